@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+TEST(KernelSession, ReportsVersion) {
+  int a = 0, b = 0, c = 0;
+  ASSERT_EQ(QZ_SESSION_ask_kernel_version(&a, &b, &c), 0);
+  EXPECT_GE(a, 7);
+}
