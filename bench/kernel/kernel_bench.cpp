@@ -1,0 +1,109 @@
+// Cost of enquiries, rebinding and marks on a plate with a grid of holes (6 + n^2 faces, about
+// 100 to 1000). The per_face counters show the cost divided by the face count: flat values
+// across the range mean linear growth.
+#include <benchmark/benchmark.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+QZ_tag_t Plate(int n) {
+  static std::map<int, QZ_tag_t> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  QZ_tag_t plate = 0;
+  QZ_BODY_create_solid_block(10.0 * n, 10.0 * n, 1, nullptr, &plate);
+  std::vector<QZ_tag_t> pins;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      QZ_AXIS2_sf_t at{{{10.0 * i - 5.0 * n + 5, 10.0 * j - 5.0 * n + 5, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+      QZ_tag_t pin = 0;
+      QZ_BODY_create_solid_cyl(2, 3, &at, &pin);
+      pins.push_back(pin);
+    }
+  QZ_TEST_boolean(plate, static_cast<int>(pins.size()), pins.data(), QZ_TEST_subtract_c, QZ_LOGICAL_false);
+  return made[n] = plate;
+}
+
+int Faces(QZ_tag_t body) {
+  int n = 0;
+  QZ_BODY_ask_faces(body, &n, nullptr);
+  return n;
+}
+
+void PerFace(benchmark::State &state, int faces) {
+  state.counters["faces"] = faces;
+  state.counters["per_face"] =
+      benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Every face asked for its edges, loops, surface and neighbours' faces through its edges.
+void BM_FaceEnquiries(benchmark::State &state) {
+  QZ_tag_t plate = Plate(static_cast<int>(state.range(0)));
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  QZ_BODY_ask_faces(plate, &n, &faces);
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) {
+      int ne = 0, nl = 0;
+      QZ_tag_t *edges = nullptr, *loops = nullptr, surf = 0;
+      QZ_FACE_ask_edges(faces[i], &ne, &edges);
+      QZ_FACE_ask_loops(faces[i], &nl, &loops);
+      QZ_FACE_ask_surf(faces[i], &surf);
+      for (int k = 0; k < ne; ++k) {
+        int nf = 0;
+        QZ_EDGE_ask_faces(edges[k], &nf, nullptr);
+        benchmark::DoNotOptimize(nf);
+      }
+      QZ_MEMORY_free(edges);
+      QZ_MEMORY_free(loops);
+    }
+  }
+  QZ_MEMORY_free(faces);
+  PerFace(state, n);
+}
+
+// A scaling goes through the full history rebinding of every entity.
+void BM_RebindThroughScale(benchmark::State &state) {
+  QZ_tag_t plate = Plate(static_cast<int>(state.range(0)));
+  QZ_VECTOR_t origin{{0, 0, 0}};
+  QZ_tag_t up = 0, down = 0;
+  QZ_TRANSF_create_equal_scale(&origin, 2.0, &up);
+  QZ_TRANSF_create_equal_scale(&origin, 0.5, &down);
+  bool flip = false;
+  for (auto _ : state) {
+    QZ_BODY_transform(plate, (flip = !flip) ? up : down, 1e-8);
+  }
+  if (flip) QZ_BODY_transform(plate, down, 1e-8);
+  QZ_tag_t both[] = {up, down};
+  QZ_ENTITY_delete(2, both);
+  PerFace(state, Faces(plate));
+}
+
+// A mark, a rigid move and the way back.
+void BM_MarkMoveGoto(benchmark::State &state) {
+  QZ_tag_t plate = Plate(static_cast<int>(state.range(0)));
+  QZ_tag_t partition = 0, tr = 0;
+  QZ_ENTITY_ask_partition(plate, &partition);
+  QZ_VECTOR_t shift{{0, 0, 1}};
+  QZ_TRANSF_create_translation(&shift, &tr);
+  for (auto _ : state) {
+    QZ_tag_t mark = 0;
+    QZ_PARTITION_make_pmark(partition, &mark);
+    QZ_BODY_transform(plate, tr, 1e-8);
+    QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    QZ_PMARK_delete(mark);
+  }
+  QZ_ENTITY_delete(1, &tr);
+  PerFace(state, Faces(plate));
+}
+
+#define FACE_RANGE ->Arg(10)->Arg(14)->Arg(20)->Arg(25)->Arg(31)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_FaceEnquiries) FACE_RANGE;
+BENCHMARK(BM_RebindThroughScale) FACE_RANGE;
+BENCHMARK(BM_MarkMoveGoto) FACE_RANGE;
+
+}  // namespace

@@ -1,0 +1,20 @@
+/* Test-only entry points of the QZ_ kernel: not for the library. */
+#ifndef QZ_QZ_TEST_H
+#define QZ_QZ_TEST_H
+#include "qz_base.h"
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { QZ_TEST_unite_c = 1, QZ_TEST_subtract_c = 2 };
+/* A plain OpenCASCADE boolean of the target with the tools, rebound through the kernel's
+ * history rebinding: the target keeps its tag and the tools are consumed. With simplify, faces
+ * and edges lying on one surface or curve are merged afterwards. Lets tests build parts with
+ * holes and exercise rebinding before the kernel has its own booleans. */
+QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int operation,
+                           QZ_logical_t simplify);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

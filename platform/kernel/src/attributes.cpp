@@ -1,0 +1,447 @@
+// Attribute definitions and attributes.
+#include "entities.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace qzk;
+
+namespace {
+
+struct Behaviour {
+  int split, merge, transform, copy;
+};
+
+bool class_behaviour(int klass, Behaviour *b) {
+  switch (klass) {
+    case QZ_ATTDEF_class_01_c:
+    case QZ_ATTDEF_class_04_c:
+      *b = {QZ_ATTDEF_split_copy_c, QZ_ATTDEF_merge_keep_all_c, QZ_ATTDEF_transform_keep_c, QZ_ATTDEF_copy_keep_c};
+      return true;
+    case QZ_ATTDEF_class_02_c:
+      *b = {QZ_ATTDEF_split_delete_c, QZ_ATTDEF_merge_delete_c, QZ_ATTDEF_transform_keep_c, QZ_ATTDEF_copy_keep_c};
+      return true;
+    case QZ_ATTDEF_class_03_c:
+      *b = {QZ_ATTDEF_split_keep_one_c, QZ_ATTDEF_merge_keep_one_c, QZ_ATTDEF_transform_keep_c, QZ_ATTDEF_copy_keep_c};
+      return true;
+    case QZ_ATTDEF_class_05_c:
+      *b = {QZ_ATTDEF_split_copy_c, QZ_ATTDEF_merge_keep_all_c, QZ_ATTDEF_transform_delete_c, QZ_ATTDEF_copy_keep_c};
+      return true;
+    case QZ_ATTDEF_class_06_c:
+      *b = {QZ_ATTDEF_split_delete_c, QZ_ATTDEF_merge_delete_c, QZ_ATTDEF_transform_delete_c, QZ_ATTDEF_copy_drop_c};
+      return true;
+  }
+  return false;
+}
+
+bool in_range(int v, int lo, int hi) { return v == 0 || (v >= lo && v <= hi); }
+
+QZ_error_t attrib_data(const Session &s, QZ_tag_t attrib, const AttribData **ad, const AttdefData **dd) {
+  const Slot *sl;
+  if (QZ_error_t e = need(s, attrib, QZ_CLASS_attrib, &sl)) return e;
+  *ad = data_of<AttribData>(sl);
+  *dd = data_of<AttdefData>(s.find((*ad)->attdef));
+  return *dd ? QZ_ERROR_no_errors : QZ_ERROR_not_an_entity;
+}
+
+// The field of the attribute, checked against the definition's field type.
+QZ_error_t field_of(const Session &s, QZ_tag_t attrib, int field, int type, const AttribField **f) {
+  const AttribData *ad;
+  const AttdefData *dd;
+  if (QZ_error_t e = attrib_data(s, attrib, &ad, &dd)) return e;
+  if (field < 0 || field >= static_cast<int>(dd->field_types.size()) || dd->field_types[field] != type)
+    return QZ_ERROR_bad_field;
+  *f = &ad->fields[field];
+  return QZ_ERROR_no_errors;
+}
+
+template <class F>
+QZ_error_t set_field(const char *fn, QZ_tag_t attrib, int field, int type, F &&fill) {
+  return run_change(fn, [&](Session &s) -> QZ_error_t {
+    const AttribField *f;
+    if (QZ_error_t e = field_of(s, attrib, field, type, &f)) return e;
+    auto nd = std::make_shared<AttribData>(*data_of<AttribData>(s.find(attrib)));
+    AttribField &nf = nd->fields[field];
+    if (QZ_error_t e = fill(nf)) return e;
+    s.edit(attrib).data = nd;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+QZ_error_t check_attdef_filter(const Session &s, QZ_tag_t attdef) {
+  return attdef ? need(s, attdef, QZ_CLASS_attdef, nullptr) : QZ_ERROR_no_errors;
+}
+
+std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attdef) {
+  std::vector<QZ_tag_t> out;
+  const Slot *o = s.find(owner);
+  if (!o || !o->attribs) return out;
+  for (QZ_tag_t a : *o->attribs) {
+    const AttribData *ad = data_of<AttribData>(s.find(a));
+    if (ad && (!attdef || ad->attdef == attdef)) out.push_back(a);
+  }
+  return out;
+}
+
+// Every attribute in the part, in creation order.
+std::vector<QZ_tag_t> part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part, QZ_tag_t attdef) {
+  std::vector<QZ_tag_t> out = attribs_of(s, part, attdef);
+  for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
+                        &bd.curves, &bd.points, &bd.construction})
+    for (QZ_tag_t t : *v) {
+      const Slot *o = s.find(t);
+      if (o && o->attribs) {
+        auto a = attribs_of(s, t, attdef);
+        out.insert(out.end(), a.begin(), a.end());
+      }
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool passes(const Session &s, QZ_tag_t attrib, int n_filters, const QZ_ATTRIB_int_filter_t *filters) {
+  const AttribData *ad = data_of<AttribData>(s.find(attrib));
+  const AttdefData *dd = data_of<AttdefData>(s.find(ad->attdef));
+  for (int k = 0; k < n_filters; ++k) {
+    const auto &f = filters[k];
+    if (f.field < 0 || f.field >= static_cast<int>(dd->field_types.size()) ||
+        dd->field_types[f.field] != QZ_ATTRIB_field_integer_c)
+      return false;
+    const auto &ints = ad->fields[f.field].ints;
+    if (f.index < 0 || f.index >= static_cast<int>(ints.size())) return false;
+    if (f.has_value && ints[f.index] != f.value) return false;
+  }
+  return true;
+}
+
+QZ_error_t filtered(const Session &s, QZ_tag_t part, QZ_tag_t attdef, int n_filters,
+                    const QZ_ATTRIB_int_filter_t *filters, std::vector<QZ_tag_t> *attribs) {
+  const Slot *ps;
+  if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
+  if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
+  if (n_filters < 0 || (n_filters && !filters)) return QZ_ERROR_bad_argument;
+  for (QZ_tag_t a : part_attribs(s, *data_of<BodyData>(ps), part, attdef))
+    if (passes(s, a, n_filters, filters)) attribs->push_back(a);
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_ATTDEF_create(const QZ_ATTDEF_sf_t *sf, QZ_tag_t *attdef) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!sf || !attdef || !sf->name || !*sf->name || sf->n_owner_types < 0 || sf->n_fields < 0 ||
+        (sf->n_owner_types && !sf->owner_types) || (sf->n_fields && !sf->field_types))
+      return QZ_ERROR_bad_argument;
+    *attdef = 0;
+    if (s.attdef_by_name.count(sf->name)) return QZ_ERROR_bad_argument;  // names are unique
+    auto d = std::make_shared<AttdefData>();
+    Behaviour b;
+    if (!class_behaviour(sf->attdef_class, &b)) return QZ_ERROR_bad_argument;
+    if (!in_range(sf->split, QZ_ATTDEF_split_copy_c, QZ_ATTDEF_split_delete_c) ||
+        !in_range(sf->merge, QZ_ATTDEF_merge_keep_all_c, QZ_ATTDEF_merge_delete_c) ||
+        !in_range(sf->transform, QZ_ATTDEF_transform_keep_c, QZ_ATTDEF_transform_delete_c) ||
+        !in_range(sf->copy, QZ_ATTDEF_copy_keep_c, QZ_ATTDEF_copy_drop_c))
+      return QZ_ERROR_bad_argument;
+    d->name = sf->name;
+    d->klass = sf->attdef_class;
+    d->split = sf->split ? sf->split : b.split;
+    d->merge = sf->merge ? sf->merge : b.merge;
+    d->transform = sf->transform ? sf->transform : b.transform;
+    d->copy = sf->copy ? sf->copy : b.copy;
+    d->owner_types.assign(sf->owner_types, sf->owner_types + sf->n_owner_types);
+    for (int i = 0; i < sf->n_fields; ++i) {
+      if (sf->field_types[i] < QZ_ATTRIB_field_integer_c || sf->field_types[i] > QZ_ATTRIB_field_axis_c)
+        return QZ_ERROR_bad_argument;
+      d->field_types.push_back(sf->field_types[i]);
+    }
+    Slot sl;
+    sl.cls = QZ_CLASS_attdef;
+    sl.data = d;
+    *attdef = s.add(sl);
+    s.attdef_by_name[d->name] = *attdef;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTDEF_find(const char *name, QZ_tag_t *attdef) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!name || !attdef) return QZ_ERROR_bad_argument;
+    auto it = s.attdef_by_name.find(name);
+    *attdef = it == s.attdef_by_name.end() ? 0 : it->second;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTDEF_ask(QZ_tag_t attdef, QZ_ATTDEF_sf_t *sf) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *sl;
+    if (!sf) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need(s, attdef, QZ_CLASS_attdef, &sl)) return e;
+    const AttdefData *d = data_of<AttdefData>(sl);
+    std::memset(sf, 0, sizeof(*sf));
+    sf->name = d->name.c_str();
+    sf->attdef_class = d->klass;
+    sf->split = d->split, sf->merge = d->merge, sf->transform = d->transform, sf->copy = d->copy;
+    QZ_class_t *owners = nullptr;
+    int *fields = nullptr;
+    if (QZ_error_t e = out_array(d->owner_types, &sf->n_owner_types, &owners)) return e;
+    if (QZ_error_t e = out_array(d->field_types, &sf->n_fields, &fields)) return e;
+    sf->owner_types = owners;
+    sf->field_types = fields;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_create_empty(QZ_tag_t owner, QZ_tag_t attdef, QZ_tag_t *attrib) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!attrib) return QZ_ERROR_bad_argument;
+    *attrib = 0;
+    const Slot *os, *ds;
+    if (QZ_error_t e = need(s, owner, 0, &os)) return e;
+    if (QZ_error_t e = need(s, attdef, QZ_CLASS_attdef, &ds)) return e;
+    const AttdefData *d = data_of<AttdefData>(ds);
+    int cls = os->cls;
+    if (cls == QZ_CLASS_attrib || cls == QZ_CLASS_attdef || cls == QZ_CLASS_pmark) return QZ_ERROR_bad_owner;
+    if (!d->owner_types.empty()) {
+      bool ok = false;
+      for (QZ_class_t t : d->owner_types)
+        ok = ok || t == cls || (t == QZ_CLASS_curve && is_curve_class(cls)) || (t == QZ_CLASS_surf && is_surf_class(cls));
+      if (!ok) return QZ_ERROR_bad_owner;
+    }
+    auto ad = std::make_shared<AttribData>();
+    ad->attdef = attdef;
+    ad->fields.resize(d->field_types.size());
+    Slot sl;
+    sl.cls = QZ_CLASS_attrib;
+    sl.owner = owner;
+    sl.partition = os->partition;
+    sl.data = ad;
+    *attrib = s.add(sl);
+    auto list = std::make_shared<AttribList>(os->attribs ? *os->attribs : AttribList{});
+    list->push_back(*attrib);  // the newest tag: the list stays in creation order
+    s.edit(owner).attribs = list;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_owner(QZ_tag_t attrib, QZ_tag_t *owner) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *sl;
+    if (!owner) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need(s, attrib, QZ_CLASS_attrib, &sl)) return e;
+    *owner = sl->owner;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_attdef(QZ_tag_t attrib, QZ_tag_t *attdef) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *sl;
+    if (!attdef) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need(s, attrib, QZ_CLASS_attrib, &sl)) return e;
+    *attdef = data_of<AttribData>(sl)->attdef;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_set_ints(QZ_tag_t attrib, int field, int n_values, const int *values) {
+  return set_field(__func__, attrib, field, QZ_ATTRIB_field_integer_c, [&](AttribField &f) -> QZ_error_t {
+    if (n_values < 0 || (n_values && !values)) return QZ_ERROR_bad_argument;
+    f.ints.assign(values, values + n_values);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_set_doubles(QZ_tag_t attrib, int field, int n_values, const double *values) {
+  return set_field(__func__, attrib, field, QZ_ATTRIB_field_double_c, [&](AttribField &f) -> QZ_error_t {
+    if (n_values < 0 || (n_values && !values)) return QZ_ERROR_bad_argument;
+    f.doubles.assign(values, values + n_values);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_set_string(QZ_tag_t attrib, int field, const char *string) {
+  return set_field(__func__, attrib, field, QZ_ATTRIB_field_string_c, [&](AttribField &f) -> QZ_error_t {
+    if (!string) return QZ_ERROR_bad_argument;
+    f.text = string;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_set_vectors(QZ_tag_t attrib, int field, int n_values, const QZ_VECTOR_t *values) {
+  return set_field(__func__, attrib, field, QZ_ATTRIB_field_vector_c, [&](AttribField &f) -> QZ_error_t {
+    if (n_values < 0 || (n_values && !values)) return QZ_ERROR_bad_argument;
+    f.doubles.assign(&values[0].coord[0], &values[0].coord[0] + 3 * n_values);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_set_axes(QZ_tag_t attrib, int field, int n_values, const QZ_AXIS1_sf_t *values) {
+  return set_field(__func__, attrib, field, QZ_ATTRIB_field_axis_c, [&](AttribField &f) -> QZ_error_t {
+    if (n_values < 0 || (n_values && !values)) return QZ_ERROR_bad_argument;
+    f.doubles.clear();
+    for (int i = 0; i < n_values; ++i) {
+      f.doubles.insert(f.doubles.end(), values[i].location.coord, values[i].location.coord + 3);
+      f.doubles.insert(f.doubles.end(), values[i].axis.coord, values[i].axis.coord + 3);
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
+
+namespace {
+template <class T, class F>
+QZ_error_t ask_field(const char *fn, QZ_tag_t attrib, int field, int type, int *n, T **values, F &&convert) {
+  return run(fn, [&](Session &s) -> QZ_error_t {
+    const AttribField *f;
+    if (QZ_error_t e = field_of(s, attrib, field, type, &f)) return e;
+    return out_array(convert(*f), n, values);
+  });
+}
+template <class T>
+std::vector<T> group(const std::vector<double> &d) {
+  std::vector<T> out(d.size() * sizeof(double) / sizeof(T));
+  if (!out.empty()) std::memcpy(out.data(), d.data(), out.size() * sizeof(T));
+  return out;
+}
+}  // namespace
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_ints(QZ_tag_t attrib, int field, int *n_values, int **values) {
+  return ask_field(__func__, attrib, field, QZ_ATTRIB_field_integer_c, n_values, values,
+                   [](const AttribField &f) { return f.ints; });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_doubles(QZ_tag_t attrib, int field, int *n_values, double **values) {
+  return ask_field(__func__, attrib, field, QZ_ATTRIB_field_double_c, n_values, values,
+                   [](const AttribField &f) { return f.doubles; });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_vectors(QZ_tag_t attrib, int field, int *n_values, QZ_VECTOR_t **values) {
+  return ask_field(__func__, attrib, field, QZ_ATTRIB_field_vector_c, n_values, values,
+                   [](const AttribField &f) { return group<QZ_VECTOR_t>(f.doubles); });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_axes(QZ_tag_t attrib, int field, int *n_values, QZ_AXIS1_sf_t **values) {
+  return ask_field(__func__, attrib, field, QZ_ATTRIB_field_axis_c, n_values, values,
+                   [](const AttribField &f) { return group<QZ_AXIS1_sf_t>(f.doubles); });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_string(QZ_tag_t attrib, int field, char **string) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const AttribField *f;
+    if (!string) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = field_of(s, attrib, field, QZ_ATTRIB_field_string_c, &f)) return e;
+    *string = static_cast<char *>(kernel_alloc(f->text.size() + 1));
+    std::memcpy(*string, f->text.c_str(), f->text.size() + 1);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_nth_int(QZ_tag_t attrib, int field, int index, int *value) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const AttribField *f;
+    if (!value) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = field_of(s, attrib, field, QZ_ATTRIB_field_integer_c, &f)) return e;
+    if (index < 0 || index >= static_cast<int>(f->ints.size())) return QZ_ERROR_bad_argument;
+    *value = f->ints[index];
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ATTRIB_ask_nth_double(QZ_tag_t attrib, int field, int index, double *value) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const AttribField *f;
+    if (!value) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = field_of(s, attrib, field, QZ_ATTRIB_field_double_c, &f)) return e;
+    if (index < 0 || index >= static_cast<int>(f->doubles.size())) return QZ_ERROR_bad_argument;
+    *value = f->doubles[index];
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ENTITY_ask_attribs(QZ_tag_t entity, QZ_tag_t attdef, int *n_attribs, QZ_tag_t **attribs) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need(s, entity, 0, nullptr)) return e;
+    if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
+    return out_array(attribs_of(s, entity, attdef), n_attribs, attribs);
+  });
+}
+
+extern "C" QZ_error_t QZ_ENTITY_ask_first_attrib(QZ_tag_t entity, QZ_tag_t attdef, QZ_tag_t *attrib) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!attrib) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need(s, entity, 0, nullptr)) return e;
+    if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
+    auto list = attribs_of(s, entity, attdef);
+    *attrib = list.empty() ? 0 : list.front();
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ENTITY_delete_attribs(QZ_tag_t entity, QZ_tag_t attdef, int *n_deleted) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need(s, entity, 0, nullptr)) return e;
+    if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
+    auto list = attribs_of(s, entity, attdef);
+    for (QZ_tag_t a : list) detach_attrib(s, a);
+    if (n_deleted) *n_deleted = static_cast<int>(list.size());
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PART_ask_all_attribs(QZ_tag_t part, QZ_tag_t attdef, int *n_attribs, QZ_tag_t **attribs) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    std::vector<QZ_tag_t> found;
+    if (QZ_error_t e = filtered(s, part, attdef, 0, nullptr, &found)) return e;
+    return out_array(found, n_attribs, attribs);
+  });
+}
+
+extern "C" QZ_error_t QZ_PART_ask_attribs_filter(QZ_tag_t part, QZ_tag_t attdef, int n_filters,
+                                                 const QZ_ATTRIB_int_filter_t *filters, int *n_attribs,
+                                                 QZ_tag_t **attribs) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_attribs) *n_attribs = 0;
+    std::vector<QZ_tag_t> found;
+    if (QZ_error_t e = filtered(s, part, attdef, n_filters, filters, &found)) return e;
+    if (found.empty()) return QZ_ERROR_not_found;
+    return out_array(found, n_attribs, attribs);
+  });
+}
+
+extern "C" QZ_error_t QZ_PART_ask_attrib_owners(QZ_tag_t part, QZ_tag_t attdef, int n_filters,
+                                                const QZ_ATTRIB_int_filter_t *filters, int *n_owners,
+                                                QZ_tag_t **owners) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_owners) *n_owners = 0;
+    std::vector<QZ_tag_t> found, out;
+    if (QZ_error_t e = filtered(s, part, attdef, n_filters, filters, &found)) return e;
+    for (QZ_tag_t a : found) {
+      QZ_tag_t o = s.find(a)->owner;
+      if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+    }
+    if (out.empty()) return QZ_ERROR_not_found;
+    return out_array(out, n_owners, owners);
+  });
+}
+
+extern "C" QZ_error_t QZ_PART_ask_all_attdefs(QZ_tag_t part, int *n_attdefs, QZ_tag_t **attdefs) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    std::vector<QZ_tag_t> found, out;
+    if (QZ_error_t e = filtered(s, part, 0, 0, nullptr, &found)) return e;
+    for (QZ_tag_t a : found) {
+      QZ_tag_t d = data_of<AttribData>(s.find(a))->attdef;
+      if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    }
+    return out_array(out, n_attdefs, attdefs);
+  });
+}
+
+extern "C" QZ_error_t QZ_PART_delete_attribs(QZ_tag_t part, QZ_tag_t attdef, int *n_deleted) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    std::vector<QZ_tag_t> found;
+    if (QZ_error_t e = filtered(s, part, attdef, 0, nullptr, &found)) return e;
+    for (QZ_tag_t a : found) detach_attrib(s, a);
+    if (n_deleted) *n_deleted = static_cast<int>(found.size());
+    return QZ_ERROR_no_errors;
+  });
+}

@@ -1,0 +1,226 @@
+// Private core of the kernel stand-in: the session, its entity table and the entry guard that
+// every QZ_ function runs under.
+//
+// The entity table is a persistent array of slots indexed by tag: chunks of slots are shared
+// between the live state and the snapshots of partition marks and copied on first write, so a
+// mark costs one pointer per chunk. Slot contents are immutable shared data (bodies, geometry,
+// attribute values), so a snapshot never sees a later change.
+#pragma once
+
+#include <qz/qz.h>
+
+#include <TopoDS_Shape.hxx>
+#include <gp_Trsf.hxx>
+#include <Geom_Geometry.hxx>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qzk {
+
+inline constexpr QZ_tag_t kFirstTag = 1000000;
+
+struct TopoView;
+
+struct Data {
+  virtual ~Data() = default;
+};
+
+// A body: its shape, the kernel's view of its topology and the tags of every entity in it,
+// index for index with the view's arrays.
+struct BodyData : Data {
+  TopoDS_Shape shape;
+  std::shared_ptr<const TopoView> view;
+  std::vector<QZ_tag_t> faces, edges, vertices, loops, fins, shells, regions;
+  std::vector<QZ_tag_t> surfs, curves, points;  // attached geometry, per face, edge, vertex
+  std::vector<QZ_tag_t> construction;           // free geometry added to the part
+};
+
+struct GeomData : Data {
+  Handle(Geom_Geometry) geom;
+};
+
+struct TransfData : Data {
+  gp_Trsf trsf;
+};
+
+struct AttdefData : Data {
+  std::string name;
+  int klass = QZ_ATTDEF_class_01_c;
+  std::vector<QZ_class_t> owner_types;
+  std::vector<int> field_types;
+  int split = QZ_ATTDEF_split_copy_c, merge = QZ_ATTDEF_merge_keep_all_c;
+  int transform = QZ_ATTDEF_transform_keep_c, copy = QZ_ATTDEF_copy_keep_c;
+};
+
+struct AttribField {
+  std::vector<int> ints;
+  std::vector<double> doubles;  // doubles, vectors (3 each) and axes (6 each)
+  std::string text;
+};
+
+struct AttribData : Data {
+  QZ_tag_t attdef = 0;
+  std::vector<AttribField> fields;
+};
+
+using AttribList = std::vector<QZ_tag_t>;
+
+struct Slot {
+  int cls = 0;            // 0: no entity
+  QZ_tag_t owner = 0;     // owning body of topology and attached geometry; owner of an attribute
+  QZ_tag_t partition = 0; // 0: belongs to the session, never rolled back
+  int index = -1;         // position in the owning body's view
+  std::shared_ptr<const Data> data;
+  std::shared_ptr<const AttribList> attribs;  // creation order
+};
+
+class SlotTable {
+ public:
+  static constexpr int kChunk = 256;
+  const Slot *find(QZ_tag_t tag) const {
+    if (tag < kFirstTag) return nullptr;
+    size_t i = static_cast<size_t>(tag - kFirstTag);
+    size_t c = i / kChunk;
+    if (c >= chunks_.size() || !chunks_[c]) return nullptr;
+    const Slot &s = (*chunks_[c])[i % kChunk];
+    return s.cls ? &s : nullptr;
+  }
+  Slot &edit(QZ_tag_t tag) {
+    size_t i = static_cast<size_t>(tag - kFirstTag);
+    size_t c = i / kChunk;
+    if (c >= chunks_.size()) chunks_.resize(c + 1);
+    if (!chunks_[c]) chunks_[c] = std::make_shared<Chunk>();
+    else if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
+    return (*chunks_[c])[i % kChunk];
+  }
+  size_t n_chunks() const { return chunks_.size(); }
+  bool same_chunk(const SlotTable &o, size_t c) const {
+    return c < chunks_.size() && c < o.chunks_.size() && chunks_[c] == o.chunks_[c];
+  }
+
+ private:
+  using Chunk = std::array<Slot, kChunk>;
+  std::vector<std::shared_ptr<Chunk>> chunks_;
+};
+
+struct MarkInfo {
+  QZ_tag_t partition = 0;
+  SlotTable snapshot;
+};
+
+struct PartitionInfo {
+  QZ_tag_t current_mark = 0;
+  unsigned long version = 0;
+  unsigned long version_at_mark = 0;
+};
+
+class Session {
+ public:
+  static Session &get();
+  static bool running();
+  static void stop();
+
+  SlotTable slots;
+  QZ_tag_t next_tag = kFirstTag;
+  QZ_tag_t current_partition = 0;
+  QZ_tag_t default_partition = 0;
+  std::map<QZ_tag_t, MarkInfo> marks;
+  std::map<QZ_tag_t, PartitionInfo> partitions;
+  std::unordered_map<std::string, QZ_tag_t> attdef_by_name;
+
+  QZ_logical_t check_arguments = QZ_LOGICAL_true;
+  QZ_logical_t general_topology = QZ_LOGICAL_false;
+  QZ_logical_t check_self_int = QZ_LOGICAL_true;
+  QZ_SESSION_smp_t smp{QZ_smp_off, 1};
+  QZ_ERROR_callbacks_t callbacks{nullptr};
+  QZ_ERROR_sf_t last_error{"", 0};
+
+  const Slot *find(QZ_tag_t tag) const { return slots.find(tag); }
+  // Every change of a slot goes through here so that marks know their partition changed.
+  Slot &edit(QZ_tag_t tag);
+  QZ_tag_t new_tag();
+  QZ_tag_t add(Slot slot);
+  void erase(QZ_tag_t tag);
+  void touch(QZ_tag_t partition);
+
+ private:
+  Session();
+};
+
+// ---- typed access ----
+template <class T>
+const T *data_of(const Slot *s) {
+  return s ? dynamic_cast<const T *>(s->data.get()) : nullptr;
+}
+const BodyData *body_data(const Session &s, QZ_tag_t body);
+
+// The class check shared by every enquiry: 22 for no entity, 25 for another class.
+QZ_error_t need(const Session &s, QZ_tag_t tag, int cls, const Slot **slot);
+
+bool is_topol_class(int cls);
+bool is_curve_class(int cls);
+bool is_surf_class(int cls);
+bool is_geom_class(int cls);
+
+// ---- the entry guard ----
+QZ_error_t injected_failure(const char *function);
+void report_failure(const char *function, QZ_error_t code);
+QZ_error_t code_of_current_exception();
+
+// Runs an enquiry: armed test failures, exceptions turned into codes, the error callback.
+template <class F>
+QZ_error_t run(const char *function, F &&body) {
+  QZ_error_t code = injected_failure(function);
+  if (!code) {
+    try {
+      code = body(Session::get());
+    } catch (...) {
+      code = code_of_current_exception();
+    }
+  }
+  if (code) report_failure(function, code);
+  return code;
+}
+
+// Runs a change: like run, and a failure leaves the session as it was before the call.
+template <class F>
+QZ_error_t run_change(const char *function, F &&body) {
+  return run(function, [&](Session &s) -> QZ_error_t {
+    SlotTable before = s.slots;
+    QZ_error_t code;
+    try {
+      code = body(s);
+    } catch (...) {
+      s.slots = before;
+      throw;
+    }
+    if (code) s.slots = before;
+    return code;
+  });
+}
+
+// ---- kernel memory ----
+void *kernel_alloc(size_t bytes);
+
+template <class T>
+QZ_error_t out_array(const std::vector<T> &v, int *n, T **arr) {
+  if (!n) return QZ_ERROR_bad_argument;
+  *n = static_cast<int>(v.size());
+  if (arr) {
+    *arr = nullptr;
+    if (!v.empty()) {
+      *arr = static_cast<T *>(kernel_alloc(v.size() * sizeof(T)));
+      std::memcpy(*arr, v.data(), v.size() * sizeof(T));
+    }
+  }
+  return QZ_ERROR_no_errors;
+}
+QZ_error_t out_logicals(const std::vector<bool> &v, QZ_logical_t **arr);
+
+}  // namespace qzk

@@ -1,0 +1,409 @@
+// Body makers and whole-body changes (transform, reversal).
+#include "entities.h"
+#include "geometry_access.h"
+#include "history_rebind.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+namespace qzk {
+
+TopoDS_Shape copy_shape(const TopoDS_Shape &shape, Handle(BRepTools_History) *history) {
+  BRepBuilderAPI_Copy copier(shape, Standard_True);
+  if (history) {
+    TopTools_ListOfShape args;
+    args.Append(shape);
+    *history = new BRepTools_History(args, copier);
+  }
+  return copier.Shape();
+}
+
+}  // namespace qzk
+
+using namespace qzk;
+
+namespace {
+
+constexpr double kOnPlane = 1.0e-6;
+
+template <class F>
+QZ_error_t make(const char *fn, QZ_tag_t *body, F &&build) {
+  return run_change(fn, [&](Session &s) -> QZ_error_t {
+    if (!body) return QZ_ERROR_bad_argument;
+    *body = 0;
+    TopoDS_Shape shape;
+    if (QZ_error_t e = build(s, &shape)) return e;
+    if (shape.IsNull()) return QZ_ERROR_modelling_failure;
+    *body = make_body(s, shape);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+bool positive(double x) { return x > Precision::Confusion(); }
+
+// A maker placed on a basis set: sizes checked first, then the frame.
+template <class F>
+QZ_error_t make_framed(const char *fn, QZ_tag_t *body, bool sizes_ok, const QZ_AXIS2_sf_t *basis_set, F &&build) {
+  return make(fn, body, [&](Session &s, TopoDS_Shape *shape) -> QZ_error_t {
+    if (!sizes_ok) return QZ_ERROR_bad_size;
+    gp_Ax2 ax;
+    if (QZ_error_t e = to_ax2(s, basis_set, &ax)) return e;
+    *shape = build(ax);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// Faces of another body joined by shared edges into groups, in the order of each group's first face.
+std::vector<std::vector<int>> connected_groups(const std::vector<int> &faces, const TopoView &v) {
+  std::vector<int> parent(faces.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  std::function<int(int)> root = [&](int i) { return parent[i] == i ? i : parent[i] = root(parent[i]); };
+  std::unordered_map<int, int> edge_owner;
+  for (size_t k = 0; k < faces.size(); ++k)
+    for (int e : v.face_edges(faces[k])) {
+      auto [it, fresh] = edge_owner.emplace(e, static_cast<int>(k));
+      if (!fresh) parent[root(static_cast<int>(k))] = root(it->second);
+    }
+  std::vector<std::vector<int>> groups;
+  std::unordered_map<int, size_t> group_of_root;
+  for (size_t k = 0; k < faces.size(); ++k) {
+    int r = root(static_cast<int>(k));
+    auto [it, fresh] = group_of_root.emplace(r, groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(faces[k]);
+  }
+  return groups;
+}
+
+// Copies of faces that all belong to one body, as one sheet shape.
+TopoDS_Shape sheet_of(const TopoView &v, const std::vector<int> &faces) {
+  if (faces.size() == 1) return copy_shape(v.face_shapes[faces[0]], nullptr);
+  TopoDS_Shell shell;
+  BRep_Builder b;
+  b.MakeShell(shell);
+  for (int f : faces) b.Add(shell, v.face_shapes[f]);
+  return copy_shape(shell, nullptr);
+}
+
+QZ_error_t faces_of_one_body(const Session &s, int n, const QZ_tag_t *faces, TopoRef *first, std::vector<int> *idx) {
+  if (n < 1 || !faces) return QZ_ERROR_bad_argument;
+  for (int k = 0; k < n; ++k) {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, faces[k], QZ_CLASS_face, &r)) return e;
+    if (k == 0) *first = r;
+    else if (r.body != first->body) return QZ_ERROR_bad_argument;
+    if (std::find(idx->begin(), idx->end(), r.index) == idx->end()) idx->push_back(r.index);
+  }
+  return QZ_ERROR_no_errors;
+}
+
+// A wire (or, when allowed, a compound of wires) of edges joined end to end.
+QZ_error_t wire_of(const std::vector<TopoDS_Edge> &edges, bool allow_disjoint, TopoDS_Shape *out) {
+  std::vector<TopoDS_Shape> wires;
+  std::vector<bool> used(edges.size(), false);
+  size_t left = edges.size();
+  while (left) {
+    BRepBuilderAPI_MakeWire mw;
+    bool grew = true;
+    while (grew) {
+      grew = false;
+      for (size_t i = 0; i < edges.size(); ++i) {
+        if (used[i]) continue;
+        mw.Add(edges[i]);
+        if (mw.Error() == BRepBuilderAPI_WireDone) {
+          used[i] = true;
+          --left;
+          grew = true;
+        }
+      }
+    }
+    if (!mw.IsDone()) return QZ_ERROR_not_connected;
+    wires.push_back(mw.Wire());
+    if (left && !allow_disjoint) return QZ_ERROR_not_connected;
+  }
+  if (wires.size() == 1) {
+    *out = wires[0];
+  } else {
+    TopoDS_Compound c;
+    BRep_Builder b;
+    b.MakeCompound(c);
+    for (auto &w : wires) b.Add(c, w);
+    *out = c;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+// The body's edges made from each input curve, matched by the curve they carry.
+std::vector<QZ_tag_t> edges_by_curve(const Session &s, QZ_tag_t body, const std::vector<Handle(Geom_Curve)> &curves,
+                                     std::vector<int> *index) {
+  const BodyData *bd = body_data(s, body);
+  std::vector<QZ_tag_t> out;
+  for (size_t e = 0; e < bd->view->edge_shapes.size(); ++e) {
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(bd->view->edge_shapes[e], a, b);
+    for (size_t k = 0; k < curves.size(); ++k)
+      if (c == curves[k]) {
+        out.push_back(bd->edges[e]);
+        if (index) index->push_back(static_cast<int>(k));
+      }
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_BODY_create_solid_block(double x, double y, double z, const QZ_AXIS2_sf_t *basis_set,
+                                                 QZ_tag_t *body) {
+  return make_framed(__func__, body, positive(x) && positive(y) && positive(z), basis_set, [&](const gp_Ax2 &ax) {
+    gp_Pnt corner = ax.Location().Translated(-0.5 * x * gp_Vec(ax.XDirection()) - 0.5 * y * gp_Vec(ax.YDirection()));
+    return TopoDS_Shape(BRepPrimAPI_MakeBox(gp_Ax2(corner, ax.Direction(), ax.XDirection()), x, y, z).Solid());
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_create_solid_cyl(double radius, double height, const QZ_AXIS2_sf_t *basis_set,
+                                               QZ_tag_t *body) {
+  return make_framed(__func__, body, positive(radius) && positive(height), basis_set, [&](const gp_Ax2 &ax) {
+    return TopoDS_Shape(BRepPrimAPI_MakeCylinder(ax, radius, height).Solid());
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_create_solid_cone(double radius, double height, double semi_angle,
+                                                const QZ_AXIS2_sf_t *basis_set, QZ_tag_t *body) {
+  const double top = radius + height * std::tan(semi_angle);
+  const bool ok = radius >= 0 && positive(height) && std::fabs(semi_angle) < M_PI / 2 && top >= 0 &&
+                  (positive(radius) || positive(top)) && std::fabs(top - radius) >= Precision::Confusion();
+  return make_framed(__func__, body, ok, basis_set, [&](const gp_Ax2 &ax) {
+    return TopoDS_Shape(BRepPrimAPI_MakeCone(ax, radius, top, height).Solid());
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_create_sheet_rectangle(double x, double y, const QZ_AXIS2_sf_t *basis_set,
+                                                     QZ_tag_t *body) {
+  return make_framed(__func__, body, positive(x) && positive(y), basis_set, [&](const gp_Ax2 &ax) {
+    return TopoDS_Shape(BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(ax)), -x / 2, x / 2, -y / 2, y / 2).Face());
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_create_sheet_circle(double radius, const QZ_AXIS2_sf_t *basis_set, QZ_tag_t *body) {
+  return make_framed(__func__, body, positive(radius), basis_set, [&](const gp_Ax2 &ax) {
+    TopoDS_Wire w = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(ax, radius)).Edge()).Wire();
+    return TopoDS_Shape(BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(ax)), w).Face());
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_create_sheet_planar(int n_points, const QZ_VECTOR_t *points,
+                                                  const QZ_BODY_sheet_planar_o_t *options, QZ_tag_t *body) {
+  return make(__func__, body, [&](Session &, TopoDS_Shape *shape) -> QZ_error_t {
+    if (!points || !options || n_points < 3) return QZ_ERROR_bad_argument;
+    gp_XYZ n(options->plane.axis.coord[0], options->plane.axis.coord[1], options->plane.axis.coord[2]);
+    if (n.Modulus() < Precision::Confusion()) return QZ_ERROR_bad_basis;
+    gp_Pln pln(pnt(options->plane.location), gp_Dir(n));
+    std::vector<gp_Pnt> p;
+    for (int i = 0; i < n_points; ++i) {
+      gp_Pnt q = pnt(points[i]);
+      if (pln.Distance(q) > kOnPlane) return QZ_ERROR_bad_argument;
+      if (p.empty() || !p.back().IsEqual(q, Precision::Confusion())) p.push_back(q);
+    }
+    if (p.size() > 1 && p.front().IsEqual(p.back(), Precision::Confusion())) p.pop_back();
+    if (p.size() < 3) return QZ_ERROR_bad_argument;
+    // The polygon must run anticlockwise about the normal for the face to lie inside it.
+    gp_XYZ area(0, 0, 0);
+    for (size_t i = 0; i < p.size(); ++i) area += p[i].XYZ().Crossed(p[(i + 1) % p.size()].XYZ());
+    double signed_area = area.Dot(gp_Dir(n).XYZ());
+    if (std::fabs(signed_area) < Precision::Confusion()) return QZ_ERROR_bad_argument;
+    if (signed_area < 0) std::reverse(p.begin(), p.end());
+    BRepBuilderAPI_MakePolygon poly;
+    for (const gp_Pnt &q : p) poly.Add(q);
+    poly.Close();
+    if (!poly.IsDone()) return QZ_ERROR_modelling_failure;
+    BRepBuilderAPI_MakeFace mf(pln, poly.Wire(), Standard_True);
+    if (!mf.IsDone()) return QZ_ERROR_modelling_failure;
+    *shape = mf.Face();
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_SURF_make_sheet_body(QZ_tag_t surf, const QZ_UVBOX_t *uvbox, QZ_tag_t *body) {
+  return make(__func__, body, [&](Session &s, TopoDS_Shape *shape) -> QZ_error_t {
+    if (!uvbox || !(uvbox->param[2] > uvbox->param[0]) || !(uvbox->param[3] > uvbox->param[1]))
+      return QZ_ERROR_bad_argument;
+    Handle(Geom_Surface) f;
+    if (QZ_error_t e = get_surface(s, surf, &f)) return e;
+    BRepBuilderAPI_MakeFace mf(Handle(Geom_Surface)::DownCast(f->Copy()), uvbox->param[0], uvbox->param[2],
+                               uvbox->param[1], uvbox->param[3], Precision::Confusion());
+    if (!mf.IsDone()) return QZ_ERROR_modelling_failure;
+    *shape = mf.Face();
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_make_sheet_body(int n_faces, const QZ_tag_t *faces, QZ_tag_t *body) {
+  return make(__func__, body, [&](Session &s, TopoDS_Shape *shape) -> QZ_error_t {
+    TopoRef r;
+    std::vector<int> idx;
+    if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &idx)) return e;
+    if (connected_groups(idx, *r.v).size() != 1) return QZ_ERROR_not_connected;
+    *shape = sheet_of(*r.v, idx);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_make_sheet_bodies(int n_faces, const QZ_tag_t *faces,
+                                                const QZ_FACE_make_sheet_bodies_o_t *, int *n_bodies,
+                                                QZ_tag_t **bodies) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_bodies) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    std::vector<int> idx;
+    if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &idx)) return e;
+    std::vector<TopoDS_Shape> sheets;
+    for (const auto &g : connected_groups(idx, *r.v)) sheets.push_back(sheet_of(*r.v, g));
+    std::vector<QZ_tag_t> made;
+    for (const auto &sh : sheets) made.push_back(make_body(s, sh));
+    return out_array(made, n_bodies, bodies);
+  });
+}
+
+extern "C" QZ_error_t QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *bounds,
+                                                const QZ_CURVE_make_wire_body_o_t *options, QZ_tag_t *body,
+                                                int *n_new_edges, QZ_tag_t **new_edges, int **edge_index) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!body || n_curves < 1 || !curves || !bounds) return QZ_ERROR_bad_argument;
+    *body = 0;
+    std::vector<TopoDS_Edge> edges;
+    std::vector<Handle(Geom_Curve)> copies;
+    for (int i = 0; i < n_curves; ++i) {
+      Handle(Geom_Curve) c;
+      if (QZ_error_t e = get_curve(s, curves[i], &c)) return e;
+      if (!(bounds[i].value[1] > bounds[i].value[0])) return QZ_ERROR_bad_argument;
+      copies.push_back(Handle(Geom_Curve)::DownCast(c->Copy()));
+      BRepBuilderAPI_MakeEdge me(copies.back(), bounds[i].value[0], bounds[i].value[1]);
+      if (!me.IsDone()) return QZ_ERROR_modelling_failure;
+      edges.push_back(me.Edge());
+    }
+    TopoDS_Shape wire;
+    if (QZ_error_t e = wire_of(edges, options && options->allow_disjoint, &wire)) return e;
+    *body = make_body(s, wire);
+    std::vector<int> index;
+    std::vector<QZ_tag_t> made = edges_by_curve(s, *body, copies, &index);
+    if (n_new_edges) {
+      if (QZ_error_t e = out_array(made, n_new_edges, new_edges)) return e;
+      int n = 0;
+      if (edge_index) return out_array(index, &n, edge_index);
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_CURVE_make_wire_body(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *bounds,
+                                              QZ_tag_t *body) {
+  return run(__func__, [&](Session &) {
+    return QZ_CURVE_make_wire_body_2(n_curves, curves, bounds, nullptr, body, nullptr, nullptr, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_make_wire_body(int n_edges, const QZ_tag_t *edges,
+                                             const QZ_EDGE_make_wire_body_o_t *options, QZ_tag_t *body,
+                                             int *n_new_edges, QZ_tag_t **new_edges) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!body || n_edges < 1 || !edges) return QZ_ERROR_bad_argument;
+    *body = 0;
+    std::vector<TopoDS_Edge> copies;
+    std::vector<Handle(Geom_Curve)> curves;
+    for (int i = 0; i < n_edges; ++i) {
+      TopoRef r;
+      if (QZ_error_t e = resolve(s, edges[i], QZ_CLASS_edge, &r)) return e;
+      TopoDS_Edge e = TopoDS::Edge(copy_shape(r.v->edge_shapes[r.index], nullptr));
+      double a, b;
+      curves.push_back(BRep_Tool::Curve(e, a, b));
+      copies.push_back(e);
+    }
+    TopoDS_Shape wire;
+    if (QZ_error_t e = wire_of(copies, options && options->allow_disjoint, &wire)) return e;
+    *body = make_body(s, wire);
+    if (n_new_edges) return out_array(edges_by_curve(s, *body, curves, nullptr), n_new_edges, new_edges);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_POINT_make_minimum_body(QZ_tag_t point, QZ_tag_t *body) {
+  return make(__func__, body, [&](Session &s, TopoDS_Shape *shape) -> QZ_error_t {
+    gp_Pnt p;
+    if (QZ_error_t e = get_point(s, point, &p)) return e;
+    *shape = BRepBuilderAPI_MakeVertex(p).Vertex();
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// ---- whole-body changes ----
+
+extern "C" QZ_error_t QZ_BODY_transform(QZ_tag_t body, QZ_tag_t transf, double) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *bs;
+    if (QZ_error_t e = need(s, body, QZ_CLASS_body, &bs)) return e;
+    gp_Trsf t;
+    if (QZ_error_t e = get_transf(s, transf, &t)) return e;
+    const BodyData *bd = data_of<BodyData>(bs);
+    std::vector<QZ_tag_t> construction = bd->construction;
+    if (std::fabs(t.ScaleFactor() - 1.0) < Precision::Confusion() && !t.IsNegative()) {
+      // A rigid move is a new location on the same sub-shapes: nothing needs following.
+      replace_shape_same_topology(s, body, bd->shape.Moved(TopLoc_Location(t)), RebindMode::transform);
+    } else {
+      BRepBuilderAPI_Transform mover(bd->shape, t, Standard_True);
+      if (!mover.IsDone()) return QZ_ERROR_modelling_failure;
+      RebindRequest req;
+      req.sources = {body};
+      req.results = {mover.Shape()};
+      TopTools_ListOfShape args;
+      args.Append(bd->shape);
+      req.history = new BRepTools_History(args, mover);
+      req.mode = RebindMode::transform;
+      if (QZ_error_t e = rebind(s, req, nullptr)) return e;
+    }
+    // The part's construction geometry moves with it.
+    for (QZ_tag_t g : construction) {
+      const GeomData *gd = data_of<GeomData>(s.find(g));
+      if (!gd) continue;
+      auto moved = std::make_shared<GeomData>();
+      moved->geom = gd->geom->Transformed(t);
+      s.edit(g).data = moved;
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_reverse_orientation(QZ_tag_t body) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *bs;
+    if (QZ_error_t e = need(s, body, QZ_CLASS_body, &bs)) return e;
+    const BodyData *bd = data_of<BodyData>(bs);
+    // A reversed solid would be inside out: only sheets and lower bodies turn over.
+    if (bd->view->body_type == QZ_BODY_type_solid_c) return QZ_ERROR_bad_body_type;
+    replace_shape_same_topology(s, body, bd->shape.Reversed(), RebindMode::change);
+    return QZ_ERROR_no_errors;
+  });
+}

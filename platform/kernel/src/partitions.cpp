@@ -1,0 +1,196 @@
+// Partitions and partition marks. A mark is a snapshot of the entity table (shared chunks,
+// so it is cheap); going to it restores every slot of its partition from the snapshot.
+#include "entities.h"
+
+#include <algorithm>
+
+namespace qzk {
+
+void delete_pmark(Session &s, QZ_tag_t pmark) {
+  auto it = s.marks.find(pmark);
+  if (it == s.marks.end()) return;
+  QZ_tag_t p = it->second.partition;
+  s.marks.erase(it);
+  s.slots.edit(pmark) = Slot{};  // not a change of the model: the partition stays at its mark
+  PartitionInfo &info = s.partitions[p];
+  if (info.current_mark == pmark) {
+    info.current_mark = 0;
+    for (const auto &[tag, m] : s.marks)
+      if (m.partition == p && tag < pmark) info.current_mark = tag;
+  }
+}
+
+}  // namespace qzk
+
+using namespace qzk;
+
+namespace {
+
+QZ_error_t need_partition(const Session &s, QZ_tag_t partition) { return need(s, partition, QZ_CLASS_partition, nullptr); }
+
+bool same_slot(const Slot &a, const Slot &b) {
+  return a.cls == b.cls && a.owner == b.owner && a.partition == b.partition && a.index == b.index &&
+         a.data == b.data && a.attribs == b.attribs;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_PARTITION_create_empty(QZ_tag_t *partition) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!partition) return QZ_ERROR_bad_argument;
+    Slot sl;
+    sl.cls = QZ_CLASS_partition;
+    *partition = s.add(sl);
+    s.partitions[*partition] = PartitionInfo{};
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_set_current(QZ_tag_t partition) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need_partition(s, partition)) return e;
+    s.current_partition = partition;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_SESSION_ask_curr_partition(QZ_tag_t *partition) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!partition) return QZ_ERROR_bad_argument;
+    *partition = s.current_partition;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_is(QZ_tag_t entity, QZ_logical_t *is_partition) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!is_partition) return QZ_ERROR_bad_argument;
+    const Slot *sl = s.find(entity);
+    *is_partition = sl && sl->cls == QZ_CLASS_partition ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_ask_bodies(QZ_tag_t partition, int *n_bodies, QZ_tag_t **bodies) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need_partition(s, partition)) return e;
+    std::vector<QZ_tag_t> out;
+    for (QZ_tag_t t = kFirstTag; t < s.next_tag; ++t) {
+      const Slot *sl = s.find(t);
+      if (sl && sl->cls == QZ_CLASS_body && sl->partition == partition) out.push_back(t);
+    }
+    return out_array(out, n_bodies, bodies);
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_change_partition(QZ_tag_t body, QZ_tag_t partition) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *bs;
+    if (QZ_error_t e = need(s, body, QZ_CLASS_body, &bs)) return e;
+    if (QZ_error_t e = need_partition(s, partition)) return e;
+    if (bs->partition == partition) return QZ_ERROR_no_errors;
+    std::shared_ptr<const Data> hold = bs->data;
+    const BodyData &bd = *data_of<BodyData>(bs);
+    auto move = [&](QZ_tag_t t) {
+      const Slot *sl = s.find(t);
+      if (!sl) return;
+      std::shared_ptr<const AttribList> attribs = sl->attribs;
+      s.edit(t).partition = partition;
+      if (attribs)
+        for (QZ_tag_t a : *attribs) s.edit(a).partition = partition;
+    };
+    for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
+                          &bd.curves, &bd.points, &bd.construction})
+      for (QZ_tag_t t : *v) move(t);
+    move(body);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_make_pmark(QZ_tag_t partition, QZ_tag_t *pmark) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!pmark) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need_partition(s, partition)) return e;
+    Slot sl;
+    sl.cls = QZ_CLASS_pmark;
+    sl.partition = partition;
+    *pmark = s.add(sl);
+    s.marks[*pmark] = MarkInfo{partition, s.slots};  // the mark is part of its own snapshot
+    PartitionInfo &info = s.partitions[partition];
+    info.current_mark = *pmark;
+    info.version_at_mark = info.version;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_ask_pmark(QZ_tag_t partition, QZ_tag_t *pmark, QZ_logical_t *is_at_pmark) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!pmark || !is_at_pmark) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need_partition(s, partition)) return e;
+    const PartitionInfo &info = s.partitions[partition];
+    *pmark = info.current_mark;
+    *is_at_pmark = info.current_mark && info.version == info.version_at_mark ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PMARK_ask_partition(QZ_tag_t pmark, QZ_tag_t *partition) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *sl;
+    if (!partition) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need(s, pmark, QZ_CLASS_pmark, &sl)) return e;
+    *partition = sl->partition;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_entities, int *n_mod,
+                                    QZ_tag_t **mod_entities, int *n_del, QZ_tag_t **del_entities) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need(s, pmark, QZ_CLASS_pmark, nullptr)) return e;
+    const MarkInfo mark = s.marks.at(pmark);  // copied: later marks leave the map below
+    const QZ_tag_t p = mark.partition;
+    std::vector<QZ_tag_t> came_back, changed, went;
+    const size_t n_chunks = std::max(s.slots.n_chunks(), mark.snapshot.n_chunks());
+    for (size_t c = 0; c < n_chunks; ++c) {
+      if (s.slots.same_chunk(mark.snapshot, c)) continue;
+      for (int k = 0; k < SlotTable::kChunk; ++k) {
+        QZ_tag_t t = kFirstTag + static_cast<QZ_tag_t>(c * SlotTable::kChunk + k);
+        if (t >= s.next_tag) break;
+        const Slot *cur = s.slots.find(t);
+        const Slot *old = mark.snapshot.find(t);
+        bool cur_in = cur && cur->partition == p, old_in = old && old->partition == p;
+        if (!cur_in && !old_in) continue;
+        if (old_in) {
+          if (!cur) came_back.push_back(t);
+          else if (same_slot(*cur, *old)) continue;
+          else changed.push_back(t);
+          s.slots.edit(t) = *old;
+        } else {
+          went.push_back(t);
+          s.slots.edit(t) = Slot{};
+        }
+      }
+    }
+    for (auto it = s.marks.begin(); it != s.marks.end();)
+      it = (it->second.partition == p && it->first > pmark) ? s.marks.erase(it) : std::next(it);
+    PartitionInfo &info = s.partitions[p];
+    info.current_mark = pmark;
+    info.version_at_mark = info.version;
+    if (n_new)
+      if (QZ_error_t e = out_array(came_back, n_new, new_entities)) return e;
+    if (n_mod)
+      if (QZ_error_t e = out_array(changed, n_mod, mod_entities)) return e;
+    if (n_del)
+      if (QZ_error_t e = out_array(went, n_del, del_entities)) return e;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PMARK_delete(QZ_tag_t pmark) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need(s, pmark, QZ_CLASS_pmark, nullptr)) return e;
+    delete_pmark(s, pmark);
+    return QZ_ERROR_no_errors;
+  });
+}

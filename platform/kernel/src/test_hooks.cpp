@@ -1,0 +1,45 @@
+// Test-only boolean over OpenCASCADE, rebound through the history component.
+#include <qz/qz_test.h>
+
+#include "entities.h"
+#include "history_rebind.h"
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <TopTools_ListOfShape.hxx>
+
+using namespace qzk;
+
+extern "C" QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int operation,
+                                      QZ_logical_t simplify) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_tools < 1 || !tools || (operation != QZ_TEST_unite_c && operation != QZ_TEST_subtract_c))
+      return QZ_ERROR_bad_argument;
+    const BodyData *tb = body_data(s, target);
+    if (!tb) return need(s, target, QZ_CLASS_body, nullptr);
+    RebindRequest req;
+    req.sources.push_back(target);
+    TopTools_ListOfShape args, tls;
+    args.Append(tb->shape);
+    for (int i = 0; i < n_tools; ++i) {
+      const BodyData *bd = body_data(s, tools[i]);
+      if (!bd) return need(s, tools[i], QZ_CLASS_body, nullptr);
+      if (tools[i] == target) return QZ_ERROR_bad_argument;
+      if (s.find(tools[i])->partition != s.find(target)->partition) return QZ_ERROR_different_partitions;
+      tls.Append(bd->shape);
+      req.sources.push_back(tools[i]);
+    }
+    BRepAlgoAPI_BooleanOperation *op = nullptr;
+    BRepAlgoAPI_Fuse fuse;
+    BRepAlgoAPI_Cut cut;
+    op = operation == QZ_TEST_unite_c ? static_cast<BRepAlgoAPI_BooleanOperation *>(&fuse) : &cut;
+    op->SetArguments(args);
+    op->SetTools(tls);
+    op->Build();
+    if (!op->IsDone() || op->HasErrors()) return QZ_ERROR_modelling_failure;
+    if (simplify) op->SimplifyResult();
+    req.results.push_back(op->Shape());
+    req.history = op->History();
+    return rebind(s, req, nullptr);
+  });
+}

@@ -1,0 +1,94 @@
+// The kernel's view of an OpenCASCADE shape: the topology every enquiry answers from.
+//
+// OpenCASCADE keeps seam edges on periodic faces, degenerate edges at poles and apexes, and a
+// vertex on every closed edge; the kernel's topology has none of them. The view hides seams
+// and degenerate edges, splits a face's wire at its seams into winding loops, turns a closed
+// edge whose vertex touches nothing else into a ring edge without vertices, and synthesises
+// shells and regions (one void region outside, one solid region per solid, two shells per
+// solid boundary). It is built once per shape and never changes.
+#pragma once
+
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Vertex.hxx>
+
+#include <unordered_map>
+#include <vector>
+
+namespace qzk {
+
+struct TopoView {
+  struct Fin {
+    int loop = -1, face = -1, edge = -1;
+    bool positive = true;  // runs along its edge
+    int next = -1, prev = -1;
+  };
+  struct Loop {
+    int face = -1;
+    int type = 0;
+    std::vector<int> fins;
+  };
+  struct Face {
+    std::vector<int> loops;
+    int front_shell = -1, back_shell = -1;
+  };
+  struct Edge {
+    std::vector<int> fins;  // in face order
+    int v[2] = {-1, -1};    // start, end; -1 when hidden (ring edge)
+    int wire_shell = -1;    // shell of an edge that belongs to no face
+  };
+  struct Vertex {
+    std::vector<int> edges;
+    std::vector<bool> starts;  // the vertex is that edge's start
+    int acorn_shell = -1;
+  };
+  struct Shell {
+    int region = 0;
+    bool inside = false;  // faces the solid of a solid region
+    std::vector<int> faces;
+    std::vector<bool> orients;
+    std::vector<int> edges, vertices;  // wire edges, acorn vertices
+  };
+  struct Region {
+    bool solid = false;
+    std::vector<int> shells;
+  };
+
+  int body_type = 0;
+  std::vector<TopoDS_Face> face_shapes;      // oriented as used by the body
+  std::vector<TopoDS_Edge> edge_shapes;      // forward
+  std::vector<TopoDS_Vertex> vertex_shapes;
+  std::vector<Face> faces;
+  std::vector<Edge> edges;
+  std::vector<Vertex> vertices;
+  std::vector<Loop> loops;
+  std::vector<Fin> fins;
+  std::vector<Shell> shells;
+  std::vector<Region> regions;  // regions[0] is the void outside
+
+  std::unordered_map<const void *, int> face_of, edge_of, vertex_of;  // by TShape
+
+  int find_face(const TopoDS_Shape &s) const { return lookup(face_of, s); }
+  int find_edge(const TopoDS_Shape &s) const { return lookup(edge_of, s); }
+  int find_vertex(const TopoDS_Shape &s) const { return lookup(vertex_of, s); }
+
+  // Edges of a face over all loops, each once, in fin order.
+  std::vector<int> face_edges(int face) const;
+  std::vector<int> face_vertices(int face) const;
+  std::vector<int> loop_vertices(int loop) const;
+  std::vector<int> edge_faces(int edge) const;
+  std::vector<int> vertex_faces(int vertex) const;
+  std::vector<int> edge_shells(int edge) const;
+  std::vector<int> vertex_shells(int vertex) const;
+
+ private:
+  static int lookup(const std::unordered_map<const void *, int> &m, const TopoDS_Shape &s) {
+    auto it = m.find(s.TShape().get());
+    return it == m.end() ? -1 : it->second;
+  }
+};
+
+TopoView build_view(const TopoDS_Shape &shape);
+
+}  // namespace qzk

@@ -1,0 +1,420 @@
+// Topology enquiries over the kernel's view of a body, boxes and mass properties.
+#include "entities.h"
+#include "geometry_access.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <algorithm>
+#include <unordered_set>
+
+using namespace qzk;
+
+namespace {
+
+template <class F>
+QZ_error_t enquire(const char *fn, QZ_tag_t tag, int cls, F &&f) {
+  return run(fn, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, tag, cls, &r)) return e;
+    return f(s, r);
+  });
+}
+
+QZ_error_t out_tag(QZ_tag_t t, QZ_tag_t *out) {
+  if (!out) return QZ_ERROR_bad_argument;
+  *out = t;
+  return QZ_ERROR_no_errors;
+}
+
+QZ_tag_t at(const std::vector<QZ_tag_t> &table, int i) { return i >= 0 ? table[i] : 0; }
+
+std::vector<int> loop_edges(const TopoView &v, int loop) {
+  std::vector<int> out;
+  std::unordered_set<int> seen;
+  for (int f : v.loops[loop].fins)
+    if (seen.insert(v.fins[f].edge).second) out.push_back(v.fins[f].edge);
+  return out;
+}
+
+// Curve, class, ends and interval of an edge in curve order.
+QZ_error_t edge_geometry(const Session &s, const TopoRef &r, int edge, QZ_tag_t *curve, QZ_class_t *curve_class,
+                         QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval) {
+  QZ_tag_t c = r.bd->curves[edge];
+  if (curve) *curve = c;
+  if (curve_class) *curve_class = s.find(c)->cls;
+  double a, b;
+  Handle(Geom_Curve) g = BRep_Tool::Curve(r.v->edge_shapes[edge], a, b);
+  if (g.IsNull()) return QZ_ERROR_modelling_failure;
+  if (ends) {
+    ends[0] = vec(g->Value(a).XYZ());
+    ends[1] = vec(g->Value(b).XYZ());
+  }
+  if (interval) *interval = QZ_INTERVAL_t{{a, b}};
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+#define QZ_LIST(NAME, CLS, EXPR)                                                                 \
+  extern "C" QZ_error_t NAME(QZ_tag_t tag, int *n, QZ_tag_t **out) {                            \
+    return enquire(#NAME, tag, CLS, [&](Session &, const TopoRef &r) -> QZ_error_t {            \
+      const TopoView &v = *r.v;                                                                 \
+      const BodyData &bd = *r.bd;                                                               \
+      const int i = r.index;                                                                    \
+      (void)v, (void)i;                                                                         \
+      return out_array(EXPR, n, out);                                                           \
+    });                                                                                         \
+  }
+#define QZ_ONE(NAME, CLS, EXPR)                                                                  \
+  extern "C" QZ_error_t NAME(QZ_tag_t tag, QZ_tag_t *out) {                                     \
+    return enquire(#NAME, tag, CLS, [&](Session &, const TopoRef &r) -> QZ_error_t {            \
+      const TopoView &v = *r.v;                                                                 \
+      const BodyData &bd = *r.bd;                                                               \
+      const int i = r.index;                                                                    \
+      (void)v, (void)i, (void)bd;                                                               \
+      return out_tag(EXPR, out);                                                                \
+    });                                                                                         \
+  }
+
+// ---- body ----
+extern "C" QZ_error_t QZ_BODY_ask_type(QZ_tag_t body, int *body_type) {
+  return enquire(__func__, body, QZ_CLASS_body, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!body_type) return QZ_ERROR_bad_argument;
+    *body_type = r.v->body_type;
+    return QZ_ERROR_no_errors;
+  });
+}
+QZ_LIST(QZ_BODY_ask_faces, QZ_CLASS_body, bd.faces)
+QZ_LIST(QZ_BODY_ask_edges, QZ_CLASS_body, bd.edges)
+QZ_LIST(QZ_BODY_ask_vertices, QZ_CLASS_body, bd.vertices)
+QZ_LIST(QZ_BODY_ask_loops, QZ_CLASS_body, bd.loops)
+QZ_LIST(QZ_BODY_ask_fins, QZ_CLASS_body, bd.fins)
+QZ_LIST(QZ_BODY_ask_shells, QZ_CLASS_body, bd.shells)
+QZ_LIST(QZ_BODY_ask_regions, QZ_CLASS_body, bd.regions)
+QZ_ONE(QZ_BODY_ask_first_face, QZ_CLASS_body, bd.faces.empty() ? 0 : bd.faces[0])
+QZ_ONE(QZ_BODY_ask_first_edge, QZ_CLASS_body, bd.edges.empty() ? 0 : bd.edges[0])
+
+// ---- region, shell ----
+QZ_ONE(QZ_REGION_ask_body, QZ_CLASS_region, r.body)
+QZ_LIST(QZ_REGION_ask_shells, QZ_CLASS_region, tags_of(bd.shells, v.regions[i].shells))
+extern "C" QZ_error_t QZ_REGION_is_solid(QZ_tag_t region, QZ_logical_t *is_solid) {
+  return enquire(__func__, region, QZ_CLASS_region, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!is_solid) return QZ_ERROR_bad_argument;
+    *is_solid = r.v->regions[r.index].solid ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}
+QZ_ONE(QZ_SHELL_ask_body, QZ_CLASS_shell, r.body)
+QZ_ONE(QZ_SHELL_ask_region, QZ_CLASS_shell, bd.regions[v.shells[i].region])
+extern "C" QZ_error_t QZ_SHELL_ask_oriented_faces(QZ_tag_t shell, int *n_faces, QZ_tag_t **faces,
+                                                  QZ_logical_t **orients) {
+  return enquire(__func__, shell, QZ_CLASS_shell, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    const auto &sh = r.v->shells[r.index];
+    if (QZ_error_t e = out_array(tags_of(r.bd->faces, sh.faces), n_faces, faces)) return e;
+    return out_logicals(sh.orients, orients);
+  });
+}
+
+// ---- face ----
+QZ_ONE(QZ_FACE_ask_body, QZ_CLASS_face, r.body)
+QZ_LIST(QZ_FACE_ask_edges, QZ_CLASS_face, tags_of(bd.edges, v.face_edges(i)))
+QZ_LIST(QZ_FACE_ask_vertices, QZ_CLASS_face, tags_of(bd.vertices, v.face_vertices(i)))
+QZ_LIST(QZ_FACE_ask_loops, QZ_CLASS_face, tags_of(bd.loops, v.faces[i].loops))
+QZ_ONE(QZ_FACE_ask_first_loop, QZ_CLASS_face, v.faces[i].loops.empty() ? 0 : bd.loops[v.faces[i].loops[0]])
+QZ_ONE(QZ_FACE_ask_next_in_body, QZ_CLASS_face, i + 1 < static_cast<int>(bd.faces.size()) ? bd.faces[i + 1] : 0)
+QZ_ONE(QZ_FACE_ask_surf, QZ_CLASS_face, bd.surfs[i])
+extern "C" QZ_error_t QZ_FACE_ask_shells(QZ_tag_t face, QZ_tag_t *front, QZ_tag_t *back) {
+  return enquire(__func__, face, QZ_CLASS_face, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!front || !back) return QZ_ERROR_bad_argument;
+    *front = at(r.bd->shells, r.v->faces[r.index].front_shell);
+    *back = at(r.bd->shells, r.v->faces[r.index].back_shell);
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_FACE_ask_oriented_surf(QZ_tag_t face, QZ_tag_t *surf, QZ_logical_t *orientation) {
+  return enquire(__func__, face, QZ_CLASS_face, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!surf || !orientation) return QZ_ERROR_bad_argument;
+    *surf = r.bd->surfs[r.index];
+    *orientation = r.v->face_shapes[r.index].Orientation() != TopAbs_REVERSED;
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_FACE_find_uvbox(QZ_tag_t face, QZ_UVBOX_t *uvbox) {
+  return enquire(__func__, face, QZ_CLASS_face, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!uvbox) return QZ_ERROR_bad_argument;
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(r.v->face_shapes[r.index], u0, u1, v0, v1);
+    *uvbox = QZ_UVBOX_t{{u0, v0, u1, v1}};
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_FACE_find_edges_common(QZ_tag_t face1, QZ_tag_t face2, int *n_edges, QZ_tag_t **edges) {
+  return enquire(__func__, face1, QZ_CLASS_face, [&](Session &s, const TopoRef &r) -> QZ_error_t {
+    TopoRef r2;
+    if (QZ_error_t e = resolve(s, face2, QZ_CLASS_face, &r2)) return e;
+    std::vector<QZ_tag_t> common;
+    if (r2.body == r.body) {
+      std::vector<int> e2 = r.v->face_edges(r2.index);
+      std::unordered_set<int> in2(e2.begin(), e2.end());
+      for (int e : r.v->face_edges(r.index))
+        if (in2.count(e)) common.push_back(r.bd->edges[e]);
+    }
+    return out_array(common, n_edges, edges);
+  });
+}
+
+// ---- loop ----
+QZ_ONE(QZ_LOOP_ask_body, QZ_CLASS_loop, r.body)
+QZ_ONE(QZ_LOOP_ask_face, QZ_CLASS_loop, bd.faces[v.loops[i].face])
+QZ_LIST(QZ_LOOP_ask_fins, QZ_CLASS_loop, tags_of(bd.fins, v.loops[i].fins))
+QZ_LIST(QZ_LOOP_ask_edges, QZ_CLASS_loop, tags_of(bd.edges, loop_edges(v, i)))
+QZ_LIST(QZ_LOOP_ask_vertices, QZ_CLASS_loop, tags_of(bd.vertices, v.loop_vertices(i)))
+QZ_ONE(QZ_LOOP_ask_first_fin, QZ_CLASS_loop, v.loops[i].fins.empty() ? 0 : bd.fins[v.loops[i].fins[0]])
+extern "C" QZ_error_t QZ_LOOP_ask_type(QZ_tag_t loop, int *loop_type) {
+  return enquire(__func__, loop, QZ_CLASS_loop, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!loop_type) return QZ_ERROR_bad_argument;
+    *loop_type = r.v->loops[r.index].type;
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_LOOP_ask_next_in_face(QZ_tag_t loop, QZ_tag_t *next) {
+  return enquire(__func__, loop, QZ_CLASS_loop, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    const auto &loops = r.v->faces[r.v->loops[r.index].face].loops;
+    auto it = std::find(loops.begin(), loops.end(), r.index);
+    return out_tag(it + 1 < loops.end() ? r.bd->loops[*(it + 1)] : 0, next);
+  });
+}
+
+// ---- fin ----
+QZ_ONE(QZ_FIN_ask_body, QZ_CLASS_fin, r.body)
+QZ_ONE(QZ_FIN_ask_edge, QZ_CLASS_fin, bd.edges[v.fins[i].edge])
+QZ_ONE(QZ_FIN_ask_face, QZ_CLASS_fin, bd.faces[v.fins[i].face])
+QZ_ONE(QZ_FIN_ask_loop, QZ_CLASS_fin, bd.loops[v.fins[i].loop])
+QZ_ONE(QZ_FIN_ask_next_in_loop, QZ_CLASS_fin, bd.fins[v.fins[i].next])
+QZ_ONE(QZ_FIN_ask_previous_in_loop, QZ_CLASS_fin, bd.fins[v.fins[i].prev])
+extern "C" QZ_error_t QZ_FIN_ask_next_of_edge(QZ_tag_t fin, QZ_tag_t *next) {
+  return enquire(__func__, fin, QZ_CLASS_fin, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    const auto &fins = r.v->edges[r.v->fins[r.index].edge].fins;
+    auto it = std::find(fins.begin(), fins.end(), r.index);
+    return out_tag(r.bd->fins[it + 1 < fins.end() ? *(it + 1) : fins.front()], next);
+  });
+}
+extern "C" QZ_error_t QZ_FIN_is_positive(QZ_tag_t fin, QZ_logical_t *is_positive) {
+  return enquire(__func__, fin, QZ_CLASS_fin, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!is_positive) return QZ_ERROR_bad_argument;
+    *is_positive = r.v->fins[r.index].positive ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_FIN_ask_geometry(QZ_tag_t fin, QZ_logical_t, QZ_tag_t *curve, QZ_class_t *curve_class,
+                                          QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval, QZ_logical_t *sense) {
+  return enquire(__func__, fin, QZ_CLASS_fin, [&](Session &s, const TopoRef &r) -> QZ_error_t {
+    const auto &f = r.v->fins[r.index];
+    if (sense) *sense = f.positive ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return edge_geometry(s, r, f.edge, curve, curve_class, ends, interval);
+  });
+}
+
+// ---- edge ----
+QZ_ONE(QZ_EDGE_ask_body, QZ_CLASS_edge, r.body)
+QZ_LIST(QZ_EDGE_ask_faces, QZ_CLASS_edge, tags_of(bd.faces, v.edge_faces(i)))
+QZ_LIST(QZ_EDGE_ask_fins, QZ_CLASS_edge, tags_of(bd.fins, v.edges[i].fins))
+QZ_ONE(QZ_EDGE_ask_first_fin, QZ_CLASS_edge, v.edges[i].fins.empty() ? 0 : bd.fins[v.edges[i].fins[0]])
+QZ_LIST(QZ_EDGE_ask_shells, QZ_CLASS_edge, tags_of(bd.shells, v.edge_shells(i)))
+QZ_ONE(QZ_EDGE_ask_curve, QZ_CLASS_edge, bd.curves[i])
+extern "C" QZ_error_t QZ_EDGE_ask_vertices(QZ_tag_t edge, QZ_tag_t vertices[2]) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!vertices) return QZ_ERROR_bad_argument;
+    vertices[0] = at(r.bd->vertices, r.v->edges[r.index].v[0]);
+    vertices[1] = at(r.bd->vertices, r.v->edges[r.index].v[1]);
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_EDGE_ask_type(QZ_tag_t edge, QZ_EDGE_type_t *edge_type) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!edge_type) return QZ_ERROR_bad_argument;
+    const auto &e = r.v->edges[r.index];
+    edge_type->topology = e.v[0] < 0 && e.v[1] < 0 ? QZ_EDGE_ring_c : e.v[0] == e.v[1] ? QZ_EDGE_closed_c : QZ_EDGE_open_c;
+    edge_type->n_fins = static_cast<int>(e.fins.size());
+    edge_type->fins = e.fins.empty()       ? QZ_EDGE_wire_c
+                      : e.fins.size() == 1 ? QZ_EDGE_laminar_c
+                      : e.fins.size() == 2 ? QZ_EDGE_normal_c
+                                           : QZ_EDGE_general_c;
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_EDGE_ask_oriented_curve(QZ_tag_t edge, QZ_tag_t *curve, QZ_logical_t *orientation) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!curve || !orientation) return QZ_ERROR_bad_argument;
+    *curve = r.bd->curves[r.index];
+    *orientation = QZ_LOGICAL_true;  // edges are kept running along their curves
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_EDGE_ask_geometry(QZ_tag_t edge, QZ_logical_t, QZ_tag_t *curve, QZ_class_t *curve_class,
+                                           QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval, QZ_logical_t *sense) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &s, const TopoRef &r) -> QZ_error_t {
+    if (sense) *sense = QZ_LOGICAL_true;
+    return edge_geometry(s, r, r.index, curve, curve_class, ends, interval);
+  });
+}
+extern "C" QZ_error_t QZ_EDGE_find_interval(QZ_tag_t edge, QZ_INTERVAL_t *interval) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &s, const TopoRef &r) -> QZ_error_t {
+    if (!interval) return QZ_ERROR_bad_argument;
+    return edge_geometry(s, r, r.index, nullptr, nullptr, nullptr, interval);
+  });
+}
+extern "C" QZ_error_t QZ_EDGE_ask_precision(QZ_tag_t edge, double *precision) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!precision) return QZ_ERROR_bad_argument;
+    *precision = BRep_Tool::Tolerance(r.v->edge_shapes[r.index]);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// ---- vertex ----
+QZ_ONE(QZ_VERTEX_ask_body, QZ_CLASS_vertex, r.body)
+QZ_LIST(QZ_VERTEX_ask_faces, QZ_CLASS_vertex, tags_of(bd.faces, v.vertex_faces(i)))
+QZ_LIST(QZ_VERTEX_ask_shells, QZ_CLASS_vertex, tags_of(bd.shells, v.vertex_shells(i)))
+QZ_ONE(QZ_VERTEX_ask_point, QZ_CLASS_vertex, bd.points[i])
+extern "C" QZ_error_t QZ_VERTEX_ask_oriented_edges(QZ_tag_t vertex, int *n_edges, QZ_tag_t **edges,
+                                                   QZ_logical_t **orients) {
+  return enquire(__func__, vertex, QZ_CLASS_vertex, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    const auto &x = r.v->vertices[r.index];
+    if (QZ_error_t e = out_array(tags_of(r.bd->edges, x.edges), n_edges, edges)) return e;
+    return out_logicals(x.starts, orients);
+  });
+}
+extern "C" QZ_error_t QZ_VERTEX_ask_precision(QZ_tag_t vertex, double *precision) {
+  return enquire(__func__, vertex, QZ_CLASS_vertex, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!precision) return QZ_ERROR_bad_argument;
+    *precision = BRep_Tool::Tolerance(r.v->vertex_shapes[r.index]);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// ---- boxes and mass properties ----
+
+namespace {
+
+// The OpenCASCADE shapes that make up a topological entity.
+TopoDS_Shape shape_of(const TopoRef &r) {
+  const TopoView &v = *r.v;
+  auto compound = [&](const std::vector<int> &faces, const std::vector<int> &edges, const std::vector<int> &verts) {
+    TopoDS_Compound c;
+    BRep_Builder b;
+    b.MakeCompound(c);
+    for (int f : faces) b.Add(c, v.face_shapes[f]);
+    for (int e : edges) b.Add(c, v.edge_shapes[e]);
+    for (int x : verts) b.Add(c, v.vertex_shapes[x]);
+    return TopoDS_Shape(c);
+  };
+  switch (r.cls) {
+    case QZ_CLASS_body: return r.bd->shape;
+    case QZ_CLASS_face: return v.face_shapes[r.index];
+    case QZ_CLASS_edge: return v.edge_shapes[r.index];
+    case QZ_CLASS_vertex: return v.vertex_shapes[r.index];
+    case QZ_CLASS_fin: return v.edge_shapes[v.fins[r.index].edge];
+    case QZ_CLASS_loop: return compound({}, loop_edges(v, r.index), {});
+    case QZ_CLASS_shell: {
+      const auto &sh = v.shells[r.index];
+      return compound(sh.faces, sh.edges, sh.vertices);
+    }
+    case QZ_CLASS_region: {
+      if (r.index == 0) return r.bd->shape;
+      std::vector<int> faces;
+      for (int s : v.regions[r.index].shells) faces.insert(faces.end(), v.shells[s].faces.begin(), v.shells[s].faces.end());
+      return compound(faces, {}, {});
+    }
+  }
+  return TopoDS_Shape();
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_TOPOL_find_box(QZ_tag_t topol, QZ_BOX_t *box) {
+  return enquire(__func__, topol, 0, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!box) return QZ_ERROR_bad_argument;
+    Bnd_Box b;
+    BRepBndLib::AddOptimal(shape_of(r), b, Standard_False, Standard_False);
+    if (b.IsVoid()) return QZ_ERROR_modelling_failure;
+    double x0, y0, z0, x1, y1, z1;
+    b.Get(x0, y0, z0, x1, y1, z1);
+    *box = QZ_BOX_t{{x0, y0, z0, x1, y1, z1}};
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *topols, double accuracy,
+                                               const QZ_TOPOL_eval_mass_props_o_t *options, double *amount,
+                                               double *mass, QZ_VECTOR_t *c_of_g, double m_of_i[9],
+                                               double *periphery) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_topols < 1 || !topols || accuracy < 0 || accuracy > 1) return QZ_ERROR_bad_argument;
+    // Dimension 3 for solid bodies and solid regions, 2 for faces, shells and sheets, 1 for
+    // edges, fins, loops and wires.
+    int dim = 0;
+    GProp_GProps props, outline;
+    for (int k = 0; k < n_topols; ++k) {
+      TopoRef r;
+      if (QZ_error_t e = resolve(s, topols[k], 0, &r)) return e;
+      int d;
+      switch (r.cls) {
+        case QZ_CLASS_body:
+          d = r.v->body_type == QZ_BODY_type_solid_c ? 3 : r.v->body_type == QZ_BODY_type_sheet_c ? 2
+              : r.v->body_type == QZ_BODY_type_wire_c                                            ? 1
+                                                                                                 : 0;
+          break;
+        case QZ_CLASS_region: d = r.v->regions[r.index].solid ? 3 : 0; break;
+        case QZ_CLASS_face:
+        case QZ_CLASS_shell: d = 2; break;
+        case QZ_CLASS_edge:
+        case QZ_CLASS_fin:
+        case QZ_CLASS_loop: d = 1; break;
+        default: d = 0;
+      }
+      if (!d || (dim && d != dim)) return QZ_ERROR_bad_argument;
+      dim = d;
+      TopoDS_Shape sh = shape_of(r);
+      GProp_GProps one, per;
+      if (d == 3) BRepGProp::VolumeProperties(sh, one), BRepGProp::SurfaceProperties(sh, per);
+      if (d == 2) {
+        BRepGProp::SurfaceProperties(sh, one);
+        // The kernel's outline: the visible edges of the faces, seams excluded.
+        std::vector<int> faces = r.cls == QZ_CLASS_face ? std::vector<int>{r.index} : std::vector<int>{};
+        if (r.cls == QZ_CLASS_shell) faces = r.v->shells[r.index].faces;
+        if (r.cls == QZ_CLASS_body)
+          for (size_t f = 0; f < r.v->faces.size(); ++f) faces.push_back(static_cast<int>(f));
+        std::unordered_set<int> seen;
+        for (int f : faces)
+          for (int e : r.v->face_edges(f))
+            if (seen.insert(e).second) {
+              GProp_GProps edge;
+              BRepGProp::LinearProperties(r.v->edge_shapes[e], edge);
+              per.Add(edge);
+            }
+      }
+      if (d == 1) BRepGProp::LinearProperties(sh, one);
+      props.Add(one);
+      outline.Add(per);
+    }
+    bool want_mass = !options || options->mass != QZ_mass_no_c;
+    if (amount) *amount = props.Mass();
+    if (mass && want_mass) *mass = props.Mass();
+    if (c_of_g && (!options || options->c_of_g != QZ_c_of_g_no_c)) *c_of_g = vec(props.CentreOfMass().XYZ());
+    if (m_of_i && options && options->inertia == QZ_inertia_yes_c) {
+      gp_Mat m = props.MatrixOfInertia();
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m_of_i[i * 3 + j] = m.Value(i + 1, j + 1);
+    }
+    if (periphery && options && options->periphery == QZ_periphery_yes_c) *periphery = dim == 1 ? 0.0 : outline.Mass();
+    return QZ_ERROR_no_errors;
+  });
+}

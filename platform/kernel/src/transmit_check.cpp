@@ -1,0 +1,148 @@
+// Transmit files (OpenCASCADE BREP, text or binary) and body checks with OpenCASCADE's analyser.
+#include "entities.h"
+#include "geometry_access.h"
+#include "history_rebind.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Result.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BinTools.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+
+#include <fstream>
+
+using namespace qzk;
+
+extern "C" QZ_error_t QZ_PART_transmit(int n_parts, const QZ_tag_t *parts, const char *path,
+                                       const QZ_PART_transmit_o_t *options) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_parts < 1 || !parts || !path || !*path) return QZ_ERROR_bad_argument;
+    int format = options ? options->format : QZ_transmit_format_text_c;
+    if (format != QZ_transmit_format_text_c && format != QZ_transmit_format_binary_c) return QZ_ERROR_bad_argument;
+    TopoDS_Compound c;
+    BRep_Builder b;
+    b.MakeCompound(c);
+    for (int i = 0; i < n_parts; ++i) {
+      const Slot *sl;
+      if (QZ_error_t e = need(s, parts[i], QZ_CLASS_body, &sl)) return e;
+      b.Add(c, data_of<BodyData>(sl)->shape);
+    }
+    bool ok = format == QZ_transmit_format_text_c ? BRepTools::Write(c, path) : BinTools::Write(c, path);
+    return ok ? QZ_ERROR_no_errors : QZ_ERROR_file_failure;
+  });
+}
+
+extern "C" QZ_error_t QZ_PART_receive(const char *path, const QZ_PART_transmit_o_t *options, int *n_parts,
+                                      QZ_tag_t **parts) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!path || !n_parts) return QZ_ERROR_bad_argument;
+    int format = options ? options->format : QZ_transmit_format_text_c;
+    TopoDS_Shape shape;
+    BRep_Builder b;
+    bool ok = false;
+    {
+      std::ifstream probe(path);
+      if (!probe) return QZ_ERROR_file_failure;
+    }
+    try {
+      ok = format == QZ_transmit_format_binary_c ? BinTools::Read(shape, path) : BRepTools::Read(shape, path, b);
+    } catch (...) {
+      ok = false;  // a damaged file is a file failure, not a kernel fault
+    }
+    if (!ok || shape.IsNull()) return QZ_ERROR_file_failure;
+    std::vector<QZ_tag_t> bodies;
+    if (shape.ShapeType() == TopAbs_COMPOUND) {
+      for (TopoDS_Iterator it(shape); it.More(); it.Next()) bodies.push_back(make_body(s, it.Value()));
+    } else {
+      bodies.push_back(make_body(s, shape));
+    }
+    return out_array(bodies, n_parts, parts);
+  });
+}
+
+namespace {
+
+int fault_state(TopAbs_ShapeEnum type, BRepCheck_Status st) {
+  switch (st) {
+    case BRepCheck_SelfIntersectingWire:
+    case BRepCheck_IntersectingWires:
+      return QZ_check_state_self_int_c;
+    case BRepCheck_BadOrientation:
+    case BRepCheck_BadOrientationOfSubshape:
+    case BRepCheck_UnorientableShape:
+      return QZ_check_state_bad_orient_c;
+    case BRepCheck_NoSurface:
+    case BRepCheck_No3DCurve:
+    case BRepCheck_Invalid3DCurve:
+      return QZ_check_state_bad_geom_c;
+    case BRepCheck_NotClosed:
+      return type == TopAbs_WIRE ? QZ_check_state_bad_loop_c : QZ_check_state_bad_shell_c;
+    case BRepCheck_NotConnected:
+    case BRepCheck_EmptyShell:
+    case BRepCheck_InvalidMultiConnexity:
+      return QZ_check_state_bad_shell_c;
+    case BRepCheck_EmptyWire:
+    case BRepCheck_RedundantEdge:
+    case BRepCheck_InvalidImbricationOfWires:
+    case BRepCheck_RedundantWire:
+      return QZ_check_state_bad_loop_c;
+    default:
+      break;
+  }
+  if (type == TopAbs_VERTEX) return QZ_check_state_bad_vertex_c;
+  if (type == TopAbs_EDGE) return QZ_check_state_bad_edge_c;
+  return QZ_check_state_other_c;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *options, int *n_faults,
+                                    QZ_check_fault_t **faults) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_faults) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
+    std::vector<QZ_check_fault_t> found;
+    const int max_faults = options && options->max_faults > 0 ? options->max_faults : 0;
+    BRepCheck_Analyzer ana(r.bd->shape);
+    if (!ana.IsValid()) {
+      TopTools_IndexedMapOfShape subs;
+      for (TopAbs_ShapeEnum t : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_WIRE, TopAbs_FACE, TopAbs_SHELL, TopAbs_SOLID})
+        TopExp::MapShapes(r.bd->shape, t, subs);
+      for (int i = 1; i <= subs.Extent(); ++i) {
+        const TopoDS_Shape &sub = subs(i);
+        const Handle(BRepCheck_Result) &res = ana.Result(sub);
+        if (res.IsNull()) continue;
+        std::vector<BRepCheck_Status> states;
+        for (const BRepCheck_Status st : res->Status())
+          if (st != BRepCheck_NoError) states.push_back(st);
+        for (res->InitContextIterator(); res->MoreShapeInContext(); res->NextShapeInContext())
+          for (const BRepCheck_Status st : res->StatusOnShape())
+            if (st != BRepCheck_NoError) states.push_back(st);
+        if (states.empty()) continue;
+        QZ_tag_t who = body;
+        int k;
+        if ((k = r.v->find_face(sub)) >= 0 && sub.ShapeType() == TopAbs_FACE) who = r.bd->faces[k];
+        else if ((k = r.v->find_edge(sub)) >= 0 && sub.ShapeType() == TopAbs_EDGE) who = r.bd->edges[k];
+        else if ((k = r.v->find_vertex(sub)) >= 0 && sub.ShapeType() == TopAbs_VERTEX) who = r.bd->vertices[k];
+        Bnd_Box box;
+        BRepBndLib::Add(sub, box);
+        gp_Pnt at = box.IsVoid() ? gp_Pnt() : gp_Pnt((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
+        for (BRepCheck_Status st : states) {
+          if (max_faults && static_cast<int>(found.size()) >= max_faults) break;
+          found.push_back(QZ_check_fault_t{fault_state(sub.ShapeType(), st), who, 0, vec(at.XYZ())});
+        }
+      }
+      if (found.empty())
+        found.push_back(QZ_check_fault_t{QZ_check_state_other_c, body, 0, QZ_VECTOR_t{{0, 0, 0}}});
+    }
+    return out_array(found, n_faults, faults);
+  });
+}

@@ -1,0 +1,167 @@
+// Attribute definitions, every field kind, part-wide enquiries and owner filters.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <string>
+
+#include "kernel_fixtures.h"
+
+namespace {
+
+QZ_tag_t Define(const std::string &name, std::vector<int> fields, int klass = QZ_ATTDEF_class_01_c,
+                std::vector<QZ_class_t> owners = {}) {
+  QZ_tag_t d = 0;
+  QZ_ATTDEF_find(name.c_str(), &d);
+  if (d) return d;
+  QZ_ATTDEF_sf_t sf{};
+  sf.name = name.c_str();
+  sf.attdef_class = klass;
+  sf.n_owner_types = static_cast<int>(owners.size());
+  sf.owner_types = owners.data();
+  sf.n_fields = static_cast<int>(fields.size());
+  sf.field_types = fields.data();
+  EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
+  return d;
+}
+
+TEST(KernelAttributes, SystemDefinitionExistsAndNamesAreUnique) {
+  QZ_tag_t d = 0;
+  ASSERT_EQ(QZ_ATTDEF_find("RMB/ZIRA_EDGE_NO_MERGE", &d), 0);
+  EXPECT_NE(d, 0);
+  QZ_ATTDEF_sf_t sf;
+  ASSERT_EQ(QZ_ATTDEF_ask(d, &sf), 0);
+  EXPECT_EQ(sf.n_fields, 0);
+  ASSERT_EQ(sf.n_owner_types, 1);
+  EXPECT_EQ(sf.owner_types[0], QZ_CLASS_edge);
+  QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
+  QZ_tag_t none = -1;
+  ASSERT_EQ(QZ_ATTDEF_find("no such definition", &none), 0);
+  EXPECT_EQ(none, 0);
+  QZ_ATTDEF_sf_t again{};
+  again.name = "RMB/ZIRA_EDGE_NO_MERGE";
+  again.attdef_class = QZ_ATTDEF_class_01_c;
+  EXPECT_EQ(QZ_ATTDEF_create(&again, &none), QZ_ERROR_bad_argument);
+  // The no-merge definition is owned by edges only.
+  QZ_tag_t box = kfix::MakeBox(), a = 0;
+  EXPECT_EQ(QZ_ATTRIB_create_empty(box, d, &a), QZ_ERROR_bad_owner);
+  auto edges = kfix::Ask(QZ_BODY_ask_edges, box);
+  EXPECT_EQ(QZ_ATTRIB_create_empty(edges[0], d, &a), 0);
+  QZ_ENTITY_delete(1, &box);
+}
+
+TEST(KernelAttributes, EveryFieldKindRoundTrips) {
+  QZ_tag_t d = Define("test/all_fields", {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c,
+                                          QZ_ATTRIB_field_string_c, QZ_ATTRIB_field_vector_c,
+                                          QZ_ATTRIB_field_axis_c});
+  QZ_tag_t box = kfix::MakeBox(), a = 0;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(box, d, &a), 0);
+  const int ints[] = {7, -3, 11};
+  const double doubles[] = {0.5, 1e-9};
+  const QZ_VECTOR_t vecs[] = {{{1, 2, 3}}, {{4, 5, 6}}};
+  const QZ_AXIS1_sf_t axes[] = {{{{0, 0, 1}}, {{0, 1, 0}}}};
+  ASSERT_EQ(QZ_ATTRIB_set_ints(a, 0, 3, ints), 0);
+  ASSERT_EQ(QZ_ATTRIB_set_doubles(a, 1, 2, doubles), 0);
+  ASSERT_EQ(QZ_ATTRIB_set_string(a, 2, "flange 1"), 0);
+  ASSERT_EQ(QZ_ATTRIB_set_vectors(a, 3, 2, vecs), 0);
+  ASSERT_EQ(QZ_ATTRIB_set_axes(a, 4, 1, axes), 0);
+
+  int n = 0, *iv = nullptr, nth = 0;
+  ASSERT_EQ(QZ_ATTRIB_ask_ints(a, 0, &n, &iv), 0);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(iv[1], -3);
+  QZ_MEMORY_free(iv);
+  ASSERT_EQ(QZ_ATTRIB_ask_nth_int(a, 0, 2, &nth), 0);
+  EXPECT_EQ(nth, 11);
+  EXPECT_EQ(QZ_ATTRIB_ask_nth_int(a, 0, 3, &nth), QZ_ERROR_bad_argument);
+  double *dv = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_doubles(a, 1, &n, &dv), 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(dv[1], 1e-9);
+  QZ_MEMORY_free(dv);
+  char *text = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_string(a, 2, &text), 0);
+  EXPECT_STREQ(text, "flange 1");
+  QZ_MEMORY_free(text);
+  QZ_VECTOR_t *vv = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_vectors(a, 3, &n, &vv), 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(vv[1].coord[2], 6);
+  QZ_MEMORY_free(vv);
+  QZ_AXIS1_sf_t *av = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_axes(a, 4, &n, &av), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(av[0].axis.coord[1], 1);
+  QZ_MEMORY_free(av);
+  // The field index and the field kind must match the definition.
+  EXPECT_EQ(QZ_ATTRIB_set_ints(a, 1, 3, ints), QZ_ERROR_bad_field);
+  EXPECT_EQ(QZ_ATTRIB_ask_doubles(a, 5, &n, &dv), QZ_ERROR_bad_field);
+  QZ_tag_t owner = 0;
+  ASSERT_EQ(QZ_ATTRIB_ask_owner(a, &owner), 0);
+  EXPECT_EQ(owner, box);
+  QZ_ENTITY_delete(1, &box);
+  QZ_logical_t alive = 1;
+  QZ_ENTITY_is(a, &alive);
+  EXPECT_FALSE(alive);  // attributes go with their owner
+}
+
+TEST(KernelAttributes, OrderOwnersFiltersAndDeletion) {
+  QZ_tag_t d = Define("test/marker", {QZ_ATTRIB_field_integer_c});
+  QZ_tag_t other = Define("test/other", {QZ_ATTRIB_field_integer_c});
+  QZ_tag_t box = kfix::MakeBox();
+  auto faces = kfix::Ask(QZ_BODY_ask_faces, box);
+  QZ_ATTRIB_int_filter_t is7{0, 0, QZ_LOGICAL_true, 7};
+  int n = 0;
+  QZ_tag_t *owners = nullptr;
+  EXPECT_EQ(QZ_PART_ask_attrib_owners(box, d, 1, &is7, &n, &owners), QZ_ERROR_not_found);
+  EXPECT_EQ(n, 0);
+
+  std::vector<QZ_tag_t> made;
+  auto put = [&](QZ_tag_t owner, QZ_tag_t def, int value) {
+    QZ_tag_t a = 0;
+    EXPECT_EQ(QZ_ATTRIB_create_empty(owner, def, &a), 0);
+    EXPECT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &value), 0);
+    made.push_back(a);
+    return a;
+  };
+  QZ_tag_t a1 = put(faces[2], d, 7);
+  QZ_tag_t b1 = put(faces[2], other, 7);
+  QZ_tag_t a2 = put(faces[2], d, 8);
+  QZ_tag_t a3 = put(faces[0], d, 7);
+  // Several attributes of one definition on one owner stay in creation order.
+  EXPECT_EQ(kfix::Take(0, nullptr).size(), 0u);
+  int na = 0;
+  QZ_tag_t *attribs = nullptr;
+  ASSERT_EQ(QZ_ENTITY_ask_attribs(faces[2], d, &na, &attribs), 0);
+  EXPECT_EQ(kfix::Take(na, attribs), (std::vector<QZ_tag_t>{a1, a2}));
+  QZ_tag_t first = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_first_attrib(faces[2], d, &first), 0);
+  EXPECT_EQ(first, a1);
+  ASSERT_EQ(QZ_ENTITY_ask_first_attrib(faces[1], d, &first), 0);
+  EXPECT_EQ(first, 0);
+  ASSERT_EQ(QZ_PART_ask_all_attribs(box, d, &na, &attribs), 0);
+  EXPECT_EQ(kfix::Take(na, attribs), (std::vector<QZ_tag_t>{a1, a2, a3}));
+  // Owners pass the filter each once, in the order of their first attribute.
+  ASSERT_EQ(QZ_PART_ask_attrib_owners(box, d, 1, &is7, &n, &owners), 0);
+  EXPECT_EQ(kfix::Take(n, owners), (std::vector<QZ_tag_t>{faces[2], faces[0]}));
+  QZ_ATTRIB_int_filter_t any{0, 0, QZ_LOGICAL_false, 0};
+  ASSERT_EQ(QZ_PART_ask_attrib_owners(box, d, 1, &any, &n, &owners), 0);
+  EXPECT_EQ(n, 2);
+  QZ_MEMORY_free(owners);
+  QZ_ATTRIB_int_filter_t beyond{0, 1, QZ_LOGICAL_false, 0};
+  EXPECT_EQ(QZ_PART_ask_attrib_owners(box, d, 1, &beyond, &n, &owners), QZ_ERROR_not_found);
+  ASSERT_EQ(QZ_PART_ask_all_attdefs(box, &n, &owners), 0);
+  EXPECT_EQ(kfix::Take(n, owners).size(), 2u);
+
+  int deleted = 0;
+  ASSERT_EQ(QZ_ENTITY_delete_attribs(faces[2], d, &deleted), 0);
+  EXPECT_EQ(deleted, 2);
+  ASSERT_EQ(QZ_ENTITY_ask_attribs(faces[2], 0, &na, &attribs), 0);
+  EXPECT_EQ(kfix::Take(na, attribs), (std::vector<QZ_tag_t>{b1}));
+  ASSERT_EQ(QZ_PART_delete_attribs(box, 0, &deleted), 0);
+  EXPECT_EQ(deleted, 2);
+  ASSERT_EQ(QZ_PART_ask_all_attribs(box, 0, &na, &attribs), 0);
+  EXPECT_EQ(na, 0);
+  QZ_ENTITY_delete(1, &box);
+}
+
+}  // namespace
