@@ -1,0 +1,1 @@
+// placeholder until the sheet-metal services land
