@@ -1,0 +1,73 @@
+// The 3-D and 2-D geometry library roles: plain line, arc and plane records and the few
+// operations the feature code asks of them (makers with an error flag, end points, projection,
+// transformation, ordering of collinear points and line intersection in a common plane).
+// Records are plain data of fixed layout so they can be copied and handed across calls.
+#pragma once
+
+#include <cstdint>
+
+#include "math/tw_math.h"
+
+// Curve kinds of a record.
+enum TWGCurveKind : int32_t {
+  TWG_CURVE_NONE = 0,
+  TWG_CURVE_LINE = 3,    // straight segment from start to end
+  TWG_CURVE_ARC = 4,     // circular arc from start to end about centre and axis (right hand)
+  TWG_CURVE_CIRCLE = 5,  // full circle through start about centre and axis
+};
+
+// A curve of the geometry library: 120 bytes.
+struct TWGCurve {
+  int32_t kind;
+  int32_t reserved;
+  double start[3];
+  double end[3];
+  double centre[3];  // arcs and circles
+  double axis[3];    // unit; arcs and circles
+  double radius;     // arcs and circles
+  double spare;
+};
+static_assert(sizeof(TWGCurve) == 120, "curve record layout");
+
+// A plane: origin, unit normal, in-plane reference direction, two ints and two flags, rest zero.
+struct TWPlaneFrame {
+  double origin[3];
+  double normal[3];
+  double xdir[3];
+  int32_t ints[2];
+  uint8_t flags[2];
+  uint8_t pad[6];
+  double spare[4];
+};
+static_assert(sizeof(TWPlaneFrame) == 120, "plane record layout");
+
+// Errors of the library: 0 success.
+enum : int { TWG_OK = 0, TWG_DEGENERATE = 1, TWG_BAD_INPUT = 2, TWG_NOT_ON_CURVE = 3, TWG_PARALLEL = 4 };
+
+// Line from two points; an error when they coincide within the linear tolerance.
+int TWGMakeLine(const double start[3], const double end[3], TWGCurve *out);
+// Arc from start to end of the given radius about the centre, turning right-handed about the
+// axis; an error when the points do not lie at the radius from the centre or the axis is zero.
+int TWGMakeArc(const double start[3], const double end[3], double radius, const double axis[3],
+               const double centre[3], TWGCurve *out);
+// Start and end points of a record (the start twice for a full circle).
+int TWGCurveEndPoints(const TWGCurve &c, double start[3], double end[3]);
+// Position and unit tangent at a parameter: lines take 0..1, arcs the angle from the start.
+int TWGEvalCurve(const TWGCurve &c, double t, double point[3], double tangent[3]);
+// Sweep angle of an arc (0..2 pi), 2 pi for a circle, 0 for a line.
+double TWGArcSweep(const TWGCurve &c);
+// Foot of the perpendicular from p on the line through origin along dir (any length), bounded to
+// parameters [tmin, tmax] measured in units of |dir|.
+int TWGProjectPointOnLine(const double p[3], const double origin[3], const double dir[3], double tmin,
+                          double tmax, double foot[3], double *param);
+// Foot of the perpendicular from p on the plane.
+int TWGProjectPointOnPlane(const double p[3], const TWPlaneFrame &plane, double foot[3]);
+// The record moved by the transform (math library convention).
+int TWGTransformCurve(const TWGCurve &c, const TWTmat &t, TWGCurve *out);
+// Indices of n collinear points in their order along their line, from the first point towards
+// the farthest one; an error when fewer than two points or all coincide.
+int TWGOrderPointsAlongLine(int n, const double (*points)[3], int *order);
+// Intersection of the line through a1, a2 with the line through b1, b2 in their common plane;
+// TWG_PARALLEL when parallel, TWG_BAD_INPUT when not coplanar or degenerate.
+int TWGIntersectLines(const double a1[3], const double a2[3], const double b1[3], const double b2[3],
+                      double out[3]);

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geomlib/geomlib.h"
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+void ExpectPoint(const double p[3], double x, double y, double z) {
+  EXPECT_NEAR(p[0], x, 1e-12);
+  EXPECT_NEAR(p[1], y, 1e-12);
+  EXPECT_NEAR(p[2], z, 1e-12);
+}
+}  // namespace
+
+TEST(GeomLine, MakerRefusesCoincidentEndsAndKeepsOrder) {
+  const double a[3] = {1, 2, 3}, b[3] = {4, 6, 3}, nearA[3] = {1, 2, 3 + 5e-9};
+  TWGCurve c;
+  EXPECT_EQ(TWGMakeLine(a, nearA, &c), TWG_DEGENERATE);
+  ASSERT_EQ(TWGMakeLine(a, b, &c), TWG_OK);
+  double s[3], e[3], mid[3], tan[3];
+  ASSERT_EQ(TWGCurveEndPoints(c, s, e), TWG_OK);
+  ExpectPoint(s, 1, 2, 3);
+  ExpectPoint(e, 4, 6, 3);
+  ASSERT_EQ(TWGEvalCurve(c, 0.5, mid, tan), TWG_OK);
+  ExpectPoint(mid, 2.5, 4, 3);
+  ExpectPoint(tan, 0.6, 0.8, 0);
+}
+
+TEST(GeomArc, QuarterArcSweepsAboutItsAxis) {
+  const double s[3] = {1, 0, 0}, e[3] = {0, 1, 0}, ctr[3] = {0, 0, 0}, up[3] = {0, 0, 2}, down[3] = {0, 0, -1};
+  TWGCurve arc;
+  ASSERT_EQ(TWGMakeArc(s, e, 1.0, up, ctr, &arc), TWG_OK);
+  EXPECT_NEAR(TWGArcSweep(arc), kPi / 2, 1e-12);
+  double p[3], t[3];
+  ASSERT_EQ(TWGEvalCurve(arc, kPi / 4, p, t), TWG_OK);
+  ExpectPoint(p, std::sqrt(0.5), std::sqrt(0.5), 0);
+  // The same ends about the reversed axis take the long way round.
+  ASSERT_EQ(TWGMakeArc(s, e, 1.0, down, ctr, &arc), TWG_OK);
+  EXPECT_NEAR(TWGArcSweep(arc), 1.5 * kPi, 1e-12);
+  // An end off the radius is refused.
+  const double off[3] = {0, 1.1, 0};
+  EXPECT_EQ(TWGMakeArc(s, off, 1.0, up, ctr, &arc), TWG_NOT_ON_CURVE);
+}
+
+TEST(GeomProjection, LineIsBoundedAndPlaneFootIsPerpendicular) {
+  const double o[3] = {0, 0, 0}, d[3] = {2, 0, 0}, p[3] = {10, 3, 0};
+  double foot[3], t = 0;
+  ASSERT_EQ(TWGProjectPointOnLine(p, o, d, -1e7, 1e7, foot, &t), TWG_OK);
+  ExpectPoint(foot, 10, 0, 0);
+  EXPECT_NEAR(t, 5.0, 1e-12);
+  ASSERT_EQ(TWGProjectPointOnLine(p, o, d, 0, 1, foot, &t), TWG_OK);
+  ExpectPoint(foot, 2, 0, 0);
+
+  TWPlaneFrame plane{};
+  plane.origin[2] = 1;
+  plane.normal[2] = 3;  // not unit: the library makes it so
+  ASSERT_EQ(TWGProjectPointOnPlane(p, plane, foot), TWG_OK);
+  ExpectPoint(foot, 10, 3, 1);
+}
+
+TEST(GeomTransform, RotatedArcKeepsRadiusAndSense) {
+  const double s[3] = {2, 0, 0}, e[3] = {0, 2, 0}, ctr[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+  TWGCurve arc, moved;
+  ASSERT_EQ(TWGMakeArc(s, e, 2.0, up, ctr, &arc), TWG_OK);
+  TWTmat turn = TWMathRotationTmat(TWMathMakePoint(0, 0, 0), TWMathMakeVector(1, 0, 0), kPi / 2);
+  ASSERT_EQ(TWGTransformCurve(arc, turn, &moved), TWG_OK);
+  ExpectPoint(moved.start, 2, 0, 0);
+  ExpectPoint(moved.end, 0, 0, 2);
+  ExpectPoint(moved.axis, 0, -1, 0);
+  EXPECT_NEAR(moved.radius, 2.0, 1e-12);
+  EXPECT_NEAR(TWGArcSweep(moved), kPi / 2, 1e-12);
+}
+
+TEST(GeomOrdering, CollinearPointsInLineOrder) {
+  const double pts[4][3] = {{2, 2, 2}, {0, 0, 0}, {3, 3, 3}, {1, 1, 1}};
+  int order[4];
+  ASSERT_EQ(TWGOrderPointsAlongLine(4, pts, order), TWG_OK);
+  // The line runs from the first point towards the point farthest from it, (0, 0, 0).
+  EXPECT_EQ(order[0], 2);
+  EXPECT_EQ(order[1], 0);
+  EXPECT_EQ(order[2], 3);
+  EXPECT_EQ(order[3], 1);
+  const double same[2][3] = {{1, 1, 1}, {1, 1, 1}};
+  EXPECT_EQ(TWGOrderPointsAlongLine(2, same, order), TWG_DEGENERATE);
+}
+
+TEST(GeomIntersection, LinesMeetInTheirOwnPlaneNotInXY) {
+  struct Case {
+    double a1[3], a2[3], b1[3], b2[3];
+    int status;
+    double x, y, z;
+  } cases[] = {
+      {{0, 0, 5}, {1, 0, 5}, {3, -1, 5}, {3, 1, 5}, TWG_OK, 3, 0, 5},          // plane z = 5
+      {{0, 0, 0}, {0, 1, 1}, {0, 4, 0}, {0, 3, 1}, TWG_OK, 0, 2, 2},           // plane x = 0
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, TWG_PARALLEL, 0, 0, 0},     // parallel
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {0, 2, 1}, TWG_BAD_INPUT, 0, 0, 0},    // skew
+  };
+  for (const Case &c : cases) {
+    double out[3];
+    ASSERT_EQ(TWGIntersectLines(c.a1, c.a2, c.b1, c.b2, out), c.status);
+    if (c.status == TWG_OK) ExpectPoint(out, c.x, c.y, c.z);
+  }
+}
