@@ -171,6 +171,8 @@ bool is_geom_class(int cls);
 // ---- the entry guard ----
 QZ_error_t injected_failure(const char *function);
 void report_failure(const char *function, QZ_error_t code);
+// Writes the call to the kernel's journal when one is running (debug_report.cpp).
+void journal_call(const char *function, QZ_error_t code);
 QZ_error_t code_of_current_exception();
 
 // Runs an enquiry: armed test failures, exceptions turned into codes, the error callback.
@@ -184,6 +186,7 @@ QZ_error_t run(const char *function, F &&body) {
       code = code_of_current_exception();
     }
   }
+  journal_call(function, code);
   if (code) report_failure(function, code);
   return code;
 }

@@ -6,4 +6,9 @@
 #include "qz_geom.h"
 #include "qz_attrib.h"
 #include "qz_part.h"
+#include "qz_sweep.h"
+#include "qz_local.h"
+#include "qz_boolean.h"
+#include "qz_debug.h"
+#include "qz_range.h"
 #endif

@@ -130,6 +130,29 @@ QZ_error_t QZ_ENTITY_ask_partition(QZ_tag_t entity, QZ_tag_t *partition);
  * a concrete class or one of QZ_CLASS_point, QZ_CLASS_curve, QZ_CLASS_surf. */
 QZ_error_t QZ_PART_find_entity_by_ident(QZ_tag_t part, QZ_class_t klass, int identifier, QZ_tag_t *entity);
 
+/* ---- topology tracking (shared by every operation that reports where entities went) ---- */
+enum {
+  QZ_TOPOL_track_create_c = 21500, /* products made from nothing in the originals */
+  QZ_TOPOL_track_delete_c = 21501, /* originals that went away */
+  QZ_TOPOL_track_derive_c = 21502, /* products made from the originals (offset, swept, thickened) */
+  QZ_TOPOL_track_split_c = 21503,  /* one original became several products */
+  QZ_TOPOL_track_merge_c = 21504   /* several originals became one product */
+};
+typedef struct QZ_TOPOL_track_record_s {
+  int track;                 /* QZ_TOPOL_track_*_c */
+  int n_original_topols;
+  QZ_tag_t *original_topols; /* may name entities that no longer exist */
+  int *original_classes;     /* class token of each original */
+  int n_product_topols;
+  QZ_tag_t *product_topols;
+} QZ_TOPOL_track_record_t;
+typedef struct QZ_TOPOL_track_r_s {
+  int n_track_records;
+  QZ_TOPOL_track_record_t *track_records;
+} QZ_TOPOL_track_r_t;
+/* Releases the arrays of a tracking result and zeroes it; NULL is fine. */
+QZ_error_t QZ_TOPOL_track_r_f(QZ_TOPOL_track_r_t *tracking);
+
 /* ---- test support ---- */
 /* The next call of the named QZ_ function fails with the code before doing anything;
  * several functions may be armed at once. */

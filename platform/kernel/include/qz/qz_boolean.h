@@ -1,0 +1,243 @@
+/* Booleans, imprints, sections, repairs and intersections of the QZ_ kernel.
+ *
+ * Every changing operation keeps tags as the history rebinding does: the target body keeps its
+ * tag and is changed in place, tools are consumed, an entity that survives unchanged keeps its
+ * tag, a split entity keeps it on one piece and the other pieces carry its attributes as their
+ * definition's split behaviour says, and merged entities keep the first one's tag. */
+#ifndef QZ_QZ_BOOLEAN_H
+#define QZ_QZ_BOOLEAN_H
+#include "qz_base.h"
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Error codes of the operations below. */
+enum {
+  QZ_ERROR_missed_face = 54,           /* an imprinted curve or point does not touch the face */
+  QZ_ERROR_sheet_not_through = 547,    /* a fenced sheet tool does not divide the target */
+  QZ_ERROR_bad_boolean_tool = 1058,    /* a tool cannot take part (empty, minimum or wire body) */
+  QZ_ERROR_cant_sew = 1041,            /* no two of the bodies share a boundary to sew along */
+  QZ_ERROR_at_vertex = 957,           /* an imprinted point lies on a vertex already */
+  QZ_ERROR_not_in_sheet = 1061,        /* the loop or face cannot be taken out of the sheet */
+  QZ_ERROR_no_change = 5072            /* the older boolean changed nothing (the tools are consumed) */
+};
+
+/* ---- results common to the changing operations ---- */
+
+/* Tracking records (QZ_TOPOL_track_r_t, qz_base.h) of these operations list for faces and
+ * edges: splits, merges, derived (changed) entities, deletions and creations. */
+
+/* ---- body boolean ---- */
+enum { QZ_boolean_intersect_c = 15901, QZ_boolean_subtract_c = 15902, QZ_boolean_unite_c = 15903 };
+/* Fence of sheet tools on a solid target: the side of the sheet (front = its face normal side)
+ * whose pieces of the target are kept; none keeps every piece. */
+enum { QZ_boolean_fence_front_c = 18210, QZ_boolean_fence_back_c = 18211, QZ_boolean_fence_none_c = 18212 };
+enum { QZ_boolean_check_fa_no_c = 21800, QZ_boolean_check_fa_yes_c = 21801 };
+enum {
+  QZ_boolean_match_exact_c = 18250, QZ_boolean_match_contains_c = 18251, QZ_boolean_match_overlap_c = 18252,
+  QZ_boolean_match_imprinted_c = 18253
+};
+enum { QZ_boolean_match_style_basic_c = 21990, QZ_boolean_match_style_relax_c = 21991 };
+/* How an empty result is reported: as success with no body, or as QZ_boolean_result_no_result_c. */
+enum { QZ_boolean_empty_result_success_c = 23160, QZ_boolean_empty_result_report_c = 23161 };
+/* Result statuses. */
+enum {
+  QZ_boolean_result_success_c = 21650,
+  QZ_boolean_result_no_clash_c = 21651,  /* a subtraction whose tools miss the target */
+  QZ_boolean_result_no_result_c = 21652, /* nothing is left: target and tools are deleted */
+  QZ_boolean_result_failed_c = 21653     /* nothing changed; problems say why */
+};
+/* Problems listed with a failed result. */
+enum {
+  QZ_boolean_problem_modeller_c = 21601,   /* the modeller could not build the result */
+  QZ_boolean_problem_disjoint_c = 21602,   /* reserved */
+  QZ_boolean_problem_not_through_c = 21605 /* a fenced sheet tool does not divide the target */
+};
+
+typedef struct QZ_boolean_config_s {
+  int o_t_version; /* 1 */
+  QZ_logical_t no_tool_intersect, no_loop_intersect, identical_intersect, one_in_all_in; /* accepted, not used */
+} QZ_boolean_config_t;
+typedef struct QZ_boolean_match_region_s {
+  int o_t_version;
+  QZ_tag_t regions[2]; /* a face or an edge of the target and of a tool */
+  int match_type;      /* QZ_boolean_match_*_c */
+  double tolerance;
+} QZ_boolean_match_region_t;
+/* Matched regions glue the bodies along faces known to coincide (the boolean then runs in its
+ * glue mode with the largest region tolerance as its fuzzy value). */
+typedef struct QZ_boolean_matched_region_s {
+  int o_t_version;
+  int n_match_regions;
+  const QZ_boolean_match_region_t *match_regions;
+  QZ_logical_t auto_match;
+  double auto_match_tol;
+  int match_style; /* QZ_boolean_match_style_*_c */
+} QZ_boolean_matched_region_t;
+
+/* Option version 14. Fields after max_tol other than empty_result are accepted and not used. */
+typedef struct QZ_BODY_boolean_o_s {
+  int o_t_version;
+  int function;                                 /* QZ_boolean_*_c */
+  const QZ_boolean_config_t *configuration;     /* may be NULL */
+  const QZ_boolean_matched_region_t *matched_region; /* may be NULL */
+  QZ_logical_t merge_imprinted; /* coplanar and collinear pieces the boolean leaves are merged, except
+                                   across edges that carry the no-merge attribute */
+  QZ_logical_t prune_in_solid, prune_in_void;
+  int fence;                    /* QZ_boolean_fence_*_c */
+  QZ_logical_t allow_disjoint;  /* separate pieces become separate bodies (else one body holds them) */
+  QZ_logical_t selective_merge;
+  int check_fa;                 /* QZ_boolean_check_fa_*_c */
+  double default_tol;           /* gaps up to it are closed (fuzzy boolean); 0: the session precision */
+  double max_tol;
+  QZ_logical_t tracking;        /* fill the tracking record */
+  QZ_logical_t merge_attributes;
+  QZ_logical_t keep_tools;      /* reserved */
+  int imprint_complete_targ, imprint_complete_tool;
+  int blend_repair_targ, blend_repair_tool;
+  int nm_edge_repair;
+  int empty_result;             /* QZ_boolean_empty_result_*_c; 0: success */
+  int sheet_mode;
+  double repair_tol;
+  int repair_mode;
+  int reserved[3];
+} QZ_BODY_boolean_o_t;
+/* Fills the options with version 14, unite, fence none, face check yes, default_tol 1e-5 and the
+ * usual tokens. */
+QZ_error_t QZ_BODY_boolean_o_m(QZ_BODY_boolean_o_t *options);
+
+typedef struct QZ_boolean_r_s {
+  int result;        /* QZ_boolean_result_*_c */
+  int n_bodies;
+  QZ_tag_t *bodies;  /* the target first when it lives on */
+  int n_problems;
+  int *problems;     /* QZ_boolean_problem_*_c, with a failed result */
+} QZ_boolean_r_t;
+QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
+
+/* The boolean of the target with the tools. With a failed result nothing changes; otherwise the
+ * tools are consumed and the target holds the result (or is deleted when nothing is left).
+ * Tracking and results may be NULL. Tools in another partition answer
+ * QZ_ERROR_different_partitions; a fenced sheet that does not divide a solid target answers
+ * QZ_ERROR_sheet_not_through; wire and minimum tools answer QZ_ERROR_bad_boolean_tool.
+ * Test support: arming QZ_TEST_fail_next("QZ_BODY_boolean_2:status", status) makes the next
+ * boolean end with that result status and no change. */
+QZ_error_t QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
+                             QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
+/* The older boolean: the same work, reported by code. A subtraction whose tools miss the target
+ * answers QZ_ERROR_no_change (tools consumed, target unchanged); a failed result answers
+ * QZ_ERROR_modelling_failure. bodies (kernel memory) are the result bodies. NULL options are the
+ * defaults of QZ_BODY_boolean_o_m. */
+QZ_error_t QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
+                           int *n_bodies, QZ_tag_t **bodies);
+/* Unites the bodies into the target with the default options and allow_disjoint; bodies are
+ * the results (the target first). */
+QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int *n_bodies,
+                                QZ_tag_t **bodies);
+
+/* ---- imprints ---- */
+/* Imprints the curve over [start, end] on the face: the face is split where the curve crosses it
+ * and an edge that does not divide it stays inside it. The face keeps its tag on one piece.
+ * Outputs (each may be NULL) list the new edges and the new faces. QZ_ERROR_not_on_surface
+ * when the curve does not lie on the face's surface, QZ_ERROR_missed_face when it lies on the
+ * surface but outside the face. A curve in another partition than the face answers
+ * QZ_ERROR_different_partitions. */
+QZ_error_t QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, double start, double end, int *n_new_edges,
+                                 QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);
+/* The same on every face of a solid or sheet body that the curve lies on; on a wire, minimum or
+ * general body the piece of curve is added as edges, joined where it meets the body's edges and
+ * vertices. QZ_ERROR_missed_face when the curve lies on no face of a solid or sheet. */
+QZ_error_t QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end, int *n_new_edges,
+                                 QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);
+/* Splits the edge at the point. new_edge is the piece that did not keep the edge's tag.
+ * QZ_ERROR_at_vertex (new_vertex is that vertex, new_edge 0) when the point is at one of the
+ * edge's vertices; QZ_ERROR_not_on_surface when it is not on the edge. */
+QZ_error_t QZ_EDGE_imprint_point(QZ_tag_t edge, QZ_tag_t point, QZ_tag_t *new_vertex, QZ_tag_t *new_edge);
+
+/* ---- repairs ---- */
+/* Merges faces of the topology's body that lie on one surface and edges on one curve, except
+ * across or along edges that carry the no-merge attribute. Attributes of merged entities follow
+ * their definitions' merge behaviour; the survivor keeps the first one's tag. */
+QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol);
+
+/* How QZ_FACE_delete closes the gap a deleted face leaves in a solid: every heal token lets the
+ * neighbouring faces grow over it; QZ_FACE_heal_no_c leaves the gap open (the solid becomes a
+ * sheet). Faces of sheets are always taken out without healing. */
+enum {
+  QZ_FACE_heal_yes_c = 18080, QZ_FACE_heal_cap_c = 18081, QZ_FACE_heal_no_c = 18082,
+  QZ_FACE_heal_parent_c = 18083, QZ_FACE_heal_grow_c = 18084, QZ_FACE_heal_loops_c = 18085
+};
+/* Deletes faces of one body; bodies (kernel memory) are the resulting bodies, the original
+ * first. allow_disjoint lets separate pieces become separate bodies; local_check is accepted.
+ * A heal that cannot close the gap answers QZ_ERROR_modelling_failure and changes nothing. */
+QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
+                          QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies);
+/* Takes a face out of a sheet body; the last face leaves its edges as a wire body. */
+QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face);
+/* Fills a hole of a sheet face by deleting its inner loop; an outer loop answers
+ * QZ_ERROR_not_in_sheet. */
+QZ_error_t QZ_LOOP_delete_from_sheet_body(QZ_tag_t loop);
+
+/* Sewing of sheets along boundaries closer than the gap bound. */
+enum {
+  QZ_BODY_sewing_solid_c = 18070, QZ_BODY_sewing_sheet_c = 18071, QZ_BODY_sewing_general_c = 18072,
+  QZ_BODY_sewing_any_c = 18073
+};
+enum { QZ_BODY_sewing_remove_none_c = 18075, QZ_BODY_sewing_remove_poss_c = 18076 };
+typedef struct QZ_BODY_sew_bodies_o_s {
+  int o_t_version;                   /* 6 */
+  QZ_logical_t set_global_tolerance; /* accepted */
+  int prefered_body_type;            /* QZ_BODY_sewing_*_c: a closed result becomes a solid unless sheet */
+  int duplicate_removal;             /* accepted */
+  QZ_logical_t allow_disjoint_result; /* separate pieces become separate bodies */
+  int sew_check, sew_repair;         /* accepted */
+  int number_of_iterations;          /* accepted; one pass at gap_width_bound */
+  const double *iteration_bounds;
+} QZ_BODY_sew_bodies_o_t;
+/* Sews the sheet bodies into as few bodies as they allow; the first body keeps its tag on the
+ * first result and the others are consumed. QZ_ERROR_cant_sew (nothing changes) when no two
+ * of them meet within the bound. */
+QZ_error_t QZ_BODY_sew_bodies(int n_bodies, const QZ_tag_t *bodies, double gap_width_bound,
+                              const QZ_BODY_sew_bodies_o_t *options, int *n_sewn, QZ_tag_t **sewn);
+
+/* ---- sections ---- */
+/* Which pieces of a sectioned body are kept: those in front of the sheet (its face normal
+ * side), those behind it, or both. */
+enum { QZ_section_keep_front_c = 18200, QZ_section_keep_back_c = 18201, QZ_section_keep_both_c = 18202 };
+enum { QZ_section_result_success_c = 21750, QZ_section_result_failed_c = 21753 };
+typedef struct QZ_BODY_section_o_s {
+  int o_t_version;                 /* 4 */
+  int fence;                       /* QZ_section_keep_*_c */
+  QZ_logical_t prune_front, prune_back, merge_imprinted; /* accepted */
+  int check_fa;                    /* accepted */
+  double tolerance;                /* gaps up to it are closed; 0: the session precision */
+  double max_tol;                  /* accepted */
+  QZ_logical_t tracking, reserved;
+} QZ_BODY_section_o_t;
+/* front and back list the kept pieces on each side (the target keeps its tag on the first kept
+ * piece); section_faces are the faces of the pieces that lie on the sheet or surface. */
+typedef struct QZ_section_r_s {
+  int status;                      /* QZ_section_result_*_c */
+  int n_front;
+  QZ_tag_t *front;
+  int n_back;
+  QZ_tag_t *back;
+  int n_section_faces;
+  QZ_tag_t *section_faces;
+} QZ_section_r_t;
+QZ_error_t QZ_section_r_f(QZ_section_r_t *results);
+/* Cuts a solid, sheet or wire body by a sheet body (which stays as it was); pieces not kept are
+ * deleted. A sheet that does not divide the target answers QZ_ERROR_sheet_not_through. NULL
+ * options keep both sides. */
+QZ_error_t QZ_BODY_section_with_sheet_2(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
+                                        QZ_TOPOL_track_r_t *tracking, QZ_section_r_t *results);
+QZ_error_t QZ_BODY_section_with_sheet(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
+                                      QZ_section_r_t *results);
+/* The same with a surface (unbounded ones clamped to the kernel's size box). */
+QZ_error_t QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, const QZ_BODY_section_o_t *options,
+                                     QZ_section_r_t *results);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

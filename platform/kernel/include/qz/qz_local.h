@@ -1,0 +1,163 @@
+/* Local changes of faces, edges and vertices inside a body, and the Euler operations of the
+ * QZ_ kernel.
+ *
+ * A local change gives some faces new surfaces (offset, moved, tapered or replaced); the edges
+ * between a changed face and its neighbours are re-intersected and their vertices moved, so
+ * the body stays closed. Every face, edge and vertex keeps its tag. A change whose result is
+ * not valid leaves the body as it was and answers a failed local status. */
+#ifndef QZ_QZ_LOCAL_H
+#define QZ_QZ_LOCAL_H
+#include "qz_sweep.h"
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- taper ---- */
+typedef struct QZ_FACE_taper_o_s {
+  int o_t_version;          /* 9 */
+  int words[17];            /* option tokens (accepted, not used) */
+} QZ_FACE_taper_o_t;
+/* Turns each planar face about the line of its reference edge (a straight edge of that face)
+ * so that it makes the angle with the direction: angle 0 leaves the face parallel to the
+ * direction; a positive angle turns the face's normal towards minus the direction. */
+QZ_error_t QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *references, const QZ_VECTOR_t *direction,
+                         double angle, double tolerance, const QZ_FACE_taper_o_t *options,
+                         QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+
+/* ---- moving faces ---- */
+/* Moves each face by its transform (rigid). QZ_ERROR_faces_unmoved when no face would move. */
+QZ_error_t QZ_FACE_transform(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double tolerance,
+                             QZ_logical_t local_check);
+typedef struct QZ_FACE_transform_o_s {
+  int o_t_version;          /* 5 */
+  QZ_logical_t flag;        /* accepted, not used */
+  int check_fa_fa;          /* QZ_check_fa_fa_* */
+  int tokens[4];            /* accepted, not used */
+} QZ_FACE_transform_o_t;
+/* The same with tracking and a local status; a transform that moves nothing answers ok. */
+QZ_error_t QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double tolerance,
+                               const QZ_FACE_transform_o_t *options, QZ_TOPOL_track_r_t *tracking,
+                               QZ_local_r_t *results);
+
+/* ---- replacing surfaces ---- */
+/* Gives each face the matching surface; the face keeps the side it faced. local_check_result
+ * is QZ_local_check_ok_c or QZ_local_check_failed_c (body unchanged); may be NULL. */
+QZ_error_t QZ_FACE_replace_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, double tolerance,
+                                 QZ_logical_t local_check, int *local_check_result);
+typedef struct QZ_FACE_replace_surfs_o_s {
+  int o_t_version;          /* 6 */
+  int check_fa_fa;          /* QZ_check_fa_fa_* */
+  int tokens[5];            /* accepted, not used */
+  int n_edge_data;          /* edges given their curve with the change */
+  const QZ_tag_t *edge_data_edges;
+  const QZ_tag_t *edge_data_curves;
+  const double *edge_data_tolerances;
+} QZ_FACE_replace_surfs_o_t;
+/* senses[i] true: face i's normal is its new surface's normal. */
+QZ_error_t QZ_FACE_replace_surfs_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs,
+                                   const QZ_logical_t *senses, double tolerance,
+                                   const QZ_FACE_replace_surfs_o_t *options, QZ_TOPOL_track_r_t *tracking);
+QZ_error_t QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs,
+                                   const QZ_logical_t *senses, double tolerance,
+                                   const QZ_FACE_replace_surfs_o_t *options, QZ_TOPOL_track_r_t *tracking,
+                                   QZ_local_r_t *results);
+typedef struct QZ_FACE_replace_with_sheet_o_s {
+  int o_t_version;          /* 2 */
+  double tolerance;
+  int check_fa_fa;          /* QZ_check_fa_fa_* */
+  int token;                /* accepted, not used */
+} QZ_FACE_replace_with_sheet_o_t;
+/* Gives the faces the surface of the sheet's face (the sheet is left as it is); the faces
+ * keep the side they faced. Tracking: derive records face -> face. */
+QZ_error_t QZ_FACE_replace_with_sheet(int n_faces, const QZ_tag_t *faces, QZ_tag_t sheet,
+                                      const QZ_FACE_replace_with_sheet_o_t *options, QZ_TOPOL_track_r_t *tracking,
+                                      QZ_local_r_t *results);
+
+/* ---- changes of several kinds at once ---- */
+enum { QZ_FACE_change_offset_c = 22062, QZ_FACE_change_transform_c = 22063, QZ_FACE_change_surf_c = 22064 };
+typedef struct QZ_FACE_change_s {
+  int type;                 /* QZ_FACE_change_* */
+  double offset;            /* offset */
+  QZ_tag_t transf;          /* transform */
+  QZ_tag_t surf;            /* surface */
+  QZ_logical_t sense;       /* surface: the face normal is the surface normal */
+} QZ_FACE_change_t;
+typedef struct QZ_FACE_change_o_s {
+  int o_t_version;          /* 9 */
+  int check_fa_fa;          /* QZ_check_fa_fa_* */
+} QZ_FACE_change_o_t;
+/* Face i changes as changes[change_index[i]] says, all in one step. */
+QZ_error_t QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                          const QZ_FACE_change_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
+                          QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+
+/* ---- geometry of topology ---- */
+/* Detaching marks geometry as gone until new geometry is attached; the shape keeps its old
+ * geometry meanwhile, so enquiries still answer. Attaching moves the topology onto the new
+ * geometry (neighbouring edges and vertices follow, tags are kept). */
+QZ_error_t QZ_TOPOL_detach_geom(int n_topols, const QZ_tag_t *topols);
+QZ_error_t QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, const QZ_tag_t *curves);
+QZ_error_t QZ_VERTEX_attach_points(int n_vertices, const QZ_tag_t *vertices, const QZ_tag_t *points);
+/* true when the topology's geometry was detached and nothing attached since. */
+QZ_error_t QZ_TOPOL_is_detached(QZ_tag_t topol, QZ_logical_t *detached);
+
+/* ---- precision ---- */
+QZ_error_t QZ_EDGE_set_precision(QZ_tag_t edge, double precision);
+QZ_error_t QZ_VERTEX_set_precision(QZ_tag_t vertex, double precision);
+enum { QZ_reset_prec_ok_c = 17201, QZ_reset_prec_not_reset_c = 17202 };
+/* Lowers the precision to what the geometry needs, at least the session precision. */
+QZ_error_t QZ_EDGE_reset_precision(QZ_tag_t edge, int *state);
+QZ_error_t QZ_VERTEX_reset_precision(QZ_tag_t vertex, int *state);
+typedef struct QZ_EDGE_repair_o_s {
+  int o_t_version;          /* 3 */
+  int max_passes;           /* accepted, not used */
+  double max_tolerance;     /* an edge needing more stays faulty */
+  QZ_logical_t flag_1, flag_2; /* accepted, not used */
+} QZ_EDGE_repair_o_t;
+enum { QZ_EDGE_repair_ok_c = 23900, QZ_EDGE_repair_failed_c = 23901 };
+/* Recomputes the edges' curves on their faces and their precision. */
+QZ_error_t QZ_EDGE_repair(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_repair_o_t *options, int *status);
+
+/* ---- face check ---- */
+enum {
+  QZ_FACE_state_bad_loops_c = 13803  /* the loops do not bound a proper region */
+};
+typedef struct QZ_FACE_check_o_s {
+  int o_t_version;          /* 2 */
+  int max_faults;           /* 0: no limit */
+  int tokens[8];            /* accepted, not used */
+} QZ_FACE_check_o_t;
+/* Faults of one face: 13823 for a bad edge, 13826 when the loops run the wrong way for the
+ * face's sense, 13803 when the loops do not bound a region; none when the face is sound. */
+QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *options, int *n_faults, QZ_check_fault_t **faults);
+
+/* ---- construction geometry ---- */
+QZ_error_t QZ_PART_ask_construction_curves(QZ_tag_t part, int *n_curves, QZ_tag_t **curves);
+QZ_error_t QZ_PART_ask_construction_surfs(QZ_tag_t part, int *n_surfs, QZ_tag_t **surfs);
+
+/* ---- Euler operations (every entity that survives keeps its tag) ---- */
+/* Deletes an edge between two different faces and one of them: with delete_positive true the
+ * face of the edge's positive fin goes and its area joins the other face, else the face of
+ * the negative fin goes. The surviving face keeps its surface. */
+QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t delete_positive);
+/* Shrinks the edge away: its vertex other than the given one merges into the given one. */
+QZ_error_t QZ_EDGE_euler_merge_vertices(QZ_tag_t edge, QZ_tag_t vertex);
+/* Joins the two edges at a vertex with exactly two edges into the first one (the one whose
+ * curve the vertex is not the start of ... the edge the caller names); the vertex goes. */
+QZ_error_t QZ_VERTEX_euler_merge_edges(QZ_tag_t vertex, QZ_tag_t edge);
+/* Splits the edge at its parameter middle: the edge keeps its start, new_edge runs from the
+ * new vertex to the old end. */
+QZ_error_t QZ_EDGE_euler_split(QZ_tag_t edge, QZ_tag_t *new_vertex, QZ_tag_t *new_edge);
+/* Splits the face of the loop with a straight edge from the end of fin1 to the end of fin2;
+ * the side that holds fin1's successor becomes the new face. */
+QZ_error_t QZ_LOOP_euler_make_edge_face(QZ_tag_t loop, QZ_tag_t fin1, QZ_tag_t fin2, QZ_tag_t *new_edge,
+                                        QZ_tag_t *new_face);
+/* Deletes a spur vertex (one edge, the edge lies inside one face) with its edge. */
+QZ_error_t QZ_VERTEX_euler_delete(QZ_tag_t vertex);
+/* Deletes acorn vertices (vertices with no edge) from their bodies. */
+QZ_error_t QZ_VERTEX_delete_acorn(int n_vertices, const QZ_tag_t *vertices);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,268 @@
+// Body booleans: unite, subtract and intersect over OpenCASCADE's Boolean operations, fenced
+// sheet cuts over its splitter, the merge of imprinted faces, and the result records.
+#include "boolean.h"
+
+#include "boolean_support.h"
+#include "topo_view.h"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <Precision.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+
+#include <algorithm>
+
+using namespace qzk;
+
+namespace qzk {
+namespace {
+
+bool is_sheet_shape(int body_type) { return body_type == QZ_BODY_type_sheet_c; }
+
+// Runs one OpenCASCADE boolean; false when it fails.
+bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double fuzzy, bool glue,
+             TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+  BRepAlgoAPI_Fuse fuse;
+  BRepAlgoAPI_Cut cut;
+  BRepAlgoAPI_Common common;
+  BRepAlgoAPI_BooleanOperation *op = function == QZ_boolean_unite_c      ? static_cast<BRepAlgoAPI_BooleanOperation *>(&fuse)
+                                     : function == QZ_boolean_subtract_c ? static_cast<BRepAlgoAPI_BooleanOperation *>(&cut)
+                                                                         : &common;
+  TopTools_ListOfShape args, tls;
+  args.Append(target);
+  for (const TopoDS_Shape &t : tools) tls.Append(t);
+  op->SetArguments(args);
+  op->SetTools(tls);
+  if (fuzzy > Precision::Confusion()) op->SetFuzzyValue(fuzzy);
+  if (glue) op->SetGlue(BOPAlgo_GlueShift);
+  op->Build();
+  if (!op->IsDone() || op->HasErrors()) return false;
+  *result = op->Shape();
+  *history = op->History();
+  return true;
+}
+
+bool untouched(const Handle(BRepTools_History) &h, const TopoDS_Shape &s) {
+  for (TopExp_Explorer ex(s, TopAbs_FACE); ex.More(); ex.Next())
+    if (!h.IsNull() && (h->IsRemoved(ex.Current()) || !h->Modified(ex.Current()).IsEmpty()))
+      return false;
+  return true;
+}
+
+bool all_removed(const Handle(BRepTools_History) &h, const std::vector<TopoDS_Shape> &tools, const TopoDS_Shape &result) {
+  for (const TopoDS_Shape &t : tools)
+    for (TopExp_Explorer ex(t, TopAbs_FACE); ex.More(); ex.Next()) {
+      if (h.IsNull() || !h->IsRemoved(ex.Current())) {
+        for (TopExp_Explorer r(result, TopAbs_FACE); r.More(); r.Next())
+          if (r.Current().IsSame(ex.Current())) return false;
+        if (!h.IsNull() && !h->Modified(ex.Current()).IsEmpty()) return false;
+      }
+    }
+  return true;
+}
+
+}  // namespace
+
+QZ_BODY_boolean_o_t default_boolean_options() {
+  QZ_BODY_boolean_o_t o{};
+  o.o_t_version = 14;
+  o.function = QZ_boolean_unite_c;
+  o.fence = QZ_boolean_fence_none_c;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = 1e-5;
+  o.imprint_complete_targ = o.imprint_complete_tool = 22780;
+  o.blend_repair_targ = o.blend_repair_tool = 22832;
+  o.nm_edge_repair = 22922;
+  o.empty_result = QZ_boolean_empty_result_success_c;
+  o.sheet_mode = 23470;
+  o.repair_tol = 1e-5;
+  o.repair_mode = 23540;
+  return o;
+}
+
+QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t> &tools, const QZ_BODY_boolean_o_t &o,
+                        bool want_tracking, BooleanOutcome *out) {
+  *out = BooleanOutcome{};
+  const Slot *ts = nullptr;
+  if (QZ_error_t e = need(s, target, QZ_CLASS_body, &ts)) return e;
+  if (tools.empty()) return QZ_ERROR_bad_argument;
+  if (o.function != QZ_boolean_unite_c && o.function != QZ_boolean_subtract_c && o.function != QZ_boolean_intersect_c)
+    return QZ_ERROR_bad_argument;
+  if (o.fence != 0 && o.fence != QZ_boolean_fence_front_c && o.fence != QZ_boolean_fence_back_c &&
+      o.fence != QZ_boolean_fence_none_c)
+    return QZ_ERROR_bad_argument;
+  const BodyData *tb = body_data(s, target);
+  std::vector<TopoDS_Shape> tool_shapes;
+  bool sheet_tools = true;
+  for (size_t i = 0; i < tools.size(); ++i) {
+    const Slot *sl = nullptr;
+    if (QZ_error_t e = need(s, tools[i], QZ_CLASS_body, &sl)) return e;
+    if (tools[i] == target || std::count(tools.begin(), tools.end(), tools[i]) > 1) return QZ_ERROR_bad_argument;
+    if (sl->partition != ts->partition) return QZ_ERROR_different_partitions;
+    const BodyData *bd = body_data(s, tools[i]);
+    int type = bd->view->body_type;
+    if (type == QZ_BODY_type_empty_c || type == QZ_BODY_type_minimum_c || type == QZ_BODY_type_wire_c)
+      return QZ_ERROR_bad_boolean_tool;
+    sheet_tools = sheet_tools && is_sheet_shape(type);
+    tool_shapes.push_back(bd->shape);
+  }
+  int ttype = tb->view->body_type;
+  if (ttype == QZ_BODY_type_empty_c || ttype == QZ_BODY_type_minimum_c || ttype == QZ_BODY_type_wire_c)
+    return QZ_ERROR_bad_boolean_tool;
+
+  if (QZ_error_t forced = injected_failure("QZ_BODY_boolean_2:status")) {
+    out->status = forced;
+    if (forced == QZ_boolean_result_failed_c) out->problems.push_back(QZ_boolean_problem_modeller_c);
+    return QZ_ERROR_no_errors;
+  }
+
+  double fuzzy = o.default_tol > 0 ? o.default_tol : 0;
+  bool glue = false;
+  if (o.matched_region && o.matched_region->n_match_regions > 0 && o.matched_region->match_regions) {
+    glue = true;
+    for (int i = 0; i < o.matched_region->n_match_regions; ++i)
+      fuzzy = std::max(fuzzy, o.matched_region->match_regions[i].tolerance);
+  }
+  std::vector<QZ_tag_t> sources{target};
+  sources.insert(sources.end(), tools.begin(), tools.end());
+  std::vector<TopoDS_Shape> inputs{tb->shape};
+  inputs.insert(inputs.end(), tool_shapes.begin(), tool_shapes.end());
+  std::vector<TopoDS_Shape> subs = sub_shapes(inputs);
+
+  TopoDS_Shape result;
+  Handle(BRepTools_History) history;
+  const bool fenced = o.fence == QZ_boolean_fence_front_c || o.fence == QZ_boolean_fence_back_c;
+  const bool sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
+  if (sheet_cut) {
+    std::vector<SidedPiece> pieces;
+    QZ_error_t e = split_by_sheets(tb->shape, tool_shapes, fuzzy, &pieces, &history);
+    if (e == QZ_ERROR_modelling_failure) {
+      out->status = QZ_boolean_result_failed_c;
+      out->problems.push_back(QZ_boolean_problem_modeller_c);
+      return QZ_ERROR_no_errors;
+    }
+    if (e) return e;
+    std::vector<TopoDS_Shape> kept;
+    int want = o.fence == QZ_boolean_fence_front_c ? 1 : -1;
+    for (const SidedPiece &p : pieces)
+      if (!fenced || p.side == want) kept.push_back(p.shape);
+    result = assemble(kept);
+  } else if (!run_bop(o.function, tb->shape, tool_shapes, fuzzy, glue, &result, &history) &&
+             !(fuzzy > 0 && run_bop(o.function, tb->shape, tool_shapes, 0, glue, &result, &history))) {
+    out->status = QZ_boolean_result_failed_c;
+    out->problems.push_back(QZ_boolean_problem_modeller_c);
+    return QZ_ERROR_no_errors;
+  }
+  history = chain_histories(subs, history, nullptr);
+
+  Snapshot before = snapshot_of(s, sources);
+  const bool no_clash = o.function == QZ_boolean_subtract_c && !sheet_cut && untouched(history, tb->shape) &&
+                        all_removed(history, tool_shapes, result);
+  if (no_clash) {
+    // The target stays as it was (same shape, every tag kept); the tools are consumed.
+    result = tb->shape;
+    history = nullptr;
+  } else if (o.merge_imprinted && !result.IsNull()) {
+    result = merge_redundant(result, no_merge_edges(s, sources), subs, &history);
+  }
+
+  std::vector<TopoDS_Shape> pieces = pieces_of(result);
+  target_piece_first(*tb->view, history, &pieces);
+  RebindRequest req;
+  req.sources = sources;
+  req.history = history;
+  if (o.allow_disjoint) req.results = pieces;
+  else if (!pieces.empty()) req.results.push_back(assemble(pieces));
+  RebindOutcome done;
+  if (QZ_error_t e = rebind(s, req, &done)) return e;
+  out->bodies = done.bodies;
+  if (no_clash) out->status = QZ_boolean_result_no_clash_c;
+  else if (done.bodies.empty() && o.empty_result == QZ_boolean_empty_result_report_c)
+    out->status = QZ_boolean_result_no_result_c;
+  else out->status = QZ_boolean_result_success_c;
+  out->no_change = no_clash;
+  if (want_tracking) out->tracks = track_changes(s, before, history, done.bodies);
+  return QZ_ERROR_no_errors;
+}
+
+void write_boolean_results(const BooleanOutcome &b, QZ_boolean_r_t *results) {
+  if (!results) return;
+  results->result = b.status;
+  results->n_bodies = static_cast<int>(b.bodies.size());
+  results->bodies = kernel_tags(b.bodies);
+  results->n_problems = static_cast<int>(b.problems.size());
+  results->problems = kernel_ints(b.problems);
+}
+
+}  // namespace qzk
+
+extern "C" QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!results) return QZ_ERROR_bad_argument;
+    QZ_MEMORY_free(results->bodies);
+    QZ_MEMORY_free(results->problems);
+    *results = QZ_boolean_r_t{};
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_boolean_o_m(QZ_BODY_boolean_o_t *options) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!options) return QZ_ERROR_bad_argument;
+    *options = default_boolean_options();
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools,
+                                        const QZ_BODY_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking,
+                                        QZ_boolean_r_t *results) {
+  if (tracking) *tracking = QZ_TOPOL_track_r_t{0, nullptr};
+  if (results) *results = QZ_boolean_r_t{};
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_tools < 1 || !tools) return QZ_ERROR_bad_argument;
+    QZ_BODY_boolean_o_t o = options ? *options : default_boolean_options();
+    BooleanOutcome b;
+    if (QZ_error_t e = body_boolean(s, target, std::vector<QZ_tag_t>(tools, tools + n_tools), o,
+                                    tracking && o.tracking, &b))
+      return e;
+    write_boolean_results(b, results);
+    if (tracking && o.tracking) write_tracking(b.tracks, tracking);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools,
+                                      const QZ_BODY_boolean_o_t *options, int *n_bodies, QZ_tag_t **bodies) {
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  return run_change_keeping(__func__, QZ_ERROR_no_change, [&](Session &s) -> QZ_error_t {
+    if (n_tools < 1 || !tools) return QZ_ERROR_bad_argument;
+    QZ_BODY_boolean_o_t o = options ? *options : default_boolean_options();
+    BooleanOutcome b;
+    if (QZ_error_t e = body_boolean(s, target, std::vector<QZ_tag_t>(tools, tools + n_tools), o, false, &b)) return e;
+    if (b.status == QZ_boolean_result_failed_c) return QZ_ERROR_modelling_failure;
+    if (n_bodies) out_array(b.bodies, n_bodies, bodies);
+    // The tools are gone and the target is as it was; callers count this as success.
+    if (b.no_change) return QZ_ERROR_no_change;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int *n_bodies,
+                                           QZ_tag_t **bodies) {
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_tools < 1 || !tools) return QZ_ERROR_bad_argument;
+    QZ_BODY_boolean_o_t o = default_boolean_options();
+    o.allow_disjoint = QZ_LOGICAL_true;
+    BooleanOutcome b;
+    if (QZ_error_t e = body_boolean(s, target, std::vector<QZ_tag_t>(tools, tools + n_tools), o, false, &b)) return e;
+    if (b.status == QZ_boolean_result_failed_c) return QZ_ERROR_modelling_failure;
+    if (n_bodies) out_array(b.bodies, n_bodies, bodies);
+    return QZ_ERROR_no_errors;
+  });
+}

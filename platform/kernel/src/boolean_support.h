@@ -1,0 +1,78 @@
+// Pieces shared by the booleans, imprints, sections and repairs: tracking records built from an
+// operation's history, the assembly of result shapes into bodies, the merge of redundant faces
+// and edges that honours the no-merge attribute, the split of a solid by sheets with every
+// piece's side, and the writing of result records.
+#pragma once
+
+#include <qz/qz_boolean.h>
+
+#include "entities.h"
+#include "history_rebind.h"
+
+#include <BRepTools_History.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <vector>
+
+namespace qzk {
+
+// Faces and edges of bodies before a change, to tell afterwards what became of them.
+struct Snapshot {
+  struct Ent {
+    QZ_tag_t tag;
+    TopoDS_Shape shape;
+  };
+  std::vector<Ent> faces, edges;
+};
+Snapshot snapshot_of(const Session &s, const std::vector<QZ_tag_t> &bodies);
+
+struct TrackRec {
+  int track;
+  std::vector<QZ_tag_t> originals, products;
+  int klass;  // class of the originals
+};
+// Tracking of a finished rebind: splits, merges, changed entities, deletions and creations of
+// faces and edges.
+std::vector<TrackRec> track_changes(const Session &s, const Snapshot &before, const Handle(BRepTools_History) &h,
+                                    const std::vector<QZ_tag_t> &result_bodies);
+void write_tracking(const std::vector<TrackRec> &recs, QZ_TOPOL_track_r_t *out);
+
+// The history of two operations run one after the other, for every face, edge and vertex of
+// the inputs (the OpenCASCADE merge loses inputs the first operation left untouched).
+Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &inputs, const Handle(BRepTools_History) &first,
+                                          const Handle(BRepTools_History) &second);
+
+// Connected pieces of a result: each solid; faces outside solids grouped into shells by shared
+// edges; edges outside faces grouped into wires.
+std::vector<TopoDS_Shape> pieces_of(const TopoDS_Shape &result);
+// One shape holding the pieces (the piece itself when there is one).
+TopoDS_Shape assemble(const std::vector<TopoDS_Shape> &pieces);
+
+// Edges of the sources that carry the no-merge attribute.
+std::vector<TopoDS_Shape> no_merge_edges(const Session &s, const std::vector<QZ_tag_t> &bodies);
+// Merges faces lying on one surface and edges on one curve, keeping every image of the given
+// edges; the history of the merge is chained onto *history (which may be null: identity).
+TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> &keep_edges,
+                             const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history);
+
+// A solid cut by sheets: each piece with its side of the sheets (+1 in front of their normals,
+// -1 behind). Answers QZ_ERROR_sheet_not_through when some piece is not bounded by a sheet.
+struct SidedPiece {
+  TopoDS_Shape shape;
+  int side;
+};
+QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
+                           std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history);
+
+// Every face, edge and vertex of the shapes.
+std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes);
+
+// Kernel arrays for result records.
+QZ_tag_t *kernel_tags(const std::vector<QZ_tag_t> &tags);
+int *kernel_ints(const std::vector<int> &values);
+
+// Orders pieces so that the one holding the first surviving face of the target comes first.
+void target_piece_first(const TopoView &target_view, const Handle(BRepTools_History) &h,
+                        std::vector<TopoDS_Shape> *pieces);
+
+}  // namespace qzk

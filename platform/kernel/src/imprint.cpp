@@ -1,0 +1,215 @@
+// Imprints of curves and points: the body is split by OpenCASCADE's splitter (faces by edges
+// lying on them, edges by vertices) or, for wire-frame bodies, fused with the new edges, and the
+// result is rebound so the old face or edge keeps its tag on one piece.
+#include "boolean_support.h"
+#include "geometry_access.h"
+#include "topo_view.h"
+
+#include <BRepAlgoAPI_BuilderAlgo.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+
+using namespace qzk;
+
+namespace {
+
+constexpr double kOnTol = 1e-6;
+
+struct Imprinted {
+  std::vector<QZ_tag_t> edges, faces, vertices;  // on the tools; new faces
+  std::vector<QZ_tag_t> split_edges;              // new pieces of old edges
+};
+
+// Rebinds the body to its imprinted shape. New edges and vertices are those lying on the tools;
+// new faces are the pieces that did not keep an old face's tag.
+QZ_error_t rebind_imprint(Session &s, QZ_tag_t body, const TopoDS_Shape &result, const Handle(BRepTools_History) &h,
+                          const Handle(BRepTools_History) &tool_history, const std::vector<TopoDS_Shape> &tools,
+                          Imprinted *out) {
+  RebindRequest req;
+  req.sources = {body};
+  req.results = {result};
+  req.history = h;
+  RebindOutcome done;
+  if (QZ_error_t e = rebind(s, req, &done)) return e;
+  for (QZ_tag_t t : done.created) {
+    const Slot *sl = s.find(t);
+    if (sl && sl->cls == QZ_CLASS_face) out->faces.push_back(t);
+    if (sl && sl->cls == QZ_CLASS_edge) out->split_edges.push_back(t);
+  }
+  const BodyData *bd = body_data(s, body);
+  std::vector<bool> edge_on(bd->edges.size()), vertex_on(bd->vertices.size());
+  for (const TopoDS_Shape &sub : sub_shapes(tools)) {
+    std::vector<TopoDS_Shape> imgs{sub};
+    if (!tool_history.IsNull() && !tool_history->Modified(sub).IsEmpty())
+      imgs.assign(tool_history->Modified(sub).begin(), tool_history->Modified(sub).end());
+    for (const TopoDS_Shape &m : imgs) {
+      int i = bd->view->find_edge(m);
+      if (i >= 0 && m.ShapeType() == TopAbs_EDGE) edge_on[i] = true;
+      int k = bd->view->find_vertex(m);
+      if (k >= 0 && m.ShapeType() == TopAbs_VERTEX) vertex_on[k] = true;
+    }
+  }
+  for (size_t i = 0; i < edge_on.size(); ++i)
+    if (edge_on[i]) out->edges.push_back(bd->edges[i]);
+  for (size_t i = 0; i < vertex_on.size(); ++i)
+    if (vertex_on[i]) out->vertices.push_back(bd->vertices[i]);
+  return QZ_ERROR_no_errors;
+}
+
+// Splits the body's shape by tool edges or vertices lying on it.
+QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out) {
+  const BodyData *bd = body_data(s, body);
+  BRepAlgoAPI_Splitter sp;
+  TopTools_ListOfShape args, tls;
+  args.Append(bd->shape);
+  for (const TopoDS_Shape &t : tools) tls.Append(t);
+  sp.SetArguments(args);
+  sp.SetTools(tls);
+  sp.Build();
+  if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
+  Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), sp.History(), nullptr);
+  return rebind_imprint(s, body, sp.Shape(), h, sp.History(), tools, out);
+}
+
+// The edges of the curve piece lying on the shape's faces.
+std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &faces) {
+  std::vector<TopoDS_Shape> out;
+  BRepAlgoAPI_Common common(e, faces);
+  if (!common.IsDone() || common.HasErrors()) return out;
+  for (TopExp_Explorer ex(common.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) out.push_back(ex.Current());
+  return out;
+}
+
+bool curve_on_surface(const Handle(Geom_Curve) &c, double a, double b, const TopoDS_Face &f) {
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
+  for (int i = 0; i <= 8; ++i) {
+    GeomAPI_ProjectPointOnSurf proj(c->Value(a + (b - a) * i / 8.0), surf);
+    if (proj.NbPoints() && proj.LowerDistance() < kOnTol) return true;
+  }
+  return false;
+}
+
+QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, double start, double end,
+                      Handle(Geom_Curve) *c, TopoDS_Edge *e) {
+  if (QZ_error_t err = need(s, curve, QZ_CLASS_curve, nullptr)) return err;
+  const Slot *cs = s.find(curve);
+  if (!cs->owner && cs->partition && cs->partition != partition) return QZ_ERROR_different_partitions;
+  if (QZ_error_t err = get_curve(s, curve, c)) return err;
+  if (!(end > start)) return QZ_ERROR_bad_argument;
+  BRepBuilderAPI_MakeEdge me(*c, start, end);
+  if (!me.IsDone()) return QZ_ERROR_bad_argument;
+  *e = me.Edge();
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t write_imprinted(const Imprinted &r, int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces,
+                           QZ_tag_t **new_faces) {
+  if (n_new_edges) out_array(r.edges, n_new_edges, new_edges);
+  if (n_new_faces) out_array(r.faces, n_new_faces, new_faces);
+  return QZ_ERROR_no_errors;
+}
+
+void clear_outputs(int *n1, QZ_tag_t **a1, int *n2, QZ_tag_t **a2) {
+  if (n1) *n1 = 0;
+  if (a1) *a1 = nullptr;
+  if (n2) *n2 = 0;
+  if (a2) *a2 = nullptr;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, double start, double end,
+                                            int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces,
+                                            QZ_tag_t **new_faces) {
+  clear_outputs(n_new_edges, new_edges, n_new_faces, new_faces);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    Handle(Geom_Curve) c;
+    TopoDS_Edge edge;
+    if (QZ_error_t e = curve_edge(s, curve, s.find(r.body)->partition, start, end, &c, &edge)) return e;
+    const TopoDS_Face &f = r.v->face_shapes[r.index];
+    if (!curve_on_surface(c, start, end, f)) return QZ_ERROR_not_on_surface;
+    std::vector<TopoDS_Shape> pieces = edges_on(edge, f);
+    if (pieces.empty()) return QZ_ERROR_missed_face;
+    Imprinted out;
+    if (QZ_error_t e = split_body(s, r.body, pieces, &out)) return e;
+    return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end,
+                                            int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces,
+                                            QZ_tag_t **new_faces) {
+  clear_outputs(n_new_edges, new_edges, n_new_faces, new_faces);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *bs = nullptr;
+    if (QZ_error_t e = need(s, body, QZ_CLASS_body, &bs)) return e;
+    const BodyData *bd = body_data(s, body);
+    Handle(Geom_Curve) c;
+    TopoDS_Edge edge;
+    if (QZ_error_t e = curve_edge(s, curve, bs->partition, start, end, &c, &edge)) return e;
+    Imprinted out;
+    const int type = bd->view->body_type;
+    if (type == QZ_BODY_type_solid_c || type == QZ_BODY_type_sheet_c) {
+      BRep_Builder bb;
+      TopoDS_Compound faces;
+      bb.MakeCompound(faces);
+      for (const TopoDS_Face &f : bd->view->face_shapes) bb.Add(faces, f);
+      std::vector<TopoDS_Shape> pieces = edges_on(edge, faces);
+      if (pieces.empty()) return QZ_ERROR_missed_face;
+      if (QZ_error_t e = split_body(s, body, pieces, &out)) return e;
+    } else {
+      // A wire frame grows by the new edge, joined to the body where they meet.
+      BRepAlgoAPI_BuilderAlgo gf;
+      TopTools_ListOfShape args;
+      args.Append(bd->shape);
+      args.Append(edge);
+      gf.SetArguments(args);
+      gf.Build();
+      if (!gf.IsDone() || gf.HasErrors()) return QZ_ERROR_modelling_failure;
+      Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), gf.History(), nullptr);
+      if (QZ_error_t e = rebind_imprint(s, body, assemble(pieces_of(gf.Shape())), h, gf.History(), {edge}, &out))
+        return e;
+    }
+    return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_imprint_point(QZ_tag_t edge, QZ_tag_t point, QZ_tag_t *new_vertex, QZ_tag_t *new_edge) {
+  if (new_vertex) *new_vertex = 0;
+  if (new_edge) *new_edge = 0;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    gp_Pnt p;
+    if (QZ_error_t e = get_point(s, point, &p)) return e;
+    const TopoDS_Edge &ed = r.v->edge_shapes[r.index];
+    TopoDS_Vertex vx = BRepBuilderAPI_MakeVertex(p);
+    BRepExtrema_DistShapeShape dist(ed, vx);
+    if (!dist.IsDone() || dist.Value() > kOnTol) return QZ_ERROR_not_on_surface;
+    for (int k = 0; k < 2; ++k) {
+      int vi = r.v->edges[r.index].v[k];
+      if (vi >= 0 && BRep_Tool::Pnt(r.v->vertex_shapes[vi]).Distance(p) < kOnTol) {
+        if (new_vertex) *new_vertex = r.bd->vertices[vi];
+        return QZ_ERROR_at_vertex;
+      }
+    }
+    Imprinted out;
+    if (QZ_error_t e = split_body(s, r.body, {vx}, &out)) return e;
+    if (out.vertices.size() != 1) return QZ_ERROR_modelling_failure;
+    if (new_vertex) *new_vertex = out.vertices[0];
+    if (new_edge && !out.split_edges.empty()) *new_edge = out.split_edges[0];
+    return QZ_ERROR_no_errors;
+  });
+}

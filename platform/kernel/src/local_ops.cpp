@@ -1,0 +1,627 @@
+// Local face changes (taper, moves, surface replacement, combined changes), attaching and
+// detaching geometry, precision, the face check and construction-geometry enquiries. Every
+// change is a LocalChange run through the engine, so neighbours follow and tags stay.
+#include "local_ops.h"
+#include "geometry_access.h"
+
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_Result.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_TVertex.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Precision.hxx>
+#include <ShapeAnalysis_Edge.hxx>
+#include <ShapeFix_Edge.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <cmath>
+#include <map>
+#include <unordered_set>
+
+using namespace qzk;
+
+namespace {
+
+constexpr double kSessionPrecision = 1.0e-8;
+
+// ---- building changes ----
+
+const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
+
+// The change that gives a face a surface; the face keeps facing the side it faced.
+LocalChange::Face keep_side(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
+  gp_Pnt p;
+  gp_Dir n_face = face_normal(f, &p);
+  GeomAPI_ProjectPointOnSurf pr(p, surf);
+  LocalChange::Face out{surf, false};
+  if (pr.NbPoints() == 0) return out;
+  double u, v;
+  pr.LowerDistanceParameters(u, v);
+  GeomLProp_SLProps props(surf, u, v, 1, 1e-9);
+  if (!props.IsNormalDefined()) return out;
+  gp_Dir ns = props.Normal();
+  if (f.Orientation() == TopAbs_REVERSED) ns.Reverse();
+  out.flip = ns.Dot(n_face) < 0;
+  return out;
+}
+
+// The change that gives a face a surface with a stated sense (true: face normal = surface normal).
+LocalChange::Face with_sense(const TopoDS_Face &f, const Handle(Geom_Surface) &surf, bool sense) {
+  return LocalChange::Face{surf, (f.Orientation() != TopAbs_REVERSED) != sense};
+}
+
+// Faces grouped by their body.
+struct FaceSet {
+  TopoRef body;
+  std::vector<int> idx;
+};
+
+QZ_error_t copy_of_surface(const Session &s, QZ_tag_t surf, Handle(Geom_Surface) *out) {
+  Handle(Geom_Surface) g;
+  if (QZ_error_t e = get_surface(s, surf, &g)) return e;
+  *out = Handle(Geom_Surface)::DownCast(g->Copy());
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t copy_of_curve(const Session &s, QZ_tag_t curve, Handle(Geom_Curve) *out) {
+  Handle(Geom_Curve) g;
+  if (QZ_error_t e = get_curve(s, curve, &g)) return e;
+  *out = Handle(Geom_Curve)::DownCast(g->Copy());
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t add_edge_data(const Session &s, const TopoRef &body, const QZ_FACE_replace_surfs_o_t *o, LocalChange *c) {
+  if (!o || o->n_edge_data <= 0) return QZ_ERROR_no_errors;
+  if (!o->edge_data_edges || !o->edge_data_curves) return QZ_ERROR_bad_argument;
+  for (int i = 0; i < o->n_edge_data; ++i) {
+    TopoRef er;
+    if (QZ_error_t e = resolve(s, o->edge_data_edges[i], QZ_CLASS_edge, &er)) return e;
+    if (er.body != body.body) return QZ_ERROR_bad_argument;
+    Handle(Geom_Curve) cv;
+    if (QZ_error_t e = copy_of_curve(s, o->edge_data_curves[i], &cv)) return e;
+    c->curves[key(er.v->edge_shapes[er.index])] = cv;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+// Runs a change built per face and writes the results; *status holds the local status.
+template <class PerFace>
+QZ_error_t change_faces(Session &s, int n_faces, const QZ_tag_t *faces, bool check_fa_fa, int *status,
+                        std::vector<TrackRecord> *tracking, PerFace &&per_face,
+                        const QZ_FACE_replace_surfs_o_t *edge_data = nullptr) {
+  TopoRef body;
+  std::vector<int> idx;
+  if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
+  LocalChange change;
+  for (int k = 0; k < n_faces; ++k) {
+    const TopoDS_Face &f = body.v->face_shapes[idx[k]];
+    LocalChange::Face nf;
+    if (QZ_error_t e = per_face(k, f, &nf)) return e;
+    if (!nf.surface.IsNull()) change.faces[key(f)] = nf;
+  }
+  if (QZ_error_t e = add_edge_data(s, body, edge_data, &change)) return e;
+  *status = change.empty() ? QZ_local_status_ok_c : change_body(s, body.body, change, check_fa_fa, tracking);
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t finish(int status, int n_faces, const QZ_tag_t *faces, const std::vector<TrackRecord> &records,
+                  QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  write_tracking(local_ok(status) ? records : std::vector<TrackRecord>{}, tracking);
+  write_local(status, local_ok(status) ? std::vector<QZ_tag_t>{} : std::vector<QZ_tag_t>(faces, faces + n_faces),
+              results);
+  return QZ_ERROR_no_errors;
+}
+
+// ---- taper ----
+
+QZ_error_t tapered_plane(const Session &s, const TopoDS_Face &f, QZ_tag_t reference, const gp_Dir &d, double angle,
+                         Handle(Geom_Surface) *out) {
+  if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(f)).IsNull()) return QZ_ERROR_wrong_class;
+  TopoRef er;
+  if (QZ_error_t e = resolve(s, reference, QZ_CLASS_edge, &er)) return e;
+  double a, b;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(er.v->edge_shapes[er.index], a, b);
+  Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
+  if (line.IsNull()) return QZ_ERROR_wrong_class;
+  gp_Vec e(line->Position().Direction());
+  gp_Vec along = gp_Vec(d) - (gp_Vec(d).Dot(e)) * e;  // the direction square to the hinge
+  gp_Vec n0 = e.Crossed(along);
+  if (n0.Magnitude() < Precision::Angular()) return QZ_ERROR_bad_argument;  // direction along the hinge
+  n0.Normalize();
+  along.Normalize();
+  if (n0.Dot(gp_Vec(face_normal(f, nullptr))) < 0) n0.Reverse();
+  gp_Vec n = std::cos(angle) * n0 - std::sin(angle) * along;
+  // The surface normal follows the face's sense in the body.
+  if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+  *out = new Geom_Plane(line->Value(a), gp_Dir(n));
+  return QZ_ERROR_no_errors;
+}
+
+// ---- moves ----
+
+bool is_identity(const gp_Trsf &t) {
+  if (t.TranslationPart().Modulus() >= Precision::Confusion()) return false;
+  const gp_Mat m = t.VectorialPart();
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      if (std::fabs(m.Value(i, j) - (i == j ? 1.0 : 0.0)) >= Precision::Angular()) return false;
+  return true;
+}
+
+QZ_error_t transform_faces(Session &s, int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, bool check_fa_fa,
+                           int *status, std::vector<TrackRecord> *tracking, bool *unmoved) {
+  if (!transfs) return QZ_ERROR_bad_argument;
+  *unmoved = true;
+  return change_faces(s, n_faces, faces, check_fa_fa, status, tracking,
+                      [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+                        gp_Trsf t;
+                        if (QZ_error_t e = get_transf(s, transfs[k], &t)) return e;
+                        if (std::fabs(t.ScaleFactor() - 1) > Precision::Confusion() || t.IsNegative())
+                          return QZ_ERROR_bad_argument;  // faces move rigidly
+                        if (is_identity(t)) return QZ_ERROR_no_errors;
+                        *unmoved = false;
+                        nf->surface = Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
+                        return QZ_ERROR_no_errors;
+                      });
+}
+
+// ---- geometry detached from topology ----
+// Topology whose geometry was detached and not attached again. The shape keeps the old
+// geometry meanwhile, so every enquiry still answers.
+std::unordered_set<QZ_tag_t> &detached() {
+  static std::unordered_set<QZ_tag_t> set;
+  return set;
+}
+
+// Attaches geometry to topology of possibly several bodies, one change per body.
+template <class Add>
+QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geoms, int cls, Add &&add) {
+  if (n < 1 || !topols || !geoms) return QZ_ERROR_bad_argument;
+  std::map<QZ_tag_t, std::pair<TopoRef, LocalChange>> per_body;
+  for (int i = 0; i < n; ++i) {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, topols[i], cls, &r)) return e;
+    auto &[body, change] = per_body[r.body];
+    body = r;
+    if (QZ_error_t e = add(r, geoms[i], &change)) return e;
+  }
+  for (auto &[tag, entry] : per_body)
+    if (!local_ok(change_body(s, tag, entry.second, false, nullptr, false))) return QZ_ERROR_modelling_failure;
+  for (int i = 0; i < n; ++i) detached().erase(topols[i]);
+  return QZ_ERROR_no_errors;
+}
+
+// ---- precision ----
+
+// The body with one edge's or vertex's precision set, every tag kept.
+QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision) {
+  if (!(precision > 0) || !std::isfinite(precision)) return QZ_ERROR_bad_argument;
+  TopoRef r;
+  if (QZ_error_t e = resolve(s, topol, cls, &r)) return e;
+  Handle(BRepTools_History) history;
+  TopoDS_Shape copy = copy_shape(r.bd->shape, &history);
+  const TopoDS_Shape old = cls == QZ_CLASS_edge ? TopoDS_Shape(r.v->edge_shapes[r.index])
+                                                : TopoDS_Shape(r.v->vertex_shapes[r.index]);
+  const TopTools_ListOfShape &mods = history->Modified(old);
+  if (mods.IsEmpty()) return QZ_ERROR_modelling_failure;
+  // The copy is ours alone, so its tolerances may be set (lowered too) before anyone sees it.
+  if (cls == QZ_CLASS_edge) {
+    TopoDS_Edge e = TopoDS::Edge(mods.First());
+    Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(precision);
+    // Its vertices must be at least as loose as the edge.
+    BRep_Builder b;
+    for (TopExp_Explorer x(e, TopAbs_VERTEX); x.More(); x.Next()) b.UpdateVertex(TopoDS::Vertex(x.Current()), precision);
+  } else {
+    Handle(BRep_TVertex)::DownCast(mods.First().TShape())->Tolerance(precision);
+  }
+  return rebind_body(s, r.body, copy, history, nullptr);
+}
+
+// The precision the geometry needs.
+double needed_precision(const TopoRef &r, int cls) {
+  if (cls == QZ_CLASS_edge) {
+    const TopoDS_Edge &e = r.v->edge_shapes[r.index];
+    double dev = 0;
+    ShapeAnalysis_Edge sae;
+    sae.CheckSameParameter(e, dev);
+    double worst = dev;
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(e, v1, v2);
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+    if (!c.IsNull() && !v1.IsNull()) worst = std::max(worst, c->Value(a).Distance(BRep_Tool::Pnt(v1)));
+    if (!c.IsNull() && !v2.IsNull()) worst = std::max(worst, c->Value(b).Distance(BRep_Tool::Pnt(v2)));
+    return worst;
+  }
+  const TopoDS_Vertex &v = r.v->vertex_shapes[r.index];
+  double worst = 0;
+  for (int ei : r.v->vertices[r.index].edges) {
+    const TopoDS_Edge &e = r.v->edge_shapes[ei];
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+    if (c.IsNull()) continue;
+    worst = std::max(worst, c->Value(BRep_Tool::Parameter(v, e)).Distance(BRep_Tool::Pnt(v)));
+  }
+  return worst;
+}
+
+QZ_error_t reset_precision(Session &s, QZ_tag_t topol, int cls, int *state) {
+  TopoRef r;
+  if (QZ_error_t e = resolve(s, topol, cls, &r)) return e;
+  double need = needed_precision(r, cls);
+  double target = std::max(kSessionPrecision, 1.5 * need);
+  if (state) *state = need * 1.5 <= kSessionPrecision ? QZ_reset_prec_ok_c : QZ_reset_prec_not_reset_c;
+  return set_precision(s, topol, cls, target);
+}
+
+}  // namespace
+
+// ---- taper ----
+
+extern "C" QZ_error_t QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *references,
+                                    const QZ_VECTOR_t *direction, double angle, double,
+                                    const QZ_FACE_taper_o_t *, QZ_TOPOL_track_r_t *tracking,
+                                    QZ_local_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!references || !direction || !std::isfinite(angle) || std::fabs(angle) >= M_PI / 2) return QZ_ERROR_bad_argument;
+    gp_Vec d(direction->coord[0], direction->coord[1], direction->coord[2]);
+    if (d.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
+    int status = 0;
+    std::vector<TrackRecord> records;
+    if (QZ_error_t e = change_faces(s, n_faces, faces, false, &status, &records,
+                                    [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+                                      nf->flip = false;
+                                      return tapered_plane(s, f, references[k], gp_Dir(d), angle, &nf->surface);
+                                    }))
+      return e;
+    return finish(status, n_faces, faces, records, tracking, results);
+  });
+}
+
+// ---- moves ----
+
+extern "C" QZ_error_t QZ_FACE_transform(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double,
+                                        QZ_logical_t) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    int status = 0;
+    bool unmoved = false;
+    if (QZ_error_t e = transform_faces(s, n_faces, faces, transfs, false, &status, nullptr, &unmoved)) return e;
+    if (unmoved) return QZ_ERROR_faces_unmoved;
+    return local_ok(status) ? QZ_ERROR_no_errors : QZ_ERROR_modelling_failure;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double,
+                                          const QZ_FACE_transform_o_t *options, QZ_TOPOL_track_r_t *tracking,
+                                          QZ_local_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    int status = 0;
+    bool unmoved = false;
+    std::vector<TrackRecord> records;
+    bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+    if (QZ_error_t e = transform_faces(s, n_faces, faces, transfs, fa_fa, &status, &records, &unmoved)) return e;
+    return finish(status, n_faces, faces, records, tracking, results);
+  });
+}
+
+// ---- replacing surfaces ----
+
+extern "C" QZ_error_t QZ_FACE_replace_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, double,
+                                            QZ_logical_t local_check, int *local_check_result) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!surfs) return QZ_ERROR_bad_argument;
+    int status = 0;
+    TopoRef body;
+    std::vector<int> idx;
+    if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
+    LocalChange change;
+    for (int k = 0; k < n_faces; ++k) {
+      Handle(Geom_Surface) g;
+      if (QZ_error_t e = copy_of_surface(s, surfs[k], &g)) return e;
+      const TopoDS_Face &f = body.v->face_shapes[idx[k]];
+      change.faces[key(f)] = keep_side(f, g);
+    }
+    status = change_body(s, body.body, change, false, nullptr, local_check != QZ_LOGICAL_false);
+    if (local_check_result)
+      *local_check_result = !local_check ? QZ_local_check_no_c
+                                         : local_ok(status) ? QZ_local_check_ok_c : QZ_local_check_failed_c;
+    return local_ok(status) || local_check ? QZ_ERROR_no_errors : QZ_ERROR_modelling_failure;
+  });
+}
+
+namespace {
+QZ_error_t replace_with_senses(Session &s, int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs,
+                               const QZ_logical_t *senses, const QZ_FACE_replace_surfs_o_t *options, int *status,
+                               std::vector<TrackRecord> *records) {
+  if (!surfs || !senses) return QZ_ERROR_bad_argument;
+  bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+  return change_faces(
+      s, n_faces, faces, fa_fa, status, records,
+      [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+        Handle(Geom_Surface) g;
+        if (QZ_error_t e = copy_of_surface(s, surfs[k], &g)) return e;
+        *nf = with_sense(f, g, senses[k] != QZ_LOGICAL_false);
+        return QZ_ERROR_no_errors;
+      },
+      options);
+}
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_replace_surfs_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs,
+                                              const QZ_logical_t *senses, double,
+                                              const QZ_FACE_replace_surfs_o_t *options, QZ_TOPOL_track_r_t *tracking) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    int status = 0;
+    std::vector<TrackRecord> records;
+    if (QZ_error_t e = replace_with_senses(s, n_faces, faces, surfs, senses, options, &status, &records)) return e;
+    if (!local_ok(status)) return QZ_ERROR_modelling_failure;
+    write_tracking(records, tracking);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs,
+                                              const QZ_logical_t *senses, double,
+                                              const QZ_FACE_replace_surfs_o_t *options, QZ_TOPOL_track_r_t *tracking,
+                                              QZ_local_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    int status = 0;
+    std::vector<TrackRecord> records;
+    if (QZ_error_t e = replace_with_senses(s, n_faces, faces, surfs, senses, options, &status, &records)) return e;
+    return finish(status, n_faces, faces, records, tracking, results);
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_replace_with_sheet(int n_faces, const QZ_tag_t *faces, QZ_tag_t sheet,
+                                                 const QZ_FACE_replace_with_sheet_o_t *options,
+                                                 QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef sr;
+    if (QZ_error_t e = resolve(s, sheet, QZ_CLASS_body, &sr)) return e;
+    if (sr.v->body_type != QZ_BODY_type_sheet_c || sr.v->face_shapes.empty()) return QZ_ERROR_bad_body_type;
+    for (int k = 0; k < n_faces && faces; ++k)
+      if (const Slot *fs = s.find(faces[k]); fs && fs->owner == sheet) return QZ_ERROR_bad_argument;
+    Handle(Geom_Surface) g = Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(sr.v->face_shapes[0])->Copy());
+    int status = 0;
+    std::vector<TrackRecord> records;
+    bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+    if (QZ_error_t e = change_faces(s, n_faces, faces, fa_fa, &status, &records,
+                                    [&](int, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+                                      *nf = keep_side(f, g);
+                                      return QZ_ERROR_no_errors;
+                                    }))
+      return e;
+    return finish(status, n_faces, faces, records, tracking, results);
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                                     const QZ_FACE_change_t *changes, double, const QZ_FACE_change_o_t *options,
+                                     QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!change_index || !changes || n_changes < 1) return QZ_ERROR_bad_argument;
+    int status = 0;
+    std::vector<TrackRecord> records;
+    bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+    if (QZ_error_t e = change_faces(
+            s, n_faces, faces, fa_fa, &status, &records,
+            [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+              int i = change_index[k];
+              if (i < 0 || i >= n_changes) return QZ_ERROR_bad_argument;
+              const QZ_FACE_change_t &c = changes[i];
+              switch (c.type) {
+                case QZ_FACE_change_offset_c: {
+                  double d = f.Orientation() == TopAbs_REVERSED ? -c.offset : c.offset;
+                  nf->surface = offset_surface(BRep_Tool::Surface(f), d);
+                  return nf->surface.IsNull() ? QZ_error_t(QZ_ERROR_offset_failed) : QZ_error_t(QZ_ERROR_no_errors);
+                }
+                case QZ_FACE_change_transform_c: {
+                  gp_Trsf t;
+                  if (QZ_error_t e = get_transf(s, c.transf, &t)) return e;
+                  if (is_identity(t)) return QZ_ERROR_no_errors;
+                  nf->surface = Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
+                  return QZ_ERROR_no_errors;
+                }
+                case QZ_FACE_change_surf_c: {
+                  Handle(Geom_Surface) g;
+                  if (QZ_error_t e = copy_of_surface(s, c.surf, &g)) return e;
+                  *nf = with_sense(f, g, c.sense != QZ_LOGICAL_false);
+                  return QZ_ERROR_no_errors;
+                }
+                default:
+                  return QZ_ERROR_bad_argument;
+              }
+            }))
+      return e;
+    return finish(status, n_faces, faces, records, tracking, results);
+  });
+}
+
+// ---- geometry of topology ----
+
+extern "C" QZ_error_t QZ_TOPOL_detach_geom(int n_topols, const QZ_tag_t *topols) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_topols < 1 || !topols) return QZ_ERROR_bad_argument;
+    for (int i = 0; i < n_topols; ++i) {
+      TopoRef r;
+      if (QZ_error_t e = resolve(s, topols[i], 0, &r)) return e;
+      if (r.cls != QZ_CLASS_face && r.cls != QZ_CLASS_edge && r.cls != QZ_CLASS_vertex) return QZ_ERROR_wrong_class;
+    }
+    for (int i = 0; i < n_topols; ++i) detached().insert(topols[i]);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_TOPOL_is_detached(QZ_tag_t topol, QZ_logical_t *is_detached) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!is_detached) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, topol, 0, &r)) return e;
+    *is_detached = detached().count(topol) ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, const QZ_tag_t *curves) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    return attach(s, n_edges, edges, curves, QZ_CLASS_edge,
+                  [&](const TopoRef &r, QZ_tag_t curve, LocalChange *c) -> QZ_error_t {
+                    Handle(Geom_Curve) g;
+                    if (QZ_error_t e = copy_of_curve(s, curve, &g)) return e;
+                    const TopoDS_Edge &e = r.v->edge_shapes[r.index];
+                    c->curves[key(e)] = g;
+                    // The edge's vertices come onto the new curve where they are not already set.
+                    TopoDS_Vertex v[2];
+                    TopExp::Vertices(e, v[0], v[1]);
+                    for (const TopoDS_Vertex &x : v) {
+                      if (x.IsNull() || c->points.count(key(x))) continue;
+                      GeomAPI_ProjectPointOnCurve pr(BRep_Tool::Pnt(x), g);
+                      if (pr.NbPoints() == 0) return QZ_ERROR_not_on_surface;
+                      if (pr.LowerDistance() > Precision::Confusion()) c->points[key(x)] = pr.NearestPoint();
+                    }
+                    return QZ_ERROR_no_errors;
+                  });
+  });
+}
+
+extern "C" QZ_error_t QZ_VERTEX_attach_points(int n_vertices, const QZ_tag_t *vertices, const QZ_tag_t *points) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    return attach(s, n_vertices, vertices, points, QZ_CLASS_vertex,
+                  [&](const TopoRef &r, QZ_tag_t point, LocalChange *c) -> QZ_error_t {
+                    gp_Pnt p;
+                    if (QZ_error_t e = get_point(s, point, &p)) return e;
+                    c->points[key(r.v->vertex_shapes[r.index])] = p;
+                    return QZ_ERROR_no_errors;
+                  });
+  });
+}
+
+// ---- precision ----
+
+extern "C" QZ_error_t QZ_EDGE_set_precision(QZ_tag_t edge, double precision) {
+  return run_change(__func__, [&](Session &s) { return set_precision(s, edge, QZ_CLASS_edge, precision); });
+}
+
+extern "C" QZ_error_t QZ_VERTEX_set_precision(QZ_tag_t vertex, double precision) {
+  return run_change(__func__, [&](Session &s) { return set_precision(s, vertex, QZ_CLASS_vertex, precision); });
+}
+
+extern "C" QZ_error_t QZ_EDGE_reset_precision(QZ_tag_t edge, int *state) {
+  return run_change(__func__, [&](Session &s) { return reset_precision(s, edge, QZ_CLASS_edge, state); });
+}
+
+extern "C" QZ_error_t QZ_VERTEX_reset_precision(QZ_tag_t vertex, int *state) {
+  return run_change(__func__, [&](Session &s) { return reset_precision(s, vertex, QZ_CLASS_vertex, state); });
+}
+
+extern "C" QZ_error_t QZ_EDGE_repair(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_repair_o_t *options,
+                                     int *status) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!status) return QZ_ERROR_bad_argument;
+    double limit = options && options->max_tolerance > 0 ? options->max_tolerance : 1.0e-5;
+    TopoRef body;
+    std::vector<int> idx;
+    if (QZ_error_t e = topols_of_one_body(s, n_edges, edges, QZ_CLASS_edge, &body, &idx)) return e;
+    Handle(BRepTools_History) history;
+    TopoDS_Shape copy = copy_shape(body.bd->shape, &history);
+    bool ok = true;
+    ShapeFix_Edge fix;
+    for (int i : idx) {
+      const TopTools_ListOfShape &mods = history->Modified(body.v->edge_shapes[i]);
+      if (mods.IsEmpty()) continue;
+      TopoDS_Edge e = TopoDS::Edge(mods.First());
+      fix.FixSameParameter(e);
+      double dev = 0;
+      ShapeAnalysis_Edge().CheckSameParameter(e, dev);
+      Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(std::max(kSessionPrecision, 1.5 * dev));
+      ok = ok && dev <= limit;
+    }
+    *status = ok ? QZ_EDGE_repair_ok_c : QZ_EDGE_repair_failed_c;
+    if (!ok) return QZ_ERROR_no_errors;
+    return rebind_body(s, body.body, copy, history, nullptr);
+  });
+}
+
+// ---- face check ----
+
+extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *options, int *n_faults,
+                                    QZ_check_fault_t **faults) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_faults) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const TopoDS_Face &f = r.v->face_shapes[r.index];
+    std::vector<QZ_check_fault_t> found;
+    auto add = [&](int state, QZ_tag_t who) {
+      for (const auto &x : found)
+        if (x.state == state && x.entity_1 == who) return;
+      gp_Pnt at;
+      face_normal(f, &at);
+      found.push_back(QZ_check_fault_t{state, who, face, vec(at.XYZ())});
+    };
+    BRepCheck_Analyzer ana(f);
+    if (!ana.IsValid()) {
+      TopTools_IndexedMapOfShape subs;
+      for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_WIRE, TopAbs_FACE}) TopExp::MapShapes(f, t, subs);
+      for (int i = 1; i <= subs.Extent(); ++i) {
+        const Handle(BRepCheck_Result) &res = ana.Result(subs(i));
+        if (res.IsNull()) continue;
+        std::vector<BRepCheck_Status> states(res->Status().begin(), res->Status().end());
+        for (res->InitContextIterator(); res->MoreShapeInContext(); res->NextShapeInContext())
+          for (BRepCheck_Status st : res->StatusOnShape()) states.push_back(st);
+        for (BRepCheck_Status st : states) {
+          if (st == BRepCheck_NoError) continue;
+          if (subs(i).ShapeType() == TopAbs_EDGE) {
+            int k = r.v->find_edge(subs(i));
+            add(QZ_check_state_bad_edge_c, k >= 0 ? r.bd->edges[k] : face);
+          } else if (st == BRepCheck_BadOrientationOfSubshape || st == BRepCheck_BadOrientation) {
+            add(QZ_check_state_bad_orient_c, face);
+          } else {
+            add(QZ_FACE_state_bad_loops_c, face);
+          }
+        }
+      }
+    }
+    // Loops that run the wrong way for the face's sense bound a negative area.
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(f, g);
+    if (g.Mass() < 0) add(QZ_check_state_bad_orient_c, face);
+    const int max_faults = options && options->max_faults > 0 ? options->max_faults : 0;
+    if (max_faults && static_cast<int>(found.size()) > max_faults) found.resize(max_faults);
+    return out_array(found, n_faults, faults);
+  });
+}
+
+// ---- construction geometry ----
+
+namespace {
+QZ_error_t construction_of(const char *fn, QZ_tag_t part, bool (*wanted)(int), int *n, QZ_tag_t **geoms) {
+  return run(fn, [&](Session &s) -> QZ_error_t {
+    const Slot *ps;
+    if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
+    std::vector<QZ_tag_t> out;
+    for (QZ_tag_t g : data_of<BodyData>(ps)->construction)
+      if (wanted(class_of(s, g))) out.push_back(g);
+    return out_array(out, n, geoms);
+  });
+}
+}  // namespace
+
+extern "C" QZ_error_t QZ_PART_ask_construction_curves(QZ_tag_t part, int *n_curves, QZ_tag_t **curves) {
+  return construction_of(__func__, part, is_curve_class, n_curves, curves);
+}
+
+extern "C" QZ_error_t QZ_PART_ask_construction_surfs(QZ_tag_t part, int *n_surfs, QZ_tag_t **surfs) {
+  return construction_of(__func__, part, is_surf_class, n_surfs, surfs);
+}

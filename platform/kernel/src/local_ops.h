@@ -1,0 +1,83 @@
+// Shared machinery of the operations that change bodies locally or sweep them: the local-change
+// engine (faces get new surfaces, neighbours are re-intersected), validity checks, and the
+// tracking and local results handed back to callers.
+#pragma once
+
+#include "entities.h"
+#include "history_rebind.h"
+
+#include <qz/qz_local.h>
+
+#include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Pnt.hxx>
+
+#include <unordered_map>
+#include <vector>
+
+namespace qzk {
+
+// ---- results handed back ----
+struct TrackRecord {
+  int track = QZ_TOPOL_track_derive_c;
+  std::vector<QZ_tag_t> originals;
+  std::vector<int> classes;
+  std::vector<QZ_tag_t> products;
+};
+// Either output may be NULL.
+void write_tracking(const std::vector<TrackRecord> &records, QZ_TOPOL_track_r_t *tracking);
+void write_local(int status, const std::vector<QZ_tag_t> &topols, QZ_local_r_t *results);
+bool local_ok(int status);
+
+// The tag of a face, edge or vertex of the body's current shape; 0 when it has none.
+QZ_tag_t tag_in_body(const Session &s, QZ_tag_t body, const TopoDS_Shape &sub);
+// Class token of a live entity (0 when none).
+int class_of(const Session &s, QZ_tag_t tag);
+
+// Faces (or edges, vertices) that must all lie in one body: their view indices, in order.
+QZ_error_t topols_of_one_body(const Session &s, int n, const QZ_tag_t *tags, int cls, TopoRef *body,
+                              std::vector<int> *indices);
+
+// The surface at the distance along its normal; planes, cylinders, cones, spheres and tori keep
+// their class. Null when a radius collapses.
+Handle(Geom_Surface) offset_surface(const Handle(Geom_Surface) &surf, double offset);
+
+// The face's normal (as the face faces) at a point inside it.
+gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
+
+// ---- checks ----
+// OpenCASCADE's analyser, a solid that is not inside out, and with fa_fa no faces crossing.
+bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa);
+
+// ---- the local-change engine ----
+struct LocalChange {
+  // By the TShape of a face: its new surface in model space, and whether the face's normal
+  // turns against the new surface compared with the old one.
+  struct Face {
+    Handle(Geom_Surface) surface;
+    bool flip = false;
+  };
+  std::unordered_map<const void *, Face> faces;
+  std::unordered_map<const void *, Handle(Geom_Curve)> curves;  // by edge TShape
+  std::unordered_map<const void *, gp_Pnt> points;              // by vertex TShape
+  bool empty() const { return faces.empty() && curves.empty() && points.empty(); }
+};
+
+// Builds the changed shape; a null shape when the geometry cannot be made. The history maps
+// every changed face, edge and vertex to its replacement.
+TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &change,
+                                Handle(BRepTools_History) *history);
+
+// Applies the change to the body and rebinds it; answers the local status (ok when done; the
+// body is unchanged otherwise). With tracking, one derive record per changed face. Without
+// validate the result is taken as it comes: attaching geometry piece by piece passes through
+// states that are not yet consistent.
+int change_body(Session &s, QZ_tag_t body, const LocalChange &change, bool check_fa_fa,
+                std::vector<TrackRecord> *tracking, bool validate = true);
+
+// A body rebuilt from a new shape through the history; its tag is kept.
+QZ_error_t rebind_body(Session &s, QZ_tag_t body, const TopoDS_Shape &shape, const Handle(BRepTools_History) &history,
+                       RebindOutcome *outcome);
+
+}  // namespace qzk

@@ -1,0 +1,491 @@
+// The local-change engine: faces take new surfaces, curves or points are given outright, and
+// everything that touches them is re-made: an edge between a changed face and another face is
+// the intersection of their surfaces, a boundary edge of a changed sheet face is its old curve
+// projected onto the new surface, a vertex is where its new edge meets the third surface at it.
+// OpenCASCADE's modifier rebuilds the shape from these answers and shares everything else.
+#include "local_ops.h"
+
+#include <BRepAlgoAPI_Check.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_Modification.hxx>
+#include <BRepTools_Modifier.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom2d_Curve.hxx>
+#include <GeomAPI_ExtremaCurveCurve.hxx>
+#include <GeomAPI_IntCS.hxx>
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <GeomProjLib.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Vec2d.hxx>
+
+#include <cmath>
+#include <algorithm>
+#include <limits>
+
+namespace qzk {
+namespace {
+
+constexpr double kIntersectTol = 1.0e-7;
+constexpr double kMinTol = 1.0e-7;
+
+const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
+
+Handle(Geom_Curve) world_curve(const TopoDS_Edge &e, double *f, double *l) {
+  double a = 0, b = 0;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);  // located
+  if (f) *f = a;
+  if (l) *l = b;
+  return c;
+}
+
+double nearest_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *dist) {
+  GeomAPI_ProjectPointOnCurve pr(p, c);
+  if (pr.NbPoints() == 0) {
+    if (dist) *dist = std::numeric_limits<double>::max();
+    return c->FirstParameter();
+  }
+  if (dist) *dist = pr.LowerDistance();
+  return pr.LowerDistanceParameter();
+}
+
+// Brings a parameter of a periodic curve or surface within half a period of a reference.
+double near_period(double t, double ref, bool periodic, double period) {
+  if (!periodic || period <= 0) return t;
+  return t + period * std::round((ref - t) / period);
+}
+
+class Modification : public BRepTools_Modification {
+ public:
+  Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces_);
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges_);
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_FACE, vertex_faces_);
+  }
+
+  Standard_Boolean NewSurface(const TopoDS_Face &f, Handle(Geom_Surface) &s, TopLoc_Location &l, Standard_Real &tol,
+                              Standard_Boolean &rev_wires, Standard_Boolean &rev_face) override {
+    auto it = c_.faces.find(key(f));
+    if (it == c_.faces.end()) return Standard_False;
+    s = it->second.surface;
+    l = TopLoc_Location();
+    tol = std::max(BRep_Tool::Tolerance(f), kMinTol);
+    rev_wires = rev_face = it->second.flip;
+    return Standard_True;
+  }
+
+  Standard_Boolean NewCurve(const TopoDS_Edge &e, Handle(Geom_Curve) &c, TopLoc_Location &l,
+                            Standard_Real &tol) override {
+    Handle(Geom_Curve) nc = curve_of(e);
+    if (nc.IsNull()) return Standard_False;
+    c = nc;
+    l = TopLoc_Location();
+    tol = std::max(BRep_Tool::Tolerance(e), kMinTol);
+    return Standard_True;
+  }
+
+  Standard_Boolean NewPoint(const TopoDS_Vertex &v, gp_Pnt &p, Standard_Real &tol) override {
+    const Moved &m = point_of(v);
+    if (!m.moved) return Standard_False;
+    p = m.p;
+    tol = std::max(BRep_Tool::Tolerance(v), kMinTol);
+    return Standard_True;
+  }
+
+  Standard_Boolean NewCurve2d(const TopoDS_Edge &e, const TopoDS_Face &f, const TopoDS_Edge &, const TopoDS_Face &,
+                              Handle(Geom2d_Curve) &c, Standard_Real &tol) override {
+    if (BRep_Tool::Degenerated(e)) return Standard_False;
+    Handle(Geom_Curve) nc = curve_of(e);
+    const bool face_changed = c_.faces.count(key(f)) > 0;
+    if (nc.IsNull() && !face_changed) return Standard_False;
+    Handle(Geom_Surface) s = surface_of(f);
+    double f0, l0;
+    Handle(Geom_Curve) c3 = nc.IsNull() ? world_curve(e, &f0, &l0) : nc;
+    if (c3.IsNull()) return Standard_False;
+    double a, b;
+    range_of(e, c3, &a, &b);
+    double pad = 0.01 * std::max(b - a, 1e-6);
+    double ca = a - pad, cb = b + pad;
+    if (c3->IsPeriodic()) ca = a, cb = b;
+    double ptol = kIntersectTol;
+    c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
+    if (c.IsNull()) return Standard_False;
+    // Keep the pcurve on the side of the old one on periodic surfaces (both sides of a seam).
+    double of, ol;
+    Handle(Geom2d_Curve) old2d = BRep_Tool::CurveOnSurface(e, f, of, ol);
+    if (!old2d.IsNull() && (s->IsUPeriodic() || s->IsVPeriodic())) {
+      gp_Pnt2d o = old2d->Value(0.5 * (of + ol));
+      gp_Pnt2d n = c->Value(0.5 * (a + b));
+      double du = near_period(n.X(), o.X(), s->IsUPeriodic(), s->IsUPeriodic() ? s->UPeriod() : 0) - n.X();
+      double dv = near_period(n.Y(), o.Y(), s->IsVPeriodic(), s->IsVPeriodic() ? s->VPeriod() : 0) - n.Y();
+      if (du != 0 || dv != 0) {
+        c = Handle(Geom2d_Curve)::DownCast(c->Copy());
+        c->Translate(gp_Vec2d(du, dv));
+      }
+    }
+    tol = std::max(std::max(BRep_Tool::Tolerance(e), ptol), kMinTol);
+    return Standard_True;
+  }
+
+  Standard_Boolean NewParameter(const TopoDS_Vertex &v, const TopoDS_Edge &e, Standard_Real &p,
+                                Standard_Real &tol) override {
+    if (BRep_Tool::Degenerated(e)) return Standard_False;
+    Handle(Geom_Curve) nc = curve_of(e);
+    const Moved &m = point_of(v);
+    if (nc.IsNull() && !m.moved) return Standard_False;
+    double f, l;
+    Handle(Geom_Curve) c = nc.IsNull() ? world_curve(e, &f, &l) : nc;
+    if (c.IsNull()) return Standard_False;
+    p = param_on(v, e, c, m.moved ? m.p : BRep_Tool::Pnt(v));
+    tol = std::max(BRep_Tool::Tolerance(v), kMinTol);
+    return Standard_True;
+  }
+
+  GeomAbs_Shape Continuity(const TopoDS_Edge &e, const TopoDS_Face &f1, const TopoDS_Face &f2, const TopoDS_Edge &,
+                           const TopoDS_Face &, const TopoDS_Face &) override {
+    return BRep_Tool::HasContinuity(e, f1, f2) ? BRep_Tool::Continuity(e, f1, f2) : GeomAbs_C0;
+  }
+
+ private:
+  struct Moved {
+    bool moved = false;
+    gp_Pnt p;
+  };
+
+  Handle(Geom_Surface) surface_of(const TopoDS_Face &f) const {
+    auto it = c_.faces.find(key(f));
+    if (it != c_.faces.end()) return it->second.surface;
+    return BRep_Tool::Surface(f);
+  }
+
+  std::vector<TopoDS_Face> faces_of(const TopoDS_Edge &e) const {
+    std::vector<TopoDS_Face> out;
+    int i = edge_faces_.FindIndex(e);
+    if (i > 0)
+      for (const TopoDS_Shape &f : edge_faces_(i)) out.push_back(TopoDS::Face(f));
+    return out;
+  }
+
+  double param_on(const TopoDS_Vertex &v, const TopoDS_Edge &e, const Handle(Geom_Curve) &c, const gp_Pnt &p) const {
+    double t = nearest_param(c, p, nullptr);
+    double ref = BRep_Tool::Parameter(v, e);
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(e, v1, v2);
+    if (!v1.IsNull() && v1.IsSame(v2)) {
+      // Both ends at one vertex: its orientation tells which end is meant.
+      double f, l;
+      BRep_Tool::Range(e, f, l);
+      bool at_end = (v.Orientation() == TopAbs_REVERSED) != (e.Orientation() == TopAbs_REVERSED);
+      ref = at_end ? l : f;
+    }
+    return near_period(t, ref, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0);
+  }
+
+  void range_of(const TopoDS_Edge &oriented, const Handle(Geom_Curve) &c, double *a, double *b) {
+    const TopoDS_Edge e = TopoDS::Edge(oriented.Oriented(TopAbs_FORWARD));
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(e, v1, v2);
+    double f, l;
+    BRep_Tool::Range(e, f, l);
+    if (v1.IsNull() || v2.IsNull()) {
+      *a = f;
+      *b = l;
+      return;
+    }
+    const Moved &m1 = point_of(v1);
+    const Moved &m2 = point_of(v2);
+    *a = param_on(v1, e, c, m1.moved ? m1.p : BRep_Tool::Pnt(v1));
+    *b = param_on(v2, e, c, m2.moved ? m2.p : BRep_Tool::Pnt(v2));
+    if (v1.IsSame(v2) && c->IsPeriodic()) *b = *a + c->Period();
+    if (*b < *a) std::swap(*a, *b);
+  }
+
+  // The edge's new curve in model space, running the way the edge ran; null when unchanged.
+  Handle(Geom_Curve) curve_of(const TopoDS_Edge &e) {
+    auto cached = curves_.find(key(e));
+    if (cached != curves_.end()) return cached->second;
+    Handle(Geom_Curve) &out = curves_[key(e)];
+    auto given = c_.curves.find(key(e));
+    if (given != c_.curves.end()) return out = given->second;
+    if (BRep_Tool::Degenerated(e)) return out;
+    std::vector<TopoDS_Face> fs = faces_of(e);
+    bool changed = false;
+    for (const auto &f : fs) changed = changed || c_.faces.count(key(f));
+    if (!changed) return out;
+    double f0, l0;
+    Handle(Geom_Curve) old = world_curve(e, &f0, &l0);
+    if (old.IsNull()) return out;
+    const gp_Pnt mid = old->Value(0.5 * (f0 + l0));
+    Handle(Geom_Curve) made;
+    if (fs.size() == 2) {
+      GeomAPI_IntSS inter(surface_of(fs[0]), surface_of(fs[1]), kIntersectTol);
+      double best = std::numeric_limits<double>::max();
+      if (inter.IsDone())
+        for (int i = 1; i <= inter.NbLines(); ++i) {
+          double d;
+          nearest_param(inter.Line(i), mid, &d);
+          if (d < best) best = d, made = inter.Line(i);
+        }
+    }
+    if (made.IsNull() && fs.size() == 1 && BRep_Tool::IsClosed(e, fs[0])) {
+      // A seam stays the iso-line of the new surface where it was on the old one.
+      double a, b;
+      Handle(Geom2d_Curve) c2 = BRep_Tool::CurveOnSurface(e, fs[0], a, b);
+      Handle(Geom_Surface) s = surface_of(fs[0]);
+      if (!c2.IsNull()) {
+        gp_Pnt2d uv = c2->Value(0.5 * (a + b));
+        made = s->IsUClosed() ? s->UIso(uv.X()) : s->VIso(uv.Y());
+      }
+    }
+    if (made.IsNull()) {
+      // A boundary edge, a seam or faces that meet tangentially: the old curve projected onto
+      // the changed surface.
+      for (const auto &f : fs) {
+        if (!c_.faces.count(key(f))) continue;
+        Handle(Geom_Surface) s = surface_of(f);
+        Handle(Geom_Curve) bounded = new Geom_TrimmedCurve(old, f0, l0);
+        if (Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(s))
+          made = GeomProjLib::ProjectOnPlane(old, pl, pl->Axis().Direction(), Standard_True);
+        else
+          made = GeomProjLib::Project(bounded, s);
+        break;
+      }
+    }
+    if (made.IsNull()) return out;
+    // Intersections come trimmed; the basis curve keeps circles periodic for closed edges.
+    while (Handle(Geom_TrimmedCurve) tc = Handle(Geom_TrimmedCurve)::DownCast(made)) made = tc->BasisCurve();
+    // Keep the edge's direction: compare the tangents near the old middle.
+    double t = nearest_param(made, mid, nullptr);
+    gp_Pnt p1, p2;
+    gp_Vec d_new, d_old;
+    made->D1(t, p1, d_new);
+    old->D1(0.5 * (f0 + l0), p2, d_old);
+    if (d_new.Dot(d_old) < 0) made = made->Reversed();
+    return out = made;
+  }
+
+  const Moved &point_of(const TopoDS_Vertex &v) {
+    auto cached = points_.find(key(v));
+    if (cached != points_.end()) return cached->second;
+    Moved m;
+    const gp_Pnt old = BRep_Tool::Pnt(v);
+    auto given = c_.points.find(key(v));
+    if (given != c_.points.end()) {
+      m.moved = true;
+      m.p = given->second;
+      return points_[key(v)] = m;
+    }
+    std::vector<TopoDS_Edge> edges;
+    if (int i = vertex_edges_.FindIndex(v); i > 0)
+      for (const TopoDS_Shape &x : vertex_edges_(i)) edges.push_back(TopoDS::Edge(x));
+    std::vector<TopoDS_Face> faces;
+    if (int i = vertex_faces_.FindIndex(v); i > 0)
+      for (const TopoDS_Shape &x : vertex_faces_(i)) faces.push_back(TopoDS::Face(x));
+    // Guard against recursion through curve_of (it never asks points).
+    int changed_edge = -1;
+    for (size_t k = 0; k < edges.size() && changed_edge < 0; ++k)
+      if (!curve_of(edges[k]).IsNull()) changed_edge = static_cast<int>(k);
+    if (changed_edge >= 0) {
+      const TopoDS_Edge &e1 = edges[changed_edge];
+      Handle(Geom_Curve) c1 = curve_of(e1);
+      std::vector<TopoDS_Face> on_edge = faces_of(e1);
+      double best = std::numeric_limits<double>::max();
+      for (const auto &f : faces) {
+        bool adjacent = false;
+        for (const auto &g : on_edge) adjacent = adjacent || g.IsSame(f);
+        if (adjacent) continue;
+        GeomAPI_IntCS ics(c1, surface_of(f));
+        if (!ics.IsDone()) continue;
+        for (int i = 1; i <= ics.NbPoints(); ++i) {
+          double d = ics.Point(i).Distance(old);
+          if (d < best) best = d, m.p = ics.Point(i), m.moved = true;
+        }
+      }
+      if (!m.moved) {
+        for (size_t k = 0; k < edges.size(); ++k) {
+          if (static_cast<int>(k) == changed_edge || edges[k].IsSame(e1)) continue;
+          Handle(Geom_Curve) ck = curve_of(edges[k]);
+          double f, l;
+          if (ck.IsNull()) ck = world_curve(edges[k], &f, &l);
+          if (ck.IsNull()) continue;
+          GeomAPI_ExtremaCurveCurve ext(c1, ck);
+          if (ext.NbExtrema() == 0) continue;
+          gp_Pnt a, b;
+          for (int i = 1; i <= ext.NbExtrema(); ++i) {
+            ext.Points(i, a, b);
+            gp_Pnt q((a.XYZ() + b.XYZ()) / 2);
+            double d = q.Distance(old);
+            if (d < best) best = d, m.p = q, m.moved = true;
+          }
+        }
+      }
+      if (!m.moved) {
+        GeomAPI_ProjectPointOnCurve pr(old, c1);
+        if (pr.NbPoints() > 0) m.p = pr.NearestPoint(), m.moved = true;
+      }
+    } else {
+      for (const auto &f : faces) {
+        if (!c_.faces.count(key(f))) continue;
+        GeomAPI_ProjectPointOnSurf pr(old, surface_of(f));
+        if (pr.NbPoints() > 0) m.p = pr.NearestPoint(), m.moved = true;
+        break;
+      }
+    }
+    if (m.moved && m.p.Distance(old) < Precision::Confusion()) m.moved = false;
+    return points_[key(v)] = m;
+  }
+
+  const LocalChange &c_;
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces_, vertex_edges_, vertex_faces_;
+  std::unordered_map<const void *, Handle(Geom_Curve)> curves_;
+  std::unordered_map<const void *, Moved> points_;
+};
+
+Handle(Geom_Surface) unwrap(Handle(Geom_Surface) s) {
+  while (!s.IsNull() && s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+    s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+  return s;
+}
+
+}  // namespace
+
+Handle(Geom_Surface) offset_surface(const Handle(Geom_Surface) &surf, double d) {
+  Handle(Geom_Surface) s = unwrap(surf);
+  if (s.IsNull()) return s;
+  if (Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(s)) {
+    gp_Pln p = pl->Pln();
+    gp_Vec n(p.Axis().Direction());
+    if (!p.Position().Direct()) n.Reverse();  // the plane's normal is X x Y
+    p.Translate(d * n);
+    return new Geom_Plane(p);
+  }
+  auto grow = [&](double r, bool direct) { return direct ? r + d : r - d; };
+  if (Handle(Geom_CylindricalSurface) cy = Handle(Geom_CylindricalSurface)::DownCast(s)) {
+    gp_Cylinder c = cy->Cylinder();
+    double r = grow(c.Radius(), c.Position().Direct());
+    if (r <= Precision::Confusion()) return nullptr;
+    c.SetRadius(r);
+    return new Geom_CylindricalSurface(c);
+  }
+  if (Handle(Geom_ConicalSurface) co = Handle(Geom_ConicalSurface)::DownCast(s)) {
+    gp_Cone c = co->Cone();
+    // The normal leans by the semi-angle: moving along it shifts the reference circle.
+    double dr = d / std::cos(c.SemiAngle());
+    double r = c.Position().Direct() ? c.RefRadius() + dr : c.RefRadius() - dr;
+    if (r < 0) return nullptr;
+    c.SetRadius(r);
+    return new Geom_ConicalSurface(c);
+  }
+  if (Handle(Geom_SphericalSurface) sp = Handle(Geom_SphericalSurface)::DownCast(s)) {
+    gp_Sphere c = sp->Sphere();
+    double r = grow(c.Radius(), c.Position().Direct());
+    if (r <= Precision::Confusion()) return nullptr;
+    c.SetRadius(r);
+    return new Geom_SphericalSurface(c);
+  }
+  if (Handle(Geom_ToroidalSurface) to = Handle(Geom_ToroidalSurface)::DownCast(s)) {
+    gp_Torus c = to->Torus();
+    double r = grow(c.MinorRadius(), c.Position().Direct());
+    if (r <= Precision::Confusion()) return nullptr;
+    c.SetMinorRadius(r);
+    return new Geom_ToroidalSurface(c);
+  }
+  return new Geom_OffsetSurface(s, d);
+}
+
+gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at) {
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  BRepAdaptor_Surface a(face, Standard_False);
+  BRepLProp_SLProps props(a, 0.5 * (u0 + u1), 0.5 * (v0 + v1), 1, 1e-9);
+  if (at) *at = props.Value();
+  gp_Dir n = props.IsNormalDefined() ? props.Normal() : gp_Dir(0, 0, 1);
+  return face.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
+}
+
+bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
+  if (shape.IsNull() || !BRepCheck_Analyzer(shape).IsValid()) return false;
+  TopTools_IndexedMapOfShape solids;
+  TopExp::MapShapes(shape, TopAbs_SOLID, solids);
+  for (int i = 1; i <= solids.Extent(); ++i) {
+    GProp_GProps g;
+    BRepGProp::VolumeProperties(solids(i), g);
+    if (g.Mass() <= 0) return false;
+  }
+  if (check_fa_fa) {
+    BRepAlgoAPI_Check chk(shape, Standard_False, Standard_True);
+    if (!chk.IsValid()) return false;
+  }
+  return true;
+}
+
+TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &change,
+                                Handle(BRepTools_History) *history) {
+  Handle(Modification) m = new Modification(shape, change);
+  BRepTools_Modifier mod(shape, m);
+  if (!mod.IsDone()) return TopoDS_Shape();
+  TopoDS_Shape out = mod.ModifiedShape(shape);
+  if (history) {
+    *history = new BRepTools_History();
+    TopTools_IndexedMapOfShape subs;
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(shape, t, subs);
+    for (int i = 1; i <= subs.Extent(); ++i) {
+      TopoDS_Shape n = mod.ModifiedShape(subs(i));
+      if (!n.IsNull() && !n.IsSame(subs(i))) (*history)->AddModified(subs(i), n);
+    }
+  }
+  return out;
+}
+
+QZ_error_t rebind_body(Session &s, QZ_tag_t body, const TopoDS_Shape &shape, const Handle(BRepTools_History) &history,
+                       RebindOutcome *outcome) {
+  RebindRequest req;
+  req.sources.push_back(body);
+  req.results.push_back(shape);
+  req.history = history;
+  return rebind(s, req, outcome);
+}
+
+int change_body(Session &s, QZ_tag_t body, const LocalChange &change, bool check_fa_fa,
+                std::vector<TrackRecord> *tracking, bool validate) {
+  const BodyData *bd = body_data(s, body);
+  if (!bd) return QZ_local_status_failed_c;
+  Handle(BRepTools_History) history;
+  TopoDS_Shape out;
+  try {
+    out = apply_local_change(bd->shape, change, &history);
+  } catch (const Standard_Failure &) {
+    out.Nullify();
+  }
+  if (out.IsNull()) return QZ_local_status_failed_c;
+  if (validate && !shape_is_valid(out, check_fa_fa)) return QZ_local_status_invalid_c;
+  std::vector<QZ_tag_t> faces;
+  for (size_t i = 0; i < bd->view->face_shapes.size(); ++i)
+    if (change.faces.count(bd->view->face_shapes[i].TShape().get())) faces.push_back(bd->faces[i]);
+  if (rebind_body(s, body, out, history, nullptr)) return QZ_local_status_failed_c;
+  if (tracking)
+    for (QZ_tag_t f : faces)
+      if (s.find(f)) tracking->push_back(TrackRecord{QZ_TOPOL_track_derive_c, {f}, {QZ_CLASS_face}, {f}});
+  return QZ_local_status_ok_c;
+}
+
+}  // namespace qzk

@@ -1,0 +1,473 @@
+// Distances between topologies, geometry and positions, and containment of positions in faces,
+// edges and bodies.
+#include <qz/qz_range.h>
+
+#include "entities.h"
+#include "geometry_access.h"
+#include "topo_view.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_CartesianPoint.hxx>
+#include <Precision.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <algorithm>
+#include <limits>
+
+using namespace qzk;
+
+namespace {
+
+// Positions closer than this to a vertex, edge or face lie on it.
+constexpr double kOnTol = 1e-6;
+
+// What a range is measured to: a shape, and how to name the sub-shapes a range ends on.
+struct Target {
+  TopoDS_Shape shape;
+  QZ_tag_t tag = 0;
+  const TopoRef *topo = nullptr;  // set for topology: sub-shapes are named by their tags
+};
+
+QZ_tag_t name_of(const Target &t, const TopoDS_Shape &sub) {
+  if (!t.topo || sub.IsNull()) return t.tag;
+  const TopoView &v = *t.topo->v;
+  const BodyData &bd = *t.topo->bd;
+  int i;
+  switch (sub.ShapeType()) {
+    case TopAbs_VERTEX:
+      if ((i = v.find_vertex(sub)) >= 0) return bd.vertices[i];
+      break;
+    case TopAbs_EDGE:
+      if ((i = v.find_edge(sub)) >= 0) return bd.edges[i];
+      break;
+    case TopAbs_FACE:
+      if ((i = v.find_face(sub)) >= 0) return bd.faces[i];
+      break;
+    default:
+      break;
+  }
+  return t.tag;
+}
+
+QZ_error_t topol_target(const Session &s, QZ_tag_t tag, TopoRef *r, Target *t) {
+  if (QZ_error_t e = resolve(s, tag, 0, r)) return e;
+  t->tag = tag;
+  t->topo = r;
+  switch (r->cls) {
+    case QZ_CLASS_body: t->shape = r->bd->shape; break;
+    case QZ_CLASS_face: t->shape = r->v->face_shapes[r->index]; break;
+    case QZ_CLASS_edge: t->shape = r->v->edge_shapes[r->index]; break;
+    case QZ_CLASS_vertex: t->shape = r->v->vertex_shapes[r->index]; break;
+    default: return QZ_ERROR_wrong_class;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t geom_target(const Session &s, QZ_tag_t tag, Target *t) {
+  const Slot *sl = nullptr;
+  if (QZ_error_t e = need(s, tag, 0, &sl)) return e;
+  t->tag = tag;
+  if (sl->cls == QZ_CLASS_point) {
+    gp_Pnt p;
+    if (QZ_error_t e = get_point(s, tag, &p)) return e;
+    t->shape = BRepBuilderAPI_MakeVertex(p);
+  } else if (is_curve_class(sl->cls)) {
+    Handle(Geom_Curve) c;
+    if (QZ_error_t e = get_curve(s, tag, &c)) return e;
+    double a = c->FirstParameter(), b = c->LastParameter();
+    clamp_range(a, b);
+    t->shape = BRepBuilderAPI_MakeEdge(c, a, b);
+  } else if (is_surf_class(sl->cls)) {
+    Handle(Geom_Surface) f;
+    if (QZ_error_t e = get_surface(s, tag, &f)) return e;
+    double u1, u2, v1, v2;
+    f->Bounds(u1, u2, v1, v2);
+    clamp_range(u1, u2);
+    clamp_range(v1, v2);
+    t->shape = BRepBuilderAPI_MakeFace(f, u1, u2, v1, v2, Precision::Confusion());
+  } else {
+    return QZ_ERROR_wrong_class;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+QZ_range_r_t not_found() {
+  QZ_range_r_t r{};
+  r.result = QZ_range_result_not_found_c;
+  return r;
+}
+
+bool beyond_bound(const QZ_range_o_t *o, double d) {
+  return o && o->bound_type == QZ_range_bound_upper_c && d > o->bound;
+}
+
+void fill_end(const BRepExtrema_DistShapeShape &d, int i, bool first, const Target &t, QZ_range_end_t *end) {
+  end->vector = vec((first ? d.PointOnShape1(i) : d.PointOnShape2(i)).XYZ());
+  TopoDS_Shape sup = first ? d.SupportOnShape1(i) : d.SupportOnShape2(i);
+  BRepExtrema_SupportType type = first ? d.SupportTypeShape1(i) : d.SupportTypeShape2(i);
+  end->entity = name_of(t, sup);
+  end->parameters[0] = end->parameters[1] = 0;
+  if (type == BRepExtrema_IsOnEdge) {
+    if (first) d.ParOnEdgeS1(i, end->parameters[0]);
+    else d.ParOnEdgeS2(i, end->parameters[0]);
+  } else if (type == BRepExtrema_IsInFace) {
+    if (first) d.ParOnFaceS1(i, end->parameters[0], end->parameters[1]);
+    else d.ParOnFaceS2(i, end->parameters[0], end->parameters[1]);
+  }
+}
+
+// The minimum range between two shapes; the solution on the lowest-dimensional support first.
+QZ_range_r_t measure(const Target &a, const Target &b, const QZ_range_o_t *o) {
+  BRepExtrema_DistShapeShape d(a.shape, b.shape);
+  if (!d.IsDone() || d.NbSolution() < 1) return not_found();
+  int best = 1;
+  for (int i = 2; i <= d.NbSolution(); ++i)
+    if (d.SupportTypeShape1(i) < d.SupportTypeShape1(best)) best = i;
+  if (beyond_bound(o, d.Value())) return not_found();
+  QZ_range_r_t r{};
+  r.result = QZ_range_result_found_c;
+  r.distance = d.Value();
+  fill_end(d, best, true, a, &r.end[0]);
+  fill_end(d, best, false, b, &r.end[1]);
+  return r;
+}
+
+Target at(const QZ_VECTOR_t &v) {
+  Target t;
+  t.shape = BRepBuilderAPI_MakeVertex(pnt(v));
+  return t;
+}
+
+template <class F>
+QZ_error_t ranging(const char *fn, QZ_range_r_t *out, F &&f) {
+  return run(fn, [&](Session &s) -> QZ_error_t {
+    if (!out) return QZ_ERROR_bad_argument;
+    return f(s);
+  });
+}
+
+// Faces, edges and vertices of a topology, each as its own target.
+std::vector<Target> parts_of(const TopoRef &r) {
+  std::vector<Target> out;
+  const TopoView &v = *r.v;
+  const BodyData &bd = *r.bd;
+  std::vector<int> faces, edges, vertices;
+  switch (r.cls) {
+    case QZ_CLASS_body:
+      for (size_t i = 0; i < v.face_shapes.size(); ++i) faces.push_back(static_cast<int>(i));
+      for (size_t i = 0; i < v.edge_shapes.size(); ++i) edges.push_back(static_cast<int>(i));
+      for (size_t i = 0; i < v.vertex_shapes.size(); ++i) vertices.push_back(static_cast<int>(i));
+      break;
+    case QZ_CLASS_face:
+      faces = {r.index};
+      edges = v.face_edges(r.index);
+      vertices = v.face_vertices(r.index);
+      break;
+    case QZ_CLASS_edge:
+      edges = {r.index};
+      for (int k : v.edges[r.index].v)
+        if (k >= 0 && std::find(vertices.begin(), vertices.end(), k) == vertices.end()) vertices.push_back(k);
+      break;
+    default:
+      vertices = {r.index};
+  }
+  for (int i : vertices) out.push_back(Target{v.vertex_shapes[i], bd.vertices[i], nullptr});
+  for (int i : edges) out.push_back(Target{v.edge_shapes[i], bd.edges[i], nullptr});
+  for (int i : faces) out.push_back(Target{v.face_shapes[i], bd.faces[i], nullptr});
+  return out;
+}
+
+QZ_error_t local_ranges(const TopoRef &r, const Target &other, const QZ_range_o_t *o, int *n, QZ_range_r_t **out) {
+  std::vector<QZ_range_r_t> found;
+  for (const Target &p : parts_of(r)) {
+    QZ_range_r_t x = measure(p, other, o);
+    if (x.result == QZ_range_result_found_c) found.push_back(x);
+  }
+  // Stable: vertices come before edges before faces at equal distance.
+  std::stable_sort(found.begin(), found.end(), [](const QZ_range_r_t &a, const QZ_range_r_t &b) {
+    return a.distance < b.distance - Precision::Confusion();
+  });
+  return out_array(found, n, out);
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_TOPOL_range(QZ_tag_t topol_1, QZ_tag_t topol_2, const QZ_range_o_t *options,
+                                     QZ_range_r_t *range) {
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    TopoRef r1, r2;
+    Target a, b;
+    if (QZ_error_t e = topol_target(s, topol_1, &r1, &a)) return e;
+    if (QZ_error_t e = topol_target(s, topol_2, &r2, &b)) return e;
+    *range = measure(a, b, options);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_TOPOL_range_vector(QZ_tag_t topol, const QZ_VECTOR_t *vector, const QZ_range_o_t *options,
+                                            QZ_range_r_t *range) {
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    if (!vector) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    Target a;
+    if (QZ_error_t e = topol_target(s, topol, &r, &a)) return e;
+    *range = measure(a, at(*vector), options);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+namespace {
+
+template <class Other>
+QZ_error_t nearest_of(const Session &s, int n, const QZ_tag_t *topols, const Other &other, const QZ_range_o_t *o,
+                      QZ_range_r_t *range) {
+  if (n < 1 || !topols) return QZ_ERROR_bad_argument;
+  *range = not_found();
+  for (int i = 0; i < n; ++i) {
+    TopoRef r;
+    Target a;
+    if (QZ_error_t e = topol_target(s, topols[i], &r, &a)) return e;
+    QZ_range_r_t x = measure(a, other, o);
+    if (x.result == QZ_range_result_found_c &&
+        (range->result != QZ_range_result_found_c || x.distance < range->distance))
+      *range = x;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_TOPOL_range_array(int n_topols, const QZ_tag_t *topols, QZ_tag_t topol,
+                                           const QZ_range_o_t *options, QZ_range_r_t *range) {
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    Target b;
+    if (QZ_error_t e = topol_target(s, topol, &r, &b)) return e;
+    return nearest_of(s, n_topols, topols, b, options, range);
+  });
+}
+
+extern "C" QZ_error_t QZ_TOPOL_range_array_vector(int n_topols, const QZ_tag_t *topols, const QZ_VECTOR_t *vector,
+                                                  const QZ_range_o_t *options, QZ_range_r_t *range) {
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    if (!vector) return QZ_ERROR_bad_argument;
+    return nearest_of(s, n_topols, topols, at(*vector), options, range);
+  });
+}
+
+extern "C" QZ_error_t QZ_TOPOL_range_local_vector(QZ_tag_t topol, const QZ_VECTOR_t *vector,
+                                                  const QZ_range_o_t *options, int *n_ranges, QZ_range_r_t **ranges) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!vector || !n_ranges) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    Target a;
+    if (QZ_error_t e = topol_target(s, topol, &r, &a)) return e;
+    return local_ranges(r, at(*vector), options, n_ranges, ranges);
+  });
+}
+
+extern "C" QZ_error_t QZ_TOPOL_range_local(QZ_tag_t topol_1, QZ_tag_t topol_2, const QZ_range_o_t *options,
+                                           int *n_ranges, QZ_range_r_t **ranges) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_ranges) return QZ_ERROR_bad_argument;
+    TopoRef r1, r2;
+    Target a, b;
+    if (QZ_error_t e = topol_target(s, topol_1, &r1, &a)) return e;
+    if (QZ_error_t e = topol_target(s, topol_2, &r2, &b)) return e;
+    return local_ranges(r1, b, options, n_ranges, ranges);
+  });
+}
+
+namespace {
+
+// Every local minimum from a position to a geometry: the projections onto curves and surfaces
+// (unbounded ones are not clamped), the point itself.
+QZ_error_t geom_local(const Session &s, QZ_tag_t geom, const gp_Pnt &p, std::vector<QZ_range_r_t> *out) {
+  const Slot *sl = nullptr;
+  if (QZ_error_t e = need(s, geom, 0, &sl)) return e;
+  auto add = [&](const gp_Pnt &q, double u, double v) {
+    QZ_range_r_t r{};
+    r.result = QZ_range_result_found_c;
+    r.distance = p.Distance(q);
+    r.end[0] = QZ_range_end_t{geom, vec(q.XYZ()), {u, v}};
+    r.end[1] = QZ_range_end_t{0, vec(p.XYZ()), {0, 0}};
+    out->push_back(r);
+  };
+  if (sl->cls == QZ_CLASS_point) {
+    gp_Pnt q;
+    if (QZ_error_t e = get_point(s, geom, &q)) return e;
+    add(q, 0, 0);
+  } else if (is_curve_class(sl->cls)) {
+    Handle(Geom_Curve) c;
+    if (QZ_error_t e = get_curve(s, geom, &c)) return e;
+    GeomAPI_ProjectPointOnCurve proj(p, c);
+    for (int i = 1; i <= proj.NbPoints(); ++i) add(proj.Point(i), proj.Parameter(i), 0);
+  } else if (is_surf_class(sl->cls)) {
+    Handle(Geom_Surface) f;
+    if (QZ_error_t e = get_surface(s, geom, &f)) return e;
+    GeomAPI_ProjectPointOnSurf proj(p, f);
+    for (int i = 1; i <= proj.NbPoints(); ++i) {
+      double u, v;
+      proj.Parameters(i, u, v);
+      add(proj.Point(i), u, v);
+    }
+  } else {
+    return QZ_ERROR_wrong_class;
+  }
+  std::stable_sort(out->begin(), out->end(),
+                   [](const QZ_range_r_t &a, const QZ_range_r_t &b) { return a.distance < b.distance; });
+  return QZ_ERROR_no_errors;
+}
+
+// The nearest point of a geometry to a position: the nearest projection, or the clamped
+// geometry's nearest point where no projection exists (past the ends of a bounded curve).
+QZ_error_t geom_nearest(const Session &s, QZ_tag_t geom, const QZ_VECTOR_t &v, const QZ_range_o_t *o,
+                        QZ_range_r_t *range) {
+  std::vector<QZ_range_r_t> local;
+  if (QZ_error_t e = geom_local(s, geom, pnt(v), &local)) return e;
+  QZ_range_r_t best;
+  Target g;
+  if (QZ_error_t e = geom_target(s, geom, &g)) return e;
+  best = measure(g, at(v), nullptr);
+  if (!local.empty() && (best.result != QZ_range_result_found_c || local[0].distance <= best.distance + 1e-12))
+    best = local[0];
+  *range = beyond_bound(o, best.distance) ? not_found() : best;
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_GEOM_range(QZ_tag_t geom_1, QZ_tag_t geom_2, const QZ_range_o_t *options,
+                                    QZ_range_r_t *range) {
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    Target a, b;
+    if (QZ_error_t e = geom_target(s, geom_1, &a)) return e;
+    if (QZ_error_t e = geom_target(s, geom_2, &b)) return e;
+    *range = measure(a, b, options);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_GEOM_range_vector(QZ_tag_t geom, const QZ_VECTOR_t *vector, const QZ_range_o_t *options,
+                                           QZ_range_r_t *range) {
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    if (!vector) return QZ_ERROR_bad_argument;
+    return geom_nearest(s, geom, *vector, options, range);
+  });
+}
+
+extern "C" QZ_error_t QZ_GEOM_range_vector_many(QZ_tag_t geom, int n_vectors, const QZ_VECTOR_t *vectors,
+                                                const QZ_range_o_t *options, QZ_range_r_t *ranges) {
+  return ranging(__func__, ranges, [&](Session &s) -> QZ_error_t {
+    if (n_vectors < 1 || !vectors) return QZ_ERROR_bad_argument;
+    for (int i = 0; i < n_vectors; ++i)
+      if (QZ_error_t e = geom_nearest(s, geom, vectors[i], options, &ranges[i])) return e;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_GEOM_range_local_vector(QZ_tag_t geom, const QZ_VECTOR_t *vector,
+                                                 const QZ_range_o_t *options, int *n_ranges, QZ_range_r_t **ranges) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!vector || !n_ranges) return QZ_ERROR_bad_argument;
+    std::vector<QZ_range_r_t> local;
+    if (QZ_error_t e = geom_local(s, geom, pnt(*vector), &local)) return e;
+    local.erase(std::remove_if(local.begin(), local.end(),
+                               [&](const QZ_range_r_t &r) { return beyond_bound(options, r.distance); }),
+                local.end());
+    return out_array(local, n_ranges, ranges);
+  });
+}
+
+// ---- containment ----
+
+namespace {
+
+// The vertex or edge of the lists that holds the position (vertices first), else 0.
+QZ_tag_t boundary_holding(const TopoRef &r, const std::vector<int> &vertices, const std::vector<int> &edges,
+                          const gp_Pnt &p, double tol) {
+  for (int i : vertices)
+    if (BRep_Tool::Pnt(r.v->vertex_shapes[i]).Distance(p) <= tol) return r.bd->vertices[i];
+  TopoDS_Vertex vx = BRepBuilderAPI_MakeVertex(p);
+  for (int i : edges) {
+    BRepExtrema_DistShapeShape d(r.v->edge_shapes[i], vx);
+    if (d.IsDone() && d.Value() <= tol) return r.bd->edges[i];
+  }
+  return 0;
+}
+
+QZ_tag_t face_holding(const TopoRef &r, int face, const gp_Pnt &p, double tol) {
+  if (QZ_tag_t t = boundary_holding(r, r.v->face_vertices(face), r.v->face_edges(face), p, tol)) return t;
+  const TopoDS_Face &f = r.v->face_shapes[face];
+  GeomAPI_ProjectPointOnSurf proj(p, BRep_Tool::Surface(f));
+  if (!proj.NbPoints() || proj.LowerDistance() > tol) return 0;
+  double u, v;
+  proj.LowerDistanceParameters(u, v);
+  BRepClass_FaceClassifier cls(f, gp_Pnt2d(u, v), tol);
+  return cls.State() == TopAbs_IN ? r.bd->faces[face] : 0;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_contains_vectors(QZ_tag_t face, const QZ_FACE_contains_vectors_o_t *options,
+                                               int n_vectors, const QZ_VECTOR_t *vectors, QZ_tag_t **topols) {
+  if (topols) *topols = nullptr;
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_vectors < 1 || !vectors || !topols) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    double tol = options && options->tolerance > 0 ? options->tolerance : kOnTol;
+    std::vector<QZ_tag_t> out;
+    for (int i = 0; i < n_vectors; ++i) out.push_back(face_holding(r, r.index, pnt(vectors[i]), tol));
+    int n = 0;
+    return out_array(out, &n, topols);
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_contains_vector(QZ_tag_t edge, const QZ_VECTOR_t *vector, QZ_tag_t *topol) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!vector || !topol) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    std::vector<int> vertices;
+    for (int k : r.v->edges[r.index].v)
+      if (k >= 0) vertices.push_back(k);
+    *topol = boundary_holding(r, vertices, {r.index}, pnt(*vector), kOnTol);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_contains_vector(QZ_tag_t body, const QZ_VECTOR_t *vector, int *containment,
+                                              QZ_tag_t *topol) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!vector || !containment || !topol) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
+    gp_Pnt p = pnt(*vector);
+    std::vector<int> vertices, edges;
+    for (size_t i = 0; i < r.v->vertex_shapes.size(); ++i) vertices.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < r.v->edge_shapes.size(); ++i) edges.push_back(static_cast<int>(i));
+    QZ_tag_t on = boundary_holding(r, vertices, edges, p, kOnTol);
+    for (size_t i = 0; !on && i < r.v->face_shapes.size(); ++i) on = face_holding(r, static_cast<int>(i), p, kOnTol);
+    *topol = on;
+    if (on) {
+      *containment = QZ_containment_on_c;
+      return QZ_ERROR_no_errors;
+    }
+    *containment = QZ_containment_out_c;
+    for (TopExp_Explorer ex(r.bd->shape, TopAbs_SOLID); ex.More(); ex.Next()) {
+      BRepClass3d_SolidClassifier cls(ex.Current(), p, kOnTol);
+      if (cls.State() == TopAbs_IN) *containment = QZ_containment_in_c;
+    }
+    return QZ_ERROR_no_errors;
+  });
+}

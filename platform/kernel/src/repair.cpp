@@ -1,0 +1,203 @@
+// Repairs and merges: redundant topology, face deletion with and without healing, faces and
+// holes taken out of sheets, and sewing of sheets.
+#include "boolean_support.h"
+#include "topo_view.h"
+
+#include <BRepAlgoAPI_Defeaturing.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepLib.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <algorithm>
+
+using namespace qzk;
+
+namespace {
+
+QZ_error_t replace_body(Session &s, const std::vector<QZ_tag_t> &sources, const std::vector<TopoDS_Shape> &results,
+                        const Handle(BRepTools_History) &h, std::vector<QZ_tag_t> *bodies) {
+  RebindRequest req;
+  req.sources = sources;
+  req.results = results;
+  req.history = h;
+  RebindOutcome done;
+  if (QZ_error_t e = rebind(s, req, &done)) return e;
+  if (bodies) *bodies = done.bodies;
+  return QZ_ERROR_no_errors;
+}
+
+// The body without the faces: the remaining faces in shells, or the faces' edges as a wire
+// when no face remains.
+TopoDS_Shape without_faces(const TopoView &v, const std::vector<int> &gone) {
+  BRep_Builder bb;
+  TopoDS_Compound rest;
+  bb.MakeCompound(rest);
+  bool any = false;
+  for (size_t i = 0; i < v.face_shapes.size(); ++i)
+    if (std::find(gone.begin(), gone.end(), static_cast<int>(i)) == gone.end()) {
+      bb.Add(rest, v.face_shapes[i]);
+      any = true;
+    }
+  if (!any)
+    for (const TopoDS_Edge &e : v.edge_shapes) bb.Add(rest, e);
+  return rest;
+}
+
+// Faces of one body, as view indices.
+QZ_error_t faces_of_one_body(const Session &s, int n, const QZ_tag_t *faces, TopoRef *body, std::vector<int> *idx) {
+  if (n < 1 || !faces) return QZ_ERROR_bad_argument;
+  for (int i = 0; i < n; ++i) {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, faces[i], QZ_CLASS_face, &r)) return e;
+    if (i == 0) *body = r;
+    else if (r.body != body->body) return QZ_ERROR_bad_argument;
+    if (std::find(idx->begin(), idx->end(), r.index) == idx->end()) idx->push_back(r.index);
+  }
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, topol, 0, &r)) return e;
+    if (r.v->face_shapes.empty()) return QZ_ERROR_no_errors;
+    Handle(BRepTools_History) h;
+    TopoDS_Shape merged =
+        merge_redundant(r.bd->shape, no_merge_edges(s, {r.body}), sub_shapes({r.bd->shape}), &h);
+    if (h.IsNull()) return QZ_ERROR_no_errors;
+    return replace_body(s, {r.body}, {merged}, h, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
+                                     QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
+  (void)local_check;
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (heal < QZ_FACE_heal_yes_c || heal > QZ_FACE_heal_loops_c) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    std::vector<int> gone;
+    if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &gone)) return e;
+    TopoDS_Shape result;
+    Handle(BRepTools_History) h;
+    if (heal != QZ_FACE_heal_no_c && r.v->body_type == QZ_BODY_type_solid_c) {
+      BRepAlgoAPI_Defeaturing df;
+      df.SetShape(r.bd->shape);
+      TopTools_ListOfShape list;
+      for (int i : gone) list.Append(r.v->face_shapes[i]);
+      df.AddFacesToRemove(list);
+      df.SetToFillHistory(Standard_True);
+      df.Build();
+      if (!df.IsDone() || df.HasErrors() || df.Shape().IsNull()) return QZ_ERROR_modelling_failure;
+      result = df.Shape();
+      h = chain_histories(sub_shapes({r.bd->shape}), df.History(), nullptr);
+    } else {
+      result = without_faces(*r.v, gone);
+    }
+    std::vector<TopoDS_Shape> pieces = pieces_of(result);
+    target_piece_first(*r.v, h, &pieces);
+    std::vector<TopoDS_Shape> results = allow_disjoint ? pieces : std::vector<TopoDS_Shape>{assemble(pieces)};
+    std::vector<QZ_tag_t> made;
+    if (QZ_error_t e = replace_body(s, {r.body}, results, h, &made)) return e;
+    if (n_bodies) out_array(made, n_bodies, bodies);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    if (r.v->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
+    return replace_body(s, {r.body}, {assemble(pieces_of(without_faces(*r.v, {r.index})))}, nullptr, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_LOOP_delete_from_sheet_body(QZ_tag_t loop) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, loop, QZ_CLASS_loop, &r)) return e;
+    if (r.v->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
+    const TopoView::Loop &l = r.v->loops[r.index];
+    if (l.type != QZ_LOOP_type_inner_c && l.type != QZ_LOOP_type_likely_inner_c) return QZ_ERROR_not_in_sheet;
+    const TopoDS_Face &f = r.v->face_shapes[l.face];
+    const TopoDS_Edge &first = r.v->edge_shapes[r.v->fins[l.fins[0]].edge];
+    TopoDS_Face ff = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
+    TopoDS_Face nf = TopoDS::Face(ff.EmptyCopied());
+    BRep_Builder bb;
+    for (TopExp_Explorer w(ff, TopAbs_WIRE); w.More(); w.Next()) {
+      bool hole = false;
+      for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More() && !hole; e.Next()) hole = e.Current().IsSame(first);
+      if (!hole) bb.Add(nf, w.Current());
+    }
+    BRepTools_ReShape reshape;
+    reshape.Replace(ff, nf);
+    TopoDS_Shape result = reshape.Apply(r.bd->shape);
+    Handle(BRepTools_History) h = chain_histories(sub_shapes({r.bd->shape}), reshape.History(), nullptr);
+    return replace_body(s, {r.body}, {result}, h, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_sew_bodies(int n_bodies, const QZ_tag_t *bodies, double gap_width_bound,
+                                         const QZ_BODY_sew_bodies_o_t *options, int *n_sewn, QZ_tag_t **sewn) {
+  if (n_sewn) *n_sewn = 0;
+  if (sewn) *sewn = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_bodies < 2 || !bodies || !(gap_width_bound > 0)) return QZ_ERROR_bad_argument;
+    std::vector<QZ_tag_t> sources(bodies, bodies + n_bodies);
+    std::vector<TopoDS_Shape> shapes;
+    const Slot *first = nullptr;
+    for (QZ_tag_t b : sources) {
+      const Slot *sl = nullptr;
+      if (QZ_error_t e = need(s, b, QZ_CLASS_body, &sl)) return e;
+      if (std::count(sources.begin(), sources.end(), b) > 1) return QZ_ERROR_bad_argument;
+      if (!first) first = sl;
+      else if (sl->partition != first->partition) return QZ_ERROR_different_partitions;
+      const BodyData *bd = body_data(s, b);
+      if (bd->view->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
+      shapes.push_back(bd->shape);
+    }
+    BRepBuilderAPI_Sewing sew(gap_width_bound);
+    for (const TopoDS_Shape &sh : shapes) sew.Add(sh);
+    sew.Perform();
+    if (sew.NbContigousEdges() == 0 || sew.SewedShape().IsNull()) return QZ_ERROR_cant_sew;
+    std::vector<TopoDS_Shape> subs = sub_shapes(shapes);
+    Handle(BRepTools_History) h = new BRepTools_History();
+    for (const TopoDS_Shape &sub : subs)
+      if (sew.IsModifiedSubShape(sub)) {
+        TopoDS_Shape m = sew.ModifiedSubShape(sub);
+        if (!m.IsNull() && m.ShapeType() == sub.ShapeType()) h->AddModified(sub, m);
+      }
+    const int prefered = options ? options->prefered_body_type : QZ_BODY_sewing_any_c;
+    std::vector<TopoDS_Shape> pieces;
+    for (TopoDS_Shape piece : pieces_of(sew.SewedShape())) {
+      if (piece.ShapeType() == TopAbs_SHELL && prefered != QZ_BODY_sewing_sheet_c && BRep_Tool::IsClosed(piece)) {
+        BRepBuilderAPI_MakeSolid ms(TopoDS::Shell(piece));
+        if (ms.IsDone()) {
+          TopoDS_Solid solid = ms.Solid();
+          BRepLib::OrientClosedSolid(solid);
+          piece = solid;
+        }
+      }
+      pieces.push_back(piece);
+    }
+    target_piece_first(*body_data(s, sources[0])->view, h, &pieces);
+    const bool disjoint = options && options->allow_disjoint_result;
+    std::vector<TopoDS_Shape> results = disjoint ? pieces : std::vector<TopoDS_Shape>{assemble(pieces)};
+    std::vector<QZ_tag_t> made;
+    if (QZ_error_t e = replace_body(s, sources, results, h, &made)) return e;
+    if (n_sewn) out_array(made, n_sewn, sewn);
+    return QZ_ERROR_no_errors;
+  });
+}

@@ -1,0 +1,559 @@
+#include "moniker/fab_accessors.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "moniker/sm_attribute_defs.h"
+#include "taglist/tag_list.h"
+
+namespace {
+
+constexpr int kFail = static_cast<int>(0x80004005u);
+constexpr int kInvalidArg = static_cast<int>(0x80070057u);
+
+// Integer positions.
+constexpr int kVersion = 0, kId = 1, kProps = 3, kLayer = 4, kOtherId = 5, kType = 7, kFace1Id = 8, kFace2Id = 10,
+              kGroupId = 12;
+// Double positions.
+constexpr int kTmat = 0, kRefoldMat = 14, kRadius = 32, kBendAngle = 33, kNF = 34, kCone = 35, kDRS = 46,
+              kNeutDRSGeomId = 65;
+constexpr int kConeCount = 11, kDRSCount = 19;
+
+int ReadInts(int attribute, std::vector<int> *values) {
+  int n = 0;
+  int *data = nullptr;
+  const int err = QZ_ATTRIB_ask_ints(attribute, 0, &n, &data);
+  if (err != QZ_ERROR_no_errors) return err;
+  values->assign(data, data + n);
+  QZ_MEMORY_free(data);
+  return 0;
+}
+
+int ReadDoubles(int attribute, int field, std::vector<double> *values) {
+  int n = 0;
+  double *data = nullptr;
+  const int err = QZ_ATTRIB_ask_doubles(attribute, field, &n, &data);
+  if (err != QZ_ERROR_no_errors) return err;
+  values->assign(data, data + n);
+  QZ_MEMORY_free(data);
+  return 0;
+}
+
+int GetInts(const int *attribute, int index, int count, int *out) {
+  if (!attribute || !out) return kInvalidArg;
+  std::vector<int> v;
+  const int err = ReadInts(*attribute, &v);
+  if (err) return err;
+  if (static_cast<int>(v.size()) < index + count) return kFail;
+  std::copy_n(v.begin() + index, count, out);
+  return 0;
+}
+
+int SetInts(const int *attribute, int index, int count, const int *in) {
+  if (!attribute || !in) return kInvalidArg;
+  std::vector<int> v;
+  const int err = ReadInts(*attribute, &v);
+  if (err) return err;
+  if (static_cast<int>(v.size()) < index + count) return kFail;
+  std::copy_n(in, count, v.begin() + index);
+  return QZ_ATTRIB_set_ints(*attribute, 0, static_cast<int>(v.size()), v.data());
+}
+
+int GetDoubles(const int *attribute, int index, int count, double *out) {
+  if (!attribute || !out) return kInvalidArg;
+  std::vector<double> v;
+  const int err = ReadDoubles(*attribute, 1, &v);
+  if (err) return err;
+  if (static_cast<int>(v.size()) < index + count) return kFail;
+  std::copy_n(v.begin() + index, count, out);
+  return 0;
+}
+
+int SetDoubles(const int *attribute, int index, int count, const double *in) {
+  if (!attribute || !in) return kInvalidArg;
+  std::vector<double> v;
+  const int err = ReadDoubles(*attribute, 1, &v);
+  if (err) return err;
+  if (static_cast<int>(v.size()) < index + count) return kFail;
+  std::copy_n(in, count, v.begin() + index);
+  return QZ_ATTRIB_set_doubles(*attribute, 1, static_cast<int>(v.size()), v.data());
+}
+
+int GetId(const int *attribute, int index, TWSMID *id) {
+  if (!id) return kInvalidArg;
+  int w[2];
+  const int err = GetInts(attribute, index, 2, w);
+  if (!err) *id = TWSMID{w[0], w[1]};
+  return err;
+}
+
+int SetId(const int *attribute, int index, const TWSMID *id) {
+  if (!id) return kInvalidArg;
+  const int w[2] = {id->word0, id->word1};
+  return SetInts(attribute, index, 2, w);
+}
+
+int GetTmat(const int *attribute, int index, TWTmat *t) {
+  if (!t) return kInvalidArg;
+  double d[kTWSMTmatDoubleCount];
+  const int err = GetDoubles(attribute, index, kTWSMTmatDoubleCount, d);
+  if (!err) TWSMDecodeTmat(d, t);
+  return err;
+}
+
+int SetTmat(const int *attribute, int index, const TWTmat *t) {
+  if (!t) return kInvalidArg;
+  double d[kTWSMTmatDoubleCount];
+  TWSMEncodeTmat(t, d);
+  return SetDoubles(attribute, index, kTWSMTmatDoubleCount, d);
+}
+
+// The entity's FAB attributes in creation order.
+std::vector<int> FabAttributes(int entity) {
+  std::vector<int> out;
+  const int def = TWGetSMFABAttributeDef();
+  if (!def || !entity) return out;
+  int n = 0;
+  int *attribs = nullptr;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, &attribs) != QZ_ERROR_no_errors) return out;
+  out.assign(attribs, attribs + n);
+  QZ_MEMORY_free(attribs);
+  return out;
+}
+
+int TypeOf(int attribute) {
+  int type = 0;
+  return QZ_ATTRIB_ask_nth_int(attribute, 0, kType, &type) == QZ_ERROR_no_errors ? type : 0;
+}
+
+// First FAB attribute whose kind passes the test.
+template <typename Pred>
+int HasKind(int entity, int *attribute, Pred pred) {
+  if (attribute) *attribute = 0;
+  for (int a : FabAttributes(entity)) {
+    if (pred(TypeOf(a))) {
+      if (attribute) *attribute = a;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int FirstFab(int entity) {
+  const std::vector<int> a = FabAttributes(entity);
+  return a.empty() ? 0 : a.front();
+}
+
+int PartFabAttributes(int body, std::vector<int> *out) {
+  const int def = TWGetSMFABAttributeDef();
+  if (!def || !body) return 0;
+  int n = 0;
+  int *attribs = nullptr;
+  const int err = QZ_PART_ask_all_attribs(body, def, &n, &attribs);
+  if (err == QZ_ERROR_not_found) return 1;
+  if (err != QZ_ERROR_no_errors) return 0;
+  out->assign(attribs, attribs + n);
+  QZ_MEMORY_free(attribs);
+  return 1;
+}
+
+// Appends the owners (or the attributes) of the body's FAB attributes whose id at index is id.
+int CollectById(int body, const TWSMID &id, int index, bool wantOwners, bool bendsOnly, TAG_LIST *out) {
+  if (!out) return 0;
+  std::vector<int> attribs;
+  if (!PartFabAttributes(body, &attribs)) return 0;
+  if (TWSMIsNullSMID(id)) return 1;  // a null id names no face: "nothing" is not "everything"
+  for (int a : attribs) {
+    TWSMID got{};
+    if (GetId(&a, index, &got) != 0) continue;  // a deform face has no GroupId
+    if (got.word0 != id.word0 || got.word1 != id.word1) continue;
+    if (bendsOnly) {
+      const int type = TypeOf(a);
+      if (type != TWSMFABBend && type != TWSMFABDeformBend && type != TWSMFABDeformWeb) continue;
+    }
+    if (wantOwners) {
+      int owner = 0;
+      if (QZ_ATTRIB_ask_owner(a, &owner) != QZ_ERROR_no_errors) return 0;
+      out->add(owner);
+    } else {
+      out->add(a);
+    }
+  }
+  return 1;
+}
+
+int gProcessLastId = 0;
+
+}  // namespace
+
+void TWSMEncodeTmat(const TWTmat *t, double out[14]) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[3 * r + c] = t->matrix.m[r][c];
+  for (int i = 0; i < 3; ++i) out[9 + i] = t->translation[i];
+  out[12] = t->scale;
+  out[13] = (t->rotate ? 1 : 0) + (t->reflect ? 2 : 0) + (t->shear ? 4 : 0);
+}
+
+void TWSMDecodeTmat(const double in[14], TWTmat *t) {
+  *t = TWTmat{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) t->matrix.m[r][c] = in[3 * r + c];
+  for (int i = 0; i < 3; ++i) t->translation[i] = in[9 + i];
+  t->scale = in[12];
+  const int flags = static_cast<int>(std::lround(in[13]));
+  t->rotate = (flags & 1) ? 1 : 0;
+  t->reflect = (flags & 2) ? 1 : 0;
+  t->shear = (flags & 4) ? 1 : 0;
+}
+
+int TWSMFABAttrGetVersion(int *a, int *v) { return GetInts(a, kVersion, 1, v); }
+int TWSMFABAttrSetVersion(int *a, int v, int) { return SetInts(a, kVersion, 1, &v); }
+int TWSMFABAttrGetId(int *a, TWSMID *v) { return GetId(a, kId, v); }
+int TWSMFABAttrSetId(int *a, const TWSMID *v, int) { return SetId(a, kId, v); }
+int TWSMFABAttrGetOtherId(int *a, TWSMID *v) { return GetId(a, kOtherId, v); }
+int TWSMFABAttrSetOtherId(int *a, const TWSMID *v, int) { return SetId(a, kOtherId, v); }
+int TWSMFABAttrGetFace1Id(int *a, TWSMID *v) { return GetId(a, kFace1Id, v); }
+int TWSMFABAttrSetFace1Id(int *a, const TWSMID *v, int) { return SetId(a, kFace1Id, v); }
+int TWSMFABAttrGetFace2Id(int *a, TWSMID *v) { return GetId(a, kFace2Id, v); }
+int TWSMFABAttrSetFace2Id(int *a, const TWSMID *v, int) { return SetId(a, kFace2Id, v); }
+int TWSMFABAttrGetGroupId(int *a, TWSMID *v) { return GetId(a, kGroupId, v); }
+int TWSMFABAttrSetGroupId(int *a, const TWSMID *v, int) { return SetId(a, kGroupId, v); }
+int TWSMFABAttrGetProps(int *a, int *v) { return GetInts(a, kProps, 1, v); }
+int TWSMFABAttrSetProps(int *a, int v, int) { return SetInts(a, kProps, 1, &v); }
+int TWSMFABAttrGetLayer(int *a, int *v) { return GetInts(a, kLayer, 1, v); }
+int TWSMFABAttrSetLayer(int *a, int v, int) { return SetInts(a, kLayer, 1, &v); }
+int TWSMFABAttrGetAttribType(int *a, int *v) { return GetInts(a, kType, 1, v); }
+int TWSMFABAttrSetAttribType(int *a, int v, int) { return SetInts(a, kType, 1, &v); }
+int TWSMFABAttrGetRadius(int *a, double *v) { return GetDoubles(a, kRadius, 1, v); }
+int TWSMFABAttrSetRadius(int *a, double v, int) { return SetDoubles(a, kRadius, 1, &v); }
+int TWSMFABAttrGetBendAngle(int *a, double *v) { return GetDoubles(a, kBendAngle, 1, v); }
+int TWSMFABAttrSetBendAngle(int *a, double v, int) { return SetDoubles(a, kBendAngle, 1, &v); }
+int TWSMFABAttrGetNF(int *a, double *v) { return GetDoubles(a, kNF, 1, v); }
+int TWSMFABAttrSetNF(int *a, double v, int) { return SetDoubles(a, kNF, 1, &v); }
+int TWSMFABAttrGetTmat(int *a, TWTmat *v) { return GetTmat(a, kTmat, v); }
+int TWSMFABAttrSetTmat(int *a, const TWTmat *v, int) { return SetTmat(a, kTmat, v); }
+int TWSMFABAttrGetRefoldMat(int *a, TWTmat *v) { return GetTmat(a, kRefoldMat, v); }
+int TWSMFABAttrSetRefoldMat(int *a, const TWTmat *v, int) { return SetTmat(a, kRefoldMat, v); }
+
+int TWSMFABAttrGetNeutDRSGeomId(int *a, int *v) {
+  if (!v) return kInvalidArg;
+  double d = 0.0;
+  const int err = GetDoubles(a, kNeutDRSGeomId, 1, &d);
+  if (!err) *v = static_cast<int>(std::lround(d));
+  return err;
+}
+int TWSMFABAttrSetNeutDRSGeomId(int *a, int v, int) {
+  const double d = v;
+  return SetDoubles(a, kNeutDRSGeomId, 1, &d);
+}
+
+int TWSMFABAttrGetConeData(int *a, TWSMConeData *v) {
+  if (!v) return kInvalidArg;
+  double d[kConeCount];
+  const int err = GetDoubles(a, kCone, kConeCount, d);
+  if (err) return err;
+  for (int i = 0; i < 3; ++i) {
+    v->apex[i] = d[i];
+    v->axis[i] = d[3 + i];
+    v->base[i] = d[6 + i];
+  }
+  v->halfAngle = d[9];
+  v->baseRadius = d[10];
+  return 0;
+}
+int TWSMFABAttrSetConeData(int *a, const TWSMConeData *v, int) {
+  if (!v) return kInvalidArg;
+  double d[kConeCount];
+  for (int i = 0; i < 3; ++i) {
+    d[i] = v->apex[i];
+    d[3 + i] = v->axis[i];
+    d[6 + i] = v->base[i];
+  }
+  d[9] = v->halfAngle;
+  d[10] = v->baseRadius;
+  return SetDoubles(a, kCone, kConeCount, d);
+}
+
+int TWSMFABAttrGetDRSData(int *a, TWSMDRSData *v) {
+  if (!v) return kInvalidArg;
+  double d[kDRSCount];
+  const int err = GetDoubles(a, kDRS, kDRSCount, d);
+  if (err) return err;
+  v->surface = static_cast<int>(std::lround(d[0]));
+  for (int p = 0; p < 4; ++p)
+    for (int i = 0; i < 3; ++i) v->points[p][i] = d[1 + 3 * p + i];
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 3; ++i) v->vectors[p][i] = d[13 + 3 * p + i];
+  return 0;
+}
+int TWSMFABAttrSetDRSData(int *a, const TWSMDRSData *v, int) {
+  if (!v) return kInvalidArg;
+  double d[kDRSCount];
+  d[0] = v->surface;
+  for (int p = 0; p < 4; ++p)
+    for (int i = 0; i < 3; ++i) d[1 + 3 * p + i] = v->points[p][i];
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 3; ++i) d[13 + 3 * p + i] = v->vectors[p][i];
+  return SetDoubles(a, kDRS, kDRSCount, d);
+}
+
+// ---- presence and tags --------------------------------------------------------------------
+
+int TWSMHasSMFaceAttribute(int e, int *a) {
+  return HasKind(e, a, [](int t) { return t == TWSMFABFace; });
+}
+int TWSMHasSMBendAttribute(int e, int *a) {
+  return HasKind(e, a, [](int t) { return t == TWSMFABBend; });
+}
+int TWSMHasSMDeformFaceAttribute(int e, int *a) {
+  return HasKind(e, a, [](int t) { return t == TWSMFABDeformFace; });
+}
+int TWSMHasSMDeformBendAttribute(int e, int *a) {
+  return HasKind(e, a, [](int t) { return t == TWSMFABDeformBend; });
+}
+int TWSMHasSMDeformWebAttribute(int e, int *a) {
+  return HasKind(e, a, [](int t) { return t == TWSMFABDeformWeb; });
+}
+int TWSMHasSMLayerFaceAttribute(int e, int *a) {
+  return HasKind(e, a, [](int t) { return t == TWSMFABFace || t == TWSMFABBend; });
+}
+int TWGetSMFaceAttributeTag(int e, int *a) { return a ? TWSMHasSMFaceAttribute(e, a) : 0; }
+int TWGetSMBendAttributeTag(int e, int *a) { return a ? TWSMHasSMBendAttribute(e, a) : 0; }
+int TWSMGetFABAttributeTag(int e, int *a) {
+  return HasKind(e, a, [](int t) { return t >= TWSMFABFace && t <= TWSMFABDeformWeb; });
+}
+
+// ---- sheet-metal ids ------------------------------------------------------------------------
+
+int TWGetNewSMID(TWSMID *id) {
+  if (!id || gProcessLastId == 0x7fffffff) return 0;
+  *id = TWSMID{++gProcessLastId, 0};
+  return 1;
+}
+
+int TWGetNewSMIDForBody(int body, TWSMID *id) {
+  if (!id) return 0;
+  const int def = TWGetSMIdCounterAttributeDef();
+  int counter = 0;
+  int last = 0;
+  if (def && body) {
+    if (QZ_ENTITY_ask_first_attrib(body, def, &counter) != QZ_ERROR_no_errors) counter = 0;
+    if (counter) QZ_ATTRIB_ask_nth_int(counter, 0, 0, &last);
+  }
+  // The part's own count keeps ids unique on the part even when the process count restarted.
+  if (last > gProcessLastId) gProcessLastId = last;
+  if (!TWGetNewSMID(id)) return 0;
+  if (def && body) {
+    if (!counter && QZ_ATTRIB_create_empty(body, def, &counter) != QZ_ERROR_no_errors) return 1;
+    QZ_ATTRIB_set_ints(counter, 0, 1, &id->word0);
+  }
+  return 1;
+}
+
+int TWSMGetSMID(int entity, TWSMID *id) {
+  int a = FirstFab(entity);
+  if (!a || !id) return -1;
+  return TWSMFABAttrGetId(&a, id) == 0 ? 0 : -1;
+}
+int TWSMGetOtherLayerSMID(int entity, TWSMID *id) {
+  int a = FirstFab(entity);
+  if (!a || !id) return -1;
+  return TWSMFABAttrGetOtherId(&a, id) == 0 ? 0 : -1;
+}
+int TWSMGetSMLayer(int entity, int *layer) {
+  int a = FirstFab(entity);
+  if (!a || !layer) return -1;
+  return TWSMFABAttrGetLayer(&a, layer) == 0 ? 0 : -1;
+}
+int TWSMGetSMProps(int entity, int *props) {
+  int a = FirstFab(entity);
+  if (!a || !props) return -1;
+  return TWSMFABAttrGetProps(&a, props) == 0 ? 0 : -1;
+}
+int TWSMGetSMTmat(int entity, TWTmat *tmat) {
+  int a = FirstFab(entity);
+  if (!a || !tmat) return -1;
+  return TWSMFABAttrGetTmat(&a, tmat) == 0 ? 0 : -1;
+}
+
+int TWSMGetBendParams(int bend, double *radius, double *nf, double *angle, int *props, int *kind) {
+  int a = 0;
+  if (!HasKind(bend, &a, [](int t) { return t == TWSMFABBend || t == TWSMFABDeformBend || t == TWSMFABDeformWeb; }))
+    return 0;
+  double r = 0, k = 0, ang = 0;
+  int p = 0, type = 0;
+  if (TWSMFABAttrGetRadius(&a, &r) || TWSMFABAttrGetNF(&a, &k) || TWSMFABAttrGetBendAngle(&a, &ang) ||
+      TWSMFABAttrGetProps(&a, &p) || TWSMFABAttrGetAttribType(&a, &type))
+    return 0;
+  if (radius) *radius = r;
+  if (nf) *nf = k;
+  if (angle) *angle = ang;
+  if (props) *props = p;
+  if (kind) *kind = type;
+  return 1;
+}
+
+int TWSMConvertIDtoFace(int body, TWSMID id, TAG_LIST *entities) {
+  return CollectById(body, id, kId, true, false, entities);
+}
+int TWSMConvertGroupIDToFace(int body, TWSMID groupId, TAG_LIST *entities) {
+  return CollectById(body, groupId, kGroupId, true, false, entities);
+}
+int TWSMGetFABAttributeWithId(TWSMID id, int body, TAG_LIST *attributes) {
+  return CollectById(body, id, kId, false, false, attributes);
+}
+int TWSMGetBendAttributeWithId(TWSMID id, int body, TAG_LIST *attributes) {
+  return CollectById(body, id, kId, false, true, attributes);
+}
+
+int TWSMFindFaceAndBendAttribLists(int body, int layer, TAG_LIST *faceAttributes, TAG_LIST *bendAttributes) {
+  std::vector<int> attribs;
+  if (!faceAttributes || !bendAttributes || !PartFabAttributes(body, &attribs)) return 0;
+  for (int a : attribs) {
+    const int type = TypeOf(a);
+    if (type != TWSMFABFace && type != TWSMFABBend) continue;
+    int l = 0;
+    if (TWSMFABAttrGetLayer(&a, &l) != 0) return 0;
+    if (layer != 0 && l != layer) continue;
+    (type == TWSMFABFace ? faceAttributes : bendAttributes)->add(a);
+  }
+  return 1;
+}
+
+int TWSMGetDataFromFaceAttr(int attribute, TWSMID *id, TWSMID *otherId, int *layer, int *props, TWTmat *tmat,
+                            TWTmat *refoldMat, int *type) {
+  int a = attribute;
+  int err = 0;
+  if (!err && id) err = TWSMFABAttrGetId(&a, id);
+  if (!err && otherId) err = TWSMFABAttrGetOtherId(&a, otherId);
+  if (!err && layer) err = TWSMFABAttrGetLayer(&a, layer);
+  if (!err && props) err = TWSMFABAttrGetProps(&a, props);
+  if (!err && tmat) err = TWSMFABAttrGetTmat(&a, tmat);
+  if (!err && refoldMat) err = TWSMFABAttrGetRefoldMat(&a, refoldMat);
+  if (!err && type) err = TWSMFABAttrGetAttribType(&a, type);
+  return err;
+}
+
+int TWSMGetDataFromBendAttr(int attribute, TWSMID *id, TWSMID *otherId, TWSMID *face1Id, TWSMID *face2Id,
+                            int *layer, int *props, TWTmat *tmat, TWTmat *refoldMat, int *type, double *nf,
+                            double *radius, double *angle) {
+  int a = attribute;
+  int err = TWSMGetDataFromFaceAttr(attribute, id, otherId, layer, props, tmat, refoldMat, type);
+  if (!err && face1Id) err = TWSMFABAttrGetFace1Id(&a, face1Id);
+  if (!err && face2Id) err = TWSMFABAttrGetFace2Id(&a, face2Id);
+  if (!err && nf) err = TWSMFABAttrGetNF(&a, nf);
+  if (!err && radius) err = TWSMFABAttrGetRadius(&a, radius);
+  if (!err && angle) err = TWSMFABAttrGetBendAngle(&a, angle);
+  return err;
+}
+
+int TWSMCopyFABAttribute(int from, int to) {
+  if (!from || !to) return kInvalidArg;
+  const int source = FirstFab(from);
+  if (!source || FirstFab(to)) return kFail;
+  std::vector<int> ints;
+  std::vector<double> doubles;
+  int err = ReadInts(source, &ints);
+  if (!err) err = ReadDoubles(source, 1, &doubles);
+  if (err) return err;
+  int copy = 0;
+  err = QZ_ATTRIB_create_empty(to, TWGetSMFABAttributeDef(), &copy);
+  if (err) return err;
+  err = QZ_ATTRIB_set_ints(copy, 0, static_cast<int>(ints.size()), ints.data());
+  if (!err && !doubles.empty())
+    err = QZ_ATTRIB_set_doubles(copy, 1, static_cast<int>(doubles.size()), doubles.data());
+  if (err) QZ_ENTITY_delete(1, &copy);
+  return err;
+}
+
+// ---- parent sub-transform -------------------------------------------------------------------
+
+int TWSMGetParentSubTmatAttrTag(int face, int *attribute) {
+  if (!attribute) return 0;
+  *attribute = 0;
+  const int def = TWGetSMParentSubTmatAttributeDef();
+  if (!def) return 0;
+  return QZ_ENTITY_ask_first_attrib(face, def, attribute) == QZ_ERROR_no_errors ? 1 : 0;
+}
+
+int TWSMAttrGetParentSubTmat(int attribute, TWTmat *tmat) {
+  if (!tmat) return kInvalidArg;
+  std::vector<double> d;
+  const int err = ReadDoubles(attribute, 0, &d);
+  if (err) return err;
+  if (d.size() < static_cast<std::size_t>(kTWSMTmatDoubleCount)) return kFail;
+  TWSMDecodeTmat(d.data(), tmat);
+  return 0;
+}
+
+int TWSMAttrSetParentSubTmat(int attribute, const TWTmat *tmat, int) {
+  if (!tmat) return kInvalidArg;
+  double d[kTWSMTmatDoubleCount];
+  TWSMEncodeTmat(tmat, d);
+  return QZ_ATTRIB_set_doubles(attribute, 0, kTWSMTmatDoubleCount, d);
+}
+
+int TWSMPlaceParentSubTmatAttribute(int face, const TWTmat *tmat, int *attribute) {
+  if (!tmat) return kInvalidArg;
+  const int def = TWGetSMParentSubTmatAttributeDef();
+  if (!def) return 919;
+  int a = 0;
+  int err = QZ_ATTRIB_create_empty(face, def, &a);
+  if (err) return err;
+  err = TWSMAttrSetParentSubTmat(a, tmat, 0);
+  if (err) {
+    QZ_ENTITY_delete(1, &a);
+    return err;
+  }
+  if (attribute) *attribute = a;
+  return 0;
+}
+
+// ---- sheet-metal part ----------------------------------------------------------------------
+
+int TWSMPlaceSMPartAttribute(int body, double thickness) {
+  const int def = TWGetSMPartAttributeDef();
+  if (!def || !body) return 0;
+  int a = 0;
+  if (QZ_ENTITY_ask_first_attrib(body, def, &a) != QZ_ERROR_no_errors) return 0;
+  const bool made = a == 0;
+  if (made && QZ_ATTRIB_create_empty(body, def, &a) != QZ_ERROR_no_errors) return 0;
+  if (QZ_ATTRIB_set_doubles(a, 0, 1, &thickness) != QZ_ERROR_no_errors) {
+    if (made) QZ_ENTITY_delete(1, &a);
+    return 0;
+  }
+  return 1;
+}
+
+int TWSMIsSheetMetalPart(int body, int *flag) {
+  if (!flag) return 0;
+  *flag = 0;
+  const int def = TWGetSMPartAttributeDef();
+  if (!def) return 0;
+  int a = 0;
+  if (QZ_ENTITY_ask_first_attrib(body, def, &a) != QZ_ERROR_no_errors) return 0;
+  *flag = a ? 1 : 0;
+  return 1;
+}
+
+int TWSMGetPartThickness(int body, double *thickness) {
+  const int def = TWGetSMPartAttributeDef();
+  int a = 0;
+  if (!thickness || !def || QZ_ENTITY_ask_first_attrib(body, def, &a) != QZ_ERROR_no_errors || !a) return kFail;
+  return QZ_ATTRIB_ask_nth_double(a, 0, 0, thickness) == QZ_ERROR_no_errors ? 0 : kFail;
+}
+
+// ---- close corner ---------------------------------------------------------------------------
+
+int TWSMHasCloseCornerAttribute(int entity, int *role) {
+  const int def = TWGetSMCloseCornerAttributeDef();
+  int a = 0;
+  if (!def || QZ_ENTITY_ask_first_attrib(entity, def, &a) != QZ_ERROR_no_errors || !a) return 0;
+  int r = 0;
+  if (QZ_ATTRIB_ask_nth_int(a, 0, 0, &r) != QZ_ERROR_no_errors) r = 0;
+  if (role) *role = r;
+  return 1;
+}

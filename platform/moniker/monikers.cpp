@@ -1,0 +1,232 @@
+#include "moniker/monikers.h"
+
+#include <qz/qz.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "moniker/sm_attribute_defs.h"
+
+namespace {
+
+constexpr int kFailed = -1;
+
+int gCacheGeneration = 0;
+int gCompletionSerial = 0;
+
+std::vector<int> AttribsOf(int entity, int def) {
+  std::vector<int> out;
+  int n = 0;
+  int *attribs = nullptr;
+  if (!def || QZ_ENTITY_ask_attribs(entity, def, &n, &attribs) != QZ_ERROR_no_errors) return out;
+  out.assign(attribs, attribs + n);
+  QZ_MEMORY_free(attribs);
+  return out;
+}
+
+// Replaces the entity's name; a half-made name is deleted again.
+int PutName(int entity, int kind, int value, int extra) {
+  const int def = KrMGetMonikerAttributeDef();
+  if (!def) return kFailed;
+  int n = 0;
+  if (QZ_ENTITY_delete_attribs(entity, def, &n) != QZ_ERROR_no_errors) return kFailed;
+  int a = 0;
+  if (QZ_ATTRIB_create_empty(entity, def, &a) != QZ_ERROR_no_errors) return kFailed;
+  const int ints[3] = {kind, value, extra};
+  if (QZ_ATTRIB_set_ints(a, 0, 3, ints) != QZ_ERROR_no_errors) {
+    QZ_ENTITY_delete(1, &a);
+    return kFailed;
+  }
+  return 0;
+}
+
+int IdentifierOf(int entity) {
+  int id = 0;
+  return QZ_ENTITY_ask_identifier(entity, &id) == QZ_ERROR_no_errors ? id : 0;
+}
+
+std::vector<int> Topology(int body, QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), bool *ok) {
+  std::vector<int> out;
+  int n = 0;
+  int *tags = nullptr;
+  if (ask(body, &n, &tags) != QZ_ERROR_no_errors) {
+    *ok = false;
+    return out;
+  }
+  out.assign(tags, tags + n);
+  QZ_MEMORY_free(tags);
+  return out;
+}
+
+// Copies every attribute of the definition from one entity to another, field by field.
+int CopyAttribs(int from, int to, int def) {
+  QZ_ATTDEF_sf_t sf{};
+  if (QZ_ATTDEF_ask(def, &sf) != QZ_ERROR_no_errors) return kFailed;
+  std::vector<int> types(sf.field_types, sf.field_types + sf.n_fields);
+  QZ_MEMORY_free(const_cast<int *>(sf.field_types));
+  QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
+  for (int source : AttribsOf(from, def)) {
+    int copy = 0;
+    if (QZ_ATTRIB_create_empty(to, def, &copy) != QZ_ERROR_no_errors) return kFailed;
+    int err = 0;
+    for (int f = 0; f < static_cast<int>(types.size()) && !err; ++f) {
+      if (types[f] == QZ_ATTRIB_field_integer_c) {
+        int n = 0;
+        int *v = nullptr;
+        err = QZ_ATTRIB_ask_ints(source, f, &n, &v);
+        if (!err && n > 0) err = QZ_ATTRIB_set_ints(copy, f, n, v);
+        QZ_MEMORY_free(v);
+      } else if (types[f] == QZ_ATTRIB_field_string_c) {
+        char *s = nullptr;
+        err = QZ_ATTRIB_ask_string(source, f, &s);
+        if (!err && s) err = QZ_ATTRIB_set_string(copy, f, s);
+        QZ_MEMORY_free(s);
+      }
+    }
+    if (err) {
+      QZ_ENTITY_delete(1, &copy);
+      return kFailed;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int KrMSetTopCapAttribute(int, int face, int capIndex, int) { return PutName(face, KrMMonikerTopCap, capIndex, 0); }
+
+int KrMSetBottomCapAttribute(int, int face, int capIndex, int) {
+  return PutName(face, KrMMonikerBottomCap, capIndex, 0);
+}
+
+int KrMSetLateralFaceAttributes(int, int count, const int *faces, const int *bases, int id) {
+  if (count < 0 || (count > 0 && (!faces || !bases))) return kFailed;
+  for (int i = 0; i < count; ++i)
+    if (PutName(faces[i], KrMMonikerLateral, IdentifierOf(bases[i]), id) != 0) return kFailed;
+  return 0;
+}
+
+int KrMRelateFaceMonikers(int, int newFace, int baseFace, int namingTag, int, int) {
+  return PutName(newFace, KrMMonikerRelated, IdentifierOf(baseFace), namingTag);
+}
+
+int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, const unsigned char *, int namingTag,
+                        int length, const void *record, int, int body) {
+  // A record is at least its version word and a whole number of words.
+  if (!entity || !bindFunction || !*bindFunction || !record || length < 4 || length % 4 != 0) return kFailed;
+  const int def = KrMGetBindDataAttributeDef();
+  if (!def) return kFailed;
+  std::vector<int> words(static_cast<std::size_t>(length / 4));
+  const auto *bytes = static_cast<const unsigned char *>(record);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::uint32_t w = 0;
+    for (int b = 3; b >= 0; --b) w = (w << 8) | bytes[4 * i + static_cast<std::size_t>(b)];
+    words[i] = static_cast<int>(w);
+  }
+  int a = 0;
+  if (QZ_ATTRIB_create_empty(entity, def, &a) != QZ_ERROR_no_errors) return kFailed;
+  const int tags[3] = {namingOwner, namingTag, body};
+  if (QZ_ATTRIB_set_string(a, 0, bindFunction) != QZ_ERROR_no_errors ||
+      QZ_ATTRIB_set_ints(a, 1, static_cast<int>(words.size()), words.data()) != QZ_ERROR_no_errors ||
+      QZ_ATTRIB_set_ints(a, 2, 3, tags) != QZ_ERROR_no_errors) {
+    QZ_ENTITY_delete(1, &a);
+    return kFailed;
+  }
+  return 0;
+}
+
+int KrMGetBindData(int entity, std::vector<KrMBindDataRecord> *records) {
+  if (!records) return kFailed;
+  records->clear();
+  const int def = KrMGetBindDataAttributeDef();
+  if (!def) return kFailed;
+  for (int a : AttribsOf(entity, def)) {
+    KrMBindDataRecord r{};
+    char *name = nullptr;
+    int n = 0;
+    int *words = nullptr;
+    int m = 0;
+    int *tags = nullptr;
+    if (QZ_ATTRIB_ask_string(a, 0, &name) != QZ_ERROR_no_errors ||
+        QZ_ATTRIB_ask_ints(a, 1, &n, &words) != QZ_ERROR_no_errors ||
+        QZ_ATTRIB_ask_ints(a, 2, &m, &tags) != QZ_ERROR_no_errors) {
+      QZ_MEMORY_free(name);
+      QZ_MEMORY_free(words);
+      return kFailed;
+    }
+    r.bindFunction = name ? name : "";
+    r.words.assign(words, words + n);
+    if (m == 3) {
+      r.namingOwner = tags[0];
+      r.namingTag = tags[1];
+      r.body = tags[2];
+    }
+    QZ_MEMORY_free(name);
+    QZ_MEMORY_free(words);
+    QZ_MEMORY_free(tags);
+    records->push_back(r);
+  }
+  return 0;
+}
+
+int KrMHasMoniker(int entity) {
+  return !AttribsOf(entity, KrMGetMonikerAttributeDef()).empty() ||
+         !AttribsOf(entity, KrMGetBindDataAttributeDef()).empty();
+}
+
+int KrMGetMoniker(int entity, KrMMonikerName *name) {
+  const std::vector<int> a = AttribsOf(entity, KrMGetMonikerAttributeDef());
+  if (a.empty() || !name) return kFailed;
+  int n = 0;
+  int *v = nullptr;
+  if (QZ_ATTRIB_ask_ints(a.front(), 0, &n, &v) != QZ_ERROR_no_errors) return kFailed;
+  const bool ok = n == 3;
+  if (ok) *name = KrMMonikerName{v[0], v[1], v[2]};
+  QZ_MEMORY_free(v);
+  return ok ? 0 : kFailed;
+}
+
+int KrMRemoveMoniker(int entity, int) {
+  const int names = KrMGetMonikerAttributeDef();
+  const int binds = KrMGetBindDataAttributeDef();
+  if (!names || !binds) return kFailed;
+  int n = 0;
+  if (QZ_ENTITY_delete_attribs(entity, names, &n) != QZ_ERROR_no_errors) return kFailed;
+  if (QZ_ENTITY_delete_attribs(entity, binds, &n) != QZ_ERROR_no_errors) return kFailed;
+  return 0;
+}
+
+int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag) {
+  if (!from || !to || from == to) return kFailed;
+  if (KrMRemoveMoniker(to, flag) != 0) return kFailed;
+  if (CopyAttribs(from, to, KrMGetMonikerAttributeDef()) != 0) return kFailed;
+  return CopyAttribs(from, to, KrMGetBindDataAttributeDef());
+}
+
+int KrMCompleteFeatureMonikers(int, int body, int, int, int, int) {
+  bool ok = true;
+  std::vector<int> entities = Topology(body, QZ_BODY_ask_faces, &ok);
+  const std::vector<int> edges = Topology(body, QZ_BODY_ask_edges, &ok);
+  if (!ok) return kFailed;
+  entities.insert(entities.end(), edges.begin(), edges.end());
+  for (int e : entities)
+    if (!KrMHasMoniker(e) && PutName(e, KrMMonikerCompleted, ++gCompletionSerial, 0) != 0) return kFailed;
+  return 0;
+}
+
+int CacheEntityMonikerAttribs() {
+  ++gCacheGeneration;
+  return 0;
+}
+
+int KrMMonikerCacheGeneration() { return gCacheGeneration; }
+
+int KrMDeleteTemporaryAttributesOnBody(int body) {
+  const int defs[2] = {TWGetTemporarySMAttributeDef(), TWGetTemporarySMIndexAttributeDef()};
+  for (int def : defs) {
+    if (!def) return kFailed;
+    int n = 0;
+    if (QZ_PART_delete_attribs(body, def, &n) != QZ_ERROR_no_errors) return kFailed;
+  }
+  return 0;
+}

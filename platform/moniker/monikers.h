@@ -1,0 +1,65 @@
+// Persistent naming of topology: the names features give to the faces and edges they make,
+// the bind data they file for the host's bind functions, and the completion of a body's names
+// after a feature. Names and bind data are attributes on the named entities, so they follow
+// splits, merges and roll-backs like the entities themselves.
+//
+// Results: 0 on success, a negative value on failure, unless a function says otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Kinds of name (the first integer of a name).
+enum KrMMonikerKind {
+  KrMMonikerTopCap = 1,
+  KrMMonikerBottomCap = 2,
+  KrMMonikerLateral = 3,   // named after the profile entity it was swept from
+  KrMMonikerCompleted = 4, // given by the completion to an entity the feature left unnamed
+  KrMMonikerRelated = 5    // related to a face of the base
+};
+
+struct KrMMonikerName {
+  int kind;
+  int value;  // cap index, the base entity's identifier, the completion serial
+  int extra;  // the feature's naming id where one was given
+};
+
+// Names the face the top or bottom cap of the feature (replacing a name it had).
+int KrMSetTopCapAttribute(int namingOwner, int face, int capIndex, int body);
+int KrMSetBottomCapAttribute(int namingOwner, int face, int capIndex, int body);
+// Names each lateral face after the entity it was swept from; all arrays hold count entries.
+int KrMSetLateralFaceAttributes(int namingOwner, int count, const int *faces, const int *bases, int id);
+// Names the new face after a face of the base.
+int KrMRelateFaceMonikers(int namingOwner, int newFace, int baseFace, int namingTag, int flag, int body);
+
+// Files a KrMBindData record on the entity under the bind-function name. The record is
+// `length` bytes of little-endian 32-bit words starting with a version word; it is copied.
+// identifier (16 bytes) and flag are accepted as the host passes them.
+int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, const unsigned char *identifier,
+                        int namingTag, int length, const void *record, int flag, int body);
+// Bind data filed on the entity, oldest first.
+struct KrMBindDataRecord {
+  std::string bindFunction;
+  std::vector<int> words;
+  int namingOwner;
+  int namingTag;
+  int body;
+};
+int KrMGetBindData(int entity, std::vector<KrMBindDataRecord> *records);
+
+// Non-zero when the entity has a name or bind data.
+int KrMHasMoniker(int entity);
+// The entity's name; 0, or a negative value when it has none.
+int KrMGetMoniker(int entity, KrMMonikerName *name);
+// Removes the entity's name and bind data; 0 also when it had none.
+int KrMRemoveMoniker(int entity, int flag);
+// Copies the name and bind data of one entity to another (replacing what it had).
+int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag);
+
+// Gives every face and edge of the body that has no name yet a completion name.
+int KrMCompleteFeatureMonikers(int namingOwner, int body, int a3, int a4, int a5, int a6);
+// Refreshes the cache of names after a feature; counts the refreshes.
+int CacheEntityMonikerAttribs();
+int KrMMonikerCacheGeneration();
+// Removes the temporary marker and temporary index attributes that a feature left on the body.
+int KrMDeleteTemporaryAttributesOnBody(int body);

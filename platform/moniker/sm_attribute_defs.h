@@ -1,0 +1,50 @@
+// Attribute definitions of the sheet-metal attribute services. Each getter answers the
+// definition's tag: the definition is made in the kernel the first time it is asked for and
+// found by its name afterwards (definitions belong to the session, so no roll-back loses
+// them). 0 means the definition is unavailable; callers then answer their "definition
+// missing" status.
+#pragma once
+
+// Face-and-bend attribute: field 0 integers, field 1 doubles. Follows splits (every piece
+// keeps a copy) and merges.
+int TWGetSMFABAttributeDef();
+// Temporary marker: field 0 one integer. Follows splits and merges like the face attribute.
+int TWGetTemporarySMAttributeDef();
+// Temporary index: field 0 one integer.
+int TWGetTemporarySMIndexAttributeDef();
+// Map curve: field 0 integers, field 1 doubles.
+int TWGetSMMapCurveAttributeDef();
+// Reference-thickness face: no fields.
+int TWGetSMRefThkFaceAttDef();
+// DRS geometry marker on a surface: field 0 one integer.
+int TWGetSMDRSGeomAttributeDef();
+// Face markers placed by the host: field 0 one integer.
+int TWGetSMRipReliefAttributeDef();
+int TWGetPanelRectReliefAttributeDef();
+int TWGetPanelCornerAttributeDef();
+int TWGetPanelCornerDoglegAttributeDef();
+// Close corner: field 0 integers {role, value, 0}, field 1 up to ten doubles.
+int TWGetSMCloseCornerAttributeDef();
+// Parent sub-transform of a face: field 0 the encoded transform (doubles).
+int TWGetSMParentSubTmatAttributeDef();
+// Sheet-metal part marker on a body: field 0 the thickness (one double).
+int TWGetSMPartAttributeDef();
+// The last sheet-metal id handed out for a part, on its body: field 0 two integers.
+int TWGetSMIdCounterAttributeDef();
+// Property attributes copied between entities: fields integers, string, string, integers,
+// integers, doubles, string.
+int KrMGetPropertyAttributeDef();
+
+// Working markers of feature code, no fields; they follow splits.
+int TW_get_delete_attribute_definition();
+int TW_get_keep_attribute_definition();
+int TW_get_mark_attribute_definition();
+int TW_get_left_attribute_definition();
+int TW_get_right_attribute_definition();
+int TW_get_start_attribute_definition();
+int TW_get_end_attribute_definition();
+
+// Persistent naming: the name of an entity (field 0 integers) and the bind data filed on it
+// (field 0 the bind-function name, field 1 the words, field 2 the registration's tags).
+int KrMGetMonikerAttributeDef();
+int KrMGetBindDataAttributeDef();

@@ -1,0 +1,112 @@
+#include "moniker/sm_finders.h"
+
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "moniker/fab_accessors.h"
+
+namespace {
+
+std::vector<int> EdgeFaces(int edge) {
+  std::vector<int> out;
+  int n = 0;
+  int *faces = nullptr;
+  if (QZ_EDGE_ask_faces(edge, &n, &faces) != QZ_ERROR_no_errors) return out;
+  out.assign(faces, faces + n);
+  QZ_MEMORY_free(faces);
+  return out;
+}
+
+int ClassOf(int entity) {
+  int klass = 0;
+  return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
+}
+
+template <typename Pred>
+int FaceOrEdgeFace(int entity, Pred pred) {
+  const int klass = ClassOf(entity);
+  if (klass == QZ_CLASS_face) return pred(entity) ? entity : 0;
+  if (klass != QZ_CLASS_edge) return 0;
+  for (int f : EdgeFaces(entity))
+    if (pred(f)) return f;
+  return 0;
+}
+
+}  // namespace
+
+int TWSMFindSheetMetalFace(int entity) {
+  return FaceOrEdgeFace(entity, [](int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; });
+}
+
+int TWSMFindSheetMetalBend(int entity, int *bend, int *otherFace) {
+  const int found = FaceOrEdgeFace(entity, [](int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; });
+  if (!found) return 0;
+  if (bend) *bend = found;
+  if (otherFace) {
+    *otherFace = 0;
+    if (ClassOf(entity) == QZ_CLASS_edge)
+      for (int f : EdgeFaces(entity))
+        if (f != found) {
+          *otherFace = f;
+          break;
+        }
+  }
+  return 1;
+}
+
+int TWSMFindAnySheetMetalFace(int entity) {
+  return FaceOrEdgeFace(entity, [](int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr) != 0; });
+}
+
+int TWSMFindThicknessFaces(int edge, int *first, int *second) {
+  if (first) *first = 0;
+  if (second) *second = 0;
+  int n = 0;
+  int *faces = nullptr;
+  const int err = QZ_EDGE_ask_faces(edge, &n, &faces);
+  if (err) return err;
+  int found = 0;
+  for (int i = 0; i < n; ++i) {
+    int a = 0;
+    if (TWSMGetFABAttributeTag(faces[i], &a)) continue;
+    if (found == 0 && first) *first = faces[i];
+    if (found == 1 && second) *second = faces[i];
+    ++found;
+  }
+  QZ_MEMORY_free(faces);
+  return 0;
+}
+
+int TWSMIsThicknessEdge(int edge) {
+  const std::vector<int> faces = EdgeFaces(edge);
+  if (faces.size() != 2) return 0;
+  int a = 0;
+  return !TWSMGetFABAttributeTag(faces[0], &a) && !TWSMGetFABAttributeTag(faces[1], &a);
+}
+
+int TWSMIsMoldEdge(int edge) {
+  const std::vector<int> faces = EdgeFaces(edge);
+  if (faces.size() != 2) return 0;
+  const bool bend0 = TWSMHasSMBendAttribute(faces[0], nullptr) != 0;
+  const bool bend1 = TWSMHasSMBendAttribute(faces[1], nullptr) != 0;
+  return (bend0 && TWSMHasSMFaceAttribute(faces[1], nullptr)) || (bend1 && TWSMHasSMFaceAttribute(faces[0], nullptr));
+}
+
+int TWSMIsBendUnfolded(int bend, int *unfolded) {
+  int a = 0;
+  int props = 0;
+  if (!unfolded || !TWSMHasSMBendAttribute(bend, &a) || TWSMFABAttrGetProps(&a, &props) != 0) return -1;
+  *unfolded = (props & TWSMFABPropUnfolded) ? 1 : 0;
+  return 0;
+}
+
+int TWVYIsLinearEdge(int edge) {
+  int curve = 0;
+  return QZ_EDGE_ask_curve(edge, &curve) == QZ_ERROR_no_errors && curve && ClassOf(curve) == QZ_CLASS_line;
+}
+
+int TWVYIsPlanar(int face) {
+  int surf = 0;
+  return QZ_FACE_ask_surf(face, &surf) == QZ_ERROR_no_errors && surf && ClassOf(surf) == QZ_CLASS_plane;
+}

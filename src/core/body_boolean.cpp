@@ -1,0 +1,115 @@
+#include <qz/qz.h>
+#include <qz/qz_boolean.h>
+
+#include "core/body_boolean_version.h"
+#include "core/common.h"
+#include "core/debug_switches.h"
+#include "core/kernel_call_names.h"
+#include "core/kernel_wrappers.h"
+#include "core/problem_report.h"
+#include "core/wide_string.h"
+
+namespace {
+
+// The kernel changed nothing (a subtraction that misses); the tool is consumed all the same.
+constexpr int kNoChange = 5072;
+
+// The library's boolean option record (version 14) with its trailing tokens.
+QZ_BODY_boolean_o_t BooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol) {
+  QZ_BODY_boolean_o_t o{};
+  QZ_BODY_boolean_o_m(&o);  // version 14 with the kernel's trailing tokens
+  o.function = function;
+  o.configuration = nullptr;
+  o.matched_region = nullptr;
+  o.merge_imprinted = merge;
+  o.prune_in_solid = o.prune_in_void = o.selective_merge = QZ_LOGICAL_false;
+  o.fence = QZ_boolean_fence_none_c;
+  o.allow_disjoint = allowDisjoint;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = defaultTol;
+  o.max_tol = 0.0;
+  o.tracking = o.merge_attributes = QZ_LOGICAL_false;
+  o.empty_result = QZ_boolean_empty_result_success_c;
+  return o;
+}
+
+int OneToolBoolean(int *tool, int *target, int function, const char *reportName, int version, bool *hasResult,
+                   bool merge) {
+  if (!tool || !target) return TW_E_INVALIDARG;
+  QZ_BODY_boolean_o_t options = BooleanOptions(function, merge, true, 1e-5);
+  if (version == 2) {
+    options.default_tol = 0.0;
+    if (hasResult) options.empty_result = QZ_boolean_empty_result_report_c;
+    QZ_TOPOL_track_r_t tracking{};
+    QZ_boolean_r_t results{};
+    const int code = TW_QZ_BODY_boolean_2(*target, 1, tool, &options, &tracking, &results);
+    int status;
+    if (code == 0 && results.result == QZ_boolean_result_failed_c) {
+      status = TW_BOOLEAN_FAILED;
+    } else if (code == 0) {
+      if (hasResult) *hasResult = results.result != QZ_boolean_result_no_result_c;
+      *tool = 0;
+      status = 0;
+    } else if (code == kNoChange) {
+      *tool = 0;
+      status = 0;
+    } else {
+      status = code;
+    }
+    QZ_boolean_r_f(&results);
+    QZ_TOPOL_track_r_f(&tracking);
+    return status;
+  }
+
+  const TWWideString name(reportName ? reportName : "");
+  if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP))
+    TWWriteBodyBooleanProblemReport(target, tool, &options, reportName ? &name : nullptr);
+  if (reportName) TWSetCurrentFeatureName(TWWideString("_TW_BODY_BOOLEAN"));
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  const int code = TW_QZ_BODY_boolean(*target, 1, tool, &options, &n, &bodies);
+  QZ_MEMORY_free(bodies);
+  if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP)) TWWriteBodyBooleanProblemResult(code, reportName ? &name : nullptr);
+  if (reportName) TWClearCurrentFeatureName();
+  if (code == 0 || code == kNoChange) {
+    *tool = 0;
+    return 0;
+  }
+  return code;
+}
+
+}  // namespace
+
+int TW_BODY_boolean(int *tool, int *target, int function, const char *reportName, int booleanVersion,
+                    bool *hasResult) {
+  return OneToolBoolean(tool, target, function, reportName, booleanVersion, hasResult, true);
+}
+
+int TW_BODY_boolean_no_merge(int *tool, int *target, int function, const char *reportName, int booleanVersion,
+                             bool *hasResult) {
+  return OneToolBoolean(tool, target, function, reportName, booleanVersion, hasResult, false);
+}
+
+int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], const QZ_BODY_boolean_o_s *options,
+                                  int booleanVersion, int *resultCount, int **resultBodies) {
+  if (booleanVersion != 2) return TW_QZ_BODY_boolean(target, toolCount, tools, options, resultCount, resultBodies);
+  QZ_BODY_boolean_o_t o = options ? *options : BooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
+  o.default_tol = 0.0;
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t results{};
+  const int code = TW_QZ_BODY_boolean_2(target, toolCount, tools, &o, &tracking, &results);
+  int status = code;
+  if (code == 0 && results.result == QZ_boolean_result_failed_c) {
+    status = TW_BOOLEAN_FAILED;
+  } else if (code == 0) {
+    if (resultCount) *resultCount = results.n_bodies;
+    if (resultBodies) {
+      *resultBodies = results.bodies;
+      results.bodies = nullptr;  // now the caller's
+      results.n_bodies = 0;
+    }
+  }
+  QZ_boolean_r_f(&results);
+  QZ_TOPOL_track_r_f(&tracking);
+  return status;
+}

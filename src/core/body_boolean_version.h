@@ -1,0 +1,26 @@
+// Which kernel boolean and thicken a feature uses, by its type code and stored compute
+// version, so that old models recompute as they were built; and the library's body booleans
+// that run the chosen boolean.
+#pragma once
+
+// Boolean versions: 1 older, 2 newer. Thicken versions: 1 older, 3 newer. A null pointer counts
+// as absent; version -1 means that no version is stored.
+int TWGetBooleanVersionForFeature(const int *featureType, const unsigned *computeVersion, int context);
+int TWGetThickenVersionForFeature(const int *featureType, const unsigned *computeVersion, int context);
+
+// Result status of a failed newer boolean, returned as a status by the body booleans.
+inline constexpr int TW_BOOLEAN_FAILED = 21653;
+
+struct QZ_BODY_boolean_o_s;
+
+// One-tool boolean with the library's fixed options (merge_imprinted on; off in the no-merge
+// twin). 0 on success with *tool set to 0 (consumed); else the kernel's code or 21653 and *tool
+// left as it was. reportName (optional) names the problem report of the older boolean.
+int TW_BODY_boolean(int *tool, int *target, int function, const char *reportName, int booleanVersion,
+                    bool *hasResult);
+int TW_BODY_boolean_no_merge(int *tool, int *target, int function, const char *reportName, int booleanVersion,
+                             bool *hasResult);
+// Several tools with the caller's options (null: defaults, unite). With version 2 the result
+// bodies go to the caller (kernel memory); otherwise the older boolean fills them.
+int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], const QZ_BODY_boolean_o_s *options,
+                                  int booleanVersion, int *resultCount, int **resultBodies);

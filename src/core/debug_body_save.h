@@ -1,0 +1,22 @@
+// Intermediate bodies saved for diagnosis under a debug switch, display names of bodies and
+// assemblies, and a text report of a body's entity and geometry counts.
+#pragma once
+
+#include <cstdio>
+
+#include "taglist/tag_list.h"
+
+struct TWWideString;
+
+// Saves the body as a transmit file named by the short name in the temporary folder when the
+// switch is on: 1 when saved or not asked for, 0 when the save failed. A failed save never
+// affects the caller's modelling.
+int TWSaveBodyIfDebugSwitch(int body, int switchId, const char *name);
+int TW_BODY_save_to_file(int body, const char *name);         // switch 3
+int TW_BODY_save_atp_input_file(int body, const char *name);  // switch 5
+int TW_TAG_LIST_save_to_file(TAG_LIST *bodies, const char *name);
+// The text of the entity's "RMB/ZIRA_NAME" attribute, else "Body_BodyType%d_Faces%d_Edges%d_Vertices%d"
+// for a body; 1 or 0.
+int TWGetBodyDisplayName(int entity, TWWideString *name);
+// Face, edge and vertex counts and the type of a body; kernel errors are not reported.
+void TWGetBodyEntityCounts(int body, int *type, int *faces, int *edges, int *vertices);

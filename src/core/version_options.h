@@ -1,0 +1,24 @@
+// The module feature context (feature type code and compute version) and the options of the
+// thicken, face-change, loft and fill-hole calls that depend on it, so that old models
+// recompute as they were built. The context is (0, 0) unless a caller stores one, and type 0
+// matches no rule, so options then reach the kernel exactly as the caller filled them.
+#pragma once
+
+#include <cstdint>
+
+void TWSetFeatureTypeAndComputeVersion(int type, int version);
+void TWGetFeatureTypeAndComputeVersion(int *type, int *version);
+int TWResetFeatureTypeAndComputeVersion();
+
+// Byte offsets of the overridden words within the kernel's option records.
+inline constexpr int kTWThickenOptionOffset = 92;      // of a 112-byte record
+inline constexpr int kTWFaceChangeOptionOffset = 76;   // of a 116-byte record
+inline constexpr int kTWLoftOptionOffset = 268;        // of a 288-byte record
+inline constexpr int kTWFillHoleTokenOffset = 32;      // of a 40-byte record
+inline constexpr int kTWFillHoleSecondOffset = 36;
+
+// Each takes the wrapper's copy of the caller's options record.
+void TWApplyThickenVersionOption(void *options);
+void TWApplyFaceChangeVersionOption(void *options);
+void TWApplyLoftVersionOption(void *options);
+void TWApplyFillHoleVersionOption(void *options);

@@ -1,0 +1,62 @@
+// TWSMBendRecord: the in-memory picture of one sheet-metal bend, read from its face-and-bend
+// attribute. Its setters write the attribute first and the member after; members changed
+// directly are not written back. Owner, Id, Version, Props, Layer, Tmat, OtherId and RefoldMat
+// and their setters come from TWSMRecordFields.
+#pragma once
+
+#include "math/tw_math.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_id.h"
+#include "sheetmetal/record_setter.h"
+
+class TAG_LIST;
+
+class TWSMBendRecord : public TWSMRecordFields<TWGetSMBendAttributeTag> {
+ public:
+  // Every member from its argument; a null transform gives the identity; Version 100. Note
+  // the order of the doubles: neutral factor, radius, angle.
+  TWSMBendRecord(int owner, const TWSMID *id, const TWSMID *otherId, const TWSMID *face1Id, const TWSMID *face2Id,
+                 int props, int layer, double nf, double radius, double bendAngle, const TWTmat *tmat,
+                 const TWTmat *refoldMat, const TWTmat *parentSubTmat);
+  // Without a source: Version 100, Layer 1, Props 0, null ids, zero doubles, identity
+  // transforms, no owner. With one: its values except Owner (0) and RefoldMat (identity).
+  explicit TWSMBendRecord(const TWSMBendRecord *source = nullptr);
+
+  // Owner from the argument and the four ids null; the other members stay.
+  void InitWithOwner(int owner);
+
+  int GetOwner() const { return Owner; }
+  int IsUnfolded() const { return Props & TWSMFABPropUnfolded; }
+  TWSMID GetId() const { return Id; }
+  TWSMID GetOtherId() const { return OtherId; }
+  TWSMID GetFace1Id() const { return Face1Id; }
+  TWSMID GetFace2Id() const { return Face2Id; }
+  TWTmat *GetTmat(TWTmat *out) const {
+    *out = Tmat;
+    return out;
+  }
+  void SetVersion(int version) { Version = version; }
+
+  // Each answers the bend attribute's tag, or 0 (member unchanged).
+  int SetFace1Id(const TWSMID *id);
+  int SetFace2Id(const TWSMID *id);
+  int SetRadius(double radius);
+  int SetNF(double nf);
+  int SetBendAngle(double angle);
+  int SetProps(int props);
+  // Written to the owner's parent sub-transform attribute (which must exist).
+  int SetParentSubTmat(TWTmat *tmat);
+  // The owner's parent sub-transform as the model holds it; the identity when it has none.
+  TWTmat *GetParentSubTmat(TWTmat *out) const;
+
+  // Empties the list and fills it with the faces of the body that carry the bend's id; an edge
+  // bend gives none. False when the owner's class or body cannot be had.
+  bool GetFacesWithSameSMID(TAG_LIST *faces) const;
+
+  TWSMID Face1Id;
+  TWSMID Face2Id;
+  double NF;
+  double BendAngle;
+  double Radius;
+  TWTmat ParentSubTmat;
+};

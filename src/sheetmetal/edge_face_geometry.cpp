@@ -1,0 +1,382 @@
+#include "sheetmetal/edge_face_geometry.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/common.h"
+#include "core/face_normals.h"
+#include "core/query_topology.h"
+#include "core/vector_values.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/ref_thickness.h"
+
+namespace {
+
+// A kernel array as a vector; empty (and ok false) when the enquiry fails.
+std::vector<int> Ask(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int entity, bool *ok = nullptr) {
+  std::vector<int> out;
+  int n = 0;
+  int *tags = nullptr;
+  const bool good = ask(entity, &n, &tags) == QZ_ERROR_no_errors;
+  if (ok) *ok = good;
+  if (!good) return out;
+  out.assign(tags, tags + n);
+  QZ_MEMORY_free(tags);
+  return out;
+}
+
+int ClassOf(int entity) {
+  int klass = 0;
+  return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
+}
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+int SheetFaceOrBend(int face) {
+  return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr);
+}
+
+// Shared body of the two in-face directions; linear() decides which edges qualify.
+int EdgeDirectionInFace(int face, int edge, bool chord, double direction[3], double normal[3]) {
+  double s[3], t[3];
+  if (!TW_EDGE_ask_end_points(edge, s, t)) return 0;
+  if ((chord ? TWSMIsEdgeEffectivelyLinear(edge) : TWVYIsLinearEdge(edge)) != 1) return 0;
+  double e[3] = {t[0] - s[0], t[1] - s[1], t[2] - s[2]};
+  TWNormaliseVector(e, e);
+  bool ok = true;
+  int fin = 0;
+  for (int f : Ask(QZ_EDGE_ask_fins, edge, &ok)) {
+    int finFace = 0;
+    if (QZ_FIN_ask_face(f, &finFace) == QZ_ERROR_no_errors && finFace == face) {
+      fin = f;
+      break;
+    }
+  }
+  if (!ok) return 0;
+  QZ_logical_t positive = QZ_LOGICAL_true;
+  if (QZ_FIN_is_positive(fin, &positive) != QZ_ERROR_no_errors) return 0;
+  if (!positive) TWNegateXYZ(e, e);
+  double n[3];
+  const double mid[3] = {(s[0] + t[0]) / 2, (s[1] + t[1]) / 2, (s[2] + t[2]) / 2};
+  if (!TWGetFaceNormalAtPoint(face, TWVYIsPlanar(face) ? nullptr : mid, n)) return 0;
+  if (normal) TWAssignXYZ(normal, n);
+  double d[3];
+  TWCrossProductXYZ(d, n, e);
+  TWNormaliseVector(d, d);
+  if (direction) TWAssignXYZ(direction, d);
+  return 1;
+}
+
+}  // namespace
+
+int TWSMGetOtherFaceOfEdge(int edge, int face) {
+  if (!edge || !face) return 0;
+  bool ok = true;
+  const std::vector<int> faces = Ask(QZ_EDGE_ask_faces, edge, &ok);
+  bool onEdge = false;
+  for (int f : faces) onEdge = onEdge || f == face;
+  if (!ok || !onEdge) return 0;
+  for (int f : faces)
+    if (f != face) return f;
+  return 0;
+}
+
+int TWSMGetCommonEdgesOfFaces(int faceA, int faceB, TAG_LIST *edges) {
+  if (!faceA || !faceB || !edges) return 0;
+  int n = 0;
+  int *common = nullptr;
+  if (QZ_FACE_find_edges_common(faceA, faceB, &n, &common) != QZ_ERROR_no_errors) return 0;
+  TWAddArrayToTagList(n, common, edges, 1);
+  QZ_MEMORY_free(common);
+  return 1;
+}
+
+int TWSMGetAdjacentFaces(int face, TAG_LIST *faces) {
+  TAG_LIST edges;
+  const int result = query_topology(face, TWEdgeClass, &edges);
+  for (int e : edges.to_vector()) faces->add(TWSMGetOtherFaceOfEdge(e, face));
+  return result;
+}
+
+int TWSMGetFacesAcrossAllEdges(int face, TAG_LIST *faces) {
+  TAG_LIST edges;
+  if (!query_topology(face, TWEdgeClass, &edges) || edges.valid_count() == 0) return 0;
+  for (int e : edges.to_vector()) {
+    const int other = TWSMGetOtherFaceOfEdge(e, face);
+    if (!other) return 0;
+    faces->add(other);
+  }
+  return 1;
+}
+
+int TWSMGetAdjacentFacesAcrossLinearEdges(int entity, TAG_LIST *out) {
+  out->purge();
+  const int klass = ClassOf(entity);
+  if (!klass) return TW_E_FAIL;
+  if (klass == QZ_CLASS_edge) return query_topology(entity, TWFaceClass, out) ? TW_OK : TW_E_FAIL;
+  TAG_LIST edges;
+  if (!query_topology(entity, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int e : edges.to_vector())
+    if (TWVYIsLinearEdge(e)) out->add(TWSMGetOtherFaceOfEdge(e, entity));
+  return TW_OK;
+}
+
+int TWSMGetSMNeighbourEdgesOfFace(int face, TAG_LIST *edges) {
+  edges->reset();
+  if (!SheetFaceOrBend(face)) return TW_OK;
+  TAG_LIST faceEdges;
+  if (!query_topology(face, TWEdgeClass, &faceEdges)) return TW_E_FAIL;
+  for (int e : faceEdges.to_vector()) {
+    const int other = TWSMGetOtherFaceOfEdge(e, face);
+    if (!other) continue;
+    int onRefThk = 0;
+    if (SheetFaceOrBend(other) || (TWSMIsEdgeOnRefThkFace(e, &onRefThk) && onRefThk)) edges->add(e);
+  }
+  return TW_OK;
+}
+
+int TWSMFindEdgeFinOnFace(int edge, int face, int *fin) {
+  *fin = 0;
+  TAG_LIST fins;
+  if (!query_topology(edge, TWFinClass, &fins)) return 0;
+  for (int f : fins.to_vector()) {
+    int loop = 0;
+    int loopFace = 0;
+    if (QZ_FIN_ask_loop(f, &loop) || QZ_LOOP_ask_face(loop, &loopFace)) return 0;
+    if (loopFace == face) {
+      *fin = f;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int TWSMGetOuterLoopEdges(int face, TAG_LIST *edges) {
+  bool ok = true;
+  for (int loop : Ask(QZ_FACE_ask_loops, face, &ok)) {
+    int type = 0;
+    if (QZ_LOOP_ask_type(loop, &type)) return 0;
+    if (type != QZ_LOOP_type_outer_c && type != QZ_LOOP_type_likely_outer_c) continue;
+    const std::vector<int> fins = Ask(QZ_LOOP_ask_fins, loop, &ok);
+    if (!ok) return 0;
+    edges->purge();
+    for (int f : fins) {
+      int edge = 0;
+      if (QZ_FIN_ask_edge(f, &edge)) return 0;
+      edges->add(edge);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+int TWSMFindRefThkFaceNextToFaces(TAG_LIST faces, int *face, int *refThkFace) {
+  *refThkFace = 0;
+  for (int f : faces.to_vector()) {
+    TAG_LIST edges;
+    if (!query_topology(f, TWEdgeClass, &edges)) return 0;
+    for (int e : edges.to_vector()) {
+      const int other = TWSMGetOtherFaceOfEdge(e, f);
+      int has = 0;
+      if (!other || !TWSMHasRefThkFaceAttribute(other, &has)) return 0;
+      if (has) {
+        *refThkFace = other;
+        *face = f;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int TWSMGetEdgeMidPoint(int edge, double point[3]) {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = 0;
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense)) return TW_E_FAIL;
+  QZ_VECTOR_t p{};
+  if (QZ_CURVE_eval(curve, (interval.value[0] + interval.value[1]) / 2, 0, &p)) return TW_E_FAIL;
+  if (point) TWAssignXYZ(point, p.coord);
+  return TW_OK;
+}
+
+int TWSMGetEdgeEndPoints(int edge, double out[6]) {
+  QZ_tag_t v[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, v) || TWGetVertexPoint(v[0], out) || TWGetVertexPoint(v[1], out + 3)) return 0;
+  return 1;
+}
+
+int TWSMGetEdgeVertexPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
+  double p[6];
+  if (!TWSMGetEdgeEndPoints(edge, p)) return 0;
+  *start = TWPoint3{p[0], p[1], p[2]};
+  *end = TWPoint3{p[3], p[4], p[5]};
+  return 1;
+}
+
+int TWSMGetEdgeNormalDirectionInFace(int face, int edge, double direction[3], double normal[3]) {
+  return EdgeDirectionInFace(face, edge, false, direction, normal);
+}
+
+int TWSMGetChordNormalDirectionInFace(int face, int edge, double direction[3], double normal[3]) {
+  return EdgeDirectionInFace(face, edge, true, direction, normal);
+}
+
+int TWSMGetCylinderFaceRadius(int face, double *radius) {
+  int surf = 0;
+  if (QZ_FACE_ask_surf(face, &surf) || ClassOf(surf) != QZ_CLASS_cyl) return TW_E_FAIL;
+  QZ_CYL_sf_t sf{};
+  if (QZ_CYL_ask(surf, &sf)) return TW_E_FAIL;
+  *radius = sf.radius;
+  return TW_OK;
+}
+
+int TWSMIsCylindricalFace(const int *face, int *isCylinder) {
+  int surf = 0;
+  if (!face || QZ_FACE_ask_surf(*face, &surf) || !surf) {
+    std::printf("QZ_FACE_ask_surf");
+    return 0;
+  }
+  *isCylinder = ClassOf(surf) == QZ_CLASS_cyl ? 1 : 0;
+  return 1;
+}
+
+int TWSMIsFaceNormalAlongDirection(int face, const double direction[3]) {
+  const std::vector<int> vertices = Ask(QZ_FACE_ask_vertices, face);
+  double p[3], n[3];
+  if (vertices.empty() || TWGetVertexPoint(vertices.front(), p) || !TWGetFaceNormalAtPoint(face, p, n)) return 0;
+  return Dot(n, direction) > tw::kLinearTolerance ? 1 : 0;
+}
+
+int TWSMGetFacesFacingDirection(int body, const double direction[3], TAG_LIST *along, TAG_LIST *against) {
+  double reversed[3];
+  TWNegateXYZ(reversed, direction);
+  int face = 0;
+  int err = QZ_BODY_ask_first_face(body, &face);
+  while (!err && face) {
+    if (TWSMIsFaceNormalAlongDirection(face, direction)) along->add(face);
+    if (TWSMIsFaceNormalAlongDirection(face, reversed)) against->add(face);
+    err = QZ_FACE_ask_next_in_body(face, &face);
+  }
+  return err;
+}
+
+double TWSMDistancePointToPlane(TWPoint3 a, TWPoint3 b, TWVector3 d, double out[3]) {
+  const double diff[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+  const double dv[3] = {d.x, d.y, d.z};
+  const double along = Dot(diff, dv);
+  out[0] = a.x - along * d.x;
+  out[1] = a.y - along * d.y;
+  out[2] = a.z - along * d.z;
+  return std::fabs(along) * TWVectorLength(dv);
+}
+
+int TWSMFindLinearEdgesInPlane(TAG_LIST edges, TWPoint3 planePoint, TWVector3 planeNormal, TAG_LIST *out) {
+  out->reset();
+  for (int e : edges.to_vector()) {
+    if (!TWVYIsLinearEdge(e)) continue;
+    TWPoint3 s, t;
+    if (!TWSMGetEdgeVertexPoints(e, &s, &t)) return 0;
+    double foot[3];
+    if (TWSMDistancePointToPlane(s, planePoint, planeNormal, foot) < tw::kLinearTolerance &&
+        TWSMDistancePointToPlane(t, planePoint, planeNormal, foot) < tw::kLinearTolerance)
+      out->add(e);
+  }
+  return 1;
+}
+
+int TWSMFindLinearEdgesParallelToVector(TAG_LIST *edges, TWPoint3, TWVector3 direction, TAG_LIST *out) {
+  edges->reset();
+  out->reset();
+  const double d[3] = {direction.x, direction.y, direction.z};
+  for (int e : edges->to_vector()) {
+    if (!TWVYIsLinearEdge(e)) continue;
+    double s[3], t[3];
+    if (!TW_EDGE_ask_end_points(e, s, t)) return TW_E_FAIL;
+    double u[3] = {t[0] - s[0], t[1] - s[1], t[2] - s[2]};
+    TWNormaliseVector(u, u);
+    if (std::fabs(1.0 - std::fabs(Dot(u, d))) < tw::kParallelTolerance) out->add(e);
+  }
+  return TW_OK;
+}
+
+int TWSMGetFinOfEdgeOnFace(int edge, int face, int *fin) { return TWFindFinOfEdgeOnFace(edge, face, fin); }
+
+int TWSMIsEdgeEffectivelyLinear(int edge) {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = 0;
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve) return 0;
+  if (klass == QZ_CLASS_line) return 1;
+  if (klass < QZ_CLASS_bcurve || klass > QZ_CLASS_spcurve) return 0;
+  double length = 0;
+  if (QZ_CURVE_find_length(curve, &interval, &length)) return 0;
+  const double chord = TWDistanceBetweenPoints(ends[0].coord[0], ends[0].coord[1], ends[0].coord[2], ends[1].coord[0],
+                                               ends[1].coord[1], ends[1].coord[2]);
+  return chord * 1.001 > length ? 1 : 0;
+}
+
+int TWSMGetBendSurfaceKind(int face, int *kind) {
+  *kind = 0;
+  int surf = 0;
+  if (QZ_FACE_ask_surf(face, &surf) || !surf) return 0;
+  const int klass = ClassOf(surf);
+  if (!klass) return 0;
+  if (klass == QZ_CLASS_cyl) *kind = 1;
+  else if (klass == QZ_CLASS_cone) *kind = 2;
+  else if (klass != QZ_CLASS_plane) *kind = 3;
+  else {
+    int props = 0;
+    if (TWSMGetSMProps(face, &props) < 0) return 0;
+    *kind = (props & TWSMFABPropConical) ? 2 : (props & TWSMFABPropGeneral) ? 3 : 1;
+  }
+  return 1;
+}
+
+int TWSMCopyPropertyAttributes(int from, int to) {
+  const int def = KrMGetPropertyAttributeDef();
+  int n = 0;
+  int *attribs = nullptr;
+  if (!def || QZ_ENTITY_ask_attribs(from, def, &n, &attribs)) return TW_OK;
+  static const int kinds[7] = {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_string_c, QZ_ATTRIB_field_string_c,
+                               QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c,
+                               QZ_ATTRIB_field_string_c};
+  int result = TW_OK;
+  for (int i = 0; i < n && result == TW_OK; ++i) {
+    int copy = 0;
+    if (QZ_ATTRIB_create_empty(to, def, &copy)) {
+      result = TW_E_FAIL;
+      break;
+    }
+    for (int f = 0; f < 7 && result == TW_OK; ++f) {
+      int count = 0;
+      int err = 0;
+      if (kinds[f] == QZ_ATTRIB_field_integer_c) {
+        int *v = nullptr;
+        if (!QZ_ATTRIB_ask_ints(attribs[i], f, &count, &v) && count > 0) err = QZ_ATTRIB_set_ints(copy, f, count, v);
+        QZ_MEMORY_free(v);
+      } else if (kinds[f] == QZ_ATTRIB_field_double_c) {
+        double *v = nullptr;
+        if (!QZ_ATTRIB_ask_doubles(attribs[i], f, &count, &v) && count > 0)
+          err = QZ_ATTRIB_set_doubles(copy, f, count, v);
+        QZ_MEMORY_free(v);
+      } else {
+        char *s = nullptr;
+        if (!QZ_ATTRIB_ask_string(attribs[i], f, &s) && s) err = QZ_ATTRIB_set_string(copy, f, s);
+        QZ_MEMORY_free(s);
+      }
+      if (err) result = TW_E_FAIL;
+    }
+  }
+  QZ_MEMORY_free(attribs);
+  return result;
+}

@@ -1,0 +1,76 @@
+// Small topological and geometric questions about the edges and faces of sheet-metal parts.
+// Nothing here changes a body. Positions and vectors are three doubles.
+#pragma once
+
+#include "math/tw_math.h"
+#include "taglist/tag_list.h"
+
+// ---- neighbours and topology ----------------------------------------------------------------
+// The first face of the edge other than the face; 0 when the face is not on the edge, the edge
+// has no other face, or a query fails.
+int TWSMGetOtherFaceOfEdge(int edge, int face);
+// Adds (unique) the edges the two faces share; true when the query ran.
+int TWSMGetCommonEdgesOfFaces(int faceA, int faceB, TAG_LIST *edges);
+// Adds, for each edge of the face, the face across it; the result of the edge query (1/0).
+int TWSMGetAdjacentFaces(int face, TAG_LIST *faces);
+// 1 when every edge of the face has a face across it (each added), else 0.
+int TWSMGetFacesAcrossAllEdges(int face, TAG_LIST *faces);
+// Purges out; an edge gives its faces, another entity the faces across its linear edges.
+// 0, or 0x80004005 when a query fails.
+int TWSMGetAdjacentFacesAcrossLinearEdges(int entity, TAG_LIST *out);
+// Resets edges; for a face or bend of the sheet adds each edge whose other face is of the sheet
+// or that lies on a reference-thickness face. 0, or 0x80004005.
+int TWSMGetSMNeighbourEdgesOfFace(int face, TAG_LIST *edges);
+// Sets *fin to the fin of the edge whose loop lies on the face; non-zero when found.
+int TWSMFindEdgeFinOnFace(int edge, int face, int *fin);
+// Purges the list and adds the edges of the face's outer loop in loop order; true on success.
+int TWSMGetOuterLoopEdges(int face, TAG_LIST *edges);
+// The first list face (in order) with a neighbour across one of its edges that carries the
+// reference-thickness marker, and that neighbour; 1 when found, 0 when not or on a failure.
+int TWSMFindRefThkFaceNextToFaces(TAG_LIST faces, int *face, int *refThkFace);
+
+// ---- edge geometry --------------------------------------------------------------------------
+// The edge's curve at the middle of its interval; 0 or 0x80004005. point may be null.
+int TWSMGetEdgeMidPoint(int edge, double point[3]);
+// The positions of the edge's first and second vertex; 1, or 0 when a query fails.
+int TWSMGetEdgeEndPoints(int edge, double out[6]);
+int TWSMGetEdgeVertexPoints(int edge, TWPoint3 *start, TWPoint3 *end);
+// For a linear edge: the unit direction in the face square to the edge, pointing into the
+// face's side, and the face normal; 1, or 0 when the edge is not linear or a query fails.
+int TWSMGetEdgeNormalDirectionInFace(int face, int edge, double direction[3], double normal[3]);
+// The same for an edge that is effectively linear, its chord standing in for it.
+int TWSMGetChordNormalDirectionInFace(int face, int edge, double direction[3], double normal[3]);
+
+// ---- face geometry --------------------------------------------------------------------------
+// 0 and the radius of a cylindrical face; 0x80004005 for another surface or a failed query.
+int TWSMGetCylinderFaceRadius(int face, double *radius);
+// *isCylinder 1 for a cylinder; 1, or 0 (after printing "QZ_FACE_ask_surf") on failure.
+int TWSMIsCylindricalFace(const int *face, int *isCylinder);
+// 1 when the face normal at its first vertex points along the direction (dot > 1e-8).
+int TWSMIsFaceNormalAlongDirection(int face, const double direction[3]);
+// Sorts the body's faces by the direction of their normals; the kernel's status of the walk.
+int TWSMGetFacesFacingDirection(int body, const double direction[3], TAG_LIST *along, TAG_LIST *against);
+
+// ---- planes and directions ------------------------------------------------------------------
+// |(A - B) . D| |D|, with the projection A - ((A - B) . D) D in out (exact for a unit D).
+double TWSMDistancePointToPlane(TWPoint3 a, TWPoint3 b, TWVector3 d, double out[3]);
+// Resets both lists; adds the linear edges both of whose ends lie within 1e-8 of the plane;
+// true, or false when a position cannot be had.
+int TWSMFindLinearEdgesInPlane(TAG_LIST edges, TWPoint3 planePoint, TWVector3 planeNormal, TAG_LIST *out);
+// Resets both lists; adds the linear edges whose direction is parallel to the unit direction
+// within 1e-11; 0, or 0x80004005 when end points cannot be had.
+int TWSMFindLinearEdgesParallelToVector(TAG_LIST *edges, TWPoint3 point, TWVector3 direction, TAG_LIST *out);
+
+// ---- unfold and refold helpers on edges and faces -------------------------------------------
+// 0 and the fin of the edge on the face; 10 when the edge has no fin there; else the kernel's
+// code.
+int TWSMGetFinOfEdgeOnFace(int edge, int face, int *fin);
+// True for a line, or a free-form curve whose chord (times 1.001) is longer than the curve.
+int TWSMIsEdgeEffectivelyLinear(int edge);
+// 1 cylinder, 2 cone, 3 other curved surface; a plane by Props (2 with 0x100, 3 with 0x200,
+// else 1). 1, or 0 when a query fails (*kind stays 0).
+int TWSMGetBendSurfaceKind(int face, int *kind);
+
+// ---- property attributes --------------------------------------------------------------------
+// Copies the property attributes of one entity to another; 0, or 0x80004005.
+int TWSMCopyPropertyAttributes(int from, int to);

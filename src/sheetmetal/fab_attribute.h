@@ -1,0 +1,25 @@
+// Creation of the face-and-bend attribute in its five kinds, with the defaults of each kind.
+// The field layout and accessors are the attribute services' ("moniker/fab_accessors.h").
+#pragma once
+
+#include "moniker/fab_accessors.h"
+#include "moniker/part_outcome.h"
+
+// Each places a new attribute of its kind on the entity (a face, or an edge for the inner
+// side of a sharp bend) and puts its tag in *attribute. Status 0; 0x80070057 for a null
+// entity; 0x80004005 when the entity already has a face or bend attribute (kinds 1, 2, 4, 5),
+// when the definition is missing, or when a kernel call or accessor fails. A failure after the
+// attribute was made deletes it again, so the entity is left as it was and *attribute is 0.
+PartOutcome TWSMPlaceSMFaceAttribute(int entity, int *attribute);
+PartOutcome TWSMPlaceSMBendAttribute(int entity, int *attribute);
+PartOutcome TWSMPlaceSMDeformFaceAttribute(int entity, int *attribute);
+PartOutcome TWSMPlaceSMDeformBendAttribute(int entity, int *attribute);
+PartOutcome TWSMPlaceSMDeformWebAttribute(int entity, int *attribute);
+
+// Defaults: Version 100, null Id, Props 0, Layer 1, identity Tmat, null OtherId, identity
+// RefoldMat (the deform-face form: Layer 0 and no transforms). 0 or the first failing
+// accessor's status.
+int TWSMSetFABFaceDefaults(int *attribute);
+int TWSMSetFABBendDefaults(int *attribute);
+int TWSMSetFABDeformBendDefaults(int *attribute);
+int TWSMSetFABDeformFaceDefaults(int *attribute);

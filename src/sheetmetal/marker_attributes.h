@@ -1,0 +1,47 @@
+// Temporary sheet-metal markers (one integer on an entity, remembered across kernel
+// operations that split, merge and renumber it) and the four persistent face markers that the
+// host places (rip relief, panel rectangular relief, panel corner, panel corner dogleg).
+#pragma once
+
+#include "taglist/tag_list.h"
+
+// Marker values with a fixed meaning across features.
+enum TWSMTabCapMarker { TWSMTabCapMarker1 = 10002, TWSMTabCapMarker2 = 10003 };
+inline constexpr int kTWSMFlangeReferenceMarker = 10004;
+inline constexpr int kTWSMFlangeReferenceFallbackMarker = 10005;
+
+// ---- temporary markers (0, 0x80070057 invalid argument, 0x80004005 failure) ----------------
+// Puts a new marker with the value (an existing one is not looked for).
+int KrMSMPutAttribute(int entity, int value);
+// True when the entity's first marker holds a value; it goes to *value when given.
+int KrMSMGetAttribute(int entity, int *value);
+// 1 when the first marker holds the value, else 0.
+int KrMSMHasAttributeValue(int entity, int value);
+// Deletes every marker of the entity (0 also when it has none).
+int KrMSMRemoveAttribute(int entity);
+// Deletes the markers whose value is the value and keeps the others.
+int KrMSMRemoveAttributeWithValue(int entity, int value);
+// Deletes the markers of every owner in the part. A part without markers succeeds; a marker
+// that cannot be deleted makes the result 0x80004005 (the others are still deleted).
+int KrMSMRemoveAllAttributes(int part);
+// Appends the entity's markers (attribute tags) in kernel order.
+int KrMSMGetAttributes(int entity, TAG_LIST *attributes);
+// Appends, once each, the owner of every marker of the part.
+int KrMSMGetAllAttributeOwners(int part, TAG_LIST *owners);
+// Appends, once each, the faces of the part whose marker holds the value.
+int KrMSMFindAttributeWithThisId(int part, int value, TAG_LIST *faces);
+// Appends the edges of the entity whose first marker holds the value.
+int KrMSMFindEdgesWithAttributeValue(int entity, int value, TAG_LIST *edges);
+// Empties the list, then adds the vertices of the entity whose first marker holds the value.
+int KrMSMFindVerticesWithAttributeValue(int entity, int value, TAG_LIST *vertices);
+
+// ---- face markers -----------------------------------------------------------------------
+// 0 on success or when the face has the marker already; 3 for an entity that is not a face;
+// the kernel's code otherwise (919 when the definition is missing).
+int TWSMPlaceRipReliefAttribute(const int *face);
+int TWSMPlacePanelRectReliefAttribute(const int *face);
+int TWSMPlacePanelCornerAttribute(const int *face);
+int TWSMPlacePanelCornerDoglegAttribute(const int *face);
+// On success empties the list and adds every face of the part with a rip-relief marker; the
+// kernel's status (0, or 901 when the part has none).
+int TWSMGetRipReliefFaces(const int *part, TAG_LIST *faces);

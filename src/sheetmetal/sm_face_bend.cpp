@@ -1,0 +1,433 @@
+#include "sheetmetal/sm_face_bend.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/common.h"
+#include "core/face_normals.h"
+#include "core/query_topology.h"
+#include "core/vector_values.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/kernel_error_report.h"
+#include "sheetmetal/record_setter.h"
+#include "sheetmetal/ref_thickness.h"
+
+namespace {
+
+int BodyOfEntity(int entity, int *body) {
+  int klass = 0;
+  int err = QZ_ENTITY_ask_class(entity, &klass);
+  if (!err) err = klass == QZ_CLASS_edge ? QZ_EDGE_ask_body(entity, body) : QZ_FACE_ask_body(entity, body);
+  if (err) TW_REPORT_VY_ERROR(err);
+  return err;
+}
+
+// The entity's FAB attribute, tried kind by kind: face, bend, deform face, deform bend, web.
+int AnyFab(int entity) {
+  int a = 0;
+  if (TWSMHasSMFaceAttribute(entity, &a) || TWSMHasSMBendAttribute(entity, &a) ||
+      TWSMHasSMDeformFaceAttribute(entity, &a) || TWSMHasSMDeformBendAttribute(entity, &a) ||
+      TWSMHasSMDeformWebAttribute(entity, &a))
+    return a;
+  return 0;
+}
+
+// Resolves the (owner, attribute) pair of a record: either may be given.
+bool ResolveOwner(int *owner, int *attribute, int (*findTag)(int, int *)) {
+  if (!*owner && *attribute && QZ_ATTRIB_ask_owner(*attribute, owner)) return false;
+  if (!*owner) return false;
+  if (!*attribute && !findTag(*owner, attribute)) return false;
+  return *attribute != 0;
+}
+
+bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
+
+}  // namespace
+
+int TWSMGetSMFaceRecordFromFace(int face, int attribute, TWSMFaceRecord *out) {
+  if (!out || !ResolveOwner(&face, &attribute, TWGetSMFaceAttributeTag)) return 0;
+  TWSMID id{}, otherId{};
+  int layer = 0, props = 0, type = 0;
+  TWTmat tmat, refold, parent;
+  const int err = TWSMGetDataFromFaceAttr(attribute, &id, &otherId, &layer, &props, &tmat, &refold, &type);
+  if (err) {
+    TW_REPORT_VY_ERROR(err);
+    return 0;
+  }
+  int parentAttribute = 0;
+  if (!TWSMGetParentSubTmatAttrTag(face, &parentAttribute)) return 0;
+  TWInitIdentityTmat(&parent);
+  if (parentAttribute && TWSMAttrGetParentSubTmat(parentAttribute, &parent)) {
+    TW_REPORT_VY_ERROR(TW_E_FAIL);
+    return 0;
+  }
+  *out = TWSMFaceRecord(face, &id, &otherId, props, layer, &tmat, &refold, &parent);
+  return 1;
+}
+
+int TWSMGetSMBendRecordFromBend(int bend, int attribute, TWSMBendRecord *out) {
+  if (!out || !ResolveOwner(&bend, &attribute, TWGetSMBendAttributeTag)) return 0;
+  TWSMID id{}, otherId{}, face1{}, face2{};
+  int layer = 0, props = 0, type = 0;
+  double nf = 0, radius = 0, angle = 0;
+  TWTmat tmat, refold, parent;
+  const int err = TWSMGetDataFromBendAttr(attribute, &id, &otherId, &face1, &face2, &layer, &props, &tmat, &refold,
+                                          &type, &nf, &radius, &angle);
+  if (err) {
+    TW_REPORT_VY_ERROR(err);
+    return 0;
+  }
+  int parentAttribute = 0;
+  if (!TWSMGetParentSubTmatAttrTag(bend, &parentAttribute)) return 0;
+  TWInitIdentityTmat(&parent);
+  if (parentAttribute && TWSMAttrGetParentSubTmat(parentAttribute, &parent)) {
+    TW_REPORT_VY_ERROR(TW_E_FAIL);
+    return 0;
+  }
+  *out = TWSMBendRecord(bend, &id, &otherId, &face1, &face2, props, layer, nf, radius, angle, &tmat, &refold, &parent);
+  return 1;
+}
+
+PartOutcome TWSMGetOtherLayerFaces(int entity, TAG_LIST *faces) {
+  if (!entity || !faces) return KrMSetOutcome(TW_E_INVALIDARG);
+  faces->purge();
+  int body = 0;
+  if (BodyOfEntity(entity, &body)) return KrMSetOutcome(TW_E_FAIL);
+  int a = AnyFab(entity);
+  if (!a) return KrMSetOutcome(TW_E_FAIL);
+  TWSMID otherId{};
+  const int err = TWSMFABAttrGetOtherId(&a, &otherId);
+  if (err) {
+    TW_REPORT_VY_ERROR(err);
+    return KrMSetOutcome(TW_E_FAIL);
+  }
+  // The conversion answers nothing for a null OtherId: a face without a twin has none.
+  if (!TWSMConvertIDtoFace(body, otherId, faces)) return KrMSetOutcome(TW_E_FAIL);
+  return KrMSetOutcome(TW_OK);
+}
+
+int TWSMGetOtherLayerEdge(const int *edge, int *otherEdge) {
+  if (!edge || !otherEdge) return TW_E_INVALIDARG;
+  *otherEdge = 0;
+  int sheetFace = TWSMFindSheetMetalFace(*edge);
+  if (!sheetFace && !TWSMFindSheetMetalBend(*edge, &sheetFace, nullptr)) return TW_E_FAIL;
+  const int across = TWSMGetOtherFaceOfEdge(*edge, sheetFace);
+  if (!across) return TW_E_FAIL;
+  TAG_LIST others;
+  if (!TWSMGetOtherLayerFaces(sheetFace, &others).Success() || others.valid_count() == 0) return TW_E_FAIL;
+  int matches = 0;
+  for (int f : others.to_vector()) {
+    TAG_LIST common;
+    if (!TWSMGetCommonEdgesOfFaces(f, across, &common)) return TW_E_FAIL;
+    if (common.valid_count() > 0) {
+      if (!*otherEdge) *otherEdge = common.to_vector().front();
+      ++matches;
+    }
+  }
+  if (others.valid_count() >= 2 && matches >= 2) {
+    *otherEdge = 0;
+    int body = 0;
+    int chosen = 0;
+    if (!BodyOfEntity(sheetFace, &body) && TWSMFindOtherLayerFace(sheetFace, body, &chosen) == 0) {
+      TAG_LIST common;
+      if (TWSMGetCommonEdgesOfFaces(chosen, across, &common) && common.valid_count() > 0)
+        *otherEdge = common.to_vector().front();
+    }
+  }
+  return *otherEdge ? TW_OK : TW_E_FAIL;
+}
+
+PartOutcome TWSMGetFacesWithSameSMID(int entity, int body, TAG_LIST *faces) {
+  if (!entity || !body || !faces) return KrMSetOutcome(TW_E_INVALIDARG);
+  TWSMID id{};
+  if (TWSMGetSMID(entity, &id) < 0) return KrMSetOutcome(TW_E_FAIL);
+  faces->purge();
+  return KrMSetOutcome(TWSMConvertIDtoFace(body, id, faces) ? TW_OK : TW_E_FAIL);
+}
+
+int TWSMGetSMFaceOrBendOfEdge(int edge, int *face) {
+  *face = 0;
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces) || faces.valid_count() != 2) return 0;
+  for (int f : faces.to_vector())
+    if (TWSMHasSMBendAttribute(f, nullptr) || TWSMHasSMFaceAttribute(f, nullptr)) {
+      *face = f;
+      break;
+    }
+  return 1;
+}
+
+int TWSMFindRefThkNeighbourOfFaces(TAG_LIST *faces, int *face, int *refThkFace) {
+  return faces ? TWSMFindRefThkFaceNextToFaces(*faces, face, refThkFace) : 0;
+}
+
+PartOutcome TWSMGetBendFace1(int bend, int *face) {
+  if (!bend || !face) return KrMSetOutcome(TW_E_INVALIDARG);
+  int body = 0;
+  int a = 0;
+  if (BodyOfEntity(bend, &body) || !TWGetSMBendAttributeTag(bend, &a)) return KrMSetOutcome(TW_E_FAIL);
+  int props = 0;
+  TWSMID face1{};
+  if (TWSMFABAttrGetProps(&a, &props) || TWSMFABAttrGetFace1Id(&a, &face1)) return KrMSetOutcome(TW_E_FAIL);
+  if (!TWSMIsNullSMID(face1)) {
+    TAG_LIST found;
+    if (!TWSMConvertIDtoFace(body, face1, &found) || found.valid_count() == 0) return KrMSetOutcome(TW_E_FAIL);
+    *face = found.to_vector().front();
+    return KrMSetOutcome(TW_OK);
+  }
+  TAG_LIST self;
+  self.add(bend);
+  int from = 0;
+  int neighbour = 0;
+  if (!TWSMFindRefThkNeighbourOfFaces(&self, &from, &neighbour)) return KrMSetOutcome(TW_E_FAIL);
+  *face = neighbour;
+  return KrMSetOutcome(TW_OK);
+}
+
+PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST *face2Side) {
+  if (!bend || !face1Side || !face2Side) return KrMSetOutcome(TW_E_INVALIDARG);
+  face1Side->purge();
+  face2Side->purge();
+  int body = 0;
+  if (BodyOfEntity(bend, &body) || !body) return KrMSetOutcome(TW_OK);
+  int layer = 0;
+  if (TWSMGetSMLayer(bend, &layer) != 0) return KrMSetOutcome(TW_E_FAIL);
+  if (layer == 1) {
+    int a = 0;
+    TWSMID face1{}, face2{};
+    if (!TWSMGetFABAttributeTag(bend, &a) || TWSMFABAttrGetFace1Id(&a, &face1) || TWSMFABAttrGetFace2Id(&a, &face2))
+      return KrMSetOutcome(TW_E_FAIL);
+    if (TWSMIsNullSMID(face1)) {
+      TAG_LIST self;
+      self.add(bend);
+      int from = 0, neighbour = 0;
+      if (!TWSMFindRefThkNeighbourOfFaces(&self, &from, &neighbour)) return KrMSetOutcome(TW_E_FAIL);
+      face1Side->add(neighbour);
+    } else if (!TWSMConvertIDtoFace(body, face1, face1Side)) {
+      return KrMSetOutcome(TW_E_FAIL);
+    }
+    return KrMSetOutcome(TWSMConvertIDtoFace(body, face2, face2Side) ? TW_OK : TW_E_FAIL);
+  }
+  // Another layer: the layer-1 twin's sides, mapped back through their OtherIds.
+  TAG_LIST twins;
+  if (!TWSMGetOtherLayerFaces(bend, &twins).Success() || twins.valid_count() == 0) return KrMSetOutcome(TW_E_FAIL);
+  const int twin = twins.to_vector().front();
+  int twinLayer = 0;
+  if (TWSMGetSMLayer(twin, &twinLayer) != 0 || twinLayer != 1) return KrMSetOutcome(TW_E_FAIL);
+  TAG_LIST twin1, twin2;
+  if (!TWSMGetBendAdjacentFaceLists(twin, &twin1, &twin2).Success() || twin1.valid_count() == 0 ||
+      twin2.valid_count() == 0)
+    return KrMSetOutcome(TW_E_FAIL);
+  const int first1 = twin1.to_vector().front();
+  int isRefThk = 0;
+  if (!TWSMHasRefThkFaceAttribute(first1, &isRefThk)) return KrMSetOutcome(TW_E_FAIL);
+  TAG_LIST mapped;
+  if (isRefThk) face1Side->add(first1);
+  else if (TWSMGetOtherLayerFaces(first1, &mapped).Success()) face1Side->add(mapped);
+  else return KrMSetOutcome(TW_E_FAIL);
+  if (!TWSMGetOtherLayerFaces(twin2.to_vector().front(), &mapped).Success()) return KrMSetOutcome(TW_E_FAIL);
+  face2Side->add(mapped);
+  return KrMSetOutcome(TW_OK);
+}
+
+int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TWSMIDArray *bendIds) {
+  TAG_LIST carriers;
+  if (!faceIds || !bendIds || !TWSMConvertIDtoFace(body, id, &carriers) || carriers.valid_count() == 0)
+    return TW_E_FAIL;
+  bool edgeMode = false;
+  bool bendMode = false;
+  TAG_LIST faces, bends;
+  for (int e : carriers.to_vector()) {
+    int klass = 0;
+    if (QZ_ENTITY_ask_class(e, &klass)) return TW_E_FAIL;
+    if (klass == QZ_CLASS_edge) edgeMode = true;
+    else if (klass != QZ_CLASS_face) return TW_E_FAIL;
+    else if (TWSMHasSMBendAttribute(e, nullptr)) bendMode = true;
+    TAG_LIST neighbours;
+    if (!query_topology(e, TWFaceClass, &neighbours)) return TW_E_FAIL;
+    if (!edgeMode) {
+      TAG_LIST edges;
+      if (!query_topology(e, TWEdgeClass, &edges)) return TW_E_FAIL;
+      for (int edge : edges.to_vector())
+        if (TWSMHasSMBendAttribute(edge, nullptr)) {
+          bends.add(edge);  // a sharp bend: its inner side is this edge
+          neighbours.remove(TWSMGetOtherFaceOfEdge(edge, e));
+        }
+    }
+    for (int n : neighbours.to_vector()) {
+      if (TWSMHasSMBendAttribute(n, nullptr)) bends.add(n);
+      else if ((edgeMode || bendMode) && TWSMHasSMFaceAttribute(n, nullptr)) faces.add(n);
+    }
+  }
+  int status = 0;
+  for (auto [list, ids] : {std::pair{&faces, faceIds}, std::pair{&bends, bendIds}})
+    for (int e : list->to_vector()) {
+      TWSMID got{};
+      status = TWSMGetSMID(e, &got);
+      if (status == 0 && !TWSMIsNullSMID(got) && !TWSMIDArrayHasElem(ids, &got)) ids->Add(got);
+    }
+  return status;
+}
+
+PartOutcome TWSMGetAdjacentBends(int face, int attribute, int body, TAG_LIST *bends) {
+  if (!face || !bends) return KrMSetOutcome(TW_E_INVALIDARG);
+  TAG_LIST visit;
+  int layer = 0;
+  int a = attribute;
+  if (a) {
+    TWSMID id{};
+    if (TWSMFABAttrGetId(&a, &id) || !TWSMConvertIDtoFace(body, id, &visit) || visit.valid_count() == 0)
+      return KrMSetOutcome(TW_E_FAIL);
+  } else {
+    if (!TWSMGetFABAttributeTag(face, &a)) return KrMSetOutcome(TW_E_FAIL);
+    visit.add(face);
+  }
+  if (TWSMFABAttrGetLayer(&a, &layer)) return KrMSetOutcome(TW_E_FAIL);
+  TWSMIDArray seen;
+  for (int f : visit.to_vector()) {
+    TAG_LIST edges;
+    if (!query_topology(f, TWEdgeClass, &edges)) return KrMSetOutcome(TW_E_FAIL);
+    for (int e : edges.to_vector()) {
+      if (!TWVYIsLinearEdge(e)) continue;
+      int candidate = 0;
+      if (TWSMHasSMBendAttribute(e, nullptr)) {
+        candidate = e;
+      } else {
+        TAG_LIST edgeFaces;
+        if (!query_topology(e, TWFaceClass, &edgeFaces) || edgeFaces.valid_count() != 2) continue;
+        const int other = TWSMGetOtherFaceOfEdge(e, f);
+        if (!other) return KrMSetOutcome(TW_E_FAIL);
+        if (!TWSMHasSMBendAttribute(other, nullptr)) continue;
+        int otherLayer = 0;
+        if (TWSMGetSMLayer(other, &otherLayer) != 0) return KrMSetOutcome(TW_E_FAIL);
+        if (otherLayer != layer) continue;
+        candidate = other;
+      }
+      TWSMID id{};
+      if (TWSMGetSMID(candidate, &id) != 0) return KrMSetOutcome(TW_E_FAIL);
+      if (TWSMIDArrayHasElem(&seen, &id)) continue;
+      seen.Add(id);
+      bends->add(candidate);
+    }
+  }
+  return KrMSetOutcome(TW_OK);
+}
+
+PartOutcome TWSMGetAdjacentBendsOfSMFace(int face, TAG_LIST *bends) {
+  if (!face) return KrMSetOutcome(TW_E_INVALIDARG);
+  int body = 0;
+  int a = 0;
+  if (BodyOfEntity(face, &body) || !body || !TWGetSMFaceAttributeTag(face, &a)) return KrMSetOutcome(TW_E_FAIL);
+  return TWSMGetAdjacentBends(face, a, body, bends);
+}
+
+PartOutcome TWSMGetAdjacentBendsOfFace(const TWSMID *id, int face, TAG_LIST *bends) {
+  if (!face || !id) return KrMSetOutcome(TW_E_INVALIDARG);
+  int body = 0;
+  if (BodyOfEntity(face, &body) || !body) return KrMSetOutcome(TW_E_FAIL);
+  TAG_LIST attributes;
+  if (!TWSMGetFABAttributeWithId(*id, body, &attributes) || attributes.valid_count() == 0)
+    return KrMSetOutcome(TW_E_FAIL);
+  return TWSMGetAdjacentBends(face, attributes.to_vector().front(), body, bends);
+}
+
+PartOutcome TWSMResetRefoldMatrices(int body) {
+  if (!body) return KrMSetOutcome(TW_OK);
+  TAG_LIST faceAttributes, bendAttributes;
+  // Both layers: a refold transform left on layer 2 would move its faces on the next refold.
+  if (!TWSMFindFaceAndBendAttribLists(body, 0, &faceAttributes, &bendAttributes)) return KrMSetOutcome(TW_E_FAIL);
+  TWTmat identity;
+  TWInitIdentityTmat(&identity);
+  for (TAG_LIST *list : {&bendAttributes, &faceAttributes})
+    for (int a : list->to_vector())
+      if (TWSMFABAttrSetRefoldMat(&a, &identity, 1)) return KrMSetOutcome(TW_E_FAIL);
+  return KrMSetOutcome(TW_OK);
+}
+
+void TWSMPickFaceMostParallelToDirection(TAG_LIST *faces, const double point[3], const double direction[3],
+                                         int *face) {
+  const std::vector<int> list = faces->to_vector();
+  if (list.empty()) return;
+  const bool nullDirection = TWVectorLength(direction) <= tw::kLinearTolerance;
+  if (nullDirection) {
+    *face = list.front();
+    return;
+  }
+  double d[3];
+  TWNormaliseVector(d, direction);
+  std::vector<std::pair<double, int>> values;
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+    double n[3];
+    if (!TWGetFaceNormalAtPoint(list[i], nullptr, n)) return;
+    TWNormaliseVector(n, n);
+    values.emplace_back(std::fabs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]), i);
+  }
+  std::stable_sort(values.begin(), values.end());
+  const double best = values.back().first;
+  if (std::fabs(1.0 - best) >= tw::kParallelTolerance) return;
+  std::vector<int> candidates;
+  for (const auto &[value, index] : values)
+    if (std::fabs(value - best) <= tw::kLinearTolerance) candidates.push_back(list[index]);
+  if (candidates.size() == 1) {
+    *face = candidates.front();
+    return;
+  }
+  double nearest = 4294967295.0;
+  for (int c : candidates) {
+    int n = 0;
+    int *vertices = nullptr;
+    double p[3];
+    if (QZ_FACE_ask_vertices(c, &n, &vertices) || n == 0 || TWGetVertexPoint(vertices[0], p)) {
+      QZ_MEMORY_free(vertices);
+      continue;
+    }
+    QZ_MEMORY_free(vertices);
+    double foot[3];
+    const double distance = TWSMDistancePointToPlane(TWPoint3{p[0], p[1], p[2]},
+                                                     TWPoint3{point[0], point[1], point[2]},
+                                                     TWVector3{d[0], d[1], d[2]}, foot);
+    if (distance < nearest) {
+      nearest = distance;
+      *face = c;
+    }
+  }
+}
+
+int TWSMFindOtherLayerFace(int face, int body, int *other) {
+  if (!other) return TW_E_INVALIDARG;
+  int a = 0;
+  TWSMID otherId{};
+  if (!TWVYIsPlanar(face) || !TWGetSMFaceAttributeTag(face, &a) || TWSMFABAttrGetOtherId(&a, &otherId))
+    return kTWSMNotAPlanarSheetFace;
+  TAG_LIST candidates;
+  if (!TWSMConvertIDtoFace(body, otherId, &candidates) || candidates.valid_count() == 0)
+    return kTWSMNotAPlanarSheetFace;
+  const std::vector<int> list = candidates.to_vector();
+  if (list.size() == 1) {
+    *other = list.front();
+    return 0;
+  }
+  // Several pieces carry the id: the one straight across the thickness from the face's middle.
+  double p[3], n[3];
+  if (TWGetFaceMidPointAndNormal(face, p, n) != 0) return kTWSMOtherLayerChoiceFailed;
+  double best = -1.0;
+  for (int c : list) {
+    double q[3], m[3];
+    if (TWGetFaceMidPointAndNormal(c, q, m) != 0) return kTWSMOtherLayerChoiceFailed;
+    const double diff[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double along = diff[0] * n[0] + diff[1] * n[1] + diff[2] * n[2];
+    const double off[3] = {diff[0] - along * n[0], diff[1] - along * n[1], diff[2] - along * n[2]};
+    const double sideways = TWVectorLength(off);
+    if (best < 0.0 || sideways < best) {
+      best = sideways;
+      *other = c;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,117 @@
+// Face deletion without healing, and the body boolean with its one retry.
+#include "core/face_delete_retry.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_boolean.h>
+#include <qz/qz_test.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/common.h"
+#include "kernel_fixtures.h"
+
+namespace {
+
+QZ_tag_t BoxAt(double x, double y, double z, double dx, double dy, double dz) {
+  QZ_AXIS2_sf_t at{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t b = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_block(dx, dy, dz, &at, &b), 0);
+  return b;
+}
+
+bool Alive(int tag) {
+  QZ_logical_t is = 0;
+  QZ_ENTITY_is(tag, &is);
+  return is != 0;
+}
+
+class BooleanWithRetry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target_ = BoxAt(0, 0, 0, 10, 10, 10);
+    tool_ = BoxAt(5, 0, 0, 10, 10, 10);  // overlaps half: union 15 x 10 x 10
+  }
+  void TearDown() override {
+    QZ_TEST_clear_failures();
+    QZ_boolean_r_f(&results_);
+    if (pmark_ && Alive(pmark_)) QZ_PMARK_delete(pmark_);
+    for (int b : {target_, tool_})
+      if (Alive(b)) QZ_ENTITY_delete(1, &b);
+  }
+  QZ_tag_t target_ = 0, tool_ = 0;
+  int pmark_ = 0;
+  QZ_boolean_r_t results_{};
+};
+
+TEST_F(BooleanWithRetry, WithoutRetryRunsOnceAndMakesNoMark) {
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+  EXPECT_EQ(TW_BODY_boolean_with_retry(target_, 1, &tool_, nullptr, nullptr, &results_, nullptr, nullptr, nullptr,
+                                       &pmark_),
+            0);
+  EXPECT_EQ(results_.result, QZ_boolean_result_failed_c);
+  EXPECT_EQ(pmark_, 0);
+  EXPECT_NEAR(kfix::Volume(target_), 1000.0, 1e-6);
+  EXPECT_TRUE(Alive(tool_));
+
+  QZ_boolean_r_f(&results_);
+  EXPECT_EQ(TW_BODY_boolean_with_retry(target_, 1, &tool_, nullptr, nullptr, &results_, nullptr, nullptr, nullptr,
+                                       nullptr),
+            0);
+  EXPECT_EQ(results_.result, QZ_boolean_result_success_c);
+  EXPECT_NEAR(kfix::Volume(target_), 1500.0, 1e-6);
+}
+
+TEST_F(BooleanWithRetry, FailedFirstAttemptIsRolledBackAndRetriedOnACopyOfTheOptions) {
+  QZ_BODY_boolean_o_t options;
+  TWInitDefaultBooleanOptions(&options, false);
+  QZ_BODY_boolean_o_t before = options;
+  // A mark the caller held before: replaced and deleted.
+  QZ_tag_t partition = 0, oldMark = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_partition(target_, &partition), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &oldMark), 0);
+  pmark_ = oldMark;
+
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+  const bool merge = true, retry = true;
+  EXPECT_EQ(
+      TW_BODY_boolean_with_retry(target_, 1, &tool_, &options, nullptr, &results_, &merge, nullptr, &retry, &pmark_),
+      0);
+  EXPECT_EQ(results_.result, QZ_boolean_result_success_c);
+  EXPECT_NEAR(kfix::Volume(target_), 1500.0, 1e-6);
+  EXPECT_FALSE(Alive(tool_));
+  EXPECT_NE(pmark_, 0);
+  EXPECT_NE(pmark_, oldMark);
+  EXPECT_FALSE(Alive(oldMark));
+  // The caller's record is as it was: no merge flags, no pointer to a record of the call.
+  EXPECT_EQ(std::memcmp(&options, &before, sizeof options), 0);
+  EXPECT_EQ(options.matched_region, nullptr);
+}
+
+TEST_F(BooleanWithRetry, RetryWithoutAMarkPointerAnswers9999AndChangesNothing) {
+  const bool retry = true;
+  EXPECT_EQ(TW_BODY_boolean_with_retry(target_, 1, &tool_, nullptr, nullptr, &results_, nullptr, nullptr, &retry,
+                                       nullptr),
+            9999);
+  EXPECT_NEAR(kfix::Volume(target_), 1000.0, 1e-6);
+  EXPECT_TRUE(Alive(tool_));
+}
+
+TEST_F(BooleanWithRetry, KernelErrorOfTheRetryIsTheResult) {
+  // A wire tool is refused by the kernel both times.
+  QZ_tag_t line = 0, wire = 0;
+  QZ_LINE_sf_t sf{{{{0, 0, 0}}, {{1, 0, 0}}}};
+  ASSERT_EQ(QZ_LINE_create(&sf, &line), 0);
+  QZ_INTERVAL_t bound{{0, 5}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &bound, &wire), 0);
+  const bool retry = true;
+  EXPECT_EQ(
+      TW_BODY_boolean_with_retry(target_, 1, &wire, nullptr, nullptr, &results_, nullptr, nullptr, &retry, &pmark_),
+      QZ_ERROR_bad_boolean_tool);
+  EXPECT_NE(pmark_, 0);
+  EXPECT_NEAR(kfix::Volume(target_), 1000.0, 1e-6);
+  QZ_ENTITY_delete(1, &wire);
+}
+
+}  // namespace

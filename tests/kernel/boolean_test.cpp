@@ -1,0 +1,414 @@
+// Body booleans: volumes, face counts, tags and attributes through unite and subtract, merging
+// of imprinted faces with the no-merge marker, fenced sheet cuts, and the result statuses.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+// Helpers shared by the kernel tests of booleans, imprints, sections, repairs and ranges.
+namespace kbt {
+
+using kfix::Ask;
+
+QZ_AXIS2_sf_t At(double x, double y, double z) { return QZ_AXIS2_sf_t{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}}; }
+
+QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz) {
+  QZ_tag_t b = 0;
+  QZ_AXIS2_sf_t at = At(cx, cy, cz);
+  EXPECT_EQ(QZ_BODY_create_solid_block(x, y, z, &at, &b), 0);
+  return b;
+}
+
+// A rectangular sheet centred at c with its normal along +z (or -z when down).
+QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down = false) {
+  QZ_tag_t b = 0;
+  QZ_AXIS2_sf_t at{{{cx, cy, cz}}, {{0, 0, down ? -1.0 : 1.0}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(x, y, &at, &b), 0);
+  return b;
+}
+
+// The face of the body whose box lies in the plane coordinate[axis] == value (0 when none).
+QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(f, &b);
+    if (std::fabs(b.coord[axis] - value) < 1e-6 && std::fabs(b.coord[axis + 3] - value) < 1e-6) return f;
+  }
+  return 0;
+}
+
+std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(f, &b);
+    if (std::fabs(b.coord[axis] - value) < 1e-6 && std::fabs(b.coord[axis + 3] - value) < 1e-6) out.push_back(f);
+  }
+  return out;
+}
+
+QZ_tag_t Def(const char *name) {
+  QZ_tag_t d = 0;
+  QZ_ATTDEF_find(name, &d);
+  if (d) return d;
+  int field = QZ_ATTRIB_field_integer_c;
+  QZ_ATTDEF_sf_t sf{};
+  sf.name = name;
+  sf.attdef_class = QZ_ATTDEF_class_01_c;
+  sf.n_fields = 1;
+  sf.field_types = &field;
+  EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
+  return d;
+}
+
+void Put(QZ_tag_t owner, QZ_tag_t def, int value) {
+  QZ_tag_t a = 0;
+  EXPECT_EQ(QZ_ATTRIB_create_empty(owner, def, &a), 0);
+  EXPECT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &value), 0);
+}
+
+std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {
+  std::vector<int> out;
+  int n = 0;
+  QZ_tag_t *attribs = nullptr;
+  EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, def, &n, &attribs), 0);
+  for (QZ_tag_t a : kfix::Take(n, attribs)) {
+    int v = 0;
+    QZ_ATTRIB_ask_nth_int(a, 0, 0, &v);
+    out.push_back(v);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool Alive(QZ_tag_t t) {
+  QZ_logical_t is = 0;
+  QZ_ENTITY_is(t, &is);
+  return is;
+}
+
+// The body passes the kernel's check.
+void ExpectValid(QZ_tag_t body) {
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0) << "body " << body << " fails its check";
+  QZ_MEMORY_free(faults);
+}
+
+double Area(QZ_tag_t topol) {
+  double amount = 0;
+  QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &topol, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr), 0);
+  return amount;
+}
+
+bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
+
+}  // namespace kbt
+
+namespace {
+
+using namespace kbt;
+using kfix::Ask;
+using kfix::Volume;
+
+QZ_BODY_boolean_o_t Options(int function) {
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = function;
+  return o;
+}
+
+struct BoolRun {
+  QZ_error_t code;
+  QZ_boolean_r_t r{};
+  QZ_TOPOL_track_r_t t{};
+  std::vector<QZ_tag_t> Bodies() const { return std::vector<QZ_tag_t>(r.bodies, r.bodies + r.n_bodies); }
+  ~BoolRun() {
+    QZ_boolean_r_f(&r);
+    QZ_TOPOL_track_r_f(&t);
+  }
+};
+
+void Boolean(BoolRun *run, QZ_tag_t target, std::vector<QZ_tag_t> tools, const QZ_BODY_boolean_o_t &o) {
+  run->code = QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, &run->t, &run->r);
+}
+
+// A 20 x 20 x 10 block on the origin with a tool block; the table measures the result.
+struct BoxCase {
+  const char *name;
+  int function;
+  double tx, ty, tz, cx, cy, cz;  // tool size and base centre
+  double volume;
+  size_t faces;
+  size_t top_pieces;  // faces at z == 10 afterwards
+};
+
+TEST(KernelBoolean, TwoBoxesUniteAndSubtract) {
+  const BoxCase cases[] = {
+      {"unite a block standing on the top", QZ_boolean_unite_c, 10, 10, 10, 0, 0, 5, 4000 + 500, 11, 1},
+      {"subtract a pocket from the top", QZ_boolean_subtract_c, 10, 10, 10, 0, 0, 5, 4000 - 500, 11, 1},
+      {"subtract a slot across the top", QZ_boolean_subtract_c, 4, 40, 10, 0, 0, 5, 4000 - 400, 10, 2},
+      {"intersect with an overlapping block", QZ_boolean_intersect_c, 10, 10, 10, 0, 0, 5, 500, 6, 1},
+  };
+  QZ_tag_t mark = Def("test/kb_mark");
+  for (const BoxCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t target = Block(20, 20, 10, 0, 0, 0);
+    QZ_tag_t tool = Block(c.tx, c.ty, c.tz, c.cx, c.cy, c.cz);
+    QZ_tag_t bottom = FaceAt(target, 2, 0), top = FaceAt(target, 2, 10), side = FaceAt(target, 0, 10);
+    Put(top, mark, 7);
+    Put(side, mark, 8);
+    QZ_BODY_boolean_o_t o = Options(c.function);
+    o.tracking = QZ_LOGICAL_true;
+    BoolRun run;
+    Boolean(&run, target, {tool}, o);
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_success_c);
+    ASSERT_EQ(run.Bodies(), std::vector<QZ_tag_t>{target});
+    EXPECT_FALSE(Alive(tool));
+    ExpectValid(target);
+    EXPECT_NEAR(Volume(target), c.volume, 1e-6);
+    auto faces = Ask(QZ_BODY_ask_faces, target);
+    EXPECT_EQ(faces.size(), c.faces);
+    if (c.function != QZ_boolean_intersect_c) {
+      // Faces away from the tool keep their tags and attributes.
+      EXPECT_TRUE(Contains(faces, bottom));
+      EXPECT_TRUE(Contains(faces, side));
+      EXPECT_EQ(Values(side, mark), std::vector<int>{8});
+      // The top keeps its tag on one piece; every piece carries its attribute.
+      auto tops = FacesAt(target, 2, 10);
+      EXPECT_EQ(tops.size(), c.top_pieces);
+      EXPECT_TRUE(Contains(tops, top));
+      for (QZ_tag_t f : tops) EXPECT_EQ(Values(f, mark), std::vector<int>{7});
+    }
+    if (c.top_pieces == 2) {
+      // Tracking lists the split of the top into its two pieces.
+      bool split = false;
+      for (int i = 0; i < run.t.n_track_records; ++i) {
+        const QZ_TOPOL_track_record_t &r = run.t.track_records[i];
+        if (r.track == QZ_TOPOL_track_split_c && r.n_original_topols == 1 && r.original_topols[0] == top) {
+          split = r.n_product_topols == 2 && r.original_classes[0] == QZ_CLASS_face;
+        }
+      }
+      EXPECT_TRUE(split);
+    }
+    QZ_ENTITY_delete(1, &target);
+  }
+}
+
+// A plate 20 x 20 x 2 and a 10 x 20 x 2 flange plate beside it along x: their tops, bottoms and long sides are
+// coplanar.
+TEST(KernelBoolean, CoplanarPlatesMergeUnlessTheEdgeSaysNo) {
+  struct Case {
+    const char *name;
+    bool merge, no_merge_edge;
+    size_t faces;
+    size_t tops;
+  } cases[] = {
+      {"imprinted faces kept apart", false, false, 10, 2},
+      {"imprinted faces merged", true, false, 6, 1},
+      {"merged except across the marked edge", true, true, 7, 2},
+  };
+  QZ_tag_t mark = Def("test/kb_mark");
+  QZ_tag_t no_merge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &no_merge), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0), flange = Block(10, 20, 2, 15, 0, 0);
+    QZ_tag_t top = FaceAt(plate, 2, 2), flange_top = FaceAt(flange, 2, 2);
+    Put(top, mark, 1);
+    Put(flange_top, mark, 2);
+    if (c.no_merge_edge) {
+      int n = 0;
+      QZ_tag_t *common = nullptr;
+      ASSERT_EQ(QZ_FACE_find_edges_common(top, FaceAt(plate, 0, 10), &n, &common), 0);
+      ASSERT_EQ(n, 1);
+      QZ_tag_t a = 0;
+      ASSERT_EQ(QZ_ATTRIB_create_empty(common[0], no_merge, &a), 0);
+      QZ_MEMORY_free(common);
+    }
+    QZ_BODY_boolean_o_t o = Options(QZ_boolean_unite_c);
+    o.merge_imprinted = c.merge;
+    BoolRun run;
+    Boolean(&run, plate, {flange}, o);
+    ASSERT_EQ(run.code, 0);
+    ExpectValid(plate);
+    EXPECT_NEAR(Volume(plate), 1200, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), c.faces);
+    auto tops = FacesAt(plate, 2, 2);
+    ASSERT_EQ(tops.size(), c.tops);
+    EXPECT_TRUE(Contains(tops, top));
+    if (c.tops == 1) EXPECT_EQ(Values(top, mark), (std::vector<int>{1, 2}));  // the survivor carries both
+    else EXPECT_EQ(Values(top, mark), std::vector<int>{1});
+    QZ_ENTITY_delete(1, &plate);
+  }
+}
+
+TEST(KernelBoolean, SheetToolKeepsTheFencedSide) {
+  struct Case {
+    const char *name;
+    int fence;
+    bool down;  // sheet normal along -z
+    std::vector<double> volumes;
+  } cases[] = {
+      {"front keeps the pieces over the sheet", QZ_boolean_fence_front_c, false, {1200}},
+      {"back keeps the pieces under the sheet", QZ_boolean_fence_back_c, false, {800}},
+      {"front follows the sheet normal", QZ_boolean_fence_front_c, true, {800}},
+      {"no fence keeps every piece", QZ_boolean_fence_none_c, false, {800, 1200}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t box = Block(10, 20, 10, 0, 0, 0);  // z 0..10, cut at z = 4
+    QZ_tag_t sheet = SheetZ(40, 40, 0, 0, 4, c.down);
+    QZ_tag_t bottom = FaceAt(box, 2, 0);
+    QZ_BODY_boolean_o_t o = Options(QZ_boolean_subtract_c);
+    o.fence = c.fence;
+    o.allow_disjoint = QZ_LOGICAL_true;
+    BoolRun run;
+    Boolean(&run, box, {sheet}, o);
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(run.Bodies().size(), c.volumes.size());
+    EXPECT_EQ(run.Bodies()[0], box);
+    EXPECT_FALSE(Alive(sheet));
+    std::vector<double> vols;
+    for (QZ_tag_t b : run.Bodies()) {
+      ExpectValid(b);
+      vols.push_back(Volume(b));
+    }
+    std::sort(vols.begin(), vols.end());
+    for (size_t i = 0; i < vols.size(); ++i) EXPECT_NEAR(vols[i], c.volumes[i], 1e-6);
+    // The bottom face stays with whichever body holds the lower piece.
+    EXPECT_EQ(Alive(bottom), c.volumes[0] == 800);
+    for (QZ_tag_t b : run.Bodies()) QZ_ENTITY_delete(1, &b);
+  }
+}
+
+TEST(KernelBoolean, ResultStatusesAndRefusals) {
+  // A subtraction that misses: no clash, the tool is consumed, the target keeps every tag.
+  {
+    QZ_tag_t box = Block(10, 10, 10, 0, 0, 0), far = Block(2, 2, 2, 50, 0, 0);
+    auto faces = Ask(QZ_BODY_ask_faces, box);
+    BoolRun run;
+    Boolean(&run, box, {far}, Options(QZ_boolean_subtract_c));
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_no_clash_c);
+    EXPECT_FALSE(Alive(far));
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
+    // The older boolean reports the same case as 5072 and keeps the change.
+    QZ_tag_t far2 = Block(2, 2, 2, 50, 0, 0);
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    QZ_BODY_boolean_o_t o = Options(QZ_boolean_subtract_c);
+    EXPECT_EQ(QZ_BODY_boolean(box, 1, &far2, &o, &n, &bodies), QZ_ERROR_no_change);
+    EXPECT_FALSE(Alive(far2));
+    QZ_MEMORY_free(bodies);
+    QZ_ENTITY_delete(1, &box);
+  }
+  // An intersection of disjoint blocks leaves nothing: both are deleted.
+  {
+    QZ_tag_t a = Block(10, 10, 10, 0, 0, 0), b = Block(2, 2, 2, 50, 0, 0);
+    QZ_BODY_boolean_o_t o = Options(QZ_boolean_intersect_c);
+    o.empty_result = QZ_boolean_empty_result_report_c;
+    BoolRun run;
+    Boolean(&run, a, {b}, o);
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_no_result_c);
+    EXPECT_EQ(run.r.n_bodies, 0);
+    EXPECT_FALSE(Alive(a));
+    EXPECT_FALSE(Alive(b));
+  }
+  // Refusals change nothing.
+  QZ_tag_t box = Block(10, 10, 10, 0, 0, 0);
+  auto faces = Ask(QZ_BODY_ask_faces, box);
+  {
+    SCOPED_TRACE("a failed result");
+    QZ_tag_t tool = Block(4, 4, 4, 0, 0, 8);
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+    BoolRun run;
+    Boolean(&run, box, {tool}, Options(QZ_boolean_unite_c));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_failed_c);
+    ASSERT_EQ(run.r.n_problems, 1);
+    EXPECT_EQ(run.r.problems[0], QZ_boolean_problem_modeller_c);
+    EXPECT_TRUE(Alive(tool));
+    QZ_ENTITY_delete(1, &tool);
+  }
+  {
+    SCOPED_TRACE("a fenced sheet that does not cut through");
+    QZ_tag_t small = SheetZ(4, 4, 0, 0, 5);
+    QZ_BODY_boolean_o_t o = Options(QZ_boolean_subtract_c);
+    o.fence = QZ_boolean_fence_front_c;
+    BoolRun run;
+    Boolean(&run, box, {small}, o);
+    EXPECT_EQ(run.code, QZ_ERROR_sheet_not_through);
+    EXPECT_TRUE(Alive(small));
+    QZ_ENTITY_delete(1, &small);
+  }
+  {
+    SCOPED_TRACE("a wire tool");
+    QZ_tag_t line = 0, wire = 0;
+    QZ_LINE_sf_t l{{{{0, 0, 0}}, {{1, 0, 0}}}};
+    ASSERT_EQ(QZ_LINE_create(&l, &line), 0);
+    QZ_INTERVAL_t iv{{0, 5}};
+    ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &iv, &wire), 0);
+    BoolRun run;
+    Boolean(&run, box, {wire}, Options(QZ_boolean_unite_c));
+    EXPECT_EQ(run.code, QZ_ERROR_bad_boolean_tool);
+    QZ_ENTITY_delete(1, &wire);
+  }
+  {
+    SCOPED_TRACE("a tool in another partition");
+    QZ_tag_t here = 0, other = 0, tool = 0;
+    ASSERT_EQ(QZ_SESSION_ask_curr_partition(&here), 0);
+    ASSERT_EQ(QZ_PARTITION_create_empty(&other), 0);
+    ASSERT_EQ(QZ_PARTITION_set_current(other), 0);
+    tool = Block(4, 4, 4, 0, 0, 8);
+    ASSERT_EQ(QZ_PARTITION_set_current(here), 0);
+    BoolRun run;
+    Boolean(&run, box, {tool}, Options(QZ_boolean_unite_c));
+    EXPECT_EQ(run.code, QZ_ERROR_different_partitions);
+    QZ_ENTITY_delete(1, &tool);
+  }
+  {
+    SCOPED_TRACE("the fault hook, a dead tool and the target as its own tool");
+    QZ_tag_t tool = Block(4, 4, 4, 0, 0, 8);
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2", QZ_ERROR_modelling_failure), 0);
+    BoolRun a, b, c;
+    Boolean(&a, box, {tool}, Options(QZ_boolean_unite_c));
+    EXPECT_EQ(a.code, QZ_ERROR_modelling_failure);
+    EXPECT_TRUE(Alive(tool));
+    Boolean(&b, box, {box}, Options(QZ_boolean_unite_c));
+    EXPECT_EQ(b.code, QZ_ERROR_bad_argument);
+    QZ_ENTITY_delete(1, &tool);
+    Boolean(&c, box, {tool}, Options(QZ_boolean_unite_c));
+    EXPECT_EQ(c.code, QZ_ERROR_not_an_entity);
+  }
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
+  ExpectValid(box);
+  QZ_ENTITY_delete(1, &box);
+}
+
+TEST(KernelBoolean, UniteBodiesKeepsDisjointPiecesApart) {
+  QZ_tag_t a = Block(10, 10, 10, 0, 0, 0), b = Block(10, 10, 10, 5, 0, 5), far = Block(2, 2, 2, 50, 0, 0);
+  QZ_tag_t tools[] = {b, far};
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_unite_bodies(a, 2, tools, &n, &bodies), 0);
+  auto out = kfix::Take(n, bodies);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], a);
+  EXPECT_NEAR(Volume(a), 1000 + 1000 - 250, 1e-6);
+  EXPECT_NEAR(Volume(out[1]), 8, 1e-9);
+  for (QZ_tag_t t : out) {
+    ExpectValid(t);
+    QZ_ENTITY_delete(1, &t);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Local face changes inside solids: taper, moves, surface replacement, attaching geometry,
+// precision and the face check. Shapes are measured; every tag must survive.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+namespace {
+
+using kfix::Ask;
+using kfix::Volume;
+
+void ExpectSound(QZ_tag_t body) {
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(faults);
+}
+
+QZ_BOX_t Box(QZ_tag_t t) {
+  QZ_BOX_t b{};
+  EXPECT_EQ(QZ_TOPOL_find_box(t, &b), 0);
+  return b;
+}
+
+// Box 10 x 20 x 30 centred in x and y: the face at x = +5 and the edge it shares with the bottom.
+struct BoxSide {
+  QZ_tag_t box, side, bottom, hinge;
+};
+BoxSide MakeBoxSide() {
+  BoxSide b{kfix::MakeBox(), 0, 0, 0};
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, b.box)) {
+    QZ_BOX_t x = Box(f);
+    if (std::fabs(x.coord[0] - 5) < 1e-9 && std::fabs(x.coord[3] - 5) < 1e-9) b.side = f;
+    if (std::fabs(x.coord[5]) < 1e-9) b.bottom = f;
+  }
+  int n = 0;
+  QZ_tag_t *common = nullptr;
+  EXPECT_EQ(QZ_FACE_find_edges_common(b.side, b.bottom, &n, &common), 0);
+  EXPECT_EQ(n, 1);
+  b.hinge = n ? common[0] : 0;
+  QZ_MEMORY_free(common);
+  return b;
+}
+
+// Tapering the side about its bottom edge by a positive angle from the up direction: the top
+// of the side moves out by 30 tan(angle), so the volume grows by the wedge
+// 20 * 30 * 30 tan(angle) / 2.
+TEST(TaperTest, SideOfBoxLeansAboutItsBottomEdge) {
+  const double angle = 0.1;
+  BoxSide b = MakeBoxSide();
+  std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, b.box);
+  QZ_VECTOR_t up{{0, 0, 1}};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_taper(1, &b.side, &b.hinge, &up, angle, 1e-6, nullptr, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  EXPECT_NEAR(Volume(b.box), 6000 + 20 * 30 * 30 * std::tan(angle) / 2, 1e-6);
+  EXPECT_NEAR(Box(b.side).coord[3], 5 + 30 * std::tan(angle), 1e-6);
+  EXPECT_NEAR(Box(b.side).coord[0], 5, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.box), faces);
+  ExpectSound(b.box);
+  // Angle 0 brings it back square.
+  ASSERT_EQ(QZ_FACE_taper(1, &b.side, &b.hinge, &up, 0.0, 1e-6, nullptr, nullptr, &res), 0);
+  EXPECT_NEAR(Volume(b.box), 6000, 1e-6);
+  QZ_local_r_f(&res);
+}
+
+TEST(TaperTest, Refusals) {
+  BoxSide b = MakeBoxSide();
+  QZ_VECTOR_t along{{0, 1, 0}};  // the hinge's own direction
+  QZ_local_r_t res{};
+  EXPECT_EQ(QZ_FACE_taper(1, &b.side, &b.hinge, &along, 0.1, 1e-6, nullptr, nullptr, &res), QZ_ERROR_bad_argument);
+  QZ_tag_t cyl = kfix::MakeCylinder();
+  QZ_tag_t round = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, cyl)) {
+    QZ_tag_t s = 0;
+    QZ_class_t c = 0;
+    QZ_FACE_ask_surf(f, &s);
+    QZ_ENTITY_ask_class(s, &c);
+    if (c == QZ_CLASS_cyl) round = f;
+  }
+  QZ_VECTOR_t up{{0, 0, 1}};
+  EXPECT_EQ(QZ_FACE_taper(1, &round, &b.hinge, &up, 0.1, 1e-6, nullptr, nullptr, &res), QZ_ERROR_wrong_class);
+}
+
+TEST(FaceTransformTest, TranslateAndRotateFaces) {
+  BoxSide b = MakeBoxSide();
+  QZ_VECTOR_t d{{3, 0, 0}};
+  QZ_tag_t t = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&d, &t), 0);
+  ASSERT_EQ(QZ_FACE_transform(1, &b.side, &t, 1e-8, QZ_LOGICAL_false), 0);
+  EXPECT_NEAR(Volume(b.box), 13 * 20 * 30, 1e-6);
+  ExpectSound(b.box);
+  // Turning about the hinge by the taper's angle gives the same wedge as the taper.
+  QZ_VECTOR_t at{{5, 0, 0}}, axis{{0, 1, 0}};
+  BoxSide c = MakeBoxSide();
+  QZ_tag_t r = 0;
+  ASSERT_EQ(QZ_TRANSF_create_rotation(&at, &axis, 0.1, &r), 0);
+  QZ_TOPOL_track_r_t track{};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_transform_2(1, &c.side, &r, 1e-8, nullptr, &track, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  EXPECT_NEAR(Volume(c.box), 6000 + 20 * 30 * 30 * std::tan(0.1) / 2, 1e-6);
+  ASSERT_EQ(track.n_track_records, 1);
+  QZ_TOPOL_track_r_f(&track);
+  QZ_local_r_f(&res);
+}
+
+// A rotation by nothing moves no face: 5034, and the body is as it was.
+TEST(FaceTransformTest, NothingToMoveAnswers5034) {
+  BoxSide b = MakeBoxSide();
+  QZ_VECTOR_t at{{5, 0, 0}}, axis{{0, 1, 0}};
+  QZ_tag_t r = 0;
+  ASSERT_EQ(QZ_TRANSF_create_rotation(&at, &axis, 0.0, &r), 0);
+  EXPECT_EQ(QZ_FACE_transform(1, &b.side, &r, 1e-8, QZ_LOGICAL_false), QZ_ERROR_faces_unmoved);
+  EXPECT_EQ(QZ_ERROR_faces_unmoved, 5034);
+  EXPECT_NEAR(Volume(b.box), 6000, 1e-9);
+}
+
+// The side's plane replaced by one 2 further out, with either sense: the face keeps facing out.
+TEST(ReplaceSurfsTest, SensesAndSheets) {
+  for (QZ_logical_t sense : {QZ_LOGICAL_true, QZ_LOGICAL_false}) {
+    BoxSide b = MakeBoxSide();
+    QZ_PLANE_sf_t pl{{{{7, 0, 0}}, {{sense ? 1.0 : -1.0, 0, 0}}, {{0, 1, 0}}}};
+    QZ_tag_t plane = 0;
+    ASSERT_EQ(QZ_PLANE_create(&pl, &plane), 0);
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_FACE_replace_surfs_3(1, &b.side, &plane, &sense, 1e-8, nullptr, nullptr, &res), 0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c) << sense;
+    QZ_local_r_f(&res);
+    EXPECT_NEAR(Volume(b.box), 12 * 20 * 30, 1e-6);
+    ExpectSound(b.box);
+  }
+  // The wrong sense would turn the face inside out: refused, body kept.
+  BoxSide b = MakeBoxSide();
+  QZ_PLANE_sf_t pl{{{{7, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&pl, &plane), 0);
+  QZ_logical_t wrong = QZ_LOGICAL_false;
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_replace_surfs_3(1, &b.side, &plane, &wrong, 1e-8, nullptr, nullptr, &res), 0);
+  EXPECT_NE(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  EXPECT_NEAR(Volume(b.box), 6000, 1e-9);
+  // The older call keeps the side by itself.
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_replace_surfs(1, &b.side, &plane, 1e-8, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  EXPECT_NEAR(Volume(b.box), 12 * 20 * 30, 1e-6);
+  // A sheet's surface: the plane at x = 4.
+  QZ_AXIS2_sf_t frame{{{4, 0, 0}}, {{-1, 0, 0}}, {{0, 1, 0}}};
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(1, 1, &frame, &sheet), 0);
+  QZ_TOPOL_track_r_t track{};
+  ASSERT_EQ(QZ_FACE_replace_with_sheet(1, &b.side, sheet, nullptr, &track, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  EXPECT_NEAR(Volume(b.box), 9 * 20 * 30, 1e-6);
+  ASSERT_EQ(track.n_track_records, 1);
+  EXPECT_EQ(track.track_records[0].product_topols[0], b.side);
+  QZ_TOPOL_track_r_f(&track);
+  QZ_local_r_f(&res);
+}
+
+TEST(FaceChangeTest, OffsetAndMoveInOneStep) {
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t top = 0, side = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box)) {
+    QZ_BOX_t x = Box(f);
+    if (std::fabs(x.coord[2] - 30) < 1e-9) top = f;
+    if (std::fabs(x.coord[0] - 5) < 1e-9 && std::fabs(x.coord[3] - 5) < 1e-9) side = f;
+  }
+  QZ_VECTOR_t d{{5, 0, 0}};
+  QZ_tag_t t = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&d, &t), 0);
+  QZ_FACE_change_t changes[2] = {{QZ_FACE_change_offset_c, 10.0, 0, 0, 0}, {QZ_FACE_change_transform_c, 0, t, 0, 0}};
+  QZ_tag_t faces[2] = {top, side};
+  int index[2] = {0, 1};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_change(2, faces, index, 2, changes, 1e-8, nullptr, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  EXPECT_NEAR(Volume(box), 15 * 20 * 40, 1e-6);
+  ExpectSound(box);
+}
+
+// Detach, attach points, attach a line through them: the top edge of the box's side moves.
+TEST(AttachTest, VertexPointsThenEdgeCurve) {
+  BoxSide b = MakeBoxSide();
+  QZ_tag_t top_edge = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, b.side))
+    if (std::fabs(Box(e).coord[2] - 30) < 1e-9) top_edge = e;
+  ASSERT_NE(top_edge, 0);
+  QZ_tag_t verts[2];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(top_edge, verts), 0);
+  ASSERT_EQ(QZ_TOPOL_detach_geom(1, &top_edge), 0);
+  QZ_logical_t gone = 0;
+  ASSERT_EQ(QZ_TOPOL_is_detached(top_edge, &gone), 0);
+  EXPECT_TRUE(gone);
+  QZ_tag_t pts[2];
+  for (int i = 0; i < 2; ++i) {
+    QZ_tag_t p = 0;
+    QZ_POINT_sf_t old{};
+    ASSERT_EQ(QZ_VERTEX_ask_point(verts[i], &p), 0);
+    ASSERT_EQ(QZ_POINT_ask(p, &old), 0);
+    old.position.coord[2] = 25;  // down the side face's plane
+    ASSERT_EQ(QZ_POINT_create(&old, &pts[i]), 0);
+  }
+  ASSERT_EQ(QZ_VERTEX_attach_points(2, verts, pts), 0);
+  QZ_LINE_sf_t lsf{{{{5, 0, 25}}, {{0, 1, 0}}}};
+  QZ_tag_t line = 0;
+  ASSERT_EQ(QZ_LINE_create(&lsf, &line), 0);
+  ASSERT_EQ(QZ_EDGE_attach_curves(1, &top_edge, &line), 0);
+  ASSERT_EQ(QZ_TOPOL_is_detached(top_edge, &gone), 0);
+  EXPECT_FALSE(gone);
+  EXPECT_NEAR(Box(top_edge).coord[5], 25, 1e-9);
+  QZ_tag_t curve = 0;
+  ASSERT_EQ(QZ_EDGE_ask_curve(top_edge, &curve), 0);
+  QZ_class_t c = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(curve, &c), 0);
+  EXPECT_EQ(c, QZ_CLASS_line);
+}
+
+TEST(PrecisionTest, SetResetAndAsk) {
+  QZ_tag_t box = kfix::MakeBox();
+  std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, box);
+  QZ_tag_t e = edges[0];
+  ASSERT_EQ(QZ_EDGE_set_precision(e, 1e-4), 0);
+  double p = 0;
+  ASSERT_EQ(QZ_EDGE_ask_precision(e, &p), 0);
+  EXPECT_NEAR(p, 1e-4, 1e-12);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, box), edges);
+  int state = 0;
+  ASSERT_EQ(QZ_EDGE_reset_precision(e, &state), 0);
+  EXPECT_EQ(state, QZ_reset_prec_ok_c);
+  ASSERT_EQ(QZ_EDGE_ask_precision(e, &p), 0);
+  EXPECT_LT(p, 1e-6);
+  QZ_tag_t v = Ask(QZ_BODY_ask_vertices, box)[0];
+  ASSERT_EQ(QZ_VERTEX_set_precision(v, 1e-5), 0);
+  ASSERT_EQ(QZ_VERTEX_ask_precision(v, &p), 0);
+  EXPECT_NEAR(p, 1e-5, 1e-12);
+  EXPECT_EQ(QZ_EDGE_set_precision(e, -1), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_EDGE_set_precision(box, 1e-5), QZ_ERROR_wrong_class);
+  int status = 0;
+  ASSERT_EQ(QZ_EDGE_repair(1, &e, nullptr, &status), 0);
+  EXPECT_EQ(status, QZ_EDGE_repair_ok_c);
+  ExpectSound(box);
+}
+
+// A sound face has no faults; 13803, 13823 and 13826 come back through the fault hook's
+// partner on the check itself only when geometry makes them, so the hook stands in here.
+TEST(FaceCheckTest, SoundFaceAndHookedFailure) {
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t f = Ask(QZ_BODY_ask_faces, box)[0];
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  ASSERT_EQ(QZ_FACE_check(f, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(faults);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_check", QZ_ERROR_exception), 0);
+  EXPECT_EQ(QZ_FACE_check(f, nullptr, &n, &faults), QZ_ERROR_exception);
+  EXPECT_EQ(QZ_FACE_check(box, nullptr, &n, &faults), QZ_ERROR_wrong_class);
+}
+
+TEST(ConstructionTest, CurvesAndSurfacesOfThePart) {
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_LINE_sf_t lsf{{{{0, 0, 0}}, {{1, 0, 0}}}};
+  QZ_PLANE_sf_t psf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_POINT_sf_t ptsf{{{1, 2, 3}}};
+  QZ_tag_t g[3];
+  ASSERT_EQ(QZ_LINE_create(&lsf, &g[0]), 0);
+  ASSERT_EQ(QZ_PLANE_create(&psf, &g[1]), 0);
+  ASSERT_EQ(QZ_POINT_create(&ptsf, &g[2]), 0);
+  ASSERT_EQ(QZ_PART_add_geoms(box, 3, g), 0);
+  EXPECT_EQ(Ask(QZ_PART_ask_construction_curves, box), std::vector<QZ_tag_t>{g[0]});
+  EXPECT_EQ(Ask(QZ_PART_ask_construction_surfs, box), std::vector<QZ_tag_t>{g[1]});
+  ASSERT_EQ(QZ_PART_remove_geoms(box, 1, &g[1]), 0);
+  EXPECT_TRUE(Ask(QZ_PART_ask_construction_surfs, box).empty());
+  int id = 0;
+  QZ_tag_t found = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_identifier(g[0], &id), 0);
+  ASSERT_EQ(QZ_PART_find_entity_by_ident(box, QZ_CLASS_curve, id, &found), 0);
+  EXPECT_EQ(found, g[0]);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Repairs: redundant topology, face deletion with and without healing, faces and holes taken out
+// of sheets, sewing.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+namespace kbt {
+QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
+QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down);
+QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
+std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value);
+QZ_tag_t Def(const char *name);
+void Put(QZ_tag_t owner, QZ_tag_t def, int value);
+std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
+void ExpectValid(QZ_tag_t body);
+double Area(QZ_tag_t topol);
+bool Alive(QZ_tag_t t);
+}  // namespace kbt
+
+namespace {
+
+using namespace kbt;
+using kfix::Ask;
+using kfix::Volume;
+
+int TypeOf(QZ_tag_t body) {
+  int t = 0;
+  EXPECT_EQ(QZ_BODY_ask_type(body, &t), 0);
+  return t;
+}
+
+// Two plates side by side united without merging: 10 faces, the tops apart.
+QZ_tag_t UnmergedPlates(QZ_tag_t *flange_top) {
+  QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0), flange = Block(10, 20, 2, 15, 0, 0);
+  *flange_top = FaceAt(flange, 2, 2);
+  QZ_BODY_boolean_o_t o;
+  QZ_BODY_boolean_o_m(&o);
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(plate, 1, &flange, &o, nullptr, &r), 0);
+  QZ_boolean_r_f(&r);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 10u);
+  return plate;
+}
+
+TEST(KernelRepair, DeleteRedundantHonoursTheNoMergeMarker) {
+  QZ_tag_t mark = Def("test/kb_mark");
+  for (bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "marked edge" : "no marker");
+    QZ_tag_t flange_top = 0;
+    QZ_tag_t plate = UnmergedPlates(&flange_top);
+    auto tops = FacesAt(plate, 2, 2);
+    ASSERT_EQ(tops.size(), 2u);
+    Put(tops[0], mark, 1);
+    Put(tops[1], mark, 2);
+    if (marked) {
+      QZ_tag_t no_merge = 0, a = 0;
+      QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &no_merge);
+      int n = 0;
+      QZ_tag_t *common = nullptr;
+      ASSERT_EQ(QZ_FACE_find_edges_common(tops[0], tops[1], &n, &common), 0);
+      ASSERT_EQ(n, 1);
+      ASSERT_EQ(QZ_ATTRIB_create_empty(common[0], no_merge, &a), 0);
+      QZ_MEMORY_free(common);
+    }
+    ASSERT_EQ(QZ_TOPOL_delete_redundant(plate), 0);
+    ExpectValid(plate);
+    EXPECT_NEAR(Volume(plate), 1200, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), marked ? 7u : 6u);
+    auto after = FacesAt(plate, 2, 2);
+    if (!marked) {
+      ASSERT_EQ(after.size(), 1u);
+      EXPECT_EQ(after[0], tops[0]);  // the first keeps its tag and carries both attributes
+      EXPECT_EQ(Values(after[0], mark), (std::vector<int>{1, 2}));
+      EXPECT_FALSE(Alive(tops[1]));
+    } else {
+      EXPECT_EQ(after.size(), 2u);
+    }
+    QZ_ENTITY_delete(1, &plate);
+  }
+}
+
+TEST(KernelRepair, FaceDeleteHealsOrOpens) {
+  // A block with a 10 x 10 x 5 pocket: deleting the pocket's five faces heals the top again.
+  QZ_tag_t box = Block(20, 20, 10, 0, 0, 0), pocket = Block(10, 10, 10, 0, 0, 5);
+  QZ_tag_t top = FaceAt(box, 2, 10);
+  QZ_BODY_boolean_o_t o;
+  QZ_BODY_boolean_o_m(&o);
+  o.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t r{};
+  ASSERT_EQ(QZ_BODY_boolean_2(box, 1, &pocket, &o, nullptr, &r), 0);
+  QZ_boolean_r_f(&r);
+  std::vector<QZ_tag_t> pocket_faces;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(f, &b);
+    if (b.coord[0] > -5 - 1e-9 && b.coord[3] < 5 + 1e-9 && b.coord[1] > -5 - 1e-9 && b.coord[4] < 5 + 1e-9)
+      pocket_faces.push_back(f);
+  }
+  ASSERT_EQ(pocket_faces.size(), 5u);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_FACE_delete(5, pocket_faces.data(), QZ_FACE_heal_yes_c, 0, 1, &n, &bodies), 0);
+  EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{box});
+  ExpectValid(box);
+  EXPECT_NEAR(Volume(box), 4000, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
+  EXPECT_EQ(FaceAt(box, 2, 10), top);
+  for (QZ_tag_t f : pocket_faces) EXPECT_FALSE(Alive(f));
+
+  // Without healing the solid opens into a sheet of the five other faces.
+  ASSERT_EQ(QZ_FACE_delete(1, &top, QZ_FACE_heal_no_c, 0, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(TypeOf(box), QZ_BODY_type_sheet_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 5u);
+  ExpectValid(box);
+  // Refusals: a bad heal token, faces of two bodies.
+  QZ_tag_t other = Block(2, 2, 2, 50, 0, 0);
+  QZ_tag_t two[] = {FaceAt(box, 2, 0), FaceAt(other, 2, 0)};
+  EXPECT_EQ(QZ_FACE_delete(1, two, 99, 0, 1, nullptr, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_delete(2, two, QZ_FACE_heal_yes_c, 0, 1, nullptr, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t all[] = {box, other};
+  QZ_ENTITY_delete(2, all);
+}
+
+TEST(KernelRepair, SheetFacesAndHoles) {
+  // A 20 x 20 sheet split by an imprinted line: deleting one half leaves the other; deleting the
+  // last face leaves its edges as a wire.
+  QZ_tag_t sheet = SheetZ(20, 20, 0, 0, 0, false);
+  QZ_tag_t line = 0;
+  QZ_LINE_sf_t l{{{{0, 0, 0}}, {{0, 1, 0}}}};
+  ASSERT_EQ(QZ_LINE_create(&l, &line), 0);
+  ASSERT_EQ(QZ_BODY_imprint_curve(sheet, line, -50, 50, nullptr, nullptr, nullptr, nullptr), 0);
+  auto faces = Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 2u);
+  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(faces[1]), 0);
+  EXPECT_EQ(TypeOf(sheet), QZ_BODY_type_sheet_c);
+  EXPECT_NEAR(Area(sheet), 200, 1e-6);
+  ExpectValid(sheet);
+  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(faces[0]), 0);
+  EXPECT_EQ(TypeOf(sheet), QZ_BODY_type_wire_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, sheet).size(), 4u);
+  QZ_ENTITY_delete(1, &sheet);
+
+  // A sheet with a square hole: its inner loop goes, the outer one cannot.
+  QZ_tag_t holed = SheetZ(20, 20, 0, 0, 0, false), cut = SheetZ(4, 4, 0, 0, 0, false);
+  QZ_BODY_boolean_o_t o;
+  QZ_BODY_boolean_o_m(&o);
+  o.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t r{};
+  ASSERT_EQ(QZ_BODY_boolean_2(holed, 1, &cut, &o, nullptr, &r), 0);
+  QZ_boolean_r_f(&r);
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_BODY_ask_first_face(holed, &face), 0);
+  EXPECT_NEAR(Area(face), 384, 1e-6);
+  QZ_tag_t inner = 0, outer = 0;
+  for (QZ_tag_t lp : Ask(QZ_FACE_ask_loops, face)) {
+    int type = 0;
+    QZ_LOOP_ask_type(lp, &type);
+    (type == QZ_LOOP_type_inner_c ? inner : outer) = lp;
+  }
+  ASSERT_TRUE(inner && outer);
+  EXPECT_EQ(QZ_LOOP_delete_from_sheet_body(outer), QZ_ERROR_not_in_sheet);
+  ASSERT_EQ(QZ_LOOP_delete_from_sheet_body(inner), 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, holed), std::vector<QZ_tag_t>{face});
+  EXPECT_NEAR(Area(face), 400, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, holed).size(), 4u);
+  ExpectValid(holed);
+  QZ_ENTITY_delete(1, &holed);
+  QZ_ENTITY_delete(1, &line);
+}
+
+TEST(KernelRepair, SewSixSheetsIntoASolid) {
+  QZ_tag_t box = Block(10, 20, 30, 0, 0, 0);
+  std::vector<QZ_tag_t> sheets;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box)) {
+    QZ_tag_t s = 0;
+    ASSERT_EQ(QZ_FACE_make_sheet_body(1, &f, &s), 0);
+    sheets.push_back(s);
+  }
+  QZ_ENTITY_delete(1, &box);
+  QZ_BODY_sew_bodies_o_t o{6, 1, QZ_BODY_sewing_any_c, QZ_BODY_sewing_remove_poss_c, 1, 24190, 24240, 1, nullptr};
+  int n = 0;
+  QZ_tag_t *sewn = nullptr;
+  ASSERT_EQ(QZ_BODY_sew_bodies(6, sheets.data(), 1e-6, &o, &n, &sewn), 0);
+  auto out = kfix::Take(n, sewn);
+  ASSERT_EQ(out, std::vector<QZ_tag_t>{sheets[0]});
+  EXPECT_EQ(TypeOf(sheets[0]), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(Volume(sheets[0]), 6000, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheets[0]).size(), 6u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, sheets[0]).size(), 12u);
+  for (size_t i = 1; i < sheets.size(); ++i) EXPECT_FALSE(Alive(sheets[i]));
+  ExpectValid(sheets[0]);
+  QZ_ENTITY_delete(1, &sheets[0]);
+
+  // Sheets far apart cannot be sewn and stay as they were.
+  QZ_tag_t apart[] = {SheetZ(2, 2, 0, 0, 0, false), SheetZ(2, 2, 50, 0, 0, false)};
+  EXPECT_EQ(QZ_BODY_sew_bodies(2, apart, 1e-6, &o, &n, &sewn), QZ_ERROR_cant_sew);
+  EXPECT_TRUE(Alive(apart[0]) && Alive(apart[1]));
+  QZ_ENTITY_delete(2, apart);
+}
+
+}  // namespace

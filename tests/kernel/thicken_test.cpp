@@ -1,0 +1,146 @@
+// Thickening sheets into solids: volume and position by measurement, sheet faces paired with
+// their back faces, side faces traced to boundary edges, and failures that leave the sheet.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+namespace {
+
+using kfix::Ask;
+using kfix::Take;
+using kfix::Volume;
+
+void ExpectSound(QZ_tag_t body) {
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(faults);
+}
+
+QZ_tag_t Rectangle() {
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
+  return sheet;
+}
+
+QZ_BOX_t Box(QZ_tag_t t) {
+  QZ_BOX_t b{};
+  EXPECT_EQ(QZ_TOPOL_find_box(t, &b), 0);
+  return b;
+}
+
+static_assert(sizeof(QZ_BODY_thicken_o_t) == 112, "the thicken options record is 112 bytes");
+
+// Front moves the sheet face up along its normal, back goes below: the solid spans
+// [-back, front] in z, the sheet face keeps its tag on top and its pair is the bottom.
+TEST(ThickenTest, BothWaysPairsSheetFacesWithBackFaces) {
+  struct Case {
+    double front, back;
+  } cases[] = {{0.0, 1.5}, {1.0, 0.5}, {2.0, 0.0}};
+  for (const Case &c : cases) {
+    QZ_tag_t sheet = Rectangle();
+    QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
+    int n = 0;
+    QZ_tag_t *src = nullptr, *back = nullptr;
+    ASSERT_EQ(QZ_BODY_thicken(sheet, c.front, c.back, 1e-8, QZ_LOGICAL_false, &n, &src, &back), 0);
+    std::vector<QZ_tag_t> sources = Take(n, src), backs = Take(n, back);
+    EXPECT_NEAR(Volume(sheet), 40.0 * (c.front + c.back), 1e-6);
+    QZ_BOX_t b = Box(sheet);
+    EXPECT_NEAR(b.coord[2], -c.back, 1e-6);
+    EXPECT_NEAR(b.coord[5], c.front, 1e-6);
+    ExpectSound(sheet);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0], face);
+    EXPECT_NEAR(Box(face).coord[2], c.front, 1e-6);
+    EXPECT_NEAR(Box(backs[0]).coord[5], -c.back, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 6u);
+  }
+}
+
+TEST(ThickenTest, NewerThickenTracksFacesAndSides) {
+  QZ_tag_t sheet = Rectangle();
+  QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
+  std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, sheet);
+  QZ_BODY_thicken_o_t o{};
+  o.o_t_version = 9;
+  o.check_fa_fa = QZ_check_fa_fa_yes_c;
+  QZ_TOPOL_track_r_t track{};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(sheet, 0.0, 1.0, 1e-8, &o, &track, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  int face_pairs = 0, sides = 0;
+  for (int i = 0; i < track.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &r = track.track_records[i];
+    ASSERT_EQ(r.track, QZ_TOPOL_track_derive_c);
+    ASSERT_EQ(r.n_original_topols, 1);
+    ASSERT_EQ(r.n_product_topols, 1);
+    if (r.original_classes[0] == QZ_CLASS_face) {
+      EXPECT_EQ(r.original_topols[0], face);
+      ++face_pairs;
+    } else {
+      EXPECT_NE(std::find(edges.begin(), edges.end(), r.original_topols[0]), edges.end());
+      // The side face holds the boundary edge it grew from.
+      std::vector<QZ_tag_t> fe = Ask(QZ_FACE_ask_edges, r.product_topols[0]);
+      EXPECT_NE(std::find(fe.begin(), fe.end(), r.original_topols[0]), fe.end());
+      ++sides;
+    }
+  }
+  EXPECT_EQ(face_pairs, 1);
+  EXPECT_EQ(sides, 4);
+  QZ_TOPOL_track_r_f(&track);
+  QZ_local_r_f(&res);
+  EXPECT_EQ(track.n_track_records, 0);
+}
+
+// A half cylinder sheet of radius 2 thickened inward by more than its radius cannot be made.
+TEST(ThickenTest, FailureLeavesTheSheet) {
+  QZ_CYL_sf_t cyl{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 2.0};
+  QZ_tag_t surf = 0, sheet = 0;
+  ASSERT_EQ(QZ_CYL_create(&cyl, &surf), 0);
+  QZ_UVBOX_t uv{{0, 0, M_PI, 5}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(surf, &uv, &sheet), 0);
+  std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, sheet);
+  int n = 0;
+  QZ_error_t e = QZ_BODY_thicken(sheet, 0.0, 3.0, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr);
+  EXPECT_TRUE(e == QZ_ERROR_offset_failed || e == QZ_ERROR_thicken_failed) << e;
+  int type = 0;
+  ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_sheet_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet), before);
+  // The newer thicken answers through its status.
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(sheet, 0.0, 3.0, 1e-8, nullptr, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_bad_thicken_c);
+  QZ_local_r_f(&res);
+  ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_sheet_c);
+  // Outward it works: a half tube of radii 2 and 3.
+  ASSERT_EQ(QZ_BODY_thicken(sheet, 1.0, 0.0, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr), 0);
+  EXPECT_NEAR(Volume(sheet), M_PI / 2 * (9 - 4) * 5, 1e-4);
+  ExpectSound(sheet);
+}
+
+TEST(ThickenTest, StatusesThroughTheFaultHook) {
+  // 5035, 1037 and 5032 are the codes callers retry on; each comes back unchanged.
+  for (QZ_error_t code : {QZ_ERROR_thicken_failed, QZ_ERROR_offset_failed, QZ_ERROR_face_face_clash}) {
+    QZ_tag_t sheet = Rectangle();
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_thicken", code), 0);
+    int n = 0;
+    EXPECT_EQ(QZ_BODY_thicken(sheet, 0, 1, 1e-8, QZ_LOGICAL_true, &n, nullptr, nullptr), code);
+    int type = 0;
+    ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);
+    EXPECT_EQ(type, QZ_BODY_type_sheet_c);
+  }
+  QZ_tag_t box = kfix::MakeBox();
+  int n = 0;
+  EXPECT_EQ(QZ_BODY_thicken(box, 0, 1, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr), QZ_ERROR_bad_body_type);
+  QZ_tag_t sheet = Rectangle();
+  EXPECT_EQ(QZ_BODY_thicken(sheet, 0, 0, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr), QZ_ERROR_bad_size);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "sheetmetal_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+
+#include "core/face_normals.h"
+#include "core/vector_values.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/layer_pairing.h"
+
+namespace smfix {
+namespace {
+
+// A block lx by ly by lz centred on (x, y) in x and y, standing on z.
+QZ_tag_t Block(double x, double y, double z, double lx, double ly, double lz) {
+  QZ_AXIS2_sf_t basis{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_block(lx, ly, lz, &basis, &body), 0);
+  return body;
+}
+
+QZ_tag_t CylinderAlongY(double radius) {
+  QZ_AXIS2_sf_t basis{{{0, 0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, 10, &basis, &body), 0);
+  return body;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+}  // namespace
+
+QZ_tag_t MakePlateSolid(double w, double d, double t) {
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_block(w, d, t, nullptr, &body), 0);
+  return body;
+}
+
+Plate MakePlate(double w, double d, double t) {
+  Plate p;
+  p.body = MakePlateSolid(w, d, t);
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  EXPECT_EQ(QZ_BODY_ask_faces(p.body, &n, &faces), 0);
+  for (int i = 0; i < n; ++i) {
+    double normal[3];
+    if (!TWGetFaceNormalAtPoint(faces[i], nullptr, normal)) continue;
+    if (Near(normal[2], -1)) p.bottom = faces[i];
+    if (Near(normal[2], 1)) p.top = faces[i];
+  }
+  QZ_MEMORY_free(faces);
+  EXPECT_EQ(TWSMPairLayerFaces(p.bottom, p.top), 0);
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(p.body, t));
+  return p;
+}
+
+LBracket MakeLBracketSolid() {
+  LBracket l;
+  // Quarter of a tube about y through (0, 2): x >= 0 and z <= 2.
+  QZ_tag_t tube = CylinderAlongY(2);
+  const QZ_tag_t cuts[3] = {CylinderAlongY(1), Block(-3, 5, -1, 6, 12, 6), Block(0, 5, 2, 6, 12, 6)};
+  EXPECT_EQ(QZ_TEST_boolean(tube, 3, cuts, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  l.body = Block(-5, 5, 0, 10, 10, 1);
+  const QZ_tag_t tools[2] = {tube, Block(1.5, 5, 2, 1, 10, 10)};
+  EXPECT_EQ(QZ_TEST_boolean(l.body, 2, tools, QZ_TEST_unite_c, QZ_LOGICAL_true), 0);
+
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  EXPECT_EQ(QZ_BODY_ask_faces(l.body, &n, &faces), 0);
+  for (int i = 0; i < n; ++i) {
+    const QZ_tag_t f = faces[i];
+    double radius = 0;
+    if (TWSMGetCylinderFaceRadius(f, &radius) == 0) {
+      (Near(radius, 2) ? l.outerBend : l.innerBend) = f;
+      continue;
+    }
+    double p[3], normal[3];
+    if (TWGetFaceMidPointAndNormal(f, p, normal) != 0) continue;
+    if (Near(normal[2], -1)) l.outerFlat1 = f;
+    else if (Near(normal[2], 1) && Near(p[2], 1)) l.innerFlat1 = f;
+    else if (Near(normal[2], 1)) l.end2 = f;
+    else if (Near(normal[0], 1)) l.outerFlat2 = f;
+    else if (Near(normal[0], -1) && Near(p[0], 1)) l.innerFlat2 = f;
+    else if (Near(normal[0], -1)) l.end1 = f;
+  }
+  QZ_MEMORY_free(faces);
+  return l;
+}
+
+LBracket MakeLBracket() {
+  LBracket l = MakeLBracketSolid();
+  TWTmat identity;
+  TWInitIdentityTmat(&identity);
+  EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat1, l.innerFlat1), 0);
+  EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat2, l.innerFlat2), 0);
+  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(l.outerBend, l.innerBend, 0.5, 1.0, &identity));
+  // The bend's angle and its two sides, on each layer.
+  const QZ_tag_t sides[2][3] = {{l.outerBend, l.outerFlat1, l.outerFlat2}, {l.innerBend, l.innerFlat1, l.innerFlat2}};
+  for (const auto &s : sides) {
+    int bend = 0;
+    TWSMID face1{}, face2{};
+    EXPECT_TRUE(TWGetSMBendAttributeTag(s[0], &bend));
+    EXPECT_EQ(TWSMGetSMID(s[1], &face1), 0);
+    EXPECT_EQ(TWSMGetSMID(s[2], &face2), 0);
+    EXPECT_EQ(TWSMFABAttrSetBendAngle(&bend, 3.141592653589793 / 2, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetFace1Id(&bend, &face1, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetFace2Id(&bend, &face2, 1), 0);
+  }
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(l.body, 1.0));
+  return l;
+}
+
+}  // namespace smfix

@@ -1,0 +1,37 @@
+// Small sheet-metal parts built with kernel calls and given their face and bend attributes by
+// the sheet-metal services: a plate and an L-bracket.
+#pragma once
+
+#include <qz/qz.h>
+
+namespace smfix {
+
+// A plate w by d by t standing on the origin (z from 0 to t), centred in x and y. The bottom
+// face (z = 0) is layer 1, the top face layer 2, paired; the body is marked sheet metal of
+// thickness t.
+struct Plate {
+  QZ_tag_t body = 0;
+  QZ_tag_t bottom = 0;
+  QZ_tag_t top = 0;
+};
+Plate MakePlate(double w = 20, double d = 10, double t = 1);
+// The plate's solid only, without attributes.
+QZ_tag_t MakePlateSolid(double w = 20, double d = 10, double t = 1);
+
+// Two flanges joined by a 90 degree bend of inner radius 1, thickness 1, width 10 (y from 0 to
+// 10), neutral factor 0.5: a horizontal flange x from -10 to 0, z from 0 to 1, the bend about
+// the axis x = 0, z = 2, and a vertical flange x from 1 to 2, z from 2 to 12. Layer 1 is the
+// outer side (z = 0, the radius-2 cylinder, x = 2), layer 2 the inner side. Volume
+// 200 + 7.5 pi, 10 faces.
+struct LBracket {
+  QZ_tag_t body = 0;
+  QZ_tag_t outerFlat1 = 0, innerFlat1 = 0;  // horizontal flange: z = 0 and z = 1
+  QZ_tag_t outerBend = 0, innerBend = 0;    // radius 2 and radius 1
+  QZ_tag_t outerFlat2 = 0, innerFlat2 = 0;  // vertical flange: x = 2 and x = 1
+  QZ_tag_t end1 = 0, end2 = 0;              // x = -10 and z = 12
+};
+LBracket MakeLBracket();
+// The L-bracket's solid with its faces found, without attributes.
+LBracket MakeLBracketSolid();
+
+}  // namespace smfix
