@@ -251,8 +251,7 @@ TEST(PrecisionTest, SetResetAndAsk) {
   ExpectSound(box);
 }
 
-// A sound face has no faults; 13803, 13823 and 13826 come back through the fault hook's
-// partner on the check itself only when geometry makes them, so the hook stands in here.
+// A sound face has no faults; a failing check passes its code back.
 TEST(FaceCheckTest, SoundFaceAndHookedFailure) {
   QZ_tag_t box = kfix::MakeBox();
   QZ_tag_t f = Ask(QZ_BODY_ask_faces, box)[0];

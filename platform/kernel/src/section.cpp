@@ -4,9 +4,14 @@
 #include "geometry_access.h"
 #include "topo_view.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <Bnd_Box.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
+
+#include <algorithm>
 
 using namespace qzk;
 
@@ -131,10 +136,21 @@ extern "C" QZ_error_t QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, 
     Handle(Geom_Surface) f;
     if (QZ_error_t e = need(s, surf, QZ_CLASS_surf, nullptr)) return e;
     if (QZ_error_t e = get_surface(s, surf, &f)) return e;
+    const Slot *ts = nullptr;
+    if (QZ_error_t e = need(s, target, QZ_CLASS_body, &ts)) return e;
+    // Unbounded directions are cut down to a span well beyond the target.
+    Bnd_Box box;
+    BRepBndLib::Add(body_data(s, target)->shape, box);
+    if (box.IsVoid()) return QZ_ERROR_bad_body_type;
+    gp_Pnt lo = box.CornerMin(), hi = box.CornerMax();
+    double span = 2 * lo.Distance(hi) + 1;
+    double u0 = 0, v0 = 0;
+    GeomAPI_ProjectPointOnSurf proj(gp_Pnt((lo.XYZ() + hi.XYZ()) / 2), f);
+    if (proj.NbPoints()) proj.LowerDistanceParameters(u0, v0);
     double u1, u2, v1, v2;
     f->Bounds(u1, u2, v1, v2);
-    clamp_range(u1, u2);
-    clamp_range(v1, v2);
+    if (Precision::IsInfinite(u1) || Precision::IsInfinite(u2)) u1 = u0 - span, u2 = u0 + span;
+    if (Precision::IsInfinite(v1) || Precision::IsInfinite(v2)) v1 = v0 - span, v2 = v0 + span;
     BRepBuilderAPI_MakeFace mf(f, u1, u2, v1, v2, Precision::Confusion());
     if (!mf.IsDone()) return QZ_ERROR_modelling_failure;
     return section(s, target, mf.Face(), options, false, nullptr, results);

@@ -233,7 +233,7 @@ QZ_error_t QZ_BODY_section_with_sheet_2(QZ_tag_t target, QZ_tag_t sheet, const Q
                                         QZ_TOPOL_track_r_t *tracking, QZ_section_r_t *results);
 QZ_error_t QZ_BODY_section_with_sheet(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
                                       QZ_section_r_t *results);
-/* The same with a surface (unbounded ones clamped to the kernel's size box). */
+/* The same with a surface; its unbounded directions reach well beyond the target. */
 QZ_error_t QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, const QZ_BODY_section_o_t *options,
                                      QZ_section_r_t *results);
 

@@ -138,24 +138,9 @@ QZ_error_t QZ_PART_ask_construction_surfs(QZ_tag_t part, int *n_surfs, QZ_tag_t 
 /* ---- Euler operations (every entity that survives keeps its tag) ---- */
 /* Deletes an edge between two different faces and one of them: with delete_positive true the
  * face of the edge's positive fin goes and its area joins the other face, else the face of
- * the negative fin goes. The surviving face keeps its surface. */
+ * the negative fin goes. The surviving face keeps its tag and its surface, which must be a
+ * plane (QZ_ERROR_modelling_failure otherwise); the joined loop is not checked against it. */
 QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t delete_positive);
-/* Shrinks the edge away: its vertex other than the given one merges into the given one. */
-QZ_error_t QZ_EDGE_euler_merge_vertices(QZ_tag_t edge, QZ_tag_t vertex);
-/* Joins the two edges at a vertex with exactly two edges into the first one (the one whose
- * curve the vertex is not the start of ... the edge the caller names); the vertex goes. */
-QZ_error_t QZ_VERTEX_euler_merge_edges(QZ_tag_t vertex, QZ_tag_t edge);
-/* Splits the edge at its parameter middle: the edge keeps its start, new_edge runs from the
- * new vertex to the old end. */
-QZ_error_t QZ_EDGE_euler_split(QZ_tag_t edge, QZ_tag_t *new_vertex, QZ_tag_t *new_edge);
-/* Splits the face of the loop with a straight edge from the end of fin1 to the end of fin2;
- * the side that holds fin1's successor becomes the new face. */
-QZ_error_t QZ_LOOP_euler_make_edge_face(QZ_tag_t loop, QZ_tag_t fin1, QZ_tag_t fin2, QZ_tag_t *new_edge,
-                                        QZ_tag_t *new_face);
-/* Deletes a spur vertex (one edge, the edge lies inside one face) with its edge. */
-QZ_error_t QZ_VERTEX_euler_delete(QZ_tag_t vertex);
-/* Deletes acorn vertices (vertices with no edge) from their bodies. */
-QZ_error_t QZ_VERTEX_delete_acorn(int n_vertices, const QZ_tag_t *vertices);
 
 #ifdef __cplusplus
 }
