@@ -8,6 +8,7 @@
 
 #include "core/common.h"
 #include "core/face_normals.h"
+#include "core/kernel_array.h"
 #include "core/query_topology.h"
 #include "core/vector_values.h"
 #include "moniker/fab_accessors.h"
@@ -70,6 +71,95 @@ int EdgeDirectionInFace(int face, int edge, bool chord, double direction[3], dou
   TWNormaliseVector(d, d);
   if (direction) TWAssignXYZ(direction, d);
   return 1;
+}
+
+// Sample counts along the other edges of a wire double up to this limit.
+constexpr int kWireNormalSampleLimit = 200;
+
+struct EdgeCurve {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2]{};
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+};
+
+int AskEdgeCurve(int edge, EdgeCurve *g) {
+  return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->klass, g->ends, &g->interval, &g->sense);
+}
+
+// Unit vector in the plane of the edge's thickness face, square to the edge, pointing out of
+// that face. 1 (output untouched when the edge has no fin there), 5 for a curved thickness
+// face, 0 on a failed query.
+int InPlaneDirectionAcrossEdge(int edge, double direction[3]) {
+  if (!edge) return 0;
+  int thickness = 0, second = 0;
+  if (TWSMFindThicknessFaces(edge, &thickness, &second) != 0) return 0;
+  double n[3];
+  if (!TWGetFaceNormalAtPoint(thickness, nullptr, n)) return TW_NOT_PLANAR;
+  int fin = 0;
+  if (TWFindFinOfEdgeOnFace(edge, thickness, &fin) != 0) return 1;
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_VECTOR_t p{}, t{};
+  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) ||
+      QZ_CURVE_eval_with_tangent(curve, (interval.value[0] + interval.value[1]) / 2, 0, &p, &t))
+    return 0;
+  if (!sense) TWNegateXYZ(t.coord, t.coord);
+  double d[3];
+  TWCrossProductXYZ(d, t.coord, n);
+  const QZ_VECTOR_t v{{d[0], d[1], d[2]}};
+  QZ_VECTOR_t unit{};
+  if (QZ_VECTOR_normalise(&v, &unit)) return 0;
+  TWAssignXYZ(direction, unit.coord);
+  return 1;
+}
+
+// Largest distance of the curve over the interval from the segment between its ends: a coarse
+// scan, then a narrowing search around the worst sample.
+double DeviationFromChord(const EdgeCurve &g, bool *ok) {
+  constexpr int kSamples = 256;
+  constexpr int kRefinements = 60;
+  const double t0 = g.interval.value[0], t1 = g.interval.value[1];
+  const TWPoint3 a{g.ends[0].coord[0], g.ends[0].coord[1], g.ends[0].coord[2]};
+  const double chord[3] = {g.ends[1].coord[0] - a.x, g.ends[1].coord[1] - a.y, g.ends[1].coord[2] - a.z};
+  const double chordLength = TWVectorLength(chord);
+  const auto distanceAt = [&](double t) {
+    QZ_VECTOR_t p{};
+    if (QZ_CURVE_eval(g.curve, t, 0, &p)) {
+      *ok = false;
+      return 0.0;
+    }
+    const double r[3] = {p.coord[0] - a.x, p.coord[1] - a.y, p.coord[2] - a.z};
+    double along = chordLength > 0 ? Dot(r, chord) / (chordLength * chordLength) : 0.0;
+    along = along < 0 ? 0 : along > 1 ? 1 : along;
+    const double off[3] = {r[0] - along * chord[0], r[1] - along * chord[1], r[2] - along * chord[2]};
+    return TWVectorLength(off);
+  };
+  *ok = true;
+  double worst = 0;
+  int worstIndex = 0;
+  for (int i = 0; i <= kSamples && *ok; ++i) {
+    const double d = distanceAt(t0 + (t1 - t0) * i / kSamples);
+    if (d > worst) {
+      worst = d;
+      worstIndex = i;
+    }
+  }
+  double lo = t0 + (t1 - t0) * (worstIndex > 0 ? worstIndex - 1 : 0) / kSamples;
+  double hi = t0 + (t1 - t0) * (worstIndex < kSamples ? worstIndex + 1 : kSamples) / kSamples;
+  for (int i = 0; i < kRefinements && *ok; ++i) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    const double d1 = distanceAt(m1), d2 = distanceAt(m2);
+    if (d1 > worst) worst = d1;
+    if (d2 > worst) worst = d2;
+    if (d1 < d2) lo = m1;
+    else hi = m2;
+  }
+  return worst;
 }
 
 }  // namespace
@@ -229,6 +319,115 @@ int TWSMGetChordNormalDirectionInFace(int face, int edge, double direction[3], d
   return EdgeDirectionInFace(face, edge, true, direction, normal);
 }
 
+int TWSMGetEdgeEndTangents(int edge, TWPoint3 *start, TWVector3 *startTangent, TWPoint3 *end, TWVector3 *endTangent) {
+  EdgeCurve g;
+  if (AskEdgeCurve(edge, &g) || !g.curve) return 0;
+  QZ_VECTOR_t p[2], t[2];
+  for (int i = 0; i < 2; ++i) {
+    if (QZ_CURVE_eval_with_tangent(g.curve, g.interval.value[i], 0, &p[i], &t[i])) return 0;
+    TWNormaliseVector(t[i].coord, t[i].coord);
+    if (!g.sense) TWNegateXYZ(t[i].coord, t[i].coord);
+  }
+  const int first = g.sense ? 0 : 1;
+  const auto point = [](const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; };
+  const auto vector = [](const QZ_VECTOR_t &v) { return TWVector3{v.coord[0], v.coord[1], v.coord[2]}; };
+  if (start) *start = point(p[first]);
+  if (startTangent) *startTangent = vector(t[first]);
+  if (end) *end = point(p[1 - first]);
+  if (endTangent) *endTangent = vector(t[1 - first]);
+  return 1;
+}
+
+double *TWSMGetRotatedSheetNormal(double out[3], int edge, double angle) {
+  double q[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+  const int sheetFace = TWSMFindAnySheetMetalFace(edge);
+  if (sheetFace && TWSMHasSMBendAttribute(sheetFace, nullptr)) {
+    InPlaneDirectionAcrossEdge(edge, q);
+  } else if (sheetFace) {
+    bool planar = true;
+    TWDirection3 n;
+    TWGetPlanarFaceNormal(&n, sheetFace, &planar);
+    q[0] = n.x, q[1] = n.y, q[2] = n.z;
+  }
+  int thickness = 0, second = 0;
+  if (TWSMFindThicknessFaces(edge, &thickness, &second) == 0 && thickness) {
+    bool planar = true;
+    TWDirection3 n;
+    TWGetPlanarFaceNormal(&n, thickness, &planar);
+    r[0] = n.x, r[1] = n.y, r[2] = n.z;
+  }
+  double axis[3];
+  TWCrossProductXYZ(axis, r, q);
+  TWNormaliseVector(axis, axis);
+  const TWVector3 turned = TWMathTransformVector(
+      TWMathRotationTmat(TWPoint3{0, 0, 0}, TWVector3{axis[0], axis[1], axis[2]}, angle), TWVector3{q[0], q[1], q[2]});
+  out[0] = turned.x, out[1] = turned.y, out[2] = turned.z;
+  return out;
+}
+
+int TWSMGetWireBodyPlaneNormal(int wireBody, double normal[3]) {
+  const auto failed = [](const char *call, int line) {
+    std::printf("Error: failed %s in %s: %d\n", call, __FILE__, line);
+    return TW_E_FAIL;
+  };
+  double c[3] = {0, 0, 0};
+  const auto finish = [&](int result) {
+    if (normal) TWNormaliseVector(normal, c);
+    return result;
+  };
+  QZ_tag_t first = 0;
+  if (QZ_BODY_ask_first_edge(wireBody, &first) || !first) return finish(failed("QZ_BODY_ask_first_edge", __LINE__));
+  QZ_EDGE_type_t type{};
+  if (QZ_EDGE_ask_type(first, &type)) return finish(failed("QZ_EDGE_ask_type", __LINE__));
+  double a[3], b[3];
+  if (!TW_EDGE_ask_end_points(first, a, b)) return finish(TW_E_FAIL);
+  if (type.topology == QZ_EDGE_closed_c || type.topology == QZ_EDGE_ring_c) {
+    // Both ends coincide: the far side of the loop stands in for the second end.
+    EdgeCurve g;
+    if (AskEdgeCurve(first, &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
+    QZ_VECTOR_t mid{};
+    if (QZ_CURVE_eval(g.curve, (g.interval.value[0] + g.interval.value[1]) / 2, 0, &mid))
+      return finish(failed("QZ_CURVE_eval", __LINE__));
+    TWAssignXYZ(b, mid.coord);
+  }
+  int n = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(wireBody, &n, edges.out())) return finish(failed("QZ_BODY_ask_edges", __LINE__));
+  double ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  TWNormaliseVector(ab, ab);
+  for (int samples = 2; samples <= kWireNormalSampleLimit; samples *= 2) {
+    for (int k = 0; k < n; ++k) {
+      if (edges.p[k] == first) continue;
+      EdgeCurve g;
+      if (AskEdgeCurve(edges.p[k], &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
+      for (int i = 1; i < samples; ++i) {
+        QZ_VECTOR_t p{};
+        const double t = g.interval.value[0] + (g.interval.value[1] - g.interval.value[0]) * i / samples;
+        if (QZ_CURVE_eval(g.curve, t, 0, &p)) return finish(failed("QZ_CURVE_eval", __LINE__));
+        double cb[3] = {p.coord[0] - b[0], p.coord[1] - b[1], p.coord[2] - b[2]};
+        TWNormaliseVector(cb, cb);
+        TWCrossProductXYZ(c, ab, cb);
+        if (TWVectorLength(c) > tw::kLinearTolerance) return finish(TW_OK);
+      }
+    }
+  }
+  // Every sample lay on the line of the first edge: the wire spans no plane.
+  return finish(TW_E_FAIL);
+}
+
+int TWSMIsSplineEdgeStraight(int edge, int *isStraight) {
+  if (!edge || !isStraight) return 0;
+  EdgeCurve g;
+  if (AskEdgeCurve(edge, &g) || !g.curve) return 0;
+  // Lines and circles are not free-form curves: the test does not apply to them.
+  if (g.klass == QZ_CLASS_line || g.klass == QZ_CLASS_circle) return 0;
+  bool ok = true;
+  const double deviation = DeviationFromChord(g, &ok);
+  if (!ok) return 0;
+  *isStraight = deviation <= tw::kLinearTolerance ? 1 : 0;
+  return 1;
+}
+
 int TWSMGetCylinderFaceRadius(int face, double *radius) {
   int surf = 0;
   if (QZ_FACE_ask_surf(face, &surf) || ClassOf(surf) != QZ_CLASS_cyl) return TW_E_FAIL;
@@ -379,4 +578,38 @@ int TWSMCopyPropertyAttributes(int from, int to) {
   }
   QZ_MEMORY_free(attribs);
   return result;
+}
+
+void TWSMResetBodyEdgePrecision(int body) {
+  for (int e : Ask(QZ_BODY_ask_edges, body)) {
+    int state = 0;
+    QZ_EDGE_reset_precision(e, &state);
+  }
+}
+
+int TWSMFindImpreciseVertices(int body, TAG_LIST *vertices) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> all;
+  int err = QZ_BODY_ask_vertices(body, &n, all.out());
+  if (err) return err;
+  for (int i = 0; i < n; ++i) {
+    double precision = 0;
+    err = QZ_VERTEX_ask_precision(all.p[i], &precision);
+    if (err) return err;
+    if (precision > tw::kLinearTolerance) vertices->add(all.p[i]);
+  }
+  return TW_OK;
+}
+
+int TWSMMoveConstructionCurvesToPart(int target, int count, const int parts[]) {
+  if (count > 0 && !parts) return TW_E_INVALIDARG;
+  for (int i = 0; i < count; ++i) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> curves;
+    int err = QZ_PART_ask_construction_curves(parts[i], &n, curves.out());
+    if (!err && n > 0) err = QZ_PART_remove_geoms(parts[i], n, curves.p);
+    if (!err && n > 0) err = QZ_PART_add_geoms(target, n, curves.p);
+    if (err) return err;
+  }
+  return TW_OK;
 }

@@ -40,6 +40,20 @@ int TWSMGetEdgeVertexPoints(int edge, TWPoint3 *start, TWPoint3 *end);
 int TWSMGetEdgeNormalDirectionInFace(int face, int edge, double direction[3], double normal[3]);
 // The same for an edge that is effectively linear, its chord standing in for it.
 int TWSMGetChordNormalDirectionInFace(int face, int edge, double direction[3], double normal[3]);
+// The edge's end positions and unit end tangents in the edge's own direction; 1, or 0 when a
+// query fails.
+int TWSMGetEdgeEndTangents(int edge, TWPoint3 *start, TWVector3 *startTangent, TWPoint3 *end, TWVector3 *endTangent);
+// The sheet normal at the edge (for a bend, the in-plane direction across the edge) turned by
+// the angle about the axis square to it and to the edge's thickness face; with angle = flange
+// angle - pi/2 it is the direction in which a flange leaves the edge. Returns out.
+double *TWSMGetRotatedSheetNormal(double out[3], int edge, double angle);
+// Unit normal of the plane of a wire body; 0, or 0x80004005 (after a message naming the failed
+// kernel call) when a query fails or no two edges span a plane. normal may be null.
+int TWSMGetWireBodyPlaneNormal(int wireBody, double normal[3]);
+// *isStraight 1 when the free-form (spline or ellipse) curve of the edge deviates from its
+// chord by no more than 1e-8; true when the test ran, false for a null edge, a line or circle,
+// or a failed query.
+int TWSMIsSplineEdgeStraight(int edge, int *isStraight);
 
 // ---- face geometry --------------------------------------------------------------------------
 // 0 and the radius of a cylindrical face; 0x80004005 for another surface or a failed query.
@@ -71,6 +85,14 @@ int TWSMIsEdgeEffectivelyLinear(int edge);
 // else 1). 1, or 0 when a query fails (*kind stays 0).
 int TWSMGetBendSurfaceKind(int face, int *kind);
 
-// ---- property attributes --------------------------------------------------------------------
+// ---- precision, attributes and parts --------------------------------------------------------
 // Copies the property attributes of one entity to another; 0, or 0x80004005.
 int TWSMCopyPropertyAttributes(int from, int to);
+// Lowers the precision of every edge of the body to what its geometry needs.
+void TWSMResetBodyEdgePrecision(int body);
+// Adds every vertex of the body whose precision is coarser than 1e-8; the first kernel error,
+// else 0.
+int TWSMFindImpreciseVertices(int body, TAG_LIST *vertices);
+// Moves the construction curves of each part, in order, to the target part; the first kernel
+// error (the parts before it are moved), else 0.
+int TWSMMoveConstructionCurvesToPart(int target, int count, const int parts[]);

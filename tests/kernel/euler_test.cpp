@@ -8,15 +8,12 @@
 
 #include "kernel_fixtures.h"
 
+namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
+using namespace ktest;
+
 namespace {
 
 using kfix::Ask;
-
-QZ_BOX_t Box(QZ_tag_t t) {
-  QZ_BOX_t b{};
-  EXPECT_EQ(QZ_TOPOL_find_box(t, &b), 0);
-  return b;
-}
 
 bool Alive(QZ_tag_t t) {
   QZ_logical_t is = 0;

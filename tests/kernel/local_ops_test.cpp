@@ -8,24 +8,13 @@
 
 #include "kernel_fixtures.h"
 
+namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
+using namespace ktest;
+
 namespace {
 
 using kfix::Ask;
 using kfix::Volume;
-
-void ExpectSound(QZ_tag_t body) {
-  int n = -1;
-  QZ_check_fault_t *faults = nullptr;
-  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
-  EXPECT_EQ(n, 0);
-  QZ_MEMORY_free(faults);
-}
-
-QZ_BOX_t Box(QZ_tag_t t) {
-  QZ_BOX_t b{};
-  EXPECT_EQ(QZ_TOPOL_find_box(t, &b), 0);
-  return b;
-}
 
 // Box 10 x 20 x 30 centred in x and y: the face at x = +5 and the edge it shares with the bottom.
 struct BoxSide {
@@ -75,15 +64,7 @@ TEST(TaperTest, Refusals) {
   QZ_VECTOR_t along{{0, 1, 0}};  // the hinge's own direction
   QZ_local_r_t res{};
   EXPECT_EQ(QZ_FACE_taper(1, &b.side, &b.hinge, &along, 0.1, 1e-6, nullptr, nullptr, &res), QZ_ERROR_bad_argument);
-  QZ_tag_t cyl = kfix::MakeCylinder();
-  QZ_tag_t round = 0;
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, cyl)) {
-    QZ_tag_t s = 0;
-    QZ_class_t c = 0;
-    QZ_FACE_ask_surf(f, &s);
-    QZ_ENTITY_ask_class(s, &c);
-    if (c == QZ_CLASS_cyl) round = f;
-  }
+  QZ_tag_t round = FaceOfClass(kfix::MakeCylinder(), QZ_CLASS_cyl);
   QZ_VECTOR_t up{{0, 0, 1}};
   EXPECT_EQ(QZ_FACE_taper(1, &round, &b.hinge, &up, 0.1, 1e-6, nullptr, nullptr, &res), QZ_ERROR_wrong_class);
 }

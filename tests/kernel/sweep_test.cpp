@@ -9,12 +9,8 @@
 
 #include "kernel_fixtures.h"
 
-namespace {
-
-using kfix::Ask;
-using kfix::Take;
-using kfix::Volume;
-
+namespace ktest {
+// The body passes the kernel's check with no fault.
 void ExpectSound(QZ_tag_t body) {
   int n = -1;
   QZ_check_fault_t *faults = nullptr;
@@ -22,6 +18,34 @@ void ExpectSound(QZ_tag_t body) {
   EXPECT_EQ(n, 0) << "first fault state " << (n > 0 ? faults[0].state : 0);
   QZ_MEMORY_free(faults);
 }
+
+QZ_BOX_t Box(QZ_tag_t topol) {
+  QZ_BOX_t b{};
+  EXPECT_EQ(QZ_TOPOL_find_box(topol, &b), 0);
+  return b;
+}
+
+// The last face of the body whose surface is of the class; 0 when none.
+QZ_tag_t FaceOfClass(QZ_tag_t body, int cls) {
+  QZ_tag_t found = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t c = 0;
+    QZ_FACE_ask_surf(f, &surf);
+    QZ_ENTITY_ask_class(surf, &c);
+    if (c == cls) found = f;
+  }
+  return found;
+}
+}  // namespace ktest
+
+namespace {
+
+using kfix::Ask;
+using kfix::Take;
+using kfix::Volume;
+using ktest::Box;
+using ktest::ExpectSound;
 
 QZ_tag_t Rectangle(double x, double y) {
   QZ_tag_t sheet = 0;

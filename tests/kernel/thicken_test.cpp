@@ -8,30 +8,19 @@
 
 #include "kernel_fixtures.h"
 
+namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
+using namespace ktest;
+
 namespace {
 
 using kfix::Ask;
 using kfix::Take;
 using kfix::Volume;
 
-void ExpectSound(QZ_tag_t body) {
-  int n = -1;
-  QZ_check_fault_t *faults = nullptr;
-  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
-  EXPECT_EQ(n, 0);
-  QZ_MEMORY_free(faults);
-}
-
 QZ_tag_t Rectangle() {
   QZ_tag_t sheet = 0;
   EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
   return sheet;
-}
-
-QZ_BOX_t Box(QZ_tag_t t) {
-  QZ_BOX_t b{};
-  EXPECT_EQ(QZ_TOPOL_find_box(t, &b), 0);
-  return b;
 }
 
 static_assert(sizeof(QZ_BODY_thicken_o_t) == 112, "the thicken options record is 112 bytes");

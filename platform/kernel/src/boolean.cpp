@@ -266,3 +266,68 @@ extern "C" QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const Q
     return QZ_ERROR_no_errors;
   });
 }
+
+namespace {
+
+QZ_error_t owner_of_faces(const Session &s, int n, const QZ_tag_t *faces, QZ_tag_t *body) {
+  if (n < 1 || !faces) return QZ_ERROR_bad_argument;
+  for (int i = 0; i < n; ++i) {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, faces[i], QZ_CLASS_face, &r)) return e;
+    if (i == 0) *body = r.body;
+    else if (r.body != *body) return QZ_ERROR_bad_argument;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t face_boolean(Session &s, int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                        const QZ_FACE_boolean_o_t *options, bool want_tracking, BooleanOutcome *b) {
+  QZ_tag_t target = 0, tool = 0;
+  if (QZ_error_t e = owner_of_faces(s, n_targets, targets, &target)) return e;
+  if (QZ_error_t e = owner_of_faces(s, n_tools, tools, &tool)) return e;
+  QZ_BODY_boolean_o_t o = default_boolean_options();
+  if (options) {
+    if (options->select_region) return QZ_ERROR_bad_argument;
+    o.function = options->function;
+    o.configuration = options->configuration;
+    o.matched_region = options->matched_region;
+    o.merge_imprinted = options->merge_imprinted;
+    o.fence = options->fence;
+    o.allow_disjoint = options->allow_disjoint;
+    o.check_fa = options->check_fa;
+    o.default_tol = options->default_tol;
+    o.max_tol = options->max_tol;
+    o.empty_result = options->empty_result;
+  }
+  return body_boolean(s, target, {tool}, o, want_tracking, b);
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                                        const QZ_FACE_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking,
+                                        QZ_boolean_r_t *results) {
+  if (tracking) *tracking = QZ_TOPOL_track_r_t{0, nullptr};
+  if (results) *results = QZ_boolean_r_t{};
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    BooleanOutcome b;
+    bool track = tracking && options && options->tracking;
+    if (QZ_error_t e = face_boolean(s, n_targets, targets, n_tools, tools, options, track, &b)) return e;
+    write_boolean_results(b, results);
+    if (track) write_tracking(b.tracks, tracking);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_boolean(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                                      const QZ_FACE_boolean_o_t *options, int *n_bodies, QZ_tag_t **bodies) {
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    BooleanOutcome b;
+    if (QZ_error_t e = face_boolean(s, n_targets, targets, n_tools, tools, options, false, &b)) return e;
+    if (b.status == QZ_boolean_result_failed_c) return QZ_ERROR_modelling_failure;
+    if (n_bodies) out_array(b.bodies, n_bodies, bodies);
+    return QZ_ERROR_no_errors;
+  });
+}

@@ -68,21 +68,6 @@ std::vector<std::vector<TopoDS_Shape>> connected(const std::vector<TopoDS_Shape>
   return out;
 }
 
-// Unit normal of a face at the point of its surface nearest to p, pointing to the face's front.
-bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n) {
-  Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
-  if (surf.IsNull()) return false;
-  GeomAPI_ProjectPointOnSurf proj(p, surf);
-  if (!proj.NbPoints()) return false;
-  double u, v;
-  proj.LowerDistanceParameters(u, v);
-  GeomLProp_SLProps props(surf, u, v, 1, 1e-9);
-  if (!props.IsNormalDefined()) return false;
-  *n = props.Normal();
-  if (f.Orientation() == TopAbs_REVERSED) n->Reverse();
-  return true;
-}
-
 // A point well inside a face's boundary for the side test: its first vertex does (a vertex
 // lies on the face's surface exactly), and the test only reads surface normals.
 gp_Pnt sample_point(const TopoDS_Face &f) {
@@ -132,6 +117,20 @@ int loose_side(const TopoDS_Shape &piece, const std::vector<TopoDS_Shape> &sheet
 }
 
 }  // namespace
+
+bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n) {
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
+  if (surf.IsNull()) return false;
+  GeomAPI_ProjectPointOnSurf proj(p, surf);
+  if (!proj.NbPoints()) return false;
+  double u, v;
+  proj.LowerDistanceParameters(u, v);
+  GeomLProp_SLProps props(surf, u, v, 1, 1e-9);
+  if (!props.IsNormalDefined()) return false;
+  *n = props.Normal();
+  if (f.Orientation() == TopAbs_REVERSED) n->Reverse();
+  return true;
+}
 
 Snapshot snapshot_of(const Session &s, const std::vector<QZ_tag_t> &bodies) {
   Snapshot snap;
@@ -361,11 +360,28 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
     for (TopExp_Explorer ex(sh, TopAbs_FACE); ex.More(); ex.Next())
       for (const TopoDS_Shape &m : images(*history, ex.Current())) sheet_face_of[key(m)] = TopoDS::Face(ex.Current());
   pieces->clear();
+  // Faces and edges outside solids go to their side one by one: the pieces of a cut sheet or
+  // wire still share the cut edge or vertex.
+  BRep_Builder bb;
+  TopoDS_Compound loose_of[2];
+  bb.MakeCompound(loose_of[0]);
+  bb.MakeCompound(loose_of[1]);
   for (const TopoDS_Shape &piece : pieces_of(sp.Shape())) {
-    int side = piece.ShapeType() == TopAbs_SOLID ? solid_side(piece, sheet_face_of) : loose_side(piece, sheets);
-    if (side == 2) return QZ_ERROR_sheet_not_through;
-    pieces->push_back({piece, side});
+    if (piece.ShapeType() == TopAbs_SOLID) {
+      int side = solid_side(piece, sheet_face_of);
+      if (side == 2) return QZ_ERROR_sheet_not_through;
+      pieces->push_back({piece, side});
+      continue;
+    }
+    TopAbs_ShapeEnum unit = TopExp_Explorer(piece, TopAbs_FACE).More() ? TopAbs_FACE : TopAbs_EDGE;
+    for (TopExp_Explorer ex(piece, unit); ex.More(); ex.Next()) {
+      int side = loose_side(ex.Current(), sheets);
+      if (side == 2) return QZ_ERROR_sheet_not_through;
+      bb.Add(loose_of[side > 0 ? 0 : 1], ex.Current());
+    }
   }
+  for (int k = 0; k < 2; ++k)
+    for (const TopoDS_Shape &piece : pieces_of(loose_of[k])) pieces->push_back({piece, k == 0 ? 1 : -1});
   if (pieces->size() < 2 && !loose) return QZ_ERROR_sheet_not_through;
   return QZ_ERROR_no_errors;
 }

@@ -10,7 +10,10 @@
 #include "history_rebind.h"
 
 #include <BRepTools_History.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
 
 #include <vector>
 
@@ -63,6 +66,9 @@ struct SidedPiece {
 };
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                            std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history);
+
+// Unit normal of a face at the point of its surface nearest to p, pointing to the face's front.
+bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n);
 
 // Every face, edge and vertex of the shapes.
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes);

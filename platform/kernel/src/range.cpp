@@ -1,12 +1,18 @@
 // Distances between topologies, geometry and positions, and containment of positions in faces,
 // edges and bodies.
 #include <qz/qz_range.h>
+#include <qz/qz_boolean.h>
+
+#include "boolean_support.h"
 
 #include "entities.h"
 #include "geometry_access.h"
 #include "topo_view.h"
 
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
@@ -467,6 +473,37 @@ extern "C" QZ_error_t QZ_BODY_contains_vector(QZ_tag_t body, const QZ_VECTOR_t *
     for (TopExp_Explorer ex(r.bd->shape, TopAbs_SOLID); ex.More(); ex.Next()) {
       BRepClass3d_SolidClassifier cls(ex.Current(), p, kOnTol);
       if (cls.State() == TopAbs_IN) *containment = QZ_containment_in_c;
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_is_coincident(QZ_tag_t face_1, QZ_tag_t face_2, double tolerance,
+                                           const QZ_FACE_is_coincident_o_t *options, int *result) {
+  (void)options;
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!result) return QZ_ERROR_bad_argument;
+    TopoRef r1, r2;
+    if (QZ_error_t e = resolve(s, face_1, QZ_CLASS_face, &r1)) return e;
+    if (QZ_error_t e = resolve(s, face_2, QZ_CLASS_face, &r2)) return e;
+    const TopoDS_Face &f1 = r1.v->face_shapes[r1.index], &f2 = r2.v->face_shapes[r2.index];
+    const double tol = std::max(tolerance, Precision::Confusion());
+    *result = QZ_FACE_coi_no_c;
+    BRepExtrema_DistShapeShape d(f1, f2);
+    if (!d.IsDone() || d.Value() > tol) return QZ_ERROR_no_errors;
+    BRepAlgoAPI_Common common(f1, f2);
+    common.SetFuzzyValue(tol);
+    common.Build();
+    if (!common.IsDone() || common.HasErrors()) return QZ_ERROR_no_errors;
+    for (TopExp_Explorer ex(common.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
+      GProp_GProps props;
+      BRepGProp::SurfaceProperties(ex.Current(), props);
+      if (props.Mass() <= tol) continue;
+      gp_Pnt p = props.CentreOfMass();
+      gp_Dir n1, n2;
+      if (!face_normal_near(f1, p, &n1) || !face_normal_near(f2, p, &n2)) continue;
+      *result = n1.Dot(n2) > 0 ? QZ_FACE_coi_same_c : QZ_FACE_coi_opposed_c;
+      break;
     }
     return QZ_ERROR_no_errors;
   });

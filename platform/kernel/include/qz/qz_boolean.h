@@ -237,6 +237,97 @@ QZ_error_t QZ_BODY_section_with_sheet(QZ_tag_t target, QZ_tag_t sheet, const QZ_
 QZ_error_t QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, const QZ_BODY_section_o_t *options,
                                      QZ_section_r_t *results);
 
+/* ---- intersections ----
+ * Points come with their kind; curves made by an intersection are new free geometry that the
+ * caller deletes, each with the interval it covers. */
+enum {
+  QZ_intersect_simple_c = 14611,       /* the curve crosses */
+  QZ_intersect_tangent_c = 14612,      /* the curve touches without crossing */
+  QZ_intersect_coincide_start_c = 14613, /* start of a stretch where the two coincide */
+  QZ_intersect_coincide_end_c = 14614
+};
+typedef struct QZ_intersect_o_s {
+  int o_t_version;  /* 1 */
+  double tolerance; /* 0: the session precision */
+} QZ_intersect_o_t;
+/* Points where the curves, each over its interval, meet; params_1 and params_2 are the curve
+ * parameters there. Outputs other than n_points may be NULL. */
+QZ_error_t QZ_CURVE_intersect_curve(QZ_tag_t curve_1, const QZ_INTERVAL_t *interval_1, QZ_tag_t curve_2,
+                                    const QZ_INTERVAL_t *interval_2, const QZ_intersect_o_t *options, int *n_points,
+                                    QZ_VECTOR_t **points, double **params_1, double **params_2, int **types);
+/* Points where the curve over its interval meets the surface: surface parameters and curve
+ * parameters. */
+QZ_error_t QZ_SURF_intersect_curve(QZ_tag_t surf, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
+                                   const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points,
+                                   QZ_UV_t **uvs, double **params, int **types);
+/* The same restricted to the face (its boundary included). */
+QZ_error_t QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
+                                   const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points,
+                                   QZ_UV_t **uvs, double **params, int **types);
+/* Curves where the face meets the surface, the two faces meet, or the two surfaces meet
+ * (unbounded curves of unbounded surfaces clamped to the kernel's size box). types holds
+ * QZ_intersect_simple_c, or QZ_intersect_tangent_c where the two only touch. */
+QZ_error_t QZ_FACE_intersect_surf(QZ_tag_t face, QZ_tag_t surf, const QZ_intersect_o_t *options, int *n_curves,
+                                  QZ_tag_t **curves, QZ_INTERVAL_t **intervals, int **types);
+QZ_error_t QZ_FACE_intersect_face(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_intersect_o_t *options, int *n_curves,
+                                  QZ_tag_t **curves, QZ_INTERVAL_t **intervals, int **types);
+QZ_error_t QZ_SURF_intersect_surf(QZ_tag_t surf_1, QZ_tag_t surf_2, const QZ_intersect_o_t *options, int *n_curves,
+                                  QZ_tag_t **curves, QZ_INTERVAL_t **intervals, int **types);
+
+/* ---- face boolean ---- */
+enum { QZ_boolean_exclude_c = 15905, QZ_boolean_include_c = 15906 };
+enum { QZ_boolean_select_specific_c = 21000, QZ_boolean_select_adjacent_c = 21001, QZ_boolean_select_propagate_c = 21002 };
+enum { QZ_imprint_face_list_no_c = 0, QZ_imprint_face_list_target_c = 1, QZ_imprint_face_list_tool_c = 2 };
+typedef struct QZ_boolean_select_region_s {
+  int o_t_version;
+  int select_type; /* QZ_boolean_exclude_c or QZ_boolean_include_c */
+  int n_region_selectors;
+  const QZ_tag_t *selectors;
+  const int *selector_types;
+  int n_help_points;
+  const QZ_VECTOR_t *help_points;
+} QZ_boolean_select_region_t;
+/* Option version 16. */
+typedef struct QZ_FACE_boolean_o_s {
+  int o_t_version;
+  int function;
+  const QZ_boolean_config_t *configuration;
+  const QZ_boolean_select_region_t *select_region; /* must be NULL: region selection is not built */
+  const QZ_boolean_matched_region_t *matched_region;
+  int extend_face_list;
+  QZ_logical_t stop_self_intersection, tracking, merge_imprinted;
+  int fence;
+  QZ_logical_t allow_disjoint, selective_merge;
+  int check_fa;
+  double default_tol, max_tol;
+  QZ_logical_t merge_attributes;
+  int imprint_complete_targ, imprint_complete_tool, blend_repair_targ, blend_repair_tool, nm_edge_repair;
+  int empty_result;
+  int sheet_mode;
+  double repair_tol;
+  int repair_mode;
+} QZ_FACE_boolean_o_t;
+/* The boolean of the body owning the target faces with the body owning the tool faces, the
+ * faces naming where the two meet (the whole bodies take part). The tool body is consumed.
+ * A select region answers QZ_ERROR_bad_argument. */
+QZ_error_t QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                             const QZ_FACE_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
+/* The older face boolean: QZ_ERROR_modelling_failure for a failed result; bodies (kernel
+ * memory) are the results. */
+QZ_error_t QZ_FACE_boolean(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                           const QZ_FACE_boolean_o_t *options, int *n_bodies, QZ_tag_t **bodies);
+
+/* ---- face coincidence ---- */
+enum { QZ_FACE_coi_same_c = 21880, QZ_FACE_coi_opposed_c = 21881, QZ_FACE_coi_no_c = 21882 };
+typedef struct QZ_FACE_is_coincident_o_s {
+  int o_t_version; /* 2 */
+  int reserved[2];
+} QZ_FACE_is_coincident_o_t;
+/* Whether the faces share an area within the tolerance, and whether their normals agree
+ * there (QZ_FACE_coi_same_c) or oppose (QZ_FACE_coi_opposed_c, faces touching back to back). */
+QZ_error_t QZ_FACE_is_coincident(QZ_tag_t face_1, QZ_tag_t face_2, double tolerance,
+                                 const QZ_FACE_is_coincident_o_t *options, int *result);
+
 #ifdef __cplusplus
 }
 #endif

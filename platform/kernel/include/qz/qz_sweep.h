@@ -154,6 +154,179 @@ typedef struct QZ_SURF_extend_o_s {
 /* Extends a free surface in place (bounded surfaces only; unbounded ones are unchanged). */
 QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options);
 
+
+/* ---- sweeps along a path and lofts ----
+ * Profiles are wire bodies (open or closed chains of edges) or sheet bodies of one face with
+ * one loop; a sheet profile gives a solid, a wire profile a sheet. The profiles are left as
+ * they are and the result is a new body. A refusal answers 0 with its status in the results
+ * record and makes no body. */
+enum {
+  QZ_sweep_status_ok_c = 21580,
+  QZ_sweep_status_bad_path_c = 21581,     /* the path is not one chain of edges */
+  QZ_sweep_status_bad_profile_c = 21582,  /* a profile is not a chain or a one-loop sheet */
+  QZ_sweep_status_failed_c = 21583,       /* the swept geometry could not be built */
+  QZ_sweep_status_invalid_c = 21584,      /* the result failed the validity check */
+  QZ_sweep_status_unsupported_c = 21586,  /* twist or scale laws, guides: not provided */
+  QZ_sweep_status_bad_vertex_c = 21587,   /* a path or matched vertex is not on its path or profile */
+  QZ_sweep_status_unmatched_c = 21588     /* the profiles' vertices cannot be matched */
+};
+enum {
+  QZ_loft_status_ok_c = 21550,
+  QZ_loft_status_failed_c = 21551,        /* the lofted geometry could not be built */
+  QZ_loft_status_bad_profile_c = 21552,   /* a profile is not a chain or a one-loop sheet */
+  QZ_loft_status_invalid_c = 21553,       /* the result failed the validity check */
+  QZ_loft_status_unsupported_c = 21554,   /* periodic lofts, guides, clamps: not provided */
+  QZ_loft_status_bad_vertex_c = 21555,    /* a start or matched vertex is not on its profile */
+  QZ_loft_status_unmatched_c = 21556      /* the profiles' vertices cannot be matched */
+};
+/* Alignment: normal turns the profile with the path; parallel keeps its orientation. */
+enum { QZ_sweep_alignment_normal_c = 21560, QZ_sweep_alignment_parallel_c = 21561 };
+enum { QZ_sweep_simplify_yes_c = 21520, QZ_sweep_simplify_no_c = 21521 };
+enum { QZ_sweep_law_none_c = 21570, QZ_sweep_law_at_vertices_c = 21571, QZ_sweep_law_function_c = 21572 };
+
+/* A vertex of one profile and the vertex of the next profile that it joins along the sides. */
+typedef struct QZ_vertex_pair_s { QZ_tag_t vertex, matched_vertex; } QZ_vertex_pair_t;
+/* The pairs of one gap: profile is the first profile of the gap. */
+typedef struct QZ_vertex_matches_s {
+  QZ_tag_t profile;
+  int n_pairs;
+  QZ_vertex_pair_t *pairs;
+} QZ_vertex_matches_t;
+
+/* A twist or scale law; only QZ_sweep_law_none_c is acted on (others refuse). */
+typedef struct QZ_sweep_law_s {
+  int law_type;               /* QZ_sweep_law_*_c */
+  int n_vertices;
+  const QZ_tag_t *vertices;
+  const double *values;
+  int degree, n_law_values, dimension;  /* the law function as a B-spline law */
+  QZ_logical_t law_flag;
+  const double *law_values;
+  int n_knots;
+  const int *knot_mult;
+  const double *knots;
+  int knot_type;              /* 8500 */
+  QZ_logical_t closed, periodic;
+} QZ_sweep_law_t;
+
+typedef struct QZ_BODY_make_swept_body_o_s {
+  int o_t_version;            /* 8 */
+  int alignment;              /* QZ_sweep_alignment_*_c */
+  int simplify;               /* QZ_sweep_simplify_*_c: analytic faces where they fit */
+  int topology_form;          /* 21830..21832: accepted, not used */
+  QZ_sweep_law_t twist, scale;
+  int update;                 /* 22210..22213: accepted, not used */
+  double tolerance;
+  QZ_logical_t flag_1, flag_2; /* accepted, not used */
+  int scale_type;             /* 22542, or 22541 with a scale law */
+  QZ_VECTOR_t scale_point;
+  int n_path_vertices;        /* vertices the path keeps: accepted, not used */
+  const QZ_tag_t *path_vertices;
+} QZ_BODY_make_swept_body_o_t;
+
+typedef struct QZ_BODY_make_swept_body_2_o_s {
+  int o_t_version;            /* 12 */
+  int alignment, simplify, topology_form;
+  int n_path_vertices;        /* vertices where the path bends: accepted, not used */
+  const QZ_tag_t *path_vertices;
+  int n_matches;              /* one entry per gap between consecutive profiles */
+  const QZ_vertex_matches_t *matches;
+  QZ_sweep_law_t twist;
+  QZ_logical_t twist_flag;
+  QZ_VECTOR_t twist_direction;
+  QZ_sweep_law_t scale;
+  int scale_type;
+  QZ_VECTOR_t scale_point;
+  int token_1;                /* 24310 */
+  double tolerance;
+  QZ_logical_t flag_1, flag_2, flag_3;
+  QZ_logical_t have_lock_direction; /* the profile's binormal stays along lock_direction */
+  QZ_VECTOR_t lock_direction;
+  int token_2, token_3;       /* 23600, 23150 */
+  int n_guides;               /* guides are not provided: a non-zero count refuses */
+  const QZ_tag_t *guides;
+  const void *guide_records;
+  int n_conditions;           /* profile end conditions: accepted, not used */
+  const void *conditions;
+  const int *condition_profiles;
+  int reserved[8];
+} QZ_BODY_make_swept_body_2_o_t;
+
+/* Tracking: a derive record per profile edge (the faces swept from it) and per sheet profile
+ * face (the start cap, then the end cap). faults names the entities at fault on a refusal. */
+typedef struct QZ_BODY_swept_r_s {
+  int status;                 /* QZ_sweep_status_*_c */
+  int n_faults;
+  QZ_tag_t *faults;
+  QZ_tag_t body;
+  QZ_TOPOL_track_r_t tracking;
+  int reserved[3];
+} QZ_BODY_swept_r_t;
+QZ_error_t QZ_BODY_swept_r_f(QZ_BODY_swept_r_t *results);
+
+/* Sweeps the profile along the path wire. The profile stays where it is and is taken to lie
+ * at path_vertex, a vertex of the path; the whole path is swept, corners mitred. */
+QZ_error_t QZ_BODY_make_swept_body(QZ_tag_t profile, QZ_tag_t path, QZ_tag_t path_vertex,
+                                   const QZ_BODY_make_swept_body_o_t *options, QZ_BODY_swept_r_t *results);
+/* Several profiles, profile i at path_vertices[i]; the profiles' vertices are joined in order
+ * from their first vertices unless the matches say otherwise. */
+QZ_error_t QZ_BODY_make_swept_body_2(int n_profiles, const QZ_tag_t *profiles, QZ_tag_t path,
+                                     const QZ_tag_t *path_vertices, const QZ_BODY_make_swept_body_2_o_t *options,
+                                     QZ_BODY_swept_r_t *results);
+
+typedef struct QZ_BODY_make_swept_tool_o_s {
+  int o_t_version;            /* 1 */
+  QZ_logical_t have_lock_direction;
+  QZ_VECTOR_t lock_direction;
+  double tolerance;
+} QZ_BODY_make_swept_tool_o_t;
+/* statuses is empty when the tool was made. */
+typedef struct QZ_BODY_swept_tool_r_s {
+  int n_statuses;
+  int *statuses;              /* QZ_sweep_status_*_c */
+  QZ_tag_t body;
+} QZ_BODY_swept_tool_r_t;
+QZ_error_t QZ_BODY_swept_tool_r_f(QZ_BODY_swept_tool_r_t *results);
+/* The volume a tool profile (wire or one-loop sheet) covers when it moves along the path
+ * without turning, starting from where it lies; a solid tool refuses (bad profile). */
+QZ_error_t QZ_BODY_make_swept_tool(QZ_tag_t tool, QZ_tag_t path, const QZ_BODY_make_swept_tool_o_t *options,
+                                   QZ_BODY_swept_tool_r_t *results);
+
+/* Record of 288 bytes; update sits at byte 268. */
+typedef struct QZ_BODY_make_lofted_body_o_s {
+  int o_t_version;            /* 15 */
+  int periodic;               /* QZ_PARAM_periodic_no_c (yes refuses) */
+  int start_derivative, start_clamp;  /* 21531, 21540 (no clamp); clamps refuse */
+  int end_derivative, end_clamp;
+  int simplify;               /* QZ_sweep_simplify_*_c */
+  int topology_form;          /* 21831: accepted, not used */
+  int n_guide_wires;          /* guides refuse */
+  const QZ_tag_t *guide_wires;
+  int n_matches;
+  const QZ_vertex_matches_t *matches;
+  double tolerance;
+  QZ_logical_t minimise_tolerance;
+  int reserved[48];
+  int update;                 /* 22520..22523: accepted, not used */
+  int version_token;          /* 22770 or 22771 */
+  int token;                  /* 23020 */
+  int reserved_2[2];
+} QZ_BODY_make_lofted_body_o_t;
+/* Tracking: a derive record per edge of the first profile (the side faces lofted from it). */
+typedef struct QZ_BODY_lofted_r_s {
+  int status;                 /* QZ_loft_status_*_c */
+  QZ_tag_t fault;
+  QZ_tag_t body;
+  QZ_TOPOL_track_r_t tracking;
+  int reserved[3];
+} QZ_BODY_lofted_r_t;
+QZ_error_t QZ_BODY_lofted_r_f(QZ_BODY_lofted_r_t *results);
+/* Lofts through the profiles in order, each from its start vertex (NULL: its first vertex);
+ * vertices are joined in order from the start vertices unless the matches say otherwise.
+ * Sheet profiles give a solid. */
+QZ_error_t QZ_BODY_make_lofted_body(int n_profiles, const QZ_tag_t *profiles, const QZ_tag_t *start_vertices,
+                                    const QZ_BODY_make_lofted_body_o_t *options, QZ_BODY_lofted_r_t *results);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,90 @@
+// Unites of tabs into a plate: one by one and all at once, and the cost of one unite after a
+// number of earlier ones (it should follow the body's size, not the history of unites).
+#include <benchmark/benchmark.h>
+#include <qz/qz.h>
+
+#include <vector>
+
+namespace {
+
+constexpr double kPitch = 10;
+
+QZ_tag_t Plate(int n_tabs) {
+  QZ_tag_t plate = 0;
+  QZ_BODY_create_solid_block(kPitch * n_tabs + kPitch, 20, 2, nullptr, &plate);
+  return plate;
+}
+
+// A 4 x 4 x 4 tab standing on the plate's top, the i-th along x.
+QZ_tag_t Tab(int i, int n_tabs) {
+  QZ_tag_t tab = 0;
+  QZ_AXIS2_sf_t at{{{kPitch * i - kPitch * n_tabs / 2.0, 0, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_BODY_create_solid_block(4, 4, 4, &at, &tab);
+  return tab;
+}
+
+bool Unite(QZ_tag_t plate, std::vector<QZ_tag_t> tools) {
+  QZ_BODY_boolean_o_t o;
+  QZ_BODY_boolean_o_m(&o);
+  o.merge_imprinted = QZ_LOGICAL_true;
+  QZ_boolean_r_t r{};
+  QZ_error_t e = QZ_BODY_boolean_2(plate, static_cast<int>(tools.size()), tools.data(), &o, nullptr, &r);
+  bool ok = e == 0 && r.result == QZ_boolean_result_success_c;
+  QZ_boolean_r_f(&r);
+  return ok;
+}
+
+void BM_UniteTabsOneByOne(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QZ_tag_t plate = Plate(n);
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i)
+      if (!Unite(plate, {Tab(i, n)})) state.SkipWithError("unite failed");
+    state.PauseTiming();
+    QZ_ENTITY_delete(1, &plate);
+    state.ResumeTiming();
+  }
+  state.counters["per_unite"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UniteTabsOneByOne)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_UniteTabsAllAtOnce(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QZ_tag_t plate = Plate(n);
+    std::vector<QZ_tag_t> tabs;
+    for (int i = 0; i < n; ++i) tabs.push_back(Tab(i, n));
+    state.ResumeTiming();
+    if (!Unite(plate, tabs)) state.SkipWithError("unite failed");
+    state.PauseTiming();
+    QZ_ENTITY_delete(1, &plate);
+    state.ResumeTiming();
+  }
+  state.counters["per_tab"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UniteTabsAllAtOnce)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One unite into a plate that already holds the given number of tabs.
+void BM_UniteAfterEarlierTabs(benchmark::State &state) {
+  const int earlier = static_cast<int>(state.range(0));
+  const int n = 100;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QZ_tag_t plate = Plate(n);
+    for (int i = 0; i < earlier; ++i) Unite(plate, {Tab(i, n)});
+    QZ_tag_t tab = Tab(earlier, n);
+    state.ResumeTiming();
+    if (!Unite(plate, {tab})) state.SkipWithError("unite failed");
+    state.PauseTiming();
+    QZ_ENTITY_delete(1, &plate);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UniteAfterEarlierTabs)->Arg(0)->Arg(25)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,316 @@
+// Sweeps of profiles along path wires and swept tools. The profiles are copied before the
+// sweep so the new body shares nothing with them; faces are traced back to the profile edges
+// that made them through the copies.
+#include "local_ops.h"
+#include "profile_chains.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepGProp.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <GProp_GProps.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Solid.hxx>
+
+#include <algorithm>
+#include <set>
+
+namespace qzk {
+namespace {
+
+TopoDS_Shape one_piece(const TopoDS_Shape &s) {
+  if (s.IsNull() || (s.ShapeType() != TopAbs_COMPOUND && s.ShapeType() != TopAbs_COMPSOLID)) return s;
+  TopoDS_Shape only;
+  int n = 0;
+  for (TopoDS_Iterator it(s); it.More(); it.Next()) only = it.Value(), ++n;
+  return n == 1 ? one_piece(only) : s;
+}
+
+}  // namespace
+
+void finish_swept_body(Session &s, TopoDS_Shape shape, const std::vector<Chain> &profiles, bool simplify,
+                       int invalid_status, const std::function<TopTools_ListOfShape(size_t, size_t)> &made,
+                       QZ_tag_t *body, std::vector<TrackRecord> *tracking, int *status) {
+  shape = one_piece(shape);
+  if (shape.ShapeType() == TopAbs_SOLID) {
+    TopoDS_Solid solid = TopoDS::Solid(shape);
+    BRepLib::OrientClosedSolid(solid);
+    shape = solid;
+  }
+  Handle(BRepTools_History) history;
+  if (simplify) {
+    TopoDS_Shape simpler = simplify_shape(shape, &history, nullptr);
+    if (!simpler.IsNull()) shape = simpler;
+    else history.Nullify();
+  }
+  if (!shape_is_valid(shape, false)) {
+    *status = invalid_status;
+    return;
+  }
+  auto image = [&](const TopoDS_Shape &x) {
+    if (!history.IsNull() && !history->Modified(x).IsEmpty()) return history->Modified(x).First();
+    return x;
+  };
+  *body = make_body(s, shape);
+  std::set<QZ_tag_t> lateral;
+  for (size_t i = 0; i < profiles.size(); ++i)
+    for (size_t k = 0; k < profiles[i].edges.size(); ++k) {
+      TrackRecord r{QZ_TOPOL_track_derive_c, {profiles[i].bd->edges[profiles[i].edges[k]]}, {QZ_CLASS_edge}, {}};
+      for (const TopoDS_Shape &g : made(i, k))
+        if (QZ_tag_t f = tag_in_body(s, *body, image(g)); f && std::find(r.products.begin(), r.products.end(), f) == r.products.end())
+          r.products.push_back(f), lateral.insert(f);
+      if (!r.products.empty()) tracking->push_back(r);
+    }
+  // Caps: the faces no profile edge made, the one nearer the first profile first.
+  if (profiles.front().sheet) {
+    const BodyData *bd = body_data(s, *body);
+    gp_Pnt from = BRep_Tool::Pnt(TopoDS::Vertex(TopExp_Explorer(profiles.front().wire(), TopAbs_VERTEX).Current()));
+    std::vector<std::pair<double, QZ_tag_t>> caps;
+    for (size_t f = 0; f < bd->faces.size(); ++f) {
+      if (lateral.count(bd->faces[f])) continue;
+      GProp_GProps g;
+      BRepGProp::SurfaceProperties(bd->view->face_shapes[f], g);
+      caps.push_back({g.CentreOfMass().Distance(from), bd->faces[f]});
+    }
+    std::sort(caps.begin(), caps.end());
+    const Chain &p = profiles.front();
+    TrackRecord r{QZ_TOPOL_track_derive_c, {p.bd->faces[0]}, {QZ_CLASS_face}, {}};
+    for (auto &c : caps) r.products.push_back(c.second);
+    tracking->push_back(r);
+  }
+}
+
+
+namespace {
+
+struct Profile {
+  Chain chain;
+  int path_vertex = -1;  // position on the path chain
+};
+
+struct SweepRequest {
+  std::vector<Profile> profiles;
+  Chain path;
+  bool parallel = false;
+  bool lock = false;
+  gp_Dir lock_direction;
+  bool simplify = true;
+};
+
+struct SweepOutcome {
+  int status = QZ_sweep_status_ok_c;
+  std::vector<QZ_tag_t> faults;
+  QZ_tag_t body = 0;
+  std::vector<TrackRecord> tracking;
+};
+
+SweepOutcome sweep(Session &s, const SweepRequest &rq) {
+  SweepOutcome out;
+  BRepOffsetAPI_MakePipeShell pipe(rq.path.wire());
+  if (rq.parallel) pipe.SetMode(gp_Ax2());
+  else if (rq.lock) pipe.SetMode(rq.lock_direction);
+  pipe.SetTransitionMode(BRepBuilderAPI_RightCorner);
+  std::vector<Chain> chains;
+  std::vector<BRepBuilderAPI_Copy> copies;
+  copies.reserve(rq.profiles.size());
+  const TopoView &pv = *rq.path.bd->view;
+  std::vector<const Profile *> order;
+  for (const Profile &p : rq.profiles) order.push_back(&p);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Profile *a, const Profile *b) { return a->path_vertex < b->path_vertex; });
+  for (const Profile *p : order) {
+    chains.push_back(p->chain);
+    copies.emplace_back(p->chain.wire(), Standard_True);
+    pipe.Add(copies.back().Shape(), TopoDS::Vertex(pv.vertex_shapes[rq.path.vertices[p->path_vertex]]), Standard_False,
+             Standard_False);
+  }
+  try {
+    pipe.Build();
+    if (!pipe.IsDone() || (chains.front().sheet && !pipe.MakeSolid())) {
+      out.status = QZ_sweep_status_failed_c;
+      return out;
+    }
+  } catch (const Standard_Failure &) {
+    out.status = QZ_sweep_status_failed_c;
+    return out;
+  }
+  finish_swept_body(
+      s, pipe.Shape(), chains, rq.simplify, QZ_sweep_status_invalid_c,
+      [&](size_t i, size_t k) {
+        const TopoDS_Shape &e = chains[i].bd->view->edge_shapes[chains[i].edges[k]];
+        return pipe.Generated(copies[i].ModifiedShape(e));
+      },
+      &out.body, &out.tracking, &out.status);
+  return out;
+}
+
+void write_swept(const SweepOutcome &o, QZ_BODY_swept_r_t *r) {
+  *r = QZ_BODY_swept_r_t{};
+  r->status = o.status;
+  r->body = o.body;
+  out_array(o.faults, &r->n_faults, &r->faults);
+  write_tracking(o.tracking, &r->tracking);
+}
+
+// Reads the profiles and the path; a refusal is written to the outcome.
+bool prepare(const Session &s, int n, const QZ_tag_t *profiles, QZ_tag_t path, const QZ_tag_t *path_vertices,
+             SweepRequest *rq, SweepOutcome *out) {
+  auto refuse = [&](int status, QZ_tag_t fault) {
+    out->status = status;
+    if (fault) out->faults.push_back(fault);
+    return false;
+  };
+  if (chain_of(s, path, 0, &rq->path) != ChainFault::none || rq->path.vertices.empty())
+    return refuse(QZ_sweep_status_bad_path_c, path);
+  for (int i = 0; i < n; ++i) {
+    Profile p;
+    if (chain_of(s, profiles[i], 0, &p.chain) != ChainFault::none) return refuse(QZ_sweep_status_bad_profile_c, profiles[i]);
+    p.path_vertex = rq->path.position_of(path_vertices[i]);
+    if (p.path_vertex < 0) return refuse(QZ_sweep_status_bad_vertex_c, path_vertices[i]);
+    rq->profiles.push_back(p);
+  }
+  for (const Profile &p : rq->profiles)
+    if (p.chain.sheet != rq->profiles.front().chain.sheet) return refuse(QZ_sweep_status_bad_profile_c, p.chain.body);
+  // A closed path starts where the first profile lies.
+  if (rq->path.closed) {
+    int k = rq->profiles.front().path_vertex;
+    rq->path.turn_to(k);
+    for (Profile &p : rq->profiles) p.path_vertex = (p.path_vertex - k + static_cast<int>(rq->path.vertices.size())) %
+                                                    static_cast<int>(rq->path.vertices.size());
+  }
+  return true;
+}
+
+QZ_error_t need_bodies(const Session &s, int n, const QZ_tag_t *bodies) {
+  for (int i = 0; i < n; ++i)
+    if (QZ_error_t e = need(s, bodies[i], QZ_CLASS_body, nullptr)) return e;
+  return QZ_ERROR_no_errors;
+}
+
+bool is_none(const QZ_sweep_law_t &l) { return l.law_type == 0 || l.law_type == QZ_sweep_law_none_c; }
+
+}  // namespace
+}  // namespace qzk
+
+using namespace qzk;
+
+extern "C" QZ_error_t QZ_BODY_make_swept_body(QZ_tag_t profile, QZ_tag_t path, QZ_tag_t path_vertex,
+                                              const QZ_BODY_make_swept_body_o_t *options, QZ_BODY_swept_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!results) return QZ_ERROR_bad_argument;
+    *results = QZ_BODY_swept_r_t{};
+    if (QZ_error_t e = need_bodies(s, 1, &profile)) return e;
+    if (QZ_error_t e = need(s, path, QZ_CLASS_body, nullptr)) return e;
+    SweepRequest rq;
+    SweepOutcome out;
+    if (options) {
+      rq.parallel = options->alignment == QZ_sweep_alignment_parallel_c;
+      rq.simplify = options->simplify != QZ_sweep_simplify_no_c;
+      if (!is_none(options->twist) || !is_none(options->scale)) {
+        out.status = QZ_sweep_status_unsupported_c;
+        write_swept(out, results);
+        return QZ_ERROR_no_errors;
+      }
+    }
+    if (prepare(s, 1, &profile, path, &path_vertex, &rq, &out)) out = sweep(s, rq);
+    write_swept(out, results);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_make_swept_body_2(int n_profiles, const QZ_tag_t *profiles, QZ_tag_t path,
+                                                const QZ_tag_t *path_vertices,
+                                                const QZ_BODY_make_swept_body_2_o_t *options,
+                                                QZ_BODY_swept_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!results || n_profiles < 1 || !profiles || !path_vertices) return QZ_ERROR_bad_argument;
+    *results = QZ_BODY_swept_r_t{};
+    if (QZ_error_t e = need_bodies(s, n_profiles, profiles)) return e;
+    if (QZ_error_t e = need(s, path, QZ_CLASS_body, nullptr)) return e;
+    SweepRequest rq;
+    SweepOutcome out;
+    if (options) {
+      rq.parallel = options->alignment == QZ_sweep_alignment_parallel_c;
+      rq.simplify = options->simplify != QZ_sweep_simplify_no_c;
+      if (options->have_lock_direction) {
+        gp_Vec d(options->lock_direction.coord[0], options->lock_direction.coord[1], options->lock_direction.coord[2]);
+        if (d.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
+        rq.lock = true;
+        rq.lock_direction = gp_Dir(d);
+      }
+      if (!is_none(options->twist) || !is_none(options->scale) || options->n_guides > 0) {
+        out.status = QZ_sweep_status_unsupported_c;
+        write_swept(out, results);
+        return QZ_ERROR_no_errors;
+      }
+    }
+    if (prepare(s, n_profiles, profiles, path, path_vertices, &rq, &out)) {
+      std::vector<Chain> chains;
+      for (const Profile &p : rq.profiles) chains.push_back(p.chain);
+      MatchFault m = match_chains(s, chains, options ? options->n_matches : 0, options ? options->matches : nullptr,
+                                  false, &out.faults);
+      if (m != MatchFault::none) {
+        out.status = m == MatchFault::bad_vertex ? QZ_sweep_status_bad_vertex_c : QZ_sweep_status_unmatched_c;
+      } else {
+        for (size_t i = 0; i < chains.size(); ++i) rq.profiles[i].chain = chains[i];
+        out = sweep(s, rq);
+      }
+    }
+    write_swept(out, results);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_make_swept_tool(QZ_tag_t tool, QZ_tag_t path, const QZ_BODY_make_swept_tool_o_t *options,
+                                              QZ_BODY_swept_tool_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!results) return QZ_ERROR_bad_argument;
+    *results = QZ_BODY_swept_tool_r_t{};
+    if (QZ_error_t e = need_bodies(s, 1, &tool)) return e;
+    if (QZ_error_t e = need(s, path, QZ_CLASS_body, nullptr)) return e;
+    SweepRequest rq;
+    SweepOutcome out;
+    rq.parallel = true;
+    if (options && options->have_lock_direction) {
+      gp_Vec d(options->lock_direction.coord[0], options->lock_direction.coord[1], options->lock_direction.coord[2]);
+      if (d.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
+      rq.parallel = false;
+      rq.lock = true;
+      rq.lock_direction = gp_Dir(d);
+    }
+    Chain p;
+    if (chain_of(s, path, 0, &p) == ChainFault::none && !p.vertices.empty()) {
+      QZ_tag_t start = p.bd->vertices[p.vertices.front()];
+      if (prepare(s, 1, &tool, path, &start, &rq, &out)) out = sweep(s, rq);
+    } else {
+      out.status = QZ_sweep_status_bad_path_c;
+    }
+    std::vector<int> statuses;
+    if (out.status != QZ_sweep_status_ok_c) statuses.push_back(out.status);
+    out_array(statuses, &results->n_statuses, &results->statuses);
+    results->body = out.body;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_swept_r_f(QZ_BODY_swept_r_t *results) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!results) return QZ_ERROR_no_errors;
+    QZ_MEMORY_free(results->faults);
+    QZ_TOPOL_track_r_f(&results->tracking);
+    *results = QZ_BODY_swept_r_t{};
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_swept_tool_r_f(QZ_BODY_swept_tool_r_t *results) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!results) return QZ_ERROR_no_errors;
+    QZ_MEMORY_free(results->statuses);
+    *results = QZ_BODY_swept_tool_r_t{};
+    return QZ_ERROR_no_errors;
+  });
+}

@@ -1,0 +1,70 @@
+// Small geometric and topological questions about the faces and edges of sheet-metal parts:
+// vector helpers, the oriented normal of a face, tangency between faces, coincidence of edges,
+// which face of an edge belongs to the sheet, and frame-to-frame transforms. The sheet questions
+// also answer for parts not flagged as sheet metal yet (parts being recognised or converted):
+// there the faces joined by tangent edges to the face of largest perimeter form the sheet.
+//
+// Predicates answer false on any failed kernel query. Vectors and positions are three doubles.
+#pragma once
+
+#include "taglist/tag_list.h"
+
+// ---- vectors --------------------------------------------------------------------------------
+// out = a x b (out may alias a or b).
+void TWSMCrossProduct(const double a[3], const double b[3], double out[3]);
+// The angle between the vectors, 0..pi; 0 when either cannot be normalised.
+double TWSMAngleBetweenVectors(const double a[3], const double b[3]);
+// True when the vectors are parallel or opposite: |a x b| < 1e-12 |a| |b|.
+int TWSMAreVectorsParallel(const double a[3], const double b[3]);
+
+// ---- faces and edges ------------------------------------------------------------------------
+// 1 and the other face when the edge has exactly two faces and the face is one of them; else 0.
+int TWSMFindOtherFaceAcrossEdge(int face, int edge, int *otherFace);
+// The outward normal of the face at the point (or at its nearest surface point); the kernel's
+// code, 0 on success.
+int TWSMGetOrientedFaceNormalAtPoint(int face, const double point[3], double normal[3]);
+// 1 when the faces share at least one edge and their normals are parallel at the start of
+// every common edge; else 0.
+int TWSMAreFacesTangentAlongCommonEdges(int faceA, int faceB);
+// Adds every face reached from the face through tangent edges, depth first; 1, or 0 when a
+// query fails.
+int TWSMCollectTangentConnectedFaces(int face, TAG_LIST *faces);
+// True for a planar face none of whose neighbours is tangent to it.
+int TWSMIsPlanarFaceWithoutTangentNeighbour(int face);
+// True for a line edge between two faces without sheet-metal attribute of which exactly one is
+// an isolated plane, when no other line edge of that plane is longer.
+int TWSMIsLongestEdgeOfIsolatedPlane(int edge);
+// True when the edge's fin on the face lies in an inner loop.
+int TWSMIsEdgeOnInnerLoopOfFace(int edge, int face);
+// True when the edges have the same length and ends within 0.0002 and deviate from each other
+// by no more than 0.0005.
+int TWSMAreEdgesCoincident(int edgeA, int edgeB);
+// Among the body's faces with at most 6 edges, the one with the largest total edge length (the
+// first of equals); 1 when one was found.
+int TWSMFindReferenceFaceByPerimeter(int body, int *face);
+// Thickness-edge test that also answers for parts not flagged as sheet metal.
+int TWSMIsThicknessEdgeOfPart(int edge);
+// True when the face belongs to the sheet.
+int TWSMIsSheetMetalFace(int face);
+// The face of the edge that belongs to the sheet; true when one was found.
+int TWSMGetSheetFaceOfEdge(int edge, int *face);
+
+// ---- frames and helper bodies ---------------------------------------------------------------
+// The kernel transform that carries the source frame (point, directions a1, b1) onto the target
+// frame (point, directions a2, b2); 1 on success, 0 on failure.
+int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], const double b1[3], const double p2[3],
+                                      const double a2[3], const double b2[3], int *transform);
+// A square planar sheet body on the edge, in the plane of the edge's sheet face, and the sheet's
+// edge lying on the given edge; 0 or 0x80004005.
+int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge);
+
+// ---- deform faces ---------------------------------------------------------------------------
+// Adds, until nothing changes, every deform face next to a face of the list; 1, or 0 for an
+// empty list or a failed query.
+int TWSMAddAdjacentDeformFaces(TAG_LIST *faces);
+// The layer-1 face and bend faces of the entity with the deform faces joined to them, as a
+// kernel array (release with QZ_MEMORY_free); 1, or 0x80004005 when there are none or a query
+// fails.
+int TWSMGetLayerFacesWithDeformFaces(int entity, int *count, int **faces);
+// False when the entity's sheet layer reads 1 or 2, true otherwise.
+int TWSMIsNotLayerFace(int entity);

@@ -1,0 +1,7 @@
+#include "sheetmetal/sync_mode.h"
+
+int TWSMSyncModeFlag = 0;
+
+void TWSMSetSyncModeFlag(int value) { TWSMSyncModeFlag = value; }
+
+int TWSMIsSyncMode() { return TWSMSyncModeFlag; }

@@ -1,0 +1,62 @@
+#include "sheetmetal/temp_index_attribute.h"
+
+#include <qz/qz.h>
+
+#include "core/common.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/kernel_error_report.h"
+
+int TWSMPutTemporarySMIndexAttribute(int entity, int value) {
+  const int def = TWGetTemporarySMIndexAttributeDef();
+  if (!def) return TW_OK;
+  int attribute = 0;
+  int err = QZ_ATTRIB_create_empty(entity, def, &attribute);
+  if (err) {
+    TW_REPORT_VY_ERROR(err);
+    return err;
+  }
+  err = QZ_ATTRIB_set_ints(attribute, 0, 1, &value);
+  if (err) TW_REPORT_VY_ERROR(err);
+  return err;
+}
+
+int TWSMHasTemporarySMIndexAttributeValue(int entity, int value) {
+  const int def = TWGetTemporarySMIndexAttributeDef();
+  if (!def) return 0;
+  int n = 0;
+  int *attributes = nullptr;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, &attributes) != 0 || n == 0) {
+    QZ_MEMORY_free(attributes);
+    return 0;
+  }
+  int found = 0;
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    int *ints = nullptr;
+    const int err = QZ_ATTRIB_ask_ints(attributes[i], 0, &count, &ints);
+    if (err) TW_REPORT_VY_ERROR(err);
+    const bool stop = err || count == 0;  // an empty attribute ends the scan
+    found = !stop && ints[0] == value;
+    QZ_MEMORY_free(ints);
+    if (stop || found) break;
+  }
+  QZ_MEMORY_free(attributes);
+  return found;
+}
+
+int TWSMRemoveAllTemporarySMIndexAttributes(int part) {
+  const int def = TWGetTemporarySMIndexAttributeDef();
+  if (!def) return TW_E_FAIL;
+  int n = 0;
+  int *attributes = nullptr;
+  if (QZ_PART_ask_all_attribs(part, def, &n, &attributes) != 0) return TW_E_FAIL;
+  for (int i = 0; i < n; ++i) {
+    int owner = 0;
+    // Gone with an earlier attribute of the same owner.
+    if (QZ_ATTRIB_ask_owner(attributes[i], &owner) != 0 || !owner) continue;
+    int deleted = 0;
+    QZ_ENTITY_delete_attribs(owner, def, &deleted);
+  }
+  QZ_MEMORY_free(attributes);
+  return TW_OK;
+}

@@ -1,0 +1,171 @@
+// Offsets: one face of a box moved with its neighbours following, whole bodies, surfaces and
+// planar wires; every tag stays and the bodies stay sound.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
+using namespace ktest;
+
+namespace {
+
+using kfix::Ask;
+using kfix::Take;
+using kfix::Volume;
+
+// The face of the body whose box has the given high z.
+QZ_tag_t FaceAtTop(QZ_tag_t body, double z) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b = Box(f);
+    if (std::fabs(b.coord[2] - z) < 1e-6 && std::fabs(b.coord[5] - z) < 1e-6) return f;
+  }
+  return 0;
+}
+
+// Box 10 x 20 x 30: the top face moves up by 5 (or down by 5); the four side faces grow with
+// it and keep their tags.
+TEST(FaceOffsetTest, TopOfBoxMovesAndSidesFollow) {
+  for (double d : {5.0, -5.0}) {
+    QZ_tag_t box = kfix::MakeBox();
+    std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, box);
+    std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, box);
+    QZ_tag_t top = FaceAtTop(box, 30);
+    ASSERT_NE(top, 0);
+    QZ_TOPOL_track_r_t track{};
+    QZ_local_r_t res{};
+    QZ_FACE_offset_o_t o{};
+    o.o_t_version = 10;
+    ASSERT_EQ(QZ_FACE_offset_2(1, &top, &d, 1e-6, &o, &track, &res), 0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c);
+    EXPECT_NEAR(Volume(box), 10 * 20 * (30 + d), 1e-6);
+    EXPECT_NEAR(Box(top).coord[2], 30 + d, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, box), edges);
+    for (QZ_tag_t f : faces) {
+      if (f != top && Box(f).coord[5] > 1e-6) {
+        EXPECT_NEAR(Box(f).coord[5], 30 + d, 1e-9);
+      }
+    }
+    ASSERT_EQ(track.n_track_records, 1);
+    EXPECT_EQ(track.track_records[0].product_topols[0], top);
+    ExpectSound(box);
+    QZ_TOPOL_track_r_f(&track);
+    QZ_local_r_f(&res);
+  }
+}
+
+// Moving the top below the bottom cannot give a solid: the body stays as it was.
+TEST(FaceOffsetTest, ImpossibleOffsetLeavesTheBody) {
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t top = FaceAtTop(box, 30);
+  double d = -40;
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_offset_2(1, &top, &d, 1e-6, nullptr, nullptr, &res), 0);
+  EXPECT_NE(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  EXPECT_NEAR(Volume(box), 6000, 1e-6);
+  EXPECT_EQ(QZ_FACE_offset(1, &top, &d, 1e-6, QZ_LOGICAL_false), QZ_ERROR_modelling_failure);
+  EXPECT_NEAR(Volume(box), 6000, 1e-6);
+}
+
+TEST(FaceOffsetTest, HoleOfPlateGrows) {
+  QZ_tag_t plate = kfix::MakePlateWithHole(100, 60, 2, 10);
+  QZ_tag_t hole = FaceOfClass(plate, QZ_CLASS_cyl);
+  ASSERT_NE(hole, 0);
+  // The hole's face looks into the hole, so a positive offset makes the hole smaller.
+  double d = -2;
+  ASSERT_EQ(QZ_FACE_offset(1, &hole, &d, 1e-6, QZ_LOGICAL_false), 0);
+  EXPECT_NEAR(Volume(plate), 100 * 60 * 2 - M_PI * 144 * 2, 1e-4);
+  ExpectSound(plate);
+}
+
+TEST(BodyOffsetTest, SolidAndSheet) {
+  QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+  ASSERT_EQ(QZ_BODY_offset(box, 1.0, 1e-8, QZ_LOGICAL_false), 0);
+  EXPECT_NEAR(Volume(box), 12 * 22 * 32, 1e-6);
+  ExpectSound(box);
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 2, nullptr, &sheet), 0);
+  QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
+  QZ_TOPOL_track_r_t track{};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_offset_2(sheet, -3.0, 1e-8, nullptr, &track, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  EXPECT_NEAR(Box(face).coord[2], -3.0, 1e-9);
+  EXPECT_NEAR(Box(face).coord[3] - Box(face).coord[0], 4.0, 1e-9);
+  ExpectSound(sheet);
+  QZ_TOPOL_track_r_f(&track);
+  QZ_local_r_f(&res);
+}
+
+TEST(SurfOffsetTest, AnalyticSurfacesKeepTheirClass) {
+  QZ_CYL_sf_t cyl{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5.0};
+  QZ_tag_t c = 0, o = 0;
+  ASSERT_EQ(QZ_CYL_create(&cyl, &c), 0);
+  ASSERT_EQ(QZ_SURF_offset(c, 2.0, &o), 0);
+  QZ_CYL_sf_t got{};
+  ASSERT_EQ(QZ_CYL_ask(o, &got), 0);
+  EXPECT_NEAR(got.radius, 7.0, 1e-12);
+  EXPECT_EQ(QZ_SURF_offset(c, -6.0, &o), QZ_ERROR_offset_failed);
+  QZ_CONE_sf_t cone{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5.0, M_PI / 6};
+  ASSERT_EQ(QZ_CONE_create(&cone, &c), 0);
+  ASSERT_EQ(QZ_SURF_offset(c, 1.0, &o), 0);
+  QZ_class_t k = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(o, &k), 0);
+  EXPECT_EQ(k, QZ_CLASS_cone);
+  // The offset cone lies at distance 1 from the original everywhere: check one point.
+  QZ_CONE_sf_t oc{};
+  ASSERT_EQ(QZ_CONE_ask(o, &oc), 0);
+  EXPECT_NEAR((oc.radius - 5.0) * std::cos(M_PI / 6), 1.0, 1e-12);
+}
+
+TEST(PlanarWireOffsetTest, LineMovesToTheLeft) {
+  QZ_LINE_sf_t lsf{{{{0, 0, 0}}, {{1, 0, 0}}}};
+  QZ_tag_t line = 0, wire = 0;
+  ASSERT_EQ(QZ_LINE_create(&lsf, &line), 0);
+  QZ_INTERVAL_t iv{{0, 5}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &iv, &wire), 0);
+  QZ_VECTOR_t z{{0, 0, 1}};
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  QZ_tag_t edge = Ask(QZ_BODY_ask_edges, wire)[0];
+  ASSERT_EQ(QZ_BODY_offset_planar_wire(wire, 2.0, &z, edge, &n, &bodies), 0);
+  std::vector<QZ_tag_t> out = Take(n, bodies);
+  ASSERT_EQ(out.size(), 1u);
+  QZ_BOX_t b = Box(out[0]);
+  EXPECT_NEAR(b.coord[1], 2.0, 1e-9);
+  EXPECT_NEAR(b.coord[3], 5.0, 1e-9);
+}
+
+TEST(SurfExtendTest, BoundedSurfaceGrows) {
+  double vertex[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  int mult[2] = {2, 2};
+  double knot[2] = {0, 1};
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = sf.v_degree = 1;
+  sf.n_u_vertices = sf.n_v_vertices = 2;
+  sf.vertex_dim = 3;
+  sf.vertex = vertex;
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_u_knots = sf.n_v_knots = 2;
+  sf.u_knot_mult = sf.v_knot_mult = mult;
+  sf.u_knot = sf.v_knot = knot;
+  sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
+  QZ_tag_t s = 0;
+  ASSERT_EQ(QZ_BSURF_create(&sf, &s), 0);
+  QZ_SURF_extend_o_t o{2, QZ_extension_values_c, {0.5, 0.5, 0.5, 0.5}, {{0, 0, 0}}, QZ_LOGICAL_true, 0};
+  ASSERT_EQ(QZ_SURF_extend(s, &o), 0);
+  QZ_UVBOX_t uv{};
+  ASSERT_EQ(QZ_SURF_ask_uvbox(s, &uv), 0);
+  QZ_VECTOR_t lo{}, hi{};
+  ASSERT_EQ(QZ_SURF_eval(s, QZ_UV_t{{uv.param[0], uv.param[1]}}, 0, 0, QZ_LOGICAL_false, &lo), 0);
+  ASSERT_EQ(QZ_SURF_eval(s, QZ_UV_t{{uv.param[2], uv.param[3]}}, 0, 0, QZ_LOGICAL_false, &hi), 0);
+  EXPECT_NEAR(lo.coord[0], -0.5, 1e-6);
+  EXPECT_NEAR(hi.coord[1], 1.5, 1e-6);
+}
+
+}  // namespace
