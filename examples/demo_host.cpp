@@ -1,40 +1,95 @@
-// A small host of the library. For now it exercises the base value types without touching the
-// modelling kernel; it grows into a real sheet-metal part as features land.
-#include <cstdio>
+// A small host of the library: it starts the kernel session, draws a rectangular profile with
+// the kernel, asks the library for a sheet-metal tab of that profile, reports the part's faces
+// with their sheet-metal layers, its volume and box, and writes it as a BREP file.
+#include <qz/qz.h>
+#include <tinsmith/zb_api.h>
 
-#include "core/common.h"
-#include "core/debug_switches.h"
-#include "core/vector_values.h"
-#include "core/wide_string.h"
-#include "math/tw_math.h"
-#include "taglist/tag_list.h"
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+const char *ClassName(QZ_class_t surfaceClass) {
+  switch (surfaceClass) {
+    case QZ_CLASS_plane: return "plane";
+    case QZ_CLASS_cyl: return "cylinder";
+    default: return "surface";
+  }
+}
+
+int Fail(const char *what, int code) {
+  std::fprintf(stderr, "demo_host: %s failed with %d\n", what, code);
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
-  const char *out = argc > 1 ? argv[1] : "out";
-  std::printf("tinsmith demo host (output folder %s)\n", out);
+  const std::string out = argc > 1 ? argv[1] : "out";
+  mkdir(out.c_str(), 0755);
+  int status = QZ_SESSION_start();
+  if (status) return Fail("QZ_SESSION_start", status);
 
-  // A quarter turn about Z through the origin, then a move along X: (1,0,0) -> (0,1,0) -> (5,1,0).
-  TWTmat turn = TWMathRotationTmat(TWMathMakePoint(0, 0, 0), TWMathMakeVector(0, 0, 1), tw::kPi / 2);
-  TWTmat move = TWMathIdentityTmat();
-  move.translation[0] = 5.0;
-  TWPoint3 p = TWMathTransformPoint(TWMathTmatProduct(turn, move), TWMathMakePoint(1, 0, 0));
-  std::printf("transform: (1, 0, 0) -> (%.6f, %.6f, %.6f)\n", p.x, p.y, p.z);
+  // A 100 by 60 rectangle in the XY plane, centred on the origin.
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t profile = 0;
+  status = QZ_BODY_create_sheet_rectangle(100, 60, &basis, &profile);
+  if (status) return Fail("QZ_BODY_create_sheet_rectangle", status);
 
-  double v[3] = {3, 0, 4}, n[3];
-  TWNormaliseVector(n, v);
-  std::printf("normalised (3, 0, 4): (%.3f, %.3f, %.3f)\n", n[0], n[1], n[2]);
+  // The tab starts a new part; the profile sheet becomes the plate.
+  const double thickness = 2.0;
+  status = ZB_api_create_tab(profile, 0, 0, 1, thickness, 1);
+  if (status) return Fail("ZB_api_create_tab", status);
+  const QZ_tag_t body = profile;
 
-  TWWideString name("flange_12");
-  std::printf("\"flange_12\" matches \"flange_*\": %s\n", TWWideString_match(&name, u"flange_*") == 0 ? "yes" : "no");
+  uint8_t sheetMetal = 0;
+  double partThickness = 0;
+  ZB_api_isSheetMetalPart(body, &sheetMetal);
+  ZB_api_getPartThickness(body, &partThickness);
+  std::printf("tab body %d: sheet metal %d, thickness %.3f\n", body, sheetMetal, partThickness);
 
-  TAG_LIST tags;
-  tags.add(1000001);
-  tags.add(1000002);
-  tags.add(1000001);
-  tags.remove(1000002);
-  std::printf("tag list: count %d, valid %d\n", tags.count(), tags.valid_count());
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  status = QZ_BODY_ask_faces(body, &n, &faces);
+  if (status) return Fail("QZ_BODY_ask_faces", status);
+  std::printf("%d faces:\n", n);
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t surface = 0;
+    QZ_class_t surfaceClass = 0;
+    QZ_FACE_ask_surf(faces[i], &surface);
+    QZ_ENTITY_ask_class(surface, &surfaceClass);
+    int32_t layer = 0, hasFace = 0, props = 0, fab = 0;
+    ZB_api_HasSMFaceAttribute(faces[i], &hasFace);
+    const bool sheet = ZB_api_GetSMLayer(faces[i], &layer) == 0 && hasFace;
+    if (ZB_api_TWSMGetFABAttributeTag(faces[i], &fab) == 0) {
+      ZB_SheetMetalId id{}, other{};
+      ZB_api_FABAttrGetId(faces[i], &id);
+      ZB_api_FABAttrGetOtherId(faces[i], &other);
+      std::printf("  face %d  %-8s  layer %d  id (%d, %d)  other (%d, %d)", faces[i], ClassName(surfaceClass),
+                  sheet ? layer : 0, id.word0, id.word1, other.word0, other.word1);
+    } else {
+      std::printf("  face %d  %-8s  thickness face", faces[i], ClassName(surfaceClass));
+    }
+    ZB_api_FABAttrGetProps(faces[i], &props);
+    std::printf("  props %d\n", props);
+  }
+  QZ_MEMORY_free(faces);
 
-  std::printf("debug switches: %d rows, check-body switch %d\n", TWGetDebugSwitchCount(),
-              TWGetDebugSwitchValue(1));
+  double volume = 0;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  std::printf("volume %.3f (expected %.3f)\n", volume, 100.0 * 60.0 * thickness);
+  QZ_BOX_t box{};
+  QZ_TOPOL_find_box(body, &box);
+  std::printf("box (%.3f, %.3f, %.3f) - (%.3f, %.3f, %.3f)\n", box.coord[0], box.coord[1], box.coord[2],
+              box.coord[3], box.coord[4], box.coord[5]);
+
+  const std::string path = out + "/tab.brep";
+  QZ_PART_transmit_o_t options{};
+  options.o_t_version = 3;
+  options.format = QZ_transmit_format_text_c;
+  status = QZ_PART_transmit(1, &body, path.c_str(), &options);
+  if (status) return Fail("QZ_PART_transmit", status);
+  std::printf("wrote %s\n", path.c_str());
   return 0;
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include <qz/qz.h>
+#include <qz/qz_range.h>
+
+#include <cstdio>
 
 #include "core/common.h"
 #include "math/tw_math.h"
@@ -235,4 +238,59 @@ int TWIsLineNormalToPlanarFace(int face, const TWPointDirectionLine &line) {
   const QZ_VECTOR_t pos{{line.point[0], line.point[1], line.point[2]}};
   QZ_UV_t uv;
   return QZ_SURF_parameterise_vector(surf, &pos, &uv) == 0 ? 1 : 0;
+}
+
+int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body) {
+  if (curveCount != 1 || !curves || curves[0].kind != TWG_CURVE_LINE) return 0;
+  double a[3], b[3];
+  if (TWGCurveEndPoints(curves[0], a, b) != TWG_OK) return 0;
+  const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const TWVector3 d = Unit(ab);
+  if (TWMathIsZeroVector(d)) return 0;
+  const TWVector3 from = Sum(V(a), Scaled(d, -tw::kLinearTolerance));
+  const TWVector3 to = Sum(V(b), Scaled(d, tw::kLinearTolerance));
+  const QZ_LINE_sf_t sf{{{{from.x, from.y, from.z}}, {{d.x, d.y, d.z}}}};
+  QZ_tag_t line = 0;
+  int err = QZ_LINE_create(&sf, &line);
+  if (err) return err;
+  const QZ_VECTOR_t start{{from.x, from.y, from.z}}, end{{to.x, to.y, to.z}};
+  QZ_INTERVAL_t interval;
+  err = QZ_CURVE_find_vector_interval(line, &start, &end, &interval);
+  if (err) {
+    std::printf("Failed QZ_CURVE_find_vector_interval");
+    QZ_ENTITY_delete(1, &line);
+    return err;
+  }
+  // The bounded line as a wire, ranged against the body.
+  QZ_tag_t wire = 0;
+  err = QZ_CURVE_make_wire_body(1, &line, &interval, &wire);
+  if (err) {
+    QZ_ENTITY_delete(1, &line);
+    return err;
+  }
+  QZ_range_o_t options{};
+  options.o_t_version = 2;
+  options.opt_level = QZ_range_opt_minimum_c;
+  options.result_kind = QZ_range_report_entities_c;
+  QZ_range_r_t range{};
+  err = QZ_TOPOL_range(body, wire, &options, &range);
+  int result = 0;
+  if (err) {
+    std::printf("Failed QZ_TOPOL_range_geom");
+    result = err;
+  } else if (range.result != QZ_range_result_found_c) {
+    std::printf("Failed QZ_TOPOL_range_geom");
+    result = 3;
+  } else if (range.distance <= tw::kLinearTolerance) {
+    QZ_class_t cls = 0;
+    const bool onFaceOrEdge = QZ_ENTITY_ask_class(range.end[0].entity, &cls) == 0 &&
+                              (cls == QZ_CLASS_face || cls == QZ_CLASS_edge);
+    if (onFaceOrEdge) {
+      QZ_range_r_t atStart{};
+      err = QZ_TOPOL_range_vector(body, &start, &options, &atStart);
+      result = err ? err : (atStart.result == QZ_range_result_found_c ? 1 : 0);
+    }
+  }
+  QZ_ENTITY_delete(1, &wire);
+  return result;
 }

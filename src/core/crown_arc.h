@@ -45,3 +45,7 @@ bool TWIsLineAlongPlaneNormal(const TWPlaneFrame &plane, const TWPointDirectionL
 // 1 when the face is planar, the line runs along its plane's normal (either way) and the line's
 // point lies on the plane; 0 otherwise.
 int TWIsLineNormalToPlanarFace(int face, const TWPointDirectionLine &line);
+
+// Whether the one straight segment of the set (lengthened by 1e-8 at both ends) touches the body
+// at a face or an edge: 1 or 0; 3 when no range is found; a kernel code when a step fails.
+int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body);

@@ -8,6 +8,7 @@
 #include "core/common.h"
 #include "core/face_normals.h"
 #include "core/feature_body_utils.h"
+#include "core/kernel_wrappers_local.h"
 #include "core/query_topology.h"
 
 namespace {
@@ -110,12 +111,12 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
     }
     if (SetGeneralTopology(closing ? QZ_LOGICAL_false : QZ_LOGICAL_true) != 0) break;
 
-    int err = QZ_BODY_imprint_curve(body, curve, start, end, &nEdges, &edges, &nFaces, &faces);
+    int err = TW_QZ_BODY_imprint_curve(body, curve, start, end, &nEdges, &edges, &nFaces, &faces);
     if (err == QZ_ERROR_different_partitions) {
       QZ_tag_t copy = 0;
       err = QZ_ENTITY_copy(curve, &copy);
       if (err == 0) {
-        err = QZ_BODY_imprint_curve(body, copy, start, end, &nEdges, &edges, &nFaces, &faces);
+        err = TW_QZ_BODY_imprint_curve(body, copy, start, end, &nEdges, &edges, &nFaces, &faces);
         // The copy is kept only when a new edge runs on it.
         QZ_tag_t onEdge = 0;
         if (err || nEdges < 1 || QZ_EDGE_ask_curve(edges[0], &onEdge) != 0 || onEdge != copy)
@@ -140,6 +141,7 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
         std::printf("Invalid body type");
         break;
       }
+      if (TWAttachMissingFaceSurfaces(body) != 0) break;
     } else {
       if (nEdges != 1 || nFaces != 0) {
         std::printf("Could not imprint curve");

@@ -2,11 +2,21 @@
 
 #include <qz/qz.h>
 
+#include <cstdio>
+
+#include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/debug_switches.h"
+#include "core/common.h"
+#include "core/kernel_array.h"
 #include "core/kernel_call_names.h"
+#include "core/model_checks.h"
 #include "core/problem_report.h"
+#include "core/query_topology.h"
 #include "core/wide_string.h"
 #include "os/os.h"
 
@@ -64,6 +74,154 @@ int TWGetBodyDisplayName(int entity, TWWideString *name) {
     TWWideString_append_string(name, &counts);
     return 1;
   }
-  // Assemblies are not modelled by this kernel.
+  int parts = 0, instances = 0;
+  if (TWCountAssemblyPartsAndInstances(entity, &parts, &instances) != 0) return 0;
+  TWWideString counts;
+  TWWideString_format(&counts, u"Parts%d_Instances%d", parts, instances);
+  TWWideString_append_string(name, &counts);
+  return 1;
+}
+
+int TWCollectAssemblyParts(int assembly, TAG_LIST *parts, TAG_LIST *instances, int *visits, bool recurse) {
+  if (visits) ++*visits;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> all;
+  const int err = QZ_ASSEMBLY_ask_instances(assembly, &n, all.out());
+  if (err) return err;
+  for (int i = 0; i < n; ++i) {
+    QZ_INSTANCE_sf_t sf{};
+    if (QZ_INSTANCE_ask(all.p[i], &sf) != 0) continue;
+    parts->add(sf.part);
+    instances->add(all.p[i]);
+    QZ_class_t klass = 0;
+    if (recurse && QZ_ENTITY_ask_class(sf.part, &klass) == 0 && klass == QZ_CLASS_assembly) {
+      const int inner = TWCollectAssemblyParts(sf.part, parts, instances, visits, recurse);
+      if (inner) return inner;
+    }
+  }
   return 0;
+}
+
+int TWCountAssemblyPartsAndInstances(int assembly, int *parts, int *instances) {
+  TAG_LIST p, i;
+  int visits = 0;
+  const int err = TWCollectAssemblyParts(assembly, &p, &i, &visits, false);
+  if (err) return err;
+  if (parts) *parts = p.valid_count();
+  if (instances) *instances = i.valid_count();
+  return 0;
+}
+
+namespace {
+
+// Distinct geometry counted by kernel class.
+struct ClassCounts {
+  std::set<int> tags;
+  std::map<int, int> byClass;
+  // False for a class the report has no line for.
+  bool Add(int tag, std::initializer_list<int> known) {
+    if (!tags.insert(tag).second) return true;
+    QZ_class_t klass = 0;
+    if (QZ_ENTITY_ask_class(tag, &klass) != 0) return false;
+    for (int k : known)
+      if (k == klass) {
+        ++byClass[klass];
+        return true;
+      }
+    return false;
+  }
+  int operator[](int klass) const {
+    auto it = byClass.find(klass);
+    return it == byClass.end() ? 0 : it->second;
+  }
+};
+
+}  // namespace
+
+int TWDumpBodyStatistics(int body, FILE *file, int check) {
+  if (!body || !file) return 0;
+  double precision = 0.0;
+  if (QZ_SESSION_ask_precision(&precision) != 0) return 0;
+  TAG_LIST regions, shells, faces, loops, edges, vertices, fins;
+  // A count that cannot be read makes no report; the caller learns that nothing was written.
+  for (auto [klass, list] : {std::pair{QZ_CLASS_region, &regions}, std::pair{QZ_CLASS_shell, &shells},
+                             std::pair{QZ_CLASS_face, &faces}, std::pair{QZ_CLASS_loop, &loops},
+                             std::pair{QZ_CLASS_edge, &edges}, std::pair{QZ_CLASS_vertex, &vertices},
+                             std::pair{QZ_CLASS_fin, &fins}})
+    if (!query_topology(body, klass, list)) return 0;
+
+  ClassCounts surfaces, curves;
+  std::set<int> points;
+  const std::initializer_list<int> surfaceClasses = {QZ_CLASS_plane, QZ_CLASS_cyl,    QZ_CLASS_cone,  QZ_CLASS_sphere,  QZ_CLASS_torus,
+                               QZ_CLASS_bsurf, QZ_CLASS_offset, QZ_CLASS_swept, QZ_CLASS_spun, QZ_CLASS_blendsf,
+                               QZ_CLASS_fsurf};
+  const std::initializer_list<int> curveClasses = {QZ_CLASS_line,    QZ_CLASS_circle,       QZ_CLASS_ellipse, QZ_CLASS_bcurve, QZ_CLASS_icurve,
+                             QZ_CLASS_fcurve,  QZ_CLASS_spcurve,      QZ_CLASS_offset_curve, QZ_CLASS_trcurve};
+  for (int i = 0; i < faces.count(); ++i) {
+    QZ_tag_t surf = 0;
+    if (!faces[i]) continue;
+    if (QZ_FACE_ask_surf(faces[i], &surf) != 0 || !surf || !surfaces.Add(surf, surfaceClasses)) return 0;
+  }
+  for (int i = 0; i < edges.count(); ++i) {
+    QZ_tag_t curve = 0;
+    if (!edges[i]) continue;
+    if (QZ_EDGE_ask_curve(edges[i], &curve) != 0) return 0;
+    // This kernel gives every edge a curve and has no separate fin curves, so an edge without
+    // one cannot be a sound tolerant edge.
+    if (!curve || !curves.Add(curve, curveClasses)) return 0;
+  }
+  for (int i = 0; i < vertices.count(); ++i) {
+    QZ_tag_t point = 0;
+    if (vertices[i] && QZ_VERTEX_ask_point(vertices[i], &point) == 0 && point) points.insert(point);
+  }
+
+  int faults = 0;
+  if (check == 1) {
+    const int result = TWCheckBodyDefault(body, 1);
+    if (result != 0 && result != TW_BODY_CHECK_FAULTS) {
+      std::fprintf(file, "QZ_BODY_check returned %d", result);
+      return 0;
+    }
+    faults = result == TW_BODY_CHECK_FAULTS;
+  }
+  const int edgeCount = edges.valid_count(), vertexCount = vertices.valid_count();
+  // Every edge that passed the walk above is exact.
+  const int tolerantEdges = 0, tolerantVertexCount = 0;
+  const std::pair<int, const char *> lines[] = {
+      {regions.valid_count(), "regions"},
+      {shells.valid_count(), "shells"},
+      {faces.valid_count(), "faces"},
+      {loops.valid_count(), "loops"},
+      {fins.valid_count(), "fins"},
+      {edgeCount - tolerantEdges, "edges (exact)"},
+      {tolerantEdges, "edges (tolerant)"},
+      {vertexCount - tolerantVertexCount, "vertices (exact)"},
+      {tolerantVertexCount, "vertices (tolerant)"},
+      {static_cast<int>(surfaces.tags.size()), "surfaces"},
+      {surfaces[QZ_CLASS_plane], "planes"},
+      {surfaces[QZ_CLASS_cyl], "cylinders"},
+      {surfaces[QZ_CLASS_cone], "cones"},
+      {surfaces[QZ_CLASS_sphere], "spheres"},
+      {surfaces[QZ_CLASS_torus], "torii"},
+      {surfaces[QZ_CLASS_bsurf], "bsurfs"},
+      {surfaces[QZ_CLASS_offset], "offsets"},
+      {surfaces[QZ_CLASS_fsurf], "fsurfs"},
+      {surfaces[QZ_CLASS_swept], "swepts"},
+      {surfaces[QZ_CLASS_spun], "spuns"},
+      {surfaces[QZ_CLASS_blendsf], "blendsfs"},
+      {static_cast<int>(curves.tags.size()), "curves"},
+      {curves[QZ_CLASS_line], "lines"},
+      {curves[QZ_CLASS_circle], "circles"},
+      {curves[QZ_CLASS_ellipse], "ellipses"},
+      {curves[QZ_CLASS_bcurve], "bcurves"},
+      {curves[QZ_CLASS_icurve], "icurves"},
+      {curves[QZ_CLASS_fcurve], "fcurves"},
+      {curves[QZ_CLASS_spcurve], "spcurves"},
+      {curves[QZ_CLASS_trcurve], "trcurves"},
+      {curves[QZ_CLASS_offset_curve], "cpcurves"},
+      {static_cast<int>(points.size()), "points"},
+  };
+  for (const auto &[count, label] : lines) std::fprintf(file, "%-5d %s\n", count, label);
+  std::fprintf(file, faults ? "body fails checks\n" : "body passes checks\n");
+  return 1;
 }

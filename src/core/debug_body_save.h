@@ -16,7 +16,16 @@ int TW_BODY_save_to_file(int body, const char *name);         // switch 3
 int TW_BODY_save_atp_input_file(int body, const char *name);  // switch 5
 int TW_TAG_LIST_save_to_file(TAG_LIST *bodies, const char *name);
 // The text of the entity's "RMB/ZIRA_NAME" attribute, else "Body_BodyType%d_Faces%d_Edges%d_Vertices%d"
-// for a body; 1 or 0.
+// for a body, else "Parts%d_Instances%d" appended for an assembly; 1 or 0.
 int TWGetBodyDisplayName(int entity, TWWideString *name);
+// Adds the parts and instances of the assembly (unique), walking instanced assemblies too when
+// asked; *visits counts the assemblies walked. The kernel's code.
+int TWCollectAssemblyParts(int assembly, TAG_LIST *parts, TAG_LIST *instances, int *visits, bool recurse);
+// The distinct parts and instances of the assembly itself (no recursion).
+int TWCountAssemblyPartsAndInstances(int assembly, int *parts, int *instances);
+// Writes the body's entity and geometry counts, one "%-5d name" line each, and whether it passes
+// the body check (run only when check is 1): 1 when written, 0 otherwise (nothing is written
+// when a count cannot be read or the body holds geometry the report has no line for).
+int TWDumpBodyStatistics(int body, FILE *file, int check);
 // Face, edge and vertex counts and the type of a body; kernel errors are not reported.
 void TWGetBodyEntityCounts(int body, int *type, int *faces, int *edges, int *vertices);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <qz/qz.h>
+#include <qz/qz_local.h>
 
 #include "core/common.h"
 #include "core/error_hooks.h"
@@ -25,13 +26,6 @@ void Copy3(double dst[3], const double src[3]) {
   dst[0] = src[0];
   dst[1] = src[1];
   dst[2] = src[2];
-}
-
-// The kernel has no edge reversal; a chain that needs one cannot be sorted.
-int ReverseEdge(int edge) {
-  (void)edge;
-  TWTraceError(0, 0, TW_E_FAIL, "edge reversal unavailable", __FILE__, __LINE__, "TWSortToolEdges");
-  return TW_E_FAIL;
 }
 
 }  // namespace
@@ -162,7 +156,7 @@ int TWSortToolEdges(const int *vertex, TAG_LIST *edges) {
     err = TWGetEdgeEndPoints(&e);
     if (err) return err;
     if (Coincide(e.end, current)) {
-      result = ReverseEdge(edge);
+      result = QZ_EDGE_reverse(edge);
       if (result != 0) return result;
       Copy3(current, e.start);
     } else {

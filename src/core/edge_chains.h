@@ -32,6 +32,5 @@ void TWWalkEdgeChainFromEdge(int startEdge, bool fromEnd, TAG_LIST *remaining, T
 // nothing stay in `edges`.
 void TWOrderEdgesIntoChain(TAG_LIST *edges, TAG_LIST *ordered, bool vertexMode, double tolerance);
 // Orders the edges into a chain and reverses those needed so that every edge runs away from the
-// vertex along the chain. A kernel code; 0x80004005 when an edge would have to be reversed and
-// the kernel cannot reverse edges.
+// vertex along the chain. A kernel code (that of the last reversal, 0 when none).
 int TWSortToolEdges(const int *vertex, TAG_LIST *edges);

@@ -2,9 +2,15 @@
 
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "core/common.h"
 #include "core/debug_switches.h"
+#include "core/error_hooks.h"
+#include "core/feature_body_utils.h"
+#include "core/kernel_array.h"
 #include "core/kernel_wrappers.h"
+#include "core/kernel_wrappers_local.h"
 #include "core/model_checks.h"
 #include "core/problem_report.h"
 
@@ -12,7 +18,147 @@ namespace {
 
 constexpr int kRetryWithoutMark = 9999;
 
+int BodyType(int body, int *type) { return QZ_BODY_ask_type(body, type); }
+
+void DeleteBodies(int n, const QZ_tag_t *bodies) {
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t b = bodies[i];
+    QZ_ENTITY_delete(1, &b);
+  }
+}
+
+// Takes the faces out of a general body without closing the gaps; bodies that part company go
+// into *rest.
+int DeleteFacesUnhealed(int *body, TAG_LIST *facesToDelete, std::vector<int> *rest) {
+  const std::vector<int> faces = facesToDelete->to_vector();
+  if (faces.empty()) return 0;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> bodies;
+  const int err = TW_QZ_FACE_delete(static_cast<int>(faces.size()), faces.data(), QZ_FACE_heal_no_c, QZ_LOGICAL_true,
+                                    QZ_LOGICAL_false, &n, bodies.out());
+  if (err) return err;
+  facesToDelete->purge();
+  for (int i = 0; i < n; ++i)
+    if (bodies.p[i] != *body) rest->push_back(bodies.p[i]);
+  return 0;
+}
+
 }  // namespace
+
+#define TW_DELETE_FAIL(code)                                                          \
+  do {                                                                                \
+    TWTraceError(0, 0, (code), nullptr, "utility", __LINE__, "KrMDeleteFacesNoHeal"); \
+    return (code);                                                                    \
+  } while (false)
+
+int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete, int *pmark, int *failureCode) {
+  if (!body || !allFaces || !facesToDelete || !pmark || !failureCode) return TW_E_INVALIDARG;
+  QZ_tag_t partition = 0;
+  int err = QZ_ENTITY_ask_partition(*body, &partition);
+  if (err) TW_DELETE_FAIL(err);
+  int type = 0;
+  err = BodyType(*body, &type);
+  if (err) TW_DELETE_FAIL(err);
+
+  if (type == QZ_BODY_type_solid_c) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> regions;
+    err = QZ_BODY_ask_regions(*body, &n, regions.out());
+    if (err) TW_DELETE_FAIL(err);
+    for (int i = 0; i < n; ++i) {
+      QZ_logical_t solid = QZ_LOGICAL_false;
+      err = QZ_REGION_is_solid(regions.p[i], &solid);
+      if (!err && solid) err = QZ_REGION_make_void(regions.p[i]);
+      if (err) TW_DELETE_FAIL(err);
+    }
+    err = BodyType(*body, &type);
+    if (err) TW_DELETE_FAIL(err);
+  }
+
+  if (type == QZ_BODY_type_sheet_c) {
+    QZ_tag_t mark = 0;
+    err = QZ_PARTITION_make_pmark(partition, &mark);
+    if (err) TW_DELETE_FAIL(err);
+    *pmark = mark;
+    bool deleted = true;
+    for (int face : facesToDelete->to_vector()) {
+      if (QZ_FACE_delete_from_sheet_body(face) != 0) {
+        deleted = false;
+        break;
+      }
+    }
+    if (!deleted) {
+      err = TWPmarkGoto(mark, 0);
+      if (err) TW_DELETE_FAIL(err);
+      std::vector<int> kept;
+      for (int face : allFaces->to_vector())
+        if (facesToDelete->find(face) < 0) kept.push_back(face);
+      QZ_FACE_make_sheet_bodies_o_t options{2};
+      int n = 0;
+      TWKernelArray<QZ_tag_t> bodies;
+      err = QZ_FACE_make_sheet_bodies(static_cast<int>(kept.size()), kept.data(), &options, &n, bodies.out());
+      if (err) TW_DELETE_FAIL(err);
+      if (n != 1) {
+        DeleteBodies(n, bodies.p);
+        return TW_REBUILD_NOT_ONE_BODY;
+      }
+      QZ_tag_t old = *body;
+      err = QZ_ENTITY_delete(1, &old);
+      if (err) {
+        DeleteBodies(n, bodies.p);
+        TW_DELETE_FAIL(err);
+      }
+      *body = bodies.p[0];
+    }
+    facesToDelete->purge();
+  }
+
+  err = BodyType(*body, &type);
+  if (err) TW_DELETE_FAIL(err);
+  if (type == QZ_BODY_type_general_c) {
+    std::vector<int> rest;
+    err = DeleteFacesUnhealed(body, facesToDelete, &rest);
+    if (err) TW_DELETE_FAIL(err);
+    if (!rest.empty()) {
+      QZ_BODY_boolean_o_t options;
+      TWInitDefaultBooleanOptions(&options, true);
+      int n = 0;
+      TWKernelArray<QZ_tag_t> bodies;
+      err = QZ_BODY_boolean(*body, static_cast<int>(rest.size()), rest.data(), &options, &n, bodies.out());
+      if (err) {
+        DeleteBodies(static_cast<int>(rest.size()), rest.data());
+        TW_DELETE_FAIL(err);
+      }
+      if (n != 1) {
+        for (int i = 0; i < n; ++i)
+          if (bodies.p[i] != *body) DeleteBodies(1, &bodies.p[i]);
+        return TW_REBUILD_NOT_ONE_BODY;
+      }
+      *body = bodies.p[0];
+    }
+  }
+
+  err = BodyType(*body, &type);
+  if (err) TW_DELETE_FAIL(err);
+  if (type == QZ_BODY_type_sheet_c) {
+    QZ_tag_t mark = 0;
+    err = QZ_PARTITION_make_pmark(partition, &mark);
+    if (err) TW_DELETE_FAIL(err);
+    *pmark = mark;
+    int code = 0;
+    if (TWConvertClosedSheetToSolid(*body, &code) != 0) {
+      err = TWPmarkGoto(mark, 0);
+      if (err) TW_DELETE_FAIL(err);
+    }
+    err = BodyType(*body, &type);
+    if (err) TW_DELETE_FAIL(err);
+  }
+  if (type == QZ_BODY_type_general_c) {
+    *failureCode = kTWDeleteLeftGeneralBody;
+    return TW_REBUILD_NOT_ONE_BODY;
+  }
+  return 0;
+}
 
 QZ_BODY_boolean_o_t *TWInitDefaultBooleanOptions(QZ_BODY_boolean_o_t *o, bool allowDisjoint) {
   *o = QZ_BODY_boolean_o_t{};

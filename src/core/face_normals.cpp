@@ -91,15 +91,15 @@ double *TWCopyBox(double dst[6], const double src[6]) {
 
 // ---- nearest points --------------------------------------------------------------------------
 
-namespace {
-
-QZ_range_o_t RangeOptions() {
+QZ_range_o_t TWNearestRangeOptions() {
   QZ_range_o_t o{};
   o.o_t_version = 2;
   o.opt_level = QZ_range_opt_minimum_c;
   o.result_kind = QZ_range_report_entities_c;
   return o;
 }
+
+namespace {
 
 int FromRange(int err, const QZ_range_r_t &r, int *found, double point[3], double parameters[2], double *distance) {
   if (err) return err;
@@ -120,7 +120,7 @@ int FromRange(int err, const QZ_range_r_t &r, int *found, double point[3], doubl
 
 int TWRangeTopologyToPosition(int topology, const double position[3], int *found, double point[3],
                               double parameters[2], double *distance, int *entity) {
-  const QZ_range_o_t options = RangeOptions();
+  const QZ_range_o_t options = TWNearestRangeOptions();
   const QZ_VECTOR_t v = ToVector(position);
   QZ_range_r_t r{};
   const int err = FromRange(QZ_TOPOL_range_vector(topology, &v, &options, &r), r, found, point, parameters, distance);
@@ -130,7 +130,7 @@ int TWRangeTopologyToPosition(int topology, const double position[3], int *found
 
 int TWRangeGeometryToPosition(int geometry, const double position[3], int *found, double point[3],
                               double parameters[2], double *distance) {
-  const QZ_range_o_t options = RangeOptions();
+  const QZ_range_o_t options = TWNearestRangeOptions();
   const QZ_VECTOR_t v = ToVector(position);
   QZ_range_r_t r{};
   return FromRange(QZ_GEOM_range_vector(geometry, &v, &options, &r), r, found, point, parameters, distance);

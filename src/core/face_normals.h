@@ -7,6 +7,8 @@
 // outputs only on success. Positions and vectors are three doubles.
 #pragma once
 
+#include <qz/qz.h>
+
 #include "math/tw_math.h"
 
 // Status of an enquiry whose kernel operation this kernel does not offer (yet).
@@ -126,6 +128,8 @@ int TWProjectPointOntoSurfaceAlongDirection(const TWProjectAlongDirectionArgs *a
 
 // ---- nearest points (range options version 2, tokens 18260 and 23760) ------------------------
 
+// Range options version 2 with the tokens 18260 and 23760, every other field 0.
+QZ_range_o_t TWNearestRangeOptions();
 // Nearest point of a topology to a position. *found is 1 when the kernel answered found (18270);
 // parameters[0..1] are the entity's parameters at the point (curve t, or surface u and v).
 int TWRangeTopologyToPosition(int topology, const double position[3], int *found, double point[3],

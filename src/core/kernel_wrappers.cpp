@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/debug_switches.h"
+#include "core/error_hooks.h"
+#include "core/face_normals.h"
 #include "core/model_checks.h"
 #include "core/module_values.h"
 
@@ -117,6 +119,17 @@ int TWGetOwningBody(int entity, int *body) {
   }
 }
 
+int TWDeleteVYGroups(int part) {
+  (void)part;
+  TWTraceError(0, 0, TW_E_NOTIMPL, nullptr, __FILE__, __LINE__, "TWDeleteVYGroups");
+  return TW_E_NOTIMPL;
+}
+
+int TWDeleteVYGroupsOfBodies(int count, const int *bodies) {
+  for (int i = 0; bodies && i < count; ++i) TWDeleteVYGroups(bodies[i]);
+  return 0;
+}
+
 QZ_boolean_matched_region_t *TWInitBooleanMatchOptions(QZ_boolean_matched_region_t *options) {
   options->o_t_version = 4;
   options->n_match_regions = 0;
@@ -174,8 +187,7 @@ int TW_QZ_FACE_make_sheet_bodies(const TWWideString &apiName, int n_faces, const
     call.Fail();
   } else if (n_bodies && bodies) {
     call.CheckBodies(*n_bodies, *bodies);
-    // The kernel keeps no groups, so there is nothing to delete for deleteGroups.
-    (void)deleteGroups;
+    if (deleteGroups) TWDeleteVYGroupsOfBodies(*n_bodies, *bodies);
   }
   return call.Finish(code);
 }

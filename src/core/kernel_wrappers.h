@@ -56,6 +56,11 @@ void TWCheckOwningBodies(int count, const int *entities, bool *ok);
 void TWCheckTrackedBodies(const QZ_TOPOL_track_r_t *tracking, bool *ok);
 // The body of a topological entity; 0 (and body 0) for a body or a non-topological entity.
 int TWGetOwningBody(int entity, int *body);
+// Deletes the kernel groups of the part. This kernel keeps no groups and offers no enquiry for
+// them: the failure goes to the error hook and TW_E_NOTIMPL is returned.
+int TWDeleteVYGroups(int part);
+// TWDeleteVYGroups on each body; 0.
+int TWDeleteVYGroupsOfBodies(int count, const int *bodies);
 // Matched-region options of a body boolean: version 4, no regions, basic match style.
 QZ_boolean_matched_region_t *TWInitBooleanMatchOptions(QZ_boolean_matched_region_t *options);
 

@@ -1,5 +1,9 @@
 #include "core/kernel_wrappers_sweep.h"
 
+#include <cstdio>
+#include <string>
+
+#include "core/face_normals.h"
 #include "core/kernel_wrappers.h"
 #include "core/version_options.h"
 
@@ -78,4 +82,88 @@ int TW_QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_logical_t local_
   else
     call.Fail();
   return call.Finish(code);
+}
+
+// ---- calls this kernel does not offer yet ------------------------------------------------------
+
+namespace {
+
+// The frame of a call that cannot run: the failure keeps its journal.
+int NotOffered(TWWrappedCall &call) {
+  call.Fail();
+  return call.Finish(TW_E_NOTIMPL);
+}
+
+int fixBlendsCounter = 0;
+
+}  // namespace
+
+int TWSweptToolResultCode(int code, int n_statuses, const int *statuses) {
+  return n_statuses > 0 && statuses ? statuses[0] : code;
+}
+
+TWWideString TWNextFixBlendsCallName() {
+  char suffix[8];  // "_" and up to six digits
+  std::snprintf(suffix, sizeof suffix, "_%d", fixBlendsCounter);
+  fixBlendsCounter = (fixBlendsCounter + 1) % 1000000;
+  return TWWideString((std::string("QZ_BODY_fix_blends") + suffix).c_str());
+}
+
+int TW_QZ_BODY_make_swept_body(QZ_tag_t profile, QZ_tag_t path, QZ_tag_t path_vertex,
+                               const QZ_BODY_make_swept_body_o_t *options, QZ_BODY_swept_r_t *results) {
+  TWWrappedCall call("vy_sweep");
+  const int code = QZ_BODY_make_swept_body(profile, path, path_vertex, options, results);
+  if (code == 0 && results && results->status == QZ_sweep_status_ok_c) call.CheckBody(results->body);
+  else call.Fail();
+  return call.Finish(code);
+}
+
+int TW_QZ_BODY_make_swept_body_2(int n_profiles, const QZ_tag_t *profiles, QZ_tag_t path,
+                                 const QZ_tag_t *path_vertices, const QZ_BODY_make_swept_body_2_o_t *options,
+                                 QZ_BODY_swept_r_t *results) {
+  TWWrappedCall call("vy_sweep2");
+  const int code = QZ_BODY_make_swept_body_2(n_profiles, profiles, path, path_vertices, options, results);
+  if (code == 0 && results && results->status == QZ_sweep_status_ok_c) call.CheckBody(results->body);
+  else call.Fail();
+  return call.Finish(code);
+}
+
+static_assert(sizeof(QZ_BODY_make_lofted_body_o_t) == 288, "the loft option word sits at byte 268 of 288");
+
+int TW_QZ_BODY_make_lofted_body(int n_profiles, const QZ_tag_t *profiles, const QZ_tag_t *start_vertices,
+                                const QZ_BODY_make_lofted_body_o_t *options, QZ_BODY_lofted_r_t *results) {
+  TWWrappedCall call("vy_loft");
+  // Null options stay null (the kernel's defaults): there is no record to copy.
+  QZ_BODY_make_lofted_body_o_t copy{};
+  if (options) {
+    copy = *options;
+    TWApplyLoftVersionOption(&copy);
+  }
+  const int code = QZ_BODY_make_lofted_body(n_profiles, profiles, start_vertices, options ? &copy : nullptr, results);
+  if (code == 0 && results && results->status == QZ_loft_status_ok_c) call.CheckBody(results->body);
+  else call.Fail();
+  return call.Finish(code);
+}
+
+int TW_QZ_BODY_make_swept_tool(QZ_tag_t tool, QZ_tag_t path, const QZ_BODY_make_swept_tool_o_t *options,
+                               QZ_BODY_swept_tool_r_t *results) {
+  TWWrappedCall call("QZ_BODY_make_swept_tool");
+  int value = QZ_BODY_make_swept_tool(tool, path, options, results);
+  if (results) value = TWSweptToolResultCode(value, results->n_statuses, results->statuses);
+  if (value == 0 && results) call.CheckBody(results->body);
+  else if (value != 0) call.Fail();
+  return call.Finish(value);
+}
+
+int TW_QZ_BODY_extend(QZ_tag_t, int, const QZ_tag_t *, double, const QZ_BODY_extend_o_s *, QZ_TOPOL_track_r_t *,
+                      QZ_local_r_t *) {
+  TWWrappedCall call("QZ_BODY_extend");
+  return NotOffered(call);
+}
+
+int TW_QZ_BODY_fix_blends(const TWWideString &apiName, QZ_tag_t, const QZ_BODY_fix_blends_o_s *, int *, QZ_tag_t **,
+                          QZ_tag_t **, int **, int *, QZ_tag_t *, QZ_tag_t *) {
+  TWWideString given(apiName);
+  TWWrappedCall call(TWWideString_length(&given) ? given : TWNextFixBlendsCallName(), TWCallNaming::Always);
+  return NotOffered(call);
 }

@@ -171,16 +171,21 @@ int TWFindEdgeConvexity(int edge, int *kind) {
   for (int i = 0; i < 2; ++i) {
     int found = 0;
     double nearest[3], params[2] = {0.0, 0.0}, distance = 0.0;
-    err = TWRangeTopologyToPosition(f[i], position, &found, nearest, params, &distance, nullptr);
+    int rangeEntity = 0;
+    err = TWRangeTopologyToPosition(f[i], position, &found, nearest, params, &distance, &rangeEntity);
     if (err) return err;
     if (!found) return TW_NO_RANGE_ON_FACE;
     QZ_tag_t surf = 0;
     QZ_logical_t orientation = QZ_LOGICAL_true;
     err = QZ_FACE_ask_oriented_surf(f[i], &surf, &orientation);
     if (err) return err;
+    // The nearest point of a face to a point of its own edge lies on that edge, and the range
+    // then carries the edge's curve parameter, not the surface's: take the surface's own.
     QZ_UV_t uv;
     uv.param[0] = params[0];
     uv.param[1] = params[1];
+    const QZ_VECTOR_t at{{nearest[0], nearest[1], nearest[2]}};
+    if (rangeEntity != f[i] && (err = QZ_SURF_parameterise_vector(surf, &at, &uv)) != 0) return err;
     QZ_VECTOR_t sp, n;
     err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &sp, &n);
     if (err) return err;

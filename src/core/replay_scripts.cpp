@@ -144,6 +144,19 @@ void WriteDisjointMergeCheck(FILE *f, bool disjoint, bool selective, int checkFa
   WriteCheckFace(f, checkFa);
 }
 
+void WriteTolerances(FILE *f, const char *defaultVariable, double defaultTol, double maxTol) {
+  std::fprintf(f, "--- set the default tolerance\n(setq %s %.16f)\n\n", defaultVariable, defaultTol);
+  std::fprintf(f, "--- set the max tolerance\n(setq maxtol %.16f)\n\n", maxTol);
+}
+
+// The option pairs from the fence to the face check, shared by both boolean structures.
+void WriteFenceToCheckPairs(FILE *f) {
+  Line(f, "\t\t(cons 'fence fenceopt)\n");
+  Line(f, "\t\t(cons 'allow_disjoint disjointopt)\n");
+  Line(f, "\t\t(cons 'selective_merge selmerge)\n");
+  Line(f, "\t\t(cons 'check_fa checkfa)\n");
+}
+
 void WriteMatchedRegionPairs(FILE *f) {
   Line(f, "\t\t(cons 'matched_region\n");
   Line(f, "\t\t\t(list\n");
@@ -251,8 +264,7 @@ void TWWriteBodyBooleanLisp(const QZ_BODY_boolean_o_t *options, const char *targ
   Logical(f, "--- set the prune void option\n", "prunevoid", options->prune_in_void);
   WriteFence(f, options->fence);
   WriteDisjointMergeCheck(f, options->allow_disjoint, options->selective_merge, options->check_fa);
-  std::fprintf(f, "--- set the default tolerance\n(setq defaulttol %.16f)\n\n", options->default_tol);
-  std::fprintf(f, "--- set the max tolerance\n(setq maxtol %.16f)\n\n", options->max_tol);
+  WriteTolerances(f, "defaulttol", options->default_tol, options->max_tol);
   Logical(f, "--- set the tracking option\n", "trackingopt", options->tracking);
   Logical(f, "--- set the merge attributes option\n", "mergeatt", options->merge_attributes);
   Line(f, "--- set the boolean option structure.\n(setq boolopt\n\t(list\n\t\t(cons 'function function)\n");
@@ -260,10 +272,7 @@ void TWWriteBodyBooleanLisp(const QZ_BODY_boolean_o_t *options, const char *targ
   Line(f, "\t\t(cons 'merge_imprinted mergeimprint)\n");
   Line(f, "\t\t(cons 'prune_in_solid prunesolid)\n");
   Line(f, "\t\t(cons 'prune_in_void prunevoid)\n");
-  Line(f, "\t\t(cons 'fence fenceopt)\n");
-  Line(f, "\t\t(cons 'allow_disjoint disjointopt)\n");
-  Line(f, "\t\t(cons 'selective_merge selmerge)\n");
-  Line(f, "\t\t(cons 'check_fa checkfa)\n");
+  WriteFenceToCheckPairs(f);
   Line(f, "\t\t(cons 'default_tol defaulttol)\n");
   Line(f, "\t\t(cons 'max_tol maxtol)\n");
   Line(f, "\t\t(cons 'tracking trackingopt)\n");
@@ -360,8 +369,7 @@ void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const i
   Logical(f, "--- set the merge imprinted option\n", "mergeimprint", options->merge_imprinted);
   WriteFence(f, options->fence);
   WriteDisjointMergeCheck(f, options->allow_disjoint, options->selective_merge, options->check_fa);
-  std::fprintf(f, "--- set the default tolerance\n(setq defaultol %.16f)\n\n", options->default_tol);
-  std::fprintf(f, "--- set the max tolerance\n(setq maxtol %.16f)\n\n", options->max_tol);
+  WriteTolerances(f, "defaultol", options->default_tol, options->max_tol);
   Logical(f, "--- set the merge attributes option\n", "mergeatt", options->merge_attributes);
   Line(f, "--- create the options structure\n(setq bOpts\n\t(list\n\t\t(cons 'function function)\n");
   Line(f, "\t\t(cons 'select_region selist)\n");
@@ -370,10 +378,7 @@ void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const i
   Line(f, "\t\t(cons 'stop_self_intersection stopselfint)\n");
   Line(f, "\t\t(cons 'tracking trackingopt)\n");
   Line(f, "\t\t(cons 'merge_imprinted mergeimprint)\n");
-  Line(f, "\t\t(cons 'fence fenceopt)\n");
-  Line(f, "\t\t(cons 'allow_disjoint disjointopt)\n");
-  Line(f, "\t\t(cons 'selective_merge selmerge)\n");
-  Line(f, "\t\t(cons 'check_fa checkfa)\n");
+  WriteFenceToCheckPairs(f);
   Line(f, "\t\t(cons 'default_tol defaultol)\n");
   Line(f, "\t\t(cons 'max_tol maxtol)\n");
   Line(f, "\t\t(cons 'merge_attributes mergeatt)\n");

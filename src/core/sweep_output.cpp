@@ -14,6 +14,7 @@
 #include "core/feature_body_utils.h"
 #include "core/kernel_array.h"
 #include "core/kernel_call_names.h"
+#include "core/kernel_wrappers_local.h"
 #include "core/kernel_wrappers_sweep.h"
 #include "core/query_topology.h"
 #include "core/wide_string.h"
@@ -196,8 +197,10 @@ int TW_SHEET_sweep(int profile, const double direction[3], double distance, int 
                    bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag) {
   (void)wrapperFlag;
   if (!direction) return TW_E_INVALIDARG;
+  int status = TWAttachMissingFaceSurfaces(profile);
+  if (status) return status;
   std::vector<int> profileFaces;
-  int status = AskList(QZ_BODY_ask_faces, profile, &profileFaces);
+  status = AskList(QZ_BODY_ask_faces, profile, &profileFaces);
   if (status) return status;
   const TWVector3 u = Unit(Vec(direction));
   const QZ_VECTOR_t path{{u.x * distance, u.y * distance, u.z * distance}};
@@ -249,7 +252,8 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
   if (!axisPoint || !axisDirection) return TW_E_INVALIDARG;
   const bool full = IsFullTurn(angle);
   std::vector<int> profileFaces, profileEdges;
-  int status = AskList(QZ_BODY_ask_faces, profile, &profileFaces);
+  int status = TWAttachMissingFaceSurfaces(profile);
+  if (!status) status = AskList(QZ_BODY_ask_faces, profile, &profileFaces);
   if (!status) status = AskList(QZ_BODY_ask_edges, profile, &profileEdges);
   if (status) return status;
 
@@ -363,8 +367,10 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
                      const double axisDirection[3], int extentType, int monikerContext, int id, int feature) {
   if (!sideDirection || !axisPoint || !axisDirection) return TW_E_INVALIDARG;
   const bool full = IsFullTurn(angle);
+  int status = TWAttachMissingFaceSurfaces(profile);
+  if (status) return status;
   double normal[3];
-  int status = TWGetRevolveProfilePlaneNormal(axisPoint, axisDirection, profile, normal);
+  status = TWGetRevolveProfilePlaneNormal(axisPoint, axisDirection, profile, normal);
   if (status) return status;
   TWVector3 side = Vec(sideDirection);
   if (!full && extentType == kTWRevolveExtentFlip) side = TWMathMakeVector(-side.x, -side.y, -side.z);
@@ -405,7 +411,7 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
       QZ_tag_t line = 0;
       status = QZ_LINE_create(&sf, &line);
       if (status) break;
-      status = QZ_BODY_imprint_curve(profile, line, 0.0, length, nullptr, nullptr, nullptr, nullptr);
+      status = TW_QZ_BODY_imprint_curve(profile, line, 0.0, length, nullptr, nullptr, nullptr, nullptr);
       if (status) {
         QZ_ENTITY_delete(1, &line);
         break;
@@ -416,6 +422,12 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
   } while (false);
   if (rotation) QZ_ENTITY_delete(1, &rotation);
   return status;
+}
+
+int TWExtendProfileSheetIfNeeded(int, int *, int, const double *, const double *, const double *, int, int,
+                                 int *replaced) {
+  if (replaced) *replaced = 0;
+  return TW_E_NOTIMPL;
 }
 
 int TWGetQZBodyThickenOutputFromQZBodyThicken3(const QZ_TOPOL_track_r_t *tracking, int *count, int **sources,

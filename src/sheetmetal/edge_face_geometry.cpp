@@ -76,18 +76,6 @@ int EdgeDirectionInFace(int face, int edge, bool chord, double direction[3], dou
 // Sample counts along the other edges of a wire double up to this limit.
 constexpr int kWireNormalSampleLimit = 200;
 
-struct EdgeCurve {
-  QZ_tag_t curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2]{};
-  QZ_INTERVAL_t interval{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-};
-
-int AskEdgeCurve(int edge, EdgeCurve *g) {
-  return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->klass, g->ends, &g->interval, &g->sense);
-}
-
 // Unit vector in the plane of the edge's thickness face, square to the edge, pointing out of
 // that face. 1 (output untouched when the edge has no fin there), 5 for a curved thickness
 // face, 0 on a failed query.
@@ -120,7 +108,7 @@ int InPlaneDirectionAcrossEdge(int edge, double direction[3]) {
 
 // Largest distance of the curve over the interval from the segment between its ends: a coarse
 // scan, then a narrowing search around the worst sample.
-double DeviationFromChord(const EdgeCurve &g, bool *ok) {
+double DeviationFromChord(const TWSMEdgeCurve &g, bool *ok) {
   constexpr int kSamples = 256;
   constexpr int kRefinements = 60;
   const double t0 = g.interval.value[0], t1 = g.interval.value[1];
@@ -163,6 +151,10 @@ double DeviationFromChord(const EdgeCurve &g, bool *ok) {
 }
 
 }  // namespace
+
+int TWSMAskEdgeCurve(int edge, TWSMEdgeCurve *g) {
+  return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->klass, g->ends, &g->interval, &g->sense);
+}
 
 int TWSMGetOtherFaceOfEdge(int edge, int face) {
   if (!edge || !face) return 0;
@@ -320,8 +312,8 @@ int TWSMGetChordNormalDirectionInFace(int face, int edge, double direction[3], d
 }
 
 int TWSMGetEdgeEndTangents(int edge, TWPoint3 *start, TWVector3 *startTangent, TWPoint3 *end, TWVector3 *endTangent) {
-  EdgeCurve g;
-  if (AskEdgeCurve(edge, &g) || !g.curve) return 0;
+  TWSMEdgeCurve g;
+  if (TWSMAskEdgeCurve(edge, &g) || !g.curve) return 0;
   QZ_VECTOR_t p[2], t[2];
   for (int i = 0; i < 2; ++i) {
     if (QZ_CURVE_eval_with_tangent(g.curve, g.interval.value[i], 0, &p[i], &t[i])) return 0;
@@ -383,8 +375,8 @@ int TWSMGetWireBodyPlaneNormal(int wireBody, double normal[3]) {
   if (!TW_EDGE_ask_end_points(first, a, b)) return finish(TW_E_FAIL);
   if (type.topology == QZ_EDGE_closed_c || type.topology == QZ_EDGE_ring_c) {
     // Both ends coincide: the far side of the loop stands in for the second end.
-    EdgeCurve g;
-    if (AskEdgeCurve(first, &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
+    TWSMEdgeCurve g;
+    if (TWSMAskEdgeCurve(first, &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
     QZ_VECTOR_t mid{};
     if (QZ_CURVE_eval(g.curve, (g.interval.value[0] + g.interval.value[1]) / 2, 0, &mid))
       return finish(failed("QZ_CURVE_eval", __LINE__));
@@ -398,8 +390,8 @@ int TWSMGetWireBodyPlaneNormal(int wireBody, double normal[3]) {
   for (int samples = 2; samples <= kWireNormalSampleLimit; samples *= 2) {
     for (int k = 0; k < n; ++k) {
       if (edges.p[k] == first) continue;
-      EdgeCurve g;
-      if (AskEdgeCurve(edges.p[k], &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
+      TWSMEdgeCurve g;
+      if (TWSMAskEdgeCurve(edges.p[k], &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
       for (int i = 1; i < samples; ++i) {
         QZ_VECTOR_t p{};
         const double t = g.interval.value[0] + (g.interval.value[1] - g.interval.value[0]) * i / samples;
@@ -417,8 +409,8 @@ int TWSMGetWireBodyPlaneNormal(int wireBody, double normal[3]) {
 
 int TWSMIsSplineEdgeStraight(int edge, int *isStraight) {
   if (!edge || !isStraight) return 0;
-  EdgeCurve g;
-  if (AskEdgeCurve(edge, &g) || !g.curve) return 0;
+  TWSMEdgeCurve g;
+  if (TWSMAskEdgeCurve(edge, &g) || !g.curve) return 0;
   // Lines and circles are not free-form curves: the test does not apply to them.
   if (g.klass == QZ_CLASS_line || g.klass == QZ_CLASS_circle) return 0;
   bool ok = true;
@@ -588,15 +580,21 @@ void TWSMResetBodyEdgePrecision(int body) {
 }
 
 int TWSMFindImpreciseVertices(int body, TAG_LIST *vertices) {
+  // A vertex at the session's own precision is as precise as the session allows, even where
+  // that precision is coarser than the library's linear tolerance.
+  double limit = tw::kLinearTolerance;
+  int err = QZ_SESSION_ask_precision(&limit);
+  if (err) return err;
+  if (limit < tw::kLinearTolerance) limit = tw::kLinearTolerance;
   int n = 0;
   TWKernelArray<QZ_tag_t> all;
-  int err = QZ_BODY_ask_vertices(body, &n, all.out());
+  err = QZ_BODY_ask_vertices(body, &n, all.out());
   if (err) return err;
   for (int i = 0; i < n; ++i) {
     double precision = 0;
     err = QZ_VERTEX_ask_precision(all.p[i], &precision);
     if (err) return err;
-    if (precision > tw::kLinearTolerance) vertices->add(all.p[i]);
+    if (precision > limit) vertices->add(all.p[i]);
   }
   return TW_OK;
 }

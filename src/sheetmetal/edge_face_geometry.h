@@ -2,6 +2,8 @@
 // Nothing here changes a body. Positions and vectors are three doubles.
 #pragma once
 
+#include <qz/qz.h>
+
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
@@ -30,6 +32,17 @@ int TWSMGetOuterLoopEdges(int face, TAG_LIST *edges);
 int TWSMFindRefThkFaceNextToFaces(TAG_LIST faces, int *face, int *refThkFace);
 
 // ---- edge geometry --------------------------------------------------------------------------
+// An edge's curve with its class, the edge's ends and interval in curve order, and whether the
+// edge runs along the curve.
+struct TWSMEdgeCurve {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2]{};
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+};
+// The kernel's code (0 on success; curve may still be 0 for an edge without one).
+int TWSMAskEdgeCurve(int edge, TWSMEdgeCurve *g);
 // The edge's curve at the middle of its interval; 0 or 0x80004005. point may be null.
 int TWSMGetEdgeMidPoint(int edge, double point[3]);
 // The positions of the edge's first and second vertex; 1, or 0 when a query fails.

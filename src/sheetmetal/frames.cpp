@@ -36,7 +36,6 @@ class ScratchTransforms {
 QZ_VECTOR_t Vec(double x, double y, double z) { return QZ_VECTOR_t{{x, y, z}}; }
 QZ_VECTOR_t Vec(const TWVector3 &v) { return Vec(v.x, v.y, v.z); }
 QZ_VECTOR_t Vec(const TWPoint3 &p) { return Vec(p.x, p.y, p.z); }
-QZ_VECTOR_t Vec(const TWDirection3 &d) { return Vec(d.x, d.y, d.z); }
 TWVector3 AsVector(const TWDirection3 &d) { return TWVector3{d.x, d.y, d.z}; }
 TWVector3 Unit(const TWVector3 &v) { return AsVector(TWMathMakeDirection(v.x, v.y, v.z)); }
 double SafeAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }

@@ -9,13 +9,19 @@ double TWGetDistanceBetweenPoints(double x1, double y1, double z1, double x2, do
   return TWDistanceBetweenPoints(x1, y1, z1, x2, y2, z2);
 }
 
-double TWGetMinimumDistance(int entityA, int entityB) {
+QZ_range_o_t TWSMMinimumRangeOptions(int boundType, double bound) {
   QZ_range_o_t options{};
   options.o_t_version = 3;
   options.opt_level = QZ_range_opt_minimum_c;
   options.opt_level_2 = QZ_range_opt_minimum_c;
-  options.bound_type = QZ_range_bound_none_c;
   options.result_kind = QZ_range_report_entities_c;
+  options.bound_type = boundType;
+  options.bound = bound;
+  return options;
+}
+
+double TWGetMinimumDistance(int entityA, int entityB) {
+  const QZ_range_o_t options = TWSMMinimumRangeOptions(QZ_range_bound_none_c, 0.0);
   QZ_range_r_t range{};
   if (QZ_TOPOL_range(entityA, entityB, &options, &range) != 0) return 0.0;
   if (range.result != QZ_range_result_found_c) return 0.0;

@@ -46,8 +46,6 @@ bool ResolveOwner(int *owner, int *attribute, int (*findTag)(int, int *)) {
   return *attribute != 0;
 }
 
-bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
-
 }  // namespace
 
 int TWSMGetSMFaceRecordFromFace(int face, int attribute, TWSMFaceRecord *out) {

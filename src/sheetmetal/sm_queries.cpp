@@ -41,22 +41,10 @@ bool AskList(Enquiry ask, int entity, std::vector<int> *out) {
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-struct EdgeGeometry {
-  QZ_tag_t curve = 0;
-  QZ_class_t curveClass = 0;
-  QZ_VECTOR_t ends[2]{};
-  QZ_INTERVAL_t interval{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-};
-
-bool GetEdgeGeometry(int edge, EdgeGeometry *g) {
-  return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->curveClass, g->ends, &g->interval,
-                              &g->sense) == QZ_ERROR_no_errors &&
-         g->curve != 0;
-}
+bool GetEdgeGeometry(int edge, TWSMEdgeCurve *g) { return TWSMAskEdgeCurve(edge, g) == 0 && g->curve != 0; }
 
 bool EdgeLength(int edge, double *length) {
-  EdgeGeometry g;
+  TWSMEdgeCurve g;
   return GetEdgeGeometry(edge, &g) && QZ_CURVE_find_length(g.curve, &g.interval, length) == QZ_ERROR_no_errors;
 }
 
@@ -122,7 +110,7 @@ bool TangentSetLength(int face, double *total) {
 }
 
 // The largest distance of points sampled along edge A (its geometry a) from edge B.
-bool MaxDeviation(const EdgeGeometry &a, int edgeB, double *deviation) {
+bool MaxDeviation(const TWSMEdgeCurve &a, int edgeB, double *deviation) {
   QZ_range_o_t options{};
   options.o_t_version = 2;
   options.opt_level = QZ_range_opt_minimum_c;
@@ -205,7 +193,7 @@ int TWSMAreFacesTangentAlongCommonEdges(int faceA, int faceB) {
   TWKernelArray<QZ_tag_t> common;
   if (QZ_FACE_find_edges_common(faceA, faceB, &n, common.out()) != QZ_ERROR_no_errors || n == 0) return 0;
   for (int i = 0; i < n; ++i) {
-    EdgeGeometry g;
+    TWSMEdgeCurve g;
     double na[3], nb[3];
     if (!GetEdgeGeometry(common.p[i], &g) || TWSMGetOrientedFaceNormalAtPoint(faceA, g.ends[0].coord, na) ||
         TWSMGetOrientedFaceNormalAtPoint(faceB, g.ends[0].coord, nb) || !TWSMAreVectorsParallel(na, nb))
@@ -242,18 +230,18 @@ int TWSMIsLongestEdgeOfIsolatedPlane(int edge) {
   const bool isolated1 = TWSMIsPlanarFaceWithoutTangentNeighbour(faces[1]);
   if (isolated0 == isolated1) return 0;
   const int plane = isolated0 ? faces[0] : faces[1];
-  EdgeGeometry g;
+  TWSMEdgeCurve g;
   double length = 0;
-  if (!GetEdgeGeometry(edge, &g) || g.curveClass != QZ_CLASS_line ||
+  if (!GetEdgeGeometry(edge, &g) || g.klass != QZ_CLASS_line ||
       QZ_CURVE_find_length(g.curve, &g.interval, &length))
     return 0;
   std::vector<int> edges;
   if (!AskList(QZ_FACE_ask_edges, plane, &edges)) return 0;
   for (int e : edges) {
     if (e == edge) continue;
-    EdgeGeometry other;
+    TWSMEdgeCurve other;
     if (!GetEdgeGeometry(e, &other)) return 0;
-    if (other.curveClass != QZ_CLASS_line) continue;
+    if (other.klass != QZ_CLASS_line) continue;
     double otherLength = 0;
     if (QZ_CURVE_find_length(other.curve, &other.interval, &otherLength) || otherLength > length + kLongestEdgeSlack)
       return 0;
@@ -271,7 +259,7 @@ int TWSMIsEdgeOnInnerLoopOfFace(int edge, int face) {
 }
 
 int TWSMAreEdgesCoincident(int edgeA, int edgeB) {
-  EdgeGeometry a, b;
+  TWSMEdgeCurve a, b;
   double lengthA = 0, lengthB = 0;
   if (!GetEdgeGeometry(edgeA, &a) || !GetEdgeGeometry(edgeB, &b) ||
       QZ_CURVE_find_length(a.curve, &a.interval, &lengthA) || QZ_CURVE_find_length(b.curve, &b.interval, &lengthB))

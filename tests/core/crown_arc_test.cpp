@@ -195,4 +195,31 @@ TEST(LineOnPlane, NormalToAPlanarFaceOnly) {
   QZ_ENTITY_delete(1, &cyl);
 }
 
+TEST(SegmentTouch, StraightSegmentTouchesTheBodyAtAFaceOrAnEdge) {
+  QZ_tag_t box = kfix::MakeBox(10, 20, 30);  // x -5..5, y -10..10, z 0..30
+  auto line = [](double x0, double y0, double z0, double x1, double y1, double z1) {
+    TWGCurve c{};
+    const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
+    EXPECT_EQ(TWGMakeLine(a, b, &c), TWG_OK);
+    return c;
+  };
+  const struct {
+    TWGCurve curve;
+    int expected;
+  } cases[] = {
+      {line(-20, 0, 10, 20, 0, 10), 1},      // through the solid
+      {line(5, -20, 10, 5, 20, 10), 1},      // along a side face
+      {line(20, 0, 10, 30, 0, 10), 0},       // apart
+      {line(-20, 0, 10, -5.5, 0, 10), 0},    // stops short
+  };
+  for (const auto &c : cases) EXPECT_EQ(TWDoesLinearCurveTouchBody(1, &c.curve, box), c.expected);
+  TWGCurve two[2] = {cases[0].curve, cases[0].curve};
+  EXPECT_EQ(TWDoesLinearCurveTouchBody(2, two, box), 0);
+  TWGCurve arc{};
+  const double p[3] = {0, 0, 0}, n[3] = {0, 0, 1}, s[3] = {1, 0, 0}, q[3] = {6, 0, 0};
+  ASSERT_EQ(TWComputeCrownArc(p, n, s, q, 6.0, 0, true, 10.0, false, 0.0, &arc), 0);
+  EXPECT_EQ(TWDoesLinearCurveTouchBody(1, &arc, box), 0);
+  QZ_ENTITY_delete(1, &box);
+}
+
 }  // namespace

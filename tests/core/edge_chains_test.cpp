@@ -165,7 +165,7 @@ TEST_F(EdgeChains, WalkReportsLastEdgeAndWalkingPoint) {
   EXPECT_EQ(remaining.valid_count(), 0);
 }
 
-TEST_F(EdgeChains, SortToolEdgesRunsAwayFromTheVertexOrRefusesAReversal) {
+TEST_F(EdgeChains, SortToolEdgesTurnsEveryEdgeAwayFromTheVertex) {
   const QZ_tag_t wire = Keep(MakePolyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}));
   const int ab = EdgeStartingAt(wire, {0, 0, 0});
   const int bc = EdgeStartingAt(wire, {10, 0, 0});
@@ -187,11 +187,23 @@ TEST_F(EdgeChains, SortToolEdgesRunsAwayFromTheVertexOrRefusesAReversal) {
   EXPECT_NE(edges.find(ab), -1);
   EXPECT_NE(edges.find(bc), -1);
 
-  // From C every edge would have to turn round.
+  // From C every edge turns round: the chain is walked from its last edge.
   TAG_LIST toTurn;
   toTurn.add(ab);
   toTurn.add(bc);
-  EXPECT_EQ(TWSortToolEdges(&atC, &toTurn), TW_E_FAIL);
+  EXPECT_EQ(TWSortToolEdges(&atC, &toTurn), 0);
+  const struct {
+    int edge;
+    double start[2], end[2];
+  } turned[] = {{bc, {10, 10}, {10, 0}}, {ab, {10, 0}, {0, 0}}};
+  for (const auto &t : turned) {
+    TWEdgeEndPointsArgs e{t.edge, true, {}, {}};
+    ASSERT_EQ(TWGetEdgeEndPoints(&e), 0);
+    EXPECT_NEAR(e.start[0], t.start[0], 1e-9);
+    EXPECT_NEAR(e.start[1], t.start[1], 1e-9);
+    EXPECT_NEAR(e.end[0], t.end[0], 1e-9);
+    EXPECT_NEAR(e.end[1], t.end[1], 1e-9);
+  }
 
   TAG_LIST one, none;
   one.add(ab);

@@ -10,6 +10,23 @@
 #include "core/face_normals.h"
 #include "kernel_fixtures.h"
 
+namespace coretest {
+
+// The upward face of a plate as a sheet of its own; the plate is deleted.
+QZ_tag_t TopFaceAsSheet(QZ_tag_t plate) {
+  QZ_tag_t top = 0;
+  for (int f : kfix::Ask(QZ_BODY_ask_faces, plate)) {
+    double n[3];
+    if (TWGetFaceNormalAtPoint(f, nullptr, n) == 1 && n[2] > 0.5) top = f;
+  }
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_FACE_make_sheet_body(1, &top, &sheet), 0);
+  QZ_ENTITY_delete(1, &plate);
+  return sheet;
+}
+
+}  // namespace coretest
+
 namespace {
 
 TEST(ClosedSheetToSolid, OpenSheetAndSolidPassThrough) {
@@ -28,31 +45,24 @@ TEST(ClosedSheetToSolid, OpenSheetAndSolidPassThrough) {
 }
 
 TEST(ClosedSheetToSolid, ClosedSixFaceSheetBecomesSolid) {
-  // A sheet holding the six faces of a box closes a void region.
-  const int box = kfix::MakeBox(2, 3, 4);
-  auto faces = kfix::Ask(QZ_BODY_ask_faces, box);
-  int sheet = 0, code = 0;
-  ASSERT_EQ(QZ_FACE_make_sheet_body(static_cast<int>(faces.size()), faces.data(), &sheet), 0);
-  int type = 0, n = 0;
+  // A box whose solid region is made void is a closed six-face sheet.
+  const int sheet = kfix::MakeBox(2, 3, 4);
+  auto regions = kfix::Ask(QZ_BODY_ask_regions, sheet);
+  for (QZ_tag_t r : regions) {
+    QZ_logical_t solid = 0;
+    QZ_REGION_is_solid(r, &solid);
+    if (solid) ASSERT_EQ(QZ_REGION_make_void(r), 0);
+  }
+  int type = 0, code = 0;
   ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);
-  QZ_BODY_ask_regions(sheet, &n, nullptr);
-  if (type != QZ_BODY_type_sheet_c || n < 2) {
-    QZ_tag_t all[] = {box, sheet};
-    QZ_ENTITY_delete(2, all);
-    GTEST_SKIP() << "kernel does not keep a closed six-face sheet as a sheet";
-  }
-  const int status = TWConvertClosedSheetToSolid(sheet, &code);
-  if (status == TW_E_NOTIMPL) {
-    QZ_tag_t all[] = {box, sheet};
-    QZ_ENTITY_delete(2, all);
-    GTEST_SKIP() << "kernel cannot make a region solid yet";
-  }
-  EXPECT_EQ(status, 0);
+  ASSERT_EQ(type, QZ_BODY_type_sheet_c);
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_regions, sheet).size(), 2u) << "a closed sheet encloses a void region";
+  EXPECT_EQ(TWConvertClosedSheetToSolid(sheet, &code), 0);
   QZ_BODY_ask_type(sheet, &type);
   EXPECT_EQ(type, QZ_BODY_type_solid_c);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet).size(), 6u);
   EXPECT_NEAR(kfix::Volume(sheet), 24, 1e-9);
-  QZ_tag_t all[] = {box, sheet};
-  QZ_ENTITY_delete(2, all);
+  QZ_ENTITY_delete(1, &sheet);
 }
 
 TEST(OpenWire, EndsOfStraightAndClosedWires) {
@@ -125,6 +135,68 @@ TEST(LoopEdges, FaceLoopThroughAnEdge) {
   EXPECT_EQ(outer, 4u);
   EXPECT_EQ(inner, 1u);
   QZ_ENTITY_delete(1, &plate);
+}
+
+TEST(SheetEdits, HoleLoopsGoAndFacesLeaveAWire) {
+  const QZ_tag_t holed = coretest::TopFaceAsSheet(kfix::MakePlateWithHoleGrid(2));
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_loops, holed).size(), 5u);
+  bool deleted = false;
+  EXPECT_EQ(TWDeleteHoleLoopsFromSheetBody(holed, &deleted), 0);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_loops, holed).size(), 1u);
+  double area = 0;
+  ASSERT_EQ(QZ_TOPOL_eval_mass_props(1, &holed, 1.0, nullptr, &area, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(area, 400, 1e-6);
+  EXPECT_EQ(TWDeleteHoleLoopsFromSheetBody(holed, &deleted), 0);
+  EXPECT_FALSE(deleted);
+
+  EXPECT_EQ(TWAttachMissingFaceSurfaces(holed), 0);  // every face has its surface
+  EXPECT_EQ(TWConvertSheetToWireBody(holed), 1);
+  int type = 0;
+  QZ_BODY_ask_type(holed, &type);
+  EXPECT_EQ(type, QZ_BODY_type_wire_c);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, holed).size(), 4u);
+  QZ_ENTITY_delete(1, &holed);
+}
+
+TEST(CombineIntoVoidRegion, RefusedWithoutChange) {
+  const QZ_tag_t box = kfix::MakeBox();
+  int other = kfix::MakeCylinder(1, 2);
+  const int given = other;
+  EXPECT_FALSE(TWCombineBodyIntoVoidRegion(box, &other));
+  EXPECT_EQ(other, given);
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
+  QZ_tag_t all[] = {box, other};
+  QZ_ENTITY_delete(2, all);
+}
+
+TEST(EntitiesAtPositions, CommonEntityOfAllPositions) {
+  // Box 10 x 20 x 30 centred in x and y: the top edge at y = -10 runs along x at z = 30.
+  const QZ_tag_t box = kfix::MakeBox();
+  const double onEdge[][3] = {{-2, -10, 30}, {3, -10, 30}};
+  TAG_LIST edges;
+  ASSERT_EQ(TWFindEntitiesAtPositions(box, 2, onEdge, QZ_CLASS_edge, &edges), 0);
+  ASSERT_EQ(edges.valid_count(), 1);
+  double a[3], b[3];
+  ASSERT_EQ(TWGetEdgeEndPositions(edges[0], a, b), 0);
+  EXPECT_NEAR(a[1], -10, 1e-9);
+  EXPECT_NEAR(b[2], 30, 1e-9);
+  EXPECT_NEAR(std::fabs(a[0] - b[0]), 10, 1e-9);
+
+  // Positions on the top face and on the front face share no edge; both lie on no common face.
+  const double apart[][3] = {{0, 0, 30}, {0, -10, 15}};
+  TAG_LIST none;
+  EXPECT_EQ(TWFindEntitiesAtPositions(box, 2, apart, QZ_CLASS_edge, &none), 914);
+  EXPECT_EQ(TWFindEntitiesAtPositions(box, 2, apart, QZ_CLASS_face, &none), 914);
+  // An edge position asked for faces gives both faces of that edge.
+  TAG_LIST faces;
+  ASSERT_EQ(TWFindEntitiesAtPositions(box, 2, onEdge, QZ_CLASS_face, &faces), 0);
+  EXPECT_EQ(faces.valid_count(), 2);
+  // A position off the body.
+  const double off[][3] = {{0, 0, 40}};
+  EXPECT_EQ(TWFindEntitiesAtPositions(box, 1, off, QZ_CLASS_face, &none), 914);
+  EXPECT_EQ(TWFindEntitiesAtPositions(box, 1, nullptr, QZ_CLASS_face, &none), 9999);
+  QZ_ENTITY_delete(1, &box);
 }
 
 TEST(StatusCodes, Fold) {

@@ -1,18 +1,24 @@
 // The wrapper rules: call names, journals kept or deleted by switches 19 and 28, body checks
 // under switch 20, and the exceptions of the boolean and swept-tool wrappers.
 #include "core/kernel_wrappers.h"
+#include "core/kernel_wrappers_local.h"
+#include "core/kernel_wrappers_sweep.h"
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/debug_switches.h"
 #include "core/kernel_call_names.h"
 #include "core/module_values.h"
+#include "core/version_options.h"
 #include "kernel_fixtures.h"
 #include "os/os.h"
 
@@ -144,6 +150,138 @@ TEST_F(Wrappers, CallerNamedSheetWrapperAlwaysClearsTheName) {
   QZ_MEMORY_free(bodies);
   EXPECT_EQ(ApiName(), "");
   EXPECT_EQ(Journals(), std::vector<std::string>{"inner.XML"});
+}
+
+// A straight wire from a to b.
+QZ_tag_t Segment(QZ_VECTOR_t a, QZ_VECTOR_t b) {
+  const double len = std::sqrt((b.coord[0] - a.coord[0]) * (b.coord[0] - a.coord[0]) +
+                               (b.coord[1] - a.coord[1]) * (b.coord[1] - a.coord[1]) +
+                               (b.coord[2] - a.coord[2]) * (b.coord[2] - a.coord[2]));
+  QZ_LINE_sf_t sf{{a, {{(b.coord[0] - a.coord[0]) / len, (b.coord[1] - a.coord[1]) / len,
+                        (b.coord[2] - a.coord[2]) / len}}}};
+  QZ_tag_t line = 0, wire = 0;
+  EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
+  QZ_INTERVAL_t range{{0, len}};
+  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &line, &range, &wire), 0);
+  return wire;
+}
+
+TEST_F(Wrappers, SweptToolAnswersTheFirstStatusOfItsRecord) {
+  QZ_tag_t path = Segment({{0, 0, 0}}, {{0, 0, 40}});
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 4, nullptr, &sheet), 0);
+  TWSetDebugSwitchValue(19, 1);
+  QZ_BODY_swept_tool_r_t made{};
+  ASSERT_EQ(TW_QZ_BODY_make_swept_tool(sheet, path, nullptr, &made), 0);
+  ASSERT_NE(made.body, 0);
+  EXPECT_NEAR(kfix::Volume(made.body), 4 * 4 * 40, 1e-6);
+  EXPECT_TRUE(Journals().empty());
+  QZ_ENTITY_delete(1, &made.body);
+  QZ_BODY_swept_tool_r_f(&made);
+
+  // A solid tool is refused through the record while the kernel's code is 0.
+  QZ_BODY_swept_tool_r_t refused{};
+  EXPECT_EQ(TW_QZ_BODY_make_swept_tool(target_, path, nullptr, &refused), QZ_sweep_status_bad_profile_c);
+  EXPECT_EQ(Journals(), std::vector<std::string>{"QZ_BODY_make_swept_tool.XML"});
+  QZ_BODY_swept_tool_r_f(&refused);
+  QZ_ENTITY_delete(1, &path);
+  QZ_ENTITY_delete(1, &sheet);
+
+  const int statuses[] = {21583, 21584};
+  EXPECT_EQ(TWSweptToolResultCode(0, 2, statuses), 21583);
+  EXPECT_EQ(TWSweptToolResultCode(926, 1, statuses), 21583);
+  EXPECT_EQ(TWSweptToolResultCode(926, 0, statuses), 926);
+  EXPECT_EQ(TWSweptToolResultCode(0, 0, nullptr), 0);
+}
+
+TEST_F(Wrappers, FixBlendsJournalsAreNumberedWhenUnnamed) {
+  TWSetDebugSwitchValue(19, 1);
+  TWSetCurrentApiName(TWWideString("outer"));
+  const TWWideString none("");
+  int n = 0, fault = 0;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(TW_QZ_BODY_fix_blends(none, target_, nullptr, &n, nullptr, nullptr, nullptr, &fault, nullptr, nullptr),
+              TW_E_NOTIMPL);
+  EXPECT_EQ(TW_QZ_BODY_fix_blends(TWWideString("round_fix"), target_, nullptr, &n, nullptr, nullptr, nullptr, &fault,
+                                  nullptr, nullptr),
+            TW_E_NOTIMPL);
+  EXPECT_EQ(ApiName(), "");  // set and cleared in every case
+  EXPECT_EQ(Journals(),
+            (std::vector<std::string>{"QZ_BODY_fix_blends_0.XML", "QZ_BODY_fix_blends_1.XML", "round_fix.XML"}));
+}
+
+// The top face (z = 30) of the 10 x 20 x 30 box.
+QZ_tag_t TopFace(QZ_tag_t box) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, box)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(f, &b);
+    if (std::fabs(b.coord[2] - 30) < 1e-9 && std::fabs(b.coord[5] - 30) < 1e-9) return f;
+  }
+  return 0;
+}
+
+TEST_F(Wrappers, LocalStatusDecidesWhetherTheJournalStays) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = TopFace(box);
+  TWSetDebugSwitchValue(19, 1);
+  QZ_local_r_t r{};
+  // A cylinder of radius 2 cannot be offset inwards by 3.
+  const int code = TW_QZ_BODY_offset_2(tool_, -3, 1e-6, nullptr, nullptr, &r);
+  EXPECT_TRUE(code != 0 || r.status != QZ_local_status_ok_c);
+  QZ_local_r_f(&r);
+  EXPECT_EQ(Journals(), std::vector<std::string>{"QZ_BODY_offset_2.XML"});
+
+  // A face change under an old feature context: the padded options copy reaches the kernel.
+  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+  TWSetFeatureTypeAndComputeVersion(128, 0);
+  QZ_FACE_change_t change{QZ_FACE_change_offset_c, 1.0, 0, 0, QZ_LOGICAL_false};
+  QZ_FACE_change_o_t options{9, QZ_check_fa_fa_yes_c};
+  const int index = 0;
+  EXPECT_EQ(TW_QZ_FACE_change(1, &top, &index, 1, &change, 1e-6, &options, nullptr, &r), 0);
+  TWResetFeatureTypeAndComputeVersion();
+  EXPECT_EQ(r.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&r);
+  EXPECT_NEAR(kfix::Volume(box), 10 * 20 * 31, 1e-6);
+  EXPECT_EQ(options.o_t_version, 9);  // the caller's record is untouched
+  EXPECT_TRUE(Journals().empty());
+  QZ_ENTITY_delete(1, &box);
+}
+
+TEST_F(Wrappers, ReplacedSurfaceDumpLeavesTheModelAlone) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = TopFace(box);
+  QZ_PLANE_sf_t sf{{{{0, 0, 32}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_FACE_replace_surfs_o_t options{};
+  options.o_t_version = 6;
+  options.check_fa_fa = QZ_check_fa_fa_yes_c;
+  TWSetDebugSwitchValue(5, 1);
+  QZ_local_r_t r{};
+  const int code = TW_QZ_FACE_replace_surfs_3(1, &top, &plane, &sense, 1e-6, &options, nullptr, &r);
+  TWSetDebugSwitchValue(5, 0);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(r.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&r);
+  EXPECT_NEAR(kfix::Volume(box), 10 * 20 * 32, 1e-6);
+
+  int topId = 0, planeId = 0;
+  QZ_ENTITY_ask_identifier(top, &topId);
+  QZ_ENTITY_ask_identifier(plane, &planeId);
+  std::ifstream in(std::string(TWOsGetTempFolder()) + "Replace_Face.REP");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Identifiers of faces : Face Id : " + std::to_string(topId) +
+                            " Surf Id : " + std::to_string(planeId) + " Sense : 1\n"),
+            std::string::npos);
+  EXPECT_NE(text.str().find("Options : \t QZ_check_fa_fa_yes_c \n\t edge_data : "), std::string::npos);
+  EXPECT_TRUE(fs::exists(std::string(TWOsGetTempFolder()) + "target.brep"));
+  // No construction geometry was left in the part, and no extra body either.
+  int nGeoms = -1;
+  ASSERT_EQ(QZ_PART_ask_geoms(box, &nGeoms, nullptr), 0);
+  EXPECT_EQ(nGeoms, 0);
+  QZ_ENTITY_delete(1, &box);
 }
 
 TEST(OwningBody, ByClass) {

@@ -2,6 +2,8 @@
 #include "core/model_checks.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
@@ -83,6 +85,34 @@ TEST(EdgeConvexity, BoxIsConvexAndLShapeHasOneConcaveEdge) {
   EXPECT_EQ(concave, 1);
   QZ_tag_t all[] = {box, l, sheet};
   QZ_ENTITY_delete(3, all);
+}
+
+// A block 10 wide and 10 high with a half cylinder of radius 5 on top: the cylinder meets both
+// sides tangentially along the lines x = +-5, z = 10, which are smooth edges.
+TEST(EdgeConvexity, TangentEdgeIsSmooth) {
+  const QZ_tag_t block = kfix::MakeBox(10, 20, 10);
+  QZ_AXIS2_sf_t along_y{{{0, -10, 10}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t cyl = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(5, 20, &along_y, &cyl), 0);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_unite_bodies(block, 1, &cyl, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  int tangent = 0, smooth = 0;
+  for (int e : kfix::Ask(QZ_BODY_ask_edges, block)) {
+    QZ_BOX_t b;
+    ASSERT_EQ(QZ_TOPOL_find_box(e, &b), 0);
+    const bool onSideLine = std::fabs(std::fabs(b.coord[0]) - 5) < 1e-6 && std::fabs(b.coord[3] - b.coord[0]) < 1e-6 &&
+                            std::fabs(b.coord[2] - 10) < 1e-6 && std::fabs(b.coord[5] - 10) < 1e-6;
+    if (!onSideLine) continue;
+    ++tangent;
+    int kind = 0;
+    ASSERT_EQ(TWFindEdgeConvexity(e, &kind), 0);
+    smooth += kind == TWConvexitySmooth;
+  }
+  EXPECT_EQ(tangent, 2);
+  EXPECT_EQ(smooth, 2);
+  QZ_ENTITY_delete(1, &block);
 }
 
 TEST(EdgeConvexity, LaminarEdgeNeedsTwoFaces) {

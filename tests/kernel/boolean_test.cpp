@@ -411,4 +411,95 @@ TEST(KernelBoolean, UniteBodiesKeepsDisjointPiecesApart) {
   }
 }
 
+TEST(KernelBoolean, FaceBooleanUnitesAlongTouchingFaces) {
+  QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0), flange = Block(10, 20, 2, 15, 0, 0);
+  QZ_tag_t plate_end = FaceAt(plate, 0, 10), flange_end = FaceAt(flange, 0, 10);
+  QZ_tag_t copy = 0;
+  ASSERT_EQ(QZ_ENTITY_copy(plate, &copy), 0);
+  struct Case {
+    QZ_tag_t a, b;
+    int result;
+  } cases[] = {{plate_end, flange_end, QZ_FACE_coi_opposed_c},
+               {FaceAt(plate, 2, 2), FaceAt(copy, 2, 2), QZ_FACE_coi_same_c},
+               {FaceAt(plate, 2, 2), FaceAt(flange, 2, 2), QZ_FACE_coi_no_c}};
+  for (const Case &c : cases) {
+    int result = 0;
+    ASSERT_EQ(QZ_FACE_is_coincident(c.a, c.b, 1e-8, nullptr, &result), 0);
+    EXPECT_EQ(result, c.result);
+  }
+  QZ_ENTITY_delete(1, &copy);
+
+  QZ_FACE_boolean_o_t o{};
+  o.o_t_version = 16;
+  o.function = QZ_boolean_unite_c;
+  o.fence = QZ_boolean_fence_none_c;
+  o.merge_imprinted = QZ_LOGICAL_true;
+  o.default_tol = 1e-5;
+  QZ_boolean_select_region_t region{1, QZ_boolean_include_c, 0, nullptr, nullptr, 0, nullptr};
+  o.select_region = &region;
+  BoolRun refused;
+  EXPECT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &refused.t, &refused.r), QZ_ERROR_bad_argument);
+  o.select_region = nullptr;
+  BoolRun run;
+  ASSERT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &run.t, &run.r), 0);
+  EXPECT_EQ(run.r.result, QZ_boolean_result_success_c);
+  EXPECT_EQ(run.Bodies(), std::vector<QZ_tag_t>{plate});
+  EXPECT_FALSE(Alive(flange));
+  EXPECT_NEAR(Volume(plate), 1200, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 6u);
+  ExpectValid(plate);
+  QZ_ENTITY_delete(1, &plate);
+}
+
+TEST(KernelBoolean, ClashKinds) {
+  QZ_tag_t box = Block(20, 20, 10, 0, 0, 0);
+  struct Case {
+    const char *name;
+    QZ_tag_t other;
+    bool touch;
+    int kind;  // 0: no clash reported
+  } cases[] = {
+      {"inside", Block(2, 2, 2, 0, 0, 4), false, QZ_clash_b_in_a_c},
+      {"overlapping", Block(4, 4, 4, 0, 0, 8), false, QZ_clash_interfere_c},
+      {"abutting", Block(4, 4, 4, 12, 0, 0), true, QZ_clash_abut_c},
+      {"abutting, touches not asked for", Block(4, 4, 4, 12, 0, 0), false, 0},
+      {"touching along an edge", Block(4, 4, 4, 12, 0, 10), true, QZ_clash_touch_c},
+      {"apart", Block(4, 4, 4, 50, 0, 0), true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_TOPOL_clash_o_t o{2, 1, c.touch, {0, 0, 0, 0}};
+    int n = -1;
+    QZ_clash_t *clashes = nullptr;
+    ASSERT_EQ(QZ_TOPOL_clash(1, &box, 1, &c.other, &o, &n, &clashes), 0);
+    if (c.kind) {
+      ASSERT_GE(n, 1);
+      EXPECT_EQ(clashes[0].type, c.kind);
+      EXPECT_EQ(clashes[0].topol_1, box);
+      EXPECT_EQ(clashes[0].topol_2, c.other);
+    } else {
+      EXPECT_EQ(n, 0);
+    }
+    QZ_MEMORY_free(clashes);
+    QZ_ENTITY_delete(1, &c.other);
+  }
+  // Faces touching along an edge also name the first face's edge there.
+  QZ_tag_t cap = Block(4, 4, 4, 12, 0, 10);
+  QZ_tag_t top = FaceAt(box, 2, 10), side = FaceAt(cap, 0, 10);
+  QZ_TOPOL_clash_o_t o{2, 1, 1, {0, 0, 0, 0}};
+  int n = 0;
+  QZ_clash_t *clashes = nullptr;
+  ASSERT_EQ(QZ_TOPOL_clash(1, &top, 1, &side, &o, &n, &clashes), 0);
+  ASSERT_EQ(n, 2);
+  QZ_class_t cls = 0;
+  QZ_ENTITY_ask_class(clashes[1].topol_1, &cls);
+  EXPECT_EQ(cls, QZ_CLASS_edge);
+  QZ_MEMORY_free(clashes);
+  QZ_tag_t loop = 0;
+  QZ_FACE_ask_first_loop(top, &loop);
+  EXPECT_EQ(QZ_TOPOL_clash(1, &loop, 1, &side, &o, &n, &clashes), QZ_ERROR_wrong_class);
+  QZ_tag_t all[] = {box, cap};
+  QZ_ENTITY_delete(2, all);
+}
+
 }  // namespace

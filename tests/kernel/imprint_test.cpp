@@ -1,12 +1,15 @@
-// Imprints of curves on faces, bodies and wire frames, and of points on edges.
+// Imprints of curves on faces, bodies and wire frames, of points on edges, and of one body on
+// another with the face sets it leaves.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 
 #include "kernel_fixtures.h"
 
 namespace kbt {
+QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down);
 QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
 QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
 std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value);
@@ -146,8 +149,7 @@ TEST(KernelImprint, PointOnEdge) {
   EXPECT_EQ(Ask(QZ_BODY_ask_edges, box).size(), 13u);
   EXPECT_EQ(Ask(QZ_BODY_ask_vertices, box).size(), 9u);
   QZ_tag_t ends[2];
-  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
-  ASSERT_EQ(QZ_EDGE_ask_vertices(ne, ends + 0), 0);
+  ASSERT_EQ(QZ_EDGE_ask_vertices(ne, ends), 0);  // the new piece ends at the new vertex
   EXPECT_TRUE(ends[0] == vx || ends[1] == vx);
   double lengths = 0;
   QZ_tag_t both[] = {edge, ne};
@@ -156,6 +158,173 @@ TEST(KernelImprint, PointOnEdge) {
   EXPECT_NEAR(lengths, 20, 1e-6);
   ExpectValid(box);
   QZ_ENTITY_delete(1, &box);
+}
+
+// ---- imprint of one body on another and its face sets ----
+using kfix::Volume;
+
+// The middle of an edge's end points.
+std::array<double, 3> Mid(QZ_tag_t edge) {
+  QZ_tag_t curve = 0;
+  QZ_class_t cls = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t iv;
+  QZ_logical_t sense = 0;
+  EXPECT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_false, &curve, &cls, ends, &iv, &sense), 0);
+  return {(ends[0].coord[0] + ends[1].coord[0]) / 2, (ends[0].coord[1] + ends[1].coord[1]) / 2,
+          (ends[0].coord[2] + ends[1].coord[2]) / 2};
+}
+
+// Two unit-10 boxes overlapping in the corner cube [0,5] x [0,5] x [5,10].
+struct OverlappingBoxes {
+  QZ_tag_t target = Block(10, 10, 10, 0, 0, 0);  // [-5,5] x [-5,5] x [0,10]
+  QZ_tag_t tool = Block(10, 10, 10, 5, 5, 5);    // [0,10] x [0,10] x [5,15]
+  ~OverlappingBoxes() {
+    QZ_tag_t both[] = {target, tool};
+    QZ_ENTITY_delete(2, both);
+  }
+};
+
+QZ_BODY_imprint_o_t Options(bool imprint_tool) {
+  QZ_BODY_imprint_o_t o{};
+  o.o_t_version = 3;
+  o.imprint_tool = imprint_tool;
+  return o;
+}
+
+TEST(KernelImprintBody, OverlappingBoxesShareSixCommonEdges) {
+  OverlappingBoxes b;
+  QZ_BODY_imprint_o_t o = Options(true);
+  QZ_imprint_r_t r{};
+  ASSERT_EQ(QZ_BODY_imprint_body(b.target, b.tool, &o, &r), 0);
+  ASSERT_EQ(r.n_target_edges, 6);
+  ASSERT_EQ(r.n_tool_edges, 6);
+  EXPECT_EQ(r.n_target_vertices, 0);
+  for (int i = 0; i < 6; ++i) {
+    QZ_tag_t owner = 0;
+    ASSERT_EQ(QZ_EDGE_ask_body(r.target_edges[i], &owner), 0);
+    EXPECT_EQ(owner, b.target);
+    ASSERT_EQ(QZ_EDGE_ask_body(r.tool_edges[i], &owner), 0);
+    EXPECT_EQ(owner, b.tool);
+    auto m1 = Mid(r.target_edges[i]), m2 = Mid(r.tool_edges[i]);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(m1[k], m2[k], 1e-9);
+    // every common edge lies on the hexagon at the boundary of the shared corner cube
+    EXPECT_TRUE(std::fabs(m1[0] - 5) < 1e-9 || std::fabs(m1[1] - 5) < 1e-9 || std::fabs(m1[2] - 10) < 1e-9 ||
+                std::fabs(m1[0]) < 1e-9 || std::fabs(m1[1]) < 1e-9 || std::fabs(m1[2] - 5) < 1e-9);
+  }
+  // three faces of each box are split: 9 faces each, volumes unchanged
+  for (QZ_tag_t body : {b.target, b.tool}) {
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 9u);
+    EXPECT_NEAR(Volume(body), 1000, 1e-6);
+    ExpectValid(body);
+  }
+  QZ_imprint_r_f(&r);
+  EXPECT_EQ(r.target_edges, nullptr);
+  EXPECT_EQ(r.n_target_edges, 0);
+}
+
+TEST(KernelImprintBody, ToolLeftAloneListsNoToolEdges) {
+  OverlappingBoxes b;
+  auto tool_faces = Ask(QZ_BODY_ask_faces, b.tool);
+  QZ_BODY_imprint_o_t o = Options(false);
+  QZ_imprint_r_t r{};
+  ASSERT_EQ(QZ_BODY_imprint_body(b.target, b.tool, &o, &r), 0);
+  ASSERT_EQ(r.n_target_edges, 6);
+  ASSERT_EQ(r.n_tool_edges, 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(r.tool_edges[i], 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.target).size(), 9u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.tool), tool_faces);
+  ExpectValid(b.target);
+  QZ_imprint_r_f(&r);
+}
+
+TEST(KernelImprintBody, CrossingSquareCutsASheetOnce) {
+  QZ_tag_t sheet = SheetZ(10, 10, 0, 0, 0, false);
+  QZ_tag_t square = 0;
+  QZ_AXIS2_sf_t upright{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(200, 200, &upright, &square), 0);
+  QZ_imprint_r_t r{};
+  ASSERT_EQ(QZ_BODY_imprint_body(sheet, square, nullptr, &r), 0);
+  ASSERT_EQ(r.n_target_edges, 1);
+  auto m = Mid(r.target_edges[0]);
+  EXPECT_NEAR(m[0], 0, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 2u);
+  ExpectValid(sheet);
+  ExpectValid(square);
+  QZ_imprint_r_f(&r);
+  QZ_tag_t both[] = {sheet, square};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(KernelImprintBody, Refusals) {
+  OverlappingBoxes b;
+  QZ_tag_t apart = Block(2, 2, 2, 50, 0, 0);
+  QZ_imprint_r_t r{};
+  EXPECT_EQ(QZ_BODY_imprint_body(b.target, apart, nullptr, &r), QZ_ERROR_no_change);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.target).size(), 6u);
+  EXPECT_EQ(QZ_BODY_imprint_body(b.target, b.target, nullptr, &r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BODY_imprint_body(b.target, 0, nullptr, &r), QZ_ERROR_not_an_entity);
+  QZ_tag_t line = 0, wire = 0;
+  QZ_LINE_sf_t sf{{{{0, 0, 5}}, {{1, 0, 0}}}};
+  ASSERT_EQ(QZ_LINE_create(&sf, &line), 0);
+  QZ_INTERVAL_t iv{{-20, 20}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &iv, &wire), 0);
+  EXPECT_EQ(QZ_BODY_imprint_body(b.target, wire, nullptr, &r), QZ_ERROR_bad_body_type);
+  EXPECT_EQ(r.n_target_edges, 0);
+  QZ_tag_t rest[] = {apart, wire, line};
+  QZ_ENTITY_delete(3, rest);
+}
+
+// Faces in the kept face sets of each body, per boolean function.
+TEST(KernelImprintBody, FaceSetsKeptByFunction) {
+  struct Case {
+    int function;
+    size_t target_kept, tool_kept;  // faces
+  } cases[] = {
+      {QZ_boolean_unite_c, 6, 6},
+      {QZ_boolean_subtract_c, 6, 3},
+      {QZ_boolean_intersect_c, 3, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.function);
+    OverlappingBoxes b;
+    QZ_imprint_r_t r{};
+    ASSERT_EQ(QZ_BODY_imprint_body(b.target, b.tool, nullptr, &r), 0);
+    QZ_BODY_identify_facesets_o_t o{2, c.function, QZ_boolean_fence_none_c, QZ_LOGICAL_false};
+    QZ_BODY_identify_facesets_r_t sets{};
+    ASSERT_EQ(QZ_BODY_identify_facesets(b.target, b.tool, r.n_target_edges, r.target_edges, r.tool_edges,
+                                        r.n_target_vertices, r.target_vertices, r.tool_vertices, &o, &sets),
+              0);
+    ASSERT_EQ(sets.n_target_kept, 1);
+    ASSERT_EQ(sets.n_tool_kept, 1);
+    EXPECT_EQ(static_cast<size_t>(sets.target_kept[0].n_faces), c.target_kept);
+    EXPECT_EQ(static_cast<size_t>(sets.tool_kept[0].n_faces), c.tool_kept);
+    ASSERT_EQ(sets.n_target_dropped, 1);
+    ASSERT_EQ(sets.n_tool_dropped, 1);
+    EXPECT_EQ(sets.target_kept[0].n_faces + sets.target_dropped[0].n_faces, 9);
+    EXPECT_EQ(sets.n_target_coincident + sets.n_tool_coincident, 0);
+    QZ_BODY_identify_facesets_r_f(&sets);
+    EXPECT_EQ(sets.target_kept, nullptr);
+    QZ_imprint_r_f(&r);
+  }
+}
+
+TEST(KernelImprintBody, FaceSetRefusals) {
+  OverlappingBoxes b;
+  QZ_BODY_identify_facesets_r_t sets{};
+  QZ_tag_t foreign = Ask(QZ_BODY_ask_edges, b.tool)[0];
+  QZ_tag_t none = 0;
+  EXPECT_EQ(QZ_BODY_identify_facesets(b.target, b.tool, 1, &foreign, &none, 0, nullptr, nullptr, nullptr, &sets),
+            QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BODY_identify_facesets(b.target, b.tool, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr),
+            QZ_ERROR_bad_argument);
+  QZ_BODY_identify_facesets_o_t o{2, 42, QZ_boolean_fence_none_c, QZ_LOGICAL_false};
+  EXPECT_EQ(QZ_BODY_identify_facesets(b.target, b.tool, 0, nullptr, nullptr, 0, nullptr, nullptr, &o, &sets),
+            QZ_ERROR_bad_argument);
+  // without common edges every body is one face set
+  ASSERT_EQ(QZ_BODY_identify_facesets(b.target, b.tool, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, &sets), 0);
+  EXPECT_EQ(sets.n_target_kept + sets.n_target_dropped, 1);
+  QZ_BODY_identify_facesets_r_f(&sets);
 }
 
 }  // namespace

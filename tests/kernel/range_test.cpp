@@ -1,4 +1,5 @@
-// Distances and containment on a 20 x 20 x 10 box standing on the origin.
+// Distances and containment on a 20 x 20 x 10 box standing on the origin; ray picks, edge
+// deviations and extreme points.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -163,6 +164,182 @@ TEST(KernelRange, Containment) {
   EXPECT_EQ(QZ_FACE_contains_vectors(box, nullptr, 1, pts, &held), QZ_ERROR_wrong_class);
   EXPECT_EQ(QZ_FACE_contains_vectors(top, nullptr, 0, pts, &held), QZ_ERROR_bad_argument);
   QZ_ENTITY_delete(1, &box);
+}
+
+// Ray picks, edge deviations and extreme points on a 10 x 20 x 30 box (x in [-5, 5], y in
+// [-10, 10], z in [0, 30]) and a cylinder of radius 5 and height 20 along z.
+// z of an entity's box (both ends).
+std::pair<double, double> ZOf(QZ_tag_t t) {
+  QZ_BOX_t b;
+  EXPECT_EQ(QZ_TOPOL_find_box(t, &b), 0);
+  return {b.coord[2], b.coord[5]};
+}
+
+TEST(KernelPick, RayDownOntoABoxHitsTheNearFaceFirst) {
+  QZ_tag_t box = kfix::MakeBox();
+  struct Case {
+    const char *name;
+    QZ_AXIS1_sf_t ray;
+    int max_faces, max_edges, max_vertices;
+    int n_faces, n_edges, n_vertices;
+    double first;  // distance of the nearest hit
+  } cases[] = {
+      {"through the middle", {{{0, 0, 50}}, {{0, 0, -1}}}, 10, 10, 10, 2, 0, 0, 20},
+      {"one face only", {{{0, 0, 50}}, {{0, 0, -1}}}, 1, 0, 0, 1, 0, 0, 20},
+      {"along a side face", {{{0, -10, 50}}, {{0, 0, -1}}}, 0, 10, 0, 0, 2, 0, 20},
+      {"down a vertical edge", {{{5, 10, 50}}, {{0, 0, -1}}}, 0, 0, 10, 0, 0, 2, 20},
+      {"from inside", {{{0, 0, 10}}, {{0, 0, 1}}}, 10, 0, 0, 1, 0, 0, 20},
+      {"pointing away", {{{0, 0, 50}}, {{0, 0, 1}}}, 10, 10, 10, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_BODY_pick_topols_o_t o{1, c.max_faces, c.max_edges, c.max_vertices, 1e-5, 0, nullptr};
+    QZ_BODY_pick_topols_r_t r{};
+    ASSERT_EQ(QZ_BODY_pick_topols(1, &box, nullptr, &c.ray, &o, &r), 0);
+    EXPECT_EQ(r.n_faces, c.n_faces);
+    EXPECT_EQ(r.n_edges, c.n_edges);
+    EXPECT_EQ(r.n_vertices, c.n_vertices);
+    const QZ_pick_t *first = r.n_faces ? r.faces : r.n_edges ? r.edges : r.n_vertices ? r.vertices : nullptr;
+    if (first) {
+      EXPECT_NEAR(first->distance, c.first, 1e-6);
+      EXPECT_NEAR(first->position.coord[2], 30, 1e-6);
+      EXPECT_EQ(first->body_index, 0);
+      EXPECT_EQ(ZOf(first->topol).first, 30);
+    }
+    if (r.n_faces > 0) EXPECT_EQ(r.faces[0].topol, FaceAt(box, 2, 30));
+    QZ_BODY_pick_topols_r_f(&r);
+    EXPECT_EQ(r.faces, nullptr);
+  }
+  QZ_ENTITY_delete(1, &box);
+}
+
+TEST(KernelPick, TransformsFiltersAndRefusals) {
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t move = 0;
+  QZ_VECTOR_t shift{{100, 0, 0}};
+  ASSERT_EQ(QZ_TRANSF_create_translation(&shift, &move), 0);
+  QZ_AXIS1_sf_t ray{{{100, 0, 50}}, {{0, 0, -1}}};
+  QZ_BODY_pick_topols_r_t r{};
+  ASSERT_EQ(QZ_BODY_pick_topols(1, &box, &move, &ray, nullptr, &r), 0);
+  ASSERT_EQ(r.n_faces, 2);
+  EXPECT_NEAR(r.faces[0].position.coord[0], 100, 1e-9);
+  QZ_BODY_pick_topols_r_f(&r);
+  ASSERT_EQ(QZ_BODY_pick_topols(1, &box, nullptr, &ray, nullptr, &r), 0);
+  EXPECT_EQ(r.n_faces, 0);  // the box itself stays where it is
+
+  const int cylinders[] = {QZ_CLASS_cyl};
+  QZ_BODY_pick_topols_o_t o{1, 10, 0, 0, 0, 1, cylinders};
+  QZ_AXIS1_sf_t down{{{0, 0, 50}}, {{0, 0, -1}}};
+  ASSERT_EQ(QZ_BODY_pick_topols(1, &box, nullptr, &down, &o, &r), 0);
+  EXPECT_EQ(r.n_faces, 0);
+
+  QZ_AXIS1_sf_t nowhere{{{0, 0, 50}}, {{0, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_pick_topols(1, &box, nullptr, &nowhere, nullptr, &r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BODY_pick_topols(0, &box, nullptr, &down, nullptr, &r), QZ_ERROR_bad_argument);
+  QZ_tag_t face = FaceAt(box, 2, 30);
+  EXPECT_EQ(QZ_BODY_pick_topols(1, &face, nullptr, &down, nullptr, &r), QZ_ERROR_wrong_class);
+  QZ_ENTITY_delete(1, &move);
+  QZ_ENTITY_delete(1, &box);
+}
+
+// Edges of the box along x (y = -10) at the top and the bottom.
+std::pair<QZ_tag_t, QZ_tag_t> TopAndBottomXEdges(QZ_tag_t box) {
+  QZ_tag_t top = 0, bottom = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, box)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(e, &b);
+    if (std::fabs(b.coord[1] + 10) > 1e-9 || std::fabs(b.coord[4] + 10) > 1e-9) continue;
+    if (std::fabs(b.coord[2] - 30) < 1e-9 && std::fabs(b.coord[5] - 30) < 1e-9) top = e;
+    if (std::fabs(b.coord[2]) < 1e-9 && std::fabs(b.coord[5]) < 1e-9) bottom = e;
+  }
+  return {top, bottom};
+}
+
+TEST(KernelDeviation, EdgesOfABox) {
+  QZ_tag_t box = kfix::MakeBox();
+  auto [top, bottom] = TopAndBottomXEdges(box);
+  ASSERT_TRUE(top && bottom);
+  QZ_tag_t copy = 0;
+  ASSERT_EQ(QZ_ENTITY_copy(box, &copy), 0);
+  QZ_tag_t twin = TopAndBottomXEdges(copy).first;
+  struct Case {
+    const char *name;
+    QZ_tag_t a, b;
+    double deviation;
+  } cases[] = {{"a line edge with itself", top, top, 0},
+               {"a line edge with its copy", top, twin, 0},
+               {"parallel edges 30 apart", top, bottom, 30}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int n = 0;
+    double *dev = nullptr;
+    QZ_VECTOR_t *p1 = nullptr, *p2 = nullptr;
+    ASSERT_EQ(QZ_EDGE_find_deviation(c.a, c.b, nullptr, &n, &dev, &p1, &p2), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(dev[0], c.deviation, 1e-9);
+    EXPECT_NEAR(std::fabs(p1[0].coord[2] - p2[0].coord[2]), c.deviation, 1e-9);
+    QZ_MEMORY_free(dev);
+    QZ_MEMORY_free(p1);
+    QZ_MEMORY_free(p2);
+  }
+  int n = 0;
+  EXPECT_EQ(QZ_EDGE_find_deviation(top, box, nullptr, &n, nullptr, nullptr, nullptr), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_EDGE_find_deviation(top, bottom, nullptr, nullptr, nullptr, nullptr, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t both[] = {box, copy};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(KernelExtreme, CylinderAndBox) {
+  QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
+  QZ_tag_t side = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, cyl)) {
+    QZ_tag_t surf = 0;
+    QZ_FACE_ask_surf(f, &surf);
+    if (ClassOf(surf) == QZ_CLASS_cyl) side = f;
+  }
+  ASSERT_TRUE(side);
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t top_edge = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, cyl))
+    if (ZOf(e).first > 19) top_edge = e;
+  auto [box_top_x, box_bottom_x] = TopAndBottomXEdges(box);
+  (void)box_bottom_x;
+  const QZ_VECTOR_t x{{1, 0, 0}}, y{{0, 1, 0}}, z{{0, 0, 1}}, mz{{0, 0, -1}}, diag{{1, 1, 1}};
+  struct Case {
+    const char *name;
+    QZ_tag_t topol;
+    QZ_VECTOR_t d1, d2, d3;
+    QZ_VECTOR_t at;
+    QZ_class_t on;
+  } cases[] = {
+      {"cylinder along x, then up", cyl, x, z, y, {{5, 0, 20}}, QZ_CLASS_edge},
+      {"cylinder along x, then down", cyl, x, mz, y, {{5, 0, 0}}, QZ_CLASS_edge},
+      {"side face along y, then up", side, y, z, x, {{0, 5, 20}}, QZ_CLASS_edge},
+      {"top circle along -x", top_edge, {{-1, 0, 0}}, y, z, {{-5, 0, 20}}, QZ_CLASS_edge},
+      {"box corner", box, diag, x, y, {{5, 10, 30}}, QZ_CLASS_vertex},
+      {"box top along z, ties broken by x then y", box, z, x, y, {{5, 10, 30}}, QZ_CLASS_vertex},
+      {"box edge along x", box_top_x, x, y, z, {{5, -10, 30}}, QZ_CLASS_vertex},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_VECTOR_t at;
+    QZ_tag_t on = 0;
+    const QZ_class_t cls = ClassOf(c.topol);
+    QZ_error_t e = cls == QZ_CLASS_body   ? QZ_BODY_find_extreme(c.topol, &c.d1, &c.d2, &c.d3, &at, &on)
+                   : cls == QZ_CLASS_face ? QZ_FACE_find_extreme(c.topol, &c.d1, &c.d2, &c.d3, &at, &on)
+                                          : QZ_EDGE_find_extreme(c.topol, &c.d1, &c.d2, &c.d3, &at, &on);
+    ASSERT_EQ(e, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(at.coord[k], c.at.coord[k], 1e-7);
+    EXPECT_EQ(ClassOf(on), c.on);
+  }
+  QZ_VECTOR_t at;
+  QZ_tag_t on = 0;
+  const QZ_VECTOR_t zero{{0, 0, 0}};
+  EXPECT_EQ(QZ_BODY_find_extreme(cyl, &zero, &y, &z, &at, &on), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_find_extreme(cyl, &x, &y, &z, &at, &on), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_EDGE_find_extreme(top_edge, &x, &y, &z, nullptr, &on), QZ_ERROR_bad_argument);
+  QZ_tag_t both[] = {cyl, box};
+  QZ_ENTITY_delete(2, both);
 }
 
 }  // namespace

@@ -201,4 +201,84 @@ TEST(KernelRepair, SewSixSheetsIntoASolid) {
   QZ_ENTITY_delete(2, apart);
 }
 
+TEST(KernelRepair, DisjoinSplitsConnectedPieces) {
+  // Two sheets apart united without allow_disjoint make one body of two pieces; disjoin gives
+  // each its own body.
+  QZ_tag_t a = SheetZ(10, 10, 0, 0, 0, false), b = SheetZ(10, 10, 30, 0, 0, false);
+  QZ_BODY_boolean_o_t o;
+  QZ_BODY_boolean_o_m(&o);
+  QZ_boolean_r_t r{};
+  ASSERT_EQ(QZ_BODY_boolean_2(a, 1, &b, &o, nullptr, &r), 0);
+  ASSERT_EQ(r.n_bodies, 1);
+  QZ_boolean_r_f(&r);
+  QZ_tag_t left = FaceAt(a, 2, 0);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_disjoin(a, &n, &bodies), 0);
+  auto out = kfix::Take(n, bodies);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], a);
+  for (QZ_tag_t t : out) {
+    EXPECT_NEAR(Area(t), 100, 1e-6);
+    ExpectValid(t);
+  }
+  EXPECT_TRUE(Alive(left));
+  QZ_ENTITY_delete(2, out.data());
+}
+
+TEST(KernelRepair, SolidRegionMadeVoid) {
+  QZ_tag_t box = Block(10, 20, 30, 0, 0, 0);
+  QZ_tag_t top = FaceAt(box, 2, 30);
+  auto regions = Ask(QZ_BODY_ask_regions, box);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(QZ_REGION_make_void(regions[0]), QZ_ERROR_bad_argument);  // the outside
+  ASSERT_EQ(QZ_REGION_make_void(regions[1]), 0);
+  EXPECT_EQ(TypeOf(box), QZ_BODY_type_sheet_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
+  EXPECT_TRUE(Alive(top));
+  ExpectValid(box);
+  // The closed sheet encloses a void region, which becomes solid again.
+  regions = Ask(QZ_BODY_ask_regions, box);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(QZ_REGION_make_solid(regions[0]), QZ_ERROR_bad_argument);  // the outside
+  ASSERT_EQ(QZ_REGION_make_solid(regions[1]), 0);
+  EXPECT_EQ(TypeOf(box), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(Volume(box), 6000, 1e-6);
+  EXPECT_TRUE(Alive(top));
+  ExpectValid(box);
+  QZ_ENTITY_delete(1, &box);
+}
+
+// Sheets of the faces of a cube: the six faces close a region that can be made solid, five do not.
+TEST(KernelRepair, ClosedSixFaceSheetMadeSolid) {
+  QZ_tag_t cube = Block(10, 10, 10, 0, 0, 0);
+  auto faces = Ask(QZ_BODY_ask_faces, cube);
+  for (size_t n : {6u, 5u}) {
+    SCOPED_TRACE(n);
+    QZ_tag_t sheet = 0;
+    ASSERT_EQ(QZ_FACE_make_sheet_body(static_cast<int>(n), faces.data(), &sheet), 0);
+    ASSERT_EQ(TypeOf(sheet), QZ_BODY_type_sheet_c);
+    auto regions = Ask(QZ_BODY_ask_regions, sheet);
+    ASSERT_EQ(regions.size(), n == 6 ? 2u : 1u);
+    if (n == 6) {
+      auto shells = Ask(QZ_REGION_ask_shells, regions[1]);
+      ASSERT_EQ(shells.size(), 1u);
+      int n_faces = 0;
+      QZ_tag_t *shell_faces = nullptr;
+      QZ_logical_t *orients = nullptr;
+      ASSERT_EQ(QZ_SHELL_ask_oriented_faces(shells[0], &n_faces, &shell_faces, &orients), 0);
+      ASSERT_EQ(n_faces, 6);
+      for (int i = 0; i < n_faces; ++i) EXPECT_TRUE(orients[i]);  // the cube's faces look away from it
+      QZ_MEMORY_free(shell_faces);
+      QZ_MEMORY_free(orients);
+      ASSERT_EQ(QZ_REGION_make_solid(regions[1]), 0);
+      EXPECT_EQ(TypeOf(sheet), QZ_BODY_type_solid_c);
+      EXPECT_NEAR(Volume(sheet), 1000, 1e-6);
+    }
+    ExpectValid(sheet);
+    QZ_ENTITY_delete(1, &sheet);
+  }
+  QZ_ENTITY_delete(1, &cube);
+}
+
 }  // namespace

@@ -78,7 +78,14 @@ TEST_F(SheetGraph, OtherLayerFacesFollowASplit) {
   QZ_AXIS2_sf_t basis{{{0, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t slot = 0;
   ASSERT_EQ(QZ_BODY_create_solid_block(2, 12, 3, &basis, &slot), 0);
-  ASSERT_EQ(QZ_TEST_boolean(p.body, 1, &slot, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  QZ_BODY_boolean_o_t options;
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_subtract_c;
+  int nBodies = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_boolean(p.body, 1, &slot, &options, &nBodies, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  ASSERT_EQ(nBodies, 1);
   TAG_LIST bottoms;
   ASSERT_TRUE(TWSMGetFacesWithSameSMID(p.top, p.body, &bottoms).Success());
   ASSERT_EQ(bottoms.valid_count(), 2);
@@ -112,7 +119,9 @@ TEST_F(SheetGraph, OtherLayerFacesOfUnattributedOrTwinlessFaces) {
   int a = 0;
   ASSERT_TRUE(TWSMPlaceSMFaceAttribute(side, &a).Success());
   for (QZ_tag_t f : faces)
-    if (f != p.top && f != p.bottom && f != side) ASSERT_TRUE(TWSMPlaceSMFaceAttribute(f, &a).Success());
+    if (f != p.top && f != p.bottom && f != side) {
+      ASSERT_TRUE(TWSMPlaceSMFaceAttribute(f, &a).Success());
+    }
   ASSERT_TRUE(TWSMGetOtherLayerFaces(side, &list).Success());
   EXPECT_EQ(list.valid_count(), 0);
 }
@@ -267,7 +276,13 @@ TEST_F(Pairing, CoaxialBendFacesAreInnerAndOuterByRadius) {
     QZ_tag_t tube = 0, hole = 0;
     ASSERT_EQ(QZ_BODY_create_solid_cyl(3, 10, nullptr, &tube), 0);
     ASSERT_EQ(QZ_BODY_create_solid_cyl(2, 10, nullptr, &hole), 0);
-    ASSERT_EQ(QZ_TEST_boolean(tube, 1, &hole, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+    QZ_BODY_boolean_o_t options;
+    ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+    options.function = QZ_boolean_subtract_c;
+    int nBodies = 0;
+    QZ_tag_t *bodies = nullptr;
+    ASSERT_EQ(QZ_BODY_boolean(tube, 1, &hole, &options, &nBodies, &bodies), 0);
+    QZ_MEMORY_free(bodies);
     QZ_tag_t r2 = 0, r3 = 0;
     for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube)) {
       double r = 0;

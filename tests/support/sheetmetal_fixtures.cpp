@@ -1,7 +1,6 @@
 #include "sheetmetal_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <qz/qz_test.h>
 
 #include <cmath>
 
@@ -30,6 +29,19 @@ QZ_tag_t CylinderAlongY(double radius) {
 }
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+// The kernel's boolean with coplanar pieces merged; the kernel's code.
+int Boolean(QZ_tag_t target, int n, const QZ_tag_t *tools, int function) {
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = function;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  int nBodies = 0;
+  QZ_tag_t *bodies = nullptr;
+  const int err = QZ_BODY_boolean(target, n, tools, &options, &nBodies, &bodies);
+  QZ_MEMORY_free(bodies);
+  return err;
+}
 
 }  // namespace
 
@@ -62,10 +74,11 @@ LBracket MakeLBracketSolid() {
   // Quarter of a tube about y through (0, 2): x >= 0 and z <= 2.
   QZ_tag_t tube = CylinderAlongY(2);
   const QZ_tag_t cuts[3] = {CylinderAlongY(1), Block(-3, 5, -1, 6, 12, 6), Block(0, 5, 2, 6, 12, 6)};
-  EXPECT_EQ(QZ_TEST_boolean(tube, 3, cuts, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  EXPECT_EQ(Boolean(tube, 3, cuts, QZ_boolean_subtract_c), 0);
   l.body = Block(-5, 5, 0, 10, 10, 1);
   const QZ_tag_t tools[2] = {tube, Block(1.5, 5, 2, 1, 10, 10)};
-  EXPECT_EQ(QZ_TEST_boolean(l.body, 2, tools, QZ_TEST_unite_c, QZ_LOGICAL_true), 0);
+  // The united pieces' side faces lie in one plane each and merge into one L-shaped face.
+  EXPECT_EQ(Boolean(l.body, 2, tools, QZ_boolean_unite_c), 0);
 
   int n = 0;
   QZ_tag_t *faces = nullptr;
@@ -111,6 +124,28 @@ LBracket MakeLBracket() {
   }
   EXPECT_TRUE(TWSMPlaceSMPartAttribute(l.body, 1.0));
   return l;
+}
+
+QZ_tag_t LBracketSideFace(const LBracket &l) {
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  EXPECT_EQ(QZ_BODY_ask_faces(l.body, &n, &faces), 0);
+  QZ_tag_t side = 0;
+  for (int i = 0; i < n && !side; ++i) {
+    double normal[3];
+    if (TWGetFaceNormalAtPoint(faces[i], nullptr, normal) && Near(normal[1], -1)) side = faces[i];
+  }
+  QZ_MEMORY_free(faces);
+  return side;
+}
+
+QZ_tag_t CommonEdge(QZ_tag_t faceA, QZ_tag_t faceB) {
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  EXPECT_EQ(QZ_FACE_find_edges_common(faceA, faceB, &n, &edges), 0);
+  const QZ_tag_t edge = n > 0 ? edges[0] : 0;
+  QZ_MEMORY_free(edges);
+  return edge;
 }
 
 }  // namespace smfix

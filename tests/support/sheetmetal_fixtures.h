@@ -33,5 +33,10 @@ struct LBracket {
 LBracket MakeLBracket();
 // The L-bracket's solid with its faces found, without attributes.
 LBracket MakeLBracketSolid();
+// The L-bracket's side face at y = 0 (its L-shaped profile), 0 when not found.
+QZ_tag_t LBracketSideFace(const LBracket &l);
+
+// The first edge the two faces share, 0 when none.
+QZ_tag_t CommonEdge(QZ_tag_t faceA, QZ_tag_t faceB);
 
 }  // namespace smfix

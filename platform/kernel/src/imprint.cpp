@@ -1,7 +1,7 @@
 // Imprints of curves and points: the body is split by OpenCASCADE's splitter (faces by edges
 // lying on them, edges by vertices) or, for wire-frame bodies, fused with the new edges, and the
 // result is rebound so the old face or edge keeps its tag on one piece.
-#include "boolean_support.h"
+#include "imprint_support.h"
 #include "geometry_access.h"
 #include "topo_view.h"
 
@@ -21,17 +21,8 @@
 
 using namespace qzk;
 
-namespace {
+namespace qzk {
 
-constexpr double kOnTol = 1e-6;
-
-struct Imprinted {
-  std::vector<QZ_tag_t> edges, faces, vertices;  // on the tools; new faces
-  std::vector<QZ_tag_t> split_edges;              // new pieces of old edges
-};
-
-// Rebinds the body to its imprinted shape. New edges and vertices are those lying on the tools;
-// new faces are the pieces that did not keep an old face's tag.
 QZ_error_t rebind_imprint(Session &s, QZ_tag_t body, const TopoDS_Shape &result, const Handle(BRepTools_History) &h,
                           const Handle(BRepTools_History) &tool_history, const std::vector<TopoDS_Shape> &tools,
                           Imprinted *out) {
@@ -66,7 +57,6 @@ QZ_error_t rebind_imprint(Session &s, QZ_tag_t body, const TopoDS_Shape &result,
   return QZ_ERROR_no_errors;
 }
 
-// Splits the body's shape by tool edges or vertices lying on it.
 QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out) {
   const BodyData *bd = body_data(s, body);
   BRepAlgoAPI_Splitter sp;
@@ -81,7 +71,6 @@ QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape>
   return rebind_imprint(s, body, sp.Shape(), h, sp.History(), tools, out);
 }
 
-// The edges of the curve piece lying on the shape's faces.
 std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &faces) {
   std::vector<TopoDS_Shape> out;
   BRepAlgoAPI_Common common(e, faces);
@@ -90,13 +79,12 @@ std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &fac
   return out;
 }
 
-bool curve_on_surface(const Handle(Geom_Curve) &c, double a, double b, const TopoDS_Face &f) {
-  Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
-  for (int i = 0; i <= 8; ++i) {
-    GeomAPI_ProjectPointOnSurf proj(c->Value(a + (b - a) * i / 8.0), surf);
-    if (proj.NbPoints() && proj.LowerDistance() < kOnTol) return true;
-  }
-  return false;
+TopoDS_Shape faces_of(const TopoView &v) {
+  BRep_Builder bb;
+  TopoDS_Compound faces;
+  bb.MakeCompound(faces);
+  for (const TopoDS_Face &f : v.face_shapes) bb.Add(faces, f);
+  return faces;
 }
 
 QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, double start, double end,
@@ -110,6 +98,19 @@ QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, doub
   if (!me.IsDone()) return QZ_ERROR_bad_argument;
   *e = me.Edge();
   return QZ_ERROR_no_errors;
+}
+
+}  // namespace qzk
+
+namespace {
+
+bool curve_on_surface(const Handle(Geom_Curve) &c, double a, double b, const TopoDS_Face &f) {
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
+  for (int i = 0; i <= 8; ++i) {
+    GeomAPI_ProjectPointOnSurf proj(c->Value(a + (b - a) * i / 8.0), surf);
+    if (proj.NbPoints() && proj.LowerDistance() < kImprintOnTol) return true;
+  }
+  return false;
 }
 
 QZ_error_t write_imprinted(const Imprinted &r, int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces,
@@ -162,11 +163,7 @@ extern "C" QZ_error_t QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, doubl
     Imprinted out;
     const int type = bd->view->body_type;
     if (type == QZ_BODY_type_solid_c || type == QZ_BODY_type_sheet_c) {
-      BRep_Builder bb;
-      TopoDS_Compound faces;
-      bb.MakeCompound(faces);
-      for (const TopoDS_Face &f : bd->view->face_shapes) bb.Add(faces, f);
-      std::vector<TopoDS_Shape> pieces = edges_on(edge, faces);
+      std::vector<TopoDS_Shape> pieces = edges_on(edge, faces_of(*bd->view));
       if (pieces.empty()) return QZ_ERROR_missed_face;
       if (QZ_error_t e = split_body(s, body, pieces, &out)) return e;
     } else {
@@ -197,10 +194,10 @@ extern "C" QZ_error_t QZ_EDGE_imprint_point(QZ_tag_t edge, QZ_tag_t point, QZ_ta
     const TopoDS_Edge &ed = r.v->edge_shapes[r.index];
     TopoDS_Vertex vx = BRepBuilderAPI_MakeVertex(p);
     BRepExtrema_DistShapeShape dist(ed, vx);
-    if (!dist.IsDone() || dist.Value() > kOnTol) return QZ_ERROR_not_on_surface;
+    if (!dist.IsDone() || dist.Value() > kImprintOnTol) return QZ_ERROR_not_on_surface;
     for (int k = 0; k < 2; ++k) {
       int vi = r.v->edges[r.index].v[k];
-      if (vi >= 0 && BRep_Tool::Pnt(r.v->vertex_shapes[vi]).Distance(p) < kOnTol) {
+      if (vi >= 0 && BRep_Tool::Pnt(r.v->vertex_shapes[vi]).Distance(p) < kImprintOnTol) {
         if (new_vertex) *new_vertex = r.bd->vertices[vi];
         return QZ_ERROR_at_vertex;
       }

@@ -39,9 +39,8 @@ constexpr double kSessionPrecision = 1.0e-8;
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
-}  // namespace
-
-LocalChange::Face qzk::keep_side(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
+// The change that gives a face a surface; the face keeps facing the side it faced.
+LocalChange::Face keep_side(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
   gp_Pnt p;
   gp_Dir n_face = face_normal(f, &p);
   GeomAPI_ProjectPointOnSurf pr(p, surf);
@@ -56,8 +55,6 @@ LocalChange::Face qzk::keep_side(const TopoDS_Face &f, const Handle(Geom_Surface
   out.flip = ns.Dot(n_face) < 0;
   return out;
 }
-
-namespace {
 
 // The change that gives a face a surface with a stated sense (true: face normal = surface normal).
 LocalChange::Face with_sense(const TopoDS_Face &f, const Handle(Geom_Surface) &surf, bool sense) {

@@ -64,13 +64,11 @@ struct LocalChange {
   bool empty() const { return faces.empty() && curves.empty() && points.empty(); }
 };
 
-// The change that gives a face a surface; the face keeps facing the side it faced.
-LocalChange::Face keep_side(const TopoDS_Face &f, const Handle(Geom_Surface) &surf);
-
-// The shape with planar spline faces made planes and straight spline edges lines; null when
-// nothing needed it. simplified gets the faces and edges (of `shape`) that changed.
-TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, Handle(BRepTools_History) *history,
-                            std::vector<TopoDS_Shape> *simplified);
+// The shape with planar free-form faces made planes and straight free-form edges lines (with
+// only_faces, just those faces); null when nothing needed it. simplified gets the faces and
+// edges (of `shape`) that changed.
+TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> *only_faces,
+                            Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *simplified);
 
 // Builds the changed shape; a null shape when the geometry cannot be made. The history maps
 // every changed face, edge and vertex to its replacement.

@@ -149,6 +149,72 @@ extern "C" QZ_error_t QZ_LOOP_delete_from_sheet_body(QZ_tag_t loop) {
   });
 }
 
+namespace {
+
+// The body with one region's solids taken apart into their shells (void) or its closed shells
+// made into a solid.
+QZ_error_t change_region(Session &s, QZ_tag_t region, bool solid) {
+  TopoRef r;
+  if (QZ_error_t e = resolve(s, region, QZ_CLASS_region, &r)) return e;
+  if (r.index == 0) return QZ_ERROR_bad_argument;
+  const TopoView::Region &reg = r.v->regions[r.index];
+  if (reg.solid == solid) return QZ_ERROR_no_errors;
+  // Faces bounding the region, as a set of TShapes.
+  TopTools_MapOfShape bounding;
+  for (int sh : reg.shells)
+    for (int f : r.v->shells[sh].faces) bounding.Add(r.v->face_shapes[f]);
+  BRep_Builder bb;
+  TopoDS_Compound rest, region_faces;
+  bb.MakeCompound(rest);
+  bb.MakeCompound(region_faces);
+  std::vector<TopoDS_Shape> pieces;
+  for (const TopoDS_Shape &p : pieces_of(r.bd->shape)) {
+    bool in_region = false;
+    for (TopExp_Explorer f(p, TopAbs_FACE); f.More() && !in_region; f.Next()) in_region = bounding.Contains(f.Current());
+    if (!in_region) {
+      pieces.push_back(p);
+      continue;
+    }
+    if (!solid) {
+      for (TopExp_Explorer sh(p, TopAbs_SHELL); sh.More(); sh.Next()) pieces.push_back(sh.Current());
+    } else {
+      for (TopExp_Explorer sh(p, TopAbs_SHELL); sh.More(); sh.Next()) {
+        if (!BRep_Tool::IsClosed(sh.Current())) return QZ_ERROR_bad_argument;
+        BRepBuilderAPI_MakeSolid ms(TopoDS::Shell(sh.Current()));
+        if (!ms.IsDone()) return QZ_ERROR_modelling_failure;
+        TopoDS_Solid so = ms.Solid();
+        BRepLib::OrientClosedSolid(so);
+        pieces.push_back(so);
+      }
+    }
+  }
+  return replace_body(s, {r.body}, {assemble(pieces)}, nullptr, nullptr);
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_REGION_make_void(QZ_tag_t region) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t { return change_region(s, region, false); });
+}
+
+extern "C" QZ_error_t QZ_REGION_make_solid(QZ_tag_t region) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t { return change_region(s, region, true); });
+}
+
+extern "C" QZ_error_t QZ_BODY_disjoin(QZ_tag_t body, int *n_bodies, QZ_tag_t **bodies) {
+  if (bodies) *bodies = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_bodies) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
+    std::vector<TopoDS_Shape> pieces = pieces_of(r.bd->shape);
+    std::vector<QZ_tag_t> made{body};
+    if (pieces.size() > 1 && QZ_ERROR_no_errors != replace_body(s, {body}, pieces, nullptr, &made))
+      return QZ_ERROR_modelling_failure;
+    return out_array(made, n_bodies, bodies);
+  });
+}
+
 extern "C" QZ_error_t QZ_BODY_sew_bodies(int n_bodies, const QZ_tag_t *bodies, double gap_width_bound,
                                          const QZ_BODY_sew_bodies_o_t *options, int *n_sewn, QZ_tag_t **sewn) {
   if (n_sewn) *n_sewn = 0;

@@ -57,9 +57,11 @@ void out_field(const std::vector<Hit> &hits, T **arr, F &&get) {
   out_array(v, &n, arr);
 }
 
-QZ_error_t write_points(const std::vector<Hit> &hits, int *n, QZ_VECTOR_t **points, QZ_UV_t **uvs, double **params,
+// Writes the hits in the order of the (first) curve's parameter.
+QZ_error_t write_points(std::vector<Hit> hits, int *n, QZ_VECTOR_t **points, QZ_UV_t **uvs, double **params,
                         double **params_2, int **types) {
   if (!n) return QZ_ERROR_bad_argument;
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit &x, const Hit &y) { return x.t < y.t; });
   *n = static_cast<int>(hits.size());
   out_field(hits, points, [](const Hit &h) { return vec(h.p.XYZ()); });
   out_field(hits, uvs, [](const Hit &h) { return QZ_UV_t{{h.u, h.v}}; });
@@ -198,7 +200,6 @@ extern "C" QZ_error_t QZ_SURF_intersect_curve(QZ_tag_t surf, QZ_tag_t curve, con
       h.type = kind_at(c, h.t, f, h.u, h.v);
       hits.push_back(h);
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit &x, const Hit &y) { return x.t < y.t; });
     return write_points(hits, n_points, points, uvs, params, nullptr, types);
   });
 }
@@ -226,7 +227,6 @@ extern "C" QZ_error_t QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, con
       h.type = inter.Transition() == IntCurveSurface_Tangent ? QZ_intersect_tangent_c : QZ_intersect_simple_c;
       hits.push_back(h);
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit &x, const Hit &y) { return x.t < y.t; });
     return write_points(hits, n_points, points, uvs, params, nullptr, types);
   });
 }

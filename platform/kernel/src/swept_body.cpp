@@ -8,6 +8,9 @@
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRep_Tool.hxx>
+#include <Precision.hxx>
+#include <gp_Ax2.hxx>
 #include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
@@ -42,7 +45,7 @@ void finish_swept_body(Session &s, TopoDS_Shape shape, const std::vector<Chain> 
   }
   Handle(BRepTools_History) history;
   if (simplify) {
-    TopoDS_Shape simpler = simplify_shape(shape, &history, nullptr);
+    TopoDS_Shape simpler = simplify_shape(shape, nullptr, &history, nullptr);
     if (!simpler.IsNull()) shape = simpler;
     else history.Nullify();
   }
@@ -163,7 +166,7 @@ bool prepare(const Session &s, int n, const QZ_tag_t *profiles, QZ_tag_t path, c
     if (fault) out->faults.push_back(fault);
     return false;
   };
-  if (chain_of(s, path, 0, &rq->path) != ChainFault::none || rq->path.vertices.empty())
+  if (chain_of(s, path, 0, &rq->path) != ChainFault::none || rq->path.sheet || rq->path.vertices.empty())
     return refuse(QZ_sweep_status_bad_path_c, path);
   for (int i = 0; i < n; ++i) {
     Profile p;
@@ -184,10 +187,20 @@ bool prepare(const Session &s, int n, const QZ_tag_t *profiles, QZ_tag_t path, c
   return true;
 }
 
-QZ_error_t need_bodies(const Session &s, int n, const QZ_tag_t *bodies) {
+QZ_error_t need_bodies(const Session &s, int n, const QZ_tag_t *profiles, QZ_tag_t path) {
   for (int i = 0; i < n; ++i)
-    if (QZ_error_t e = need(s, bodies[i], QZ_CLASS_body, nullptr)) return e;
-  return QZ_ERROR_no_errors;
+    if (QZ_error_t e = need(s, profiles[i], QZ_CLASS_body, nullptr)) return e;
+  return need(s, path, QZ_CLASS_body, nullptr);
+}
+
+// The profile's binormal held along the direction; false for a zero direction.
+bool lock_along(const QZ_VECTOR_t &v, SweepRequest *rq) {
+  gp_Vec d(v.coord[0], v.coord[1], v.coord[2]);
+  if (d.Magnitude() < Precision::Confusion()) return false;
+  rq->parallel = false;
+  rq->lock = true;
+  rq->lock_direction = gp_Dir(d);
+  return true;
 }
 
 bool is_none(const QZ_sweep_law_t &l) { return l.law_type == 0 || l.law_type == QZ_sweep_law_none_c; }
@@ -202,8 +215,7 @@ extern "C" QZ_error_t QZ_BODY_make_swept_body(QZ_tag_t profile, QZ_tag_t path, Q
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!results) return QZ_ERROR_bad_argument;
     *results = QZ_BODY_swept_r_t{};
-    if (QZ_error_t e = need_bodies(s, 1, &profile)) return e;
-    if (QZ_error_t e = need(s, path, QZ_CLASS_body, nullptr)) return e;
+    if (QZ_error_t e = need_bodies(s, 1, &profile, path)) return e;
     SweepRequest rq;
     SweepOutcome out;
     if (options) {
@@ -228,19 +240,13 @@ extern "C" QZ_error_t QZ_BODY_make_swept_body_2(int n_profiles, const QZ_tag_t *
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!results || n_profiles < 1 || !profiles || !path_vertices) return QZ_ERROR_bad_argument;
     *results = QZ_BODY_swept_r_t{};
-    if (QZ_error_t e = need_bodies(s, n_profiles, profiles)) return e;
-    if (QZ_error_t e = need(s, path, QZ_CLASS_body, nullptr)) return e;
+    if (QZ_error_t e = need_bodies(s, n_profiles, profiles, path)) return e;
     SweepRequest rq;
     SweepOutcome out;
     if (options) {
       rq.parallel = options->alignment == QZ_sweep_alignment_parallel_c;
       rq.simplify = options->simplify != QZ_sweep_simplify_no_c;
-      if (options->have_lock_direction) {
-        gp_Vec d(options->lock_direction.coord[0], options->lock_direction.coord[1], options->lock_direction.coord[2]);
-        if (d.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
-        rq.lock = true;
-        rq.lock_direction = gp_Dir(d);
-      }
+      if (options->have_lock_direction && !lock_along(options->lock_direction, &rq)) return QZ_ERROR_bad_argument;
       if (!is_none(options->twist) || !is_none(options->scale) || options->n_guides > 0) {
         out.status = QZ_sweep_status_unsupported_c;
         write_swept(out, results);
@@ -269,18 +275,11 @@ extern "C" QZ_error_t QZ_BODY_make_swept_tool(QZ_tag_t tool, QZ_tag_t path, cons
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!results) return QZ_ERROR_bad_argument;
     *results = QZ_BODY_swept_tool_r_t{};
-    if (QZ_error_t e = need_bodies(s, 1, &tool)) return e;
-    if (QZ_error_t e = need(s, path, QZ_CLASS_body, nullptr)) return e;
+    if (QZ_error_t e = need_bodies(s, 1, &tool, path)) return e;
     SweepRequest rq;
     SweepOutcome out;
     rq.parallel = true;
-    if (options && options->have_lock_direction) {
-      gp_Vec d(options->lock_direction.coord[0], options->lock_direction.coord[1], options->lock_direction.coord[2]);
-      if (d.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
-      rq.parallel = false;
-      rq.lock = true;
-      rq.lock_direction = gp_Dir(d);
-    }
+    if (options && options->have_lock_direction && !lock_along(options->lock_direction, &rq)) return QZ_ERROR_bad_argument;
     Chain p;
     if (chain_of(s, path, 0, &p) == ChainFault::none && !p.vertices.empty()) {
       QZ_tag_t start = p.bd->vertices[p.vertices.front()];

@@ -2,9 +2,12 @@
 
 #include <qz/qz.h>
 
+#include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -13,6 +16,7 @@
 #include <TopoDS_Wire.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace qzk {
@@ -37,6 +41,16 @@ std::vector<TopoDS_Edge> wire_edges(const TopoDS_Wire &w, const TopoDS_Face &f) 
     for (TopoDS_Iterator it(w); it.More(); it.Next()) out.push_back(TopoDS::Edge(it.Value()));
   }
   return out;
+}
+
+// Signed volume enclosed by a closed sheet shell (positive when its faces point outwards); 0 for
+// an open shell.
+double enclosed_volume(const TopoDS_Shape &shell) {
+  if (!BRep_Tool::IsClosed(shell)) return 0;
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shell, props);
+  const double volume = props.Mass();
+  return std::abs(volume) > Precision::Confusion() ? volume : 0;
 }
 
 }  // namespace
@@ -224,8 +238,28 @@ TopoView build_view(const TopoDS_Shape &shape) {
       v.faces[fi].front_shell = v.faces[fi].back_shell = sh;
     }
   };
-  for (TopExp_Explorer ex(shape, TopAbs_SHELL, TopAbs_SOLID); ex.More(); ex.Next())
-    add_sheet_faces(ex.Current(), new_shell(0, false));
+  for (TopExp_Explorer ex(shape, TopAbs_SHELL, TopAbs_SOLID); ex.More(); ex.Next()) {
+    const double volume = enclosed_volume(ex.Current());
+    if (volume == 0) {
+      add_sheet_faces(ex.Current(), new_shell(0, false));
+      continue;
+    }
+    // A closed sheet encloses a void region of its own, so that the region can be made solid.
+    v.regions.push_back(TopoView::Region{false, {}});
+    const int out = new_shell(0, false), in = new_shell(static_cast<int>(v.regions.size()) - 1, true);
+    const bool outward = volume > 0;  // face normals point away from the enclosed region
+    for (TopExp_Explorer fe(ex.Current(), TopAbs_FACE); fe.More(); fe.Next()) {
+      int fi = v.find_face(fe.Current());
+      if (fi < 0 || v.faces[fi].front_shell >= 0) continue;
+      ++n_free_faces;
+      v.shells[out].faces.push_back(fi);
+      v.shells[out].orients.push_back(!outward);
+      v.shells[in].faces.push_back(fi);
+      v.shells[in].orients.push_back(outward);
+      v.faces[fi].front_shell = outward ? out : in;
+      v.faces[fi].back_shell = outward ? in : out;
+    }
+  }
   for (TopExp_Explorer ex(shape, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next()) {
     int fi = v.find_face(ex.Current());
     if (fi >= 0 && v.faces[fi].front_shell < 0) add_sheet_faces(ex.Current(), new_shell(0, false));

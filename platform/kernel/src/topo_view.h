@@ -4,8 +4,9 @@
 // vertex on every closed edge; the kernel's topology has none of them. The view hides seams
 // and degenerate edges, splits a face's wire at its seams into winding loops, turns a closed
 // edge whose vertex touches nothing else into a ring edge without vertices, and synthesises
-// shells and regions (one void region outside, one solid region per solid, two shells per
-// solid boundary). It is built once per shape and never changes.
+// shells and regions (one void region outside, one solid region per solid, one void region
+// inside each closed sheet shell, two shells per solid or closed-sheet boundary). It is built
+// once per shape and never changes.
 #pragma once
 
 #include <TopoDS_Edge.hxx>

@@ -11,4 +11,5 @@
 #include "qz_boolean.h"
 #include "qz_debug.h"
 #include "qz_range.h"
+#include "qz_assembly.h"
 #endif

@@ -154,6 +154,75 @@ QZ_error_t QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, do
  * edge's vertices; QZ_ERROR_not_on_surface when it is not on the edge. */
 QZ_error_t QZ_EDGE_imprint_point(QZ_tag_t edge, QZ_tag_t point, QZ_tag_t *new_vertex, QZ_tag_t *new_edge);
 
+/* ---- imprint of one body on another ---- */
+typedef struct QZ_BODY_imprint_o_s {
+  int o_t_version;                 /* 3 */
+  QZ_logical_t imprint_tool;       /* the tool is imprinted with the target's faces as well */
+  QZ_logical_t imprint_overlapping; /* accepted: where faces overlap, the boundary of the overlap
+                                       is always imprinted */
+  const QZ_boolean_matched_region_t *matched_region; /* accepted, not used */
+  int tokens[4];                   /* accepted, not used */
+} QZ_BODY_imprint_o_t;
+/* Common edges and vertices of an imprint, pairwise: target_edges[i] and tool_edges[i] lie on
+ * one curve piece, target_vertices[i] and tool_vertices[i] at one position. A tool entry is 0
+ * when the tool was not imprinted and has no entity there. */
+typedef struct QZ_imprint_r_s {
+  QZ_tag_t *target_edges;
+  int n_target_edges;
+  QZ_tag_t *tool_edges;
+  int n_tool_edges;
+  QZ_tag_t *target_vertices;   /* where the bodies touch at isolated points */
+  int n_target_vertices;
+  QZ_tag_t *tool_vertices;
+  int n_tool_vertices;
+} QZ_imprint_r_t;
+/* Releases the four arrays and zeroes the record; NULL is fine. */
+QZ_error_t QZ_imprint_r_f(QZ_imprint_r_t *results);
+/* Imprints the curves where the tool's boundary meets the target's faces on the target (and on
+ * the tool with imprint_tool): faces are split along them, both bodies keep their tags and
+ * their faces keep theirs on one piece. Both bodies must have faces (QZ_ERROR_bad_body_type)
+ * and share a partition. Bodies that do not meet answer QZ_ERROR_no_change and stay as they
+ * were. NULL options are version 3 with imprint_tool set. */
+QZ_error_t QZ_BODY_imprint_body(QZ_tag_t target, QZ_tag_t tool, const QZ_BODY_imprint_o_t *options,
+                                QZ_imprint_r_t *results);
+
+/* Face sets of an imprinted pair: the faces of one body joined across every edge that is not
+ * a common edge. Each set lies inside or outside the other body (a sheet has no inside); the
+ * boolean function keeps outside sets of both for a unite, outside target and inside tool sets
+ * for a subtraction, inside sets of both for an intersection. */
+typedef struct QZ_BODY_identify_facesets_o_s {
+  int o_t_version;            /* 2 */
+  int function;               /* QZ_boolean_*_c */
+  int fence;                  /* accepted */
+  QZ_logical_t check_manifold; /* accepted */
+} QZ_BODY_identify_facesets_o_t;
+typedef struct QZ_faceset_s {
+  QZ_tag_t *faces;
+  int n_faces;
+} QZ_faceset_t;
+typedef struct QZ_BODY_identify_facesets_r_s {
+  int n_target_kept;
+  QZ_faceset_t *target_kept;       /* target sets the function keeps */
+  int n_tool_kept;
+  QZ_faceset_t *tool_kept;         /* tool sets the function keeps */
+  int n_target_dropped;
+  QZ_faceset_t *target_dropped;
+  int n_tool_dropped;
+  QZ_faceset_t *tool_dropped;
+  QZ_tag_t *target_coincident;     /* faces of sets lying on the other body's boundary */
+  int n_target_coincident;
+  QZ_tag_t *tool_coincident;
+  int n_tool_coincident;
+} QZ_BODY_identify_facesets_r_t;
+/* Releases every array of the record and zeroes it; NULL is fine. */
+QZ_error_t QZ_BODY_identify_facesets_r_f(QZ_BODY_identify_facesets_r_t *results);
+/* The common edges and vertices are those of QZ_BODY_imprint_body (each must be an edge or
+ * vertex of its body, or 0). */
+QZ_error_t QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, int n_edges, const QZ_tag_t *target_edges,
+                                     const QZ_tag_t *tool_edges, int n_vertices, const QZ_tag_t *target_vertices,
+                                     const QZ_tag_t *tool_vertices, const QZ_BODY_identify_facesets_o_t *options,
+                                     QZ_BODY_identify_facesets_r_t *results);
+
 /* ---- repairs ---- */
 /* Merges faces of the topology's body that lie on one surface and edges on one curve, except
  * across or along edges that carry the no-merge attribute. Attributes of merged entities follow
@@ -177,6 +246,15 @@ QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face);
 /* Fills a hole of a sheet face by deleting its inner loop; an outer loop answers
  * QZ_ERROR_not_in_sheet. */
 QZ_error_t QZ_LOOP_delete_from_sheet_body(QZ_tag_t loop);
+
+/* A solid region becomes void (its boundary stays as sheet faces); an enclosed void region
+ * becomes solid. The outside region cannot change (QZ_ERROR_bad_argument). */
+QZ_error_t QZ_REGION_make_void(QZ_tag_t region);
+QZ_error_t QZ_REGION_make_solid(QZ_tag_t region);
+
+/* Splits a body into one body per connected piece; the body keeps its tag on the first. bodies
+ * (kernel memory) are all of them, the original first. */
+QZ_error_t QZ_BODY_disjoin(QZ_tag_t body, int *n_bodies, QZ_tag_t **bodies);
 
 /* Sewing of sheets along boundaries closer than the gap bound. */
 enum {
@@ -327,6 +405,33 @@ typedef struct QZ_FACE_is_coincident_o_s {
  * there (QZ_FACE_coi_same_c) or oppose (QZ_FACE_coi_opposed_c, faces touching back to back). */
 QZ_error_t QZ_FACE_is_coincident(QZ_tag_t face_1, QZ_tag_t face_2, double tolerance,
                                  const QZ_FACE_is_coincident_o_t *options, int *result);
+
+/* ---- clash ---- */
+enum {
+  QZ_clash_a_in_b_c = 1,      /* the first lies inside the second (solids) */
+  QZ_clash_b_in_a_c = 2,      /* the second lies inside the first (solids) */
+  QZ_clash_interfere_c = 3,   /* they share volume, or faces cross each other */
+  QZ_clash_abut_c = 4,        /* faces coincide back to back (touching solids) */
+  QZ_clash_coincide_c = 5,    /* faces coincide facing the same way */
+  QZ_clash_touch_c = 6,       /* they touch along edges or at points only */
+  QZ_clash_cross_c = 7        /* an edge meets the other topology */
+};
+typedef struct QZ_TOPOL_clash_o_s {
+  int o_t_version;           /* 2 */
+  QZ_logical_t find_all;     /* report every clashing pair, not only the first */
+  QZ_logical_t report_touch; /* report abutting, coincident and touching pairs too; with it, faces
+                                touching along an edge also report that edge of the first face */
+  int reserved[4];
+} QZ_TOPOL_clash_o_t;
+typedef struct QZ_clash_s {
+  int type;        /* QZ_clash_*_c */
+  QZ_tag_t topol_1, topol_2;  /* the clashing entities (an edge of a first face, see above) */
+  int index_1, index_2;       /* positions of the given topologies in their arrays */
+} QZ_clash_t;
+/* Clashes between each of the first topologies and each of the second (bodies, faces, edges).
+ * clashes is kernel memory. */
+QZ_error_t QZ_TOPOL_clash(int n_topols_1, const QZ_tag_t *topols_1, int n_topols_2, const QZ_tag_t *topols_2,
+                          const QZ_TOPOL_clash_o_t *options, int *n_clashes, QZ_clash_t **clashes);
 
 #ifdef __cplusplus
 }

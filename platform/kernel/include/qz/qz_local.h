@@ -135,12 +135,39 @@ QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *options, int *n
 QZ_error_t QZ_PART_ask_construction_curves(QZ_tag_t part, int *n_curves, QZ_tag_t **curves);
 QZ_error_t QZ_PART_ask_construction_surfs(QZ_tag_t part, int *n_surfs, QZ_tag_t **surfs);
 
+/* ---- simplification ----
+ * Free-form faces that lie in a plane become planes and free-form edges that are straight
+ * become lines (within 1e-7); tags are kept. The faces and edges changed come back (kernel
+ * memory; the array may be NULL). */
+QZ_error_t QZ_BODY_simplify_geom(QZ_tag_t body, QZ_logical_t flag, int *n_simplified, QZ_tag_t **simplified);
+typedef struct QZ_FACE_simplify_geom_o_s {
+  int o_t_version;          /* 1 */
+  QZ_logical_t flag;        /* accepted, not used */
+} QZ_FACE_simplify_geom_o_t;
+/* The faces (all of one body) and their edges only. */
+QZ_error_t QZ_FACE_simplify_geom(int n_faces, const QZ_tag_t *faces, const QZ_FACE_simplify_geom_o_t *options,
+                                 int *n_simplified, QZ_tag_t **simplified);
+
 /* ---- Euler operations (every entity that survives keeps its tag) ---- */
 /* Deletes an edge between two different faces and one of them: with delete_positive true the
  * face of the edge's positive fin goes and its area joins the other face, else the face of
  * the negative fin goes. The surviving face keeps its tag and its surface, which must be a
  * plane (QZ_ERROR_modelling_failure otherwise); the joined loop is not checked against it. */
 QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t delete_positive);
+/* Splits an edge at a new vertex half way along it. The edge keeps its tag on one piece;
+ * new_edge is the other piece. Both pieces keep the edge's curve until another is attached. */
+QZ_error_t QZ_EDGE_euler_split(QZ_tag_t edge, QZ_tag_t *new_edge, QZ_tag_t *new_vertex);
+/* Deletes the edge and merges its other vertex into the given one, which must be an end of
+ * it: the other edges at the vanishing vertex end at the kept one, on their own curves. */
+QZ_error_t QZ_EDGE_euler_merge_vertices(QZ_tag_t edge, QZ_tag_t vertex);
+/* Deletes a vertex with exactly two edges, one ending and one starting there; the edge that
+ * ends there keeps its tag and runs on to the far end of the other (on its own curve when
+ * that curve reaches it, else straight). */
+QZ_error_t QZ_VERTEX_euler_merge_edges(QZ_tag_t vertex);
+
+/* Reverses the sense of an edge: its vertices swap and its curve runs the other way; the
+ * faces, the tag and the attributes stay. */
+QZ_error_t QZ_EDGE_reverse(QZ_tag_t edge);
 
 #ifdef __cplusplus
 }

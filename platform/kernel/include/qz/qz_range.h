@@ -85,6 +85,59 @@ enum { QZ_containment_in_c = 5701, QZ_containment_out_c = 5702, QZ_containment_o
  * then the vertex, edge or face holding it; else 0). */
 QZ_error_t QZ_BODY_contains_vector(QZ_tag_t body, const QZ_VECTOR_t *vector, int *containment, QZ_tag_t *topol);
 
+/* ---- ray picks ---- */
+typedef struct QZ_BODY_pick_topols_o_s {
+  int o_t_version;             /* 1 */
+  int max_faces;               /* at most this many of each kind come back; 0: none of that kind */
+  int max_edges;
+  int max_vertices;
+  double distance_tolerance;   /* edges and vertices this close to the ray are hit; 0: 1e-6 */
+  int n_surf_classes;          /* faces only on surfaces of these classes; 0: any surface */
+  const int *surf_classes;
+} QZ_BODY_pick_topols_o_t;
+typedef struct QZ_pick_s {
+  QZ_tag_t topol;
+  int body_index;              /* position of its body in the picked bodies */
+  QZ_VECTOR_t position;        /* where the ray meets the face; the point of the edge or vertex nearest the ray */
+  double distance;             /* of that point along the ray from its origin */
+} QZ_pick_t;
+typedef struct QZ_BODY_pick_topols_r_s {
+  int n_faces;
+  QZ_pick_t *faces;
+  int n_edges;
+  QZ_pick_t *edges;
+  int n_vertices;
+  QZ_pick_t *vertices;
+} QZ_BODY_pick_topols_r_t;
+/* Releases the arrays and zeroes the record; NULL is fine. */
+QZ_error_t QZ_BODY_pick_topols_r_f(QZ_BODY_pick_topols_r_t *results);
+/* Faces, edges and vertices of the bodies (each moved by its transform; transfs or an entry of
+ * it may be 0) that the ray from ray->location along ray->axis meets, nearest first, each once.
+ * Nothing behind the origin is hit. NULL options pick up to 100 faces and no edges or vertices. */
+QZ_error_t QZ_BODY_pick_topols(int n_bodies, const QZ_tag_t *bodies, const QZ_tag_t *transfs, const QZ_AXIS1_sf_t *ray,
+                               const QZ_BODY_pick_topols_o_t *options, QZ_BODY_pick_topols_r_t *results);
+
+/* ---- deviation and extremes ---- */
+enum { QZ_ERROR_degenerate_edge = 5046 }; /* an edge shorter than the session precision */
+typedef struct QZ_EDGE_find_deviation_o_s {
+  int o_t_version;  /* 1 */
+} QZ_EDGE_find_deviation_o_t;
+/* How far the edges stray from each other: deviations[0] is the largest distance from a point of
+ * either edge to the other edge, reached between positions_1[0] and positions_2[0]. One
+ * deviation comes back; arrays are kernel memory and may be NULL. */
+QZ_error_t QZ_EDGE_find_deviation(QZ_tag_t edge_1, QZ_tag_t edge_2, const QZ_EDGE_find_deviation_o_t *options,
+                                  int *n_deviations, double **deviations, QZ_VECTOR_t **positions_1,
+                                  QZ_VECTOR_t **positions_2);
+/* The point of the topology furthest along direction_1; where several are as far (within the
+ * session precision) the one furthest along direction_2, then direction_3. topol is the vertex,
+ * edge or face that holds it, the lowest in dimension. */
+QZ_error_t QZ_BODY_find_extreme(QZ_tag_t body, const QZ_VECTOR_t *direction_1, const QZ_VECTOR_t *direction_2,
+                                const QZ_VECTOR_t *direction_3, QZ_VECTOR_t *position, QZ_tag_t *topol);
+QZ_error_t QZ_FACE_find_extreme(QZ_tag_t face, const QZ_VECTOR_t *direction_1, const QZ_VECTOR_t *direction_2,
+                                const QZ_VECTOR_t *direction_3, QZ_VECTOR_t *position, QZ_tag_t *topol);
+QZ_error_t QZ_EDGE_find_extreme(QZ_tag_t edge, const QZ_VECTOR_t *direction_1, const QZ_VECTOR_t *direction_2,
+                                const QZ_VECTOR_t *direction_3, QZ_VECTOR_t *position, QZ_tag_t *topol);
+
 #ifdef __cplusplus
 }
 #endif

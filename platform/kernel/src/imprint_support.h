@@ -1,0 +1,38 @@
+// Pieces shared by the imprints: a body split by edges or vertices lying on it and rebound so
+// old faces and edges keep their tags, and the checks of curves against faces.
+#pragma once
+
+#include "boolean_support.h"
+
+#include <Geom_Curve.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <vector>
+
+namespace qzk {
+
+// Positions closer than this to a curve or surface lie on it.
+inline constexpr double kImprintOnTol = 1e-6;
+
+struct Imprinted {
+  std::vector<QZ_tag_t> edges, faces, vertices;  // on the tools; new faces
+  std::vector<QZ_tag_t> split_edges;              // new pieces of old edges
+};
+
+// Rebinds the body to its imprinted shape. New edges and vertices are those lying on the tools;
+// new faces are the pieces that did not keep an old face's tag.
+QZ_error_t rebind_imprint(Session &s, QZ_tag_t body, const TopoDS_Shape &result, const Handle(BRepTools_History) &h,
+                          const Handle(BRepTools_History) &tool_history, const std::vector<TopoDS_Shape> &tools,
+                          Imprinted *out);
+// Splits the body's shape by tool edges or vertices lying on it.
+QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out);
+// The edges of the edge's pieces that lie on the faces.
+std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &faces);
+// A bounded edge of the curve; the curve must be in the body's partition or attached.
+QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, double start, double end,
+                      Handle(Geom_Curve) *c, TopoDS_Edge *e);
+// A compound of every face of the body.
+TopoDS_Shape faces_of(const TopoView &v);
+
+}  // namespace qzk

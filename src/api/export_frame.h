@@ -1,0 +1,88 @@
+// The frame every export runs around its inner work: the kernel's error handler is switched off
+// and argument checking on while the library works, both are put back on every exit, and every
+// failure of the library reaches the host as the one status 900. Also the conversions between
+// the host's identifier arrays and tag lists.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include <qz/qz.h>
+
+#include "moniker/part_outcome.h"
+#include "taglist/tag_list.h"
+
+// The one failure status the host sees from the library.
+inline constexpr std::int32_t TW_EXPORT_FAILED = 900;
+
+// Holds the caller's kernel state for one export: saves the error-callback record and the
+// argument-check flag, installs no handler and switches checking on; the destructor restores
+// both. When a kernel call of the guard itself fails, Status() is that kernel code and nothing
+// is left changed.
+class CTWExportGuard {
+ public:
+  CTWExportGuard();
+  ~CTWExportGuard();
+  CTWExportGuard(const CTWExportGuard &) = delete;
+  CTWExportGuard &operator=(const CTWExportGuard &) = delete;
+
+  std::int32_t Status() const { return status_; }
+
+ private:
+  std::int32_t status_ = 0;
+  bool restoreCallbacks_ = false;
+  bool restoreCheck_ = false;
+  QZ_ERROR_callbacks_t saved_{};
+  QZ_logical_t savedCheck_ = QZ_LOGICAL_false;
+};
+
+// Whether the frame turns an exception of the inner work into 900 or lets it reach the host.
+enum class TWExportCatch { All, None };
+
+// The inner work's status as the host sees it: negative codes become 900, others pass.
+inline std::int32_t TWExportStatus(std::int32_t status) { return status < 0 ? TW_EXPORT_FAILED : status; }
+inline std::int32_t TWExportFailIfNegative(std::int32_t result) { return result < 0 ? TW_EXPORT_FAILED : 0; }
+inline std::int32_t TWExportFailIfNot(bool ok) { return ok ? 0 : TW_EXPORT_FAILED; }
+inline std::int32_t TWExportFailIfOutcome(const PartOutcome &outcome) {
+  return outcome.GetStatus() != 0 ? TW_EXPORT_FAILED : 0;
+}
+
+// Runs inner() (returning the export's status) inside the guard. The guard's own kernel codes
+// are returned as they are; no negative status ever leaves.
+template <class Inner>
+std::int32_t TWRunExport(TWExportCatch mode, Inner &&inner) {
+  std::int32_t status = 0;
+  {
+    CTWExportGuard guard;
+    if (guard.Status() != 0) return guard.Status();
+    if (mode == TWExportCatch::None) {
+      status = std::forward<Inner>(inner)();
+    } else {
+      try {
+        status = std::forward<Inner>(inner)();
+      } catch (...) {
+        status = TW_EXPORT_FAILED;
+      }
+    }
+  }
+  return TWExportStatus(status);
+}
+
+// The common case: the full frame around one inner call whose negative result is its failure.
+template <class Inner>
+std::int32_t TWRunExportFailIfNegative(Inner &&inner) {
+  return TWRunExport(TWExportCatch::All, [&]() -> std::int32_t { return TWExportFailIfNegative(inner()); });
+}
+
+// The host's identifiers as a list: 0x80004005 for a count of 0 (the list untouched),
+// 0x80070057 for a null array or list; otherwise the list is emptied and each id added once,
+// in array order.
+int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list);
+// The list's tags (holes skipped) as a C-runtime array for the host, released with free();
+// null with a count of 0 for an empty list. 0x80070057 for a null argument, 0x80004005 when
+// the array cannot be allocated.
+int TWTagListToIdArray(TAG_LIST *list, int *count, int **ids);
+
+// Routes a status of the extrusion and cutout drivers back unchanged.
+int TWPassErrorCode(int code);
+int TWPassErrorCodeWithFlag(int code, int flag);

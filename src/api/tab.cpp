@@ -1,0 +1,74 @@
+#include "api/tab.h"
+
+#include <qz/qz.h>
+
+#include <cstdio>
+
+#include "core/body_boolean_version.h"
+#include "core/common.h"
+#include "core/sweep_output.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
+
+namespace {
+
+// The lateral and base arrays of the sweep, released on every way out.
+struct SweepArrays {
+  int count = 0;
+  int *laterals = nullptr;
+  int *bases = nullptr;
+  ~SweepArrays() {
+    QZ_MEMORY_free(laterals);
+    QZ_MEMORY_free(bases);
+  }
+};
+
+int SweepAndMark(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
+                 int target, const char *namingOptions, int *end, int *start) {
+  const double dir[3] = {direction->x, direction->y, direction->z};
+  SweepArrays arrays;
+  if (TW_SHEET_sweep(profile, dir, thickness, namingOwner, namingTag, target, end, start, &arrays.count,
+                     &arrays.laterals, &arrays.bases, nullptr, false, false, namingOptions, false) != 0 ||
+      QZ_TOPOL_delete_redundant(profile) != QZ_ERROR_no_errors) {
+    std::printf("Error in api_create_tab\n");
+    return TW_E_FAIL;
+  }
+  int status = KrMSMPutAttribute(*end, TWSMTabCapMarker1);
+  if (status >= 0) status = KrMSMPutAttribute(*start, TWSMTabCapMarker2);
+  return status < 0 ? status : TW_OK;
+}
+
+}  // namespace
+
+int api_create_tab(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
+                   int *part, int *endCap, int *startCap, int *, int newPart, int, unsigned computeVersion,
+                   const char *namingOptions) {
+  if (!profile || !direction || !part) return TW_E_INVALIDARG;
+  // A zero direction sweeps nothing.
+  if (TWMathLength(*direction) <= tw::kLinearTolerance) return TW_E_INVALIDARG;
+  // A plate that joins a part needs the part; uniting with no body cannot succeed.
+  if (!newPart && !*part) return TW_E_INVALIDARG;
+  int end = 0, start = 0;
+  int status = SweepAndMark(profile, direction, thickness, namingOwner, namingTag, *part, namingOptions, &end, &start);
+  if (endCap) *endCap = end;
+  if (startCap) *startCap = start;
+  if (status < 0) return status;
+
+  if (!newPart) {
+    const int featureType = kTWTabFeatureType;
+    const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+    int tool = profile;
+    if (TW_BODY_boolean(&tool, part, QZ_boolean_unite_c, nullptr, version, nullptr) != 0) {
+      std::printf("Failed in api_create_tab\n");
+      return TW_E_FAIL;
+    }
+  } else {
+    if (!TWSMPlaceSMPartAttribute(profile, thickness)) {
+      std::printf("TWSMPlaceSMPartAttribute");
+      return TW_E_FAIL;
+    }
+    *part = profile;
+  }
+  return TWSMPairTabCapFaces(*part);
+}

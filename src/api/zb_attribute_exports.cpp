@@ -1,0 +1,353 @@
+// Exports that place, test, read and write the sheet-metal attributes: face-and-bend attributes
+// and their fields, layers, transforms, the marker attributes and the geometry added to an
+// unfold.
+#include <qz/qz.h>
+
+#include "api/export_frame.h"
+#include "api/pending.h"
+#include "flatpattern/pending.h"
+#include "math/tw_math.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/marker_attributes.h"
+#include "tinsmith/zb_api.h"
+#include "unfold/pending.h"
+
+namespace {
+
+using Placer = PartOutcome (*)(int, int *);
+
+int32_t Place(Placer placer, int32_t face, int32_t *attribute) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    int a = 0;
+    if (!placer(face, &a).Success()) return TW_EXPORT_FAILED;
+    if (attribute) *attribute = a;
+    return 0;
+  });
+}
+
+// A field of the entity's bend attribute (or of its face-and-bend attribute of any kind), read
+// or written through the service; an entity without the attribute is left alone.
+template <class Access>
+int32_t OnBendAttribute(int32_t entity, Access access) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    int tag = 0;
+    if (TWSMHasSMBendAttribute(entity, &tag) && tag) access(&tag);
+    return 0;
+  });
+}
+
+template <class Access>
+int32_t OnFABAttribute(int32_t entity, Access access) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    int tag = 0;
+    if (TWSMGetFABAttributeTag(entity, &tag) && tag) access(&tag);
+    return 0;
+  });
+}
+
+TWSMID ToId(ZB_SheetMetalId id) { return TWSMID{id.word0, id.word1}; }
+
+// Reads an id field into the host's record when the service succeeds.
+template <class Getter>
+int32_t GetId(int32_t entity, ZB_SheetMetalId *out, Getter getter) {
+  return OnFABAttribute(entity, [&](int *tag) {
+    TWSMID id{};
+    if (getter(tag, &id) == 0 && out) *out = ZB_SheetMetalId{id.word0, id.word1};
+  });
+}
+
+template <class Setter>
+int32_t SetId(int32_t entity, ZB_SheetMetalId value, Setter setter) {
+  return OnFABAttribute(entity, [&](int *tag) {
+    const TWSMID id = ToId(value);
+    setter(tag, &id, 1);
+  });
+}
+
+// 1 when the face carries an attribute of the marker definition.
+int32_t HasMarker(int32_t face, int32_t *has, int def) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    QZ_tag_t a = 0;
+    const bool found = def && QZ_ENTITY_ask_first_attrib(face, def, &a) == QZ_ERROR_no_errors && a != 0;
+    if (has) *has = found ? 1 : 0;
+    return 0;
+  });
+}
+
+using MarkerPlacer = int (*)(const int *);
+
+int32_t PostMarker(MarkerPlacer placer, int32_t face) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    placer(&face);
+    return 0;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ZB_api_PlaceSMFaceAttribute(int32_t face, int32_t *attribute) {
+  return Place(TWSMPlaceSMFaceAttribute, face, attribute);
+}
+int32_t ZB_api_PlaceSMDeformFaceAttribute(int32_t face, int32_t *attribute) {
+  return Place(TWSMPlaceSMDeformFaceAttribute, face, attribute);
+}
+int32_t ZB_api_PlaceSMBendAttribute(int32_t bendFace, int32_t *attribute) {
+  return Place(TWSMPlaceSMBendAttribute, bendFace, attribute);
+}
+
+int32_t ZB_api_PlaceSMBendAttrsOnBothLayers(const int32_t *, const int32_t *, double, double, int32_t *) {
+  // The arrays come without their lengths, so no face can be read safely.
+  return TWRunExport(TWExportCatch::All, []() -> int32_t { return TW_EXPORT_FAILED; });
+}
+
+int32_t ZB_api_PlaceSMBendAttrsOnBothFaces(int32_t count, const int32_t *layer1Faces, const int32_t *layer2Faces,
+                                           double angle, double neutralFactor) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    TAG_LIST list1, list2;
+    if (count <= 0 || TWIdArrayToTagList(layer1Faces, static_cast<unsigned>(count), &list1) != 0 ||
+        TWIdArrayToTagList(layer2Faces, static_cast<unsigned>(count), &list2) != 0)
+      return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWSMPlaceBendAttrsOnFacePairs(&list1, &list2, angle, neutralFactor));
+  });
+}
+
+int32_t ZB_api_PlaceSMFaceAttrsOnBothFaces(int32_t count, const int32_t *layer1Faces, const int32_t *layer2Faces) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    TAG_LIST list1, list2;
+    if (count <= 0 || TWIdArrayToTagList(layer1Faces, static_cast<unsigned>(count), &list1) != 0 ||
+        TWIdArrayToTagList(layer2Faces, static_cast<unsigned>(count), &list2) != 0)
+      return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWSMPlaceFaceAttrsOnFacePairs(&list1, &list2));
+  });
+}
+
+int32_t ZB_api_GetSMLayer(int32_t face, int32_t *layer) {
+  return TWRunExportFailIfNegative([&] { return TWSMGetSMLayer(face, layer); });
+}
+
+int32_t ZB_api_SetSMLayer(int32_t face, int32_t layer, int32_t writeFlag) {
+  return TWRunExportFailIfNegative([&] { return TWSMSetSMLayer(face, layer, writeFlag); });
+}
+
+int32_t ZB_api_TWSMSetSMNeutralFactor(int32_t entity, double neutralFactor) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!entity) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWSMSetSMNeutralFactor(entity, neutralFactor));
+  });
+}
+
+int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    int a = 0;
+    if (!TWSMGetFABAttributeTag(entity, &a)) return TW_EXPORT_FAILED;
+    if (attribute) *attribute = a;
+    return 0;
+  });
+}
+
+int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    TWTmat t = TWMathIdentityTmat();
+    const int status = TWSMGetSMTmat(entity, &t);
+    if (status != 0) return status;
+    if (matrix) TWMathTmatToMatrix4(t, matrix);
+    return 0;
+  });
+}
+
+int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!matrix) return TW_EXPORT_FAILED;
+    TWTmat t = TWMathIdentityTmat();
+    TWMathTmatFromMatrix4(matrix, &t);
+    return TWSMSetSMTmat(entity, t);
+  });
+}
+
+int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!bendIds) return TW_EXPORT_FAILED;
+    TWTmat t = TWMathIdentityTmat();
+    TWSMComputeRefoldMatrixOfBend(bendIds[0], thickness, &t);
+    QZ_tag_t body = 0;
+    QZ_FACE_ask_body(bendIds[0], &body);
+    TAG_LIST bends;
+    const int converted = bendCount > 0 ? TWIdArrayToTagList(bendIds, static_cast<unsigned>(bendCount), &bends) : -1;
+    TWSMResetRefoldMatrix(body, &bends, t);
+    return converted == 0 ? 0 : TW_EXPORT_FAILED;
+  });
+}
+
+int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t) {
+  return TWRunExport(TWExportCatch::All,
+                     [&]() -> int32_t { return TWExportFailIfNot(TWSMGlobalRecognizeCommonBendRegions(body) != 0); });
+}
+
+int32_t ZB_api_MaintainHoleForFlatPattern(int32_t body) {
+  return TWRunExportFailIfNegative([&] { return TWSMMaintainHoleForFlatPattern(body, 0); });
+}
+
+int32_t ZB_api_RegisterPartAttributes(void) {
+  try {
+    return KrMRegisterPartAttributes() < 0 ? TW_EXPORT_FAILED : 0;
+  } catch (...) {
+    return TW_EXPORT_FAILED;
+  }
+}
+
+// ---- face-and-bend attribute fields ---------------------------------------------------------------
+
+int32_t ZB_api_FABAttrSetBendRadius(int32_t entity, double radius) {
+  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrSetRadius(tag, radius, 1); });
+}
+int32_t ZB_api_FABAttrGetBendRadius(int32_t entity, double *radius) {
+  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrGetRadius(tag, radius); });
+}
+int32_t ZB_api_FABAttrSetBendAngle(int32_t entity, double angle) {
+  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrSetBendAngle(tag, angle, 1); });
+}
+int32_t ZB_api_FABAttrGetBendAngle(int32_t entity, double *angle) {
+  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrGetBendAngle(tag, angle); });
+}
+int32_t ZB_api_FABAttrSetProps(int32_t entity, int32_t props) {
+  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrSetProps(tag, props, 1); });
+}
+int32_t ZB_api_FABAttrGetProps(int32_t entity, int32_t *props) {
+  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrGetProps(tag, props); });
+}
+int32_t ZB_api_FABAttrGetId(int32_t entity, ZB_SheetMetalId *id) { return GetId(entity, id, TWSMFABAttrGetId); }
+int32_t ZB_api_FABAttrSetId(int32_t entity, ZB_SheetMetalId id) { return SetId(entity, id, TWSMFABAttrSetId); }
+int32_t ZB_api_FABAttrGetFace1Id(int32_t entity, ZB_SheetMetalId *id) {
+  return GetId(entity, id, TWSMFABAttrGetFace1Id);
+}
+int32_t ZB_api_FABAttrSetFace1Id(int32_t entity, ZB_SheetMetalId id) {
+  return SetId(entity, id, TWSMFABAttrSetFace1Id);
+}
+int32_t ZB_api_FABAttrGetFace2Id(int32_t entity, ZB_SheetMetalId *id) {
+  return GetId(entity, id, TWSMFABAttrGetFace2Id);
+}
+int32_t ZB_api_FABAttrSetFace2Id(int32_t entity, ZB_SheetMetalId id) {
+  return SetId(entity, id, TWSMFABAttrSetFace2Id);
+}
+int32_t ZB_api_FABAttrGetOtherId(int32_t entity, ZB_SheetMetalId *id) {
+  return GetId(entity, id, TWSMFABAttrGetOtherId);
+}
+int32_t ZB_api_FABAttrSetOtherId(int32_t entity, ZB_SheetMetalId id) {
+  return SetId(entity, id, TWSMFABAttrSetOtherId);
+}
+
+// ---- marker attributes and attribute tests ----------------------------------------------------------
+
+int32_t ZB_api_TWSMPostRipReliefAttribute(int32_t face) { return PostMarker(TWSMPlaceRipReliefAttribute, face); }
+int32_t ZB_api_TWSMPostPanelRectReliefAttribute(int32_t face) {
+  return PostMarker(TWSMPlacePanelRectReliefAttribute, face);
+}
+int32_t ZB_api_TWSMPostPanelCornerAttribute(int32_t face) { return PostMarker(TWSMPlacePanelCornerAttribute, face); }
+int32_t ZB_api_TWSMPostPanelCornerDoglegAttribute(int32_t face) {
+  return PostMarker(TWSMPlacePanelCornerDoglegAttribute, face);
+}
+
+int32_t ZB_api_HasSMFaceAttribute(int32_t entity, int32_t *has) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (has) *has = TWSMHasSMFaceAttribute(entity, nullptr);
+    return 0;
+  });
+}
+int32_t ZB_api_HasSMDeformFaceAttribute(int32_t entity, uint8_t *has) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (has) *has = TWSMHasSMDeformFaceAttribute(entity, nullptr) ? 1 : 0;
+    return 0;
+  });
+}
+int32_t ZB_api_HasSMDeformBendAttribute(int32_t entity, int32_t *has) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (has) *has = TWSMHasSMDeformBendAttribute(entity, nullptr);
+    return 0;
+  });
+}
+int32_t ZB_api_HasSMDeformWebAttribute(int32_t entity, int32_t *has) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (has) *has = TWSMHasSMDeformWebAttribute(entity, nullptr);
+    return 0;
+  });
+}
+int32_t ZB_api_HasRipReliefAttribute(int32_t face, int32_t *has) {
+  return HasMarker(face, has, TWGetSMRipReliefAttributeDef());
+}
+int32_t ZB_api_HasPanelRectReliefAttribute(int32_t face, int32_t *has) {
+  return HasMarker(face, has, TWGetPanelRectReliefAttributeDef());
+}
+int32_t ZB_api_HasPanelCornerAttribute(int32_t face, int32_t *has) {
+  return HasMarker(face, has, TWGetPanelCornerAttributeDef());
+}
+int32_t ZB_api_HasPanelCornerDoglegAttribute(int32_t face, int32_t *has) {
+  return HasMarker(face, has, TWGetPanelCornerDoglegAttributeDef());
+}
+
+int32_t ZB_api_IsValidPlanarSMFace(int32_t face, uint8_t *isValid) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (isValid) *isValid = TWSMIsValidPlanarSMFace(face, 0) == 1 ? 1 : 0;
+    return 0;
+  });
+}
+
+int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face) {
+  try {
+    QZ_logical_t is = QZ_LOGICAL_false;
+    if (!face || QZ_ENTITY_is(*face, &is) != QZ_ERROR_no_errors || !is) return 0;
+    int def = 0;
+    if (KrMGetGraphicBendAttributeDef(&def) != 0 || !def) return 0;
+    int n = 0;
+    QZ_tag_t *attributes = nullptr;
+    const bool found = QZ_ENTITY_ask_attribs(*face, def, &n, &attributes) == QZ_ERROR_no_errors && n > 0;
+    QZ_MEMORY_free(attributes);
+    return found ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// ---- geometry added to an unfold --------------------------------------------------------------------
+
+int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities, const int32_t *faces,
+                                   int32_t count) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    return TWSMAddGeometryToUnfold(body, value, entities, faces, count) ? TW_EXPORT_FAILED : 0;
+  });
+}
+
+int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double value, int32_t **curves, double **intervals,
+                                        int32_t **faces, int32_t **inputFaces, int32_t *count) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    return TWSMGetAddedUnfoldedGeometry(body, value, curves, intervals, faces, inputFaces, count) ? TW_EXPORT_FAILED
+                                                                                                  : 0;
+  });
+}
+
+int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body) {
+  return TWRunExport(TWExportCatch::All,
+                     [&]() -> int32_t { return TWSMDeleteAddedUnfoldedGeometry(body) ? TW_EXPORT_FAILED : 0; });
+}
+
+int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace, int32_t storedGeometry,
+                                const double *interval, int32_t layer) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    return KrMSetAddedGeometry(carrierFace, sourceEntity, inputFace, storedGeometry, interval, layer) ? TW_EXPORT_FAILED
+                                                                                                      : 0;
+  });
+}
+
+int32_t ZB_api_GetAddedGeometry(int32_t face, int32_t **sourceEntities, int32_t **inputFaces,
+                                int32_t **storedGeometries, double **intervals, int32_t **layers, int32_t *count) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    return KrMGetAddedGeometry(face, sourceEntities, inputFaces, storedGeometries, intervals, layers, count)
+               ? TW_EXPORT_FAILED
+               : 0;
+  });
+}
+
+}  // extern "C"

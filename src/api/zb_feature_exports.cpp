@@ -1,0 +1,497 @@
+// Exports that build and edit features, unbend and rebend, flatten, and work on corners and bends
+// without history. Each runs the feature sequence (mark, inner feature, completion of names,
+// roll-back on failure) inside the export frame.
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include "api/export_frame.h"
+#include "api/feature_export.h"
+#include "api/pending.h"
+#include "api/tab.h"
+#include "bendedit/pending.h"
+#include "closecorner/pending.h"
+#include "contourflange/pending.h"
+#include "flange/pending.h"
+#include "flatpattern/pending.h"
+#include "formed/pending.h"
+#include "loft/pending.h"
+#include "material/pending.h"
+#include "surfacing/pending.h"
+#include "tinsmith/zb_api.h"
+#include "unfold/pending.h"
+
+namespace {
+
+constexpr int kRebendFeatureType = 31;
+constexpr int kBendAngleEditFeatureType = 132;
+constexpr int kFixedLengthResizeFeatureType = 135;
+
+// The host's ids as a list; false (the export answers 900) for a count of 0 or a null array.
+bool ToList(const int32_t *ids, uint32_t count, TAG_LIST *list) { return TWIdArrayToTagList(ids, count, list) == 0; }
+
+// The wire body of a line given as root point, direction and interval.
+int32_t WireFromLine(const double values[8], int32_t *wireBody) {
+  ZB_GLineRecord line{};
+  for (int i = 0; i < 6; ++i) line.geometry[i] = values[i];
+  line.startParam = values[6];
+  line.endParam = values[7];
+  return ZB_CreateWireBodyFromGLine(&line, wireBody);
+}
+
+using AngleEditFunction = PartOutcome (*)(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *,
+                                         int, int, int);
+
+// The two bend-angle edits take the same arguments and differ only in the driver.
+int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t value, double angle, double value2,
+                  const int32_t *bendIds, uint32_t bendCount, int32_t a, int32_t b) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST bends;
+    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    PartOutcome outcome;
+    int scratch = 0;
+    return TWExportFailIfOutcome(
+        edit(&outcome, &body, value, &bends, angle, value2, 0, 0, &scratch, a, b, kBendAngleEditFeatureType));
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- tab ------------------------------------------------------------------------------------
+
+int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double thickness, int32_t newPart) {
+  int part = 0;
+  return TWRunFeatureExport(&part, true, [&]() -> int32_t {
+    if (!profile) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    const TWVector3 direction{unit[0], unit[1], unit[2]};
+    int endCap = 0, startCap = 0, unused = 0;
+    return TWExportFailIfNegative(api_create_tab(profile, &direction, thickness, 0, 0, &part, &endCap, &startCap,
+                                                 &unused, newPart, 0, 0, nullptr));
+  });
+}
+
+int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t, double x, double y, double z,
+                                      double thickness) {
+  return TWRunFeatureExport(body, true, [&]() -> int32_t {
+    if (!body) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    int p = profile;
+    return KrMExtrudeClosedProfile(body, &p, thickness, unit);
+  });
+}
+
+int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t, double x, double y, double z,
+                                    double thickness, int32_t, int32_t computeVersion) {
+  return TWRunFeatureExport(body, true, [&]() -> int32_t {
+    if (!body) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    int p = profile;
+    return KrMExtrudeOpenProfile(body, &p, thickness, unit, computeVersion);
+  });
+}
+
+int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z, double thickness,
+                             int32_t value, TWSMSyncData **syncData) {
+  int body = 0;
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    return TWExportFailIfNegative(
+        api_create_tab_sync(profileCount, profile, unit, thickness, &body, value, syncData ? *syncData : nullptr));
+  });
+}
+
+int32_t ZB_api_create_flange(TWSMFlangeParams params) {
+  return TWRunFeatureExport(&params.body, true, [&]() -> int32_t {
+    TWSMSyncData *sync = params.syncData ? *params.syncData : nullptr;
+    return TWExportFailIfOutcome(TWSMCreateFlange(&params.body, &params, params.wantSyncData, sync));
+  });
+}
+
+// ---- unbend, rebend, flatten --------------------------------------------------------------------
+
+int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, const int32_t *bendIds,
+                      uint32_t bendCount, int32_t computeVersion, int32_t complete, int32_t optionFlag,
+                      int32_t optionValue) {
+  return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
+    TAG_LIST bends;
+    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    int scratch = 0;
+    return TWExportFailIfOutcome(TWSMUnbend(&body, stationaryFace, thickness, &bends, 0, 0, &scratch,
+                                            static_cast<unsigned>(computeVersion), optionFlag ? 1 : 0,
+                                            optionFlag ? optionValue : 0));
+  });
+}
+
+int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t stationaryEntity, double thickness,
+                      int32_t body, int32_t computeVersion, int32_t complete, int32_t optionFlag, int32_t optionValue) {
+  return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
+    TAG_LIST bends;
+    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    PartOutcome outcome;
+    TWSMRebend(TWSMRebendArgs{&outcome, &bends, stationaryEntity, thickness, 0, kRebendFeatureType,
+                              static_cast<unsigned>(computeVersion), 0, 0, &body, optionFlag ? 1 : 0,
+                              optionFlag ? optionValue : 0});
+    return TWExportFailIfOutcome(outcome);
+  });
+}
+
+int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t face, int32_t value, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              double, double, int32_t, int32_t, double, double, void *, int32_t, int32_t) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST faces;
+    faces.add(face);
+    return TWExportFailIfNegative(TWSMFlattenAsSolid(body, face, value, &faces));
+  });
+}
+
+// ---- contour flanges and hem --------------------------------------------------------------------
+
+int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double, int32_t, double x, double y, double z,
+                                   double, int32_t, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t,
+                                   int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t *,
+                                   int32_t syncFlag, TWSMSyncData **syncData) {
+  int body = profile;
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
+    return TWExportFailIfNegative(TWSMBaseContourFlange(profile, thickness, unit, sync));
+  });
+}
+
+int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, double, double, int32_t,
+                                        int32_t, double x, double y, double z, double, int32_t, int32_t, double,
+                                        int32_t, double, double, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                        int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t *,
+                                        int32_t syncFlag, TWSMSyncData **syncData) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
+    return TWExportFailIfNegative(TWSMSecondaryContourFlange(&body, profile, connectEdge, unit, sync));
+  });
+}
+
+int32_t ZB_api_chained_contour_flange(int32_t body, int32_t, int32_t, const int32_t *chainEdgeIds,
+                                      uint32_t chainEdgeCount, double, double, int32_t, int32_t, double x, double y,
+                                      double z, double, int32_t, int32_t, double, int32_t, double, double, int32_t,
+                                      int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double, double,
+                                      int32_t, int32_t, double, int32_t, int32_t, double, int32_t, int32_t *,
+                                      int32_t syncFlag, TWSMSyncData **syncData) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST chain;
+    if (!ToList(chainEdgeIds, chainEdgeCount, &chain)) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
+    return TWExportFailIfNegative(
+        TWSMChainedContourFlange(&body, chainEdgeIds, static_cast<int>(chainEdgeCount), unit, sync));
+  });
+}
+
+int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, int32_t, double, double,
+                               double, double, double, int32_t, int32_t, double, double, int32_t, double, int32_t,
+                               double, int32_t, int32_t *, int32_t syncFlag, TWSMSyncData **syncData) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST edges;
+    if (!ToList(edgeIds, edgeCount, &edges)) return TW_EXPORT_FAILED;
+    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
+    return TWExportFailIfNegative(KrMCreateHemAPI(&body, edgeIds, static_cast<int>(edgeCount), sync));
+  });
+}
+
+// ---- inserted bend, jog, break corner -------------------------------------------------------------
+
+int32_t ZB_api_insert_bend(int32_t body, int32_t, double, double, double, double x, double y, double z, int32_t,
+                           int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t, double,
+                           uint8_t option, uint8_t sync, TWSMSyncData **syncData) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    return TWExportFailIfOutcome(api_place_bend(&body, unit, option, sync && syncData ? *syncData : nullptr));
+  });
+}
+
+int32_t ZB_api_jog(int32_t body, int32_t, double x, double y, double z, double, double, double, double, int32_t,
+                   int32_t, int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t, double,
+                   uint8_t option, uint8_t sync, TWSMSyncData **syncData) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    return TWExportFailIfOutcome(api_place_jog(&body, unit, option, sync && syncData ? *syncData : nullptr));
+  });
+}
+
+int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount, double value, int32_t type,
+                            int32_t version) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST corners;
+    if (!ToList(cornerIds, cornerCount, &corners)) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(KrMBreakCornerFunction(0, &corners, body, value, type, version));
+  });
+}
+
+// ---- close corner -----------------------------------------------------------------------------------
+
+int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t cornerEdgeCount, int32_t closureCode,
+                            double thickness, int32_t, double *, double, double, int32_t computeVersion, int32_t,
+                            double, int32_t, double, double, double, double, int32_t,
+                            TWSMSyncCornerData **cornerSyncData, int32_t) {
+  if (cornerSyncData) *cornerSyncData = nullptr;
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST corners;
+    if (!ToList(cornerEdgeIds, cornerEdgeCount, &corners)) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWSMCloseCorners(0, body, &corners, closureCode, thickness, computeVersion, nullptr));
+  });
+}
+
+// ---- formed features, conversion, rip -------------------------------------------------------------
+
+int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t profile, const double direction[3],
+                                        int32_t, double thickness, double depth, int32_t, double, double, double,
+                                        int32_t, double, int32_t, int32_t, int32_t, int32_t computeVersion) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    if (!direction) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
+    return KrMCreateDimpleDrawnCutout(dimple, body, profile, unit, thickness, depth, computeVersion);
+  });
+}
+
+int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3], const double secondPoint[3],
+                            const double direction[3], int32_t, double, int32_t, double, int32_t, int32_t, double,
+                            double, double thickness) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    if (!firstPoint || !secondPoint || !direction) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
+    return TWExportFailIfOutcome(KrMPlaceLouver(body, wireBody, unit, firstPoint, secondPoint, thickness));
+  });
+}
+
+int32_t ZB_api_create_bead(int32_t body, int32_t, int32_t path, const double direction[3], double thickness, int32_t,
+                           double, double, double, double, int32_t, double, double, int32_t, int32_t, double,
+                           int32_t computeVersion) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    if (!direction) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
+    return TWExportFailIfOutcome(KrMCreateBead(body, path, unit, thickness, computeVersion));
+  });
+}
+
+int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, int32_t baseFace,
+                             double *thickness, int32_t, double, double, double, double, int32_t, int32_t, int32_t,
+                             int32_t) {
+  // The conversion runs on an empty edge list as well.
+  TAG_LIST edges;
+  TWIdArrayToTagList(edgeIds, edgeCount, &edges);
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    double computed = 0.0;
+    const int status = KrMConvertPartToSheetMetal(&body, &edges, baseFace, &computed);
+    if (status < 0) return TW_EXPORT_FAILED;
+    if (thickness) *thickness = computed;
+    return 0;
+  });
+}
+
+int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap, int32_t computeVersion,
+                       int32_t namingId) {
+  TAG_LIST edges;
+  TWIdArrayToTagList(edgeIds, edgeCount, &edges);
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    int scratch = 0;
+    return TWExportFailIfNegative(KrMEdgeRip(namingId, &scratch, computeVersion, &body, &edges, gap));
+  });
+}
+
+int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value) {
+  int body = request ? request->body : 0;
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    if (!request) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWCreateGusset(body, request, value));
+  });
+}
+
+int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int32_t **edges) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!count || !edges) return TW_EXPORT_FAILED;
+    TAG_LIST input, candidates;
+    input.add(entity);
+    if (TWGetGussetStartEdgeCandidates(&input, &candidates) < 0) return TW_EXPORT_FAILED;
+    // A failed allocation hands back no array and still succeeds.
+    TWTagListToIdArray(&candidates, count, edges);
+    return 0;
+  });
+}
+
+int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point[3], double direction[3]) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    double p[3], d[3];
+    if (TWCreateSectionWireForBendAxisAndPoint(body, entity, p, d) >= 0 && point && direction) {
+      for (int i = 0; i < 3; ++i) {
+        point[i] = p[i];
+        direction[i] = d[i];
+      }
+    }
+    return 0;
+  });
+}
+
+// ---- bend edits -----------------------------------------------------------------------------------
+
+int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
+                                int32_t b) {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST bends;
+    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    return KrMResizeBendRadius(body, 0, 0, 0, &bends, radius, a, b);
+  });
+}
+
+int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t value, const int32_t *bendIds,
+                                                    uint32_t bendCount, double length, int32_t value2, int32_t *out) {
+  if (out) *out = 0;
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST bends;
+    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    PartOutcome outcome;
+    return TWExportFailIfOutcome(TWSMResizeBendRadiusFixedUnfoldedLength(
+        &outcome, body, 0, 0, 0, kFixedLengthResizeFeatureType, value, &bends, length, value2, out));
+  });
+}
+
+int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t value, double angle, double value2, const int32_t *bendIds,
+                               uint32_t bendCount, int32_t a, int32_t b) {
+  return AngleEdit(TWSMDirectAngleEdit, body, value, angle, value2, bendIds, bendCount, a, b);
+}
+
+int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t value, double angle, double value2, const int32_t *bendIds,
+                               uint32_t bendCount, int32_t a, int32_t b) {
+  return AngleEdit(TWSMChangeBendAngle, body, value, angle, value2, bendIds, bendCount, a, b);
+}
+
+int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    const int status = TWSMDeleteMultipleFABAttrib(body);
+    if (result) *result = status;
+    return 0;
+  });
+}
+
+int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle) {
+  return TWRunExportFailIfNegative([&] { return TWSMComputeAngleFromBend(bendFace, angle); });
+}
+
+// ---- normal cutout and lofted flange --------------------------------------------------------------
+
+int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const int32_t *profiles, const double *,
+                                    int32_t, int32_t, int32_t, int32_t, const int32_t *, const int32_t *,
+                                    const double *, const double *, int32_t extentType, int32_t, double, int32_t,
+                                    int32_t, double, double, int32_t, double, int32_t, const TWTreatmentRequest *,
+                                    const TWTreatmentRequest *, int32_t, int32_t) {
+  return TWRunFeatureExport(body, true, [&]() -> int32_t {
+    if (!body) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(KrMProtrusionFunction(body, profileCount, profiles, extentType));
+  });
+}
+
+int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount, const TWLoftedFlangeSectionRequest *sections,
+                            double bendRadius, double thickness, double, int32_t, int32_t, int32_t baseFlange, int32_t,
+                            double, double, int32_t, int32_t, int32_t, int32_t *status, int32_t, int32_t, double) {
+  if (status) *status = 0;
+  return TWRunFeatureExport(body, true, [&]() -> int32_t {
+    if (!body || !sections || sectionCount < 1) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(
+        KrMCreateLoftedFlange(body, sectionCount, sections, bendRadius, thickness, baseFlange));
+  });
+}
+
+// ---- history-free bend and corner operations ----------------------------------------------------
+
+int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int32_t value, void *toolkitArray) {
+  return TWRunExportFailIfNegative([&] { return TWSTSMBendCPFConstruction(record, value, toolkitArray); });
+}
+
+int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request) {
+  return TWRunExportFailIfNegative([&] { return TWSTSMRemoveBend(request); });
+}
+
+int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
+  return TWRunExportFailIfNegative([&] { return TWSTSMRecreateBend(request); });
+}
+
+int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int32_t value) {
+  return TWRunExportFailIfNegative(
+      [&] { return TWSTSMCloseCornerCPFConstruction(syncFeatureRecord, relations, value); });
+}
+
+int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record) {
+  return TWRunExportFailIfNegative([&] { return TWSTSMRemoveCloseCorner(record); });
+}
+
+int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record) {
+  return TWRunExportFailIfNegative([&] { return TWSTSMRecreateCorner(record); });
+}
+
+int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t *first, int32_t *last) {
+  return TWRunExportFailIfNegative([&] { return TWSMRemoveClosedCornerAtBends(cornerEdge, first, last); });
+}
+
+void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData) {
+  // Nothing makes corner sync data until the close corner lands; the host's pointer is cleared.
+  if (cornerSyncData) *cornerSyncData = nullptr;
+}
+
+int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32_t *face, int32_t twoFaces[2],
+                                        int32_t twoBends[2], std::pair<std::set<int32_t>, std::set<int32_t> > *sets,
+                                        int32_t *out1, int32_t *out2, int32_t *out3) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    TAG_LIST lists[2];
+    if (TWSMFindCloseCornerFaces(cornerEdge, bend, face, twoFaces, twoBends, lists, out1, out2, out3) < 0)
+      return TW_EXPORT_FAILED;
+    if (sets) {
+      for (int tag : lists[0].to_vector()) sets->first.insert(tag);
+      for (int tag : lists[1].to_vector()) sets->second.insert(tag);
+    }
+    return 0;
+  });
+}
+
+int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cornerEdge) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    TAG_LIST list;
+    for (int32_t face : faces) list.add(face);
+    return TWExportFailIfNegative(TWSMFindCornerEdgeFromFaces(&list, cornerEdge));
+  });
+}
+
+// ---- hot and construction edge geometry ---------------------------------------------------------
+
+int32_t ZB_KrMGetHotEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle, int32_t a,
+                                 int32_t b, int32_t c, double d, int32_t *wireBody) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    double values[8] = {};
+    if (KrMCreateRAThroughEdge(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0) return TW_EXPORT_FAILED;
+    return WireFromLine(values, wireBody);
+  });
+}
+
+int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle,
+                                          int32_t a, int32_t b, int32_t c, double d, int32_t *wireBody) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    double values[8] = {};
+    if (KrMComputeConstructionEdgeGLine(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0)
+      return TW_EXPORT_FAILED;
+    return WireFromLine(values, wireBody);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,96 @@
+// Exports that hand geometry to the host as plain arrays (flat-pattern curves, graphic bend
+// lines), the wire made from a line record, and the frees of what the library hands out.
+#include <qz/qz.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "api/export_frame.h"
+#include "core/common.h"
+#include "flatpattern/pending.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+void Release(void **memory) {
+  if (memory && *memory) {
+    std::free(*memory);
+    *memory = nullptr;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge, int32_t referenceVertex, int32_t option,
+                                       int32_t *detailCode, int32_t **curves, double **intervals, int32_t **kinds,
+                                       int32_t **codes, int32_t *count, int32_t *transform) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!curves || !intervals || !kinds || !codes || !count || !transform) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWSMGetFlatPatternCurves(body, referenceEdge, referenceVertex, option, detailCode,
+                                                           curves, intervals, kinds, codes, count, transform));
+  });
+}
+
+int32_t ZB_api_free_flat_pattern_curves_memory(void **curves, void **intervals, void **kinds, void **codes) {
+  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
+    for (void **array : {curves, intervals, kinds, codes}) Release(array);
+    return 0;
+  });
+}
+
+int32_t ZB_api_getGraphicBendDataFromFace(const int32_t *face, int32_t useOtherLayer, int32_t *fromOtherLayer,
+                                          int32_t *count, int32_t **pointCounts, double **points) {
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    QZ_logical_t is = QZ_LOGICAL_false;
+    if (!face || QZ_ENTITY_is(*face, &is) != QZ_ERROR_no_errors || !is) return TW_EXPORT_FAILED;
+    if (pointCounts && points) {
+      *pointCounts = nullptr;
+      *points = nullptr;
+    }
+    // Until the flat-pattern code can give the lines, no data shows as no polyline.
+    TWSMGetGraphicBendDataFromFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
+    return 0;
+  });
+}
+
+int32_t ZB_api_freeBendCurvesData(void **pointCounts, void **points) {
+  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
+    Release(pointCounts);
+    Release(points);
+    return 0;
+  });
+}
+
+int32_t ZB_api_FreeTWMemory(void **memory) {
+  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
+    Release(memory);
+    return 0;
+  });
+}
+
+int32_t ZB_CreateWireBodyFromGLine(const ZB_GLineRecord *line, int32_t *wireBody) {
+  if (!wireBody) return TW_EXPORT_FAILED;
+  *wireBody = 0;
+  if (!line) return TW_EXPORT_FAILED;
+  const double *g = line->geometry;
+  const double length = std::hypot(g[3], g[4], g[5]);
+  if (length <= tw::kLinearTolerance) return TW_EXPORT_FAILED;
+  // The record's parameters run along its direction as given; the kernel's line is unit speed.
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{g[0], g[1], g[2]}};
+  sf.basis_set.axis = QZ_VECTOR_t{{g[3] / length, g[4] / length, g[5] / length}};
+  QZ_tag_t curve = 0;
+  QZ_error_t error = QZ_LINE_create(&sf, &curve);
+  if (error != QZ_ERROR_no_errors) return error;
+  const QZ_INTERVAL_t bounds{{line->startParam * length, line->endParam * length}};
+  QZ_tag_t body = 0;
+  error = QZ_CURVE_make_wire_body(1, &curve, &bounds, &body);
+  if (error != QZ_ERROR_no_errors) return error;
+  if (!body) return TW_EXPORT_FAILED;
+  *wireBody = body;
+  return 0;
+}
+
+}  // extern "C"

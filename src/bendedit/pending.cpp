@@ -1,0 +1,10 @@
+#include "bendedit/pending.h"
+
+#include "core/common.h"
+
+PartOutcome api_place_bend(int *, const double *, int, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
+PartOutcome api_place_jog(int *, const double *, int, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
+int KrMBreakCornerFunction(int, TAG_LIST *, int, double, int, int) { return TW_E_FAIL; }
+int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *, int, void *) { return TW_E_FAIL; }
+int TWSTSMRemoveBend(TWSTSMRemoveBendData *) { return TW_E_FAIL; }
+int TWSTSMRecreateBend(TWSTSMRecreateBendData *) { return TW_E_FAIL; }

@@ -1,0 +1,18 @@
+// Bend-editing functions that other folders call before this folder is built. Each one answers
+// failure and does nothing else.
+#pragma once
+
+#include "moniker/part_outcome.h"
+#include "taglist/tag_list.h"
+
+struct TWSMSyncData;
+struct TWSTSMBendCPFData;
+struct TWSTSMRemoveBendData;
+struct TWSTSMRecreateBendData;
+
+PartOutcome api_place_bend(int *body, const double direction[3], int option, TWSMSyncData *syncData);
+PartOutcome api_place_jog(int *body, const double direction[3], int option, TWSMSyncData *syncData);
+int KrMBreakCornerFunction(int owner, TAG_LIST *corners, int body, double value, int type, int version);
+int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int value, void *toolkitArray);
+int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
+int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);

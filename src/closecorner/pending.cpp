@@ -1,0 +1,11 @@
+#include "closecorner/pending.h"
+
+#include "core/common.h"
+
+int TWSMCloseCorners(int, int, TAG_LIST *, int, double, int, TWSMSyncCornerData *) { return TW_E_FAIL; }
+int TWSTSMCloseCornerCPFConstruction(void *, void *, int) { return TW_E_FAIL; }
+int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *) { return TW_E_FAIL; }
+int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *) { return TW_E_FAIL; }
+int TWSMFindBendsFromCornerEdge2New(int, int *, int *, int *) { return TW_E_FAIL; }
+int TWSMFindCornerEdgeOf2BendCorner(int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
+int TWSMFindCornerEdgeOf3BendCorner(int, int, int *, TAG_LIST *) { return TW_E_FAIL; }

@@ -1,0 +1,18 @@
+// Close-corner functions that other folders call before this folder is built. Each one answers
+// failure and does nothing else.
+#pragma once
+
+#include "taglist/tag_list.h"
+
+struct TWSMSyncCornerData;
+struct TWSTSMCornerRemoveRecord;
+struct TWSTSMCornerRecreateRecord;
+
+int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, int closureCode, double thickness,
+                     int computeVersion, TWSMSyncCornerData *syncData);
+int TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int value);
+int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
+int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
+int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex);
+int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
+int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);

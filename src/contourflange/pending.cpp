@@ -1,0 +1,10 @@
+#include "contourflange/pending.h"
+
+#include "core/common.h"
+
+int TWSMBaseContourFlange(int, double, const double *, TWSMSyncData *) { return TW_E_FAIL; }
+int TWSMSecondaryContourFlange(int *, int, int, const double *, TWSMSyncData *) { return TW_E_FAIL; }
+int TWSMChainedContourFlange(int *, const int *, int, const double *, TWSMSyncData *) { return TW_E_FAIL; }
+int KrMCreateHemAPI(int *, const int *, int, TWSMSyncData *) { return TW_E_FAIL; }
+int TWSMGetValidContourFlangeConnectEdge(int, int, const double *, int, int *) { return TW_E_FAIL; }
+int TWSMAttributeProfileStartEndVertices(int) { return TW_E_FAIL; }

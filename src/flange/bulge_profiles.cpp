@@ -1,0 +1,351 @@
+#include "flange/bulge_profiles.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/common.h"
+#include "core/face_normals.h"
+#include "core/vector_values.h"
+#include "flange/planar_sheets.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/points_lines_arcs.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * tw::kPi;
+
+const double *XYZ(const TWPoint3 &p) { return &p.x; }
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Restores the session's general-topology switch when the scope ends; a failed restore is the
+// result of the whole operation.
+class GeneralTopologyScope {
+ public:
+  GeneralTopologyScope() { ok_ = QZ_SESSION_ask_general_topology(&saved_) == 0; }
+  bool ok() const { return ok_; }
+  int Set(QZ_logical_t on) { return QZ_SESSION_set_general_topology(on); }
+  int Restore() { return ok_ ? QZ_SESSION_set_general_topology(saved_) : 0; }
+
+ private:
+  QZ_logical_t saved_ = QZ_LOGICAL_false;
+  bool ok_ = false;
+};
+
+// The normal of the polygon through the points (sum of the corner cross products), for callers
+// that pass no usable normal.
+void PolygonNormal(int count, const TWPoint3 points[], double out[3]) {
+  double sum[3] = {0, 0, 0};
+  for (int i = 0; i < count; ++i) {
+    const TWPoint3 &a = points[i], &b = points[(i + 1) % count];
+    sum[0] += (a.y - b.y) * (a.z + b.z);
+    sum[1] += (a.z - b.z) * (a.x + b.x);
+    sum[2] += (a.x - b.x) * (a.y + b.y);
+  }
+  TWNormaliseVector(out, sum);
+}
+
+// The curve of one segment and its interval from the start point to the end point.
+int MakeSegmentCurve(const double normal[3], const double start[3], const double end[3], double bulge, int *curve,
+                     QZ_INTERVAL_t *interval) {
+  const double chord[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+  if (TWVectorLength(chord) < tw::kLinearTolerance) return TW_SEGMENT_TOO_SHORT;
+  QZ_CIRCLE_sf_t circle{};
+  if (!TWComputeBulgeCircle(normal, start, end, bulge, true, &circle))
+    return TWMakeSnappedLineSegment(start, end, curve, interval);
+  int err = QZ_CIRCLE_create(&circle, curve);
+  if (err) return err;
+  const QZ_VECTOR_t a = {{start[0], start[1], start[2]}}, b = {{end[0], end[1], end[2]}};
+  double t0 = 0, t1 = 0;
+  if ((err = QZ_CURVE_parameterise_vector(*curve, &a, &t0)) || (err = QZ_CURVE_parameterise_vector(*curve, &b, &t1))) {
+    QZ_ENTITY_delete(1, curve);
+    return err;
+  }
+  if (std::fabs(t0 - kTwoPi) < tw::kParallelTolerance) {
+    t0 = 0;
+    if (t1 > kTwoPi) t1 -= kTwoPi;
+  }
+  if (std::fabs(t1 - kTwoPi) < tw::kParallelTolerance) {
+    t1 = 0;
+    if (t0 > kTwoPi) t0 -= kTwoPi;
+  }
+  // The arc runs forward about its axis; an end parameter read below the start wraps once.
+  if (t1 <= t0) t1 += kTwoPi;
+  interval->value[0] = t0;
+  interval->value[1] = t1;
+  return 0;
+}
+
+// The edge of the body that runs between the two points through the mid point; 0 when none.
+int FindEdgeLike(int body, const double a[3], const double b[3], const double mid[3]) {
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  if (QZ_BODY_ask_edges(body, &n, &edges)) return 0;
+  int found = 0;
+  for (int i = 0; i < n && !found; ++i) {
+    double ends[6], m[3];
+    if (!TWSMGetEdgeEndPoints(edges[i], ends) || TWSMGetEdgeMidPoint(edges[i], m)) continue;
+    const TWPoint3 s{ends[0], ends[1], ends[2]}, e{ends[3], ends[4], ends[5]};
+    const TWPoint3 pa{a[0], a[1], a[2]}, pb{b[0], b[1], b[2]}, pm{mid[0], mid[1], mid[2]};
+    const bool endsMatch = (TWSMArePointsCoincident(s, pa) && TWSMArePointsCoincident(e, pb)) ||
+                           (TWSMArePointsCoincident(s, pb) && TWSMArePointsCoincident(e, pa));
+    if (endsMatch && TWSMArePointsCoincident(TWPoint3{m[0], m[1], m[2]}, pm)) found = edges[i];
+  }
+  QZ_MEMORY_free(edges);
+  return found;
+}
+
+// The kernel grows wire bodies edge by edge but does not close them into faces, so a closed
+// planar wire is filled here: its curves are imprinted on a planar sheet larger than the wire,
+// and every face touching the sheet's outer boundary is taken out. *sheet is the new one-face
+// sheet; 999 when the wire bounds more than one face.
+int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
+  QZ_BOX_t box{};
+  int err = QZ_TOPOL_find_box(wire, &box);
+  if (err) return err;
+  const double diagonal[3] = {box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]};
+  const double size = 4.0 * TWVectorLength(diagonal) + 1.0;
+  double centre[3] = {(box.coord[0] + box.coord[3]) / 2, (box.coord[1] + box.coord[4]) / 2,
+                      (box.coord[2] + box.coord[5]) / 2};
+
+  std::vector<QZ_tag_t> edges;
+  {
+    int n = 0;
+    QZ_tag_t *list = nullptr;
+    if ((err = QZ_BODY_ask_edges(wire, &n, &list))) return err;
+    edges.assign(list, list + n);
+    QZ_MEMORY_free(list);
+  }
+  if (edges.empty()) return QZ_ERROR_bad_argument;
+  // The sheet's plane passes through the wire: the box centre moved onto it along the normal.
+  double onWire[3];
+  if ((err = TWSMGetEdgeMidPoint(edges[0], onWire))) return err;
+  const double off[3] = {centre[0] - onWire[0], centre[1] - onWire[1], centre[2] - onWire[2]};
+  const double h = Dot(off, normal);
+  for (int i = 0; i < 3; ++i) centre[i] -= h * normal[i];
+
+  QZ_AXIS2_sf_t basis{};
+  for (int i = 0; i < 3; ++i) {
+    basis.location.coord[i] = centre[i];
+    basis.axis.coord[i] = normal[i];
+  }
+  if ((err = QZ_VECTOR_perpendicular(&basis.axis, nullptr, &basis.ref_direction))) return err;
+  if ((err = QZ_BODY_create_sheet_rectangle(size, size, &basis, sheet))) return err;
+
+  std::vector<QZ_tag_t> boundary;
+  {
+    int n = 0;
+    QZ_tag_t *list = nullptr;
+    if ((err = QZ_BODY_ask_edges(*sheet, &n, &list))) return err;
+    boundary.assign(list, list + n);
+    QZ_MEMORY_free(list);
+  }
+  for (QZ_tag_t e : edges) {
+    int curve = 0, klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval{};
+    QZ_logical_t sense = 0;
+    if ((err = QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense))) break;
+    QZ_tag_t copy = 0;
+    if ((err = QZ_ENTITY_copy(curve, &copy))) break;
+    if ((err = QZ_BODY_imprint_curve(*sheet, copy, interval.value[0], interval.value[1], nullptr, nullptr, nullptr,
+                                     nullptr)))
+      break;
+  }
+  std::vector<QZ_tag_t> outside;
+  for (QZ_tag_t b : boundary) {
+    if (err) break;
+    int n = 0;
+    QZ_tag_t *faces = nullptr;
+    if ((err = QZ_EDGE_ask_faces(b, &n, &faces))) break;
+    for (int i = 0; i < n; ++i)
+      if (std::find(outside.begin(), outside.end(), faces[i]) == outside.end()) outside.push_back(faces[i]);
+    QZ_MEMORY_free(faces);
+  }
+  for (QZ_tag_t f : outside) {
+    if (err) break;
+    err = QZ_FACE_delete_from_sheet_body(f);
+  }
+  int faceCount = 0;
+  if (!err) err = QZ_BODY_ask_faces(*sheet, &faceCount, nullptr);
+  if (!err && faceCount != 1) err = TW_IMPRINT_NOT_ONE_PIECE;
+  if (err) {
+    QZ_ENTITY_delete(1, sheet);
+    *sheet = 0;
+  }
+  return err;
+}
+
+// Turns the sheet over so that its face does not point against the direction; without one, a
+// face pointing to +Z that runs against its surface.
+int OrientFace(int body, int face, const double *direction) {
+  bool planar = true;
+  TWDirection3 normal{};
+  TWGetPlanarFaceNormal(&normal, face, &planar);
+  if (!planar) {
+    std::printf("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
+    return TW_E_FAIL;
+  }
+  QZ_tag_t surf = 0;
+  QZ_logical_t agrees = QZ_LOGICAL_true;
+  int err = QZ_FACE_ask_oriented_surf(face, &surf, &agrees);
+  if (err) {
+    std::printf("Problem getting surface of face");
+    return err;
+  }
+  const double n[3] = {normal.x, normal.y, normal.z};
+  const bool reverse = direction ? Dot(direction, n) < 0 : (n[2] > 0 && !agrees);
+  if (reverse && (err = QZ_BODY_reverse_orientation(body)))
+    std::printf("Error: failed QZ_BODY_reverse_orientation in %s: %d\n", __FILE__, __LINE__);
+  return err;
+}
+
+int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], const double bulges[], bool closed,
+                  GeneralTopologyScope *general, int *body, int *firstEdge) {
+  int err = 0;
+  {
+    QZ_POINT_sf_t sf{{{points[0].x, points[0].y, points[0].z}}};
+    int point = 0;
+    if ((err = QZ_POINT_create(&sf, &point)) || (err = QZ_POINT_make_minimum_body(point, body))) return err;
+  }
+  for (int i = 0; i + 1 < count; ++i) {
+    const bool last = closed && i + 2 == count;
+    // The closing segment ends on the first point itself, not on its near twin.
+    const double *end = last ? XYZ(points[0]) : XYZ(points[i + 1]);
+    if (last && (err = general->Set(QZ_LOGICAL_false))) return err;
+    int curve = 0;
+    QZ_INTERVAL_t interval{};
+    if ((err = MakeSegmentCurve(normal, XYZ(points[i]), end, bulges ? bulges[i] : 0.0, &curve, &interval)))
+      return err;
+    int nEdges = 0;
+    QZ_tag_t *edges = nullptr;
+    err = QZ_BODY_imprint_curve(*body, curve, interval.value[0], interval.value[1], &nEdges, &edges, nullptr, nullptr);
+    if (!err && nEdges > 1) err = TW_IMPRINT_NOT_ONE_PIECE;
+    if (!err && i == 0 && nEdges > 0) *firstEdge = edges[0];
+    QZ_MEMORY_free(edges);
+    if (err) return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
+                                 const double *orientDirection, int *body, int *firstFin, int) {
+  if (!points || !body || count < 2) return QZ_ERROR_bad_argument;
+  GeneralTopologyScope general;
+  if (!general.ok()) return QZ_ERROR_bad_argument;
+  int err = general.Set(QZ_LOGICAL_true);
+  if (err) return err;
+
+  const bool closed = TWSMArePointsCoincident(points[count - 1], points[0]);
+  double n[3] = {normal.x, normal.y, normal.z};
+  if (TWVectorLength(n) <= tw::kLinearTolerance) PolygonNormal(count, points, n);
+  TWNormaliseVector(n, n);
+
+  int firstEdge = 0;
+  if (closed && count < 3)
+    err = TW_CLOSED_POLYLINE_TOO_SHORT;
+  else
+    err = BuildPolyline(n, count, points, bulges, closed, &general, body, &firstEdge);
+
+  if (!err && closed) {
+    double a[3], b[3], m[3];
+    const bool haveFirst = firstEdge && TWSMGetEdgeMidPoint(firstEdge, m) == 0 &&
+                           TW_EDGE_ask_end_points(firstEdge, a, b);
+    int sheet = 0;
+    err = FillClosedPlanarWire(*body, n, &sheet);
+    if (!err) {
+      QZ_ENTITY_delete(1, body);
+      *body = sheet;
+      firstEdge = haveFirst ? FindEdgeLike(sheet, a, b, m) : 0;
+      int face = 0;
+      err = QZ_BODY_ask_first_face(sheet, &face);
+      if (!err) err = OrientFace(sheet, face, orientDirection);
+    }
+  }
+  if (!err && firstEdge && firstFin) err = QZ_EDGE_ask_first_fin(firstEdge, firstFin);
+  const int restored = general.Restore();
+  return restored ? restored : err;
+}
+
+int TWComputeLoopNormal(int loop, double out[3]) {
+  int n = 0;
+  QZ_tag_t *vertices = nullptr;
+  int err = QZ_LOOP_ask_vertices(loop, &n, &vertices);
+  if (err) return err;
+  std::vector<TWPoint3> points;
+  for (int i = 0; i < n && !err; ++i) {
+    double p[3];
+    err = TWGetVertexPoint(vertices[i], p);
+    points.push_back(TWPoint3{p[0], p[1], p[2]});
+  }
+  QZ_MEMORY_free(vertices);
+  if (err) return err;
+
+  auto unitBetween = [](const TWPoint3 &to, const TWPoint3 &from, double u[3]) {
+    const double d[3] = {to.x - from.x, to.y - from.y, to.z - from.z};
+    TWSMSnappedUnitXYZ(u, d);
+  };
+  // Fewer than three vertices give no normal from them: the edges' mid points are tried instead.
+  if (points.size() >= 3) {
+    double sum[3] = {0, 0, 0}, previous[3], current[3], c[3];
+    unitBetween(points[1], points[0], previous);
+    for (size_t i = 2; i < points.size(); ++i) {
+      unitBetween(points[i], points[0], current);
+      TWCrossProductXYZ(c, previous, current);
+      for (int k = 0; k < 3; ++k) sum[k] += c[k];
+      TWAssignXYZ(previous, current);
+    }
+    if (TWVectorLength(sum) >= tw::kLinearTolerance) {
+      TWSMSnappedUnitXYZ(out, sum);
+      return 0;
+    }
+  }
+
+  int nEdges = 0;
+  QZ_tag_t *edges = nullptr;
+  if (QZ_LOOP_ask_edges(loop, &nEdges, &edges)) return TW_LOOP_EDGES_UNKNOWN;
+  std::vector<TWPoint3> mids;
+  for (int i = 0; i < nEdges && !err; ++i) {
+    double m[3];
+    if (TWSMGetEdgeMidPoint(edges[i], m))
+      err = TW_LOOP_MID_POINTS_FAILED;
+    else
+      mids.push_back(TWPoint3{m[0], m[1], m[2]});
+  }
+  QZ_MEMORY_free(edges);
+  if (err) return err;
+  const size_t m = mids.size();
+  for (size_t i = 0; m >= 3 && i < m; ++i) {
+    double in[3], outgoing[3], c[3];
+    unitBetween(mids[i], mids[(i + m - 1) % m], in);
+    unitBetween(mids[(i + 1) % m], mids[i], outgoing);
+    TWCrossProductXYZ(c, in, outgoing);
+    if (TWVectorLength(c) > tw::kLinearTolerance) {
+      TWSMSnappedUnitXYZ(out, c);
+      return 0;
+    }
+  }
+  return TW_NO_LOOP_NORMAL;
+}
+
+int TWOrthogonaliseFrame(TWSheetFrame *frame) {
+  if (!frame) return 1;
+  const TWVector3 axis = frame->axis, reference = frame->reference;
+  if (std::fabs(TWMathDot(reference, axis)) > tw::kParallelTolerance) {
+    const TWPoint3 tip = TWMathPointPlusVector(frame->origin, reference);
+    double foot[3];
+    TWProjectPointOntoLine(tip, frame->origin, axis, foot);
+    const double d[3] = {tip.x - foot[0], tip.y - foot[1], tip.z - foot[2]};
+    double u[3];
+    TWNormaliseVector(u, d);
+    frame->reference = TWVector3{u[0], u[1], u[2]};
+  }
+  return 1;
+}

@@ -1,0 +1,39 @@
+// Profile bodies from planar polylines whose segments are straight or circular arcs given by a
+// bulge: the body built segment by segment, closed into a planar, correctly oriented face when
+// the polyline closes; the normal of a loop; the orthogonalising of a frame.
+#pragma once
+
+#include "math/tw_math.h"
+
+// Own codes.
+inline constexpr int TW_SEGMENT_TOO_SHORT = 957;
+inline constexpr int TW_CLOSED_POLYLINE_TOO_SHORT = 988;
+inline constexpr int TW_IMPRINT_NOT_ONE_PIECE = 999;
+inline constexpr int TW_NO_LOOP_NORMAL = 5016;
+inline constexpr int TW_LOOP_EDGES_UNKNOWN = 9999;
+inline constexpr int TW_LOOP_MID_POINTS_FAILED = 901;
+
+// A plane frame: origin, unit axis (the normal) and an in-plane reference direction.
+struct TWSheetFrame {
+  TWPoint3 origin;
+  TWVector3 axis;
+  TWVector3 reference;
+};
+
+// A new body made of the polyline's segments; bulges[i] belongs to the segment from points[i]
+// to points[i+1]. A polyline whose last point lies within 1e-8 of the first closes: its last
+// edge ends exactly at the first point and the body becomes a one-face planar sheet, turned over
+// so that its face normal does not point against orientDirection (without a direction: a face
+// pointing to +Z that runs against its surface is turned over). firstFin (optional) receives the
+// first fin of the first segment's edge. Status: 0, 957 for a segment shorter than 1e-8, 988 for
+// a closed polyline of fewer than three points, 999 when a segment became several edges or
+// closing made several faces, else a kernel code. The session's general-topology setting is
+// always restored.
+int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
+                                 const double *orientDirection, int *body, int *firstFin, int templateFace);
+// The unit normal of the loop from its vertices (snapped onto a principal axis), else from the
+// mid points of its edges. 0, 5016 when no normal can be had, 9999 when the edges cannot be
+// read, 901 when a mid point fails, or the kernel's code.
+int TWComputeLoopNormal(int loop, double out[3]);
+// Makes the reference direction square to the axis (when it is not within 1e-11); always 1.
+int TWOrthogonaliseFrame(TWSheetFrame *frame);

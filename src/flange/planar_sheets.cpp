@@ -1,0 +1,179 @@
+#include "flange/planar_sheets.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/common.h"
+#include "core/debug_body_save.h"
+#include "core/vector_values.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/points_lines_arcs.h"
+
+namespace {
+
+const double *XYZ(const TWPoint3 &p) { return &p.x; }
+
+void Difference(double out[3], const double a[3], const double b[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
+}
+
+// Imprints the polyline's segments on the body in order; the first failing kernel code.
+int ImprintSegments(int count, const TWPoint3 points[], int body) {
+  for (int i = 0; i + 1 < count; ++i) {
+    int line = 0;
+    QZ_INTERVAL_t interval{};
+    int err = TWMakeSnappedLineSegment(XYZ(points[i]), XYZ(points[i + 1]), &line, &interval);
+    if (!err) err = QZ_BODY_imprint_curve(body, line, interval.value[0], interval.value[1], nullptr, nullptr,
+                                          nullptr, nullptr);
+    if (err) return err;
+  }
+  return 0;
+}
+
+int MakeMinimumBodyAt(const TWPoint3 &at, int *body) {
+  QZ_POINT_sf_t sf{{{at.x, at.y, at.z}}};
+  int point = 0;
+  int err = QZ_POINT_create(&sf, &point);
+  if (!err) err = QZ_POINT_make_minimum_body(point, body);
+  return err;
+}
+
+}  // namespace
+
+int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line, QZ_INTERVAL_t *interval) {
+  double d[3];
+  TWSMSnappedDirectionBetween(d, to, from);
+  QZ_LINE_sf_t sf{};
+  for (int i = 0; i < 3; ++i) {
+    sf.basis_set.location.coord[i] = from[i];
+    sf.basis_set.axis.coord[i] = d[i];
+  }
+  int err = QZ_LINE_create(&sf, line);
+  if (err) return err;
+  const QZ_VECTOR_t a = {{from[0], from[1], from[2]}}, b = {{to[0], to[1], to[2]}};
+  err = QZ_CURVE_find_vector_interval(*line, &a, &b, interval);
+  if (err) QZ_ENTITY_delete(1, line);
+  return err;
+}
+
+int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet) {
+  if (!points || count < 1) return TW_TOO_FEW_POINTS;
+  const double *p0 = XYZ(points[0]);
+  double closing[3];
+  Difference(closing, XYZ(points[count - 1]), p0);
+  if (count > 1 && TWVectorLength(closing) < tw::kParallelTolerance) --count;
+  if (count < 3) return TW_TOO_FEW_POINTS;
+  if (!sheet) return QZ_ERROR_bad_argument;
+
+  double first[3], last[3], normal[3];
+  Difference(first, XYZ(points[1]), p0);
+  Difference(last, XYZ(points[count - 1]), p0);
+  const TWVector3 cross = TWMathCross(TWVector3{first[0], first[1], first[2]}, TWVector3{last[0], last[1], last[2]});
+  const double c[3] = {cross.x, cross.y, cross.z};
+  TWNormaliseVector(normal, c);
+
+  QZ_VECTOR_t *copy = nullptr;
+  int err = QZ_MEMORY_alloc(sizeof(QZ_VECTOR_t) * count, reinterpret_cast<void **>(&copy));
+  if (err) return err;
+  for (int i = 0; i < count; ++i) std::memcpy(copy[i].coord, XYZ(points[i]), sizeof(copy[i].coord));
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  for (int i = 0; i < 3; ++i) {
+    options.plane.location.coord[i] = p0[i];
+    options.plane.axis.coord[i] = normal[i];
+  }
+  err = QZ_BODY_create_sheet_planar(count, copy, &options, sheet);
+  QZ_MEMORY_free(copy);
+  return err;
+}
+
+int TWCreatePlanarWireFromPoints(int count, const TWPoint3 points[], int *wire) {
+  int sheet = 0;
+  int err = TWCreatePlanarSheetFromPoints(count, points, &sheet);
+  if (err) return err;
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  err = QZ_BODY_ask_edges(sheet, &n, &edges);
+  if (!err) {
+    QZ_EDGE_make_wire_body_o_t options{};
+    options.o_t_version = 1;
+    options.tolerance = tw::kPointTolerance;
+    err = QZ_EDGE_make_wire_body(n, edges, &options, wire, nullptr, nullptr);
+  }
+  QZ_MEMORY_free(edges);
+  QZ_ENTITY_delete(1, &sheet);
+  return err;
+}
+
+bool TWIsBulgeSegmentStraight(double chordLength, double bulge) {
+  return std::fabs(chordLength * bulge / 2.0) < tw::kLinearTolerance;
+}
+
+bool TWComputeBulgeCircle(const double normal[3], const double start[3], const double end[3], double bulge,
+                          bool snap, QZ_CIRCLE_sf_t *circle) {
+  double chord[3];
+  Difference(chord, end, start);
+  const double chordLength = TWVectorLength(chord);
+  // A bulge of (nearly) zero is a straight segment: its circle would have an infinite radius.
+  if (chordLength < tw::kLinearTolerance || TWIsBulgeSegmentStraight(chordLength, bulge)) return false;
+  const double halfAngle = 2.0 * std::atan(std::fabs(bulge));
+  const double radius = (chordLength / 2.0) / std::sin(halfAngle);
+  double axis[3];
+  for (int i = 0; i < 3; ++i) axis[i] = bulge < 0 ? -normal[i] : normal[i];
+  TWNormaliseVector(axis, axis);
+  const TWVector3 across = TWMathCross(TWVector3{axis[0], axis[1], axis[2]}, TWVector3{chord[0], chord[1], chord[2]});
+  double w[3] = {across.x, across.y, across.z};
+  if (snap)
+    TWSMSnappedUnitXYZ(w, w);
+  else
+    TWNormaliseVector(w, w);
+  double centre[3], reference[3];
+  for (int i = 0; i < 3; ++i) centre[i] = (start[i] + end[i]) / 2.0 + radius * std::cos(halfAngle) * w[i];
+  Difference(reference, start, centre);
+  if (snap)
+    TWSMSnappedUnitXYZ(reference, reference);
+  else
+    TWNormaliseVector(reference, reference);
+  for (int i = 0; i < 3; ++i) {
+    circle->basis_set.location.coord[i] = centre[i];
+    circle->basis_set.axis.coord[i] = axis[i];
+    circle->basis_set.ref_direction.coord[i] = reference[i];
+  }
+  circle->radius = radius;
+  return true;
+}
+
+int TWCreateCircleFromBulge(TWCircleFromBulgeArgs args) {
+  if (!args.circle) return TW_E_INVALIDARG;
+  const double normal[3] = {args.normal.x, args.normal.y, args.normal.z};
+  QZ_CIRCLE_sf_t sf{};
+  if (!TWComputeBulgeCircle(normal, XYZ(args.start), XYZ(args.end), args.bulge, false, &sf)) return TW_E_INVALIDARG;
+  return QZ_CIRCLE_create(&sf, args.circle);
+}
+
+int TWImprintPolylineOnSheet(int count, const TWPoint3 points[], int *body) {
+  if (!points || count < 1 || !body) return QZ_ERROR_bad_argument;
+  int err = MakeMinimumBodyAt(points[0], body);
+  if (err) return err;
+  err = ImprintSegments(count, points, *body);
+  if (err) return err;
+  TW_BODY_save_to_file(*body, "Sheet");
+  return 0;
+}
+
+int TWCreatePolylineWire(int count, const TWPoint3 points[], int *closed, int *body) {
+  if (!body || !points || count < 1) return TW_E_FAIL;
+  if (closed) {
+    *closed = 0;
+    if (TWSMArePointsCoincident(points[0], points[count - 1])) *closed = 1;
+  }
+  if (MakeMinimumBodyAt(points[0], body)) return TW_E_FAIL;
+  QZ_logical_t general = QZ_LOGICAL_false;
+  if (QZ_SESSION_ask_general_topology(&general) || QZ_SESSION_set_general_topology(QZ_LOGICAL_true))
+    return TW_E_FAIL;
+  int status = ImprintSegments(count, points, *body) ? TW_E_FAIL : TW_OK;
+  if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;
+  if (status == TW_OK) TW_BODY_save_to_file(*body, "Wire");
+  return status;
+}

@@ -1,0 +1,16 @@
+#include "flatpattern/pending.h"
+
+#include "core/common.h"
+
+int TWSMFlattenAsSolid(int, int, int, TAG_LIST *) { return TW_E_FAIL; }
+int TWSMGetAllBends(int, TAG_LIST *) { return 0; }
+int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *, TAG_LIST *, double, double) { return TW_E_FAIL; }
+int TWSMMaintainHoleForFlatPattern(int, int) { return TW_E_FAIL; }
+int TWSMDeleteMultipleFABAttrib(int) { return TW_E_FAIL; }
+int TWSMAddGeometryToUnfold(int, double, const int *, const int *, int) { return TW_E_FAIL; }
+int TWSMGetAddedUnfoldedGeometry(int, double, int **, double **, int **, int **, int *) { return TW_E_FAIL; }
+int TWSMDeleteAddedUnfoldedGeometry(int) { return TW_E_FAIL; }
+int TWSMGetFlatPatternCurves(int, int, int, int, int *, int **, double **, int **, int **, int *, int *) {
+  return TW_E_FAIL;
+}
+int TWSMGetGraphicBendDataFromFace(int, int, int *, int *, int **, double **) { return TW_E_FAIL; }

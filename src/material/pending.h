@@ -1,0 +1,7 @@
+// Add-and-remove-material functions that other folders call before this folder is built. Each
+// one answers failure and does nothing else.
+#pragma once
+
+int KrMExtrudeClosedProfile(int *body, int *profile, double distance, const double direction[3]);
+int KrMExtrudeOpenProfile(int *body, int *profile, double distance, const double direction[3], int computeVersion);
+int KrMProtrusionFunction(int *body, int profileCount, const int *profiles, int extentType);

@@ -1,0 +1,270 @@
+#include "sheetmetal/body_unions.h"
+
+#include <qz/qz.h>
+#include <qz/qz_boolean.h>
+
+#include <cstdio>
+
+#include "core/body_boolean_version.h"
+#include "core/common.h"
+#include "core/kernel_array.h"
+#include "core/debug_body_save.h"
+#include "core/kernel_wrappers.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/sm_distances.h"
+
+namespace {
+
+constexpr double kUniteTolerance = tw::kPointTolerance;
+constexpr int kMaxMatchedRegions = 64;
+
+QZ_BODY_boolean_o_t UniteOptions(int merge) {
+  QZ_BODY_boolean_o_t o{};
+  QZ_BODY_boolean_o_m(&o);
+  o.function = QZ_boolean_unite_c;
+  o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  o.fence = QZ_boolean_fence_none_c;
+  // Pieces the union leaves apart must show as separate bodies: a single body holding disjoint
+  // lumps would pass for a successful union.
+  o.allow_disjoint = QZ_LOGICAL_true;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = kUniteTolerance;
+  o.max_tol = 0.0;
+  return o;
+}
+
+QZ_range_o_t TouchRangeOptions() {
+  QZ_range_o_t o = TWSMMinimumRangeOptions(QZ_range_bound_none_c, 0.0);
+  o.tolerance = kUniteTolerance;
+  o.have_tolerance = QZ_LOGICAL_true;
+  return o;
+}
+
+// 0 with *touching; the kernel's code when the range cannot be asked.
+int Touching(int a, int b, bool *touching) {
+  const QZ_range_o_t options = TouchRangeOptions();
+  QZ_range_r_t range{};
+  const int err = QZ_TOPOL_range(a, b, &options, &range);
+  if (err) return err;
+  *touching = range.result == QZ_range_result_found_c && range.distance <= kUniteTolerance;
+  return 0;
+}
+
+// A kernel array with its count, released on every path.
+struct KernelArray : TWKernelArray<int> {
+  int n = 0;
+};
+
+// Unites F and G with the matched regions; the one result body, or 0.
+int UnitePair(int f, int g, const std::vector<QZ_boolean_match_region_t> &regions, int merge, int booleanVersion) {
+  QZ_boolean_matched_region_t matched{};
+  TWInitBooleanMatchOptions(&matched);
+  matched.n_match_regions = static_cast<int>(regions.size());
+  matched.match_regions = regions.empty() ? nullptr : regions.data();
+  QZ_BODY_boolean_o_t options = UniteOptions(merge);
+  options.matched_region = &matched;
+  KernelArray result;
+  if (TW_QZ_BODY_boolean_by_version(f, 1, &g, &options, booleanVersion, &result.n, result.out()) != 0) return 0;
+  return result.n == 1 ? result.p[0] : 0;
+}
+
+QZ_boolean_match_region_t Match(int a, int b) {
+  QZ_boolean_match_region_t m{};
+  m.o_t_version = 1;
+  m.regions[0] = a;
+  m.regions[1] = b;
+  m.match_type = QZ_boolean_match_overlap_c;
+  m.tolerance = kUniteTolerance;
+  return m;
+}
+
+// Joins the result bodies two at a time, each with a body that touches it. 0, or 0x80004005.
+int UnitePairwise(TAG_LIST &results, int merge, int booleanVersion, int *target) {
+  while (results.valid_count() >= 2) {
+    results.reset();
+    const int f = results.next();
+    int g = 0;
+    for (int candidate = results.next(); candidate && !g; candidate = results.next()) {
+      bool touching = false;
+      if (Touching(f, candidate, &touching)) return TW_E_FAIL;
+      if (touching) g = candidate;
+    }
+    if (!g) return TW_E_FAIL;
+
+    TAG_LIST facesF, facesG;
+    if (TWSMGetFABAttributedFaces(&facesF, f) || TWSMGetFABAttributedFaces(&facesG, g)) return TW_E_FAIL;
+    std::vector<QZ_boolean_match_region_t> regions;
+    facesF.reset();
+    for (int j = facesF.next(); j && regions.size() < kMaxMatchedRegions; j = facesF.next()) {
+      facesG.reset();
+      for (int k = facesG.next(); k && regions.size() < kMaxMatchedRegions; k = facesG.next()) {
+        bool touching = false;
+        if (Touching(j, k, &touching)) return TW_E_FAIL;
+        if (touching) regions.push_back(Match(j, k));
+      }
+    }
+    const int united = UnitePair(f, g, regions, merge, booleanVersion);
+    if (!united) return TW_E_FAIL;
+    results.remove(f);
+    results.remove(g);
+    results.add(united);
+  }
+  results.reset();
+  *target = results.next();
+  return TW_OK;
+}
+
+}  // namespace
+
+PartOutcome TWSMUniteBodyLists(TAG_LIST *bodiesA, TAG_LIST *bodiesB, int merge, int featureType,
+                               unsigned computeVersion, int *target) {
+  PartOutcome outcome;
+  bodiesA->reset();
+  bodiesB->reset();
+  const int n = bodiesA->valid_count() + bodiesB->valid_count() - 1;
+  if (n <= 0) {
+    *target = bodiesB->valid_count() ? bodiesB->next() : (bodiesA->valid_count() ? bodiesA->next() : 0);
+    return outcome;
+  }
+  int t = 0;
+  if (*target && bodiesA->find(*target) >= 0) {
+    t = *target;
+    bodiesA->remove(t);
+  } else if (*target && bodiesB->find(*target) >= 0) {
+    t = *target;
+    bodiesB->remove(t);
+  } else {
+    // Taken from the iteration, so that it is not used as a tool as well.
+    t = bodiesA->valid_count() ? bodiesA->next() : bodiesB->next();
+  }
+  std::vector<int> tools;
+  for (TAG_LIST *list : {bodiesA, bodiesB})
+    for (int b = list->next(); b && static_cast<int>(tools.size()) < n; b = list->next())
+      if (b != t) tools.push_back(b);
+
+  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+  const QZ_BODY_boolean_o_t options = UniteOptions(merge);
+  KernelArray result;
+  if (TW_QZ_BODY_boolean_by_version(t, static_cast<int>(tools.size()), tools.data(), &options, booleanVersion,
+                                    &result.n, result.out()) != 0)
+    return KrMSetOutcome(TW_E_FAIL);
+  if (result.n == 1) {
+    *target = result.p[0];
+    return outcome;
+  }
+  if (result.n == 0) return outcome;
+  TAG_LIST remaining;
+  remaining.add(result.p, result.n);
+  int united = 0;
+  if (UnitePairwise(remaining, merge, booleanVersion, &united) != TW_OK) return KrMSetOutcome(TW_E_FAIL);
+  *target = united;
+  return outcome;
+}
+
+int TWSMGetFABAttributedFaces(TAG_LIST *faces, int body) {
+  faces->purge();
+  KernelArray all;
+  const int err = QZ_BODY_ask_faces(body, &all.n, all.out());
+  if (err) return err;
+  for (int i = 0; i < all.n; ++i) {
+    int attribute = 0;
+    if (TWSMGetFABAttributeTag(all.p[i], &attribute)) faces->add_no_check(all.p[i]);
+  }
+  return 0;
+}
+
+int TWSMUniteBodiesAlongFacePairs(int bodyA, int bodyB, const std::vector<std::pair<int, int>> &pairs) {
+  std::vector<QZ_boolean_match_region_t> regions;
+  for (const auto &[a, b] : pairs) regions.push_back(Match(a, b));
+  QZ_boolean_matched_region_t matched{};
+  TWInitBooleanMatchOptions(&matched);
+  matched.n_match_regions = static_cast<int>(regions.size());
+  matched.match_regions = regions.data();
+  QZ_BODY_boolean_o_t options = UniteOptions(0);
+  options.matched_region = &matched;
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t results{};
+  const int code = TW_QZ_BODY_boolean_2(bodyA, 1, &bodyB, &options, &tracking, &results);
+  const bool ok = code == 0 && results.result != QZ_boolean_result_failed_c && results.n_bodies == 1;
+  QZ_boolean_r_f(&results);
+  QZ_TOPOL_track_r_f(&tracking);
+  return ok ? TW_OK : TW_E_FAIL;
+}
+
+int TWSMUniteBodiesAtCoincidentNonSMFaces(int bodyA, int bodyB) {
+  KernelArray facesA, facesB;
+  if (QZ_BODY_ask_faces(bodyA, &facesA.n, facesA.out()) || QZ_BODY_ask_faces(bodyB, &facesB.n, facesB.out()))
+    return TW_E_FAIL;
+  auto isSheetMetal = [](int face) {
+    return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr);
+  };
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 0; i < facesA.n; ++i) {
+    if (isSheetMetal(facesA.p[i])) continue;
+    for (int j = 0; j < facesB.n; ++j) {
+      if (isSheetMetal(facesB.p[j])) continue;
+      if (TWSMAreFacesCoincident(facesA.p[i], facesB.p[j], tw::kLinearTolerance))
+        pairs.emplace_back(facesA.p[i], facesB.p[j]);
+    }
+  }
+  if (pairs.empty()) return TW_E_INVALIDARG;
+  return TWSMUniteBodiesAlongFacePairs(bodyA, bodyB, pairs);
+}
+
+int TWSMImprintFaceEdgesOnBody(int face, int *body) {
+  KernelArray edges;
+  int err = QZ_FACE_ask_edges(face, &edges.n, edges.out());
+  if (err) {
+    std::printf("Error: failed QZ_FACE_ask_edge in %s: %d\n", __FILE__, __LINE__);
+    return TW_E_FAIL;
+  }
+  // The minimum body starts at the first edge's start, so that the imprinted curves join it.
+  QZ_VECTOR_t origin{{0, 0, 0}};
+  QZ_VECTOR_t ends[2];
+  if (edges.n > 0) {
+    int curve = 0, klass = 0;
+    QZ_INTERVAL_t interval{};
+    QZ_logical_t sense = 0;
+    if (QZ_EDGE_ask_geometry(edges.p[0], QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) == 0)
+      origin = ends[0];
+  }
+  int point = 0;
+  if ((err = QZ_POINT_create(reinterpret_cast<const QZ_POINT_sf_t *>(&origin), &point)) ||
+      (err = QZ_POINT_make_minimum_body(point, body))) {
+    std::printf("Error: failed CRMINO in %s: %d\n", __FILE__, __LINE__);
+    return TW_E_FAIL;
+  }
+  KernelArray regions;
+  if (QZ_BODY_ask_regions(*body, &regions.n, regions.out())) {
+    std::printf("Could not get region from body");
+    return TW_E_FAIL;
+  }
+  if (regions.n > 1) {
+    std::printf("More than one region in body");
+    return TW_E_FAIL;
+  }
+  QZ_logical_t general = 0;
+  if (QZ_SESSION_ask_general_topology(&general)) {
+    std::printf("Error: failed QZ_SESSION_ask_general_topology in %s: %d\n", __FILE__, __LINE__);
+    return TW_E_FAIL;
+  }
+  if (QZ_SESSION_set_general_topology(QZ_LOGICAL_true)) {
+    std::printf("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
+    return TW_E_FAIL;
+  }
+  int status = TW_OK;
+  for (int i = 0; i < edges.n && status == TW_OK; ++i) {
+    int curve = 0, klass = 0;
+    QZ_INTERVAL_t interval{};
+    QZ_logical_t sense = 0;
+    if (QZ_EDGE_ask_geometry(edges.p[i], QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) ||
+        QZ_BODY_imprint_curve(*body, curve, interval.value[0], interval.value[1], nullptr, nullptr, nullptr,
+                              nullptr))
+      status = TW_E_FAIL;
+  }
+  if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;
+  if (status != TW_OK) return status;
+  return TW_BODY_save_to_file(*body, "WireBody") ? TW_OK : TW_E_FAIL;
+}

@@ -1,0 +1,18 @@
+#include "unfold/pending_fold.h"
+
+#include "core/common.h"
+
+PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *, TAG_LIST *, TAG_LIST *,
+                                                  const TWTmat *, double, double, double *, TWTmat *) {
+  if (outcome) KrMSetOutcome(outcome, TW_E_FAIL);
+  return KrMSetOutcome(TW_E_FAIL);
+}
+int TWSMGetBendDRSFrameSequence(int, int, void *) { return 0; }
+int TWSMCreateBendDRSData(int, double, double, const TWTmat *, int) { return 0; }
+int TWSMTransformBendDRSData(int, TWTmat) { return 0; }
+int TWSMSetBendConeData(int, int, int, double, double, const TWTmat *) { return 0; }
+PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *, double, TAG_LIST *, int, int, int) {
+  if (outcome) KrMSetOutcome(outcome, TW_E_FAIL);
+  return KrMSetOutcome(TW_E_FAIL);
+}
+int TWSMFindOppositeLinearEdgeByPicking(int, int *) { return 0; }

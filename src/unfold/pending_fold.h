@@ -1,0 +1,27 @@
+// Conical and developed-surface bend operations that the fold engine calls before they are
+// built. Each one answers failure and does nothing else, so a part with such a bend fails its
+// unfold instead of being developed wrongly.
+#pragma once
+
+#include "math/tw_math.h"
+#include "moniker/part_outcome.h"
+#include "taglist/tag_list.h"
+
+// The transform that lays a conical bend's moving side flat, and its developed angle.
+PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *stationary, TAG_LIST *moving,
+                                                  TAG_LIST *bends, const TWTmat *U, double thickness, double nf,
+                                                  double *angle, TWTmat *out);
+// The frame sequence of a general bend's developed surface; non-zero on success.
+int TWSMGetBendDRSFrameSequence(int bend, int version, void *out);
+// Builds a general bend's developed-surface data from its face; non-zero on success.
+int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *U, int version);
+// Moves a general bend's developed-surface data by T; non-zero on success.
+int TWSMTransformBendDRSData(int bend, TWTmat T);
+// Stores the cone data of a conical bend; non-zero on success.
+int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, double nf, const TWTmat *X);
+// Detaches each bend region and adds the pieces to the list; status 0 on success.
+PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *bends, double thickness, TAG_LIST *pieces,
+                                  int marker, int featureId, int version);
+// The linear edge on the other layer opposite the edge, found by firing a ray across the
+// thickness (a flat-pattern service); non-zero on success.
+int TWSMFindOppositeLinearEdgeByPicking(int edge, int *opposite);

@@ -1,0 +1,175 @@
+// The from-to cutting tool across the compute versions, with its sizing for large parts.
+#include "core/from_to_tool.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "core/common.h"
+#include "kernel_fixtures.h"
+#include "moniker/monikers.h"
+#include "moniker/sm_attribute_defs.h"
+#include "moniker/working_attribute_defs.h"
+
+namespace {
+
+bool Alive(int tag) {
+  QZ_logical_t is = 0;
+  QZ_ENTITY_is(tag, &is);
+  return is != 0;
+}
+
+QZ_tag_t Sheet(double size, double z) {
+  QZ_AXIS2_sf_t at{{{0, 0, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t s = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(size, size, &at, &s), 0);
+  return s;
+}
+
+// A 200 x 200 block from z = bottom up by 10, and its bottom face.
+QZ_tag_t Block(double bottom, int *bottomFace) {
+  QZ_AXIS2_sf_t at{{{0, 0, bottom}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t b = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_block(200, 200, 10, &at, &b), 0);
+  for (int f : kfix::Ask(QZ_BODY_ask_faces, b)) {
+    QZ_BOX_t box;
+    EXPECT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+    if (box.coord[5] < bottom + 1e-6) *bottomFace = f;
+  }
+  return b;
+}
+
+struct CsgRun {
+  int status = -1, error = 0, tool = 0, from = 0, to = 0;
+};
+
+CsgRun Csg(int type, unsigned version, double toBottom, const double dir[3], int keepCutFaces, int *part) {
+  CsgRun r;
+  int toFace = 0;
+  *part = Block(toBottom, &toFace);
+  r.tool = Sheet(10, 0);
+  r.from = Sheet(100, 5);
+  r.to = toFace;
+  const double point[3] = {0, 0, 0};
+  unsigned char done = 0;
+  TWCsg2CFParams p{part, &r.tool, point, &r.from, &r.to, dir, 4, 0, 1, 9, &r.error, type, version,
+                   keepCutFaces, nullptr, nullptr, nullptr, &done};
+  r.status = TWCsg2CF(p);
+  EXPECT_EQ(done, 1);
+  return r;
+}
+
+TEST(FromToTool, ToolLiesBetweenTheFromSheetAndTheToFaceForEveryVersion) {
+  const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  const struct {
+    int type;
+    unsigned version;
+    const double *dir;
+  } cases[] = {{1, 11, up}, {1, 12, up}, {1, 16, up}, {3, 17, up}, {5, 6, up},
+               {2, 7, up},  {33, 6, up}, {4, 6, up},  {34, 5, up}, {1, 12, down}};
+  for (const auto &c : cases) {
+    int part = 0;
+    CsgRun r = Csg(c.type, c.version, 20, c.dir, 1, &part);
+    ASSERT_EQ(r.status, 0) << c.type << "/" << c.version;
+    EXPECT_EQ(r.error, 0);
+    EXPECT_FALSE(Alive(r.from) || r.from != 0);
+    EXPECT_TRUE(Alive(part));  // a to face is left alone
+    QZ_BOX_t b;
+    ASSERT_EQ(QZ_TOPOL_find_box(r.tool, &b), 0);
+    EXPECT_NEAR(b.coord[2], 5.0, 1e-6) << c.type << "/" << c.version;
+    EXPECT_NEAR(b.coord[5], 20.0, 1e-6) << c.type << "/" << c.version;
+    EXPECT_NEAR(b.coord[0], -5.0, 1e-6);
+    EXPECT_NEAR(b.coord[3], 5.0, 1e-6);
+    EXPECT_NEAR(kfix::Volume(r.tool), 1500.0, 1e-4);
+    int n = 0;
+    EXPECT_EQ(QZ_PART_ask_all_attribs(r.tool, TW_get_mark_attribute_definition(), &n, nullptr), 0);
+    EXPECT_EQ(n, 0);
+    QZ_ENTITY_delete(1, &r.tool);
+    QZ_ENTITY_delete(1, &part);
+  }
+}
+
+TEST(FromToTool, CutFacesAreTakenOutUnlessKept) {
+  const double up[3] = {0, 0, 1};
+  int part = 0;
+  CsgRun r = Csg(1, 16, 20, up, 0, &part);
+  ASSERT_EQ(r.status, 0);
+  int type = 0;
+  ASSERT_EQ(QZ_BODY_ask_type(r.tool, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_sheet_c);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, r.tool).size(), 4u);  // the lateral faces only
+  QZ_ENTITY_delete(1, &r.tool);
+  QZ_ENTITY_delete(1, &part);
+}
+
+TEST(FromToTool, LargePartsSizeTheToolFromTheirBoxFromTheBoxSizedVersionOn) {
+  const double up[3] = {0, 0, 1};
+  const unsigned sized = TWFromToBoxSizedVersion(1);
+  ASSERT_GT(sized, 16u);
+  // The to face lies beyond half the fixed length: the older tool cannot reach it.
+  int part = 0;
+  CsgRun old = Csg(1, sized - 1, 800, up, 1, &part);
+  EXPECT_EQ(old.status, TW_FROM_TO_NO_PIECE);
+  EXPECT_EQ(old.error, TW_FROM_TO_NOT_DIVIDED);
+  QZ_ENTITY_delete(1, &old.tool);
+  QZ_ENTITY_delete(1, &part);
+
+  CsgRun now = Csg(1, sized, 800, up, 1, &part);
+  ASSERT_EQ(now.status, 0);
+  QZ_BOX_t b;
+  ASSERT_EQ(QZ_TOPOL_find_box(now.tool, &b), 0);
+  EXPECT_NEAR(b.coord[2], 5.0, 1e-6);
+  EXPECT_NEAR(b.coord[5], 800.0, 1e-6);
+  QZ_ENTITY_delete(1, &now.tool);
+  QZ_ENTITY_delete(1, &part);
+
+  // A part within the fixed length keeps the fixed length: the same tool as before.
+  CsgRun small = Csg(1, sized, 20, up, 1, &part);
+  ASSERT_EQ(small.status, 0);
+  EXPECT_NEAR(kfix::Volume(small.tool), 1500.0, 1e-4);
+  QZ_ENTITY_delete(1, &small.tool);
+  QZ_ENTITY_delete(1, &part);
+}
+
+TEST(FromToTool, NearestHitAndAttributeQueries) {
+  const double t[4] = {-3.0, 2.0, -1.0, 5.0};
+  EXPECT_EQ(TWSelectNearestHit(1, 4, t), 1);
+  EXPECT_EQ(TWSelectNearestHit(2, 4, t), 2);
+  EXPECT_EQ(TWSelectNearestHit(0, 4, t), 2);
+  const double positive[2] = {1.0, 2.0};
+  EXPECT_EQ(TWSelectNearestHit(2, 2, positive), -1);
+
+  QZ_tag_t box = kfix::MakeBox();
+  EXPECT_FALSE(TWPartHasDeleteOrKeepAttributes(box));
+  const std::vector<int> faces = kfix::Ask(QZ_BODY_ask_faces, box);
+  int a = 0, found = -1;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(faces[3], TW_get_keep_attribute_definition(), &a), 0);
+  EXPECT_TRUE(TWPartHasDeleteOrKeepAttributes(box));
+  EXPECT_EQ(TWFindFirstEntityWithAttribute(6, faces.data(), TW_get_keep_attribute_definition(), &found), 0);
+  EXPECT_EQ(found, faces[3]);
+  EXPECT_EQ(TWFindFirstEntityWithAttribute(0, faces.data(), TW_get_keep_attribute_definition(), &found), 0);
+  EXPECT_EQ(found, 0);
+  int n = -1;
+  EXPECT_EQ(TWPartAskAttribsOfDefinition(box, TW_get_keep_attribute_definition, &n, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(TWPartAskAttribsOfDefinition(box, nullptr, &n, nullptr), 0);
+
+  // Identifiers follow their entity and come off again.
+  int idDef = 0;
+  ASSERT_TRUE(TW_get_int_storage_class7_attribute_definition(&idDef));
+  ASSERT_EQ(TWPostIdOnEntity(idDef, kTWFromToCutFaceId, faces[0]), 0);
+  ASSERT_EQ(TWPostIdOnEntity(idDef, kTWFromToLateralId, faces[1]), 0);
+  EXPECT_TRUE(TWDoesEntityHaveTheGivenId(idDef, faces[0], kTWFromToCutFaceId));
+  EXPECT_FALSE(TWDoesEntityHaveTheGivenId(idDef, faces[0], kTWFromToLateralId));
+  TAG_LIST with;
+  ASSERT_EQ(TWGetEntityWithId(idDef, box, kTWFromToLateralId, &with), 0);
+  EXPECT_EQ(with.to_vector(), std::vector<int>{faces[1]});
+  const int ids[1] = {kTWFromToLateralId};
+  ASSERT_EQ(TWCleanIdsOffBody(idDef, box, 1, ids), 0);
+  EXPECT_FALSE(TWDoesEntityHaveTheGivenId(idDef, faces[1], kTWFromToLateralId));
+  EXPECT_TRUE(TWDoesEntityHaveTheGivenId(idDef, faces[0], kTWFromToCutFaceId));
+  QZ_ENTITY_delete(1, &box);
+}
+
+}  // namespace

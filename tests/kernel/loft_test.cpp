@@ -1,0 +1,193 @@
+// Lofts between profiles: the frustum between two squares by volume, start vertices and vertex
+// matches deciding which corners the side edges join, and the refusals.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace ktest { void ExpectSound(QZ_tag_t body); }
+
+namespace {
+
+using kfix::Ask;
+using kfix::Volume;
+
+QZ_VECTOR_t V(double x, double y, double z) { return QZ_VECTOR_t{{x, y, z}}; }
+
+QZ_tag_t Square(double a, double z) {
+  QZ_AXIS2_sf_t basis{V(0, 0, z), V(0, 0, 1), V(1, 0, 0)};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(a, a, &basis, &sheet), 0);
+  return sheet;
+}
+
+QZ_tag_t VertexAt(QZ_tag_t body, QZ_VECTOR_t p) {
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
+    QZ_tag_t pt = 0;
+    QZ_POINT_sf_t sf{};
+    QZ_VERTEX_ask_point(v, &pt);
+    QZ_POINT_ask(pt, &sf);
+    if (std::fabs(sf.position.coord[0] - p.coord[0]) + std::fabs(sf.position.coord[1] - p.coord[1]) +
+            std::fabs(sf.position.coord[2] - p.coord[2]) < 1e-9)
+      return v;
+  }
+  return 0;
+}
+
+// Bottom 4 x 4 at z = 0, top 2 x 2 at z = 3.
+struct Frustum {
+  QZ_tag_t bottom = Square(4, 0), top = Square(2, 3);
+  QZ_tag_t profiles[2] = {bottom, top};
+  QZ_tag_t b(double x, double y) const { return VertexAt(bottom, V(x, y, 0)); }
+  QZ_tag_t t(double x, double y) const { return VertexAt(top, V(x, y, 3)); }
+};
+
+QZ_BODY_make_lofted_body_o_t Options(int n_matches, const QZ_vertex_matches_t *m) {
+  QZ_BODY_make_lofted_body_o_t o{};
+  o.o_t_version = 15;
+  o.periodic = QZ_PARAM_periodic_no_c;
+  o.simplify = QZ_sweep_simplify_yes_c;
+  o.n_matches = n_matches;
+  o.matches = m;
+  o.tolerance = 1e-6;
+  o.update = 22523;
+  return o;
+}
+
+TEST(Loft, FrustumBetweenTwoSquares) {
+  Frustum f;
+  QZ_tag_t starts[2] = {f.b(2, 2), f.t(1, 1)};
+  QZ_BODY_lofted_r_t r{};
+  ASSERT_EQ(QZ_BODY_make_lofted_body(2, f.profiles, starts, nullptr, &r), 0);
+  ASSERT_EQ(r.status, QZ_loft_status_ok_c);
+  ASSERT_NE(r.body, 0);
+  // h / 3 (A1 + A2 + sqrt(A1 A2)) = 1 * (16 + 4 + 8).
+  EXPECT_NEAR(Volume(r.body), 28, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, r.body).size(), 6u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, r.body).size(), 8u);
+  // The side faces are planes once simplified.
+  for (QZ_tag_t face : Ask(QZ_BODY_ask_faces, r.body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t c = 0;
+    QZ_FACE_ask_surf(face, &surf);
+    QZ_ENTITY_ask_class(surf, &c);
+    EXPECT_EQ(c, QZ_CLASS_plane);
+  }
+  ktest::ExpectSound(r.body);
+  ASSERT_EQ(r.tracking.n_track_records, 5);  // four bottom edges, then the bottom face's caps
+  EXPECT_EQ(QZ_BODY_lofted_r_f(&r), 0);
+}
+
+TEST(Loft, MatchesTurnTheTopProfile) {
+  Frustum f;
+  // Each bottom corner joined to the top corner a quarter turn on: the sides twist.
+  QZ_vertex_pair_t pairs[2] = {{f.b(2, 2), f.t(-1, 1)}, {f.b(-2, 2), f.t(-1, -1)}};
+  QZ_vertex_matches_t m{f.bottom, 2, pairs};
+  QZ_BODY_make_lofted_body_o_t o = Options(1, &m);
+  QZ_BODY_lofted_r_t r{};
+  ASSERT_EQ(QZ_BODY_make_lofted_body(2, f.profiles, nullptr, &o, &r), 0);
+  ASSERT_EQ(r.status, QZ_loft_status_ok_c);
+  ktest::ExpectSound(r.body);
+  // A side edge runs from (2, 2, 0) to (-1, 1, 3).
+  bool found = false;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, r.body)) {
+    QZ_VECTOR_t ends[2];
+    QZ_tag_t curve = 0;
+    QZ_class_t cls = 0;
+    QZ_INTERVAL_t iv{};
+    QZ_logical_t sense = 0;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &cls, ends, &iv, &sense), 0);
+    for (int k = 0; k < 2; ++k)
+      found |= std::fabs(ends[k].coord[0] - 2) + std::fabs(ends[k].coord[1] - 2) + std::fabs(ends[k].coord[2]) < 1e-6 &&
+               std::fabs(ends[1 - k].coord[0] + 1) + std::fabs(ends[1 - k].coord[1] - 1) +
+                       std::fabs(ends[1 - k].coord[2] - 3) < 1e-6;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_GT(std::fabs(Volume(r.body) - 28), 1e-3);  // twisted sides are not planes
+  QZ_BODY_lofted_r_f(&r);
+}
+
+TEST(Loft, Refusals) {
+  Frustum f;
+  QZ_tag_t triangle = 0;
+  QZ_VECTOR_t tri[3] = {V(-1, -1, 3), V(1, -1, 3), V(0, 1, 3)};
+  QZ_BODY_sheet_planar_o_t po{1, {V(0, 0, 3), V(0, 0, 1)}};
+  ASSERT_EQ(QZ_BODY_create_sheet_planar(3, tri, &po, &triangle), 0);
+  QZ_tag_t unequal[2] = {f.bottom, triangle};
+  QZ_vertex_pair_t stranger{f.b(2, 2), f.b(-2, 2)};  // second vertex is not on the top
+  QZ_vertex_matches_t bad_vertex{f.bottom, 1, &stranger};
+  QZ_vertex_pair_t crossed[2] = {{f.b(2, 2), f.t(1, 1)}, {f.b(-2, -2), f.t(1, -1)}};
+  QZ_vertex_matches_t inconsistent{f.bottom, 2, crossed};
+  QZ_tag_t wrong_start[2] = {f.b(2, 2), f.b(-2, -2)};
+  struct Case {
+    const char *what;
+    const QZ_tag_t *profiles;
+    const QZ_tag_t *starts;
+    const QZ_vertex_matches_t *matches;
+    int status;
+  } cases[] = {
+      {"unequal vertex counts", unequal, nullptr, nullptr, QZ_loft_status_unmatched_c},
+      {"match off its profile", f.profiles, nullptr, &bad_vertex, QZ_loft_status_bad_vertex_c},
+      {"inconsistent matches", f.profiles, nullptr, &inconsistent, QZ_loft_status_unmatched_c},
+      {"start vertex off its profile", f.profiles, wrong_start, nullptr, QZ_loft_status_bad_vertex_c},
+  };
+  for (const Case &c : cases) {
+    QZ_BODY_make_lofted_body_o_t o = Options(c.matches ? 1 : 0, c.matches);
+    QZ_BODY_lofted_r_t r{};
+    ASSERT_EQ(QZ_BODY_make_lofted_body(2, c.profiles, c.starts, &o, &r), 0) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.body, 0) << c.what;
+    EXPECT_NE(r.fault, 0) << c.what;
+  }
+  QZ_BODY_lofted_r_t r{};
+  EXPECT_EQ(QZ_BODY_make_lofted_body(1, f.profiles, nullptr, nullptr, &r), QZ_ERROR_bad_argument);
+}
+
+
+int SurfClass(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_class_t c = 0;
+  QZ_FACE_ask_surf(face, &surf);
+  QZ_ENTITY_ask_class(surf, &c);
+  return c;
+}
+
+TEST(SimplifyGeom, PlanarSplineFacesBecomePlanesKeepingTags) {
+  Frustum f;
+  QZ_BODY_make_lofted_body_o_t o = Options(0, nullptr);
+  o.simplify = QZ_sweep_simplify_no_c;
+  QZ_BODY_lofted_r_t r{};
+  ASSERT_EQ(QZ_BODY_make_lofted_body(2, f.profiles, nullptr, &o, &r), 0);
+  ASSERT_EQ(r.status, QZ_loft_status_ok_c);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, r.body);
+  std::vector<QZ_tag_t> free_form;
+  for (QZ_tag_t face : faces)
+    if (SurfClass(face) != QZ_CLASS_plane) free_form.push_back(face);
+  ASSERT_FALSE(free_form.empty());
+
+  // One face alone first, then the rest of the body.
+  int n = 0;
+  QZ_tag_t *changed = nullptr;
+  ASSERT_EQ(QZ_FACE_simplify_geom(1, &free_form[0], nullptr, &n, &changed), 0);
+  std::vector<QZ_tag_t> got = kfix::Take(n, changed);
+  EXPECT_NE(std::find(got.begin(), got.end(), free_form[0]), got.end());
+  EXPECT_EQ(SurfClass(free_form[0]), QZ_CLASS_plane);
+  if (free_form.size() > 1) EXPECT_NE(SurfClass(free_form[1]), QZ_CLASS_plane);
+
+  ASSERT_EQ(QZ_BODY_simplify_geom(r.body, QZ_LOGICAL_false, &n, &changed), 0);
+  kfix::Take(n, changed);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, r.body), faces);
+  for (QZ_tag_t face : faces) EXPECT_EQ(SurfClass(face), QZ_CLASS_plane);
+  EXPECT_NEAR(Volume(r.body), 28, 1e-6);
+  ktest::ExpectSound(r.body);
+  // Nothing left to simplify.
+  ASSERT_EQ(QZ_BODY_simplify_geom(r.body, QZ_LOGICAL_false, &n, nullptr), 0);
+  EXPECT_EQ(n, 0);
+  QZ_BODY_lofted_r_f(&r);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Sections of solids, sheets and wires by sheets and surfaces.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+namespace kbt {
+QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
+QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down);
+QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
+void ExpectValid(QZ_tag_t body);
+double Area(QZ_tag_t topol);
+bool Alive(QZ_tag_t t);
+}  // namespace kbt
+
+namespace {
+
+using namespace kbt;
+using kfix::Volume;
+
+std::vector<double> Measures(int n, const QZ_tag_t *bodies, bool solid) {
+  std::vector<double> out;
+  for (int i = 0; i < n; ++i) {
+    ExpectValid(bodies[i]);
+    out.push_back(std::round((solid ? Volume(bodies[i]) : Area(bodies[i])) * 1e6) / 1e6);
+  }
+  return out;
+}
+
+TEST(KernelSection, SolidBySheetKeepsTheChosenSides) {
+  struct Case {
+    const char *name;
+    int fence;
+    std::vector<double> front, back;
+  } cases[] = {
+      {"both sides", QZ_section_keep_both_c, {1200}, {800}},
+      {"front only", QZ_section_keep_front_c, {1200}, {}},
+      {"back only", QZ_section_keep_back_c, {}, {800}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t box = Block(10, 20, 10, 0, 0, 0), sheet = SheetZ(40, 40, 0, 0, 4, false);
+    QZ_tag_t top = FaceAt(box, 2, 10);
+    QZ_BODY_section_o_t o{4, c.fence, 0, 0, 0, 21811, 1e-7, 0, 0, 0};
+    QZ_TOPOL_track_r_t t{};
+    QZ_section_r_t r{};
+    ASSERT_EQ(QZ_BODY_section_with_sheet_2(box, sheet, &o, &t, &r), 0);
+    EXPECT_EQ(r.status, QZ_section_result_success_c);
+    EXPECT_EQ(Measures(r.n_front, r.front, true), c.front);
+    EXPECT_EQ(Measures(r.n_back, r.back, true), c.back);
+    // The target keeps its tag on the first kept piece; the sheet stays.
+    EXPECT_EQ(r.n_front ? r.front[0] : r.back[0], box);
+    EXPECT_TRUE(Alive(sheet));
+    EXPECT_EQ(Alive(top), !c.front.empty());
+    // One section face per kept piece, each 10 x 20.
+    EXPECT_EQ(r.n_section_faces, r.n_front + r.n_back);
+    for (int i = 0; i < r.n_section_faces; ++i) EXPECT_NEAR(Area(r.section_faces[i]), 200, 1e-6);
+    EXPECT_GT(t.n_track_records, 0);
+    for (int i = 0; i < r.n_front; ++i) QZ_ENTITY_delete(1, &r.front[i]);
+    for (int i = 0; i < r.n_back; ++i) QZ_ENTITY_delete(1, &r.back[i]);
+    QZ_section_r_f(&r);
+    QZ_TOPOL_track_r_f(&t);
+    QZ_ENTITY_delete(1, &sheet);
+  }
+}
+
+TEST(KernelSection, SheetAndWireBySurface) {
+  QZ_tag_t plane = 0;
+  QZ_PLANE_sf_t pl{{{{2, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}};  // x = 2, front towards +x
+  ASSERT_EQ(QZ_PLANE_create(&pl, &plane), 0);
+  QZ_BODY_section_o_t o{4, QZ_section_keep_both_c, 0, 0, 0, 21811, 1e-5, 0, 0, 0};
+  QZ_section_r_t r{};
+  QZ_tag_t sheet = SheetZ(20, 10, 0, 0, 0, false);  // x -10..10
+  ASSERT_EQ(QZ_BODY_section_with_surf(sheet, plane, &o, &r), 0);
+  EXPECT_EQ(Measures(r.n_front, r.front, false), std::vector<double>{80});
+  EXPECT_EQ(Measures(r.n_back, r.back, false), std::vector<double>{120});
+  for (int i = 0; i < r.n_front; ++i) QZ_ENTITY_delete(1, &r.front[i]);
+  for (int i = 0; i < r.n_back; ++i) QZ_ENTITY_delete(1, &r.back[i]);
+  QZ_section_r_f(&r);
+
+  QZ_tag_t line = 0, wire = 0;
+  QZ_LINE_sf_t l{{{{0, 0, 0}}, {{1, 0, 0}}}};
+  ASSERT_EQ(QZ_LINE_create(&l, &line), 0);
+  QZ_INTERVAL_t iv{{-10, 10}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &iv, &wire), 0);
+  ASSERT_EQ(QZ_BODY_section_with_surf(wire, plane, &o, &r), 0);
+  ASSERT_EQ(r.n_front, 1);
+  ASSERT_EQ(r.n_back, 1);
+  EXPECT_EQ(r.front[0], wire);  // the target keeps its tag on the first kept piece
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, r.back[0]).size(), 1u);
+  QZ_ENTITY_delete(1, &r.front[0]);
+  QZ_ENTITY_delete(1, &r.back[0]);
+  QZ_section_r_f(&r);
+
+  // Refusals: a solid as the sheet, a bad fence, a sheet that does not divide the target.
+  QZ_tag_t box = Block(10, 10, 10, 0, 0, 0), solid = Block(1, 1, 1, 0, 0, 0), small = SheetZ(2, 2, 0, 0, 5, false);
+  EXPECT_EQ(QZ_BODY_section_with_sheet_2(box, solid, &o, nullptr, &r), QZ_ERROR_bad_body_type);
+  QZ_BODY_section_o_t bad = o;
+  bad.fence = 5;
+  EXPECT_EQ(QZ_BODY_section_with_sheet(box, small, &bad, &r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BODY_section_with_sheet(box, small, &o, &r), QZ_ERROR_sheet_not_through);
+  EXPECT_NEAR(Volume(box), 1000, 1e-9);
+  QZ_tag_t all[] = {box, solid, small, plane, line};
+  QZ_ENTITY_delete(5, all);
+}
+
+QZ_tag_t MakeLine(double px, double py, double pz, double dx, double dy, double dz) {
+  QZ_tag_t l = 0;
+  QZ_LINE_sf_t sf{{{{px, py, pz}}, {{dx, dy, dz}}}};
+  EXPECT_EQ(QZ_LINE_create(&sf, &l), 0);
+  return l;
+}
+
+TEST(KernelIntersect, CurvesWithCurves) {
+  QZ_tag_t x_axis = MakeLine(0, 0, 0, 1, 0, 0), across = MakeLine(3, -5, 0, 0, 1, 0), along = MakeLine(5, 0, 0, 1, 0, 0);
+  QZ_tag_t circle = 0;
+  QZ_CIRCLE_sf_t ci{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5};
+  ASSERT_EQ(QZ_CIRCLE_create(&ci, &circle), 0);
+  QZ_INTERVAL_t iv{{-10, 10}};
+  struct Case {
+    const char *name;
+    QZ_tag_t other;
+    std::vector<int> types;
+    std::vector<double> params;  // on the x axis
+  } cases[] = {
+      {"crossing lines", across, {QZ_intersect_simple_c}, {3}},
+      {"overlapping lines", along, {QZ_intersect_coincide_start_c, QZ_intersect_coincide_end_c}, {-5, 10}},
+      {"a line through a circle", circle, {QZ_intersect_simple_c, QZ_intersect_simple_c}, {-5, 5}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int n = 0;
+    QZ_VECTOR_t *pts = nullptr;
+    double *t1 = nullptr, *t2 = nullptr;
+    int *types = nullptr;
+    const QZ_INTERVAL_t *other_iv = c.other == circle ? nullptr : &iv;
+    ASSERT_EQ(QZ_CURVE_intersect_curve(x_axis, &iv, c.other, other_iv, nullptr, &n, &pts, &t1, &t2, &types), 0);
+    ASSERT_EQ(n, static_cast<int>(c.types.size()));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(types[i], c.types[i]);
+      EXPECT_NEAR(t1[i], c.params[i], 1e-7);
+      EXPECT_NEAR(pts[i].coord[0], c.params[i], 1e-7);
+    }
+    QZ_MEMORY_free(pts);
+    QZ_MEMORY_free(t1);
+    QZ_MEMORY_free(t2);
+    QZ_MEMORY_free(types);
+  }
+  QZ_tag_t all[] = {x_axis, across, along, circle};
+  QZ_ENTITY_delete(4, all);
+}
+
+TEST(KernelIntersect, CurvesAndSurfacesWithFaces) {
+  QZ_tag_t box = Block(20, 20, 10, 0, 0, 0);
+  QZ_tag_t top = FaceAt(box, 2, 10);
+  QZ_tag_t surf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(top, &surf), 0);
+  QZ_tag_t up = MakeLine(0, 0, 0, 0, 0, 1), up_far = MakeLine(50, 0, 0, 0, 0, 1);
+  QZ_INTERVAL_t long_iv{{0, 20}}, short_iv{{0, 5}};
+  int n = -1;
+  QZ_UV_t *uvs = nullptr;
+  double *t = nullptr;
+  ASSERT_EQ(QZ_SURF_intersect_curve(surf, up_far, &long_iv, nullptr, &n, nullptr, &uvs, &t, nullptr), 0);
+  ASSERT_EQ(n, 1);  // the surface is unbounded
+  EXPECT_NEAR(t[0], 10, 1e-9);
+  QZ_MEMORY_free(uvs);
+  QZ_MEMORY_free(t);
+  ASSERT_EQ(QZ_SURF_intersect_curve(surf, up, &short_iv, nullptr, &n, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 0);
+  ASSERT_EQ(QZ_FACE_intersect_curve(top, up, &long_iv, nullptr, &n, nullptr, nullptr, &t, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_NEAR(t[0], 10, 1e-9);
+  QZ_MEMORY_free(t);
+  ASSERT_EQ(QZ_FACE_intersect_curve(top, up_far, &long_iv, nullptr, &n, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 0);  // the face is bounded
+
+  QZ_tag_t plane = 0;
+  QZ_PLANE_sf_t pl{{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}};
+  ASSERT_EQ(QZ_PLANE_create(&pl, &plane), 0);
+  QZ_tag_t *curves = nullptr;
+  QZ_INTERVAL_t *ivs = nullptr;
+  ASSERT_EQ(QZ_FACE_intersect_surf(top, plane, nullptr, &n, &curves, &ivs, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  double len = 0;
+  ASSERT_EQ(QZ_CURVE_find_length(curves[0], &ivs[0], &len), 0);
+  EXPECT_NEAR(len, 20, 1e-7);
+  QZ_ENTITY_delete(1, curves);
+  QZ_MEMORY_free(curves);
+  QZ_MEMORY_free(ivs);
+  ASSERT_EQ(QZ_FACE_intersect_face(top, FaceAt(box, 2, 0), nullptr, &n, &curves, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 0);
+  ASSERT_EQ(QZ_SURF_intersect_surf(surf, plane, nullptr, &n, &curves, nullptr, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  QZ_class_t cls = 0;
+  QZ_ENTITY_ask_class(curves[0], &cls);
+  EXPECT_EQ(cls, QZ_CLASS_line);
+  QZ_ENTITY_delete(1, curves);
+  QZ_MEMORY_free(curves);
+  EXPECT_EQ(QZ_FACE_intersect_curve(box, up, &long_iv, nullptr, &n, nullptr, nullptr, nullptr, nullptr),
+            QZ_ERROR_wrong_class);
+  QZ_tag_t all[] = {box, up, up_far, plane};
+  QZ_ENTITY_delete(4, all);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "fold_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/body_boolean_version.h"
+#include "core/face_normals.h"
+#include "core/vector_values.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/unbend_propagation.h"
+#include "sheetmetal_fixtures.h"
+
+namespace foldfix {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+// The bracket turned half round about the vertical line x = -5, y = 5: its base falls onto the
+// other bracket's base and its flange stands at the other end.
+void TurnHalfRound(QZ_tag_t body) {
+  const QZ_VECTOR_t position{{-5, 5, 0}}, axis{{0, 0, 1}};
+  QZ_tag_t transf = 0;
+  ASSERT_EQ(QZ_TRANSF_create_rotation(&position, &axis, kPi, &transf), 0);
+  ASSERT_EQ(QZ_BODY_transform(body, transf, 1e-8), 0);
+  QZ_ENTITY_delete(1, &transf);
+}
+
+int Attribute(QZ_tag_t entity) {
+  int a = 0;
+  EXPECT_TRUE(TWSMGetFABAttributeTag(entity, &a)) << entity;
+  return a;
+}
+
+}  // namespace
+
+void SetBendSides(QZ_tag_t bendFace, QZ_tag_t face1, QZ_tag_t face2, double angle) {
+  int bend = 0;
+  TWSMID id1{}, id2{};
+  ASSERT_TRUE(TWGetSMBendAttributeTag(bendFace, &bend));
+  ASSERT_EQ(TWSMGetSMID(face1, &id1), 0);
+  ASSERT_EQ(TWSMGetSMID(face2, &id2), 0);
+  EXPECT_EQ(TWSMFABAttrSetBendAngle(&bend, angle, 1), 0);
+  EXPECT_EQ(TWSMFABAttrSetFace1Id(&bend, &id1, 1), 0);
+  EXPECT_EQ(TWSMFABAttrSetFace2Id(&bend, &id2, 1), 0);
+}
+
+UChannel MakeUChannel() {
+  UChannel u;
+  const smfix::LBracket a = smfix::MakeLBracketSolid();
+  const smfix::LBracket b = smfix::MakeLBracketSolid();
+  TurnHalfRound(b.body);
+  u.body = a.body;
+  QZ_tag_t tool = b.body;
+  bool united = false;
+  EXPECT_EQ(TW_BODY_boolean(&tool, &u.body, QZ_boolean_unite_c, nullptr, 0, &united), 0);
+
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, u.body)) {
+    double radius = 0, p[3], normal[3];
+    if (TWSMGetCylinderFaceRadius(f, &radius) == 0) {
+      EXPECT_EQ(TWGetFaceMidPointAndNormal(f, p, normal), 0);
+      const bool sideA = p[0] > -5;
+      (Near(radius, 2) ? (sideA ? u.outerBendA : u.outerBendB) : (sideA ? u.innerBendA : u.innerBendB)) = f;
+      continue;
+    }
+    if (TWGetFaceMidPointAndNormal(f, p, normal) != 0) continue;
+    if (Near(normal[2], -1)) u.outerBase = f;
+    else if (Near(normal[2], 1) && Near(p[2], 1)) u.innerBase = f;
+    else if (Near(normal[2], 1)) (p[0] > -5 ? u.endA : u.endB) = f;
+    else if (Near(normal[0], 1)) (Near(p[0], 2) ? u.outerFlatA : u.innerFlatB) = f;
+    else if (Near(normal[0], -1)) (Near(p[0], 1) ? u.innerFlatA : u.outerFlatB) = f;
+  }
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, u.body).size(), 14u);
+
+  EXPECT_EQ(TWSMPairLayerFaces(u.outerBase, u.innerBase), 0);
+  EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatA, u.innerFlatA), 0);
+  EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatB, u.innerFlatB), 0);
+  TWTmat identity;
+  TWInitIdentityTmat(&identity);
+  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(u.outerBendA, u.innerBendA, 0.5, 1.0, &identity));
+  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(u.outerBendB, u.innerBendB, 0.5, 1.0, &identity));
+  SetBendSides(u.outerBendA, u.outerBase, u.outerFlatA, kPi / 2);
+  SetBendSides(u.innerBendA, u.innerBase, u.innerFlatA, kPi / 2);
+  SetBendSides(u.outerBendB, u.outerBase, u.outerFlatB, kPi / 2);
+  SetBendSides(u.innerBendB, u.innerBase, u.innerFlatB, kPi / 2);
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(u.body, 1.0));
+  return u;
+}
+
+TWSMID IdOf(QZ_tag_t entity) {
+  TWSMID id{};
+  EXPECT_EQ(TWSMGetSMID(entity, &id), 0) << entity;
+  return id;
+}
+
+TWTmat TmatOf(QZ_tag_t entity) {
+  TWTmat t = TWMathIdentityTmat();
+  int a = Attribute(entity);
+  EXPECT_EQ(TWSMFABAttrGetTmat(&a, &t), 0) << entity;
+  return t;
+}
+
+TWTmat RefoldMatOf(QZ_tag_t entity) {
+  TWTmat t = TWMathIdentityTmat();
+  int a = Attribute(entity);
+  EXPECT_EQ(TWSMFABAttrGetRefoldMat(&a, &t), 0) << entity;
+  return t;
+}
+
+int PropsOf(QZ_tag_t entity) {
+  int props = 0;
+  EXPECT_EQ(TWSMGetSMProps(entity, &props), 0) << entity;
+  return props;
+}
+
+void SetTmatOf(QZ_tag_t entity, const TWTmat &t) {
+  int a = Attribute(entity);
+  EXPECT_EQ(TWSMFABAttrSetTmat(&a, &t, 1), 0);
+}
+
+void SetRefoldMatOf(QZ_tag_t entity, const TWTmat &t) {
+  int a = Attribute(entity);
+  EXPECT_EQ(TWSMFABAttrSetRefoldMat(&a, &t, 1), 0);
+}
+
+Extent MovedExtent(QZ_tag_t face, const TWTmat &t) {
+  Extent e{{1e9, 1e9, 1e9}, {-1e9, -1e9, -1e9}};
+  for (QZ_tag_t v : kfix::Ask(QZ_FACE_ask_vertices, face)) {
+    double p[3];
+    EXPECT_EQ(TWGetVertexPoint(v, p), 0);
+    const TWPoint3 q = TWMathTransformPoint(t, TWPoint3{p[0], p[1], p[2]});
+    const double c[3] = {q.x, q.y, q.z};
+    for (int i = 0; i < 3; ++i) {
+      e.lo[i] = std::min(e.lo[i], c[i]);
+      e.hi[i] = std::max(e.hi[i], c[i]);
+    }
+  }
+  return e;
+}
+
+Extent FoldedExtent(QZ_tag_t face) { return MovedExtent(face, TmatOf(face)); }
+
+TWTmat SomeMotion(double angle, double shift) {
+  const TWTmat turn = TWMathRotationTmat(TWPoint3{1, 2, 3}, TWVector3{0.3, -0.4, 0.5}, angle);
+  TWTmat move = TWMathIdentityTmat();
+  move.translation[0] = shift;
+  move.translation[2] = -2 * shift;
+  return TWMathTmatProduct(turn, move);
+}
+
+bool TmatsNear(const TWTmat &a, const TWTmat &b) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      if (std::fabs(a.matrix.m[i][j] - b.matrix.m[i][j]) > 1e-9) return false;
+    if (std::fabs(a.translation[i] - b.translation[i]) > 1e-9) return false;
+  }
+  return std::fabs(a.scale - b.scale) <= 1e-9;
+}
+
+TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TWTmat &U, double *angle) {
+  TAG_LIST s, m, b;
+  s.add(stationary);
+  m.add(moving);
+  b.add(bend);
+  double developed = 0;
+  TWTmat M = TWMathIdentityTmat();
+  EXPECT_TRUE(TWSMComputeUnbendTransform(nullptr, &s, &m, &b, &U, 1.0, 0.5, 0, &developed, &M).Success());
+  if (angle) *angle = developed;
+  return M;
+}
+
+double RightAngleAllowance() { return (1.0 + 0.5 * 1.0) * kPi / 2; }
+
+}  // namespace foldfix

@@ -1,0 +1,59 @@
+// Parts and measurements for the fold engine's tests: a U-channel made of two L-brackets, and
+// the fold transforms of faces applied to their vertices.
+#pragma once
+
+#include <qz/qz.h>
+
+#include "math/tw_math.h"
+#include "moniker/sm_id.h"
+
+namespace foldfix {
+
+// Three plates joined by two 90 degree bends (inner radius 1, thickness 1, neutral factor 0.5,
+// width 10 in y): a base x from -10 to 0, z from 0 to 1; bend A about x = 0, z = 2 and flange A
+// x from 1 to 2, z from 2 to 12 (the L-bracket); bend B about x = -10, z = 2 and flange B x from
+// -12 to -11. Layer 1 is the outer side (z = 0, the radius-2 cylinders, x = 2 and x = -12).
+// Each bend's Face1 is the base.
+struct UChannel {
+  QZ_tag_t body = 0;
+  QZ_tag_t outerBase = 0, innerBase = 0;
+  QZ_tag_t outerBendA = 0, innerBendA = 0, outerFlatA = 0, innerFlatA = 0;
+  QZ_tag_t outerBendB = 0, innerBendB = 0, outerFlatB = 0, innerFlatB = 0;
+  QZ_tag_t endA = 0, endB = 0;  // z = 12
+};
+UChannel MakeUChannel();
+
+// Gives the bend attribute of each bend face its angle and its two sides.
+void SetBendSides(QZ_tag_t bend, QZ_tag_t face1, QZ_tag_t face2, double angle);
+
+// The entity's sheet-metal id, Tmat and RefoldMat (the test fails when they cannot be read).
+TWSMID IdOf(QZ_tag_t entity);
+TWTmat TmatOf(QZ_tag_t entity);
+TWTmat RefoldMatOf(QZ_tag_t entity);
+int PropsOf(QZ_tag_t entity);
+// Writes the Tmat or RefoldMat of the entity's face-and-bend attribute.
+void SetTmatOf(QZ_tag_t entity, const TWTmat &t);
+void SetRefoldMatOf(QZ_tag_t entity, const TWTmat &t);
+
+// The box of the face's vertices moved by t: lo and hi per axis.
+struct Extent {
+  double lo[3], hi[3];
+};
+Extent MovedExtent(QZ_tag_t face, const TWTmat &t);
+// The face's vertices moved by its own Tmat.
+Extent FoldedExtent(QZ_tag_t face);
+
+// A rigid motion that does not commute with its neighbours: a rotation about an axis off the
+// origin followed by a shift.
+TWTmat SomeMotion(double angle, double shift);
+// Every matrix, translation and scale value within 1e-9.
+bool TmatsNear(const TWTmat &a, const TWTmat &b);
+
+// The unbend transform of the bend with one stationary and one moving face, thickness 1 and
+// neutral factor 0.5, the geometry taken in the frame U; the test fails when it cannot be had.
+TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TWTmat &U, double *angle = nullptr);
+
+// The developed length of a 90 degree bend of the fixtures: (R + NF T) pi / 2.
+double RightAngleAllowance();
+
+}  // namespace foldfix
