@@ -9,8 +9,6 @@ int TWSMFindBendAngle(int, double *) { return TW_E_FAIL; }
 int TWSMFindBendsFromCornerEdge(int, int *) { return TW_E_FAIL; }
 int KrMIsEdgeValidForBreakVersion2(int, int *) { return TW_E_FAIL; }
 int KrMGetEdgeSegmentId(int, int *) { return TW_E_FAIL; }
-int TWSMPickOtherLayerFaceNew(int, int, int *, double *) { return 0; }
-int TWSMFindCorrespondingRipEdgeOnOtherLayer(int, int *) { return TW_E_FAIL; }
 int TWSMFindUnknownFacesAndEdges(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMCreateBendFromTab(int, int, int, const int *, double, double, double, double, int, int, int) {
   return TW_E_FAIL;

@@ -14,8 +14,6 @@ int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
 int KrMIsEdgeValidForBreakVersion2(int edge, int *answer);
 int KrMGetEdgeSegmentId(int edge, int *segmentId);
 // 1 when found, 0 otherwise.
-int TWSMPickOtherLayerFaceNew(int body, int face, int *otherFace, double *thickness);
-int TWSMFindCorrespondingRipEdgeOnOtherLayer(int ripEdge, int *otherEdge);
 int TWSMFindUnknownFacesAndEdges(int body, TAG_LIST *faces, TAG_LIST *edges);
 int TWSMCreateBendFromTab(int body, int tabFace, int faceCount, const int *faces, double radius, double angle,
                           double nf, double thickness, int a, int b, int c);

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/kernel_call_names.h"
 #include "core/module_values.h"
+#include "core/replay_scripts.h"
 #include "core/wide_string.h"
 #include "os/os.h"
 
@@ -177,6 +179,10 @@ void TWWriteBodyBooleanProblemReport(const int *target, const int *tool, const Q
     TWDumpBooleanOptions(file, options, tool ? *tool : 0);
     std::fclose(file);
   }
+  const char *toolFiles[] = {toolFile.c_str()};
+  const int toolBodies[] = {tool ? *tool : 0};
+  TWWriteBodyBooleanLisp(options, targetFile.c_str(), target ? *target : 0, toolFiles, tool ? 1 : 0, toolBodies,
+                         WithSuffix(base, "BODYBOOLEAN.LSP").c_str());
 }
 
 void TWWriteBodyBooleanProblemReportMultiTool(const int *target, int toolCount, const int *tools,
@@ -190,15 +196,20 @@ void TWWriteBodyBooleanProblemReportMultiTool(const int *target, int toolCount, 
   const std::string targetFile = WithSuffix(base, "BODYBOOLEAN_TARGET.BREP");
   std::fprintf(file, "Target Body : %s\n\n", targetFile.c_str());
   if (target) Transmit(*target, targetFile);
+  std::vector<std::string> toolFiles;
   for (int k = 1; k <= toolCount && tools; ++k) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, "BODYBOOLEAN_TOOL%d.BREP", k);
-    const std::string toolFile = WithSuffix(base, suffix);
-    std::fprintf(file, "Tool Body : %s\n\n", toolFile.c_str());
-    Transmit(tools[k - 1], toolFile);
+    toolFiles.push_back(WithSuffix(base, suffix));
+    std::fprintf(file, "Tool Body : %s\n\n", toolFiles.back().c_str());
+    Transmit(tools[k - 1], toolFiles.back());
   }
   TWDumpBooleanOptions(file, options, 0);
   std::fclose(file);
+  std::vector<const char *> names;
+  for (const std::string &f : toolFiles) names.push_back(f.c_str());
+  TWWriteBodyBooleanLisp(options, targetFile.c_str(), target ? *target : 0, names.data(),
+                         static_cast<int>(names.size()), tools, WithSuffix(base, "BODYBOOLEAN.LSP").c_str());
 }
 
 void TWWriteBodyBooleanProblemResult(int result, const TWWideString *reportName) {

@@ -13,13 +13,10 @@ extern int TWConvertToSMModeFlag;
 // The thickness between the two faces when none is found.
 inline constexpr double kTWSMNoThickness = 100000.0;
 
-extern "C" {
 // 1 with the face of the other layer opposite the face and the thickness, 0 when none is found.
-// Declared with C linkage only while a stand-in of the same name remains in the exported layer.
 int TWSMPickOtherLayerFaceNew(int body, int face, int *otherFace, double *thickness);
 // The edge of the other layer corresponding to a rip edge; non-zero when *otherEdge was set.
 int TWSMFindCorrespondingRipEdgeOnOtherLayer(int ripEdge, int *otherEdge);
-}
 
 // The nearest planar face of the body behind the face, exactly opposed to it, of a like size and
 // with the base point (the face's uv-box centre when null) over it; non-zero when found.

@@ -59,8 +59,13 @@ TEST_F(ProblemReport, FailingBooleanLeavesReportBodiesAndMarker) {
   QZ_TEST_fail_next("QZ_BODY_boolean", 926);
   EXPECT_EQ(TW_BODY_boolean(&tool_, &target_, 15903, "cut1", 1, nullptr), 926);
   const std::set<std::string> expected = {"cut1BODYBOOLEAN.REP", "cut1BODYBOOLEAN_TARGET.BREP",
-                                          "cut1BODYBOOLEAN_TOOL.BREP", "cut1BODYBOOLEAN.REP_FAILED"};
+                                          "cut1BODYBOOLEAN_TOOL.BREP", "cut1BODYBOOLEAN.REP_FAILED",
+                                          "cut1BODYBOOLEAN.LSP"};
   EXPECT_EQ(Files(), expected);
+  // The replay script reads back the very files the report wrote.
+  const std::string script = Read("cut1BODYBOOLEAN.LSP");
+  EXPECT_NE(script.find("cut1BODYBOOLEAN_TARGET.BREP"), std::string::npos);
+  EXPECT_NE(script.find("cut1BODYBOOLEAN_TOOL.BREP"), std::string::npos);
   const std::string report = Read("cut1BODYBOOLEAN.REP");
   EXPECT_EQ(report.rfind("TARNWICK REFERENCE NUMBER : TR\n\nCORVEX DLL VERSION : ", 0), 0u);
   EXPECT_NE(report.find("Corvex Api Name : QZ_BODY_boolean\n\n"), std::string::npos);

@@ -12,4 +12,7 @@
 #include "qz_debug.h"
 #include "qz_range.h"
 #include "qz_assembly.h"
+#include "qz_repair.h"
+#include "qz_blend.h"
+#include "qz_bcurve.h"
 #endif
