@@ -6,7 +6,7 @@
 #include <qz/qz.h>
 
 #include "api/feature_export.h"
-#include "api/tab.h"
+#include "flange/tab.h"
 #include "tinsmith/zb_api.h"
 
 namespace {

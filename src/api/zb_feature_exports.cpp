@@ -8,7 +8,7 @@
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
-#include "api/tab.h"
+#include "flange/tab.h"
 #include "bendedit/pending.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"

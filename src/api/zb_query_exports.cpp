@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "api/export_frame.h"
-#include "api/moniker_table.h"
+#include "loft/moniker_table.h"
 #include "api/pending.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"

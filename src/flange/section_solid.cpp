@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "api/flange_bind_data.h"
+#include "flange/flange_bind_data.h"
 #include "core/common.h"
 #include "core/debug_body_save.h"
 #include "core/face_normals.h"

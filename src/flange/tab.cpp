@@ -1,4 +1,4 @@
-#include "api/tab.h"
+#include "flange/tab.h"
 
 #include <qz/qz.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/feature_export.h"
-#include "api/tab.h"
+#include "flange/tab.h"
 #include "core/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"

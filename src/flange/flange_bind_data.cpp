@@ -1,6 +1,6 @@
-#include "api/flange_bind_data.h"
+#include "flange/flange_bind_data.h"
 
-#include "api/moniker_table.h"
+#include "loft/moniker_table.h"
 #include "core/common.h"
 #include "core/query_topology.h"
 #include "moniker/monikers.h"

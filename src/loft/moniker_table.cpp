@@ -1,4 +1,4 @@
-#include "api/moniker_table.h"
+#include "loft/moniker_table.h"
 
 #include <qz/qz.h>
 

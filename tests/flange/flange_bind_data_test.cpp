@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "api/flange_bind_data.h"
-#include "api/moniker_table.h"
-#include "api/tab.h"
+#include "flange/flange_bind_data.h"
+#include "loft/moniker_table.h"
+#include "flange/tab.h"
 #include "core/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
