@@ -9,13 +9,16 @@
 #include <qz/qz_range.h>
 
 #include "core/common.h"
+#include "core/curve_surface_helpers.h"
 #include "core/debug_body_save.h"
 #include "core/face_delete_retry.h"
 #include "core/face_normals.h"
 #include "core/feature_body_utils.h"
+#include "core/kernel_array.h"
 #include "core/kernel_wrappers.h"
 #include "core/kernel_wrappers_local.h"
 #include "core/module_values.h"
+#include "core/profile_extension.h"
 #include "core/query_topology.h"
 #include "core/sweep_output.h"
 #include "core/working_attributes.h"
@@ -40,6 +43,11 @@ bool Alive(int tag) {
 void Delete(int *tag) {
   if (Alive(*tag)) QZ_ENTITY_delete(1, tag);
   *tag = 0;
+}
+
+void DeleteAllBut(const std::vector<int> &bodies, int kept) {
+  for (int b : bodies)
+    if (b != kept) Delete(&b);
 }
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -164,6 +172,109 @@ void NameCaps(int idDef, const std::vector<int> &faces, bool top, int monikerCon
   }
 }
 
+// The kernel's nearest-point question between a topology and a position.
+bool NearestPoint(int topol, const double at[3], QZ_range_r_t *range) {
+  QZ_range_o_t ro{};
+  ro.o_t_version = 2;
+  ro.opt_level = QZ_range_opt_minimum_c;
+  ro.result_kind = QZ_range_report_entities_c;
+  const QZ_VECTOR_t v{{at[0], at[1], at[2]}};
+  return QZ_TOPOL_range_vector(topol, &v, &ro, range) == 0 && range->result == QZ_range_result_found_c;
+}
+
+// Where the line meets a face (or, with onSurface, the face's surface).
+struct LineHits {
+  int n = 0;
+  TWKernelArray<QZ_UV_t> uvs;
+  TWKernelArray<double> params;
+};
+
+int HitsOfLine(int face, bool onSurface, int line, const QZ_INTERVAL_t &interval, LineHits *hits) {
+  if (!onSurface)
+    return QZ_FACE_intersect_curve(face, line, &interval, nullptr, &hits->n, nullptr, hits->uvs.out(),
+                                   hits->params.out(), nullptr);
+  QZ_tag_t surf = 0;
+  const int err = QZ_FACE_ask_surf(face, &surf);
+  if (err) return err;
+  return QZ_SURF_intersect_curve(surf, line, &interval, nullptr, &hits->n, nullptr, hits->uvs.out(),
+                                 hits->params.out(), nullptr);
+}
+
+// Position and normal of the face's surface at uv, the normal turned with the face.
+int EvalFace(int face, const QZ_UV_t &uv, double point[3], double normal[3]) {
+  QZ_tag_t surf = 0;
+  QZ_logical_t sameSense = QZ_LOGICAL_true;
+  int err = QZ_FACE_ask_oriented_surf(face, &surf, &sameSense);
+  if (err) return err;
+  QZ_VECTOR_t p, n;
+  err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
+  if (err) return err;
+  for (int k = 0; k < 3; ++k) {
+    point[k] = p.coord[k];
+    normal[k] = sameSense ? n.coord[k] : -n.coord[k];
+  }
+  return 0;
+}
+
+// The probe answers 9999 when it cannot place the tool; the caller then falls back.
+constexpr int kProbeMissed = 9999;
+
+int ProbeProfilePoint(int profile, double point[3]) {
+  QZ_tag_t face = 0;
+  int err = QZ_BODY_ask_first_face(profile, &face);
+  if (err) return err;
+  double normal[3];
+  if (TWGetFaceMidPointAndNormal(face, point, normal) == 0) return 0;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> vertices;
+  err = QZ_FACE_ask_vertices(face, &n, vertices.out());
+  if (err) return err;
+  return n > 0 ? TWGetVertexPoint(vertices.p[0], point) : kProbeMissed;
+}
+
+int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::vector<int> &toFaces,
+              double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]) {
+  // From hit: the face itself first, then its surface; the hit nearest the profile point.
+  LineHits onFace, onSurface;
+  const LineHits *hits = &onFace;
+  if (HitsOfLine(fromFace, false, line, interval, &onFace) != 0 || onFace.n == 0) {
+    const int err = HitsOfLine(fromFace, true, line, interval, &onSurface);
+    if (err) return err;
+    hits = &onSurface;
+  }
+  const LineHits &from = *hits;
+  if (from.n == 0) return kProbeMissed;
+  const int fromHit = TWSelectNearestHit(0, from.n, from.params.p);
+  const int side = from.params.p[fromHit] >= 0.0 ? 1 : 2;
+  int err = EvalFace(fromFace, from.uvs.p[fromHit], fromPoint, fromNormal);
+  if (err) return err;
+
+  // A to entity that meets the from face leaves no piece between them.
+  for (int f : toFaces) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> curves;
+    err = QZ_FACE_intersect_face(f, fromFace, nullptr, &n, curves.out(), nullptr, nullptr);
+    if (err) return err;
+    if (n > 0) {
+      QZ_ENTITY_delete(n, curves.p);
+      return kProbeMissed;
+    }
+  }
+
+  // To hit: the first face that the line meets, on the side of the from hit when it meets it
+  // more than once; the surfaces only when no face is met.
+  for (bool onSurface : {false, true}) {
+    for (int f : toFaces) {
+      LineHits to;
+      if (HitsOfLine(f, onSurface, line, interval, &to) != 0 || to.n == 0) continue;
+      const int hit = to.n == 1 ? 0 : TWSelectNearestHit(side, to.n, to.params.p);
+      if (hit < 0) continue;
+      return EvalFace(f, to.uvs.p[hit], toPoint, toNormal);
+    }
+  }
+  return kProbeMissed;
+}
+
 }  // namespace
 
 unsigned TWFromToBoxSizedVersion(int featureType) {
@@ -221,6 +332,30 @@ int TWPartAskAttribsOfDefinition(int part, int (*getter)(), int *count, int **at
   return QZ_PART_ask_all_attribs(part, def, count, attribs);
 }
 
+int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3], int fromFace, int toEntity,
+                  double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]) {
+  if (!profilePoint || !direction || !fromPoint || !fromNormal || !toPoint || !toNormal) return TW_E_INVALIDARG;
+  int err = ProbeProfilePoint(profile, profilePoint);
+  if (err) return err;
+  QZ_class_t cls = 0;
+  err = QZ_ENTITY_ask_class(toEntity, &cls);
+  if (err) return err;
+  std::vector<int> toFaces{toEntity};
+  if (cls != QZ_CLASS_face) {
+    int n = 0, *tags = nullptr;
+    err = QZ_BODY_ask_faces(toEntity, &n, &tags);
+    if (err) return err;
+    toFaces = Take(n, tags);
+  }
+  int line = 0;
+  QZ_INTERVAL_t interval;
+  err = TW_LINE_create(profilePoint, direction, &line, &interval);
+  if (err) return err;
+  err = ProbeHits(line, interval, fromFace, toFaces, fromPoint, fromNormal, toPoint, toNormal);
+  QZ_ENTITY_delete(1, &line);
+  return err;
+}
+
 int TWCsg2CF(TWCsg2CFParams p) {
   if (!p.tool || !p.fromSheet || !p.toEntity || !p.direction || !p.errorOut) return TW_E_INVALIDARG;
   int idDef = 0;
@@ -234,7 +369,7 @@ int TWCsg2CF(TWCsg2CFParams p) {
   int cutter = 0;
   QZ_class_t toClass = 0;
   bool toIsBody = true;
-  std::vector<int> firstPieces;
+  std::vector<int> firstPieces, secondPieces;
   do {
     status = QZ_ENTITY_ask_class(*p.toEntity, &toClass);
     if (status) break;
@@ -267,20 +402,19 @@ int TWCsg2CF(TWCsg2CFParams p) {
     status = TWAttachMissingFaceSurfaces(*p.tool);
     if (status) break;
 
-    // The line probe needs line-face intersections, which this kernel does not offer: the mid
-    // points of the two faces place the tool.
-    double fromPoint[3], fromNormal[3], toPoint[3], toNormal[3];
-    status = TWGetFaceMidPointAndNormal(fromFace, fromPoint, fromNormal);
-    if (!status) status = TWGetFaceMidPointAndNormal(toFace, toPoint, toNormal);
-    if (status) break;
-    if (toIsBody) {
-      QZ_range_o_t ro{};
-      ro.o_t_version = 2;
-      ro.opt_level = QZ_range_opt_minimum_c;
-      ro.result_kind = QZ_range_report_entities_c;
+    // The probe measures along the extrusion line; a from sheet of several faces, or a probe
+    // that misses, leaves the mid points of the two faces to place the tool.
+    bool probe = newer && fromFaces.size() == 1;
+    double profilePoint[3] = {0, 0, 0}, fromPoint[3], fromNormal[3], toPoint[3], toNormal[3];
+    if (probe && TWCsg2CFProbe(profilePoint, *p.tool, p.direction, fromFace, *p.toEntity, fromPoint, fromNormal,
+                               toPoint, toNormal) != 0)
+      probe = false;
+    if (!probe) {
+      status = TWGetFaceMidPointAndNormal(fromFace, fromPoint, fromNormal);
+      if (!status) status = TWGetFaceMidPointAndNormal(toFace, toPoint, toNormal);
+      if (status) break;
       QZ_range_r_t range{};
-      const QZ_VECTOR_t at{{fromPoint[0], fromPoint[1], fromPoint[2]}};
-      if (QZ_TOPOL_range_vector(*p.toEntity, &at, &ro, &range) == 0 && range.result == QZ_range_result_found_c)
+      if (toIsBody && NearestPoint(*p.toEntity, fromPoint, &range))
         std::copy(range.end[0].vector.coord, range.end[0].vector.coord + 3, toPoint);
     }
 
@@ -356,6 +490,7 @@ int TWCsg2CF(TWCsg2CFParams p) {
     }
 
     int chosen = 0;
+    double nearest = HUGE_VAL;
     Cut last;
     for (int piece : firstPieces) {
       if (toIsBody)
@@ -368,10 +503,27 @@ int TWCsg2CF(TWCsg2CFParams p) {
       Delete(&cutter);
       if (status) break;
       PostOnAll(idDef, kTWFromToCutFaceId, second.faces);
-      if (second.Pieces().size() < 2) continue;
-      chosen = piece;
+      const std::vector<int> made = second.Pieces();
+      if (made.size() < 2) continue;
+      secondPieces.insert(secondPieces.end(), made.begin(), made.end());
       last = second;
-      break;
+      if (!probe || second.front.empty()) {
+        chosen = piece;
+        break;
+      }
+      // The front piece nearest the profile lies between the two entities.
+      const size_t look = TypeOneOrThreeFrom16(p.featureType, p.computeVersion) ? second.front.size() : 1;
+      for (size_t i = 0; i < look; ++i) {
+        QZ_range_r_t range{};
+        if (!NearestPoint(second.front[i], profilePoint, &range)) {
+          if (!chosen) chosen = second.front[i];
+          break;
+        }
+        if (range.distance < nearest) {
+          chosen = second.front[i];
+          nearest = range.distance;
+        }
+      }
     }
     if (status) break;
     if (!chosen) {
@@ -386,8 +538,7 @@ int TWCsg2CF(TWCsg2CFParams p) {
     for (int piece : last.back)
       if (!marked && HasAttribs(piece, mark)) marked = piece;
     if (marked) {
-      for (int piece : last.Pieces())
-        if (piece != marked) Delete(&piece);
+      PostOnAll(idDef, kTWFromToCutFaceId, last.faces);
       chosen = marked;
     }
     *p.tool = chosen;
@@ -402,8 +553,8 @@ int TWCsg2CF(TWCsg2CFParams p) {
       if (kept) QZ_ENTITY_delete_attribs(kept, keep, &n);
     }
     QZ_PART_delete_attribs(chosen, mark, &n);
-    for (int piece : firstPieces)
-      if (piece != chosen) Delete(&piece);
+    DeleteAllBut(firstPieces, chosen);
+    DeleteAllBut(secondPieces, chosen);
 
     if (p.callback) {
       TAG_LIST withId;
@@ -433,8 +584,8 @@ int TWCsg2CF(TWCsg2CFParams p) {
 
   if (status) {
     // The pieces of a failed operation are not handed out.
-    for (int piece : firstPieces)
-      if (piece != *p.tool) Delete(&piece);
+    DeleteAllBut(firstPieces, *p.tool);
+    DeleteAllBut(secondPieces, *p.tool);
   }
   if (translation) QZ_ENTITY_delete(1, &translation);
   Delete(&cutter);

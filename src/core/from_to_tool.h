@@ -27,7 +27,7 @@ using TWCsg2CFCallback = int (*)(void *context, int toolBody, int count, const i
 struct TWCsg2CFParams {
   int *featureBody;          // may hold 0
   int *tool;                 // in: the planar profile sheet; out: the cutting tool
-  const double *point;       // [3], passed to the profile extension
+  const double *point;       // the profile's start point and tangent there [6], for the profile extension
   int *fromSheet;            // always consumed, set to 0
   int *toEntity;             // a face (left alone) or a body (consumed, set to 0)
   const double *direction;   // [3]
@@ -47,6 +47,13 @@ struct TWCsg2CFParams {
 
 // 0, a kernel code, 120, 3, or the failure of the extension, the sweep or the callback.
 int TWCsg2CF(TWCsg2CFParams params);
+
+// Measures along the extrusion line through the profile's mid point (its first vertex when the
+// mid point cannot be had): where it meets the from face and the first to face it meets (on the
+// side of the from hit when it meets a face more than once), with the face normals there. 9999
+// when the line misses either, or when a to face meets the from face.
+int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3], int fromFace, int toEntity,
+                  double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]);
 
 // The index of the parameter of smallest absolute value among those >= 0 (side 1), <= 0
 // (side 2) or all (any other side); -1 when none qualifies.

@@ -155,13 +155,14 @@ int TW_QZ_BODY_make_swept_tool(QZ_tag_t tool, QZ_tag_t path, const QZ_BODY_make_
   return call.Finish(value);
 }
 
-int TW_QZ_BODY_extend(QZ_tag_t, int, const QZ_tag_t *, double, const QZ_BODY_extend_o_s *, QZ_TOPOL_track_r_t *,
+// Weak until the kernel call lands: the real wrapper replaces it at link time.
+__attribute__((weak)) int TW_QZ_BODY_extend(QZ_tag_t, int, const QZ_tag_t *, double, const QZ_BODY_extend_o_s *, QZ_TOPOL_track_r_t *,
                       QZ_local_r_t *) {
   TWWrappedCall call("QZ_BODY_extend");
   return NotOffered(call);
 }
 
-int TW_QZ_BODY_fix_blends(const TWWideString &apiName, QZ_tag_t, const QZ_BODY_fix_blends_o_s *, int *, QZ_tag_t **,
+__attribute__((weak)) int TW_QZ_BODY_fix_blends(const TWWideString &apiName, QZ_tag_t, const QZ_BODY_fix_blends_o_s *, int *, QZ_tag_t **,
                           QZ_tag_t **, int **, int *, QZ_tag_t *, QZ_tag_t *) {
   TWWideString given(apiName);
   TWWrappedCall call(TWWideString_length(&given) ? given : TWNextFixBlendsCallName(), TWCallNaming::Always);

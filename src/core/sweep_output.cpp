@@ -424,12 +424,6 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
   return status;
 }
 
-int TWExtendProfileSheetIfNeeded(int, int *, int, const double *, const double *, const double *, int, int,
-                                 int *replaced) {
-  if (replaced) *replaced = 0;
-  return TW_E_NOTIMPL;
-}
-
 int TWGetQZBodyThickenOutputFromQZBodyThicken3(const QZ_TOPOL_track_r_t *tracking, int *count, int **sources,
                                                int **products, int **values) {
   if (!count || !sources || !products) return TW_MISSING_OUTPUTS;

@@ -58,12 +58,6 @@ int TWGetRevolveProfilePlaneNormal(const double axisPoint[3], const double axisD
 int TWGetPlanarRadiusOfTwoEntities(int entity1, int entity2, const double planeOrigin[3], const double planeNormal[3],
                                    double *radius);
 
-// Replaces the profile sheet by a larger circular one when the line from the point along the
-// direction leaves the profile face. Not available yet: it answers 0x80004001 and changes
-// nothing (the line test of the geometry helpers and the face-on-face imprint are missing).
-int TWExtendProfileSheetIfNeeded(int body, int *profile, int mode, const double point[3], const double direction[3],
-                                 const double axis[3], int monikerContext, int id, int *replaced);
-
 // Thicken by version: version 3 runs the newer thicken and converts its tracking (face ->
 // back face and edge -> side face pairs), any other the older thicken.
 int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double tolerance, int flag,

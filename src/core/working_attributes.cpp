@@ -109,6 +109,17 @@ int TWDoEdgesOfEntitiesHaveAttribute(int count, const int *entities, int definit
   return FirstCarrier(Gathered(entities, count, TWEdgeClass), definition, found);
 }
 
+int TWDoListEntitiesHaveAttribute(TWListAttributeQuery query) {
+  const std::vector<int> entities = query.list ? query.list->to_vector() : std::vector<int>{};
+  return TWDoEntitiesHaveAttribute(entities.data(), static_cast<int>(entities.size()), query.definition, query.found);
+}
+
+int TWDoListEntitiesOrTheirFacesHaveAttribute(TWListAttributeQuery query) {
+  const std::vector<int> entities = query.list ? query.list->to_vector() : std::vector<int>{};
+  return TWDoEntitiesOrTheirFacesHaveAttribute(entities.data(), static_cast<int>(entities.size()), query.definition,
+                                               query.found);
+}
+
 int TWDeleteAttributesOfDefinition(int count, const int *entities, int definition) {
   int first = 0;
   for (int i = 0; i < count && entities; ++i) {

@@ -25,6 +25,15 @@ int TWDoEntitiesHaveAttribute(const int *entities, int count, int definition, in
 // The entities first, then their faces.
 int TWDoEntitiesOrTheirFacesHaveAttribute(const int *entities, int count, int definition, int *found);
 int TWDoEdgesOfEntitiesHaveAttribute(int count, const int *entities, int definition, int *found);
+// The two tests over a list of entities. This kernel keeps no list entities of its own, so the
+// list is a TAG_LIST; a null list holds nothing.
+struct TWListAttributeQuery {
+  const TAG_LIST *list;
+  int definition;
+  int *found;
+};
+int TWDoListEntitiesHaveAttribute(TWListAttributeQuery query);
+int TWDoListEntitiesOrTheirFacesHaveAttribute(TWListAttributeQuery query);
 // Removes the definition's attributes from each entity; the first error.
 int TWDeleteAttributesOfDefinition(int count, const int *entities, int definition);
 

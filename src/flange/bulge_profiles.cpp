@@ -9,8 +9,12 @@
 
 #include "core/common.h"
 #include "core/face_normals.h"
+#include "core/curve_surface_helpers.h"
+#include "core/debug_body_save.h"
+#include "core/feature_body_utils.h"
 #include "core/vector_values.h"
 #include "flange/planar_sheets.h"
+#include "moniker/monikers.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/points_lines_arcs.h"
@@ -233,6 +237,147 @@ int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], co
   return 0;
 }
 
+// p moved along the unit normal into the plane through origin.
+void OntoPlane(const double p[3], const double origin[3], const double n[3], double out[3]) {
+  const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+  const double h = Dot(d, n);
+  for (int i = 0; i < 3; ++i) out[i] = p[i] - h * n[i];
+}
+
+// The edge's curve projected along n onto the plane, bounded between the projected ends.
+int ProjectEdgeCurve(int edge, const double origin[3], const double n[3], int *curve, QZ_INTERVAL_t *interval) {
+  TWSMEdgeCurve g;
+  int err = TWSMAskEdgeCurve(edge, &g);
+  if (err) return err;
+  if (!g.curve) return QZ_ERROR_bad_argument;
+  double a[3], b[3];
+  OntoPlane(g.ends[0].coord, origin, n, a);
+  OntoPlane(g.ends[1].coord, origin, n, b);
+  if (g.klass == QZ_CLASS_line) {
+    const double run[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    QZ_LINE_sf_t sf{};
+    TWAssignXYZ(sf.basis_set.location.coord, a);
+    TWNormaliseVector(sf.basis_set.axis.coord, run);
+    interval->value[0] = 0.0;
+    interval->value[1] = TWVectorLength(run);
+    return QZ_LINE_create(&sf, curve);
+  }
+  if (g.klass != QZ_CLASS_circle) return TW_E_NOTIMPL;
+  QZ_CIRCLE_sf_t sf{};
+  if ((err = QZ_CIRCLE_ask(g.curve, &sf))) return err;
+  // A tilt below 1e-7 changes the radius only in the 14th digit: the projection stays a circle.
+  QZ_VECTOR_t &axis = sf.basis_set.axis, &ref = sf.basis_set.ref_direction;
+  OntoPlane(sf.basis_set.location.coord, origin, n, sf.basis_set.location.coord);
+  const double side = Dot(axis.coord, n) < 0 ? -1.0 : 1.0;
+  for (int i = 0; i < 3; ++i) axis.coord[i] = side * n[i];
+  const double along = Dot(ref.coord, n);
+  for (int i = 0; i < 3; ++i) ref.coord[i] -= along * n[i];
+  TWNormaliseVector(ref.coord, ref.coord);
+  if ((err = QZ_CIRCLE_create(&sf, curve))) return err;
+  const QZ_VECTOR_t from{{a[0], a[1], a[2]}}, to{{b[0], b[1], b[2]}};
+  double t0 = 0, t1 = 0;
+  if ((err = QZ_CURVE_parameterise_vector(*curve, &from, &t0)) || (err = QZ_CURVE_parameterise_vector(*curve, &to, &t1))) {
+    QZ_ENTITY_delete(1, curve);
+    return err;
+  }
+  if (t1 <= t0) t1 += kTwoPi;
+  interval->value[0] = t0;
+  interval->value[1] = t1;
+  return 0;
+}
+
+// The edge's vertex points and mid point moved onto the plane, to find its projection by.
+bool ProjectedEdgePoints(int edge, const double origin[3], const double n[3], double ends[6], double mid[3]) {
+  if (!TWSMGetEdgeEndPoints(edge, ends) || TWSMGetEdgeMidPoint(edge, mid)) return false;
+  OntoPlane(ends, origin, n, ends);
+  OntoPlane(ends + 3, origin, n, ends + 3);
+  OntoPlane(mid, origin, n, mid);
+  return true;
+}
+
+// A component within 1e-11 of a unit axis while another is off zero by more than 1e-11 but
+// less than 1e-7: the sheet lies a hair off a principal plane.
+bool IsSlightlyOffPrincipalPlane(const double n[3]) {
+  bool onAxis = false, slightlyOff = false;
+  for (int i = 0; i < 3; ++i) {
+    const double c = std::fabs(n[i]);
+    if (std::fabs(c - 1.0) < tw::kParallelTolerance) onAxis = true;
+    if (c > tw::kParallelTolerance && c < 1e-7) slightlyOff = true;
+  }
+  return onAxis && slightlyOff;
+}
+
+// The closing of TWCloseProfileToSheet with general topology on; the caller restores it.
+int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScope *general, int *newEdge,
+                 int *newFace) {
+  int open = 0, v1 = 0, v2 = 0;
+  double p1[3], p2[3];
+  if (TWisOpenWire(profile, &open, &v1, &v2) || !open || !v1 || !v2 || TWGetVertexPoint(v1, p1) ||
+      TWGetVertexPoint(v2, p2))
+    return TW_E_FAIL;
+  if (general->Set(QZ_LOGICAL_true)) return TW_E_FAIL;
+  const double back[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
+  double u[3];
+  TWNormaliseVector(u, back);
+  int line = 0;
+  QZ_INTERVAL_t interval{};
+  const QZ_VECTOR_t from{{p2[0], p2[1], p2[2]}}, to{{p1[0], p1[1], p1[2]}};
+  if (TW_LINE_create(p2, u, &line, &interval) || QZ_CURVE_find_vector_interval(line, &from, &to, &interval))
+    return TW_E_FAIL;
+  int nEdges = 0;
+  QZ_tag_t *edges = nullptr;
+  if (QZ_BODY_imprint_curve(profile, line, interval.value[0], interval.value[1], &nEdges, &edges, nullptr, nullptr))
+    return TW_E_FAIL;
+  QZ_MEMORY_free(edges);
+  if (nEdges != 1) return TW_E_FAIL;
+
+  // The kernel leaves the closed wire without a face: it is filled into a new sheet.
+  double n[3], mid[3];
+  const double middle[3] = {(p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2, (p1[2] + p2[2]) / 2};
+  TWAssignXYZ(mid, middle);
+  int sheet = 0;
+  if (TWSMGetWireBodyPlaneNormal(profile, n) || FillClosedPlanarWire(profile, n, &sheet)) return TW_E_FAIL;
+  int edge = FindEdgeLike(sheet, p2, p1, mid), face = 0;
+  if (!edge || QZ_BODY_ask_first_face(sheet, &face)) {
+    QZ_ENTITY_delete(1, &sheet);
+    return TW_E_FAIL;
+  }
+  QZ_ENTITY_delete(1, &profile);
+
+  bool planar = true;
+  TWDirection3 normal{};
+  TWGetPlanarFaceNormal(&normal, face, &planar);
+  if (!planar) {
+    std::printf("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
+    QZ_ENTITY_delete(1, &sheet);
+    return TW_E_FAIL;
+  }
+  double fn[3] = {normal.x, normal.y, normal.z};
+  if (IsSlightlyOffPrincipalPlane(fn)) {
+    TWSMSnappedUnitXYZ(fn, fn);
+    double ref[3];
+    TWAssignXYZ(ref, u);
+    if (std::fabs(Dot(ref, fn)) > tw::kParallelTolerance) TWSMSnappedUnitXYZ(ref, ref);
+    const TWSheetFrame frame{{p1[0], p1[1], p1[2]}, {fn[0], fn[1], fn[2]}, {ref[0], ref[1], ref[2]}};
+    if (TWProjectSheetOntoPlane(&sheet, &edge, frame) || QZ_BODY_ask_first_face(sheet, &face)) {
+      std::printf("Problem projecting sheet");
+      QZ_ENTITY_delete(1, &sheet);
+      return TW_E_FAIL;
+    }
+  }
+  if (OrientFace(sheet, face, orientDirection)) {
+    QZ_ENTITY_delete(1, &sheet);
+    return TW_E_FAIL;
+  }
+  if (!TW_BODY_save_to_file(sheet, "SheetBody")) {
+    std::printf("Error: failed TW_BODY_save_to_file in %s: %d\n", __FILE__, __LINE__);
+    return TW_E_FAIL;
+  }
+  if (newEdge) *newEdge = edge;
+  if (newFace) *newFace = face;
+  return 0;
+}
+
 }  // namespace
 
 int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
@@ -348,4 +493,60 @@ int TWOrthogonaliseFrame(TWSheetFrame *frame) {
     frame->reference = TWVector3{u[0], u[1], u[2]};
   }
   return 1;
+}
+
+int TWCloseProfileToSheet(int profileWire, const double *orientDirection, int *newEdge, int *newFace) {
+  GeneralTopologyScope general;
+  if (!general.ok()) return TW_E_FAIL;
+  const int status = CloseProfile(profileWire, orientDirection, &general, newEdge, newFace);
+  const int restored = general.Restore();
+  return status || restored ? TW_E_FAIL : 0;
+}
+
+int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame) {
+  if (!sheet) return QZ_ERROR_bad_argument;
+  TWOrthogonaliseFrame(&frame);
+  const double origin[3] = {frame.origin.x, frame.origin.y, frame.origin.z};
+  double n[3];
+  const double axis[3] = {frame.axis.x, frame.axis.y, frame.axis.z};
+  TWNormaliseVector(n, axis);
+
+  std::vector<QZ_tag_t> edges;
+  {
+    int count = 0;
+    QZ_tag_t *list = nullptr;
+    if (int err = QZ_BODY_ask_edges(*sheet, &count, &list)) return err;
+    edges.assign(list, list + count);
+    QZ_MEMORY_free(list);
+  }
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> intervals;
+  int err = 0;
+  for (QZ_tag_t e : edges) {
+    int curve = 0;
+    QZ_INTERVAL_t interval{};
+    if ((err = ProjectEdgeCurve(e, origin, n, &curve, &interval))) break;
+    curves.push_back(curve);
+    intervals.push_back(interval);
+  }
+  int wire = 0, projected = 0;
+  if (!err) err = QZ_CURVE_make_wire_body(static_cast<int>(curves.size()), curves.data(), intervals.data(), &wire);
+  if (!err) err = FillClosedPlanarWire(wire, n, &projected);
+  if (wire) QZ_ENTITY_delete(1, &wire);
+  if (err) return err;
+
+  // Each old edge is found again by its projected ends and mid point.
+  int followed = 0;
+  for (QZ_tag_t e : edges) {
+    double ends[6], mid[3];
+    if (!ProjectedEdgePoints(e, origin, n, ends, mid)) continue;
+    const int product = FindEdgeLike(projected, ends, ends + 3, mid);
+    if (!product) continue;
+    if (KrMHasMoniker(e)) KrMMNKRCopyMonikerAttribsFromEntityToEntity(e, product, 0);
+    if (edge && e == *edge) followed = product;
+  }
+  QZ_ENTITY_delete(1, sheet);
+  *sheet = projected;
+  if (edge) *edge = followed;
+  return 0;
 }

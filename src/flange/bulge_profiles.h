@@ -1,6 +1,7 @@
 // Profile bodies from planar polylines whose segments are straight or circular arcs given by a
 // bulge: the body built segment by segment, closed into a planar, correctly oriented face when
-// the polyline closes; the normal of a loop; the orthogonalising of a frame.
+// the polyline closes; an open profile wire closed into a sheet; a nearly axis-aligned sheet put
+// exactly into its principal plane; the normal of a loop; the orthogonalising of a frame.
 #pragma once
 
 #include "math/tw_math.h"
@@ -31,6 +32,17 @@ struct TWSheetFrame {
 // always restored.
 int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
                                  const double *orientDirection, int *body, int *firstFin, int templateFace);
+// Closes the open planar profile wire with a straight edge from its second end to its first and
+// fills it into a one-face sheet, oriented as TWImprintBulgePolylineOnBody orients; a sheet
+// tilted off a principal plane by less than 1e-7 is put exactly into that plane. The sheet is a
+// new body (the wire is deleted): callers take it from *newFace. 0 or 0x80004005; the session's
+// general-topology setting is always restored.
+int TWCloseProfileToSheet(int profileWire, const double *orientDirection, int *newEdge, int *newFace);
+// Replaces the planar one-face sheet by its projection along the frame's axis onto the frame's
+// plane; *edge follows its projection, and edges keep their persistent names. Lines and circles
+// are projected; another curve answers 0x80004001. 0, 999 when the projection bounds more than
+// one face, or a kernel code; on failure *sheet and *edge are unchanged.
+int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame);
 // The unit normal of the loop from its vertices (snapped onto a principal axis), else from the
 // mid points of its edges. 0, 5016 when no normal can be had, 9999 when the edges cannot be
 // read, 901 when a mid point fails, or the kernel's code.

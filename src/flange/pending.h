@@ -11,3 +11,6 @@ PartOutcome TWSMCreateFlange(int *body, const void *flangeParams, int wantSyncDa
 // The history-free tab.
 int api_create_tab_sync(int profileCount, int profile, const double direction[3], double thickness, int *body,
                         int value, TWSMSyncData *syncData);
+// True when the vertex ends exactly one edge whose segment id the moniker services read into
+// *segmentId. Needs the moniker services' segment-id query: answers false.
+bool TWIsVertexAtWireEndWithSegId(int vertex, int *segmentId);

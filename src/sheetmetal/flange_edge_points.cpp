@@ -10,7 +10,6 @@
 #include "core/model_checks.h"
 #include "core/query_topology.h"
 #include "core/vector_values.h"
-#include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_allowance.h"
@@ -42,47 +41,6 @@ bool VertexPoints(int edge, double s[3], double e[3]) {
   TWAssignXYZ(s, p);
   TWAssignXYZ(e, p + 3);
   return true;
-}
-
-// Unit (thickness-face normal x edge tangent): the in-plane direction across an edge of a bend.
-bool InPlaneDirectionAcrossEdge(int edge, double out[3]) {
-  int first = 0, second = 0;
-  double n[3], s[3], e[3];
-  if (TWSMFindThicknessFaces(edge, &first, &second) || !first || !TWGetFaceNormalAtPoint(first, nullptr, n))
-    return false;
-  if (!TW_EDGE_ask_end_points(edge, s, e)) return false;
-  const double t[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]};
-  double c[3];
-  TWCrossProductXYZ(c, n, t);
-  if (TWVectorLength(c) <= tw::kLinearTolerance) return false;
-  TWNormaliseVector(out, c);
-  return true;
-}
-
-// The normal of the sheet at the edge (its face normal, or the direction across a bend edge).
-bool SheetNormalAtEdge(int edge, int *sheetFace, double q[3]) {
-  const int f = TWSMFindAnySheetMetalFace(edge);
-  if (sheetFace) *sheetFace = f;
-  if (!f) return false;
-  if (TWSMHasSMBendAttribute(f, nullptr)) return InPlaneDirectionAcrossEdge(edge, q);
-  return TWGetFaceNormalAtPoint(f, nullptr, q) != 0;
-}
-
-// The sheet normal at the edge turned by the angle about the edge's axis (thickness normal x
-// sheet normal): the direction in which a flange of angle - pi/2 leaves the edge.
-void RotatedSheetNormal(int edge, double angle, double out[3]) {
-  double q[3] = {0, 0, 0}, r[3] = {0, 0, 0};
-  SheetNormalAtEdge(edge, nullptr, q);
-  int first = 0, second = 0;
-  if (TWSMFindThicknessFaces(edge, &first, &second) == 0 && first) TWGetFaceNormalAtPoint(first, nullptr, r);
-  double axis[3];
-  TWCrossProductXYZ(axis, r, q);
-  TWNormaliseVector(axis, axis);
-  const TWTmat rotation = TWMathRotationTmat(TWPoint3{0, 0, 0}, V(axis), angle);
-  const TWVector3 turned = TWMathTransformVector(rotation, V(q));
-  out[0] = turned.x;
-  out[1] = turned.y;
-  out[2] = turned.z;
 }
 
 int Convexity(int edge) {
@@ -173,11 +131,13 @@ int TWGetSharedVertexPoint(int edgeA, int edgeB, double out[3]) {
 
 int TWSMComputeFlangeStartPoint(int edge, double setback, double bendArcLength, double flangeAngle, double thickness,
                                 int positionType, double outPoint[3], double outDirection[3]) {
-  int sheetFace = 0;
+  if (!TWSMFindAnySheetMetalFace(edge)) return TW_E_FAIL;
+  // Unturned, the rotated normal is the sheet normal itself (across the edge for a bend); a
+  // zero vector means neither could be had.
   double n[3];
-  if (!SheetNormalAtEdge(edge, &sheetFace, n)) return TW_E_FAIL;
+  if (TWVectorLength(TWSMGetRotatedSheetNormal(n, edge, 0.0)) <= tw::kLinearTolerance) return TW_E_FAIL;
   double R[3], T[3] = {0, 0, 0};
-  RotatedSheetNormal(edge, flangeAngle - tw::kPi / 2.0, R);
+  TWSMGetRotatedSheetNormal(R, edge, flangeAngle - tw::kPi / 2.0);
   int first = 0, second = 0;
   const int status = TWSMFindThicknessFaces(edge, &first, &second);
   if (first && !TWGetFaceNormalAtPoint(first, nullptr, T)) return TW_E_FAIL;

@@ -307,29 +307,31 @@ int TWSMPlaceSMAttributesOnFacePairs(int, int count, const int *facesA, const in
   return result;
 }
 
+// Every failure answers 0: the caller treats only 0 as failure, and any other answer would hand
+// it a direction that was never written.
 int TWSMGetDirectionAcrossBendEdge(int bendFace, TWVector3 *out) {
   if (!bendFace || !out) return 0;
   int body = 0;
-  if (QZ_FACE_ask_body(bendFace, &body) || !body) return 1;
+  if (QZ_FACE_ask_body(bendFace, &body) || !body) return 0;
   int reference = 0;
   TAG_LIST marked;
   if (KrMSMFindAttributeWithThisId(body, kTWSMFlangeReferenceMarker, &marked) == TW_OK && marked.valid_count() > 0)
     reference = marked.to_vector().front();
   else reference = SingleMarkedFace(body, kTWSMFlangeReferenceFallbackMarker);
-  if (!reference) return 1;
+  if (!reference) return 0;
   double n[3];
   const int edge = FirstCommonEdge(reference, bendFace);
-  if (!edge || !TWGetFaceNormalAtPoint(reference, nullptr, n)) return 5;
+  if (!edge || !TWGetFaceNormalAtPoint(reference, nullptr, n)) return 0;
   int fin = 0;
-  if (TWFindFinOfEdgeOnFace(edge, reference, &fin)) return 1;
+  if (TWFindFinOfEdgeOnFace(edge, reference, &fin)) return 0;
   QZ_tag_t curve = 0;
   QZ_class_t klass = 0;
   QZ_VECTOR_t ends[2];
   QZ_INTERVAL_t interval{};
   QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve) return 1;
+  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve) return 0;
   QZ_VECTOR_t p[2];
-  if (QZ_CURVE_eval(curve, (interval.value[0] + interval.value[1]) / 2, 1, p)) return 1;
+  if (QZ_CURVE_eval(curve, (interval.value[0] + interval.value[1]) / 2, 1, p)) return 0;
   double t[3] = {p[1].coord[0], p[1].coord[1], p[1].coord[2]};
   if (!sense) TWNegateXYZ(t, t);
   double c[3];

@@ -37,6 +37,6 @@ int TWSMPlaceSMAttributesOnFacePairs(int unused, int count, const int *facesA, c
                                      double nf, double thickness, TWTmat *tmat);
 // On the reference face of the body (marked 10004, else the single face marked 10005), the
 // direction across the first edge it shares with the bend face, in the reference face's plane.
-// 1 on success (and when no reference face is found: nothing written), 5 when a normal or the
-// common edges cannot be had, 0 for a null face.
+// 1 on success; 0 when nothing was written (null face, no reference face, no common edge, no
+// normal, an unreadable fin or curve).
 int TWSMGetDirectionAcrossBendEdge(int bendFace, TWVector3 *out);

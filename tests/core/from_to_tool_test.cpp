@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/common.h"
+#include "core/model_checks.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -130,6 +132,138 @@ TEST(FromToTool, LargePartsSizeTheToolFromTheirBoxFromTheBoxSizedVersionOn) {
   EXPECT_NEAR(kfix::Volume(small.tool), 1500.0, 1e-4);
   QZ_ENTITY_delete(1, &small.tool);
   QZ_ENTITY_delete(1, &part);
+}
+
+TEST(FromToTool, ProfileWhoseMaterialLiesOutsideIsTurnedInsideOutFirst) {
+  // Start on the square's edge x = 5 with the tangent +y: the side wanted lies outside.
+  const double start[6] = {5, 0, 0, 0, 1, 0}, up[3] = {0, 0, 1};
+  for (int mode : {0, 4}) {
+    int part = 0, error = 0;
+    QZ_tag_t tool = Sheet(10, 0), from = Sheet(100, 5), to = Sheet(100, 20);
+    unsigned char done = 0;
+    TWCsg2CFParams p{&part, &tool, start, &from, &to, up, mode, 0, 1, 9, &error, 1, 16, 1, nullptr, nullptr,
+                     nullptr, &done};
+    ASSERT_EQ(TWCsg2CF(p), 0) << mode;
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 0);  // a to body is consumed
+    QZ_BOX_t b;
+    ASSERT_EQ(QZ_TOPOL_find_box(tool, &b), 0);
+    EXPECT_NEAR(b.coord[2], 5.0, 1e-6);
+    EXPECT_NEAR(b.coord[5], 20.0, 1e-6);
+    // The circle is centred half-way between the start and the square's middle.
+    const double r = 1.05 * std::sqrt(7.5 * 7.5 + 25.0);
+    const double area = mode == 4 ? 100.0 : tw::kPi * r * r - 100.0;
+    EXPECT_NEAR(kfix::Volume(tool), 15.0 * area, 1e-4) << mode;
+    EXPECT_NEAR(b.coord[3], mode == 4 ? 5.0 : 2.5 + r, 1e-6) << mode;
+    EXPECT_EQ(TWCheckBodyDefault(tool, 1), 0);
+    QZ_ENTITY_delete(1, &tool);
+  }
+}
+
+// Block faces by where they lie: the one whose box is flat at the given height.
+int FlatFaceAt(int block, double z) {
+  for (int f : kfix::Ask(QZ_BODY_ask_faces, block)) {
+    QZ_BOX_t box;
+    EXPECT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+    if (std::fabs(box.coord[2] - z) < 1e-6 && std::fabs(box.coord[5] - z) < 1e-6) return f;
+  }
+  return 0;
+}
+
+struct Probe {
+  int status = -1;
+  double profile[3], from[3], fromNormal[3], to[3], toNormal[3];
+};
+Probe RunProbe(int profile, const double dir[3], int fromFace, int to) {
+  Probe r;
+  r.status = TWCsg2CFProbe(r.profile, profile, dir, fromFace, to, r.from, r.fromNormal, r.to, r.toNormal);
+  return r;
+}
+
+void ExpectXYZ(const double got[3], double x, double y, double z, const char *what) {
+  EXPECT_NEAR(got[0], x, 1e-9) << what;
+  EXPECT_NEAR(got[1], y, 1e-9) << what;
+  EXPECT_NEAR(got[2], z, 1e-9) << what;
+}
+
+TEST(FromToProbe, MeasuresAlongTheExtrusionLineOnAPlateAndABoxFace) {
+  int bottom = 0;
+  QZ_tag_t block = Block(20, &bottom);  // bottom face at z = 20, normal -z
+  QZ_tag_t profile = Sheet(10, 0);
+  QZ_tag_t plate = Sheet(100, 5);
+  QZ_tag_t farPlate = Sheet(100, 40);  // a to plate beyond the block
+  const int fromFace = kfix::Ask(QZ_BODY_ask_faces, plate).at(0);
+  const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  const struct {
+    const char *what;
+    const double *dir;
+    int to;
+    double toZ, toNormalZ;
+  } cases[] = {
+      {"box face, up", up, bottom, 20, -1},
+      {"box face, down", down, bottom, 20, -1},
+      {"plate body", up, farPlate, 40, 1},
+  };
+  for (const auto &c : cases) {
+    const Probe r = RunProbe(profile, c.dir, fromFace, c.to);
+    ASSERT_EQ(r.status, 0) << c.what;
+    ExpectXYZ(r.profile, 0, 0, 0, c.what);
+    ExpectXYZ(r.from, 0, 0, 5, c.what);
+    ExpectXYZ(r.fromNormal, 0, 0, 1, c.what);
+    ExpectXYZ(r.to, 0, 0, c.toZ, c.what);
+    ExpectXYZ(r.toNormal, 0, 0, c.toNormalZ, c.what);
+  }
+  // A box as the to body: of the faces the line meets, the first in the body's order wins.
+  const Probe r = RunProbe(profile, up, fromFace, block);
+  ASSERT_EQ(r.status, 0);
+  const int first = [&] {
+    for (int f : kfix::Ask(QZ_BODY_ask_faces, block))
+      if (f == bottom || f == FlatFaceAt(block, 30)) return f;
+    return 0;
+  }();
+  ExpectXYZ(r.to, 0, 0, first == bottom ? 20 : 30, "box body");
+  for (QZ_tag_t b : {block, profile, plate, farPlate}) EXPECT_TRUE(Alive(b));
+  for (QZ_tag_t b : {block, profile, plate, farPlate}) QZ_ENTITY_delete(1, &b);
+}
+
+TEST(FromToProbe, FromFaceMissedByTheLineIsMetOnItsSurface) {
+  int bottom = 0;
+  QZ_tag_t block = Block(20, &bottom);
+  QZ_tag_t profile = Sheet(10, 0);
+  QZ_AXIS2_sf_t at{{{300, 0, 5}}, {{0, 0, -1}}, {{1, 0, 0}}};  // aside, facing down
+  QZ_tag_t plate = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(100, 100, &at, &plate), 0);
+  const double up[3] = {0, 0, 1};
+  const Probe r = RunProbe(profile, up, kfix::Ask(QZ_BODY_ask_faces, plate).at(0), bottom);
+  ASSERT_EQ(r.status, 0);
+  ExpectXYZ(r.from, 0, 0, 5, "surface hit");
+  ExpectXYZ(r.fromNormal, 0, 0, -1, "surface hit");
+  for (QZ_tag_t b : {block, profile, plate}) QZ_ENTITY_delete(1, &b);
+}
+
+TEST(FromToProbe, AnswersNoPlaceWhenItCannotMeasure) {
+  int bottom = 0;
+  QZ_tag_t block = Block(20, &bottom);
+  QZ_tag_t profile = Sheet(10, 0);
+  QZ_tag_t plate = Sheet(100, 5);
+  QZ_tag_t crossing = Sheet(400, 25);  // cuts through the block's side faces
+  const int fromFace = kfix::Ask(QZ_BODY_ask_faces, plate).at(0);
+  const double up[3] = {0, 0, 1}, across[3] = {1, 0, 0};
+  // The line runs parallel to the from plate.
+  EXPECT_EQ(RunProbe(profile, across, fromFace, bottom).status, 9999);
+  // A to body that meets the from face.
+  EXPECT_EQ(RunProbe(profile, up, kfix::Ask(QZ_BODY_ask_faces, crossing).at(0), block).status, 9999);
+  // A to face the line never reaches: a side face of the block, parallel to the line.
+  int side = 0;
+  for (int f : kfix::Ask(QZ_BODY_ask_faces, block)) {
+    QZ_BOX_t box;
+    ASSERT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+    if (box.coord[3] - box.coord[0] < 1e-6) side = f;
+  }
+  ASSERT_NE(side, 0);
+  EXPECT_EQ(RunProbe(profile, up, fromFace, side).status, 9999);
+  for (QZ_tag_t b : {block, profile, plate, crossing}) EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, b).empty(), false);
+  for (QZ_tag_t b : {block, profile, plate, crossing}) QZ_ENTITY_delete(1, &b);
 }
 
 TEST(FromToTool, NearestHitAndAttributeQueries) {

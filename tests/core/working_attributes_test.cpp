@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/common.h"
@@ -92,6 +93,50 @@ TEST_F(WorkingAttributes, EntitiesTheirFacesAndTheirEdges) {
   EXPECT_NE(TWDoEntitiesHaveAttribute(&stale, 1, keep, &found), 0);
   EXPECT_EQ(TWDoEntitiesHaveAttribute(nullptr, 0, keep, &found), 0);
   EXPECT_EQ(found, 0);
+}
+
+TEST_F(WorkingAttributes, ListsOfEntitiesAndOfTheirFaces) {
+  const int keep = TW_get_keep_attribute_definition();
+  Mark(faces_[0], keep);
+  const std::vector<int> onFace = kfix::Ask(QZ_FACE_ask_edges, faces_[0]);
+  const std::vector<int> opposite = kfix::Ask(QZ_FACE_ask_edges, faces_[1]);
+  int bare = 0;  // an edge that neither carries the attribute nor bounds the marked face
+  for (int e : opposite)
+    if (std::find(onFace.begin(), onFace.end(), e) == onFace.end()) bare = e;
+  ASSERT_NE(bare, 0);
+  const int markedEdge = opposite[0] == bare ? opposite[1] : opposite[0];
+  Mark(markedEdge, keep);
+  const int edgeOfMarkedFace = onFace[0] == markedEdge ? onFace[1] : onFace[0];
+
+  const struct {
+    const char *what;
+    std::vector<int> tags;
+    int removed;  // a tag taken out again, leaving a hole
+    int plain, orFaces;
+  } cases[] = {
+      {"empty list", {}, 0, 0, 0},
+      {"bare edge", {bare}, 0, 0, 0},
+      {"edge of the marked face", {edgeOfMarkedFace}, 0, 0, 1},
+      {"marked face", {faces_[0]}, 0, 1, 1},
+      {"marked edge after a bare one", {bare, markedEdge}, 0, 1, 1},
+      {"hole where the marked edge was", {bare, markedEdge}, markedEdge, 0, 0},
+      {"hole before the marked edge", {bare, faces_[2], markedEdge}, faces_[2], 1, 1},
+  };
+  for (const auto &c : cases) {
+    TAG_LIST list;
+    for (int t : c.tags) list.add(t);
+    if (c.removed) list.remove(c.removed);
+    int found = -1;
+    EXPECT_EQ(TWDoListEntitiesHaveAttribute({&list, keep, &found}), 0) << c.what;
+    EXPECT_EQ(found, c.plain) << c.what;
+    found = -1;
+    EXPECT_EQ(TWDoListEntitiesOrTheirFacesHaveAttribute({&list, keep, &found}), 0) << c.what;
+    EXPECT_EQ(found, c.orFaces) << c.what;
+  }
+  int found = -1;
+  EXPECT_EQ(TWDoListEntitiesHaveAttribute({nullptr, keep, &found}), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(TWDoListEntitiesHaveAttribute({nullptr, keep, nullptr}), TW_E_INVALIDARG);
 }
 
 TEST_F(WorkingAttributes, DeleteAttributesOfDefinitionGoesOnAfterAnErrorAndReturnsIt) {

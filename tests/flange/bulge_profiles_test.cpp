@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/face_normals.h"
+#include "flange/planar_sheets.h"
 #include "kernel_fixtures.h"
+#include "moniker/monikers.h"
 
 namespace {
 
@@ -140,6 +142,140 @@ TEST(OrthogonaliseFrame, MakesTheReferenceSquareToTheAxis) {
   TWSheetFrame square{{0, 0, 0}, {0, 0, 1}, {0, 3, 0}};
   TWOrthogonaliseFrame(&square);
   EXPECT_EQ(square.reference.y, 3.0);  // already square: untouched
+}
+
+}  // namespace
+
+namespace {
+
+double EdgeLength(QZ_tag_t edge) {
+  double s[3], e[3];
+  EXPECT_EQ(TW_EDGE_ask_end_points(edge, s, e), 1);
+  return std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+}
+
+TEST(CloseProfile, OpenWireClosesIntoOneFaceOrientedByTheDirection) {
+  struct Case {
+    const char *what;
+    double direction[3];
+    double expectedZ;
+  } cases[] = {{"towards -Z", {0, 0, -1}, -1.0}, {"towards +Z", {0, 0, 1}, 1.0}};
+  for (const Case &c : cases) {
+    const std::vector<TWPoint3> u = {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}};
+    int wire = 0;
+    ASSERT_EQ(TWCreatePolylineWire(4, u.data(), nullptr, &wire), 0);
+    const QZ_logical_t before = GeneralTopology();
+    int edge = 0, face = 0;
+    ASSERT_EQ(TWCloseProfileToSheet(wire, c.direction, &edge, &face), 0) << c.what;
+    EXPECT_EQ(GeneralTopology(), before);
+    QZ_tag_t sheet = 0;
+    ASSERT_EQ(QZ_FACE_ask_body(face, &sheet), 0);
+    kfix::ExpectValid(sheet);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet).size(), 1u);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, sheet).size(), 4u);
+    EXPECT_NEAR(Area(face), 8.0, 1e-9) << c.what;
+    // The closing edge joins the wire's two ends: the side x = 0, 2 long.
+    EXPECT_NEAR(EdgeLength(edge), 2.0, 1e-12);
+    double s[3], e[3];
+    ASSERT_EQ(TW_EDGE_ask_end_points(edge, s, e), 1);
+    EXPECT_NEAR(std::fabs(s[0]) + std::fabs(e[0]), 0.0, 1e-12);
+    double n[3];
+    ASSERT_TRUE(TWGetFaceNormalAtPoint(face, nullptr, n));
+    EXPECT_NEAR(n[2], c.expectedZ, 1e-12) << c.what;
+    QZ_ENTITY_delete(1, &sheet);
+  }
+}
+
+TEST(CloseProfile, ATinyTiltIsTakenOutExactly) {
+  // The far side rises by 3e-9: the sheet's normal is off +-Z by about 1.5e-9.
+  const std::vector<TWPoint3> u = {{0, 0, 0}, {4, 0, 0}, {4, 2, 3e-9}, {0, 2, 3e-9}};
+  int wire = 0;
+  ASSERT_EQ(TWCreatePolylineWire(4, u.data(), nullptr, &wire), 0);
+  const double up[3] = {0, 0, 1};
+  int edge = 0, face = 0;
+  ASSERT_EQ(TWCloseProfileToSheet(wire, up, &edge, &face), 0);
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_FACE_ask_body(face, &sheet), 0);
+  kfix::ExpectValid(sheet);
+  std::vector<double> zs;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, sheet)) {
+    double p[3];
+    ASSERT_EQ(TWGetVertexPoint(v, p), 0);
+    zs.push_back(p[2]);
+  }
+  ASSERT_EQ(zs.size(), 4u);
+  for (double z : zs) EXPECT_EQ(z, zs[0]) << "every corner in one principal plane";
+  double n[3];
+  ASSERT_TRUE(TWGetFaceNormalAtPoint(face, nullptr, n));
+  EXPECT_EQ(n[0], 0.0);
+  EXPECT_EQ(n[1], 0.0);
+  EXPECT_EQ(n[2], 1.0);
+  EXPECT_NEAR(EdgeLength(edge), 2.0, 1e-8);
+  EXPECT_NEAR(Area(face), 8.0, 1e-8);
+  QZ_ENTITY_delete(1, &sheet);
+}
+
+TEST(CloseProfile, OnlyAnOpenWireCanBeClosed) {
+  const std::vector<TWPoint3> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  int sheet = 0;
+  ASSERT_EQ(TWCreatePlanarSheetFromPoints(4, square.data(), &sheet), 0);
+  const QZ_logical_t before = GeneralTopology();
+  int edge = -1, face = -1;
+  EXPECT_EQ(TWCloseProfileToSheet(sheet, nullptr, &edge, &face), static_cast<int>(0x80004005u));
+  EXPECT_EQ(GeneralTopology(), before);
+  EXPECT_EQ(edge, -1);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet).size(), 1u) << "the sheet is left as it was";
+  EXPECT_EQ(TWCloseProfileToSheet(0, nullptr, &edge, &face), static_cast<int>(0x80004005u));
+  QZ_ENTITY_delete(1, &sheet);
+}
+
+TEST(ProjectSheet, ArcsAndNamesFollowTheProjection) {
+  // A half disc of radius 2 tilted about the x axis by 2e-9 / 2: a straight edge and an arc.
+  const std::vector<TWPoint3> points = {{-2, 0, 0}, {2, 0, 0}, {-2, 0, 0}};
+  const std::vector<double> bulges = {0.0, 1.0, 0.0};
+  int body = 0;
+  ASSERT_EQ(TWImprintBulgePolylineOnBody({0, 0, 1}, 3, points.data(), bulges.data(), nullptr, &body, nullptr, 0), 0);
+  QZ_tag_t tilt = 0;
+  const QZ_VECTOR_t origin{{0, 0, 0}}, xAxis{{1, 0, 0}};
+  ASSERT_EQ(QZ_TRANSF_create_rotation(&origin, &xAxis, 1e-9, &tilt), 0);
+  ASSERT_EQ(QZ_BODY_transform(body, tilt, 1e-8), 0);
+  kfix::ExpectValid(body);
+  int straight = 0, arc = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval{};
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
+    (klass == QZ_CLASS_line ? straight : arc) = e;
+  }
+  ASSERT_NE(straight, 0);
+  ASSERT_NE(arc, 0);
+  ASSERT_EQ(KrMSetTopCapAttribute(0, arc, 3, body), 0);
+
+  const TWSheetFrame frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  int projected = body, edge = straight;
+  ASSERT_EQ(TWProjectSheetOntoPlane(&projected, &edge, frame), 0);
+  ASSERT_NE(projected, body);
+  kfix::ExpectValid(projected);
+  QZ_logical_t stillThere = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_ENTITY_is(body, &stillThere), 0);
+  EXPECT_EQ(stillThere, QZ_LOGICAL_false) << "the old sheet is deleted";
+  const auto faces = kfix::Ask(QZ_BODY_ask_faces, projected);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_NEAR(Area(faces[0]), 2.0 * M_PI, 1e-8);
+  EXPECT_NEAR(EdgeLength(edge), 4.0, 1e-12);
+  int named = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, projected)) {
+    double s[3], t[3];
+    ASSERT_EQ(TW_EDGE_ask_end_points(e, s, t), 1);
+    EXPECT_EQ(s[2], 0.0);
+    EXPECT_EQ(t[2], 0.0);
+    named += KrMHasMoniker(e) ? 1 : 0;
+  }
+  EXPECT_EQ(named, 1) << "the arc keeps its name";
+  QZ_ENTITY_delete(1, &projected);
 }
 
 }  // namespace

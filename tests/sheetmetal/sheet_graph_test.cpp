@@ -351,3 +351,27 @@ TEST_F(SheetGraph, PlaneDistanceAndArcMidPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a reference face nothing is written and the answer is the failure the caller tests.
+TEST_F(SheetGraph, DirectionAcrossBendEdgeNeedsAReferenceFace) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TWVector3 v{7, 7, 7};
+  EXPECT_EQ(TWSMGetDirectionAcrossBendEdge(l.innerBend, &v), 0);
+  EXPECT_EQ(v.x, 7);
+  EXPECT_EQ(TWSMGetDirectionAcrossBendEdge(0, &v), 0);
+
+  ASSERT_EQ(KrMSMPutAttribute(l.innerFlat1, kTWSMFlangeReferenceMarker), 0);
+  ASSERT_EQ(TWSMGetDirectionAcrossBendEdge(l.innerBend, &v), 1);
+  // The shared edge runs along y and the reference face lies in a z plane: the direction is +-x.
+  EXPECT_NEAR(std::fabs(v.x), 1.0, 1e-12);
+  EXPECT_NEAR(v.y, 0.0, 1e-12);
+  EXPECT_NEAR(v.z, 0.0, 1e-12);
+  // A bend face that shares no edge with the reference face gets nothing.
+  TWVector3 w{7, 7, 7};
+  EXPECT_EQ(TWSMGetDirectionAcrossBendEdge(l.outerBend, &w), 0);
+  EXPECT_EQ(w.x, 7);
+}
+
+}  // namespace

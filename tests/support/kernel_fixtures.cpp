@@ -80,4 +80,12 @@ double Volume(QZ_tag_t body) {
   return v;
 }
 
+void ExpectValid(QZ_tag_t body) {
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(faults);
+}
+
 }  // namespace kfix

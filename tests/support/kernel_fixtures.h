@@ -29,4 +29,7 @@ std::vector<QZ_tag_t> Ask(Enquiry enquiry, QZ_tag_t entity);
 
 double Volume(QZ_tag_t body);
 
+// Expects the kernel's check of the body to pass with no fault.
+void ExpectValid(QZ_tag_t body);
+
 }  // namespace kfix
