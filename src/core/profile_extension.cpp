@@ -21,6 +21,17 @@
 
 namespace {
 
+// The profile and the circle are one-face sheets: their first face is the face.
+int TWFirstFaceOfBody(QZ_tag_t body, QZ_tag_t *face) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  const int err = QZ_BODY_ask_faces(body, &n, faces.out());
+  if (err) return err;
+  if (n < 1) return TW_E_FAIL;
+  *face = faces.p[0];
+  return 0;
+}
+
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The circle's reference direction: toward the first point, within the plane. Two points at the
@@ -100,7 +111,10 @@ int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3
   if (!err) {
     // Only the circle is imprinted: the profile stays as it was until it is replaced.
     QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {22780, 22780, 22790, 22790}};
-    err = QZ_BODY_imprint_body(circle, *profile, &options, &imprint);
+    QZ_tag_t circleFace = 0, profileFace = 0;
+    err = TWFirstFaceOfBody(circle, &circleFace);
+    if (!err) err = TWFirstFaceOfBody(*profile, &profileFace);
+    if (!err) err = QZ_FACE_imprint_faces(1, &circleFace, 1, &profileFace, &options, &imprint);
   }
   if (!err) err = CarryEdgeData(imprint);
   if (!err) err = KeepOutsideFaces(circle, monikerContext, id);

@@ -1,5 +1,5 @@
-// Imprints of curves on faces, bodies and wire frames, of points on edges, and of one body on
-// another with the face sets it leaves.
+// Imprints of curves on faces, bodies, regions and wire frames, of points on edges and faces, and
+// of one body (or some of its faces) on another with the face sets it leaves.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -19,19 +19,20 @@ std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
 void ExpectValid(QZ_tag_t body);
 double Area(QZ_tag_t topol);
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
-}  // namespace kbt
 
-namespace {
-
-using namespace kbt;
-using kfix::Ask;
-
+// The line through p along d.
 QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz) {
   QZ_tag_t l = 0;
   QZ_LINE_sf_t sf{{{{px, py, pz}}, {{dx, dy, dz}}}};
   EXPECT_EQ(QZ_LINE_create(&sf, &l), 0);
   return l;
 }
+}  // namespace kbt
+
+namespace {
+
+using namespace kbt;
+using kfix::Ask;
 
 struct Out {
   int n_edges = 0, n_faces = 0;
@@ -160,6 +161,92 @@ TEST(KernelImprint, PointOnEdge) {
   QZ_ENTITY_delete(1, &box);
 }
 
+TEST(KernelImprint, PointOnFace) {
+  QZ_tag_t mark = Def("test/kb_point_mark");
+  auto point = [](double x, double y, double z) {
+    QZ_tag_t p = 0;
+    QZ_POINT_sf_t sf{{{x, y, z}}};
+    EXPECT_EQ(QZ_POINT_create(&sf, &p), 0);
+    return p;
+  };
+  const struct {
+    const char *name;
+    double x, y, z;
+    QZ_error_t code;
+    size_t edges_after, vertices_after;
+    bool inside;
+  } cases[] = {
+      {"inside the top", 3, 4, 10, 0, 12, 9, true},
+      {"on an edge of the top", 3, -10, 10, 0, 13, 9, false},
+      {"at a corner", 10, 10, 10, QZ_ERROR_at_vertex, 12, 8, false},
+      {"above the top", 3, 4, 12, QZ_ERROR_not_on_surface, 12, 8, false},
+      {"on the top's plane beside it", 30, 4, 10, QZ_ERROR_missed_face, 12, 8, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t box = Block(20, 20, 10, 0, 0, 0);
+    QZ_tag_t top = FaceAt(box, 2, 10);
+    Put(top, mark, 5);
+    QZ_tag_t p = point(c.x, c.y, c.z);
+    QZ_tag_t vx = 0;
+    ASSERT_EQ(QZ_FACE_imprint_point(top, p, &vx), c.code);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, box).size(), c.edges_after);
+    EXPECT_EQ(Ask(QZ_BODY_ask_vertices, box).size(), c.vertices_after);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
+    EXPECT_EQ(Values(top, mark), std::vector<int>{5});
+    if (c.code == 0 || c.code == QZ_ERROR_at_vertex) {
+      ASSERT_TRUE(Contains(Ask(QZ_BODY_ask_vertices, box), vx));
+      QZ_tag_t at = 0;
+      QZ_POINT_sf_t pos;
+      ASSERT_EQ(QZ_VERTEX_ask_point(vx, &at), 0);
+      ASSERT_EQ(QZ_POINT_ask(at, &pos), 0);
+      EXPECT_NEAR(pos.position.coord[0], c.x, 1e-9);
+      EXPECT_NEAR(pos.position.coord[1], c.y, 1e-9);
+    } else {
+      EXPECT_EQ(vx, 0);
+    }
+    // A vertex inside a face is held as a vertex of its own, which leaves the body general.
+    int type = 0;
+    ASSERT_EQ(QZ_BODY_ask_type(box, &type), 0);
+    if (!c.inside) EXPECT_NEAR(kfix::Volume(box), 4000, 1e-6);
+    EXPECT_EQ(type, c.inside ? QZ_BODY_type_general_c : QZ_BODY_type_solid_c);
+    ExpectValid(box);
+    QZ_ENTITY_delete(1, &box);
+    QZ_ENTITY_delete(1, &p);
+  }
+}
+
+TEST(KernelImprint, CurveIntoRegion) {
+  // A minimum body grows by a wire edge through its region.
+  QZ_tag_t origin = 0, body = 0;
+  QZ_POINT_sf_t at{{{0, 0, 0}}};
+  ASSERT_EQ(QZ_POINT_create(&at, &origin), 0);
+  ASSERT_EQ(QZ_POINT_make_minimum_body(origin, &body), 0);
+  auto regions = Ask(QZ_BODY_ask_regions, body);
+  ASSERT_EQ(regions.size(), 1u);
+  QZ_tag_t line = Line(0, 0, 0, 1, 0, 0);
+  Out o;
+  ASSERT_EQ(QZ_REGION_imprint_curve(regions[0], line, 0, 5, &o.n_edges, &o.edges, &o.n_faces, nullptr), 0);
+  EXPECT_EQ(o.Edges().size(), 1u);
+  EXPECT_EQ(o.n_faces, 0);
+  int type = 0;
+  ASSERT_EQ(QZ_BODY_ask_type(body, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_wire_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, body).size(), 2u);
+  ExpectValid(body);
+  // A region of a solid: the curve goes onto the faces it lies on.
+  QZ_tag_t box = Block(20, 20, 10, 0, 0, 0);
+  QZ_tag_t across = Line(0, 0, 10, 0, 1, 0);
+  QZ_tag_t solid_region = Ask(QZ_BODY_ask_regions, box).back();
+  ASSERT_EQ(QZ_REGION_imprint_curve(solid_region, across, -50, 50, &o.n_edges, &o.edges, &o.n_faces, &o.faces), 0);
+  EXPECT_EQ(o.Edges().size(), 1u);
+  EXPECT_EQ(o.Faces().size(), 1u);
+  ExpectValid(box);
+  EXPECT_EQ(QZ_REGION_imprint_curve(line, line, 0, 5, nullptr, nullptr, nullptr, nullptr), QZ_ERROR_wrong_class);
+  QZ_tag_t rest[] = {body, box, line, across};
+  QZ_ENTITY_delete(4, rest);
+}
+
 // ---- imprint of one body on another and its face sets ----
 using kfix::Volume;
 
@@ -273,6 +360,41 @@ TEST(KernelImprintBody, Refusals) {
   EXPECT_EQ(r.n_target_edges, 0);
   QZ_tag_t rest[] = {apart, wire, line};
   QZ_ENTITY_delete(3, rest);
+}
+
+TEST(KernelImprintBody, FacesOnFaces) {
+  // An upright square through the middle of the box, imprinted on the top and a side only.
+  QZ_tag_t box = Block(20, 20, 10, 0, 0, 0);
+  QZ_tag_t square = 0;
+  QZ_AXIS2_sf_t upright{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(200, 200, &upright, &square), 0);
+  QZ_tag_t targets[] = {FaceAt(box, 2, 10), FaceAt(box, 1, -10)};
+  QZ_tag_t tool = Ask(QZ_BODY_ask_faces, square)[0];
+  QZ_BODY_imprint_o_t o = Options(false);
+  QZ_imprint_r_t r{};
+  ASSERT_EQ(QZ_FACE_imprint_faces(2, targets, 1, &tool, &o, &r), 0);
+  ASSERT_EQ(r.n_target_edges, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(Mid(r.target_edges[i])[0], 0, 1e-9);
+    EXPECT_EQ(r.tool_edges[i], 0);
+  }
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 8u);  // the bottom and the far side stay whole
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, square).size(), 1u);
+  EXPECT_NEAR(Volume(box), 4000, 1e-6);
+  ExpectValid(box);
+  QZ_imprint_r_f(&r);
+
+  // Refusals: faces of two bodies, one body on itself, faces that do not meet.
+  QZ_tag_t mixed[] = {FaceAt(box, 2, 0), tool};
+  EXPECT_EQ(QZ_FACE_imprint_faces(2, mixed, 1, &tool, &o, &r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_imprint_faces(1, targets, 1, &targets[1], &o, &r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_imprint_faces(0, targets, 1, &tool, &o, &r), QZ_ERROR_bad_argument);
+  QZ_tag_t far_side = FaceAt(box, 0, 10);
+  EXPECT_EQ(QZ_FACE_imprint_faces(1, &far_side, 1, &tool, &o, &r), QZ_ERROR_no_change);
+  EXPECT_EQ(r.n_target_edges, 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 8u);
+  QZ_tag_t both[] = {box, square};
+  QZ_ENTITY_delete(2, both);
 }
 
 // Faces in the kept face sets of each body, per boolean function.

@@ -19,6 +19,8 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <set>
+
 using namespace qzk;
 
 namespace qzk {
@@ -38,26 +40,33 @@ QZ_error_t rebind_imprint(Session &s, QZ_tag_t body, const TopoDS_Shape &result,
     if (sl && sl->cls == QZ_CLASS_edge) out->split_edges.push_back(t);
   }
   const BodyData *bd = body_data(s, body);
-  std::vector<bool> edge_on(bd->edges.size()), vertex_on(bd->vertices.size());
-  for (const TopoDS_Shape &sub : sub_shapes(tools)) {
-    std::vector<TopoDS_Shape> imgs{sub};
-    if (!tool_history.IsNull() && !tool_history->Modified(sub).IsEmpty())
-      imgs.assign(tool_history->Modified(sub).begin(), tool_history->Modified(sub).end());
-    for (const TopoDS_Shape &m : imgs) {
-      int i = bd->view->find_edge(m);
-      if (i >= 0 && m.ShapeType() == TopAbs_EDGE) edge_on[i] = true;
-      int k = bd->view->find_vertex(m);
-      if (k >= 0 && m.ShapeType() == TopAbs_VERTEX) vertex_on[k] = true;
-    }
-  }
-  for (size_t i = 0; i < edge_on.size(); ++i)
-    if (edge_on[i]) out->edges.push_back(bd->edges[i]);
-  for (size_t i = 0; i < vertex_on.size(); ++i)
-    if (vertex_on[i]) out->vertices.push_back(bd->vertices[i]);
+  std::set<QZ_tag_t> on;
+  for (const TopoDS_Shape &sub : sub_shapes(tools))
+    for (QZ_tag_t t : tool_image_tags(*bd, tool_history, sub)) on.insert(t);
+  for (QZ_tag_t t : bd->edges)
+    if (on.count(t)) out->edges.push_back(t);
+  for (QZ_tag_t t : bd->vertices)
+    if (on.count(t)) out->vertices.push_back(t);
   return QZ_ERROR_no_errors;
 }
 
-QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out) {
+std::vector<QZ_tag_t> tool_image_tags(const BodyData &bd, const Handle(BRepTools_History) &tool_history,
+                                      const TopoDS_Shape &tool) {
+  std::vector<TopoDS_Shape> imgs{tool};
+  if (!tool_history.IsNull() && !tool_history->Modified(tool).IsEmpty())
+    imgs.assign(tool_history->Modified(tool).begin(), tool_history->Modified(tool).end());
+  std::vector<QZ_tag_t> out;
+  for (const TopoDS_Shape &m : imgs) {
+    int i = m.ShapeType() == TopAbs_EDGE ? bd.view->find_edge(m) : -1;
+    if (i >= 0) out.push_back(bd.edges[i]);
+    int k = m.ShapeType() == TopAbs_VERTEX ? bd.view->find_vertex(m) : -1;
+    if (k >= 0) out.push_back(bd.vertices[k]);
+  }
+  return out;
+}
+
+QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out,
+                      Handle(BRepTools_History) *tool_history) {
   const BodyData *bd = body_data(s, body);
   BRepAlgoAPI_Splitter sp;
   TopTools_ListOfShape args, tls;
@@ -68,6 +77,7 @@ QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape>
   sp.Build();
   if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
   Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), sp.History(), nullptr);
+  if (tool_history) *tool_history = sp.History();
   return rebind_imprint(s, body, sp.Shape(), h, sp.History(), tools, out);
 }
 
@@ -79,11 +89,14 @@ std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &fac
   return out;
 }
 
-TopoDS_Shape faces_of(const TopoView &v) {
+TopoDS_Shape faces_of(const TopoView &v, const std::vector<int> *indices) {
   BRep_Builder bb;
   TopoDS_Compound faces;
   bb.MakeCompound(faces);
-  for (const TopoDS_Face &f : v.face_shapes) bb.Add(faces, f);
+  if (indices)
+    for (int i : *indices) bb.Add(faces, v.face_shapes[i]);
+  else
+    for (const TopoDS_Face &f : v.face_shapes) bb.Add(faces, f);
   return faces;
 }
 
@@ -98,6 +111,29 @@ QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, doub
   if (!me.IsDone()) return QZ_ERROR_bad_argument;
   *e = me.Edge();
   return QZ_ERROR_no_errors;
+}
+
+QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double start, double end, Imprinted *out) {
+  const BodyData *bd = body_data(s, body);
+  Handle(Geom_Curve) c;
+  TopoDS_Edge edge;
+  if (QZ_error_t e = curve_edge(s, curve, s.find(body)->partition, start, end, &c, &edge)) return e;
+  const int type = bd->view->body_type;
+  if (type == QZ_BODY_type_solid_c || type == QZ_BODY_type_sheet_c) {
+    std::vector<TopoDS_Shape> pieces = edges_on(edge, faces_of(*bd->view));
+    if (pieces.empty()) return QZ_ERROR_missed_face;
+    return split_body(s, body, pieces, out);
+  }
+  // A wire frame grows by the new edge, joined to the body where they meet.
+  BRepAlgoAPI_BuilderAlgo gf;
+  TopTools_ListOfShape args;
+  args.Append(bd->shape);
+  args.Append(edge);
+  gf.SetArguments(args);
+  gf.Build();
+  if (!gf.IsDone() || gf.HasErrors()) return QZ_ERROR_modelling_failure;
+  Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), gf.History(), nullptr);
+  return rebind_imprint(s, body, assemble(pieces_of(gf.Shape())), h, gf.History(), {edge}, out);
 }
 
 }  // namespace qzk
@@ -149,38 +185,35 @@ extern "C" QZ_error_t QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, doubl
   });
 }
 
+namespace {
+
+// The curve imprinted into the body of the owner (the body itself, or one of its regions).
+QZ_error_t imprint_curve_call(const char *function, QZ_tag_t owner, int cls, QZ_tag_t curve, double start, double end,
+                              int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces) {
+  clear_outputs(n_new_edges, new_edges, n_new_faces, new_faces);
+  return run_change(function, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, owner, cls, &r)) return e;
+    Imprinted out;
+    if (QZ_error_t e = imprint_curve_into(s, r.body, curve, start, end, &out)) return e;
+    return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);
+  });
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end,
                                             int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces,
                                             QZ_tag_t **new_faces) {
-  clear_outputs(n_new_edges, new_edges, n_new_faces, new_faces);
-  return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    const Slot *bs = nullptr;
-    if (QZ_error_t e = need(s, body, QZ_CLASS_body, &bs)) return e;
-    const BodyData *bd = body_data(s, body);
-    Handle(Geom_Curve) c;
-    TopoDS_Edge edge;
-    if (QZ_error_t e = curve_edge(s, curve, bs->partition, start, end, &c, &edge)) return e;
-    Imprinted out;
-    const int type = bd->view->body_type;
-    if (type == QZ_BODY_type_solid_c || type == QZ_BODY_type_sheet_c) {
-      std::vector<TopoDS_Shape> pieces = edges_on(edge, faces_of(*bd->view));
-      if (pieces.empty()) return QZ_ERROR_missed_face;
-      if (QZ_error_t e = split_body(s, body, pieces, &out)) return e;
-    } else {
-      // A wire frame grows by the new edge, joined to the body where they meet.
-      BRepAlgoAPI_BuilderAlgo gf;
-      TopTools_ListOfShape args;
-      args.Append(bd->shape);
-      args.Append(edge);
-      gf.SetArguments(args);
-      gf.Build();
-      if (!gf.IsDone() || gf.HasErrors()) return QZ_ERROR_modelling_failure;
-      Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), gf.History(), nullptr);
-      if (QZ_error_t e = rebind_imprint(s, body, assemble(pieces_of(gf.Shape())), h, gf.History(), {edge}, &out))
-        return e;
-    }
-    return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);
-  });
+  return imprint_curve_call(__func__, body, QZ_CLASS_body, curve, start, end, n_new_edges, new_edges, n_new_faces,
+                            new_faces);
+}
+
+extern "C" QZ_error_t QZ_REGION_imprint_curve(QZ_tag_t region, QZ_tag_t curve, double start, double end,
+                                              int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces,
+                                              QZ_tag_t **new_faces) {
+  return imprint_curve_call(__func__, region, QZ_CLASS_region, curve, start, end, n_new_edges, new_edges,
+                            n_new_faces, new_faces);
 }
 
 extern "C" QZ_error_t QZ_EDGE_imprint_point(QZ_tag_t edge, QZ_tag_t point, QZ_tag_t *new_vertex, QZ_tag_t *new_edge) {
@@ -207,6 +240,32 @@ extern "C" QZ_error_t QZ_EDGE_imprint_point(QZ_tag_t edge, QZ_tag_t point, QZ_ta
     if (out.vertices.size() != 1) return QZ_ERROR_modelling_failure;
     if (new_vertex) *new_vertex = out.vertices[0];
     if (new_edge && !out.split_edges.empty()) *new_edge = out.split_edges[0];
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_imprint_point(QZ_tag_t face, QZ_tag_t point, QZ_tag_t *new_vertex) {
+  if (new_vertex) *new_vertex = 0;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    gp_Pnt p;
+    if (QZ_error_t e = get_point(s, point, &p)) return e;
+    const TopoDS_Face &f = r.v->face_shapes[r.index];
+    GeomAPI_ProjectPointOnSurf proj(p, BRep_Tool::Surface(f));
+    if (!proj.NbPoints() || proj.LowerDistance() > kImprintOnTol) return QZ_ERROR_not_on_surface;
+    for (int vi : r.v->face_vertices(r.index))
+      if (BRep_Tool::Pnt(r.v->vertex_shapes[vi]).Distance(p) < kImprintOnTol) {
+        if (new_vertex) *new_vertex = r.bd->vertices[vi];
+        return QZ_ERROR_at_vertex;
+      }
+    TopoDS_Vertex vx = BRepBuilderAPI_MakeVertex(p);
+    BRepExtrema_DistShapeShape dist(f, vx);
+    if (!dist.IsDone() || dist.Value() > kImprintOnTol) return QZ_ERROR_missed_face;
+    Imprinted out;
+    if (QZ_error_t e = split_body(s, r.body, {vx}, &out)) return e;
+    if (out.vertices.size() != 1) return QZ_ERROR_modelling_failure;
+    if (new_vertex) *new_vertex = out.vertices[0];
     return QZ_ERROR_no_errors;
   });
 }

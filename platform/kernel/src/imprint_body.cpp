@@ -3,6 +3,7 @@
 // the common edges of the two bodies are paired by position.
 #include "entities.h"
 #include "imprint_support.h"
+#include "local_ops.h"
 #include "topo_view.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -83,16 +84,18 @@ std::vector<QZ_tag_t> isolated_vertices(const BodyData &bd, const Imprinted &im)
   return out;
 }
 
-QZ_error_t imprint_bodies(Session &s, QZ_tag_t target, QZ_tag_t tool, bool imprint_tool, CommonTopology *out) {
-  const Slot *ts = nullptr, *us = nullptr;
-  if (QZ_error_t e = need(s, target, QZ_CLASS_body, &ts)) return e;
-  if (QZ_error_t e = need(s, tool, QZ_CLASS_body, &us)) return e;
+// Two different bodies of one partition.
+QZ_error_t imprint_pair_ok(const Session &s, QZ_tag_t target, QZ_tag_t tool) {
   if (target == tool) return QZ_ERROR_bad_argument;
-  if (ts->partition != us->partition) return QZ_ERROR_different_partitions;
-  const BodyData *tb = body_data(s, target), *ub = body_data(s, tool);
-  if (tb->view->face_shapes.empty() || ub->view->face_shapes.empty()) return QZ_ERROR_bad_body_type;
+  if (s.find(target)->partition != s.find(tool)->partition) return QZ_ERROR_different_partitions;
+  return QZ_ERROR_no_errors;
+}
 
-  BRepAlgoAPI_Section sec(tb->shape, ub->shape, Standard_False);
+// Imprints where the target's and the tool's shapes (the whole bodies, or some of their faces)
+// meet on the target body, and on the tool body with imprint_tool.
+QZ_error_t imprint_shapes(Session &s, QZ_tag_t target, const TopoDS_Shape &target_shape, QZ_tag_t tool,
+                          const TopoDS_Shape &tool_shape, bool imprint_tool, CommonTopology *out) {
+  BRepAlgoAPI_Section sec(target_shape, tool_shape, Standard_False);
   sec.ComputePCurveOn1(Standard_True);
   sec.ComputePCurveOn2(Standard_True);
   sec.Approximation(Standard_True);
@@ -112,8 +115,7 @@ QZ_error_t imprint_bodies(Session &s, QZ_tag_t target, QZ_tag_t tool, bool impri
   if (QZ_error_t e = split_body(s, target, tools, &on_target)) return e;
   if (imprint_tool)
     if (QZ_error_t e = split_body(s, tool, tools, &on_tool)) return e;
-  tb = body_data(s, target);
-  ub = body_data(s, tool);
+  const BodyData *tb = body_data(s, target), *ub = body_data(s, tool);
 
   const std::vector<QZ_tag_t> *tool_edges = imprint_tool ? &on_tool.edges : nullptr;
   for (QZ_tag_t t : on_target.edges) {
@@ -129,6 +131,37 @@ QZ_error_t imprint_bodies(Session &s, QZ_tag_t target, QZ_tag_t tool, bool impri
         matching_vertex(*ub, BRep_Tool::Pnt(tb->view->vertex_shapes[i]), imprint_tool ? &tool_points : nullptr));
   }
   return QZ_ERROR_no_errors;
+}
+
+QZ_error_t imprint_bodies(Session &s, QZ_tag_t target, QZ_tag_t tool, bool imprint_tool, CommonTopology *out) {
+  if (QZ_error_t e = need(s, target, QZ_CLASS_body, nullptr)) return e;
+  if (QZ_error_t e = need(s, tool, QZ_CLASS_body, nullptr)) return e;
+  if (QZ_error_t e = imprint_pair_ok(s, target, tool)) return e;
+  const BodyData *tb = body_data(s, target), *ub = body_data(s, tool);
+  if (tb->view->face_shapes.empty() || ub->view->face_shapes.empty()) return QZ_ERROR_bad_body_type;
+  return imprint_shapes(s, target, tb->shape, tool, ub->shape, imprint_tool, out);
+}
+
+// A compound of the faces, which must all belong to one body.
+QZ_error_t faces_of_one_body(const Session &s, int n, const QZ_tag_t *faces, QZ_tag_t *body, TopoDS_Shape *shape) {
+  TopoRef ref;
+  std::vector<int> indices;
+  if (QZ_error_t e = topols_of_one_body(s, n, faces, QZ_CLASS_face, &ref, &indices)) return e;
+  *body = ref.body;
+  *shape = faces_of(*ref.v, &indices);
+  return QZ_ERROR_no_errors;
+}
+
+void write_common(const CommonTopology &common, QZ_imprint_r_t *results) {
+  if (!results) return;
+  results->target_edges = kernel_tags(common.target_edges);
+  results->n_target_edges = static_cast<int>(common.target_edges.size());
+  results->tool_edges = kernel_tags(common.tool_edges);
+  results->n_tool_edges = static_cast<int>(common.tool_edges.size());
+  results->target_vertices = kernel_tags(common.target_vertices);
+  results->n_target_vertices = static_cast<int>(common.target_vertices.size());
+  results->tool_vertices = kernel_tags(common.tool_vertices);
+  results->n_tool_vertices = static_cast<int>(common.tool_vertices.size());
 }
 
 // ---- face sets ----
@@ -245,16 +278,24 @@ extern "C" QZ_error_t QZ_BODY_imprint_body(QZ_tag_t target, QZ_tag_t tool, const
     const bool imprint_tool = !options || options->imprint_tool;
     CommonTopology common;
     if (QZ_error_t e = imprint_bodies(s, target, tool, imprint_tool, &common)) return e;
-    if (results) {
-      results->target_edges = kernel_tags(common.target_edges);
-      results->n_target_edges = static_cast<int>(common.target_edges.size());
-      results->tool_edges = kernel_tags(common.tool_edges);
-      results->n_tool_edges = static_cast<int>(common.tool_edges.size());
-      results->target_vertices = kernel_tags(common.target_vertices);
-      results->n_target_vertices = static_cast<int>(common.target_vertices.size());
-      results->tool_vertices = kernel_tags(common.tool_vertices);
-      results->n_tool_vertices = static_cast<int>(common.tool_vertices.size());
-    }
+    write_common(common, results);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_imprint_faces(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                                            const QZ_BODY_imprint_o_t *options, QZ_imprint_r_t *results) {
+  if (results) *results = QZ_imprint_r_t{};
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    const bool imprint_tool = !options || options->imprint_tool;
+    QZ_tag_t target = 0, tool = 0;
+    TopoDS_Shape target_faces, tool_faces;
+    if (QZ_error_t e = faces_of_one_body(s, n_targets, targets, &target, &target_faces)) return e;
+    if (QZ_error_t e = faces_of_one_body(s, n_tools, tools, &tool, &tool_faces)) return e;
+    if (QZ_error_t e = imprint_pair_ok(s, target, tool)) return e;
+    CommonTopology common;
+    if (QZ_error_t e = imprint_shapes(s, target, target_faces, tool, tool_faces, imprint_tool, &common)) return e;
+    write_common(common, results);
     return QZ_ERROR_no_errors;
   });
 }

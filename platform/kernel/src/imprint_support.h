@@ -25,14 +25,22 @@ struct Imprinted {
 QZ_error_t rebind_imprint(Session &s, QZ_tag_t body, const TopoDS_Shape &result, const Handle(BRepTools_History) &h,
                           const Handle(BRepTools_History) &tool_history, const std::vector<TopoDS_Shape> &tools,
                           Imprinted *out);
-// Splits the body's shape by tool edges or vertices lying on it.
-QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out);
+// Splits the body's shape by tool edges or vertices lying on it; tool_history (when given) gets
+// where each tool went.
+QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out,
+                      Handle(BRepTools_History) *tool_history = nullptr);
+// Tags of the body's edges and vertices that a tool edge or vertex became.
+std::vector<QZ_tag_t> tool_image_tags(const BodyData &bd, const Handle(BRepTools_History) &tool_history,
+                                      const TopoDS_Shape &tool);
+// The curve over [start, end] imprinted on the faces of a solid or sheet body it lies on, or
+// added to a wire-frame or minimum body.
+QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double start, double end, Imprinted *out);
 // The edges of the edge's pieces that lie on the faces.
 std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &faces);
 // A bounded edge of the curve; the curve must be in the body's partition or attached.
 QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, double start, double end,
                       Handle(Geom_Curve) *c, TopoDS_Edge *e);
-// A compound of every face of the body.
-TopoDS_Shape faces_of(const TopoView &v);
+// A compound of the faces of the view at the indices, or of every face when none are given.
+TopoDS_Shape faces_of(const TopoView &v, const std::vector<int> *indices = nullptr);
 
 }  // namespace qzk

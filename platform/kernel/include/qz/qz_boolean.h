@@ -154,6 +154,70 @@ QZ_error_t QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, do
  * edge's vertices; QZ_ERROR_not_on_surface when it is not on the edge. */
 QZ_error_t QZ_EDGE_imprint_point(QZ_tag_t edge, QZ_tag_t point, QZ_tag_t *new_vertex, QZ_tag_t *new_edge);
 
+/* Imprints the curve over [start, end] into the body of the region, as QZ_BODY_imprint_curve
+ * does (a wire frame or minimum body grows by the new edges). */
+QZ_error_t QZ_REGION_imprint_curve(QZ_tag_t region, QZ_tag_t curve, double start, double end, int *n_new_edges,
+                                   QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);
+/* Imprints the point on the face: a point on one of the face's edges splits that edge, a point
+ * inside the face becomes a vertex of its own in the face. QZ_ERROR_at_vertex (new_vertex is that
+ * vertex) when the point is at a vertex of the face already, QZ_ERROR_not_on_surface when it is off
+ * the face's surface and QZ_ERROR_missed_face when it lies on the surface outside the face. */
+QZ_error_t QZ_FACE_imprint_point(QZ_tag_t face, QZ_tag_t point, QZ_tag_t *new_vertex);
+
+/* ---- curves projected onto faces ----
+ * The curves, each over its interval, are projected onto the faces (along the faces' normals or
+ * along a direction) and the faces are split along the projections. Faces keep their tags on one
+ * piece. Tracking lists one derive record per imprinted edge: its originals are the curve and the
+ * face it was projected onto, its one product the edge. Curves whose projections miss every face
+ * add nothing; when nothing at all is imprinted the answer is QZ_ERROR_missed_face and the body is
+ * unchanged. The faces of one call belong to one body. */
+enum { QZ_imprint_complete_no_c = 22780, QZ_imprint_complete_yes_c = 22781 };
+typedef struct QZ_imprint_cus_normal_o_s {
+  int o_t_version;                /* 6 */
+  int complete;                   /* QZ_imprint_complete_*_c; accepted */
+  int token_2, token_3;           /* 23330 or 23331, 23430 or 23431; accepted */
+  double max_distance;            /* with use_max_distance: curve pieces farther than this from a face
+                                     are not projected onto it */
+  QZ_logical_t use_max_distance;
+  int token_4;                    /* 23151 or 23153; accepted */
+} QZ_imprint_cus_normal_o_t;
+/* Projection along the faces' normals; the tolerance bounds the deviation of the projected edges.
+ * NULL options: no distance bound. */
+QZ_error_t QZ_FACE_imprint_cus_normal(int n_faces, const QZ_tag_t *faces, int n_curves, const QZ_tag_t *curves,
+                                      const QZ_INTERVAL_t *intervals, double tolerance,
+                                      const QZ_imprint_cus_normal_o_t *options, QZ_TOPOL_track_r_t *tracking);
+/* The same onto every face of a solid or sheet body. */
+QZ_error_t QZ_BODY_imprint_cus_normal(QZ_tag_t body, int n_curves, const QZ_tag_t *curves,
+                                      const QZ_INTERVAL_t *intervals, double tolerance,
+                                      const QZ_imprint_cus_normal_o_t *options, QZ_TOPOL_track_r_t *tracking);
+/* The older form: no options, the imprinted edges listed (kernel memory). */
+QZ_error_t QZ_BODY_imprint_curves_normal(QZ_tag_t body, int n_curves, const QZ_tag_t *curves,
+                                         const QZ_INTERVAL_t *intervals, double tolerance, int *n_new_edges,
+                                         QZ_tag_t **new_edges);
+
+/* How pieces of projected curves join one another: accepted; pieces always join where they meet. */
+enum { QZ_imprint_connect_none_c = 22810, QZ_imprint_connect_side_c = 22811, QZ_imprint_connect_all_c = 22812 };
+typedef struct QZ_imprint_cus_vec_o_s {
+  int o_t_version; /* 1 */
+  int connect;     /* QZ_imprint_connect_*_c */
+} QZ_imprint_cus_vec_o_t;
+/* Projection along the direction (not necessarily unit; a zero direction answers
+ * QZ_ERROR_bad_argument): each curve reaches the faces it meets moving forward along the direction
+ * from where it lies, a curve lying on a face included. NULL options are fine. */
+QZ_error_t QZ_FACE_imprint_cus_vec(int n_faces, const QZ_tag_t *faces, int n_curves, const QZ_tag_t *curves,
+                                   const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction, double tolerance,
+                                   const QZ_imprint_cus_vec_o_t *options, QZ_TOPOL_track_r_t *tracking);
+QZ_error_t QZ_BODY_imprint_cus_vec(QZ_tag_t body, int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *intervals,
+                                   const QZ_VECTOR_t *direction, double tolerance, const QZ_imprint_cus_vec_o_t *options,
+                                   QZ_TOPOL_track_r_t *tracking);
+/* The older forms: no options, the imprinted edges listed (kernel memory). */
+QZ_error_t QZ_FACE_imprint_cus_vector(int n_faces, const QZ_tag_t *faces, int n_curves, const QZ_tag_t *curves,
+                                      const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction, double tolerance,
+                                      int *n_new_edges, QZ_tag_t **new_edges);
+QZ_error_t QZ_BODY_imprint_curves_vector(QZ_tag_t body, int n_curves, const QZ_tag_t *curves,
+                                         const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction,
+                                         double tolerance, int *n_new_edges, QZ_tag_t **new_edges);
+
 /* ---- imprint of one body on another ---- */
 typedef struct QZ_BODY_imprint_o_s {
   int o_t_version;                 /* 3 */
@@ -185,6 +249,12 @@ QZ_error_t QZ_imprint_r_f(QZ_imprint_r_t *results);
  * were. NULL options are version 3 with imprint_tool set. */
 QZ_error_t QZ_BODY_imprint_body(QZ_tag_t target, QZ_tag_t tool, const QZ_BODY_imprint_o_t *options,
                                 QZ_imprint_r_t *results);
+
+/* The same restricted to faces: the curves where the tool faces meet the target faces are
+ * imprinted on the target faces (and, with imprint_tool, on the tool faces). Targets lie in one
+ * body and tools in another. */
+QZ_error_t QZ_FACE_imprint_faces(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                                 const QZ_BODY_imprint_o_t *options, QZ_imprint_r_t *results);
 
 /* Face sets of an imprinted pair: the faces of one body joined across every edge that is not
  * a common edge. Each set lies inside or outside the other body (a sheet has no inside); the
