@@ -67,18 +67,18 @@ void TWApplyLoftVersionOption(void *options) {
   }
 }
 
-void TWApplyFillHoleVersionOption(void *options) {
+void TWApplyFillHoleVersionOption(QZ_BODY_fill_hole_o_t *options) {
   if (!options) return;
   const uint32_t v = Version();
   const int t = featureType;
   if (TypeIn(t, {19, 20, 42, 109})) {
-    SetWord(options, kTWFillHoleTokenOffset, v <= 24 ? 22611 : v <= 31 ? 22613 : v <= 34 ? 22614 : 22615);
+    options->fill_method = v <= 24 ? 22611 : v <= 31 ? 22613 : v <= 34 ? 22614 : 22615;
   } else if (TypeIn(t, {21, 22, 43})) {
-    SetWord(options, kTWFillHoleTokenOffset, v <= 15 ? 22611 : v <= 26 ? 22613 : v <= 31 ? 22614 : 22615);
+    options->fill_method = v <= 15 ? 22611 : v <= 26 ? 22613 : v <= 31 ? 22614 : 22615;
   } else if (t == 99) {
-    SetWord(options, kTWFillHoleTokenOffset, v <= 2 ? 22610 : v <= 4 ? 22611 : v <= 6 ? 22613 : 22615);
-    SetWord(options, kTWFillHoleSecondOffset, v <= 3 ? 22740 : 22741);
+    options->fill_method = v <= 2 ? 22610 : v <= 4 ? 22611 : v <= 6 ? 22613 : 22615;
+    options->boundary_method = v <= 3 ? 22740 : 22741;
   } else if (t == 124) {
-    SetWord(options, kTWFillHoleTokenOffset, v <= 2 ? 22611 : v <= 4 ? 22613 : v == 5 ? 22614 : 22615);
+    options->fill_method = v <= 2 ? 22611 : v <= 4 ? 22613 : v == 5 ? 22614 : 22615;
   }
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <qz/qz_repair.h>
+
 void TWSetFeatureTypeAndComputeVersion(int type, int version);
 void TWGetFeatureTypeAndComputeVersion(int *type, int *version);
 int TWResetFeatureTypeAndComputeVersion();
@@ -14,11 +16,10 @@ int TWResetFeatureTypeAndComputeVersion();
 inline constexpr int kTWThickenOptionOffset = 92;      // of a 112-byte record
 inline constexpr int kTWFaceChangeOptionOffset = 76;   // of a 116-byte record
 inline constexpr int kTWLoftOptionOffset = 268;        // of a 288-byte record
-inline constexpr int kTWFillHoleTokenOffset = 32;      // of a 40-byte record
-inline constexpr int kTWFillHoleSecondOffset = 36;
 
 // Each takes the wrapper's copy of the caller's options record.
 void TWApplyThickenVersionOption(void *options);
 void TWApplyFaceChangeVersionOption(void *options);
 void TWApplyLoftVersionOption(void *options);
-void TWApplyFillHoleVersionOption(void *options);
+// Sets the fill method, and for feature type 99 the boundary method.
+void TWApplyFillHoleVersionOption(QZ_BODY_fill_hole_o_t *options);

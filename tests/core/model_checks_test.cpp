@@ -136,20 +136,19 @@ TEST(VersionOptions, ContextSetsTheOverriddenWords) {
   };
   for (const auto &r : rows) {
     TWSetFeatureTypeAndComputeVersion(r.type, r.version);
-    unsigned char thicken[112] = {}, loft[288] = {}, fill[40] = {}, change[116] = {};
+    unsigned char thicken[112] = {}, loft[288] = {}, change[116] = {};
+    QZ_BODY_fill_hole_o_t fill{};
     TWApplyThickenVersionOption(thicken);
     TWApplyLoftVersionOption(loft);
-    TWApplyFillHoleVersionOption(fill);
+    TWApplyFillHoleVersionOption(&fill);
     TWApplyFaceChangeVersionOption(change);
     int32_t w;
     std::memcpy(&w, thicken + 92, 4);
     EXPECT_EQ(w, r.thicken) << r.type << "/" << r.version;
     std::memcpy(&w, loft + 268, 4);
     EXPECT_EQ(w, r.loft) << r.type << "/" << r.version;
-    std::memcpy(&w, fill + 32, 4);
-    EXPECT_EQ(w, r.fill) << r.type << "/" << r.version;
-    std::memcpy(&w, fill + 36, 4);
-    EXPECT_EQ(w, r.fill36) << r.type << "/" << r.version;
+    EXPECT_EQ(fill.fill_method, r.fill) << r.type << "/" << r.version;
+    EXPECT_EQ(fill.boundary_method, r.fill36) << r.type << "/" << r.version;
   }
   TWSetFeatureTypeAndComputeVersion(128, 1);
   unsigned char change[116] = {};

@@ -5,6 +5,8 @@
 #include <qz/qz_test.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "kernel_fixtures.h"
 
@@ -149,6 +151,83 @@ TEST(KernelMarks, LaterMarksGoAndOtherPartitionsStay) {
   EXPECT_EQ(part, other);
   ASSERT_EQ(QZ_PARTITION_set_current(original), 0);
   QZ_ENTITY_delete(1, &elsewhere);
+}
+
+std::vector<QZ_tag_t> BodiesOf(QZ_tag_t partition) {
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+  return kfix::Take(n, bodies);
+}
+
+TEST(KernelPartitions, TransmitReceiveAndMergeKeepEveryBody) {
+  QZ_tag_t original = 0, p = 0, empty = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&original), 0);
+  ASSERT_EQ(QZ_PARTITION_create_empty(&p), 0);
+  ASSERT_EQ(QZ_PARTITION_create_empty(&empty), 0);
+  ASSERT_EQ(QZ_PARTITION_set_current(p), 0);
+  const QZ_tag_t box = kfix::MakeBox(), cyl = kfix::MakeCylinder();
+  ASSERT_EQ(QZ_PARTITION_set_current(original), 0);
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/";
+  for (int format : {QZ_transmit_format_text_c, QZ_transmit_format_binary_c}) {
+    SCOPED_TRACE(format);
+    const std::string path = dir + "qz_partition_" + std::to_string(format);
+    QZ_PARTITION_transmit_o_t xo{5, format, QZ_LOGICAL_true, QZ_PARTITION_xmt_deltas_yes_c, 0, QZ_LOGICAL_true, {}};
+    ASSERT_EQ(QZ_PARTITION_transmit(p, path.c_str(), &xo), 0);
+    QZ_PARTITION_receive_o_t ro{1, format, QZ_LOGICAL_true, QZ_PARTITION_rcv_deltas_later_c, QZ_LOGICAL_true};
+    QZ_tag_t got = 0;
+    ASSERT_EQ(QZ_PARTITION_receive(path.c_str(), &ro, &got), 0);
+    QZ_tag_t current = 0;
+    QZ_SESSION_ask_curr_partition(&current);
+    EXPECT_EQ(current, original);
+    const auto bodies = BodiesOf(got);
+    ASSERT_EQ(bodies.size(), 2u);
+    double total = 0;
+    for (QZ_tag_t b : bodies) {
+      QZ_tag_t in = 0;
+      QZ_ENTITY_ask_partition(b, &in);
+      EXPECT_EQ(in, got);
+      total += kfix::Volume(b);
+    }
+    EXPECT_NEAR(total, kfix::Volume(box) + kfix::Volume(cyl), 1e-6);
+    // Merged back: p holds all four bodies and the received partition is gone.
+    ASSERT_EQ(QZ_PARTITION_merge(p, got), 0);
+    QZ_logical_t is = 1;
+    ASSERT_EQ(QZ_PARTITION_is(got, &is), 0);
+    EXPECT_FALSE(is);
+    EXPECT_EQ(BodiesOf(p).size(), 4u);
+    for (QZ_tag_t b : bodies) {
+      QZ_tag_t in = 0;
+      QZ_ENTITY_ask_partition(b, &in);
+      EXPECT_EQ(in, p);
+      QZ_ENTITY_delete(1, &b);
+    }
+    std::filesystem::remove(path);
+  }
+  // An empty partition writes an empty file that reads back as an empty partition.
+  const std::string path = dir + "qz_partition_empty";
+  ASSERT_EQ(QZ_PARTITION_transmit(empty, path.c_str(), nullptr), 0);
+  QZ_tag_t got = 0;
+  ASSERT_EQ(QZ_PARTITION_receive(path.c_str(), nullptr, &got), 0);
+  EXPECT_TRUE(BodiesOf(got).empty());
+  // Merging the current partition away makes the survivor current.
+  ASSERT_EQ(QZ_PARTITION_set_current(got), 0);
+  ASSERT_EQ(QZ_PARTITION_merge(empty, got), 0);
+  QZ_tag_t current = 0;
+  QZ_SESSION_ask_curr_partition(&current);
+  EXPECT_EQ(current, empty);
+  ASSERT_EQ(QZ_PARTITION_set_current(original), 0);
+  std::filesystem::remove(path);
+
+  QZ_tag_t none = 0;
+  EXPECT_EQ(QZ_PARTITION_merge(p, p), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_PARTITION_merge(p, box), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_PARTITION_transmit(box, path.c_str(), nullptr), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_PARTITION_transmit(p, (dir + "no/such/dir/file").c_str(), nullptr), QZ_ERROR_file_failure);
+  EXPECT_EQ(QZ_PARTITION_receive((dir + "no_such_partition_file").c_str(), nullptr, &none), QZ_ERROR_file_failure);
+  EXPECT_EQ(none, 0);
+  QZ_tag_t both[] = {box, cyl};
+  QZ_ENTITY_delete(2, both);
 }
 
 }  // namespace

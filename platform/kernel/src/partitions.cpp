@@ -2,6 +2,11 @@
 // so it is cheap); going to it restores every slot of its partition from the snapshot.
 #include "entities.h"
 
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BinTools.hxx>
+#include <TopoDS_Compound.hxx>
+
 #include <algorithm>
 
 namespace qzk {
@@ -191,6 +196,73 @@ extern "C" QZ_error_t QZ_PMARK_delete(QZ_tag_t pmark) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (QZ_error_t e = need(s, pmark, QZ_CLASS_pmark, nullptr)) return e;
     delete_pmark(s, pmark);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_transmit(QZ_tag_t partition, const char *path,
+                                            const QZ_PARTITION_transmit_o_t *options) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!path || !*path) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need_partition(s, partition)) return e;
+    const int format = options ? options->format : QZ_transmit_format_text_c;
+    if (format != QZ_transmit_format_text_c && format != QZ_transmit_format_binary_c) return QZ_ERROR_bad_argument;
+    TopoDS_Compound c;
+    BRep_Builder b;
+    b.MakeCompound(c);
+    for (QZ_tag_t t = kFirstTag; t < s.next_tag; ++t) {
+      const Slot *sl = s.find(t);
+      if (sl && sl->cls == QZ_CLASS_body && sl->partition == partition) b.Add(c, data_of<BodyData>(sl)->shape);
+    }
+    const bool ok = format == QZ_transmit_format_text_c ? BRepTools::Write(c, path) : BinTools::Write(c, path);
+    return ok ? QZ_ERROR_no_errors : QZ_ERROR_file_failure;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_receive(const char *path, const QZ_PARTITION_receive_o_t *options,
+                                           QZ_tag_t *partition) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!partition || !path) return QZ_ERROR_bad_argument;
+    *partition = 0;
+    Slot sl;
+    sl.cls = QZ_CLASS_partition;
+    const QZ_tag_t made = s.add(sl);
+    s.partitions[made] = PartitionInfo{};
+    const QZ_tag_t current = s.current_partition;
+    s.current_partition = made;
+    QZ_PART_transmit_o_t o{3, options ? options->format : QZ_transmit_format_text_c, 0, 0, 0, 0};
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    const QZ_error_t e = QZ_PART_receive(path, &o, &n, &bodies);
+    s.current_partition = current;
+    QZ_MEMORY_free(bodies);
+    if (e) {
+      s.partitions.erase(made);  // the slot goes with the roll-back of the failed call
+      return e;
+    }
+    *partition = made;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_PARTITION_merge(QZ_tag_t partition, QZ_tag_t other) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need_partition(s, partition)) return e;
+    if (QZ_error_t e = need_partition(s, other)) return e;
+    if (partition == other) return QZ_ERROR_bad_argument;
+    std::vector<QZ_tag_t> marks;
+    for (const auto &[tag, m] : s.marks)
+      if (m.partition == other) marks.push_back(tag);
+    for (QZ_tag_t m : marks) delete_pmark(s, m);
+    for (QZ_tag_t t = kFirstTag; t < s.next_tag; ++t) {
+      const Slot *sl = s.find(t);
+      if (sl && sl->partition == other) s.edit(t).partition = partition;
+    }
+    s.touch(partition);
+    s.erase(other);
+    s.partitions.erase(other);
+    if (s.current_partition == other) s.current_partition = partition;
+    if (s.default_partition == other) s.default_partition = partition;
     return QZ_ERROR_no_errors;
   });
 }

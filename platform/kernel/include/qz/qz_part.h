@@ -47,6 +47,35 @@ QZ_error_t QZ_PART_transmit(int n_parts, const QZ_tag_t *parts, const char *path
 /* Reads a file written by QZ_PART_transmit back as new bodies in the current partition. */
 QZ_error_t QZ_PART_receive(const char *path, const QZ_PART_transmit_o_t *options, int *n_parts, QZ_tag_t **parts);
 
+/* ---- partition transmit ---- */
+enum { QZ_PARTITION_xmt_deltas_no_c = 18230, QZ_PARTITION_xmt_deltas_yes_c = 18231 };
+typedef struct QZ_PARTITION_transmit_o_s {
+  int o_t_version;                   /* 5 */
+  int format;                        /* QZ_transmit_format_text_c or QZ_transmit_format_binary_c */
+  QZ_logical_t transmit_user_fields; /* accepted: attributes are not written */
+  int transmit_deltas;               /* accepted: marks are not written */
+  int transmit_version;
+  QZ_logical_t transmit_nmnl_geom;
+  int reserved[4];
+} QZ_PARTITION_transmit_o_t;
+/* Writes every body of the partition to the file (one compound; an empty partition writes an
+ * empty compound). NULL options write BREP text. */
+QZ_error_t QZ_PARTITION_transmit(QZ_tag_t partition, const char *path, const QZ_PARTITION_transmit_o_t *options);
+enum { QZ_PARTITION_rcv_deltas_no_c = 18240, QZ_PARTITION_rcv_deltas_later_c = 18241 };
+typedef struct QZ_PARTITION_receive_o_s {
+  int o_t_version;                   /* 1 */
+  int format;                        /* as written */
+  QZ_logical_t receive_user_fields;  /* accepted, not used */
+  int receive_deltas;                /* accepted, not used */
+  QZ_logical_t receive_prev_version_deltas;
+} QZ_PARTITION_receive_o_t;
+/* Reads a file written by QZ_PARTITION_transmit (or QZ_PART_transmit) into a new partition,
+ * whose bodies are the file's; the current partition does not change. */
+QZ_error_t QZ_PARTITION_receive(const char *path, const QZ_PARTITION_receive_o_t *options, QZ_tag_t *partition);
+/* Moves everything of `other` (bodies, free geometry, transforms) into `partition` and deletes
+ * `other` with its marks. When `other` was current, `partition` becomes current. */
+QZ_error_t QZ_PARTITION_merge(QZ_tag_t partition, QZ_tag_t other);
+
 /* ---- body check ---- */
 enum {
   QZ_check_state_ok_c = 13800,

@@ -1,0 +1,474 @@
+// Faces spanning closed wires: hole fills of sheets, faces made from wire bodies, and surfaces
+// fitted to a face's edges. A span lies on the wire's plane when there is one, else on a
+// filling surface through the wire's edges; it always uses the wire's own edges, so a span
+// shares its boundary with the faces around the hole.
+#include "boolean_support.h"
+#include "geometry_access.h"
+#include "local_ops.h"
+
+#include <qz/qz_repair.h>
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepFill_Filling.hxx>
+#include <BRepGProp.hxx>
+#include <BRepLib_FindSurface.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GProp_GProps.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_Plane.hxx>
+#include <Precision.hxx>
+#include <ShapeFix_Face.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace qzk;
+
+namespace {
+
+constexpr double kPlanarTolerance = 1.0e-6;
+
+// A vertex of the edge at one end (reversed edges count from their own start).
+TopoDS_Vertex end_of(const TopoDS_Edge &e, bool last) {
+  TopoDS_Vertex a, b;
+  TopExp::Vertices(e, a, b, Standard_True);
+  return last ? b : a;
+}
+
+Handle(Geom_Surface) plane_of(const TopoDS_Shape &wire) {
+  BRepLib_FindSurface fs(wire, kPlanarTolerance, Standard_True, Standard_True);
+  if (!fs.Found()) return nullptr;
+  return Handle(Geom_Surface)::DownCast(fs.Surface()->Transformed(fs.Location().Transformation()));
+}
+
+// A smooth surface through the wire's edges. The filling needs a few constraints to settle, so
+// a wire of one or two edges is handed over in pieces.
+Handle(Geom_Surface) filling_of(const TopoDS_Wire &wire) {
+  std::vector<TopoDS_Edge> edges;
+  for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next())
+    if (!BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))) edges.push_back(TopoDS::Edge(e.Current()));
+  if (edges.empty()) return nullptr;
+  const int pieces = static_cast<int>(std::ceil(4.0 / static_cast<double>(edges.size())));
+  BRepFill_Filling fill;
+  for (const TopoDS_Edge &e : edges) {
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+    if (c.IsNull()) return nullptr;
+    for (int k = 0; k < pieces; ++k)
+      fill.Add(BRepBuilderAPI_MakeEdge(c, a + (b - a) * k / pieces, a + (b - a) * (k + 1) / pieces).Edge(), GeomAbs_C0);
+  }
+  fill.Build();
+  if (!fill.IsDone()) return nullptr;
+  TopLoc_Location loc;
+  Handle(Geom_Surface) s = BRep_Tool::Surface(fill.Face(), loc);
+  return loc.IsIdentity() ? s : Handle(Geom_Surface)::DownCast(s->Transformed(loc.Transformation()));
+}
+
+// The face on the surface bounded by the wire, the wire taken as its outer loop. On a fitted
+// surface the edges get pcurves and the tolerance of their distance from it.
+TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire) {
+  if (!Handle(Geom_Plane)::DownCast(surf).IsNull()) {
+    BRepBuilderAPI_MakeFace mf(Handle(Geom_Plane)::DownCast(surf)->Pln(), wire, Standard_True);
+    return mf.IsDone() ? mf.Face() : TopoDS_Face();
+  }
+  TopoDS_Face f;
+  for (const TopoDS_Wire &w : {wire, TopoDS::Wire(wire.Reversed())}) {
+    BRep_Builder b;
+    b.MakeFace(f, surf, Precision::Confusion());
+    b.Add(f, w);
+    ShapeFix_Face fix(f);
+    fix.Perform();
+    f = fix.Face();
+    GProp_GProps area;
+    BRepGProp::SurfaceProperties(f, area);
+    if (area.Mass() > 0) break;  // the wire ran the right way round the region
+  }
+  // The fix may rebuild edges; a span must keep the wire's own.
+  for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
+    bool kept = false;
+    for (TopExp_Explorer g(f, TopAbs_EDGE); g.More() && !kept; g.Next()) kept = g.Current().IsSame(e.Current());
+    if (!kept) return TopoDS_Face();
+  }
+  return f;
+}
+
+// Orientation of the edge as the face uses it, the face's own orientation included.
+bool fin_forward(const TopoDS_Shape &face, const TopoDS_Edge &edge, bool *found) {
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+    if (e.Current().IsSame(edge)) {
+      *found = true;
+      return e.Current().Orientation() == TopAbs_FORWARD;
+    }
+  *found = false;
+  return true;
+}
+
+}  // namespace
+
+namespace qzk {
+
+// The edges joined end to end into closed wires (members: indices of each wire's edges in
+// order); edges that close no loop go to *open.
+std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std::vector<std::vector<int>> *members,
+                                      std::vector<int> *open) {
+  std::vector<TopoDS_Wire> wires;
+  std::vector<bool> used(edges.size(), false);
+  for (size_t i = 0; i < edges.size(); ++i) {
+    if (used[i]) continue;
+    std::vector<int> chain{static_cast<int>(i)};
+    used[i] = true;
+    const TopoDS_Vertex start = end_of(edges[i], false);
+    TopoDS_Vertex end = end_of(edges[i], true);
+    bool closed = !start.IsNull() && start.IsSame(end);
+    while (!closed && !end.IsNull()) {
+      int next = -1;
+      for (size_t j = 0; j < edges.size() && next < 0; ++j)
+        if (!used[j] && (end_of(edges[j], false).IsSame(end) || end_of(edges[j], true).IsSame(end)))
+          next = static_cast<int>(j);
+      if (next < 0) break;
+      used[next] = true;
+      chain.push_back(next);
+      TopoDS_Vertex a = end_of(edges[next], false), b = end_of(edges[next], true);
+      end = a.IsSame(end) ? b : a;
+      closed = end.IsSame(start);
+    }
+    if (!closed) {
+      open->insert(open->end(), chain.begin(), chain.end());
+      continue;
+    }
+    BRepBuilderAPI_MakeWire mw;
+    for (int k : chain) mw.Add(edges[k]);
+    if (!mw.IsDone()) {
+      open->insert(open->end(), chain.begin(), chain.end());
+      continue;
+    }
+    wires.push_back(mw.Wire());
+    members->push_back(chain);
+  }
+  return wires;
+}
+
+// A face spanning the closed wire on its own edges; with free_form a non-planar wire gets a
+// filling surface. The face meets the faces of `around` that use the wire's edges with
+// opposite fins (so that it continues their side). Pcurves are added to the edges: the wire
+// must belong to a private copy. Null when nothing spans the wire.
+TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form) {
+  Handle(Geom_Surface) surf = plane_of(wire);
+  if (surf.IsNull() && free_form) surf = filling_of(wire);
+  if (surf.IsNull()) return TopoDS_Face();
+  TopoDS_Face f = face_on(surf, wire);
+  if (f.IsNull() || around.IsNull()) return f;
+  TopExp_Explorer first(wire, TopAbs_EDGE);
+  const TopoDS_Edge &e = TopoDS::Edge(first.Current());
+  for (TopExp_Explorer n(around, TopAbs_FACE); n.More(); n.Next()) {
+    bool in_neighbour = false, in_cap = false;
+    const bool theirs = fin_forward(n.Current(), e, &in_neighbour);
+    if (!in_neighbour) continue;
+    if (fin_forward(f, e, &in_cap) == theirs) f.Reverse();
+    break;
+  }
+  return f;
+}
+
+}  // namespace qzk
+
+namespace {
+
+QZ_error_t fill_hole(Session &s, QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const QZ_BODY_fill_hole_o_t *options,
+                     QZ_TOPOL_track_r_t *tracking, int *status, std::vector<QZ_tag_t> *faults) {
+  TopoRef r;
+  std::vector<int> idx;
+  if (QZ_error_t e = topols_of_one_body(s, n_edges, edges, QZ_CLASS_edge, &r, &idx)) return e;
+  for (size_t k = 0; k < idx.size(); ++k)  // an edge named twice is one edge of the hole
+    if (std::find(idx.begin(), idx.begin() + k, idx[k]) != idx.begin() + k) idx.erase(idx.begin() + k--);
+  for (int i : idx)
+    if (r.v->edges[i].fins.size() != 1) faults->push_back(r.bd->edges[i]);
+  if (!faults->empty()) {
+    *status = QZ_fill_hole_not_boundary_c;
+    return QZ_ERROR_no_errors;
+  }
+  Handle(BRepTools_History) h;
+  const TopoDS_Shape copy = copy_shape(r.bd->shape, &h);
+  std::vector<TopoDS_Edge> copied;
+  for (int i : idx) {
+    const TopTools_ListOfShape &m = h->Modified(r.v->edge_shapes[i]);
+    if (m.IsEmpty()) return QZ_ERROR_modelling_failure;
+    copied.push_back(TopoDS::Edge(m.First()));
+  }
+  std::vector<std::vector<int>> members;
+  std::vector<int> open;
+  std::vector<TopoDS_Wire> wires = closed_wires(copied, &members, &open);
+  if (!open.empty()) {
+    for (int k : open) faults->push_back(r.bd->edges[idx[k]]);
+    *status = QZ_fill_hole_not_closed_c;
+    return QZ_ERROR_no_errors;
+  }
+  BRep_Builder bb;
+  TopoDS_Compound all;
+  bb.MakeCompound(all);
+  for (TopExp_Explorer f(copy, TopAbs_FACE); f.More(); f.Next()) bb.Add(all, f.Current());
+  std::vector<TopoDS_Face> caps;
+  for (size_t w = 0; w < wires.size(); ++w) {
+    TopoDS_Face cap = cap_wire(copy, wires[w], true);
+    if (cap.IsNull()) {
+      for (int k : members[w]) faults->push_back(r.bd->edges[idx[k]]);
+      *status = QZ_fill_hole_no_surface_c;
+      return QZ_ERROR_no_errors;
+    }
+    caps.push_back(cap);
+    bb.Add(all, cap);
+  }
+  const TopoDS_Shape result = assemble(pieces_of(all));
+  const bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+  if (!shape_is_valid(result, fa_fa)) {
+    for (int i : idx) faults->push_back(r.bd->edges[i]);
+    *status = QZ_fill_hole_bad_result_c;
+    return QZ_ERROR_no_errors;
+  }
+  RebindRequest req;
+  req.sources = {body};
+  req.results = {result};
+  req.history = h;
+  req.mode = RebindMode::copy;
+  req.partition = s.find(body)->partition;
+  RebindOutcome out;
+  if (QZ_error_t e = rebind(s, req, &out)) return e;
+  std::vector<TrackRecord> records;
+  for (size_t w = 0; w < wires.size(); ++w) {
+    TrackRecord rec;
+    for (int k : members[w]) {
+      rec.originals.push_back(r.bd->edges[idx[k]]);
+      rec.classes.push_back(QZ_CLASS_edge);
+    }
+    rec.products.push_back(tag_in_body(s, out.bodies.at(0), caps[w]));
+    records.push_back(rec);
+  }
+  write_tracking(records, tracking);
+  *status = QZ_fill_hole_ok_c;
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_BODY_fill_hole(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, double tolerance,
+                                        const QZ_BODY_fill_hole_o_t *options, QZ_TOPOL_track_r_t *tracking, int *status,
+                                        int *n_faults, QZ_tag_t **faults) {
+  (void)tolerance;  // spans use the edges as they are; their precision is the edges' own
+  if (tracking) *tracking = QZ_TOPOL_track_r_t{0, nullptr};
+  if (n_faults) *n_faults = 0;
+  if (faults) *faults = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!status) return QZ_ERROR_bad_argument;
+    *status = QZ_fill_hole_failed_c;
+    if (QZ_error_t e = need(s, body, QZ_CLASS_body, nullptr)) return e;
+    std::vector<QZ_tag_t> bad;
+    if (QZ_error_t e = fill_hole(s, body, n_edges, edges, options, tracking, status, &bad)) return e;
+    if (n_faults) return out_array(bad, n_faults, faults);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// ---- faces from wires ----
+
+extern "C" QZ_error_t QZ_EDGE_make_faces_from_wire(int n_edges, const QZ_tag_t *edges, const QZ_logical_t *senses,
+                                                   const int *shared_loop, QZ_tag_t *new_faces) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    std::vector<int> idx;
+    if (n_edges < 1 || !edges) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = topols_of_one_body(s, n_edges, edges, QZ_CLASS_edge, &r, &idx)) return e;
+    if (r.v->body_type != QZ_BODY_type_wire_c) return QZ_ERROR_bad_body_type;
+    const std::vector<int> &given = idx;  // view index of each argument
+    for (int i = 0; i < n_edges; ++i)
+      if (shared_loop && (shared_loop[i] >= i || shared_loop[i] < -1)) return QZ_ERROR_bad_argument;
+    Handle(BRepTools_History) h;
+    const TopoDS_Shape copy = copy_shape(r.bd->shape, &h);
+    std::vector<TopoDS_Edge> copied;
+    for (const TopoDS_Edge &e : r.v->edge_shapes) {
+      const TopTools_ListOfShape &m = h->Modified(e);
+      copied.push_back(m.IsEmpty() ? e : TopoDS::Edge(m.First()));
+    }
+    std::vector<std::vector<int>> members;
+    std::vector<int> open;
+    const std::vector<TopoDS_Wire> wires = closed_wires(copied, &members, &open);
+    auto wire_of_edge = [&](int view_edge) {
+      for (size_t w = 0; w < members.size(); ++w)
+        if (std::count(members[w].begin(), members[w].end(), view_edge)) return static_cast<int>(w);
+      return -1;
+    };
+    // Loop by loop: its face (index into faces), in argument order.
+    std::vector<TopoDS_Face> faces;
+    std::vector<int> face_of_wire(wires.size(), -1), face_of_arg(n_edges, -1);
+    std::vector<bool> used_wire(wires.size(), false);
+    for (int i = 0; i < n_edges; ++i) {
+      const int w = wire_of_edge(given[i]);
+      if (w < 0) return QZ_ERROR_not_connected;
+      if (used_wire[w]) {
+        face_of_arg[i] = face_of_wire[w];
+        continue;
+      }
+      used_wire[w] = true;
+      const bool sense = !senses || senses[i];
+      const TopoDS_Edge &start = copied[given[i]];
+      if (shared_loop && shared_loop[i] >= 0) {
+        // A hole of an earlier face: it runs clockwise about that face's normal.
+        const int host = face_of_arg[shared_loop[i]];
+        TopoDS_Face lone = cap_wire(TopoDS_Shape(), wires[w], false);
+        if (lone.IsNull()) return QZ_ERROR_modelling_failure;
+        bool found = false;
+        const bool along = fin_forward(lone, start, &found);  // anticlockwise about lone's normal
+        const bool in_wire = fin_forward(wires[w], start, &found);
+        const bool same_side = face_normal(lone, nullptr).Dot(face_normal(faces[host], nullptr)) > 0;
+        TopoDS_Wire hole = wires[w];
+        if (in_wire != (same_side ? !along : along)) hole.Reverse();
+        TopoDS_Face host_face = faces[host];
+        const bool reversed = host_face.Orientation() == TopAbs_REVERSED;
+        BRepBuilderAPI_MakeFace mf(TopoDS::Face(host_face.Oriented(TopAbs_FORWARD)));
+        mf.Add(reversed ? TopoDS::Wire(hole.Reversed()) : hole);
+        if (!mf.IsDone()) return QZ_ERROR_modelling_failure;
+        faces[host] = reversed ? TopoDS::Face(mf.Face().Reversed()) : mf.Face();
+        face_of_wire[w] = face_of_arg[i] = host;
+        continue;
+      }
+      TopoDS_Face f = cap_wire(TopoDS_Shape(), wires[w], true);
+      if (f.IsNull()) return QZ_ERROR_modelling_failure;
+      bool found = false;
+      if (fin_forward(f, start, &found) != sense) f.Reverse();
+      face_of_wire[w] = face_of_arg[i] = static_cast<int>(faces.size());
+      faces.push_back(f);
+    }
+    BRep_Builder bb;
+    TopoDS_Compound all;
+    bb.MakeCompound(all);
+    for (const TopoDS_Face &f : faces) bb.Add(all, f);
+    for (size_t e = 0; e < copied.size(); ++e)
+      if (wire_of_edge(static_cast<int>(e)) < 0 || !used_wire[wire_of_edge(static_cast<int>(e))]) bb.Add(all, copied[e]);
+    if (QZ_error_t e = rebind_body(s, r.body, assemble(pieces_of(all)), h, nullptr)) return e;
+    if (new_faces)
+      for (int i = 0; i < n_edges; ++i) new_faces[i] = tag_in_body(s, r.body, faces[face_of_arg[i]]);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// ---- surfaces of faces ----
+
+namespace {
+
+// The shape with the face used the other way round; every sub-shape is kept.
+TopoDS_Shape turned_over(const TopoDS_Shape &shape, const TopoDS_Shape &face) {
+  if (shape.ShapeType() == TopAbs_FACE) return shape.IsSame(face) ? shape.Reversed() : shape;
+  if (shape.ShapeType() > TopAbs_FACE) return shape;
+  TopoDS_Shape out = shape.EmptyCopied();
+  BRep_Builder b;
+  for (TopoDS_Iterator it(shape, Standard_False, Standard_False); it.More(); it.Next())
+    b.Add(out, turned_over(it.Value(), face));
+  out.Closed(shape.Closed());
+  return out;
+}
+
+// Moves one face onto the surface. With a sense, the face's normal becomes the surface's
+// (true) or its opposite, turning the face over when needed; without one it keeps its side.
+QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surface) &surf, const QZ_logical_t *sense) {
+  const QZ_tag_t face = r.bd->faces[r.index];
+  const TopoDS_Face f = r.v->face_shapes[r.index];  // r's body is replaced below
+  gp_Pnt at;
+  const gp_Dir n = face_normal(f, &at);
+  GeomAPI_ProjectPointOnSurf pr(at, surf);
+  if (pr.NbPoints() == 0) return QZ_ERROR_cant_fit;
+  double u, v;
+  pr.LowerDistanceParameters(u, v);
+  GeomLProp_SLProps props(surf, u, v, 1, Precision::Confusion());
+  if (!props.IsNormalDefined()) return QZ_ERROR_cant_fit;
+  const bool along = props.Normal().Dot(n) > 0;  // the new surface faces the face's side
+  // The change keeps the face's side; flip says its surface now faces the other way.
+  LocalChange change;
+  change.faces[f.TShape().get()] = LocalChange::Face{surf, (f.Orientation() == TopAbs_FORWARD) != along};
+  if (!local_ok(change_body(s, r.body, change, false, nullptr, false))) return QZ_ERROR_modelling_failure;
+  if (!sense || (*sense != 0) == along) return QZ_ERROR_no_errors;
+  TopoRef moved;
+  if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &moved)) return e;
+  return rebind_body(s, r.body, turned_over(moved.bd->shape, moved.v->face_shapes[moved.index]), nullptr, nullptr);
+}
+
+// Puts a face whose edges are not planar onto a filling surface through its outer loop: the
+// face is rebuilt on its own edges in a copy of the body, keeping its side.
+QZ_error_t refit_face(Session &s, const TopoRef &r) {
+  Handle(BRepTools_History) copied;
+  const TopoDS_Shape copy = copy_shape(r.bd->shape, &copied);
+  const TopTools_ListOfShape &images = copied->Modified(r.v->face_shapes[r.index]);
+  if (images.IsEmpty()) return QZ_ERROR_modelling_failure;
+  TopoDS_Face used;  // as the copy uses it
+  for (TopExp_Explorer f(copy, TopAbs_FACE); f.More() && used.IsNull(); f.Next())
+    if (f.Current().IsSame(images.First())) used = TopoDS::Face(f.Current());
+  const TopoDS_Face forward = TopoDS::Face(used.Oriented(TopAbs_FORWARD));
+  int n_wires = 0;
+  for (TopExp_Explorer w(forward, TopAbs_WIRE); w.More(); w.Next()) ++n_wires;
+  if (n_wires != 1) return QZ_ERROR_cant_fit;
+  const TopoDS_Wire outer = BRepTools::OuterWire(forward);
+  const Handle(Geom_Surface) surf = filling_of(outer);
+  if (surf.IsNull()) return QZ_ERROR_cant_fit;
+  TopoDS_Face fitted = face_on(surf, outer);
+  if (fitted.IsNull()) return QZ_ERROR_cant_fit;
+  if (face_normal(fitted, nullptr).Dot(face_normal(used, nullptr)) < 0) fitted.Reverse();
+  BRepTools_ReShape reshape;
+  reshape.Replace(used, fitted);
+  const TopoDS_Shape result = reshape.Apply(copy);
+  const Handle(BRepTools_History) h = chain_histories(sub_shapes({r.bd->shape}), copied, reshape.History());
+  return rebind_body(s, r.body, result, h, nullptr);
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_attach_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs,
+                                           const QZ_logical_t *senses) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_faces < 1 || !faces || !surfs) return QZ_ERROR_bad_argument;
+    for (int i = 0; i < n_faces; ++i) {
+      TopoRef r;
+      if (QZ_error_t e = resolve(s, faces[i], QZ_CLASS_face, &r)) return e;
+      Handle(Geom_Surface) surf;
+      if (QZ_error_t e = get_surface(s, surfs[i], &surf)) return e;
+      surf = Handle(Geom_Surface)::DownCast(surf->Copy());
+      const QZ_logical_t sense = !senses || senses[i];
+      if (QZ_error_t e = move_face_onto(s, r, surf, &sense)) return e;
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_attach_surf_fitting(QZ_tag_t face, QZ_logical_t local_check, int *local_check_result) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const TopoDS_Face &f = r.v->face_shapes[r.index];
+    Handle(Geom_Surface) surf = plane_of(f);
+    if (!surf.IsNull()) {
+      if (QZ_error_t e = move_face_onto(s, r, surf, nullptr)) return e;
+    } else if (QZ_error_t e = refit_face(s, r)) {
+      return e;
+    }
+    int result = QZ_local_check_no_c;
+    if (local_check) {
+      TopoRef now;
+      if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &now)) return e;
+      result = BRepCheck_Analyzer(now.v->face_shapes[now.index]).IsValid() ? QZ_local_check_ok_c
+                                                                          : QZ_local_check_failed_c;
+    }
+    if (local_check_result) *local_check_result = result;
+    return QZ_ERROR_no_errors;
+  });
+}

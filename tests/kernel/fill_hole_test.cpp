@@ -1,0 +1,392 @@
+// Hole fills, faces made from wire bodies, and surfaces attached to or fitted on faces.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <qz/qz_test.h>
+
+#include "kernel_fixtures.h"
+
+namespace kbt {
+QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
+QZ_tag_t Def(const char *name);
+void Put(QZ_tag_t owner, QZ_tag_t def, int value);
+std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
+void ExpectValid(QZ_tag_t body);
+double Area(QZ_tag_t topol);
+bool Alive(QZ_tag_t t);
+
+// A cylinder of radius 5 from z = 0 with its top cut by a crosswise cylinder of radius 20 whose
+// lowest line is at z = 15: the top face is a saddle. *top gets it.
+QZ_tag_t SaddleTopCylinder(QZ_tag_t *top) {
+  QZ_tag_t post = kfix::MakeCylinder(5, 20), cutter = 0;
+  QZ_AXIS2_sf_t across{{{-30, 0, 35}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(20, 60, &across, &cutter), 0);
+  EXPECT_EQ(QZ_TEST_boolean(post, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  *top = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, post)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(f, &b);
+    if (b.coord[2] > 14) *top = f;
+  }
+  return post;
+}
+}  // namespace kbt
+
+namespace {
+
+using namespace kbt;
+using kfix::Ask;
+
+int TypeOf(QZ_tag_t body) {
+  int t = 0;
+  EXPECT_EQ(QZ_BODY_ask_type(body, &t), 0);
+  return t;
+}
+
+// The z component of a planar face's normal, as the face faces.
+double NormalZ(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_logical_t orient = 0;
+  EXPECT_EQ(QZ_FACE_ask_oriented_surf(face, &surf, &orient), 0);
+  QZ_PLANE_sf_t sf{};
+  EXPECT_EQ(QZ_PLANE_ask(surf, &sf), 0);
+  return orient ? sf.basis_set.axis.coord[2] : -sf.basis_set.axis.coord[2];
+}
+
+// Edges of the body used by one face only.
+std::vector<QZ_tag_t> OpenEdges(QZ_tag_t body) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body))
+    if (Ask(QZ_EDGE_ask_faces, e).size() == 1) out.push_back(e);
+  return out;
+}
+
+// The 10 x 20 x 30 box as a sheet without the faces of the given planes (axis, value).
+QZ_tag_t OpenBox(std::vector<std::pair<int, double>> missing) {
+  QZ_tag_t box = kfix::MakeBox();
+  std::vector<QZ_tag_t> keep;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box)) {
+    bool gone = false;
+    for (auto [axis, value] : missing) gone = gone || f == FaceAt(box, axis, value);
+    if (!gone) keep.push_back(f);
+  }
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_FACE_make_sheet_body(static_cast<int>(keep.size()), keep.data(), &sheet), 0);
+  QZ_ENTITY_delete(1, &box);
+  return sheet;
+}
+
+struct Fill {
+  int code = -1, status = 0;
+  QZ_TOPOL_track_r_t tracking{};
+  std::vector<QZ_tag_t> faults;
+};
+
+Fill FillHole(QZ_tag_t sheet, const std::vector<QZ_tag_t> &edges, const QZ_BODY_fill_hole_o_t *options = nullptr) {
+  Fill f;
+  int n = 0;
+  QZ_tag_t *faults = nullptr;
+  f.code = QZ_BODY_fill_hole(sheet, static_cast<int>(edges.size()), edges.data(), 1e-6, options, &f.tracking, &f.status,
+                             &n, &faults);
+  f.faults = kfix::Take(n, faults);
+  return f;
+}
+
+QZ_tag_t BodyOf(QZ_tag_t face) {
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_FACE_ask_body(face, &body), 0);
+  return body;
+}
+
+TEST(KernelFillHole, PlanarHoleGetsOneFaceInANewBody) {
+  const QZ_tag_t sheet = OpenBox({{2, 30}});
+  const QZ_tag_t def = Def("test/fill_value");
+  Put(FaceAt(sheet, 2, 0), def, 7);
+  const std::vector<QZ_tag_t> rim = OpenEdges(sheet);
+  ASSERT_EQ(rim.size(), 4u);
+  QZ_BODY_fill_hole_o_t options{4, QZ_fill_hole_style_auto_c, 0, QZ_check_fa_fa_yes_c, 0, rim.data(), 4, 22370,
+                                QZ_fill_hole_method_5_c, QZ_fill_hole_boundary_0_c};
+  Fill f = FillHole(sheet, rim, &options);
+  ASSERT_EQ(f.code, 0);
+  ASSERT_EQ(f.status, QZ_fill_hole_ok_c);
+  EXPECT_TRUE(f.faults.empty());
+  ASSERT_EQ(f.tracking.n_track_records, 1);
+  const QZ_TOPOL_track_record_t &rec = f.tracking.track_records[0];
+  EXPECT_EQ(rec.track, QZ_TOPOL_track_derive_c);
+  std::vector<QZ_tag_t> originals(rec.original_topols, rec.original_topols + rec.n_original_topols);
+  std::sort(originals.begin(), originals.end());
+  std::vector<QZ_tag_t> sorted_rim = rim;
+  std::sort(sorted_rim.begin(), sorted_rim.end());
+  EXPECT_EQ(originals, sorted_rim);
+  ASSERT_EQ(rec.n_product_topols, 1);
+  const QZ_tag_t cap = rec.product_topols[0];
+  QZ_TOPOL_track_r_f(&f.tracking);
+
+  const QZ_tag_t filled = BodyOf(cap);
+  EXPECT_NE(filled, sheet);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 5u);  // the sheet itself is unchanged
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, filled).size(), 6u);
+  EXPECT_TRUE(OpenEdges(filled).empty());
+  EXPECT_EQ(TypeOf(filled), QZ_BODY_type_sheet_c);
+  EXPECT_NEAR(Area(cap), 10 * 20, 1e-6);
+  EXPECT_EQ(cap, FaceAt(filled, 2, 30));
+  EXPECT_GT(NormalZ(cap), 0.99);  // continues the outward side of the walls
+  EXPECT_EQ(Values(FaceAt(filled, 2, 0), def), std::vector<int>{7});  // attributes come with the copy
+  ExpectValid(filled);
+  ExpectValid(sheet);
+  QZ_tag_t both[] = {sheet, filled};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(KernelFillHole, SaddleHoleGetsAFittedFace) {
+  QZ_tag_t top = 0;
+  const QZ_tag_t post = SaddleTopCylinder(&top);
+  ASSERT_NE(top, 0);
+  const double cut_area = Area(top);
+  std::vector<QZ_tag_t> rest;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, post))
+    if (f != top) rest.push_back(f);
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(static_cast<int>(rest.size()), rest.data(), &sheet), 0);
+  QZ_ENTITY_delete(1, &post);
+  const std::vector<QZ_tag_t> rim = OpenEdges(sheet);
+  ASSERT_FALSE(rim.empty());
+  Fill f = FillHole(sheet, rim);
+  ASSERT_EQ(f.code, 0);
+  ASSERT_EQ(f.status, QZ_fill_hole_ok_c);
+  ASSERT_EQ(f.tracking.n_track_records, 1);
+  ASSERT_EQ(f.tracking.track_records[0].n_product_topols, 1);
+  const QZ_tag_t cap = f.tracking.track_records[0].product_topols[0];
+  QZ_TOPOL_track_r_f(&f.tracking);
+  const QZ_tag_t filled = BodyOf(cap);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, filled).size(), rest.size() + 1);
+  EXPECT_TRUE(OpenEdges(filled).empty());
+  // The fitted span follows the saddle it replaces.
+  EXPECT_NEAR(Area(cap), cut_area, cut_area * 0.01);
+  ExpectValid(filled);
+  QZ_tag_t both[] = {sheet, filled};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(KernelFillHole, EdgesThatBoundNoHoleAreReported) {
+  const QZ_tag_t sheet = OpenBox({{2, 30}});
+  const std::vector<QZ_tag_t> rim = OpenEdges(sheet);
+  QZ_tag_t inner = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, sheet))
+    if (Ask(QZ_EDGE_ask_faces, e).size() == 2) inner = e;
+  const struct {
+    const char *what;
+    std::vector<QZ_tag_t> edges;
+    int status;
+    size_t faults;
+  } rows[] = {
+      {"an edge between two faces", {rim[0], inner}, QZ_fill_hole_not_boundary_c, 1},
+      {"an open chain", {rim[0], rim[1], rim[2]}, QZ_fill_hole_not_closed_c, 3},
+  };
+  const size_t bodies = Ask(QZ_PARTITION_ask_bodies, [] {
+                          QZ_tag_t p = 0;
+                          QZ_SESSION_ask_curr_partition(&p);
+                          return p;
+                        }()).size();
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    Fill f = FillHole(sheet, r.edges);
+    EXPECT_EQ(f.code, 0);
+    EXPECT_EQ(f.status, r.status);
+    EXPECT_EQ(f.faults.size(), r.faults);
+    EXPECT_EQ(f.tracking.n_track_records, 0);
+  }
+  QZ_tag_t p = 0;
+  QZ_SESSION_ask_curr_partition(&p);
+  EXPECT_EQ(Ask(QZ_PARTITION_ask_bodies, p).size(), bodies);  // nothing was made
+  int status = 0;
+  EXPECT_EQ(QZ_BODY_fill_hole(sheet, 1, &rim[0], 1e-6, nullptr, nullptr, nullptr, nullptr, nullptr),
+            QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BODY_fill_hole(sheet, 1, &sheet, 1e-6, nullptr, nullptr, &status, nullptr, nullptr),
+            QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_BODY_fill_hole(0, 1, &rim[0], 1e-6, nullptr, nullptr, &status, nullptr, nullptr),
+            QZ_ERROR_not_an_entity);
+  ExpectValid(sheet);
+  QZ_ENTITY_delete(1, &sheet);
+}
+
+// ---- faces from wires ----
+
+QZ_tag_t Line(double x0, double y0, double x1, double y1, QZ_INTERVAL_t *range) {
+  const double len = std::hypot(x1 - x0, y1 - y0);
+  QZ_LINE_sf_t sf{{{{x0, y0, 0}}, {{(x1 - x0) / len, (y1 - y0) / len, 0}}}};
+  QZ_tag_t line = 0;
+  EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
+  *range = QZ_INTERVAL_t{{0, len}};
+  return line;
+}
+
+// A wire of closed polygons in z = 0, each given by its corners; curves run corner to corner.
+QZ_tag_t PolygonWire(const std::vector<std::vector<std::pair<double, double>>> &polygons,
+                     std::vector<QZ_tag_t> *first_edges) {
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> ranges;
+  std::vector<size_t> first_curve;
+  for (const auto &p : polygons) {
+    first_curve.push_back(curves.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+      QZ_INTERVAL_t r;
+      const auto &a = p[i], &b = p[(i + 1) % p.size()];
+      curves.push_back(Line(a.first, a.second, b.first, b.second, &r));
+      ranges.push_back(r);
+    }
+  }
+  QZ_CURVE_make_wire_body_o_t o{1, 0, QZ_LOGICAL_true};
+  QZ_tag_t wire = 0;
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  int *index = nullptr;
+  EXPECT_EQ(QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), ranges.data(), &o, &wire, &n,
+                                      &edges, &index),
+            0);
+  for (size_t c : first_curve)
+    for (int i = 0; i < n; ++i)
+      if (index[i] == static_cast<int>(c)) first_edges->push_back(edges[i]);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(index);
+  QZ_ENTITY_delete(static_cast<int>(curves.size()), curves.data());
+  return wire;
+}
+
+TEST(KernelFacesFromWire, SenseDecidesTheSideAndTagsStay) {
+  for (QZ_logical_t sense : {QZ_LOGICAL_true, QZ_LOGICAL_false}) {
+    SCOPED_TRACE(sense ? "sense true" : "sense false");
+    std::vector<QZ_tag_t> first;
+    // Anticlockwise about +z.
+    const QZ_tag_t wire = PolygonWire({{{0, 0}, {8, 0}, {8, 5}, {0, 5}}}, &first);
+    const auto edges = Ask(QZ_BODY_ask_edges, wire);
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &first[0], &sense, nullptr, &face), 0);
+    EXPECT_EQ(TypeOf(wire), QZ_BODY_type_sheet_c);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, wire), std::vector<QZ_tag_t>{face});
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, wire), edges);
+    EXPECT_NEAR(Area(face), 40, 1e-9);
+    EXPECT_NEAR(NormalZ(face), sense ? 1 : -1, 1e-12);
+    ExpectValid(wire);
+    QZ_ENTITY_delete(1, &wire);
+  }
+}
+
+TEST(KernelFacesFromWire, SharedLoopBecomesAHole) {
+  // The edges of the plate's top face (100 x 60, a hole of radius 10) left as a wire.
+  const QZ_tag_t plate = kfix::MakePlateWithHole();
+  QZ_tag_t top = FaceAt(plate, 2, 2), wire = 0;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(1, &top, &wire), 0);
+  QZ_ENTITY_delete(1, &plate);
+  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(Ask(QZ_BODY_ask_faces, wire).at(0)), 0);
+  ASSERT_EQ(TypeOf(wire), QZ_BODY_type_wire_c);
+  QZ_tag_t outer = 0, hole = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, wire)) {
+    QZ_tag_t curve = 0;
+    int cls = 0;
+    QZ_EDGE_ask_curve(e, &curve);
+    QZ_ENTITY_ask_class(curve, &cls);
+    (cls == QZ_CLASS_circle ? hole : outer) = e;
+  }
+  const QZ_tag_t given[] = {outer, hole};
+  const QZ_logical_t senses[] = {QZ_LOGICAL_true, QZ_LOGICAL_true};
+  const int shared[] = {-1, 0};
+  QZ_tag_t faces[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(2, given, senses, shared, faces), 0);
+  EXPECT_EQ(faces[0], faces[1]);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, wire).size(), 1u);
+  EXPECT_EQ(Ask(QZ_FACE_ask_loops, faces[0]).size(), 2u);
+  EXPECT_NEAR(Area(faces[0]), 100 * 60 - M_PI * 100, 1e-3);
+  ExpectValid(wire);
+  QZ_ENTITY_delete(1, &wire);
+}
+
+TEST(KernelFacesFromWire, RingAndRefusals) {
+  QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 2};
+  QZ_tag_t circle = 0, ring = 0, face = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  QZ_INTERVAL_t whole{{0, 2 * M_PI}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &whole, &ring), 0);
+  QZ_tag_t edge = Ask(QZ_BODY_ask_edges, ring).at(0);
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edge, nullptr, nullptr, &face), 0);
+  EXPECT_NEAR(Area(face), M_PI * 4, 1e-6);
+  ExpectValid(ring);
+
+  std::vector<QZ_tag_t> unused;
+  QZ_INTERVAL_t r;
+  QZ_tag_t line = Line(0, 0, 5, 0, &r), open = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &r, &open), 0);
+  QZ_tag_t open_edge = Ask(QZ_BODY_ask_edges, open).at(0);
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, &open_edge, nullptr, nullptr, &face), QZ_ERROR_not_connected);
+  EXPECT_EQ(TypeOf(open), QZ_BODY_type_wire_c);
+  const QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t box_edge = Ask(QZ_BODY_ask_edges, box).at(0);
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, &box_edge, nullptr, nullptr, &face), QZ_ERROR_bad_body_type);
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(0, &box_edge, nullptr, nullptr, &face), QZ_ERROR_bad_argument);
+  QZ_tag_t all[] = {ring, open, box, circle, line};
+  QZ_ENTITY_delete(5, all);
+}
+
+// ---- surfaces ----
+
+TEST(KernelFaceSurfaces, AttachTurnsTheFaceBySense) {
+  std::vector<QZ_tag_t> first;
+  const QZ_tag_t wire = PolygonWire({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, &first);
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &first[0], nullptr, nullptr, &face), 0);
+  const auto edges = Ask(QZ_BODY_ask_edges, wire);
+  QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  for (QZ_logical_t sense : {QZ_LOGICAL_false, QZ_LOGICAL_true}) {
+    ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, &sense), 0);
+    EXPECT_NEAR(NormalZ(face), sense ? 1 : -1, 1e-12);
+    EXPECT_NEAR(Area(face), 16, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, wire), edges);
+    ExpectValid(wire);
+  }
+  EXPECT_TRUE(Alive(plane));  // the free surface stays free
+  EXPECT_EQ(QZ_FACE_attach_surfs(1, &face, &face, nullptr), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_FACE_attach_surfs(0, &face, &plane, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t all[] = {wire, plane};
+  QZ_ENTITY_delete(2, all);
+}
+
+TEST(KernelFaceSurfaces, FittingKeepsTheFaceAndItsSide) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = FaceAt(box, 2, 30);
+  const auto faces = Ask(QZ_BODY_ask_faces, box);
+  int result = 0;
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(top, QZ_LOGICAL_true, &result), 0);
+  EXPECT_EQ(result, QZ_local_check_ok_c);
+  EXPECT_GT(NormalZ(top), 0.99);
+  EXPECT_NEAR(kfix::Volume(box), 10 * 20 * 30, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
+  ExpectValid(box);
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(top, QZ_LOGICAL_false, &result), 0);
+  EXPECT_EQ(result, QZ_local_check_no_c);
+  EXPECT_EQ(QZ_FACE_attach_surf_fitting(box, QZ_LOGICAL_false, &result), QZ_ERROR_wrong_class);
+  QZ_ENTITY_delete(1, &box);
+
+  // A saddle is fitted with a free-form surface through its edges.
+  QZ_tag_t saddle = 0;
+  const QZ_tag_t post = SaddleTopCylinder(&saddle);
+  const double volume = kfix::Volume(post), area = Area(saddle);
+  QZ_tag_t surf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(saddle, &surf), 0);
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(saddle, QZ_LOGICAL_true, &result), 0);
+  EXPECT_EQ(result, QZ_local_check_ok_c);
+  int cls = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(saddle, &surf), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+  EXPECT_EQ(cls, QZ_CLASS_bsurf);
+  EXPECT_NEAR(Area(saddle), area, area * 0.01);
+  EXPECT_NEAR(kfix::Volume(post), volume, volume * 0.03);
+  ExpectValid(post);
+  QZ_ENTITY_delete(1, &post);
+}
+
+}  // namespace
