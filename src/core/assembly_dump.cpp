@@ -15,38 +15,46 @@
 #include "core/replay_scripts.h"
 #include "core/wide_string.h"
 #include "os/os.h"
+#include "taglist/tag_list.h"
 
 namespace {
 
 struct AssemblyContents {
-  std::vector<int> parts;
-  std::vector<int> instances;
+  TAG_LIST parts;
+  TAG_LIST instances;
   int levels = 0;
 };
 
-// The walk below the root. The kernel has no assemblies yet, so a body stands alone: one part,
-// no instances and no assembly visited. Any other root is an error of the walk.
+// A body stands alone: one part, no instances and no assembly visited. An assembly is walked
+// with descent; any other root is an error of the walk.
 int CollectParts(int root, AssemblyContents *contents) {
   QZ_class_t klass = 0;
   const int err = QZ_ENTITY_ask_class(root, &klass);
   if (err != 0) return err;
-  if (klass != QZ_CLASS_body) return QZ_ERROR_wrong_class;
-  contents->parts.push_back(root);
-  return 0;
+  if (klass == QZ_CLASS_body) {
+    contents->parts.add(root);
+    return 0;
+  }
+  return TWCollectAssemblyParts(root, &contents->parts, &contents->instances, &contents->levels, true);
 }
 
 // Writes one part's entry; false when one of its kernel enquiries failed.
 bool WritePart(std::ofstream &out, int part, const std::string &name) {
-  bool ok = true;
+  int references = 0;
+  bool ok = QZ_PART_ask_ref_instances(part, &references, nullptr) == 0;
   out << "Part name: " << name << "\n";
-  // A part outside any assembly has no instances referring to it.
-  out << "Number of Instances of this Part: " << 0 << "\n";
+  out << "Number of Instances of this Part: " << references << "\n";
   QZ_class_t klass = 0;
   if (QZ_ENTITY_ask_class(part, &klass) != 0) {
     out << "Part Class: UNKNOWN \n";
     return false;
   }
-  if (klass == QZ_CLASS_body) {
+  if (klass == QZ_CLASS_assembly) {
+    int children = 0;
+    ok = QZ_ASSEMBLY_ask_instances(part, &children, nullptr) == 0 && ok;
+    out << "Part Class: ASSEMBLY \n";
+    out << "Number of child instances: " << children << "\n";
+  } else if (klass == QZ_CLASS_body) {
     int faces = 0, edges = 0, vertices = 0, type = QZ_BODY_type_solid_c;
     ok = QZ_BODY_ask_faces(part, &faces, nullptr) == 0 && ok;
     ok = QZ_BODY_ask_edges(part, &edges, nullptr) == 0 && ok;
@@ -80,12 +88,13 @@ int TW_ASSEMBLY_dump(int root, int version, const TWWideString *fileName) {
     TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "TW_ASSEMBLY_dump");
     return TW_E_FAIL;
   }
-  out << "Total Unique Parts: " << contents.parts.size() << "\n";
-  out << "Total Instances: " << contents.instances.size() << "\n";
+  out << "Total Unique Parts: " << contents.parts.count() << "\n";
+  out << "Total Instances: " << contents.instances.count() << "\n";
   out << "Levels: " << contents.levels << "\n";
 
   std::vector<std::pair<TWWideString, int>> named;
-  for (int part : contents.parts) {
+  for (int i = 0; i < contents.parts.count(); ++i) {
+    const int part = contents.parts[i];
     TWWideString partName;
     TWGetBodyDisplayName(part, &partName);
     TWWideString_make_lower(&partName, -1);

@@ -1,4 +1,6 @@
 #include <qz/qz.h>
+
+#include <utility>
 #include <qz/qz_boolean.h>
 
 #include "core/body_boolean_version.h"
@@ -113,3 +115,39 @@ int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], 
   QZ_TOPOL_track_r_f(&tracking);
   return status;
 }
+
+void TWInitImprintResult(QZ_imprint_r_t *result) { *result = QZ_imprint_r_t{}; }
+
+int TWFreeImprintResult(QZ_imprint_r_t *result) {
+  QZ_MEMORY_free(result->target_edges);
+  QZ_MEMORY_free(result->tool_edges);
+  QZ_MEMORY_free(result->target_vertices);
+  QZ_MEMORY_free(result->tool_vertices);
+  *result = QZ_imprint_r_t{};
+  return 0;
+}
+
+void TWInitIdentifyFacesetsOptions(QZ_BODY_identify_facesets_o_t *options) {
+  options->o_t_version = 2;
+  options->function = QZ_boolean_unite_c;
+  options->fence = QZ_boolean_fence_none_c;
+  options->check_manifold = QZ_LOGICAL_false;
+}
+
+void TWInitIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_t *result) { *result = QZ_BODY_identify_facesets_r_t{}; }
+
+int TWFreeIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_t *result) {
+  for (auto [count, sets] : {std::pair{&result->n_target_kept, &result->target_kept},
+                             std::pair{&result->n_tool_kept, &result->tool_kept},
+                             std::pair{&result->n_target_dropped, &result->target_dropped},
+                             std::pair{&result->n_tool_dropped, &result->tool_dropped}}) {
+    for (int i = 0; *sets && i < *count; ++i) QZ_MEMORY_free((*sets)[i].faces);
+    QZ_MEMORY_free(*sets);
+  }
+  QZ_MEMORY_free(result->target_coincident);
+  QZ_MEMORY_free(result->tool_coincident);
+  *result = QZ_BODY_identify_facesets_r_t{};
+  return 0;
+}
+
+int TW_BODY_subtract_stub(int *, int *, int, const char *, int, bool *, const void *, int, int *, int **) { return 0; }

@@ -12,6 +12,9 @@ int TWGetThickenVersionForFeature(const int *featureType, const unsigned *comput
 inline constexpr int TW_BOOLEAN_FAILED = 21653;
 
 struct QZ_BODY_boolean_o_s;
+struct QZ_imprint_r_s;
+struct QZ_BODY_identify_facesets_o_s;
+struct QZ_BODY_identify_facesets_r_s;
 
 // One-tool boolean with the library's fixed options (merge_imprinted on; off in the no-merge
 // twin). 0 on success with *tool set to 0 (consumed); else the kernel's code or 21653 and *tool
@@ -24,3 +27,19 @@ int TW_BODY_boolean_no_merge(int *tool, int *target, int function, const char *r
 // bodies go to the caller (kernel memory); otherwise the older boolean fills them.
 int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], const QZ_BODY_boolean_o_s *options,
                                   int booleanVersion, int *resultCount, int **resultBodies);
+
+// Result records of the imprints and of faceset identification: zeroed before the call, their
+// kernel arrays released (and the record zeroed again) after it. The frees return 0.
+void TWInitImprintResult(QZ_imprint_r_s *result);
+int TWFreeImprintResult(QZ_imprint_r_s *result);
+// Option version 2, unite, no fence.
+void TWInitIdentifyFacesetsOptions(QZ_BODY_identify_facesets_o_s *options);
+void TWInitIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_s *result);
+int TWFreeIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_s *result);
+
+// A subtraction request with extended data that is accepted and not carried out: the target is
+// left as it was and 0 comes back. The caller that uses it tells the host afterwards, from the
+// regions of the target, that the removal was not made.
+int TW_BODY_subtract_stub(int *tool, int *target, int function, const char *reportName, int booleanVersion,
+                          bool *hasResult, const void *extendedData, int extendedCount, int *resultCount,
+                          int **resultBodies);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "core/common.h"
@@ -9,6 +10,7 @@
 #include "core/feature_body_utils.h"
 #include "core/kernel_array.h"
 #include "core/query_topology.h"
+#include "core/vector_values.h"
 
 namespace {
 
@@ -20,6 +22,10 @@ void Put(double out[3], const QZ_VECTOR_t &v) {
 }
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Length(const double a[3]) { return std::sqrt(Dot(a, a)); }
+double Distance(const double a[3], const double b[3]) {
+  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  return Length(d);
+}
 void Unit(double v[3]) {
   const double l = Length(v);
   if (l > 0)
@@ -503,7 +509,7 @@ int TWReverseBCurve(int *curve) {
 
 int TWReduceJoinKnots(int *curve, const double *t) {
   BCurve c;
-  const int err = c.Read(*curve);
+  int err = c.Read(*curve);
   if (err) return err;
   const QZ_BCURVE_sf_t &s = c.sf;
   std::vector<int> joins;
@@ -529,28 +535,433 @@ int TWReduceJoinKnots(int *curve, const double *t) {
     d.vertices.erase(d.vertices.begin() + drop * s.vertex_dim, d.vertices.begin() + (drop + 1) * s.vertex_dim);
     --d.mults[*it];
   }
+  // Dropping the vertex keeps the shape only where the two sides join smoothly in homogeneous
+  // form; a rational join whose weights change at different rates would be bent, so such a
+  // curve is left as it is.
+  int reduced = 0;
+  if ((err = d.Create(&reduced)) != 0) {
+    QZ_ENTITY_delete(1, curve);
+    *curve = 0;
+    return err;
+  }
+  const double first = s.knot[0], last = s.knot[s.n_knots - 1];
+  constexpr int kSamples = 64;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double u = first + (last - first) * i / kSamples;
+    double a[3], b[3];
+    if ((err = TWEvalCurvePoint(a, *curve, u)) != 0 || (err = TWEvalCurvePoint(b, reduced, u)) != 0 ||
+        Distance(a, b) > tw::kLinearTolerance) {
+      QZ_ENTITY_delete(1, &reduced);
+      return err ? err : TW_GEOM_NOT_APPLICABLE;
+    }
+  }
+  QZ_ENTITY_delete(1, curve);
+  *curve = reduced;
+  return 0;
+}
+
+namespace {
+
+// Temporary kernel curves, deleted when the scope ends.
+struct TempCurves {
+  std::deque<int> tags;  // stable addresses for the out-arguments handed out
+  TempCurves() = default;
+  TempCurves(const TempCurves &) = delete;
+  TempCurves &operator=(const TempCurves &) = delete;
+  ~TempCurves() {
+    for (int t : tags)
+      if (t) QZ_ENTITY_delete(1, &t);
+  }
+  int *Add() {
+    tags.push_back(0);
+    return &tags.back();
+  }
+  // Hands the curve to the caller instead of deleting it.
+  int Release(int tag) {
+    for (int &t : tags)
+      if (t == tag) t = 0;
+    return tag;
+  }
+};
+
+void TakeBody(BCurveData *d, const QZ_BCURVE_sf_t &s) {
+  d->TakeHeader(s);
+  d->vertices.assign(s.vertex, s.vertex + s.n_vertices * s.vertex_dim);
+  d->knots.assign(s.knot, s.knot + s.n_knots);
+  d->mults.assign(s.knot_mult, s.knot_mult + s.n_knots);
+}
+
+// A polynomial curve as a rational one with every weight 1.
+void MakeRational(BCurveData *d) {
+  if (d->rational) return;
+  std::vector<double> v;
+  for (size_t i = 0; i + 3 <= d->vertices.size(); i += 3)
+    v.insert(v.end(), {d->vertices[i], d->vertices[i + 1], d->vertices[i + 2], 1.0});
+  d->vertices = v;
+  d->dim = 4;
+  d->rational = QZ_LOGICAL_true;
+}
+
+double VertexWeight(const BCurveData &d, int i) { return d.rational ? d.vertices[(i + 1) * d.dim - 1] : 1.0; }
+
+// Every knot t becomes (t + shift) * scale + offset.
+void MapKnots(BCurveData *d, double shift, double scale, double offset) {
+  for (double &k : d->knots) k = (k + shift) * scale + offset;
+}
+
+// The flat knot sequence, every knot repeated by its multiplicity.
+std::vector<double> FlatKnots(const BCurveData &d) {
+  std::vector<double> flat;
+  for (size_t i = 0; i < d.knots.size(); ++i) flat.insert(flat.end(), d.mults[i], d.knots[i]);
+  return flat;
+}
+
+// The Moebius reparameterisation of a rational curve on [0, 1] with factor f: the knots t go to
+// t / (f + (1 - f) t) and vertex i is multiplied by the blossom of the weight function whose
+// Bezier coefficients are 1, f, ..., f^degree at the new knots i+1 .. i+degree, which is what
+// inserting those knots into that function gives. The curve keeps its shape; the last weight
+// grows by f^degree against the first.
+void ReparameteriseRational(BCurveData *d, double f) {
+  for (double &k : d->knots) k = k / (f + (1.0 - f) * k);
+  d->knots.back() = 1.0;
+  const std::vector<double> flat = FlatKnots(*d);
+  const int n = static_cast<int>(d->vertices.size()) / d->dim;
+  for (int i = 0; i < n; ++i) {
+    double factor = 1.0;
+    for (int k = 1; k <= d->degree; ++k) factor *= 1.0 - flat[i + k] + f * flat[i + k];
+    for (int c = 0; c < d->dim; ++c) d->vertices[i * d->dim + c] *= factor;
+  }
+}
+
+// A clamped non-periodic form of a periodic curve whose first knot has multiplicity degree:
+// the curve passes through the first vertex there, so closing the vertex list on it and
+// clamping both ends describes the same curve over one period.
+int OpenPeriodic(BCurveData *d) {
+  if (d->mults.front() != d->degree) return TW_GEOM_NOT_APPLICABLE;
+  d->vertices.insert(d->vertices.end(), d->vertices.begin(), d->vertices.begin() + d->dim);
+  d->mults.front() = d->mults.back() = d->degree + 1;
+  d->periodic = QZ_LOGICAL_false;
+  d->closed = QZ_LOGICAL_true;
+  return 0;
+}
+
+bool SamePoint(const double a[3], const double b[3]) {
+  const QZ_VECTOR_t p = V(a), q = V(b);
+  QZ_logical_t equal = QZ_LOGICAL_false;
+  return QZ_VECTOR_is_equal(&p, &q, &equal) == 0 && equal;
+}
+
+// A straight degree-1 B-curve raised to the degree: its vertices evenly spaced along the segment.
+int RaiseStraightDegree(int *curve, int degree) {
+  BCurve c;
+  int err = c.Read(*curve);
+  if (err) return err;
+  const QZ_BCURVE_sf_t &s = c.sf;
+  if (s.degree == degree) return 0;
+  if (s.degree != 1 || s.n_vertices != 2 || s.is_rational || s.n_knots != 2) return TW_GEOM_NOT_APPLICABLE;
+  BCurveData d;
+  d.TakeHeader(s);
+  d.degree = degree;
+  for (int i = 0; i <= degree; ++i)
+    for (int k = 0; k < 3; ++k) d.vertices.push_back(s.vertex[k] + (s.vertex[3 + k] - s.vertex[k]) * i / degree);
+  d.knots.assign(s.knot, s.knot + 2);
+  d.mults = {degree + 1, degree + 1};
   return d.Replace(curve);
 }
+
+}  // namespace
 
 int TWConcatenateBCurves(int curve1, int curve2, int *out) {
   BCurve a, b;
   int err = a.Read(curve1);
   if (!err) err = b.Read(curve2);
   if (err) return err;
-  const QZ_BCURVE_sf_t &s1 = a.sf, &s2 = b.sf;
-  if (s1.degree != s2.degree || s1.vertex_dim != s2.vertex_dim || s1.is_rational != s2.is_rational ||
-      s1.n_vertices < 1 || s2.n_vertices < 2 || s2.n_knots < 2)
+  if (a.sf.degree != b.sf.degree || a.sf.n_vertices < 1 || b.sf.n_vertices < 2 || b.sf.n_knots < 2)
     return TW_GEOM_NOT_APPLICABLE;
+  BCurveData d1, d2;
+  TakeBody(&d1, a.sf);
+  TakeBody(&d2, b.sf);
+  // The kernel keeps a curve whose weights are all equal as a polynomial one.
+  if (d1.rational != d2.rational) {
+    MakeRational(&d1);
+    MakeRational(&d2);
+  }
+  d1.vertices.insert(d1.vertices.end(), d2.vertices.begin() + d2.dim, d2.vertices.end());
+  d1.mults.back() = d1.degree;  // the join
+  d1.knots.insert(d1.knots.end(), d2.knots.begin() + 1, d2.knots.end());
+  d1.mults.insert(d1.mults.end(), d2.mults.begin() + 1, d2.mults.end());
+  return d1.Create(out);
+}
+
+int TWClampBCurveEnds(int *curve, const double start[3], const double end[3]) {
+  BCurve c;
+  int err = c.Read(*curve);
+  if (err) return err;
+  const int degree = c.sf.degree;
+  const bool open = c.sf.knot_mult[0] < degree + 1 || c.sf.knot_mult[c.sf.n_knots - 1] < degree + 1;
+  if (c.sf.is_periodic && open) {
+    // Raising the seam knot to multiplicity degree pins the curve to a vertex there; from that
+    // form the clamped one follows without changing the shape.
+    for (int m = c.sf.knot_mult[0]; m < degree; ++m)
+      if (QZ_BCURVE_add_knot(*curve, c.sf.knot[0]) != 0) return TW_GEOM_NOT_APPLICABLE;
+    BCurve pinned;
+    if ((err = pinned.Read(*curve)) != 0) return err;
+    BCurveData d;
+    TakeBody(&d, pinned.sf);
+    if (OpenPeriodic(&d) != 0) return TW_GEOM_NOT_APPLICABLE;
+    if ((err = d.Replace(curve)) != 0) return err;
+  } else if (open) {
+    const double first = c.sf.knot[0], last = c.sf.knot[c.sf.n_knots - 1];
+    for (int m = c.sf.knot_mult[0]; m < degree + 1; ++m)
+      if ((err = QZ_BCURVE_add_knot(*curve, first)) != 0) return err;
+    for (int m = c.sf.knot_mult[c.sf.n_knots - 1]; m < degree + 1; ++m)
+      if ((err = QZ_BCURVE_add_knot(*curve, last)) != 0) return err;
+  }
+  BCurve clamped;
+  if ((err = clamped.Read(*curve)) != 0) return err;
   BCurveData d;
-  d.TakeHeader(s1);
-  d.vertices.assign(s1.vertex, s1.vertex + s1.n_vertices * s1.vertex_dim);
-  d.vertices.insert(d.vertices.end(), s2.vertex + s2.vertex_dim, s2.vertex + s2.n_vertices * s2.vertex_dim);
-  d.knots.assign(s1.knot, s1.knot + s1.n_knots);
-  d.mults.assign(s1.knot_mult, s1.knot_mult + s1.n_knots);
-  d.mults.back() = s1.degree;  // the join
-  d.knots.insert(d.knots.end(), s2.knot + 1, s2.knot + s2.n_knots);
-  d.mults.insert(d.mults.end(), s2.knot_mult + 1, s2.knot_mult + s2.n_knots);
-  return d.Create(out);
+  TakeBody(&d, clamped.sf);
+  const int n = clamped.sf.n_vertices;
+  const int dim = d.rational ? 4 : 3;
+  double p[3], w = 1.0;
+  for (auto [index, target] : {std::pair{0, start}, std::pair{n - 1, end}}) {
+    double *vertex = d.vertices.data() + index * d.dim;
+    if ((err = TWBCurveVertexToPointWeight(vertex, d.rational, dim, p, &w)) != 0) return err;
+    if ((err = TWPointWeightToBCurveVertex(target, w, d.rational, dim, vertex)) != 0) return err;
+  }
+  return d.Replace(curve);
+}
+
+int TWSetBCurveEndWeights(int *curve, int setStart, double *startWeight, int setEnd, double *endWeight) {
+  if ((setStart && !startWeight) || (setEnd && !endWeight)) return TW_GEOM_NOT_APPLICABLE;
+  BCurve c;
+  const int err = c.Read(*curve);
+  if (err) return err;
+  BCurveData d;
+  TakeBody(&d, c.sf);
+  const double first = d.knots.front(), last = d.knots.back();
+  if (!(last > first)) return TW_GEOM_NOT_APPLICABLE;
+  MapKnots(&d, -first, 1.0 / (last - first), 0.0);
+  d.knots.back() = 1.0;
+  MakeRational(&d);
+  const int n = static_cast<int>(d.vertices.size()) / d.dim;
+  const double w0 = VertexWeight(d, 0), wn = VertexWeight(d, n - 1);
+  const double ws = setStart ? *startWeight : w0, we = setEnd ? *endWeight : wn;
+  if (!(ws > 0) || !(we > 0)) return TW_GEOM_NOT_APPLICABLE;
+  double scale = 1.0;
+  if (setStart && setEnd) {
+    // The Moebius reparameterisation works on whole spans of [0, 1]; a periodic curve has none.
+    if (d.periodic) return TW_GEOM_NOT_APPLICABLE;
+    ReparameteriseRational(&d, std::exp(std::log(we / (wn * ws / w0)) / d.degree));
+    scale = ws / w0;
+  } else if (setStart) {
+    scale = ws / w0;
+  } else if (setEnd) {
+    scale = we / wn;
+  }
+  for (double &v : d.vertices) v *= scale;
+  const double newStart = VertexWeight(d, 0), newEnd = VertexWeight(d, n - 1);
+  if (startWeight) *startWeight = newStart;
+  if (endWeight) *endWeight = newEnd;
+  if ((setStart && std::fabs(newStart - ws) > tw::kLinearTolerance) ||
+      (setEnd && std::fabs(newEnd - we) > tw::kLinearTolerance))
+    return TW_GEOM_NOT_APPLICABLE;
+  MapKnots(&d, 0.0, last - first, first);
+  d.knots.front() = first;
+  d.knots.back() = last;
+  return d.Replace(curve);
+}
+
+int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *out2) {
+  TempCurves temp;
+  int *copies[2] = {temp.Add(), temp.Add()};
+  int err = QZ_ENTITY_copy(curve1, copies[0]);
+  if (!err) err = QZ_ENTITY_copy(curve2, copies[1]);
+  if (err) return err;
+  BCurveData d[2];
+  for (int i = 0; i < 2; ++i) {
+    BCurve c;
+    if ((err = c.Read(*copies[i])) != 0) return err;
+    if (c.sf.is_rational) {
+      double one = 1.0, other = 1.0;
+      if ((err = TWSetBCurveEndWeights(copies[i], 1, &one, 1, &other)) != 0) return err;
+      TWReleaseBCurveSF(&c.sf);
+      if ((err = c.Read(*copies[i])) != 0) return err;
+    }
+    TakeBody(&d[i], c.sf);
+  }
+  double t1[3], t2[3];
+  const double join1 = d[0].knots.back(), join2 = d[1].knots.front();
+  if ((err = TWEvalCurveTangent(t1, *copies[0], join1)) != 0 || (err = TWEvalCurveTangent(t2, *copies[1], join2)) != 0)
+    return err;
+  const double l1 = Length(t1), l2 = Length(t2);
+  if (l1 < tw::kLinearTolerance || l2 < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
+  double u1[3] = {t1[0], t1[1], t1[2]}, u2[3] = {t2[0], t2[1], t2[2]}, cross[3];
+  Unit(u1);
+  Unit(u2);
+  TWCrossProductXYZ(cross, u1, u2);
+  if (Length(cross) > tw::kPointTolerance) return TW_GEOM_NOT_APPLICABLE;
+  // Scaling one curve's parameter by the ratio of the speeds gives both the same first
+  // derivative at the join, and its knots meet the other's exactly there.
+  if (which) {
+    MapKnots(&d[0], -join1, l1 / l2, join2);
+    d[0].knots.back() = join2;
+  } else {
+    MapKnots(&d[1], -join2, l2 / l1, join1);
+    d[1].knots.front() = join1;
+  }
+  if (d[0].rational != d[1].rational) {
+    MakeRational(&d[0]);
+    MakeRational(&d[1]);
+  }
+  *out1 = *out2 = 0;
+  if ((err = d[0].Create(out1)) != 0) return err;
+  if ((err = d[1].Create(out2)) != 0) {
+    QZ_ENTITY_delete(1, out1);
+    *out1 = 0;
+  }
+  return err;
+}
+
+int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart, double length) {
+  TempCurves temp;
+  int *c = temp.Add();
+  int err = QZ_CURVE_make_bcurve(*curve, interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kLinearTolerance, c, nullptr);
+  if (err) return err;
+  double given[3], first[3];
+  QZ_INTERVAL_t range;
+  if ((err = TWEvalCurvePoint(given, *curve, interval->value[0])) != 0) return err;
+  if ((err = QZ_CURVE_ask_interval(*c, &range)) != 0 || (err = TWEvalCurvePoint(first, *c, range.value[0])) != 0)
+    return err;
+  if (!SamePoint(first, given) && (err = TWReverseBCurve(c)) != 0) return err;
+  // The extension is joined in front of the curve; at the end the curve is turned round first.
+  if (!atStart && (err = TWReverseBCurve(c)) != 0) return err;
+  if ((err = QZ_CURVE_ask_interval(*c, &range)) != 0) return err;
+  QZ_VECTOR_t pt[2];
+  if ((err = QZ_CURVE_eval(*c, range.value[0], 1, pt)) != 0) return err;
+  double p[3], along[3];
+  Put(p, pt[0]);
+  Put(along, pt[1]);
+  if (Length(along) < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
+  // A straight piece of the given length that ends at P, running into the curve.
+  int *line = temp.Add();
+  QZ_INTERVAL_t lineRange;
+  if ((err = TW_LINE_create(p, along, line, &lineRange)) != 0) return err;
+  const QZ_INTERVAL_t pieceRange{{-length, 0.0}};
+  int *piece = temp.Add();
+  if ((err = QZ_CURVE_make_bcurve(*line, &pieceRange, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kPointTolerance / 10, piece,
+                                  nullptr)) != 0)
+    return err;
+  BCurve shape;
+  if ((err = shape.Read(*c)) != 0 || (err = RaiseStraightDegree(piece, shape.sf.degree)) != 0) return err;
+  int *prepared[2] = {temp.Add(), temp.Add()};
+  if ((err = TWPrepareBCurvesForJoin(*piece, *c, 1, prepared[0], prepared[1])) != 0) return err;
+  QZ_INTERVAL_t joinRange;
+  if ((err = QZ_CURVE_ask_interval(*prepared[0], &joinRange)) != 0) return err;
+  int joined = 0;
+  if ((err = TWConcatenateBCurves(*prepared[0], *prepared[1], &joined)) != 0) return err;
+  QZ_ENTITY_delete(1, curve);
+  *curve = joined;
+  // A join that cannot lose its vertex without bending the curve keeps it.
+  if ((err = TWReduceJoinKnots(curve, &joinRange.value[1])) != 0 && err != TW_GEOM_NOT_APPLICABLE) return err;
+  if (!atStart && (err = TWReverseBCurve(curve)) != 0) return err;
+  return QZ_CURVE_ask_interval(*curve, interval);
+}
+
+int TWMakeBCurveOfCurveInterval(int curve, QZ_INTERVAL_t *interval, double tolerance, int *bcurve, int *exact) {
+  double p0[3], p1[3];
+  int err = TWEvalCurveEndPoints(curve, interval, p0, p1);
+  if (err) return err;
+  QZ_class_t klass = 0;
+  if ((err = QZ_ENTITY_ask_class(curve, &klass)) != 0) return err;
+  const bool conic = klass == QZ_CLASS_circle || klass == QZ_CLASS_ellipse;
+  QZ_logical_t isExact = QZ_LOGICAL_false;
+  *bcurve = 0;
+  if ((err = QZ_CURVE_make_bcurve(curve, interval, QZ_LOGICAL_true, QZ_LOGICAL_true,
+                                  conic ? tolerance : tw::kPointTolerance, bcurve, &isExact)) != 0)
+    return err;
+  if (exact) *exact = isExact ? 1 : 0;
+  if ((err = TWClampBCurveEnds(bcurve, p0, p1)) != 0) return err;
+  return QZ_CURVE_ask_interval(*bcurve, interval);
+}
+
+int TWMakeBCurveOfEdge(int edge, int reversed, int *out, QZ_INTERVAL_t *interval) {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t range;
+  QZ_logical_t along = QZ_LOGICAL_true;
+  int err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &along);
+  if (err) return err;
+  if (!curve) return TW_GEOM_NOT_APPLICABLE;
+  const bool turn = static_cast<bool>(along) == static_cast<bool>(reversed);
+  double start[3], end[3];
+  if ((err = TWGetEdgeStartPoint(start, edge)) != 0 || (err = TWGetEdgeEndPoint(end, edge)) != 0) return err;
+  TempCurves temp;
+  int *result = temp.Add();
+  if (klass == QZ_CLASS_circle && turn) err = TWMakeReversedCircle(result, curve);
+  else if (klass == QZ_CLASS_ellipse && turn) err = TWMakeReversedEllipse(result, curve);
+  else if (klass == QZ_CLASS_line && turn) err = QZ_CURVE_make_curve_reversed(curve, result);
+  else if (klass == QZ_CLASS_line || klass == QZ_CLASS_circle || klass == QZ_CLASS_ellipse)
+    err = QZ_ENTITY_copy(curve, result);
+  else {
+    err = QZ_CURVE_make_bcurve(curve, &range, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kPointTolerance / 10, result,
+                               nullptr);
+    double curveStart[3], first[3];
+    QZ_INTERVAL_t own;
+    if (!err) err = TWEvalCurvePoint(curveStart, curve, range.value[0]);
+    if (!err) err = QZ_CURVE_ask_interval(*result, &own);
+    if (!err) err = TWEvalCurvePoint(first, *result, own.value[0]);
+    if (!err && Distance(first, curveStart) > tw::kPointTolerance) err = TWReverseBCurve(result);
+    if (!err) err = along ? TWClampBCurveEnds(result, start, end) : TWClampBCurveEnds(result, end, start);
+    if (!err && turn) err = TWReverseBCurve(result);
+  }
+  if (err) return err;
+  double t0 = 0, t1 = 0;
+  if ((err = TWGetCurveParameterAtPoint(*result, reversed ? end : start, &t0)) != 0 ||
+      (err = TWGetCurveParameterAtPoint(*result, reversed ? start : end, &t1)) != 0)
+    return err;
+  if (t1 <= t0) {
+    // A closed curve goes once round.
+    QZ_INTERVAL_t own;
+    if ((err = QZ_CURVE_ask_interval(*result, &own)) != 0) return err;
+    t1 += own.value[1] - own.value[0];
+  }
+  *interval = QZ_INTERVAL_t{{t0, t1}};
+  *out = temp.Release(*result);
+  return 0;
+}
+
+int TWMakeBCurveOfFin(int fin, int *out, QZ_INTERVAL_t *interval) {
+  QZ_tag_t edge = 0;
+  QZ_logical_t positive = QZ_LOGICAL_true;
+  int err = QZ_FIN_ask_edge(fin, &edge);
+  if (!err) err = QZ_FIN_is_positive(fin, &positive);
+  if (err) return err;
+  return TWMakeBCurveOfEdge(edge, positive ? 0 : 1, out, interval);
+}
+
+int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double side1, double side3) {
+  (void)surface, (void)side0, (void)side1, (void)side2, (void)side3;
+  // The 3-D spline library offers no B-surface form or side operation yet.
+  return TW_E_NOTIMPL;
+}
+
+void TWInitVariableRadiusPoint(KrMEdgeRadiusPoint *point) {
+  point->vertex = 0;
+  point->parameter = -1.0;
+  point->position = TWMathMakePoint(0.0, 0.0, 0.0);
+  point->radius = -1.0;
+  point->arcLength = -1.0;
+}
+
+void TWInitRoundChainRecord(KrMRoundPointInput *input) {
+  input->given = 0;
+  TWMakeUnsetPoint(&input->position);
+  input->radius = -1.0;
+  TWMakeUnsetPoint(&input->edgePosition);
+  input->distance = -1.0;
+  input->edge = 0;
 }
 
 // ---- planes and classification --------------------------------------------------------------

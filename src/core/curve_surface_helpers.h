@@ -8,6 +8,8 @@
 
 #include <qz/qz.h>
 
+#include "math/tw_math.h"
+
 #include <vector>
 
 // Own code: the routine cannot do its work on this input.
@@ -85,11 +87,40 @@ int TWPointWeightToBCurveVertex(const double point[3], double weight, int ration
 // Replace the curve in *curve by the edited one (the tag changes; 0 when creating it failed).
 int TWReverseBCurve(int *curve);
 // Drops one vertex at each interior knot of full (degree) multiplicity, or only at the one
-// within 1e-11 of *t when given.
+// within 1e-11 of *t when given. 3, with the curve left as it was, when that would change the
+// curve's shape (a join that is not smooth in homogeneous form, as rational joins often are).
 int TWReduceJoinKnots(int *curve, const double *t);
 // C1 then C2 (C1 ending where C2 starts) as one new B-curve with a knot of multiplicity degree
 // at the join.
 int TWConcatenateBCurves(int curve1, int curve2, int *out);
+// Clamps the ends (full end multiplicities) and moves the first and last vertices onto the
+// points, keeping their weights; a periodic curve is opened at its first knot. Replaces *curve.
+int TWClampBCurveEnds(int *curve, const double start[3], const double end[3]);
+// Sets the first and/or last vertex weight to the target without changing the shape (both at
+// once by a Moebius reparameterisation); a polynomial curve becomes rational. The weights
+// reached go back through the pointers; 3 (curve unchanged) when a set end misses its target.
+int TWSetBCurveEndWeights(int *curve, int setStart, double *startWeight, int setEnd, double *endWeight);
+// New copies of C1 and C2 (C1 ending where C2 starts) ready for TWConcatenateBCurves: end
+// weights 1, the knots of C1 (which set) or of C2 (which clear) moved and scaled so that both
+// meet at one knot value with equal first derivatives, both rational when one is. 3 when the
+// tangents at the join are not parallel.
+int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *out2);
+// Replaces the curve over the interval by a B-curve that continues it tangentially by a straight
+// piece of the length before its start (atStart) or after its end; the interval becomes the new
+// curve's.
+int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart, double length);
+// A B-curve of the curve over the interval, clamped onto the curve's points at both ends; the
+// interval becomes the B-curve's; *exact tells whether the conversion was exact.
+int TWMakeBCurveOfCurveInterval(int curve, QZ_INTERVAL_t *interval, double tolerance, int *bcurve, int *exact);
+// A new curve along the edge (against it when reversed) and the interval that the edge covers on
+// it; lines and conics stay what they are, other curves become B-curves ending on the edge's
+// end points. A closed edge goes once round.
+int TWMakeBCurveOfEdge(int edge, int reversed, int *out, QZ_INTERVAL_t *interval);
+// TWMakeBCurveOfEdge of the fin's edge in the fin's direction.
+int TWMakeBCurveOfFin(int fin, int *out, QZ_INTERVAL_t *interval);
+// Applies the spline library's side operation to a B-surface; TW_E_NOTIMPL until that library
+// offers B-surfaces.
+int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double side1, double side3);
 
 // ---- planes and classification --------------------------------------------------------------
 
@@ -119,3 +150,27 @@ int TWIntersectBoxes(const double a[6], const double b[6], double out[6]);
 int TWUniteBoxes(const double a[6], const double b[6], double out[6]);
 int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6]);
 int TWFindPairIndexByFirst(int key, const int (*pairs)[2], int count);
+
+// ---- round records ----------------------------------------------------------------------------
+
+// A radius position on one edge.
+struct KrMEdgeRadiusPoint {
+  int32_t vertex;    // 0 for an interior position
+  double parameter;  // on the edge's curve; -1.0 unset
+  TWPoint3 position;
+  double radius;     // -1.0 unset
+  double arcLength;  // from the edge's start vertex; -1.0 unset
+};
+// A variable-radius point as the caller gave it, and where it lies on the nearest edge.
+struct KrMRoundPointInput {
+  int32_t given;          // 1 when the caller's position is set
+  TWPoint3 position;
+  double radius;
+  TWPoint3 edgePosition;  // on the nearest edge
+  double distance;        // to that edge; -1.0 while unknown
+  int32_t edge;           // 0 while unknown
+};
+// {0, -1.0, (0, 0, 0), -1.0, -1.0}
+void TWInitVariableRadiusPoint(KrMEdgeRadiusPoint *point);
+// {0, unset point, -1.0, unset point, -1.0, 0}
+void TWInitRoundChainRecord(KrMRoundPointInput *input);

@@ -11,6 +11,7 @@
 #include "core/kernel_array.h"
 #include "core/module_values.h"
 #include "core/vector_values.h"
+#include "moniker/sm_finders.h"
 
 namespace {
 
@@ -358,6 +359,36 @@ int TWGetInwardDirectionAtVertex(int face, int edge, int vertex, double directio
   if (err) return err;
   ToXYZ(unit, direction);
   return 0;
+}
+
+int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]) {
+  if (!edge) return 0;
+  int thickness = 0, second = 0;
+  double normal[3];
+  if (TWSMFindThicknessFaces(edge, &thickness, &second) != 0 || !thickness ||
+      !TWGetFaceNormalAtPoint(thickness, nullptr, normal))
+    return TW_NOT_PLANAR;
+  // The thickness face is a face of the edge, so it always has a fin there; without one there
+  // is no direction to give.
+  int fin = 0;
+  if (TWFindFinOfEdgeOnFace(edge, thickness, &fin) != 0) return 0;
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2], p, tan;
+  QZ_INTERVAL_t interval;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) != 0 || !curve ||
+      QZ_CURVE_eval_with_tangent(curve, 0.5 * (interval.value[0] + interval.value[1]), 0, &p, &tan) != 0)
+    return 0;
+  double tangent[3], across[3];
+  ToXYZ(tan, tangent);
+  if (!sense) TWNegateVector3(tangent, tangent);
+  TWCrossProductXYZ(across, tangent, normal);
+  const QZ_VECTOR_t v = ToVector(across);
+  QZ_VECTOR_t unit;
+  if (QZ_VECTOR_normalise(&v, &unit) != 0) return 0;
+  ToXYZ(unit, direction);
+  return 1;
 }
 
 // ---- face normals and points -----------------------------------------------------------------

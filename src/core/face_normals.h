@@ -71,6 +71,10 @@ int TWGetClosestPointOnTopology(int entity, const double position[3], double poi
 int TWFindFinOfEdgeOnFace(int edge, int face, int *fin);
 // Unit vector in the face, square to the edge at the vertex, pointing into the face.
 int TWGetInwardDirectionAtVertex(int face, int edge, int vertex, double direction[3]);
+// Unit vector in the plane of the edge's first thickness face, square to the edge at the middle
+// of its interval, pointing away from that face: 1 success; 0 failure (null edge, no fin on the
+// face, kernel failure); 5 when there is no planar thickness face.
+int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]);
 
 // ---- face normals and points ----------------------------------------------------------------
 

@@ -120,9 +120,17 @@ int TWGetOwningBody(int entity, int *body) {
 }
 
 int TWDeleteVYGroups(int part) {
-  (void)part;
-  TWTraceError(0, 0, TW_E_NOTIMPL, nullptr, __FILE__, __LINE__, "TWDeleteVYGroups");
-  return TW_E_NOTIMPL;
+  int n = 0;
+  QZ_tag_t *groups = nullptr;
+  const int err = QZ_PART_ask_groups(part, &n, &groups);
+  if (err) {
+    TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "TWDeleteVYGroups");
+    return err;
+  }
+  for (int i = 0; i < n; ++i)
+    if (groups[i]) QZ_ENTITY_delete(1, &groups[i]);
+  QZ_MEMORY_free(groups);
+  return 0;
 }
 
 int TWDeleteVYGroupsOfBodies(int count, const int *bodies) {
@@ -166,6 +174,52 @@ int TW_QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, co
     call.CheckBody(target);
   }
   return call.Finish(code);
+}
+
+namespace {
+
+// The frame of the wrappers whose journal is kept exactly when the call returns an error.
+template <class Call>
+int KeepJournalOnError(const char *name, Call &&call) {
+  TWWrappedCall frame(name);
+  const int code = call();
+  if (code) frame.Fail();
+  return frame.Finish(code);
+}
+
+}  // namespace
+
+int TW_QZ_FACE_boolean(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                       const QZ_FACE_boolean_o_t *options, int *n_bodies, QZ_tag_t **bodies) {
+  return KeepJournalOnError("QZ_FACE_boolean", [&] {
+    return QZ_FACE_boolean(n_targets, targets, n_tools, tools, options, n_bodies, bodies);
+  });
+}
+
+int TW_QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                         const QZ_FACE_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results) {
+  TWWrappedCall call("QZ_FACE_boolean_2");
+  const int code = QZ_FACE_boolean_2(n_targets, targets, n_tools, tools, options, tracking, results);
+  if (code || (results && results->result == QZ_boolean_result_failed_c)) call.Fail();
+  else if (results) call.CheckBodies(results->n_bodies, results->bodies);
+  return call.Finish(code);
+}
+
+int TW_QZ_TOPOL_clash(int n_topols_1, const QZ_tag_t *topols_1, int n_topols_2, const QZ_tag_t *topols_2,
+                      const QZ_TOPOL_clash_o_t *options, int *n_clashes, QZ_clash_t **clashes) {
+  return KeepJournalOnError("qz_topol_clash", [&] {
+    return QZ_TOPOL_clash(n_topols_1, topols_1, n_topols_2, topols_2, options, n_clashes, clashes);
+  });
+}
+
+int TW_QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, int n_edges, const QZ_tag_t *target_edges,
+                                 const QZ_tag_t *tool_edges, int n_vertices, const QZ_tag_t *target_vertices,
+                                 const QZ_tag_t *tool_vertices, const QZ_BODY_identify_facesets_o_t *options,
+                                 QZ_BODY_identify_facesets_r_t *results) {
+  return KeepJournalOnError("QZ_BODY_identify_facesets", [&] {
+    return QZ_BODY_identify_facesets(target, tool, n_edges, target_edges, tool_edges, n_vertices, target_vertices,
+                                     tool_vertices, options, results);
+  });
 }
 
 // ---- sheets, wires, transforms, enquiries -----------------------------------------------------
@@ -238,8 +292,15 @@ int TW_QZ_BODY_ask_vertices(QZ_tag_t body, int *n_vertices, QZ_tag_t **vertices)
 int TW_QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *topols, double accuracy,
                                 const QZ_TOPOL_eval_mass_props_o_t *options, double *amount, double *mass,
                                 QZ_VECTOR_t *c_of_g, double m_of_i[9], double *periphery) {
-  TWWrappedCall call("QZ_TOPOL_eval_mass_props");
-  const int code = QZ_TOPOL_eval_mass_props(n_topols, topols, accuracy, options, amount, mass, c_of_g, m_of_i, periphery);
-  if (code) call.Fail();
-  return call.Finish(code);
+  return KeepJournalOnError("QZ_TOPOL_eval_mass_props", [&] {
+    return QZ_TOPOL_eval_mass_props(n_topols, topols, accuracy, options, amount, mass, c_of_g, m_of_i, periphery);
+  });
+}
+
+int TW_QZ_EDGE_find_deviation(QZ_tag_t edge_1, QZ_tag_t edge_2, const QZ_EDGE_find_deviation_o_t *options,
+                              int *n_deviations, double **deviations, QZ_VECTOR_t **positions_1,
+                              QZ_VECTOR_t **positions_2) {
+  return KeepJournalOnError("QZ_EDGE_find_deviation", [&] {
+    return QZ_EDGE_find_deviation(edge_1, edge_2, options, n_deviations, deviations, positions_1, positions_2);
+  });
 }

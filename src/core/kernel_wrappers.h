@@ -56,8 +56,8 @@ void TWCheckOwningBodies(int count, const int *entities, bool *ok);
 void TWCheckTrackedBodies(const QZ_TOPOL_track_r_t *tracking, bool *ok);
 // The body of a topological entity; 0 (and body 0) for a body or a non-topological entity.
 int TWGetOwningBody(int entity, int *body);
-// Deletes the kernel groups of the part. This kernel keeps no groups and offers no enquiry for
-// them: the failure goes to the error hook and TW_E_NOTIMPL is returned.
+// Deletes the kernel groups of the part (its entities stay); a failed enquiry goes to the error
+// hook and its code is returned.
 int TWDeleteVYGroups(int part);
 // TWDeleteVYGroups on each body; 0.
 int TWDeleteVYGroupsOfBodies(int count, const int *bodies);
@@ -70,6 +70,17 @@ int TW_QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, cons
                        int *n_bodies, QZ_tag_t **bodies);
 int TW_QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                          QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
+
+int TW_QZ_FACE_boolean(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                       const QZ_FACE_boolean_o_t *options, int *n_bodies, QZ_tag_t **bodies);
+int TW_QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+                         const QZ_FACE_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
+int TW_QZ_TOPOL_clash(int n_topols_1, const QZ_tag_t *topols_1, int n_topols_2, const QZ_tag_t *topols_2,
+                      const QZ_TOPOL_clash_o_t *options, int *n_clashes, QZ_clash_t **clashes);
+int TW_QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, int n_edges, const QZ_tag_t *target_edges,
+                                 const QZ_tag_t *tool_edges, int n_vertices, const QZ_tag_t *target_vertices,
+                                 const QZ_tag_t *tool_vertices, const QZ_BODY_identify_facesets_o_t *options,
+                                 QZ_BODY_identify_facesets_r_t *results);
 
 // ---- sheets, wires, transforms, enquiries -----------------------------------------------------
 
@@ -88,3 +99,6 @@ int TW_QZ_BODY_ask_vertices(QZ_tag_t body, int *n_vertices, QZ_tag_t **vertices)
 int TW_QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *topols, double accuracy,
                                 const QZ_TOPOL_eval_mass_props_o_t *options, double *amount, double *mass,
                                 QZ_VECTOR_t *c_of_g, double m_of_i[9], double *periphery);
+int TW_QZ_EDGE_find_deviation(QZ_tag_t edge_1, QZ_tag_t edge_2, const QZ_EDGE_find_deviation_o_t *options,
+                              int *n_deviations, double **deviations, QZ_VECTOR_t **positions_1,
+                              QZ_VECTOR_t **positions_2);

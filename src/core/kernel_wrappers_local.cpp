@@ -7,6 +7,7 @@
 #include "core/kernel_array.h"
 #include "core/kernel_call_names.h"
 #include "core/kernel_wrappers.h"
+#include "core/kernel_wrappers_sweep.h"
 #include "core/problem_report.h"
 #include "core/version_options.h"
 
@@ -230,6 +231,20 @@ int TW_QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *t
                            QZ_local_r_t *results) {
   return UncheckedLocal("QZ_FACE_transform_2", results, [&](QZ_local_r_t *r) {
     return QZ_FACE_transform_2(n_faces, faces, transfs, tolerance, options, tracking, r);
+  });
+}
+
+int TW_QZ_BODY_transform_2(QZ_tag_t body, QZ_tag_t transf, double tolerance, const QZ_BODY_transform_o_t *options,
+                           QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return UncheckedLocal("QZ_BODY_transform_2", results, [&](QZ_local_r_t *r) {
+    return QZ_BODY_transform_2(body, transf, tolerance, options, tracking, r);
+  });
+}
+
+int TW_QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const QZ_BODY_extend_o_t *options,
+                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return UncheckedLocal("QZ_BODY_extend", results, [&](QZ_local_r_t *r) {
+    return QZ_BODY_extend(body, n_edges, edges, options, tracking, r);
   });
 }
 

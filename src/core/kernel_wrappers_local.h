@@ -45,6 +45,10 @@ int TW_QZ_BODY_offset_2(QZ_tag_t body, double offset, double tolerance, const QZ
                         QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 int TW_QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double tolerance,
                            const QZ_FACE_transform_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+int TW_QZ_BODY_transform_2(QZ_tag_t body, QZ_tag_t transf, double tolerance, const QZ_BODY_transform_o_t *options,
+                           QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+int TW_QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const QZ_BODY_extend_o_t *options,
+                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 
 // ---- checked when the call succeeds with an ok local status ------------------------------------
 

@@ -84,15 +84,7 @@ int TW_QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_logical_t local_
   return call.Finish(code);
 }
 
-// ---- calls this kernel does not offer yet ------------------------------------------------------
-
 namespace {
-
-// The frame of a call that cannot run: the failure keeps its journal.
-int NotOffered(TWWrappedCall &call) {
-  call.Fail();
-  return call.Finish(TW_E_NOTIMPL);
-}
 
 int fixBlendsCounter = 0;
 
@@ -153,18 +145,4 @@ int TW_QZ_BODY_make_swept_tool(QZ_tag_t tool, QZ_tag_t path, const QZ_BODY_make_
   if (value == 0 && results) call.CheckBody(results->body);
   else if (value != 0) call.Fail();
   return call.Finish(value);
-}
-
-// Weak until the kernel call lands: the real wrapper replaces it at link time.
-__attribute__((weak)) int TW_QZ_BODY_extend(QZ_tag_t, int, const QZ_tag_t *, double, const QZ_BODY_extend_o_s *, QZ_TOPOL_track_r_t *,
-                      QZ_local_r_t *) {
-  TWWrappedCall call("QZ_BODY_extend");
-  return NotOffered(call);
-}
-
-__attribute__((weak)) int TW_QZ_BODY_fix_blends(const TWWideString &apiName, QZ_tag_t, const QZ_BODY_fix_blends_o_s *, int *, QZ_tag_t **,
-                          QZ_tag_t **, int **, int *, QZ_tag_t *, QZ_tag_t *) {
-  TWWideString given(apiName);
-  TWWrappedCall call(TWWideString_length(&given) ? given : TWNextFixBlendsCallName(), TWCallNaming::Always);
-  return NotOffered(call);
 }

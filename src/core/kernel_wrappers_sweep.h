@@ -39,21 +39,6 @@ int TW_QZ_BODY_make_swept_tool(QZ_tag_t tool, QZ_tag_t path, const QZ_BODY_make_
 // The swept tool's rule on its own: the first listed status, else the kernel's code.
 int TWSweptToolResultCode(int code, int n_statuses, const int *statuses);
 
-// ---- calls this kernel does not offer yet ------------------------------------------------------
-// Their option records are the kernel's, named here only by pointer. Each wrapper runs its frame
-// (name, journal) and answers TW_E_NOTIMPL, so a caller takes its failure path and the journal
-// of the failed call is kept.
-
-struct QZ_BODY_extend_o_s;
-struct QZ_BODY_fix_blends_o_s;
-
-int TW_QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, double distance,
-                      const QZ_BODY_extend_o_s *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
-// Journals under the caller's name, or under "QZ_BODY_fix_blends_<n>" (n counting such calls from
-// 0) when the name is empty; the name is cleared at the end in every case.
-int TW_QZ_BODY_fix_blends(const TWWideString &apiName, QZ_tag_t body, const QZ_BODY_fix_blends_o_s *options,
-                          int *n_blends, QZ_tag_t **blends, QZ_tag_t **unders, int **topols, int *fault,
-                          QZ_tag_t *fault_edge, QZ_tag_t *fault_topol);
 // The call name a fix-blends call without a name of its own journals under; each call advances
 // the module counter (kept to six digits).
 TWWideString TWNextFixBlendsCallName();

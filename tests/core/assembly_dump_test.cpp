@@ -1,4 +1,5 @@
-// Assembly dump of a single body, its invalid arguments and a summary that cannot be written.
+// Assembly dump of a single body and of assemblies, its invalid arguments and a summary that
+// cannot be written.
 #include "core/assembly_dump.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,74 @@ TEST_F(AssemblyDump, CallerPathStaysInTheTemporaryFolder) {
   const std::set<std::string> files = TempFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files.begin()->find('/'), std::string::npos);
+}
+
+QZ_tag_t Place(QZ_tag_t assembly, QZ_tag_t part) {
+  QZ_tag_t instance = 0;
+  EXPECT_EQ(QZ_ASSEMBLY_add_instance(assembly, part, 0, &instance), 0);
+  return instance;
+}
+
+const char *const kBoxEntry =
+    "Part Class: BODY \n"
+    "Topology: BodyType - 5601; Faces - 6; Edges - 12; Vertices - 8\n---\n";
+
+TEST_F(AssemblyDump, AssemblyOfTwoPartsListsEachOnceByName) {
+  QZ_tag_t cyl = kfix::MakeCylinder(2, 5), assembly = 0;
+  ASSERT_EQ(QZ_ASSEMBLY_create_empty(&assembly), 0);
+  Place(assembly, box_);
+  Place(assembly, cyl);
+  Place(assembly, box_);
+  EXPECT_EQ(TW_ASSEMBLY_dump(assembly, 2, &name_), TW_OK);
+  int faces = 0, edges = 0, vertices = 0;
+  ASSERT_EQ(QZ_BODY_ask_faces(cyl, &faces, nullptr), 0);
+  ASSERT_EQ(QZ_BODY_ask_edges(cyl, &edges, nullptr), 0);
+  ASSERT_EQ(QZ_BODY_ask_vertices(cyl, &vertices, nullptr), 0);
+  const std::string counts = "faces" + std::to_string(faces) + "_edges" + std::to_string(edges) + "_vertices" +
+                             std::to_string(vertices);
+  const std::string cylEntry = "Part name: body_bodytype5601_" + counts +
+                               "\nNumber of Instances of this Part: 1\nPart Class: BODY \nTopology: BodyType - 5601; "
+                               "Faces - " +
+                               std::to_string(faces) + "; Edges - " + std::to_string(edges) + "; Vertices - " +
+                               std::to_string(vertices) + "\n---\n";
+  const std::string boxEntry = std::string("Part name: body_bodytype5601_faces6_edges12_vertices8\n"
+                                           "Number of Instances of this Part: 2\n") +
+                               kBoxEntry;
+  const std::string head = "Version: 2\nTotal Unique Parts: 2\nTotal Instances: 3\nLevels: 1\n\n---\n";
+  // Names in order: the cylinder's face count is below the box's six.
+  ASSERT_LT(faces, 6);
+  EXPECT_EQ(ReadTemp("dump.txt"), head + cylEntry + boxEntry);
+  QZ_tag_t both[] = {assembly, cyl};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST_F(AssemblyDump, NestedAssemblyIsAPartAndALevel) {
+  QZ_tag_t root = 0, inner = 0;
+  ASSERT_EQ(QZ_ASSEMBLY_create_empty(&root), 0);
+  ASSERT_EQ(QZ_ASSEMBLY_create_empty(&inner), 0);
+  Place(inner, box_);
+  Place(root, inner);
+  Place(root, inner);
+  EXPECT_EQ(TW_ASSEMBLY_dump(root, 1, &name_), TW_OK);
+  EXPECT_EQ(ReadTemp("dump.txt"),
+            std::string("Version: 1\nTotal Unique Parts: 2\nTotal Instances: 3\nLevels: 3\n\n---\n"
+                        "Part name: body_bodytype5601_faces6_edges12_vertices8\n"
+                        "Number of Instances of this Part: 1\n") +
+                kBoxEntry +
+                "Part name: parts1_instances1\nNumber of Instances of this Part: 2\nPart Class: ASSEMBLY \n"
+                "Number of child instances: 1\n---\n");
+  QZ_tag_t both[] = {root, inner};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST_F(AssemblyDump, EmptyAssembly) {
+  QZ_tag_t assembly = 0;
+  ASSERT_EQ(QZ_ASSEMBLY_create_empty(&assembly), 0);
+  EXPECT_EQ(TW_ASSEMBLY_dump(assembly, 0, &name_), TW_E_INVALIDARG);
+  EXPECT_EQ(ReadTemp("dump.txt"), "");
+  EXPECT_EQ(TW_ASSEMBLY_dump(assembly, 1, &name_), TW_OK);
+  EXPECT_EQ(ReadTemp("dump.txt"), "Version: 1\nTotal Unique Parts: 0\nTotal Instances: 0\nLevels: 1\n\n---\n");
+  QZ_ENTITY_delete(1, &assembly);
 }
 
 }  // namespace

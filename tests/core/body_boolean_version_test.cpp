@@ -6,6 +6,8 @@
 #include <qz/qz_boolean.h>
 #include <qz/qz_test.h>
 
+#include <cstring>
+
 #include "kernel_fixtures.h"
 
 namespace {
@@ -128,6 +130,63 @@ TEST_F(BodyBoolean, ByVersionHandsResultsToTheCaller) {
   SetUp();
   ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
   EXPECT_EQ(TW_QZ_BODY_boolean_by_version(target_, 1, &tool_, nullptr, 2, &n, &bodies), TW_BOOLEAN_FAILED);
+}
+
+}  // namespace
+
+namespace {
+
+// An imprint of the cylinder through the box and its face sets, through the library's record
+// helpers: filled by the kernel, emptied again by the frees.
+TEST_F(BodyBoolean, ImprintAndFacesetRecordsAreReleasedAndZeroed) {
+  QZ_imprint_r_t imprint;
+  std::memset(&imprint, 0x5a, sizeof imprint);
+  TWInitImprintResult(&imprint);
+  EXPECT_EQ(imprint.n_target_edges + imprint.n_tool_edges + imprint.n_target_vertices + imprint.n_tool_vertices, 0);
+  EXPECT_EQ(imprint.target_edges, nullptr);
+  ASSERT_EQ(QZ_BODY_imprint_body(target_, tool_, nullptr, &imprint), 0);
+  ASSERT_GT(imprint.n_target_edges, 0);
+
+  QZ_BODY_identify_facesets_o_t options;
+  std::memset(&options, 0x5a, sizeof options);
+  TWInitIdentifyFacesetsOptions(&options);
+  EXPECT_EQ(options.o_t_version, 2);
+  EXPECT_EQ(options.function, QZ_boolean_unite_c);
+  EXPECT_EQ(options.fence, QZ_boolean_fence_none_c);
+  options.function = QZ_boolean_subtract_c;
+  QZ_BODY_identify_facesets_r_t sets;
+  TWInitIdentifyFacesetsResult(&sets);
+  ASSERT_EQ(QZ_BODY_identify_facesets(target_, tool_, imprint.n_target_edges, imprint.target_edges,
+                                      imprint.tool_edges, 0, nullptr, nullptr, &options, &sets),
+            0);
+  EXPECT_GT(sets.n_target_kept, 0);
+  EXPECT_GT(sets.n_tool_kept, 0);
+  EXPECT_GT(sets.n_target_dropped + sets.n_tool_dropped, 0);
+
+  EXPECT_EQ(TWFreeIdentifyFacesetsResult(&sets), 0);
+  EXPECT_EQ(sets.n_target_kept + sets.n_tool_kept + sets.n_target_dropped + sets.n_tool_dropped, 0);
+  EXPECT_EQ(sets.target_kept, nullptr);
+  EXPECT_EQ(sets.tool_coincident, nullptr);
+  EXPECT_EQ(TWFreeImprintResult(&imprint), 0);
+  EXPECT_EQ(imprint.n_target_edges, 0);
+  EXPECT_EQ(imprint.target_edges, nullptr);
+  EXPECT_EQ(TWFreeImprintResult(&imprint), 0);  // a zeroed record frees nothing
+  int faults = -1;
+  QZ_check_fault_t *list = nullptr;
+  EXPECT_EQ(QZ_BODY_check(target_, nullptr, &faults, &list), 0);
+  EXPECT_EQ(faults, 0);
+  QZ_MEMORY_free(list);
+}
+
+TEST_F(BodyBoolean, SubtractStubLeavesBothBodies) {
+  const double volume = kfix::Volume(target_);
+  bool hasResult = false;
+  EXPECT_EQ(TW_BODY_subtract_stub(&tool_, &target_, QZ_boolean_subtract_c, nullptr, 1, &hasResult, nullptr, 0,
+                                  nullptr, nullptr),
+            0);
+  EXPECT_EQ(tool_, toolTag_);
+  EXPECT_NEAR(kfix::Volume(target_), volume, 1e-9);
+  EXPECT_FALSE(hasResult);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/common.h"
@@ -126,6 +127,389 @@ TEST(BCurveEdits, ConcatenateAndReduceKeepTheShape) {
   }
   QZ_tag_t all[] = {a, b, joined};
   QZ_ENTITY_delete(3, all);
+}
+
+const double kPi = 3.14159265358979323846;
+
+int Faults(int body) {
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  EXPECT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  QZ_MEMORY_free(faults);
+  return n;
+}
+
+QZ_class_t ClassOf(int tag) {
+  QZ_class_t klass = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_class(tag, &klass), 0);
+  return klass;
+}
+
+QZ_tag_t Circle(double r) {
+  QZ_CIRCLE_sf_t c{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, r};
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&c, &t), 0);
+  return t;
+}
+
+QZ_tag_t ArcBCurve(double r, double a, double b) {
+  QZ_tag_t circle = Circle(r), arc = 0;
+  const QZ_INTERVAL_t range{{a, b}};
+  EXPECT_EQ(QZ_CURVE_make_bcurve(circle, &range, QZ_LOGICAL_true, QZ_LOGICAL_true, 1e-8, &arc, nullptr), 0);
+  QZ_ENTITY_delete(1, &circle);
+  return arc;
+}
+
+QZ_INTERVAL_t Range(int curve) {
+  QZ_INTERVAL_t r{};
+  EXPECT_EQ(QZ_CURVE_ask_interval(curve, &r), 0);
+  return r;
+}
+
+// Samples of the curve at evenly spaced parameters.
+std::vector<std::vector<double>> Samples(int curve, int n = 12) {
+  const QZ_INTERVAL_t r = Range(curve);
+  std::vector<std::vector<double>> out;
+  for (int i = 0; i <= n; ++i) {
+    double p[3];
+    EXPECT_EQ(TWEvalCurvePoint(p, curve, r.value[0] + (r.value[1] - r.value[0]) * i / n), 0);
+    out.push_back({p[0], p[1], p[2]});
+  }
+  return out;
+}
+
+void ExpectSameSamples(const std::vector<std::vector<double>> &a, const std::vector<std::vector<double>> &b,
+                       double tol = 1e-9) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ExpectPoint(a[i].data(), b[i][0], b[i][1], b[i][2], tol);
+}
+
+// Every sample of the curve lies on the circle of radius r about the origin in z = 0.
+void ExpectOnCircle(int curve, double r, double tol = 1e-8) {
+  for (const auto &p : Samples(curve, 40)) {
+    EXPECT_NEAR(std::hypot(p[0], p[1]), r, tol);
+    EXPECT_NEAR(p[2], 0, tol);
+  }
+}
+
+double Weight(const Read &r, int i) { return r.sf.is_rational ? r.sf.vertex[(i + 1) * r.sf.vertex_dim - 1] : 1.0; }
+
+TEST(BCurveClamp, EndsMoveOntoThePointsKeepingTheirWeights) {
+  int arc = ArcBCurve(2, 0, kPi / 2);
+  const double a[3] = {2, 0, 0.5}, b[3] = {0, 2, -0.5};
+  const Read before(arc);
+  ASSERT_EQ(TWClampBCurveEnds(&arc, a, b), 0);
+  const Read after(arc);
+  EXPECT_EQ(after.sf.n_vertices, before.sf.n_vertices);
+  EXPECT_DOUBLE_EQ(Weight(after, 0), Weight(before, 0));
+  EXPECT_DOUBLE_EQ(Weight(after, after.sf.n_vertices - 1), Weight(before, before.sf.n_vertices - 1));
+  double p[3];
+  const QZ_INTERVAL_t r = Range(arc);
+  ASSERT_EQ(TWEvalCurvePoint(p, arc, r.value[0]), 0);
+  ExpectPoint(p, 2, 0, 0.5);
+  ASSERT_EQ(TWEvalCurvePoint(p, arc, r.value[1]), 0);
+  ExpectPoint(p, 0, 2, -0.5);
+  QZ_ENTITY_delete(1, &arc);
+}
+
+// A closed periodic cubic through six vertices: clamping it at its own seam point opens it into
+// a clamped non-periodic curve of the same shape.
+TEST(BCurveClamp, PeriodicCurveIsOpenedWithoutChangingShape) {
+  std::vector<double> v;
+  for (int i = 0; i < 6; ++i) v.insert(v.end(), {3 * std::cos(i * kPi / 3), 3 * std::sin(i * kPi / 3), 0.2 * i});
+  std::vector<double> knots{0, 1, 2, 3, 4, 5, 6};
+  std::vector<int> mults(7, 1);
+  QZ_BCURVE_sf_t sf{};
+  sf.degree = 3;
+  sf.vertex_dim = 3;
+  sf.n_vertices = 6;
+  sf.vertex = v.data();
+  sf.n_knots = 7;
+  sf.knot = knots.data();
+  sf.knot_mult = mults.data();
+  sf.is_periodic = QZ_LOGICAL_true;
+  int c = 0;
+  ASSERT_EQ(QZ_BCURVE_create(&sf, &c), 0);
+  std::vector<std::vector<double>> before;
+  for (int i = 0; i <= 12; ++i) {
+    double p[3];
+    ASSERT_EQ(TWEvalCurvePoint(p, c, i * 0.5), 0);
+    before.push_back({p[0], p[1], p[2]});
+  }
+  ASSERT_EQ(TWClampBCurveEnds(&c, before.front().data(), before.back().data()), 0);
+  const Read r(c);
+  EXPECT_FALSE(r.sf.is_periodic);
+  EXPECT_EQ(r.mults().front(), 4);
+  EXPECT_EQ(r.mults().back(), 4);
+  EXPECT_EQ(r.knots().front(), 0);
+  EXPECT_EQ(r.knots().back(), 6);
+  std::vector<std::vector<double>> after;
+  for (int i = 0; i <= 12; ++i) {
+    double p[3];
+    ASSERT_EQ(TWEvalCurvePoint(p, c, i * 0.5), 0);
+    after.push_back({p[0], p[1], p[2]});
+  }
+  ExpectSameSamples(after, before);
+  QZ_ENTITY_delete(1, &c);
+}
+
+TEST(BCurveEndWeights, TargetsReachedWithoutChangingShape) {
+  const struct {
+    int setStart, setEnd;
+    double start, end;
+  } rows[] = {{1, 1, 1.0, 1.0}, {1, 1, 0.5, 3.0}, {1, 0, 2.0, 0}, {0, 1, 0, 0.25}};
+  for (const auto &row : rows) {
+    int arc = ArcBCurve(5, 0.3, 2.4);
+    const QZ_INTERVAL_t range = Range(arc);
+    double ws = row.start, we = row.end;
+    ASSERT_EQ(TWSetBCurveEndWeights(&arc, row.setStart, &ws, row.setEnd, &we), 0);
+    const Read r(arc);
+    if (row.setStart) EXPECT_NEAR(Weight(r, 0), row.start, 1e-12);
+    if (row.setEnd) EXPECT_NEAR(Weight(r, r.sf.n_vertices - 1), row.end, 1e-12);
+    EXPECT_DOUBLE_EQ(ws, Weight(r, 0));
+    EXPECT_DOUBLE_EQ(we, Weight(r, r.sf.n_vertices - 1));
+    EXPECT_EQ(r.knots().front(), range.value[0]);
+    EXPECT_EQ(r.knots().back(), range.value[1]);
+    ExpectOnCircle(arc, 5);
+    double p[3];
+    ASSERT_EQ(TWEvalCurvePoint(p, arc, range.value[1]), 0);
+    ExpectPoint(p, 5 * std::cos(2.4), 5 * std::sin(2.4), 0);
+    QZ_ENTITY_delete(1, &arc);
+  }
+}
+
+TEST(BCurveEndWeights, UnchangedTargetsAndPolynomialCurves) {
+  int arc = ArcBCurve(5, 0.3, 2.4);
+  const auto before = Samples(arc);
+  double ws = Weight(Read(arc), 0), we = ws;
+  {
+    const Read r(arc);
+    we = Weight(r, r.sf.n_vertices - 1);
+  }
+  ASSERT_EQ(TWSetBCurveEndWeights(&arc, 1, &ws, 1, &we), 0);
+  ExpectSameSamples(Samples(arc), before);
+  // A polynomial curve takes the weight asked for and keeps its points.
+  int c = BCurve(3, {0, 0, 0, 1, 2, 0, 3, 2, 1, 4, 0, 0, 6, 1, 0}, {0, 0.4, 1}, {4, 1, 4});
+  const auto poly = Samples(c);
+  double start = 3.0, end = 0;
+  ASSERT_EQ(TWSetBCurveEndWeights(&c, 1, &start, 0, &end), 0);
+  EXPECT_DOUBLE_EQ(end, 3.0);  // every weight scaled alike
+  ExpectSameSamples(Samples(c), poly);
+  QZ_tag_t all[] = {arc, c};
+  QZ_ENTITY_delete(2, all);
+}
+
+// A straight piece x = 2t on [0, 1] and a quadratic leaving (2, 0, 0) along x at speed 4 on
+// [5, 6]: after preparing, the knots meet and both first derivatives agree at the join.
+TEST(BCurveJoin, PreparedCurvesMeetWithEqualDerivatives) {
+  const int line = BCurve(2, {0, 0, 0, 1, 0, 0, 2, 0, 0}, {0, 1}, {3, 3});
+  const int quad = BCurve(2, {2, 0, 0, 4, 0, 0, 5, 3, 0}, {5, 6}, {3, 3});
+  for (int which : {1, 0}) {
+    int a = 0, b = 0;
+    ASSERT_EQ(TWPrepareBCurvesForJoin(line, quad, which, &a, &b), 0);
+    const QZ_INTERVAL_t ra = Range(a), rb = Range(b);
+    EXPECT_EQ(ra.value[1], rb.value[0]);
+    EXPECT_EQ(rb.value[0], which ? 5.0 : 1.0);
+    double ta[3], tb[3];
+    ASSERT_EQ(TWEvalCurveTangent(ta, a, ra.value[1]), 0);
+    ASSERT_EQ(TWEvalCurveTangent(tb, b, rb.value[0]), 0);
+    ExpectPoint(ta, tb[0], tb[1], tb[2]);
+    int joined = 0;
+    ASSERT_EQ(TWConcatenateBCurves(a, b, &joined), 0);
+    EXPECT_EQ(Range(joined).value[1] - Range(joined).value[0], (ra.value[1] - ra.value[0]) + (rb.value[1] - rb.value[0]));
+    QZ_tag_t made[] = {a, b, joined};
+    QZ_ENTITY_delete(3, made);
+  }
+  const int across = BCurve(1, {2, 0, 0, 2, 5, 0}, {0, 1}, {2, 2});
+  int a = 0, b = 0;
+  EXPECT_EQ(TWPrepareBCurvesForJoin(line, across, 1, &a, &b), TW_GEOM_NOT_APPLICABLE);
+  QZ_tag_t all[] = {line, quad, across};
+  QZ_ENTITY_delete(3, all);
+}
+
+// Two quarter circles joined end to start: with unit weights at the join the weights still
+// change at different rates there, so dropping the join vertex would bend the curve and the
+// reduction leaves it alone.
+TEST(BCurveJoin, RationalJoinKeepsItsVertex) {
+  const int first = ArcBCurve(4, 0, kPi / 2), second = ArcBCurve(4, kPi / 2, kPi);
+  int a = 0, b = 0, joined = 0;
+  ASSERT_EQ(TWPrepareBCurvesForJoin(first, second, 1, &a, &b), 0);
+  ASSERT_EQ(TWConcatenateBCurves(a, b, &joined), 0);
+  ExpectOnCircle(joined, 4);
+  const int before = joined, vertices = Read(joined).sf.n_vertices;
+  const double join = Range(a).value[1];
+  EXPECT_EQ(TWReduceJoinKnots(&joined, &join), TW_GEOM_NOT_APPLICABLE);
+  EXPECT_EQ(joined, before);
+  EXPECT_EQ(Read(joined).sf.n_vertices, vertices);
+  ExpectOnCircle(joined, 4);
+  QZ_tag_t all[] = {first, second, a, b, joined};
+  QZ_ENTITY_delete(5, all);
+}
+
+// A quarter circle of radius 4 extended by 3 at either end: the new curve has the straight piece
+// on the arc's tangent and keeps the arc.
+TEST(BCurveExtend, TangentLineBeforeStartOrAfterEnd) {
+  for (int atStart : {1, 0}) {
+    int circle = Circle(4);
+    QZ_INTERVAL_t range{{0, kPi / 2}};
+    ASSERT_EQ(TWExtendCurveByTangentLine(&circle, &range, atStart, 3.0), 0);
+    EXPECT_EQ(ClassOf(circle), QZ_CLASS_bcurve);
+    const QZ_INTERVAL_t r = Range(circle);
+    EXPECT_EQ(range.value[0], r.value[0]);
+    EXPECT_EQ(range.value[1], r.value[1]);
+    double p[3], q[3];
+    ASSERT_EQ(TWEvalCurvePoint(p, circle, r.value[0]), 0);
+    ASSERT_EQ(TWEvalCurvePoint(q, circle, r.value[1]), 0);
+    if (atStart) {
+      ExpectPoint(p, 4, -3, 0);
+      ExpectPoint(q, 0, 4, 0);
+    } else {
+      ExpectPoint(p, 4, 0, 0);
+      ExpectPoint(q, -3, 4, 0);
+    }
+    double length = 0;
+    ASSERT_EQ(QZ_CURVE_find_length(circle, &r, &length), 0);
+    EXPECT_NEAR(length, 2 * kPi + 3, 1e-6);
+    // The arc's middle still lies on the curve.
+    const double mid[3] = {4 * std::cos(kPi / 4), 4 * std::sin(kPi / 4), 0};
+    double t = 0, on[3];
+    ASSERT_EQ(TWGetCurveParameterAtPoint(circle, mid, &t), 0);
+    ASSERT_EQ(TWEvalCurvePoint(on, circle, t), 0);
+    ExpectPoint(on, mid[0], mid[1], mid[2], 1e-7);
+    QZ_ENTITY_delete(1, &circle);
+  }
+}
+
+TEST(BCurveOfEdge, FullCircleGoesOnceRoundEitherWay) {
+  QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
+  int circleEdge = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, cyl)) {
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t range;
+    QZ_logical_t along = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &range, &along), 0);
+    if (klass == QZ_CLASS_circle) circleEdge = e;
+  }
+  ASSERT_NE(circleEdge, 0);
+  double edgeTangent[3], start[3];
+  ASSERT_EQ(TWGetEdgeStartPoint(start, circleEdge), 0);
+  ASSERT_EQ(TWGetEdgeTangentAtPoint(circleEdge, start, edgeTangent), 0);
+  for (int reversed : {0, 1}) {
+    int curve = 0;
+    QZ_INTERVAL_t range{};
+    ASSERT_EQ(TWMakeBCurveOfEdge(circleEdge, reversed, &curve, &range), 0);
+    EXPECT_EQ(ClassOf(curve), QZ_CLASS_circle);
+    EXPECT_NEAR(range.value[1] - range.value[0], 2 * kPi, 1e-9);
+    double p[3], tangent[3];
+    ASSERT_EQ(TWEvalCurvePoint(p, curve, range.value[0]), 0);
+    ExpectPoint(p, start[0], start[1], start[2]);
+    ASSERT_EQ(TWEvalCurveTangent(tangent, curve, range.value[0]), 0);
+    const double dot = tangent[0] * edgeTangent[0] + tangent[1] * edgeTangent[1] + tangent[2] * edgeTangent[2];
+    EXPECT_EQ(dot > 0, reversed == 0);
+    QZ_ENTITY_delete(1, &curve);
+  }
+  EXPECT_EQ(Faults(cyl), 0);
+  QZ_ENTITY_delete(1, &cyl);
+}
+
+// A wire edge on a spline: the B-curve ends on the edge's ends, in the edge's direction or
+// against it, and covers exactly the edge.
+TEST(BCurveOfEdge, SplineEdgeAndItsFin) {
+  const int spline = BCurve(3, {0, 0, 0, 1, 2, 0, 3, 2, 1, 4, 0, 0, 6, 1, 0}, {0, 0.4, 1}, {4, 1, 4});
+  const QZ_INTERVAL_t bounds{{0.1, 0.9}};
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &spline, &bounds, &wire), 0);
+  const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, wire).at(0);
+  double start[3], end[3];
+  ASSERT_EQ(TWGetEdgeStartPoint(start, edge), 0);
+  ASSERT_EQ(TWGetEdgeEndPoint(end, edge), 0);
+  double edgeLength = 0;
+  ASSERT_EQ(QZ_CURVE_find_length(spline, &bounds, &edgeLength), 0);
+  for (int reversed : {0, 1}) {
+    int curve = 0;
+    QZ_INTERVAL_t range{};
+    ASSERT_EQ(TWMakeBCurveOfEdge(edge, reversed, &curve, &range), 0);
+    EXPECT_EQ(ClassOf(curve), QZ_CLASS_bcurve);
+    double p[3], q[3];
+    ASSERT_EQ(TWEvalCurvePoint(p, curve, range.value[0]), 0);
+    ASSERT_EQ(TWEvalCurvePoint(q, curve, range.value[1]), 0);
+    const double *first = reversed ? end : start, *last = reversed ? start : end;
+    ExpectPoint(p, first[0], first[1], first[2], 1e-8);
+    ExpectPoint(q, last[0], last[1], last[2], 1e-8);
+    double length = 0;
+    ASSERT_EQ(QZ_CURVE_find_length(curve, &range, &length), 0);
+    EXPECT_NEAR(length, edgeLength, 1e-5);
+    QZ_ENTITY_delete(1, &curve);
+  }
+  int curve = 0;
+  QZ_INTERVAL_t range{};
+  const std::vector<QZ_tag_t> fins = kfix::Ask(QZ_EDGE_ask_fins, edge);
+  if (!fins.empty()) {
+    ASSERT_EQ(TWMakeBCurveOfFin(fins[0], &curve, &range), 0);
+    QZ_ENTITY_delete(1, &curve);
+  }
+  EXPECT_EQ(TWMakeBCurveOfEdge(0, 0, &curve, &range), QZ_ERROR_not_an_entity);
+  QZ_tag_t all[] = {wire, spline};
+  QZ_ENTITY_delete(2, all);
+}
+
+TEST(BCurveOfEdge, FinOfABoxEdgeRunsWithTheFin) {
+  QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+  const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, box).at(0);
+  for (QZ_tag_t fin : kfix::Ask(QZ_EDGE_ask_fins, edge)) {
+    QZ_logical_t positive = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_FIN_is_positive(fin, &positive), 0);
+    int curve = 0;
+    QZ_INTERVAL_t range{};
+    ASSERT_EQ(TWMakeBCurveOfFin(fin, &curve, &range), 0);
+    double p[3], start[3], end[3];
+    ASSERT_EQ(TWGetEdgeStartPoint(start, edge), 0);
+    ASSERT_EQ(TWGetEdgeEndPoint(end, edge), 0);
+    ASSERT_EQ(TWEvalCurvePoint(p, curve, range.value[0]), 0);
+    const double *first = positive ? start : end;
+    ExpectPoint(p, first[0], first[1], first[2]);
+    QZ_ENTITY_delete(1, &curve);
+  }
+  EXPECT_EQ(Faults(box), 0);
+  QZ_ENTITY_delete(1, &box);
+}
+
+TEST(BCurveOfInterval, CircleArcIsExactAndClampedOnItsEnds) {
+  const int circle = Circle(3);
+  QZ_INTERVAL_t range{{1.0, 2.5}};
+  int b = 0, exact = 0;
+  ASSERT_EQ(TWMakeBCurveOfCurveInterval(circle, &range, 1e-6, &b, &exact), 0);
+  EXPECT_EQ(exact, 1);
+  ExpectOnCircle(b, 3);
+  double p[3];
+  ASSERT_EQ(TWEvalCurvePoint(p, b, range.value[0]), 0);
+  ExpectPoint(p, 3 * std::cos(1.0), 3 * std::sin(1.0), 0);
+  ASSERT_EQ(TWEvalCurvePoint(p, b, range.value[1]), 0);
+  ExpectPoint(p, 3 * std::cos(2.5), 3 * std::sin(2.5), 0);
+  QZ_tag_t all[] = {circle, b};
+  QZ_ENTITY_delete(2, all);
+}
+
+TEST(RoundRecords, StartUnset) {
+  KrMEdgeRadiusPoint point;
+  std::memset(&point, 0x5a, sizeof point);
+  TWInitVariableRadiusPoint(&point);
+  EXPECT_EQ(point.vertex, 0);
+  EXPECT_EQ(point.parameter, -1.0);
+  EXPECT_EQ(point.position.x + point.position.y + point.position.z, 0.0);
+  EXPECT_EQ(point.radius, -1.0);
+  EXPECT_EQ(point.arcLength, -1.0);
+  KrMRoundPointInput input;
+  std::memset(&input, 0x5a, sizeof input);
+  TWInitRoundChainRecord(&input);
+  EXPECT_EQ(input.given, 0);
+  EXPECT_EQ(input.position.x, 1e30);
+  EXPECT_EQ(input.edgePosition.z, 1e30);
+  EXPECT_EQ(input.radius, -1.0);
+  EXPECT_EQ(input.distance, -1.0);
+  EXPECT_EQ(input.edge, 0);
 }
 
 TEST(EdgeConvexityClass, BoxEdgeAndLShapeInnerEdge) {

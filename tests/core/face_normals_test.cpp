@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "sheetmetal_fixtures.h"
 
 namespace {
 
@@ -244,6 +245,43 @@ TEST_F(FaceNormals, OrientDirectionBetweenFaces) {
   ASSERT_EQ(TWOrientDirectionTowardEntity(0, top, p, d, out, &dist), 0);
   ExpectXYZ(out, 0, 0, -1);
   EXPECT_NEAR(dist, 70, 1e-9);
+}
+
+// The thickness face of a sheet-metal edge is its face without a face or bend attribute; the
+// direction lies in it, square to the edge, away from it.
+TEST(InPlaneDirection, AcrossLayerAndBendEdges) {
+  const smfix::Plate plate = smfix::MakePlate(20, 10, 1);
+  double d[3] = {7, 7, 7};
+  // The top layer's edge on the side face x = 10: away from the side face is up.
+  int sideEdge = 0;
+  for (int e : kfix::Ask(QZ_FACE_ask_edges, plate.top)) {
+    double a[3], b[3];
+    if (TW_EDGE_ask_end_points(e, a, b) && std::fabs(a[0] - 10) < 1e-9 && std::fabs(b[0] - 10) < 1e-9) sideEdge = e;
+  }
+  ASSERT_NE(sideEdge, 0);
+  EXPECT_EQ(TWGetInPlaneDirectionAcrossEdge(sideEdge, d), 1);
+  ExpectXYZ(d, 0, 0, 1);
+  QZ_ENTITY_delete(1, &plate.body);
+
+  // The inner bend's arc on the side face y = 0 (radius 1 about x = 0, z = 2): at the middle
+  // of the arc, away from the side face is toward the bend axis.
+  smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t side = smfix::LBracketSideFace(l);
+  const QZ_tag_t arc = smfix::CommonEdge(l.innerBend, side);
+  ASSERT_NE(arc, 0);
+  EXPECT_EQ(TWGetInPlaneDirectionAcrossEdge(arc, d), 1);
+  ExpectXYZ(d, -std::sqrt(0.5), 0, std::sqrt(0.5), 1e-9);
+  // Between two attributed faces there is no thickness face.
+  const QZ_tag_t mould = smfix::CommonEdge(l.outerFlat1, l.outerBend);
+  ASSERT_NE(mould, 0);
+  EXPECT_EQ(TWGetInPlaneDirectionAcrossEdge(mould, d), TW_NOT_PLANAR);
+  EXPECT_EQ(TWGetInPlaneDirectionAcrossEdge(0, d), 0);
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  EXPECT_EQ(QZ_BODY_check(l.body, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(faults);
+  QZ_ENTITY_delete(1, &l.body);
 }
 
 TEST(VectorHelpers, CrossAndNegate) {

@@ -10,11 +10,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/body_boolean_version.h"
 #include "core/debug_switches.h"
 #include "core/kernel_call_names.h"
 #include "core/module_values.h"
@@ -194,22 +196,6 @@ TEST_F(Wrappers, SweptToolAnswersTheFirstStatusOfItsRecord) {
   EXPECT_EQ(TWSweptToolResultCode(0, 0, nullptr), 0);
 }
 
-TEST_F(Wrappers, FixBlendsJournalsAreNumberedWhenUnnamed) {
-  TWSetDebugSwitchValue(19, 1);
-  TWSetCurrentApiName(TWWideString("outer"));
-  const TWWideString none("");
-  int n = 0, fault = 0;
-  for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(TW_QZ_BODY_fix_blends(none, target_, nullptr, &n, nullptr, nullptr, nullptr, &fault, nullptr, nullptr),
-              TW_E_NOTIMPL);
-  EXPECT_EQ(TW_QZ_BODY_fix_blends(TWWideString("round_fix"), target_, nullptr, &n, nullptr, nullptr, nullptr, &fault,
-                                  nullptr, nullptr),
-            TW_E_NOTIMPL);
-  EXPECT_EQ(ApiName(), "");  // set and cleared in every case
-  EXPECT_EQ(Journals(),
-            (std::vector<std::string>{"QZ_BODY_fix_blends_0.XML", "QZ_BODY_fix_blends_1.XML", "round_fix.XML"}));
-}
-
 // The top face (z = 30) of the 10 x 20 x 30 box.
 QZ_tag_t TopFace(QZ_tag_t box) {
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, box)) {
@@ -282,6 +268,113 @@ TEST_F(Wrappers, ReplacedSurfaceDumpLeavesTheModelAlone) {
   ASSERT_EQ(QZ_PART_ask_geoms(box, &nGeoms, nullptr), 0);
   EXPECT_EQ(nGeoms, 0);
   QZ_ENTITY_delete(1, &box);
+}
+
+// Wrappers whose journal stays exactly when the call returns an error, under their own names;
+// the face boolean of the newer kind runs no check after an error.
+TEST_F(Wrappers, ErrorKeepsTheJournalOfFaceAndEnquiryWrappers) {
+  const std::vector<QZ_tag_t> targetFaces = kfix::Ask(QZ_BODY_ask_faces, target_);
+  const std::vector<QZ_tag_t> toolFaces = kfix::Ask(QZ_BODY_ask_faces, tool_);
+  const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, target_).at(0);
+  const struct {
+    const char *kernel, *journal;
+    bool succeeds;  // on the box and cylinder as they are
+    std::function<int()> call;
+  } rows[] = {
+      {"QZ_TOPOL_clash", "qz_topol_clash.XML", true,
+       [&] {
+         QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_true, QZ_LOGICAL_false, {}};
+         int n = 0;
+         QZ_clash_t *clashes = nullptr;
+         const int code = TW_QZ_TOPOL_clash(1, &target_, 1, &tool_, &options, &n, &clashes);
+         QZ_MEMORY_free(clashes);
+         return code;
+       }},
+      {"QZ_BODY_identify_facesets", "QZ_BODY_identify_facesets.XML", false,
+       [&] {
+         QZ_BODY_identify_facesets_o_t options;
+         TWInitIdentifyFacesetsOptions(&options);
+         QZ_BODY_identify_facesets_r_t results;
+         TWInitIdentifyFacesetsResult(&results);
+         const int code = TW_QZ_BODY_identify_facesets(target_, tool_, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                                                       &options, &results);
+         TWFreeIdentifyFacesetsResult(&results);
+         return code;
+       }},
+      {"QZ_EDGE_find_deviation", "QZ_EDGE_find_deviation.XML", true,
+       [&] {
+         int n = 0;
+         double *deviations = nullptr;
+         const int code = TW_QZ_EDGE_find_deviation(edge, edge, nullptr, &n, &deviations, nullptr, nullptr);
+         QZ_MEMORY_free(deviations);
+         return code;
+       }},
+      {"QZ_FACE_boolean", "QZ_FACE_boolean.XML", false,
+       [&] {
+         int n = 0;
+         QZ_tag_t *bodies = nullptr;
+         const int code = TW_QZ_FACE_boolean(1, &targetFaces[0], 1, &toolFaces[0], nullptr, &n, &bodies);
+         QZ_MEMORY_free(bodies);
+         return code;
+       }},
+      {"QZ_FACE_boolean_2", "QZ_FACE_boolean_2.XML", false,
+       [&] {
+         QZ_boolean_r_t results{};
+         const int code = TW_QZ_FACE_boolean_2(1, &targetFaces[0], 1, &toolFaces[0], nullptr, nullptr, &results);
+         QZ_boolean_r_f(&results);
+         return code;
+       }},
+  };
+  for (const auto &r : rows) {
+    for (bool armed : {true, false}) {
+      for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+      TWSetDebugSwitchValue(19, 1);
+      TWSetDebugSwitchValue(20, 1);
+      if (armed) {
+        QZ_TEST_fail_next(r.kernel, 926);
+        QZ_TEST_fail_next("QZ_BODY_check", 926);
+      }
+      const int code = r.call();
+      if (armed) {
+        EXPECT_EQ(code, 926) << r.kernel;
+        EXPECT_TRUE(CheckWasSkipped()) << r.kernel;
+      } else if (r.succeeds) {
+        EXPECT_EQ(code, 0) << r.kernel;
+      }
+      EXPECT_EQ(ApiName(), "") << r.kernel;
+      EXPECT_EQ(Journals(), code ? std::vector<std::string>{r.journal} : std::vector<std::string>{})
+          << r.kernel << " " << code;
+      QZ_TEST_clear_failures();
+    }
+  }
+}
+
+// The part's groups go; its faces and edges stay.
+TEST(VYGroups, DeletedWithTheBodyUntouched) {
+  QZ_tag_t box = kfix::MakeBox(10, 10, 10), other = kfix::MakeBox(4, 4, 4);
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, box);
+  QZ_tag_t g1 = 0, g2 = 0, kept = 0;
+  ASSERT_EQ(QZ_TEST_create_group(box, 2, faces.data(), &g1), 0);
+  ASSERT_EQ(QZ_TEST_create_group(box, 1, faces.data() + 3, &g2), 0);
+  ASSERT_EQ(QZ_TEST_create_group(other, 0, nullptr, &kept), 0);
+  const QZ_tag_t both[] = {box, other};
+  EXPECT_EQ(TWDeleteVYGroupsOfBodies(1, both), 0);
+  EXPECT_TRUE(kfix::Ask(QZ_PART_ask_groups, box).empty());
+  EXPECT_EQ(kfix::Ask(QZ_PART_ask_groups, other), std::vector<QZ_tag_t>{kept});
+  for (QZ_tag_t g : {g1, g2}) {
+    QZ_logical_t is = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_ENTITY_is(g, &is), 0);
+    EXPECT_FALSE(is);
+  }
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box), faces);
+  EXPECT_NEAR(kfix::Volume(box), 1000, 1e-6);
+  int n = -1;
+  QZ_check_fault_t *list = nullptr;
+  EXPECT_EQ(QZ_BODY_check(box, nullptr, &n, &list), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(list);
+  EXPECT_EQ(TWDeleteVYGroups(0), QZ_ERROR_not_an_entity);
+  QZ_ENTITY_delete(2, both);
 }
 
 TEST(OwningBody, ByClass) {

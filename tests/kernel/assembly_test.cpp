@@ -89,3 +89,45 @@ TEST(Assembly, RolledBackByMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting an assembly takes its instances and their transforms but leaves the placed parts,
+// nested assemblies included; deleting it together with a part it places is fine.
+TEST(Assembly, DeletedWithInstancesNotParts) {
+  QZ_tag_t box = kfix::MakeBox(), inner = 0, outer = 0, shift = 0, i1 = 0, i2 = 0, i3 = 0;
+  QZ_VECTOR_t d{{0, 0, 5}};
+  ASSERT_EQ(QZ_TRANSF_create_translation(&d, &shift), 0);
+  ASSERT_EQ(QZ_ASSEMBLY_create_empty(&inner), 0);
+  ASSERT_EQ(QZ_ASSEMBLY_create_empty(&outer), 0);
+  ASSERT_EQ(QZ_ASSEMBLY_add_instance(inner, box, shift, &i1), 0);
+  ASSERT_EQ(QZ_ASSEMBLY_add_instance(outer, inner, 0, &i2), 0);
+  ASSERT_EQ(QZ_ASSEMBLY_add_instance(outer, box, shift, &i3), 0);
+  QZ_INSTANCE_sf_t sf{};
+  ASSERT_EQ(QZ_INSTANCE_ask(i3, &sf), 0);
+  QZ_tag_t own_transf = sf.transf;
+
+  ASSERT_EQ(QZ_ENTITY_delete(1, &outer), 0);
+  EXPECT_FALSE(Alive(outer));
+  EXPECT_FALSE(Alive(i2));
+  EXPECT_FALSE(Alive(i3));
+  EXPECT_FALSE(Alive(own_transf));
+  EXPECT_TRUE(Alive(shift));  // the caller's transform was only copied
+  EXPECT_TRUE(Alive(inner));
+  EXPECT_TRUE(Alive(box));
+  EXPECT_EQ(Ask(QZ_PART_ask_ref_instances, box), (std::vector<QZ_tag_t>{i1}));
+  EXPECT_TRUE(Ask(QZ_PART_ask_ref_instances, inner).empty());
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
+
+  QZ_tag_t both[] = {inner, box};
+  ASSERT_EQ(QZ_ENTITY_delete(2, both), 0);
+  EXPECT_FALSE(Alive(inner) || Alive(i1) || Alive(box));
+  // A failing list deletes nothing.
+  QZ_tag_t a = 0;
+  ASSERT_EQ(QZ_ASSEMBLY_create_empty(&a), 0);
+  QZ_tag_t bad[] = {a, i1};
+  EXPECT_EQ(QZ_ENTITY_delete(2, bad), QZ_ERROR_not_an_entity);
+  EXPECT_TRUE(Alive(a));
+}
+
+}  // namespace

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -210,6 +213,284 @@ TEST(EulerTest, ReversedEdgeKeepsTagAndSwapsVertices) {
   EXPECT_NEAR(sense ? ends[0].coord[0] : ends[1].coord[0], 5, 1e-9);  // starts at x = 5 now
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
   ExpectSound(box);
+}
+
+
+double Area(QZ_tag_t face) {
+  double area = 0;
+  QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &face, 1.0, &o, &area, nullptr, nullptr, nullptr, nullptr), 0);
+  return area;
+}
+
+// The face of a box from kfix::MakeBox that lies at height z (0 or 30).
+QZ_tag_t FlatFace(QZ_tag_t box, double z) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box)) {
+    QZ_BOX_t b = Box(f);
+    if (std::fabs(b.coord[2] - z) < 1e-9 && std::fabs(b.coord[5] - z) < 1e-9) return f;
+  }
+  return 0;
+}
+QZ_tag_t TopFace(QZ_tag_t box) { return FlatFace(box, 30); }
+
+QZ_tag_t Next(QZ_tag_t fin) {
+  QZ_tag_t n = 0;
+  EXPECT_EQ(QZ_FIN_ask_next_in_loop(fin, &n), 0);
+  return n;
+}
+
+// A new edge across a face's loop from a fin to the fin two on: a diagonal that cuts the box's
+// top or bottom (whose normal runs against z) into two triangles. The face keeps its tag, and
+// deleting the new edge with the new face gives the box back.
+TEST(EulerTest, MakeEdgeFaceSplitsTheLoop) {
+  for (double z : {30.0, 0.0}) {
+    QZ_tag_t box = kfix::MakeBox(10, 20, 30), flat = FlatFace(box, z);
+    ASSERT_NE(flat, 0);
+    const Census before(box);
+    QZ_tag_t loop = Ask(QZ_FACE_ask_loops, flat)[0];
+    QZ_tag_t fin_1 = Ask(QZ_LOOP_ask_fins, loop)[0], fin_2 = Next(Next(fin_1)), edge_2 = 0;
+    ASSERT_EQ(QZ_FIN_ask_edge(fin_2, &edge_2), 0);
+    QZ_tag_t edge = 0, face = 0;
+    ASSERT_EQ(QZ_LOOP_euler_make_edge_face(loop, fin_1, fin_2, &edge, &face), 0);
+    ASSERT_NE(edge, 0);
+    ASSERT_NE(face, 0);
+    EXPECT_TRUE(Alive(flat));
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), before.faces.size() + 1);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, box).size(), before.edges.size() + 1);
+    EXPECT_EQ(Ask(QZ_BODY_ask_vertices, box).size(), before.vertices.size());
+    EXPECT_EQ(Ask(QZ_FACE_ask_edges, face).size(), 3u);
+    EXPECT_EQ(Ask(QZ_FACE_ask_edges, flat).size(), 3u);
+    EXPECT_NEAR(Area(face), 100, 1e-6);
+    EXPECT_NEAR(Area(flat), 100, 1e-6);
+    // The edges after fin_1 up to fin_2 went to the new face.
+    std::vector<QZ_tag_t> moved = Ask(QZ_FACE_ask_edges, face);
+    EXPECT_NE(std::find(moved.begin(), moved.end(), edge_2), moved.end());
+    QZ_BOX_t diagonal = Box(edge);
+    EXPECT_NEAR(diagonal.coord[3] - diagonal.coord[0], 10, 1e-9);
+    EXPECT_NEAR(diagonal.coord[4] - diagonal.coord[1], 20, 1e-9);
+    EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
+    ExpectSound(box);
+
+    // The new edge goes again with the new face: the box is as it was.
+    int n = 0;
+    QZ_tag_t *fins = nullptr;
+    ASSERT_EQ(QZ_EDGE_ask_fins(edge, &n, &fins), 0);
+    QZ_logical_t positive_on_new = 0;
+    for (int i = 0; i < n; ++i) {
+      QZ_tag_t f = 0;
+      QZ_FIN_ask_face(fins[i], &f);
+      if (f == face) QZ_FIN_is_positive(fins[i], &positive_on_new);
+    }
+    QZ_MEMORY_free(fins);
+    ASSERT_EQ(QZ_EDGE_euler_delete_with_face(edge, positive_on_new), 0);
+    EXPECT_TRUE(Census(box) == before);
+    EXPECT_NEAR(Area(flat), 200, 1e-6);
+    ExpectSound(box);
+  }
+}
+
+TEST(EulerTest, MakeEdgeFaceRefusals) {
+  QZ_tag_t box = kfix::MakeBox(), top = TopFace(box), other = kfix::MakeBox();
+  QZ_tag_t loop = Ask(QZ_FACE_ask_loops, top)[0];
+  std::vector<QZ_tag_t> fins = Ask(QZ_LOOP_ask_fins, loop);
+  QZ_tag_t foreign = Ask(QZ_LOOP_ask_fins, Ask(QZ_FACE_ask_loops, TopFace(other))[0])[0];
+  QZ_tag_t e = 0, f = 0;
+  EXPECT_EQ(QZ_LOOP_euler_make_edge_face(loop, fins[0], fins[0], &e, &f), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_LOOP_euler_make_edge_face(loop, fins[0], foreign, &e, &f), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_LOOP_euler_make_edge_face(top, fins[0], fins[2], &e, &f), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_LOOP_euler_make_edge_face(loop, fins[0], 0, &e, &f), QZ_ERROR_not_an_entity);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
+  QZ_tag_t new_loop = 0, new_fin = 0;
+  EXPECT_EQ(QZ_FACE_euler_make_loop(top, &new_loop), QZ_ERROR_not_implemented);
+  EXPECT_EQ(QZ_LOOP_euler_make_edge(loop, fins[0], &e, &new_fin), QZ_ERROR_not_implemented);
+}
+
+// A ring face inside a face: the face gains an inner loop of one ring edge, the new face has the
+// ring as its only boundary, and together they cover the old area. Cutting the ring face out of
+// a sheet leaves a hole.
+TEST(EulerTest, MakeRingFace) {
+  QZ_tag_t box = kfix::MakeBox(10, 20, 30), top = TopFace(box), ring = 0;
+  ASSERT_EQ(QZ_FACE_euler_make_ring_face(top, &ring), 0);
+  ASSERT_NE(ring, 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 7u);
+  std::vector<QZ_tag_t> edges = Ask(QZ_FACE_ask_edges, ring);
+  ASSERT_EQ(edges.size(), 1u);
+  QZ_tag_t ends[2] = {-1, -1};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edges[0], ends), 0);
+  EXPECT_EQ(ends[0], 0);  // a ring has no vertex
+  std::vector<QZ_tag_t> loops = Ask(QZ_FACE_ask_loops, top);
+  ASSERT_EQ(loops.size(), 2u);
+  int type = 0;
+  ASSERT_EQ(QZ_LOOP_ask_type(loops[1], &type), 0);
+  EXPECT_EQ(type, QZ_LOOP_type_inner_c);
+  ASSERT_EQ(QZ_LOOP_ask_type(Ask(QZ_FACE_ask_loops, ring)[0], &type), 0);
+  EXPECT_EQ(type, QZ_LOOP_type_outer_c);
+  EXPECT_GT(Area(ring), 0);
+  EXPECT_NEAR(Area(ring) + Area(top), 200, 1e-6);
+  QZ_BOX_t b = Box(ring);
+  EXPECT_GT(b.coord[0], -5);
+  EXPECT_LT(b.coord[3], 5);
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
+  ExpectSound(box);
+
+  QZ_tag_t sheet = 0, hole = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 4, nullptr, &sheet), 0);
+  QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
+  ASSERT_EQ(QZ_FACE_euler_make_ring_face(face, &hole), 0);
+  ExpectSound(sheet);
+  EXPECT_EQ(QZ_FACE_euler_make_ring_face(sheet, &hole), QZ_ERROR_wrong_class);
+}
+
+// A vertex at the free end of a wire edge goes with its edge; a vertex joining two edges, or the
+// last edge of a wire, stays.
+TEST(EulerTest, VertexDeleteAtTheEndOfAWire) {
+  QZ_tag_t lines[2] = {0, 0}, wire = 0;
+  QZ_LINE_sf_t l1{{{0, 0, 0}, {1, 0, 0}}}, l2{{{10, 0, 0}, {0, 1, 0}}};
+  ASSERT_EQ(QZ_LINE_create(&l1, &lines[0]), 0);
+  ASSERT_EQ(QZ_LINE_create(&l2, &lines[1]), 0);
+  QZ_INTERVAL_t bounds[2] = {{{0, 10}}, {{0, 5}}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(2, lines, bounds, &wire), 0);
+  ASSERT_EQ(Ask(QZ_BODY_ask_edges, wire).size(), 2u);
+  QZ_tag_t end = 0, joint = 0;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, wire)) {
+    QZ_BOX_t b = Box(v);
+    if (std::fabs(b.coord[1] - 5) < 1e-9) end = v;
+    if (std::fabs(b.coord[0] - 10) < 1e-9 && std::fabs(b.coord[1]) < 1e-9) joint = v;
+  }
+  ASSERT_NE(end, 0);
+  ASSERT_NE(joint, 0);
+  EXPECT_EQ(QZ_VERTEX_euler_delete(joint), QZ_ERROR_bad_argument);
+  ASSERT_EQ(QZ_VERTEX_euler_delete(end), 0);
+  EXPECT_FALSE(Alive(end));
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, wire).size(), 1u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, wire).size(), 2u);
+  QZ_BOX_t b = Box(wire);
+  EXPECT_NEAR(b.coord[4], 0, 1e-9);
+  EXPECT_NEAR(b.coord[3], 10, 1e-9);
+  ExpectSound(wire);
+  EXPECT_EQ(QZ_VERTEX_euler_delete(joint), QZ_ERROR_bad_argument);  // the wire's last edge
+  QZ_tag_t corner = Ask(QZ_BODY_ask_vertices, kfix::MakeBox())[0];
+  EXPECT_EQ(QZ_VERTEX_euler_delete(corner), QZ_ERROR_bad_argument);
+}
+
+// A curve imprinted from the edge of a box's top into its middle leaves an edge with a free end
+// inside the face; deleting that end takes the edge away.
+TEST(EulerTest, VertexDeleteAtTheEndOfASpur) {
+  QZ_tag_t box = kfix::MakeBox(10, 20, 30), top = TopFace(box), line = 0;
+  const Census before(box);
+  QZ_LINE_sf_t l{{{-5, 0, 30}, {1, 0, 0}}};
+  ASSERT_EQ(QZ_LINE_create(&l, &line), 0);
+  int n_edges = 0, n_faces = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(top, line, 0, 4, &n_edges, &edges, &n_faces, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+  QZ_tag_t free_end = 0;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, box))
+    if (std::fabs(Box(v).coord[0] + 1) < 1e-9) free_end = v;
+  ASSERT_NE(free_end, 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
+  ASSERT_EQ(QZ_VERTEX_euler_delete(free_end), 0);
+  EXPECT_FALSE(Alive(free_end));
+  // Where the spur met the side the edge stays split.
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, box).size(), before.edges.size() + 1);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, box).size(), before.vertices.size() + 1);
+  EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 1u);
+  EXPECT_NEAR(Area(top), 200, 1e-6);
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
+  ExpectSound(box);
+}
+
+// A general body of a lone vertex (an acorn) at the origin and a wire edge from (5, 5, 0) to
+// (15, 5, 0), as a transmit file holds it.
+constexpr const char *kAcornAndWire = R"(DBRep_DrawableShape
+
+CASCADE Topology V3, (c) Open Cascade
+Locations 0
+Curve2ds 0
+Curves 1
+1 5 5 0 1 0 0 
+Polygon3D 0
+PolygonOnTriangulations 0
+Surfaces 0
+Triangulations 0
+
+TShapes 6
+Ve
+1e-07
+0 0 0
+0 0
+
+0101101
+*
+Ve
+1e-07
+5 5 0
+0 0
+
+0101101
+*
+Ve
+1e-07
+15 5 0
+0 0
+
+0101101
+*
+Ed
+ 1e-07 1 1 0
+1  1 0 0 10
+0
+
+0101000
++5 0 -4 0 *
+Co
+
+0100000
++6 0 +3 0 *
+Co
+
+1100000
++2 0 *
+
++1 0 )";
+
+// The acorn goes alone and leaves a wire; the wire's vertices are not acorns, and the last
+// thing in a body stays.
+TEST(EulerTest, DeleteAcorn) {
+  const std::string path = testing::TempDir() + "euler_acorn_and_wire.brep";
+  {
+    std::ofstream out(path);
+    out << kAcornAndWire;
+  }
+  int n = 0;
+  QZ_tag_t *parts = nullptr;
+  ASSERT_EQ(QZ_PART_receive(path.c_str(), nullptr, &n, &parts), 0);
+  ASSERT_EQ(n, 1);
+  QZ_tag_t body = parts[0];
+  QZ_MEMORY_free(parts);
+  std::remove(path.c_str());
+  ASSERT_EQ(Ask(QZ_BODY_ask_vertices, body).size(), 3u);
+  QZ_tag_t acorn = 0, wire_end = 0;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) (Box(v).coord[0] == 0 ? acorn : wire_end) = v;
+  ASSERT_NE(acorn, 0);
+  EXPECT_EQ(QZ_VERTEX_delete_acorn(wire_end), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_VERTEX_delete_acorn(body), QZ_ERROR_wrong_class);
+  ASSERT_EQ(QZ_VERTEX_delete_acorn(acorn), 0);
+  EXPECT_FALSE(Alive(acorn));
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, body).size(), 2u);
+  int type = 0;
+  ASSERT_EQ(QZ_BODY_ask_type(body, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_wire_c);
+  QZ_BOX_t b = Box(body);
+  EXPECT_NEAR(b.coord[0], 5, 1e-9);
+  ExpectSound(body);
+
+  QZ_tag_t point = 0, minimum = 0;
+  QZ_POINT_sf_t p{{{0, 0, 0}}};
+  ASSERT_EQ(QZ_POINT_create(&p, &point), 0);
+  ASSERT_EQ(QZ_POINT_make_minimum_body(point, &minimum), 0);
+  EXPECT_EQ(QZ_VERTEX_delete_acorn(Ask(QZ_BODY_ask_vertices, minimum)[0]), QZ_ERROR_bad_argument);
 }
 
 }  // namespace

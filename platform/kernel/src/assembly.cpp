@@ -1,8 +1,8 @@
 // Assemblies and instances: session entities in the current partition, so marks roll them back
 // with everything else. An instance names its part; a part deleted later simply has no
 // instances to report, and an instance of it answers the dead tag.
+#include "entities.h"
 #include "geometry_access.h"
-#include "kernel_internal.h"
 
 #include <qz/qz_assembly.h>
 
@@ -33,6 +33,21 @@ bool contains(const Session &s, QZ_tag_t outer, QZ_tag_t inner) {
 }
 
 }  // namespace
+
+void qzk::erase_assembly(Session &s, QZ_tag_t assembly) {
+  const Slot *as = s.find(assembly);
+  const AssemblyData *a = data_of<AssemblyData>(as);
+  if (!a) return;
+  std::shared_ptr<const Data> keep = as->data;  // the instance list lives in it
+  for (QZ_tag_t i : a->instances) {
+    const InstanceData *d = data_of<InstanceData>(s.find(i));
+    if (!d) continue;
+    if (d->transf && s.find(d->transf)) erase_entity(s, d->transf);  // the instance's own copy
+    erase_entity(s, i);
+  }
+  erase_groups_of(s, assembly);
+  erase_entity(s, assembly);
+}
 
 extern "C" QZ_error_t QZ_ASSEMBLY_create_empty(QZ_tag_t *assembly) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {

@@ -75,8 +75,8 @@ namespace {
 QZ_error_t check_deletable(const Session &s, QZ_tag_t t) {
   const Slot *sl = s.find(t);
   if (!sl) return QZ_ERROR_not_an_entity;
-  if (sl->cls == QZ_CLASS_body || sl->cls == QZ_CLASS_transf || sl->cls == QZ_CLASS_attrib ||
-      sl->cls == QZ_CLASS_pmark)
+  if (sl->cls == QZ_CLASS_body || sl->cls == QZ_CLASS_assembly || sl->cls == QZ_CLASS_group ||
+      sl->cls == QZ_CLASS_transf || sl->cls == QZ_CLASS_attrib || sl->cls == QZ_CLASS_pmark)
     return QZ_ERROR_no_errors;
   // Geometry attached to topology goes with its owner; construction geometry may go.
   if (is_geom_class(sl->cls) && (sl->index < 0)) return QZ_ERROR_no_errors;
@@ -99,11 +99,17 @@ extern "C" QZ_error_t QZ_ENTITY_delete(int n_entities, const QZ_tag_t *entities)
         case QZ_CLASS_body:
           erase_body(s, t);
           break;
+        case QZ_CLASS_assembly:
+          erase_assembly(s, t);
+          break;
         case QZ_CLASS_attrib:
           detach_attrib(s, t);
           break;
         case QZ_CLASS_pmark:
           delete_pmark(s, t);
+          break;
+        case QZ_CLASS_group:
+          erase_entity(s, t);
           break;
         default:
           if (sl->owner) {  // construction geometry leaves its part

@@ -16,6 +16,13 @@ void erase_body(Session &s, QZ_tag_t body);
 // Deletes one attribute and takes it off its owner's list.
 void detach_attrib(Session &s, QZ_tag_t attrib);
 
+// The groups of a part (a body or an assembly), in the order they were made; and their
+// deletion, which leaves the members.
+std::vector<QZ_tag_t> groups_of(const Session &s, QZ_tag_t part);
+void erase_groups_of(Session &s, QZ_tag_t part);
+// Deletes an assembly with its instances and groups; the parts they place stay.
+void erase_assembly(Session &s, QZ_tag_t assembly);
+
 // Deletes a partition mark and its snapshot.
 void delete_pmark(Session &s, QZ_tag_t pmark);
 

@@ -2,11 +2,25 @@
 // callers fit surfaces and straighten edges afterwards.
 #include "local_ops.h"
 
+#include <qz/qz_blend.h>
+
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepLib.hxx>
+#include <Geom2d_Circle.hxx>
+#include <Geom2d_Line.hxx>
+#include <ShapeAnalysis_Surface.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <cmath>
+
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Plane.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
 #include <TopoDS_Wire.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom_Line.hxx>
@@ -39,6 +53,29 @@ std::vector<TopoDS_Edge> loop_edges(const TopoView &v, int loop, int skip_edge) 
   return out;
 }
 
+// A wire of edges running as the face in the body runs them, in the face's own frame.
+TopoDS_Wire wire_in(const std::vector<TopoDS_Edge> &edges, const TopoDS_Face &face) {
+  BRep_Builder b;
+  TopoDS_Wire w;
+  b.MakeWire(w);
+  for (const auto &e : edges) b.Add(w, e);
+  w.Closed(Standard_True);
+  return face.Orientation() == TopAbs_REVERSED ? TopoDS::Wire(w.Reversed()) : w;
+}
+
+// The face's place in the body taken by the given faces (new sub-shapes), and the body rebound.
+QZ_error_t replace_face(Session &s, const TopoRef &r, const TopoDS_Face &face, const std::vector<TopoDS_Face> &by) {
+  BRep_Builder b;
+  TopoDS_Shell shell;
+  b.MakeShell(shell);
+  for (const auto &f : by) b.Add(shell, f);
+  BRepTools_ReShape reshape;
+  reshape.Replace(face, shell);
+  TopoDS_Shape out = reshape.Apply(r.bd->shape);
+  if (out.IsNull()) return QZ_ERROR_modelling_failure;
+  return rebind_body(s, r.body, out, reshape.History(), nullptr);
+}
+
 int loop_with_edge(const TopoView &v, int face, int edge) {
   for (int l : v.faces[face].loops)
     for (int fi : v.loops[l].fins)
@@ -67,14 +104,7 @@ extern "C" QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t
     std::vector<TopoDS_Edge> joined = loop_edges(v, lk, r.index);
     for (const auto &e : loop_edges(v, lg, r.index)) joined.push_back(e);
     BRep_Builder b;
-    auto wire_of = [&](const std::vector<TopoDS_Edge> &edges) {
-      TopoDS_Wire w;
-      b.MakeWire(w);
-      for (const auto &e : edges) b.Add(w, e);
-      w.Closed(Standard_True);
-      // The edges run as the face in the body runs; the face's own frame may be reversed.
-      return survivor.Orientation() == TopAbs_REVERSED ? TopoDS::Wire(w.Reversed()) : w;
-    };
+    auto wire_of = [&](const std::vector<TopoDS_Edge> &edges) { return wire_in(edges, survivor); };
     TopoDS_Face merged = TopoDS::Face(survivor.Oriented(TopAbs_FORWARD).EmptyCopied());
     b.Add(merged, wire_of(joined));
     for (int f : {kept, gone})
@@ -124,6 +154,13 @@ QZ_error_t reshaped(Session &s, const TopoRef &r, const Handle(ShapeBuild_ReShap
   TopoDS_Shape out = reshape->Apply(r.bd->shape);
   if (out.IsNull()) return QZ_ERROR_modelling_failure;
   return rebind_body(s, r.body, out, reshape->History(), nullptr);
+}
+
+// The body without one of its sub-shapes, rebound.
+QZ_error_t without(Session &s, const TopoRef &r, const TopoDS_Shape &sub) {
+  Handle(ShapeBuild_ReShape) reshape = new ShapeBuild_ReShape();
+  reshape->Remove(sub);
+  return reshaped(s, r, reshape);
 }
 
 // The edge's vertices as the view has them (start, end), as shapes.
@@ -270,5 +307,210 @@ extern "C" QZ_error_t QZ_EDGE_reverse(QZ_tag_t edge) {
     Handle(ShapeBuild_ReShape) reshape = new ShapeBuild_ReShape();
     reshape->Replace(e, n.Reversed());
     return reshaped(s, r, reshape);
+  });
+}
+
+namespace {
+
+// An edge on the face's surface along the straight line between two points of its parameter
+// plane, ending at the given vertices (a ring when they are one vertex and the line a circle).
+TopoDS_Edge edge_on_face(const TopoDS_Face &face, const Handle(Geom2d_Curve) &c2d, double t0, double t1,
+                         const TopoDS_Vertex &a, const TopoDS_Vertex &b) {
+  TopLoc_Location loc;
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(face, loc);
+  BRep_Builder bb;
+  TopoDS_Edge e;
+  bb.MakeEdge(e);
+  bb.UpdateEdge(e, c2d, surf, loc, kOnCurve);
+  bb.Add(e, a.Oriented(TopAbs_FORWARD));
+  bb.Add(e, b.Oriented(TopAbs_REVERSED));
+  bb.Range(e, t0, t1);
+  BRepLib::BuildCurve3d(e, kOnCurve);
+  return e;
+}
+
+// Parameters of a model point on the face's surface (in the surface's own frame).
+gp_Pnt2d uv_on(const TopoDS_Face &face, const gp_Pnt &p) {
+  TopLoc_Location loc;
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(face, loc);
+  ShapeAnalysis_Surface sas(surf);
+  return sas.ValueOfUV(p.Transformed(loc.Transformation().Inverted()), kOnCurve);
+}
+
+// A face like `face` (surface, location, orientation) bounded by the wires.
+TopoDS_Face face_like(const TopoDS_Face &face, const std::vector<TopoDS_Wire> &wires) {
+  BRep_Builder bb;
+  TopoDS_Face f = TopoDS::Face(face.Oriented(TopAbs_FORWARD).EmptyCopied());
+  for (const auto &w : wires) bb.Add(f, w);
+  f.Orientation(face.Orientation());
+  return f;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_LOOP_euler_make_edge_face(QZ_tag_t loop, QZ_tag_t fin_1, QZ_tag_t fin_2, QZ_tag_t *new_edge,
+                                                   QZ_tag_t *new_face) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (new_edge) *new_edge = 0;
+    if (new_face) *new_face = 0;
+    TopoRef rl, r1, r2;
+    if (QZ_error_t e = resolve(s, loop, QZ_CLASS_loop, &rl)) return e;
+    if (QZ_error_t e = resolve(s, fin_1, QZ_CLASS_fin, &r1)) return e;
+    if (QZ_error_t e = resolve(s, fin_2, QZ_CLASS_fin, &r2)) return e;
+    const TopoView &v = *rl.v;
+    if (r1.body != rl.body || r2.body != rl.body || v.fins[r1.index].loop != rl.index ||
+        v.fins[r2.index].loop != rl.index || r1.index == r2.index)
+      return QZ_ERROR_bad_argument;
+    if (v.loops[rl.index].type == QZ_LOOP_type_winding_c) return QZ_ERROR_bad_argument;  // runs round a seam
+    auto end_of = [&](int fin) {
+      const TopoView::Fin &f = v.fins[fin];
+      return v.edges[f.edge].v[f.positive ? 1 : 0];
+    };
+    const int va = end_of(r1.index), vb = end_of(r2.index);
+    if (va < 0 || vb < 0 || va == vb) return QZ_ERROR_bad_argument;
+    const int face = v.loops[rl.index].face;
+    const TopoDS_Face &f = v.face_shapes[face];
+    const TopoDS_Vertex &a = v.vertex_shapes[va], &b = v.vertex_shapes[vb];
+    const gp_Pnt2d ua = uv_on(f, BRep_Tool::Pnt(a)), ub = uv_on(f, BRep_Tool::Pnt(b));
+    const double len = ua.Distance(ub);
+    if (len < Precision::PConfusion()) return QZ_ERROR_modelling_failure;
+    TopoDS_Edge e = edge_on_face(f, new Geom2d_Line(ua, gp_Dir2d(gp_Vec2d(ua, ub))), 0, len, a, b);
+
+    // The loop runs fin_1, [new edge], after fin_2 ... for the face; after fin_1 ... fin_2,
+    // [new edge back] for the new face. Edges are listed as the face in the body runs them.
+    const std::vector<int> &fins = v.loops[rl.index].fins;
+    const int n = static_cast<int>(fins.size());
+    const int p1 = static_cast<int>(std::find(fins.begin(), fins.end(), r1.index) - fins.begin());
+    const int p2 = static_cast<int>(std::find(fins.begin(), fins.end(), r2.index) - fins.begin());
+    auto fins_between = [&](int from, int to) {  // fins after `from` up to `to`, cyclically
+      std::vector<TopoDS_Edge> out;
+      for (int k = (from + 1) % n;; k = (k + 1) % n) {
+        const TopoView::Fin &fi = v.fins[fins[k]];
+        out.push_back(TopoDS::Edge(v.edge_shapes[fi.edge].Oriented(fi.positive ? TopAbs_FORWARD : TopAbs_REVERSED)));
+        if (k == to) break;
+      }
+      return out;
+    };
+    std::vector<TopoDS_Edge> kept = fins_between(p2, p1), split = fins_between(p1, p2);
+    kept.push_back(e);
+    split.push_back(TopoDS::Edge(e.Reversed()));
+    std::vector<TopoDS_Wire> kept_wires{wire_in(kept, f)};
+    for (int l : v.faces[face].loops)
+      if (l != rl.index) kept_wires.push_back(wire_in(loop_edges(v, l, -1), f));
+    const TopoDS_Face fk = face_like(f, kept_wires), fn = face_like(f, {wire_in(split, f)});
+    const QZ_tag_t face_tag = rl.bd->faces[face];
+    const QZ_tag_t body = rl.body;
+    if (QZ_error_t err = replace_face(s, rl, f, {fk, fn})) return err;
+    if (tag_in_body(s, body, fk) != face_tag) return QZ_ERROR_modelling_failure;
+    if (new_edge) *new_edge = tag_in_body(s, body, e);
+    if (new_face) *new_face = tag_in_body(s, body, fn);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_euler_make_ring_face(QZ_tag_t face, QZ_tag_t *new_face) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (new_face) *new_face = 0;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const TopoDS_Face &f = r.v->face_shapes[r.index];
+    gp_Pnt inside;
+    face_normal(f, &inside);
+    // A quarter of the way to the nearest boundary keeps the ring clear of every loop.
+    BRepExtrema_DistShapeShape dist;
+    dist.LoadS1(BRepBuilderAPI_MakeVertex(inside).Vertex());
+    TopoDS_Compound wires;
+    BRep_Builder bb;
+    bb.MakeCompound(wires);
+    for (TopoDS_Iterator it(f); it.More(); it.Next()) bb.Add(wires, it.Value());
+    dist.LoadS2(wires);
+    dist.Perform();
+    if (!dist.IsDone() || dist.Value() < 4 * kOnCurve) return QZ_ERROR_modelling_failure;
+    const gp_Pnt2d uv = uv_on(f, inside);
+    TopLoc_Location loc;
+    Handle(Geom_Surface) surf = BRep_Tool::Surface(f, loc);
+    gp_Pnt p;
+    gp_Vec du, dv;
+    surf->D1(uv.X(), uv.Y(), p, du, dv);
+    const double scale = std::max(du.Magnitude(), dv.Magnitude());
+    if (scale < Precision::Confusion()) return QZ_ERROR_modelling_failure;
+    Handle(Geom2d_Circle) ring = new Geom2d_Circle(gp_Ax2d(uv, gp_Dir2d(1, 0)), 0.25 * dist.Value() / scale);
+    TopoDS_Vertex at;
+    bb.MakeVertex(at, surf->Value(ring->Value(0).X(), ring->Value(0).Y()).Transformed(loc.Transformation()), kOnCurve);
+    TopoDS_Edge e = edge_on_face(f, ring, 0, 2 * M_PI, at, at);
+    // Anticlockwise in the parameter plane bounds the new face; clockwise is a hole in the old.
+    std::vector<TopoDS_Wire> kept;
+    for (TopoDS_Iterator it(f.Oriented(TopAbs_FORWARD)); it.More(); it.Next()) kept.push_back(TopoDS::Wire(it.Value()));
+    auto ring_wire = [&](const TopoDS_Shape &edge) {
+      TopoDS_Wire w;
+      bb.MakeWire(w);
+      bb.Add(w, edge);
+      w.Closed(Standard_True);
+      return w;
+    };
+    kept.push_back(ring_wire(e.Reversed()));
+    const TopoDS_Face fk = face_like(f, kept), fn = face_like(f, {ring_wire(e)});
+    const QZ_tag_t body = r.body;
+    if (QZ_error_t err = replace_face(s, r, f, {fk, fn})) return err;
+    if (tag_in_body(s, body, fk) != face) return QZ_ERROR_modelling_failure;
+    if (new_face) *new_face = tag_in_body(s, body, fn);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_euler_make_loop(QZ_tag_t face, QZ_tag_t *new_loop) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (new_loop) *new_loop = 0;
+    if (QZ_error_t e = need(s, face, QZ_CLASS_face, nullptr)) return e;
+    return QZ_ERROR_not_implemented;
+  });
+}
+
+extern "C" QZ_error_t QZ_LOOP_euler_make_edge(QZ_tag_t loop, QZ_tag_t, QZ_tag_t *new_edge, QZ_tag_t *new_fin) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (new_edge) *new_edge = 0;
+    if (new_fin) *new_fin = 0;
+    if (QZ_error_t e = need(s, loop, QZ_CLASS_loop, nullptr)) return e;
+    return QZ_ERROR_not_implemented;
+  });
+}
+
+extern "C" QZ_error_t QZ_VERTEX_euler_delete(QZ_tag_t vertex) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, vertex, QZ_CLASS_vertex, &r)) return e;
+    const TopoView &v = *r.v;
+    const std::vector<int> &es = v.vertices[r.index].edges;
+    if (es.size() != 1) return QZ_ERROR_bad_argument;
+    const TopoView::Edge &edge = v.edges[es[0]];
+    if (edge.v[0] == edge.v[1]) return QZ_ERROR_bad_argument;
+    const bool wire = edge.fins.empty();
+    // A spur: both sides in one loop, or (as an imprint leaves it) the edge alone in a loop.
+    const bool spur = (edge.fins.size() == 2 && v.fins[edge.fins[0]].loop == v.fins[edge.fins[1]].loop) ||
+                      (edge.fins.size() == 1 && v.loops[v.fins[edge.fins[0]].loop].fins.size() == 1);
+    if (!wire && !spur) return QZ_ERROR_bad_argument;
+    const int other = edge.v[0] == r.index ? edge.v[1] : edge.v[0];
+    if (other < 0 || v.vertices[other].edges.size() < 2) return QZ_ERROR_bad_argument;  // would leave it alone
+    // A wire holding nothing else goes whole: an empty wire would be left in the face.
+    const TopoDS_Edge &gone = v.edge_shapes[es[0]];
+    for (int fin : edge.fins)
+      for (TopoDS_Iterator w(v.face_shapes[v.fins[fin].face]); w.More(); w.Next()) {
+        TopTools_IndexedMapOfShape held;
+        TopExp::MapShapes(w.Value(), TopAbs_EDGE, held);
+        if (held.Extent() == 1 && held(1).IsSame(gone)) return without(s, r, w.Value());
+      }
+    return without(s, r, gone);
+  });
+}
+
+extern "C" QZ_error_t QZ_VERTEX_delete_acorn(QZ_tag_t vertex) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, vertex, QZ_CLASS_vertex, &r)) return e;
+    const TopoView &v = *r.v;
+    if (v.vertices[r.index].acorn_shell < 0) return QZ_ERROR_bad_argument;
+    if (v.face_shapes.empty() && v.edge_shapes.empty() && v.vertex_shapes.size() == 1)
+      return QZ_ERROR_bad_argument;  // the body would be left empty
+    return without(s, r, v.vertex_shapes[r.index]);
   });
 }

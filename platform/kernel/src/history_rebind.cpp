@@ -488,6 +488,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
                           &bd.surfs, &bd.curves, &bd.points, &bd.construction})
       all.insert(all.end(), v->begin(), v->end());
     all.push_back(sr.body);
+    if (!kept_tags.count(sr.body)) erase_groups_of(s, sr.body);  // a consumed body's groups go with it
     for (QZ_tag_t t : all) {
       if (!t || kept_tags.count(t)) continue;
       for (QZ_tag_t a : attribs_of(s, t))

@@ -149,6 +149,7 @@ void erase_entity(Session &s, QZ_tag_t tag) {
 void erase_body(Session &s, QZ_tag_t body) {
   const BodyData *bd = body_data(s, body);
   if (!bd) return;
+  erase_groups_of(s, body);  // also for bodies consumed inside an operation
   std::shared_ptr<const Data> keep = s.find(body)->data;  // the arrays below live in it
   for (const auto *v : {&bd->faces, &bd->edges, &bd->vertices, &bd->loops, &bd->fins, &bd->shells, &bd->regions,
                         &bd->surfs, &bd->curves, &bd->points, &bd->construction})

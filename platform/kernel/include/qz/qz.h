@@ -15,4 +15,5 @@
 #include "qz_repair.h"
 #include "qz_blend.h"
 #include "qz_bcurve.h"
+#include "qz_group.h"
 #endif

@@ -53,7 +53,7 @@ enum {
   QZ_CLASS_spun = 4009, QZ_CLASS_blendsf = 4010, QZ_CLASS_fsurf = 4011,
   QZ_CLASS_vertex = 5001, QZ_CLASS_edge = 5002, QZ_CLASS_loop = 5003, QZ_CLASS_face = 5004,
   QZ_CLASS_shell = 5005, QZ_CLASS_body = 5006, QZ_CLASS_part = 5007, QZ_CLASS_assembly = 5008,
-  QZ_CLASS_instance = 5009, QZ_CLASS_fin = 5010, QZ_CLASS_region = 5011
+  QZ_CLASS_instance = 5009, QZ_CLASS_fin = 5010, QZ_CLASS_region = 5011, QZ_CLASS_group = 5012
 };
 
 typedef struct QZ_VECTOR_s { double coord[3]; } QZ_VECTOR_t;
@@ -117,8 +117,10 @@ QZ_error_t QZ_ENTITY_ask_class(QZ_tag_t entity, QZ_class_t *klass);
 /* Never fails: false for 0, unknown and deleted tags. */
 QZ_error_t QZ_ENTITY_is(QZ_tag_t entity, QZ_logical_t *is_entity);
 QZ_error_t QZ_ENTITY_is_topol(QZ_tag_t entity, QZ_logical_t *is_topol);
-/* Deletes bodies, free geometry, transforms, attributes, partition marks. Topology inside a
- * body and geometry attached to it cannot be deleted on their own (QZ_ERROR_wrong_class). */
+/* Deletes bodies (with their groups), assemblies (with their instances, never the parts they
+ * place), groups (never their members), free geometry, transforms, attributes, partition
+ * marks. Topology inside a body and geometry attached to it cannot be deleted on their own
+ * (QZ_ERROR_wrong_class). */
 QZ_error_t QZ_ENTITY_delete(int n_entities, const QZ_tag_t *entities);
 /* Copies a body (with its attributes, as each definition's copy behaviour says), a geometry
  * (free or attached; the copy is free) or a transform. */

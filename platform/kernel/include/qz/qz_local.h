@@ -39,6 +39,18 @@ QZ_error_t QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_
                                const QZ_FACE_transform_o_t *options, QZ_TOPOL_track_r_t *tracking,
                                QZ_local_r_t *results);
 
+/* ---- moving whole bodies ---- */
+typedef struct QZ_BODY_transform_o_s {
+  int o_t_version;          /* 2 */
+  QZ_logical_t flag;        /* accepted, not used */
+  int check_fa_fa;          /* QZ_check_fa_fa_* */
+  int token;                /* accepted, not used */
+} QZ_BODY_transform_o_t;
+/* QZ_BODY_transform with a local status (ok, or failed with the body unchanged and code 0);
+ * every tag is kept, so the tracking has no records. */
+QZ_error_t QZ_BODY_transform_2(QZ_tag_t body, QZ_tag_t transf, double tolerance, const QZ_BODY_transform_o_t *options,
+                               QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+
 /* ---- replacing surfaces ---- */
 /* Gives each face the matching surface; the face keeps the side it faced. local_check_result
  * is QZ_local_check_ok_c or QZ_local_check_failed_c (body unchanged); may be NULL. */
@@ -164,6 +176,26 @@ QZ_error_t QZ_EDGE_euler_merge_vertices(QZ_tag_t edge, QZ_tag_t vertex);
  * ends there keeps its tag and runs on to the far end of the other (on its own curve when
  * that curve reaches it, else straight). */
 QZ_error_t QZ_VERTEX_euler_merge_edges(QZ_tag_t vertex);
+
+/* Splits a face across its loop by a new straight edge from the end vertex of fin_1 to the
+ * end vertex of fin_2 (two fins of the loop ending at different vertices): the fins after
+ * fin_1 up to fin_2 go to the new face with the new edge, the rest stay with the face. The new
+ * face shares the face's surface; callers attach the geometry they want afterwards. */
+QZ_error_t QZ_LOOP_euler_make_edge_face(QZ_tag_t loop, QZ_tag_t fin_1, QZ_tag_t fin_2, QZ_tag_t *new_edge,
+                                        QZ_tag_t *new_face);
+/* A new face on the face's surface bounded by one ring edge, lying inside the face, which gets
+ * the ring as a new inner loop. The ring is a small circle about a point inside the face; callers
+ * attach the curve they want. */
+QZ_error_t QZ_FACE_euler_make_ring_face(QZ_tag_t face, QZ_tag_t *new_face);
+/* Not provided (QZ_ERROR_not_implemented): this kernel has no loops of a single vertex. */
+QZ_error_t QZ_FACE_euler_make_loop(QZ_tag_t face, QZ_tag_t *new_loop);
+QZ_error_t QZ_LOOP_euler_make_edge(QZ_tag_t loop, QZ_tag_t fin, QZ_tag_t *new_edge, QZ_tag_t *new_fin);
+/* Deletes a vertex at the free end of its only edge (a wire edge, or a spur inside a face: an
+ * edge whose two fins lie in one loop, or alone in a loop as an imprint leaves it), and the edge
+ * with it. */
+QZ_error_t QZ_VERTEX_euler_delete(QZ_tag_t vertex);
+/* Deletes a vertex that has no edge (an acorn) from a body that holds something else. */
+QZ_error_t QZ_VERTEX_delete_acorn(QZ_tag_t vertex);
 
 /* Reverses the sense of an edge: its vertices swap and its curve runs the other way; the
  * faces, the tag and the attributes stay. */

@@ -154,6 +154,23 @@ typedef struct QZ_SURF_extend_o_s {
 /* Extends a free surface in place (bounded surfaces only; unbounded ones are unchanged). */
 QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options);
 
+typedef struct QZ_BODY_extend_o_s {
+  int o_t_version;          /* 8 */
+  QZ_logical_t flag;        /* accepted, not used */
+  int extension_type;       /* accepted, not used */
+  int extension_shape;      /* accepted, not used */
+  double distance;          /* how far each edge moves out along its face */
+  double value;             /* accepted, not used */
+  int tokens[7];            /* accepted, not used */
+} QZ_BODY_extend_o_t;
+/* Extends a sheet body's faces across the listed boundary edges (all of them when n_edges is
+ * 0; edges between two faces are passed over): each edge moves out along its face by the
+ * distance and its neighbours follow, every tag is kept. Faces of planes and cylinders only;
+ * others answer the failed local status with the body unchanged. Tracking: a derive record
+ * edge -> edge per extended edge. */
+QZ_error_t QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const QZ_BODY_extend_o_t *options,
+                          QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+
 
 /* ---- sweeps along a path and lofts ----
  * Profiles are wire bodies (open or closed chains of edges) or sheet bodies of one face with

@@ -14,6 +14,10 @@ enum { QZ_TEST_unite_c = 1, QZ_TEST_subtract_c = 2 };
 QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int operation,
                            QZ_logical_t simplify);
 
+/* A group of the part (a body or an assembly) naming the given entities of it: the kernel's own
+ * operations make none, so tests make them here. */
+QZ_error_t QZ_TEST_create_group(QZ_tag_t part, int n_members, const QZ_tag_t *members, QZ_tag_t *group);
+
 #ifdef __cplusplus
 }
 #endif

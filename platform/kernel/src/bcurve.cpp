@@ -1,0 +1,127 @@
+// B-curves made from other curves, reversed curves and knot insertion.
+#include "entities.h"
+#include "geometry_access.h"
+
+#include <qz/qz_bcurve.h>
+
+#include <GeomConvert.hxx>
+#include <GeomConvert_ApproxCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Precision.hxx>
+
+#include <cmath>
+
+using namespace qzk;
+
+namespace {
+
+constexpr int kMaxApproxDegree = 8;
+constexpr int kMaxApproxSegments = 200;
+
+bool is_exact_class(const Handle(Geom_Curve) &c) {
+  return c->IsKind(STANDARD_TYPE(Geom_Line)) || c->IsKind(STANDARD_TYPE(Geom_Circle)) ||
+         c->IsKind(STANDARD_TYPE(Geom_Ellipse)) || c->IsKind(STANDARD_TYPE(Geom_BSplineCurve));
+}
+
+// The exact B-curve of the piece [a, b]: a segment of a B-curve, the conversion of a trimmed
+// line or conic otherwise. Periodic curves are opened first so that the piece may cross the seam.
+Handle(Geom_BSplineCurve) exact_piece(const Handle(Geom_Curve) &c, double a, double b) {
+  Handle(Geom_BSplineCurve) src = Handle(Geom_BSplineCurve)::DownCast(c);
+  if (src.IsNull()) return GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, a, b));
+  Handle(Geom_BSplineCurve) piece = Handle(Geom_BSplineCurve)::DownCast(src->Copy());
+  if (piece->IsPeriodic()) {
+    piece->SetNotPeriodic();
+    if (a < piece->FirstParameter() - Precision::PConfusion()) return nullptr;
+  }
+  if (b > piece->LastParameter() + Precision::PConfusion()) return nullptr;
+  if (a > piece->FirstParameter() + Precision::PConfusion() || b < piece->LastParameter() - Precision::PConfusion())
+    piece->Segment(a, b);
+  return piece;
+}
+
+Handle(Geom_BSplineCurve) approximate(const Handle(Geom_Curve) &c, double a, double b, double tolerance) {
+  GeomConvert_ApproxCurve approx(new Geom_TrimmedCurve(c, a, b), tolerance, GeomAbs_C2, kMaxApproxSegments,
+                                 kMaxApproxDegree);
+  if (!approx.HasResult() || approx.MaxError() > tolerance) return nullptr;
+  return approx.Curve();
+}
+
+// A free B-curve of the session whose geometry may be replaced.
+QZ_error_t free_bcurve(Session &s, QZ_tag_t tag, Handle(Geom_BSplineCurve) *curve) {
+  const Slot *sl;
+  if (QZ_error_t e = need(s, tag, QZ_CLASS_bcurve, &sl)) return e;
+  if (sl->index >= 0) return QZ_ERROR_bad_argument;
+  *curve = Handle(Geom_BSplineCurve)::DownCast(data_of<GeomData>(sl)->geom);
+  return curve->IsNull() ? QZ_ERROR_wrong_class : QZ_ERROR_no_errors;
+}
+
+int total_multiplicity(const Handle(Geom_BSplineCurve) &c) {
+  int sum = 0;
+  for (int i = 1; i <= c->NbKnots(); ++i) sum += c->Multiplicity(i);
+  return sum;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_CURVE_make_bcurve(QZ_tag_t curve, const QZ_INTERVAL_t *interval,
+                                           QZ_logical_t exact_if_possible, QZ_logical_t allow_rational,
+                                           double tolerance, QZ_tag_t *bcurve, QZ_logical_t *exact) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!interval || !bcurve || !(tolerance > 0)) return QZ_ERROR_bad_argument;
+    *bcurve = 0;
+    if (exact) *exact = QZ_LOGICAL_false;
+    Handle(Geom_Curve) c;
+    if (QZ_error_t e = get_curve(s, curve, &c)) return e;
+    const double a = interval->value[0], b = interval->value[1];
+    if (!(b - a > Precision::PConfusion()) || !std::isfinite(a) || !std::isfinite(b)) return QZ_ERROR_bad_argument;
+    if (!c->IsPeriodic() &&
+        (a < c->FirstParameter() - Precision::PConfusion() || b > c->LastParameter() + Precision::PConfusion()))
+      return QZ_ERROR_bad_argument;
+    if (c->IsPeriodic() && b - a > c->Period() + Precision::PConfusion()) return QZ_ERROR_bad_argument;
+    Handle(Geom_BSplineCurve) result;
+    bool isExact = false;
+    if (exact_if_possible && is_exact_class(c)) {
+      result = exact_piece(c, a, b);
+      isExact = !result.IsNull() && (allow_rational || !result->IsRational());
+    }
+    if (!isExact) result = approximate(c, a, b, tolerance);
+    if (result.IsNull()) return QZ_ERROR_modelling_failure;
+    *bcurve = add_geometry(s, result);
+    if (exact) *exact = isExact ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_CURVE_make_curve_reversed(QZ_tag_t curve, QZ_tag_t *reversed) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!reversed) return QZ_ERROR_bad_argument;
+    *reversed = 0;
+    Handle(Geom_Curve) c;
+    if (QZ_error_t e = get_curve(s, curve, &c)) return e;
+    *reversed = add_geometry(s, c->Reversed());
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BCURVE_add_knot(QZ_tag_t bcurve, double knot) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    Handle(Geom_BSplineCurve) c;
+    if (QZ_error_t e = free_bcurve(s, bcurve, &c)) return e;
+    if (!std::isfinite(knot) || knot < c->Knot(1) - Precision::PConfusion() ||
+        knot > c->Knot(c->NbKnots()) + Precision::PConfusion())
+      return QZ_ERROR_bad_argument;
+    // The stored geometry is shared with partition marks: the change goes into a copy.
+    Handle(Geom_BSplineCurve) edited = Handle(Geom_BSplineCurve)::DownCast(c->Copy());
+    const int before = total_multiplicity(edited);
+    edited->InsertKnot(knot, 1, Precision::PConfusion(), Standard_True);
+    if (total_multiplicity(edited) == before) return QZ_ERROR_bad_argument;
+    auto d = std::make_shared<GeomData>();
+    d->geom = edited;
+    s.edit(bcurve).data = d;
+    return QZ_ERROR_no_errors;
+  });
+}

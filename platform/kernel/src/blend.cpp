@@ -1,0 +1,633 @@
+// Edge blends: a blend is first recorded on its edge as an attribute (so it follows the edge
+// through splits, copies, transforms and partition rollbacks like any attribute), then all
+// blends of a body are made at once by OpenCASCADE's fillet and chamfer builders. Also the
+// recognition of blend faces and their removal.
+#include "blend.h"
+#include "local_ops.h"
+
+#include <BRepAlgoAPI_Defeaturing.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Precision.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <BRepBuilderAPI_MakeShape.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <Geom2d_Curve.hxx>
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace qzk;
+
+namespace qzk {
+
+void copy_attribs(Session &s, QZ_tag_t from, QZ_tag_t to) {
+  const Slot *fs = s.find(from);
+  if (!fs || !fs->attribs) return;
+  auto list = std::make_shared<AttribList>();
+  if (const Slot *ts = s.find(to); ts && ts->attribs) *list = *ts->attribs;
+  for (QZ_tag_t a : *fs->attribs) {
+    const Slot *as = s.find(a);
+    const AttribData *ad = data_of<AttribData>(as);
+    const AttdefData *dd = ad ? data_of<AttdefData>(s.find(ad->attdef)) : nullptr;
+    if (!dd || dd->split == QZ_ATTDEF_split_delete_c) continue;
+    Slot copy = *as;
+    copy.owner = to;
+    copy.attribs.reset();
+    list->push_back(s.add(copy));
+  }
+  s.edit(to).attribs = list;
+}
+
+}  // namespace qzk
+
+namespace {
+
+// Field 0: kind and the tag of the face range 1 is measured on (chamfers); field 1: radius,
+// ranges, or for a variable blend the radius of each point; field 2: the points.
+enum { kKindField = 0, kValueField = 1, kPointField = 2 };
+
+// The session's blend definition, made on first use. It belongs to no partition; a rollback
+// that forgot it only makes it again.
+QZ_tag_t blend_attdef(Session &s) {
+  auto it = s.attdef_by_name.find(QZ_blend_attdef_name);
+  if (it != s.attdef_by_name.end()) {
+    const Slot *sl = s.find(it->second);
+    if (sl && sl->cls == QZ_CLASS_attdef) return it->second;
+  }
+  auto d = std::make_shared<AttdefData>();
+  d->name = QZ_blend_attdef_name;
+  d->owner_types = {QZ_CLASS_edge};
+  d->field_types = {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c, QZ_ATTRIB_field_vector_c};
+  Slot sl;
+  sl.cls = QZ_CLASS_attdef;
+  sl.data = d;
+  QZ_tag_t tag = s.add(sl);
+  s.attdef_by_name[d->name] = tag;
+  return tag;
+}
+
+QZ_tag_t blend_attrib_of(const Session &s, QZ_tag_t edge) {
+  auto it = s.attdef_by_name.find(QZ_blend_attdef_name);
+  const Slot *sl = s.find(edge);
+  if (it == s.attdef_by_name.end() || !sl || !sl->attribs) return 0;
+  for (QZ_tag_t a : *sl->attribs) {
+    const AttribData *ad = data_of<AttribData>(s.find(a));
+    if (ad && ad->attdef == it->second) return a;
+  }
+  return 0;
+}
+
+struct BlendDef {
+  int kind = QZ_blend_constant_c;
+  QZ_tag_t face = 0;
+  std::vector<double> values, points;
+};
+
+bool read_blend(const Session &s, QZ_tag_t edge, BlendDef *def) {
+  const AttribData *ad = data_of<AttribData>(s.find(blend_attrib_of(s, edge)));
+  if (!ad || ad->fields.size() < 3 || ad->fields[kKindField].ints.size() < 2) return false;
+  def->kind = ad->fields[kKindField].ints[0];
+  def->face = ad->fields[kKindField].ints[1];
+  def->values = ad->fields[kValueField].doubles;
+  def->points = ad->fields[kPointField].doubles;
+  return true;
+}
+
+// An edge between two faces of a solid or sheet body; its faces in view order.
+QZ_error_t blendable_edge(const Session &s, QZ_tag_t edge, TopoRef *r, std::vector<int> *faces) {
+  if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, r)) return e;
+  *faces = r->v->edge_faces(r->index);
+  if (faces->size() != 2 || (*faces)[0] == (*faces)[1]) return QZ_ERROR_bad_argument;
+  return QZ_ERROR_no_errors;
+}
+
+void set_blend(Session &s, QZ_tag_t edge, const BlendDef &def) {
+  if (QZ_tag_t old = blend_attrib_of(s, edge)) detach_attrib(s, old);
+  auto ad = std::make_shared<AttribData>();
+  ad->attdef = blend_attdef(s);
+  ad->fields.resize(3);
+  ad->fields[kKindField].ints = {def.kind, def.face};
+  ad->fields[kValueField].doubles = def.values;
+  ad->fields[kPointField].doubles = def.points;
+  const Slot *os = s.find(edge);
+  Slot sl;
+  sl.cls = QZ_CLASS_attrib;
+  sl.owner = edge;
+  sl.partition = os->partition;
+  sl.data = ad;
+  QZ_tag_t tag = s.add(sl);
+  auto list = std::make_shared<AttribList>(os->attribs ? *os->attribs : AttribList{});
+  list->push_back(tag);
+  s.edit(edge).attribs = list;
+}
+
+bool positive(double v) { return std::isfinite(v) && v > Precision::Confusion(); }
+
+// Records one definition on each edge (validated first, so a refusal changes nothing).
+template <class Def>
+QZ_error_t set_blends(Session &s, int n_edges, const QZ_tag_t *edges, int *n_blended, QZ_tag_t **blended, Def &&def) {
+  if (!n_blended || n_edges < 1 || !edges) return QZ_ERROR_bad_argument;
+  *n_blended = 0;
+  if (blended) *blended = nullptr;
+  std::vector<QZ_tag_t> done;
+  std::vector<BlendDef> defs;
+  for (int i = 0; i < n_edges; ++i) {
+    TopoRef r;
+    std::vector<int> faces;
+    if (QZ_error_t e = blendable_edge(s, edges[i], &r, &faces)) return e;
+    BlendDef d;
+    if (QZ_error_t e = def(i, r, faces, &d)) return e;
+    if (std::find(done.begin(), done.end(), edges[i]) != done.end()) continue;
+    done.push_back(edges[i]);
+    defs.push_back(d);
+  }
+  for (size_t i = 0; i < done.size(); ++i) set_blend(s, done[i], defs[i]);
+  return out_array(done, n_blended, blended);
+}
+
+// ---- making the blends ----
+
+struct Fixed {
+  int fault = QZ_blend_fault_no_fault_c;
+  QZ_tag_t fault_edge = 0;
+  std::vector<QZ_tag_t> blends, topols;
+  std::vector<std::vector<QZ_tag_t>> unders;
+};
+
+// The radius/parameter pairs of a variable blend along the edge's curve, ordered by parameter.
+bool variable_law(const TopoDS_Edge &e, const BlendDef &d, TColgp_Array1OfPnt2d *law) {
+  double a, b;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+  size_t n = d.values.size();
+  if (c.IsNull() || n < 2 || d.points.size() != 3 * n) return false;
+  std::vector<std::pair<double, double>> ur;
+  for (size_t i = 0; i < n; ++i) {
+    gp_Pnt p(d.points[3 * i], d.points[3 * i + 1], d.points[3 * i + 2]);
+    GeomAPI_ProjectPointOnCurve proj(p, c, a, b);
+    if (proj.NbPoints() == 0) return false;
+    // The fillet builder wants the law on the edge's own range; ends snap to it.
+    double u = std::min(b, std::max(a, proj.LowerDistanceParameter()));
+    if (std::fabs(u - a) < Precision::PConfusion()) u = a;
+    if (std::fabs(u - b) < Precision::PConfusion()) u = b;
+    ur.emplace_back(u, d.values[i]);
+  }
+  std::sort(ur.begin(), ur.end());
+  if (ur.front().first != a || ur.back().first != b) return false;
+  law->Resize(1, static_cast<int>(ur.size()), false);
+  for (size_t i = 0; i < ur.size(); ++i) law->SetValue(static_cast<int>(i) + 1, gp_Pnt2d(ur[i].first, ur[i].second));
+  return true;
+}
+
+// A blend face of one builder step, with the tag of the edge (or vertex) it replaced and the
+// faces it runs between, all as shapes of the step's result.
+struct Made {
+  TopoDS_Shape face;
+  QZ_tag_t source = 0;
+  std::vector<TopoDS_Shape> unders;
+};
+
+// The shape after the step: itself when untouched, null when removed.
+TopoDS_Shape after(BRepBuilderAPI_MakeShape &maker, const TopoDS_Shape &x) {
+  if (maker.IsDeleted(x)) return TopoDS_Shape();
+  const TopTools_ListOfShape &m = maker.Modified(x);
+  return m.IsEmpty() ? x : m.First();
+}
+
+void follow(BRepBuilderAPI_MakeShape &maker, std::vector<Made> *made) {
+  for (Made &m : *made) {
+    m.face = after(maker, m.face);
+    std::vector<TopoDS_Shape> u;
+    for (const TopoDS_Shape &f : m.unders)
+      if (TopoDS_Shape g = after(maker, f); !g.IsNull()) u.push_back(g);
+    m.unders = u;
+  }
+}
+
+// sources: the blended edges of the step's input with their tags; vertex patches are traced to
+// the vertex (tagged when the body had it).
+void collect_made(BRepBuilderAPI_MakeShape &maker, const TopoDS_Shape &input,
+                  const std::vector<std::pair<TopoDS_Shape, QZ_tag_t>> &sources,
+                  const std::function<QZ_tag_t(const TopoDS_Shape &)> &vertex_tag, std::vector<Made> *made) {
+  TopTools_IndexedDataMapOfShapeListOfShape ef, vf;
+  TopExp::MapShapesAndUniqueAncestors(input, TopAbs_EDGE, TopAbs_FACE, ef);
+  TopExp::MapShapesAndUniqueAncestors(input, TopAbs_VERTEX, TopAbs_FACE, vf);
+  auto add = [&](const TopoDS_Shape &src, QZ_tag_t tag, const TopTools_IndexedDataMapOfShapeListOfShape &anc) {
+    for (const TopoDS_Shape &g : maker.Generated(src)) {
+      if (g.ShapeType() != TopAbs_FACE) continue;
+      Made m{g, tag, {}};
+      if (anc.Contains(src))
+        for (const TopoDS_Shape &f : anc.FindFromKey(src))
+          if (TopoDS_Shape h = after(maker, f); !h.IsNull()) m.unders.push_back(h);
+      made->push_back(m);
+    }
+  };
+  std::set<const void *> seen;
+  for (const auto &[e, tag] : sources) {
+    add(e, tag, ef);
+    for (TopExp_Explorer x(e, TopAbs_VERTEX); x.More(); x.Next())
+      if (seen.insert(x.Current().TShape().get()).second) add(x.Current(), vertex_tag(x.Current()), vf);
+  }
+}
+
+QZ_error_t fix_blends(Session &s, QZ_tag_t body, Fixed *out) {
+  TopoRef br;
+  if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &br)) return e;
+  const TopoView &v = *br.v;
+  std::vector<int> fillets, chamfers;
+  std::map<int, BlendDef> defs;
+  for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
+    BlendDef d;
+    if (!read_blend(s, br.bd->edges[i], &d)) continue;
+    defs[static_cast<int>(i)] = d;
+    (d.kind == QZ_blend_chamfer_c ? chamfers : fillets).push_back(static_cast<int>(i));
+  }
+  if (defs.empty()) return QZ_ERROR_no_errors;
+
+  auto fail = [&](int fault, int edge_index) {
+    out->fault = fault;
+    out->fault_edge = edge_index >= 0 ? br.bd->edges[edge_index] : 0;
+    return QZ_ERROR_no_errors;
+  };
+  auto vertex_tag = [&](const TopoDS_Shape &x) { return tag_in_body(s, body, x); };
+  TopoDS_Shape shape = br.bd->shape;
+  Handle(BRepTools_History) history = new BRepTools_History();
+  std::vector<Made> made;
+  if (!fillets.empty()) {
+    BRepFilletAPI_MakeFillet mf(shape);
+    std::vector<std::pair<TopoDS_Shape, QZ_tag_t>> sources;
+    for (int i : fillets) {
+      const TopoDS_Edge &e = v.edge_shapes[i];
+      const BlendDef &d = defs[i];
+      if (d.kind == QZ_blend_variable_c) {
+        TColgp_Array1OfPnt2d law(1, 2);
+        if (!variable_law(e, d, &law)) return fail(QZ_blend_fault_failed_c, i);
+        mf.Add(law, e);
+      } else {
+        mf.Add(d.values.at(0), e);
+      }
+      sources.emplace_back(e, br.bd->edges[i]);
+    }
+    try {
+      mf.Build();
+    } catch (const Standard_Failure &) {
+      return fail(QZ_blend_fault_failed_c, fillets[0]);
+    }
+    if (!mf.IsDone()) {
+      int bad = fillets[0];
+      if (mf.NbFaultyContours() > 0 && mf.NbEdges(mf.FaultyContour(1)) > 0) {
+        int k = v.find_edge(mf.Edge(mf.FaultyContour(1), 1));
+        if (k >= 0) bad = k;
+      }
+      return fail(QZ_blend_fault_failed_c, bad);
+    }
+    collect_made(mf, shape, sources, vertex_tag, &made);
+    TopTools_ListOfShape args;
+    args.Append(shape);
+    history->Merge(args, mf);
+    shape = mf.Shape();
+  }
+  if (!chamfers.empty()) {
+    BRepFilletAPI_MakeChamfer mc(shape);
+    std::vector<std::pair<TopoDS_Shape, QZ_tag_t>> sources;
+    for (int i : chamfers) {
+      const BlendDef &d = defs[i];
+      TopoDS_Shape e = v.edge_shapes[i];
+      TopoDS_Shape f = v.face_shapes[v.edge_faces(i)[0]];
+      TopoRef fr;
+      if (d.face && resolve(s, d.face, QZ_CLASS_face, &fr) == 0 && fr.body == body) f = v.face_shapes[fr.index];
+      // The fillets may have rebuilt the edge and its faces.
+      if (!history->Modified(e).IsEmpty()) e = history->Modified(e).First();
+      if (!history->Modified(f).IsEmpty()) f = history->Modified(f).First();
+      if (e.ShapeType() != TopAbs_EDGE || f.ShapeType() != TopAbs_FACE) return fail(QZ_blend_fault_failed_c, i);
+      mc.Add(d.values.at(0), d.values.at(1), TopoDS::Edge(e), TopoDS::Face(f));
+      sources.emplace_back(e, br.bd->edges[i]);
+    }
+    try {
+      mc.Build();
+    } catch (const Standard_Failure &) {
+      return fail(QZ_blend_fault_failed_c, chamfers[0]);
+    }
+    if (!mc.IsDone()) return fail(QZ_blend_fault_failed_c, chamfers[0]);
+    follow(mc, &made);
+    collect_made(mc, shape, sources, vertex_tag, &made);
+    TopTools_ListOfShape args;
+    args.Append(shape);
+    history->Merge(args, mc);
+    shape = mc.Shape();
+  }
+  if (!shape_is_valid(shape, false)) return fail(QZ_blend_fault_invalid_c, -1);
+  if (QZ_error_t e = rebind_body(s, body, shape, history, nullptr)) return e;
+  for (const Made &m : made) {
+    QZ_tag_t f = tag_in_body(s, body, m.face);
+    if (!f) continue;
+    std::vector<QZ_tag_t> u;
+    for (const TopoDS_Shape &g : m.unders)
+      if (QZ_tag_t t = tag_in_body(s, body, g)) u.push_back(t);
+    out->blends.push_back(f);
+    out->topols.push_back(m.source);
+    out->unders.push_back(u);
+  }
+  return QZ_ERROR_no_errors;
+}
+
+// ---- recognising blends ----
+
+// Normal of the face (as the face faces) at the parameter point.
+bool normal_at(const TopoDS_Face &f, double u, double v, gp_Dir *n) {
+  BRepAdaptor_Surface a(f);
+  BRepLProp_SLProps p(a, u, v, 1, Precision::Confusion());
+  if (!p.IsNormalDefined()) return false;
+  *n = p.Normal();
+  if (f.Orientation() == TopAbs_REVERSED) n->Reverse();
+  return true;
+}
+
+bool smooth_at_edge(const TopoDS_Edge &e, const TopoDS_Face &f1, const TopoDS_Face &f2, double angle) {
+  double a, b;
+  Handle(Geom2d_Curve) c1 = BRep_Tool::CurveOnSurface(e, f1, a, b);
+  double a2, b2;
+  Handle(Geom2d_Curve) c2 = BRep_Tool::CurveOnSurface(e, f2, a2, b2);
+  if (c1.IsNull() || c2.IsNull()) return false;
+  double t = 0.5 * (a + b);
+  gp_Pnt2d p1 = c1->Value(t), p2 = c2->Value(t);
+  gp_Dir n1, n2;
+  if (!normal_at(f1, p1.X(), p1.Y(), &n1) || !normal_at(f2, p2.X(), p2.Y(), &n2)) return false;
+  return n1.Angle(n2) <= angle;
+}
+
+bool blend_like_surface(const TopoDS_Face &f) {
+  switch (BRepAdaptor_Surface(f, false).GetType()) {
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+    case GeomAbs_Torus:
+    case GeomAbs_Sphere:
+    case GeomAbs_BSplineSurface:
+    case GeomAbs_BezierSurface:
+    case GeomAbs_OffsetSurface:
+    case GeomAbs_OtherSurface:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_blend_face(const TopoView &v, int face, double angle) {
+  if (!blend_like_surface(v.face_shapes[face])) return false;
+  int smooth = 0;
+  for (int e : v.face_edges(face)) {
+    for (int g : v.edge_faces(e))
+      if (g != face && smooth_at_edge(v.edge_shapes[e], v.face_shapes[face], v.face_shapes[g], angle)) {
+        ++smooth;
+        break;
+      }
+  }
+  return smooth >= 2;
+}
+
+// Blend faces grouped by shared edges, each group in view order.
+std::vector<std::vector<int>> group_blends(const TopoView &v, const std::set<int> &blends) {
+  std::vector<std::vector<int>> groups;
+  std::set<int> placed;
+  for (int start : blends) {
+    if (!placed.insert(start).second) continue;
+    std::vector<int> group{start};
+    for (size_t k = 0; k < group.size(); ++k)
+      for (int e : v.face_edges(group[k]))
+        for (int g : v.edge_faces(e))
+          if (blends.count(g) && placed.insert(g).second) group.push_back(g);
+    std::sort(group.begin(), group.end());
+    groups.push_back(group);
+  }
+  return groups;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_EDGE_set_blend_constant(int n_edges, const QZ_tag_t *edges, double radius,
+                                                 const QZ_blend_o_t *, int *n_blended, QZ_tag_t **blended) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!positive(radius)) return QZ_ERROR_bad_size;
+    return set_blends(s, n_edges, edges, n_blended, blended,
+                      [&](int, const TopoRef &, const std::vector<int> &, BlendDef *d) {
+                        d->kind = QZ_blend_constant_c;
+                        d->values = {radius};
+                        return QZ_ERROR_no_errors;
+                      });
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_set_blend_chamfer(int n_edges, const QZ_tag_t *edges, double range1, double range2,
+                                                const QZ_tag_t *faces, const QZ_blend_o_t *, int *n_blended,
+                                                QZ_tag_t **blended) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!positive(range1) || !positive(range2)) return QZ_ERROR_bad_size;
+    return set_blends(s, n_edges, edges, n_blended, blended,
+                      [&](int i, const TopoRef &r, const std::vector<int> &adjacent, BlendDef *d) -> QZ_error_t {
+                        d->kind = QZ_blend_chamfer_c;
+                        d->values = {range1, range2};
+                        d->face = r.bd->faces[adjacent[0]];
+                        if (faces && faces[i]) {
+                          if (faces[i] != r.bd->faces[adjacent[0]] && faces[i] != r.bd->faces[adjacent[1]])
+                            return QZ_ERROR_bad_argument;
+                          d->face = faces[i];
+                        }
+                        return QZ_ERROR_no_errors;
+                      });
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_set_blend_variable(QZ_tag_t edge, int n_points, const double *radii1,
+                                                 const double *radii2, const double *shapes,
+                                                 const QZ_VECTOR_t *positions, const QZ_blend_o_t *,
+                                                 int *n_blended, QZ_tag_t **blended) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_points < 2 || !radii1 || !positions) return QZ_ERROR_bad_argument;
+    BlendDef def;
+    def.kind = QZ_blend_variable_c;
+    for (int i = 0; i < n_points; ++i) {
+      if (!std::isfinite(radii1[i]) || radii1[i] < 0) return QZ_ERROR_bad_size;
+      // Two-sided radii and non-circular sections are not provided.
+      if ((radii2 && std::fabs(radii2[i] - radii1[i]) > Precision::Confusion()) || (shapes && shapes[i] != 0))
+        return QZ_ERROR_bad_argument;
+      def.values.push_back(radii1[i]);
+      for (double c : positions[i].coord) {
+        if (!std::isfinite(c)) return QZ_ERROR_bad_argument;
+        def.points.push_back(c);
+      }
+    }
+    return set_blends(s, 1, &edge, n_blended, blended,
+                      [&](int, const TopoRef &, const std::vector<int> &, BlendDef *d) {
+                        *d = def;
+                        return QZ_ERROR_no_errors;
+                      });
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_remove_blend(QZ_tag_t edge) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    if (QZ_tag_t a = blend_attrib_of(s, edge)) detach_attrib(s, a);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_fix_blends(QZ_tag_t body, const QZ_BODY_fix_blends_o_t *, int *n_blends,
+                                         QZ_tag_t **blends, QZ_FACE_array_t **unders, QZ_tag_t **topols, int *fault,
+                                         QZ_tag_t *fault_edge, QZ_tag_t *fault_topol) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_blends || !fault) return QZ_ERROR_bad_argument;
+    *n_blends = 0;
+    *fault = QZ_blend_fault_no_fault_c;
+    if (blends) *blends = nullptr;
+    if (unders) *unders = nullptr;
+    if (topols) *topols = nullptr;
+    if (fault_edge) *fault_edge = 0;
+    if (fault_topol) *fault_topol = 0;
+    Fixed out;
+    if (QZ_error_t e = fix_blends(s, body, &out)) return e;
+    *fault = out.fault;
+    if (out.fault != QZ_blend_fault_no_fault_c) {
+      if (fault_edge) *fault_edge = out.fault_edge;
+      if (fault_topol) *fault_topol = out.fault_edge;
+      return QZ_ERROR_no_errors;
+    }
+    out_array(out.blends, n_blends, blends);
+    int n = 0;
+    if (topols) out_array(out.topols, &n, topols);
+    if (unders && !out.unders.empty()) {
+      auto *arr = static_cast<QZ_FACE_array_t *>(kernel_alloc(out.unders.size() * sizeof(QZ_FACE_array_t)));
+      for (size_t i = 0; i < out.unders.size(); ++i) out_array(out.unders[i], &arr[i].length, &arr[i].array);
+      *unders = arr;
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_array_f(int n, QZ_FACE_array_t *arrays) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!arrays) return QZ_ERROR_no_errors;
+    for (int i = 0; i < n; ++i) QZ_MEMORY_free(arrays[i].array);
+    QZ_MEMORY_free(arrays);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_make_blend(int, const QZ_tag_t *, int, const QZ_tag_t *, double, const void *,
+                                         QZ_FACE_make_blend_r_t *results) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (results) *results = QZ_FACE_make_blend_r_t{QZ_make_blend_failed_c, 0, nullptr};
+    return QZ_ERROR_not_implemented;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_make_blend_r_f(QZ_FACE_make_blend_r_t *results) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!results) return QZ_ERROR_no_errors;
+    QZ_MEMORY_free(results->sheets);
+    results->sheets = nullptr;
+    results->n_sheets = 0;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_identify_blends(int n_faces, const QZ_tag_t *faces, int identify,
+                                              const QZ_FACE_identify_blends_o_t *options,
+                                              QZ_FACE_identify_blends_r_t *results) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!results) return QZ_ERROR_bad_argument;
+    results->n_blends = 0;
+    results->blends = nullptr;
+    if (identify != QZ_identify_blends_of_faces_c && identify != QZ_identify_blends_dependent_c)
+      return QZ_ERROR_bad_argument;
+    TopoRef body;
+    std::vector<int> idx;
+    if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
+    const TopoView &v = *body.v;
+    double angle = options && options->tolerance > 0 ? options->tolerance : 1e-5;
+    std::set<int> candidates;
+    if (identify == QZ_identify_blends_of_faces_c) {
+      candidates.insert(idx.begin(), idx.end());
+    } else {
+      const std::set<int> given(idx.begin(), idx.end());
+      for (int f : idx)
+        for (int e : v.face_edges(f))
+          for (int g : v.edge_faces(e))
+            if (!given.count(g)) candidates.insert(g);
+    }
+    std::set<int> found;
+    for (int f : candidates)
+      if (is_blend_face(v, f, angle)) found.insert(f);
+    std::vector<std::vector<int>> groups = group_blends(v, found);
+    if (groups.empty()) return QZ_ERROR_no_errors;
+    auto *arr = static_cast<QZ_blend_faces_t *>(kernel_alloc(groups.size() * sizeof(QZ_blend_faces_t)));
+    for (size_t i = 0; i < groups.size(); ++i)
+      out_array(tags_of(body.bd->faces, groups[i]), &arr[i].n_faces, &arr[i].faces);
+    results->n_blends = static_cast<int>(groups.size());
+    results->blends = arr;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_identify_blends_r_f(QZ_FACE_identify_blends_r_t *results) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!results) return QZ_ERROR_no_errors;
+    for (int i = 0; i < results->n_blends && results->blends; ++i) QZ_MEMORY_free(results->blends[i].faces);
+    QZ_MEMORY_free(results->blends);
+    results->n_blends = 0;
+    results->blends = nullptr;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_delete_blends(int n_faces, const QZ_tag_t *faces, const QZ_FACE_delete_blends_o_t *options,
+                                            QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    write_tracking({}, tracking);
+    write_local(QZ_local_status_failed_c, {}, results);
+    TopoRef body;
+    std::vector<int> idx;
+    if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
+    BRepAlgoAPI_Defeaturing df;
+    df.SetShape(body.bd->shape);
+    for (int f : idx) df.AddFaceToRemove(body.v->face_shapes[f]);
+    df.SetToFillHistory(true);
+    try {
+      df.Build();
+    } catch (const Standard_Failure &) {
+      return QZ_ERROR_no_errors;
+    }
+    bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+    // The remover gives back its input, with a warning, when the faces cannot go.
+    bool removed = df.IsDone() && !df.HasErrors();
+    if (removed) {
+      TopTools_IndexedMapOfShape left;
+      TopExp::MapShapes(df.Shape(), TopAbs_FACE, left);
+      for (int f : idx) removed = removed && !left.Contains(body.v->face_shapes[f]);
+    }
+    if (!removed || !shape_is_valid(df.Shape(), fa_fa)) {
+      write_local(QZ_local_status_failed_c, std::vector<QZ_tag_t>(faces, faces + n_faces), results);
+      return QZ_ERROR_no_errors;
+    }
+    std::vector<QZ_tag_t> gone(faces, faces + n_faces);
+    if (QZ_error_t e = rebind_body(s, body.body, df.Shape(), df.History(), nullptr)) return e;
+    write_tracking({TrackRecord{QZ_TOPOL_track_delete_c, gone, std::vector<int>(gone.size(), QZ_CLASS_face), {}}},
+                   tracking);
+    write_local(QZ_local_status_ok_c, {}, results);
+    return QZ_ERROR_no_errors;
+  });
+}

@@ -1,0 +1,180 @@
+// Face patterns: the faces bound a feature of the body; closed by plane faces across their open
+// edges they make the feature's solid, which is placed at every transform and united with the
+// body (a boss) or cut from it (a pocket) in one boolean. The copied faces carry the attributes
+// of the faces they copy, as faces split off them would.
+#include "blend.h"
+#include "boolean.h"
+#include "local_ops.h"
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepLib.hxx>
+#include <BRep_Builder.hxx>
+#include <Precision.hxx>
+#include <ShapeAnalysis_FreeBounds.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <algorithm>
+
+using namespace qzk;
+
+namespace {
+
+// The feature's solid, with the face standing for each pattern face; null when the open
+// edges do not close with plane faces.
+struct Feature {
+  TopoDS_Solid solid;
+  std::vector<TopoDS_Shape> faces;  // per pattern face
+  bool boss = true;                 // the feature is material (else a void)
+};
+
+bool make_feature(const std::vector<TopoDS_Face> &faces, Feature *f) {
+  TopoDS_Compound set;
+  BRep_Builder b;
+  b.MakeCompound(set);
+  for (const TopoDS_Face &x : faces) b.Add(set, x);
+  BRepBuilderAPI_Sewing sew(Precision::Confusion());
+  for (const TopoDS_Face &x : faces) sew.Add(x);
+  ShapeAnalysis_FreeBounds bounds(set, Precision::Confusion());
+  for (TopExp_Explorer w(bounds.GetClosedWires(), TopAbs_WIRE); w.More(); w.Next()) {
+    BRepBuilderAPI_MakeFace cap(TopoDS::Wire(w.Current()), Standard_True);
+    if (!cap.IsDone()) return false;
+    sew.Add(cap.Face());
+  }
+  sew.Perform();
+  TopoDS_Shape sewn = sew.SewedShape();
+  TopExp_Explorer shells(sewn, TopAbs_SHELL);
+  if (!shells.More()) return false;
+  BRepBuilderAPI_MakeSolid ms(TopoDS::Shell(shells.Current()));
+  if (!ms.IsDone()) return false;
+  TopoDS_Solid solid = ms.Solid();
+  if (!BRepLib::OrientClosedSolid(solid)) return false;
+  f->solid = solid;
+  for (const TopoDS_Face &x : faces) f->faces.push_back(sew.IsModified(x) ? sew.Modified(x) : x);
+  // Just behind the first face (inside the body) lies the feature's material for a boss.
+  gp_Pnt at;
+  gp_Dir n = face_normal(faces[0], &at);
+  BRepClass3d_SolidClassifier inside(solid, at.Translated(-1e-4 * gp_Vec(n)), Precision::Confusion());
+  f->boss = inside.State() == TopAbs_IN;
+  return true;
+}
+
+struct Copy {
+  QZ_tag_t body = 0;
+  std::vector<QZ_tag_t> faces;
+};
+
+// The feature moved by the transform as a tool body, its faces carrying the sources' attributes.
+QZ_error_t place_copy(Session &s, const Feature &f, const gp_Trsf &t, const std::vector<QZ_tag_t> &sources,
+                      Copy *out) {
+  BRepBuilderAPI_Transform move(f.solid, t, Standard_True);
+  if (!move.IsDone()) return QZ_ERROR_modelling_failure;
+  out->body = make_body(s, move.Shape());
+  for (size_t i = 0; i < f.faces.size(); ++i) {
+    QZ_tag_t face = tag_in_body(s, out->body, move.ModifiedShape(f.faces[i]));
+    if (!face) return QZ_ERROR_modelling_failure;
+    copy_attribs(s, sources[i], face);
+    out->faces.push_back(face);
+  }
+  return QZ_ERROR_no_errors;
+}
+
+void write_pattern(int result, const std::vector<int> &statuses, const std::vector<std::vector<QZ_tag_t>> &faces,
+                   QZ_FACE_pattern_r_t *r) {
+  r->result = result;
+  r->n_patterns = static_cast<int>(statuses.size());
+  r->patterns = nullptr;
+  if (statuses.empty()) return;
+  r->patterns = static_cast<QZ_FACE_pattern_entry_t *>(kernel_alloc(statuses.size() * sizeof(QZ_FACE_pattern_entry_t)));
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    r->patterns[i].status = statuses[i];
+    r->patterns[i].faces = nullptr;
+    out_array(i < faces.size() ? faces[i] : std::vector<QZ_tag_t>{}, &r->patterns[i].n_faces, &r->patterns[i].faces);
+  }
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_pattern(int n_faces, const QZ_tag_t *faces, int n_transfs, const QZ_tag_t *transfs,
+                                      const QZ_FACE_pattern_o_t *options, QZ_FACE_pattern_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!results || n_transfs < 1 || !transfs) return QZ_ERROR_bad_argument;
+    write_pattern(QZ_pattern_result_failed_c, {}, {}, results);
+    TopoRef body;
+    std::vector<int> idx;
+    if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
+    if (body.v->body_type != QZ_BODY_type_solid_c) return QZ_ERROR_bad_body_type;
+    std::vector<gp_Trsf> moves;
+    for (int i = 0; i < n_transfs; ++i) {
+      const Slot *sl;
+      if (QZ_error_t e = need(s, transfs[i], QZ_CLASS_transf, &sl)) return e;
+      moves.push_back(data_of<TransfData>(sl)->trsf);
+    }
+    const std::vector<QZ_tag_t> sources = tags_of(body.bd->faces, idx);
+    std::vector<TopoDS_Face> shapes;
+    for (int f : idx) shapes.push_back(body.v->face_shapes[f]);
+
+    const SlotTable before = s.slots;
+    const std::vector<int> all_failed(n_transfs, QZ_pattern_status_failed_c);
+    auto refuse = [&](const std::vector<int> &statuses) {
+      s.slots = before;
+      write_pattern(QZ_pattern_result_failed_c, statuses, {}, results);
+      return QZ_ERROR_no_errors;
+    };
+    Feature feature;
+    bool made = false;
+    try {
+      made = make_feature(shapes, &feature);
+    } catch (const Standard_Failure &) {
+      made = false;
+    }
+    if (!made) return refuse(all_failed);
+    std::vector<Copy> copies(n_transfs);
+    std::vector<QZ_tag_t> tools;
+    for (int i = 0; i < n_transfs; ++i) {
+      if (place_copy(s, feature, moves[i], sources, &copies[i])) return refuse(all_failed);
+      tools.push_back(copies[i].body);
+    }
+    QZ_BODY_boolean_o_t o = default_boolean_options();
+    o.function = feature.boss ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
+    BooleanOutcome outcome;
+    QZ_error_t code = body_boolean(s, body.body, tools, o, false, &outcome);
+    const BodyData *after = body_data(s, body.body);
+    bool fa_fa = options && options->check_fa_fa == QZ_pattern_check_fa_fa_yes_c;
+    // A copy that does not touch the body would leave a separate lump.
+    if (code || outcome.status != QZ_boolean_result_success_c || outcome.bodies.size() != 1 || !after ||
+        after->view->regions.size() != 2 || !shape_is_valid(after->shape, fa_fa))
+      return refuse(all_failed);
+    // A copy that left no face of its own on the body was not placed.
+    std::vector<int> statuses;
+    std::vector<std::vector<QZ_tag_t>> placed;
+    for (const Copy &c : copies) {
+      std::vector<QZ_tag_t> alive;
+      for (QZ_tag_t f : c.faces) {
+        TopoRef r;
+        if (resolve(s, f, QZ_CLASS_face, &r) == 0 && r.body == body.body) alive.push_back(f);
+      }
+      statuses.push_back(alive.empty() ? QZ_pattern_status_failed_c : QZ_pattern_status_ok_c);
+      placed.push_back(alive);
+    }
+    if (std::count(statuses.begin(), statuses.end(), QZ_pattern_status_failed_c)) return refuse(statuses);
+    write_pattern(QZ_pattern_result_ok_c, statuses, placed, results);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_pattern_r_f(QZ_FACE_pattern_r_t *results) {
+  return run(__func__, [&](Session &) -> QZ_error_t {
+    if (!results) return QZ_ERROR_no_errors;
+    for (int i = 0; i < results->n_patterns && results->patterns; ++i) QZ_MEMORY_free(results->patterns[i].faces);
+    QZ_MEMORY_free(results->patterns);
+    results->n_patterns = 0;
+    results->patterns = nullptr;
+    return QZ_ERROR_no_errors;
+  });
+}

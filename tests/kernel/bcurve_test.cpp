@@ -1,0 +1,248 @@
+// B-curves made from other curves, reversed curves and knot insertion, checked by evaluation.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+QZ_VECTOR_t Eval(QZ_tag_t curve, double t) {
+  QZ_VECTOR_t p{};
+  EXPECT_EQ(QZ_CURVE_eval(curve, t, 0, &p), 0);
+  return p;
+}
+
+double Gap(const QZ_VECTOR_t &a, const QZ_VECTOR_t &b) {
+  return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+
+QZ_INTERVAL_t Interval(QZ_tag_t curve) {
+  QZ_INTERVAL_t i{};
+  EXPECT_EQ(QZ_CURVE_ask_interval(curve, &i), 0);
+  return i;
+}
+
+// Largest distance from sample points of the B-curve to the original curve.
+double Deviation(QZ_tag_t bcurve, QZ_tag_t original) {
+  const QZ_INTERVAL_t r = Interval(bcurve);
+  double worst = 0;
+  for (int i = 0; i <= 20; ++i) {
+    const QZ_VECTOR_t p = Eval(bcurve, r.value[0] + (r.value[1] - r.value[0]) * i / 20);
+    double t = 0;
+    if (QZ_CURVE_parameterise_vector(original, &p, &t) != 0) return 1e9;
+    worst = std::max(worst, Gap(p, Eval(original, t)));
+  }
+  return worst;
+}
+
+struct SF {
+  QZ_BCURVE_sf_t sf{};
+  explicit SF(QZ_tag_t c) { EXPECT_EQ(QZ_BCURVE_ask(c, &sf), 0); }
+  ~SF() {
+    QZ_MEMORY_free(sf.vertex);
+    QZ_MEMORY_free(sf.knot_mult);
+    QZ_MEMORY_free(sf.knot);
+  }
+  int MultSum() const {
+    int s = 0;
+    for (int i = 0; i < sf.n_knots; ++i) s += sf.knot_mult[i];
+    return s;
+  }
+};
+
+QZ_tag_t Circle(double r) {
+  QZ_CIRCLE_sf_t c{{{{1, 2, 3}}, {{0, 0, 1}}, {{1, 0, 0}}}, r};
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&c, &t), 0);
+  return t;
+}
+
+QZ_tag_t Line() {
+  QZ_LINE_sf_t l{{{{0, 0, 0}}, {{0.6, 0.8, 0}}}};
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_LINE_create(&l, &t), 0);
+  return t;
+}
+
+TEST(KernelBCurve, ExactConversionsFollowTheCurve) {
+  const QZ_tag_t circle = Circle(4), line = Line();
+  QZ_ELLIPSE_sf_t e{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5, 2};
+  QZ_tag_t ellipse = 0;
+  ASSERT_EQ(QZ_ELLIPSE_create(&e, &ellipse), 0);
+  struct {
+    QZ_tag_t curve;
+    QZ_INTERVAL_t range;
+    bool rational;
+  } cases[] = {{line, {{-2, 3}}, false}, {circle, {{0.5, 2.5}}, true}, {circle, {{5.0, 5.0 + 2 * kPi}}, true},
+               {ellipse, {{-1, 1}}, true}};
+  for (const auto &c : cases) {
+    QZ_tag_t b = 0;
+    QZ_logical_t exact = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_CURVE_make_bcurve(c.curve, &c.range, QZ_LOGICAL_true, QZ_LOGICAL_true, 1e-6, &b, &exact), 0);
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_class(b, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_bcurve);
+    EXPECT_TRUE(exact);
+    const QZ_INTERVAL_t r = Interval(b);
+    EXPECT_LT(Gap(Eval(b, r.value[0]), Eval(c.curve, c.range.value[0])), 1e-9);
+    EXPECT_LT(Gap(Eval(b, r.value[1]), Eval(c.curve, c.range.value[1])), 1e-9);
+    EXPECT_LT(Deviation(b, c.curve), 1e-9);
+    SF sf(b);
+    EXPECT_EQ(static_cast<bool>(sf.sf.is_rational), c.rational);
+    EXPECT_FALSE(sf.sf.is_periodic);
+    EXPECT_EQ(sf.sf.knot_mult[0], sf.sf.degree + 1);
+    EXPECT_EQ(sf.sf.knot_mult[sf.sf.n_knots - 1], sf.sf.degree + 1);
+    QZ_ENTITY_delete(1, &b);
+  }
+  QZ_tag_t all[] = {circle, line, ellipse};
+  QZ_ENTITY_delete(3, all);
+}
+
+TEST(KernelBCurve, PolynomialWantedMeansApproximationWithinTolerance) {
+  const QZ_tag_t circle = Circle(10);
+  const QZ_INTERVAL_t range{{0, kPi}};
+  QZ_tag_t b = 0;
+  QZ_logical_t exact = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(circle, &range, QZ_LOGICAL_true, QZ_LOGICAL_false, 1e-6, &b, &exact), 0);
+  EXPECT_FALSE(exact);
+  EXPECT_FALSE(SF(b).sf.is_rational);
+  EXPECT_LT(Deviation(b, circle), 1e-6);
+  EXPECT_LT(Gap(Eval(b, Interval(b).value[1]), Eval(circle, kPi)), 1e-6);
+  QZ_tag_t both[] = {b, circle};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(KernelBCurve, EdgeCurveOfABodyConverts) {
+  QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, cyl);
+  bool converted = false;
+  for (QZ_tag_t edge : edges) {
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t range;
+    QZ_logical_t along = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &along), 0);
+    if (klass != QZ_CLASS_circle) continue;
+    QZ_tag_t b = 0;
+    ASSERT_EQ(QZ_CURVE_make_bcurve(curve, &range, QZ_LOGICAL_true, QZ_LOGICAL_true, 1e-6, &b, nullptr), 0);
+    EXPECT_LT(Deviation(b, curve), 1e-9);
+    QZ_ENTITY_delete(1, &b);
+    converted = true;
+  }
+  EXPECT_TRUE(converted);
+  int faults = -1;
+  QZ_check_fault_t *list = nullptr;
+  EXPECT_EQ(QZ_BODY_check(cyl, nullptr, &faults, &list), 0);
+  EXPECT_EQ(faults, 0);
+  QZ_MEMORY_free(list);
+  QZ_ENTITY_delete(1, &cyl);
+}
+
+TEST(KernelBCurve, BadConversionArgumentsGiveCodes) {
+  const QZ_tag_t line = Line();
+  QZ_tag_t b = 7;
+  const QZ_INTERVAL_t empty{{1, 1}}, fine{{0, 1}};
+  EXPECT_EQ(QZ_CURVE_make_bcurve(line, &empty, 1, 1, 1e-6, &b, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(QZ_CURVE_make_bcurve(line, nullptr, 1, 1, 1e-6, &b, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_CURVE_make_bcurve(line, &fine, 1, 1, 0.0, &b, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_CURVE_make_bcurve(0, &fine, 1, 1, 1e-6, &b, nullptr), QZ_ERROR_not_an_entity);
+  const QZ_tag_t circle = Circle(1);
+  const QZ_INTERVAL_t tooLong{{0, 3 * kPi}};
+  EXPECT_EQ(QZ_CURVE_make_bcurve(circle, &tooLong, 1, 1, 1e-6, &b, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t both[] = {line, circle};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(KernelBCurve, ReversedCurvesRunTheOtherWay) {
+  const QZ_tag_t line = Line(), circle = Circle(3);
+  const QZ_INTERVAL_t range{{0, 2}};
+  QZ_tag_t b = 0;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(circle, &range, 1, 1, 1e-6, &b, nullptr), 0);
+  for (QZ_tag_t c : {line, circle, b}) {
+    QZ_tag_t r = 0;
+    ASSERT_EQ(QZ_CURVE_make_curve_reversed(c, &r), 0);
+    QZ_class_t a = 0, k = 0;
+    QZ_ENTITY_ask_class(c, &a);
+    QZ_ENTITY_ask_class(r, &k);
+    EXPECT_EQ(a, k);
+    const QZ_INTERVAL_t ri = Interval(r);
+    if (k == QZ_CLASS_bcurve) {
+      const QZ_INTERVAL_t ci = Interval(c);
+      EXPECT_LT(Gap(Eval(r, ri.value[0]), Eval(c, ci.value[1])), 1e-9);
+      EXPECT_LT(Gap(Eval(r, ri.value[1]), Eval(c, ci.value[0])), 1e-9);
+    } else {
+      EXPECT_LT(Gap(Eval(r, -0.7), Eval(c, 0.7)), 1e-9);
+    }
+    QZ_VECTOR_t d1[2], d2[2];
+    ASSERT_EQ(QZ_CURVE_eval(c, 0.9, 1, d1), 0);
+    double t = 0;
+    ASSERT_EQ(QZ_CURVE_parameterise_vector(r, &d1[0], &t), 0);
+    ASSERT_EQ(QZ_CURVE_eval(r, t, 1, d2), 0);
+    EXPECT_LT(d1[1].coord[0] * d2[1].coord[0] + d1[1].coord[1] * d2[1].coord[1] + d1[1].coord[2] * d2[1].coord[2], 0);
+    QZ_ENTITY_delete(1, &r);
+  }
+  QZ_tag_t r = 0;
+  EXPECT_EQ(QZ_CURVE_make_curve_reversed(0, &r), QZ_ERROR_not_an_entity);
+  EXPECT_EQ(QZ_CURVE_make_curve_reversed(line, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t all[] = {line, circle, b};
+  QZ_ENTITY_delete(3, all);
+}
+
+TEST(KernelBCurve, AddedKnotKeepsShapeAndTag) {
+  const QZ_tag_t circle = Circle(2);
+  const QZ_INTERVAL_t range{{0, 3}};
+  QZ_tag_t b = 0;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(circle, &range, 1, 1, 1e-6, &b, nullptr), 0);
+  const QZ_INTERVAL_t r = Interval(b);
+  std::vector<QZ_VECTOR_t> before;
+  for (int i = 0; i <= 10; ++i) before.push_back(Eval(b, r.value[0] + (r.value[1] - r.value[0]) * i / 10));
+  int knots = 0, vertices = 0, sum = 0, degree = 0;
+  {
+    SF s(b);
+    knots = s.sf.n_knots, vertices = s.sf.n_vertices, sum = s.MultSum(), degree = s.sf.degree;
+  }
+  const double inside = r.value[0] + 0.37 * (r.value[1] - r.value[0]);
+  ASSERT_EQ(QZ_BCURVE_add_knot(b, inside), 0);
+  ASSERT_EQ(QZ_BCURVE_add_knot(b, inside), 0);
+  {
+    SF s(b);
+    EXPECT_EQ(s.sf.n_knots, knots + 1);
+    EXPECT_EQ(s.sf.n_vertices, vertices + 2);
+    EXPECT_EQ(s.MultSum(), sum + 2);
+  }
+  for (int i = 0; i <= 10; ++i)
+    EXPECT_LT(Gap(Eval(b, r.value[0] + (r.value[1] - r.value[0]) * i / 10), before[i]), 1e-9);
+  // Full multiplicity, a value outside the range and a curve of a body are refused.
+  for (int m = 2; m < degree; ++m) ASSERT_EQ(QZ_BCURVE_add_knot(b, inside), 0);
+  EXPECT_EQ(QZ_BCURVE_add_knot(b, inside), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BCURVE_add_knot(b, r.value[0]), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BCURVE_add_knot(b, r.value[1] + 1), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BCURVE_add_knot(circle, 0.5), QZ_ERROR_wrong_class);
+  QZ_tag_t both[] = {b, circle};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(KernelBCurve, AddedKnotRollsBackWithAMark) {
+  const QZ_tag_t circle = Circle(2);
+  const QZ_INTERVAL_t range{{0, 3}};
+  QZ_tag_t b = 0, mark = 0, partition = 0;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(circle, &range, 1, 1, 1e-6, &b, nullptr), 0);
+  const int vertices = SF(b).sf.n_vertices;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &mark), 0);
+  ASSERT_EQ(QZ_BCURVE_add_knot(b, 1.1), 0);
+  EXPECT_EQ(SF(b).sf.n_vertices, vertices + 1);
+  ASSERT_EQ(QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(SF(b).sf.n_vertices, vertices);
+  QZ_tag_t both[] = {b, circle};
+  QZ_ENTITY_delete(2, both);
+}
+
+}  // namespace

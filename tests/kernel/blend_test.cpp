@@ -1,0 +1,306 @@
+// Edge blends recorded on edges and made all at once: removed volume by measurement, the blend
+// faces traced to their edges and the faces they run between, faults that leave the body, and
+// the recognition and removal of blend faces.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); }
+using namespace ktest;
+
+namespace {
+
+using kfix::Ask;
+using kfix::Take;
+using kfix::Volume;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The face of the body lying in the plane coordinate[axis] = value.
+QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b = Box(f);
+    if (std::fabs(b.coord[axis] - value) < 1e-7 && std::fabs(b.coord[axis + 3] - value) < 1e-7) return f;
+  }
+  return 0;
+}
+
+QZ_tag_t CommonEdge(QZ_tag_t f1, QZ_tag_t f2) {
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  EXPECT_EQ(QZ_FACE_find_edges_common(f1, f2, &n, &edges), 0);
+  std::vector<QZ_tag_t> e = Take(n, edges);
+  return e.empty() ? 0 : e[0];
+}
+
+bool Alive(QZ_tag_t tag) {
+  QZ_logical_t is = 0;
+  QZ_ENTITY_is(tag, &is);
+  return is != 0;
+}
+
+struct Fix {
+  int code = -1, fault = 0;
+  QZ_tag_t fault_edge = 0;
+  std::vector<QZ_tag_t> blends, topols;
+  std::vector<std::vector<QZ_tag_t>> unders;
+};
+
+Fix FixBlends(QZ_tag_t body) {
+  Fix f;
+  int n = 0;
+  QZ_tag_t *blends = nullptr, *topols = nullptr, fault_topol = 0;
+  QZ_FACE_array_t *unders = nullptr;
+  f.code = QZ_BODY_fix_blends(body, nullptr, &n, &blends, &unders, &topols, &f.fault, &f.fault_edge, &fault_topol);
+  for (int i = 0; i < n && unders; ++i) f.unders.emplace_back(unders[i].array, unders[i].array + unders[i].length);
+  QZ_FACE_array_f(n, unders);
+  f.blends = Take(n, blends);
+  f.topols = Take(n, topols);
+  return f;
+}
+
+// The 10 x 20 x 30 box: its top (z = 30) and side (x = 5) and the 20 long edge between them.
+struct BoxEdge {
+  QZ_tag_t body, top, side, edge;
+};
+BoxEdge MakeBoxEdge() {
+  BoxEdge b;
+  b.body = kfix::MakeBox();
+  b.top = FaceAt(b.body, 2, 30);
+  b.side = FaceAt(b.body, 0, 5);
+  b.edge = CommonEdge(b.top, b.side);
+  return b;
+}
+
+QZ_error_t SetConstant(QZ_tag_t edge, double r) {
+  int n = 0;
+  QZ_tag_t *done = nullptr;
+  QZ_error_t e = QZ_EDGE_set_blend_constant(1, &edge, r, nullptr, &n, &done);
+  QZ_MEMORY_free(done);
+  return e;
+}
+
+TEST(BlendTest, OneEdgeRoundsAndChamfersByVolume) {
+  enum Kind { kRound, kChamfer };
+  const struct Case {
+    Kind kind;
+    double a, b;
+    bool range1_on_side;
+    double removed;
+  } cases[] = {
+      {kRound, 2, 2, false, (4 - kPi) * 20},
+      {kChamfer, 2, 2, false, 0.5 * 2 * 2 * 20},
+      {kChamfer, 1, 3, true, 0.5 * 1 * 3 * 20},
+  };
+  for (const Case &c : cases) {
+    BoxEdge b = MakeBoxEdge();
+    int n = 0;
+    QZ_tag_t *done = nullptr;
+    if (c.kind == kRound) {
+      ASSERT_EQ(QZ_EDGE_set_blend_constant(1, &b.edge, c.a, nullptr, &n, &done), 0);
+    } else {
+      QZ_tag_t on = c.range1_on_side ? b.side : b.top;
+      ASSERT_EQ(QZ_EDGE_set_blend_chamfer(1, &b.edge, c.a, c.b, &on, nullptr, &n, &done), 0);
+    }
+    EXPECT_EQ(Take(n, done), std::vector<QZ_tag_t>{b.edge});
+    Fix f = FixBlends(b.body);
+    ASSERT_EQ(f.code, 0);
+    EXPECT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+    ExpectSound(b.body);
+    EXPECT_NEAR(Volume(b.body), 6000 - c.removed, 1e-4);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body).size(), 7u);
+    ASSERT_EQ(f.blends.size(), 1u);
+    EXPECT_EQ(f.topols[0], b.edge);
+    EXPECT_FALSE(Alive(b.edge));
+    std::vector<QZ_tag_t> unders = f.unders[0];
+    std::sort(unders.begin(), unders.end());
+    EXPECT_EQ(unders, (std::vector<QZ_tag_t>{std::min(b.top, b.side), std::max(b.top, b.side)}));
+    // The blend face spans the ranges: range 1 on the chosen face, range 2 on the other.
+    QZ_BOX_t box = Box(f.blends[0]);
+    const double on_side = c.kind == kRound ? c.a : (c.range1_on_side ? c.a : c.b);
+    const double on_top = c.kind == kRound ? c.a : (c.range1_on_side ? c.b : c.a);
+    EXPECT_NEAR(box.coord[0], 5 - on_top, 1e-6);
+    EXPECT_NEAR(box.coord[2], 30 - on_side, 1e-6);
+    QZ_ENTITY_delete(1, &b.body);
+  }
+}
+
+TEST(BlendTest, CornerOfThreeRoundsMakesAPatchOnThreeFaces) {
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t top = FaceAt(box, 2, 30), side = FaceAt(box, 0, 5), back = FaceAt(box, 1, 10);
+  const QZ_tag_t edges[] = {CommonEdge(top, side), CommonEdge(top, back), CommonEdge(side, back)};
+  int n = 0;
+  QZ_tag_t *done = nullptr;
+  ASSERT_EQ(QZ_EDGE_set_blend_constant(3, edges, 1.0, nullptr, &n, &done), 0);
+  EXPECT_EQ(Take(n, done).size(), 3u);
+  Fix f = FixBlends(box);
+  ASSERT_EQ(f.code, 0);
+  ASSERT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+  ExpectSound(box);
+  EXPECT_EQ(f.blends.size(), 4u);
+  int patches = 0;
+  for (size_t i = 0; i < f.blends.size(); ++i)
+    if (f.unders[i].size() >= 3) {
+      ++patches;
+      std::vector<QZ_tag_t> u = f.unders[i];
+      for (QZ_tag_t face : {top, side, back}) EXPECT_NE(std::find(u.begin(), u.end(), face), u.end());
+    } else {
+      EXPECT_NE(std::find(std::begin(edges), std::end(edges), f.topols[i]), std::end(edges));
+    }
+  EXPECT_EQ(patches, 1);
+  // Three quarter-round edges less the overlap at the corner, plus the corner's sphere eighth.
+  const double edge_cut = (1 - kPi / 4);
+  const double expected = 6000 - edge_cut * (19 + 9 + 29) - (1 - kPi / 6);
+  EXPECT_NEAR(Volume(box), expected, 1e-3);
+  QZ_ENTITY_delete(1, &box);
+}
+
+TEST(BlendTest, VariableRoundGrowsAlongTheEdge) {
+  BoxEdge b = MakeBoxEdge();
+  // The edge runs along y from -10 to 10 at x = 5, z = 30.
+  const double radii[] = {1, 3};
+  const QZ_VECTOR_t at[] = {{{5, -10, 30}}, {{5, 10, 30}}};
+  int n = 0;
+  QZ_tag_t *done = nullptr;
+  ASSERT_EQ(QZ_EDGE_set_blend_variable(b.edge, 2, radii, radii, nullptr, at, nullptr, &n, &done), 0);
+  EXPECT_EQ(Take(n, done), std::vector<QZ_tag_t>{b.edge});
+  Fix f = FixBlends(b.body);
+  ASSERT_EQ(f.code, 0);
+  ASSERT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+  ExpectSound(b.body);
+  ASSERT_EQ(f.blends.size(), 1u);
+  QZ_BOX_t box = Box(f.blends[0]);
+  EXPECT_NEAR(box.coord[0], 2, 1e-3);  // 3 from the side at the big end
+  EXPECT_NEAR(box.coord[2], 27, 1e-3);
+  const double removed = 6000 - Volume(b.body);
+  EXPECT_GT(removed, (1 - kPi / 4) * 20 * 1);
+  EXPECT_LT(removed, (1 - kPi / 4) * 20 * 9);
+  QZ_ENTITY_delete(1, &b.body);
+}
+
+TEST(BlendTest, RefusalsAndFaultsLeaveTheBody) {
+  BoxEdge b = MakeBoxEdge();
+  int n = 0;
+  QZ_tag_t *done = nullptr;
+  EXPECT_EQ(QZ_EDGE_set_blend_constant(1, &b.edge, 0.0, nullptr, &n, &done), QZ_ERROR_bad_size);
+  EXPECT_EQ(QZ_EDGE_set_blend_constant(1, &b.top, 1.0, nullptr, &n, &done), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_EDGE_set_blend_constant(1, &b.edge, 1.0, nullptr, nullptr, &done), QZ_ERROR_bad_argument);
+  const QZ_tag_t other = FaceAt(b.body, 2, 0);
+  EXPECT_EQ(QZ_EDGE_set_blend_chamfer(1, &b.edge, 1, 1, &other, nullptr, &n, &done), QZ_ERROR_bad_argument);
+  const double one[] = {1, 1}, two[] = {1, 2};
+  const QZ_VECTOR_t at[] = {{{5, -10, 30}}, {{5, 10, 30}}};
+  EXPECT_EQ(QZ_EDGE_set_blend_variable(b.edge, 2, one, two, nullptr, at, nullptr, &n, &done), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_EDGE_set_blend_variable(b.edge, 1, one, one, nullptr, at, nullptr, &n, &done), QZ_ERROR_bad_argument);
+
+  // No blend recorded: nothing to make and no fault.
+  Fix none = FixBlends(b.body);
+  EXPECT_EQ(none.code, 0);
+  EXPECT_EQ(none.fault, QZ_blend_fault_no_fault_c);
+  EXPECT_TRUE(none.blends.empty());
+
+  // A boundary edge of a sheet has one face.
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
+  QZ_tag_t rim = Ask(QZ_BODY_ask_edges, sheet)[0];
+  EXPECT_EQ(QZ_EDGE_set_blend_constant(1, &rim, 1.0, nullptr, &n, &done), QZ_ERROR_bad_argument);
+
+  // A radius wider than the box cannot be made: fault, the edge named, nothing changed.
+  ASSERT_EQ(SetConstant(b.edge, 50), 0);
+  Fix big = FixBlends(b.body);
+  EXPECT_EQ(big.code, 0);
+  EXPECT_EQ(big.fault, QZ_blend_fault_failed_c);
+  EXPECT_EQ(big.fault_edge, b.edge);
+  EXPECT_TRUE(Alive(b.edge));
+  EXPECT_NEAR(Volume(b.body), 6000, 1e-6);
+  ExpectSound(b.body);
+
+  // Setting again replaces the blend; removing it leaves nothing to make.
+  ASSERT_EQ(SetConstant(b.edge, 1), 0);
+  ASSERT_EQ(QZ_EDGE_remove_blend(b.edge), 0);
+  EXPECT_TRUE(FixBlends(b.body).blends.empty());
+  ASSERT_EQ(SetConstant(b.edge, 1), 0);
+  Fix ok = FixBlends(b.body);
+  EXPECT_EQ(ok.blends.size(), 1u);
+  EXPECT_NEAR(Volume(b.body), 6000 - (1 - kPi / 4) * 20, 1e-4);
+  ExpectSound(b.body);
+  QZ_tag_t gone[] = {b.body, sheet};
+  QZ_ENTITY_delete(2, gone);
+}
+
+// A box with one rounded edge: the blend face, found and removed again.
+TEST(BlendTest, BlendFacesAreIdentifiedAndDeleted) {
+  BoxEdge b = MakeBoxEdge();
+  ASSERT_EQ(SetConstant(b.edge, 2), 0);
+  Fix f = FixBlends(b.body);
+  ASSERT_EQ(f.blends.size(), 1u);
+  const QZ_tag_t blend = f.blends[0];
+
+  std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, b.body);
+  const struct Case {
+    std::vector<QZ_tag_t> given;
+    int identify;
+    size_t found;
+  } cases[] = {
+      {faces, QZ_identify_blends_of_faces_c, 1},
+      {{b.top}, QZ_identify_blends_dependent_c, 1},
+      {{b.top}, QZ_identify_blends_of_faces_c, 0},
+      {{FaceAt(b.body, 2, 0)}, QZ_identify_blends_dependent_c, 0},
+  };
+  for (const Case &c : cases) {
+    QZ_FACE_identify_blends_r_t r{};
+    ASSERT_EQ(QZ_FACE_identify_blends(static_cast<int>(c.given.size()), c.given.data(), c.identify, nullptr, &r), 0);
+    ASSERT_EQ(static_cast<size_t>(r.n_blends), c.found);
+    if (c.found) {
+      EXPECT_EQ(std::vector<QZ_tag_t>(r.blends[0].faces, r.blends[0].faces + r.blends[0].n_faces),
+                std::vector<QZ_tag_t>{blend});
+    }
+    QZ_FACE_identify_blends_r_f(&r);
+  }
+  // A cylinder's side meets its caps at sharp edges: not a blend.
+  QZ_tag_t cyl = kfix::MakeCylinder();
+  std::vector<QZ_tag_t> cyl_faces = Ask(QZ_BODY_ask_faces, cyl);
+  QZ_FACE_identify_blends_r_t r{};
+  ASSERT_EQ(QZ_FACE_identify_blends(static_cast<int>(cyl_faces.size()), cyl_faces.data(), QZ_identify_blends_of_faces_c,
+                                    nullptr, &r), 0);
+  EXPECT_EQ(r.n_blends, 0);
+  EXPECT_EQ(QZ_FACE_identify_blends(1, &blend, 12345, nullptr, &r), QZ_ERROR_bad_argument);
+
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_local_r_t local{};
+  ASSERT_EQ(QZ_FACE_delete_blends(1, &blend, nullptr, &tracking, &local), 0);
+  EXPECT_EQ(local.status, QZ_local_status_ok_c);
+  ExpectSound(b.body);
+  EXPECT_NEAR(Volume(b.body), 6000, 1e-4);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body).size(), 6u);
+  EXPECT_TRUE(Alive(b.top));
+  EXPECT_TRUE(Alive(b.side));
+  EXPECT_FALSE(Alive(blend));
+  ASSERT_EQ(tracking.n_track_records, 1);
+  EXPECT_EQ(tracking.track_records[0].track, QZ_TOPOL_track_delete_c);
+  QZ_TOPOL_track_r_f(&tracking);
+  QZ_local_r_f(&local);
+
+  // The top of a box cannot go: its neighbours never meet.
+  ASSERT_EQ(QZ_FACE_delete_blends(1, &b.top, nullptr, nullptr, &local), 0);
+  EXPECT_EQ(local.status, QZ_local_status_failed_c);
+  QZ_local_r_f(&local);
+  EXPECT_TRUE(Alive(b.top));
+  EXPECT_NEAR(Volume(b.body), 6000, 1e-4);
+  QZ_tag_t gone[] = {b.body, cyl};
+  QZ_ENTITY_delete(2, gone);
+}
+
+TEST(BlendTest, FaceFaceBlendsAreNotProvided) {
+  QZ_tag_t box = kfix::MakeBox();
+  QZ_tag_t top = FaceAt(box, 2, 30), side = FaceAt(box, 0, 5);
+  QZ_FACE_make_blend_r_t r{};
+  EXPECT_EQ(QZ_FACE_make_blend(1, &top, 1, &side, 1.0, nullptr, &r), QZ_ERROR_not_implemented);
+  EXPECT_EQ(r.status, QZ_make_blend_failed_c);
+  QZ_ENTITY_delete(1, &box);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// Face patterns: a boss and a pocket copied by translations, measured by volume and face count,
+// the copies' faces listed per transform with the attributes of the faces they copy, and
+// refusals that leave the body.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+
+#include "kernel_fixtures.h"
+
+namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); }
+using namespace ktest;
+
+namespace {
+
+using kfix::Ask;
+using kfix::Volume;
+
+// The 10 x 20 x 30 box with a 2 x 2 x 2 block centred on its top, added or cut.
+QZ_tag_t BoxWithFeature(int operation) {
+  QZ_tag_t box = kfix::MakeBox(), block = 0;
+  const double z = operation == QZ_TEST_unite_c ? 30 : 28;
+  const QZ_AXIS2_sf_t at{{{0, 0, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_solid_block(2, 2, 2, &at, &block), 0);
+  EXPECT_EQ(QZ_TEST_boolean(box, 1, &block, operation, QZ_LOGICAL_true), 0);
+  return box;
+}
+
+// The faces of the feature: those within the block's reach of the top, less the top itself.
+std::vector<QZ_tag_t> FeatureFaces(QZ_tag_t body) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b = Box(f);
+    if (b.coord[2] > 27.9 && b.coord[3] - b.coord[0] < 2.1 && b.coord[4] - b.coord[1] < 2.1) out.push_back(f);
+  }
+  return out;
+}
+
+QZ_tag_t Translation(double x, double y) {
+  QZ_tag_t t = 0;
+  const QZ_VECTOR_t v{{x, y, 0}};
+  EXPECT_EQ(QZ_TRANSF_create_translation(&v, &t), 0);
+  return t;
+}
+
+TEST(PatternTest, BossAndPocketCopiesByTranslation) {
+  QZ_tag_t attdef = 0;
+  const int fields[] = {QZ_ATTRIB_field_integer_c};
+  QZ_ATTDEF_sf_t sf{};
+  sf.name = "pattern_test_mark";
+  sf.attdef_class = QZ_ATTDEF_class_01_c;
+  sf.n_fields = 1;
+  sf.field_types = fields;
+  ASSERT_EQ(QZ_ATTDEF_create(&sf, &attdef), 0);
+  for (int operation : {QZ_TEST_unite_c, QZ_TEST_subtract_c}) {
+    QZ_tag_t body = BoxWithFeature(operation);
+    std::vector<QZ_tag_t> feature = FeatureFaces(body);
+    ASSERT_EQ(feature.size(), 5u);
+    QZ_tag_t mark = 0;
+    ASSERT_EQ(QZ_ATTRIB_create_empty(feature[0], attdef, &mark), 0);
+    const QZ_tag_t moves[] = {Translation(3, 0), Translation(-3, 5)};
+    const QZ_FACE_pattern_o_t o{6, QZ_pattern_check_loops_yes_c, QZ_pattern_check_fa_fa_yes_c,
+                                QZ_pattern_same_face_no_c, QZ_pattern_coi_face_yes_c, {23271, 0, 21370}};
+    QZ_FACE_pattern_r_t r{};
+    ASSERT_EQ(QZ_FACE_pattern(5, feature.data(), 2, moves, &o, &r), 0);
+    ExpectSound(body);
+    EXPECT_EQ(r.result, QZ_pattern_result_ok_c);
+    const double sign = operation == QZ_TEST_unite_c ? 1 : -1;
+    EXPECT_NEAR(Volume(body), 6000 + sign * 8 * 3, 1e-5);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 21u);
+    ASSERT_EQ(r.n_patterns, 2);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(r.patterns[i].status, QZ_pattern_status_ok_c);
+      ASSERT_EQ(r.patterns[i].n_faces, 5);
+      // Moved as its transform says, and the marked face's copy is marked.
+      const double dx = i == 0 ? 3 : -3, dy = i == 0 ? 0 : 5;
+      QZ_BOX_t first = Box(r.patterns[i].faces[0]), original = Box(feature[0]);
+      EXPECT_NEAR(first.coord[0] - original.coord[0], dx, 1e-7);
+      EXPECT_NEAR(first.coord[1] - original.coord[1], dy, 1e-7);
+      int n = 0;
+      QZ_tag_t *attribs = nullptr;
+      ASSERT_EQ(QZ_ENTITY_ask_attribs(r.patterns[i].faces[0], attdef, &n, &attribs), 0);
+      EXPECT_EQ(kfix::Take(n, attribs).size(), 1u);
+    }
+    QZ_FACE_pattern_r_f(&r);
+    QZ_ENTITY_delete(2, moves);
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+TEST(PatternTest, RefusalsLeaveTheBody) {
+  QZ_tag_t body = BoxWithFeature(QZ_TEST_unite_c);
+  std::vector<QZ_tag_t> feature = FeatureFaces(body);
+  QZ_FACE_pattern_r_t r{};
+  const QZ_tag_t away = Translation(100, 0), near = Translation(3, 0);
+  // A copy off the body would float on its own.
+  const QZ_tag_t both[] = {near, away};
+  ASSERT_EQ(QZ_FACE_pattern(5, feature.data(), 2, both, nullptr, &r), 0);
+  EXPECT_EQ(r.result, QZ_pattern_result_failed_c);
+  EXPECT_EQ(r.n_patterns, 2);
+  QZ_FACE_pattern_r_f(&r);
+  EXPECT_NEAR(Volume(body), 6008, 1e-5);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 11u);
+  ExpectSound(body);
+
+  EXPECT_EQ(QZ_FACE_pattern(5, feature.data(), 1, &body, nullptr, &r), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_FACE_pattern(5, feature.data(), 0, &near, nullptr, &r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_pattern(5, feature.data(), 1, &near, nullptr, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
+  QZ_tag_t sheet_face = Ask(QZ_BODY_ask_faces, sheet)[0];
+  EXPECT_EQ(QZ_FACE_pattern(1, &sheet_face, 1, &near, nullptr, &r), QZ_ERROR_bad_body_type);
+  const QZ_tag_t gone[] = {body, sheet, away, near};
+  QZ_ENTITY_delete(4, gone);
+}
+
+}  // namespace
