@@ -10,6 +10,7 @@
 #include "core/entity_class.h"
 #include "core/face_normals.h"
 #include "core/kernel_array.h"
+#include "core/kernel_wrappers.h"
 #include "core/query_topology.h"
 #include "core/sweep_output.h"
 #include "core/vector_values.h"
@@ -82,8 +83,8 @@ void TWSMReleaseNoMergeEdgesAtTool(int body, int tool) {
   QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_true, QZ_LOGICAL_true, {0, 0, 0, 0}};
   int n = 0;
   QZ_clash_t *clashes = nullptr;
-  if (QZ_TOPOL_clash(static_cast<int>(bodyFaces.size()), bodyFaces.data(), static_cast<int>(toolFaces.size()),
-                     toolFaces.data(), &options, &n, &clashes))
+  if (TW_QZ_TOPOL_clash(static_cast<int>(bodyFaces.size()), bodyFaces.data(), static_cast<int>(toolFaces.size()),
+                        toolFaces.data(), &options, &n, &clashes))
     return;
   for (int i = 0; i < n; ++i) {
     const int edge = clashes[i].topol_1;

@@ -76,36 +76,6 @@ int EdgeDirectionInFace(int face, int edge, bool chord, double direction[3], dou
 // Sample counts along the other edges of a wire double up to this limit.
 constexpr int kWireNormalSampleLimit = 200;
 
-// Unit vector in the plane of the edge's thickness face, square to the edge, pointing out of
-// that face. 1 (output untouched when the edge has no fin there), 5 for a curved thickness
-// face, 0 on a failed query.
-int InPlaneDirectionAcrossEdge(int edge, double direction[3]) {
-  if (!edge) return 0;
-  int thickness = 0, second = 0;
-  if (TWSMFindThicknessFaces(edge, &thickness, &second) != 0) return 0;
-  double n[3];
-  if (!TWGetFaceNormalAtPoint(thickness, nullptr, n)) return TW_NOT_PLANAR;
-  int fin = 0;
-  if (TWFindFinOfEdgeOnFace(edge, thickness, &fin) != 0) return 1;
-  QZ_tag_t curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t interval{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  QZ_VECTOR_t p{}, t{};
-  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) ||
-      QZ_CURVE_eval_with_tangent(curve, (interval.value[0] + interval.value[1]) / 2, 0, &p, &t))
-    return 0;
-  if (!sense) TWNegateXYZ(t.coord, t.coord);
-  double d[3];
-  TWCrossProductXYZ(d, t.coord, n);
-  const QZ_VECTOR_t v{{d[0], d[1], d[2]}};
-  QZ_VECTOR_t unit{};
-  if (QZ_VECTOR_normalise(&v, &unit)) return 0;
-  TWAssignXYZ(direction, unit.coord);
-  return 1;
-}
-
 // Largest distance of the curve over the interval from the segment between its ends: a coarse
 // scan, then a narrowing search around the worst sample.
 double DeviationFromChord(const TWSMEdgeCurve &g, bool *ok) {
@@ -334,7 +304,7 @@ double *TWSMGetRotatedSheetNormal(double out[3], int edge, double angle) {
   double q[3] = {0, 0, 0}, r[3] = {0, 0, 0};
   const int sheetFace = TWSMFindAnySheetMetalFace(edge);
   if (sheetFace && TWSMHasSMBendAttribute(sheetFace, nullptr)) {
-    InPlaneDirectionAcrossEdge(edge, q);
+    TWGetInPlaneDirectionAcrossEdge(edge, q);  // q stays zero when there is no direction
   } else if (sheetFace) {
     bool planar = true;
     TWDirection3 n;

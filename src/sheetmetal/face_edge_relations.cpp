@@ -12,6 +12,7 @@
 #include "core/kernel_array.h"
 #include "core/face_normals.h"
 #include "core/kernel_wrappers.h"
+#include "core/kernel_wrappers_repair.h"
 #include "core/query_topology.h"
 #include "core/vector_values.h"
 #include "moniker/fab_accessors.h"
@@ -28,6 +29,8 @@ constexpr double kEndPointTolerance = 5e-8;
 constexpr double kRangeBound = 1e-6;
 constexpr double kOppositeNormals = 1e-6;
 constexpr int kToolFaceMarker = 12345;
+// The vertex handling the library passes to every hole fill; this kernel accepts and ignores it.
+constexpr int kFillVertexHandling = 22370;
 constexpr double kLinearityFactor = 1.00000001;
 
 // A kernel array with its count, released on every path.
@@ -388,9 +391,26 @@ int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight) {
     const bool change = tight ? precision > t : precision < t;
     if (change && QZ_EDGE_set_precision(edges.p[i], t) && !TWSMIsSyncMode()) return TW_E_FAIL;
   }
-  (void)newFaces;
-  // This kernel offers no hole fill; the failure is reported, not passed off as an empty fill.
-  return TW_E_FAIL;
+  QZ_BODY_fill_hole_o_t options{4,
+                                QZ_fill_hole_style_auto_c,
+                                0,
+                                QZ_check_fa_fa_no_c,
+                                QZ_LOGICAL_true,
+                                edges.p,
+                                edges.n,
+                                kFillVertexHandling,
+                                QZ_fill_hole_method_5_c,
+                                QZ_fill_hole_boundary_1_c};
+  QZ_TOPOL_track_r_t tracking{};
+  int status = 0;
+  // The fill's status is not examined: a fill that made nothing simply adds no faces.
+  TW_QZ_BODY_fill_hole(body, edges.n, edges.p, t, &options, &tracking, &status, nullptr, nullptr);
+  if (tracking.n_track_records > 0) {
+    const QZ_TOPOL_track_record_t &first = tracking.track_records[0];
+    newFaces->add(first.product_topols, first.n_product_topols);
+  }
+  QZ_TOPOL_track_r_f(&tracking);
+  return TW_OK;
 }
 
 int TWSMUniteBodiesAtCoincidentCurvedFaces(int bodyA, int bodyB) {

@@ -205,11 +205,16 @@ TEST(KernelImprint, PointOnFace) {
     } else {
       EXPECT_EQ(vx, 0);
     }
-    // A vertex inside a face is held as a vertex of its own, which leaves the body general.
+    // A vertex inside a face belongs to that face, as a loop of its own; the body stays solid.
+    if (c.inside) {
+      EXPECT_EQ(Ask(QZ_VERTEX_ask_faces, vx), std::vector<QZ_tag_t>{top});
+      EXPECT_TRUE(Contains(Ask(QZ_FACE_ask_vertices, top), vx));
+      EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 2u);
+    }
     int type = 0;
     ASSERT_EQ(QZ_BODY_ask_type(box, &type), 0);
-    if (!c.inside) EXPECT_NEAR(kfix::Volume(box), 4000, 1e-6);
-    EXPECT_EQ(type, c.inside ? QZ_BODY_type_general_c : QZ_BODY_type_solid_c);
+    EXPECT_NEAR(kfix::Volume(box), 4000, 1e-6);
+    EXPECT_EQ(type, QZ_BODY_type_solid_c);
     ExpectValid(box);
     QZ_ENTITY_delete(1, &box);
     QZ_ENTITY_delete(1, &p);

@@ -206,6 +206,25 @@ TEST(AttachTest, VertexPointsThenEdgeCurve) {
   EXPECT_EQ(c, QZ_CLASS_line);
 }
 
+// A detached face gets a new surface: it is no longer detached, and the box follows the plane.
+TEST(AttachTest, FaceSurfaceEndsDetachment) {
+  BoxSide b = MakeBoxSide();
+  ASSERT_EQ(QZ_TOPOL_detach_geom(1, &b.side), 0);
+  QZ_logical_t gone = 0;
+  ASSERT_EQ(QZ_TOPOL_is_detached(b.side, &gone), 0);
+  EXPECT_TRUE(gone);
+  QZ_PLANE_sf_t sf{{{{7, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &b.side, &plane, &sense), 0);
+  ASSERT_EQ(QZ_TOPOL_is_detached(b.side, &gone), 0);
+  EXPECT_FALSE(gone);
+  EXPECT_NEAR(Box(b.side).coord[0], 7, 1e-9);
+  EXPECT_NEAR(Volume(b.box), 12 * 20 * 30, 1e-6);
+  kfix::ExpectValid(b.box);
+}
+
 TEST(PrecisionTest, SetResetAndAsk) {
   QZ_tag_t box = kfix::MakeBox();
   std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, box);

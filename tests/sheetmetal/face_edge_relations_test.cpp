@@ -104,9 +104,54 @@ TEST(FillHole, EdgePrecisionRule) {
   ASSERT_EQ(QZ_SESSION_ask_precision(&floor), 0);
   TWSMFillHoleAtFaceEdges(top, &made, 1);
   for (QZ_tag_t e : edges) EXPECT_LE(precision(e), std::max(1e-8, floor) * (1 + 1e-9));
-  // This kernel has no hole fill: that is reported, not passed off as an empty fill.
-  EXPECT_EQ(TWSMFillHoleAtFaceEdges(top, &made, 1), TW_E_FAIL);
+  // The top's edges are shared with the sides, so they bound no hole: nothing is made.
+  EXPECT_EQ(TWSMFillHoleAtFaceEdges(top, &made, 1), TW_OK);
   EXPECT_EQ(made.valid_count(), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), 6u);
+}
+
+double Area(QZ_tag_t topol) {
+  double area = 0;
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &topol, 1, nullptr, &area, nullptr, nullptr, nullptr, nullptr), 0);
+  return area;
+}
+
+// A sheet of one face, 100 x 60 with a hole of radius 10: every edge of the face is open, so
+// both its loops are spanned in a filled copy, and the first loop's span is handed back.
+TEST(FillHole, OpenLoopsOfASheetFaceAreSpanned) {
+  const QZ_tag_t plate = kfix::MakePlateWithHole(100, 60, 2, 10);
+  QZ_tag_t top = FaceFacing(plate, 0, 0, 1);
+  ASSERT_NE(top, 0);
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(1, &top, &sheet), 0);
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  const double ring = 100 * 60 - M_PI * 10 * 10;
+  ASSERT_NEAR(Area(faces[0]), ring, 1e-6);
+
+  TAG_LIST made;
+  ASSERT_EQ(TWSMFillHoleAtFaceEdges(faces[0], &made, 0), TW_OK);
+  ASSERT_EQ(made.valid_count(), 1);
+  made.reset();
+  const QZ_tag_t span = made.next();
+  QZ_tag_t filled = 0;
+  ASSERT_EQ(QZ_FACE_ask_body(span, &filled), 0);
+  EXPECT_NE(filled, sheet);
+  kfix::ExpectValid(filled);
+  // The sheet is untouched; its filled copy has the ring, a disc in the hole and a span of the
+  // outer loop, and no open edge is left.
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet), faces);
+  const std::vector<QZ_tag_t> filledFaces = kfix::Ask(QZ_BODY_ask_faces, filled);
+  ASSERT_EQ(filledFaces.size(), 3u);
+  std::vector<double> areas;
+  for (QZ_tag_t f : filledFaces) areas.push_back(Area(f));
+  std::sort(areas.begin(), areas.end());
+  EXPECT_NEAR(areas[0], M_PI * 10 * 10, 1e-6);
+  EXPECT_NEAR(areas[1], ring, 1e-6);
+  EXPECT_NEAR(areas[2], 100 * 60, 1e-6);
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, filled)) EXPECT_EQ(kfix::Ask(QZ_EDGE_ask_faces, e).size(), 2u);
+  const double spanArea = Area(span);
+  EXPECT_TRUE(std::fabs(spanArea - 100 * 60) < 1e-6 || std::fabs(spanArea - M_PI * 10 * 10) < 1e-6) << spanArea;
 }
 
 TEST(ToolFaces, SubtractionReportsSurvivingToolFaces) {

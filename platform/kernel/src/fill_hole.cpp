@@ -3,6 +3,7 @@
 // filling surface through the wire's edges; it always uses the wire's own edges, so a span
 // shares its boundary with the faces around the hole.
 #include "boolean_support.h"
+#include "fill_support.h"
 #include "geometry_access.h"
 #include "local_ops.h"
 
@@ -121,8 +122,6 @@ bool fin_forward(const TopoDS_Shape &face, const TopoDS_Edge &edge, bool *found)
 
 namespace qzk {
 
-// The edges joined end to end into closed wires (members: indices of each wire's edges in
-// order); edges that close no loop go to *open.
 std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std::vector<std::vector<int>> *members,
                                       std::vector<int> *open) {
   std::vector<TopoDS_Wire> wires;
@@ -162,10 +161,6 @@ std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std
   return wires;
 }
 
-// A face spanning the closed wire on its own edges; with free_form a non-planar wire gets a
-// filling surface. The face meets the faces of `around` that use the wire's edges with
-// opposite fins (so that it continues their side). Pcurves are added to the edges: the wire
-// must belong to a private copy. Null when nothing spans the wire.
 TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form) {
   Handle(Geom_Surface) surf = plane_of(wire);
   if (surf.IsNull() && free_form) surf = filling_of(wire);
@@ -445,6 +440,7 @@ extern "C" QZ_error_t QZ_FACE_attach_surfs(int n_faces, const QZ_tag_t *faces, c
       surf = Handle(Geom_Surface)::DownCast(surf->Copy());
       const QZ_logical_t sense = !senses || senses[i];
       if (QZ_error_t e = move_face_onto(s, r, surf, &sense)) return e;
+      clear_detached(faces[i]);
     }
     return QZ_ERROR_no_errors;
   });

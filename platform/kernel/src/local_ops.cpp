@@ -198,7 +198,7 @@ QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geo
   }
   for (auto &[tag, entry] : per_body)
     if (!local_ok(change_body(s, tag, entry.second, false, nullptr, false))) return QZ_ERROR_modelling_failure;
-  for (int i = 0; i < n; ++i) detached().erase(topols[i]);
+  for (int i = 0; i < n; ++i) clear_detached(topols[i]);
   return QZ_ERROR_no_errors;
 }
 
@@ -266,6 +266,8 @@ QZ_error_t reset_precision(Session &s, QZ_tag_t topol, int cls, int *state) {
 }
 
 }  // namespace
+
+void qzk::clear_detached(QZ_tag_t topol) { detached().erase(topol); }
 
 // ---- taper ----
 

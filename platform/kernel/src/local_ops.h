@@ -82,6 +82,9 @@ TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &ch
 int change_body(Session &s, QZ_tag_t body, const LocalChange &change, bool check_fa_fa,
                 std::vector<TrackRecord> *tracking, bool validate = true);
 
+// Forgets that the topology's geometry was detached: new geometry has been attached to it.
+void clear_detached(QZ_tag_t topol);
+
 // A body rebuilt from a new shape through the history; its tag is kept.
 QZ_error_t rebind_body(Session &s, QZ_tag_t body, const TopoDS_Shape &shape, const Handle(BRepTools_History) &history,
                        RebindOutcome *outcome);

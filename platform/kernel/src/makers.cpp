@@ -26,6 +26,7 @@
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -121,29 +122,65 @@ QZ_error_t faces_of_one_body(const Session &s, int n, const QZ_tag_t *faces, Top
   return QZ_ERROR_no_errors;
 }
 
-// A wire (or, when allowed, a compound of wires) of edges joined end to end.
-QZ_error_t wire_of(const std::vector<TopoDS_Edge> &edges, bool allow_disjoint, TopoDS_Shape *out) {
-  std::vector<TopoDS_Shape> wires;
-  std::vector<bool> used(edges.size(), false);
-  size_t left = edges.size();
-  while (left) {
-    BRepBuilderAPI_MakeWire mw;
-    bool grew = true;
-    while (grew) {
+// The edges in groups that touch end to end, each group in an order where every edge meets one
+// placed before it (the order the wire builder needs, since it refuses an edge that touches
+// nothing built yet).
+std::vector<std::vector<size_t>> connected_chains(const std::vector<TopoDS_Edge> &edges) {
+  struct Ends {
+    gp_Pnt p[2];
+    double tol[2];
+  };
+  std::vector<Ends> ends(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i) {
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(edges[i], a, b);
+    const TopoDS_Vertex v[2] = {a, b};
+    for (int k = 0; k < 2; ++k) {
+      ends[i].p[k] = v[k].IsNull() ? gp_Pnt() : BRep_Tool::Pnt(v[k]);
+      ends[i].tol[k] = v[k].IsNull() ? -1 : std::max(BRep_Tool::Tolerance(v[k]), Precision::Confusion());
+    }
+  }
+  auto touch = [&](size_t i, size_t j) {
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b)
+        if (ends[i].tol[a] >= 0 && ends[j].tol[b] >= 0 &&
+            ends[i].p[a].Distance(ends[j].p[b]) <= ends[i].tol[a] + ends[j].tol[b])
+          return true;
+    return false;
+  };
+  std::vector<std::vector<size_t>> chains;
+  std::vector<bool> placed(edges.size(), false);
+  for (size_t seed = 0; seed < edges.size(); ++seed) {
+    if (placed[seed]) continue;
+    placed[seed] = true;
+    std::vector<size_t> chain{seed};
+    // Sweeps in the given order, so that edges listed end to end keep their order.
+    for (bool grew = true; grew;) {
       grew = false;
-      for (size_t i = 0; i < edges.size(); ++i) {
-        if (used[i]) continue;
-        mw.Add(edges[i]);
-        if (mw.Error() == BRepBuilderAPI_WireDone) {
-          used[i] = true;
-          --left;
-          grew = true;
-        }
+      for (size_t j = 0; j < edges.size(); ++j) {
+        if (placed[j] || std::none_of(chain.begin(), chain.end(), [&](size_t k) { return touch(k, j); })) continue;
+        placed[j] = true;
+        chain.push_back(j);
+        grew = true;
       }
     }
-    if (!mw.IsDone()) return QZ_ERROR_not_connected;
+    chains.push_back(std::move(chain));
+  }
+  return chains;
+}
+
+// A wire (or, when allowed, a compound of wires) of edges joined end to end.
+QZ_error_t wire_of(const std::vector<TopoDS_Edge> &edges, bool allow_disjoint, TopoDS_Shape *out) {
+  const std::vector<std::vector<size_t>> chains = connected_chains(edges);
+  if (chains.size() != 1 && !allow_disjoint) return QZ_ERROR_not_connected;
+  std::vector<TopoDS_Shape> wires;
+  for (const std::vector<size_t> &chain : chains) {
+    BRepBuilderAPI_MakeWire mw;
+    for (size_t i : chain) {
+      mw.Add(edges[i]);
+      if (mw.Error() != BRepBuilderAPI_WireDone) return QZ_ERROR_not_connected;
+    }
     wires.push_back(mw.Wire());
-    if (left && !allow_disjoint) return QZ_ERROR_not_connected;
   }
   if (wires.size() == 1) {
     *out = wires[0];

@@ -1,6 +1,7 @@
 // Solid bodies made from copies of faces, their open loops closed by spanning faces; and faces
 // taken out of a body into such solids.
 #include "boolean_support.h"
+#include "fill_support.h"
 #include "local_ops.h"
 
 #include <qz/qz_repair.h>
@@ -17,13 +18,6 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
-
-namespace qzk {
-// From fill_hole.cpp.
-std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std::vector<std::vector<int>> *members,
-                                      std::vector<int> *open);
-TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form);
-}  // namespace qzk
 
 using namespace qzk;
 

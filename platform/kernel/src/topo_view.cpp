@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 namespace qzk {
 namespace {
@@ -108,6 +109,17 @@ TopoView build_view(const TopoDS_Shape &shape) {
     v.vertex_of.emplace(key(x), static_cast<int>(v.vertex_shapes.size()));
     v.vertex_shapes.push_back(x);
   }
+  // Vertices held directly by a face lie inside it; each becomes an isolated-vertex loop below.
+  std::vector<std::pair<int, int>> face_points;  // face, vertex
+  for (size_t fi = 0; fi < v.face_shapes.size(); ++fi)
+    for (TopoDS_Iterator it(v.face_shapes[fi]); it.More(); it.Next()) {
+      if (it.Value().ShapeType() != TopAbs_VERTEX) continue;
+      const TopoDS_Vertex &x = TopoDS::Vertex(it.Value());
+      if (v.vertex_of.count(key(x))) continue;
+      v.vertex_of.emplace(key(x), static_cast<int>(v.vertex_shapes.size()));
+      face_points.emplace_back(static_cast<int>(fi), static_cast<int>(v.vertex_shapes.size()));
+      v.vertex_shapes.push_back(x);
+    }
   std::vector<int> acorns;
   for (TopExp_Explorer ex(shape, TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) {
     const TopoDS_Vertex &x = TopoDS::Vertex(ex.Current());
@@ -196,6 +208,16 @@ TopoView build_view(const TopoDS_Shape &shape) {
         v.loops.push_back(std::move(loop));
       }
     }
+  }
+
+  for (auto [fi, vi] : face_points) {
+    TopoView::Loop loop;
+    loop.face = fi;
+    loop.type = QZ_LOOP_type_vertex_c;
+    loop.vertex = vi;
+    v.vertices[vi].loop = static_cast<int>(v.loops.size());
+    v.faces[fi].loops.push_back(static_cast<int>(v.loops.size()));
+    v.loops.push_back(std::move(loop));
   }
 
   // Shells and regions.
@@ -308,6 +330,7 @@ std::vector<int> TopoView::face_edges(int face) const {
 }
 
 std::vector<int> TopoView::loop_vertices(int loop) const {
+  if (loops[loop].vertex >= 0) return {loops[loop].vertex};
   std::vector<int> out;
   std::unordered_set<int> seen;
   for (int f : loops[loop].fins) {
@@ -336,6 +359,7 @@ std::vector<int> TopoView::edge_faces(int edge) const {
 std::vector<int> TopoView::vertex_faces(int vertex) const {
   std::vector<int> out;
   std::unordered_set<int> seen;
+  if (vertices[vertex].loop >= 0) push_unique(out, seen, loops[vertices[vertex].loop].face);
   for (int e : vertices[vertex].edges)
     for (int f : edge_faces(e)) push_unique(out, seen, f);
   return out;
@@ -356,6 +380,11 @@ std::vector<int> TopoView::vertex_shells(int vertex) const {
   std::vector<int> out;
   std::unordered_set<int> seen;
   if (vertices[vertex].acorn_shell >= 0) out.push_back(vertices[vertex].acorn_shell);
+  if (vertices[vertex].loop >= 0) {
+    const Face &f = faces[loops[vertices[vertex].loop].face];
+    push_unique(out, seen, f.front_shell);
+    push_unique(out, seen, f.back_shell);
+  }
   for (int e : vertices[vertex].edges)
     for (int s : edge_shells(e)) push_unique(out, seen, s);
   return out;

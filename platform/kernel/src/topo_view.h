@@ -5,8 +5,9 @@
 // and degenerate edges, splits a face's wire at its seams into winding loops, turns a closed
 // edge whose vertex touches nothing else into a ring edge without vertices, and synthesises
 // shells and regions (one void region outside, one solid region per solid, one void region
-// inside each closed sheet shell, two shells per solid or closed-sheet boundary). It is built
-// once per shape and never changes.
+// inside each closed sheet shell, two shells per solid or closed-sheet boundary). A vertex held
+// inside a face (an imprinted point) is an isolated-vertex loop of that face, not a body part of
+// its own. It is built once per shape and never changes.
 #pragma once
 
 #include <TopoDS_Edge.hxx>
@@ -29,6 +30,7 @@ struct TopoView {
     int face = -1;
     int type = 0;
     std::vector<int> fins;
+    int vertex = -1;  // the one vertex of an isolated-vertex loop (which has no fins)
   };
   struct Face {
     std::vector<int> loops;
@@ -43,6 +45,7 @@ struct TopoView {
     std::vector<int> edges;
     std::vector<bool> starts;  // the vertex is that edge's start
     int acorn_shell = -1;
+    int loop = -1;  // isolated-vertex loop when the vertex lies inside a face
   };
   struct Shell {
     int region = 0;
