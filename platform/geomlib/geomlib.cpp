@@ -180,3 +180,181 @@ int TWGIntersectLines(const double a1[3], const double a2[3], const double b1[3]
   store(p + s * d, out);
   return TWG_OK;
 }
+
+// ---- B-surfaces -------------------------------------------------------------------------------
+
+namespace {
+
+struct H {
+  double c[4];
+};
+H scaled(const H &a, double s) { return {{a.c[0] * s, a.c[1] * s, a.c[2] * s, a.c[3] * s}}; }
+void add_to(H *a, const H &b) {
+  for (int k = 0; k < 4; ++k) a->c[k] += b.c[k];
+}
+
+// The span k (degree <= k < n) with knots[k] <= t < knots[k + 1]; the last span at the end.
+int find_span(const std::vector<double> &knots, int degree, int n, double t) {
+  if (t >= knots[n]) return n - 1;
+  if (t <= knots[degree]) return degree;
+  int k = static_cast<int>(std::upper_bound(knots.begin() + degree, knots.begin() + n + 1, t) - knots.begin()) - 1;
+  return std::clamp(k, degree, n - 1);
+}
+
+// The degree + 1 basis functions that are non-zero on the span (Cox-de Boor).
+void basis(const std::vector<double> &knots, int degree, int span, double t, double *out) {
+  std::vector<double> left(degree + 1), right(degree + 1);
+  out[0] = 1.0;
+  for (int j = 1; j <= degree; ++j) {
+    left[j] = t - knots[span + 1 - j];
+    right[j] = knots[span + j] - t;
+    double saved = 0.0;
+    for (int r = 0; r < j; ++r) {
+      double tmp = out[r] / (right[r + 1] + left[j - r]);
+      out[r] = saved + right[r + 1] * tmp;
+      saved = left[j - r] * tmp;
+    }
+    out[j] = saved;
+  }
+}
+
+// A homogeneous B-spline curve over the knots whose vertex i is vertex(i).
+template <class Vertex>
+H eval_homogeneous(const std::vector<double> &knots, int degree, int n, double t, Vertex vertex) {
+  const int span = find_span(knots, degree, n, t);
+  std::vector<double> b(degree + 1);
+  basis(knots, degree, span, t, b.data());
+  H sum{};
+  for (int r = 0; r <= degree; ++r) add_to(&sum, scaled(vertex(span - degree + r), b[r]));
+  return sum;
+}
+
+H vertex_at(const TWGBSurface &s, int i, int j) {
+  const double *v = &s.vertices[4 * (static_cast<size_t>(j) * s.nu + i)];
+  return {{v[0], v[1], v[2], v[3]}};
+}
+
+// u and v change places.
+void transpose(TWGBSurface *s) {
+  std::vector<double> v(s->vertices.size());
+  for (int j = 0; j < s->nv; ++j)
+    for (int i = 0; i < s->nu; ++i)
+      std::copy_n(&s->vertices[4 * (static_cast<size_t>(j) * s->nu + i)], 4, &v[4 * (static_cast<size_t>(i) * s->nv + j)]);
+  s->vertices.swap(v);
+  std::swap(s->nu, s->nv);
+  std::swap(s->uDegree, s->vDegree);
+  s->uKnots.swap(s->vKnots);
+}
+
+// u runs the other way: u becomes -u. Exact, and its own inverse.
+void reverse_u(TWGBSurface *s) {
+  for (int j = 0; j < s->nv; ++j) {
+    double *row = &s->vertices[4 * static_cast<size_t>(j) * s->nu];
+    for (int a = 0, b = s->nu - 1; a < b; ++a, --b) std::swap_ranges(row + 4 * a, row + 4 * a + 4, row + 4 * b);
+  }
+  std::reverse(s->uKnots.begin(), s->uKnots.end());
+  for (double &k : s->uKnots) k = -k;
+}
+
+// The extension at u high. Every cross iso curve gets the straight homogeneous piece
+// C(v) + t D(v), t in [0, step], where C is the boundary and D the u derivative there; as a
+// Bezier piece of the surface's degree joined at a knot of multiplicity degree it repeats C and
+// D, so the join is C1. Its Cartesian length at v is step |S_u| c / (c + step d), c and d the
+// weight of C and of D; the step makes the longest of the sampled pieces the length.
+int extend_u_high(TWGBSurface *s, double length) {
+  const int p = s->uDegree, n = s->nu;
+  std::vector<double> &U = s->uKnots;
+  const double b = U[n + p];
+  if (U[n] != b || n < 2) return TWG_BAD_INPUT;  // not clamped at this side
+  const double speed = p / (b - U[n - 1]);
+  std::vector<H> C(s->nv), D(s->nv);
+  for (int j = 0; j < s->nv; ++j) {
+    C[j] = vertex_at(*s, n - 1, j);
+    D[j] = vertex_at(*s, n - 2, j);
+    for (int k = 0; k < 4; ++k) D[j].c[k] = speed * (C[j].c[k] - D[j].c[k]);
+  }
+  constexpr int kSamplesPerSpan = 32;
+  double step = HUGE_VAL;
+  const std::vector<double> &Vk = s->vKnots;
+  for (int k = s->vDegree; k < s->nv; ++k) {
+    if (!(Vk[k + 1] > Vk[k])) continue;
+    for (int m = 0; m <= kSamplesPerSpan; ++m) {
+      const double v = Vk[k] + (Vk[k + 1] - Vk[k]) * m / kSamplesPerSpan;
+      const H c = eval_homogeneous(Vk, s->vDegree, s->nv, v, [&](int j) { return C[j]; });
+      const H d = eval_homogeneous(Vk, s->vDegree, s->nv, v, [&](int j) { return D[j]; });
+      const V point = (1.0 / c.c[3]) * V{c.c[0], c.c[1], c.c[2]};
+      const double su = len((1.0 / c.c[3]) * (V{d.c[0], d.c[1], d.c[2]} - d.c[3] * point));
+      if (su <= kLinear) continue;
+      const double denom = su * c.c[3] - length * d.c[3];
+      if (denom > 0) step = std::min(step, length * c.c[3] / denom);
+    }
+  }
+  if (!std::isfinite(step)) return TWG_DEGENERATE;
+  for (int j = 0; j < s->nv; ++j)
+    if (!(C[j].c[3] + step * D[j].c[3] > 0)) return TWG_DEGENERATE;
+  std::vector<double> v;
+  v.reserve(4 * static_cast<size_t>(n + p) * s->nv);
+  for (int j = 0; j < s->nv; ++j) {
+    const double *row = &s->vertices[4 * static_cast<size_t>(j) * n];
+    v.insert(v.end(), row, row + 4 * n);
+    for (int k = 1; k <= p; ++k) {
+      H q = C[j];
+      add_to(&q, scaled(D[j], step * k / p));
+      v.insert(v.end(), q.c, q.c + 4);
+    }
+  }
+  s->vertices.swap(v);
+  s->nu = n + p;
+  U.pop_back();
+  U.insert(U.end(), p + 1, b + step);
+  return TWG_OK;
+}
+
+bool knots_fit(const std::vector<double> &knots, int degree, int n) {
+  if (degree < 1 || n < degree + 1 || knots.size() != static_cast<size_t>(n + degree + 1)) return false;
+  for (size_t i = 1; i < knots.size(); ++i)
+    if (!(knots[i] >= knots[i - 1])) return false;
+  // No knot above full multiplicity, so every vertex has a basis function.
+  for (int i = 0; i < n; ++i)
+    if (!(knots[i + degree + 1] > knots[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int TWGCheckBSurface(const TWGBSurface &s) {
+  if (s.type != TWG_SURFACE_BSPLINE || !knots_fit(s.uKnots, s.uDegree, s.nu) || !knots_fit(s.vKnots, s.vDegree, s.nv) ||
+      s.vertices.size() != 4 * static_cast<size_t>(s.nu) * s.nv)
+    return TWG_BAD_INPUT;
+  for (size_t i = 3; i < s.vertices.size(); i += 4)
+    if (!(s.vertices[i] > 0) || (!s.rational && s.vertices[i] != 1.0)) return TWG_BAD_INPUT;
+  return TWG_OK;
+}
+
+int TWGEvalBSurface(const TWGBSurface &s, double u, double v, double point[3]) {
+  if (int e = TWGCheckBSurface(s)) return e;
+  if (u < s.uKnots[s.uDegree] || u > s.uKnots[s.nu] || v < s.vKnots[s.vDegree] || v > s.vKnots[s.nv])
+    return TWG_BAD_INPUT;
+  const H h = eval_homogeneous(s.vKnots, s.vDegree, s.nv, v, [&](int j) {
+    return eval_homogeneous(s.uKnots, s.uDegree, s.nu, u, [&](int i) { return vertex_at(s, i, j); });
+  });
+  store((1.0 / h.c[3]) * V{h.c[0], h.c[1], h.c[2]}, point);
+  return TWG_OK;
+}
+
+int TWGExtendBSurfaceSide(TWGBSurface *s, int side, double length) {
+  if (!s || side < TWG_SIDE_U_LOW || side > TWG_SIDE_V_HIGH || !(length > 0) || !std::isfinite(length))
+    return TWG_BAD_INPUT;
+  if (int e = TWGCheckBSurface(*s)) return e;
+  // Every side is extended as u high of a turned copy, which is then turned back.
+  TWGBSurface w = *s;
+  const bool across = side == TWG_SIDE_V_LOW || side == TWG_SIDE_V_HIGH;
+  const bool low = side == TWG_SIDE_U_LOW || side == TWG_SIDE_V_LOW;
+  if (across) transpose(&w);
+  if (low) reverse_u(&w);
+  if (int e = extend_u_high(&w, length)) return e;
+  if (low) reverse_u(&w);
+  if (across) transpose(&w);
+  *s = std::move(w);
+  return TWG_OK;
+}

@@ -1,10 +1,12 @@
 // The 3-D and 2-D geometry library roles: plain line, arc and plane records and the few
 // operations the feature code asks of them (makers with an error flag, end points, projection,
-// transformation, ordering of collinear points and line intersection in a common plane).
-// Records are plain data of fixed layout so they can be copied and handed across calls.
+// transformation, ordering of collinear points and line intersection in a common plane), and
+// the spline library's B-surface with its side extension. Curve and plane records are plain
+// data of fixed layout so they can be copied and handed across calls.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "math/tw_math.h"
 
@@ -71,3 +73,33 @@ int TWGOrderPointsAlongLine(int n, const double (*points)[3], int *order);
 // TWG_PARALLEL when parallel, TWG_BAD_INPUT when not coplanar or degenerate.
 int TWGIntersectLines(const double a1[3], const double a2[3], const double b1[3], const double b2[3],
                       double out[3]);
+
+// Surface types of the spline library.
+enum : int32_t { TWG_SURFACE_BSPLINE = 24 };
+
+// A B-spline surface of the spline library. Unlike the curve records it owns its arrays.
+// Vertices are homogeneous (x w, y w, z w, w), w = 1 for a polynomial surface, u fastest: vertex
+// (i, j) starts at 4 (j nu + i). Knot vectors are full (each value repeated by its
+// multiplicity): nu + uDegree + 1 and nv + vDegree + 1 values.
+struct TWGBSurface {
+  int32_t type = TWG_SURFACE_BSPLINE;
+  int32_t uDegree = 0, vDegree = 0;
+  int32_t nu = 0, nv = 0;
+  bool rational = false;
+  std::vector<double> vertices;
+  std::vector<double> uKnots, vKnots;
+};
+
+// Sides of a B-surface: its boundaries at u low, u high, v low and v high.
+enum : int { TWG_SIDE_U_LOW = 0, TWG_SIDE_U_HIGH = 1, TWG_SIDE_V_LOW = 2, TWG_SIDE_V_HIGH = 3 };
+
+// TWG_BAD_INPUT when sizes, knots or weights do not make a surface.
+int TWGCheckBSurface(const TWGBSurface &s);
+// Position at (u, v) within the knot ranges.
+int TWGEvalBSurface(const TWGBSurface &s, double u, double v, double point[3]);
+// Extends the surface beyond one side by a ruled piece that continues it with equal first
+// derivatives across the side, straight along every cross iso curve; the longest of those
+// straight pieces is the length. The surface over its old parameter box is unchanged. The side
+// must be clamped (end knot of full multiplicity) and the length positive; TWG_DEGENERATE when
+// the side has no cross direction or a rational surface would lose a positive weight.
+int TWGExtendBSurfaceSide(TWGBSurface *s, int side, double length);

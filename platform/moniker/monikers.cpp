@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "moniker/sm_attribute_defs.h"
 
@@ -12,6 +13,15 @@ namespace {
 constexpr int kFailed = -1;
 
 int gCacheGeneration = 0;
+
+struct EdgeBag {
+  int edge;
+  int featureId;
+  bool named;
+  KrMMonikerName name;
+};
+std::map<int, EdgeBag> gBags;
+int gLastBag = 0;
 int gCompletionSerial = 0;
 
 std::vector<int> AttribsOf(int entity, int def) {
@@ -201,6 +211,26 @@ int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag) {
   if (KrMRemoveMoniker(to, flag) != 0) return kFailed;
   if (CopyAttribs(from, to, KrMGetMonikerAttributeDef()) != 0) return kFailed;
   return CopyAttribs(from, to, KrMGetBindDataAttributeDef());
+}
+
+int KrMCreateEdgeBlendedFaceAttributeBag(int, int, int edge, int featureId, int *bag, int) {
+  if (!bag) return kFailed;
+  *bag = 0;
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(edge, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_edge) return kFailed;
+  EdgeBag b{edge, featureId, false, {}};
+  b.named = KrMGetMoniker(edge, &b.name) == 0;
+  gBags.emplace(++gLastBag, b);
+  *bag = gLastBag;
+  return 0;
+}
+
+int KrMMNKRReleaseBag(int *bag) {
+  if (!bag) return kFailed;
+  if (!*bag) return 0;
+  if (gBags.erase(*bag) == 0) return kFailed;
+  *bag = 0;
+  return 0;
 }
 
 int KrMCompleteFeatureMonikers(int, int body, int, int, int, int) {

@@ -56,6 +56,14 @@ int KrMRemoveMoniker(int entity, int flag);
 // Copies the name and bind data of one entity to another (replacing what it had).
 int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag);
 
+// Bags keep an edge's name while a blend replaces the edge by a face. Handles are positive; 0
+// means none.
+// Makes a bag holding the edge's present name (the edge need not have one yet).
+int KrMCreateEdgeBlendedFaceAttributeBag(int namingOwner, int flag, int edge, int featureId, int *bag, int body);
+// Releases the bag and sets the handle to 0; 0 also for a handle of 0, a negative value (handle
+// kept) for one that names no bag, such as one released before.
+int KrMMNKRReleaseBag(int *bag);
+
 // Gives every face and edge of the body that has no name yet a completion name.
 int KrMCompleteFeatureMonikers(int namingOwner, int body, int a3, int a4, int a5, int a6);
 // Refreshes the cache of names after a feature; counts the refreshes.

@@ -11,6 +11,8 @@
 #include "core/kernel_array.h"
 #include "core/query_topology.h"
 #include "core/vector_values.h"
+#include "geomlib/geomlib.h"
+#include "moniker/monikers.h"
 
 namespace {
 
@@ -941,10 +943,103 @@ int TWMakeBCurveOfFin(int fin, int *out, QZ_INTERVAL_t *interval) {
   return TWMakeBCurveOfEdge(edge, positive ? 0 : 1, out, interval);
 }
 
+namespace {
+
+// The kernel's B-surface as the spline library's record; a periodic surface has no sides.
+int ReadBSurface(int surface, TWGBSurface *out) {
+  QZ_BSURF_sf_t sf{};
+  int err = QZ_BSURF_ask(surface, &sf);
+  if (err) return err;
+  const int dim = sf.vertex_dim;
+  if (sf.is_u_periodic || sf.is_v_periodic || dim != (sf.is_rational ? 4 : 3)) {
+    TWReleaseBSurfSF(&sf);
+    return TW_GEOM_NOT_APPLICABLE;
+  }
+  out->uDegree = sf.u_degree;
+  out->vDegree = sf.v_degree;
+  out->nu = sf.n_u_vertices;
+  out->nv = sf.n_v_vertices;
+  out->rational = sf.is_rational;
+  const size_t count = static_cast<size_t>(sf.n_u_vertices) * sf.n_v_vertices;
+  out->vertices.resize(4 * count, 1.0);
+  for (size_t i = 0; i < count; ++i) std::copy_n(sf.vertex + dim * i, dim, &out->vertices[4 * i]);
+  auto expand = [](int n, const int *mults, const double *knots, std::vector<double> *full) {
+    for (int i = 0; i < n; ++i) full->insert(full->end(), mults[i], knots[i]);
+  };
+  expand(sf.n_u_knots, sf.u_knot_mult, sf.u_knot, &out->uKnots);
+  expand(sf.n_v_knots, sf.v_knot_mult, sf.v_knot, &out->vKnots);
+  TWReleaseBSurfSF(&sf);
+  return 0;
+}
+
+int CreateBSurface(const TWGBSurface &s, int *out) {
+  const int dim = s.rational ? 4 : 3;
+  std::vector<double> vertices;
+  for (size_t i = 0; i < s.vertices.size(); i += 4) vertices.insert(vertices.end(), &s.vertices[i], &s.vertices[i] + dim);
+  auto compress = [](const std::vector<double> &full, std::vector<double> *knots, std::vector<int> *mults) {
+    for (double k : full) {
+      if (!knots->empty() && knots->back() == k) ++mults->back();
+      else knots->push_back(k), mults->push_back(1);
+    }
+  };
+  std::vector<double> uKnots, vKnots;
+  std::vector<int> uMults, vMults;
+  compress(s.uKnots, &uKnots, &uMults);
+  compress(s.vKnots, &vKnots, &vMults);
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = s.uDegree;
+  sf.v_degree = s.vDegree;
+  sf.n_u_vertices = s.nu;
+  sf.n_v_vertices = s.nv;
+  sf.vertex_dim = dim;
+  sf.is_rational = s.rational ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  sf.vertex = vertices.data();
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_u_knots = static_cast<int>(uKnots.size());
+  sf.n_v_knots = static_cast<int>(vKnots.size());
+  sf.u_knot_mult = uMults.data();
+  sf.v_knot_mult = vMults.data();
+  sf.u_knot = uKnots.data();
+  sf.v_knot = vKnots.data();
+  sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
+  return QZ_BSURF_create(&sf, out);
+}
+
+}  // namespace
+
 int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double side1, double side3) {
-  (void)surface, (void)side0, (void)side1, (void)side2, (void)side3;
-  // The 3-D spline library offers no B-surface form or side operation yet.
-  return TW_E_NOTIMPL;
+  QZ_class_t klass = 0;
+  int err = QZ_ENTITY_ask_class(*surface, &klass);
+  if (err) return err;
+  // Only B-surfaces have sides to move.
+  if (klass != QZ_CLASS_bsurf) return 0;
+  TWGBSurface s;
+  if ((err = ReadBSurface(*surface, &s)) != 0) return err;
+  const double amounts[4] = {side0, side1, side2, side3};
+  bool changed = false;
+  for (int side = TWG_SIDE_U_LOW; side <= TWG_SIDE_V_HIGH; ++side) {
+    if (std::fabs(amounts[side]) <= tw::kLinearTolerance) continue;
+    if (TWGExtendBSurfaceSide(&s, side, amounts[side]) != TWG_OK) return TW_GEOM_NOT_APPLICABLE;
+    changed = true;
+  }
+  if (!changed) return 0;
+  // The caller's surface goes only once its replacement exists.
+  int edited = 0;
+  if ((err = CreateBSurface(s, &edited)) != 0) return err;
+  QZ_ENTITY_delete(1, surface);
+  *surface = edited;
+  return 0;
+}
+
+void TWMonikerRefEntry_construct(TWMonikerRefEntry *entry) {
+  entry->edge = 0;
+  entry->bag = 0;
+}
+
+void TWMonikerRefEntry_destroy(TWMonikerRefEntry *entry) {
+  if (!entry || !entry->bag) return;
+  KrMMNKRReleaseBag(&entry->bag);
+  entry->bag = 0;
 }
 
 void TWInitVariableRadiusPoint(KrMEdgeRadiusPoint *point) {

@@ -118,8 +118,11 @@ int TWMakeBCurveOfCurveInterval(int curve, QZ_INTERVAL_t *interval, double toler
 int TWMakeBCurveOfEdge(int edge, int reversed, int *out, QZ_INTERVAL_t *interval);
 // TWMakeBCurveOfEdge of the fin's edge in the fin's direction.
 int TWMakeBCurveOfFin(int fin, int *out, QZ_INTERVAL_t *interval);
-// Applies the spline library's side operation to a B-surface; TW_E_NOTIMPL until that library
-// offers B-surfaces.
+// Extends a B-surface beyond its sides by the amounts, given in the order of a parameter box (u
+// low, v low, u high, v high); an amount of 1e-8 or less leaves its side alone. The surface is
+// replaced by the extended one (*surface changes; the old one is deleted) and is kept as it was
+// when a side cannot be extended (3: a negative amount, a periodic or degenerate surface).
+// Surfaces of other classes are left alone.
 int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double side1, double side3);
 
 // ---- planes and classification --------------------------------------------------------------
@@ -174,3 +177,12 @@ struct KrMRoundPointInput {
 void TWInitVariableRadiusPoint(KrMEdgeRadiusPoint *point);
 // {0, unset point, -1.0, unset point, -1.0, 0}
 void TWInitRoundChainRecord(KrMRoundPointInput *input);
+
+// An edge and the moniker bag that keeps its name while a round replaces it (0 when none).
+struct TWMonikerRefEntry {
+  int32_t edge;
+  int32_t bag;
+};
+void TWMonikerRefEntry_construct(TWMonikerRefEntry *entry);
+// Releases the bag when one is set and clears the handle; the edge stays.
+void TWMonikerRefEntry_destroy(TWMonikerRefEntry *entry);

@@ -51,6 +51,12 @@ void TWWrappedCall::CheckTracked(const QZ_TOPOL_track_r_t *tracking) { TWCheckTr
 
 void TWWrappedCall::CheckOwning(int count, const int *entities) { TWCheckOwningBodies(count, entities, &ok_); }
 
+void TWWrappedCall::CheckFirstFaceBody(int n_faces, const QZ_tag_t *faces) {
+  if (n_faces <= 0 || !faces) return;
+  int body = 0;
+  if (TWGetOwningBody(faces[0], &body) == 0 && body != 0) CheckBody(body);
+}
+
 int TWWrappedCall::Finish(int code) {
   if (!TWGetDebugSwitchValue(kTWSwitchJournalAlways) && ok_) report_.StopAndDelete();
   report_.StopQuietly();
@@ -58,6 +64,8 @@ int TWWrappedCall::Finish(int code) {
   finished_ = true;
   return code;
 }
+
+bool TWLocalStatusOk(int status) { return status == QZ_local_status_ok_c || status == QZ_local_status_nocheck_c; }
 
 // ---- checks -----------------------------------------------------------------------------------
 

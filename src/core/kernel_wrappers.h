@@ -34,6 +34,8 @@ class TWWrappedCall {
   void CheckBody(int body) { CheckBodies(1, &body); }
   void CheckTracked(const QZ_TOPOL_track_r_t *tracking);
   void CheckOwning(int count, const int *entities);
+  // The owning body of the first face; nothing to check without faces.
+  void CheckFirstFaceBody(int n_faces, const QZ_tag_t *faces);
   void Fail() { ok_ = false; }
   bool ok() const { return ok_; }
   // Deletes the journal when all went well (and switch 28 is off), stops it, clears a name this
@@ -47,6 +49,41 @@ class TWWrappedCall {
   bool ok_ = true;
   bool finished_ = false;
 };
+
+// A local status that counts as success: ok, or ok with the kernel's own check skipped.
+bool TWLocalStatusOk(int status);
+
+// Calls without a body check: the journal stays when the call returns an error.
+template <class Kernel>
+int TWUncheckedCall(const char *name, Kernel kernel, TWCallNaming naming = TWCallNaming::Own) {
+  TWWrappedCall call(name, naming);
+  const int code = kernel();
+  if (code) call.Fail();
+  return call.Finish(code);
+}
+
+// Calls with a local status: `check(call)` runs only after success with a status that `ok`
+// accepts; anything else keeps the journal. Without the caller's result record one of our own
+// is passed, so that the status can always be read, and released after the call's journal ends.
+template <class Kernel, class Check, class Ok = bool (*)(int)>
+int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel, Check check,
+                      Ok ok = TWLocalStatusOk) {
+  TWWrappedCall call(name);
+  QZ_local_r_t own{};
+  QZ_local_r_t *r = results ? results : &own;
+  const int code = kernel(r);
+  if (code == 0 && ok(r->status)) check(call);
+  else call.Fail();
+  const int result = call.Finish(code);
+  if (!results) QZ_local_r_f(&own);
+  return result;
+}
+
+// A local-status call whose bodies are not checked.
+template <class Kernel>
+int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel) {
+  return TWLocalStatusCall(name, results, kernel, [](TWWrappedCall &) {});
+}
 
 // ---- check and support functions -------------------------------------------------------------
 

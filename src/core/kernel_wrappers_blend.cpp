@@ -3,46 +3,11 @@
 #include "core/kernel_wrappers.h"
 #include "core/kernel_wrappers_sweep.h"  // TWNextFixBlendsCallName
 
-namespace {
-
-bool LocalOk(int status) { return status == QZ_local_status_ok_c || status == QZ_local_status_nocheck_c; }
-
-// Calls without a body check: the journal stays when the call returns an error.
-template <class Kernel>
-int Unchecked(const char *name, Kernel kernel) {
-  TWWrappedCall call(name);
-  const int code = kernel();
-  if (code) call.Fail();
-  return call.Finish(code);
-}
-
-// Calls with a local status: the check runs only after success with a status that `ok` accepts;
-// anything else keeps the journal. Without a result record of the caller's, one of our own is
-// read and released.
-template <class Kernel, class Ok, class Check>
-int WithLocalStatus(TWWrappedCall &call, QZ_local_r_t *results, Kernel kernel, Ok ok, Check check) {
-  QZ_local_r_t own{};
-  QZ_local_r_t *r = results ? results : &own;
-  const int code = kernel(r);
-  if (code == 0 && ok(r->status)) check();
-  else call.Fail();
-  if (!results) QZ_local_r_f(&own);
-  return call.Finish(code);
-}
-
-void CheckFirstFaceOwner(TWWrappedCall &call, int n_faces, const QZ_tag_t *faces) {
-  if (n_faces <= 0 || !faces) return;
-  int body = 0;
-  if (TWGetOwningBody(faces[0], &body) == 0 && body != 0) call.CheckBody(body);
-}
-
-}  // namespace
-
 // ---- no body check ------------------------------------------------------------------------------
 
 int TW_QZ_EDGE_set_blend_constant(int n_edges, const QZ_tag_t *edges, double radius, const QZ_blend_o_t *options,
                                   int *n_blended, QZ_tag_t **blended) {
-  return Unchecked("QZ_EDGE_set_blend_constant", [&] {
+  return TWUncheckedCall("QZ_EDGE_set_blend_constant", [&] {
     return QZ_EDGE_set_blend_constant(n_edges, edges, radius, options, n_blended, blended);
   });
 }
@@ -50,7 +15,7 @@ int TW_QZ_EDGE_set_blend_constant(int n_edges, const QZ_tag_t *edges, double rad
 int TW_QZ_EDGE_set_blend_chamfer(int n_edges, const QZ_tag_t *edges, double range1, double range2,
                                  const QZ_tag_t *faces, const QZ_blend_o_t *options, int *n_blended,
                                  QZ_tag_t **blended) {
-  return Unchecked("QZ_EDGE_set_blend_chamfer", [&] {
+  return TWUncheckedCall("QZ_EDGE_set_blend_chamfer", [&] {
     return QZ_EDGE_set_blend_chamfer(n_edges, edges, range1, range2, faces, options, n_blended, blended);
   });
 }
@@ -58,21 +23,23 @@ int TW_QZ_EDGE_set_blend_chamfer(int n_edges, const QZ_tag_t *edges, double rang
 int TW_QZ_EDGE_set_blend_variable(QZ_tag_t edge, int n_points, const double *radii1, const double *radii2,
                                   const double *shapes, const QZ_VECTOR_t *positions, const QZ_blend_o_t *options,
                                   int *n_blended, QZ_tag_t **blended) {
-  return Unchecked("QZ_EDGE_set_blend_variable", [&] {
+  return TWUncheckedCall("QZ_EDGE_set_blend_variable", [&] {
     return QZ_EDGE_set_blend_variable(edge, n_points, radii1, radii2, shapes, positions, options, n_blended, blended);
   });
 }
 
 int TW_QZ_FACE_hollow(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
                       const QZ_FACE_hollow_o_t *options, QZ_tag_t *wall_faces) {
-  return Unchecked("QZ_FACE_hollow",
-                   [&] { return QZ_FACE_hollow(n_faces, faces, offsets, tolerance, options, wall_faces); });
+  return TWUncheckedCall("QZ_FACE_hollow", [&] {
+    return QZ_FACE_hollow(n_faces, faces, offsets, tolerance, options, wall_faces);
+  });
 }
 
 int TW_QZ_FACE_pattern(int n_faces, const QZ_tag_t *faces, int n_transfs, const QZ_tag_t *transfs,
                        const QZ_FACE_pattern_o_t *options, QZ_FACE_pattern_r_t *results) {
-  return Unchecked("QZ_FACE_pattern",
-                   [&] { return QZ_FACE_pattern(n_faces, faces, n_transfs, transfs, options, results); });
+  return TWUncheckedCall("QZ_FACE_pattern", [&] {
+    return QZ_FACE_pattern(n_faces, faces, n_transfs, transfs, options, results);
+  });
 }
 
 // ---- status decides, no body check ----------------------------------------------------------------
@@ -90,10 +57,9 @@ int TW_QZ_FACE_make_blend(int n_walls_1, const QZ_tag_t *walls_1, int n_walls_2,
 
 int TW_QZ_FACE_delete_blends(int n_faces, const QZ_tag_t *faces, const QZ_FACE_delete_blends_o_t *options,
                              QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  TWWrappedCall call("QZ_FACE_delete_blends");
-  return WithLocalStatus(
-      call, results, [&](QZ_local_r_t *r) { return QZ_FACE_delete_blends(n_faces, faces, options, tracking, r); },
-      LocalOk, [] {});
+  return TWLocalStatusCall("QZ_FACE_delete_blends", results, [&](QZ_local_r_t *r) {
+    return QZ_FACE_delete_blends(n_faces, faces, options, tracking, r);
+  });
 }
 
 // ---- checked after success ------------------------------------------------------------------------
@@ -103,7 +69,7 @@ int TW_QZ_FACE_identify_blends(int n_faces, const QZ_tag_t *faces, int identify,
   TWWrappedCall call("qz_face_identify_blends");
   const int code = QZ_FACE_identify_blends(n_faces, faces, identify, options, results);
   if (code) call.Fail();
-  else CheckFirstFaceOwner(call, n_faces, faces);
+  else call.CheckFirstFaceBody(n_faces, faces);
   return call.Finish(code);
 }
 
@@ -128,27 +94,26 @@ int TW_QZ_FACE_hollow_2(int n_faces, const QZ_tag_t *faces, const double *offset
 
 int TW_QZ_FACE_hollow_3(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
                         const QZ_FACE_hollow_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  TWWrappedCall call("QZ_FACE_hollow_3");
-  return WithLocalStatus(
-      call, results,
+  return TWLocalStatusCall(
+      "QZ_FACE_hollow_3", results,
       [&](QZ_local_r_t *r) { return QZ_FACE_hollow_3(n_faces, faces, offsets, tolerance, options, tracking, r); },
-      [](int status) { return status == QZ_local_status_ok_c; }, [&] { call.CheckTracked(tracking); });
+      [&](TWWrappedCall &call) { call.CheckTracked(tracking); },
+      [](int status) { return status == QZ_local_status_ok_c; });
 }
 
 int TW_QZ_BODY_emboss(QZ_tag_t body, QZ_tag_t tool, const QZ_emboss_o_t *options, QZ_TOPOL_track_r_t *tracking,
                       QZ_local_r_t *results) {
-  TWWrappedCall call("qz_body_emboss");
-  return WithLocalStatus(
-      call, results, [&](QZ_local_r_t *r) { return QZ_BODY_emboss(body, tool, options, tracking, r); }, LocalOk,
-      [&] { call.CheckBody(body); });
+  return TWLocalStatusCall(
+      "qz_body_emboss", results, [&](QZ_local_r_t *r) { return QZ_BODY_emboss(body, tool, options, tracking, r); },
+      [&](TWWrappedCall &call) { call.CheckBody(body); });
 }
 
 int TW_QZ_FACE_emboss(int n_faces, const QZ_tag_t *faces, QZ_tag_t tool, const QZ_emboss_o_t *options,
                       QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  TWWrappedCall call("qz_face_emboss");
-  return WithLocalStatus(
-      call, results, [&](QZ_local_r_t *r) { return QZ_FACE_emboss(n_faces, faces, tool, options, tracking, r); },
-      LocalOk, [&] { CheckFirstFaceOwner(call, n_faces, faces); });
+  return TWLocalStatusCall(
+      "qz_face_emboss", results,
+      [&](QZ_local_r_t *r) { return QZ_FACE_emboss(n_faces, faces, tool, options, tracking, r); },
+      [&](TWWrappedCall &call) { call.CheckFirstFaceBody(n_faces, faces); });
 }
 
 int TW_QZ_BODY_fix_blends(TWWideString apiName, QZ_tag_t body, const QZ_BODY_fix_blends_o_t *options, int *n_blends,

@@ -13,57 +13,6 @@
 
 namespace {
 
-bool LocalOk(int status) { return status == QZ_local_status_ok_c || status == QZ_local_status_nocheck_c; }
-
-// The caller's local result record, or one of our own (released again) when none was given, so
-// that the status can always be read.
-class LocalResult {
- public:
-  explicit LocalResult(QZ_local_r_t *given) : given_(given) {}
-  ~LocalResult() {
-    if (!given_) QZ_local_r_f(&own_);
-  }
-  QZ_local_r_t *get() { return given_ ? given_ : &own_; }
-
- private:
-  QZ_local_r_t *given_;
-  QZ_local_r_t own_{};
-};
-
-// Calls without a body check: the journal stays when the call returns an error.
-template <class Kernel>
-int Unchecked(const char *name, Kernel kernel) {
-  TWWrappedCall call(name);
-  const int code = kernel();
-  if (code) call.Fail();
-  return call.Finish(code);
-}
-
-// Calls with a local status: the bodies are checked (when the check asks for any) only after
-// success with an ok status; anything else keeps the journal.
-template <class Kernel, class Check>
-int CheckedLocal(const char *name, QZ_local_r_t *results, Kernel kernel, Check check) {
-  TWWrappedCall call(name);
-  LocalResult r(results);
-  const int code = kernel(r.get());
-  if (code == 0 && LocalOk(r.get()->status)) check(call);
-  else call.Fail();
-  return call.Finish(code);
-}
-
-template <class Kernel>
-int UncheckedLocal(const char *name, QZ_local_r_t *results, Kernel kernel) {
-  return CheckedLocal(name, results, kernel, [](TWWrappedCall &) {});
-}
-
-// The owning body of the first face, checked after an ok local status; nothing to check
-// without faces.
-void CheckFirstFaceBody(TWWrappedCall &call, int n_faces, const QZ_tag_t *faces) {
-  if (n_faces <= 0 || !faces) return;
-  int body = 0;
-  if (TWGetOwningBody(faces[0], &body) == 0 && body != 0) call.CheckBody(body);
-}
-
 int Identifier(QZ_tag_t entity) {
   int id = 0;
   QZ_ENTITY_ask_identifier(entity, &id);
@@ -134,59 +83,64 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
 
 int TW_QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
                       QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
-  return Unchecked("vy_face_delete",
-                   [&] { return QZ_FACE_delete(n_faces, faces, heal, allow_disjoint, local_check, n_bodies, bodies); });
+  return TWUncheckedCall("vy_face_delete", [&] {
+    return QZ_FACE_delete(n_faces, faces, heal, allow_disjoint, local_check, n_bodies, bodies);
+  });
 }
 
 int TW_QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end, int *n_new_edges,
                              QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces) {
-  return Unchecked("QZ_BODY_imprint_curve", [&] {
+  return TWUncheckedCall("QZ_BODY_imprint_curve", [&] {
     return QZ_BODY_imprint_curve(body, curve, start, end, n_new_edges, new_edges, n_new_faces, new_faces);
   });
 }
 
 int TW_QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, double start, double end, int *n_new_edges,
                              QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces) {
-  return Unchecked("QZ_FACE_imprint_curve", [&] {
+  return TWUncheckedCall("QZ_FACE_imprint_curve", [&] {
     return QZ_FACE_imprint_curve(face, curve, start, end, n_new_edges, new_edges, n_new_faces, new_faces);
   });
 }
 
 int TW_QZ_BODY_sew_bodies(int n_bodies, const QZ_tag_t *bodies, double gap_width_bound,
                           const QZ_BODY_sew_bodies_o_t *options, int *n_sewn, QZ_tag_t **sewn) {
-  return Unchecked("QZ_BODY_sew_bodies",
-                   [&] { return QZ_BODY_sew_bodies(n_bodies, bodies, gap_width_bound, options, n_sewn, sewn); });
+  return TWUncheckedCall("QZ_BODY_sew_bodies", [&] {
+    return QZ_BODY_sew_bodies(n_bodies, bodies, gap_width_bound, options, n_sewn, sewn);
+  });
 }
 
 int TW_QZ_FACE_replace_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, double tolerance,
                              QZ_logical_t local_check, int *local_check_result) {
-  return Unchecked("QZ_FACE_replace_surfs", [&] {
+  return TWUncheckedCall("QZ_FACE_replace_surfs", [&] {
     return QZ_FACE_replace_surfs(n_faces, faces, surfs, tolerance, local_check, local_check_result);
   });
 }
 
 int TW_QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, const QZ_BODY_section_o_t *options,
                                  QZ_section_r_t *results) {
-  return Unchecked("QZ_BODY_section_with_surf",
-                   [&] { return QZ_BODY_section_with_surf(target, surf, options, results); });
+  return TWUncheckedCall("QZ_BODY_section_with_surf", [&] {
+    return QZ_BODY_section_with_surf(target, surf, options, results);
+  });
 }
 
 int TW_QZ_BODY_section_with_sheet(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
                                   QZ_section_r_t *results) {
-  return Unchecked("QZ_BODY_section_with_sheet",
-                   [&] { return QZ_BODY_section_with_sheet(target, sheet, options, results); });
+  return TWUncheckedCall("QZ_BODY_section_with_sheet", [&] {
+    return QZ_BODY_section_with_sheet(target, sheet, options, results);
+  });
 }
 
 int TW_QZ_FACE_intersect_surf(QZ_tag_t face, QZ_tag_t surf, const QZ_intersect_o_t *options, int *n_curves,
                               QZ_tag_t **curves, QZ_INTERVAL_t **intervals, int **types) {
-  return Unchecked("QZ_FACE_intersect_surf",
-                   [&] { return QZ_FACE_intersect_surf(face, surf, options, n_curves, curves, intervals, types); });
+  return TWUncheckedCall("QZ_FACE_intersect_surf", [&] {
+    return QZ_FACE_intersect_surf(face, surf, options, n_curves, curves, intervals, types);
+  });
 }
 
 int TW_QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points, QZ_UV_t **uvs,
                                double **params, int **types) {
-  return Unchecked("QZ_FACE_intersect_curve", [&] {
+  return TWUncheckedCall("QZ_FACE_intersect_curve", [&] {
     return QZ_FACE_intersect_curve(face, curve, interval, options, n_points, points, uvs, params, types);
   });
 }
@@ -194,34 +148,36 @@ int TW_QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, const QZ_INTERVAL_
 int TW_QZ_SURF_intersect_curve(QZ_tag_t surf, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points, QZ_UV_t **uvs,
                                double **params, int **types) {
-  return Unchecked("QZ_SURF_intersect_curve", [&] {
+  return TWUncheckedCall("QZ_SURF_intersect_curve", [&] {
     return QZ_SURF_intersect_curve(surf, curve, interval, options, n_points, points, uvs, params, types);
   });
 }
 
 int TW_QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, const QZ_tag_t *curves) {
-  return Unchecked("QZ_EDGE_attach_curves", [&] { return QZ_EDGE_attach_curves(n_edges, edges, curves); });
+  return TWUncheckedCall("QZ_EDGE_attach_curves", [&] { return QZ_EDGE_attach_curves(n_edges, edges, curves); });
 }
 
 int TW_QZ_BODY_offset(QZ_tag_t body, double offset, double tolerance, QZ_logical_t check_fa_fa) {
-  return Unchecked("QZ_BODY_offset", [&] { return QZ_BODY_offset(body, offset, tolerance, check_fa_fa); });
+  return TWUncheckedCall("QZ_BODY_offset", [&] { return QZ_BODY_offset(body, offset, tolerance, check_fa_fa); });
 }
 
 int TW_QZ_FACE_offset(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
                       QZ_logical_t check_fa_fa) {
-  return Unchecked("QZ_FACE_offset", [&] { return QZ_FACE_offset(n_faces, faces, offsets, tolerance, check_fa_fa); });
+  return TWUncheckedCall("QZ_FACE_offset", [&] {
+    return QZ_FACE_offset(n_faces, faces, offsets, tolerance, check_fa_fa);
+  });
 }
 
 int TW_QZ_FACE_offset_2(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
                         const QZ_FACE_offset_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  return Unchecked("QZ_FACE_offset_2", [&] {
+  return TWUncheckedCall("QZ_FACE_offset_2", [&] {
     return QZ_FACE_offset_2(n_faces, faces, offsets, tolerance, options, tracking, results);
   });
 }
 
 int TW_QZ_BODY_offset_2(QZ_tag_t body, double offset, double tolerance, const QZ_BODY_offset_o_t *options,
                         QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  return UncheckedLocal("QZ_BODY_offset_2", results, [&](QZ_local_r_t *r) {
+  return TWLocalStatusCall("QZ_BODY_offset_2", results, [&](QZ_local_r_t *r) {
     return QZ_BODY_offset_2(body, offset, tolerance, options, tracking, r);
   });
 }
@@ -229,21 +185,21 @@ int TW_QZ_BODY_offset_2(QZ_tag_t body, double offset, double tolerance, const QZ
 int TW_QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double tolerance,
                            const QZ_FACE_transform_o_t *options, QZ_TOPOL_track_r_t *tracking,
                            QZ_local_r_t *results) {
-  return UncheckedLocal("QZ_FACE_transform_2", results, [&](QZ_local_r_t *r) {
+  return TWLocalStatusCall("QZ_FACE_transform_2", results, [&](QZ_local_r_t *r) {
     return QZ_FACE_transform_2(n_faces, faces, transfs, tolerance, options, tracking, r);
   });
 }
 
 int TW_QZ_BODY_transform_2(QZ_tag_t body, QZ_tag_t transf, double tolerance, const QZ_BODY_transform_o_t *options,
                            QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  return UncheckedLocal("QZ_BODY_transform_2", results, [&](QZ_local_r_t *r) {
+  return TWLocalStatusCall("QZ_BODY_transform_2", results, [&](QZ_local_r_t *r) {
     return QZ_BODY_transform_2(body, transf, tolerance, options, tracking, r);
   });
 }
 
 int TW_QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const QZ_BODY_extend_o_t *options,
                       QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  return UncheckedLocal("QZ_BODY_extend", results, [&](QZ_local_r_t *r) {
+  return TWLocalStatusCall("QZ_BODY_extend", results, [&](QZ_local_r_t *r) {
     return QZ_BODY_extend(body, n_edges, edges, options, tracking, r);
   });
 }
@@ -253,12 +209,12 @@ int TW_QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const Q
 int TW_QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *references, const QZ_VECTOR_t *direction,
                      double angle, double tolerance, const QZ_FACE_taper_o_t *options, QZ_TOPOL_track_r_t *tracking,
                      QZ_local_r_t *results) {
-  return CheckedLocal(
+  return TWLocalStatusCall(
       "QZ_FACE_taper", results,
       [&](QZ_local_r_t *r) {
         return QZ_FACE_taper(n_faces, faces, references, direction, angle, tolerance, options, tracking, r);
       },
-      [&](TWWrappedCall &call) { CheckFirstFaceBody(call, n_faces, faces); });
+      [&](TWWrappedCall &call) { call.CheckFirstFaceBody(n_faces, faces); });
 }
 
 int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
@@ -277,12 +233,12 @@ int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_inde
     TWApplyFaceChangeVersionOption(copy.bytes);
     passed = &copy.options;
   }
-  return CheckedLocal(
+  return TWLocalStatusCall(
       "qz_face_change", results,
       [&](QZ_local_r_t *r) {
         return QZ_FACE_change(n_faces, faces, change_index, n_changes, changes, tolerance, passed, tracking, r);
       },
-      [&](TWWrappedCall &call) { CheckFirstFaceBody(call, n_faces, faces); });
+      [&](TWWrappedCall &call) { call.CheckFirstFaceBody(n_faces, faces); });
 }
 
 int TW_QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, const QZ_logical_t *senses,
@@ -291,7 +247,7 @@ int TW_QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_
   // The dump describes the body before the call and keeps its own kernel calls out of the journal.
   if (TWGetDebugSwitchValue(5)) DumpReplacedSurfaces(n_faces, faces, surfs, senses, tolerance, options);
 
-  return CheckedLocal(
+  return TWLocalStatusCall(
       "replace_surfs_3", results,
       [&](QZ_local_r_t *r) {
         return QZ_FACE_replace_surfs_3(n_faces, faces, surfs, senses, tolerance, options, tracking, r);
@@ -302,7 +258,7 @@ int TW_QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_
 int TW_QZ_FACE_replace_with_sheet(int n_faces, const QZ_tag_t *faces, QZ_tag_t sheet,
                                   const QZ_FACE_replace_with_sheet_o_t *options, QZ_TOPOL_track_r_t *tracking,
                                   QZ_local_r_t *results) {
-  return CheckedLocal(
+  return TWLocalStatusCall(
       "QZ_FACE_replace_with_sheet", results,
       [&](QZ_local_r_t *r) { return QZ_FACE_replace_with_sheet(n_faces, faces, sheet, options, tracking, r); },
       [&](TWWrappedCall &call) { call.CheckTracked(tracking); });

@@ -11,6 +11,7 @@
 #include "core/common.h"
 #include "core/face_normals.h"
 #include "kernel_fixtures.h"
+#include "moniker/monikers.h"
 
 namespace coretest {
 QZ_tag_t TopFaceAsSheet(QZ_tag_t plate);  // feature_body_utils_test.cpp
@@ -510,6 +511,143 @@ TEST(RoundRecords, StartUnset) {
   EXPECT_EQ(input.radius, -1.0);
   EXPECT_EQ(input.distance, -1.0);
   EXPECT_EQ(input.edge, 0);
+}
+
+TEST(RoundRecords, MonikerEntryReleasesItsBagOnce) {
+  TWMonikerRefEntry entry;
+  std::memset(&entry, 0x5a, sizeof entry);
+  TWMonikerRefEntry_construct(&entry);
+  EXPECT_EQ(entry.edge, 0);
+  EXPECT_EQ(entry.bag, 0);
+  TWMonikerRefEntry_destroy(&entry);  // nothing to release
+  EXPECT_EQ(entry.bag, 0);
+
+  const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, kfix::MakeBox()).front();
+  entry.edge = edge;
+  ASSERT_EQ(KrMCreateEdgeBlendedFaceAttributeBag(0, 0, edge, 7, &entry.bag, 0), 0);
+  int bag = entry.bag;
+  ASSERT_NE(bag, 0);
+  TWMonikerRefEntry_destroy(&entry);
+  EXPECT_EQ(entry.bag, 0);
+  EXPECT_EQ(entry.edge, edge);
+  // The bag is gone: releasing it again is refused.
+  EXPECT_NE(KrMMNKRReleaseBag(&bag), 0);
+  TWMonikerRefEntry_destroy(&entry);
+}
+
+namespace {
+
+// A B-surface over [0, 1] x [0, 1] with Bezier knots in both directions (vertex counts degree + 1),
+// u fastest; rational vertices are (x w, y w, z w, w).
+QZ_tag_t BezierBSurface(int uDegree, int vDegree, bool rational, std::vector<double> vertices) {
+  int umult[2] = {uDegree + 1, uDegree + 1}, vmult[2] = {vDegree + 1, vDegree + 1};
+  double knot[2] = {0, 1};
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = uDegree;
+  sf.v_degree = vDegree;
+  sf.n_u_vertices = uDegree + 1;
+  sf.n_v_vertices = vDegree + 1;
+  sf.vertex_dim = rational ? 4 : 3;
+  sf.is_rational = rational ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  sf.vertex = vertices.data();
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_u_knots = sf.n_v_knots = 2;
+  sf.u_knot_mult = umult;
+  sf.v_knot_mult = vmult;
+  sf.u_knot = sf.v_knot = knot;
+  sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
+  QZ_tag_t s = 0;
+  EXPECT_EQ(QZ_BSURF_create(&sf, &s), 0);
+  return s;
+}
+
+QZ_tag_t UnitSquare() { return BezierBSurface(1, 1, false, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}); }
+
+std::vector<double> SurfacePoint(QZ_tag_t surface, double u, double v) {
+  QZ_VECTOR_t p{};
+  EXPECT_EQ(QZ_SURF_eval(surface, QZ_UV_t{{u, v}}, 0, 0, QZ_LOGICAL_false, &p), 0);
+  return {p.coord[0], p.coord[1], p.coord[2]};
+}
+
+}  // namespace
+
+TEST(BSurfaceSides, AmountsComeInParameterBoxOrder) {
+  // The unit square: every side moves by its own amount, in (u low, v low, u high, v high) order.
+  const struct {
+    double amounts[4];
+    double box[4];  // x and y of the extended square's low and high corners
+  } rows[] = {
+      {{0.1, 0.2, 0.3, 0.4}, {-0.1, -0.2, 1.3, 1.4}},
+      {{0, 0.5, 0, 0}, {0, -0.5, 1, 1}},
+      {{1e-9, 0, 0, 2}, {0, 0, 1, 3}},
+  };
+  for (const auto &r : rows) {
+    int surface = UnitSquare();
+    const int given = surface;
+    const double *a = r.amounts;
+    ASSERT_EQ(TWEditBSplineSurfaceSides(&surface, a[0], a[1], a[2], a[3]), 0);
+    EXPECT_NE(surface, given);
+    EXPECT_FALSE(kfix::Alive(given));
+    QZ_UVBOX_t box{};
+    ASSERT_EQ(QZ_SURF_ask_uvbox(surface, &box), 0);
+    ExpectPoint(SurfacePoint(surface, box.param[0], box.param[1]).data(), r.box[0], r.box[1], 0);
+    ExpectPoint(SurfacePoint(surface, box.param[2], box.param[3]).data(), r.box[2], r.box[3], 0);
+    ExpectPoint(SurfacePoint(surface, box.param[0], box.param[3]).data(), r.box[0], r.box[3], 0);
+    // The original square keeps its parameters.
+    ExpectPoint(SurfacePoint(surface, 0.25, 0.75).data(), 0.25, 0.75, 0);
+    ExpectPoint(SurfacePoint(surface, 1, 1).data(), 1, 1, 0);
+  }
+}
+
+TEST(BSurfaceSides, RationalCylinderGrowsAlongItsTangents) {
+  // A quarter of the cylinder of radius 2 about x, x in [0, 3]: u runs along x, v round the arc
+  // from (2, 0) to (0, 2) in (y, z).
+  const double w = std::sqrt(0.5);
+  std::vector<double> vertices;
+  const double arc[3][3] = {{2, 0, 1}, {2, 2, w}, {0, 2, 1}};
+  for (const auto &p : arc)
+    for (double x : {0.0, 3.0}) vertices.insert(vertices.end(), {x * p[2], p[0] * p[2], p[1] * p[2], p[2]});
+  int surface = BezierBSurface(1, 2, true, vertices);
+  ASSERT_NE(surface, 0);
+  ASSERT_EQ(TWEditBSplineSurfaceSides(&surface, 0.5, 0, 0, 1.5), 0);
+  QZ_UVBOX_t box{};
+  ASSERT_EQ(QZ_SURF_ask_uvbox(surface, &box), 0);
+  // u low moved back along x by 0.5; v high went on from (0, 2) along the arc's tangent -y.
+  ExpectPoint(SurfacePoint(surface, box.param[0], 0).data(), -0.5, 2, 0);
+  ExpectPoint(SurfacePoint(surface, box.param[2], box.param[3]).data(), 3, -1.5, 2);
+  ExpectPoint(SurfacePoint(surface, box.param[0], box.param[3]).data(), -0.5, -1.5, 2);
+  EXPECT_EQ(box.param[1], 0);
+  EXPECT_EQ(box.param[2], 1);
+  for (double v : {0.0, 0.3, 0.7, 1.0}) {
+    const std::vector<double> p = SurfacePoint(surface, 0.5, v);
+    EXPECT_NEAR(p[1] * p[1] + p[2] * p[2], 4.0, 1e-9) << v;
+  }
+  QZ_BSURF_sf_t out{};
+  ASSERT_EQ(QZ_BSURF_ask(surface, &out), 0);
+  EXPECT_TRUE(out.is_rational);
+  TWReleaseBSurfSF(&out);
+}
+
+TEST(BSurfaceSides, OtherSurfacesAndRefusedAmountsKeepTheSurface) {
+  QZ_PLANE_sf_t psf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  int plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&psf, &plane), 0);
+  int surface = plane;
+  EXPECT_EQ(TWEditBSplineSurfaceSides(&surface, 1, 1, 1, 1), 0);
+  EXPECT_EQ(surface, plane);
+
+  const int square = UnitSquare();
+  surface = square;
+  EXPECT_EQ(TWEditBSplineSurfaceSides(&surface, 0, 0, 1e-8, -1e-8), 0);
+  EXPECT_EQ(surface, square);
+  // A side cannot be moved inward; the other amounts are not applied either.
+  EXPECT_EQ(TWEditBSplineSurfaceSides(&surface, 0.5, 0, -0.25, 0), TW_GEOM_NOT_APPLICABLE);
+  EXPECT_EQ(surface, square);
+  QZ_UVBOX_t box{};
+  ASSERT_EQ(QZ_SURF_ask_uvbox(surface, &box), 0);
+  EXPECT_EQ(std::vector<double>(box.param, box.param + 4), (std::vector<double>{0, 0, 1, 1}));
+  surface = 0;
+  EXPECT_NE(TWEditBSplineSurfaceSides(&surface, 1, 0, 0, 0), 0);
 }
 
 TEST(EdgeConvexityClass, BoxEdgeAndLShapeInnerEdge) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,23 +19,12 @@
 #include "core/module_values.h"
 #include "kernel_fixtures.h"
 #include "os/os.h"
-
-namespace fs = std::filesystem;
+#include "wrapper_fixtures.h"
 
 namespace {
 
-std::vector<std::string> Journals() {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder()))
-    if (e.path().extension() == ".XML") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ApiName() {
-  TWWideString copy(TWCurrentApiName);
-  return TWWideString_narrow_c_str(&copy);
-}
+using wfix::ApiName;
+using wfix::Journals;
 
 // The top (z = 30) of the 10 x 20 x 30 box, its x = 5 side and the edge between them.
 struct Part {
@@ -47,7 +35,7 @@ struct Part {
 class BlendWrappers : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+    wfix::ClearTemp();
     part_.body = kfix::MakeBox();
     part_.faces = kfix::Ask(QZ_BODY_ask_faces, part_.body);
     for (QZ_tag_t f : part_.faces) {
@@ -62,12 +50,8 @@ class BlendWrappers : public ::testing::Test {
     part_.edge = kfix::Take(n, common).at(0);
   }
   void TearDown() override {
-    for (int id : {19, 20, 28}) TWSetDebugSwitchValue(id, 0);
-    QZ_TEST_clear_failures();
-    TWClearCurrentApiName();
-    QZ_logical_t is = 0;
-    QZ_ENTITY_is(part_.body, &is);
-    if (is) QZ_ENTITY_delete(1, &part_.body);
+    wfix::ResetWrapperState({19, 20, 28});
+    if (kfix::Alive(part_.body)) QZ_ENTITY_delete(1, &part_.body);
   }
   void Fresh() {
     TearDown();

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,23 +16,12 @@
 #include "core/module_values.h"
 #include "kernel_fixtures.h"
 #include "os/os.h"
-
-namespace fs = std::filesystem;
+#include "wrapper_fixtures.h"
 
 namespace {
 
-std::vector<std::string> Journals() {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder()))
-    if (e.path().extension() == ".XML") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ApiName() {
-  TWWideString copy(TWCurrentApiName);
-  return TWWideString_narrow_c_str(&copy);
-}
+using wfix::ApiName;
+using wfix::Journals;
 
 // The extent of a body along x and y.
 std::vector<double> Extent(QZ_tag_t body) {
@@ -45,13 +33,10 @@ std::vector<double> Extent(QZ_tag_t body) {
 class LocalWrappers : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+    wfix::ClearTemp();
     TWSetDebugSwitchValue(19, 1);
   }
-  void TearDown() override {
-    TWSetDebugSwitchValue(19, 0);
-    TWClearCurrentApiName();
-  }
+  void TearDown() override { wfix::ResetWrapperState({19}); }
 };
 
 QZ_BODY_extend_o_t ExtendBy(double distance) {
@@ -86,7 +71,7 @@ TEST_F(LocalWrappers, ExtendFailureKeepsTheJournal) {
   };
   for (const Case &c : {Case{"bad distance", -1, true}, Case{"solid body", 1, false}}) {
     SCOPED_TRACE(c.what);
-    for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+    wfix::ClearTemp();
     QZ_tag_t body = 0;
     if (c.sheet) ASSERT_EQ(QZ_BODY_create_sheet_rectangle(10, 20, nullptr, &body), 0);
     else body = kfix::MakeBox();
@@ -95,7 +80,7 @@ TEST_F(LocalWrappers, ExtendFailureKeepsTheJournal) {
     EXPECT_EQ(Journals(), std::vector<std::string>{"QZ_BODY_extend.XML"});
   }
   // A face the kernel cannot extend: code 0 with a failed status still keeps the journal.
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+  wfix::ClearTemp();
   QZ_tag_t cone = 0, sheet = 0;
   QZ_CONE_sf_t sf{{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, 5, 0.3};
   ASSERT_EQ(QZ_CONE_create(&sf, &cone), 0);

@@ -16,40 +16,26 @@
 #include "core/version_options.h"
 #include "kernel_fixtures.h"
 #include "os/os.h"
+#include "wrapper_fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Journals() {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder()))
-    if (e.path().extension() == ".XML") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ApiName() {
-  TWWideString copy(TWCurrentApiName);
-  return TWWideString_narrow_c_str(&copy);
-}
+using wfix::ApiName;
+using wfix::Journals;
 
 class RepairWrappers : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+    wfix::ClearTemp();
     box_ = kfix::MakeBox();
   }
   void TearDown() override {
-    for (int id : {19, 20, 28}) TWSetDebugSwitchValue(id, 0);
-    QZ_TEST_clear_failures();
-    TWClearCurrentApiName();
+    wfix::ResetWrapperState({19, 20, 28});
     TWResetFeatureTypeAndComputeVersion();
-    for (QZ_tag_t b : made_) {
-      QZ_logical_t is = 0;
-      QZ_ENTITY_is(b, &is);
-      if (is) QZ_ENTITY_delete(1, &b);
-    }
+    for (QZ_tag_t b : made_)
+      if (kfix::Alive(b)) QZ_ENTITY_delete(1, &b);
     QZ_ENTITY_delete(1, &box_);
   }
   // The box as a sheet without its top face, and the rim of the hole.
@@ -142,7 +128,7 @@ TEST_F(RepairWrappers, SolidMakersCheckTheirNewBodies) {
   EXPECT_EQ(Journals().size(), 2u);  // the failed call keeps its journal too
 
   // Removal: both sets are checked; a failed check of either keeps the journal.
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+  wfix::ClearTemp();
   QZ_tag_t top = 0;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, solids[0])) {
     QZ_BOX_t b;

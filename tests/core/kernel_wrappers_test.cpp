@@ -23,40 +23,26 @@
 #include "core/version_options.h"
 #include "kernel_fixtures.h"
 #include "os/os.h"
+#include "wrapper_fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Journals() {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder()))
-    if (e.path().extension() == ".XML") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ApiName() {
-  TWWideString copy(TWCurrentApiName);
-  return TWWideString_narrow_c_str(&copy);
-}
+using wfix::ApiName;
+using wfix::Journals;
 
 class Wrappers : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+    wfix::ClearTemp();
     target_ = kfix::MakeBox(10, 10, 10);
     tool_ = kfix::MakeCylinder(2, 30);
   }
   void TearDown() override {
-    for (int id : {19, 20, 28, 32}) TWSetDebugSwitchValue(id, 0);
-    QZ_TEST_clear_failures();
-    TWClearCurrentApiName();
-    for (int b : {target_, tool_}) {
-      QZ_logical_t is = 0;
-      QZ_ENTITY_is(b, &is);
-      if (is) QZ_ENTITY_delete(1, &b);
-    }
+    wfix::ResetWrapperState({19, 20, 28, 32});
+    for (int b : {target_, tool_})
+      if (kfix::Alive(b)) QZ_ENTITY_delete(1, &b);
   }
   int Unite() {
     QZ_BODY_boolean_o_t options;
@@ -218,7 +204,7 @@ TEST_F(Wrappers, LocalStatusDecidesWhetherTheJournalStays) {
   EXPECT_EQ(Journals(), std::vector<std::string>{"QZ_BODY_offset_2.XML"});
 
   // A face change under an old feature context: the padded options copy reaches the kernel.
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+  wfix::ClearTemp();
   TWSetFeatureTypeAndComputeVersion(128, 0);
   QZ_FACE_change_t change{QZ_FACE_change_offset_c, 1.0, 0, 0, QZ_LOGICAL_false};
   QZ_FACE_change_o_t options{9, QZ_check_fa_fa_yes_c};
@@ -327,7 +313,7 @@ TEST_F(Wrappers, ErrorKeepsTheJournalOfFaceAndEnquiryWrappers) {
   };
   for (const auto &r : rows) {
     for (bool armed : {true, false}) {
-      for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
+      wfix::ClearTemp();
       TWSetDebugSwitchValue(19, 1);
       TWSetDebugSwitchValue(20, 1);
       if (armed) {

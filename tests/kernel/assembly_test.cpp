@@ -7,13 +7,8 @@
 
 namespace {
 
+using kfix::Alive;
 using kfix::Ask;
-
-bool Alive(QZ_tag_t t) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(t, &is);
-  return is != 0;
-}
 
 TEST(Assembly, TwoInstancesOfOneBody) {
   QZ_tag_t box = kfix::MakeBox(), assembly = 0, shift = 0;

@@ -9,25 +9,18 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); }
 using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
+using kbt::FaceAt;
+using kfix::Alive;
 using kfix::Ask;
 using kfix::Take;
 using kfix::Volume;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The face of the body lying in the plane coordinate[axis] = value.
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value) {
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    QZ_BOX_t b = Box(f);
-    if (std::fabs(b.coord[axis] - value) < 1e-7 && std::fabs(b.coord[axis + 3] - value) < 1e-7) return f;
-  }
-  return 0;
-}
 
 QZ_tag_t CommonEdge(QZ_tag_t f1, QZ_tag_t f2) {
   int n = 0;
@@ -35,12 +28,6 @@ QZ_tag_t CommonEdge(QZ_tag_t f1, QZ_tag_t f2) {
   EXPECT_EQ(QZ_FACE_find_edges_common(f1, f2, &n, &edges), 0);
   std::vector<QZ_tag_t> e = Take(n, edges);
   return e.empty() ? 0 : e[0];
-}
-
-bool Alive(QZ_tag_t tag) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(tag, &is);
-  return is != 0;
 }
 
 struct Fix {
@@ -110,7 +97,7 @@ TEST(BlendTest, OneEdgeRoundsAndChamfersByVolume) {
     Fix f = FixBlends(b.body);
     ASSERT_EQ(f.code, 0);
     EXPECT_EQ(f.fault, QZ_blend_fault_no_fault_c);
-    ExpectSound(b.body);
+    ExpectValid(b.body);
     EXPECT_NEAR(Volume(b.body), 6000 - c.removed, 1e-4);
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body).size(), 7u);
     ASSERT_EQ(f.blends.size(), 1u);
@@ -140,7 +127,7 @@ TEST(BlendTest, CornerOfThreeRoundsMakesAPatchOnThreeFaces) {
   Fix f = FixBlends(box);
   ASSERT_EQ(f.code, 0);
   ASSERT_EQ(f.fault, QZ_blend_fault_no_fault_c);
-  ExpectSound(box);
+  ExpectValid(box);
   EXPECT_EQ(f.blends.size(), 4u);
   int patches = 0;
   for (size_t i = 0; i < f.blends.size(); ++i)
@@ -171,7 +158,7 @@ TEST(BlendTest, VariableRoundGrowsAlongTheEdge) {
   Fix f = FixBlends(b.body);
   ASSERT_EQ(f.code, 0);
   ASSERT_EQ(f.fault, QZ_blend_fault_no_fault_c);
-  ExpectSound(b.body);
+  ExpectValid(b.body);
   ASSERT_EQ(f.blends.size(), 1u);
   QZ_BOX_t box = Box(f.blends[0]);
   EXPECT_NEAR(box.coord[0], 2, 1e-3);  // 3 from the side at the big end
@@ -216,7 +203,7 @@ TEST(BlendTest, RefusalsAndFaultsLeaveTheBody) {
   EXPECT_EQ(big.fault_edge, b.edge);
   EXPECT_TRUE(Alive(b.edge));
   EXPECT_NEAR(Volume(b.body), 6000, 1e-6);
-  ExpectSound(b.body);
+  ExpectValid(b.body);
 
   // Setting again replaces the blend; removing it leaves nothing to make.
   ASSERT_EQ(SetConstant(b.edge, 1), 0);
@@ -226,7 +213,7 @@ TEST(BlendTest, RefusalsAndFaultsLeaveTheBody) {
   Fix ok = FixBlends(b.body);
   EXPECT_EQ(ok.blends.size(), 1u);
   EXPECT_NEAR(Volume(b.body), 6000 - (1 - kPi / 4) * 20, 1e-4);
-  ExpectSound(b.body);
+  ExpectValid(b.body);
   QZ_tag_t gone[] = {b.body, sheet};
   QZ_ENTITY_delete(2, gone);
 }
@@ -273,7 +260,7 @@ TEST(BlendTest, BlendFacesAreIdentifiedAndDeleted) {
   QZ_local_r_t local{};
   ASSERT_EQ(QZ_FACE_delete_blends(1, &blend, nullptr, &tracking, &local), 0);
   EXPECT_EQ(local.status, QZ_local_status_ok_c);
-  ExpectSound(b.body);
+  ExpectValid(b.body);
   EXPECT_NEAR(Volume(b.body), 6000, 1e-4);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body).size(), 6u);
   EXPECT_TRUE(Alive(b.top));

@@ -8,8 +8,8 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
 using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(BodyExtend, OneEdgeMovesOutAndTagsStay) {
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet), faces);
   EXPECT_EQ(Ask(QZ_BODY_ask_edges, sheet), edges);
   EXPECT_EQ(Ask(QZ_BODY_ask_vertices, sheet), vertices);
-  ExpectSound(sheet);
+  ExpectValid(sheet);
 }
 
 // No edges listed means every boundary edge; edges between two faces stay where they are.
@@ -140,7 +140,7 @@ TEST(BodyExtend, AllBoundaryEdges) {
     EXPECT_FALSE(r.derived.empty());
     EXPECT_NEAR(Area(sheet), c.area, 1e-6 * c.area);
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), n_faces);
-    ExpectSound(sheet);
+    ExpectValid(sheet);
   }
 }
 
@@ -168,7 +168,7 @@ TEST(BodyExtend, Refusals) {
   EXPECT_EQ(r.status, QZ_local_status_failed_c);
   EXPECT_TRUE(r.derived.empty());
   EXPECT_NEAR(Area(sheet_of_cone), area, 1e-9);
-  ExpectSound(sheet_of_cone);
+  ExpectValid(sheet_of_cone);
 }
 
 TEST(BodyTransform2, MovesWithOkStatusAndKeepsTags) {
@@ -189,7 +189,7 @@ TEST(BodyTransform2, MovesWithOkStatusAndKeepsTags) {
   EXPECT_NEAR(b.coord[5], 37, 1e-9);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
 
   EXPECT_EQ(QZ_BODY_transform_2(box, box, 1e-5, &o, nullptr, nullptr), QZ_ERROR_wrong_class);
   EXPECT_EQ(QZ_BODY_transform_2(shift, shift, 1e-5, &o, nullptr, nullptr), QZ_ERROR_wrong_class);

@@ -9,112 +9,12 @@
 
 #include "kernel_fixtures.h"
 
-// Helpers shared by the kernel tests of booleans, imprints, sections, repairs and ranges.
-namespace kbt {
-
-using kfix::Ask;
-
-QZ_AXIS2_sf_t At(double x, double y, double z) { return QZ_AXIS2_sf_t{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}}; }
-
-QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz) {
-  QZ_tag_t b = 0;
-  QZ_AXIS2_sf_t at = At(cx, cy, cz);
-  EXPECT_EQ(QZ_BODY_create_solid_block(x, y, z, &at, &b), 0);
-  return b;
-}
-
-// A rectangular sheet centred at c with its normal along +z (or -z when down).
-QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down = false) {
-  QZ_tag_t b = 0;
-  QZ_AXIS2_sf_t at{{{cx, cy, cz}}, {{0, 0, down ? -1.0 : 1.0}}, {{1, 0, 0}}};
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(x, y, &at, &b), 0);
-  return b;
-}
-
-// The face of the body whose box lies in the plane coordinate[axis] == value (0 when none).
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value) {
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    QZ_BOX_t b;
-    QZ_TOPOL_find_box(f, &b);
-    if (std::fabs(b.coord[axis] - value) < 1e-6 && std::fabs(b.coord[axis + 3] - value) < 1e-6) return f;
-  }
-  return 0;
-}
-
-std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value) {
-  std::vector<QZ_tag_t> out;
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    QZ_BOX_t b;
-    QZ_TOPOL_find_box(f, &b);
-    if (std::fabs(b.coord[axis] - value) < 1e-6 && std::fabs(b.coord[axis + 3] - value) < 1e-6) out.push_back(f);
-  }
-  return out;
-}
-
-QZ_tag_t Def(const char *name) {
-  QZ_tag_t d = 0;
-  QZ_ATTDEF_find(name, &d);
-  if (d) return d;
-  int field = QZ_ATTRIB_field_integer_c;
-  QZ_ATTDEF_sf_t sf{};
-  sf.name = name;
-  sf.attdef_class = QZ_ATTDEF_class_01_c;
-  sf.n_fields = 1;
-  sf.field_types = &field;
-  EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
-  return d;
-}
-
-void Put(QZ_tag_t owner, QZ_tag_t def, int value) {
-  QZ_tag_t a = 0;
-  EXPECT_EQ(QZ_ATTRIB_create_empty(owner, def, &a), 0);
-  EXPECT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &value), 0);
-}
-
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {
-  std::vector<int> out;
-  int n = 0;
-  QZ_tag_t *attribs = nullptr;
-  EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, def, &n, &attribs), 0);
-  for (QZ_tag_t a : kfix::Take(n, attribs)) {
-    int v = 0;
-    QZ_ATTRIB_ask_nth_int(a, 0, 0, &v);
-    out.push_back(v);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-bool Alive(QZ_tag_t t) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(t, &is);
-  return is;
-}
-
-// The body passes the kernel's check.
-void ExpectValid(QZ_tag_t body) {
-  int n = -1;
-  QZ_check_fault_t *faults = nullptr;
-  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
-  EXPECT_EQ(n, 0) << "body " << body << " fails its check";
-  QZ_MEMORY_free(faults);
-}
-
-double Area(QZ_tag_t topol) {
-  double amount = 0;
-  QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
-  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &topol, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr), 0);
-  return amount;
-}
-
-bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
-
-}  // namespace kbt
-
 namespace {
 
 using namespace kbt;
+using kfix::Alive;
 using kfix::Ask;
+using kfix::ExpectValid;
 using kfix::Volume;
 
 QZ_BODY_boolean_o_t Options(int function) {

@@ -9,42 +9,13 @@
 
 #include "kernel_fixtures.h"
 
-namespace kbt {
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
-QZ_tag_t Def(const char *name);
-void Put(QZ_tag_t owner, QZ_tag_t def, int value);
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
-void ExpectValid(QZ_tag_t body);
-double Area(QZ_tag_t topol);
-bool Alive(QZ_tag_t t);
-
-// A cylinder of radius 5 from z = 0 with its top cut by a crosswise cylinder of radius 20 whose
-// lowest line is at z = 15: the top face is a saddle. *top gets it.
-QZ_tag_t SaddleTopCylinder(QZ_tag_t *top) {
-  QZ_tag_t post = kfix::MakeCylinder(5, 20), cutter = 0;
-  QZ_AXIS2_sf_t across{{{-30, 0, 35}}, {{1, 0, 0}}, {{0, 1, 0}}};
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(20, 60, &across, &cutter), 0);
-  EXPECT_EQ(QZ_TEST_boolean(post, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
-  *top = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, post)) {
-    QZ_BOX_t b;
-    QZ_TOPOL_find_box(f, &b);
-    if (b.coord[2] > 14) *top = f;
-  }
-  return post;
-}
-}  // namespace kbt
-
 namespace {
 
 using namespace kbt;
+using kfix::Alive;
 using kfix::Ask;
-
-int TypeOf(QZ_tag_t body) {
-  int t = 0;
-  EXPECT_EQ(QZ_BODY_ask_type(body, &t), 0);
-  return t;
-}
+using kfix::ExpectValid;
+using kfix::TypeOf;
 
 // The z component of a planar face's normal, as the face faces.
 double NormalZ(QZ_tag_t face) {

@@ -9,11 +9,12 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); }
 using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
+using kfix::Alive;
 using kfix::Ask;
 using kfix::Take;
 using kfix::Volume;
@@ -35,12 +36,6 @@ OpenBox MakeOpenBox() {
   return b;
 }
 
-bool Alive(QZ_tag_t tag) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(tag, &is);
-  return is != 0;
-}
-
 TEST(HollowTest, WallsOfTheListedFacesAndAnOpeningForTheRest) {
   // The x = 5 side may take its own thickness.
   const struct Case {
@@ -54,7 +49,7 @@ TEST(HollowTest, WallsOfTheListedFacesAndAnOpeningForTheRest) {
     std::vector<QZ_tag_t> inner(b.walls.size());
     ASSERT_EQ(QZ_FACE_hollow(static_cast<int>(b.walls.size()), b.walls.data(), offsets.data(), 1e-6, nullptr,
                              inner.data()), 0);
-    ExpectSound(b.body);
+    ExpectValid(b.body);
     const double t = -c.wall, ts = -c.side;
     EXPECT_NEAR(Volume(b.body), 6000 - (10 - t - ts) * (20 - 2 * t) * (30 - t), 1e-4);
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body).size(), 11u);  // 5 outer, 5 inner and the rim
@@ -111,7 +106,7 @@ TEST(HollowTest, OlderAndNewerHollowPairTheWalls) {
       QZ_TOPOL_track_r_f(&tracking);
       QZ_local_r_f(&local);
     }
-    ExpectSound(b.body);
+    ExpectValid(b.body);
     ASSERT_EQ(pairs.size(), b.walls.size());
     for (size_t i = 0; i < pairs.size(); ++i) EXPECT_EQ(pairs[i].first, b.walls[i]);
     const QZ_tag_t inner_bottom = pairs[std::find(b.walls.begin(), b.walls.end(), b.bottom) - b.walls.begin()].second;
@@ -149,7 +144,7 @@ TEST(HollowTest, RefusalsLeaveTheBody) {
   QZ_local_r_f(&local);
   EXPECT_NEAR(Volume(b.body), 6000, 1e-6);
   EXPECT_TRUE(Alive(b.top));
-  ExpectSound(b.body);
+  ExpectValid(b.body);
   QZ_tag_t gone[] = {b.body, sheet};
   QZ_ENTITY_delete(2, gone);
 }

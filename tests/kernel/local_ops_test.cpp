@@ -8,8 +8,8 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
 using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(TaperTest, SideOfBoxLeansAboutItsBottomEdge) {
   EXPECT_NEAR(Box(b.side).coord[3], 5 + 30 * std::tan(angle), 1e-6);
   EXPECT_NEAR(Box(b.side).coord[0], 5, 1e-9);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.box), faces);
-  ExpectSound(b.box);
+  ExpectValid(b.box);
   // Angle 0 brings it back square.
   ASSERT_EQ(QZ_FACE_taper(1, &b.side, &b.hinge, &up, 0.0, 1e-6, nullptr, nullptr, &res), 0);
   EXPECT_NEAR(Volume(b.box), 6000, 1e-6);
@@ -76,7 +76,7 @@ TEST(FaceTransformTest, TranslateAndRotateFaces) {
   ASSERT_EQ(QZ_TRANSF_create_translation(&d, &t), 0);
   ASSERT_EQ(QZ_FACE_transform(1, &b.side, &t, 1e-8, QZ_LOGICAL_false), 0);
   EXPECT_NEAR(Volume(b.box), 13 * 20 * 30, 1e-6);
-  ExpectSound(b.box);
+  ExpectValid(b.box);
   // Turning about the hinge by the taper's angle gives the same wedge as the taper.
   QZ_VECTOR_t at{{5, 0, 0}}, axis{{0, 1, 0}};
   BoxSide c = MakeBoxSide();
@@ -115,7 +115,7 @@ TEST(ReplaceSurfsTest, SensesAndSheets) {
     EXPECT_EQ(res.status, QZ_local_status_ok_c) << sense;
     QZ_local_r_f(&res);
     EXPECT_NEAR(Volume(b.box), 12 * 20 * 30, 1e-6);
-    ExpectSound(b.box);
+    ExpectValid(b.box);
   }
   // The wrong sense would turn the face inside out: refused, body kept.
   BoxSide b = MakeBoxSide();
@@ -166,7 +166,7 @@ TEST(FaceChangeTest, OffsetAndMoveInOneStep) {
   EXPECT_EQ(res.status, QZ_local_status_ok_c);
   QZ_local_r_f(&res);
   EXPECT_NEAR(Volume(box), 15 * 20 * 40, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
 }
 
 // Detach, attach points, attach a line through them: the top edge of the box's side moves.
@@ -248,7 +248,7 @@ TEST(PrecisionTest, SetResetAndAsk) {
   int status = 0;
   ASSERT_EQ(QZ_EDGE_repair(1, &e, nullptr, &status), 0);
   EXPECT_EQ(status, QZ_EDGE_repair_ok_c);
-  ExpectSound(box);
+  ExpectValid(box);
 }
 
 // A sound face has no faults; a failing check passes its code back.

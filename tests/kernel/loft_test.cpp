@@ -9,7 +9,6 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); }
 
 namespace {
 
@@ -77,7 +76,7 @@ TEST(Loft, FrustumBetweenTwoSquares) {
     QZ_ENTITY_ask_class(surf, &c);
     EXPECT_EQ(c, QZ_CLASS_plane);
   }
-  ktest::ExpectSound(r.body);
+  kfix::ExpectValid(r.body);
   ASSERT_EQ(r.tracking.n_track_records, 5);  // four bottom edges, then the bottom face's caps
   EXPECT_EQ(QZ_BODY_lofted_r_f(&r), 0);
 }
@@ -91,7 +90,7 @@ TEST(Loft, MatchesTurnTheTopProfile) {
   QZ_BODY_lofted_r_t r{};
   ASSERT_EQ(QZ_BODY_make_lofted_body(2, f.profiles, nullptr, &o, &r), 0);
   ASSERT_EQ(r.status, QZ_loft_status_ok_c);
-  ktest::ExpectSound(r.body);
+  kfix::ExpectValid(r.body);
   // A side edge runs from (2, 2, 0) to (-1, 1, 3).
   bool found = false;
   for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, r.body)) {
@@ -183,7 +182,7 @@ TEST(SimplifyGeom, PlanarSplineFacesBecomePlanesKeepingTags) {
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, r.body), faces);
   for (QZ_tag_t face : faces) EXPECT_EQ(SurfClass(face), QZ_CLASS_plane);
   EXPECT_NEAR(Volume(r.body), 28, 1e-6);
-  ktest::ExpectSound(r.body);
+  kfix::ExpectValid(r.body);
   // Nothing left to simplify.
   ASSERT_EQ(QZ_BODY_simplify_geom(r.body, QZ_LOGICAL_false, &n, nullptr), 0);
   EXPECT_EQ(n, 0);

@@ -8,8 +8,7 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); }
-using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
@@ -34,7 +33,7 @@ TEST(ManifoldTest, LumpsBecomeBodiesKeepingTheirTags) {
   EXPECT_EQ(bodies[0], body);
   std::vector<QZ_tag_t> all;
   for (QZ_tag_t b : bodies) {
-    ExpectSound(b);
+    ExpectValid(b);
     std::vector<QZ_tag_t> f = Ask(QZ_BODY_ask_faces, b);
     EXPECT_EQ(f.size(), 6u);
     all.insert(all.end(), f.begin(), f.end());
@@ -67,7 +66,7 @@ TEST(ManifoldTest, KnitAndEmbossAreNotProvided) {
   std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, box);
   EXPECT_EQ(QZ_FACE_emboss(1, faces.data(), box, nullptr, nullptr, &local), QZ_ERROR_not_implemented);
   EXPECT_NEAR(Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
   QZ_ENTITY_delete(1, &box);
 }
 

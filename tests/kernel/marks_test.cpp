@@ -12,13 +12,8 @@
 
 namespace {
 
+using kfix::Alive;
 using kfix::Ask;
-
-bool Alive(QZ_tag_t t) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(t, &is);
-  return is;
-}
 
 TEST(KernelMarks, GotoRestoresTagsAttributesAndShape) {
   QZ_tag_t partition = 0;

@@ -8,8 +8,8 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
 using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(FaceOffsetTest, TopOfBoxMovesAndSidesFollow) {
     }
     ASSERT_EQ(track.n_track_records, 1);
     EXPECT_EQ(track.track_records[0].product_topols[0], top);
-    ExpectSound(box);
+    ExpectValid(box);
     QZ_TOPOL_track_r_f(&track);
     QZ_local_r_f(&res);
   }
@@ -80,14 +80,14 @@ TEST(FaceOffsetTest, HoleOfPlateGrows) {
   double d = -2;
   ASSERT_EQ(QZ_FACE_offset(1, &hole, &d, 1e-6, QZ_LOGICAL_false), 0);
   EXPECT_NEAR(Volume(plate), 100 * 60 * 2 - M_PI * 144 * 2, 1e-4);
-  ExpectSound(plate);
+  ExpectValid(plate);
 }
 
 TEST(BodyOffsetTest, SolidAndSheet) {
   QZ_tag_t box = kfix::MakeBox(10, 20, 30);
   ASSERT_EQ(QZ_BODY_offset(box, 1.0, 1e-8, QZ_LOGICAL_false), 0);
   EXPECT_NEAR(Volume(box), 12 * 22 * 32, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
   QZ_tag_t sheet = 0;
   ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 2, nullptr, &sheet), 0);
   QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
@@ -97,7 +97,7 @@ TEST(BodyOffsetTest, SolidAndSheet) {
   EXPECT_EQ(res.status, QZ_local_status_ok_c);
   EXPECT_NEAR(Box(face).coord[2], -3.0, 1e-9);
   EXPECT_NEAR(Box(face).coord[3] - Box(face).coord[0], 4.0, 1e-9);
-  ExpectSound(sheet);
+  ExpectValid(sheet);
   QZ_TOPOL_track_r_f(&track);
   QZ_local_r_f(&res);
 }

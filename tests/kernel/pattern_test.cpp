@@ -9,8 +9,8 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); }
 using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(PatternTest, BossAndPocketCopiesByTranslation) {
                                 QZ_pattern_same_face_no_c, QZ_pattern_coi_face_yes_c, {23271, 0, 21370}};
     QZ_FACE_pattern_r_t r{};
     ASSERT_EQ(QZ_FACE_pattern(5, feature.data(), 2, moves, &o, &r), 0);
-    ExpectSound(body);
+    ExpectValid(body);
     EXPECT_EQ(r.result, QZ_pattern_result_ok_c);
     const double sign = operation == QZ_TEST_unite_c ? 1 : -1;
     EXPECT_NEAR(Volume(body), 6000 + sign * 8 * 3, 1e-5);
@@ -102,7 +102,7 @@ TEST(PatternTest, RefusalsLeaveTheBody) {
   QZ_FACE_pattern_r_f(&r);
   EXPECT_NEAR(Volume(body), 6008, 1e-5);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 11u);
-  ExpectSound(body);
+  ExpectValid(body);
 
   EXPECT_EQ(QZ_FACE_pattern(5, feature.data(), 1, &body, nullptr, &r), QZ_ERROR_wrong_class);
   EXPECT_EQ(QZ_FACE_pattern(5, feature.data(), 0, &near, nullptr, &r), QZ_ERROR_bad_argument);

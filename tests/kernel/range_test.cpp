@@ -7,11 +7,6 @@
 
 #include "kernel_fixtures.h"
 
-namespace kbt {
-QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
-}  // namespace kbt
-
 namespace {
 
 using kbt::Block;

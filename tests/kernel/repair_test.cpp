@@ -7,30 +7,14 @@
 
 #include "kernel_fixtures.h"
 
-namespace kbt {
-QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
-QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down);
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
-std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value);
-QZ_tag_t Def(const char *name);
-void Put(QZ_tag_t owner, QZ_tag_t def, int value);
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
-void ExpectValid(QZ_tag_t body);
-double Area(QZ_tag_t topol);
-bool Alive(QZ_tag_t t);
-}  // namespace kbt
-
 namespace {
 
 using namespace kbt;
+using kfix::Alive;
 using kfix::Ask;
+using kfix::ExpectValid;
+using kfix::TypeOf;
 using kfix::Volume;
-
-int TypeOf(QZ_tag_t body) {
-  int t = 0;
-  EXPECT_EQ(QZ_BODY_ask_type(body, &t), 0);
-  return t;
-}
 
 // Two plates side by side united without merging: 10 faces, the tops apart.
 QZ_tag_t UnmergedPlates(QZ_tag_t *flange_top) {

@@ -7,18 +7,11 @@
 
 #include "kernel_fixtures.h"
 
-namespace kbt {
-QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
-QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down);
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
-void ExpectValid(QZ_tag_t body);
-double Area(QZ_tag_t topol);
-bool Alive(QZ_tag_t t);
-}  // namespace kbt
-
 namespace {
 
 using namespace kbt;
+using kfix::Alive;
+using kfix::ExpectValid;
 using kfix::Volume;
 
 std::vector<double> Measures(int n, const QZ_tag_t *bodies, bool solid) {

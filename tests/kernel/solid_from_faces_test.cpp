@@ -7,20 +7,13 @@
 
 #include "kernel_fixtures.h"
 
-namespace kbt {
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
-QZ_tag_t Def(const char *name);
-void Put(QZ_tag_t owner, QZ_tag_t def, int value);
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
-void ExpectValid(QZ_tag_t body);
-bool Alive(QZ_tag_t t);
-QZ_tag_t SaddleTopCylinder(QZ_tag_t *top);
-}  // namespace kbt
-
 namespace {
 
 using namespace kbt;
+using kfix::Alive;
 using kfix::Ask;
+using kfix::ExpectValid;
+using kfix::TypeOf;
 using kfix::Volume;
 
 struct Made {
@@ -39,12 +32,6 @@ Made MakeSolids(const std::vector<QZ_tag_t> &faces, int heal, QZ_logical_t check
   if (checks) m.checks.assign(checks, checks + n);
   QZ_MEMORY_free(checks);
   return m;
-}
-
-int TypeOf(QZ_tag_t body) {
-  int t = 0;
-  EXPECT_EQ(QZ_BODY_ask_type(body, &t), 0);
-  return t;
 }
 
 // Unites a block of the given size, its base centred at (x, y, z), with the body.

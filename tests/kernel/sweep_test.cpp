@@ -9,43 +9,13 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest {
-// The body passes the kernel's check with no fault.
-void ExpectSound(QZ_tag_t body) {
-  int n = -1;
-  QZ_check_fault_t *faults = nullptr;
-  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
-  EXPECT_EQ(n, 0) << "first fault state " << (n > 0 ? faults[0].state : 0);
-  QZ_MEMORY_free(faults);
-}
-
-QZ_BOX_t Box(QZ_tag_t topol) {
-  QZ_BOX_t b{};
-  EXPECT_EQ(QZ_TOPOL_find_box(topol, &b), 0);
-  return b;
-}
-
-// The last face of the body whose surface is of the class; 0 when none.
-QZ_tag_t FaceOfClass(QZ_tag_t body, int cls) {
-  QZ_tag_t found = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t c = 0;
-    QZ_FACE_ask_surf(f, &surf);
-    QZ_ENTITY_ask_class(surf, &c);
-    if (c == cls) found = f;
-  }
-  return found;
-}
-}  // namespace ktest
-
 namespace {
 
 using kfix::Ask;
 using kfix::Take;
 using kfix::Volume;
 using ktest::Box;
-using ktest::ExpectSound;
+using kfix::ExpectValid;
 
 QZ_tag_t Rectangle(double x, double y) {
   QZ_tag_t sheet = 0;
@@ -89,7 +59,7 @@ TEST(SweepTest, RectangleSweptIntoPlate) {
   EXPECT_NEAR(Volume(sheet), 80.0, 1e-6);
   std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, sheet);
   EXPECT_EQ(faces.size(), 6u);
-  ExpectSound(sheet);
+  ExpectValid(sheet);
 
   // One lateral face per profile edge, each touching the edge it grew from.
   ASSERT_EQ(sw.laterals.size(), 4u);
@@ -173,7 +143,7 @@ TEST(SpinTest, StripSpunQuarterTurn) {
   EXPECT_EQ(check, QZ_local_check_ok_c);
   EXPECT_EQ(laterals.size(), 4u);
   EXPECT_NEAR(Volume(strip), M_PI / 4 * (144 - 100) * 5, 1e-5);
-  ExpectSound(strip);
+  ExpectValid(strip);
   std::vector<double> radii;
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, strip)) {
     if (SurfClass(f) != QZ_CLASS_cyl) continue;
@@ -203,7 +173,7 @@ TEST(SpinTest, FullTurnLeavesNoCaps) {
     const bool full = angle == 2 * M_PI;
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, strip).size(), full ? 4u : 6u) << angle;
     EXPECT_NEAR(Volume(strip), angle / 2 * (144 - 100) * 5, 1e-4);
-    ExpectSound(strip);
+    ExpectValid(strip);
   }
 }
 
@@ -224,7 +194,7 @@ TEST(ExtrudeTest, BoundsBothWaysMakeANewBody) {
   ASSERT_EQ(QZ_TOPOL_find_box(prism, &box), 0);
   EXPECT_NEAR(box.coord[2], -5, 1e-6);
   EXPECT_NEAR(box.coord[5], 5, 1e-6);
-  ExpectSound(prism);
+  ExpectValid(prism);
   // The profile stays a sheet; the tracking names the caps of its face and a face per edge.
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 1u);
   int edges = 0, caps = 0;

@@ -7,14 +7,13 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); }
 
 namespace {
 
 using kfix::Ask;
 using kfix::Volume;
 using ktest::Box;
-using ktest::ExpectSound;
+using kfix::ExpectValid;
 
 QZ_VECTOR_t V(double x, double y, double z) { return QZ_VECTOR_t{{x, y, z}}; }
 
@@ -88,7 +87,7 @@ TEST(SweptBody, SquareAlongLShapedPathGivesMitredSolid) {
   EXPECT_NEAR(Volume(r.body), 4 * 16, 1e-6);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, r.body).size(), 10u);
   ExpectBox(r.body, {0, -1, -1, 11, 6, 1});
-  ExpectSound(r.body);
+  ExpectValid(r.body);
   // Each of the profile's four edges made one face per leg; the caps trace to the profile face.
   int edge_records = 0, cap_records = 0;
   for (int i = 0; i < r.tracking.n_track_records; ++i) {
@@ -168,7 +167,7 @@ TEST(SweptBody, TwoProfilesMustMatch) {
   ASSERT_EQ(QZ_BODY_make_swept_body_2(2, same, path, ends, nullptr, &r), 0);
   ASSERT_EQ(r.status, QZ_sweep_status_ok_c);
   EXPECT_NEAR(Volume(r.body), 16, 1e-6);
-  ExpectSound(r.body);
+  ExpectValid(r.body);
   QZ_BODY_swept_r_f(&r);
 
   QZ_tag_t unequal[2] = {bottom, triangle};
@@ -200,7 +199,7 @@ TEST(SweptTool, ProfileKeepsItsOrientation) {
   ASSERT_EQ(QZ_BODY_make_swept_tool(tool, path, nullptr, &r), 0);
   EXPECT_EQ(r.n_statuses, 0);
   ASSERT_NE(r.body, 0);
-  ExpectSound(r.body);
+  ExpectValid(r.body);
   EXPECT_NEAR(Volume(r.body), 4 * 10 * std::sqrt(0.5), 1e-6);
   const double h = std::sqrt(0.5);
   ExpectBox(r.body, {-h, -h, -1, 10 + h, h, 1});

@@ -8,8 +8,8 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
 using namespace ktest;
+using kfix::ExpectValid;
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(ThickenTest, BothWaysPairsSheetFacesWithBackFaces) {
     QZ_BOX_t b = Box(sheet);
     EXPECT_NEAR(b.coord[2], -c.back, 1e-6);
     EXPECT_NEAR(b.coord[5], c.front, 1e-6);
-    ExpectSound(sheet);
+    ExpectValid(sheet);
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0], face);
     EXPECT_NEAR(Box(face).coord[2], c.front, 1e-6);
@@ -111,7 +111,7 @@ TEST(ThickenTest, FailureLeavesTheSheet) {
   // Outward it works: a half tube of radii 2 and 3.
   ASSERT_EQ(QZ_BODY_thicken(sheet, 1.0, 0.0, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr), 0);
   EXPECT_NEAR(Volume(sheet), M_PI / 2 * (9 - 4) * 5, 1e-4);
-  ExpectSound(sheet);
+  ExpectValid(sheet);
 }
 
 TEST(ThickenTest, StatusesThroughTheFaultHook) {

@@ -231,4 +231,27 @@ TEST_F(Naming, TemporaryAttributesOnBodyAreDeleted) {
   EXPECT_EQ(n, 1);
 }
 
+TEST_F(Moniker, BagsAreMadeForEdgesAndReleasedOnce) {
+  const QZ_tag_t body = kfix::MakeBox();
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, body);
+  int a = 0, b = 0, refused = 5;
+  ASSERT_EQ(KrMCreateEdgeBlendedFaceAttributeBag(0, 0, edges[0], 3, &a, body), 0);
+  ASSERT_EQ(KrMCreateEdgeBlendedFaceAttributeBag(0, 0, edges[1], 3, &b, body), 0);
+  EXPECT_GT(a, 0);
+  EXPECT_GT(b, 0);
+  EXPECT_NE(a, b);
+  EXPECT_NE(KrMCreateEdgeBlendedFaceAttributeBag(0, 0, Faces(body).front(), 3, &refused, body), 0);
+  EXPECT_EQ(refused, 0);
+  const int first = a;
+  ASSERT_EQ(KrMMNKRReleaseBag(&a), 0);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(KrMMNKRReleaseBag(&a), 0);  // no bag: nothing to do
+  int again = first;
+  EXPECT_NE(KrMMNKRReleaseBag(&again), 0);
+  EXPECT_EQ(again, first);
+  EXPECT_NE(KrMMNKRReleaseBag(nullptr), 0);
+  // Releasing one bag leaves the others.
+  EXPECT_EQ(KrMMNKRReleaseBag(&b), 0);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kfix {
 
 namespace {
@@ -84,8 +87,140 @@ void ExpectValid(QZ_tag_t body) {
   int n = -1;
   QZ_check_fault_t *faults = nullptr;
   ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
-  EXPECT_EQ(n, 0);
+  EXPECT_EQ(n, 0) << "body " << body << " fails its check; first fault state " << (n > 0 ? faults[0].state : 0);
   QZ_MEMORY_free(faults);
 }
 
+bool Alive(QZ_tag_t tag) {
+  QZ_logical_t is = 0;
+  QZ_ENTITY_is(tag, &is);
+  return is != 0;
+}
+
+int TypeOf(QZ_tag_t body) {
+  int t = 0;
+  EXPECT_EQ(QZ_BODY_ask_type(body, &t), 0);
+  return t;
+}
+
 }  // namespace kfix
+
+namespace kbt {
+
+using kfix::Ask;
+
+QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz) {
+  QZ_tag_t b = 0;
+  QZ_AXIS2_sf_t at = kfix::Frame(cx, cy, cz);
+  EXPECT_EQ(QZ_BODY_create_solid_block(x, y, z, &at, &b), 0);
+  return b;
+}
+
+QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down) {
+  QZ_tag_t b = 0;
+  QZ_AXIS2_sf_t at{{{cx, cy, cz}}, {{0, 0, down ? -1.0 : 1.0}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(x, y, &at, &b), 0);
+  return b;
+}
+
+QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value) {
+  const std::vector<QZ_tag_t> faces = FacesAt(body, axis, value);
+  return faces.empty() ? 0 : faces.front();
+}
+
+std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(f, &b);
+    if (std::fabs(b.coord[axis] - value) < 1e-6 && std::fabs(b.coord[axis + 3] - value) < 1e-6) out.push_back(f);
+  }
+  return out;
+}
+
+QZ_tag_t Def(const char *name) {
+  QZ_tag_t d = 0;
+  QZ_ATTDEF_find(name, &d);
+  if (d) return d;
+  int field = QZ_ATTRIB_field_integer_c;
+  QZ_ATTDEF_sf_t sf{};
+  sf.name = name;
+  sf.attdef_class = QZ_ATTDEF_class_01_c;
+  sf.n_fields = 1;
+  sf.field_types = &field;
+  EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
+  return d;
+}
+
+void Put(QZ_tag_t owner, QZ_tag_t def, int value) {
+  QZ_tag_t a = 0;
+  EXPECT_EQ(QZ_ATTRIB_create_empty(owner, def, &a), 0);
+  EXPECT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &value), 0);
+}
+
+std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {
+  std::vector<int> out;
+  int n = 0;
+  QZ_tag_t *attribs = nullptr;
+  EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, def, &n, &attribs), 0);
+  for (QZ_tag_t a : kfix::Take(n, attribs)) {
+    int v = 0;
+    QZ_ATTRIB_ask_nth_int(a, 0, 0, &v);
+    out.push_back(v);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+double Area(QZ_tag_t topol) {
+  double amount = 0;
+  QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &topol, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr), 0);
+  return amount;
+}
+
+bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
+
+QZ_tag_t SaddleTopCylinder(QZ_tag_t *top) {
+  QZ_tag_t post = kfix::MakeCylinder(5, 20), cutter = 0;
+  QZ_AXIS2_sf_t across{{{-30, 0, 35}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(20, 60, &across, &cutter), 0);
+  EXPECT_EQ(QZ_TEST_boolean(post, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  *top = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, post)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(f, &b);
+    if (b.coord[2] > 14) *top = f;
+  }
+  return post;
+}
+
+// Some tests declare the body check under this name themselves.
+void ExpectValid(QZ_tag_t body) { kfix::ExpectValid(body); }
+
+}  // namespace kbt
+
+namespace ktest {
+
+QZ_BOX_t Box(QZ_tag_t topol) {
+  QZ_BOX_t b{};
+  EXPECT_EQ(QZ_TOPOL_find_box(topol, &b), 0);
+  return b;
+}
+
+QZ_tag_t FaceOfClass(QZ_tag_t body, int cls) {
+  QZ_tag_t found = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t c = 0;
+    QZ_FACE_ask_surf(f, &surf);
+    QZ_ENTITY_ask_class(surf, &c);
+    if (c == cls) found = f;
+  }
+  return found;
+}
+
+// Some tests declare the body check under this name themselves.
+void ExpectSound(QZ_tag_t body) { kfix::ExpectValid(body); }
+
+}  // namespace ktest

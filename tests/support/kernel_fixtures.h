@@ -1,5 +1,6 @@
 // Small parts built with kernel calls only: a box, a plate with a round hole, a cylinder and an
-// L-shaped solid, plus helpers that turn kernel arrays into vectors.
+// L-shaped solid, plus helpers that turn kernel arrays into vectors, and the block, face and
+// attribute helpers the kernel tests share.
 #pragma once
 
 #include <qz/qz.h>
@@ -32,4 +33,45 @@ double Volume(QZ_tag_t body);
 // Expects the kernel's check of the body to pass with no fault.
 void ExpectValid(QZ_tag_t body);
 
+// True while the tag names an entity of the session.
+bool Alive(QZ_tag_t tag);
+
+// The body's type (solid, sheet, wire, ...).
+int TypeOf(QZ_tag_t body);
+
 }  // namespace kfix
+
+// Blocks, sheets, faces found by plane and one-integer attributes, for the kernel tests of
+// booleans, imprints, sections, repairs and ranges.
+namespace kbt {
+
+// A block x by y by z centred in x and y on (cx, cy), standing on z = cz.
+QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
+// A rectangular sheet centred at c with its normal along +z (or -z when down).
+QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down = false);
+// The face of the body whose box lies in the plane coordinate[axis] == value (0 when none).
+QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
+// All such faces.
+std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value);
+// The attribute definition of that name with one integer field, made on first use.
+QZ_tag_t Def(const char *name);
+// Attaches an attribute of the definition holding the value.
+void Put(QZ_tag_t owner, QZ_tag_t def, int value);
+// The values of the owner's attributes of the definition, sorted.
+std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
+double Area(QZ_tag_t topol);
+bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
+// A cylinder of radius 5 from z = 0 with its top cut by a crosswise cylinder of radius 20 whose
+// lowest line is at z = 15: the top face is a saddle. *top gets it.
+QZ_tag_t SaddleTopCylinder(QZ_tag_t *top);
+
+}  // namespace kbt
+
+// Boxes and faces by surface class, for the kernel tests of local operations.
+namespace ktest {
+
+QZ_BOX_t Box(QZ_tag_t topol);
+// The last face of the body whose surface is of the class; 0 when none.
+QZ_tag_t FaceOfClass(QZ_tag_t body, int cls);
+
+}  // namespace ktest
