@@ -265,8 +265,8 @@ TEST(BCurveEndWeights, TargetsReachedWithoutChangingShape) {
     double ws = row.start, we = row.end;
     ASSERT_EQ(TWSetBCurveEndWeights(&arc, row.setStart, &ws, row.setEnd, &we), 0);
     const Read r(arc);
-    if (row.setStart) EXPECT_NEAR(Weight(r, 0), row.start, 1e-12);
-    if (row.setEnd) EXPECT_NEAR(Weight(r, r.sf.n_vertices - 1), row.end, 1e-12);
+    if (row.setStart) { EXPECT_NEAR(Weight(r, 0), row.start, 1e-12); }
+    if (row.setEnd) { EXPECT_NEAR(Weight(r, r.sf.n_vertices - 1), row.end, 1e-12); }
     EXPECT_DOUBLE_EQ(ws, Weight(r, 0));
     EXPECT_DOUBLE_EQ(we, Weight(r, r.sf.n_vertices - 1));
     EXPECT_EQ(r.knots().front(), range.value[0]);

@@ -22,11 +22,7 @@ QZ_tag_t BoxAt(double x, double y, double z, double dx, double dy, double dz) {
   return b;
 }
 
-bool Alive(int tag) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(tag, &is);
-  return is != 0;
-}
+using kfix::Alive;
 
 class BooleanWithRetry : public ::testing::Test {
  protected:

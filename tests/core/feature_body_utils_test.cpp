@@ -51,7 +51,7 @@ TEST(ClosedSheetToSolid, ClosedSixFaceSheetBecomesSolid) {
   for (QZ_tag_t r : regions) {
     QZ_logical_t solid = 0;
     QZ_REGION_is_solid(r, &solid);
-    if (solid) ASSERT_EQ(QZ_REGION_make_void(r), 0);
+    if (solid) { ASSERT_EQ(QZ_REGION_make_void(r), 0); }
   }
   int type = 0, code = 0;
   ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);

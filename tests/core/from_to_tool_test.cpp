@@ -16,11 +16,7 @@
 
 namespace {
 
-bool Alive(int tag) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(tag, &is);
-  return is != 0;
-}
+using kfix::Alive;
 
 QZ_tag_t Sheet(double size, double z) {
   QZ_AXIS2_sf_t at{{{0, 0, z}}, {{0, 0, 1}}, {{1, 0, 0}}};

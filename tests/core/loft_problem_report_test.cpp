@@ -41,7 +41,9 @@ class LoftProblemReport : public ::testing::Test {
     pairs_[0] = starts_[0];
     pairs_[1] = starts_[1];
     mapping_ = {profiles_[0], 1, pairs_};
-    const TWLoftDerivative none = {kTWLoftNatural, kTWLoftClampNo};
+    TWLoftDerivative none{};
+    none.curvature = kTWLoftNatural;
+    none.clamp_type = kTWLoftClampNo;
     options_ = {};
     options_.periodic = kTWLoftNotPeriodic;
     options_.start = none;

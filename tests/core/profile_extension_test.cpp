@@ -18,11 +18,7 @@ namespace {
 
 constexpr int kContext = 1, kId = 7;
 
-bool Alive(int tag) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(tag, &is);
-  return is != 0;
-}
+using kfix::Alive;
 
 double Area(const std::vector<int> &faces) {
   double area = 0;

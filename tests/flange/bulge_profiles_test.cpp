@@ -71,7 +71,7 @@ TEST(BulgePolyline, TwoHalfArcsCloseIntoACircleOrientedByTheDirection) {
     EXPECT_NEAR(Area(faces[0]), M_PI, 1e-6);
     double n[3];
     ASSERT_TRUE(TWGetFaceNormalAtPoint(faces[0], nullptr, n));
-    if (direction) EXPECT_LT(n[2], 0.0);
+    if (direction) { EXPECT_LT(n[2], 0.0); }
     QZ_ENTITY_delete(1, &body);
   }
 }

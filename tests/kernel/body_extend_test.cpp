@@ -121,7 +121,7 @@ TEST(BodyExtend, AllBoundaryEdges) {
          std::vector<QZ_tag_t> pair;
          for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box)) {
            QZ_BOX_t b = Box(f);
-           if (std::fabs(b.coord[5]) < 1e-9 || std::fabs(b.coord[1] + 10) < 1e-9 && std::fabs(b.coord[4] + 10) < 1e-9)
+           if (std::fabs(b.coord[5]) < 1e-9 || (std::fabs(b.coord[1] + 10) < 1e-9 && std::fabs(b.coord[4] + 10) < 1e-9))
              pair.push_back(f);  // the bottom, and the side at y = -10
          }
          EXPECT_EQ(pair.size(), 2u);

@@ -175,7 +175,7 @@ TEST(SimplifyGeom, PlanarSplineFacesBecomePlanesKeepingTags) {
   std::vector<QZ_tag_t> got = kfix::Take(n, changed);
   EXPECT_NE(std::find(got.begin(), got.end(), free_form[0]), got.end());
   EXPECT_EQ(SurfClass(free_form[0]), QZ_CLASS_plane);
-  if (free_form.size() > 1) EXPECT_NE(SurfClass(free_form[1]), QZ_CLASS_plane);
+  if (free_form.size() > 1) { EXPECT_NE(SurfClass(free_form[1]), QZ_CLASS_plane); }
 
   ASSERT_EQ(QZ_BODY_simplify_geom(r.body, QZ_LOGICAL_false, &n, &changed), 0);
   kfix::Take(n, changed);

@@ -201,7 +201,7 @@ TEST(KernelPick, RayDownOntoABoxHitsTheNearFaceFirst) {
       EXPECT_EQ(first->body_index, 0);
       EXPECT_EQ(ZOf(first->topol).first, 30);
     }
-    if (r.n_faces > 0) EXPECT_EQ(r.faces[0].topol, FaceAt(box, 2, 30));
+    if (r.n_faces > 0) { EXPECT_EQ(r.faces[0].topol, FaceAt(box, 2, 30)); }
     QZ_BODY_pick_topols_r_f(&r);
     EXPECT_EQ(r.faces, nullptr);
   }
