@@ -4,6 +4,7 @@
 #include <qz/qz_test.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -300,9 +301,237 @@ TEST(EulerTest, MakeEdgeFaceRefusals) {
   EXPECT_EQ(QZ_LOOP_euler_make_edge_face(top, fins[0], fins[2], &e, &f), QZ_ERROR_wrong_class);
   EXPECT_EQ(QZ_LOOP_euler_make_edge_face(loop, fins[0], 0, &e, &f), QZ_ERROR_not_an_entity);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
-  QZ_tag_t new_loop = 0, new_fin = 0;
-  EXPECT_EQ(QZ_FACE_euler_make_loop(top, &new_loop), QZ_ERROR_not_implemented);
-  EXPECT_EQ(QZ_LOOP_euler_make_edge(loop, fins[0], &e, &new_fin), QZ_ERROR_not_implemented);
+}
+
+std::array<double, 3> At(QZ_tag_t vertex) {
+  QZ_tag_t point = 0;
+  QZ_POINT_sf_t sf{};
+  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
+  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
+}
+
+std::array<QZ_tag_t, 2> Ends(QZ_tag_t edge) {
+  QZ_tag_t ends[2] = {0, 0};
+  EXPECT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
+  return {ends[0], ends[1]};
+}
+
+QZ_tag_t EdgeOf(QZ_tag_t fin) {
+  QZ_tag_t e = 0;
+  EXPECT_EQ(QZ_FIN_ask_edge(fin, &e), 0);
+  return e;
+}
+
+int LoopType(QZ_tag_t loop) {
+  int type = 0;
+  EXPECT_EQ(QZ_LOOP_ask_type(loop, &type), 0);
+  return type;
+}
+
+bool Has(const std::vector<QZ_tag_t> &v, QZ_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
+
+// Area of the flat polygon through the points in order.
+double PolygonArea(const std::vector<std::array<double, 3>> &p) {
+  double c[3] = {0, 0, 0};
+  for (size_t i = 0; i < p.size(); ++i) {
+    const auto &a = p[i], &b = p[(i + 1) % p.size()];
+    c[0] += a[1] * b[2] - a[2] * b[1];
+    c[1] += a[2] * b[0] - a[0] * b[2];
+    c[2] += a[0] * b[1] - a[1] * b[0];
+  }
+  return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+// OpenCASCADE's analyser takes a wire running out and back along the same edges (an open loop
+// of spurs) for an unclosed loop in a face it cannot orient; nothing else may be wrong.
+void ExpectOnlySpurFaults(QZ_tag_t body) {
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  for (int i = 0; i < n; ++i)
+    EXPECT_TRUE(faults[i].state == QZ_check_state_bad_loop_c || faults[i].state == QZ_check_state_bad_orient_c)
+        << faults[i].state;
+  QZ_MEMORY_free(faults);
+}
+
+// A face of n straight edges cut inside a face as callers rebuild a sheet's holes: a new loop,
+// n - 1 edges each after the last new fin, and a closing edge with a new face from the fin back
+// along the first edge to the last new fin. Each step keeps the loop's tag and the body sound.
+TEST(EulerTest, LoopGrowsEdgeByEdgeAndClosesIntoAFace) {
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(8, 6, nullptr, &sheet), 0);
+  struct Case {
+    const char *name;
+    QZ_tag_t body, face;
+    int n;
+  };
+  QZ_tag_t top_box = kfix::MakeBox(10, 20, 30), bottom_box = kfix::MakeBox(10, 20, 30);
+  const Case cases[] = {
+      {"a triangle in a box's top", top_box, TopFace(top_box), 3},
+      {"a quadrilateral in a box's bottom", bottom_box, FlatFace(bottom_box, 0), 4},
+      {"a pentagon in a sheet", sheet, Ask(QZ_BODY_ask_faces, sheet)[0], 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.face, 0);
+    const Census before(c.body);
+    const double area = Area(c.face);
+    const QZ_BOX_t room = Box(c.face);
+    auto inside = [&](QZ_tag_t vertex) {
+      const auto p = At(vertex);
+      for (int k = 0; k < 3; ++k)
+        if (p[k] < room.coord[k] - 1e-9 || p[k] > room.coord[k + 3] + 1e-9) return false;
+      for (int k = 0; k < 3; ++k)  // strictly inside across the face
+        if (room.coord[k + 3] - room.coord[k] > 1e-9 && (p[k] <= room.coord[k] || p[k] >= room.coord[k + 3]))
+          return false;
+      return true;
+    };
+
+    QZ_tag_t loop = 0;
+    ASSERT_EQ(QZ_FACE_euler_make_loop(c.face, &loop), 0);
+    ASSERT_TRUE(Has(Ask(QZ_FACE_ask_loops, c.face), loop));
+    EXPECT_EQ(Ask(QZ_FACE_ask_loops, c.face).size(), 2u);
+    EXPECT_EQ(LoopType(loop), QZ_LOOP_type_vertex_c);
+    const std::vector<QZ_tag_t> lone = Ask(QZ_LOOP_ask_vertices, loop);
+    ASSERT_EQ(lone.size(), 1u);
+    EXPECT_TRUE(inside(lone[0]));
+    EXPECT_EQ(Ask(QZ_BODY_ask_vertices, c.body).size(), before.vertices.size() + 1);
+    ExpectSound(c.body);
+
+    std::vector<QZ_tag_t> edges, fins;
+    QZ_tag_t back = 0;  // the first edge's other fin
+    for (int k = 0; k + 1 < c.n; ++k) {
+      QZ_tag_t edge = 0, fin = 0;
+      ASSERT_EQ(QZ_LOOP_euler_make_edge(loop, fins.empty() ? 0 : fins.back(), &edge, &fin), 0);
+      EXPECT_EQ(EdgeOf(fin), edge);
+      QZ_logical_t positive = 0;
+      ASSERT_EQ(QZ_FIN_is_positive(fin, &positive), 0);
+      EXPECT_TRUE(positive);
+      // A chain: each edge starts where the last ended (the lone vertex first), at a new vertex.
+      const auto ends = Ends(edge);
+      EXPECT_EQ(ends[0], edges.empty() ? lone[0] : Ends(edges.back())[1]);
+      EXPECT_TRUE(inside(ends[1]));
+      if (!fins.empty()) EXPECT_EQ(Next(fins.back()), fin);
+      if (fins.empty()) back = Next(fin);
+      edges.push_back(edge);
+      fins.push_back(fin);
+      ASSERT_TRUE(Has(Ask(QZ_FACE_ask_loops, c.face), loop));
+      EXPECT_EQ(Ask(QZ_LOOP_ask_edges, loop).size(), edges.size());
+      EXPECT_EQ(Ask(QZ_LOOP_ask_fins, loop).size(), 2 * edges.size());
+      for (QZ_tag_t e : edges) EXPECT_TRUE(Alive(e));
+      ExpectOnlySpurFaults(c.body);
+    }
+    EXPECT_EQ(EdgeOf(back), edges[0]);
+    EXPECT_NE(back, fins[0]);
+
+    QZ_tag_t closing = 0, face = 0;
+    ASSERT_EQ(QZ_LOOP_euler_make_edge_face(loop, back, fins.back(), &closing, &face), 0);
+    EXPECT_EQ(Ends(closing)[0], lone[0]);
+    EXPECT_EQ(Ends(closing)[1], Ends(edges.back())[1]);
+    std::vector<QZ_tag_t> bounds = Ask(QZ_FACE_ask_edges, face);
+    EXPECT_EQ(bounds.size(), static_cast<size_t>(c.n));
+    for (QZ_tag_t e : edges) EXPECT_TRUE(Has(bounds, e));
+    EXPECT_TRUE(Has(bounds, closing));
+    // The face's loop keeps its tag as the hole round the new face.
+    ASSERT_TRUE(Has(Ask(QZ_FACE_ask_loops, c.face), loop));
+    EXPECT_EQ(Ask(QZ_FACE_ask_loops, c.face).size(), 2u);
+    EXPECT_EQ(LoopType(loop), QZ_LOOP_type_inner_c);
+    const std::vector<QZ_tag_t> corners = Ask(QZ_LOOP_ask_vertices, Ask(QZ_FACE_ask_loops, face)[0]);
+    ASSERT_EQ(corners.size(), static_cast<size_t>(c.n));
+    std::vector<std::array<double, 3>> at;
+    for (QZ_tag_t v : corners) at.push_back(At(v));
+    EXPECT_GT(Area(face), 1e-3);
+    EXPECT_NEAR(Area(face), PolygonArea(at), 1e-9);
+    EXPECT_NEAR(Area(face) + Area(c.face), area, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, c.body).size(), before.faces.size() + 1);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, c.body).size(), before.edges.size() + c.n);
+    EXPECT_EQ(Ask(QZ_BODY_ask_vertices, c.body).size(), before.vertices.size() + c.n);
+    if (c.body != sheet) EXPECT_NEAR(kfix::Volume(c.body), 6000, 1e-6);
+    ExpectSound(c.body);
+  }
+  QZ_tag_t bodies[] = {sheet, top_box, bottom_box};
+  QZ_ENTITY_delete(3, bodies);
+}
+
+TEST(EulerTest, MakeLoopAndEdgeRefusals) {
+  QZ_tag_t box = kfix::MakeBox(), top = TopFace(box), other = kfix::MakeBox();
+  QZ_tag_t outer = Ask(QZ_FACE_ask_loops, top)[0];
+  QZ_tag_t fin = Ask(QZ_LOOP_ask_fins, outer)[0];
+  QZ_tag_t foreign = Ask(QZ_LOOP_ask_fins, Ask(QZ_FACE_ask_loops, TopFace(other))[0])[0];
+  QZ_tag_t loop = 0, e = 0, f = 0;
+  EXPECT_EQ(QZ_FACE_euler_make_loop(box, &loop), QZ_ERROR_wrong_class);
+  EXPECT_EQ(loop, 0);
+  ASSERT_EQ(QZ_FACE_euler_make_loop(top, &loop), 0);
+  const Census before(box);
+  EXPECT_EQ(QZ_LOOP_euler_make_edge(loop, fin, &e, &f), QZ_ERROR_bad_argument);  // a lone vertex has no fins
+  EXPECT_EQ(QZ_LOOP_euler_make_edge(outer, foreign, &e, &f), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_LOOP_euler_make_edge(outer, 0, &e, &f), QZ_ERROR_not_an_entity);
+  EXPECT_EQ(QZ_LOOP_euler_make_edge(top, 0, &e, &f), QZ_ERROR_wrong_class);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(f, 0);
+  // The middle of the face is taken by the loop's vertex now.
+  QZ_tag_t again = 0;
+  EXPECT_EQ(QZ_FACE_euler_make_loop(top, &again), QZ_ERROR_modelling_failure);
+  // The middle of a plate with a hole lies in the hole.
+  QZ_tag_t plate = kfix::MakePlateWithHole();
+  QZ_tag_t plate_top = 0;
+  for (QZ_tag_t face : Ask(QZ_BODY_ask_faces, plate))
+    if (Ask(QZ_FACE_ask_loops, face).size() == 2 && Box(face).coord[2] == Box(face).coord[5] &&
+        Box(face).coord[2] > Box(plate).coord[2])
+      plate_top = face;
+  ASSERT_NE(plate_top, 0);
+  EXPECT_EQ(QZ_FACE_euler_make_loop(plate_top, &again), QZ_ERROR_modelling_failure);
+  EXPECT_EQ(Ask(QZ_FACE_ask_loops, plate_top).size(), 2u);
+  EXPECT_TRUE(Census(box) == before);
+  EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 2u);
+  ExpectSound(box);
+  QZ_tag_t bodies[] = {box, other, plate};
+  QZ_ENTITY_delete(3, bodies);
+}
+
+// A vertex inside a face is one of its loops: the other Euler operations on the face keep it.
+TEST(EulerTest, FaceOperationsKeepAVertexLoop) {
+  QZ_tag_t box = kfix::MakeBox(10, 20, 30), top = TopFace(box), point = 0, vertex = 0;
+  QZ_POINT_sf_t sf{{{-3, 4, 30}}};
+  ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+  ASSERT_EQ(QZ_FACE_imprint_point(top, point, &vertex), 0);
+  QZ_tag_t loop = Ask(QZ_FACE_ask_loops, top).back();
+  ASSERT_EQ(LoopType(loop), QZ_LOOP_type_vertex_c);
+  // Splitting the top across its outer loop keeps the vertex in the face that keeps the tag.
+  QZ_tag_t outer = Ask(QZ_FACE_ask_loops, top)[0];
+  QZ_tag_t fin_1 = Ask(QZ_LOOP_ask_fins, outer)[0], edge = 0, face = 0;
+  ASSERT_EQ(QZ_LOOP_euler_make_edge_face(outer, fin_1, Next(Next(fin_1)), &edge, &face), 0);
+  EXPECT_TRUE(Has(Ask(QZ_FACE_ask_loops, top), loop));
+  EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 2u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, box).size(), 9u);
+  ExpectSound(box);
+  // Joining the halves again keeps it too.
+  QZ_tag_t new_fin = 0;
+  for (QZ_tag_t f : Ask(QZ_EDGE_ask_fins, edge)) {
+    QZ_tag_t on = 0;
+    QZ_FIN_ask_face(f, &on);
+    if (on == face) new_fin = f;
+  }
+  QZ_logical_t positive = 0;
+  ASSERT_EQ(QZ_FIN_is_positive(new_fin, &positive), 0);
+  ASSERT_EQ(QZ_EDGE_euler_delete_with_face(edge, positive), 0);
+  EXPECT_TRUE(Has(Ask(QZ_FACE_ask_loops, top), loop));
+  EXPECT_NEAR(Area(top), 200, 1e-6);
+  ExpectSound(box);
+  // A ring face in the middle leaves it beside the ring.
+  QZ_tag_t ring = 0;
+  ASSERT_EQ(QZ_FACE_euler_make_ring_face(top, &ring), 0);
+  EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 3u);
+  EXPECT_TRUE(Has(Ask(QZ_FACE_ask_loops, top), loop));
+  EXPECT_EQ(Ask(QZ_LOOP_ask_vertices, loop), std::vector<QZ_tag_t>{vertex});
+  EXPECT_NEAR(Area(ring) + Area(top), 200, 1e-6);
+  EXPECT_NEAR(At(vertex)[0], -3, 1e-9);
+  EXPECT_NEAR(At(vertex)[1], 4, 1e-9);
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
+  ExpectSound(box);
+  QZ_tag_t rest[] = {box, point};
+  QZ_ENTITY_delete(2, rest);
 }
 
 // A ring face inside a face: the face gains an inner loop of one ring edge, the new face has the

@@ -252,6 +252,63 @@ TEST(KernelImprint, CurveIntoRegion) {
   QZ_ENTITY_delete(4, rest);
 }
 
+// A minimum body keeps its vertex: on the curve the vertex joins the new edges, off it the vertex
+// stays an acorn beside them, which callers delete once the wire is made.
+TEST(KernelImprint, CurveIntoMinimumBodyKeepsItsVertex) {
+  struct Case {
+    const char *name;
+    double y, a, b;  // line through (0, y, 0) along x over [a, b]
+    size_t new_edges, vertices;
+    int type;
+    bool acorn;
+  } cases[] = {
+      {"starting at the vertex", 0, 0, 5, 1, 2, QZ_BODY_type_wire_c, false},
+      {"ending at the vertex", 0, -5, 0, 1, 2, QZ_BODY_type_wire_c, false},
+      {"through the vertex", 0, -5, 5, 2, 3, QZ_BODY_type_wire_c, false},
+      {"beside the vertex", 1, 0, 5, 1, 3, QZ_BODY_type_general_c, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t origin = 0, body = 0;
+    QZ_POINT_sf_t at{{{0, 0, 0}}};
+    ASSERT_EQ(QZ_POINT_create(&at, &origin), 0);
+    ASSERT_EQ(QZ_POINT_make_minimum_body(origin, &body), 0);
+    const std::vector<QZ_tag_t> start = Ask(QZ_BODY_ask_vertices, body);
+    ASSERT_EQ(start.size(), 1u);
+    QZ_tag_t line = Line(0, c.y, 0, 1, 0, 0);
+    Out o;
+    ASSERT_EQ(QZ_BODY_imprint_curve(body, line, c.a, c.b, &o.n_edges, &o.edges, &o.n_faces, nullptr), 0);
+    EXPECT_EQ(o.Edges().size(), c.new_edges);
+    EXPECT_EQ(o.n_faces, 0);
+    const std::vector<QZ_tag_t> vertices = Ask(QZ_BODY_ask_vertices, body);
+    EXPECT_EQ(vertices.size(), c.vertices);
+    ASSERT_TRUE(Contains(vertices, start[0]));
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t pos;
+    ASSERT_EQ(QZ_VERTEX_ask_point(start[0], &point), 0);
+    ASSERT_EQ(QZ_POINT_ask(point, &pos), 0);
+    EXPECT_NEAR(std::hypot(pos.position.coord[0], pos.position.coord[1], pos.position.coord[2]), 0, 1e-9);
+    int type = 0;
+    ASSERT_EQ(QZ_BODY_ask_type(body, &type), 0);
+    EXPECT_EQ(type, c.type);
+    int n_at = -1;
+    QZ_tag_t *at_edges = nullptr;
+    QZ_logical_t *orients = nullptr;
+    ASSERT_EQ(QZ_VERTEX_ask_oriented_edges(start[0], &n_at, &at_edges, &orients), 0);
+    QZ_MEMORY_free(orients);
+    EXPECT_EQ(kfix::Take(n_at, at_edges).empty(), c.acorn);
+    ExpectValid(body);
+    // The caller's next step: the acorn goes and a wire is left; a vertex on the wire stays.
+    EXPECT_EQ(QZ_VERTEX_delete_acorn(start[0]), c.acorn ? QZ_ERROR_no_errors : QZ_ERROR_bad_argument);
+    ASSERT_EQ(QZ_BODY_ask_type(body, &type), 0);
+    EXPECT_EQ(type, QZ_BODY_type_wire_c);
+    EXPECT_EQ(Ask(QZ_BODY_ask_vertices, body).size(), c.acorn ? 2u : c.vertices);
+    ExpectValid(body);
+    QZ_tag_t rest[] = {body, line, origin};
+    QZ_ENTITY_delete(3, rest);
+  }
+}
+
 // ---- imprint of one body on another and its face sets ----
 using kfix::Volume;
 

@@ -239,6 +239,78 @@ TEST(KernelRebinding, TransformAndReversalKeepEveryTag) {
   QZ_ENTITY_delete(2, both);
 }
 
+// A vertex imprinted inside a face is a loop of its own; changes elsewhere on the body keep the
+// loop's tag as they keep the vertex's.
+TEST(KernelRebinding, VertexLoopKeepsItsTagThroughChangesElsewhere) {
+  QZ_tag_t box = kfix::MakeBox(20, 20, 10);
+  QZ_tag_t top = FaceAt(box, 2, 10);
+  ASSERT_NE(top, 0);
+  QZ_tag_t point = 0, vertex = 0;
+  QZ_POINT_sf_t at{{{3, 4, 10}}};
+  ASSERT_EQ(QZ_POINT_create(&at, &point), 0);
+  ASSERT_EQ(QZ_FACE_imprint_point(top, point, &vertex), 0);
+  QZ_tag_t loop = 0;
+  for (QZ_tag_t l : Ask(QZ_FACE_ask_loops, top)) {
+    int type = 0;
+    ASSERT_EQ(QZ_LOOP_ask_type(l, &type), 0);
+    if (type == QZ_LOOP_type_vertex_c) loop = l;
+  }
+  ASSERT_NE(loop, 0);
+  struct Change {
+    const char *name;
+    QZ_error_t (*apply)(QZ_tag_t body);
+    double dz;  // how far the top moved
+  };
+  const Change changes[] = {
+      {"translation",
+       [](QZ_tag_t body) {
+         QZ_tag_t t = 0;
+         QZ_VECTOR_t d{{0, 0, 5}};
+         QZ_error_t e = QZ_TRANSF_create_translation(&d, &t);
+         if (!e) e = QZ_BODY_transform(body, t, 1e-8);
+         QZ_ENTITY_delete(1, &t);
+         return e;
+       },
+       5},
+      {"a notch cut from a bottom corner",
+       [](QZ_tag_t body) {
+         QZ_tag_t notch = 0;
+         QZ_AXIS2_sf_t corner{{{10, 10, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+         QZ_error_t e = QZ_BODY_create_solid_block(6, 6, 6, &corner, &notch);
+         if (!e) e = QZ_TEST_boolean(body, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_false);
+         return e;
+       },
+       0},
+  };
+  double z = 10;
+  for (const Change &c : changes) {
+    SCOPED_TRACE(c.name);
+    const size_t faces = Ask(QZ_BODY_ask_faces, box).size();
+    ASSERT_EQ(c.apply(box), 0);
+    z += c.dz;
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), faces + (c.dz == 0 ? 3 : 0));
+    ASSERT_TRUE(Alive(loop));
+    ASSERT_TRUE(Alive(top));
+    auto loops = Ask(QZ_FACE_ask_loops, top);
+    EXPECT_EQ(loops.size(), 2u);
+    EXPECT_EQ(std::count(loops.begin(), loops.end(), loop), 1);
+    int type = 0;
+    ASSERT_EQ(QZ_LOOP_ask_type(loop, &type), 0);
+    EXPECT_EQ(type, QZ_LOOP_type_vertex_c);
+    EXPECT_EQ(Ask(QZ_LOOP_ask_vertices, loop), std::vector<QZ_tag_t>{vertex});
+    QZ_tag_t p = 0;
+    QZ_POINT_sf_t pos;
+    ASSERT_EQ(QZ_VERTEX_ask_point(vertex, &p), 0);
+    ASSERT_EQ(QZ_POINT_ask(p, &pos), 0);
+    EXPECT_NEAR(pos.position.coord[0], 3, 1e-9);
+    EXPECT_NEAR(pos.position.coord[1], 4, 1e-9);
+    EXPECT_NEAR(pos.position.coord[2], z, 1e-9);
+    kfix::ExpectValid(box);
+  }
+  QZ_tag_t rest[] = {box, point};
+  QZ_ENTITY_delete(2, rest);
+}
+
 TEST(KernelRebinding, CopiesCarryAttributesAsTheirDefinitionsSay) {
   QZ_tag_t keep = Def("test/split_copy", QZ_ATTDEF_class_01_c);
   QZ_tag_t transient = Def("test/transient", QZ_ATTDEF_class_06_c);

@@ -5,6 +5,7 @@
 #include <qz/qz_blend.h>
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLib.hxx>
 #include <Geom2d_Circle.hxx>
@@ -33,6 +34,7 @@
 #include <gp_Lin.hxx>
 
 #include <algorithm>
+#include <set>
 
 using namespace qzk;
 
@@ -76,6 +78,12 @@ QZ_error_t replace_face(Session &s, const TopoRef &r, const TopoDS_Face &face, c
   return rebind_body(s, r.body, out, reshape.History(), nullptr);
 }
 
+// A loop as the face holds it: its wire, or the vertex of an isolated-vertex loop.
+TopoDS_Shape loop_shape(const TopoView &v, int loop, const TopoDS_Face &face) {
+  if (v.loops[loop].vertex >= 0) return v.vertex_shapes[v.loops[loop].vertex].Oriented(TopAbs_INTERNAL);
+  return wire_in(loop_edges(v, loop, -1), face);
+}
+
 int loop_with_edge(const TopoView &v, int face, int edge) {
   for (int l : v.faces[face].loops)
     for (int fi : v.loops[l].fins)
@@ -104,12 +112,11 @@ extern "C" QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t
     std::vector<TopoDS_Edge> joined = loop_edges(v, lk, r.index);
     for (const auto &e : loop_edges(v, lg, r.index)) joined.push_back(e);
     BRep_Builder b;
-    auto wire_of = [&](const std::vector<TopoDS_Edge> &edges) { return wire_in(edges, survivor); };
     TopoDS_Face merged = TopoDS::Face(survivor.Oriented(TopAbs_FORWARD).EmptyCopied());
-    b.Add(merged, wire_of(joined));
+    b.Add(merged, wire_in(joined, survivor));
     for (int f : {kept, gone})
       for (int l : v.faces[f].loops)
-        if (l != lk && l != lg) b.Add(merged, wire_of(loop_edges(v, l, -1)));
+        if (l != lk && l != lg) b.Add(merged, loop_shape(v, l, survivor));
     merged.Orientation(survivor.Orientation());
 
     BRepTools_ReShape reshape;
@@ -337,13 +344,50 @@ gp_Pnt2d uv_on(const TopoDS_Face &face, const gp_Pnt &p) {
   return sas.ValueOfUV(p.Transformed(loc.Transformation().Inverted()), kOnCurve);
 }
 
-// A face like `face` (surface, location, orientation) bounded by the wires.
-TopoDS_Face face_like(const TopoDS_Face &face, const std::vector<TopoDS_Wire> &wires) {
+// A face like `face` (surface, location, orientation) holding the wires and inner vertices.
+TopoDS_Face face_like(const TopoDS_Face &face, const std::vector<TopoDS_Shape> &held) {
   BRep_Builder bb;
   TopoDS_Face f = TopoDS::Face(face.Oriented(TopAbs_FORWARD).EmptyCopied());
-  for (const auto &w : wires) bb.Add(f, w);
+  for (const auto &w : held) bb.Add(f, w);
   f.Orientation(face.Orientation());
   return f;
+}
+
+// The wires and inner vertices of the face, leaving out `skip` (which may be null).
+std::vector<TopoDS_Shape> held_by(const TopoDS_Face &face, const TopoDS_Shape &skip) {
+  std::vector<TopoDS_Shape> out;
+  for (TopoDS_Iterator it(face.Oriented(TopAbs_FORWARD)); it.More(); it.Next())
+    if (skip.IsNull() || !it.Value().IsSame(skip)) out.push_back(it.Value());
+  return out;
+}
+
+// Distance from the point to what the face holds apart from `skip`: the room a new loop has.
+double clearance(const TopoDS_Face &face, const gp_Pnt &p, const TopoDS_Shape &skip) {
+  BRep_Builder bb;
+  TopoDS_Compound others;
+  bb.MakeCompound(others);
+  for (const TopoDS_Shape &x : held_by(face, skip)) bb.Add(others, x);
+  BRepExtrema_DistShapeShape dist;
+  dist.LoadS1(BRepBuilderAPI_MakeVertex(p).Vertex());
+  dist.LoadS2(others);
+  dist.Perform();
+  return dist.IsDone() ? dist.Value() : 0.0;
+}
+
+// A model length as a length in the face's parameter plane about uv.
+double uv_length(const TopoDS_Face &face, const gp_Pnt2d &uv, double length) {
+  gp_Pnt p;
+  gp_Vec du, dv;
+  BRep_Tool::Surface(face)->D1(uv.X(), uv.Y(), p, du, dv);
+  const double scale = std::max(du.Magnitude(), dv.Magnitude());
+  return scale < Precision::Confusion() ? 0.0 : length / scale;
+}
+
+// The model point of the face at uv.
+gp_Pnt point_at(const TopoDS_Face &face, const gp_Pnt2d &uv) {
+  TopLoc_Location loc;
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(face, loc);
+  return surf->Value(uv.X(), uv.Y()).Transformed(loc.Transformation());
 }
 
 }  // namespace
@@ -394,9 +438,9 @@ extern "C" QZ_error_t QZ_LOOP_euler_make_edge_face(QZ_tag_t loop, QZ_tag_t fin_1
     std::vector<TopoDS_Edge> kept = fins_between(p2, p1), split = fins_between(p1, p2);
     kept.push_back(e);
     split.push_back(TopoDS::Edge(e.Reversed()));
-    std::vector<TopoDS_Wire> kept_wires{wire_in(kept, f)};
+    std::vector<TopoDS_Shape> kept_wires{wire_in(kept, f)};
     for (int l : v.faces[face].loops)
-      if (l != rl.index) kept_wires.push_back(wire_in(loop_edges(v, l, -1), f));
+      if (l != rl.index) kept_wires.push_back(loop_shape(v, l, f));
     const TopoDS_Face fk = face_like(f, kept_wires), fn = face_like(f, {wire_in(split, f)});
     const QZ_tag_t face_tag = rl.bd->faces[face];
     const QZ_tag_t body = rl.body;
@@ -417,30 +461,18 @@ extern "C" QZ_error_t QZ_FACE_euler_make_ring_face(QZ_tag_t face, QZ_tag_t *new_
     gp_Pnt inside;
     face_normal(f, &inside);
     // A quarter of the way to the nearest boundary keeps the ring clear of every loop.
-    BRepExtrema_DistShapeShape dist;
-    dist.LoadS1(BRepBuilderAPI_MakeVertex(inside).Vertex());
-    TopoDS_Compound wires;
-    BRep_Builder bb;
-    bb.MakeCompound(wires);
-    for (TopoDS_Iterator it(f); it.More(); it.Next()) bb.Add(wires, it.Value());
-    dist.LoadS2(wires);
-    dist.Perform();
-    if (!dist.IsDone() || dist.Value() < 4 * kOnCurve) return QZ_ERROR_modelling_failure;
+    const double room = clearance(f, inside, TopoDS_Shape());
+    if (room < 4 * kOnCurve) return QZ_ERROR_modelling_failure;
     const gp_Pnt2d uv = uv_on(f, inside);
-    TopLoc_Location loc;
-    Handle(Geom_Surface) surf = BRep_Tool::Surface(f, loc);
-    gp_Pnt p;
-    gp_Vec du, dv;
-    surf->D1(uv.X(), uv.Y(), p, du, dv);
-    const double scale = std::max(du.Magnitude(), dv.Magnitude());
-    if (scale < Precision::Confusion()) return QZ_ERROR_modelling_failure;
-    Handle(Geom2d_Circle) ring = new Geom2d_Circle(gp_Ax2d(uv, gp_Dir2d(1, 0)), 0.25 * dist.Value() / scale);
+    const double radius = uv_length(f, uv, 0.25 * room);
+    if (radius <= 0) return QZ_ERROR_modelling_failure;
+    Handle(Geom2d_Circle) ring = new Geom2d_Circle(gp_Ax2d(uv, gp_Dir2d(1, 0)), radius);
+    BRep_Builder bb;
     TopoDS_Vertex at;
-    bb.MakeVertex(at, surf->Value(ring->Value(0).X(), ring->Value(0).Y()).Transformed(loc.Transformation()), kOnCurve);
+    bb.MakeVertex(at, point_at(f, ring->Value(0)), kOnCurve);
     TopoDS_Edge e = edge_on_face(f, ring, 0, 2 * M_PI, at, at);
     // Anticlockwise in the parameter plane bounds the new face; clockwise is a hole in the old.
-    std::vector<TopoDS_Wire> kept;
-    for (TopoDS_Iterator it(f.Oriented(TopAbs_FORWARD)); it.More(); it.Next()) kept.push_back(TopoDS::Wire(it.Value()));
+    std::vector<TopoDS_Shape> kept = held_by(f, TopoDS_Shape());
     auto ring_wire = [&](const TopoDS_Shape &edge) {
       TopoDS_Wire w;
       bb.MakeWire(w);
@@ -459,19 +491,111 @@ extern "C" QZ_error_t QZ_FACE_euler_make_ring_face(QZ_tag_t face, QZ_tag_t *new_
 }
 
 extern "C" QZ_error_t QZ_FACE_euler_make_loop(QZ_tag_t face, QZ_tag_t *new_loop) {
-  return run(__func__, [&](Session &s) -> QZ_error_t {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (new_loop) *new_loop = 0;
-    if (QZ_error_t e = need(s, face, QZ_CLASS_face, nullptr)) return e;
-    return QZ_ERROR_not_implemented;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const TopoDS_Face &f = r.v->face_shapes[r.index];
+    gp_Pnt inside;
+    face_normal(f, &inside);
+    // The middle of the face's parameter box may lie in a hole, or on an earlier loop's vertex.
+    BRepClass_FaceClassifier where(f, inside, kOnCurve);
+    if (where.State() != TopAbs_IN || clearance(f, inside, TopoDS_Shape()) < 4 * kOnCurve)
+      return QZ_ERROR_modelling_failure;
+    BRep_Builder bb;
+    TopoDS_Vertex x;
+    bb.MakeVertex(x, inside, kOnCurve);
+    std::vector<TopoDS_Shape> held = held_by(f, TopoDS_Shape());
+    held.push_back(x.Oriented(TopAbs_INTERNAL));
+    const TopoDS_Face fk = face_like(f, held);
+    const QZ_tag_t body = r.body;
+    if (QZ_error_t err = replace_face(s, r, f, {fk})) return err;
+    if (tag_in_body(s, body, fk) != face) return QZ_ERROR_modelling_failure;
+    const BodyData &bd = *body_data(s, body);
+    const int vi = bd.view->find_vertex(x);
+    if (vi < 0 || bd.view->vertices[vi].loop < 0) return QZ_ERROR_modelling_failure;
+    if (new_loop) *new_loop = bd.loops[bd.view->vertices[vi].loop];
+    return QZ_ERROR_no_errors;
   });
 }
 
-extern "C" QZ_error_t QZ_LOOP_euler_make_edge(QZ_tag_t loop, QZ_tag_t, QZ_tag_t *new_edge, QZ_tag_t *new_fin) {
-  return run(__func__, [&](Session &s) -> QZ_error_t {
+extern "C" QZ_error_t QZ_LOOP_euler_make_edge(QZ_tag_t loop, QZ_tag_t fin, QZ_tag_t *new_edge, QZ_tag_t *new_fin) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (new_edge) *new_edge = 0;
     if (new_fin) *new_fin = 0;
-    if (QZ_error_t e = need(s, loop, QZ_CLASS_loop, nullptr)) return e;
-    return QZ_ERROR_not_implemented;
+    TopoRef rl;
+    if (QZ_error_t e = resolve(s, loop, QZ_CLASS_loop, &rl)) return e;
+    const TopoView &v = *rl.v;
+    const TopoView::Loop &l = v.loops[rl.index];
+    const TopoDS_Face &f = v.face_shapes[l.face];
+    // The edge starts at the loop's vertex, or at the end of the fin it follows.
+    int from = l.vertex, after = -1;
+    TopoDS_Shape old;  // what the face holds for the loop now
+    if (from >= 0) {
+      if (fin) return QZ_ERROR_bad_argument;  // a vertex loop has no fins
+      old = v.vertex_shapes[from];
+    } else {
+      if (l.type == QZ_LOOP_type_winding_c) return QZ_ERROR_bad_argument;  // runs round a seam
+      TopoRef rf;
+      if (QZ_error_t e = resolve(s, fin, QZ_CLASS_fin, &rf)) return e;
+      if (rf.body != rl.body || v.fins[rf.index].loop != rl.index) return QZ_ERROR_bad_argument;
+      const TopoView::Fin &fi = v.fins[rf.index];
+      from = v.edges[fi.edge].v[fi.positive ? 1 : 0];
+      if (from < 0) return QZ_ERROR_bad_argument;  // a ring has no vertex to start at
+      after = static_cast<int>(std::find(l.fins.begin(), l.fins.end(), rf.index) - l.fins.begin());
+      for (TopoDS_Iterator it(f); it.More() && old.IsNull(); it.Next())
+        for (TopoDS_Iterator e(it.Value()); e.More(); e.Next())
+          if (e.Value().IsSame(v.edge_shapes[fi.edge])) old = it.Value();
+      int held = 0;
+      for (TopoDS_Iterator e(old); e.More(); e.Next()) ++held;
+      if (held != static_cast<int>(l.fins.size())) return QZ_ERROR_bad_argument;  // hidden edges in the wire
+    }
+
+    // A straight edge in the parameter plane to a new vertex: out along the parameter axis from a
+    // lone vertex, else turning left off the fin by a smaller angle the longer the loop, at most
+    // half the fin's length. Each loop so made stays convex and clear of the face's other loops.
+    const TopoDS_Vertex &a = v.vertex_shapes[from];
+    const gp_Pnt2d ua = uv_on(f, BRep_Tool::Pnt(a));
+    double length = uv_length(f, ua, 0.25 * clearance(f, BRep_Tool::Pnt(a), old));
+    gp_Dir2d dir(1, 0);
+    if (after >= 0) {
+      const TopoView::Fin &fi = v.fins[l.fins[after]];
+      const int start = v.edges[fi.edge].v[fi.positive ? 0 : 1];
+      const gp_Vec2d chord(uv_on(f, BRep_Tool::Pnt(v.vertex_shapes[start])), ua);
+      if (chord.Magnitude() < Precision::PConfusion()) return QZ_ERROR_modelling_failure;
+      std::set<int> edges;
+      for (int k : l.fins) edges.insert(v.fins[k].edge);
+      const double turn = M_PI / std::pow(2.0, static_cast<double>(edges.size()));
+      dir = gp_Dir2d(chord).Rotated(f.Orientation() == TopAbs_REVERSED ? -turn : turn);  // left as the body sees it
+      length = std::min(length, 0.5 * chord.Magnitude());
+    }
+    if (length < Precision::PConfusion()) return QZ_ERROR_modelling_failure;
+    BRep_Builder bb;
+    TopoDS_Vertex w;
+    bb.MakeVertex(w, point_at(f, ua.Translated(length * gp_Vec2d(dir))), kOnCurve);
+    TopoDS_Edge e = edge_on_face(f, new Geom2d_Line(ua, dir), 0, length, a, w);
+
+    // The loop runs out along the new edge and back after the fin (or alone round it).
+    std::vector<TopoDS_Edge> run;
+    for (size_t k = 0; k < l.fins.size(); ++k) {
+      const TopoView::Fin &fi = v.fins[l.fins[k]];
+      run.push_back(TopoDS::Edge(v.edge_shapes[fi.edge].Oriented(fi.positive ? TopAbs_FORWARD : TopAbs_REVERSED)));
+      if (static_cast<int>(k) == after) run.insert(run.end(), {e, TopoDS::Edge(e.Reversed())});
+    }
+    if (after < 0) run = {e, TopoDS::Edge(e.Reversed())};
+    std::vector<TopoDS_Shape> held = held_by(f, old);
+    held.push_back(wire_in(run, f));
+    const TopoDS_Face fk = face_like(f, held);
+    const QZ_tag_t body = rl.body, face = rl.bd->faces[l.face];
+    if (QZ_error_t err = replace_face(s, rl, f, {fk})) return err;
+    if (tag_in_body(s, body, fk) != face) return QZ_ERROR_modelling_failure;
+    const BodyData &bd = *body_data(s, body);
+    const int ei = bd.view->find_edge(e);
+    if (ei < 0) return QZ_ERROR_modelling_failure;
+    if (new_edge) *new_edge = bd.edges[ei];
+    for (int k : bd.view->edges[ei].fins)
+      if (bd.view->fins[k].positive && new_fin) *new_fin = bd.fins[k];
+    return QZ_ERROR_no_errors;
   });
 }
 

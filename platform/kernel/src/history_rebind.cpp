@@ -290,14 +290,22 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       r.bd->fins[i] = t ? t : s.new_tag();
     }
   }
-  // Loops by face and the edges they share.
-  std::map<QZ_tag_t, std::vector<std::pair<QZ_tag_t, std::set<QZ_tag_t>>>> old_loops;
+  // Loops by face and the edges they share; a loop of one vertex by that vertex, which may since
+  // have grown edges in the same face.
+  struct OldLoop {
+    QZ_tag_t tag;
+    std::set<QZ_tag_t> edges;
+    QZ_tag_t vertex;  // of an isolated-vertex loop
+  };
+  std::map<QZ_tag_t, std::vector<OldLoop>> old_loops;
   for (const auto &sr : src) {
     const TopoView &ov = *sr.bd->view;
     for (size_t i = 0; i < ov.loops.size(); ++i) {
       std::set<QZ_tag_t> edges;
       for (int f : ov.loops[i].fins) edges.insert(sr.bd->edges[ov.fins[f].edge]);
-      old_loops[sr.bd->faces[ov.loops[i].face]].push_back({sr.bd->loops[i], edges});
+      const int vx = ov.loops[i].vertex;
+      old_loops[sr.bd->faces[ov.loops[i].face]].push_back(
+          {sr.bd->loops[i], edges, vx >= 0 ? sr.bd->vertices[vx] : 0});
     }
   }
   for (auto &r : res) {
@@ -308,11 +316,20 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       QZ_tag_t best = 0;
       if (it != old_loops.end()) {
         size_t best_n = 0;
-        for (const auto &[ot, edges] : it->second) {
-          if (used.count(ot)) continue;
+        for (const OldLoop &ol : it->second) {
+          if (used.count(ol.tag)) continue;
           size_t n = 0;
-          for (int f : v.loops[i].fins) n += edges.count(origin_tag(r, kEdge, v.fins[f].edge));
-          if (n > best_n) best = ot, best_n = n;
+          for (int f : v.loops[i].fins) n += ol.edges.count(origin_tag(r, kEdge, v.fins[f].edge));
+          if (n > best_n) best = ol.tag, best_n = n;
+        }
+        if (!best) {
+          std::set<QZ_tag_t> vertices;
+          for (int x : v.loop_vertices(static_cast<int>(i))) vertices.insert(origin_tag(r, kVertex, x));
+          for (const OldLoop &ol : it->second)
+            if (ol.vertex && !used.count(ol.tag) && vertices.count(ol.vertex)) {
+              best = ol.tag;
+              break;
+            }
         }
       }
       QZ_tag_t t = take(best, used);

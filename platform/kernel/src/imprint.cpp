@@ -133,7 +133,10 @@ QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double 
   gf.Build();
   if (!gf.IsDone() || gf.HasErrors()) return QZ_ERROR_modelling_failure;
   Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), gf.History(), nullptr);
-  return rebind_imprint(s, body, assemble(pieces_of(gf.Shape())), h, gf.History(), {edge}, out);
+  // Acorns the curve missed (a minimum body's vertex beside it) stay as they are.
+  std::vector<TopoDS_Shape> pieces = pieces_of(gf.Shape());
+  for (TopExp_Explorer ex(gf.Shape(), TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) pieces.push_back(ex.Current());
+  return rebind_imprint(s, body, assemble(pieces), h, gf.History(), {edge}, out);
 }
 
 }  // namespace qzk

@@ -187,8 +187,15 @@ QZ_error_t QZ_LOOP_euler_make_edge_face(QZ_tag_t loop, QZ_tag_t fin_1, QZ_tag_t 
  * the ring as a new inner loop. The ring is a small circle about a point inside the face; callers
  * attach the curve they want. */
 QZ_error_t QZ_FACE_euler_make_ring_face(QZ_tag_t face, QZ_tag_t *new_face);
-/* Not provided (QZ_ERROR_not_implemented): this kernel has no loops of a single vertex. */
+/* A new loop of the face holding one new vertex, at the middle of the face's parameter box
+ * (QZ_ERROR_modelling_failure when that lies outside the face or on one of its loops). */
 QZ_error_t QZ_FACE_euler_make_loop(QZ_tag_t face, QZ_tag_t *new_loop);
+/* A new edge in the loop from the end vertex of the fin (fin 0 for a loop of one vertex: from that
+ * vertex) to a new vertex, with both its fins in the loop right after the fin; new_fin is the one
+ * running out to the new vertex, so that the next edge can follow it. The loop keeps its tag. The
+ * edge is straight on the face's surface, turning left off the fin, and at most half as long;
+ * callers attach the geometry they want. Until another edge closes such a loop into a face it
+ * runs out and back along the same edges, which OpenCASCADE's analyser reports as a bad loop. */
 QZ_error_t QZ_LOOP_euler_make_edge(QZ_tag_t loop, QZ_tag_t fin, QZ_tag_t *new_edge, QZ_tag_t *new_fin);
 /* Deletes a vertex at the free end of its only edge (a wire edge, or a spur inside a face: an
  * edge whose two fins lie in one loop, or alone in a loop as an imprint leaves it), and the edge
