@@ -4,15 +4,6 @@
 
 namespace {
 
-// Calls without a body check: the journal stays when the call returns an error.
-template <class Kernel>
-int Unchecked(const char *name, Kernel kernel, TWCallNaming naming = TWCallNaming::Own) {
-  TWWrappedCall call(name, naming);
-  const int code = kernel();
-  if (code) call.Fail();
-  return call.Finish(code);
-}
-
 // Calls whose bodies are checked after success; an error keeps the journal.
 template <class Kernel, class Check>
 int CheckedOnSuccess(const char *name, Kernel kernel, Check check) {
@@ -30,7 +21,7 @@ int CheckedOnSuccess(const char *name, Kernel kernel, Check check) {
 int TW_QZ_FACE_imprint_cus_normal(int n_faces, const QZ_tag_t *faces, int n_curves, const QZ_tag_t *curves,
                                   const QZ_INTERVAL_t *intervals, double tolerance,
                                   const QZ_imprint_cus_normal_o_t *options, QZ_TOPOL_track_r_t *tracking) {
-  return Unchecked("QZ_FACE_imprint_cus_normal", [&] {
+  return TWUncheckedCall("QZ_FACE_imprint_cus_normal", [&] {
     return QZ_FACE_imprint_cus_normal(n_faces, faces, n_curves, curves, intervals, tolerance, options, tracking);
   });
 }
@@ -38,7 +29,7 @@ int TW_QZ_FACE_imprint_cus_normal(int n_faces, const QZ_tag_t *faces, int n_curv
 int TW_QZ_BODY_imprint_curves_normal(QZ_tag_t body, int n_curves, const QZ_tag_t *curves,
                                      const QZ_INTERVAL_t *intervals, double tolerance, int *n_new_edges,
                                      QZ_tag_t **new_edges) {
-  return Unchecked("QZ_BODY_imprint_curves_normal", [&] {
+  return TWUncheckedCall("QZ_BODY_imprint_curves_normal", [&] {
     return QZ_BODY_imprint_curves_normal(body, n_curves, curves, intervals, tolerance, n_new_edges, new_edges);
   });
 }
@@ -46,7 +37,7 @@ int TW_QZ_BODY_imprint_curves_normal(QZ_tag_t body, int n_curves, const QZ_tag_t
 int TW_QZ_FACE_imprint_cus_vec(int n_faces, const QZ_tag_t *faces, int n_curves, const QZ_tag_t *curves,
                                const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction, double tolerance,
                                const QZ_imprint_cus_vec_o_t *options, QZ_TOPOL_track_r_t *tracking) {
-  return Unchecked("QZ_FACE_imprint_cus_vec", [&] {
+  return TWUncheckedCall("QZ_FACE_imprint_cus_vec", [&] {
     return QZ_FACE_imprint_cus_vec(n_faces, faces, n_curves, curves, intervals, direction, tolerance, options,
                                    tracking);
   });
@@ -55,15 +46,23 @@ int TW_QZ_FACE_imprint_cus_vec(int n_faces, const QZ_tag_t *faces, int n_curves,
 int TW_QZ_BODY_imprint_cus_vec(QZ_tag_t body, int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *intervals,
                                const QZ_VECTOR_t *direction, double tolerance, const QZ_imprint_cus_vec_o_t *options,
                                QZ_TOPOL_track_r_t *tracking) {
-  return Unchecked("QZ_BODY_imprint_cus_vec", [&] {
+  return TWUncheckedCall("QZ_BODY_imprint_cus_vec", [&] {
     return QZ_BODY_imprint_cus_vec(body, n_curves, curves, intervals, direction, tolerance, options, tracking);
+  });
+}
+
+int TW_QZ_FACE_imprint_cus_isoclin(int n_faces, const QZ_tag_t *faces, const QZ_VECTOR_t *direction, double angle,
+                                   double tolerance, const QZ_imprint_cus_isoclin_o_t *options,
+                                   QZ_TOPOL_track_r_t *tracking) {
+  return TWUncheckedCall("QZ_FACE_imprint_cus_isoclin", [&] {
+    return QZ_FACE_imprint_cus_isoclin(n_faces, faces, direction, angle, tolerance, options, tracking);
   });
 }
 
 int TW_QZ_FACE_imprint_cus_vector(int n_faces, const QZ_tag_t *faces, int n_curves, const QZ_tag_t *curves,
                                   const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction, double tolerance,
                                   int *n_new_edges, QZ_tag_t **new_edges) {
-  return Unchecked(
+  return TWUncheckedCall(
       nullptr,
       [&] {
         return QZ_FACE_imprint_cus_vector(n_faces, faces, n_curves, curves, intervals, direction, tolerance,
@@ -75,7 +74,7 @@ int TW_QZ_FACE_imprint_cus_vector(int n_faces, const QZ_tag_t *faces, int n_curv
 int TW_QZ_BODY_imprint_curves_vector(QZ_tag_t body, int n_curves, const QZ_tag_t *curves,
                                      const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction, double tolerance,
                                      int *n_new_edges, QZ_tag_t **new_edges) {
-  return Unchecked(
+  return TWUncheckedCall(
       nullptr,
       [&] {
         return QZ_BODY_imprint_curves_vector(body, n_curves, curves, intervals, direction, tolerance, n_new_edges,

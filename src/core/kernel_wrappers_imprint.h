@@ -1,6 +1,6 @@
 // Named wrappers of the kernel's imprints: curves projected onto faces along their normals or
-// along a vector, curves imprinted into a region, and one body imprinted on another (see
-// kernel_wrappers.h for the rules every wrapper follows).
+// along a vector, isoclines of faces, curves imprinted into a region, and one body imprinted on
+// another (see kernel_wrappers.h for the rules every wrapper follows).
 #pragma once
 
 #include <qz/qz.h>
@@ -20,6 +20,9 @@ int TW_QZ_FACE_imprint_cus_vec(int n_faces, const QZ_tag_t *faces, int n_curves,
 int TW_QZ_BODY_imprint_cus_vec(QZ_tag_t body, int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *intervals,
                                const QZ_VECTOR_t *direction, double tolerance, const QZ_imprint_cus_vec_o_t *options,
                                QZ_TOPOL_track_r_t *tracking);
+int TW_QZ_FACE_imprint_cus_isoclin(int n_faces, const QZ_tag_t *faces, const QZ_VECTOR_t *direction, double angle,
+                                   double tolerance, const QZ_imprint_cus_isoclin_o_t *options,
+                                   QZ_TOPOL_track_r_t *tracking);
 // These two journal under whatever names are current.
 int TW_QZ_FACE_imprint_cus_vector(int n_faces, const QZ_tag_t *faces, int n_curves, const QZ_tag_t *curves,
                                   const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction, double tolerance,

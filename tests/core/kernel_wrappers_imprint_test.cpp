@@ -7,6 +7,7 @@
 #include <qz/qz_test.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -100,6 +101,12 @@ const std::vector<Row> &Rows() {
        [](Model &m) {
          QZ_TOPOL_track_r_t t{};
          return Tracked(TW_QZ_BODY_imprint_cus_vec(m.sheet, 1, &m.above, &m.iv, &m.down, 1e-8, nullptr, &t), &t);
+       }},
+      {"QZ_FACE_imprint_cus_isoclin", "QZ_FACE_imprint_cus_isoclin_imp.XML", false,
+       [](Model &m) {
+         QZ_TOPOL_track_r_t t{};
+         QZ_VECTOR_t slanted{{1, 0, -1}};
+         return Tracked(TW_QZ_FACE_imprint_cus_isoclin(1, &m.face, &slanted, M_PI / 4, 1e-6, nullptr, &t), &t);
        }},
       {"QZ_FACE_imprint_cus_vector", "imp.XML", false,
        [](Model &m) {

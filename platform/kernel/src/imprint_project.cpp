@@ -23,6 +23,30 @@
 
 using namespace qzk;
 
+namespace qzk {
+
+QZ_error_t unit_direction(const QZ_VECTOR_t *direction, gp_Dir *dir) {
+  if (!direction) return QZ_ERROR_bad_argument;
+  gp_Vec v(direction->coord[0], direction->coord[1], direction->coord[2]);
+  if (v.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
+  *dir = gp_Dir(v);
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t given_faces(const Session &s, int n_faces, const QZ_tag_t *faces, QZ_tag_t *body,
+                       std::vector<int> *indices) {
+  TopoRef ref;
+  if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &ref, indices)) return e;
+  *body = ref.body;
+  return QZ_ERROR_no_errors;
+}
+
+void clear_tracking(QZ_TOPOL_track_r_t *tracking) {
+  if (tracking) *tracking = QZ_TOPOL_track_r_t{0, nullptr};
+}
+
+}  // namespace qzk
+
 namespace {
 
 struct Piece {
@@ -110,23 +134,7 @@ QZ_error_t check_curves(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_
   return QZ_ERROR_no_errors;
 }
 
-QZ_error_t unit_direction(const QZ_VECTOR_t *direction, gp_Dir *dir) {
-  if (!direction) return QZ_ERROR_bad_argument;
-  gp_Vec v(direction->coord[0], direction->coord[1], direction->coord[2]);
-  if (v.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
-  *dir = gp_Dir(v);
-  return QZ_ERROR_no_errors;
-}
-
-// The faces a call projects onto: the given ones (of one body) or every face of the body.
-QZ_error_t given_faces(const Session &s, int n_faces, const QZ_tag_t *faces, QZ_tag_t *body,
-                       std::vector<int> *indices) {
-  TopoRef ref;
-  if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &ref, indices)) return e;
-  *body = ref.body;
-  return QZ_ERROR_no_errors;
-}
-
+// The faces a call projects onto when none are given: every face of the body.
 QZ_error_t all_faces(const Session &s, QZ_tag_t body, std::vector<int> *indices) {
   if (QZ_error_t e = need(s, body, QZ_CLASS_body, nullptr)) return e;
   const BodyData *bd = body_data(s, body);
@@ -190,10 +198,6 @@ QZ_error_t write_edges(const std::vector<TrackRecord> &records, int *n_new_edges
     if (std::find(edges.begin(), edges.end(), r.products[0]) == edges.end()) edges.push_back(r.products[0]);
   if (n_new_edges) out_array(edges, n_new_edges, new_edges);
   return QZ_ERROR_no_errors;
-}
-
-void clear_tracking(QZ_TOPOL_track_r_t *tracking) {
-  if (tracking) *tracking = QZ_TOPOL_track_r_t{0, nullptr};
 }
 
 void clear_edges(int *n_new_edges, QZ_tag_t **new_edges) {

@@ -43,4 +43,12 @@ QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, doub
 // A compound of the faces of the view at the indices, or of every face when none are given.
 TopoDS_Shape faces_of(const TopoView &v, const std::vector<int> *indices = nullptr);
 
+// The faces a call works on (they must belong to one body), as indices into its view.
+QZ_error_t given_faces(const Session &s, int n_faces, const QZ_tag_t *faces, QZ_tag_t *body,
+                       std::vector<int> *indices);
+// The direction a call was given, refusing a missing or zero one.
+QZ_error_t unit_direction(const QZ_VECTOR_t *direction, gp_Dir *dir);
+// An empty tracking record, so that a refused call leaves nothing for the caller to free.
+void clear_tracking(QZ_TOPOL_track_r_t *tracking);
+
 }  // namespace qzk

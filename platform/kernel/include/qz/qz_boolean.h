@@ -218,6 +218,33 @@ QZ_error_t QZ_BODY_imprint_curves_vector(QZ_tag_t body, int n_curves, const QZ_t
                                          const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction,
                                          double tolerance, int *n_new_edges, QZ_tag_t **new_edges);
 
+/* ---- isoclines ----
+ * An isocline of a face is where the face's normal makes the angle (radians, 0 to pi) with the
+ * direction; at pi/2 it is the face's silhouette seen along the direction. The faces (of one body)
+ * are split along their isoclines and keep their tags on one piece, every piece carrying the
+ * face's attributes. Isoclines of planes, cylinders and cones are exact (none, or rulings);
+ * isoclines of other surfaces are traced within the tolerance. A face whose normal only touches
+ * the angle, or keeps it everywhere, is not split. When no face is split the call succeeds and
+ * nothing changes. A missing or zero direction, an angle outside 0 to pi or a negative tolerance
+ * answer QZ_ERROR_bad_argument; QZ_ERROR_modelling_failure (the body unchanged) when an isocline
+ * cannot be traced or imprinted, among them one running along the seam of a closed face, whose
+ * pieces would meet there without an edge of the body's topology. */
+/* The pieces of the split faces, by side: over, where the normal makes more than the angle with
+ * the direction, and under, where it makes less. Faces left whole are in neither list. Each
+ * output may be NULL (kernel memory). */
+QZ_error_t QZ_FACE_imprint_curves_isocline(int n_faces, const QZ_tag_t *faces, const QZ_VECTOR_t *direction,
+                                           double angle, double tolerance, int *n_faces_over, QZ_tag_t **faces_over,
+                                           int *n_faces_under, QZ_tag_t **faces_under);
+typedef struct QZ_imprint_cus_isoclin_o_s {
+  int o_t_version; /* 1 */
+} QZ_imprint_cus_isoclin_o_t;
+/* The same with tracking: one split record per split face (the piece that kept the face's tag
+ * first) and one derive record per isocline edge, its original the face it was traced on. NULL
+ * options are fine. */
+QZ_error_t QZ_FACE_imprint_cus_isoclin(int n_faces, const QZ_tag_t *faces, const QZ_VECTOR_t *direction, double angle,
+                                       double tolerance, const QZ_imprint_cus_isoclin_o_t *options,
+                                       QZ_TOPOL_track_r_t *tracking);
+
 /* ---- imprint of one body on another ---- */
 typedef struct QZ_BODY_imprint_o_s {
   int o_t_version;                 /* 3 */
