@@ -6,9 +6,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,28 +15,13 @@
 #include "core/kernel_call_names.h"
 #include "core/module_values.h"
 #include "kernel_fixtures.h"
-#include "os/os.h"
-
-namespace fs = std::filesystem;
+#include "wrapper_fixtures.h"
 
 namespace {
 
-std::vector<std::string> Journals() {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder()))
-    if (e.path().extension() == ".XML") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void ClearTemp() {
-  for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
-}
-
-std::string ApiName() {
-  TWWideString copy(TWCurrentApiName);
-  return TWWideString_narrow_c_str(&copy);
-}
+using wfix::ApiName;
+using wfix::ClearTemp;
+using wfix::Journals;
 
 // A 20 x 20 sheet in z = 0, a line above it and one on it (both along x), and an upright square
 // through the sheet's middle.
@@ -153,9 +136,7 @@ class ImprintWrappers : public ::testing::Test {
     TWSetDebugSwitchValue(19, 1);
   }
   void TearDown() override {
-    for (int id : {19, 20, 28}) TWSetDebugSwitchValue(id, 0);
-    QZ_TEST_clear_failures();
-    TWClearCurrentApiName();
+    wfix::ResetWrapperState({19, 20, 28});
     TWClearCurrentFeatureName();
   }
 };

@@ -13,18 +13,12 @@
 
 #include "kernel_fixtures.h"
 
-namespace ktest { void ExpectSound(QZ_tag_t body); QZ_BOX_t Box(QZ_tag_t topol); QZ_tag_t FaceOfClass(QZ_tag_t body, int cls); }
-using namespace ktest;
-
 namespace {
 
+using namespace ktest;
+using kfix::Alive;
 using kfix::Ask;
-
-bool Alive(QZ_tag_t t) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(t, &is);
-  return is != 0;
-}
+using kfix::ExpectValid;
 
 // Two boxes side by side, united without merging: the top is two coplanar faces.
 struct SplitTop {
@@ -136,7 +130,7 @@ TEST(EulerTest, SplitThenMergeVerticesRestoresTheBody) {
   QZ_BOX_t m = Box(middle);
   EXPECT_NEAR(m.coord[0], 0, 1e-9);  // half way along the edge from x = -5 to 5
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
 
   // The new piece collapses onto the original end it reaches: the body is as it was.
   QZ_tag_t piece_ends[2] = {0, 0};
@@ -149,7 +143,7 @@ TEST(EulerTest, SplitThenMergeVerticesRestoresTheBody) {
   EXPECT_EQ(after[0], ends[0]);
   EXPECT_EQ(after[1], ends[1]);
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
 }
 
 TEST(EulerTest, SplitThenMergeEdgesRestoresTheBody) {
@@ -164,7 +158,7 @@ TEST(EulerTest, SplitThenMergeEdgesRestoresTheBody) {
   QZ_BOX_t b = Box(edge);
   EXPECT_NEAR(b.coord[0], -5, 1e-9);
   EXPECT_NEAR(b.coord[3], 5, 1e-9);
-  ExpectSound(box);
+  ExpectValid(box);
 }
 
 TEST(EulerTest, SplitAndMergeRefusals) {
@@ -213,7 +207,7 @@ TEST(EulerTest, ReversedEdgeKeepsTagAndSwapsVertices) {
   ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &cls, ends, &iv, &sense), 0);
   EXPECT_NEAR(sense ? ends[0].coord[0] : ends[1].coord[0], 5, 1e-9);  // starts at x = 5 now
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
 }
 
 
@@ -270,7 +264,7 @@ TEST(EulerTest, MakeEdgeFaceSplitsTheLoop) {
     EXPECT_NEAR(diagonal.coord[3] - diagonal.coord[0], 10, 1e-9);
     EXPECT_NEAR(diagonal.coord[4] - diagonal.coord[1], 20, 1e-9);
     EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-    ExpectSound(box);
+    ExpectValid(box);
 
     // The new edge goes again with the new face: the box is as it was.
     int n = 0;
@@ -286,7 +280,7 @@ TEST(EulerTest, MakeEdgeFaceSplitsTheLoop) {
     ASSERT_EQ(QZ_EDGE_euler_delete_with_face(edge, positive_on_new), 0);
     EXPECT_TRUE(Census(box) == before);
     EXPECT_NEAR(Area(flat), 200, 1e-6);
-    ExpectSound(box);
+    ExpectValid(box);
   }
 }
 
@@ -397,7 +391,7 @@ TEST(EulerTest, LoopGrowsEdgeByEdgeAndClosesIntoAFace) {
     ASSERT_EQ(lone.size(), 1u);
     EXPECT_TRUE(inside(lone[0]));
     EXPECT_EQ(Ask(QZ_BODY_ask_vertices, c.body).size(), before.vertices.size() + 1);
-    ExpectSound(c.body);
+    ExpectValid(c.body);
 
     std::vector<QZ_tag_t> edges, fins;
     QZ_tag_t back = 0;  // the first edge's other fin
@@ -412,7 +406,9 @@ TEST(EulerTest, LoopGrowsEdgeByEdgeAndClosesIntoAFace) {
       const auto ends = Ends(edge);
       EXPECT_EQ(ends[0], edges.empty() ? lone[0] : Ends(edges.back())[1]);
       EXPECT_TRUE(inside(ends[1]));
-      if (!fins.empty()) EXPECT_EQ(Next(fins.back()), fin);
+      if (!fins.empty()) {
+        EXPECT_EQ(Next(fins.back()), fin);
+      }
       if (fins.empty()) back = Next(fin);
       edges.push_back(edge);
       fins.push_back(fin);
@@ -447,8 +443,10 @@ TEST(EulerTest, LoopGrowsEdgeByEdgeAndClosesIntoAFace) {
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, c.body).size(), before.faces.size() + 1);
     EXPECT_EQ(Ask(QZ_BODY_ask_edges, c.body).size(), before.edges.size() + c.n);
     EXPECT_EQ(Ask(QZ_BODY_ask_vertices, c.body).size(), before.vertices.size() + c.n);
-    if (c.body != sheet) EXPECT_NEAR(kfix::Volume(c.body), 6000, 1e-6);
-    ExpectSound(c.body);
+    if (c.body != sheet) {
+      EXPECT_NEAR(kfix::Volume(c.body), 6000, 1e-6);
+    }
+    ExpectValid(c.body);
   }
   QZ_tag_t bodies[] = {sheet, top_box, bottom_box};
   QZ_ENTITY_delete(3, bodies);
@@ -485,7 +483,7 @@ TEST(EulerTest, MakeLoopAndEdgeRefusals) {
   EXPECT_EQ(Ask(QZ_FACE_ask_loops, plate_top).size(), 2u);
   EXPECT_TRUE(Census(box) == before);
   EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 2u);
-  ExpectSound(box);
+  ExpectValid(box);
   QZ_tag_t bodies[] = {box, other, plate};
   QZ_ENTITY_delete(3, bodies);
 }
@@ -505,7 +503,7 @@ TEST(EulerTest, FaceOperationsKeepAVertexLoop) {
   EXPECT_TRUE(Has(Ask(QZ_FACE_ask_loops, top), loop));
   EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 2u);
   EXPECT_EQ(Ask(QZ_BODY_ask_vertices, box).size(), 9u);
-  ExpectSound(box);
+  ExpectValid(box);
   // Joining the halves again keeps it too.
   QZ_tag_t new_fin = 0;
   for (QZ_tag_t f : Ask(QZ_EDGE_ask_fins, edge)) {
@@ -518,7 +516,7 @@ TEST(EulerTest, FaceOperationsKeepAVertexLoop) {
   ASSERT_EQ(QZ_EDGE_euler_delete_with_face(edge, positive), 0);
   EXPECT_TRUE(Has(Ask(QZ_FACE_ask_loops, top), loop));
   EXPECT_NEAR(Area(top), 200, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
   // A ring face in the middle leaves it beside the ring.
   QZ_tag_t ring = 0;
   ASSERT_EQ(QZ_FACE_euler_make_ring_face(top, &ring), 0);
@@ -529,7 +527,7 @@ TEST(EulerTest, FaceOperationsKeepAVertexLoop) {
   EXPECT_NEAR(At(vertex)[0], -3, 1e-9);
   EXPECT_NEAR(At(vertex)[1], 4, 1e-9);
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
   QZ_tag_t rest[] = {box, point};
   QZ_ENTITY_delete(2, rest);
 }
@@ -560,13 +558,13 @@ TEST(EulerTest, MakeRingFace) {
   EXPECT_GT(b.coord[0], -5);
   EXPECT_LT(b.coord[3], 5);
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
 
   QZ_tag_t sheet = 0, hole = 0;
   ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 4, nullptr, &sheet), 0);
   QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
   ASSERT_EQ(QZ_FACE_euler_make_ring_face(face, &hole), 0);
-  ExpectSound(sheet);
+  ExpectValid(sheet);
   EXPECT_EQ(QZ_FACE_euler_make_ring_face(sheet, &hole), QZ_ERROR_wrong_class);
 }
 
@@ -596,7 +594,7 @@ TEST(EulerTest, VertexDeleteAtTheEndOfAWire) {
   QZ_BOX_t b = Box(wire);
   EXPECT_NEAR(b.coord[4], 0, 1e-9);
   EXPECT_NEAR(b.coord[3], 10, 1e-9);
-  ExpectSound(wire);
+  ExpectValid(wire);
   EXPECT_EQ(QZ_VERTEX_euler_delete(joint), QZ_ERROR_bad_argument);  // the wire's last edge
   QZ_tag_t corner = Ask(QZ_BODY_ask_vertices, kfix::MakeBox())[0];
   EXPECT_EQ(QZ_VERTEX_euler_delete(corner), QZ_ERROR_bad_argument);
@@ -627,7 +625,7 @@ TEST(EulerTest, VertexDeleteAtTheEndOfASpur) {
   EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), 1u);
   EXPECT_NEAR(Area(top), 200, 1e-6);
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  ExpectSound(box);
+  ExpectValid(box);
 }
 
 // A general body of a lone vertex (an acorn) at the origin and a wire edge from (5, 5, 0) to
@@ -713,7 +711,7 @@ TEST(EulerTest, DeleteAcorn) {
   EXPECT_EQ(type, QZ_BODY_type_wire_c);
   QZ_BOX_t b = Box(body);
   EXPECT_NEAR(b.coord[0], 5, 1e-9);
-  ExpectSound(body);
+  ExpectValid(body);
 
   QZ_tag_t point = 0, minimum = 0;
   QZ_POINT_sf_t p{{{0, 0, 0}}};

@@ -6,36 +6,16 @@
 
 #include "kernel_fixtures.h"
 
-namespace kbt {
-QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down);
-QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
-QZ_tag_t Def(const char *name);
-void Put(QZ_tag_t owner, QZ_tag_t def, int value);
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
-void ExpectValid(QZ_tag_t body);
-double Area(QZ_tag_t topol);
-bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
-QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);
-}  // namespace kbt
-
 namespace {
 
 using namespace kbt;
 using kfix::Ask;
+using kfix::ExpectValid;
 
-double Length(QZ_tag_t edge) {
-  double amount = 0;
-  QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
-  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &edge, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr), 0);
-  return amount;
-}
+using ktest::Box;
 
-QZ_BOX_t BoxOf(QZ_tag_t topol) {
-  QZ_BOX_t b{};
-  EXPECT_EQ(QZ_TOPOL_find_box(topol, &b), 0);
-  return b;
-}
+// The mass-property amount of an edge is its length.
+double Length(QZ_tag_t edge) { return Area(edge); }
 
 // One derive record per imprinted edge, naming the curve and the face it went onto.
 struct Track {
@@ -80,7 +60,7 @@ TEST(KernelImprintProject, NormalImprintSplitsTheFaceAndTracksCurveAndFace) {
   EXPECT_EQ(recs[0].curve_class, QZ_CLASS_line);
   EXPECT_EQ(recs[0].face_class, QZ_CLASS_face);
   EXPECT_NEAR(Length(recs[0].edge), 20, 1e-5);
-  QZ_BOX_t b = BoxOf(recs[0].edge);
+  QZ_BOX_t b = Box(recs[0].edge);
   EXPECT_NEAR(b.coord[2], 0, 1e-5);  // on the sheet, not where the curve was
   EXPECT_NEAR(b.coord[5], 0, 1e-5);
   auto faces = Ask(QZ_BODY_ask_faces, sheet);
@@ -121,7 +101,9 @@ TEST(KernelImprintProject, NormalImprintOnABodyHonoursTheDistanceBound) {
     auto recs = Records(&t);
     EXPECT_EQ(recs.size(), c.records);
     for (const Track &r : recs) EXPECT_NEAR(Length(r.edge), 25, 1e-5);
-    if (!recs.empty()) EXPECT_TRUE(recs[0].face == top || recs[recs.size() - 1].face == top);
+    if (!recs.empty()) {
+      EXPECT_TRUE(recs[0].face == top || recs[recs.size() - 1].face == top);
+    }
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), c.faces_after);
     EXPECT_NEAR(kfix::Volume(box), 4000, 1e-6);
     ExpectValid(box);
@@ -192,7 +174,7 @@ TEST(KernelImprintProject, NormalImprintOnACylinder) {
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].face, side);
   EXPECT_NEAR(Length(recs[0].edge), 20, 1e-6);
-  QZ_BOX_t b = BoxOf(recs[0].edge);
+  QZ_BOX_t b = Box(recs[0].edge);
   EXPECT_NEAR(b.coord[0], 5 / std::sqrt(2.0), 1e-6);
   EXPECT_NEAR(b.coord[1], 5 / std::sqrt(2.0), 1e-6);
   EXPECT_NEAR(kfix::Volume(cyl), M_PI * 25 * 20, 1e-3);
@@ -215,7 +197,7 @@ TEST(KernelImprintProject, VectorImprintOnACylinderFromInside) {
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].face, side);
   EXPECT_NEAR(Length(recs[0].edge), 10, 1e-6);
-  QZ_BOX_t b = BoxOf(recs[0].edge);
+  QZ_BOX_t b = Box(recs[0].edge);
   EXPECT_NEAR(b.coord[1], 5, 1e-6);
   EXPECT_NEAR(b.coord[2], 5, 1e-6);
   EXPECT_NEAR(b.coord[5], 15, 1e-6);

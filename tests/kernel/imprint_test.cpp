@@ -8,31 +8,11 @@
 
 #include "kernel_fixtures.h"
 
-namespace kbt {
-QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down);
-QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
-std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value);
-QZ_tag_t Def(const char *name);
-void Put(QZ_tag_t owner, QZ_tag_t def, int value);
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
-void ExpectValid(QZ_tag_t body);
-double Area(QZ_tag_t topol);
-bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
-
-// The line through p along d.
-QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz) {
-  QZ_tag_t l = 0;
-  QZ_LINE_sf_t sf{{{{px, py, pz}}, {{dx, dy, dz}}}};
-  EXPECT_EQ(QZ_LINE_create(&sf, &l), 0);
-  return l;
-}
-}  // namespace kbt
-
 namespace {
 
 using namespace kbt;
 using kfix::Ask;
+using kfix::ExpectValid;
 
 struct Out {
   int n_edges = 0, n_faces = 0;

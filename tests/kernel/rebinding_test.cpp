@@ -12,57 +12,12 @@
 
 namespace {
 
+using kbt::Def;
+using kbt::FaceAt;
+using kbt::Put;
+using kbt::Values;
+using kfix::Alive;
 using kfix::Ask;
-
-QZ_tag_t Def(const char *name, int klass) {
-  QZ_tag_t d = 0;
-  QZ_ATTDEF_find(name, &d);
-  if (d) return d;
-  int field = QZ_ATTRIB_field_integer_c;
-  QZ_ATTDEF_sf_t sf{};
-  sf.name = name;
-  sf.attdef_class = klass;
-  sf.n_fields = 1;
-  sf.field_types = &field;
-  EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
-  return d;
-}
-
-QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, int value) {
-  QZ_tag_t a = 0;
-  EXPECT_EQ(QZ_ATTRIB_create_empty(owner, def, &a), 0);
-  EXPECT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &value), 0);
-  return a;
-}
-
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {
-  std::vector<int> out;
-  int n = 0;
-  QZ_tag_t *attribs = nullptr;
-  EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, def, &n, &attribs), 0);
-  for (QZ_tag_t a : kfix::Take(n, attribs)) {
-    int v = 0;
-    QZ_ATTRIB_ask_nth_int(a, 0, 0, &v);
-    out.push_back(v);
-  }
-  return out;
-}
-
-bool Alive(QZ_tag_t t) {
-  QZ_logical_t is = 0;
-  QZ_ENTITY_is(t, &is);
-  return is;
-}
-
-// The face of the body whose box lies in the plane coordinate[axis] == value.
-QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value) {
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    QZ_BOX_t b;
-    QZ_TOPOL_find_box(f, &b);
-    if (std::fabs(b.coord[axis] - value) < 1e-7 && std::fabs(b.coord[axis + 3] - value) < 1e-7) return f;
-  }
-  return 0;
-}
 
 TEST(KernelRebinding, CutThroughAPlateSplitsKeepsAndDeletes) {
   QZ_tag_t keep = Def("test/split_copy", QZ_ATTDEF_class_01_c);
@@ -120,8 +75,11 @@ TEST(KernelRebinding, CutThroughAPlateSplitsKeepsAndDeletes) {
   int kept_tool_faces = 0;
   for (QZ_tag_t f : slot_faces) kept_tool_faces += static_cast<int>(std::count(after.begin(), after.end(), f));
   EXPECT_EQ(kept_tool_faces, 2);
-  for (QZ_tag_t f : slot_faces)
-    if (!std::count(after.begin(), after.end(), f)) EXPECT_FALSE(Alive(f));
+  for (QZ_tag_t f : slot_faces) {
+    if (!std::count(after.begin(), after.end(), f)) {
+      EXPECT_FALSE(Alive(f));
+    }
+  }
   QZ_ENTITY_delete(1, &plate);
 }
 

@@ -100,15 +100,8 @@ TEST(KernelSection, SheetAndWireBySurface) {
   QZ_ENTITY_delete(5, all);
 }
 
-QZ_tag_t MakeLine(double px, double py, double pz, double dx, double dy, double dz) {
-  QZ_tag_t l = 0;
-  QZ_LINE_sf_t sf{{{{px, py, pz}}, {{dx, dy, dz}}}};
-  EXPECT_EQ(QZ_LINE_create(&sf, &l), 0);
-  return l;
-}
-
 TEST(KernelIntersect, CurvesWithCurves) {
-  QZ_tag_t x_axis = MakeLine(0, 0, 0, 1, 0, 0), across = MakeLine(3, -5, 0, 0, 1, 0), along = MakeLine(5, 0, 0, 1, 0, 0);
+  QZ_tag_t x_axis = Line(0, 0, 0, 1, 0, 0), across = Line(3, -5, 0, 0, 1, 0), along = Line(5, 0, 0, 1, 0, 0);
   QZ_tag_t circle = 0;
   QZ_CIRCLE_sf_t ci{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5};
   ASSERT_EQ(QZ_CIRCLE_create(&ci, &circle), 0);
@@ -151,7 +144,7 @@ TEST(KernelIntersect, CurvesAndSurfacesWithFaces) {
   QZ_tag_t top = FaceAt(box, 2, 10);
   QZ_tag_t surf = 0;
   ASSERT_EQ(QZ_FACE_ask_surf(top, &surf), 0);
-  QZ_tag_t up = MakeLine(0, 0, 0, 0, 0, 1), up_far = MakeLine(50, 0, 0, 0, 0, 1);
+  QZ_tag_t up = Line(0, 0, 0, 0, 0, 1), up_far = Line(50, 0, 0, 0, 0, 1);
   QZ_INTERVAL_t long_iv{{0, 20}}, short_iv{{0, 5}};
   int n = -1;
   QZ_UV_t *uvs = nullptr;

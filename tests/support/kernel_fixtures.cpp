@@ -138,24 +138,25 @@ std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value) {
   return out;
 }
 
-QZ_tag_t Def(const char *name) {
+QZ_tag_t Def(const char *name, int klass) {
   QZ_tag_t d = 0;
   QZ_ATTDEF_find(name, &d);
   if (d) return d;
   int field = QZ_ATTRIB_field_integer_c;
   QZ_ATTDEF_sf_t sf{};
   sf.name = name;
-  sf.attdef_class = QZ_ATTDEF_class_01_c;
+  sf.attdef_class = klass;
   sf.n_fields = 1;
   sf.field_types = &field;
   EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
   return d;
 }
 
-void Put(QZ_tag_t owner, QZ_tag_t def, int value) {
+QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, int value) {
   QZ_tag_t a = 0;
   EXPECT_EQ(QZ_ATTRIB_create_empty(owner, def, &a), 0);
   EXPECT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &value), 0);
+  return a;
 }
 
 std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {
@@ -181,6 +182,13 @@ double Area(QZ_tag_t topol) {
 
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 
+QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz) {
+  QZ_tag_t l = 0;
+  QZ_LINE_sf_t sf{{{{px, py, pz}}, {{dx, dy, dz}}}};
+  EXPECT_EQ(QZ_LINE_create(&sf, &l), 0);
+  return l;
+}
+
 QZ_tag_t SaddleTopCylinder(QZ_tag_t *top) {
   QZ_tag_t post = kfix::MakeCylinder(5, 20), cutter = 0;
   QZ_AXIS2_sf_t across{{{-30, 0, 35}}, {{1, 0, 0}}, {{0, 1, 0}}};
@@ -194,9 +202,6 @@ QZ_tag_t SaddleTopCylinder(QZ_tag_t *top) {
   }
   return post;
 }
-
-// Some tests declare the body check under this name themselves.
-void ExpectValid(QZ_tag_t body) { kfix::ExpectValid(body); }
 
 }  // namespace kbt
 
@@ -219,8 +224,5 @@ QZ_tag_t FaceOfClass(QZ_tag_t body, int cls) {
   }
   return found;
 }
-
-// Some tests declare the body check under this name themselves.
-void ExpectSound(QZ_tag_t body) { kfix::ExpectValid(body); }
 
 }  // namespace ktest

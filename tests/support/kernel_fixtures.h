@@ -53,14 +53,16 @@ QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down =
 QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
 // All such faces.
 std::vector<QZ_tag_t> FacesAt(QZ_tag_t body, int axis, double value);
-// The attribute definition of that name with one integer field, made on first use.
-QZ_tag_t Def(const char *name);
-// Attaches an attribute of the definition holding the value.
-void Put(QZ_tag_t owner, QZ_tag_t def, int value);
+// The attribute definition of that name with one integer field, made on first use in the class.
+QZ_tag_t Def(const char *name, int klass = QZ_ATTDEF_class_01_c);
+// Attaches an attribute of the definition holding the value, and returns it.
+QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, int value);
 // The values of the owner's attributes of the definition, sorted.
 std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
 double Area(QZ_tag_t topol);
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
+// The line through p along d.
+QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);
 // A cylinder of radius 5 from z = 0 with its top cut by a crosswise cylinder of radius 20 whose
 // lowest line is at z = 15: the top face is a saddle. *top gets it.
 QZ_tag_t SaddleTopCylinder(QZ_tag_t *top);
