@@ -122,28 +122,65 @@ TEST(KernelImprintIsocline, TrackingNamesTheSplitAndTheRulings) {
   QZ_ENTITY_delete(1, &cyl);
 }
 
-TEST(KernelImprintIsocline, IsoclineOnTheSeamOfAClosedFaceIsShownOrRefused) {
+TEST(KernelImprintIsocline, IsoclineOnTheSeamOfAClosedFaceSplitsTheSideInHalves) {
   // Seen along y the silhouette's rulings are at x = +-5, the one at x = 5 on the side's seam.
-  // Either the side splits in two halves with both rulings as edges between them, or the call
-  // refuses and the body stays as it was; never halves that touch without an edge.
+  // The side splits in two halves with both rulings as edges between them.
   QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
   QZ_tag_t side = FaceOfClass(cyl, QZ_CLASS_cyl);
   Sides got;
-  const QZ_error_t code = Imprint(side, QZ_VECTOR_t{{0, 1, 0}}, M_PI / 2, &got);
+  ASSERT_EQ(Imprint(side, QZ_VECTOR_t{{0, 1, 0}}, M_PI / 2, &got), 0);
   ExpectValid(cyl);
-  if (code == 0) {
-    ASSERT_EQ(got.over.size(), 1u);
-    ASSERT_EQ(got.under.size(), 1u);
-    EXPECT_NEAR(Area(got.over[0]), 100 * M_PI, 1e-6);
-    int between = 0;
-    for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, got.over[0]))
-      if (Contains(Ask(QZ_FACE_ask_edges, got.under[0]), e)) ++between;
-    EXPECT_EQ(between, 2);
-  } else {
-    EXPECT_EQ(code, QZ_ERROR_modelling_failure);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, cyl).size(), 3u);
-    EXPECT_NEAR(Area(side), 200 * M_PI, 1e-6);
+  ASSERT_EQ(got.over.size(), 1u);
+  ASSERT_EQ(got.under.size(), 1u);
+  const QZ_tag_t over = got.over[0], under = got.under[0];
+  EXPECT_TRUE(over == side || under == side);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, cyl).size(), 4u);
+  EXPECT_NEAR(Area(over), 100 * M_PI, 1e-6);
+  EXPECT_NEAR(Area(under), 100 * M_PI, 1e-6);
+  // Facing the direction (y > 0) is under the angle.
+  EXPECT_NEAR(Box(under).coord[4], 5, 1e-6);
+  EXPECT_NEAR(Box(under).coord[1], 0, 1e-6);
+  EXPECT_NEAR(Box(over).coord[1], -5, 1e-6);
+  EXPECT_NEAR(Box(over).coord[4], 0, 1e-6);
+  int n = 0;
+  QZ_tag_t *common = nullptr;
+  ASSERT_EQ(QZ_FACE_find_edges_common(over, under, &n, &common), 0);
+  const std::vector<QZ_tag_t> between = kfix::Take(n, common);
+  ASSERT_EQ(between.size(), 2u);
+  double xs = 0;
+  for (QZ_tag_t e : between) {
+    EXPECT_NEAR(Length(e), 20, 1e-6);
+    const QZ_BOX_t b = Box(e);
+    EXPECT_NEAR(std::abs(b.coord[0]), 5, 1e-6);
+    EXPECT_NEAR(b.coord[3] - b.coord[0], 0, 1e-6);
+    EXPECT_NEAR(b.coord[1], 0, 1e-6);
+    xs += b.coord[0];
+    // One fin in each half, of opposite senses.
+    const auto fins = Ask(QZ_EDGE_ask_fins, e);
+    ASSERT_EQ(fins.size(), 2u);
+    QZ_tag_t f0 = 0, f1 = 0;
+    ASSERT_EQ(QZ_FIN_ask_face(fins[0], &f0), 0);
+    ASSERT_EQ(QZ_FIN_ask_face(fins[1], &f1), 0);
+    EXPECT_NE(f0, f1);
+    EXPECT_TRUE(f0 == over || f0 == under);
+    EXPECT_TRUE(f1 == over || f1 == under);
+    QZ_logical_t p0 = 0, p1 = 0;
+    ASSERT_EQ(QZ_FIN_is_positive(fins[0], &p0), 0);
+    ASSERT_EQ(QZ_FIN_is_positive(fins[1], &p1), 0);
+    EXPECT_NE(p0, p1);
   }
+  EXPECT_NEAR(xs, 0, 1e-6);  // the seam's ruling and the opposite one
+  // Each half is bounded by one outer loop: two rulings and two half circles.
+  for (QZ_tag_t f : {over, under}) {
+    const auto loops = Ask(QZ_FACE_ask_loops, f);
+    ASSERT_EQ(loops.size(), 1u);
+    int type = 0;
+    ASSERT_EQ(QZ_LOOP_ask_type(loops[0], &type), 0);
+    EXPECT_EQ(type, QZ_LOOP_type_outer_c);
+    EXPECT_EQ(Ask(QZ_LOOP_ask_edges, loops[0]).size(), 4u);
+    EXPECT_EQ(Ask(QZ_FACE_ask_vertices, f).size(), 4u);
+  }
+  EXPECT_NEAR(kfix::Volume(cyl), M_PI * 25 * 20, 1e-3);
   QZ_ENTITY_delete(1, &cyl);
 }
 

@@ -290,4 +290,131 @@ TEST(KernelTopology, SheetBodiesFromFacesAreCopiesGroupedByConnection) {
   EXPECT_EQ(QZ_ENTITY_delete(static_cast<int>(made.size()), made.data()), 0);
 }
 
+QZ_tag_t CylinderSide(QZ_tag_t body) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+    if (cls == QZ_CLASS_cyl) return f;
+  }
+  return 0;
+}
+
+TEST(KernelTopology, WholeCylinderSideShowsNoSeam) {
+  QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
+  QZ_tag_t side = CylinderSide(cyl);
+  ASSERT_TRUE(side);
+  const auto loops = Ask(QZ_FACE_ask_loops, side);
+  ASSERT_EQ(loops.size(), 2u);
+  for (QZ_tag_t l : loops) {
+    int type = 0;
+    ASSERT_EQ(QZ_LOOP_ask_type(l, &type), 0);
+    EXPECT_EQ(type, QZ_LOOP_type_winding_c);
+    const auto edges = Ask(QZ_LOOP_ask_edges, l);
+    ASSERT_EQ(edges.size(), 1u);
+    QZ_EDGE_type_t et;
+    ASSERT_EQ(QZ_EDGE_ask_type(edges[0], &et), 0);
+    EXPECT_EQ(et.topology, QZ_EDGE_ring_c);
+    EXPECT_NEAR(kbt::Area(edges[0]), 2 * kPi * 5, 1e-6);  // a whole circle
+    // The circle's other face is a cap, never the side again.
+    const auto faces = Ask(QZ_EDGE_ask_faces, edges[0]);
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(std::count(faces.begin(), faces.end(), side), 1);
+  }
+  EXPECT_EQ(Ask(QZ_FACE_ask_edges, side).size(), 2u);
+  EXPECT_TRUE(Ask(QZ_FACE_ask_vertices, side).empty());
+  QZ_ENTITY_delete(1, &cyl);
+}
+
+TEST(KernelTopology, CylinderSideSplitAlongItsSeamShowsTheSeamEdgeBetweenTheHalves) {
+  // Rulings at x = -5 and at x = 5, the latter on the side's seam: two half sides that meet
+  // along both rulings.
+  QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
+  QZ_tag_t side = CylinderSide(cyl);
+  ASSERT_TRUE(side);
+  for (double x : {-5.0, 5.0}) {
+    QZ_tag_t line = kbt::Line(x, 0, 0, 0, 0, 1);
+    int ne = 0, nf = 0;
+    QZ_tag_t *made_edges = nullptr, *made_faces = nullptr;
+    ASSERT_EQ(QZ_FACE_imprint_curve(side, line, 0, 20, &ne, &made_edges, &nf, &made_faces), 0);
+    kfix::Take(ne, made_edges);
+    kfix::Take(nf, made_faces);
+  }
+  kfix::ExpectValid(cyl);
+  EXPECT_NEAR(kfix::Volume(cyl), kPi * 25 * 20, 1e-3);
+  std::vector<QZ_tag_t> halves;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, cyl))
+    if (kbt::Area(f) > 200) halves.push_back(f);
+  ASSERT_EQ(halves.size(), 2u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, cyl).size(), 4u);
+  // Two rulings and four half circles; every edge of the closed solid has two fins.
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, cyl).size(), 6u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, cyl).size(), 4u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_loops, cyl).size(), 4u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_fins, cyl).size(), 12u);
+  for (QZ_tag_t h : halves) {
+    EXPECT_NEAR(kbt::Area(h), 100 * kPi, 1e-6);
+    const auto loops = Ask(QZ_FACE_ask_loops, h);
+    ASSERT_EQ(loops.size(), 1u);
+    int type = 0;
+    ASSERT_EQ(QZ_LOOP_ask_type(loops[0], &type), 0);
+    EXPECT_EQ(type, QZ_LOOP_type_outer_c);
+    EXPECT_EQ(Ask(QZ_LOOP_ask_edges, loops[0]).size(), 4u);
+    EXPECT_EQ(Ask(QZ_FACE_ask_vertices, h).size(), 4u);
+  }
+  int n = 0;
+  QZ_tag_t *common = nullptr;
+  ASSERT_EQ(QZ_FACE_find_edges_common(halves[0], halves[1], &n, &common), 0);
+  const auto between = kfix::Take(n, common);
+  ASSERT_EQ(between.size(), 2u);
+  bool on_seam = false;
+  for (QZ_tag_t e : between) {
+    QZ_BOX_t b;
+    ASSERT_EQ(QZ_TOPOL_find_box(e, &b), 0);
+    EXPECT_NEAR(std::abs(b.coord[0]), 5, 1e-6);
+    EXPECT_NEAR(b.coord[3], b.coord[0], 1e-6);
+    EXPECT_NEAR(b.coord[5] - b.coord[2], 20, 1e-6);
+    if (b.coord[0] > 0) on_seam = true;
+    QZ_EDGE_type_t et;
+    ASSERT_EQ(QZ_EDGE_ask_type(e, &et), 0);
+    EXPECT_EQ(et.fins, QZ_EDGE_normal_c);
+    // One fin in each half, running opposite ways.
+    const auto fins = Ask(QZ_EDGE_ask_fins, e);
+    ASSERT_EQ(fins.size(), 2u);
+    QZ_tag_t f0 = 0, f1 = 0;
+    ASSERT_EQ(QZ_FIN_ask_face(fins[0], &f0), 0);
+    ASSERT_EQ(QZ_FIN_ask_face(fins[1], &f1), 0);
+    EXPECT_NE(f0, f1);
+    EXPECT_TRUE(kbt::Contains(halves, f0) && kbt::Contains(halves, f1));
+    QZ_logical_t p0 = 0, p1 = 0;
+    ASSERT_EQ(QZ_FIN_is_positive(fins[0], &p0), 0);
+    ASSERT_EQ(QZ_FIN_is_positive(fins[1], &p1), 0);
+    EXPECT_NE(p0, p1);
+    // The ruling's ends each meet a cap and both halves.
+    QZ_tag_t ends[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(e, ends), 0);
+    for (QZ_tag_t v : ends) EXPECT_EQ(Ask(QZ_VERTEX_ask_faces, v).size(), 3u);
+  }
+  EXPECT_TRUE(on_seam);
+  // Where a fin ends the next one in its loop starts.
+  for (QZ_tag_t h : halves)
+    for (QZ_tag_t loop : Ask(QZ_FACE_ask_loops, h)) {
+      const auto fins = Ask(QZ_LOOP_ask_fins, loop);
+      for (size_t i = 0; i < fins.size(); ++i) {
+        QZ_tag_t next = fins[(i + 1) % fins.size()], e1 = 0, e2 = 0;
+        QZ_logical_t p1 = 0, p2 = 0;
+        QZ_FIN_ask_edge(fins[i], &e1);
+        QZ_FIN_ask_edge(next, &e2);
+        QZ_FIN_is_positive(fins[i], &p1);
+        QZ_FIN_is_positive(next, &p2);
+        QZ_tag_t v1[2], v2[2];
+        QZ_EDGE_ask_vertices(e1, v1);
+        QZ_EDGE_ask_vertices(e2, v2);
+        EXPECT_EQ(v1[p1 ? 1 : 0], v2[p2 ? 0 : 1]);
+      }
+    }
+  QZ_ENTITY_delete(1, &cyl);
+}
+
 }  // namespace

@@ -456,11 +456,7 @@ QZ_error_t imprint_isoclines(Session &s, int n_faces, const QZ_tag_t *faces, con
     result->records.push_back({QZ_TOPOL_track_split_c, {o.tag}, {QZ_CLASS_face}, pieces});
   }
   for (size_t i = 0; i < tools.size(); ++i) {
-    const std::vector<QZ_tag_t> edges = isocline_edge_tags(s, *bd, history, tools[i]);
-    // An isocline the body's topology cannot show (two pieces of a closed face meeting where its
-    // seam was) would leave faces that touch without an edge between them.
-    if (edges.empty()) return QZ_ERROR_modelling_failure;
-    for (QZ_tag_t t : edges) {
+    for (QZ_tag_t t : isocline_edge_tags(s, *bd, history, tools[i])) {
       const bool seen = std::any_of(result->records.begin(), result->records.end(), [&](const TrackRecord &r) {
         return r.track == QZ_TOPOL_track_derive_c && r.products[0] == t;
       });

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -70,20 +71,31 @@ TopoView build_view(const TopoDS_Shape &shape) {
   }
   v.faces.resize(v.face_shapes.size());
 
-  // Seams (closed on every face that uses them) and degenerate edges are not the kernel's.
+  // Seams (a seam of every face that uses them) and degenerate edges are not the kernel's. Two
+  // pcurves on one surface do not make a seam: two faces on the same periodic surface may meet
+  // along the seam line, and that edge stays between them.
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  std::set<std::pair<const void *, const void *>> seams;  // face, edge
+  for (const TopoDS_Face &f : v.face_shapes) {
+    std::unordered_map<const void *, int> senses;  // bit 1 forward, bit 2 reversed
+    for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
+      const TopAbs_Orientation o = ex.Current().Orientation();
+      senses[key(ex.Current())] |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
+    }
+    for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next())
+      if (senses[key(ex.Current())] == 3 && BRep_Tool::IsClosed(TopoDS::Edge(ex.Current()), f))
+        seams.emplace(key(f), key(ex.Current()));
+  }
   std::unordered_set<const void *> faceless;
   for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
     TopoDS_Edge e = TopoDS::Edge(ex.Current());
     if (v.edge_of.count(key(e))) continue;
     const TopTools_ListOfShape *fl = edge_faces.Seek(e);
     bool hidden = BRep_Tool::Degenerated(e);
-    if (!hidden && fl && !fl->IsEmpty()) {
-      hidden = true;
-      for (const TopoDS_Shape &f : *fl)
-        if (!BRep_Tool::IsClosed(e, TopoDS::Face(f))) hidden = false;
-    }
+    if (!hidden && fl && !fl->IsEmpty())
+      hidden = std::all_of(fl->begin(), fl->end(),
+                           [&](const TopoDS_Shape &f) { return seams.count({key(f), key(e)}) > 0; });
     if (hidden) continue;
     if (!fl || fl->IsEmpty()) faceless.insert(key(e));
     v.edge_of.emplace(key(e), static_cast<int>(v.edge_shapes.size()));
