@@ -337,18 +337,6 @@ double PolygonArea(const std::vector<std::array<double, 3>> &p) {
   return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
 }
 
-// OpenCASCADE's analyser takes a wire running out and back along the same edges (an open loop
-// of spurs) for an unclosed loop in a face it cannot orient; nothing else may be wrong.
-void ExpectOnlySpurFaults(QZ_tag_t body) {
-  int n = -1;
-  QZ_check_fault_t *faults = nullptr;
-  ASSERT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
-  for (int i = 0; i < n; ++i)
-    EXPECT_TRUE(faults[i].state == QZ_check_state_bad_loop_c || faults[i].state == QZ_check_state_bad_orient_c)
-        << faults[i].state;
-  QZ_MEMORY_free(faults);
-}
-
 // A face of n straight edges cut inside a face as callers rebuild a sheet's holes: a new loop,
 // n - 1 edges each after the last new fin, and a closing edge with a new face from the fin back
 // along the first edge to the last new fin. Each step keeps the loop's tag and the body sound.
@@ -416,7 +404,7 @@ TEST(EulerTest, LoopGrowsEdgeByEdgeAndClosesIntoAFace) {
       EXPECT_EQ(Ask(QZ_LOOP_ask_edges, loop).size(), edges.size());
       EXPECT_EQ(Ask(QZ_LOOP_ask_fins, loop).size(), 2 * edges.size());
       for (QZ_tag_t e : edges) EXPECT_TRUE(Alive(e));
-      ExpectOnlySpurFaults(c.body);
+      ExpectValid(c.body);  // a loop running out and back along its edges is sound
     }
     EXPECT_EQ(EdgeOf(back), edges[0]);
     EXPECT_NE(back, fins[0]);

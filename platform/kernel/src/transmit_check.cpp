@@ -9,14 +9,21 @@
 #include <BRepCheck_Result.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <BinTools.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <fstream>
+#include <map>
+#include <vector>
 
 using namespace qzk;
 
@@ -101,6 +108,120 @@ int fault_state(TopAbs_ShapeEnum type, BRepCheck_Status st) {
   return QZ_check_state_other_c;
 }
 
+std::vector<BRepCheck_Status> own_states(const Handle(BRepCheck_Result) &res) {
+  std::vector<BRepCheck_Status> out;
+  if (!res.IsNull())
+    for (const BRepCheck_Status st : res->Status())
+      if (st != BRepCheck_NoError) out.push_back(st);
+  return out;
+}
+
+// The analyser's verdicts on a face's own shape and on its wires, keyed by TShape; wires left
+// out of the face have none.
+struct FaceVerdict {
+  const TopoDS_TShape *face = nullptr;
+  std::map<const TopoDS_TShape *, std::vector<BRepCheck_Status>> own, in_face;
+};
+
+// A spur edge runs out and back inside one face: used there once each way, not a seam and in no
+// other face. The analyser takes it for an open or unorientable loop, so the face's own verdict
+// and its wires' come from a copy with the spur uses taken out and the rest of each wire kept.
+// Edges and vertices keep the body's verdict, so a bad spur edge is still caught. False when the
+// face has no spurs.
+bool verdict_without_spurs(const TopoDS_Face &face, const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
+                           std::map<const TopoDS_TShape *, FaceVerdict> &verdicts) {
+  TopoDS_Shape base = face.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
+  // Each edge at its place in the body; orientations as the face runs them.
+  auto placed = [&](const TopoDS_Shape &wire, const TopoDS_Shape &edge_in_wire) {
+    return edge_in_wire.Moved(wire.Location()).Moved(face.Location());
+  };
+  TopTools_IndexedMapOfShape edges;
+  std::vector<int> forward, reversed;
+  for (TopoDS_Iterator w(base, false, false); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+    for (TopoDS_Iterator e(w.Value(), false, false); e.More(); e.Next()) {
+      const TopAbs_Orientation o = TopAbs::Compose(w.Value().Orientation(), e.Value().Orientation());
+      if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) continue;
+      const int k = edges.Add(placed(w.Value(), e.Value()));
+      forward.resize(edges.Extent(), 0);
+      reversed.resize(edges.Extent(), 0);
+      ++(o == TopAbs_FORWARD ? forward : reversed)[k - 1];
+    }
+  }
+  std::vector<bool> spur(edges.Extent(), false);
+  bool any = false;
+  for (int k = 1; k <= edges.Extent(); ++k) {
+    if (forward[k - 1] != 1 || reversed[k - 1] != 1) continue;
+    const TopoDS_Edge &e = TopoDS::Edge(edges(k));
+    if (BRep_Tool::IsClosed(e, face)) continue;  // a seam
+    const int at = edge_faces.FindIndex(e);
+    if (at == 0) continue;
+    const TopTools_ListOfShape &owners = edge_faces(at);
+    if (owners.Extent() != 1 || !owners.First().IsSame(face)) continue;
+    spur[k - 1] = any = true;
+  }
+  if (!any) return false;
+
+  // A new face and new wires: the body's own shapes are left as they are.
+  BRep_Builder bb;
+  TopoDS_Shape copy = base.EmptyCopied();
+  std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> wires;  // the face's wire, its copy (null if none left)
+  for (TopoDS_Iterator w(base, false, false); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) {
+      bb.Add(copy, w.Value());
+      continue;
+    }
+    std::vector<TopoDS_Shape> kept;
+    bool cut = false;
+    for (TopoDS_Iterator e(w.Value(), false, false); e.More(); e.Next()) {
+      const TopAbs_Orientation o = TopAbs::Compose(w.Value().Orientation(), e.Value().Orientation());
+      const int k = o == TopAbs_FORWARD || o == TopAbs_REVERSED ? edges.FindIndex(placed(w.Value(), e.Value())) : 0;
+      if (k > 0 && spur[k - 1]) cut = true;
+      else kept.push_back(e.Value());
+    }
+    if (!cut) {
+      bb.Add(copy, w.Value());
+      wires.emplace_back(w.Value(), w.Value());
+      continue;
+    }
+    if (kept.empty()) {
+      wires.emplace_back(w.Value(), TopoDS_Shape());
+      continue;
+    }
+    TopoDS_Wire nw;
+    bb.MakeWire(nw);
+    for (const TopoDS_Shape &e : kept) bb.Add(nw, e);
+    nw.Closed(w.Value().Closed());
+    TopoDS_Shape placed_wire = nw.Oriented(w.Value().Orientation()).Located(w.Value().Location());
+    bb.Add(copy, placed_wire);
+    wires.emplace_back(w.Value(), placed_wire);
+  }
+  copy.Location(face.Location());
+  copy.Orientation(face.Orientation());
+
+  BRepCheck_Analyzer ana(copy);
+  // The analyser keys its verdicts by shapes as the face runs them, orientation included.
+  std::map<const TopoDS_TShape *, TopoDS_Shape> as_run;
+  for (TopExp_Explorer x(copy, TopAbs_WIRE); x.More(); x.Next())
+    as_run.emplace(x.Current().TShape().get(), x.Current());
+  FaceVerdict &v = verdicts[face.TShape().get()];
+  v.face = face.TShape().get();
+  v.own[face.TShape().get()] = own_states(ana.Result(copy));
+  for (const auto &[was, now] : wires) {
+    std::vector<BRepCheck_Status> &own = v.own[was.TShape().get()], &in_face = v.in_face[was.TShape().get()];
+    own.clear();
+    in_face.clear();
+    if (now.IsNull() || !as_run.count(now.TShape().get())) continue;
+    const Handle(BRepCheck_Result) &res = ana.Result(as_run[now.TShape().get()]);
+    if (res.IsNull()) continue;
+    own = own_states(res);
+    for (res->InitContextIterator(); res->MoreShapeInContext(); res->NextShapeInContext())
+      for (const BRepCheck_Status st : res->StatusOnShape())
+        if (st != BRepCheck_NoError) in_face.push_back(st);
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *options, int *n_faults,
@@ -116,16 +237,40 @@ extern "C" QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *opti
       TopTools_IndexedMapOfShape subs;
       for (TopAbs_ShapeEnum t : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_WIRE, TopAbs_FACE, TopAbs_SHELL, TopAbs_SOLID})
         TopExp::MapShapes(r.bd->shape, t, subs);
+      TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+      TopExp::MapShapesAndUniqueAncestors(r.bd->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+      std::map<const TopoDS_TShape *, FaceVerdict> spur_faces;
+      std::map<const TopoDS_TShape *, const FaceVerdict *> wire_face;  // wires of faces with spurs
+      for (int i = 1; i <= subs.Extent(); ++i)
+        if (subs(i).ShapeType() == TopAbs_FACE &&
+            verdict_without_spurs(TopoDS::Face(subs(i)), edge_faces, spur_faces)) {
+          const FaceVerdict &v = spur_faces[subs(i).TShape().get()];
+          for (const auto &[w, states] : v.in_face) wire_face[w] = &v;
+        }
+      int raw = 0;  // the analyser's own count, to tell a fault nobody placed from spurs excused
       for (int i = 1; i <= subs.Extent(); ++i) {
         const TopoDS_Shape &sub = subs(i);
         const Handle(BRepCheck_Result) &res = ana.Result(sub);
         if (res.IsNull()) continue;
-        std::vector<BRepCheck_Status> states;
-        for (const BRepCheck_Status st : res->Status())
-          if (st != BRepCheck_NoError) states.push_back(st);
-        for (res->InitContextIterator(); res->MoreShapeInContext(); res->NextShapeInContext())
+        const TopoDS_TShape *key = sub.TShape().get();
+        const FaceVerdict *from = nullptr;
+        if (sub.ShapeType() == TopAbs_FACE && spur_faces.count(key)) from = &spur_faces[key];
+        if (sub.ShapeType() == TopAbs_WIRE && wire_face.count(key)) from = wire_face[key];
+        std::vector<BRepCheck_Status> states = own_states(res);
+        raw += static_cast<int>(states.size());
+        if (from) states = from->own.at(key);
+        for (res->InitContextIterator(); res->MoreShapeInContext(); res->NextShapeInContext()) {
+          // A wire's verdict in its own face is the copy's.
+          const bool replaced =
+              from && sub.ShapeType() == TopAbs_WIRE && res->ContextualShape().TShape().get() == from->face;
           for (const BRepCheck_Status st : res->StatusOnShape())
-            if (st != BRepCheck_NoError) states.push_back(st);
+            if (st != BRepCheck_NoError) {
+              ++raw;
+              if (!replaced) states.push_back(st);
+            }
+        }
+        if (from && sub.ShapeType() == TopAbs_WIRE)
+          states.insert(states.end(), from->in_face.at(key).begin(), from->in_face.at(key).end());
         if (states.empty()) continue;
         QZ_tag_t who = body;
         int k;
@@ -140,7 +285,7 @@ extern "C" QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *opti
           found.push_back(QZ_check_fault_t{fault_state(sub.ShapeType(), st), who, 0, vec(at.XYZ())});
         }
       }
-      if (found.empty())
+      if (raw == 0)
         found.push_back(QZ_check_fault_t{QZ_check_state_other_c, body, 0, QZ_VECTOR_t{{0, 0, 0}}});
     }
     return out_array(found, n_faults, faults);

@@ -1,0 +1,202 @@
+// Body checks: an edge running out and back inside a face is sound; broken loops are still caught.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace {
+
+using kfix::Ask;
+using kfix::ExpectValid;
+
+// A face in the plane z = 0 with straight edges, as a transmit file holds it. Edge k (from 1)
+// joins its two points; a wire lists its edges as +k or -k for the sense the wire runs them.
+// Holes are wires the face holds reversed.
+struct FlatFace {
+  std::vector<std::array<double, 2>> points;
+  std::vector<std::array<int, 2>> edges;
+  std::vector<std::vector<int>> wires;
+  std::vector<bool> hole;
+};
+
+std::string Brep(const FlatFace &f) {
+  const int nv = static_cast<int>(f.points.size()), ne = static_cast<int>(f.edges.size());
+  const int nw = static_cast<int>(f.wires.size()), n = nv + ne + nw + 1;
+  // Shapes are written vertices, edges, wires, face and referred to counting from the last.
+  auto ref = [&](int position) { return std::to_string(n - position + 1); };
+  char buf[256];
+  std::string curves, shapes;
+  for (const auto &p : f.points) {
+    std::snprintf(buf, sizeof buf, "Ve\n1e-07\n%.17g %.17g 0\n0 0\n\n0101101\n*\n", p[0], p[1]);
+    shapes += buf;
+  }
+  for (int k = 0; k < ne; ++k) {
+    const auto &a = f.points[f.edges[k][0]], &b = f.points[f.edges[k][1]];
+    const double dx = b[0] - a[0], dy = b[1] - a[1], length = std::hypot(dx, dy);
+    std::snprintf(buf, sizeof buf, "1 %.17g %.17g 0 %.17g %.17g 0\n", a[0], a[1], dx / length, dy / length);
+    curves += buf;
+    std::snprintf(buf, sizeof buf, "Ed\n 1e-07 1 1 0\n1  %d 0 0 %.17g\n0\n\n0101000\n", k + 1, length);
+    shapes += buf;
+    shapes += "+" + ref(f.edges[k][0] + 1) + " 0 -" + ref(f.edges[k][1] + 1) + " 0 *\n";
+  }
+  for (const auto &w : f.wires) {
+    shapes += "Wi\n\n0101100\n";
+    for (int use : w) shapes += (use > 0 ? "+" : "-") + ref(nv + std::abs(use)) + " 0 ";
+    shapes += "*\n";
+  }
+  shapes += "Fa\n0  1e-07 1 0\n\n1101000\n";
+  for (int k = 0; k < nw; ++k) shapes += (f.hole[k] ? "-" : "+") + ref(nv + ne + k + 1) + " 0 ";
+  shapes += "*\n";
+  return "DBRep_DrawableShape\n\nCASCADE Topology V3, (c) Open Cascade\nLocations 0\nCurve2ds 0\nCurves " +
+         std::to_string(ne) + "\n" + curves +
+         "Polygon3D 0\nPolygonOnTriangulations 0\nSurfaces 1\n1 0 0 0 0 0 1 1 0 -0 -0 1 0 \nTriangulations 0\n\n"
+         "TShapes " +
+         std::to_string(n) + "\n" + shapes + "\n+1 0 \n";
+}
+
+QZ_tag_t Receive(const FlatFace &f, const char *name) {
+  const std::string path = testing::TempDir() + name + ".brep";
+  {
+    std::ofstream out(path);
+    out << Brep(f);
+  }
+  int n = 0;
+  QZ_tag_t *parts = nullptr;
+  EXPECT_EQ(QZ_PART_receive(path.c_str(), nullptr, &n, &parts), 0);
+  std::remove(path.c_str());
+  QZ_tag_t body = n == 1 ? parts[0] : 0;
+  QZ_MEMORY_free(parts);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 1u);
+  return body;
+}
+
+std::vector<QZ_check_fault_t> Faults(QZ_tag_t body) {
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  EXPECT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  std::vector<QZ_check_fault_t> out(faults, faults + std::max(n, 0));
+  QZ_MEMORY_free(faults);
+  return out;
+}
+
+std::multiset<int> States(QZ_tag_t body) {
+  std::multiset<int> out;
+  for (const QZ_check_fault_t &f : Faults(body)) out.insert(f.state);
+  return out;
+}
+
+bool HasState(QZ_tag_t body, int state) { return States(body).count(state) > 0; }
+
+// A 10 by 10 square (edges 1-4, points 0-3) round a 2 by 2 square hole (edges 5-8, points
+// 4-7); spurs into the material: edge 9 from the hole's corner (4, 4) to (2, 2), edge 10 from the
+// square's corner (0, 0) to (1, 8), edge 11 on from (2, 2) to (1, 8).
+FlatFace Squares() {
+  FlatFace f;
+  f.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {4, 4}, {6, 4}, {6, 6}, {4, 6}, {2, 2}, {1, 8}};
+  f.edges = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {4, 8}, {0, 9}, {8, 9}};
+  return f;
+}
+
+TEST(BodyCheckTest, SpurInAHolePasses) {
+  FlatFace plain = Squares();
+  plain.wires = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+  plain.hole = {false, true};
+  const QZ_tag_t sound = Receive(plain, "check_hole");
+  ExpectValid(sound);
+
+  FlatFace spur = plain;
+  spur.wires[1] = {5, 6, 7, 8, 9, -9};
+  const QZ_tag_t body = Receive(spur, "check_hole_spur");
+  ASSERT_NE(body, 0);
+  ExpectValid(body);
+  // The spur is part of the face: its edge and end are there, in the hole's loop twice.
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, body).size(), 9u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, body).size(), 9u);
+  QZ_tag_t face = Ask(QZ_BODY_ask_faces, body)[0];
+  size_t fins = 0;
+  for (QZ_tag_t loop : Ask(QZ_FACE_ask_loops, face)) fins += Ask(QZ_LOOP_ask_fins, loop).size();
+  EXPECT_EQ(fins, 10u);
+
+  // A spur off the outer loop; a chain of spurs; a loop of nothing but a spur.
+  FlatFace outer = Squares();
+  outer.wires = {{10, -10, 1, 2, 3, 4}, {5, 6, 7, 8}};
+  outer.hole = {false, true};
+  ExpectValid(Receive(outer, "check_outer_spur"));
+  FlatFace chain = Squares();
+  chain.wires = {{1, 2, 3, 4}, {5, 6, 7, 8, 9, 11, -11, -9}};
+  chain.hole = {false, true};
+  ExpectValid(Receive(chain, "check_spur_chain"));
+  FlatFace alone = Squares();
+  alone.wires = {{1, 2, 3, 4}, {11, -11}};
+  alone.hole = {false, false};
+  ExpectValid(Receive(alone, "check_spur_alone"));
+  QZ_tag_t bodies[] = {sound, body};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+TEST(BodyCheckTest, GapInALoopIsStillAFault) {
+  FlatFace gap = Squares();
+  gap.wires = {{1, 2, 3}};
+  gap.hole = {false};
+  const QZ_tag_t open = Receive(gap, "check_gap");
+  EXPECT_TRUE(HasState(open, QZ_check_state_bad_loop_c));
+
+  // A spur in the same loop excuses nothing else.
+  gap.wires = {{10, -10, 1, 2, 3}};
+  const QZ_tag_t spur = Receive(gap, "check_gap_spur");
+  EXPECT_TRUE(HasState(spur, QZ_check_state_bad_loop_c));
+  EXPECT_EQ(States(spur), States(open));
+  // The face is named as well as the body.
+  const QZ_tag_t face = Ask(QZ_BODY_ask_faces, spur)[0];
+  bool named = false;
+  for (const QZ_check_fault_t &f : Faults(spur)) named = named || f.entity_1 == face;
+  EXPECT_TRUE(named);
+}
+
+TEST(BodyCheckTest, HoleRunTheWrongWayIsStillAFault) {
+  FlatFace wrong = Squares();
+  wrong.wires = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+  wrong.hole = {false, false};
+  const QZ_tag_t plain = Receive(wrong, "check_wrong_hole");
+  EXPECT_TRUE(HasState(plain, QZ_check_state_bad_orient_c));
+
+  wrong.wires[1] = {5, 6, 7, 8, 9, -9};
+  const QZ_tag_t spur = Receive(wrong, "check_wrong_hole_spur");
+  EXPECT_TRUE(HasState(spur, QZ_check_state_bad_orient_c));
+  EXPECT_EQ(States(spur), States(plain));
+}
+
+TEST(BodyCheckTest, EdgeTwiceTheSameWayIsNoSpur) {
+  FlatFace twice = Squares();
+  twice.wires = {{1, 2, 3, 4, 10, 10}};
+  twice.hole = {false};
+  EXPECT_FALSE(Faults(Receive(twice, "check_twice")).empty());
+}
+
+// A loop grown edge by edge inside a box's top, all spurs until it closes, is sound at each step.
+TEST(BodyCheckTest, LoopGrownInsideAFaceKeepsTheBodySound) {
+  const QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+  QZ_tag_t top = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box))
+    if (std::fabs(ktest::Box(f).coord[2] - 30) < 1e-9 && std::fabs(ktest::Box(f).coord[5] - 30) < 1e-9) top = f;
+  ASSERT_NE(top, 0);
+  QZ_tag_t loop = 0, fin = 0;
+  ASSERT_EQ(QZ_FACE_euler_make_loop(top, &loop), 0);
+  for (int k = 0; k < 3; ++k) {
+    QZ_tag_t edge = 0;
+    ASSERT_EQ(QZ_LOOP_euler_make_edge(loop, fin, &edge, &fin), 0);
+    ExpectValid(box);
+  }
+  EXPECT_EQ(Ask(QZ_LOOP_ask_fins, loop).size(), 6u);
+  QZ_ENTITY_delete(1, &box);
+}
+
+}  // namespace
