@@ -19,12 +19,13 @@ using kfix::ExpectValid;
 
 // A face in the plane z = 0 with straight edges, as a transmit file holds it. Edge k (from 1)
 // joins its two points; a wire lists its edges as +k or -k for the sense the wire runs them.
-// Holes are wires the face holds reversed.
+// Holes are wires the face holds reversed. A lifted edge's curve runs 1 above the plane.
 struct FlatFace {
   std::vector<std::array<double, 2>> points;
   std::vector<std::array<int, 2>> edges;
   std::vector<std::vector<int>> wires;
   std::vector<bool> hole;
+  std::set<int> lifted;
 };
 
 std::string Brep(const FlatFace &f) {
@@ -41,7 +42,8 @@ std::string Brep(const FlatFace &f) {
   for (int k = 0; k < ne; ++k) {
     const auto &a = f.points[f.edges[k][0]], &b = f.points[f.edges[k][1]];
     const double dx = b[0] - a[0], dy = b[1] - a[1], length = std::hypot(dx, dy);
-    std::snprintf(buf, sizeof buf, "1 %.17g %.17g 0 %.17g %.17g 0\n", a[0], a[1], dx / length, dy / length);
+    std::snprintf(buf, sizeof buf, "1 %.17g %.17g %d %.17g %.17g 0\n", a[0], a[1], f.lifted.count(k + 1) ? 1 : 0,
+                  dx / length, dy / length);
     curves += buf;
     std::snprintf(buf, sizeof buf, "Ed\n 1e-07 1 1 0\n1  %d 0 0 %.17g\n0\n\n0101000\n", k + 1, length);
     shapes += buf;
@@ -78,20 +80,36 @@ QZ_tag_t Receive(const FlatFace &f, const char *name) {
   return body;
 }
 
-std::vector<QZ_check_fault_t> Faults(QZ_tag_t body) {
+// A check's faults on one entity.
+template <typename Options>
+std::vector<QZ_check_fault_t> Checked(QZ_error_t (*check)(QZ_tag_t, const Options *, int *, QZ_check_fault_t **),
+                                      QZ_tag_t entity) {
   int n = -1;
   QZ_check_fault_t *faults = nullptr;
-  EXPECT_EQ(QZ_BODY_check(body, nullptr, &n, &faults), 0);
+  EXPECT_EQ(check(entity, nullptr, &n, &faults), 0);
   std::vector<QZ_check_fault_t> out(faults, faults + std::max(n, 0));
   QZ_MEMORY_free(faults);
   return out;
 }
 
-std::multiset<int> States(QZ_tag_t body) {
+std::vector<QZ_check_fault_t> Faults(QZ_tag_t body) { return Checked(QZ_BODY_check, body); }
+
+// The face check on a body's only face.
+std::vector<QZ_check_fault_t> FaceFaults(QZ_tag_t body) {
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, body);
+  if (faces.size() != 1) return {QZ_check_fault_t{}};
+  return Checked(QZ_FACE_check, faces[0]);
+}
+
+std::multiset<int> StatesOf(const std::vector<QZ_check_fault_t> &faults) {
   std::multiset<int> out;
-  for (const QZ_check_fault_t &f : Faults(body)) out.insert(f.state);
+  for (const QZ_check_fault_t &f : faults) out.insert(f.state);
   return out;
 }
+
+std::multiset<int> States(QZ_tag_t body) { return StatesOf(Faults(body)); }
+
+std::multiset<int> FaceStates(QZ_tag_t body) { return StatesOf(FaceFaults(body)); }
 
 bool HasState(QZ_tag_t body, int state) { return States(body).count(state) > 0; }
 
@@ -142,6 +160,63 @@ TEST(BodyCheckTest, SpurInAHolePasses) {
   QZ_ENTITY_delete(2, bodies);
 }
 
+TEST(BodyCheckTest, FaceCheckPassesASpur) {
+  FlatFace hole = Squares();
+  hole.wires = {{1, 2, 3, 4}, {5, 6, 7, 8, 9, -9}};
+  hole.hole = {false, true};
+  const QZ_tag_t body = Receive(hole, "face_check_hole_spur");
+  EXPECT_TRUE(FaceFaults(body).empty());
+  FlatFace outer = Squares();
+  outer.wires = {{10, -10, 1, 2, 3, 4}, {5, 6, 7, 8}};
+  outer.hole = {false, true};
+  const QZ_tag_t outer_spur = Receive(outer, "face_check_outer_spur");
+  EXPECT_TRUE(FaceFaults(outer_spur).empty());
+  FlatFace chain = Squares();
+  chain.wires = {{1, 2, 3, 4}, {5, 6, 7, 8, 9, 11, -11, -9}};
+  chain.hole = {false, true};
+  EXPECT_TRUE(FaceFaults(Receive(chain, "face_check_spur_chain")).empty());
+  FlatFace alone = Squares();
+  alone.wires = {{1, 2, 3, 4}, {11, -11}};
+  alone.hole = {false, false};
+  EXPECT_TRUE(FaceFaults(Receive(alone, "face_check_spur_alone")).empty());
+  QZ_tag_t bodies[] = {body, outer_spur};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// The tag of the body's edge lying wholly at height z.
+QZ_tag_t EdgeAt(QZ_tag_t body, double z) {
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body))
+    if (std::fabs(ktest::Box(e).coord[2] - z) < 1e-6 && std::fabs(ktest::Box(e).coord[5] - z) < 1e-6) return e;
+  return 0;
+}
+
+// A bad edge of a face with a spur, the spur's own or another, is named as the body's edge.
+TEST(BodyCheckTest, FaceCheckNamesABadEdgeBesideASpur) {
+  for (int bad : {5, 9}) {
+    FlatFace f = Squares();
+    f.wires = {{1, 2, 3, 4}, {5, 6, 7, 8, 9, -9}};
+    f.hole = {false, true};
+    f.lifted = {bad};
+    const QZ_tag_t body = Receive(f, "face_check_bad_edge");
+    const QZ_tag_t edge = EdgeAt(body, 1);
+    ASSERT_NE(edge, 0);
+    std::multiset<int> states;
+    bool named = false;
+    for (const QZ_check_fault_t &x : FaceFaults(body)) {
+      states.insert(x.state);
+      named = named || (x.state == QZ_check_state_bad_edge_c && x.entity_1 == edge);
+    }
+    EXPECT_TRUE(named) << "edge " << bad;
+    // The spur adds no loop fault to what the bad edge brings.
+    f.wires[1] = {5, 6, 7, 8};
+    const QZ_tag_t plain = Receive(f, "face_check_bad_edge_plain");
+    EXPECT_EQ(states.count(QZ_FACE_state_bad_loops_c), FaceStates(plain).count(QZ_FACE_state_bad_loops_c))
+        << "edge " << bad;
+    QZ_tag_t bodies[] = {body, plain};
+    QZ_ENTITY_delete(2, bodies);
+  }
+}
+
 TEST(BodyCheckTest, GapInALoopIsStillAFault) {
   FlatFace gap = Squares();
   gap.wires = {{1, 2, 3}};
@@ -159,6 +234,9 @@ TEST(BodyCheckTest, GapInALoopIsStillAFault) {
   bool named = false;
   for (const QZ_check_fault_t &f : Faults(spur)) named = named || f.entity_1 == face;
   EXPECT_TRUE(named);
+  // The face check agrees.
+  EXPECT_EQ(FaceStates(open).count(QZ_FACE_state_bad_loops_c), 1u);
+  EXPECT_EQ(FaceStates(spur), FaceStates(open));
 }
 
 TEST(BodyCheckTest, HoleRunTheWrongWayIsStillAFault) {
@@ -172,6 +250,8 @@ TEST(BodyCheckTest, HoleRunTheWrongWayIsStillAFault) {
   const QZ_tag_t spur = Receive(wrong, "check_wrong_hole_spur");
   EXPECT_TRUE(HasState(spur, QZ_check_state_bad_orient_c));
   EXPECT_EQ(States(spur), States(plain));
+  EXPECT_EQ(FaceStates(plain).count(QZ_check_state_bad_orient_c), 1u);
+  EXPECT_EQ(FaceStates(spur), FaceStates(plain));
 }
 
 TEST(BodyCheckTest, EdgeTwiceTheSameWayIsNoSpur) {

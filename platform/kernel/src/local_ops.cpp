@@ -2,6 +2,7 @@
 // detaching geometry, precision, the face check and construction-geometry enquiries. Every
 // change is a LocalChange run through the engine, so neighbours follow and tags stay.
 #include "local_ops.h"
+#include "check_support.h"
 #include "geometry_access.h"
 
 #include <BRepCheck_Analyzer.hxx>
@@ -22,11 +23,13 @@
 #include <ShapeFix_Edge.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 using namespace qzk;
@@ -574,10 +577,19 @@ extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *opti
     };
     BRepCheck_Analyzer ana(f);
     if (!ana.IsValid()) {
+      // Spurs are sound: the loops are judged without them, the edges (spurs too) as they are.
+      TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+      TopExp::MapShapesAndUniqueAncestors(r.bd->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+      SpurFreeFace clean;
+      std::optional<BRepCheck_Analyzer> without;
+      if (without_spurs(f, edge_faces, clean)) without.emplace(clean.face);
+      const TopoDS_Face &bounded = without ? clean.face : f;
       TopTools_IndexedMapOfShape subs;
-      for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_WIRE, TopAbs_FACE}) TopExp::MapShapes(f, t, subs);
+      TopExp::MapShapes(f, TopAbs_EDGE, subs);
+      for (TopAbs_ShapeEnum t : {TopAbs_WIRE, TopAbs_FACE}) TopExp::MapShapes(bounded, t, subs);
       for (int i = 1; i <= subs.Extent(); ++i) {
-        const Handle(BRepCheck_Result) &res = ana.Result(subs(i));
+        const BRepCheck_Analyzer &by = without && subs(i).ShapeType() != TopAbs_EDGE ? *without : ana;
+        const Handle(BRepCheck_Result) &res = by.Result(subs(i));
         if (res.IsNull()) continue;
         std::vector<BRepCheck_Status> states(res->Status().begin(), res->Status().end());
         for (res->InitContextIterator(); res->MoreShapeInContext(); res->NextShapeInContext())

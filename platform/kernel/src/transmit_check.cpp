@@ -1,4 +1,5 @@
 // Transmit files (OpenCASCADE BREP, text or binary) and body checks with OpenCASCADE's analyser.
+#include "check_support.h"
 #include "entities.h"
 #include "geometry_access.h"
 #include "history_rebind.h"
@@ -9,7 +10,6 @@
 #include <BRepCheck_Result.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
-#include <BRep_Tool.hxx>
 #include <BinTools.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp.hxx>
@@ -19,7 +19,6 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
-#include <TopoDS_Wire.hxx>
 
 #include <fstream>
 #include <map>
@@ -123,82 +122,13 @@ struct FaceVerdict {
   std::map<const TopoDS_TShape *, std::vector<BRepCheck_Status>> own, in_face;
 };
 
-// A spur edge runs out and back inside one face: used there once each way, not a seam and in no
-// other face. The analyser takes it for an open or unorientable loop, so the face's own verdict
-// and its wires' come from a copy with the spur uses taken out and the rest of each wire kept.
-// Edges and vertices keep the body's verdict, so a bad spur edge is still caught. False when the
-// face has no spurs.
+// The face's own verdict and its wires' come from its spur-free copy. Edges and vertices keep the
+// body's verdict, so a bad spur edge is still caught. False when the face has no spurs.
 bool verdict_without_spurs(const TopoDS_Face &face, const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
                            std::map<const TopoDS_TShape *, FaceVerdict> &verdicts) {
-  TopoDS_Shape base = face.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
-  // Each edge at its place in the body; orientations as the face runs them.
-  auto placed = [&](const TopoDS_Shape &wire, const TopoDS_Shape &edge_in_wire) {
-    return edge_in_wire.Moved(wire.Location()).Moved(face.Location());
-  };
-  TopTools_IndexedMapOfShape edges;
-  std::vector<int> forward, reversed;
-  for (TopoDS_Iterator w(base, false, false); w.More(); w.Next()) {
-    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
-    for (TopoDS_Iterator e(w.Value(), false, false); e.More(); e.Next()) {
-      const TopAbs_Orientation o = TopAbs::Compose(w.Value().Orientation(), e.Value().Orientation());
-      if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) continue;
-      const int k = edges.Add(placed(w.Value(), e.Value()));
-      forward.resize(edges.Extent(), 0);
-      reversed.resize(edges.Extent(), 0);
-      ++(o == TopAbs_FORWARD ? forward : reversed)[k - 1];
-    }
-  }
-  std::vector<bool> spur(edges.Extent(), false);
-  bool any = false;
-  for (int k = 1; k <= edges.Extent(); ++k) {
-    if (forward[k - 1] != 1 || reversed[k - 1] != 1) continue;
-    const TopoDS_Edge &e = TopoDS::Edge(edges(k));
-    if (BRep_Tool::IsClosed(e, face)) continue;  // a seam
-    const int at = edge_faces.FindIndex(e);
-    if (at == 0) continue;
-    const TopTools_ListOfShape &owners = edge_faces(at);
-    if (owners.Extent() != 1 || !owners.First().IsSame(face)) continue;
-    spur[k - 1] = any = true;
-  }
-  if (!any) return false;
-
-  // A new face and new wires: the body's own shapes are left as they are.
-  BRep_Builder bb;
-  TopoDS_Shape copy = base.EmptyCopied();
-  std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> wires;  // the face's wire, its copy (null if none left)
-  for (TopoDS_Iterator w(base, false, false); w.More(); w.Next()) {
-    if (w.Value().ShapeType() != TopAbs_WIRE) {
-      bb.Add(copy, w.Value());
-      continue;
-    }
-    std::vector<TopoDS_Shape> kept;
-    bool cut = false;
-    for (TopoDS_Iterator e(w.Value(), false, false); e.More(); e.Next()) {
-      const TopAbs_Orientation o = TopAbs::Compose(w.Value().Orientation(), e.Value().Orientation());
-      const int k = o == TopAbs_FORWARD || o == TopAbs_REVERSED ? edges.FindIndex(placed(w.Value(), e.Value())) : 0;
-      if (k > 0 && spur[k - 1]) cut = true;
-      else kept.push_back(e.Value());
-    }
-    if (!cut) {
-      bb.Add(copy, w.Value());
-      wires.emplace_back(w.Value(), w.Value());
-      continue;
-    }
-    if (kept.empty()) {
-      wires.emplace_back(w.Value(), TopoDS_Shape());
-      continue;
-    }
-    TopoDS_Wire nw;
-    bb.MakeWire(nw);
-    for (const TopoDS_Shape &e : kept) bb.Add(nw, e);
-    nw.Closed(w.Value().Closed());
-    TopoDS_Shape placed_wire = nw.Oriented(w.Value().Orientation()).Located(w.Value().Location());
-    bb.Add(copy, placed_wire);
-    wires.emplace_back(w.Value(), placed_wire);
-  }
-  copy.Location(face.Location());
-  copy.Orientation(face.Orientation());
-
+  SpurFreeFace clean;
+  if (!without_spurs(face, edge_faces, clean)) return false;
+  const TopoDS_Face &copy = clean.face;
   BRepCheck_Analyzer ana(copy);
   // The analyser keys its verdicts by shapes as the face runs them, orientation included.
   std::map<const TopoDS_TShape *, TopoDS_Shape> as_run;
@@ -207,7 +137,7 @@ bool verdict_without_spurs(const TopoDS_Face &face, const TopTools_IndexedDataMa
   FaceVerdict &v = verdicts[face.TShape().get()];
   v.face = face.TShape().get();
   v.own[face.TShape().get()] = own_states(ana.Result(copy));
-  for (const auto &[was, now] : wires) {
+  for (const auto &[was, now] : clean.wires) {
     std::vector<BRepCheck_Status> &own = v.own[was.TShape().get()], &in_face = v.in_face[was.TShape().get()];
     own.clear();
     in_face.clear();
