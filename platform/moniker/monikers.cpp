@@ -34,21 +34,6 @@ std::vector<int> AttribsOf(int entity, int def) {
   return out;
 }
 
-// Replaces the entity's name; a half-made name is deleted again.
-int PutName(int entity, int kind, int value, int extra) {
-  const int def = KrMGetMonikerAttributeDef();
-  if (!def) return kFailed;
-  int n = 0;
-  if (QZ_ENTITY_delete_attribs(entity, def, &n) != QZ_ERROR_no_errors) return kFailed;
-  int a = 0;
-  if (QZ_ATTRIB_create_empty(entity, def, &a) != QZ_ERROR_no_errors) return kFailed;
-  const int ints[3] = {kind, value, extra};
-  if (QZ_ATTRIB_set_ints(a, 0, 3, ints) != QZ_ERROR_no_errors) {
-    QZ_ENTITY_delete(1, &a);
-    return kFailed;
-  }
-  return 0;
-}
 
 int IdentifierOf(int entity) {
   int id = 0;
@@ -103,21 +88,36 @@ int CopyAttribs(int from, int to, int def) {
 
 }  // namespace
 
-int KrMSetTopCapAttribute(int, int face, int capIndex, int) { return PutName(face, KrMMonikerTopCap, capIndex, 0); }
+int KrMReplaceMonikerName(int entity, int kind, int value, int extra) {
+  const int def = KrMGetMonikerAttributeDef();
+  if (!def) return kFailed;
+  int n = 0;
+  if (QZ_ENTITY_delete_attribs(entity, def, &n) != QZ_ERROR_no_errors) return kFailed;
+  int a = 0;
+  if (QZ_ATTRIB_create_empty(entity, def, &a) != QZ_ERROR_no_errors) return kFailed;
+  const int ints[3] = {kind, value, extra};
+  if (QZ_ATTRIB_set_ints(a, 0, 3, ints) != QZ_ERROR_no_errors) {
+    QZ_ENTITY_delete(1, &a);
+    return kFailed;
+  }
+  return 0;
+}
+
+int KrMSetTopCapAttribute(int, int face, int capIndex, int) { return KrMReplaceMonikerName(face, KrMMonikerTopCap, capIndex, 0); }
 
 int KrMSetBottomCapAttribute(int, int face, int capIndex, int) {
-  return PutName(face, KrMMonikerBottomCap, capIndex, 0);
+  return KrMReplaceMonikerName(face, KrMMonikerBottomCap, capIndex, 0);
 }
 
 int KrMSetLateralFaceAttributes(int, int count, const int *faces, const int *bases, int id) {
   if (count < 0 || (count > 0 && (!faces || !bases))) return kFailed;
   for (int i = 0; i < count; ++i)
-    if (PutName(faces[i], KrMMonikerLateral, IdentifierOf(bases[i]), id) != 0) return kFailed;
+    if (KrMReplaceMonikerName(faces[i], KrMMonikerLateral, IdentifierOf(bases[i]), id) != 0) return kFailed;
   return 0;
 }
 
 int KrMRelateFaceMonikers(int, int newFace, int baseFace, int namingTag, int, int) {
-  return PutName(newFace, KrMMonikerRelated, IdentifierOf(baseFace), namingTag);
+  return KrMReplaceMonikerName(newFace, KrMMonikerRelated, IdentifierOf(baseFace), namingTag);
 }
 
 int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, const unsigned char *, int namingTag,
@@ -240,7 +240,7 @@ int KrMCompleteFeatureMonikers(int, int body, int, int, int, int) {
   if (!ok) return kFailed;
   entities.insert(entities.end(), edges.begin(), edges.end());
   for (int e : entities)
-    if (!KrMHasMoniker(e) && PutName(e, KrMMonikerCompleted, ++gCompletionSerial, 0) != 0) return kFailed;
+    if (!KrMHasMoniker(e) && KrMReplaceMonikerName(e, KrMMonikerCompleted, ++gCompletionSerial, 0) != 0) return kFailed;
   return 0;
 }
 

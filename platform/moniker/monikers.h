@@ -25,6 +25,9 @@ struct KrMMonikerName {
 };
 
 // Names the face the top or bottom cap of the feature (replacing a name it had).
+// Replaces the entity's name with {kind, value, extra}; a half-made name is deleted again.
+// 0, or -1 on failure.
+int KrMReplaceMonikerName(int entity, int kind, int value, int extra);
 int KrMSetTopCapAttribute(int namingOwner, int face, int capIndex, int body);
 int KrMSetBottomCapAttribute(int namingOwner, int face, int capIndex, int body);
 // Names each lateral face after the entity it was swept from; all arrays hold count entries.

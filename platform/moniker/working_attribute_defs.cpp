@@ -47,16 +47,6 @@ std::vector<int> Take(int n, int *tags) {
   return out;
 }
 
-// Replaces the entity's name with {kind, value, extra}.
-int PutName(int entity, int kind, int value, int extra) {
-  const int def = KrMGetMonikerAttributeDef();
-  if (!def) return kFailed;
-  int n = 0;
-  if (QZ_ENTITY_delete_attribs(entity, def, &n) != QZ_ERROR_no_errors) return kFailed;
-  const int ints[3] = {kind, value, extra};
-  return AttachInts(entity, def, 3, ints, nullptr) == 0 ? 0 : kFailed;
-}
-
 bool HoldsId(int attrib, int id) {
   int n = 0;
   int *values = nullptr;
@@ -107,13 +97,13 @@ int TWGetDMValueOfEntity(int entity, int *derivedIndex) {
 int KrMGetTempPlaneAttDef() { return FindOrCreate("Tinsmith/TempPlane"); }
 
 int KrMMNKRCreateConstantFaceAttribute(int, int face, int value, int id, int) {
-  return PutName(face, KrMMonikerConstantFace, value, id);
+  return KrMReplaceMonikerName(face, KrMMonikerConstantFace, value, id);
 }
 
 int KrMMNKRCreateEdgeMoniker(int, int edge, int kind, int id) {
   int identifier = 0;
   if (QZ_ENTITY_ask_identifier(edge, &identifier) != QZ_ERROR_no_errors) return kFailed;
-  return PutName(edge, kind, identifier, id);
+  return KrMReplaceMonikerName(edge, kind, identifier, id);
 }
 
 int TW_get_int_storage_class7_attribute_definition(int *definition) {

@@ -49,19 +49,9 @@ const char *EntityKind(int klass) {
 }  // namespace
 
 void TWGetProblemReportBasePath(const TWWideString *reportName, char *buffer, std::size_t size) {
-  if (!buffer || size == 0) return;
-  std::memset(buffer, 0, size);
-  const char *folder = TWOsGetTempFolder();
-  if (!folder) return;
-  const std::size_t folderLength = std::strlen(folder);
-  if (folderLength + kTWReportSuffixRoom + 1 >= size) return;
   // Both names share what is left of the buffer and of one file name.
-  std::size_t room = size - folderLength - kTWReportSuffixRoom - 1;
-  if (room > kTWOsMaxTempFileNameLength - kTWReportSuffixRoom) room = kTWOsMaxTempFileNameLength - kTWReportSuffixRoom;
-  std::string names = Narrow(&TWCurrentApiName);
-  names += Narrow(reportName);
-  const std::string safe = TWMakeSafeDebugFileName(names.c_str(), room);
-  std::snprintf(buffer, size, "%s%s", folder, safe.c_str());
+  const std::string names = Narrow(&TWCurrentApiName) + Narrow(reportName);
+  TWGetReportFolderBasePath(names.c_str(), buffer, size);
 }
 
 void TWWriteProblemReportHeader(FILE *file) {

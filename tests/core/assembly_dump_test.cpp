@@ -12,13 +12,9 @@
 #include "core/common.h"
 #include "core/wide_string.h"
 #include "kernel_fixtures.h"
+#include "report_fixtures.h"
 #include "os/os.h"
 
-namespace reports_test {
-void ClearTempFolder();
-std::set<std::string> TempFiles();
-std::string ReadTemp(const std::string &name);
-}  // namespace reports_test
 
 namespace {
 

@@ -13,17 +13,10 @@
 #include "core/debug_switches.h"
 #include "core/wide_string.h"
 #include "kernel_fixtures.h"
+#include "report_fixtures.h"
 #include "os/os.h"
 #include "taglist/tag_list.h"
 
-namespace reports_test {
-void ClearTempFolder();
-std::set<std::string> TempFiles();
-std::string ReadTemp(const std::string &name);
-std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>> &values);
-int Id(int entity);
-std::string VersionText();
-}  // namespace reports_test
 
 namespace {
 

@@ -26,21 +26,4 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
                         bool want_tracking, BooleanOutcome *out);
 void write_boolean_results(const BooleanOutcome &b, QZ_boolean_r_t *results);
 
-// Like run_change, but a change that ends with the code `keep` stays (a warning, not a failure).
-template <class F>
-QZ_error_t run_change_keeping(const char *function, QZ_error_t keep, F &&body) {
-  return run(function, [&](Session &s) -> QZ_error_t {
-    SlotTable before = s.slots;
-    QZ_error_t code;
-    try {
-      code = body(s);
-    } catch (...) {
-      s.slots = before;
-      throw;
-    }
-    if (code && code != keep) s.slots = before;
-    return code;
-  });
-}
-
 }  // namespace qzk

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qzk {
@@ -191,9 +192,10 @@ QZ_error_t run(const char *function, F &&body) {
   return code;
 }
 
-// Runs a change: like run, and a failure leaves the session as it was before the call.
+// Runs a change: like run, and a failure leaves the session as it was before the call, except
+// that a change ending with the code `keep` stays (a warning, not a failure).
 template <class F>
-QZ_error_t run_change(const char *function, F &&body) {
+QZ_error_t run_change_keeping(const char *function, QZ_error_t keep, F &&body) {
   return run(function, [&](Session &s) -> QZ_error_t {
     SlotTable before = s.slots;
     QZ_error_t code;
@@ -203,9 +205,14 @@ QZ_error_t run_change(const char *function, F &&body) {
       s.slots = before;
       throw;
     }
-    if (code) s.slots = before;
+    if (code && code != keep) s.slots = before;
     return code;
   });
+}
+
+template <class F>
+QZ_error_t run_change(const char *function, F &&body) {
+  return run_change_keeping(function, QZ_ERROR_no_errors, std::forward<F>(body));
 }
 
 // ---- kernel memory ----
