@@ -41,10 +41,10 @@ void AppendResult(const TWWideString *reportName, const char *suffix, const char
   TWAppendProblemResult(TWReportPath(base, suffix), line, result != 0 ? line.c_str() : nullptr);
 }
 
-void WriteSelectRegion(FILE *f, const TWFaceBooleanSelectRegion *s) {
+void WriteSelectRegion(FILE *f, const QZ_boolean_select_region_t *s) {
   std::fprintf(f, "Options.select_region.o_t_version: %d\n", s->o_t_version);
-  const char *type = s->select_type == kTWBooleanExclude   ? "QZ_boolean_exclude_c"
-                     : s->select_type == kTWBooleanInclude ? "QZ_boolean_include_c"
+  const char *type = s->select_type == QZ_boolean_exclude_c   ? "QZ_boolean_exclude_c"
+                     : s->select_type == QZ_boolean_include_c ? "QZ_boolean_include_c"
                                                            : "UNKNOWN";
   std::fprintf(f, "Options.select_region.select_type: %s\n", type);
   std::fprintf(f, "Options.select_region.n_region_selectors: %d\n", s->n_region_selectors);
@@ -113,7 +113,7 @@ void WriteMatchedRegion(FILE *f, const QZ_boolean_matched_region_t *m) {
 
 // The report's options block; false when the select region has help points, which the replay
 // script cannot carry (the report then ends there).
-bool WriteFaceBooleanOptions(FILE *f, const TWFaceBooleanOptions *o) {
+bool WriteFaceBooleanOptions(FILE *f, const QZ_FACE_boolean_o_t *o) {
   std::fprintf(f, "Boolean Options :\n\n");
   if (const QZ_boolean_config_t *c = o->configuration) {
     std::fprintf(f, "Options.configuration.o_t_version: %d\n", c->o_t_version);
@@ -159,18 +159,18 @@ void WriteBodyCheck(FILE *f, int body, const char *format) {
 
 const char *TWSelectorTypeName(int selectorType) {
   switch (selectorType) {
-    case kTWBooleanSelectSpecific: return "QZ_boolean_select_specific_c";
-    case kTWBooleanSelectAdjacent: return "QZ_boolean_select_adjacent_c";
-    case kTWBooleanSelectPropagate: return "QZ_boolean_select_propagate_c";
+    case QZ_boolean_select_specific_c: return "QZ_boolean_select_specific_c";
+    case QZ_boolean_select_adjacent_c: return "QZ_boolean_select_adjacent_c";
+    case QZ_boolean_select_propagate_c: return "QZ_boolean_select_propagate_c";
     default: return nullptr;
   }
 }
 
 const char *TWExtendFaceListName(int extendFaceList) {
   switch (extendFaceList) {
-    case kTWImprintFaceListNo: return "QZ_imprint_face_list_no_c";
-    case kTWImprintFaceListTarget: return "QZ_imprint_face_list_target_c";
-    case kTWImprintFaceListTool: return "QZ_imprint_face_list_tool_c";
+    case QZ_imprint_face_list_no_c: return "QZ_imprint_face_list_no_c";
+    case QZ_imprint_face_list_target_c: return "QZ_imprint_face_list_target_c";
+    case QZ_imprint_face_list_tool_c: return "QZ_imprint_face_list_tool_c";
     default: return nullptr;
   }
 }
@@ -182,7 +182,7 @@ void TWGetExtendFaceListName(int extendFaceList, char *out) {
 }
 
 void TWWriteFaceBooleanProblemReport(int targetFaceCount, const int *targetFaces, int toolFaceCount,
-                                     const int *toolFaces, const TWFaceBooleanOptions *options,
+                                     const int *toolFaces, const QZ_FACE_boolean_o_t *options,
                                      const TWWideString *reportName) {
   if (!TWProblemReportsEnabled() || targetFaceCount <= 0 || toolFaceCount <= 0 || !targetFaces || !toolFaces ||
       !options)

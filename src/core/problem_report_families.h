@@ -11,43 +11,8 @@
 
 struct TWWideString;
 
-// Tokens of the face boolean's select region.
-inline constexpr int kTWBooleanExclude = 15905;
-inline constexpr int kTWBooleanInclude = 15906;
-inline constexpr int kTWBooleanSelectSpecific = 21000;
-inline constexpr int kTWBooleanSelectAdjacent = 21001;
-inline constexpr int kTWBooleanSelectPropagate = 21002;
-// extend_face_list values.
-inline constexpr int kTWImprintFaceListNo = 0;
-inline constexpr int kTWImprintFaceListTarget = 1;
-inline constexpr int kTWImprintFaceListTool = 2;
 // Debug switch of the loft's wire-from-edges report.
 inline constexpr int kTWSwitchCorvexProblemReports = 17;
-
-// The face boolean's options, as the reports read them (the kernel has no face boolean yet).
-struct TWFaceBooleanSelectRegion {
-  int o_t_version;
-  int select_type;            // kTWBooleanExclude or kTWBooleanInclude
-  int n_region_selectors;
-  const int *selectors;       // faces of the tool
-  const int *selector_types;  // kTWBooleanSelect*; may be null
-  int n_help_points;
-  const QZ_VECTOR_t *help_points;
-};
-struct TWFaceBooleanOptions {
-  int o_t_version;
-  int function;  // QZ_boolean_*_c
-  const QZ_boolean_config_t *configuration;
-  const TWFaceBooleanSelectRegion *select_region;
-  const QZ_boolean_matched_region_t *matched_region;
-  int extend_face_list;  // kTWImprintFaceList*
-  QZ_logical_t stop_self_intersection, tracking, merge_imprinted;
-  int fence;
-  QZ_logical_t allow_disjoint, selective_merge;
-  int check_fa;
-  double default_tol, max_tol;
-  QZ_logical_t merge_attributes;
-};
 
 // The imprint of one body on another, as its report reads the options.
 struct TWImprintBodyOptions {
@@ -64,7 +29,7 @@ const char *TWExtendFaceListName(int extendFaceList);
 void TWGetExtendFaceListName(int extendFaceList, char *out);
 
 void TWWriteFaceBooleanProblemReport(int targetFaceCount, const int *targetFaces, int toolFaceCount,
-                                     const int *toolFaces, const TWFaceBooleanOptions *options,
+                                     const int *toolFaces, const QZ_FACE_boolean_o_t *options,
                                      const TWWideString *reportName);
 void TWWriteFaceBooleanProblemResult(int result, const TWWideString *reportName);
 

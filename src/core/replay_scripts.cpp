@@ -311,7 +311,7 @@ void TWWriteBodyBooleanLisp(const QZ_BODY_boolean_o_t *options, const char *targ
 
 void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const int *targetFaces,
                             const char *toolFile, int toolFaceCount, const int *toolFaces,
-                            const TWFaceBooleanOptions *options, const TWWideString *reportName) {
+                            const QZ_FACE_boolean_o_t *options, const TWWideString *reportName) {
   if (!TWProblemReportsEnabled() || !options) return;
   char base[kTWReportPathSize];
   TWGetProblemReportBasePath(reportName, base, sizeof base);
@@ -336,13 +336,13 @@ void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const i
   Line(f, ") tool)\n\n");
   Line(f, options->configuration ? "Contact Tarnwick to get the configuration information.\n\n"
                                  : "--- There is no configuration information.\n\n");
-  if (const TWFaceBooleanSelectRegion *s = options->select_region) {
+  if (const QZ_boolean_select_region_t *s = options->select_region) {
     Line(f, "--- select regions\n--- pick the select faces from the tool body\n((redefine selfaces face) pick_node '(");
     faceIds(s->n_region_selectors, s->selectors);
     Line(f, ") tool)\n\n");
     Line(f, "--- now set the options for the selector structure\n(setq selist\n\t(list\n");
-    const char *type = s->select_type == kTWBooleanExclude   ? "QZ_boolean_exclude_c"
-                       : s->select_type == kTWBooleanInclude ? "QZ_boolean_include_c"
+    const char *type = s->select_type == QZ_boolean_exclude_c   ? "QZ_boolean_exclude_c"
+                       : s->select_type == QZ_boolean_include_c ? "QZ_boolean_include_c"
                                                              : "UNKNOWN";
     std::fprintf(f, "\t\t(cons 'select_type '%s)\n", type);
     Line(f, "\t\t(cons 'selectors (selfaces ltag))\n");

@@ -12,7 +12,6 @@
 #include <qz/qz_boolean.h>
 
 struct TWWideString;
-struct TWFaceBooleanOptions;
 
 // ---- shared report helpers ------------------------------------------------------------------
 
@@ -64,7 +63,7 @@ void TWWriteMatchedRegionsLispForTool(FILE *script, const QZ_boolean_matched_reg
 // Writes "%sFACEBOOLEAN.LSP" under the problem-report base path of the report name.
 void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const int *targetFaces,
                             const char *toolFile, int toolFaceCount, const int *toolFaces,
-                            const TWFaceBooleanOptions *options, const TWWideString *reportName);
+                            const QZ_FACE_boolean_o_t *options, const TWWideString *reportName);
 // Writes the partition-merge script "<name>.lsp" ("Rep" without a name) into the temporary
 // folder, listing partitions in ascending tag order. The partitions themselves are not
 // transmitted: the kernel has no partition transmit yet.

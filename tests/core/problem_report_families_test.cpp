@@ -35,7 +35,7 @@ class ProblemReportFamilies : public ::testing::Test {
     toolFaces_ = kfix::Ask(QZ_BODY_ask_faces, tool_);
     std::memset(&options_, 0, sizeof options_);
     options_.function = QZ_boolean_subtract_c;
-    options_.extend_face_list = kTWImprintFaceListTarget;
+    options_.extend_face_list = QZ_imprint_face_list_target_c;
     options_.tracking = QZ_LOGICAL_true;
     options_.fence = QZ_boolean_fence_front_c;
     options_.check_fa = QZ_boolean_check_fa_no_c;
@@ -60,7 +60,7 @@ class ProblemReportFamilies : public ::testing::Test {
   }
   int target_ = 0, tool_ = 0;
   std::vector<QZ_tag_t> targetFaces_, toolFaces_;
-  TWFaceBooleanOptions options_;
+  QZ_FACE_boolean_o_t options_;
   TWWideString name_{"fb"};
   std::vector<std::pair<std::string, std::string>> values_;
 };
@@ -135,8 +135,8 @@ TEST_F(ProblemReportFamilies, FaceBooleanWithoutSelectRegion) {
 }
 
 TEST_F(ProblemReportFamilies, FaceBooleanWithSelectRegion) {
-  const int types[] = {kTWBooleanSelectAdjacent};
-  const TWFaceBooleanSelectRegion select = {1, kTWBooleanInclude, 1, &toolFaces_[0], types, 0, nullptr};
+  const int types[] = {QZ_boolean_select_adjacent_c};
+  const QZ_boolean_select_region_t select = {1, QZ_boolean_include_c, 1, &toolFaces_[0], types, 0, nullptr};
   options_.select_region = &select;
   WriteFaceBoolean();
   EXPECT_EQ(ReadTemp("fbFACEBOOLEAN.REP"),
@@ -167,7 +167,7 @@ TEST_F(ProblemReportFamilies, FaceBooleanEdgeCases) {
   EXPECT_TRUE(TempFiles().empty());
   // Help points: the report stops after the selector types and there is no script.
   const QZ_VECTOR_t help = {{0, 0, 0}};
-  const TWFaceBooleanSelectRegion select = {1, kTWBooleanExclude, 1, &toolFaces_[0], nullptr, 1, &help};
+  const QZ_boolean_select_region_t select = {1, QZ_boolean_exclude_c, 1, &toolFaces_[0], nullptr, 1, &help};
   options_.select_region = &select;
   WriteFaceBoolean();
   EXPECT_EQ(TempFiles().count("fbFACEBOOLEAN.LSP"), 0u);
