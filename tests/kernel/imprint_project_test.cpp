@@ -147,22 +147,10 @@ TEST(KernelImprintProject, VectorImprintReachesForwardOnly) {
   }
 }
 
-// The cylindrical face of a solid cylinder.
-QZ_tag_t SideOf(QZ_tag_t cyl) {
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, cyl)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t cls = 0;
-    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
-    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
-    if (cls == QZ_CLASS_cyl) return f;
-  }
-  return 0;
-}
-
 TEST(KernelImprintProject, NormalImprintOnACylinder) {
   // A long line beside the cylinder and parallel to its axis lands on the side along its height.
   QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
-  QZ_tag_t side = SideOf(cyl);
+  QZ_tag_t side = ktest::FaceOfClass(cyl, QZ_CLASS_cyl);
   ASSERT_TRUE(side);
   const double c = 8 / std::sqrt(2.0);
   QZ_tag_t line = Line(c, c, 0, 0, 0, 1);
@@ -186,7 +174,7 @@ TEST(KernelImprintProject, NormalImprintOnACylinder) {
 TEST(KernelImprintProject, VectorImprintOnACylinderFromInside) {
   // A chord inside the cylinder, pushed outwards across its axis plane, lands once on the side.
   QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
-  QZ_tag_t side = SideOf(cyl);
+  QZ_tag_t side = ktest::FaceOfClass(cyl, QZ_CLASS_cyl);
   ASSERT_TRUE(side);
   QZ_tag_t line = Line(0, 2, 0, 0, 0, 1);
   QZ_INTERVAL_t iv{{5, 15}};

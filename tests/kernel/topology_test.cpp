@@ -290,20 +290,9 @@ TEST(KernelTopology, SheetBodiesFromFacesAreCopiesGroupedByConnection) {
   EXPECT_EQ(QZ_ENTITY_delete(static_cast<int>(made.size()), made.data()), 0);
 }
 
-QZ_tag_t CylinderSide(QZ_tag_t body) {
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t cls = 0;
-    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
-    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
-    if (cls == QZ_CLASS_cyl) return f;
-  }
-  return 0;
-}
-
 TEST(KernelTopology, WholeCylinderSideShowsNoSeam) {
   QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
-  QZ_tag_t side = CylinderSide(cyl);
+  QZ_tag_t side = ktest::FaceOfClass(cyl, QZ_CLASS_cyl);
   ASSERT_TRUE(side);
   const auto loops = Ask(QZ_FACE_ask_loops, side);
   ASSERT_EQ(loops.size(), 2u);
@@ -331,7 +320,7 @@ TEST(KernelTopology, CylinderSideSplitAlongItsSeamShowsTheSeamEdgeBetweenTheHalv
   // Rulings at x = -5 and at x = 5, the latter on the side's seam: two half sides that meet
   // along both rulings.
   QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
-  QZ_tag_t side = CylinderSide(cyl);
+  QZ_tag_t side = ktest::FaceOfClass(cyl, QZ_CLASS_cyl);
   ASSERT_TRUE(side);
   for (double x : {-5.0, 5.0}) {
     QZ_tag_t line = kbt::Line(x, 0, 0, 0, 0, 1);

@@ -218,8 +218,8 @@ QZ_tag_t FaceOfClass(QZ_tag_t body, int cls) {
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
     QZ_tag_t surf = 0;
     QZ_class_t c = 0;
-    QZ_FACE_ask_surf(f, &surf);
-    QZ_ENTITY_ask_class(surf, &c);
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &c), 0);
     if (c == cls) found = f;
   }
   return found;
