@@ -486,6 +486,74 @@ int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]) {
   return 1;
 }
 
+namespace {
+
+// Kernel entities made for one enquiry, deleted however it ends.
+struct TemporaryEntities {
+  QZ_tag_t sheet = 0;
+  QZ_tag_t curves[2] = {0, 0};
+  TemporaryEntities() = default;
+  TemporaryEntities(const TemporaryEntities &) = delete;
+  TemporaryEntities &operator=(const TemporaryEntities &) = delete;
+  ~TemporaryEntities() {
+    for (QZ_tag_t c : curves)
+      if (c) QZ_ENTITY_delete(1, &c);
+    if (sheet) QZ_ENTITY_delete(1, &sheet);
+  }
+};
+
+// A point inside the face: the middle of an edge that an iso-curve through the middle of the
+// face's parameter box cuts out of a sheet copy of the face. The middle of the box alone may
+// lie in a hole. The copy keeps the face itself unchanged.
+int FindInnerPoint(int face, QZ_tag_t surf, QZ_tag_t partition, double position[3]) {
+  QZ_UVBOX_t box;
+  int err = QZ_FACE_find_uvbox(face, &box);
+  if (err) return err;
+  const double mid[2] = {box.param[0] + 0.5 * (box.param[2] - box.param[0]),
+                         box.param[1] + 0.5 * (box.param[3] - box.param[1])};
+  TemporaryEntities temp;
+  QZ_tag_t faces[1] = {face};
+  err = QZ_FACE_make_sheet_body(1, faces, &temp.sheet);
+  if (err) return err;
+  // The copy belongs with the face it stands for.
+  err = QZ_BODY_change_partition(temp.sheet, partition);
+  if (err) return err;
+  QZ_tag_t sheetFace = 0;
+  err = QZ_BODY_ask_first_face(temp.sheet, &sheetFace);
+  if (err) return err;
+
+  int nEdges = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  for (int k = 0; k < 2; ++k) {
+    QZ_tag_t &curve = temp.curves[k];
+    const int made = k == 0 ? QZ_SURF_make_curve_u_isoparam(surf, mid[0], &curve)
+                            : QZ_SURF_make_curve_v_isoparam(surf, mid[1], &curve);
+    QZ_INTERVAL_t interval;
+    if (made != 0 || QZ_CURVE_ask_interval(curve, &interval) != 0) continue;
+    if (QZ_FACE_imprint_curve(sheetFace, curve, interval.value[0], interval.value[1], &nEdges, edges.out(), nullptr,
+                              nullptr) == 0)
+      break;
+  }
+  if (nEdges < 1) return TW_NO_INNER_POINT;
+
+  EdgeGeometry g;
+  err = AskEdgeGeometry(edges.p[0], &g);
+  if (err) return err;
+  QZ_PARAM_sf_t param;
+  err = QZ_CURVE_ask_param(g.curve, &param);
+  if (err) return err;
+  double t = 0.5 * (g.interval.value[0] + g.interval.value[1]);
+  if (param.periodic != QZ_PARAM_periodic_no_c && !g.sense)
+    t += 0.5 * (param.range.value[1] - param.range.value[0]);
+  QZ_VECTOR_t p;
+  err = QZ_CURVE_eval(g.curve, t, 0, &p);
+  if (err) return err;
+  ToXYZ(p, position);
+  return 0;
+}
+
+}  // namespace
+
 int TWGetFacePointAndNormal(const TWFacePointAndNormalArgs *args) {
   if (!args || !args->surface || !args->point || !args->normal) return TW_E_INVALIDARG;
   QZ_tag_t surf = 0;
@@ -494,17 +562,25 @@ int TWGetFacePointAndNormal(const TWFacePointAndNormalArgs *args) {
   if (err) return err;
   *args->surface = surf;
   if (args->orientation) *args->orientation = orientation ? 1 : 0;
-  // Finding an inner point needs an iso-curve imprinted on a sheet copy of the face, which this
-  // kernel cannot do yet.
-  if (!args->position) return TW_E_NOTIMPL;
+  QZ_tag_t partition = 0;
+  err = QZ_ENTITY_ask_partition(args->face, &partition);
+  if (err) return err;
+  double inner[3];
+  const double *position = args->position;
+  if (!position) {
+    err = FindInnerPoint(args->face, surf, partition, inner);
+    if (err) return err;
+    position = inner;
+  }
   int found = 0;
   double point[3], params[2] = {0.0, 0.0}, d = 0.0;
-  err = TWRangeGeometryToPosition(surf, args->position, &found, point, params, &d);
+  err = TWRangeGeometryToPosition(surf, position, &found, point, params, &d);
   if (err) return err;
   QZ_UV_t uv;
   uv.param[0] = params[0];
   uv.param[1] = params[1];
-  QZ_VECTOR_t p[6], n;
+  // Room for the whole 3 x 3 grid: this kernel fills it whatever the triangular flag says.
+  QZ_VECTOR_t p[9], n;
   err = QZ_SURF_eval_with_normal(surf, uv, 2, 2, QZ_LOGICAL_true, p, &n);
   if (err) return err;
   ToXYZ(p[0], args->point);

@@ -15,12 +15,8 @@
 
 namespace {
 
-QZ_tag_t BoxAt(double x, double y, double z, double dx, double dy, double dz) {
-  QZ_AXIS2_sf_t at{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t b = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_block(dx, dy, dz, &at, &b), 0);
-  return b;
-}
+// A dx by dy by dz block centred on (x, y), standing on z.
+QZ_tag_t BoxAt(double x, double y, double z, double dx, double dy, double dz) { return kbt::Block(dx, dy, dz, x, y, z); }
 
 using kfix::Alive;
 

@@ -125,6 +125,171 @@ TEST_F(FaceNormals, NullAndBadFacesFail) {
   EXPECT_EQ(TWGetFaceNormalAtPoint(123, nullptr, n), 0);  // not an entity: no normal claimed
 }
 
+// Everything the session holds that a call may leave behind: the bodies of the current
+// partition and the tags made since a marker point.
+struct SessionSnapshot {
+  std::vector<int> bodies;
+  int marker = 0;
+};
+
+SessionSnapshot Snapshot() {
+  SessionSnapshot s;
+  int partition = 0;
+  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  s.bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+  QZ_POINT_sf_t origin{{{0, 0, 0}}};
+  EXPECT_EQ(QZ_POINT_create(&origin, &s.marker), 0);
+  return s;
+}
+
+// No body was added and no entity made after the marker is still alive.
+void ExpectNothingLeft(const SessionSnapshot &before) {
+  const SessionSnapshot after = Snapshot();
+  EXPECT_EQ(after.bodies, before.bodies);
+  int alive = 0;
+  for (int t = before.marker + 1; t < after.marker; ++t) alive += kfix::Alive(t) ? 1 : 0;
+  EXPECT_EQ(alive, 0);
+  EXPECT_GT(after.marker, before.marker + 1);  // the call did make (and delete) entities
+  int markers[] = {before.marker, after.marker};
+  QZ_ENTITY_delete(2, markers);
+}
+
+struct PointAndNormal {
+  int status = -1;
+  int surface = 0;
+  int orientation = -1;
+  double point[3] = {0, 0, 0};
+  double normal[3] = {0, 0, 0};
+};
+
+PointAndNormal InnerPoint(int face) {
+  PointAndNormal r;
+  TWFacePointAndNormalArgs args{face, nullptr, &r.surface, r.point, r.normal, &r.orientation, nullptr};
+  r.status = TWGetFacePointAndNormal(&args);
+  return r;
+}
+
+void ExpectUnit(const double v[3], double x, double y, double z, double tol = 1e-9) {
+  const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  ASSERT_GT(len, 0.0);
+  ExpectXYZ(v, x * len, y * len, z * len, tol);
+}
+
+TEST_F(FaceNormals, InnerPointOfEveryBoxFaceIsItsCentre) {
+  const int box = Keep(kfix::MakeBox(10, 20, 30));
+  const double volume = kfix::Volume(box);
+  const struct {
+    double dir[3];
+    double centre[3];
+  } rows[] = {{{0, 0, 1}, {0, 0, 30}}, {{0, 0, -1}, {0, 0, 0}},  {{1, 0, 0}, {5, 0, 15}},
+              {{-1, 0, 0}, {-5, 0, 15}}, {{0, 1, 0}, {0, 10, 15}}, {{0, -1, 0}, {0, -10, 15}}};
+  for (const auto &r : rows) {
+    const int face = FaceToward(box, r.dir);
+    ASSERT_NE(face, 0);
+    const SessionSnapshot before = Snapshot();
+    const PointAndNormal got = InnerPoint(face);
+    ASSERT_EQ(got.status, 0);
+    ExpectXYZ(got.point, r.centre[0], r.centre[1], r.centre[2], 1e-7);
+    ExpectUnit(got.normal, r.dir[0], r.dir[1], r.dir[2]);
+    int surf = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+    EXPECT_EQ(got.surface, surf);
+    EXPECT_NE(got.orientation, -1);
+    ExpectNothingLeft(before);
+  }
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), 6u);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, box).size(), 12u);
+  EXPECT_NEAR(kfix::Volume(box), volume, 1e-9);
+}
+
+// The middle of the ring's parameter box is the centre of the hole; the point found must lie on
+// the material instead.
+TEST_F(FaceNormals, InnerPointOfARingFaceAvoidsTheHole) {
+  const int plate = Keep(kfix::MakePlateWithHole(100, 60, 2, 10));
+  const double volume = kfix::Volume(plate);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, plate).size();
+  const size_t edges = kfix::Ask(QZ_BODY_ask_edges, plate).size();
+  for (double z : {1.0, -1.0}) {
+    const double dir[3] = {0, 0, z};
+    const int ring = FaceToward(plate, dir);
+    ASSERT_NE(ring, 0);
+    double mid[3], n[3];
+    ASSERT_EQ(TWGetFaceMidPointAndNormal(ring, mid, n), 0);
+    ASSERT_LT(std::hypot(mid[0], mid[1]), 1e-6);  // the naive middle is in the hole
+
+    const SessionSnapshot before = Snapshot();
+    const PointAndNormal got = InnerPoint(ring);
+    ASSERT_EQ(got.status, 0);
+    EXPECT_NEAR(got.point[2], z > 0 ? 2.0 : 0.0, 1e-9);
+    EXPECT_GT(std::hypot(got.point[0], got.point[1]), 10.0 + 1e-3);
+    EXPECT_LT(std::fabs(got.point[0]), 50.0 - 1e-3);
+    EXPECT_LT(std::fabs(got.point[1]), 30.0 - 1e-3);
+    ExpectUnit(got.normal, 0, 0, z);
+    QZ_FACE_contains_vectors_o_t options{2, 0.0};
+    const QZ_VECTOR_t v{{got.point[0], got.point[1], got.point[2]}};
+    QZ_tag_t *holders = nullptr;
+    ASSERT_EQ(QZ_FACE_contains_vectors(ring, &options, 1, &v, &holders), 0);
+    EXPECT_EQ(holders[0], ring);
+    QZ_MEMORY_free(holders);
+    ExpectNothingLeft(before);
+  }
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, plate).size(), faces);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, plate).size(), edges);
+  EXPECT_NEAR(kfix::Volume(plate), volume, 1e-6);
+}
+
+TEST_F(FaceNormals, InnerPointOfACylinderSideIsOnItsMiddleLine) {
+  const int cyl = Keep(kfix::MakeCylinder(5, 20));
+  const int side = CurvedFace(cyl);
+  ASSERT_NE(side, 0);
+  const SessionSnapshot before = Snapshot();
+  double derivative[3] = {0, 0, 0};
+  PointAndNormal got;
+  TWFacePointAndNormalArgs args{side, nullptr, &got.surface, got.point, got.normal, nullptr, derivative};
+  ASSERT_EQ(TWGetFacePointAndNormal(&args), 0);
+  EXPECT_NEAR(std::hypot(got.point[0], got.point[1]), 5.0, 1e-9);
+  EXPECT_NEAR(got.point[2], 10.0, 1e-7);  // half way up the side
+  ExpectUnit(got.normal, got.point[0] / 5, got.point[1] / 5, 0, 1e-7);
+  // The first derivative in u runs round the axis, square to the radius.
+  EXPECT_NEAR(derivative[0] * got.point[0] + derivative[1] * got.point[1], 0.0, 1e-7);
+  EXPECT_GT(std::hypot(derivative[0], derivative[1]), 1.0);
+  ExpectNothingLeft(before);
+}
+
+TEST_F(FaceNormals, InnerPointFallsBackToTheVCurveAndCleansUpOnFailure) {
+  const int box = Keep(kfix::MakeBox(10, 20, 30));
+  const double up[3] = {0, 0, 1};
+  const int top = FaceToward(box, up);
+  ASSERT_NE(top, 0);
+
+  // Without the u iso-curve the v iso-curve crosses the middle just as well.
+  SessionSnapshot before = Snapshot();
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_SURF_make_curve_u_isoparam", QZ_ERROR_modelling_failure), 0);
+  PointAndNormal got = InnerPoint(top);
+  ASSERT_EQ(got.status, 0);
+  ExpectXYZ(got.point, 0, 0, 30, 1e-7);
+  ExpectNothingLeft(before);
+
+  // Neither curve imprints: no inner point, and nothing made on the way survives.
+  before = Snapshot();
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve", QZ_ERROR_modelling_failure), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve", QZ_ERROR_modelling_failure), 0);
+  got = InnerPoint(top);
+  EXPECT_EQ(got.status, TW_NO_INNER_POINT);
+  ExpectNothingLeft(before);
+
+  // A kernel failure after the sheet copy is made comes back as it is.
+  before = Snapshot();
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_ask_first_face", QZ_ERROR_exception), 0);
+  got = InnerPoint(top);
+  EXPECT_EQ(got.status, QZ_ERROR_exception);
+  ExpectNothingLeft(before);
+  QZ_TEST_clear_failures();
+
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), 6u);
+  EXPECT_NEAR(kfix::Volume(box), 6000.0, 1e-9);
+}
+
 TEST(PointCoincidence, TableOfOffsets) {
   const struct {
     double dx, dy, dz;

@@ -14,12 +14,7 @@
 
 namespace {
 
-QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz) {
-  QZ_AXIS2_sf_t basis{{{cx, cy, cz}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_block(x, y, z, &basis, &body), 0);
-  return body;
-}
+using kbt::Block;
 
 // The face of the body whose normal is the direction (planar faces only).
 QZ_tag_t FaceFacing(QZ_tag_t body, double nx, double ny, double nz) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/face_normals.h"
+#include "kernel_fixtures.h"
 #include "core/vector_values.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -14,12 +15,7 @@ namespace smfix {
 namespace {
 
 // A block lx by ly by lz centred on (x, y) in x and y, standing on z.
-QZ_tag_t Block(double x, double y, double z, double lx, double ly, double lz) {
-  QZ_AXIS2_sf_t basis{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_block(lx, ly, lz, &basis, &body), 0);
-  return body;
-}
+QZ_tag_t Block(double x, double y, double z, double lx, double ly, double lz) { return kbt::Block(lx, ly, lz, x, y, z); }
 
 QZ_tag_t CylinderAlongY(double radius) {
   QZ_AXIS2_sf_t basis{{{0, 0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};

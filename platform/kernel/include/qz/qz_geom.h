@@ -117,6 +117,10 @@ QZ_error_t QZ_SURF_eval_curvature(QZ_tag_t surf, QZ_UV_t uv, QZ_VECTOR_t *normal
                                   double *k1, double *k2);
 QZ_error_t QZ_SURF_parameterise_vector(QZ_tag_t surf, const QZ_VECTOR_t *position, QZ_UV_t *uv);
 QZ_error_t QZ_SURF_ask_uvbox(QZ_tag_t surf, QZ_UVBOX_t *uvbox);
+/* A new free curve: the surface's line of constant u (running in v) or of constant v (running
+ * in u), parameterised as the surface is along it. Unbounded surfaces give unbounded curves. */
+QZ_error_t QZ_SURF_make_curve_u_isoparam(QZ_tag_t surf, double u, QZ_tag_t *curve);
+QZ_error_t QZ_SURF_make_curve_v_isoparam(QZ_tag_t surf, double v, QZ_tag_t *curve);
 
 /* ---- transforms ----
  * matrix[i][j]: row i, column j, applied to column vectors; matrix[0..2][3] is the
