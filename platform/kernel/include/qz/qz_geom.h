@@ -106,7 +106,8 @@ QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VECTOR_t *star
                                          QZ_INTERVAL_t *interval);
 
 /* ---- surfaces ---- */
-/* p holds (n_u_derivs + 1) * (n_v_derivs + 1) vectors, u fastest: p[i_v * (n_u_derivs + 1) + i_u]. */
+/* p holds (n_u_derivs + 1) * (n_v_derivs + 1) vectors, u fastest: p[i_v * (n_u_derivs + 1) + i_u].
+ * triangular is accepted but the whole rectangle is always written, so p must hold all of it. */
 QZ_error_t QZ_SURF_eval(QZ_tag_t surf, QZ_UV_t uv, int n_u_derivs, int n_v_derivs, QZ_logical_t triangular,
                         QZ_VECTOR_t *p);
 QZ_error_t QZ_SURF_eval_with_normal(QZ_tag_t surf, QZ_UV_t uv, int n_u_derivs, int n_v_derivs,
