@@ -2,7 +2,6 @@
 
 #include "core/common.h"
 
-int TWIsOpenWireBody(int, int *, int *, int *) { return TW_E_FAIL; }
 int ZB_GetFeatureAlgorithmVersion(int, int *) { return TW_E_FAIL; }
 int ZB_GetFeatureAlgorithmVersionFromFeatureId(int, int *) { return TW_E_FAIL; }
 int TWSMFindBendAngle(int, double *) { return TW_E_FAIL; }

@@ -6,7 +6,6 @@
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
-int TWIsOpenWireBody(int body, int *isOpen, int *end1, int *end2);
 int ZB_GetFeatureAlgorithmVersion(int entity, int *version);
 int ZB_GetFeatureAlgorithmVersionFromFeatureId(int featureId, int *version);
 int TWSMFindBendAngle(int bend, double *angle);

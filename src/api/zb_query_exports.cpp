@@ -9,6 +9,7 @@
 #include "api/pending.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
+#include "core/feature_body_utils.h"
 #include "core/face_normals.h"
 #include "core/model_checks.h"
 #include "flange/flange_edge_pick.h"
@@ -100,7 +101,7 @@ int32_t ZB_api_isWireOpen(int32_t wireBody, int32_t *isOpen, int32_t *end1, int3
   return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
     if (!wireBody) return TW_EXPORT_FAILED;
     const bool ends = end1 && end2;
-    return TWIsOpenWireBody(wireBody, isOpen, ends ? end1 : nullptr, ends ? end2 : nullptr) ? TW_EXPORT_FAILED : 0;
+    return TWisOpenWire(wireBody, isOpen, ends ? end1 : nullptr, ends ? end2 : nullptr) ? TW_EXPORT_FAILED : 0;
   });
 }
 

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
@@ -33,6 +38,44 @@ TEST(OtherLayerExports, LoneFaceGivesTheFailureStatus) {
   EXPECT_EQ(other, 0);
   QZ_MEMORY_free(faces);
   QZ_ENTITY_delete(1, &sheet);
+}
+
+}  // namespace
+
+namespace {
+
+// Two lines end to end make an open wire: the export answers its two free ends; a solid fails.
+TEST(WireExports, OpenWireAnswersItsEnds) {
+  const QZ_LINE_sf_t sf[2] = {{{{{0, 0, 0}}, {{1, 0, 0}}}}, {{{{1, 0, 0}}, {{0, 1, 0}}}}};
+  QZ_tag_t lines[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(QZ_LINE_create(&sf[i], &lines[i]), 0);
+  const QZ_INTERVAL_t bounds[2] = {{{0, 1}}, {{0, 1}}};
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(2, lines, bounds, &wire), 0);
+  int32_t open = 0, end1 = 0, end2 = 0;
+  ASSERT_EQ(ZB_api_isWireOpen(wire, &open, &end1, &end2), 0);
+  EXPECT_EQ(open, 1);
+  std::vector<std::pair<double, double>> ends;
+  for (int32_t v : {end1, end2}) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t at{};
+    ASSERT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
+    ASSERT_EQ(QZ_POINT_ask(point, &at), 0);
+    EXPECT_EQ(at.position.coord[2], 0.0);
+    ends.emplace_back(at.position.coord[0], at.position.coord[1]);
+  }
+  std::sort(ends.begin(), ends.end());
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_NEAR(ends[0].first, 0, 1e-9);
+  EXPECT_NEAR(ends[0].second, 0, 1e-9);
+  EXPECT_NEAR(ends[1].first, 1, 1e-9);
+  EXPECT_NEAR(ends[1].second, 1, 1e-9);
+
+  QZ_tag_t box = kfix::MakeBox();
+  EXPECT_NE(ZB_api_isWireOpen(box, &open, nullptr, nullptr), 0);
+  EXPECT_NE(ZB_api_isWireOpen(0, &open, nullptr, nullptr), 0);
+  QZ_ENTITY_delete(1, &wire);
+  QZ_ENTITY_delete(1, &box);
 }
 
 }  // namespace
