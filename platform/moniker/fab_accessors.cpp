@@ -379,6 +379,25 @@ int TWSMGetSMTmat(int entity, TWTmat *tmat) {
   return TWSMFABAttrGetTmat(&a, tmat) == 0 ? 0 : -1;
 }
 
+// The setters write the entity's first face-and-bend attribute; -1 when it has none or the write
+// fails (a null entity is an invalid argument).
+int TWSMSetSMLayer(int entity, int layer, int writeFlag) {
+  int a = FirstFab(entity);
+  if (!a) return -1;
+  return TWSMFABAttrSetLayer(&a, layer, writeFlag) == 0 ? 0 : -1;
+}
+int TWSMSetSMNeutralFactor(int entity, double neutralFactor) {
+  if (!entity) return static_cast<int>(0x80070057);
+  int a = FirstFab(entity);
+  if (!a) return -1;
+  return TWSMFABAttrSetNF(&a, neutralFactor, 1) == 0 ? 0 : -1;
+}
+int TWSMSetSMTmat(int entity, TWTmat tmat) {
+  int a = FirstFab(entity);
+  if (!a) return -1;
+  return TWSMFABAttrSetTmat(&a, &tmat, 1) == 0 ? 0 : -1;
+}
+
 int TWSMGetBendParams(int bend, double *radius, double *nf, double *angle, int *props, int *kind) {
   int a = 0;
   if (!HasKind(bend, &a, [](int t) { return t == TWSMFABBend || t == TWSMFABDeformBend || t == TWSMFABDeformWeb; }))

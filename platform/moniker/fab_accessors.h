@@ -128,6 +128,11 @@ int TWSMGetOtherLayerSMID(int entity, TWSMID *id);
 int TWSMGetSMLayer(int entity, int *layer);
 int TWSMGetSMProps(int entity, int *props);
 int TWSMGetSMTmat(int entity, TWTmat *tmat);
+// Write the entity's first face-and-bend attribute: 0, -1 when there is none or the write fails;
+// the neutral factor of a null entity is 0x80070057.
+int TWSMSetSMLayer(int entity, int layer, int writeFlag);
+int TWSMSetSMNeutralFactor(int entity, double neutralFactor);
+int TWSMSetSMTmat(int entity, TWTmat tmat);
 // Radius, neutral factor, angle, Props and AttribType of a bend; non-zero on success.
 int TWSMGetBendParams(int bend, double *radius, double *nf, double *angle, int *props, int *kind);
 

@@ -13,9 +13,6 @@ int TWSMCreateBendFromTab(int, int, int, const int *, double, double, double, do
   return TW_E_FAIL;
 }
 int TWSMMarkBeadWireEnds(int, int, int) { return TW_E_FAIL; }
-int TWSMSetSMLayer(int, int, int) { return TW_E_FAIL; }
-int TWSMSetSMNeutralFactor(int, double) { return TW_E_FAIL; }
-int TWSMSetSMTmat(int, TWTmat) { return TW_E_FAIL; }
 int TWSMGlobalRecognizeCommonBendRegions(int) { return 0; }
 int KrMRegisterPartAttributes() { return TW_E_FAIL; }
 int TWSMPlaceBendAttrsOnFacePairs(TAG_LIST *, TAG_LIST *, double, double) { return TW_E_FAIL; }

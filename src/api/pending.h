@@ -17,9 +17,6 @@ int TWSMFindUnknownFacesAndEdges(int body, TAG_LIST *faces, TAG_LIST *edges);
 int TWSMCreateBendFromTab(int body, int tabFace, int faceCount, const int *faces, double radius, double angle,
                           double nf, double thickness, int a, int b, int c);
 int TWSMMarkBeadWireEnds(int wireBody, int startSegmentId, int endSegmentId);
-int TWSMSetSMLayer(int face, int layer, int writeFlag);
-int TWSMSetSMNeutralFactor(int entity, double nf);
-int TWSMSetSMTmat(int entity, TWTmat tmat);
 // 1 on success, 0 on failure.
 int TWSMGlobalRecognizeCommonBendRegions(int body);
 int KrMRegisterPartAttributes();

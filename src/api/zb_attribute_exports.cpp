@@ -163,7 +163,8 @@ int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]) {
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     if (!matrix) return TW_EXPORT_FAILED;
     TWTmat t = TWMathIdentityTmat();
-    TWMathTmatFromMatrix4(matrix, &t);
+    // A matrix that is no transform must not be written as the identity.
+    if (TWMathTmatFromMatrix4(matrix, &t) != 0) return TW_EXPORT_FAILED;
     return TWSMSetSMTmat(entity, t);
   });
 }

@@ -61,13 +61,6 @@ bool FirstMarked(int body, int marker, int *face) {
   return true;
 }
 
-// Writes the layer into the entity's face-and-bend attribute; negative on failure.
-int SetLayer(int entity, int layer) {
-  int attribute = 0;
-  if (!TWSMGetFABAttributeTag(entity, &attribute) || !attribute) return TW_E_FAIL;
-  return TWSMFABAttrSetLayer(&attribute, layer, 1) == 0 ? TW_OK : TW_E_FAIL;
-}
-
 double CylinderRadius(int face) {
   double r = 0.0;
   return TWSMGetCylinderFaceRadius(face, &r) == TW_OK ? r : 0.0;
@@ -165,8 +158,8 @@ int TWSMPlaceFlangeBendAttributes(int body, double neutralFactor, TWTmat baseTma
       if (!TWSMGetOtherLayerFaces(cap, &others).Success()) return TW_E_FAIL;
       others.reset();
       for (int f = others.next(); f; f = others.next())
-        if (SetLayer(f, s) < 0) return TW_E_FAIL;
-      if (SetLayer(cap, r) < 0) return TW_E_FAIL;
+        if (TWSMSetSMLayer(f, s, 1) < 0) return TW_E_FAIL;
+      if (TWSMSetSMLayer(cap, r, 1) < 0) return TW_E_FAIL;
     }
   }
   fill2.reset();
