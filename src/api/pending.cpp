@@ -4,7 +4,6 @@
 
 int ZB_GetFeatureAlgorithmVersion(int, int *) { return TW_E_FAIL; }
 int ZB_GetFeatureAlgorithmVersionFromFeatureId(int, int *) { return TW_E_FAIL; }
-int TWSMFindBendAngle(int, double *) { return TW_E_FAIL; }
 int TWSMFindBendsFromCornerEdge(int, int *) { return TW_E_FAIL; }
 int KrMIsEdgeValidForBreakVersion2(int, int *) { return TW_E_FAIL; }
 int KrMGetEdgeSegmentId(int, int *) { return TW_E_FAIL; }

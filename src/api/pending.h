@@ -8,7 +8,6 @@
 
 int ZB_GetFeatureAlgorithmVersion(int entity, int *version);
 int ZB_GetFeatureAlgorithmVersionFromFeatureId(int featureId, int *version);
-int TWSMFindBendAngle(int bend, double *angle);
 int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
 int KrMIsEdgeValidForBreakVersion2(int edge, int *answer);
 int KrMGetEdgeSegmentId(int edge, int *segmentId);

@@ -17,6 +17,7 @@
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/bend_angle.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/sm_face_bend.h"
