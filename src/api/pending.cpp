@@ -14,10 +14,6 @@ int TWSMCreateBendFromTab(int, int, int, const int *, double, double, double, do
 int TWSMMarkBeadWireEnds(int, int, int) { return TW_E_FAIL; }
 int TWSMGlobalRecognizeCommonBendRegions(int) { return 0; }
 int KrMRegisterPartAttributes() { return TW_E_FAIL; }
-int TWSMPlaceBendAttrsOnFacePairs(TAG_LIST *, TAG_LIST *, double, double) { return TW_E_FAIL; }
-int TWSMPlaceFaceAttrsOnFacePairs(TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMComputeRefoldMatrixOfBend(int, double, TWTmat *) { return TW_E_FAIL; }
-int TWSMComputeAngleFromBend(int, double *) { return TW_E_FAIL; }
 int TWSMIsValidPlanarSMFace(int, int) { return TW_E_FAIL; }
 int KrMGetGraphicBendAttributeDef(int *) { return TW_E_FAIL; }
 int KrMSetAddedGeometry(int, int, int, int, const double *, int) { return TW_E_FAIL; }

@@ -19,10 +19,6 @@ int TWSMMarkBeadWireEnds(int wireBody, int startSegmentId, int endSegmentId);
 // 1 on success, 0 on failure.
 int TWSMGlobalRecognizeCommonBendRegions(int body);
 int KrMRegisterPartAttributes();
-int TWSMPlaceBendAttrsOnFacePairs(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
-int TWSMPlaceFaceAttrsOnFacePairs(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces);
-int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *tmat);
-int TWSMComputeAngleFromBend(int bendFace, double *angle);
 int TWSMIsValidPlanarSMFace(int face, int flag);
 int KrMGetGraphicBendAttributeDef(int *def);
 int KrMSetAddedGeometry(int carrierFace, int sourceEntity, int inputFace, int storedGeometry, const double *interval,

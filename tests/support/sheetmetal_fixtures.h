@@ -33,6 +33,15 @@ struct LBracket {
 LBracket MakeLBracket();
 // The L-bracket's solid with its faces found, without attributes.
 LBracket MakeLBracketSolid();
+// The L-bracket developed flat: one slab z 0..1, y 0..10 from x = -10 to x = 10 + L, L the
+// developed length (1 + 0.5) pi / 2 = 2.356194, its top and bottom split at x = 0 and x = L.
+// The strips between are the bend (planar, Props 0x80 with the outer 0x4 or inner 0x2, radii 2
+// and 1, angle pi / 2, NF 0.5, Face1 the flange x < 0); the other faces and the layers as in
+// the L-bracket (outerFlat2 and innerFlat2 now the slab's far part, end2 its end at x = 10 + L).
+LBracket MakeDevelopedLBracket();
+// The developed length of the fixtures' 90 degree bend.
+double DevelopedBendLength();
+
 // The L-bracket's side face at y = 0 (its L-shaped profile), 0 when not found.
 QZ_tag_t LBracketSideFace(const LBracket &l);
 
