@@ -19,7 +19,6 @@ int TWSMPlaceFaceAttrsOnFacePairs(TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMComputeRefoldMatrixOfBend(int, double, TWTmat *) { return TW_E_FAIL; }
 int TWSMComputeAngleFromBend(int, double *) { return TW_E_FAIL; }
 int TWSMIsValidPlanarSMFace(int, int) { return TW_E_FAIL; }
-int KrMGetGraphicBendAttributeDef(int *) { return TW_E_FAIL; }
 int KrMSetAddedGeometry(int, int, int, int, const double *, int) { return TW_E_FAIL; }
 int KrMGetAddedGeometry(int, int **, int **, int **, double **, int **, int *) { return TW_E_FAIL; }
 int TWSMRemoveClosedCornerAtBends(int, int *, int *) { return TW_E_FAIL; }

@@ -24,7 +24,6 @@ int TWSMPlaceFaceAttrsOnFacePairs(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces);
 int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *tmat);
 int TWSMComputeAngleFromBend(int bendFace, double *angle);
 int TWSMIsValidPlanarSMFace(int face, int flag);
-int KrMGetGraphicBendAttributeDef(int *def);
 int KrMSetAddedGeometry(int carrierFace, int sourceEntity, int inputFace, int storedGeometry, const double *interval,
                         int layer);
 int KrMGetAddedGeometry(int face, int **sourceEntities, int **inputFaces, int **storedGeometries, double **intervals,
