@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/growable_array.h"
+#include "base/growable_array.h"
 #include "moniker/sm_id.h"
 
 struct TWSMIDArray : TWGrowableArray<TWSMID> {

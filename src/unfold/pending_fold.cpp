@@ -1,6 +1,6 @@
 #include "unfold/pending_fold.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *, TAG_LIST *, TAG_LIST *,
                                                   const TWTmat *, double, double, double *, TWTmat *) {
