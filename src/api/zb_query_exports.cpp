@@ -18,6 +18,7 @@
 #include "moniker/moniker_table.h"
 #include "moniker/pending.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/bend_angle.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/pending.h"

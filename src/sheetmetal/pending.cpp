@@ -2,7 +2,6 @@
 
 #include "base/common.h"
 
-int TWSMFindBendAngle(int, double *) { return TW_E_FAIL; }
 int TWSMFindBendsFromCornerEdge(int, int *) { return TW_E_FAIL; }
 int TWSMCreateBendFromTab(int, int, int, const int *, double, double, double, double, int, int, int) {
   return TW_E_FAIL;

@@ -4,7 +4,6 @@
 
 #include "taglist/tag_list.h"
 
-int TWSMFindBendAngle(int bend, double *angle);
 int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
 int TWSMCreateBendFromTab(int body, int tabFace, int faceCount, const int *faces, double radius, double angle,
                           double nf, double thickness, int a, int b, int c);

@@ -15,4 +15,3 @@ PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *, double, TAG_
   if (outcome) KrMSetOutcome(outcome, TW_E_FAIL);
   return KrMSetOutcome(TW_E_FAIL);
 }
-int TWSMFindOppositeLinearEdgeByPicking(int, int *) { return 0; }
