@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/common.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/query_topology.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "core/common.h"
-#include "core/curve_surface_helpers.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
