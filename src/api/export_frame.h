@@ -10,7 +10,7 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 

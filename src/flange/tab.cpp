@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/sweep_output.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"

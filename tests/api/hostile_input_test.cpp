@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
-#include "loft/moniker_table.h"
+#include "moniker/moniker_table.h"
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
 
