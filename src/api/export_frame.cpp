@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/common.h"
+#include "base/common.h"
 
 CTWExportGuard::CTWExportGuard() {
   status_ = QZ_ERROR_ask_callbacks(&saved_);

@@ -8,9 +8,11 @@
 #include "flatpattern/pending.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/pending.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/pending.h"
 

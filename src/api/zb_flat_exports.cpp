@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "api/export_frame.h"
-#include "core/common.h"
+#include "base/common.h"
 #include "flatpattern/pending.h"
 #include "tinsmith/zb_api.h"
 

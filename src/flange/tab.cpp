@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/sweep_output.h"
+#include "base/common.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"

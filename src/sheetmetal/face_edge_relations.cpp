@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/face_normals.h"
-#include "core/kernel_wrappers.h"
-#include "core/kernel_wrappers_repair.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_repair.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"

@@ -1,6 +1,6 @@
 #include "unfold/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 PartOutcome TWSMUnbend(int *, int, double, TAG_LIST *, int, int, int *, unsigned, int, int) {
   return KrMSetOutcome(TW_E_FAIL);

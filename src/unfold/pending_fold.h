@@ -22,6 +22,3 @@ int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, do
 // Detaches each bend region and adds the pieces to the list; status 0 on success.
 PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *bends, double thickness, TAG_LIST *pieces,
                                   int marker, int featureId, int version);
-// The linear edge on the other layer opposite the edge, found by firing a ray across the
-// thickness (a flat-pattern service); non-zero on success.
-int TWSMFindOppositeLinearEdgeByPicking(int edge, int *opposite);
