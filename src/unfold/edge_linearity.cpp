@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"

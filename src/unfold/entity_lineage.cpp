@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/common.h"
+#include "base/common.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/error_hooks.h"
-#include "core/entity_class.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/error_hooks.h"
+#include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -145,27 +145,6 @@ int TWSMFindCorrespondingFaceOnOtherLayerByDistance(int face, int *twin) {
     }
   }
   return layerStatus;
-}
-
-int TWSMGetDistanceToOtherLayerFace(int face, double *distance) {
-  int twin = 0;
-  if (TWSMFindCorrespondingFaceOnOtherLayer(face, &twin)) return 0;
-  *distance = TWSMGetTopolDistance(face, twin);
-  return 1;
-}
-
-int TWSMGetFinDirectionOfEdgeOnFace(int edge, int face, double direction[3]) {
-  int fin = 0;
-  if (TWSMGetFinOfEdgeOnFace(edge, face, &fin)) return 0;
-  QZ_tag_t curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t interval{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_false, &curve, &klass, ends, &interval, &sense)) return 0;
-  if (sense) UnitBetween(ends[1].coord, ends[0].coord, direction);
-  else UnitBetween(ends[0].coord, ends[1].coord, direction);
-  return 1;
 }
 
 int TWSMGetEdgeStartAndDirectionOnFace(int edge, int face, double start[3], double direction[3]) {

@@ -17,14 +17,9 @@ int TWSMFindCorrespondingFaceOnOtherLayer(int face, int *twin);
 // equal distances); *twin 0 when the body has none. A failed range query fails the search
 // (0x80004005) rather than answer a half-searched body.
 int TWSMFindCorrespondingFaceOnOtherLayerByDistance(int face, int *twin);
-// 1 and the distance from the face to its twin (1e5 when the range fails or there is no twin);
-// 0 when the twin search fails.
-int TWSMGetDistanceToOtherLayerFace(int face, double *distance);
 // Adds each side face of the face to *out (not cleared); 0, or 0x80004005.
 int TWSMGetSideFacesOfFace(TAG_LIST *out, int face);
 int TWSMIsSideFaceOf(int face, int candidate);
-// 1 and the unit direction in which the edge's fin on the face runs; 0 on failure.
-int TWSMGetFinDirectionOfEdgeOnFace(int edge, int face, double direction[3]);
 // 1 with the edge's start and unit direction as its fin on the face runs; 0 on failure.
 int TWSMGetEdgeStartAndDirectionOnFace(int edge, int face, double start[3], double direction[3]);
 int TWSMEdgeHasFace(int edge, int face);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/common.h"
+#include "base/common.h"
 
 namespace {
 

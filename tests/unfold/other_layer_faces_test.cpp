@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -16,6 +16,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/fin_direction.h"
+#include "unfold/twin_distance.h"
 
 namespace {
 
