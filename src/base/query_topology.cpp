@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/kernel_array.h"
+
 namespace {
 
 int query_vertex_topology(int vertex, int wanted, TAG_LIST *out);
@@ -26,10 +28,14 @@ enum Asked { kAsked, kKernelFailed, kFreeFailed };
 
 Asked ask_list(ListEnquiry enquiry, int entity, std::vector<int> *tags) {
   int n = 0;
-  QZ_tag_t *arr = nullptr;
-  if (enquiry(entity, &n, &arr) != QZ_ERROR_no_errors) return kKernelFailed;
-  tags->assign(arr, arr + n);
-  return QZ_MEMORY_free(arr) == QZ_ERROR_no_errors ? kAsked : kFreeFailed;
+  TWKernelArray<QZ_tag_t> arr;
+  if (enquiry(entity, &n, arr.out()) != QZ_ERROR_no_errors) return kKernelFailed;
+  tags->assign(arr.p, arr.p + n);
+  // A refused release fails the step; the owner tries once more on the way out, so the array
+  // does not leak.
+  if (QZ_MEMORY_free(arr.p) != QZ_ERROR_no_errors) return kFreeFailed;
+  arr.p = nullptr;
+  return kAsked;
 }
 
 int fail(const char *message) {
