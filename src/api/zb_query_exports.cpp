@@ -26,6 +26,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/other_layer_faces.h"
 #include "unfold/pending.h"
 
 namespace {
