@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "flatpattern/fab_id_setters.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"

@@ -2,7 +2,7 @@
 
 #include <qz/qz.h>
 
-#include "core/kernel_array.h"
+#include "base/kernel_array.h"
 #include "moniker/fab_accessors.h"
 
 int TWSMGetLayerFaceOfEdge(int edge) {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
 
 namespace {

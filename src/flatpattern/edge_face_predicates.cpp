@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/curve_surface_helpers.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"

@@ -1,6 +1,6 @@
 #include "flatpattern/fab_id_setters.h"
 
-#include "core/common.h"
+#include "base/common.h"
 #include "moniker/fab_accessors.h"
 
 namespace {

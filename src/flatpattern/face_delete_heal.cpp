@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "flatpattern/model_mark.h"
 
 namespace {

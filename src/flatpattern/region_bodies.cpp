@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_delete_retry.h"
-#include "core/kernel_array.h"
+#include "base/common.h"
+#include "featurecore/face_delete_retry.h"
+#include "base/kernel_array.h"
 #include "flatpattern/model_mark.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "contourflange/flange_geometry_utils.h"
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"

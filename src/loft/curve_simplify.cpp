@@ -2,7 +2,7 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "math/tw_math.h"
 #include "sheetmetal/face_edge_relations.h"
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/entity_class.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"

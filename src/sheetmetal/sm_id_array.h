@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/growable_array.h"
+#include "base/growable_array.h"
 #include "moniker/sm_id.h"
 
 // The members both id arrays share: element access and two-word stores.

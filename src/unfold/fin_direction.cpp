@@ -2,8 +2,8 @@
 
 #include <qz/qz.h>
 
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_face_geometry.h"
 
 int TWSMGetFinDirectionOfEdgeOnFace(int edge, int face, double direction[3]) {

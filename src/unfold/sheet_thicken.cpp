@@ -4,14 +4,14 @@
 
 #include <utility>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/model_checks.h"
-#include "core/sweep_output.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/model_checks.h"
 #include "loft/curve_simplify.h"
 #include "sheetmetal/marker_attributes.h"
-#include "sheetmetal/transform_walk.h"
+#include "unfold/transform_walk.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal_fixtures.h"
-#include "unfold/pending.h"
 
 namespace {
 
@@ -56,13 +55,6 @@ void SetProps(QZ_tag_t face, int props) {
   ASSERT_EQ(TWSMFABAttrSetProps(&attribute, props, 1), 0);
 }
 
-// The twin search belongs to the unfold code; until it is there the developed strip cannot be
-// measured across the sheet.
-bool TwinSearchAvailable(const smfix::LBracket &l) {
-  int twin = 0;
-  return TWSMFindCorrespondingFaceOnOtherLayer(l.outerFlat1, &twin) == 0 && twin == l.innerFlat1;
-}
-
 TEST(CylindricalBendAngle, SpanOfTheBendFacesAboutTheAxis) {
   const smfix::LBracket l = smfix::MakeLBracket();
   const Sector sixty = MakeSector(kPi / 3);
@@ -98,7 +90,6 @@ TEST(FlatBendAngle, DevelopedStripMeasuredAcrossItsWidth) {
   EXPECT_EQ(TWSMComputeAngleFromBend(l.outerBend, &angle), kFail);
   EXPECT_EQ(angle, -1);
   SetProps(l.outerBend, TWSMFABPropOuter | TWSMFABPropUnfolded);
-  if (!TwinSearchAvailable(l)) GTEST_SKIP() << "the other layer's face cannot be found yet";
   for (QZ_tag_t face : {l.outerBend, l.innerBend}) {
     angle = -1;
     ASSERT_EQ(TWSMComputeAngleFromBend(face, &angle), 0);
@@ -109,7 +100,6 @@ TEST(FlatBendAngle, DevelopedStripMeasuredAcrossItsWidth) {
 
 TEST(FlatBendAngle, StripWithoutSheetNeighboursHasNoAngle) {
   const smfix::LBracket l = smfix::MakeDevelopedLBracket();
-  if (!TwinSearchAvailable(l)) GTEST_SKIP() << "the other layer's face cannot be found yet";
   // With the flanges no longer sheet faces the strip meets only side faces.
   for (QZ_tag_t f : {l.outerFlat1, l.outerFlat2}) {
     int attribute = 0;

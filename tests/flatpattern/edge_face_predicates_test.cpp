@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "contourflange/flange_geometry_utils.h"
-#include "core/face_normals.h"
 #include "flatpattern/edge_comparisons.h"
 #include "flatpattern/fab_id_setters.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/fin_direction.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/face_normals.h"
+#include "kernelaccess/face_normals.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 

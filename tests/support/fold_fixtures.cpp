@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/body_boolean_version.h"
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/vector_values.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
-#include "sheetmetal/unbend_propagation.h"
 #include "sheetmetal_fixtures.h"
+#include "unfold/unbend_propagation.h"
 
 namespace foldfix {
 namespace {
