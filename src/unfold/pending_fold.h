@@ -19,9 +19,6 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *U
 int TWSMTransformBendDRSData(int bend, TWTmat T);
 // Stores the cone data of a conical bend; non-zero on success.
 int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, double nf, const TWTmat *X);
-// Detaches each bend region and adds the pieces to the list; status 0 on success.
-PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *bends, double thickness, TAG_LIST *pieces,
-                                  int marker, int featureId, int version);
 // The linear edge on the other layer opposite the edge, found by firing a ray across the
 // thickness (a flat-pattern service); non-zero on success.
 int TWSMFindOppositeLinearEdgeByPicking(int edge, int *opposite);

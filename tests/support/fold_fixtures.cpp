@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/body_boolean_version.h"
 #include "core/face_normals.h"
@@ -51,33 +52,26 @@ void SetBendSides(QZ_tag_t bendFace, QZ_tag_t face1, QZ_tag_t face2, double angl
   EXPECT_EQ(TWSMFABAttrSetFace2Id(&bend, &id2, 1), 0);
 }
 
-UChannel MakeUChannel() {
-  UChannel u;
-  const smfix::LBracket a = smfix::MakeLBracketSolid();
-  const smfix::LBracket b = smfix::MakeLBracketSolid();
-  TurnHalfRound(b.body);
-  u.body = a.body;
-  QZ_tag_t tool = b.body;
-  bool united = false;
-  EXPECT_EQ(TW_BODY_boolean(&tool, &u.body, QZ_boolean_unite_c, nullptr, 0, &united), 0);
-
+// Finds the channel's faces (bend A and flange A beyond x = mid, flange A's faces at x =
+// outerA and innerA) and gives them their layers, bend attributes and sides.
+static void FindFacesAndMark(UChannel *c, double mid, double outerA, double innerA) {
+  UChannel &u = *c;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, u.body)) {
     double radius = 0, p[3], normal[3];
     if (TWSMGetCylinderFaceRadius(f, &radius) == 0) {
       EXPECT_EQ(TWGetFaceMidPointAndNormal(f, p, normal), 0);
-      const bool sideA = p[0] > -5;
+      const bool sideA = p[0] > mid;
       (Near(radius, 2) ? (sideA ? u.outerBendA : u.outerBendB) : (sideA ? u.innerBendA : u.innerBendB)) = f;
       continue;
     }
     if (TWGetFaceMidPointAndNormal(f, p, normal) != 0) continue;
     if (Near(normal[2], -1)) u.outerBase = f;
     else if (Near(normal[2], 1) && Near(p[2], 1)) u.innerBase = f;
-    else if (Near(normal[2], 1)) (p[0] > -5 ? u.endA : u.endB) = f;
-    else if (Near(normal[0], 1)) (Near(p[0], 2) ? u.outerFlatA : u.innerFlatB) = f;
-    else if (Near(normal[0], -1)) (Near(p[0], 1) ? u.innerFlatA : u.outerFlatB) = f;
+    else if (Near(normal[2], 1)) (p[0] > mid ? u.endA : u.endB) = f;
+    else if (Near(normal[0], 1)) (Near(p[0], outerA) ? u.outerFlatA : u.innerFlatB) = f;
+    else if (Near(normal[0], -1)) (Near(p[0], innerA) ? u.innerFlatA : u.outerFlatB) = f;
   }
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, u.body).size(), 14u);
-
   EXPECT_EQ(TWSMPairLayerFaces(u.outerBase, u.innerBase), 0);
   EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatA, u.innerFlatA), 0);
   EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatB, u.innerFlatB), 0);
@@ -90,6 +84,38 @@ UChannel MakeUChannel() {
   SetBendSides(u.outerBendB, u.outerBase, u.outerFlatB, kPi / 2);
   SetBendSides(u.innerBendB, u.innerBase, u.innerFlatB, kPi / 2);
   EXPECT_TRUE(TWSMPlaceSMPartAttribute(u.body, 1.0));
+}
+
+UChannel MakeUChannel() {
+  UChannel u;
+  const smfix::LBracket a = smfix::MakeLBracketSolid();
+  const smfix::LBracket b = smfix::MakeLBracketSolid();
+  TurnHalfRound(b.body);
+  u.body = a.body;
+  QZ_tag_t tool = b.body;
+  bool united = false;
+  EXPECT_EQ(TW_BODY_boolean(&tool, &u.body, QZ_boolean_unite_c, nullptr, 0, &united), 0);
+
+  FindFacesAndMark(&u, -5, 2, 1);
+  return u;
+}
+
+UChannel MakeChannel(double base, double flatA, double flatB, double width) {
+  UChannel u;
+  u.body = kbt::Block(base, width, 1, base / 2, width / 2, 0);
+  const QZ_tag_t tools[4] = {smfix::QuarterBendTube(base, width, true), smfix::QuarterBendTube(0, width, false),
+                             kbt::Block(1, width, flatA, base + 1.5, width / 2, 2),
+                             kbt::Block(1, width, flatB, -1.5, width / 2, 2)};
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  EXPECT_EQ(QZ_BODY_boolean(u.body, 4, tools, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+
+  FindFacesAndMark(&u, base / 2, base + 2, base + 1);
   return u;
 }
 
@@ -176,5 +202,45 @@ TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TW
 }
 
 double RightAngleAllowance() { return (1.0 + 0.5 * 1.0) * kPi / 2; }
+
+BodyState StateOf(QZ_tag_t body) {
+  BodyState state;
+  state.volume = kfix::Volume(body);
+  state.faces = kfix::Ask(QZ_BODY_ask_faces, body);
+  for (QZ_tag_t face : state.faces) {
+    std::string text;
+    for (QZ_tag_t a : kfix::Ask([](QZ_tag_t e, int *n, QZ_tag_t **out) { return QZ_ENTITY_ask_attribs(e, 0, n, out); },
+                                face)) {
+      QZ_tag_t def = 0;
+      QZ_ATTDEF_sf_t sf{};
+      EXPECT_EQ(QZ_ATTRIB_ask_attdef(a, &def), 0);
+      EXPECT_EQ(QZ_ATTDEF_ask(def, &sf), 0);
+      text += std::string(sf.name) + ":";
+      for (int f = 0; f < sf.n_fields; ++f) {
+        int n = 0;
+        if (sf.field_types[f] == QZ_ATTRIB_field_integer_c) {
+          int *values = nullptr;
+          EXPECT_EQ(QZ_ATTRIB_ask_ints(a, f, &n, &values), 0);
+          for (int i = 0; i < n; ++i) text += std::to_string(values[i]) + ",";
+          QZ_MEMORY_free(values);
+        } else if (sf.field_types[f] == QZ_ATTRIB_field_double_c) {
+          double *values = nullptr;
+          EXPECT_EQ(QZ_ATTRIB_ask_doubles(a, f, &n, &values), 0);
+          for (int i = 0; i < n; ++i) {
+            char exact[40];
+            std::snprintf(exact, sizeof exact, "%a,", values[i]);
+            text += exact;
+          }
+          QZ_MEMORY_free(values);
+        }
+        text += ";";
+      }
+      QZ_MEMORY_free(const_cast<int *>(sf.field_types));
+      QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
+    }
+    state.attributes.push_back(text);
+  }
+  return state;
+}
 
 }  // namespace foldfix

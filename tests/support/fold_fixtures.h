@@ -4,6 +4,9 @@
 
 #include <qz/qz.h>
 
+#include <string>
+#include <vector>
+
 #include "math/tw_math.h"
 #include "moniker/sm_id.h"
 
@@ -22,6 +25,11 @@ struct UChannel {
   QZ_tag_t endA = 0, endB = 0;  // z = 12
 };
 UChannel MakeUChannel();
+// A channel of other sizes: base x from 0 to base (z 0 to 1), bend A about x = base, z = 2 with
+// flange A x from base + 1 to base + 2 up to z = 2 + flatA, bend B about x = 0, z = 2 with
+// flange B x from -2 to -1 up to z = 2 + flatB; y from 0 to width; same radii, thickness,
+// neutral factor and layers, each bend's Face1 the base.
+UChannel MakeChannel(double base, double flatA, double flatB, double width);
 
 // Gives the bend attribute of each bend face its angle and its two sides.
 void SetBendSides(QZ_tag_t bend, QZ_tag_t face1, QZ_tag_t face2, double angle);
@@ -55,5 +63,17 @@ TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TW
 
 // The developed length of a 90 degree bend of the fixtures: (R + NF T) pi / 2.
 double RightAngleAllowance();
+
+// What a body is made of, for "exactly as before" comparisons: its volume, its faces, and each
+// face's attributes (definition name, integer and double fields) in creation order.
+struct BodyState {
+  double volume = 0;
+  std::vector<QZ_tag_t> faces;
+  std::vector<std::string> attributes;
+  bool operator==(const BodyState &o) const {
+    return volume == o.volume && faces == o.faces && attributes == o.attributes;
+  }
+};
+BodyState StateOf(QZ_tag_t body);
 
 }  // namespace foldfix
