@@ -1,7 +1,7 @@
 #include "closecorner/corner_open_close.h"
 
-#include "core/common.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
 
 namespace {

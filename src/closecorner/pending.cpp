@@ -1,6 +1,6 @@
 #include "closecorner/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int TWSMCloseCorners(int, int, TAG_LIST *, int, double, int, TWSMSyncCornerData *) { return TW_E_FAIL; }
 int TWSTSMCloseCornerCPFConstruction(void *, void *, int) { return TW_E_FAIL; }

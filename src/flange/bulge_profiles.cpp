@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/curve_surface_helpers.h"
-#include "core/debug_body_save.h"
-#include "core/feature_body_utils.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "featurecore/whole_body_operations.h"
 #include "flange/planar_sheets.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"

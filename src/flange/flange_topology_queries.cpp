@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
 #include "geomlib/geomlib.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
+#include "diagnostics/debug_body_save.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/points_lines_arcs.h"
 

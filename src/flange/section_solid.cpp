@@ -6,16 +6,16 @@
 #include <cmath>
 #include <vector>
 
+#include "base/common.h"
+#include "base/vector_values.h"
+#include "diagnostics/debug_body_save.h"
 #include "flange/flange_bind_data.h"
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/face_normals.h"
-#include "core/kernel_wrappers_sweep.h"
-#include "core/vector_values.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_sweep.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
-#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "flatpattern/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int TWSMFlattenAsSolid(int, int, int, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMGetAllBends(int, TAG_LIST *) { return 0; }

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/debug_body_save.h"
-#include "core/kernel_wrappers.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "diagnostics/debug_body_save.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <utility>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/model_checks.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/model_checks.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_allowance.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"

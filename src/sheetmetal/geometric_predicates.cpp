@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -220,6 +220,13 @@ int TWSMIsFaceCornerConcave(int face, int edgeA, int edgeB) {
 double TWSMGetTopolDistance(int topolA, int topolB) {
   QZ_range_r_t r{};
   if (QZ_TOPOL_range(topolA, topolB, nullptr, &r) || !RangeFound(r)) return kTWSMNoDistance;
+  return r.distance;
+}
+
+double TWSMGetDistanceFromPointToTopol(TWPoint3 point, int topol) {
+  const QZ_VECTOR_t v{{point.x, point.y, point.z}};
+  QZ_range_r_t r{};
+  if (QZ_TOPOL_range_vector(topol, &v, nullptr, &r) || !RangeFound(r)) return kTWSMNoDistance;
   return r.distance;
 }
 

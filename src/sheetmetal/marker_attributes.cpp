@@ -2,8 +2,8 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/query_topology.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 

@@ -5,9 +5,9 @@
 #include <climits>
 #include <vector>
 
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"

@@ -1,6 +1,6 @@
 #include "unfold/detach_bend_regions.h"
 
-#include "core/common.h"
+#include "base/common.h"
 #include "flatpattern/pending.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_face_bend.h"

@@ -2,7 +2,7 @@
 
 #include <qz/qz.h>
 
-#include "core/kernel_array.h"
+#include "base/kernel_array.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/kernel_error_report.h"
 #include "sheetmetal/ref_thickness.h"

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "flange/section_solid.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_transforms.h"
@@ -18,6 +18,8 @@
 #include "sheetmetal/frames.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "unfold/bend_frames.h"
+#include "unfold/other_layer_faces.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 

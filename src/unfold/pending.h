@@ -23,8 +23,6 @@ struct TWSMRebendArgs {
 };
 
 void TWSMRebend(TWSMRebendArgs args);
-int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *face);
-int TWSMFindCorrespondingFaceOnOtherLayer(int face, int *otherFace);
 int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
 PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
                                 double value2, int a, int b, int *scratch, int c, int d, int featureType);

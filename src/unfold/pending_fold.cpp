@@ -1,6 +1,6 @@
 #include "unfold/pending_fold.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *, TAG_LIST *, TAG_LIST *,
                                                   const TWTmat *, double, double, double *, TWTmat *) {
@@ -11,4 +11,3 @@ int TWSMGetBendDRSFrameSequence(int, int, void *) { return 0; }
 int TWSMCreateBendDRSData(int, double, double, const TWTmat *, int) { return 0; }
 int TWSMTransformBendDRSData(int, TWTmat) { return 0; }
 int TWSMSetBendConeData(int, int, int, double, double, const TWTmat *) { return 0; }
-int TWSMFindOppositeLinearEdgeByPicking(int, int *) { return 0; }

@@ -19,6 +19,3 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *U
 int TWSMTransformBendDRSData(int bend, TWTmat T);
 // Stores the cone data of a conical bend; non-zero on success.
 int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, double nf, const TWTmat *X);
-// The linear edge on the other layer opposite the edge, found by firing a ray across the
-// thickness (a flat-pattern service); non-zero on success.
-int TWSMFindOppositeLinearEdgeByPicking(int edge, int *opposite);

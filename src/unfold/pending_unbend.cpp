@@ -1,6 +1,6 @@
 #include "unfold/pending_unbend.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int TWSMFallbackImprintDone = 0;
 
@@ -28,19 +28,11 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int, double, double, const TWTmat *, c
                                           int *, TWTagPairArray *) {
   return KrMSetOutcome(TW_E_FAIL);
 }
-int TWSMGetCylinderBendLocalTransform(int, TWTmat *) { return 0; }
 int TWSMImprintOnOriginalBendFace(int, TAG_LIST, TWTagPairArray *) { return 0; }
 int TWSMNameUnfoldedSolidFaces(int, int, int, int, int, int, TWTagPairArray *) { return TW_E_FAIL; }
-int TWSMIsOuterBoundaryLoop(int, int *) { return 0; }
 PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *, int, int *, TWTagPairArray *) {
   return KrMSetOutcome(TW_E_FAIL);
 }
 int TWSMMakeOffsetSheetsOfFaceOnBend(int, int, double, double, int, unsigned, TAG_LIST *, TWTagPairArray *) {
   return TW_E_FAIL;
 }
-int TWSMPickReferenceEdgeAndFace(TAG_LIST, TAG_LIST, int *, int *) { return 0; }
-int TWSMFindOuterLoopMoldOrLinearEdge(int, int, int *, int *) { return 0; }
-int TWSMFindCorrespondingEdgeOnOtherLayer(int, int *) { return TW_E_FAIL; }
-int TWSMGetSMFoldMat(int, TWTmat *) { return TW_E_FAIL; }
-int KrMUpdateAddedGeometry(int, int, const int *, const int *, const double *) { return TW_E_FAIL; }
-int TWSMGetRelatedLayerEntities(int, TAG_LIST *) { return TW_E_FAIL; }

@@ -45,16 +45,14 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
                                              int body, int namingOwner, int namingFlag, int newerDevelopment,
                                              unsigned computeVersion, int featureType);
 
-// The flat sheet of a refolded boundary, the local frame of a cylindrical bend, the imprint of
-// holes on a flat sheet, the names of a developed solid's faces, and the outer-loop test.
+// The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
+// a developed solid's faces.
 PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
                                           const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
                                           int seamFlag, int *sheet, TWTagPairArray *pairs);
-int TWSMGetCylinderBendLocalTransform(int face, TWTmat *frame);
 int TWSMImprintOnOriginalBendFace(int sheet, TAG_LIST tools, TWTagPairArray *pairs);
 int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
                                TWTagPairArray *pairs);
-int TWSMIsOuterBoundaryLoop(int loop, int *outer);
 // The sheet bounded by one loop once the kernel has closed its gaps.
 PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *pairs);
 
@@ -63,16 +61,3 @@ PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int
 int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
                                      unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
-// Reference edge and face among common edges, and an outer-loop replacement for an inner-loop
-// edge; non-zero on success.
-int TWSMPickReferenceEdgeAndFace(TAG_LIST edges, TAG_LIST faces, int *edge, int *face);
-int TWSMFindOuterLoopMoldOrLinearEdge(int face, int edge, int *foundEdge, int *innerFlag);
-// The edge's counterpart on the other sheet layer; 0 or a negative status.
-int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge);
-// The fold matrix of a sheet-metal face or bend (its RefoldMat); 0 or a negative status.
-int TWSMGetSMFoldMat(int entity, TWTmat *fold);
-// Writes a face's transformed added geometry back; 0 on success.
-int KrMUpdateAddedGeometry(int face, int count, const int *oldGeometries, const int *newGeometries,
-                           const double *intervals);
-// The entities related to a bend on its layer; 0 or a negative status.
-int TWSMGetRelatedLayerEntities(int bend, TAG_LIST *entities);

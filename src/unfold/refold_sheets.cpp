@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -18,6 +18,8 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/pending.h"
+#include "unfold/other_layer_faces.h"
+#include "moniker/pending.h"
 #include "unfold/pending_unbend.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "api/pending.h"
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/face_normals.h"
-#include "core/feature_body_utils.h"
-#include "core/kernel_array.h"
-#include "core/kernel_wrappers.h"
-#include "core/query_topology.h"
+#include "moniker/pending.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "kernelaccess/face_normals.h"
+#include "featurecore/whole_body_operations.h"
+#include "base/kernel_array.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "base/query_topology.h"
 #include "flange/flange_bind_data.h"
 #include "flatpattern/pending.h"
 #include "moniker/fab_accessors.h"
@@ -27,6 +27,7 @@
 #include "unfold/detach_bend_regions.h"
 #include "unfold/drs_surfaces.h"
 #include "unfold/pending.h"
+#include "unfold/other_layer_faces.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/unbend_driver.h"
 

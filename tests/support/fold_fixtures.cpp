@@ -4,17 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "core/body_boolean_version.h"
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/vector_values.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
-#include "sheetmetal/unbend_propagation.h"
 #include "sheetmetal_fixtures.h"
+#include "unfold/unbend_propagation.h"
 
 namespace foldfix {
 namespace {
@@ -202,45 +201,5 @@ TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TW
 }
 
 double RightAngleAllowance() { return (1.0 + 0.5 * 1.0) * kPi / 2; }
-
-BodyState StateOf(QZ_tag_t body) {
-  BodyState state;
-  state.volume = kfix::Volume(body);
-  state.faces = kfix::Ask(QZ_BODY_ask_faces, body);
-  for (QZ_tag_t face : state.faces) {
-    std::string text;
-    for (QZ_tag_t a : kfix::Ask([](QZ_tag_t e, int *n, QZ_tag_t **out) { return QZ_ENTITY_ask_attribs(e, 0, n, out); },
-                                face)) {
-      QZ_tag_t def = 0;
-      QZ_ATTDEF_sf_t sf{};
-      EXPECT_EQ(QZ_ATTRIB_ask_attdef(a, &def), 0);
-      EXPECT_EQ(QZ_ATTDEF_ask(def, &sf), 0);
-      text += std::string(sf.name) + ":";
-      for (int f = 0; f < sf.n_fields; ++f) {
-        int n = 0;
-        if (sf.field_types[f] == QZ_ATTRIB_field_integer_c) {
-          int *values = nullptr;
-          EXPECT_EQ(QZ_ATTRIB_ask_ints(a, f, &n, &values), 0);
-          for (int i = 0; i < n; ++i) text += std::to_string(values[i]) + ",";
-          QZ_MEMORY_free(values);
-        } else if (sf.field_types[f] == QZ_ATTRIB_field_double_c) {
-          double *values = nullptr;
-          EXPECT_EQ(QZ_ATTRIB_ask_doubles(a, f, &n, &values), 0);
-          for (int i = 0; i < n; ++i) {
-            char exact[40];
-            std::snprintf(exact, sizeof exact, "%a,", values[i]);
-            text += exact;
-          }
-          QZ_MEMORY_free(values);
-        }
-        text += ";";
-      }
-      QZ_MEMORY_free(const_cast<int *>(sf.field_types));
-      QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
-    }
-    state.attributes.push_back(text);
-  }
-  return state;
-}
 
 }  // namespace foldfix

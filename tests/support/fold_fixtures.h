@@ -4,9 +4,6 @@
 
 #include <qz/qz.h>
 
-#include <string>
-#include <vector>
-
 #include "math/tw_math.h"
 #include "moniker/sm_id.h"
 
@@ -63,17 +60,5 @@ TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TW
 
 // The developed length of a 90 degree bend of the fixtures: (R + NF T) pi / 2.
 double RightAngleAllowance();
-
-// What a body is made of, for "exactly as before" comparisons: its volume, its faces, and each
-// face's attributes (definition name, integer and double fields) in creation order.
-struct BodyState {
-  double volume = 0;
-  std::vector<QZ_tag_t> faces;
-  std::vector<std::string> attributes;
-  bool operator==(const BodyState &o) const {
-    return volume == o.volume && faces == o.faces && attributes == o.attributes;
-  }
-};
-BodyState StateOf(QZ_tag_t body);
 
 }  // namespace foldfix

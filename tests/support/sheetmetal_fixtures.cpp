@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/face_normals.h"
+#include "base/vector_values.h"
 #include "kernel_fixtures.h"
-#include "core/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"

@@ -4,9 +4,10 @@
 
 #include <cmath>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/ref_thickness.h"
@@ -143,13 +144,12 @@ TEST(UnbendStationaryEdge, TheEdgeBecomesTheBendAxisOfACylindricalBend) {
 // A failing step anywhere in the unbend leaves the model exactly as it was.
 TEST(UnbendExport, AFailedMoveRollsTheBracketBack) {
   const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
-  const foldfix::BodyState before = foldfix::StateOf(l.body);
+  const snap::Part before = snap::Take(l.body);
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_transform", QZ_ERROR_bad_argument), 0);
   EXPECT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 900);
   ASSERT_EQ(QZ_TEST_clear_failures(), 0);
-  EXPECT_TRUE(kfix::Alive(l.body));
-  EXPECT_TRUE(foldfix::StateOf(l.body) == before);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
 }
 
 }  // namespace
