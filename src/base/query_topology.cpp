@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/kernel_array.h"
+
 namespace {
 
 int query_vertex_topology(int vertex, int wanted, TAG_LIST *out);
@@ -25,11 +27,11 @@ using Step = int (*)(int, int, TAG_LIST *);
 enum Asked { kAsked, kKernelFailed, kFreeFailed };
 
 Asked ask_list(ListEnquiry enquiry, int entity, std::vector<int> *tags) {
-  int n = 0;
-  QZ_tag_t *arr = nullptr;
-  if (enquiry(entity, &n, &arr) != QZ_ERROR_no_errors) return kKernelFailed;
-  tags->assign(arr, arr + n);
-  return QZ_MEMORY_free(arr) == QZ_ERROR_no_errors ? kAsked : kFreeFailed;
+  TWKernelArray<QZ_tag_t> arr;
+  if (enquiry(entity, arr.count_out(), arr.out()) != QZ_ERROR_no_errors) return kKernelFailed;
+  const std::span<QZ_tag_t> items = arr.span();
+  tags->assign(items.begin(), items.end());
+  return arr.reset() == QZ_ERROR_no_errors ? kAsked : kFreeFailed;
 }
 
 int fail(const char *message) {

@@ -28,15 +28,9 @@ constexpr int kReferenceFaceMaxEdges = 6;
 // Sample points along an edge for its deviation from another edge.
 constexpr int kDeviationSamples = 32;
 
-using Enquiry = QZ_error_t (*)(QZ_tag_t, int *, QZ_tag_t **);
-
 // The kernel's list, or false when the enquiry fails.
-bool AskList(Enquiry ask, int entity, std::vector<int> *out) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> tags;
-  if (ask(entity, &n, tags.out()) != QZ_ERROR_no_errors) return false;
-  out->assign(tags.p, tags.p + n);
-  return true;
+bool AskList(TWKernelListEnquiry ask, int entity, std::vector<int> *out) {
+  return TWAskKernelList(ask, entity, out) == QZ_ERROR_no_errors;
 }
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -195,7 +189,7 @@ int TWSMAreFacesTangentAlongCommonEdges(int faceA, int faceB) {
   for (int i = 0; i < n; ++i) {
     TWSMEdgeCurve g;
     double na[3], nb[3];
-    if (!GetEdgeGeometry(common.p[i], &g) || TWSMGetOrientedFaceNormalAtPoint(faceA, g.ends[0].coord, na) ||
+    if (!GetEdgeGeometry(common[i], &g) || TWSMGetOrientedFaceNormalAtPoint(faceA, g.ends[0].coord, na) ||
         TWSMGetOrientedFaceNormalAtPoint(faceB, g.ends[0].coord, nb) || !TWSMAreVectorsParallel(na, nb))
       return 0;
   }
