@@ -28,6 +28,21 @@ CTWExportGuard::~CTWExportGuard() {
   if (restoreCheck_) QZ_SESSION_set_check_arguments(savedCheck_);
 }
 
+CTWExportRollback::CTWExportRollback() {
+  QZ_tag_t partition = 0;
+  if (QZ_SESSION_ask_curr_partition(&partition) != QZ_ERROR_no_errors) return;
+  QZ_tag_t mark = 0;
+  if (QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors) mark_ = mark;
+}
+
+CTWExportRollback::~CTWExportRollback() {
+  if (!mark_) return;
+  // Neither status is examined: a destructor has no one to report to, and a mark that cannot
+  // be gone to or deleted leaves nothing more to undo.
+  if (!keep_) (void)QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  (void)QZ_PMARK_delete(mark_);
+}
+
 int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list) {
   if (count == 0) return TW_E_FAIL;
   // A count without its array would have us read the host's memory at random.

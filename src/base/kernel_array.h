@@ -55,10 +55,12 @@ class TWKernelArray {
     (void)reset();  // the items are already copied out
     return items;
   }
-  // Releases the array now: the kernel's code (0 when nothing was held).
+  // Releases the array now: the kernel's code (0 when nothing was held). An array the kernel
+  // refused to release stays held, so the destructor tries once more.
   [[nodiscard]] int reset() {
     if (!p_) return QZ_ERROR_no_errors;
     const int code = QZ_MEMORY_free(p_);
+    if (code != QZ_ERROR_no_errors) return code;
     p_ = nullptr;
     count_ = 0;
     return code;

@@ -31,6 +31,8 @@ Asked ask_list(ListEnquiry enquiry, int entity, std::vector<int> *tags) {
   if (enquiry(entity, arr.count_out(), arr.out()) != QZ_ERROR_no_errors) return kKernelFailed;
   const std::span<QZ_tag_t> items = arr.span();
   tags->assign(items.begin(), items.end());
+  // A refused release fails the step; the owner tries once more on the way out, so the array
+  // does not leak.
   return arr.reset() == QZ_ERROR_no_errors ? kAsked : kFreeFailed;
 }
 

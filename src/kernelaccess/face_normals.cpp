@@ -395,20 +395,19 @@ int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]) {
 
 TWDirection3 *TWGetPlanarFaceNormal(TWDirection3 *out, int face, bool *isPlanar) {
   *out = TWDirection3{0.0, 0.0, 0.0};
-  *isPlanar = true;
+  // Planar only once the plane is read: a failed enquiry (an edge, a dead tag) must not pass
+  // the zero vector off as a normal.
+  *isPlanar = false;
   QZ_tag_t surf = 0;
   QZ_logical_t orientation = QZ_LOGICAL_true;
   if (QZ_FACE_ask_oriented_surf(face, &surf, &orientation) != 0) return out;
   QZ_class_t klass = 0;
-  if (QZ_ENTITY_ask_class(surf, &klass) != 0) return out;
-  if (klass != QZ_CLASS_plane) {
-    *isPlanar = false;
-    return out;
-  }
+  if (QZ_ENTITY_ask_class(surf, &klass) != 0 || klass != QZ_CLASS_plane) return out;
   QZ_PLANE_sf_t sf;
   if (QZ_PLANE_ask(surf, &sf) != 0) return out;
   const double s = orientation ? 1.0 : -1.0;
   *out = TWDirection3{s * sf.basis_set.axis.coord[0], s * sf.basis_set.axis.coord[1], s * sf.basis_set.axis.coord[2]};
+  *isPlanar = true;
   return out;
 }
 

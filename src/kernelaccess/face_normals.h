@@ -78,8 +78,9 @@ int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]);
 
 // ---- face normals and points ----------------------------------------------------------------
 
-// The plane axis of a planar face, reversed for a face against its plane. *isPlanar starts true
-// and becomes false for another surface (the direction stays zero). Returns out.
+// The plane axis of a planar face, reversed for a face against its plane. *isPlanar is true only
+// when the plane was read; for another surface or a failed enquiry it is false and the direction
+// stays zero. Returns out.
 TWDirection3 *TWGetPlanarFaceNormal(TWDirection3 *out, int face, bool *isPlanar);
 // Outward normal at a position; a position off the surface uses its nearest surface point
 // (915 when there is none).

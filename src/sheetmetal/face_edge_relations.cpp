@@ -19,6 +19,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/body_unions.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sync_mode.h"
@@ -262,21 +263,24 @@ int TWSMAreEntitiesWithinTolerance(int entityA, int entityB) {
   return BoundedRange(entityB, entityA, QZ_range_bound_upper_c, &distance) && distance < tw::kPointTolerance ? 1 : 0;
 }
 
+int TWSMGetEdgeSnappedLine(int edge, double start[3], double end[3], double direction[3]) {
+  double p[6];
+  if (!TWSMGetEdgeEndPoints(edge, p)) return 0;
+  TWAssignXYZ(start, p);
+  TWAssignXYZ(end, p + 3);
+  TWSMSnappedDirectionBetween(direction, end, start);
+  return 1;
+}
+
 int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB) {
   if (!TWVYIsLinearEdge(edgeA) || !TWVYIsLinearEdge(edgeB)) return 0;
-  int va[2] = {0, 0}, vb[2] = {0, 0};
-  double a0[3], a1[3], b0[3], b1[3];
-  if (QZ_EDGE_ask_vertices(edgeA, va) || QZ_EDGE_ask_vertices(edgeB, vb) || TWGetVertexPoint(va[0], a0) ||
-      TWGetVertexPoint(va[1], a1) || TWGetVertexPoint(vb[0], b0) || TWGetVertexPoint(vb[1], b1))
-    return 0;
-  double u[3], v[3];
-  TWSMSnappedDirectionBetween(u, a1, a0);
-  TWSMSnappedDirectionBetween(v, b1, b0);
+  double a0[3], a1[3], b0[3], b1[3], u[3], v[3];
+  if (!TWSMGetEdgeSnappedLine(edgeA, a0, a1, u) || !TWSMGetEdgeSnappedLine(edgeB, b0, b1, v)) return 0;
   if (std::fabs(1.0 - std::fabs(Dot(u, v))) >= tw::kParallelTolerance) return 0;
   double foot[3];
   const double off = TWProjectPointOntoLine(TWPoint3{b0[0], b0[1], b0[2]}, TWPoint3{a0[0], a0[1], a0[2]},
                                             TWVector3{u[0], u[1], u[2]}, foot);
-  return off < tw::kLinearTolerance ? 1 : 0;
+  return off <= tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMIsCurveEffectivelyLinear(int curve) {

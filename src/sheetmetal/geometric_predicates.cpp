@@ -223,6 +223,13 @@ double TWSMGetTopolDistance(int topolA, int topolB) {
   return r.distance;
 }
 
+double TWSMGetDistanceFromPointToTopol(TWPoint3 point, int topol) {
+  const QZ_VECTOR_t v{{point.x, point.y, point.z}};
+  QZ_range_r_t r{};
+  if (QZ_TOPOL_range_vector(topol, &v, nullptr, &r) || !RangeFound(r)) return kTWSMNoDistance;
+  return r.distance;
+}
+
 double TWSMGetGeomDistance(int geometryA, int geometryB) {
   QZ_range_r_t r{};
   if (QZ_GEOM_range(geometryA, geometryB, nullptr, &r) || !RangeFound(r)) return kTWSMNoDistance;

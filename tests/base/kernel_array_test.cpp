@@ -89,11 +89,16 @@ TEST(KernelArray, CountedItemsFromAKernelEnquiry) {
 TEST(KernelArray, ResetAnswersTheKernelsCode) {
   TWKernelArray<int> empty;
   EXPECT_EQ(empty.reset(), QZ_ERROR_no_errors);
-  TWKernelArray<int> a(Block(1));
+  int *raw = Block(1);
+  TWKernelArray<int> a(raw);
   QZ_TEST_fail_next("QZ_MEMORY_free", 7);
   EXPECT_EQ(a.reset(), 7);
-  EXPECT_EQ(a.get(), nullptr);
   QZ_TEST_clear_failures();
+  // Still held after a refused release, and released by the next try.
+  EXPECT_EQ(a.get(), raw);
+  EXPECT_EQ(a.reset(), QZ_ERROR_no_errors);
+  EXPECT_EQ(a.get(), nullptr);
+  EXPECT_TRUE(Released(raw));
 }
 
 TEST(KernelArray, FieldOfAResultRecordIsReleasedAndCleared) {

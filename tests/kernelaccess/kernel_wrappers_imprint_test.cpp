@@ -57,8 +57,10 @@ int Tracked(int code, QZ_TOPOL_track_r_t *t) {
   return code;
 }
 
-int Listed(int code, QZ_tag_t *edges) {
-  QZ_MEMORY_free(edges);
+// Takes the array's address, not its value: the array is read only after the call that fills
+// it, whatever order the arguments are evaluated in.
+int Listed(int code, QZ_tag_t **edges) {
+  QZ_MEMORY_free(*edges);
   return code;
 }
 
@@ -73,7 +75,7 @@ const std::vector<Row> &Rows() {
        [](Model &m) {
          int n = 0;
          QZ_tag_t *edges = nullptr;
-         return Listed(TW_QZ_BODY_imprint_curves_normal(m.sheet, 1, &m.above, &m.iv, 1e-5, &n, &edges), edges);
+         return Listed(TW_QZ_BODY_imprint_curves_normal(m.sheet, 1, &m.above, &m.iv, 1e-5, &n, &edges), &edges);
        }},
       {"QZ_FACE_imprint_cus_vec", "QZ_FACE_imprint_cus_vec_imp.XML", false,
        [](Model &m) {
@@ -96,14 +98,14 @@ const std::vector<Row> &Rows() {
          int n = 0;
          QZ_tag_t *edges = nullptr;
          return Listed(TW_QZ_FACE_imprint_cus_vector(1, &m.face, 1, &m.above, &m.iv, &m.down, 1e-8, &n, &edges),
-                       edges);
+                       &edges);
        }},
       {"QZ_BODY_imprint_curves_vector", "imp.XML", false,
        [](Model &m) {
          int n = 0;
          QZ_tag_t *edges = nullptr;
          return Listed(TW_QZ_BODY_imprint_curves_vector(m.sheet, 1, &m.above, &m.iv, &m.down, 1e-8, &n, &edges),
-                       edges);
+                       &edges);
        }},
       {"QZ_BODY_imprint_cus_normal", "QZ_BODY_imprint_cus_normal_imp.XML", true,
        [](Model &m) {
@@ -114,7 +116,7 @@ const std::vector<Row> &Rows() {
        [](Model &m) {
          int n = 0;
          QZ_tag_t *edges = nullptr;
-         return Listed(TW_QZ_REGION_imprint_curve(m.region, m.on, -50, 50, &n, &edges, nullptr, nullptr), edges);
+         return Listed(TW_QZ_REGION_imprint_curve(m.region, m.on, -50, 50, &n, &edges, nullptr, nullptr), &edges);
        }},
       {"QZ_BODY_imprint_body", "QZ_BODY_imprint_body_imp.XML", true,
        [](Model &m) {
