@@ -11,3 +11,7 @@ int TWSMGetBendDRSFrameSequence(int, int, void *) { return 0; }
 int TWSMCreateBendDRSData(int, double, double, const TWTmat *, int) { return 0; }
 int TWSMTransformBendDRSData(int, TWTmat) { return 0; }
 int TWSMSetBendConeData(int, int, int, double, double, const TWTmat *) { return 0; }
+int TWSMUnfoldConeBendPoint(const double *, const double *, const double *, double, double, double, double *) {
+  return 0;
+}
+int TWSMDevelopPointByFrameSequence(const double *, const TWFrameSequence *, double *) { return 0; }
