@@ -28,8 +28,8 @@ int TWSMGetDRSConstructionSurfaces(int part, TAG_LIST *surfaces) {
   if (!ConstructionSurfaces(part, &n, &all)) return 0;
   for (int i = 0; i < n; ++i) {
     int has = 0, value = 0;
-    if (!TWSMGetDRSGeomAttribute(all.p[i], &has, &value)) return 0;
-    if (has) surfaces->add(all.p[i]);
+    if (!TWSMGetDRSGeomAttribute(all[i], &has, &value)) return 0;
+    if (has) surfaces->add(all[i]);
   }
   surfaces->reset();
   return 1;

@@ -53,12 +53,12 @@ int MergeBoolean(int target, int tool, int function, int *result) {
   options.allow_disjoint = QZ_LOGICAL_false;
   options.check_fa = QZ_boolean_check_fa_yes_c;
   options.default_tol = tw::kPointTolerance;
-  int n = 0, *bodies = nullptr;
-  const int err = TW_QZ_BODY_boolean_by_version(target, 1, &tool, &options, 1, &n, &bodies);
-  const bool ok = err == 0 && n > 0;
-  if (ok) *result = bodies[0];
-  QZ_MEMORY_free(bodies);
-  return ok ? TW_OK : TW_E_FAIL;
+  int n = 0;
+  TWKernelArray<int> bodies;
+  if (TW_QZ_BODY_boolean_by_version(target, 1, &tool, &options, 1, &n, bodies.out()) != 0 || n <= 0)
+    return TW_E_FAIL;
+  *result = bodies[0];
+  return TW_OK;
 }
 
 // The faces of the bend's neighbouring side that give the bend frame its reference edge.

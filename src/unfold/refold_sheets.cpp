@@ -48,7 +48,7 @@ bool Clashes(int bodyA, int bodyB, bool reportTouch, bool (*counts)(int type)) {
   TWKernelArray<QZ_clash_t> clashes;
   if (QZ_TOPOL_clash(1, &bodyA, 1, &bodyB, &options, &n, clashes.out()) != QZ_ERROR_no_errors) return false;
   for (int i = 0; i < n; ++i)
-    if (counts(clashes.p[i].type)) return true;
+    if (counts(clashes[i].type)) return true;
   return false;
 }
 

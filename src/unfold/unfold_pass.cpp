@@ -155,9 +155,9 @@ int UniteByKernel(int base, const TAG_LIST &bendPieces, const TAG_LIST &detached
   if (QZ_BODY_unite_bodies(base, static_cast<int>(tools.size()), tools.data(), &n, bodies.out()) !=
       QZ_ERROR_no_errors)
     return TW_E_FAIL;
-  if (n == 2 && TWSMJoinTwoUnfoldedPieces(bodies.p[0], bodies.p[1]) == 0) n = 1;
+  if (n == 2 && TWSMJoinTwoUnfoldedPieces(bodies[0], bodies[1]) == 0) n = 1;
   if (n != 1) return TW_E_FAIL;
-  *united = bodies.p[0];
+  *united = bodies[0];
   return TW_OK;
 }
 
