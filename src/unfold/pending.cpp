@@ -10,8 +10,6 @@ void TWSMRebend(TWSMRebendArgs args) {
   if (args.outcome) KrMSetOutcome(args.outcome, TW_E_FAIL);
 }
 
-int TWSMFindNeighbourRefFaceForBend(int, int, int *) { return TW_E_FAIL; }
-int TWSMFindCorrespondingFaceOnOtherLayer(int, int *) { return TW_E_FAIL; }
 int TWSMCheckUnfoldBendChaining(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMResetRefoldMatrix(int, TAG_LIST *, TWTmat) { return TW_E_FAIL; }
 
