@@ -16,11 +16,10 @@ namespace {
 // The kernel's answer when a capping heal cannot close the face's loop.
 constexpr int kCapHealRefused = 525;
 
-std::vector<int> Ask(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int entity, int *err) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> tags;
-  *err = ask(entity, &n, tags.out());
-  return *err ? std::vector<int>() : std::vector<int>(tags.p, tags.p + n);
+std::vector<int> Ask(TWKernelListEnquiry ask, int entity, int *err) {
+  std::vector<int> out;
+  *err = TWAskKernelList(ask, entity, &out);
+  return out;
 }
 
 // One deletion; the kernel's code, or 3 when it made more than one body.
@@ -83,9 +82,8 @@ int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces) {
     std::printf("QZ_MEMORY_malloc failed!");
     return allocated;
   }
-  TWKernelArray<QZ_tag_t> array;
-  array.p = static_cast<QZ_tag_t *>(memory);
-  for (std::size_t i = 0; i < list.size(); ++i) array.p[i] = list[i];
+  TWKernelArray<QZ_tag_t> array(static_cast<QZ_tag_t *>(memory));
+  for (std::size_t i = 0; i < list.size(); ++i) array[i] = list[i];
 
   int type = 0;
   int err = QZ_BODY_ask_type(body, &type);
@@ -102,7 +100,7 @@ int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces) {
 
   CTWSMStepMark mark(body);
   if (!mark.Valid()) return TW_E_FAIL;
-  int status = Report(Delete(static_cast<int>(list.size()), array.p, QZ_FACE_heal_yes_c));
+  int status = Report(Delete(static_cast<int>(list.size()), array.get(), QZ_FACE_heal_yes_c));
   if (status) return status;
   for (int f : FacesWithoutSurface(body)) {
     if (Ask(QZ_FACE_ask_loops, f, &err).size() < 2 || err) continue;

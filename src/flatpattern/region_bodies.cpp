@@ -38,17 +38,12 @@ int Unite(int target, const std::vector<int> &tools, bool mergeImprinted) {
 }
 
 int ShellCount(int body) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> shells;
-  return QZ_BODY_ask_shells(body, &n, shells.out()) == QZ_ERROR_no_errors ? n : -1;
+  bool ok = true;
+  const std::vector<int> shells = TWAskKernelList(QZ_BODY_ask_shells, body, &ok);
+  return ok ? static_cast<int>(shells.size()) : -1;
 }
 
-std::vector<int> Faces(int body, bool *ok) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> faces;
-  *ok = QZ_BODY_ask_faces(body, &n, faces.out()) == QZ_ERROR_no_errors;
-  return *ok ? std::vector<int>(faces.p, faces.p + n) : std::vector<int>();
-}
+std::vector<int> Faces(int body, bool *ok) { return TWAskKernelList(QZ_BODY_ask_faces, body, ok); }
 
 // The sewing the regions need; the result is the first sewn body.
 int SewAndUnite(const std::vector<int> &bodies, int *out) {
@@ -62,17 +57,17 @@ int SewAndUnite(const std::vector<int> &bodies, int *out) {
   options.sew_repair = kSewRepair;
   options.number_of_iterations = 3;
   options.iteration_bounds = kSewPasses;
-  int n = 0;
   TWKernelArray<QZ_tag_t> sewn;
-  const int err = QZ_BODY_sew_bodies(static_cast<int>(bodies.size()), bodies.data(), kSewGap, &options, &n,
-                                     sewn.out());
+  const int err = QZ_BODY_sew_bodies(static_cast<int>(bodies.size()), bodies.data(), kSewGap, &options,
+                                     sewn.count_out(), sewn.out());
   if (err == QZ_ERROR_cant_sew) {
     *out = bodies[0];
     return Unite(bodies[0], std::vector<int>(bodies.begin() + 1, bodies.end()), false);
   }
-  if (err || n == 0) return TW_E_FAIL;
-  *out = sewn.p[0];
-  return Unite(sewn.p[0], std::vector<int>(sewn.p + 1, sewn.p + n), false);
+  const std::vector<int> pieces = sewn.take();
+  if (err || pieces.empty()) return TW_E_FAIL;
+  *out = pieces[0];
+  return Unite(pieces[0], std::vector<int>(pieces.begin() + 1, pieces.end()), false);
 }
 
 }  // namespace

@@ -47,19 +47,13 @@ bool VertexPoint(int vertex, V3 *p) {
 
 // The vertex's edges; ok false when they cannot be asked.
 std::vector<int> VertexEdges(int vertex, bool *ok) {
-  int n = 0;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<QZ_logical_t> orients;
-  *ok = QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), orients.out()) == QZ_ERROR_no_errors;
-  return *ok ? std::vector<int>(edges.p, edges.p + n) : std::vector<int>();
+  *ok = QZ_VERTEX_ask_oriented_edges(vertex, edges.count_out(), edges.out(), orients.out()) == QZ_ERROR_no_errors;
+  return *ok ? edges.take() : std::vector<int>();
 }
 
-std::vector<int> EdgeFaces(int edge, bool *ok) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> faces;
-  *ok = QZ_EDGE_ask_faces(edge, &n, faces.out()) == QZ_ERROR_no_errors;
-  return *ok ? std::vector<int>(faces.p, faces.p + n) : std::vector<int>();
-}
+std::vector<int> EdgeFaces(int edge, bool *ok) { return TWAskKernelList(QZ_EDGE_ask_faces, edge, ok); }
 
 // The edge's other vertex than v (0 for an edge that is closed or has no vertices).
 int OtherVertex(int edge, int v) {
@@ -117,13 +111,10 @@ int TWSMGetLayerFaceOfEdgeOrVertex(int entity, int *face, int *layer) {
   QZ_class_t klass = 0;
   if (QZ_ENTITY_ask_class(entity, &klass)) return TW_E_FAIL;
   if (klass == QZ_CLASS_edge || klass == QZ_CLASS_vertex) {
-    int n = 0;
-    TWKernelArray<QZ_tag_t> faces;
-    const QZ_error_t err = klass == QZ_CLASS_edge ? QZ_EDGE_ask_faces(entity, &n, faces.out())
-                                                  : QZ_VERTEX_ask_faces(entity, &n, faces.out());
-    if (err) return TW_E_FAIL;
-    for (int i = 0; i < n && !*face; ++i)
-      if (OnLayer(faces.p[i])) *face = faces.p[i];
+    std::vector<int> faces;
+    if (TWAskKernelList(klass == QZ_CLASS_edge ? QZ_EDGE_ask_faces : QZ_VERTEX_ask_faces, entity, &faces)) return TW_E_FAIL;
+    for (int f : faces)
+      if (!*face && OnLayer(f)) *face = f;
   }
   return TWSMGetSMLayer(*face, layer);
 }
@@ -281,9 +272,9 @@ int TWSMFindCorrespondingEdgeOnOtherLayerByDistance(int edge, int *otherEdge) {
   const V3 chord = Sub(p1, p0);
   const V3 w = Unit(Cross({n[0], n[1], n[2]}, chord));
   QZ_tag_t body = 0;
-  int nEdges = 0;
-  TWKernelArray<QZ_tag_t> bodyEdges;
-  if (QZ_EDGE_ask_body(edge, &body) || QZ_BODY_ask_edges(body, &nEdges, bodyEdges.out())) return TW_E_FAIL;
+  std::vector<int> bodyEdges;
+  if (QZ_EDGE_ask_body(edge, &body) || TWAskKernelList(QZ_BODY_ask_edges, body, &bodyEdges)) return TW_E_FAIL;
+  const int nEdges = static_cast<int>(bodyEdges.size());
 
   double best = DBL_MAX;
   int current = edge, vertex = ends[0];
