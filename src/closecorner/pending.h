@@ -16,3 +16,8 @@ int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
 int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex);
 int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
 int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
+
+struct TWTagPairArray;
+// Recreates the closed corners of an unfolded bend on its slab; the unfold does not test it.
+int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPairArray *pairs, int word,
+                                        unsigned computeVersion);
