@@ -19,9 +19,6 @@ int TWSMGetBendDRSFrameSequence(int, int, void *) { return 0; }
 int TWSMCreateBendDRSData(int, double, double, const TWTmat *, int) { return 0; }
 int TWSMTransformBendDRSData(int, TWTmat) { return 0; }
 int TWSMSetBendConeData(int, int, int, double, double, const TWTmat *) { return 0; }
-PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *, double, TAG_LIST *, int, int, int) {
-  return Refuse(outcome);
-}
 int TWSMUnfoldConeBendPoint(const double *, const double *, const double *, double, double, double, double *) {
   return 0;
 }
