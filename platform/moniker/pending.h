@@ -7,7 +7,3 @@ int ZB_GetFeatureAlgorithmVersionFromFeatureId(int featureId, int *version);
 int KrMIsEdgeValidForBreakVersion2(int edge, int *answer);
 int KrMGetEdgeSegmentId(int edge, int *segmentId);
 int KrMRegisterPartAttributes();
-int KrMSetAddedGeometry(int carrierFace, int sourceEntity, int inputFace, int storedGeometry, const double *interval,
-                        int layer);
-int KrMGetAddedGeometry(int face, int **sourceEntities, int **inputFaces, int **storedGeometries, double **intervals,
-                        int **layers, int *count);
