@@ -5,6 +5,7 @@
 
 #include "api/export_frame.h"
 #include "api/pending.h"
+#include "base/kernel_array.h"
 #include "flatpattern/pending.h"
 #include "kernelaccess/entity_class.h"
 #include "math/tw_math.h"
@@ -315,9 +316,8 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face) {
     int def = 0;
     if (KrMGetGraphicBendAttributeDef(&def) != 0 || !def) return 0;
     int n = 0;
-    QZ_tag_t *attributes = nullptr;
-    const bool found = QZ_ENTITY_ask_attribs(*face, def, &n, &attributes) == QZ_ERROR_no_errors && n > 0;
-    QZ_MEMORY_free(attributes);
+    TWKernelArray<QZ_tag_t> attributes;
+    const bool found = QZ_ENTITY_ask_attribs(*face, def, &n, attributes.out()) == QZ_ERROR_no_errors && n > 0;
     return found ? 1 : 0;
   } catch (...) {
     return 0;

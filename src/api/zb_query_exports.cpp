@@ -6,6 +6,7 @@
 
 #include "api/export_frame.h"
 #include "api/pending.h"
+#include "base/kernel_array.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
 #include "featurecore/whole_body_operations.h"
@@ -313,8 +314,8 @@ int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *e
   if (edge) *edge = 0;
   return TWRunExport(TWExportCatch::None, {edge}, [&]() -> int32_t {
     int n = 0;
-    QZ_tag_t *all = nullptr;
-    const QZ_error_t error = QZ_BODY_ask_edges(body, &n, &all);
+    TWKernelArray<QZ_tag_t> all;
+    const QZ_error_t error = QZ_BODY_ask_edges(body, &n, all.out());
     if (error != QZ_ERROR_no_errors) return error;
     int32_t status = 0;
     for (int i = 0; i < n; ++i) {
@@ -328,7 +329,6 @@ int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *e
         break;
       }
     }
-    QZ_MEMORY_free(all);
     return status;
   });
 }

@@ -27,15 +27,13 @@ using Step = int (*)(int, int, TAG_LIST *);
 enum Asked { kAsked, kKernelFailed, kFreeFailed };
 
 Asked ask_list(ListEnquiry enquiry, int entity, std::vector<int> *tags) {
-  int n = 0;
   TWKernelArray<QZ_tag_t> arr;
-  if (enquiry(entity, &n, arr.out()) != QZ_ERROR_no_errors) return kKernelFailed;
-  tags->assign(arr.p, arr.p + n);
+  if (enquiry(entity, arr.count_out(), arr.out()) != QZ_ERROR_no_errors) return kKernelFailed;
+  const std::span<QZ_tag_t> items = arr.span();
+  tags->assign(items.begin(), items.end());
   // A refused release fails the step; the owner tries once more on the way out, so the array
   // does not leak.
-  if (QZ_MEMORY_free(arr.p) != QZ_ERROR_no_errors) return kFreeFailed;
-  arr.p = nullptr;
-  return kAsked;
+  return arr.reset() == QZ_ERROR_no_errors ? kAsked : kFreeFailed;
 }
 
 int fail(const char *message) {

@@ -9,8 +9,8 @@ int TWSMGetLayerFaceOfEdge(int edge) {
   int n = 0;
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_EDGE_ask_faces(edge, &n, faces.out()) || n != 2) return 0;
-  const bool layer0 = TWSMHasSMLayerFaceAttribute(faces.p[0], nullptr) != 0;
-  const bool layer1 = TWSMHasSMLayerFaceAttribute(faces.p[1], nullptr) != 0;
+  const bool layer0 = TWSMHasSMLayerFaceAttribute(faces[0], nullptr) != 0;
+  const bool layer1 = TWSMHasSMLayerFaceAttribute(faces[1], nullptr) != 0;
   if (layer0 == layer1) return 0;
-  return layer0 ? faces.p[0] : faces.p[1];
+  return layer0 ? faces[0] : faces[1];
 }

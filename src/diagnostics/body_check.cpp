@@ -2,6 +2,7 @@
 
 #include "base/common.h"
 #include "base/debug_switches.h"
+#include "base/kernel_array.h"
 
 QZ_BODY_check_o_t *TWInitCheckOptions(QZ_BODY_check_o_t *options) {
   options->o_t_version = 2;
@@ -31,9 +32,9 @@ int TWCheckBody(int body, const QZ_BODY_check_o_t *options, int *faultCount, QZ_
   QZ_BODY_check_o_t defaults;
   if (!options) options = TWInitCheckOptions(&defaults);
   int localCount = 0;
-  QZ_check_fault_t *localFaults = nullptr;
+  TWKernelArray<QZ_check_fault_t> localFaults;
   int *count = faultCount ? faultCount : &localCount;
-  QZ_check_fault_t **faultArray = faults ? faults : &localFaults;
+  QZ_check_fault_t **faultArray = faults ? faults : localFaults.out();
 
   // The check runs single-threaded and with self-intersection checking; both settings are
   // restored afterwards.
@@ -53,7 +54,6 @@ int TWCheckBody(int body, const QZ_BODY_check_o_t *options, int *faultCount, QZ_
   if (haveSelfInt) QZ_SESSION_set_check_self_int(selfInt);
   if (smpChanged) QZ_SESSION_set_smp(&smp);
   if (result == 0 && !faultCount && *count != 0) result = TW_BODY_CHECK_FAULTS;
-  if (!faults) QZ_MEMORY_free(localFaults);
   return result;
 }
 

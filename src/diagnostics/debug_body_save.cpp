@@ -55,10 +55,9 @@ int TWGetBodyDisplayName(int entity, TWWideString *name) {
   QZ_tag_t def = 0, attrib = 0;
   if (QZ_ATTDEF_find("RMB/ZIRA_NAME", &def) == 0 && def != 0 && QZ_ENTITY_ask_first_attrib(entity, def, &attrib) == 0 &&
       attrib != 0) {
-    char *text = nullptr;
-    if (QZ_ATTRIB_ask_string(attrib, 0, &text) != 0) return 0;
-    TWWideString_assign_narrow(name, text ? text : "");
-    QZ_MEMORY_free(text);
+    TWKernelArray<char> text;
+    if (QZ_ATTRIB_ask_string(attrib, 0, text.out()) != 0) return 0;
+    TWWideString_assign_narrow(name, text ? text.get() : "");
     return 1;
   }
   QZ_class_t klass = 0;
@@ -90,9 +89,9 @@ int TWCollectAssemblyParts(int assembly, TAG_LIST *parts, TAG_LIST *instances, i
   if (err) return err;
   for (int i = 0; i < n; ++i) {
     QZ_INSTANCE_sf_t sf{};
-    if (QZ_INSTANCE_ask(all.p[i], &sf) != 0) continue;
+    if (QZ_INSTANCE_ask(all[i], &sf) != 0) continue;
     parts->add(sf.part);
-    instances->add(all.p[i]);
+    instances->add(all[i]);
     QZ_class_t klass = 0;
     if (recurse && QZ_ENTITY_ask_class(sf.part, &klass) == 0 && klass == QZ_CLASS_assembly) {
       const int inner = TWCollectAssemblyParts(sf.part, parts, instances, visits, recurse);

@@ -6,6 +6,7 @@
 #include <qz/qz_boolean.h>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/face_normals.h"
@@ -101,7 +102,7 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
   bool result = false;
   bool closing = false;
   int nEdges = 0, nFaces = 0;
-  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  TWKernelArray<QZ_tag_t> edges, faces;
   do {
     if (closeWire && (type == QZ_BODY_type_minimum_c || type == QZ_BODY_type_wire_c)) {
       if (start == end) break;
@@ -111,12 +112,12 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
     }
     if (SetGeneralTopology(closing ? QZ_LOGICAL_false : QZ_LOGICAL_true) != 0) break;
 
-    int err = TW_QZ_BODY_imprint_curve(body, curve, start, end, &nEdges, &edges, &nFaces, &faces);
+    int err = TW_QZ_BODY_imprint_curve(body, curve, start, end, &nEdges, edges.out(), &nFaces, faces.out());
     if (err == QZ_ERROR_different_partitions) {
       QZ_tag_t copy = 0;
       err = QZ_ENTITY_copy(curve, &copy);
       if (err == 0) {
-        err = TW_QZ_BODY_imprint_curve(body, copy, start, end, &nEdges, &edges, &nFaces, &faces);
+        err = TW_QZ_BODY_imprint_curve(body, copy, start, end, &nEdges, edges.out(), &nFaces, faces.out());
         // The copy is kept only when a new edge runs on it.
         QZ_tag_t onEdge = 0;
         if (err || nEdges < 1 || QZ_EDGE_ask_curve(edges[0], &onEdge) != 0 || onEdge != copy)
@@ -157,8 +158,7 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
   } while (false);
 
   if (SetGeneralTopology(general) != 0) result = false;
-  QZ_MEMORY_free(faces);
-  if (QZ_MEMORY_free(edges) != 0) {
+  if (edges.reset() != 0) {
     std::printf("Failed to free memory");
     result = false;
   }

@@ -172,8 +172,8 @@ int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], doub
     const int err = QZ_GEOM_range_local_vector(surface, &p, &options, &n, ranges.out());
     if (err) return err;
     if (n == 0) return TW_GEOM_NOT_APPLICABLE;
-    at.param[0] = ranges.p[0].end[0].parameters[0];
-    at.param[1] = ranges.p[0].end[0].parameters[1];
+    at.param[0] = ranges[0].end[0].parameters[0];
+    at.param[1] = ranges[0].end[0].parameters[1];
   }
   const int derivs = du || dv ? 1 : 0;
   QZ_VECTOR_t values[4], n;
@@ -346,12 +346,12 @@ int TWFindNeighbourFaceAtEdgeEnd(int edge, int atStart, int face, int *other) {
   TWKernelArray<QZ_tag_t> edges;
   if ((err = QZ_VERTEX_ask_oriented_edges(vertices[atStart ? 0 : 1], &n, edges.out(), nullptr)) != 0) return err;
   for (int i = 0; i < n; ++i) {
-    if (edges.p[i] == edge) continue;
+    if (edges[i] == edge) continue;
     int nFaces = 0;
     TWKernelArray<QZ_tag_t> faces;
-    if ((err = QZ_EDGE_ask_faces(edges.p[i], &nFaces, faces.out())) != 0) return err;
-    if (nFaces != 2 || (faces.p[0] != face && faces.p[1] != face)) continue;
-    *other = faces.p[0] == face ? faces.p[1] : faces.p[0];
+    if ((err = QZ_EDGE_ask_faces(edges[i], &nFaces, faces.out())) != 0) return err;
+    if (nFaces != 2 || (faces[0] != face && faces[1] != face)) continue;
+    *other = faces[0] == face ? faces[1] : faces[0];
     return *other ? 0 : TW_GEOM_NOT_APPLICABLE;
   }
   return TW_GEOM_NOT_APPLICABLE;
@@ -366,14 +366,14 @@ int TWFindEdgeBetweenFacesAtVertex(int face1, int face2, int vertex, int *edge, 
   for (int i = 0; i < n; ++i) {
     int nFaces = 0;
     TWKernelArray<QZ_tag_t> faces;
-    if ((err = QZ_EDGE_ask_faces(edges.p[i], &nFaces, faces.out())) != 0) return err;
-    const bool between = nFaces == 2 && ((faces.p[0] == face1 && faces.p[1] == face2) ||
-                                         (faces.p[0] == face2 && faces.p[1] == face1));
+    if ((err = QZ_EDGE_ask_faces(edges[i], &nFaces, faces.out())) != 0) return err;
+    const bool between =
+        nFaces == 2 && ((faces[0] == face1 && faces[1] == face2) || (faces[0] == face2 && faces[1] == face1));
     if (!between) continue;
     QZ_tag_t ends[2] = {0, 0};
-    if ((err = QZ_EDGE_ask_vertices(edges.p[i], ends)) != 0) return err;
+    if ((err = QZ_EDGE_ask_vertices(edges[i], ends)) != 0) return err;
     if (ends[0] != vertex && ends[1] != vertex) return TW_GEOM_NOT_APPLICABLE;
-    *edge = edges.p[i];
+    *edge = edges[i];
     *atEnd = ends[0] == vertex ? 0 : 1;
     return 0;
   }
@@ -391,8 +391,8 @@ int TWGetLaminarEdgeChainsOfShell(int shell, std::vector<std::vector<int>> *chai
   std::vector<int> laminar;
   for (int i = 0; i < n; ++i) {
     int nFaces = 0;
-    if (QZ_EDGE_ask_faces(edges.p[i], &nFaces, nullptr) != 0) return TW_E_FAIL;
-    if (nFaces == 1) laminar.push_back(edges.p[i]);
+    if (QZ_EDGE_ask_faces(edges[i], &nFaces, nullptr) != 0) return TW_E_FAIL;
+    if (nFaces == 1) laminar.push_back(edges[i]);
   }
   std::vector<bool> taken(laminar.size(), false);
   auto ends = [](int edge, QZ_tag_t v[2]) { return QZ_EDGE_ask_vertices(edge, v) == 0; };
@@ -415,7 +415,7 @@ int TWGetLaminarEdgeChainsOfShell(int shell, std::vector<std::vector<int>> *chai
     int nShells = 0;
     TWKernelArray<QZ_tag_t> shells;
     if (QZ_EDGE_ask_shells(set[0], &nShells, shells.out()) != 0) return TW_E_FAIL;
-    if (std::find(shells.p, shells.p + nShells, shell) != shells.p + nShells) chains->push_back(set);
+    if (std::find(shells.get(), shells.get() + nShells, shell) != shells.get() + nShells) chains->push_back(set);
   }
   return 0;
 }
@@ -452,19 +452,21 @@ int TWMakeReversedEllipse(int *out, int ellipse) {
 
 void TWReleaseBCurveSF(QZ_BCURVE_sf_t *sf) {
   if (!sf) return;
-  QZ_MEMORY_free(sf->vertex);
-  QZ_MEMORY_free(sf->knot_mult);
-  QZ_MEMORY_free(sf->knot);
+  // Releasing is best effort: the record is emptied either way and the caller has nothing to undo.
+  (void)TWFreeKernelArray(sf->vertex);
+  (void)TWFreeKernelArray(sf->knot_mult);
+  (void)TWFreeKernelArray(sf->knot);
   *sf = QZ_BCURVE_sf_t{};
 }
 
 void TWReleaseBSurfSF(QZ_BSURF_sf_t *sf) {
   if (!sf) return;
-  QZ_MEMORY_free(sf->vertex);
-  QZ_MEMORY_free(sf->u_knot_mult);
-  QZ_MEMORY_free(sf->v_knot_mult);
-  QZ_MEMORY_free(sf->u_knot);
-  QZ_MEMORY_free(sf->v_knot);
+  // As for the B-curve record: best effort, the record is emptied either way.
+  (void)TWFreeKernelArray(sf->vertex);
+  (void)TWFreeKernelArray(sf->u_knot_mult);
+  (void)TWFreeKernelArray(sf->v_knot_mult);
+  (void)TWFreeKernelArray(sf->u_knot);
+  (void)TWFreeKernelArray(sf->v_knot);
   *sf = QZ_BSURF_sf_t{};
 }
 
@@ -1114,9 +1116,9 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
   int err = QZ_EDGE_ask_fins(edge, &n, fins.out());
   if (err || n != 2) return err;
   QZ_logical_t positive = QZ_LOGICAL_false;
-  if ((err = QZ_FIN_is_positive(fins.p[0], &positive)) != 0) return err;
+  if ((err = QZ_FIN_is_positive(fins[0], &positive)) != 0) return err;
   int f1 = 0, f2 = 0;
-  if ((err = TWGetFinFace(fins.p[positive ? 0 : 1], &f1)) != 0 || (err = TWGetFinFace(fins.p[positive ? 1 : 0], &f2)))
+  if ((err = TWGetFinFace(fins[positive ? 0 : 1], &f1)) != 0 || (err = TWGetFinFace(fins[positive ? 1 : 0], &f2)))
     return err;
   QZ_tag_t curve = 0;
   QZ_class_t curveClass = 0;
@@ -1172,7 +1174,7 @@ int TWIntersectLineWithSurfaceNearest(const double point[3], const double direct
   double best = -1;
   for (int i = 0; i < n; ++i) {
     double p[3], d[3];
-    Put(p, points.p[i]);
+    Put(p, points[i]);
     for (int k = 0; k < 3; ++k) d[k] = p[k] - point[k];
     const double dist = Length(d);
     if (best < 0 || dist < best) {
@@ -1217,7 +1219,7 @@ int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const
         hits == 0)
       continue;
     double t[3], c[3], nt[3];
-    if ((err = TWEvalCurveTangent(t, curve, params.p[0])) != 0) break;
+    if ((err = TWEvalCurveTangent(t, curve, params[0])) != 0) break;
     if ((err = QZ_FIN_is_positive(fin, &positive)) != 0) break;
     if (!positive) TWNegateVector3(t, t);
     TWCrossProductXYZ(c, pb->b, a);

@@ -39,7 +39,7 @@ int DeleteFacesUnhealed(int *body, TAG_LIST *facesToDelete, std::vector<int> *re
   if (err) return err;
   facesToDelete->purge();
   for (int i = 0; i < n; ++i)
-    if (bodies.p[i] != *body) rest->push_back(bodies.p[i]);
+    if (bodies[i] != *body) rest->push_back(bodies[i]);
   return 0;
 }
 
@@ -67,8 +67,8 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
     if (err) TW_DELETE_FAIL(err);
     for (int i = 0; i < n; ++i) {
       QZ_logical_t solid = QZ_LOGICAL_false;
-      err = QZ_REGION_is_solid(regions.p[i], &solid);
-      if (!err && solid) err = QZ_REGION_make_void(regions.p[i]);
+      err = QZ_REGION_is_solid(regions[i], &solid);
+      if (!err && solid) err = QZ_REGION_make_void(regions[i]);
       if (err) TW_DELETE_FAIL(err);
     }
     err = BodyType(*body, &type);
@@ -99,16 +99,16 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
       err = QZ_FACE_make_sheet_bodies(static_cast<int>(kept.size()), kept.data(), &options, &n, bodies.out());
       if (err) TW_DELETE_FAIL(err);
       if (n != 1) {
-        DeleteBodies(n, bodies.p);
+        DeleteBodies(n, bodies.get());
         return TW_REBUILD_NOT_ONE_BODY;
       }
       QZ_tag_t old = *body;
       err = QZ_ENTITY_delete(1, &old);
       if (err) {
-        DeleteBodies(n, bodies.p);
+        DeleteBodies(n, bodies.get());
         TW_DELETE_FAIL(err);
       }
-      *body = bodies.p[0];
+      *body = bodies[0];
     }
     facesToDelete->purge();
   }
@@ -131,10 +131,10 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
       }
       if (n != 1) {
         for (int i = 0; i < n; ++i)
-          if (bodies.p[i] != *body) DeleteBodies(1, &bodies.p[i]);
+          if (bodies[i] != *body) DeleteBodies(1, &bodies[i]);
         return TW_REBUILD_NOT_ONE_BODY;
       }
-      *body = bodies.p[0];
+      *body = bodies[0];
     }
   }
 

@@ -28,12 +28,6 @@
 
 namespace {
 
-std::vector<int> Take(int n, int *tags) {
-  std::vector<int> out(tags, tags + n);
-  QZ_MEMORY_free(tags);
-  return out;
-}
-
 bool Alive(int tag) {
   QZ_logical_t is = QZ_LOGICAL_false;
   QZ_ENTITY_is(tag, &is);
@@ -229,7 +223,7 @@ int ProbeProfilePoint(int profile, double point[3]) {
   TWKernelArray<QZ_tag_t> vertices;
   err = QZ_FACE_ask_vertices(face, &n, vertices.out());
   if (err) return err;
-  return n > 0 ? TWGetVertexPoint(vertices.p[0], point) : kProbeMissed;
+  return n > 0 ? TWGetVertexPoint(vertices[0], point) : kProbeMissed;
 }
 
 int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::vector<int> &toFaces,
@@ -244,9 +238,9 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
   }
   const LineHits &from = *hits;
   if (from.n == 0) return kProbeMissed;
-  const int fromHit = TWSelectNearestHit(0, from.n, from.params.p);
-  const int side = from.params.p[fromHit] >= 0.0 ? 1 : 2;
-  int err = EvalFace(fromFace, from.uvs.p[fromHit], fromPoint, fromNormal);
+  const int fromHit = TWSelectNearestHit(0, from.n, from.params.get());
+  const int side = from.params[fromHit] >= 0.0 ? 1 : 2;
+  int err = EvalFace(fromFace, from.uvs[fromHit], fromPoint, fromNormal);
   if (err) return err;
 
   // A to entity that meets the from face leaves no piece between them.
@@ -256,7 +250,7 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
     err = QZ_FACE_intersect_face(f, fromFace, nullptr, &n, curves.out(), nullptr, nullptr);
     if (err) return err;
     if (n > 0) {
-      QZ_ENTITY_delete(n, curves.p);
+      QZ_ENTITY_delete(n, curves.get());
       return kProbeMissed;
     }
   }
@@ -267,9 +261,9 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
     for (int f : toFaces) {
       LineHits to;
       if (HitsOfLine(f, onSurface, line, interval, &to) != 0 || to.n == 0) continue;
-      const int hit = to.n == 1 ? 0 : TWSelectNearestHit(side, to.n, to.params.p);
+      const int hit = to.n == 1 ? 0 : TWSelectNearestHit(side, to.n, to.params.get());
       if (hit < 0) continue;
-      return EvalFace(f, to.uvs.p[hit], toPoint, toNormal);
+      return EvalFace(f, to.uvs[hit], toPoint, toNormal);
     }
   }
   return kProbeMissed;
@@ -342,10 +336,10 @@ int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3]
   if (err) return err;
   std::vector<int> toFaces{toEntity};
   if (cls != QZ_CLASS_face) {
-    int n = 0, *tags = nullptr;
-    err = QZ_BODY_ask_faces(toEntity, &n, &tags);
+    TWKernelArray<int> tags;
+    err = QZ_BODY_ask_faces(toEntity, tags.count_out(), tags.out());
     if (err) return err;
-    toFaces = Take(n, tags);
+    toFaces = tags.take();
   }
   int line = 0;
   QZ_INTERVAL_t interval;
@@ -376,10 +370,11 @@ int TWCsg2CF(TWCsg2CFParams p) {
     toIsBody = toClass != QZ_CLASS_face;
 
     std::vector<int> fromFaces, toFaces;
-    int n = 0, *tags = nullptr;
-    status = QZ_BODY_ask_faces(*p.fromSheet, &n, &tags);
+    int n = 0;
+    TWKernelArray<int> tags;
+    status = QZ_BODY_ask_faces(*p.fromSheet, tags.count_out(), tags.out());
     if (status) break;
-    fromFaces = Take(n, tags);
+    fromFaces = tags.take();
     if (fromFaces.empty()) {
       status = TW_FROM_TO_NO_FACE;
       break;
@@ -388,9 +383,9 @@ int TWCsg2CF(TWCsg2CFParams p) {
     const int fromFace = fromFaces[0];
     int toFace = *p.toEntity, toRegions = 0;
     if (toIsBody) {
-      status = QZ_BODY_ask_faces(*p.toEntity, &n, &tags);
+      status = QZ_BODY_ask_faces(*p.toEntity, tags.count_out(), tags.out());
       if (status) break;
-      toFaces = Take(n, tags);
+      toFaces = tags.take();
       if (toFaces.empty()) {
         status = TW_FROM_TO_NO_FACE;
         break;
@@ -440,13 +435,12 @@ int TWCsg2CF(TWCsg2CFParams p) {
     if (status) break;
 
     const bool placeDeleteKeep = TypeOneOrThreeFrom16(p.featureType, p.computeVersion) || !toIsBody;
-    int nLateral = 0;
-    int *laterals = nullptr, *bases = nullptr;
-    status = TW_SHEET_sweep(*p.tool, w, length, p.monikerContext, p.id, featureBody, nullptr, nullptr, &nLateral,
-                            &laterals, &bases, nullptr, placeDeleteKeep, false, p.sweepFlags, false);
+    TWKernelArray<int> laterals, bases;
+    status =
+        TW_SHEET_sweep(*p.tool, w, length, p.monikerContext, p.id, featureBody, nullptr, nullptr, laterals.count_out(),
+                       laterals.out(), bases.out(), nullptr, placeDeleteKeep, false, p.sweepFlags, false);
     if (status) break;
-    const std::vector<int> lateral = Take(nLateral, laterals);
-    QZ_MEMORY_free(bases);
+    const std::vector<int> lateral = laterals.take();
     if (p.callback) PostOnAll(idDef, kTWFromToLateralId, lateral);
 
     NameCaps(idDef, fromFaces, true, p.monikerContext, p.id, featureBody);
@@ -544,9 +538,9 @@ int TWCsg2CF(TWCsg2CFParams p) {
     *p.tool = chosen;
 
     std::vector<int> toolFaces;
-    status = QZ_BODY_ask_faces(chosen, &n, &tags);
+    status = QZ_BODY_ask_faces(chosen, tags.count_out(), tags.out());
     if (status) break;
-    toolFaces = Take(n, tags);
+    toolFaces = tags.take();
     if (placeDeleteKeep) {
       int kept = 0;
       TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), keep, &kept);

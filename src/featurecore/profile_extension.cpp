@@ -28,7 +28,7 @@ int TWFirstFaceOfBody(QZ_tag_t body, QZ_tag_t *face) {
   const int err = QZ_BODY_ask_faces(body, &n, faces.out());
   if (err) return err;
   if (n < 1) return TW_E_FAIL;
-  *face = faces.p[0];
+  *face = faces[0];
   return 0;
 }
 
@@ -77,10 +77,10 @@ int KeepOutsideFaces(int circle, int monikerContext, int id) {
   int err = QZ_BODY_ask_faces(circle, &n, faces.out());
   for (int i = 0; i < n && !err; ++i) {
     int loops = 0;
-    err = QZ_FACE_ask_loops(faces.p[i], &loops, nullptr);
+    err = QZ_FACE_ask_loops(faces[i], &loops, nullptr);
     if (err) break;
-    err = loops == 1 ? QZ_FACE_delete_from_sheet_body(faces.p[i])
-                     : TWCreateEdgeMonikersOfFace(faces.p[i], monikerContext, id);
+    err = loops == 1 ? QZ_FACE_delete_from_sheet_body(faces[i])
+                     : TWCreateEdgeMonikersOfFace(faces[i], monikerContext, id);
   }
   return err;
 }

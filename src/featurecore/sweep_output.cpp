@@ -27,21 +27,6 @@
 
 namespace {
 
-std::vector<int> Take(int n, int *tags) {
-  std::vector<int> out(tags, tags + n);
-  QZ_MEMORY_free(tags);
-  return out;
-}
-
-int AskList(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int entity, std::vector<int> *out) {
-  int n = 0;
-  int *tags = nullptr;
-  const int err = ask(entity, &n, &tags);
-  if (err) return err;
-  *out = Take(n, tags);
-  return 0;
-}
-
 bool IsFullTurn(double angle) { return std::fabs(std::fabs(angle) - 2.0 * tw::kPi) < tw::kParallelTolerance; }
 
 int FlagBits(const char *flags) { return flags ? static_cast<unsigned char>(flags[0]) : 0; }
@@ -52,17 +37,19 @@ bool Strip(int entity, int definition) {
   return QZ_ENTITY_delete_attribs(entity, definition, &n) == 0 && n > 0;
 }
 
-// Hands out the lateral arrays or releases them.
-void HandOut(int count, int *lateralArray, int *baseArray, int *lateralCount, int **laterals, int **bases) {
-  if (lateralCount) *lateralCount = count;
-  if (laterals)
-    *laterals = lateralArray;
-  else
-    QZ_MEMORY_free(lateralArray);
-  if (bases)
-    *bases = baseArray;
-  else
-    QZ_MEMORY_free(baseArray);
+// The lateral faces of a sweep or spin and the profile edges they came from, as the kernel
+// hands them back.
+struct SweptFaces {
+  int n = 0;
+  TWKernelArray<int> laterals, bases;
+};
+
+// Hands the lateral arrays to the caller who asked for them; the others are released with the
+// record.
+void HandOut(SweptFaces *swept, int *lateralCount, int **laterals, int **bases) {
+  if (lateralCount) *lateralCount = swept->n;
+  if (laterals) *laterals = swept->laterals.release();
+  if (bases) *bases = swept->bases.release();
 }
 
 int NameCap(bool top, int monikerContext, int face, int id, int feature) {
@@ -161,7 +148,7 @@ int TWNameSweptFaces(int body, int lateralCount, const int *laterals, const int 
   if (status) return status;
 
   std::vector<int> faces;
-  status = AskList(QZ_BODY_ask_faces, body, &faces);
+  status = TWAskKernelList(QZ_BODY_ask_faces, body, &faces);
   if (status) return status;
   std::vector<int> ends;
   for (int f : faces) {
@@ -200,22 +187,20 @@ int TW_SHEET_sweep(int profile, const double direction[3], double distance, int 
   int status = TWAttachMissingFaceSurfaces(profile);
   if (status) return status;
   std::vector<int> profileFaces;
-  status = AskList(QZ_BODY_ask_faces, profile, &profileFaces);
+  status = TWAskKernelList(QZ_BODY_ask_faces, profile, &profileFaces);
   if (status) return status;
   const TWVector3 u = Unit(Vec(direction));
   const QZ_VECTOR_t path{{u.x * distance, u.y * distance, u.z * distance}};
 
-  int n = 0, check = 0;
-  int *lateralArray = nullptr, *baseArray = nullptr;
+  int check = 0;
+  SweptFaces swept;
   TWSetCurrentFeatureName(TWWideString("_qz_body_sweep"));
-  status = TW_QZ_BODY_sweep(profile, &path, QZ_LOGICAL_true, &n, &lateralArray, &baseArray, &check);
+  status = TW_QZ_BODY_sweep(profile, &path, QZ_LOGICAL_true, &swept.n, swept.laterals.out(), swept.bases.out(), &check);
   TWClearCurrentFeatureName();
   if (status) return status;
-  if (check == QZ_local_check_failed_c) {
-    QZ_MEMORY_free(lateralArray);
-    QZ_MEMORY_free(baseArray);
-    return TW_SWEEP_CHECK_FAILED;
-  }
+  if (check == QZ_local_check_failed_c) return TW_SWEEP_CHECK_FAILED;
+  const int n = swept.n;
+  int *lateralArray = swept.laterals.get(), *baseArray = swept.bases.get();
 
   int start = 0, end = 0;
   status = TWNameSweptFaces(profile, n, lateralArray, baseArray, static_cast<int>(profileFaces.size()),
@@ -235,14 +220,12 @@ int TW_SHEET_sweep(int profile, const double direction[3], double distance, int 
   }
   if (status) {
     if (!placed.empty()) QZ_ENTITY_delete(static_cast<int>(placed.size()), placed.data());
-    QZ_MEMORY_free(lateralArray);
-    QZ_MEMORY_free(baseArray);
     return status;
   }
   if (endCap) *endCap = end;
   if (startCap) *startCap = start;
   if (checkAnswer) *checkAnswer = check;
-  HandOut(n, lateralArray, baseArray, lateralCount, laterals, bases);
+  HandOut(&swept, lateralCount, laterals, bases);
   return 0;
 }
 
@@ -253,8 +236,8 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
   const bool full = IsFullTurn(angle);
   std::vector<int> profileFaces, profileEdges;
   int status = TWAttachMissingFaceSurfaces(profile);
-  if (!status) status = AskList(QZ_BODY_ask_faces, profile, &profileFaces);
-  if (!status) status = AskList(QZ_BODY_ask_edges, profile, &profileEdges);
+  if (!status) status = TWAskKernelList(QZ_BODY_ask_faces, profile, &profileFaces);
+  if (!status) status = TWAskKernelList(QZ_BODY_ask_edges, profile, &profileEdges);
   if (status) return status;
 
   const int del = TW_get_delete_attribute_definition();
@@ -274,15 +257,14 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
 
   const TWVector3 axisUnit = Unit(Vec(axisDirection));
   const QZ_AXIS1_sf_t axis{{{axisPoint[0], axisPoint[1], axisPoint[2]}}, {{axisUnit.x, axisUnit.y, axisUnit.z}}};
-  int n = 0, check = 0;
-  int *lateralArray = nullptr, *baseArray = nullptr;
-  status = TW_QZ_BODY_spin(profile, &axis, angle, QZ_LOGICAL_true, &n, &lateralArray, &baseArray, &check);
+  int check = 0;
+  SweptFaces swept;
+  status = TW_QZ_BODY_spin(profile, &axis, angle, QZ_LOGICAL_true, &swept.n, swept.laterals.out(), swept.bases.out(),
+                           &check);
   if (status) return status;
-  if (check == QZ_local_check_failed_c) {
-    QZ_MEMORY_free(lateralArray);
-    QZ_MEMORY_free(baseArray);
-    return TW_SWEEP_CHECK_FAILED;
-  }
+  if (check == QZ_local_check_failed_c) return TW_SWEEP_CHECK_FAILED;
+  const int n = swept.n;
+  int *lateralArray = swept.laterals.get(), *baseArray = swept.bases.get();
 
   int start = 0, end = 0;
   if (full) {
@@ -305,15 +287,11 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
       }
     }
   }
-  if (status) {
-    QZ_MEMORY_free(lateralArray);
-    QZ_MEMORY_free(baseArray);
-    return status;
-  }
+  if (status) return status;
   if (endCap) *endCap = end;
   if (startCap) *startCap = start;
   if (checkAnswer) *checkAnswer = check;
-  HandOut(n, lateralArray, baseArray, lateralCount, laterals, bases);
+  HandOut(&swept, lateralCount, laterals, bases);
   return 0;
 }
 
@@ -321,13 +299,13 @@ int TWGetRevolveProfilePlaneNormal(const double axisPoint[3], const double axisD
                                    double normal[3]) {
   const TWVector3 axis = Vec(axisDirection);
   std::vector<int> vertices, edges;
-  int err = AskList(QZ_BODY_ask_vertices, profile, &vertices);
+  int err = TWAskKernelList(QZ_BODY_ask_vertices, profile, &vertices);
   if (err) return err;
   for (int v : vertices) {
     double p[3];
     if (TWGetVertexPoint(v, p) == 0 && NormalFromPoint(p, axisPoint, axis, normal)) return 0;
   }
-  err = AskList(QZ_BODY_ask_edges, profile, &edges);
+  err = TWAskKernelList(QZ_BODY_ask_edges, profile, &edges);
   if (err) return err;
   for (int e : edges) {
     double p[3];
@@ -441,15 +419,12 @@ int TWGetQZBodyThickenOutputFromQZBodyThicken3(const QZ_TOPOL_track_r_t *trackin
     if (converted(rec.track)) size += static_cast<long long>(rec.n_original_topols) * rec.n_product_topols;
   }
   if (size == 0) return 0;
-  int *src = nullptr, *prod = nullptr, *val = nullptr;
+  TWKernelArray<int> src, prod, val;
   const size_t bytes = static_cast<size_t>(size) * sizeof(int);
-  int err = QZ_MEMORY_alloc(bytes, reinterpret_cast<void **>(&src));
-  if (!err) err = QZ_MEMORY_alloc(bytes, reinterpret_cast<void **>(&prod));
-  if (!err && values) err = QZ_MEMORY_alloc(bytes, reinterpret_cast<void **>(&val));
+  int err = QZ_MEMORY_alloc(bytes, reinterpret_cast<void **>(src.out()));
+  if (!err) err = QZ_MEMORY_alloc(bytes, reinterpret_cast<void **>(prod.out()));
+  if (!err && values) err = QZ_MEMORY_alloc(bytes, reinterpret_cast<void **>(val.out()));
   if (err) {
-    QZ_MEMORY_free(src);
-    QZ_MEMORY_free(prod);
-    QZ_MEMORY_free(val);
     TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "TWGetQZBodyThickenOutputFromQZBodyThicken3");
     return err;
   }
@@ -465,9 +440,9 @@ int TWGetQZBodyThickenOutputFromQZBodyThicken3(const QZ_TOPOL_track_r_t *trackin
       }
   }
   *count = i;
-  *sources = src;
-  *products = prod;
-  if (values) *values = val;
+  *sources = src.release();
+  *products = prod.release();
+  if (values) *values = val.release();
   return 0;
 }
 
@@ -501,10 +476,7 @@ int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double t
 int TW_QZ_BODY_thicken_simple_by_version(int sheet, double front, double back, double tolerance, int flag,
                                          int thickenVersion) {
   int count = 0;
-  int *sources = nullptr, *products = nullptr;
-  const int status =
-      TW_QZ_BODY_thicken_by_version(sheet, front, back, tolerance, flag, thickenVersion, &count, &sources, &products);
-  QZ_MEMORY_free(sources);
-  QZ_MEMORY_free(products);
-  return status;
+  TWKernelArray<int> sources, products;
+  return TW_QZ_BODY_thicken_by_version(sheet, front, back, tolerance, flag, thickenVersion, &count, sources.out(),
+                                       products.out());
 }

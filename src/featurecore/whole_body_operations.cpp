@@ -31,13 +31,13 @@ int TWConvertClosedSheetToSolid(int body, int *code) {
     // The kernel lists the unbounded outside region first; it can never be made solid.
     for (int i = 1; n >= 2 && i < n && type != QZ_BODY_type_solid_c; ++i) {
       QZ_logical_t solid = QZ_LOGICAL_false;
-      err = QZ_REGION_is_solid(regions.p[i], &solid);
+      err = QZ_REGION_is_solid(regions[i], &solid);
       if (err) {
         TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "TWConvertClosedSheetToSolid");
         return err;
       }
       if (solid) continue;
-      err = QZ_REGION_make_solid(regions.p[i]);
+      err = QZ_REGION_make_solid(regions[i]);
       if (!err) err = QZ_BODY_ask_type(body, &type);
       if (err) {
         TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "TWConvertClosedSheetToSolid");
@@ -73,13 +73,15 @@ int TWisOpenWire(int body, int *open, int *firstEnd, int *secondEnd) {
   int ends = 0;
   for (int i = 0; i < n; ++i) {
     int nEdges = 0;
-    err = QZ_VERTEX_ask_oriented_edges(vertices.p[i], &nEdges, nullptr, nullptr);
+    err = QZ_VERTEX_ask_oriented_edges(vertices[i], &nEdges, nullptr, nullptr);
     if (err) return err;
     if (nEdges != 1) continue;
     *open = 1;
     if (!wantEnds) break;
-    if (ends == 0) *firstEnd = vertices.p[i];
-    else if (ends == 1) *secondEnd = vertices.p[i];
+    if (ends == 0)
+      *firstEnd = vertices[i];
+    else if (ends == 1)
+      *secondEnd = vertices[i];
     ++ends;
   }
   return 0;
@@ -196,7 +198,7 @@ int TWAttachMissingFaceSurfaces(int body) {
   if (err) return err;
   for (int i = 0; i < n; ++i) {
     QZ_tag_t surf = 0;
-    err = QZ_FACE_ask_surf(faces.p[i], &surf);
+    err = QZ_FACE_ask_surf(faces[i], &surf);
     if (err) return err;
     // This kernel gives every face its surface and offers no call to create a missing one.
     if (surf == 0) return TW_E_NOTIMPL;
@@ -211,12 +213,12 @@ int TWDeleteHoleLoopsFromSheetBody(int body, bool *deleted) {
   if (err) return err;
   bool any = false;
   for (int i = 0; i < n; ++i) {
-    if (!loops.p[i]) continue;
+    if (!loops[i]) continue;
     int type = 0;
-    err = QZ_LOOP_ask_type(loops.p[i], &type);
+    err = QZ_LOOP_ask_type(loops[i], &type);
     if (err) return err;
     if (type != QZ_LOOP_type_inner_c && type != QZ_LOOP_type_likely_inner_c) continue;
-    err = QZ_LOOP_delete_from_sheet_body(loops.p[i]);
+    err = QZ_LOOP_delete_from_sheet_body(loops[i]);
     if (err == QZ_ERROR_not_in_sheet) continue;  // the kernel keeps this one: not a failure
     if (err) return err;
     any = true;
@@ -243,11 +245,11 @@ bool TWCombineBodyIntoVoidRegion(int generalBody, int *body) {
   QZ_tag_t solidRegion = 0;
   for (int i = 0; i < nRegions && !solidRegion; ++i) {
     QZ_logical_t solid = QZ_LOGICAL_false;
-    if (QZ_REGION_is_solid(regions.p[i], &solid) != 0) {
+    if (QZ_REGION_is_solid(regions[i], &solid) != 0) {
       std::printf("QZ_REGION_is_solid");
       return false;
     }
-    if (solid) solidRegion = regions.p[i];
+    if (solid) solidRegion = regions[i];
   }
   if (!solidRegion) {
     std::printf("Unable to find a void region in the original solid ");
@@ -306,8 +308,8 @@ int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3],
       TWKernelArray<QZ_range_r_t> ranges;
       const int err = QZ_TOPOL_range_local_vector(body, &at, &localOptions, &n, ranges.out());
       if (err) return err;
-      for (int k = 0; k < n && ranges.p[k].distance <= tw::kPointTolerance; ++k) {
-        const QZ_tag_t e = ranges.p[k].end[0].entity;
+      for (int k = 0; k < n && ranges[k].distance <= tw::kPointTolerance; ++k) {
+        const QZ_tag_t e = ranges[k].end[0].entity;
         int owner = 0;
         if (classOf(e) == wanted && TWGetOwningBody(e, &owner) == 0 && owner == body) candidates[i].add(e);
       }

@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/error_hooks.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -25,12 +26,6 @@ bool WorkingDefinitions(int defs[7]) {
   for (int i = 0; i < 7; ++i)
     if (defs[i] == 0) return false;
   return true;
-}
-
-std::vector<int> Take(int n, int *tags) {
-  std::vector<int> out(tags, tags + n);
-  QZ_MEMORY_free(tags);
-  return out;
 }
 
 // Tests the list's entities in order; stops at the first that carries the attribute.
@@ -76,11 +71,10 @@ int TWCountWorkingAttributeOwners(int part, int *count) {
   if (!WorkingDefinitions(defs)) return TW_WORKING_ATTDEF_MISSING;
   int status = 0;
   for (int def : defs) {
-    int n = 0;
-    int *attribs = nullptr;
-    status = QZ_PART_ask_all_attribs(part, def, &n, &attribs);
+    TWKernelArray<int> attribs;
+    status = QZ_PART_ask_all_attribs(part, def, attribs.count_out(), attribs.out());
     if (status) continue;
-    for (int a : Take(n, attribs)) {
+    for (int a : attribs.take()) {
       int owner = 0;
       status = QZ_ATTRIB_ask_owner(a, &owner);
       if (status == 0 && owner != 0) ++*count;
@@ -148,11 +142,10 @@ int TWGetFacesByDMFaceTrackAttribute(int part, std::map<int, int> *map, TWGrowab
   if (!map && !list1 && !list2) return 0;
   const int def = TWGetDMFaceTrackAttDefEx();
   if (!def) return 0;
-  int n = 0;
-  int *attribs = nullptr;
-  int err = QZ_PART_ask_all_attribs(part, def, &n, &attribs);
+  TWKernelArray<int> attribs;
+  int err = QZ_PART_ask_all_attribs(part, def, attribs.count_out(), attribs.out());
   if (err) return err;
-  for (int a : Take(n, attribs)) {
+  for (int a : attribs.take()) {
     int owner = 0;
     err = QZ_ATTRIB_ask_owner(a, &owner);
     if (err) return err;
@@ -196,10 +189,9 @@ int hCreateMonikerAttributesFromTemporaryAttributes(int body, int monikerContext
   QZ_tag_t face = 0;
   if (QZ_BODY_ask_first_face(body, &face) != 0) return TW_E_FAIL;
   for (; face != 0;) {
-    int n = 0;
-    int *attribs = nullptr;
-    if (QZ_ENTITY_ask_attribs(face, def, &n, &attribs) != 0) return TW_E_FAIL;
-    for (int a : Take(n, attribs)) {
+    TWKernelArray<int> attribs;
+    if (QZ_ENTITY_ask_attribs(face, def, attribs.count_out(), attribs.out()) != 0) return TW_E_FAIL;
+    for (int a : attribs.take()) {
       int value = 0;
       if (QZ_ATTRIB_ask_nth_int(a, 0, 0, &value) != 0) return TW_E_FAIL;
       QZ_ENTITY_delete(1, &a);

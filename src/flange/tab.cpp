@@ -17,23 +17,11 @@
 
 namespace {
 
-// The lateral and base arrays of the sweep, released on every way out.
-struct SweepArrays {
-  int count = 0;
-  int *laterals = nullptr;
-  int *bases = nullptr;
-  ~SweepArrays() {
-    QZ_MEMORY_free(laterals);
-    QZ_MEMORY_free(bases);
-  }
-};
-
 int SweepAndMark(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
                  int target, const char *namingOptions, int *end, int *start) {
   const double dir[3] = {direction->x, direction->y, direction->z};
-  SweepArrays arrays;
-  if (TW_SHEET_sweep(profile, dir, thickness, namingOwner, namingTag, target, end, start, &arrays.count,
-                     &arrays.laterals, &arrays.bases, nullptr, false, false, namingOptions, false) != 0 ||
+  if (TW_SHEET_sweep(profile, dir, thickness, namingOwner, namingTag, target, end, start, nullptr, nullptr, nullptr,
+                     nullptr, false, false, namingOptions, false) != 0 ||
       QZ_TOPOL_delete_redundant(profile) != QZ_ERROR_no_errors) {
     std::printf("Error in api_create_tab\n");
     return TW_E_FAIL;
@@ -53,7 +41,7 @@ bool AlongProfileNormal(int profile, const TWVector3 &direction) {
   for (int i = 0; i < n; ++i) {
     bool planar = false;
     TWDirection3 normal{};
-    TWGetPlanarFaceNormal(&normal, faces.p[i], &planar);
+    TWGetPlanarFaceNormal(&normal, faces[i], &planar);
     const double axis[3] = {normal.x, normal.y, normal.z};
     if (!planar || !TWSMAreVectorsParallel(axis, d)) return false;
   }

@@ -56,7 +56,7 @@ int TWSMAreEdgesIdentical(int edgeA, int edgeB) {
   if (err == QZ_ERROR_degenerate_edge)
     return a.klass == QZ_CLASS_line && b.klass == QZ_CLASS_line && a.length < kShortLine ? 1 : 0;
   if (err) return 0;
-  return n > 0 && deviations.p[0] > tw::kPointTolerance ? 0 : 1;
+  return n > 0 && deviations[0] > tw::kPointTolerance ? 0 : 1;
 }
 
 int TWSMAreLinearEdgesParallel(int edgeA, int edgeB) {

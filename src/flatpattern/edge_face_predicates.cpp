@@ -27,16 +27,6 @@ constexpr double kNoDistanceYet = 4294967295.0;
 constexpr int kPickMaxEdges = 100;
 constexpr int kNoFaceAcross = 10;
 
-// A kernel list enquiry as a vector; ok false when it fails.
-std::vector<int> Ask(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int entity, bool *ok) {
-  std::vector<int> out;
-  int n = 0;
-  TWKernelArray<QZ_tag_t> tags;
-  *ok = ask(entity, &n, tags.out()) == QZ_ERROR_no_errors;
-  if (*ok) out.assign(tags.p, tags.p + n);
-  return out;
-}
-
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The unit plane normal of a planar face; false for a curved face or a failed query.
@@ -108,7 +98,7 @@ int TWSMGetOuterLinearEdgesOfFace(int face, TAG_LIST *out) {
   for (int edge : edges.to_vector()) {
     if (!TWVYIsLinearEdge(edge)) continue;
     bool ok = true;
-    const std::vector<int> fins = Ask(QZ_EDGE_ask_fins, edge, &ok);
+    const std::vector<int> fins = TWAskKernelList(QZ_EDGE_ask_fins, edge, &ok);
     if (!ok) return 0;
     int loop = 0;
     for (int fin : fins) {
@@ -143,7 +133,7 @@ int TWSMFindLongestEdgeOfKind(int *out, TAG_LIST edges, int wantLinear) {
 
 int TWSMFindOppositeLinearEdgeByPicking(int edge, int *out) {
   bool ok = true;
-  const std::vector<int> faces = Ask(QZ_EDGE_ask_faces, edge, &ok);
+  const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
   if (!ok || faces.empty()) return 0;
   double mid[3], normal[3];
   if (TWSMGetEdgeMidPoint(edge, mid) != 0 || !TWGetFaceNormalAtPoint(faces[0], mid, normal)) return 0;
@@ -219,7 +209,7 @@ int TWSMNearestLineCurveIntersection(const TWPoint3 *point, const TWVector3 *dir
     return 0;
   double best = kNoDistanceYet;
   for (int i = 0; i < n; ++i) {
-    const double *c = points.p[i].coord;
+    const double *c = points[i].coord;
     const double distance = TWDistanceBetweenPoints(p[0], p[1], p[2], c[0], c[1], c[2]);
     if (distance < best) {
       best = distance;
@@ -232,7 +222,7 @@ int TWSMNearestLineCurveIntersection(const TWPoint3 *point, const TWVector3 *dir
 int TWSMEdgeJoinsBendsAtSMFace(int edge, int *joins) {
   *joins = 0;
   bool ok = true;
-  const std::vector<int> faces = Ask(QZ_EDGE_ask_faces, edge, &ok);
+  const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
   if (!ok || faces.size() != 2 || !IsBend(faces[0]) || !IsBend(faces[1])) return 0;
   QZ_tag_t vertices[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, vertices)) return 0;
@@ -253,7 +243,7 @@ int TWSMEdgeJoinsBendsAtSMFace(int edge, int *joins) {
 int TWSMIsBendBoundaryEdge(int edge, int *bounds) {
   *bounds = 0;
   bool ok = true;
-  const std::vector<int> faces = Ask(QZ_EDGE_ask_faces, edge, &ok);
+  const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
   if (!ok || faces.size() != 2) return kNoFaceAcross;
   const bool bend0 = IsBend(faces[0]), bend1 = IsBend(faces[1]);
   const bool sheet0 = bend0 || IsSMFace(faces[0]), sheet1 = bend1 || IsSMFace(faces[1]);
@@ -265,12 +255,12 @@ int TWSMCollectBendBoundaryEdges(int body, int *count, int **edges) {
   *count = 0;
   *edges = nullptr;
   bool ok = true;
-  const std::vector<int> faces = Ask(QZ_BODY_ask_faces, body, &ok);
+  const std::vector<int> faces = TWAskKernelList(QZ_BODY_ask_faces, body, &ok);
   if (!ok) return TW_E_FAIL;
   TAG_LIST found;
   for (int face : faces) {
     if (!IsBend(face)) continue;
-    const std::vector<int> faceEdges = Ask(QZ_FACE_ask_edges, face, &ok);
+    const std::vector<int> faceEdges = TWAskKernelList(QZ_FACE_ask_edges, face, &ok);
     if (!ok) return TW_E_FAIL;
     for (int edge : faceEdges) {
       int across = 0;

@@ -5,6 +5,7 @@
 
 #include "base/common.h"
 #include "base/debug_switches.h"
+#include "base/kernel_array.h"
 #include "base/wide_string.h"
 #include "diagnostics/kernel_call_names.h"
 #include "diagnostics/problem_report.h"
@@ -68,9 +69,7 @@ int OneToolBoolean(int *tool, int *target, int function, const char *reportName,
     TWWriteBodyBooleanProblemReport(target, tool, &options, reportName ? &name : nullptr);
   if (reportName) TWSetCurrentFeatureName(TWWideString("_TW_BODY_BOOLEAN"));
   int n = 0;
-  QZ_tag_t *bodies = nullptr;
-  const int code = TW_QZ_BODY_boolean(*target, 1, tool, &options, &n, &bodies);
-  QZ_MEMORY_free(bodies);
+  const int code = TW_QZ_BODY_boolean(*target, 1, tool, &options, &n, TWKernelArray<QZ_tag_t>().out());
   if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP)) TWWriteBodyBooleanProblemResult(code, reportName ? &name : nullptr);
   if (reportName) TWClearCurrentFeatureName();
   if (code == 0 || code == kNoChange) {
@@ -119,10 +118,12 @@ int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], 
 void TWInitImprintResult(QZ_imprint_r_t *result) { *result = QZ_imprint_r_t{}; }
 
 int TWFreeImprintResult(QZ_imprint_r_t *result) {
-  QZ_MEMORY_free(result->target_edges);
-  QZ_MEMORY_free(result->tool_edges);
-  QZ_MEMORY_free(result->target_vertices);
-  QZ_MEMORY_free(result->tool_vertices);
+  // Releasing the record's arrays cannot fail in a way the caller could act on; the record is
+  // emptied in every case.
+  (void)TWFreeKernelArray(result->target_edges);
+  (void)TWFreeKernelArray(result->tool_edges);
+  (void)TWFreeKernelArray(result->target_vertices);
+  (void)TWFreeKernelArray(result->tool_vertices);
   *result = QZ_imprint_r_t{};
   return 0;
 }
@@ -141,11 +142,12 @@ int TWFreeIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_t *result) {
                              std::pair{&result->n_tool_kept, &result->tool_kept},
                              std::pair{&result->n_target_dropped, &result->target_dropped},
                              std::pair{&result->n_tool_dropped, &result->tool_dropped}}) {
-    for (int i = 0; *sets && i < *count; ++i) QZ_MEMORY_free((*sets)[i].faces);
-    QZ_MEMORY_free(*sets);
+    // As for the imprint record: the record is emptied whatever a release answers.
+    for (int i = 0; *sets && i < *count; ++i) (void)TWFreeKernelArray((*sets)[i].faces);
+    (void)TWFreeKernelArray(*sets);
   }
-  QZ_MEMORY_free(result->target_coincident);
-  QZ_MEMORY_free(result->tool_coincident);
+  (void)TWFreeKernelArray(result->target_coincident);
+  (void)TWFreeKernelArray(result->tool_coincident);
   *result = QZ_BODY_identify_facesets_r_t{};
   return 0;
 }

@@ -311,7 +311,7 @@ int TWFindFinOfEdgeOnFace(int edge, int face, int *fin) {
   TWKernelArray<QZ_tag_t> fins;
   int err = QZ_EDGE_ask_fins(edge, &n, fins.out());
   if (err) return err;
-  const QZ_tag_t *f = fins.p;
+  const QZ_tag_t *f = fins.get();
   for (int i = 0; i < n; ++i) {
     QZ_tag_t finFace = 0;
     err = QZ_FIN_ask_face(f[i], &finFace);
@@ -536,7 +536,7 @@ int FindInnerPoint(int face, QZ_tag_t surf, QZ_tag_t partition, double position[
   if (nEdges < 1) return TW_NO_INNER_POINT;
 
   EdgeGeometry g;
-  err = AskEdgeGeometry(edges.p[0], &g);
+  err = AskEdgeGeometry(edges[0], &g);
   if (err) return err;
   QZ_PARAM_sf_t param;
   err = QZ_CURVE_ask_param(g.curve, &param);

@@ -5,6 +5,7 @@
 
 #include "base/debug_switches.h"
 #include "base/error_hooks.h"
+#include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
@@ -129,15 +130,14 @@ int TWGetOwningBody(int entity, int *body) {
 
 int TWDeleteVYGroups(int part) {
   int n = 0;
-  QZ_tag_t *groups = nullptr;
-  const int err = QZ_PART_ask_groups(part, &n, &groups);
+  TWKernelArray<QZ_tag_t> groups;
+  const int err = QZ_PART_ask_groups(part, &n, groups.out());
   if (err) {
     TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "TWDeleteVYGroups");
     return err;
   }
   for (int i = 0; i < n; ++i)
     if (groups[i]) QZ_ENTITY_delete(1, &groups[i]);
-  QZ_MEMORY_free(groups);
   return 0;
 }
 

@@ -71,8 +71,8 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   int n = 0;
   TWKernelArray<QZ_tag_t> geoms;
   if (QZ_PART_ask_geoms(copy, &n, geoms.out()) == 0 && n > 0) {
-    QZ_PART_remove_geoms(copy, n, geoms.p);
-    QZ_ENTITY_delete(n, geoms.p);
+    QZ_PART_remove_geoms(copy, n, geoms.get());
+    QZ_ENTITY_delete(n, geoms.get());
   }
   QZ_ENTITY_delete(1, &copy);
 }

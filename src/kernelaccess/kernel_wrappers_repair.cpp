@@ -12,7 +12,7 @@ class BodiesOut {
  public:
   explicit BodiesOut(QZ_tag_t **given) : given_(given) {}
   QZ_tag_t **get() { return given_ ? given_ : own_.out(); }
-  const QZ_tag_t *bodies() const { return given_ ? *given_ : own_.p; }
+  const QZ_tag_t *bodies() const { return given_ ? *given_ : own_.get(); }
 
  private:
   QZ_tag_t **given_;

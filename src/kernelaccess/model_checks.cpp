@@ -74,9 +74,9 @@ int TWPmarkGoto(int pmark, int flags) {
   if (err == 0 && rollbackLog) {
     char path[260];
     FILE *file = TWBuildTempPath("PmarkGoto.txt", path, sizeof path) ? std::fopen(path, "a+") : nullptr;
-    LogRollback(nNew, created.p, "New", file);
-    LogRollback(nMod, modified.p, "Modified", file);
-    LogRollback(nDel, deleted.p, "Deleted", file);
+    LogRollback(nNew, created.get(), "New", file);
+    LogRollback(nMod, modified.get(), "Modified", file);
+    LogRollback(nDel, deleted.get(), "Deleted", file);
     if (file) std::fclose(file);
   }
   return err;
@@ -90,12 +90,12 @@ int TWFindEdgeConvexity(int edge, int *kind) {
   err = QZ_EDGE_ask_fins(edge, &nFins, fins.out());
   if (err) return err;
   if (nFaces != 2 || nFins != 2) return TW_NO_FIN_ON_FACE;
-  const QZ_tag_t *f = faces.p;
-  int fin = fins.p[0];
+  const QZ_tag_t *f = faces.get();
+  int fin = fins[0];
   int finFace = 0;
   err = TWGetFinFace(fin, &finFace);
   if (err) return err;
-  if (finFace != f[0]) fin = fins.p[1];
+  if (finFace != f[0]) fin = fins[1];
 
   QZ_tag_t curve = 0;
   QZ_class_t curveClass = 0;

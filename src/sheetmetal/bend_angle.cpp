@@ -38,11 +38,12 @@ std::vector<int> OuterLoopEdges(int face, const std::vector<int> &faceEdges) {
   int n = 0;
   if (QZ_FACE_ask_loops(face, &n, loops.out()) || n < 1) return faceEdges;
   int type = 0;
-  if (QZ_LOOP_ask_type(loops.p[0], &type) || (type != QZ_LOOP_type_outer_c && type != QZ_LOOP_type_likely_outer_c)) return faceEdges;
+  if (QZ_LOOP_ask_type(loops[0], &type) || (type != QZ_LOOP_type_outer_c && type != QZ_LOOP_type_likely_outer_c))
+    return faceEdges;
   TWKernelArray<int> edges;
   int m = 0;
-  if (QZ_LOOP_ask_edges(loops.p[0], &m, edges.out())) return faceEdges;
-  return std::vector<int>(edges.p, edges.p + m);
+  if (QZ_LOOP_ask_edges(loops[0], &m, edges.out())) return faceEdges;
+  return std::vector<int>(edges.get(), edges.get() + m);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
@@ -86,15 +87,14 @@ int SharedVertexOf(int edgeA, int edgeB) {
 // The first loop of the face of an outer kind; 0 when none.
 int OuterLoop(int face) {
   int n = 0;
-  QZ_tag_t *loops = nullptr;
-  if (QZ_FACE_ask_loops(face, &n, &loops)) return 0;
+  TWKernelArray<QZ_tag_t> loops;
+  if (QZ_FACE_ask_loops(face, &n, loops.out())) return 0;
   int found = 0;
   for (int i = 0; i < n && !found; ++i) {
     int type = 0;
     if (QZ_LOOP_ask_type(loops[i], &type) == 0 && (type == QZ_LOOP_type_outer_c || type == QZ_LOOP_type_likely_outer_c))
       found = loops[i];
   }
-  QZ_MEMORY_free(loops);
   return found;
 }
 
@@ -293,8 +293,8 @@ int TWSMGetPointClearanceToOuterLoop(int face, const double point[3], double *cl
   const int loop = OuterLoop(face);
   if (!loop || !clearance) return 0;
   int n = 0;
-  QZ_tag_t *fins = nullptr;
-  if (QZ_LOOP_ask_fins(loop, &n, &fins)) return 0;
+  TWKernelArray<QZ_tag_t> fins;
+  if (QZ_LOOP_ask_fins(loop, &n, fins.out())) return 0;
   double best = kNoClearance;
   bool ok = true;
   const QZ_VECTOR_t at = {{point[0], point[1], point[2]}};
@@ -305,7 +305,6 @@ int TWSMGetPointClearanceToOuterLoop(int face, const double point[3], double *cl
          QZ_GEOM_range_vector(curve, &at, nullptr, &r) == 0 && RangeFound(r);
     if (ok) best = std::min(best, r.distance);
   }
-  QZ_MEMORY_free(fins);
   if (!ok) return 0;
   *clearance = best;
   return 1;
@@ -336,13 +335,12 @@ int TWSMIntersectEdgeCurves(int edgeA, int edgeB, int *count, double *points) {
     if (QZ_EDGE_ask_geometry(edges[k], QZ_LOGICAL_true, &curves[k], &klass, ends, &intervals[k], &sense)) return 0;
   }
   int n = 0;
-  QZ_VECTOR_t *found = nullptr;
-  if (QZ_CURVE_intersect_curve(curves[0], &intervals[0], curves[1], &intervals[1], nullptr, &n, &found, nullptr,
+  TWKernelArray<QZ_VECTOR_t> found;
+  if (QZ_CURVE_intersect_curve(curves[0], &intervals[0], curves[1], &intervals[1], nullptr, &n, found.out(), nullptr,
                                nullptr, nullptr))
     return 0;
   if (count) *count = n;
   for (int i = 0; points && i < n; ++i) TWAssignXYZ(points + 3 * i, found[i].coord);
-  QZ_MEMORY_free(found);
   return n > 0 ? 1 : 0;
 }
 

@@ -32,15 +32,9 @@ constexpr int kReferenceFaceMaxEdges = 6;
 // Sample points along an edge for its deviation from another edge.
 constexpr int kDeviationSamples = 32;
 
-using Enquiry = QZ_error_t (*)(QZ_tag_t, int *, QZ_tag_t **);
-
 // The kernel's list, or false when the enquiry fails.
-bool AskList(Enquiry ask, int entity, std::vector<int> *out) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> tags;
-  if (ask(entity, &n, tags.out()) != QZ_ERROR_no_errors) return false;
-  out->assign(tags.p, tags.p + n);
-  return true;
+bool AskList(TWKernelListEnquiry ask, int entity, std::vector<int> *out) {
+  return TWAskKernelList(ask, entity, out) == QZ_ERROR_no_errors;
 }
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -199,7 +193,7 @@ int TWSMAreFacesTangentAlongCommonEdges(int faceA, int faceB) {
   for (int i = 0; i < n; ++i) {
     TWSMEdgeCurve g;
     double na[3], nb[3];
-    if (!GetEdgeGeometry(common.p[i], &g) || TWSMGetOrientedFaceNormalAtPoint(faceA, g.ends[0].coord, na) ||
+    if (!GetEdgeGeometry(common[i], &g) || TWSMGetOrientedFaceNormalAtPoint(faceA, g.ends[0].coord, na) ||
         TWSMGetOrientedFaceNormalAtPoint(faceB, g.ends[0].coord, nb) || !TWSMAreVectorsParallel(na, nb))
       return 0;
   }
@@ -488,7 +482,7 @@ int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge) {
   int n = 0;
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_EDGE_ask_faces(edge, &n, faces.out()) || n != 2) return TW_E_FAIL;
-  const int f0 = faces.p[0], f1 = faces.p[1];
+  const int f0 = faces[0], f1 = faces[1];
   const bool sheet0 = TWSMIsSheetMetalFace(f0), sheet1 = TWSMIsSheetMetalFace(f1);
   if (sheet0 != sheet1) {
     const int sheetFace = sheet0 ? f0 : f1, sideFace = sheet0 ? f1 : f0;
@@ -545,7 +539,7 @@ int TWSMIsEdgeOnDeformBendFace1Side(int edge) {
   int n = 0;
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_EDGE_ask_faces(edge, &n, faces.out()) || n != 2) return 0;
-  const DeformIds a = ReadDeformIds(faces.p[0]), b = ReadDeformIds(faces.p[1]);
+  const DeformIds a = ReadDeformIds(faces[0]), b = ReadDeformIds(faces[1]);
   for (const auto &[layer, deformed] : {std::pair{a, b}, std::pair{b, a}})
     if (layer.kind == TWSMFABFace && deformed.kind == TWSMFABDeformBend && SameId(deformed.face1, layer.id)) return 1;
   const bool deformPair = (a.kind == TWSMFABDeformBend && (b.kind == TWSMFABDeformBend || b.kind == TWSMFABDeformWeb)) ||

@@ -71,7 +71,7 @@ int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge);
 // empty list or a failed query.
 int TWSMAddAdjacentDeformFaces(TAG_LIST *faces);
 // The layer-1 face and bend faces of the entity with the deform faces joined to them, as a
-// kernel array (release with QZ_MEMORY_free); 1, or 0x80004005 when there are none or a query
+// kernel array for a TWKernelArray to own; 1, or 0x80004005 when there are none or a query
 // fails.
 int TWSMGetLayerFacesWithDeformFaces(int entity, int *count, int **faces);
 // False when the entity's sheet layer reads 1 or 2, true otherwise.

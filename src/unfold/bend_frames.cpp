@@ -76,8 +76,8 @@ int SetupFromSheet(int bend, int body, int sheet, int surface, bool sense, TWSMD
   double a[3], b[3], c[3], d[3], nA[3], nC[3];
   int used = 0;
   for (int i = 0; i < n && used < 2; ++i) {
-    if (!TWSMIsEdgeEffectivelyLinear(edges.p[i])) continue;
-    if (!(used == 0 ? BoundaryEnds(face, edges.p[i], a, b, nA) : BoundaryEnds(face, edges.p[i], c, d, nC))) return 0;
+    if (!TWSMIsEdgeEffectivelyLinear(edges[i])) continue;
+    if (!(used == 0 ? BoundaryEnds(face, edges[i], a, b, nA) : BoundaryEnds(face, edges[i], c, d, nC))) return 0;
     ++used;
   }
   if (used < 2) return 0;

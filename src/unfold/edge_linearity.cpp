@@ -61,10 +61,10 @@ int TWSMFindCollinearCoveringEdge(int edge, int body, const TAG_LIST &bodies, in
     TWKernelArray<QZ_tag_t> edges;
     if (QZ_BODY_ask_edges(b, &n, edges.out())) return TW_E_FAIL;
     for (int i = 0; i < n; ++i) {
-      *found = edges.p[i];
-      if (TWSMAreNearlyLinearEdgesCollinear(edge, edges.p[i]) &&
-          TWSMGetDistanceFromPointToTopol(p0, edges.p[i]) < tw::kPointTolerance &&
-          TWSMGetDistanceFromPointToTopol(p1, edges.p[i]) < tw::kPointTolerance)
+      *found = edges[i];
+      if (TWSMAreNearlyLinearEdgesCollinear(edge, edges[i]) &&
+          TWSMGetDistanceFromPointToTopol(p0, edges[i]) < tw::kPointTolerance &&
+          TWSMGetDistanceFromPointToTopol(p1, edges[i]) < tw::kPointTolerance)
         return TW_OK;
     }
   }

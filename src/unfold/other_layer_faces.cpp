@@ -132,16 +132,16 @@ int TWSMFindCorrespondingFaceOnOtherLayerByDistance(int face, int *twin) {
   double nearest = DBL_MAX;
   for (int i = 0; i < n; ++i) {
     int l = 0;
-    if (TWSMGetSMLayer(faces.p[i], &l) < 0 || l != wanted) continue;
+    if (TWSMGetSMLayer(faces[i], &l) < 0 || l != wanted) continue;
     QZ_range_r_t range{};
-    const int err = QZ_TOPOL_range_vector(faces.p[i], &position, &options, &range);
+    const int err = QZ_TOPOL_range_vector(faces[i], &position, &options, &range);
     if (err) {
       TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "TWSMFindCorrespondingFaceOnOtherLayerByDistance");
       return TW_E_FAIL;
     }
     if (range.result == QZ_range_result_found_c && range.distance < nearest) {
       nearest = range.distance;
-      *twin = faces.p[i];
+      *twin = faces[i];
     }
   }
   return layerStatus;
@@ -173,7 +173,7 @@ int TWSMIsOuterBoundaryLoop(int loop, int *outer) {
   if (QZ_LOOP_ask_fins(loop, &n, fins.out())) return 1;
   for (int i = 0; i < n; ++i) {
     QZ_tag_t edge = 0;
-    if (QZ_FIN_ask_edge(fins.p[i], &edge)) return 0;
+    if (QZ_FIN_ask_edge(fins[i], &edge)) return 0;
     if (TWSMIsMoldEdge(edge) || TWSMIsEdgeOnDeformBendFace1Side(edge)) {
       *outer = 1;
       break;
@@ -228,9 +228,9 @@ int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, i
   TWKernelArray<QZ_tag_t> edgeFaces;
   if (QZ_EDGE_ask_faces(reference, &n, edgeFaces.out())) return 0;
   for (int i = 0; i < n; ++i) {
-    if (faces.find(edgeFaces.p[i]) >= 0) {
+    if (faces.find(edgeFaces[i]) >= 0) {
       *edge = reference;
-      *face = edgeFaces.p[i];
+      *face = edgeFaces[i];
       return 1;
     }
   }
@@ -308,8 +308,8 @@ int TWSMFindOuterLoopMoldOrLinearEdge(int face, int edge, int *found, int *inner
   if (QZ_FACE_ask_loops(face, &nLoops, loops.out())) return 0;
   QZ_tag_t outer = 0;
   for (int i = 0; i < nLoops && !outer; ++i) {
-    if (QZ_LOOP_ask_type(loops.p[i], &type)) return 0;
-    if (type == QZ_LOOP_type_outer_c) outer = loops.p[i];
+    if (QZ_LOOP_ask_type(loops[i], &type)) return 0;
+    if (type == QZ_LOOP_type_outer_c) outer = loops[i];
   }
   if (!outer) return 0;
   int nFins = 0;
@@ -317,7 +317,7 @@ int TWSMFindOuterLoopMoldOrLinearEdge(int face, int edge, int *found, int *inner
   if (QZ_LOOP_ask_fins(outer, &nFins, fins.out())) return 0;
   for (int i = 0; i < nFins; ++i) {
     QZ_tag_t e = 0;
-    if (QZ_FIN_ask_edge(fins.p[i], &e)) return 0;
+    if (QZ_FIN_ask_edge(fins[i], &e)) return 0;
     *found = e;
     if (TWSMIsMoldEdge(e) || TWVYIsLinearEdge(e)) return 1;
   }
@@ -335,7 +335,7 @@ int TWSMMergeFacesAcrossSingleCommonEdge(TAG_LIST *faces) {
       TWKernelArray<QZ_tag_t> common;
       if (QZ_FACE_find_edges_common(a, b, &n, common.out())) return TW_E_FAIL;
       if (n != 1) continue;
-      if (QZ_EDGE_euler_delete_with_face(common.p[0], QZ_LOGICAL_true)) return TW_E_FAIL;
+      if (QZ_EDGE_euler_delete_with_face(common[0], QZ_LOGICAL_true)) return TW_E_FAIL;
       if (TWEntityExists(a)) {
         work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
         --i;

@@ -15,3 +15,7 @@ PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *, double, TAG_
   if (outcome) KrMSetOutcome(outcome, TW_E_FAIL);
   return KrMSetOutcome(TW_E_FAIL);
 }
+int TWSMUnfoldConeBendPoint(const double *, const double *, const double *, double, double, double, double *) {
+  return 0;
+}
+int TWSMDevelopPointByFrameSequence(const double *, const TWFrameSequence *, double *) { return 0; }

@@ -22,3 +22,11 @@ int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, do
 // Detaches each bend region and adds the pieces to the list; status 0 on success.
 PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *bends, double thickness, TAG_LIST *pieces,
                                   int marker, int featureId, int version);
+
+struct TWFrameSequence;
+// A point of a conical bend's outer face rolled onto the flat about the apex; 1, or 0 when it
+// cannot be developed.
+int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3], const double axisDirection[3],
+                            double semiAngle, double thickness, double nf, double out[3]);
+// A point carried onto the flat by the frame of the strip piece nearest to it; 1 or 0.
+int TWSMDevelopPointByFrameSequence(const double point[3], const TWFrameSequence *sequence, double out[3]);

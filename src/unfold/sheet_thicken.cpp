@@ -32,25 +32,25 @@ int MarkThickenedSheet(const Tracking &t, int firstFace, int *oppositeFace) {
   if (KrMSMPutAttribute(firstFace, kTWSMThickenedSheetFace)) return TW_E_FAIL;
   int opposite = 0;
   for (int i = 0; i < t.count && !opposite; ++i)
-    if (t.sources.p[i] == firstFace) opposite = t.products.p[i];
+    if (t.sources[i] == firstFace) opposite = t.products[i];
   if (oppositeFace) *oppositeFace = opposite;
   if (!opposite || KrMSMPutAttribute(opposite, kTWSMThickenedOppositeFace)) return TW_E_FAIL;
 
   for (int i = 0; i < t.count; ++i) {
-    const int edge = t.sources.p[i];
+    const int edge = t.sources[i];
     QZ_class_t klass = 0;
     if (QZ_ENTITY_ask_class(edge, &klass)) return TW_E_FAIL;
     if (klass != QZ_CLASS_edge) continue;
     int value = 0;
     if (!KrMSMGetAttribute(edge, &value)) value = 0;
     if (value && value != kTWSMRefoldedPlugEdgeMarker && value != kTWSMRefoldedPlugNeighbourMarker &&
-        (KrMSMRemoveAttribute(edge) || KrMSMRemoveAttribute(t.products.p[i])))
+        (KrMSMRemoveAttribute(edge) || KrMSMRemoveAttribute(t.products[i])))
       return TW_E_FAIL;
     TWKernelArray<int> faces;
     int n = 0;
     if (QZ_EDGE_ask_faces(edge, &n, faces.out())) return TW_E_FAIL;
     for (int f = 0; f < n; ++f)
-      if (!KrMSMHasAttributeValue(faces.p[f], kTWSMThickenedSheetFace) && KrMSMPutAttribute(faces.p[f], value))
+      if (!KrMSMHasAttributeValue(faces[f], kTWSMThickenedSheetFace) && KrMSMPutAttribute(faces[f], value))
         return TW_E_FAIL;
   }
   return TW_OK;
@@ -109,8 +109,8 @@ PartOutcome TWSMThickenSheetToSolid(PartOutcome *outcome, int *sheet, double thi
     Tracking retry;
     if (Thicken(body, thickness, kRetryTolerance, thickenVersion, &retry)) return finish(TW_E_FAIL);
     t.count = retry.count;
-    std::swap(t.sources.p, retry.sources.p);
-    std::swap(t.products.p, retry.products.p);
+    std::swap(t.sources, retry.sources);
+    std::swap(t.products, retry.products);
   }
   TWSMResetSimpleEdgePrecision(body);
   return finish(MarkThickenedSheet(t, face, oppositeFace));
@@ -121,10 +121,10 @@ void TWSMResetSimpleEdgePrecision(int body) {
   int n = 0;
   if (QZ_BODY_ask_edges(body, &n, edges.out())) return;
   for (int i = 0; i < n; ++i) {
-    if (!TWSMIsSimpleEdgeCurve(edges.p[i])) continue;
+    if (!TWSMIsSimpleEdgeCurve(edges[i])) continue;
     int state = QZ_reset_prec_ok_c;
     // A precision the kernel cannot reset only leaves the edge as tolerant as it was.
-    (void)QZ_EDGE_reset_precision(edges.p[i], &state);
+    (void)QZ_EDGE_reset_precision(edges[i], &state);
   }
 }
 

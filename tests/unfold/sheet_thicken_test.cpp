@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "sheetmetal/marker_attributes.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST(SheetThicken, TwiceRefusedThickenLeavesTheSheetAsItWas) {
   QZ_tag_t body = PlanarSheet(10, kStrip);
   const QZ_tag_t sheet = body;
   const QZ_tag_t before = CurrentMark(body);
-  const size_t edges = kfix::Ask(QZ_BODY_ask_edges, body).size();
+  const snap::Part before_ = snap::Take(body);
   ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_thicken_3", QZ_ERROR_modelling_failure), 0);
   ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_thicken_3", QZ_ERROR_modelling_failure), 0);
   PartOutcome outcome;
@@ -149,8 +150,7 @@ TEST(SheetThicken, TwiceRefusedThickenLeavesTheSheetAsItWas) {
   EXPECT_EQ(outcome.GetStatus(), static_cast<int>(0x80004005u));
   EXPECT_EQ(body, sheet);
   EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_sheet_c);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, body).size(), edges);
-  EXPECT_EQ(KrMSMHasAttributeValue(FirstFace(body), kTWSMThickenedSheetFace), 0);
+  EXPECT_EQ(snap::Diff(before_, snap::Take(body)), "");
   EXPECT_EQ(CurrentMark(body), before);
 }
 
