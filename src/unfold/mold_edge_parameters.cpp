@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
@@ -96,18 +97,17 @@ int TWSMGetBendMoldEdgeParameters(int bendFace, int otherFace, double *p1, doubl
 
 bool TWSMGetOuterLoopOfFace(int face, int *loop) {
   *loop = 0;
-  int n = 0;
-  TWKernelArray<QZ_tag_t> loops;
-  if (QZ_FACE_ask_loops(face, &n, loops.out())) return false;
-  if (n == 1) {
-    *loop = loops.p[0];
+  std::vector<int> loops;
+  if (TWAskKernelList(QZ_FACE_ask_loops, face, &loops)) return false;
+  if (loops.size() == 1) {
+    *loop = loops.front();
     return true;
   }
-  for (int i = 0; i < n; ++i) {
+  for (int l : loops) {
     int type = 0;
-    if (QZ_LOOP_ask_type(loops.p[i], &type)) return false;
+    if (QZ_LOOP_ask_type(l, &type)) return false;
     if (type == QZ_LOOP_type_outer_c || type == QZ_LOOP_type_likely_outer_c) {
-      *loop = loops.p[i];
+      *loop = l;
       return true;
     }
   }
