@@ -21,6 +21,7 @@
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/pending.h"
+#include "unfold/unbend_driver.h"
 
 namespace {
 

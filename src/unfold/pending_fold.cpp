@@ -11,10 +11,6 @@ int TWSMGetBendDRSFrameSequence(int, int, void *) { return 0; }
 int TWSMCreateBendDRSData(int, double, double, const TWTmat *, int) { return 0; }
 int TWSMTransformBendDRSData(int, TWTmat) { return 0; }
 int TWSMSetBendConeData(int, int, int, double, double, const TWTmat *) { return 0; }
-PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *, double, TAG_LIST *, int, int, int) {
-  if (outcome) KrMSetOutcome(outcome, TW_E_FAIL);
-  return KrMSetOutcome(TW_E_FAIL);
-}
 int TWSMUnfoldConeBendPoint(const double *, const double *, const double *, double, double, double, double *) {
   return 0;
 }

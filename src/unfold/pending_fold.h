@@ -19,9 +19,6 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *U
 int TWSMTransformBendDRSData(int bend, TWTmat T);
 // Stores the cone data of a conical bend; non-zero on success.
 int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, double nf, const TWTmat *X);
-// Detaches each bend region and adds the pieces to the list; status 0 on success.
-PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *bends, double thickness, TAG_LIST *pieces,
-                                  int marker, int featureId, int version);
 
 struct TWFrameSequence;
 // A point of a conical bend's outer face rolled onto the flat about the apex; 1, or 0 when it

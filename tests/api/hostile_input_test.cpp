@@ -139,13 +139,17 @@ TEST_F(HostileInput, FailureHalfWayLeavesNothingBehind) {
   EXPECT_EQ(wire, 0);
   ExpectUnchanged();
 
-  // The first face gets its token, the dead second entity fails the call.
+  // The first entity gets its token, the dead second one fails the call: a face of the part,
+  // and a partition, whose attribute lies outside every partition's mark.
   ASSERT_NE(KrMMonikerTableGetAttribDef(), 0);
-  Remember();
-  const int32_t entities[2] = {top_, dead_};
-  const int32_t tokens[2] = {11, 12};
-  EXPECT_EQ(ZB_api_TokenizeEntities(entities, 2, tokens, 0), kFailed);
-  ExpectUnchanged();
+  for (QZ_tag_t first : {top_, partition_}) {
+    SCOPED_TRACE(first);
+    Remember();
+    const int32_t entities[2] = {first, dead_};
+    const int32_t tokens[2] = {11, 12};
+    EXPECT_EQ(ZB_api_TokenizeEntities(entities, 2, tokens, 0), kFailed);
+    ExpectUnchanged();
+  }
 }
 
 TEST_F(HostileInput, TabThatIsNoPlateIsRefused) {

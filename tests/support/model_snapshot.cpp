@@ -7,8 +7,6 @@
 
 namespace snap {
 
-namespace {
-
 std::vector<QZ_tag_t> Listed(QZ_error_t (*enquiry)(QZ_tag_t, int *, QZ_tag_t **), QZ_tag_t entity) {
   int n = 0;
   QZ_tag_t *tags = nullptr;
@@ -17,6 +15,8 @@ std::vector<QZ_tag_t> Listed(QZ_error_t (*enquiry)(QZ_tag_t, int *, QZ_tag_t **)
   QZ_MEMORY_free(tags);
   return out;
 }
+
+namespace {
 
 template <class T>
 void Field(std::ostringstream &line, QZ_error_t (*ask)(QZ_tag_t, int, int *, T **), QZ_tag_t attrib, int field) {

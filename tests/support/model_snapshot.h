@@ -10,6 +10,9 @@
 
 namespace snap {
 
+// The answer of a list enquiry (faces of a body, edges of a face, ...); empty when it fails.
+std::vector<QZ_tag_t> Listed(QZ_error_t (*enquiry)(QZ_tag_t, int *, QZ_tag_t **), QZ_tag_t entity);
+
 struct Part {
   QZ_tag_t body = 0;
   bool alive = false;
