@@ -49,6 +49,7 @@ int TWGetSMPartAttributeDef() { return Persistent("Tinsmith/SMPart", 1, kDoubleF
 int TWGetSMIdCounterAttributeDef() { return Persistent("Tinsmith/SMIdCounter", 1, kIntField); }
 
 int KrMGetAddedGeometryAttributeDef() { return Persistent("Tinsmith/AddedGeometry", 2, kIntDouble); }
+int TWGetSMBendEditedAttributeDef() { return Persistent("Tinsmith/SMBendEdited", 1, kDoubleField); }
 
 int KrMGetGraphicBendAttributeDef(int *def) {
   static const int fields[] = {kInt, kDouble, QZ_ATTRIB_field_vector_c};
