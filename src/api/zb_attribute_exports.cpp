@@ -3,6 +3,7 @@
 // unfold.
 #include <qz/qz.h>
 
+#include "api/bend_geometry.h"
 #include "api/export_frame.h"
 #include "api/pending.h"
 #include "base/kernel_array.h"
