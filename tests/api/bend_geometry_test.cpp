@@ -192,6 +192,9 @@ TEST(LayerPairing, ListsOfDifferentLengthChangeNothing) {
   b.add(l.innerFlat1);
   EXPECT_EQ(TWSMPlaceFaceAttrsOnFacePairs(&a, &b), 0);
   EXPECT_EQ(TWSMPlaceBendAttrsOnFacePairs(&a, &b, 0.0, 0.5), 0);
+  const int faces[1] = {l.outerFlat1}, others[1] = {l.innerFlat1};
+  EXPECT_EQ(ZB_api_PlaceSMBendAttrsOnBothFaces(0, faces, others, 0.0, 0.5), 900);
+  EXPECT_EQ(ZB_api_PlaceSMFaceAttrsOnBothFaces(0, faces, others), 900);
   for (QZ_tag_t f : {l.outerFlat1, l.outerFlat2, l.innerFlat1}) EXPECT_EQ(TWSMGetFABAttributeTag(f, nullptr), 0);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernelaccess/face_normals.h"
@@ -120,6 +122,39 @@ TEST(SlicerLoop, PlateSideClosesDirectly) {
   EXPECT_DOUBLE_EQ(points.first.z, 0.0);
   EXPECT_DOUBLE_EQ(points.second.z, 1.0);
 
+}
+
+TEST(SlicerLoop, NotchedSideIsWalkedAroundInItsPlane) {
+  // A notch x -2..2, z 0.5..1 cut into the side y = -5 from the top: the far ends of the two
+  // thickness edges are no longer joined by one edge, and the walk follows the notch.
+  const smfix::Plate p = smfix::MakePlate(20, 10, 1);
+  const QZ_tag_t notch = kbt::Block(4, 4, 1, 0, -5, 0.5);
+  ASSERT_EQ(QZ_TEST_boolean(p.body, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  QZ_tag_t e = 0;
+  for (QZ_tag_t edge : kfix::Ask(QZ_FACE_ask_edges, p.bottom)) {
+    double s[3], t[3];
+    ASSERT_TRUE(TW_EDGE_ask_end_points(edge, s, t));
+    if (std::fabs(s[1] + 5) < 1e-9 && std::fabs(t[1] + 5) < 1e-9) e = edge;
+  }
+  ASSERT_NE(e, 0);
+  TAG_LIST loop;
+  int fourth = -1;
+  TWSMSlicerPoints points{};
+  ASSERT_EQ(TWSMFindSlicerEdgeLoop(e, &loop, &fourth, &points), 0);
+  // e, a thickness edge, the five edges of the top outline around the notch, the other
+  // thickness edge; none of the walked edges lies between two sheet faces.
+  ASSERT_EQ(loop.valid_count(), 8);
+  EXPECT_EQ(loop[0], e);
+  EXPECT_EQ(fourth, 0);
+  double lowest = 1;
+  for (int i = 1; i < 8; ++i) {
+    double s[3], t[3];
+    ASSERT_TRUE(TW_EDGE_ask_end_points(loop[i], s, t));
+    EXPECT_NEAR(s[1], -5, 1e-9);  // every edge lies in the side's plane
+    EXPECT_NEAR(t[1], -5, 1e-9);
+    if (i > 1 && i < 7) lowest = std::min({lowest, s[2], t[2]});
+  }
+  EXPECT_NEAR(lowest, 0.5, 1e-9);  // the walk went down into the notch
 }
 
 TEST(CorrespondingEdgeByDistance, WalksAcrossThePlateToTheEdgeAbove) {
