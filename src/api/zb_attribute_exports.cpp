@@ -11,6 +11,7 @@
 #include "kernelaccess/entity_class.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/added_geometry.h"
 #include "moniker/pending.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/fab_attribute.h"
