@@ -88,13 +88,17 @@ int TWSMPlaceFlatBoundaryOnXYPlane(int sheet, TWTagPairArray *pairs) {
   return 1;
 }
 
-int TWSMCarryEdgeMarksToNewEdges(int face, const TWTagPairArray *pairs) {
+void TWSMCopyFlatPatternMarkers(const TWTagPairArray *pairs) {
   for (std::int32_t i = 0; i < pairs->GetSize(); ++i) {
     const TWIntPair &p = *pairs->ElementAt(i);
     int value = 0;
     // A marker that cannot be copied costs the flat pattern its reference edge, not the unfold.
     if (TWSMHasFlatPatternAttribute(p.first, &value) && value > 1) (void)TWSMPutFlatPatternAttribute(p.second, value);
   }
+}
+
+int TWSMCarryEdgeMarksToNewEdges(int face, const TWTagPairArray *pairs) {
+  TWSMCopyFlatPatternMarkers(pairs);
   const int def = TWGetTemporarySMIndexAttributeDef();
   for (std::int32_t i = 0; i < pairs->GetSize(); ++i) {
     const TWIntPair p = *pairs->ElementAt(i);

@@ -21,6 +21,9 @@ int TWSMMakeSheetFromFaceWithEdgeMap(int face, int *sheet, TWTagPairArray *pairs
 // finds only its loops running the wrong way, else mended (pairs whose new edge the mend removed
 // leave the map). Non-zero on success.
 int TWSMPlaceFlatBoundaryOnXYPlane(int sheet, TWTagPairArray *pairs);
+// For every pair, a flat-pattern marker above 1 on the old edge is given to the new edge too
+// (a new edge that no longer exists simply gets none).
+void TWSMCopyFlatPatternMarkers(const TWTagPairArray *pairs);
 // Copies flat-pattern markers above 1 from old to new edges, and gives each new edge a temporary
 // index attribute listing the edges collinear with its old edge around the sheet or bend face
 // across from the face. 0, or 0x80004005.
