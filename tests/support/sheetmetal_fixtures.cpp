@@ -10,6 +10,7 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
+#include "sm_parts.h"
 
 namespace smfix {
 namespace {
@@ -28,15 +29,7 @@ bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 // The kernel's boolean with coplanar pieces merged; the kernel's code.
 int Boolean(QZ_tag_t target, int n, const QZ_tag_t *tools, int function) {
-  QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
-  options.function = function;
-  options.merge_imprinted = QZ_LOGICAL_true;
-  int nBodies = 0;
-  QZ_tag_t *bodies = nullptr;
-  const int err = QZ_BODY_boolean(target, n, tools, &options, &nBodies, &bodies);
-  QZ_MEMORY_free(bodies);
-  return err;
+  return smparts::Boolean(target, std::vector<QZ_tag_t>(tools, tools + n), function);
 }
 
 }  // namespace
