@@ -26,11 +26,12 @@ inline QZ_tag_t Cylinder(const double at[3], const double axis[3], double radius
   return QZ_BODY_create_solid_cyl(radius, length, &basis, &body) ? 0 : body;
 }
 
-inline int Boolean(QZ_tag_t target, const std::vector<QZ_tag_t> &tools, int function) {
+// The kernel's boolean, coplanar pieces merged unless told otherwise; the kernel's code.
+inline int Boolean(QZ_tag_t target, const std::vector<QZ_tag_t> &tools, int function, bool merge = true) {
   QZ_BODY_boolean_o_t options;
   QZ_BODY_boolean_o_m(&options);
   options.function = function;
-  options.merge_imprinted = QZ_LOGICAL_true;
+  options.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   int n = 0;
   QZ_tag_t *bodies = nullptr;
   const int err = QZ_BODY_boolean(target, static_cast<int>(tools.size()), tools.data(), &options, &n, &bodies);

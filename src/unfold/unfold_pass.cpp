@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "moniker/added_geometry.h"
 #include "moniker/pending.h"
 #include "base/common.h"
 #include "diagnostics/debug_body_save.h"
