@@ -16,3 +16,6 @@ int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
 int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex);
 int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
 int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
+// Rebuilds the corners marked for rebuilding after a bend-angle change, listing the entities
+// to name; 0 or a negative status.
+int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);

@@ -1,6 +1,6 @@
 #include "material/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int KrMExtrudeClosedProfile(int *, int *, double, const double *) { return TW_E_FAIL; }
 int KrMExtrudeOpenProfile(int *, int *, double, const double *, int) { return TW_E_FAIL; }

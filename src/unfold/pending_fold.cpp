@@ -1,6 +1,6 @@
 #include "unfold/pending_fold.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *, TAG_LIST *, TAG_LIST *,
                                                   const TWTmat *, double, double, double *, TWTmat *) {
@@ -11,8 +11,7 @@ int TWSMGetBendDRSFrameSequence(int, int, void *) { return 0; }
 int TWSMCreateBendDRSData(int, double, double, const TWTmat *, int) { return 0; }
 int TWSMTransformBendDRSData(int, TWTmat) { return 0; }
 int TWSMSetBendConeData(int, int, int, double, double, const TWTmat *) { return 0; }
-PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *, double, TAG_LIST *, int, int, int) {
-  if (outcome) KrMSetOutcome(outcome, TW_E_FAIL);
-  return KrMSetOutcome(TW_E_FAIL);
+int TWSMUnfoldConeBendPoint(const double *, const double *, const double *, double, double, double, double *) {
+  return 0;
 }
-int TWSMFindOppositeLinearEdgeByPicking(int, int *) { return 0; }
+int TWSMDevelopPointByFrameSequence(const double *, const TWFrameSequence *, double *) { return 0; }

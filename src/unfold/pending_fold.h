@@ -19,9 +19,11 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *U
 int TWSMTransformBendDRSData(int bend, TWTmat T);
 // Stores the cone data of a conical bend; non-zero on success.
 int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, double nf, const TWTmat *X);
-// Detaches each bend region and adds the pieces to the list; status 0 on success.
-PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *bends, double thickness, TAG_LIST *pieces,
-                                  int marker, int featureId, int version);
-// The linear edge on the other layer opposite the edge, found by firing a ray across the
-// thickness (a flat-pattern service); non-zero on success.
-int TWSMFindOppositeLinearEdgeByPicking(int edge, int *opposite);
+
+struct TWFrameSequence;
+// A point of a conical bend's outer face rolled onto the flat about the apex; 1, or 0 when it
+// cannot be developed.
+int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3], const double axisDirection[3],
+                            double semiAngle, double thickness, double nf, double out[3]);
+// A point carried onto the flat by the frame of the strip piece nearest to it; 1 or 0.
+int TWSMDevelopPointByFrameSequence(const double point[3], const TWFrameSequence *sequence, double out[3]);
