@@ -18,9 +18,9 @@ int TWSMFindFace1EdgeOfBendGroup(int *bendFace, int *edge);
 // The bend angle measured on the model: a cylinder by its faces' span about the axis, a plane (a
 // developed strip) by its width over the developed radius. 0 with *angle, or 0x80004005 (or the
 // id service's negative code) with *angle unwritten.
-int TWSMComputeAngleFromBend(int bendFace, double *angle);
-int TWSMComputeAngleOfCylindricalBend(int bendFace, double *angle);
-int TWSMComputeAngleOfFlatBend(int bendFace, double *angle);
+[[nodiscard]] int TWSMComputeAngleFromBend(int bendFace, double *angle);
+[[nodiscard]] int TWSMComputeAngleOfCylindricalBend(int bendFace, double *angle);
+[[nodiscard]] int TWSMComputeAngleOfFlatBend(int bendFace, double *angle);
 // Pairs the faces of equal-length lists (A from the first, B from the second) as bends (or as
 // faces): every A gets the ids of the first pair's A on layer 1, every B those of its B on layer
 // 2, the OtherIds crossed. Faces that carry attributes already pass their ids on. 1, or 0 with

@@ -12,4 +12,4 @@ inline constexpr int kTWSMHealSheetBoundary = 999;  // a face of a sheet touches
 // one. 0; 999 for a sheet body with a face on its free boundary; 3 when a deletion gives more
 // than one body; else the kernel's code. A failure prints "QZ_FACE_delete failed!" (or
 // "QZ_MEMORY_malloc failed!") on standard output and leaves the body as it was.
-int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces);
+[[nodiscard]] int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces);

@@ -112,7 +112,8 @@ int TWSMGetLayerFaceOfEdgeOrVertex(int entity, int *face, int *layer) {
   if (QZ_ENTITY_ask_class(entity, &klass)) return TW_E_FAIL;
   if (klass == QZ_CLASS_edge || klass == QZ_CLASS_vertex) {
     std::vector<int> faces;
-    if (TWAskKernelList(klass == QZ_CLASS_edge ? QZ_EDGE_ask_faces : QZ_VERTEX_ask_faces, entity, &faces)) return TW_E_FAIL;
+    const TWKernelListEnquiry ask = klass == QZ_CLASS_edge ? QZ_EDGE_ask_faces : QZ_VERTEX_ask_faces;
+    if (TWAskKernelList(ask, entity, &faces)) return TW_E_FAIL;
     for (int f : faces)
       if (!*face && OnLayer(f)) *face = f;
   }
@@ -393,7 +394,8 @@ int TWSMComputeAngleOfPointAboutAxis(double x, double y, double z, double d, dou
   double theta = std::acos(c > 1 ? 1 : (c < -1 ? -1 : c));
   if (theta < tw::kLinearTolerance || std::fabs(1 - std::cos(theta)) <= kAngleSnapTolerance) {
     theta = 0.0;
-  } else if (std::fabs(theta - tw::kPi) < tw::kLinearTolerance || std::fabs(1 + std::cos(theta)) <= kAngleSnapTolerance) {
+  } else if (std::fabs(theta - tw::kPi) < tw::kLinearTolerance ||
+             std::fabs(1 + std::cos(theta)) <= kAngleSnapTolerance) {
     theta = tw::kPi;
   } else if (Unit(Cross(up, u)).y < 0) {
     theta = 2 * tw::kPi - theta;
