@@ -11,7 +11,7 @@
 struct TWTagPairArray;
 
 // Edge replaced by the tracked cut -> the first entity it became.
-using TWSMSplitEdgeMap = std::map<int, int>;
+struct TWSMSplitEdgeMap : std::map<int, int> {};
 
 // Keys each live new edge of the pairs to the edge of the uncut body it stands for (a collinear
 // neighbour of its old edge when that one meets a layer face), with the vertices at its ends and

@@ -74,7 +74,7 @@ bool SheetOfClosedEdge(int edge, int fin, int curve, const QZ_INTERVAL_t &interv
   TWKernelArray<int> index;
   if (QZ_CURVE_make_wire_body_2(1, &flat, &bounds, &options, sheet, &n, edges.out(), index.out()) || n != 1)
     return false;
-  edgeMap->Add(edge, edges[0]);
+  if (edgeMap) edgeMap->Add(edge, edges[0]);
   QZ_logical_t sense = QZ_LOGICAL_true;
   return QZ_FIN_is_positive(fin, &sense) == QZ_ERROR_no_errors &&
          QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;
@@ -87,7 +87,7 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
   TWKernelArray<QZ_tag_t> products;
   if (TW_QZ_EDGE_make_wire_body(n, loop.edges.data(), &options, sheet, &made, products.out()) || made != n)
     return false;
-  for (int i = 0; i < n; ++i) edgeMap->Add(loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
+  for (int i = 0; edgeMap && i < n; ++i) edgeMap->Add(loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
   QZ_logical_t sense = QZ_LOGICAL_true;
   return QZ_FIN_is_positive(loop.firstFin, &sense) == QZ_ERROR_no_errors &&
          QZ_EDGE_make_faces_from_wire(1, &products[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;

@@ -189,10 +189,10 @@ int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int piec
   return status;
 }
 
-int TWSMAlignPiecesToBody(int target, const TAG_LIST &pieces) {
+int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces) {
   const int def = TWGetTemporarySMIndexAttributeDef();
   int status = TW_OK;
-  for (int piece : pieces.to_vector()) {
+  for (int piece : pieces->to_vector()) {
     TWKernelArray<QZ_tag_t> attributes;
     if (!def || QZ_PART_ask_all_attribs(piece, def, attributes.count_out(), attributes.out())) return TW_E_FAIL;
     for (QZ_tag_t attribute : attributes) {

@@ -7,7 +7,7 @@
 
 // Aligns each piece at its first marked layer-1 edge whose partner's side face belongs to the
 // target. 0 or the last alignment's status; 0x80004005 on failure (pieces already moved stay).
-int TWSMAlignPiecesToBody(int target, const TAG_LIST &pieces);
+int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces);
 // Moves the piece so that its side face E at piece edge C meets the target's side face F at
 // target edge B. 0 or the planarity status; 0x80004005 on failure.
 int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int pieceSideFace, int targetEdge,

@@ -163,7 +163,9 @@ TEST(BoundaryEdgeIndices, RemappingReplacesSplitKeysOnly) {
   PutMark(s.edgeB, {other, 4, 5, 6});
   ASSERT_EQ(TWSMRemapSplitEdgeIndices(TWSMSplitEdgeMap{}, s.pieces), TW_OK);
   EXPECT_EQ(Marks(s.edgeA)[0], (std::vector<int>{s.key, 1, 2, 3}));
-  ASSERT_EQ(TWSMRemapSplitEdgeIndices(TWSMSplitEdgeMap{{s.key, 4242}}, s.pieces), TW_OK);
+  TWSMSplitEdgeMap split;
+  split[s.key] = 4242;
+  ASSERT_EQ(TWSMRemapSplitEdgeIndices(split, s.pieces), TW_OK);
   EXPECT_EQ(Marks(s.edgeA)[0], (std::vector<int>{4242, 1, 2, 3}));
   EXPECT_EQ(Marks(s.edgeB)[0], (std::vector<int>{other, 4, 5, 6}));
 }

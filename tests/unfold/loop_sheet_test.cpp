@@ -54,20 +54,39 @@ TEST(LoopSheet, FourLinesGiveAFourEdgeSheetPairedInLoopOrder) {
   }
 }
 
-TEST(LoopSheet, ASpurIsLeftOut) {
+TEST(LoopSheet, SpursAndSlitsAreLeftOut) {
   QZ_tag_t face = 0;
   TopSheet(&face);
   const QZ_tag_t loop = Ask(QZ_FACE_ask_loops, face).front();
-  const QZ_tag_t fin = Ask(QZ_LOOP_ask_fins, loop).front();
-  QZ_tag_t spur = 0, spurFin = 0;
-  ASSERT_EQ(QZ_LOOP_euler_make_edge(loop, fin, &spur, &spurFin), 0);
-  ASSERT_EQ(LoopEdgesInOrder(loop).size(), 6u);
+  // A spur from the middle of one side into the face: the side is split at its foot, and the
+  // spur itself is no part of the sheet of the boundary.
+  int nEdges = 0;
+  QZ_tag_t *made = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(face, kbt::Line(0, -5, 1, 0, 1, 0), 0, 5, &nEdges, &made, nullptr, nullptr), 0);
+  ASSERT_EQ(nEdges, 1);
+  const QZ_tag_t spur = made[0];
+  QZ_MEMORY_free(made);
+  const std::size_t boundary = LoopEdgesInOrder(loop).size();
   TWTagPairArray pairs;
   QZ_tag_t sheet = 0;
   ASSERT_TRUE(TWSMMakeSheetBodyFromLoop(nullptr, loop, &sheet, &pairs).Success());
-  EXPECT_EQ(Ask(QZ_BODY_ask_edges, sheet).size(), 4u);
-  EXPECT_EQ(pairs.GetSize(), 4);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, sheet).size(), boundary);
+  EXPECT_EQ(static_cast<std::size_t>(pairs.GetSize()), boundary);
   EXPECT_EQ(TWPairArrayFindByFirst(&pairs, spur), -1);
+  EXPECT_NEAR(kbt::Area(Ask(QZ_BODY_ask_faces, sheet).front()), 200.0, 1e-9);
+
+  // A slit runs out and back along one edge, both its fins in the loop: dropped at both places,
+  // it leaves nothing to make a sheet of.
+  QZ_tag_t other = 0, slitLoop = 0, slit = 0, slitFin = 0;
+  TopSheet(&other);
+  ASSERT_EQ(QZ_FACE_euler_make_loop(other, &slitLoop), 0);
+  ASSERT_EQ(QZ_LOOP_euler_make_edge(slitLoop, 0, &slit, &slitFin), 0);
+  ASSERT_EQ(LoopEdgesInOrder(slitLoop), (std::vector<QZ_tag_t>{slit, slit}));
+  TWTagPairArray none;
+  QZ_tag_t nothing = 5;
+  EXPECT_EQ(TWSMMakeSheetBodyFromLoop(nullptr, slitLoop, &nothing, &none).GetStatus(), TW_E_FAIL);
+  EXPECT_EQ(nothing, 0);
+  EXPECT_EQ(none.GetSize(), 0);
 }
 
 TEST(LoopSheet, ANullLoopIsRefused) {

@@ -40,7 +40,7 @@ Cut MakeCut(double turn) {
   Cut c;
   c.target = smfix::MakePlate(10, 10, 1);
   c.piece = smfix::MakePlate(10, 10, 1);
-  EXPECT_EQ(TWTransformBodyByTmat(c.piece.body, TWMathMakeTmat(TWMathIdentityMatrix3(), TWVector3{10, 0, 0}, 1.0)), 0);
+  EXPECT_EQ(TWTransformBodyByTmat(c.piece.body, TWMathMakeTmat(TWMathIdentityMatrix3(), TWVector3{10, 0, 0}, 1.0, 0, 0, 0)), 0);
   c.targetSide = kbt::FaceAt(c.target.body, 0, 5);
   c.pieceSide = kbt::FaceAt(c.piece.body, 0, 5);
   c.targetEdge = smfix::CommonEdge(c.target.bottom, c.targetSide);
@@ -70,7 +70,7 @@ TEST(PieceAlignment, APieceTurnedOffItsPartnerIsSnappedBack) {
     PutMark(c.pieceEdge, {c.targetEdge, 0, 0});
     TAG_LIST pieces;
     pieces.add(c.piece.body);
-    ASSERT_GE(TWSMAlignPiecesToBody(c.target.body, pieces), 0);
+    ASSERT_GE(TWSMAlignPiecesToBody(c.target.body, &pieces), 0);
     // The vertices the marks pair up meet.
     EXPECT_LT(Gap(tv[0], crosswise ? partnerOf1 : partnerOf0), 1e-9);
     EXPECT_LT(Gap(tv[1], crosswise ? partnerOf0 : partnerOf1), 1e-9);
@@ -84,7 +84,7 @@ TEST(PieceAlignment, WithoutVertexMarksTheEdgesOrientationDecides) {
   PutMark(c.pieceEdge, {c.targetEdge});
   TAG_LIST pieces;
   pieces.add(c.piece.body);
-  ASSERT_GE(TWSMAlignPiecesToBody(c.target.body, pieces), 0);
+  ASSERT_GE(TWSMAlignPiecesToBody(c.target.body, &pieces), 0);
   EXPECT_LT(Gap(c.v[0], c.w[0]), 1e-9);
   EXPECT_LT(Gap(c.v[1], c.w[1]), 1e-9);
 }
@@ -98,7 +98,7 @@ TEST(PieceAlignment, APieceMarkedOnLayerTwoOnlyStays) {
   const double before = Gap(c.v[0], c.w[0]);
   TAG_LIST pieces;
   pieces.add(c.piece.body);
-  ASSERT_EQ(TWSMAlignPiecesToBody(c.target.body, pieces), TW_OK);
+  ASSERT_EQ(TWSMAlignPiecesToBody(c.target.body, &pieces), TW_OK);
   EXPECT_NEAR(Gap(c.v[0], c.w[0]), before, 1e-12);
 }
 

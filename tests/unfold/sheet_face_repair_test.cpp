@@ -56,3 +56,4 @@ TEST(SheetFaceRepair, ASurfaceAttachedTheWrongWayIsTurnedOver) {
 }
 
 }  // namespace
+
