@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every system package the build, tests, demo and benchmarks need. Safe to run again.
 set -euo pipefail
-pkgs=(cmake g++ ninja-build pkg-config
+pkgs=(cmake g++ ninja-build pkg-config python3
       libocct-modeling-algorithms-dev libocct-modeling-data-dev libocct-foundation-dev
       libocct-data-exchange-dev libtbb-dev
       libgtest-dev libgmock-dev libbenchmark-dev)

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+python3 scripts/check_includes.py
 ./scripts/build.sh
 cd build
 ctest --output-on-failure -j "$(nproc)"

@@ -4,6 +4,10 @@
  *   - kernel tags and plain integers are int32_t, reals are double, byte outs hold 0 or 1;
  *   - the status is 0 on success and 900 on any failure of the library; a failure of the
  *     kernel's own session calls (error handler, argument checking) returns the kernel's code;
+ *   - every out pointer is required unless its declaration's comment calls it optional: a null
+ *     required one answers 900 before any work is done;
+ *   - an export that fails leaves the model as it was: no entity, attribute or change it made
+ *     survives, in the part or outside it;
  *   - an identifier array is a pointer followed by its uint32_t count; a count of 0 fails;
  *   - arrays handed back are C-runtime memory released through ZB_api_FreeTWMemory or the
  *     matching free export, unless a comment names the kernel's allocator;
@@ -154,12 +158,14 @@ int32_t ZB_api_getThicknessFacesOfEdge(int32_t edge, int32_t *face1, int32_t *fa
 int32_t ZB_api_getOtherNonThicknessEdge(int32_t edge, int32_t *otherEdge);
 int32_t ZB_api_getOtherNonThicknessFace(int32_t face, int32_t *otherFace);
 int32_t ZB_api_getNormalToFace(int32_t face, double *x, double *y, double *z);
+/* end1 and end2: optional, written only when both are given. */
 int32_t ZB_api_isWireOpen(int32_t wireBody, int32_t *isOpen, int32_t *end1, int32_t *end2);
 int32_t ZB_api_isSheetMetalPart(int32_t body, uint8_t *isSheetMetal);
 int32_t ZB_api_getPartThickness(int32_t body, double *thickness);
 /* -1 for a null out pointer. */
 int32_t ZB_api_getFeatureAlgorithmVersion(int32_t entity, int32_t *version);
 int32_t ZB_api_getFeatureAlgorithmVersionFromFeatureId(int32_t featureId, int32_t *version);
+/* connectEdge: optional in both. */
 int32_t ZB_api_getValidContourFlangeConnectEdge(int32_t body, int32_t profile,
                                                 const double direction[3], int32_t *connectEdge);
 int32_t ZB_api_getValidContourFlangeConnectEdgeNew(int32_t body, int32_t profile,
@@ -172,14 +178,16 @@ int32_t ZB_api_BeadPostProcessWire(int32_t wireBody, uint32_t scratchCount,
                                    int32_t startSegmentId, int32_t endSegmentId);
 int32_t ZB_api_isBendEntity(int32_t entity, int32_t *isBend);
 int32_t ZB_api_isBendUnfolded(int32_t bend, int32_t *isUnfolded);
+/* props and extra: optional. */
 int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor, double *angle,
                             int32_t *props, int32_t *extra);
 int32_t ZB_api_FindBendAngle(int32_t bend, double *angle);
 int32_t ZB_api_FindNeighbourRefFaceForBend(int32_t referenceFace, int32_t bend, int32_t *face);
 int32_t ZB_api_FindBendsFromCornerEdge(int32_t cornerEdge, int32_t bends[2]);
+/* face and vertex: optional. */
 int32_t ZB_api_TWSMFindBendsFromCornerEdge2New(int32_t cornerEdge, int32_t bends[2],
                                                int32_t *face, int32_t *vertex);
-/* *edges: C-runtime array of *edgeCount tags. */
+/* *edges: C-runtime array of *edgeCount tags; edges and edgeCount optional (both or neither). */
 int32_t ZB_api_FindCornerEdge(const int32_t faces[2], int32_t threeBendCorner,
                               int32_t *cornerEdge, int32_t **edges, int32_t *edgeCount);
 int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t faceCount,
@@ -190,8 +198,10 @@ int32_t ZB_api_IsEdgeValidForBreak(int32_t edge, int32_t *answer);
 int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity);
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear);
 int32_t ZB_api_TWSMFABGetRadius(int32_t face, double *radius);
+/* thickness and found: optional. */
 int32_t ZB_api_TWSMPickOtherLayerFaceNew(int32_t body, int32_t face, int32_t *otherFace,
                                          double *thickness, int32_t *found);
+/* found: optional. */
 int32_t ZB_api_TWSMFindCorrespondingRipEdgeOnOtherLayer(int32_t ripEdge, int32_t *otherEdge,
                                                         int32_t *found);
 int32_t ZB_api_TWSMFindCorrespondingFaceOnOtherLayer(int32_t face, int32_t *otherFace);
@@ -200,6 +210,7 @@ int32_t ZB_api_FindUnknownFaceList(int32_t body, int32_t **faces, int32_t **edge
                                    int32_t *faceCount, int32_t *edgeCount);
 /* *bends: C-runtime array. */
 int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount);
+/* notWritten: optional, never written. */
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
                                        const int32_t *bendIds, int32_t *notWritten);
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount,
@@ -208,10 +219,11 @@ int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCoun
 
 /* ---- Attribute placement, layers and tags --------------------------------------------- */
 
+/* Faces only, in all three. attribute: optional. */
 int32_t ZB_api_PlaceSMFaceAttribute(int32_t face, int32_t *attribute);
 int32_t ZB_api_PlaceSMDeformFaceAttribute(int32_t face, int32_t *attribute);
 int32_t ZB_api_PlaceSMBendAttribute(int32_t bendFace, int32_t *attribute);
-/* The two arrays come without their lengths. */
+/* The two arrays come without their lengths. result: optional. */
 int32_t ZB_api_PlaceSMBendAttrsOnBothLayers(const int32_t *layer1Faces, const int32_t *layer2Faces,
                                             double angle, double neutralFactor, int32_t *result);
 int32_t ZB_api_PlaceSMBendAttrsOnBothFaces(int32_t count, const int32_t *layer1Faces,
@@ -220,6 +232,7 @@ int32_t ZB_api_PlaceSMBendAttrsOnBothFaces(int32_t count, const int32_t *layer1F
 int32_t ZB_api_PlaceSMFaceAttrsOnBothFaces(int32_t count, const int32_t *layer1Faces,
                                            const int32_t *layer2Faces);
 int32_t ZB_api_GetSMLayer(int32_t face, int32_t *layer);
+/* layer: 1 or 2, or 0 for a deform face. */
 int32_t ZB_api_SetSMLayer(int32_t face, int32_t layer, int32_t writeFlag);
 int32_t ZB_api_TWSMSetSMNeutralFactor(int32_t entity, double neutralFactor);
 int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute);
@@ -292,7 +305,7 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request);
 
 /* ---- Flat-pattern curves, graphic bends, wires and the free exports ------------------- */
 
-/* The host sets *count to 0 first. The four arrays are C-runtime memory released through
+/* detailCode: optional. The host sets *count to 0 first. The four arrays are C-runtime memory released through
  * ZB_api_free_flat_pattern_curves_memory; the kernel curves and *transform stay with the host. */
 int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge,
                                        int32_t referenceVertex, int32_t option,
@@ -301,7 +314,8 @@ int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge,
                                        int32_t *transform);
 int32_t ZB_api_free_flat_pattern_curves_memory(void **curves, void **intervals, void **kinds,
                                                void **codes);
-/* *pointCounts and *points are released through ZB_api_freeBendCurvesData. */
+/* *pointCounts and *points are released through ZB_api_freeBendCurvesData. fromOtherLayer:
+ * optional. */
 int32_t ZB_api_getGraphicBendDataFromFace(const int32_t *face, int32_t useOtherLayer,
                                           int32_t *fromOtherLayer, int32_t *count,
                                           int32_t **pointCounts, double **points);
@@ -320,6 +334,7 @@ int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double bendRadius, doubl
 
 /* ---- Tabs and flanges ----------------------------------------------------------------- */
 
+/* thickness: positive; (x, y, z): along the profile's normal, either sense. */
 int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double thickness,
                           int32_t newPart);
 int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace,
@@ -327,9 +342,10 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x,
                                     double y, double z, double thickness, int32_t value,
                                     int32_t computeVersion);
-/* The profile sheet does not survive the call. */
+/* The profile sheet does not survive the call. syncData: optional. */
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z,
                              double thickness, int32_t value, TWSMSyncData **syncData);
+/* params.syncData: optional. */
 int32_t ZB_api_create_flange(TWSMFlangeParams params);
 
 /* ---- Unbend, rebend and flatten ------------------------------------------------------- */
@@ -347,6 +363,8 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t face, int32_t value, int32_t
                               void *pointer, int32_t i6, int32_t i7);
 
 /* ---- Contour flanges and hem ---------------------------------------------------------- */
+
+/* messageId and syncData: optional in all four. */
 
 int32_t ZB_api_base_contour_flange(
     int32_t profile, double thickness, double bendRadius, int32_t extentSide, double x, double y,
@@ -381,6 +399,8 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 
 /* ---- Inserted bend, jog and break corner ---------------------------------------------- */
 
+/* syncData: optional. */
+
 int32_t ZB_api_insert_bend(int32_t body, int32_t i1, double d1, double d2, double d3, double x,
                            double y, double z, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
                            double d4, double d5, int32_t i6, int32_t i7, int32_t i8, int32_t i9,
@@ -395,7 +415,8 @@ int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cor
 
 /* ---- Close corner --------------------------------------------------------------------- */
 
-/* *cornerSyncData is made when syncFlag is set; the host frees it with ZBFreeSyncCornerData. */
+/* *cornerSyncData is made when syncFlag is set; the host frees it with ZBFreeSyncCornerData.
+ * treatmentValue and cornerSyncData: optional. */
 int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t cornerEdgeCount,
                             int32_t closureCode, double thickness, int32_t treatmentCode,
                             double *treatmentValue, double gap, double overlapRatio,
@@ -431,6 +452,7 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
                            double sectionRadius, int32_t roundsCode, double punchRadius,
                            double dieRadius, int32_t directionCode, int32_t endType,
                            double punchLength, int32_t computeVersion);
+/* thickness: optional. */
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                              int32_t baseFace, double *thickness, int32_t reliefType,
                              double reliefDepth, double reliefWidth, double bendRadius,
@@ -448,6 +470,7 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount,
                                 double radius, int32_t i1, int32_t i2);
+/* out: optional. */
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t i1,
                                                     const int32_t *bendIds, uint32_t bendCount,
                                                     double value, int32_t i2, int32_t *out);
@@ -457,10 +480,10 @@ int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
 int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);
-/* Always answers the frame's status; the inner result goes to *result. */
+/* Always answers the frame's status; the inner result goes to *result (optional). */
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result);
 int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle);
-/* *edges: kernel memory, released with the kernel's free. */
+/* *edges: kernel memory, released with the kernel's free; edges optional (the count alone). */
 int32_t ZB_api_GetMoldEdges(int32_t face, int32_t *count, int32_t **edges);
 int32_t ZB_api_create_normal_cutout(
     int32_t *body, int32_t profileCount, const int32_t *profiles, const double profilePlane[6],
@@ -470,6 +493,7 @@ int32_t ZB_api_create_normal_cutout(
     int32_t side1Code, double side2Value, int32_t side2Code,
     const TWTreatmentRequest *startTreatment, const TWTreatmentRequest *endTreatment,
     int32_t i6, int32_t i7);
+/* status: optional. */
 int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount,
                             const TWLoftedFlangeSectionRequest *sections, double bendRadius,
                             double thickness, double neutralFactor, int32_t reliefValue,
@@ -489,7 +513,8 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount,
 class TAG_LIST;
 
 extern "C" {
-/* The corner's faces are added to both sets; host and library share one standard library. */
+/* The corner's faces are added to both sets; host and library share one standard library.
+ * sets, out1, out2 and out3: optional. */
 int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32_t *face,
                                         int32_t twoFaces[2], int32_t twoBends[2],
                                         std::pair<std::set<int32_t>, std::set<int32_t> > *sets,

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/common.h"
+#include "math/status_codes.h"
+#include "math/tolerances.h"
 
 namespace {
 

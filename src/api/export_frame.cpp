@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/common.h"
+#include "base/common.h"
 
 CTWExportGuard::CTWExportGuard() {
   status_ = QZ_ERROR_ask_callbacks(&saved_);
@@ -26,6 +26,50 @@ CTWExportGuard::CTWExportGuard() {
 CTWExportGuard::~CTWExportGuard() {
   if (restoreCallbacks_) QZ_ERROR_register_callbacks(&saved_);
   if (restoreCheck_) QZ_SESSION_set_check_arguments(savedCheck_);
+}
+
+CTWExportRollback::CTWExportRollback() {
+  QZ_tag_t partition = 0;
+  if (QZ_SESSION_ask_curr_partition(&partition) != QZ_ERROR_no_errors) return;
+  QZ_tag_t mark = 0;
+  if (QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors) mark_ = mark;
+}
+
+namespace {
+
+// The first tag not yet handed out: a point is made for it, which the goto takes away again.
+QZ_tag_t NextTag() {
+  const QZ_POINT_sf_t origin{{{0, 0, 0}}};
+  QZ_tag_t point = 0;
+  return QZ_POINT_create(&origin, &point) == QZ_ERROR_no_errors ? point : 0;
+}
+
+// What the goto cannot reach because it lies outside the marked partition (attributes on a
+// partition, bodies made in another one) is deleted by tag: everything made after the mark.
+// Definitions and partitions stay: they belong to the session, and the library keeps
+// definition tags for the rest of it.
+void DeleteMadeSince(QZ_tag_t mark, QZ_tag_t end) {
+  for (QZ_tag_t t = mark + 1; t < end; ++t) {
+    QZ_class_t klass = 0;
+    if (QZ_ENTITY_ask_class(t, &klass) != QZ_ERROR_no_errors) continue;
+    if (klass == QZ_CLASS_attdef || klass == QZ_CLASS_partition || klass == QZ_CLASS_pmark) continue;
+    // An entity owned by one deleted before it is gone already and refuses.
+    (void)QZ_ENTITY_delete(1, &t);
+  }
+}
+
+}  // namespace
+
+CTWExportRollback::~CTWExportRollback() {
+  if (!mark_) return;
+  // No status is examined: a destructor has no one to report to, and a mark that cannot be
+  // gone to or deleted leaves nothing more to undo.
+  if (!keep_) {
+    const QZ_tag_t end = NextTag();
+    (void)QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (end) DeleteMadeSince(mark_, end);
+  }
+  (void)QZ_PMARK_delete(mark_);
 }
 
 int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list) {

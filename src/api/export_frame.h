@@ -1,14 +1,16 @@
 // The frame every export runs around its inner work: the kernel's error handler is switched off
-// and argument checking on while the library works, both are put back on every exit, and every
-// failure of the library reaches the host as the one status 900. Also the conversions between
-// the host's identifier arrays and tag lists.
+// and argument checking on while the library works, both are put back on every exit, a failure
+// leaves the model as it was, and every failure of the library reaches the host as the one
+// status 900. Also the conversions between the host's identifier arrays and tag lists.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include <qz/qz.h>
 
+#include "base/common.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
@@ -39,6 +41,32 @@ class CTWExportGuard {
 // Whether the frame turns an exception of the inner work into 900 or lets it reach the host.
 enum class TWExportCatch { All, None };
 
+// The out pointers an export cannot answer without (those zb_api.h does not call optional).
+using TWRequiredOuts = std::initializer_list<const void *>;
+inline bool TWAllGiven(TWRequiredOuts outs) {
+  for (const void *p : outs)
+    if (!p) return false;
+  return true;
+}
+
+// A partition mark on the current partition for one export: unless Keep() is called, the
+// partition goes back to it, so a failed export leaves no entity, attribute or change behind,
+// neither in the part nor outside it (free geometry, attributes on other bodies).
+class CTWExportRollback {
+ public:
+  CTWExportRollback();
+  ~CTWExportRollback();
+  CTWExportRollback(const CTWExportRollback &) = delete;
+  CTWExportRollback &operator=(const CTWExportRollback &) = delete;
+
+  bool Valid() const { return mark_ != 0; }
+  void Keep() { keep_ = true; }
+
+ private:
+  int mark_ = 0;
+  bool keep_ = false;
+};
+
 // The inner work's status as the host sees it: negative codes become 900, others pass.
 inline std::int32_t TWExportStatus(std::int32_t status) { return status < 0 ? TW_EXPORT_FAILED : status; }
 inline std::int32_t TWExportFailIfNegative(std::int32_t result) { return result < 0 ? TW_EXPORT_FAILED : 0; }
@@ -47,14 +75,19 @@ inline std::int32_t TWExportFailIfOutcome(const PartOutcome &outcome) {
   return outcome.GetStatus() != 0 ? TW_EXPORT_FAILED : 0;
 }
 
-// Runs inner() (returning the export's status) inside the guard. The guard's own kernel codes
+// Runs inner() (returning the export's status) inside the guard, after the required out
+// pointers are checked (a missing one: 0x80070057, so 900, and no work) and inside a rollback
+// that undoes everything on any status but 0 and on an exception. The guard's own kernel codes
 // are returned as they are; no negative status ever leaves.
 template <class Inner>
-std::int32_t TWRunExport(TWExportCatch mode, Inner &&inner) {
+std::int32_t TWRunExport(TWExportCatch mode, TWRequiredOuts outs, Inner &&inner) {
   std::int32_t status = 0;
   {
     CTWExportGuard guard;
     if (guard.Status() != 0) return guard.Status();
+    if (!TWAllGiven(outs)) return TWExportStatus(TW_E_INVALIDARG);
+    CTWExportRollback rollback;
+    if (!rollback.Valid()) return TW_EXPORT_FAILED;
     if (mode == TWExportCatch::None) {
       status = std::forward<Inner>(inner)();
     } else {
@@ -64,14 +97,24 @@ std::int32_t TWRunExport(TWExportCatch mode, Inner &&inner) {
         status = TW_EXPORT_FAILED;
       }
     }
+    if (status == 0) rollback.Keep();
   }
   return TWExportStatus(status);
 }
 
+template <class Inner>
+std::int32_t TWRunExport(TWExportCatch mode, Inner &&inner) {
+  return TWRunExport(mode, {}, std::forward<Inner>(inner));
+}
+
 // The common case: the full frame around one inner call whose negative result is its failure.
 template <class Inner>
+std::int32_t TWRunExportFailIfNegative(TWRequiredOuts outs, Inner &&inner) {
+  return TWRunExport(TWExportCatch::All, outs, [&]() -> std::int32_t { return TWExportFailIfNegative(inner()); });
+}
+template <class Inner>
 std::int32_t TWRunExportFailIfNegative(Inner &&inner) {
-  return TWRunExport(TWExportCatch::All, [&]() -> std::int32_t { return TWExportFailIfNegative(inner()); });
+  return TWRunExportFailIfNegative({}, std::forward<Inner>(inner));
 }
 
 // The host's identifiers as a list: 0x80004005 for a count of 0 (the list untouched),

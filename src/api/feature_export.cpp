@@ -12,19 +12,6 @@ std::int32_t TWCompleteFeature(int body) {
   return 0;
 }
 
-CTWFeatureMark::CTWFeatureMark() {
-  QZ_tag_t partition = 0;
-  if (QZ_SESSION_ask_curr_partition(&partition) != QZ_ERROR_no_errors) return;
-  QZ_tag_t mark = 0;
-  if (QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors) mark_ = mark;
-}
-
-CTWFeatureMark::~CTWFeatureMark() {
-  if (!mark_) return;
-  if (!keep_) QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  QZ_PMARK_delete(mark_);
-}
-
 void TWMakeUnitDirection(double x, double y, double z, double out[3]) {
   const TWDirection3 d = TWMathMakeDirection(x, y, z);
   out[0] = d.x;

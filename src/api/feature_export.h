@@ -1,6 +1,5 @@
-// The sequence of a feature export inside the export frame: a partition mark, the inner
-// feature, the completion of the result's persistent names, and a roll-back to the mark
-// whenever the export fails, so that a failed feature leaves the model exactly as it found it.
+// The sequence of a feature export inside the export frame: the inner feature, then the
+// completion of the result's persistent names; the frame's rollback undoes a failed one.
 #pragma once
 
 #include <cstdint>
@@ -12,40 +11,20 @@
 // attributes from it and refreshes the name cache; 0 or 900.
 std::int32_t TWCompleteFeature(int body);
 
-// The partition mark of one feature export; the model goes back to it unless Keep() was called.
-class CTWFeatureMark {
- public:
-  CTWFeatureMark();
-  ~CTWFeatureMark();
-  CTWFeatureMark(const CTWFeatureMark &) = delete;
-  CTWFeatureMark &operator=(const CTWFeatureMark &) = delete;
-
-  bool Valid() const { return mark_ != 0; }
-  void Keep() { keep_ = true; }
-
- private:
-  int mark_ = 0;
-  bool keep_ = false;
-};
-
-// Runs feature() (returning the export's status: 0, 900 or a code passed on) inside a mark;
-// on success completes the names on *body when complete is set. Any non-zero status, and an
-// exception on its way out, rolls the model back.
+// Runs feature() (returning the export's status: 0, 900 or a code passed on) inside the frame;
+// on success completes the names on *body when complete is set. The frame's rollback undoes a
+// failed feature, the completion's failure included.
 template <class Feature>
-std::int32_t TWRunFeature(const int *body, bool complete, Feature &&feature) {
-  CTWFeatureMark mark;
-  if (!mark.Valid()) return TW_EXPORT_FAILED;
-  std::int32_t status = TWExportStatus(std::forward<Feature>(feature)());
-  if (status == 0 && complete) status = TWCompleteFeature(body ? *body : 0);
-  if (status == 0) mark.Keep();
-  return status;
+std::int32_t TWRunFeatureExport(const int *body, bool complete, TWRequiredOuts outs, Feature &&feature) {
+  return TWRunExport(TWExportCatch::All, outs, [&]() -> std::int32_t {
+    const std::int32_t status = TWExportStatus(std::forward<Feature>(feature)());
+    if (status != 0 || !complete) return status;
+    return TWCompleteFeature(body ? *body : 0);
+  });
 }
-
-// The whole export: the frame with its catch-all around TWRunFeature.
 template <class Feature>
 std::int32_t TWRunFeatureExport(const int *body, bool complete, Feature &&feature) {
-  return TWRunExport(TWExportCatch::All,
-                     [&]() { return TWRunFeature(body, complete, std::forward<Feature>(feature)); });
+  return TWRunFeatureExport(body, complete, {}, std::forward<Feature>(feature));
 }
 
 // A unit direction from the host's three components, as the inner functions expect.

@@ -5,12 +5,16 @@
 
 #include "api/export_frame.h"
 #include "api/pending.h"
+#include "base/kernel_array.h"
 #include "flatpattern/pending.h"
+#include "kernelaccess/entity_class.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/pending.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/pending.h"
 
@@ -18,8 +22,11 @@ namespace {
 
 using Placer = PartOutcome (*)(int, int *);
 
+// Face attributes go on faces only: an edge, vertex, body or partition is refused before the
+// part's id counter moves.
 int32_t Place(Placer placer, int32_t face, int32_t *attribute) {
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!TWIsEntityOfClass(face, QZ_CLASS_face)) return TW_EXPORT_FAILED;
     int a = 0;
     if (!placer(face, &a).Success()) return TW_EXPORT_FAILED;
     if (attribute) *attribute = a;
@@ -30,8 +37,8 @@ int32_t Place(Placer placer, int32_t face, int32_t *attribute) {
 // A field of the entity's bend attribute (or of its face-and-bend attribute of any kind), read
 // or written through the service; an entity without the attribute is left alone.
 template <class Access>
-int32_t OnBendAttribute(int32_t entity, Access access) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+int32_t OnBendAttribute(int32_t entity, TWRequiredOuts outs, Access access) {
+  return TWRunExport(TWExportCatch::All, outs, [&]() -> int32_t {
     int tag = 0;
     if (TWSMHasSMBendAttribute(entity, &tag) && tag) access(&tag);
     return 0;
@@ -39,8 +46,8 @@ int32_t OnBendAttribute(int32_t entity, Access access) {
 }
 
 template <class Access>
-int32_t OnFABAttribute(int32_t entity, Access access) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+int32_t OnFABAttribute(int32_t entity, TWRequiredOuts outs, Access access) {
+  return TWRunExport(TWExportCatch::All, outs, [&]() -> int32_t {
     int tag = 0;
     if (TWSMGetFABAttributeTag(entity, &tag) && tag) access(&tag);
     return 0;
@@ -52,15 +59,15 @@ TWSMID ToId(ZB_SheetMetalId id) { return TWSMID{id.word0, id.word1}; }
 // Reads an id field into the host's record when the service succeeds.
 template <class Getter>
 int32_t GetId(int32_t entity, ZB_SheetMetalId *out, Getter getter) {
-  return OnFABAttribute(entity, [&](int *tag) {
+  return OnFABAttribute(entity, {out}, [&](int *tag) {
     TWSMID id{};
-    if (getter(tag, &id) == 0 && out) *out = ZB_SheetMetalId{id.word0, id.word1};
+    if (getter(tag, &id) == 0) *out = ZB_SheetMetalId{id.word0, id.word1};
   });
 }
 
 template <class Setter>
 int32_t SetId(int32_t entity, ZB_SheetMetalId value, Setter setter) {
-  return OnFABAttribute(entity, [&](int *tag) {
+  return OnFABAttribute(entity, {}, [&](int *tag) {
     const TWSMID id = ToId(value);
     setter(tag, &id, 1);
   });
@@ -68,10 +75,10 @@ int32_t SetId(int32_t entity, ZB_SheetMetalId value, Setter setter) {
 
 // 1 when the face carries an attribute of the marker definition.
 int32_t HasMarker(int32_t face, int32_t *has, int def) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {has}, [&]() -> int32_t {
     QZ_tag_t a = 0;
     const bool found = def && QZ_ENTITY_ask_first_attrib(face, def, &a) == QZ_ERROR_no_errors && a != 0;
-    if (has) *has = found ? 1 : 0;
+    *has = found ? 1 : 0;
     return 0;
   });
 }
@@ -126,11 +133,16 @@ int32_t ZB_api_PlaceSMFaceAttrsOnBothFaces(int32_t count, const int32_t *layer1F
 }
 
 int32_t ZB_api_GetSMLayer(int32_t face, int32_t *layer) {
-  return TWRunExportFailIfNegative([&] { return TWSMGetSMLayer(face, layer); });
+  return TWRunExportFailIfNegative({layer}, [&] { return TWSMGetSMLayer(face, layer); });
 }
 
 int32_t ZB_api_SetSMLayer(int32_t face, int32_t layer, int32_t writeFlag) {
-  return TWRunExportFailIfNegative([&] { return TWSMSetSMLayer(face, layer, writeFlag); });
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    // The two sheet layers are 1 and 2; only a deform face lies on neither.
+    const bool valid = layer == 1 || layer == 2 || (layer == 0 && TWSMHasSMDeformFaceAttribute(face, nullptr));
+    if (!valid || !TWIsEntityOfClass(face, QZ_CLASS_face)) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWSMSetSMLayer(face, layer, writeFlag));
+  });
 }
 
 int32_t ZB_api_TWSMSetSMNeutralFactor(int32_t entity, double neutralFactor) {
@@ -141,20 +153,20 @@ int32_t ZB_api_TWSMSetSMNeutralFactor(int32_t entity, double neutralFactor) {
 }
 
 int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {attribute}, [&]() -> int32_t {
     int a = 0;
     if (!TWSMGetFABAttributeTag(entity, &a)) return TW_EXPORT_FAILED;
-    if (attribute) *attribute = a;
+    *attribute = a;
     return 0;
   });
 }
 
 int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {matrix}, [&]() -> int32_t {
     TWTmat t = TWMathIdentityTmat();
     const int status = TWSMGetSMTmat(entity, &t);
     if (status != 0) return status;
-    if (matrix) TWMathTmatToMatrix4(t, matrix);
+    TWMathTmatToMatrix4(t, matrix);
     return 0;
   });
 }
@@ -203,22 +215,22 @@ int32_t ZB_api_RegisterPartAttributes(void) {
 // ---- face-and-bend attribute fields ---------------------------------------------------------------
 
 int32_t ZB_api_FABAttrSetBendRadius(int32_t entity, double radius) {
-  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrSetRadius(tag, radius, 1); });
+  return OnBendAttribute(entity, {}, [&](int *tag) { TWSMFABAttrSetRadius(tag, radius, 1); });
 }
 int32_t ZB_api_FABAttrGetBendRadius(int32_t entity, double *radius) {
-  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrGetRadius(tag, radius); });
+  return OnBendAttribute(entity, {radius}, [&](int *tag) { TWSMFABAttrGetRadius(tag, radius); });
 }
 int32_t ZB_api_FABAttrSetBendAngle(int32_t entity, double angle) {
-  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrSetBendAngle(tag, angle, 1); });
+  return OnBendAttribute(entity, {}, [&](int *tag) { TWSMFABAttrSetBendAngle(tag, angle, 1); });
 }
 int32_t ZB_api_FABAttrGetBendAngle(int32_t entity, double *angle) {
-  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrGetBendAngle(tag, angle); });
+  return OnBendAttribute(entity, {angle}, [&](int *tag) { TWSMFABAttrGetBendAngle(tag, angle); });
 }
 int32_t ZB_api_FABAttrSetProps(int32_t entity, int32_t props) {
-  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrSetProps(tag, props, 1); });
+  return OnBendAttribute(entity, {}, [&](int *tag) { TWSMFABAttrSetProps(tag, props, 1); });
 }
 int32_t ZB_api_FABAttrGetProps(int32_t entity, int32_t *props) {
-  return OnBendAttribute(entity, [&](int *tag) { TWSMFABAttrGetProps(tag, props); });
+  return OnBendAttribute(entity, {props}, [&](int *tag) { TWSMFABAttrGetProps(tag, props); });
 }
 int32_t ZB_api_FABAttrGetId(int32_t entity, ZB_SheetMetalId *id) { return GetId(entity, id, TWSMFABAttrGetId); }
 int32_t ZB_api_FABAttrSetId(int32_t entity, ZB_SheetMetalId id) { return SetId(entity, id, TWSMFABAttrSetId); }
@@ -253,26 +265,26 @@ int32_t ZB_api_TWSMPostPanelCornerDoglegAttribute(int32_t face) {
 }
 
 int32_t ZB_api_HasSMFaceAttribute(int32_t entity, int32_t *has) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (has) *has = TWSMHasSMFaceAttribute(entity, nullptr);
+  return TWRunExport(TWExportCatch::All, {has}, [&]() -> int32_t {
+    *has = TWSMHasSMFaceAttribute(entity, nullptr);
     return 0;
   });
 }
 int32_t ZB_api_HasSMDeformFaceAttribute(int32_t entity, uint8_t *has) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (has) *has = TWSMHasSMDeformFaceAttribute(entity, nullptr) ? 1 : 0;
+  return TWRunExport(TWExportCatch::All, {has}, [&]() -> int32_t {
+    *has = TWSMHasSMDeformFaceAttribute(entity, nullptr) ? 1 : 0;
     return 0;
   });
 }
 int32_t ZB_api_HasSMDeformBendAttribute(int32_t entity, int32_t *has) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (has) *has = TWSMHasSMDeformBendAttribute(entity, nullptr);
+  return TWRunExport(TWExportCatch::All, {has}, [&]() -> int32_t {
+    *has = TWSMHasSMDeformBendAttribute(entity, nullptr);
     return 0;
   });
 }
 int32_t ZB_api_HasSMDeformWebAttribute(int32_t entity, int32_t *has) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (has) *has = TWSMHasSMDeformWebAttribute(entity, nullptr);
+  return TWRunExport(TWExportCatch::All, {has}, [&]() -> int32_t {
+    *has = TWSMHasSMDeformWebAttribute(entity, nullptr);
     return 0;
   });
 }
@@ -290,8 +302,8 @@ int32_t ZB_api_HasPanelCornerDoglegAttribute(int32_t face, int32_t *has) {
 }
 
 int32_t ZB_api_IsValidPlanarSMFace(int32_t face, uint8_t *isValid) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (isValid) *isValid = TWSMIsValidPlanarSMFace(face, 0) == 1 ? 1 : 0;
+  return TWRunExport(TWExportCatch::All, {isValid}, [&]() -> int32_t {
+    *isValid = TWSMIsValidPlanarSMFace(face, 0) == 1 ? 1 : 0;
     return 0;
   });
 }
@@ -303,9 +315,8 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face) {
     int def = 0;
     if (KrMGetGraphicBendAttributeDef(&def) != 0 || !def) return 0;
     int n = 0;
-    QZ_tag_t *attributes = nullptr;
-    const bool found = QZ_ENTITY_ask_attribs(*face, def, &n, &attributes) == QZ_ERROR_no_errors && n > 0;
-    QZ_MEMORY_free(attributes);
+    TWKernelArray<QZ_tag_t> attributes;
+    const bool found = QZ_ENTITY_ask_attribs(*face, def, &n, attributes.out()) == QZ_ERROR_no_errors && n > 0;
     return found ? 1 : 0;
   } catch (...) {
     return 0;
@@ -323,7 +334,7 @@ int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *en
 
 int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double value, int32_t **curves, double **intervals,
                                         int32_t **faces, int32_t **inputFaces, int32_t *count) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {curves, intervals, faces, inputFaces, count}, [&]() -> int32_t {
     return TWSMGetAddedUnfoldedGeometry(body, value, curves, intervals, faces, inputFaces, count) ? TW_EXPORT_FAILED
                                                                                                   : 0;
   });
@@ -344,7 +355,8 @@ int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32
 
 int32_t ZB_api_GetAddedGeometry(int32_t face, int32_t **sourceEntities, int32_t **inputFaces,
                                 int32_t **storedGeometries, double **intervals, int32_t **layers, int32_t *count) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {sourceEntities, inputFaces, storedGeometries, intervals, layers, count},
+                     [&]() -> int32_t {
     return KrMGetAddedGeometry(face, sourceEntities, inputFaces, storedGeometries, intervals, layers, count)
                ? TW_EXPORT_FAILED
                : 0;

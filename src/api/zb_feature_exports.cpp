@@ -10,23 +10,25 @@
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
-#include "core/face_normals.h"
-#include "core/feature_body_utils.h"
+#include "kernelaccess/face_normals.h"
+#include "featurecore/whole_body_operations.h"
 #include "moniker/material_services.h"
-#include "flange/tab.h"
 #include "bendedit/pending.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
 #include "flange/pending.h"
+#include "flange/tab.h"
 #include "flatpattern/pending.h"
 #include "formed/pending.h"
 #include "loft/pending.h"
 #include "material/closed_profile.h"
 #include "material/open_profile.h"
 #include "material/protrusion_driver.h"
+#include "sheetmetal/pending.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/pending.h"
+#include "unfold/unbend_driver.h"
 
 namespace {
 
@@ -216,8 +218,7 @@ int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double 
 
 int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y,
                                       double z, double thickness) {
-  return TWRunFeatureExport(body, true, [&]() -> int32_t {
-    if (!body) return TW_EXPORT_FAILED;
+  return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     SecondaryTab tab;
     const int32_t status = PrepareSecondaryTab(profile, sketchFace, x, y, z, nullptr, &tab);
     if (status) return status;
@@ -231,8 +232,7 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
 
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y, double z,
                                     double thickness, int32_t extensionMode, int32_t computeVersion) {
-  return TWRunFeatureExport(body, true, [&]() -> int32_t {
-    if (!body) return TW_EXPORT_FAILED;
+  return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     int ends[2] = {0, 0};
     SecondaryTab tab;
     const int32_t status = PrepareSecondaryTab(profile, sketchFace, x, y, z, ends, &tab);
@@ -474,8 +474,7 @@ int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value) {
 }
 
 int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int32_t **edges) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (!count || !edges) return TW_EXPORT_FAILED;
+  return TWRunExport(TWExportCatch::All, {count, edges}, [&]() -> int32_t {
     TAG_LIST input, candidates;
     input.add(entity);
     if (TWGetGussetStartEdgeCandidates(&input, &candidates) < 0) return TW_EXPORT_FAILED;
@@ -486,9 +485,9 @@ int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int3
 }
 
 int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point[3], double direction[3]) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {point, direction}, [&]() -> int32_t {
     double p[3], d[3];
-    if (TWCreateSectionWireForBendAxisAndPoint(body, entity, p, d) >= 0 && point && direction) {
+    if (TWCreateSectionWireForBendAxisAndPoint(body, entity, p, d) >= 0) {
       for (int i = 0; i < 3; ++i) {
         point[i] = p[i];
         direction[i] = d[i];
@@ -540,7 +539,7 @@ int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result) {
 }
 
 int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle) {
-  return TWRunExportFailIfNegative([&] { return TWSMComputeAngleFromBend(bendFace, angle); });
+  return TWRunExportFailIfNegative({angle}, [&] { return TWSMComputeAngleFromBend(bendFace, angle); });
 }
 
 // ---- normal cutout and lofted flange --------------------------------------------------------------
@@ -553,8 +552,8 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
                                     int32_t secondSide, double secondDistance, double fromOffset, int32_t fromSide,
                                     double toOffset, int32_t toSide, const TWTreatmentRequest *startRequest,
                                     const TWTreatmentRequest *endRequest, int32_t computeVersion, int32_t oid) {
-  return TWRunFeatureExport(body, true, [&]() -> int32_t {
-    if (!body || profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
+  return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
+    if (profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
     std::vector<KrMProfileRecord> records(static_cast<std::size_t>(profileCount));
     for (int i = 0; i < profileCount; ++i) records[static_cast<std::size_t>(i)].sheet = profiles[i];
     KrMProfilePlane plane{};
@@ -627,8 +626,8 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount, const TWLoftedF
                             double bendRadius, double thickness, double, int32_t, int32_t, int32_t baseFlange, int32_t,
                             double, double, int32_t, int32_t, int32_t, int32_t *status, int32_t, int32_t, double) {
   if (status) *status = 0;
-  return TWRunFeatureExport(body, true, [&]() -> int32_t {
-    if (!body || !sections || sectionCount < 1) return TW_EXPORT_FAILED;
+  return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
+    if (!sections || sectionCount < 1) return TW_EXPORT_FAILED;
     return TWExportFailIfNegative(
         KrMCreateLoftedFlange(body, sectionCount, sections, bendRadius, thickness, baseFlange));
   });
@@ -662,7 +661,7 @@ int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record) {
 }
 
 int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t *first, int32_t *last) {
-  return TWRunExportFailIfNegative([&] { return TWSMRemoveClosedCornerAtBends(cornerEdge, first, last); });
+  return TWRunExportFailIfNegative({first, last}, [&] { return TWSMRemoveClosedCornerAtBends(cornerEdge, first, last); });
 }
 
 void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData) {
@@ -673,7 +672,7 @@ void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData) {
 int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32_t *face, int32_t twoFaces[2],
                                         int32_t twoBends[2], std::pair<std::set<int32_t>, std::set<int32_t> > *sets,
                                         int32_t *out1, int32_t *out2, int32_t *out3) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {bend, face, twoFaces, twoBends}, [&]() -> int32_t {
     TAG_LIST lists[2];
     if (TWSMFindCloseCornerFaces(cornerEdge, bend, face, twoFaces, twoBends, lists, out1, out2, out3) < 0)
       return TW_EXPORT_FAILED;
@@ -686,7 +685,7 @@ int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32
 }
 
 int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cornerEdge) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {cornerEdge}, [&]() -> int32_t {
     TAG_LIST list;
     for (int32_t face : faces) list.add(face);
     return TWExportFailIfNegative(TWSMFindCornerEdgeFromFaces(&list, cornerEdge));
@@ -697,7 +696,7 @@ int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cor
 
 int32_t ZB_KrMGetHotEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle, int32_t a,
                                  int32_t b, int32_t c, double d, int32_t *wireBody) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {wireBody}, [&]() -> int32_t {
     double values[8] = {};
     if (KrMCreateRAThroughEdge(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0) return TW_EXPORT_FAILED;
     return WireFromLine(values, wireBody);
@@ -706,7 +705,7 @@ int32_t ZB_KrMGetHotEdgeGeometry(int32_t edge, double radius, double thickness, 
 
 int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle,
                                           int32_t a, int32_t b, int32_t c, double d, int32_t *wireBody) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {wireBody}, [&]() -> int32_t {
     double values[8] = {};
     if (KrMComputeConstructionEdgeGLine(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0)
       return TW_EXPORT_FAILED;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "api/export_frame.h"
-#include "core/common.h"
+#include "base/common.h"
 #include "flatpattern/pending.h"
 #include "tinsmith/zb_api.h"
 
@@ -26,8 +26,7 @@ extern "C" {
 int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge, int32_t referenceVertex, int32_t option,
                                        int32_t *detailCode, int32_t **curves, double **intervals, int32_t **kinds,
                                        int32_t **codes, int32_t *count, int32_t *transform) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (!curves || !intervals || !kinds || !codes || !count || !transform) return TW_EXPORT_FAILED;
+  return TWRunExport(TWExportCatch::All, {curves, intervals, kinds, codes, count, transform}, [&]() -> int32_t {
     return TWExportFailIfNegative(TWSMGetFlatPatternCurves(body, referenceEdge, referenceVertex, option, detailCode,
                                                            curves, intervals, kinds, codes, count, transform));
   });
@@ -42,13 +41,11 @@ int32_t ZB_api_free_flat_pattern_curves_memory(void **curves, void **intervals, 
 
 int32_t ZB_api_getGraphicBendDataFromFace(const int32_t *face, int32_t useOtherLayer, int32_t *fromOtherLayer,
                                           int32_t *count, int32_t **pointCounts, double **points) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {face, count, pointCounts, points}, [&]() -> int32_t {
     QZ_logical_t is = QZ_LOGICAL_false;
-    if (!face || QZ_ENTITY_is(*face, &is) != QZ_ERROR_no_errors || !is) return TW_EXPORT_FAILED;
-    if (pointCounts && points) {
-      *pointCounts = nullptr;
-      *points = nullptr;
-    }
+    if (QZ_ENTITY_is(*face, &is) != QZ_ERROR_no_errors || !is) return TW_EXPORT_FAILED;
+    *pointCounts = nullptr;
+    *points = nullptr;
     // Until the flat-pattern code can give the lines, no data shows as no polyline.
     TWSMGetGraphicBendDataFromFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
     return 0;
@@ -77,6 +74,9 @@ int32_t ZB_CreateWireBodyFromGLine(const ZB_GLineRecord *line, int32_t *wireBody
   const double *g = line->geometry;
   const double length = std::hypot(g[3], g[4], g[5]);
   if (length <= tw::kLinearTolerance) return TW_EXPORT_FAILED;
+  // No frame here, but the same rollback: a curve made before a failure must not outlive it.
+  CTWExportRollback rollback;
+  if (!rollback.Valid()) return TW_EXPORT_FAILED;
   // The record's parameters run along its direction as given; the kernel's line is unit speed.
   QZ_LINE_sf_t sf{};
   sf.basis_set.location = QZ_VECTOR_t{{g[0], g[1], g[2]}};
@@ -89,6 +89,7 @@ int32_t ZB_CreateWireBodyFromGLine(const ZB_GLineRecord *line, int32_t *wireBody
   error = QZ_CURVE_make_wire_body(1, &curve, &bounds, &body);
   if (error != QZ_ERROR_no_errors) return error;
   if (!body) return TW_EXPORT_FAILED;
+  rollback.Keep();
   *wireBody = body;
   return 0;
 }

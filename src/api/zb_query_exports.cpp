@@ -5,24 +5,31 @@
 #include <cstdlib>
 
 #include "api/export_frame.h"
-#include "loft/moniker_table.h"
 #include "api/pending.h"
+#include "base/kernel_array.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
-#include "core/feature_body_utils.h"
-#include "core/face_normals.h"
-#include "core/model_checks.h"
+#include "featurecore/whole_body_operations.h"
+#include "kernelaccess/entity_class.h"
 #include "flange/flange_edge_pick.h"
 #include "flatpattern/pending.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/model_checks.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/moniker_table.h"
+#include "moniker/pending.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/bend_angle.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/other_layer_pick.h"
+#include "sheetmetal/pending.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/other_layer_faces.h"
 #include "unfold/pending.h"
+#include "unfold/unbend_driver.h"
 
 namespace {
 
@@ -41,9 +48,9 @@ void HandOut(const TAG_LIST &list, int32_t **array, int32_t *count) {
 extern "C" {
 
 int32_t ZB_api_isThicknessEdge(int32_t edge, int32_t *isThicknessEdge) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {isThicknessEdge}, [&]() -> int32_t {
     if (!edge) return TW_EXPORT_FAILED;
-    if (isThicknessEdge) *isThicknessEdge = TWSMIsThicknessEdge(edge) ? 1 : 0;
+    *isThicknessEdge = TWSMIsThicknessEdge(edge) ? 1 : 0;
     return 0;
   });
 }
@@ -51,54 +58,55 @@ int32_t ZB_api_isThicknessEdge(int32_t edge, int32_t *isThicknessEdge) {
 int32_t ZB_api_getThicknessFacesOfEdge(int32_t edge, int32_t *face1, int32_t *face2) {
   if (face1) *face1 = 0;
   if (face2) *face2 = 0;
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {face1, face2}, [&]() -> int32_t {
     if (!edge) return TW_EXPORT_FAILED;
     int a = 0, b = 0;
     if (TWSMFindThicknessFaces(edge, &a, &b) < 0) return TW_EXPORT_FAILED;
-    if (a && face1) *face1 = a;
-    if (b && face2) *face2 = b;
+    if (a) *face1 = a;
+    if (b) *face2 = b;
     return 0;
   });
 }
 
 int32_t ZB_api_getOtherNonThicknessEdge(int32_t edge, int32_t *otherEdge) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {otherEdge}, [&]() -> int32_t {
     if (!edge) return TW_EXPORT_FAILED;
     int e = 0;
     const int status = TWSMGetOtherLayerEdge(&edge, &e);
-    if (otherEdge) *otherEdge = e;
+    *otherEdge = e;
     return TWExportFailIfNegative(status);
   });
 }
 
 int32_t ZB_api_getOtherNonThicknessFace(int32_t face, int32_t *otherFace) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {otherFace}, [&]() -> int32_t {
     if (!face) return TW_EXPORT_FAILED;
-    if (otherFace) *otherFace = 0;
+    *otherFace = 0;
     TAG_LIST faces;
     if (!TWSMGetOtherLayerFaces(face, &faces).Success()) return TW_EXPORT_FAILED;
     faces.reset();
-    if (otherFace) *otherFace = faces.next();
+    *otherFace = faces.next();
     return 0;
   });
 }
 
 int32_t ZB_api_getNormalToFace(int32_t face, double *x, double *y, double *z) {
-  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
-    if (!face) return TW_EXPORT_FAILED;
+  return TWRunExport(TWExportCatch::None, {x, y, z}, [&]() -> int32_t {
+    // Only a face has a normal; an edge or a dead tag must not answer the zero vector.
+    if (!TWIsEntityOfClass(face, QZ_CLASS_face)) return TW_EXPORT_FAILED;
     bool planar = false;
     TWDirection3 normal{};
     TWGetPlanarFaceNormal(&normal, face, &planar);
     if (!planar) return TW_EXPORT_FAILED;
-    if (x) *x = normal.x;
-    if (y) *y = normal.y;
-    if (z) *z = normal.z;
+    *x = normal.x;
+    *y = normal.y;
+    *z = normal.z;
     return 0;
   });
 }
 
 int32_t ZB_api_isWireOpen(int32_t wireBody, int32_t *isOpen, int32_t *end1, int32_t *end2) {
-  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::None, {isOpen}, [&]() -> int32_t {
     if (!wireBody) return TW_EXPORT_FAILED;
     const bool ends = end1 && end2;
     return TWisOpenWire(wireBody, isOpen, ends ? end1 : nullptr, ends ? end2 : nullptr) ? TW_EXPORT_FAILED : 0;
@@ -107,20 +115,20 @@ int32_t ZB_api_isWireOpen(int32_t wireBody, int32_t *isOpen, int32_t *end1, int3
 
 int32_t ZB_api_isSheetMetalPart(int32_t body, uint8_t *isSheetMetal) {
   int flag = 0;
-  const int32_t status = TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  const int32_t status = TWRunExport(TWExportCatch::All, {isSheetMetal}, [&]() -> int32_t {
     TWSMIsSheetMetalPart(body, &flag);
     return 0;
   });
-  if (status == 0 && isSheetMetal) *isSheetMetal = flag == 1 ? 1 : 0;
+  if (status == 0) *isSheetMetal = flag == 1 ? 1 : 0;
   return status;
 }
 
 int32_t ZB_api_getPartThickness(int32_t body, double *thickness) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {thickness}, [&]() -> int32_t {
     if (!body) return TW_EXPORT_FAILED;
     double t = 0.0;
     if (TWSMGetPartThickness(body, &t) != 0) return TW_EXPORT_FAILED;
-    if (thickness) *thickness = t;
+    *thickness = t;
     return 0;
   });
 }
@@ -202,31 +210,31 @@ int32_t ZB_api_BeadPostProcessWire(int32_t wireBody, uint32_t, int32_t startSegm
 }
 
 int32_t ZB_api_isBendEntity(int32_t entity, int32_t *isBend) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (isBend) *isBend = TWSMHasSMBendAttribute(entity, nullptr);
+  return TWRunExport(TWExportCatch::All, {isBend}, [&]() -> int32_t {
+    *isBend = TWSMHasSMBendAttribute(entity, nullptr);
     return 0;
   });
 }
 
 int32_t ZB_api_isBendUnfolded(int32_t bend, int32_t *isUnfolded) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {isUnfolded}, [&]() -> int32_t {
     int u = 0;
     if (TWSMIsBendUnfolded(bend, &u) < 0) return TW_EXPORT_FAILED;
-    if (isUnfolded) *isUnfolded = u ? 1 : 0;
+    *isUnfolded = u ? 1 : 0;
     return 0;
   });
 }
 
 int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor, double *angle, int32_t *props,
                             int32_t *extra) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {radius, neutralFactor, angle}, [&]() -> int32_t {
     if (!bend) return TW_EXPORT_FAILED;
     double r = 0.0, nf = 0.0, a = 0.0;
     int p = 0, k = 0;
     if (!TWSMGetBendParams(bend, &r, &nf, &a, &p, &k)) return TW_EXPORT_FAILED;
-    if (radius) *radius = r;
-    if (neutralFactor) *neutralFactor = nf;
-    if (angle) *angle = a;
+    *radius = r;
+    *neutralFactor = nf;
+    *angle = a;
     if (props) *props = p;
     if (extra) *extra = k;
     return 0;
@@ -234,47 +242,46 @@ int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor,
 }
 
 int32_t ZB_api_FindBendAngle(int32_t bend, double *angle) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {angle}, [&]() -> int32_t {
     double a = 0.0;
     const int status = TWSMFindBendAngle(bend, &a);
     if (status < 0) return TW_EXPORT_FAILED;
-    if (angle) *angle = a;
+    *angle = a;
     return 0;
   });
 }
 
 int32_t ZB_api_FindNeighbourRefFaceForBend(int32_t referenceFace, int32_t bend, int32_t *face) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {face}, [&]() -> int32_t {
     int f = 0;
     if (TWSMFindNeighbourRefFaceForBend(referenceFace, bend, &f) < 0) return TW_EXPORT_FAILED;
-    if (face) *face = f;
+    *face = f;
     return 0;
   });
 }
 
 int32_t ZB_api_FindBendsFromCornerEdge(int32_t cornerEdge, int32_t bends[2]) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {bends}, [&]() -> int32_t {
     int b[2] = {0, 0};
     if (TWSMFindBendsFromCornerEdge(cornerEdge, b) < 0) return TW_EXPORT_FAILED;
-    if (bends) bends[0] = b[0], bends[1] = b[1];
+    bends[0] = b[0], bends[1] = b[1];
     return 0;
   });
 }
 
 int32_t ZB_api_TWSMFindBendsFromCornerEdge2New(int32_t cornerEdge, int32_t bends[2], int32_t *face, int32_t *vertex) {
-  return TWRunExportFailIfNegative([&] { return TWSMFindBendsFromCornerEdge2New(cornerEdge, bends, face, vertex); });
+  return TWRunExportFailIfNegative({bends}, [&] { return TWSMFindBendsFromCornerEdge2New(cornerEdge, bends, face, vertex); });
 }
 
 int32_t ZB_api_FindCornerEdge(const int32_t faces[2], int32_t threeBendCorner, int32_t *cornerEdge, int32_t **edges,
                               int32_t *edgeCount) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (!faces) return TW_EXPORT_FAILED;
+  return TWRunExport(TWExportCatch::All, {faces, cornerEdge}, [&]() -> int32_t {
     TAG_LIST list;
     int e = 0;
     const int status = threeBendCorner ? TWSMFindCornerEdgeOf3BendCorner(faces[0], faces[1], &e, &list)
                                        : TWSMFindCornerEdgeOf2BendCorner(faces[0], faces[1], &e, &list);
     if (status < 0) return TW_EXPORT_FAILED;
-    if (cornerEdge) *cornerEdge = e;
+    *cornerEdge = e;
     if (edges && edgeCount) {
       HandOut(list, edges, edgeCount);
       if (*edgeCount && !*edges) return TW_EXPORT_FAILED;
@@ -287,7 +294,7 @@ int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t f
                                    double z1, double x2, double y2, double z2, double vx, double vy, double vz,
                                    int32_t *edge) {
   if (edge) *edge = 0;
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {edge}, [&]() -> int32_t {
     TAG_LIST list;
     if (faceCount > 0) TWIdArrayToTagList(faces, static_cast<unsigned>(faceCount), &list);
     int e = 0;
@@ -299,17 +306,17 @@ int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t f
                                     TWPoint3{x2, y2, z2},
                                     &e};
     const int status = TWSMFindValidFlangeEdge(query);
-    if (edge) *edge = e;
+    *edge = e;
     return TWExportFailIfNegative(status);
   });
 }
 
 int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *edge) {
   if (edge) *edge = 0;
-  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::None, {edge}, [&]() -> int32_t {
     int n = 0;
-    QZ_tag_t *all = nullptr;
-    const QZ_error_t error = QZ_BODY_ask_edges(body, &n, &all);
+    TWKernelArray<QZ_tag_t> all;
+    const QZ_error_t error = QZ_BODY_ask_edges(body, &n, all.out());
     if (error != QZ_ERROR_no_errors) return error;
     int32_t status = 0;
     for (int i = 0; i < n; ++i) {
@@ -319,61 +326,60 @@ int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *e
         break;
       }
       if (id == segmentId) {
-        if (edge) *edge = all[i];
+        *edge = all[i];
         break;
       }
     }
-    QZ_MEMORY_free(all);
     return status;
   });
 }
 
 int32_t ZB_api_IsEdgeValidForBreak(int32_t edge, int32_t *answer) {
-  return TWRunExportFailIfNegative([&] { return KrMIsEdgeValidForBreakVersion2(edge, answer); });
+  return TWRunExportFailIfNegative({answer}, [&] { return KrMIsEdgeValidForBreakVersion2(edge, answer); });
 }
 
 int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {convexity}, [&]() -> int32_t {
     int c = 0;
     const int status = TWFindEdgeConvexity(edge, &c);
     if (status != 0) return status;
-    if (convexity) *convexity = c >= kConvexitySmooth && c <= kConvexityConcave ? c : 0;
+    *convexity = c >= kConvexitySmooth && c <= kConvexityConcave ? c : 0;
     return 0;
   });
 }
 
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {isLinear}, [&]() -> int32_t {
     if (!edge) return TW_EXPORT_FAILED;
-    if (isLinear) *isLinear = TWVYIsLinearEdge(edge) & 0xFF;
+    *isLinear = TWVYIsLinearEdge(edge) & 0xFF;
     return 0;
   });
 }
 
 int32_t ZB_api_TWSMFABGetRadius(int32_t face, double *radius) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {radius}, [&]() -> int32_t {
     int attribute = 0;
     double r = 0.0;
     if (TWSMGetFABAttributeTag(face, &attribute) && attribute && TWSMFABAttrGetRadius(&attribute, &r) == 0) {
-      if (radius) *radius = r;
+      *radius = r;
       return 0;
     }
     r = 0.0;
     const int status = KrMGetBendFaceRadius(face, &r);
     if (status < 0) return TW_EXPORT_FAILED;
-    if (radius) *radius = status == 0 || status == kNotACylinder ? r : 0.0;
+    *radius = status == 0 || status == kNotACylinder ? r : 0.0;
     return 0;
   });
 }
 
 int32_t ZB_api_TWSMPickOtherLayerFaceNew(int32_t body, int32_t face, int32_t *otherFace, double *thickness,
                                          int32_t *found) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {otherFace}, [&]() -> int32_t {
     int o = 0;
     double t = 0.0;
     const int answer = TWSMPickOtherLayerFaceNew(body, face, &o, &t);
     if (!answer) return TW_EXPORT_FAILED;
-    if (otherFace) *otherFace = o;
+    *otherFace = o;
     if (thickness) *thickness = t;
     if (found) *found = answer;
     return 0;
@@ -381,41 +387,41 @@ int32_t ZB_api_TWSMPickOtherLayerFaceNew(int32_t body, int32_t face, int32_t *ot
 }
 
 int32_t ZB_api_TWSMFindCorrespondingRipEdgeOnOtherLayer(int32_t ripEdge, int32_t *otherEdge, int32_t *found) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {otherEdge}, [&]() -> int32_t {
     int o = 0;
     const int answer = TWSMFindCorrespondingRipEdgeOnOtherLayer(ripEdge, &o);
     if (answer <= 0) return TW_EXPORT_FAILED;
-    if (otherEdge) *otherEdge = o;
+    *otherEdge = o;
     if (found) *found = answer;
     return 0;
   });
 }
 
 int32_t ZB_api_TWSMFindCorrespondingFaceOnOtherLayer(int32_t face, int32_t *otherFace) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {otherFace}, [&]() -> int32_t {
     int o = 0;
     if (TWSMFindCorrespondingFaceOnOtherLayer(face, &o) < 0) return TW_EXPORT_FAILED;
-    if (otherFace) *otherFace = o;
+    *otherFace = o;
     return 0;
   });
 }
 
 int32_t ZB_api_FindUnknownFaceList(int32_t body, int32_t **faces, int32_t **edges, int32_t *faceCount,
                                    int32_t *edgeCount) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {faces, edges, faceCount, edgeCount}, [&]() -> int32_t {
     TAG_LIST faceList, edgeList;
     if (TWSMFindUnknownFacesAndEdges(body, &faceList, &edgeList) < 0) return TW_EXPORT_FAILED;
-    if (faces && faceCount) HandOut(faceList, faces, faceCount);
-    if (edges && edgeCount) HandOut(edgeList, edges, edgeCount);
+    HandOut(faceList, faces, faceCount);
+    HandOut(edgeList, edges, edgeCount);
     return 0;
   });
 }
 
 int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+  return TWRunExport(TWExportCatch::All, {bends, bendCount}, [&]() -> int32_t {
     TAG_LIST list;
     if (!TWSMGetAllBends(body, &list)) return TW_EXPORT_FAILED;
-    if (bends && bendCount) HandOut(list, bends, bendCount);
+    HandOut(list, bends, bendCount);
     return 0;
   });
 }
@@ -442,13 +448,13 @@ int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCoun
 }
 
 int32_t ZB_api_GetMoldEdges(int32_t face, int32_t *count, int32_t **edges) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    if (count) *count = 0;
+  return TWRunExport(TWExportCatch::All, {count}, [&]() -> int32_t {
+    *count = 0;
     if (edges) *edges = nullptr;
     TAG_LIST list;
     TWSMGetSMNeighbourEdgesOfFace(face, &list);
     const std::vector<int> tags = list.to_vector();
-    if (count) *count = static_cast<int32_t>(tags.size());
+    *count = static_cast<int32_t>(tags.size());
     if (!edges || tags.empty()) return 0;
     void *memory = nullptr;
     const QZ_error_t error = QZ_MEMORY_alloc(tags.size() * sizeof(int32_t), &memory);

@@ -1,6 +1,6 @@
 #include "bendedit/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 PartOutcome api_place_bend(int *, const double *, int, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
 PartOutcome api_place_jog(int *, const double *, int, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }

@@ -1,6 +1,6 @@
 #include "contourflange/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int TWSMBaseContourFlange(int, double, const double *, TWSMSyncData *) { return TW_E_FAIL; }
 int TWSMSecondaryContourFlange(int *, int, int, const double *, TWSMSyncData *) { return TW_E_FAIL; }

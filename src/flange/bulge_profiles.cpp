@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/curve_surface_helpers.h"
-#include "core/debug_body_save.h"
-#include "core/feature_body_utils.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "featurecore/whole_body_operations.h"
 #include "flange/planar_sheets.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -88,8 +89,8 @@ int MakeSegmentCurve(const double normal[3], const double start[3], const double
 // The edge of the body that runs between the two points through the mid point; 0 when none.
 int FindEdgeLike(int body, const double a[3], const double b[3], const double mid[3]) {
   int n = 0;
-  QZ_tag_t *edges = nullptr;
-  if (QZ_BODY_ask_edges(body, &n, &edges)) return 0;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(body, &n, edges.out())) return 0;
   int found = 0;
   for (int i = 0; i < n && !found; ++i) {
     double ends[6], m[3];
@@ -100,7 +101,6 @@ int FindEdgeLike(int body, const double a[3], const double b[3], const double mi
                            (TWSMArePointsCoincident(s, pb) && TWSMArePointsCoincident(e, pa));
     if (endsMatch && TWSMArePointsCoincident(TWPoint3{m[0], m[1], m[2]}, pm)) found = edges[i];
   }
-  QZ_MEMORY_free(edges);
   return found;
 }
 
@@ -120,10 +120,9 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
   std::vector<QZ_tag_t> edges;
   {
     int n = 0;
-    QZ_tag_t *list = nullptr;
-    if ((err = QZ_BODY_ask_edges(wire, &n, &list))) return err;
-    edges.assign(list, list + n);
-    QZ_MEMORY_free(list);
+    TWKernelArray<QZ_tag_t> list;
+    if ((err = QZ_BODY_ask_edges(wire, &n, list.out()))) return err;
+    edges.assign(list.get(), list.get() + n);
   }
   if (edges.empty()) return QZ_ERROR_bad_argument;
   // The sheet's plane passes through the wire: the box centre moved onto it along the normal.
@@ -144,10 +143,9 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
   std::vector<QZ_tag_t> boundary;
   {
     int n = 0;
-    QZ_tag_t *list = nullptr;
-    if ((err = QZ_BODY_ask_edges(*sheet, &n, &list))) return err;
-    boundary.assign(list, list + n);
-    QZ_MEMORY_free(list);
+    TWKernelArray<QZ_tag_t> list;
+    if ((err = QZ_BODY_ask_edges(*sheet, &n, list.out()))) return err;
+    boundary.assign(list.get(), list.get() + n);
   }
   for (QZ_tag_t e : edges) {
     int curve = 0, klass = 0;
@@ -165,11 +163,10 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
   for (QZ_tag_t b : boundary) {
     if (err) break;
     int n = 0;
-    QZ_tag_t *faces = nullptr;
-    if ((err = QZ_EDGE_ask_faces(b, &n, &faces))) break;
+    TWKernelArray<QZ_tag_t> faces;
+    if ((err = QZ_EDGE_ask_faces(b, &n, faces.out()))) break;
     for (int i = 0; i < n; ++i)
       if (std::find(outside.begin(), outside.end(), faces[i]) == outside.end()) outside.push_back(faces[i]);
-    QZ_MEMORY_free(faces);
   }
   for (QZ_tag_t f : outside) {
     if (err) break;
@@ -227,11 +224,11 @@ int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], co
     if ((err = MakeSegmentCurve(normal, XYZ(points[i]), end, bulges ? bulges[i] : 0.0, &curve, &interval)))
       return err;
     int nEdges = 0;
-    QZ_tag_t *edges = nullptr;
-    err = QZ_BODY_imprint_curve(*body, curve, interval.value[0], interval.value[1], &nEdges, &edges, nullptr, nullptr);
+    TWKernelArray<QZ_tag_t> edges;
+    err = QZ_BODY_imprint_curve(*body, curve, interval.value[0], interval.value[1], &nEdges, edges.out(), nullptr,
+                                nullptr);
     if (!err && nEdges > 1) err = TW_IMPRINT_NOT_ONE_PIECE;
     if (!err && i == 0 && nEdges > 0) *firstEdge = edges[0];
-    QZ_MEMORY_free(edges);
     if (err) return err;
   }
   return 0;
@@ -325,10 +322,10 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
   if (TW_LINE_create(p2, u, &line, &interval) || QZ_CURVE_find_vector_interval(line, &from, &to, &interval))
     return TW_E_FAIL;
   int nEdges = 0;
-  QZ_tag_t *edges = nullptr;
-  if (QZ_BODY_imprint_curve(profile, line, interval.value[0], interval.value[1], &nEdges, &edges, nullptr, nullptr))
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_imprint_curve(profile, line, interval.value[0], interval.value[1], &nEdges, edges.out(), nullptr,
+                            nullptr))
     return TW_E_FAIL;
-  QZ_MEMORY_free(edges);
   if (nEdges != 1) return TW_E_FAIL;
 
   // The kernel leaves the closed wire without a face: it is filled into a new sheet.
@@ -421,8 +418,8 @@ int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 poi
 
 int TWComputeLoopNormal(int loop, double out[3]) {
   int n = 0;
-  QZ_tag_t *vertices = nullptr;
-  int err = QZ_LOOP_ask_vertices(loop, &n, &vertices);
+  TWKernelArray<QZ_tag_t> vertices;
+  int err = QZ_LOOP_ask_vertices(loop, &n, vertices.out());
   if (err) return err;
   std::vector<TWPoint3> points;
   for (int i = 0; i < n && !err; ++i) {
@@ -430,7 +427,6 @@ int TWComputeLoopNormal(int loop, double out[3]) {
     err = TWGetVertexPoint(vertices[i], p);
     points.push_back(TWPoint3{p[0], p[1], p[2]});
   }
-  QZ_MEMORY_free(vertices);
   if (err) return err;
 
   auto unitBetween = [](const TWPoint3 &to, const TWPoint3 &from, double u[3]) {
@@ -454,8 +450,8 @@ int TWComputeLoopNormal(int loop, double out[3]) {
   }
 
   int nEdges = 0;
-  QZ_tag_t *edges = nullptr;
-  if (QZ_LOOP_ask_edges(loop, &nEdges, &edges)) return TW_LOOP_EDGES_UNKNOWN;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_LOOP_ask_edges(loop, &nEdges, edges.out())) return TW_LOOP_EDGES_UNKNOWN;
   std::vector<TWPoint3> mids;
   for (int i = 0; i < nEdges && !err; ++i) {
     double m[3];
@@ -464,7 +460,6 @@ int TWComputeLoopNormal(int loop, double out[3]) {
     else
       mids.push_back(TWPoint3{m[0], m[1], m[2]});
   }
-  QZ_MEMORY_free(edges);
   if (err) return err;
   const size_t m = mids.size();
   for (size_t i = 0; m >= 3 && i < m; ++i) {
@@ -514,10 +509,9 @@ int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame) {
   std::vector<QZ_tag_t> edges;
   {
     int count = 0;
-    QZ_tag_t *list = nullptr;
-    if (int err = QZ_BODY_ask_edges(*sheet, &count, &list)) return err;
-    edges.assign(list, list + count);
-    QZ_MEMORY_free(list);
+    TWKernelArray<QZ_tag_t> list;
+    if (int err = QZ_BODY_ask_edges(*sheet, &count, list.out())) return err;
+    edges.assign(list.get(), list.get() + count);
   }
   std::vector<QZ_tag_t> curves;
   std::vector<QZ_INTERVAL_t> intervals;

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "core/common.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/points_lines_arcs.h"
 

@@ -1,8 +1,8 @@
 #include "flange/flange_bind_data.h"
 
-#include "loft/moniker_table.h"
-#include "core/common.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "moniker/moniker_table.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/entity_class.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/kernel_wrappers.h"
-#include "core/query_topology.h"
-#include "core/sweep_output.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -31,10 +31,9 @@ constexpr double kEndCapClearance = 1e-5;
 
 std::vector<int> Faces(int body) {
   int n = 0;
-  QZ_tag_t *tags = nullptr;
+  TWKernelArray<QZ_tag_t> tags;
   std::vector<int> out;
-  if (QZ_BODY_ask_faces(body, &n, &tags) == 0) out.assign(tags, tags + n);
-  QZ_MEMORY_free(tags);
+  if (QZ_BODY_ask_faces(body, &n, tags.out()) == 0) out.assign(tags.get(), tags.get() + n);
   return out;
 }
 
@@ -75,23 +74,21 @@ void TWSMReleaseNoMergeEdgesAtTool(int body, int tool) {
   if (bodyFaces.empty() || toolFaces.empty()) return;
   QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_true, QZ_LOGICAL_true, {0, 0, 0, 0}};
   int n = 0;
-  QZ_clash_t *clashes = nullptr;
+  TWKernelArray<QZ_clash_t> clashes;
   if (TW_QZ_TOPOL_clash(static_cast<int>(bodyFaces.size()), bodyFaces.data(), static_cast<int>(toolFaces.size()),
-                        toolFaces.data(), &options, &n, &clashes))
+                        toolFaces.data(), &options, &n, clashes.out()))
     return;
   for (int i = 0; i < n; ++i) {
     const int edge = clashes[i].topol_1;
     if (!TWIsEntityOfClass(edge, QZ_CLASS_edge)) continue;
     int nFaces = 0;
-    QZ_tag_t *faces = nullptr;
-    if (QZ_EDGE_ask_faces(edge, &nFaces, &faces)) break;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(edge, &nFaces, faces.out())) break;
     // Bend walls keep their marks: merging there would join the bend to its neighbours.
     const bool bendWall = nFaces == 2 && IsBendThicknessFace(faces[0]) && IsBendThicknessFace(faces[1]);
-    QZ_MEMORY_free(faces);
     int deleted = 0;
     if (nFaces == 2 && !bendWall && QZ_ENTITY_delete_attribs(edge, noMerge, &deleted)) break;
   }
-  QZ_MEMORY_free(clashes);
 }
 
 bool TWSMHasNoOtherAdjacentBend(int face, int excluded1, int excluded2) {
@@ -112,14 +109,13 @@ void TWSMFindAdjacentNonThicknessFace(int faceA, int faceB, int *out) {
   edges.reset();
   for (int e = edges.next(); e && !*out; e = edges.next()) {
     int nFins = 0;
-    QZ_tag_t *fins = nullptr;
-    if (QZ_EDGE_ask_fins(e, &nFins, &fins)) continue;
+    TWKernelArray<QZ_tag_t> fins;
+    if (QZ_EDGE_ask_fins(e, &nFins, fins.out())) continue;
     for (int i = 0; nFins == 2 && i < 2 && !*out; ++i) {
       QZ_tag_t face = 0;
       if (QZ_FIN_ask_face(fins[i], &face)) continue;
       if (face != faceA && face != faceB && !IsThicknessFace(face)) *out = face;
     }
-    QZ_MEMORY_free(fins);
   }
 }
 
@@ -172,10 +168,9 @@ int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion
   int type = 0;
   if (!endCap || QZ_BODY_ask_type(*endCap, &type) || type != QZ_BODY_type_sheet_c) return 0;
   int nEdges = 0;
-  QZ_tag_t *edgeArray = nullptr;
-  if (QZ_BODY_ask_edges(*endCap, &nEdges, &edgeArray)) return 0;
-  const std::vector<int> edges(edgeArray, edgeArray + nEdges);
-  QZ_MEMORY_free(edgeArray);
+  TWKernelArray<QZ_tag_t> edgeArray;
+  if (QZ_BODY_ask_edges(*endCap, &nEdges, edgeArray.out())) return 0;
+  const std::vector<int> edges(edgeArray.get(), edgeArray.get() + nEdges);
   const std::vector<int> oldFaces = Faces(*endCap);
   if (nEdges != kEndCapEdges || oldFaces.size() != kEndCapFaces) return 1;
 
@@ -185,10 +180,9 @@ int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion
     if (TWSMAskEdgeCurve(e, &g)) return 0;
     if (g.klass != QZ_CLASS_circle) continue;
     int n = 0;
-    QZ_tag_t *faces = nullptr;
-    if (QZ_EDGE_ask_faces(e, &n, &faces)) return 0;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(e, &n, faces.out())) return 0;
     if (n == 1) F = faces[0];
-    QZ_MEMORY_free(faces);
     break;
   }
   double normal[3];

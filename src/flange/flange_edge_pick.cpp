@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "core/common.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
 #include "flange/section_solid.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"

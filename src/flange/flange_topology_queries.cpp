@@ -5,10 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "geomlib/geomlib.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
@@ -47,8 +48,8 @@ bool CornerOfEdges(int edgeA, int edgeB, double c[3], double farA[3], double far
 // The first edge of the face, other than A and B and open, with an end at the point; 0 when none.
 int EdgeOfFaceEndingAt(int face, int edgeA, int edgeB, const double point[3], bool *failed) {
   int n = 0;
-  QZ_tag_t *edges = nullptr;
-  if (QZ_FACE_ask_edges(face, &n, &edges)) {
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_FACE_ask_edges(face, &n, edges.out())) {
     *failed = true;
     return 0;
   }
@@ -62,7 +63,6 @@ int EdgeOfFaceEndingAt(int face, int edgeA, int edgeB, const double point[3], bo
     if (!TWSMGetEdgeEndPoints(e, p)) continue;
     if (TWSMArePointsCoincident(P(p), P(point)) || TWSMArePointsCoincident(P(p + 3), P(point))) found = e;
   }
-  QZ_MEMORY_free(edges);
   return found;
 }
 
@@ -71,8 +71,8 @@ int EdgeOfFaceEndingAt(int face, int edgeA, int edgeB, const double point[3], bo
 int TWFindEdgeByEndPoints(int body, const TWPoint3 *A, const TWPoint3 *B, int *edge) {
   if (!A || !B || !edge) return TW_E_FAIL;
   int n = 0;
-  QZ_tag_t *edges = nullptr;
-  if (QZ_BODY_ask_edges(body, &n, &edges)) return TW_E_FAIL;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(body, &n, edges.out())) return TW_E_FAIL;
   int status = TW_OK;
   for (int i = 0; i < n; ++i) {
     QZ_tag_t v[2] = {0, 0};
@@ -92,7 +92,6 @@ int TWFindEdgeByEndPoints(int body, const TWPoint3 *A, const TWPoint3 *B, int *e
       break;
     }
   }
-  QZ_MEMORY_free(edges);
   return status;
 }
 
@@ -102,11 +101,10 @@ int TWFindVertexSharedByEdges(int edgeA, int edgeB, int *vertex) {
   for (const QZ_tag_t candidate : v) {
     if (!candidate) continue;
     int n = 0;
-    QZ_tag_t *edges = nullptr;
-    if (QZ_VERTEX_ask_oriented_edges(candidate, &n, &edges, nullptr)) return 0;
+    TWKernelArray<QZ_tag_t> edges;
+    if (QZ_VERTEX_ask_oriented_edges(candidate, &n, edges.out(), nullptr)) return 0;
     bool found = false;
     for (int i = 0; i < n && !found; ++i) found = edges[i] == edgeB;
-    QZ_MEMORY_free(edges);
     if (found) {
       *vertex = candidate;
       return 1;
@@ -181,10 +179,9 @@ int TWSMDeleteExtraFABAttributes(int entity) {
   const int definition = TWGetSMFABAttributeDef();
   if (!definition) return TW_ATTDEF_MISSING;
   int n = 0;
-  QZ_tag_t *attributes = nullptr;
-  int status = QZ_ENTITY_ask_attribs(entity, definition, &n, &attributes);
+  TWKernelArray<QZ_tag_t> attributes;
+  int status = QZ_ENTITY_ask_attribs(entity, definition, &n, attributes.out());
   for (int i = 1; i < n && !status; ++i) status = QZ_ENTITY_delete(1, &attributes[i]);
-  QZ_MEMORY_free(attributes);
   return status;
 }
 

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
+#include "diagnostics/debug_body_save.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/points_lines_arcs.h"
 
@@ -73,8 +74,8 @@ int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet
   const double c[3] = {cross.x, cross.y, cross.z};
   TWNormaliseVector(normal, c);
 
-  QZ_VECTOR_t *copy = nullptr;
-  int err = QZ_MEMORY_alloc(sizeof(QZ_VECTOR_t) * count, reinterpret_cast<void **>(&copy));
+  TWKernelArray<QZ_VECTOR_t> copy;
+  int err = QZ_MEMORY_alloc(sizeof(QZ_VECTOR_t) * count, reinterpret_cast<void **>(copy.out()));
   if (err) return err;
   for (int i = 0; i < count; ++i) std::memcpy(copy[i].coord, XYZ(points[i]), sizeof(copy[i].coord));
   QZ_BODY_sheet_planar_o_t options{};
@@ -83,8 +84,7 @@ int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet
     options.plane.location.coord[i] = p0[i];
     options.plane.axis.coord[i] = normal[i];
   }
-  err = QZ_BODY_create_sheet_planar(count, copy, &options, sheet);
-  QZ_MEMORY_free(copy);
+  err = QZ_BODY_create_sheet_planar(count, copy.get(), &options, sheet);
   return err;
 }
 
@@ -93,15 +93,14 @@ int TWCreatePlanarWireFromPoints(int count, const TWPoint3 points[], int *wire) 
   int err = TWCreatePlanarSheetFromPoints(count, points, &sheet);
   if (err) return err;
   int n = 0;
-  QZ_tag_t *edges = nullptr;
-  err = QZ_BODY_ask_edges(sheet, &n, &edges);
+  TWKernelArray<QZ_tag_t> edges;
+  err = QZ_BODY_ask_edges(sheet, &n, edges.out());
   if (!err) {
     QZ_EDGE_make_wire_body_o_t options{};
     options.o_t_version = 1;
     options.tolerance = tw::kPointTolerance;
-    err = QZ_EDGE_make_wire_body(n, edges, &options, wire, nullptr, nullptr);
+    err = QZ_EDGE_make_wire_body(n, edges.get(), &options, wire, nullptr, nullptr);
   }
-  QZ_MEMORY_free(edges);
   QZ_ENTITY_delete(1, &sheet);
   return err;
 }

@@ -6,16 +6,17 @@
 #include <cmath>
 #include <vector>
 
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
+#include "diagnostics/debug_body_save.h"
 #include "flange/flange_bind_data.h"
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/face_normals.h"
-#include "core/kernel_wrappers_sweep.h"
-#include "core/vector_values.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_sweep.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
-#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 
 namespace {
@@ -25,12 +26,6 @@ constexpr double kTaperTolerance = 1e-6;
 constexpr int kStripFaceRole = 108;
 constexpr int kTaperOptionTokens[] = {18341, 21847, 22431, 23041, 23170, 24120, 24330};
 constexpr int kTaperAfterCutToken = 22430;
-
-std::vector<QZ_tag_t> Take(int n, QZ_tag_t *array) {
-  std::vector<QZ_tag_t> out(array, array + std::max(n, 0));
-  QZ_MEMORY_free(array);
-  return out;
-}
 
 // Unit tangent of the edge at the vertex, pointing along the edge away from it.
 bool TangentAwayFrom(int edge, int vertex, double out[3]) {
@@ -43,11 +38,10 @@ bool TangentAwayFrom(int edge, int vertex, double out[3]) {
 
 // The first edge at the vertex, other than the edge, that bounds the face.
 int NeighbourOnFace(int vertex, int edge, int face) {
-  int n = 0;
-  QZ_tag_t *list = nullptr;
-  if (QZ_VERTEX_ask_oriented_edges(vertex, &n, &list, nullptr)) return 0;
+  TWKernelArray<int> list;
+  if (QZ_VERTEX_ask_oriented_edges(vertex, list.count_out(), list.out(), nullptr)) return 0;
   int found = 0;
-  for (QZ_tag_t e : Take(n, list))
+  for (QZ_tag_t e : list.take())
     if (!found && e != edge && TWSMIsFaceOfEdge(e, face)) found = e;
   return found;
 }
@@ -79,11 +73,11 @@ bool CutFaceBetween(int face, QZ_tag_t from, QZ_tag_t to, int *newEdge) {
   QZ_INTERVAL_t interval{};
   const QZ_VECTOR_t va = {{a[0], a[1], a[2]}}, vb = {{b[0], b[1], b[2]}};
   if (QZ_LINE_create(&sf, &line) || QZ_CURVE_find_vector_interval(line, &va, &vb, &interval)) return false;
-  int nEdges = 0;
-  QZ_tag_t *edges = nullptr;
-  if (QZ_FACE_imprint_curve(face, line, interval.value[0], interval.value[1], &nEdges, &edges, nullptr, nullptr))
+  TWKernelArray<int> edges;
+  if (QZ_FACE_imprint_curve(face, line, interval.value[0], interval.value[1], edges.count_out(), edges.out(), nullptr,
+                            nullptr))
     return false;
-  const std::vector<QZ_tag_t> made = Take(nEdges, edges);
+  const std::vector<QZ_tag_t> made = edges.take();
   if (made.size() != 1) return false;
   *newEdge = made[0];
   return TWAttachLineToEdge(made[0]) == 0;
@@ -97,23 +91,22 @@ int TWSweepSheetToSectionSolid(int owner, int sheetBody, const TWVector3 *direct
                                int *localStatus) {
   if (!direction) return QZ_ERROR_bad_argument;
   const QZ_VECTOR_t path = {{distance * direction->x, distance * direction->y, distance * direction->z}};
-  int n = 0;
-  QZ_tag_t *list = nullptr;
-  int status = QZ_BODY_ask_faces(sheetBody, &n, &list);
+  TWKernelArray<int> list;
+  int status = QZ_BODY_ask_faces(sheetBody, list.count_out(), list.out());
   if (status) return status;
-  const std::vector<QZ_tag_t> starts = Take(n, list);
+  const std::vector<QZ_tag_t> starts = list.take();
 
   int count = 0, check = QZ_local_check_no_c;
-  QZ_tag_t *laterals = nullptr, *bases = nullptr;
-  status = TW_QZ_BODY_sweep(sheetBody, &path, QZ_LOGICAL_true, &count, &laterals, &bases, &check);
+  TWKernelArray<QZ_tag_t> laterals, bases;
+  status = TW_QZ_BODY_sweep(sheetBody, &path, QZ_LOGICAL_true, &count, laterals.out(), bases.out(), &check);
   if (!status && check == QZ_local_check_failed_c) status = TW_SECTION_SWEEP_CHECK_FAILED;
 
   std::vector<QZ_tag_t> ends;
   if (!status) {
-    if ((status = QZ_BODY_ask_faces(sheetBody, &n, &list)) == 0) {
-      for (QZ_tag_t f : Take(n, list)) {
+    if ((status = QZ_BODY_ask_faces(sheetBody, list.count_out(), list.out())) == 0) {
+      for (QZ_tag_t f : list.take()) {
         const bool isStart = std::find(starts.begin(), starts.end(), f) != starts.end();
-        const bool isLateral = std::find(laterals, laterals + count, f) != laterals + count;
+        const bool isLateral = std::ranges::count(laterals.span(count), f) > 0;
         if (!isStart && !isLateral) ends.push_back(f);
       }
     }
@@ -130,21 +123,15 @@ int TWSweepSheetToSectionSolid(int owner, int sheetBody, const TWVector3 *direct
   }
   if (!status && nameFaces) {
     const int id = nameValue ? *nameValue : 0;
-    if (count > 0) status = KrMSetLateralFaceAttributes(owner, count, laterals, bases, id);
+    if (count > 0) status = KrMSetLateralFaceAttributes(owner, count, laterals.get(), bases.get(), id);
     if (!status && !starts.empty()) status = KrMSetBottomCapAttribute(owner, starts[0], nameValue2, sheetBody);
     if (!status && !ends.empty()) status = KrMSetTopCapAttribute(owner, ends[0], nameValue2, sheetBody);
   }
   if (!status) TW_BODY_save_to_file(sheetBody, "SecSolid");
 
   if (lateralCount) *lateralCount = count;
-  if (lateralFaces)
-    *lateralFaces = laterals;
-  else
-    QZ_MEMORY_free(laterals);
-  if (lateralBases)
-    *lateralBases = bases;
-  else
-    QZ_MEMORY_free(bases);
+  if (lateralFaces) *lateralFaces = laterals.release();
+  if (lateralBases) *lateralBases = bases.release();
   if (localStatus) *localStatus = check;
   return status;
 }
@@ -196,10 +183,9 @@ bool TWSMSquareSideFaceByTaper(int body, int sideFace, int edge, int firstNaming
   if (TWSMGetOtherLayerFaces(layerFace, &twins).GetStatus() || twins.valid_count() != 1) return false;
   twins.reset();
   const int twin = twins.next();
-  int n = 0;
-  QZ_tag_t *list = nullptr;
-  if (QZ_FACE_find_edges_common(twin, sideFace, &n, &list)) return false;
-  const std::vector<QZ_tag_t> common = Take(n, list);
+  TWKernelArray<int> list;
+  if (QZ_FACE_find_edges_common(twin, sideFace, list.count_out(), list.out())) return false;
+  const std::vector<QZ_tag_t> common = list.take();
   if (common.size() != 1) return false;
   const int twinEdge = common[0];
 

@@ -2,34 +2,26 @@
 
 #include <qz/qz.h>
 
+#include <cmath>
 #include <cstdio>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/sweep_output.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/sm_queries.h"
 
 namespace {
-
-// The lateral and base arrays of the sweep, released on every way out.
-struct SweepArrays {
-  int count = 0;
-  int *laterals = nullptr;
-  int *bases = nullptr;
-  ~SweepArrays() {
-    QZ_MEMORY_free(laterals);
-    QZ_MEMORY_free(bases);
-  }
-};
 
 int SweepAndMark(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
                  int target, const char *namingOptions, int *end, int *start) {
   const double dir[3] = {direction->x, direction->y, direction->z};
-  SweepArrays arrays;
-  if (TW_SHEET_sweep(profile, dir, thickness, namingOwner, namingTag, target, end, start, &arrays.count,
-                     &arrays.laterals, &arrays.bases, nullptr, false, false, namingOptions, false) != 0 ||
+  if (TW_SHEET_sweep(profile, dir, thickness, namingOwner, namingTag, target, end, start, nullptr, nullptr, nullptr,
+                     nullptr, false, false, namingOptions, false) != 0 ||
       QZ_TOPOL_delete_redundant(profile) != QZ_ERROR_no_errors) {
     std::printf("Error in api_create_tab\n");
     return TW_E_FAIL;
@@ -39,14 +31,33 @@ int SweepAndMark(int profile, const TWVector3 *direction, double thickness, int 
   return status < 0 ? status : TW_OK;
 }
 
+// A slanted sweep would build a sheared plate whose recorded thickness is not its thickness, so
+// the direction must lie along the normal of every face of the profile (either sense).
+bool AlongProfileNormal(int profile, const TWVector3 &direction) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(profile, &n, faces.out()) != QZ_ERROR_no_errors || n == 0) return false;
+  const double d[3] = {direction.x, direction.y, direction.z};
+  for (int i = 0; i < n; ++i) {
+    bool planar = false;
+    TWDirection3 normal{};
+    TWGetPlanarFaceNormal(&normal, faces[i], &planar);
+    const double axis[3] = {normal.x, normal.y, normal.z};
+    if (!planar || !TWSMAreVectorsParallel(axis, d)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int api_create_tab(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
                    int *part, int *endCap, int *startCap, int *, int newPart, int, unsigned computeVersion,
                    const char *namingOptions) {
   if (!profile || !direction || !part) return TW_E_INVALIDARG;
-  // A zero direction sweeps nothing.
+  // A zero direction sweeps nothing; a thickness that is not a positive length makes no plate.
   if (TWMathLength(*direction) <= tw::kLinearTolerance) return TW_E_INVALIDARG;
+  if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance) return TW_E_INVALIDARG;
+  if (!AlongProfileNormal(profile, *direction)) return TW_E_INVALIDARG;
   // A plate that joins a part needs the part; uniting with no body cannot succeed.
   if (!newPart && !*part) return TW_E_INVALIDARG;
   int end = 0, start = 0;

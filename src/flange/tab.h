@@ -9,7 +9,8 @@
 inline constexpr int kTWTabFeatureType = 18;
 
 // Sweeps the profile (changed in place into the plate) along the unit direction by the
-// thickness; marks the far cap 10002 and the profile's own face 10003. With newPart set the
+// thickness, which must be a positive length; the direction must lie along the normal of the
+// profile's planar faces, in either sense (0x80070057 otherwise, nothing changed); marks the far cap 10002 and the profile's own face 10003. With newPart set the
 // plate becomes the part, marked as sheet metal of the thickness; otherwise it is united with
 // *part (which must name a body). The caps are then paired as layers 1 and 2. endCap and
 // startCap (optional) receive the two caps; unused and unused2 are not read. 0, or a negative

@@ -1,6 +1,6 @@
 #include "flatpattern/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int TWSMFlattenAsSolid(int, int, int, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMGetAllBends(int, TAG_LIST *) { return 0; }
@@ -14,3 +14,11 @@ int TWSMGetFlatPatternCurves(int, int, int, int, int *, int **, double **, int *
   return TW_E_FAIL;
 }
 int TWSMGetGraphicBendDataFromFace(int, int, int *, int *, int **, double **) { return TW_E_FAIL; }
+
+int TWSMBendListHasNonElementarySurface(TAG_LIST, int *) { return TW_E_FAIL; }
+int TWSMIsCommonEdgeAlongCylinderAxis(int, int) { return 0; }
+int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *, int, int, int, unsigned, int,
+                             TAG_LIST *) {
+  return TW_E_FAIL;
+}
+int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }

@@ -1,6 +1,6 @@
 #include "formed/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int KrMCreateDimpleDrawnCutout(int, int, int, const double *, double, double, int) { return TW_E_FAIL; }
 PartOutcome KrMPlaceLouver(int, int, const double *, const double *, const double *, double) {

@@ -1,6 +1,6 @@
 #include "loft/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int KrMCreateLoftedFlange(int *, int, const void *, double, double, int) { return TW_E_FAIL; }
 int KrMAttachParentFaceTagAsTempAttrib(int, int) { return TW_E_FAIL; }

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/profile_extension.h"
-#include "core/sweep_output.h"
-#include "core/working_attributes.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/profile_extension.h"
+#include "featurecore/sweep_output.h"
+#include "featurecore/working_attributes.h"
 #include "material/face_sets.h"
 #include "material/thickness_cut.h"
 #include "material/treatments.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/common.h"
-#include "core/curve_surface_helpers.h"
-#include "core/feature_body_utils.h"
-#include "core/model_checks.h"
-#include "core/sweep_output.h"
+#include "base/common.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "featurecore/whole_body_operations.h"
+#include "kernelaccess/model_checks.h"
+#include "featurecore/sweep_output.h"
 #include "material/closed_profile.h"
 #include "material/imprint_boolean.h"
 #include "material/open_profile.h"

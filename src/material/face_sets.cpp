@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/problem_report.h"
-#include "core/query_topology.h"
-#include "core/working_attributes.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "diagnostics/problem_report.h"
+#include "base/query_topology.h"
+#include "featurecore/working_attributes.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_attribute_defs.h"
 #include "os/os.h"

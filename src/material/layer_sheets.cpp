@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common.h"
-#include "core/curve_surface_helpers.h"
-#include "core/face_normals.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/face_normals.h"
+#include "base/query_topology.h"
 #include "material/face_sets.h"
 #include "material/kernel_lists.h"
 #include "material/protrusion_records.h"

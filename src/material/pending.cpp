@@ -1,6 +1,6 @@
 #include "material/pending.h"
 
-#include "core/common.h"
+#include "base/common.h"
 
 int TWAddTreatmentDraft(int, TAG_LIST *, const KrMProfilePlane *, const KrMProfileStart *, bool,
                         const KrMTreatmentData *, const KrMTreatmentData *) {

@@ -9,13 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "core/common.h"
-#include "core/debug_body_save.h"
-#include "core/feature_body_utils.h"
-#include "core/kernel_wrappers.h"
-#include "core/kernel_wrappers_imprint.h"
-#include "core/query_topology.h"
-#include "core/working_attributes.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/whole_body_operations.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_imprint.h"
+#include "base/query_topology.h"
+#include "featurecore/working_attributes.h"
 #include "material/extent_drivers.h"
 #include "material/kernel_lists.h"
 #include "material/pending.h"

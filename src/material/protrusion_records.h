@@ -3,7 +3,7 @@
 // the extent drivers hand to the profile builders.
 #pragma once
 
-#include "core/growable_array.h"
+#include "base/growable_array.h"
 
 // Extent codes.
 enum KrMExtentType : int {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "core/common.h"
-#include "core/edge_chains.h"
-#include "core/error_hooks.h"
-#include "core/face_normals.h"
-#include "core/feature_body_utils.h"
+#include "base/common.h"
+#include "featurecore/edge_chains.h"
+#include "base/error_hooks.h"
+#include "kernelaccess/face_normals.h"
+#include "featurecore/whole_body_operations.h"
 #include "material/pending.h"
 #include "moniker/working_attribute_defs.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
+#include "kernelaccess/face_normals.h"
 
 namespace {
 

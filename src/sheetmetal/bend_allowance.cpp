@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/common.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
 #include "sheetmetal/flange_edge_points.h"
 #include "sheetmetal/frames.h"
 

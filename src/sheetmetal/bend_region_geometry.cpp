@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
 #include "geomlib/geomlib.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "core/body_boolean_version.h"
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/debug_body_save.h"
-#include "core/kernel_wrappers.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "diagnostics/debug_body_save.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -52,11 +52,6 @@ int Touching(int a, int b, bool *touching) {
   return 0;
 }
 
-// A kernel array with its count, released on every path.
-struct KernelArray : TWKernelArray<int> {
-  int n = 0;
-};
-
 // Unites F and G with the matched regions; the one result body, or 0.
 int UnitePair(int f, int g, const std::vector<QZ_boolean_match_region_t> &regions, int merge, int booleanVersion) {
   QZ_boolean_matched_region_t matched{};
@@ -65,9 +60,10 @@ int UnitePair(int f, int g, const std::vector<QZ_boolean_match_region_t> &region
   matched.match_regions = regions.empty() ? nullptr : regions.data();
   QZ_BODY_boolean_o_t options = UniteOptions(merge);
   options.matched_region = &matched;
-  KernelArray result;
-  if (TW_QZ_BODY_boolean_by_version(f, 1, &g, &options, booleanVersion, &result.n, result.out()) != 0) return 0;
-  return result.n == 1 ? result.p[0] : 0;
+  TWKernelArray<int> result;
+  if (TW_QZ_BODY_boolean_by_version(f, 1, &g, &options, booleanVersion, result.count_out(), result.out()) != 0)
+    return 0;
+  return result.count() == 1 ? result[0] : 0;
 }
 
 QZ_boolean_match_region_t Match(int a, int b) {
@@ -146,17 +142,17 @@ PartOutcome TWSMUniteBodyLists(TAG_LIST *bodiesA, TAG_LIST *bodiesB, int merge, 
 
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
   const QZ_BODY_boolean_o_t options = UniteOptions(merge);
-  KernelArray result;
+  TWKernelArray<int> result;
   if (TW_QZ_BODY_boolean_by_version(t, static_cast<int>(tools.size()), tools.data(), &options, booleanVersion,
-                                    &result.n, result.out()) != 0)
+                                    result.count_out(), result.out()) != 0)
     return KrMSetOutcome(TW_E_FAIL);
-  if (result.n == 1) {
-    *target = result.p[0];
+  if (result.count() == 1) {
+    *target = result[0];
     return outcome;
   }
-  if (result.n == 0) return outcome;
+  if (result.count() == 0) return outcome;
   TAG_LIST remaining;
-  remaining.add(result.p, result.n);
+  remaining.add(result.get(), result.count());
   int united = 0;
   if (UnitePairwise(remaining, merge, booleanVersion, &united) != TW_OK) return KrMSetOutcome(TW_E_FAIL);
   *target = united;
@@ -165,12 +161,12 @@ PartOutcome TWSMUniteBodyLists(TAG_LIST *bodiesA, TAG_LIST *bodiesB, int merge, 
 
 int TWSMGetFABAttributedFaces(TAG_LIST *faces, int body) {
   faces->purge();
-  KernelArray all;
-  const int err = QZ_BODY_ask_faces(body, &all.n, all.out());
+  TWKernelArray<int> all;
+  const int err = QZ_BODY_ask_faces(body, all.count_out(), all.out());
   if (err) return err;
-  for (int i = 0; i < all.n; ++i) {
+  for (int i = 0; i < all.count(); ++i) {
     int attribute = 0;
-    if (TWSMGetFABAttributeTag(all.p[i], &attribute)) faces->add_no_check(all.p[i]);
+    if (TWSMGetFABAttributeTag(all[i], &attribute)) faces->add_no_check(all[i]);
   }
   return 0;
 }
@@ -194,19 +190,19 @@ int TWSMUniteBodiesAlongFacePairs(int bodyA, int bodyB, const std::vector<std::p
 }
 
 int TWSMUniteBodiesAtCoincidentNonSMFaces(int bodyA, int bodyB) {
-  KernelArray facesA, facesB;
-  if (QZ_BODY_ask_faces(bodyA, &facesA.n, facesA.out()) || QZ_BODY_ask_faces(bodyB, &facesB.n, facesB.out()))
+  TWKernelArray<int> facesA, facesB;
+  if (QZ_BODY_ask_faces(bodyA, facesA.count_out(), facesA.out()) ||
+      QZ_BODY_ask_faces(bodyB, facesB.count_out(), facesB.out()))
     return TW_E_FAIL;
   auto isSheetMetal = [](int face) {
     return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr);
   };
   std::vector<std::pair<int, int>> pairs;
-  for (int i = 0; i < facesA.n; ++i) {
-    if (isSheetMetal(facesA.p[i])) continue;
-    for (int j = 0; j < facesB.n; ++j) {
-      if (isSheetMetal(facesB.p[j])) continue;
-      if (TWSMAreFacesCoincident(facesA.p[i], facesB.p[j], tw::kLinearTolerance))
-        pairs.emplace_back(facesA.p[i], facesB.p[j]);
+  for (int i = 0; i < facesA.count(); ++i) {
+    if (isSheetMetal(facesA[i])) continue;
+    for (int j = 0; j < facesB.count(); ++j) {
+      if (isSheetMetal(facesB[j])) continue;
+      if (TWSMAreFacesCoincident(facesA[i], facesB[j], tw::kLinearTolerance)) pairs.emplace_back(facesA[i], facesB[j]);
     }
   }
   if (pairs.empty()) return TW_E_INVALIDARG;
@@ -214,8 +210,8 @@ int TWSMUniteBodiesAtCoincidentNonSMFaces(int bodyA, int bodyB) {
 }
 
 int TWSMImprintFaceEdgesOnBody(int face, int *body) {
-  KernelArray edges;
-  int err = QZ_FACE_ask_edges(face, &edges.n, edges.out());
+  TWKernelArray<int> edges;
+  int err = QZ_FACE_ask_edges(face, edges.count_out(), edges.out());
   if (err) {
     std::printf("Error: failed QZ_FACE_ask_edge in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
@@ -223,12 +219,11 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
   // The minimum body starts at the first edge's start, so that the imprinted curves join it.
   QZ_VECTOR_t origin{{0, 0, 0}};
   QZ_VECTOR_t ends[2];
-  if (edges.n > 0) {
+  if (edges.count() > 0) {
     int curve = 0, klass = 0;
     QZ_INTERVAL_t interval{};
     QZ_logical_t sense = 0;
-    if (QZ_EDGE_ask_geometry(edges.p[0], QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) == 0)
-      origin = ends[0];
+    if (QZ_EDGE_ask_geometry(edges[0], QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) == 0) origin = ends[0];
   }
   int point = 0;
   if ((err = QZ_POINT_create(reinterpret_cast<const QZ_POINT_sf_t *>(&origin), &point)) ||
@@ -236,12 +231,12 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
     std::printf("Error: failed CRMINO in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
-  KernelArray regions;
-  if (QZ_BODY_ask_regions(*body, &regions.n, regions.out())) {
+  TWKernelArray<int> regions;
+  if (QZ_BODY_ask_regions(*body, regions.count_out(), regions.out())) {
     std::printf("Could not get region from body");
     return TW_E_FAIL;
   }
-  if (regions.n > 1) {
+  if (regions.count() > 1) {
     std::printf("More than one region in body");
     return TW_E_FAIL;
   }
@@ -255,13 +250,12 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
     return TW_E_FAIL;
   }
   int status = TW_OK;
-  for (int i = 0; i < edges.n && status == TW_OK; ++i) {
+  for (int i = 0; i < edges.count() && status == TW_OK; ++i) {
     int curve = 0, klass = 0;
     QZ_INTERVAL_t interval{};
     QZ_logical_t sense = 0;
-    if (QZ_EDGE_ask_geometry(edges.p[i], QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) ||
-        QZ_BODY_imprint_curve(*body, curve, interval.value[0], interval.value[1], nullptr, nullptr, nullptr,
-                              nullptr))
+    if (QZ_EDGE_ask_geometry(edges[i], QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) ||
+        QZ_BODY_imprint_curve(*body, curve, interval.value[0], interval.value[1], nullptr, nullptr, nullptr, nullptr))
       status = TW_E_FAIL;
   }
   if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;

@@ -6,30 +6,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/ref_thickness.h"
 
 namespace {
-
-// A kernel array as a vector; empty (and ok false) when the enquiry fails.
-std::vector<int> Ask(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int entity, bool *ok = nullptr) {
-  std::vector<int> out;
-  int n = 0;
-  int *tags = nullptr;
-  const bool good = ask(entity, &n, &tags) == QZ_ERROR_no_errors;
-  if (ok) *ok = good;
-  if (!good) return out;
-  out.assign(tags, tags + n);
-  QZ_MEMORY_free(tags);
-  return out;
-}
 
 int ClassOf(int entity) {
   int klass = 0;
@@ -51,7 +38,7 @@ int EdgeDirectionInFace(int face, int edge, bool chord, double direction[3], dou
   TWNormaliseVector(e, e);
   bool ok = true;
   int fin = 0;
-  for (int f : Ask(QZ_EDGE_ask_fins, edge, &ok)) {
+  for (int f : TWAskKernelList(QZ_EDGE_ask_fins, edge, &ok)) {
     int finFace = 0;
     if (QZ_FIN_ask_face(f, &finFace) == QZ_ERROR_no_errors && finFace == face) {
       fin = f;
@@ -129,7 +116,7 @@ int TWSMAskEdgeCurve(int edge, TWSMEdgeCurve *g) {
 int TWSMGetOtherFaceOfEdge(int edge, int face) {
   if (!edge || !face) return 0;
   bool ok = true;
-  const std::vector<int> faces = Ask(QZ_EDGE_ask_faces, edge, &ok);
+  const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
   bool onEdge = false;
   for (int f : faces) onEdge = onEdge || f == face;
   if (!ok || !onEdge) return 0;
@@ -141,10 +128,9 @@ int TWSMGetOtherFaceOfEdge(int edge, int face) {
 int TWSMGetCommonEdgesOfFaces(int faceA, int faceB, TAG_LIST *edges) {
   if (!faceA || !faceB || !edges) return 0;
   int n = 0;
-  int *common = nullptr;
-  if (QZ_FACE_find_edges_common(faceA, faceB, &n, &common) != QZ_ERROR_no_errors) return 0;
-  TWAddArrayToTagList(n, common, edges, 1);
-  QZ_MEMORY_free(common);
+  TWKernelArray<int> common;
+  if (QZ_FACE_find_edges_common(faceA, faceB, &n, common.out()) != QZ_ERROR_no_errors) return 0;
+  TWAddArrayToTagList(n, common.get(), edges, 1);
   return 1;
 }
 
@@ -210,11 +196,11 @@ int TWSMFindEdgeFinOnFace(int edge, int face, int *fin) {
 
 int TWSMGetOuterLoopEdges(int face, TAG_LIST *edges) {
   bool ok = true;
-  for (int loop : Ask(QZ_FACE_ask_loops, face, &ok)) {
+  for (int loop : TWAskKernelList(QZ_FACE_ask_loops, face, &ok)) {
     int type = 0;
     if (QZ_LOOP_ask_type(loop, &type)) return 0;
     if (type != QZ_LOOP_type_outer_c && type != QZ_LOOP_type_likely_outer_c) continue;
-    const std::vector<int> fins = Ask(QZ_LOOP_ask_fins, loop, &ok);
+    const std::vector<int> fins = TWAskKernelList(QZ_LOOP_ask_fins, loop, &ok);
     if (!ok) return 0;
     edges->purge();
     for (int f : fins) {
@@ -359,9 +345,9 @@ int TWSMGetWireBodyPlaneNormal(int wireBody, double normal[3]) {
   TWNormaliseVector(ab, ab);
   for (int samples = 2; samples <= kWireNormalSampleLimit; samples *= 2) {
     for (int k = 0; k < n; ++k) {
-      if (edges.p[k] == first) continue;
+      if (edges[k] == first) continue;
       TWSMEdgeCurve g;
-      if (TWSMAskEdgeCurve(edges.p[k], &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
+      if (TWSMAskEdgeCurve(edges[k], &g) || !g.curve) return finish(failed("QZ_EDGE_ask_geometry", __LINE__));
       for (int i = 1; i < samples; ++i) {
         QZ_VECTOR_t p{};
         const double t = g.interval.value[0] + (g.interval.value[1] - g.interval.value[0]) * i / samples;
@@ -410,7 +396,7 @@ int TWSMIsCylindricalFace(const int *face, int *isCylinder) {
 }
 
 int TWSMIsFaceNormalAlongDirection(int face, const double direction[3]) {
-  const std::vector<int> vertices = Ask(QZ_FACE_ask_vertices, face);
+  const std::vector<int> vertices = TWAskKernelList(QZ_FACE_ask_vertices, face);
   double p[3], n[3];
   if (vertices.empty() || TWGetVertexPoint(vertices.front(), p) || !TWGetFaceNormalAtPoint(face, p, n)) return 0;
   return Dot(n, direction) > tw::kLinearTolerance ? 1 : 0;
@@ -506,8 +492,8 @@ int TWSMGetBendSurfaceKind(int face, int *kind) {
 int TWSMCopyPropertyAttributes(int from, int to) {
   const int def = KrMGetPropertyAttributeDef();
   int n = 0;
-  int *attribs = nullptr;
-  if (!def || QZ_ENTITY_ask_attribs(from, def, &n, &attribs)) return TW_OK;
+  TWKernelArray<int> attribs;
+  if (!def || QZ_ENTITY_ask_attribs(from, def, &n, attribs.out())) return TW_OK;
   static const int kinds[7] = {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_string_c, QZ_ATTRIB_field_string_c,
                                QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c,
                                QZ_ATTRIB_field_string_c};
@@ -522,28 +508,25 @@ int TWSMCopyPropertyAttributes(int from, int to) {
       int count = 0;
       int err = 0;
       if (kinds[f] == QZ_ATTRIB_field_integer_c) {
-        int *v = nullptr;
-        if (!QZ_ATTRIB_ask_ints(attribs[i], f, &count, &v) && count > 0) err = QZ_ATTRIB_set_ints(copy, f, count, v);
-        QZ_MEMORY_free(v);
+        TWKernelArray<int> v;
+        if (!QZ_ATTRIB_ask_ints(attribs[i], f, &count, v.out()) && count > 0)
+          err = QZ_ATTRIB_set_ints(copy, f, count, v.get());
       } else if (kinds[f] == QZ_ATTRIB_field_double_c) {
-        double *v = nullptr;
-        if (!QZ_ATTRIB_ask_doubles(attribs[i], f, &count, &v) && count > 0)
-          err = QZ_ATTRIB_set_doubles(copy, f, count, v);
-        QZ_MEMORY_free(v);
+        TWKernelArray<double> v;
+        if (!QZ_ATTRIB_ask_doubles(attribs[i], f, &count, v.out()) && count > 0)
+          err = QZ_ATTRIB_set_doubles(copy, f, count, v.get());
       } else {
-        char *s = nullptr;
-        if (!QZ_ATTRIB_ask_string(attribs[i], f, &s) && s) err = QZ_ATTRIB_set_string(copy, f, s);
-        QZ_MEMORY_free(s);
+        TWKernelArray<char> s;
+        if (!QZ_ATTRIB_ask_string(attribs[i], f, s.out()) && s) err = QZ_ATTRIB_set_string(copy, f, s.get());
       }
       if (err) result = TW_E_FAIL;
     }
   }
-  QZ_MEMORY_free(attribs);
   return result;
 }
 
 void TWSMResetBodyEdgePrecision(int body) {
-  for (int e : Ask(QZ_BODY_ask_edges, body)) {
+  for (int e : TWAskKernelList(QZ_BODY_ask_edges, body)) {
     int state = 0;
     QZ_EDGE_reset_precision(e, &state);
   }
@@ -562,9 +545,9 @@ int TWSMFindImpreciseVertices(int body, TAG_LIST *vertices) {
   if (err) return err;
   for (int i = 0; i < n; ++i) {
     double precision = 0;
-    err = QZ_VERTEX_ask_precision(all.p[i], &precision);
+    err = QZ_VERTEX_ask_precision(all[i], &precision);
     if (err) return err;
-    if (precision > limit) vertices->add(all.p[i]);
+    if (precision > limit) vertices->add(all[i]);
   }
   return TW_OK;
 }
@@ -575,8 +558,8 @@ int TWSMMoveConstructionCurvesToPart(int target, int count, const int parts[]) {
     int n = 0;
     TWKernelArray<QZ_tag_t> curves;
     int err = QZ_PART_ask_construction_curves(parts[i], &n, curves.out());
-    if (!err && n > 0) err = QZ_PART_remove_geoms(parts[i], n, curves.p);
-    if (!err && n > 0) err = QZ_PART_add_geoms(target, n, curves.p);
+    if (!err && n > 0) err = QZ_PART_remove_geoms(parts[i], n, curves.get());
+    if (!err && n > 0) err = QZ_PART_add_geoms(target, n, curves.get());
     if (err) return err;
   }
   return TW_OK;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/common.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 

@@ -8,17 +8,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/face_normals.h"
-#include "core/kernel_wrappers.h"
-#include "core/kernel_wrappers_repair.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_repair.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/body_unions.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sync_mode.h"
@@ -32,11 +33,6 @@ constexpr int kToolFaceMarker = 12345;
 // The vertex handling the library passes to every hole fill; this kernel accepts and ignores it.
 constexpr int kFillVertexHandling = 22370;
 constexpr double kLinearityFactor = 1.00000001;
-
-// A kernel array with its count, released on every path.
-struct KernelArray : TWKernelArray<int> {
-  int n = 0;
-};
 
 // Range between two topologies bounded above by 1e-6: 1 with the distance when found.
 int BoundedRange(int a, int b, int boundToken, double *distance) {
@@ -65,16 +61,16 @@ int NoMergeDefinition() {
 }  // namespace
 
 int TWSMFindCommonEdgeOfFaces(int faceA, int faceB, int *edge) {
-  KernelArray edges;
-  if (QZ_FACE_find_edges_common(faceA, faceB, &edges.n, edges.out()) || edges.n == 0) return TW_E_FAIL;
-  *edge = edges.p[0];
+  TWKernelArray<int> edges;
+  if (QZ_FACE_find_edges_common(faceA, faceB, edges.count_out(), edges.out()) || edges.count() == 0) return TW_E_FAIL;
+  *edge = edges[0];
   return TW_OK;
 }
 
 int TWSMIsFaceOfEdge(int edge, int face) {
-  KernelArray faces;
-  if (QZ_EDGE_ask_faces(edge, &faces.n, faces.out())) return 0;
-  return std::find(faces.p, faces.p + faces.n, face) != faces.p + faces.n ? 1 : 0;
+  TWKernelArray<int> faces;
+  if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out())) return 0;
+  return std::find(faces.begin(), faces.end(), face) != faces.end() ? 1 : 0;
 }
 
 int TWSMIsFaceOfEntity(int entity, int face) {
@@ -154,10 +150,9 @@ int TWSMEdgeContainsPointOrEndPoint(double x, double y, double z, int edge) {
 int TWSMFaceContainsPoint(double x, double y, double z, int face) {
   const QZ_VECTOR_t v{{x, y, z}};
   QZ_FACE_contains_vectors_o_t options{2, 0.0};
-  int *topols = nullptr;
-  const int err = QZ_FACE_contains_vectors(face, &options, 1, &v, &topols);
+  TWKernelArray<int> topols;
+  const int err = QZ_FACE_contains_vectors(face, &options, 1, &v, topols.out());
   const int inside = !err && topols && topols[0] ? 1 : 0;
-  QZ_MEMORY_free(topols);
   return inside;
 }
 
@@ -193,14 +188,11 @@ int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args) {
   QZ_INTERVAL_t interval{};
   QZ_intersect_o_t options{1, 0.0};
   int n = 0;
-  QZ_VECTOR_t *points = nullptr;
+  TWKernelArray<QZ_VECTOR_t> points;
   int err = QZ_CURVE_ask_interval(line, &interval);
-  if (!err) err = QZ_SURF_intersect_curve(surf, line, &interval, &options, &n, &points, nullptr, nullptr, nullptr);
+  if (!err) err = QZ_SURF_intersect_curve(surf, line, &interval, &options, &n, points.out(), nullptr, nullptr, nullptr);
   QZ_ENTITY_delete(1, &line);
-  if (err || n == 0) {
-    QZ_MEMORY_free(points);
-    return TW_E_FAIL;
-  }
+  if (err || n == 0) return TW_E_FAIL;
   int best = 0;
   double bestDistance = -1.0;
   for (int i = 0; i < n; ++i) {
@@ -212,7 +204,6 @@ int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args) {
     }
   }
   TWAssignXYZ(args.out, points[best].coord);
-  QZ_MEMORY_free(points);
   return TW_OK;
 }
 
@@ -272,21 +263,24 @@ int TWSMAreEntitiesWithinTolerance(int entityA, int entityB) {
   return BoundedRange(entityB, entityA, QZ_range_bound_upper_c, &distance) && distance < tw::kPointTolerance ? 1 : 0;
 }
 
+int TWSMGetEdgeSnappedLine(int edge, double start[3], double end[3], double direction[3]) {
+  double p[6];
+  if (!TWSMGetEdgeEndPoints(edge, p)) return 0;
+  TWAssignXYZ(start, p);
+  TWAssignXYZ(end, p + 3);
+  TWSMSnappedDirectionBetween(direction, end, start);
+  return 1;
+}
+
 int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB) {
   if (!TWVYIsLinearEdge(edgeA) || !TWVYIsLinearEdge(edgeB)) return 0;
-  int va[2] = {0, 0}, vb[2] = {0, 0};
-  double a0[3], a1[3], b0[3], b1[3];
-  if (QZ_EDGE_ask_vertices(edgeA, va) || QZ_EDGE_ask_vertices(edgeB, vb) || TWGetVertexPoint(va[0], a0) ||
-      TWGetVertexPoint(va[1], a1) || TWGetVertexPoint(vb[0], b0) || TWGetVertexPoint(vb[1], b1))
-    return 0;
-  double u[3], v[3];
-  TWSMSnappedDirectionBetween(u, a1, a0);
-  TWSMSnappedDirectionBetween(v, b1, b0);
+  double a0[3], a1[3], b0[3], b1[3], u[3], v[3];
+  if (!TWSMGetEdgeSnappedLine(edgeA, a0, a1, u) || !TWSMGetEdgeSnappedLine(edgeB, b0, b1, v)) return 0;
   if (std::fabs(1.0 - std::fabs(Dot(u, v))) >= tw::kParallelTolerance) return 0;
   double foot[3];
   const double off = TWProjectPointOntoLine(TWPoint3{b0[0], b0[1], b0[2]}, TWPoint3{a0[0], a0[1], a0[2]},
                                             TWVector3{u[0], u[1], u[2]}, foot);
-  return off < tw::kLinearTolerance ? 1 : 0;
+  return off <= tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMIsCurveEffectivelyLinear(int curve) {
@@ -317,8 +311,8 @@ int TWSMIsEdgeStraight(int edge) {
 void TWSMRemoveEdgeNoMergeAttribute(int entity) {
   const int def = NoMergeDefinition();
   if (!def) return;
-  KernelArray attributes;
-  if (QZ_ENTITY_ask_attribs(entity, def, &attributes.n, attributes.out()) == 0 && attributes.n > 0) {
+  TWKernelArray<int> attributes;
+  if (QZ_ENTITY_ask_attribs(entity, def, attributes.count_out(), attributes.out()) == 0 && attributes.count() > 0) {
     int deleted = 0;
     QZ_ENTITY_delete_attribs(entity, def, &deleted);
   }
@@ -382,29 +376,29 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
 
 int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight) {
   int body = 0;
-  KernelArray edges;
-  if (QZ_FACE_ask_body(face, &body) || QZ_FACE_ask_edges(face, &edges.n, edges.out())) return TW_E_FAIL;
+  TWKernelArray<int> edges;
+  if (QZ_FACE_ask_body(face, &body) || QZ_FACE_ask_edges(face, edges.count_out(), edges.out())) return TW_E_FAIL;
   const double t = tight ? tw::kLinearTolerance : tw::kPointTolerance;
-  for (int i = 0; i < edges.n; ++i) {
+  for (int i = 0; i < edges.count(); ++i) {
     double precision = 0.0;
-    if (QZ_EDGE_ask_precision(edges.p[i], &precision)) return TW_E_FAIL;
+    if (QZ_EDGE_ask_precision(edges[i], &precision)) return TW_E_FAIL;
     const bool change = tight ? precision > t : precision < t;
-    if (change && QZ_EDGE_set_precision(edges.p[i], t) && !TWSMIsSyncMode()) return TW_E_FAIL;
+    if (change && QZ_EDGE_set_precision(edges[i], t) && !TWSMIsSyncMode()) return TW_E_FAIL;
   }
   QZ_BODY_fill_hole_o_t options{4,
                                 QZ_fill_hole_style_auto_c,
                                 0,
                                 QZ_check_fa_fa_no_c,
                                 QZ_LOGICAL_true,
-                                edges.p,
-                                edges.n,
+                                edges.get(),
+                                edges.count(),
                                 kFillVertexHandling,
                                 QZ_fill_hole_method_5_c,
                                 QZ_fill_hole_boundary_1_c};
   QZ_TOPOL_track_r_t tracking{};
   int status = 0;
   // The fill's status is not examined: a fill that made nothing simply adds no faces.
-  TW_QZ_BODY_fill_hole(body, edges.n, edges.p, t, &options, &tracking, &status, nullptr, nullptr);
+  TW_QZ_BODY_fill_hole(body, edges.count(), edges.get(), t, &options, &tracking, &status, nullptr, nullptr);
   if (tracking.n_track_records > 0) {
     const QZ_TOPOL_track_record_t &first = tracking.track_records[0];
     newFaces->add(first.product_topols, first.n_product_topols);
@@ -414,17 +408,18 @@ int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight) {
 }
 
 int TWSMUniteBodiesAtCoincidentCurvedFaces(int bodyA, int bodyB) {
-  KernelArray facesA, facesB;
-  if (QZ_BODY_ask_faces(bodyA, &facesA.n, facesA.out()) || QZ_BODY_ask_faces(bodyB, &facesB.n, facesB.out()))
+  TWKernelArray<int> facesA, facesB;
+  if (QZ_BODY_ask_faces(bodyA, facesA.count_out(), facesA.out()) ||
+      QZ_BODY_ask_faces(bodyB, facesB.count_out(), facesB.out()))
     return TW_E_FAIL;
   auto takesPart = [](int face) { return !TWSMHasSMLayerFaceAttribute(face, nullptr); };
   std::vector<std::pair<int, int>> pairs;
   for (int pass = 0; pass < 2 && pairs.empty(); ++pass) {
-    for (int i = 0; i < facesA.n; ++i) {
-      const int fa = facesA.p[i];
+    for (int i = 0; i < facesA.count(); ++i) {
+      const int fa = facesA[i];
       if (!takesPart(fa)) continue;
-      for (int j = 0; j < facesB.n; ++j) {
-        const int fb = facesB.p[j];
+      for (int j = 0; j < facesB.count(); ++j) {
+        const int fb = facesB[j];
         if (!takesPart(fb)) continue;
         const bool touching = pass == 0 ? TWSMAreFacesCoincident(fa, fb, tw::kLinearTolerance)
                                         : TWSMAreFacesOpposedAndTouching(fa, fb);

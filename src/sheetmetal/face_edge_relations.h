@@ -51,8 +51,12 @@ int TWSMGetDistanceBetweenEntities(int entityA, int entityB, double *distance);
 int TWSMAreEntitiesWithinTolerance(int entityA, int entityB);
 
 // ---- edges ----
-// True when both are linear, parallel within 1e-11 and B's first vertex lies on A's line.
+// True when both are linear, parallel within 1e-11 and B's first vertex lies on A's line
+// (within 1e-8).
 int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB);
+// The points of the edge's start and end vertices and the unit direction between them, snapped
+// to a principal axis when very close to one; 1, or 0 when a query fails.
+int TWSMGetEdgeSnappedLine(int edge, double start[3], double end[3], double direction[3]);
 // True for a line, and for a free-form curve whose chord (times 1.00000001) exceeds its length.
 int TWSMIsCurveEffectivelyLinear(int curve);
 int TWSMIsEdgeStraight(int edge);

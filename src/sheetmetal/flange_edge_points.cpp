@@ -5,11 +5,12 @@
 #include <cmath>
 #include <utility>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/model_checks.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/model_checks.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_allowance.h"
@@ -295,10 +296,9 @@ int TWSMAdjustFlangeEdgeEndPoints(int edge, int face, int extentType, int positi
     Along(test, vp[i], offset, nG);
     QZ_FACE_contains_vectors_o_t options{2, 0.0};
     const QZ_VECTOR_t q{{test[0], test[1], test[2]}};
-    int *topols = nullptr;
-    if (QZ_FACE_contains_vectors(face, &options, 1, &q, &topols)) return 0;
+    TWKernelArray<int> topols;
+    if (QZ_FACE_contains_vectors(face, &options, 1, &q, topols.out())) return 0;
     const int holder = topols ? topols[0] : 0;
-    QZ_MEMORY_free(topols);
     const bool atMold = offsetType == kOffsetReversed && TWSMIsMoldEdge(neighbours[i]) && mayMoveAtMold;
     bool move = force != 0 || holder == face;
     if (holder && holder == neighbours[i] && (convexities[i] == kConcave || atMold)) {

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
@@ -139,10 +140,9 @@ int TWSMCreateTransformToGlobalFrame(TWPoint3 origin, TWVector3 zAxis, TWVector3
 
 int TWSMCreateEdgeFrameTransforms(int face, int edge, int *transform, int *inverse) {
   int n = 0;
-  int *faces = nullptr;
-  if (QZ_EDGE_ask_faces(edge, &n, &faces)) return 0;
+  TWKernelArray<int> faces;
+  if (QZ_EDGE_ask_faces(edge, &n, faces.out())) return 0;
   const int other = n == 2 ? (faces[0] == face ? faces[1] : faces[0]) : 0;
-  QZ_MEMORY_free(faces);
   if (n != 2) return 0;
 
   double mid[3], normal[3], d[3], n2[3];

@@ -7,10 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -86,15 +87,14 @@ int SharedVertexOf(int edgeA, int edgeB) {
 // The first loop of the face of an outer kind; 0 when none.
 int OuterLoop(int face) {
   int n = 0;
-  QZ_tag_t *loops = nullptr;
-  if (QZ_FACE_ask_loops(face, &n, &loops)) return 0;
+  TWKernelArray<QZ_tag_t> loops;
+  if (QZ_FACE_ask_loops(face, &n, loops.out())) return 0;
   int found = 0;
   for (int i = 0; i < n && !found; ++i) {
     int type = 0;
     if (QZ_LOOP_ask_type(loops[i], &type) == 0 && (type == QZ_LOOP_type_outer_c || type == QZ_LOOP_type_likely_outer_c))
       found = loops[i];
   }
-  QZ_MEMORY_free(loops);
   return found;
 }
 
@@ -223,6 +223,13 @@ double TWSMGetTopolDistance(int topolA, int topolB) {
   return r.distance;
 }
 
+double TWSMGetDistanceFromPointToTopol(TWPoint3 point, int topol) {
+  const QZ_VECTOR_t v{{point.x, point.y, point.z}};
+  QZ_range_r_t r{};
+  if (QZ_TOPOL_range_vector(topol, &v, nullptr, &r) || !RangeFound(r)) return kTWSMNoDistance;
+  return r.distance;
+}
+
 double TWSMGetGeomDistance(int geometryA, int geometryB) {
   QZ_range_r_t r{};
   if (QZ_GEOM_range(geometryA, geometryB, nullptr, &r) || !RangeFound(r)) return kTWSMNoDistance;
@@ -286,8 +293,8 @@ int TWSMGetPointClearanceToOuterLoop(int face, const double point[3], double *cl
   const int loop = OuterLoop(face);
   if (!loop || !clearance) return 0;
   int n = 0;
-  QZ_tag_t *fins = nullptr;
-  if (QZ_LOOP_ask_fins(loop, &n, &fins)) return 0;
+  TWKernelArray<QZ_tag_t> fins;
+  if (QZ_LOOP_ask_fins(loop, &n, fins.out())) return 0;
   double best = kNoClearance;
   bool ok = true;
   const QZ_VECTOR_t at = {{point[0], point[1], point[2]}};
@@ -298,7 +305,6 @@ int TWSMGetPointClearanceToOuterLoop(int face, const double point[3], double *cl
          QZ_GEOM_range_vector(curve, &at, nullptr, &r) == 0 && RangeFound(r);
     if (ok) best = std::min(best, r.distance);
   }
-  QZ_MEMORY_free(fins);
   if (!ok) return 0;
   *clearance = best;
   return 1;
@@ -329,13 +335,12 @@ int TWSMIntersectEdgeCurves(int edgeA, int edgeB, int *count, double *points) {
     if (QZ_EDGE_ask_geometry(edges[k], QZ_LOGICAL_true, &curves[k], &klass, ends, &intervals[k], &sense)) return 0;
   }
   int n = 0;
-  QZ_VECTOR_t *found = nullptr;
-  if (QZ_CURVE_intersect_curve(curves[0], &intervals[0], curves[1], &intervals[1], nullptr, &n, &found, nullptr,
+  TWKernelArray<QZ_VECTOR_t> found;
+  if (QZ_CURVE_intersect_curve(curves[0], &intervals[0], curves[1], &intervals[1], nullptr, &n, found.out(), nullptr,
                                nullptr, nullptr))
     return 0;
   if (count) *count = n;
   for (int i = 0; points && i < n; ++i) TWAssignXYZ(points + 3 * i, found[i].coord);
-  QZ_MEMORY_free(found);
   return n > 0 ? 1 : 0;
 }
 

@@ -30,6 +30,9 @@ int TWSMIsFaceCornerConcave(int face, int edgeA, int edgeB);
 
 // Kernel minimum distances; 1e5 when the kernel cannot give one.
 double TWSMGetTopolDistance(int topolA, int topolB);
+// The kernel's range from the point to the topology. A failed range answers kTWSMNoDistance, never
+// a distance that could pass for a coincidence.
+double TWSMGetDistanceFromPointToTopol(TWPoint3 point, int topol);
 double TWSMGetGeomDistance(int geometryA, int geometryB);
 // The distance between the faces' surfaces; 1 with *distance, 0 when not found.
 int TWSMGetSurfaceDistance(int faceA, int faceB, double *distance);

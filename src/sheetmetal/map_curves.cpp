@@ -2,7 +2,7 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 

@@ -2,8 +2,9 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -24,12 +25,11 @@ int FirstMarkerValue(int entity, int *value) {
   }
   if (!a) return 0;
   int n = 0;
-  int *values = nullptr;
-  err = QZ_ATTRIB_ask_ints(a, 0, &n, &values);
+  TWKernelArray<int> values;
+  err = QZ_ATTRIB_ask_ints(a, 0, &n, values.out());
   if (err) TW_REPORT_VY_ERROR(err);
   const int found = !err && n > 0;
   if (found && value) *value = values[0];
-  QZ_MEMORY_free(values);
   return found;
 }
 
@@ -106,10 +106,9 @@ int KrMSMRemoveAttributeWithValue(int entity, int value) {
   if (st) return st;
   for (int a : attributes.to_vector()) {
     int n = 0;
-    int *values = nullptr;
-    if (QZ_ATTRIB_ask_ints(a, 0, &n, &values)) return TW_E_FAIL;
+    TWKernelArray<int> values;
+    if (QZ_ATTRIB_ask_ints(a, 0, &n, values.out())) return TW_E_FAIL;
     const bool match = n > 0 && values[0] == value;
-    QZ_MEMORY_free(values);
     if (match && QZ_ENTITY_delete(1, &a)) return TW_E_FAIL;
   }
   return TW_OK;
@@ -119,8 +118,8 @@ int KrMSMRemoveAllAttributes(int part) {
   const int def = TWGetTemporarySMAttributeDef();
   if (!def) return TW_E_FAIL;
   int n = 0;
-  int *attribs = nullptr;
-  const int err = QZ_PART_ask_all_attribs(part, def, &n, &attribs);
+  TWKernelArray<int> attribs;
+  const int err = QZ_PART_ask_all_attribs(part, def, &n, attribs.out());
   if (err == QZ_ERROR_not_found) return TW_OK;  // nothing to remove is not a failure
   if (err) return TW_E_FAIL;
   int result = TW_OK;
@@ -134,7 +133,6 @@ int KrMSMRemoveAllAttributes(int part) {
     if (!live) continue;
     if (QZ_ATTRIB_ask_owner(attribs[i], &owner) || QZ_ENTITY_delete_attribs(owner, def, &deleted)) result = TW_E_FAIL;
   }
-  QZ_MEMORY_free(attribs);
   return result;
 }
 
@@ -142,12 +140,11 @@ int KrMSMGetAttributes(int entity, TAG_LIST *attributes) {
   const int def = TWGetTemporarySMAttributeDef();
   if (!def || !attributes) return TW_E_FAIL;
   int n = 0;
-  int *attribs = nullptr;
-  const int err = QZ_ENTITY_ask_attribs(entity, def, &n, &attribs);
+  TWKernelArray<int> attribs;
+  const int err = QZ_ENTITY_ask_attribs(entity, def, &n, attribs.out());
   if (err == QZ_ERROR_not_found) return TW_OK;
   if (err) return TW_E_FAIL;
-  TWAddArrayToTagList(n, attribs, attributes, 0);
-  QZ_MEMORY_free(attribs);
+  TWAddArrayToTagList(n, attribs.get(), attributes, 0);
   return TW_OK;
 }
 
@@ -156,8 +153,8 @@ int KrMSMGetAllAttributeOwners(int part, TAG_LIST *owners) {
   const int def = TWGetTemporarySMAttributeDef();
   if (!def || !owners) return TW_E_FAIL;
   int n = 0;
-  int *attribs = nullptr;
-  const int err = QZ_PART_ask_all_attribs(part, def, &n, &attribs);
+  TWKernelArray<int> attribs;
+  const int err = QZ_PART_ask_all_attribs(part, def, &n, attribs.out());
   if (err == QZ_ERROR_not_found) return TW_OK;
   if (err) return TW_E_FAIL;
   int result = TW_OK;
@@ -166,7 +163,6 @@ int KrMSMGetAllAttributeOwners(int part, TAG_LIST *owners) {
     if (QZ_ATTRIB_ask_owner(attribs[i], &owner)) result = TW_E_FAIL;
     else owners->add(owner);
   }
-  QZ_MEMORY_free(attribs);
   return result;
 }
 
@@ -177,8 +173,8 @@ int KrMSMFindAttributeWithThisId(int part, int value, TAG_LIST *faces) {
   if (!def) return TW_OK;
   const QZ_ATTRIB_int_filter_t filter{0, 0, QZ_LOGICAL_true, value};
   int n = 0;
-  int *owners = nullptr;
-  const int err = QZ_PART_ask_attrib_owners(part, def, 1, &filter, &n, &owners);
+  TWKernelArray<int> owners;
+  const int err = QZ_PART_ask_attrib_owners(part, def, 1, &filter, &n, owners.out());
   if (err == QZ_ERROR_not_found) return TW_OK;
   if (err) return TW_E_FAIL;
   int result = TW_OK;
@@ -190,7 +186,6 @@ int KrMSMFindAttributeWithThisId(int part, int value, TAG_LIST *faces) {
     }
     if (klass == QZ_CLASS_face) faces->add(owners[i]);
   }
-  QZ_MEMORY_free(owners);
   return result;
 }
 
@@ -219,11 +214,10 @@ int TWSMGetRipReliefFaces(const int *part, TAG_LIST *faces) {
   if (!def) return TW_ATTDEF_MISSING;
   const QZ_ATTRIB_int_filter_t filter{0, 0, QZ_LOGICAL_false, 0};
   int n = 0;
-  int *owners = nullptr;
-  const int err = QZ_PART_ask_attrib_owners(*part, def, 1, &filter, &n, &owners);
+  TWKernelArray<int> owners;
+  const int err = QZ_PART_ask_attrib_owners(*part, def, 1, &filter, &n, owners.out());
   if (err) return err;
   faces->purge();
-  TWAddArrayToTagList(n, owners, faces, 1);
-  QZ_MEMORY_free(owners);
+  TWAddArrayToTagList(n, owners.get(), faces, 1);
   return QZ_ERROR_no_errors;
 }

@@ -6,10 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -35,12 +36,6 @@ double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b
 double Distance(const double a[3], const double b[3]) {
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
   return TWVectorLength(d);
-}
-
-std::vector<QZ_tag_t> Take(int n, QZ_tag_t *array) {
-  std::vector<QZ_tag_t> out(array, array + std::max(n, 0));
-  QZ_MEMORY_free(array);
-  return out;
 }
 
 // Deletes a temporary body when the scope ends.
@@ -94,10 +89,9 @@ double SnappedDot(const double to[3], const double from[3], const double directi
 }
 
 int OuterOrFirstLoop(int face, bool *hasOuter) {
-  int n = 0;
-  QZ_tag_t *list = nullptr;
-  if (QZ_FACE_ask_loops(face, &n, &list)) return 0;
-  const std::vector<QZ_tag_t> loops = Take(n, list);
+  TWKernelArray<int> list;
+  if (QZ_FACE_ask_loops(face, list.count_out(), list.out())) return 0;
+  const std::vector<QZ_tag_t> loops = list.take();
   *hasOuter = false;
   for (QZ_tag_t l : loops) {
     int type = 0;
@@ -135,10 +129,9 @@ bool ProbeBasePoint(int face, bool planar, ProbeResult *result) {
   if (QZ_BODY_ask_first_face(copy.body, &copyFace)) return false;
   bool hasOuter = false;
   const int loop = OuterOrFirstLoop(face, &hasOuter);
-  int n = 0;
-  QZ_tag_t *list = nullptr;
-  if (!loop || QZ_LOOP_ask_fins(loop, &n, &list)) return false;
-  const std::vector<QZ_tag_t> fins = Take(n, list);
+  TWKernelArray<int> list;
+  if (!loop || QZ_LOOP_ask_fins(loop, list.count_out(), list.out())) return false;
+  const std::vector<QZ_tag_t> fins = list.take();
   if (fins.empty()) return false;
   double best = 0;
   for (size_t k = 0; k < fins.size(); ++k) {
@@ -234,10 +227,9 @@ int TWSMPickOtherLayerFaceNew(int body, int face, int *otherFace, double *thickn
     if (!TWSMGetFaceUVBoxCentrePoint(face, centre)) return 0;
     const QZ_VECTOR_t v = {{centre[0], centre[1], centre[2]}};
     const QZ_FACE_contains_vectors_o_t options{2, 0.0};
-    QZ_tag_t *topols = nullptr;
-    if (QZ_FACE_contains_vectors(face, &options, 1, &v, &topols) == 0) {
+    TWKernelArray<QZ_tag_t> topols;
+    if (QZ_FACE_contains_vectors(face, &options, 1, &v, topols.out()) == 0) {
       const bool inside = topols && topols[0] == face;
-      QZ_MEMORY_free(topols);
       if (inside) {
         TWAssignXYZ(probe.base, centre);
         if (!TWGetFaceNormalAtPoint(face, centre, probe.normal)) return 0;
@@ -292,10 +284,9 @@ int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *
     return 0;
   const double area = std::fabs((box.param[3] - box.param[1]) * (box.param[2] - box.param[0]));
   const double *L = plane.basis_set.location.coord, *n = plane.basis_set.axis.coord;
-  int count = 0;
-  QZ_tag_t *list = nullptr;
-  if (QZ_BODY_ask_faces(body, &count, &list)) return 0;
-  for (QZ_tag_t fi : Take(count, list)) {
+  TWKernelArray<int> list;
+  if (QZ_BODY_ask_faces(body, list.count_out(), list.out())) return 0;
+  for (QZ_tag_t fi : list.take()) {
     if (fi == face || !TWVYIsPlanar(fi)) continue;
     double Ni[3];
     if (!TWGetFaceNormalAtPoint(fi, nullptr, Ni)) return 0;
@@ -326,10 +317,9 @@ int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *
       TemporaryBody copy;
       QZ_tag_t copyFace = 0;
       if (QZ_FACE_make_sheet_body(1, &fi, &copy.body) || QZ_BODY_ask_first_face(copy.body, &copyFace)) return 0;
-      int nl = 0;
-      QZ_tag_t *loops = nullptr;
-      if (QZ_FACE_ask_loops(copyFace, &nl, &loops)) return 0;
-      for (QZ_tag_t l : Take(nl, loops)) {
+      TWKernelArray<int> loops;
+      if (QZ_FACE_ask_loops(copyFace, loops.count_out(), loops.out())) return 0;
+      for (QZ_tag_t l : loops.take()) {
         int type = 0;
         if (QZ_LOOP_ask_type(l, &type) == 0 && type != QZ_LOOP_type_outer_c && type != QZ_LOOP_type_likely_outer_c)
           QZ_LOOP_delete_from_sheet_body(l);
@@ -360,12 +350,11 @@ int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thic
   const int loop = OuterOrFirstLoop(face, &hasOuter);
   if (!SurfaceClass(face, &klass) || !loop || !hasOuter) return 0;
   const bool planar = klass == QZ_CLASS_plane, cylindrical = klass == QZ_CLASS_cyl;
-  int n = 0;
-  QZ_tag_t *list = nullptr;
-  if (QZ_LOOP_ask_fins(loop, &n, &list)) return 0;
+  TWKernelArray<int> list;
+  if (QZ_LOOP_ask_fins(loop, list.count_out(), list.out())) return 0;
   double best = kAcrossDistance;
   int bestFace = 0;
-  for (QZ_tag_t fin : Take(n, list)) {
+  for (QZ_tag_t fin : list.take()) {
     QZ_tag_t edge = 0;
     int side = 0;
     double mid[3], nFace[3], nSide[3];
@@ -374,10 +363,9 @@ int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thic
         !TWGetFaceNormalAtPoint(side, mid, nSide))
       return 0;
     if (std::fabs(Dot(nFace, nSide)) >= kThicknessFaceDot) continue;
-    int ne = 0;
-    QZ_tag_t *sideEdges = nullptr;
-    if (QZ_FACE_ask_edges(side, &ne, &sideEdges)) return 0;
-    for (QZ_tag_t e2 : Take(ne, sideEdges)) {
+    TWKernelArray<int> sideEdges;
+    if (QZ_FACE_ask_edges(side, sideEdges.count_out(), sideEdges.out())) return 0;
+    for (QZ_tag_t e2 : sideEdges.take()) {
       if (e2 == edge) continue;
       int f2 = 0;
       if (!TWSMFindOtherFaceAcrossEdge(side, e2, &f2)) return 0;
@@ -421,10 +409,9 @@ int TWSMIsLayerPairAcrossMaterial(int face, int otherFace) {
 
 int TWSMFindCorrespondingRipEdgeOnOtherLayer(int ripEdge, int *otherEdge) {
   if (!otherEdge) return 0;
-  int nf = 0;
-  QZ_tag_t *list = nullptr;
-  if (QZ_EDGE_ask_faces(ripEdge, &nf, &list)) return 0;
-  const std::vector<QZ_tag_t> faces = Take(nf, list);
+  TWKernelArray<int> list;
+  if (QZ_EDGE_ask_faces(ripEdge, list.count_out(), list.out())) return 0;
+  const std::vector<QZ_tag_t> faces = list.take();
   if (faces.size() != 2) return 0;
   QZ_tag_t body = 0;
   double ends[6], n1[3], n2[3];
@@ -436,10 +423,9 @@ int TWSMFindCorrespondingRipEdgeOnOtherLayer(int ripEdge, int *otherEdge) {
   if (!TWSMPickOtherLayerFaceNew(body, faces[0], &o1, &t1) || !TWSMPickOtherLayerFaceNew(body, faces[1], &o2, &t2))
     return 0;
   if (std::fabs(t1 - t2) > tw::kLinearTolerance) return 0;
-  int nc = 0;
-  QZ_tag_t *common = nullptr;
-  if (QZ_FACE_find_edges_common(o1, o2, &nc, &common)) return 0;
-  const std::vector<QZ_tag_t> candidates = Take(nc, common);
+  TWKernelArray<int> common;
+  if (QZ_FACE_find_edges_common(o1, o2, common.count_out(), common.out())) return 0;
+  const std::vector<QZ_tag_t> candidates = common.take();
   if (candidates.empty()) return 0;
   if (candidates.size() == 1) {
     *otherEdge = candidates[0];

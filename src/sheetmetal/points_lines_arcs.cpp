@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "geomlib/geomlib.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 
@@ -134,14 +135,11 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
     if (line) QZ_ENTITY_delete(1, &line);
     return false;
   }
-  struct Cleanup {
+  struct LineDeleter {
     int line;
-    QZ_VECTOR_t *points = nullptr;
-    ~Cleanup() {
-      QZ_MEMORY_free(points);
-      QZ_ENTITY_delete(1, &line);
-    }
-  } cleanup{line};
+    ~LineDeleter() { QZ_ENTITY_delete(1, &line); }
+  } deleteLine{line};
+  TWKernelArray<QZ_VECTOR_t> points;
 
   int curve = 0, curveClass = 0;
   QZ_VECTOR_t ends[2];
@@ -159,7 +157,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
   QZ_intersect_o_t options{};
   options.o_t_version = 1;
   int n = 0;
-  if ((err = QZ_CURVE_intersect_curve(line, &lineInterval, curve, &interval, &options, &n, &cleanup.points, nullptr,
+  if ((err = QZ_CURVE_intersect_curve(line, &lineInterval, curve, &interval, &options, &n, points.out(), nullptr,
                                       nullptr, nullptr))) {
     TWSM_PRINT_FAILED("QZ_CURVE_intersect_curve", err);
     return false;
@@ -172,7 +170,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
   if (n > 1 && !linear && mode >= 2) {
     chosen = n - 1;
     for (int i = 0; i < n; ++i) {
-      const TWPoint3 q = P(cleanup.points[i].coord);
+      const TWPoint3 q = P(points[i].coord);
       const double toStart = Distance(q, p0), toEnd = Distance(q, p1);
       if (preferStart ? toEnd > toStart : toEnd < toStart) {
         chosen = i;
@@ -180,7 +178,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
       }
     }
   }
-  TWAssignXYZ(point, cleanup.points[chosen].coord);
+  TWAssignXYZ(point, points[chosen].coord);
   const TWPoint3 q = P(point);
   *segmentClass = TWSMClassifyPointOnSegment(p0, p1, q);
   if (linear) {

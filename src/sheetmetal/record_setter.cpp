@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/common.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
 #include "moniker/fab_accessors.h"
 #include "taglist/tag_list.h"
 

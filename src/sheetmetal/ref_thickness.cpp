@@ -2,8 +2,9 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -59,17 +60,15 @@ int TWSMGetDRSGeomAttribute(int entity, int *has, int *value) {
   const int def = TWGetSMDRSGeomAttributeDef();
   if (!def) return 0;
   int n = 0;
-  int *attribs = nullptr;
-  if (QZ_ENTITY_ask_attribs(entity, def, &n, &attribs)) return 0;
+  TWKernelArray<int> attribs;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, attribs.out())) return 0;
   if (n > 0) {
     *has = 1;
     *value = 0;
     int count = 0;
-    int *ints = nullptr;
-    if (QZ_ATTRIB_ask_ints(attribs[0], 0, &count, &ints) == QZ_ERROR_no_errors && count == 1) *value = ints[0];
-    QZ_MEMORY_free(ints);
+    TWKernelArray<int> ints;
+    if (QZ_ATTRIB_ask_ints(attribs[0], 0, &count, ints.out()) == QZ_ERROR_no_errors && count == 1) *value = ints[0];
   }
-  QZ_MEMORY_free(attribs);
   return 1;
 }
 

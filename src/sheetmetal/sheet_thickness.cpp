@@ -5,9 +5,9 @@
 #include <climits>
 #include <vector>
 
-#include "core/common.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -19,13 +19,6 @@ namespace {
 // Range tolerance between the two layer surfaces; the bound is there for the options record only.
 constexpr double kLayerRangeTolerance = 1e-6;
 constexpr double kLayerRangeBound = 500.0;
-
-std::vector<int> BodyList(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int body, bool *ok) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> tags;
-  *ok = ask(body, &n, tags.out()) == QZ_ERROR_no_errors;
-  return *ok ? std::vector<int>(tags.p, tags.p + n) : std::vector<int>();
-}
 
 int Identifier(int entity) {
   int id = INT_MAX;
@@ -55,7 +48,7 @@ int PickThicknessEdge(const std::vector<int> &edges, bool first) {
 int TWSMGetSheetThicknessFromBody(int body, double *thickness) {
   if (!thickness) return 0;
   bool ok = true;
-  const std::vector<int> faces = BodyList(QZ_BODY_ask_faces, body, &ok);
+  const std::vector<int> faces = TWAskKernelList(QZ_BODY_ask_faces, body, &ok);
   int q = 0;
   for (int f : faces)
     if (!q && TWSMHasSMFaceAttribute(f, nullptr)) q = f;
@@ -102,7 +95,7 @@ int TWSMFindReferenceThicknessEdge(int part, const double point[3], const double
   if (err == QZ_ERROR_not_found) n = 0;
   else if (err) return 0;
   bool ok = true;
-  const std::vector<int> edges = BodyList(QZ_BODY_ask_edges, part, &ok);
+  const std::vector<int> edges = TWAskKernelList(QZ_BODY_ask_edges, part, &ok);
   if (!ok) return 0;
 
   if (n == 0) {
@@ -115,7 +108,7 @@ int TWSMFindReferenceThicknessEdge(int part, const double point[3], const double
   for (int i = 0; i < n; ++i) {
     QZ_tag_t owner = 0;
     int layer = 0;
-    if (QZ_ATTRIB_ask_owner(attribs.p[i], &owner) == QZ_ERROR_no_errors && TWSMGetSMLayer(owner, &layer) >= 0 &&
+    if (QZ_ATTRIB_ask_owner(attribs[i], &owner) == QZ_ERROR_no_errors && TWSMGetSMLayer(owner, &layer) >= 0 &&
         layer == 1)
       layerOne.add(owner);
   }

@@ -2,8 +2,8 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
 
 double TWGetDistanceBetweenPoints(double x1, double y1, double z1, double x2, double y2, double z2) {
   return TWDistanceBetweenPoints(x1, y1, z1, x2, y2, z2);

@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -379,13 +380,9 @@ void TWSMPickFaceMostParallelToDirection(TAG_LIST *faces, const double point[3],
   double nearest = 4294967295.0;
   for (int c : candidates) {
     int n = 0;
-    int *vertices = nullptr;
+    TWKernelArray<int> vertices;
     double p[3];
-    if (QZ_FACE_ask_vertices(c, &n, &vertices) || n == 0 || TWGetVertexPoint(vertices[0], p)) {
-      QZ_MEMORY_free(vertices);
-      continue;
-    }
-    QZ_MEMORY_free(vertices);
+    if (QZ_FACE_ask_vertices(c, &n, vertices.out()) || n == 0 || TWGetVertexPoint(vertices[0], p)) continue;
     double foot[3];
     const double distance = TWSMDistancePointToPlane(TWPoint3{p[0], p[1], p[2]},
                                                      TWPoint3{point[0], point[1], point[2]},

@@ -3,16 +3,20 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/kernel_array.h"
-#include "core/query_topology.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/sm_distances.h"
+#include "unfold/other_layer_faces.h"
 
 namespace {
 
@@ -28,15 +32,9 @@ constexpr int kReferenceFaceMaxEdges = 6;
 // Sample points along an edge for its deviation from another edge.
 constexpr int kDeviationSamples = 32;
 
-using Enquiry = QZ_error_t (*)(QZ_tag_t, int *, QZ_tag_t **);
-
 // The kernel's list, or false when the enquiry fails.
-bool AskList(Enquiry ask, int entity, std::vector<int> *out) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> tags;
-  if (ask(entity, &n, tags.out()) != QZ_ERROR_no_errors) return false;
-  out->assign(tags.p, tags.p + n);
-  return true;
+bool AskList(TWKernelListEnquiry ask, int entity, std::vector<int> *out) {
+  return TWAskKernelList(ask, entity, out) == QZ_ERROR_no_errors;
 }
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -195,7 +193,7 @@ int TWSMAreFacesTangentAlongCommonEdges(int faceA, int faceB) {
   for (int i = 0; i < n; ++i) {
     TWSMEdgeCurve g;
     double na[3], nb[3];
-    if (!GetEdgeGeometry(common.p[i], &g) || TWSMGetOrientedFaceNormalAtPoint(faceA, g.ends[0].coord, na) ||
+    if (!GetEdgeGeometry(common[i], &g) || TWSMGetOrientedFaceNormalAtPoint(faceA, g.ends[0].coord, na) ||
         TWSMGetOrientedFaceNormalAtPoint(faceB, g.ends[0].coord, nb) || !TWSMAreVectorsParallel(na, nb))
       return 0;
   }
@@ -478,4 +476,74 @@ int TWSMIsNotLayerFace(int entity) {
   int layer = 0;
   if (TWSMGetSMLayer(entity, &layer) >= 0 && (layer == 1 || layer == 2)) return 0;
   return 1;
+}
+
+int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_EDGE_ask_faces(edge, &n, faces.out()) || n != 2) return TW_E_FAIL;
+  const int f0 = faces[0], f1 = faces[1];
+  const bool sheet0 = TWSMIsSheetMetalFace(f0), sheet1 = TWSMIsSheetMetalFace(f1);
+  if (sheet0 != sheet1) {
+    const int sheetFace = sheet0 ? f0 : f1, sideFace = sheet0 ? f1 : f0;
+    int twin = 0;
+    const int status = TWSMFindCorrespondingFaceOnOtherLayer(sheetFace, &twin);
+    if (status) return status;
+    return TWSMFindCommonEdgeOfFaces(twin, sideFace, otherEdge);
+  }
+  if (!sheet0) return TW_E_FAIL;
+  // A failed twin search leaves its twin 0, and the common-edge query below then finds none.
+  int twin0 = 0, twin1 = 0;
+  (void)TWSMFindCorrespondingFaceOnOtherLayer(f0, &twin0);
+  (void)TWSMFindCorrespondingFaceOnOtherLayer(f1, &twin1);
+  TAG_LIST common;
+  if (!TWSMGetCommonEdgesOfFaces(twin0, twin1, &common)) return TW_E_FAIL;
+  double best = 100000.0;
+  for (int e : common.to_vector()) {
+    const double d = TWGetMinimumDistance(edge, e);
+    if (d < best) {
+      best = d;
+      *otherEdge = e;
+    }
+  }
+  return TW_OK;
+}
+
+namespace {
+
+// The entity's own id with the Face1Id and Face2Id of its deform-bend or deform-web attribute.
+struct DeformIds {
+  int kind = 0;  // 0 none, TWSMFABFace or TWSMFABBend for a layer face, else the deform kind
+  TWSMID id{}, face1{}, face2{};
+};
+
+bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
+
+DeformIds ReadDeformIds(int face) {
+  DeformIds r;
+  int a = 0;
+  if (TWSMHasSMDeformBendAttribute(face, &a)) r.kind = TWSMFABDeformBend;
+  else if (TWSMHasSMDeformWebAttribute(face, &a)) r.kind = TWSMFABDeformWeb;
+  else if (TWSMHasSMLayerFaceAttribute(face, &a)) r.kind = TWSMFABFace;
+  if (!r.kind || TWSMFABAttrGetId(&a, &r.id)) return DeformIds{};
+  if (r.kind != TWSMFABFace && (TWSMFABAttrGetFace1Id(&a, &r.face1) || TWSMFABAttrGetFace2Id(&a, &r.face2)))
+    return DeformIds{};
+  return r;
+}
+
+}  // namespace
+
+int TWSMIsEdgeOnDeformBendFace1Side(int edge) {
+  if (!edge) return 0;
+  if (TWSMHasSMDeformBendAttribute(edge, nullptr)) return 1;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_EDGE_ask_faces(edge, &n, faces.out()) || n != 2) return 0;
+  const DeformIds a = ReadDeformIds(faces[0]), b = ReadDeformIds(faces[1]);
+  for (const auto &[layer, deformed] : {std::pair{a, b}, std::pair{b, a}})
+    if (layer.kind == TWSMFABFace && deformed.kind == TWSMFABDeformBend && SameId(deformed.face1, layer.id)) return 1;
+  const bool deformPair = (a.kind == TWSMFABDeformBend && (b.kind == TWSMFABDeformBend || b.kind == TWSMFABDeformWeb)) ||
+                          (a.kind == TWSMFABDeformWeb && b.kind == TWSMFABDeformBend);
+  if (!deformPair) return 0;
+  return (SameId(b.face1, a.id) && SameId(a.face2, b.id)) || (SameId(b.face2, a.id) && SameId(a.face1, b.id)) ? 1 : 0;
 }

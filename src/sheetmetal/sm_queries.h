@@ -46,6 +46,14 @@ int TWSMFindReferenceFaceByPerimeter(int body, int *face);
 int TWSMIsThicknessEdgeOfPart(int edge);
 // True when the face belongs to the sheet.
 int TWSMIsSheetMetalFace(int face);
+// The edge's counterpart on the other layer: across from the sheet face of an edge between a
+// sheet face and a side face, or, between two sheet faces, the common edge of their twins
+// nearest to the edge (out untouched when they have none). 0, or a negative status.
+int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge);
+// True when the edge lies on the Face1 side of a deformed bend: it carries a deform-bend
+// attribute itself, it joins a face or bend to a deformed bend whose Face1Id names it, or it
+// joins two deformed bends (or a deformed bend and web) that name each other as Face1 and Face2.
+int TWSMIsEdgeOnDeformBendFace1Side(int edge);
 // The face of the edge that belongs to the sheet; true when one was found.
 int TWSMGetSheetFaceOfEdge(int edge, int *face);
 
@@ -63,7 +71,7 @@ int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge);
 // empty list or a failed query.
 int TWSMAddAdjacentDeformFaces(TAG_LIST *faces);
 // The layer-1 face and bend faces of the entity with the deform faces joined to them, as a
-// kernel array (release with QZ_MEMORY_free); 1, or 0x80004005 when there are none or a query
+// kernel array for a TWKernelArray to own; 1, or 0x80004005 when there are none or a query
 // fails.
 int TWSMGetLayerFacesWithDeformFaces(int entity, int *count, int **faces);
 // False when the entity's sheet layer reads 1 or 2, true otherwise.

@@ -2,7 +2,8 @@
 
 #include <qz/qz.h>
 
-#include "core/common.h"
+#include "base/common.h"
+#include "base/kernel_array.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -24,23 +25,18 @@ int TWSMHasTemporarySMIndexAttributeValue(int entity, int value) {
   const int def = TWGetTemporarySMIndexAttributeDef();
   if (!def) return 0;
   int n = 0;
-  int *attributes = nullptr;
-  if (QZ_ENTITY_ask_attribs(entity, def, &n, &attributes) != 0 || n == 0) {
-    QZ_MEMORY_free(attributes);
-    return 0;
-  }
+  TWKernelArray<int> attributes;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, attributes.out()) != 0 || n == 0) return 0;
   int found = 0;
   for (int i = 0; i < n; ++i) {
     int count = 0;
-    int *ints = nullptr;
-    const int err = QZ_ATTRIB_ask_ints(attributes[i], 0, &count, &ints);
+    TWKernelArray<int> ints;
+    const int err = QZ_ATTRIB_ask_ints(attributes[i], 0, &count, ints.out());
     if (err) TW_REPORT_VY_ERROR(err);
     const bool stop = err || count == 0;  // an empty attribute ends the scan
     found = !stop && ints[0] == value;
-    QZ_MEMORY_free(ints);
     if (stop || found) break;
   }
-  QZ_MEMORY_free(attributes);
   return found;
 }
 
@@ -48,8 +44,8 @@ int TWSMRemoveAllTemporarySMIndexAttributes(int part) {
   const int def = TWGetTemporarySMIndexAttributeDef();
   if (!def) return TW_E_FAIL;
   int n = 0;
-  int *attributes = nullptr;
-  if (QZ_PART_ask_all_attribs(part, def, &n, &attributes) != 0) return TW_E_FAIL;
+  TWKernelArray<int> attributes;
+  if (QZ_PART_ask_all_attribs(part, def, &n, attributes.out()) != 0) return TW_E_FAIL;
   for (int i = 0; i < n; ++i) {
     int owner = 0;
     // Gone with an earlier attribute of the same owner.
@@ -57,6 +53,5 @@ int TWSMRemoveAllTemporarySMIndexAttributes(int part) {
     int deleted = 0;
     QZ_ENTITY_delete_attribs(owner, def, &deleted);
   }
-  QZ_MEMORY_free(attributes);
   return TW_OK;
 }

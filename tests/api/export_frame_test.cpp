@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "api/export_frame.h"
-#include "core/common.h"
+#include "base/common.h"
 #include "moniker/part_outcome.h"
 #include "tinsmith/zb_api.h"
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/face_normals.h"
 #include "flange/planar_sheets.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
-#include "core/query_topology.h"
+#include "base/common.h"
+#include "base/query_topology.h"
 #include "flange/planar_sheets.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 
 namespace {
 

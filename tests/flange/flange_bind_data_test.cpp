@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "base/common.h"
 #include "flange/flange_bind_data.h"
-#include "loft/moniker_table.h"
 #include "flange/tab.h"
-#include "core/common.h"
 #include "kernel_fixtures.h"
+#include "moniker/moniker_table.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"

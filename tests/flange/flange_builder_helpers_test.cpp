@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
 #include "flange/planar_sheets.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 #include "sheetmetal_fixtures.h"
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/face_normals.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 

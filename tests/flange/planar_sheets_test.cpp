@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "api/feature_export.h"
+#include "base/common.h"
 #include "flange/tab.h"
-#include "core/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"

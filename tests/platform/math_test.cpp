@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/common.h"
+#include "math/status_codes.h"
+#include "math/tolerances.h"
 #include "math/tw_math.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/bend_region_geometry.h"
 #include "sheetmetal_fixtures.h"

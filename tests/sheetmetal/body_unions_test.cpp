@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/body_unions.h"
 #include "sheetmetal/fab_attribute.h"

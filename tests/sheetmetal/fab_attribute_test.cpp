@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/common.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
 #include "kernel_fixtures.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/fab_attribute.h"

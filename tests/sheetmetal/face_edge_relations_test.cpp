@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal_fixtures.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/face_normals.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal_fixtures.h"

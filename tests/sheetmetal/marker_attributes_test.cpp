@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"

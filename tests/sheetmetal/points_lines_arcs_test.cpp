@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "sheetmetal/points_lines_arcs.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"

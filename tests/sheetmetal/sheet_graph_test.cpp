@@ -5,15 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/vector_values.h"
+#include "base/common.h"
+#include "base/vector_values.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_record.h"
 #include "sheetmetal/edge_face_geometry.h"
-#include "sheetmetal/face_record.h"
 #include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/face_record.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/ref_thickness.h"

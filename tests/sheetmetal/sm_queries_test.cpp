@@ -7,13 +7,14 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common.h"
-#include "core/face_normals.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal_fixtures.h"
 
@@ -28,14 +29,7 @@ std::vector<QZ_tag_t> Sorted(std::vector<QZ_tag_t> v) {
   return v;
 }
 
-// A wire body of one edge along the curve over the interval; the edge.
-QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1) {
-  const QZ_INTERVAL_t bounds{{t0, t1}};
-  QZ_tag_t wire = 0;
-  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &curve, &bounds, &wire), 0);
-  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
-  return edges.empty() ? 0 : edges.front();
-}
+using kbt::WireEdge;
 QZ_tag_t LineEdge(double x0, double y0, double x1, double y1) {
   const double length = std::hypot(x1 - x0, y1 - y0);
   QZ_LINE_sf_t sf{{{{x0, y0, 0}}, {{(x1 - x0) / length, (y1 - y0) / length, 0}}}};
@@ -378,6 +372,54 @@ TEST(SheetQueries, DeformFacesJoinTheLayerFaces) {
   EXPECT_FALSE(TWSMIsNotLayerFace(l.outerFlat1));
   EXPECT_FALSE(TWSMIsNotLayerFace(l.innerBend));
   EXPECT_TRUE(TWSMIsNotLayerFace(l.end1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SheetQueries, CorrespondingEdgeOnTheOtherLayer) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t side = SideFace(l);
+  struct Case {
+    QZ_tag_t edge, expected;
+  } cases[] = {
+      // Between two sheet faces: the common edge of their twins.
+      {CommonEdge(l.outerFlat1, l.outerBend), CommonEdge(l.innerFlat1, l.innerBend)},
+      // Between a sheet face and a side face: across from the sheet face on that side face.
+      {CommonEdge(l.outerFlat1, side), CommonEdge(l.innerFlat1, side)},
+      {CommonEdge(l.innerBend, side), CommonEdge(l.outerBend, side)},
+  };
+  for (const Case &c : cases) {
+    int other = 0;
+    ASSERT_NE(c.expected, 0);
+    EXPECT_EQ(TWSMFindCorrespondingEdgeOnOtherLayer(c.edge, &other), 0);
+    EXPECT_EQ(other, c.expected);
+  }
+  // An edge between two side faces has no counterpart.
+  int other = 0;
+  EXPECT_EQ(TWSMFindCorrespondingEdgeOnOtherLayer(CommonEdge(side, l.end1), &other), TW_E_FAIL);
+}
+
+TEST(SheetQueries, DistanceFromAPointToATopology) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  EXPECT_NEAR(TWSMGetDistanceFromPointToTopol(TWPoint3{-5, 5, -3}, l.outerFlat1), 3.0, 1e-9);
+  // A failed range is never taken for a coincidence.
+  EXPECT_GT(TWSMGetDistanceFromPointToTopol(TWPoint3{0, 0, 0}, 0), 1.0);
+}
+
+TEST(SheetQueries, EdgeOnTheFace1SideOfADeformedBend) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t mold = CommonEdge(l.outerFlat1, l.outerBend);
+  EXPECT_FALSE(TWSMIsEdgeOnDeformBendFace1Side(mold));
+  // Turned into a deformed bend whose Face1 is the flange, the bend is on that flange's side,
+  // and not on the other flange's.
+  int bend = 0;
+  ASSERT_TRUE(TWGetSMBendAttributeTag(l.outerBend, &bend));
+  ASSERT_EQ(TWSMFABAttrSetAttribType(&bend, TWSMFABDeformBend, 1), 0);
+  EXPECT_TRUE(TWSMIsEdgeOnDeformBendFace1Side(mold));
+  EXPECT_FALSE(TWSMIsEdgeOnDeformBendFace1Side(CommonEdge(l.outerFlat2, l.outerBend)));
+  EXPECT_FALSE(TWSMIsEdgeOnDeformBendFace1Side(0));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/sm_distances.h"

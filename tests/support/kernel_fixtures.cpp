@@ -189,6 +189,20 @@ QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz) 
   return l;
 }
 
+QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1) {
+  const QZ_INTERVAL_t bounds{{t0, t1}};
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &curve, &bounds, &wire), 0);
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, wire);
+  return edges.empty() ? 0 : edges.front();
+}
+
+QZ_tag_t LineEdge(double px, double py, double pz, double qx, double qy, double qz) {
+  const double d[3] = {qx - px, qy - py, qz - pz};
+  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  return WireEdge(Line(px, py, pz, d[0] / length, d[1] / length, d[2] / length), 0, length);
+}
+
 QZ_tag_t SaddleTopCylinder(QZ_tag_t *top) {
   QZ_tag_t post = kfix::MakeCylinder(5, 20), cutter = 0;
   QZ_AXIS2_sf_t across{{{-30, 0, 35}}, {{1, 0, 0}}, {{0, 1, 0}}};

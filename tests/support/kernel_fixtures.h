@@ -63,6 +63,10 @@ double Area(QZ_tag_t topol);
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
 // The line through p along d.
 QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);
+// The single edge of a wire body made of the curve over [t0, t1].
+QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1);
+// The edge of a wire body running straight from p to q.
+QZ_tag_t LineEdge(double px, double py, double pz, double qx, double qy, double qz);
 // A cylinder of radius 5 from z = 0 with its top cut by a crosswise cylinder of radius 20 whose
 // lowest line is at z = 15: the top face is a saddle. *top gets it.
 QZ_tag_t SaddleTopCylinder(QZ_tag_t *top);

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/face_normals.h"
+#include "base/vector_values.h"
 #include "kernel_fixtures.h"
-#include "core/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
@@ -17,10 +17,10 @@ namespace {
 // A block lx by ly by lz centred on (x, y) in x and y, standing on z.
 QZ_tag_t Block(double x, double y, double z, double lx, double ly, double lz) { return kbt::Block(lx, ly, lz, x, y, z); }
 
-QZ_tag_t CylinderAlongY(double radius) {
-  QZ_AXIS2_sf_t basis{{{0, 0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+QZ_tag_t CylinderAlongY(double radius, double width = 10, double x = 0) {
+  QZ_AXIS2_sf_t basis{{{x, 0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
   QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, 10, &basis, &body), 0);
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, width, &basis, &body), 0);
   return body;
 }
 
@@ -65,14 +65,21 @@ Plate MakePlate(double w, double d, double t) {
   return p;
 }
 
-LBracket MakeLBracketSolid() {
-  LBracket l;
-  // Quarter of a tube about y through (0, 2): x >= 0 and z <= 2.
-  QZ_tag_t tube = CylinderAlongY(2);
-  const QZ_tag_t cuts[3] = {CylinderAlongY(1), Block(-3, 5, -1, 6, 12, 6), Block(0, 5, 2, 6, 12, 6)};
+QZ_tag_t QuarterBendTube(double x, double width, bool towardsPlusX) {
+  // Quarter of a tube of radii 1 and 2 about y through (x, 2), below z = 2, on one side of x.
+  QZ_tag_t tube = CylinderAlongY(2, width, x);
+  const double side = towardsPlusX ? -3 : 3;
+  const QZ_tag_t cuts[3] = {CylinderAlongY(1, width, x), Block(x + side, width / 2, -1, 6, width + 2, 6),
+                            Block(x, width / 2, 2, 6, width + 2, 6)};
   EXPECT_EQ(Boolean(tube, 3, cuts, QZ_boolean_subtract_c), 0);
-  l.body = Block(-5, 5, 0, 10, 10, 1);
-  const QZ_tag_t tools[2] = {tube, Block(1.5, 5, 2, 1, 10, 10)};
+  return tube;
+}
+
+LBracket MakeLBracketSolid(double flat1, double flat2, double width) {
+  LBracket l;
+  QZ_tag_t tube = QuarterBendTube(0, width, true);
+  l.body = Block(-flat1 / 2, width / 2, 0, flat1, width, 1);
+  const QZ_tag_t tools[2] = {tube, Block(1.5, width / 2, 2, 1, width, flat2)};
   // The united pieces' side faces lie in one plane each and merge into one L-shaped face.
   EXPECT_EQ(Boolean(l.body, 2, tools, QZ_boolean_unite_c), 0);
 
@@ -99,8 +106,8 @@ LBracket MakeLBracketSolid() {
   return l;
 }
 
-LBracket MakeLBracket() {
-  LBracket l = MakeLBracketSolid();
+LBracket MakeLBracket(double flat1, double flat2, double width) {
+  LBracket l = MakeLBracketSolid(flat1, flat2, width);
   TWTmat identity;
   TWInitIdentityTmat(&identity);
   EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat1, l.innerFlat1), 0);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/debug_switches.h"
-#include "core/module_values.h"
-#include "core/kernel_call_names.h"
+#include "base/debug_switches.h"
+#include "base/module_values.h"
+#include "diagnostics/kernel_call_names.h"
 #include "os/os.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,40 @@
+// The marks by which unfold and refold recognise a closed corner's bend plug: map-curve kinds 6
+// to 9 on plug edges and the temporary markers 10601 to 10614 on the plug's flat curves, edges,
+// faces and vertices.
+#pragma once
+
+#include "taglist/tag_list.h"
+
+// Temporary markers of the plug band.
+enum TWSMBendPlugMarker {
+  kTWSMPlugLineToFirstVertex = 10601,
+  kTWSMPlugLineFromSecondVertex = 10602,
+  kTWSMPlugSideEdge = 10603,
+  kTWSMPlugFaceOfLineToFirstVertex = 10604,
+  kTWSMPlugFaceOfLineFromSecondVertex = 10605,
+  kTWSMPlugArc = 10610,
+  kTWSMPlugFaceOfArc = 10611,
+  kTWSMPlugConnectingLine = 10612,
+  kTWSMPlugFaceOfConnectingLine = 10613,
+  kTWSMPlugBandFirst = 10601,
+  kTWSMPlugBandLast = 10614,
+};
+
+// True when the edge's map-curve kind can be read and is 6, 7 or 8.
+bool TWSMIsBendPlugMapCurve(int edge);
+// True when the edge's map-curve kind is 9.
+bool TWSMIsBendPlugMapCurveKind9(int edge);
+// Marks each face of the body outside the skip list by the first plug marker (10601, 10602, 10610,
+// 10612) among its edges' markers, with 10604, 10605, 10611 or 10613; 0, or 0x80004005 when a
+// topology query or a marking fails (the later groups then stay unmarked).
+int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip);
+// True when an edge or vertex of the face carries a plug map-curve kind (6 to 9) or a marker of
+// the plug band.
+bool TWSMFaceHasBendPlugMarks(int face);
+
+struct TWTagPairArray;
+// Rebuilds the closed-corner plugs of the bend face on its developed piece. 0 when the bend face
+// and the piece carry no plug mark (nothing to rebuild); 0x80004005 otherwise, as the rebuild is
+// not built yet.
+int TWSMUnfoldBendPlugs(int bendFace, int piece, int namingFlag, int namingFeatureId, int unused,
+                        unsigned computeVersion, TWTagPairArray *pairs);

@@ -1,6 +1,0 @@
-// Class test of a kernel entity.
-#pragma once
-
-// 1 when the kernel answers the entity's class and it is exactly klass; 0 otherwise, also for
-// a tag the kernel does not know.
-int TWIsEntityOfClass(int entity, int klass);

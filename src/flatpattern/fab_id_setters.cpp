@@ -1,0 +1,19 @@
+#include "flatpattern/fab_id_setters.h"
+
+#include "base/common.h"
+#include "moniker/fab_accessors.h"
+
+namespace {
+
+int SetField(int entity, const TWSMID &id, int (*set)(int *, const TWSMID *, int)) {
+  if (!entity) return TW_E_INVALIDARG;
+  int attribute = 0;
+  if (!TWSMGetFABAttributeTag(entity, &attribute)) return TW_E_FAIL;
+  return set(&attribute, &id, 1) == 0 ? TW_OK : TW_E_FAIL;
+}
+
+}  // namespace
+
+int TWSMSetFABIdOnEntity(int entity, TWSMID id) { return SetField(entity, id, TWSMFABAttrSetId); }
+
+int TWSMSetFABOtherIdOnEntity(int entity, TWSMID id) { return SetField(entity, id, TWSMFABAttrSetOtherId); }

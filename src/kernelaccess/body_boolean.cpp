@@ -1,0 +1,155 @@
+#include <qz/qz.h>
+
+#include <utility>
+#include <qz/qz_boolean.h>
+
+#include "base/common.h"
+#include "base/debug_switches.h"
+#include "base/kernel_array.h"
+#include "base/wide_string.h"
+#include "diagnostics/kernel_call_names.h"
+#include "diagnostics/problem_report.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/kernel_wrappers.h"
+
+namespace {
+
+// The kernel changed nothing (a subtraction that misses); the tool is consumed all the same.
+constexpr int kNoChange = 5072;
+
+// The library's boolean option record (version 14) with its trailing tokens.
+QZ_BODY_boolean_o_t BooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol) {
+  QZ_BODY_boolean_o_t o{};
+  QZ_BODY_boolean_o_m(&o);  // version 14 with the kernel's trailing tokens
+  o.function = function;
+  o.configuration = nullptr;
+  o.matched_region = nullptr;
+  o.merge_imprinted = merge;
+  o.prune_in_solid = o.prune_in_void = o.selective_merge = QZ_LOGICAL_false;
+  o.fence = QZ_boolean_fence_none_c;
+  o.allow_disjoint = allowDisjoint;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = defaultTol;
+  o.max_tol = 0.0;
+  o.tracking = o.merge_attributes = QZ_LOGICAL_false;
+  o.empty_result = QZ_boolean_empty_result_success_c;
+  return o;
+}
+
+int OneToolBoolean(int *tool, int *target, int function, const char *reportName, int version, bool *hasResult,
+                   bool merge) {
+  if (!tool || !target) return TW_E_INVALIDARG;
+  QZ_BODY_boolean_o_t options = BooleanOptions(function, merge, true, 1e-5);
+  if (version == 2) {
+    options.default_tol = 0.0;
+    if (hasResult) options.empty_result = QZ_boolean_empty_result_report_c;
+    QZ_TOPOL_track_r_t tracking{};
+    QZ_boolean_r_t results{};
+    const int code = TW_QZ_BODY_boolean_2(*target, 1, tool, &options, &tracking, &results);
+    int status;
+    if (code == 0 && results.result == QZ_boolean_result_failed_c) {
+      status = TW_BOOLEAN_FAILED;
+    } else if (code == 0) {
+      if (hasResult) *hasResult = results.result != QZ_boolean_result_no_result_c;
+      *tool = 0;
+      status = 0;
+    } else if (code == kNoChange) {
+      *tool = 0;
+      status = 0;
+    } else {
+      status = code;
+    }
+    QZ_boolean_r_f(&results);
+    QZ_TOPOL_track_r_f(&tracking);
+    return status;
+  }
+
+  const TWWideString name(reportName ? reportName : "");
+  if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP))
+    TWWriteBodyBooleanProblemReport(target, tool, &options, reportName ? &name : nullptr);
+  if (reportName) TWSetCurrentFeatureName(TWWideString("_TW_BODY_BOOLEAN"));
+  int n = 0;
+  const int code = TW_QZ_BODY_boolean(*target, 1, tool, &options, &n, TWKernelArray<QZ_tag_t>().out());
+  if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP)) TWWriteBodyBooleanProblemResult(code, reportName ? &name : nullptr);
+  if (reportName) TWClearCurrentFeatureName();
+  if (code == 0 || code == kNoChange) {
+    *tool = 0;
+    return 0;
+  }
+  return code;
+}
+
+}  // namespace
+
+int TW_BODY_boolean(int *tool, int *target, int function, const char *reportName, int booleanVersion,
+                    bool *hasResult) {
+  return OneToolBoolean(tool, target, function, reportName, booleanVersion, hasResult, true);
+}
+
+int TW_BODY_boolean_no_merge(int *tool, int *target, int function, const char *reportName, int booleanVersion,
+                             bool *hasResult) {
+  return OneToolBoolean(tool, target, function, reportName, booleanVersion, hasResult, false);
+}
+
+int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], const QZ_BODY_boolean_o_s *options,
+                                  int booleanVersion, int *resultCount, int **resultBodies) {
+  if (booleanVersion != 2) return TW_QZ_BODY_boolean(target, toolCount, tools, options, resultCount, resultBodies);
+  QZ_BODY_boolean_o_t o = options ? *options : BooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
+  o.default_tol = 0.0;
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t results{};
+  const int code = TW_QZ_BODY_boolean_2(target, toolCount, tools, &o, &tracking, &results);
+  int status = code;
+  if (code == 0 && results.result == QZ_boolean_result_failed_c) {
+    status = TW_BOOLEAN_FAILED;
+  } else if (code == 0) {
+    if (resultCount) *resultCount = results.n_bodies;
+    if (resultBodies) {
+      *resultBodies = results.bodies;
+      results.bodies = nullptr;  // now the caller's
+      results.n_bodies = 0;
+    }
+  }
+  QZ_boolean_r_f(&results);
+  QZ_TOPOL_track_r_f(&tracking);
+  return status;
+}
+
+void TWInitImprintResult(QZ_imprint_r_t *result) { *result = QZ_imprint_r_t{}; }
+
+int TWFreeImprintResult(QZ_imprint_r_t *result) {
+  // Releasing the record's arrays cannot fail in a way the caller could act on; the record is
+  // emptied in every case.
+  (void)TWFreeKernelArray(result->target_edges);
+  (void)TWFreeKernelArray(result->tool_edges);
+  (void)TWFreeKernelArray(result->target_vertices);
+  (void)TWFreeKernelArray(result->tool_vertices);
+  *result = QZ_imprint_r_t{};
+  return 0;
+}
+
+void TWInitIdentifyFacesetsOptions(QZ_BODY_identify_facesets_o_t *options) {
+  options->o_t_version = 2;
+  options->function = QZ_boolean_unite_c;
+  options->fence = QZ_boolean_fence_none_c;
+  options->check_manifold = QZ_LOGICAL_false;
+}
+
+void TWInitIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_t *result) { *result = QZ_BODY_identify_facesets_r_t{}; }
+
+int TWFreeIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_t *result) {
+  for (auto [count, sets] : {std::pair{&result->n_target_kept, &result->target_kept},
+                             std::pair{&result->n_tool_kept, &result->tool_kept},
+                             std::pair{&result->n_target_dropped, &result->target_dropped},
+                             std::pair{&result->n_tool_dropped, &result->tool_dropped}}) {
+    // As for the imprint record: the record is emptied whatever a release answers.
+    for (int i = 0; *sets && i < *count; ++i) (void)TWFreeKernelArray((*sets)[i].faces);
+    (void)TWFreeKernelArray(*sets);
+  }
+  (void)TWFreeKernelArray(result->target_coincident);
+  (void)TWFreeKernelArray(result->tool_coincident);
+  *result = QZ_BODY_identify_facesets_r_t{};
+  return 0;
+}
+
+int TW_BODY_subtract_stub(int *, int *, int, const char *, int, bool *, const void *, int, int *, int **) { return 0; }

@@ -1,0 +1,741 @@
+#include "kernelaccess/face_normals.h"
+
+#include <qz/qz.h>
+#include <qz/qz_range.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/module_values.h"
+#include "base/vector_values.h"
+#include "moniker/sm_finders.h"
+
+namespace {
+
+void ToXYZ(const QZ_VECTOR_t &v, double out[3]) {
+  out[0] = v.coord[0];
+  out[1] = v.coord[1];
+  out[2] = v.coord[2];
+}
+
+QZ_VECTOR_t ToVector(const double v[3]) {
+  QZ_VECTOR_t out;
+  out.coord[0] = v[0];
+  out.coord[1] = v[1];
+  out.coord[2] = v[2];
+  return out;
+}
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+// ---- three-double vector helpers -------------------------------------------------------------
+
+double *TWCrossProductXYZ(double out[3], const double a[3], const double b[3]) {
+  const double x = a[1] * b[2] - a[2] * b[1];
+  const double y = a[2] * b[0] - a[0] * b[2];
+  const double z = a[0] * b[1] - a[1] * b[0];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+  return out;
+}
+
+double *TWNegateVector3(double out[3], const double v[3]) {
+  out[0] = -v[0];
+  out[1] = -v[1];
+  out[2] = -v[2];
+  return out;
+}
+
+// ---- value copies and makers -----------------------------------------------------------------
+
+double *TWCopyXYZ(double dst[3], const double src[3]) {
+  std::memmove(dst, src, 3 * sizeof(double));
+  return dst;
+}
+TWPoint3 *TWCopyPoint3(TWPoint3 *dst, const TWPoint3 *src) {
+  *dst = *src;
+  return dst;
+}
+TWVector3 *TWCopyVector3(TWVector3 *dst, const TWVector3 *src) {
+  *dst = *src;
+  return dst;
+}
+TWDirection3 *TWCopyDirection3(TWDirection3 *dst, const TWDirection3 *src) {
+  *dst = *src;
+  return dst;
+}
+TWPoint3 *TWPointFromXYZ(TWPoint3 *out, double x, double y, double z) {
+  *out = TWMathMakePoint(x, y, z);
+  return out;
+}
+TWDirection3 *TWDirectionFromXYZ(TWDirection3 *out, double x, double y, double z) {
+  *out = TWMathMakeDirection(x, y, z);
+  return out;
+}
+TWDirection3 *TWDirectionFromXYZ2(TWDirection3 *out, double x, double y, double z) {
+  return TWDirectionFromXYZ(out, x, y, z);
+}
+TWVector3 *TWVectorFromXYZ(TWVector3 *out, double x, double y, double z) {
+  *out = TWMathMakeVector(x, y, z);
+  return out;
+}
+double *TWCopyBox(double dst[6], const double src[6]) {
+  std::memmove(dst, src, 6 * sizeof(double));
+  return dst;
+}
+
+// ---- nearest points --------------------------------------------------------------------------
+
+QZ_range_o_t TWNearestRangeOptions() {
+  QZ_range_o_t o{};
+  o.o_t_version = 2;
+  o.opt_level = QZ_range_opt_minimum_c;
+  o.result_kind = QZ_range_report_entities_c;
+  return o;
+}
+
+namespace {
+
+int FromRange(int err, const QZ_range_r_t &r, int *found, double point[3], double parameters[2], double *distance) {
+  if (err) return err;
+  const bool ok = r.result == QZ_range_result_found_c;
+  if (found) *found = ok ? 1 : 0;
+  if (ok) {
+    if (point) ToXYZ(r.end[0].vector, point);
+    if (parameters) {
+      parameters[0] = r.end[0].parameters[0];
+      parameters[1] = r.end[0].parameters[1];
+    }
+    if (distance) *distance = r.distance;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int TWRangeTopologyToPosition(int topology, const double position[3], int *found, double point[3],
+                              double parameters[2], double *distance, int *entity) {
+  const QZ_range_o_t options = TWNearestRangeOptions();
+  const QZ_VECTOR_t v = ToVector(position);
+  QZ_range_r_t r{};
+  const int err = FromRange(QZ_TOPOL_range_vector(topology, &v, &options, &r), r, found, point, parameters, distance);
+  if (err == 0 && entity && r.result == QZ_range_result_found_c) *entity = r.end[0].entity;
+  return err;
+}
+
+int TWRangeGeometryToPosition(int geometry, const double position[3], int *found, double point[3],
+                              double parameters[2], double *distance) {
+  const QZ_range_o_t options = TWNearestRangeOptions();
+  const QZ_VECTOR_t v = ToVector(position);
+  QZ_range_r_t r{};
+  return FromRange(QZ_GEOM_range_vector(geometry, &v, &options, &r), r, found, point, parameters, distance);
+}
+
+// ---- vertices, edges and fins ----------------------------------------------------------------
+
+int TWGetFinFace(int fin, int *face) {
+  QZ_tag_t loop = 0;
+  int err = QZ_FIN_ask_loop(fin, &loop);
+  if (err) return err;
+  QZ_tag_t f = 0;
+  err = QZ_LOOP_ask_face(loop, &f);
+  if (err) return err;
+  *face = f;
+  return 0;
+}
+
+int TWGetVertexPoint(int vertex, double out[3]) {
+  QZ_tag_t point = 0;
+  int err = QZ_VERTEX_ask_point(vertex, &point);
+  if (err) return err;
+  QZ_POINT_sf_t sf;
+  err = QZ_POINT_ask(point, &sf);
+  if (err) return err;
+  ToXYZ(sf.position, out);
+  return 0;
+}
+
+TWVector3 *TWGetVertexPointVector(TWVector3 *out, const int *vertex) {
+  double p[3] = {0.0, 0.0, 0.0};
+  if (!vertex || TWGetVertexPoint(*vertex, p) != 0) p[0] = p[1] = p[2] = 0.0;
+  *out = TWMathMakeVector(p[0], p[1], p[2]);
+  return out;
+}
+
+int TWGetVertexPointChecked(int vertex, double out[3]) {
+  double p[3];
+  const int err = TWGetVertexPoint(vertex, p);
+  if (err == 0) TWCopyXYZ(out, p);
+  return err;
+}
+
+int TWGetVertexDistanceToPoint(int vertex, const double point[3], double *distance) {
+  double p[3];
+  const int err = TWGetVertexPoint(vertex, p);
+  if (err) return err;
+  const TWVector3 d = TWMathPointDifference(TWMathMakePoint(p[0], p[1], p[2]),
+                                            TWMathMakePoint(point[0], point[1], point[2]));
+  *distance = TWMathLength(d);
+  return 0;
+}
+
+namespace {
+
+struct EdgeGeometry {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+};
+
+int AskEdgeGeometry(int edge, EdgeGeometry *g) {
+  return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->klass, g->ends, &g->interval, &g->sense);
+}
+
+// Parameter at a fraction of the interval measured from the edge's start in its direction.
+double ParameterAtFraction(const EdgeGeometry &g, double f) {
+  const double lo = g.interval.value[0], hi = g.interval.value[1];
+  return g.sense ? lo + f * (hi - lo) : hi - f * (hi - lo);
+}
+
+}  // namespace
+
+int TWGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]) {
+  EdgeGeometry g;
+  if (AskEdgeGeometry(edge, &g) != 0 || g.curve == 0) return TW_E_FAIL;
+  QZ_tag_t vertices[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, vertices) != 0) return TW_E_FAIL;
+  const bool atStart = vertex == vertices[0];
+  const double t = ParameterAtFraction(g, atStart ? 0.0 : 1.0);
+  QZ_VECTOR_t p[2];
+  if (QZ_CURVE_eval(g.curve, t, 1, p) != 0) return TW_E_FAIL;
+  double d[3];
+  ToXYZ(p[1], d);
+  if (!g.sense) TWNegateVector3(d, d);
+  TWCopyXYZ(tangent, d);
+  return 0;
+}
+
+int TWGetEdgeMidPoint(int edge, double point[3]) {
+  EdgeGeometry g;
+  int err = AskEdgeGeometry(edge, &g);
+  if (err) return err;
+  if (g.curve == 0) return TW_EDGE_WITHOUT_CURVE;
+  QZ_VECTOR_t p;
+  err = QZ_CURVE_eval(g.curve, 0.5 * (g.interval.value[0] + g.interval.value[1]), 0, &p);
+  if (err) return err;
+  ToXYZ(p, point);
+  return 0;
+}
+
+int TWGetEdgeEndPositions(int edge, double start[3], double end[3]) {
+  EdgeGeometry g;
+  const int err = AskEdgeGeometry(edge, &g);
+  if (err) return err;
+  const int first = g.sense ? 0 : 1;
+  ToXYZ(g.ends[first], start);
+  ToXYZ(g.ends[1 - first], end);
+  return 0;
+}
+
+int TWEvalEdgeAtFractions(int edge, int count, const double *fractions, double (*points)[3]) {
+  if (count < 1) return 0;
+  EdgeGeometry g;
+  int err = AskEdgeGeometry(edge, &g);
+  if (err) return err;
+  if (g.curve == 0) return TW_EDGE_WITHOUT_CURVE;
+  for (int i = 0; i < count; ++i) {
+    QZ_VECTOR_t p;
+    err = QZ_CURVE_eval(g.curve, ParameterAtFraction(g, fractions[i]), 0, &p);
+    if (err) return err;
+    ToXYZ(p, points[i]);
+  }
+  return 0;
+}
+
+int TW_EDGE_ask_end_points(int edge, double start[3], double end[3]) {
+  if (edge == 0) {
+    std::printf("Invalid input");
+    return 0;
+  }
+  EdgeGeometry g;
+  if (AskEdgeGeometry(edge, &g) != 0) {
+    std::printf("QZ_EDGE_ask_geometry");
+    return 0;
+  }
+  if (g.curve == 0) return 0;
+  const int first = g.sense ? 0 : 1;
+  ToXYZ(g.ends[first], start);
+  ToXYZ(g.ends[1 - first], end);
+  return 1;
+}
+
+int TWGetClosestPointOnTopology(int entity, const double position[3], double point[3], double *parameter,
+                                double *distance) {
+  int found = 0;
+  double p[3], params[2] = {0.0, 0.0}, d = 0.0;
+  if (TWRangeTopologyToPosition(entity, position, &found, p, params, &d, nullptr) != 0 || !found) return TW_E_FAIL;
+  if (point) TWCopyXYZ(point, p);
+  if (parameter) *parameter = params[0];
+  if (distance) *distance = d;
+  return 0;
+}
+
+int TWGetEdgeTangentNearPosition(int edge, const double position[3], double tangent[3]) {
+  QZ_tag_t curve = 0;
+  QZ_logical_t along = QZ_LOGICAL_true;
+  int err = QZ_EDGE_ask_oriented_curve(edge, &curve, &along);
+  if (err) return err;
+  if (curve == 0) return TW_EDGE_WITHOUT_CURVE;
+  double t = 0.0;
+  if (TWGetClosestPointOnTopology(edge, position, nullptr, &t, nullptr) != 0) return TW_NO_NEAREST_POINT;
+  QZ_VECTOR_t p, tan;
+  err = QZ_CURVE_eval_with_tangent(curve, t, 0, &p, &tan);
+  if (err) return err;
+  double d[3];
+  ToXYZ(tan, d);
+  if (!along) TWNegateVector3(d, d);
+  TWCopyXYZ(tangent, d);
+  return 0;
+}
+
+int TWFindFinOfEdgeOnFace(int edge, int face, int *fin) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> fins;
+  int err = QZ_EDGE_ask_fins(edge, &n, fins.out());
+  if (err) return err;
+  const QZ_tag_t *f = fins.get();
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t finFace = 0;
+    err = QZ_FIN_ask_face(f[i], &finFace);
+    if (err) return err;
+    if (finFace == face) {
+      *fin = f[i];
+      return 0;
+    }
+  }
+  return TW_NO_FIN_ON_FACE;
+}
+
+int TWGetInwardDirectionAtVertex(int face, int edge, int vertex, double direction[3]) {
+  EdgeGeometry g;
+  int err = AskEdgeGeometry(edge, &g);
+  if (err) return err;
+  if (g.curve == 0) return TW_EDGE_WITHOUT_CURVE;
+  QZ_tag_t vertices[2] = {0, 0};
+  err = QZ_EDGE_ask_vertices(edge, vertices);
+  if (err) return err;
+  const bool useStart = (vertex == vertices[0] && g.sense) || (vertex == vertices[1] && !g.sense);
+  const double t = useStart ? g.interval.value[0] : g.interval.value[1];
+  QZ_VECTOR_t p, tan;
+  err = QZ_CURVE_eval_with_tangent(g.curve, t, 0, &p, &tan);
+  if (err) return err;
+  double pos[3], tangent[3], normal[3];
+  ToXYZ(p, pos);
+  ToXYZ(tan, tangent);
+  err = TWGetFaceNormalAtPosition(face, pos, normal);
+  if (err) return err;
+  int fin = 0;
+  err = TWFindFinOfEdgeOnFace(edge, face, &fin);
+  if (err) return err;
+  QZ_logical_t positive = QZ_LOGICAL_true;
+  err = QZ_FIN_is_positive(fin, &positive);
+  if (err) return err;
+  double c[3];
+  if ((positive != 0) == (g.sense != 0))
+    TWCrossProductXYZ(c, normal, tangent);
+  else
+    TWCrossProductXYZ(c, tangent, normal);
+  const QZ_VECTOR_t cv = ToVector(c);
+  QZ_VECTOR_t unit;
+  err = QZ_VECTOR_normalise(&cv, &unit);
+  if (err) return err;
+  ToXYZ(unit, direction);
+  return 0;
+}
+
+int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]) {
+  if (!edge) return 0;
+  int thickness = 0, second = 0;
+  double normal[3];
+  if (TWSMFindThicknessFaces(edge, &thickness, &second) != 0 || !thickness ||
+      !TWGetFaceNormalAtPoint(thickness, nullptr, normal))
+    return TW_NOT_PLANAR;
+  // The thickness face is a face of the edge, so it always has a fin there; without one there
+  // is no direction to give.
+  int fin = 0;
+  if (TWFindFinOfEdgeOnFace(edge, thickness, &fin) != 0) return 0;
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2], p, tan;
+  QZ_INTERVAL_t interval;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) != 0 || !curve ||
+      QZ_CURVE_eval_with_tangent(curve, 0.5 * (interval.value[0] + interval.value[1]), 0, &p, &tan) != 0)
+    return 0;
+  double tangent[3], across[3];
+  ToXYZ(tan, tangent);
+  if (!sense) TWNegateVector3(tangent, tangent);
+  TWCrossProductXYZ(across, tangent, normal);
+  const QZ_VECTOR_t v = ToVector(across);
+  QZ_VECTOR_t unit;
+  if (QZ_VECTOR_normalise(&v, &unit) != 0) return 0;
+  ToXYZ(unit, direction);
+  return 1;
+}
+
+// ---- face normals and points -----------------------------------------------------------------
+
+TWDirection3 *TWGetPlanarFaceNormal(TWDirection3 *out, int face, bool *isPlanar) {
+  *out = TWDirection3{0.0, 0.0, 0.0};
+  // Planar only once the plane is read: a failed enquiry (an edge, a dead tag) must not pass
+  // the zero vector off as a normal.
+  *isPlanar = false;
+  QZ_tag_t surf = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  if (QZ_FACE_ask_oriented_surf(face, &surf, &orientation) != 0) return out;
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(surf, &klass) != 0 || klass != QZ_CLASS_plane) return out;
+  QZ_PLANE_sf_t sf;
+  if (QZ_PLANE_ask(surf, &sf) != 0) return out;
+  const double s = orientation ? 1.0 : -1.0;
+  *out = TWDirection3{s * sf.basis_set.axis.coord[0], s * sf.basis_set.axis.coord[1], s * sf.basis_set.axis.coord[2]};
+  *isPlanar = true;
+  return out;
+}
+
+namespace {
+
+// Parameters of the position on the surface; a position off the surface takes those of its
+// nearest surface point. 915 when there is none.
+int ParametersOnSurface(QZ_tag_t surf, const double position[3], QZ_UV_t *uv) {
+  const QZ_VECTOR_t pos = ToVector(position);
+  int err = QZ_SURF_parameterise_vector(surf, &pos, uv);
+  if (err != QZ_ERROR_not_on_surface) return err;
+  int found = 0;
+  double point[3], params[2] = {0.0, 0.0}, d = 0.0;
+  err = TWRangeGeometryToPosition(surf, position, &found, point, params, &d);
+  if (err) return err;
+  if (!found) return QZ_ERROR_not_on_surface;
+  uv->param[0] = params[0];
+  uv->param[1] = params[1];
+  return 0;
+}
+
+}  // namespace
+
+int TWGetFaceNormalAtPosition(int face, const double position[3], double normal[3]) {
+  QZ_tag_t surf = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  int err = QZ_FACE_ask_oriented_surf(face, &surf, &orientation);
+  if (err) return err;
+  QZ_UV_t uv;
+  err = ParametersOnSurface(surf, position, &uv);
+  if (err) return err;
+  QZ_VECTOR_t p, n;
+  err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
+  if (err) return err;
+  ToXYZ(n, normal);
+  if (!orientation) TWNegateVector3(normal, normal);
+  return 0;
+}
+
+int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]) {
+  if (face == 0) return 0;
+  bool planar = true;
+  TWDirection3 axis;
+  TWGetPlanarFaceNormal(&axis, face, &planar);
+  normal[0] = axis.x;
+  normal[1] = axis.y;
+  normal[2] = axis.z;
+  // A planar face answers without a position; a failed enquiry leaves the zero vector.
+  if (planar) return TWVectorLength(normal) > 0.0 ? 1 : 0;
+  if (!position) return 0;
+  QZ_tag_t surf = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  int err = QZ_FACE_ask_oriented_surf(face, &surf, &orientation);
+  if (err) {
+    std::printf("Error: failed QZ_FACE_ask_oriented_surf in %s: %d\n", __FILE__, __LINE__);
+    return 0;
+  }
+  QZ_UV_t uv;
+  const QZ_VECTOR_t pos = ToVector(position);
+  if (QZ_SURF_parameterise_vector(surf, &pos, &uv) != 0) {
+    int found = 0;
+    double point[3], params[2] = {0.0, 0.0}, d = 0.0;
+    if (TWRangeGeometryToPosition(surf, position, &found, point, params, &d) != 0) return 0;
+    uv.param[0] = params[0];
+    uv.param[1] = params[1];
+  }
+  QZ_VECTOR_t p, n;
+  err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
+  if (err) {
+    std::printf("Error: failed QZ_SURF_eval_with_normal in %s: %d\n", __FILE__, __LINE__);
+    return 0;
+  }
+  ToXYZ(n, normal);
+  if (!orientation) TWNegateVector3(normal, normal);
+  return 1;
+}
+
+namespace {
+
+// Kernel entities made for one enquiry, deleted however it ends.
+struct TemporaryEntities {
+  QZ_tag_t sheet = 0;
+  QZ_tag_t curves[2] = {0, 0};
+  TemporaryEntities() = default;
+  TemporaryEntities(const TemporaryEntities &) = delete;
+  TemporaryEntities &operator=(const TemporaryEntities &) = delete;
+  ~TemporaryEntities() {
+    for (QZ_tag_t c : curves)
+      if (c) QZ_ENTITY_delete(1, &c);
+    if (sheet) QZ_ENTITY_delete(1, &sheet);
+  }
+};
+
+// A point inside the face: the middle of an edge that an iso-curve through the middle of the
+// face's parameter box cuts out of a sheet copy of the face. The middle of the box alone may
+// lie in a hole. The copy keeps the face itself unchanged.
+int FindInnerPoint(int face, QZ_tag_t surf, QZ_tag_t partition, double position[3]) {
+  QZ_UVBOX_t box;
+  int err = QZ_FACE_find_uvbox(face, &box);
+  if (err) return err;
+  const double mid[2] = {box.param[0] + 0.5 * (box.param[2] - box.param[0]),
+                         box.param[1] + 0.5 * (box.param[3] - box.param[1])};
+  TemporaryEntities temp;
+  QZ_tag_t faces[1] = {face};
+  err = QZ_FACE_make_sheet_body(1, faces, &temp.sheet);
+  if (err) return err;
+  // The copy belongs with the face it stands for.
+  err = QZ_BODY_change_partition(temp.sheet, partition);
+  if (err) return err;
+  QZ_tag_t sheetFace = 0;
+  err = QZ_BODY_ask_first_face(temp.sheet, &sheetFace);
+  if (err) return err;
+
+  int nEdges = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  for (int k = 0; k < 2; ++k) {
+    QZ_tag_t &curve = temp.curves[k];
+    const int made = k == 0 ? QZ_SURF_make_curve_u_isoparam(surf, mid[0], &curve)
+                            : QZ_SURF_make_curve_v_isoparam(surf, mid[1], &curve);
+    QZ_INTERVAL_t interval;
+    if (made != 0 || QZ_CURVE_ask_interval(curve, &interval) != 0) continue;
+    if (QZ_FACE_imprint_curve(sheetFace, curve, interval.value[0], interval.value[1], &nEdges, edges.out(), nullptr,
+                              nullptr) == 0)
+      break;
+  }
+  if (nEdges < 1) return TW_NO_INNER_POINT;
+
+  EdgeGeometry g;
+  err = AskEdgeGeometry(edges[0], &g);
+  if (err) return err;
+  QZ_PARAM_sf_t param;
+  err = QZ_CURVE_ask_param(g.curve, &param);
+  if (err) return err;
+  double t = 0.5 * (g.interval.value[0] + g.interval.value[1]);
+  if (param.periodic != QZ_PARAM_periodic_no_c && !g.sense)
+    t += 0.5 * (param.range.value[1] - param.range.value[0]);
+  QZ_VECTOR_t p;
+  err = QZ_CURVE_eval(g.curve, t, 0, &p);
+  if (err) return err;
+  ToXYZ(p, position);
+  return 0;
+}
+
+}  // namespace
+
+int TWGetFacePointAndNormal(const TWFacePointAndNormalArgs *args) {
+  if (!args || !args->surface || !args->point || !args->normal) return TW_E_INVALIDARG;
+  QZ_tag_t surf = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  int err = QZ_FACE_ask_oriented_surf(args->face, &surf, &orientation);
+  if (err) return err;
+  *args->surface = surf;
+  if (args->orientation) *args->orientation = orientation ? 1 : 0;
+  QZ_tag_t partition = 0;
+  err = QZ_ENTITY_ask_partition(args->face, &partition);
+  if (err) return err;
+  double inner[3];
+  const double *position = args->position;
+  if (!position) {
+    err = FindInnerPoint(args->face, surf, partition, inner);
+    if (err) return err;
+    position = inner;
+  }
+  int found = 0;
+  double point[3], params[2] = {0.0, 0.0}, d = 0.0;
+  err = TWRangeGeometryToPosition(surf, position, &found, point, params, &d);
+  if (err) return err;
+  QZ_UV_t uv;
+  uv.param[0] = params[0];
+  uv.param[1] = params[1];
+  // Room for the whole 3 x 3 grid: this kernel fills it whatever the triangular flag says.
+  QZ_VECTOR_t p[9], n;
+  err = QZ_SURF_eval_with_normal(surf, uv, 2, 2, QZ_LOGICAL_true, p, &n);
+  if (err) return err;
+  ToXYZ(p[0], args->point);
+  ToXYZ(n, args->normal);
+  if (!orientation) TWNegateVector3(args->normal, args->normal);
+  if (args->derivative) ToXYZ(p[1], args->derivative);
+  return 0;
+}
+
+int TWGetFaceMidPointAndNormal(int face, double point[3], double normal[3]) {
+  QZ_tag_t surf = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  int err = QZ_FACE_ask_oriented_surf(face, &surf, &orientation);
+  if (err) return err;
+  if (surf == 0) return 0;
+  QZ_UVBOX_t box;
+  err = QZ_FACE_find_uvbox(face, &box);
+  if (err) return err;
+  QZ_UV_t uv;
+  uv.param[0] = 0.5 * (box.param[0] + box.param[2]);
+  uv.param[1] = 0.5 * (box.param[1] + box.param[3]);
+  QZ_VECTOR_t p, n;
+  err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
+  if (err) return err;
+  double nn[3];
+  ToXYZ(n, nn);
+  if (!orientation) TWNegateVector3(nn, nn);
+  const TWDirection3 unit = TWMathMakeDirection(nn[0], nn[1], nn[2]);
+  ToXYZ(p, point);
+  normal[0] = unit.x;
+  normal[1] = unit.y;
+  normal[2] = unit.z;
+  return 0;
+}
+
+int TWGetSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]) {
+  const QZ_VECTOR_t pos = ToVector(point);
+  QZ_UV_t uv;
+  int err = QZ_SURF_parameterise_vector(surface, &pos, &uv);
+  if (err) {
+    std::printf("Error: QZ_SURF_parameterise_vector failed in %s: %d\n", __FILE__, __LINE__);
+    return err;
+  }
+  QZ_VECTOR_t p, n;
+  err = QZ_SURF_eval_with_normal(surface, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
+  if (err) {
+    std::printf("Error: QZ_SURF_eval_with_normal failed in %s: %d\n", __FILE__, __LINE__);
+    return err;
+  }
+  ToXYZ(n, normal);
+  return 0;
+}
+
+// ---- comparisons -----------------------------------------------------------------------------
+
+int TWIsSamePosition(double x1, double y1, double z1, double x2, double y2, double z2) {
+  const double dx = x1 - x2, dy = y1 - y2, dz = z1 - z2;
+  return dx * dx < tw::kSquaredLinearTolerance && dy * dy < tw::kSquaredLinearTolerance &&
+                 dz * dz < tw::kSquaredLinearTolerance
+             ? 1
+             : 0;
+}
+
+int TWArePointsCoincident(TWPoint3 a, TWPoint3 b) {
+  TWPoint3 pa, pb;
+  TWPointFromXYZ(&pa, a.x, a.y, a.z);
+  TWPointFromXYZ(&pb, b.x, b.y, b.z);
+  return TWIsSamePosition(pa.x, pa.y, pa.z, pb.x, pb.y, pb.z);
+}
+
+int TW_POINT_compare(int point1, int point2, int *coincident) {
+  *coincident = 0;
+  QZ_POINT_sf_t a, b;
+  int err = QZ_POINT_ask(point1, &a);
+  if (err == 0) err = QZ_POINT_ask(point2, &b);
+  if (err) {
+    std::printf("QZ_POINT_ask fails with error %d\n", err);
+    return 0;
+  }
+  *coincident = TWArePointsCoincident(TWPoint3{a.position.coord[0], a.position.coord[1], a.position.coord[2]},
+                                      TWPoint3{b.position.coord[0], b.position.coord[1], b.position.coord[2]});
+  return 1;
+}
+
+int TW_VERTEX_compare(int vertex1, int vertex2, int *coincident) {
+  *coincident = 0;
+  QZ_tag_t p1 = 0, p2 = 0;
+  int err = QZ_VERTEX_ask_point(vertex1, &p1);
+  if (err == 0) err = QZ_VERTEX_ask_point(vertex2, &p2);
+  if (err) {
+    std::printf("QZ_VERTEX_ask_point fails with error %d\n", err);
+    return 0;
+  }
+  if (!TW_POINT_compare(p1, p2, coincident)) {
+    std::printf("TW_POINT_compare failed\n");
+    return 0;
+  }
+  return 1;
+}
+
+// ---- orienting directions --------------------------------------------------------------------
+
+namespace {
+
+// The direction as given or reversed so that it agrees with the vector; 19 when square to it.
+int OrientAlong(const double toward[3], const double direction[3], double out[3]) {
+  double unit[3];
+  TWNormaliseVector(unit, direction);
+  const double d = Dot(toward, unit);
+  if (d > tw::kParallelTolerance) {
+    TWCopyXYZ(out, direction);
+    return 0;
+  }
+  if (d < -tw::kParallelTolerance) {
+    TWNegateVector3(out, direction);
+    return 0;
+  }
+  return TW_PERPENDICULAR;
+}
+
+}  // namespace
+
+int TWOrientDirectionBetweenFaces(int face1, int face2, const double direction[3], double out[3]) {
+  double p1[3], p2[3], n[3];
+  int err = TWGetFaceMidPointAndNormal(face1, p1, n);
+  if (err) return err;
+  err = TWGetFaceMidPointAndNormal(face2, p2, n);
+  if (err) return err;
+  const double v[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+  return OrientAlong(v, direction, out);
+}
+
+int TWOrientDirectionTowardEntity(int useClosest, int entity, const double point[3], const double direction[3],
+                                  double out[3], double *distance) {
+  double ref[3];
+  int err = 0;
+  if (useClosest) {
+    int found = 0;
+    double params[2], d = 0.0;
+    err = TWRangeTopologyToPosition(entity, point, &found, ref, params, &d, nullptr);
+    if (err) return err;
+    if (!found) return TW_E_FAIL;
+  } else {
+    double n[3];
+    err = TWGetFaceMidPointAndNormal(entity, ref, n);
+    if (err) return err;
+  }
+  const double v[3] = {ref[0] - point[0], ref[1] - point[1], ref[2] - point[2]};
+  if (distance) *distance = TWVectorLength(v);
+  return OrientAlong(v, direction, out);
+}
+
+int TWProjectPointOntoSurfaceAlongDirection(const TWProjectAlongDirectionArgs *args) {
+  if (!args || !args->point || !args->direction || !args->found || !args->out) return 0;
+  TWCopyXYZ(args->out, args->point);
+  *args->found = 0;
+  // Intersecting a line with a surface (and extending a surface) is not offered by this kernel.
+  return 0;
+}

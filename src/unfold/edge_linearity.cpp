@@ -1,0 +1,98 @@
+#include "unfold/edge_linearity.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/vector_values.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
+
+namespace {
+
+constexpr double kNearlyParallel = 100 * tw::kParallelTolerance;
+constexpr double kNearlyOnLine = 100 * tw::kLinearTolerance;
+constexpr double kSeparationParallel = 5e-6;
+
+struct EdgeLine {
+  double start[3], end[3], direction[3];
+};
+
+bool ReadLine(int edge, EdgeLine *line) {
+  return TWSMIsEdgeEffectivelyLinear(edge) && TWSMGetEdgeSnappedLine(edge, line->start, line->end, line->direction);
+}
+
+double Misalignment(const EdgeLine &a, const EdgeLine &b) {
+  return 1.0 - std::fabs(a.direction[0] * b.direction[0] + a.direction[1] * b.direction[1] +
+                         a.direction[2] * b.direction[2]);
+}
+
+double OffLine(const double p[3], const double origin[3], const double direction[3]) {
+  double foot[3];
+  return TWProjectPointOntoLine(TWPoint3{p[0], p[1], p[2]}, TWPoint3{origin[0], origin[1], origin[2]},
+                                TWVector3{direction[0], direction[1], direction[2]}, foot);
+}
+
+// The edge of the fin; false when the query fails.
+bool EdgeOfFin(int fin, int *edge) { return QZ_FIN_ask_edge(fin, edge) == QZ_ERROR_no_errors; }
+
+}  // namespace
+
+int TWSMAreNearlyLinearEdgesCollinear(int edgeA, int edgeB) {
+  EdgeLine a, b;
+  if (!ReadLine(edgeA, &a) || !ReadLine(edgeB, &b)) return 0;
+  if (!(Misalignment(a, b) < kNearlyParallel)) return 0;
+  return OffLine(a.start, b.start, a.direction) <= kNearlyOnLine ? 1 : 0;
+}
+
+int TWSMFindCollinearCoveringEdge(int edge, int body, const TAG_LIST &bodies, int *found) {
+  EdgeLine e;
+  if (!ReadLine(edge, &e)) return TW_E_FAIL;
+  std::vector<int> searched{body};
+  for (int b : bodies.to_vector()) searched.push_back(b);
+  const TWPoint3 p0{e.start[0], e.start[1], e.start[2]}, p1{e.end[0], e.end[1], e.end[2]};
+  for (int b : searched) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> edges;
+    if (QZ_BODY_ask_edges(b, &n, edges.out())) return TW_E_FAIL;
+    for (int i = 0; i < n; ++i) {
+      *found = edges[i];
+      if (TWSMAreNearlyLinearEdgesCollinear(edge, edges[i]) &&
+          TWSMGetDistanceFromPointToTopol(p0, edges[i]) < tw::kPointTolerance &&
+          TWSMGetDistanceFromPointToTopol(p1, edges[i]) < tw::kPointTolerance)
+        return TW_OK;
+    }
+  }
+  return TW_E_FAIL;
+}
+
+int TWSMCollectCollinearEdgeChain(int face, int edge, TAG_LIST *chain) {
+  if (!TWSMIsEdgeEffectivelyLinear(edge)) return TW_OK;
+  chain->add(edge);
+  int start = 0;
+  if (TWSMGetFinOfEdgeOnFace(edge, face, &start)) return TW_E_FAIL;
+  for (auto step : {QZ_FIN_ask_next_in_loop, QZ_FIN_ask_previous_in_loop}) {
+    int fin = start;
+    for (;;) {
+      int e = 0;
+      if (step(fin, &fin) || !EdgeOfFin(fin, &e)) return TW_E_FAIL;
+      if (fin == start || !TWSMAreLinearEdgesCollinear(edge, e)) break;
+      chain->add(e);
+    }
+  }
+  return TW_OK;
+}
+
+int TWSMGetMaxSeparationOfParallelEdges(int edgeA, int edgeB, double *separation) {
+  EdgeLine a, b;
+  if (!ReadLine(edgeA, &a) || !ReadLine(edgeB, &b)) return TW_E_FAIL;
+  if (Misalignment(a, b) > kSeparationParallel) return TW_E_FAIL;
+  *separation = std::max({OffLine(b.start, a.start, a.direction), OffLine(b.end, a.end, a.direction),
+                          OffLine(a.start, b.start, b.direction), OffLine(a.end, b.end, b.direction)});
+  return TW_OK;
+}

@@ -1,0 +1,27 @@
+// A kernel transform entity made from a transform record, owned for one scope: it is deleted on
+// every path, so no operation leaves transforms behind in the session.
+#pragma once
+
+#include "math/tw_math.h"
+
+class TWKernelTransform {
+ public:
+  TWKernelTransform() = default;
+  TWKernelTransform(const TWKernelTransform &) = delete;
+  TWKernelTransform &operator=(const TWKernelTransform &) = delete;
+  ~TWKernelTransform() { Reset(); }
+
+  // Makes the transform of the record (an earlier one is deleted first); the kernel's code, or
+  // 0x80070057 for a record that is no transform.
+  [[nodiscard]] int Make(const TWTmat &t);
+  int tag() const { return tag_; }
+  void Reset();
+
+ private:
+  int tag_ = 0;
+};
+
+// The kernel transform read back as a record; 0, or the kernel's or the converter's code.
+[[nodiscard]] int TWReadKernelTransform(int transform, TWTmat *out);
+// Moves the body by the record (tolerance 1e-8); the kernel's code.
+[[nodiscard]] int TWTransformBodyByTmat(int body, const TWTmat &t);
