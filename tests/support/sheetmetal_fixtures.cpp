@@ -11,6 +11,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/layer_pairing.h"
+#include "sm_parts.h"
 
 namespace smfix {
 namespace {
@@ -29,15 +30,7 @@ bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 // The kernel's boolean with coplanar pieces merged; the kernel's code.
 int Boolean(QZ_tag_t target, int n, const QZ_tag_t *tools, int function, bool merge = true) {
-  QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
-  options.function = function;
-  options.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  int nBodies = 0;
-  QZ_tag_t *bodies = nullptr;
-  const int err = QZ_BODY_boolean(target, n, tools, &options, &nBodies, &bodies);
-  QZ_MEMORY_free(bodies);
-  return err;
+  return smparts::Boolean(target, std::vector<QZ_tag_t>(tools, tools + n), function, merge);
 }
 
 }  // namespace
