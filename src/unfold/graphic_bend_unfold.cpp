@@ -2,12 +2,16 @@
 
 #include <qz/qz.h>
 
+#include <cstdlib>
+#include <vector>
+
 
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "flatpattern/unfold_geometry.h"
 #include "kernelaccess/face_normals.h"
+#include "moniker/added_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "unfold/other_layer_faces.h"
@@ -37,6 +41,20 @@ bool SurfaceClass(int face, int *klass) {
   *klass = c;
   return true;
 }
+
+// The added geometry of a face: five arrays of the C runtime, released on every path.
+struct AddedGeometry {
+  int *sources = nullptr, *inputFaces = nullptr, *geometries = nullptr, *layers = nullptr;
+  double *intervals = nullptr;
+  int count = 0;
+  ~AddedGeometry() {
+    std::free(sources);
+    std::free(inputFaces);
+    std::free(geometries);
+    std::free(intervals);
+    std::free(layers);
+  }
+};
 
 }  // namespace
 
@@ -101,5 +119,52 @@ int TWSMUnfoldGraphicBendAttributes(int face, double K, double T, double d, doub
     if (const int err = QZ_ATTRIB_set_vectors(attributes[i], kGraphicBendPoints, count, points.get()))
       return Trace(err, kName);
   }
+  return 0;
+}
+
+int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double e, const double *axisPoint,
+                                  const double *axisDirection, double alpha, int toLocal, int toGlobal,
+                                  const TWFrameSequence *frames) {
+  static const char kName[] = "TWSMUnfoldAddedGeometryPoints";
+  int klass = 0, props = 0;
+  if (!SurfaceClass(face, &klass)) return Trace(TW_E_FAIL, kName);
+  if (TWSMGetSMProps(face, &props) < 0) return TW_E_FAIL;
+  const double g = NeutralOffset(face, K, T);
+  AddedGeometry added;
+  if (const int err = KrMGetAddedGeometry(face, &added.sources, &added.inputFaces, &added.geometries,
+                                          &added.intervals, &added.layers, &added.count))
+    return Trace(err, kName);
+
+  // Every new point exists before the geometry is updated, and the old points go only after the
+  // update: a failure on the way deletes the new points and leaves the face as it was.
+  std::vector<int> fresh(added.geometries, added.geometries + added.count);
+  std::vector<int> made, old;
+  const auto fail = [&](int code) {
+    if (!made.empty()) (void)QZ_ENTITY_delete(static_cast<int>(made.size()), made.data());
+    return Trace(code, kName);
+  };
+  for (int i = 0; i < added.count; ++i) {
+    QZ_class_t c = 0;
+    if (const int err = QZ_ENTITY_ask_class(added.geometries[i], &c)) return fail(err);
+    if (c != QZ_CLASS_point) continue;
+    QZ_POINT_sf_t sf;
+    if (const int err = QZ_POINT_ask(added.geometries[i], &sf)) return fail(err);
+    if (const int err = TWSMUnfoldGraphicBendVector(axisDirection, face, klass, K, T, d, e, axisPoint, alpha, toLocal,
+                                                    toGlobal, frames, g, sf.position.coord))
+      return fail(err);
+    int point = 0;
+    if (const int err = QZ_POINT_create(&sf, &point)) return fail(err);
+    made.push_back(point);
+    old.push_back(added.geometries[i]);
+    fresh[i] = point;
+  }
+  if (const int err = KrMUpdateAddedGeometry(face, added.count, added.geometries, fresh.data(), nullptr)) {
+    // The items already moved to new points go back to the old ones (the walk stops at the first
+    // item that was not moved) before the new points are deleted.
+    (void)KrMUpdateAddedGeometry(face, added.count, fresh.data(), added.geometries, nullptr);
+    return fail(err);
+  }
+  // The replaced points belong to nothing any more.
+  if (!old.empty()) (void)QZ_ENTITY_delete(static_cast<int>(old.size()), old.data());
   return 0;
 }

@@ -19,3 +19,9 @@ int TWSMUnfoldGraphicBendVector(const double *axisDirection, int face, int surfa
 int TWSMUnfoldGraphicBendAttributes(int face, double K, double T, double d, double e, const double *axisPoint,
                                     const double *axisDirection, double alpha, int toLocal, int toGlobal,
                                     const TWFrameSequence *frames);
+// The points among the face's added geometry, replaced by developed points; 0, 0x80004005 when
+// the face's properties cannot be read, or the code of the failing call. On failure the face's
+// added geometry and its points are as they were.
+int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double e, const double *axisPoint,
+                                  const double *axisDirection, double alpha, int toLocal, int toGlobal,
+                                  const TWFrameSequence *frames);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/added_geometry.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 
@@ -88,6 +91,75 @@ TEST(GraphicBendUnfold, FaceWithoutAttributesOrTwinIsLeftAlone) {
   const QZ_tag_t other = PutGraphicBend(kbt::FaceAt(plate, 2, 1.0), {{{1, 1, 1}}});
   EXPECT_EQ(TWSMUnfoldGraphicBendAttributes(face, 0, 1, 2, 1.5, nullptr, nullptr, 0, id, id, nullptr), 0);
   ExpectAt(Points(other)[0], 1, 1, 1);
+}
+
+QZ_tag_t Point(double x, double y, double z) {
+  QZ_POINT_sf_t sf{{{x, y, z}}};
+  QZ_tag_t p = 0;
+  EXPECT_EQ(QZ_POINT_create(&sf, &p), 0);
+  return p;
+}
+
+std::vector<int> StoredGeometries(QZ_tag_t face) {
+  int *sources = nullptr, *inputs = nullptr, *geometries = nullptr, *layers = nullptr, count = 0;
+  double *intervals = nullptr;
+  EXPECT_EQ(KrMGetAddedGeometry(face, &sources, &inputs, &geometries, &intervals, &layers, &count), 0);
+  std::vector<int> out(geometries, geometries + count);
+  for (void *p : {static_cast<void *>(sources), static_cast<void *>(inputs), static_cast<void *>(geometries),
+                  static_cast<void *>(intervals), static_cast<void *>(layers)})
+    std::free(p);
+  return out;
+}
+
+QZ_VECTOR_t PositionOf(QZ_tag_t point) {
+  QZ_POINT_sf_t sf;
+  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+  return sf.position;
+}
+
+TEST(GraphicBendUnfold, AddedPointsAreReplacedByDevelopedOnesAndCurvesKept) {
+  const QZ_tag_t id = Identity();
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t side = Point(1, 4, 2), line = kbt::Line(0, 0, 0, 1, 0, 0);
+  const double interval[2] = {0, 1};
+  ASSERT_EQ(KrMSetAddedGeometry(l.innerBend, 0, l.innerBend, side, nullptr, 2), 0);
+  ASSERT_EQ(KrMSetAddedGeometry(l.innerBend, 0, l.innerBend, line, interval, 2), 0);
+  ASSERT_EQ(TWSMUnfoldAddedGeometryPoints(l.innerBend, 0.5, 1, -2, 1.5, nullptr, nullptr, 0, id, id, nullptr), 0);
+  const std::vector<int> stored = StoredGeometries(l.innerBend);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_NE(stored[0], side);
+  EXPECT_FALSE(kfix::Alive(side));
+  ExpectAt(PositionOf(stored[0]), kPi / 2 * 1.5, 4, 0);
+  EXPECT_EQ(stored[1], line);
+
+  // A planar face keeps the positions, on new points; a face with nothing added still answers 0.
+  const QZ_tag_t flat = Point(-5, 5, 0);
+  ASSERT_EQ(KrMSetAddedGeometry(l.outerFlat1, 0, l.outerFlat1, flat, nullptr, 1), 0);
+  ASSERT_EQ(TWSMUnfoldAddedGeometryPoints(l.outerFlat1, 0.5, 1, 0, 0, nullptr, nullptr, 0, id, id, nullptr), 0);
+  const std::vector<int> flatStored = StoredGeometries(l.outerFlat1);
+  ASSERT_EQ(flatStored.size(), 1u);
+  EXPECT_NE(flatStored[0], flat);
+  ExpectAt(PositionOf(flatStored[0]), -5, 5, 0);
+  EXPECT_EQ(TWSMUnfoldAddedGeometryPoints(l.outerFlat2, 0.5, 1, 0, 0, nullptr, nullptr, 0, id, id, nullptr), 0);
+}
+
+TEST(GraphicBendUnfold, FailureHalfWayLeavesTheAddedGeometryAsItWas) {
+  const QZ_tag_t id = Identity();
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t first = Point(1, 4, 2), second = Point(0, 4, 1);
+  ASSERT_EQ(KrMSetAddedGeometry(l.innerBend, 0, l.innerBend, first, nullptr, 2), 0);
+  ASSERT_EQ(KrMSetAddedGeometry(l.innerBend, 0, l.innerBend, second, nullptr, 2), 0);
+  const QZ_tag_t before = snap::HighestTag();
+  // Both developed points are made, then the record cannot take them.
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_ATTRIB_set_ints", QZ_ERROR_modelling_failure), 0);
+  EXPECT_NE(TWSMUnfoldAddedGeometryPoints(l.innerBend, 0.5, 1, -2, 1.5, nullptr, nullptr, 0, id, id, nullptr), 0);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(StoredGeometries(l.innerBend), (std::vector<int>{first, second}));
+  EXPECT_TRUE(kfix::Alive(first));
+  EXPECT_TRUE(kfix::Alive(second));
+  ExpectAt(PositionOf(first), 1, 4, 2);
+  // The developed points went again.
+  EXPECT_TRUE(snap::AliveSince(before).empty());
 }
 
 }  // namespace
