@@ -24,11 +24,11 @@ struct KrMOpenExtension {
   const int *featureType = nullptr;
 };
 // 0, 19 (no end at the start point), 99, 214 (kernel 942) or the first failing code.
-int KrMExtendOpenProfileToBody(const KrMOpenExtension &extension);
+[[nodiscard]] int KrMExtendOpenProfileToBody(const KrMOpenExtension &extension);
 
 // Reads the build record with its end vertices; 0 or a status; may write the host error code.
-int KrMExtrudeOpenProfile(const KrMBuildRecord &record);
+[[nodiscard]] int KrMExtrudeOpenProfile(const KrMBuildRecord &record);
 // The open-profile revolve of revolve_finite.
-int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &revolve, int firstEnd, int secondEnd);
+[[nodiscard]] int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &revolve, int firstEnd, int secondEnd);
 // The through cut of a sheet-metal part on both sides; 3 when the request does not qualify.
-int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &record);
+[[nodiscard]] int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &record);
