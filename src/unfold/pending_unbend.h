@@ -52,10 +52,6 @@ int TWSMImprintOnOriginalBendFace(int sheet, TAG_LIST tools, TWTagPairArray *pai
 int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
                                TWTagPairArray *pairs);
 
-// The sheets of a face lying on a bend, cut at the bend lines and offset back to the bend's
-// layer, with their edges paired to the face's; 0 or 0x80004005. Waits for the tag-pair arrays.
-int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
-                                     unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
 
 struct TWFrameSequence;
