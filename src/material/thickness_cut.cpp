@@ -83,7 +83,9 @@ int FaceOfEdges(const std::vector<int> &edges, Scratch *scratch) {
   if (QZ_EDGE_make_faces_from_wire(static_cast<int>(wireEdges.size()), wireEdges.data(), nullptr, nullptr,
                                    faces.data()))
     return 0;
-  return faces.empty() ? 0 : faces[0];
+  // A face made from a wire has no surface until one is fitted to its loop.
+  if (faces.empty() || !faces[0] || QZ_FACE_attach_surf_fitting(faces[0], QZ_LOGICAL_false, nullptr)) return 0;
+  return faces[0];
 }
 
 int BodyOf(int face) {
@@ -259,9 +261,6 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     if (status) return status;
     std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
     const int profileFace = faces.empty() ? FaceOfEdges(profileEdges, &scratch) : faces[0];
-    QZ_tag_t surf = 0;
-    if (profileFace && QZ_FACE_ask_surf(profileFace, &surf) == 0 && !surf)
-      (void)QZ_FACE_attach_surf_fitting(profileFace, QZ_LOGICAL_false, nullptr);  // checked through its normal below
     QZ_tag_t toolCopy = 0;
     status = QZ_ENTITY_copy(*tool, &toolCopy);
     if (status) return status;
