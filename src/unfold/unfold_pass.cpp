@@ -613,12 +613,17 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
       const int aligned = TWSMAlignPiecesToBody(*body, &deformed);
       if (aligned < 0) return KrMSetOutcome(aligned);
     }
-    const std::vector<int> tools = deformed.to_vector();
-    int n = 0;
-    TWKernelArray<QZ_tag_t> bodies;
-    if (QZ_BODY_unite_bodies(*body, static_cast<int>(tools.size()), tools.data(), &n, bodies.out()) !=
-        QZ_ERROR_no_errors)
-      return KrMSetOutcome(TW_E_FAIL);
+    if (TWSMUniteDeformedBendBodies(*body, deformed) != 0) return KrMSetOutcome(TW_E_FAIL);
   }
   return KrMSetOutcome(TW_OK);
+}
+
+int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies) {
+  const std::vector<int> tools = bodies.to_vector();
+  int n = 0;
+  TWKernelArray<QZ_tag_t> united;
+  return QZ_BODY_unite_bodies(body, static_cast<int>(tools.size()), tools.data(), &n, united.out()) ==
+                 QZ_ERROR_no_errors
+             ? TW_OK
+             : TW_E_FAIL;
 }
