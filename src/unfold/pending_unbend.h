@@ -31,8 +31,6 @@ PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thi
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
 int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
-// Brings the pieces onto the body at their marked edges; 0 or 0x80004005.
-int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces);
 // Names the faces that the bend-line imprint made; non-zero on success.
 int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
@@ -53,8 +51,6 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, con
 int TWSMImprintOnOriginalBendFace(int sheet, TAG_LIST tools, TWTagPairArray *pairs);
 int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
                                TWTagPairArray *pairs);
-// The sheet bounded by one loop once the kernel has closed its gaps.
-PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *pairs);
 
 // The sheets of a face lying on a bend, cut at the bend lines and offset back to the bend's
 // layer, with their edges paired to the face's; 0 or 0x80004005. Waits for the tag-pair arrays.
