@@ -27,8 +27,6 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int, double, double, const TWTmat *, c
                                           int *, TWTagPairArray *) {
   return KrMSetOutcome(TW_E_FAIL);
 }
-int TWSMImprintOnOriginalBendFace(int, TAG_LIST, TWTagPairArray *) { return 0; }
-int TWSMNameUnfoldedSolidFaces(int, int, int, int, int, int, TWTagPairArray *) { return TW_E_FAIL; }
 PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
                                           int, int, int *, int, int) {
   return KrMSetOutcome(TW_E_FAIL);

@@ -48,9 +48,6 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
 PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
                                           const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
                                           int seamFlag, int *sheet, TWTagPairArray *pairs);
-int TWSMImprintOnOriginalBendFace(int sheet, TAG_LIST tools, TWTagPairArray *pairs);
-int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
-                               TWTagPairArray *pairs);
 
 
 
