@@ -29,6 +29,7 @@
 #include "unfold/drs_surfaces.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/bend_cut.h"
+#include "unfold/bend_face_set_refold.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/unbend_driver.h"
 #include "unfold/unfold_pass.h"
