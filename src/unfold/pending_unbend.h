@@ -46,10 +46,6 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.
 
-// The sheets of a face lying on a bend, cut at the bend lines and offset back to the bend's
-// layer, with their edges paired to the face's; 0 or 0x80004005. Waits for the tag-pair arrays.
-int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
-                                     unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
 
 struct TWFrameSequence;
