@@ -2,16 +2,7 @@
 
 #include "base/common.h"
 
-int TWSMFallbackImprintDone = 0;
-
 int TWSMHandleFacesOnBend(int, int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
-PartOutcome TWSMUnbendOneBend(PartOutcome *, int, double, int, unsigned, TAG_LIST *, int *, TWSMSplitEdgeMap *) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-PartOutcome TWSMUnbendAllBends(PartOutcome *, TAG_LIST *, double, int, int, unsigned, TAG_LIST *, TAG_LIST *, int *,
-                               TWSMSplitEdgeMap *) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 int TWSMKnitUnfoldedPieces(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMUniteUnfoldedPieces(int *, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMUniteUnfoldedPiecesByFaces(int *, TAG_LIST *, TAG_LIST *, int) { return TW_E_FAIL; }

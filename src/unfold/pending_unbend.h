@@ -13,19 +13,11 @@
 struct TWSMSplitEdgeMap;
 struct TWTagPairArray;
 
-// Set by the bend-line imprint when it fell back to the plane section; cleared by every pass.
-extern int TWSMFallbackImprintDone;
 
 // Faces lying on bends: imprinted onto the neighbouring tabs and removed; may replace the
 // stationary face and drops dead bends from the list. 0 or 0x80004005.
 int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 
-// The cut of the body at one bend, or at all bends of a pass, into pieces.
-PartOutcome TWSMUnbendOneBend(PartOutcome *outcome, int bend, double thickness, int featureType,
-                              unsigned computeVersion, TAG_LIST *pieces, int *resultSlot, TWSMSplitEdgeMap *map);
-PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int keepFlag,
-                               int featureType, unsigned computeVersion, TAG_LIST *pieces, TAG_LIST *scratch,
-                               int *resultSlot, TWSMSplitEdgeMap *map);
 
 // Unions of the moved pieces; on success *base is the united body. 0 or 0x80004005.
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
