@@ -37,9 +37,6 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.
-PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
-                                          const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
-                                          int seamFlag, int *sheet, TWTagPairArray *pairs);
 
 
 
