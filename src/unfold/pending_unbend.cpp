@@ -11,10 +11,6 @@ PartOutcome TWSMUnfoldBendRegionFromFace1(int, int, double, TAG_LIST *, int, int
 PartOutcome TWSMUnfoldBendRegionWithoutFace1(int, double, TAG_LIST *, int, int, int, int, int, unsigned, int) {
   return KrMSetOutcome(TW_E_FAIL);
 }
-PartOutcome TWSMMakeFlatSheetFromBoundary(int, double, double, const TWTmat *, const TWTmat *, int, unsigned, int,
-                                          int *, TWTagPairArray *) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
                                           int, int, int *, int, int) {
   return KrMSetOutcome(TW_E_FAIL);
@@ -37,3 +33,4 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **, int, int, double, double, T
                                  double *, TWTmat *, unsigned) {
   return 0;
 }
+int TWSMRefoldCurvedEdge(int, int, double, double, int *, double *, int *, int *) { return TW_E_FAIL; }

@@ -33,9 +33,6 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.
-PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
-                                          const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
-                                          int seamFlag, int *sheet, TWTagPairArray *pairs);
 
 
 
@@ -67,3 +64,7 @@ int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_s
 int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
                                  TWFrameSequence **flat, int *surface, double point[3], double direction[3],
                                  TWTmat *placement, unsigned computeVersion);
+// The curve of a non-straight flat edge fitted on the bend cylinder (a curve on the surface);
+// 0 or a negative status. Waits for the kernel's curves on surfaces.
+int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
+                         int *flatType, int *kind);
