@@ -119,3 +119,38 @@ TEST(OpenProfileExtension, StartPointAwayFromTheEndsIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open-profile cutout swept away from the plate finds nothing to cut (206) and leaves the
+// plate as it was.
+TEST(OpenProfileCutout, SweptSheetMissingThePlate) {
+  const QZ_tag_t plate = Block(100, 60, 2, 0, 0, 0);
+  const double before = Volume(plate);
+  int target = plate, tool = PolylineWire({{0, 0, 5}, {10, 0, 5}, {10, 10, 5}});
+  int open = 0, first = 0, second = 0;
+  ASSERT_EQ(TWisOpenWire(tool, &open, &first, &second), 0);
+  const double up[3] = {0, 0, 1};
+  KrMProfilePlane plane{{0, 0, 5}, {0, 0, 1}, {1, 0, 0}};
+  KrMProfileStart start{{0, 0, 5}, {1, 0, 0}};
+  int featureType = 55, errorCode = 0, pmark = 0;
+  KrMBuildRecord r;
+  r.target = &target;
+  r.tool = &tool;
+  r.firstEnd = first;
+  r.secondEnd = second;
+  r.distance = 5;
+  r.direction = up;
+  r.plane = &plane;
+  r.start = &start;
+  r.side = KrMSideAlong;
+  r.extensionMode = 4;
+  r.extent = KrMExtentFinite;
+  r.featureType = &featureType;
+  r.errorCode = &errorCode;
+  r.pmarkSlot = &pmark;
+  EXPECT_EQ(KrMExtrudeOpenProfile(r), KrMSubtractNoResult);
+  EXPECT_NEAR(Volume(plate), before, 1e-9);
+}
+
+}  // namespace
