@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "base/error_hooks.h"
+#include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
@@ -227,4 +228,24 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
     if ((err = QZ_ATTRIB_set_vectors(attribute, kVectorsField, n, points.get())) != 0) return Trace(err, kName);
   }
   return 0;
+}
+
+int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result) {
+  const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = function;
+  options.configuration = &configuration;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  options.fence = QZ_boolean_fence_none_c;
+  options.allow_disjoint = QZ_LOGICAL_false;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  int n = 0;
+  TWKernelArray<int> bodies;
+  if (TW_QZ_BODY_boolean_by_version(target, static_cast<int>(tools.size()), tools.data(), &options, booleanVersion,
+                                    &n, bodies.out()) != 0)
+    return TW_E_FAIL;
+  *result = n > 0 ? bodies[0] : 0;
+  return TW_OK;
 }

@@ -3,6 +3,8 @@
 // the fold matrix of a bend's neighbour and the refold frame of a bend from its axis data.
 #pragma once
 
+#include <vector>
+
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
@@ -37,3 +39,6 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
 // The frame in which the bend's axis runs along y and its normal along z, from the bend's
 // stored axis data; non-zero on success.
 int TWSMGetBendAxisFrame(int bendFace, TWTmat *out);
+// Unites the tools into (or subtracts them from) the target with the options of a merge of
+// faces on a bend; *result the first result body (0 when none). 0 or 0x80004005.
+int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result);
