@@ -18,6 +18,7 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_frames.h"
+#include "unfold/bend_sweeps.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/pending_unbend.h"

@@ -13,19 +13,11 @@
 struct TWSMSplitEdgeMap;
 struct TWTagPairArray;
 
-// Set by the bend-line imprint when it fell back to the plane section; cleared by every pass.
-extern int TWSMFallbackImprintDone;
 
 // Faces lying on bends: imprinted onto the neighbouring tabs and removed; may replace the
 // stationary face and drops dead bends from the list. 0 or 0x80004005.
 int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 
-// The cut of the body at one bend, or at all bends of a pass, into pieces.
-PartOutcome TWSMUnbendOneBend(PartOutcome *outcome, int bend, double thickness, int featureType,
-                              unsigned computeVersion, TAG_LIST *pieces, int *resultSlot, TWSMSplitEdgeMap *map);
-PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int keepFlag,
-                               int featureType, unsigned computeVersion, TAG_LIST *pieces, TAG_LIST *scratch,
-                               int *resultSlot, TWSMSplitEdgeMap *map);
 
 // Unions of the moved pieces; on success *base is the united body. 0 or 0x80004005.
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
@@ -48,14 +40,7 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
 PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
                                           const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
                                           int seamFlag, int *sheet, TWTagPairArray *pairs);
-int TWSMImprintOnOriginalBendFace(int sheet, TAG_LIST tools, TWTagPairArray *pairs);
-int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
-                               TWTagPairArray *pairs);
 
-// The sheets of a face lying on a bend, cut at the bend lines and offset back to the bend's
-// layer, with their edges paired to the face's; 0 or 0x80004005. Waits for the tag-pair arrays.
-int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
-                                     unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
 
 struct TWFrameSequence;

@@ -20,6 +20,16 @@ bool TWSMDoBodiesOverlap(int bodyA, int bodyB);
 // face; the layer-1 twin's for a face on the other layer); non-zero on success.
 int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out);
 struct TWFrameSequence;
+struct TWTagPairArray;
+
+// A sheet copy of a flat face, each face edge paired with the identical sheet edge, extended at
+// its bend edges; 0, the extension's status, or 0x80004005 on a failed kernel step.
+int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs);
+// The sheets of a face lying on a bend: its sheet copy cut across the bend's sheet-metal edges,
+// each piece offset by d back to the bend's layer; every piece edge is paired with the face edge
+// it came from (0 for a new one). 0 or 0x80004005; sheets made before a failure stay in *sheets.
+int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
+                                     unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
 // The cone a conical bend is refolded onto: apex, unit axis and semi-angle.
 struct TWSMRefoldCone {
