@@ -35,6 +35,30 @@ int MarkerOf(QZ_tag_t edge) {
   return TWSMHasFlatPatternAttribute(edge, &value) ? value : -1;
 }
 
+// The face's straight edge lying along y = at, and its vertex at x = fromX: the reference of a
+// flat pattern.
+struct Reference {
+  QZ_tag_t edge = 0, vertex = 0;
+};
+Reference ReferenceAlongY(QZ_tag_t face, double at, double fromX) {
+  Reference r;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+    double s[3], f[3];
+    EXPECT_TRUE(TW_EDGE_ask_end_points(e, s, f));
+    if (std::fabs(s[1] - at) < 1e-9 && std::fabs(f[1] - at) < 1e-9) r.edge = e;
+  }
+  QZ_tag_t vertices[2] = {0, 0};
+  if (!r.edge || QZ_EDGE_ask_vertices(r.edge, vertices)) return r;
+  for (QZ_tag_t v : vertices) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf;
+    if (QZ_VERTEX_ask_point(v, &point) == 0 && QZ_POINT_ask(point, &sf) == 0 &&
+        std::fabs(sf.position.coord[0] - fromX) < 1e-9)
+      r.vertex = v;
+  }
+  return r;
+}
+
 TEST(FlatPatternUnbend, TheAlgorithmFollowsTheVersion) {
   const struct {
     unsigned version, selector;
@@ -155,32 +179,9 @@ TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLin
   const smparts::Tray tray = smparts::MakeTray(0);
   ASSERT_NE(tray.body, 0);
   ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
-  const QZ_tag_t top = smparts::PlaneFace(tray.body, 2, 2);
-  QZ_tag_t edge = 0, vertex = 0;
-  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top)) {
-    double s[3], f[3];
-    ASSERT_TRUE(TW_EDGE_ask_end_points(e, s, f));
-    if (std::fabs(s[1] + 75) < 1e-9 && std::fabs(f[1] + 75) < 1e-9) edge = e;
-  }
-  ASSERT_NE(edge, 0);
-  QZ_tag_t vertices[2];
-  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
-  for (QZ_tag_t v : vertices) {
-    QZ_tag_t point = 0;
-    QZ_POINT_sf_t sf;
-    ASSERT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
-    ASSERT_EQ(QZ_POINT_ask(point, &sf), 0);
-    if (std::fabs(sf.position.coord[0] + 100) < 1e-9) vertex = v;
-  }
-  ASSERT_NE(vertex, 0);
-  std::vector<TWTmat> tmats;
-  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, tray.body);
-  for (QZ_tag_t f : faces) {
-    TWTmat t = TWMathIdentityTmat();
-    (void)TWSMGetSMTmat(f, &t);
-    tmats.push_back(t);
-  }
-
+  const Reference ref = ReferenceAlongY(smparts::PlaneFace(tray.body, 2, 2), -75, -100);
+  ASSERT_NE(ref.vertex, 0);
+  const QZ_tag_t edge = ref.edge, vertex = ref.vertex;
   const TWSMFlatPlacement placement = GlobalXY();
   int body = tray.body, error = 0;
   ASSERT_EQ(TWSMCreateFlatPatternByReferenceEdge(&body, edge, vertex, &placement, 0, 85, 0, 0, 0, &error, 13, 1), 0);
@@ -193,6 +194,13 @@ TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLin
   EXPECT_NEAR(box.coord[2], -2, 1e-6);
   EXPECT_NEAR(box.coord[5], 0, 1e-6);
   EXPECT_NEAR(kfix::Volume(body), 116997.345, 1e-2);
+  // The tab stood still: its transform is the placement's translation alone.
+  TWTmat t = TWMathIdentityTmat();
+  ASSERT_EQ(TWSMGetSMTmat(tray.bottom, &t), 0);
+  const TWPoint3 origin = TWMathTransformPoint(t, TWMathMakePoint(0, 0, 0));
+  EXPECT_NEAR(origin.x, 100, 1e-6);
+  EXPECT_NEAR(origin.y, 75, 1e-6);
+  EXPECT_NEAR(origin.z, -2, 1e-6);
 
   // Each layer-1 bend carries its centre line, half the developed length beyond the tab.
   const double h = 2.356194;
@@ -222,24 +230,9 @@ namespace {
 TEST(FlatPlacementByReferenceEdge, TheMarkedVertexNormalAndEdgeLandOnTheFrame) {
   const smfix::LBracket l = smfix::MakeDevelopedLBracket();
   // The bottom flange's edge along y = 0 from (-10, 0, 0), that vertex the reference.
-  QZ_tag_t edge = 0, vertex = 0;
-  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, l.outerFlat1)) {
-    double s[3], f[3];
-    ASSERT_TRUE(TW_EDGE_ask_end_points(e, s, f));
-    if (std::fabs(s[1]) < 1e-9 && std::fabs(f[1]) < 1e-9) edge = e;
-  }
-  ASSERT_NE(edge, 0);
-  QZ_tag_t vertices[2];
-  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
-  for (QZ_tag_t v : vertices) {
-    TWPoint3 p{};
-    QZ_tag_t point = 0;
-    QZ_POINT_sf_t sf;
-    ASSERT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
-    ASSERT_EQ(QZ_POINT_ask(point, &sf), 0);
-    if (std::fabs(sf.position.coord[0] + 10) < 1e-9) vertex = v;
-  }
-  ASSERT_NE(vertex, 0);
+  const Reference ref = ReferenceAlongY(l.outerFlat1, 0, -10);
+  ASSERT_NE(ref.vertex, 0);
+  const QZ_tag_t edge = ref.edge, vertex = ref.vertex;
   int flag = 0;
   ASSERT_EQ(TWSMMarkFlatReferenceEdges(edge, vertex, &flag), 0);
   TWSMID id{};
