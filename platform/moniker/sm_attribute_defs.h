@@ -5,6 +5,10 @@
 // missing" status.
 #pragma once
 
+// The definition of that name, made with the class and fields when it does not exist yet; 0 when
+// it can be neither found nor made.
+int TWFindOrCreateAttributeDef(const char *name, int attdefClass, int nFields, const int *fieldTypes);
+
 // Face-and-bend attribute: field 0 integers, field 1 doubles. Follows splits (every piece
 // keeps a copy) and merges.
 int TWGetSMFABAttributeDef();
@@ -45,6 +49,15 @@ int TWGetSMBendEditedAttributeDef();
 // id, line count, keys}, field 1 two doubles, field 2 the lines' start points then their end
 // points. 0 with *def, or 919 when the definition cannot be had (*def 0).
 int KrMGetGraphicBendAttributeDef(int *def);
+
+// Bend-centre-line information on a bend face of a flat: field 0 integers {1}, field 1 nine
+// doubles (radius, angle, pi - angle, then the centre line's ends or its curve), field 2 integers
+// {direction flag}.
+int TWGetBendCenterLineInfoAttrDef();
+
+// Strike line: field 0 seven integers (the record's four leading and three last words), field 1
+// six doubles (its two points).
+int KrGetStrikeLineAttributeDef();
 
 // Working markers of feature code, no fields; they follow splits.
 int TW_get_delete_attribute_definition();
