@@ -13,24 +13,12 @@
 struct TWSMSplitEdgeMap;
 struct TWTagPairArray;
 
-// Set by the bend-line imprint when it fell back to the plane section; cleared by every pass.
-extern int TWSMFallbackImprintDone;
 
 // Faces lying on bends: imprinted onto the neighbouring tabs and removed; may replace the
 // stationary face and drops dead bends from the list. 0 or 0x80004005.
 int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 
-// The cut of the body at one bend, or at all bends of a pass, into pieces.
-PartOutcome TWSMUnbendOneBend(PartOutcome *outcome, int bend, double thickness, int featureType,
-                              unsigned computeVersion, TAG_LIST *pieces, int *resultSlot, TWSMSplitEdgeMap *map);
-PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int keepFlag,
-                               int featureType, unsigned computeVersion, TAG_LIST *pieces, TAG_LIST *scratch,
-                               int *resultSlot, TWSMSplitEdgeMap *map);
 
-// Unions of the moved pieces; on success *base is the united body. 0 or 0x80004005.
-int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
-int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
-int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
 // Names the faces that the bend-line imprint made; non-zero on success.
 int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
@@ -45,9 +33,6 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.
-PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
-                                          const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
-                                          int seamFlag, int *sheet, TWTagPairArray *pairs);
 
 
 
@@ -79,3 +64,7 @@ int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_s
 int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
                                  TWFrameSequence **flat, int *surface, double point[3], double direction[3],
                                  TWTmat *placement, unsigned computeVersion);
+// The curve of a non-straight flat edge fitted on the bend cylinder (a curve on the surface);
+// 0 or a negative status. Waits for the kernel's curves on surfaces.
+int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
+                         int *flatType, int *kind);
