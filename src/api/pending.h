@@ -7,9 +7,9 @@
 
 // 0 on success with the unclassified faces and the edges between two sheet-metal faces listed;
 // 0x80004005 on failure.
-int TWSMFindUnknownFacesAndEdges(int body, TAG_LIST *faces, TAG_LIST *edges);
-int TWSMMarkBeadWireEnds(int wireBody, int startSegmentId, int endSegmentId);
-int TWSMPlaceBendAttrsOnFacePairs(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
-int TWSMPlaceFaceAttrsOnFacePairs(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces);
-int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *tmat);
-int TWSMComputeAngleFromBend(int bendFace, double *angle);
+[[nodiscard]] int TWSMFindUnknownFacesAndEdges(int body, TAG_LIST *faces, TAG_LIST *edges);
+[[nodiscard]] int TWSMMarkBeadWireEnds(int wireBody, int startSegmentId, int endSegmentId);
+[[nodiscard]] int TWSMPlaceBendAttrsOnFacePairs(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
+[[nodiscard]] int TWSMPlaceFaceAttrsOnFacePairs(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces);
+[[nodiscard]] int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *tmat);
+[[nodiscard]] int TWSMComputeAngleFromBend(int bendFace, double *angle);

@@ -292,7 +292,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              int32_t) {
   // The conversion runs on an empty edge list as well.
   TAG_LIST edges;
-  TWIdArrayToTagList(edgeIds, edgeCount, &edges);
+  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double computed = 0.0;
     const int status = KrMConvertPartToSheetMetal(&body, &edges, baseFace, &computed);
@@ -305,7 +305,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap, int32_t computeVersion,
                        int32_t namingId) {
   TAG_LIST edges;
-  TWIdArrayToTagList(edgeIds, edgeCount, &edges);
+  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     int scratch = 0;
     return TWExportFailIfNegative(KrMEdgeRip(namingId, &scratch, computeVersion, &body, &edges, gap));
@@ -326,7 +326,7 @@ int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int3
     input.add(entity);
     if (TWGetGussetStartEdgeCandidates(&input, &candidates) < 0) return TW_EXPORT_FAILED;
     // A failed allocation hands back no array and still succeeds.
-    TWTagListToIdArray(&candidates, count, edges);
+    (void)TWTagListToIdArray(&candidates, count, edges);
     return 0;
   });
 }

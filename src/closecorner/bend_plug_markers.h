@@ -21,13 +21,13 @@ enum TWSMBendPlugMarker {
 };
 
 // True when the edge's map-curve kind can be read and is 6, 7 or 8.
-bool TWSMIsBendPlugMapCurve(int edge);
+[[nodiscard]] bool TWSMIsBendPlugMapCurve(int edge);
 // True when the edge's map-curve kind is 9.
-bool TWSMIsBendPlugMapCurveKind9(int edge);
+[[nodiscard]] bool TWSMIsBendPlugMapCurveKind9(int edge);
 // Marks each face of the body outside the skip list by the first plug marker (10601, 10602, 10610,
 // 10612) among its edges' markers, with 10604, 10605, 10611 or 10613; 0, or 0x80004005 when a
 // topology query or a marking fails (the later groups then stay unmarked).
-int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip);
+[[nodiscard]] int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip);
 // True when an edge or vertex of the face carries a plug map-curve kind (6 to 9) or a marker of
 // the plug band.
-bool TWSMFaceHasBendPlugMarks(int face);
+[[nodiscard]] bool TWSMFaceHasBendPlugMarks(int face);

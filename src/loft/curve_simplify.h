@@ -4,4 +4,4 @@
 
 // 1 with a new line or circle in *simple that replaces the curve over the interval (the caller
 // owns it), else 0 with *simple 0.
-int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *simple);
+[[nodiscard]] int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *simple);

@@ -2,6 +2,6 @@
 // one answers failure and does nothing else.
 #pragma once
 
-int KrMExtrudeClosedProfile(int *body, int *profile, double distance, const double direction[3]);
-int KrMExtrudeOpenProfile(int *body, int *profile, double distance, const double direction[3], int computeVersion);
-int KrMProtrusionFunction(int *body, int profileCount, const int *profiles, int extentType);
+[[nodiscard]] int KrMExtrudeClosedProfile(int *body, int *profile, double distance, const double direction[3]);
+[[nodiscard]] int KrMExtrudeOpenProfile(int *body, int *profile, double distance, const double direction[3], int computeVersion);
+[[nodiscard]] int KrMProtrusionFunction(int *body, int profileCount, const int *profiles, int extentType);

@@ -23,11 +23,11 @@ struct TWSMRebendArgs {
 };
 
 void TWSMRebend(TWSMRebendArgs args);
-int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
-PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
+[[nodiscard]] int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
+[[nodiscard]] PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
                                 double value2, int a, int b, int *scratch, int c, int d, int featureType);
-PartOutcome TWSMChangeBendAngle(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
+[[nodiscard]] PartOutcome TWSMChangeBendAngle(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
                                 double value2, int a, int b, int *scratch, int c, int d, int featureType);
-PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, int body, int a, int b, int c,
+[[nodiscard]] PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, int body, int a, int b, int c,
                                                     int featureType, int value, TAG_LIST *bends, double length,
                                                     int value2, int *out);

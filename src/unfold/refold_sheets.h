@@ -9,14 +9,14 @@
 // Adds the faces that run alongside the bend face (coaxial or parallel, facing its way) beyond
 // the faces next to it; side faces joining the bend to its other layer are never added. 0, or
 // 0x80004005 when an id or query fails.
-int TWSMFindFacesLyingOnBendFace(int bendFace, TAG_LIST *faces);
+[[nodiscard]] int TWSMFindFacesLyingOnBendFace(int bendFace, TAG_LIST *faces);
 // True when the kernel clash test finds any clash between the two bodies.
-bool TWSMDoBodiesClash(int bodyA, int bodyB);
+[[nodiscard]] bool TWSMDoBodiesClash(int bodyA, int bodyB);
 // True when the bodies abut, coincide or touch.
-bool TWSMDoBodiesOverlap(int bodyA, int bodyB);
+[[nodiscard]] bool TWSMDoBodiesOverlap(int bodyA, int bodyB);
 // The fold matrix of the bend's first Face1-side face (the identity for a reference-thickness
 // face; the layer-1 twin's for a face on the other layer); non-zero on success.
-int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out);
+[[nodiscard]] int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out);
 // The frame in which the bend's axis runs along y and its normal along z, from the bend's
 // stored axis data; non-zero on success.
-int TWSMGetBendAxisFrame(int bendFace, TWTmat *out);
+[[nodiscard]] int TWSMGetBendAxisFrame(int bendFace, TWTmat *out);
