@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "api/bend_geometry.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"

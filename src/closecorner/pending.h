@@ -19,3 +19,8 @@ struct TWSTSMCornerRecreateRecord;
 // Rebuilds the corners marked for rebuilding after a bend-angle change, listing the entities
 // to name; 0 or a negative status.
 [[nodiscard]] int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);
+
+struct TWTagPairArray;
+// Recreates the closed corners of an unfolded bend on its slab; the unfold does not test it.
+[[nodiscard]] int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPairArray *pairs, int word,
+                                        unsigned computeVersion);

@@ -15,8 +15,6 @@ int TWSMGetFlatPatternCurves(int, int, int, int, int *, int **, double **, int *
 }
 int TWSMGetGraphicBendDataFromFace(int, int, int *, int *, int **, double **) { return TW_E_FAIL; }
 
-int TWSMBendListHasNonElementarySurface(TAG_LIST, int *) { return TW_E_FAIL; }
-int TWSMIsCommonEdgeAlongCylinderAxis(int, int) { return 0; }
 int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *, int, int, int, unsigned, int,
                              TAG_LIST *) {
   return TW_E_FAIL;

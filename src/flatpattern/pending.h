@@ -19,11 +19,6 @@
 [[nodiscard]] int TWSMGetGraphicBendDataFromFace(int face, int useOtherLayer, int *fromOtherLayer, int *count, int **pointCounts,
                                    double **points);
 
-// *found 1 when a face of the list, other than a deformed bend or web, lies on a surface other
-// than a plane, cylinder or cone; 0 or 0x80004005.
-[[nodiscard]] int TWSMBendListHasNonElementarySurface(TAG_LIST faces, int *found);
-// 1 unless the common edge of a curved face and a cylindrical bend runs across the axis.
-[[nodiscard]] int TWSMIsCommonEdgeAlongCylinderAxis(int faceF, int faceC);
 // Develops the deformed bends of the pass into bodies; 0 or a negative status.
 struct TWSMIDArray;
 [[nodiscard]] int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, TWSMIDArray *ids,

@@ -1,7 +1,7 @@
 #include "unfold/detach_bend_regions.h"
 
 #include "base/common.h"
-#include "flatpattern/pending.h"
+#include "flatpattern/unfold_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/offset_face_unfold.h"

@@ -264,7 +264,7 @@ PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int
     if (current.size() == 1) partners = current;
     else
       for (int piece : current)
-        if (TWSMDoBodiesOverlap(solid, piece) || TWSMDoBodiesClash(solid, piece)) partners.push_back(piece);
+        if (TWSMDoBodiesOverlap(solid, piece)) partners.push_back(piece);
     if (partners.empty()) continue;
     int target = solid;
     for (int partner : partners) {

@@ -27,3 +27,18 @@ struct TWFrameSequence;
                             double semiAngle, double thickness, double nf, double out[3]);
 // A point carried onto the flat by the frame of the strip piece nearest to it; 1 or 0.
 [[nodiscard]] int TWSMDevelopPointByFrameSequence(const double point[3], const TWFrameSequence *sequence, double out[3]);
+
+struct TWTagPairArray;
+// The flat sheet of a conical bend face, developed about the cone apex.
+[[nodiscard]] PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, int referenceEdge, TWTmat *placement,
+                                          double nf, double thickness, int namingFeatureId, int spare,
+                                          int *flatSheet, TWTagPairArray *pairs);
+// The flat sheet of a bend face on a general surface, developed through its frame sequence.
+[[nodiscard]] PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
+                                      double thickness, const double startPoint[3], int namingFeatureId,
+                                      unsigned computeVersion, int spare1, int spare2, int *flatSheet,
+                                      TWTagPairArray *pairs);
+// A flat boundary sheet refolded onto a cylinder at any bend angle.
+[[nodiscard]] PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho, double angle,
+                                   double thickness, const TWTmat *frame, const TWTmat *faceTransform, int context1,
+                                   int context2, TWTagPairArray *pairs, int *out);

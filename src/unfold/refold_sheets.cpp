@@ -134,8 +134,11 @@ int TWSMGetBendAxisFrame(int bendFace, TWTmat *out) {
     std::copy(data.axis, data.axis + 3, direction);
   }
   double normal[3], onFace[3];
-  if (!TWGetFaceNormalAtPoint(bendFace, nullptr, normal) ||
-      TWSMProjectPointOnEntity(bendFace, point[0], point[1], point[2], onFace) != 0)
+  // The normal where the axis point meets the face: a curved face has no normal of its own.
+  int surface = 0;
+  if (QZ_FACE_ask_surf(bendFace, &surface) != QZ_ERROR_no_errors ||
+      TWSMProjectPointOnEntity(surface, point[0], point[1], point[2], onFace) != 0 ||
+      !TWGetFaceNormalAtPoint(bendFace, onFace, normal))
     return 0;
   return TWSMCreateFrameToFrameTransform(TWPoint3{onFace[0], onFace[1], onFace[2]},
                                          TWVector3{direction[0], direction[1], direction[2]},

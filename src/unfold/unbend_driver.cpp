@@ -9,6 +9,7 @@
 #include "base/vector_values.h"
 #include "flange/flange_bind_data.h"
 #include "flatpattern/pending.h"
+#include "flatpattern/unfold_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"

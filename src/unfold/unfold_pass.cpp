@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "moniker/added_geometry.h"
 #include "moniker/pending.h"
 #include "base/common.h"
 #include "diagnostics/debug_body_save.h"
@@ -291,10 +292,11 @@ namespace {
 int MoveFrame(int frame, int transform, int *moved) {
   QZ_TRANSF_sf_t sf;
   if (QZ_TRANSF_ask(frame, &sf) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  // The kernel's matrix acts on column vectors: column k is the image of axis k.
   double points[4][3];
   for (int i = 0; i < 3; ++i) points[0][i] = sf.matrix[i][3];
   for (int axis = 0; axis < 3; ++axis)
-    for (int i = 0; i < 3; ++i) points[axis + 1][i] = points[0][i] + sf.matrix[axis][i];
+    for (int i = 0; i < 3; ++i) points[axis + 1][i] = points[0][i] + sf.matrix[i][axis];
   double movedPoints[4][3];
   for (int p = 0; p < 4; ++p) {
     int point = 0;
@@ -308,7 +310,7 @@ int MoveFrame(int frame, int transform, int *moved) {
   QZ_TRANSF_sf_t out = sf;
   for (int i = 0; i < 3; ++i) out.matrix[i][3] = movedPoints[0][i];
   for (int axis = 0; axis < 3; ++axis)
-    for (int i = 0; i < 3; ++i) out.matrix[axis][i] = movedPoints[axis + 1][i] - movedPoints[0][i];
+    for (int i = 0; i < 3; ++i) out.matrix[i][axis] = movedPoints[axis + 1][i] - movedPoints[0][i];
   return QZ_TRANSF_create(&out, moved) == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 

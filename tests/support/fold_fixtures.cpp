@@ -124,6 +124,14 @@ TWSMID IdOf(QZ_tag_t entity) {
   return id;
 }
 
+TWSMID OtherIdOf(QZ_tag_t entity) {
+  TWSMID id{};
+  EXPECT_EQ(TWSMGetOtherLayerSMID(entity, &id), 0) << entity;
+  return id;
+}
+
+bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
+
 TWTmat TmatOf(QZ_tag_t entity) {
   TWTmat t = TWMathIdentityTmat();
   int a = Attribute(entity);

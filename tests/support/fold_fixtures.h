@@ -31,8 +31,10 @@ UChannel MakeChannel(double base, double flatA, double flatB, double width);
 // Gives the bend attribute of each bend face its angle and its two sides.
 void SetBendSides(QZ_tag_t bend, QZ_tag_t face1, QZ_tag_t face2, double angle);
 
-// The entity's sheet-metal id, Tmat and RefoldMat (the test fails when they cannot be read).
+// The entity's sheet-metal id, other-layer id, Tmat and RefoldMat (the test fails when they cannot be read).
 TWSMID IdOf(QZ_tag_t entity);
+TWSMID OtherIdOf(QZ_tag_t entity);
+bool SameId(const TWSMID &a, const TWSMID &b);
 TWTmat TmatOf(QZ_tag_t entity);
 TWTmat RefoldMatOf(QZ_tag_t entity);
 int PropsOf(QZ_tag_t entity);

@@ -37,6 +37,15 @@ LBracket MakeLBracketSolid(double flat1 = 10, double flat2 = 10, double width = 
 // A quarter tube of radii 1 and 2 about the line y-wise through (x, 2), below z = 2, lying at
 // x and beyond towards +x (or towards -x), y from 0 to width: the solid of a 90 degree bend.
 QZ_tag_t QuarterBendTube(double x, double width, bool towardsPlusX);
+// The L-bracket developed flat: one slab z 0..1, y 0..10 from x = -10 to x = 10 + L, L the
+// developed length (1 + 0.5) pi / 2 = 2.356194, its top and bottom split at x = 0 and x = L.
+// The strips between are the bend (planar, Props 0x80 with the outer 0x4 or inner 0x2, radii 2
+// and 1, angle pi / 2, NF 0.5, Face1 the flange x < 0); the other faces and the layers as in
+// the L-bracket (outerFlat2 and innerFlat2 now the slab's far part, end2 its end at x = 10 + L).
+LBracket MakeDevelopedLBracket();
+// The developed length of the fixtures' 90 degree bend.
+double DevelopedBendLength();
+
 // The L-bracket's side face at y = 0 (its L-shaped profile), 0 when not found.
 QZ_tag_t LBracketSideFace(const LBracket &l);
 

@@ -139,6 +139,21 @@ TEST(UnbendStationaryEdge, TheEdgeBecomesTheBendAxisOfACylindricalBend) {
   EXPECT_NEAR(std::fabs(cone.base[1]), 1, 1e-12);
 }
 
+// ---- the driver ---------------------------------------------------------------------------
+
+TEST(UnbendDriver, AnEdgeInTheBendListIsRefusedBeforeAnythingChanges) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  const snap::Part before = snap::Take(l.body);
+  TAG_LIST bends = ListOf({l.outerBend, smfix::CommonEdge(l.outerFlat1, l.outerBend)});
+  int body = l.body, slot = 0;
+  EXPECT_EQ(TWSMUnbend(&body, l.outerFlat1, 1.0, &bends, 0, 0, &slot, 1, 0, 0).GetStatus(),
+            TWSM_E_BEND_LIST_HAS_EDGE);
+  EXPECT_EQ(body, l.body);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+  const int32_t ids[2] = {l.outerBend, smfix::CommonEdge(l.outerFlat1, l.outerBend)};
+  EXPECT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, ids, 2, 1, 1, 0, 0), 900);
+}
+
 // ---- the export -----------------------------------------------------------------------------
 
 // A failing step anywhere in the unbend leaves the model exactly as it was.
