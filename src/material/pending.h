@@ -1,7 +1,45 @@
-// Add-and-remove-material functions that other folders call before this folder is built. Each
-// one answers failure and does nothing else.
+// Add-and-remove-material functions whose owning work is not built yet: the draft and crown
+// geometry, the profile-face sweep of open-profile protrusions and the from-to extents. Each one
+// answers failure (0x80004005) and does nothing else.
 #pragma once
 
-[[nodiscard]] int KrMExtrudeClosedProfile(int *body, int *profile, double distance, const double direction[3]);
-[[nodiscard]] int KrMExtrudeOpenProfile(int *body, int *profile, double distance, const double direction[3], int computeVersion);
-[[nodiscard]] int KrMProtrusionFunction(int *body, int profileCount, const int *profiles, int extentType);
+#include <vector>
+
+#include "material/protrusion_records.h"
+#include "taglist/tag_list.h"
+
+// Draft and crown geometry of the side faces.
+[[nodiscard]] int TWAddTreatmentDraft(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane,
+                                      const KrMProfileStart *start, bool reversed, const KrMTreatmentData *first,
+                                      const KrMTreatmentData *second);
+[[nodiscard]] int TWPreTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane,
+                                 const KrMProfileStart *start, bool reversed, double direction[3], TAG_LIST lists[5]);
+[[nodiscard]] int TWFindListFaceAtPoint(int body, const TAG_LIST *faces, const double point[3], int *face,
+                                        double *normal);
+[[nodiscard]] int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vector<double> &points,
+                              const KrMTreatmentData *crown, bool flip, const double direction[3]);
+
+// The profile-face sweep of a finite open-profile protrusion.
+[[nodiscard]] int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &record, TAG_LIST *faces);
+[[nodiscard]] int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &record, const TAG_LIST *faces);
+
+// From-to extents: one limit pair of the request, after the driver resolved the kinds.
+struct KrMFromToCall {
+  KrMBuildRecord build;
+  int fromKind;
+  const void *fromEntity;
+  const TAG_LIST *fromFaces;
+  const KrMFromToOffset *fromOffset;
+  int toKind;
+  const void *toEntity;
+  const TAG_LIST *toFaces;
+  const KrMFromToOffset *toOffset;
+};
+[[nodiscard]] int TWRP2RP(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToPlaneFace(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToFaceFace(const KrMFromToCall &call);
+[[nodiscard]] int TW_FromCSGToCSG(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToSheetPlane(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToSheetFace(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToBase(const KrMFromToCall &call);
+[[nodiscard]] int DeleteInnerBoundariesOfFromToSheets(int featureType, unsigned computeVersion, int sheet);
