@@ -48,6 +48,7 @@ int TWGetSMParentSubTmatAttributeDef() { return Persistent("Tinsmith/SMParentSub
 int TWGetSMPartAttributeDef() { return Persistent("Tinsmith/SMPart", 1, kDoubleField); }
 int TWGetSMIdCounterAttributeDef() { return Persistent("Tinsmith/SMIdCounter", 1, kIntField); }
 
+int TWGetSMFlatPatternAttributeDef() { return Persistent("Tinsmith/SMFlatPattern", 1, kIntField); }
 int KrMGetAddedGeometryAttributeDef() { return Persistent("Tinsmith/AddedGeometry", 2, kIntDouble); }
 int TWGetSMBendEditedAttributeDef() { return Persistent("Tinsmith/SMBendEdited", 1, kDoubleField); }
 
@@ -57,6 +58,13 @@ int KrMGetGraphicBendAttributeDef(int *def) {
   if (def) *def = tag;
   return tag ? 0 : 919;
 }
+
+int TWGetBendCenterLineInfoAttrDef() {
+  static const int fields[] = {kInt, kDouble, kInt};
+  return Persistent("Tinsmith/BendCenterLineInfo", 3, fields);
+}
+
+int KrGetStrikeLineAttributeDef() { return Persistent("Tinsmith/StrikeLine", 2, kIntDouble); }
 
 int KrMGetPropertyAttributeDef() {
   static const int fields[] = {kInt, kString, kString, kInt, kInt, kDouble, kString};

@@ -21,6 +21,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_frames.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/loop_sheet.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 
@@ -150,8 +151,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     for (int loop : loops.to_vector()) {
       int outer = 0, boundary = 0, loopSheet = 0;
       if (!TWSMIsOuterBoundaryLoop(loop, &outer)) return KrMSetOutcome(TW_E_FAIL);
-      if (!TWSMMakeSheetFromLoopClosingGaps(nullptr, loop, &boundary, nullptr).Success())
-        return KrMSetOutcome(TW_E_FAIL);
+      if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &boundary, nullptr).Success()) return KrMSetOutcome(TW_E_FAIL);
       const PartOutcome developed = TWSMMakeFlatSheetFromBoundary(boundary, R, Rn, frame, &inverseFrame,
                                                                   namingFeatureId, computeVersion, 0, &loopSheet,
                                                                   nullptr);

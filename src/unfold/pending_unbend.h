@@ -30,9 +30,8 @@ extern int TWSMFallbackImprintDone;
 // Unions of the moved pieces; on success *base is the united body. 0 or 0x80004005.
 [[nodiscard]] int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
 [[nodiscard]] int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
-[[nodiscard]] int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
-// Brings the pieces onto the body at their marked edges; 0 or 0x80004005.
-[[nodiscard]] int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces);
+[[nodiscard]] int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces,
+                                                 int keepFlag);
 // Names the faces that the bend-line imprint made; non-zero on success.
 [[nodiscard]] int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
@@ -51,13 +50,17 @@ extern int TWSMFallbackImprintDone;
                                           const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
                                           int seamFlag, int *sheet, TWTagPairArray *pairs);
 [[nodiscard]] int TWSMImprintOnOriginalBendFace(int sheet, TAG_LIST tools, TWTagPairArray *pairs);
-[[nodiscard]] int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
-                               TWTagPairArray *pairs);
-// The sheet bounded by one loop once the kernel has closed its gaps.
-[[nodiscard]] PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *pairs);
+[[nodiscard]] int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body,
+                                             int namingOwner, TWTagPairArray *pairs);
 
 // The sheets of a face lying on a bend, cut at the bend lines and offset back to the bend's
 // layer, with their edges paired to the face's; 0 or 0x80004005. Waits for the tag-pair arrays.
 [[nodiscard]] int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
                                      unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
+// The formed pieces of a bend's flat faces, built where the bend lies once its neighbours are
+// moved back; 0 or 0x80004005.
+[[nodiscard]] PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces, double R, double K,
+                                                double angle, double thickness, int namingFeatureId, int featureType,
+                                                unsigned computeVersion, int body, int namingOwner, int plugContext,
+                                                TAG_LIST *out, int faceMapFlag, int faceMap);

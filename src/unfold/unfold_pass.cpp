@@ -9,6 +9,7 @@
 
 #include "moniker/added_geometry.h"
 #include "moniker/pending.h"
+#include "moniker/related_layer.h"
 #include "moniker/sm_attribute_defs.h"
 #include "base/common.h"
 #include "diagnostics/debug_body_save.h"
@@ -33,6 +34,7 @@
 #include "unfold/pending.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/pending_unbend.h"
+#include "unfold/piece_alignment.h"
 #include "unfold/unbend_driver.h"
 
 
@@ -614,12 +616,17 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
       const int aligned = TWSMAlignPiecesToBody(*body, &deformed);
       if (aligned < 0) return KrMSetOutcome(aligned);
     }
-    const std::vector<int> tools = deformed.to_vector();
-    int n = 0;
-    TWKernelArray<QZ_tag_t> bodies;
-    if (QZ_BODY_unite_bodies(*body, static_cast<int>(tools.size()), tools.data(), &n, bodies.out()) !=
-        QZ_ERROR_no_errors)
-      return KrMSetOutcome(TW_E_FAIL);
+    if (TWSMUniteDeformedBendBodies(*body, deformed) != 0) return KrMSetOutcome(TW_E_FAIL);
   }
   return KrMSetOutcome(TW_OK);
+}
+
+int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies) {
+  const std::vector<int> tools = bodies.to_vector();
+  int n = 0;
+  TWKernelArray<QZ_tag_t> united;
+  return QZ_BODY_unite_bodies(body, static_cast<int>(tools.size()), tools.data(), &n, united.out()) ==
+                 QZ_ERROR_no_errors
+             ? TW_OK
+             : TW_E_FAIL;
 }
