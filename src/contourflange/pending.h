@@ -14,3 +14,6 @@ struct TWSMSyncData;
 [[nodiscard]] int TWSMGetValidContourFlangeConnectEdge(int body, int profile, const double direction[3], int reverse,
                                          int *connectEdge);
 [[nodiscard]] int TWSMAttributeProfileStartEndVertices(int profile);
+// Copies the contour-flange attribute of the old face to the new one; the unfold does not test
+// the answer.
+[[nodiscard]] int TWSMCopyCFAttribute(int oldFace, int newFace);

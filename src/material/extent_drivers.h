@@ -12,9 +12,9 @@
 // refused (0x80070057) before the profile moves.
 [[nodiscard]] int extrude_finite(const KrMBuildRecord &record);
 // The profile itself becomes the swept solid.
-[[nodiscard]] int base_extrude_finite(int profile, double distance, const KrMProfilePlane *plane, int side,
-                                      int namingId, int oid, const KrMProfileStart *start,
-                                      const KrMTreatmentData *startTreatment, const KrMTreatmentData *endTreatment);
+[[nodiscard]] int base_extrude_finite(int profile, double distance, const KrMProfilePlane *plane, int side, int namingId, int oid,
+                        const KrMProfileStart *start, const KrMTreatmentData *startTreatment,
+                        const KrMTreatmentData *endTreatment);
 // Also reads extent; the distance is 0.0 from the driver.
 [[nodiscard]] int extrude_through(const KrMBuildRecord &record);
 
@@ -27,7 +27,7 @@ struct KrMRevolveExtent {
 };
 [[nodiscard]] int revolve_finite(KrMRevolveExtent revolve);
 [[nodiscard]] int base_revolve_finite(int profile, double angle, const double normal[3], const double axisPoint[3],
-                                      const double axisDirection[3], int side, int namingId, int oid);
+                        const double axisDirection[3], int side, int namingId, int oid);
 
 // The soft outcomes of the builders that a two-sided through extent accepts.
 [[nodiscard]] bool KrMIsSoftThroughStatus(int status, bool closedProfile);

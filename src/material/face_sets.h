@@ -16,15 +16,15 @@
 #include "taglist/tag_list.h"
 
 // Output arrays are kernel memory owned by the caller; on failure they are released and null.
-[[nodiscard]] int KrMSelectFaceSetsToKeep(const QZ_BODY_identify_facesets_r_t *result, int extent, bool neighbourFlag,
-                                          int *count, int **faces);
+[[nodiscard]] int KrMSelectFaceSetsToKeep(const QZ_BODY_identify_facesets_r_t *result, int extent, bool neighbourFlag, int *count,
+                            int **faces);
 [[nodiscard]] int KrMSelectImprintFacesToKeep(const QZ_BODY_identify_facesets_r_t *result, bool useToolSets, int *count,
-                                              int **faces, int *status);
-[[nodiscard]] int KrMSelectFaceSetsByMarkedEdges(const QZ_BODY_identify_facesets_r_t *result, int extent,
-                                                 bool checkKeep, int *count, int **faces, bool singleFace);
+                                int **faces, int *status);
+[[nodiscard]] int KrMSelectFaceSetsByMarkedEdges(const QZ_BODY_identify_facesets_r_t *result, int extent, bool checkKeep,
+                                   int *count, int **faces, bool singleFace);
 [[nodiscard]] int KrMSelectNearestFaceSets(const TAG_LIST &marked, const std::vector<int> &candidates,
-                                           const std::vector<char> &direct, const QZ_BODY_identify_facesets_r_t *result,
-                                           int *count, int **faces);
+                             const std::vector<char> &direct, const QZ_BODY_identify_facesets_r_t *result,
+                             int *count, int **faces);
 [[nodiscard]] int KrMAreAllFaceSetsMarked(const QZ_BODY_identify_facesets_r_t *result, int *all);
 
 // An empty mark attribute on results[k] for every one of the edges found at sources[k].

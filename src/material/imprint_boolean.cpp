@@ -37,8 +37,9 @@ constexpr int kTargetNotSheetMetalQuery = 51;
 struct SwitchRow {
   int type, newer, analysis, strict;
 };
-constexpr SwitchRow kSwitchRows[] = {{1, 8, 11, 17}, {2, 4, 6, 9},    {3, 7, 11, 17},  {4, 3, 5, 8},
-                                     {5, 3, 5, 12},  {51, 9, 13, 22}, {52, 9, 13, 22}, {55, 4, 7, 11}};
+constexpr SwitchRow kSwitchRows[] = {{1, 8, 11, 17},  {2, 4, 6, 9},    {3, 7, 11, 17},  {4, 3, 5, 8},
+                                     {5, 3, 5, 12},   {51, 9, 13, 22}, {52, 9, 13, 22}, {55, 4, 7, 11}};
+
 
 QZ_BODY_imprint_o_t ImprintOptions() {
   return QZ_BODY_imprint_o_t{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
@@ -103,7 +104,7 @@ int KrMFaceBooleanByVersion(const KrMFaceBooleanCall &call) {
         }
       }
     }
-    (void)QZ_boolean_r_f(&results);       // releasing a result record: nothing to act on
+    (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
     (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   }
   if (report) TWWriteFaceBooleanProblemResult(status, nullptr);
@@ -153,7 +154,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     status = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
   }
   if (status) return finish(status);
-  (void)QZ_TOPOL_delete_redundant(*r.tool);      // tidy-up only
+  (void)QZ_TOPOL_delete_redundant(*r.tool);       // tidy-up only
   (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
 
   if (r.operation == 0 && r.sheetMetalMode) {
@@ -237,7 +238,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (r.operation == 1 && selectors.empty()) return finish(KrMUniteNoResult);
     if (r.operation == 1) {
       int all = 0;
-      (void)KrMAreAllFaceSetsMarked(&sets, &all);  // a failed test leaves all 0: no face set
+      if (KrMAreAllFaceSetsMarked(&sets, &all)) all = 0;
       if (!all) return finish(KrMNoFaceSet);
     }
   } else if (r.extent == KrMExtentThroughAll) {
@@ -246,7 +247,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (endCap) selectors.push_back(endCap);
   } else if (r.operation == 1) {
     int all = 0;
-    (void)KrMAreAllFaceSetsMarked(&sets, &all);  // a failed test leaves all 0: no face set
+    if (KrMAreAllFaceSetsMarked(&sets, &all)) all = 0;
     if (!all) return finish(KrMNoFaceSet);
   }
 
@@ -255,10 +256,10 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   std::vector<QZ_boolean_match_region_t> matched = KrMBuildMatchedTopologyRecords(imprint);
   (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers of the tool only
   const std::vector<int> selectorTypes(selectors.size(), QZ_boolean_select_adjacent_c);
-  QZ_boolean_select_region_t select{
-      3, selectKind, static_cast<int>(selectors.size()), selectors.data(), selectorTypes.data(), 0, nullptr};
-  QZ_boolean_matched_region_t match{1,   static_cast<int>(matched.size()), matched.data(), QZ_LOGICAL_false,
-                                    0.0, QZ_boolean_match_style_basic_c};
+  QZ_boolean_select_region_t select{3, selectKind, static_cast<int>(selectors.size()), selectors.data(),
+                                    selectorTypes.data(), 0, nullptr};
+  QZ_boolean_matched_region_t match{1, static_cast<int>(matched.size()), matched.data(), QZ_LOGICAL_false, 0.0,
+                                    QZ_boolean_match_style_basic_c};
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = kFaceBooleanVersion;
   options.function = function;
@@ -330,7 +331,7 @@ int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id) {
   const int mark = TW_get_mark_attribute_definition();
   for (int f : KrMAskTags(QZ_BODY_ask_faces, sheet, &status)) {
     int flag = 0;
-    (void)KrMFaceHasEdgeWithAttribute(f, mark, &flag);  // a failed test leaves flag 0: the face goes
+    if (KrMFaceHasEdgeWithAttribute(f, mark, &flag)) return TW_E_FAIL;
     status = flag ? TWCreateEdgeMonikersOfFace(f, namingContext, id) : QZ_FACE_delete_from_sheet_body(f);
     if (status) return status;
   }

@@ -25,6 +25,7 @@ namespace {
 constexpr int kOuterLayerProp = 4;
 constexpr int kCornerRole = 3;
 
+
 bool IsSheetMetalFace(int face) {
   int attribute = 0;
   return TWSMGetFABAttributeTag(face, &attribute) == 0 && attribute;
@@ -71,14 +72,15 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
   for (int s = 0; s < result.n_tool_kept; ++s)
     candidates.emplace_back(result.tool_kept[s].faces, result.tool_kept[s].faces + result.tool_kept[s].n_faces);
   TAG_LIST toolFaces;
-  for (int s = 0; s < result.n_target_kept; ++s)
-    toolFaces.add(result.target_kept[s].faces, result.target_kept[s].n_faces);
+  for (int s = 0; s < result.n_target_kept; ++s) toolFaces.add(result.target_kept[s].faces, result.target_kept[s].n_faces);
   for (int s = 0; s < result.n_target_dropped; ++s)
     toolFaces.add(result.target_dropped[s].faces, result.target_dropped[s].n_faces);
   (void)QZ_BODY_identify_facesets_r_f(&result);  // releasing a result record: nothing to act on
   if (candidates.empty()) return KrMNotSheetMetal;
-  // Not examined, as written; for the owner of this folder to review.
-  if (!driver) (void)KrMMoveMergeAttributesToFaces(toolCopy);
+  if (!driver) {
+    status = KrMMoveMergeAttributesToFaces(toolCopy);
+    if (status) return status;
+  }
   if (candidates.size() == 1 || (driver && (extent == KrMExtentFinite || extent == KrMExtentThroughAll))) {
     *sets = candidates;
     return 0;
@@ -206,8 +208,8 @@ int KrMMakeSheetsFromConnectedFaces(int *sheet, int faceCount, const int *faces)
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
   int n = 0;
   TWKernelArray<QZ_tag_t> bodies;
-  const int status =
-      QZ_BODY_boolean(sheets[0], static_cast<int>(sheets.size()) - 1, sheets.data() + 1, &options, &n, bodies.out());
+  const int status = QZ_BODY_boolean(sheets[0], static_cast<int>(sheets.size()) - 1, sheets.data() + 1, &options, &n,
+                                     bodies.out());
   return status;
 }
 
@@ -219,7 +221,8 @@ int KrMMakeLayerSheet(const std::vector<int> &faces, int *sheet) {
   return KrMMakeSheetsFromConnectedFaces(sheet, static_cast<int>(faces.size()), faces.data());
 }
 
-int KrMNameImprintedEdges(const int *toolEdges, int count, const int *layerEdges, int namingId, int oid, int toolCopy) {
+int KrMNameImprintedEdges(const int *toolEdges, int count, const int *layerEdges, int namingId, int oid,
+                          int toolCopy) {
   (void)toolCopy;
   for (int i = 0; i < count; ++i) {
     if (!toolEdges[i] || !layerEdges[i]) continue;
@@ -281,7 +284,8 @@ int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer) {
   int status = 0;
   for (int face : KrMAskTags(QZ_BODY_ask_faces, body, &status)) {
     int attribute = 0, faceLayer = 0;
-    if (!TWSMHasSMFaceAttribute(face, &attribute) || TWSMGetSMLayer(face, &faceLayer) || faceLayer < 1 || faceLayer > 2)
+    if (!TWSMHasSMFaceAttribute(face, &attribute) || TWSMGetSMLayer(face, &faceLayer) || faceLayer < 1 ||
+        faceLayer > 2)
       continue;
     const double d = DistanceTo(reference, face);
     if (d >= 0) best[faceLayer - 1] = std::min(best[faceLayer - 1], d);
@@ -301,8 +305,7 @@ int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *
     if (d < 0) return 2;
     records.push_back({sheet, d});
   }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const Record &a, const Record &b) { return a.distance > b.distance; });
+  std::stable_sort(records.begin(), records.end(), [](const Record &a, const Record &b) { return a.distance > b.distance; });
   if (records.empty()) return 0;
   const double far = records[0].distance;
   std::vector<int> ordered, dropped;
@@ -370,8 +373,8 @@ int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, in
       const std::vector<int> moved = KrMAskTags(QZ_BODY_ask_faces, copy, &status);
       // Sharing some area is not enough: the moved face must lie where the first one is.
       QZ_BOX_t movedBox{}, firstBox{};
-      bool sameBox =
-          !moved.empty() && QZ_TOPOL_find_box(moved[0], &movedBox) == 0 && QZ_TOPOL_find_box(b[0], &firstBox) == 0;
+      bool sameBox = !moved.empty() && QZ_TOPOL_find_box(moved[0], &movedBox) == 0 &&
+                     QZ_TOPOL_find_box(b[0], &firstBox) == 0;
       for (int k = 0; k < 6 && sameBox; ++k)
         sameBox = std::fabs(movedBox.coord[k] - firstBox.coord[k]) < tw::kPointTolerance;
       if (sameBox) QZ_FACE_is_coincident(moved[0], b[0], tw::kLinearTolerance, nullptr, &result);

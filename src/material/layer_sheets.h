@@ -21,8 +21,7 @@ void KrMCollectConnectedFaces(int face, TAG_LIST *remaining, TAG_LIST *group);
 [[nodiscard]] int KrMMakeSheetsFromConnectedFaces(int *sheet, int faceCount, const int *faces);
 // One sheet of the faces, or of their connected groups united when the kernel refuses them.
 [[nodiscard]] int KrMMakeLayerSheet(const std::vector<int> &faces, int *sheet);
-[[nodiscard]] int KrMNameImprintedEdges(const int *toolEdges, int count, const int *layerEdges, int namingId, int oid,
-                                        int toolCopy);
+[[nodiscard]] int KrMNameImprintedEdges(const int *toolEdges, int count, const int *layerEdges, int namingId, int oid, int toolCopy);
 [[nodiscard]] int KrMNameThickenedFace(int face, int edge, int namingId, int oid, int body);
 [[nodiscard]] int KrMMoveMergeAttributesToFaces(int part);
 [[nodiscard]] int KrMHasAttribute(int definition, int entity);
@@ -32,14 +31,14 @@ struct KrMImprintEdgePairs {
   int count;
 };
 // Face sets of the layer sheet that the cut takes out; 3 when there is none.
-[[nodiscard]] int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag,
-                                        const KrMImprintEdgePairs &pairs, std::vector<std::vector<int>> *sets);
-[[nodiscard]] int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent,
-                                              const KrMImprintEdgePairs &pairs, std::vector<std::vector<int>> *sets);
+[[nodiscard]] int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag, const KrMImprintEdgePairs &pairs,
+                          std::vector<std::vector<int>> *sets);
+[[nodiscard]] int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
+                                std::vector<std::vector<int>> *sets);
 [[nodiscard]] int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer);
 [[nodiscard]] int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *sheets);
 [[nodiscard]] int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &layer2, double thickness,
-                                     std::vector<int> *sheets);
+                       std::vector<int> *sheets);
 [[nodiscard]] int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, int first);
 [[nodiscard]] int KrMPrepareLayerSheetForThicken(int sheet, double thickness);
 [[nodiscard]] int KrMDeleteInnerLoopsOfSheet(int flag, int sheet);

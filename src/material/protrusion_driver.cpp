@@ -70,7 +70,8 @@ void RemoveFromAll(KrMProfileRecord *profiles, unsigned count, int index) {
   for (unsigned i = 0; i < count; ++i) {
     for (KrMIntArray *list : {&profiles[i].nested, &profiles[i].containers}) {
       for (int k = list->GetSize() - 1; k >= 0; --k)
-        if (list->data[k] == index) (void)list->RemoveAt(k);  // k is an index of the list
+        // Not examined, as written; for the owner of this folder to review.
+        if (list->data[k] == index) (void)list->RemoveAt(k);
     }
   }
 }
@@ -116,10 +117,8 @@ int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which) {
     return inner;
   };
   if (status == 0) {
-    if (onInner(result.target_edges, result.n_target_edges))
-      *which = 1;
-    else if (onInner(result.tool_edges, result.n_tool_edges))
-      *which = 2;
+    if (onInner(result.target_edges, result.n_target_edges)) *which = 1;
+    else if (onInner(result.tool_edges, result.n_tool_edges)) *which = 2;
   }
   (void)QZ_imprint_r_f(&result);  // releasing a result record: nothing to act on
   QZ_tag_t both[2] = {a, b};
@@ -182,7 +181,7 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
       p[k].absorbedInto = b;
       (void)QZ_ENTITY_delete(1, &p[k].sheet);  // its loop now lives in the outer sheet
       p[k].sheet = 0;
-      (void)p[k].nested.SetSize(0);  // size 0 is never refused
+      (void)p[k].nested.SetSize(0);  // this size is never refused
       work.push_back(k);
     }
     // The sheet keeps the face that touches its laminar boundary; the faces inside go.
@@ -206,7 +205,7 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
       for (int face : Faces(p[b].sheet))
         if (face != keep && QZ_FACE_delete_from_sheet_body(face)) return TW_E_FAIL;
     }
-    (void)p[b].nested.SetSize(0);  // size 0 is never refused
+    (void)p[b].nested.SetSize(0);  // this size is never refused
     if (work.size() == 1) {
       RemoveFromAll(p, n, work[0]);
       RemoveFromAll(p, n, b);
@@ -243,10 +242,8 @@ int KrMDeleteOperationAttributes(int part) {
   int nFaces = 0, nEdges = 0, nVertices = 0;
   TWKernelArray<QZ_tag_t> faces, edges, vertices;
   std::vector<int> owners;
-  if (part && QZ_BODY_ask_faces(part, &nFaces, faces.out()) == 0)
-    owners.insert(owners.end(), faces.get(), faces.get() + nFaces);
-  if (part && QZ_BODY_ask_edges(part, &nEdges, edges.out()) == 0)
-    owners.insert(owners.end(), edges.get(), edges.get() + nEdges);
+  if (part && QZ_BODY_ask_faces(part, &nFaces, faces.out()) == 0) owners.insert(owners.end(), faces.get(), faces.get() + nFaces);
+  if (part && QZ_BODY_ask_edges(part, &nEdges, edges.out()) == 0) owners.insert(owners.end(), edges.get(), edges.get() + nEdges);
   if (part && QZ_BODY_ask_vertices(part, &nVertices, vertices.out()) == 0)
     owners.insert(owners.end(), vertices.get(), vertices.get() + nVertices);
   owners.push_back(part);
@@ -303,8 +300,7 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
   KrMTreatmentData noTreatment;
   KrMTreatmentData startTreatment = q.startTreatment ? *q.startTreatment : noTreatment;
   KrMTreatmentData endTreatment = q.endTreatment ? *q.endTreatment : noTreatment;
-  if (q.featureType == 3 && q.computeVersion >= kTreatmentVersionFrom)
-    startTreatment.versionFlag = endTreatment.versionFlag = 1;
+  if (q.featureType == 3 && q.computeVersion >= kTreatmentVersionFrom) startTreatment.versionFlag = endTreatment.versionFlag = 1;
 
   const std::vector<int> facesBefore = q.skipFaceBookkeeping ? std::vector<int>{} : Faces(*target);
   int storage = 0;
@@ -407,9 +403,9 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
           distance *= 2.0;
         } else {
           const double normalLength = q.plane ? Length(q.plane->normal) : 0.0;
-          const bool along =
-              hint && normalLength > 0 && Length(hint) > 0 &&
-              std::fabs(Dot(hint, q.plane->normal) / (Length(hint) * normalLength) - 1.0) < tw::kParallelTolerance;
+          const bool along = hint && normalLength > 0 && Length(hint) > 0 &&
+                             std::fabs(Dot(hint, q.plane->normal) / (Length(hint) * normalLength) - 1.0) <
+                                 tw::kParallelTolerance;
           side = along ? KrMSideAlong : KrMSideAgainst;
         }
       }
@@ -455,9 +451,8 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
         r.distance = 0.0;
         result = *target ? extrude_through(r) : TW_E_INVALIDARG;
       } else if (extent == KrMExtentFromTo) {
-        KrMFromToCall call{
-            r,       fromTo.fromKind, fromTo.fromEntity, nullptr, q.fromOffset, fromTo.toKind, fromTo.toEntity,
-            nullptr, q.toOffset};
+        KrMFromToCall call{r, fromTo.fromKind, fromTo.fromEntity, nullptr, q.fromOffset,
+                           fromTo.toKind, fromTo.toEntity, nullptr, q.toOffset};
         if (!*target) {
           result = KrMFromToBase(call);
           if (result == 0) {
@@ -470,26 +465,17 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
           }
         } else {
           const int from = fromTo.fromKind, to = fromTo.toKind;
-          if (from == KrMLimitPlane && to == KrMLimitPlane)
-            result = TWRP2RP(call);
-          else if (from == KrMLimitPlane && to == KrMLimitTargetFace)
-            result = KrMFromToPlaneFace(call);
-          else if (from == KrMLimitTargetFace && to == KrMLimitTargetFace)
-            result = KrMFromToFaceFace(call);
-          else if (from == KrMLimitTargetFace && to == KrMLimitPlane)
-            result = KrMFromToPlaneFace(call);
-          else if ((from & KrMLimitOtherFace) && (to & KrMLimitOtherFace))
-            result = TW_FromCSGToCSG(call);
-          else if ((from & KrMLimitOtherFace) && to == KrMLimitPlane)
-            result = KrMFromToSheetPlane(call);
+          if (from == KrMLimitPlane && to == KrMLimitPlane) result = TWRP2RP(call);
+          else if (from == KrMLimitPlane && to == KrMLimitTargetFace) result = KrMFromToPlaneFace(call);
+          else if (from == KrMLimitTargetFace && to == KrMLimitTargetFace) result = KrMFromToFaceFace(call);
+          else if (from == KrMLimitTargetFace && to == KrMLimitPlane) result = KrMFromToPlaneFace(call);
+          else if ((from & KrMLimitOtherFace) && (to & KrMLimitOtherFace)) result = TW_FromCSGToCSG(call);
+          else if ((from & KrMLimitOtherFace) && to == KrMLimitPlane) result = KrMFromToSheetPlane(call);
           else if (from == KrMLimitPlane && (to & KrMLimitOtherFace)) {
             result = KrMFromToSheetPlane(call);
-            if (*errorCode == KrMFromMissesTool)
-              *errorCode = KrMToMissesTool;
-            else if (*errorCode == KrMToMissesTool)
-              *errorCode = KrMFromMissesTool;
-          } else
-            result = KrMFromToSheetFace(call);
+            if (*errorCode == KrMFromMissesTool) *errorCode = KrMToMissesTool;
+            else if (*errorCode == KrMToMissesTool) *errorCode = KrMFromMissesTool;
+          } else result = KrMFromToSheetFace(call);
         }
       } else {
         result = TW_E_INVALIDARG;
@@ -517,8 +503,8 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
     std::map<int, int> map;
     TWGrowableArray<int> list1, list2;
     // Not examined, as written; for the owner of this folder to review.
-    (void)TWGetFacesByDMFaceTrackAttribute(
-        *target, q.faceTrackMap ? static_cast<std::map<int, int> *>(q.faceTrackMap) : &map, &list1, &list2);
+    (void)TWGetFacesByDMFaceTrackAttribute(*target, q.faceTrackMap ? static_cast<std::map<int, int> *>(q.faceTrackMap) : &map,
+                                     &list1, &list2);
     for (int i = 0; q.faceTrackList1 && i < list1.GetSize(); ++i) q.faceTrackList1->add(list1.data[i]);
     for (int i = 0; q.faceTrackList2 && i < list2.GetSize(); ++i) q.faceTrackList2->add(list2.data[i]);
   }
@@ -551,8 +537,7 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
     // The check only ever turns a success into its own result, never hides a failure.
     if (status == 0 && !failed) status = check;
   }
-  // Not examined, as written; for the owner of this folder to review.
-  if (*target) (void)KrMDeleteOperationAttributes(*target);
+  if (*target) (void)KrMDeleteOperationAttributes(*target);  // always 0
   for (unsigned i = 0; q.profiles && i < q.profileCount; ++i) {
     if (q.profiles[i].sheet && q.profiles[i].sheet != *target && Alive(q.profiles[i].sheet))
       (void)QZ_ENTITY_delete(1, &q.profiles[i].sheet);  // the request consumes its profiles

@@ -55,6 +55,7 @@ class Scratch {
   std::vector<int> tags_;
 };
 
+
 QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *status) {
   QZ_BODY_imprint_o_t options{};
   options.o_t_version = 3;
@@ -71,17 +72,16 @@ QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *st
 // The faces of a wire of the edges (copied into a new wire body), one per loop, each with a
 // surface fitted to its loop; empty when they cannot be made.
 std::vector<int> FacesOfEdges(const std::vector<int> &edges, Scratch *scratch) {
-  QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_true,
-                                     tw::kPointTolerance};  // a profile with holes has several loops
+  QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_true, tw::kPointTolerance};  // a profile with holes has several loops
   QZ_tag_t wire = 0;
   int n = 0;
   TWKernelArray<QZ_tag_t> newEdges;
-  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, newEdges.out()))
-    return {};
+  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, newEdges.out())) return {};
   scratch->Add(wire);
   std::vector<int> wireEdges(newEdges.get(), newEdges.get() + n);
   std::vector<QZ_tag_t> made(wireEdges.size(), 0);
-  if (QZ_EDGE_make_faces_from_wire(static_cast<int>(wireEdges.size()), wireEdges.data(), nullptr, nullptr, made.data()))
+  if (QZ_EDGE_make_faces_from_wire(static_cast<int>(wireEdges.size()), wireEdges.data(), nullptr, nullptr,
+                                   made.data()))
     return {};
   std::vector<int> faces;
   for (QZ_tag_t face : made) {
@@ -151,7 +151,7 @@ int Subtract(int target, int *tool) {
   int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, &tracking, &results);
   if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) *tool = 0;
-  (void)QZ_boolean_r_f(&results);       // releasing a result record: nothing to act on
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
   (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return status;
 }
@@ -165,8 +165,11 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
   for (int edge : KrMAskTags(QZ_BODY_ask_edges, solid, &status)) (void)KrMResetEdgePrecision(edge);
   if (status) return status;
   std::vector<int> solidFaces, partFaces;
-  // Not examined, as written; for the owner of this folder to review.
-  (void)KrMCollectThickenTrackPairs(solid, &solidFaces, &partFaces);
+  // Without the pairs the cut runs without matched topology.
+  if (KrMCollectThickenTrackPairs(solid, &solidFaces, &partFaces)) {
+    solidFaces.clear();
+    partFaces.clear();
+  }
   std::vector<QZ_boolean_match_region_t> regions;
   for (std::size_t i = 0; i < solidFaces.size(); ++i) {
     QZ_boolean_match_region_t r{};
@@ -247,9 +250,8 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
     const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
                                     std::min(imprint.n_target_edges, imprint.n_tool_edges)};
     if (!status)
-      status = driverFlag
-                   ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, c.throughFlag && c.versionA > 2, pairs, &sets)
-                   : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
+      status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, c.throughFlag && c.versionA > 2, pairs, &sets)
+                          : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
     for (std::size_t i = 0; i < sets.size() && !status; ++i) {
       QZ_tag_t piece = 0;
       status = QZ_FACE_make_sheet_body(static_cast<int>(sets[i].size()), sets[i].data(), &piece);
@@ -339,8 +341,8 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
   std::vector<int> layerSheets[2];
   bool imprinted[2] = {false, false};
   for (int layer = 1; layer <= 2; ++layer) {
-    const int status = LayerPieces(c, layer, toolCopies[layer - 1], driverFlag, &layerSheets[layer - 1],
-                                   &imprinted[layer - 1], &scratch);
+    const int status =
+        LayerPieces(c, layer, toolCopies[layer - 1], driverFlag, &layerSheets[layer - 1], &imprinted[layer - 1], &scratch);
     if (status) return status;
   }
   std::vector<int> sheets;
@@ -375,9 +377,8 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     TWKernelArray<int> sources, products;
     status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, sources.out(),
                                            products.out());
-    // Not examined, as written; for the owner of this folder to review.
     for (int i = 0; i < count && !status; ++i)
-      (void)KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
+      status = KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
     if (status) return status;
     (void)TW_BODY_save_to_file(sheet, "thkSolids");
     solids.push_back(sheet);
@@ -601,8 +602,8 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   for (auto [sheet, direction] : {std::pair{*r.tool, along}, std::pair{back, against}}) {
     int n = 0;
     TWKernelArray<int> laterals;
-    status = TW_SHEET_sweep(sheet, direction, diagonal, r.namingId, r.oid, *r.target, nullptr, nullptr, &n,
-                            laterals.out(), nullptr, nullptr, false, true, nullptr, false);
+    status = TW_SHEET_sweep(sheet, direction, diagonal, r.namingId, r.oid, *r.target, nullptr, nullptr, &n, laterals.out(),
+                            nullptr, nullptr, false, true, nullptr, false);
     const int merge = TW_get_merge_attribute_definition();
     for (int i = 0; i < n && !status && merge; ++i) {
       int es = 0;
@@ -617,7 +618,7 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   QZ_boolean_r_t results{};
   status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, &tracking, &results);
   if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
-  (void)QZ_boolean_r_f(&results);       // releasing a result record: nothing to act on
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
   (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   if (status) return status;
   (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature

@@ -8,8 +8,8 @@
 
 struct KrMThicknessCut {
   int target = 0;
-  int *tool = nullptr;  // the swept tool; consumed when the cut uses it, slot then 0
-  int profileCopy = 0;  // the profile before extension; the drivers delete it
+  int *tool = nullptr;      // the swept tool; consumed when the cut uses it, slot then 0
+  int profileCopy = 0;      // the profile before extension; the drivers delete it
   int extensionMode = 0;
   int extent = KrMExtentFinite;
   int throughFlag = 0;
@@ -30,8 +30,7 @@ inline constexpr int KrMCutFacingLayer = 205;
 // A profile builder's cut of its sheet-metal target with the swept tool: the part thickness read
 // from the target and the profile copy handed to the thickness cut (which deletes it). The cut's
 // status, 216 when the target is gone.
-[[nodiscard]] int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag,
-                                         int versionA);
+[[nodiscard]] int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag, int versionA);
 
 // The planar shortcut, then the layer cut (and the shortcut once more with its retry flag when the
 // layer cut answers 5053). 0 or a status.
@@ -44,5 +43,4 @@ inline constexpr int KrMCutFacingLayer = 205;
 [[nodiscard]] int KrMCutByOffsetLayerSheet(const KrMThicknessCut &cut, int driverFlag, bool midThickness);
 // The direct cut of a tool that passes straight through the sheet; 914 when it does not (and the
 // retry flag is clear) or when the target has more than two shells.
-[[nodiscard]] int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness,
-                                                       bool retry);
+[[nodiscard]] int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry);

@@ -2,16 +2,7 @@
 
 #include "base/common.h"
 
-int TWSMFallbackImprintDone = 0;
-
 int TWSMHandleFacesOnBend(int, int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
-PartOutcome TWSMUnbendOneBend(PartOutcome *, int, double, int, unsigned, TAG_LIST *, int *, TWSMSplitEdgeMap *) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-PartOutcome TWSMUnbendAllBends(PartOutcome *, TAG_LIST *, double, int, int, unsigned, TAG_LIST *, TAG_LIST *, int *,
-                               TWSMSplitEdgeMap *) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 int TWSMKnitUnfoldedPieces(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMUniteUnfoldedPieces(int *, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMUniteUnfoldedPiecesByFaces(int *, TAG_LIST *, TAG_LIST *, int) { return TW_E_FAIL; }
@@ -27,12 +18,25 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int, double, double, const TWTmat *, c
                                           int *, TWTagPairArray *) {
   return KrMSetOutcome(TW_E_FAIL);
 }
-int TWSMImprintOnOriginalBendFace(int, TAG_LIST, TWTagPairArray *) { return 0; }
-int TWSMNameUnfoldedSolidFaces(int, int, int, int, int, int, TWTagPairArray *) { return TW_E_FAIL; }
-int TWSMMakeOffsetSheetsOfFaceOnBend(int, int, double, double, int, unsigned, TAG_LIST *, TWTagPairArray *) {
-  return TW_E_FAIL;
-}
-PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *, TAG_LIST *, double, double, double, double, int, int, unsigned, int, int,
-                                  int, TAG_LIST *, int, int) {
+PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
+                                          int, int, int *, int, int) {
   return KrMSetOutcome(TW_E_FAIL);
+}
+PartOutcome TWSMRefoldFaceLyingOnBend(int, int, int, const TWTmat *, double, double, double, double, int, int, unsigned,
+                                      int, int, TAG_LIST *) {
+  return KrMSetOutcome(TW_E_FAIL);
+}
+PartOutcome TWSMRefoldConicalBendFace(int, const TWTmat *, const QZ_CONE_sf_s *, const double *, double, double, int,
+                                      int, unsigned, int, int, int *) {
+  return KrMSetOutcome(TW_E_FAIL);
+}
+PartOutcome TWSMRefoldDevelopedBendFace(int, const TWTmat *, const TWFrameSequence *, const TWFrameSequence *, int,
+                                        double, double, const double *, const double *, int, int, unsigned, int, int,
+                                        int *) {
+  return KrMSetOutcome(TW_E_FAIL);
+}
+int TWSMSetupConicalBendRefold(int, const TWTmat *, QZ_CONE_sf_s *, double *) { return 0; }
+int TWSMSetupDevelopedBendRefold(TWFrameSequence **, int, int, double, double, TWFrameSequence **, int *, double *,
+                                 double *, TWTmat *, unsigned) {
+  return 0;
 }

@@ -33,6 +33,7 @@
 #include "unfold/drs_surfaces.h"
 #include "unfold/pending.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/bend_cut.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/piece_alignment.h"
 #include "unfold/unbend_driver.h"
