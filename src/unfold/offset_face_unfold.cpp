@@ -19,6 +19,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_frames.h"
 #include "unfold/bend_sweeps.h"
+#include "unfold/flat_sheet.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/pending_unbend.h"

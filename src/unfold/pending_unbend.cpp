@@ -3,19 +3,12 @@
 #include "base/common.h"
 
 int TWSMHandleFacesOnBend(int, int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMKnitUnfoldedPieces(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMUniteUnfoldedPieces(int *, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMUniteUnfoldedPiecesByFaces(int *, TAG_LIST *, TAG_LIST *, int) { return TW_E_FAIL; }
 int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return 0; }
 PartOutcome TWSMUnfoldBendRegionFromFace1(int, int, double, TAG_LIST *, int, int, int, int, int, unsigned, int, int,
                                           int) {
   return KrMSetOutcome(TW_E_FAIL);
 }
 PartOutcome TWSMUnfoldBendRegionWithoutFace1(int, double, TAG_LIST *, int, int, int, int, int, unsigned, int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-PartOutcome TWSMMakeFlatSheetFromBoundary(int, double, double, const TWTmat *, const TWTmat *, int, unsigned, int,
-                                          int *, TWTagPairArray *) {
   return KrMSetOutcome(TW_E_FAIL);
 }
 PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
@@ -40,3 +33,4 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **, int, int, double, double, T
                                  double *, TWTmat *, unsigned) {
   return 0;
 }
+int TWSMRefoldCurvedEdge(int, int, double, double, int *, double *, int *, int *) { return TW_E_FAIL; }

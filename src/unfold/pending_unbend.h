@@ -19,10 +19,6 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 
 
-// Unions of the moved pieces; on success *base is the united body. 0 or 0x80004005.
-[[nodiscard]] int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
-[[nodiscard]] int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
-[[nodiscard]] int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
 // Names the faces that the bend-line imprint made; non-zero on success.
 [[nodiscard]] int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
@@ -37,9 +33,6 @@ struct TWTagPairArray;
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.
-[[nodiscard]] PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
-                                          const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
-                                          int seamFlag, int *sheet, TWTagPairArray *pairs);
 
 
 
@@ -71,3 +64,7 @@ struct QZ_CONE_sf_s;
 [[nodiscard]] int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
                                  TWFrameSequence **flat, int *surface, double point[3], double direction[3],
                                  TWTmat *placement, unsigned computeVersion);
+// The curve of a non-straight flat edge fitted on the bend cylinder (a curve on the surface);
+// 0 or a negative status. Waits for the kernel's curves on surfaces.
+[[nodiscard]] int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
+                         int *flatType, int *kind);
