@@ -1,12 +1,16 @@
 // A small host of the library: it starts the kernel session, draws a rectangular profile with
 // the kernel, asks the library for a sheet-metal tab of that profile, reports the part's faces
-// with their sheet-metal layers, its volume and box, and writes it as a BREP file.
+// with their sheet-metal layers, its volume and box, and writes it as a BREP file. Then it
+// builds a 50 by 30 L-bracket (kernel solids, sheet-metal attributes through the attribute
+// exports), unbends it and reports the flat's volume and box beside the expected ones.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+
+#include "sm_parts.h"
 
 namespace {
 
@@ -91,5 +95,24 @@ int main(int argc, char **argv) {
   status = QZ_PART_transmit(1, &body, path.c_str(), &options);
   if (status) return Fail("QZ_PART_transmit", status);
   std::printf("wrote %s\n", path.c_str());
+
+  // The bracket: outside legs 50 and 30, thickness 1, inner radius 1, neutral factor 0.5,
+  // width 20; its flat is 48 + 28 + 1.5 pi / 2 long.
+  const smparts::Bracket bracket = smparts::MakeBracket(48, 28, 20, 1, 1, 0.5);
+  if (!bracket.body) return Fail("building the bracket", 1);
+  QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  std::printf("bracket body %d: volume %.3f (expected 1567.124)\n", bracket.body, volume);
+  const int32_t bends[1] = {bracket.outerBend};
+  status = ZB_api_unbend(bracket.body, bracket.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0);
+  if (status) {
+    // The model is rolled back by the export: report it and stop here.
+    QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+    std::printf("ZB_api_unbend answered %d; the bracket is left as it was (volume %.3f)\n", status, volume);
+    return 0;
+  }
+  QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  QZ_TOPOL_find_box(bracket.body, &box);
+  std::printf("unbent bracket: volume %.3f (expected 1567.124), box %.3f x %.3f x %.3f (expected 78.356 x 20 x 1)\n",
+              volume, box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "math/status_codes.h"
 #include "moniker/sm_attribute_defs.h"
 #include "taglist/tag_list.h"
 
@@ -379,6 +380,12 @@ int TWSMGetSMTmat(int entity, TWTmat *tmat) {
   return TWSMFABAttrGetTmat(&a, tmat) == 0 ? 0 : -1;
 }
 
+int TWSMGetSMFoldMat(int entity, TWTmat *tmat) {
+  int a = FirstFab(entity);
+  if (!a || !tmat) return -1;
+  return TWSMFABAttrGetRefoldMat(&a, tmat) == 0 ? 0 : -1;
+}
+
 // The setters write the entity's first face-and-bend attribute; -1 when it has none or the write
 // fails (a null entity is an invalid argument).
 int TWSMSetSMLayer(int entity, int layer, int writeFlag) {
@@ -575,4 +582,19 @@ int TWSMHasCloseCornerAttribute(int entity, int *role) {
   if (QZ_ATTRIB_ask_nth_int(a, 0, 0, &r) != QZ_ERROR_no_errors) r = 0;
   if (role) *role = r;
   return 1;
+}
+
+int TWSMFindCommonEdgesBetweenTagLists(const TAG_LIST &facesA, const TAG_LIST &facesB, TAG_LIST *edges) {
+  if (!edges) return TW_E_INVALIDARG;
+  for (int a : facesA.to_vector()) {
+    for (int b : facesB.to_vector()) {
+      int n = 0;
+      QZ_tag_t *common = nullptr;
+      const int err = QZ_FACE_find_edges_common(a, b, &n, &common);
+      if (err) return err;
+      edges->add(common, n);
+      QZ_MEMORY_free(common);
+    }
+  }
+  return TW_OK;
 }

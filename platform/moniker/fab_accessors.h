@@ -128,6 +128,9 @@ int TWSMGetOtherLayerSMID(int entity, TWSMID *id);
 int TWSMGetSMLayer(int entity, int *layer);
 int TWSMGetSMProps(int entity, int *props);
 int TWSMGetSMTmat(int entity, TWTmat *tmat);
+// The fold matrix that moves the entity from its formed place into the flat: the RefoldMat that
+// the transform propagation writes. 0, or -1 without an attribute.
+int TWSMGetSMFoldMat(int entity, TWTmat *tmat);
 // Write the entity's first face-and-bend attribute: 0, -1 when there is none or the write fails;
 // the neutral factor of a null entity is 0x80070057.
 int TWSMSetSMLayer(int entity, int layer, int writeFlag);
@@ -182,3 +185,7 @@ int TWSMGetPartThickness(int body, double *thickness);
 // ---- close corner ---------------------------------------------------------------------------
 // True, with the role of the entity's first close-corner attribute.
 int TWSMHasCloseCornerAttribute(int entity, int *role);
+
+// Appends (unique) every edge shared by a face of A and a face of B, in the order of A, then B,
+// then the kernel's. 0, or 0x80070057 for a null list, or the kernel's code of a failed query.
+int TWSMFindCommonEdgesBetweenTagLists(const TAG_LIST &facesA, const TAG_LIST &facesB, TAG_LIST *edges);

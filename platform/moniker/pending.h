@@ -2,12 +2,13 @@
 // does nothing else.
 #pragma once
 
+#include "math/tw_math.h"
+#include "taglist/tag_list.h"
+
 int ZB_GetFeatureAlgorithmVersion(int entity, int *version);
 int ZB_GetFeatureAlgorithmVersionFromFeatureId(int featureId, int *version);
 int KrMIsEdgeValidForBreakVersion2(int edge, int *answer);
 int KrMGetEdgeSegmentId(int edge, int *segmentId);
 int KrMRegisterPartAttributes();
-int KrMSetAddedGeometry(int carrierFace, int sourceEntity, int inputFace, int storedGeometry, const double *interval,
-                        int layer);
-int KrMGetAddedGeometry(int face, int **sourceEntities, int **inputFaces, int **storedGeometries, double **intervals,
-                        int **layers, int *count);
+// The entities related to a bend on its layer; 0 or a negative status.
+int TWSMGetRelatedLayerEntities(int bend, TAG_LIST *entities);

@@ -48,6 +48,9 @@ int TWGetSMParentSubTmatAttributeDef() { return Persistent("Tinsmith/SMParentSub
 int TWGetSMPartAttributeDef() { return Persistent("Tinsmith/SMPart", 1, kDoubleField); }
 int TWGetSMIdCounterAttributeDef() { return Persistent("Tinsmith/SMIdCounter", 1, kIntField); }
 
+int KrMGetAddedGeometryAttributeDef() { return Persistent("Tinsmith/AddedGeometry", 2, kIntDouble); }
+int TWGetSMBendEditedAttributeDef() { return Persistent("Tinsmith/SMBendEdited", 1, kDoubleField); }
+
 int KrMGetGraphicBendAttributeDef(int *def) {
   static const int fields[] = {kInt, kDouble, QZ_ATTRIB_field_vector_c};
   const int tag = Persistent("Tinsmith/GraphicBend", 3, fields);

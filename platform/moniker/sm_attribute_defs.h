@@ -35,6 +35,12 @@ int TWGetSMIdCounterAttributeDef();
 // integers, doubles, string.
 int KrMGetPropertyAttributeDef();
 
+// Added geometry of a face, one attribute per item: field 0 five integers, field 1 two doubles.
+int KrMGetAddedGeometryAttributeDef();
+
+// Edited bend: field 0 two doubles {angle, radius} that an angle edit gave the bend.
+int TWGetSMBendEditedAttributeDef();
+
 // Graphic-bend attribute of a bend face: field 0 seven integers {format 1, feature kind, feature
 // id, line count, keys}, field 1 two doubles, field 2 the lines' start points then their end
 // points. 0 with *def, or 919 when the definition cannot be had (*def 0).

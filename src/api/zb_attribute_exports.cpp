@@ -3,6 +3,7 @@
 // unfold.
 #include <qz/qz.h>
 
+#include "api/bend_geometry.h"
 #include "api/export_frame.h"
 #include "api/pending.h"
 #include "base/kernel_array.h"
@@ -10,6 +11,7 @@
 #include "kernelaccess/entity_class.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/added_geometry.h"
 #include "moniker/pending.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/fab_attribute.h"

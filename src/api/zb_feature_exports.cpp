@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "api/bend_geometry.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
@@ -21,6 +22,7 @@
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/pending.h"
+#include "unfold/unbend_driver.h"
 
 namespace {
 

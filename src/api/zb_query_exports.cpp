@@ -29,6 +29,7 @@
 #include "tinsmith/zb_api.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/pending.h"
+#include "unfold/unbend_driver.h"
 
 namespace {
 

@@ -69,3 +69,12 @@ int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip) {
       if (KrMSMPutAttribute(f, kFaceMarkers[g])) return TW_E_FAIL;
   return TW_OK;
 }
+
+int TWSMUnfoldBendPlugs(int bendFace, int piece, int, int, int, unsigned, TWTagPairArray *) {
+  if (TWSMFaceHasBendPlugMarks(bendFace)) return TW_E_FAIL;
+  TAG_LIST faces;
+  if (piece && !query_topology(piece, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int f : faces.to_vector())
+    if (TWSMFaceHasBendPlugMarks(f)) return TW_E_FAIL;
+  return TW_OK;
+}

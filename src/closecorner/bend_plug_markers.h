@@ -31,3 +31,10 @@ int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip);
 // True when an edge or vertex of the face carries a plug map-curve kind (6 to 9) or a marker of
 // the plug band.
 bool TWSMFaceHasBendPlugMarks(int face);
+
+struct TWTagPairArray;
+// Rebuilds the closed-corner plugs of the bend face on its developed piece. 0 when the bend face
+// and the piece carry no plug mark (nothing to rebuild); 0x80004005 otherwise, as the rebuild is
+// not built yet.
+int TWSMUnfoldBendPlugs(int bendFace, int piece, int namingFlag, int namingFeatureId, int unused,
+                        unsigned computeVersion, TWTagPairArray *pairs);

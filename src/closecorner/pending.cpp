@@ -9,3 +9,5 @@ int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *) { return TW_E_FAIL; }
 int TWSMFindBendsFromCornerEdge2New(int, int *, int *, int *) { return TW_E_FAIL; }
 int TWSMFindCornerEdgeOf2BendCorner(int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMFindCornerEdgeOf3BendCorner(int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
+int TWSMRebuildCloseCornersForBendAngleEdit(int, int, unsigned, TAG_LIST *) { return TW_E_FAIL; }
+int TWSMRecreateCloseCornersAfterUnfold(int, int *, int *, TWTagPairArray *, int, unsigned) { return TW_E_FAIL; }

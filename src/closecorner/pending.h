@@ -16,3 +16,11 @@ int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
 int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex);
 int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
 int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
+// Rebuilds the corners marked for rebuilding after a bend-angle change, listing the entities
+// to name; 0 or a negative status.
+int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);
+
+struct TWTagPairArray;
+// Recreates the closed corners of an unfolded bend on its slab; the unfold does not test it.
+int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPairArray *pairs, int word,
+                                        unsigned computeVersion);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "math/tw_math.h"
@@ -63,12 +64,10 @@ EdgeVerdict Classify(int face, int edge, int twin) {
 
 // 1 when no edge is left to treat, 0 when one is or a query failed.
 int NothingToTreat(int face) {
-  int count = 0, *edges = nullptr;
-  double *distances = nullptr, *angles = nullptr;
-  const int ok = TWSMAnalyseFlatFaceBendEdges(face, &count, &edges, &distances, &angles);
-  QZ_MEMORY_free(edges);
-  QZ_MEMORY_free(distances);
-  QZ_MEMORY_free(angles);
+  int count = 0;
+  TWKernelArray<int> edges;
+  TWKernelArray<double> distances, angles;
+  const int ok = TWSMAnalyseFlatFaceBendEdges(face, &count, edges.out(), distances.out(), angles.out());
   return ok && count == 0;
 }
 

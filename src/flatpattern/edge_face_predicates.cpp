@@ -242,9 +242,9 @@ int TWSMEdgeJoinsBendsAtSMFace(int edge, int *joins) {
 
 int TWSMIsBendBoundaryEdge(int edge, int *bounds) {
   *bounds = 0;
-  bool ok = true;
-  const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
-  if (!ok || faces.size() != 2) return kNoFaceAcross;
+  std::vector<int> faces;
+  if (const int err = TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces)) return err;
+  if (faces.size() != 2) return kNoFaceAcross;
   const bool bend0 = IsBend(faces[0]), bend1 = IsBend(faces[1]);
   const bool sheet0 = bend0 || IsSMFace(faces[0]), sheet1 = bend1 || IsSMFace(faces[1]);
   if (((bend0 && sheet1) || (bend1 && sheet0)) && !TWSMIsMoldEdge(edge)) *bounds = 1;
@@ -254,14 +254,13 @@ int TWSMIsBendBoundaryEdge(int edge, int *bounds) {
 int TWSMCollectBendBoundaryEdges(int body, int *count, int **edges) {
   *count = 0;
   *edges = nullptr;
-  bool ok = true;
-  const std::vector<int> faces = TWAskKernelList(QZ_BODY_ask_faces, body, &ok);
-  if (!ok) return TW_E_FAIL;
+  std::vector<int> faces;
+  if (const int err = TWAskKernelList(QZ_BODY_ask_faces, body, &faces)) return err;
   TAG_LIST found;
   for (int face : faces) {
     if (!IsBend(face)) continue;
-    const std::vector<int> faceEdges = TWAskKernelList(QZ_FACE_ask_edges, face, &ok);
-    if (!ok) return TW_E_FAIL;
+    std::vector<int> faceEdges;
+    if (const int err = TWAskKernelList(QZ_FACE_ask_edges, face, &faceEdges)) return err;
     for (int edge : faceEdges) {
       int across = 0;
       if (!TWSMFindOtherFaceAcrossEdge(face, edge, &across)) return kNoFaceAcross;

@@ -25,7 +25,7 @@ int TWSMFaceNormalsCoincide(int faceA, int faceB, int *coincide);
 // agree within 5e-6; 0 on a failed query.
 int TWSMAreFacesTangentAlongEdge(int faceA, int faceB, int edge, int *tangent);
 // The length of the edge's curve over the edge's interval; the kernel's code (0 success).
-int TWSMGetEdgeLength(int edge, double *length);
+[[nodiscard]] int TWSMGetEdgeLength(int edge, double *length);
 
 // Adds to *out every linear edge of the face that lies on a loop of the face other than an
 // inner loop; 0 on a failed kernel query (the list may hold the edges found so far).
@@ -47,7 +47,7 @@ int TWSMEdgeJoinsBendsAtSMFace(int edge, int *joins);
 // Edges bounding bends: between a bend and an SM face (mold edges excepted), or between two
 // bends joined at an SM face. *edges is kernel memory (null when *count is 0). 0, 10 when a
 // face across an edge cannot be found, or the kernel's code.
-int TWSMCollectBendBoundaryEdges(int body, int *count, int **edges);
+[[nodiscard]] int TWSMCollectBendBoundaryEdges(int body, int *count, int **edges);
 // *bounds 1 for an edge between a bend and a bend or SM face that is not a mold edge; 10 when
 // the edge has not exactly two faces, else 0 or the kernel's code.
-int TWSMIsBendBoundaryEdge(int edge, int *bounds);
+[[nodiscard]] int TWSMIsBendBoundaryEdge(int edge, int *bounds);

@@ -6,5 +6,5 @@
 
 // 0; 0x80070057 for a null entity; 0x80004005 when the entity has no face-and-bend attribute or
 // the write fails.
-int TWSMSetFABIdOnEntity(int entity, TWSMID id);
-int TWSMSetFABOtherIdOnEntity(int entity, TWSMID id);
+[[nodiscard]] int TWSMSetFABIdOnEntity(int entity, TWSMID id);
+[[nodiscard]] int TWSMSetFABOtherIdOnEntity(int entity, TWSMID id);

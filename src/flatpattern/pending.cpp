@@ -14,3 +14,9 @@ int TWSMGetFlatPatternCurves(int, int, int, int, int *, int **, double **, int *
   return TW_E_FAIL;
 }
 int TWSMGetGraphicBendDataFromFace(int, int, int *, int *, int **, double **) { return TW_E_FAIL; }
+
+int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *, int, int, int, unsigned, int,
+                             TAG_LIST *) {
+  return TW_E_FAIL;
+}
+int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }

@@ -18,3 +18,12 @@ int TWSMGetFlatPatternCurves(int body, int referenceEdge, int referenceVertex, i
                              int **curves, double **intervals, int **kinds, int **codes, int *count, int *transform);
 int TWSMGetGraphicBendDataFromFace(int face, int useOtherLayer, int *fromOtherLayer, int *count, int **pointCounts,
                                    double **points);
+
+// Develops the deformed bends of the pass into bodies; 0 or a negative status.
+struct TWSMIDArray;
+int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, TWSMIDArray *ids,
+                             int namingFeatureId, int featureType, int allInOne, unsigned computeVersion,
+                             int namingOwner, TAG_LIST *out);
+// Sets the unfolded state of deformed bend groups and rebuilds their regions; 0 or negative.
+int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces, int namingFeatureId,
+                            int namingOwner, int featureType, unsigned computeVersion);

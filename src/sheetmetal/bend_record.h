@@ -1,11 +1,13 @@
 // TWSMBendRecord: the in-memory picture of one sheet-metal bend, read from its face-and-bend
 // attribute. Its setters write the attribute first and the member after; members changed
 // directly are not written back. Owner, Id, Version, Props, Layer, Tmat, OtherId and RefoldMat
-// and their setters come from TWSMRecordFields.
+// are the fields it shares with the face record (TWSMRecordFields). The fold and walk members are
+// built with the fold engine in src/unfold.
 #pragma once
 
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/record_setter.h"
 
@@ -37,7 +39,13 @@ class TWSMBendRecord : public TWSMRecordFields<TWGetSMBendAttributeTag> {
   }
   void SetVersion(int version) { Version = version; }
 
-  // Each answers the bend attribute's tag, or 0 (member unchanged).
+  // Each answers the attribute's tag, or 0 (member unchanged). SetTmat and SetRefoldMat clean
+  // the caller's transform up in place first, also when the write fails.
+  int SetLayer(int layer) { return WriteLayer(layer); }
+  int SetId(const TWSMID *id) { return WriteId(id); }
+  int SetOtherId(TWSMID id) { return WriteOtherId(id); }
+  int SetTmat(TWTmat *tmat) { return WriteTmat(tmat); }
+  int SetRefoldMat(TWTmat *tmat) { return WriteRefoldMat(tmat); }
   int SetFace1Id(const TWSMID *id);
   int SetFace2Id(const TWSMID *id);
   int SetRadius(double radius);
@@ -52,6 +60,19 @@ class TWSMBendRecord : public TWSMRecordFields<TWGetSMBendAttributeTag> {
   // Empties the list and fills it with the faces of the body that carry the bend's id; an edge
   // bend gives none. False when the owner's class or body cannot be had.
   bool GetFacesWithSameSMID(TAG_LIST *faces) const;
+
+  // The fold state of the bend (unfold/bend_fold.h describes them).
+  PartOutcome Unfold(PartOutcome *result, TWSMID callerId, double thickness);
+  PartOutcome Refold(PartOutcome *result);
+  int MoveFace2Side(TWTmat *T);
+
+  // The transform walk from this record to everything connected beyond it (unfold/transform_walk.h
+  // describes its arguments and rules).
+  PartOutcome ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+                             int alsoRefold, int preMultiply);
+  PartOutcome ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+                                        int alsoRefold, int preMultiply);
+  int ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited);
 
   TWSMID Face1Id;
   TWSMID Face2Id;

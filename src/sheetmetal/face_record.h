@@ -1,10 +1,12 @@
 // TWSMFaceRecord: the in-memory picture of one sheet-metal face, read from its face
 // attribute; the twin of the bend record, with the same setter rules. Owner, Id, Version,
-// Props, Layer, Tmat, OtherId and RefoldMat and their setters come from TWSMRecordFields.
+// Props, Layer, Tmat, OtherId and RefoldMat are the fields it shares with the bend record
+// (TWSMRecordFields). The walk members are built with the fold engine in src/unfold.
 #pragma once
 
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/record_setter.h"
 
@@ -23,9 +25,24 @@ class TWSMFaceRecord : public TWSMRecordFields<TWGetSMFaceAttributeTag> {
   TWSMID GetId() const { return Id; }
   TWSMID GetOtherId() const { return OtherId; }
 
+  // Each answers the attribute's tag, or 0 (member unchanged). SetTmat and SetRefoldMat clean
+  // the caller's transform up in place first, also when the write fails.
+  int SetLayer(int layer) { return WriteLayer(layer); }
+  int SetId(const TWSMID *id) { return WriteId(id); }
+  int SetOtherId(TWSMID id) { return WriteOtherId(id); }
+  int SetTmat(TWTmat *tmat) { return WriteTmat(tmat); }
+  int SetRefoldMat(TWTmat *tmat) { return WriteRefoldMat(tmat); }
   int SetParentSubTmat(TWTmat *tmat);
   // Empties the list and fills it with the faces of the owner's body that carry the id.
   bool GetFacesWithSameSMID(TAG_LIST *faces) const;
+
+  // The transform walk from this record to everything connected beyond it (unfold/transform_walk.h
+  // describes its arguments and rules).
+  PartOutcome ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+                             int alsoRefold, int preMultiply);
+  PartOutcome ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+                                        int alsoRefold, int preMultiply);
+  int ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited);
 
   TWTmat ParentSubTmat;
 };

@@ -37,35 +37,13 @@ TWTmat *TWSMRecordGetParentSubTmat(int owner, TWTmat *out);
 // edge owner (a sharp bend) contributes no faces: true with an empty list.
 bool TWSMRecordFacesWithId(int owner, const TWSMID &id, TAG_LIST *faces);
 
-// The members that the face and bend records share, in their order, with their setters. Each
-// setter answers the attribute's tag (found by FindTag on Owner), or 0 when the owner has no
-// such attribute or the write failed (the member then keeps its value).
+// The members that the face and bend records share, in their order, and the writes behind their
+// setters. Each write answers the attribute's tag (found by FindTag on Owner), or 0 when the owner
+// has no such attribute or the write failed (the member then keeps its value). The records name
+// the setters themselves, as the design does.
 template <int (*FindTag)(int, int *)>
 class TWSMRecordFields {
  public:
-  int SetLayer(int layer) {
-    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetLayer(a, layer, 1); },
-                         [&] { Layer = layer; });
-  }
-  int SetId(const TWSMID *id) {
-    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetId(a, id, 1); }, [&] { Id = *id; });
-  }
-  int SetOtherId(TWSMID id) {
-    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetOtherId(a, &id, 1); },
-                         [&] { OtherId = id; });
-  }
-  // The transform is cleaned up in place first (TWSMUpdateTmat), also when the write fails.
-  int SetTmat(TWTmat *tmat) {
-    TWSMUpdateTmat(tmat);
-    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetTmat(a, tmat, 1); },
-                         [&] { Tmat = *tmat; });
-  }
-  int SetRefoldMat(TWTmat *tmat) {
-    TWSMUpdateTmat(tmat);
-    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetRefoldMat(a, tmat, 1); },
-                         [&] { RefoldMat = *tmat; });
-  }
-
   int Owner;
   TWSMID Id;
   int Version;
@@ -76,6 +54,28 @@ class TWSMRecordFields {
   TWTmat RefoldMat;
 
  protected:
+  int WriteLayer(int layer) {
+    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetLayer(a, layer, 1); },
+                         [&] { Layer = layer; });
+  }
+  int WriteId(const TWSMID *id) {
+    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetId(a, id, 1); }, [&] { Id = *id; });
+  }
+  int WriteOtherId(TWSMID id) {
+    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetOtherId(a, &id, 1); },
+                         [&] { OtherId = id; });
+  }
+  // The transform is cleaned up in place first (TWSMUpdateTmat), also when the write fails.
+  int WriteTmat(TWTmat *tmat) {
+    TWSMUpdateTmat(tmat);
+    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetTmat(a, tmat, 1); },
+                         [&] { Tmat = *tmat; });
+  }
+  int WriteRefoldMat(TWTmat *tmat) {
+    TWSMUpdateTmat(tmat);
+    return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetRefoldMat(a, tmat, 1); },
+                         [&] { RefoldMat = *tmat; });
+  }
   // Version 100; a null transform gives the identity.
   void InitFields(int owner, const TWSMID *id, const TWSMID *otherId, int props, int layer, const TWTmat *tmat,
                   const TWTmat *refoldMat) {

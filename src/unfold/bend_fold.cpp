@@ -92,18 +92,17 @@ bool FindAdjacentBends(int owner, int body, const TWSMIDArray &bendIds, TWSMIDAr
 
 }  // namespace
 
-PartOutcome TWSMUnfold(TWSMBendRecord *b, PartOutcome *result, TWSMID callerId, double thickness) {
-  if (!b) return TWSMFinishOutcome(result, TW_E_INVALIDARG);
-  if (b->Props & TWSMFABPropUnfolded) return TWSMFinishOutcome(result, TW_OK);
+PartOutcome TWSMBendRecord::Unfold(PartOutcome *result, TWSMID callerId, double thickness) {
+  if (Props & TWSMFABPropUnfolded) return TWSMFinishOutcome(result, TW_OK);
   int klass = 0;
-  const int body = BodyOfOwner(b->Owner, &klass);
+  const int body = BodyOfOwner(Owner, &klass);
   if (!body) return TWSMFinishOutcome(result, TW_E_FAIL);
   int surfaceKind = 0;
-  if (klass != QZ_CLASS_edge) TWSMGetBendSurfaceKind(b->Owner, &surfaceKind);
+  if (klass != QZ_CLASS_edge) TWSMGetBendSurfaceKind(Owner, &surfaceKind);
 
   TWSMIDArray faceIds, bendIds, adjacent;
-  if (TWSMGetNeighbourFaceAndBendIDs(body, b->Id, &faceIds, &bendIds) < 0) return TWSMFinishOutcome(result, TW_OK);
-  if (!FindAdjacentBends(b->Owner, body, bendIds, &adjacent)) return TWSMFinishOutcome(result, TW_OK);
+  if (TWSMGetNeighbourFaceAndBendIDs(body, Id, &faceIds, &bendIds) < 0) return TWSMFinishOutcome(result, TW_OK);
+  if (!FindAdjacentBends(Owner, body, bendIds, &adjacent)) return TWSMFinishOutcome(result, TW_OK);
 
   TWSMID stationary, moving;
   TWSMBendSides(faceIds, adjacent, &stationary, &moving);
@@ -119,41 +118,41 @@ PartOutcome TWSMUnfold(TWSMBendRecord *b, PartOutcome *result, TWSMID callerId, 
   }
   if (TWSMIsSameSMID(&moving, &callerId)) std::swap(stationary, moving);
 
-  b->Props &= ~0x1;
-  if (!b->SetFace1Id(&stationary) || !b->SetFace2Id(&moving)) return TWSMFinishOutcome(result, TW_E_FAIL);
+  Props &= ~0x1;
+  if (!SetFace1Id(&stationary) || !SetFace2Id(&moving)) return TWSMFinishOutcome(result, TW_E_FAIL);
 
   TAG_LIST stationaryFaces, movingFaces, bendFaces;
   if (!TWSMConvertIDtoFace(body, stationary, &stationaryFaces) || !TWSMConvertIDtoFace(body, moving, &movingFaces) ||
-      !TWSMConvertIDtoFace(body, b->Id, &bendFaces))
+      !TWSMConvertIDtoFace(body, Id, &bendFaces))
     return TWSMFinishOutcome(result, TW_E_FAIL);
 
   bool ok = true;
   TWTmat U = Identity();
   if (surfaceKind == 3) {
-    if (b->Version == 0) U = TWMathTmatProduct(b->RefoldMat, Inverse(b->Tmat, &ok));
-    if (!ok || !TWSMCreateBendDRSData(b->Owner, thickness, b->NF, &U, b->Version))
+    if (Version == 0) U = TWMathTmatProduct(RefoldMat, Inverse(Tmat, &ok));
+    if (!ok || !TWSMCreateBendDRSData(Owner, thickness, NF, &U, Version))
       return TWSMFinishOutcome(result, TW_E_FAIL);
   }
 
   // The angle the unfold knows; a bend with nothing to develop keeps its stored one.
-  double angle = b->BendAngle;
+  double angle = BendAngle;
   TAG_LIST visited;
   TWTmat M = Identity();
   if (movingFaces.valid_count() > 0) {
-    if (UsesRefoldFrame(*b)) U = TWMathTmatProduct(b->RefoldMat, Inverse(b->Tmat, &ok));
-    if (!ok || !TWSMComputeUnbendTransform(nullptr, &stationaryFaces, &movingFaces, &bendFaces, &U, thickness, b->NF,
-                                           b->Version, &angle, &M)
+    if (UsesRefoldFrame(*this)) U = TWMathTmatProduct(RefoldMat, Inverse(Tmat, &ok));
+    if (!ok || !TWSMComputeUnbendTransform(nullptr, &stationaryFaces, &movingFaces, &bendFaces, &U, thickness, NF,
+                                           Version, &angle, &M)
                     .Success())
       return TWSMFinishOutcome(result, TW_E_FAIL);
-    if (UsesRefoldFrame(*b)) M = TWMathTmatProduct(TWMathTmatProduct(Inverse(b->Tmat, &ok), M), b->Tmat);
+    if (UsesRefoldFrame(*this)) M = TWMathTmatProduct(TWMathTmatProduct(Inverse(Tmat, &ok), M), Tmat);
     int attribute = 0, kind = 0;
     if (!ok || TWSMGetFirstFABAttributeKindWithId(moving, body, &attribute, &kind) != TW_OK || !attribute)
       return TWSMFinishOutcome(result, TW_E_FAIL);
-    const TWSMID from = b->Id;
+    const TWSMID from = Id;
     auto apply = [&](auto *record) {
-      return TWSMApplyTransform(record, nullptr, from, &M, &visited, 1, 0);
+      return record->ApplyTransform(nullptr, from, &M, &visited, 1, 0);
     };
-    if (WalkFrom(attribute, kind, b->Version, apply) != TW_OK) return TWSMFinishOutcome(result, TW_E_FAIL);
+    if (WalkFrom(attribute, kind, Version, apply) != TW_OK) return TWSMFinishOutcome(result, TW_E_FAIL);
   }
 
   // Bends branching off this one move with their own unbend transform, expressed in the frame
@@ -171,72 +170,72 @@ PartOutcome TWSMUnfold(TWSMBendRecord *b, PartOutcome *result, TWSMID callerId, 
       return TWSMFinishOutcome(result, TW_E_FAIL);
     TWTmat M2 = Identity();
     if (first) {
-      if (UsesRefoldFrame(*b)) U = TWMathTmatProduct(b->RefoldMat, Inverse(b->Tmat, &ok));
+      if (UsesRefoldFrame(*this)) U = TWMathTmatProduct(RefoldMat, Inverse(Tmat, &ok));
       if (!ok || !TWSMComputeUnbendTransform(nullptr, &stationaryFaces, &branchFaces, &bendFaces, &U, thickness,
-                                             b->NF, b->Version, &angle, &M2)
+                                             NF, Version, &angle, &M2)
                       .Success())
         return TWSMFinishOutcome(result, TW_E_FAIL);
-      if (UsesRefoldFrame(*b))
-        M2 = TWMathTmatProduct(TWMathTmatProduct(Inverse(b->ParentSubTmat, &ok), M2), b->ParentSubTmat);
+      if (UsesRefoldFrame(*this))
+        M2 = TWMathTmatProduct(TWMathTmatProduct(Inverse(ParentSubTmat, &ok), M2), ParentSubTmat);
       if (!ok) return TWSMFinishOutcome(result, TW_E_FAIL);
     }
     int attribute = 0, kind = 0;
     if (TWSMGetFirstFABAttributeKindWithId(branch, body, &attribute, &kind) != TW_OK || !attribute)
       return TWSMFinishOutcome(result, TW_E_FAIL);
-    const TWSMID from = b->Id;
+    const TWSMID from = Id;
     auto apply = [&](auto *record) {
-      return TWSMApplyTransformWithSubTmat(record, nullptr, from, &M2, &visited, 1, 0);
+      return record->ApplyTransformWithSubTmat(nullptr, from, &M2, &visited, 1, 0);
     };
-    if (WalkFrom(attribute, kind, b->Version, apply) != TW_OK) return TWSMFinishOutcome(result, TW_E_FAIL);
+    if (WalkFrom(attribute, kind, Version, apply) != TW_OK) return TWSMFinishOutcome(result, TW_E_FAIL);
   }
 
-  if (!b->SetBendAngle(angle)) return TWSMFinishOutcome(result, TW_E_FAIL);
-  TWTmat tmat = TWMathTmatProduct(b->Tmat, M);
-  if (!b->SetTmat(&tmat)) return TWSMFinishOutcome(result, TW_E_FAIL);
-  if (!b->SetProps(b->Props | TWSMFABPropUnfolded) || !MarkTwin(*b, body, true))
+  if (!SetBendAngle(angle)) return TWSMFinishOutcome(result, TW_E_FAIL);
+  TWTmat tmat = TWMathTmatProduct(Tmat, M);
+  if (!SetTmat(&tmat)) return TWSMFinishOutcome(result, TW_E_FAIL);
+  if (!SetProps(Props | TWSMFABPropUnfolded) || !MarkTwin(*this, body, true))
     return TWSMFinishOutcome(result, TW_E_FAIL);
 
   if (surfaceKind == 2) {
     int attribute = 0;
-    if (!TWSMHasSMBendAttribute(b->Owner, &attribute) || !attribute) return TWSMFinishOutcome(result, TW_E_FAIL);
-    const TWTmat X = TWMathTmatProduct(M, Inverse(b->Tmat, &ok));
-    if (!ok || !TWSMSetBendConeData(b->Owner, attribute, b->Props, thickness, b->NF, &X))
+    if (!TWSMHasSMBendAttribute(Owner, &attribute) || !attribute) return TWSMFinishOutcome(result, TW_E_FAIL);
+    const TWTmat X = TWMathTmatProduct(M, Inverse(Tmat, &ok));
+    if (!ok || !TWSMSetBendConeData(Owner, attribute, Props, thickness, NF, &X))
       return TWSMFinishOutcome(result, TW_E_FAIL);
   }
   return TWSMFinishOutcome(result, TW_OK);
 }
 
-PartOutcome TWSMRefold(TWSMBendRecord *b, PartOutcome *result) {
-  if (!b || !(b->Props & TWSMFABPropUnfolded)) return TWSMFinishOutcome(result, TW_E_FAIL);
-  const TWTmat old = b->Tmat;
+PartOutcome TWSMBendRecord::Refold(PartOutcome *result) {
+  if (!(Props & TWSMFABPropUnfolded)) return TWSMFinishOutcome(result, TW_E_FAIL);
+  const TWTmat old = Tmat;
   TWTmat identity = Identity();
-  b->SetTmat(&identity);
+  SetTmat(&identity);
   int klass = 0;
-  const int body = BodyOfOwner(b->Owner, &klass);
+  const int body = BodyOfOwner(Owner, &klass);
   if (!body) return TWSMFinishOutcome(result, TW_E_FAIL);
-  const TWSMID self = b->Id;
+  const TWSMID self = Id;
   bool ok = true;
 
   // Each side goes back by the inverse of its own transform.
-  if (!TWSMIsNullSMID(b->Face1Id)) {
+  if (!TWSMIsNullSMID(Face1Id)) {
     TAG_LIST visited;
     int attribute = 0, kind = 0;
-    if (TWSMGetFirstFABAttributeKindWithId(b->Face1Id, body, &attribute, &kind) != TW_OK || !kind)
+    if (TWSMGetFirstFABAttributeKindWithId(Face1Id, body, &attribute, &kind) != TW_OK || !kind)
       return TWSMFinishOutcome(result, TW_E_FAIL);
     // A bend unfolded from this one stays where it is.
     auto back = [&](auto *record) {
       if constexpr (std::is_same_v<std::remove_pointer_t<decltype(record)>, TWSMBendRecord>)
         if (TWSMIsSameSMID(&record->Face1Id, &self)) return KrMSetOutcome(TW_OK);
       const TWTmat inverse = Inverse(record->Tmat, &ok);
-      return TWSMApplyTransform(record, nullptr, self, &inverse, &visited, 1, 0);
+      return record->ApplyTransform(nullptr, self, &inverse, &visited, 1, 0);
     };
-    const int status = kind == TWSMFABFace || kind == TWSMFABBend ? WalkFrom(attribute, kind, b->Version, back) : TW_OK;
+    const int status = kind == TWSMFABFace || kind == TWSMFABBend ? WalkFrom(attribute, kind, Version, back) : TW_OK;
     if (status != TW_OK || !ok) return TWSMFinishOutcome(result, TW_E_FAIL);
   }
-  if (!TWSMIsNullSMID(b->Face2Id)) {
+  if (!TWSMIsNullSMID(Face2Id)) {
     TAG_LIST visited;
     int attribute = 0, kind = 0;
-    if (TWSMGetFirstFABAttributeKindWithId(b->Face2Id, body, &attribute, &kind) != TW_OK)
+    if (TWSMGetFirstFABAttributeKindWithId(Face2Id, body, &attribute, &kind) != TW_OK)
       return TWSMFinishOutcome(result, TW_E_FAIL);
     if (attribute && !kind) return TWSMFinishOutcome(result, TW_E_FAIL);
     // A face goes back by its own transform; a bend beyond (and everything past it) by the one
@@ -245,12 +244,12 @@ PartOutcome TWSMRefold(TWSMBendRecord *b, PartOutcome *result) {
     const TWTmat oldBack = Inverse(old, &ok);
     auto back = [&](auto *record) {
       const TWTmat inverse = beyondBend ? oldBack : Inverse(record->Tmat, &ok);
-      return TWSMApplyTransform(record, nullptr, self, &inverse, &visited, 1, 0);
+      return record->ApplyTransform(nullptr, self, &inverse, &visited, 1, 0);
     };
-    int status = attribute && (kind == TWSMFABFace || beyondBend) ? WalkFrom(attribute, kind, b->Version, back) : TW_OK;
+    int status = attribute && (kind == TWSMFABFace || beyondBend) ? WalkFrom(attribute, kind, Version, back) : TW_OK;
     if (status == TW_OK && attribute && beyondBend) {
-      TWTmat refold = TWMathTmatProduct(b->RefoldMat, oldBack);
-      if (!b->SetRefoldMat(&refold)) status = TW_E_FAIL;
+      TWTmat refold = TWMathTmatProduct(RefoldMat, oldBack);
+      if (!SetRefoldMat(&refold)) status = TW_E_FAIL;
     }
     if (status != TW_OK || !ok) return TWSMFinishOutcome(result, TW_E_FAIL);
   }
@@ -264,7 +263,7 @@ PartOutcome TWSMRefold(TWSMBendRecord *b, PartOutcome *result) {
   TAG_LIST visited;
   for (int i = 0; i < bendIds.size; ++i) {
     const TWSMID branch = bendIds.data[i];
-    if (TWSMIsSameSMID(&branch, &b->Face1Id) || TWSMIsSameSMID(&branch, &b->Face2Id)) continue;
+    if (TWSMIsSameSMID(&branch, &Face1Id) || TWSMIsSameSMID(&branch, &Face2Id)) continue;
     int attribute = 0, kind = 0;
     if (TWSMGetFirstFABAttributeKindWithId(branch, body, &attribute, &kind) != TW_OK)
       return TWSMFinishOutcome(result, TW_E_FAIL);
@@ -272,36 +271,36 @@ PartOutcome TWSMRefold(TWSMBendRecord *b, PartOutcome *result) {
     if (!kind) return TWSMFinishOutcome(result, TW_E_FAIL);
     if (kind != TWSMFABBend) continue;
     TWTmat back = Identity();
-    const int status = WalkFrom(attribute, kind, b->Version, [&](auto *record) {
+    const int status = WalkFrom(attribute, kind, Version, [&](auto *record) {
       back = Inverse(record->ParentSubTmat, &ok);
-      return TWSMApplyTransformWithSubTmat(record, nullptr, self, &back, &visited, 1, 0);
+      return record->ApplyTransformWithSubTmat(nullptr, self, &back, &visited, 1, 0);
     });
-    TWTmat refold = TWMathTmatProduct(b->RefoldMat, back);
-    if (status != TW_OK || !ok || !b->SetRefoldMat(&refold)) return TWSMFinishOutcome(result, TW_E_FAIL);
+    TWTmat refold = TWMathTmatProduct(RefoldMat, back);
+    if (status != TW_OK || !ok || !SetRefoldMat(&refold)) return TWSMFinishOutcome(result, TW_E_FAIL);
   }
 
-  if (!b->SetProps((b->Props & ~TWSMFABPropUnfolded) | TWSMFABPropRefolded) || !MarkTwin(*b, body, false))
+  if (!SetProps((Props & ~TWSMFABPropUnfolded) | TWSMFABPropRefolded) || !MarkTwin(*this, body, false))
     return TWSMFinishOutcome(result, TW_E_FAIL);
   return TWSMFinishOutcome(result, TW_OK);
 }
 
-int TWSMMoveFace2Side(TWSMBendRecord *b, TWTmat *T) {
-  if (!b || !T) return 0;
+int TWSMBendRecord::MoveFace2Side(TWTmat *T) {
+  if (!T) return 0;
   int klass = 0;
-  const int body = BodyOfOwner(b->Owner, &klass);
+  const int body = BodyOfOwner(Owner, &klass);
   if (!body) return 0;
-  if (!TWSMIsNullSMID(b->Face2Id)) {
+  if (!TWSMIsNullSMID(Face2Id)) {
     int attribute = 0, kind = 0;
-    if (TWSMGetFirstFABAttributeKindWithId(b->Face2Id, body, &attribute, &kind) != TW_OK || !kind) return 0;
+    if (TWSMGetFirstFABAttributeKindWithId(Face2Id, body, &attribute, &kind) != TW_OK || !kind) return 0;
     if (kind == TWSMFABFace || kind == TWSMFABBend) {
       TAG_LIST visited;
-      const TWSMID self = b->Id;
-      auto apply = [&](auto *record) { return TWSMApplyTransform(record, nullptr, self, T, &visited, 1, 0); };
-      if (WalkFrom(attribute, kind, b->Version, apply) != TW_OK) return 0;
+      const TWSMID self = Id;
+      auto apply = [&](auto *record) { return record->ApplyTransform(nullptr, self, T, &visited, 1, 0); };
+      if (WalkFrom(attribute, kind, Version, apply) != TW_OK) return 0;
     }
   }
-  TWTmat tmat = TWMathTmatProduct(b->Tmat, *T);
-  return b->SetTmat(&tmat);
+  TWTmat tmat = TWMathTmatProduct(Tmat, *T);
+  return SetTmat(&tmat);
 }
 
 PartOutcome TWSMRefoldUnfoldedBends(PartOutcome *result, int body, TAG_LIST *bends, double) {
@@ -311,7 +310,7 @@ PartOutcome TWSMRefoldUnfoldedBends(PartOutcome *result, int body, TAG_LIST *ben
     if (TWSMIsBendUnfolded(bend, &unfolded) < 0) return TWSMFinishOutcome(result, TW_E_FAIL);
     if (!unfolded) continue;
     TWSMBendRecord record;
-    if (!TWSMGetSMBendRecordFromBend(bend, 0, &record) || !TWSMRefold(&record, nullptr).Success())
+    if (!TWSMGetSMBendRecordFromBend(bend, 0, &record) || !record.Refold(nullptr).Success())
       return TWSMFinishOutcome(result, TW_E_FAIL);
   }
   return TWSMFinishOutcome(result, TW_OK);

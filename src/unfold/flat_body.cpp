@@ -13,6 +13,7 @@
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/body_unions.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "unfold/detach_bend_regions.h"
 #include "unfold/pending_fold.h"
 #include "unfold/transform_walk.h"
 #include "unfold/unbend_propagation.h"
@@ -58,7 +59,7 @@ int FlatBody(int body, int stationaryFace, double thickness, int featureId, int 
     return TW_E_FAIL;
   // A part without bends has no region to detach.
   if (bendFaces.valid_count() > 0 &&
-      !TWSMDetachBendRegions(nullptr, &bendFaces, thickness, pieces, -1, featureId, 0).Success())
+      !TWSMDetachBendRegions(&bendFaces, thickness, pieces, -1, featureId, body, 0, 0, 0, 0, 0).Success())
     return TW_E_FAIL;
   double normal[3];
   if (!stationaryFace || !TWGetFaceNormalAtPoint(stationaryFace, nullptr, normal)) return TW_E_FAIL;

@@ -2,15 +2,10 @@
 
 #include "base/common.h"
 
-PartOutcome TWSMUnbend(int *, int, double, TAG_LIST *, int, int, int *, unsigned, int, int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-
 void TWSMRebend(TWSMRebendArgs args) {
   if (args.outcome) KrMSetOutcome(args.outcome, TW_E_FAIL);
 }
 
-int TWSMCheckUnfoldBendChaining(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMResetRefoldMatrix(int, TAG_LIST *, TWTmat) { return TW_E_FAIL; }
 
 PartOutcome TWSMDirectAngleEdit(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *, int,

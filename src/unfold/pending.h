@@ -22,10 +22,7 @@ struct TWSMRebendArgs {
   int faceMap;
 };
 
-PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
-                       int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap);
 void TWSMRebend(TWSMRebendArgs args);
-int TWSMCheckUnfoldBendChaining(int referenceFace, TAG_LIST *bends, TAG_LIST *unused);
 int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
 PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
                                 double value2, int a, int b, int *scratch, int c, int d, int featureType);

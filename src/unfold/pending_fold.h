@@ -19,9 +19,6 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *U
 int TWSMTransformBendDRSData(int bend, TWTmat T);
 // Stores the cone data of a conical bend; non-zero on success.
 int TWSMSetBendConeData(int bend, int attribute, int props, double thickness, double nf, const TWTmat *X);
-// Detaches each bend region and adds the pieces to the list; status 0 on success.
-PartOutcome TWSMDetachBendRegions(PartOutcome *outcome, TAG_LIST *bends, double thickness, TAG_LIST *pieces,
-                                  int marker, int featureId, int version);
 
 struct TWFrameSequence;
 // A point of a conical bend's outer face rolled onto the flat about the apex; 1, or 0 when it
@@ -30,3 +27,18 @@ int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3], co
                             double semiAngle, double thickness, double nf, double out[3]);
 // A point carried onto the flat by the frame of the strip piece nearest to it; 1 or 0.
 int TWSMDevelopPointByFrameSequence(const double point[3], const TWFrameSequence *sequence, double out[3]);
+
+struct TWTagPairArray;
+// The flat sheet of a conical bend face, developed about the cone apex.
+PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, int referenceEdge, TWTmat *placement,
+                                          double nf, double thickness, int namingFeatureId, int spare,
+                                          int *flatSheet, TWTagPairArray *pairs);
+// The flat sheet of a bend face on a general surface, developed through its frame sequence.
+PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
+                                      double thickness, const double startPoint[3], int namingFeatureId,
+                                      unsigned computeVersion, int spare1, int spare2, int *flatSheet,
+                                      TWTagPairArray *pairs);
+// A flat boundary sheet refolded onto a cylinder at any bend angle.
+PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho, double angle,
+                                   double thickness, const TWTmat *frame, const TWTmat *faceTransform, int context1,
+                                   int context2, TWTagPairArray *pairs, int *out);

@@ -210,29 +210,27 @@ void TWSMBendSides(const TWSMIDArray &faceIds, const TWSMIDArray &bendIds, TWSMI
   else if (faceIds.size == 0 && bendIds.size > 1) *second = bendIds.data[1];
 }
 
-PartOutcome TWSMApplyTransform(TWSMFaceRecord *record, PartOutcome *result, TWSMID callerId, const TWTmat *T,
-                               TAG_LIST *visited, int alsoRefold, int preMultiply) {
-  return Run(record, result, Walk{kApply, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+PartOutcome TWSMFaceRecord::ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+                             int alsoRefold, int preMultiply) {
+  return Run(this, result, Walk{kApply, callerId, T, nullptr, visited, alsoRefold, preMultiply});
 }
-PartOutcome TWSMApplyTransform(TWSMBendRecord *record, PartOutcome *result, TWSMID callerId, const TWTmat *T,
-                               TAG_LIST *visited, int alsoRefold, int preMultiply) {
-  return Run(record, result, Walk{kApply, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+PartOutcome TWSMFaceRecord::ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T,
+                                        TAG_LIST *visited, int alsoRefold, int preMultiply) {
+  return Run(this, result, Walk{kApplyWithSubTmat, callerId, T, nullptr, visited, alsoRefold, preMultiply});
 }
-PartOutcome TWSMApplyTransformWithSubTmat(TWSMFaceRecord *record, PartOutcome *result, TWSMID callerId,
-                                          const TWTmat *T, TAG_LIST *visited, int alsoRefold, int preMultiply) {
-  return Run(record, result, Walk{kApplyWithSubTmat, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+int TWSMFaceRecord::ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited) {
+  return RunFrame(this, Walk{kChangeFrame, callerId, T, U, visited, 0, 0});
 }
-PartOutcome TWSMApplyTransformWithSubTmat(TWSMBendRecord *record, PartOutcome *result, TWSMID callerId,
-                                          const TWTmat *T, TAG_LIST *visited, int alsoRefold, int preMultiply) {
-  return Run(record, result, Walk{kApplyWithSubTmat, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+PartOutcome TWSMBendRecord::ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+                             int alsoRefold, int preMultiply) {
+  return Run(this, result, Walk{kApply, callerId, T, nullptr, visited, alsoRefold, preMultiply});
 }
-int TWSMChangeTransformFrame(TWSMFaceRecord *record, TWSMID callerId, const TWTmat *T, const TWTmat *U,
-                             TAG_LIST *visited) {
-  return RunFrame(record, Walk{kChangeFrame, callerId, T, U, visited, 0, 0});
+PartOutcome TWSMBendRecord::ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T,
+                                        TAG_LIST *visited, int alsoRefold, int preMultiply) {
+  return Run(this, result, Walk{kApplyWithSubTmat, callerId, T, nullptr, visited, alsoRefold, preMultiply});
 }
-int TWSMChangeTransformFrame(TWSMBendRecord *record, TWSMID callerId, const TWTmat *T, const TWTmat *U,
-                             TAG_LIST *visited) {
-  return RunFrame(record, Walk{kChangeFrame, callerId, T, U, visited, 0, 0});
+int TWSMBendRecord::ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited) {
+  return RunFrame(this, Walk{kChangeFrame, callerId, T, U, visited, 0, 0});
 }
 
 int TWSMGetFirstFABAttributeKindWithId(TWSMID id, int body, int *attribute, int *kind) {

@@ -26,26 +26,16 @@
 #include "sheetmetal/sm_id_array.h"
 #include "taglist/tag_list.h"
 
-// Tmat (and RefoldMat when asked) of the record and of everything beyond it composed with T.
-// Status 0; 0x80004005 at the first failure; a negative id-read status passes through; the
-// outcome is written to *result (when given) and returned.
-PartOutcome TWSMApplyTransform(TWSMFaceRecord *record, PartOutcome *result, TWSMID callerId, const TWTmat *T,
-                               TAG_LIST *visited, int alsoRefold, int preMultiply);
-PartOutcome TWSMApplyTransform(TWSMBendRecord *record, PartOutcome *result, TWSMID callerId, const TWTmat *T,
-                               TAG_LIST *visited, int alsoRefold, int preMultiply);
-// As TWSMApplyTransform, and ParentSubTmat is composed with T on the record where the walk
-// starts and, from a face, on the bends next to it (which must carry a parent sub-transform
-// attribute); beyond them the walk goes on as TWSMApplyTransform.
-PartOutcome TWSMApplyTransformWithSubTmat(TWSMFaceRecord *record, PartOutcome *result, TWSMID callerId,
-                                          const TWTmat *T, TAG_LIST *visited, int alsoRefold, int preMultiply);
-PartOutcome TWSMApplyTransformWithSubTmat(TWSMBendRecord *record, PartOutcome *result, TWSMID callerId,
-                                          const TWTmat *T, TAG_LIST *visited, int alsoRefold, int preMultiply);
-// Re-expresses every Tmat reached in the frame U: Tmat := inv(U).(Tmat.T). Non-zero on success,
-// 0 on failure.
-int TWSMChangeTransformFrame(TWSMFaceRecord *record, TWSMID callerId, const TWTmat *T, const TWTmat *U,
-                             TAG_LIST *visited);
-int TWSMChangeTransformFrame(TWSMBendRecord *record, TWSMID callerId, const TWTmat *T, const TWTmat *U,
-                             TAG_LIST *visited);
+// The walk's operations are members of both records (TWSMFaceRecord, TWSMBendRecord), defined
+// in transform_walk.cpp:
+//   ApplyTransform: Tmat (and RefoldMat when asked) of the record and of everything beyond it
+//     composed with T. Status 0; 0x80004005 at the first failure; a negative id-read status
+//     passes through; the outcome is written to *result (when given) and returned.
+//   ApplyTransformWithSubTmat: as ApplyTransform, and ParentSubTmat is composed with T on the
+//     record where the walk starts and, from a face, on the bends next to it (which must carry a
+//     parent sub-transform attribute); beyond them the walk goes on as ApplyTransform.
+//   ChangeTransformFrame: re-expresses every Tmat reached in the frame U: Tmat := inv(U).(Tmat.T).
+//     Non-zero on success, 0 on failure.
 
 // Writes the status to *outcome (when given) and returns an outcome holding it: the shape of
 // every fold operation's answer.

@@ -283,7 +283,7 @@ PartOutcome TWSMPropagateBendTransform(PartOutcome *outcome, int body, TWSMPropa
       else return TWSMFinishOutcome(outcome, TW_E_FAIL);
     }
     record.SetVersion(args.version);
-    if (!TWSMUnfold(&record, nullptr, callerId, args.thickness).Success()) return TWSMFinishOutcome(outcome, TW_E_FAIL);
+    if (!record.Unfold(nullptr, callerId, args.thickness).Success()) return TWSMFinishOutcome(outcome, TW_E_FAIL);
 
     // Each bend names its own far side; a bend whose sides do not name the caller has none here.
     TWSMID farSide = TWSMNullSMID();

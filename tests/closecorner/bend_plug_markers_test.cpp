@@ -62,4 +62,17 @@ TEST(BendPlugMarkers, FaceWithPlugMarks) {
   EXPECT_TRUE(TWSMFaceHasBendPlugMarks(l.innerBend));
 }
 
+TEST(BendPlugMarkers, UnfoldOfAPluglessBendHasNothingToRebuild) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t piece = smfix::MakePlateSolid();
+  EXPECT_EQ(TWSMUnfoldBendPlugs(l.outerBend, piece, 0, -1, 0, 4, nullptr), 0);
+  // A developed plug edge on the piece, or a plug edge on the bend, needs the rebuild.
+  const QZ_tag_t pieceEdge = kfix::Ask(QZ_BODY_ask_edges, piece).front();
+  ASSERT_EQ(KrMSMPutAttribute(pieceEdge, kTWSMPlugLineToFirstVertex), 0);
+  EXPECT_EQ(TWSMUnfoldBendPlugs(l.outerBend, piece, 0, -1, 0, 4, nullptr), static_cast<int>(0x80004005u));
+  const QZ_tag_t bendEdge = kfix::Ask(QZ_FACE_ask_edges, l.innerBend).front();
+  ASSERT_EQ(TWSMPutMapCurveAttribute(bendEdge, 7), 0);
+  EXPECT_EQ(TWSMUnfoldBendPlugs(l.innerBend, 0, 0, -1, 0, 4, nullptr), static_cast<int>(0x80004005u));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/fin_direction.h"
 
@@ -167,6 +168,32 @@ TEST(BendBoundaryEdges, MoldEdgesAndEdgesOffBendsDoNotBound) {
   EXPECT_EQ(TWSMCollectBendBoundaryEdges(b.l.body, &count, &edges), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(edges, nullptr);
+}
+
+TEST(BendBoundaryEdges, EdgeBetweenTwoBendsMeetingAtASheetFace) {
+  // A block whose sides x = 10 and y = 5 are marked bends and whose top is a sheet face: the
+  // corner edge between the two sides bounds both, and the top touches its upper vertex.
+  const QZ_tag_t block = kbt::Block(20, 10, 1, 0, 0, 0);
+  const QZ_tag_t sideX = kbt::FaceAt(block, 0, 10), sideY = kbt::FaceAt(block, 1, 5);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 1);
+  int attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(sideX, &attribute).Success());
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(sideY, &attribute).Success());
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(top, &attribute).Success());
+  const QZ_tag_t corner = smfix::CommonEdge(sideX, sideY);
+  ASSERT_NE(corner, 0);
+  int joins = -1, bounds = -1;
+  EXPECT_NE(TWSMEdgeJoinsBendsAtSMFace(corner, &joins), 0);
+  EXPECT_EQ(joins, 1);
+  EXPECT_EQ(TWSMIsBendBoundaryEdge(corner, &bounds), 0);
+  EXPECT_EQ(bounds, 1);
+  EXPECT_EQ(TWSMIsBendBoundaryEdge(smfix::CommonEdge(sideX, top), &bounds), 0);  // a mold edge
+  EXPECT_EQ(bounds, 0);
+  int count = 0, *edges = nullptr;
+  ASSERT_EQ(TWSMCollectBendBoundaryEdges(block, &count, &edges), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(edges[0], corner);
+  QZ_MEMORY_free(edges);
 }
 
 TEST(EdgeIdentity, SameCurvePieceInAnotherBodyIsIdentical) {

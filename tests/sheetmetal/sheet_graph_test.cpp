@@ -18,6 +18,7 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "fold_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -27,17 +28,9 @@ class SheetGraph : public ::testing::Test {
   void TearDown() override { QZ_TEST_clear_failures(); }
 };
 
-TWSMID IdOf(QZ_tag_t e) {
-  TWSMID id{};
-  EXPECT_EQ(TWSMGetSMID(e, &id), 0);
-  return id;
-}
-TWSMID OtherIdOf(QZ_tag_t e) {
-  TWSMID id{};
-  EXPECT_EQ(TWSMGetOtherLayerSMID(e, &id), 0);
-  return id;
-}
-bool Same(TWSMID a, TWSMID b) { return a.word0 == b.word0 && a.word1 == b.word1; }
+using foldfix::IdOf;
+using foldfix::OtherIdOf;
+bool Same(const TWSMID &a, const TWSMID &b) { return foldfix::SameId(a, b); }
 int Layer(QZ_tag_t e) {
   int l = 0;
   EXPECT_EQ(TWSMGetSMLayer(e, &l), 0);

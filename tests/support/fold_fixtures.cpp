@@ -51,33 +51,26 @@ void SetBendSides(QZ_tag_t bendFace, QZ_tag_t face1, QZ_tag_t face2, double angl
   EXPECT_EQ(TWSMFABAttrSetFace2Id(&bend, &id2, 1), 0);
 }
 
-UChannel MakeUChannel() {
-  UChannel u;
-  const smfix::LBracket a = smfix::MakeLBracketSolid();
-  const smfix::LBracket b = smfix::MakeLBracketSolid();
-  TurnHalfRound(b.body);
-  u.body = a.body;
-  QZ_tag_t tool = b.body;
-  bool united = false;
-  EXPECT_EQ(TW_BODY_boolean(&tool, &u.body, QZ_boolean_unite_c, nullptr, 0, &united), 0);
-
+// Finds the channel's faces (bend A and flange A beyond x = mid, flange A's faces at x =
+// outerA and innerA) and gives them their layers, bend attributes and sides.
+static void FindFacesAndMark(UChannel *c, double mid, double outerA, double innerA) {
+  UChannel &u = *c;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, u.body)) {
     double radius = 0, p[3], normal[3];
     if (TWSMGetCylinderFaceRadius(f, &radius) == 0) {
       EXPECT_EQ(TWGetFaceMidPointAndNormal(f, p, normal), 0);
-      const bool sideA = p[0] > -5;
+      const bool sideA = p[0] > mid;
       (Near(radius, 2) ? (sideA ? u.outerBendA : u.outerBendB) : (sideA ? u.innerBendA : u.innerBendB)) = f;
       continue;
     }
     if (TWGetFaceMidPointAndNormal(f, p, normal) != 0) continue;
     if (Near(normal[2], -1)) u.outerBase = f;
     else if (Near(normal[2], 1) && Near(p[2], 1)) u.innerBase = f;
-    else if (Near(normal[2], 1)) (p[0] > -5 ? u.endA : u.endB) = f;
-    else if (Near(normal[0], 1)) (Near(p[0], 2) ? u.outerFlatA : u.innerFlatB) = f;
-    else if (Near(normal[0], -1)) (Near(p[0], 1) ? u.innerFlatA : u.outerFlatB) = f;
+    else if (Near(normal[2], 1)) (p[0] > mid ? u.endA : u.endB) = f;
+    else if (Near(normal[0], 1)) (Near(p[0], outerA) ? u.outerFlatA : u.innerFlatB) = f;
+    else if (Near(normal[0], -1)) (Near(p[0], innerA) ? u.innerFlatA : u.outerFlatB) = f;
   }
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, u.body).size(), 14u);
-
   EXPECT_EQ(TWSMPairLayerFaces(u.outerBase, u.innerBase), 0);
   EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatA, u.innerFlatA), 0);
   EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatB, u.innerFlatB), 0);
@@ -90,6 +83,38 @@ UChannel MakeUChannel() {
   SetBendSides(u.outerBendB, u.outerBase, u.outerFlatB, kPi / 2);
   SetBendSides(u.innerBendB, u.innerBase, u.innerFlatB, kPi / 2);
   EXPECT_TRUE(TWSMPlaceSMPartAttribute(u.body, 1.0));
+}
+
+UChannel MakeUChannel() {
+  UChannel u;
+  const smfix::LBracket a = smfix::MakeLBracketSolid();
+  const smfix::LBracket b = smfix::MakeLBracketSolid();
+  TurnHalfRound(b.body);
+  u.body = a.body;
+  QZ_tag_t tool = b.body;
+  bool united = false;
+  EXPECT_EQ(TW_BODY_boolean(&tool, &u.body, QZ_boolean_unite_c, nullptr, 0, &united), 0);
+
+  FindFacesAndMark(&u, -5, 2, 1);
+  return u;
+}
+
+UChannel MakeChannel(double base, double flatA, double flatB, double width) {
+  UChannel u;
+  u.body = kbt::Block(base, width, 1, base / 2, width / 2, 0);
+  const QZ_tag_t tools[4] = {smfix::QuarterBendTube(base, width, true), smfix::QuarterBendTube(0, width, false),
+                             kbt::Block(1, width, flatA, base + 1.5, width / 2, 2),
+                             kbt::Block(1, width, flatB, -1.5, width / 2, 2)};
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  EXPECT_EQ(QZ_BODY_boolean(u.body, 4, tools, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+
+  FindFacesAndMark(&u, base / 2, base + 2, base + 1);
   return u;
 }
 
@@ -98,6 +123,14 @@ TWSMID IdOf(QZ_tag_t entity) {
   EXPECT_EQ(TWSMGetSMID(entity, &id), 0) << entity;
   return id;
 }
+
+TWSMID OtherIdOf(QZ_tag_t entity) {
+  TWSMID id{};
+  EXPECT_EQ(TWSMGetOtherLayerSMID(entity, &id), 0) << entity;
+  return id;
+}
+
+bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
 
 TWTmat TmatOf(QZ_tag_t entity) {
   TWTmat t = TWMathIdentityTmat();

@@ -22,12 +22,19 @@ struct UChannel {
   QZ_tag_t endA = 0, endB = 0;  // z = 12
 };
 UChannel MakeUChannel();
+// A channel of other sizes: base x from 0 to base (z 0 to 1), bend A about x = base, z = 2 with
+// flange A x from base + 1 to base + 2 up to z = 2 + flatA, bend B about x = 0, z = 2 with
+// flange B x from -2 to -1 up to z = 2 + flatB; y from 0 to width; same radii, thickness,
+// neutral factor and layers, each bend's Face1 the base.
+UChannel MakeChannel(double base, double flatA, double flatB, double width);
 
 // Gives the bend attribute of each bend face its angle and its two sides.
 void SetBendSides(QZ_tag_t bend, QZ_tag_t face1, QZ_tag_t face2, double angle);
 
-// The entity's sheet-metal id, Tmat and RefoldMat (the test fails when they cannot be read).
+// The entity's sheet-metal id, other-layer id, Tmat and RefoldMat (the test fails when they cannot be read).
 TWSMID IdOf(QZ_tag_t entity);
+TWSMID OtherIdOf(QZ_tag_t entity);
+bool SameId(const TWSMID &a, const TWSMID &b);
 TWTmat TmatOf(QZ_tag_t entity);
 TWTmat RefoldMatOf(QZ_tag_t entity);
 int PropsOf(QZ_tag_t entity);

@@ -9,7 +9,9 @@
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/layer_pairing.h"
+#include "sm_parts.h"
 
 namespace smfix {
 namespace {
@@ -17,26 +19,18 @@ namespace {
 // A block lx by ly by lz centred on (x, y) in x and y, standing on z.
 QZ_tag_t Block(double x, double y, double z, double lx, double ly, double lz) { return kbt::Block(lx, ly, lz, x, y, z); }
 
-QZ_tag_t CylinderAlongY(double radius) {
-  QZ_AXIS2_sf_t basis{{{0, 0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+QZ_tag_t CylinderAlongY(double radius, double width = 10, double x = 0) {
+  QZ_AXIS2_sf_t basis{{{x, 0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
   QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, 10, &basis, &body), 0);
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, width, &basis, &body), 0);
   return body;
 }
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 // The kernel's boolean with coplanar pieces merged; the kernel's code.
-int Boolean(QZ_tag_t target, int n, const QZ_tag_t *tools, int function) {
-  QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
-  options.function = function;
-  options.merge_imprinted = QZ_LOGICAL_true;
-  int nBodies = 0;
-  QZ_tag_t *bodies = nullptr;
-  const int err = QZ_BODY_boolean(target, n, tools, &options, &nBodies, &bodies);
-  QZ_MEMORY_free(bodies);
-  return err;
+int Boolean(QZ_tag_t target, int n, const QZ_tag_t *tools, int function, bool merge = true) {
+  return smparts::Boolean(target, std::vector<QZ_tag_t>(tools, tools + n), function, merge);
 }
 
 }  // namespace
@@ -65,14 +59,21 @@ Plate MakePlate(double w, double d, double t) {
   return p;
 }
 
-LBracket MakeLBracketSolid() {
-  LBracket l;
-  // Quarter of a tube about y through (0, 2): x >= 0 and z <= 2.
-  QZ_tag_t tube = CylinderAlongY(2);
-  const QZ_tag_t cuts[3] = {CylinderAlongY(1), Block(-3, 5, -1, 6, 12, 6), Block(0, 5, 2, 6, 12, 6)};
+QZ_tag_t QuarterBendTube(double x, double width, bool towardsPlusX) {
+  // Quarter of a tube of radii 1 and 2 about y through (x, 2), below z = 2, on one side of x.
+  QZ_tag_t tube = CylinderAlongY(2, width, x);
+  const double side = towardsPlusX ? -3 : 3;
+  const QZ_tag_t cuts[3] = {CylinderAlongY(1, width, x), Block(x + side, width / 2, -1, 6, width + 2, 6),
+                            Block(x, width / 2, 2, 6, width + 2, 6)};
   EXPECT_EQ(Boolean(tube, 3, cuts, QZ_boolean_subtract_c), 0);
-  l.body = Block(-5, 5, 0, 10, 10, 1);
-  const QZ_tag_t tools[2] = {tube, Block(1.5, 5, 2, 1, 10, 10)};
+  return tube;
+}
+
+LBracket MakeLBracketSolid(double flat1, double flat2, double width) {
+  LBracket l;
+  QZ_tag_t tube = QuarterBendTube(0, width, true);
+  l.body = Block(-flat1 / 2, width / 2, 0, flat1, width, 1);
+  const QZ_tag_t tools[2] = {tube, Block(1.5, width / 2, 2, 1, width, flat2)};
   // The united pieces' side faces lie in one plane each and merge into one L-shaped face.
   EXPECT_EQ(Boolean(l.body, 2, tools, QZ_boolean_unite_c), 0);
 
@@ -99,8 +100,8 @@ LBracket MakeLBracketSolid() {
   return l;
 }
 
-LBracket MakeLBracket() {
-  LBracket l = MakeLBracketSolid();
+LBracket MakeLBracket(double flat1, double flat2, double width) {
+  LBracket l = MakeLBracketSolid(flat1, flat2, width);
   TWTmat identity;
   TWInitIdentityTmat(&identity);
   EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat1, l.innerFlat1), 0);
@@ -117,6 +118,67 @@ LBracket MakeLBracket() {
     EXPECT_EQ(TWSMFABAttrSetBendAngle(&bend, 3.141592653589793 / 2, 1), 0);
     EXPECT_EQ(TWSMFABAttrSetFace1Id(&bend, &face1, 1), 0);
     EXPECT_EQ(TWSMFABAttrSetFace2Id(&bend, &face2, 1), 0);
+  }
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(l.body, 1.0));
+  return l;
+}
+
+double DevelopedBendLength() { return 1.5 * 3.141592653589793 / 2; }
+
+LBracket MakeDevelopedLBracket() {
+  const double L = DevelopedBendLength();
+  LBracket l;
+  l.body = Block(-5, 5, 0, 10, 10, 1);
+  const QZ_tag_t tools[2] = {Block(L / 2, 5, 0, L, 10, 1), Block(L + 5, 5, 0, 10, 10, 1)};
+  // Unmerged, the slab keeps the strip boundaries on its top and bottom.
+  EXPECT_EQ(Boolean(l.body, 2, tools, QZ_boolean_unite_c, false), 0);
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  EXPECT_EQ(QZ_BODY_ask_faces(l.body, &n, &faces), 0);
+  for (int i = 0; i < n; ++i) {
+    double p[3], normal[3];
+    if (TWGetFaceMidPointAndNormal(faces[i], p, normal) != 0) continue;
+    const bool bottom = Near(normal[2], -1), top = Near(normal[2], 1);
+    if (bottom || top) {
+      QZ_tag_t &slot = p[0] < 0 ? (bottom ? l.outerFlat1 : l.innerFlat1)
+                       : p[0] < L ? (bottom ? l.outerBend : l.innerBend)
+                                  : (bottom ? l.outerFlat2 : l.innerFlat2);
+      slot = faces[i];
+    } else if (Near(normal[0], -1)) {
+      l.end1 = faces[i];
+    } else if (Near(normal[0], 1)) {
+      l.end2 = faces[i];
+    }
+  }
+  QZ_MEMORY_free(faces);
+  EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat1, l.innerFlat1), 0);
+  EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat2, l.innerFlat2), 0);
+  int outer = 0, inner = 0;
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(l.outerBend, &outer).Success());
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(l.innerBend, &inner).Success());
+  TWSMID outerId{}, innerId{};
+  EXPECT_EQ(TWSMFABAttrGetId(&outer, &outerId), 0);
+  EXPECT_EQ(TWSMFABAttrGetId(&inner, &innerId), 0);
+  const struct {
+    int *attribute;
+    QZ_tag_t face1, face2;
+    const TWSMID *other;
+    double radius;
+    int props, layer;
+  } sides[2] = {{&outer, l.outerFlat1, l.outerFlat2, &innerId, 2.0, TWSMFABPropOuter | TWSMFABPropUnfolded, 1},
+                {&inner, l.innerFlat1, l.innerFlat2, &outerId, 1.0, TWSMFABPropInner | TWSMFABPropUnfolded, 2}};
+  for (const auto &s : sides) {
+    TWSMID face1{}, face2{};
+    EXPECT_EQ(TWSMGetSMID(s.face1, &face1), 0);
+    EXPECT_EQ(TWSMGetSMID(s.face2, &face2), 0);
+    EXPECT_EQ(TWSMFABAttrSetOtherId(s.attribute, s.other, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetRadius(s.attribute, s.radius, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetProps(s.attribute, s.props, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetLayer(s.attribute, s.layer, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetNF(s.attribute, 0.5, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetBendAngle(s.attribute, 3.141592653589793 / 2, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetFace1Id(s.attribute, &face1, 1), 0);
+    EXPECT_EQ(TWSMFABAttrSetFace2Id(s.attribute, &face2, 1), 0);
   }
   EXPECT_TRUE(TWSMPlaceSMPartAttribute(l.body, 1.0));
   return l;

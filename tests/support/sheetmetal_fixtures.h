@@ -22,7 +22,8 @@ QZ_tag_t MakePlateSolid(double w = 20, double d = 10, double t = 1);
 // 10), neutral factor 0.5: a horizontal flange x from -10 to 0, z from 0 to 1, the bend about
 // the axis x = 0, z = 2, and a vertical flange x from 1 to 2, z from 2 to 12. Layer 1 is the
 // outer side (z = 0, the radius-2 cylinder, x = 2), layer 2 the inner side. Volume
-// 200 + 7.5 pi, 10 faces.
+// 200 + 7.5 pi, 10 faces. Other straight lengths and widths give the same shape: the horizontal
+// flange x from -flat1 to 0, the vertical one z from 2 to 2 + flat2, y from 0 to width.
 struct LBracket {
   QZ_tag_t body = 0;
   QZ_tag_t outerFlat1 = 0, innerFlat1 = 0;  // horizontal flange: z = 0 and z = 1
@@ -30,9 +31,21 @@ struct LBracket {
   QZ_tag_t outerFlat2 = 0, innerFlat2 = 0;  // vertical flange: x = 2 and x = 1
   QZ_tag_t end1 = 0, end2 = 0;              // x = -10 and z = 12
 };
-LBracket MakeLBracket();
+LBracket MakeLBracket(double flat1 = 10, double flat2 = 10, double width = 10);
 // The L-bracket's solid with its faces found, without attributes.
-LBracket MakeLBracketSolid();
+LBracket MakeLBracketSolid(double flat1 = 10, double flat2 = 10, double width = 10);
+// A quarter tube of radii 1 and 2 about the line y-wise through (x, 2), below z = 2, lying at
+// x and beyond towards +x (or towards -x), y from 0 to width: the solid of a 90 degree bend.
+QZ_tag_t QuarterBendTube(double x, double width, bool towardsPlusX);
+// The L-bracket developed flat: one slab z 0..1, y 0..10 from x = -10 to x = 10 + L, L the
+// developed length (1 + 0.5) pi / 2 = 2.356194, its top and bottom split at x = 0 and x = L.
+// The strips between are the bend (planar, Props 0x80 with the outer 0x4 or inner 0x2, radii 2
+// and 1, angle pi / 2, NF 0.5, Face1 the flange x < 0); the other faces and the layers as in
+// the L-bracket (outerFlat2 and innerFlat2 now the slab's far part, end2 its end at x = 10 + L).
+LBracket MakeDevelopedLBracket();
+// The developed length of the fixtures' 90 degree bend.
+double DevelopedBendLength();
+
 // The L-bracket's side face at y = 0 (its L-shaped profile), 0 when not found.
 QZ_tag_t LBracketSideFace(const LBracket &l);
 

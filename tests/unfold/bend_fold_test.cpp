@@ -40,7 +40,7 @@ TEST(BendUnfold, CallerSideStaysAndTheOtherMoves) {
     TWSMBendRecord bend = BendRecord(l.outerBend);
     // Bit 0x1 goes with the unfold.
     bend.Props |= 0x1;
-    ASSERT_TRUE(TWSMUnfold(&bend, nullptr, IdOf(stays), 1.0).Success());
+    ASSERT_TRUE(bend.Unfold(nullptr, IdOf(stays), 1.0).Success());
 
     const TWSMID stationary = IdOf(stays), moving = IdOf(moves);
     const TWSMBendRecord after = BendRecord(l.outerBend);
@@ -69,7 +69,7 @@ TEST(BendUnfold, UnfoldedBendIsLeftAlone) {
   ASSERT_TRUE(TWGetSMBendAttributeTag(l.outerBend, &a));
   ASSERT_EQ(TWSMFABAttrSetProps(&a, PropsOf(l.outerBend) | TWSMFABPropUnfolded, 1), 0);
   TWSMBendRecord bend = BendRecord(l.outerBend);
-  ASSERT_TRUE(TWSMUnfold(&bend, nullptr, IdOf(l.outerFlat2), 1.0).Success());
+  ASSERT_TRUE(bend.Unfold(nullptr, IdOf(l.outerFlat2), 1.0).Success());
   const TWSMBendRecord after = BendRecord(l.outerBend);
   const TWSMID flat1 = IdOf(l.outerFlat1);
   EXPECT_TRUE(TWSMIsSameSMID(&after.Face1Id, &flat1));
@@ -81,10 +81,10 @@ TEST(BendUnfold, UnfoldWithoutCallerBetweenTwoFacesFails) {
   const smfix::LBracket l = smfix::MakeLBracket();
   TWSMBendRecord bend = BendRecord(l.outerBend);
   PartOutcome out;
-  EXPECT_EQ(TWSMUnfold(&bend, &out, TWSMNullSMID(), 1.0).GetStatus(), TW_E_FAIL);
+  EXPECT_EQ(bend.Unfold(&out, TWSMNullSMID(), 1.0).GetStatus(), TW_E_FAIL);
   EXPECT_EQ(out.GetStatus(), TW_E_FAIL);
   // A caller that is not a side of the bend fails as well.
-  EXPECT_EQ(TWSMUnfold(&bend, nullptr, IdOf(l.innerFlat1), 1.0).GetStatus(), TW_E_FAIL);
+  EXPECT_EQ(bend.Unfold(nullptr, IdOf(l.innerFlat1), 1.0).GetStatus(), TW_E_FAIL);
   EXPECT_FALSE(PropsOf(l.outerBend) & TWSMFABPropUnfolded);
 }
 
@@ -96,7 +96,7 @@ TEST(BendUnfold, NothingToMoveKeepsTheKnownAngle) {
   ASSERT_TRUE(TWGetSMFaceAttributeTag(l.outerFlat2, &a));
   ASSERT_EQ(QZ_ENTITY_delete(1, &a), 0);
   TWSMBendRecord bend = BendRecord(l.outerBend);
-  ASSERT_TRUE(TWSMUnfold(&bend, nullptr, IdOf(l.outerFlat1), 1.0).Success());
+  ASSERT_TRUE(bend.Unfold(nullptr, IdOf(l.outerFlat1), 1.0).Success());
   const TWSMBendRecord after = BendRecord(l.outerBend);
   EXPECT_NEAR(after.BendAngle, kPi / 2, 1e-12);
   EXPECT_TRUE(IsIdentity(after.Tmat));
@@ -107,10 +107,10 @@ TEST(BendUnfold, NothingToMoveKeepsTheKnownAngle) {
 TEST(BendRefold, RefoldAfterUnfoldRestoresIdentities) {
   const smfix::LBracket l = smfix::MakeLBracket();
   TWSMBendRecord bend = BendRecord(l.outerBend);
-  ASSERT_TRUE(TWSMUnfold(&bend, nullptr, IdOf(l.outerFlat1), 1.0).Success());
+  ASSERT_TRUE(bend.Unfold(nullptr, IdOf(l.outerFlat1), 1.0).Success());
   TWSMBendRecord unfolded = BendRecord(l.outerBend);
   PartOutcome out(1);
-  ASSERT_TRUE(TWSMRefold(&unfolded, &out).Success());
+  ASSERT_TRUE(unfolded.Refold(&out).Success());
   EXPECT_EQ(out.GetStatus(), 0);
   for (QZ_tag_t e : {l.outerBend, l.outerFlat1, l.outerFlat2}) {
     EXPECT_TRUE(IsIdentity(TmatOf(e))) << e;
@@ -122,7 +122,7 @@ TEST(BendRefold, RefoldAfterUnfoldRestoresIdentities) {
   }
   // Refolding a folded bend fails.
   TWSMBendRecord folded = BendRecord(l.outerBend);
-  EXPECT_EQ(TWSMRefold(&folded, nullptr).GetStatus(), TW_E_FAIL);
+  EXPECT_EQ(folded.Refold(nullptr).GetStatus(), TW_E_FAIL);
 }
 
 // The channel unfolded from one end (transforms composed through the base), refolded in either
@@ -166,7 +166,7 @@ TEST(BendMoveFace2Side, MovesTheMovingSideAndComposesTheBend) {
   {
     const smfix::LBracket l = smfix::MakeLBracket();
     TWSMBendRecord bend = BendRecord(l.outerBend);
-    ASSERT_NE(TWSMMoveFace2Side(&bend, const_cast<TWTmat *>(&T)), 0);
+    ASSERT_NE(bend.MoveFace2Side(const_cast<TWTmat *>(&T)), 0);
     EXPECT_TRUE(TmatsNear(TmatOf(l.outerFlat2), T));
     EXPECT_TRUE(TmatsNear(TmatOf(l.outerBend), T));
     EXPECT_TRUE(IsIdentity(TmatOf(l.outerFlat1)));
@@ -179,7 +179,7 @@ TEST(BendMoveFace2Side, MovesTheMovingSideAndComposesTheBend) {
     ASSERT_EQ(TWSMFABAttrSetFace2Id(&a, &none, 1), 0);
     TWSMBendRecord bend = BendRecord(l.outerBend);
     TWTmat t = T;
-    ASSERT_NE(TWSMMoveFace2Side(&bend, &t), 0);
+    ASSERT_NE(bend.MoveFace2Side(&t), 0);
     EXPECT_TRUE(TmatsNear(TmatOf(l.outerBend), T));
     EXPECT_TRUE(IsIdentity(TmatOf(l.outerFlat2)));
   }
@@ -196,7 +196,7 @@ TEST(BendMoveFace2Side, SharpBendOwnedByAnEdge) {
   ASSERT_TRUE(TWSMGetSMBendRecordFromBend(edge, 0, &bend));
   TWTmat T = foldfix::SomeMotion(0.3, 1.5);
   const TWTmat want = T;
-  EXPECT_EQ(TWSMMoveFace2Side(&bend, &T), attribute);
+  EXPECT_EQ(bend.MoveFace2Side(&T), attribute);
   EXPECT_TRUE(TmatsNear(TmatOf(edge), want));
 }
 

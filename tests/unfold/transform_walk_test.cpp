@@ -38,10 +38,10 @@ TEST(TransformWalk, IdentityOrOwnCallerChangesNothing) {
   // Already reached: an identity transform still answers success.
   TAG_LIST visited;
   visited.add(l.outerFlat1);
-  EXPECT_TRUE(TWSMApplyTransform(&f1, nullptr, TWSMNullSMID(), &identity, &visited, 1, 0).Success());
+  EXPECT_TRUE(f1.ApplyTransform(nullptr, TWSMNullSMID(), &identity, &visited, 1, 0).Success());
   TAG_LIST fresh;
   PartOutcome out(123);
-  EXPECT_TRUE(TWSMApplyTransform(&f1, &out, f1.GetId(), &T, &fresh, 1, 0).Success());
+  EXPECT_TRUE(f1.ApplyTransform(&out, f1.GetId(), &T, &fresh, 1, 0).Success());
   EXPECT_EQ(out.GetStatus(), 0);
   EXPECT_EQ(visited.valid_count(), 1);
   EXPECT_EQ(fresh.valid_count(), 0);
@@ -74,7 +74,7 @@ TEST(TransformWalk, ComposesAlongFaceBendFaceInProductOrder) {
     const TWTmat T = foldfix::SomeMotion(0.9, -4);
     TWSMFaceRecord f1 = FaceRecord(l.outerFlat1);
     TAG_LIST visited;
-    ASSERT_TRUE(TWSMApplyTransform(&f1, nullptr, TWSMNullSMID(), &T, &visited, c.alsoRefold, c.preMultiply)
+    ASSERT_TRUE(f1.ApplyTransform(nullptr, TWSMNullSMID(), &T, &visited, c.alsoRefold, c.preMultiply)
                     .Success());
     for (int i = 0; i < 3; ++i) {
       const TWTmat want = c.preMultiply ? TWMathTmatProduct(T, before[i]) : TWMathTmatProduct(before[i], T);
@@ -93,7 +93,7 @@ TEST(TransformWalk, ReachesEveryLayerOneFaceOfTheChannel) {
   const TWTmat T = foldfix::SomeMotion(0.4, 1);
   TWSMFaceRecord base = FaceRecord(u.outerBase);
   TAG_LIST visited;
-  ASSERT_TRUE(TWSMApplyTransform(&base, nullptr, TWSMNullSMID(), &T, &visited, 0, 0).Success());
+  ASSERT_TRUE(base.ApplyTransform(nullptr, TWSMNullSMID(), &T, &visited, 0, 0).Success());
   for (QZ_tag_t e : {u.outerBase, u.outerBendA, u.outerFlatA, u.outerBendB, u.outerFlatB})
     EXPECT_TRUE(TmatsNear(TmatOf(e), T)) << e;
   for (QZ_tag_t e : {u.innerBase, u.innerBendA, u.innerFlatA, u.innerBendB, u.innerFlatB})
@@ -109,7 +109,7 @@ TEST(TransformWalk, SubTmatChangesOnlyWhereTheWalkStartsAndTheBendsNextToIt) {
   const TWTmat T = foldfix::SomeMotion(0.5, 2);
   TWSMFaceRecord f1 = FaceRecord(l.outerFlat1);
   TAG_LIST visited;
-  ASSERT_TRUE(TWSMApplyTransformWithSubTmat(&f1, nullptr, TWSMNullSMID(), &T, &visited, 1, 0).Success());
+  ASSERT_TRUE(f1.ApplyTransformWithSubTmat(nullptr, TWSMNullSMID(), &T, &visited, 1, 0).Success());
   TWSMBendRecord bend = BendRecord(l.outerBend);
   TWSMFaceRecord f2 = FaceRecord(l.outerFlat2);
   EXPECT_TRUE(TmatsNear(FaceRecord(l.outerFlat1).ParentSubTmat, T));
@@ -123,13 +123,13 @@ TEST(TransformWalk, BendReachedFromNeitherSideFails) {
   const TWTmat T = foldfix::SomeMotion(0.5, 2);
   TWSMBendRecord bend = BendRecord(l.outerBend);
   TAG_LIST visited;
-  EXPECT_EQ(TWSMApplyTransform(&bend, nullptr, IdOf(l.innerFlat1), &T, &visited, 0, 0).GetStatus(), TW_E_FAIL);
+  EXPECT_EQ(bend.ApplyTransform(nullptr, IdOf(l.innerFlat1), &T, &visited, 0, 0).GetStatus(), TW_E_FAIL);
   EXPECT_TRUE(TmatsNear(TmatOf(l.outerFlat2), TWMathIdentityTmat()));
   // From its stationary side the walk crosses it to the far flange.
   foldfix::SetTmatOf(l.outerBend, TWMathIdentityTmat());
   bend = BendRecord(l.outerBend);
   TAG_LIST fresh;
-  EXPECT_EQ(TWSMApplyTransform(&bend, nullptr, IdOf(l.outerFlat1), &T, &fresh, 0, 0).GetStatus(), 0);
+  EXPECT_EQ(bend.ApplyTransform(nullptr, IdOf(l.outerFlat1), &T, &fresh, 0, 0).GetStatus(), 0);
   EXPECT_TRUE(TmatsNear(TmatOf(l.outerBend), T));
   EXPECT_TRUE(TmatsNear(TmatOf(l.outerFlat2), T));
   EXPECT_TRUE(TmatsNear(TmatOf(l.outerFlat1), TWMathIdentityTmat()));
@@ -147,7 +147,7 @@ TEST(TransformWalk, CycleFailsApplyAndLeavesSecondArrivalToFrameChange) {
     ASSERT_EQ(TWSMFABAttrSetId(&a, &ring, 1), 0);
     TWSMFaceRecord start = FaceRecord(u.outerFlatA);
     TAG_LIST visited;
-    EXPECT_EQ(TWSMApplyTransform(&start, nullptr, TWSMNullSMID(), &T, &visited, 0, 0).GetStatus(), TW_E_FAIL);
+    EXPECT_EQ(start.ApplyTransform(nullptr, TWSMNullSMID(), &T, &visited, 0, 0).GetStatus(), TW_E_FAIL);
   }
   {
     const foldfix::UChannel u = foldfix::MakeUChannel();
@@ -160,7 +160,7 @@ TEST(TransformWalk, CycleFailsApplyAndLeavesSecondArrivalToFrameChange) {
     ASSERT_EQ(TWMathTmatInverse(U, &inverseU), 0);
     TWSMFaceRecord start = FaceRecord(u.outerFlatA);
     TAG_LIST visited;
-    EXPECT_NE(TWSMChangeTransformFrame(&start, TWSMNullSMID(), &T, &U, &visited), 0);
+    EXPECT_NE(start.ChangeTransformFrame(TWSMNullSMID(), &T, &U, &visited), 0);
     // Each reached once: inv(U).(I.T).
     const TWTmat once = TWMathTmatProduct(inverseU, T);
     for (QZ_tag_t e : {u.outerFlatA, u.outerBendA, u.outerBase, u.outerBendB})
@@ -175,7 +175,7 @@ TEST(TransformWalk, FrameChangeByTheWalkedTransformKeepsIdentity) {
   const TWTmat T = foldfix::SomeMotion(1.1, -2);
   TWSMFaceRecord f1 = FaceRecord(l.outerFlat1);
   TAG_LIST visited;
-  EXPECT_NE(TWSMChangeTransformFrame(&f1, TWSMNullSMID(), &T, &T, &visited), 0);
+  EXPECT_NE(f1.ChangeTransformFrame(TWSMNullSMID(), &T, &T, &visited), 0);
   for (QZ_tag_t e : {l.outerFlat1, l.outerBend, l.outerFlat2})
     EXPECT_TRUE(TmatsNear(TmatOf(e), TWMathIdentityTmat())) << e;
   EXPECT_EQ(visited.valid_count(), 3);

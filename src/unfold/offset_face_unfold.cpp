@@ -1,0 +1,289 @@
+#include "unfold/offset_face_unfold.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernelaccess/body_boolean_version.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "flange/section_solid.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_transforms.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/frames.h"
+#include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "unfold/bend_frames.h"
+#include "unfold/other_layer_faces.h"
+#include "unfold/pending_unbend.h"
+#include "unfold/refold_sheets.h"
+
+namespace {
+
+constexpr int kInnerBendProp = 0x02;
+constexpr int kOuterBendProp = 0x04;
+constexpr int kNonCylindricalBendProps = 0x100 | 0x200;
+
+// The kernel transform of a frame, deleted when the scope ends.
+struct KernelTransform {
+  int tag = 0;
+  ~KernelTransform() {
+    if (tag) QZ_ENTITY_delete(1, &tag);
+  }
+  bool Make(const TWTmat &t) {
+    QZ_TRANSF_sf_t sf;
+    return TWToCorvexTransf(&t, &sf) == 0 && QZ_TRANSF_create(&sf, &tag) == QZ_ERROR_no_errors;
+  }
+};
+
+// The boolean every merge of an offset solid uses.
+int MergeBoolean(int target, int tool, int function, int *result) {
+  const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = function;
+  options.configuration = &configuration;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  options.fence = QZ_boolean_fence_none_c;
+  options.allow_disjoint = QZ_LOGICAL_false;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  int n = 0;
+  TWKernelArray<int> bodies;
+  if (TW_QZ_BODY_boolean_by_version(target, 1, &tool, &options, 1, &n, bodies.out()) != 0 || n <= 0)
+    return TW_E_FAIL;
+  *result = bodies[0];
+  return TW_OK;
+}
+
+// The faces of the bend's neighbouring side that give the bend frame its reference edge.
+int Face1SideFaces(int bend, bool innerBend, TAG_LIST *faces) {
+  int face1 = 0;
+  if (!TWSMGetBendFace1(bend, &face1).Success() || !face1) return TW_OK;
+  int has = 0;
+  if (!TWSMHasRefThkFaceAttribute(face1, &has)) return TW_E_FAIL;
+  if (has) {
+    faces->add(face1);
+    return TW_OK;
+  }
+  if (innerBend) {
+    TAG_LIST twins;
+    if (!TWSMGetOtherLayerFaces(face1, &twins).Success() || twins.valid_count() == 0) return TW_E_FAIL;
+    face1 = twins.to_vector().front();
+  }
+  int body = 0;
+  if (QZ_FACE_ask_body(face1, &body) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  return TWSMGetFacesWithSameSMID(face1, body, faces).Success() ? TW_OK : TW_E_FAIL;
+}
+
+// The frame at the reference edge between the bend faces and their first side, or else the
+// frame of the bend surface.
+int BendFrame(int bend, bool innerBend, TAG_LIST *bendFaces, TWTmat *frame) {
+  TAG_LIST sideFaces;
+  if (Face1SideFaces(bend, innerBend, &sideFaces) != 0) return TW_E_FAIL;
+  TAG_LIST common;
+  for (int g : bendFaces->to_vector())
+    for (int s : sideFaces.to_vector()) {
+      TAG_LIST edges;
+      if (TWSMGetCommonEdgesOfFaces(g, s, &edges)) common.add(edges);
+    }
+  int edge = 0, face = 0;
+  if (common.valid_count() > 0 && TWSMPickReferenceEdgeAndFace(common, sideFaces, &edge, &face) && edge) {
+    int outer = 0, inner = 0;
+    if (TWSMFindOuterLoopMoldOrLinearEdge(face, edge, &outer, &inner) && inner && outer) edge = outer;
+    int transform = 0, inverse = 0;
+    if (TWSMCreateEdgeFrameTransforms(face, edge, &transform, &inverse)) {
+      QZ_TRANSF_sf_t sf;
+      const bool read = QZ_TRANSF_ask(transform, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, frame) == 0;
+      QZ_ENTITY_delete(1, &transform);
+      QZ_ENTITY_delete(1, &inverse);
+      if (!read) return TW_E_FAIL;
+      return TW_OK;
+    }
+  }
+  return TWSMGetCylinderBendLocalTransform(bend, frame) ? TW_OK : TW_E_FAIL;
+}
+
+}  // namespace
+
+PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, const TWTmat *frame,
+                                 const double referenceNormal[3], double R, double Rn, double thickness,
+                                 int namingFeatureId, int body, int namingOwner, int featureType,
+                                 unsigned computeVersion, TAG_LIST *out) {
+  TWTmat inverseFrame;
+  KernelTransform toFrame, fromFrame;
+  if (!TWMathTmatInverse(*frame, &inverseFrame) || !toFrame.Make(*frame) || !fromFrame.Make(inverseFrame))
+    return KrMSetOutcome(TW_E_FAIL);
+  int offsetSurface = 0, bendSurface = 0;
+  if (QZ_FACE_ask_surf(offsetFace, &offsetSurface) != QZ_ERROR_no_errors ||
+      QZ_FACE_ask_surf(bendFace, &bendSurface) != QZ_ERROR_no_errors)
+    return KrMSetOutcome(TW_E_FAIL);
+  QZ_range_o_t rangeOptions{};
+  rangeOptions.o_t_version = 3;
+  QZ_range_r_t range{};
+  if (QZ_GEOM_range(offsetSurface, bendSurface, &rangeOptions, &range) != QZ_ERROR_no_errors)
+    return KrMSetOutcome(TW_E_FAIL);
+  double offset = 0;
+  if (range.result == QZ_range_result_found_c && range.distance < thickness)
+    offset = thisLayer ? range.distance : -range.distance;
+
+  TAG_LIST sheets;
+  const int made = TWSMMakeOffsetSheetsOfFaceOnBend(offsetFace, bendFace, offset, thickness, featureType,
+                                                     computeVersion, &sheets, nullptr);
+  if (made < 0) return KrMSetOutcome(made);
+
+  for (int sheet : sheets.to_vector()) {
+    if (QZ_BODY_transform(sheet, toFrame.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
+      return KrMSetOutcome(TW_E_FAIL);
+    int first = 0;
+    TAG_LIST loops;
+    if (QZ_BODY_ask_first_face(sheet, &first) != QZ_ERROR_no_errors || !query_topology(first, TWLoopClass, &loops))
+      return KrMSetOutcome(TW_E_FAIL);
+    int flat = 0;
+    TAG_LIST holes;
+    for (int loop : loops.to_vector()) {
+      int outer = 0, boundary = 0, loopSheet = 0;
+      if (!TWSMIsOuterBoundaryLoop(loop, &outer)) return KrMSetOutcome(TW_E_FAIL);
+      if (!TWSMMakeSheetFromLoopClosingGaps(nullptr, loop, &boundary, nullptr).Success())
+        return KrMSetOutcome(TW_E_FAIL);
+      const PartOutcome developed = TWSMMakeFlatSheetFromBoundary(boundary, R, Rn, frame, &inverseFrame,
+                                                                  namingFeatureId, computeVersion, 0, &loopSheet,
+                                                                  nullptr);
+      QZ_ENTITY_delete(1, &boundary);
+      if (!developed.Success() || QZ_BODY_transform(loopSheet, fromFrame.tag, tw::kLinearTolerance) != 0)
+        return KrMSetOutcome(TW_E_FAIL);
+      TW_BODY_save_to_file(loopSheet, "ulbdry");
+      if (outer) flat = loopSheet;
+      else holes.add(loopSheet);
+    }
+    if (!flat || !TWSMImprintOnOriginalBendFace(flat, holes, nullptr)) return KrMSetOutcome(TW_E_FAIL);
+    int flatFace = 0;
+    double normal[3];
+    if (QZ_BODY_ask_first_face(flat, &flatFace) != QZ_ERROR_no_errors ||
+        !TWGetFaceNormalAtPoint(flatFace, nullptr, normal))
+      return KrMSetOutcome(TW_E_FAIL);
+    if (normal[0] * referenceNormal[0] + normal[1] * referenceNormal[1] + normal[2] * referenceNormal[2] > 0)
+      for (double &c : normal) c = -c;
+    const TWVector3 direction{normal[0], normal[1], normal[2]};
+    TAG_LIST caps1, caps2;
+    int lateralCount = 0, localStatus = 0;
+    if (TWSweepSheetToSectionSolid(namingOwner, flat, &direction, thickness, &caps1, &caps2, 0, nullptr, 0,
+                                   &lateralCount, nullptr, nullptr, &localStatus) != 0)
+      return KrMSetOutcome(TW_E_FAIL);
+    const int cap = caps2.valid_count() > 0 ? caps2.to_vector().front() : 0;
+    const double by = -std::fabs(offset);
+    QZ_FACE_offset_o_t options{};
+    options.o_t_version = 10;
+    options.self_int = 22310;
+    options.flag = QZ_LOGICAL_true;
+    QZ_local_r_t local{};
+    const bool offsetDone = cap && QZ_FACE_offset_2(1, &cap, &by, tw::kLinearTolerance, &options, nullptr, &local) ==
+                                       QZ_ERROR_no_errors &&
+                            (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
+    QZ_local_r_f(&local);
+    if (!offsetDone) {
+      // A half-developed solid must not be left behind as if it were a piece.
+      QZ_ENTITY_delete(1, &flat);
+      return KrMSetOutcome(TW_E_FAIL);
+    }
+    TW_BODY_save_to_file(flat, "refface");
+    const int first1 = caps1.valid_count() > 0 ? caps1.to_vector().front() : 0;
+    const int named = TWSMNameUnfoldedSolidFaces(offsetFace, first1, cap, namingFeatureId, body, namingOwner, nullptr);
+    if (named < 0) return KrMSetOutcome(named);
+    out->add(flat);
+  }
+  return KrMSetOutcome(TW_OK);
+}
+
+PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int body, double thickness,
+                                          int namingFeatureId, int namingOwner, int featureType,
+                                          unsigned computeVersion, TAG_LIST *result) {
+  struct HandBack {
+    TAG_LIST *pieces, *result;
+    ~HandBack() { result->add(*pieces); }
+  } handBack{pieces, result};
+
+  const std::vector<int> listed = bends->to_vector();
+  if (listed.empty()) return KrMSetOutcome(TW_OK);
+  const int bend = listed.front();
+  double R = 0, k = 0, angle = 0;
+  int props = 0, kind = 0;
+  if (!TWSMGetBendParams(bend, &R, &k, &angle, &props, &kind)) return KrMSetOutcome(TW_E_FAIL);
+  if (props & kNonCylindricalBendProps) return KrMSetOutcome(TW_OK);
+  const bool innerBend = (props & kInnerBendProp) != 0;
+  int F = bend;
+  if (innerBend) {
+    TAG_LIST twins;
+    if (!TWSMGetOtherLayerFaces(bend, &twins).Success() || twins.valid_count() == 0) return KrMSetOutcome(TW_E_FAIL);
+    F = twins.to_vector().front();
+    R += thickness;
+  }
+  const double Rn = (k - 1) * thickness + R;
+
+  TAG_LIST G, W, U, T;
+  if (!TWSMGetFacesWithSameSMID(F, body, &G).Success() || !TWSMGetOtherLayerFaces(F, &W).Success())
+    return KrMSetOutcome(TW_E_FAIL);
+  for (int g : G.to_vector())
+    if (TWSMFindFacesLyingOnBendFace(g, &U) != 0) return KrMSetOutcome(TW_E_FAIL);
+  for (int w : W.to_vector())
+    if (TWSMFindFacesLyingOnBendFace(w, &T) != 0) return KrMSetOutcome(TW_E_FAIL);
+  if (U.valid_count() == 0 && T.valid_count() == 0) return KrMSetOutcome(TW_OK);
+
+  double referenceNormal[3] = {0, 0, 0};
+  const std::vector<int> pieceList = pieces->to_vector();
+  if (!pieceList.empty()) {
+    TAG_LIST faces;
+    if (!query_topology(pieceList.front(), TWFaceClass, &faces)) return KrMSetOutcome(TW_E_FAIL);
+    for (int face : faces.to_vector()) {
+      int p = 0;
+      if (!TWSMHasSMBendAttribute(face, nullptr) || TWSMGetSMProps(face, &p) != 0 || !(p & kOuterBendProp)) continue;
+      if (!TWGetFaceNormalAtPoint(face, nullptr, referenceNormal)) return KrMSetOutcome(TW_E_FAIL);
+    }
+  }
+  TWTmat frame;
+  if (BendFrame(F, innerBend, &G, &frame) != 0) return KrMSetOutcome(TW_E_FAIL);
+
+  auto developAll = [&](TAG_LIST &faces, int thisLayer, TAG_LIST *solids) {
+    for (int face : faces.to_vector())
+      if (!TWSMUnfoldOffsetFace(face, F, thisLayer, &frame, referenceNormal, R, Rn, thickness, namingFeatureId, body,
+                                namingOwner, featureType, computeVersion, solids)
+               .Success())
+        return false;
+    return true;
+  };
+  TAG_LIST added;
+  if (!developAll(U, 1, &added)) return KrMSetOutcome(TW_E_FAIL);
+  for (int solid : added.to_vector()) {
+    std::vector<int> partners;
+    const std::vector<int> current = pieces->to_vector();
+    if (current.size() == 1) partners = current;
+    else
+      for (int piece : current)
+        if (TWSMDoBodiesOverlap(solid, piece)) partners.push_back(piece);
+    if (partners.empty()) continue;
+    int target = solid;
+    for (int partner : partners) {
+      pieces->remove(partner);
+      int united = 0;
+      if (MergeBoolean(target, partner, QZ_boolean_unite_c, &united) != 0) return KrMSetOutcome(TW_E_FAIL);
+      target = united;
+    }
+    pieces->add(target);
+  }
+  TAG_LIST removed;
+  if (!developAll(T, 0, &removed)) return KrMSetOutcome(TW_E_FAIL);
+  for (int solid : removed.to_vector()) {
+    for (int piece : pieces->to_vector()) {
+      if (!TWSMDoBodiesClash(solid, piece)) continue;
+      int cut = 0;
+      if (MergeBoolean(piece, solid, QZ_boolean_subtract_c, &cut) != 0) return KrMSetOutcome(TW_E_FAIL);
+      break;
+    }
+  }
+  return KrMSetOutcome(TW_OK);
+}

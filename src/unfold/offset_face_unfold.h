@@ -1,0 +1,20 @@
+// Faces that run alongside a bend at a small distance (material added onto the bend or cut into
+// it): each is developed on its own into a flat solid, united with the pieces it touches when
+// it lies on the bend's own layer, subtracted from the piece it meets when on the other.
+#pragma once
+
+#include "math/tw_math.h"
+#include "moniker/part_outcome.h"
+#include "taglist/tag_list.h"
+
+// Develops the offset faces of the first bend of the list and merges them into the pieces.
+// *result receives the pieces as they stand at the end, also after a failure. Status 0 or
+// 0x80004005.
+PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int body, double thickness,
+                                          int namingFeatureId, int namingOwner, int featureType,
+                                          unsigned computeVersion, TAG_LIST *result);
+// One flat solid per sheet made from the offset face, appended to *out. Status 0 or 0x80004005.
+PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, const TWTmat *frame,
+                                 const double referenceNormal[3], double R, double Rn, double thickness,
+                                 int namingFeatureId, int body, int namingOwner, int featureType,
+                                 unsigned computeVersion, TAG_LIST *out);

@@ -1,0 +1,147 @@
+#include "unfold/refold_sheets.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/common.h"
+#include "kernelaccess/face_normals.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/frames.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "unfold/pending.h"
+#include "unfold/other_layer_faces.h"
+#include "moniker/pending.h"
+#include "unfold/pending_unbend.h"
+
+namespace {
+
+bool IsLayerFace(int face) { return TWSMHasSMLayerFaceAttribute(face, nullptr) != 0; }
+
+bool SameId(int face, const TWSMID &id) {
+  TWSMID own{};
+  return TWSMGetSMID(face, &own) == 0 && TWSMIsSameSMID(&own, &id);
+}
+
+int Neighbours(int face, TAG_LIST *out) { return query_topology(face, TWFaceClass, out) ? TW_OK : TW_E_FAIL; }
+
+// The normal of the face at the middle of its first common edge with the other face.
+int NormalAtCommonEdge(int face, int other, double normal[3]) {
+  int edge = 0;
+  double mid[3];
+  if (TWSMFindCommonEdgeOfFaces(face, other, &edge) != 0 || TWSMGetEdgeMidPoint(edge, mid) != 0) return TW_E_FAIL;
+  return TWGetFaceNormalAtPoint(face, mid, normal) ? TW_OK : TW_E_FAIL;
+}
+
+// Clash of the two bodies; the kernel clash options as the two tests want them.
+bool Clashes(int bodyA, int bodyB, bool reportTouch, bool (*counts)(int type)) {
+  QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_true, reportTouch ? QZ_LOGICAL_true : QZ_LOGICAL_false, {0, 0, 0, 0}};
+  int n = 0;
+  TWKernelArray<QZ_clash_t> clashes;
+  if (QZ_TOPOL_clash(1, &bodyA, 1, &bodyB, &options, &n, clashes.out()) != QZ_ERROR_no_errors) return false;
+  for (int i = 0; i < n; ++i)
+    if (counts(clashes[i].type)) return true;
+  return false;
+}
+
+}  // namespace
+
+int TWSMFindFacesLyingOnBendFace(int bendFace, TAG_LIST *faces) {
+  const bool cylinder = TWSMFaceIsCylinder(bendFace) != 0;
+  const bool planar = TWVYIsPlanar(bendFace) != 0;
+  TWSMID id{}, otherId{};
+  if (TWSMGetSMID(bendFace, &id) != 0 || TWSMGetOtherLayerSMID(bendFace, &otherId) != 0) return TW_E_FAIL;
+  TAG_LIST next;
+  if (Neighbours(bendFace, &next) != 0) return TW_E_FAIL;
+  for (int D : next.to_vector()) {
+    if (IsLayerFace(D)) continue;
+    TAG_LIST around;
+    if (Neighbours(D, &around) != 0) return TW_E_FAIL;
+    const std::vector<int> aroundD = around.to_vector();
+    // A face joining the bend to its other layer is a side face of the sheet.
+    if (std::any_of(aroundD.begin(), aroundD.end(),
+                    [&](int g) { return g != bendFace && IsLayerFace(g) && SameId(g, otherId); }))
+      continue;
+    for (int G : aroundD) {
+      if (G == bendFace || IsLayerFace(G) || faces->find(G) >= 0) continue;
+      const bool alongside = (cylinder && TWSMAreFacesCoaxialCylinders(bendFace, G)) ||
+                             (planar && TWSMAreFacesParallel(bendFace, G));
+      if (!alongside) continue;
+      double nb[3], ng[3];
+      if (NormalAtCommonEdge(bendFace, D, nb) != 0 || NormalAtCommonEdge(G, D, ng) != 0) return TW_E_FAIL;
+      if (nb[0] * ng[0] + nb[1] * ng[1] + nb[2] * ng[2] <= 0) continue;
+      TAG_LIST beyond;
+      if (Neighbours(G, &beyond) != 0) return TW_E_FAIL;
+      const std::vector<int> g = beyond.to_vector();
+      if (std::none_of(g.begin(), g.end(), IsLayerFace)) faces->add(G);
+    }
+  }
+  return TW_OK;
+}
+
+bool TWSMDoBodiesClash(int bodyA, int bodyB) {
+  return Clashes(bodyA, bodyB, false, [](int) { return true; });
+}
+
+bool TWSMDoBodiesOverlap(int bodyA, int bodyB) {
+  return Clashes(bodyA, bodyB, true, [](int type) {
+    return type == QZ_clash_abut_c || type == QZ_clash_coincide_c || type == QZ_clash_touch_c;
+  });
+}
+
+int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out) {
+  *out = TWMathIdentityTmat();
+  TAG_LIST face1Side, face2Side;
+  if (!TWSMGetBendAdjacentFaceLists(bendFace, &face1Side, &face2Side).Success() || face1Side.valid_count() == 0)
+    return 0;
+  int N = face1Side.to_vector().front(), has = 0;
+  if (!TWSMHasRefThkFaceAttribute(N, &has)) return 0;
+  if (has) return 1;
+  int layer = 0;
+  if (TWSMGetSMLayer(N, &layer) != 0) return 0;
+  if (layer != 1) {
+    TAG_LIST others;
+    if (!TWSMGetOtherLayerFaces(N, &others).Success() || others.valid_count() == 0) return 0;
+    N = others.to_vector().front();
+  }
+  return TWSMGetSMFoldMat(N, out) == 0 ? 1 : 0;
+}
+
+int TWSMGetBendAxisFrame(int bendFace, TWTmat *out) {
+  int layer = 0, carrier = bendFace, attribute = 0, kind = 0;
+  if (TWSMGetSMLayer(bendFace, &layer) == 0 && layer != 1 &&
+      (TWSMFindCorrespondingFaceOnOtherLayer(bendFace, &carrier) != 0 || !carrier))
+    return 0;
+  if (!TWGetSMBendAttributeTag(carrier, &attribute) || !TWSMGetBendSurfaceKind(bendFace, &kind)) return 0;
+  double point[3], direction[3];
+  if (kind == 2) {
+    TWSMDRSData data{};
+    if (TWSMFABAttrGetDRSData(&attribute, &data) != 0) return 0;
+    std::copy(data.points[0], data.points[0] + 3, point);
+    std::copy(data.vectors[0], data.vectors[0] + 3, direction);
+  } else {
+    TWSMConeData data{};
+    if (TWSMFABAttrGetConeData(&attribute, &data) != 0) return 0;
+    std::copy(data.apex, data.apex + 3, point);
+    std::copy(data.axis, data.axis + 3, direction);
+  }
+  double normal[3], onFace[3];
+  // The normal where the axis point meets the face: a curved face has no normal of its own.
+  int surface = 0;
+  if (QZ_FACE_ask_surf(bendFace, &surface) != QZ_ERROR_no_errors ||
+      TWSMProjectPointOnEntity(surface, point[0], point[1], point[2], onFace) != 0 ||
+      !TWGetFaceNormalAtPoint(bendFace, onFace, normal))
+    return 0;
+  return TWSMCreateFrameToFrameTransform(TWPoint3{onFace[0], onFace[1], onFace[2]},
+                                         TWVector3{direction[0], direction[1], direction[2]},
+                                         TWVector3{normal[0], normal[1], normal[2]}, TWPoint3{0, 0, 0},
+                                         TWVector3{0, 1, 0}, TWVector3{0, 0, 1}, out);
+}

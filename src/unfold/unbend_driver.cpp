@@ -1,0 +1,387 @@
+#include "unfold/unbend_driver.h"
+
+#include <qz/qz.h>
+
+#include "closecorner/corner_open_close.h"
+#include "closecorner/pending.h"
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "flange/flange_bind_data.h"
+#include "flatpattern/pending.h"
+#include "flatpattern/unfold_geometry.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "unfold/unbend_propagation.h"
+#include "unfold/pending.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/other_layer_faces.h"
+#include "unfold/pending_unbend.h"
+#include "unfold/unfold_pass.h"
+
+namespace {
+
+int ClassOf(int entity) {
+  QZ_class_t klass = 0;
+  return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
+}
+
+bool IsSheetMetalFaceOrBend(int face) { return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr); }
+
+// The role the naming services give every face an unbend leaves without a name.
+int RegisterUnbendNaming(int entity, int namingFeatureId, int body) {
+  return KrMRegisterFlangeBindData(entity, namingFeatureId, body, 1, 1, 108, 0, 0, 0);
+}
+
+// The refold matrices the propagation writes are working values: none survives the driver.
+struct RefoldMatrixReset {
+  const int *body;
+  ~RefoldMatrixReset() {
+    // Clean-up on the way out; a failure here cannot change the driver's answer.
+    (void)TWSMResetRefoldMatrices(*body);
+  }
+};
+
+PartOutcome Propagate(int body, int entity, double thickness, int bend, TAG_LIST *bends, int version) {
+  // The propagation takes each bend it unfolds off its list: it works on a copy.
+  TAG_LIST copy;
+  if (bends) copy = *bends;
+  else copy.add(bend);
+  return TWSMPropagateBendTransform(nullptr, body, TWSMPropagationArgs{entity, thickness, &copy, version});
+}
+
+// The stationary face again after a pass consumed it: the first face carrying the id.
+int FindFaceWithId(int body, const TWSMID &id, int *face) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces) || faces.valid_count() == 0) return TW_E_FAIL;
+  faces.reset();
+  *face = faces.next();
+  return TW_OK;
+}
+
+bool IsDead(int entity) {
+  int identifier = 0;
+  return QZ_ENTITY_ask_identifier(entity, &identifier) == QZ_ERROR_not_an_entity;
+}
+
+}  // namespace
+
+// ---- bend list ----------------------------------------------------------------------------------
+
+int TWSMKeepUniqueLayerOneBends(TAG_LIST *bends) {
+  int status = 0;
+  TWSMIDArray kept;
+  TAG_LIST unique;
+  for (int bend : bends->to_vector()) {
+    int layer = 0;
+    status = TWSMGetSMLayer(bend, &layer);
+    if (status != 0) continue;
+    // A bend named by its layer-2 face stands for its layer-1 twin: dropping it would leave
+    // a listed bend folded while the unbend reports success.
+    if (layer != 1) {
+      TAG_LIST twins;
+      const PartOutcome found = TWSMGetOtherLayerFaces(bend, &twins);
+      status = found.GetStatus();
+      if (!found.Success() || twins.valid_count() == 0) continue;
+      bend = twins.to_vector().front();
+    }
+    TWSMID id{};
+    status = TWSMGetSMID(bend, &id);
+    if (status != 0 || TWSMIDArrayHasElem(&kept, &id)) continue;
+    kept.Add(id);
+    unique.add(bend);
+  }
+  *bends = unique;
+  return status;
+}
+
+int TWSMTakeDeformedBendGroups(TAG_LIST *bends, TWSMIDArray *groups) {
+  for (int entry : bends->to_vector()) {
+    int attribute = 0;
+    if (!TWSMHasSMDeformBendAttribute(entry, &attribute)) continue;
+    bends->remove(entry);
+    TWSMID group{};
+    if (TWSMFABAttrGetGroupId(&attribute, &group) != 0) return TW_E_FAIL;
+    if (!TWSMIDArrayHasElem(groups, &group)) groups->Add(group);
+  }
+  return TW_OK;
+}
+
+// ---- stationary entity --------------------------------------------------------------------------
+
+int TWSMFindStationaryFaceForEdge(int edge, TAG_LIST *bends, int *stationaryEntity, int *face) {
+  *face = TWSMFindSheetMetalFace(edge);
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces)) return 0;
+  if (faces.count() != 2) return 1;
+  const int a = faces[0], b = faces[1];
+  const bool aBend = TWSMHasSMBendAttribute(a, nullptr), bBend = TWSMHasSMBendAttribute(b, nullptr);
+  int candidate = *face;
+  if (!aBend) candidate = a;
+  else if (!bBend) candidate = b;
+  if (candidate && !IsSheetMetalFaceOrBend(candidate)) candidate = 0;
+  if (!(aBend && bBend) && candidate) {
+    *stationaryEntity = candidate;
+    *face = candidate;
+    return 1;
+  }
+  if (aBend && bBend) {
+    if (bends->find(a) >= 0) *face = a;
+    else if (bends->find(b) >= 0) *face = b;
+    else *face = candidate;
+    return 1;
+  }
+  if (!aBend && !bBend) return 0;
+  // One bend beside a face that is no sheet-metal face: the face is held as the reference.
+  const int plain = aBend ? b : a;
+  if (TWSMPlaceRefThkFaceAttribute(plain) != 0) return 0;
+  *face = plain;
+  return 1;
+}
+
+int TWSMSetBendAxisFromStationaryEdge(int bend, int edge, int otherLayer) {
+  int kind = 0, attribute = 0;
+  TWPoint3 p1{}, p2{};
+  if (!TWSMGetBendSurfaceKind(bend, &kind) || !TWGetSMBendAttributeTag(bend, &attribute)) return 0;
+  const int points = TWSMGetEdgeVertexPoints(edge, &p1, &p2);
+  if (!points) return 0;
+  double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+  TWNormaliseVector(d, d);
+  int set = 0;
+  if (kind == 2) {
+    TWSMDRSData data{};
+    const double ps[4][3] = {{p1.x, p1.y, p1.z}, {p2.x, p2.y, p2.z}, {p1.x, p1.y, p1.z}, {p2.x, p2.y, p2.z}};
+    for (int p = 0; p < 4; ++p)
+      for (int i = 0; i < 3; ++i) data.points[p][i] = ps[p][i];
+    for (int v = 0; v < 2; ++v)
+      for (int i = 0; i < 3; ++i) data.vectors[v][i] = d[i];
+    set = TWSMFABAttrSetDRSData(&attribute, &data, 1);
+  } else {
+    TWSMConeData data{{p1.x, p1.y, p1.z}, {d[0], d[1], d[2]}, {d[0], d[1], d[2]}, 0.0, 0.0};
+    set = TWSMFABAttrSetConeData(&attribute, &data, 1);
+  }
+  if (set != 0) return 0;
+  if (!otherLayer) return points;
+  int otherBend = 0, otherEdge = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &otherBend) != 0 || !otherBend) return 0;
+  if (TWSMFindCorrespondingEdgeOnOtherLayer(edge, &otherEdge) < 0 || !otherEdge) return 0;
+  return TWSMSetBendAxisFromStationaryEdge(otherBend, otherEdge, 0);
+}
+
+// ---- chaining -----------------------------------------------------------------------------------
+
+int TWSMWalkBendChain(int body, TWSMID id, TWSMIDSet *remaining, TWSMIDSet *visited) {
+  if (remaining->empty()) return TW_OK;
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces) || faces.valid_count() == 0) return TW_E_FAIL;
+  faces.reset();
+  const int first = faces.next();
+  const bool flat = !TWSMHasSMBendAttribute(first, nullptr) && !TWSMHasSMDeformBendAttribute(first, nullptr);
+  // A bend that is not listed blocks the walk; flat faces connect everything they touch.
+  if (remaining->erase(id) == 0 && !flat) return TW_OK;
+  visited->insert(id);
+  TWSMIDArray faceIds, bendIds;
+  const int status = TWSMGetNeighbourFaceAndBendIDs(body, id, &faceIds, &bendIds);
+  if (status < 0) return status;
+  for (TWSMIDArray *ids : {&faceIds, &bendIds}) {
+    for (int i = 0; i < ids->size; ++i) {
+      if (visited->count(ids->data[i])) continue;
+      const int walked = TWSMWalkBendChain(body, ids->data[i], remaining, visited);
+      if (walked < 0) return walked;
+    }
+  }
+  return TW_OK;
+}
+
+int TWSMCheckUnfoldBendChaining(int referenceFace, TAG_LIST *bends, TAG_LIST *) {
+  if (!bends) return TW_E_INVALIDARG;
+  int face = referenceFace, has = 0;
+  if (!TWSMHasRefThkFaceAttribute(face, &has)) return TW_E_FAIL;
+  if (has) {
+    int found = 0, edge = 0;
+    if (!TWSMFindSheetMetalFaceOfRefThkFace(face, &found, &edge) || !found) return TW_E_FAIL;
+    face = found;
+  }
+  TWSMIDSet remaining;
+  for (int bend : bends->to_vector()) {
+    int layer = 0;
+    TWSMID id{};
+    if (TWSMGetSMLayer(bend, &layer) != 0 || layer != 1 || TWSMGetSMID(bend, &id) != 0) continue;
+    remaining.insert(id);
+  }
+  int body = 0, layer = 0;
+  if (QZ_FACE_ask_body(face, &body) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  const int layerStatus = TWSMGetSMLayer(face, &layer);
+  if (layerStatus != 0) return layerStatus;
+  TWSMID start{};
+  if ((layer == 1 ? TWSMGetSMID(face, &start) : TWSMGetOtherLayerSMID(face, &start)) != 0) return TW_E_FAIL;
+  TWSMIDSet visited;
+  if (TWSMWalkBendChain(body, start, &remaining, &visited) < 0) return TW_E_FAIL;
+  return remaining.empty() ? TW_OK : TWSM_E_BENDS_NOT_CHAINED;
+}
+
+// ---- driver -------------------------------------------------------------------------------------
+
+PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, TAG_LIST *bends,
+                             int namingFeatureId, int featureType, int namingFlag, int checkChaining,
+                             int *resultSlot, unsigned computeVersion, int unionFlag, int faceMapFlag, int faceMap) {
+  if (!body || !bends) return KrMSetOutcome(TW_E_INVALIDARG);
+  RefoldMatrixReset reset{body};
+  if (!namingFlag) namingFeatureId = -1;
+  const unsigned V = computeVersion;
+
+  int nonElementary = 0;
+  int status = TWSMBendListHasNonElementarySurface(*bends, &nonElementary);
+  if (status < 0) return KrMSetOutcome(status);
+
+  const bool stationaryIsEdge = ClassOf(stationaryEntity) == QZ_CLASS_edge;
+  const int stationaryEdge = stationaryIsEdge ? stationaryEntity : 0;
+  int S = stationaryEntity;
+  if (stationaryIsEdge) {
+    if (!TWSMFindStationaryFaceForEdge(stationaryEntity, bends, &stationaryEntity, &S)) return KrMSetOutcome(TW_E_FAIL);
+  } else if (!IsSheetMetalFaceOrBend(S) && TWSMPlaceRefThkFaceAttribute(S) != 0) {
+    // Nothing could be held still: nothing has been unbent, and the caller must hear so.
+    return KrMSetOutcome(TW_E_FAIL);
+  }
+
+  for (int entry : bends->to_vector())
+    if (ClassOf(entry) == QZ_CLASS_edge) return KrMSetOutcome(TWSM_E_BEND_LIST_HAS_EDGE);
+
+  int cornersReopened = 0;
+  status = TWSMOpenCloseCornersOfBends(bends, 1, &cornersReopened);
+  if (status < 0) return KrMSetOutcome(status);
+  status = TWSMHandleFacesOnBend(namingFlag, namingFeatureId, *body, &S, bends);
+  if (status < 0) return KrMSetOutcome(status);
+  status = TWSMKeepUniqueLayerOneBends(bends);
+  if (status < 0) return KrMSetOutcome(status);
+  TWSMIDArray deformedGroups;
+  status = TWSMTakeDeformedBendGroups(bends, &deformedGroups);
+  if (status < 0) return KrMSetOutcome(status);
+  if (checkChaining) {
+    status = TWSMCheckUnfoldBendChaining(S, bends, nullptr);
+    if (status < 0) return KrMSetOutcome(status);
+  }
+
+  TWSMID lastId{};
+  // Steps a to e of one bend: whether it still needs unfolding, its neighbour on the stationary
+  // side, and its fold transform. 1 to go on with the bend, 0 to skip it, negative to stop.
+  bool first = true, faceOfEdge = true;
+  auto prepareBend = [&](int B, int *N) -> int {
+    if (TWSMGetSMID(B, &lastId) != 0) return 0;
+    int unfolded = 0;
+    const int asked = TWSMIsBendUnfolded(B, &unfolded);
+    if (asked < 0) return asked;
+    if (unfolded) return 0;
+    if (!first && stationaryIsEdge) faceOfEdge = TWSMIsFaceOfEdge(stationaryEdge, B) != 0;
+    *N = S;
+    const int found = TWSMFindNeighbourRefFaceForBend(B, S, N);
+    if (found < 0) return found;
+    if (!TWSMResetRefoldMatrices(*body).Success()) return TW_E_FAIL;
+    PartOutcome propagated;
+    if (stationaryIsEdge && *N == S && faceOfEdge) {
+      propagated = Propagate(*body, stationaryEdge, thickness, B, nullptr, static_cast<int>(V));
+      // The axis data only refines a later refold; the unbend does not depend on it.
+      (void)TWSMSetBendAxisFromStationaryEdge(B, stationaryEdge, 1);
+    } else {
+      propagated = Propagate(*body, *N, thickness, B, nullptr, static_cast<int>(V));
+    }
+    if (!propagated.Success()) return propagated.GetStatus();
+    return 1;
+  };
+  auto refindStationary = [&]() -> int {
+    if (!IsDead(S)) return TW_OK;
+    return FindFaceWithId(*body, lastId, &S);
+  };
+
+  if (V == 0) {
+    TAG_LIST toUnfold;
+    for (int B : bends->to_vector()) {
+      int unfolded = 0;
+      status = TWSMIsBendUnfolded(B, &unfolded);
+      if (status < 0) return KrMSetOutcome(status);
+      if (!unfolded) toUnfold.add(B);
+    }
+    if (toUnfold.valid_count() > 0) {
+      if (!TWSMResetRefoldMatrices(*body).Success()) return KrMSetOutcome(TW_E_FAIL);
+      const PartOutcome propagated = Propagate(*body, stationaryEntity, thickness, 0, &toUnfold, 0);
+      if (!propagated.Success()) return propagated;
+      const PartOutcome pass =
+          TWSMUnfoldPass(body, S, thickness, &toUnfold, namingFeatureId, featureType, 0, namingFlag, 0, resultSlot, 0,
+                         nullptr, 0, faceMapFlag, faceMap);
+      if (!pass.Success()) return pass;
+    }
+  } else if (V < kTWSMNewerUnfoldVersion || !nonElementary) {
+    for (int B : bends->to_vector()) {
+      int N = 0;
+      const int prepared = prepareBend(B, &N);
+      if (prepared < 0) return KrMSetOutcome(prepared);
+      if (prepared == 0) continue;
+      TAG_LIST single;
+      single.add(B);
+      const PartOutcome pass = TWSMUnfoldPass(body, N, thickness, &single, namingFeatureId, featureType, 0,
+                                              namingFlag, 0, resultSlot, V, nullptr, unionFlag, faceMapFlag, faceMap);
+      if (!pass.Success()) return pass;
+      if (refindStationary() != 0) return KrMSetOutcome(TW_E_FAIL);
+      first = false;
+    }
+  } else {
+    TAG_LIST passList;
+    for (int B : bends->to_vector()) {
+      int N = 0;
+      const int prepared = prepareBend(B, &N);
+      if (prepared < 0) return KrMSetOutcome(prepared);
+      if (prepared == 0) continue;
+      passList.add(B);
+      first = false;
+    }
+    if (passList.valid_count() > 0) {
+      const PartOutcome pass = TWSMUnfoldPass(body, S, thickness, &passList, namingFeatureId, featureType, 0,
+                                              namingFlag, 1, resultSlot, V, nullptr, unionFlag, faceMapFlag, faceMap);
+      if (!pass.Success()) return pass;
+      if (refindStationary() != 0) return KrMSetOutcome(TW_E_FAIL);
+    }
+  }
+
+  if (deformedGroups.size > 0) {
+    TAG_LIST deformedFaces;
+    for (int i = 0; i < deformedGroups.size; ++i)
+      if (!TWSMConvertGroupIDToFace(*body, deformedGroups.data[i], &deformedFaces)) return KrMSetOutcome(TW_E_FAIL);
+    if (deformedFaces.valid_count() > 0) {
+      status = TWSMUpdateDeformedBends(body, 1, thickness, &deformedFaces, namingFeatureId, 0, featureType, V);
+      if (status < 0) return KrMSetOutcome(status);
+    }
+  }
+  if (cornersReopened) {
+    TAG_LIST rebuilt;
+    status = TWSMRebuildCloseCornersForBendAngleEdit(*body, featureType, V, &rebuilt);
+    if (status < 0) return KrMSetOutcome(status);
+    for (int entity : rebuilt.to_vector()) {
+      status = RegisterUnbendNaming(entity, namingFeatureId, *body);
+      if (status < 0) return KrMSetOutcome(status);
+    }
+  }
+  if (V >= 1) {
+    TAG_LIST faces;
+    if (!query_topology(*body, TWFaceClass, &faces)) return KrMSetOutcome(TW_E_FAIL);
+    for (int face : faces.to_vector()) {
+      if (KrMHasMoniker(face)) continue;
+      status = RegisterUnbendNaming(face, namingFeatureId, *body);
+      if (status < 0) return KrMSetOutcome(status);
+    }
+  }
+  // Temporary markers of the steps are scratch: their removal cannot fail the unbend.
+  (void)KrMSMRemoveAllAttributes(*body);
+  return KrMSetOutcome(TW_OK);
+}
+
+PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
+                       int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
+  return TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId, kTWSMUnbendFeatureType,
+                          namingFlag, 1, resultSlot, computeVersion, 0, faceMapFlag, faceMap);
+}

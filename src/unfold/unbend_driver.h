@@ -1,0 +1,61 @@
+// The unbend driver: flattens chosen bends of a sheet-metal body while one face or edge stays
+// where it is. It checks the stationary entity and the bend list, removes faces lying on the
+// bends, and runs one unfold pass for all bends, one per bend, or one for all at once, as the
+// compute version says. Also the chaining check of a bend list against a reference face.
+#pragma once
+
+#include <set>
+
+#include "moniker/part_outcome.h"
+#include "moniker/sm_id.h"
+#include "sheetmetal/sm_id_array.h"
+#include "taglist/tag_list.h"
+
+// The statuses of the driver's own checks.
+inline constexpr int TWSM_E_BENDS_NOT_CHAINED = static_cast<int>(0x807B005Du);
+inline constexpr int TWSM_E_BEND_LIST_HAS_EDGE = static_cast<int>(0x807B005Fu);
+// The feature type of the unbend.
+inline constexpr int kTWSMUnbendFeatureType = 30;
+// The compute version from which the newer unfold scheme applies.
+inline constexpr unsigned kTWSMNewerUnfoldVersion = 4;
+
+// Ordered set of sheet-metal ids: by the second word, then the first, both unsigned.
+struct TWSMIDLess {
+  bool operator()(const TWSMID &a, const TWSMID &b) const {
+    const auto a1 = static_cast<unsigned>(a.word1), b1 = static_cast<unsigned>(b.word1);
+    if (a1 != b1) return a1 < b1;
+    return static_cast<unsigned>(a.word0) < static_cast<unsigned>(b.word0);
+  }
+};
+using TWSMIDSet = std::set<TWSMID, TWSMIDLess>;
+
+// Flattens the bends of *body (replaced by the unbent body). The bend list is edited in place
+// (duplicates, layer-2 twins and deformed bends taken out, dead bends dropped). A naming flag of
+// 0 makes the naming feature id -1. Status 0, or the failed step's status; the body is left as
+// the last completed step left it (callers own the mark).
+PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, TAG_LIST *bends,
+                             int namingFeatureId, int featureType, int namingFlag, int checkChaining,
+                             int *resultSlot, unsigned computeVersion, int unionFlag, int faceMapFlag, int faceMap);
+// The driver as the unbend export runs it: feature type 30, chaining checked, union flag 0.
+PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
+                       int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap);
+
+// 0 when every layer-1 bend of the list is reached from the reference face across flat faces
+// and listed bends; 0x807B005D when some is not; 0x80004005 when a query fails.
+int TWSMCheckUnfoldBendChaining(int referenceFace, TAG_LIST *bends, TAG_LIST *unused);
+// The depth-first walk of the chaining check: removes from `remaining` every listed bend id it
+// reaches from the id. 0, or a negative status.
+int TWSMWalkBendChain(int body, TWSMID id, TWSMIDSet *remaining, TWSMIDSet *visited);
+
+// The face to hold still for a stationary edge; may make *stationaryEntity that face. Non-zero
+// on success.
+int TWSMFindStationaryFaceForEdge(int edge, TAG_LIST *bends, int *stationaryEntity, int *face);
+// Stores the edge's line as the bend's axis data (on both layers with the flag); non-zero on
+// success.
+int TWSMSetBendAxisFromStationaryEdge(int bend, int edge, int otherLayer);
+// Keeps each bend once, by its layer-1 face (a layer-2 face is replaced by its twin); the
+// status of the last attribute query made.
+int TWSMKeepUniqueLayerOneBends(TAG_LIST *bends);
+// Takes the deformed bends out of the list and collects their group ids once each; 0 or
+// 0x80004005.
+int TWSMTakeDeformedBendGroups(TAG_LIST *bends, TWSMIDArray *groups);

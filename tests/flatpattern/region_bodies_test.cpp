@@ -1,0 +1,132 @@
+#include "flatpattern/region_bodies.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_boolean.h>
+
+#include <cmath>
+
+#include "flatpattern/face_delete_heal.h"
+#include "kernel_fixtures.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+double SheetArea(QZ_tag_t body) {
+  double area = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) area += kbt::Area(f);
+  return area;
+}
+
+TEST(UniteAndSew, EmptyListsAndSingleBodies) {
+  TAG_LIST none, sheets;
+  int out = 42;
+  EXPECT_EQ(TWSMUniteAndSewBodies(none, none, &out), 1);
+  EXPECT_EQ(out, 42);
+  const QZ_tag_t sheet = kbt::SheetZ(10, 10, 0, 0, 0);
+  sheets.add(sheet);
+  EXPECT_EQ(TWSMUniteAndSewBodies(none, sheets, &out), 0);
+  EXPECT_EQ(out, sheet);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet).size(), 1u);
+}
+
+TEST(UniteAndSew, SheetsSharingAnEdgeBecomeOneSheet) {
+  const QZ_tag_t left = kbt::SheetZ(10, 10, -5, 0, 0), right = kbt::SheetZ(10, 10, 5, 0, 0);
+  TAG_LIST solids, sheets;
+  sheets.add(left);
+  sheets.add(right);
+  int out = 0;
+  ASSERT_EQ(TWSMUniteAndSewBodies(solids, sheets, &out), 0);
+  EXPECT_EQ(out, left);
+  EXPECT_EQ(kfix::TypeOf(out), QZ_BODY_type_sheet_c);
+  EXPECT_NEAR(SheetArea(out), 200.0, 1e-6);
+  EXPECT_FALSE(kfix::Alive(right));
+}
+
+TEST(UniteAndSew, BodiesTheKernelCannotSewAreUnited) {
+  const QZ_tag_t a = kbt::Block(10, 10, 1, 0, 0, 0), b = kbt::Block(10, 10, 1, 5, 0, 0);  // overlapping
+  TAG_LIST solids, sheets;
+  solids.add(a);
+  solids.add(b);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_sew_bodies", QZ_ERROR_cant_sew), 0);
+  int out = 0;
+  ASSERT_EQ(TWSMUniteAndSewBodies(solids, sheets, &out), 0);
+  EXPECT_EQ(out, a);
+  EXPECT_NEAR(kfix::Volume(out), 150.0, 1e-6);
+  EXPECT_FALSE(kfix::Alive(b));
+}
+
+TEST(UniteAndSew, FailedUnionAfterSewingLeavesEveryBodyAsItWas) {
+  // Two sheets sew, the third lies apart; uniting the sewn pieces then fails.
+  const QZ_tag_t left = kbt::SheetZ(10, 10, -5, 0, 0), right = kbt::SheetZ(10, 10, 5, 0, 0);
+  const QZ_tag_t apart = kbt::SheetZ(4, 4, 0, 0, 50);
+  TAG_LIST solids, sheets;
+  for (QZ_tag_t s : {left, right, apart}) sheets.add(s);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+  int out = 0;
+  EXPECT_EQ(TWSMUniteAndSewBodies(solids, sheets, &out), static_cast<int>(0x80004005u));
+  EXPECT_EQ(out, 0);
+  QZ_TEST_clear_failures();
+  for (QZ_tag_t s : {left, right, apart}) {
+    ASSERT_TRUE(kfix::Alive(s));
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s).size(), 1u);
+  }
+  EXPECT_NEAR(SheetArea(left), 100.0, 1e-6);
+}
+
+TEST(UniteBodyList, FirstBodyTakesAllOthers) {
+  TAG_LIST a, b;
+  int out = 7;
+  EXPECT_EQ(TWSMUniteBodyList(a, b, &out), 1);
+  EXPECT_EQ(out, 7);
+  const QZ_tag_t first = kbt::Block(2, 2, 2, 0, 0, 0);
+  a.add(first);
+  b.add(kbt::Block(2, 2, 2, 1, 0, 0));
+  b.add(kbt::Block(2, 2, 2, 2, 0, 0));
+  ASSERT_EQ(TWSMUniteBodyList(a, b, &out), 0);
+  EXPECT_EQ(out, first);
+  EXPECT_NEAR(kfix::Volume(first), 16.0, 1e-6);
+}
+
+TEST(DeleteFacesAndHeal, HoleWallDeletedAndThePlateClosed) {
+  const QZ_tag_t plate = kfix::MakePlateWithHole(20, 10, 1, 2);
+  ASSERT_NEAR(kfix::Volume(plate), 200 - 4 * kPi, 1e-6);
+  const QZ_tag_t wall = ktest::FaceOfClass(plate, QZ_CLASS_cyl);
+  ASSERT_NE(wall, 0);
+  TAG_LIST faces;
+  faces.add(wall);
+  ASSERT_EQ(TWSMDeleteFacesAndHeal(plate, faces), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, plate).size(), 6u);
+  EXPECT_NEAR(kfix::Volume(plate), 200.0, 1e-6);
+  kfix::ExpectValid(plate);
+  EXPECT_EQ(faces.valid_count(), 1);  // the caller's list is not changed
+}
+
+TEST(DeleteFacesAndHeal, SheetFaceOnTheFreeBoundaryIsRefused) {
+  const QZ_tag_t sheet = kbt::SheetZ(10, 10, 0, 0, 0);
+  const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, sheet)[0];
+  TAG_LIST faces;
+  faces.add(face);
+  EXPECT_EQ(TWSMDeleteFacesAndHeal(sheet, faces), 999);
+  EXPECT_TRUE(kfix::Alive(face));
+  EXPECT_NEAR(SheetArea(sheet), 100.0, 1e-9);
+}
+
+TEST(DeleteFacesAndHeal, FailedDeletionReportsItsCodeAndChangesNothing) {
+  const QZ_tag_t plate = kfix::MakePlateWithHole(20, 10, 1, 2);
+  const QZ_tag_t wall = ktest::FaceOfClass(plate, QZ_CLASS_cyl);
+  TAG_LIST faces;
+  faces.add(wall);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
+  testing::internal::CaptureStdout();
+  const int status = TWSMDeleteFacesAndHeal(plate, faces);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, QZ_ERROR_modelling_failure);
+  EXPECT_EQ(printed, "QZ_FACE_delete failed!");
+  EXPECT_TRUE(kfix::Alive(wall));
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, plate).size(), 7u);
+  EXPECT_NEAR(kfix::Volume(plate), 200 - 4 * kPi, 1e-6);
+}
+
+}  // namespace

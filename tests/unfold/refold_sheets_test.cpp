@@ -1,0 +1,155 @@
+#include "unfold/refold_sheets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/common.h"
+#include "fold_fixtures.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal_fixtures.h"
+#include "unfold/offset_face_unfold.h"
+#include "unfold/unbend_driver.h"
+
+namespace {
+
+QZ_tag_t CylinderAlongY(double radius, double y0, double length) {
+  QZ_AXIS2_sf_t basis{{{0, y0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, length, &basis, &body), 0);
+  return body;
+}
+
+void Boolean(QZ_tag_t target, QZ_tag_t tool, int function) {
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = function;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_boolean(target, 1, &tool, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+}
+
+// The bracket with a pocket 0.5 deep cut into its outer bend (radius 1.5 to 2 about the bend
+// axis, y from 3 to 7, x from 0.5 and z up to 1.5): the pocket's floor runs alongside the bend.
+struct PocketBracket {
+  smfix::LBracket l;
+  QZ_tag_t floor = 0;
+};
+PocketBracket MakePocketBracket() {
+  PocketBracket p;
+  p.l = smfix::MakeLBracket();
+  QZ_tag_t pocket = CylinderAlongY(3, 3, 4);
+  Boolean(pocket, CylinderAlongY(1.5, 2, 6), QZ_boolean_subtract_c);
+  Boolean(pocket, kbt::Block(2.5, 4, 2.5, 1.75, 5, -1), QZ_boolean_intersect_c);
+  Boolean(p.l.body, pocket, QZ_boolean_subtract_c);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
+    double radius = 0;
+    if (TWSMGetCylinderFaceRadius(f, &radius) == 0 && std::fabs(radius - 1.5) < 1e-6) p.floor = f;
+  }
+  EXPECT_NE(p.floor, 0);
+  return p;
+}
+
+TEST(FacesLyingOnBend, APocketFloorAlongsideTheBendIsFoundAndSideFacesAreNot) {
+  const PocketBracket p = MakePocketBracket();
+  TAG_LIST faces;
+  EXPECT_EQ(TWSMFindFacesLyingOnBendFace(p.l.outerBend, &faces), 0);
+  EXPECT_EQ(faces.to_vector(), std::vector<int>{p.floor});
+}
+
+TEST(FacesLyingOnBend, APlainBendHasNone) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  for (QZ_tag_t bend : {l.outerBend, l.innerBend}) {
+    TAG_LIST faces;
+    EXPECT_EQ(TWSMFindFacesLyingOnBendFace(bend, &faces), 0);
+    EXPECT_EQ(faces.valid_count(), 0);
+  }
+}
+
+struct ClashCase {
+  const char *name;
+  double x;
+  bool clash, overlap;
+};
+
+TEST(BodyClash, SharedVolumeClashesAndTouchingOverlaps) {
+  const ClashCase cases[] = {
+      {"sharing volume", 0.5, true, false},
+      {"back to back", 1.0, false, true},
+      {"apart", 3.0, false, false},
+  };
+  for (const ClashCase &c : cases) {
+    const QZ_tag_t a = kbt::Block(1, 1, 1, 0.5, 0.5, 0), b = kbt::Block(1, 1, 1, 0.5 + c.x, 0.5, 0);
+    EXPECT_EQ(TWSMDoBodiesClash(a, b), c.clash) << c.name;
+    EXPECT_EQ(TWSMDoBodiesOverlap(a, b), c.overlap) << c.name;
+  }
+}
+
+TEST(RefoldFrames, AReferenceThicknessNeighbourGivesTheIdentity) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  ASSERT_EQ(TWSMPlaceRefThkFaceAttribute(l.outerFlat1), 0);
+  TWTmat fold = foldfix::SomeMotion(0.3, 2);
+  EXPECT_TRUE(TWSMGetFoldMatrixOfBendNeighbour(l.outerBend, &fold));
+  EXPECT_TRUE(foldfix::TmatsNear(fold, TWMathIdentityTmat()));
+}
+
+TEST(RefoldFrames, TheAxisFrameTakesTheBendAxisOntoYThroughTheOrigin) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t edge = smfix::CommonEdge(l.outerFlat1, l.outerBend);
+  ASSERT_TRUE(TWSMSetBendAxisFromStationaryEdge(l.outerBend, edge, 0));
+  TWTmat frame;
+  ASSERT_TRUE(TWSMGetBendAxisFrame(l.outerBend, &frame));
+  // The stored axis runs along the edge x = 0, z = 0: every point of it lands on the frame's y
+  // axis, and the edge's direction on y.
+  for (double y : {0.0, 4.0, 10.0}) {
+    const TWPoint3 q = TWMathTransformPoint(frame, TWPoint3{0, y, 0});
+    EXPECT_NEAR(q.x, 0, 1e-9) << y;
+    EXPECT_NEAR(q.z, 0, 1e-9) << y;
+  }
+  const TWVector3 along = TWMathTransformVector(frame, TWVector3{0, 1, 0});
+  EXPECT_NEAR(std::fabs(along.y), 1, 1e-9);
+}
+
+// ---- faces offset from a bend ---------------------------------------------------------------
+
+TEST(OffsetFaces, ABendWithoutOffsetFacesHandsThePiecesThroughUnchanged) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t piece = kbt::Block(1, 1, 1, 50, 0, 0);
+  TAG_LIST bends, pieces, result;
+  bends.add(l.outerBend);
+  pieces.add(piece);
+  EXPECT_TRUE(TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, l.body, 1.0, -1, 0, 30, 2, &result).Success());
+  EXPECT_EQ(result.to_vector(), std::vector<int>{piece});
+  EXPECT_NEAR(kfix::Volume(piece), 1, 1e-12);
+}
+
+TEST(OffsetFaces, ANonCylindricalBendIsLeftAlone) {
+  const PocketBracket p = MakePocketBracket();
+  int attribute = 0;
+  ASSERT_TRUE(TWGetSMBendAttributeTag(p.l.outerBend, &attribute));
+  ASSERT_EQ(TWSMFABAttrSetProps(&attribute, foldfix::PropsOf(p.l.outerBend) | 0x200, 1), 0);
+  const double volume = kfix::Volume(p.l.body);
+  TAG_LIST bends, pieces, result;
+  bends.add(p.l.outerBend);
+  pieces.add(p.l.body);
+  EXPECT_TRUE(TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, p.l.body, 1.0, -1, 0, 30, 2, &result).Success());
+  EXPECT_EQ(result.to_vector(), std::vector<int>{p.l.body});
+  EXPECT_EQ(kfix::Volume(p.l.body), volume);
+}
+
+// Whatever becomes of the offset faces, the caller gets its pieces back.
+TEST(OffsetFaces, ThePiecesComeBackAlsoWhenADevelopmentFails) {
+  const PocketBracket p = MakePocketBracket();
+  const QZ_tag_t piece = kbt::Block(1, 1, 1, 50, 0, 0);
+  TAG_LIST bends, pieces, result;
+  bends.add(p.l.outerBend);
+  pieces.add(piece);
+  (void)TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, p.l.body, 1.0, -1, 0, 30, 2, &result);
+  EXPECT_EQ(result.to_vector(), std::vector<int>{piece});
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The unbend through the export, measured on the flat. These run once the cut at the bend
+// lines, the union of the pieces and the development of a cylindrical bend region are built;
+// until then the unbend fails at the first of those steps, and they are disabled.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fold_fixtures.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
+#include "unfold/flat_body.h"
+#include "unfold/unbend_driver.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+struct Box {
+  double lo[3], hi[3];
+};
+
+Box BoxOf(QZ_tag_t body) {
+  QZ_BOX_t b{};
+  EXPECT_EQ(QZ_TOPOL_find_box(body, &b), 0);
+  return Box{{b.coord[0], b.coord[1], b.coord[2]}, {b.coord[3], b.coord[4], b.coord[5]}};
+}
+
+void ExpectBox(QZ_tag_t body, const Box &want) {
+  const Box got = BoxOf(body);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(got.lo[i], want.lo[i], 1e-6) << "lo " << i;
+    EXPECT_NEAR(got.hi[i], want.hi[i], 1e-6) << "hi " << i;
+  }
+}
+
+void ExpectVolume(QZ_tag_t body, double want) { EXPECT_NEAR(kfix::Volume(body), want, 1e-6 * want); }
+
+// The 50/30 bracket of the checks: flange x from -48 to 0, bend about x = 0, z = 2, flange
+// x from 1 to 2 up to z = 30, width 20.
+smfix::LBracket Bracket() { return smfix::MakeLBracket(48, 28, 20); }
+foldfix::UChannel Channel() { return foldfix::MakeChannel(56, 28, 18, 20); }
+
+void SetNeutralFactor(std::initializer_list<QZ_tag_t> bends, double k) {
+  for (QZ_tag_t b : bends) ASSERT_EQ(TWSMSetSMNeutralFactor(b, k), 0);
+}
+
+std::vector<std::vector<double>> VertexPoints(QZ_tag_t face) {
+  std::vector<std::vector<double>> points;
+  for (QZ_tag_t v : kfix::Ask(QZ_FACE_ask_vertices, face)) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    EXPECT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
+    EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+    points.push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
+  }
+  return points;
+}
+
+// Every point is a vertex position of the body within 1e-8.
+void ExpectVerticesKept(QZ_tag_t body, const std::vector<std::vector<double>> &points) {
+  std::vector<std::vector<double>> now;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    for (const auto &p : VertexPoints(f)) now.push_back(p);
+  for (const auto &p : points) {
+    bool found = false;
+    for (const auto &q : now)
+      found = found || (std::fabs(p[0] - q[0]) < 1e-8 && std::fabs(p[1] - q[1]) < 1e-8 && std::fabs(p[2] - q[2]) < 1e-8);
+    EXPECT_TRUE(found) << p[0] << " " << p[1] << " " << p[2];
+  }
+}
+
+TEST(UnbendEndToEnd, DISABLED_TheBracketLiesFlatWithTheBendAllowanceBetweenItsLegs) {
+  const smfix::LBracket l = Bracket();
+  const auto stationary = VertexPoints(l.outerFlat1);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  EXPECT_EQ(kfix::TypeOf(l.body), QZ_BODY_type_solid_c);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_plane) << f;
+  }
+  ExpectVolume(l.body, 20 * (76 + 0.75 * kPi));
+  ExpectBox(l.body, Box{{-48, 0, 0}, {30.35619449, 20, 1}});
+  ExpectVerticesKept(l.body, stationary);
+  EXPECT_NE(foldfix::PropsOf(l.outerBend) & 0x80, 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
+    int attribute = 0;
+    if (TWSMGetFABAttributeTag(f, &attribute) == 0) {
+      EXPECT_TRUE(foldfix::TmatsNear(foldfix::RefoldMatOf(f), TWMathIdentityTmat())) << f;
+    }
+  }
+  int marked = 0;
+  ASSERT_TRUE(TWSMIsSheetMetalPart(l.body, &marked));
+  EXPECT_EQ(marked, 1);
+}
+
+TEST(UnbendEndToEnd, DISABLED_TheUprightFlangeCanBeTheStationarySide) {
+  const smfix::LBracket l = Bracket();
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat2, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  ExpectBox(l.body, Box{{1, 0, -48.35619449}, {2, 20, 30}});
+}
+
+TEST(UnbendEndToEnd, DISABLED_TheNeutralFactorSetsTheFlatLengthAndTheFlatBodyAgrees) {
+  const smfix::LBracket l = Bracket();
+  SetNeutralFactor({l.outerBend, l.innerBend}, 0.3);
+  const smfix::LBracket twin = Bracket();
+  SetNeutralFactor({twin.outerBend, twin.innerBend}, 0.3);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  ExpectVolume(l.body, 1560.84070449);
+  ExpectBox(l.body, Box{{-48, 0, 0}, {78.04203522 - 48, 20, 1}});
+  int flat = 0;
+  ASSERT_TRUE(TWSMMakeFlatBody(nullptr, twin.body, twin.outerFlat1, 1.0, 0, 1, &flat).Success());
+  ASSERT_NE(flat, 0);
+  ExpectVolume(flat, 1560.84070449);
+  ExpectBox(flat, Box{{-48, 0, 0}, {78.04203522 - 48, 20, 1}});
+}
+
+TEST(UnbendEndToEnd, DISABLED_TheChannelUnbendsAlikeUnderEveryPassScheme) {
+  for (int version : {0, 1, 3, 4}) {
+    const foldfix::UChannel u = Channel();
+    const int32_t bends[2] = {u.outerBendA, u.outerBendB};
+    ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, version, 1, 0, 0), 0) << version;
+    ExpectVolume(u.body, 20 * (102 + 1.5 * kPi));
+    ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
+  }
+}
+
+TEST(UnbendEndToEnd, DISABLED_BendsListedTwiceOrByTheirInnerFaceUnbendOnce) {
+  const foldfix::UChannel u = Channel();
+  const int32_t bends[3] = {u.innerBendA, u.outerBendB, u.innerBendB};
+  ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 3, 1, 1, 0, 0), 0);
+  ExpectVolume(u.body, 20 * (102 + 1.5 * kPi));
+  ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
+}
+
+TEST(UnbendEndToEnd, DISABLED_UnbentBendsAreLeftAlone) {
+  const foldfix::UChannel u = Channel();
+  const int32_t bends[2] = {u.outerBendA, u.outerBendB};
+  ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, 1, 1, 0, 0), 0);
+  const snap::Part flat = snap::Take(u.body);
+  EXPECT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, 1, 1, 0, 0), 0);
+  EXPECT_EQ(snap::Diff(flat, snap::Take(u.body)), "");
+}
+
+TEST(UnbendEndToEnd, DISABLED_AStationaryEdgeBesideTheBaseKeepsTheBase) {
+  const foldfix::UChannel u = Channel();
+  const int32_t bends[2] = {u.outerBendA, u.outerBendB};
+  ASSERT_EQ(ZB_api_unbend(u.body, smfix::CommonEdge(u.outerBase, u.outerBendA), 1.0, bends, 2, 1, 1, 0, 0), 0);
+  ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
+}
+
+TEST(UnbendEndToEnd, DISABLED_ABendBehindAnUnlistedBendIsRefused) {
+  const foldfix::UChannel u = Channel();
+  const snap::Part before = snap::Take(u.body);
+  TAG_LIST bends;
+  bends.add(u.outerBendB);
+  int body = u.body, slot = 0;
+  EXPECT_EQ(TWSMUnbend(&body, u.outerFlatA, 1.0, &bends, 0, 0, &slot, 1, 0, 0).GetStatus(), TWSM_E_BENDS_NOT_CHAINED);
+  const int32_t ids[1] = {u.outerBendB};
+  EXPECT_EQ(ZB_api_unbend(u.body, u.outerFlatA, 1.0, ids, 1, 1, 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(u.body)), "");
+}
+
+}  // namespace
