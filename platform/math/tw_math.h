@@ -63,6 +63,9 @@ TWPoint3 TWMathMakePoint(double x, double y, double z);
 TWVector3 TWMathMakeVector(double x, double y, double z);
 // Scales (x, y, z) to unit length; a zero vector gives the zero direction (0, 0, 0).
 TWDirection3 TWMathMakeDirection(double x, double y, double z);
+// A unit direction perpendicular to the direction: its cross product with the axis it is least
+// along; the zero direction for a zero direction.
+TWDirection3 TWMathPerpendicularDirection(const TWDirection3 &d);
 // rows != 0: a, b, c become the rows; rows == 0: they become the columns.
 TWMatrix3 TWMathMakeMatrix3(const TWVector3 &a, const TWVector3 &b, const TWVector3 &c, int rows);
 // Stores every argument as given (flags included).

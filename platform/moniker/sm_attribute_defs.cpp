@@ -8,9 +8,19 @@ constexpr int kInt = QZ_ATTRIB_field_integer_c;
 constexpr int kDouble = QZ_ATTRIB_field_double_c;
 constexpr int kString = QZ_ATTRIB_field_string_c;
 
-// Finds the definition by name, else makes it. The tag is not cached: a session restart
-// discards every definition, and a cached tag would then name nothing.
-int FindOrCreate(const char *name, int attdefClass, int nFields, const int *fieldTypes) {
+int Persistent(const char *name, int nFields, const int *fieldTypes) {
+  return TWFindOrCreateAttributeDef(name, QZ_ATTDEF_class_01_c, nFields, fieldTypes);
+}
+
+const int kIntField[] = {kInt};
+const int kIntDouble[] = {kInt, kDouble};
+const int kDoubleField[] = {kDouble};
+
+}  // namespace
+
+// The tag is not cached: a session restart discards every definition, and a cached tag would
+// then name nothing.
+int TWFindOrCreateAttributeDef(const char *name, int attdefClass, int nFields, const int *fieldTypes) {
   QZ_tag_t attdef = 0;
   if (QZ_ATTDEF_find(name, &attdef) != QZ_ERROR_no_errors) return 0;
   if (attdef != 0) return attdef;
@@ -22,16 +32,6 @@ int FindOrCreate(const char *name, int attdefClass, int nFields, const int *fiel
   if (QZ_ATTDEF_create(&sf, &attdef) != QZ_ERROR_no_errors) return 0;
   return attdef;
 }
-
-int Persistent(const char *name, int nFields, const int *fieldTypes) {
-  return FindOrCreate(name, QZ_ATTDEF_class_01_c, nFields, fieldTypes);
-}
-
-const int kIntField[] = {kInt};
-const int kIntDouble[] = {kInt, kDouble};
-const int kDoubleField[] = {kDouble};
-
-}  // namespace
 
 int TWGetSMFABAttributeDef() { return Persistent("Tinsmith/SMFaceAndBend", 2, kIntDouble); }
 int TWGetTemporarySMAttributeDef() { return Persistent("Tinsmith/TemporarySM", 1, kIntField); }

@@ -5,6 +5,10 @@
 // missing" status.
 #pragma once
 
+// The definition of that name, made with the class and fields when it does not exist yet; 0 when
+// it can be neither found nor made.
+int TWFindOrCreateAttributeDef(const char *name, int attdefClass, int nFields, const int *fieldTypes);
+
 // Face-and-bend attribute: field 0 integers, field 1 doubles. Follows splits (every piece
 // keeps a copy) and merges.
 int TWGetSMFABAttributeDef();

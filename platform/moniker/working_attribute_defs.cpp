@@ -13,20 +13,7 @@ namespace {
 constexpr int kFailed = -1;
 const int kIntField[] = {QZ_ATTRIB_field_integer_c};
 
-// Finds the definition by name, else makes it; not cached, since a session restart discards
-// every definition.
-int FindOrCreate(const char *name) {
-  QZ_tag_t attdef = 0;
-  if (QZ_ATTDEF_find(name, &attdef) != QZ_ERROR_no_errors) return 0;
-  if (attdef != 0) return attdef;
-  QZ_ATTDEF_sf_t sf{};
-  sf.name = name;
-  sf.attdef_class = QZ_ATTDEF_class_01_c;
-  sf.n_fields = 1;
-  sf.field_types = kIntField;
-  if (QZ_ATTDEF_create(&sf, &attdef) != QZ_ERROR_no_errors) return 0;
-  return attdef;
-}
+int FindOrCreate(const char *name) { return TWFindOrCreateAttributeDef(name, QZ_ATTDEF_class_01_c, 1, kIntField); }
 
 int AttachInts(int owner, int def, int n, const int *values, int *attrib) {
   int a = 0;

@@ -1,7 +1,9 @@
 // Exports that build and edit features, unbend and rebend, flatten, and work on corners and bends
 // without history. Each runs the feature sequence (mark, inner feature, completion of names,
 // roll-back on failure) inside the export frame.
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <set>
 #include <utility>
 
@@ -9,6 +11,9 @@
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
+#include "kernelaccess/face_normals.h"
+#include "featurecore/whole_body_operations.h"
+#include "moniker/material_services.h"
 #include "bendedit/pending.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
@@ -17,7 +22,9 @@
 #include "flatpattern/pending.h"
 #include "formed/pending.h"
 #include "loft/pending.h"
-#include "material/pending.h"
+#include "material/closed_profile.h"
+#include "material/open_profile.h"
+#include "material/protrusion_driver.h"
 #include "sheetmetal/pending.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
@@ -27,6 +34,139 @@
 namespace {
 
 constexpr int kRebendFeatureType = 31;
+constexpr int kCutoutFeatureType = 55;
+
+// What both secondary tabs build before their extrusion: the unit direction, the plane record
+// (through the first free end of an open profile, else the origin) and the profile's start.
+struct SecondaryTab {
+  double direction[3];
+  KrMProfilePlane plane;
+  KrMProfileStart start;
+};
+
+// 0, 900, or the profile service's own status.
+int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, double z, int ends[2], SecondaryTab *tab) {
+  *tab = SecondaryTab{};
+  double origin[3] = {0, 0, 0};
+  if (ends) {
+    int open = 0;
+    if (TWisOpenWire(profile, &open, &ends[0], &ends[1]) || TWGetVertexPoint(ends[0], origin)) return TW_EXPORT_FAILED;
+  }
+  KrMProfileGeometry geometry{};
+  const int serviceStatus = TWGetProfileGeometry(profile, &geometry);
+  if (serviceStatus) return serviceStatus;
+  bool planar = true;
+  TWDirection3 normal{};
+  TWGetPlanarFaceNormal(&normal, sketchFace, &planar);
+  const TWDirection3 xDirection = TWMathPerpendicularDirection(normal);
+  if (TWGetStartPointAndTangentOnProfileGeometry(&geometry, tab->start.point, tab->start.tangent, 0) < 0)
+    return TW_EXPORT_FAILED;
+  for (int i = 0; i < 3; ++i) tab->plane.origin[i] = origin[i];
+  tab->plane.normal[0] = normal.x;
+  tab->plane.normal[1] = normal.y;
+  tab->plane.normal[2] = normal.z;
+  tab->plane.xDirection[0] = xDirection.x;
+  tab->plane.xDirection[1] = xDirection.y;
+  tab->plane.xDirection[2] = xDirection.z;
+  TWMakeUnitDirection(x, y, z, tab->direction);
+  return 0;
+}
+
+// The extrusion record of a secondary tab: the profile swept by the thickness and united.
+KrMBuildRecord TabRecord(int *body, int *profile, double thickness, SecondaryTab *tab, int *errorCode, int *pmark,
+                         unsigned computeVersion) {
+  KrMBuildRecord r;
+  r.target = body;
+  r.tool = profile;
+  r.distance = thickness;
+  r.plane = &tab->plane;
+  r.direction = tab->direction;
+  r.start = &tab->start;
+  r.extent = KrMExtentFinite;
+  r.operation = 1;
+  r.errorCode = errorCode;
+  r.pmarkSlot = pmark;
+  r.computeVersion = computeVersion;
+  return r;
+}
+
+// The host's treatment request as the treatment record (a constructed one without a request).
+void TreatmentFromRequest(const TWTreatmentRequest *request, KrMTreatmentData *treatment) {
+  *treatment = KrMTreatmentData{};
+  if (!request) return;
+  treatment->type = request->type;
+  if (request->type == KrMTreatmentDraft) {
+    treatment->draftAngle = request->draftAngle;
+    treatment->draftSide = request->draftSide;
+  } else if (request->type == KrMTreatmentCrown) {
+    treatment->crownFlags = request->crownFlags;
+    treatment->crownSide = request->crownSide;
+    treatment->crownValue = static_cast<double>(request->crownValue);
+    treatment->takeoffAngle = request->secondCrownValue;
+    treatment->crownEndCode = request->crownEndCode;
+  }
+  if (treatment->crownEndCode == 44) treatment->crownEndCode = treatment->crownSide == 4 ? 4 : 5;
+}
+
+// One from or to limit of a from-to cutout; false when it cannot be resolved.
+bool ResolveLimit(const int32_t *entity, const double *hostPlane, int32_t count, int *kind, int *tag,
+                  KrMProfilePlane *plane, int *body, int *wholeBodyFlag) {
+  auto fromHostPlane = [&](const double *values) {
+    for (int i = 0; i < 3; ++i) {
+      plane->origin[i] = values[i];
+      plane->normal[i] = values[3 + i];
+    }
+    const TWDirection3 x = TWMathPerpendicularDirection(TWMathMakeDirection(values[3], values[4], values[5]));
+    plane->xDirection[0] = x.x;
+    plane->xDirection[1] = x.y;
+    plane->xDirection[2] = x.z;
+    *kind = KrMLimitPlane;
+  };
+  if (!entity) {
+    if (!hostPlane) return false;
+    fromHostPlane(hostPlane);
+    return true;
+  }
+  QZ_class_t cls = 0;
+  if (QZ_ENTITY_ask_class(*entity, &cls)) return false;
+  if (cls == QZ_CLASS_face) {
+    QZ_tag_t owner = 0;
+    if (QZ_FACE_ask_body(*entity, &owner)) return false;
+    *kind = KrMLimitTargetFace;
+    *tag = *entity;
+    *body = owner;
+    *wholeBodyFlag = count > 1;
+    return true;
+  }
+  if (cls != QZ_CLASS_body) return false;
+  *body = *entity;
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  if (QZ_BODY_ask_faces(*entity, &n, &faces)) return false;
+  const QZ_tag_t only = n == 1 ? faces[0] : 0;
+  QZ_MEMORY_free(faces);
+  QZ_tag_t surf = 0;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_class_t surfClass = 0;
+  if (only) {
+    if (QZ_FACE_ask_oriented_surf(only, &surf, &sense) || QZ_ENTITY_ask_class(surf, &surfClass)) return false;
+    if (surfClass == QZ_CLASS_plane) {
+      QZ_PLANE_sf_t sf{};
+      if (QZ_PLANE_ask(surf, &sf)) return false;
+      const double sign = sense != QZ_LOGICAL_false ? 1.0 : -1.0;
+      for (int i = 0; i < 3; ++i) {
+        plane->origin[i] = sf.basis_set.location.coord[i];
+        plane->normal[i] = sign * sf.basis_set.axis.coord[i];
+        plane->xDirection[i] = sf.basis_set.ref_direction.coord[i];
+      }
+      *kind = KrMLimitPlane;
+      return true;
+    }
+  }
+  *kind = KrMLimitBody;
+  *tag = *entity;
+  return true;
+}
 constexpr int kBendAngleEditFeatureType = 132;
 constexpr int kFixedLengthResizeFeatureType = 135;
 
@@ -77,23 +217,36 @@ int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double 
   });
 }
 
-int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t, double x, double y, double z,
-                                      double thickness) {
+int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y,
+                                      double z, double thickness) {
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
-    double unit[3];
-    TWMakeUnitDirection(x, y, z, unit);
-    int p = profile;
-    return KrMExtrudeClosedProfile(body, &p, thickness, unit);
+    SecondaryTab tab;
+    const int32_t status = PrepareSecondaryTab(profile, sketchFace, x, y, z, nullptr, &tab);
+    if (status) return status;
+    int p = profile, errorCode = 0, pmark = 0;
+    const KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(-1));
+    const int result = KrMExtrudeClosedProfile(r);
+    if (pmark) (void)QZ_PMARK_delete(pmark);  // only a face boolean's retry uses it
+    return result;
   });
 }
 
-int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t, double x, double y, double z,
-                                    double thickness, int32_t, int32_t computeVersion) {
+int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y, double z,
+                                    double thickness, int32_t extensionMode, int32_t computeVersion) {
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
-    double unit[3];
-    TWMakeUnitDirection(x, y, z, unit);
-    int p = profile;
-    return KrMExtrudeOpenProfile(body, &p, thickness, unit, computeVersion);
+    int ends[2] = {0, 0};
+    SecondaryTab tab;
+    const int32_t status = PrepareSecondaryTab(profile, sketchFace, x, y, z, ends, &tab);
+    if (status) return status;
+    int p = profile, errorCode = 0, pmark = 0;
+    KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(computeVersion));
+    r.firstEnd = ends[0];
+    r.secondEnd = ends[1];
+    r.side = 44;
+    r.extensionMode = extensionMode;
+    const int result = KrMExtrudeOpenProfile(r);
+    if (pmark) (void)QZ_PMARK_delete(pmark);  // only a face boolean's retry uses it
+    return result;
   });
 }
 
@@ -392,13 +545,81 @@ int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle) {
 
 // ---- normal cutout and lofted flange --------------------------------------------------------------
 
-int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const int32_t *profiles, const double *,
-                                    int32_t, int32_t, int32_t, int32_t, const int32_t *, const int32_t *,
-                                    const double *, const double *, int32_t extentType, int32_t, double, int32_t,
-                                    int32_t, double, double, int32_t, double, int32_t, const TWTreatmentRequest *,
-                                    const TWTreatmentRequest *, int32_t, int32_t) {
+int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const int32_t *profiles,
+                                    const double *profilePlane, int32_t extensionMode, int32_t sheetMetalMode,
+                                    int32_t fromCount, int32_t toCount, const int32_t *fromEntity,
+                                    const int32_t *toEntity, const double *fromPlane, const double *toPlane,
+                                    int32_t extentType, int32_t side, double distance, int32_t secondExtent,
+                                    int32_t secondSide, double secondDistance, double fromOffset, int32_t fromSide,
+                                    double toOffset, int32_t toSide, const TWTreatmentRequest *startRequest,
+                                    const TWTreatmentRequest *endRequest, int32_t computeVersion, int32_t oid) {
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
-    return TWExportFailIfNegative(KrMProtrusionFunction(body, profileCount, profiles, extentType));
+    if (profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
+    std::vector<KrMProfileRecord> records(static_cast<std::size_t>(profileCount));
+    for (int i = 0; i < profileCount; ++i) records[static_cast<std::size_t>(i)].sheet = profiles[i];
+    KrMProfilePlane plane{};
+    for (int i = 0; i < 3; ++i) {
+      plane.origin[i] = profilePlane[i];
+      plane.normal[i] = profilePlane[3 + i];
+    }
+    KrMFromToOffset offsets[2];
+    offsets[0].distance = fromOffset;
+    offsets[0].side = fromSide;
+    offsets[1].distance = toOffset;
+    offsets[1].side = toSide;
+    KrMTreatmentData treatments[2];
+    TreatmentFromRequest(startRequest, &treatments[0]);
+    TreatmentFromRequest(endRequest, &treatments[1]);
+
+    KrMFromToSpec fromTo;
+    int fromBody = 0, toBody = 0, fromFlag = 0, toFlag = 0;
+    int limitTags[2] = {0, 0};
+    KrMProfilePlane limitPlanes[2]{};
+    if (extentType == KrMExtentFromTo) {
+      if (!ResolveLimit(fromEntity, fromPlane, fromCount, &fromTo.fromKind, &limitTags[0], &limitPlanes[0], &fromBody,
+                        &fromFlag)) {
+        std::printf("Failed to get FROM face : KrMProtrusionFunction\n");
+        return TW_EXPORT_FAILED;
+      }
+      if (!ResolveLimit(toEntity, toPlane, toCount, &fromTo.toKind, &limitTags[1], &limitPlanes[1], &toBody, &toFlag)) {
+        std::printf("Failed to get TO face : KrMProtrusionFunction\n");
+        return TW_EXPORT_FAILED;
+      }
+      fromTo.fromEntity = fromTo.fromKind == KrMLimitPlane ? static_cast<void *>(&limitPlanes[0]) : &limitTags[0];
+      fromTo.toEntity = fromTo.toKind == KrMLimitPlane ? static_cast<void *>(&limitPlanes[1]) : &limitTags[1];
+    }
+    const double zero[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    int errorCode = 0;
+    KrMProtrusionData q;
+    q.reserved4 = 1;
+    q.fromIsWholeBody = fromFlag;
+    q.toIsWholeBody = toFlag;
+    q.target = body;
+    q.profileCount = static_cast<unsigned>(profileCount);
+    q.profiles = records.data();
+    q.plane = &plane;
+    q.extent = extentType;
+    q.side = side;
+    q.extensionMode = extensionMode;
+    q.sheetMetalMode = sheetMetalMode;
+    q.distance = distance;
+    q.secondExtent = secondExtent;
+    q.secondSide = secondSide;
+    q.secondDistance = secondDistance;
+    q.directionHint = zero[0];
+    q.secondDirectionHint = zero[1];
+    q.errorCode = &errorCode;
+    q.fromTo = &fromTo;
+    q.fromBody = fromBody;
+    q.toBody = toBody;
+    q.fromOffset = &offsets[0];
+    q.toOffset = &offsets[1];
+    q.startTreatment = &treatments[0];
+    q.endTreatment = &treatments[1];
+    q.featureType = kCutoutFeatureType;
+    q.oid = oid;
+    q.computeVersion = static_cast<unsigned>(computeVersion);
+    return TWExportFailIfNegative(KrMProtrusionFunction(q));
   });
 }
 

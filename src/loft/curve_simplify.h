@@ -1,7 +1,12 @@
 // Splines that are really lines or circles, recognised from samples so that edges can carry
-// the exact curve.
+// the exact curve; and the edge precision after a step that left an edge looser than its
+// geometry needs.
 #pragma once
 
 // 1 with a new line or circle in *simple that replaces the curve over the interval (the caller
 // owns it), else 0 with *simple 0.
 int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *simple);
+
+// Resets the precision of the edge and, at a vertex looser than 1e-8, of the other edges there.
+// 1 on success, 0 on failure (a flag, not a status).
+int KrMResetEdgePrecision(int edge);

@@ -2,6 +2,31 @@
 
 #include "base/common.h"
 
-int KrMExtrudeClosedProfile(int *, int *, double, const double *) { return TW_E_FAIL; }
-int KrMExtrudeOpenProfile(int *, int *, double, const double *, int) { return TW_E_FAIL; }
-int KrMProtrusionFunction(int *, int, const int *, int) { return TW_E_FAIL; }
+int TWAddTreatmentDraft(int, TAG_LIST *, const KrMProfilePlane *, const KrMProfileStart *, bool,
+                        const KrMTreatmentData *, const KrMTreatmentData *) {
+  return TW_E_FAIL;
+}
+int TWPreTreatment(int, TAG_LIST *, const KrMProfilePlane *, const KrMProfileStart *, bool, double *, TAG_LIST *) {
+  return TW_E_FAIL;
+}
+int TWFindListFaceAtPoint(int, const TAG_LIST *, const double *, int *, double *) { return TW_E_FAIL; }
+int CreateCrown(TAG_LIST *, int, TAG_LIST *, const std::vector<double> &, const KrMTreatmentData *, bool,
+                const double *) {
+  return TW_E_FAIL;
+}
+int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &, TAG_LIST *) { return TW_E_FAIL; }
+int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &, const TAG_LIST *) { return TW_E_FAIL; }
+int TWRP2RP(const KrMFromToCall &) { return TW_E_FAIL; }
+int KrMFromToPlaneFace(const KrMFromToCall &) { return TW_E_FAIL; }
+int KrMFromToFaceFace(const KrMFromToCall &) { return TW_E_FAIL; }
+int TW_FromCSGToCSG(const KrMFromToCall &) { return TW_E_FAIL; }
+int KrMFromToSheetPlane(const KrMFromToCall &) { return TW_E_FAIL; }
+int KrMFromToSheetFace(const KrMFromToCall &) { return TW_E_FAIL; }
+int KrMFromToBase(const KrMFromToCall &) { return TW_E_FAIL; }
+int DeleteInnerBoundariesOfFromToSheets(int, unsigned, int) { return TW_E_FAIL; }
+
+// Open profiles, until their extension to the target can close a profile.
+#include "material/open_profile.h"
+int KrMExtendOpenProfileToBody(const KrMOpenExtension &) { return TW_E_FAIL; }
+int KrMExtrudeOpenProfile(const KrMBuildRecord &) { return TW_E_FAIL; }
+int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &, int, int) { return TW_E_FAIL; }

@@ -1,7 +1,43 @@
-// Add-and-remove-material functions that other folders call before this folder is built. Each
-// one answers failure and does nothing else.
+// Add-and-remove-material functions whose owning work is not built yet: the draft and crown
+// geometry, the profile-face sweep of open-profile protrusions and the from-to extents. Each one
+// answers failure (0x80004005) and does nothing else.
 #pragma once
 
-int KrMExtrudeClosedProfile(int *body, int *profile, double distance, const double direction[3]);
-int KrMExtrudeOpenProfile(int *body, int *profile, double distance, const double direction[3], int computeVersion);
-int KrMProtrusionFunction(int *body, int profileCount, const int *profiles, int extentType);
+#include <vector>
+
+#include "material/protrusion_records.h"
+#include "taglist/tag_list.h"
+
+// Draft and crown geometry of the side faces.
+int TWAddTreatmentDraft(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
+                        bool reversed, const KrMTreatmentData *first, const KrMTreatmentData *second);
+int TWPreTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
+                   bool reversed, double direction[3], TAG_LIST lists[5]);
+int TWFindListFaceAtPoint(int body, const TAG_LIST *faces, const double point[3], int *face, double *normal);
+int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vector<double> &points,
+                const KrMTreatmentData *crown, bool flip, const double direction[3]);
+
+// The profile-face sweep of a finite open-profile protrusion.
+int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &record, TAG_LIST *faces);
+int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &record, const TAG_LIST *faces);
+
+// From-to extents: one limit pair of the request, after the driver resolved the kinds.
+struct KrMFromToCall {
+  KrMBuildRecord build;
+  int fromKind;
+  const void *fromEntity;
+  const TAG_LIST *fromFaces;
+  const KrMFromToOffset *fromOffset;
+  int toKind;
+  const void *toEntity;
+  const TAG_LIST *toFaces;
+  const KrMFromToOffset *toOffset;
+};
+int TWRP2RP(const KrMFromToCall &call);
+int KrMFromToPlaneFace(const KrMFromToCall &call);
+int KrMFromToFaceFace(const KrMFromToCall &call);
+int TW_FromCSGToCSG(const KrMFromToCall &call);
+int KrMFromToSheetPlane(const KrMFromToCall &call);
+int KrMFromToSheetFace(const KrMFromToCall &call);
+int KrMFromToBase(const KrMFromToCall &call);
+int DeleteInnerBoundariesOfFromToSheets(int featureType, unsigned computeVersion, int sheet);

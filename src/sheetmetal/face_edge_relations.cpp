@@ -383,7 +383,7 @@ int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight) {
     double precision = 0.0;
     if (QZ_EDGE_ask_precision(edges[i], &precision)) return TW_E_FAIL;
     const bool change = tight ? precision > t : precision < t;
-    if (change && QZ_EDGE_set_precision(edges[i], t) && !TWSMIsSyncMode()) return TW_E_FAIL;
+    if (change && QZ_EDGE_set_precision(edges[i], t, nullptr, nullptr) && !TWSMIsSyncMode()) return TW_E_FAIL;
   }
   QZ_BODY_fill_hole_o_t options{4,
                                 QZ_fill_hole_style_auto_c,

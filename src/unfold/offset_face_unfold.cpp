@@ -16,6 +16,7 @@
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_frames.h"
@@ -117,7 +118,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
                                  unsigned computeVersion, TAG_LIST *out) {
   TWTmat inverseFrame;
   KernelTransform toFrame, fromFrame;
-  if (!TWMathTmatInverse(*frame, &inverseFrame) || !toFrame.Make(*frame) || !fromFrame.Make(inverseFrame))
+  if (TWMathTmatInverse(*frame, &inverseFrame) != 0 || !toFrame.Make(*frame) || !fromFrame.Make(inverseFrame))
     return KrMSetOutcome(TW_E_FAIL);
   int offsetSurface = 0, bendSurface = 0;
   if (QZ_FACE_ask_surf(offsetFace, &offsetSurface) != QZ_ERROR_no_errors ||
@@ -242,7 +243,10 @@ PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int
     for (int face : faces.to_vector()) {
       int p = 0;
       if (!TWSMHasSMBendAttribute(face, nullptr) || TWSMGetSMProps(face, &p) != 0 || !(p & kOuterBendProp)) continue;
-      if (!TWGetFaceNormalAtPoint(face, nullptr, referenceNormal)) return KrMSetOutcome(TW_E_FAIL);
+      // A bend face is curved: its normal is asked at a point of it.
+      double at[3];
+      if (!TWSMGetFaceUVBoxCentrePoint(face, at) || !TWGetFaceNormalAtPoint(face, at, referenceNormal))
+        return KrMSetOutcome(TW_E_FAIL);
     }
   }
   TWTmat frame;

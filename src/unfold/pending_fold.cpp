@@ -35,3 +35,10 @@ PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int, double, double, do
                                    const TWTmat *, int, int, TWTagPairArray *, int *) {
   return Refuse(outcome);
 }
+int TWSMMapFlatPointOntoCone(const double *, const double *, const double *, double, double, double, double *) {
+  return 0;
+}
+int TWSMMapFlatPointOntoDevelopedSurface(const double *, const TWFrameSequence *, const TWFrameSequence *, int,
+                                         double *) {
+  return 0;
+}

@@ -42,3 +42,11 @@ PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat
 PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho, double angle,
                                    double thickness, const TWTmat *frame, const TWTmat *faceTransform, int context1,
                                    int context2, TWTagPairArray *pairs, int *out);
+// A flat point carried onto the cone about its apex (axis, semi-angle, thickness and neutral
+// factor); non-zero when it maps.
+int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const double axis[3], double semiAngle,
+                             double thickness, double nf, double out[3]);
+// A flat point carried onto a developed bend surface through its formed and flat frame
+// sequences; non-zero when it maps.
+int TWSMMapFlatPointOntoDevelopedSurface(const double point[3], const TWFrameSequence *formed,
+                                         const TWFrameSequence *flat, int surface, double out[3]);

@@ -3,13 +3,16 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/common.h"
+#include "base/error_hooks.h"
 #include "kernelaccess/face_normals.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -20,6 +23,7 @@
 #include "unfold/pending.h"
 #include "unfold/other_layer_faces.h"
 #include "moniker/pending.h"
+#include "unfold/pending_fold.h"
 #include "unfold/pending_unbend.h"
 
 namespace {
@@ -144,4 +148,83 @@ int TWSMGetBendAxisFrame(int bendFace, TWTmat *out) {
                                          TWVector3{direction[0], direction[1], direction[2]},
                                          TWVector3{normal[0], normal[1], normal[2]}, TWPoint3{0, 0, 0},
                                          TWVector3{0, 1, 0}, TWVector3{0, 0, 1}, out);
+}
+
+namespace {
+
+// The graphic-bend attributes of the face; 0 or the kernel's code.
+int GraphicBendAttributes(int face, int def, std::vector<int> *attributes) {
+  int n = 0;
+  TWKernelArray<int> found;
+  const int err = QZ_ENTITY_ask_attribs(face, def, &n, found.out());
+  if (err != QZ_ERROR_no_errors) return err;
+  attributes->assign(found.get(), found.get() + n);
+  return QZ_ERROR_no_errors;
+}
+
+int Trace(int code, const char *function) {
+  if (code) TWTraceError(0, 0, code, nullptr, __FILE__, __LINE__, function);
+  return code;
+}
+
+}  // namespace
+
+int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, double rho, int offsetFace,
+                                    const TWTmat *Q, const TWSMRefoldCone *cone, const TWFrameSequence *formed,
+                                    const TWFrameSequence *flat, int developedSurface) {
+  static const char *const kName = "TWSMRefoldGraphicBendAttributes";
+  int def = 0, kind = 0;
+  int err = KrMGetGraphicBendAttributeDef(&def);
+  if (err) return Trace(err, kName);
+  if (!TWSMGetBendSurfaceKind(bendFace, &kind)) return Trace(TW_E_FAIL, kName);
+  std::vector<int> attributes;
+  if ((err = GraphicBendAttributes(bendFace, def, &attributes)) != 0) return Trace(err, kName);
+  if (attributes.empty()) {
+    int twin = 0;
+    if (TWSMFindCorrespondingFaceOnOtherLayer(bendFace, &twin) == 0 && twin &&
+        (err = GraphicBendAttributes(twin, def, &attributes)) != 0)
+      return Trace(err, kName);
+  }
+  TWTmat inverse;
+  if (!attributes.empty() && TWMathTmatInverse(*Q, &inverse) != 0) return Trace(TW_E_FAIL, kName);
+  constexpr int kVectorsField = 2;
+  for (int attribute : attributes) {
+    int n = 0;
+    TWKernelArray<QZ_VECTOR_t> points;
+    if ((err = QZ_ATTRIB_ask_vectors(attribute, kVectorsField, &n, points.out())) != 0) return Trace(err, kName);
+    for (int i = 0; i < n; ++i) {
+      double *c = points[i].coord;
+      const TWPoint3 x = TWMathTransformPoint(*Q, TWPoint3{c[0], c[1], c[2]});
+      double formedPoint[3];
+      bool served = false;
+      if (kind == 1) {
+        const double theta = x.x / rho;
+        formedPoint[0] = R * std::sin(theta);
+        formedPoint[1] = x.y;
+        formedPoint[2] = R * std::cos(theta) - R;
+        served = true;
+      } else if (kind == 2 && cone) {
+        const double in[3] = {x.x, x.y, x.z};
+        if (!TWSMMapFlatPointOntoCone(in, cone->apex, cone->axis, cone->semiAngle, T, K, formedPoint))
+          return Trace(TW_E_FAIL, kName);
+        formedPoint[2] -= T * (1 - K);
+        served = true;
+      } else if (kind == 3 && formed && flat && developedSurface) {
+        double mapped[3], normal[3];
+        if (TWSMMapFlatPointOntoDevelopedSurface(c, formed, flat, developedSurface, mapped)) {
+          const TWPoint3 m = TWMathTransformPoint(*Q, TWPoint3{mapped[0], mapped[1], mapped[2]});
+          const double at[3] = {m.x, m.y, m.z};
+          if (TWGetFaceNormalAtPosition(offsetFace, at, normal) != 0) return Trace(TW_E_FAIL, kName);
+          // Already in model coordinates: the developed surface lies where the bend is formed.
+          for (int k = 0; k < 3; ++k) c[k] = at[k] - T * (1 - K) * normal[k];
+        }
+      }
+      if (!served) continue;
+      const TWPoint3 back =
+          TWMathTransformPoint(inverse, TWPoint3{formedPoint[0], formedPoint[1], formedPoint[2]});
+      c[0] = back.x, c[1] = back.y, c[2] = back.z;
+    }
+    if ((err = QZ_ATTRIB_set_vectors(attribute, kVectorsField, n, points.get())) != 0) return Trace(err, kName);
+  }
+  return 0;
 }

@@ -17,6 +17,23 @@ bool TWSMDoBodiesOverlap(int bodyA, int bodyB);
 // The fold matrix of the bend's first Face1-side face (the identity for a reference-thickness
 // face; the layer-1 twin's for a face on the other layer); non-zero on success.
 int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out);
+struct TWFrameSequence;
+
+// The cone a conical bend is refolded onto: apex, unit axis and semi-angle.
+struct TWSMRefoldCone {
+  double apex[3];
+  double axis[3];
+  double semiAngle;
+};
+
+// Carries the points of the graphic-bend attributes of the bend face (or, when it has none, of
+// its twin) from the flat onto the formed bend: a cylinder of outer radius R and neutral radius
+// rho in the refold frame Q; a cone when cone is given; a developed surface when both frame
+// sequences and the surface are given. Points of a kind not served keep their value. 0, or the
+// first failing kernel call's code.
+int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, double rho, int offsetFace,
+                                    const TWTmat *Q, const TWSMRefoldCone *cone, const TWFrameSequence *formed,
+                                    const TWFrameSequence *flat, int developedSurface);
 // The frame in which the bend's axis runs along y and its normal along z, from the bend's
 // stored axis data; non-zero on success.
 int TWSMGetBendAxisFrame(int bendFace, TWTmat *out);

@@ -1,4 +1,5 @@
-// B-curves made from other curves, reversed curves and knot insertion, checked by evaluation.
+// B-curves made from other curves, reversed curves, knot insertion and splines through points,
+// checked by evaluation.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -243,6 +244,120 @@ TEST(KernelBCurve, AddedKnotRollsBackWithAMark) {
   EXPECT_EQ(SF(b).sf.n_vertices, vertices);
   QZ_tag_t both[] = {b, circle};
   QZ_ENTITY_delete(2, both);
+}
+
+// ---- splines through points ----
+
+// A polynomial B-curve of a quarter of a circle of radius 10 about z.
+QZ_tag_t QuarterArcBcurve() {
+  QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10};
+  QZ_tag_t circle = 0, bcurve = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  QZ_INTERVAL_t quarter{{0, kPi / 2}};
+  QZ_logical_t exact = 1;
+  EXPECT_EQ(QZ_CURVE_make_bcurve(circle, &quarter, QZ_LOGICAL_false, QZ_LOGICAL_false, 1e-6, &bcurve, &exact), 0);
+  QZ_ENTITY_delete(1, &circle);
+  return bcurve;
+}
+
+// Read back and rebuilt, the curve is the same curve: same interval, same points.
+TEST(KernelSpline, SplinewiseFormRebuildsTheCurve) {
+  const QZ_tag_t original = QuarterArcBcurve();
+  QZ_BCURVE_splinewise_t data{};
+  ASSERT_EQ(QZ_BCURVE_ask_splinewise(original, &data), 0);
+  ASSERT_GE(data.n_points, 2);
+  EXPECT_FALSE(data.is_periodic);
+  EXPECT_TRUE(data.has_tangents);
+  EXPECT_LT(Gap(data.points[0], QZ_VECTOR_t{{10, 0, 0}}), 1e-6);
+  EXPECT_LT(Gap(data.points[data.n_points - 1], QZ_VECTOR_t{{0, 10, 0}}), 1e-6);
+  QZ_BCURVE_create_spline_o_t o{3, 1.0, QZ_BCURVE_spline_tangents_given_c, QZ_BCURVE_spline_params_given_c};
+  QZ_tag_t rebuilt = 0;
+  int status = -1;
+  ASSERT_EQ(QZ_BCURVE_create_spline(&data, &o, &rebuilt, &status), 0);
+  EXPECT_EQ(status, QZ_BCURVE_spline_ok_c);
+  QZ_class_t cls = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(rebuilt, &cls), 0);
+  EXPECT_EQ(cls, QZ_CLASS_bcurve);
+  const QZ_INTERVAL_t a = Interval(original), b = Interval(rebuilt);
+  EXPECT_DOUBLE_EQ(a.value[0], b.value[0]);
+  EXPECT_DOUBLE_EQ(a.value[1], b.value[1]);
+  for (int i = 0; i <= 16; ++i) {
+    const double t = a.value[0] + (a.value[1] - a.value[0]) * i / 16;
+    EXPECT_LT(Gap(Eval(original, t), Eval(rebuilt, t)), 1e-5) << t;
+  }
+  QZ_BCURVE_splinewise_f(&data);
+  EXPECT_EQ(data.points, nullptr);
+
+  // A rational B-curve has no splinewise form.
+  QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10};
+  QZ_tag_t circle = 0, rational = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  QZ_INTERVAL_t quarter{{0, kPi / 2}};
+  QZ_logical_t exact = 0;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(circle, &quarter, QZ_LOGICAL_true, QZ_LOGICAL_true, 1e-6, &rational, &exact), 0);
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(QZ_BCURVE_ask_splinewise(rational, &data), QZ_ERROR_not_splinewise);
+  EXPECT_EQ(QZ_BCURVE_ask_splinewise(circle, &data), QZ_ERROR_wrong_class);
+  QZ_tag_t all[] = {original, rebuilt, circle, rational};
+  QZ_ENTITY_delete(4, all);
+}
+
+struct SplinewiseCase {
+  const char *name;
+  std::vector<QZ_VECTOR_t> points;
+  int condition;
+  QZ_error_t code;
+};
+
+// Open curves run from the first point to the last by chord length; periodic ones close smoothly;
+// coincident neighbours and mixed conditions are refused and nothing is made.
+TEST(KernelSpline, ThroughPointsByEndCondition) {
+  const std::vector<QZ_VECTOR_t> square = {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}}, {{0, 3, 1}}};
+  const SplinewiseCase cases[] = {
+      {"open", square, QZ_BCURVE_end_open_c, 0},
+      {"periodic", square, QZ_BCURVE_end_periodic_c, 0},
+      {"equal neighbours", {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}}}, QZ_BCURVE_end_open_c, QZ_ERROR_spline_points},
+      {"periodic repeats its start", {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}}, {{0, 0, 0}}}, QZ_BCURVE_end_periodic_c,
+       QZ_ERROR_spline_points},
+      {"one point", {{{0, 0, 0}}}, QZ_BCURVE_end_open_c, QZ_ERROR_spline_points},
+      {"not finite", {{{0, 0, 0}}, {{NAN, 0, 0}}}, QZ_BCURVE_end_open_c, QZ_ERROR_bad_argument},
+  };
+  for (const SplinewiseCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QZ_VECTOR_t> pts = c.points;
+    QZ_BCURVE_splinewise_o_t o{1, static_cast<int>(pts.size()), pts.data(), c.condition, c.condition,
+                               QZ_BCURVE_fit_interpolate_c};
+    QZ_tag_t curve = 0;
+    ASSERT_EQ(QZ_BCURVE_create_splinewise(&o, &curve), c.code);
+    if (c.code) {
+      EXPECT_EQ(curve, 0);
+      continue;
+    }
+    const QZ_INTERVAL_t r = Interval(curve);
+    EXPECT_DOUBLE_EQ(r.value[0], 0);
+    EXPECT_LT(Gap(Eval(curve, r.value[0]), pts.front()), 1e-9);
+    QZ_PARAM_sf_t param{};
+    ASSERT_EQ(QZ_CURVE_ask_param(curve, &param), 0);
+    if (c.condition == QZ_BCURVE_end_open_c) {
+      EXPECT_DOUBLE_EQ(r.value[1], 4 + 3 + std::sqrt(17.0));
+      EXPECT_LT(Gap(Eval(curve, r.value[1]), pts.back()), 1e-9);
+      EXPECT_EQ(param.periodic, QZ_PARAM_periodic_no_c);
+    } else {
+      EXPECT_LT(Gap(Eval(curve, r.value[1]), pts.front()), 1e-9);
+      EXPECT_EQ(param.periodic, QZ_PARAM_periodic_yes_c);
+    }
+    for (const QZ_VECTOR_t &p : pts) {
+      double t = 0;
+      EXPECT_EQ(QZ_CURVE_parameterise_vector(curve, &p, &t), 0);
+    }
+    QZ_ENTITY_delete(1, &curve);
+  }
+  std::vector<QZ_VECTOR_t> pts = square;
+  QZ_BCURVE_splinewise_o_t mixed{1, 4, pts.data(), QZ_BCURVE_end_open_c, QZ_BCURVE_end_periodic_c,
+                                 QZ_BCURVE_fit_interpolate_c};
+  QZ_tag_t curve = 0;
+  EXPECT_EQ(QZ_BCURVE_create_splinewise(&mixed, &curve), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_BCURVE_create_splinewise(nullptr, &curve), QZ_ERROR_bad_argument);
 }
 
 }  // namespace

@@ -240,6 +240,8 @@ TEST(KernelFacesFromWire, SenseDecidesTheSideAndTagsStay) {
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, wire), std::vector<QZ_tag_t>{face});
     EXPECT_EQ(Ask(QZ_BODY_ask_edges, wire), edges);
     EXPECT_NEAR(Area(face), 40, 1e-9);
+    // The face waits for its surface; a fitted one shows the side the sense gave.
+    ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, nullptr), 0);
     EXPECT_NEAR(NormalZ(face), sense ? 1 : -1, 1e-12);
     ExpectValid(wire);
     QZ_ENTITY_delete(1, &wire);
@@ -312,6 +314,8 @@ TEST(KernelFaceSurfaces, AttachTurnsTheFaceBySense) {
   QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
   QZ_tag_t plane = 0;
   ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  // The face made from the wire gets its first surface along the way its loop runs.
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, nullptr), 0);
   for (QZ_logical_t sense : {QZ_LOGICAL_false, QZ_LOGICAL_true}) {
     ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, &sense), 0);
     EXPECT_NEAR(NormalZ(face), sense ? 1 : -1, 1e-12);

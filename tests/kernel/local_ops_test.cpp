@@ -229,7 +229,7 @@ TEST(PrecisionTest, SetResetAndAsk) {
   QZ_tag_t box = kfix::MakeBox();
   std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, box);
   QZ_tag_t e = edges[0];
-  ASSERT_EQ(QZ_EDGE_set_precision(e, 1e-4), 0);
+  ASSERT_EQ(QZ_EDGE_set_precision(e, 1e-4, nullptr, nullptr), 0);
   double p = 0;
   ASSERT_EQ(QZ_EDGE_ask_precision(e, &p), 0);
   EXPECT_NEAR(p, 1e-4, 1e-12);
@@ -243,8 +243,8 @@ TEST(PrecisionTest, SetResetAndAsk) {
   ASSERT_EQ(QZ_VERTEX_set_precision(v, 1e-5), 0);
   ASSERT_EQ(QZ_VERTEX_ask_precision(v, &p), 0);
   EXPECT_NEAR(p, 1e-5, 1e-12);
-  EXPECT_EQ(QZ_EDGE_set_precision(e, -1), QZ_ERROR_bad_argument);
-  EXPECT_EQ(QZ_EDGE_set_precision(box, 1e-5), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_EDGE_set_precision(e, -1, nullptr, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_EDGE_set_precision(box, 1e-5, nullptr, nullptr), QZ_ERROR_wrong_class);
   int status = 0;
   ASSERT_EQ(QZ_EDGE_repair(1, &e, nullptr, &status), 0);
   EXPECT_EQ(status, QZ_EDGE_repair_ok_c);

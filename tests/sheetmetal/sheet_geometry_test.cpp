@@ -177,7 +177,7 @@ TEST(SheetGeometry, PrecisionOfEdgesAndVertices) {
   EXPECT_EQ(imprecise.to_vector(), std::vector<int>{vertices[2]});
   EXPECT_NE(TWSMFindImpreciseVertices(0, &imprecise), 0);
 
-  ASSERT_EQ(QZ_EDGE_set_precision(edges[0], 1e-5), 0);
+  ASSERT_EQ(QZ_EDGE_set_precision(edges[0], 1e-5, nullptr, nullptr), 0);
 
   // Reset brings the loosened edge back to the session precision.
   double session = 0;

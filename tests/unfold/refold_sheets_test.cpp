@@ -8,6 +8,7 @@
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal_fixtures.h"
@@ -112,6 +113,54 @@ TEST(RefoldFrames, TheAxisFrameTakesTheBendAxisOntoYThroughTheOrigin) {
   }
   const TWVector3 along = TWMathTransformVector(frame, TWVector3{0, 1, 0});
   EXPECT_NEAR(std::fabs(along.y), 1, 1e-9);
+}
+
+// ---- graphic-bend vectors ------------------------------------------------------------------
+
+QZ_tag_t PutGraphicBendPoints(QZ_tag_t face, const std::vector<QZ_VECTOR_t> &points) {
+  int def = 0;
+  QZ_tag_t attribute = 0;
+  EXPECT_EQ(KrMGetGraphicBendAttributeDef(&def), 0);
+  EXPECT_EQ(QZ_ATTRIB_create_empty(face, def, &attribute), 0);
+  EXPECT_EQ(QZ_ATTRIB_set_vectors(attribute, 2, static_cast<int>(points.size()), points.data()), 0);
+  return attribute;
+}
+
+// On a cylinder of radius 2 with neutral radius 1.5, in a frame shifted by 1 along x: a point a
+// quarter of the neutral arc along goes a quarter round and down by the radius; one on the
+// axis line stays; y is kept.
+TEST(GraphicBendRefold, PointsGoRoundTheCylinderKeepingTheirPlaceAlongTheAxis) {
+  const smfix::Plate plate = smfix::MakePlate();
+  const double quarter = 1.5 * 3.141592653589793 / 2;
+  const QZ_tag_t attribute = PutGraphicBendPoints(plate.top, {QZ_VECTOR_t{{1 + quarter, 5, 0}}, QZ_VECTOR_t{{1, 3, 0}}});
+  TWTmat Q = TWMathIdentityTmat();
+  Q.translation[0] = -1;
+  ASSERT_EQ(TWSMRefoldGraphicBendAttributes(plate.top, 0.0, 1.0, 2.0, 1.5, 0, &Q, nullptr, nullptr, nullptr, 0), 0);
+  int n = 0;
+  QZ_VECTOR_t *points = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_vectors(attribute, 2, &n, &points), 0);
+  ASSERT_EQ(n, 2);
+  const double want[2][3] = {{3, 5, -2}, {1, 3, 0}};
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(points[i].coord[k], want[i][k], 1e-12) << i << k;
+  QZ_MEMORY_free(points);
+}
+
+TEST(GraphicBendRefold, TheTwinsPointsServeAFaceWithoutAndNoneAtAllIsNothingToDo) {
+  const smfix::Plate plate = smfix::MakePlate();
+  TWTmat Q = TWMathIdentityTmat();
+  EXPECT_EQ(TWSMRefoldGraphicBendAttributes(plate.top, 0.0, 1.0, 2.0, 1.5, 0, &Q, nullptr, nullptr, nullptr, 0), 0);
+  const QZ_tag_t attribute = PutGraphicBendPoints(plate.bottom, {QZ_VECTOR_t{{1.5 * 3.141592653589793, 2, 0}}});
+  ASSERT_EQ(TWSMRefoldGraphicBendAttributes(plate.top, 0.0, 1.0, 2.0, 1.5, 0, &Q, nullptr, nullptr, nullptr, 0), 0);
+  int n = 0;
+  QZ_VECTOR_t *points = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_vectors(attribute, 2, &n, &points), 0);
+  ASSERT_EQ(n, 1);
+  // Half round: to the bottom of the cylinder.
+  EXPECT_NEAR(points[0].coord[0], 0, 1e-12);
+  EXPECT_NEAR(points[0].coord[1], 2, 1e-12);
+  EXPECT_NEAR(points[0].coord[2], -4, 1e-12);
+  QZ_MEMORY_free(points);
 }
 
 // ---- faces offset from a bend ---------------------------------------------------------------

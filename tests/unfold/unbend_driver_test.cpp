@@ -154,6 +154,20 @@ TEST(UnbendDriver, AnEdgeInTheBendListIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, ids, 2, 1, 1, 0, 0), 900);
 }
 
+// A stationary face that cannot be held as the reference has unbent nothing: the driver must
+// not answer success.
+TEST(UnbendDriver, AStationaryFaceThatCannotBeMarkedFails) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  const QZ_tag_t side = smfix::LBracketSideFace(l);
+  const snap::Part before = snap::Take(l.body);
+  TAG_LIST bends = ListOf({l.outerBend});
+  int body = l.body, slot = 0;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_ATTRIB_create_empty", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(TWSMUnbend(&body, side, 1.0, &bends, 0, 0, &slot, 1, 0, 0).GetStatus(), TW_E_FAIL);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+}
+
 // ---- the export -----------------------------------------------------------------------------
 
 // A failing step anywhere in the unbend leaves the model exactly as it was.

@@ -27,6 +27,7 @@
 #include <Geom_Plane.hxx>
 #include <Precision.hxx>
 #include <ShapeFix_Face.hxx>
+#include <TopAbs.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -42,6 +43,25 @@ using namespace qzk;
 namespace {
 
 constexpr double kPlanarTolerance = 1.0e-6;
+
+// Gives the face a surface tag (has) or takes it away; the shape is untouched.
+void set_surface_tag(Session &s, QZ_tag_t face, bool has) {
+  TopoRef r;
+  if (resolve(s, face, QZ_CLASS_face, &r) || (r.bd->surfs[r.index] != 0) == has) return;
+  auto bd = std::make_shared<BodyData>(*r.bd);
+  if (has) {
+    Slot sl;
+    sl.cls = geometry_class_of_face(*bd->view, r.index);
+    sl.owner = r.body;
+    sl.partition = s.find(r.body)->partition;
+    sl.index = r.index;
+    bd->surfs[r.index] = s.add(sl);
+  } else {
+    erase_entity(s, bd->surfs[r.index]);
+    bd->surfs[r.index] = 0;
+  }
+  s.edit(r.body).data = bd;
+}
 
 // A vertex of the edge at one end (reversed edges count from their own start).
 TopoDS_Vertex end_of(const TopoDS_Edge &e, bool last) {
@@ -353,6 +373,9 @@ extern "C" QZ_error_t QZ_EDGE_make_faces_from_wire(int n_edges, const QZ_tag_t *
     for (size_t e = 0; e < copied.size(); ++e)
       if (wire_of_edge(static_cast<int>(e)) < 0 || !used_wire[wire_of_edge(static_cast<int>(e))]) bb.Add(all, copied[e]);
     if (QZ_error_t e = rebind_body(s, r.body, assemble(pieces_of(all)), h, nullptr)) return e;
+    // The span found above only gives the face a shape to answer enquiries with; callers attach
+    // the surface they mean (a refold's cylinder, say), so the face reports none until then.
+    for (const TopoDS_Face &f : faces) set_surface_tag(s, tag_in_body(s, r.body, f), false);
     if (new_faces)
       for (int i = 0; i < n_edges; ++i) new_faces[i] = tag_in_body(s, r.body, faces[face_of_arg[i]]);
     return QZ_ERROR_no_errors;
@@ -363,21 +386,36 @@ extern "C" QZ_error_t QZ_EDGE_make_faces_from_wire(int n_edges, const QZ_tag_t *
 
 namespace {
 
-// The shape with the face used the other way round; every sub-shape is kept.
-TopoDS_Shape turned_over(const TopoDS_Shape &shape, const TopoDS_Shape &face) {
-  if (shape.ShapeType() == TopAbs_FACE) return shape.IsSame(face) ? shape.Reversed() : shape;
+// The shape with the face used the other way round; every other sub-shape is kept. With a
+// history the face's loops still run as they did and only its normal turns (a sound face becomes
+// one whose loops run clockwise, and back): a face whose surface is not its own is topology only.
+TopoDS_Shape turned_over(const TopoDS_Shape &shape, const TopoDS_Shape &face, const Handle(BRepTools_History) &keep_loops) {
+  if (shape.ShapeType() == TopAbs_FACE) {
+    if (!shape.IsSame(face)) return shape;
+    if (keep_loops.IsNull()) return shape.Reversed();
+    // The builder composes what it adds with the orientation of its container: add forward.
+    TopoDS_Shape turned = shape.EmptyCopied().Oriented(TopAbs_FORWARD);
+    BRep_Builder b;
+    for (TopoDS_Iterator it(shape, Standard_False, Standard_False); it.More(); it.Next()) b.Add(turned, it.Value().Reversed());
+    turned.Orientation(TopAbs::Reverse(shape.Orientation()));
+    keep_loops->AddModified(shape, turned);
+    return turned;
+  }
   if (shape.ShapeType() > TopAbs_FACE) return shape;
-  TopoDS_Shape out = shape.EmptyCopied();
+  TopoDS_Shape out = shape.EmptyCopied().Oriented(TopAbs_FORWARD);
   BRep_Builder b;
   for (TopoDS_Iterator it(shape, Standard_False, Standard_False); it.More(); it.Next())
-    b.Add(out, turned_over(it.Value(), face));
+    b.Add(out, turned_over(it.Value(), face, keep_loops));
   out.Closed(shape.Closed());
+  out.Orientation(shape.Orientation());
   return out;
 }
 
 // Moves one face onto the surface. With a sense, the face's normal becomes the surface's
-// (true) or its opposite, turning the face over when needed; without one it keeps its side.
-QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surface) &surf, const QZ_logical_t *sense) {
+// (true) or its opposite, turning the face over when needed (with keep_loops its normal alone);
+// without one it keeps its side.
+QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surface) &surf, const QZ_logical_t *sense,
+                          bool keep_loops) {
   const QZ_tag_t face = r.bd->faces[r.index];
   const TopoDS_Face f = r.v->face_shapes[r.index];  // r's body is replaced below
   gp_Pnt at;
@@ -396,7 +434,10 @@ QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surfac
   if (!sense || (*sense != 0) == along) return QZ_ERROR_no_errors;
   TopoRef moved;
   if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &moved)) return e;
-  return rebind_body(s, r.body, turned_over(moved.bd->shape, moved.v->face_shapes[moved.index]), nullptr, nullptr);
+  const TopoDS_Face &now = moved.v->face_shapes[moved.index];
+  Handle(BRepTools_History) h = keep_loops ? new BRepTools_History : nullptr;
+  const TopoDS_Shape turned = turned_over(moved.bd->shape, now, h);
+  return rebind_body(s, r.body, turned, h, nullptr);
 }
 
 // Puts a face whose edges are not planar onto a filling surface through its outer loop: the
@@ -439,8 +480,10 @@ extern "C" QZ_error_t QZ_FACE_attach_surfs(int n_faces, const QZ_tag_t *faces, c
       if (QZ_error_t e = get_surface(s, surfs[i], &surf)) return e;
       surf = Handle(Geom_Surface)::DownCast(surf->Copy());
       const QZ_logical_t sense = !senses || senses[i];
-      if (QZ_error_t e = move_face_onto(s, r, surf, &sense)) return e;
+      const bool loose = r.bd->surfs[r.index] == 0 || is_detached(faces[i]);
+      if (QZ_error_t e = move_face_onto(s, r, surf, &sense, loose)) return e;
       clear_detached(faces[i]);
+      set_surface_tag(s, faces[i], true);
     }
     return QZ_ERROR_no_errors;
   });
@@ -453,10 +496,12 @@ extern "C" QZ_error_t QZ_FACE_attach_surf_fitting(QZ_tag_t face, QZ_logical_t lo
     const TopoDS_Face &f = r.v->face_shapes[r.index];
     Handle(Geom_Surface) surf = plane_of(f);
     if (!surf.IsNull()) {
-      if (QZ_error_t e = move_face_onto(s, r, surf, nullptr)) return e;
+      if (QZ_error_t e = move_face_onto(s, r, surf, nullptr, false)) return e;
     } else if (QZ_error_t e = refit_face(s, r)) {
       return e;
     }
+    clear_detached(face);
+    set_surface_tag(s, face, true);
     int result = QZ_local_check_no_c;
     if (local_check) {
       TopoRef now;

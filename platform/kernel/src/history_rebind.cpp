@@ -235,7 +235,9 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       for (size_t i = 0; i < owners.size(); ++i) {
         auto [si, oi] = r.origin[kind][i];
         QZ_tag_t old_geom = si >= 0 ? geom_for(*src[si].bd, kind)[oi] : 0;
-        if (!copy && si >= 0 && tags_for(*src[si].bd, kind)[oi] == owners[i]) {
+        if (si >= 0 && !old_geom) {
+          geoms[i] = 0;  // a face still waiting for its surface waits on in its pieces and copies
+        } else if (!copy && si >= 0 && tags_for(*src[si].bd, kind)[oi] == owners[i]) {
           geoms[i] = old_geom;
           kept_tags.insert(old_geom);
         } else {
@@ -465,6 +467,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       s.erase(d);
     }
   auto write = [&](QZ_tag_t tag, int cls, QZ_tag_t owner, int index) {
+    if (!tag) return;
     bool existed = s.find(tag) != nullptr;
     Slot sl;
     sl.cls = cls;

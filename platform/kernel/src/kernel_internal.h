@@ -25,6 +25,8 @@
 namespace qzk {
 
 inline constexpr QZ_tag_t kFirstTag = 1000000;
+// The tightest precision an edge or vertex may have; points closer than it coincide.
+inline constexpr double kSessionPrecision = 1.0e-8;
 
 struct TopoView;
 

@@ -36,7 +36,6 @@ using namespace qzk;
 
 namespace {
 
-constexpr double kSessionPrecision = 1.0e-8;
 
 // ---- building changes ----
 
@@ -207,11 +206,16 @@ QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geo
 
 // ---- precision ----
 
-// The body with one edge's or vertex's precision set, every tag kept.
+double needed_precision(const TopoRef &r, int cls);
+
+// The body with one edge's or vertex's precision set, every tag kept. An edge never goes below
+// what its geometry needs: a tolerance that does not cover its curves would report it sound.
 QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision) {
   if (!(precision > 0) || !std::isfinite(precision)) return QZ_ERROR_bad_argument;
   TopoRef r;
   if (QZ_error_t e = resolve(s, topol, cls, &r)) return e;
+  if (cls == QZ_CLASS_edge && precision < kSessionPrecision) return QZ_ERROR_precision_below_session;
+  if (cls == QZ_CLASS_edge && needed_precision(r, cls) > precision) return QZ_ERROR_precision_too_tight;
   Handle(BRepTools_History) history;
   TopoDS_Shape copy = copy_shape(r.bd->shape, &history);
   const TopoDS_Shape old = cls == QZ_CLASS_edge ? TopoDS_Shape(r.v->edge_shapes[r.index])
@@ -271,6 +275,7 @@ QZ_error_t reset_precision(Session &s, QZ_tag_t topol, int cls, int *state) {
 }  // namespace
 
 void qzk::clear_detached(QZ_tag_t topol) { detached().erase(topol); }
+bool qzk::is_detached(QZ_tag_t topol) { return detached().count(topol) != 0; }
 
 // ---- taper ----
 
@@ -514,8 +519,21 @@ extern "C" QZ_error_t QZ_VERTEX_attach_points(int n_vertices, const QZ_tag_t *ve
 
 // ---- precision ----
 
-extern "C" QZ_error_t QZ_EDGE_set_precision(QZ_tag_t edge, double precision) {
-  return run_change(__func__, [&](Session &s) { return set_precision(s, edge, QZ_CLASS_edge, precision); });
+extern "C" QZ_error_t QZ_EDGE_set_precision(QZ_tag_t edge, double precision, int *n_faults, QZ_tag_t **faults) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (faults && !n_faults) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = set_precision(s, edge, QZ_CLASS_edge, precision)) return e;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    std::vector<QZ_tag_t> left;
+    for (int k : r.v->edges[r.index].v) {
+      if (k < 0) continue;
+      const TopoRef vr{r.body, r.bd, r.v, k, QZ_CLASS_vertex};
+      if (needed_precision(vr, QZ_CLASS_vertex) > BRep_Tool::Tolerance(r.v->vertex_shapes[k])) left.push_back(r.bd->vertices[k]);
+    }
+    if (!n_faults) return QZ_ERROR_no_errors;
+    return out_array(left, n_faults, faults);
+  });
 }
 
 extern "C" QZ_error_t QZ_VERTEX_set_precision(QZ_tag_t vertex, double precision) {

@@ -84,6 +84,7 @@ int change_body(Session &s, QZ_tag_t body, const LocalChange &change, bool check
 
 // Forgets that the topology's geometry was detached: new geometry has been attached to it.
 void clear_detached(QZ_tag_t topol);
+bool is_detached(QZ_tag_t topol);
 
 // A body rebuilt from a new shape through the history; its tag is kept.
 QZ_error_t rebind_body(Session &s, QZ_tag_t body, const TopoDS_Shape &shape, const Handle(BRepTools_History) &history,

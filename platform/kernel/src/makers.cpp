@@ -342,6 +342,15 @@ extern "C" QZ_error_t QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *cu
       if (!me.IsDone()) return QZ_ERROR_modelling_failure;
       edges.push_back(me.Edge());
     }
+    // Ends within the tolerance join: each vertex reaches half of it (the edges are new, ours alone).
+    const double tolerance = options ? options->tolerance : 0;
+    if (!std::isfinite(tolerance) || tolerance < 0) return QZ_ERROR_bad_argument;
+    if (tolerance > 0) {
+      BRep_Builder b;
+      for (const TopoDS_Edge &e : edges)
+        for (TopExp_Explorer x(e, TopAbs_VERTEX); x.More(); x.Next())
+          b.UpdateVertex(TopoDS::Vertex(x.Current()), std::max(tolerance / 2, BRep_Tool::Tolerance(TopoDS::Vertex(x.Current()))));
+    }
     TopoDS_Shape wire;
     if (QZ_error_t e = wire_of(edges, options && options->allow_disjoint, &wire)) return e;
     *body = make_body(s, wire);

@@ -114,7 +114,16 @@ QZ_error_t QZ_VERTEX_attach_points(int n_vertices, const QZ_tag_t *vertices, con
 QZ_error_t QZ_TOPOL_is_detached(QZ_tag_t topol, QZ_logical_t *detached);
 
 /* ---- precision ---- */
-QZ_error_t QZ_EDGE_set_precision(QZ_tag_t edge, double precision);
+enum {
+  QZ_ERROR_precision_too_tight = 1063,    /* the edge's geometry needs a looser precision */
+  QZ_ERROR_precision_below_session = 1064 /* below the tightest precision the kernel keeps, 1e-8 */
+};
+/* Sets the edge's precision (its vertices are raised to it when tighter). A precision the edge's
+ * curves and vertices do not meet answers QZ_ERROR_precision_too_tight, one below 1e-8
+ * QZ_ERROR_precision_below_session, and the edge is unchanged. n_faults/faults (either
+ * may be NULL; kernel memory) name the edge's vertices whose precision still does not cover their
+ * edges afterwards. */
+QZ_error_t QZ_EDGE_set_precision(QZ_tag_t edge, double precision, int *n_faults, QZ_tag_t **faults);
 QZ_error_t QZ_VERTEX_set_precision(QZ_tag_t vertex, double precision);
 enum { QZ_reset_prec_ok_c = 17201, QZ_reset_prec_not_reset_c = 17202 };
 /* Lowers the precision to what the geometry needs, at least the session precision. */

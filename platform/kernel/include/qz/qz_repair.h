@@ -17,7 +17,8 @@ enum {
  * (NULL senses: all true). shared_loop[i] >= 0 puts the loop of edge i into the face made for
  * edge shared_loop[i] (an earlier index) as a hole; -1 (or NULL shared_loop) gives the loop a
  * face of its own. The surface is the loop's plane, or a fitted surface when the loop is not
- * planar. new_faces (room for n_edges tags, may be NULL) receives each edge's face; an edge of
+ * planar; the face has no surface (QZ_FACE_ask_surf answers 0) until QZ_FACE_attach_surfs or
+ * QZ_FACE_attach_surf_fitting gives it one, though enquiries of its shape answer meanwhile. new_faces (room for n_edges tags, may be NULL) receives each edge's face; an edge of
  * a loop handled earlier in the call receives that loop's face. A loop that is not closed
  * answers QZ_ERROR_not_connected. */
 QZ_error_t QZ_EDGE_make_faces_from_wire(int n_edges, const QZ_tag_t *edges, const QZ_logical_t *senses,
@@ -26,6 +27,9 @@ QZ_error_t QZ_EDGE_make_faces_from_wire(int n_edges, const QZ_tag_t *edges, cons
 /* ---- surfaces of faces ----
  * Each face moves onto a copy of its surface (the free surface stays free); with senses[i]
  * true the face's normal is the surface's normal, false the opposite (NULL senses: all true).
+ * A face with a surface is turned over as the sense needs. A face without one (made from a wire,
+ * or whose geometry was detached) keeps the way its loops run: a sense that makes them run
+ * clockwise about the normal leaves a face that QZ_FACE_check reports with 13826.
  * The face's edges and vertices follow, and every tag is kept. */
 QZ_error_t QZ_FACE_attach_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, const QZ_logical_t *senses);
 /* The face moves onto a surface fitted to its edges: their plane when they lie in one, else a
@@ -96,6 +100,33 @@ QZ_error_t QZ_FACE_make_solid_bodies(int n_faces, const QZ_tag_t *faces, int hea
 QZ_error_t QZ_FACE_remove_to_solid_bodies(int n_faces, const QZ_tag_t *faces, int heal_faces, int heal_rest,
                                           QZ_logical_t local_check, int *n_face_bodies, QZ_tag_t **face_bodies,
                                           int *n_rest_bodies, QZ_tag_t **rest_bodies);
+
+/* ---- gaps and mending ---- */
+enum {
+  QZ_LOOP_close_gaps_join_c = 23681,      /* accepted: the kernel's loops always share their vertices */
+  QZ_LOOP_close_gaps_geometry_c = 23690,  /* edge curves are brought to their vertices */
+  QZ_LOOP_close_gaps_keep_tags_c = 24200  /* edges and vertices keep their tags (always) */
+};
+typedef struct QZ_LOOP_close_gaps_o_s {
+  int o_t_version;   /* 4 */
+  int join;          /* QZ_LOOP_close_gaps_join_c */
+  int geometry;      /* QZ_LOOP_close_gaps_geometry_c */
+  double tolerance;  /* largest gap closed */
+  int tags;          /* QZ_LOOP_close_gaps_keep_tags_c */
+} QZ_LOOP_close_gaps_o_t;
+/* Closes the gaps between consecutive fins of the loop in place: an edge whose curve stops short of
+ * its vertex gets a B-curve running exactly from vertex to vertex. Edges and vertices keep their
+ * tags; tracking (may be NULL) has a QZ_TOPOL_track_derive_c record per edge re-made (the edge as
+ * original and product). A gap wider than the tolerance answers QZ_ERROR_not_connected and nothing
+ * changes. NULL options: tolerance 1e-6. */
+QZ_error_t QZ_LOOP_close_gaps(QZ_tag_t loop, const QZ_LOOP_close_gaps_o_t *options, QZ_TOPOL_track_r_t *tracking);
+
+enum { QZ_BODY_mend_ok_c = 0, QZ_BODY_mend_faults_left_c = 24301 };
+/* Mends the body with OpenCASCADE's shape healing (loops, edge curves on faces, tolerances, face
+ * orientation): the entities it keeps keep their tags and attributes, those it merges or removes go
+ * as a change does. *status is QZ_BODY_mend_ok_c when the body then passes the kernel's check,
+ * else QZ_BODY_mend_faults_left_c (the mended body stays). */
+QZ_error_t QZ_BODY_mend(QZ_tag_t body, int *status);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,164 @@
+#include "material/closed_profile.h"
+
+#include <qz/qz.h>
+
+#include <cstdio>
+
+#include "kernelaccess/body_boolean_version.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/profile_extension.h"
+#include "featurecore/sweep_output.h"
+#include "featurecore/working_attributes.h"
+#include "material/face_sets.h"
+#include "material/thickness_cut.h"
+#include "material/treatments.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/material_services.h"
+
+namespace {
+
+constexpr int kExtensionSegment = 3;
+
+bool IsSheetMetalPart(int body) {
+  int flag = 0;
+  return TWSMIsSheetMetalPart(body, &flag) && flag;
+}
+
+int SolidRegionCount(int body) {
+  int n = 0, solid = 0;
+  QZ_tag_t *regions = nullptr;
+  if (QZ_BODY_ask_regions(body, &n, &regions)) return 0;
+  for (int i = 0; i < n; ++i) {
+    QZ_logical_t s = QZ_LOGICAL_false;
+    if (QZ_REGION_is_solid(regions[i], &s) == 0 && s) ++solid;
+  }
+  QZ_MEMORY_free(regions);
+  return solid;
+}
+
+// A subtraction of the tool; *warn when the target's several solid regions lie both inside and
+// outside the tool.
+int SubtractWithWarning(int *tool, int *target, int booleanVersion, bool *warn) {
+  int classification = 0;
+  bool several = false;
+  if (SolidRegionCount(*target) >= 2) classification = KrMClassifyBodyRegionsAgainstTool(*tool, *target, &several);
+  const int status = TW_BODY_boolean(tool, target, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr);
+  *warn = status == 0 && classification == 2 && several;
+  return status;
+}
+
+}  // namespace
+
+int KrMBooleanVersion(const int *featureType, unsigned computeVersion) {
+  return TWGetBooleanVersionForFeature(featureType, &computeVersion, 0);
+}
+
+int KrMTargetGoneStatus(int target) {
+  QZ_class_t cls = 0;
+  return QZ_ENTITY_ask_class(target, &cls) == QZ_ERROR_not_an_entity ? KrMNoBodyLeft : 0;
+}
+
+void KrMSweepFlags(const unsigned char *faceTrackFlags, char flags[2]) {
+  flags[0] = static_cast<char>(faceTrackFlags ? *faceTrackFlags : 0);
+  flags[1] = 0;
+}
+
+void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out) {
+  if (!count || !entities) return;
+  for (int i = 0; i < count; ++i) {
+    int segment = 0;
+    KrMMNKRGetSegmentId(entities[i], &segment);
+    if (segment != kExtensionSegment) out->add(entities[i]);
+  }
+}
+
+int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
+  if (!r.target || !r.tool || !r.direction || !r.plane || !r.start) return TW_E_INVALIDARG;
+  int profileCopy = 0;
+  const bool sheetMetalTarget = r.sheetMetalMode && *r.target && IsSheetMetalPart(*r.target);
+  if (sheetMetalTarget && QZ_ENTITY_copy(*r.tool, &profileCopy)) profileCopy = 0;
+  auto finish = [&](int status) {
+    if (profileCopy) (void)QZ_ENTITY_delete(1, &profileCopy);  // unused copy
+    return status;
+  };
+
+  bool extended = false;
+  if (r.operation == 0 && r.extensionMode != 4) {
+    const double start6[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
+                              r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
+    int replaced = 0;
+    const int status = TWExtendProfileSheetIfNeeded(*r.target, r.tool, r.extensionMode, start6, r.plane->normal,
+                                                    r.direction, r.namingId, r.oid, &replaced);
+    if (status) return finish(status);
+    extended = replaced != 0;
+  }
+  int nProfileEdges = 0;
+  QZ_tag_t *profileEdges = nullptr;
+  if (r.markProfileEdges && QZ_BODY_ask_edges(*r.tool, &nProfileEdges, &profileEdges)) nProfileEdges = 0;
+
+  char flags[2];
+  KrMSweepFlags(r.faceTrackFlags, flags);
+  int endCap = 0, startCap = 0, nLaterals = 0;
+  int *laterals = nullptr, *bases = nullptr;
+  int result = TW_SHEET_sweep(*r.tool, r.direction, r.distance, r.namingId, r.oid, *r.target, &endCap, &startCap,
+                              &nLaterals, &laterals, &bases, nullptr, false, true, flags, false);
+  if (result == 0 && r.markProfileEdges) result = KrMMarkTrackedEdges(nProfileEdges, profileEdges, nLaterals, laterals, bases);
+  if (result == 0 && r.sideCell && r.startTreatment && r.endTreatment) {
+    TAG_LIST sides;
+    if (extended && r.startTreatment->versionFlag) KrMSkipExtensionEntities(nLaterals, laterals, &sides);
+    else sides.add(laterals, nLaterals);
+    result = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
+  }
+  QZ_MEMORY_free(profileEdges);
+  QZ_MEMORY_free(laterals);
+  QZ_MEMORY_free(bases);
+  if (result) return finish(result);
+  if (!r.sheetMetalMode) (void)QZ_TOPOL_delete_redundant(*r.tool);  // tidy-up only
+  // A debug save that fails never fails the feature.
+  (void)TW_BODY_save_to_file(*r.tool, "body2");
+
+  const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
+  if (r.operation == 1) {
+    result = TW_BODY_boolean(r.tool, r.target, QZ_boolean_unite_c, nullptr, booleanVersion, nullptr);
+    return finish(result);
+  }
+  if (r.sheetMetalMode) {
+    if (!sheetMetalTarget) return finish(KrMTargetGoneStatus(*r.target) ? KrMNoBodyLeft : KrMNotSheetMetal);
+    const int copy = profileCopy;
+    profileCopy = 0;  // the thickness cut deletes it
+    return KrMCutSheetMetalByTool(r, copy, KrMExtentFinite, 0, -1);
+  }
+  // Removal without the sheet-metal mode subtracts the tool.
+  bool warn = false;
+  result = SubtractWithWarning(r.tool, r.target, booleanVersion, &warn);
+  if (warn && r.errorCode) *r.errorCode = KrMNoChangeWarning;
+  const int gone = KrMTargetGoneStatus(*r.target);
+  return finish(gone ? gone : result);
+}
+
+int KrMRevolveClosedProfile(const KrMRevolveRecord &r) {
+  if (!r.target || !r.tool || !r.axisPoint || !r.axisDirection) return TW_E_INVALIDARG;
+  char flags[2];
+  KrMSweepFlags(r.faceTrackFlags, flags);
+  int endCap = 0, startCap = 0;
+  int status = TW_SHEET_spin(*r.tool, r.axisPoint, r.axisDirection, r.angle, r.namingId, r.oid, *r.target, &endCap,
+                             &startCap, nullptr, nullptr, nullptr, nullptr, true, flags);
+  if (status) {
+    std::printf("Error in TW_SHEET_spin : TWCLOSED\n");
+    return status;
+  }
+  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+  (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers only
+  const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
+  if (r.add) {
+    status = TW_BODY_boolean(r.tool, r.target, QZ_boolean_unite_c, nullptr, booleanVersion, nullptr);
+  } else {
+    bool warn = false;
+    status = SubtractWithWarning(r.tool, r.target, booleanVersion, &warn);
+    if (warn && booleanVersion < 2) status = KrMNoChangeWarning;
+    const int gone = KrMTargetGoneStatus(*r.target);
+    if (gone) return gone;
+  }
+  return status;
+}

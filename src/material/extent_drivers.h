@@ -1,0 +1,35 @@
+// The drivers of one profile's extent: finite and symmetric extrusions into a target or as a base
+// body, through extents on one or both sides, and the revolves. They choose the sweep direction,
+// move or rotate the profile for symmetric extents, tell open from closed profiles and hand the
+// geometry to the profile builders.
+#pragma once
+
+#include "material/protrusion_records.h"
+
+// Reads target, tool, plane, start, side, distance, extensionMode, operation, sheetMetalMode,
+// context, namingId, oid, pmarkSlot, errorCode, computeVersion, passIndex, the treatments,
+// featureType, faceTrackFlags and modified. Side 6 counts as symmetric; an unknown side code is
+// refused (0x80070057) before the profile moves.
+int extrude_finite(const KrMBuildRecord &record);
+// The profile itself becomes the swept solid.
+int base_extrude_finite(int profile, double distance, const KrMProfilePlane *plane, int side, int namingId, int oid,
+                        const KrMProfileStart *start, const KrMTreatmentData *startTreatment,
+                        const KrMTreatmentData *endTreatment);
+// Also reads extent; the distance is 0.0 from the driver.
+int extrude_through(const KrMBuildRecord &record);
+
+struct KrMRevolveExtent {
+  KrMBuildRecord build;  // target, tool, side, ids, cells, version, flags and treatments
+  double normal[3];      // the profile plane's normal
+  double axisPoint[3];
+  double axisDirection[3];
+  double angle;
+};
+int revolve_finite(KrMRevolveExtent revolve);
+int base_revolve_finite(int profile, double angle, const double normal[3], const double axisPoint[3],
+                        const double axisDirection[3], int side, int namingId, int oid);
+
+// The soft outcomes of the builders that a two-sided through extent accepts.
+bool KrMIsSoftThroughStatus(int status, bool closedProfile);
+// The combined status of a two-sided through extent.
+int KrMCombineThroughPasses(int first, int second);

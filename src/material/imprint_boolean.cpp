@@ -1,0 +1,345 @@
+#include "material/imprint_boolean.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "kernelaccess/body_boolean_version.h"
+#include "base/common.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "diagnostics/debug_body_save.h"
+#include "base/debug_switches.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_imprint.h"
+#include "kernelaccess/model_checks.h"
+#include "diagnostics/problem_report_families.h"
+#include "featurecore/profile_extension.h"
+#include "base/query_topology.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/version_options.h"
+#include "base/wide_string.h"
+#include "featurecore/working_attributes.h"
+#include "material/closed_profile.h"
+#include "material/face_sets.h"
+#include "material/kernel_lists.h"
+#include "material/thickness_cut.h"
+#include "material/treatments.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+
+namespace {
+
+constexpr int kFaceBooleanVersion = 16;
+constexpr int kMatchedRetry = 5060;
+constexpr int kTargetNotSheetMetalQuery = 51;
+
+struct SwitchRow {
+  int type, newer, analysis, strict;
+};
+constexpr SwitchRow kSwitchRows[] = {{1, 8, 11, 17},  {2, 4, 6, 9},    {3, 7, 11, 17},  {4, 3, 5, 8},
+                                     {5, 3, 5, 12},   {51, 9, 13, 22}, {52, 9, 13, 22}, {55, 4, 7, 11}};
+
+
+QZ_BODY_imprint_o_t ImprintOptions() {
+  return QZ_BODY_imprint_o_t{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
+}
+
+bool IsSheetMetalPart(int body, bool *answer) {
+  int flag = 0;
+  if (!TWSMIsSheetMetalPart(body, &flag)) return false;
+  *answer = flag != 0;
+  return true;
+}
+
+}  // namespace
+
+KrMFaceBooleanSwitches KrMFaceBooleanSwitchesFor(int featureType, int computeVersion) {
+  for (const SwitchRow &row : kSwitchRows) {
+    if (row.type != featureType) continue;
+    const bool newer = computeVersion >= row.newer;
+    return {newer, newer && computeVersion >= row.analysis, computeVersion >= row.strict};
+  }
+  return {false, false, false};
+}
+
+int KrMFaceBooleanByVersion(const KrMFaceBooleanCall &call) {
+  int type = call.featureType, version = call.computeVersion;
+  if (type == 0) TWGetFeatureTypeAndComputeVersion(&type, &version);
+  const KrMFaceBooleanSwitches sw = KrMFaceBooleanSwitchesFor(type, version);
+  const bool report = TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) != 0;
+  if (report)
+    TWWriteFaceBooleanProblemReport(call.targetCount, call.targets, call.toolCount, call.tools, call.options, nullptr);
+  int status = 0;
+  if (!sw.newer) {
+    status = TW_QZ_FACE_boolean(call.targetCount, call.targets, call.toolCount, call.tools, call.options,
+                                call.resultCount, call.resultBodies);
+  } else {
+    call.options->check_fa = QZ_boolean_check_fa_no_c;
+    if (call.hasResult && sw.strict && call.options->empty_result == QZ_boolean_empty_result_success_c)
+      call.options->empty_result = QZ_boolean_empty_result_report_c;
+    QZ_TOPOL_track_r_t tracking{};
+    QZ_boolean_r_t results{};
+    status = TW_QZ_FACE_boolean_2(call.targetCount, call.targets, call.toolCount, call.tools, call.options, &tracking,
+                                  &results);
+    if (status == 0) {
+      if (results.result == QZ_boolean_result_no_clash_c) {
+        status = KrMFaceBooleanNoChange;
+      } else if (results.result == QZ_boolean_result_no_result_c && sw.strict) {
+        status = QZ_boolean_result_no_result_c;
+      } else if (results.result == QZ_boolean_result_failed_c) {
+        status = QZ_boolean_result_failed_c;
+        if (sw.failureAnalysis && results.n_problems > 0) {
+          const bool allNotThrough = std::all_of(results.problems, results.problems + results.n_problems,
+                                                 [](int p) { return p == QZ_boolean_problem_not_through_c; });
+          if (allNotThrough) status = KrMCoincidentBooleanFailure;
+        }
+      }
+      if (status != QZ_boolean_result_failed_c && status != KrMCoincidentBooleanFailure) {
+        if (call.resultCount) *call.resultCount = results.n_bodies;
+        if (call.resultBodies) {
+          *call.resultBodies = results.bodies;
+          results.bodies = nullptr;
+          results.n_bodies = 0;
+        }
+      }
+    }
+    QZ_boolean_r_f(&results);
+    QZ_TOPOL_track_r_f(&tracking);
+  }
+  if (report) TWWriteFaceBooleanProblemResult(status, nullptr);
+  return status;
+}
+
+int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
+  if (!r.target || !r.tool || !r.direction || !r.plane || !r.start) return TW_E_INVALIDARG;
+  bool sheetMetalTarget = false;
+  int profileCopy = 0;
+  if (r.sheetMetalMode && IsSheetMetalPart(*r.target, &sheetMetalTarget) && sheetMetalTarget &&
+      QZ_ENTITY_copy(*r.tool, &profileCopy))
+    profileCopy = 0;
+  auto finish = [&](int status) {
+    if (profileCopy) (void)QZ_ENTITY_delete(1, &profileCopy);  // unused copy
+    return status;
+  };
+  double diagonal = 0, box[6];
+  int status = TWGetBoxOfTwoEntities(*r.tool, *r.target, &diagonal, box);
+  if (status) return finish(status);
+
+  if (r.operation == 0) {
+    if (r.extensionMode != 4) {
+      const double start6[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
+                                r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
+      int replaced = 0;
+      status = TWExtendProfileSheetIfNeeded(*r.target, r.tool, r.extensionMode, start6, r.plane->normal, r.direction,
+                                            r.namingId, r.oid, &replaced);
+      if (status) return finish(status);
+    }
+    const int mark = TW_get_mark_attribute_definition();
+    if (!mark) return finish(KrMTooManyMarkedEdges);
+    const std::vector<int> edges = KrMAskTags(QZ_BODY_ask_edges, *r.tool, &status);
+    if (!status) status = KrMPutAttributeOnEntities(static_cast<int>(edges.size()), edges.data(), mark);
+    if (status) return finish(status);
+  }
+
+  char flags[2];
+  KrMSweepFlags(r.faceTrackFlags, flags);
+  int endCap = 0, startCap = 0, nLaterals = 0;
+  int *laterals = nullptr;
+  status = TW_SHEET_sweep(*r.tool, r.direction, diagonal, r.namingId, r.oid, *r.target, &endCap, &startCap, &nLaterals,
+                          &laterals, nullptr, nullptr, true, true, flags, false);
+  if (status == 0 && r.sideCell && r.startTreatment && r.endTreatment) {
+    TAG_LIST sides;
+    sides.add(laterals, nLaterals);
+    status = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
+  }
+  QZ_MEMORY_free(laterals);
+  if (status) return finish(status);
+  (void)QZ_TOPOL_delete_redundant(*r.tool);       // tidy-up only
+  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+
+  if (r.operation == 0 && r.sheetMetalMode) {
+    if (!sheetMetalTarget) return finish(KrMNotSheetMetal);
+    const int copy = profileCopy;
+    profileCopy = 0;  // the thickness cut deletes it
+    return KrMCutSheetMetalByTool(r, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
+                                  static_cast<int>(r.computeVersion));
+  }
+
+  const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
+  const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
+  QZ_BODY_imprint_o_t imprintOptions = ImprintOptions();
+  QZ_imprint_r_t imprint{};
+  status = TW_QZ_BODY_imprint_body(*r.target, *r.tool, &imprintOptions, &imprint);
+  (void)TW_BODY_save_to_file(*r.target, "blank_after_imprint");
+  (void)TW_BODY_save_to_file(*r.tool, "tool_after_imprint");
+  const bool noCommon = status == KrMFaceBooleanNoChange ||
+                        (status == 0 && imprint.n_target_edges == 0 && imprint.n_target_vertices == 0);
+  struct ImprintRelease {
+    QZ_imprint_r_t *r;
+    ~ImprintRelease() { QZ_imprint_r_f(r); }
+  } releaseImprint{&imprint};
+  if (noCommon) {
+    if (r.operation == 0) {
+      bool several = false;
+      const int classification = KrMClassifyBodyRegionsAgainstTool(*r.tool, *r.target, &several);
+      if (classification == 0) return finish(KrMNoBodyLeft);
+      if (classification == 1) return finish(KrMSubtractNoResult);
+      if (classification == 2 && several) {
+        status = TW_BODY_boolean(r.tool, r.target, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr);
+        if (status == 0 && booleanVersion < 2 && r.errorCode) *r.errorCode = KrMNoChangeWarning;
+        return finish(status);
+      }
+      return finish(KrMSubtractNoResult);
+    }
+    // A protrusion without common topology leaves the target as it was.
+    return finish(KrMUniteNoResult);
+  }
+  if (status) return finish(status);
+
+  bool sheetMetal = false;
+  if (!IsSheetMetalPart(*r.target, &sheetMetal)) return finish(kTargetNotSheetMetalQuery);
+  if (sheetMetal) {
+    status = TWSMTransferMoldEdgeAttributes(
+        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
+    if (status) return finish(status);
+  }
+
+  if (TWGetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES))
+    KrMDumpFaceSetsInput(*r.target, *r.tool, imprint, function, QZ_boolean_fence_none_c, false);
+  QZ_BODY_identify_facesets_o_t idOptions{};
+  TWInitIdentifyFacesetsOptions(&idOptions);
+  idOptions.function = function;
+  QZ_BODY_identify_facesets_r_t sets{};
+  status = TW_QZ_BODY_identify_facesets(*r.target, *r.tool, std::min(imprint.n_target_edges, imprint.n_tool_edges),
+                                        imprint.target_edges, imprint.tool_edges,
+                                        std::min(imprint.n_target_vertices, imprint.n_tool_vertices),
+                                        imprint.target_vertices, imprint.tool_vertices, &idOptions, &sets);
+  struct SetsRelease {
+    QZ_BODY_identify_facesets_r_t *r;
+    ~SetsRelease() { QZ_BODY_identify_facesets_r_f(r); }
+  } releaseSets{&sets};
+  if (status) return finish(status);
+
+  int selectedCount = 0;
+  int *selected = nullptr;
+  int selectKind = QZ_boolean_include_c;
+  std::vector<int> selectors;
+  if (r.extent == KrMExtentThrough) {
+    int selectStatus = 0;
+    if (r.operation == 1)
+      status = KrMSelectImprintFacesToKeep(&sets, true, &selectedCount, &selected, &selectStatus);
+    else if (r.computeVersion != 0 && r.computeVersion != static_cast<unsigned>(-1))
+      status = KrMSelectFaceSetsByMarkedEdges(&sets, KrMExtentThrough, false, &selectedCount, &selected, true);
+    else
+      status = KrMSelectImprintFacesToKeep(&sets, false, &selectedCount, &selected, &selectStatus);
+    selectors.assign(selected, selected + selectedCount);
+    QZ_MEMORY_free(selected);
+    if (status) return finish(status);
+    if (selectStatus) return finish(selectStatus);
+    if (r.operation == 1 && selectors.empty()) return finish(KrMUniteNoResult);
+    if (r.operation == 1) {
+      int all = 0;
+      KrMAreAllFaceSetsMarked(&sets, &all);
+      if (!all) return finish(KrMNoFaceSet);
+    }
+  } else if (r.extent == KrMExtentThroughAll) {
+    if (r.operation == 1 && !*r.tool) return finish(KrMUniteNoResult);
+    selectKind = QZ_boolean_exclude_c;
+    if (endCap) selectors.push_back(endCap);
+  } else if (r.operation == 1) {
+    int all = 0;
+    KrMAreAllFaceSetsMarked(&sets, &all);
+    if (!all) return finish(KrMNoFaceSet);
+  }
+
+  const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, *r.target, &status);
+  const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, *r.tool, &status);
+  std::vector<QZ_boolean_match_region_t> matched = KrMBuildMatchedTopologyRecords(imprint);
+  (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers of the tool only
+  const std::vector<int> selectorTypes(selectors.size(), QZ_boolean_select_adjacent_c);
+  QZ_boolean_select_region_t select{3, selectKind, static_cast<int>(selectors.size()), selectors.data(),
+                                    selectorTypes.data(), 0, nullptr};
+  QZ_boolean_matched_region_t match{1, static_cast<int>(matched.size()), matched.data(), QZ_LOGICAL_false, 0.0,
+                                    QZ_boolean_match_style_basic_c};
+  QZ_FACE_boolean_o_t options{};
+  options.o_t_version = kFaceBooleanVersion;
+  options.function = function;
+  options.select_region = selectors.empty() ? nullptr : &select;
+  options.matched_region = matched.empty() ? nullptr : &match;
+  options.fence = QZ_boolean_fence_none_c;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  options.imprint_complete_targ = options.imprint_complete_tool = 22780;
+  options.blend_repair_targ = options.blend_repair_tool = 22832;
+  options.nm_edge_repair = 22922;
+  options.empty_result = QZ_boolean_empty_result_success_c;
+  options.repair_mode = 23540;
+  options.merge_attributes = sheetMetal ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+
+  QZ_tag_t partition = 0;
+  int mark = 0;
+  if (QZ_ENTITY_ask_partition(*r.target, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark) == 0 &&
+      r.pmarkSlot) {
+    if (*r.pmarkSlot) (void)QZ_PMARK_delete(*r.pmarkSlot);  // the newer mark replaces it
+    *r.pmarkSlot = mark;
+  }
+  KrMFaceBooleanCall call;
+  call.computeVersion = static_cast<int>(r.computeVersion);
+  call.targetCount = static_cast<int>(targetFaces.size());
+  call.targets = targetFaces.data();
+  call.toolCount = static_cast<int>(toolFaces.size());
+  call.tools = toolFaces.data();
+  call.options = &options;
+  call.hasResult = r.modified;
+  status = KrMFaceBooleanByVersion(call);
+  if (status == kMatchedRetry && mark) {
+    options.matched_region = nullptr;
+    if (TWPmarkGoto(mark, 0) == 0) status = KrMFaceBooleanByVersion(call);
+  }
+  if (status != 0 && status != KrMFaceBooleanNoChange) return finish(status);
+  *r.tool = 0;
+  if (r.modified && status == 0) *r.modified = 1;
+  const int gone = KrMTargetGoneStatus(*r.target);
+  if (gone) return finish(gone);
+  if (sheetMetal)
+    (void)KrMDeleteRedundantUntaggedEdges(
+        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});  // tidy-up only
+  return finish(0);
+}
+
+int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag) {
+  *flag = 0;
+  int status = 0;
+  for (int edge : KrMAskTags(QZ_FACE_ask_edges, face, &status)) {
+    QZ_tag_t attrib = 0;
+    if (QZ_ENTITY_ask_first_attrib(edge, definition, &attrib) == 0 && attrib) {
+      *flag = 1;
+      break;
+    }
+  }
+  return status;
+}
+
+int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id) {
+  int status = 0;
+  const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);
+  if (status) return status;
+  QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_true, nullptr, {22780, 22790, 22780, 22790}};
+  QZ_imprint_r_t imprint{};
+  status = QZ_FACE_imprint_faces(static_cast<int>(faces.size()), faces.data(), 1, &face, &options, &imprint);
+  QZ_imprint_r_f(&imprint);
+  if (status && status != KrMFaceBooleanNoChange) return status;
+  const int mark = TW_get_mark_attribute_definition();
+  for (int f : KrMAskTags(QZ_BODY_ask_faces, sheet, &status)) {
+    int flag = 0;
+    KrMFaceHasEdgeWithAttribute(f, mark, &flag);
+    status = flag ? TWCreateEdgeMonikersOfFace(f, namingContext, id) : QZ_FACE_delete_from_sheet_body(f);
+    if (status) return status;
+  }
+  return 0;
+}
+
+double *KrMVec3Subtract(double out[3], const double a[3], const double b[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
+  return out;
+}

@@ -1,0 +1,24 @@
+// The protrusion and cutout driver: one request with its profiles, extents and limits, each
+// profile handed to the driver of its extent, the statuses collected into the host's error code,
+// and every working attribute and profile sheet cleaned up at the end.
+#pragma once
+
+#include "material/protrusion_records.h"
+#include "taglist/tag_list.h"
+
+// 0 or 0x80004005; the detailed code goes to *request.errorCode.
+int KrMProtrusionFunction(KrMProtrusionData request);
+
+struct KrMNestingRequest {
+  unsigned profileCount;
+  KrMProfileRecord *profiles;
+  unsigned char moveToFirst;
+};
+// Profiles inside other profiles become holes of the outer one. 0, 0x80070057 or 0x80004005.
+int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request);
+// *which: 1 when A holds B inside, 2 when B holds A, -1 otherwise; the imprint's status.
+int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which);
+int KrMIsFinOnInnerLoop(int fin);
+int KrMDeleteOperationAttributes(int part);
+// *changed is 1 when the body's faces are no longer those listed before; 0x80070057 for no body.
+int KrMCheckFacesChanged(int body, const TAG_LIST *facesBefore, int *changed);

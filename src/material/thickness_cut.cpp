@@ -1,0 +1,631 @@
+#include "material/thickness_cut.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "kernelaccess/body_boolean_version.h"
+#include "base/common.h"
+#include "diagnostics/debug_body_save.h"
+#include "base/debug_switches.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_imprint.h"
+#include "kernelaccess/model_checks.h"
+#include "featurecore/sweep_output.h"
+#include "loft/curve_simplify.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "featurecore/whole_body_operations.h"
+#include "featurecore/profile_extension.h"
+#include "material/closed_profile.h"
+#include "material/face_sets.h"
+#include "material/kernel_lists.h"
+#include "material/open_profile.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "material/layer_sheets.h"
+#include "moniker/material_services.h"
+
+namespace {
+
+constexpr int kRetryLayerCut = 5053;
+constexpr int kBooleanOptionVersion1 = 1;
+constexpr int kCheckFaceLimit = 32;
+constexpr double kThickenTolerance = 1e-6;
+
+// Entities a step made and deletes on every way out.
+class Scratch {
+ public:
+  ~Scratch() {
+    for (int tag : tags_) {
+      QZ_logical_t alive = QZ_LOGICAL_false;
+      if (tag && QZ_ENTITY_is(tag, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &tag);  // tidy-up only
+    }
+  }
+  int Add(int tag) {
+    tags_.push_back(tag);
+    return tag;
+  }
+
+ private:
+  std::vector<int> tags_;
+};
+
+
+QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *status) {
+  QZ_BODY_imprint_o_t options{};
+  options.o_t_version = 3;
+  options.imprint_tool = imprintTool ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  options.tokens[0] = 22780;
+  options.tokens[1] = 22790;
+  options.tokens[2] = 22780;
+  options.tokens[3] = 22790;
+  QZ_imprint_r_t result{};
+  *status = TW_QZ_BODY_imprint_body(target, tool, &options, &result);
+  return result;
+}
+
+// A face of a wire of the edges (copied into a new wire body), with a fitted surface when the
+// loop is not planar; 0 when it cannot be made.
+int FaceOfEdges(const std::vector<int> &edges, Scratch *scratch) {
+  QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, tw::kPointTolerance};
+  QZ_tag_t wire = 0;
+  int n = 0;
+  QZ_tag_t *newEdges = nullptr;
+  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, &newEdges)) return 0;
+  scratch->Add(wire);
+  std::vector<int> wireEdges(newEdges, newEdges + n);
+  QZ_MEMORY_free(newEdges);
+  std::vector<QZ_tag_t> faces(wireEdges.size(), 0);
+  if (QZ_EDGE_make_faces_from_wire(static_cast<int>(wireEdges.size()), wireEdges.data(), nullptr, nullptr,
+                                   faces.data()))
+    return 0;
+  return faces.empty() ? 0 : faces[0];
+}
+
+int BodyOf(int face) {
+  QZ_tag_t body = 0;
+  return QZ_FACE_ask_body(face, &body) ? 0 : body;
+}
+
+bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) == 1; }
+
+bool Parallel(const double a[3], const double b[3]) {
+  return std::fabs(1.0 - std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2])) < tw::kPointTolerance;
+}
+
+// Whether face B, moved onto face A across the gap between them (which must be the thickness),
+// covers it.
+bool CoincideAcrossThickness(int faceA, int faceB, double thickness) {
+  double na[3], nb[3];
+  if (!Normal(faceA, na) || !Normal(faceB, nb) || !Parallel(na, nb)) return false;
+  QZ_range_r_t range{};
+  if (QZ_TOPOL_range(faceA, faceB, nullptr, &range) ||
+      std::fabs(range.distance - thickness) >= tw::kPointTolerance)
+    return false;
+  QZ_tag_t move = 0;
+  QZ_VECTOR_t shift{};
+  for (int k = 0; k < 3; ++k) shift.coord[k] = range.end[0].vector.coord[k] - range.end[1].vector.coord[k];
+  if (QZ_TRANSF_create_translation(&shift, &move)) return false;
+  const int status = QZ_BODY_transform(BodyOf(faceB), move, tw::kLinearTolerance);
+  (void)QZ_ENTITY_delete(1, &move);
+  int result = QZ_FACE_coi_no_c;
+  if (status || QZ_FACE_is_coincident(faceA, faceB, tw::kLinearTolerance, nullptr, &result)) return false;
+  return result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c;
+}
+
+bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
+  QZ_tag_t curve = 0, vertices[2] = {0, 0};
+  QZ_class_t cls = 0;
+  if (QZ_EDGE_ask_curve(edge, &curve) || QZ_ENTITY_ask_class(curve, &cls) || cls != QZ_CLASS_line ||
+      QZ_EDGE_ask_vertices(edge, vertices))
+    return false;
+  return (vertices[0] == a && vertices[1] == b) || (vertices[0] == b && vertices[1] == a);
+}
+
+int Subtract(int target, int *tool) {
+  (void)QZ_TOPOL_delete_redundant(*tool);  // tidy-up only
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t results{};
+  int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, &tracking, &results);
+  if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
+  if (status == 0) *tool = 0;
+  QZ_boolean_r_f(&results);
+  QZ_TOPOL_track_r_f(&tracking);
+  return status;
+}
+
+// Cuts the target with one thickened solid (older boolean, version 1): the solid's side faces
+// matched with the part's side faces through the thicken-track pairs, retried once without them.
+int CutWithSolid(int target, int solid, int versionA, int *pmark) {
+  (void)QZ_TOPOL_delete_redundant(solid);  // tidy-up only
+  int status = 0;
+  // A precision that cannot come down is reported by the reset itself and does not stop the cut.
+  for (int edge : KrMAskTags(QZ_BODY_ask_edges, solid, &status)) (void)KrMResetEdgePrecision(edge);
+  if (status) return status;
+  std::vector<int> solidFaces, partFaces;
+  KrMCollectThickenTrackPairs(solid, &solidFaces, &partFaces);
+  std::vector<QZ_boolean_match_region_t> regions;
+  for (std::size_t i = 0; i < solidFaces.size(); ++i) {
+    QZ_boolean_match_region_t r{};
+    r.o_t_version = 1;
+    r.regions[0] = partFaces[i];
+    r.regions[1] = solidFaces[i];
+    r.match_type = QZ_boolean_match_overlap_c;
+    r.tolerance = tw::kPointTolerance;
+    regions.push_back(r);
+  }
+  (void)TWSMStripSMBendAndFaceAttributes(solid);  // the solid's layer attributes must not reach the part
+  auto attempt = [&](bool matched) {
+    QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
+    QZ_boolean_matched_region_t match{};
+    if (matched && !regions.empty()) {
+      match.o_t_version = 1;
+      match.n_match_regions = static_cast<int>(regions.size());
+      match.match_regions = regions.data();
+      options.matched_region = &match;
+    }
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    int code = TW_QZ_BODY_boolean_by_version(target, 1, &solid, &options, kBooleanOptionVersion1, &n, &bodies);
+    QZ_MEMORY_free(bodies);
+    if (code == KrMFaceBooleanNoChange) code = 0;
+    if (code == 0 && n > 1) code = KrMNotSheetMetal;
+    bool fault = false;
+    if (code == 0) {
+      int faces = 0;
+      const std::vector<int> all = KrMAskTags(QZ_BODY_ask_faces, target, &faces);
+      if (all.size() < static_cast<std::size_t>(kCheckFaceLimit)) {
+        bool ok = true;
+        TWCheckBodiesAfterCall(1, &target, &ok);
+        fault = !ok;
+      }
+    }
+    return std::pair{code, fault};
+  };
+  int mark = 0;
+  QZ_tag_t partition = 0;
+  if (QZ_ENTITY_ask_partition(target, &partition) == 0) QZ_PARTITION_make_pmark(partition, &mark);
+  auto [code, fault] = attempt(true);
+  const bool retry = versionA < 8 ? (code == 5060 || code == 5059 || fault) : (code != 0 || fault);
+  if (retry && mark && TWPmarkGoto(mark, 0) == 0) std::tie(code, fault) = attempt(false);
+  if (pmark) {
+    if (*pmark) (void)QZ_PMARK_delete(*pmark);  // the newer mark replaces it
+    *pmark = mark;
+  } else if (mark) {
+    (void)QZ_PMARK_delete(mark);
+  }
+  return code;
+}
+
+// Sheets of the face sets of one layer that the tool takes out.
+int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFlag, std::vector<int> *sheets,
+                bool *imprinted, Scratch *scratch) {
+  TAG_LIST faces;
+  if (KrMGetFacesOnLayer(c.target, layer, &faces) < 0) return KrMNotSheetMetal;
+  const std::vector<int> layerFaces = faces.to_vector();
+  if (layerFaces.empty()) return KrMNotSheetMetal;
+  int status = KrMTagThicknessEdgesNearTool(static_cast<int>(layerFaces.size()), layerFaces.data(), toolCopy);
+  if (status) return status;
+  int sheet = 0;
+  status = KrMMakeLayerSheet(layerFaces, &sheet);
+  if (status) return status;
+  scratch->Add(sheet);
+  const std::vector<int> sheetFaces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);
+  const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, toolCopy, &status);
+  QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
+  QZ_imprint_r_t imprint{};
+  status = QZ_FACE_imprint_faces(static_cast<int>(sheetFaces.size()), sheetFaces.data(),
+                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &imprint);
+  if (status && status != 1067 && status != QZ_ERROR_no_change) return status;
+  *imprinted = imprint.n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &status).size() > sheetFaces.size();
+  if (*imprinted) {
+    status = KrMNameImprintedEdges(imprint.tool_edges, imprint.n_tool_edges, imprint.target_edges, c.namingId, c.oid,
+                                   toolCopy);
+    std::vector<std::vector<int>> sets;
+    const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
+                                    std::min(imprint.n_target_edges, imprint.n_tool_edges)};
+    if (!status)
+      status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, c.throughFlag && c.versionA > 2, pairs, &sets)
+                          : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
+    for (std::size_t i = 0; i < sets.size() && !status; ++i) {
+      QZ_tag_t piece = 0;
+      status = QZ_FACE_make_sheet_body(static_cast<int>(sets[i].size()), sets[i].data(), &piece);
+      if (!status) sheets->push_back(scratch->Add(piece));
+    }
+  }
+  QZ_imprint_r_f(&imprint);
+  return status;
+}
+
+}  // namespace
+
+int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry) {
+  int status = 0;
+  if (KrMAskTags(QZ_BODY_ask_shells, target, &status).size() > 2) return KrMPlanarCutNotThrough;
+  if (status) return status;
+  Scratch scratch;
+  bool through = false;
+  if (!retry) {
+    QZ_tag_t profile = 0;
+    status = QZ_ENTITY_copy(profileCopy, &profile);
+    if (status) return status;
+    scratch.Add(profile);
+    const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
+    if (status) return status;
+    std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
+    const int profileFace = faces.empty() ? FaceOfEdges(profileEdges, &scratch) : faces[0];
+    QZ_tag_t surf = 0;
+    if (profileFace && QZ_FACE_ask_surf(profileFace, &surf) == 0 && !surf)
+      (void)QZ_FACE_attach_surf_fitting(profileFace, QZ_LOGICAL_false, nullptr);  // checked through its normal below
+    QZ_tag_t toolCopy = 0;
+    status = QZ_ENTITY_copy(*tool, &toolCopy);
+    if (status) return status;
+    scratch.Add(toolCopy);
+    // Only the copy is imprinted: the part stays as it is until the cut.
+    QZ_imprint_r_t imprint = ImprintOptionsRun(toolCopy, target, false, &status);
+    std::vector<int> edges(imprint.target_edges, imprint.target_edges + imprint.n_target_edges);
+    const std::vector<int> vertices(imprint.target_vertices, imprint.target_vertices + imprint.n_target_vertices);
+    QZ_imprint_r_f(&imprint);
+    if (status == QZ_ERROR_no_change) status = 0;
+    if (status) return status;
+    const std::size_t k = profileEdges.size();
+    if (edges.empty()) {
+      through = true;
+    } else {
+      if (k == 1 && edges.size() == 3 && vertices.size() == 2) {
+        for (std::size_t i = 0; i < edges.size(); ++i)
+          if (IsLinearBetween(edges[i], vertices[0], vertices[1])) {
+            edges.erase(edges.begin() + static_cast<long>(i));
+            break;
+          }
+      }
+      if (profileFace && edges.size() == k) {
+        const int face = FaceOfEdges(edges, &scratch);
+        through = face && CoincideAcrossThickness(profileFace, face, thickness);
+      } else if (profileFace && edges.size() == 2 * k) {
+        std::vector<int> groupA, groupB;
+        double d0 = 0;
+        for (int edge : edges) {
+          QZ_range_r_t range{};
+          status = QZ_TOPOL_range(edge, profile, nullptr, &range);
+          if (status) return status;
+          if (groupA.empty()) {
+            d0 = range.distance;
+            groupA.push_back(edge);
+          } else if (std::fabs(d0 - range.distance) < tw::kPointTolerance && groupA.size() < k) {
+            groupA.push_back(edge);
+          } else if (std::fabs(thickness - std::fabs(d0 - range.distance)) < tw::kPointTolerance && groupB.size() < k) {
+            groupB.push_back(edge);
+          }
+        }
+        if (groupA.size() == k && groupB.size() == k) {
+          const int faceA = FaceOfEdges(groupA, &scratch), faceB = FaceOfEdges(groupB, &scratch);
+          through = faceA && faceB && CoincideAcrossThickness(faceB, faceA, thickness);
+        }
+      }
+    }
+  }
+  if (!through && !retry) return KrMPlanarCutNotThrough;
+  return Subtract(target, tool);
+}
+
+int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
+  if (!c.tool || !*c.tool) return TW_E_INVALIDARG;
+  Scratch scratch;
+  QZ_tag_t toolCopies[2] = {0, 0};
+  for (QZ_tag_t &copy : toolCopies) {
+    const int status = QZ_ENTITY_copy(*c.tool, &copy);
+    if (status) return status;
+    scratch.Add(copy);
+  }
+  std::vector<int> layerSheets[2];
+  bool imprinted[2] = {false, false};
+  for (int layer = 1; layer <= 2; ++layer) {
+    const int status =
+        LayerPieces(c, layer, toolCopies[layer - 1], driverFlag, &layerSheets[layer - 1], &imprinted[layer - 1], &scratch);
+    if (status) return status;
+  }
+  std::vector<int> sheets;
+  if (imprinted[0] && imprinted[1]) {
+    sheets = layerSheets[0];
+    sheets.insert(sheets.end(), layerSheets[1].begin(), layerSheets[1].end());
+  }
+  if (c.versionB > 8) {
+    const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, &sheets);
+    if (status) return status;
+  }
+  if (sheets.size() >= 3 && c.throughFlag && c.versionA > 2 && c.profileCopy) {
+    const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);
+    if (status) return KrMNotSheetMetal;
+  }
+  bool collapsed = false;
+  if (sheets.size() == 2) {
+    int flag = 0;
+    if (KrMAreSheetsCoincidentAfterShift(sheets[1], c.thickness, &flag, sheets[0]) == 0 && flag) {
+      sheets.pop_back();
+      collapsed = true;
+    }
+  }
+  if (sheets.empty()) return KrMNotSheetMetal;
+
+  std::vector<int> solids;
+  for (int sheet : sheets) {
+    int status = KrMPrepareLayerSheetForThicken(sheet, c.thickness);
+    if (status) return status;
+    (void)TW_BODY_save_to_file(sheet, "thkSheets");
+    int count = 0;
+    int *sources = nullptr, *products = nullptr;
+    status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, &sources,
+                                           &products);
+    for (int i = 0; i < count && !status; ++i) KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
+    QZ_MEMORY_free(sources);
+    QZ_MEMORY_free(products);
+    if (status) return status;
+    (void)TW_BODY_save_to_file(sheet, "thkSolids");
+    solids.push_back(sheet);
+  }
+  (void)TW_BODY_save_to_file(solids[0], "normsolid");
+  (void)collapsed;
+
+  if (solids.size() >= 2) {
+    QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    int status = TW_QZ_BODY_boolean_by_version(solids[0], static_cast<int>(solids.size()) - 1, solids.data() + 1,
+                                               &options, kBooleanOptionVersion1, &n, &bodies);
+    QZ_MEMORY_free(bodies);
+    if (status == KrMFaceBooleanNoChange) status = 0;
+    if (status) {
+      // Cut with each solid in turn instead.
+      for (int solid : solids) {
+        status = CutWithSolid(c.target, solid, c.versionA, c.pmarkSlot);
+        if (status) return status;
+      }
+      return 0;
+    }
+  }
+  return CutWithSolid(c.target, solids[0], c.versionA, c.pmarkSlot);
+}
+
+int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midThickness) {
+  if (!c.tool || !*c.tool) return TW_E_INVALIDARG;
+  Scratch scratch;
+  int layer = 1;
+  if (!midThickness) {
+    const int status = KrMChooseLayerFacingTool(c.target, *c.tool, *c.tool, &layer);
+    if (status) return status;
+  }
+  TAG_LIST faces;
+  if (KrMGetFacesOnLayer(c.target, layer, &faces) < 0) return KrMNotSheetMetal;
+  const std::vector<int> layerFaces = faces.to_vector();
+  int status = KrMTagThicknessEdgesNearTool(static_cast<int>(layerFaces.size()), layerFaces.data(), *c.tool);
+  if (status) return status;
+  int sheet = 0;
+  status = KrMMakeLayerSheet(layerFaces, &sheet);
+  if (status) return status;
+  scratch.Add(sheet);
+  if (midThickness) {
+    QZ_BODY_offset_o_t options{};
+    options.o_t_version = 11;
+    QZ_local_r_t local{};
+    status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, &local);
+    const bool ok = status == 0 && (local.status == 21450 || local.status == 21451 || local.status == 0);
+    QZ_local_r_f(&local);
+    if (!ok) return status ? status : KrMNotSheetMetal;
+  }
+  if (KrMDeleteInnerLoopsOfSheet(0, sheet)) return KrMNotSheetMetal;
+  std::vector<int> pieces;
+  bool imprinted = false;
+  // The offset sheet stands in for the layer: its pieces inside the tool are the cut.
+  QZ_tag_t toolCopy = 0;
+  status = QZ_ENTITY_copy(*c.tool, &toolCopy);
+  if (status) return status;
+  scratch.Add(toolCopy);
+  const std::vector<int> sheetFaces = [&] {
+    int s = 0;
+    return KrMAskTags(QZ_BODY_ask_faces, sheet, &s);
+  }();
+  const std::vector<int> toolFaces = [&] {
+    int s = 0;
+    return KrMAskTags(QZ_BODY_ask_faces, toolCopy, &s);
+  }();
+  QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
+  QZ_imprint_r_t imprint{};
+  status = QZ_FACE_imprint_faces(static_cast<int>(sheetFaces.size()), sheetFaces.data(),
+                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &imprint);
+  if (status && status != 1067 && status != QZ_ERROR_no_change) return status;
+  {
+    int faces = 0;
+    imprinted = imprint.n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &faces).size() > sheetFaces.size();
+  }
+  std::vector<std::vector<int>> sets;
+  if (imprinted) {
+    status = KrMNameImprintedEdges(imprint.tool_edges, imprint.n_tool_edges, imprint.target_edges, c.namingId, c.oid,
+                                   toolCopy);
+    const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
+                                    std::min(imprint.n_target_edges, imprint.n_tool_edges)};
+    if (!status)
+      status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, false, pairs, &sets)
+                          : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
+  }
+  QZ_imprint_r_f(&imprint);
+  if (status) return status;
+  for (const auto &set : sets) {
+    QZ_tag_t piece = 0;
+    status = QZ_FACE_make_sheet_body(static_cast<int>(set.size()), set.data(), &piece);
+    if (status) return status;
+    pieces.push_back(scratch.Add(piece));
+  }
+  if (pieces.size() >= 2 && c.throughFlag && c.versionB > 2 && c.profileCopy)
+    if (KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &pieces)) return KrMNotSheetMetal;
+  for (int piece : pieces) {
+    const double front = midThickness ? 0.5 * c.thickness : 0.0;
+    const double back = midThickness ? 0.5 * c.thickness : c.thickness;
+    status = TW_QZ_BODY_thicken_simple_by_version(piece, front, back, kThickenTolerance, 0, 1);
+    if (status) return status;
+    status = CutWithSolid(c.target, piece, c.versionB, c.pmarkSlot);
+    if (status) return status;
+  }
+  return pieces.empty() ? KrMNotSheetMetal : 0;
+}
+
+int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
+  Scratch scratch;
+  if (c.profileCopy) scratch.Add(c.profileCopy);
+  if (c.sheetMetalMode == KrMCutMidThickness || c.sheetMetalMode == KrMCutFacingLayer)
+    return KrMCutByOffsetLayerSheet(c, 1, c.sheetMetalMode == KrMCutMidThickness);
+  QZ_tag_t kept = 0;
+  if (QZ_ENTITY_copy(*c.tool, &kept) == 0) scratch.Add(kept);
+  int status = c.profileCopy ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false)
+                             : KrMPlanarCutNotThrough;
+  if (status == 0) return 0;
+  status = KrMCutByThickenedLayerSheets(c, 1);
+  if (status == kRetryLayerCut && kept) {
+    QZ_tag_t retryTool = kept;
+    status = KrMCutWithPlanarToolThroughThickness(c.target, &retryTool, c.profileCopy, c.thickness, true);
+  }
+  return status;
+}
+
+int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA) {
+  double thickness = 0.0;
+  if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
+  int result = 0;
+  KrMThicknessCut cut;
+  cut.target = *r.target;
+  cut.tool = r.tool;
+  cut.profileCopy = profileCopy;
+  cut.extensionMode = r.extensionMode;
+  cut.extent = extent;
+  cut.throughFlag = throughFlag;
+  cut.thickness = thickness;
+  cut.sheetMetalMode = r.sheetMetalMode;
+  cut.namingId = r.namingId;
+  cut.oid = r.oid;
+  cut.errorCode = &result;
+  cut.pmarkSlot = r.pmarkSlot;
+  cut.versionA = versionA;
+  cut.versionB = static_cast<int>(r.computeVersion);
+  const int status = KrMThicknessCutoutDriver(cut);
+  if (status && result == 0) result = status;
+  const int gone = KrMTargetGoneStatus(*r.target);
+  return gone ? gone : result;
+}
+
+int KrMThicknessCutoutByLayers(const KrMThicknessCut &c) {
+  Scratch scratch;
+  if (c.profileCopy) scratch.Add(c.profileCopy);
+  if (c.sheetMetalMode == KrMCutMidThickness || c.sheetMetalMode == KrMCutFacingLayer)
+    return KrMCutByOffsetLayerSheet(c, 0, c.sheetMetalMode == KrMCutMidThickness);
+  return KrMCutByThickenedLayerSheets(c, 0);
+}
+
+int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
+  if (!r.target || !r.tool || !r.plane || !r.start) return TW_E_INVALIDARG;
+  int flag = 0;
+  if (!r.sheetMetalMode || r.operation != 0 || r.extent == KrMExtentFinite || !TWSMIsSheetMetalPart(*r.target, &flag) ||
+      !flag)
+    return KrMNotSheetMetal;
+  const int mark = TW_get_mark_attribute_definition();
+  if (!mark) return KrMTooManyMarkedEdges;
+  int status = 0;
+  std::vector<int> edges = KrMAskTags(QZ_BODY_ask_edges, *r.tool, &status);
+  if (!status) status = KrMPutAttributeOnEntities(static_cast<int>(edges.size()), edges.data(), mark);
+  if (status) return status;
+  double thickness = 0.0;
+  if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
+
+  Scratch scratch;
+  QZ_tag_t profileCopy = 0;
+  status = QZ_ENTITY_copy(*r.tool, &profileCopy);
+  if (status) return status;
+  int open = 0, firstEnd = 0, secondEnd = 0;
+  status = TWisOpenWire(*r.tool, &open, &firstEnd, &secondEnd);
+  if (status) return status;
+  const double along[3] = {r.plane->normal[0], r.plane->normal[1], r.plane->normal[2]};
+  const double against[3] = {-along[0], -along[1], -along[2]};
+  if (!open && r.extensionMode != 4) {
+    const double start6[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
+                              r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
+    for (const double *direction : {along, against}) {
+      int replaced = 0;
+      status = TWExtendProfileSheetIfNeeded(*r.target, r.tool, r.extensionMode, start6, r.plane->normal, direction,
+                                            r.namingId, r.oid, &replaced);
+      if (status) return status;
+    }
+  } else if (open) {
+    int joined = 0, reversed = 0, throughOut = 1;
+    KrMOpenExtension extension;
+    extension.target = *r.target;
+    extension.profile = r.tool;
+    extension.firstEnd = firstEnd;
+    extension.secondEnd = secondEnd;
+    extension.normal = r.plane->normal;
+    extension.start = r.start;
+    extension.extensionMode = r.extensionMode;
+    extension.throughFlag = 1;
+    extension.operation = 0;
+    extension.namingId = r.namingId;
+    extension.oid = r.oid;
+    extension.joined = &joined;
+    extension.reversed = &reversed;
+    extension.throughOut = &throughOut;
+    extension.featureType = r.featureType;
+    status = KrMExtendOpenProfileToBody(extension);
+    if (status) return status;
+  }
+  double diagonal = 0, box[6];
+  status = TWGetBoxOfTwoEntities(*r.tool, *r.target, &diagonal, box);
+  if (status) return status;
+  QZ_tag_t back = 0;
+  status = QZ_ENTITY_copy(*r.tool, &back);
+  if (status) return status;
+  scratch.Add(back);
+  for (auto [sheet, direction] : {std::pair{*r.tool, along}, std::pair{back, against}}) {
+    int n = 0;
+    int *laterals = nullptr;
+    status = TW_SHEET_sweep(sheet, direction, diagonal, r.namingId, r.oid, *r.target, nullptr, nullptr, &n, &laterals,
+                            nullptr, nullptr, false, true, nullptr, false);
+    const int merge = TW_get_merge_attribute_definition();
+    for (int i = 0; i < n && !status && merge; ++i) {
+      int es = 0;
+      const std::vector<int> faceEdges = KrMAskTags(QZ_FACE_ask_edges, laterals[i], &es);
+      for (int e : faceEdges)
+        if (!KrMHasAttribute(merge, e)) status = KrMPutAttributeOnEntities(1, &e, merge);
+    }
+    QZ_MEMORY_free(laterals);
+    if (status) return status;
+  }
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t results{};
+  status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, &tracking, &results);
+  if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
+  QZ_boolean_r_f(&results);
+  QZ_TOPOL_track_r_f(&tracking);
+  if (status) return status;
+  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+  KrMThicknessCut cut;
+  cut.target = *r.target;
+  cut.tool = r.tool;
+  cut.profileCopy = profileCopy;
+  cut.extensionMode = r.extensionMode;
+  cut.extent = r.extent;
+  cut.throughFlag = 0;
+  cut.thickness = thickness;
+  cut.sheetMetalMode = r.sheetMetalMode;
+  cut.namingId = r.namingId;
+  cut.oid = r.oid;
+  cut.errorCode = r.errorCode;
+  cut.pmarkSlot = r.pmarkSlot;
+  cut.versionA = static_cast<int>(r.computeVersion);
+  cut.versionB = static_cast<int>(r.computeVersion);
+  status = open ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
+  const int gone = KrMTargetGoneStatus(*r.target);
+  return gone ? gone : status;
+}

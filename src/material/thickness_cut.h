@@ -1,0 +1,46 @@
+// Cutouts of sheet-metal parts through the thickness: the walls of a cut must run normal to the
+// sheet whatever the shape of the swept tool, so instead of subtracting the tool the part's layer
+// sheets are cut with it, the cut-out pieces thickened by the part thickness, and those solids
+// subtracted. A tool that passes straight through the sheet is subtracted directly.
+#pragma once
+
+#include "material/protrusion_records.h"
+
+struct KrMThicknessCut {
+  int target = 0;
+  int *tool = nullptr;      // the swept tool; consumed when the cut uses it, slot then 0
+  int profileCopy = 0;      // the profile before extension; the drivers delete it
+  int extensionMode = 0;
+  int extent = KrMExtentFinite;
+  int throughFlag = 0;
+  double thickness = 0.0;
+  int sheetMetalMode = 0;
+  int namingId = 0;
+  int oid = -1;
+  int *errorCode = nullptr;
+  int *pmarkSlot = nullptr;
+  int versionA = 0;
+  int versionB = 0;
+};
+
+// Modes of the offset-layer variant.
+inline constexpr int KrMCutMidThickness = 182;
+inline constexpr int KrMCutFacingLayer = 205;
+
+// A profile builder's cut of its sheet-metal target with the swept tool: the part thickness read
+// from the target and the profile copy handed to the thickness cut (which deletes it). The cut's
+// status, 216 when the target is gone.
+int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag, int versionA);
+
+// The planar shortcut, then the layer cut (and the shortcut once more with its retry flag when the
+// layer cut answers 5053). 0 or a status.
+int KrMThicknessCutoutDriver(const KrMThicknessCut &cut);
+// The layer cut without the planar shortcut.
+int KrMThicknessCutoutByLayers(const KrMThicknessCut &cut);
+// Cuts each layer sheet, thickens the cut-out pieces and subtracts them; driverFlag 1 from the
+// driver. 0, 3 or a kernel status.
+int KrMCutByThickenedLayerSheets(const KrMThicknessCut &cut, int driverFlag);
+int KrMCutByOffsetLayerSheet(const KrMThicknessCut &cut, int driverFlag, bool midThickness);
+// The direct cut of a tool that passes straight through the sheet; 914 when it does not (and the
+// retry flag is clear) or when the target has more than two shells.
+int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry);

@@ -1,0 +1,249 @@
+// Cutouts and protrusions through the exports: holes through a sheet-metal plate (normal and
+// tilted, with and without the sheet-metal mode), base extrusions, secondary tabs, and the
+// roll-back of a failed request. Volumes are checked against their closed forms.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "material/protrusion_driver.h"
+#include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+using namespace kfix;
+using ktest::Box;
+using ktest::FaceOfClass;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kVolumeTol = 1e-3;
+const double kCos30 = std::cos(kPi / 6), kSin30 = std::sin(kPi / 6);
+
+// A circle of radius r centred at c in the plane with normal n.
+QZ_tag_t Circle(double r, const double c[3], const double n[3]) {
+  const double x[3] = {n[2], 0, -n[0]};  // in the plane for normals in the xz plane
+  const QZ_AXIS2_sf_t basis{{{c[0], c[1], c[2]}}, {{n[0], n[1], n[2]}}, {{x[0], x[1], x[2]}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_circle(r, &basis, &sheet), 0);
+  return sheet;
+}
+
+QZ_tag_t Rectangle(double w, double d, double cx, double cy, double z) {
+  const QZ_AXIS2_sf_t basis{{{cx, cy, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(w, d, &basis, &sheet), 0);
+  return sheet;
+}
+
+struct CutRequest {
+  std::vector<int32_t> profiles;
+  double plane[6];
+  int32_t extent = 13;
+  int32_t side = 1;
+  double distance = 0;
+  int32_t sheetMetalMode = 1;
+  int32_t extensionMode = 4;
+  int32_t secondExtent = 0;
+  int32_t secondSide = 0;
+  double secondDistance = 0;
+};
+
+int32_t Cut(int32_t *body, const CutRequest &c) {
+  return ZB_api_create_normal_cutout(body, static_cast<int32_t>(c.profiles.size()), c.profiles.data(), c.plane,
+                                     c.extensionMode, c.sheetMetalMode, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                     c.extent, c.side, c.distance, c.secondExtent, c.secondSide, c.secondDistance, 0.0,
+                                     44, 0.0, 44, nullptr, nullptr, 20, -1);
+}
+
+class Cutout : public ::testing::Test {
+ protected:
+  void TearDown() override { QZ_TEST_clear_failures(); }
+};
+
+// A circle of radius 2.5 on the top of the 100 x 60 x 2 plate, cut straight down: every extent
+// and side that reaches through removes pi r^2 t, with walls along the normal.
+TEST_F(Cutout, NormalHoleRemovesCylinderThroughThickness) {
+  const double r = 2.5, t = 2.0, expected = kPi * r * r * t;
+  struct Case {
+    const char *name;
+    int32_t extent, side;
+    double distance;
+    int32_t sheetMetalMode;
+  } cases[] = {
+      {"finite down, sheet-metal mode", 13, 1, 2.0, 1},
+      {"finite down, beyond the plate", 13, 1, 5.0, 1},
+      {"through one side", 14, 1, 0.0, 1},
+      {"through both sides", 14, 6, 0.0, 1},
+      {"finite down, plain subtraction", 13, 1, 5.0, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    smfix::Plate p = smfix::MakePlate(100, 60, t);
+    const double before = Volume(p.body);
+    const double c[3] = {10, 5, t}, n[3] = {0, 0, 1};
+    CutRequest req;
+    req.profiles = {Circle(r, c, n)};
+    const double plane[6] = {0, 0, t, 0, 0, 1};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = k.extent;
+    req.side = k.side;
+    req.distance = k.distance;
+    req.sheetMetalMode = k.sheetMetalMode;
+    int32_t body = p.body;
+    ASSERT_EQ(Cut(&body, req), 0);
+    EXPECT_EQ(body, p.body);
+    EXPECT_NEAR(before - Volume(body), expected, kVolumeTol);
+    // One cylindrical wall face, plus the plate's six faces.
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 7u);
+    const QZ_BOX_t box = Box(FaceOfClass(body, QZ_CLASS_cyl));
+    EXPECT_NEAR(box.coord[0], c[0] - r, 1e-6);
+    EXPECT_NEAR(box.coord[3], c[0] + r, 1e-6);
+  }
+}
+
+// A circle in a plane tilted by 30 degrees: the sheet-metal cut keeps its walls along the plate's
+// normal and removes t times the union of the two ellipses where the tool meets the layers; the
+// plain subtraction removes the oblique cylinder's share of the plate.
+TEST_F(Cutout, TiltedHoleAcrossThickness) {
+  const double r = 2.5, t = 2.0;
+  struct Case {
+    int32_t mode;
+    double expected;
+  } cases[] = {{1, 56.815}, {0, kPi * r * r * t / kCos30}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.mode);
+    smfix::Plate p = smfix::MakePlate(100, 60, t);
+    const double before = Volume(p.body);
+    const double n[3] = {kSin30, 0, kCos30}, c[3] = {5 * kSin30, 0, 5 * kCos30};
+    CutRequest req;
+    req.profiles = {Circle(r, c, n)};
+    const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = 13;
+    req.side = 1;
+    req.distance = 12;
+    req.sheetMetalMode = k.mode;
+    int32_t body = p.body;
+    ASSERT_EQ(Cut(&body, req), 0);
+    EXPECT_NEAR(before - Volume(body), k.expected, kVolumeTol);
+  }
+}
+
+// A base feature: the rectangle 20 x 10 extruded symmetrically 20 in all (extent 13) or 10 each
+// way (extent 72) becomes the body, z from -10 to 10.
+TEST_F(Cutout, SymmetricBaseExtrusion) {
+  struct Case {
+    int32_t extent;
+    double distance;
+  } cases[] = {{13, 20.0}, {72, 10.0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.extent);
+    CutRequest req;
+    req.profiles = {Rectangle(20, 10, 0, 0, 0)};
+    const double plane[6] = {0, 0, 0, 0, 0, 1};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = k.extent;
+    req.side = 3;
+    req.distance = k.distance;
+    req.sheetMetalMode = 0;
+    int32_t body = 0;
+    ASSERT_EQ(Cut(&body, req), 0);
+    ASSERT_NE(body, 0);
+    EXPECT_EQ(TypeOf(body), QZ_BODY_type_solid_c);
+    EXPECT_NEAR(Volume(body), 4000.0, kVolumeTol);
+    const QZ_BOX_t box = Box(body);
+    EXPECT_NEAR(box.coord[2], -10.0, 1e-6);
+    EXPECT_NEAR(box.coord[5], 10.0, 1e-6);
+  }
+}
+
+// A closed rectangle 20 x 30 against the plate's edge, swept by the thickness, joins the plate.
+TEST_F(Cutout, SecondaryTabFromClosedProfile) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const int32_t profile = Rectangle(20, 30, 60, 0, 0);
+  int32_t body = p.body;
+  ASSERT_EQ(ZB_api_sec_tab_closed_profile(&body, profile, p.bottom, 0, 0, 1, 2.0), 0);
+  EXPECT_NEAR(Volume(body), 13200.0, kVolumeTol);
+  EXPECT_FALSE(Alive(profile));
+}
+
+// A finite cutout that misses the plate leaves it exactly as it was; the request succeeds with
+// the warning that the feature left no trace (137).
+TEST_F(Cutout, MissingFiniteCutLeavesPlateAndWarns) {
+  const double c[3] = {200, 0, 2}, n[3] = {0, 0, 1};
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
+    const size_t faces = Ask(QZ_BODY_ask_faces, p.body).size();
+    KrMProfileRecord profile;
+    profile.sheet = Circle(2.5, c, n);
+    KrMProfilePlane plane{{0, 0, 2}, {0, 0, 1}, {1, 0, 0}};
+    int target = p.body, errorCode = 0;
+    KrMProtrusionData q;
+    q.target = &target;
+    q.profileCount = 1;
+    q.profiles = &profile;
+    q.plane = &plane;
+    q.extent = KrMExtentFinite;
+    q.side = KrMSideAgainst;
+    q.distance = 5;
+    q.extensionMode = 4;
+    q.sheetMetalMode = mode;
+    q.errorCode = &errorCode;
+    EXPECT_EQ(KrMProtrusionFunction(q), 0);
+    EXPECT_EQ(errorCode, KrMNoChangeWarning);
+    EXPECT_EQ(target, p.body);
+    EXPECT_NEAR(Volume(p.body), before, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.body).size(), faces);
+    EXPECT_EQ(profile.sheet, 0);
+  }
+}
+
+// Unknown side codes are refused before the profile moves; the model is untouched.
+TEST_F(Cutout, UnknownSideCodeIsRefused) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double c[3] = {0, 0, 2}, n[3] = {0, 0, 1};
+  const int32_t profile = Circle(2.5, c, n);
+  const QZ_BOX_t before = Box(profile);
+  CutRequest req;
+  req.profiles = {profile};
+  const double plane[6] = {0, 0, 2, 0, 0, 1};
+  std::copy(plane, plane + 6, req.plane);
+  req.side = 9;
+  req.distance = 5;
+  int32_t body = p.body;
+  EXPECT_EQ(Cut(&body, req), 900);
+  ASSERT_TRUE(Alive(profile));
+  EXPECT_NEAR(Box(profile).coord[2], before.coord[2], 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A circle of radius 0.5 on the bend's bisector at mid-width, cut through all across the
+// L-bracket's bend: the sheet-metal cut keeps its walls radial, so it removes 1.5 times the
+// integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees.
+TEST_F(Cutout, ThroughAllAcrossBendKeepsRadialWalls) {
+  smfix::LBracket l = smfix::MakeLBracket();
+  const double before = Volume(l.body);
+  const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
+  const double c[3] = {4 * s, 5, 2 - 4 * s};
+  CutRequest req;
+  req.profiles = {Circle(0.5, c, n)};
+  const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
+  std::copy(plane, plane + 6, req.plane);
+  req.extent = 14;
+  req.side = 1;
+  req.sheetMetalMode = 1;
+  int32_t body = l.body;
+  ASSERT_EQ(Cut(&body, req), 0);
+  // The kernel's subtraction along the bend cylinders takes about 0.4% more than the cut solid.
+  EXPECT_NEAR(before - Volume(body), 1.2189, 6e-3);
+}
+
+}  // namespace
