@@ -2,12 +2,17 @@
 // the kernel, asks the library for a sheet-metal tab of that profile, reports the part's faces
 // with their sheet-metal layers, its volume and box, and writes it as a BREP file. Then it
 // builds a 50 by 30 L-bracket (kernel solids, sheet-metal attributes through the attribute
-// exports), unbends it and reports the flat's volume and box beside the expected ones.
+// exports), unbends it and reports the flat's volume and box beside the expected ones. Between
+// the two it cuts an n by n grid of 5 mm holes through the tab with one sheet-metal cutout
+// (--holes n, default 5) and reports the volume beside the analytic one.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "sm_parts.h"
@@ -27,10 +32,55 @@ int Fail(const char *what, int code) {
   return 1;
 }
 
+constexpr double kPi = 3.141592653589793;
+constexpr double kHoleRadius = 2.5;
+constexpr double kMinimumPitch = 6.0;
+
+// Cuts the n by n grid of holes through the plate's top face (z = thickness), one profile per
+// hole, pitch shorter side / (n + 1) about the origin; prints the volume beside the analytic one.
+int CutHoleGrid(int32_t body, int n, double width, double depth, double thickness) {
+  const double pitch = (width < depth ? width : depth) / (n + 1);
+  if (n < 1 || pitch < kMinimumPitch) {
+    std::printf("holes: %d x %d refused, pitch %.3f is under %.0f mm\n", n, n, pitch, kMinimumPitch);
+    return 0;
+  }
+  std::vector<int32_t> profiles;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double x = (i - 0.5 * (n - 1)) * pitch, y = (j - 0.5 * (n - 1)) * pitch;
+      const QZ_AXIS2_sf_t at{{{x, y, thickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
+      QZ_tag_t circle = 0;
+      const int status = QZ_BODY_create_sheet_circle(kHoleRadius, &at, &circle);
+      if (status) return Fail("QZ_BODY_create_sheet_circle", status);
+      profiles.push_back(circle);
+    }
+  }
+  double before = 0;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &before, nullptr, nullptr, nullptr, nullptr);
+  const double plane[6] = {0, 0, thickness, 0, 0, 1};
+  int32_t part = body;
+  // Through all against the top face's normal, in the sheet-metal mode, no profile extension.
+  const int status = ZB_api_create_normal_cutout(&part, static_cast<int32_t>(profiles.size()), profiles.data(), plane,
+                                                 4, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 14, 1, 0.0, 0, 0,
+                                                 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 0, -1);
+  if (status) return Fail("ZB_api_create_normal_cutout", status);
+  double volume = 0;
+  QZ_TOPOL_eval_mass_props(1, &part, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  const double hole = kPi * kHoleRadius * kHoleRadius * thickness;
+  std::printf("holes: %d x %d at pitch %.3f, volume %.3f (analytic %.3f)\n", n, n, pitch, volume,
+              before - hole * n * n);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const std::string out = argc > 1 ? argv[1] : "out";
+  int holes = 5;
+  std::string out = "out";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--holes") == 0 && i + 1 < argc) holes = std::atoi(argv[++i]);
+    else out = argv[i];
+  }
   mkdir(out.c_str(), 0755);
   int status = QZ_SESSION_start();
   if (status) return Fail("QZ_SESSION_start", status);
@@ -95,6 +145,9 @@ int main(int argc, char **argv) {
   status = QZ_PART_transmit(1, &body, path.c_str(), &options);
   if (status) return Fail("QZ_PART_transmit", status);
   std::printf("wrote %s\n", path.c_str());
+
+  // The tray comes later; until then the holes go through the tab.
+  if (CutHoleGrid(body, holes, 100.0, 60.0, thickness)) return 1;
 
   // The bracket: outside legs 50 and 30, thickness 1, inner radius 1, neutral factor 0.5,
   // width 20; its flat is 48 + 28 + 1.5 pi / 2 long.

@@ -322,6 +322,116 @@ bool knots_fit(const std::vector<double> &knots, int degree, int n) {
 
 }  // namespace
 
+int TWGMakeLineRecord(const double a[3], const double b[3], TWGLineRecord *out) {
+  if (!out) return TWG_BAD_INPUT;
+  V d = load(b) - load(a);
+  double l = len(d);
+  if (l <= kLinear) return TWG_DEGENERATE;
+  std::memcpy(out->point, a, sizeof out->point);
+  store((1.0 / l) * d, out->direction);
+  out->t0 = 0;
+  out->t1 = l;
+  return TWG_OK;
+}
+
+void TWGLineRecordEnds(const TWGLineRecord &line, double start[3], double end[3]) {
+  V p = load(line.point), d = load(line.direction);
+  store(p + line.t0 * d, start);
+  store(p + line.t1 * d, end);
+}
+
+namespace {
+
+// Coordinates of a point in the plane's 2-D system (the normal component dropped).
+struct Plane2D {
+  V origin, x, y, n;
+  bool make(const TWPlaneFrame &plane) {
+    n = load(plane.normal);
+    x = load(plane.xdir);
+    double ln = len(n);
+    if (ln <= kLinear) return false;
+    n = (1.0 / ln) * n;
+    x = x - dot(x, n) * n;  // a reference direction slightly off the plane is taken within it
+    double lx = len(x);
+    if (lx <= kLinear) return false;
+    x = (1.0 / lx) * x;
+    y = cross(n, x);
+    origin = load(plane.origin);
+    return true;
+  }
+  void at(V p, double out[2]) const {
+    V d = p - origin;
+    out[0] = dot(d, x);
+    out[1] = dot(d, y);
+  }
+};
+
+}  // namespace
+
+int TWGProjectCurveTo2D(const TWGCurve &curve, const TWPlaneFrame &plane, double tolerance, TWG2DCurveHolder *out) {
+  if (!out) return TWG_BAD_INPUT;
+  out->curve = nullptr;
+  out->type = 0;
+  Plane2D f;
+  if (!f.make(plane)) return TWG_BAD_INPUT;
+  if (curve.kind == TWG_CURVE_LINE) {
+    double s[2], e[2];
+    f.at(load(curve.start), s);
+    f.at(load(curve.end), e);
+    double dx = e[0] - s[0], dy = e[1] - s[1], l = std::hypot(dx, dy);
+    // A line along the normal has no extent in the plane.
+    if (l <= kLinear) return TWG_BAD_INPUT;
+    auto *line = new TWG2DLine{{s[0], s[1]}, {dx / l, dy / l}, 0.0, l};
+    out->curve = line;
+    out->type = TWG_2D_LINE;
+    return TWG_OK;
+  }
+  if (curve.kind != TWG_CURVE_ARC && curve.kind != TWG_CURVE_CIRCLE) return TWG_BAD_INPUT;
+  double along = dot(load(curve.axis), f.n);
+  // Only an arc in a parallel plane keeps its shape: anything else would become an ellipse.
+  if (1.0 - std::fabs(along) > tolerance) return TWG_BAD_INPUT;
+  double c[2], s[2];
+  f.at(load(curve.centre), c);
+  f.at(load(curve.start), s);
+  double ux = s[0] - c[0], uy = s[1] - c[1], r = std::hypot(ux, uy);
+  if (r <= kLinear) return TWG_BAD_INPUT;
+  auto *arc = new TWG2DArc{{c[0], c[1]}, {ux / r, uy / r}, r, along > 0 ? 1.0 : -1.0, 0.0, TWGArcSweep(curve)};
+  out->curve = arc;
+  out->type = TWG_2D_ARC;
+  return TWG_OK;
+}
+
+int TWG2DCurveEnds(const TWG2DCurveHolder &curve, double start[2], double end[2]) {
+  if (!curve.curve) return TWG_BAD_INPUT;
+  if (curve.type == TWG_2D_LINE) {
+    const auto *l = static_cast<const TWG2DLine *>(curve.curve);
+    for (int i = 0; i < 2; ++i) {
+      start[i] = l->point[i] + l->t0 * l->direction[i];
+      end[i] = l->point[i] + l->t1 * l->direction[i];
+    }
+    return TWG_OK;
+  }
+  if (curve.type != TWG_2D_ARC) return TWG_BAD_INPUT;
+  const auto *a = static_cast<const TWG2DArc *>(curve.curve);
+  const double yx = -a->sense * a->xaxis[1], yy = a->sense * a->xaxis[0];  // the x axis turned by the sense
+  auto at = [&](double t, double out[2]) {
+    out[0] = a->centre[0] + a->radius * (std::cos(t) * a->xaxis[0] + std::sin(t) * yx);
+    out[1] = a->centre[1] + a->radius * (std::cos(t) * a->xaxis[1] + std::sin(t) * yy);
+  };
+  at(a->t0, start);
+  at(a->t1, end);
+  return TWG_OK;
+}
+
+void TWGRelease2DCurve(TWG2DCurveHolder *curve) {
+  if (!curve || !curve->curve) return;
+  if (curve->type == TWG_2D_LINE) delete static_cast<TWG2DLine *>(curve->curve);
+  else if (curve->type == TWG_2D_ARC) delete static_cast<TWG2DArc *>(curve->curve);
+  curve->curve = nullptr;
+  curve->type = 0;
+}
+
+
 int TWGCheckBSurface(const TWGBSurface &s) {
   if (s.type != TWG_SURFACE_BSPLINE || !knots_fit(s.uKnots, s.uDegree, s.nu) || !knots_fit(s.vKnots, s.vDegree, s.nv) ||
       s.vertices.size() != 4 * static_cast<size_t>(s.nu) * s.nv)

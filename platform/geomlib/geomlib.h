@@ -74,6 +74,55 @@ int TWGOrderPointsAlongLine(int n, const double (*points)[3], int *order);
 int TWGIntersectLines(const double a1[3], const double a2[3], const double b1[3], const double b2[3],
                       double out[3]);
 
+// A straight line of the 3-D library: a point, a unit direction and the start and end parameter;
+// its ends are point + direction * t0 and point + direction * t1.
+struct TWGLineRecord {
+  double point[3];
+  double direction[3];
+  double t0;
+  double t1;
+};
+// The line from a to b: point a, parameters 0 and |b - a|; TWG_DEGENERATE when they coincide.
+int TWGMakeLineRecord(const double a[3], const double b[3], TWGLineRecord *out);
+// The two ends of a line record.
+void TWGLineRecordEnds(const TWGLineRecord &line, double start[3], double end[3]);
+
+// 2-D curves of a plane's 2-D system (x along the plane's xdir, y along normal x xdir).
+// Straight line ('s'): base point, direction, start and end parameter.
+struct TWG2DLine {
+  double point[2];
+  double direction[2];
+  double t0;
+  double t1;
+};
+// Arc ('t'): centre, unit x axis (towards the angle 0), radius, sense (1 counter-clockwise in the
+// 2-D system, -1 clockwise), then the angle range from the x axis.
+struct TWG2DArc {
+  double centre[2];
+  double xaxis[2];
+  double radius;
+  double sense;
+  double t0;
+  double t1;
+};
+static_assert(sizeof(TWG2DArc) == 8 * sizeof(double), "the arc's range is its seventh and eighth double");
+inline constexpr char TWG_2D_LINE = 's';
+inline constexpr char TWG_2D_ARC = 't';
+// A 2-D curve the library made, as it hands it over: the record, then its letter. The record
+// is released with TWGRelease2DCurve.
+struct TWG2DCurveHolder {
+  void *curve;
+  char type;
+};
+// Projects the curve along the plane's normal into the plane's 2-D system: a line gives 's', an
+// arc or circle whose axis is parallel to the normal within the tolerance (an angle in radians)
+// gives 't'. TWG_BAD_INPUT for any other curve or a degenerate plane or projection; the holder
+// is then empty.
+int TWGProjectCurveTo2D(const TWGCurve &curve, const TWPlaneFrame &plane, double tolerance, TWG2DCurveHolder *out);
+// The ends of a 2-D curve in the plane's 2-D system.
+int TWG2DCurveEnds(const TWG2DCurveHolder &curve, double start[2], double end[2]);
+void TWGRelease2DCurve(TWG2DCurveHolder *curve);
+
 // Surface types of the spline library.
 enum : int32_t { TWG_SURFACE_BSPLINE = 24 };
 

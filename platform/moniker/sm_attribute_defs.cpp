@@ -58,6 +58,13 @@ int KrMGetGraphicBendAttributeDef(int *def) {
   return tag ? 0 : 919;
 }
 
+int TWGetBendCenterLineInfoAttrDef() {
+  static const int fields[] = {kInt, kDouble, kInt};
+  return Persistent("Tinsmith/BendCenterLineInfo", 3, fields);
+}
+
+int KrGetStrikeLineAttributeDef() { return Persistent("Tinsmith/StrikeLine", 2, kIntDouble); }
+
 int KrMGetPropertyAttributeDef() {
   static const int fields[] = {kInt, kString, kString, kInt, kInt, kDouble, kString};
   return Persistent("Tinsmith/Property", 7, fields);

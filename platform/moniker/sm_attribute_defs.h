@@ -50,6 +50,15 @@ int TWGetSMBendEditedAttributeDef();
 // points. 0 with *def, or 919 when the definition cannot be had (*def 0).
 int KrMGetGraphicBendAttributeDef(int *def);
 
+// Bend-centre-line information on a bend face of a flat: field 0 integers {1}, field 1 nine
+// doubles (radius, angle, pi - angle, then the centre line's ends or its curve), field 2 integers
+// {direction flag}.
+int TWGetBendCenterLineInfoAttrDef();
+
+// Strike line: field 0 seven integers (the record's four leading and three last words), field 1
+// six doubles (its two points).
+int KrGetStrikeLineAttributeDef();
+
 // Working markers of feature code, no fields; they follow splits.
 int TW_get_delete_attribute_definition();
 int TW_get_keep_attribute_definition();

@@ -29,6 +29,7 @@
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/pending.h"
+#include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
 
 namespace {

@@ -11,3 +11,4 @@ int TWSMFindCornerEdgeOf2BendCorner(int, int, int *, TAG_LIST *) { return TW_E_F
 int TWSMFindCornerEdgeOf3BendCorner(int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMRebuildCloseCornersForBendAngleEdit(int, int, unsigned, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMRecreateCloseCornersAfterUnfold(int, int *, int *, TWTagPairArray *, int, unsigned) { return TW_E_FAIL; }
+int TWSMRebuildClosedCornersAtCornerEdges(int, TAG_LIST *) { return TW_E_FAIL; }

@@ -24,3 +24,5 @@ struct TWTagPairArray;
 // Recreates the closed corners of an unfolded bend on its slab; the unfold does not test it.
 int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPairArray *pairs, int word,
                                         unsigned computeVersion);
+// Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
+int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);

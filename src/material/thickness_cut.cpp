@@ -68,22 +68,29 @@ QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *st
   return result;
 }
 
-// A face of a wire of the edges (copied into a new wire body), with a fitted surface when the
-// loop is not planar; 0 when it cannot be made.
-int FaceOfEdges(const std::vector<int> &edges, Scratch *scratch) {
-  QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, tw::kPointTolerance};
+// The faces of a wire of the edges (copied into a new wire body), one per loop, each with a
+// surface fitted to its loop; empty when they cannot be made.
+std::vector<int> FacesOfEdges(const std::vector<int> &edges, Scratch *scratch) {
+  QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_true, tw::kPointTolerance};  // a profile with holes has several loops
   QZ_tag_t wire = 0;
   int n = 0;
   QZ_tag_t *newEdges = nullptr;
-  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, &newEdges)) return 0;
+  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, &newEdges)) return {};
   scratch->Add(wire);
   std::vector<int> wireEdges(newEdges, newEdges + n);
   QZ_MEMORY_free(newEdges);
-  std::vector<QZ_tag_t> faces(wireEdges.size(), 0);
+  std::vector<QZ_tag_t> made(wireEdges.size(), 0);
   if (QZ_EDGE_make_faces_from_wire(static_cast<int>(wireEdges.size()), wireEdges.data(), nullptr, nullptr,
-                                   faces.data()))
-    return 0;
-  return faces.empty() ? 0 : faces[0];
+                                   made.data()))
+    return {};
+  std::vector<int> faces;
+  for (QZ_tag_t face : made) {
+    if (!face || std::find(faces.begin(), faces.end(), face) != faces.end()) continue;
+    // A face made from a wire has no surface until one is fitted to its loop.
+    if (QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, nullptr)) return {};
+    faces.push_back(face);
+  }
+  return faces;
 }
 
 int BodyOf(int face) {
@@ -97,24 +104,34 @@ bool Parallel(const double a[3], const double b[3]) {
   return std::fabs(1.0 - std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2])) < tw::kPointTolerance;
 }
 
-// Whether face B, moved onto face A across the gap between them (which must be the thickness),
-// covers it.
-bool CoincideAcrossThickness(int faceA, int faceB, double thickness) {
+// Whether the faces B, moved onto the faces A across the gap between them (which must be the
+// thickness), cover them one for one.
+bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<int> &facesB, double thickness) {
+  if (facesA.empty() || facesA.size() != facesB.size()) return false;
   double na[3], nb[3];
-  if (!Normal(faceA, na) || !Normal(faceB, nb) || !Parallel(na, nb)) return false;
+  if (!Normal(facesA[0], na) || !Normal(facesB[0], nb) || !Parallel(na, nb)) return false;
   QZ_range_r_t range{};
-  if (QZ_TOPOL_range(faceA, faceB, nullptr, &range) ||
+  if (QZ_TOPOL_range(facesA[0], facesB[0], nullptr, &range) ||
       std::fabs(range.distance - thickness) >= tw::kPointTolerance)
     return false;
   QZ_tag_t move = 0;
   QZ_VECTOR_t shift{};
   for (int k = 0; k < 3; ++k) shift.coord[k] = range.end[0].vector.coord[k] - range.end[1].vector.coord[k];
   if (QZ_TRANSF_create_translation(&shift, &move)) return false;
-  const int status = QZ_BODY_transform(BodyOf(faceB), move, tw::kLinearTolerance);
+  const int status = QZ_BODY_transform(BodyOf(facesB[0]), move, tw::kLinearTolerance);
   (void)QZ_ENTITY_delete(1, &move);
-  int result = QZ_FACE_coi_no_c;
-  if (status || QZ_FACE_is_coincident(faceA, faceB, tw::kLinearTolerance, nullptr, &result)) return false;
-  return result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c;
+  if (status) return false;
+  for (int a : facesA) {
+    bool covered = false;
+    for (int b : facesB) {
+      int result = QZ_FACE_coi_no_c;
+      if (QZ_FACE_is_coincident(a, b, tw::kLinearTolerance, nullptr, &result) == 0 &&
+          (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c))
+        covered = true;
+    }
+    if (!covered) return false;
+  }
+  return true;
 }
 
 bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
@@ -257,11 +274,8 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     scratch.Add(profile);
     const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
     if (status) return status;
-    std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
-    const int profileFace = faces.empty() ? FaceOfEdges(profileEdges, &scratch) : faces[0];
-    QZ_tag_t surf = 0;
-    if (profileFace && QZ_FACE_ask_surf(profileFace, &surf) == 0 && !surf)
-      (void)QZ_FACE_attach_surf_fitting(profileFace, QZ_LOGICAL_false, nullptr);  // checked through its normal below
+    std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
+    if (profileFaces.empty()) profileFaces = FacesOfEdges(profileEdges, &scratch);
     QZ_tag_t toolCopy = 0;
     status = QZ_ENTITY_copy(*tool, &toolCopy);
     if (status) return status;
@@ -284,10 +298,9 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
             break;
           }
       }
-      if (profileFace && edges.size() == k) {
-        const int face = FaceOfEdges(edges, &scratch);
-        through = face && CoincideAcrossThickness(profileFace, face, thickness);
-      } else if (profileFace && edges.size() == 2 * k) {
+      if (!profileFaces.empty() && edges.size() == k) {
+        through = CoincideAcrossThickness(profileFaces, FacesOfEdges(edges, &scratch), thickness);
+      } else if (!profileFaces.empty() && edges.size() == 2 * k) {
         std::vector<int> groupA, groupB;
         double d0 = 0;
         for (int edge : edges) {
@@ -304,8 +317,7 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
           }
         }
         if (groupA.size() == k && groupB.size() == k) {
-          const int faceA = FaceOfEdges(groupA, &scratch), faceB = FaceOfEdges(groupB, &scratch);
-          through = faceA && faceB && CoincideAcrossThickness(faceB, faceA, thickness);
+          through = CoincideAcrossThickness(FacesOfEdges(groupB, &scratch), FacesOfEdges(groupA, &scratch), thickness);
         }
       }
     }

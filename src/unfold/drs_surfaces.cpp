@@ -3,7 +3,9 @@
 #include <qz/qz.h>
 
 #include "base/kernel_array.h"
+#include "base/common.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_transforms.h"
 #include "sheetmetal/kernel_error_report.h"
 #include "sheetmetal/ref_thickness.h"
 
@@ -67,12 +69,36 @@ int TWSMDeleteUnusedDRSSurfaces(int part) {
   return result;
 }
 
-int TWSMMoveDRSConstructionSurfaces(int body, TWTmat, TWSMMovedSurfaceIds *) {
+int TWSMMoveDRSConstructionSurfaces(int body, TWTmat fold, TWSMMovedSurfaceIds *moved) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> all;
+  if (!ConstructionSurfaces(body, &n, &all)) return 0;
+  if (n == 0) return 1;
+  // The surfaces stay with the model while the body moves: they take the inverse move.
+  TWTmat back;
+  QZ_TRANSF_sf_t sf;
+  int transform = 0;
+  if (TWMathTmatInverse(fold, &back) != 0 || TWToCorvexTransf(&back, &sf) != 0 ||
+      QZ_TRANSF_create(&sf, &transform) != QZ_ERROR_no_errors)
+    return 0;
   TAG_LIST drs;
-  if (!TWSMGetDRSConstructionSurfaces(body, &drs)) return 0;
-  // Moving a construction surface means taking it off the part and adding its moved copy,
-  // which the kernel cannot do yet; a part that has such surfaces cannot be unfolded.
-  return drs.valid_count() == 0 ? 1 : 0;
+  bool ok = TWSMGetDRSConstructionSurfaces(body, &drs) != 0;
+  for (int surface : drs.to_vector()) {
+    if (!ok) break;
+    int has = 0, value = 0, copy = 0, oldId = 0, newId = 0;
+    ok = TWSMGetDRSGeomAttribute(surface, &has, &value) &&
+         QZ_GEOM_transform(surface, transform, tw::kLinearTolerance, &copy) == QZ_ERROR_no_errors &&
+         QZ_ENTITY_ask_identifier(surface, &oldId) == QZ_ERROR_no_errors &&
+         QZ_PART_remove_geoms(body, 1, &surface) == QZ_ERROR_no_errors &&
+         QZ_ENTITY_delete(1, &surface) == QZ_ERROR_no_errors &&
+         QZ_PART_add_geoms(body, 1, &copy) == QZ_ERROR_no_errors;
+    int kept = 0, keptValue = 0;
+    if (ok && TWSMGetDRSGeomAttribute(copy, &kept, &keptValue) && !kept) ok = TWSMPutDRSGeomAttribute(copy, value) == 0;
+    ok = ok && QZ_ENTITY_ask_identifier(copy, &newId) == QZ_ERROR_no_errors;
+    if (ok && moved) moved->emplace_back(oldId, newId);
+  }
+  QZ_ENTITY_delete(1, &transform);
+  return ok ? 1 : 0;
 }
 
 int TWSMRemapNeutralDRSGeomIds(int body, const TWSMMovedSurfaceIds *moved) {

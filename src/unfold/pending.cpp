@@ -2,10 +2,6 @@
 
 #include "base/common.h"
 
-void TWSMRebend(TWSMRebendArgs args) {
-  if (args.outcome) KrMSetOutcome(args.outcome, TW_E_FAIL);
-}
-
 int TWSMResetRefoldMatrix(int, TAG_LIST *, TWTmat) { return TW_E_FAIL; }
 
 PartOutcome TWSMDirectAngleEdit(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *, int,

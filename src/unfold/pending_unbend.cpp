@@ -36,3 +36,7 @@ PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *, int, int *, TWTagPai
 int TWSMMakeOffsetSheetsOfFaceOnBend(int, int, double, double, int, unsigned, TAG_LIST *, TWTagPairArray *) {
   return TW_E_FAIL;
 }
+PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *, TAG_LIST *, double, double, double, double, int, int, unsigned, int, int,
+                                  int, TAG_LIST *, int, int) {
+  return KrMSetOutcome(TW_E_FAIL);
+}

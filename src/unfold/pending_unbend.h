@@ -61,3 +61,10 @@ PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int
 int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
                                      unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
+
+// The formed pieces of a bend's flat faces, built where the bend lies once its neighbours are
+// moved back; 0 or 0x80004005.
+PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces, double R, double K, double angle,
+                                  double thickness, int namingFeatureId, int featureType, unsigned computeVersion,
+                                  int body, int namingOwner, int plugContext, TAG_LIST *out, int faceMapFlag,
+                                  int faceMap);

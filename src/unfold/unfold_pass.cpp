@@ -9,6 +9,7 @@
 
 #include "moniker/added_geometry.h"
 #include "moniker/pending.h"
+#include "moniker/sm_attribute_defs.h"
 #include "base/common.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
@@ -17,11 +18,13 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "base/query_topology.h"
 #include "flange/flange_bind_data.h"
+#include "flatpattern/edge_comparisons.h"
 #include "flatpattern/pending.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
+#include "sheetmetal/corner_face_queries.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sm_face_bend.h"
@@ -351,6 +354,80 @@ int TWSMAreFacesOppositeAndTouching(int faceA, int faceB) {
   return range.result == QZ_range_result_found_c && range.distance < kTouchingGap;
 }
 
+namespace {
+
+// Normals of two planar faces that point against each other: |na . nb + 1|, or a value above
+// any tolerance when a normal cannot be had.
+double Opposition(int faceA, int faceB) {
+  double na[3], nb[3];
+  if (!TWGetFaceNormalAtPoint(faceA, nullptr, na) || !TWGetFaceNormalAtPoint(faceB, nullptr, nb)) return 2;
+  return std::fabs(na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2] + 1);
+}
+
+// The edge's face across the thickness (no layer attribute) and its layer face; false unless
+// the edge has one of each.
+bool SideAndLayerFaces(int edge, int *side, int *layer) {
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces) || faces.count() != 2) return false;
+  const bool first = TWSMHasSMLayerFaceAttribute(faces[0], nullptr) != 0;
+  const bool second = TWSMHasSMLayerFaceAttribute(faces[1], nullptr) != 0;
+  if (first == second) return false;
+  *layer = first ? faces[0] : faces[1];
+  *side = first ? faces[1] : faces[0];
+  return true;
+}
+
+// Side faces beside identical thickness edges that stand nearly, not exactly, back to back:
+// paired when square to their layer, or once tapered square.
+bool PairAtIdenticalThicknessEdges(int bodyA, int bodyB, std::vector<std::pair<int, int>> *pairs) {
+  TAG_LIST edgesA, edgesB;
+  if (!query_topology(bodyA, TWEdgeClass, &edgesA) || !query_topology(bodyB, TWEdgeClass, &edgesB)) return false;
+  for (int ea : edgesA.to_vector()) {
+    int sa = 0, la = 0;
+    if (!SideAndLayerFaces(ea, &sa, &la) || !TWVYIsPlanar(sa)) continue;
+    for (int eb : edgesB.to_vector()) {
+      int sb = 0, lb = 0;
+      if (!SideAndLayerFaces(eb, &sb, &lb) || !TWVYIsPlanar(sb) || !TWSMAreEdgesIdentical(ea, eb)) continue;
+      const double opposition = Opposition(sa, sb);
+      if (!(opposition < tw::kPointTolerance && opposition > tw::kLinearTolerance)) continue;
+      double angle = 0;
+      const bool square = TWSMGetDihedralAngleAtEdge(ea, &angle) && std::fabs(angle - tw::kPi / 2) < tw::kPointTolerance;
+      if (square || TWSMTaperFaceSquare(la, sa, 0)) {
+        pairs->emplace_back(sa, sb);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Side faces of edges that a temporary index attribute names as partners.
+void PairAtIndexedEdges(int bodyB, std::vector<std::pair<int, int>> *pairs) {
+  // Normals this far from opposite still belong to partners cut apart by the unfold.
+  constexpr double kPartnerOpposition = 0.01;
+  const int def = TWGetTemporarySMIndexAttributeDef();
+  TAG_LIST edges;
+  if (!def || !query_topology(bodyB, TWEdgeClass, &edges)) return;
+  for (int eb : edges.to_vector()) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> attributes;
+    if (QZ_ENTITY_ask_attribs(eb, def, &n, attributes.out()) != QZ_ERROR_no_errors) continue;
+    for (int i = 0; i < n; ++i) {
+      int partner = 0;
+      QZ_class_t klass = 0;
+      int sa = 0, la = 0, sb = 0, lb = 0;
+      if (QZ_ATTRIB_ask_nth_int(attributes[i], 0, 0, &partner) != QZ_ERROR_no_errors || partner == eb ||
+          QZ_ENTITY_ask_class(partner, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_edge)
+        continue;
+      if (SideAndLayerFaces(partner, &sa, &la) && SideAndLayerFaces(eb, &sb, &lb) &&
+          Opposition(sa, sb) < kPartnerOpposition)
+        pairs->emplace_back(sa, sb);
+    }
+  }
+}
+
+}  // namespace
+
 int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB) {
   TAG_LIST facesA, facesB;
   if (!query_topology(bodyA, TWFaceClass, &facesA) || !query_topology(bodyB, TWFaceClass, &facesB)) return TW_E_FAIL;
@@ -373,6 +450,12 @@ int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB) {
     for (int fa : a)
       for (int fb : b)
         if (TWSMAreFacesOppositeAndTouching(fa, fb)) pairs.emplace_back(fa, fb);
+  double tolerance = tw::kLinearTolerance;
+  if (pairs.empty()) PairAtIdenticalThicknessEdges(bodyA, bodyB, &pairs);
+  if (pairs.empty()) {
+    PairAtIndexedEdges(bodyB, &pairs);
+    tolerance = tw::kPointTolerance;
+  }
   std::vector<int> sideA, sideB;
   for (const auto &[fa, fb] : pairs) {
     if (std::find(sideA.begin(), sideA.end(), fa) == sideA.end()) sideA.push_back(fa);
@@ -380,9 +463,9 @@ int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB) {
   }
   if (pairs.empty() || (sideA.size() != 1 && sideB.size() != 1)) return TW_E_INVALIDARG;
   double gap = TWGetMinimumDistance(pairs[0].first, pairs[0].second);
-  if (gap < 2 * tw::kLinearTolerance) gap = 2 * tw::kLinearTolerance;
+  if (gap < 2 * tolerance) gap = 2 * tolerance;
   const int face = sideB.size() == 1 ? sideB[0] : sideA[0];
-  if (QZ_FACE_offset(1, &face, &gap, tw::kLinearTolerance, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (QZ_FACE_offset(1, &face, &gap, tolerance, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int n = 0;
   TWKernelArray<QZ_tag_t> bodies;
   if (QZ_BODY_unite_bodies(bodyA, 1, &bodyB, &n, bodies.out()) != QZ_ERROR_no_errors || n != 1) return TW_E_FAIL;
@@ -530,12 +613,17 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
       const int aligned = TWSMAlignPiecesToBody(*body, &deformed);
       if (aligned < 0) return KrMSetOutcome(aligned);
     }
-    const std::vector<int> tools = deformed.to_vector();
-    int n = 0;
-    TWKernelArray<QZ_tag_t> bodies;
-    if (QZ_BODY_unite_bodies(*body, static_cast<int>(tools.size()), tools.data(), &n, bodies.out()) !=
-        QZ_ERROR_no_errors)
-      return KrMSetOutcome(TW_E_FAIL);
+    if (TWSMUniteDeformedBendBodies(*body, deformed) != 0) return KrMSetOutcome(TW_E_FAIL);
   }
   return KrMSetOutcome(TW_OK);
+}
+
+int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies) {
+  const std::vector<int> tools = bodies.to_vector();
+  int n = 0;
+  TWKernelArray<QZ_tag_t> united;
+  return QZ_BODY_unite_bodies(body, static_cast<int>(tools.size()), tools.data(), &n, united.out()) ==
+                 QZ_ERROR_no_errors
+             ? TW_OK
+             : TW_E_FAIL;
 }

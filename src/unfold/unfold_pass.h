@@ -51,3 +51,5 @@ int TWSMTransformPoint(const double point[3], int transform, int *movedPoint);
 int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB);
 // True when the faces face each other with a gap below 2.5e-6.
 int TWSMAreFacesOppositeAndTouching(int faceA, int faceB);
+// Unites the bodies of developed (or refolded) deformed bends with the body; 0 or 0x80004005.
+int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies);

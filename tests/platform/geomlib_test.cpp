@@ -102,3 +102,76 @@ TEST(GeomIntersection, LinesMeetInTheirOwnPlaneNotInXY) {
     if (c.status == TWG_OK) ExpectPoint(out, c.x, c.y, c.z);
   }
 }
+
+namespace {
+// The plane z = 2 with its 2-D x along world y (so 2-D y is world -x).
+TWPlaneFrame TurnedPlane() {
+  TWPlaneFrame p{};
+  p.origin[2] = 2;
+  p.normal[2] = 1;
+  p.xdir[1] = 1;
+  return p;
+}
+}  // namespace
+
+TEST(GeomLineRecord, RunsFromTheFirstPointOverTheDistance) {
+  const double a[3] = {1, 1, 0}, b[3] = {4, 5, 0};
+  TWGLineRecord line{};
+  EXPECT_EQ(TWGMakeLineRecord(a, a, &line), TWG_DEGENERATE);
+  ASSERT_EQ(TWGMakeLineRecord(a, b, &line), TWG_OK);
+  EXPECT_NEAR(line.t1 - line.t0, 5, 1e-12);
+  double s[3], e[3];
+  TWGLineRecordEnds(line, s, e);
+  ExpectPoint(s, 1, 1, 0);
+  ExpectPoint(e, 4, 5, 0);
+}
+
+TEST(GeomProjection2D, LinesAndParallelArcsKeepTheirShapeInThePlanesSystem) {
+  const TWPlaneFrame plane = TurnedPlane();
+  const double a[3] = {1, 1, 7}, b[3] = {1, 4, -3};  // heights drop out
+  TWGCurve line;
+  ASSERT_EQ(TWGMakeLine(a, b, &line), TWG_OK);
+  TWG2DCurveHolder h{};
+  ASSERT_EQ(TWGProjectCurveTo2D(line, plane, 0.001, &h), TWG_OK);
+  ASSERT_EQ(h.type, TWG_2D_LINE);
+  double s[2], e[2];
+  ASSERT_EQ(TWG2DCurveEnds(h, s, e), TWG_OK);
+  EXPECT_NEAR(s[0], 1, 1e-12);
+  EXPECT_NEAR(s[1], -1, 1e-12);
+  EXPECT_NEAR(e[0], 4, 1e-12);
+  EXPECT_NEAR(e[1], -1, 1e-12);
+  TWGRelease2DCurve(&h);
+  EXPECT_EQ(h.curve, nullptr);
+
+  // A quarter arc about -z (clockwise seen from +z): radius kept, sense -1, range in doubles 7, 8.
+  const double c[3] = {0, 0, 5}, axis[3] = {0, 0, -1}, p[3] = {2, 0, 5}, q[3] = {0, -2, 5};
+  TWGCurve arc;
+  ASSERT_EQ(TWGMakeArc(p, q, 2, axis, c, &arc), TWG_OK);
+  ASSERT_EQ(TWGProjectCurveTo2D(arc, plane, 0.001, &h), TWG_OK);
+  ASSERT_EQ(h.type, TWG_2D_ARC);
+  const auto *t = static_cast<const TWG2DArc *>(h.curve);
+  EXPECT_NEAR(t->radius, 2, 1e-12);
+  EXPECT_EQ(t->sense, -1.0);
+  EXPECT_NEAR(reinterpret_cast<const double *>(t)[7] - reinterpret_cast<const double *>(t)[6], kPi / 2, 1e-12);
+  ASSERT_EQ(TWG2DCurveEnds(h, s, e), TWG_OK);
+  EXPECT_NEAR(s[0], 0, 1e-12);  // world (2, 0) is 2-D (0, -2)
+  EXPECT_NEAR(s[1], -2, 1e-12);
+  EXPECT_NEAR(e[0], -2, 1e-12);  // world (0, -2) is 2-D (-2, 0)
+  EXPECT_NEAR(e[1], 0, 1e-12);
+  TWGRelease2DCurve(&h);
+}
+
+TEST(GeomProjection2D, TiltedArcsAndLinesAlongTheNormalAreRefused) {
+  const TWPlaneFrame plane = TurnedPlane();
+  const double c[3] = {0, 0, 0}, axis[3] = {1, 0, 0}, p[3] = {0, 2, 0}, q[3] = {0, 0, 2};
+  TWGCurve arc, line;
+  ASSERT_EQ(TWGMakeArc(p, q, 2, axis, c, &arc), TWG_OK);
+  TWG2DCurveHolder h{};
+  EXPECT_EQ(TWGProjectCurveTo2D(arc, plane, 0.001, &h), TWG_BAD_INPUT);
+  EXPECT_EQ(h.curve, nullptr);
+  const double up[3] = {0, 0, 9};
+  ASSERT_EQ(TWGMakeLine(c, up, &line), TWG_OK);
+  EXPECT_EQ(TWGProjectCurveTo2D(line, plane, 0.001, &h), TWG_BAD_INPUT);
+  TWPlaneFrame flat{};  // no normal
+  EXPECT_EQ(TWGProjectCurveTo2D(arc, flat, 0.001, &h), TWG_BAD_INPUT);
+}

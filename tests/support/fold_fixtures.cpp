@@ -210,4 +210,16 @@ TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TW
 
 double RightAngleAllowance() { return (1.0 + 0.5 * 1.0) * kPi / 2; }
 
+std::vector<std::vector<double>> PointsOf(const std::vector<QZ_tag_t> &vertices) {
+  std::vector<std::vector<double>> points;
+  for (QZ_tag_t v : vertices) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    EXPECT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
+    EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+    points.push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
+  }
+  return points;
+}
+
 }  // namespace foldfix

@@ -4,6 +4,8 @@
 
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "math/tw_math.h"
 #include "moniker/sm_id.h"
 
@@ -62,5 +64,8 @@ TWTmat DevelopBend(QZ_tag_t stationary, QZ_tag_t moving, QZ_tag_t bend, const TW
 
 // The developed length of a 90 degree bend of the fixtures: (R + NF T) pi / 2.
 double RightAngleAllowance();
+
+// The positions of the vertices, in order.
+std::vector<std::vector<double>> PointsOf(const std::vector<QZ_tag_t> &vertices);
 
 }  // namespace foldfix

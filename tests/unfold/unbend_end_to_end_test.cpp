@@ -49,15 +49,7 @@ void SetNeutralFactor(std::initializer_list<QZ_tag_t> bends, double k) {
 }
 
 std::vector<std::vector<double>> VertexPoints(QZ_tag_t face) {
-  std::vector<std::vector<double>> points;
-  for (QZ_tag_t v : kfix::Ask(QZ_FACE_ask_vertices, face)) {
-    QZ_tag_t point = 0;
-    QZ_POINT_sf_t sf{};
-    EXPECT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
-    EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
-    points.push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
-  }
-  return points;
+  return foldfix::PointsOf(kfix::Ask(QZ_FACE_ask_vertices, face));
 }
 
 // Every point is a vertex position of the body within 1e-8.

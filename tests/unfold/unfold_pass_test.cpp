@@ -7,6 +7,8 @@
 #include "base/common.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -136,6 +138,22 @@ TEST(UnfoldPass, TwoPiecesAcrossAHairlineGapAreJoinedIntoOne) {
   ASSERT_EQ(TWSMJoinTwoUnfoldedPieces(a, b), 0);
   EXPECT_TRUE(kfix::Alive(a));
   EXPECT_NEAR(kfix::Volume(a), 2, 1e-5);
+  kfix::ExpectValid(a);
+}
+
+// Pieces cut apart further than touching: the edge that names its partner pairs the faces.
+TEST(UnfoldPass, PiecesWhoseEdgesNameEachOtherAreJoinedAcrossTheirGap) {
+  const double gap = 1e-4;
+  const QZ_tag_t a = kbt::Block(1, 1, 1, 0.5, 0.5, 0), b = kbt::Block(1, 1, 1, 1.5 + gap, 0.5, 0);
+  for (QZ_tag_t piece : {a, b})
+    ASSERT_EQ(TWSMPairLayerFaces(kbt::FaceAt(piece, 2, 0), kbt::FaceAt(piece, 2, 1)), 0);
+  const QZ_tag_t edgeA = smfix::CommonEdge(kbt::FaceAt(a, 0, 1), kbt::FaceAt(a, 2, 0));
+  const QZ_tag_t edgeB = smfix::CommonEdge(kbt::FaceAt(b, 0, 1 + gap), kbt::FaceAt(b, 2, 0));
+  const QZ_tag_t apart = kbt::Block(1, 1, 1, 0.5, 0.5, 0), other = kbt::Block(1, 1, 1, 1.5 + gap, 0.5, 0);
+  EXPECT_EQ(TWSMJoinTwoUnfoldedPieces(apart, other), TW_E_INVALIDARG) << "no edge names a partner";
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(edgeB, edgeA), 0);
+  ASSERT_EQ(TWSMJoinTwoUnfoldedPieces(a, b), 0);
+  EXPECT_NEAR(kfix::Volume(a), 2, 1e-3);
   kfix::ExpectValid(a);
 }
 

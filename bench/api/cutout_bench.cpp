@@ -1,0 +1,89 @@
+// Cost of the sheet-metal cutout: an n by n grid of 5 mm holes through a 200 x 150 x 2 tab, cut
+// one cutout per hole or as one cutout of n^2 profiles. seconds_per_hole is the time of one hole
+// and faces the part's face count at the end; a cut whose cost grows at most linearly with the
+// faces keeps seconds_per_hole / faces from rising with n.
+#include <benchmark/benchmark.h>
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kWidth = 200, kDepth = 150, kThickness = 2, kRadius = 2.5;
+
+int32_t Tab() {
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t profile = 0;
+  QZ_BODY_create_sheet_rectangle(kWidth, kDepth, &basis, &profile);
+  return ZB_api_create_tab(profile, 0, 0, 1, kThickness, 1) == 0 ? profile : 0;
+}
+
+std::vector<int32_t> Holes(int n) {
+  const double pitch = kDepth / (n + 1);
+  std::vector<int32_t> circles;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const QZ_AXIS2_sf_t at{{{(i - 0.5 * (n - 1)) * pitch, (j - 0.5 * (n - 1)) * pitch, kThickness}},
+                             {{0, 0, 1}},
+                             {{1, 0, 0}}};
+      QZ_tag_t circle = 0;
+      QZ_BODY_create_sheet_circle(kRadius, &at, &circle);
+      circles.push_back(circle);
+    }
+  }
+  return circles;
+}
+
+bool Cut(int32_t body, std::vector<int32_t> profiles) {
+  const double plane[6] = {0, 0, kThickness, 0, 0, 1};
+  return ZB_api_create_normal_cutout(&body, static_cast<int32_t>(profiles.size()), profiles.data(), plane, 4, 1, 0, 0,
+                                     nullptr, nullptr, nullptr, nullptr, 14, 1, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
+                                     nullptr, nullptr, 0, -1) == 0;
+}
+
+void Report(benchmark::State &state, int32_t body, int holes) {
+  int faces = 0;
+  QZ_tag_t *all = nullptr;
+  QZ_BODY_ask_faces(body, &faces, &all);
+  QZ_MEMORY_free(all);
+  state.counters["faces"] = faces;
+  state.counters["seconds_per_hole"] =
+      benchmark::Counter(holes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_OneCutoutPerHole(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  int32_t body = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    body = Tab();
+    const std::vector<int32_t> holes = Holes(n);
+    state.ResumeTiming();
+    for (int32_t hole : holes) {
+      if (!Cut(body, {hole})) {
+        state.SkipWithError("cutout failed");
+        break;
+      }
+    }
+  }
+  Report(state, body, n * n);
+}
+BENCHMARK(BM_OneCutoutPerHole)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OneCutoutOfAllHoles(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  int32_t body = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    body = Tab();
+    const std::vector<int32_t> holes = Holes(n);
+    state.ResumeTiming();
+    if (!Cut(body, holes)) state.SkipWithError("cutout failed");
+  }
+  Report(state, body, n * n);
+}
+BENCHMARK(BM_OneCutoutOfAllHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

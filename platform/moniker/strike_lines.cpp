@@ -1,0 +1,96 @@
+#include "moniker/strike_lines.h"
+
+#include <qz/qz.h>
+
+#include "moniker/sm_attribute_defs.h"
+
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+namespace {
+
+constexpr int kWordsField = 0, kPointsField = 1;
+constexpr int kDefinitionMissing = 919;
+
+void Pack(const KrStrikeLineInfo &info, int words[7], double points[6]) {
+  const int w[7] = {info.featureType, info.featureId, info.occurrence, info.kind,
+                    info.tail[0],     info.tail[1],   info.tail[2]};
+  std::memcpy(words, w, sizeof w);
+  std::memcpy(points, info.point1, 3 * sizeof(double));
+  std::memcpy(points + 3, info.point2, 3 * sizeof(double));
+}
+
+}  // namespace
+
+KrStrikeLineInfo::KrStrikeLineInfo() {
+  for (int i = 0; i < 3; ++i) point1[i] = point2[i] = std::numeric_limits<double>::max();
+}
+
+KrStrikeLineInfo::KrStrikeLineInfo(const KrStrikeLineInfo &other) { CopyFrom(other); }
+
+KrStrikeLineInfo &KrStrikeLineInfo::CopyFrom(const KrStrikeLineInfo &other) {
+  if (this != &other) std::memcpy(static_cast<void *>(this), &other, sizeof *this);
+  return *this;
+}
+
+bool KrStrikeLineLess::operator()(const KrStrikeLineInfo &a, const KrStrikeLineInfo &b) const {
+  auto key = [](const KrStrikeLineInfo &s) {
+    return std::make_tuple(static_cast<uint32_t>(s.featureType), static_cast<uint32_t>(s.featureId),
+                           static_cast<uint32_t>(s.occurrence), s.kind, s.point1[0], s.point1[1], s.point1[2],
+                           s.point2[0], s.point2[1], s.point2[2], s.tail[0], s.tail[1], s.tail[2]);
+  };
+  return key(a) < key(b);
+}
+
+int KrSetStrikeLineAttributesOnFaces(const TAG_LIST &faces, const KrStrikeLineInfo &info) {
+  const int def = KrGetStrikeLineAttributeDef();
+  if (!def) return kDefinitionMissing;
+  int words[7];
+  double points[6];
+  Pack(info, words, points);
+  for (int face : faces.to_vector()) {
+    QZ_tag_t attribute = 0;
+    if (QZ_error_t err = QZ_ATTRIB_create_empty(face, def, &attribute)) return err;
+    QZ_error_t err = QZ_ATTRIB_set_ints(attribute, kWordsField, 7, words);
+    if (!err) err = QZ_ATTRIB_set_doubles(attribute, kPointsField, 6, points);
+    if (err) {
+      (void)QZ_ENTITY_delete(1, &attribute);  // a half-written record must not be read back
+      return err;
+    }
+  }
+  return 0;
+}
+
+int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *groups) {
+  groups->clear();
+  const int def = KrGetStrikeLineAttributeDef();
+  if (!def) return kDefinitionMissing;
+  int n = 0;
+  QZ_tag_t *attributes = nullptr;
+  if (QZ_error_t err = QZ_PART_ask_all_attribs(body, def, &n, &attributes)) return err;
+  QZ_error_t err = QZ_ERROR_no_errors;
+  for (int i = 0; i < n && !err; ++i) {
+    int nw = 0, np = 0, *words = nullptr;
+    double *points = nullptr;
+    QZ_tag_t owner = 0;
+    err = QZ_ATTRIB_ask_owner(attributes[i], &owner);
+    if (!err) err = QZ_ATTRIB_ask_ints(attributes[i], kWordsField, &nw, &words);
+    if (!err) err = QZ_ATTRIB_ask_doubles(attributes[i], kPointsField, &np, &points);
+    if (!err && nw == 7 && np == 6) {
+      KrStrikeLineInfo info;
+      info.featureType = words[0], info.featureId = words[1], info.occurrence = words[2], info.kind = words[3];
+      info.tail[0] = words[4], info.tail[1] = words[5], info.tail[2] = words[6];
+      std::memcpy(info.point1, points, 3 * sizeof(double));
+      std::memcpy(info.point2, points + 3, 3 * sizeof(double));
+      KrStrikeLineGroup &group = (*groups)[info];
+      group.info = info;
+      group.entities.insert(owner);
+    }
+    QZ_MEMORY_free(words);
+    QZ_MEMORY_free(points);
+  }
+  QZ_MEMORY_free(attributes);
+  if (err) groups->clear();
+  return err;
+}

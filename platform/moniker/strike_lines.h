@@ -1,0 +1,49 @@
+// Strike-line attributes: the lines along which a formed feature (a gusset) meets the sheet,
+// kept on the entities that carry them so that the flat pattern can draw them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "taglist/tag_list.h"
+
+// The strike-line record: the line's feature type, feature id and occurrence, its kind (3 on a
+// gusset's own faces), its two points and three further words; 76 bytes.
+#pragma pack(push, 4)
+struct KrStrikeLineInfo {
+  int32_t featureType = 0;
+  int32_t featureId = 0;
+  int32_t occurrence = 0;
+  int32_t kind = 0;
+  double point1[3];
+  double point2[3];
+  int32_t tail[3] = {0, 0, 0};
+
+  // Points not set: the largest double in every coordinate.
+  KrStrikeLineInfo();
+  KrStrikeLineInfo(const KrStrikeLineInfo &other);
+  KrStrikeLineInfo &operator=(const KrStrikeLineInfo &other) { return CopyFrom(other); }
+  // Word for word; returns the copy.
+  KrStrikeLineInfo &CopyFrom(const KrStrikeLineInfo &other);
+};
+#pragma pack(pop)
+static_assert(sizeof(KrStrikeLineInfo) == 76, "the strike-line record is 19 words");
+
+// Records in the order of their words, kind, points and last words.
+struct KrStrikeLineLess {
+  bool operator()(const KrStrikeLineInfo &a, const KrStrikeLineInfo &b) const;
+};
+// The entities that carry one strike line.
+struct KrStrikeLineGroup {
+  KrStrikeLineInfo info;
+  std::set<int> entities;
+};
+using KrStrikeLineGroups = std::map<KrStrikeLineInfo, KrStrikeLineGroup, KrStrikeLineLess>;
+
+// Puts one strike-line attribute with the record on each face; 0, 919 without definition, else
+// the kernel's code of the first failure.
+int KrSetStrikeLineAttributesOnFaces(const TAG_LIST &faces, const KrStrikeLineInfo &info);
+// The body's strike lines grouped by record (groups emptied first); 0, 919 without definition,
+// else the kernel's code.
+int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *groups);

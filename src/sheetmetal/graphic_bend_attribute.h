@@ -1,0 +1,34 @@
+// One graphic-bend attribute of a bend face: the centre line or the division lines that a
+// feature draws on a bend (field 0 integers {format, kind, feature id, line count, direction,
+// two bend ids}, field 1 doubles {0, dash length}, field 2 the lines' points).
+#pragma once
+
+#include "math/tw_math.h"
+
+// Kinds of a graphic bend.
+inline constexpr int KRM_GRAPHIC_BEND_CENTRE_LINE = 141;
+inline constexpr int KRM_GRAPHIC_BEND_DIVIDED = 53;
+
+class CKrMGraphicBendAttribute {
+ public:
+  CKrMGraphicBendAttribute() = default;
+  explicit CKrMGraphicBendAttribute(int attribute) : attribute_(attribute) {}
+  int GetAttribute() const { return attribute_; }
+  void SetAttribute(int attribute) { attribute_ = attribute; }
+
+  // Each reads 0 (a zero vector) when the kernel cannot read it.
+  int GetKind() const { return Int(1); }
+  int GetDivideLineCount() const { return Int(3); }
+  int GetDirection() const { return Int(4); }
+  int GetBendId1() const { return Int(5); }
+  int GetBendId2() const { return Int(6); }
+  double GetDashLength() const;
+  TWPoint3 GetStartPoint() const { return Point(0); }
+  TWPoint3 GetEndPoint() const { return Point(1); }
+  // The index-th point of the vector field.
+  TWPoint3 Point(int index) const;
+
+ private:
+  int Int(int index) const;
+  int attribute_ = 0;
+};

@@ -1,0 +1,430 @@
+#include "unfold/rebend_driver.h"
+
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "closecorner/corner_open_close.h"
+#include "closecorner/pending.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/whole_body_operations.h"
+#include "flange/flange_bind_data.h"
+#include "flatpattern/edge_frame.h"
+#include "flatpattern/pending.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "moniker/pending.h"
+#include "moniker/rebend_marks.h"
+#include "moniker/sm_finders.h"
+#include "moniker/sm_transforms.h"
+#include "sheetmetal/body_unions.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/bend_fold.h"
+#include "unfold/drs_surfaces.h"
+#include "unfold/other_layer_faces.h"
+#include "unfold/pending_unbend.h"
+#include "unfold/unbend_driver.h"
+#include "unfold/unfold_pass.h"
+
+namespace {
+
+constexpr int kKeptFeatureType = 55;
+constexpr int kInnerBendProp = 0x02;
+constexpr int kDRSBendProp = 0x200;
+
+int RegisterNaming(int face, int namingFeatureId, int body, int namingOwner) {
+  return KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
+}
+
+// A kernel transform made from a library transform, deleted when the scope ends.
+struct ScopedTransform {
+  int tag = 0;
+  ~ScopedTransform() {
+    if (tag) QZ_ENTITY_delete(1, &tag);
+  }
+  bool Make(const TWTmat &t) {
+    if (tag) QZ_ENTITY_delete(1, &tag);
+    tag = 0;
+    QZ_TRANSF_sf_t sf;
+    return TWToCorvexTransf(&t, &sf) == 0 && QZ_TRANSF_create(&sf, &tag) == QZ_ERROR_no_errors;
+  }
+};
+
+// The edge's pose on its face: the inverse of the edge frame.
+int EdgePose(int face, int edge, TWTmat *pose) {
+  int transform = 0, inverse = 0;
+  if (!TWSMGetEdgeFrameTransform(face, edge, 1, &transform, &inverse)) return 0;
+  QZ_TRANSF_sf_t sf;
+  TWTmat frame;
+  const bool ok = QZ_TRANSF_ask(transform, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, &frame) == 0 &&
+                  TWMathTmatInverse(frame, pose) == 0;
+  QZ_ENTITY_delete(1, &transform);
+  QZ_ENTITY_delete(1, &inverse);
+  return ok ? 1 : 0;
+}
+
+int LayerOneTwin(int face, int *twin) {
+  int layer = 0;
+  if (TWSMGetSMLayer(face, &layer) != 0) return 0;
+  *twin = face;
+  return layer == 1 || (TWSMFindCorrespondingFaceOnOtherLayer(face, twin) == 0 && *twin);
+}
+
+int FirstMarkedEdge(int entity) {
+  TAG_LIST edges;
+  if (!query_topology(entity, TWEdgeClass, &edges)) return 0;
+  for (int edge : edges.to_vector())
+    if (TWSMHasRebendStationaryEdgeAttribute(edge)) return edge;
+  return 0;
+}
+
+bool Contains(const TAG_LIST &list, int tag) { return tag && list.find(tag) >= 0; }
+
+}  // namespace
+
+// ---- stationary entity --------------------------------------------------------------------
+
+int TWSMFindOtherLayerEdge(int edge, int *otherEdge) {
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces) || faces.count() != 2) return TW_E_FAIL;
+  int sides[2] = {faces[0], faces[1]}, sheetFaces = 0;
+  for (int &f : sides) {
+    if (!TWSMIsSheetMetalFace(f)) continue;
+    ++sheetFaces;
+    const int status = TWSMFindCorrespondingFaceOnOtherLayer(f, &f);
+    if (status != 0) return status;
+  }
+  if (sheetFaces == 0) return TW_E_FAIL;
+  return TWSMFindCommonEdgeOfFaces(sides[0], sides[1], otherEdge);
+}
+
+int TWSMCaptureStationaryEntity(int entity, TWSMID *id, int *isEdge, TWTmat *poseBefore) {
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(entity, &klass) != QZ_ERROR_no_errors) return 0;
+  // An edge is held as an edge: its frame, not its face's transform, must come back.
+  int face = klass == QZ_CLASS_face ? entity : klass == QZ_CLASS_edge ? 0 : TWSMFindSheetMetalFace(entity);
+  if (face) {
+    if (!TWSMHasSMFaceAttribute(face, nullptr) || !LayerOneTwin(face, &face)) return 0;
+    return TWSMGetSMID(face, id) == 0 && TWSMGetSMTmat(face, poseBefore) == 0;
+  }
+  int edge = entity, props = 0;
+  *isEdge = 1;
+  if (!TWSMGetSMFaceOrBendOfEdge(edge, &face) || !face || TWSMGetSMProps(face, &props) != 0) return 0;
+  // The rebend works on the outer layer: an edge of an inner bend face stands for its twin.
+  if (props & kInnerBendProp) {
+    if (TWSMFindCorrespondingFaceOnOtherLayer(face, &face) != 0 || !face ||
+        TWSMFindOtherLayerEdge(edge, &edge) != 0 || !edge)
+      return 0;
+  }
+  return TWSMPutRebendStationaryEdgeAttribute(edge) && TWSMGetSMID(face, id) == 0 && EdgePose(face, edge, poseBefore);
+}
+
+int TWSMRestoreStationaryEntity(int body, TWSMID id, int isEdge, const TWTmat &poseBefore) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces) || faces.valid_count() == 0) return 0;
+  const int face = faces.to_vector().front();
+  TWTmat poseAfter;
+  if (isEdge) {
+    const int edge = FirstMarkedEdge(face);
+    if (!edge || !TWSMDeleteRebendStationaryEdgeAttribute(edge) || !EdgePose(face, edge, &poseAfter)) return 0;
+  } else if (TWSMGetSMTmat(face, &poseAfter) != 0) {
+    return 0;
+  }
+  TWTmat undo;
+  if (TWMathTmatInverse(poseAfter, &undo) != 0) return 0;
+  const TWTmat correction = TWMathTmatProduct(undo, poseBefore);
+  const int applied = TWSMApplyTmatOnEntireModel(body, correction);
+  if (!applied) return 0;
+  ScopedTransform move;
+  if (!move.Make(correction) || QZ_BODY_transform(body, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
+    return 0;
+  return applied;
+}
+
+// ---- pieces ----------------------------------------------------------------------------------
+
+PartOutcome TWSMGetPieceFoldMatrix(int piece, TWTmat *fold) {
+  if (!piece) return KrMSetOutcome(TW_E_INVALIDARG);
+  TAG_LIST faces;
+  if (!query_topology(piece, TWFaceClass, &faces)) return KrMSetOutcome(TW_E_FAIL);
+  for (int face : faces.to_vector()) {
+    if (!TWSMHasSMFaceAttribute(face, nullptr) && !TWSMHasSMBendAttribute(face, nullptr)) continue;
+    int layer = 0;
+    if (TWSMGetSMLayer(face, &layer) != 0) return KrMSetOutcome(TW_E_FAIL);
+    if (layer != 1) continue;
+    return KrMSetOutcome(TWSMGetSMFoldMat(face, fold) == 0 ? TW_OK : TW_E_FAIL);
+  }
+  return KrMSetOutcome(TW_E_FAIL);
+}
+
+PartOutcome TWSMUnitePiecesIntoBody(TAG_LIST *pieces, TAG_LIST *refolded, int merge, int *body) {
+  if (!body || !*body) return KrMSetOutcome(TW_E_INVALIDARG);
+  std::vector<int> tools = pieces->to_vector();
+  for (int t : refolded->to_vector()) tools.push_back(t);
+  // Nothing to add: the body in the slot is already the whole part.
+  if (tools.empty()) return KrMSetOutcome(TW_OK);
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  options.fence = QZ_boolean_fence_none_c;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> bodies;
+  if (QZ_BODY_boolean(*body, static_cast<int>(tools.size()), tools.data(), &options, &n, bodies.out()) !=
+          QZ_ERROR_no_errors ||
+      n != 1 || bodies[0] != *body)
+    return KrMSetOutcome(TW_E_FAIL);
+  return KrMSetOutcome(TW_OK);
+}
+
+int TWSMRemoveNeutralDRSGeometry(int body, const TWSMIDArray *bendIds) {
+  for (int i = 0; i < bendIds->size; ++i) {
+    TAG_LIST attributes;
+    if (!TWSMGetBendAttributeWithId(bendIds->data[i], body, &attributes) || attributes.valid_count() == 0) return 0;
+    int attribute = attributes.to_vector().front(), props = 0, id = 0, geometry = 0;
+    if (TWSMFABAttrGetProps(&attribute, &props) != 0) return 0;
+    if (!(props & kDRSBendProp)) continue;
+    if (TWSMFABAttrGetNeutDRSGeomId(&attribute, &id) != 0 || !id ||
+        QZ_PART_find_entity_by_ident(body, QZ_CLASS_surf, id, &geometry) != QZ_ERROR_no_errors || !geometry ||
+        QZ_PART_remove_geoms(body, 1, &geometry) != QZ_ERROR_no_errors ||
+        QZ_ENTITY_delete(1, &geometry) != QZ_ERROR_no_errors || TWSMFABAttrSetNeutDRSGeomId(&attribute, 0, 1) != 0)
+      return 0;
+  }
+  return 1;
+}
+
+// ---- one bend ------------------------------------------------------------------------------
+
+PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, int namingFeatureId,
+                           int featureType, int namingOwner, TAG_LIST *out, int plugContext, unsigned computeVersion,
+                           int faceMapFlag, int faceMap) {
+  if (!bend || !out) return KrMSetOutcome(TW_E_INVALIDARG);
+  double R = 0, K = 0, angle = 0;
+  int props = 0, kind = 0;
+  if (!TWSMGetBendParams(bend, &R, &K, &angle, &props, &kind)) return KrMSetOutcome(TW_E_FAIL);
+  TAG_LIST bendFaces;
+  const bool inner = (props & kInnerBendProp) != 0;
+  const PartOutcome found =
+      inner ? TWSMGetOtherLayerFaces(bend, &bendFaces) : TWSMGetFacesWithSameSMID(bend, body, &bendFaces);
+  if (!found.Success() || bendFaces.valid_count() == 0) return KrMSetOutcome(TW_E_FAIL);
+  if (inner) R += thickness;
+  TAG_LIST face1Side, face2Side;
+  // The side lists are a hint for the refold; a bend without them is refolded in place.
+  (void)TWSMGetBendAdjacentFaceLists(bendFaces.to_vector().front(), &face1Side, &face2Side);
+  if (!TWSMRefoldBendFaceSet(&bendFaces, &face1Side, R, K, angle, thickness, namingFeatureId, featureType,
+                             computeVersion, body, namingOwner, plugContext, out, faceMapFlag, faceMap)
+           .Success())
+    return KrMSetOutcome(TW_E_FAIL);
+  const std::vector<int> side = face1Side.to_vector();
+  int N = side.empty() ? 0 : side.front(), has = 0;
+  if (!N) return KrMSetOutcome(TW_OK);
+  if (!TWSMHasRefThkFaceAttribute(N, &has)) return KrMSetOutcome(TW_E_FAIL);
+  if (has) return KrMSetOutcome(TW_OK);
+  int layer = 0;
+  if (TWSMGetSMLayer(N, &layer) != 0) return KrMSetOutcome(TW_E_FAIL);
+  if (layer != 1) {
+    TAG_LIST twins;
+    if (!TWSMGetOtherLayerFaces(N, &twins).Success() || twins.valid_count() == 0) return KrMSetOutcome(TW_E_FAIL);
+    N = twins.to_vector().front();
+  }
+  TWTmat fold;
+  ScopedTransform move;
+  if (TWSMGetSMFoldMat(N, &fold) != 0 || !move.Make(fold)) return KrMSetOutcome(TW_E_FAIL);
+  for (int refolded : out->to_vector()) {
+    if (QZ_BODY_transform(refolded, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
+      return KrMSetOutcome(TW_E_FAIL);
+    TW_BODY_save_to_file(refolded, "refbend");
+  }
+  return KrMSetOutcome(TW_OK);
+}
+
+// ---- the core --------------------------------------------------------------------------------
+
+PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, int namingFeatureId, int featureType,
+                            unsigned computeVersion, int namingOwner, int plugContext, int *body, int faceMapFlag,
+                            int faceMap) {
+  if (!bends || bends->valid_count() == 0 || !body || !*body) return KrMSetOutcome(TW_E_INVALIDARG);
+  const unsigned V = computeVersion;
+  TAG_LIST W = *bends;
+  int status = TWSMKeepUniqueLayerOneBends(&W);
+  if (status < 0) return KrMSetOutcome(status);
+  TWSMIDArray R, Q;
+  // An id that cannot be read only leaves its bend's surfaces and names to the next clean-up.
+  (void)TWSMGetSMIdsOfBends(&R, &W);
+  if (!TWSMCollectDeformedBendIds(&W, &Q)) return KrMSetOutcome(TW_E_FAIL);
+  PartOutcome step = TWSMResetRefoldMatrices(*body);
+  if (!step.Success()) return step;
+  step = TWSMRefoldUnfoldedBends(nullptr, *body, &W, thickness);
+  if (!step.Success()) return step;
+
+  TAG_LIST H;
+  for (int bend : W.to_vector()) {
+    TAG_LIST refolded;
+    step = TWSMRefoldBend(nullptr, bend, *body, thickness, namingFeatureId, featureType, namingOwner, &refolded,
+                          plugContext, V, faceMapFlag, faceMap);
+    if (!step.Success()) return step;
+    H.add(refolded);
+  }
+  TAG_LIST D;
+  if (Q.size > 0 && TWSMDevelopDeformedBends(*body, thickness, &W, &H, &Q, namingFeatureId, featureType, 0, V,
+                                             namingOwner, &D) < 0)
+    return KrMSetOutcome(TW_E_FAIL);
+
+  bool isolatedBend = false;
+  if (W.valid_count() == 1) {
+    int isolated = 0;
+    if (!TWSMIsIsolatedBend(W.to_vector().front(), *body, &isolated)) return KrMSetOutcome(TW_E_FAIL);
+    if (isolated) {
+      int refolded = H.valid_count() ? H.to_vector().front() : 0;
+      if (!refolded || !TWCombineBodyIntoVoidRegion(*body, &refolded)) return KrMSetOutcome(TW_E_FAIL);
+      isolatedBend = true;
+    }
+  }
+
+  TWSMMovedSurfaceIds S;
+  if (!isolatedBend) {
+    TAG_LIST P;
+    for (int bend : W.to_vector()) {
+      step = TWSMUnbendOneBend(nullptr, bend, thickness, featureType, V, &P, nullptr, nullptr);
+      if (!step.Success()) return step;
+    }
+    ScopedTransform move;
+    for (int piece : P.to_vector()) {
+      TW_BODY_save_to_file(piece, "splb");
+      TWTmat fold;
+      step = TWSMGetPieceFoldMatrix(piece, &fold);
+      if (!step.Success()) return step;
+      if (TWMathTmatIsIdentity(fold)) continue;
+      if (!move.Make(fold) || QZ_BODY_transform(piece, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
+        return KrMSetOutcome(TW_E_FAIL);
+      TW_BODY_save_to_file(piece, "tsplb");
+      if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
+      if (!faceMapFlag) {
+        status = TWSMCopyMonikerAttribsOnBodyFaces(piece, namingFeatureId, *body, namingOwner);
+        if (status < 0) return KrMSetOutcome(status);
+      }
+    }
+
+    bool united = false;
+    if (V >= 2) {
+      const bool tookBody = Contains(P, *body);
+      if (tookBody) P.remove(*body);
+      united = TWSMUniteUnfoldedPiecesByFaces(body, &P, &H, 1) >= 0 || TWSMKnitUnfoldedPieces(*body, &P, &H) >= 0;
+      if (!united && tookBody) P.add(*body);
+    }
+    if (!united) {
+      if (!S.empty()) {
+        P.remove(*body);
+        step = TWSMUnitePiecesIntoBody(&P, &H, 1, body);
+      } else {
+        step = TWSMUniteBodyLists(&P, &H, 1, featureType, V, body);
+      }
+      if (!step.Success()) return step;
+    }
+    if (V >= 2) {
+      TAG_LIST faces;
+      if (!query_topology(*body, TWFaceClass, &faces)) return KrMSetOutcome(TW_E_FAIL);
+      for (int face : faces.to_vector()) {
+        if (KrMHasMoniker(face)) continue;
+        status = RegisterNaming(face, namingFeatureId, *body, namingOwner);
+        if (status < 0) return KrMSetOutcome(status);
+      }
+    }
+    int marked = 0;
+    if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
+      return KrMSetOutcome(TW_E_FAIL);
+  }
+
+  TW_BODY_save_to_file(*body, "refb");
+  if (!S.empty() && !TWSMRemapNeutralDRSGeomIds(*body, &S)) return KrMSetOutcome(TW_E_FAIL);
+  // A surface left behind is deleted by the next clean-up of unused developed surfaces.
+  (void)TWSMRemoveNeutralDRSGeometry(*body, &R);
+  if (TWSMPrepareBendPlugsForRefold(*body, plugContext, namingOwner, namingFeatureId) < 0)
+    return KrMSetOutcome(TW_E_FAIL);
+  // Names of faces imprinted at bend lines are a refinement; the rebend stands without them.
+  (void)TWSMNameImprintedBendFaces(*body, &R, namingOwner, namingFeatureId);
+  step = TWSMResetRefoldMatrices(*body);
+  if (!step.Success()) return step;
+  if (D.valid_count() > 0 && TWSMUniteDeformedBendBodies(*body, D) != 0) return KrMSetOutcome(TW_E_FAIL);
+  return KrMSetOutcome(TW_OK);
+}
+
+// ---- the driver ------------------------------------------------------------------------------
+
+void TWSMRebend(TWSMRebendArgs args) {
+  PartOutcome local;
+  PartOutcome &outcome = args.outcome ? *args.outcome : local;
+  KrMSetOutcome(&outcome, TW_OK);
+  if (!args.bends || !args.body) {
+    KrMSetOutcome(&outcome, TW_E_INVALIDARG);
+    return;
+  }
+  const int coreType = args.featureType == kKeptFeatureType ? kKeptFeatureType : kTWSMRebendFeatureType;
+  TWTmat poseBefore = TWMathIdentityTmat();
+  TWSMID id{0, 0};
+  int isEdge = 0;
+  // A failed rebend must not leave the stationary mark behind.
+  struct MarkCleanup {
+    const PartOutcome &outcome;
+    const TWSMRebendArgs &args;
+    ~MarkCleanup() {
+      if (outcome.Success() || !args.stationaryEntity || !*args.body) return;
+      if (const int edge = FirstMarkedEdge(*args.body)) (void)TWSMDeleteRebendStationaryEdgeAttribute(edge);
+    }
+  } cleanup{outcome, args};
+  auto fail = [&](int status) { KrMSetOutcome(&outcome, status); };
+
+  if (args.stationaryEntity && !TWSMCaptureStationaryEntity(args.stationaryEntity, &id, &isEdge, &poseBefore))
+    return fail(TW_E_FAIL);
+  int cornersChanged = 0;
+  int status = TWSMRecloseCornersOfBends(args.bends, args.featureType, args.computeVersion, &cornersChanged);
+  if (status < 0) return fail(status);
+  auto core = [&](TAG_LIST *list) {
+    return TWSMRebendBends(nullptr, list, args.thickness, args.namingFeatureId, coreType, args.computeVersion,
+                           args.namingOwner, args.plugContext, args.body, args.faceMapFlag, args.faceMap)
+        .Success();
+  };
+  if (args.computeVersion <= 1) {
+    if (!core(args.bends)) return fail(TW_E_FAIL);
+  } else {
+    status = TWSMKeepUniqueLayerOneBends(args.bends);
+    if (status < 0) return fail(status);
+    TWSMIDArray groups;
+    status = TWSMTakeDeformedBendGroups(args.bends, &groups);
+    if (status < 0) return fail(status);
+    const std::vector<int> valid = args.bends->to_vector();
+    if (valid.size() > 1) {
+      for (int bend : valid) {
+        TAG_LIST single;
+        single.add(bend);
+        if (!core(&single)) return fail(TW_E_FAIL);
+      }
+    } else if (valid.size() == 1 && !core(args.bends)) {
+      return fail(TW_E_FAIL);
+    }
+    TAG_LIST deformed;
+    for (int i = 0; i < groups.size; ++i) (void)TWSMConvertGroupIDToFace(*args.body, groups.data[i], &deformed);
+    if (deformed.valid_count() > 0 &&
+        TWSMUpdateDeformedBends(args.body, 0, args.thickness, &deformed, args.namingFeatureId, args.namingOwner,
+                                coreType, args.computeVersion) < 0)
+      return fail(TW_E_FAIL);
+  }
+  if (cornersChanged) {
+    TAG_LIST newFaces;
+    status = TWSMRebuildClosedCornersAtCornerEdges(*args.body, &newFaces);
+    if (status < 0) return fail(status);
+    for (int face : newFaces.to_vector()) {
+      status = RegisterNaming(face, args.namingFeatureId, *args.body, args.namingOwner);
+      if (status < 0) return fail(status);
+    }
+  }
+  if (args.stationaryEntity && !TWSMRestoreStationaryEntity(*args.body, id, isEdge, poseBefore)) return fail(TW_E_FAIL);
+}

@@ -1,0 +1,118 @@
+// The protrusion driver over several profiles: soft misses of some profiles, profiles nested as
+// holes, a base feature from two profiles, and the treatment dispatch that has nothing to do.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "material/protrusion_driver.h"
+#include "material/treatments.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+using namespace kfix;
+using kbt::Block;
+
+constexpr double kPi = 3.141592653589793;
+
+QZ_tag_t Disc(double r, double cx, double cy, double z) {
+  const QZ_AXIS2_sf_t basis{{{cx, cy, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_circle(r, &basis, &sheet), 0);
+  return sheet;
+}
+
+QZ_tag_t Square(double w, double cx, double cy, double z) {
+  const QZ_AXIS2_sf_t basis{{{cx, cy, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(w, w, &basis, &sheet), 0);
+  return sheet;
+}
+
+struct Request {
+  std::vector<KrMProfileRecord> profiles;
+  KrMProfilePlane plane{{0, 0, 2}, {0, 0, 1}, {1, 0, 0}};
+  int target = 0;
+  int errorCode = 0;
+  KrMProtrusionData q;
+
+  Request(int body, const std::vector<QZ_tag_t> &sheets, int extent, int side, double distance) : target(body) {
+    profiles.resize(sheets.size());
+    for (size_t i = 0; i < sheets.size(); ++i) profiles[i].sheet = sheets[i];
+    q.target = &target;
+    q.profileCount = static_cast<unsigned>(profiles.size());
+    q.profiles = profiles.data();
+    q.plane = &plane;
+    q.extent = extent;
+    q.side = side;
+    q.distance = distance;
+    q.extensionMode = 4;
+    q.sheetMetalMode = 1;
+    q.errorCode = &errorCode;
+  }
+  int Run() { return KrMProtrusionFunction(q); }
+};
+
+// A through cut whose profiles all miss the plate fails with 206 and leaves the plate as it was.
+TEST(ProtrusionDriver, ThroughCutMissingEveryProfileFails) {
+  for (const std::vector<double> &xs : {std::vector<double>{200}, std::vector<double>{200, 300}}) {
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
+    std::vector<QZ_tag_t> sheets;
+    for (double x : xs) sheets.push_back(Disc(2.5, x, 0, 2));
+    Request r(p.body, sheets, KrMExtentThrough, KrMSideAgainst, 0);
+    r.q.sheetMetalMode = 0;
+    EXPECT_EQ(r.Run(), static_cast<int>(0x80004005u));
+    EXPECT_EQ(r.errorCode, KrMSubtractNoResult);
+    EXPECT_NEAR(Volume(p.body), before, 1e-9);
+    for (const KrMProfileRecord &profile : r.profiles) EXPECT_EQ(profile.sheet, 0);
+    for (QZ_tag_t sheet : sheets) EXPECT_FALSE(Alive(sheet));
+  }
+}
+
+// A circle inside a square becomes the square's hole: the cut takes the ring between them.
+TEST(ProtrusionDriver, NestedProfileBecomesHole) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double before = Volume(p.body);
+  Request r(p.body, {Disc(2, 0, 0, 2), Square(10, 0, 0, 2)}, KrMExtentThrough, KrMSideAgainst, 0);
+  ASSERT_EQ(r.Run(), 0);
+  EXPECT_NEAR(before - Volume(p.body), (100 - kPi * 4) * 2, 1e-3);
+  EXPECT_EQ(r.profiles[0].absorbedInto, 1);
+  // The core of the ring is left as its own piece of the part.
+  EXPECT_EQ(Ask(QZ_BODY_ask_regions, p.body).size(), 3u);
+}
+
+// Without a target the first profile becomes the body; the second is then added to it.
+TEST(ProtrusionDriver, BaseFeatureFromTwoProfiles) {
+  const QZ_tag_t first = Square(10, 0, 0, 0);
+  Request r(0, {first, Square(10, 5, 0, 0)}, KrMExtentFinite, KrMSideAlong, 3);
+  r.q.operation = 1;
+  r.q.sheetMetalMode = 0;
+  ASSERT_EQ(r.Run(), 0);
+  EXPECT_EQ(r.target, first);
+  EXPECT_EQ(r.profiles[0].sheet, 0);
+  EXPECT_NEAR(Volume(r.target), 15 * 10 * 3, 1e-6);
+}
+
+// Without a draft or crown, or without side faces, the treatment leaves the body alone.
+TEST(TreatmentDispatch, NothingToDoLeavesBodyUntouched) {
+  const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
+  const double before = Volume(block);
+  TAG_LIST sides;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) sides.add(f);
+  KrMProfilePlane plane{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  KrMProfileStart start{{5, 0, 0}, {0, 1, 0}};
+  KrMTreatmentData none, draft;
+  draft.type = KrMTreatmentDraft;
+  draft.draftAngle = 0.1;
+  EXPECT_EQ(TWAddTreatment(block, &sides, &plane, KrMSideAlong, &none, &none, &start), 0);
+  TAG_LIST empty;
+  EXPECT_EQ(TWAddTreatment(block, &empty, &plane, KrMSideAlong, &draft, &draft, &start), 0);
+  EXPECT_EQ(TWAddTreatment(0, &sides, &plane, KrMSideAlong, &draft, &draft, &start), 0);
+  EXPECT_NEAR(Volume(block), before, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, block).size(), 6u);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The sheet-metal cut through the thickness taken directly: a part with one layer only, the two
+// layer sheets of a straight hole that collapse into one thickened solid, and the retry of a
+// failed cut by compute version.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include "kernel_fixtures.h"
+#include "material/thickness_cut.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+using namespace kfix;
+using kbt::FaceAt;
+
+constexpr double kPi = 3.141592653589793;
+
+// A straight cylinder of radius 2.5 through the plate at (10, 5).
+QZ_tag_t Peg() {
+  const QZ_AXIS2_sf_t basis{{{10, 5, -3}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t cyl = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(2.5, 8, &basis, &cyl), 0);
+  return cyl;
+}
+
+KrMThicknessCut LayerCut(int target, int *tool, int versionA) {
+  KrMThicknessCut c;
+  c.target = target;
+  c.tool = tool;
+  c.thickness = 2.0;
+  c.sheetMetalMode = 1;
+  c.versionA = versionA;
+  c.versionB = versionA;
+  return c;
+}
+
+class ThicknessCut : public ::testing::Test {
+ protected:
+  void TearDown() override { QZ_TEST_clear_failures(); }
+};
+
+TEST_F(ThicknessCut, PartWithOneLayerIsRefused) {
+  const QZ_tag_t body = smfix::MakePlateSolid(100, 60, 2);
+  const QZ_tag_t bottom = FaceAt(body, 2, 0.0);
+  TWSMFaceRecord *record = nullptr;
+  ASSERT_EQ(TWSMCreateLayerFaceRecord(bottom, 1, &record), 0);
+  delete record;
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(body, 2.0));
+  const double before = Volume(body);
+  int tool = Peg();
+  EXPECT_EQ(KrMCutByThickenedLayerSheets(LayerCut(body, &tool, 8), 1), KrMNotSheetMetal);
+  EXPECT_NEAR(Volume(body), before, 1e-9);
+}
+
+// The hole's two layer sheets lie the thickness apart: one thickened solid cuts the hole, and a
+// failed first cut is retried without matched topology as the compute version says.
+TEST_F(ThicknessCut, CollapsedLayerSheetsAndRetryByVersion) {
+  const double hole = kPi * 2.5 * 2.5 * 2.0;
+  struct Case {
+    const char *name;
+    int versionA;
+    int injected;  // 0: none
+    bool cuts;
+  } cases[] = {{"no failure", 8, 0, true},
+               {"version 7 retries 5060", 7, 5060, true},
+               {"version 7 returns another failure", 7, QZ_ERROR_modelling_failure, false},
+               {"version 8 retries any failure", 8, QZ_ERROR_modelling_failure, true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
+    int tool = Peg();
+    if (k.injected) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean", k.injected), 0);
+    const int status = KrMCutByThickenedLayerSheets(LayerCut(p.body, &tool, k.versionA), 1);
+    QZ_TEST_clear_failures();
+    if (k.cuts) {
+      EXPECT_EQ(status, 0);
+      EXPECT_NEAR(before - Volume(p.body), hole, 1e-3);
+    } else {
+      EXPECT_EQ(status, QZ_ERROR_modelling_failure);
+      EXPECT_NEAR(Volume(p.body), before, 1e-9);
+    }
+  }
+}
+
+}  // namespace
