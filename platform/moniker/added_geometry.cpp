@@ -141,3 +141,17 @@ int KrMDeleteAddedGeometry(int face) {
   int deleted = 0;
   return QZ_ENTITY_delete_attribs(face, def, &deleted);
 }
+
+int TWSMCopyAddedGeometryAttributes(int oldFace, int newFace) {
+  int *sources = nullptr, *inputs = nullptr, *stored = nullptr, *layers = nullptr, count = 0;
+  double *intervals = nullptr;
+  int err = KrMGetAddedGeometry(oldFace, &sources, &inputs, &stored, &intervals, &layers, &count);
+  for (int i = 0; !err && i < count; ++i)
+    err = KrMSetAddedGeometry(newFace, sources[i], inputs[i], stored[i], intervals + 2 * i, layers[i]);
+  std::free(sources);
+  std::free(inputs);
+  std::free(stored);
+  std::free(intervals);
+  std::free(layers);
+  return err;
+}

@@ -21,3 +21,5 @@ int KrMUpdateAddedGeometry(int face, int count, const int *oldGeometries, const 
                            const double *intervals);
 // Removes the face's record; 0 or the kernel's code.
 int KrMDeleteAddedGeometry(int face);
+// Files every item of the old face on the new face as well; 0, or the first failing code.
+int TWSMCopyAddedGeometryAttributes(int oldFace, int newFace);

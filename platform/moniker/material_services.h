@@ -11,37 +11,37 @@
 
 // Working definitions: temporary storage and merge carry no fields; thicken-track holds one
 // integer (the tag of the thickness edge it was first put on). 0 when unavailable.
-int TW_get_temp_storage_attribute_definition();
-int TW_get_merge_attribute_definition();
-int KrMGetThickenTrackAttdef();
+[[nodiscard]] int TW_get_temp_storage_attribute_definition();
+[[nodiscard]] int TW_get_merge_attribute_definition();
+[[nodiscard]] int KrMGetThickenTrackAttdef();
 
 // Mold-edge tag of a sheet-metal edge (no fields).
-int TWGetSMMoldEdgeTagAttributeDef();
+[[nodiscard]] int TWGetSMMoldEdgeTagAttributeDef();
 // *tagged is 1 when the edge carries the tag; 0 or the kernel's code.
-int TWSMIsTaggedMoldEdge(int edge, int *tagged);
+[[nodiscard]] int TWSMIsTaggedMoldEdge(int edge, int *tagged);
 // Tags the edge (once); 0 or the kernel's code.
-int TWSMPutMoldEdgeAttribute(int edge);
+[[nodiscard]] int TWSMPutMoldEdgeAttribute(int edge);
 
 // Appends the faces of the body that carry a face or bend attribute of the layer (1 or 2);
 // 0, or a negative value when the attributes cannot be listed.
-int KrMGetFacesOnLayer(int body, int layer, TAG_LIST *faces);
+[[nodiscard]] int KrMGetFacesOnLayer(int body, int layer, TAG_LIST *faces);
 // Deletes every face-and-bend attribute of the body's faces; 0 or the kernel's code.
-int TWSMStripSMBendAndFaceAttributes(int body);
+[[nodiscard]] int TWSMStripSMBendAndFaceAttributes(int body);
 
 // Segment ids of the naming: {segment id, owner id} on an edge or face.
-int KrMMNKRSetSegmentId(int namingContext, int entity, int segmentId, int ownerId);
+[[nodiscard]] int KrMMNKRSetSegmentId(int namingContext, int entity, int segmentId, int ownerId);
 // The entity's segment id, 0 when none was registered; 0 or a negative value.
-int KrMMNKRGetSegmentId(int entity, int *segmentId);
+[[nodiscard]] int KrMMNKRGetSegmentId(int entity, int *segmentId);
 // The new entity takes the name and segment id of the source edge; 0 or a negative value.
-int KrMMNKRRelateEntityToEdge(int sourceEdge, int entity, int flag);
+[[nodiscard]] int KrMMNKRRelateEntityToEdge(int sourceEdge, int entity, int flag);
 // Names the face a side face swept from the edge; 0 or a negative value.
-int KrMMNKRNameSideFaceFromEdge(int namingContext, int face, int edge, int id);
+[[nodiscard]] int KrMMNKRNameSideFaceFromEdge(int namingContext, int face, int edge, int id);
 // Appends the faces of the body whose name carries the feature's owner id; a negative value for
 // a body that is not one.
-int KrMMNKRGetAllFacesOfFeatureWithOid(int body, int oid, TAG_LIST *faces);
+[[nodiscard]] int KrMMNKRGetAllFacesOfFeatureWithOid(int body, int oid, TAG_LIST *faces);
 // Checks the feature's faces on the body after a feature that left the face count unchanged:
 // 0, or a negative value for a body that is not one.
-int KrMMNKRCheckFeatureFaces(int body, int oid, TAG_LIST *faces);
+[[nodiscard]] int KrMMNKRCheckFeatureFaces(int body, int oid, TAG_LIST *faces);
 
 // The profile service: the geometry record of a profile (wire or sheet body).
 struct KrMProfileGeometry {
@@ -52,7 +52,7 @@ struct KrMProfileGeometry {
   int planar;
 };
 // 0, or a positive status when the profile has no edge or its geometry cannot be read.
-int TWGetProfileGeometry(int profile, KrMProfileGeometry *geometry);
+[[nodiscard]] int TWGetProfileGeometry(int profile, KrMProfileGeometry *geometry);
 // Start point and tangent of the record; negative for a record without a profile.
-int TWGetStartPointAndTangentOnProfileGeometry(const KrMProfileGeometry *geometry, double point[3],
+[[nodiscard]] int TWGetStartPointAndTangentOnProfileGeometry(const KrMProfileGeometry *geometry, double point[3],
                                                double tangent[3], int flag);

@@ -7,4 +7,3 @@ int ZB_GetFeatureAlgorithmVersionFromFeatureId(int, int *) { return TW_E_FAIL; }
 int KrMIsEdgeValidForBreakVersion2(int, int *) { return TW_E_FAIL; }
 int KrMGetEdgeSegmentId(int, int *) { return TW_E_FAIL; }
 int KrMRegisterPartAttributes() { return TW_E_FAIL; }
-int TWSMGetRelatedLayerEntities(int, TAG_LIST *) { return TW_E_FAIL; }

@@ -10,5 +10,3 @@ int ZB_GetFeatureAlgorithmVersionFromFeatureId(int featureId, int *version);
 int KrMIsEdgeValidForBreakVersion2(int edge, int *answer);
 int KrMGetEdgeSegmentId(int edge, int *segmentId);
 int KrMRegisterPartAttributes();
-// The entities related to a bend on its layer; 0 or a negative status.
-int TWSMGetRelatedLayerEntities(int bend, TAG_LIST *entities);

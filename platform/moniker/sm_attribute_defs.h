@@ -39,6 +39,9 @@ int TWGetSMIdCounterAttributeDef();
 // integers, doubles, string.
 int KrMGetPropertyAttributeDef();
 
+// Flat-pattern marker of an edge: field 0 one integer.
+int TWGetSMFlatPatternAttributeDef();
+
 // Added geometry of a face, one attribute per item: field 0 five integers, field 1 two doubles.
 int KrMGetAddedGeometryAttributeDef();
 

@@ -8,3 +8,6 @@
 // 0x80004005 on failure.
 int TWSMFindUnknownFacesAndEdges(int body, TAG_LIST *faces, TAG_LIST *edges);
 int TWSMMarkBeadWireEnds(int wireBody, int startSegmentId, int endSegmentId);
+// Records old face -> new face in the caller's unbend/rebend face map; the unfold does not test
+// the answer.
+int AddEntriyToUnbendRebendFaceMap(int faceMap, int oldFace, int newFace);

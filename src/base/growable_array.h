@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/common.h"
+#include "math/tw_math.h"
 
 namespace tw::detail {
 
@@ -237,3 +238,5 @@ inline TWIntPair *TWInitIntPair(TWIntPair *p) {
 }
 
 using TWIntArray = TWGrowableArray<std::int32_t>;
+// Points of three doubles, the rails of a frame sequence among them.
+struct TWPointArray : TWGrowableArray<TWPoint3> {};

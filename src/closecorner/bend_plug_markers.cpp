@@ -2,12 +2,15 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
+#include "moniker/sm_finders.h"
+#include "unfold/pair_arrays.h"
 
 namespace {
 
@@ -76,5 +79,82 @@ int TWSMUnfoldBendPlugs(int bendFace, int piece, int, int, int, unsigned, TWTagP
   if (piece && !query_topology(piece, TWFaceClass, &faces)) return TW_E_FAIL;
   for (int f : faces.to_vector())
     if (TWSMFaceHasBendPlugMarks(f)) return TW_E_FAIL;
+  return TW_OK;
+}
+
+namespace {
+
+// The model edges paired with the body's edges, in the body's edge order.
+bool PairedModelEdges(int body, TWTagPairArray *pairs, std::vector<int> *out) {
+  TAG_LIST edges;
+  if (!pairs || !query_topology(body, TWEdgeClass, &edges)) return false;
+  for (int e : edges.to_vector()) {
+    const int k = TWPairArrayFindBySecond(pairs, e);
+    if (k >= 0) out->push_back(pairs->data[k].first);
+  }
+  return true;
+}
+
+bool ShareVertex(int a, int b, bool *failed) {
+  TAG_LIST va, vb;
+  if (!query_topology(a, TWVertexClass, &va) || !query_topology(b, TWVertexClass, &vb)) {
+    *failed = true;
+    return false;
+  }
+  for (int v : va.to_vector())
+    if (vb.find(v) >= 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int TWSMMarkBendPlugEdgeFromNeighbours(int body, TWTagPairArray *pairs, int *edge) {
+  if (!edge || !*edge) return 0;
+  int kind = 0;
+  if (TWSMGetMapCurveAttribute(*edge, nullptr)) {
+    if (TWSMGetMapCurveKind(*edge, &kind)) return 0;
+    if (kind >= kPlugKindFirst && kind <= 8) return 0;
+    if (kind == kPlugKindLast) return 1;
+  }
+  std::vector<int> models;
+  if (!PairedModelEdges(body, pairs, &models)) return 0;
+  for (int m : models) {
+    if (m == *edge || TWSMIsMoldEdge(m) || !TWSMGetMapCurveAttribute(m, nullptr)) continue;
+    if (TWSMGetMapCurveKind(m, &kind)) return 0;
+    if (kind != 7) continue;
+    bool failed = false;
+    if (ShareVertex(m, *edge, &failed)) return TWSMPutMapCurveAttribute(*edge, kPlugKindLast) == 0 ? 1 : 0;
+    if (failed) return 0;
+  }
+  return 0;
+}
+
+int TWSMCollectBendPlugEdges(int startEdge, int body, TWTagPairArray *pairs, TAG_LIST *edges) {
+  std::vector<int> models, candidates;
+  if (!edges || !PairedModelEdges(body, pairs, &models)) return TW_E_FAIL;
+  for (int m : models) {
+    if (TWSMIsMoldEdge(m) || std::find(candidates.begin(), candidates.end(), m) != candidates.end()) continue;
+    int probe = m, kind = 0;
+    if (!TWSMMarkBendPlugEdgeFromNeighbours(body, pairs, &probe) && !TWSMGetMapCurveAttribute(m, nullptr)) continue;
+    if (TWSMGetMapCurveKind(m, &kind)) return TW_E_FAIL;
+    if (kind >= kPlugKindFirst && kind <= kPlugKindLast) candidates.push_back(m);
+  }
+  std::vector<int> chain{startEdge};
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (size_t i = 0; i < chain.size() && !grown; ++i)
+      for (int c : candidates) {
+        if (std::find(chain.begin(), chain.end(), c) != chain.end()) continue;
+        bool failed = false;
+        const bool shared = ShareVertex(chain[i], c, &failed);
+        if (failed) return TW_E_FAIL;
+        if (shared) {
+          chain.push_back(c);
+          grown = true;
+          break;
+        }
+      }
+  }
+  for (int e : chain) edges->add_no_check(e);
   return TW_OK;
 }

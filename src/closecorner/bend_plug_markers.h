@@ -38,3 +38,10 @@ struct TWTagPairArray;
 // not built yet.
 int TWSMUnfoldBendPlugs(int bendFace, int piece, int namingFlag, int namingFeatureId, int unused,
                         unsigned computeVersion, TWTagPairArray *pairs);
+// 1 when the model edge is a kind-9 plug edge, or becomes one now because it carries no plug
+// kind and a kind-7 model edge paired with an edge of the body shares a vertex with it; 0
+// otherwise (kinds 6 to 8, no such neighbour, a failed query).
+int TWSMMarkBendPlugEdgeFromNeighbours(int body, TWTagPairArray *pairs, int *edge);
+// Appends the start edge and the plug edges (kinds 6 to 9, mold edges left out) chained to it
+// through shared vertices, among the model edges paired with edges of the body; 0, or 0x80004005.
+int TWSMCollectBendPlugEdges(int startEdge, int body, TWTagPairArray *pairs, TAG_LIST *edges);

@@ -12,3 +12,6 @@ int TWSMFindCornerEdgeOf3BendCorner(int, int, int *, TAG_LIST *) { return TW_E_F
 int TWSMRebuildCloseCornersForBendAngleEdit(int, int, unsigned, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMRecreateCloseCornersAfterUnfold(int, int *, int *, TWTagPairArray *, int, unsigned) { return TW_E_FAIL; }
 int TWSMRebuildClosedCornersAtCornerEdges(int, TAG_LIST *) { return TW_E_FAIL; }
+int TWSMBuildBendPlugFlatCurves(int, TAG_LIST *, TWTagPairArray *, int, TWTmat, int *, int **, double **, int **) {
+  return TW_E_FAIL;
+}

@@ -2,6 +2,7 @@
 // failure and does nothing else.
 #pragma once
 
+#include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
 struct TWSMSyncCornerData;
@@ -26,3 +27,7 @@ int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPai
                                         unsigned computeVersion);
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
 int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
+// The flat outline of a closed corner's bend plug, in the bend frame, with its intervals and
+// plug markers (kernel arrays the caller frees); negative on failure.
+int TWSMBuildBendPlugFlatCurves(int sheetBody, TAG_LIST *plugEdges, TWTagPairArray *pairs, int computeVersion,
+                                TWTmat frame, int *count, int **curves, double **intervals, int **marks);

@@ -8,3 +8,4 @@ int TWSMChainedContourFlange(int *, const int *, int, const double *, TWSMSyncDa
 int KrMCreateHemAPI(int *, const int *, int, TWSMSyncData *) { return TW_E_FAIL; }
 int TWSMGetValidContourFlangeConnectEdge(int, int, const double *, int, int *) { return TW_E_FAIL; }
 int TWSMAttributeProfileStartEndVertices(int) { return TW_E_FAIL; }
+int TWSMCopyCFAttribute(int, int) { return TW_E_FAIL; }

@@ -14,3 +14,6 @@ int KrMCreateHemAPI(int *body, const int *edges, int edgeCount, TWSMSyncData *sy
 int TWSMGetValidContourFlangeConnectEdge(int body, int profile, const double direction[3], int reverse,
                                          int *connectEdge);
 int TWSMAttributeProfileStartEndVertices(int profile);
+// Copies the contour-flange attribute of the old face to the new one; the unfold does not test
+// the answer.
+int TWSMCopyCFAttribute(int oldFace, int newFace);

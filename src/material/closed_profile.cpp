@@ -68,7 +68,7 @@ void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out) {
   if (!count || !entities) return;
   for (int i = 0; i < count; ++i) {
     int segment = 0;
-    KrMMNKRGetSegmentId(entities[i], &segment);
+    if (KrMMNKRGetSegmentId(entities[i], &segment) < 0) segment = 0;  // an unreadable id counts as none
     if (segment != kExtensionSegment) out->add(entities[i]);
   }
 }

@@ -9,7 +9,7 @@
 // direction, start, extensionMode, operation, sheetMetalMode, context, namingId, oid, errorCode,
 // pmarkSlot, computeVersion, passIndex, sideCell, the treatments, featureType, faceTrackFlags,
 // modified and markProfileEdges.
-int KrMExtrudeClosedProfile(const KrMBuildRecord &record);
+[[nodiscard]] int KrMExtrudeClosedProfile(const KrMBuildRecord &record);
 
 struct KrMRevolveRecord {
   int *target = nullptr;
@@ -28,14 +28,14 @@ struct KrMRevolveRecord {
   unsigned char *modified = nullptr;
 };
 // 0, 137, 216 or a status.
-int KrMRevolveClosedProfile(const KrMRevolveRecord &record);
+[[nodiscard]] int KrMRevolveClosedProfile(const KrMRevolveRecord &record);
 
 // Adds every entity whose segment id is not 3 (the id of edges a profile extension made).
 void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out);
 
 // The boolean version of the request's feature.
-int KrMBooleanVersion(const int *featureType, unsigned computeVersion);
+[[nodiscard]] int KrMBooleanVersion(const int *featureType, unsigned computeVersion);
 // 216 when the target is gone, else 0.
-int KrMTargetGoneStatus(int target);
+[[nodiscard]] int KrMTargetGoneStatus(int target);
 // Sweep flags text from the face-track flag byte.
 void KrMSweepFlags(const unsigned char *faceTrackFlags, char flags[2]);

@@ -10,13 +10,13 @@
 // context, namingId, oid, pmarkSlot, errorCode, computeVersion, passIndex, the treatments,
 // featureType, faceTrackFlags and modified. Side 6 counts as symmetric; an unknown side code is
 // refused (0x80070057) before the profile moves.
-int extrude_finite(const KrMBuildRecord &record);
+[[nodiscard]] int extrude_finite(const KrMBuildRecord &record);
 // The profile itself becomes the swept solid.
-int base_extrude_finite(int profile, double distance, const KrMProfilePlane *plane, int side, int namingId, int oid,
+[[nodiscard]] int base_extrude_finite(int profile, double distance, const KrMProfilePlane *plane, int side, int namingId, int oid,
                         const KrMProfileStart *start, const KrMTreatmentData *startTreatment,
                         const KrMTreatmentData *endTreatment);
 // Also reads extent; the distance is 0.0 from the driver.
-int extrude_through(const KrMBuildRecord &record);
+[[nodiscard]] int extrude_through(const KrMBuildRecord &record);
 
 struct KrMRevolveExtent {
   KrMBuildRecord build;  // target, tool, side, ids, cells, version, flags and treatments
@@ -25,11 +25,11 @@ struct KrMRevolveExtent {
   double axisDirection[3];
   double angle;
 };
-int revolve_finite(KrMRevolveExtent revolve);
-int base_revolve_finite(int profile, double angle, const double normal[3], const double axisPoint[3],
+[[nodiscard]] int revolve_finite(KrMRevolveExtent revolve);
+[[nodiscard]] int base_revolve_finite(int profile, double angle, const double normal[3], const double axisPoint[3],
                         const double axisDirection[3], int side, int namingId, int oid);
 
 // The soft outcomes of the builders that a two-sided through extent accepts.
 bool KrMIsSoftThroughStatus(int status, bool closedProfile);
 // The combined status of a two-sided through extent.
-int KrMCombineThroughPasses(int first, int second);
+[[nodiscard]] int KrMCombineThroughPasses(int first, int second);

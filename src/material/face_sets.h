@@ -16,22 +16,22 @@
 #include "taglist/tag_list.h"
 
 // Output arrays are kernel memory owned by the caller; on failure they are released and null.
-int KrMSelectFaceSetsToKeep(const QZ_BODY_identify_facesets_r_t *result, int extent, bool neighbourFlag, int *count,
+[[nodiscard]] int KrMSelectFaceSetsToKeep(const QZ_BODY_identify_facesets_r_t *result, int extent, bool neighbourFlag, int *count,
                             int **faces);
-int KrMSelectImprintFacesToKeep(const QZ_BODY_identify_facesets_r_t *result, bool useToolSets, int *count,
+[[nodiscard]] int KrMSelectImprintFacesToKeep(const QZ_BODY_identify_facesets_r_t *result, bool useToolSets, int *count,
                                 int **faces, int *status);
-int KrMSelectFaceSetsByMarkedEdges(const QZ_BODY_identify_facesets_r_t *result, int extent, bool checkKeep,
+[[nodiscard]] int KrMSelectFaceSetsByMarkedEdges(const QZ_BODY_identify_facesets_r_t *result, int extent, bool checkKeep,
                                    int *count, int **faces, bool singleFace);
-int KrMSelectNearestFaceSets(const TAG_LIST &marked, const std::vector<int> &candidates,
+[[nodiscard]] int KrMSelectNearestFaceSets(const TAG_LIST &marked, const std::vector<int> &candidates,
                              const std::vector<char> &direct, const QZ_BODY_identify_facesets_r_t *result,
                              int *count, int **faces);
-int KrMAreAllFaceSetsMarked(const QZ_BODY_identify_facesets_r_t *result, int *all);
+[[nodiscard]] int KrMAreAllFaceSetsMarked(const QZ_BODY_identify_facesets_r_t *result, int *all);
 
 // An empty mark attribute on results[k] for every one of the edges found at sources[k].
-int KrMMarkTrackedEdges(int n, const int *edges, int m, const int *results, const int *sources);
-int KrMPutAttributeOnEntities(int count, const int *entities, int definition);
+[[nodiscard]] int KrMMarkTrackedEdges(int n, const int *edges, int m, const int *results, const int *sources);
+[[nodiscard]] int KrMPutAttributeOnEntities(int count, const int *entities, int definition);
 // The body's marked edges into edges (at most capacity; one more gives 948).
-int KrMCollectMarkedEdges(int body, int capacity, int *edges, int *count);
+[[nodiscard]] int KrMCollectMarkedEdges(int body, int capacity, int *edges, int *count);
 
 struct KrMTrackRecord {
   const int *oldTags;
@@ -39,18 +39,18 @@ struct KrMTrackRecord {
   const int *newTags;
   int newCount;
 };
-int TWSMTransferMoldEdgeAttributes(const KrMTrackRecord &record);
-int KrMDeleteRedundantUntaggedEdges(const KrMTrackRecord &record);
+[[nodiscard]] int TWSMTransferMoldEdgeAttributes(const KrMTrackRecord &record);
+[[nodiscard]] int KrMDeleteRedundantUntaggedEdges(const KrMTrackRecord &record);
 
 // One record per common edge pair, then per common vertex pair (18253, 1e-8).
 std::vector<QZ_boolean_match_region_t> KrMBuildMatchedTopologyRecords(const QZ_imprint_r_t &imprint);
 
-int KrMBooleanStatusForOperation(int function);
-int KrMMapBooleanStatus(int status, int function);
+[[nodiscard]] int KrMBooleanStatusForOperation(int function);
+[[nodiscard]] int KrMMapBooleanStatus(int status, int function);
 
 // 0, 1, 2 as the regions of the body lie against the tool (3 when a kernel query fails);
 // *several when more than one region is solid.
-int KrMClassifyBodyRegionsAgainstTool(int tool, int body, bool *several);
+[[nodiscard]] int KrMClassifyBodyRegionsAgainstTool(int tool, int body, bool *several);
 
 // Debug writers (their callers check the switches). The face-set dump goes to the private
 // temporary folder under a name the library builds.

@@ -239,7 +239,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (r.operation == 1 && selectors.empty()) return finish(KrMUniteNoResult);
     if (r.operation == 1) {
       int all = 0;
-      KrMAreAllFaceSetsMarked(&sets, &all);
+      if (KrMAreAllFaceSetsMarked(&sets, &all)) all = 0;
       if (!all) return finish(KrMNoFaceSet);
     }
   } else if (r.extent == KrMExtentThroughAll) {
@@ -248,7 +248,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (endCap) selectors.push_back(endCap);
   } else if (r.operation == 1) {
     int all = 0;
-    KrMAreAllFaceSetsMarked(&sets, &all);
+    if (KrMAreAllFaceSetsMarked(&sets, &all)) all = 0;
     if (!all) return finish(KrMNoFaceSet);
   }
 
@@ -332,7 +332,7 @@ int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id) {
   const int mark = TW_get_mark_attribute_definition();
   for (int f : KrMAskTags(QZ_BODY_ask_faces, sheet, &status)) {
     int flag = 0;
-    KrMFaceHasEdgeWithAttribute(f, mark, &flag);
+    if (KrMFaceHasEdgeWithAttribute(f, mark, &flag)) return TW_E_FAIL;
     status = flag ? TWCreateEdgeMonikersOfFace(f, namingContext, id) : QZ_FACE_delete_from_sheet_body(f);
     if (status) return status;
   }

@@ -11,7 +11,7 @@
 // Reads target, tool, plane, start, extensionMode, direction, extent, operation, sheetMetalMode,
 // pmarkSlot, computeVersion, errorCode, context, namingId, oid, passIndex, sideCell, treatments,
 // featureType, faceTrackFlags and modified. 0 or a status; may write the host error code (137).
-int KrMImprintBooleanThroughAll(const KrMBuildRecord &record);
+[[nodiscard]] int KrMImprintBooleanThroughAll(const KrMBuildRecord &record);
 
 struct KrMFaceBooleanCall {
   int featureType = 0;  // 0: the module's feature context
@@ -26,7 +26,7 @@ struct KrMFaceBooleanCall {
   unsigned char *hasResult = nullptr;
 };
 // The kernel's status, or 5072 (changed nothing), 547, 21652 or 21653.
-int KrMFaceBooleanByVersion(const KrMFaceBooleanCall &call);
+[[nodiscard]] int KrMFaceBooleanByVersion(const KrMFaceBooleanCall &call);
 
 // The three switches of the face boolean for a feature type and compute version.
 struct KrMFaceBooleanSwitches {
@@ -36,6 +36,6 @@ struct KrMFaceBooleanSwitches {
 };
 KrMFaceBooleanSwitches KrMFaceBooleanSwitchesFor(int featureType, int computeVersion);
 
-int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id);
-int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag);
+[[nodiscard]] int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id);
+[[nodiscard]] int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag);
 double *KrMVec3Subtract(double out[3], const double a[3], const double b[3]);

@@ -76,7 +76,10 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
     toolFaces.add(result.target_dropped[s].faces, result.target_dropped[s].n_faces);
   QZ_BODY_identify_facesets_r_f(&result);
   if (candidates.empty()) return KrMNotSheetMetal;
-  if (!driver) KrMMoveMergeAttributesToFaces(toolCopy);
+  if (!driver) {
+    status = KrMMoveMergeAttributesToFaces(toolCopy);
+    if (status) return status;
+  }
   if (candidates.size() == 1 || (driver && (extent == KrMExtentFinite || extent == KrMExtentThroughAll))) {
     *sets = candidates;
     return 0;

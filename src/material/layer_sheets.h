@@ -8,37 +8,37 @@
 
 #include "taglist/tag_list.h"
 
-int KrMTagThicknessEdgesNearTool(int faceCount, const int *faces, int tool);
-int KrMPutThickenTrack(int entity, int value);
-int KrMGetThickenTrackValue(int attribute, int *value);
+[[nodiscard]] int KrMTagThicknessEdgesNearTool(int faceCount, const int *faces, int tool);
+[[nodiscard]] int KrMPutThickenTrack(int entity, int value);
+[[nodiscard]] int KrMGetThickenTrackValue(int attribute, int *value);
 // Face pairs {solid side face, part side face} of the solid's edges that carry a thicken-track
 // attribute.
-int KrMCollectThickenTrackPairs(int solid, std::vector<int> *solidFaces, std::vector<int> *partFaces);
+[[nodiscard]] int KrMCollectThickenTrackPairs(int solid, std::vector<int> *solidFaces, std::vector<int> *partFaces);
 // Of the edge's two faces, the one without a sheet-metal face or bend attribute; 3 when the edge
 // has not two faces, 5076 when both or neither carry one.
-int KrMGetNonSheetMetalFaceOfEdge(int edge, int *face);
+[[nodiscard]] int KrMGetNonSheetMetalFaceOfEdge(int edge, int *face);
 void KrMCollectConnectedFaces(int face, TAG_LIST *remaining, TAG_LIST *group);
-int KrMMakeSheetsFromConnectedFaces(int *sheet, int faceCount, const int *faces);
+[[nodiscard]] int KrMMakeSheetsFromConnectedFaces(int *sheet, int faceCount, const int *faces);
 // One sheet of the faces, or of their connected groups united when the kernel refuses them.
-int KrMMakeLayerSheet(const std::vector<int> &faces, int *sheet);
-int KrMNameImprintedEdges(const int *toolEdges, int count, const int *layerEdges, int namingId, int oid, int toolCopy);
-int KrMNameThickenedFace(int face, int edge, int namingId, int oid, int body);
-int KrMMoveMergeAttributesToFaces(int part);
-int KrMHasAttribute(int definition, int entity);
+[[nodiscard]] int KrMMakeLayerSheet(const std::vector<int> &faces, int *sheet);
+[[nodiscard]] int KrMNameImprintedEdges(const int *toolEdges, int count, const int *layerEdges, int namingId, int oid, int toolCopy);
+[[nodiscard]] int KrMNameThickenedFace(int face, int edge, int namingId, int oid, int body);
+[[nodiscard]] int KrMMoveMergeAttributesToFaces(int part);
+[[nodiscard]] int KrMHasAttribute(int definition, int entity);
 struct KrMImprintEdgePairs {
   const int *layerEdges;
   const int *toolEdges;
   int count;
 };
 // Face sets of the layer sheet that the cut takes out; 3 when there is none.
-int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag, const KrMImprintEdgePairs &pairs,
+[[nodiscard]] int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag, const KrMImprintEdgePairs &pairs,
                           std::vector<std::vector<int>> *sets);
-int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
+[[nodiscard]] int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
                                 std::vector<std::vector<int>> *sets);
-int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer);
-int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *sheets);
-int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &layer2, double thickness,
+[[nodiscard]] int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer);
+[[nodiscard]] int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *sheets);
+[[nodiscard]] int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &layer2, double thickness,
                        std::vector<int> *sheets);
-int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, int first);
-int KrMPrepareLayerSheetForThicken(int sheet, double thickness);
-int KrMDeleteInnerLoopsOfSheet(int flag, int sheet);
+[[nodiscard]] int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, int first);
+[[nodiscard]] int KrMPrepareLayerSheetForThicken(int sheet, double thickness);
+[[nodiscard]] int KrMDeleteInnerLoopsOfSheet(int flag, int sheet);

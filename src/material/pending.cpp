@@ -27,6 +27,5 @@ int DeleteInnerBoundariesOfFromToSheets(int, unsigned, int) { return TW_E_FAIL; 
 
 // Open profiles, until their extension to the target can close a profile.
 #include "material/open_profile.h"
-int KrMExtendOpenProfileToBody(const KrMOpenExtension &) { return TW_E_FAIL; }
 int KrMExtrudeOpenProfile(const KrMBuildRecord &) { return TW_E_FAIL; }
 int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &, int, int) { return TW_E_FAIL; }

@@ -9,17 +9,17 @@
 #include "taglist/tag_list.h"
 
 // Draft and crown geometry of the side faces.
-int TWAddTreatmentDraft(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
+[[nodiscard]] int TWAddTreatmentDraft(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
                         bool reversed, const KrMTreatmentData *first, const KrMTreatmentData *second);
-int TWPreTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
+[[nodiscard]] int TWPreTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
                    bool reversed, double direction[3], TAG_LIST lists[5]);
-int TWFindListFaceAtPoint(int body, const TAG_LIST *faces, const double point[3], int *face, double *normal);
-int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vector<double> &points,
+[[nodiscard]] int TWFindListFaceAtPoint(int body, const TAG_LIST *faces, const double point[3], int *face, double *normal);
+[[nodiscard]] int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vector<double> &points,
                 const KrMTreatmentData *crown, bool flip, const double direction[3]);
 
 // The profile-face sweep of a finite open-profile protrusion.
-int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &record, TAG_LIST *faces);
-int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &record, const TAG_LIST *faces);
+[[nodiscard]] int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &record, TAG_LIST *faces);
+[[nodiscard]] int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &record, const TAG_LIST *faces);
 
 // From-to extents: one limit pair of the request, after the driver resolved the kinds.
 struct KrMFromToCall {
@@ -34,10 +34,10 @@ struct KrMFromToCall {
   const KrMFromToOffset *toOffset;
 };
 int TWRP2RP(const KrMFromToCall &call);
-int KrMFromToPlaneFace(const KrMFromToCall &call);
-int KrMFromToFaceFace(const KrMFromToCall &call);
-int TW_FromCSGToCSG(const KrMFromToCall &call);
-int KrMFromToSheetPlane(const KrMFromToCall &call);
-int KrMFromToSheetFace(const KrMFromToCall &call);
-int KrMFromToBase(const KrMFromToCall &call);
-int DeleteInnerBoundariesOfFromToSheets(int featureType, unsigned computeVersion, int sheet);
+[[nodiscard]] int KrMFromToPlaneFace(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToFaceFace(const KrMFromToCall &call);
+[[nodiscard]] int TW_FromCSGToCSG(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToSheetPlane(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToSheetFace(const KrMFromToCall &call);
+[[nodiscard]] int KrMFromToBase(const KrMFromToCall &call);
+[[nodiscard]] int DeleteInnerBoundariesOfFromToSheets(int featureType, unsigned computeVersion, int sheet);

@@ -541,7 +541,7 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
     // The check only ever turns a success into its own result, never hides a failure.
     if (status == 0 && !failed) status = check;
   }
-  if (*target) KrMDeleteOperationAttributes(*target);
+  if (*target) (void)KrMDeleteOperationAttributes(*target);  // always 0
   for (unsigned i = 0; q.profiles && i < q.profileCount; ++i) {
     if (q.profiles[i].sheet && q.profiles[i].sheet != *target && Alive(q.profiles[i].sheet))
       (void)QZ_ENTITY_delete(1, &q.profiles[i].sheet);  // the request consumes its profiles

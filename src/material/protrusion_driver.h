@@ -7,7 +7,7 @@
 #include "taglist/tag_list.h"
 
 // 0 or 0x80004005; the detailed code goes to *request.errorCode.
-int KrMProtrusionFunction(KrMProtrusionData request);
+[[nodiscard]] int KrMProtrusionFunction(KrMProtrusionData request);
 
 struct KrMNestingRequest {
   unsigned profileCount;
@@ -15,10 +15,10 @@ struct KrMNestingRequest {
   unsigned char moveToFirst;
 };
 // Profiles inside other profiles become holes of the outer one. 0, 0x80070057 or 0x80004005.
-int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request);
+[[nodiscard]] int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request);
 // *which: 1 when A holds B inside, 2 when B holds A, -1 otherwise; the imprint's status.
-int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which);
-int KrMIsFinOnInnerLoop(int fin);
-int KrMDeleteOperationAttributes(int part);
+[[nodiscard]] int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which);
+[[nodiscard]] int KrMIsFinOnInnerLoop(int fin);
+[[nodiscard]] int KrMDeleteOperationAttributes(int part);
 // *changed is 1 when the body's faces are no longer those listed before; 0x80070057 for no body.
-int KrMCheckFacesChanged(int body, const TAG_LIST *facesBefore, int *changed);
+[[nodiscard]] int KrMCheckFacesChanged(int body, const TAG_LIST *facesBefore, int *changed);

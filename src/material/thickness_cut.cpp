@@ -165,7 +165,11 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
   for (int edge : KrMAskTags(QZ_BODY_ask_edges, solid, &status)) (void)KrMResetEdgePrecision(edge);
   if (status) return status;
   std::vector<int> solidFaces, partFaces;
-  KrMCollectThickenTrackPairs(solid, &solidFaces, &partFaces);
+  // Without the pairs the cut runs without matched topology.
+  if (KrMCollectThickenTrackPairs(solid, &solidFaces, &partFaces)) {
+    solidFaces.clear();
+    partFaces.clear();
+  }
   std::vector<QZ_boolean_match_region_t> regions;
   for (std::size_t i = 0; i < solidFaces.size(); ++i) {
     QZ_boolean_match_region_t r{};
@@ -374,7 +378,8 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     int *sources = nullptr, *products = nullptr;
     status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, &sources,
                                            &products);
-    for (int i = 0; i < count && !status; ++i) KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
+    for (int i = 0; i < count && !status; ++i)
+      status = KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
     QZ_MEMORY_free(sources);
     QZ_MEMORY_free(products);
     if (status) return status;

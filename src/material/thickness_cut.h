@@ -30,17 +30,17 @@ inline constexpr int KrMCutFacingLayer = 205;
 // A profile builder's cut of its sheet-metal target with the swept tool: the part thickness read
 // from the target and the profile copy handed to the thickness cut (which deletes it). The cut's
 // status, 216 when the target is gone.
-int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag, int versionA);
+[[nodiscard]] int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag, int versionA);
 
 // The planar shortcut, then the layer cut (and the shortcut once more with its retry flag when the
 // layer cut answers 5053). 0 or a status.
-int KrMThicknessCutoutDriver(const KrMThicknessCut &cut);
+[[nodiscard]] int KrMThicknessCutoutDriver(const KrMThicknessCut &cut);
 // The layer cut without the planar shortcut.
-int KrMThicknessCutoutByLayers(const KrMThicknessCut &cut);
+[[nodiscard]] int KrMThicknessCutoutByLayers(const KrMThicknessCut &cut);
 // Cuts each layer sheet, thickens the cut-out pieces and subtracts them; driverFlag 1 from the
 // driver. 0, 3 or a kernel status.
-int KrMCutByThickenedLayerSheets(const KrMThicknessCut &cut, int driverFlag);
-int KrMCutByOffsetLayerSheet(const KrMThicknessCut &cut, int driverFlag, bool midThickness);
+[[nodiscard]] int KrMCutByThickenedLayerSheets(const KrMThicknessCut &cut, int driverFlag);
+[[nodiscard]] int KrMCutByOffsetLayerSheet(const KrMThicknessCut &cut, int driverFlag, bool midThickness);
 // The direct cut of a tool that passes straight through the sheet; 914 when it does not (and the
 // retry flag is clear) or when the target has more than two shells.
-int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry);
+[[nodiscard]] int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry);

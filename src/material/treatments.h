@@ -7,15 +7,15 @@
 #include "taglist/tag_list.h"
 
 // 0 when nothing was to be done or the treatment succeeded, 3302 when it failed.
-int TWAddTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, int side,
+[[nodiscard]] int TWAddTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, int side,
                    const KrMTreatmentData *startTreatment, const KrMTreatmentData *endTreatment,
                    const KrMProfileStart *start);
 // The crown path; the first block is side 1's. 0 or the first failing code.
-int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
+[[nodiscard]] int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
                         bool reversed, const KrMTreatmentData *first, const KrMTreatmentData *second);
 // One chain of connected edges taken off `remaining`, with the candidate face at each edge's mid
 // point and those points; 0, a kernel code, or 9999 when an edge has no candidate face.
-int GetConnectedEdgesAndItsSideFaces(TAG_LIST *chain, TAG_LIST *remaining, int body, const TAG_LIST *candidates,
+[[nodiscard]] int GetConnectedEdgesAndItsSideFaces(TAG_LIST *chain, TAG_LIST *remaining, int body, const TAG_LIST *candidates,
                                      TAG_LIST *sideFaces, std::vector<double> *midPoints);
 
 struct KrMTreatmentContext {
@@ -25,4 +25,4 @@ struct KrMTreatmentContext {
   KrMTreatmentData startTreatment;
   KrMTreatmentData endTreatment;
 };
-int TWAddTreatmentCallback(const KrMTreatmentContext *context, int tool, int faceCount, const int *faces);
+[[nodiscard]] int TWAddTreatmentCallback(const KrMTreatmentContext *context, int tool, int faceCount, const int *faces);

@@ -3,14 +3,27 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/debug_switches.h"
 #include "base/vector_values.h"
+#include "contourflange/flange_geometry_utils.h"
+#include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
+#include "flatpattern/unfold_geometry.h"
+#include "kernelaccess/face_normals.h"
+#include "sheetmetal/map_curves.h"
+#include "sheetmetal/points_lines_arcs.h"
 #include "unfold/kernel_transform.h"
+#include "unfold/mold_edge_parameters.h"
+#include "unfold/pending.h"
 
 namespace {
+
+constexpr double kSeamBand = 5e-5;  // an end this far behind the seam is pulled onto it
+
 
 // The edge's curve, its interval and whether it runs along its curve.
 bool EdgeCurve(int edge, int *curve, QZ_INTERVAL_t *interval, QZ_VECTOR_t ends[2], bool *sense) {
@@ -21,7 +34,93 @@ bool EdgeCurve(int edge, int *curve, QZ_INTERVAL_t *interval, QZ_VECTOR_t ends[2
   return true;
 }
 
+TWSMUnfoldedCurve Made(int curve, const double interval[2], TWSMUnfoldedCurve *result) {
+  TWSMUnfoldedCurve r = result ? *result : TWSMUnfoldedCurve{};
+  r.curve = curve;
+  r.interval[0] = interval[0];
+  r.interval[1] = interval[1];
+  return r;
+}
+
+// The flat point of a model point by the rule of the angle about the axis.
+bool MapPoint(const double p[3], double R, double rho, double out[3]) {
+  TWPoint3 flat;
+  if (!TWSMComputeAngleOfPointAboutAxis(p[0], p[1], p[2], R, rho, &flat)) return false;
+  out[0] = flat.x;
+  out[1] = flat.y;
+  out[2] = flat.z;
+  return true;
+}
+
+int CurveKind(const TWSMUnfoldEdgeCurveArgs &a, int *kind) {
+  if (a.mapEdge && TWSMGetMapCurveAttribute(a.mapEdge, nullptr)) return TWSMGetMapCurveKind(a.mapEdge, kind);
+  const double axis[3] = {0, 1, 0};
+  return TWSMClassifyEdgeForUnfold(a.edge, axis, kind).GetStatus();
+}
+
+// Ends just behind the seam go onto it, when the bend is less than a half turn.
+void PullEndsOntoSeam(const TWSMUnfoldEdgeCurveArgs &a, double s[3], double f[3]) {
+  const auto behind = [](double x) { return x > -kSeamBand && x < -tw::kLinearTolerance; };
+  if (!a.seamCorrection && (behind(s[0]) || behind(f[0]))) {
+    double p1 = 0, p2 = 0;
+    int atFirst = 0;
+    const int face = a.mapEdge ? TWSMGetLayerFaceOfEdge(a.mapEdge) : 0;
+    if (face && TWSMGetBendMoldEdgeParameters(face, 0, &p1, &p2, &atFirst) && std::fabs(p2 - p1) < tw::kPi) {
+      if (behind(s[0])) s[0] = 0;
+      if (behind(f[0])) f[0] = 0;
+    }
+  }
+  for (double *x : {&s[0], &f[0]})
+    if (*x < 0 && *x > -tw::kLinearTolerance) *x = 0;
+}
+
+// The arc through the mapped start, middle and end (a closed edge: start, quarter and half).
+int DevelopArc(const TWSMUnfoldEdgeCurveArgs &a, const double s[3], double f[3], int *curve, double interval[2]) {
+  int closed = 0;
+  int c = 0;
+  QZ_INTERVAL_t i;
+  QZ_VECTOR_t ends[2];
+  bool sense = true;
+  if (!TWSMIsEdgeClosed(a.edge, &closed) || !EdgeCurve(a.edge, &c, &i, ends, &sense)) return TW_E_FAIL;
+  const double t0 = i.value[0], t1 = i.value[1];
+  QZ_VECTOR_t q, half;
+  if (QZ_CURVE_eval(c, t0 + (closed ? 0.25 : 0.5) * (t1 - t0), 0, &q)) return TW_E_FAIL;
+  double qFlat[3];
+  if (!MapPoint(q.coord, a.R, a.rho, qFlat)) return TW_E_FAIL;
+  if (closed) {
+    if (QZ_CURVE_eval(c, t0 + 0.5 * (t1 - t0), 0, &half) || !MapPoint(half.coord, a.R, a.rho, f)) return TW_E_FAIL;
+  }
+  const TWVector3 u = TWMathMakeVector(f[0] - qFlat[0], f[1] - qFlat[1], f[2] - qFlat[2]);
+  const TWVector3 v = TWMathMakeVector(s[0] - qFlat[0], s[1] - qFlat[1], s[2] - qFlat[2]);
+  const double lu = TWMathLength(u), lv = TWMathLength(v);
+  const double cosine = lu > 0 && lv > 0 ? TWMathDot(u, v) / (lu * lv) : 1.0;
+  if (std::fabs(1 - std::fabs(cosine)) < tw::kParallelTolerance)
+    return TWSMCreateLineBetweenPoints(s, f, curve, interval) ? TW_OK : TW_E_FAIL;
+  return api_arc_3pt(TWMathMakePoint(s[0], s[1], s[2]), TWMathMakePoint(qFlat[0], qFlat[1], qFlat[2]),
+                     TWMathMakePoint(f[0], f[1], f[2]), 0, curve, interval) < 0
+             ? TW_E_FAIL
+             : TW_OK;
+}
+
 }  // namespace
+
+void TWSMRemoveDuplicatePoints(QZ_BCURVE_splinewise_o_t *options) {
+  int n = options->n_positions;
+  QZ_VECTOR_t *p = options->positions;
+  int i = 1;
+  while (i < n) {
+    QZ_logical_t equal = QZ_LOGICAL_false;
+    if (QZ_VECTOR_is_equal(&p[i], &p[i - 1], &equal) == 0 && equal) {
+      // At the start the second point goes, elsewhere the first of the pair: both ends stay.
+      const int drop = i == 1 ? 1 : i - 1;
+      for (int k = drop; k + 1 < n; ++k) p[k] = p[k + 1];
+      --n;
+    } else {
+      ++i;
+    }
+  }
+  options->n_positions = n;
+}
 
 int TWSMCreateLineBetweenPoints(const double a[3], const double b[3], int *curve, double interval[2]) {
   const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
@@ -98,3 +197,90 @@ int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, 
   return 1;
 }
 
+PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs a) {
+  const auto finish = [&](int status) {
+    if (a.outcome) KrMSetOutcome(a.outcome, status);
+    return KrMSetOutcome(status);
+  };
+  if (!a.edge) return finish(TW_E_INVALIDARG);
+  if (a.made) *a.made = 0;
+  int body = 0;
+  if (TWGetDebugSwitchValue(3) && QZ_EDGE_ask_body(a.edge, &body) == 0) TW_BODY_save_to_file(body, "inedgebody");
+
+  int kind = 0;
+  if (CurveKind(a, &kind)) return finish(TW_E_FAIL);
+  if (kind == kTWSMUnfoldUnclassified && a.allowUnclassified != -1) return finish(TW_E_FAIL);
+
+  // The body is turned off the seam for the development and back before every return.
+  TWKernelTransform back;
+  bool turned = false;
+  double shift = 0;
+  if (a.seamCorrection) {
+    TWTmat rotation;
+    int applied = 0;
+    if (QZ_EDGE_ask_body(a.edge, &body) || !TWSMComputeSeamRotation(a.edge, a.R, &rotation, &applied, &shift))
+      return finish(TW_E_FAIL);
+    if (a.rotated) *a.rotated = 0;
+    if (applied) {
+      TWTmat inverse;
+      if (TWTransformBodyByTmat(body, rotation)) return finish(TW_E_FAIL);
+      turned = true;
+      if (a.rotated) *a.rotated = 1;
+      if (TWMathTmatInverse(rotation, &inverse) || back.Make(inverse)) {
+        // A rotation about an axis always has an inverse; without the kernel transform of it
+        // the turn is undone through the record.
+        if (!TWMathTmatInverse(rotation, &inverse)) (void)TWTransformBodyByTmat(body, inverse);
+        return finish(TW_E_FAIL);
+      }
+    }
+  }
+  const auto done = [&](int status) {
+    if (turned && QZ_BODY_transform(body, back.tag(), tw::kLinearTolerance) && !status) status = TW_E_FAIL;
+    return finish(status);
+  };
+
+  double s[3], f[3];
+  if (!TW_EDGE_ask_end_points(a.edge, s, f)) return done(TW_E_FAIL);
+  PullEndsOntoSeam(a, s, f);
+  double sFlat[3], fFlat[3];
+  if (!MapPoint(s, a.R, a.rho, sFlat) || !MapPoint(f, a.R, a.rho, fFlat)) return done(TW_E_FAIL);
+
+  int curve = 0;
+  double interval[2] = {0, 0};
+  int status = TW_OK;
+  switch (kind) {
+    case kTWSMUnfoldLine:
+      status = TWSMCreateLineBetweenPoints(sFlat, fFlat, &curve, interval) ? TW_OK : TW_E_FAIL;
+      break;
+    case kTWSMUnfoldArc:
+      status = DevelopArc(a, sFlat, fFlat, &curve, interval);
+      break;
+    case kTWSMUnfoldEllipse:
+      std::printf("#########Can not Unfold a elliptical curve \n");
+      [[fallthrough]];
+    case kTWSMUnfoldUnclassified:
+    case kTWSMUnfoldSamples:
+      status = (a.version < 4 ? TWSMDevelopCurveBySamplesOld : TWSMDevelopCurveBySamples)(a.edge, a.R, a.rho, &curve,
+                                                                                        interval)
+                   ? TW_E_FAIL
+                   : TW_OK;
+      break;
+    default:
+      return done(TW_OK);  // a kind this development leaves to others
+  }
+  if (status) return done(status);
+  if (turned) {
+    // The curve was developed a whole shift further round; it goes back by that arc.
+    TWKernelTransform translation;
+    const QZ_VECTOR_t by{{-shift * a.rho, 0, 0}};
+    int moved = 0, t = 0;
+    if (QZ_TRANSF_create_translation(&by, &t)) return done(TW_E_FAIL);
+    const int err = QZ_GEOM_transform(curve, t, tw::kLinearTolerance, &moved);
+    (void)QZ_ENTITY_delete(1, &t);
+    if (err) return done(TW_E_FAIL);
+    curve = moved;
+  }
+  if (a.made) *a.made = 1;
+  if (a.result) *a.result = Made(curve, interval, a.result);
+  return done(TW_OK);
+}

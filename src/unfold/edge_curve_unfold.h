@@ -5,8 +5,48 @@
 // B-curve through mapped samples.
 #pragma once
 
-#include "math/tw_math.h"
+#include <qz/qz.h>
 
+#include <cstdint>
+
+#include "math/tw_math.h"
+#include "moniker/part_outcome.h"
+
+// Curve kinds of the development (a map-curve attribute on the model edge fixes the kind).
+enum TWSMUnfoldCurveKind {
+  kTWSMUnfoldUnclassified = 0,
+  kTWSMUnfoldLine = 1,
+  kTWSMUnfoldArc = 3,
+  kTWSMUnfoldEllipse = 4,
+  kTWSMUnfoldSamples = 5,
+};
+// Status of a sample that could not be mapped.
+inline constexpr int kTWSMSampleNotMapped = 900;
+
+// The caller's record of the developed curve.
+struct TWSMUnfoldedCurve {
+  int curve;
+  std::int32_t reserved;  // left as the caller set it
+  double interval[2];
+};
+
+struct TWSMUnfoldEdgeCurveArgs {
+  PartOutcome *outcome;
+  int edge;     // in the bend's local frame
+  int mapEdge;  // the model edge whose map-curve kind rules, or 0
+  double R;     // distance of the bend axis below the flat
+  double rho;   // development radius
+  std::int32_t spare1, spare2;
+  int allowUnclassified;  // -1 lets an edge of no kind through as a B-curve
+  unsigned version;       // below 4 the older sampling
+  int seamCorrection;
+  int *rotated;  // in/out: 1 when the body was turned off the seam (it is turned back before return)
+  int *made;     // out: 1 when a curve was built
+  TWSMUnfoldedCurve *result;
+};
+
+// 0, 0x80070057 for a null edge, 0x80004005 for every failure.
+PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs args);
 // The line from A to B and its interval; 1 or 0.
 int TWSMCreateLineBetweenPoints(const double a[3], const double b[3], int *curve, double interval[2]);
 // Angle of the point about the bend axis, in [0, 2 pi).
@@ -14,3 +54,5 @@ double TWSMGetPointAngleAboutBendAxis(double x, double y, double z, double R);
 // The rotation about the bend axis that takes an edge crossing the seam (angle 0) off it; 1 with
 // *applied 1 and *shift when one is needed, 1 without when not, 0 on a kernel failure.
 int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, double *shift);
+// Drops repeated consecutive points from the record's positions in place; both end points stay.
+void TWSMRemoveDuplicatePoints(QZ_BCURVE_splinewise_o_t *options);

@@ -5,11 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
-#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "flange/section_solid.h"
 #include "moniker/fab_accessors.h"
@@ -20,7 +18,10 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_frames.h"
+#include "unfold/bend_sweeps.h"
+#include "unfold/flat_sheet.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/loop_sheet.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 
@@ -41,26 +42,6 @@ struct KernelTransform {
     return TWToCorvexTransf(&t, &sf) == 0 && QZ_TRANSF_create(&sf, &tag) == QZ_ERROR_no_errors;
   }
 };
-
-// The boolean every merge of an offset solid uses.
-int MergeBoolean(int target, int tool, int function, int *result) {
-  const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
-  QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
-  options.function = function;
-  options.configuration = &configuration;
-  options.merge_imprinted = QZ_LOGICAL_true;
-  options.fence = QZ_boolean_fence_none_c;
-  options.allow_disjoint = QZ_LOGICAL_false;
-  options.check_fa = QZ_boolean_check_fa_yes_c;
-  options.default_tol = tw::kPointTolerance;
-  int n = 0;
-  TWKernelArray<int> bodies;
-  if (TW_QZ_BODY_boolean_by_version(target, 1, &tool, &options, 1, &n, bodies.out()) != 0 || n <= 0)
-    return TW_E_FAIL;
-  *result = bodies[0];
-  return TW_OK;
-}
 
 // The faces of the bend's neighbouring side that give the bend frame its reference edge.
 int Face1SideFaces(int bend, bool innerBend, TAG_LIST *faces) {
@@ -150,7 +131,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     for (int loop : loops.to_vector()) {
       int outer = 0, boundary = 0, loopSheet = 0;
       if (!TWSMIsOuterBoundaryLoop(loop, &outer)) return KrMSetOutcome(TW_E_FAIL);
-      if (!TWSMMakeSheetFromLoopClosingGaps(nullptr, loop, &boundary, nullptr).Success())
+      if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &boundary, nullptr).Success())
         return KrMSetOutcome(TW_E_FAIL);
       const PartOutcome developed = TWSMMakeFlatSheetFromBoundary(boundary, R, Rn, frame, &inverseFrame,
                                                                   namingFeatureId, computeVersion, 0, &loopSheet,
@@ -270,14 +251,10 @@ PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int
       for (int piece : current)
         if (TWSMDoBodiesOverlap(solid, piece)) partners.push_back(piece);
     if (partners.empty()) continue;
-    int target = solid;
-    for (int partner : partners) {
-      pieces->remove(partner);
-      int united = 0;
-      if (MergeBoolean(target, partner, QZ_boolean_unite_c, &united) != 0) return KrMSetOutcome(TW_E_FAIL);
-      target = united;
-    }
-    pieces->add(target);
+    for (int partner : partners) pieces->remove(partner);
+    int united = 0;
+    if (TWSMMergeBodiesOnBend(solid, partners, QZ_boolean_unite_c, 1, &united) != 0) return KrMSetOutcome(TW_E_FAIL);
+    if (united) pieces->add(united);
   }
   TAG_LIST removed;
   if (!developAll(T, 0, &removed)) return KrMSetOutcome(TW_E_FAIL);
@@ -285,7 +262,8 @@ PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int
     for (int piece : pieces->to_vector()) {
       if (!TWSMDoBodiesClash(solid, piece)) continue;
       int cut = 0;
-      if (MergeBoolean(piece, solid, QZ_boolean_subtract_c, &cut) != 0) return KrMSetOutcome(TW_E_FAIL);
+      if (TWSMMergeBodiesOnBend(piece, {solid}, QZ_boolean_subtract_c, 1, &cut) != 0)
+        return KrMSetOutcome(TW_E_FAIL);
       break;
     }
   }

@@ -13,26 +13,16 @@
 struct TWSMSplitEdgeMap;
 struct TWTagPairArray;
 
-// Set by the bend-line imprint when it fell back to the plane section; cleared by every pass.
-extern int TWSMFallbackImprintDone;
 
 // Faces lying on bends: imprinted onto the neighbouring tabs and removed; may replace the
 // stationary face and drops dead bends from the list. 0 or 0x80004005.
 int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 
-// The cut of the body at one bend, or at all bends of a pass, into pieces.
-PartOutcome TWSMUnbendOneBend(PartOutcome *outcome, int bend, double thickness, int featureType,
-                              unsigned computeVersion, TAG_LIST *pieces, int *resultSlot, TWSMSplitEdgeMap *map);
-PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int keepFlag,
-                               int featureType, unsigned computeVersion, TAG_LIST *pieces, TAG_LIST *scratch,
-                               int *resultSlot, TWSMSplitEdgeMap *map);
 
 // Unions of the moved pieces; on success *base is the united body. 0 or 0x80004005.
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
 int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
-// Brings the pieces onto the body at their marked edges; 0 or 0x80004005.
-int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces);
 // Names the faces that the bend-line imprint made; non-zero on success.
 int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
@@ -47,24 +37,34 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIS
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.
-PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double Rn, const TWTmat *frame,
-                                          const TWTmat *inverse, int namingFeatureId, unsigned computeVersion,
-                                          int seamFlag, int *sheet, TWTagPairArray *pairs);
-int TWSMImprintOnOriginalBendFace(int sheet, TAG_LIST tools, TWTagPairArray *pairs);
-int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
-                               TWTagPairArray *pairs);
-// The sheet bounded by one loop once the kernel has closed its gaps.
-PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *pairs);
-
-// The sheets of a face lying on a bend, cut at the bend lines and offset back to the bend's
-// layer, with their edges paired to the face's; 0 or 0x80004005. Waits for the tag-pair arrays.
-int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
-                                     unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
 
-// The formed pieces of a bend's flat faces, built where the bend lies once its neighbours are
-// moved back; 0 or 0x80004005.
-PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces, double R, double K, double angle,
-                                  double thickness, int namingFeatureId, int featureType, unsigned computeVersion,
-                                  int body, int namingOwner, int plugContext, TAG_LIST *out, int faceMapFlag,
-                                  int faceMap);
+
+struct TWFrameSequence;
+struct QZ_CONE_sf_s;
+
+// The refold of one flat face of a bend onto its cylinder, cone or developed surface (one new
+// body in *piece), and of a face lying on a cylindrical bend (bodies into *out).
+PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, double R, double rho, double angle,
+                                          double thickness, int namingFeatureId, int featureType,
+                                          unsigned computeVersion, int body, int namingOwner, int plugContext,
+                                          int *piece, int faceMapFlag, int faceMap);
+PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R,
+                                      double rho, double angle, double thickness, int namingFeatureId,
+                                      int featureType, unsigned computeVersion, int body, int namingOwner,
+                                      TAG_LIST *out);
+PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const QZ_CONE_sf_s *cone,
+                                      const double apex[3], double thickness, double K, int namingFeatureId,
+                                      int featureType, unsigned computeVersion, int body, int namingOwner, int *piece);
+PartOutcome TWSMRefoldDevelopedBendFace(int face, const TWTmat *placement, const TWFrameSequence *formed,
+                                        const TWFrameSequence *flat, int surface, double thickness, double K,
+                                        const double point[3], const double direction[3], int namingFeatureId,
+                                        int featureType, unsigned computeVersion, int body, int namingOwner,
+                                        int *piece);
+// The cone form and apex of a conical bend face in the refold frame; non-zero on success.
+int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_s *cone, double apex[3]);
+// The developed data of a bend for its refold: frame sequences, surface, point, direction and
+// placement; non-zero on success. Waits for the frame sequences.
+int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
+                                 TWFrameSequence **flat, int *surface, double point[3], double direction[3],
+                                 TWTmat *placement, unsigned computeVersion);

@@ -28,6 +28,8 @@
 #include "unfold/bend_fold.h"
 #include "unfold/drs_surfaces.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/bend_cut.h"
+#include "unfold/bend_face_set_refold.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/unbend_driver.h"
 #include "unfold/unfold_pass.h"

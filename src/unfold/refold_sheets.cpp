@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/vector_values.h"
 #include "base/error_hooks.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "flatpattern/bend_edge_treatments.h"
+#include "flatpattern/edge_comparisons.h"
+#include "flatpattern/edge_face_predicates.h"
+#include "unfold/pair_arrays.h"
 #include "kernelaccess/face_normals.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
@@ -227,4 +233,146 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
     if ((err = QZ_ATTRIB_set_vectors(attribute, kVectorsField, n, points.get())) != 0) return Trace(err, kName);
   }
   return 0;
+}
+
+int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result) {
+  const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = function;
+  options.configuration = &configuration;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  options.fence = QZ_boolean_fence_none_c;
+  options.allow_disjoint = QZ_LOGICAL_false;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  int n = 0;
+  TWKernelArray<int> bodies;
+  if (TW_QZ_BODY_boolean_by_version(target, static_cast<int>(tools.size()), tools.data(), &options, booleanVersion,
+                                    &n, bodies.out()) != 0)
+    return TW_E_FAIL;
+  *result = n > 0 ? bodies[0] : 0;
+  return TW_OK;
+}
+
+// ---- sheets of faces --------------------------------------------------------------------------
+
+namespace {
+
+// Each edge of the face paired with the first identical edge of the sheet.
+void PairIdenticalEdges(int face, int sheet, TWTagPairArray *pairs) {
+  TAG_LIST faceEdges, sheetEdges;
+  if (!pairs || !query_topology(face, TWEdgeClass, &faceEdges) || !query_topology(sheet, TWEdgeClass, &sheetEdges))
+    return;
+  for (int e : faceEdges.to_vector())
+    for (int s : sheetEdges.to_vector())
+      if (TWSMAreEdgesIdentical(e, s)) {
+        pairs->Add(e, s);
+        break;
+      }
+}
+
+// A sheet 100 long along the edge and as high as the sheet is thick, standing on the edge into
+// the material: it cuts a face lying on the bend at the bend line.
+int CuttingSheetAtEdge(int bendFace, int edge, double thickness, int *sheet) {
+  constexpr double kCutLength = 100.0;
+  double across[3], normal[3], ends[6];
+  if (!TWSMGetEdgeNormalDirectionInFace(bendFace, edge, across, normal) || !TWSMGetEdgeEndPoints(edge, ends))
+    return TW_E_FAIL;
+  double along[3] = {ends[3] - ends[0], ends[4] - ends[1], ends[5] - ends[2]};
+  TWNormaliseVector(along, along);
+  QZ_AXIS2_sf_t basis{};
+  for (int i = 0; i < 3; ++i) {
+    basis.location.coord[i] = (ends[i] + ends[i + 3]) / 2 - normal[i] * thickness / 2;
+    basis.axis.coord[i] = across[i];
+    basis.ref_direction.coord[i] = along[i];
+  }
+  return QZ_BODY_create_sheet_rectangle(kCutLength, thickness, &basis, sheet) == QZ_ERROR_no_errors ? TW_OK
+                                                                                                      : TW_E_FAIL;
+}
+
+int FirstFaceOf(int body) {
+  int face = 0;
+  return QZ_BODY_ask_first_face(body, &face) == QZ_ERROR_no_errors ? face : 0;
+}
+
+}  // namespace
+
+int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs) {
+  if (!sheet || QZ_FACE_make_sheet_body(1, &face, sheet) != QZ_ERROR_no_errors || !FirstFaceOf(*sheet))
+    return TW_E_FAIL;
+  PairIdenticalEdges(face, *sheet, pairs);
+  return TWSMExtendFlatBodyAtBendEdges(*sheet, face, pairs);
+}
+
+int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
+                                     unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs) {
+  int copy = 0;
+  if (!sheets || QZ_FACE_make_sheet_body(1, &face, &copy) != QZ_ERROR_no_errors || !FirstFaceOf(copy))
+    return TW_E_FAIL;
+  TWTagPairArray local;
+  PairIdenticalEdges(face, copy, &local);
+  TAG_LIST bendEdges;
+  if (TWSMGetSMNeighbourEdgesOfFace(bendFace, &bendEdges) != 0) return TW_E_FAIL;
+  std::vector<int> cutters;
+  for (int edge : bendEdges.to_vector()) {
+    int cutter = 0;
+    if (CuttingSheetAtEdge(bendFace, edge, thickness, &cutter) != 0) return TW_E_FAIL;
+    cutters.push_back(cutter);
+  }
+  std::vector<int> pieces{copy};
+  if (!cutters.empty()) {
+    // The first cutter and the first other one that does not face its way.
+    std::vector<int> tools{cutters.front()};
+    for (std::size_t i = 1; i < cutters.size(); ++i) {
+      int same = 0;
+      if (TWSMFaceNormalsCoincide(FirstFaceOf(cutters.front()), FirstFaceOf(cutters[i]), &same) && !same) {
+        tools.push_back(cutters[i]);
+        break;
+      }
+    }
+    QZ_BODY_boolean_o_t options;
+    QZ_BODY_boolean_o_m(&options);
+    options.function = QZ_boolean_subtract_c;
+    const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
+    options.configuration = &configuration;
+    options.merge_imprinted = QZ_LOGICAL_false;
+    options.fence = QZ_boolean_fence_front_c;
+    options.check_fa = QZ_boolean_check_fa_yes_c;
+    options.default_tol = tw::kPointTolerance;
+    const unsigned version = computeVersion;
+    const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
+    int n = 0;
+    TWKernelArray<int> results;
+    const int err = TW_QZ_BODY_boolean_by_version(copy, static_cast<int>(tools.size()), tools.data(), &options,
+                                                  booleanVersion, &n, results.out());
+    // Cutters that miss the face leave it whole: it lies clear of the bend lines.
+    if (err != 0 && err != QZ_ERROR_no_change) return TW_E_FAIL;
+    if (err == 0) pieces.assign(results.get(), results.get() + n);
+    // Cutters the boolean did not consume are scratch.
+    for (int cutter : cutters)
+      if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) QZ_ENTITY_delete(1, &cutter);
+  }
+  for (int piece : pieces) {
+    sheets->add(piece);
+    const int pieceFace = FirstFaceOf(piece);
+    if (!pieceFace) return TW_E_FAIL;
+    // A face already on the bend's layer stays where it is.
+    if (std::fabs(offset) >= tw::kLinearTolerance) {
+      QZ_local_r_t local{};
+      const bool moved = QZ_FACE_offset_2(1, &pieceFace, &offset, tw::kLinearTolerance, nullptr, nullptr, &local) ==
+                             QZ_ERROR_no_errors &&
+                         (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
+      // The record's arrays are the kernel's; releasing them cannot change the answer.
+      (void)QZ_local_r_f(&local);
+      if (!moved) return TW_E_FAIL;
+    }
+    TAG_LIST edges;
+    if (!query_topology(piece, TWEdgeClass, &edges)) return TW_E_FAIL;
+    for (int edge : edges.to_vector()) {
+      const int at = TWPairArrayFindBySecond(&local, edge);
+      if (pairs) pairs->Add(at >= 0 ? local.ElementAt(at)->first : 0, edge);
+    }
+  }
+  return TW_OK;
 }

@@ -3,6 +3,8 @@
 // the fold matrix of a bend's neighbour and the refold frame of a bend from its axis data.
 #pragma once
 
+#include <vector>
+
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
@@ -18,6 +20,16 @@ bool TWSMDoBodiesOverlap(int bodyA, int bodyB);
 // face; the layer-1 twin's for a face on the other layer); non-zero on success.
 int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out);
 struct TWFrameSequence;
+struct TWTagPairArray;
+
+// A sheet copy of a flat face, each face edge paired with the identical sheet edge, extended at
+// its bend edges; 0, the extension's status, or 0x80004005 on a failed kernel step.
+int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs);
+// The sheets of a face lying on a bend: its sheet copy cut across the bend's sheet-metal edges,
+// each piece offset by d back to the bend's layer; every piece edge is paired with the face edge
+// it came from (0 for a new one). 0 or 0x80004005; sheets made before a failure stay in *sheets.
+int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
+                                     unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
 // The cone a conical bend is refolded onto: apex, unit axis and semi-angle.
 struct TWSMRefoldCone {
@@ -37,3 +49,6 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
 // The frame in which the bend's axis runs along y and its normal along z, from the bend's
 // stored axis data; non-zero on success.
 int TWSMGetBendAxisFrame(int bendFace, TWTmat *out);
+// Unites the tools into (or subtracts them from) the target with the options of a merge of
+// faces on a bend; *result the first result body (0 when none). 0 or 0x80004005.
+int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result);

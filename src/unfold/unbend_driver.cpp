@@ -240,15 +240,16 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
   int status = TWSMBendListHasNonElementarySurface(*bends, &nonElementary);
   if (status < 0) return KrMSetOutcome(status);
 
-  const bool stationaryIsEdge = ClassOf(stationaryEntity) == QZ_CLASS_edge;
-  const int stationaryEdge = stationaryIsEdge ? stationaryEntity : 0;
   int S = stationaryEntity;
-  if (stationaryIsEdge) {
+  if (ClassOf(stationaryEntity) == QZ_CLASS_edge) {
     if (!TWSMFindStationaryFaceForEdge(stationaryEntity, bends, &stationaryEntity, &S)) return KrMSetOutcome(TW_E_FAIL);
   } else if (!IsSheetMetalFaceOrBend(S) && TWSMPlaceRefThkFaceAttribute(S) != 0) {
     // Nothing could be held still: nothing has been unbent, and the caller must hear so.
     return KrMSetOutcome(TW_E_FAIL);
   }
+  // An edge beside a flange has become that flange; an edge between bends stays an edge.
+  const bool stationaryIsEdge = ClassOf(stationaryEntity) == QZ_CLASS_edge;
+  const int stationaryEdge = stationaryIsEdge ? stationaryEntity : 0;
 
   for (int entry : bends->to_vector())
     if (ClassOf(entry) == QZ_CLASS_edge) return KrMSetOutcome(TWSM_E_BEND_LIST_HAS_EDGE);

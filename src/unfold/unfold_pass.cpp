@@ -9,6 +9,7 @@
 
 #include "moniker/added_geometry.h"
 #include "moniker/pending.h"
+#include "moniker/related_layer.h"
 #include "moniker/sm_attribute_defs.h"
 #include "base/common.h"
 #include "diagnostics/debug_body_save.h"
@@ -32,7 +33,9 @@
 #include "unfold/drs_surfaces.h"
 #include "unfold/pending.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/bend_cut.h"
 #include "unfold/pending_unbend.h"
+#include "unfold/piece_alignment.h"
 #include "unfold/unbend_driver.h"
 
 

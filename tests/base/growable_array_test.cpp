@@ -169,3 +169,17 @@ TEST(GrowableArray, OutOfRangeCallsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PointArray, PointsAreAddedAndGrownZeroFilled) {
+  TWPointArray points;
+  EXPECT_EQ(points.Add(TWPoint3{1, 2, 3}), 0);
+  ASSERT_EQ(points.SetSize(3, -1), TW_OK);
+  EXPECT_EQ(points.GetAt(0).z, 3.0);
+  EXPECT_EQ(points.GetAt(2).x, 0.0);
+  EXPECT_EQ(points.Add(TWPoint3{4, 5, 6}), 3);
+  EXPECT_EQ(points.GetAt(3).y, 5.0);
+}
+
+}  // namespace

@@ -72,7 +72,9 @@ TEST_F(ThicknessCut, CollapsedLayerSheetsAndRetryByVersion) {
     smfix::Plate p = smfix::MakePlate(100, 60, 2);
     const double before = Volume(p.body);
     int tool = Peg();
-    if (k.injected) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean", k.injected), 0);
+    if (k.injected) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean", k.injected), 0);
+    }
     const int status = KrMCutByThickenedLayerSheets(LayerCut(p.body, &tool, k.versionA), 1);
     QZ_TEST_clear_failures();
     if (k.cuts) {

@@ -10,6 +10,7 @@
 #include "kernel_fixtures.h"
 #include "math/status_codes.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/related_layer.h"
 #include "sheetmetal_fixtures.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
@@ -112,6 +113,23 @@ TEST(SheetMetalAttributes, CommonEdgesBetweenTwoFaceLists) {
   EXPECT_EQ(edges.to_vector(), (std::vector<int>{smfix::CommonEdge(l.outerFlat1, l.outerBend),
                                                  smfix::CommonEdge(l.outerFlat2, l.outerBend)}));
   EXPECT_EQ(TWSMFindCommonEdgesBetweenTagLists(flats, bends, nullptr), TW_E_INVALIDARG);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SheetMetalAttributes, RelatedLayerEntitiesAndEdges) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TAG_LIST related;
+  ASSERT_EQ(TWSMGetRelatedLayerEntities(l.outerBend, &related), 0);
+  EXPECT_EQ(related.to_vector(), (std::vector<int>{l.outerBend}));
+  TAG_LIST same, other;
+  ASSERT_EQ(TWSMGetAllRelatedLayerEdges(smfix::CommonEdge(l.outerFlat1, l.outerBend), &same, &other), 0);
+  EXPECT_EQ(same.to_vector(), (std::vector<int>{smfix::CommonEdge(l.outerFlat1, l.outerBend)}));
+  EXPECT_EQ(other.to_vector(), (std::vector<int>{smfix::CommonEdge(l.innerFlat1, l.innerBend)}));
+  EXPECT_LT(TWSMGetRelatedLayerEntities(l.end1, &related), 0);
+  EXPECT_LT(TWSMGetAllRelatedLayerEdges(smfix::CommonEdge(l.end1, l.outerFlat1), &same, &other), 0);
 }
 
 }  // namespace

@@ -203,6 +203,23 @@ QZ_tag_t LineEdge(double px, double py, double pz, double qx, double qy, double 
   return WireEdge(Line(px, py, pz, d[0] / length, d[1] / length, d[2] / length), 0, length);
 }
 
+PolygonSheet MakePolygonSheet(const std::vector<std::array<double, 3>> &points) {
+  PolygonSheet w;
+  std::vector<QZ_tag_t> source;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto &p = points[i], &q = points[(i + 1) % points.size()];
+    source.push_back(LineEdge(p[0], p[1], p[2], q[0], q[1], q[2]));
+  }
+  const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 1e-6};
+  int n = 0;
+  QZ_tag_t *made = nullptr;
+  EXPECT_EQ(QZ_EDGE_make_wire_body(static_cast<int>(source.size()), source.data(), &options, &w.sheet, &n, &made), 0);
+  w.edges.assign(made, made + n);
+  QZ_MEMORY_free(made);
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, w.edges.data(), nullptr, nullptr, &w.face), 0);
+  return w;
+}
+
 QZ_tag_t SaddleTopCylinder(QZ_tag_t *top) {
   QZ_tag_t post = kfix::MakeCylinder(5, 20), cutter = 0;
   QZ_AXIS2_sf_t across{{{-30, 0, 35}}, {{1, 0, 0}}, {{0, 1, 0}}};

@@ -5,6 +5,7 @@
 
 #include <qz/qz.h>
 
+#include <array>
 #include <vector>
 
 namespace kfix {
@@ -67,6 +68,13 @@ QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1);
 // The edge of a wire body running straight from p to q.
 QZ_tag_t LineEdge(double px, double py, double pz, double qx, double qy, double qz);
+// A wire of straight edges round the points (closed back to the first) filled with one face by
+// QZ_EDGE_make_faces_from_wire: the face waits for its surface.
+struct PolygonSheet {
+  QZ_tag_t sheet = 0, face = 0;
+  std::vector<QZ_tag_t> edges;  // the wire's edges in the order of the points
+};
+PolygonSheet MakePolygonSheet(const std::vector<std::array<double, 3>> &points);
 // A cylinder of radius 5 from z = 0 with its top cut by a crosswise cylinder of radius 20 whose
 // lowest line is at z = 15: the top face is a saddle. *top gets it.
 QZ_tag_t SaddleTopCylinder(QZ_tag_t *top);

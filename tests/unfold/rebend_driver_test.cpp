@@ -15,8 +15,11 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/bend_face_set_refold.h"
 
 namespace {
+
+constexpr double kPi = 3.141592653589793;
 
 std::vector<QZ_tag_t> MarkedEdges(QZ_tag_t body) {
   std::vector<QZ_tag_t> marked;
@@ -134,6 +137,25 @@ TEST(RebendPieces, APieceNeedsALayerOneSheetMetalFaceForItsFoldMatrix) {
   PartOutcome none;
   TAG_LIST out;
   EXPECT_EQ(TWSMRefoldBend(&none, 0, 0, 1.0, 0, 31, 0, &out, 0, 2, 0, 0).GetStatus(), TW_E_INVALIDARG);
+}
+
+// ---- refold of a bend's faces ---------------------------------------------------------------
+
+TEST(BendFaceSetRefold, AdjoiningFacesThatShareNoEdgeAreRefusedBeforeAnyRefold) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const snap::Part before = snap::Take(l.body);
+  TAG_LIST bends, adjoining, out;
+  bends.add(l.outerBend);
+  adjoining.add(l.end2);
+  EXPECT_EQ(TWSMRefoldBendFaceSet(&bends, &adjoining, 2, 0.5, kPi / 2, 1, 0, 31, 3, l.body, 0, 0, &out, 0, 0)
+                .GetStatus(),
+            TW_E_FAIL);
+  EXPECT_EQ(out.valid_count(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+  TAG_LIST none;
+  EXPECT_EQ(TWSMRefoldBendFaceSet(&none, &adjoining, 2, 0.5, kPi / 2, 1, 0, 31, 3, l.body, 0, 0, &out, 0, 0)
+                .GetStatus(),
+            TW_E_FAIL);
 }
 
 }  // namespace

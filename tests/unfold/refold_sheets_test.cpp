@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/common.h"
@@ -13,6 +14,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/offset_face_unfold.h"
+#include "unfold/pair_arrays.h"
 #include "unfold/unbend_driver.h"
 
 namespace {
@@ -113,6 +115,45 @@ TEST(RefoldFrames, TheAxisFrameTakesTheBendAxisOntoYThroughTheOrigin) {
   }
   const TWVector3 along = TWMathTransformVector(frame, TWVector3{0, 1, 0});
   EXPECT_NEAR(std::fabs(along.y), 1, 1e-9);
+}
+
+// ---- sheets of faces -------------------------------------------------------------------------
+
+// The bracket's flat flange as a sheet: every one of its four edges paired with the sheet's.
+TEST(RefoldSheets, AFlatFaceSheetPairsEveryEdge) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  int sheet = 0;
+  TWTagPairArray pairs;
+  ASSERT_EQ(TWSMMakeSheetFromFaceWithEdgePairs(l.outerFlat1, &sheet, &pairs), 0);
+  EXPECT_EQ(kfix::TypeOf(sheet), QZ_BODY_type_sheet_c);
+  ASSERT_EQ(pairs.size, 4);
+  const std::vector<QZ_tag_t> faceEdges = kfix::Ask(QZ_FACE_ask_edges, l.outerFlat1);
+  const std::vector<QZ_tag_t> sheetEdges = kfix::Ask(QZ_BODY_ask_edges, sheet);
+  for (int i = 0; i < pairs.size; ++i) {
+    EXPECT_NE(std::find(faceEdges.begin(), faceEdges.end(), pairs.ElementAt(i)->first), faceEdges.end());
+    EXPECT_NE(std::find(sheetEdges.begin(), sheetEdges.end(), pairs.ElementAt(i)->second), sheetEdges.end());
+  }
+}
+
+// The pocket's floor lies clear of the bend lines: the bend's cutting sheets miss it and it comes
+// back as one sheet, each edge paired with the floor's. (It is given no offset here: moving a
+// lone sheet face is refused by the kernel's check today.)
+TEST(RefoldSheets, AFaceLyingOnTheBendClearOfTheBendLinesStaysWhole) {
+  const PocketBracket p = MakePocketBracket();
+  TAG_LIST sheets;
+  TWTagPairArray pairs;
+  ASSERT_EQ(TWSMMakeOffsetSheetsOfFaceOnBend(p.floor, p.l.outerBend, 0.0, 1.0, 31, 3, &sheets, &pairs), 0);
+  ASSERT_EQ(sheets.valid_count(), 1);
+  const QZ_tag_t sheet = sheets.to_vector().front();
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  double radius = 0;
+  ASSERT_EQ(TWSMGetCylinderFaceRadius(faces[0], &radius), 0);
+  EXPECT_NEAR(radius, 1.5, 1e-9);
+  const std::vector<QZ_tag_t> floorEdges = kfix::Ask(QZ_FACE_ask_edges, p.floor);
+  ASSERT_EQ(pairs.size, static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, sheet).size()));
+  for (int i = 0; i < pairs.size; ++i)
+    EXPECT_NE(std::find(floorEdges.begin(), floorEdges.end(), pairs.ElementAt(i)->first), floorEdges.end());
 }
 
 // ---- graphic-bend vectors ------------------------------------------------------------------

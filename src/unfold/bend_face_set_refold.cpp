@@ -1,0 +1,141 @@
+#include "unfold/bend_face_set_refold.h"
+
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "base/common.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_transforms.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/frames.h"
+#include "unfold/other_layer_faces.h"
+#include "unfold/pending_unbend.h"
+#include "unfold/refold_sheets.h"
+
+namespace {
+
+// From this compute version on, faces lying on a cylindrical bend are refolded with it.
+constexpr unsigned kFacesOnBendVersion = 3;
+
+// What the call makes for itself and releases on every exit.
+struct RefoldResources {
+  int transform = 0, inverse = 0, surface = 0;
+  TWFrameSequence *formed = nullptr, *flat = nullptr;
+  ~RefoldResources() {
+    for (int *t : {&transform, &inverse, &surface})
+      if (*t) QZ_ENTITY_delete(1, t);
+  }
+};
+
+}  // namespace
+
+PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces, double R, double K, double angle,
+                                  double thickness, int namingFeatureId, int featureType, unsigned computeVersion,
+                                  int body, int namingOwner, int plugContext, TAG_LIST *out, int faceMapFlag,
+                                  int faceMap) {
+  const PartOutcome failed = KrMSetOutcome(TW_E_FAIL);
+  const std::vector<int> faces = bendFaces ? bendFaces->to_vector() : std::vector<int>{};
+  if (faces.empty() || !out) return failed;
+  RefoldResources held;
+  TWTmat refoldFrame = TWMathIdentityTmat(), placement = TWMathIdentityTmat();
+  int reference = faces.front(), referenceEdge = 0;
+  if (!adjoiningFaces || adjoiningFaces->valid_count() == 0) {
+    if (!TWSMGetBendAxisFrame(reference, &refoldFrame)) return failed;
+  } else {
+    TAG_LIST common;
+    if (TWSMFindCommonEdgesBetweenTagLists(*bendFaces, *adjoiningFaces, &common) < 0 || common.valid_count() == 0 ||
+        !TWSMPickReferenceEdgeAndFace(common, *bendFaces, &referenceEdge, &reference) || !referenceEdge)
+      return failed;
+    QZ_TRANSF_sf_t sf;
+    if (!TWSMCreateEdgeFrameTransforms(reference, referenceEdge, &held.transform, &held.inverse) ||
+        QZ_TRANSF_ask(held.transform, &sf) != QZ_ERROR_no_errors || TWToMerrowTransf(&sf, &refoldFrame) != 0)
+      return failed;
+  }
+  int kind = 0;
+  if (!TWSMGetBendSurfaceKind(reference, &kind)) return failed;
+  const double rho = R - thickness + K * thickness;
+  QZ_CONE_sf_t cone{};
+  double apex[3] = {0, 0, 0}, point[3] = {0, 0, 0}, direction[3] = {0, 0, 0};
+  if (kind == 2 && !TWSMSetupConicalBendRefold(reference, &refoldFrame, &cone, apex)) return failed;
+  if (kind == 3 && !TWSMSetupDevelopedBendRefold(&held.formed, reference, referenceEdge, thickness, K, &held.flat,
+                                                 &held.surface, point, direction, &placement, computeVersion))
+    return failed;
+
+  const bool later = computeVersion >= kFacesOnBendVersion;
+  TAG_LIST P;
+  for (int face : faces) {
+    int piece = 0;
+    PartOutcome refolded;
+    if (kind == 1)
+      refolded = TWSMRefoldCylindricalBendFace(face, &refoldFrame, R, rho, angle, thickness, namingFeatureId,
+                                               featureType, computeVersion, body, namingOwner, plugContext, &piece,
+                                               faceMapFlag, faceMap);
+    else if (kind == 2)
+      refolded = TWSMRefoldConicalBendFace(face, &refoldFrame, &cone, apex, thickness, K, namingFeatureId, featureType,
+                                           computeVersion, body, namingOwner, &piece);
+    else
+      refolded = TWSMRefoldDevelopedBendFace(face, &placement, held.formed, held.flat, held.surface, thickness, K,
+                                             point, direction, namingFeatureId, featureType, computeVersion, body,
+                                             namingOwner, &piece);
+    if (!refolded.Success()) return failed;
+    (later ? P : *out).add(piece);
+  }
+
+  if (later && kind == 1) {
+    const int first = faces.front();
+    auto refoldLyingFaces = [&](const std::vector<int> &layerFaces, TAG_LIST *bodies) {
+      TAG_LIST lying;
+      for (int f : layerFaces) {
+        TAG_LIST found;
+        if (TWSMFindFacesLyingOnBendFace(f, &found) >= 0) lying.add(found);
+      }
+      for (int f : lying.to_vector()) {
+        TAG_LIST made;
+        if (!TWSMRefoldFaceLyingOnBend(f, first, 1, &refoldFrame, R, rho, angle, thickness, namingFeatureId,
+                                       featureType, computeVersion, body, namingOwner, &made)
+                 .Success())
+          return false;
+        bodies->add(made);
+      }
+      return true;
+    };
+    TWSMID id{}, otherId{};
+    TAG_LIST D;
+    // A failed lookup only means that no other-layer face lies on the bend.
+    if (TWSMGetSMID(first, &id) == 0 && TWSMGetOtherLayerSMID(first, &otherId) == 0)
+      (void)TWSMConvertIDtoFace(body, otherId, &D);
+    const unsigned version = computeVersion;
+    const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
+
+    TAG_LIST B;
+    if (!refoldLyingFaces(faces, &B)) return failed;
+    for (int b : B.to_vector()) {
+      std::vector<int> tools;
+      const std::vector<int> pieces = P.to_vector();
+      if (pieces.size() <= 1) tools.assign(pieces.begin(), pieces.end());
+      else
+        for (int c : pieces)
+          if (TWSMDoBodiesOverlap(c, b)) tools.push_back(c);
+      if (tools.empty()) continue;
+      for (int t : tools) P.remove(t);
+      int united = 0;
+      if (TWSMMergeBodiesOnBend(b, tools, QZ_boolean_unite_c, booleanVersion, &united) != 0) return failed;
+      if (united) P.add(united);
+    }
+    TAG_LIST F;
+    if (!refoldLyingFaces(D.to_vector(), &F)) return failed;
+    for (int f : F.to_vector()) {
+      for (int c : P.to_vector()) {
+        if (!TWSMDoBodiesClash(c, f)) continue;
+        int cut = 0;
+        if (TWSMMergeBodiesOnBend(c, {f}, QZ_boolean_subtract_c, booleanVersion, &cut) != 0) return failed;
+        break;
+      }
+    }
+  }
+  if (later) out->add(P);
+  out->reset();
+  return KrMSetOutcome(TW_OK);
+}

@@ -1,0 +1,530 @@
+#include "unfold/bend_line_slicers.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "diagnostics/debug_body_save.h"
+#include "flatpattern/edge_curve_similarity.h"
+#include "flatpattern/edge_face_predicates.h"
+#include "flatpattern/unfold_geometry.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_local.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/other_layer_faces.h"
+
+namespace {
+
+constexpr double kSlicerTolerance = 1e-5;
+constexpr double kMinSlicerHeight = 0.0001;
+
+bool IsSheetOrBend(int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr); }
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+void Cross(const double a[3], const double b[3], double out[3]) {
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  TWAssignXYZ(out, c);
+}
+
+QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config, int fence, bool allowDisjoint,
+                                 bool tracking) {
+  QZ_BODY_boolean_o_t o;
+  QZ_BODY_boolean_o_m(&o);
+  o.function = function;
+  o.configuration = config;
+  o.fence = fence;
+  o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = kSlicerTolerance;
+  o.tracking = tracking ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  return o;
+}
+
+const QZ_boolean_config_t kSlicerConfig{1, QZ_LOGICAL_true, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_false};
+
+// Sheets that a failed first cut would have consumed: copies made beforehand, deleted when the
+// slicer is done with them.
+struct SheetCopies {
+  std::vector<QZ_tag_t> tags;
+  ~SheetCopies() {
+    for (QZ_tag_t t : tags) {
+      QZ_logical_t alive = QZ_LOGICAL_false;
+      if (QZ_ENTITY_is(t, &alive) == QZ_ERROR_no_errors && alive) (void)QZ_ENTITY_delete(1, &t);
+    }
+  }
+};
+
+// The sheets united into the first; the bodies that result are the tools (sheets that do not
+// touch stay bodies of their own in this kernel).
+bool UniteSheets(std::vector<QZ_tag_t> &sheets, int booleanVersion) {
+  if (sheets.size() < 2) return true;
+  const QZ_BODY_boolean_o_t unite = SliceOptions(QZ_boolean_unite_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, false);
+  TWKernelArray<QZ_tag_t> results;
+  int n = 0;
+  if (TW_QZ_BODY_boolean_by_version(sheets[0], static_cast<int>(sheets.size()) - 1, sheets.data() + 1, &unite,
+                                    booleanVersion, &n, results.out()))
+    return false;
+  std::vector<QZ_tag_t> tools{sheets[0]};
+  for (int i = 0; i < n; ++i)
+    if (results[static_cast<std::size_t>(i)] != sheets[0]) tools.push_back(results[static_cast<std::size_t>(i)]);
+  sheets = tools;
+  return true;
+}
+
+bool CopySheets(const std::vector<QZ_tag_t> &sheets, SheetCopies *copies) {
+  for (QZ_tag_t sheet : sheets) {
+    QZ_tag_t copy = 0;
+    if (QZ_ENTITY_copy(sheet, &copy)) return false;
+    copies->tags.push_back(copy);
+  }
+  return true;
+}
+
+// The bend lines to cut at: for each bend face the layer face the cut follows and, in the order
+// the faces give them, the sheet-metal neighbour edges on it (an edge met again for a later face
+// is visited again when it lies on that face too).
+struct BendLine {
+  int face, edge;
+};
+std::vector<BendLine> BendLinesToCut(const TAG_LIST &bendFaces) {
+  std::vector<BendLine> lines;
+  TAG_LIST accumulated;
+  for (int face : bendFaces.to_vector()) {
+    int chosen = face;
+    (void)TWSMChooseSlicingLayerFace(face, &chosen);  // it always answers 0
+    // Its status is not needed: a face it cannot read adds no edge and so no sheet.
+    (void)TWSMGetSMNeighbourEdgesOfFace(chosen, &accumulated);
+    for (int e : accumulated.to_vector())
+      if (TWSMIsFaceOfEdge(e, chosen)) lines.push_back(BendLine{chosen, e});
+  }
+  return lines;
+}
+
+const double *OnEdge(const TWSMSlicerPoints &points) { return &points.first.x; }
+
+// Whether some bend face meets sheet or bend faces along two separate bend lines: removing it
+// must leave two pieces.
+bool BendSeparatesTwoSides(const TAG_LIST &bendFaces) {
+  for (int f : bendFaces.to_vector()) {
+    TAG_LIST edges;
+    if (!query_topology(f, TWEdgeClass, &edges)) continue;
+    int first = 0;
+    for (int e : edges.to_vector()) {
+      const int across = TWSMGetOtherFaceOfEdge(e, f);
+      if (!across || !IsSheetOrBend(across) || !TWVYIsLinearEdge(e)) continue;
+      if (!first) first = e;
+      else if (!TWSMAreLinearEdgesCollinear(first, e)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int TWSMIsFaceAdjacentToSMFace(int face) {
+  TAG_LIST neighbours;
+  if (!query_topology(face, TWFaceClass, &neighbours)) return 0;
+  for (int n : neighbours.to_vector())
+    if (IsSheetOrBend(n)) return 1;
+  return 0;
+}
+
+int TWSMChooseSlicingLayerFace(int face, int *chosen) {
+  *chosen = face;
+  int twin = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(face, &twin) || !twin) return TW_OK;
+  TAG_LIST edges;
+  if (TWSMGetSMNeighbourEdgesOfFace(face, &edges) < 0) return TW_OK;
+  for (int e : edges.to_vector()) {
+    const int across = TWSMGetOtherFaceOfEdge(e, face);
+    int acrossTwin = 0;
+    if (!across || TWSMFindCorrespondingFaceOnOtherLayer(across, &acrossTwin) || !acrossTwin) return TW_OK;
+    std::vector<int> common;
+    TWKernelArray<QZ_tag_t> found;
+    if (QZ_FACE_find_edges_common(twin, acrossTwin, found.count_out(), found.out())) return TW_OK;
+    if (found.count() != 1) continue;
+    double own = 0, twinLength = 0;
+    if (TWSMGetEdgeLength(e, &own) || TWSMGetEdgeLength(found[0], &twinLength)) return TW_OK;
+    if (twinLength - own > kSlicerTolerance) {
+      *chosen = twin;
+      return TW_OK;
+    }
+    if (own - twinLength > kSlicerTolerance) return TW_OK;
+  }
+  int props = 0;
+  if (TWSMGetSMProps(face, &props) >= 0 && (props & TWSMFABPropInner)) *chosen = twin;
+  return TW_OK;
+}
+
+int TWSMExtendBendLineEndToSideFace(int edge, double point[3]) {
+  QZ_tag_t v[2] = {0, 0};
+  double a[3], b[3];
+  if (QZ_EDGE_ask_vertices(edge, v) || TWGetVertexPoint(v[0], a) || TWGetVertexPoint(v[1], b)) return TW_E_FAIL;
+  const auto dist = [](const double *p, const double *q) {
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+  };
+  const bool firstNear = dist(point, a) < dist(point, b);
+  const int nearVertex = firstNear ? v[0] : v[1];
+  const double *nearP = firstNear ? a : b, *farP = firstNear ? b : a;
+  double u[3];
+  {
+    const double d[3] = {nearP[0] - farP[0], nearP[1] - farP[1], nearP[2] - farP[2]};
+    TWNormaliseVector(u, d);
+  }
+  std::vector<int> faces;
+  if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces)) return TW_E_FAIL;
+  std::vector<int> leaning;
+  double angle = 0;
+  QZ_tag_t plane = 0;
+  const auto cutPlane = [&](const double n[3]) {
+    double axis[3];
+    Cross(u, n, axis);
+    TWNormaliseVector(axis, axis);
+    const QZ_PLANE_sf_t sf{{{{point[0], point[1], point[2]}}, {{axis[0], axis[1], axis[2]}}, {{u[0], u[1], u[2]}}}};
+    return QZ_PLANE_create(&sf, &plane) == QZ_ERROR_no_errors;
+  };
+  // Where the plane meets the curve of g, nearest along u; false when it meets nothing.
+  const auto along = [&](int g, double *best) {
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval{};
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    if (QZ_EDGE_ask_geometry(g, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve) return false;
+    int n = 0;
+    TWKernelArray<QZ_VECTOR_t> points;
+    TWKernelArray<QZ_UV_t> uvs;
+    TWKernelArray<double> params;
+    TWKernelArray<int> types;
+    if (QZ_SURF_intersect_curve(plane, curve, &interval, nullptr, &n, points.out(), uvs.out(), params.out(),
+                                types.out()) ||
+        n < 1)
+      return false;
+    for (int k = 0; k < n; ++k) {
+      const double d[3] = {points[static_cast<std::size_t>(k)].coord[0] - point[0],
+                           points[static_cast<std::size_t>(k)].coord[1] - point[1],
+                           points[static_cast<std::size_t>(k)].coord[2] - point[2]};
+      *best = std::min(*best, std::fabs(Dot(d, u)));
+    }
+    return true;
+  };
+  for (int fi : faces) {
+    double ni[3];
+    if (!TWGetFaceNormalAtPoint(fi, point, ni) || !cutPlane(ni)) return TW_E_FAIL;
+    int n = 0;
+    TWKernelArray<QZ_tag_t> atVertex;
+    TWKernelArray<QZ_logical_t> orients;
+    if (QZ_VERTEX_ask_oriented_edges(nearVertex, &n, atVertex.out(), orients.out())) return TW_E_FAIL;
+    for (int k = 0; k < n; ++k) {
+      const int e = atVertex[static_cast<std::size_t>(k)];
+      if (e == edge || !TWSMIsFaceOfEdge(e, fi)) continue;
+      const int side = TWSMGetOtherFaceOfEdge(e, fi);
+      double ns[3];
+      if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr)) continue;
+      if (!TWGetFaceNormalAtPoint(side, point, ns)) return TW_E_FAIL;
+      if (Dot(ni, ns) < kSlicerTolerance) continue;
+      leaning.push_back(side);
+      angle = std::acos(std::clamp(Dot(ni, ns), -1.0, 1.0));
+      TAG_LIST sideEdges;
+      if (!query_topology(side, TWEdgeClass, &sideEdges)) return TW_E_FAIL;
+      for (int g : sideEdges.to_vector()) {
+        const double gap = TWSMGetTopolDistance(e, g);
+        if (g == e || !TWSMAreEdgeCurvesSimilar(e, g, 0) || gap <= kSlicerTolerance) continue;
+        double nearest = DBL_MAX;
+        if (!along(g, &nearest)) continue;
+        const double extension = std::max(nearest, (gap + kSlicerTolerance) * std::cos(angle));
+        for (int i = 0; i < 3; ++i) point[i] += extension * u[i];
+        return TW_OK;
+      }
+    }
+  }
+  if (leaning.empty() || !plane) return TW_OK;
+  double smallest = DBL_MAX;
+  for (int side : leaning) {
+    TAG_LIST sideEdges;
+    if (!query_topology(side, TWEdgeClass, &sideEdges)) return TW_E_FAIL;
+    for (int g : sideEdges.to_vector()) {
+      double nearest = DBL_MAX;
+      if (along(g, &nearest) && nearest > kSlicerTolerance) smallest = std::min(smallest, nearest);
+    }
+  }
+  if (smallest < DBL_MAX)
+    for (int i = 0; i < 3; ++i) point[i] += (smallest + kSlicerTolerance) * std::cos(angle) * u[i];
+  return TW_OK;
+}
+
+int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickness, int featureType,
+                             unsigned computeVersion, TAG_LIST *pieces) {
+  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+  std::vector<QZ_tag_t> sheets;
+  for (const BendLine &line : BendLinesToCut(bendFaces)) {
+    const int chosen = line.face, e = line.edge;
+    {
+      double d[3], n[3];
+      QZ_tag_t curve = 0;
+      QZ_class_t klass = 0;
+      QZ_VECTOR_t ends[2];
+      QZ_INTERVAL_t interval{};
+      QZ_logical_t sense = QZ_LOGICAL_true;
+      if (!TWSMGetEdgeNormalDirectionInFace(chosen, e, d, n) ||
+          QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense))
+        return TW_E_FAIL;
+      double p0[3] = {ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]};
+      double p1[3] = {ends[1].coord[0], ends[1].coord[1], ends[1].coord[2]};
+      int status = TWSMExtendBendLineEndToSideFace(e, p0);
+      if (status == TW_OK) status = TWSMExtendBendLineEndToSideFace(e, p1);
+      if (status) return status;
+      const double line[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+      const double length = std::sqrt(Dot(line, line));
+      double across[3];
+      Cross(n, d, across);
+      const QZ_AXIS2_sf_t basis{{{p0[0] + line[0] / 2 - thickness / 2 * n[0], p0[1] + line[1] / 2 - thickness / 2 * n[1],
+                                  p0[2] + line[2] / 2 - thickness / 2 * n[2]}},
+                                {{d[0], d[1], d[2]}},
+                                {{across[0], across[1], across[2]}}};
+      QZ_tag_t sheet = 0;
+      if (QZ_BODY_create_sheet_rectangle(length, std::max(thickness, kMinSlicerHeight), &basis, &sheet))
+        return TW_E_FAIL;
+      (void)TW_BODY_save_to_file(sheet, "slicer");  // a debug save; it changes nothing
+      sheets.push_back(sheet);
+    }
+  }
+  if (sheets.empty()) return TW_E_FAIL;
+  SheetCopies copies;
+  if (sheets.size() > 1 && !CopySheets(sheets, &copies)) return TW_E_FAIL;
+  if (!UniteSheets(sheets, booleanVersion)) return TW_E_FAIL;
+  // Every piece of the cut is wanted, each a body of its own: this kernel keeps only one side of a
+  // fenced sheet and holds the pieces in one body unless asked for separate ones.
+  const QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, false);
+  TWKernelArray<QZ_tag_t> results;
+  int n = 0;
+  int err = TW_QZ_BODY_boolean_by_version(body, static_cast<int>(sheets.size()), sheets.data(), &cut, booleanVersion,
+                                          &n, results.out());
+  if ((err == QZ_ERROR_sheet_not_through || err == QZ_ERROR_bad_boolean_tool) && copies.tags.size() > 1)
+    err = TWSMSliceWithExtendedSheets(body, static_cast<int>(copies.tags.size()), copies.tags.data(), thickness,
+                                      featureType, computeVersion, &n, results.out());
+  if (err) return TW_E_FAIL;
+  for (int i = 0; i < n; ++i) pieces->add_no_check(results[static_cast<std::size_t>(i)]);
+  return TW_OK;
+}
+
+int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double thickness, int featureType,
+                                    unsigned computeVersion, TAG_LIST *pieces, TWSMSplitEdgeMap *splitEdges) {
+  TAG_LIST bendSet;
+  for (int face : bendFaces.to_vector()) {
+    bendSet.add(face);
+    TAG_LIST others;
+    (void)TWSMGetOtherLayerFaces(face, &others);  // a bend without twin adds none
+    bendSet.add(others);
+  }
+  std::vector<QZ_tag_t> sheets;
+  for (const BendLine &line : BendLinesToCut(bendFaces)) {
+    const int chosen = line.face, e = line.edge;
+    {
+      const int across = TWSMGetOtherFaceOfEdge(e, chosen);
+      if (bendSet.find(across) >= 0 || !(IsSheetOrBend(across) || TWSMHasSMDeformBendAttribute(across, nullptr)))
+        continue;
+      TAG_LIST loop;
+      int closing = 0;
+      TWSMSlicerPoints points{};
+      const int status = TWSMFindSlicerEdgeLoop(e, &loop, &closing, &points);
+      if (status) return status;
+      const std::vector<int> loopEdges = loop.to_vector();
+      const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, kSlicerTolerance};
+      QZ_tag_t sheet = 0;
+      TWKernelArray<QZ_tag_t> made;
+      int nMade = 0;
+      if (QZ_EDGE_make_wire_body(static_cast<int>(loopEdges.size()), loopEdges.data(), &wireOptions, &sheet, &nMade,
+                                 made.out()) ||
+          nMade < 1)
+        return TW_E_FAIL;
+      const QZ_logical_t sense = QZ_LOGICAL_true;
+      const int shared = -1;
+      int check = 0;
+      QZ_tag_t filled = 0;
+      if (QZ_EDGE_make_faces_from_wire(1, &made[0], &sense, &shared, &filled) ||
+          QZ_FACE_attach_surf_fitting(filled, QZ_LOGICAL_false, &check)) {
+        (void)QZ_ENTITY_delete(1, &sheet);  // the failed wire; this cut has no loft to fall back on
+        return TW_E_FAIL;
+      }
+      double d[3], n[3], sheetNormal[3];
+      QZ_tag_t first = 0;
+      if (!TWSMGetEdgeNormalDirectionInFace(chosen, e, d, n) || QZ_BODY_ask_first_face(sheet, &first) ||
+          !TWGetFaceNormalAtPoint(first, OnEdge(points), sheetNormal))
+        return TW_E_FAIL;
+      if (Dot(d, sheetNormal) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
+      (void)TW_BODY_save_to_file(sheet, "slicer");  // a debug save; it changes nothing
+      sheets.push_back(sheet);
+    }
+  }
+  if (sheets.empty()) return TW_OK;
+  SheetCopies copies;
+  if (sheets.size() > 1 && !CopySheets(sheets, &copies)) return TW_E_FAIL;
+  // The kernel subtracts several sheet tools in one cut; uniting sheets built on the body's own
+  // edges first spoils them for it, so they go in as they are.
+  // Every piece of the cut is wanted, each a body of its own: this kernel keeps only one side of a
+  // fenced sheet and holds the pieces in one body unless asked for separate ones.
+  QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, true);
+  cut.default_tol = 0.0;  // the sheets are built on the body's own edges: nothing to close
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t results{};
+  const int err = QZ_BODY_boolean_2(body, static_cast<int>(sheets.size()), sheets.data(), &cut, &tracking, &results);
+  if ((err == QZ_ERROR_sheet_not_through || err == QZ_ERROR_bad_boolean_tool) && copies.tags.size() > 1) {
+    // The extended cut is not tracked: the map stays as it was.
+    int n = 0;
+    TWKernelArray<QZ_tag_t> cutBodies;
+    if (TWSMSliceWithExtendedSheets(body, static_cast<int>(copies.tags.size()), copies.tags.data(), thickness,
+                                    featureType, computeVersion, &n, cutBodies.out()))
+      return TW_E_FAIL;
+    for (int i = 0; i < n; ++i) pieces->add_no_check(cutBodies[static_cast<std::size_t>(i)]);
+    return TW_OK;
+  }
+  int status = err || results.result == QZ_boolean_result_failed_c ? TW_E_FAIL : TW_OK;
+  if (status == TW_OK) {
+    for (int r = 0; r < tracking.n_track_records; ++r) {
+      const QZ_TOPOL_track_record_t &record = tracking.track_records[r];
+      for (int k = 0; k < record.n_original_topols; ++k) {
+        const int original = record.original_topols[k];
+        QZ_logical_t alive = QZ_LOGICAL_true;
+        if (record.n_product_topols > 0 && record.original_classes && record.original_classes[k] == QZ_CLASS_edge &&
+            QZ_ENTITY_is(original, &alive) == QZ_ERROR_no_errors && !alive)
+          (*splitEdges)[original] = record.product_topols[0];
+      }
+    }
+    for (int i = 0; i < results.n_bodies; ++i) pieces->add_no_check(results.bodies[i]);
+  }
+  (void)QZ_TOPOL_track_r_f(&tracking);  // the records are read
+  (void)QZ_boolean_r_f(&results);
+  return status;
+}
+
+int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, double thickness, int featureType,
+                                unsigned computeVersion, int *resultCount, int **resultBodies) {
+  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+  std::vector<QZ_tag_t> tools(sheets, sheets + sheetCount);
+  QZ_BODY_extend_o_t extend{};
+  extend.o_t_version = 8;
+  extend.flag = QZ_LOGICAL_true;
+  extend.distance = thickness / 2;
+  for (QZ_tag_t sheet : tools) {
+    QZ_TOPOL_track_r_t tracking{};
+    QZ_local_r_t local{};
+    // A sheet that cannot be extended is cut with as it is.
+    (void)QZ_BODY_extend(sheet, 0, nullptr, &extend, &tracking, &local);
+    (void)QZ_TOPOL_track_r_f(&tracking);
+    (void)QZ_local_r_f(&local);
+  }
+  const QZ_boolean_config_t config{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
+  if (tools.size() > 1) {
+    const QZ_BODY_boolean_o_t unite = SliceOptions(QZ_boolean_unite_c, &config, QZ_boolean_fence_none_c, true, false);
+    TWKernelArray<QZ_tag_t> united;
+    int n = 0;
+    const int err = TW_QZ_BODY_boolean_by_version(tools[0], static_cast<int>(tools.size()) - 1, tools.data() + 1,
+                                                  &unite, booleanVersion, &n, united.out());
+    if (err) return err;
+    std::vector<QZ_tag_t> kept{tools[0]};
+    for (int i = 0; i < n; ++i)
+      if (united[static_cast<std::size_t>(i)] != tools[0]) kept.push_back(united[static_cast<std::size_t>(i)]);
+    tools = kept;
+  }
+  // Every piece is wanted, each a body of its own (see the slicers' cut).
+  const QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &config, QZ_boolean_fence_none_c, true, false);
+  return TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &cut, booleanVersion,
+                                       resultCount, resultBodies);
+}
+
+int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &otherLayerFaces, TAG_LIST *pieces,
+                           int keepRemoved, double thickness, int featureType, unsigned computeVersion,
+                           TAG_LIST *removed) {
+  std::vector<int> layerFaces = faces.to_vector();
+  for (int f : otherLayerFaces.to_vector()) layerFaces.push_back(f);
+  TAG_LIST removal;
+  for (int f : layerFaces) {
+    TAG_LIST edges;
+    if (!query_topology(f, TWEdgeClass, &edges)) return TW_E_FAIL;
+    for (int e : edges.to_vector()) {
+      const int across = TWSMGetOtherFaceOfEdge(e, f);
+      if (across && !IsSheetOrBend(across)) removal.add(across);
+    }
+    removal.add(f);
+  }
+  for (int f : layerFaces) {
+    TAG_LIST edges;
+    if (!query_topology(f, TWEdgeClass, &edges)) return TW_E_FAIL;
+    for (int e : edges.to_vector()) {
+      const int across = TWSMGetOtherFaceOfEdge(e, f);
+      if (!across) continue;
+      TAG_LIST next;
+      if (TWSMIsEdgeOnInnerLoopOfFace(e, f)) {
+        if (!query_topology(across, TWFaceClass, &next)) return TW_E_FAIL;
+        for (int g : next.to_vector())
+          if (!IsSheetOrBend(g) && !TWSMIsFaceAdjacentToSMFace(g)) removal.add(g);
+      }
+    }
+  }
+  std::vector<int> all;
+  if (TWAskKernelList(QZ_BODY_ask_faces, body, &all)) return TW_E_FAIL;
+  if (static_cast<int>(all.size()) <= removal.valid_count()) {
+    if (keepRemoved) {
+      if (removed) removed->add(body);
+      return TW_OK;
+    }
+    QZ_tag_t doomed = body;
+    return QZ_ENTITY_delete(1, &doomed) ? TW_E_FAIL : TW_OK;
+  }
+  const std::vector<int> doomed = removal.to_vector();
+  const bool separates = BendSeparatesTwoSides(faces);
+  QZ_tag_t partition = 0, mark = 0;
+  if (QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
+  int err = 0;
+  TWKernelArray<QZ_tag_t> restBodies, faceBodies;
+  int nRest = 0, nFace = 0;
+  if (keepRemoved)
+    err = QZ_FACE_remove_to_solid_bodies(static_cast<int>(doomed.size()), doomed.data(), QZ_FACE_heal_cap_c,
+                                         QZ_FACE_heal_cap_c, QZ_LOGICAL_false, &nFace, faceBodies.out(), &nRest,
+                                         restBodies.out());
+  else
+    err = TW_QZ_FACE_delete(static_cast<int>(doomed.size()), doomed.data(), QZ_FACE_heal_cap_c, QZ_LOGICAL_true,
+                            QZ_LOGICAL_false, &nRest, restBodies.out());
+  // This kernel heals a gap by growing the neighbours over it, which can join the two sides of a
+  // bend again instead of leaving them apart; that is taken as a refused removal, as is a failed
+  // one, and the body is cut with sheets from the model as it was, the bend's own piece then
+  // taken off as the removal would have.
+  const bool joined = err == QZ_ERROR_no_errors && nRest < 2 && separates;
+  if ((err == QZ_ERROR_modelling_failure && !keepRemoved) || joined) {
+    if (QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) || QZ_PMARK_delete(mark))
+      return TW_E_FAIL;
+    TAG_LIST cut;
+    if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
+    for (int piece : cut.to_vector()) {
+      bool holdsBend = false;
+      for (int f : faces.to_vector()) {
+        QZ_tag_t owner = 0;
+        if (QZ_FACE_ask_body(f, &owner) == QZ_ERROR_no_errors && owner == piece) holdsBend = true;
+      }
+      if (!holdsBend) pieces->add(piece);
+      else if (keepRemoved && removed) removed->add(piece);
+      else if (QZ_ENTITY_delete(1, &piece)) return TW_E_FAIL;
+    }
+    return TW_OK;
+  }
+  (void)QZ_PMARK_delete(mark);  // kept changes need no way back
+  if (err) return TW_E_FAIL;
+  for (int i = 0; i < nRest; ++i) pieces->add(restBodies[static_cast<std::size_t>(i)]);
+  if (keepRemoved && removed)
+    for (int i = 0; i < nFace; ++i) removed->add(faceBodies[static_cast<std::size_t>(i)]);
+  return TW_OK;
+}

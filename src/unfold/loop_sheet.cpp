@@ -1,0 +1,126 @@
+#include "unfold/loop_sheet.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "diagnostics/debug_body_save.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "unfold/pair_arrays.h"
+
+namespace {
+
+constexpr double kWireTolerance = 1e-6;
+
+struct LoopEdges {
+  std::vector<int> edges;
+  int firstFin = 0;
+};
+
+// The loop's edges in loop order, an edge met twice (both fins of a slit) dropped at both places.
+bool ReadLoopEdges(int loop, LoopEdges *out) {
+  std::vector<int> fins, edges;
+  if (TWAskKernelList(QZ_LOOP_ask_fins, loop, &fins)) return false;
+  for (int fin : fins) {
+    QZ_tag_t edge = 0;
+    if (QZ_FIN_ask_edge(fin, &edge)) return false;
+    edges.push_back(edge);
+  }
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (std::count(edges.begin(), edges.end(), edges[i]) > 1) continue;
+    if (out->edges.empty()) out->firstFin = fins[i];
+    out->edges.push_back(edges[i]);
+  }
+  return !out->edges.empty();
+}
+
+// The curve that stands for a closed free-form edge on its own: a copy for a ring edge, else
+// the edge's curve rebuilt as a spline through its splinewise data (a copy when the kernel has
+// none for it).
+bool FlatCurveOfClosedEdge(int edge, int curve, const QZ_INTERVAL_t &interval, int *flat) {
+  QZ_EDGE_type_t type{};
+  if (QZ_EDGE_ask_type(edge, &type)) return false;
+  if (type.topology == QZ_EDGE_ring_c) return QZ_ENTITY_copy(curve, flat) == QZ_ERROR_no_errors;
+  double precision = 0;
+  if (QZ_EDGE_ask_precision(edge, &precision) || precision <= 0) precision = kWireTolerance;
+  QZ_tag_t converted = 0;
+  QZ_logical_t exact = QZ_LOGICAL_false;
+  if (QZ_CURVE_make_bcurve(curve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, precision, &converted, &exact))
+    return false;
+  QZ_BCURVE_splinewise_t data{};
+  const int err = QZ_BCURVE_ask_splinewise(converted, &data);
+  (void)QZ_ENTITY_delete(1, &converted);  // the conversion was only read
+  if (err == QZ_ERROR_not_splinewise) return QZ_ENTITY_copy(curve, flat) == QZ_ERROR_no_errors;
+  if (err) return false;
+  const QZ_BCURVE_create_spline_o_t options{3, 1.0, QZ_BCURVE_spline_tangents_given_c,
+                                            QZ_BCURVE_spline_params_given_c};
+  int status = 0;
+  const int made = QZ_BCURVE_create_spline(&data, &options, flat, &status);
+  (void)QZ_BCURVE_splinewise_f(&data);  // the record's arrays are no longer read
+  return made == QZ_ERROR_no_errors && status == QZ_BCURVE_spline_ok_c;
+}
+
+bool SheetOfClosedEdge(int edge, int fin, int curve, const QZ_INTERVAL_t &interval, int *sheet,
+                       TWTagPairArray *edgeMap) {
+  QZ_tag_t flat = 0;
+  QZ_INTERVAL_t bounds{};
+  if (!FlatCurveOfClosedEdge(edge, curve, interval, &flat) || QZ_CURVE_ask_interval(flat, &bounds)) return false;
+  const QZ_CURVE_make_wire_body_o_t options{1, kWireTolerance, QZ_LOGICAL_false};
+  int n = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<int> index;
+  if (QZ_CURVE_make_wire_body_2(1, &flat, &bounds, &options, sheet, &n, edges.out(), index.out()) || n != 1)
+    return false;
+  if (edgeMap) edgeMap->Add(edge, edges[0]);
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  return QZ_FIN_is_positive(fin, &sense) == QZ_ERROR_no_errors &&
+         QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;
+}
+
+bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
+  const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 0.0};
+  const int n = static_cast<int>(loop.edges.size());
+  int made = 0;
+  TWKernelArray<QZ_tag_t> products;
+  if (TW_QZ_EDGE_make_wire_body(n, loop.edges.data(), &options, sheet, &made, products.out()) || made != n)
+    return false;
+  for (int i = 0; edgeMap && i < n; ++i) edgeMap->Add(loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  return QZ_FIN_is_positive(loop.firstFin, &sense) == QZ_ERROR_no_errors &&
+         QZ_EDGE_make_faces_from_wire(1, &products[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {
+  *sheet = 0;
+  const auto finish = [&](int status) {
+    if (status && *sheet) {
+      QZ_tag_t doomed = *sheet;
+      (void)QZ_ENTITY_delete(1, &doomed);  // a half-made sheet that nobody holds
+      *sheet = 0;
+    }
+    if (!status) (void)TW_BODY_save_to_file(*sheet, "shb");  // a debug save; it changes nothing
+    if (outcome) KrMSetOutcome(outcome, status);
+    return KrMSetOutcome(status);
+  };
+  if (!loop) return finish(TW_E_INVALIDARG);
+  const QZ_LOOP_close_gaps_o_t gaps{4, QZ_LOOP_close_gaps_join_c, QZ_LOOP_close_gaps_geometry_c, kWireTolerance,
+                                    QZ_LOOP_close_gaps_keep_tags_c};
+  LoopEdges edges;
+  if (QZ_LOOP_close_gaps(loop, &gaps, nullptr) || !ReadLoopEdges(loop, &edges)) return finish(TW_E_FAIL);
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_EDGE_ask_geometry(edges.edges.front(), QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense))
+    return finish(TW_E_FAIL);
+  const bool built = edges.edges.size() == 1 && klass == QZ_CLASS_fcurve
+                         ? SheetOfClosedEdge(edges.edges.front(), edges.firstFin, curve, interval, sheet, edgeMap)
+                         : SheetOfEdges(edges, sheet, edgeMap);
+  return finish(built ? TW_OK : TW_E_FAIL);
+}

@@ -1,0 +1,13 @@
+// A loop of a face copied into a one-face sheet, each loop edge paired with the sheet edge that
+// stands for it, so that later steps can carry attributes and names across.
+#pragma once
+
+#include "moniker/part_outcome.h"
+
+struct TWTagPairArray;
+
+// On success *sheet is the new sheet and a pair {loop edge, sheet edge} is appended to edgeMap
+// (when given) for each edge copied (an edge met twice in the loop, a slit, is left out). A null loop gives
+// 0x80070057, any other failure 0x80004005; on failure the sheet is deleted and *sheet is 0
+// (pairs already appended stay).
+PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap);

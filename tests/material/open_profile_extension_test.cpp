@@ -1,0 +1,130 @@
+// Extension of open profiles to the target: how the free ends of planar wire profiles are
+// prolonged, joined, closed round the body or by a connecting wire, and the tolerance of a
+// meeting just behind an end.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "featurecore/whole_body_operations.h"
+#include "kernel_fixtures.h"
+#include "material/open_profile.h"
+
+namespace {
+
+using namespace kfix;
+using kbt::Block;
+
+// The open polyline through the points in the plane z = 0.
+QZ_tag_t Polyline(const std::vector<std::vector<double>> &points) {
+  std::vector<QZ_tag_t> lines;
+  std::vector<QZ_INTERVAL_t> bounds;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const double d[2] = {points[i + 1][0] - points[i][0], points[i + 1][1] - points[i][1]};
+    const double len = std::hypot(d[0], d[1]);
+    const QZ_LINE_sf_t sf{{{{points[i][0], points[i][1], 0}}, {{d[0] / len, d[1] / len, 0}}}};
+    QZ_tag_t line = 0;
+    EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
+    lines.push_back(line);
+    bounds.push_back({{0.0, len}});
+  }
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(static_cast<int>(lines.size()), lines.data(), bounds.data(), &wire), 0);
+  return wire;
+}
+
+// A half circle of radius 5 about the origin, from (5, 0) through (0, 5) to (-5, 0).
+QZ_tag_t Arc() {
+  const QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5};
+  QZ_tag_t circle = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t half{{0, 3.141592653589793}};
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &circle, &half, &wire), 0);
+  return wire;
+}
+
+struct Outcome {
+  int status, joined, reversed, through, edgesAdded;
+};
+
+// Extends the profile from its end at `start` (tangent into the profile) to a 60-cube about the
+// origin, with the feature type given through a naming id of 0.
+Outcome Extend(QZ_tag_t profile, const double start[3], const double tangent[3], int throughFlag, int featureType) {
+  const QZ_tag_t target = Block(60, 60, 60, 0, 0, 0);
+  int open = 0, first = 0, second = 0;
+  EXPECT_EQ(TWisOpenWire(profile, &open, &first, &second), 0);
+  const size_t before = Ask(QZ_BODY_ask_edges, profile).size();
+  const double normal[3] = {0, 0, 1};
+  KrMProfileStart s{{start[0], start[1], start[2]}, {tangent[0], tangent[1], tangent[2]}};
+  int p = profile, joined = -1, reversed = -1, through = -1;
+  KrMOpenExtension x;
+  x.target = target;
+  x.profile = &p;
+  x.firstEnd = first;
+  x.secondEnd = second;
+  x.normal = normal;
+  x.start = &s;
+  x.throughFlag = throughFlag;
+  x.operation = 1;
+  x.joined = &joined;
+  x.reversed = &reversed;
+  x.throughOut = &through;
+  x.featureType = &featureType;
+  const int status = KrMExtendOpenProfileToBody(x);
+  return {status, joined, reversed, through, static_cast<int>(Ask(QZ_BODY_ask_edges, p).size() - before)};
+}
+
+TEST(OpenProfileExtension, ShapesOfProfiles) {
+  struct Case {
+    const char *name;
+    std::vector<std::vector<double>> points;
+    double tangent[3];
+    int throughFlag, featureType;
+    int joined, through, minAdded, maxAdded;
+  } cases[] = {
+      // Legs leaning towards each other: both prolongations meet above the profile.
+      {"converging legs", {{0, 5}, {0, 0}, {10, 0}, {8, 5}}, {0, -1, 0}, 0, 55, 1, 0, 2, 2},
+      // Legs pointing the same way: parallel, not opposite, closed round the body.
+      {"U", {{0, 5}, {0, 0}, {10, 0}, {10, 5}}, {0, -1, 0}, 0, 55, 0, 0, 3, 8},
+      // Parallel straight ends pointing away from each other: the connecting wire from end to end,
+      // which crosses the middle segment (split there too).
+      {"Z", {{0, 5}, {0, 0}, {10, 0}, {10, -5}}, {0, -1, 0}, 0, 55, 0, 0, 3, 3},
+      // One straight line through all: no chord, closed round the body.
+      {"line", {{0, 0}, {10, 0}}, {1, 0, 0}, 1, 55, 0, 0, 3, 8},
+      // Meeting 5e-9 behind the first end: accepted by type 55, refused by type 0.
+      {"just behind, tolerant type", {{0, 5e-9}, {0, -10}, {6, 6}, {5, 5}}, {0, -1, 0}, 0, 55, 1, 0, 1, 2},
+      {"just behind, strict type", {{0, 5e-9}, {0, -10}, {6, 6}, {5, 5}}, {0, -1, 0}, 0, 0, 0, 0, 3, 8},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const double start[3] = {k.points[0][0], k.points[0][1], 0};
+    const Outcome o = Extend(Polyline(k.points), start, k.tangent, k.throughFlag, k.featureType);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.joined, k.joined);
+    EXPECT_EQ(o.reversed, 0);
+    EXPECT_EQ(o.through, k.through);
+    EXPECT_GE(o.edgesAdded, k.minAdded);
+    EXPECT_LE(o.edgesAdded, k.maxAdded);
+  }
+}
+
+// A single arc is completed along its own circle.
+TEST(OpenProfileExtension, ArcIsCompletedAlongItsCircle) {
+  const double start[3] = {5, 0, 0}, tangent[3] = {0, 1, 0};
+  const Outcome o = Extend(Arc(), start, tangent, 0, 55);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.joined, 1);
+  EXPECT_EQ(o.edgesAdded, 1);
+}
+
+// No free end at the profile's start point: 19, the profile untouched.
+TEST(OpenProfileExtension, StartPointAwayFromTheEndsIsRefused) {
+  const double start[3] = {3, 3, 0}, tangent[3] = {1, 0, 0};
+  const Outcome o = Extend(Polyline({{0, 0}, {10, 0}}), start, tangent, 0, 55);
+  EXPECT_EQ(o.status, 19);
+  EXPECT_EQ(o.edgesAdded, 0);
+}
+
+}  // namespace

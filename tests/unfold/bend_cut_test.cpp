@@ -1,0 +1,153 @@
+#include "unfold/bend_cut.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "fold_fixtures.h"
+#include "kernel_fixtures.h"
+#include "sheetmetal_fixtures.h"
+#include "unfold/bend_line_slicers.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kBendVolume = 7.5 * kPi;  // a quarter of the tube between radii 1 and 2, 10 wide
+
+std::vector<double> Volumes(const TAG_LIST &bodies) {
+  std::vector<double> v;
+  for (int b : bodies.to_vector()) v.push_back(kfix::Volume(b));
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+void ExpectVolumes(const TAG_LIST &bodies, std::vector<double> expected) {
+  std::sort(expected.begin(), expected.end());
+  const std::vector<double> got = Volumes(bodies);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-6);
+}
+
+TEST(BendCut, OneBendOfTheBracketSplitsByFaceRemoval) {
+  for (int keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    const smfix::LBracket l = smfix::MakeLBracket();
+    const QZ_tag_t side = smfix::LBracketSideFace(l);
+    TAG_LIST pieces, scratch;
+    TWSMFallbackImprintDone = 0;
+    OldEntityToNewEntitiesMap map;
+    ASSERT_TRUE(TWSMUnbendOneBendByFaceIds(nullptr, l.outerBend, 1.0, keep, 30, 1, &pieces, &scratch, nullptr, &map)
+                    .Success());
+    EXPECT_EQ(TWSMFallbackImprintDone, 0);
+    // Lines across the thickness at the four ends of the bend lines split both side faces.
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_TRUE(map.count(side));
+    ExpectVolumes(pieces, {100.0, 100.0});
+    if (keep) ExpectVolumes(scratch, {kBendVolume});
+    else EXPECT_EQ(scratch.valid_count(), 0);
+  }
+}
+
+TEST(BendCut, ARefusedLineImprintFallsBackToThePlaneSection) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TAG_LIST n1, n2, g1, g2;
+  ASSERT_TRUE(TWSMGroupCollinearEdgesOfFace(nullptr, l.outerBend, &n1, &n2, &g1, &g2).Success());
+  const QZ_tag_t mold = smfix::CommonEdge(l.outerFlat1, l.outerBend);
+  QZ_tag_t ends[2];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(mold, ends), 0);
+  const QZ_tag_t corner = ends[0];  // a bend-line end on a side face
+  ASSERT_TRUE(TWSMIsBendEdgeVertexToImprint(corner));
+  TWSMFallbackImprintDone = 0;
+  OldEntityToNewEntitiesMap map;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve", 54), 0);
+  ASSERT_EQ(TWSMImprintLineAtBendEdgeVertex(l.outerBend, corner, 1.0, mold, &map), TW_OK);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(TWSMFallbackImprintDone, 1);
+  // The section through the bend line splits the side face along x = 0.
+  QZ_tag_t split = 0;
+  for (const auto &[key, members] : map)
+    for (int f : members)
+      if (f != key) split = f;
+  ASSERT_NE(split, 0);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(split, &box), 0);
+  EXPECT_TRUE(std::fabs(box.coord[0]) < 1e-9 || std::fabs(box.coord[3]) < 1e-9);
+  EXPECT_NEAR(kfix::Volume(l.body), 200.0 + kBendVolume, 1e-6);
+}
+
+TEST(BendCut, TheChannelCutAtOneBend) {
+  const foldfix::UChannel u = foldfix::MakeUChannel();
+  TAG_LIST pieces;
+  ASSERT_TRUE(TWSMUnbendOneBend(nullptr, u.outerBendA, 1.0, 30, 1, &pieces, nullptr, nullptr).Success());
+  ExpectVolumes(pieces, {200.0 + kBendVolume, 100.0});
+}
+
+TEST(BendCut, AListedFaceWithoutBendAttributeIsRefused) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TAG_LIST pieces, scratch, bends;
+  bends.add(l.outerFlat1);
+  EXPECT_EQ(TWSMUnbendOneBend(nullptr, l.outerFlat1, 1.0, 30, 1, &pieces, nullptr, nullptr).GetStatus(),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMUnbendAllBends(nullptr, &bends, 1.0, 0, 30, 4, &pieces, &scratch, nullptr, nullptr).GetStatus(),
+            TW_E_INVALIDARG);
+  EXPECT_NEAR(kfix::Volume(l.body), 200.0 + kBendVolume, 1e-6);
+}
+
+TEST(BendCut, TheRectangleSlicerCutsTheBracketIntoThree) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TAG_LIST bends, pieces;
+  bends.add(l.outerBend);
+  ASSERT_EQ(TWSMSliceBodyAtBendLines(bends, l.body, 1.0, 30, 1, &pieces), TW_OK);
+  ExpectVolumes(pieces, {100.0, kBendVolume, 100.0});
+}
+
+TEST(BendCut, AllBendsAtOnceWithTheTrackedSlicer) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TAG_LIST bends, pieces, scratch;
+  bends.add(l.outerBend);
+  // The lines across the thickness at the ends of the bend lines come first, as in the cut.
+  for (QZ_tag_t bend : {l.outerBend, l.innerBend}) {
+    TAG_LIST n1, n2, g1, g2;
+    ASSERT_TRUE(TWSMGroupCollinearEdgesOfFace(nullptr, bend, &n1, &n2, &g1, &g2).Success());
+    EXPECT_EQ(g1.valid_count(), 1);
+    EXPECT_EQ(g2.valid_count(), 1);
+    ASSERT_EQ(TWSMImprintLinesAtBendEdgeVertices(bend, g1, g2, 1.0, nullptr), TW_OK);
+  }
+  const std::vector<QZ_tag_t> imprinted = kfix::Ask(QZ_BODY_ask_edges, l.body);
+  TWSMSplitEdgeMap split;
+  TAG_LIST cut;
+  ASSERT_EQ(TWSMSliceBodyAtBendLinesTracked(l.body, bends, 1.0, 30, 4, &cut, &split), TW_OK);
+  ExpectVolumes(cut, {100.0, kBendVolume, 100.0});
+  // Every edge of the uncut body that the cut replaced is in the map, mapped to a live edge.
+  for (QZ_tag_t e : imprinted) {
+    QZ_logical_t alive = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_ENTITY_is(e, &alive), 0);
+    if (alive) continue;
+    ASSERT_TRUE(split.count(e)) << e;
+    EXPECT_TRUE(kfix::Alive(split.at(e)));
+  }
+  EXPECT_FALSE(split.empty());
+
+  const smfix::LBracket again = smfix::MakeLBracket();
+  TAG_LIST againBends;
+  againBends.add(again.outerBend);
+  ASSERT_TRUE(TWSMUnbendAllBends(nullptr, &againBends, 1.0, 0, 30, 4, &pieces, &scratch, nullptr, nullptr).Success());
+  ExpectVolumes(pieces, {100.0, kBendVolume, 100.0});
+}
+
+TEST(BendCut, TheLayerFollowedByTheCut) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  int chosen = 0;
+  // Both layers' bend lines are equally long: an inner face gives way to its outer twin.
+  ASSERT_EQ(TWSMChooseSlicingLayerFace(l.outerBend, &chosen), TW_OK);
+  EXPECT_EQ(chosen, l.outerBend);
+  ASSERT_EQ(TWSMChooseSlicingLayerFace(l.innerBend, &chosen), TW_OK);
+  EXPECT_EQ(chosen, l.outerBend);
+}
+
+}  // namespace

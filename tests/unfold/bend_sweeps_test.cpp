@@ -1,0 +1,142 @@
+#include "unfold/bend_sweeps.h"
+
+#include <gtest/gtest.h>
+
+#include <qz/qz_test.h>
+
+#include <cmath>
+
+#include "closecorner/bend_plug_markers.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/map_curves.h"
+#include "sheetmetal_fixtures.h"
+#include "unfold/pair_arrays.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kStrip = 2.35619449;
+
+// The developed strip of the bracket's bend: x 0..2.356, y 0..10 on z = 0, normal +z.
+QZ_tag_t Strip() {
+  QZ_AXIS2_sf_t basis{{{kStrip / 2, 5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(kStrip, 10, &basis, &sheet), 0);
+  return sheet;
+}
+
+// Pairs each edge of the old face with an edge of the sheet, in order.
+TWTagPairArray PairEdges(QZ_tag_t oldFace, QZ_tag_t sheet) {
+  TWTagPairArray pairs;
+  const std::vector<QZ_tag_t> olds = kfix::Ask(QZ_FACE_ask_edges, oldFace), news = kfix::Ask(QZ_BODY_ask_edges, sheet);
+  for (size_t i = 0; i < olds.size() && i < news.size(); ++i) pairs.Add(olds[i], news[i]);
+  return pairs;
+}
+
+int LayerOf(QZ_tag_t face) {
+  int layer = 0;
+  return TWSMGetSMLayer(face, &layer) < 0 ? 0 : layer;
+}
+
+// The cap of the slab at z = level.
+QZ_tag_t CapAt(QZ_tag_t slab, double level) { return kbt::FaceAt(slab, 2, level); }
+
+TEST(BendSweeps, SweptSlabCarriesTheBendOnItsSheetCap) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  QZ_tag_t sheet = Strip();
+  TWTagPairArray pairs = PairEdges(l.outerBend, sheet);
+  const double up[3] = {0, 0, 1};
+  PartOutcome outcome;
+  ASSERT_EQ(TWSMSweepUnfoldedSheetToSolid(&outcome, l.outerBend, &sheet, 1.0, up, 0, -1, 30, 1, l.body, 0, 0, &pairs,
+                                          0, 0)
+                .GetStatus(),
+            0);
+  EXPECT_NEAR(kfix::Volume(sheet), kStrip * 10, 1e-6);
+  EXPECT_EQ(LayerOf(CapAt(sheet, 0)), 1);
+  EXPECT_EQ(LayerOf(CapAt(sheet, 1)), 2);
+  TWTagPairArray last;
+  TWSMGetLastSweepEdgeMap(&last);
+  EXPECT_EQ(last.size, 4);
+}
+
+TEST(BendSweeps, PlugEdgesStayOutOfTheLastSweepMap) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  QZ_tag_t sheet = Strip();
+  TWTagPairArray pairs = PairEdges(l.outerBend, sheet);
+  ASSERT_EQ(TWSMPutMapCurveAttribute(pairs.data[0].first, 7), 0);
+  ASSERT_EQ(TWSMPutMapCurveAttribute(pairs.data[1].first, 9), 0);
+  const double up[3] = {0, 0, 1};
+  ASSERT_EQ(TWSMSweepUnfoldedSheetToSolid(nullptr, l.outerBend, &sheet, 1.0, up, 0, -1, 30, 1, l.body, 0, 0, &pairs,
+                                          0, 0)
+                .GetStatus(),
+            0);
+  TWTagPairArray last;
+  TWSMGetLastSweepEdgeMap(&last);
+  ASSERT_EQ(last.size, 2);
+  for (int i = 0; i < last.size; ++i) EXPECT_FALSE(TWSMIsBendPlugMapCurveKind9(last.data[i].first));
+}
+
+// The bevelled plate of the flat-face tests: a face whose edge leans, so that the extension and
+// chamfer at bend edges, when called, refuse.
+QZ_tag_t LeaningFace(smfix::Plate *p) {
+  *p = smfix::MakePlate();
+  QZ_tag_t cutter = kbt::Block(2, 20, 2, 10, 0, -1);
+  const QZ_VECTOR_t at{{10, 0, 0}}, axis{{0, 1, 0}};
+  QZ_tag_t turn = 0;
+  EXPECT_EQ(QZ_TRANSF_create_rotation(&at, &axis, kPi / 4, &turn), 0);
+  EXPECT_EQ(QZ_BODY_transform(cutter, turn, 1e-8), 0);
+  EXPECT_EQ(QZ_TEST_boolean(p->body, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  return p->bottom;
+}
+
+TEST(BendSweeps, OnlyNewerVersionsExtendAndChamferAtBendEdges) {
+  smfix::Plate p;
+  const QZ_tag_t face = LeaningFace(&p);
+  const double up[3] = {0, 0, 1};
+  for (unsigned version : {0u, 1u, 2u}) {
+    QZ_tag_t sheet = Strip();
+    TWTagPairArray pairs;
+    const int status =
+        TWSMSweepUnfoldedSheetToSolid(nullptr, face, &sheet, 1.0, up, 0, -1, 30, version, p.body, 0, 0, &pairs, 0, 0)
+            .GetStatus();
+    if (version < 2) EXPECT_EQ(status, 0) << version;
+    else EXPECT_EQ(status, static_cast<int>(0x80004005u)) << version;
+  }
+}
+
+TEST(BendSweeps, ThickenedSlabSwapsItsCapsAtAHalfTurn) {
+  for (double angle : {kPi / 2, kPi}) {
+    const smfix::LBracket l = smfix::MakeLBracket();
+    QZ_tag_t sheet = Strip();
+    TWTagPairArray pairs;
+    ASSERT_EQ(TWSMThickenUnfoldedSheetToSolid(nullptr, l.outerBend, &sheet, 1.0, angle, -1, 31, 10, l.body, 0, 0,
+                                              &pairs)
+                  .GetStatus(),
+              0);
+    // The sheet's own face stays at z = 0, its thickened counterpart lies at z = -1.
+    const QZ_tag_t own = CapAt(sheet, 0), far = CapAt(sheet, -1);
+    EXPECT_EQ(LayerOf(own), angle < kPi ? 1 : 2) << angle;
+    EXPECT_EQ(LayerOf(far), angle < kPi ? 2 : 1) << angle;
+  }
+}
+
+TEST(BendSweeps, ImprintWantsOneFacedToolsAndKeepsTheLaminarFace) {
+  QZ_tag_t sheet = Strip();
+  // A hole sheet inside the strip is imprinted and cut away.
+  QZ_AXIS2_sf_t basis{{{1, 5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t hole = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(0.5, 1, &basis, &hole), 0);
+  TAG_LIST tools;
+  tools.add(hole);
+  ASSERT_NE(TWSMImprintOnOriginalBendFace(sheet, tools, nullptr), 0);
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet).size(), 1u);
+  EXPECT_NEAR(kbt::Area(sheet), kStrip * 10 - 0.5, 1e-6);
+
+  const QZ_tag_t block = kbt::Block(1, 1, 1, 1, 5, -0.5);
+  TAG_LIST twoFaced;
+  twoFaced.add(block);
+  EXPECT_EQ(TWSMImprintOnOriginalBendFace(Strip(), twoFaced, nullptr), 0);
+}
+
+}  // namespace
