@@ -8,6 +8,7 @@
 #include "base/kernel_array.h"
 #include "flatpattern/bend_centre_line.h"
 #include "flatpattern/centre_lines.h"
+#include "kernelaccess/entity_class.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/bend_angle.h"
@@ -218,8 +219,8 @@ int TWSMGetBendCenterLineInfoOwners(int part, int *count, int **owners) {
     return TW_OK;
   }
   if (err) {
-    QZ_MEMORY_free(*owners);
-    *owners = nullptr;
+    // A failed enquiry hands nothing out; its own code is the answer.
+    (void)TWFreeKernelArray(*owners);
     *count = 0;
   }
   return err;
@@ -230,8 +231,7 @@ int TWSMFindBendCenterLineInfoFace(int *face) {
   int attribute = 0;
   QZ_tag_t body = 0;
   TWSMID id{};
-  if (!TWSMHasSMBendAttribute(*face, &attribute) || QZ_FACE_ask_body(*face, &body) ||
-      TWSMFABAttrGetId(&attribute, &id))
+  if (!TWSMHasSMBendAttribute(*face, &attribute) || QZ_FACE_ask_body(*face, &body) || TWSMFABAttrGetId(&attribute, &id))
     return 0;
   TAG_LIST faces;
   if (!TWSMConvertIDtoFace(body, id, &faces)) return 0;
@@ -248,8 +248,7 @@ int TWSMWriteBendCenterLines(int body, int flatFace) {
 }
 
 int TWSMWriteBendCenterLinesWithSMID(int body, int flatFace, const TWSMID *smid) {
-  QZ_logical_t alive = QZ_LOGICAL_false;
-  if ((QZ_ENTITY_is(flatFace, &alive) || !alive) && smid) {
+  if (!TWEntityExists(flatFace) && smid) {
     TAG_LIST faces;
     flatFace = TWSMConvertIDtoFace(body, *smid, &faces) && faces.valid_count() ? faces.to_vector().front() : 0;
   }

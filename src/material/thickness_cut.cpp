@@ -9,6 +9,7 @@
 
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
 #include "kernelaccess/face_normals.h"
@@ -74,11 +75,10 @@ std::vector<int> FacesOfEdges(const std::vector<int> &edges, Scratch *scratch) {
   QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_true, tw::kPointTolerance};  // a profile with holes has several loops
   QZ_tag_t wire = 0;
   int n = 0;
-  QZ_tag_t *newEdges = nullptr;
-  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, &newEdges)) return {};
+  TWKernelArray<QZ_tag_t> newEdges;
+  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, newEdges.out())) return {};
   scratch->Add(wire);
-  std::vector<int> wireEdges(newEdges, newEdges + n);
-  QZ_MEMORY_free(newEdges);
+  std::vector<int> wireEdges(newEdges.get(), newEdges.get() + n);
   std::vector<QZ_tag_t> made(wireEdges.size(), 0);
   if (QZ_EDGE_make_faces_from_wire(static_cast<int>(wireEdges.size()), wireEdges.data(), nullptr, nullptr,
                                    made.data()))
@@ -151,8 +151,8 @@ int Subtract(int target, int *tool) {
   int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, &tracking, &results);
   if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) *tool = 0;
-  QZ_boolean_r_f(&results);
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return status;
 }
 
@@ -191,9 +191,8 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
       options.matched_region = &match;
     }
     int n = 0;
-    QZ_tag_t *bodies = nullptr;
-    int code = TW_QZ_BODY_boolean_by_version(target, 1, &solid, &options, kBooleanOptionVersion1, &n, &bodies);
-    QZ_MEMORY_free(bodies);
+    TWKernelArray<QZ_tag_t> bodies;
+    int code = TW_QZ_BODY_boolean_by_version(target, 1, &solid, &options, kBooleanOptionVersion1, &n, bodies.out());
     if (code == KrMFaceBooleanNoChange) code = 0;
     if (code == 0 && n > 1) code = KrMNotSheetMetal;
     bool fault = false;
@@ -259,7 +258,7 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
       if (!status) sheets->push_back(scratch->Add(piece));
     }
   }
-  QZ_imprint_r_f(&imprint);
+  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   return status;
 }
 
@@ -288,7 +287,7 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     QZ_imprint_r_t imprint = ImprintOptionsRun(toolCopy, target, false, &status);
     std::vector<int> edges(imprint.target_edges, imprint.target_edges + imprint.n_target_edges);
     const std::vector<int> vertices(imprint.target_vertices, imprint.target_vertices + imprint.n_target_vertices);
-    QZ_imprint_r_f(&imprint);
+    (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
     if (status == QZ_ERROR_no_change) status = 0;
     if (status) return status;
     const std::size_t k = profileEdges.size();
@@ -375,13 +374,11 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     if (status) return status;
     (void)TW_BODY_save_to_file(sheet, "thkSheets");
     int count = 0;
-    int *sources = nullptr, *products = nullptr;
-    status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, &sources,
-                                           &products);
+    TWKernelArray<int> sources, products;
+    status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, sources.out(),
+                                           products.out());
     for (int i = 0; i < count && !status; ++i)
       status = KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
-    QZ_MEMORY_free(sources);
-    QZ_MEMORY_free(products);
     if (status) return status;
     (void)TW_BODY_save_to_file(sheet, "thkSolids");
     solids.push_back(sheet);
@@ -392,10 +389,9 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
   if (solids.size() >= 2) {
     QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
     int n = 0;
-    QZ_tag_t *bodies = nullptr;
+    TWKernelArray<QZ_tag_t> bodies;
     int status = TW_QZ_BODY_boolean_by_version(solids[0], static_cast<int>(solids.size()) - 1, solids.data() + 1,
-                                               &options, kBooleanOptionVersion1, &n, &bodies);
-    QZ_MEMORY_free(bodies);
+                                               &options, kBooleanOptionVersion1, &n, bodies.out());
     if (status == KrMFaceBooleanNoChange) status = 0;
     if (status) {
       // Cut with each solid in turn instead.
@@ -431,8 +427,9 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
     options.o_t_version = 11;
     QZ_local_r_t local{};
     status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, &local);
-    const bool ok = status == 0 && (local.status == 21450 || local.status == 21451 || local.status == 0);
-    QZ_local_r_f(&local);
+    const bool ok = status == 0 && (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c ||
+                                    local.status == 0);
+    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
     if (!ok) return status ? status : KrMNotSheetMetal;
   }
   if (KrMDeleteInnerLoopsOfSheet(0, sheet)) return KrMNotSheetMetal;
@@ -470,7 +467,7 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
       status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, false, pairs, &sets)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
   }
-  QZ_imprint_r_f(&imprint);
+  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (status) return status;
   for (const auto &set : sets) {
     QZ_tag_t piece = 0;
@@ -509,7 +506,8 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
   return status;
 }
 
-int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA) {
+int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA,
+                           bool byLayers) {
   double thickness = 0.0;
   if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
   int result = 0;
@@ -528,7 +526,7 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
   cut.pmarkSlot = r.pmarkSlot;
   cut.versionA = versionA;
   cut.versionB = static_cast<int>(r.computeVersion);
-  const int status = KrMThicknessCutoutDriver(cut);
+  const int status = byLayers ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
   if (status && result == 0) result = status;
   const int gone = KrMTargetGoneStatus(*r.target);
   return gone ? gone : result;
@@ -548,11 +546,7 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   if (!r.sheetMetalMode || r.operation != 0 || r.extent == KrMExtentFinite || !TWSMIsSheetMetalPart(*r.target, &flag) ||
       !flag)
     return KrMNotSheetMetal;
-  const int mark = TW_get_mark_attribute_definition();
-  if (!mark) return KrMTooManyMarkedEdges;
-  int status = 0;
-  std::vector<int> edges = KrMAskTags(QZ_BODY_ask_edges, *r.tool, &status);
-  if (!status) status = KrMPutAttributeOnEntities(static_cast<int>(edges.size()), edges.data(), mark);
+  int status = KrMMarkProfileEdges(*r.tool, nullptr);
   if (status) return status;
   double thickness = 0.0;
   if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
@@ -561,6 +555,7 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   QZ_tag_t profileCopy = 0;
   status = QZ_ENTITY_copy(*r.tool, &profileCopy);
   if (status) return status;
+  scratch.Add(profileCopy);  // the thickness cut deletes it when it gets that far
   int open = 0, firstEnd = 0, secondEnd = 0;
   status = TWisOpenWire(*r.tool, &open, &firstEnd, &secondEnd);
   if (status) return status;
@@ -577,22 +572,8 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
     }
   } else if (open) {
     int joined = 0, reversed = 0, throughOut = 1;
-    KrMOpenExtension extension;
-    extension.target = *r.target;
-    extension.profile = r.tool;
-    extension.firstEnd = firstEnd;
-    extension.secondEnd = secondEnd;
-    extension.normal = r.plane->normal;
-    extension.start = r.start;
-    extension.extensionMode = r.extensionMode;
-    extension.throughFlag = 1;
-    extension.operation = 0;
-    extension.namingId = r.namingId;
-    extension.oid = r.oid;
-    extension.joined = &joined;
-    extension.reversed = &reversed;
-    extension.throughOut = &throughOut;
-    extension.featureType = r.featureType;
+    const KrMOpenExtension extension =
+        KrMExtensionOf(r, firstEnd, secondEnd, r.plane->normal, r.start, 1, &joined, &reversed, &throughOut);
     status = KrMExtendOpenProfileToBody(extension);
     if (status) return status;
   }
@@ -605,8 +586,8 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   scratch.Add(back);
   for (auto [sheet, direction] : {std::pair{*r.tool, along}, std::pair{back, against}}) {
     int n = 0;
-    int *laterals = nullptr;
-    status = TW_SHEET_sweep(sheet, direction, diagonal, r.namingId, r.oid, *r.target, nullptr, nullptr, &n, &laterals,
+    TWKernelArray<int> laterals;
+    status = TW_SHEET_sweep(sheet, direction, diagonal, r.namingId, r.oid, *r.target, nullptr, nullptr, &n, laterals.out(),
                             nullptr, nullptr, false, true, nullptr, false);
     const int merge = TW_get_merge_attribute_definition();
     for (int i = 0; i < n && !status && merge; ++i) {
@@ -615,7 +596,6 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
       for (int e : faceEdges)
         if (!KrMHasAttribute(merge, e)) status = KrMPutAttributeOnEntities(1, &e, merge);
     }
-    QZ_MEMORY_free(laterals);
     if (status) return status;
   }
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
@@ -623,26 +603,9 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   QZ_boolean_r_t results{};
   status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, &tracking, &results);
   if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
-  QZ_boolean_r_f(&results);
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   if (status) return status;
   (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
-  KrMThicknessCut cut;
-  cut.target = *r.target;
-  cut.tool = r.tool;
-  cut.profileCopy = profileCopy;
-  cut.extensionMode = r.extensionMode;
-  cut.extent = r.extent;
-  cut.throughFlag = 0;
-  cut.thickness = thickness;
-  cut.sheetMetalMode = r.sheetMetalMode;
-  cut.namingId = r.namingId;
-  cut.oid = r.oid;
-  cut.errorCode = r.errorCode;
-  cut.pmarkSlot = r.pmarkSlot;
-  cut.versionA = static_cast<int>(r.computeVersion);
-  cut.versionB = static_cast<int>(r.computeVersion);
-  status = open ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
-  const int gone = KrMTargetGoneStatus(*r.target);
-  return gone ? gone : status;
+  return KrMCutSheetMetalByTool(r, profileCopy, r.extent, 0, static_cast<int>(r.computeVersion), open != 0);
 }

@@ -290,7 +290,7 @@ double *TWSMGetRotatedSheetNormal(double out[3], int edge, double angle) {
   double q[3] = {0, 0, 0}, r[3] = {0, 0, 0};
   const int sheetFace = TWSMFindAnySheetMetalFace(edge);
   if (sheetFace && TWSMHasSMBendAttribute(sheetFace, nullptr)) {
-    TWGetInPlaneDirectionAcrossEdge(edge, q);  // q stays zero when there is no direction
+    (void)TWGetInPlaneDirectionAcrossEdge(edge, q);  // q stays zero when there is no direction
   } else if (sheetFace) {
     bool planar = true;
     TWDirection3 n;
@@ -478,13 +478,18 @@ int TWSMGetBendSurfaceKind(int face, int *kind) {
   if (QZ_FACE_ask_surf(face, &surf) || !surf) return 0;
   const int klass = ClassOf(surf);
   if (!klass) return 0;
-  if (klass == QZ_CLASS_cyl) *kind = 1;
-  else if (klass == QZ_CLASS_cone) *kind = 2;
-  else if (klass != QZ_CLASS_plane) *kind = 3;
+  if (klass == QZ_CLASS_cyl)
+    *kind = TWSMBendCylindrical;
+  else if (klass == QZ_CLASS_cone)
+    *kind = TWSMBendConical;
+  else if (klass != QZ_CLASS_plane)
+    *kind = TWSMBendDeveloped;
   else {
     int props = 0;
     if (TWSMGetSMProps(face, &props) < 0) return 0;
-    *kind = (props & TWSMFABPropConical) ? 2 : (props & TWSMFABPropGeneral) ? 3 : 1;
+    *kind = (props & TWSMFABPropConical)   ? TWSMBendConical
+            : (props & TWSMFABPropGeneral) ? TWSMBendDeveloped
+                                           : TWSMBendCylindrical;
   }
   return 1;
 }
@@ -528,7 +533,7 @@ int TWSMCopyPropertyAttributes(int from, int to) {
 void TWSMResetBodyEdgePrecision(int body) {
   for (int e : TWAskKernelList(QZ_BODY_ask_edges, body)) {
     int state = 0;
-    QZ_EDGE_reset_precision(e, &state);
+    (void)QZ_EDGE_reset_precision(e, &state);  // best effort: an edge that keeps its precision stays valid
   }
 }
 

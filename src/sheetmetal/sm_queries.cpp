@@ -167,10 +167,11 @@ double TWSMAngleBetweenVectors(const double a[3], const double b[3]) {
   return std::atan2(TWVectorLength(c), Dot(ua.coord, ub.coord));
 }
 
+int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b) {
+  return TWMathLength(TWMathCross(a, b)) < kParallelRelative * TWMathLength(a) * TWMathLength(b) ? 1 : 0;
+}
 int TWSMAreVectorsParallel(const double a[3], const double b[3]) {
-  double c[3];
-  TWCrossProductXYZ(c, a, b);
-  return TWVectorLength(c) < kParallelRelative * TWVectorLength(a) * TWVectorLength(b) ? 1 : 0;
+  return TWSMAreVectorsParallel(TWVector3{a[0], a[1], a[2]}, TWVector3{b[0], b[1], b[2]});
 }
 
 int TWSMFindOtherFaceAcrossEdge(int face, int edge, int *otherFace) {
@@ -380,7 +381,7 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
                   QZ_TRANSF_transform(parts[0], parts[1], &parts[3]) == QZ_ERROR_no_errors &&
                   QZ_TRANSF_transform(parts[3], parts[2], &result) == QZ_ERROR_no_errors;
   for (QZ_tag_t t : parts)
-    if (t) QZ_ENTITY_delete(1, &t);
+    if (t) (void)QZ_ENTITY_delete(1, &t);  // clean-up: a failure leaves only a stray entity
   if (!ok) return 0;
   *transform = result;
   return 1;
@@ -431,7 +432,7 @@ int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge) {
       }
     }
   }
-  QZ_ENTITY_delete(1, &body);
+  (void)QZ_ENTITY_delete(1, &body);  // clean-up: a failure leaves only a stray entity
   return TW_E_FAIL;
 }
 

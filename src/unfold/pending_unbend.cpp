@@ -2,10 +2,6 @@
 
 #include "base/common.h"
 
-int TWSMHandleFacesOnBend(int, int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMKnitUnfoldedPieces(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMUniteUnfoldedPieces(int *, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMUniteUnfoldedPiecesByFaces(int *, TAG_LIST *, TAG_LIST *, int) { return TW_E_FAIL; }
 int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return 0; }
 PartOutcome TWSMUnfoldBendRegionFromFace1(int, int, double, TAG_LIST *, int, int, int, int, int, unsigned, int, int,
                                           int) {
@@ -36,3 +32,4 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **, int, int, double, double, T
                                  double *, TWTmat *, unsigned) {
   return 0;
 }
+int TWSMRefoldCurvedEdge(int, int, double, double, int *, double *, int *, int *) { return TW_E_FAIL; }

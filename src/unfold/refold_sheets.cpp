@@ -132,7 +132,7 @@ int TWSMGetBendAxisFrame(int bendFace, TWTmat *out) {
     return 0;
   if (!TWGetSMBendAttributeTag(carrier, &attribute) || !TWSMGetBendSurfaceKind(bendFace, &kind)) return 0;
   double point[3], direction[3];
-  if (kind == 2) {
+  if (kind == TWSMBendConical) {
     TWSMDRSData data{};
     if (TWSMFABAttrGetDRSData(&attribute, &data) != 0) return 0;
     std::copy(data.points[0], data.points[0] + 3, point);
@@ -203,19 +203,19 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
       const TWPoint3 x = TWMathTransformPoint(*Q, TWPoint3{c[0], c[1], c[2]});
       double formedPoint[3];
       bool served = false;
-      if (kind == 1) {
+      if (kind == TWSMBendCylindrical) {
         const double theta = x.x / rho;
         formedPoint[0] = R * std::sin(theta);
         formedPoint[1] = x.y;
         formedPoint[2] = R * std::cos(theta) - R;
         served = true;
-      } else if (kind == 2 && cone) {
+      } else if (kind == TWSMBendConical && cone) {
         const double in[3] = {x.x, x.y, x.z};
         if (!TWSMMapFlatPointOntoCone(in, cone->apex, cone->axis, cone->semiAngle, T, K, formedPoint))
           return Trace(TW_E_FAIL, kName);
         formedPoint[2] -= T * (1 - K);
         served = true;
-      } else if (kind == 3 && formed && flat && developedSurface) {
+      } else if (kind == TWSMBendDeveloped && formed && flat && developedSurface) {
         double mapped[3], normal[3];
         if (TWSMMapFlatPointOntoDevelopedSurface(c, formed, flat, developedSurface, mapped)) {
           const TWPoint3 m = TWMathTransformPoint(*Q, TWPoint3{mapped[0], mapped[1], mapped[2]});
@@ -226,8 +226,7 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
         }
       }
       if (!served) continue;
-      const TWPoint3 back =
-          TWMathTransformPoint(inverse, TWPoint3{formedPoint[0], formedPoint[1], formedPoint[2]});
+      const TWPoint3 back = TWMathTransformPoint(inverse, TWPoint3{formedPoint[0], formedPoint[1], formedPoint[2]});
       c[0] = back.x, c[1] = back.y, c[2] = back.z;
     }
     if ((err = QZ_ATTRIB_set_vectors(attribute, kVectorsField, n, points.get())) != 0) return Trace(err, kName);
@@ -238,7 +237,7 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
 int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result) {
   const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
   QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
+  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
   options.function = function;
   options.configuration = &configuration;
   options.merge_imprinted = QZ_LOGICAL_true;
@@ -332,7 +331,7 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
       }
     }
     QZ_BODY_boolean_o_t options;
-    QZ_BODY_boolean_o_m(&options);
+    (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
     options.function = QZ_boolean_subtract_c;
     const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
     options.configuration = &configuration;
@@ -351,7 +350,8 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
     if (err == 0) pieces.assign(results.get(), results.get() + n);
     // Cutters the boolean did not consume are scratch.
     for (int cutter : cutters)
-      if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) QZ_ENTITY_delete(1, &cutter);
+      // Clean-up: a failure leaves only a stray entity.
+      if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) (void)QZ_ENTITY_delete(1, &cutter);
   }
   for (int piece : pieces) {
     sheets->add(piece);

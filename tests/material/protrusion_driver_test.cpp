@@ -2,6 +2,7 @@
 // holes, a base feature from two profiles, and the treatment dispatch that has nothing to do.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <vector>
 
@@ -72,6 +73,22 @@ TEST(ProtrusionDriver, ThroughCutMissingEveryProfileFails) {
   }
 }
 
+// A through-all protrusion that shares no topology with the part adds nothing: 215, the part as it
+// was and no separate body left behind.
+TEST(ProtrusionDriver, ThroughProtrusionMissingThePartAddsNothing) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double before = Volume(p.body);
+  const QZ_tag_t disc = Disc(2.5, 200, 0, 2);
+  Request r(p.body, {disc}, KrMExtentThrough, KrMSideAgainst, 0);
+  r.q.operation = 1;
+  r.q.sheetMetalMode = 0;
+  EXPECT_EQ(r.Run(), static_cast<int>(0x80004005u));
+  EXPECT_EQ(r.errorCode, KrMUniteNoResult);
+  EXPECT_NEAR(Volume(p.body), before, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_regions, p.body).size(), 2u);
+  EXPECT_FALSE(Alive(disc));
+}
+
 // A circle inside a square becomes the square's hole: the cut takes the ring between them.
 TEST(ProtrusionDriver, NestedProfileBecomesHole) {
   smfix::Plate p = smfix::MakePlate(100, 60, 2);
@@ -113,6 +130,26 @@ TEST(TreatmentDispatch, NothingToDoLeavesBodyUntouched) {
   EXPECT_EQ(TWAddTreatment(0, &sides, &plane, KrMSideAlong, &draft, &draft, &start), 0);
   EXPECT_NEAR(Volume(block), before, 1e-9);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, block).size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// The face check compares the body's faces with those listed before.
+TEST(FacesChanged, ComparesTheFaces) {
+  const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
+  TAG_LIST before;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) before.add(f);
+  int changed = -1;
+  EXPECT_EQ(KrMCheckFacesChanged(0, &before, &changed), static_cast<int>(0x80070057u));
+  ASSERT_EQ(KrMCheckFacesChanged(block, &before, &changed), 0);
+  EXPECT_EQ(changed, 0);
+  // A notch through one corner replaces two side faces' shapes and adds two faces.
+  const QZ_tag_t notch = Block(4, 4, 20, 5, 5, -5);
+  ASSERT_EQ(QZ_TEST_boolean(block, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_true), 0);
+  ASSERT_EQ(KrMCheckFacesChanged(block, &before, &changed), 0);
+  EXPECT_EQ(changed, 1);
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ TEST(PairArrays, LookupsAnswerTheFirstMatch) {
   EXPECT_EQ(TWPairArrayFindBySecond(&idents, 70), 0);
 }
 
-
 TEST(PairArrays, SheetOfAFaceMatchesEveryEdge) {
   const smfix::Plate plate = smfix::MakePlate();
   std::vector<QZ_tag_t> edges = Ask(QZ_FACE_ask_edges, plate.top);
@@ -118,7 +117,9 @@ TEST(PairArrays, EdgeMarksFollowTheNewEdges) {
     ASSERT_EQ(TWSMCarryEdgeMarksToNewEdges(l.outerFlat1, &pairs), TW_OK);
     int read = 0;
     EXPECT_EQ(TWSMHasFlatPatternAttribute(fresh[0], &read) != 0, copied);
-    if (copied) EXPECT_EQ(read, value);
+    if (copied) {
+      EXPECT_EQ(read, value);
+    }
     // The mold edge meets the bend across the face: its chain there is itself. The end edge
     // meets a side face, which gets nothing.
     EXPECT_EQ(IndexValues(fresh[0]), (std::vector<int>{mold}));
