@@ -7,13 +7,6 @@ int TWSMKnitUnfoldedPieces(int, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMUniteUnfoldedPieces(int *, TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMUniteUnfoldedPiecesByFaces(int *, TAG_LIST *, TAG_LIST *, int) { return TW_E_FAIL; }
 int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return 0; }
-PartOutcome TWSMUnfoldBendRegionFromFace1(int, int, double, TAG_LIST *, int, int, int, int, int, unsigned, int, int,
-                                          int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-PartOutcome TWSMUnfoldBendRegionWithoutFace1(int, double, TAG_LIST *, int, int, int, int, int, unsigned, int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
                                           int, int, int *, int, int) {
   return KrMSetOutcome(TW_E_FAIL);

@@ -26,14 +26,6 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
 // Names the faces that the bend-line imprint made; non-zero on success.
 int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
-// The developed region of one bend, from its first side face or without one.
-PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double thickness, TAG_LIST *pieces,
-                                          int namingFeatureId, int body, int namingOwner, int namingFlag,
-                                          int newerDevelopment, unsigned computeVersion, int featureType,
-                                          int faceMapFlag, int faceMap);
-PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIST *pieces, int namingFeatureId,
-                                             int body, int namingOwner, int namingFlag, int newerDevelopment,
-                                             unsigned computeVersion, int featureType);
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.
