@@ -1,0 +1,117 @@
+#include "unfold/edge_refold.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/common.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kR = 2.0, kRho = 1.5;
+
+// The bend cylinder of the refold frame: radius 2 about the y axis.
+QZ_tag_t BendCylinder() {
+  const QZ_CYL_sf_t sf{{{{0, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}}, kR};
+  QZ_tag_t cyl = 0;
+  EXPECT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+  return cyl;
+}
+
+void ExpectPoint(QZ_tag_t curve, double t, const double want[3]) {
+  QZ_VECTOR_t p[1];
+  ASSERT_EQ(QZ_CURVE_eval(curve, t, 0, p), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[0].coord[i], want[i], 1e-9) << t << " " << i;
+}
+
+// The flat strip x from 0 to a quarter of the neutral arc, y from 0 to 5: its edge along y
+// stays a line on the cylinder, its edge across the bend becomes a quarter circle.
+TEST(EdgeRefold, StraightEdgesAlongAndAcrossTheBend) {
+  const double quarter = kRho * kPi / 2;
+  const QZ_tag_t strip = kbt::SheetZ(quarter, 5, quarter / 2, 2.5, 0);
+  const QZ_tag_t cylinder = BendCylinder();
+  struct Case {
+    const char *name;
+    double x0, y0, x1, y1;  // the flat edge's ends, either way round
+    int kind;
+    double from[3], to[3], middle[3];
+  };
+  const double s = std::sqrt(2.0);
+  const Case cases[] = {
+      {"along the axis", 0, 0, 0, 5, 1, {0, 0, 2}, {0, 5, 2}, {0, 2.5, 2}},
+      {"across the bend", 0, 5, quarter, 5, 3, {0, 5, 2}, {2, 5, 0}, {s, 5, s}},
+  };
+  for (const Case &c : cases) {
+    QZ_tag_t edge = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, strip)) {
+      double a[3], b[3];
+      ASSERT_TRUE(TW_EDGE_ask_end_points(e, a, b));
+      const bool forward = std::fabs(a[0] - c.x0) < 1e-9 && std::fabs(a[1] - c.y0) < 1e-9 &&
+                           std::fabs(b[0] - c.x1) < 1e-9 && std::fabs(b[1] - c.y1) < 1e-9;
+      const bool backward = std::fabs(b[0] - c.x0) < 1e-9 && std::fabs(b[1] - c.y0) < 1e-9 &&
+                            std::fabs(a[0] - c.x1) < 1e-9 && std::fabs(a[1] - c.y1) < 1e-9;
+      if (forward || backward) edge = e;
+    }
+    ASSERT_NE(edge, 0) << c.name;
+    int curve = 0, flatType = 0, kind = 0;
+    double interval[2];
+    PartOutcome outcome;
+    ASSERT_TRUE(TWSMRefoldEdge(&outcome, edge, cylinder, kR, kRho, kPi / 2, 1.0, &curve, interval, &flatType, &kind)
+                    .Success())
+        << c.name;
+    EXPECT_EQ(flatType, 1) << c.name;
+    EXPECT_EQ(kind, c.kind) << c.name;
+    // The interval runs between the mapped ends the short way, through the mapped middle.
+    double a[3], b[3];
+    ASSERT_TRUE(TW_EDGE_ask_end_points(edge, a, b));
+    const bool reversed = std::fabs(a[0] - c.x0) > 1e-9 || std::fabs(a[1] - c.y0) > 1e-9;
+    ExpectPoint(curve, interval[0], reversed ? c.to : c.from);
+    ExpectPoint(curve, interval[1], reversed ? c.from : c.to);
+    ExpectPoint(curve, (interval[0] + interval[1]) / 2, c.middle);
+  }
+}
+
+TEST(EdgeRefold, ASlantedEdgeWaitsForTheHelixAndANullEdgeFails) {
+  const double S[3] = {0, 0, 0}, E[3] = {1, 1, 0}, m[3] = {0, 0, 2};
+  int curve = 0;
+  PartOutcome outcome;
+  EXPECT_FALSE(TWSMCreateRefoldedLineCurve(&outcome, S, E, m, m, m, 0, 0, kR, 1, BendCylinder(), &curve, nullptr,
+                                           nullptr, nullptr)
+                   .Success());
+  EXPECT_EQ(TWSMRefoldEdge(&outcome, 0, BendCylinder(), kR, kRho, 0, 1, &curve, nullptr, nullptr, nullptr).GetStatus(),
+            TW_E_FAIL);
+}
+
+TEST(EdgeRefold, ACircleThroughPointsOnALineOrWithoutACylinderIsRefused) {
+  const double a[3] = {0, 0, 2}, b[3] = {0, 1, 2}, c[3] = {0, 2, 2};
+  int circle = 0;
+  EXPECT_EQ(CreateRefoldedCircle(BendCylinder(), a, b, c, &circle), kTWSMRefoldedCircleRefused);
+  EXPECT_EQ(circle, 0);
+  EXPECT_EQ(CreateRefoldedCircle(BendCylinder(), a, a, c, &circle), kTWSMRefoldedCircleRefused);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CreateRefoldedCircle(0, a, b, c, &circle), kTWSMRefoldedCircleRefused);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CreateRefoldedCircle");
+}
+
+struct AngleCase {
+  double b[3];
+  double angle;
+};
+
+// About the y axis from +z to +x: a quarter turn when B lies between, three quarters when B lies
+// the long way round.
+TEST(EdgeRefold, AngleAboutAnAxisGoesThePointBsWay) {
+  const double A[3] = {0, 3, 1}, C[3] = {1, 3, 0}, axisPoint[3] = {0, 0, 0};
+  const double s = std::sqrt(0.5);
+  for (const AngleCase &k : {AngleCase{{s, 3, s}, kPi / 2}, AngleCase{{-s, 3, -s}, 3 * kPi / 2}}) {
+    double direction[3] = {0, 1, 0};
+    EXPECT_NEAR(TWSMComputeAngleBetweenPointsAboutAxis(A, k.b, C, axisPoint, direction), k.angle, 1e-12);
+    EXPECT_NEAR(std::fabs(direction[1]), 1, 1e-12);
+  }
+}
+
+}  // namespace
