@@ -19,10 +19,6 @@ struct TWTagPairArray;
 int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 
 
-// Unions of the moved pieces; on success *base is the united body. 0 or 0x80004005.
-int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
-int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
-int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
 // Names the faces that the bend-line imprint made; non-zero on success.
 int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 

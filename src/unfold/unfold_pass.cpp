@@ -35,6 +35,7 @@
 #include "unfold/other_layer_faces.h"
 #include "unfold/bend_cut.h"
 #include "unfold/pending_unbend.h"
+#include "unfold/piece_union.h"
 #include "unfold/piece_alignment.h"
 #include "unfold/unbend_driver.h"
 

@@ -1,0 +1,407 @@
+#include "unfold/piece_union.h"
+
+#include <qz/qz.h>
+
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "diagnostics/debug_body_save.h"
+#include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "unfold/edge_linearity.h"
+#include "unfold/other_layer_faces.h"
+#include "unfold/piece_alignment.h"
+
+namespace {
+
+// A cut edge, its side face and the layer of its layer face.
+struct CutSide {
+  int edge = 0, side = 0, layer = 0;
+};
+enum class Read { Found, Skip, Gone, Failed };
+
+Read CutSideOf(int edge, CutSide *out) {
+  TWKernelArray<QZ_tag_t> faces;
+  const int err = QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out());
+  if (err == 10 || err == 22) return Read::Gone;
+  if (err || faces.count() != 2) return Read::Failed;
+  const bool a = TWSMHasSMLayerFaceAttribute(faces[0], nullptr), b = TWSMHasSMLayerFaceAttribute(faces[1], nullptr);
+  if (a == b) return Read::Skip;
+  out->edge = edge;
+  out->side = a ? faces[1] : faces[0];
+  return TWSMGetSMLayer(a ? faces[0] : faces[1], &out->layer) < 0 ? Read::Failed : Read::Found;
+}
+
+// The marks of the piece's part: {owner edge, integers}.
+struct Mark {
+  int owner;
+  std::vector<int> ints;
+};
+bool MarksOf(int piece, std::vector<Mark> *marks) {
+  const int def = TWGetTemporarySMIndexAttributeDef();
+  TWKernelArray<QZ_tag_t> attributes;
+  if (!def || QZ_PART_ask_all_attribs(piece, def, attributes.count_out(), attributes.out())) return false;
+  for (QZ_tag_t a : attributes) {
+    QZ_tag_t owner = 0;
+    QZ_class_t klass = 0;
+    if (QZ_ATTRIB_ask_owner(a, &owner) || QZ_ENTITY_ask_class(owner, &klass)) return false;
+    if (klass != QZ_CLASS_edge) continue;
+    TWKernelArray<int> ints;
+    if (QZ_ATTRIB_ask_ints(a, 0, ints.count_out(), ints.out()) || ints.count() < 1) return false;
+    marks->push_back(Mark{owner, ints.take()});
+  }
+  return true;
+}
+
+int BodyOfFace(int face) {
+  QZ_tag_t body = 0;
+  return QZ_FACE_ask_body(face, &body) == QZ_ERROR_no_errors ? body : 0;
+}
+
+// Neighbour record of a detached piece: the neighbour piece, and at the cut this piece's side
+// face and edge, the neighbour's side face and edge.
+struct Neighbour {
+  int piece, side, edge, otherSide, otherEdge;
+};
+
+// A partition mark rolled back unless the work is kept.
+struct Mark2 {
+  QZ_tag_t mark = 0;
+  bool Make(int entity) {
+    QZ_tag_t partition = 0;
+    return QZ_ENTITY_ask_partition(entity, &partition) == QZ_ERROR_no_errors &&
+           QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors;
+  }
+  int Fail() {
+    if (mark) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);  // the way back
+    if (mark) (void)QZ_PMARK_delete(mark);
+    mark = 0;
+    return TW_E_FAIL;
+  }
+  int Keep() {
+    const int err = mark ? QZ_PMARK_delete(mark) : 0;
+    mark = 0;
+    return err ? TW_E_FAIL : TW_OK;
+  }
+};
+
+bool MoveIntoPartition(int base, TAG_LIST *a, TAG_LIST *b) {
+  QZ_tag_t partition = 0;
+  if (QZ_ENTITY_ask_partition(base, &partition)) return false;
+  for (TAG_LIST *list : {a, b})
+    for (int piece : list->to_vector()) {
+      QZ_tag_t own = 0;
+      if (QZ_ENTITY_ask_partition(piece, &own)) return false;
+      if (own != partition && QZ_BODY_change_partition(piece, partition)) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces) {
+  std::map<int, std::vector<Neighbour>> records;
+  for (int piece : detachedPieces->to_vector()) {
+    std::vector<Mark> marks;
+    if (!MarksOf(piece, &marks)) return TW_E_FAIL;
+    for (const Mark &m : marks) {
+      CutSide own, other;
+      const Read r = CutSideOf(m.owner, &own);
+      if (r == Read::Failed || r == Read::Gone) return TW_E_FAIL;
+      if (r == Read::Skip) continue;
+      const Read p = CutSideOf(m.ints[0], &other);
+      if (p == Read::Failed) return TW_E_FAIL;
+      if (p != Read::Found || own.layer != other.layer) continue;
+      const int neighbour = BodyOfFace(other.side);
+      std::vector<Neighbour> &list = records[piece];
+      bool known = false;
+      for (const Neighbour &n : list) known = known || n.piece == neighbour;
+      if (!known) list.push_back(Neighbour{neighbour, own.side, own.edge, other.side, other.edge});
+    }
+  }
+  TAG_LIST placed;
+  if (*base) placed.add(*base);
+  else if (bendPieces->valid_count() > 0) {
+    const int first = bendPieces->to_vector().front();
+    bendPieces->remove(first);
+    placed.add(first);
+  } else if (detachedPieces->valid_count() > 0) {
+    const int first = detachedPieces->to_vector().front();
+    detachedPieces->remove(first);
+    placed.add(first);
+  } else {
+    return TW_OK;
+  }
+  const auto place = [&](int fixed, int moving, const Neighbour &n, bool movingIsNeighbour) {
+    const int status = movingIsNeighbour
+                           ? TWSMAlignPieceAtEdgePair(fixed, moving, n.side, n.otherSide, n.edge, n.otherEdge)
+                           : TWSMAlignPieceAtEdgePair(fixed, moving, n.otherSide, n.side, n.otherEdge, n.edge);
+    placed.add(moving);
+    return status >= 0;
+  };
+  for (bool added = true; added;) {
+    added = false;
+    for (int piece : detachedPieces->to_vector()) {
+      for (const Neighbour &n : records[piece]) {
+        const bool pieceIn = placed.find(piece) >= 0, neighbourIn = placed.find(n.piece) >= 0;
+        if (pieceIn == neighbourIn) continue;
+        if (!(pieceIn ? place(piece, n.piece, n, true) : place(n.piece, piece, n, false))) return TW_E_FAIL;
+        added = true;
+        break;
+      }
+      if (added) break;
+    }
+  }
+  for (int piece : detachedPieces->to_vector())
+    for (const Neighbour &n : records[piece])
+      if (placed.find(n.piece) < 0 && !place(piece, n.piece, n, true)) return TW_E_FAIL;
+  if (!*base) *base = placed.to_vector().front();
+  placed.remove(*base);
+  const std::vector<int> tools = placed.to_vector();
+  if (tools.empty()) return TW_OK;
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_unite_c;
+  options.fence = QZ_boolean_fence_none_c;
+  options.allow_disjoint = QZ_LOGICAL_false;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  QZ_boolean_r_t results{};
+  const int err = QZ_BODY_boolean_2(*base, static_cast<int>(tools.size()), tools.data(), &options, nullptr, &results);
+  const bool ok = err == QZ_ERROR_no_errors && results.result != QZ_boolean_result_failed_c;
+  if (ok && results.n_bodies > 0) (void)TW_BODY_save_to_file(results.bodies[0], "unionbody");  // debug save
+  (void)QZ_boolean_r_f(&results);  // the result is read
+  return ok ? TW_OK : TW_E_FAIL;
+}
+
+int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB) {
+  int finA = 0, finB = 0;
+  if (TWSMGetFinOfEdgeOnFace(edgeA, faceA, &finA) || TWSMGetFinOfEdgeOnFace(edgeB, faceB, &finB)) return TW_E_FAIL;
+  int a = edgeA, b = edgeB, status = TW_OK;
+  for (;;) {
+    double separation = 0, pa = 0, pb = 0;
+    status = TWSMGetMaxSeparationOfParallelEdges(b, a, &separation);
+    if (status < 0 || QZ_EDGE_ask_precision(a, &pa) || QZ_EDGE_ask_precision(b, &pb)) return TW_E_FAIL;
+    const bool within = separation > tw::kLinearTolerance && separation < 1e-6;
+    for (const auto &[edge, precision] : {std::pair{a, pa}, std::pair{b, pb}}) {
+      if (!within || !(separation > precision)) continue;
+      int left = 0;
+      TWKernelArray<QZ_tag_t> faults;
+      if (QZ_EDGE_set_precision(edge, separation, &left, faults.out()) || left) return TW_E_FAIL;
+    }
+    if (QZ_FIN_ask_next_in_loop(finA, &finA) || QZ_FIN_ask_previous_in_loop(finB, &finB) ||
+        QZ_FIN_ask_edge(finA, &a) || QZ_FIN_ask_edge(finB, &b))
+      return TW_E_FAIL;
+    if (a == edgeA || b == edgeB) return status;
+  }
+}
+
+int TWSMCheckSheetOrientation(int body, int *ok) {
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return TW_E_FAIL;
+  for (QZ_tag_t s : faces) {
+    int twin = 0;
+    if (!TWSMHasSMFaceAttribute(s, nullptr) || TWSMFindCorrespondingFaceOnOtherLayer(s, &twin) || !twin) continue;
+    double p[3], x[3], nS[3], nW[3];
+    if (!TWSMGetFaceUVBoxCentrePoint(s, p)) return TW_E_FAIL;
+    QZ_tag_t plane = 0;
+    QZ_PLANE_sf_t sf{};
+    if (QZ_FACE_ask_surf(twin, &plane) || !TWIsEntityOfClass(plane, QZ_CLASS_plane) || QZ_PLANE_ask(plane, &sf))
+      return TW_E_FAIL;
+    const double *o = sf.basis_set.location.coord, *n = sf.basis_set.axis.coord;
+    const double off = (p[0] - o[0]) * n[0] + (p[1] - o[1]) * n[1] + (p[2] - o[2]) * n[2];
+    for (int i = 0; i < 3; ++i) x[i] = p[i] - off * n[i];
+    double d[3] = {p[0] - x[0], p[1] - x[1], p[2] - x[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (len <= 0) return TW_E_FAIL;
+    for (double &c : d) c /= len;
+    if (!TWGetFaceNormalAtPoint(s, p, nS) || !TWGetFaceNormalAtPoint(twin, p, nW)) return TW_E_FAIL;
+    const double dotS = nS[0] * d[0] + nS[1] * d[1] + nS[2] * d[2], dotW = nW[0] * d[0] + nW[1] * d[1] + nW[2] * d[2];
+    if (std::fabs(dotS + 1) < tw::kLinearTolerance && std::fabs(1 - dotW) < tw::kLinearTolerance) *ok = 0;
+    return TW_OK;
+  }
+  return TW_OK;
+}
+
+int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
+  if (!MoveIntoPartition(target, pieces, morePieces)) return TW_E_FAIL;
+  Mark2 mark;
+  if (!mark.Make(target)) return TW_E_FAIL;
+  pieces->add_no_check(target);
+  const auto fail = [&]() {
+    pieces->remove(target);
+    return mark.Fail();
+  };
+  std::vector<int> sides;
+  for (int piece : morePieces->to_vector()) {
+    std::vector<Mark> marks;
+    if (!MarksOf(piece, &marks)) return fail();
+    for (const Mark &m : marks) {
+      CutSide own, partner;
+      const Read r = CutSideOf(m.owner, &own);
+      if (r == Read::Failed || r == Read::Gone) return fail();
+      if (r == Read::Skip) continue;
+      sides.push_back(own.side);
+      const Read p = CutSideOf(m.ints[0], &partner);
+      if (p == Read::Failed) return fail();
+      if (p != Read::Found) continue;
+      sides.push_back(partner.side);
+      if (own.layer != partner.layer) continue;
+      if (TWSMMatchEdgePrecisionsAlongLoops(partner.side, own.side, partner.edge, own.edge) < 0) return fail();
+      const QZ_tag_t detach[2] = {own.side, partner.side};
+      if (QZ_TOPOL_detach_geom(2, detach)) return fail();
+    }
+  }
+  std::vector<int> bodies = pieces->to_vector();
+  for (int b : morePieces->to_vector()) bodies.push_back(b);
+  const QZ_BODY_find_knit_pattern_o_t findOptions{1};
+  QZ_knit_pattern_t pattern{};
+  int problems = 0;
+  const int found =
+      QZ_BODY_find_knit_pattern(static_cast<int>(bodies.size()), bodies.data(), &findOptions, &pattern, &problems);
+  TWKernelArray<QZ_tag_t> edges1(pattern.edges_1), edges2(pattern.edges_2);
+  if (found || problems > 0) return fail();
+  const QZ_BODY_apply_knit_pattern_o_t applyOptions{2, 18070, 1, 1};
+  QZ_BODY_knit_r_t knit{};
+  const int err = QZ_BODY_apply_knit_pattern(target, &pattern, &applyOptions, &knit);
+  TWKernelArray<QZ_tag_t> knitProblems(knit.problems);
+  if (err || knit.n_problems > 0 || knit.status != QZ_knit_status_ok_c) return fail();
+  for (int s : sides)
+    if (TWEntityExists(s)) return fail();
+  int ok = 1;
+  if (TWSMCheckSheetOrientation(target, &ok) < 0 || !ok) return fail();
+  return mark.Keep();
+}
+
+int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
+  if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
+  Mark2 mark;
+  if (!mark.Make(*base)) return TW_E_FAIL;
+  std::vector<int> targets, tools;  // paired side faces: on the partner's side, on the piece's side
+  for (int piece : detachedPieces->to_vector()) {
+    // Edges the cut left split in two are joined again before their marks are read.
+    if (QZ_TOPOL_delete_redundant(piece)) return mark.Fail();
+    std::vector<Mark> marks;
+    if (!MarksOf(piece, &marks)) return mark.Fail();
+    for (const Mark &m : marks) {
+      int partner = 0;
+      for (int candidate : m.ints)
+        if (TWEntityExists(candidate)) {
+          partner = candidate;
+          break;
+        }
+      if (!partner) {
+        int found = 0;
+        if (TWSMFindCollinearCoveringEdge(m.owner, *base, *bendPieces, &found)) continue;
+        partner = found;
+      }
+      CutSide own, other;
+      const Read r = CutSideOf(m.owner, &own), p = CutSideOf(partner, &other);
+      if (r == Read::Failed || p == Read::Failed || r == Read::Gone || p == Read::Gone) return mark.Fail();
+      if (r != Read::Found || p != Read::Found || own.layer != other.layer) continue;
+      if (TWSMMatchEdgePrecisionsAlongLoops(other.side, own.side, other.edge, own.edge) < 0) return mark.Fail();
+      targets.push_back(other.side);
+      tools.push_back(own.side);
+    }
+  }
+  QZ_FACE_boolean_o_t options{};
+  options.o_t_version = 16;
+  options.function = QZ_boolean_unite_c;
+  options.fence = QZ_boolean_fence_none_c;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  if (keepFlag) options.selective_merge = QZ_LOGICAL_true;
+  std::map<int, std::vector<int>> replaced;
+  // The face standing for a face that earlier joins replaced: the replacement nearest its middle.
+  const auto current = [&](int face) {
+    const auto r = replaced.find(face);
+    if (r == replaced.end() || r->second.size() < 2) return r == replaced.end() || r->second.empty() ? face : r->second.front();
+    double mid[3], normal[3];
+    if (TWGetFaceMidPointAndNormal(face, mid, normal)) return r->second.front();
+    const QZ_VECTOR_t at{{mid[0], mid[1], mid[2]}};
+    int best = r->second.front();
+    double nearest = DBL_MAX;
+    for (int f : r->second) {
+      QZ_range_r_t range{};
+      if (QZ_TOPOL_range_vector(f, &at, nullptr, &range) == 0 && range.result == QZ_range_result_found_c &&
+          range.distance < nearest) {
+        nearest = range.distance;
+        best = f;
+      }
+    }
+    return best;
+  };
+  const int expected = bendPieces->valid_count() + detachedPieces->valid_count();
+  int steps = 0;
+  for (;;) {
+    std::vector<int> baseFaces, toolFaces;
+    int partnerPiece = 0;
+    for (std::size_t i = 0; i < targets.size();) {
+      const int a = current(targets[i]), b = current(tools[i]);
+      const int bodyA = BodyOfFace(a), bodyB = BodyOfFace(b);
+      const bool forward = bodyA == *base && bodyB != *base && (!partnerPiece || bodyB == partnerPiece);
+      const bool backward = bodyB == *base && bodyA != *base && (!partnerPiece || bodyA == partnerPiece);
+      if (!forward && !backward) {
+        ++i;
+        continue;
+      }
+      if (!partnerPiece) partnerPiece = forward ? bodyB : bodyA;
+      baseFaces.push_back(forward ? a : b);
+      toolFaces.push_back(forward ? b : a);
+      targets.erase(targets.begin() + static_cast<std::ptrdiff_t>(i));
+      tools.erase(tools.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (baseFaces.empty() || toolFaces.empty()) break;
+    for (std::vector<int> *several : {&baseFaces, &toolFaces}) {
+      if (baseFaces.size() == toolFaces.size() || several->size() < 2) continue;
+      TAG_LIST merged;
+      for (int f : *several) merged.add(f);
+      if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return mark.Fail();
+      *several = merged.to_vector();
+    }
+    QZ_TOPOL_track_r_t tracking{};
+    QZ_boolean_r_t results{};
+    options.tracking = QZ_LOGICAL_true;
+    const int err = TW_QZ_FACE_boolean_2(static_cast<int>(baseFaces.size()), baseFaces.data(),
+                                         static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &tracking,
+                                         &results);
+    const bool joined = err == QZ_ERROR_no_errors && results.result != QZ_boolean_result_failed_c && results.n_bodies == 1;
+    if (joined) {
+      for (int r = 0; r < tracking.n_track_records; ++r) {
+        const QZ_TOPOL_track_record_t &record = tracking.track_records[r];
+        for (int k = 0; k < record.n_original_topols; ++k) {
+          if (record.original_classes && record.original_classes[k] != QZ_CLASS_face) continue;
+          std::vector<int> &into = replaced[record.original_topols[k]];
+          for (int j = 0; j < record.n_product_topols; ++j) into.push_back(record.product_topols[j]);
+        }
+      }
+      // A replacement replaced again is filed under the face it first stood for.
+      for (auto &[face, products] : replaced) {
+        std::vector<int> flat;
+        for (int f : products) {
+          const auto again = replaced.find(f);
+          if (again != replaced.end() && again->first != face && !again->second.empty())
+            flat.insert(flat.end(), again->second.begin(), again->second.end());
+          else flat.push_back(f);
+        }
+        products = flat;
+      }
+    }
+    (void)QZ_TOPOL_track_r_f(&tracking);  // read above
+    (void)QZ_boolean_r_f(&results);
+    if (!joined) return mark.Fail();
+    ++steps;
+  }
+  if (steps != expected) return mark.Fail();
+  return mark.Keep();
+}

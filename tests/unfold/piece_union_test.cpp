@@ -1,0 +1,199 @@
+#include "unfold/piece_union.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "base/common.h"
+#include "kernel_fixtures.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal_fixtures.h"
+#include "unfold/bend_line_slicers.h"
+
+namespace {
+
+constexpr double kBendVolume = 7.5 * 3.141592653589793;
+
+void PutMark(QZ_tag_t entity, std::vector<int> ints) {
+  QZ_tag_t a = 0;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(entity, TWGetTemporarySMIndexAttributeDef(), &a), 0);
+  ASSERT_EQ(QZ_ATTRIB_set_ints(a, 0, static_cast<int>(ints.size()), ints.data()), 0);
+}
+
+// The body's edge along y at (x, z), 0 when none.
+QZ_tag_t EdgeAlongY(QZ_tag_t body, double x, double z) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[0] - x) < 1e-7 && std::fabs(b.coord[3] - x) < 1e-7 && std::fabs(b.coord[2] - z) < 1e-7 &&
+        std::fabs(b.coord[5] - z) < 1e-7 && b.coord[4] - b.coord[1] > 9.9)
+      return e;
+  }
+  return 0;
+}
+
+// The bracket cut at both bend lines: the flange at z = 0, the bend, the flange at x = 2, and the
+// outer edges on either side of each cut.
+struct Sliced {
+  smfix::LBracket l;
+  QZ_tag_t flange1 = 0, bend = 0, flange2 = 0;
+  QZ_tag_t cut1OnFlange = 0, cut1OnBend = 0, cut2OnBend = 0, cut2OnFlange = 0;
+};
+Sliced MakeSliced() {
+  Sliced s;
+  s.l = smfix::MakeLBracket();
+  TAG_LIST bends, pieces;
+  bends.add(s.l.outerBend);
+  EXPECT_EQ(TWSMSliceBodyAtBendLines(bends, s.l.body, 1.0, 30, 1, &pieces), TW_OK);
+  for (int piece : pieces.to_vector()) {
+    const double v = kfix::Volume(piece);
+    if (std::fabs(v - kBendVolume) < 1e-6) s.bend = piece;
+    else if (EdgeAlongY(piece, 0, 0)) s.flange1 = piece;
+    else s.flange2 = piece;
+  }
+  s.cut1OnFlange = EdgeAlongY(s.flange1, 0, 0);
+  s.cut1OnBend = EdgeAlongY(s.bend, 0, 0);
+  s.cut2OnBend = EdgeAlongY(s.bend, 2, 2);
+  s.cut2OnFlange = EdgeAlongY(s.flange2, 2, 2);
+  return s;
+}
+
+TEST(PieceUnion, TheSlicedBracketIsJoinedAgainByFaces) {
+  Sliced s = MakeSliced();
+  ASSERT_TRUE(s.flange1 && s.bend && s.flange2 && s.cut1OnFlange && s.cut1OnBend && s.cut2OnBend && s.cut2OnFlange);
+  PutMark(s.cut1OnBend, {s.cut1OnFlange});
+  PutMark(s.cut2OnFlange, {s.cut2OnBend});
+  int base = s.flange1;
+  TAG_LIST bendPieces, detached;
+  detached.add(s.bend);
+  detached.add(s.flange2);
+  ASSERT_EQ(TWSMUniteUnfoldedPiecesByFaces(&base, &bendPieces, &detached, 0), TW_OK);
+  EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-6);
+  EXPECT_FALSE(kfix::Alive(s.bend));
+  EXPECT_FALSE(kfix::Alive(s.flange2));
+}
+
+TEST(PieceUnion, APieceWithoutAPairedFaceFailsAndLeavesTheModel) {
+  Sliced s = MakeSliced();
+  PutMark(s.cut1OnBend, {s.cut1OnFlange});
+  const std::vector<QZ_tag_t> bodies = {s.flange1, s.bend, s.flange2};
+  std::vector<double> volumes;
+  std::vector<std::size_t> faces;
+  for (QZ_tag_t b : bodies) {
+    volumes.push_back(kfix::Volume(b));
+    faces.push_back(kfix::Ask(QZ_BODY_ask_faces, b).size());
+  }
+  int base = s.flange1;
+  TAG_LIST bendPieces, detached;
+  detached.add(s.bend);
+  detached.add(s.flange2);
+  EXPECT_EQ(TWSMUniteUnfoldedPiecesByFaces(&base, &bendPieces, &detached, 0), TW_E_FAIL);
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    ASSERT_TRUE(kfix::Alive(bodies[i]));
+    EXPECT_NEAR(kfix::Volume(bodies[i]), volumes[i], 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, bodies[i]).size(), faces[i]);
+  }
+  int n = 0;
+  QZ_tag_t *marks = nullptr;
+  ASSERT_EQ(QZ_ENTITY_ask_attribs(s.cut1OnBend, TWGetTemporarySMIndexAttributeDef(), &n, &marks), 0);
+  QZ_MEMORY_free(marks);
+  EXPECT_EQ(n, 1);
+}
+
+TEST(PieceUnion, AlignedPiecesAreUnitedWithTheBase) {
+  // Both edges of each cut are marked with their partner, the alignment reading either.
+  Sliced s = MakeSliced();
+  PutMark(s.cut1OnBend, {s.cut1OnFlange});
+  PutMark(s.cut1OnFlange, {s.cut1OnBend});
+  PutMark(s.cut2OnFlange, {s.cut2OnBend});
+  PutMark(s.cut2OnBend, {s.cut2OnFlange});
+  int base = s.flange1;
+  TAG_LIST bendPieces, detached;
+  detached.add(s.bend);
+  detached.add(s.flange2);
+  ASSERT_EQ(TWSMUniteUnfoldedPieces(&base, &bendPieces, &detached), TW_OK);
+  EXPECT_EQ(base, s.flange1);
+  EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-6);
+}
+
+TEST(PieceUnion, ALoneDetachedPieceBecomesTheBase) {
+  const smfix::Plate plate = smfix::MakePlate();
+  int base = 0;
+  TAG_LIST bendPieces, detached;
+  detached.add(plate.body);
+  ASSERT_EQ(TWSMUniteUnfoldedPieces(&base, &bendPieces, &detached), TW_OK);
+  EXPECT_EQ(base, plate.body);
+  int none = 0;
+  TAG_LIST empty1, empty2;
+  EXPECT_EQ(TWSMUniteUnfoldedPieces(&none, &empty1, &empty2), TW_OK);
+  EXPECT_EQ(none, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two 10 by 10 plates whose cut faces (at x = 5) stand `gap` apart; the bottom edges of the cut.
+struct Gap {
+  smfix::Plate target, piece;
+  QZ_tag_t targetSide = 0, pieceSide = 0, targetEdge = 0, pieceEdge = 0;
+};
+Gap MakeGap(double gap) {
+  Gap g;
+  g.target = smfix::MakePlate(10, 10, 1);
+  g.piece = smfix::MakePlate(10, 10, 1);
+  QZ_tag_t move = 0;
+  const QZ_VECTOR_t shift{{10 + gap, 0, 0}};
+  EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &move), 0);
+  EXPECT_EQ(QZ_BODY_transform(g.piece.body, move, 1e-8), 0);
+  g.targetSide = kbt::FaceAt(g.target.body, 0, 5);
+  g.pieceSide = kbt::FaceAt(g.piece.body, 0, 5 + gap);
+  g.targetEdge = smfix::CommonEdge(g.target.bottom, g.targetSide);
+  g.pieceEdge = smfix::CommonEdge(g.piece.bottom, g.pieceSide);
+  return g;
+}
+
+TEST(PieceKnit, EdgePrecisionsCoverSmallGapsOnly) {
+  for (const auto &[gap, widened] : {std::pair{5e-7, true}, std::pair{2e-6, false}}) {
+    SCOPED_TRACE(gap);
+    Gap g = MakeGap(gap);
+    ASSERT_NE(g.pieceEdge, 0);
+    ASSERT_GE(TWSMMatchEdgePrecisionsAlongLoops(g.targetSide, g.pieceSide, g.targetEdge, g.pieceEdge), 0);
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, g.pieceSide)) {
+      double precision = 0;
+      ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
+      if (widened) EXPECT_NEAR(precision, gap, 1e-9);
+      else EXPECT_LT(precision, 1e-6);
+    }
+  }
+}
+
+TEST(PieceKnit, AFailedKnitLeavesTheModelAndThePieceList) {
+  Gap g = MakeGap(0.0);
+  PutMark(g.pieceEdge, {g.targetEdge});
+  TAG_LIST pieces, more;
+  more.add(g.piece.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_find_knit_pattern", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMKnitUnfoldedPieces(g.target.body, &pieces, &more), TW_E_FAIL);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(pieces.valid_count(), 0);
+  // The side faces got their geometry back with the rollback.
+  for (QZ_tag_t f : {g.targetSide, g.pieceSide}) {
+    QZ_tag_t surface = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    EXPECT_NE(surface, 0);
+  }
+  EXPECT_NEAR(kfix::Volume(g.piece.body), 100.0, 1e-9);
+}
+
+TEST(PieceKnit, TheSheetOrientationCheck) {
+  const smfix::Plate plate = smfix::MakePlate();
+  int ok = 1;
+  ASSERT_EQ(TWSMCheckSheetOrientation(plate.body, &ok), TW_OK);
+  EXPECT_EQ(ok, 1);
+}
+
+}  // namespace
