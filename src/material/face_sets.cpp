@@ -1,4 +1,5 @@
 #include "material/face_sets.h"
+#include "material/kernel_lists.h"
 
 #include <qz/qz.h>
 
@@ -288,6 +289,16 @@ int KrMPutAttributeOnEntities(int count, const int *entities, int definition) {
     }
   }
   return 0;
+}
+
+int KrMMarkProfileEdges(int profile, std::vector<int> *edges) {
+  const int mark = TW_get_mark_attribute_definition();
+  if (!mark) return KrMTooManyMarkedEdges;
+  int status = 0;
+  const std::vector<int> all = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
+  if (!status) status = KrMPutAttributeOnEntities(static_cast<int>(all.size()), all.data(), mark);
+  if (edges) *edges = all;
+  return status;
 }
 
 int KrMCollectMarkedEdges(int body, int capacity, int *edges, int *count) {

@@ -30,6 +30,9 @@
 // An empty mark attribute on results[k] for every one of the edges found at sources[k].
 [[nodiscard]] int KrMMarkTrackedEdges(int n, const int *edges, int m, const int *results, const int *sources);
 [[nodiscard]] int KrMPutAttributeOnEntities(int count, const int *entities, int definition);
+// Puts the mark attribute on every edge of the profile (its edges into *edges when given); 948
+// when the mark definition is missing.
+[[nodiscard]] int KrMMarkProfileEdges(int profile, std::vector<int> *edges);
 // The body's marked edges into edges (at most capacity; one more gives 948).
 [[nodiscard]] int KrMCollectMarkedEdges(int body, int capacity, int *edges, int *count);
 

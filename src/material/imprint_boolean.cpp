@@ -134,10 +134,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
                                             r.namingId, r.oid, &replaced);
       if (status) return finish(status);
     }
-    const int mark = TW_get_mark_attribute_definition();
-    if (!mark) return finish(KrMTooManyMarkedEdges);
-    const std::vector<int> edges = KrMAskTags(QZ_BODY_ask_edges, *r.tool, &status);
-    if (!status) status = KrMPutAttributeOnEntities(static_cast<int>(edges.size()), edges.data(), mark);
+    status = KrMMarkProfileEdges(*r.tool, nullptr);
     if (status) return finish(status);
   }
 
@@ -167,17 +164,12 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
 
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
   const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
-  QZ_BODY_imprint_o_t imprintOptions = ImprintOptions();
-  QZ_imprint_r_t imprint{};
-  status = TW_QZ_BODY_imprint_body(*r.target, *r.tool, &imprintOptions, &imprint);
-  (void)TW_BODY_save_to_file(*r.target, "blank_after_imprint");
+  KrMImprint imprinted;
+  bool noCommon = false;
+  status = KrMImprintToolOnTarget(*r.target, *r.tool, &imprinted, &noCommon);
+  const QZ_imprint_r_t &imprint = imprinted.result;
+  (void)TW_BODY_save_to_file(*r.target, "blank_after_imprint");  // failed debug saves never fail the feature
   (void)TW_BODY_save_to_file(*r.tool, "tool_after_imprint");
-  const bool noCommon = status == KrMFaceBooleanNoChange ||
-                        (status == 0 && imprint.n_target_edges == 0 && imprint.n_target_vertices == 0);
-  struct ImprintRelease {
-    QZ_imprint_r_t *r;
-    ~ImprintRelease() { QZ_imprint_r_f(r); }
-  } releaseImprint{&imprint};
   if (noCommon) {
     if (r.operation == 0) {
       bool several = false;
@@ -204,20 +196,8 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (status) return finish(status);
   }
 
-  if (TWGetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES))
-    KrMDumpFaceSetsInput(*r.target, *r.tool, imprint, function, QZ_boolean_fence_none_c, false);
-  QZ_BODY_identify_facesets_o_t idOptions{};
-  TWInitIdentifyFacesetsOptions(&idOptions);
-  idOptions.function = function;
-  QZ_BODY_identify_facesets_r_t sets{};
-  status = TW_QZ_BODY_identify_facesets(*r.target, *r.tool, std::min(imprint.n_target_edges, imprint.n_tool_edges),
-                                        imprint.target_edges, imprint.tool_edges,
-                                        std::min(imprint.n_target_vertices, imprint.n_tool_vertices),
-                                        imprint.target_vertices, imprint.tool_vertices, &idOptions, &sets);
-  struct SetsRelease {
-    QZ_BODY_identify_facesets_r_t *r;
-    ~SetsRelease() { QZ_BODY_identify_facesets_r_f(r); }
-  } releaseSets{&sets};
+  KrMFaceSets sets;
+  status = KrMIdentifyImprintedFaceSets(*r.target, *r.tool, imprint, function, &sets);
   if (status) return finish(status);
 
   int selectedCount = 0;
@@ -227,11 +207,11 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   if (r.extent == KrMExtentThrough) {
     int selectStatus = 0;
     if (r.operation == 1)
-      status = KrMSelectImprintFacesToKeep(&sets, true, &selectedCount, &selected, &selectStatus);
+      status = KrMSelectImprintFacesToKeep(&sets.result, true, &selectedCount, &selected, &selectStatus);
     else if (r.computeVersion != 0 && r.computeVersion != static_cast<unsigned>(-1))
-      status = KrMSelectFaceSetsByMarkedEdges(&sets, KrMExtentThrough, false, &selectedCount, &selected, true);
+      status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentThrough, false, &selectedCount, &selected, true);
     else
-      status = KrMSelectImprintFacesToKeep(&sets, false, &selectedCount, &selected, &selectStatus);
+      status = KrMSelectImprintFacesToKeep(&sets.result, false, &selectedCount, &selected, &selectStatus);
     selectors.assign(selected, selected + selectedCount);
     QZ_MEMORY_free(selected);
     if (status) return finish(status);
@@ -239,7 +219,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (r.operation == 1 && selectors.empty()) return finish(KrMUniteNoResult);
     if (r.operation == 1) {
       int all = 0;
-      if (KrMAreAllFaceSetsMarked(&sets, &all)) all = 0;
+      if (KrMAreAllFaceSetsMarked(&sets.result, &all)) all = 0;
       if (!all) return finish(KrMNoFaceSet);
     }
   } else if (r.extent == KrMExtentThroughAll) {
@@ -248,23 +228,57 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (endCap) selectors.push_back(endCap);
   } else if (r.operation == 1) {
     int all = 0;
-    if (KrMAreAllFaceSetsMarked(&sets, &all)) all = 0;
+    if (KrMAreAllFaceSetsMarked(&sets.result, &all)) all = 0;
     if (!all) return finish(KrMNoFaceSet);
   }
 
-  const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, *r.target, &status);
-  const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, *r.tool, &status);
+  KrMSelection selection{r.extent == KrMExtentThrough || r.extent == KrMExtentThroughAll, selectKind, selectors};
+  status = KrMFaceBooleanWithSelection(r.target, r.tool, function, imprint, selection, r.pmarkSlot, r.computeVersion,
+                                       r.modified, sheetMetal);
+  if (status) return finish(status);
+  if (sheetMetal)
+    (void)KrMDeleteRedundantUntaggedEdges(
+        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});  // tidy-up only
+  return finish(0);
+}
+
+int KrMImprintToolOnTarget(int target, int tool, KrMImprint *imprint, bool *noCommon) {
+  QZ_BODY_imprint_o_t options = ImprintOptions();
+  int status = TW_QZ_BODY_imprint_body(target, tool, &options, &imprint->result);
+  *noCommon = status == KrMFaceBooleanNoChange ||
+              (status == 0 && imprint->result.n_target_edges == 0 && imprint->result.n_target_vertices == 0);
+  return *noCommon ? 0 : status;
+}
+
+int KrMIdentifyImprintedFaceSets(int target, int tool, const QZ_imprint_r_t &imprint, int function, KrMFaceSets *sets) {
+  if (TWGetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES))
+    KrMDumpFaceSetsInput(target, tool, imprint, function, QZ_boolean_fence_none_c, false);
+  QZ_BODY_identify_facesets_o_t options{};
+  TWInitIdentifyFacesetsOptions(&options);
+  options.function = function;
+  return TW_QZ_BODY_identify_facesets(target, tool, std::min(imprint.n_target_edges, imprint.n_tool_edges),
+                                      imprint.target_edges, imprint.tool_edges,
+                                      std::min(imprint.n_target_vertices, imprint.n_tool_vertices),
+                                      imprint.target_vertices, imprint.tool_vertices, &options, &sets->result);
+}
+
+int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_imprint_r_t &imprint,
+                                const KrMSelection &selection, int *pmarkSlot, unsigned computeVersion,
+                                unsigned char *modified, bool sheetMetal) {
+  int status = 0;
+  const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, *target, &status);
+  const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, *tool, &status);
   std::vector<QZ_boolean_match_region_t> matched = KrMBuildMatchedTopologyRecords(imprint);
-  (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers of the tool only
-  const std::vector<int> selectorTypes(selectors.size(), QZ_boolean_select_adjacent_c);
-  QZ_boolean_select_region_t select{3, selectKind, static_cast<int>(selectors.size()), selectors.data(),
-                                    selectorTypes.data(), 0, nullptr};
+  (void)TWDeleteAllMarkAttributesFromPart(*tool);  // working markers of the tool only
+  const std::vector<int> selectorTypes(selection.selectors.size(), QZ_boolean_select_adjacent_c);
+  QZ_boolean_select_region_t select{3, selection.kind, static_cast<int>(selection.selectors.size()),
+                                    selection.selectors.data(), selectorTypes.data(), 0, nullptr};
   QZ_boolean_matched_region_t match{1, static_cast<int>(matched.size()), matched.data(), QZ_LOGICAL_false, 0.0,
                                     QZ_boolean_match_style_basic_c};
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = kFaceBooleanVersion;
   options.function = function;
-  options.select_region = selectors.empty() ? nullptr : &select;
+  options.select_region = selection.used ? &select : nullptr;
   options.matched_region = matched.empty() ? nullptr : &match;
   options.fence = QZ_boolean_fence_none_c;
   options.check_fa = QZ_boolean_check_fa_yes_c;
@@ -278,33 +292,29 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
 
   QZ_tag_t partition = 0;
   int mark = 0;
-  if (QZ_ENTITY_ask_partition(*r.target, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark) == 0 &&
-      r.pmarkSlot) {
-    if (*r.pmarkSlot) (void)QZ_PMARK_delete(*r.pmarkSlot);  // the newer mark replaces it
-    *r.pmarkSlot = mark;
+  if (QZ_ENTITY_ask_partition(*target, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark) == 0 &&
+      pmarkSlot) {
+    if (*pmarkSlot) (void)QZ_PMARK_delete(*pmarkSlot);  // the newer mark replaces it
+    *pmarkSlot = mark;
   }
   KrMFaceBooleanCall call;
-  call.computeVersion = static_cast<int>(r.computeVersion);
+  call.computeVersion = static_cast<int>(computeVersion);
   call.targetCount = static_cast<int>(targetFaces.size());
   call.targets = targetFaces.data();
   call.toolCount = static_cast<int>(toolFaces.size());
   call.tools = toolFaces.data();
   call.options = &options;
-  call.hasResult = r.modified;
+  call.hasResult = modified;
   status = KrMFaceBooleanByVersion(call);
-  if (status == kMatchedRetry && mark) {
+  const bool retry = selection.retryAnyFailure ? status != 0 && status != KrMFaceBooleanNoChange : status == kMatchedRetry;
+  if (retry && mark) {
     options.matched_region = nullptr;
     if (TWPmarkGoto(mark, 0) == 0) status = KrMFaceBooleanByVersion(call);
   }
-  if (status != 0 && status != KrMFaceBooleanNoChange) return finish(status);
-  *r.tool = 0;
-  if (r.modified && status == 0) *r.modified = 1;
-  const int gone = KrMTargetGoneStatus(*r.target);
-  if (gone) return finish(gone);
-  if (sheetMetal)
-    (void)KrMDeleteRedundantUntaggedEdges(
-        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});  // tidy-up only
-  return finish(0);
+  if (status != 0 && status != KrMFaceBooleanNoChange) return status;
+  *tool = 0;
+  if (modified && status == 0) *modified = 1;
+  return KrMTargetGoneStatus(*target);
 }
 
 int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag) {

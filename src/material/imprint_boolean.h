@@ -6,6 +6,8 @@
 
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "material/protrusion_records.h"
 
 // Reads target, tool, plane, start, extensionMode, direction, extent, operation, sheetMetalMode,
@@ -35,6 +37,45 @@ struct KrMFaceBooleanSwitches {
   bool strict;
 };
 KrMFaceBooleanSwitches KrMFaceBooleanSwitchesFor(int featureType, int computeVersion);
+
+// The common topology of the tool imprinted on the target (and the target on the tool), released
+// with the record.
+struct KrMImprint {
+  QZ_imprint_r_t result{};
+  KrMImprint() = default;
+  KrMImprint(const KrMImprint &) = delete;
+  KrMImprint &operator=(const KrMImprint &) = delete;
+  ~KrMImprint() { QZ_imprint_r_f(&result); }
+};
+// The imprint's status; *noCommon when the bodies share no edge or vertex (5072 included, then 0).
+[[nodiscard]] int KrMImprintToolOnTarget(int target, int tool, KrMImprint *imprint, bool *noCommon);
+
+// The kernel's face sets of an imprinted pair, released with the record.
+struct KrMFaceSets {
+  QZ_BODY_identify_facesets_r_t result{};
+  KrMFaceSets() = default;
+  KrMFaceSets(const KrMFaceSets &) = delete;
+  KrMFaceSets &operator=(const KrMFaceSets &) = delete;
+  ~KrMFaceSets() { QZ_BODY_identify_facesets_r_f(&result); }
+};
+// With debug switch 3 the identification's input is dumped first.
+[[nodiscard]] int KrMIdentifyImprintedFaceSets(int target, int tool, const QZ_imprint_r_t &imprint, int function,
+                                               KrMFaceSets *sets);
+
+// The face selection of a face boolean: included or excluded regions next to the selector faces
+// (when used); and whether any failure, or only 5060, runs the boolean again without matched
+// topology.
+struct KrMSelection {
+  bool used;
+  int kind;
+  std::vector<int> selectors;
+  bool retryAnyFailure = false;
+};
+// The face boolean of tool and target with the imprint's common topology matched; the partition
+// mark in the slot is renewed. 0 (tool consumed), 216 when the target is gone, or the status.
+[[nodiscard]] int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_imprint_r_t &imprint,
+                                              const KrMSelection &selection, int *pmarkSlot, unsigned computeVersion,
+                                              unsigned char *modified, bool sheetMetal);
 
 [[nodiscard]] int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id);
 [[nodiscard]] int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag);

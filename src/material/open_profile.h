@@ -23,6 +23,11 @@ struct KrMOpenExtension {
   int *profileCopy = nullptr;
   const int *featureType = nullptr;
 };
+// The extension of a builder's open profile: target, profile, mode, operation, names and feature
+// type from the record, the outputs into the given cells.
+KrMOpenExtension KrMExtensionOf(const KrMBuildRecord &record, int firstEnd, int secondEnd, const double normal[3],
+                                const KrMProfileStart *start, int throughFlag, int *joined, int *reversed,
+                                int *throughOut);
 // 0, 19 (no end at the start point), 99, 214 (kernel 942) or the first failing code.
 [[nodiscard]] int KrMExtendOpenProfileToBody(const KrMOpenExtension &extension);
 
@@ -39,6 +44,17 @@ bool KrMIsEdgeStraight(int edge);
 // 1 when the feature type uses the arc side test / the tolerant join of prolonged ends.
 int KrMExtendArcSideTestByVersion(int featureType, int version);
 int KrMExtendJoinToleranceByVersion(int featureType, int version);
+
+// The first planar face of the body parallel to the direction that holds all the points.
+[[nodiscard]] int KrMFindPlanarFaceContainingPoints(int body, int count, const double (*points)[3],
+                                                    const double direction[3], int *found, int *face);
+// Imprints the axis line on the sheet and keeps the faces bounded by marked edges off the axis;
+// 73 when a removal that keeps the sheet whole leaves no or several bodies.
+[[nodiscard]] int KrMTrimSheetByAxisLine(int *sheet, const double axisPoint[3], const double axisDirection[3],
+                                         int context, int id, int featureType, unsigned computeVersion);
+// Carries the part's mold edges between planar faces of different sheet-metal ids over the tab's
+// cap faces (temporary indexes 101 and 102) among the faces; 3 on a kernel failure.
+[[nodiscard]] int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, unsigned char *changed);
 
 // Reads the build record with its end vertices; 0 or a status; may write the host error code.
 [[nodiscard]] int KrMExtrudeOpenProfile(const KrMBuildRecord &record);

@@ -108,6 +108,28 @@ int EdgeCount(int body) {
 
 }  // namespace
 
+KrMOpenExtension KrMExtensionOf(const KrMBuildRecord &r, int firstEnd, int secondEnd, const double normal[3],
+                                const KrMProfileStart *start, int throughFlag, int *joined, int *reversed,
+                                int *throughOut) {
+  KrMOpenExtension x;
+  x.target = *r.target;
+  x.profile = r.tool;
+  x.firstEnd = firstEnd;
+  x.secondEnd = secondEnd;
+  x.normal = normal;
+  x.start = start;
+  x.extensionMode = r.extensionMode;
+  x.throughFlag = throughFlag;
+  x.operation = r.operation;
+  x.namingId = r.namingId;
+  x.oid = r.oid;
+  x.joined = joined;
+  x.reversed = reversed;
+  x.throughOut = throughOut;
+  x.featureType = r.featureType;
+  return x;
+}
+
 int KrMExtendArcSideTestByVersion(int featureType, int) {
   switch (featureType) {
     case 1: case 2: case 18: case 24: case 51: case 52: return 1;

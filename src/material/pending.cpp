@@ -24,8 +24,3 @@ int KrMFromToSheetPlane(const KrMFromToCall &) { return TW_E_FAIL; }
 int KrMFromToSheetFace(const KrMFromToCall &) { return TW_E_FAIL; }
 int KrMFromToBase(const KrMFromToCall &) { return TW_E_FAIL; }
 int DeleteInnerBoundariesOfFromToSheets(int, unsigned, int) { return TW_E_FAIL; }
-
-// Open profiles, until their extension to the target can close a profile.
-#include "material/open_profile.h"
-int KrMExtrudeOpenProfile(const KrMBuildRecord &) { return TW_E_FAIL; }
-int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &, int, int) { return TW_E_FAIL; }

@@ -509,7 +509,8 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
   return status;
 }
 
-int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA) {
+int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA,
+                           bool byLayers) {
   double thickness = 0.0;
   if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
   int result = 0;
@@ -528,7 +529,7 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
   cut.pmarkSlot = r.pmarkSlot;
   cut.versionA = versionA;
   cut.versionB = static_cast<int>(r.computeVersion);
-  const int status = KrMThicknessCutoutDriver(cut);
+  const int status = byLayers ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
   if (status && result == 0) result = status;
   const int gone = KrMTargetGoneStatus(*r.target);
   return gone ? gone : result;
@@ -548,11 +549,7 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   if (!r.sheetMetalMode || r.operation != 0 || r.extent == KrMExtentFinite || !TWSMIsSheetMetalPart(*r.target, &flag) ||
       !flag)
     return KrMNotSheetMetal;
-  const int mark = TW_get_mark_attribute_definition();
-  if (!mark) return KrMTooManyMarkedEdges;
-  int status = 0;
-  std::vector<int> edges = KrMAskTags(QZ_BODY_ask_edges, *r.tool, &status);
-  if (!status) status = KrMPutAttributeOnEntities(static_cast<int>(edges.size()), edges.data(), mark);
+  int status = KrMMarkProfileEdges(*r.tool, nullptr);
   if (status) return status;
   double thickness = 0.0;
   if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
@@ -561,6 +558,7 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   QZ_tag_t profileCopy = 0;
   status = QZ_ENTITY_copy(*r.tool, &profileCopy);
   if (status) return status;
+  scratch.Add(profileCopy);  // the thickness cut deletes it when it gets that far
   int open = 0, firstEnd = 0, secondEnd = 0;
   status = TWisOpenWire(*r.tool, &open, &firstEnd, &secondEnd);
   if (status) return status;
@@ -577,22 +575,8 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
     }
   } else if (open) {
     int joined = 0, reversed = 0, throughOut = 1;
-    KrMOpenExtension extension;
-    extension.target = *r.target;
-    extension.profile = r.tool;
-    extension.firstEnd = firstEnd;
-    extension.secondEnd = secondEnd;
-    extension.normal = r.plane->normal;
-    extension.start = r.start;
-    extension.extensionMode = r.extensionMode;
-    extension.throughFlag = 1;
-    extension.operation = 0;
-    extension.namingId = r.namingId;
-    extension.oid = r.oid;
-    extension.joined = &joined;
-    extension.reversed = &reversed;
-    extension.throughOut = &throughOut;
-    extension.featureType = r.featureType;
+    const KrMOpenExtension extension =
+        KrMExtensionOf(r, firstEnd, secondEnd, r.plane->normal, r.start, 1, &joined, &reversed, &throughOut);
     status = KrMExtendOpenProfileToBody(extension);
     if (status) return status;
   }
@@ -627,22 +611,5 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   QZ_TOPOL_track_r_f(&tracking);
   if (status) return status;
   (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
-  KrMThicknessCut cut;
-  cut.target = *r.target;
-  cut.tool = r.tool;
-  cut.profileCopy = profileCopy;
-  cut.extensionMode = r.extensionMode;
-  cut.extent = r.extent;
-  cut.throughFlag = 0;
-  cut.thickness = thickness;
-  cut.sheetMetalMode = r.sheetMetalMode;
-  cut.namingId = r.namingId;
-  cut.oid = r.oid;
-  cut.errorCode = r.errorCode;
-  cut.pmarkSlot = r.pmarkSlot;
-  cut.versionA = static_cast<int>(r.computeVersion);
-  cut.versionB = static_cast<int>(r.computeVersion);
-  status = open ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
-  const int gone = KrMTargetGoneStatus(*r.target);
-  return gone ? gone : status;
+  return KrMCutSheetMetalByTool(r, profileCopy, r.extent, 0, static_cast<int>(r.computeVersion), open != 0);
 }

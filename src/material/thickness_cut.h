@@ -29,8 +29,9 @@ inline constexpr int KrMCutFacingLayer = 205;
 
 // A profile builder's cut of its sheet-metal target with the swept tool: the part thickness read
 // from the target and the profile copy handed to the thickness cut (which deletes it). The cut's
-// status, 216 when the target is gone.
-[[nodiscard]] int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag, int versionA);
+// status, 216 when the target is gone. byLayers skips the planar shortcut.
+[[nodiscard]] int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag,
+                                         int versionA, bool byLayers = false);
 
 // The planar shortcut, then the layer cut (and the shortcut once more with its retry flag when the
 // layer cut answers 5053). 0 or a status.

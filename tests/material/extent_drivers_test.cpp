@@ -24,24 +24,6 @@ QZ_tag_t UprightRectangle(double w, double h, double cx, double cz) {
   return sheet;
 }
 
-// The open polyline through the points.
-QZ_tag_t Polyline(const std::vector<std::vector<double>> &points) {
-  std::vector<QZ_tag_t> lines;
-  std::vector<QZ_INTERVAL_t> bounds;
-  for (size_t i = 0; i + 1 < points.size(); ++i) {
-    const auto &a = points[i], &b = points[i + 1];
-    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const QZ_LINE_sf_t sf{{{{a[0], a[1], a[2]}}, {{d[0] / len, d[1] / len, d[2] / len}}}};
-    QZ_tag_t line = 0;
-    EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
-    lines.push_back(line);
-    bounds.push_back({{0.0, len}});
-  }
-  QZ_tag_t wire = 0;
-  EXPECT_EQ(QZ_CURVE_make_wire_body(static_cast<int>(lines.size()), lines.data(), bounds.data(), &wire), 0);
-  return wire;
-}
 
 const double kAxisPoint[3] = {0, 0, 0}, kAxis[3] = {0, 0, 1}, kNormal[3] = {0, -1, 0};
 
@@ -76,7 +58,7 @@ TEST(BaseRevolve, SymmetricTurnIsCentredOnTheProfile) {
 
 // An open profile with an end off the axis is refused and stays a wire.
 TEST(BaseRevolve, OpenProfileEndOffAxisIsRefused) {
-  const QZ_tag_t off = Polyline({{1, 0, 0}, {10, 0, 0}, {10, 0, 20}, {0, 0, 20}});
+  const QZ_tag_t off = kbt::PolylineWire({{1, 0, 0}, {10, 0, 0}, {10, 0, 20}, {0, 0, 20}});
   EXPECT_EQ(base_revolve_finite(off, 2 * kPi, kNormal, kAxisPoint, kAxis, KrMSideAlong, 0, -1),
             KrMOpenProfileOffAxis);
   EXPECT_EQ(TypeOf(off), QZ_BODY_type_wire_c);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -15,24 +16,14 @@ namespace {
 
 using namespace kfix;
 using kbt::Block;
+using kbt::PolylineWire;
 
-// The open polyline through the points in the plane z = 0.
-QZ_tag_t Polyline(const std::vector<std::vector<double>> &points) {
-  std::vector<QZ_tag_t> lines;
-  std::vector<QZ_INTERVAL_t> bounds;
-  for (size_t i = 0; i + 1 < points.size(); ++i) {
-    const double d[2] = {points[i + 1][0] - points[i][0], points[i + 1][1] - points[i][1]};
-    const double len = std::hypot(d[0], d[1]);
-    const QZ_LINE_sf_t sf{{{{points[i][0], points[i][1], 0}}, {{d[0] / len, d[1] / len, 0}}}};
-    QZ_tag_t line = 0;
-    EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
-    lines.push_back(line);
-    bounds.push_back({{0.0, len}});
-  }
-  QZ_tag_t wire = 0;
-  EXPECT_EQ(QZ_CURVE_make_wire_body(static_cast<int>(lines.size()), lines.data(), bounds.data(), &wire), 0);
-  return wire;
+std::vector<std::array<double, 3>> Flat(const std::vector<std::vector<double>> &points) {
+  std::vector<std::array<double, 3>> out;
+  for (const auto &p : points) out.push_back({p[0], p[1], 0.0});
+  return out;
 }
+
 
 // A half circle of radius 5 about the origin, from (5, 0) through (0, 5) to (-5, 0).
 QZ_tag_t Arc() {
@@ -100,7 +91,7 @@ TEST(OpenProfileExtension, ShapesOfProfiles) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     const double start[3] = {k.points[0][0], k.points[0][1], 0};
-    const Outcome o = Extend(Polyline(k.points), start, k.tangent, k.throughFlag, k.featureType);
+    const Outcome o = Extend(PolylineWire(Flat(k.points)), start, k.tangent, k.throughFlag, k.featureType);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.joined, k.joined);
     EXPECT_EQ(o.reversed, 0);
@@ -122,9 +113,44 @@ TEST(OpenProfileExtension, ArcIsCompletedAlongItsCircle) {
 // No free end at the profile's start point: 19, the profile untouched.
 TEST(OpenProfileExtension, StartPointAwayFromTheEndsIsRefused) {
   const double start[3] = {3, 3, 0}, tangent[3] = {1, 0, 0};
-  const Outcome o = Extend(Polyline({{0, 0}, {10, 0}}), start, tangent, 0, 55);
+  const Outcome o = Extend(PolylineWire({{0, 0, 0}, {10, 0, 0}}), start, tangent, 0, 55);
   EXPECT_EQ(o.status, 19);
   EXPECT_EQ(o.edgesAdded, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An open-profile cutout swept away from the plate finds nothing to cut (206) and leaves the
+// plate as it was.
+TEST(OpenProfileCutout, SweptSheetMissingThePlate) {
+  const QZ_tag_t plate = Block(100, 60, 2, 0, 0, 0);
+  const double before = Volume(plate);
+  int target = plate, tool = PolylineWire({{0, 0, 5}, {10, 0, 5}, {10, 10, 5}});
+  int open = 0, first = 0, second = 0;
+  ASSERT_EQ(TWisOpenWire(tool, &open, &first, &second), 0);
+  const double up[3] = {0, 0, 1};
+  KrMProfilePlane plane{{0, 0, 5}, {0, 0, 1}, {1, 0, 0}};
+  KrMProfileStart start{{0, 0, 5}, {1, 0, 0}};
+  int featureType = 55, errorCode = 0, pmark = 0;
+  KrMBuildRecord r;
+  r.target = &target;
+  r.tool = &tool;
+  r.firstEnd = first;
+  r.secondEnd = second;
+  r.distance = 5;
+  r.direction = up;
+  r.plane = &plane;
+  r.start = &start;
+  r.side = KrMSideAlong;
+  r.extensionMode = 4;
+  r.extent = KrMExtentFinite;
+  r.featureType = &featureType;
+  r.errorCode = &errorCode;
+  r.pmarkSlot = &pmark;
+  EXPECT_EQ(KrMExtrudeOpenProfile(r), KrMSubtractNoResult);
+  EXPECT_NEAR(Volume(plate), before, 1e-9);
 }
 
 }  // namespace

@@ -189,6 +189,21 @@ QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz) 
   return l;
 }
 
+QZ_tag_t PolylineWire(const std::vector<std::array<double, 3>> &points) {
+  std::vector<QZ_tag_t> lines;
+  std::vector<QZ_INTERVAL_t> bounds;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const auto &a = points[i], &b = points[i + 1];
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    lines.push_back(Line(a[0], a[1], a[2], d[0] / len, d[1] / len, d[2] / len));
+    bounds.push_back({{0.0, len}});
+  }
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(static_cast<int>(lines.size()), lines.data(), bounds.data(), &wire), 0);
+  return wire;
+}
+
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1) {
   const QZ_INTERVAL_t bounds{{t0, t1}};
   QZ_tag_t wire = 0;

@@ -68,6 +68,8 @@ QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1);
 // The edge of a wire body running straight from p to q.
 QZ_tag_t LineEdge(double px, double py, double pz, double qx, double qy, double qz);
+// An open wire body of straight edges through the points in order.
+QZ_tag_t PolylineWire(const std::vector<std::array<double, 3>> &points);
 // A wire of straight edges round the points (closed back to the first) filled with one face by
 // QZ_EDGE_make_faces_from_wire: the face waits for its surface.
 struct PolygonSheet {
