@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kFail = static_cast<int>(0x80004005u);
+constexpr int kFail = TW_E_FAIL;
 constexpr int kInvalidArg = static_cast<int>(0x80070057u);
 
 // Integer positions.
@@ -597,4 +597,16 @@ int TWSMFindCommonEdgesBetweenTagLists(const TAG_LIST &facesA, const TAG_LIST &f
     }
   }
   return TW_OK;
+}
+
+int TWSMApplyTmatOnEntireModel(int body, const TWTmat *tmat) {
+  std::vector<int> attribs;
+  if (!tmat || !PartFabAttributes(body, &attribs)) return TW_E_FAIL;
+  for (int a : attribs) {
+    TWTmat own;
+    if (TWSMFABAttrGetTmat(&a, &own)) return TW_E_FAIL;
+    const TWTmat moved = TWMathTmatProduct(own, *tmat);
+    if (TWSMFABAttrSetTmat(&a, &moved, 1)) return TW_E_FAIL;
+  }
+  return 0;
 }

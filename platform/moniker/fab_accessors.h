@@ -165,6 +165,9 @@ int TWSMGetDataFromBendAttr(int attribute, TWSMID *id, TWSMID *otherId, TWSMID *
 // kernel's code. A half-made copy is deleted again.
 int TWSMCopyFABAttribute(int from, int to);
 
+// Every face-and-bend attribute of the body takes its own transform and then this one; 0, or
+// 0x80004005 (the attributes written before stay).
+int TWSMApplyTmatOnEntireModel(int body, const TWTmat *tmat);
 // ---- parent sub-transform -------------------------------------------------------------------
 // Non-zero when the query ran; *attribute is the tag or 0 when the face has none.
 int TWSMGetParentSubTmatAttrTag(int face, int *attribute);

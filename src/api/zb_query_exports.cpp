@@ -12,6 +12,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/entity_class.h"
 #include "flange/flange_edge_pick.h"
+#include "flatpattern/flat_pattern.h"
 #include "flatpattern/pending.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"

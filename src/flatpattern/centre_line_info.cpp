@@ -8,6 +8,7 @@
 #include "base/kernel_array.h"
 #include "flatpattern/bend_centre_line.h"
 #include "flatpattern/centre_lines.h"
+#include "kernelaccess/entity_class.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/bend_angle.h"
@@ -248,8 +249,7 @@ int TWSMWriteBendCenterLines(int body, int flatFace) {
 }
 
 int TWSMWriteBendCenterLinesWithSMID(int body, int flatFace, const TWSMID *smid) {
-  QZ_logical_t alive = QZ_LOGICAL_false;
-  if ((QZ_ENTITY_is(flatFace, &alive) || !alive) && smid) {
+  if (!TWEntityExists(flatFace) && smid) {
     TAG_LIST faces;
     flatFace = TWSMConvertIDtoFace(body, *smid, &faces) && faces.valid_count() ? faces.to_vector().front() : 0;
   }

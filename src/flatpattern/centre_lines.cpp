@@ -11,9 +11,16 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/strike_lines.h"
+#include "sheetmetal/curve_ranges.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/graphic_bend_attribute.h"
+#include "sheetmetal/planar_curve_offset.h"
+#include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_id_array.h"
+#include "kernelaccess/face_normals.h"
+#include "unfold/geometry_distance.h"
 #include "unfold/other_layer_faces.h"
 
 namespace {
@@ -285,5 +292,129 @@ bool TWSMGenerateAndPackGussetCenterlineInformation(int body, int flatFace, cons
                              entityLayer == layer;
     curves->push_back({TWSM_LINE_VISIBLE, onFlatLayer ? kCodeGussetOnFlatLayer : kCodeGussetOnOtherLayer, drawn, {}});
   }
+  return true;
+}
+
+namespace {
+
+// Hits of a loop edge with the centre curve lie this close to it.
+constexpr double kHitTolerance = tw::kPointTolerance;
+
+TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWMathMakePoint(v.coord[0], v.coord[1], v.coord[2]); }
+
+// The interval of the centre curve between where it crosses the outer loop of the face; false
+// on a kernel failure, true (interval untouched) with fewer than two crossings.
+bool TrimToLoop(int face, int centre, int edge, double interval[2]) {
+  TWKernelArray<QZ_tag_t> loops;
+  if (QZ_FACE_ask_loops(face, loops.count_out(), loops.out())) return false;
+  QZ_tag_t outer = 0;
+  for (int i = 0; i < loops.count() && !outer; ++i) {
+    int type = 0;
+    if (QZ_LOOP_ask_type(loops[i], &type)) return false;
+    if (type == QZ_LOOP_type_outer_c || type == QZ_LOOP_type_likely_outer_c) outer = loops[i];
+  }
+  if (!outer) return true;
+  QZ_tag_t copy = 0, wire = 0;
+  const QZ_INTERVAL_t whole{{interval[0], interval[1]}};
+  if (QZ_ENTITY_copy(centre, &copy)) return false;
+  const int err = QZ_CURVE_make_wire_body(1, &copy, &whole, &wire);
+  (void)QZ_ENTITY_delete(1, &copy);  // the wire holds its own curve
+  if (err) return false;
+  std::vector<TWPoint3> hits;
+  TWKernelArray<QZ_tag_t> edges;
+  bool ok = QZ_LOOP_ask_edges(outer, edges.count_out(), edges.out()) == QZ_ERROR_no_errors;
+  for (int i = 0; ok && i < edges.count() && hits.size() < 2; ++i) {
+    QZ_range_r_t range{};
+    if (QZ_TOPOL_range(edges[i], wire, nullptr, &range)) {
+      ok = false;
+      break;
+    }
+    if (range.result != QZ_range_result_found_c || range.distance >= kHitTolerance) continue;
+    const TWPoint3 hit = Pt(range.end[0].vector);
+    if (hits.empty() || TWMathLength(TWMathPointDifference(hit, hits.front())) > kHitTolerance) hits.push_back(hit);
+  }
+  (void)QZ_ENTITY_delete(1, &wire);  // a temporary wire left behind changes no result
+  if (!ok) return false;
+  if (hits.size() < 2) return true;
+  double mid[3], onCurve[3];
+  if (TWSMGetEdgeMidPoint(edge, mid) || TWGetClosestPointOnGeom(centre, mid[0], mid[1], mid[2], onCurve)) return false;
+  char sense = 0;
+  return TWSMGetCurveParamRangeBetweenPoints(centre, hits[0], hits[1], TWMathMakePoint(onCurve[0], onCurve[1], onCurve[2]),
+                                             interval, &sense);
+}
+
+}  // namespace
+
+bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], int *hasCurve) {
+  *hasCurve = 0;
+  int attribute = 0;
+  if (!TWSMHasSMDeformBendAttribute(face, &attribute)) return true;
+  QZ_tag_t body = 0;
+  TWSMID face1{};
+  TAG_LIST firstFaces;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_FACE_ask_body(face, &body) || QZ_FACE_ask_edges(face, edges.count_out(), edges.out()) ||
+      TWSMFABAttrGetFace1Id(&attribute, &face1) || !TWSMConvertIDtoFace(body, face1, &firstFaces))
+    return false;
+
+  int flat = 0, edge = 0;
+  for (int f : firstFaces.to_vector()) {
+    if (!TWSMIsFaceOfEntity(face, f)) continue;
+    TWKernelArray<QZ_tag_t> common;
+    if (QZ_FACE_find_edges_common(f, face, common.count_out(), common.out())) return false;
+    if (common.count() > 0) {
+      flat = f;
+      edge = common[0];
+      break;
+    }
+  }
+  if (!edge) return true;
+
+  QZ_tag_t edgeCurve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2], p0{}, t{};
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  double n[3];
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &edgeCurve, &klass, ends, &range, &sense) ||
+      QZ_CURVE_eval_with_tangent(edgeCurve, range.value[0], 0, &p0, &t) || !TWGetFaceNormalAtPoint(flat, nullptr, n))
+    return false;
+  const TWVector3 normal = TWMathMakeVector(n[0], n[1], n[2]);
+  const TWVector3 across = TWMathCross(TWMathMakeVector(t.coord[0], t.coord[1], t.coord[2]), normal);
+
+  // The far side of the bend: the edge whose curve stands as far from both ends of the first.
+  int opposite = 0;
+  double width = 0;
+  for (int i = 0; i < edges.count(); ++i) {
+    if (edges[i] == edge) continue;
+    QZ_tag_t other = 0;
+    double d0 = 0, d1 = 0;
+    if (QZ_EDGE_ask_curve(edges[i], &other) || !other) return false;
+    if (TWSMGetPointToGeometryDistance(ends[0].coord, other, &d0) ||
+        TWSMGetPointToGeometryDistance(ends[1].coord, other, &d1))
+      return false;
+    if (d0 < 0 || std::fabs(d0 - d1) >= tw::kPointTolerance || d0 <= width) continue;
+    opposite = other;
+    width = d0;
+  }
+  if (!opposite) return true;
+
+  double q[3];
+  if (TWGetClosestPointOnGeom(opposite, p0.coord[0], p0.coord[1], p0.coord[2], q)) return false;
+  const TWVector3 toOpposite = TWMathPointDifference(TWMathMakePoint(q[0], q[1], q[2]), Pt(p0));
+  const int side = TWMathDot(toOpposite, across) > 0 ? 1 : 0;
+  int centre = 0;
+  if (TWSMOffsetPlanarCurve(edgeCurve, n, side, width / 2, &centre)) return false;
+  QZ_INTERVAL_t centreRange{};
+  if (QZ_CURVE_ask_interval(centre, &centreRange)) return false;
+  interval[0] = centreRange.value[0];
+  interval[1] = centreRange.value[1];
+  if (!TrimToLoop(face, centre, edge, interval)) {
+    const QZ_tag_t made = centre;
+    (void)QZ_ENTITY_delete(1, &made);  // the caller gets no curve
+    return false;
+  }
+  *curve = centre;
+  *hasCurve = 1;
   return true;
 }

@@ -1,11 +1,9 @@
 #include "flatpattern/pending.h"
 
-#include "flatpattern/centre_lines.h"
 
 #include "base/common.h"
 
 int TWSMFlattenAsSolid(int, int, int, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMGetAllBends(int, TAG_LIST *) { return 0; }
 int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *, TAG_LIST *, double, double) { return TW_E_FAIL; }
 int TWSMMaintainHoleForFlatPattern(int, int) { return TW_E_FAIL; }
 int TWSMDeleteMultipleFABAttrib(int) { return TW_E_FAIL; }
@@ -23,9 +21,3 @@ int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *,
 }
 int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }
 
-// The centre curve of a deformed bend is not built yet: a part with deformed bends fails rather
-// than lose their centre lines.
-bool TWSMGetDeformedBendCenterCurve(int, int *, double *, int *hasCurve) {
-  if (hasCurve) *hasCurve = 0;
-  return false;
-}

@@ -5,8 +5,6 @@
 #include "taglist/tag_list.h"
 
 int TWSMFlattenAsSolid(int body, int face, int value, TAG_LIST *faces);
-// 1 with the body's bends in the list, 0 on failure.
-int TWSMGetAllBends(int body, TAG_LIST *bends);
 int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
 int TWSMMaintainHoleForFlatPattern(int body, int value);
 int TWSMDeleteMultipleFABAttrib(int body);

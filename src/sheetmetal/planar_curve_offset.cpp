@@ -25,7 +25,8 @@ int TWSMOffsetPlanarCurve(int curve, const double normal[3], int sense, double d
   if (!err) {
     const QZ_VECTOR_t n{{normal[0], normal[1], normal[2]}};
     const double offset = (sense != 0) == (edgeSense != QZ_LOGICAL_false) ? distance : -distance;
-    err = QZ_BODY_offset_planar_wire(wire, offset, &n, edges[0], bodies.count_out(), bodies.out());
+    // The kernel offsets to the left of the edge; a positive offset here goes to its right.
+    err = QZ_BODY_offset_planar_wire(wire, -offset, &n, edges[0], bodies.count_out(), bodies.out());
   }
   if (!err && bodies.count() < 1) err = TWSM_OFFSET_NO_CURVE;
   if (!err) {

@@ -124,3 +124,62 @@ TEST(DeformedBendCenterLineInfo, ARewriteDeletesTheCurveTheOldOneNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BendCenterLineWriters, ADeformedBendGetsItsCentreCurveOnceHoweverOftenWritten) {
+  smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  int attribute = 0;
+  ASSERT_TRUE(TWGetSMBendAttributeTag(l.outerBend, &attribute));
+  ASSERT_EQ(TWSMFABAttrSetAttribType(&attribute, TWSMFABDeformBend, 1), 0);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMID(l.outerFlat1, &id), 0);
+  auto curves = [&] {
+    int n = 0;
+    for (QZ_tag_t g : kfix::Ask(QZ_PART_ask_geoms, l.body)) {
+      QZ_class_t klass = 0;
+      if (QZ_ENTITY_ask_class(g, &klass) == 0 && klass == QZ_CLASS_line) ++n;
+    }
+    return n;
+  };
+  const int before = curves();
+  ASSERT_EQ(TWSMWriteBendCenterLinesWithSMID(l.body, l.outerFlat1, &id), 0);
+  ASSERT_EQ(TWSMWriteBendCenterLinesWithSMID(l.body, l.outerFlat1, &id), 0);
+  EXPECT_EQ(curves(), before + 1);
+  int flag = -1, curve = 0;
+  double radius = 0, interval[2] = {};
+  ASSERT_EQ(TWSMGetDeformedBendCenterLineInfo(l.outerBend, nullptr, &radius, nullptr, nullptr, &curve, interval, &flag),
+            0);
+  EXPECT_EQ(radius, 2);
+  EXPECT_NE(curve, 0);
+  EXPECT_EQ(flag, 0);  // an outer-side bend, seen from layer 1
+}
+
+}  // namespace
+
+namespace {
+
+// Modelled bends need the trimmed centre line (see bend_centre_line_test).
+TEST(BendCenterLineWriters, DISABLED_AFlatFaceOnLayerTwoInvertsEveryFlag) {
+  const smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMID(l.outerFlat1, &id), 0);
+  int flags[2] = {-1, -1};
+  const QZ_tag_t flatFaces[2] = {l.outerFlat1, l.innerFlat1};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(TWSMWriteBendCenterLinesWithSMID(l.body, flatFaces[i], &id), 0);
+    double radius = 0, angle = 0, points[6];
+    ASSERT_EQ(TWSMGetBendCenterLineInfo(l.outerBend, nullptr, &radius, &angle, nullptr, points, &flags[i]), 0);
+    EXPECT_EQ(radius, 2);
+    EXPECT_NEAR(angle, kPi / 2, 1e-12);
+    EXPECT_NEAR(points[0], smfix::DevelopedBendLength() / 2, 1e-6);
+  }
+  EXPECT_EQ(flags[0], 0);  // outer side, seen from layer 1
+  EXPECT_EQ(flags[1], 1);
+  // The plain writer writes the bends of the flat face's layer.
+  ASSERT_EQ(TWSMWriteBendCenterLines(l.body, l.innerFlat1), 0);
+  const int inner = l.innerBend;
+  EXPECT_EQ(TWSMHasBendCenterLineInfo(&inner), 1);
+}
+
+}  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "moniker/sm_attribute_defs.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/strike_lines.h"
 #include "sheetmetal_fixtures.h"
 
@@ -165,6 +167,112 @@ TEST(GussetLines, APartWithoutStrikeLinesDrawsNothing) {
   Curves c;
   EXPECT_TRUE(TWSMGenerateAndPackGussetCenterlineInformation(p.body, p.bottom, &plane, &c.v));
   EXPECT_TRUE(c.v.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The developed L-bracket with its layer-1 strip a deformed bend starting from the flange x < 0.
+smfix::LBracket DevelopedDeformedBend() {
+  smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  int attribute = 0;
+  EXPECT_TRUE(TWGetSMBendAttributeTag(l.outerBend, &attribute));
+  EXPECT_EQ(TWSMFABAttrSetAttribType(&attribute, TWSMFABDeformBend, 1), 0);
+  return l;
+}
+
+QZ_VECTOR_t At(int curve, double t) {
+  QZ_VECTOR_t p{};
+  EXPECT_EQ(QZ_CURVE_eval(curve, t, 0, &p), 0);
+  return p;
+}
+
+TEST(DeformedBendCenterCurve, TheFirstEdgeOffsetHalfwayAcrossAndTrimmedToTheFace) {
+  const smfix::LBracket l = DevelopedDeformedBend();
+  int curve = 0, hasCurve = 0;
+  double interval[2] = {};
+  ASSERT_TRUE(TWSMGetDeformedBendCenterCurve(l.outerBend, &curve, interval, &hasCurve));
+  ASSERT_EQ(hasCurve, 1);
+  const QZ_VECTOR_t a = At(curve, interval[0]), b = At(curve, interval[1]);
+  const double half = smfix::DevelopedBendLength() / 2;
+  EXPECT_NEAR(a.coord[0], half, 1e-6);
+  EXPECT_NEAR(b.coord[0], half, 1e-6);
+  EXPECT_NEAR(std::fabs(b.coord[1] - a.coord[1]), 10, 1e-6);
+  EXPECT_NEAR(std::min(a.coord[1], b.coord[1]), 0, 1e-6);
+  // A face that is no deformed bend has none.
+  ASSERT_TRUE(TWSMGetDeformedBendCenterCurve(l.outerFlat1, &curve, interval, &hasCurve));
+  EXPECT_EQ(hasCurve, 0);
+}
+
+TEST(DeformedBendLines, DrawnWithTheirEntrysValuesAndMaterialOrLeftOut) {
+  const smfix::LBracket l = DevelopedDeformedBend();
+  const TWSMLayerPlane top = Top();
+  {
+    Curves c;
+    ASSERT_TRUE(TWSMGenerateAndPackBendCenterlineInformation(l.body, l.outerFlat1, &top, {}, TWWideString(), &c.v));
+    ASSERT_EQ(c.v.size(), 1u);
+    EXPECT_EQ(c.v[0].kind, 18);
+    EXPECT_EQ(c.v[0].code, 1);  // an outer-side bend seen from layer 1
+    EXPECT_TRUE(c.v[0].values.empty());
+    const Segment s = Ends(c.v[0]);
+    EXPECT_NEAR(s.x0, smfix::DevelopedBendLength() / 2, 1e-6);
+  }
+  TWSMBendTable table(1);
+  table[0].radius = 2;
+  table[0].angle = 1.25;
+  {
+    Curves c;  // no entry carries the bend's id
+    ASSERT_TRUE(TWSMGenerateAndPackBendCenterlineInformation(l.body, l.outerFlat1, &top, table, TWWideString(), &c.v));
+    EXPECT_TRUE(c.v.empty());
+  }
+  ASSERT_EQ(TWSMGetSMID(l.outerBend, &table[0].smId), 0);
+  {
+    Curves c;
+    ASSERT_TRUE(
+        TWSMGenerateAndPackBendCenterlineInformation(l.body, l.outerFlat1, &top, table, TWWideString("STEEL"), &c.v));
+    ASSERT_EQ(c.v.size(), 1u);
+    const TWSMNameValueList &v = c.v[0].values;
+    ASSERT_EQ(v.size(), 7u);
+    const char16_t *keys[] = {u"SEQUENCE",    u"BEND_ANGLE_FLAT", u"BEND_ANGLE", u"BEND_RADIUS",
+                              u"BEND_FACTOR", u"MATERIAL",        u"THICKNESS"};
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(Key(v[i]), keys[i]);
+    EXPECT_EQ(v[0].value.i, 0);
+    EXPECT_EQ(v[1].value.d, -1.25);
+    EXPECT_EQ(std::u16string(v[5].value.text), u"STEEL");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Modelled bends get their centre line through the trimmed line of a bend face, which waits for
+// the kernel's crossing report (see bend_centre_line_test).
+TEST(BendLines, DISABLED_EachModelledBendCodedByItsDirectionAsTheFlatFacesLayerSeesIt) {
+  const smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  const TWSMLayerPlane top = Top();
+  const struct {
+    QZ_tag_t flatFace;
+    int code;
+  } cases[] = {{l.outerFlat1, 1}, {l.innerFlat1, 2}};  // the layer-1 bend lies on the outer side
+  for (const auto &c : cases) {
+    Curves curves;
+    ASSERT_TRUE(TWSMGenerateAndPackBendCenterlineInformation(l.body, c.flatFace, &top, {}, TWWideString(), &curves.v));
+    ASSERT_EQ(curves.v.size(), 1u);
+    EXPECT_EQ(curves.v[0].kind, 18);
+    EXPECT_EQ(curves.v[0].code, c.code);
+    EXPECT_TRUE(curves.v[0].values.empty());
+    const Segment s = Ends(curves.v[0]);
+    EXPECT_NEAR(s.x0, smfix::DevelopedBendLength() / 2, 1e-6);
+    EXPECT_NEAR(std::fabs(s.y1 - s.y0), 10, 1e-6);
+  }
+  // A table that matches nothing leaves the modelled bend without values.
+  TWSMBendTable table(1);
+  Curves curves;
+  ASSERT_TRUE(TWSMGenerateAndPackBendCenterlineInformation(l.body, l.outerFlat1, &top, table, TWWideString(), &curves.v));
+  ASSERT_EQ(curves.v.size(), 1u);
+  EXPECT_TRUE(curves.v[0].values.empty());
 }
 
 }  // namespace

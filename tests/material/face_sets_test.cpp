@@ -5,7 +5,14 @@
 
 #include <vector>
 
+#include <set>
+#include <string>
+
+#include "base/debug_switches.h"
 #include "kernel_fixtures.h"
+#include "material/imprint_boolean.h"
+#include "os/os.h"
+#include "report_fixtures.h"
 #include "material/face_sets.h"
 #include "moniker/sm_attribute_defs.h"
 
@@ -92,6 +99,40 @@ TEST(BooleanStatus, NoResultByFunction) {
   EXPECT_EQ(KrMMapBooleanStatus(215, QZ_boolean_subtract_c), 206);
   EXPECT_EQ(KrMMapBooleanStatus(215, QZ_boolean_unite_c), 215);
   EXPECT_EQ(KrMMapBooleanStatus(3, QZ_boolean_subtract_c), 3);
+}
+
+}  // namespace
+
+namespace {
+
+using reports_test::ClearTempFolder;
+using reports_test::ReadTemp;
+using reports_test::TempFiles;
+
+// With the switch that saves intermediate bodies on, the input of a face-set identification is
+// written into the private temporary folder under a name the library builds.
+TEST(FaceSetDump, WrittenIntoTheTemporaryFolder) {
+  ClearTempFolder();
+  ASSERT_TRUE(TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 1));
+  const QZ_tag_t target = kbt::Block(10, 10, 10, 0, 0, 0), tool = kbt::Block(4, 4, 20, 0, 0, -5);
+  KrMImprint imprint;
+  bool noCommon = true;
+  ASSERT_EQ(KrMImprintToolOnTarget(target, tool, &imprint, &noCommon), 0);
+  ASSERT_FALSE(noCommon);
+  KrMFaceSets sets;
+  EXPECT_EQ(KrMIdentifyImprintedFaceSets(target, tool, imprint.result, QZ_boolean_subtract_c, &sets), 0);
+  TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 0);
+  const std::set<std::string> files = TempFiles();
+  std::string dump;
+  for (const std::string &f : files)
+    if (f.rfind("BodyFsets", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".txt") dump = f;
+  ASSERT_FALSE(dump.empty());
+  const std::string text = ReadTemp(dump);
+  EXPECT_NE(text.find("FEATURE : AMRM Features"), std::string::npos);
+  EXPECT_NE(text.find("Function Called : QZ_BODY_identify_facesets"), std::string::npos);
+  EXPECT_NE(text.find("\t Options.function : 15902\n"), std::string::npos);
+  EXPECT_EQ(KrMFaceSetDumpPath(0).find(TWOsGetTempFolder()), 0u);
+  ClearTempFolder();
 }
 
 }  // namespace

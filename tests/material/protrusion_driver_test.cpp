@@ -2,6 +2,7 @@
 // holes, a base feature from two profiles, and the treatment dispatch that has nothing to do.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <vector>
 
@@ -113,6 +114,26 @@ TEST(TreatmentDispatch, NothingToDoLeavesBodyUntouched) {
   EXPECT_EQ(TWAddTreatment(0, &sides, &plane, KrMSideAlong, &draft, &draft, &start), 0);
   EXPECT_NEAR(Volume(block), before, 1e-9);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, block).size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// The face check compares the body's faces with those listed before.
+TEST(FacesChanged, ComparesTheFaces) {
+  const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
+  TAG_LIST before;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) before.add(f);
+  int changed = -1;
+  EXPECT_EQ(KrMCheckFacesChanged(0, &before, &changed), static_cast<int>(0x80070057u));
+  ASSERT_EQ(KrMCheckFacesChanged(block, &before, &changed), 0);
+  EXPECT_EQ(changed, 0);
+  // A notch through one corner replaces two side faces' shapes and adds two faces.
+  const QZ_tag_t notch = Block(4, 4, 20, 5, 5, -5);
+  ASSERT_EQ(QZ_TEST_boolean(block, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_true), 0);
+  ASSERT_EQ(KrMCheckFacesChanged(block, &before, &changed), 0);
+  EXPECT_EQ(changed, 1);
 }
 
 }  // namespace

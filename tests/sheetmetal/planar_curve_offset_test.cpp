@@ -22,7 +22,7 @@ TEST(OffsetPlanarCurve, ALineMovesToTheSideTheSenseChoosesAndNothingIsLeftBehind
   const struct {
     int sense;
     double y;
-  } cases[] = {{1, 2.5}, {0, -2.5}};  // left of +x seen from +z is +y
+  } cases[] = {{1, -2.5}, {0, 2.5}};  // tangent x normal: +x times +z is -y
   for (const auto &c : cases) {
     const QZ_tag_t line = kbt::Line(0, 0, 0, 1, 0, 0);
     const QZ_tag_t before = snap::HighestTag();
@@ -44,8 +44,8 @@ TEST(OffsetPlanarCurve, ACircleGrowsOrShrinks) {
   ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
   const double up[3] = {0, 0, 1};
   int out = 0;
-  // The circle runs anticlockwise about +z: its left is the centre.
-  ASSERT_EQ(TWSMOffsetPlanarCurve(circle, up, 1, 2, &out), 0);
+  // The circle runs anticlockwise about +z: tangent x normal points away from the centre.
+  ASSERT_EQ(TWSMOffsetPlanarCurve(circle, up, 0, 2, &out), 0);
   QZ_INTERVAL_t interval{};
   ASSERT_EQ(QZ_CURVE_ask_interval(out, &interval), 0);
   for (double f : {0.0, 0.3, 0.7}) {

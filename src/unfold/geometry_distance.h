@@ -1,0 +1,6 @@
+// The distance from a point to a curve or surface.
+#pragma once
+
+// The kernel's code of the range (0 on success); *distance the distance when a range was found,
+// else -10000.
+int TWSMGetPointToGeometryDistance(const double point[3], int geometry, double *distance);

@@ -1,0 +1,216 @@
+#include "flatpattern/flat_pattern.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "flatpattern/centre_line_info.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/flat_pattern_marker.h"
+#include "sheetmetal/sm_queries.h"
+#include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+TWSMFlatPlacement GlobalXY() {
+  TWSMFlatPlacement p{};
+  p.normal.z = 1;
+  p.u_direction.x = 1;
+  return p;
+}
+
+int MarkerOf(QZ_tag_t edge) {
+  int value = -1;
+  return TWSMHasFlatPatternAttribute(edge, &value) ? value : -1;
+}
+
+TEST(FlatPatternUnbend, TheAlgorithmFollowsTheVersion) {
+  const struct {
+    unsigned version, selector;
+  } cases[] = {{0, 1}, {2, 1}, {3, 2}, {12, 2}, {13, 4}, {0xFFFFFFFFu, 4}};
+  for (const auto &c : cases) EXPECT_EQ(TWSMFlatPatternUnbendSelector(c.version), c.selector) << c.version;
+}
+
+TEST(FlatPatternBends, EveryBendFaceOfBothLayersIsListed) {
+  const smparts::Tray tray = smparts::MakeTray(0);
+  ASSERT_NE(tray.body, 0);
+  int32_t *bends = nullptr, count = 0;
+  ASSERT_EQ(ZB_api_TWSMGetAllBends(tray.body, &bends, &count), 0);
+  EXPECT_EQ(count, 8);
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(TWSMHasSMBendAttribute(bends[i], nullptr));
+  std::free(bends);
+  // A plate has none.
+  const smfix::Plate p = smfix::MakePlate();
+  TAG_LIST none;
+  ASSERT_TRUE(TWSMGetAllBends(p.body, &none));
+  EXPECT_EQ(none.valid_count(), 0);
+}
+
+TEST(FlatPatternByStationaryEntity, AnAlreadyFlatPartLeftUnplacedIsNotTouched) {
+  smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  const snap::Part before = snap::Take(l.body);
+  const TWSMFlatPlacement placement = GlobalXY();
+  int body = l.body, error = 0;
+  EXPECT_EQ(TWSMCreateFlatPatternByStationaryEntity(&body, l.outerFlat1, &placement, 0, 85, 0, 0, 0, 0, &error), 0);
+  EXPECT_EQ(body, static_cast<int>(l.body));
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+  const int bend = l.outerBend;
+  EXPECT_EQ(TWSMHasBendCenterLineInfo(&bend), 0);
+}
+
+TEST(FlatPatternByStationaryEntity, APlacementFailingAfterTheMoveLeavesThePartAsItWas) {
+  smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  const snap::Part before = snap::Take(l.body);
+  TWSMFlatPlacement placement = GlobalXY();
+  placement.root_pt = TWMathMakePoint(5, 5, 5);
+  int body = l.body, error = 0;
+  // The body is turned onto the frame; measuring it for the shift fails.
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_TOPOL_find_box", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(TWSMCreateFlatPatternByStationaryEntity(&body, l.outerFlat1, &placement, 0, 85, 0, 0, 0, 1, &error),
+            static_cast<int>(0x80004005u));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(body, static_cast<int>(l.body));
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+
+  // Unhindered, the flat is centred on the root point along the normal.
+  ASSERT_EQ(TWSMCreateFlatPatternByStationaryEntity(&body, l.outerFlat1, &placement, 0, 85, 0, 0, 0, 1, &error), 0);
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR((box.coord[2] + box.coord[5]) / 2, 5, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 1, 1e-6);  // still lying flat
+}
+
+TEST(FlatPatternByStationaryEntity, BadArgumentsAreRefused) {
+  const TWSMFlatPlacement placement = GlobalXY();
+  int body = 0, error = 0;
+  EXPECT_EQ(TWSMCreateFlatPatternByStationaryEntity(&body, 1, &placement, 0, 85, 0, 0, 0, 0, &error),
+            static_cast<int>(0x80070057u));
+  EXPECT_EQ(TWSMCreateFlatPatternByReferenceEdge(&body, 1, 0, &placement, 0, 85, 0, 0, 0, &error, 0, 1),
+            static_cast<int>(0x80070057u));
+  const smfix::Plate p = smfix::MakePlate();
+  body = p.body;
+  EXPECT_EQ(TWSMCreateFlatPatternByReferenceEdge(&body, 0, 0, &placement, 0, 85, 0, 0, 0, &error, 0, 1),
+            static_cast<int>(0x80070057u));
+}
+
+TEST(FlatReferenceMarks, AnEdgeOfALayerFaceAndItsNeighbourAtTheVertex) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t side = smfix::LBracketSideFace(l);
+  const QZ_tag_t edge = smfix::CommonEdge(l.outerFlat1, side);  // y = 0, x -10..0, z = 0
+  QZ_tag_t vertices[2];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
+  int flag = -1;
+  ASSERT_EQ(TWSMMarkFlatReferenceEdges(edge, vertices[0], &flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(MarkerOf(edge), 0);
+  int marked = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, l.outerFlat1)) {
+    if (MarkerOf(e) != 1) continue;
+    ++marked;
+    QZ_tag_t v[2];
+    ASSERT_EQ(QZ_EDGE_ask_vertices(e, v), 0);
+    EXPECT_TRUE(v[0] == vertices[0] || v[1] == vertices[0]);
+  }
+  EXPECT_EQ(marked, 1);
+}
+
+TEST(FlatReferenceMarks, AnEdgeOfAnInnerBendMarksItsCounterpartsOnTheOtherLayer) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  int props = 0;
+  ASSERT_EQ(TWSMGetSMProps(l.innerBend, &props), 0);
+  ASSERT_TRUE(props & TWSMFABPropInner);
+  const QZ_tag_t side = smfix::LBracketSideFace(l);
+  const QZ_tag_t edge = smfix::CommonEdge(l.innerBend, side);  // the inner arc at y = 0
+  QZ_tag_t vertices[2];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
+  int flag = -1;
+  ASSERT_EQ(TWSMMarkFlatReferenceEdges(edge, vertices[0], &flag), 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(MarkerOf(edge), -1);
+  int twin = 0;
+  ASSERT_GE(TWSMFindCorrespondingEdgeOnOtherLayer(edge, &twin), 0);
+  EXPECT_EQ(MarkerOf(twin), 2);
+  int neighbours = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, l.outerBend)) {
+    const int m = MarkerOf(e);
+    if (m == 3 || m == 4) ++neighbours;
+  }
+  EXPECT_EQ(neighbours, 1);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, l.innerBend)) EXPECT_EQ(MarkerOf(e), -1);
+}
+
+// The tray flattened by the top face's edge at y = -75 from (-100, -75, 2), laid on the global
+// XY plane: the developed flanges (40.712389 each) around the 200 by 150 tab below z = 0.
+TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLines) {
+  const smparts::Tray tray = smparts::MakeTray(0);
+  ASSERT_NE(tray.body, 0);
+  const QZ_tag_t top = smparts::PlaneFace(tray.body, 2, 2);
+  QZ_tag_t edge = 0, vertex = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top)) {
+    double s[3], f[3];
+    ASSERT_TRUE(TW_EDGE_ask_end_points(e, s, f));
+    if (std::fabs(s[1] + 75) < 1e-9 && std::fabs(f[1] + 75) < 1e-9) edge = e;
+  }
+  ASSERT_NE(edge, 0);
+  QZ_tag_t vertices[2];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
+  for (QZ_tag_t v : vertices) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf;
+    ASSERT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
+    ASSERT_EQ(QZ_POINT_ask(point, &sf), 0);
+    if (std::fabs(sf.position.coord[0] + 100) < 1e-9) vertex = v;
+  }
+  ASSERT_NE(vertex, 0);
+  std::vector<TWTmat> tmats;
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, tray.body);
+  for (QZ_tag_t f : faces) {
+    TWTmat t = TWMathIdentityTmat();
+    (void)TWSMGetSMTmat(f, &t);
+    tmats.push_back(t);
+  }
+
+  const TWSMFlatPlacement placement = GlobalXY();
+  int body = tray.body, error = 0;
+  ASSERT_EQ(TWSMCreateFlatPatternByReferenceEdge(&body, edge, vertex, &placement, 0, 85, 0, 0, 0, &error, 13, 1), 0);
+  const QZ_BOX_t box = ktest::Box(body);
+  const double F = 40.712389;
+  EXPECT_NEAR(box.coord[0], -F, 1e-5);
+  EXPECT_NEAR(box.coord[3], 200 + F, 1e-5);
+  EXPECT_NEAR(box.coord[1], -F, 1e-5);
+  EXPECT_NEAR(box.coord[4], 150 + F, 1e-5);
+  EXPECT_NEAR(box.coord[2], -2, 1e-6);
+  EXPECT_NEAR(box.coord[5], 0, 1e-6);
+  EXPECT_NEAR(kfix::Volume(body), 116997.345, 1e-2);
+
+  // Each layer-1 bend carries its centre line, half the developed length beyond the tab.
+  const double h = 2.356194;
+  int lines = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int layer = 0;
+    if (!TWSMHasSMBendAttribute(f, nullptr) || TWSMGetSMLayer(f, &layer) || layer != 1) continue;
+    double p[6];
+    ASSERT_EQ(TWSMGetBendCenterLineInfo(f, nullptr, nullptr, nullptr, nullptr, p, nullptr), 0);
+    ++lines;
+    const bool alongX = std::fabs(p[1] - p[4]) < 1e-6;
+    if (alongX) {
+      EXPECT_TRUE(std::fabs(p[1] + h) < 1e-5 || std::fabs(p[1] - 150 - h) < 1e-5) << p[1];
+      EXPECT_NEAR(std::fabs(p[3] - p[0]), 200, 1e-5);
+    } else {
+      EXPECT_TRUE(std::fabs(p[0] + h) < 1e-5 || std::fabs(p[0] - 200 - h) < 1e-5) << p[0];
+      EXPECT_NEAR(std::fabs(p[4] - p[1]), 150, 1e-5);
+    }
+  }
+  EXPECT_EQ(lines, 4);
+}
+
+}  // namespace
