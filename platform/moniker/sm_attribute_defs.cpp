@@ -48,6 +48,7 @@ int TWGetSMParentSubTmatAttributeDef() { return Persistent("Tinsmith/SMParentSub
 int TWGetSMPartAttributeDef() { return Persistent("Tinsmith/SMPart", 1, kDoubleField); }
 int TWGetSMIdCounterAttributeDef() { return Persistent("Tinsmith/SMIdCounter", 1, kIntField); }
 
+int KrGetFaceOnBendAttributeDef() { return Persistent("Tinsmith/FaceOnBend", 0, nullptr); }
 int TWGetSMFlatPatternAttributeDef() { return Persistent("Tinsmith/SMFlatPattern", 1, kIntField); }
 int KrMGetAddedGeometryAttributeDef() { return Persistent("Tinsmith/AddedGeometry", 2, kIntDouble); }
 int TWGetSMBendEditedAttributeDef() { return Persistent("Tinsmith/SMBendEdited", 1, kDoubleField); }

@@ -39,6 +39,9 @@ int TWGetSMIdCounterAttributeDef();
 // integers, doubles, string.
 int KrMGetPropertyAttributeDef();
 
+// Face-on-bend marker the host puts on faces lying on a bend: no fields.
+int KrGetFaceOnBendAttributeDef();
+
 // Flat-pattern marker of an edge: field 0 one integer.
 int TWGetSMFlatPatternAttributeDef();
 

@@ -2,7 +2,6 @@
 
 #include "base/common.h"
 
-int TWSMHandleFacesOnBend(int, int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return 0; }
 PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
                                           int, int, int *, int, int) {

@@ -14,9 +14,6 @@ struct TWSMSplitEdgeMap;
 struct TWTagPairArray;
 
 
-// Faces lying on bends: imprinted onto the neighbouring tabs and removed; may replace the
-// stationary face and drops dead bends from the list. 0 or 0x80004005.
-int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 
 
 // Names the faces that the bend-line imprint made; non-zero on success.

@@ -22,6 +22,7 @@
 #include "unfold/pending.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/faces_on_bends.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/unfold_pass.h"
 

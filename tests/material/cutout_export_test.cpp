@@ -247,3 +247,26 @@ TEST_F(Cutout, ThroughAllAcrossBendKeepsRadialWalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// From-to cutouts wait for their drivers: the export answers 900 and leaves the plate as it was,
+// also when a limit cannot be resolved.
+TEST_F(Cutout, FromToAnswersFailureAndLeavesPlate) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double before = Volume(p.body);
+  const double c[3] = {10, 5, 2}, n[3] = {0, 0, 1};
+  const double plane[6] = {0, 0, 2, 0, 0, 1}, from[6] = {0, 0, 2, 0, 0, 1}, to[6] = {0, 0, 0, 0, 0, -1};
+  for (bool withLimits : {true, false}) {
+    SCOPED_TRACE(withLimits);
+    std::vector<int32_t> profiles{Circle(2.5, c, n)};
+    int32_t body = p.body;
+    EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, profiles.data(), plane, 4, 1, 0, 0, nullptr, nullptr,
+                                          withLimits ? from : nullptr, withLimits ? to : nullptr, 15, 1, 0.0, 0, 0,
+                                          0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
+              900);
+    EXPECT_NEAR(Volume(p.body), before, 1e-9);
+  }
+}
+
+}  // namespace

@@ -73,6 +73,22 @@ TEST(ProtrusionDriver, ThroughCutMissingEveryProfileFails) {
   }
 }
 
+// A through-all protrusion that shares no topology with the part adds nothing: 215, the part as it
+// was and no separate body left behind.
+TEST(ProtrusionDriver, ThroughProtrusionMissingThePartAddsNothing) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double before = Volume(p.body);
+  const QZ_tag_t disc = Disc(2.5, 200, 0, 2);
+  Request r(p.body, {disc}, KrMExtentThrough, KrMSideAgainst, 0);
+  r.q.operation = 1;
+  r.q.sheetMetalMode = 0;
+  EXPECT_EQ(r.Run(), static_cast<int>(0x80004005u));
+  EXPECT_EQ(r.errorCode, KrMUniteNoResult);
+  EXPECT_NEAR(Volume(p.body), before, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_regions, p.body).size(), 2u);
+  EXPECT_FALSE(Alive(disc));
+}
+
 // A circle inside a square becomes the square's hole: the cut takes the ring between them.
 TEST(ProtrusionDriver, NestedProfileBecomesHole) {
   smfix::Plate p = smfix::MakePlate(100, 60, 2);

@@ -118,7 +118,9 @@ TEST(PairArrays, EdgeMarksFollowTheNewEdges) {
     ASSERT_EQ(TWSMCarryEdgeMarksToNewEdges(l.outerFlat1, &pairs), TW_OK);
     int read = 0;
     EXPECT_EQ(TWSMHasFlatPatternAttribute(fresh[0], &read) != 0, copied);
-    if (copied) EXPECT_EQ(read, value);
+    if (copied) {
+      EXPECT_EQ(read, value);
+    }
     // The mold edge meets the bend across the face: its chain there is itself. The end edge
     // meets a side face, which gets nothing.
     EXPECT_EQ(IndexValues(fresh[0]), (std::vector<int>{mold}));

@@ -1,0 +1,206 @@
+#include "unfold/faces_on_bends.h"
+
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "base/common.h"
+#include "base/error_hooks.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "flatpattern/face_delete_heal.h"
+#include "kernelaccess/entity_class.h"
+#include "moniker/face_on_bend.h"
+#include "moniker/fab_accessors.h"
+
+namespace {
+
+bool IsBendLike(int f) { return TWSMHasSMBendAttribute(f, nullptr) || TWSMHasSMDeformBendAttribute(f, nullptr); }
+
+int Trace(int code, const char *function) {
+  TWTraceError(0, 0, code, nullptr, __FILE__, __LINE__, function);
+  return code;
+}
+
+}  // namespace
+
+int KrMGetEdgeCurveAndInterval(int edge, int *curve, double interval[2]) {
+  // This kernel keeps no nominal curves: the edge's own curve is the one.
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  const int err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, curve, &klass, ends, &range, &sense);
+  if (err) return Trace(err, "KrMGetEdgeCurveAndInterval");
+  interval[0] = range.value[0];
+  interval[1] = range.value[1];
+  return TW_OK;
+}
+
+int TWSMMoveConnectedFacesFromList(int face, TAG_LIST *list, TAG_LIST *out) {
+  list->remove(face);
+  out->add(face);
+  TAG_LIST neighbours;
+  if (!query_topology(face, TWFaceClass, &neighbours)) return TW_OK;
+  for (int n : neighbours.to_vector())
+    if (list->find(n) >= 0) (void)TWSMMoveConnectedFacesFromList(n, list, out);  // always 0
+  return TW_OK;
+}
+
+int AddMissingFacesToBeImprintedOn(const std::set<int> &group, TAG_LIST *tabFaces) {
+  for (int f : group) {
+    TAG_LIST neighbours;
+    if (!query_topology(f, TWFaceClass, &neighbours)) return Trace(TW_E_FAIL, "AddMissingFacesToBeImprintedOn");
+    for (int n : neighbours.to_vector())
+      if (!group.count(n) && tabFaces->find(n) < 0 && !IsBendLike(n)) tabFaces->add(n);
+  }
+  return TW_OK;
+}
+
+void PickUpInternalLoopFaces(TAG_LIST *faces) {
+  std::vector<int> found;
+  for (int f : faces->to_vector()) {
+    std::vector<int> loops;
+    if (TWAskKernelList(QZ_FACE_ask_loops, f, &loops)) continue;
+    for (int loop : loops) {
+      int type = 0;
+      if (QZ_LOOP_ask_type(loop, &type)) {
+        (void)Trace(TW_E_FAIL, "PickUpInternalLoopFaces");
+        return;
+      }
+      if (type != QZ_LOOP_type_inner_c && type != QZ_LOOP_type_likely_inner_c) continue;
+      std::vector<int> edges;
+      if (TWAskKernelList(QZ_LOOP_ask_edges, loop, &edges)) continue;
+      for (int e : edges) {
+        std::vector<int> across;
+        if (TWAskKernelList(QZ_EDGE_ask_faces, e, &across)) continue;
+        for (int a : across)
+          if (a != f) found.push_back(a);
+      }
+    }
+  }
+  for (int f : found) faces->add(f);
+}
+
+int TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(int body, int, int, int, const TAG_LIST &tabFaces,
+                                                        const TAG_LIST &groupFaces, TWSMImprintRecords *records,
+                                                        TWSMStrikeLineCurves *strikeLines) {
+  KrStrikeLineGroups groups;
+  int err = KrGetStrikeLineAttributesFromBodyInGroups(body, &groups);
+  if (err) return Trace(err, "TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces");
+  TAG_LIST rest = groupFaces;
+  while (rest.valid_count() > 0) {
+    TAG_LIST component;
+    (void)TWSMMoveConnectedFacesFromList(rest.to_vector().front(), &rest, &component);  // always 0
+    for (int f : component.to_vector()) {
+      std::vector<int> edges;
+      if ((err = TWAskKernelList(QZ_FACE_ask_edges, f, &edges))) return Trace(err, "TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces");
+      for (int e : edges) {
+        std::vector<int> faces;
+        if ((err = TWAskKernelList(QZ_EDGE_ask_faces, e, &faces))) return Trace(err, "TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces");
+        for (int tab : faces) {
+          if (tabFaces.find(tab) < 0) continue;
+          TWSMImprintRecord record;
+          int curve = 0;
+          if ((err = KrMGetEdgeCurveAndInterval(e, &curve, record.interval)) ||
+              (err = QZ_ENTITY_copy(curve, &record.curve)))
+            return Trace(err, "TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces");
+          record.tabFace = tab;
+          (*records)[e] = record;
+          for (const auto &[info, group] : groups)
+            if (group.entities.count(e)) (*strikeLines)[info].insert(record.curve);
+        }
+      }
+    }
+  }
+  return TW_OK;
+}
+
+int KrMValidateImprintFaceOnBendData(const TAG_LIST &tabFaces, int *stationaryFace, TWSMImprintRecords *records) {
+  for (auto &[edge, record] : *records) {
+    if (TWEntityExists(record.tabFace)) continue;
+    QZ_VECTOR_t at{};
+    int err = QZ_CURVE_eval(record.curve, record.interval[0], 0, &at);
+    if (err) return Trace(err, "KrMValidateImprintFaceOnBendData");
+    for (int f : tabFaces.to_vector()) {
+      if (!TWEntityExists(f)) continue;
+      QZ_range_r_t range{};
+      if ((err = QZ_TOPOL_range_vector(f, &at, nullptr, &range))) return Trace(err, "KrMValidateImprintFaceOnBendData");
+      if (range.result == QZ_range_result_found_c && range.distance < tw::kLinearTolerance) {
+        if (*stationaryFace == record.tabFace) *stationaryFace = f;
+        record.tabFace = f;
+        break;
+      }
+    }
+  }
+  return TW_OK;
+}
+
+int KrMTransferStrikeLineAttributesToImprintedFacesOV(int, const TWSMStrikeLineCurves &strikeLines,
+                                                      const TWSMImprintRecords &records) {
+  std::map<int, int> tabOfCurve;
+  for (const auto &[edge, record] : records)
+    if (TWEntityExists(record.tabFace)) tabOfCurve[record.curve] = record.tabFace;
+  for (const auto &[info, curves] : strikeLines) {
+    TAG_LIST faces;
+    for (int c : curves) {
+      const auto t = tabOfCurve.find(c);
+      if (t != tabOfCurve.end()) faces.add(t->second);
+    }
+    if (faces.valid_count() == 0) continue;
+    const int err = KrSetStrikeLineAttributesOnFaces(faces, info);
+    if (err) return Trace(err, "KrMTransferStrikeLineAttributesToImprintedFacesOV");
+  }
+  return TW_OK;
+}
+
+int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *bends) {
+  const auto fail = [](int code) {
+    (void)Trace(code, "TWSMHandleFacesOnBend");  // the hook only names the failure
+    return TW_E_FAIL;
+  };
+  TAG_LIST onBend, tabs;
+  if (KrGetFacesWithFaceOnBendAttributes(body, &onBend)) return fail(TW_E_FAIL);
+  for (int bend : bends->to_vector()) {
+    TWSMID id{}, other{};
+    if (!IsBendLike(bend) || TWSMGetSMID(bend, &id) < 0 || TWSMGetOtherLayerSMID(bend, &other) < 0)
+      return fail(TW_E_FAIL);
+    TAG_LIST next;
+    if (!query_topology(bend, TWFaceClass, &next)) return fail(TW_E_FAIL);
+    tabs.add(next);
+  }
+  std::set<int> group;
+  if (onBend.valid_count() > 0) {
+    for (int bend : bends->to_vector()) {
+      TAG_LIST next;
+      if (!query_topology(bend, TWFaceClass, &next)) return fail(TW_E_FAIL);
+      for (int f : next.to_vector()) {
+        if (!KrFaceHasFaceOnBendAttribute(f) || onBend.find(f) < 0) continue;
+        TAG_LIST connected;
+        (void)TWSMMoveConnectedFacesFromList(f, &onBend, &connected);  // always 0
+        for (int c : connected.to_vector()) {
+          tabs.remove(c);
+          group.insert(c);
+        }
+      }
+    }
+  }
+  TWSMImprintRecords records;
+  TWSMStrikeLineCurves strikeLines;
+  if (!group.empty()) {
+    (void)AddMissingFacesToBeImprintedOn(group, &tabs);  // its result is not needed: missing tabs only lose strike lines
+    TAG_LIST doomed;
+    for (int f : group) doomed.add(f);
+    if (TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(body, 0, 0, 0, tabs, doomed, &records, &strikeLines))
+      return fail(TW_E_FAIL);
+    PickUpInternalLoopFaces(&doomed);
+    if (TWSMDeleteFacesAndHeal(body, doomed)) return fail(TW_E_FAIL);
+  }
+  if (KrMValidateImprintFaceOnBendData(tabs, stationaryFace, &records)) return fail(TW_E_FAIL);
+  if (KrMTransferStrikeLineAttributesToImprintedFacesOV(body, strikeLines, records)) return fail(TW_E_FAIL);
+  TAG_LIST live;
+  for (int bend : bends->to_vector())
+    if (TWEntityExists(bend)) live.add(bend);
+  *bends = live;
+  return TWEntityExists(*stationaryFace) ? TW_OK : fail(TW_E_FAIL);
+}
