@@ -61,8 +61,8 @@ int CutHoleGrid(int32_t body, int n, double width, double depth, double thicknes
   int32_t part = body;
   // Through all against the top face's normal, in the sheet-metal mode, no profile extension.
   const int status = ZB_api_create_normal_cutout(&part, static_cast<int32_t>(profiles.size()), profiles.data(), plane,
-                                                 4, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 14, 1, 0.0, 0, 0,
-                                                 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 0, -1);
+                                                 4, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 14, 1, 0.0, 0, 0, 0.0,
+                                                 0.0, 44, 0.0, 44, nullptr, nullptr, 0, -1);
   if (status) return Fail("ZB_api_create_normal_cutout", status);
   double volume = 0;
   QZ_TOPOL_eval_mass_props(1, &part, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
@@ -78,8 +78,10 @@ int main(int argc, char **argv) {
   int holes = 5;
   std::string out = "out";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--holes") == 0 && i + 1 < argc) holes = std::atoi(argv[++i]);
-    else out = argv[i];
+    if (std::strcmp(argv[i], "--holes") == 0 && i + 1 < argc)
+      holes = std::atoi(argv[++i]);
+    else
+      out = argv[i];
   }
   mkdir(out.c_str(), 0755);
   int status = QZ_SESSION_start();

@@ -25,9 +25,8 @@ std::vector<int32_t> Holes(int n) {
   std::vector<int32_t> circles;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
-      const QZ_AXIS2_sf_t at{{{(i - 0.5 * (n - 1)) * pitch, (j - 0.5 * (n - 1)) * pitch, kThickness}},
-                             {{0, 0, 1}},
-                             {{1, 0, 0}}};
+      const QZ_AXIS2_sf_t at{
+          {{(i - 0.5 * (n - 1)) * pitch, (j - 0.5 * (n - 1)) * pitch, kThickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
       QZ_tag_t circle = 0;
       QZ_BODY_create_sheet_circle(kRadius, &at, &circle);
       circles.push_back(circle);

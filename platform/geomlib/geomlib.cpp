@@ -425,12 +425,13 @@ int TWG2DCurveEnds(const TWG2DCurveHolder &curve, double start[2], double end[2]
 
 void TWGRelease2DCurve(TWG2DCurveHolder *curve) {
   if (!curve || !curve->curve) return;
-  if (curve->type == TWG_2D_LINE) delete static_cast<TWG2DLine *>(curve->curve);
-  else if (curve->type == TWG_2D_ARC) delete static_cast<TWG2DArc *>(curve->curve);
+  if (curve->type == TWG_2D_LINE)
+    delete static_cast<TWG2DLine *>(curve->curve);
+  else if (curve->type == TWG_2D_ARC)
+    delete static_cast<TWG2DArc *>(curve->curve);
   curve->curve = nullptr;
   curve->type = 0;
 }
-
 
 int TWGCheckBSurface(const TWGBSurface &s) {
   if (s.type != TWG_SURFACE_BSPLINE || !knots_fit(s.uKnots, s.uDegree, s.nu) || !knots_fit(s.vKnots, s.vDegree, s.nv) ||

@@ -283,7 +283,8 @@ int TWMathTmatFromKernelMatrix(const double m[16], TWTmat *out) {
 
 TWDirection3 TWMathPerpendicularDirection(const TWDirection3 &d) {
   const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
-  const TWVector3 axis = ax <= ay && ax <= az ? TWVector3{1, 0, 0} : (ay <= az ? TWVector3{0, 1, 0} : TWVector3{0, 0, 1});
+  const TWVector3 axis =
+      ax <= ay && ax <= az ? TWVector3{1, 0, 0} : (ay <= az ? TWVector3{0, 1, 0} : TWVector3{0, 0, 1});
   const TWVector3 c = TWMathCross(TWVector3{d.x, d.y, d.z}, axis);
   return TWMathMakeDirection(c.x, c.y, c.z);
 }

@@ -292,8 +292,8 @@ int TWGetProfileGeometry(int profile, KrMProfileGeometry *geometry) {
   return status;
 }
 
-int TWGetStartPointAndTangentOnProfileGeometry(const KrMProfileGeometry *geometry, double point[3],
-                                               double tangent[3], int) {
+int TWGetStartPointAndTangentOnProfileGeometry(const KrMProfileGeometry *geometry, double point[3], double tangent[3],
+                                               int) {
   if (!geometry || !geometry->profile || !point || !tangent) return kFailed;
   for (int i = 0; i < 3; ++i) {
     point[i] = geometry->start[i];

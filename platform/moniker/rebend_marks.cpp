@@ -9,7 +9,9 @@
 namespace {
 
 // The mark follows the edge through cuts, moves and unions like every persistent attribute.
-int StationaryEdgeDef() { return TWFindOrCreateAttributeDef("Tinsmith/SMRebendStationaryEdge", QZ_ATTDEF_class_01_c, 0, nullptr); }
+int StationaryEdgeDef() {
+  return TWFindOrCreateAttributeDef("Tinsmith/SMRebendStationaryEdge", QZ_ATTDEF_class_01_c, 0, nullptr);
+}
 
 int FirstMark(int edge, int *attribute) {
   const int def = StationaryEdgeDef();

@@ -41,7 +41,8 @@ int TWSMGetAllRelatedLayerEdges(int edge, TAG_LIST *sameLayer, TAG_LIST *otherLa
   }
   TWSMID ids[2] = {}, others[2] = {};
   const bool read = n == 2 && TWSMGetSMID(faces[0], &ids[0]) >= 0 && TWSMGetSMID(faces[1], &ids[1]) >= 0 &&
-                    TWSMGetOtherLayerSMID(faces[0], &others[0]) >= 0 && TWSMGetOtherLayerSMID(faces[1], &others[1]) >= 0;
+                    TWSMGetOtherLayerSMID(faces[0], &others[0]) >= 0 &&
+                    TWSMGetOtherLayerSMID(faces[1], &others[1]) >= 0;
   QZ_MEMORY_free(faces);
   if (!read) return TW_E_FAIL;
   const int status = EdgesBetween(body, ids[0], ids[1], sameLayer);

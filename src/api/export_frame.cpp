@@ -10,22 +10,24 @@ CTWExportGuard::CTWExportGuard() {
   const QZ_ERROR_callbacks_t none{nullptr};
   status_ = QZ_ERROR_register_callbacks(&none);
   if (status_ != 0) {
-    QZ_ERROR_register_callbacks(&saved_);
+    (void)QZ_ERROR_register_callbacks(&saved_);  // a session setting: the call goes on whatever it answers
     return;
   }
   status_ = QZ_SESSION_ask_check_arguments(&savedCheck_);
   if (status_ != 0) {
-    QZ_ERROR_register_callbacks(&saved_);
+    (void)QZ_ERROR_register_callbacks(&saved_);  // a session setting: the call goes on whatever it answers
     return;
   }
   restoreCallbacks_ = true;
-  QZ_SESSION_set_check_arguments(QZ_LOGICAL_true);
+  (void)QZ_SESSION_set_check_arguments(QZ_LOGICAL_true);  // a session setting: the call goes on whatever it answers
   restoreCheck_ = true;
 }
 
 CTWExportGuard::~CTWExportGuard() {
-  if (restoreCallbacks_) QZ_ERROR_register_callbacks(&saved_);
-  if (restoreCheck_) QZ_SESSION_set_check_arguments(savedCheck_);
+  // A session setting: the call goes on whatever it answers.
+  if (restoreCallbacks_) (void)QZ_ERROR_register_callbacks(&saved_);
+  // A session setting: the call goes on whatever it answers.
+  if (restoreCheck_) (void)QZ_SESSION_set_check_arguments(savedCheck_);
 }
 
 CTWExportRollback::CTWExportRollback() {

@@ -43,7 +43,7 @@ enum class TWExportCatch { All, None };
 
 // The out pointers an export cannot answer without (those zb_api.h does not call optional).
 using TWRequiredOuts = std::initializer_list<const void *>;
-inline bool TWAllGiven(TWRequiredOuts outs) {
+[[nodiscard]] inline bool TWAllGiven(TWRequiredOuts outs) {
   for (const void *p : outs)
     if (!p) return false;
   return true;
@@ -59,7 +59,7 @@ class CTWExportRollback {
   CTWExportRollback(const CTWExportRollback &) = delete;
   CTWExportRollback &operator=(const CTWExportRollback &) = delete;
 
-  bool Valid() const { return mark_ != 0; }
+  [[nodiscard]] bool Valid() const { return mark_ != 0; }
   void Keep() { keep_ = true; }
 
  private:
@@ -120,12 +120,12 @@ std::int32_t TWRunExportFailIfNegative(Inner &&inner) {
 // The host's identifiers as a list: 0x80004005 for a count of 0 (the list untouched),
 // 0x80070057 for a null array or list; otherwise the list is emptied and each id added once,
 // in array order.
-int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list);
+[[nodiscard]] int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list);
 // The list's tags (holes skipped) as a C-runtime array for the host, released with free();
 // null with a count of 0 for an empty list. 0x80070057 for a null argument, 0x80004005 when
 // the array cannot be allocated.
-int TWTagListToIdArray(TAG_LIST *list, int *count, int **ids);
+[[nodiscard]] int TWTagListToIdArray(TAG_LIST *list, int *count, int **ids);
 
 // Routes a status of the extrusion and cutout drivers back unchanged.
-int TWPassErrorCode(int code);
-int TWPassErrorCodeWithFlag(int code, int flag);
+[[nodiscard]] int TWPassErrorCode(int code);
+[[nodiscard]] int TWPassErrorCodeWithFlag(int code, int flag);

@@ -6,8 +6,8 @@
 
 // 0 on success with the unclassified faces and the edges between two sheet-metal faces listed;
 // 0x80004005 on failure.
-int TWSMFindUnknownFacesAndEdges(int body, TAG_LIST *faces, TAG_LIST *edges);
-int TWSMMarkBeadWireEnds(int wireBody, int startSegmentId, int endSegmentId);
+[[nodiscard]] int TWSMFindUnknownFacesAndEdges(int body, TAG_LIST *faces, TAG_LIST *edges);
+[[nodiscard]] int TWSMMarkBeadWireEnds(int wireBody, int startSegmentId, int endSegmentId);
 // Records old face -> new face in the caller's unbend/rebend face map; the unfold does not test
 // the answer.
-int AddEntriyToUnbendRebendFaceMap(int faceMap, int oldFace, int newFace);
+[[nodiscard]] int AddEntriyToUnbendRebendFaceMap(int faceMap, int oldFace, int newFace);

@@ -187,12 +187,13 @@ int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, 
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     if (!bendIds) return TW_EXPORT_FAILED;
     TWTmat t = TWMathIdentityTmat();
-    TWSMComputeRefoldMatrixOfBend(bendIds[0], thickness, &t);
+    // Its answer is not examined: the identity stands in when it fails.
+    (void)TWSMComputeRefoldMatrixOfBend(bendIds[0], thickness, &t);
     QZ_tag_t body = 0;
-    QZ_FACE_ask_body(bendIds[0], &body);
+    (void)QZ_FACE_ask_body(bendIds[0], &body);  // a failed query leaves the default in place
     TAG_LIST bends;
     const int converted = bendCount > 0 ? TWIdArrayToTagList(bendIds, static_cast<unsigned>(bendCount), &bends) : -1;
-    TWSMResetRefoldMatrix(body, &bends, t);
+    (void)TWSMResetRefoldMatrix(body, &bends, t);  // its answer is not examined
     return converted == 0 ? 0 : TW_EXPORT_FAILED;
   });
 }

@@ -31,6 +31,7 @@
 #include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
+#include "base/kernel_array.h"
 
 namespace {
 
@@ -142,10 +143,9 @@ bool ResolveLimit(const int32_t *entity, const double *hostPlane, int32_t count,
   if (cls != QZ_CLASS_body) return false;
   *body = *entity;
   int n = 0;
-  QZ_tag_t *faces = nullptr;
-  if (QZ_BODY_ask_faces(*entity, &n, &faces)) return false;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(*entity, &n, faces.out())) return false;
   const QZ_tag_t only = n == 1 ? faces[0] : 0;
-  QZ_MEMORY_free(faces);
   QZ_tag_t surf = 0;
   QZ_logical_t sense = QZ_LOGICAL_true;
   QZ_class_t surfClass = 0;
@@ -218,8 +218,8 @@ int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double 
   });
 }
 
-int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y,
-                                      double z, double thickness) {
+int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y, double z,
+                                      double thickness) {
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     SecondaryTab tab;
     const int32_t status = PrepareSecondaryTab(profile, sketchFace, x, y, z, nullptr, &tab);
@@ -447,7 +447,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              int32_t) {
   // The conversion runs on an empty edge list as well.
   TAG_LIST edges;
-  TWIdArrayToTagList(edgeIds, edgeCount, &edges);
+  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double computed = 0.0;
     const int status = KrMConvertPartToSheetMetal(&body, &edges, baseFace, &computed);
@@ -460,7 +460,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap, int32_t computeVersion,
                        int32_t namingId) {
   TAG_LIST edges;
-  TWIdArrayToTagList(edgeIds, edgeCount, &edges);
+  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     int scratch = 0;
     return TWExportFailIfNegative(KrMEdgeRip(namingId, &scratch, computeVersion, &body, &edges, gap));
@@ -481,7 +481,7 @@ int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int3
     input.add(entity);
     if (TWGetGussetStartEdgeCandidates(&input, &candidates) < 0) return TW_EXPORT_FAILED;
     // A failed allocation hands back no array and still succeeds.
-    TWTagListToIdArray(&candidates, count, edges);
+    (void)TWTagListToIdArray(&candidates, count, edges);
     return 0;
   });
 }

@@ -47,7 +47,7 @@ int32_t ZB_api_getGraphicBendDataFromFace(const int32_t *face, int32_t useOtherL
     *pointCounts = nullptr;
     *points = nullptr;
     // Until the flat-pattern code can give the lines, no data shows as no polyline.
-    TWSMGetGraphicBendDataFromFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
+    (void)TWSMGetGraphicBendDataFromFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
     return 0;
   });
 }

@@ -297,7 +297,8 @@ int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t f
   if (edge) *edge = 0;
   return TWRunExport(TWExportCatch::All, {edge}, [&]() -> int32_t {
     TAG_LIST list;
-    if (faceCount > 0) TWIdArrayToTagList(faces, static_cast<unsigned>(faceCount), &list);
+    // The query runs on what could be converted.
+    if (faceCount > 0) (void)TWIdArrayToTagList(faces, static_cast<unsigned>(faceCount), &list);
     int e = 0;
     const TWSMFlangeEdgeQuery query{&body,
                                     TWPoint3{x1, y1, z1},
@@ -453,7 +454,7 @@ int32_t ZB_api_GetMoldEdges(int32_t face, int32_t *count, int32_t **edges) {
     *count = 0;
     if (edges) *edges = nullptr;
     TAG_LIST list;
-    TWSMGetSMNeighbourEdgesOfFace(face, &list);
+    (void)TWSMGetSMNeighbourEdgesOfFace(face, &list);  // a failed query leaves the list empty: no edges
     const std::vector<int> tags = list.to_vector();
     *count = static_cast<int32_t>(tags.size());
     if (!edges || tags.empty()) return 0;

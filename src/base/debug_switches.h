@@ -39,17 +39,17 @@ inline constexpr TWDebugSwitchName TWDebugSwitchNames[] = {
 };
 
 // Lookups by id take the first row with that id; an unknown id reads 0 and has no description.
-int32_t TWGetDebugSwitchValue(int32_t id);
-int32_t TWGetDebugSwitchValueById(int32_t id);  // same as TWGetDebugSwitchValue
+[[nodiscard]] int32_t TWGetDebugSwitchValue(int32_t id);
+[[nodiscard]] int32_t TWGetDebugSwitchValueById(int32_t id);  // same as TWGetDebugSwitchValue
 const char *TWGetDebugSwitchDescription(int32_t id);
-int TWFindDebugSwitchIndex(int32_t id);  // row index or -1
-int TWGetDebugSwitchCount();
+[[nodiscard]] int TWFindDebugSwitchIndex(int32_t id);  // row index or -1
+[[nodiscard]] int TWGetDebugSwitchCount();
 
 // Row accessors take an index from 0 to kTWDebugSwitchCount - 1, unchecked.
 const char *TWGetDebugSwitchByIndex(int index, int32_t *id_out);
 // The value of the multithreading row (id 9) is refreshed from the kernel first.
-int32_t TWGetDebugSwitchValueByIndex(int index);
-int32_t TWGetDebugSwitchStoredValueByIndex(int index);
+[[nodiscard]] int32_t TWGetDebugSwitchValueByIndex(int index);
+[[nodiscard]] int32_t TWGetDebugSwitchStoredValueByIndex(int index);
 
 // Developer setter: sets the value of the first row with that id; false when no row has it.
 bool TWSetDebugSwitchValue(int32_t id, int32_t value);

@@ -13,5 +13,5 @@ void TWTraceError(std::int32_t reserved1, std::int32_t reserved2, std::int32_t c
 void TWTraceFailedResult(std::int32_t reserved1, std::int32_t reserved2, std::int32_t code,
                          const char *message, const char *file, int line, const char *function);
 // Returns 1; callers then call TWAssertBreak.
-int TWAssertReport(const char *expression, const char *file, int line);
+[[nodiscard]] int TWAssertReport(const char *expression, const char *file, int line);
 void TWAssertBreak();

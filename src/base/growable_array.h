@@ -24,7 +24,7 @@
 namespace tw::detail {
 
 // Misuse by the caller: loud in debug builds, a refusal in release builds.
-inline TWStatus RefuseOutOfRange() {
+[[nodiscard]] inline TWStatus RefuseOutOfRange() {
   assert(!"index or count out of range");
   return TW_E_INVALIDARG;
 }
@@ -79,7 +79,7 @@ struct TWGrowableArray {
   std::int32_t GetSize() const { return size; }
 
   // newGrowBy -1 keeps the stored grow-by. A negative size (or grow-by below -1) is refused.
-  TWStatus SetSize(std::int32_t newSize, std::int32_t newGrowBy = -1) {
+  [[nodiscard]] TWStatus SetSize(std::int32_t newSize, std::int32_t newGrowBy = -1) {
     if (newSize < 0 || newGrowBy < -1) return tw::detail::RefuseOutOfRange();
     if (newGrowBy != -1) growBy = newGrowBy;
     if (newSize == 0) {
@@ -112,10 +112,10 @@ struct TWGrowableArray {
     return TW_OK;
   }
 
-  TWStatus SetAtGrow(std::int32_t index, const T &value) {
+  [[nodiscard]] TWStatus SetAtGrow(std::int32_t index, const T &value) {
     if (index < 0 || index == std::numeric_limits<std::int32_t>::max()) return tw::detail::RefuseOutOfRange();
     const T v = value;  // value may live in the storage that SetSize replaces
-    if (index >= size) SetSize(index + 1, -1);
+    if (index >= size) (void)SetSize(index + 1, -1);  // a positive size is never refused
     data[index] = v;
     return TW_OK;
   }
@@ -123,19 +123,19 @@ struct TWGrowableArray {
   // The index of the new element, or -1 when the array is full to the 32-bit limit.
   std::int32_t Add(const T &value) {
     if (size == std::numeric_limits<std::int32_t>::max()) {
-      tw::detail::RefuseOutOfRange();
+      (void)tw::detail::RefuseOutOfRange();  // the -1 below reports the refusal
       return -1;
     }
     const T v = value;
     const std::int32_t index = size;
-    SetSize(size + 1, -1);
+    (void)SetSize(size + 1, -1);  // a positive size is never refused
     data[index] = v;
     return index;
   }
 
   // Stores value in `count` slots from index, moving the elements from index up by count; an
   // index at or beyond the size first grows the array to index + count. count 0 does nothing.
-  TWStatus InsertAt(std::int32_t index, const T &value, std::int32_t count = 1) {
+  [[nodiscard]] TWStatus InsertAt(std::int32_t index, const T &value, std::int32_t count = 1) {
     if (index < 0 || count < 0) return tw::detail::RefuseOutOfRange();
     if (count == 0) return TW_OK;
     const std::int64_t end = static_cast<std::int64_t>(index < size ? size : index) + count;
@@ -143,18 +143,18 @@ struct TWGrowableArray {
     const T v = value;
     if (index < size) {
       const std::int32_t oldSize = size;
-      SetSize(size + count, -1);
+      (void)SetSize(size + count, -1);  // a positive size is never refused
       std::memmove(static_cast<void *>(data + index + count), data + index,
                    sizeof(T) * static_cast<std::size_t>(oldSize - index));
       ZeroFill(index, index + count);
     } else {
-      SetSize(index + count, -1);
+      (void)SetSize(index + count, -1);  // a positive size is never refused
     }
     for (std::int32_t i = 0; i < count; ++i) data[index + i] = v;
     return TW_OK;
   }
 
-  TWStatus InsertArrayAt(std::int32_t index, const TWGrowableArray &other) {
+  [[nodiscard]] TWStatus InsertArrayAt(std::int32_t index, const TWGrowableArray &other) {
     if (other.size == 0) return index < 0 ? tw::detail::RefuseOutOfRange() : TW_OK;
     if (&other == this) {
       const TWGrowableArray copy(other);  // inserting into itself would read moved elements
@@ -167,7 +167,7 @@ struct TWGrowableArray {
   }
 
   // Removes count elements from index; refused unless index..index + count - 1 lie in the array.
-  TWStatus RemoveAt(std::int32_t index, std::int32_t count = 1) {
+  [[nodiscard]] TWStatus RemoveAt(std::int32_t index, std::int32_t count = 1) {
     if (index < 0 || count < 0 || static_cast<std::int64_t>(index) + count > size)
       return tw::detail::RefuseOutOfRange();
     const std::int32_t behind = size - index - count;
@@ -193,7 +193,7 @@ struct TWGrowableArray {
 
   T GetAt(std::int32_t index) const {
     if (index < 0 || index >= size) {
-      tw::detail::RefuseOutOfRange();
+      (void)tw::detail::RefuseOutOfRange();  // the zero below reports the refusal
       T zero;
       std::memset(static_cast<void *>(&zero), 0, sizeof(T));
       return zero;
@@ -201,7 +201,7 @@ struct TWGrowableArray {
     return data[index];
   }
 
-  TWStatus SetAt(std::int32_t index, const T &value) {
+  [[nodiscard]] TWStatus SetAt(std::int32_t index, const T &value) {
     if (index < 0 || index >= size) return tw::detail::RefuseOutOfRange();
     data[index] = value;
     return TW_OK;

@@ -102,18 +102,18 @@ void TWIntList::AddList(const TWIntList *other, bool atHead) {
 
 std::int32_t TWIntList::RemoveEnd(Node *end) {
   if (!end) {
-    tw::detail::RefuseOutOfRange();
+    (void)tw::detail::RefuseOutOfRange();  // the answer below reports the refusal
     return 0;
   }
   const std::int32_t value = end->value;
-  RemoveAt(end);
+  (void)RemoveAt(end);  // the node was just read, so it is in the list
   return value;
 }
 
 TWIntList::Node *TWIntList::InsertBefore(Node *node, std::int32_t value) {
   if (!node) return AddHead(value);
   if (IsFree(node)) {
-    tw::detail::RefuseOutOfRange();
+    (void)tw::detail::RefuseOutOfRange();  // the answer below reports the refusal
     return nullptr;
   }
   return Link(node->prev, node, value);
@@ -122,7 +122,7 @@ TWIntList::Node *TWIntList::InsertBefore(Node *node, std::int32_t value) {
 TWIntList::Node *TWIntList::InsertAfter(Node *node, std::int32_t value) {
   if (!node) return AddTail(value);
   if (IsFree(node)) {
-    tw::detail::RefuseOutOfRange();
+    (void)tw::detail::RefuseOutOfRange();  // the answer below reports the refusal
     return nullptr;
   }
   return Link(node, node->next, value);

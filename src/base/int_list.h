@@ -58,7 +58,7 @@ class TWIntList {
   Node *InsertBefore(Node *node, std::int32_t value);
   Node *InsertAfter(Node *node, std::int32_t value);
   // TW_E_INVALIDARG for a null node or one already removed.
-  TWStatus RemoveAt(Node *node);
+  [[nodiscard]] TWStatus RemoveAt(Node *node);
 
   // The node `index` steps from the head; null outside 0..count - 1.
   Node *FindIndex(std::int32_t index) const;
@@ -80,7 +80,7 @@ class TWIntList {
   std::int32_t RemoveEnd(Node *end);
   void AddList(const TWIntList *other, bool atHead);
   std::int32_t &Step(Position &pos, bool forward);
-  static bool IsFree(const Node *node) { return node->prev == node; }
+  [[nodiscard]] static bool IsFree(const Node *node) { return node->prev == node; }
 
   Node *head_ = nullptr;
   Node *tail_ = nullptr;

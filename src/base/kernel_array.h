@@ -35,7 +35,7 @@ class TWKernelArray {
     return &p_;
   }
   int *count_out() { return &count_; }
-  int count() const { return p_ ? count_ : 0; }
+  [[nodiscard]] int count() const { return p_ ? count_ : 0; }
   T *get() const { return p_; }
   T &operator[](std::size_t i) const { return p_[i]; }
   explicit operator bool() const { return p_ != nullptr; }

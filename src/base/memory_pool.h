@@ -53,7 +53,7 @@ struct TWMemoryPool {
 // Memory callbacks for hosts that route their allocations through the library.
 // Mode 0x4000: 1, nothing done. Mode 0x8000: frees a non-null pointer with SM_free, 1.
 // Any other mode: 0.
-int TWMemoryFreeCallback(void *p, int mode);
+[[nodiscard]] int TWMemoryFreeCallback(void *p, int mode);
 // Mode 0x2000 or a null pointer: a new block of `size` bytes. Otherwise the pointer is checked
 // with SM_validate and returned.
 void *TWMemoryAllocCallback(void *p, std::size_t size, int mode);

@@ -18,7 +18,7 @@ enum TWTopologyClassToken {
 // Fills the empty list with the entities of the wanted class related to the entity: 1 on
 // success, 0 on failure (with a message on standard output). A face asked for faces gives
 // its neighbours, an edge asked for edges the edges sharing a vertex with it, never itself.
-int query_topology(int entity, int wanted, TAG_LIST *out);
+[[nodiscard]] int query_topology(int entity, int wanted, TAG_LIST *out);
 
 // Adds the tags in array order, unique when check is non-zero, else plainly; the result of
 // the last add, 0 for an empty array.

@@ -33,7 +33,7 @@ double TWVectorLength(const double v[3]);
 // v / |v| when |v| > 1e-8; otherwise v unchanged (such a vector is neither scaled nor reported).
 double *TWNormaliseVector(double out[3], const double v[3]);
 // Non-zero when the two vectors agree within the linear tolerance in every component.
-int TWVectorsEqual(const TWVector3 *a, const TWVector3 *b);
+[[nodiscard]] int TWVectorsEqual(const TWVector3 *a, const TWVector3 *b);
 double TWDistanceBetweenPoints(double x1, double y1, double z1, double x2, double y2, double z2);
 // Writes the foot of the perpendicular from p onto the line through origin along direction
 // into out and returns the distance from p to it. When p is the origin: out = origin, 0.0.

@@ -65,7 +65,8 @@ bool Grow(TWWideString *s, int64_t needed, bool always) {
     BecomeEmpty(s);
     return false;
   }
-  if (always || s->capacity < needed) TWWideString_reserve(s, static_cast<int>(needed));
+  // The capacity test below is the answer.
+  if (always || s->capacity < needed) (void)TWWideString_reserve(s, static_cast<int>(needed));
   return s->capacity >= needed;
 }
 

@@ -10,9 +10,9 @@ struct TWSTSMBendCPFData;
 struct TWSTSMRemoveBendData;
 struct TWSTSMRecreateBendData;
 
-PartOutcome api_place_bend(int *body, const double direction[3], int option, TWSMSyncData *syncData);
-PartOutcome api_place_jog(int *body, const double direction[3], int option, TWSMSyncData *syncData);
-int KrMBreakCornerFunction(int owner, TAG_LIST *corners, int body, double value, int type, int version);
-int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int value, void *toolkitArray);
-int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
-int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);
+[[nodiscard]] PartOutcome api_place_bend(int *body, const double direction[3], int option, TWSMSyncData *syncData);
+[[nodiscard]] PartOutcome api_place_jog(int *body, const double direction[3], int option, TWSMSyncData *syncData);
+[[nodiscard]] int KrMBreakCornerFunction(int owner, TAG_LIST *corners, int body, double value, int type, int version);
+[[nodiscard]] int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int value, void *toolkitArray);
+[[nodiscard]] int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
+[[nodiscard]] int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);

@@ -21,27 +21,27 @@ enum TWSMBendPlugMarker {
 };
 
 // True when the edge's map-curve kind can be read and is 6, 7 or 8.
-bool TWSMIsBendPlugMapCurve(int edge);
+[[nodiscard]] bool TWSMIsBendPlugMapCurve(int edge);
 // True when the edge's map-curve kind is 9.
-bool TWSMIsBendPlugMapCurveKind9(int edge);
+[[nodiscard]] bool TWSMIsBendPlugMapCurveKind9(int edge);
 // Marks each face of the body outside the skip list by the first plug marker (10601, 10602, 10610,
 // 10612) among its edges' markers, with 10604, 10605, 10611 or 10613; 0, or 0x80004005 when a
 // topology query or a marking fails (the later groups then stay unmarked).
-int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip);
+[[nodiscard]] int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip);
 // True when an edge or vertex of the face carries a plug map-curve kind (6 to 9) or a marker of
 // the plug band.
-bool TWSMFaceHasBendPlugMarks(int face);
+[[nodiscard]] bool TWSMFaceHasBendPlugMarks(int face);
 
 struct TWTagPairArray;
 // Rebuilds the closed-corner plugs of the bend face on its developed piece. 0 when the bend face
 // and the piece carry no plug mark (nothing to rebuild); 0x80004005 otherwise, as the rebuild is
 // not built yet.
-int TWSMUnfoldBendPlugs(int bendFace, int piece, int namingFlag, int namingFeatureId, int unused,
+[[nodiscard]] int TWSMUnfoldBendPlugs(int bendFace, int piece, int namingFlag, int namingFeatureId, int unused,
                         unsigned computeVersion, TWTagPairArray *pairs);
 // 1 when the model edge is a kind-9 plug edge, or becomes one now because it carries no plug
 // kind and a kind-7 model edge paired with an edge of the body shares a vertex with it; 0
 // otherwise (kinds 6 to 8, no such neighbour, a failed query).
-int TWSMMarkBendPlugEdgeFromNeighbours(int body, TWTagPairArray *pairs, int *edge);
+[[nodiscard]] int TWSMMarkBendPlugEdgeFromNeighbours(int body, TWTagPairArray *pairs, int *edge);
 // Appends the start edge and the plug edges (kinds 6 to 9, mold edges left out) chained to it
 // through shared vertices, among the model edges paired with edges of the body; 0, or 0x80004005.
-int TWSMCollectBendPlugEdges(int startEdge, int body, TWTagPairArray *pairs, TAG_LIST *edges);
+[[nodiscard]] int TWSMCollectBendPlugEdges(int startEdge, int body, TWTagPairArray *pairs, TAG_LIST *edges);

@@ -7,11 +7,11 @@
 // Opens the closed corners (role 8 faces) next to the listed bends, adding the bends it reaches
 // to the list and setting *changed when it opened one. 0 when no listed bend meets a closed
 // corner; 0x80004005 otherwise, until corners can be reopened.
-int TWSMOpenCloseCornersOfBends(TAG_LIST *bends, int repeat, int *changed);
+[[nodiscard]] int TWSMOpenCloseCornersOfBends(TAG_LIST *bends, int repeat, int *changed);
 // Closes again the opened corners (role 10 faces) next to the listed bends. 0 when no listed
 // bend meets an opened corner; 0x80004005 otherwise, until corners can be closed again.
-int TWSMRecloseCornersOfBends(TAG_LIST *bends, int featureType, unsigned computeVersion, int *changed);
+[[nodiscard]] int TWSMRecloseCornersOfBends(TAG_LIST *bends, int featureType, unsigned computeVersion, int *changed);
 // Classifies the faces and edges of closed-corner bend plugs of the rebent body so that the
 // corner survives the refold: 0 when the body has no plug marks; 0x80004005 otherwise, until
 // plugs can be refolded.
-int TWSMPrepareBendPlugsForRefold(int body, int plugContext, int namingOwner, int namingFeatureId);
+[[nodiscard]] int TWSMPrepareBendPlugsForRefold(int body, int plugContext, int namingOwner, int namingFeatureId);

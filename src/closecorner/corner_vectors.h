@@ -5,4 +5,4 @@
 
 // True with doubles 0-2 and 3-5 of the entity's close-corner attribute when it stores six or
 // ten; false when the entity has none (or a query fails).
-bool TWSMGetCloseCornerVectors(int entity, TWVector3 *first, TWVector3 *second);
+[[nodiscard]] bool TWSMGetCloseCornerVectors(int entity, TWVector3 *first, TWVector3 *second);

@@ -9,25 +9,25 @@ struct TWSMSyncCornerData;
 struct TWSTSMCornerRemoveRecord;
 struct TWSTSMCornerRecreateRecord;
 
-int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, int closureCode, double thickness,
+[[nodiscard]] int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, int closureCode, double thickness,
                      int computeVersion, TWSMSyncCornerData *syncData);
-int TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int value);
-int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
-int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
-int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex);
-int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
-int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
+[[nodiscard]] int TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int value);
+[[nodiscard]] int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
+[[nodiscard]] int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
+[[nodiscard]] int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex);
+[[nodiscard]] int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
+[[nodiscard]] int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
 // Rebuilds the corners marked for rebuilding after a bend-angle change, listing the entities
 // to name; 0 or a negative status.
-int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);
+[[nodiscard]] int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);
 
 struct TWTagPairArray;
 // Recreates the closed corners of an unfolded bend on its slab; the unfold does not test it.
-int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPairArray *pairs, int word,
+[[nodiscard]] int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPairArray *pairs, int word,
                                         unsigned computeVersion);
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
-int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
+[[nodiscard]] int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
 // The flat outline of a closed corner's bend plug, in the bend frame, with its intervals and
 // plug markers (kernel arrays the caller frees); negative on failure.
-int TWSMBuildBendPlugFlatCurves(int sheetBody, TAG_LIST *plugEdges, TWTagPairArray *pairs, int computeVersion,
+[[nodiscard]] int TWSMBuildBendPlugFlatCurves(int sheetBody, TAG_LIST *plugEdges, TWTagPairArray *pairs, int computeVersion,
                                 TWTmat frame, int *count, int **curves, double **intervals, int **marks);

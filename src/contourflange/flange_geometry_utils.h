@@ -3,4 +3,4 @@
 
 // Of an edge with exactly two faces, the one face on a sheet layer (a face or bend attribute);
 // 0 when the edge has not two faces, when neither or both lie on a layer, or a query fails.
-int TWSMGetLayerFaceOfEdge(int edge);
+[[nodiscard]] int TWSMGetLayerFaceOfEdge(int edge);

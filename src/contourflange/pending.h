@@ -5,15 +5,15 @@
 struct TWSMSyncData;
 
 // The contour flanges and the hem; syncData is null unless built for history-free editing.
-int TWSMBaseContourFlange(int profile, double thickness, const double direction[3], TWSMSyncData *syncData);
-int TWSMSecondaryContourFlange(int *body, int profile, int connectEdge, const double direction[3],
+[[nodiscard]] int TWSMBaseContourFlange(int profile, double thickness, const double direction[3], TWSMSyncData *syncData);
+[[nodiscard]] int TWSMSecondaryContourFlange(int *body, int profile, int connectEdge, const double direction[3],
                                TWSMSyncData *syncData);
-int TWSMChainedContourFlange(int *body, const int *chainEdges, int chainEdgeCount, const double direction[3],
+[[nodiscard]] int TWSMChainedContourFlange(int *body, const int *chainEdges, int chainEdgeCount, const double direction[3],
                              TWSMSyncData *syncData);
-int KrMCreateHemAPI(int *body, const int *edges, int edgeCount, TWSMSyncData *syncData);
-int TWSMGetValidContourFlangeConnectEdge(int body, int profile, const double direction[3], int reverse,
+[[nodiscard]] int KrMCreateHemAPI(int *body, const int *edges, int edgeCount, TWSMSyncData *syncData);
+[[nodiscard]] int TWSMGetValidContourFlangeConnectEdge(int body, int profile, const double direction[3], int reverse,
                                          int *connectEdge);
-int TWSMAttributeProfileStartEndVertices(int profile);
+[[nodiscard]] int TWSMAttributeProfileStartEndVertices(int profile);
 // Copies the contour-flange attribute of the old face to the new one; the unfold does not test
 // the answer.
-int TWSMCopyCFAttribute(int oldFace, int newFace);
+[[nodiscard]] int TWSMCopyCFAttribute(int oldFace, int newFace);

@@ -79,7 +79,7 @@ int TW_ASSEMBLY_dump(int root, int version, const TWWideString *fileName) {
   // A summary that cannot be written is a failed dump, whatever the kernel answers.
   if (!out) return TW_E_FAIL;
   QZ_logical_t isEntity = QZ_LOGICAL_false;
-  QZ_ENTITY_is(root, &isEntity);
+  (void)QZ_ENTITY_is(root, &isEntity);  // a failed query leaves the default in place
   if (version == 0 || !isEntity) return TW_E_INVALIDARG;
   out << "Version: " << version << "\n";
 
@@ -96,8 +96,8 @@ int TW_ASSEMBLY_dump(int root, int version, const TWWideString *fileName) {
   for (int i = 0; i < contents.parts.count(); ++i) {
     const int part = contents.parts[i];
     TWWideString partName;
-    TWGetBodyDisplayName(part, &partName);
-    TWWideString_make_lower(&partName, -1);
+    (void)TWGetBodyDisplayName(part, &partName);  // a part without a name is listed under an empty one
+    (void)TWWideString_make_lower(&partName, -1);  // -1 is the whole string, never out of range
     named.emplace_back(partName, part);
   }
   // Equal names keep the order in which the parts were found.

@@ -9,4 +9,4 @@ struct TWWideString;
 // safe as one file name). 0 on success; 0x80070057 for version 0, no root entity or an empty
 // name (the file, when it could be made, is left empty); 0x80004005 when the file cannot be
 // written, the walk of the assembly fails or a kernel enquiry of the listing fails.
-int TW_ASSEMBLY_dump(int root, int version, const TWWideString *fileName);
+[[nodiscard]] int TW_ASSEMBLY_dump(int root, int version, const TWWideString *fileName);

@@ -47,12 +47,13 @@ int TWCheckBody(int body, const QZ_BODY_check_o_t *options, int *faultCount, QZ_
   }
   QZ_logical_t selfInt = QZ_LOGICAL_false;
   const bool haveSelfInt = QZ_SESSION_ask_check_self_int(&selfInt) == 0;
-  QZ_SESSION_set_check_self_int(QZ_LOGICAL_true);
+  (void)QZ_SESSION_set_check_self_int(QZ_LOGICAL_true);  // a session setting: the call goes on whatever it answers
 
   int result = QZ_BODY_check(body, options, count, faultArray);
 
-  if (haveSelfInt) QZ_SESSION_set_check_self_int(selfInt);
-  if (smpChanged) QZ_SESSION_set_smp(&smp);
+  // A session setting: the call goes on whatever it answers.
+  if (haveSelfInt) (void)QZ_SESSION_set_check_self_int(selfInt);
+  if (smpChanged) (void)QZ_SESSION_set_smp(&smp);  // a session setting: the call goes on whatever it answers
   if (result == 0 && !faultCount && *count != 0) result = TW_BODY_CHECK_FAULTS;
   return result;
 }

@@ -12,5 +12,5 @@ QZ_BODY_check_o_t *TWInitWrapperCheckOptions(QZ_BODY_check_o_t *options);
 // Checks the body when forced or when switch 1 reads exactly 1; 0 otherwise without a kernel
 // call. Returns 0, the kernel's code, or 9999 when faults were found and the caller did not ask
 // for the count. Faults handed to the caller are kernel memory for a TWKernelArray to own.
-int TWCheckBody(int body, const QZ_BODY_check_o_t *options, int *faultCount, QZ_check_fault_t **faults, int force);
-int TWCheckBodyDefault(int body, int force);
+[[nodiscard]] int TWCheckBody(int body, const QZ_BODY_check_o_t *options, int *faultCount, QZ_check_fault_t **faults, int force);
+[[nodiscard]] int TWCheckBodyDefault(int body, int force);

@@ -45,10 +45,10 @@ int TW_TAG_LIST_save_to_file(TAG_LIST *bodies, const char *name) {
 }
 
 void TWGetBodyEntityCounts(int body, int *type, int *faces, int *edges, int *vertices) {
-  if (type) QZ_BODY_ask_type(body, type);
-  if (faces) QZ_BODY_ask_faces(body, faces, nullptr);
-  if (edges) QZ_BODY_ask_edges(body, edges, nullptr);
-  if (vertices) QZ_BODY_ask_vertices(body, vertices, nullptr);
+  if (type) (void)QZ_BODY_ask_type(body, type);  // a failed query leaves the default in place
+  if (faces) (void)QZ_BODY_ask_faces(body, faces, nullptr);  // a failed query leaves the default in place
+  if (edges) (void)QZ_BODY_ask_edges(body, edges, nullptr);  // a failed query leaves the default in place
+  if (vertices) (void)QZ_BODY_ask_vertices(body, vertices, nullptr);  // a failed query leaves the default in place
 }
 
 int TWGetBodyDisplayName(int entity, TWWideString *name) {
@@ -64,9 +64,9 @@ int TWGetBodyDisplayName(int entity, TWWideString *name) {
   if (QZ_ENTITY_ask_class(entity, &klass) == 0 && klass == QZ_CLASS_body) {
     TWWideString_assign_narrow(name, "Body_");
     int type = 0, faces = 0, edges = 0, vertices = 0;
-    QZ_BODY_ask_faces(entity, &faces, nullptr);
-    QZ_BODY_ask_edges(entity, &edges, nullptr);
-    QZ_BODY_ask_vertices(entity, &vertices, nullptr);
+    (void)QZ_BODY_ask_faces(entity, &faces, nullptr);  // a failed query leaves the default in place
+    (void)QZ_BODY_ask_edges(entity, &edges, nullptr);  // a failed query leaves the default in place
+    (void)QZ_BODY_ask_vertices(entity, &vertices, nullptr);  // a failed query leaves the default in place
     if (QZ_BODY_ask_type(entity, &type) != 0) return 0;
     TWWideString counts;
     TWWideString_format(&counts, u"BodyType%d_Faces%d_Edges%d_Vertices%d", type, faces, edges, vertices);

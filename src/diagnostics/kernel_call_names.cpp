@@ -92,7 +92,7 @@ TWQZDebugReport::TWQZDebugReport(const char *name, bool startNow, bool keepFile,
     : started(false), keep(keepFile), uniqueName(unique) {
   path[0] = '\0';
   MakePath(name);
-  if (startNow) Start();
+  if (startNow) (void)Start();  // a journal that does not start never stops the call
 }
 
 TWQZDebugReport::~TWQZDebugReport() { StopQuietly(); }
@@ -131,11 +131,11 @@ int TWQZDebugReport::Stop() {
   return err;
 }
 
-void TWQZDebugReport::StopQuietly() { Stop(); }
+void TWQZDebugReport::StopQuietly() { (void)Stop(); }  // quietly, as its name says
 
 int TWQZDebugReport::StopAndDelete() {
   if (!started) return 0;
-  Stop();
+  (void)Stop();  // the file is deleted whatever the close answers
   std::string file(path, strnlen(path, 256));
   file += kJournalExtension;
   if (TWOsFileExists(file.c_str()) && !TWOsDeleteFile(file.c_str())) return TW_JOURNAL_NOT_DELETED;

@@ -34,7 +34,7 @@ std::string TWMakeSafeDebugFileName(const char *name, std::size_t maxBytes);
 
 // Joins a library-built name onto the private temporary folder; false when no folder can be had
 // or the joined name would not fit in `size` bytes (nothing is written then).
-bool TWBuildTempPath(const char *name, char *buffer, std::size_t size);
+[[nodiscard]] bool TWBuildTempPath(const char *name, char *buffer, std::size_t size);
 
 // One kernel journal, owned by the wrapper that runs it.
 struct TWQZDebugReport {
@@ -53,10 +53,10 @@ struct TWQZDebugReport {
   // uniqueName, numbered _0000, _0001... until no ".XML" file of that name exists.
   void MakePath(const char *name);
   // Opens the journal when switch 19 or 28 asks for it; 0 or the kernel's code.
-  int Start();
+  [[nodiscard]] int Start();
   // Closes an open journal: the kernel's code, 0 when none was open.
-  int Stop();
+  [[nodiscard]] int Stop();
   void StopQuietly();
   // Closes an open journal and deletes its file: 0, or 973 when the file stayed.
-  int StopAndDelete();
+  [[nodiscard]] int StopAndDelete();
 };

@@ -3,5 +3,5 @@
 
 // Starts the kernel journal at the path (the kernel adds ".XML") with report kind 23140 or
 // 23141; the kernel's code.
-int TWKernelJournalStart(const char *path, int kind);
-int TWKernelJournalStop();
+[[nodiscard]] int TWKernelJournalStart(const char *path, int kind);
+[[nodiscard]] int TWKernelJournalStop();

@@ -9,13 +9,13 @@ namespace {
 
 int Identifier(int entity) {
   int id = 0;
-  QZ_ENTITY_ask_identifier(entity, &id);
+  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
   return id;
 }
 
 void TransmitOwner(int face, const std::string &path) {
   int body = 0;
-  QZ_FACE_ask_body(face, &body);
+  (void)QZ_FACE_ask_body(face, &body);  // a failed query leaves the default in place
   TWTransmitReportBody(body, path);
 }
 

@@ -21,7 +21,7 @@ std::string Narrow(const TWWideString *s) {
 
 std::string KernelVersionText() {
   int major = 0, minor = 0, build = 0;
-  QZ_SESSION_ask_kernel_version(&major, &minor, &build);
+  (void)QZ_SESSION_ask_kernel_version(&major, &minor, &build);  // a failed query leaves the default in place
   char text[48];
   std::snprintf(text, sizeof text, "%d.%d.%d", major, minor, build);
   return text;
@@ -37,7 +37,7 @@ void Transmit(int body, const std::string &path) {
   if (path.empty()) return;
   QZ_PART_transmit_o_t options;
   TWInitReportTransmitOptions(&options);
-  QZ_PART_transmit(1, &body, path.c_str(), &options);
+  (void)QZ_PART_transmit(1, &body, path.c_str(), &options);  // debug output never changes the result
 }
 
 FILE *Open(const std::string &path, const char *mode) { return path.empty() ? nullptr : std::fopen(path.c_str(), mode); }
@@ -73,10 +73,10 @@ QZ_PART_transmit_o_t *TWInitReportTransmitOptions(QZ_PART_transmit_o_t *options)
 
 void TWAskEntityClassIdAndBody(int entity, int *klass, int *identifier, int *body) {
   int k = 0, id = 0, b = 0;
-  QZ_ENTITY_ask_class(entity, &k);
-  QZ_ENTITY_ask_identifier(entity, &id);
-  if (k == QZ_CLASS_face) QZ_FACE_ask_body(entity, &b);
-  if (k == QZ_CLASS_edge) QZ_EDGE_ask_body(entity, &b);
+  (void)QZ_ENTITY_ask_class(entity, &k);  // a failed query leaves the default in place
+  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
+  if (k == QZ_CLASS_face) (void)QZ_FACE_ask_body(entity, &b);  // a failed query leaves the default in place
+  if (k == QZ_CLASS_edge) (void)QZ_EDGE_ask_body(entity, &b);  // a failed query leaves the default in place
   if (klass) *klass = k;
   if (identifier) *identifier = id;
   if (body) *body = b;

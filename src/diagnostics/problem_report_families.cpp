@@ -18,7 +18,7 @@ const char *LogicalName(QZ_logical_t value) { return value == 1 ? "QZ_LOGICAL_tr
 
 int Identifier(int entity) {
   int id = 0;
-  QZ_ENTITY_ask_identifier(entity, &id);
+  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
   return id;
 }
 
@@ -192,8 +192,8 @@ void TWWriteFaceBooleanProblemReport(int targetFaceCount, const int *targetFaces
   const std::string targetFile = TWReportPath(base, "FACEBOOLEAN_TARGET.BREP");
   const std::string toolFile = TWReportPath(base, "FACEBOOLEAN_TOOL.BREP");
   int targetBody = 0, toolBody = 0;
-  QZ_FACE_ask_body(targetFaces[0], &targetBody);
-  QZ_FACE_ask_body(toolFaces[0], &toolBody);
+  (void)QZ_FACE_ask_body(targetFaces[0], &targetBody);  // a failed query leaves the default in place
+  (void)QZ_FACE_ask_body(toolFaces[0], &toolBody);  // a failed query leaves the default in place
   TWTransmitReportBody(targetBody, targetFile);
   TWTransmitReportBody(toolBody, toolFile);
   bool script = !(options->select_region && options->select_region->n_help_points > 0);
@@ -388,7 +388,7 @@ void TWWriteEdgeMakeWireBodyProblemReport(int edgeCount, const int *edges, const
   std::vector<int> bodies, position(edgeCount > 0 ? edgeCount : 0, 0);
   for (int i = 0; i < edgeCount && edges; ++i) {
     int body = 0;
-    QZ_EDGE_ask_body(edges[i], &body);
+    (void)QZ_EDGE_ask_body(edges[i], &body);  // a failed query leaves the default in place
     std::size_t k = 0;
     while (k < bodies.size() && bodies[k] != body) ++k;
     if (k == bodies.size()) bodies.push_back(body);

@@ -16,7 +16,7 @@ const char *LogicalName(QZ_logical_t value) { return value ? "QZ_LOGICAL_true" :
 
 int Identifier(int entity) {
   int id = 0;
-  QZ_ENTITY_ask_identifier(entity, &id);
+  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
   return id;
 }
 
@@ -34,7 +34,7 @@ void AppendResult(const TWWideString *reportName, const char *suffix, const char
 
 // Deletes the entities a writer made for its report.
 void DeleteTemporary(int entity) {
-  if (entity) QZ_ENTITY_delete(1, &entity);
+  if (entity) (void)QZ_ENTITY_delete(1, &entity);  // clean-up: a failure leaves only a stray entity
 }
 
 // A wire body of a copy of the curve over the interval, for the report only; 0 when none could
@@ -246,8 +246,8 @@ void TWWriteFaceFaceIntersectProblemReport(int face1, int face2, const TWFaceFac
   const std::string file1 = TWReportPath(base, "FACE1BODY.BREP");
   const std::string file2 = TWReportPath(base, "FACE2BODY.BREP");
   int sheet1 = 0, sheet2 = 0;
-  QZ_FACE_make_sheet_body(1, &face1, &sheet1);
-  QZ_FACE_make_sheet_body(1, &face2, &sheet2);
+  (void)QZ_FACE_make_sheet_body(1, &face1, &sheet1);  // report input: a failure only thins the report
+  (void)QZ_FACE_make_sheet_body(1, &face2, &sheet2);  // report input: a failure only thins the report
   if (sheet1) TWTransmitReportBody(sheet1, file1);
   if (sheet2) TWTransmitReportBody(sheet2, file2);
   if (FILE *f = TWOpenReportFile(TWReportPath(base, "FACEFACEINT.REP"), "w")) {
@@ -375,7 +375,7 @@ void TWWriteFacePatternProblemReport(const int *baseBody, int faceCount, const i
   std::vector<QZ_TRANSF_sf_t> matrices(transformCount > 0 ? transformCount : 0);
   for (std::size_t t = 0; t < matrices.size() && transforms; ++t) {
     matrices[t] = QZ_TRANSF_sf_t{};
-    QZ_TRANSF_ask(transforms[t], &matrices[t]);
+    (void)QZ_TRANSF_ask(transforms[t], &matrices[t]);  // report input: a failure only thins the report
   }
   if (FILE *f = TWOpenReportFile(TWReportPath(base, "_FastPtrn.Rep"), "w")) {
     TWWriteInlineReportHeader(f);

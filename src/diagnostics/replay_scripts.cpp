@@ -15,7 +15,7 @@ bool TWProblemReportsEnabled() { return TWGetDebugSwitchValue(SWITCH_GENERATE_AT
 
 std::string TWReportKernelVersionText() {
   int major = 0, minor = 0, build = 0;
-  QZ_SESSION_ask_kernel_version(&major, &minor, &build);
+  (void)QZ_SESSION_ask_kernel_version(&major, &minor, &build);  // a failed query leaves the default in place
   char text[48];
   std::snprintf(text, sizeof text, "%d.%d.%d", major, minor, build);
   return text;
@@ -63,7 +63,7 @@ void TWTransmitReportBodies(int count, const int *bodies, const std::string &pat
   QZ_PART_transmit_o_t options;
   TWInitReportTransmitOptions(&options);
   if (nonManifold) options.transmit_nmnl_geom = QZ_LOGICAL_true;
-  QZ_PART_transmit(count, bodies, path.c_str(), &options);
+  (void)QZ_PART_transmit(count, bodies, path.c_str(), &options);  // debug output never changes the result
 }
 
 FILE *TWOpenReportFile(const std::string &path, const char *mode) {
@@ -324,7 +324,7 @@ void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const i
   auto faceIds = [f](int count, const int *faces) {
     for (int i = 0; i < count && faces; ++i) {
       int id = 0;
-      QZ_ENTITY_ask_identifier(faces[i], &id);
+      (void)QZ_ENTITY_ask_identifier(faces[i], &id);  // a failed query leaves the default in place
       std::fprintf(f, "%d  ", id);
     }
   };
@@ -355,8 +355,10 @@ void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const i
   }
   if (options->matched_region) {
     int targetBody = 0, toolBody = 0;
-    if (targetFaceCount > 0 && targetFaces) QZ_FACE_ask_body(targetFaces[0], &targetBody);
-    if (toolFaceCount > 0 && toolFaces) QZ_FACE_ask_body(toolFaces[0], &toolBody);
+    // A failed query leaves the default in place.
+    if (targetFaceCount > 0 && targetFaces) (void)QZ_FACE_ask_body(targetFaces[0], &targetBody);
+    // A failed query leaves the default in place.
+    if (toolFaceCount > 0 && toolFaces) (void)QZ_FACE_ask_body(toolFaces[0], &toolBody);
     Line(f, "--- matched regions\n");
     TWWriteMatchedRegionsLisp(f, options->matched_region, targetBody, toolBody);
   }
@@ -438,8 +440,8 @@ void TWWritePartitionMergeLisp(int partitionCount, const int *partitions, int pm
   Line(f, "(setq pmarks_list (list \n");
   for (int i = 0; i < pmarkCount && pmarks; ++i) {
     int partition = 0, id = 0;
-    QZ_PMARK_ask_partition(pmarks[i], &partition);
-    QZ_ENTITY_ask_identifier(pmarks[i], &id);
+    (void)QZ_PMARK_ask_partition(pmarks[i], &partition);  // a failed query leaves the default in place
+    (void)QZ_ENTITY_ask_identifier(pmarks[i], &id);  // a failed query leaves the default in place
     std::fprintf(f, "        (find_pmark %s %d)\n", variables[partition].c_str(), id);
   }
   Line(f, "))\n");

@@ -19,7 +19,7 @@ struct TWWideString;
 inline constexpr std::size_t kTWReportPathSize = 260;
 
 // Problem reports are debug output: written only while debug switch 5 is on.
-bool TWProblemReportsEnabled();
+[[nodiscard]] bool TWProblemReportsEnabled();
 // "%d.%d.%d" of the kernel version.
 std::string TWReportKernelVersionText();
 // The temporary folder followed by the caller's name made safe as one file-name component

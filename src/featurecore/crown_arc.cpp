@@ -152,7 +152,7 @@ int TWMakePlanarSheetCoveringBox(const TWPlaneFrame &frame, const double box[6],
   const QZ_UVBOX_t uv{{-f * d, -f * d, f * d, f * d}};
   QZ_tag_t body = 0;
   err = QZ_SURF_make_sheet_body(plane, &uv, &body);
-  QZ_ENTITY_delete(1, &plane);
+  (void)QZ_ENTITY_delete(1, &plane);  // clean-up: a failure leaves only a stray entity
   if (err) return err;
   *sheet = body;
   return 0;
@@ -258,14 +258,14 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   err = QZ_CURVE_find_vector_interval(line, &start, &end, &interval);
   if (err) {
     std::printf("Failed QZ_CURVE_find_vector_interval");
-    QZ_ENTITY_delete(1, &line);
+    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
     return err;
   }
   // The bounded line as a wire, ranged against the body.
   QZ_tag_t wire = 0;
   err = QZ_CURVE_make_wire_body(1, &line, &interval, &wire);
   if (err) {
-    QZ_ENTITY_delete(1, &line);
+    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
     return err;
   }
   QZ_range_o_t options{};
@@ -291,6 +291,6 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
       result = err ? err : (atStart.result == QZ_range_result_found_c ? 1 : 0);
     }
   }
-  QZ_ENTITY_delete(1, &wire);
+  (void)QZ_ENTITY_delete(1, &wire);  // clean-up: a failure leaves only a stray entity
   return result;
 }

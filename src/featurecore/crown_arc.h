@@ -12,13 +12,13 @@ inline constexpr int kTWCrownArcKindCentreBelowEnd = 5;
 // The crown arc from the apex P (start) toward Q over the span a. crown and side are the crown
 // and side directions; radiusGiven selects whether value is the radius or the rise; with
 // takeoff the arc leaves P at takeoffAngle (radians) from the side direction. 0 or 0x80004005.
-int TWComputeCrownArc(const double start[3], const double crown[3], const double side[3], const double end[3],
+[[nodiscard]] int TWComputeCrownArc(const double start[3], const double crown[3], const double side[3], const double end[3],
                       double span, int kind, bool radiusGiven, double value, bool takeoff, double takeoffAngle,
                       TWGCurve *arc);
 
 // A square sheet on the frame's plane, reaching f times the distance from the frame origin to the
 // farthest box corner in each direction. box: low corner, high corner. A kernel code.
-int TWMakePlanarSheetCoveringBox(const TWPlaneFrame &frame, const double box[6], double scaleFactor, int *sheet);
+[[nodiscard]] int TWMakePlanarSheetCoveringBox(const TWPlaneFrame &frame, const double box[6], double scaleFactor, int *sheet);
 
 struct TWBoxExtentArgs {
   int entity;
@@ -29,8 +29,8 @@ struct TWBoxExtentArgs {
 };
 // The vector from the origin along the direction to the farthest corner of the entity's box,
 // lengthened by percent of the box diagonal: 1 on success, 0 otherwise.
-int TWGetBoxExtentAlongDirection(const TWBoxExtentArgs *args);
-int TWGetVectorExtentOfBox(int entity, double ox, double oy, double oz, double dx, double dy, double dz,
+[[nodiscard]] int TWGetBoxExtentAlongDirection(const TWBoxExtentArgs *args);
+[[nodiscard]] int TWGetVectorExtentOfBox(int entity, double ox, double oy, double oz, double dx, double dy, double dz,
                            double percent, double vector[3]);
 
 struct TWPointDirectionLine {
@@ -40,12 +40,12 @@ struct TWPointDirectionLine {
 // Whether the line stands on the plane along its normal (its point on the plane). With sameSense
 // clear (or null) a direction against the normal passes too. failFlag (optional) receives the
 // geometry library's projection error.
-bool TWIsLineAlongPlaneNormal(const TWPlaneFrame &plane, const TWPointDirectionLine &line, const char *sameSense,
+[[nodiscard]] bool TWIsLineAlongPlaneNormal(const TWPlaneFrame &plane, const TWPointDirectionLine &line, const char *sameSense,
                               int *failFlag);
 // 1 when the face is planar, the line runs along its plane's normal (either way) and the line's
 // point lies on the plane; 0 otherwise.
-int TWIsLineNormalToPlanarFace(int face, const TWPointDirectionLine &line);
+[[nodiscard]] int TWIsLineNormalToPlanarFace(int face, const TWPointDirectionLine &line);
 
 // Whether the one straight segment of the set (lengthened by 1e-8 at both ends) touches the body
 // at a face or an edge: 1 or 0; 3 when no range is found; a kernel code when a step fails.
-int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body);
+[[nodiscard]] int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body);

@@ -7,7 +7,7 @@
 
 // true on success with *newEdge (optional, starts at 0) the new edge; false otherwise, with a
 // message on standard output. Solids and sheets are refused without any change.
-bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool closeWire, int *newEdge);
+[[nodiscard]] bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool closeWire, int *newEdge);
 // The edge's curve over the edge's interval; with followSense an edge that runs against its
 // curve is imprinted as a reversed copy of the curve, so that the new edge runs with it.
-bool TWImprintEdgeOnBody(int body, int edge, bool followSense, bool closeWire, int *newEdge);
+[[nodiscard]] bool TWImprintEdgeOnBody(int body, int edge, bool followSense, bool closeWire, int *newEdge);

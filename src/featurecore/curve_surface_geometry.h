@@ -18,35 +18,35 @@ inline constexpr int TW_GEOM_NOT_APPLICABLE = 3;
 // ---- evaluation -----------------------------------------------------------------------------
 
 // The kernel's parameter of the point, else that of the nearest point of the curve.
-int TWGetCurveParameterAtPoint(int curve, const double point[3], double *t);
-int TWEvalCurvePoint(double out[3], int curve, double t);
-int TWEvalCurveTangent(double out[3], int curve, double t);  // first derivative
-int TWGetCurveTangentAtPoint(int curve, const double point[3], double tangent[3], double *t);
+[[nodiscard]] int TWGetCurveParameterAtPoint(int curve, const double point[3], double *t);
+[[nodiscard]] int TWEvalCurvePoint(double out[3], int curve, double t);
+[[nodiscard]] int TWEvalCurveTangent(double out[3], int curve, double t);  // first derivative
+[[nodiscard]] int TWGetCurveTangentAtPoint(int curve, const double point[3], double tangent[3], double *t);
 // The tangent of the edge's curve at the point, in the edge's direction.
-int TWGetEdgeTangentAtPoint(int edge, const double point[3], double tangent[3]);
+[[nodiscard]] int TWGetEdgeTangentAtPoint(int edge, const double point[3], double tangent[3]);
 // Position and unit tangent at the parameter of the point; first and second derivatives when
 // derivatives (six doubles) is given.
-int TWEvalCurveAtPoint(const double point[3], int curve, double out[3], double direction[3], double *derivatives);
-int TWEvalCurveEndPoints(int curve, const QZ_INTERVAL_t *interval, double start[3], double end[3]);
+[[nodiscard]] int TWEvalCurveAtPoint(const double point[3], int curve, double out[3], double direction[3], double *derivatives);
+[[nodiscard]] int TWEvalCurveEndPoints(int curve, const QZ_INTERVAL_t *interval, double start[3], double end[3]);
 // Point and unit normal of the surface at (or nearest to) the point, with its uv and first
 // derivatives when asked.
-int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], double normal[3], double uv[2],
+[[nodiscard]] int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], double normal[3], double uv[2],
                          double du[3], double dv[3]);
-int TWEvalSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]);
+[[nodiscard]] int TWEvalSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]);
 // The normal of the face (out of its material) at the point.
-int TWEvalFaceAtPoint(int face, const double point[3], double normal[3]);
+[[nodiscard]] int TWEvalFaceAtPoint(int face, const double point[3], double normal[3]);
 // The outward normal at the position, or at the middle of the face's uv box without one. A face
 // without surface gives 0 and leaves the normal alone.
-int TWGetFaceOutwardNormal(int face, const double *position, double normal[3]);
+[[nodiscard]] int TWGetFaceOutwardNormal(int face, const double *position, double normal[3]);
 // The face's normal at the point and its normal curvature along the direction; 1e11 stands for
 // an infinite curvature.
-int TWEvalFaceNormalCurvature(int face, const double point[3], const double direction[3], double normal[3],
+[[nodiscard]] int TWEvalFaceNormalCurvature(int face, const double point[3], const double direction[3], double normal[3],
                               double *curvature);
 // The parameter steps (du, dv) that move along the vector on the surface at uv.
-int TWSurfaceParamsAlongVector(int surface, const double vector[3], const double uv[2], double *du, double *dv);
+[[nodiscard]] int TWSurfaceParamsAlongVector(int surface, const double vector[3], const double uv[2], double *du, double *dv);
 // The rate of change of the unit normal along (du, dv) at uv, reversed when Su x Sv points
 // against the reference direction.
-int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv, const double reference[3],
+[[nodiscard]] int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv, const double reference[3],
                               double out[3]);
 struct TWCurveDerivatives {
   double d1[3];
@@ -57,87 +57,87 @@ void TWCurveTangentDerivative(const TWCurveDerivatives *derivatives, double out[
 
 // ---- edges and vertices ---------------------------------------------------------------------
 
-int TWGetEdgeStartPoint(double out[3], int edge);
-int TWGetEdgeEndPoint(double out[3], int edge);
+[[nodiscard]] int TWGetEdgeStartPoint(double out[3], int edge);
+[[nodiscard]] int TWGetEdgeEndPoint(double out[3], int edge);
 // At the edge's start (atStart) or end vertex: the face across the first other edge there that
 // has exactly two faces, one of them the given face.
-int TWFindNeighbourFaceAtEdgeEnd(int edge, int atStart, int face, int *other);
+[[nodiscard]] int TWFindNeighbourFaceAtEdgeEnd(int edge, int atStart, int face, int *other);
 // The first edge at the vertex between the two faces; *atEnd 0 when the vertex is its first
 // vertex, 1 when its second.
-int TWFindEdgeBetweenFacesAtVertex(int face1, int face2, int vertex, int *edge, int *atEnd);
+[[nodiscard]] int TWFindEdgeBetweenFacesAtVertex(int face1, int face2, int vertex, int *edge, int *atEnd);
 
 // The laminar (one-face) edges of the shell's body in connected sets, each set whose first edge
 // lies on the shell appended as one vector: 0, 0x80070057 for a null shell, 0x80004005 when the
 // body or its edges cannot be asked.
-int TWGetLaminarEdgeChainsOfShell(int shell, std::vector<std::vector<int>> *chains);
+[[nodiscard]] int TWGetLaminarEdgeChainsOfShell(int shell, std::vector<std::vector<int>> *chains);
 
 // ---- curves ---------------------------------------------------------------------------------
 
-int TW_LINE_create(const double point[3], const double direction[3], int *line, QZ_INTERVAL_t *interval);
+[[nodiscard]] int TW_LINE_create(const double point[3], const double direction[3], int *line, QZ_INTERVAL_t *interval);
 // New circle or ellipse with the same data and the axis reversed, so that it runs the other way.
-int TWMakeReversedCircle(int *out, int circle);
-int TWMakeReversedEllipse(int *out, int ellipse);
+[[nodiscard]] int TWMakeReversedCircle(int *out, int circle);
+[[nodiscard]] int TWMakeReversedEllipse(int *out, int ellipse);
 
 // B-curve standard form records.
 void TWReleaseBCurveSF(QZ_BCURVE_sf_t *sf);
 void TWReleaseBSurfSF(QZ_BSURF_sf_t *sf);
 // A stored vertex to a point and weight and back (dimension 1..3 polynomial, 1..4 rational).
-int TWBCurveVertexToPointWeight(const double *vertex, int rational, int dimension, double point[3], double *weight);
-int TWPointWeightToBCurveVertex(const double point[3], double weight, int rational, int dimension, double *vertex);
+[[nodiscard]] int TWBCurveVertexToPointWeight(const double *vertex, int rational, int dimension, double point[3], double *weight);
+[[nodiscard]] int TWPointWeightToBCurveVertex(const double point[3], double weight, int rational, int dimension, double *vertex);
 // Replace the curve in *curve by the edited one (the tag changes; 0 when creating it failed).
-int TWReverseBCurve(int *curve);
+[[nodiscard]] int TWReverseBCurve(int *curve);
 // Drops one vertex at each interior knot of full (degree) multiplicity, or only at the one
 // within 1e-11 of *t when given. 3, with the curve left as it was, when that would change the
 // curve's shape (a join that is not smooth in homogeneous form, as rational joins often are).
-int TWReduceJoinKnots(int *curve, const double *t);
+[[nodiscard]] int TWReduceJoinKnots(int *curve, const double *t);
 // C1 then C2 (C1 ending where C2 starts) as one new B-curve with a knot of multiplicity degree
 // at the join.
-int TWConcatenateBCurves(int curve1, int curve2, int *out);
+[[nodiscard]] int TWConcatenateBCurves(int curve1, int curve2, int *out);
 // Clamps the ends (full end multiplicities) and moves the first and last vertices onto the
 // points, keeping their weights; a periodic curve is opened at its first knot. Replaces *curve.
-int TWClampBCurveEnds(int *curve, const double start[3], const double end[3]);
+[[nodiscard]] int TWClampBCurveEnds(int *curve, const double start[3], const double end[3]);
 // Sets the first and/or last vertex weight to the target without changing the shape (both at
 // once by a Moebius reparameterisation); a polynomial curve becomes rational. The weights
 // reached go back through the pointers; 3 (curve unchanged) when a set end misses its target.
-int TWSetBCurveEndWeights(int *curve, int setStart, double *startWeight, int setEnd, double *endWeight);
+[[nodiscard]] int TWSetBCurveEndWeights(int *curve, int setStart, double *startWeight, int setEnd, double *endWeight);
 // New copies of C1 and C2 (C1 ending where C2 starts) ready for TWConcatenateBCurves: end
 // weights 1, the knots of C1 (which set) or of C2 (which clear) moved and scaled so that both
 // meet at one knot value with equal first derivatives, both rational when one is. 3 when the
 // tangents at the join are not parallel.
-int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *out2);
+[[nodiscard]] int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *out2);
 // Replaces the curve over the interval by a B-curve that continues it tangentially by a straight
 // piece of the length before its start (atStart) or after its end; the interval becomes the new
 // curve's.
-int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart, double length);
+[[nodiscard]] int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart, double length);
 // A B-curve of the curve over the interval, clamped onto the curve's points at both ends; the
 // interval becomes the B-curve's; *exact tells whether the conversion was exact.
-int TWMakeBCurveOfCurveInterval(int curve, QZ_INTERVAL_t *interval, double tolerance, int *bcurve, int *exact);
+[[nodiscard]] int TWMakeBCurveOfCurveInterval(int curve, QZ_INTERVAL_t *interval, double tolerance, int *bcurve, int *exact);
 // A new curve along the edge (against it when reversed) and the interval that the edge covers on
 // it; lines and conics stay what they are, other curves become B-curves ending on the edge's
 // end points. A closed edge goes once round.
-int TWMakeBCurveOfEdge(int edge, int reversed, int *out, QZ_INTERVAL_t *interval);
+[[nodiscard]] int TWMakeBCurveOfEdge(int edge, int reversed, int *out, QZ_INTERVAL_t *interval);
 // TWMakeBCurveOfEdge of the fin's edge in the fin's direction.
-int TWMakeBCurveOfFin(int fin, int *out, QZ_INTERVAL_t *interval);
+[[nodiscard]] int TWMakeBCurveOfFin(int fin, int *out, QZ_INTERVAL_t *interval);
 // Extends a B-surface beyond its sides by the amounts, given in the order of a parameter box (u
 // low, v low, u high, v high); an amount of 1e-8 or less leaves its side alone. The surface is
 // replaced by the extended one (*surface changes; the old one is deleted) and is kept as it was
 // when a side cannot be extended (3: a negative amount, a periodic or degenerate surface).
 // Surfaces of other classes are left alone.
-int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double side1, double side3);
+[[nodiscard]] int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double side1, double side3);
 
 // ---- planes and classification --------------------------------------------------------------
 
 // A plane through the edge's start (or end) whose normal points into the edge.
-int TWMakePlaneAtEdgeEnd(int edge, int atStart, int *plane);
+[[nodiscard]] int TWMakePlaneAtEdgeEnd(int edge, int atStart, int *plane);
 // The plane halving the angle between edge A and edge B at their common vertex.
-int TWMakeMitrePlaneAtCommonVertex(int edgeA, int edgeB, int atStart, int *plane);
+[[nodiscard]] int TWMakeMitrePlaneAtCommonVertex(int edgeA, int edgeB, int atStart, int *plane);
 // 1 smooth or convex-smooth, 2 concave, 3 unknown (not two fins), from normals and curvatures.
-int TWClassifyEdgeConvexity(int edge, int *klass);
+[[nodiscard]] int TWClassifyEdgeConvexity(int edge, int *klass);
 
 // ---- lines, boxes, tables -------------------------------------------------------------------
 
 // 1 on success (found 0 or 1 with the intersection nearest the point), 0 on a kernel failure.
-int TWIntersectLineWithSurfaceNearest(const double point[3], const double direction[3], int surface, int *found,
+[[nodiscard]] int TWIntersectLineWithSurfaceNearest(const double point[3], const double direction[3], int surface, int *found,
                                       double out[3]);
 struct TWPointAndVector {
   double p[3];  // a point of the line
@@ -147,12 +147,12 @@ struct TWPointAndVector {
 // boundary fin it meets: *flag 1 when (N x T) . C < 1e-8, where N is the face normal, T the fin's
 // tangent there and C = B x A (reversed in mode 1). 546 when the body is not a sheet, 19 when the
 // line meets no boundary; the face's mid point goes to midPoint when given.
-int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const double a[3], const double line[3],
+[[nodiscard]] int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const double a[3], const double line[3],
                           int *flag, double *midPoint);
-int TWIntersectBoxes(const double a[6], const double b[6], double out[6]);
-int TWUniteBoxes(const double a[6], const double b[6], double out[6]);
-int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6]);
-int TWFindPairIndexByFirst(int key, const int (*pairs)[2], int count);
+[[nodiscard]] int TWIntersectBoxes(const double a[6], const double b[6], double out[6]);
+[[nodiscard]] int TWUniteBoxes(const double a[6], const double b[6], double out[6]);
+[[nodiscard]] int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6]);
+[[nodiscard]] int TWFindPairIndexByFirst(int key, const int (*pairs)[2], int count);
 
 // ---- round records ----------------------------------------------------------------------------
 

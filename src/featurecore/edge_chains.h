@@ -15,7 +15,7 @@ struct TWEdgeEndPointsArgs {
   double end[3];    // out
 };
 // A kernel code (0 success).
-int TWGetEdgeEndPoints(TWEdgeEndPointsArgs *args);
+[[nodiscard]] int TWGetEdgeEndPoints(TWEdgeEndPointsArgs *args);
 
 // Walks from the start edge through the remaining edges, collecting them into the chain. Two
 // ends connect when they are closer than the tolerance (strictly). walkingPoint (optional)
@@ -33,4 +33,4 @@ void TWWalkEdgeChainFromEdge(int startEdge, bool fromEnd, TAG_LIST *remaining, T
 void TWOrderEdgesIntoChain(TAG_LIST *edges, TAG_LIST *ordered, bool vertexMode, double tolerance);
 // Orders the edges into a chain and reverses those needed so that every edge runs away from the
 // vertex along the chain. A kernel code (that of the last reversal, 0 when none).
-int TWSortToolEdges(const int *vertex, TAG_LIST *edges);
+[[nodiscard]] int TWSortToolEdges(const int *vertex, TAG_LIST *edges);

@@ -22,13 +22,13 @@ QZ_BODY_boolean_o_t *TWInitDefaultBooleanOptions(QZ_BODY_boolean_o_t *options, b
 // the list of faces to delete is emptied on success. *pmark receives the mark made on the way
 // (0 when none). 0, a kernel code, or 999 when a rebuild gave other than one body or the body
 // stays general (then *failureCode is 2953).
-int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete, int *pmark, int *failureCode);
+[[nodiscard]] int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete, int *pmark, int *failureCode);
 
 // The boolean of the target with the tools. The caller's options are never changed: the merge
 // flag and the retry's matched regions act on a copy. With the retry flag a partition mark is
 // made first (replacing the caller's previous one, which is deleted) and, when the boolean fails
 // (an error or status 21653), the model goes back to it and the boolean runs once more with
 // matched regions. 0, a kernel code, or 9999 when a retry is asked for without a mark pointer.
-int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, const QZ_BODY_boolean_o_t *options,
+[[nodiscard]] int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, const QZ_BODY_boolean_o_t *options,
                                QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results, const bool *merge,
                                const TWWideString *reportName, const bool *retry, int *pmark);

@@ -30,12 +30,12 @@ namespace {
 
 bool Alive(int tag) {
   QZ_logical_t is = QZ_LOGICAL_false;
-  QZ_ENTITY_is(tag, &is);
+  (void)QZ_ENTITY_is(tag, &is);  // a failed query leaves the default in place
   return tag != 0 && is;
 }
 
 void Delete(int *tag) {
-  if (Alive(*tag)) QZ_ENTITY_delete(1, tag);
+  if (Alive(*tag)) (void)QZ_ENTITY_delete(1, tag);  // clean-up: a failure leaves only a stray entity
   *tag = 0;
 }
 
@@ -117,7 +117,7 @@ int Section(int body, int sheet, bool newer, Cut *cut) {
   if (newer) {
     QZ_TOPOL_track_r_t tracking{};
     err = TW_QZ_BODY_section_with_sheet_2(body, sheet, &options, &tracking, &r);
-    QZ_TOPOL_track_r_f(&tracking);
+    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   } else {
     err = TW_QZ_BODY_section_with_sheet(body, sheet, &options, &r);
   }
@@ -131,7 +131,7 @@ int Section(int body, int sheet, bool newer, Cut *cut) {
     cut->back.assign(r.back, r.back + r.n_back);
     cut->faces.assign(r.section_faces, r.section_faces + r.n_section_faces);
   }
-  QZ_section_r_f(&r);
+  (void)QZ_section_r_f(&r);  // releasing a result record: nothing to act on
   return err;
 }
 
@@ -142,7 +142,7 @@ void PostOnAll(int idDef, int id, const std::vector<int> &entities) {
 void MarkAll(int def, const std::vector<int> &entities) {
   for (int e : entities) {
     int a = 0;
-    QZ_ATTRIB_create_empty(e, def, &a);
+    (void)QZ_ATTRIB_create_empty(e, def, &a);  // best effort: a missing mark is not a failure of this step
   }
 }
 
@@ -157,7 +157,7 @@ void NameCaps(int idDef, const std::vector<int> &faces, bool top, int monikerCon
   for (int f : faces) {
     if (TWDoesEntityHaveTheGivenId(idDef, f, kTWFromToNamedFaceId)) {
       int n = 0;
-      QZ_ENTITY_delete_attribs(f, idDef, &n);
+      (void)QZ_ENTITY_delete_attribs(f, idDef, &n);  // clean-up: a failure leaves only a stray entity
     } else if (top) {
       KrMSetTopCapAttribute(monikerContext, f, id, featureBody);
     } else {
@@ -250,7 +250,7 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
     err = QZ_FACE_intersect_face(f, fromFace, nullptr, &n, curves.out(), nullptr, nullptr);
     if (err) return err;
     if (n > 0) {
-      QZ_ENTITY_delete(n, curves.get());
+      (void)QZ_ENTITY_delete(n, curves.get());  // clean-up: a failure leaves only a stray entity
       return kProbeMissed;
     }
   }
@@ -346,7 +346,7 @@ int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3]
   err = TW_LINE_create(profilePoint, direction, &line, &interval);
   if (err) return err;
   err = ProbeHits(line, interval, fromFace, toFaces, fromPoint, fromNormal, toPoint, toNormal);
-  QZ_ENTITY_delete(1, &line);
+  (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
   return err;
 }
 
@@ -458,9 +458,9 @@ int TWCsg2CF(TWCsg2CFParams p) {
       status = QZ_BODY_reverse_orientation(*p.fromSheet);
       if (status) break;
     }
-    TW_BODY_save_to_file(*p.tool, "TWCsg2CFTool");
-    TW_BODY_save_to_file(*p.fromSheet, "TWCsg2CFFromSheet");
-    TW_BODY_save_to_file(*p.toEntity, "TWCsg2CFToEntity");
+    (void)TW_BODY_save_to_file(*p.tool, "TWCsg2CFTool");  // debug output never changes the result
+    (void)TW_BODY_save_to_file(*p.fromSheet, "TWCsg2CFFromSheet");  // debug output never changes the result
+    (void)TW_BODY_save_to_file(*p.toEntity, "TWCsg2CFToEntity");  // debug output never changes the result
 
     Cut first;
     status = Section(*p.tool, *p.fromSheet, newer, &first);
@@ -543,10 +543,11 @@ int TWCsg2CF(TWCsg2CFParams p) {
     toolFaces = tags.take();
     if (placeDeleteKeep) {
       int kept = 0;
-      TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), keep, &kept);
-      if (kept) QZ_ENTITY_delete_attribs(kept, keep, &n);
+      // No kept face found leaves kept 0.
+      (void)TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), keep, &kept);
+      if (kept) (void)QZ_ENTITY_delete_attribs(kept, keep, &n);  // clean-up: a failure leaves only a stray entity
     }
-    QZ_PART_delete_attribs(chosen, mark, &n);
+    (void)QZ_PART_delete_attribs(chosen, mark, &n);  // clean-up: a failure leaves only a stray entity
     DeleteAllBut(firstPieces, chosen);
     DeleteAllBut(secondPieces, chosen);
 
@@ -567,7 +568,8 @@ int TWCsg2CF(TWCsg2CFParams p) {
     if (!p.keepCutFaces) {
       TAG_LIST cutFaces, allFaces;
       TWGetEntityWithId(idDef, chosen, kTWFromToCutFaceId, &cutFaces);
-      query_topology(chosen, TWFaceClass, &allFaces);
+      // A failed query leaves the list empty and nothing is deleted.
+      (void)query_topology(chosen, TWFaceClass, &allFaces);
       if (cutFaces.valid_count() > 0) {
         int pmark = 0;
         status = KrMDeleteFacesNoHeal(p.tool, &allFaces, &cutFaces, &pmark, p.errorOut);
@@ -581,7 +583,7 @@ int TWCsg2CF(TWCsg2CFParams p) {
     DeleteAllBut(firstPieces, *p.tool);
     DeleteAllBut(secondPieces, *p.tool);
   }
-  if (translation) QZ_ENTITY_delete(1, &translation);
+  if (translation) (void)QZ_ENTITY_delete(1, &translation);  // clean-up: a failure leaves only a stray entity
   Delete(&cutter);
   if (toIsBody) Delete(p.toEntity);
   Delete(p.fromSheet);

@@ -46,20 +46,20 @@ struct TWCsg2CFParams {
 };
 
 // 0, a kernel code, 120, 3, or the failure of the extension, the sweep or the callback.
-int TWCsg2CF(TWCsg2CFParams params);
+[[nodiscard]] int TWCsg2CF(TWCsg2CFParams params);
 
 // Measures along the extrusion line through the profile's mid point (its first vertex when the
 // mid point cannot be had): where it meets the from face and the first to face it meets (on the
 // side of the from hit when it meets a face more than once), with the face normals there. 9999
 // when the line misses either, or when a to face meets the from face.
-int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3], int fromFace, int toEntity,
+[[nodiscard]] int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3], int fromFace, int toEntity,
                   double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]);
 
 // The index of the parameter of smallest absolute value among those >= 0 (side 1), <= 0
 // (side 2) or all (any other side); -1 when none qualifies.
-int TWSelectNearestHit(int side, int count, const double *parameters);
-bool TWPartHasDeleteOrKeepAttributes(int part);
+[[nodiscard]] int TWSelectNearestHit(int side, int count, const double *parameters);
+[[nodiscard]] bool TWPartHasDeleteOrKeepAttributes(int part);
 // *entity: the first entity carrying an attribute of the definition, else 0.
-int TWFindFirstEntityWithAttribute(int count, const int *entities, int definition, int *entity);
+[[nodiscard]] int TWFindFirstEntityWithAttribute(int count, const int *entities, int definition, int *entity);
 // 0 without a getter, 99 when the getter answers no definition, else the kernel's answer.
-int TWPartAskAttribsOfDefinition(int part, int (*getter)(), int *count, int **attribs);
+[[nodiscard]] int TWPartAskAttribsOfDefinition(int part, int (*getter)(), int *count, int **attribs);

@@ -118,12 +118,12 @@ int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3
   }
   if (!err) err = CarryEdgeData(imprint);
   if (!err) err = KeepOutsideFaces(circle, monikerContext, id);
-  QZ_imprint_r_f(&imprint);
+  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (err) {
-    QZ_ENTITY_delete(1, &circle);
+    (void)QZ_ENTITY_delete(1, &circle);  // clean-up: a failure leaves only a stray entity
     return err;
   }
-  QZ_ENTITY_delete(1, profile);
+  (void)QZ_ENTITY_delete(1, profile);  // clean-up: a failure leaves only a stray entity
   *profile = circle;
   return 0;
 }

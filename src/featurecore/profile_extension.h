@@ -13,12 +13,12 @@
 // (*profile rewritten, the old profile deleted, *replaced 1). start holds the profile's start
 // point and its tangent there (six doubles). body may be 0; then the circle covers the profile
 // alone.
-int TWExtendProfileSheetIfNeeded(int body, int *profile, int mode, const double start[6], const double direction[3],
+[[nodiscard]] int TWExtendProfileSheetIfNeeded(int body, int *profile, int mode, const double start[6], const double direction[3],
                                  const double axis[3], int monikerContext, int id, int *replaced);
 
 // Replaces the profile by a circular sheet centred half-way between the two points, in the
 // plane normal to the axis, 1.05 times as wide as the planar radius of the body and the profile
 // about that centre, with the profile imprinted and the one-loop faces inside it taken out. On
 // failure the circle is deleted and the profile stays.
-int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3], const double secondPoint[3],
+[[nodiscard]] int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3], const double secondPoint[3],
                                     const double axis[3], int monikerContext, int id);

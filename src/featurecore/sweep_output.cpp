@@ -219,7 +219,8 @@ int TW_SHEET_sweep(int profile, const double direction[3], double distance, int 
     }
   }
   if (status) {
-    if (!placed.empty()) QZ_ENTITY_delete(static_cast<int>(placed.size()), placed.data());
+    // Clean-up: a failure leaves only a stray entity.
+    if (!placed.empty()) (void)QZ_ENTITY_delete(static_cast<int>(placed.size()), placed.data());
     return status;
   }
   if (endCap) *endCap = end;
@@ -271,7 +272,7 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
     int owner = 0;
     if (markedEdge && QZ_EDGE_ask_body(markedEdge, &owner) == 0 && owner == profile) {
       int a = 0;
-      QZ_ATTRIB_create_empty(markedEdge, del, &a);
+      (void)QZ_ATTRIB_create_empty(markedEdge, del, &a);  // best effort: a missing mark is not a failure of this step
     }
     if (n > 0) status = KrMSetLateralFaceAttributes(monikerContext, n, lateralArray, baseArray, id);
     if (!status && (FlagBits(flags) & kTWSweepFlagTransferDM)) TWTransferDMFaceAttributes(n, lateralArray, baseArray);
@@ -391,14 +392,14 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
       if (status) break;
       status = TW_QZ_BODY_imprint_curve(profile, line, 0.0, length, nullptr, nullptr, nullptr, nullptr);
       if (status) {
-        QZ_ENTITY_delete(1, &line);
+        (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
         break;
       }
     }
     status = TW_SHEET_spin(profile, axisPoint, axisDirection, angle, monikerContext, id, feature, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr, false, nullptr);
   } while (false);
-  if (rotation) QZ_ENTITY_delete(1, &rotation);
+  if (rotation) (void)QZ_ENTITY_delete(1, &rotation);  // clean-up: a failure leaves only a stray entity
   return status;
 }
 
@@ -468,8 +469,8 @@ int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double t
     else
       status = TWGetQZBodyThickenOutputFromQZBodyThicken3(&tracking, count, sources, products, nullptr);
   }
-  QZ_TOPOL_track_r_f(&tracking);
-  QZ_local_r_f(&results);
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+  (void)QZ_local_r_f(&results);  // releasing a result record: nothing to act on
   return status;
 }
 

@@ -94,7 +94,7 @@ bool TWCreateTransformsToFrameAxis(double ox, double oy, double oz, double dx, d
     std::printf("Could not create transform");
     QZ_tag_t made[] = {*to, *back};
     for (QZ_tag_t t : made)
-      if (t) QZ_ENTITY_delete(1, &t);
+      if (t) (void)QZ_ENTITY_delete(1, &t);  // clean-up: a failure leaves only a stray entity
     *to = *back = 0;
     return false;
   };
@@ -283,7 +283,7 @@ int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3],
       continue;
     }
     if (!haveAll) {
-      query_topology(body, wanted, &all);
+      (void)query_topology(body, wanted, &all);  // a failed query leaves the list empty: nothing is found
       haveAll = true;
     }
     const std::vector<int> entities = all.to_vector();

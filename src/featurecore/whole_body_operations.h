@@ -10,32 +10,32 @@ inline constexpr int kTWGeneralBodyCode = 60;
 
 // Makes a closed sheet a solid (an open sheet passes through unchanged); 999 with *code 60 when
 // the body ends as a general body, else 0 or the kernel's code.
-int TWConvertClosedSheetToSolid(int body, int *code);
+[[nodiscard]] int TWConvertClosedSheetToSolid(int body, int *code);
 // Deletes every face of a sheet so that a wire body remains (a wire passes unchanged); failures
 // are printed. Returns 1 always.
-int TWConvertSheetToWireBody(int body);
+[[nodiscard]] int TWConvertSheetToWireBody(int body);
 // Gives every face of the body without a surface one; this kernel offers no call for it, so a
 // face without surface answers TW_E_NOTIMPL.
-int TWAttachMissingFaceSurfaces(int body);
+[[nodiscard]] int TWAttachMissingFaceSurfaces(int body);
 // Deletes the hole loops (inner loops) of a sheet; *deleted (when given) tells whether any went.
-int TWDeleteHoleLoopsFromSheetBody(int body, bool *deleted);
+[[nodiscard]] int TWDeleteHoleLoopsFromSheetBody(int body, bool *deleted);
 // Puts the body in place of the solid region of a two-region general body (the body is then
 // consumed and set to 0). The kernel cannot combine bodies into a region yet: after the checks
 // the answer is false and nothing changes.
-bool TWCombineBodyIntoVoidRegion(int generalBody, int *body);
+[[nodiscard]] bool TWCombineBodyIntoVoidRegion(int generalBody, int *body);
 // The entities of the wanted class that lie at every one of the positions (within 1e-5): 0, 914
 // when there is none, 9999 without positions or output list.
-int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3], int wanted, TAG_LIST *out);
+[[nodiscard]] int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3], int wanted, TAG_LIST *out);
 // Deletes a kernel list of tag lists; this kernel has no list entities: 0.
-int TWDeleteListOfKernelTagLists(int list);
+[[nodiscard]] int TWDeleteListOfKernelTagLists(int list);
 // *open is 1 when a vertex of the wire has exactly one edge; the first two such vertices are the
 // ends when asked for. A sheet answers 0 and not open; other bodies 9999.
-int TWisOpenWire(int body, int *open, int *firstEnd, int *secondEnd);
+[[nodiscard]] int TWisOpenWire(int body, int *open, int *firstEnd, int *secondEnd);
 // "to" carries the frame (origin, direction) onto the world z axis, "back" returns it.
-bool TWCreateTransformsToFrameAxis(double ox, double oy, double oz, double dx, double dy, double dz, int *to,
+[[nodiscard]] bool TWCreateTransformsToFrameAxis(double ox, double oy, double oz, double dx, double dy, double dz, int *to,
                                    int *back);
 // The edges of the face's loop through the edge (unique); 0 or 0x80004005.
-int TWGetLoopEdgesOfEdgeOnFace(int edge, int face, TAG_LIST *edges);
+[[nodiscard]] int TWGetLoopEdgesOfEdgeOnFace(int edge, int face, TAG_LIST *edges);
 // A non-negative result with an error code or flag becomes 0x80004005; a negative result without
 // an error code gets the error code 948.
 void TWCombineStatusCodes(int *result, int *errorCode, int *flag);

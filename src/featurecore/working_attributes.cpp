@@ -59,7 +59,7 @@ int TWDeleteAllMarkAttributesFromPart(int part) {
   if (!WorkingDefinitions(defs)) return TW_WORKING_ATTDEF_MISSING;
   for (int def : defs) {
     int n = 0;
-    QZ_PART_delete_attribs(part, def, &n);
+    (void)QZ_PART_delete_attribs(part, def, &n);  // clean-up: a failure leaves only a stray entity
   }
   return 0;
 }
@@ -174,7 +174,7 @@ int TWPutTempPlaneAttributes(bool context, const TAG_LIST *tags1, const TAG_LIST
       int a = 0;
       if (QZ_ATTRIB_create_empty(entity, def, &a) != 0) return TW_E_FAIL;
       if (QZ_ATTRIB_set_ints(a, 0, 1, &zero) != 0) {
-        QZ_ENTITY_delete(1, &a);
+        (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
         return TW_E_FAIL;
       }
     }
@@ -194,7 +194,7 @@ int hCreateMonikerAttributesFromTemporaryAttributes(int body, int monikerContext
     for (int a : attribs.take()) {
       int value = 0;
       if (QZ_ATTRIB_ask_nth_int(a, 0, 0, &value) != 0) return TW_E_FAIL;
-      QZ_ENTITY_delete(1, &a);
+      (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
       if (KrMMNKRCreateConstantFaceAttribute(monikerContext, face, value, id, body) != 0) {
         TWTraceError(0, 0, TW_E_FAIL, "KrMMNKRCreateConstantFaceAttribute() failed!", __FILE__, __LINE__,
                      "hCreateMonikerAttributesFromTemporaryAttributes");

@@ -16,15 +16,15 @@
 inline constexpr int TW_WORKING_ATTDEF_MISSING = 99;
 
 // Removes every working attribute from all its owners in the part: 0, or 99.
-int TWDeleteAllMarkAttributesFromPart(int part);
+[[nodiscard]] int TWDeleteAllMarkAttributesFromPart(int part);
 // The owners of all working attributes of the part, once per attribute: 99, or the code of the
 // last enquiry.
-int TWCountWorkingAttributeOwners(int part, int *count);
+[[nodiscard]] int TWCountWorkingAttributeOwners(int part, int *count);
 
-int TWDoEntitiesHaveAttribute(const int *entities, int count, int definition, int *found);
+[[nodiscard]] int TWDoEntitiesHaveAttribute(const int *entities, int count, int definition, int *found);
 // The entities first, then their faces.
-int TWDoEntitiesOrTheirFacesHaveAttribute(const int *entities, int count, int definition, int *found);
-int TWDoEdgesOfEntitiesHaveAttribute(int count, const int *entities, int definition, int *found);
+[[nodiscard]] int TWDoEntitiesOrTheirFacesHaveAttribute(const int *entities, int count, int definition, int *found);
+[[nodiscard]] int TWDoEdgesOfEntitiesHaveAttribute(int count, const int *entities, int definition, int *found);
 // The two tests over a list of entities. This kernel keeps no list entities of its own, so the
 // list is a TAG_LIST; a null list holds nothing.
 struct TWListAttributeQuery {
@@ -32,22 +32,22 @@ struct TWListAttributeQuery {
   int definition;
   int *found;
 };
-int TWDoListEntitiesHaveAttribute(TWListAttributeQuery query);
-int TWDoListEntitiesOrTheirFacesHaveAttribute(TWListAttributeQuery query);
+[[nodiscard]] int TWDoListEntitiesHaveAttribute(TWListAttributeQuery query);
+[[nodiscard]] int TWDoListEntitiesOrTheirFacesHaveAttribute(TWListAttributeQuery query);
 // Removes the definition's attributes from each entity; the first error.
-int TWDeleteAttributesOfDefinition(int count, const int *entities, int definition);
+[[nodiscard]] int TWDeleteAttributesOfDefinition(int count, const int *entities, int definition);
 
 // Names every edge of the face that has no name yet; nothing with a null context.
-int TWCreateEdgeMonikersOfFace(int face, int monikerContext, int id);
+[[nodiscard]] int TWCreateEdgeMonikersOfFace(int face, int monikerContext, int id);
 
 // Sorts the faces of the part with design-model face-track attributes: kind 1 into list 1,
 // kind 2 into list 2, kind 3 into the map under the attribute's value (the first face stays).
-int TWGetFacesByDMFaceTrackAttribute(int part, std::map<int, int> *map, TWGrowableArray<int> *list1,
+[[nodiscard]] int TWGetFacesByDMFaceTrackAttribute(int part, std::map<int, int> *map, TWGrowableArray<int> *list1,
                                      TWGrowableArray<int> *list2);
 
 // A temporary plane attribute holding 0 on every entity of both lists: 0, 0x80070057 without
 // context or first list, 0x80004005 on a kernel failure.
-int TWPutTempPlaneAttributes(bool context, const TAG_LIST *tags1, const TAG_LIST *tags2);
+[[nodiscard]] int TWPutTempPlaneAttributes(bool context, const TAG_LIST *tags1, const TAG_LIST *tags2);
 // Turns the temporary plane attributes on the body's faces into constant-face names: 0 when at
 // least one was converted, 1 when none was found, 0x80004005 on failure.
-int hCreateMonikerAttributesFromTemporaryAttributes(int body, int monikerContext, int id);
+[[nodiscard]] int hCreateMonikerAttributesFromTemporaryAttributes(int body, int monikerContext, int id);

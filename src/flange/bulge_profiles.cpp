@@ -68,7 +68,7 @@ int MakeSegmentCurve(const double normal[3], const double start[3], const double
   const QZ_VECTOR_t a = {{start[0], start[1], start[2]}}, b = {{end[0], end[1], end[2]}};
   double t0 = 0, t1 = 0;
   if ((err = QZ_CURVE_parameterise_vector(*curve, &a, &t0)) || (err = QZ_CURVE_parameterise_vector(*curve, &b, &t1))) {
-    QZ_ENTITY_delete(1, curve);
+    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
     return err;
   }
   if (std::fabs(t0 - kTwoPi) < tw::kParallelTolerance) {
@@ -176,7 +176,7 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
   if (!err) err = QZ_BODY_ask_faces(*sheet, &faceCount, nullptr);
   if (!err && faceCount != 1) err = TW_IMPRINT_NOT_ONE_PIECE;
   if (err) {
-    QZ_ENTITY_delete(1, sheet);
+    (void)QZ_ENTITY_delete(1, sheet);  // clean-up: a failure leaves only a stray entity
     *sheet = 0;
   }
   return err;
@@ -274,7 +274,7 @@ int ProjectEdgeCurve(int edge, const double origin[3], const double n[3], int *c
   const QZ_VECTOR_t from{{a[0], a[1], a[2]}}, to{{b[0], b[1], b[2]}};
   double t0 = 0, t1 = 0;
   if ((err = QZ_CURVE_parameterise_vector(*curve, &from, &t0)) || (err = QZ_CURVE_parameterise_vector(*curve, &to, &t1))) {
-    QZ_ENTITY_delete(1, curve);
+    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
     return err;
   }
   if (t1 <= t0) t1 += kTwoPi;
@@ -336,17 +336,17 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
   if (TWSMGetWireBodyPlaneNormal(profile, n) || FillClosedPlanarWire(profile, n, &sheet)) return TW_E_FAIL;
   int edge = FindEdgeLike(sheet, p2, p1, mid), face = 0;
   if (!edge || QZ_BODY_ask_first_face(sheet, &face)) {
-    QZ_ENTITY_delete(1, &sheet);
+    (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
     return TW_E_FAIL;
   }
-  QZ_ENTITY_delete(1, &profile);
+  (void)QZ_ENTITY_delete(1, &profile);  // clean-up: a failure leaves only a stray entity
 
   bool planar = true;
   TWDirection3 normal{};
   TWGetPlanarFaceNormal(&normal, face, &planar);
   if (!planar) {
     std::printf("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
-    QZ_ENTITY_delete(1, &sheet);
+    (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
     return TW_E_FAIL;
   }
   double fn[3] = {normal.x, normal.y, normal.z};
@@ -358,12 +358,12 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
     const TWSheetFrame frame{{p1[0], p1[1], p1[2]}, {fn[0], fn[1], fn[2]}, {ref[0], ref[1], ref[2]}};
     if (TWProjectSheetOntoPlane(&sheet, &edge, frame) || QZ_BODY_ask_first_face(sheet, &face)) {
       std::printf("Problem projecting sheet");
-      QZ_ENTITY_delete(1, &sheet);
+      (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
       return TW_E_FAIL;
     }
   }
   if (OrientFace(sheet, face, orientDirection)) {
-    QZ_ENTITY_delete(1, &sheet);
+    (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
     return TW_E_FAIL;
   }
   if (!TW_BODY_save_to_file(sheet, "SheetBody")) {
@@ -403,7 +403,7 @@ int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 poi
     int sheet = 0;
     err = FillClosedPlanarWire(*body, n, &sheet);
     if (!err) {
-      QZ_ENTITY_delete(1, body);
+      (void)QZ_ENTITY_delete(1, body);  // clean-up: a failure leaves only a stray entity
       *body = sheet;
       firstEdge = haveFirst ? FindEdgeLike(sheet, a, b, m) : 0;
       int face = 0;
@@ -500,7 +500,7 @@ int TWCloseProfileToSheet(int profileWire, const double *orientDirection, int *n
 
 int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame) {
   if (!sheet) return QZ_ERROR_bad_argument;
-  TWOrthogonaliseFrame(&frame);
+  (void)TWOrthogonaliseFrame(&frame);  // a degenerate frame is used as given
   const double origin[3] = {frame.origin.x, frame.origin.y, frame.origin.z};
   double n[3];
   const double axis[3] = {frame.axis.x, frame.axis.y, frame.axis.z};
@@ -526,7 +526,7 @@ int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame) {
   int wire = 0, projected = 0;
   if (!err) err = QZ_CURVE_make_wire_body(static_cast<int>(curves.size()), curves.data(), intervals.data(), &wire);
   if (!err) err = FillClosedPlanarWire(wire, n, &projected);
-  if (wire) QZ_ENTITY_delete(1, &wire);
+  if (wire) (void)QZ_ENTITY_delete(1, &wire);  // clean-up: a failure leaves only a stray entity
   if (err) return err;
 
   // Each old edge is found again by its projected ends and mid point.
@@ -539,7 +539,7 @@ int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame) {
     if (KrMHasMoniker(e)) KrMMNKRCopyMonikerAttribsFromEntityToEntity(e, product, 0);
     if (edge && e == *edge) followed = product;
   }
-  QZ_ENTITY_delete(1, sheet);
+  (void)QZ_ENTITY_delete(1, sheet);  // clean-up: a failure leaves only a stray entity
   *sheet = projected;
   if (edge) *edge = followed;
   return 0;

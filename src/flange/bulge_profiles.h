@@ -30,22 +30,22 @@ struct TWSheetFrame {
 // a closed polyline of fewer than three points, 999 when a segment became several edges or
 // closing made several faces, else a kernel code. The session's general-topology setting is
 // always restored.
-int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
+[[nodiscard]] int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
                                  const double *orientDirection, int *body, int *firstFin, int templateFace);
 // Closes the open planar profile wire with a straight edge from its second end to its first and
 // fills it into a one-face sheet, oriented as TWImprintBulgePolylineOnBody orients; a sheet
 // tilted off a principal plane by less than 1e-7 is put exactly into that plane. The sheet is a
 // new body (the wire is deleted): callers take it from *newFace. 0 or 0x80004005; the session's
 // general-topology setting is always restored.
-int TWCloseProfileToSheet(int profileWire, const double *orientDirection, int *newEdge, int *newFace);
+[[nodiscard]] int TWCloseProfileToSheet(int profileWire, const double *orientDirection, int *newEdge, int *newFace);
 // Replaces the planar one-face sheet by its projection along the frame's axis onto the frame's
 // plane; *edge follows its projection, and edges keep their persistent names. Lines and circles
 // are projected; another curve answers 0x80004001. 0, 999 when the projection bounds more than
 // one face, or a kernel code; on failure *sheet and *edge are unchanged.
-int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame);
+[[nodiscard]] int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame);
 // The unit normal of the loop from its vertices (snapped onto a principal axis), else from the
 // mid points of its edges. 0, 5016 when no normal can be had, 9999 when the edges cannot be
 // read, 901 when a mid point fails, or the kernel's code.
-int TWComputeLoopNormal(int loop, double out[3]);
+[[nodiscard]] int TWComputeLoopNormal(int loop, double out[3]);
 // Makes the reference direction square to the axis (when it is not within 1e-11); always 1.
-int TWOrthogonaliseFrame(TWSheetFrame *frame);
+[[nodiscard]] int TWOrthogonaliseFrame(TWSheetFrame *frame);

@@ -8,10 +8,10 @@
 
 // The edge of the face whose mid point lies nearest the line through P along D; the first of
 // equally near edges wins and a face without edges gives 0. 0, or 0x80004005 when a query fails.
-int TWFindFaceEdgeNearestLine(int face, TWPoint3 P, TWVector3 D, int *edge);
+[[nodiscard]] int TWFindFaceEdgeNearestLine(int face, TWPoint3 P, TWVector3 D, int *edge);
 // 1 when the end points of the two edges coincide pairwise (within 1e-8) in either order; 0
 // otherwise or when a query fails.
-int TWEdgesHaveSameEndPoints(int edgeA, int edgeB);
+[[nodiscard]] int TWEdgesHaveSameEndPoints(int edgeA, int edgeB);
 
 // S-E is the nearest edge, oriented along the line; SS and ES are the far ends of the edges
 // leaving S and E; footS and footES lie on the line. Q1..Q4 bound the strip: Q1, Q2 halfway
@@ -23,8 +23,8 @@ struct TWSMFaceStripPoints {
 };
 // The strip points of the face against the line through P along D (unit). The fourth argument
 // is accepted and not used. 0, or 0x80004005 when a query fails.
-int TWSMComputeFaceStripPoints(int face, TWPoint3 P, TWVector3 D, const TWVector3 *unused, TWSMFaceStripPoints *out);
+[[nodiscard]] int TWSMComputeFaceStripPoints(int face, TWPoint3 P, TWVector3 D, const TWVector3 *unused, TWSMFaceStripPoints *out);
 // flagA is 0 when face A's strip spans exactly the stretch between the feet of X1 and X2 on the
 // line through O along D, else 1; flagB the same for face B. 0, or 0x80004005.
-int TWSMCompareFaceSpansOnLine(int faceA, int faceB, TWPoint3 X1, TWPoint3 X2, TWPoint3 O, TWVector3 D, int *flagA,
+[[nodiscard]] int TWSMCompareFaceSpansOnLine(int faceA, int faceB, TWPoint3 X1, TWPoint3 X2, TWPoint3 O, TWVector3 D, int *flagA,
                                int *flagB);

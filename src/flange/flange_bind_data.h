@@ -18,7 +18,7 @@ struct KrMBindRecord {
   int count = 0;
   unsigned char bytes[4 * kKrMBindRecordMaxWords] = {};
   void Append(std::int32_t word);
-  int Length() const { return 4 * count; }
+  [[nodiscard]] int Length() const { return 4 * count; }
 };
 
 // The "KrMFlangeBpFunc" record: version 3 when extra2 is non-zero (extra1 then written even
@@ -31,17 +31,17 @@ KrMBindRecord KrMMakeNewBRBindRecord(int kind, int variant, int end, int positio
 // Writers: the record registered on the entity; 0 or a negative code. The flange writer gives
 // 0x80004005 for a failed registration; the new-bend-relief writer of kind 6 gives 0x80004005,
 // without registering, when the source entity's moniker-table value cannot be read.
-int KrMRegisterFlangeBindData(int entity, int namingTag, int body, int family, int variant, int role,
+[[nodiscard]] int KrMRegisterFlangeBindData(int entity, int namingTag, int body, int family, int variant, int role,
                               int namingOwner, int extra1, int extra2);
-int KrMRegisterNewBRBindData(int entity, int namingTag, int body, int kind, int variant, int end, int position,
+[[nodiscard]] int KrMRegisterNewBRBindData(int entity, int namingTag, int body, int kind, int variant, int end, int position,
                              int namingOwner, int reference, int sourceEntity);
-int KrMRegisterFlangeOffsetBindData(int entity, int namingTag, int body, int word1, int word2, int word3,
+[[nodiscard]] int KrMRegisterFlangeOffsetBindData(int entity, int namingTag, int body, int word1, int word2, int word3,
                                     int namingOwner, int word4);
 
 // Names the two caps (roles 10002 and 10003) and every side face met by a cap edge that carries
 // a temporary marker (role: the marker's value) of a body swept from a profile; extra 1 is the
 // source entity's moniker-table value (0 without one).
-int KrMBindFlangeSweepFaces(int sweptBody, int namingTag, int body, int cap1, int cap2, int variant,
+[[nodiscard]] int KrMBindFlangeSweepFaces(int sweptBody, int namingTag, int body, int cap1, int cap2, int variant,
                             int namingOwner, int sourceEntity);
 // Names the faces of a new bend by the temporary markers the bend placed on them.
-int KrMBindNewBendFaces(int bendBody, int namingTag, int body, int namingOwner, int extra1, int extra2, int extra3);
+[[nodiscard]] int KrMBindNewBendFaces(int bendBody, int namingTag, int body, int namingOwner, int extra1, int extra2, int extra3);

@@ -208,13 +208,13 @@ int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion
   if (QZ_FACE_make_sheet_body(1, &face, &solid)) return 0;
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
   if (TW_QZ_BODY_thicken_simple_by_version(solid, kEndCapClearance + h, 0.0, tw::kLinearTolerance, 0, version)) {
-    QZ_ENTITY_delete(1, &solid);
+    (void)QZ_ENTITY_delete(1, &solid);  // clean-up: a failure leaves only a stray entity
     return 0;
   }
   for (int oldFace : oldFaces)
     for (int newFace : Faces(solid))
       if (TWSMArePlanarFacesCoplanar(oldFace, newFace)) KrMMNKRCopyMonikerAttribsFromEntityToEntity(oldFace, newFace, 0);
-  QZ_ENTITY_delete(1, endCap);
+  (void)QZ_ENTITY_delete(1, endCap);  // clean-up: a failure leaves only a stray entity
   *endCap = solid;
   return 0;
 }

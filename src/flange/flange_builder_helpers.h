@@ -18,7 +18,7 @@ inline constexpr int kTWSMFillLayerMarker2 = 10021;
 void TWSMReleaseNoMergeEdgesAtTool(int body, int tool);
 // True when no face adjacent to the face, other than the two excluded, is a bend; false for a
 // null face or a face without neighbours.
-bool TWSMHasNoOtherAdjacentBend(int face, int excluded1, int excluded2);
+[[nodiscard]] bool TWSMHasNoOtherAdjacentBend(int face, int excluded1, int excluded2);
 // *out: the first face across an edge of B (kernel order, edges with two fins only) that is
 // neither A nor B and not a thickness face; 0 when none or when A or B is 0.
 void TWSMFindAdjacentNonThicknessFace(int faceA, int faceB, int *out);
@@ -31,13 +31,13 @@ void TWSMSortFacesByLayer(TAG_LIST *faces, int *flat1, int *flat2, int *bend1, i
 // Gives the bend that the builder marked (base face 10011, flange cap 10012, fill faces 10020
 // and 10021) its bend attributes, first taking the flange over to the base face's layer
 // numbering. 0x80004005, or the result of the bend attribute placement.
-int TWSMPlaceFlangeBendAttributes(int body, double neutralFactor, TWTmat baseTmat, double bendAngle);
+[[nodiscard]] int TWSMPlaceFlangeBendAttributes(int body, double neutralFactor, TWTmat baseTmat, double bendAngle);
 // An end cap sheet of exactly ten edges and three faces is replaced by the solid of its face
 // bounded by a circle, thickened to the cap's height (plus 1e-5); coplanar faces keep their
 // persistent names. 0 when done (or when a query fails), 1 when the sheet is not of that shape.
-int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion);
+[[nodiscard]] int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion);
 // Names the lateral faces of a sweep after their base edges under the naming word b (the other
 // words are the host's and not needed here); with the transfer bit of the sweep flags set in
 // flags[0] the design-model face attributes of the edges go to the faces too. 0 or 0x80004005.
-int KrMNameSweptLateralFaces(int owner, int b, int c, int d, int e, int count, const int *faces, const int *edges,
+[[nodiscard]] int KrMNameSweptLateralFaces(int owner, int b, int c, int d, int e, int count, const int *faces, const int *edges,
                              const char *flags);

@@ -16,15 +16,15 @@ struct TWSMFlangeEdgeQuery {
 };
 // 0 (also when no edge qualifies), 0x80004005 on a failure. The candidates are searched first;
 // when they give no edge, every edge of the body is.
-int TWSMFindValidFlangeEdge(TWSMFlangeEdgeQuery query);
+[[nodiscard]] int TWSMFindValidFlangeEdge(TWSMFlangeEdgeQuery query);
 // The flange edge among the edges: sheet-metal edges on the line (through linePoint along the
 // unit direction), kept along P1-P2, nearest the line. Non-zero on success (also with *edge 0
 // when none qualifies), 0 on a failure.
-int TWSMFindFlangeEdgeAmong(const TWVector3 &lineDirection, TWPoint3 linePoint, TAG_LIST *edges, TWPoint3 p1,
+[[nodiscard]] int TWSMFindFlangeEdgeAmong(const TWVector3 &lineDirection, TWPoint3 linePoint, TAG_LIST *edges, TWPoint3 p1,
                             TWPoint3 p2, int *edge);
 // Appends to out the edges that the segment P1-P2 runs along; non-zero when every edge was
 // examined, 0 for an empty list or a failed query.
-int TWSMFilterEdgesAlongSegment(TAG_LIST *edges, TWPoint3 p1, TWPoint3 p2, TAG_LIST *out);
+[[nodiscard]] int TWSMFilterEdgesAlongSegment(TAG_LIST *edges, TWPoint3 p1, TWPoint3 p2, TAG_LIST *out);
 // The edge whose start point lies nearest the line through P1 towards P2, the first of equals;
 // 1, or 0 for an empty list or a failed query.
-int TWSMPickNearestEdgeToSegment(TAG_LIST *edges, TWPoint3 p1, TWPoint3 p2, int *edge);
+[[nodiscard]] int TWSMPickNearestEdgeToSegment(TAG_LIST *edges, TWPoint3 p1, TWPoint3 p2, int *edge);

@@ -7,10 +7,10 @@
 struct TWSMSyncData;
 
 // The flange builder, given the host's request record (laid out by the exported header).
-PartOutcome TWSMCreateFlange(int *body, const void *flangeParams, int wantSyncData, TWSMSyncData *syncData);
+[[nodiscard]] PartOutcome TWSMCreateFlange(int *body, const void *flangeParams, int wantSyncData, TWSMSyncData *syncData);
 // The history-free tab.
-int api_create_tab_sync(int profileCount, int profile, const double direction[3], double thickness, int *body,
+[[nodiscard]] int api_create_tab_sync(int profileCount, int profile, const double direction[3], double thickness, int *body,
                         int value, TWSMSyncData *syncData);
 // True when the vertex ends exactly one edge whose segment id the moniker services read into
 // *segmentId. Needs the moniker services' segment-id query: answers false.
-bool TWIsVertexAtWireEndWithSegId(int vertex, int *segmentId);
+[[nodiscard]] bool TWIsVertexAtWireEndWithSegId(int vertex, int *segmentId);

@@ -54,7 +54,7 @@ int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line
   if (err) return err;
   const QZ_VECTOR_t a = {{from[0], from[1], from[2]}}, b = {{to[0], to[1], to[2]}};
   err = QZ_CURVE_find_vector_interval(*line, &a, &b, interval);
-  if (err) QZ_ENTITY_delete(1, line);
+  if (err) (void)QZ_ENTITY_delete(1, line);  // clean-up: a failure leaves only a stray entity
   return err;
 }
 
@@ -101,7 +101,7 @@ int TWCreatePlanarWireFromPoints(int count, const TWPoint3 points[], int *wire) 
     options.tolerance = tw::kPointTolerance;
     err = QZ_EDGE_make_wire_body(n, edges.get(), &options, wire, nullptr, nullptr);
   }
-  QZ_ENTITY_delete(1, &sheet);
+  (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
   return err;
 }
 
@@ -157,7 +157,7 @@ int TWImprintPolylineOnSheet(int count, const TWPoint3 points[], int *body) {
   if (err) return err;
   err = ImprintSegments(count, points, *body);
   if (err) return err;
-  TW_BODY_save_to_file(*body, "Sheet");
+  (void)TW_BODY_save_to_file(*body, "Sheet");  // debug output never changes the result
   return 0;
 }
 
@@ -173,6 +173,6 @@ int TWCreatePolylineWire(int count, const TWPoint3 points[], int *closed, int *b
     return TW_E_FAIL;
   int status = ImprintSegments(count, points, *body) ? TW_E_FAIL : TW_OK;
   if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;
-  if (status == TW_OK) TW_BODY_save_to_file(*body, "Wire");
+  if (status == TW_OK) (void)TW_BODY_save_to_file(*body, "Wire");  // debug output never changes the result
   return status;
 }

@@ -15,9 +15,9 @@ inline constexpr int TW_TOO_FEW_POINTS = 61;
 // A one-face planar sheet bounded by the polygon; a last point within 1e-11 of the first is
 // dropped. The plane passes through p0 with normal unit((p1 - p0) x (p[n-1] - p0)), so a polygon
 // whose first corner is convex runs counter-clockwise about it.
-int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet);
+[[nodiscard]] int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet);
 // A wire body of the edges of that sheet; the sheet is deleted on every path.
-int TWCreatePlanarWireFromPoints(int count, const TWPoint3 points[], int *wire);
+[[nodiscard]] int TWCreatePlanarWireFromPoints(int count, const TWPoint3 points[], int *wire);
 
 // The bulge is tan(included angle / 4); its sign gives the arc's sense about the normal.
 struct TWCircleFromBulgeArgs {
@@ -30,21 +30,21 @@ struct TWCircleFromBulgeArgs {
 // The circle on which the arc from start to end runs counter-clockwise about its axis (the
 // normal, negated for a negative bulge). 0x80070057 when the arc's sagitta is below 1e-8 (a
 // straight segment has no circle) or the ends coincide.
-int TWCreateCircleFromBulge(TWCircleFromBulgeArgs args);
+[[nodiscard]] int TWCreateCircleFromBulge(TWCircleFromBulgeArgs args);
 // The same circle as a record, its perpendicular and reference direction snapped onto principal
 // axes when snap is set; false for a straight segment or coincident ends.
-bool TWComputeBulgeCircle(const double normal[3], const double start[3], const double end[3], double bulge,
+[[nodiscard]] bool TWComputeBulgeCircle(const double normal[3], const double start[3], const double end[3], double bulge,
                           bool snap, QZ_CIRCLE_sf_t *circle);
 // True when the segment of that bulge is straight: its sagitta |chord x bulge / 2| is below 1e-8.
-bool TWIsBulgeSegmentStraight(double chordLength, double bulge);
+[[nodiscard]] bool TWIsBulgeSegmentStraight(double chordLength, double bulge);
 
 // A new minimum body at the first point with count - 1 straight edges imprinted along the
 // polyline; the body is left to the caller also when a later imprint fails.
-int TWImprintPolylineOnSheet(int count, const TWPoint3 points[], int *body);
+[[nodiscard]] int TWImprintPolylineOnSheet(int count, const TWPoint3 points[], int *body);
 // The same with general topology on for the imprints; *closed (when given) is 1 when the last
 // point coincides with the first. 0 or 0x80004005.
-int TWCreatePolylineWire(int count, const TWPoint3 points[], int *closed, int *body);
+[[nodiscard]] int TWCreatePolylineWire(int count, const TWPoint3 points[], int *closed, int *body);
 
 // A free line through the point along the unit direction (snapped onto a principal axis), and its
 // interval between the point and the end.
-int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line, QZ_INTERVAL_t *interval);
+[[nodiscard]] int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line, QZ_INTERVAL_t *interval);

@@ -127,7 +127,7 @@ int TWSweepSheetToSectionSolid(int owner, int sheetBody, const TWVector3 *direct
     if (!status && !starts.empty()) status = KrMSetBottomCapAttribute(owner, starts[0], nameValue2, sheetBody);
     if (!status && !ends.empty()) status = KrMSetTopCapAttribute(owner, ends[0], nameValue2, sheetBody);
   }
-  if (!status) TW_BODY_save_to_file(sheetBody, "SecSolid");
+  if (!status) (void)TW_BODY_save_to_file(sheetBody, "SecSolid");  // debug output never changes the result
 
   if (lateralCount) *lateralCount = count;
   if (lateralFaces) *lateralFaces = laterals.release();
@@ -171,7 +171,7 @@ int TWAttachLineToEdge(int edge) {
   QZ_tag_t line = 0;
   if ((err = QZ_LINE_create(&sf, &line))) return err;
   err = QZ_EDGE_attach_curves(1, &edge, &line);
-  if (err) QZ_ENTITY_delete(1, &line);
+  if (err) (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
   return err;
 }
 
@@ -233,7 +233,7 @@ bool TWSMSquareSideFaceByTaper(int body, int sideFace, int edge, int firstNaming
   const QZ_tag_t faces[1] = {face};
   const int err = QZ_FACE_taper(1, faces, &reference, &direction, 0.0, kTaperTolerance, &options, nullptr, &results);
   const int local = results.status;
-  QZ_local_r_f(&results);
+  (void)QZ_local_r_f(&results);  // releasing a result record: nothing to act on
   if (err || (local != QZ_local_status_ok_c && local != QZ_local_status_nocheck_c)) return false;
 
   for (int cut : cutEdges) {
@@ -242,6 +242,6 @@ bool TWSMSquareSideFaceByTaper(int body, int sideFace, int edge, int firstNaming
         KrMRegisterFlangeBindData(piece, secondNamingTag, body, 1, 1, kStripFaceRole, firstNamingTag, 0, 0))
       return false;
   }
-  TW_BODY_save_to_file(body, "taper_result");
+  (void)TW_BODY_save_to_file(body, "taper_result");  // debug output never changes the result
   return true;
 }

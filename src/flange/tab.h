@@ -15,6 +15,6 @@ inline constexpr int kTWTabFeatureType = 18;
 // *part (which must name a body). The caps are then paired as layers 1 and 2. endCap and
 // startCap (optional) receive the two caps; unused and unused2 are not read. 0, or a negative
 // code on failure (the model is not restored here; the export's mark does that).
-int api_create_tab(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
+[[nodiscard]] int api_create_tab(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
                    int *part, int *endCap, int *startCap, int *unused, int newPart, int unused2,
                    unsigned computeVersion, const char *namingOptions);

@@ -213,7 +213,8 @@ bool TWSMGetBendFaceCenterLine(int bendFace, int body, TWSMLineRecord *line, int
     return true;
   };
   TAG_LIST faces, edges;
-  if (!TWSMGetFacesWithSameSMID(bendFace, body, &faces).Success() || TWSMGetSMNeighbourEdgesOfFace(bendFace, &edges) < 0)
+  if (!TWSMGetFacesWithSameSMID(bendFace, body, &faces).Success() ||
+      TWSMGetSMNeighbourEdgesOfFace(bendFace, &edges) < 0)
     return noLine();
   if (edges.valid_count() >= 3) {
     TAG_LIST kept;

@@ -219,8 +219,8 @@ int TWSMGetBendCenterLineInfoOwners(int part, int *count, int **owners) {
     return TW_OK;
   }
   if (err) {
-    QZ_MEMORY_free(*owners);
-    *owners = nullptr;
+    // A failed enquiry hands nothing out; its own code is the answer.
+    (void)TWFreeKernelArray(*owners);
     *count = 0;
   }
   return err;
@@ -231,8 +231,7 @@ int TWSMFindBendCenterLineInfoFace(int *face) {
   int attribute = 0;
   QZ_tag_t body = 0;
   TWSMID id{};
-  if (!TWSMHasSMBendAttribute(*face, &attribute) || QZ_FACE_ask_body(*face, &body) ||
-      TWSMFABAttrGetId(&attribute, &id))
+  if (!TWSMHasSMBendAttribute(*face, &attribute) || QZ_FACE_ask_body(*face, &body) || TWSMFABAttrGetId(&attribute, &id))
     return 0;
   TAG_LIST faces;
   if (!TWSMConvertIDtoFace(body, id, &faces)) return 0;

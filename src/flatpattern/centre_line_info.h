@@ -13,31 +13,31 @@ inline constexpr int TWSM_CLI_NOT_DEFORMED = 30;
 // Writes {radius, angle, flatAngle, centre-line ends} and the flag onto each entity's attribute
 // (made when it has none, overwritten when it has one); the first failure, later entities
 // unwritten.
-int TWSMPutBendCenterLineInfo(double radius, double angle, double flatAngle, const double points[6], int flag,
-                              int count, const int *entities);
+[[nodiscard]] int TWSMPutBendCenterLineInfo(double radius, double angle, double flatAngle, const double points[6],
+                                            int flag, int count, const int *entities);
 // The same for a deformed bend, naming its centre curve (which must be in the face's part) by
 // identifier over [t0, t1]. A curve that an earlier write named is deleted.
-int TWSMPutDeformedBendCenterLineInfo(double radius, double angle, double flatAngle, int flag, int curve, double t0,
-                                      double t1, int face);
+[[nodiscard]] int TWSMPutDeformedBendCenterLineInfo(double radius, double angle, double flatAngle, int flag, int curve,
+                                                    double t0, double t1, int face);
 // Reads the entity's attribute; any output but the points may be null. Radius -1.0 when both
 // radius and angle are asked and both are zero.
-int TWSMGetBendCenterLineInfo(int entity, int *version, double *radius, double *angle, double *flatAngle,
-                              double points[6], int *flag);
-int TWSMGetDeformedBendCenterLineInfo(int face, int *version, double *radius, double *angle, double *flatAngle,
-                                      int *curve, double interval[2], int *flag);
+[[nodiscard]] int TWSMGetBendCenterLineInfo(int entity, int *version, double *radius, double *angle, double *flatAngle,
+                                            double points[6], int *flag);
+[[nodiscard]] int TWSMGetDeformedBendCenterLineInfo(int face, int *version, double *radius, double *angle,
+                                                    double *flatAngle, int *curve, double interval[2], int *flag);
 // 1 when the entity carries the attribute, else 0 (also without definition or on a failure).
-int TWSMHasBendCenterLineInfo(const int *entity);
+[[nodiscard]] int TWSMHasBendCenterLineInfo(const int *entity);
 // The source's values onto the target, when the source's can be read.
 void TWSMCopyBendCenterLineInfo(int source, int target);
 // The entities of the part carrying the attribute (kernel memory); 0 with *count 0 when none.
-int TWSMGetBendCenterLineInfoOwners(int part, int *count, int **owners);
+[[nodiscard]] int TWSMGetBendCenterLineInfoOwners(int part, int *count, int **owners);
 // 1 with *face the face carrying the attribute: itself, or a face of the same bend.
-int TWSMFindBendCenterLineInfoFace(int *face);
+[[nodiscard]] int TWSMFindBendCenterLineInfoFace(int *face);
 
 // Writes the attribute on every bend of the flat face's layer; 0 or 0x80004005, the bends written
 // before a failure keeping theirs.
-int TWSMWriteBendCenterLines(int body, int flatFace);
+[[nodiscard]] int TWSMWriteBendCenterLines(int body, int flatFace);
 // Writes it on the layer-1 bends and deformed bends, the direction flags read for a flat face on
 // layer 1 (inverted when it lies on layer 2), a bend without stored angle measured. 0 or
 // 0x80004005.
-int TWSMWriteBendCenterLinesWithSMID(int body, int flatFace, const TWSMID *smid);
+[[nodiscard]] int TWSMWriteBendCenterLinesWithSMID(int body, int flatFace, const TWSMID *smid);

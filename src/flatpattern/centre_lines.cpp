@@ -73,8 +73,8 @@ bool LibraryCurve(int curve, const double interval[2], TWGCurve *out) {
   if (klass != QZ_CLASS_circle) return false;
   QZ_CIRCLE_sf_t c;
   if (QZ_CIRCLE_ask(curve, &c)) return false;
-  return TWGMakeArc(ends[0].coord, ends[1].coord, c.radius, c.basis_set.axis.coord, c.basis_set.location.coord,
-                    out) == TWG_OK;
+  return TWGMakeArc(ends[0].coord, ends[1].coord, c.radius, c.basis_set.axis.coord, c.basis_set.location.coord, out) ==
+         TWG_OK;
 }
 
 int CodeOf(int direction) { return direction == TWSM_BEND_DIRECTION_INNER ? kCodeInnerBend : kCodeOuterBend; }
@@ -288,8 +288,8 @@ bool TWSMGenerateAndPackGussetCenterlineInformation(int body, int flatFace, cons
     TWSMTypedCurve *drawn = Draw(curve, top);
     if (!drawn) return false;
     int entityLayer = 0;
-    const bool onFlatLayer = !group.entities.empty() && TWSMGetSMLayer(*group.entities.begin(), &entityLayer) == 0 &&
-                             entityLayer == layer;
+    const bool onFlatLayer =
+        !group.entities.empty() && TWSMGetSMLayer(*group.entities.begin(), &entityLayer) == 0 && entityLayer == layer;
     curves->push_back({TWSM_LINE_VISIBLE, onFlatLayer ? kCodeGussetOnFlatLayer : kCodeGussetOnOtherLayer, drawn, {}});
   }
   return true;

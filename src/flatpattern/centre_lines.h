@@ -10,22 +10,22 @@
 
 // False when a line cannot be drawn in the plane or a bend's centre line cannot be had; the
 // lines appended before stay.
-bool TWSMGenerateAndPackBendCenterlineInformation(int body, int flatFace, const TWSMLayerPlane *top,
-                                                  const TWSMBendTable &table, TWWideString material,
-                                                  TWSMFlatPatternCurveVector *curves);
-bool TWSMGenerateAndPackGussetCenterlineInformation(int body, int flatFace, const TWSMLayerPlane *top,
-                                                    TWSMFlatPatternCurveVector *curves);
+[[nodiscard]] bool TWSMGenerateAndPackBendCenterlineInformation(int body, int flatFace, const TWSMLayerPlane *top,
+                                                                const TWSMBendTable &table, TWWideString material,
+                                                                TWSMFlatPatternCurveVector *curves);
+[[nodiscard]] bool TWSMGenerateAndPackGussetCenterlineInformation(int body, int flatFace, const TWSMLayerPlane *top,
+                                                                  TWSMFlatPatternCurveVector *curves);
 // The sheet layer of a flat face; 1 also when it cannot be read or is 0.
-int TWSMFlatFaceLayer(int face);
+[[nodiscard]] int TWSMFlatFaceLayer(int face);
 // Bend directions.
 inline constexpr int TWSM_BEND_DIRECTION_INNER = 0;
 inline constexpr int TWSM_BEND_DIRECTION_OUTER = 2;
 // The direction of a bend face seen from a flat face on the layer: 0 or 2; false when neither
 // side bit tells it or a query fails.
-bool TWSMGetBendDirection(int face, int layer, int *direction);
+[[nodiscard]] bool TWSMGetBendDirection(int face, int layer, int *direction);
 // Empties the list and adds the body's deformed-bend faces of the layer; false on a failure.
-bool TWSMGetDeformedBendFacesOfLayer(int body, int layer, TAG_LIST *faces);
+[[nodiscard]] bool TWSMGetDeformedBendFacesOfLayer(int body, int layer, TAG_LIST *faces);
 // *hasCurve 1 with a new kernel curve (the caller's) and its interval: the edge where the
 // deformed bend meets its first flat face, offset in that face's plane halfway across the bend.
 // False on a kernel failure.
-bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], int *hasCurve);
+[[nodiscard]] bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], int *hasCurve);

@@ -6,6 +6,6 @@
 // 2e-8 of an end of B and the kernel finds them no further apart than 1e-5 (two lines shorter
 // than 1e-6, which the kernel cannot measure, count as identical); otherwise 0, also when a
 // query fails.
-int TWSMAreEdgesIdentical(int edgeA, int edgeB);
+[[nodiscard]] int TWSMAreEdgesIdentical(int edgeA, int edgeB);
 // 1 when both edges are lines whose unit directions agree (either sense) within 1e-8.
-int TWSMAreLinearEdgesParallel(int edgeA, int edgeB);
+[[nodiscard]] int TWSMAreLinearEdgesParallel(int edgeA, int edgeB);

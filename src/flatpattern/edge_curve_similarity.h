@@ -6,4 +6,4 @@
 // same way within 45 degrees and both ends lie as near to the other curve as the edges lie to
 // each other (within 1 % of the lengths). With sameClass, curves of different classes never are.
 // 1 or 0 (also when a geometry cannot be read).
-int TWSMAreEdgeCurvesSimilar(int edgeA, int edgeB, int sameClass);
+[[nodiscard]] int TWSMAreEdgeCurvesSimilar(int edgeA, int edgeB, int sameClass);

@@ -6,4 +6,4 @@
 // The kernel transform into the frame of the edge on the face and its inverse (the caller
 // deletes both). When the edge's other face is a planar sheet-metal face the frame is built on
 // it, its direction across the edge negated; flip reverses the normal. 1, or 0 (no transform).
-int TWSMGetEdgeFrameTransform(int face, int edge, int flip, int *transform, int *inverse);
+[[nodiscard]] int TWSMGetEdgeFrameTransform(int face, int edge, int flip, int *transform, int *inverse);

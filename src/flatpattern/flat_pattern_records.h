@@ -26,7 +26,7 @@ struct TWSMTypedCurve {
 };
 // Takes over the holder's letter and curve; 1 for the letters the flat pattern knows, else 0
 // (the letter is copied all the same).
-int TWSMCopyCurveRecord(const TWG2DCurveHolder *in, TWSMTypedCurve *out);
+[[nodiscard]] int TWSMCopyCurveRecord(const TWG2DCurveHolder *in, TWSMTypedCurve *out);
 
 // Value types of a named value.
 enum TWSMNameValueType : int32_t { TWSM_VALUE_INT = 0, TWSM_VALUE_DOUBLE = 1, TWSM_VALUE_TEXT = 2 };

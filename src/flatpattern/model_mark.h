@@ -16,13 +16,14 @@ class CTWSMStepMark {
   }
   ~CTWSMStepMark() {
     if (!mark_) return;
-    if (!keep_) QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    QZ_PMARK_delete(mark_);
+    // A destructor cannot report a failed rollback; the step's own answer already says it failed.
+    if (!keep_) (void)QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    (void)QZ_PMARK_delete(mark_);  // clean-up: a stray mark does not change the result
   }
   CTWSMStepMark(const CTWSMStepMark &) = delete;
   CTWSMStepMark &operator=(const CTWSMStepMark &) = delete;
 
-  bool Valid() const { return mark_ != 0; }
+  [[nodiscard]] bool Valid() const { return mark_ != 0; }
   void Keep() { keep_ = true; }
 
  private:

@@ -4,24 +4,24 @@
 
 #include "taglist/tag_list.h"
 
-int TWSMFlattenAsSolid(int body, int face, int value, TAG_LIST *faces);
-int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
-int TWSMMaintainHoleForFlatPattern(int body, int value);
-int TWSMDeleteMultipleFABAttrib(int body);
-int TWSMAddGeometryToUnfold(int body, double value, const int *entities, const int *faces, int count);
-int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
+[[nodiscard]] int TWSMFlattenAsSolid(int body, int face, int value, TAG_LIST *faces);
+[[nodiscard]] int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
+[[nodiscard]] int TWSMMaintainHoleForFlatPattern(int body, int value);
+[[nodiscard]] int TWSMDeleteMultipleFABAttrib(int body);
+[[nodiscard]] int TWSMAddGeometryToUnfold(int body, double value, const int *entities, const int *faces, int count);
+[[nodiscard]] int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
                                  int **inputFaces, int *count);
-int TWSMDeleteAddedUnfoldedGeometry(int body);
-int TWSMGetFlatPatternCurves(int body, int referenceEdge, int referenceVertex, int option, int *detailCode,
+[[nodiscard]] int TWSMDeleteAddedUnfoldedGeometry(int body);
+[[nodiscard]] int TWSMGetFlatPatternCurves(int body, int referenceEdge, int referenceVertex, int option, int *detailCode,
                              int **curves, double **intervals, int **kinds, int **codes, int *count, int *transform);
-int TWSMGetGraphicBendDataFromFace(int face, int useOtherLayer, int *fromOtherLayer, int *count, int **pointCounts,
+[[nodiscard]] int TWSMGetGraphicBendDataFromFace(int face, int useOtherLayer, int *fromOtherLayer, int *count, int **pointCounts,
                                    double **points);
 
 // Develops the deformed bends of the pass into bodies; 0 or a negative status.
 struct TWSMIDArray;
-int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, TWSMIDArray *ids,
+[[nodiscard]] int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, TWSMIDArray *ids,
                              int namingFeatureId, int featureType, int allInOne, unsigned computeVersion,
                              int namingOwner, TAG_LIST *out);
 // Sets the unfolded state of deformed bend groups and rebuilds their regions; 0 or negative.
-int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces, int namingFeatureId,
+[[nodiscard]] int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces, int namingFeatureId,
                             int namingOwner, int featureType, unsigned computeVersion);

@@ -32,8 +32,8 @@ int Unite(int target, const std::vector<int> &tools, bool mergeImprinted) {
   const int err = QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, &tracking,
                                     &results);
   const bool done = err == QZ_ERROR_no_errors && results.result == QZ_boolean_result_success_c;
-  QZ_TOPOL_track_r_f(&tracking);
-  QZ_boolean_r_f(&results);
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
   return done ? TW_OK : TW_E_FAIL;
 }
 

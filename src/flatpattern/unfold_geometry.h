@@ -46,26 +46,26 @@ struct TWSMSlicerPoints {
 // than a plane, cylinder or cone.
 [[nodiscard]] int TWSMBendListHasNonElementarySurface(TAG_LIST faces, int *found);
 // The rigid transform that carries frame A at P onto frame B at Q (P goes to Q); returns 1.
-int TWSMComputeFrameToFrameTransform(const TWPoint3 *P, const TWVector3 frameA[3], const TWPoint3 *Q,
+[[nodiscard]] int TWSMComputeFrameToFrameTransform(const TWPoint3 *P, const TWVector3 frameA[3], const TWPoint3 *Q,
                                      const TWVector3 frameB[3], TWTmat *out);
 // 0 only when F is a curved face without a bend attribute, C a cylinder, and their common edge a
 // line that does not run along the cylinder's axis (within 1e-5); 1 otherwise.
-int TWSMIsCommonEdgeAlongCylinderAxis(int faceF, int faceC);
+[[nodiscard]] int TWSMIsCommonEdgeAlongCylinderAxis(int faceF, int faceC);
 // The angle of (x + offset, y) in 0..2 pi, or, when keep is 0, turned by whole turns to lie
 // within pi of *previousAngle. *out = (angle radius, height, 0); *previousAngle becomes the
 // angle. Returns 1.
-int TWSMUnrollAngleOnCylinder(double y, double height, double x, double offset, double radius, int keep,
+[[nodiscard]] int TWSMUnrollAngleOnCylinder(double y, double height, double x, double offset, double radius, int keep,
                               double *previousAngle, TWPoint3 *out);
 // The angle about the axis through (0, 0, -d) along y of the point (x, y, z), measured from +z
 // and turning through +x (0..2 pi); *out = (angle radius, y, 0). Returns 1.
-int TWSMComputeAngleOfPointAboutAxis(double x, double y, double z, double d, double radius, TWPoint3 *out);
+[[nodiscard]] int TWSMComputeAngleOfPointAboutAxis(double x, double y, double z, double d, double radius, TWPoint3 *out);
 // *kind for unfolding against the direction: 1 straight (a line, or an arc or straight free-form
 // curve whose chord is square to the direction), 5 curved across it, 0 for other curves.
 // 0x80070057 for a null edge, 0x80004005 when its geometry cannot be asked.
 [[nodiscard]] PartOutcome TWSMClassifyEdgeForUnfold(int edge, const double direction[3], int *kind);
 // Non-zero with *closed 1 for an edge without vertices or whose two ends coincide; 0 when its
 // vertices cannot be compared.
-int TWSMIsEdgeClosed(int edge, int *closed);
+[[nodiscard]] int TWSMIsEdgeClosed(int edge, int *closed);
 // Unit axes: the first toward the second point, the third square to the plane of the three
 // points, the second completing the right-handed frame. Returns 1.
-int TWSMMakeFrameFromThreePoints(const TWPoint3 *a, const TWPoint3 *b, const TWPoint3 *c, TWVector3 frame[3]);
+[[nodiscard]] int TWSMMakeFrameFromThreePoints(const TWPoint3 *a, const TWPoint3 *b, const TWPoint3 *c, TWVector3 frame[3]);

@@ -20,7 +20,8 @@ constexpr int kNoChange = 5072;
 // The library's boolean option record (version 14) with its trailing tokens.
 QZ_BODY_boolean_o_t BooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol) {
   QZ_BODY_boolean_o_t o{};
-  QZ_BODY_boolean_o_m(&o);  // version 14 with the kernel's trailing tokens
+  // Filling option defaults cannot fail.
+  (void)QZ_BODY_boolean_o_m(&o);  // version 14 with the kernel's trailing tokens
   o.function = function;
   o.configuration = nullptr;
   o.matched_region = nullptr;
@@ -59,8 +60,8 @@ int OneToolBoolean(int *tool, int *target, int function, const char *reportName,
     } else {
       status = code;
     }
-    QZ_boolean_r_f(&results);
-    QZ_TOPOL_track_r_f(&tracking);
+    (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
     return status;
   }
 
@@ -110,8 +111,8 @@ int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], 
       results.n_bodies = 0;
     }
   }
-  QZ_boolean_r_f(&results);
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return status;
 }
 

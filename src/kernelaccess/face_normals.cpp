@@ -496,8 +496,8 @@ struct TemporaryEntities {
   TemporaryEntities &operator=(const TemporaryEntities &) = delete;
   ~TemporaryEntities() {
     for (QZ_tag_t c : curves)
-      if (c) QZ_ENTITY_delete(1, &c);
-    if (sheet) QZ_ENTITY_delete(1, &sheet);
+      if (c) (void)QZ_ENTITY_delete(1, &c);  // clean-up: a failure leaves only a stray entity
+    if (sheet) (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
   }
 };
 

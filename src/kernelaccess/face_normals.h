@@ -45,36 +45,36 @@ double *TWCopyBox(double dst[6], const double src[6]);
 
 // ---- kernel enquiries on vertices, edges and fins --------------------------------------------
 
-int TWGetFinFace(int fin, int *face);
-int TWGetVertexPoint(int vertex, double out[3]);
+[[nodiscard]] int TWGetFinFace(int fin, int *face);
+[[nodiscard]] int TWGetVertexPoint(int vertex, double out[3]);
 // The position as a value; the zero vector when the kernel cannot give it.
 TWVector3 *TWGetVertexPointVector(TWVector3 *out, const int *vertex);
-int TWGetVertexPointChecked(int vertex, double out[3]);
-int TWGetVertexDistanceToPoint(int vertex, const double point[3], double *distance);
+[[nodiscard]] int TWGetVertexPointChecked(int vertex, double out[3]);
+[[nodiscard]] int TWGetVertexDistanceToPoint(int vertex, const double point[3], double *distance);
 // Tangent of the edge's curve at the vertex's end of the interval, in the edge's direction;
 // 0 or 0x80004005.
-int TWGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]);
-int TWGetEdgeMidPoint(int edge, double point[3]);
+[[nodiscard]] int TWGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]);
+[[nodiscard]] int TWGetEdgeMidPoint(int edge, double point[3]);
 // Both ends in the edge's own direction.
-int TWGetEdgeEndPositions(int edge, double start[3], double end[3]);
+[[nodiscard]] int TWGetEdgeEndPositions(int edge, double start[3], double end[3]);
 // Points at fractions of the interval measured from the edge's start; 0 for count < 1.
-int TWEvalEdgeAtFractions(int edge, int count, const double *fractions, double (*points)[3]);
+[[nodiscard]] int TWEvalEdgeAtFractions(int edge, int count, const double *fractions, double (*points)[3]);
 // 1 with both ends in the edge's direction, 0 on failure (null edge prints "Invalid input").
-int TW_EDGE_ask_end_points(int edge, double start[3], double end[3]);
+[[nodiscard]] int TW_EDGE_ask_end_points(int edge, double start[3], double end[3]);
 // Tangent (edge direction) at the point of the edge nearest the position: 61 without a curve,
 // 900 when the nearest point cannot be found.
-int TWGetEdgeTangentNearPosition(int edge, const double position[3], double tangent[3]);
+[[nodiscard]] int TWGetEdgeTangentNearPosition(int edge, const double position[3], double tangent[3]);
 // Nearest point of a topology to a position: 0x80004005 when none is found.
-int TWGetClosestPointOnTopology(int entity, const double position[3], double point[3], double *parameter,
+[[nodiscard]] int TWGetClosestPointOnTopology(int entity, const double position[3], double point[3], double *parameter,
                                 double *distance);
 // The first fin of the edge on the face: 10 when none.
-int TWFindFinOfEdgeOnFace(int edge, int face, int *fin);
+[[nodiscard]] int TWFindFinOfEdgeOnFace(int edge, int face, int *fin);
 // Unit vector in the face, square to the edge at the vertex, pointing into the face.
-int TWGetInwardDirectionAtVertex(int face, int edge, int vertex, double direction[3]);
+[[nodiscard]] int TWGetInwardDirectionAtVertex(int face, int edge, int vertex, double direction[3]);
 // Unit vector in the plane of the edge's first thickness face, square to the edge at the middle
 // of its interval, pointing away from that face: 1 success; 0 failure (null edge, no fin on the
 // face, kernel failure); 5 when there is no planar thickness face.
-int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]);
+[[nodiscard]] int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]);
 
 // ---- face normals and points ----------------------------------------------------------------
 
@@ -84,9 +84,9 @@ int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]);
 TWDirection3 *TWGetPlanarFaceNormal(TWDirection3 *out, int face, bool *isPlanar);
 // Outward normal at a position; a position off the surface uses its nearest surface point
 // (915 when there is none).
-int TWGetFaceNormalAtPosition(int face, const double position[3], double normal[3]);
+[[nodiscard]] int TWGetFaceNormalAtPosition(int face, const double position[3], double normal[3]);
 // Outward normal: 1 success, 0 failure. A planar face needs no position; a curved one does.
-int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]);
+[[nodiscard]] int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]);
 struct TWFacePointAndNormalArgs {
   int face;
   const double *position;  // optional: without it a point inside the face is found
@@ -96,30 +96,30 @@ struct TWFacePointAndNormalArgs {
   int *orientation;        // optional out: 1 when the face runs with its surface
   double *derivative;      // optional out [3]: first derivative in u
 };
-int TWGetFacePointAndNormal(const TWFacePointAndNormalArgs *args);
+[[nodiscard]] int TWGetFacePointAndNormal(const TWFacePointAndNormalArgs *args);
 // Point and unit outward normal at the middle of the face's parameter box. A face without a
 // surface returns 0 and leaves the outputs alone.
-int TWGetFaceMidPointAndNormal(int face, double point[3], double normal[3]);
+[[nodiscard]] int TWGetFaceMidPointAndNormal(int face, double point[3], double normal[3]);
 // Surface normal at a point on the surface, no face orientation applied.
-int TWGetSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]);
+[[nodiscard]] int TWGetSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]);
 
 // ---- comparisons ----------------------------------------------------------------------------
 
 // 1 when every coordinate differs by less than 1e-8.
-int TWArePointsCoincident(TWPoint3 a, TWPoint3 b);
-int TWIsSamePosition(double x1, double y1, double z1, double x2, double y2, double z2);
+[[nodiscard]] int TWArePointsCoincident(TWPoint3 a, TWPoint3 b);
+[[nodiscard]] int TWIsSamePosition(double x1, double y1, double z1, double x2, double y2, double z2);
 // 1 success / 0 failure; *coincident 1 when the kernel points coincide.
-int TW_POINT_compare(int point1, int point2, int *coincident);
-int TW_VERTEX_compare(int vertex1, int vertex2, int *coincident);
+[[nodiscard]] int TW_POINT_compare(int point1, int point2, int *coincident);
+[[nodiscard]] int TW_VERTEX_compare(int vertex1, int vertex2, int *coincident);
 
 // ---- orienting directions -------------------------------------------------------------------
 
 // The direction or its reverse so that it points from face 1's mid point toward face 2's;
 // 19 when it is square to that line.
-int TWOrientDirectionBetweenFaces(int face1, int face2, const double direction[3], double out[3]);
+[[nodiscard]] int TWOrientDirectionBetweenFaces(int face1, int face2, const double direction[3], double out[3]);
 // The direction or its reverse so that it points from the point toward the entity (its nearest
 // point when useClosest is set, else its mid point); *distance is the length to that point.
-int TWOrientDirectionTowardEntity(int useClosest, int entity, const double point[3], const double direction[3],
+[[nodiscard]] int TWOrientDirectionTowardEntity(int useClosest, int entity, const double point[3], const double direction[3],
                                   double out[3], double *distance);
 struct TWProjectAlongDirectionArgs {
   const double *point;
@@ -129,7 +129,7 @@ struct TWProjectAlongDirectionArgs {
   double *out;   // out [3]
 };
 // 1 success / 0 failure: where the line through the point along the direction meets the surface.
-int TWProjectPointOntoSurfaceAlongDirection(const TWProjectAlongDirectionArgs *args);
+[[nodiscard]] int TWProjectPointOntoSurfaceAlongDirection(const TWProjectAlongDirectionArgs *args);
 
 // ---- nearest points (range options version 2, tokens 18260 and 23760) ------------------------
 
@@ -137,8 +137,8 @@ int TWProjectPointOntoSurfaceAlongDirection(const TWProjectAlongDirectionArgs *a
 QZ_range_o_t TWNearestRangeOptions();
 // Nearest point of a topology to a position. *found is 1 when the kernel answered found (18270);
 // parameters[0..1] are the entity's parameters at the point (curve t, or surface u and v).
-int TWRangeTopologyToPosition(int topology, const double position[3], int *found, double point[3],
+[[nodiscard]] int TWRangeTopologyToPosition(int topology, const double position[3], int *found, double point[3],
                               double parameters[2], double *distance, int *entity);
 // The same for a curve or a surface.
-int TWRangeGeometryToPosition(int geometry, const double position[3], int *found, double point[3],
+[[nodiscard]] int TWRangeGeometryToPosition(int geometry, const double position[3], int *found, double point[3],
                               double parameters[2], double *distance);

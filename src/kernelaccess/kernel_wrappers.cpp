@@ -39,7 +39,7 @@ void TWWrappedCall::Begin(const TWWideString *name, TWCallNaming naming, const c
   TWWideString reportName;
   TWGetDebugReportName(&reportName);
   report_.MakePath(NarrowOf(reportName).c_str());
-  report_.Start();  // a journal that does not start never stops the call
+  (void)report_.Start();  // a journal that does not start never stops the call
 }
 
 TWWrappedCall::~TWWrappedCall() {
@@ -59,7 +59,8 @@ void TWWrappedCall::CheckFirstFaceBody(int n_faces, const QZ_tag_t *faces) {
 }
 
 int TWWrappedCall::Finish(int code) {
-  if (!TWGetDebugSwitchValue(kTWSwitchJournalAlways) && ok_) report_.StopAndDelete();
+  // A journal left behind never changes the call.
+  if (!TWGetDebugSwitchValue(kTWSwitchJournalAlways) && ok_) (void)report_.StopAndDelete();
   report_.StopQuietly();
   if (setName_) TWClearCurrentApiName();
   finished_ = true;
@@ -137,12 +138,13 @@ int TWDeleteVYGroups(int part) {
     return err;
   }
   for (int i = 0; i < n; ++i)
-    if (groups[i]) QZ_ENTITY_delete(1, &groups[i]);
+    if (groups[i]) (void)QZ_ENTITY_delete(1, &groups[i]);  // clean-up: a failure leaves only a stray entity
   return 0;
 }
 
 int TWDeleteVYGroupsOfBodies(int count, const int *bodies) {
-  for (int i = 0; bodies && i < count; ++i) TWDeleteVYGroups(bodies[i]);
+  // Clean-up: groups left behind do not change the result.
+  for (int i = 0; bodies && i < count; ++i) (void)TWDeleteVYGroups(bodies[i]);
   return 0;
 }
 
@@ -249,7 +251,8 @@ int TW_QZ_FACE_make_sheet_bodies(const TWWideString &apiName, int n_faces, const
     call.Fail();
   } else if (n_bodies && bodies) {
     call.CheckBodies(*n_bodies, *bodies);
-    if (deleteGroups) TWDeleteVYGroupsOfBodies(*n_bodies, *bodies);
+    // Clean-up: groups left behind do not change the result.
+    if (deleteGroups) (void)TWDeleteVYGroupsOfBodies(*n_bodies, *bodies);
   }
   return call.Finish(code);
 }

@@ -37,10 +37,10 @@ class TWWrappedCall {
   // The owning body of the first face; nothing to check without faces.
   void CheckFirstFaceBody(int n_faces, const QZ_tag_t *faces);
   void Fail() { ok_ = false; }
-  bool ok() const { return ok_; }
+  [[nodiscard]] bool ok() const { return ok_; }
   // Deletes the journal when all went well (and switch 28 is off), stops it, clears a name this
   // call set; returns the code.
-  int Finish(int code);
+  [[nodiscard]] int Finish(int code);
 
  private:
   void Begin(const TWWideString *name, TWCallNaming naming, const char *ownName);
@@ -51,11 +51,11 @@ class TWWrappedCall {
 };
 
 // A local status that counts as success: ok, or ok with the kernel's own check skipped.
-bool TWLocalStatusOk(int status);
+[[nodiscard]] bool TWLocalStatusOk(int status);
 
 // Calls without a body check: the journal stays when the call returns an error.
 template <class Kernel>
-int TWUncheckedCall(const char *name, Kernel kernel, TWCallNaming naming = TWCallNaming::Own) {
+[[nodiscard]] int TWUncheckedCall(const char *name, Kernel kernel, TWCallNaming naming = TWCallNaming::Own) {
   TWWrappedCall call(name, naming);
   const int code = kernel();
   if (code) call.Fail();
@@ -66,7 +66,7 @@ int TWUncheckedCall(const char *name, Kernel kernel, TWCallNaming naming = TWCal
 // accepts; anything else keeps the journal. Without the caller's result record one of our own
 // is passed, so that the status can always be read, and released after the call's journal ends.
 template <class Kernel, class Check, class Ok = bool (*)(int)>
-int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel, Check check,
+[[nodiscard]] int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel, Check check,
                       Ok ok = TWLocalStatusOk) {
   TWWrappedCall call(name);
   QZ_local_r_t own{};
@@ -75,13 +75,13 @@ int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel, Ch
   if (code == 0 && ok(r->status)) check(call);
   else call.Fail();
   const int result = call.Finish(code);
-  if (!results) QZ_local_r_f(&own);
+  if (!results) (void)QZ_local_r_f(&own);  // releasing a result record: nothing to act on
   return result;
 }
 
 // A local-status call whose bodies are not checked.
 template <class Kernel>
-int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel) {
+[[nodiscard]] int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel) {
   return TWLocalStatusCall(name, results, kernel, [](TWWrappedCall &) {});
 }
 
@@ -92,50 +92,50 @@ void TWCheckBodySet(const std::set<int> &bodies, bool *ok);
 void TWCheckOwningBodies(int count, const int *entities, bool *ok);
 void TWCheckTrackedBodies(const QZ_TOPOL_track_r_t *tracking, bool *ok);
 // The body of a topological entity; 0 (and body 0) for a body or a non-topological entity.
-int TWGetOwningBody(int entity, int *body);
+[[nodiscard]] int TWGetOwningBody(int entity, int *body);
 // Deletes the kernel groups of the part (its entities stay); a failed enquiry goes to the error
 // hook and its code is returned.
-int TWDeleteVYGroups(int part);
+[[nodiscard]] int TWDeleteVYGroups(int part);
 // TWDeleteVYGroups on each body; 0.
-int TWDeleteVYGroupsOfBodies(int count, const int *bodies);
+[[nodiscard]] int TWDeleteVYGroupsOfBodies(int count, const int *bodies);
 // Matched-region options of a body boolean: version 4, no regions, basic match style.
 QZ_boolean_matched_region_t *TWInitBooleanMatchOptions(QZ_boolean_matched_region_t *options);
 
 // ---- booleans ---------------------------------------------------------------------------------
 
-int TW_QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                        int *n_bodies, QZ_tag_t **bodies);
-int TW_QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                          QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
 
-int TW_QZ_FACE_boolean(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+[[nodiscard]] int TW_QZ_FACE_boolean(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
                        const QZ_FACE_boolean_o_t *options, int *n_bodies, QZ_tag_t **bodies);
-int TW_QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
+[[nodiscard]] int TW_QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
                          const QZ_FACE_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
-int TW_QZ_TOPOL_clash(int n_topols_1, const QZ_tag_t *topols_1, int n_topols_2, const QZ_tag_t *topols_2,
+[[nodiscard]] int TW_QZ_TOPOL_clash(int n_topols_1, const QZ_tag_t *topols_1, int n_topols_2, const QZ_tag_t *topols_2,
                       const QZ_TOPOL_clash_o_t *options, int *n_clashes, QZ_clash_t **clashes);
-int TW_QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, int n_edges, const QZ_tag_t *target_edges,
+[[nodiscard]] int TW_QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, int n_edges, const QZ_tag_t *target_edges,
                                  const QZ_tag_t *tool_edges, int n_vertices, const QZ_tag_t *target_vertices,
                                  const QZ_tag_t *tool_vertices, const QZ_BODY_identify_facesets_o_t *options,
                                  QZ_BODY_identify_facesets_r_t *results);
 
 // ---- sheets, wires, transforms, enquiries -----------------------------------------------------
 
-int TW_QZ_FACE_make_sheet_body(int n_faces, const QZ_tag_t *faces, QZ_tag_t *body);
-int TW_QZ_FACE_make_sheet_bodies(const TWWideString &apiName, int n_faces, const QZ_tag_t *faces,
+[[nodiscard]] int TW_QZ_FACE_make_sheet_body(int n_faces, const QZ_tag_t *faces, QZ_tag_t *body);
+[[nodiscard]] int TW_QZ_FACE_make_sheet_bodies(const TWWideString &apiName, int n_faces, const QZ_tag_t *faces,
                                  const QZ_FACE_make_sheet_bodies_o_t *options, int *n_bodies, QZ_tag_t **bodies,
                                  bool deleteGroups);
-int TW_QZ_EDGE_make_wire_body(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_make_wire_body_o_t *options,
+[[nodiscard]] int TW_QZ_EDGE_make_wire_body(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_make_wire_body_o_t *options,
                               QZ_tag_t *body, int *n_new_edges, QZ_tag_t **new_edges);
-int TW_QZ_CURVE_make_wire_body(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *bounds, QZ_tag_t *body);
-int TW_QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *bounds,
+[[nodiscard]] int TW_QZ_CURVE_make_wire_body(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *bounds, QZ_tag_t *body);
+[[nodiscard]] int TW_QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *bounds,
                                  const QZ_CURVE_make_wire_body_o_t *options, QZ_tag_t *body, int *n_new_edges,
                                  QZ_tag_t **new_edges, int **edge_index);
-int TW_QZ_BODY_transform(QZ_tag_t body, QZ_tag_t transf, double tolerance);
-int TW_QZ_BODY_ask_vertices(QZ_tag_t body, int *n_vertices, QZ_tag_t **vertices);
-int TW_QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *topols, double accuracy,
+[[nodiscard]] int TW_QZ_BODY_transform(QZ_tag_t body, QZ_tag_t transf, double tolerance);
+[[nodiscard]] int TW_QZ_BODY_ask_vertices(QZ_tag_t body, int *n_vertices, QZ_tag_t **vertices);
+[[nodiscard]] int TW_QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *topols, double accuracy,
                                 const QZ_TOPOL_eval_mass_props_o_t *options, double *amount, double *mass,
                                 QZ_VECTOR_t *c_of_g, double m_of_i[9], double *periphery);
-int TW_QZ_EDGE_find_deviation(QZ_tag_t edge_1, QZ_tag_t edge_2, const QZ_EDGE_find_deviation_o_t *options,
+[[nodiscard]] int TW_QZ_EDGE_find_deviation(QZ_tag_t edge_1, QZ_tag_t edge_2, const QZ_EDGE_find_deviation_o_t *options,
                               int *n_deviations, double **deviations, QZ_VECTOR_t **positions_1,
                               QZ_VECTOR_t **positions_2);

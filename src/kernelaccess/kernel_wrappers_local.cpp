@@ -15,7 +15,7 @@ namespace {
 
 int Identifier(QZ_tag_t entity) {
   int id = 0;
-  QZ_ENTITY_ask_identifier(entity, &id);
+  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
   return id;
 }
 
@@ -32,12 +32,13 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   TWWriteProblemReportHeader(file);
 
   QZ_tag_t body = 0, copy = 0;
-  if (n_faces > 0 && faces) QZ_FACE_ask_body(faces[0], &body);
+  if (n_faces > 0 && faces) (void)QZ_FACE_ask_body(faces[0], &body);  // a failed query leaves the default in place
   if (body && QZ_ENTITY_copy(body, &copy) != 0) copy = 0;
   if (copy) {
     auto addCopyOf = [copy](QZ_tag_t geom) {
       QZ_tag_t g = 0;
-      if (geom && QZ_ENTITY_copy(geom, &g) == 0 && g && QZ_PART_add_geoms(copy, 1, &g) != 0) QZ_ENTITY_delete(1, &g);
+      // Clean-up: a failure leaves only a stray entity.
+      if (geom && QZ_ENTITY_copy(geom, &g) == 0 && g && QZ_PART_add_geoms(copy, 1, &g) != 0) (void)QZ_ENTITY_delete(1, &g);
     };
     for (int i = 0; surfs && i < n_faces; ++i) addCopyOf(surfs[i]);
     if (options && options->edge_data_curves)
@@ -66,15 +67,15 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   if (!copy) return;
   if (TWBuildTempPath("target.brep", path, sizeof path)) {
     const QZ_PART_transmit_o_t transmit{3, QZ_transmit_format_binary_c, QZ_LOGICAL_true, 0, QZ_LOGICAL_false, 0};
-    QZ_PART_transmit(1, &copy, path, &transmit);
+    (void)QZ_PART_transmit(1, &copy, path, &transmit);  // debug output never changes the result
   }
   int n = 0;
   TWKernelArray<QZ_tag_t> geoms;
   if (QZ_PART_ask_geoms(copy, &n, geoms.out()) == 0 && n > 0) {
-    QZ_PART_remove_geoms(copy, n, geoms.get());
-    QZ_ENTITY_delete(n, geoms.get());
+    (void)QZ_PART_remove_geoms(copy, n, geoms.get());  // on the debug copy only
+    (void)QZ_ENTITY_delete(n, geoms.get());  // clean-up: a failure leaves only a stray entity
   }
-  QZ_ENTITY_delete(1, &copy);
+  (void)QZ_ENTITY_delete(1, &copy);  // clean-up: a failure leaves only a stray entity
 }
 
 }  // namespace

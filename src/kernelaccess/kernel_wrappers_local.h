@@ -10,66 +10,66 @@
 
 // ---- no body check: the journal stays exactly when the call returns an error ----------------
 
-int TW_QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
+[[nodiscard]] int TW_QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
                       QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies);
-int TW_QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end, int *n_new_edges,
+[[nodiscard]] int TW_QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end, int *n_new_edges,
                              QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);
-int TW_QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, double start, double end, int *n_new_edges,
+[[nodiscard]] int TW_QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, double start, double end, int *n_new_edges,
                              QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);
-int TW_QZ_BODY_sew_bodies(int n_bodies, const QZ_tag_t *bodies, double gap_width_bound,
+[[nodiscard]] int TW_QZ_BODY_sew_bodies(int n_bodies, const QZ_tag_t *bodies, double gap_width_bound,
                           const QZ_BODY_sew_bodies_o_t *options, int *n_sewn, QZ_tag_t **sewn);
-int TW_QZ_FACE_replace_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, double tolerance,
+[[nodiscard]] int TW_QZ_FACE_replace_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, double tolerance,
                              QZ_logical_t local_check, int *local_check_result);
-int TW_QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, const QZ_BODY_section_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, const QZ_BODY_section_o_t *options,
                                  QZ_section_r_t *results);
-int TW_QZ_BODY_section_with_sheet(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_section_with_sheet(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
                                   QZ_section_r_t *results);
-int TW_QZ_FACE_intersect_surf(QZ_tag_t face, QZ_tag_t surf, const QZ_intersect_o_t *options, int *n_curves,
+[[nodiscard]] int TW_QZ_FACE_intersect_surf(QZ_tag_t face, QZ_tag_t surf, const QZ_intersect_o_t *options, int *n_curves,
                               QZ_tag_t **curves, QZ_INTERVAL_t **intervals, int **types);
-int TW_QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
+[[nodiscard]] int TW_QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points, QZ_UV_t **uvs,
                                double **params, int **types);
-int TW_QZ_SURF_intersect_curve(QZ_tag_t surf, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
+[[nodiscard]] int TW_QZ_SURF_intersect_curve(QZ_tag_t surf, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points, QZ_UV_t **uvs,
                                double **params, int **types);
-int TW_QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, const QZ_tag_t *curves);
-int TW_QZ_BODY_offset(QZ_tag_t body, double offset, double tolerance, QZ_logical_t check_fa_fa);
-int TW_QZ_FACE_offset(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
+[[nodiscard]] int TW_QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, const QZ_tag_t *curves);
+[[nodiscard]] int TW_QZ_BODY_offset(QZ_tag_t body, double offset, double tolerance, QZ_logical_t check_fa_fa);
+[[nodiscard]] int TW_QZ_FACE_offset(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
                       QZ_logical_t check_fa_fa);
-int TW_QZ_FACE_offset_2(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
+[[nodiscard]] int TW_QZ_FACE_offset_2(int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
                         const QZ_FACE_offset_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 
 // ---- no body check: the journal goes only when the call succeeds with an ok local status ------
 
-int TW_QZ_BODY_offset_2(QZ_tag_t body, double offset, double tolerance, const QZ_BODY_offset_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_offset_2(QZ_tag_t body, double offset, double tolerance, const QZ_BODY_offset_o_t *options,
                         QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
-int TW_QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double tolerance,
+[[nodiscard]] int TW_QZ_FACE_transform_2(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, double tolerance,
                            const QZ_FACE_transform_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
-int TW_QZ_BODY_transform_2(QZ_tag_t body, QZ_tag_t transf, double tolerance, const QZ_BODY_transform_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_transform_2(QZ_tag_t body, QZ_tag_t transf, double tolerance, const QZ_BODY_transform_o_t *options,
                            QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
-int TW_QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const QZ_BODY_extend_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_extend(QZ_tag_t body, int n_edges, const QZ_tag_t *edges, const QZ_BODY_extend_o_t *options,
                       QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 
 // ---- checked when the call succeeds with an ok local status ------------------------------------
 
 // The body of the first face is checked.
-int TW_QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *references, const QZ_VECTOR_t *direction,
+[[nodiscard]] int TW_QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *references, const QZ_VECTOR_t *direction,
                      double angle, double tolerance, const QZ_FACE_taper_o_t *options, QZ_TOPOL_track_r_t *tracking,
                      QZ_local_r_t *results);
 // The kernel receives a copy of the options with the version-dependent option applied; the
 // body of the first face is checked.
-int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+[[nodiscard]] int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
                       const QZ_FACE_change_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
                       QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 // The tracked bodies are checked. Under switch 5 the call is first described in
 // "Replace_Face.REP" and the body, with the new surfaces as its construction geometry, written
 // to "target.brep" in the temporary folder; the dump works on copies, so the model is untouched.
-int TW_QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, const QZ_logical_t *senses,
+[[nodiscard]] int TW_QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, const QZ_logical_t *senses,
                                double tolerance, const QZ_FACE_replace_surfs_o_t *options,
                                QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
-int TW_QZ_FACE_replace_with_sheet(int n_faces, const QZ_tag_t *faces, QZ_tag_t sheet,
+[[nodiscard]] int TW_QZ_FACE_replace_with_sheet(int n_faces, const QZ_tag_t *faces, QZ_tag_t sheet,
                                   const QZ_FACE_replace_with_sheet_o_t *options, QZ_TOPOL_track_r_t *tracking,
                                   QZ_local_r_t *results);
 // The tracked bodies are checked unless the section reports failure.
-int TW_QZ_BODY_section_with_sheet_2(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
+[[nodiscard]] int TW_QZ_BODY_section_with_sheet_2(QZ_tag_t target, QZ_tag_t sheet, const QZ_BODY_section_o_t *options,
                                     QZ_TOPOL_track_r_t *tracking, QZ_section_r_t *results);

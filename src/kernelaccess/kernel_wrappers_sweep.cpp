@@ -29,7 +29,7 @@ int Thicken(decltype(&QZ_BODY_thicken_2) kernel, QZ_tag_t sheet, double front, d
     call.CheckBody(sheet);
   else
     call.Fail();
-  if (!results) QZ_local_r_f(&local);
+  if (!results) (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
   return call.Finish(code);
 }
 

@@ -38,7 +38,7 @@ void LogRollback(int n, const QZ_tag_t *entities, const char *kind, FILE *file) 
   if (file) std::fprintf(file, "%s Entities : %d\n", kind, n);
   for (int i = 0; i < n; ++i) {
     QZ_class_t klass = 0;
-    QZ_ENTITY_ask_class(entities[i], &klass);
+    (void)QZ_ENTITY_ask_class(entities[i], &klass);  // a failed query leaves the default in place
     if (klass == QZ_CLASS_body) {
       char name[64];
       std::snprintf(name, sizeof name, "Goto_%sBody_%d", kind, entities[i]);
@@ -46,7 +46,7 @@ void LogRollback(int n, const QZ_tag_t *entities, const char *kind, FILE *file) 
       if (TWBuildTempPath(name, path, sizeof path)) {
         QZ_PART_transmit_o_t options;
         TWInitReportTransmitOptions(&options);
-        QZ_PART_transmit(1, &entities[i], path, &options);
+        (void)QZ_PART_transmit(1, &entities[i], path, &options);  // debug output never changes the result
       }
     }
     if (file) std::fprintf(file, "\tTag : %d, Class (%d) : %s\n", entities[i], klass, ClassLabel(klass));
@@ -213,7 +213,7 @@ int TWSaveFirstFaceAsSheet(const TAG_LIST &faces, int unused1, int unused2, TWWi
   if (base[0]) {
     QZ_PART_transmit_o_t options;
     TWInitReportTransmitOptions(&options);
-    QZ_PART_transmit(1, &sheet, base, &options);
+    (void)QZ_PART_transmit(1, &sheet, base, &options);  // debug output never changes the result
   }
   return QZ_ENTITY_delete(1, &sheet);
 }

@@ -18,24 +18,24 @@ enum TWEdgeConvexity { TWConvexityUnknown = 0, TWConvexitySmooth = 1, TWConvexit
 // Rolls back to the mark unless it is the partition's current mark and nothing changed since it
 // (or bit 0 of flags is set). With the rollback log on, appends what was undone to
 // "PmarkGoto.txt" in the temporary folder and saves the bodies involved.
-int TWPmarkGoto(int pmark, int flags);
+[[nodiscard]] int TWPmarkGoto(int pmark, int flags);
 void TWSetRollbackLog(bool on);
-bool TWGetRollbackLog();
+[[nodiscard]] bool TWGetRollbackLog();
 
 // The kind of the edge between its two faces: 10 without exactly two faces and fins, 120 when
 // a face gives no nearest point for the edge's mid point.
-int TWFindEdgeConvexity(int edge, int *kind);
+[[nodiscard]] int TWFindEdgeConvexity(int edge, int *kind);
 
 // Text and code helpers.
-int TWFormatGuidText(const uint8_t id[16], const char *prefix, char *buffer);
+[[nodiscard]] int TWFormatGuidText(const uint8_t id[16], const char *prefix, char *buffer);
 void TWParseGuidText(const char *text, uint8_t id[16]);
-int TWIsInRange(unsigned low, unsigned value, unsigned high);
-int TWIsListedCode(int code);
+[[nodiscard]] int TWIsInRange(unsigned low, unsigned value, unsigned high);
+[[nodiscard]] int TWIsListedCode(int code);
 // 3150..3164 map to 3201..3215 (0); any other code returns 1 and writes nothing.
-int TWMapListedCode(int code, int *out);
+[[nodiscard]] int TWMapListedCode(int code, int *out);
 void TWSetModuleFlag(bool on);
-bool TWGetModuleFlag();
+[[nodiscard]] bool TWGetModuleFlag();
 
 // With switch 3, saves a sheet copy of the first face of the list as "FaceBody" (the name string,
 // when given, is set to it); the code of deleting the sheet, 0 with switch 3 off.
-int TWSaveFirstFaceAsSheet(const TAG_LIST &faces, int unused1, int unused2, TWWideString *name);
+[[nodiscard]] int TWSaveFirstFaceAsSheet(const TAG_LIST &faces, int unused1, int unused2, TWWideString *name);

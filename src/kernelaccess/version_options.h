@@ -10,7 +10,7 @@
 
 void TWSetFeatureTypeAndComputeVersion(int type, int version);
 void TWGetFeatureTypeAndComputeVersion(int *type, int *version);
-int TWResetFeatureTypeAndComputeVersion();
+[[nodiscard]] int TWResetFeatureTypeAndComputeVersion();
 
 // Byte offsets of the overridden words within the kernel's option records.
 inline constexpr int kTWThickenOptionOffset = 92;      // of a 112-byte record

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "math/tw_math.h"
 #include "sheetmetal/face_edge_relations.h"
 
@@ -112,14 +113,12 @@ int KrMResetEdgePrecision(int edge) {
     if (QZ_VERTEX_ask_precision(vertex, &precision) != 0) return 0;
     if (precision <= tw::kLinearTolerance) continue;
     int n = 0;
-    QZ_tag_t *edges = nullptr;
-    QZ_logical_t *orients = nullptr;
-    if (QZ_VERTEX_ask_oriented_edges(vertex, &n, &edges, &orients) != 0) return 0;
+    TWKernelArray<QZ_tag_t> edges;
+    TWKernelArray<QZ_logical_t> orients;
+    if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), orients.out()) != 0) return 0;
     bool ok = true;
     for (int i = 0; i < n && ok; ++i)
       if (edges[i] != edge) ok = ResetOne(edges[i]);
-    QZ_MEMORY_free(edges);
-    QZ_MEMORY_free(orients);
     if (!ok) return 0;
   }
   return 1;

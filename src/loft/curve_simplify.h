@@ -5,8 +5,8 @@
 
 // 1 with a new line or circle in *simple that replaces the curve over the interval (the caller
 // owns it), else 0 with *simple 0.
-int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *simple);
+[[nodiscard]] int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *simple);
 
 // Resets the precision of the edge and, at a vertex looser than 1e-8, of the other edges there.
 // 1 on success, 0 on failure (a flag, not a status).
-int KrMResetEdgePrecision(int edge);
+[[nodiscard]] int KrMResetEdgePrecision(int edge);

@@ -6,6 +6,7 @@
 
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/profile_extension.h"
 #include "featurecore/sweep_output.h"
@@ -27,13 +28,12 @@ bool IsSheetMetalPart(int body) {
 
 int SolidRegionCount(int body) {
   int n = 0, solid = 0;
-  QZ_tag_t *regions = nullptr;
-  if (QZ_BODY_ask_regions(body, &n, &regions)) return 0;
+  TWKernelArray<QZ_tag_t> regions;
+  if (QZ_BODY_ask_regions(body, &n, regions.out())) return 0;
   for (int i = 0; i < n; ++i) {
     QZ_logical_t s = QZ_LOGICAL_false;
     if (QZ_REGION_is_solid(regions[i], &s) == 0 && s) ++solid;
   }
-  QZ_MEMORY_free(regions);
   return solid;
 }
 
@@ -94,25 +94,25 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
     extended = replaced != 0;
   }
   int nProfileEdges = 0;
-  QZ_tag_t *profileEdges = nullptr;
-  if (r.markProfileEdges && QZ_BODY_ask_edges(*r.tool, &nProfileEdges, &profileEdges)) nProfileEdges = 0;
+  TWKernelArray<QZ_tag_t> profileEdges;
+  if (r.markProfileEdges && QZ_BODY_ask_edges(*r.tool, &nProfileEdges, profileEdges.out())) nProfileEdges = 0;
 
   char flags[2];
   KrMSweepFlags(r.faceTrackFlags, flags);
   int endCap = 0, startCap = 0, nLaterals = 0;
-  int *laterals = nullptr, *bases = nullptr;
+  TWKernelArray<int> laterals, bases;
   int result = TW_SHEET_sweep(*r.tool, r.direction, r.distance, r.namingId, r.oid, *r.target, &endCap, &startCap,
-                              &nLaterals, &laterals, &bases, nullptr, false, true, flags, false);
-  if (result == 0 && r.markProfileEdges) result = KrMMarkTrackedEdges(nProfileEdges, profileEdges, nLaterals, laterals, bases);
+                              &nLaterals, laterals.out(), bases.out(), nullptr, false, true, flags, false);
+  if (result == 0 && r.markProfileEdges)
+    result = KrMMarkTrackedEdges(nProfileEdges, profileEdges.get(), nLaterals, laterals.get(), bases.get());
   if (result == 0 && r.sideCell && r.startTreatment && r.endTreatment) {
     TAG_LIST sides;
-    if (extended && r.startTreatment->versionFlag) KrMSkipExtensionEntities(nLaterals, laterals, &sides);
-    else sides.add(laterals, nLaterals);
+    if (extended && r.startTreatment->versionFlag)
+      KrMSkipExtensionEntities(nLaterals, laterals.get(), &sides);
+    else
+      sides.add(laterals.get(), nLaterals);
     result = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
   }
-  QZ_MEMORY_free(profileEdges);
-  QZ_MEMORY_free(laterals);
-  QZ_MEMORY_free(bases);
   if (result) return finish(result);
   if (!r.sheetMetalMode) (void)QZ_TOPOL_delete_redundant(*r.tool);  // tidy-up only
   // A debug save that fails never fails the feature.
@@ -148,7 +148,7 @@ int KrMRevolveClosedProfile(const KrMRevolveRecord &r) {
     std::printf("Error in TW_SHEET_spin : TWCLOSED\n");
     return status;
   }
-  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+  (void)TW_BODY_save_to_file(*r.tool, "body2");      // a failed debug save never fails the feature
   (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers only
   const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
   if (r.add) {

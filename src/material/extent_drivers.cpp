@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/model_checks.h"
@@ -95,7 +96,8 @@ int extrude_finite(const KrMBuildRecord &record) {
   double direction[3];
   Direction(r.plane, r.side, direction);
   if (Symmetric(r.side)) {
-    if (closed) status = CentreProfile(*r.tool, r.plane, r.distance, r.start);
+    if (closed)
+      status = CentreProfile(*r.tool, r.plane, r.distance, r.start);
     else {
       double shift[3];
       for (int i = 0; i < 3; ++i) shift[i] = -0.5 * r.distance * r.plane->normal[i];
@@ -131,15 +133,14 @@ int base_extrude_finite(int profile, double distance, const KrMProfilePlane *pla
     Direction(plane, KrMSideAlong, direction);
   }
   int nLaterals = 0;
-  int *laterals = nullptr;
-  status = TW_SHEET_sweep(profile, direction, distance, namingId, oid, 0, nullptr, nullptr, &nLaterals, &laterals,
+  TWKernelArray<int> laterals;
+  status = TW_SHEET_sweep(profile, direction, distance, namingId, oid, 0, nullptr, nullptr, &nLaterals, laterals.out(),
                           nullptr, nullptr, false, true, nullptr, false);
   if (!status && startTreatment && endTreatment) {
     TAG_LIST sides;
-    sides.add(laterals, nLaterals);
+    sides.add(laterals.get(), nLaterals);
     status = TWAddTreatment(profile, &sides, plane, side, startTreatment, endTreatment, start);
   }
-  QZ_MEMORY_free(laterals);
   if (status) return status;
   return QZ_TOPOL_delete_redundant(profile);
 }

@@ -30,6 +30,6 @@ struct KrMRevolveExtent {
                         const double axisDirection[3], int side, int namingId, int oid);
 
 // The soft outcomes of the builders that a two-sided through extent accepts.
-bool KrMIsSoftThroughStatus(int status, bool closedProfile);
+[[nodiscard]] bool KrMIsSoftThroughStatus(int status, bool closedProfile);
 // The combined status of a two-sided through extent.
 [[nodiscard]] int KrMCombineThroughPasses(int first, int second);

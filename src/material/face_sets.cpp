@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/problem_report.h"
 #include "base/query_topology.h"
@@ -95,7 +96,8 @@ int KrMSelectFaceSetsToKeep(const QZ_BODY_identify_facesets_r_t *result, int ext
         if (!Neighbours(set, &around)) return TW_E_FAIL;
         int found = 0;
         const std::vector<int> v = around.to_vector();
-        take = !v.empty() && TWDoEntitiesHaveAttribute(v.data(), static_cast<int>(v.size()), keep, &found) == 0 && found;
+        take =
+            !v.empty() && TWDoEntitiesHaveAttribute(v.data(), static_cast<int>(v.size()), keep, &found) == 0 && found;
       }
     } else if (extent == KrMExtentThrough) {
       take = SetEdgesHave(set, mark);
@@ -105,8 +107,8 @@ int KrMSelectFaceSetsToKeep(const QZ_BODY_identify_facesets_r_t *result, int ext
   return Hand(kept, count, faces);
 }
 
-int KrMSelectImprintFacesToKeep(const QZ_BODY_identify_facesets_r_t *result, bool useToolSets, int *count,
-                                int **faces, int *status) {
+int KrMSelectImprintFacesToKeep(const QZ_BODY_identify_facesets_r_t *result, bool useToolSets, int *count, int **faces,
+                                int *status) {
   *count = 0;
   *faces = nullptr;
   if (status) *status = 0;
@@ -146,8 +148,8 @@ int KrMSelectImprintFacesToKeep(const QZ_BODY_identify_facesets_r_t *result, boo
   return Hand(taken, count, faces);
 }
 
-int KrMSelectFaceSetsByMarkedEdges(const QZ_BODY_identify_facesets_r_t *result, int extent, bool checkKeep,
-                                   int *count, int **faces, bool singleFace) {
+int KrMSelectFaceSetsByMarkedEdges(const QZ_BODY_identify_facesets_r_t *result, int extent, bool checkKeep, int *count,
+                                   int **faces, bool singleFace) {
   *count = 0;
   *faces = nullptr;
   const int mark = TW_get_mark_attribute_definition(), keep = TW_get_keep_attribute_definition();
@@ -195,8 +197,8 @@ int KrMSelectFaceSetsByMarkedEdges(const QZ_BODY_identify_facesets_r_t *result, 
 }
 
 int KrMSelectNearestFaceSets(const TAG_LIST &marked, const std::vector<int> &candidates,
-                             const std::vector<char> &direct, const QZ_BODY_identify_facesets_r_t *result,
-                             int *count, int **faces) {
+                             const std::vector<char> &direct, const QZ_BODY_identify_facesets_r_t *result, int *count,
+                             int **faces) {
   *count = 0;
   *faces = nullptr;
   if (candidates.empty()) return 0;
@@ -306,16 +308,17 @@ int KrMCollectMarkedEdges(int body, int capacity, int *edges, int *count) {
   const int mark = TW_get_mark_attribute_definition();
   if (!mark) return KrMDefinitionMissing;
   int n = 0;
-  QZ_tag_t *all = nullptr;
-  const int status = QZ_BODY_ask_edges(body, &n, &all);
+  TWKernelArray<QZ_tag_t> all;
+  const int status = QZ_BODY_ask_edges(body, &n, all.out());
   if (status) return status;
   int result = 0;
   for (int i = 0; i < n && !result; ++i) {
     if (!HasAttribute(all[i], mark)) continue;
-    if (*count >= capacity) result = KrMTooManyMarkedEdges;
-    else edges[(*count)++] = all[i];
+    if (*count >= capacity)
+      result = KrMTooManyMarkedEdges;
+    else
+      edges[(*count)++] = all[i];
   }
-  QZ_MEMORY_free(all);
   return result;
 }
 
@@ -333,7 +336,8 @@ int TWSMTransferMoldEdgeAttributes(const KrMTrackRecord &record) {
 }
 
 int KrMDeleteRedundantUntaggedEdges(const KrMTrackRecord &record) {
-  for (const auto &[tags, n] : {std::pair{record.oldTags, record.oldCount}, std::pair{record.newTags, record.newCount}}) {
+  for (const auto &[tags, n] :
+       {std::pair{record.oldTags, record.oldCount}, std::pair{record.newTags, record.newCount}}) {
     for (int i = 0; i < n; ++i) {
       QZ_logical_t alive = QZ_LOGICAL_false;
       if (!tags[i] || QZ_ENTITY_is(tags[i], &alive) || !alive) continue;
@@ -377,8 +381,8 @@ int KrMMapBooleanStatus(int status, int function) {
 int KrMClassifyBodyRegionsAgainstTool(int tool, int body, bool *several) {
   if (several) *several = false;
   int n = 0;
-  QZ_tag_t *regions = nullptr;
-  if (QZ_BODY_ask_regions(body, &n, &regions)) return 3;
+  TWKernelArray<QZ_tag_t> regions;
+  if (QZ_BODY_ask_regions(body, &n, regions.out())) return 3;
   std::vector<int> answers;
   bool failed = false;
   for (int i = 0; i < n && !failed; ++i) {
@@ -386,10 +390,10 @@ int KrMClassifyBodyRegionsAgainstTool(int tool, int body, bool *several) {
     if (QZ_REGION_is_solid(regions[i], &solid)) failed = true;
     if (failed || !solid) continue;
     int nShells = 0, nFaces = 0;
-    QZ_tag_t *shells = nullptr, *faces = nullptr;
-    QZ_logical_t *orients = nullptr;
-    failed = QZ_REGION_ask_shells(regions[i], &nShells, &shells) || nShells < 1 ||
-             QZ_SHELL_ask_oriented_faces(shells[0], &nFaces, &faces, &orients) || nFaces < 1;
+    TWKernelArray<QZ_tag_t> shells, faces;
+    TWKernelArray<QZ_logical_t> orients;
+    failed = QZ_REGION_ask_shells(regions[i], &nShells, shells.out()) || nShells < 1 ||
+             QZ_SHELL_ask_oriented_faces(shells[0], &nFaces, faces.out(), orients.out()) || nFaces < 1;
     QZ_tag_t surf = 0;
     QZ_UVBOX_t box{};
     QZ_VECTOR_t p[1]{};
@@ -410,11 +414,7 @@ int KrMClassifyBodyRegionsAgainstTool(int tool, int body, bool *several) {
     if (!failed) failed = QZ_TOPOL_range_vector(faces[0], p, &options, &range);
     if (!failed) failed = QZ_BODY_contains_vector(tool, &range.end[0].vector, &containment, &where);
     if (!failed) answers.push_back(containment);
-    QZ_MEMORY_free(shells);
-    QZ_MEMORY_free(faces);
-    QZ_MEMORY_free(orients);
   }
-  QZ_MEMORY_free(regions);
   if (failed || answers.empty()) return 3;
   bool allOutside = false, mixed = false;
   int e = answers[0];
@@ -441,7 +441,7 @@ void KrMWriteReportHeader(const char *path, const char *featureText) {
   FILE *file = std::fopen(path, "w");
   if (!file) return;
   int major = 0, minor = 0, patch = 0;
-  QZ_SESSION_ask_kernel_version(&major, &minor, &patch);
+  (void)QZ_SESSION_ask_kernel_version(&major, &minor, &patch);  // a failed query leaves the default in place
   std::fprintf(file, "TARNWICK REFERENCE NUMBER : TR\n\n");
   std::fprintf(file, "CORVEX DLL VERSION : %d.%d.%d\n\n", major, minor, patch);
   std::fprintf(file, "CORVEX BODY FILE NAME : \n\n");
@@ -464,8 +464,8 @@ void KrMDumpFaceSetsInput(int target, int tool, const QZ_imprint_r_t &imprint, i
   FILE *file = std::fopen(path.c_str(), "a");
   if (!file) return;
   const std::string base = "BodyFsets" + std::to_string(n) + "_";
-  TW_BODY_save_to_file(target, (base + "Target").c_str());
-  TW_BODY_save_to_file(tool, (base + "Tool").c_str());
+  (void)TW_BODY_save_to_file(target, (base + "Target").c_str());  // debug output never changes the result
+  (void)TW_BODY_save_to_file(tool, (base + "Tool").c_str());      // debug output never changes the result
   auto ids = [&](const char *label, const int *tags, int count) {
     std::fprintf(file, "%s", label);
     for (int i = 0; i < count; ++i) std::fprintf(file, "%d ", tags[i]);

@@ -3,4 +3,4 @@
 #pragma once
 
 // Sets the option back to the saved value (a QZ_logical_t); the kernel's code.
-int KrMRestoreGeneralTopology(int saved);
+[[nodiscard]] int KrMRestoreGeneralTopology(int saved);

@@ -6,6 +6,7 @@
 
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
@@ -103,8 +104,8 @@ int KrMFaceBooleanByVersion(const KrMFaceBooleanCall &call) {
         }
       }
     }
-    QZ_boolean_r_f(&results);
-    QZ_TOPOL_track_r_f(&tracking);
+    (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   }
   if (report) TWWriteFaceBooleanProblemResult(status, nullptr);
   return status;
@@ -141,15 +142,14 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   char flags[2];
   KrMSweepFlags(r.faceTrackFlags, flags);
   int endCap = 0, startCap = 0, nLaterals = 0;
-  int *laterals = nullptr;
+  TWKernelArray<int> laterals;
   status = TW_SHEET_sweep(*r.tool, r.direction, diagonal, r.namingId, r.oid, *r.target, &endCap, &startCap, &nLaterals,
-                          &laterals, nullptr, nullptr, true, true, flags, false);
+                          laterals.out(), nullptr, nullptr, true, true, flags, false);
   if (status == 0 && r.sideCell && r.startTreatment && r.endTreatment) {
     TAG_LIST sides;
-    sides.add(laterals, nLaterals);
+    sides.add(laterals.get(), nLaterals);
     status = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
   }
-  QZ_MEMORY_free(laterals);
   if (status) return finish(status);
   (void)QZ_TOPOL_delete_redundant(*r.tool);       // tidy-up only
   (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
@@ -201,19 +201,18 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   if (status) return finish(status);
 
   int selectedCount = 0;
-  int *selected = nullptr;
+  TWKernelArray<int> selected;
   int selectKind = QZ_boolean_include_c;
   std::vector<int> selectors;
   if (r.extent == KrMExtentThrough) {
     int selectStatus = 0;
     if (r.operation == 1)
-      status = KrMSelectImprintFacesToKeep(&sets.result, true, &selectedCount, &selected, &selectStatus);
+      status = KrMSelectImprintFacesToKeep(&sets.result, true, &selectedCount, selected.out(), &selectStatus);
     else if (r.computeVersion != 0 && r.computeVersion != static_cast<unsigned>(-1))
-      status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentThrough, false, &selectedCount, &selected, true);
+      status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentThrough, false, &selectedCount, selected.out(), true);
     else
-      status = KrMSelectImprintFacesToKeep(&sets.result, false, &selectedCount, &selected, &selectStatus);
-    selectors.assign(selected, selected + selectedCount);
-    QZ_MEMORY_free(selected);
+      status = KrMSelectImprintFacesToKeep(&sets.result, false, &selectedCount, selected.out(), &selectStatus);
+    selectors.assign(selected.get(), selected.get() + selectedCount);
     if (status) return finish(status);
     if (selectStatus) return finish(selectStatus);
     if (r.operation == 1 && selectors.empty()) return finish(KrMUniteNoResult);
@@ -337,7 +336,7 @@ int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id) {
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_true, nullptr, {22780, 22790, 22780, 22790}};
   QZ_imprint_r_t imprint{};
   status = QZ_FACE_imprint_faces(static_cast<int>(faces.size()), faces.data(), 1, &face, &options, &imprint);
-  QZ_imprint_r_f(&imprint);
+  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (status && status != KrMFaceBooleanNoChange) return status;
   const int mark = TW_get_mark_attribute_definition();
   for (int f : KrMAskTags(QZ_BODY_ask_faces, sheet, &status)) {

@@ -5,21 +5,21 @@
 
 #include <vector>
 
-// The tags an enquiry lists (kernel memory released); empty with *status set on failure.
-inline std::vector<int> KrMAskTags(QZ_error_t (*enquiry)(QZ_tag_t, int *, QZ_tag_t **), int entity, int *status) {
-  int n = 0;
-  QZ_tag_t *tags = nullptr;
-  *status = enquiry(entity, &n, &tags);
-  std::vector<int> out(tags, tags + (*status ? 0 : n));
-  QZ_MEMORY_free(tags);
+#include "base/common.h"
+#include "base/kernel_array.h"
+
+// The tags an enquiry lists; empty with *status set on failure.
+inline std::vector<int> KrMAskTags(TWKernelListEnquiry enquiry, int entity, int *status) {
+  std::vector<int> out;
+  *status = TWAskKernelList(enquiry, entity, &out);
   return out;
 }
 
 // The kernel's default body-boolean options with the function and the library's 1e-5 gap.
 inline QZ_BODY_boolean_o_t KrMBooleanOptions(int function) {
   QZ_BODY_boolean_o_t options{};
-  QZ_BODY_boolean_o_m(&options);
+  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
   options.function = function;
-  options.default_tol = 1e-5;
+  options.default_tol = tw::kPointTolerance;
   return options;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
@@ -74,7 +75,7 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
   for (int s = 0; s < result.n_target_kept; ++s) toolFaces.add(result.target_kept[s].faces, result.target_kept[s].n_faces);
   for (int s = 0; s < result.n_target_dropped; ++s)
     toolFaces.add(result.target_dropped[s].faces, result.target_dropped[s].n_faces);
-  QZ_BODY_identify_facesets_r_f(&result);
+  (void)QZ_BODY_identify_facesets_r_f(&result);  // releasing a result record: nothing to act on
   if (candidates.empty()) return KrMNotSheetMetal;
   if (!driver) {
     status = KrMMoveMergeAttributesToFaces(toolCopy);
@@ -121,10 +122,9 @@ int KrMPutThickenTrack(int entity, int value) {
 
 int KrMGetThickenTrackValue(int attribute, int *value) {
   int n = 0;
-  int *values = nullptr;
-  const int status = QZ_ATTRIB_ask_ints(attribute, 0, &n, &values);
+  TWKernelArray<int> values;
+  const int status = QZ_ATTRIB_ask_ints(attribute, 0, &n, values.out());
   if (!status && n > 0) *value = values[0];
-  QZ_MEMORY_free(values);
   return status ? status : (n > 0 ? 0 : KrMNotSheetMetal);
 }
 
@@ -207,10 +207,9 @@ int KrMMakeSheetsFromConnectedFaces(int *sheet, int faceCount, const int *faces)
   if (sheets.size() == 1) return 0;
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
   int n = 0;
-  QZ_tag_t *bodies = nullptr;
+  TWKernelArray<QZ_tag_t> bodies;
   const int status = QZ_BODY_boolean(sheets[0], static_cast<int>(sheets.size()) - 1, sheets.data() + 1, &options, &n,
-                                     &bodies);
-  QZ_MEMORY_free(bodies);
+                                     bodies.out());
   return status;
 }
 
@@ -256,16 +255,14 @@ int KrMMoveMergeAttributesToFaces(int part) {
   int status = 0;
   for (int edge : KrMAskTags(QZ_BODY_ask_edges, part, &status)) {
     int n = 0;
-    QZ_tag_t *attribs = nullptr;
-    if (QZ_ENTITY_ask_attribs(edge, merge, &n, &attribs) || n == 0) {
-      QZ_MEMORY_free(attribs);
+    TWKernelArray<QZ_tag_t> attribs;
+    if (QZ_ENTITY_ask_attribs(edge, merge, &n, attribs.out()) || n == 0) {
       continue;
     }
     int fs = 0;
     const std::vector<int> faces = KrMAskTags(QZ_EDGE_ask_faces, edge, &fs);
     status = KrMPutAttributeOnEntities(static_cast<int>(faces.size()), faces.data(), merge);
-    if (!status) status = QZ_ENTITY_delete(n, attribs);
-    QZ_MEMORY_free(attribs);
+    if (!status) status = QZ_ENTITY_delete(n, attribs.get());
     if (status) return status;
   }
   return status;

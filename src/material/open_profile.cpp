@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/debug_switches.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/sweep_output.h"
@@ -58,11 +59,10 @@ int KrMFindPlanarFaceContainingPoints(int body, int count, const double (*points
     TWGetPlanarFaceNormal(&n, f, &planar);
     const double dot = n.x * direction[0] + n.y * direction[1] + n.z * direction[2];
     if (!planar || std::fabs(1.0 - std::fabs(dot)) >= tw::kParallelTolerance) continue;
-    QZ_tag_t *topols = nullptr;
-    if (QZ_FACE_contains_vectors(f, nullptr, count, at.data(), &topols)) continue;
+    TWKernelArray<QZ_tag_t> topols;
+    if (QZ_FACE_contains_vectors(f, nullptr, count, at.data(), topols.out())) continue;
     bool all = true;
     for (int i = 0; i < count; ++i) all = all && topols[i] != 0;
-    QZ_MEMORY_free(topols);
     if (all) {
       *found = 1;
       *face = f;
@@ -90,10 +90,8 @@ int KrMTrimSheetByAxisLine(int *sheet, const double axisPoint[3], const double a
                                                     axisPoint[2] * axisPoint[2]);
   for (int face : KrMAskTags(QZ_BODY_ask_faces, *sheet, &status)) {
     int n = 0, nf = 0;
-    QZ_tag_t *edges = nullptr, *faces = nullptr;
-    const int imprint = TW_QZ_FACE_imprint_curve(face, line, -reach, reach, &n, &edges, &nf, &faces);
-    QZ_MEMORY_free(edges);
-    QZ_MEMORY_free(faces);
+    TWKernelArray<QZ_tag_t> edges, faces;
+    const int imprint = TW_QZ_FACE_imprint_curve(face, line, -reach, reach, &n, edges.out(), &nf, faces.out());
     if (imprint && imprint != QZ_ERROR_missed_face && imprint != QZ_ERROR_not_on_surface) {
       (void)QZ_ENTITY_delete(1, &line);
       return imprint;
@@ -129,11 +127,10 @@ int KrMTrimSheetByAxisLine(int *sheet, const double axisPoint[3], const double a
       status = TWCreateEdgeMonikersOfFace(face, context, id);
     } else if (keepWhole) {
       int count = 0;
-      QZ_tag_t *bodies = nullptr;
-      status = QZ_FACE_delete(1, &face, QZ_FACE_heal_no_c, QZ_LOGICAL_false, QZ_LOGICAL_false, &count, &bodies);
+      TWKernelArray<QZ_tag_t> bodies;
+      status = QZ_FACE_delete(1, &face, QZ_FACE_heal_no_c, QZ_LOGICAL_false, QZ_LOGICAL_false, &count, bodies.out());
       if (!status && count != 1) status = kTrimLeftPieces;
       if (!status) *sheet = bodies[0];
-      QZ_MEMORY_free(bodies);
     } else {
       status = QZ_FACE_delete_from_sheet_body(face);
     }
@@ -172,20 +169,17 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (int cap : caps) {
       const QZ_VECTOR_t ends[2] = {{{p0[0], p0[1], p0[2]}}, {{p1[0], p1[1], p1[2]}}};
-      QZ_tag_t *topols = nullptr;
-      if (QZ_FACE_contains_vectors(cap, nullptr, 2, ends, &topols)) return KrMNotSheetMetal;
+      TWKernelArray<QZ_tag_t> topols;
+      if (QZ_FACE_contains_vectors(cap, nullptr, 2, ends, topols.out())) return KrMNotSheetMetal;
       const bool holds = topols[0] && topols[1];
-      QZ_MEMORY_free(topols);
       if (!holds || len <= tw::kLinearTolerance) continue;
       const QZ_LINE_sf_t sf{{{{p0[0], p0[1], p0[2]}}, {{d[0] / len, d[1] / len, d[2] / len}}}};
       QZ_tag_t line = 0;
       if (QZ_LINE_create(&sf, &line)) return KrMNotSheetMetal;
       int n = 0, nf = 0;
-      QZ_tag_t *edges = nullptr, *newFaces = nullptr;
-      const int imprint = QZ_FACE_imprint_curve(cap, line, -1000, 1000, &n, &edges, &nf, &newFaces);
+      TWKernelArray<QZ_tag_t> edges, newFaces;
+      const int imprint = QZ_FACE_imprint_curve(cap, line, -1000, 1000, &n, edges.out(), &nf, newFaces.out());
       for (int i = 0; i < n && !imprint; ++i) (void)TWSMPutMoldEdgeAttribute(edges[i]);  // tags only
-      QZ_MEMORY_free(edges);
-      QZ_MEMORY_free(newFaces);
       if (imprint) (void)QZ_ENTITY_delete(1, &line);  // the line was not taken over
       if (n == 0) {
         int es = 0;
@@ -240,20 +234,18 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   char flags[2];
   KrMSweepFlags(r.faceTrackFlags, flags);
   int endCap = 0, startCap = 0, nLaterals = 0;
-  int *laterals = nullptr, *bases = nullptr;
+  TWKernelArray<int> laterals, bases;
   status = TW_SHEET_sweep(*r.tool, r.direction, r.distance, r.namingId, r.oid, *r.target, &endCap, &startCap,
-                          &nLaterals, &laterals, &bases, nullptr, r.extent != KrMExtentFinite, true, flags, false);
+                          &nLaterals, laterals.out(), bases.out(), nullptr, r.extent != KrMExtentFinite, true, flags, false);
   if (!status)
-    status = KrMMarkTrackedEdges(static_cast<int>(marked.size()), marked.data(), nLaterals, laterals, bases);
+    status = KrMMarkTrackedEdges(static_cast<int>(marked.size()), marked.data(), nLaterals, laterals.get(), bases.get());
   if (!status && r.startTreatment && r.endTreatment) {
     TAG_LIST sides;
-    sides.add(laterals, nLaterals);
+    sides.add(laterals.get(), nLaterals);
     status = TWAddTreatment(*r.tool, &sides, r.plane, r.side, r.startTreatment, r.endTreatment, r.start);
     if (crownCopy) (void)QZ_ENTITY_delete(1, &crownCopy);  // the crown is done with it
     r.startTreatment->alternativeProfile = r.endTreatment->alternativeProfile = 0;
   }
-  QZ_MEMORY_free(laterals);
-  QZ_MEMORY_free(bases);
   if (status) return finish(status);
   if (r.operation == 1 && r.sheetMetalMode && sheetMetalTarget) {
     if (startCap) status = TWSMPutTemporarySMIndexAttribute(startCap, kStartCapIndex);
@@ -299,10 +291,11 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   status = KrMIdentifyImprintedFaceSets(*r.target, *r.tool, imprint, function, &sets);
   if (status) return finish(status);
 
-  int count = 0, *selected = nullptr;
+  int count = 0;
+  TWKernelArray<int> selected;
   const bool keepCheck = through != 0;
   if (r.extent == KrMExtentFinite && r.operation == 0) {
-    status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentFinite, keepCheck, &count, &selected, false);
+    status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentFinite, keepCheck, &count, selected.out(), false);
   } else if (r.extent == KrMExtentFinite) {
     TAG_LIST sideFaces;
     // The profile-face sweep applies only when it collects faces; until it can, the ordinary
@@ -312,14 +305,13 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
       const int swept = KrMSweepOpenProfileSideFaces(r, &sideFaces);
       return finish(swept ? swept : KrMTargetGoneStatus(*r.target));
     }
-    status = KrMSelectFaceSetsToKeep(&sets.result, KrMExtentFinite, keepCheck, &count, &selected);
+    status = KrMSelectFaceSetsToKeep(&sets.result, KrMExtentFinite, keepCheck, &count, selected.out());
   } else if (r.operation == 1) {
-    status = KrMSelectFaceSetsToKeep(&sets.result, r.extent, keepCheck, &count, &selected);
+    status = KrMSelectFaceSetsToKeep(&sets.result, r.extent, keepCheck, &count, selected.out());
   } else {
-    status = KrMSelectFaceSetsByMarkedEdges(&sets.result, r.extent, keepCheck, &count, &selected, false);
+    status = KrMSelectFaceSetsByMarkedEdges(&sets.result, r.extent, keepCheck, &count, selected.out(), false);
   }
-  const std::vector<int> chosen(selected, selected + count);
-  QZ_MEMORY_free(selected);
+  const std::vector<int> chosen(selected.get(), selected.get() + count);
   if (status) return finish(status);
   if (r.operation == 1 && chosen.empty()) return finish(KrMUniteNoResult);
   if (r.operation == 1 && r.sheetMetalMode && sheetMetalTarget) {
@@ -371,16 +363,14 @@ int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &v, int firstEnd, int sec
                                     r.featureType ? *r.featureType : 0, r.computeVersion);
   if (status) return status;
   int endCap = 0, startCap = 0, nLaterals = 0;
-  int *laterals = nullptr, *bases = nullptr;
+  TWKernelArray<int> laterals, bases;
   status = TW_SHEET_spin(*r.tool, v.axisPoint, v.axisDirection, v.angle, r.namingId, r.oid, *r.target, &endCap,
-                         &startCap, &nLaterals, &laterals, &bases, nullptr, true, nullptr);
+                         &startCap, &nLaterals, laterals.out(), bases.out(), nullptr, true, nullptr);
   if (status) {
     std::printf("Error in QZ_BODY_spin : revolve\n");
     return status;
   }
-  if (!found) status = KrMMarkTrackedEdges(static_cast<int>(edges.size()), edges.data(), nLaterals, laterals, bases);
-  QZ_MEMORY_free(laterals);
-  QZ_MEMORY_free(bases);
+  if (!found) status = KrMMarkTrackedEdges(static_cast<int>(edges.size()), edges.data(), nLaterals, laterals.get(), bases.get());
   if (status) return status;
   (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
@@ -399,11 +389,11 @@ int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &v, int firstEnd, int sec
   KrMFaceSets sets;
   status = KrMIdentifyImprintedFaceSets(*r.target, *r.tool, imprint, function, &sets);
   if (status) return status;
-  int count = 0, *selected = nullptr;
-  status = r.operation == 1 ? KrMSelectFaceSetsToKeep(&sets.result, KrMExtentFinite, false, &count, &selected)
-                            : KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentFinite, false, &count, &selected, false);
-  const std::vector<int> chosen(selected, selected + count);
-  QZ_MEMORY_free(selected);
+  int count = 0;
+  TWKernelArray<int> selected;
+  status = r.operation == 1 ? KrMSelectFaceSetsToKeep(&sets.result, KrMExtentFinite, false, &count, selected.out())
+                            : KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentFinite, false, &count, selected.out(), false);
+  const std::vector<int> chosen(selected.get(), selected.get() + count);
   if (status) return status;
   if (r.operation == 1 && chosen.empty()) return KrMNoFaceSet;
   const bool sheetMetal = IsSheetMetalPart(*r.target);

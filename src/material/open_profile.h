@@ -33,7 +33,7 @@ KrMOpenExtension KrMExtensionOf(const KrMBuildRecord &record, int firstEnd, int 
 
 // The outward unit tangent of the open end at the vertex and the end edge there.
 [[nodiscard]] int KrMGetOpenEndTangent(int vertex, double tangent[3], int *edge);
-bool KrMIsEdgeStraight(int edge);
+[[nodiscard]] bool KrMIsEdgeStraight(int edge);
 // Completes a single-arc profile along its own circle (and replaces or chords it as asked).
 [[nodiscard]] int KrMCloseArcProfile(int body, int *profile, const double normal[3], int edge, const double p1[3],
                                      const double p2[3], bool reversed, int curve, bool through, int namingId, int oid);
@@ -42,8 +42,8 @@ bool KrMIsEdgeStraight(int edge);
 [[nodiscard]] int KrMImprintChordAndKeepFaces(int *profile, int *chord, double start, double end, int firstEdge,
                                               int secondEdge, int namingId, int oid);
 // 1 when the feature type uses the arc side test / the tolerant join of prolonged ends.
-int KrMExtendArcSideTestByVersion(int featureType, int version);
-int KrMExtendJoinToleranceByVersion(int featureType, int version);
+[[nodiscard]] int KrMExtendArcSideTestByVersion(int featureType, int version);
+[[nodiscard]] int KrMExtendJoinToleranceByVersion(int featureType, int version);
 
 // The first planar face of the body parallel to the direction that holds all the points.
 [[nodiscard]] int KrMFindPlanarFaceContainingPoints(int body, int count, const double (*points)[3],

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/profile_extension.h"
@@ -73,31 +74,27 @@ class Held {
 // edge. The curve cell is cleared: the kernel owns the curve now.
 int ImprintNamedAfterEdge(int body, QZ_tag_t *curve, double a, double b, int sourceEdge, std::vector<int> *newEdges) {
   int n = 0, nf = 0;
-  QZ_tag_t *edges = nullptr, *faces = nullptr;
-  int status = TW_QZ_BODY_imprint_curve(body, *curve, a, b, &n, &edges, &nf, &faces);
+  TWKernelArray<QZ_tag_t> edges, faces;
+  int status = TW_QZ_BODY_imprint_curve(body, *curve, a, b, &n, edges.out(), &nf, faces.out());
   if (status == 0) *curve = 0;
   for (int i = 0; i < n && status == 0; ++i) {
     if (KrMMNKRRelateEntityToEdge(sourceEdge, edges[i], 0) < 0) status = TW_E_FAIL;
     if (KrMMNKRSetSegmentId(0, edges[i], kExtensionSegment, 0) < 0) status = TW_E_FAIL;
     if (newEdges) newEdges->push_back(edges[i]);
   }
-  QZ_MEMORY_free(edges);
-  QZ_MEMORY_free(faces);
   return status;
 }
 
 int ImprintWithSegmentId(int namingId, int body, QZ_tag_t *curve, double a, double b, int segment, int oid,
                          std::vector<int> *newEdges) {
   int n = 0, nf = 0;
-  QZ_tag_t *edges = nullptr, *faces = nullptr;
-  int status = TW_QZ_BODY_imprint_curve(body, *curve, a, b, &n, &edges, &nf, &faces);
+  TWKernelArray<QZ_tag_t> edges, faces;
+  int status = TW_QZ_BODY_imprint_curve(body, *curve, a, b, &n, edges.out(), &nf, faces.out());
   if (status == 0) *curve = 0;
   for (int i = 0; i < n && status == 0; ++i) {
     status = KrMMNKRSetSegmentId(namingId, edges[i], segment, oid);
     if (newEdges) newEdges->push_back(edges[i]);
   }
-  QZ_MEMORY_free(edges);
-  QZ_MEMORY_free(faces);
   return status;
 }
 
@@ -146,18 +143,14 @@ int KrMExtendJoinToleranceByVersion(int featureType, int) {
 
 int KrMGetOpenEndTangent(int vertex, double tangent[3], int *edge) {
   int n = 0;
-  QZ_tag_t *edges = nullptr;
-  QZ_logical_t *orients = nullptr;
-  int status = QZ_VERTEX_ask_oriented_edges(vertex, &n, &edges, &orients);
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<QZ_logical_t> orients;
+  int status = QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), orients.out());
   if (status || n < 1) {
-    QZ_MEMORY_free(edges);
-    QZ_MEMORY_free(orients);
     return status ? status : TW_E_FAIL;
   }
   const QZ_tag_t e = edges[0];
   const bool isStart = orients[0] != QZ_LOGICAL_false;
-  QZ_MEMORY_free(edges);
-  QZ_MEMORY_free(orients);
   QZ_tag_t curve = 0;
   QZ_logical_t sense = QZ_LOGICAL_true;
   double p[3];
@@ -202,16 +195,14 @@ int KrMImprintChordAndKeepFaces(int *profile, QZ_tag_t *chord, double a, double 
   std::vector<int> chordEdges;
   if (!status && !faces.empty()) {
     int n = 0, nf = 0;
-    QZ_tag_t *edges = nullptr, *newFaces = nullptr;
-    status = QZ_FACE_imprint_curve(faces[0], *chord, a, b, &n, &edges, &nf, &newFaces);
+    TWKernelArray<QZ_tag_t> edges, newFaces;
+    status = QZ_FACE_imprint_curve(faces[0], *chord, a, b, &n, edges.out(), &nf, newFaces.out());
     if (status == 0) *chord = 0;
     if (status == 0 && nf != 1) std::printf("TWextend - line 544 - QZ_FACE_imprint_curve returned more than 1 face!\n");
     for (int i = 0; i < n && status == 0; ++i) {
       status = KrMMNKRSetSegmentId(namingId, edges[i], kChordSegment, oid);
       chordEdges.push_back(edges[i]);
     }
-    QZ_MEMORY_free(edges);
-    QZ_MEMORY_free(newFaces);
   }
   for (int face : status ? std::vector<int>{} : KrMAskTags(QZ_BODY_ask_faces, *profile, &status)) {
     int es = 0;
@@ -335,10 +326,9 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
         QZ_INTERVAL_t bound{{0.0, gap}};
         QZ_tag_t wire = 0;
         int nw = 0;
-        QZ_tag_t *wireEdges = nullptr;
-        int *index = nullptr;
-        status = QZ_CURVE_make_wire_body_2(1, connect, &bound, &wireOptions, &wire, &nw, &wireEdges, &index);
-        QZ_MEMORY_free(index);
+        TWKernelArray<QZ_tag_t> wireEdges;
+        TWKernelArray<int> index;
+        status = QZ_CURVE_make_wire_body_2(1, connect, &bound, &wireOptions, &wire, &nw, wireEdges.out(), index.out());
         if (status) return status;
         *held.Slot() = wire;
         (void)TW_BODY_save_to_file(wire, "ConnWire");  // a failed debug save never fails the feature
@@ -355,7 +345,6 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
               range.distance < tw::kLinearTolerance)
             crosses = true;
         }
-        QZ_MEMORY_free(wireEdges);
         if (crosses) {
           circleCase = true;
         } else {
@@ -377,11 +366,11 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
       }
     } else {
       int n = 0;
-      double *params1 = nullptr, *params2 = nullptr;
-      int *types = nullptr;
-      QZ_VECTOR_t *points = nullptr;
-      status = QZ_CURVE_intersect_curve(*line1, nullptr, *line2, nullptr, nullptr, &n, &points, &params1, &params2,
-                                        &types);
+      TWKernelArray<double> params1, params2;
+      TWKernelArray<int> types;
+      TWKernelArray<QZ_VECTOR_t> points;
+      status = QZ_CURVE_intersect_curve(*line1, nullptr, *line2, nullptr, nullptr, &n, points.out(), params1.out(), params2.out(),
+                                        types.out());
       if (status) return status;
       bool meet = false;
       double s1 = 0, s2 = 0;
@@ -391,10 +380,6 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
         const bool tolerant = KrMExtendJoinToleranceByVersion(featureType, 0) != 0;
         meet = tolerant ? (s1 >= -tw::kLinearTolerance && s2 >= -tw::kLinearTolerance) : (s1 >= 0 && s2 >= 0);
       }
-      QZ_MEMORY_free(points);
-      QZ_MEMORY_free(params1);
-      QZ_MEMORY_free(params2);
-      QZ_MEMORY_free(types);
       if (!meet) {
         circleCase = true;
       } else {
@@ -436,21 +421,17 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
     }
     if (status) return status;
     int n = 0;
-    double *lineParams = nullptr, *circleParams = nullptr;
-    int *types = nullptr;
-    QZ_VECTOR_t *points = nullptr;
-    status = QZ_CURVE_intersect_curve(*line2, nullptr, *circle, nullptr, nullptr, &n, &points, &lineParams,
-                                      &circleParams, &types);
+    TWKernelArray<double> lineParams, circleParams;
+    TWKernelArray<int> types;
+    TWKernelArray<QZ_VECTOR_t> points;
+    status = QZ_CURVE_intersect_curve(*line2, nullptr, *circle, nullptr, nullptr, &n, points.out(), lineParams.out(),
+                                      circleParams.out(), types.out());
     double tL = -1, tC = 0;
     for (int i = 0; i < n && tL < 0 && !status; ++i)
       if (lineParams[i] >= 0) {
         tL = lineParams[i];
         tC = circleParams[i];
       }
-    QZ_MEMORY_free(points);
-    QZ_MEMORY_free(lineParams);
-    QZ_MEMORY_free(circleParams);
-    QZ_MEMORY_free(types);
     if (status) return status;
     if (tL < 0) return TW_E_FAIL;
     status = ImprintNamedAfterEdge(*x.profile, line1, 0.0, d, e1, nullptr);

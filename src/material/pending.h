@@ -33,7 +33,7 @@ struct KrMFromToCall {
   const TAG_LIST *toFaces;
   const KrMFromToOffset *toOffset;
 };
-int TWRP2RP(const KrMFromToCall &call);
+[[nodiscard]] int TWRP2RP(const KrMFromToCall &call);
 [[nodiscard]] int KrMFromToPlaneFace(const KrMFromToCall &call);
 [[nodiscard]] int KrMFromToFaceFace(const KrMFromToCall &call);
 [[nodiscard]] int TW_FromCSGToCSG(const KrMFromToCall &call);

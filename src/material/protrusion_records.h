@@ -62,7 +62,7 @@ struct KrMTreatmentData {
   int type = KrMTreatmentNone;
   double draftAngle = 0.0;
   int draftSide = 44;
-  int crownFlags = 0;        // bit 0 takeoff angle given, bit 1 the value is a radius
+  int crownFlags = 0;  // bit 0 takeoff angle given, bit 1 the value is a radius
   double crownValue = 0.0;
   double takeoffAngle = 0.0;
   int crownSide = 44;
@@ -148,7 +148,7 @@ struct KrMProtrusionData {
 struct KrMBuildRecord {
   int *target = nullptr;
   int *tool = nullptr;
-  int firstEnd = 0;   // free vertices of an open profile
+  int firstEnd = 0;  // free vertices of an open profile
   int secondEnd = 0;
   double distance = 0.0;
   const double *direction = nullptr;

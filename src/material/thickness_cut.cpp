@@ -9,6 +9,7 @@
 
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
 #include "kernelaccess/face_normals.h"
@@ -74,11 +75,10 @@ std::vector<int> FacesOfEdges(const std::vector<int> &edges, Scratch *scratch) {
   QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_true, tw::kPointTolerance};  // a profile with holes has several loops
   QZ_tag_t wire = 0;
   int n = 0;
-  QZ_tag_t *newEdges = nullptr;
-  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, &newEdges)) return {};
+  TWKernelArray<QZ_tag_t> newEdges;
+  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &wire, &n, newEdges.out())) return {};
   scratch->Add(wire);
-  std::vector<int> wireEdges(newEdges, newEdges + n);
-  QZ_MEMORY_free(newEdges);
+  std::vector<int> wireEdges(newEdges.get(), newEdges.get() + n);
   std::vector<QZ_tag_t> made(wireEdges.size(), 0);
   if (QZ_EDGE_make_faces_from_wire(static_cast<int>(wireEdges.size()), wireEdges.data(), nullptr, nullptr,
                                    made.data()))
@@ -151,8 +151,8 @@ int Subtract(int target, int *tool) {
   int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, &tracking, &results);
   if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) *tool = 0;
-  QZ_boolean_r_f(&results);
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return status;
 }
 
@@ -191,9 +191,8 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
       options.matched_region = &match;
     }
     int n = 0;
-    QZ_tag_t *bodies = nullptr;
-    int code = TW_QZ_BODY_boolean_by_version(target, 1, &solid, &options, kBooleanOptionVersion1, &n, &bodies);
-    QZ_MEMORY_free(bodies);
+    TWKernelArray<QZ_tag_t> bodies;
+    int code = TW_QZ_BODY_boolean_by_version(target, 1, &solid, &options, kBooleanOptionVersion1, &n, bodies.out());
     if (code == KrMFaceBooleanNoChange) code = 0;
     if (code == 0 && n > 1) code = KrMNotSheetMetal;
     bool fault = false;
@@ -259,7 +258,7 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
       if (!status) sheets->push_back(scratch->Add(piece));
     }
   }
-  QZ_imprint_r_f(&imprint);
+  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   return status;
 }
 
@@ -288,7 +287,7 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     QZ_imprint_r_t imprint = ImprintOptionsRun(toolCopy, target, false, &status);
     std::vector<int> edges(imprint.target_edges, imprint.target_edges + imprint.n_target_edges);
     const std::vector<int> vertices(imprint.target_vertices, imprint.target_vertices + imprint.n_target_vertices);
-    QZ_imprint_r_f(&imprint);
+    (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
     if (status == QZ_ERROR_no_change) status = 0;
     if (status) return status;
     const std::size_t k = profileEdges.size();
@@ -375,13 +374,11 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     if (status) return status;
     (void)TW_BODY_save_to_file(sheet, "thkSheets");
     int count = 0;
-    int *sources = nullptr, *products = nullptr;
-    status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, &sources,
-                                           &products);
+    TWKernelArray<int> sources, products;
+    status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, sources.out(),
+                                           products.out());
     for (int i = 0; i < count && !status; ++i)
       status = KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
-    QZ_MEMORY_free(sources);
-    QZ_MEMORY_free(products);
     if (status) return status;
     (void)TW_BODY_save_to_file(sheet, "thkSolids");
     solids.push_back(sheet);
@@ -392,10 +389,9 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
   if (solids.size() >= 2) {
     QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
     int n = 0;
-    QZ_tag_t *bodies = nullptr;
+    TWKernelArray<QZ_tag_t> bodies;
     int status = TW_QZ_BODY_boolean_by_version(solids[0], static_cast<int>(solids.size()) - 1, solids.data() + 1,
-                                               &options, kBooleanOptionVersion1, &n, &bodies);
-    QZ_MEMORY_free(bodies);
+                                               &options, kBooleanOptionVersion1, &n, bodies.out());
     if (status == KrMFaceBooleanNoChange) status = 0;
     if (status) {
       // Cut with each solid in turn instead.
@@ -432,7 +428,7 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
     QZ_local_r_t local{};
     status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, &local);
     const bool ok = status == 0 && (local.status == 21450 || local.status == 21451 || local.status == 0);
-    QZ_local_r_f(&local);
+    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
     if (!ok) return status ? status : KrMNotSheetMetal;
   }
   if (KrMDeleteInnerLoopsOfSheet(0, sheet)) return KrMNotSheetMetal;
@@ -470,7 +466,7 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
       status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, false, pairs, &sets)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
   }
-  QZ_imprint_r_f(&imprint);
+  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (status) return status;
   for (const auto &set : sets) {
     QZ_tag_t piece = 0;
@@ -589,8 +585,8 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   scratch.Add(back);
   for (auto [sheet, direction] : {std::pair{*r.tool, along}, std::pair{back, against}}) {
     int n = 0;
-    int *laterals = nullptr;
-    status = TW_SHEET_sweep(sheet, direction, diagonal, r.namingId, r.oid, *r.target, nullptr, nullptr, &n, &laterals,
+    TWKernelArray<int> laterals;
+    status = TW_SHEET_sweep(sheet, direction, diagonal, r.namingId, r.oid, *r.target, nullptr, nullptr, &n, laterals.out(),
                             nullptr, nullptr, false, true, nullptr, false);
     const int merge = TW_get_merge_attribute_definition();
     for (int i = 0; i < n && !status && merge; ++i) {
@@ -599,7 +595,6 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
       for (int e : faceEdges)
         if (!KrMHasAttribute(merge, e)) status = KrMPutAttributeOnEntities(1, &e, merge);
     }
-    QZ_MEMORY_free(laterals);
     if (status) return status;
   }
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
@@ -607,8 +602,8 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   QZ_boolean_r_t results{};
   status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, &tracking, &results);
   if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
-  QZ_boolean_r_f(&results);
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   if (status) return status;
   (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
   return KrMCutSheetMetalByTool(r, profileCopy, r.extent, 0, static_cast<int>(r.computeVersion), open != 0);

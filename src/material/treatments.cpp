@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "featurecore/edge_chains.h"
 #include "base/error_hooks.h"
 #include "kernelaccess/face_normals.h"
@@ -26,8 +27,8 @@ void Cross(const double a[3], const double b[3], double out[3]) {
 }
 
 // Crowns every chain of the profile edges whose side faces are in `faces`.
-int CrownSide(int body, const int *profileEdges, int edgeCount, const TAG_LIST &faces,
-              const KrMTreatmentData *block, bool bulge, const double direction[3]) {
+int CrownSide(int body, const int *profileEdges, int edgeCount, const TAG_LIST &faces, const KrMTreatmentData *block,
+              bool bulge, const double direction[3]) {
   if (faces.valid_count() == 0 || !block || !(std::fabs(block->crownValue) > tw::kLinearTolerance)) return 0;
   TAG_LIST work;
   work.add(profileEdges, edgeCount);
@@ -105,22 +106,21 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
   if (reversed) bulge = !bulge;
 
   int nEdges = 0;
-  QZ_tag_t *edges = nullptr;
-  status = QZ_BODY_ask_edges(profile, &nEdges, &edges);
+  TWKernelArray<QZ_tag_t> edges;
+  status = QZ_BODY_ask_edges(profile, &nEdges, edges.out());
   if (status) return status;
   TAG_LIST lists[5];
   double direction[3] = {0, 0, 0};
   status = TWPreTreatment(body, sideFaces, plane, start, reversed, direction, lists);
-  if (!status) status = CrownSide(body, edges, nEdges, lists[0], first, bulge, plane->normal);
+  if (!status) status = CrownSide(body, edges.get(), nEdges, lists[0], first, bulge, plane->normal);
   if (!status) {
     const double negated[3] = {-plane->normal[0], -plane->normal[1], -plane->normal[2]};
-    status = CrownSide(body, edges, nEdges, lists[2], second, !bulge, negated);
+    status = CrownSide(body, edges.get(), nEdges, lists[2], second, !bulge, negated);
   }
   for (int side : {0, 2})
     for (int f : lists[side].to_vector()) (void)QZ_TOPOL_delete_redundant(f);  // tidy-up only
   const std::vector<int> temporary = lists[4].to_vector();
   if (!temporary.empty()) (void)QZ_ENTITY_delete(static_cast<int>(temporary.size()), temporary.data());
-  QZ_MEMORY_free(edges);
   if (status) TWTraceError(0, 0, status, nullptr, __FILE__, __LINE__, "TWAddTreatmentCrown");
   return status;
 }
@@ -165,6 +165,6 @@ int TWAddTreatmentCallback(const KrMTreatmentContext *context, int tool, int fac
   if (!context || faceCount <= 0 || !faces) return 0;
   TAG_LIST list;
   list.add(faces, faceCount);
-  return TWAddTreatment(tool, &list, &context->plane, context->side, &context->startTreatment,
-                        &context->endTreatment, &context->start);
+  return TWAddTreatment(tool, &list, &context->plane, context->side, &context->startTreatment, &context->endTreatment,
+                        &context->start);
 }

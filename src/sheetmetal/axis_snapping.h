@@ -15,7 +15,7 @@ void TWSMSnapToAxisLoose(double v[3]);
 void TWSMSnapToAxisStrict(double v[3]);
 // A point of the line where the planes (p1, n1) and (p2, n2) meet and its unit direction;
 // false (nothing written) when the planes are parallel.
-bool TWSMIntersectPlanes(TWPoint3 p1, TWVector3 n1, TWPoint3 p2, TWVector3 n2, double point[3],
+[[nodiscard]] bool TWSMIntersectPlanes(TWPoint3 p1, TWVector3 n1, TWPoint3 p2, TWVector3 n2, double point[3],
                          double direction[3]);
 
 // Convenience forms on three doubles, used where the callers hold plain arrays.

@@ -10,18 +10,18 @@
 
 // Bend allowance (the neutral arc, (R + NF T) theta) and outside setback (tan(theta / 2) (R + T),
 // 0 for a sheet folded back on itself). False for R < 0, nothing written.
-bool TWSMComputeBendAllowanceAndSetback(double R, double NF, double T, double angle, double *setback,
+[[nodiscard]] bool TWSMComputeBendAllowanceAndSetback(double R, double NF, double T, double angle, double *setback,
                                         double *arcLength);
 // x when x > 1e-8, else the minimum length 2e-6.
 double TWSMClampToMinimumLength(double x);
 
 // The hot edge: the line through the two flange edge points. The status of the edge-point
 // computation, or 0x80004005 (printing the line maker's failure).
-int KrMCreateRAThroughEdge(int edge, double R, double T, double NF, double angle, int positionType, int extentType,
+[[nodiscard]] int KrMCreateRAThroughEdge(int edge, double R, double T, double NF, double angle, int positionType, int extentType,
                            int offsetType, double offset, TWGCurve *out);
 // The construction edge: the flange edge points dropped onto the flange line offset by the
 // setback, for a radius clamped to the minimum length.
-int KrMComputeConstructionEdgeGLine(int edge, double R, double T, double NF, double angle, int positionType,
+[[nodiscard]] int KrMComputeConstructionEdgeGLine(int edge, double R, double T, double NF, double angle, int positionType,
                                     int extentType, int offsetType, double offset, TWGCurve *out);
 
 // Bit of the bend's Props: the in-face directions turn about the axis in the positive sense.
@@ -32,6 +32,6 @@ inline constexpr int TWSM_PROPS_INNER_FACE = 0x2;
 // plane of side D1: a rotation about the bend axis followed by a shift along -D1 by the
 // developed length. faceRadius is the radius of the bend face the geometry was taken from (the
 // inner radius when props has bit 2). 1 with *out, 0 when it cannot be made.
-int TWSMCreateBendDevelopTransform(const TWDirection3 *D1, const TWDirection3 *D2, const TWPoint3 *axisPoint,
+[[nodiscard]] int TWSMCreateBendDevelopTransform(const TWDirection3 *D1, const TWDirection3 *D2, const TWPoint3 *axisPoint,
                                    const TWDirection3 *axis, double T, double angle, double faceRadius, int props,
                                    double NF, TWTmat *out);

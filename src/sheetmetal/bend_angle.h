@@ -4,4 +4,4 @@
 
 // 0 with *angle, or 0x80004005 when a query fails (also for a face without a bend attribute
 // and for a bend with no stored angle that is not a cylinder).
-int TWSMFindBendAngle(int bend, double *angle);
+[[nodiscard]] int TWSMFindBendAngle(int bend, double *angle);

@@ -27,8 +27,8 @@ class TWSMBendRecord : public TWSMRecordFields<TWGetSMBendAttributeTag> {
   // Owner from the argument and the four ids null; the other members stay.
   void InitWithOwner(int owner);
 
-  int GetOwner() const { return Owner; }
-  int IsUnfolded() const { return Props & TWSMFABPropUnfolded; }
+  [[nodiscard]] int GetOwner() const { return Owner; }
+  [[nodiscard]] int IsUnfolded() const { return Props & TWSMFABPropUnfolded; }
   TWSMID GetId() const { return Id; }
   TWSMID GetOtherId() const { return OtherId; }
   TWSMID GetFace1Id() const { return Face1Id; }
@@ -41,38 +41,38 @@ class TWSMBendRecord : public TWSMRecordFields<TWGetSMBendAttributeTag> {
 
   // Each answers the attribute's tag, or 0 (member unchanged). SetTmat and SetRefoldMat clean
   // the caller's transform up in place first, also when the write fails.
-  int SetLayer(int layer) { return WriteLayer(layer); }
-  int SetId(const TWSMID *id) { return WriteId(id); }
-  int SetOtherId(TWSMID id) { return WriteOtherId(id); }
-  int SetTmat(TWTmat *tmat) { return WriteTmat(tmat); }
-  int SetRefoldMat(TWTmat *tmat) { return WriteRefoldMat(tmat); }
-  int SetFace1Id(const TWSMID *id);
-  int SetFace2Id(const TWSMID *id);
-  int SetRadius(double radius);
-  int SetNF(double nf);
-  int SetBendAngle(double angle);
-  int SetProps(int props);
+  [[nodiscard]] int SetLayer(int layer) { return WriteLayer(layer); }
+  [[nodiscard]] int SetId(const TWSMID *id) { return WriteId(id); }
+  [[nodiscard]] int SetOtherId(TWSMID id) { return WriteOtherId(id); }
+  [[nodiscard]] int SetTmat(TWTmat *tmat) { return WriteTmat(tmat); }
+  [[nodiscard]] int SetRefoldMat(TWTmat *tmat) { return WriteRefoldMat(tmat); }
+  [[nodiscard]] int SetFace1Id(const TWSMID *id);
+  [[nodiscard]] int SetFace2Id(const TWSMID *id);
+  [[nodiscard]] int SetRadius(double radius);
+  [[nodiscard]] int SetNF(double nf);
+  [[nodiscard]] int SetBendAngle(double angle);
+  [[nodiscard]] int SetProps(int props);
   // Written to the owner's parent sub-transform attribute (which must exist).
-  int SetParentSubTmat(TWTmat *tmat);
+  [[nodiscard]] int SetParentSubTmat(TWTmat *tmat);
   // The owner's parent sub-transform as the model holds it; the identity when it has none.
   TWTmat *GetParentSubTmat(TWTmat *out) const;
 
   // Empties the list and fills it with the faces of the body that carry the bend's id; an edge
   // bend gives none. False when the owner's class or body cannot be had.
-  bool GetFacesWithSameSMID(TAG_LIST *faces) const;
+  [[nodiscard]] bool GetFacesWithSameSMID(TAG_LIST *faces) const;
 
   // The fold state of the bend (unfold/bend_fold.h describes them).
-  PartOutcome Unfold(PartOutcome *result, TWSMID callerId, double thickness);
-  PartOutcome Refold(PartOutcome *result);
-  int MoveFace2Side(TWTmat *T);
+  [[nodiscard]] PartOutcome Unfold(PartOutcome *result, TWSMID callerId, double thickness);
+  [[nodiscard]] PartOutcome Refold(PartOutcome *result);
+  [[nodiscard]] int MoveFace2Side(TWTmat *T);
 
   // The transform walk from this record to everything connected beyond it (unfold/transform_walk.h
   // describes its arguments and rules).
-  PartOutcome ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+  [[nodiscard]] PartOutcome ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
                              int alsoRefold, int preMultiply);
-  PartOutcome ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+  [[nodiscard]] PartOutcome ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
                                         int alsoRefold, int preMultiply);
-  int ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited);
+  [[nodiscard]] int ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited);
 
   TWSMID Face1Id;
   TWSMID Face2Id;

@@ -45,7 +45,8 @@ void CommonEdges(TAG_LIST *a, TAG_LIST *b, TAG_LIST *out) {
   a->reset();
   for (int fa = a->next(); fa; fa = a->next()) {
     b->reset();
-    for (int fb = b->next(); fb; fb = b->next()) TWSMGetCommonEdgesOfFaces(fa, fb, out);
+    // No common edge adds nothing.
+    for (int fb = b->next(); fb; fb = b->next()) (void)TWSMGetCommonEdgesOfFaces(fa, fb, out);
   }
   a->reset();
   b->reset();
@@ -145,7 +146,7 @@ int TWSMCreateLinearEdgeSpan(int count, TWSMLinearEdgeSpan **out) {
 
 void TWSMDeleteLinearEdgeSpan(TWSMLinearEdgeSpan **span) {
   if (!span || !*span) return;
-  TWSMClearLinearEdgeSpan(*span);
+  (void)TWSMClearLinearEdgeSpan(*span);  // clearing an owned record cannot fail
   std::free(*span);
   *span = nullptr;
 }
@@ -184,7 +185,8 @@ int TWSMGetLinearEdgeSpan(TAG_LIST *edges, TWSMLinearEdgeSpan **out) {
     }
   }
   double F[3], L[3];
-  TWSMGetExtremePointsAlongLine(reinterpret_cast<const double(*)[3]>(span->segments), 2 * n, F, L);
+  // The span has points, so the extremes exist.
+  (void)TWSMGetExtremePointsAlongLine(reinterpret_cast<const double(*)[3]>(span->segments), 2 * n, F, L);
   double e[3];
   const double fl[3] = {L[0] - F[0], L[1] - F[1], L[2] - F[2]};
   Unit(e, fl);
@@ -251,11 +253,11 @@ int TWSMFindNonSMFacesOnBendEdges(TAG_LIST *bendFaces, TAG_LIST *sideFaces, TAG_
       if (!TWVYIsLinearEdge(c)) continue;
       bool skip = false;
       int cv[2] = {0, 0};
-      QZ_EDGE_ask_vertices(c, cv);
+      (void)QZ_EDGE_ask_vertices(c, cv);  // a failed query leaves the default in place
       K.reset();
       for (int k = K.next(); k && !skip; k = K.next()) {
         int kv[2] = {0, 0};
-        QZ_EDGE_ask_vertices(k, kv);
+        (void)QZ_EDGE_ask_vertices(k, kv);  // a failed query leaves the default in place
         const bool sharesVertex = (cv[0] && (cv[0] == kv[0] || cv[0] == kv[1])) ||
                                   (cv[1] && (cv[1] == kv[0] || cv[1] == kv[1]));
         skip = TWSMAreLinearEdgesCollinear(k, c) || sharesVertex;
@@ -308,7 +310,7 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
       if (TWSMHasRefThkFaceAttribute(face, &refThk) != TW_OK) return TW_E_FAIL;
       if (TakeSide(&W, side1, refThk != 0, &e1, D1, N1) || TWSMGetLinearEdgeSpan(&W, S1)) return TW_E_FAIL;
       TAG_LIST X;
-      TWSMFindNonSMFacesOnBendEdges(bends, side1, &X);
+      (void)TWSMFindNonSMFacesOnBendEdges(bends, side1, &X);  // a failed search finds no faces
       CommonEdges(&X, bends, &W);
       if (TakeSide(&W, &X, true, &e2, D2, N2) || TWSMGetLinearEdgeSpan(&W, S2)) return TW_E_FAIL;
       break;
@@ -317,7 +319,7 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
       int g = 0, h = 0;
       if (!TWSMFindRefThkFaceNextToFaces(*bends, &g, &h)) return TW_E_FAIL;
       W.purge();
-      TWSMGetCommonEdgesOfFaces(g, h, &W);
+      (void)TWSMGetCommonEdgesOfFaces(g, h, &W);  // no common edge adds nothing
       TAG_LIST hList;
       hList.add(h);
       if (TakeSide(&W, &hList, true, &e1, D1, N1) || TWSMGetLinearEdgeSpan(&W, S1)) return TW_E_FAIL;

@@ -22,7 +22,7 @@ constexpr int kMaxMatchedRegions = 64;
 
 QZ_BODY_boolean_o_t UniteOptions(int merge) {
   QZ_BODY_boolean_o_t o{};
-  QZ_BODY_boolean_o_m(&o);
+  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
   o.function = QZ_boolean_unite_c;
   o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   o.fence = QZ_boolean_fence_none_c;
@@ -184,8 +184,8 @@ int TWSMUniteBodiesAlongFacePairs(int bodyA, int bodyB, const std::vector<std::p
   QZ_boolean_r_t results{};
   const int code = TW_QZ_BODY_boolean_2(bodyA, 1, &bodyB, &options, &tracking, &results);
   const bool ok = code == 0 && results.result != QZ_boolean_result_failed_c && results.n_bodies == 1;
-  QZ_boolean_r_f(&results);
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return ok ? TW_OK : TW_E_FAIL;
 }
 

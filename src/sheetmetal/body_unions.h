@@ -11,16 +11,16 @@
 // Unites every body of both lists into one, falling back to pairwise unions with matched faces
 // when the first union leaves pieces apart. *target (in: a preferred target, out: the result).
 // Status 0, 0x80004005 when the bodies cannot be made one, 0x8007000E.
-PartOutcome TWSMUniteBodyLists(TAG_LIST *bodiesA, TAG_LIST *bodiesB, int merge, int featureType,
+[[nodiscard]] PartOutcome TWSMUniteBodyLists(TAG_LIST *bodiesA, TAG_LIST *bodiesB, int merge, int featureType,
                                unsigned computeVersion, int *target);
 // Purges the list and adds the body's faces that carry a face-and-bend attribute; the kernel's
 // code.
-int TWSMGetFABAttributedFaces(TAG_LIST *faces, int body);
+[[nodiscard]] int TWSMGetFABAttributedFaces(TAG_LIST *faces, int body);
 // Unites A and B along their coincident faces that carry no sheet-metal face or bend attribute;
 // 0, 0x80070057 when no such pair exists, else 0x80004005.
-int TWSMUniteBodiesAtCoincidentNonSMFaces(int bodyA, int bodyB);
+[[nodiscard]] int TWSMUniteBodiesAtCoincidentNonSMFaces(int bodyA, int bodyB);
 // Unites A and B with the face pairs (a face of A, a face of B) glued as matched regions; the
 // result must be one body (A keeps its tag). 0 or 0x80004005.
-int TWSMUniteBodiesAlongFacePairs(int bodyA, int bodyB, const std::vector<std::pair<int, int>> &pairs);
+[[nodiscard]] int TWSMUniteBodiesAlongFacePairs(int bodyA, int bodyB, const std::vector<std::pair<int, int>> &pairs);
 // A new minimum body holding the curves of the face's edges; 0 or 0x80004005.
-int TWSMImprintFaceEdgesOnBody(int face, int *body);
+[[nodiscard]] int TWSMImprintFaceEdgesOnBody(int face, int *body);

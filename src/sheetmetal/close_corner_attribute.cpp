@@ -25,7 +25,7 @@ int Put(int entity, int role, const double *values, int nDoubles) {
   }
   if (err) {
     TW_REPORT_VY_ERROR(err);
-    if (a) QZ_ENTITY_delete(1, &a);
+    if (a) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
   }
   return err;
 }
@@ -63,7 +63,7 @@ int TWSMSetCloseCornerRoleAndValue(int entity, int role, int value) {
   if (!err) err = QZ_ATTRIB_set_ints(a, 0, 3, ints);
   if (err) {
     TW_REPORT_VY_ERROR(err);
-    if (made) QZ_ENTITY_delete(1, &a);
+    if (made) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
   }
   return err;
 }

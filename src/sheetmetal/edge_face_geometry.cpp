@@ -290,7 +290,7 @@ double *TWSMGetRotatedSheetNormal(double out[3], int edge, double angle) {
   double q[3] = {0, 0, 0}, r[3] = {0, 0, 0};
   const int sheetFace = TWSMFindAnySheetMetalFace(edge);
   if (sheetFace && TWSMHasSMBendAttribute(sheetFace, nullptr)) {
-    TWGetInPlaneDirectionAcrossEdge(edge, q);  // q stays zero when there is no direction
+    (void)TWGetInPlaneDirectionAcrossEdge(edge, q);  // q stays zero when there is no direction
   } else if (sheetFace) {
     bool planar = true;
     TWDirection3 n;
@@ -528,7 +528,7 @@ int TWSMCopyPropertyAttributes(int from, int to) {
 void TWSMResetBodyEdgePrecision(int body) {
   for (int e : TWAskKernelList(QZ_BODY_ask_edges, body)) {
     int state = 0;
-    QZ_EDGE_reset_precision(e, &state);
+    (void)QZ_EDGE_reset_precision(e, &state);  // best effort: an edge that keeps its precision stays valid
   }
 }
 

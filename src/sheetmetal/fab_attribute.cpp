@@ -58,7 +58,7 @@ PartOutcome Place(const KindShape &kind, int entity, int *attribute) {
        Step(TWSMFABAttrSetAttribType(attribute, kind.type, 1), __LINE__);
   if (ok) return KrMSetOutcome(TW_OK);
   // A half-written attribute would read as a valid one with a null id: take it away again.
-  QZ_ENTITY_delete(1, &a);
+  (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
   *attribute = 0;
   return KrMSetOutcome(TW_E_FAIL);
 }

@@ -10,16 +10,16 @@
 // entity; 0x80004005 when the entity already has a face or bend attribute (kinds 1, 2, 4, 5),
 // when the definition is missing, or when a kernel call or accessor fails. A failure after the
 // attribute was made deletes it again, so the entity is left as it was and *attribute is 0.
-PartOutcome TWSMPlaceSMFaceAttribute(int entity, int *attribute);
-PartOutcome TWSMPlaceSMBendAttribute(int entity, int *attribute);
-PartOutcome TWSMPlaceSMDeformFaceAttribute(int entity, int *attribute);
-PartOutcome TWSMPlaceSMDeformBendAttribute(int entity, int *attribute);
-PartOutcome TWSMPlaceSMDeformWebAttribute(int entity, int *attribute);
+[[nodiscard]] PartOutcome TWSMPlaceSMFaceAttribute(int entity, int *attribute);
+[[nodiscard]] PartOutcome TWSMPlaceSMBendAttribute(int entity, int *attribute);
+[[nodiscard]] PartOutcome TWSMPlaceSMDeformFaceAttribute(int entity, int *attribute);
+[[nodiscard]] PartOutcome TWSMPlaceSMDeformBendAttribute(int entity, int *attribute);
+[[nodiscard]] PartOutcome TWSMPlaceSMDeformWebAttribute(int entity, int *attribute);
 
 // Defaults: Version 100, null Id, Props 0, Layer 1, identity Tmat, null OtherId, identity
 // RefoldMat (the deform-face form: Layer 0 and no transforms). 0 or the first failing
 // accessor's status.
-int TWSMSetFABFaceDefaults(int *attribute);
-int TWSMSetFABBendDefaults(int *attribute);
-int TWSMSetFABDeformBendDefaults(int *attribute);
-int TWSMSetFABDeformFaceDefaults(int *attribute);
+[[nodiscard]] int TWSMSetFABFaceDefaults(int *attribute);
+[[nodiscard]] int TWSMSetFABBendDefaults(int *attribute);
+[[nodiscard]] int TWSMSetFABDeformBendDefaults(int *attribute);
+[[nodiscard]] int TWSMSetFABDeformFaceDefaults(int *attribute);

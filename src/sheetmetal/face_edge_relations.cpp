@@ -163,7 +163,7 @@ int TWSMIsPointOnFaceSurface(double x, double y, double z, int face) {
   if (QZ_POINT_create(&sf, &point)) return 0;
   QZ_range_r_t r{};
   const int err = QZ_GEOM_range(surf, point, nullptr, &r);
-  QZ_ENTITY_delete(1, &point);
+  (void)QZ_ENTITY_delete(1, &point);  // clean-up: a failure leaves only a stray entity
   return !err && r.result == QZ_range_result_found_c && r.distance < tw::kLinearTolerance ? 1 : 0;
 }
 
@@ -191,7 +191,7 @@ int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args) {
   TWKernelArray<QZ_VECTOR_t> points;
   int err = QZ_CURVE_ask_interval(line, &interval);
   if (!err) err = QZ_SURF_intersect_curve(surf, line, &interval, &options, &n, points.out(), nullptr, nullptr, nullptr);
-  QZ_ENTITY_delete(1, &line);
+  (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
   if (err || n == 0) return TW_E_FAIL;
   int best = 0;
   double bestDistance = -1.0;
@@ -314,7 +314,7 @@ void TWSMRemoveEdgeNoMergeAttribute(int entity) {
   TWKernelArray<int> attributes;
   if (QZ_ENTITY_ask_attribs(entity, def, attributes.count_out(), attributes.out()) == 0 && attributes.count() > 0) {
     int deleted = 0;
-    QZ_ENTITY_delete_attribs(entity, def, &deleted);
+    (void)QZ_ENTITY_delete_attribs(entity, def, &deleted);  // clean-up: a failure leaves only a stray entity
   }
 }
 
@@ -331,7 +331,7 @@ int TWSMStraightenEdge(int edge) {
   int line = 0;
   if (QZ_LINE_create(&sf, &line)) return TW_E_FAIL;
   if (QZ_EDGE_attach_curves(1, &edge, &line)) {
-    QZ_ENTITY_delete(1, &line);
+    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
     return TW_E_FAIL;
   }
   return TW_OK;
@@ -345,7 +345,7 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
     if (KrMSMPutAttribute(f, kToolFaceMarker) != TW_OK) return TW_E_FAIL;
 
   QZ_BODY_boolean_o_t o{};
-  QZ_BODY_boolean_o_m(&o);
+  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
   o.function = QZ_boolean_subtract_c;
   o.fence = QZ_boolean_fence_none_c;
   o.check_fa = QZ_boolean_check_fa_yes_c;
@@ -357,8 +357,8 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
   QZ_boolean_r_t results{};
   const int code = TW_QZ_BODY_boolean_2(target, 1, &tool, &o, &tracking, &results);
   const bool failed = code != 0 || results.result == QZ_boolean_result_failed_c;
-  QZ_boolean_r_f(&results);
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   if (failed) return TW_E_FAIL;
 
   TAG_LIST faces;
@@ -367,7 +367,7 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
   for (int f = faces.next(); f; f = faces.next()) {
     int value = 0;
     if (KrMSMGetAttribute(f, &value) && value == kToolFaceMarker) {
-      KrMSMRemoveAttribute(f);
+      (void)KrMSMRemoveAttribute(f);  // a face without the attribute needs no removal
       newFaces->add(f);
     }
   }
@@ -398,12 +398,13 @@ int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight) {
   QZ_TOPOL_track_r_t tracking{};
   int status = 0;
   // The fill's status is not examined: a fill that made nothing simply adds no faces.
-  TW_QZ_BODY_fill_hole(body, edges.count(), edges.get(), t, &options, &tracking, &status, nullptr, nullptr);
+  // The fill status below is the answer.
+  (void)TW_QZ_BODY_fill_hole(body, edges.count(), edges.get(), t, &options, &tracking, &status, nullptr, nullptr);
   if (tracking.n_track_records > 0) {
     const QZ_TOPOL_track_record_t &first = tracking.track_records[0];
     newFaces->add(first.product_topols, first.n_product_topols);
   }
-  QZ_TOPOL_track_r_f(&tracking);
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return TW_OK;
 }
 

@@ -8,27 +8,27 @@
 #include "taglist/tag_list.h"
 
 // ---- edge and face lookups ----
-int TWSMFindCommonEdgeOfFaces(int faceA, int faceB, int *edge);
-int TWSMIsFaceOfEdge(int edge, int face);
+[[nodiscard]] int TWSMFindCommonEdgeOfFaces(int faceA, int faceB, int *edge);
+[[nodiscard]] int TWSMIsFaceOfEdge(int edge, int face);
 // The faces of an entity as query_topology gives them: for a face its neighbours, never itself.
-int TWSMIsFaceOfEntity(int entity, int face);
-int TWSMEntityHasFace(int entity, int face);
-int TWSMHasNonPlanarFace(int entity);
+[[nodiscard]] int TWSMIsFaceOfEntity(int entity, int face);
+[[nodiscard]] int TWSMEntityHasFace(int entity, int face);
+[[nodiscard]] int TWSMHasNonPlanarFace(int entity);
 // Adds the edges reached from the edge through chains of collinear linear neighbours (the
 // starting edge enters only when a neighbour reaches it back); 0, or 0x80004005.
-int TWSMCollectConnectedLinearEdges(int edge, TAG_LIST *edges);
+[[nodiscard]] int TWSMCollectConnectedLinearEdges(int edge, TAG_LIST *edges);
 // The first fin of the face's loops that ends at the vertex; 0 (fin untouched when none) or the
 // kernel's code.
-int TWSMFindFinEndingAtVertex(int vertex, int face, int *fin);
+[[nodiscard]] int TWSMFindFinEndingAtVertex(int vertex, int face, int *fin);
 
 // ---- point tests ----
-int TWSMEdgeContainsPoint(double x, double y, double z, int edge);
+[[nodiscard]] int TWSMEdgeContainsPoint(double x, double y, double z, int edge);
 // As above, or within 5e-8 of one of the edge's end positions.
-int TWSMEdgeContainsPointOrEndPoint(double x, double y, double z, int edge);
-int TWSMFaceContainsPoint(double x, double y, double z, int face);
+[[nodiscard]] int TWSMEdgeContainsPointOrEndPoint(double x, double y, double z, int edge);
+[[nodiscard]] int TWSMFaceContainsPoint(double x, double y, double z, int face);
 // Tests the unbounded surface, not the face.
-int TWSMIsPointOnFaceSurface(double x, double y, double z, int face);
-int TWSMProjectPointOnEntity(int entity, double x, double y, double z, double out[3]);
+[[nodiscard]] int TWSMIsPointOnFaceSurface(double x, double y, double z, int face);
+[[nodiscard]] int TWSMProjectPointOnEntity(int entity, double x, double y, double z, double out[3]);
 struct TWSMLineFaceArgs {
   double point[3];
   double direction[3];
@@ -36,45 +36,45 @@ struct TWSMLineFaceArgs {
   double *out;  // [3]
 };
 // Where the unbounded line meets the face's surface (nearest to the point); 0 or 0x80004005.
-int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args);
+[[nodiscard]] int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args);
 
 // ---- face relations (planar faces) ----
-int TWSMAreFacesCodirectional(int faceA, int faceB);
-int TWSMAreFacesParallel(int faceA, int faceB);
-int TWSMArePlanarFacesPerpendicular(int faceA, int faceB);
-int TWSMAreFacesOpposedAndTouching(int faceA, int faceB);
+[[nodiscard]] int TWSMAreFacesCodirectional(int faceA, int faceB);
+[[nodiscard]] int TWSMAreFacesParallel(int faceA, int faceB);
+[[nodiscard]] int TWSMArePlanarFacesPerpendicular(int faceA, int faceB);
+[[nodiscard]] int TWSMAreFacesOpposedAndTouching(int faceA, int faceB);
 // True when the two faces lie on one surface within the tolerance and touch.
-int TWSMAreFacesCoincident(int faceA, int faceB, double tolerance);
+[[nodiscard]] int TWSMAreFacesCoincident(int faceA, int faceB, double tolerance);
 
 // ---- distances ----
-int TWSMGetDistanceBetweenEntities(int entityA, int entityB, double *distance);
-int TWSMAreEntitiesWithinTolerance(int entityA, int entityB);
+[[nodiscard]] int TWSMGetDistanceBetweenEntities(int entityA, int entityB, double *distance);
+[[nodiscard]] int TWSMAreEntitiesWithinTolerance(int entityA, int entityB);
 
 // ---- edges ----
 // True when both are linear, parallel within 1e-11 and B's first vertex lies on A's line
 // (within 1e-8).
-int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB);
+[[nodiscard]] int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB);
 // The points of the edge's start and end vertices and the unit direction between them, snapped
 // to a principal axis when very close to one; 1, or 0 when a query fails.
-int TWSMGetEdgeSnappedLine(int edge, double start[3], double end[3], double direction[3]);
+[[nodiscard]] int TWSMGetEdgeSnappedLine(int edge, double start[3], double end[3], double direction[3]);
 // True for a line, and for a free-form curve whose chord (times 1.00000001) exceeds its length.
-int TWSMIsCurveEffectivelyLinear(int curve);
-int TWSMIsEdgeStraight(int edge);
+[[nodiscard]] int TWSMIsCurveEffectivelyLinear(int curve);
+[[nodiscard]] int TWSMIsEdgeStraight(int edge);
 
 // ---- small model operations ----
 void TWSMRemoveEdgeNoMergeAttribute(int entity);
 // Replaces the edge's curve by the line between its vertices; 0 or 0x80004005.
-int TWSMStraightenEdge(int edge);
+[[nodiscard]] int TWSMStraightenEdge(int edge);
 // Subtracts the tool from the target and adds the tool's faces that survive to newFaces; 0 or
 // 0x80004005 (markers stay on the tool when the boolean fails).
-int TWSMBooleanAndCollectToolFaces(int target, int tool, int unused, TAG_LIST *newFaces, int tight);
+[[nodiscard]] int TWSMBooleanAndCollectToolFaces(int target, int tool, int unused, TAG_LIST *newFaces, int tight);
 // Brings the face's edge precisions to the fill tolerance (tight: at most 1e-8, else at least
 // 1e-5) and fills the hole at its edges; 0 or 0x80004005.
-int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight);
+[[nodiscard]] int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight);
 // Unites two bodies along their coincident faces that have a curved neighbour; 0, 0x80070057
 // when no pair qualifies, 0x80004005.
-int TWSMUniteBodiesAtCoincidentCurvedFaces(int bodyA, int bodyB);
+[[nodiscard]] int TWSMUniteBodiesAtCoincidentCurvedFaces(int bodyA, int bodyB);
 
 // ---- vectors ----
-int TWVectorsDiffer(const TWVector3 *self, const TWVector3 *other);
+[[nodiscard]] int TWVectorsDiffer(const TWVector3 *self, const TWVector3 *other);
 TWVector3 *TWAddVectors(TWVector3 *out, const double a[3], const double b[3]);

@@ -21,28 +21,28 @@ class TWSMFaceRecord : public TWSMRecordFields<TWGetSMFaceAttributeTag> {
   // With one: its values except Owner (0) and RefoldMat (identity).
   explicit TWSMFaceRecord(const TWSMFaceRecord *source = nullptr);
 
-  int GetOwner() const { return Owner; }
+  [[nodiscard]] int GetOwner() const { return Owner; }
   TWSMID GetId() const { return Id; }
   TWSMID GetOtherId() const { return OtherId; }
 
   // Each answers the attribute's tag, or 0 (member unchanged). SetTmat and SetRefoldMat clean
   // the caller's transform up in place first, also when the write fails.
-  int SetLayer(int layer) { return WriteLayer(layer); }
-  int SetId(const TWSMID *id) { return WriteId(id); }
-  int SetOtherId(TWSMID id) { return WriteOtherId(id); }
-  int SetTmat(TWTmat *tmat) { return WriteTmat(tmat); }
-  int SetRefoldMat(TWTmat *tmat) { return WriteRefoldMat(tmat); }
-  int SetParentSubTmat(TWTmat *tmat);
+  [[nodiscard]] int SetLayer(int layer) { return WriteLayer(layer); }
+  [[nodiscard]] int SetId(const TWSMID *id) { return WriteId(id); }
+  [[nodiscard]] int SetOtherId(TWSMID id) { return WriteOtherId(id); }
+  [[nodiscard]] int SetTmat(TWTmat *tmat) { return WriteTmat(tmat); }
+  [[nodiscard]] int SetRefoldMat(TWTmat *tmat) { return WriteRefoldMat(tmat); }
+  [[nodiscard]] int SetParentSubTmat(TWTmat *tmat);
   // Empties the list and fills it with the faces of the owner's body that carry the id.
-  bool GetFacesWithSameSMID(TAG_LIST *faces) const;
+  [[nodiscard]] bool GetFacesWithSameSMID(TAG_LIST *faces) const;
 
   // The transform walk from this record to everything connected beyond it (unfold/transform_walk.h
   // describes its arguments and rules).
-  PartOutcome ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+  [[nodiscard]] PartOutcome ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
                              int alsoRefold, int preMultiply);
-  PartOutcome ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
+  [[nodiscard]] PartOutcome ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
                                         int alsoRefold, int preMultiply);
-  int ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited);
+  [[nodiscard]] int ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited);
 
   TWTmat ParentSubTmat;
 };

@@ -23,7 +23,8 @@ namespace {
 class ScratchTransforms {
  public:
   ~ScratchTransforms() {
-    if (!tags_.empty()) QZ_ENTITY_delete(static_cast<int>(tags_.size()), tags_.data());
+    // Clean-up: a failure leaves only a stray entity.
+    if (!tags_.empty()) (void)QZ_ENTITY_delete(static_cast<int>(tags_.size()), tags_.data());
   }
   int Keep(int tag) {
     if (tag) tags_.push_back(tag);

@@ -13,15 +13,15 @@ class CKrMGraphicBendAttribute {
  public:
   CKrMGraphicBendAttribute() = default;
   explicit CKrMGraphicBendAttribute(int attribute) : attribute_(attribute) {}
-  int GetAttribute() const { return attribute_; }
+  [[nodiscard]] int GetAttribute() const { return attribute_; }
   void SetAttribute(int attribute) { attribute_ = attribute; }
 
   // Each reads 0 (a zero vector) when the kernel cannot read it.
-  int GetKind() const { return Int(1); }
-  int GetDivideLineCount() const { return Int(3); }
-  int GetDirection() const { return Int(4); }
-  int GetBendId1() const { return Int(5); }
-  int GetBendId2() const { return Int(6); }
+  [[nodiscard]] int GetKind() const { return Int(1); }
+  [[nodiscard]] int GetDivideLineCount() const { return Int(3); }
+  [[nodiscard]] int GetDirection() const { return Int(4); }
+  [[nodiscard]] int GetBendId1() const { return Int(5); }
+  [[nodiscard]] int GetBendId2() const { return Int(6); }
   double GetDashLength() const;
   TWPoint3 GetStartPoint() const { return Point(0); }
   TWPoint3 GetEndPoint() const { return Point(1); }
@@ -29,6 +29,6 @@ class CKrMGraphicBendAttribute {
   TWPoint3 Point(int index) const;
 
  private:
-  int Int(int index) const;
+  [[nodiscard]] int Int(int index) const;
   int attribute_ = 0;
 };

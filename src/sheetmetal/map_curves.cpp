@@ -35,7 +35,7 @@ int TWSMPutMapCurveAttribute(int entity, int kind) {
   if (err) {
     TW_REPORT_VY_ERROR(err);
     // An attribute without its kind would read as a wrong version: take it away again.
-    QZ_ENTITY_delete(1, &attribute);
+    (void)QZ_ENTITY_delete(1, &attribute);  // clean-up: a failure leaves only a stray entity
   }
   return err;
 }

@@ -60,7 +60,7 @@ int PlaceFaceMarker(const int *face, int def) {
   if (err) return err;
   const int one = 1;
   err = QZ_ATTRIB_set_ints(a, 0, 1, &one);
-  if (err) QZ_ENTITY_delete(1, &a);
+  if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
   return err;
 }
 
@@ -73,7 +73,7 @@ int KrMSMPutAttribute(int entity, int value) {
   int err = QZ_ATTRIB_create_empty(entity, def, &a);
   if (!err) {
     err = QZ_ATTRIB_set_ints(a, 0, 1, &value);
-    if (err) QZ_ENTITY_delete(1, &a);
+    if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
   }
   if (!err) return TW_OK;
   TW_REPORT_VY_ERROR(err);
@@ -129,7 +129,7 @@ int KrMSMRemoveAllAttributes(int part) {
     // An owner whose markers went with an earlier attribute of it answers "not an entity" for
     // the later ones; only a failed deletion of a live owner's markers is a failure.
     int live = 0;
-    QZ_ENTITY_is(attribs[i], &live);
+    (void)QZ_ENTITY_is(attribs[i], &live);  // a failed query leaves the default in place
     if (!live) continue;
     if (QZ_ATTRIB_ask_owner(attribs[i], &owner) || QZ_ENTITY_delete_attribs(owner, def, &deleted)) result = TW_E_FAIL;
   }

@@ -12,36 +12,36 @@ inline constexpr int kTWSMFlangeReferenceFallbackMarker = 10005;
 
 // ---- temporary markers (0, 0x80070057 invalid argument, 0x80004005 failure) ----------------
 // Puts a new marker with the value (an existing one is not looked for).
-int KrMSMPutAttribute(int entity, int value);
+[[nodiscard]] int KrMSMPutAttribute(int entity, int value);
 // True when the entity's first marker holds a value; it goes to *value when given.
-int KrMSMGetAttribute(int entity, int *value);
+[[nodiscard]] int KrMSMGetAttribute(int entity, int *value);
 // 1 when the first marker holds the value, else 0.
-int KrMSMHasAttributeValue(int entity, int value);
+[[nodiscard]] int KrMSMHasAttributeValue(int entity, int value);
 // Deletes every marker of the entity (0 also when it has none).
-int KrMSMRemoveAttribute(int entity);
+[[nodiscard]] int KrMSMRemoveAttribute(int entity);
 // Deletes the markers whose value is the value and keeps the others.
-int KrMSMRemoveAttributeWithValue(int entity, int value);
+[[nodiscard]] int KrMSMRemoveAttributeWithValue(int entity, int value);
 // Deletes the markers of every owner in the part. A part without markers succeeds; a marker
 // that cannot be deleted makes the result 0x80004005 (the others are still deleted).
-int KrMSMRemoveAllAttributes(int part);
+[[nodiscard]] int KrMSMRemoveAllAttributes(int part);
 // Appends the entity's markers (attribute tags) in kernel order.
-int KrMSMGetAttributes(int entity, TAG_LIST *attributes);
+[[nodiscard]] int KrMSMGetAttributes(int entity, TAG_LIST *attributes);
 // Appends, once each, the owner of every marker of the part.
-int KrMSMGetAllAttributeOwners(int part, TAG_LIST *owners);
+[[nodiscard]] int KrMSMGetAllAttributeOwners(int part, TAG_LIST *owners);
 // Appends, once each, the faces of the part whose marker holds the value.
-int KrMSMFindAttributeWithThisId(int part, int value, TAG_LIST *faces);
+[[nodiscard]] int KrMSMFindAttributeWithThisId(int part, int value, TAG_LIST *faces);
 // Appends the edges of the entity whose first marker holds the value.
-int KrMSMFindEdgesWithAttributeValue(int entity, int value, TAG_LIST *edges);
+[[nodiscard]] int KrMSMFindEdgesWithAttributeValue(int entity, int value, TAG_LIST *edges);
 // Empties the list, then adds the vertices of the entity whose first marker holds the value.
-int KrMSMFindVerticesWithAttributeValue(int entity, int value, TAG_LIST *vertices);
+[[nodiscard]] int KrMSMFindVerticesWithAttributeValue(int entity, int value, TAG_LIST *vertices);
 
 // ---- face markers -----------------------------------------------------------------------
 // 0 on success or when the face has the marker already; 3 for an entity that is not a face;
 // the kernel's code otherwise (919 when the definition is missing).
-int TWSMPlaceRipReliefAttribute(const int *face);
-int TWSMPlacePanelRectReliefAttribute(const int *face);
-int TWSMPlacePanelCornerAttribute(const int *face);
-int TWSMPlacePanelCornerDoglegAttribute(const int *face);
+[[nodiscard]] int TWSMPlaceRipReliefAttribute(const int *face);
+[[nodiscard]] int TWSMPlacePanelRectReliefAttribute(const int *face);
+[[nodiscard]] int TWSMPlacePanelCornerAttribute(const int *face);
+[[nodiscard]] int TWSMPlacePanelCornerDoglegAttribute(const int *face);
 // On success empties the list and adds every face of the part with a rip-relief marker; the
 // kernel's status (0, or 901 when the part has none).
-int TWSMGetRipReliefFaces(const int *part, TAG_LIST *faces);
+[[nodiscard]] int TWSMGetRipReliefFaces(const int *part, TAG_LIST *faces);

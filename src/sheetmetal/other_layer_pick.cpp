@@ -42,7 +42,7 @@ double Distance(const double a[3], const double b[3]) {
 struct TemporaryBody {
   QZ_tag_t body = 0;
   ~TemporaryBody() {
-    if (body) QZ_ENTITY_delete(1, &body);
+    if (body) (void)QZ_ENTITY_delete(1, &body);  // clean-up: a failure leaves only a stray entity
   }
 };
 
@@ -77,7 +77,7 @@ bool Pick(int body, const double origin[3], const double direction[3], int maxFa
   };
   add(results.n_faces, results.faces);
   add(results.n_edges, results.edges);
-  QZ_BODY_pick_topols_r_f(&results);
+  (void)QZ_BODY_pick_topols_r_f(&results);  // releasing a result record: nothing to act on
   return true;
 }
 
@@ -322,7 +322,7 @@ int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *
       for (QZ_tag_t l : loops.take()) {
         int type = 0;
         if (QZ_LOOP_ask_type(l, &type) == 0 && type != QZ_LOOP_type_outer_c && type != QZ_LOOP_type_likely_outer_c)
-          QZ_LOOP_delete_from_sheet_body(l);
+          (void)QZ_LOOP_delete_from_sheet_body(l);  // on a scratch copy: a loop left only narrows the test
       }
       inside = TWSMFaceContainsPoint(foot[0], foot[1], foot[2], copyFace) != 0;
     } else {

@@ -14,15 +14,15 @@ extern int TWConvertToSMModeFlag;
 inline constexpr double kTWSMNoThickness = 100000.0;
 
 // 1 with the face of the other layer opposite the face and the thickness, 0 when none is found.
-int TWSMPickOtherLayerFaceNew(int body, int face, int *otherFace, double *thickness);
+[[nodiscard]] int TWSMPickOtherLayerFaceNew(int body, int face, int *otherFace, double *thickness);
 // The edge of the other layer corresponding to a rip edge; non-zero when *otherEdge was set.
-int TWSMFindCorrespondingRipEdgeOnOtherLayer(int ripEdge, int *otherEdge);
+[[nodiscard]] int TWSMFindCorrespondingRipEdgeOnOtherLayer(int ripEdge, int *otherEdge);
 
 // The nearest planar face of the body behind the face, exactly opposed to it, of a like size and
 // with the base point (the face's uv-box centre when null) over it; non-zero when found.
-int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *otherFace, double *thickness);
+[[nodiscard]] int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *otherFace, double *thickness);
 // Across the thickness faces next to the face's outer loop; non-zero when found.
-int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thickness);
+[[nodiscard]] int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thickness);
 // Zero when the faces face each other across empty space (or are farther apart than their
 // surfaces); non-zero for a plausible layer pair.
-int TWSMIsLayerPairAcrossMaterial(int face, int otherFace);
+[[nodiscard]] int TWSMIsLayerPairAcrossMaterial(int face, int otherFace);

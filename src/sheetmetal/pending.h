@@ -4,18 +4,18 @@
 
 #include "taglist/tag_list.h"
 
-int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
-int TWSMCreateBendFromTab(int body, int tabFace, int faceCount, const int *faces, double radius, double angle,
+[[nodiscard]] int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
+[[nodiscard]] int TWSMCreateBendFromTab(int body, int tabFace, int faceCount, const int *faces, double radius, double angle,
                           double nf, double thickness, int a, int b, int c);
 // 1 on success, 0 on failure.
-int TWSMGlobalRecognizeCommonBendRegions(int body);
-int TWSMIsValidPlanarSMFace(int face, int flag);
-int TWSMRemoveClosedCornerAtBends(int cornerEdge, int *first, int *last);
-int TWSMFindCloseCornerFaces(int cornerEdge, int *bend, int *face, int twoFaces[2], int twoBends[2],
+[[nodiscard]] int TWSMGlobalRecognizeCommonBendRegions(int body);
+[[nodiscard]] int TWSMIsValidPlanarSMFace(int face, int flag);
+[[nodiscard]] int TWSMRemoveClosedCornerAtBends(int cornerEdge, int *first, int *last);
+[[nodiscard]] int TWSMFindCloseCornerFaces(int cornerEdge, int *bend, int *face, int twoFaces[2], int twoBends[2],
                              TAG_LIST lists[2], int *out1, int *out2, int *out3);
-int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge);
+[[nodiscard]] int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge);
 // The hot or construction edge's line as root point and direction with its interval.
-int KrMCreateRAThroughEdge(int edge, double radius, double thickness, double nf, double angle, int a, int b, int c,
+[[nodiscard]] int KrMCreateRAThroughEdge(int edge, double radius, double thickness, double nf, double angle, int a, int b, int c,
                            double d, double line[8]);
-int KrMComputeConstructionEdgeGLine(int edge, double radius, double thickness, double nf, double angle, int a,
+[[nodiscard]] int KrMComputeConstructionEdgeGLine(int edge, double radius, double thickness, double nf, double angle, int a,
                                     int b, int c, double d, double line[8]);

@@ -132,7 +132,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
   if (!err) err = QZ_CURVE_ask_interval(line, &lineInterval);
   if (err) {
     TWSM_PRINT_FAILED("TW_LINE_create", err);
-    if (line) QZ_ENTITY_delete(1, &line);
+    if (line) (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
     return false;
   }
   struct LineDeleter {
@@ -191,7 +191,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
       return false;
     }
     int klass = 0;
-    if (topol) QZ_ENTITY_ask_class(topol, &klass);
+    if (topol) (void)QZ_ENTITY_ask_class(topol, &klass);  // a failed query leaves the default in place
     *edgeClass = klass == QZ_CLASS_vertex ? TWSM_AT_END : (topol == edge ? TWSM_INSIDE : TWSM_OUTSIDE);
   } else {
     *edgeClass = TWSM_OUTSIDE;

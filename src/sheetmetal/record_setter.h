@@ -18,7 +18,7 @@ TWTmat TWSMTmatOrIdentity(const TWTmat *t);
 // The attribute tag, or 0 when the owner has no attribute (findTag fails) or the write fails.
 // write(int *attribute) answers the accessor's status; store() runs only after it succeeded.
 template <typename Write, typename Store>
-int TWSMRecordSet(int owner, int (*findTag)(int, int *), Write write, Store store) {
+[[nodiscard]] int TWSMRecordSet(int owner, int (*findTag)(int, int *), Write write, Store store) {
   int attribute = 0;
   if (!findTag(owner, &attribute) || !attribute) return 0;
   if (write(&attribute) != 0) return 0;
@@ -30,12 +30,12 @@ class TAG_LIST;
 
 // Parent sub-transform shared by both records: cleans m up, writes it to the owner's parent
 // sub-transform attribute and stores it in *member; the attribute tag or 0.
-int TWSMRecordSetParentSubTmat(int owner, TWTmat *m, TWTmat *member);
+[[nodiscard]] int TWSMRecordSetParentSubTmat(int owner, TWTmat *m, TWTmat *member);
 // The owner's parent sub-transform attribute read into out (identity when there is none).
 TWTmat *TWSMRecordGetParentSubTmat(int owner, TWTmat *out);
 // Empties the list and fills it with the entities of the owner's body that carry the id. An
 // edge owner (a sharp bend) contributes no faces: true with an empty list.
-bool TWSMRecordFacesWithId(int owner, const TWSMID &id, TAG_LIST *faces);
+[[nodiscard]] bool TWSMRecordFacesWithId(int owner, const TWSMID &id, TAG_LIST *faces);
 
 // The members that the face and bend records share, in their order, and the writes behind their
 // setters. Each write answers the attribute's tag (found by FindTag on Owner), or 0 when the owner
@@ -54,24 +54,24 @@ class TWSMRecordFields {
   TWTmat RefoldMat;
 
  protected:
-  int WriteLayer(int layer) {
+  [[nodiscard]] int WriteLayer(int layer) {
     return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetLayer(a, layer, 1); },
                          [&] { Layer = layer; });
   }
-  int WriteId(const TWSMID *id) {
+  [[nodiscard]] int WriteId(const TWSMID *id) {
     return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetId(a, id, 1); }, [&] { Id = *id; });
   }
-  int WriteOtherId(TWSMID id) {
+  [[nodiscard]] int WriteOtherId(TWSMID id) {
     return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetOtherId(a, &id, 1); },
                          [&] { OtherId = id; });
   }
   // The transform is cleaned up in place first (TWSMUpdateTmat), also when the write fails.
-  int WriteTmat(TWTmat *tmat) {
+  [[nodiscard]] int WriteTmat(TWTmat *tmat) {
     TWSMUpdateTmat(tmat);
     return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetTmat(a, tmat, 1); },
                          [&] { Tmat = *tmat; });
   }
-  int WriteRefoldMat(TWTmat *tmat) {
+  [[nodiscard]] int WriteRefoldMat(TWTmat *tmat) {
     TWSMUpdateTmat(tmat);
     return TWSMRecordSet(Owner, FindTag, [&](int *a) { return TWSMFABAttrSetRefoldMat(a, tmat, 1); },
                          [&] { RefoldMat = *tmat; });

@@ -83,7 +83,7 @@ int TWSMPutDRSGeomAttribute(int entity, int value) {
   int err = QZ_ATTRIB_create_empty(entity, def, &a);
   if (!err) {
     err = QZ_ATTRIB_set_ints(a, 0, 1, &value);
-    if (err) QZ_ENTITY_delete(1, &a);
+    if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
   }
   if (err) TW_REPORT_VY_ERROR(err);
   return err;

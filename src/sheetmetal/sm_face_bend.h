@@ -16,38 +16,38 @@ inline constexpr int kTWSMOtherLayerChoiceFailed = 948;
 
 // Fill the record from the attribute (the face's own when attribute is 0; the attribute's
 // owner when face is 0); non-zero on success, 0 on failure.
-int TWSMGetSMFaceRecordFromFace(int face, int attribute, TWSMFaceRecord *out);
-int TWSMGetSMBendRecordFromBend(int bend, int attribute, TWSMBendRecord *out);
+[[nodiscard]] int TWSMGetSMFaceRecordFromFace(int face, int attribute, TWSMFaceRecord *out);
+[[nodiscard]] int TWSMGetSMBendRecordFromBend(int bend, int attribute, TWSMBendRecord *out);
 
 // Empties the list and fills it with the entities of the body that carry the entity's OtherId
 // (none for a null OtherId). 0x80070057 for a null entity, 0x80004005 when the entity has no
 // face-and-bend attribute or a query fails.
-PartOutcome TWSMGetOtherLayerFaces(int entity, TAG_LIST *faces);
+[[nodiscard]] PartOutcome TWSMGetOtherLayerFaces(int entity, TAG_LIST *faces);
 // The edge of the other layer across the thickness from the edge; 0 or 0x80004005.
-int TWSMGetOtherLayerEdge(const int *edge, int *otherEdge);
+[[nodiscard]] int TWSMGetOtherLayerEdge(const int *edge, int *otherEdge);
 // Empties the list and fills it with the entities of the body that carry the entity's Id.
-PartOutcome TWSMGetFacesWithSameSMID(int entity, int body, TAG_LIST *faces);
+[[nodiscard]] PartOutcome TWSMGetFacesWithSameSMID(int entity, int body, TAG_LIST *faces);
 // The first of the edge's two faces that carries a bend or face attribute, else 0; 1, or 0
 // when the edge has not exactly two faces.
-int TWSMGetSMFaceOrBendOfEdge(int edge, int *face);
+[[nodiscard]] int TWSMGetSMFaceOrBendOfEdge(int edge, int *face);
 // The first list face with a reference-thickness neighbour across an edge, and the neighbour.
-int TWSMFindRefThkNeighbourOfFaces(TAG_LIST *faces, int *face, int *refThkFace);
+[[nodiscard]] int TWSMFindRefThkNeighbourOfFaces(TAG_LIST *faces, int *face, int *refThkFace);
 // The face on the bend's Face1 side (the reference-thickness neighbour for a null Face1Id).
-PartOutcome TWSMGetBendFace1(int bend, int *face);
+[[nodiscard]] PartOutcome TWSMGetBendFace1(int bend, int *face);
 // The faces on the two sides of the bend, on the bend's own layer.
-PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST *face2Side);
+[[nodiscard]] PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST *face2Side);
 // Appends the ids of the sheet-metal faces and bends next to the entities carrying the id.
-int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TWSMIDArray *bendIds);
+[[nodiscard]] int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TWSMIDArray *bendIds);
 // Appends the bends next to the face (or every face carrying the attribute's Id), on the same
 // layer, each bend id once.
-PartOutcome TWSMGetAdjacentBends(int face, int attribute, int body, TAG_LIST *bends);
-PartOutcome TWSMGetAdjacentBendsOfSMFace(int face, TAG_LIST *bends);
-PartOutcome TWSMGetAdjacentBendsOfFace(const TWSMID *id, int face, TAG_LIST *bends);
+[[nodiscard]] PartOutcome TWSMGetAdjacentBends(int face, int attribute, int body, TAG_LIST *bends);
+[[nodiscard]] PartOutcome TWSMGetAdjacentBendsOfSMFace(int face, TAG_LIST *bends);
+[[nodiscard]] PartOutcome TWSMGetAdjacentBendsOfFace(const TWSMID *id, int face, TAG_LIST *bends);
 // RefoldMat to the identity in every face and bend attribute of the body.
-PartOutcome TWSMResetRefoldMatrices(int body);
+[[nodiscard]] PartOutcome TWSMResetRefoldMatrices(int body);
 // The face whose normal is most nearly parallel to the direction, ties broken by the distance
 // of the first vertex from the plane through the point; *face unchanged when none qualifies.
 void TWSMPickFaceMostParallelToDirection(TAG_LIST *faces, const double point[3], const double direction[3],
                                          int *face);
 // The face on the other layer of a planar sheet-metal face; 0, 914, 948 or the kernel's code.
-int TWSMFindOtherLayerFace(int face, int body, int *other);
+[[nodiscard]] int TWSMFindOtherLayerFace(int face, int body, int *other);

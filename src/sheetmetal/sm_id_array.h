@@ -22,7 +22,7 @@ struct TWTwoWordArray : TWGrowableArray<T> {
   // Appends {first, second}; the index of the new element.
   std::int32_t Add(std::int32_t first, std::int32_t second) { return Base::Add(T{first, second}); }
   // Grows the array to index + 1 when needed (new elements read as zero) and stores the pair.
-  TWStatus SetAtGrow(std::int32_t index, std::int32_t first, std::int32_t second) {
+  [[nodiscard]] TWStatus SetAtGrow(std::int32_t index, std::int32_t first, std::int32_t second) {
     return Base::SetAtGrow(index, T{first, second});
   }
   // Releases the storage; the grow-by is kept.
@@ -36,7 +36,7 @@ struct TWSMIDArray : TWTwoWordArray<TWSMID> {};
 struct TWIdentPairArray : TWTwoWordArray<TWIntPair> {};
 
 // True when both words are equal.
-inline int TWSMIsSameSMID(const TWSMID *a, const TWSMID *b) { return a->word0 == b->word0 && a->word1 == b->word1; }
+[[nodiscard]] inline int TWSMIsSameSMID(const TWSMID *a, const TWSMID *b) { return a->word0 == b->word0 && a->word1 == b->word1; }
 
 // Non-zero when the array holds the id.
 short TWSMIDArrayHasElem(const TWSMIDArray *array, const TWSMID *id);

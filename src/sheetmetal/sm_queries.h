@@ -15,64 +15,64 @@ void TWSMCrossProduct(const double a[3], const double b[3], double out[3]);
 // The angle between the vectors, 0..pi; 0 when either cannot be normalised.
 double TWSMAngleBetweenVectors(const double a[3], const double b[3]);
 // True when the vectors are parallel or opposite: |a x b| < 1e-12 |a| |b|.
-int TWSMAreVectorsParallel(const double a[3], const double b[3]);
+[[nodiscard]] int TWSMAreVectorsParallel(const double a[3], const double b[3]);
 
 // ---- faces and edges ------------------------------------------------------------------------
 // 1 and the other face when the edge has exactly two faces and the face is one of them; else 0.
-int TWSMFindOtherFaceAcrossEdge(int face, int edge, int *otherFace);
+[[nodiscard]] int TWSMFindOtherFaceAcrossEdge(int face, int edge, int *otherFace);
 // The outward normal of the face at the point (or at its nearest surface point); the kernel's
 // code, 0 on success.
-int TWSMGetOrientedFaceNormalAtPoint(int face, const double point[3], double normal[3]);
+[[nodiscard]] int TWSMGetOrientedFaceNormalAtPoint(int face, const double point[3], double normal[3]);
 // 1 when the faces share at least one edge and their normals are parallel at the start of
 // every common edge; else 0.
-int TWSMAreFacesTangentAlongCommonEdges(int faceA, int faceB);
+[[nodiscard]] int TWSMAreFacesTangentAlongCommonEdges(int faceA, int faceB);
 // Adds every face reached from the face through tangent edges, depth first; 1, or 0 when a
 // query fails.
-int TWSMCollectTangentConnectedFaces(int face, TAG_LIST *faces);
+[[nodiscard]] int TWSMCollectTangentConnectedFaces(int face, TAG_LIST *faces);
 // True for a planar face none of whose neighbours is tangent to it.
-int TWSMIsPlanarFaceWithoutTangentNeighbour(int face);
+[[nodiscard]] int TWSMIsPlanarFaceWithoutTangentNeighbour(int face);
 // True for a line edge between two faces without sheet-metal attribute of which exactly one is
 // an isolated plane, when no other line edge of that plane is longer.
-int TWSMIsLongestEdgeOfIsolatedPlane(int edge);
+[[nodiscard]] int TWSMIsLongestEdgeOfIsolatedPlane(int edge);
 // True when the edge's fin on the face lies in an inner loop.
-int TWSMIsEdgeOnInnerLoopOfFace(int edge, int face);
+[[nodiscard]] int TWSMIsEdgeOnInnerLoopOfFace(int edge, int face);
 // True when the edges have the same length and ends within 0.0002 and deviate from each other
 // by no more than 0.0005.
-int TWSMAreEdgesCoincident(int edgeA, int edgeB);
+[[nodiscard]] int TWSMAreEdgesCoincident(int edgeA, int edgeB);
 // Among the body's faces with at most 6 edges, the one with the largest total edge length (the
 // first of equals); 1 when one was found.
-int TWSMFindReferenceFaceByPerimeter(int body, int *face);
+[[nodiscard]] int TWSMFindReferenceFaceByPerimeter(int body, int *face);
 // Thickness-edge test that also answers for parts not flagged as sheet metal.
-int TWSMIsThicknessEdgeOfPart(int edge);
+[[nodiscard]] int TWSMIsThicknessEdgeOfPart(int edge);
 // True when the face belongs to the sheet.
-int TWSMIsSheetMetalFace(int face);
+[[nodiscard]] int TWSMIsSheetMetalFace(int face);
 // The edge's counterpart on the other layer: across from the sheet face of an edge between a
 // sheet face and a side face, or, between two sheet faces, the common edge of their twins
 // nearest to the edge (out untouched when they have none). 0, or a negative status.
-int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge);
+[[nodiscard]] int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge);
 // True when the edge lies on the Face1 side of a deformed bend: it carries a deform-bend
 // attribute itself, it joins a face or bend to a deformed bend whose Face1Id names it, or it
 // joins two deformed bends (or a deformed bend and web) that name each other as Face1 and Face2.
-int TWSMIsEdgeOnDeformBendFace1Side(int edge);
+[[nodiscard]] int TWSMIsEdgeOnDeformBendFace1Side(int edge);
 // The face of the edge that belongs to the sheet; true when one was found.
-int TWSMGetSheetFaceOfEdge(int edge, int *face);
+[[nodiscard]] int TWSMGetSheetFaceOfEdge(int edge, int *face);
 
 // ---- frames and helper bodies ---------------------------------------------------------------
 // The kernel transform that carries the source frame (point, directions a1, b1) onto the target
 // frame (point, directions a2, b2); 1 on success, 0 on failure.
-int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], const double b1[3], const double p2[3],
+[[nodiscard]] int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], const double b1[3], const double p2[3],
                                       const double a2[3], const double b2[3], int *transform);
 // A square planar sheet body on the edge, in the plane of the edge's sheet face, and the sheet's
 // edge lying on the given edge; 0 or 0x80004005.
-int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge);
+[[nodiscard]] int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge);
 
 // ---- deform faces ---------------------------------------------------------------------------
 // Adds, until nothing changes, every deform face next to a face of the list; 1, or 0 for an
 // empty list or a failed query.
-int TWSMAddAdjacentDeformFaces(TAG_LIST *faces);
+[[nodiscard]] int TWSMAddAdjacentDeformFaces(TAG_LIST *faces);
 // The layer-1 face and bend faces of the entity with the deform faces joined to them, as a
 // kernel array for a TWKernelArray to own; 1, or 0x80004005 when there are none or a query
 // fails.
-int TWSMGetLayerFacesWithDeformFaces(int entity, int *count, int **faces);
+[[nodiscard]] int TWSMGetLayerFacesWithDeformFaces(int entity, int *count, int **faces);
 // False when the entity's sheet layer reads 1 or 2, true otherwise.
-int TWSMIsNotLayerFace(int entity);
+[[nodiscard]] int TWSMIsNotLayerFace(int entity);

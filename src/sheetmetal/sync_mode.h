@@ -6,4 +6,4 @@ extern int TWSMSyncModeFlag;
 
 void TWSMSetSyncModeFlag(int value);
 // Non-zero while a history-free operation runs.
-int TWSMIsSyncMode();
+[[nodiscard]] int TWSMIsSyncMode();

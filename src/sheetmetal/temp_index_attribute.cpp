@@ -51,7 +51,7 @@ int TWSMRemoveAllTemporarySMIndexAttributes(int part) {
     // Gone with an earlier attribute of the same owner.
     if (QZ_ATTRIB_ask_owner(attributes[i], &owner) != 0 || !owner) continue;
     int deleted = 0;
-    QZ_ENTITY_delete_attribs(owner, def, &deleted);
+    (void)QZ_ENTITY_delete_attribs(owner, def, &deleted);  // clean-up: a failure leaves only a stray entity
   }
   return TW_OK;
 }

@@ -5,9 +5,9 @@
 
 // Creates an index attribute holding the value (an entity may carry several). 0 when made, also
 // 0 (nothing made) when the definition is not available; else the kernel's code.
-int TWSMPutTemporarySMIndexAttribute(int entity, int value);
+[[nodiscard]] int TWSMPutTemporarySMIndexAttribute(int entity, int value);
 // True when one of the entity's index attributes holds the value.
-int TWSMHasTemporarySMIndexAttributeValue(int entity, int value);
+[[nodiscard]] int TWSMHasTemporarySMIndexAttributeValue(int entity, int value);
 // Deletes the index attributes of every owner in the part; 0, or 0x80004005 when the definition
 // is not available or the part's attributes cannot be listed.
-int TWSMRemoveAllTemporarySMIndexAttributes(int part);
+[[nodiscard]] int TWSMRemoveAllTemporarySMIndexAttributes(int part);

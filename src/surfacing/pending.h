@@ -4,5 +4,5 @@
 
 #include "taglist/tag_list.h"
 
-int KrMGetBendFaceRadius(int face, double *radius);
-int KrMResizeBendRadius(int body, int a, int b, int c, TAG_LIST *bends, double radius, int d, int e);
+[[nodiscard]] int KrMGetBendFaceRadius(int face, double *radius);
+[[nodiscard]] int KrMResizeBendRadius(int body, int a, int b, int c, TAG_LIST *bends, double radius, int d, int e);

@@ -12,40 +12,40 @@ extern int TWSMFallbackImprintDone;
 
 // The body holding the bend is taken out of the pieces (or the bend's own body is cut) and its
 // pieces are added. A face without the bend attribute: 0x80070057.
-PartOutcome TWSMUnbendOneBend(PartOutcome *outcome, int bend, double thickness, int featureType,
+[[nodiscard]] PartOutcome TWSMUnbendOneBend(PartOutcome *outcome, int bend, double thickness, int featureType,
                               unsigned computeVersion, TAG_LIST *pieces, int *resultSlot,
                               OldEntityToNewEntitiesMap *map);
-PartOutcome TWSMUnbendOneBendByFaceIds(PartOutcome *outcome, int bend, double thickness, int keepFlag,
+[[nodiscard]] PartOutcome TWSMUnbendOneBendByFaceIds(PartOutcome *outcome, int bend, double thickness, int keepFlag,
                                        int featureType, unsigned computeVersion, TAG_LIST *pieces, TAG_LIST *scratch,
                                        int *resultSlot, OldEntityToNewEntitiesMap *map);
-PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int keepFlag,
+[[nodiscard]] PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int keepFlag,
                                int featureType, unsigned computeVersion, TAG_LIST *pieces, TAG_LIST *scratch,
                                int *resultSlot, OldEntityToNewEntitiesMap *map);
 // Cuts the body of the first layer-1 bend face at the bends. A negative status on failure.
-int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST *pieces, int keepFlag,
+[[nodiscard]] int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST *pieces, int keepFlag,
                         int featureType, unsigned computeVersion, int allInOne, TAG_LIST *scratch, int *resultSlot,
                         OldEntityToNewEntitiesMap *map, const TAG_LIST &layer1Faces);
 // The face's straight edges towards sheet or bend faces, in two groups of collinear edges (a
 // bend's two bend lines), with the faces across them. Always success.
-PartOutcome TWSMGroupCollinearEdgesOfFace(PartOutcome *outcome, int face, TAG_LIST *neighbours1,
+[[nodiscard]] PartOutcome TWSMGroupCollinearEdgesOfFace(PartOutcome *outcome, int face, TAG_LIST *neighbours1,
                                           TAG_LIST *neighbours2, TAG_LIST *edges1, TAG_LIST *edges2);
-int TWSMImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const TAG_LIST &edges2,
+[[nodiscard]] int TWSMImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const TAG_LIST &edges2,
                                        double thickness, OldEntityToNewEntitiesMap *map);
-int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int edge,
+[[nodiscard]] int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int edge,
                                     OldEntityToNewEntitiesMap *map);
 // Imprints the side face's section by the plane of the bend line and the bend normal.
 // 0, 0x80004005, or 0x807B005E when the plane misses the face.
-int TWSMImprintBendLineSection(int sideFace, int vertex, const double normal[3], int edge,
+[[nodiscard]] int TWSMImprintBendLineSection(int sideFace, int vertex, const double normal[3], int edge,
                                OldEntityToNewEntitiesMap *map);
-int TWSMIsBendEdgeVertexToImprint(int vertex);
-int TWSMEdgeHasNoSMFace(int edge);
-int TWSMEdgeNotBetweenSMFaces(int edge);
-int TWSMFindNonSMFaceAtVertex(int vertex, int *face);
-int TWSMProjectPointOntoFace(double out[3], int face, const double point[3]);
-int TWSMFindOtherLayerVertexNearPoint(int vertex, const double point[3], int *found);
-int TWSMCheckBendSideEdges(const TAG_LIST &bendFaces);
-int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated);
+[[nodiscard]] int TWSMIsBendEdgeVertexToImprint(int vertex);
+[[nodiscard]] int TWSMEdgeHasNoSMFace(int edge);
+[[nodiscard]] int TWSMEdgeNotBetweenSMFaces(int edge);
+[[nodiscard]] int TWSMFindNonSMFaceAtVertex(int vertex, int *face);
+[[nodiscard]] int TWSMProjectPointOntoFace(double out[3], int face, const double point[3]);
+[[nodiscard]] int TWSMFindOtherLayerVertexNearPoint(int vertex, const double point[3], int *found);
+[[nodiscard]] int TWSMCheckBendSideEdges(const TAG_LIST &bendFaces);
+[[nodiscard]] int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated);
 // Deletes the geometry unless it is 0; the kernel's code.
-int TWSMDeleteGeometryIfSet(int geometry);
+[[nodiscard]] int TWSMDeleteGeometryIfSet(int geometry);
 
 inline constexpr int TW_SECTION_PLANE_MISSES = static_cast<int>(0x807B005Eu);

@@ -25,7 +25,7 @@ struct RefoldResources {
   TWFrameSequence *formed = nullptr, *flat = nullptr;
   ~RefoldResources() {
     for (int *t : {&transform, &inverse, &surface})
-      if (*t) QZ_ENTITY_delete(1, t);
+      if (*t) (void)QZ_ENTITY_delete(1, t);  // clean-up: a failure leaves only a stray entity
   }
 };
 

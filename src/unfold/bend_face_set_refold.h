@@ -9,7 +9,7 @@
 
 // The pieces go to *out (rewound on success); those made before a failure stay there. Status 0,
 // or 0x80004005 on every failure.
-PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces, double R, double K, double angle,
+[[nodiscard]] PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces, double R, double K, double angle,
                                   double thickness, int namingFeatureId, int featureType, unsigned computeVersion,
                                   int body, int namingOwner, int plugContext, TAG_LIST *out, int faceMapFlag,
                                   int faceMap);

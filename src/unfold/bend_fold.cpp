@@ -98,7 +98,8 @@ PartOutcome TWSMBendRecord::Unfold(PartOutcome *result, TWSMID callerId, double 
   const int body = BodyOfOwner(Owner, &klass);
   if (!body) return TWSMFinishOutcome(result, TW_E_FAIL);
   int surfaceKind = 0;
-  if (klass != QZ_CLASS_edge) TWSMGetBendSurfaceKind(Owner, &surfaceKind);
+  // The kind stays 0 when the query fails.
+  if (klass != QZ_CLASS_edge) (void)TWSMGetBendSurfaceKind(Owner, &surfaceKind);
 
   TWSMIDArray faceIds, bendIds, adjacent;
   if (TWSMGetNeighbourFaceAndBendIDs(body, Id, &faceIds, &bendIds) < 0) return TWSMFinishOutcome(result, TW_OK);
@@ -209,7 +210,7 @@ PartOutcome TWSMBendRecord::Refold(PartOutcome *result) {
   if (!(Props & TWSMFABPropUnfolded)) return TWSMFinishOutcome(result, TW_E_FAIL);
   const TWTmat old = Tmat;
   TWTmat identity = Identity();
-  SetTmat(&identity);
+  (void)SetTmat(&identity);  // the design does not examine this answer
   int klass = 0;
   const int body = BodyOfOwner(Owner, &klass);
   if (!body) return TWSMFinishOutcome(result, TW_E_FAIL);

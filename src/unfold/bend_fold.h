@@ -26,4 +26,4 @@
 
 // Refolds every unfolded bend of the list, in order; folded bends are skipped. 0x80004005 for a
 // null body or at the first failure (the remaining bends stay unfolded).
-PartOutcome TWSMRefoldUnfoldedBends(PartOutcome *result, int body, TAG_LIST *bends, double unused);
+[[nodiscard]] PartOutcome TWSMRefoldUnfoldedBends(PartOutcome *result, int body, TAG_LIST *bends, double unused);

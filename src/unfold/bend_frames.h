@@ -10,15 +10,15 @@
 inline constexpr int kTWSMLineMissesSurface = 67;
 
 // Non-zero with *out on success, 0 on failure.
-int TWSMGetCylinderBendLocalTransform(int face, TWTmat *out);
-int TWSMGetConeLocalTransform(int cone, TWTmat *out);
-int TWSMGetConeFaceApexTransform(int face, TWTmat *out);
+[[nodiscard]] int TWSMGetCylinderBendLocalTransform(int face, TWTmat *out);
+[[nodiscard]] int TWSMGetConeLocalTransform(int cone, TWTmat *out);
+[[nodiscard]] int TWSMGetConeFaceApexTransform(int face, TWTmat *out);
 // Stores the bend's developed-surface data (the neutral surface and the ends of its two straight
 // boundaries moved onto it) on its attribute and hands the same values back; *out takes the
 // second boundary's frame onto the local one. Non-zero on success, 0 on failure.
-int TWSMSetupBendDRSData(int bend, int *neutralSurface, double c[3], double d[3], double a[3], double b[3],
+[[nodiscard]] int TWSMSetupBendDRSData(int bend, int *neutralSurface, double c[3], double d[3], double a[3], double b[3],
                          double d2[3], double d1[3], TWTmat *out);
 // Where the line through the point along the direction meets the surface (the hit nearest the
 // point); 0, 67 when it misses, 0x80004005 when the kernel fails.
-int TWSMProjectPointOnSurfaceAlongVector(int surface, const double point[3], const double direction[3],
+[[nodiscard]] int TWSMProjectPointOnSurfaceAlongVector(int surface, const double point[3], const double direction[3],
                                          double out[3]);

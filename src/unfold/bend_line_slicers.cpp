@@ -42,7 +42,7 @@ void Cross(const double a[3], const double b[3], double out[3]) {
 QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config, int fence, bool allowDisjoint,
                                  bool tracking) {
   QZ_BODY_boolean_o_t o;
-  QZ_BODY_boolean_o_m(&o);
+  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
   o.function = function;
   o.configuration = config;
   o.fence = fence;

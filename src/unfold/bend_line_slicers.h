@@ -8,28 +8,28 @@
 
 // The layer face of the bend that the cut follows: the one whose bend lines are the longer, else
 // the outer one. Always 0.
-int TWSMChooseSlicingLayerFace(int face, int *chosen);
+[[nodiscard]] int TWSMChooseSlicingLayerFace(int face, int *chosen);
 // Moves the end point of a bend line outwards over a side face that leans against the sheet.
 // 0, or 0x80004005.
-int TWSMExtendBendLineEndToSideFace(int edge, double point[3]);
+[[nodiscard]] int TWSMExtendBendLineEndToSideFace(int edge, double point[3]);
 // Cuts the body with a rectangle across the thickness at every bend line of the faces and
 // appends the pieces to the list. 0, or 0x80004005 (also for a curved bend line or no sheet).
-int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickness, int featureType,
+[[nodiscard]] int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickness, int featureType,
                              unsigned computeVersion, TAG_LIST *pieces);
 // Cuts the body along the cross-section of the sheet at every bend line leading to a flange; the
 // edges the cut replaced go into the map. 0 (also with nothing to cut), or 0x80004005.
-int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double thickness, int featureType,
+[[nodiscard]] int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double thickness, int featureType,
                                     unsigned computeVersion, TAG_LIST *pieces, TWSMSplitEdgeMap *splitEdges);
 // Removes the bend faces of both layers with their side faces, so that what is left falls apart
 // into solids appended to the pieces; with keepRemoved, the removed part is made solid and goes
 // into the removed list. 0, or 0x80004005.
-int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &otherLayerFaces, TAG_LIST *pieces,
+[[nodiscard]] int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &otherLayerFaces, TAG_LIST *pieces,
                            int keepRemoved, double thickness, int featureType, unsigned computeVersion,
                            TAG_LIST *removed);
 // The cut made again with every sheet extended over its edges by half the thickness, for a cut
 // the kernel refused because a sheet ends exactly on the body. 0 or the kernel's code; the
 // result bodies are kernel memory.
-int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, double thickness, int featureType,
+[[nodiscard]] int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, double thickness, int featureType,
                                 unsigned computeVersion, int *resultCount, int **resultBodies);
 // True when a face next to it carries the face or bend attribute.
-int TWSMIsFaceAdjacentToSMFace(int face);
+[[nodiscard]] int TWSMIsFaceAdjacentToSMFace(int face);

@@ -180,7 +180,7 @@ PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int
   if (TWSweepSheetToSectionSolid(0, *sheet, &along, thickness, &own, &far, 0, nullptr, 0, nullptr, nullptr, nullptr,
                                  nullptr))
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
-  TW_BODY_save_to_file(*sheet, "bsweep");
+  (void)TW_BODY_save_to_file(*sheet, "bsweep");  // debug output never changes the result
   // The sheet's own face lies where the old face was developed, so it stands for the old face
   // and the far face for its twin.
   int cap1 = own.valid_count() ? own[0] : 0, cap2 = far.valid_count() ? far[0] : 0;
@@ -205,7 +205,7 @@ PartOutcome TWSMThickenUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, i
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
   if (TWSMChamferFlatFaceBendEdges(oldFace, namingFeatureId, namingOwner, &first, &opposite, edgeMap) < 0)
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
-  TW_BODY_save_to_file(*sheet, "bsweep");
+  (void)TW_BODY_save_to_file(*sheet, "bsweep");  // debug output never changes the result
   const bool below = bendAngle < tw::kPi;
   const int status = TWSMTransferAttributesToUnfoldedSolid(oldFace, *sheet, below ? first : opposite,
                                                            below ? opposite : first, namingFeatureId, body,
@@ -263,7 +263,7 @@ int UpdateEdgeMapFromImprint(const QZ_imprint_r_t &tracking, const TWTagPairArra
 }  // namespace
 
 int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArray *edgeMap) {
-  TW_BODY_save_to_file(sheet, "origbendface");
+  (void)TW_BODY_save_to_file(sheet, "origbendface");  // debug output never changes the result
   for (int t : tools.to_vector()) {
     int laminar = 0;
     if (!TWSMGetLaminarFaceOfSheet(sheet, &laminar)) return 0;
@@ -298,6 +298,6 @@ int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArr
     if (faces[i] != keep) others.push_back(faces[i]);
   for (int f : others)
     if (QZ_FACE_delete_from_sheet_body(f)) return 0;
-  TW_BODY_save_to_file(sheet, "unface");
+  (void)TW_BODY_save_to_file(sheet, "unface");  // debug output never changes the result
   return 1;
 }

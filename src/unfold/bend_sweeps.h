@@ -12,28 +12,28 @@
 extern TWTagPairArray TWSMLastSweepEdgeMap;
 
 // Sweeps *sheet along the direction by the thickness; *sheet is then the slab.
-PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int *sheet, double thickness,
+[[nodiscard]] PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int *sheet, double thickness,
                                           const double direction[3], int spare1, int namingFeatureId,
                                           int featureType, unsigned computeVersion, int body, int namingOwner,
                                           int spare2, TWTagPairArray *edgeMap, int copyFlag, int faceMap);
 // Thickens *sheet by the thickness; the caps swap for a bend of pi or more.
-PartOutcome TWSMThickenUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int *sheet, double thickness,
+[[nodiscard]] PartOutcome TWSMThickenUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int *sheet, double thickness,
                                             double bendAngle, int namingFeatureId, int featureType,
                                             unsigned computeVersion, int body, int namingOwner, int spare,
                                             TWTagPairArray *edgeMap);
 // 0 or a negative code.
-int TWSMTransferAttributesToUnfoldedSolid(int oldFace, int slab, int cap1, int cap2, int namingFeatureId, int body,
+[[nodiscard]] int TWSMTransferAttributesToUnfoldedSolid(int oldFace, int slab, int cap1, int cap2, int namingFeatureId, int body,
                                           int namingOwner, int spare, TWTagPairArray *edgeMap, int copyFlag,
                                           int faceMap);
-int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
+[[nodiscard]] int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
                                TWTagPairArray *edgeMap);
 // 0 or 0x80004005.
-int TWSMCopyFaceAttributesToNewFace(int copyFlag, int oldFace, int newFace, int namingFeatureId, int namingOwner);
+[[nodiscard]] int TWSMCopyFaceAttributesToNewFace(int copyFlag, int oldFace, int newFace, int namingFeatureId, int namingOwner);
 // Non-zero on success.
-int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArray *edgeMap);
+[[nodiscard]] int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArray *edgeMap);
 // Pairs {edge, map-curve kind} of the body's edges that carry a map-curve attribute; 0 or
 // 0x80004005.
-int TWSMCollectMapCurveEdges(TWTagPairArray *edges, int body);
+[[nodiscard]] int TWSMCollectMapCurveEdges(TWTagPairArray *edges, int body);
 // Non-zero with the face at the sheet's first laminar edge.
-int TWSMGetLaminarFaceOfSheet(int sheet, int *face);
+[[nodiscard]] int TWSMGetLaminarFaceOfSheet(int sheet, int *face);
 void TWSMGetLastSweepEdgeMap(TWTagPairArray *out);

@@ -123,8 +123,10 @@ int TWSMMarkBoundaryEdgeIndices(int bendFace, const TWTagPairArray *pairs) {
       std::vector<int> faces;
       if (TWAskKernelList(QZ_EDGE_ask_faces, c, &faces) || faces.size() != 2) return TW_E_FAIL;
       int n = 0;
-      if (faces[0] == bendFace && TWSMHasSMLayerFaceAttribute(faces[1], nullptr)) n = faces[1];
-      else if (faces[1] == bendFace && TWSMHasSMLayerFaceAttribute(faces[0], nullptr)) n = faces[0];
+      if (faces[0] == bendFace && TWSMHasSMLayerFaceAttribute(faces[1], nullptr))
+        n = faces[1];
+      else if (faces[1] == bendFace && TWSMHasSMLayerFaceAttribute(faces[0], nullptr))
+        n = faces[0];
       if (n) {
         key[p.second] = c;
         neighbour[p.second] = n;
@@ -154,8 +156,10 @@ int TWSMMarkBoundaryEdgeIndices(int bendFace, const TWTagPairArray *pairs) {
       }
     }
     if (corner[0] && corner[1]) {
-      if (bendEdges.find(corner[0]) >= 0) v[1] = 0;
-      else if (bendEdges.find(corner[1]) >= 0) v[2] = 0;
+      if (bendEdges.find(corner[0]) >= 0)
+        v[1] = 0;
+      else if (bendEdges.find(corner[1]) >= 0)
+        v[2] = 0;
     }
     QZ_tag_t attribute = 0;
     if (!def || QZ_ATTRIB_create_empty(edge, def, &attribute) || !WriteInts(attribute, v)) return TW_E_FAIL;
@@ -231,10 +235,12 @@ int TWSMLinkBendPieceEdgeIndices(const TAG_LIST &pieces) {
         return TW_E_FAIL;
       AlignWith(keyEnds, &ckEnds);
       for (std::size_t s = 1; s <= 2; ++s) {
-        if (vb[s] == keyEnds.v[0] && Gap(ckEnds.p, keyEnds.p) < thickness + tw::kPointTolerance) vb[s] = ckEnds.v[0];
+        if (vb[s] == keyEnds.v[0] && Gap(ckEnds.p, keyEnds.p) < thickness + tw::kPointTolerance)
+          vb[s] = ckEnds.v[0];
         else if (vb[s] == keyEnds.v[1] && Gap(ckEnds.p + 3, keyEnds.p + 3) < thickness + tw::kPointTolerance)
           vb[s] = ckEnds.v[1];
-        else vb[s] = 0;
+        else
+          vb[s] = 0;
       }
       AlignWith(bEnds, &cbEnds);
       w[0] = cbEnds.v[0];

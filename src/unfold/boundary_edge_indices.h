@@ -16,10 +16,10 @@ struct TWSMSplitEdgeMap : std::map<int, int> {};
 // Keys each live new edge of the pairs to the edge of the uncut body it stands for (a collinear
 // neighbour of its old edge when that one meets a layer face), with the vertices at its ends and
 // the bend it borders; copies flat-pattern markers above 1. 0, or 0x80004005.
-int TWSMMarkBoundaryEdgeIndices(int bendFace, const TWTagPairArray *pairs);
+[[nodiscard]] int TWSMMarkBoundaryEdgeIndices(int bendFace, const TWTagPairArray *pairs);
 // Where two developed bend pieces meet, one piece edge is re-keyed to its partner edge on the
 // other piece and the partner's mark is removed; marks whose key lies on the other layer go. A
 // partner with no counterpart on the other layer is left as it is. 0, or 0x80004005.
-int TWSMLinkBendPieceEdgeIndices(const TAG_LIST &pieces);
+[[nodiscard]] int TWSMLinkBendPieceEdgeIndices(const TAG_LIST &pieces);
 // Keys that the tracked cut replaced become their successors. 0, or 0x80004005.
-int TWSMRemapSplitEdgeIndices(const TWSMSplitEdgeMap &map, const TAG_LIST &pieces);
+[[nodiscard]] int TWSMRemapSplitEdgeIndices(const TWSMSplitEdgeMap &map, const TAG_LIST &pieces);

@@ -9,16 +9,16 @@
 // Develops every listed bend and appends its pieces; from compute version 2 on the faces offset
 // from the first bend are merged into the pieces before they are appended. Status 0 or the
 // failed development's status.
-PartOutcome TWSMDetachBendRegions(TAG_LIST *bends, double thickness, TAG_LIST *pieces, int namingFeatureId,
+[[nodiscard]] PartOutcome TWSMDetachBendRegions(TAG_LIST *bends, double thickness, TAG_LIST *pieces, int namingFeatureId,
                                   int featureType, int body, int namingOwner, int namingFlag, unsigned computeVersion,
                                   int faceMapFlag, int faceMap);
 // The same with the newer development, recording piece -> layer-1 bend in the map.
-PartOutcome TWSMDetachBendRegionsWithPieceMap(TAG_LIST *bends, double thickness, TAG_LIST *pieces,
+[[nodiscard]] PartOutcome TWSMDetachBendRegionsWithPieceMap(TAG_LIST *bends, double thickness, TAG_LIST *pieces,
                                               int namingFeatureId, int featureType, int body, int namingOwner,
                                               int namingFlag, unsigned computeVersion, TWSMPieceToBendMap *pieceMap,
                                               int faceMapFlag, int faceMap);
 // The developed region of one bend: from its first side face when that face meets it along the
 // bend axis, else without one. 0x80070057 for a null bend, 0x80004005 when the development fails.
-PartOutcome TWSMUnfoldBendRegion(int bend, double thickness, TAG_LIST *pieces, int namingFeatureId, int body,
+[[nodiscard]] PartOutcome TWSMUnfoldBendRegion(int bend, double thickness, TAG_LIST *pieces, int namingFeatureId, int body,
                                  int namingOwner, int namingFlag, int newerDevelopment, unsigned computeVersion,
                                  int featureType, int faceMapFlag, int faceMap);

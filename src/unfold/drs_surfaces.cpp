@@ -90,14 +90,13 @@ int TWSMMoveDRSConstructionSurfaces(int body, TWTmat fold, TWSMMovedSurfaceIds *
          QZ_GEOM_transform(surface, transform, tw::kLinearTolerance, &copy) == QZ_ERROR_no_errors &&
          QZ_ENTITY_ask_identifier(surface, &oldId) == QZ_ERROR_no_errors &&
          QZ_PART_remove_geoms(body, 1, &surface) == QZ_ERROR_no_errors &&
-         QZ_ENTITY_delete(1, &surface) == QZ_ERROR_no_errors &&
-         QZ_PART_add_geoms(body, 1, &copy) == QZ_ERROR_no_errors;
+         QZ_ENTITY_delete(1, &surface) == QZ_ERROR_no_errors && QZ_PART_add_geoms(body, 1, &copy) == QZ_ERROR_no_errors;
     int kept = 0, keptValue = 0;
     if (ok && TWSMGetDRSGeomAttribute(copy, &kept, &keptValue) && !kept) ok = TWSMPutDRSGeomAttribute(copy, value) == 0;
     ok = ok && QZ_ENTITY_ask_identifier(copy, &newId) == QZ_ERROR_no_errors;
     if (ok && moved) moved->emplace_back(oldId, newId);
   }
-  QZ_ENTITY_delete(1, &transform);
+  (void)QZ_ENTITY_delete(1, &transform);  // clean-up: a failure leaves only a stray entity
   return ok ? 1 : 0;
 }
 

@@ -205,7 +205,8 @@ PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs a) {
   if (!a.edge) return finish(TW_E_INVALIDARG);
   if (a.made) *a.made = 0;
   int body = 0;
-  if (TWGetDebugSwitchValue(3) && QZ_EDGE_ask_body(a.edge, &body) == 0) TW_BODY_save_to_file(body, "inedgebody");
+  // Debug output never changes the result.
+  if (TWGetDebugSwitchValue(3) && QZ_EDGE_ask_body(a.edge, &body) == 0) (void)TW_BODY_save_to_file(body, "inedgebody");
 
   int kind = 0;
   if (CurveKind(a, &kind)) return finish(TW_E_FAIL);

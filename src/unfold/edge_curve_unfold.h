@@ -46,13 +46,13 @@ struct TWSMUnfoldEdgeCurveArgs {
 };
 
 // 0, 0x80070057 for a null edge, 0x80004005 for every failure.
-PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs args);
+[[nodiscard]] PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs args);
 // The line from A to B and its interval; 1 or 0.
-int TWSMCreateLineBetweenPoints(const double a[3], const double b[3], int *curve, double interval[2]);
+[[nodiscard]] int TWSMCreateLineBetweenPoints(const double a[3], const double b[3], int *curve, double interval[2]);
 // Angle of the point about the bend axis, in [0, 2 pi).
 double TWSMGetPointAngleAboutBendAxis(double x, double y, double z, double R);
 // The rotation about the bend axis that takes an edge crossing the seam (angle 0) off it; 1 with
 // *applied 1 and *shift when one is needed, 1 without when not, 0 on a kernel failure.
-int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, double *shift);
+[[nodiscard]] int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, double *shift);
 // Drops repeated consecutive points from the record's positions in place; both end points stay.
 void TWSMRemoveDuplicatePoints(QZ_BCURVE_splinewise_o_t *options);

@@ -156,9 +156,12 @@ PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, d
   if (kind) *kind = 0;
   double S[3], E[3], M[3], mS[3], mE[3], mM[3], thetaS = 0, thetaE = 0, thetaM = 0;
   if (!TW_EDGE_ask_end_points(edge, S, E) || TWSMGetEdgeMidPoint(edge, M) != 0) return KrMSetOutcome(TW_E_FAIL);
-  TWSMMapFlatPointOntoCylinder(S, R, rho, &thetaS, mS);
-  TWSMMapFlatPointOntoCylinder(E, R, rho, &thetaE, mE);
-  TWSMMapFlatPointOntoCylinder(M, R, rho, &thetaM, mM);
+  // Not examined, as written; for the owner of this folder to review.
+  (void)TWSMMapFlatPointOntoCylinder(S, R, rho, &thetaS, mS);
+  // Not examined, as written; for the owner of this folder to review.
+  (void)TWSMMapFlatPointOntoCylinder(E, R, rho, &thetaE, mE);
+  // Not examined, as written; for the owner of this folder to review.
+  (void)TWSMMapFlatPointOntoCylinder(M, R, rho, &thetaM, mM);
   (void)angle;
   const PartOutcome made = TWSMCreateRefoldedLineCurve(outcome, S, E, mS, mE, mM, thetaS, thetaE, R, thickness,
                                                        cylinder, curve, interval, flatType, kind);

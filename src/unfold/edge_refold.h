@@ -10,27 +10,27 @@
 inline constexpr int kTWSMRefoldedCircleRefused = 9999;
 
 // The cylinder point of a flat point and its angle; always true.
-bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, double *theta, double out[3]);
+[[nodiscard]] bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, double *theta, double out[3]);
 // The circle of the cylinder about its axis through A, B and C (the axis turned to the points'
 // sense); the kernel's code, or 9999 for a missing cylinder or slot or points on a line.
-int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], const double C[3], int *circle);
+[[nodiscard]] int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], const double C[3], int *circle);
 // The refolded curve of a straight flat edge from S to E (mapped to S', E', its middle to M'):
 // a line along the bend axis, an arc across it, a helix otherwise. Optional outputs: the
 // interval between S' and E', the flat curve type (1) and the refolded kind (1 line, 2 helix,
 // 3 arc). 0 or 0x80004005.
-PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *outcome, const double S[3], const double E[3],
+[[nodiscard]] PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *outcome, const double S[3], const double E[3],
                                         const double mappedS[3], const double mappedE[3], const double mappedM[3],
                                         double thetaS, double thetaE, double R, double thickness, int cylinder,
                                         int *curve, double interval[2], int *flatType, int *kind);
 // One flat edge refolded onto the cylinder: straight edges through the line curve, others by
 // a curve fitted on the cylinder. 0x80004005 for a null edge or a failed step.
-PartOutcome TWSMRefoldEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,
+[[nodiscard]] PartOutcome TWSMRefoldEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,
                            double thickness, int *curve, double interval[2], int *flatType, int *kind);
-PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,
+[[nodiscard]] PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,
                                  double thickness, int *curve, double interval[2], int *flatType, int *kind);
 // The angle in [0, 2 pi) swept about the axis (point and, on entry, direction) from A to C on
 // the side that passes B; *direction becomes the unit normal of the radial directions of A and B.
 double TWSMComputeAngleBetweenPointsAboutAxis(const double A[3], const double B[3], const double C[3],
                                               const double axisPoint[3], double direction[3]);
 // True when one of the edge's first two faces is a bend with a closed-corner plug edge.
-bool TWSMIsEdgeNextToPluggedBend(int edge);
+[[nodiscard]] bool TWSMIsEdgeNextToPluggedBend(int edge);

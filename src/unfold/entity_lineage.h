@@ -12,7 +12,7 @@ using OldEntityToNewEntitiesMap = std::map<std::int32_t, std::set<std::int32_t>>
 // old tag itself when none does). 0, or 0x80070057 for a null map, a 0 old tag, a 0 count or a
 // null array (a message on standard output, the map unchanged). A negative count files only
 // the old tag.
-int AddToOldEntityToNewEntitiesMap(OldEntityToNewEntitiesMap *map, int oldTag, int count, const int *newTags);
+[[nodiscard]] int AddToOldEntityToNewEntitiesMap(OldEntityToNewEntitiesMap *map, int oldTag, int count, const int *newTags);
 // The same, but the old tag leaves its key's set (the key stays even when it is the old tag).
-int ReplaceInOldEntityToNewEntitiesMapForRebend(OldEntityToNewEntitiesMap *map, int oldTag, int count,
+[[nodiscard]] int ReplaceInOldEntityToNewEntitiesMapForRebend(OldEntityToNewEntitiesMap *map, int oldTag, int count,
                                                 const int *newTags);

@@ -22,16 +22,16 @@ using TWSMStrikeLineCurves = std::map<KrStrikeLineInfo, std::set<int>, KrStrikeL
 // Removes the marked faces that touch the listed bends and heals the gap; the stationary face
 // may be replaced by the tab face that took its place, and bends that died leave the list.
 // 0, or 0x80004005.
-int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
+[[nodiscard]] int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
 // Moves the face, and every face of the list joined to it across edges, from the list to out.
-int TWSMMoveConnectedFacesFromList(int face, TAG_LIST *list, TAG_LIST *out);
-int TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(int body, int, int namingFlag, int, const TAG_LIST &tabFaces,
+[[nodiscard]] int TWSMMoveConnectedFacesFromList(int face, TAG_LIST *list, TAG_LIST *out);
+[[nodiscard]] int TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(int body, int, int namingFlag, int, const TAG_LIST &tabFaces,
                                                         const TAG_LIST &groupFaces, TWSMImprintRecords *records,
                                                         TWSMStrikeLineCurves *strikeLines);
-int AddMissingFacesToBeImprintedOn(const std::set<int> &group, TAG_LIST *tabFaces);
+[[nodiscard]] int AddMissingFacesToBeImprintedOn(const std::set<int> &group, TAG_LIST *tabFaces);
 void PickUpInternalLoopFaces(TAG_LIST *faces);
-int KrMValidateImprintFaceOnBendData(const TAG_LIST &tabFaces, int *stationaryFace, TWSMImprintRecords *records);
-int KrMTransferStrikeLineAttributesToImprintedFacesOV(int body, const TWSMStrikeLineCurves &strikeLines,
+[[nodiscard]] int KrMValidateImprintFaceOnBendData(const TAG_LIST &tabFaces, int *stationaryFace, TWSMImprintRecords *records);
+[[nodiscard]] int KrMTransferStrikeLineAttributesToImprintedFacesOV(int body, const TWSMStrikeLineCurves &strikeLines,
                                                       const TWSMImprintRecords &records);
 // The edge's curve and interval; the kernel's code.
-int KrMGetEdgeCurveAndInterval(int edge, int *curve, double interval[2]);
+[[nodiscard]] int KrMGetEdgeCurveAndInterval(int edge, int *curve, double interval[2]);

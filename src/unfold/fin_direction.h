@@ -3,4 +3,4 @@
 
 // 1 with the unit direction from start to end of the edge's fin on the face; 0 when the edge has
 // no fin on the face or a query fails.
-int TWSMGetFinDirectionOfEdgeOnFace(int edge, int face, double direction[3]);
+[[nodiscard]] int TWSMGetFinDirectionOfEdgeOnFace(int edge, int face, double direction[3]);

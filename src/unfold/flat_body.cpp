@@ -28,13 +28,13 @@ bool MoveBody(int body, const TWTmat &tmat) {
   QZ_tag_t transf = 0;
   if (TWToCorvexTransf(&tmat, &sf) != 0 || QZ_TRANSF_create(&sf, &transf) != QZ_ERROR_no_errors) return false;
   const bool ok = QZ_BODY_transform(body, transf, tw::kLinearTolerance) == QZ_ERROR_no_errors;
-  QZ_ENTITY_delete(1, &transf);
+  (void)QZ_ENTITY_delete(1, &transf);  // clean-up: a failure leaves only a stray entity
   return ok;
 }
 
 int FlatBody(int body, int stationaryFace, double thickness, int featureId, int featureVersion, TAG_LIST *slabs,
              TAG_LIST *pieces, int *flat) {
-  TW_BODY_save_to_file(body, "inbody");
+  (void)TW_BODY_save_to_file(body, "inbody");  // debug output never changes the result
   int layer = 0;
   if (TWSMGetSMLayer(stationaryFace, &layer) < 0) return TW_E_FAIL;
   if (layer != 1) {
@@ -68,7 +68,7 @@ int FlatBody(int body, int stationaryFace, double thickness, int featureId, int 
     if (!TWSMMakeFaceSlabs(nullptr, a, body, thickness, direction, slabs).Success()) return TW_E_FAIL;
   if (!TWSMUniteBodyLists(slabs, pieces, 0, featureId, static_cast<unsigned>(featureVersion), flat).Success())
     return TW_E_FAIL;
-  TW_BODY_save_to_file(*flat, "flatbody");
+  (void)TW_BODY_save_to_file(*flat, "flatbody");  // debug output never changes the result
   return TW_OK;
 }
 
@@ -91,9 +91,9 @@ PartOutcome TWSMMakeFaceSlabs(PartOutcome *outcome, int faceAttribute, int body,
     QZ_tag_t sheet = 0;
     if (QZ_FACE_make_sheet_body(1, &face, &sheet) != QZ_ERROR_no_errors || !sheet)
       return TWSMFinishOutcome(outcome, TW_E_FAIL);
-    TW_BODY_save_to_file(sheet, "fbdry");
+    (void)TW_BODY_save_to_file(sheet, "fbdry");  // debug output never changes the result
     bool ok = MoveBody(sheet, refold);
-    if (ok) TW_BODY_save_to_file(sheet, "tfbdry");
+    if (ok) (void)TW_BODY_save_to_file(sheet, "tfbdry");  // debug output never changes the result
     int check = 0;
     ok = ok && QZ_BODY_sweep(sheet, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, &check) == QZ_ERROR_no_errors;
     if (!ok) {

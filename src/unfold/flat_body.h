@@ -10,12 +10,12 @@
 // One slab per face of the body carrying the face attribute's Id: the face as a sheet, moved by
 // the attribute's RefoldMat, swept by the thickness along the direction. 0 or 0x80004005 (the
 // slab being made is deleted; slabs already added stay with the caller).
-PartOutcome TWSMMakeFaceSlabs(PartOutcome *outcome, int faceAttribute, int body, double thickness,
+[[nodiscard]] PartOutcome TWSMMakeFaceSlabs(PartOutcome *outcome, int faceAttribute, int body, double thickness,
                               const double direction[3], TAG_LIST *slabs);
 // The flat solid in *flatBody; success without a body (nothing built). Every RefoldMat of the
 // part is the identity afterwards, on every path; the transforms and marks the propagation
 // writes stay. 0 or 0x80004005 (no intermediate body is left behind).
-PartOutcome TWSMMakeFlatBody(PartOutcome *outcome, int body, int stationaryFace, double thickness, int featureId,
+[[nodiscard]] PartOutcome TWSMMakeFlatBody(PartOutcome *outcome, int body, int stationaryFace, double thickness, int featureId,
                              int featureVersion, int *flatBody);
 // Builds the flat body and writes it as a transmit file "flatbody.brep" in the temporary folder.
-PartOutcome TWSMTransmitFlatBody(PartOutcome *outcome, int body, int stationaryFace, double thickness);
+[[nodiscard]] PartOutcome TWSMTransmitFlatBody(PartOutcome *outcome, int body, int stationaryFace, double thickness);

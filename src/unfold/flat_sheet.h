@@ -13,7 +13,7 @@
 // 0x80004005; on failure the pairs are as they were.
 // The frame places the bend (plug outlines are built in it); reserved is not read. A
 // classification other than -1 refuses an edge developed into several curves.
-PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, const TWTmat *frame,
+[[nodiscard]] PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, const TWTmat *frame,
                                           const TWTmat *reserved, int classification, unsigned computeVersion,
                                           int seamCorrection, int *sheet, TWTagPairArray *pairs);
 // Translates each curve after the start so that it meets the curve before it at their shared
@@ -22,4 +22,4 @@ void AdjustCurves(int start, const int *edges, int *curves, double (*intervals)[
 // With exactly four curves, two of them parallel lines (the bend lines): the sides that miss
 // them are replaced by straight lines between their ends. 1 on success or when nothing applies,
 // 0 when a kernel call fails.
-int TWSMCloseFourCurveBoundary(int count, int *curves, double (*intervals)[2]);
+[[nodiscard]] int TWSMCloseFourCurveBoundary(int count, int *curves, double (*intervals)[2]);

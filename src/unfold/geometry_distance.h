@@ -3,4 +3,4 @@
 
 // The kernel's code of the range (0 on success); *distance the distance when a range was found,
 // else -10000.
-int TWSMGetPointToGeometryDistance(const double point[3], int geometry, double *distance);
+[[nodiscard]] int TWSMGetPointToGeometryDistance(const double point[3], int geometry, double *distance);

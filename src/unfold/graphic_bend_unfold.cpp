@@ -78,7 +78,7 @@ int TWSMUnfoldGraphicBendVector(const double *axisDirection, int face, int surfa
   if (const int err = QZ_VECTOR_transform(&p, toLocal, &local)) return Trace(err, kName);
   if (cylinder) {
     TWPoint3 flat;
-    TWSMComputeAngleOfPointAboutAxis(local.coord[0], local.coord[1], local.coord[2], d, e, &flat);
+    (void)TWSMComputeAngleOfPointAboutAxis(local.coord[0], local.coord[1], local.coord[2], d, e, &flat);  // always 1
     developed = QZ_VECTOR_t{{flat.x, flat.y, flat.z}};
   } else if (cone) {
     if (!TWSMUnfoldConeBendPoint(local.coord, axisPoint, axisDirection, alpha, T, K, developed.coord)) return 0;

@@ -11,17 +11,17 @@ struct TWFrameSequence;
 
 // Develops the position in place: 0, or the code of the failing kernel call (position unchanged).
 // A development that cannot place the point leaves it where it is and answers 0.
-int TWSMUnfoldGraphicBendVector(const double *axisDirection, int face, int surfaceClass, double K, double T, double d,
+[[nodiscard]] int TWSMUnfoldGraphicBendVector(const double *axisDirection, int face, int surfaceClass, double K, double T, double d,
                                 double e, const double *axisPoint, double alpha, int toLocal, int toGlobal,
                                 const TWFrameSequence *frames, double g, double position[3]);
 // The face's graphic-bend attributes (or, when it has none, its other-layer face's); 0 or the
 // code of the failing call.
-int TWSMUnfoldGraphicBendAttributes(int face, double K, double T, double d, double e, const double *axisPoint,
+[[nodiscard]] int TWSMUnfoldGraphicBendAttributes(int face, double K, double T, double d, double e, const double *axisPoint,
                                     const double *axisDirection, double alpha, int toLocal, int toGlobal,
                                     const TWFrameSequence *frames);
 // The points among the face's added geometry, replaced by developed points; 0, 0x80004005 when
 // the face's properties cannot be read, or the code of the failing call. On failure the face's
 // added geometry and its points are as they were.
-int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double e, const double *axisPoint,
+[[nodiscard]] int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double e, const double *axisPoint,
                                   const double *axisDirection, double alpha, int toLocal, int toGlobal,
                                   const TWFrameSequence *frames);

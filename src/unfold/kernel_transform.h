@@ -14,7 +14,7 @@ class TWKernelTransform {
   // Makes the transform of the record (an earlier one is deleted first); the kernel's code, or
   // 0x80070057 for a record that is no transform.
   [[nodiscard]] int Make(const TWTmat &t);
-  int tag() const { return tag_; }
+  [[nodiscard]] int tag() const { return tag_; }
   void Reset();
 
  private:

@@ -55,8 +55,7 @@ bool FlatCurveOfClosedEdge(int edge, int curve, const QZ_INTERVAL_t &interval, i
   (void)QZ_ENTITY_delete(1, &converted);  // the conversion was only read
   if (err == QZ_ERROR_not_splinewise) return QZ_ENTITY_copy(curve, flat) == QZ_ERROR_no_errors;
   if (err) return false;
-  const QZ_BCURVE_create_spline_o_t options{3, 1.0, QZ_BCURVE_spline_tangents_given_c,
-                                            QZ_BCURVE_spline_params_given_c};
+  const QZ_BCURVE_create_spline_o_t options{3, 1.0, QZ_BCURVE_spline_tangents_given_c, QZ_BCURVE_spline_params_given_c};
   int status = 0;
   const int made = QZ_BCURVE_create_spline(&data, &options, flat, &status);
   (void)QZ_BCURVE_splinewise_f(&data);  // the record's arrays are no longer read
@@ -87,7 +86,8 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
   TWKernelArray<QZ_tag_t> products;
   if (TW_QZ_EDGE_make_wire_body(n, loop.edges.data(), &options, sheet, &made, products.out()) || made != n)
     return false;
-  for (int i = 0; edgeMap && i < n; ++i) edgeMap->Add(loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
+  for (int i = 0; edgeMap && i < n; ++i)
+    edgeMap->Add(loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
   QZ_logical_t sense = QZ_LOGICAL_true;
   return QZ_FIN_is_positive(loop.firstFin, &sense) == QZ_ERROR_no_errors &&
          QZ_EDGE_make_faces_from_wire(1, &products[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;

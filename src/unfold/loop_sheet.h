@@ -10,4 +10,5 @@ struct TWTagPairArray;
 // (when given) for each edge copied (an edge met twice in the loop, a slit, is left out). A null loop gives
 // 0x80070057, any other failure 0x80004005; on failure the sheet is deleted and *sheet is 0
 // (pairs already appended stay).
-PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap);
+[[nodiscard]] PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet,
+                                                    TWTagPairArray *edgeMap);

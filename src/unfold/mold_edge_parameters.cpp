@@ -147,7 +147,7 @@ struct Translation {
   QZ_tag_t tag = 0;
   ~Translation() { Drop(); }
   void Drop() {
-    if (tag) QZ_ENTITY_delete(1, &tag);
+    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
     tag = 0;
   }
 };

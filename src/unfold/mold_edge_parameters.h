@@ -7,11 +7,11 @@
 // the face box's low end; the face box range without two non-collinear mold edges), and, when
 // another face meets the bend, *atFirst = 1 when it meets it at p1, else 0 (untouched when the
 // faces share no edge). 1, or 0 for a face that is no cylindrical bend or a failed query.
-int TWSMGetBendMoldEdgeParameters(int bendFace, int otherFace, double *p1, double *p2, int *atFirst);
+[[nodiscard]] int TWSMGetBendMoldEdgeParameters(int bendFace, int otherFace, double *p1, double *p2, int *atFirst);
 // The face's only loop, or its first outer (or likely outer) loop; true when one was found.
-bool TWSMGetOuterLoopOfFace(int face, int *loop);
+[[nodiscard]] bool TWSMGetOuterLoopOfFace(int face, int *loop);
 // Walks the n curves once round from the one keyed startKey and moves each curve that does not
 // meet its predecessor by one or two developed turns (2 pi x) along x, replacing it in curves[]
 // by a moved copy. 0, or 0x80004005 for a missing start key or a failed kernel call.
-int TWSMShiftLoopCurvesByPeriod(int n, int *curves, const double *intervals, const int *keys, int startKey,
+[[nodiscard]] int TWSMShiftLoopCurvesByPeriod(int n, int *curves, const double *intervals, const int *keys, int startKey,
                                 double x);

@@ -35,7 +35,7 @@ constexpr int kNonCylindricalBendProps = 0x100 | 0x200;
 struct KernelTransform {
   int tag = 0;
   ~KernelTransform() {
-    if (tag) QZ_ENTITY_delete(1, &tag);
+    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
   }
   bool Make(const TWTmat &t) {
     QZ_TRANSF_sf_t sf;
@@ -82,8 +82,8 @@ int BendFrame(int bend, bool innerBend, TAG_LIST *bendFaces, TWTmat *frame) {
     if (TWSMCreateEdgeFrameTransforms(face, edge, &transform, &inverse)) {
       QZ_TRANSF_sf_t sf;
       const bool read = QZ_TRANSF_ask(transform, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, frame) == 0;
-      QZ_ENTITY_delete(1, &transform);
-      QZ_ENTITY_delete(1, &inverse);
+      (void)QZ_ENTITY_delete(1, &transform);  // clean-up: a failure leaves only a stray entity
+      (void)QZ_ENTITY_delete(1, &inverse);  // clean-up: a failure leaves only a stray entity
       if (!read) return TW_E_FAIL;
       return TW_OK;
     }
@@ -136,10 +136,10 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
       const PartOutcome developed = TWSMMakeFlatSheetFromBoundary(boundary, R, Rn, frame, &inverseFrame,
                                                                   namingFeatureId, computeVersion, 0, &loopSheet,
                                                                   nullptr);
-      QZ_ENTITY_delete(1, &boundary);
+      (void)QZ_ENTITY_delete(1, &boundary);  // clean-up: a failure leaves only a stray entity
       if (!developed.Success() || QZ_BODY_transform(loopSheet, fromFrame.tag, tw::kLinearTolerance) != 0)
         return KrMSetOutcome(TW_E_FAIL);
-      TW_BODY_save_to_file(loopSheet, "ulbdry");
+      (void)TW_BODY_save_to_file(loopSheet, "ulbdry");  // debug output never changes the result
       if (outer) flat = loopSheet;
       else holes.add(loopSheet);
     }
@@ -167,13 +167,13 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     const bool offsetDone = cap && QZ_FACE_offset_2(1, &cap, &by, tw::kLinearTolerance, &options, nullptr, &local) ==
                                        QZ_ERROR_no_errors &&
                             (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
-    QZ_local_r_f(&local);
+    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
     if (!offsetDone) {
       // A half-developed solid must not be left behind as if it were a piece.
-      QZ_ENTITY_delete(1, &flat);
+      (void)QZ_ENTITY_delete(1, &flat);  // clean-up: a failure leaves only a stray entity
       return KrMSetOutcome(TW_E_FAIL);
     }
-    TW_BODY_save_to_file(flat, "refface");
+    (void)TW_BODY_save_to_file(flat, "refface");  // debug output never changes the result
     const int first1 = caps1.valid_count() > 0 ? caps1.to_vector().front() : 0;
     const int named = TWSMNameUnfoldedSolidFaces(offsetFace, first1, cap, namingFeatureId, body, namingOwner, nullptr);
     if (named < 0) return KrMSetOutcome(named);

@@ -10,11 +10,11 @@
 // Develops the offset faces of the first bend of the list and merges them into the pieces.
 // *result receives the pieces as they stand at the end, also after a failure. Status 0 or
 // 0x80004005.
-PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int body, double thickness,
+[[nodiscard]] PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int body, double thickness,
                                           int namingFeatureId, int namingOwner, int featureType,
                                           unsigned computeVersion, TAG_LIST *result);
 // One flat solid per sheet made from the offset face, appended to *out. Status 0 or 0x80004005.
-PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, const TWTmat *frame,
+[[nodiscard]] PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, const TWTmat *frame,
                                  const double referenceNormal[3], double R, double Rn, double thickness,
                                  int namingFeatureId, int body, int namingOwner, int featureType,
                                  unsigned computeVersion, TAG_LIST *out);

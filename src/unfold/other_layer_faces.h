@@ -12,35 +12,35 @@
 // a side face with the face wins (a cylindrical shared side face needs a second witness); with
 // none accepted, a ray fired through the sheet decides. No candidate at all: 0 and *twin
 // untouched (callers clear it).
-int TWSMFindCorrespondingFaceOnOtherLayer(int face, int *twin);
+[[nodiscard]] int TWSMFindCorrespondingFaceOnOtherLayer(int face, int *twin);
 // The face of the other layer nearest to the middle of the face's parameter box (the first of
 // equal distances); *twin 0 when the body has none. A failed range query fails the search
 // (0x80004005) rather than answer a half-searched body.
-int TWSMFindCorrespondingFaceOnOtherLayerByDistance(int face, int *twin);
+[[nodiscard]] int TWSMFindCorrespondingFaceOnOtherLayerByDistance(int face, int *twin);
 // Adds each side face of the face to *out (not cleared); 0, or 0x80004005.
-int TWSMGetSideFacesOfFace(TAG_LIST *out, int face);
-int TWSMIsSideFaceOf(int face, int candidate);
+[[nodiscard]] int TWSMGetSideFacesOfFace(TAG_LIST *out, int face);
+[[nodiscard]] int TWSMIsSideFaceOf(int face, int candidate);
 // 1 with the edge's start and unit direction as its fin on the face runs; 0 on failure.
-int TWSMGetEdgeStartAndDirectionOnFace(int edge, int face, double start[3], double direction[3]);
-int TWSMEdgeHasFace(int edge, int face);
+[[nodiscard]] int TWSMGetEdgeStartAndDirectionOnFace(int edge, int face, double start[3], double direction[3]);
+[[nodiscard]] int TWSMEdgeHasFace(int edge, int face);
 // 1 with *outer (outer by the kernel's loop type, or, for other types, when one of its edges is a
 // mold edge or lies on a deformed bend's Face1 side); 0 when a fin's edge cannot be read.
-int TWSMIsOuterBoundaryLoop(int loop, int *outer);
+[[nodiscard]] int TWSMIsOuterBoundaryLoop(int loop, int *outer);
 // The reference edge of the list (one marked 10009, else the one best aligned with the span of
 // all end points) and its first face that is in the face list; non-zero on success.
-int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, int *edge, int *face);
+[[nodiscard]] int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, int *edge, int *face);
 // Of the faces next to the reference face's group (its SM id), the first whose connected sheet
 // region reaches the bend or its twin; *result untouched when none does.
-int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result);
+[[nodiscard]] int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result);
 // Grows the region from the face across bend, sheet and deformed faces (never side faces), not
 // entering the stop list nor a sheet face whose twin is already reached.
-int TWSMCollectConnectedSheetRegion(int face, const TAG_LIST &stop, TAG_LIST *region);
+[[nodiscard]] int TWSMCollectConnectedSheetRegion(int face, const TAG_LIST &stop, TAG_LIST *region);
 // For an edge on an inner loop of the face: *inner = 1 and the first mold or linear edge of the
 // face's outer loop in *found (the last one walked when none is). 1, or 0 on a failed query.
-int TWSMFindOuterLoopMoldOrLinearEdge(int face, int edge, int *found, int *inner);
+[[nodiscard]] int TWSMFindOuterLoopMoldOrLinearEdge(int face, int edge, int *found, int *inner);
 // Joins faces of the list that share exactly one edge by deleting that edge; the list then holds
 // the surviving faces. 0, or 0x80004005.
-int TWSMMergeFacesAcrossSingleCommonEdge(TAG_LIST *faces);
+[[nodiscard]] int TWSMMergeFacesAcrossSingleCommonEdge(TAG_LIST *faces);
 // True when a neighbour without the layer-face attribute meets the face at a steep angle
 // (|normal . normal| > 0.3 at an edge's mid point).
-int TWSMHasSteepNonLayerNeighbour(int face);
+[[nodiscard]] int TWSMHasSteepNonLayerNeighbour(int face);

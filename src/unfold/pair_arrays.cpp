@@ -48,8 +48,7 @@ int TWSMMakeSheetFromFaceWithEdgeMap(int face, int *sheet, TWTagPairArray *pairs
   QZ_tag_t first = 0;
   if (QZ_FACE_make_sheet_body(1, &face, sheet) || QZ_BODY_ask_first_face(*sheet, &first)) return 0;
   std::vector<int> edges;
-  if (TWAskKernelList(QZ_FACE_ask_edges, first, &edges) || static_cast<int>(edges.size()) != pairs->GetSize())
-    return 0;
+  if (TWAskKernelList(QZ_FACE_ask_edges, first, &edges) || static_cast<int>(edges.size()) != pairs->GetSize()) return 0;
   for (int e : edges) {
     int i = -1;
     for (std::int32_t k = 0; k < pairs->GetSize() && i < 0; ++k)
@@ -82,8 +81,10 @@ int TWSMPlaceFlatBoundaryOnXYPlane(int sheet, TWTagPairArray *pairs) {
   }
   if (TWSMMendSheetBody(sheet)) return 0;
   for (std::int32_t i = 0; pairs && i < pairs->GetSize();) {
-    if (TWEntityExists(pairs->ElementAt(i)->second)) ++i;
-    else (void)pairs->RemoveAt(i, 1);  // the index lies within the array
+    if (TWEntityExists(pairs->ElementAt(i)->second))
+      ++i;
+    else
+      (void)pairs->RemoveAt(i, 1);  // the index lies within the array
   }
   return 1;
 }
@@ -144,9 +145,9 @@ int TWSMAlignBodiesByEdgePair(int oldEdge, const TWTagPairArray *pairs, const TA
       !TWGetFaceNormalAtPoint(oldFace, p, nOld) || !TWGetFaceNormalAtPoint(newFace, q, nNew))
     return 0;
   TWTmat t;
-  const int made = TWSMCreateFrameToFrameTransform(
-      TWPoint3{q[0], q[1], q[2]}, Unit(q, q + 3), TWVector3{nNew[0], nNew[1], nNew[2]}, TWPoint3{p[0], p[1], p[2]},
-      Unit(p, p + 3), TWVector3{nOld[0], nOld[1], nOld[2]}, &t);
+  const int made = TWSMCreateFrameToFrameTransform(TWPoint3{q[0], q[1], q[2]}, Unit(q, q + 3),
+                                                   TWVector3{nNew[0], nNew[1], nNew[2]}, TWPoint3{p[0], p[1], p[2]},
+                                                   Unit(p, p + 3), TWVector3{nOld[0], nOld[1], nOld[2]}, &t);
   if (!made) return 0;
   for (int body : bodies.to_vector())
     if (TWTransformBodyByTmat(body, t)) return 0;

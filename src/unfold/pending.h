@@ -6,16 +6,16 @@
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
-int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
-PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
+[[nodiscard]] int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
+[[nodiscard]] PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
                                 double value2, int a, int b, int *scratch, int c, int d, int featureType);
-PartOutcome TWSMChangeBendAngle(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
+[[nodiscard]] PartOutcome TWSMChangeBendAngle(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
                                 double value2, int a, int b, int *scratch, int c, int d, int featureType);
-PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, int body, int a, int b, int c,
+[[nodiscard]] PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, int body, int a, int b, int c,
                                                     int featureType, int value, TAG_LIST *bends, double length,
                                                     int value2, int *out);
 
 // B-curves through the mapped samples of a bend edge: they wait for the kernel's point output of
 // a curve within a chordal tolerance. 0x80004005.
-int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]);
-int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]);
+[[nodiscard]] int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]);
+[[nodiscard]] int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]);

@@ -17,7 +17,7 @@ struct TWTagPairArray;
 
 
 // Names the faces that the bend-line imprint made; non-zero on success.
-int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
+[[nodiscard]] int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
@@ -30,30 +30,30 @@ struct QZ_CONE_sf_s;
 
 // The refold of one flat face of a bend onto its cylinder, cone or developed surface (one new
 // body in *piece), and of a face lying on a cylindrical bend (bodies into *out).
-PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, double R, double rho, double angle,
+[[nodiscard]] PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, double R, double rho, double angle,
                                           double thickness, int namingFeatureId, int featureType,
                                           unsigned computeVersion, int body, int namingOwner, int plugContext,
                                           int *piece, int faceMapFlag, int faceMap);
-PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R,
+[[nodiscard]] PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R,
                                       double rho, double angle, double thickness, int namingFeatureId,
                                       int featureType, unsigned computeVersion, int body, int namingOwner,
                                       TAG_LIST *out);
-PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const QZ_CONE_sf_s *cone,
+[[nodiscard]] PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const QZ_CONE_sf_s *cone,
                                       const double apex[3], double thickness, double K, int namingFeatureId,
                                       int featureType, unsigned computeVersion, int body, int namingOwner, int *piece);
-PartOutcome TWSMRefoldDevelopedBendFace(int face, const TWTmat *placement, const TWFrameSequence *formed,
+[[nodiscard]] PartOutcome TWSMRefoldDevelopedBendFace(int face, const TWTmat *placement, const TWFrameSequence *formed,
                                         const TWFrameSequence *flat, int surface, double thickness, double K,
                                         const double point[3], const double direction[3], int namingFeatureId,
                                         int featureType, unsigned computeVersion, int body, int namingOwner,
                                         int *piece);
 // The cone form and apex of a conical bend face in the refold frame; non-zero on success.
-int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_s *cone, double apex[3]);
+[[nodiscard]] int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_s *cone, double apex[3]);
 // The developed data of a bend for its refold: frame sequences, surface, point, direction and
 // placement; non-zero on success. Waits for the frame sequences.
-int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
+[[nodiscard]] int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
                                  TWFrameSequence **flat, int *surface, double point[3], double direction[3],
                                  TWTmat *placement, unsigned computeVersion);
 // The curve of a non-straight flat edge fitted on the bend cylinder (a curve on the surface);
 // 0 or a negative status. Waits for the kernel's curves on surfaces.
-int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
+[[nodiscard]] int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
                          int *flatType, int *kind);

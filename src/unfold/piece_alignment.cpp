@@ -142,16 +142,24 @@ int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int piec
   std::vector<int> marks;
   if (!FirstMark(targetEdge, &marks)) return TW_E_FAIL;
   const auto slot = [](const std::vector<int> &m, std::size_t i) { return m.size() > i ? m[i] : 0; };
-  if (slot(marks, 1) == w[0]) index = 0;
-  else if (slot(marks, 2) == w[0]) index = 1, swap = true;
-  else if (slot(marks, 1) == w[1]) index = 0, swap = true;
-  else if (slot(marks, 2) == w[1]) index = 1;
+  if (slot(marks, 1) == w[0])
+    index = 0;
+  else if (slot(marks, 2) == w[0])
+    index = 1, swap = true;
+  else if (slot(marks, 1) == w[1])
+    index = 0, swap = true;
+  else if (slot(marks, 2) == w[1])
+    index = 1;
   std::vector<int> pieceMarks;
   if (index < 0 && FirstMark(pieceEdge, &pieceMarks)) {
-    if (slot(pieceMarks, 1) == v[0]) index = 0;
-    else if (slot(pieceMarks, 2) == v[0]) index = 0, swap = true;
-    else if (slot(pieceMarks, 1) == v[1]) index = 1, swap = true;
-    else if (slot(pieceMarks, 2) == v[1]) index = 1;
+    if (slot(pieceMarks, 1) == v[0])
+      index = 0;
+    else if (slot(pieceMarks, 2) == v[0])
+      index = 0, swap = true;
+    else if (slot(pieceMarks, 1) == v[1])
+      index = 1, swap = true;
+    else if (slot(pieceMarks, 2) == v[1])
+      index = 1;
   }
   if (index < 0) {
     double nF[3], nG[3], nE[3], nH[3];
@@ -183,7 +191,8 @@ int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int piec
   const TWPoint3 p{onPiece.origin[0], onPiece.origin[1], onPiece.origin[2]};
   const TWPoint3 q{onTarget.origin[0], onTarget.origin[1], onTarget.origin[2]};
   TWTmat move;
-  TWSMComputeFrameToFrameTransform(&p, from, &q, to, &move);
+  // Not examined, as written; for the owner of this folder to review.
+  (void)TWSMComputeFrameToFrameTransform(&p, from, &q, to, &move);
   TWKernelTransform transform;
   if (transform.Make(move) || QZ_BODY_transform(piece, transform.tag(), tw::kPointTolerance)) return TW_E_FAIL;
   return status;

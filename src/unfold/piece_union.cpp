@@ -169,7 +169,7 @@ int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedP
   const std::vector<int> tools = placed.to_vector();
   if (tools.empty()) return TW_OK;
   QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
+  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
   options.function = QZ_boolean_unite_c;
   options.fence = QZ_boolean_fence_none_c;
   options.allow_disjoint = QZ_LOGICAL_false;

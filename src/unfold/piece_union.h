@@ -8,16 +8,16 @@
 // Aligns the detached pieces to their placed neighbours (their marked edges say which) and
 // unites them with the base (the first placed piece when *base is 0). 0, or 0x80004005; pieces
 // already moved stay moved.
-int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
+[[nodiscard]] int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
 // Joins the pieces to the base one neighbour at a time by face booleans of their paired cut
 // faces; every piece must be joined. 0, or 0x80004005 with the model as it was.
-int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
+[[nodiscard]] int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
 // Loosens the precisions of the edges of two facing loops where they miss each other by
 // 1e-8 to 1e-6. 0, or 0x80004005.
-int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB);
+[[nodiscard]] int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB);
 // Knits the pieces into the target across their marked cut edges. 0, or 0x80004005 with the
 // model and the piece list as they were.
-int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
+[[nodiscard]] int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces);
 // *ok = 0 when both layer faces of the first sheet face with a twin face into the sheet.
 // 0 or 0x80004005.
-int TWSMCheckSheetOrientation(int body, int *ok);
+[[nodiscard]] int TWSMCheckSheetOrientation(int body, int *ok);

@@ -49,10 +49,10 @@ int RegisterNaming(int face, int namingFeatureId, int body, int namingOwner) {
 struct ScopedTransform {
   int tag = 0;
   ~ScopedTransform() {
-    if (tag) QZ_ENTITY_delete(1, &tag);
+    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
   }
   bool Make(const TWTmat &t) {
-    if (tag) QZ_ENTITY_delete(1, &tag);
+    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
     tag = 0;
     QZ_TRANSF_sf_t sf;
     return TWToCorvexTransf(&t, &sf) == 0 && QZ_TRANSF_create(&sf, &tag) == QZ_ERROR_no_errors;
@@ -67,8 +67,8 @@ int EdgePose(int face, int edge, TWTmat *pose) {
   TWTmat frame;
   const bool ok = QZ_TRANSF_ask(transform, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, &frame) == 0 &&
                   TWMathTmatInverse(frame, pose) == 0;
-  QZ_ENTITY_delete(1, &transform);
-  QZ_ENTITY_delete(1, &inverse);
+  (void)QZ_ENTITY_delete(1, &transform);  // clean-up: a failure leaves only a stray entity
+  (void)QZ_ENTITY_delete(1, &inverse);    // clean-up: a failure leaves only a stray entity
   return ok ? 1 : 0;
 }
 
@@ -121,8 +121,8 @@ int TWSMCaptureStationaryEntity(int entity, TWSMID *id, int *isEdge, TWTmat *pos
   if (!TWSMGetSMFaceOrBendOfEdge(edge, &face) || !face || TWSMGetSMProps(face, &props) != 0) return 0;
   // The rebend works on the outer layer: an edge of an inner bend face stands for its twin.
   if (props & kInnerBendProp) {
-    if (TWSMFindCorrespondingFaceOnOtherLayer(face, &face) != 0 || !face ||
-        TWSMFindOtherLayerEdge(edge, &edge) != 0 || !edge)
+    if (TWSMFindCorrespondingFaceOnOtherLayer(face, &face) != 0 || !face || TWSMFindOtherLayerEdge(edge, &edge) != 0 ||
+        !edge)
       return 0;
   }
   return TWSMPutRebendStationaryEdgeAttribute(edge) && TWSMGetSMID(face, id) == 0 && EdgePose(face, edge, poseBefore);
@@ -145,8 +145,7 @@ int TWSMRestoreStationaryEntity(int body, TWSMID id, int isEdge, const TWTmat &p
   const int applied = TWSMApplyTmatOnEntireModel(body, correction);
   if (!applied) return 0;
   ScopedTransform move;
-  if (!move.Make(correction) || QZ_BODY_transform(body, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
-    return 0;
+  if (!move.Make(correction) || QZ_BODY_transform(body, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors) return 0;
   return applied;
 }
 
@@ -173,7 +172,7 @@ PartOutcome TWSMUnitePiecesIntoBody(TAG_LIST *pieces, TAG_LIST *refolded, int me
   // Nothing to add: the body in the slot is already the whole part.
   if (tools.empty()) return KrMSetOutcome(TW_OK);
   QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
+  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
   options.function = QZ_boolean_unite_c;
   options.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   options.fence = QZ_boolean_fence_none_c;
@@ -206,9 +205,9 @@ int TWSMRemoveNeutralDRSGeometry(int body, const TWSMIDArray *bendIds) {
 
 // ---- one bend ------------------------------------------------------------------------------
 
-PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, int namingFeatureId,
-                           int featureType, int namingOwner, TAG_LIST *out, int plugContext, unsigned computeVersion,
-                           int faceMapFlag, int faceMap) {
+PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, int namingFeatureId, int featureType,
+                           int namingOwner, TAG_LIST *out, int plugContext, unsigned computeVersion, int faceMapFlag,
+                           int faceMap) {
   if (!bend || !out) return KrMSetOutcome(TW_E_INVALIDARG);
   double R = 0, K = 0, angle = 0;
   int props = 0, kind = 0;
@@ -244,7 +243,7 @@ PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, 
   for (int refolded : out->to_vector()) {
     if (QZ_BODY_transform(refolded, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
       return KrMSetOutcome(TW_E_FAIL);
-    TW_BODY_save_to_file(refolded, "refbend");
+    (void)TW_BODY_save_to_file(refolded, "refbend");  // debug output never changes the result
   }
   return KrMSetOutcome(TW_OK);
 }
@@ -277,8 +276,8 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     H.add(refolded);
   }
   TAG_LIST D;
-  if (Q.size > 0 && TWSMDevelopDeformedBends(*body, thickness, &W, &H, &Q, namingFeatureId, featureType, 0, V,
-                                             namingOwner, &D) < 0)
+  if (Q.size > 0 &&
+      TWSMDevelopDeformedBends(*body, thickness, &W, &H, &Q, namingFeatureId, featureType, 0, V, namingOwner, &D) < 0)
     return KrMSetOutcome(TW_E_FAIL);
 
   bool isolatedBend = false;
@@ -301,14 +300,14 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     }
     ScopedTransform move;
     for (int piece : P.to_vector()) {
-      TW_BODY_save_to_file(piece, "splb");
+      (void)TW_BODY_save_to_file(piece, "splb");  // debug output never changes the result
       TWTmat fold;
       step = TWSMGetPieceFoldMatrix(piece, &fold);
       if (!step.Success()) return step;
       if (TWMathTmatIsIdentity(fold)) continue;
       if (!move.Make(fold) || QZ_BODY_transform(piece, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
         return KrMSetOutcome(TW_E_FAIL);
-      TW_BODY_save_to_file(piece, "tsplb");
+      (void)TW_BODY_save_to_file(piece, "tsplb");  // debug output never changes the result
       if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
       if (!faceMapFlag) {
         status = TWSMCopyMonikerAttribsOnBodyFaces(piece, namingFeatureId, *body, namingOwner);
@@ -346,7 +345,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       return KrMSetOutcome(TW_E_FAIL);
   }
 
-  TW_BODY_save_to_file(*body, "refb");
+  (void)TW_BODY_save_to_file(*body, "refb");  // debug output never changes the result
   if (!S.empty() && !TWSMRemapNeutralDRSGeomIds(*body, &S)) return KrMSetOutcome(TW_E_FAIL);
   // A surface left behind is deleted by the next clean-up of unused developed surfaces.
   (void)TWSMRemoveNeutralDRSGeometry(*body, &R);

@@ -33,27 +33,27 @@ inline constexpr int kTWSMRebendFeatureType = 31;
 void TWSMRebend(TWSMRebendArgs args);
 // One rebend pass over the bends; on success *body is the rebent, united body with its refold
 // matrices reset.
-PartOutcome TWSMRebendBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int namingFeatureId,
-                            int featureType, unsigned computeVersion, int namingOwner, int plugContext, int *body,
-                            int faceMapFlag, int faceMap);
+[[nodiscard]] PartOutcome TWSMRebendBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int namingFeatureId,
+                                          int featureType, unsigned computeVersion, int namingOwner, int plugContext,
+                                          int *body, int faceMapFlag, int faceMap);
 // The formed region of one bend rebuilt from its flat faces and moved into place; the bodies go
 // to *out.
-PartOutcome TWSMRefoldBend(PartOutcome *outcome, int bend, int body, double thickness, int namingFeatureId,
-                           int featureType, int namingOwner, TAG_LIST *out, int plugContext, unsigned computeVersion,
-                           int faceMapFlag, int faceMap);
+[[nodiscard]] PartOutcome TWSMRefoldBend(PartOutcome *outcome, int bend, int body, double thickness,
+                                         int namingFeatureId, int featureType, int namingOwner, TAG_LIST *out,
+                                         int plugContext, unsigned computeVersion, int faceMapFlag, int faceMap);
 
 // The pose of the stationary face (its Tmat) or edge (the inverse of its frame on its face,
 // the edge marked) before the rebend; non-zero on success.
-int TWSMCaptureStationaryEntity(int entity, TWSMID *id, int *isEdge, TWTmat *poseBefore);
+[[nodiscard]] int TWSMCaptureStationaryEntity(int entity, TWSMID *id, int *isEdge, TWTmat *poseBefore);
 // Moves the body (and its stored transforms) so that the captured entity is back in its pose
 // before; non-zero on success.
-int TWSMRestoreStationaryEntity(int body, TWSMID id, int isEdge, const TWTmat &poseBefore);
+[[nodiscard]] int TWSMRestoreStationaryEntity(int body, TWSMID id, int isEdge, const TWTmat &poseBefore);
 // The edge's counterpart across the sheet, through the twins of its sheet-metal faces; 0 or a
 // negative status.
-int TWSMFindOtherLayerEdge(int edge, int *otherEdge);
+[[nodiscard]] int TWSMFindOtherLayerEdge(int edge, int *otherEdge);
 // The fold matrix of the piece's first layer-1 sheet-metal face.
-PartOutcome TWSMGetPieceFoldMatrix(int piece, TWTmat *fold);
+[[nodiscard]] PartOutcome TWSMGetPieceFoldMatrix(int piece, TWTmat *fold);
 // Unites the pieces and the refolded bodies into *body; with nothing to unite the body stays.
-PartOutcome TWSMUnitePiecesIntoBody(TAG_LIST *pieces, TAG_LIST *refolded, int merge, int *body);
+[[nodiscard]] PartOutcome TWSMUnitePiecesIntoBody(TAG_LIST *pieces, TAG_LIST *refolded, int merge, int *body);
 // Takes the neutral developed-surface geometry of the rebent bends off the part; 1, or 0.
-int TWSMRemoveNeutralDRSGeometry(int body, const TWSMIDArray *bendIds);
+[[nodiscard]] int TWSMRemoveNeutralDRSGeometry(int body, const TWSMIDArray *bendIds);

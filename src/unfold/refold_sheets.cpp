@@ -226,8 +226,7 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
         }
       }
       if (!served) continue;
-      const TWPoint3 back =
-          TWMathTransformPoint(inverse, TWPoint3{formedPoint[0], formedPoint[1], formedPoint[2]});
+      const TWPoint3 back = TWMathTransformPoint(inverse, TWPoint3{formedPoint[0], formedPoint[1], formedPoint[2]});
       c[0] = back.x, c[1] = back.y, c[2] = back.z;
     }
     if ((err = QZ_ATTRIB_set_vectors(attribute, kVectorsField, n, points.get())) != 0) return Trace(err, kName);
@@ -238,7 +237,7 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
 int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result) {
   const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
   QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
+  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
   options.function = function;
   options.configuration = &configuration;
   options.merge_imprinted = QZ_LOGICAL_true;
@@ -332,7 +331,7 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
       }
     }
     QZ_BODY_boolean_o_t options;
-    QZ_BODY_boolean_o_m(&options);
+    (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
     options.function = QZ_boolean_subtract_c;
     const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
     options.configuration = &configuration;
@@ -351,7 +350,8 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
     if (err == 0) pieces.assign(results.get(), results.get() + n);
     // Cutters the boolean did not consume are scratch.
     for (int cutter : cutters)
-      if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) QZ_ENTITY_delete(1, &cutter);
+      // Clean-up: a failure leaves only a stray entity.
+      if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) (void)QZ_ENTITY_delete(1, &cutter);
   }
   for (int piece : pieces) {
     sheets->add(piece);

@@ -11,24 +11,24 @@
 // Adds the faces that run alongside the bend face (coaxial or parallel, facing its way) beyond
 // the faces next to it; side faces joining the bend to its other layer are never added. 0, or
 // 0x80004005 when an id or query fails.
-int TWSMFindFacesLyingOnBendFace(int bendFace, TAG_LIST *faces);
+[[nodiscard]] int TWSMFindFacesLyingOnBendFace(int bendFace, TAG_LIST *faces);
 // True when the kernel clash test finds any clash between the two bodies.
-bool TWSMDoBodiesClash(int bodyA, int bodyB);
+[[nodiscard]] bool TWSMDoBodiesClash(int bodyA, int bodyB);
 // True when the bodies abut, coincide or touch.
-bool TWSMDoBodiesOverlap(int bodyA, int bodyB);
+[[nodiscard]] bool TWSMDoBodiesOverlap(int bodyA, int bodyB);
 // The fold matrix of the bend's first Face1-side face (the identity for a reference-thickness
 // face; the layer-1 twin's for a face on the other layer); non-zero on success.
-int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out);
+[[nodiscard]] int TWSMGetFoldMatrixOfBendNeighbour(int bendFace, TWTmat *out);
 struct TWFrameSequence;
 struct TWTagPairArray;
 
 // A sheet copy of a flat face, each face edge paired with the identical sheet edge, extended at
 // its bend edges; 0, the extension's status, or 0x80004005 on a failed kernel step.
-int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs);
+[[nodiscard]] int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs);
 // The sheets of a face lying on a bend: its sheet copy cut across the bend's sheet-metal edges,
 // each piece offset by d back to the bend's layer; every piece edge is paired with the face edge
 // it came from (0 for a new one). 0 or 0x80004005; sheets made before a failure stay in *sheets.
-int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
+[[nodiscard]] int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,
                                      unsigned computeVersion, TAG_LIST *sheets, TWTagPairArray *pairs);
 
 // The cone a conical bend is refolded onto: apex, unit axis and semi-angle.
@@ -43,12 +43,12 @@ struct TWSMRefoldCone {
 // rho in the refold frame Q; a cone when cone is given; a developed surface when both frame
 // sequences and the surface are given. Points of a kind not served keep their value. 0, or the
 // first failing kernel call's code.
-int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, double rho, int offsetFace,
+[[nodiscard]] int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, double rho, int offsetFace,
                                     const TWTmat *Q, const TWSMRefoldCone *cone, const TWFrameSequence *formed,
                                     const TWFrameSequence *flat, int developedSurface);
 // The frame in which the bend's axis runs along y and its normal along z, from the bend's
 // stored axis data; non-zero on success.
-int TWSMGetBendAxisFrame(int bendFace, TWTmat *out);
+[[nodiscard]] int TWSMGetBendAxisFrame(int bendFace, TWTmat *out);
 // Unites the tools into (or subtracts them from) the target with the options of a merge of
 // faces on a bend; *result the first result body (0 when none). 0 or 0x80004005.
-int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result);
+[[nodiscard]] int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result);

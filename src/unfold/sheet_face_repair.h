@@ -12,16 +12,16 @@ struct TWTagPairArray;
 // The faults of one face check, released with the record.
 struct TWSheetFaceFaults {
   TWKernelArray<QZ_check_fault_t> list;
-  bool Empty() const { return list.count() == 0; }
-  bool Has(int state) const;
+  [[nodiscard]] bool Empty() const { return list.count() == 0; }
+  [[nodiscard]] bool Has(int state) const;
   // Exactly one fault, of that state.
-  bool Only(int state) const;
+  [[nodiscard]] bool Only(int state) const;
 };
 
 // Checks the face as the sheet repairs need it (at most 5 faults); the kernel's code.
-int TWSMCheckSheetFace(int face, TWSheetFaceFaults *faults);
+[[nodiscard]] int TWSMCheckSheetFace(int face, TWSheetFaceFaults *faults);
 // Mends the body with the kernel's repair; 0, or 0x80004005 when the mend fails or leaves faults.
-int TWSMMendSheetBody(int body);
+[[nodiscard]] int TWSMMendSheetBody(int body);
 
 struct TWSMAttachSurfaceArgs {
   int sheet;                // its first face is treated
@@ -32,4 +32,4 @@ struct TWSMAttachSurfaceArgs {
 // Attaches the surface to the sheet's face unless the face has one already (then nothing is
 // done), and repairs what the face check finds, in at most three rounds. 1, or 0 on failure;
 // nothing is rolled back here.
-int TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs args);
+[[nodiscard]] int TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs args);

@@ -15,14 +15,14 @@ inline constexpr int kTWSMRefoldedPlugNeighbourMarker = 10614;
 // On success *sheet is the solid (same tag), *firstFace the sheet's face and *oppositeFace its
 // counterpart. 0x80070057 for a null body; 0x80004005 for every other failure, and then the
 // model is as it was before the call.
-PartOutcome TWSMThickenSheetToSolid(PartOutcome *outcome, int *sheet, double thickness, int featureType,
+[[nodiscard]] PartOutcome TWSMThickenSheetToSolid(PartOutcome *outcome, int *sheet, double thickness, int featureType,
                                     unsigned computeVersion, int *firstFace, int *oppositeFace);
 // The thicken tolerance for a sheet whose first face is the face: tight for planes and for
 // cylinders hardly larger than the thickness, looser for other cylinders and cones. 0, or
 // 0x80004005 when the surface cannot be read.
-int TWSMGetSheetThickenTolerance(int face, double thickness, double *tolerance);
+[[nodiscard]] int TWSMGetSheetThickenTolerance(int face, double thickness, double *tolerance);
 // Resets the precision of every edge of the body whose curve is simple.
 void TWSMResetSimpleEdgePrecision(int body);
 // True for a line, circle or ellipse, or a curve that is a line or circle within tolerance;
 // false when the edge's geometry cannot be read.
-bool TWSMIsSimpleEdgeCurve(int edge);
+[[nodiscard]] bool TWSMIsSimpleEdgeCurve(int edge);

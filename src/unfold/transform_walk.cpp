@@ -94,7 +94,7 @@ bool ComposeOwnTransforms(R *r, const Walk &w) {
 bool MoveDevelopedSurfaceData(const TWSMBendRecord &r, const Walk &w) {
   if (w.op == kChangeFrame) return true;
   int kind = 0;
-  TWSMGetBendSurfaceKind(r.Owner, &kind);
+  (void)TWSMGetBendSurfaceKind(r.Owner, &kind);  // its own answer is not used: an unwritten kind reads 0
   if (kind != 3 || r.Version >= 4) return true;
   return TWSMTransformBendDRSData(r.Owner, *w.T) != 0;
 }

@@ -39,7 +39,7 @@
 
 // Writes the status to *outcome (when given) and returns an outcome holding it: the shape of
 // every fold operation's answer.
-PartOutcome TWSMFinishOutcome(PartOutcome *outcome, int status);
+[[nodiscard]] PartOutcome TWSMFinishOutcome(PartOutcome *outcome, int status);
 
 // The two neighbours of a bend from the ids around it: the first face id, else the first bend
 // id; then the second face id, else (one face id) the first bend id, else (no face id) the
@@ -49,4 +49,4 @@ void TWSMBendSides(const TWSMIDArray &faceIds, const TWSMIDArray &bendIds, TWSMI
 // The face-and-bend attribute kind (1 face, 2 bend, ...) of the first attribute of the body
 // that carries the id, and that attribute; *attribute 0 when none carries it. 0, or 0x80004005
 // when a query fails.
-int TWSMGetFirstFABAttributeKindWithId(TWSMID id, int body, int *attribute, int *kind);
+[[nodiscard]] int TWSMGetFirstFABAttributeKindWithId(TWSMID id, int body, int *attribute, int *kind);

@@ -33,29 +33,29 @@ using TWSMIDSet = std::set<TWSMID, TWSMIDLess>;
 // (duplicates, layer-2 twins and deformed bends taken out, dead bends dropped). A naming flag of
 // 0 makes the naming feature id -1. Status 0, or the failed step's status; the body is left as
 // the last completed step left it (callers own the mark).
-PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, TAG_LIST *bends,
+[[nodiscard]] PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, TAG_LIST *bends,
                              int namingFeatureId, int featureType, int namingFlag, int checkChaining,
                              int *resultSlot, unsigned computeVersion, int unionFlag, int faceMapFlag, int faceMap);
 // The driver as the unbend export runs it: feature type 30, chaining checked, union flag 0.
-PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
+[[nodiscard]] PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap);
 
 // 0 when every layer-1 bend of the list is reached from the reference face across flat faces
 // and listed bends; 0x807B005D when some is not; 0x80004005 when a query fails.
-int TWSMCheckUnfoldBendChaining(int referenceFace, TAG_LIST *bends, TAG_LIST *unused);
+[[nodiscard]] int TWSMCheckUnfoldBendChaining(int referenceFace, TAG_LIST *bends, TAG_LIST *unused);
 // The depth-first walk of the chaining check: removes from `remaining` every listed bend id it
 // reaches from the id. 0, or a negative status.
-int TWSMWalkBendChain(int body, TWSMID id, TWSMIDSet *remaining, TWSMIDSet *visited);
+[[nodiscard]] int TWSMWalkBendChain(int body, TWSMID id, TWSMIDSet *remaining, TWSMIDSet *visited);
 
 // The face to hold still for a stationary edge; may make *stationaryEntity that face. Non-zero
 // on success.
-int TWSMFindStationaryFaceForEdge(int edge, TAG_LIST *bends, int *stationaryEntity, int *face);
+[[nodiscard]] int TWSMFindStationaryFaceForEdge(int edge, TAG_LIST *bends, int *stationaryEntity, int *face);
 // Stores the edge's line as the bend's axis data (on both layers with the flag); non-zero on
 // success.
-int TWSMSetBendAxisFromStationaryEdge(int bend, int edge, int otherLayer);
+[[nodiscard]] int TWSMSetBendAxisFromStationaryEdge(int bend, int edge, int otherLayer);
 // Keeps each bend once, by its layer-1 face (a layer-2 face is replaced by its twin); the
 // status of the last attribute query made.
-int TWSMKeepUniqueLayerOneBends(TAG_LIST *bends);
+[[nodiscard]] int TWSMKeepUniqueLayerOneBends(TAG_LIST *bends);
 // Takes the deformed bends out of the list and collects their group ids once each; 0 or
 // 0x80004005.
-int TWSMTakeDeformedBendGroups(TAG_LIST *bends, TWSMIDArray *groups);
+[[nodiscard]] int TWSMTakeDeformedBendGroups(TAG_LIST *bends, TWSMIDArray *groups);

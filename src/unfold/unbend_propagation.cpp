@@ -57,7 +57,7 @@ int FoldedBackShift(const TWSMLinearEdgeSpan &s1, const TWSMLinearEdgeSpan &s2, 
   if (QZ_TRANSF_create_translation(&by, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
   QZ_TRANSF_sf_t sf;
   const bool ok = QZ_TRANSF_ask(transf, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, shift) == 0;
-  QZ_ENTITY_delete(1, &transf);
+  (void)QZ_ENTITY_delete(1, &transf);  // clean-up: a failure leaves only a stray entity
   return ok ? TW_OK : TW_E_FAIL;
 }
 

@@ -23,13 +23,13 @@ struct TWSMPropagationArgs {
 // sequence (written to out). Writes the developed angle and the transform that moves the
 // moving faces. Status 0; 0x80070057 for an empty bend list; 0x80004005 on failure. The
 // outcome goes to *outcome (when given) and is returned.
-PartOutcome TWSMComputeUnbendTransform(PartOutcome *outcome, TAG_LIST *stationary, TAG_LIST *moving, TAG_LIST *bends,
+[[nodiscard]] PartOutcome TWSMComputeUnbendTransform(PartOutcome *outcome, TAG_LIST *stationary, TAG_LIST *moving, TAG_LIST *bends,
                                        const TWTmat *U, double thickness, double nf, int version, double *angle,
                                        TWTmat *out);
 // The unbend transform of a cylindrical or sharp bend, from the bend-region geometry carried
 // by U and the develop transform. *angle receives the angle between the flanges (a measured
 // angle within 5e-5 of 0, but not 0, is taken from the stored bend angle as pi - angle).
-PartOutcome TWSMComputeCylindricalUnbendTransform(const TWTmat *U, PartOutcome *outcome, TAG_LIST *stationary,
+[[nodiscard]] PartOutcome TWSMComputeCylindricalUnbendTransform(const TWTmat *U, PartOutcome *outcome, TAG_LIST *stationary,
                                                   TAG_LIST *moving, TAG_LIST *bends, double thickness, double nf,
                                                   double *angle, TWTmat *out);
 
@@ -38,18 +38,18 @@ PartOutcome TWSMComputeCylindricalUnbendTransform(const TWTmat *U, PartOutcome *
 // start that cannot be brought to layer 1 ends with status 0 and no change. A bend not in the
 // list is not crossed. Status 0 or 0x80004005 (bends unfolded before a failure keep their
 // transforms: the caller rolls back).
-PartOutcome TWSMPropagateBendTransform(PartOutcome *outcome, int body, TWSMPropagationArgs args);
+[[nodiscard]] PartOutcome TWSMPropagateBendTransform(PartOutcome *outcome, int body, TWSMPropagationArgs args);
 
 // Moves a face or edge entity to layer 1 where needed; true on success (other entities stay).
-bool TWSMNormaliseStationaryEntity(TWSMPropagationArgs *args);
+[[nodiscard]] bool TWSMNormaliseStationaryEntity(TWSMPropagationArgs *args);
 // The Ids of the bends among the edge's two faces; *twoBends 1 when both are bends. False
 // when the edge has not exactly two faces or an id cannot be read.
-bool TWSMGetBendIdsAtEdge(int edge, int *twoBends, TWSMIDArray *ids);
+[[nodiscard]] bool TWSMGetBendIdsAtEdge(int edge, int *twoBends, TWSMIDArray *ids);
 // True when a bend of the list has the bend's Id; the list's cursor is kept.
-bool TWSMIsBendInList(int bend, TAG_LIST *bends);
+[[nodiscard]] bool TWSMIsBendInList(int bend, TAG_LIST *bends);
 // Removes from the list every entity of the body that carries the bend's Id; non-zero on
 // success, 0 when the bend has no bend attribute or a query fails.
-int TWSMRemoveBendFromList(int bend, TAG_LIST *bends, int body);
+[[nodiscard]] int TWSMRemoveBendFromList(int bend, TAG_LIST *bends, int body);
 // The face attribute (kind 1) of the body carrying the id, 0 when there is none; non-zero when
 // the query ran.
-int TWSMGetFaceAttributeWithId(TWSMID id, int body, int *attribute);
+[[nodiscard]] int TWSMGetFaceAttributeWithId(TWSMID id, int body, int *attribute);

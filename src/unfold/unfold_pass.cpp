@@ -128,7 +128,7 @@ int MovePiece(int piece, int partBody, int *transform, std::vector<std::pair<int
   if (read < 0) return read;
   QZ_TRANSF_sf_t sf;
   if (TWToCorvexTransf(&fold, &sf) != 0) return TW_E_FAIL;
-  if (*transform) QZ_ENTITY_delete(1, transform);
+  if (*transform) (void)QZ_ENTITY_delete(1, transform);  // clean-up: a failure leaves only a stray entity
   *transform = 0;
   if (QZ_TRANSF_create(&sf, transform) != QZ_ERROR_no_errors) return TW_E_FAIL;
   if (QZ_BODY_transform(piece, *transform, tw::kPointTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
@@ -138,7 +138,7 @@ int MovePiece(int piece, int partBody, int *transform, std::vector<std::pair<int
     const int status = MoveAddedGeometry(f, *transform);
     if (status < 0) return status;
   }
-  TW_BODY_save_to_file(piece, "transfl");
+  (void)TW_BODY_save_to_file(piece, "transfl");  // debug output never changes the result
   if (piece == partBody && !TWSMMoveDRSConstructionSurfaces(partBody, fold, movedSurfaces)) return TW_E_FAIL;
   return TW_OK;
 }
@@ -289,7 +289,7 @@ int TWSMTransformPoint(const double point[3], int transform, int *movedPoint) {
   int err = QZ_POINT_create(&sf, &created);
   if (err != QZ_ERROR_no_errors) return err;
   err = QZ_GEOM_transform(created, transform, tw::kLinearTolerance, movedPoint);
-  QZ_ENTITY_delete(1, &created);
+  (void)QZ_ENTITY_delete(1, &created);  // clean-up: a failure leaves only a stray entity
   return err;
 }
 
@@ -310,7 +310,7 @@ int MoveFrame(int frame, int transform, int *moved) {
     if (TWSMTransformPoint(points[p], transform, &point) != QZ_ERROR_no_errors) return TW_E_FAIL;
     QZ_POINT_sf_t at;
     const QZ_error_t err = QZ_POINT_ask(point, &at);
-    QZ_ENTITY_delete(1, &point);
+    (void)QZ_ENTITY_delete(1, &point);  // clean-up: a failure leaves only a stray entity
     if (err != QZ_ERROR_no_errors) return TW_E_FAIL;
     for (int i = 0; i < 3; ++i) movedPoints[p][i] = at.position.coord[i];
   }
@@ -395,7 +395,8 @@ bool PairAtIdenticalThicknessEdges(int bodyA, int bodyB, std::vector<std::pair<i
       const double opposition = Opposition(sa, sb);
       if (!(opposition < tw::kPointTolerance && opposition > tw::kLinearTolerance)) continue;
       double angle = 0;
-      const bool square = TWSMGetDihedralAngleAtEdge(ea, &angle) && std::fabs(angle - tw::kPi / 2) < tw::kPointTolerance;
+      const bool square =
+          TWSMGetDihedralAngleAtEdge(ea, &angle) && std::fabs(angle - tw::kPi / 2) < tw::kPointTolerance;
       if (square || TWSMTaperFaceSquare(la, sa, 0)) {
         pairs->emplace_back(sa, sb);
         return true;
@@ -516,7 +517,7 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
   struct TransformRelease {
     int *t;
     ~TransformRelease() {
-      if (*t) QZ_ENTITY_delete(1, t);
+      if (*t) (void)QZ_ENTITY_delete(1, t);  // clean-up: a failure leaves only a stray entity
     }
   } release{&transform};
 
@@ -607,7 +608,7 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
     if (TWSMFallbackImprintDone) (void)TWSMNameImprintedBendFaces(*body, &A, namingOwner, namingFeatureId);
   }
 
-  TW_BODY_save_to_file(*body, "finalflat");
+  (void)TW_BODY_save_to_file(*body, "finalflat");  // debug output never changes the result
   int marked = 0;
   if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
     return KrMSetOutcome(TW_E_FAIL);

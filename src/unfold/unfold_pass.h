@@ -19,37 +19,37 @@ using TWSMPieceToBendMap = std::map<int, int>;
 // The pass over the bends; *body becomes the united result. Status 0, 0x80070057 for an empty
 // bend list or a thickness below 1e-8, or the failed step's status. Pieces already cut or moved
 // stay as they are on failure (the caller's mark puts them back).
-PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends, int namingFeatureId,
+[[nodiscard]] PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends, int namingFeatureId,
                            int featureType, int namingOwner, int namingFlag, int allInOne, int *resultSlot,
                            unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap);
 
 // The faces sharing the stationary face's layer-1 id (through its sheet-metal face when it
 // carries the reference-thickness marker) and that face's Tmat. 0 or a negative status.
-int TWSMGetStationaryFaceGroup(int face, int hasRefThk, TAG_LIST *faces, TWTmat *tmat);
+[[nodiscard]] int TWSMGetStationaryFaceGroup(int face, int hasRefThk, TAG_LIST *faces, TWTmat *tmat);
 // The sheet-metal face or bend reached from an edge of the face; *edge the edge. Non-zero when
 // found.
-int TWSMFindSheetMetalFaceOfRefThkFace(int face, int *smFace, int *edge);
+[[nodiscard]] int TWSMFindSheetMetalFaceOfRefThkFace(int face, int *smFace, int *edge);
 // The SM ids of the bends in list order; 1, or 0 when one cannot be read.
-int TWSMGetSMIdsOfBends(TWSMIDArray *ids, TAG_LIST *bends);
+[[nodiscard]] int TWSMGetSMIdsOfBends(TWSMIDArray *ids, TAG_LIST *bends);
 // The SM ids of the deformed bends whose Face1Id is one of the bends, once each; non-zero on
 // success.
-int TWSMCollectDeformedBendIds(TAG_LIST *bends, TWSMIDArray *ids);
+[[nodiscard]] int TWSMCollectDeformedBendIds(TAG_LIST *bends, TWSMIDArray *ids);
 // *isolated 1 when no entity related to the bend on its layer has a sheet-metal face beside
 // it; non-zero when the question could be asked.
-int TWSMIsIsolatedBend(int bend, int body, int *isolated);
+[[nodiscard]] int TWSMIsIsolatedBend(int bend, int body, int *isolated);
 // *clash 1 when a moved piece clashes with an unmoved one; 1, or 0 on failure.
-int TWSMDoMovedPiecesClash(TAG_LIST *unmoved, TAG_LIST *moved, int *clash);
+[[nodiscard]] int TWSMDoMovedPiecesClash(TAG_LIST *unmoved, TAG_LIST *moved, int *clash);
 // Relates the names of the piece's named faces to themselves for the feature; 0 or 0x80004005.
-int TWSMCopyMonikerAttribsOnBodyFaces(int piece, int namingFeatureId, int body, int namingOwner);
+[[nodiscard]] int TWSMCopyMonikerAttribsOnBodyFaces(int piece, int namingFeatureId, int body, int namingOwner);
 // Transforms each geometry of the list (a transform entity as a frame); *out is a new array of
 // count tags (null entries kept) for the caller to delete[]. 0 or 0x80004005.
-int TWSMTransformGeometryList(int transform, int count, const int *geometries, int **out);
+[[nodiscard]] int TWSMTransformGeometryList(int transform, int count, const int *geometries, int **out);
 // A point entity at the position moved by the transform; the kernel's code.
-int TWSMTransformPoint(const double point[3], int transform, int *movedPoint);
+[[nodiscard]] int TWSMTransformPoint(const double point[3], int transform, int *movedPoint);
 // Joins two pieces that the kernel union left apart but that touch across a gap; 0, 0x80004005
 // or 0x80070057 (not exactly one face on either side of the found pairs).
-int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB);
+[[nodiscard]] int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB);
 // True when the faces face each other with a gap below 2.5e-6.
-int TWSMAreFacesOppositeAndTouching(int faceA, int faceB);
+[[nodiscard]] int TWSMAreFacesOppositeAndTouching(int faceA, int faceB);
 // Unites the bodies of developed (or refolded) deformed bends with the body; 0 or 0x80004005.
-int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies);
+[[nodiscard]] int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies);

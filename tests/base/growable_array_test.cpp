@@ -118,7 +118,7 @@ TEST(GrowableArray, AddingOwnElementSurvivesReallocation) {
 TEST(GrowableArray, CopiesOwnTheirStorage) {
   TWIntArray a = Filled({1, 2});
   TWIntArray b(a);
-  b.SetAt(0, 5);
+  (void)b.SetAt(0, 5);
   EXPECT_EQ(a.GetAt(0), 1);
   EXPECT_NE(a.data, b.data);
   a = b;
@@ -132,7 +132,7 @@ TEST(GrowableArray, HoldsRecords) {
   TWGrowableArray<TWTmat> frames;
   TWTmat t = TWMathIdentityTmat();
   t.translation[1] = 4.0;
-  frames.SetAtGrow(2, t);
+  (void)frames.SetAtGrow(2, t);
   EXPECT_EQ(frames.GetAt(0).scale, 0.0);  // zero-filled
   EXPECT_EQ(frames.GetAt(2).translation[1], 4.0);
   TWIntPair p{5, 6};
@@ -142,7 +142,7 @@ TEST(GrowableArray, HoldsRecords) {
 
 TEST(GrowableArray, OutOfRangeAssertsInDebugBuilds) {
   TWIntArray a = Filled({1});
-  EXPECT_DEBUG_DEATH(a.SetAt(1, 2), "out of range");
+  EXPECT_DEBUG_DEATH((void)a.SetAt(1, 2), "out of range");
   EXPECT_EQ(a.GetAt(0), 1);
 }
 

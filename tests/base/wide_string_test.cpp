@@ -142,9 +142,9 @@ TEST(WideStringEdit, ReplaceAndTrim) {
   TWWideString_trim_left(&t);
   TWWideString_trim_right(&t);
   EXPECT_EQ(Text(t), u"ab c");
-  TWWideString_make_upper(&t, -1);
+  (void)TWWideString_make_upper(&t, -1);
   EXPECT_EQ(Text(t), u"AB C");
-  TWWideString_make_lower(&t, 1);
+  (void)TWWideString_make_lower(&t, 1);
   EXPECT_EQ(Text(t), u"Ab C");
   EXPECT_EQ(TWWideString_make_lower(&t, 9), 0);
 }
@@ -169,10 +169,10 @@ TEST(WideStringCache, DroppedAfterEveryChange) {
   // Each changing operation leaves no stale narrow copy.
   using Change = void (*)(TWWideString *);
   const Change changes[] = {
-      [](TWWideString *x) { TWWideString_set_char_at(x, 0, u'z'); },
-      [](TWWideString *x) { TWWideString_delete(x, 0, 1); },
+      [](TWWideString *x) { (void)TWWideString_set_char_at(x, 0, u'z'); },
+      [](TWWideString *x) { (void)TWWideString_delete(x, 0, 1); },
       [](TWWideString *x) { TWWideString_assign_narrow(x, "q"); },
-      [](TWWideString *x) { TWWideString_make_upper(x, -1); },
+      [](TWWideString *x) { (void)TWWideString_make_upper(x, -1); },
       [](TWWideString *x) { TWWideString_replace_string(x, u"b", u"B"); },
       [](TWWideString *x) { TWWideString_format(x, u"%d", 42); },
   };

@@ -16,7 +16,6 @@ TEST(CloseCornerVectors, TheFirstSixStoredDoublesAreTheTwoVectors) {
   EXPECT_EQ(a.z, 3);
   EXPECT_EQ(b.x, 4);
   EXPECT_EQ(b.z, 6);
-
 }
 
 }  // namespace

@@ -747,8 +747,8 @@ TEST(EdgePlanes, EndPlaneAndMitreAtABoxCorner) {
   ASSERT_EQ(TWMakeMitrePlaneAtCommonVertex(edge, next, 0, &plane), 0);
   ASSERT_EQ(QZ_PLANE_ask(plane, &sf), 0);
   double te[3], tn[3];
-  TWGetEdgeTangentAtPoint(edge, e, te);
-  TWGetEdgeTangentAtPoint(next, e, tn);
+  (void)TWGetEdgeTangentAtPoint(edge, e, te);
+  (void)TWGetEdgeTangentAtPoint(next, e, tn);
   // Square to the corner's bisector plane: equal angles with both edges.
   const double *nrm = sf.basis_set.axis.coord;
   const double le = std::sqrt(te[0] * te[0] + te[1] * te[1] + te[2] * te[2]);

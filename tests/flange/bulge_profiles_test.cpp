@@ -140,7 +140,7 @@ TEST(OrthogonaliseFrame, MakesTheReferenceSquareToTheAxis) {
   EXPECT_NEAR(frame.reference.x, 1.0, 1e-12);
   EXPECT_NEAR(frame.reference.z, 0.0, 1e-12);
   TWSheetFrame square{{0, 0, 0}, {0, 0, 1}, {0, 3, 0}};
-  TWOrthogonaliseFrame(&square);
+  (void)TWOrthogonaliseFrame(&square);
   EXPECT_EQ(square.reference.y, 3.0);  // already square: untouched
 }
 

@@ -170,7 +170,7 @@ struct Snapshot {
     s.volume = s.type == QZ_BODY_type_solid_c ? kfix::Volume(body) : 0.0;
     for (QZ_tag_t f : s.faces) {
       TAG_LIST attributes;
-      KrMSMGetAttributes(f, &attributes);
+      (void)KrMSMGetAttributes(f, &attributes);
       s.markers.push_back(attributes.valid_count());
       int fab = 0;
       s.layered.push_back(TWSMGetFABAttributeTag(f, &fab) ? 1 : 0);
@@ -211,7 +211,7 @@ TEST_F(Tab, ExportStartsAPartAndCompletesItsNames) {
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, profile)) {
     EXPECT_NE(KrMHasMoniker(f), 0);
     TAG_LIST markers;
-    KrMSMGetAttributes(f, &markers);
+    (void)KrMSMGetAttributes(f, &markers);
     EXPECT_EQ(markers.valid_count(), 0);  // the temporary markers are gone
     int layer = 0;
     if (TWSMGetSMLayer(f, &layer) == 0) (layer == 1 ? layer1 : layer2) = f;

@@ -113,8 +113,8 @@ TEST(BendFaceCenterLine, DISABLED_OneBoundaryLineGivesTheSecondOneByTheDeveloped
   SetBend(l.outerBend, 2, 0.4, TWSMFABPropInner | TWSMFABPropUnfolded, kPi / 2);
   const double L = 2.4 * kPi / 2;  // (R + NF T) (pi - angle), T 1
   TWPoint3 s{}, e{};
-  ASSERT_TRUE(TWSMGetSecondBendLine(smfix::CommonEdge(l.outerFlat1, l.outerBend), l.outerBend,
-                                    TWMathMakePoint(0, 0, 0), TWMathMakePoint(0, 10, 0), &s, &e));
+  ASSERT_TRUE(TWSMGetSecondBendLine(smfix::CommonEdge(l.outerFlat1, l.outerBend), l.outerBend, TWMathMakePoint(0, 0, 0),
+                                    TWMathMakePoint(0, 10, 0), &s, &e));
   EXPECT_NEAR(s.x, L, 1e-6);
   EXPECT_NEAR(e.x, L, 1e-6);
   EXPECT_NEAR(e.y - s.y, 10, 1e-9);
@@ -132,8 +132,8 @@ TEST(BendFaceCenterLine, OnTheOuterSideTheDevelopedLengthUsesTheInnerRadius) {
   const smfix::LBracket l = OneSidedBend();
   SetBend(l.outerBend, 2, 0.5, TWSMFABPropOuter | TWSMFABPropUnfolded, kPi / 2);
   TWPoint3 s{}, e{};
-  ASSERT_TRUE(TWSMGetSecondBendLine(smfix::CommonEdge(l.outerFlat1, l.outerBend), l.outerBend,
-                                    TWMathMakePoint(0, 0, 0), TWMathMakePoint(0, 10, 0), &s, &e));
+  ASSERT_TRUE(TWSMGetSecondBendLine(smfix::CommonEdge(l.outerFlat1, l.outerBend), l.outerBend, TWMathMakePoint(0, 0, 0),
+                                    TWMathMakePoint(0, 10, 0), &s, &e));
   EXPECT_NEAR(s.x, smfix::DevelopedBendLength(), 1e-6);  // (2 - 1 + 0.5) pi / 2
 }
 

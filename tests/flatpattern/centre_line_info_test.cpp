@@ -14,12 +14,11 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 int AttributeCount(QZ_tag_t entity) {
-  return static_cast<int>(kfix::Ask(
-                              [](QZ_tag_t e, int *n, QZ_tag_t **a) {
-                                return QZ_ENTITY_ask_attribs(e, TWGetBendCenterLineInfoAttrDef(), n, a);
-                              },
-                              entity)
-                              .size());
+  return static_cast<int>(
+      kfix::Ask([](QZ_tag_t e, int *n,
+                   QZ_tag_t **a) { return QZ_ENTITY_ask_attribs(e, TWGetBendCenterLineInfoAttrDef(), n, a); },
+                entity)
+          .size());
 }
 
 TEST(BendCenterLineInfo, ASecondWriteOverwritesTheOneAttribute) {
@@ -109,13 +108,15 @@ TEST(DeformedBendCenterLineInfo, ARewriteDeletesTheCurveTheOldOneNamed) {
   ASSERT_EQ(TWSMPutDeformedBendCenterLineInfo(2, 1, kPi - 1, 1, first, 0, 4, p.bottom), 0);
   int curve = 0;
   double interval[2] = {};
-  ASSERT_EQ(TWSMGetDeformedBendCenterLineInfo(p.bottom, nullptr, nullptr, nullptr, nullptr, &curve, interval, nullptr), 0);
+  ASSERT_EQ(TWSMGetDeformedBendCenterLineInfo(p.bottom, nullptr, nullptr, nullptr, nullptr, &curve, interval, nullptr),
+            0);
   EXPECT_EQ(curve, static_cast<int>(first));
   EXPECT_EQ(interval[1], 4);
 
   ASSERT_EQ(TWSMPutDeformedBendCenterLineInfo(2, 1, kPi - 1, 1, second, 1, 3, p.bottom), 0);
   EXPECT_FALSE(kfix::Alive(first));
-  ASSERT_EQ(TWSMGetDeformedBendCenterLineInfo(p.bottom, nullptr, nullptr, nullptr, nullptr, &curve, interval, nullptr), 0);
+  ASSERT_EQ(TWSMGetDeformedBendCenterLineInfo(p.bottom, nullptr, nullptr, nullptr, nullptr, &curve, interval, nullptr),
+            0);
   EXPECT_EQ(curve, static_cast<int>(second));
   EXPECT_EQ(interval[0], 1);
   // Writing the same curve again keeps it.

@@ -118,8 +118,8 @@ TEST(GraphicBendLines, ACentreLineTakesTheValuesOfItsTableEntryOrIsLeftOut) {
     ASSERT_EQ(c.v.size(), 1u);  // the first centre line has no entry
     const TWSMNameValueList &v = c.v[0].values;
     ASSERT_EQ(v.size(), 6u);
-    const char16_t *keys[] = {u"SEQUENCE", u"BEND_ANGLE_FLAT", u"BEND_ANGLE", u"BEND_RADIUS", u"BEND_FACTOR",
-                              u"THICKNESS"};
+    const char16_t *keys[] = {u"SEQUENCE",    u"BEND_ANGLE_FLAT", u"BEND_ANGLE",
+                              u"BEND_RADIUS", u"BEND_FACTOR",     u"THICKNESS"};
     for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(Key(v[i]), keys[i]);
     EXPECT_EQ(v[0].value.i, 1);
     EXPECT_EQ(v[1].value.d, -0.75);  // code 1: the angle negated

@@ -33,7 +33,7 @@ class RepairWrappers : public ::testing::Test {
   }
   void TearDown() override {
     wfix::ResetWrapperState({19, 20, 28});
-    TWResetFeatureTypeAndComputeVersion();
+    (void)TWResetFeatureTypeAndComputeVersion();
     for (QZ_tag_t b : made_)
       if (kfix::Alive(b)) QZ_ENTITY_delete(1, &b);
     QZ_ENTITY_delete(1, &box_);

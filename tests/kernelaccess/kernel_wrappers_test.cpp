@@ -210,7 +210,7 @@ TEST_F(Wrappers, LocalStatusDecidesWhetherTheJournalStays) {
   QZ_FACE_change_o_t options{9, QZ_check_fa_fa_yes_c};
   const int index = 0;
   EXPECT_EQ(TW_QZ_FACE_change(1, &top, &index, 1, &change, 1e-6, &options, nullptr, &r), 0);
-  TWResetFeatureTypeAndComputeVersion();
+  (void)TWResetFeatureTypeAndComputeVersion();
   EXPECT_EQ(r.status, QZ_local_status_ok_c);
   QZ_local_r_f(&r);
   EXPECT_NEAR(kfix::Volume(box), 10 * 20 * 31, 1e-6);
@@ -284,7 +284,7 @@ TEST_F(Wrappers, ErrorKeepsTheJournalOfFaceAndEnquiryWrappers) {
          TWInitIdentifyFacesetsResult(&results);
          const int code = TW_QZ_BODY_identify_facesets(target_, tool_, 0, nullptr, nullptr, 0, nullptr, nullptr,
                                                        &options, &results);
-         TWFreeIdentifyFacesetsResult(&results);
+         (void)TWFreeIdentifyFacesetsResult(&results);
          return code;
        }},
       {"QZ_EDGE_find_deviation", "QZ_EDGE_find_deviation.XML", true,

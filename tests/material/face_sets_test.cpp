@@ -34,7 +34,8 @@ TEST(NearestFaceSets, SetsWithinTheToleranceOfTheNearestAreChosen) {
   struct Case {
     std::vector<double> heights;
     std::vector<int> chosen;
-  } cases[] = {{{2.0, 2.0 + 5e-9, 2.1}, {0, 1}}, {{2.0 + 5e-9, 2.0, 2.1}, {0, 1}}, {{2.0, 2.1}, {0}}, {{2.1, 2.0}, {1}}};
+  } cases[] = {
+      {{2.0, 2.0 + 5e-9, 2.1}, {0, 1}}, {{2.0 + 5e-9, 2.0, 2.1}, {0, 1}}, {{2.0, 2.1}, {0}}, {{2.1, 2.0}, {1}}};
   for (const Case &k : cases) {
     const QZ_tag_t reference = SheetFaceAt(0, 0);
     QZ_tag_t keep = 0;
@@ -57,7 +58,8 @@ TEST(NearestFaceSets, SetsWithinTheToleranceOfTheNearestAreChosen) {
     std::vector<int> candidates;
     for (size_t i = 0; i < faces.size(); ++i) candidates.push_back(static_cast<int>(i));
     int count = 0, *out = nullptr;
-    ASSERT_EQ(KrMSelectNearestFaceSets(marked, candidates, std::vector<char>(faces.size(), 0), &result, &count, &out), 0);
+    ASSERT_EQ(KrMSelectNearestFaceSets(marked, candidates, std::vector<char>(faces.size(), 0), &result, &count, &out),
+              0);
     std::vector<QZ_tag_t> expected;
     for (int i : k.chosen) expected.push_back(faces[static_cast<size_t>(i)]);
     EXPECT_EQ(std::vector<QZ_tag_t>(out, out + count), expected);

@@ -97,12 +97,12 @@ TEST(FillHole, EdgePrecisionRule) {
   };
   TAG_LIST made;
   // A loose fill raises every edge to 1e-5.
-  TWSMFillHoleAtFaceEdges(top, &made, 0);
+  (void)TWSMFillHoleAtFaceEdges(top, &made, 0);
   for (QZ_tag_t e : edges) EXPECT_GE(precision(e), 1e-5 * (1 - 1e-9));
   // A tight fill brings them back down to 1e-8 (or the kernel's own floor, when coarser).
   double floor = 0;
   ASSERT_EQ(QZ_SESSION_ask_precision(&floor), 0);
-  TWSMFillHoleAtFaceEdges(top, &made, 1);
+  (void)TWSMFillHoleAtFaceEdges(top, &made, 1);
   for (QZ_tag_t e : edges) EXPECT_LE(precision(e), std::max(1e-8, floor) * (1 + 1e-9));
   // The top's edges are shared with the sides, so they bound no hole: nothing is made.
   EXPECT_EQ(TWSMFillHoleAtFaceEdges(top, &made, 1), TW_OK);

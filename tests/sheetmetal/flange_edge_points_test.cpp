@@ -94,7 +94,7 @@ TEST(FlangeEdgePoints, LoopNeighboursAndProjections) {
   EXPECT_EQ(TWGetAdjacentEdgesInFaceLoop(edge, plate.bottom, &previous, &next), TW_E_FAIL);
 
   int in1 = -1, in2 = -1;
-  TWSMClassifyProjectionsOnSegment({0, 0, 0}, {4, 0, 0}, {2, 3, 0}, {5, -1, 0}, &in1, &in2);
+  (void)TWSMClassifyProjectionsOnSegment({0, 0, 0}, {4, 0, 0}, {2, 3, 0}, {5, -1, 0}, &in1, &in2);
   EXPECT_EQ(in1, 1);
   EXPECT_EQ(in2, 0);
 }

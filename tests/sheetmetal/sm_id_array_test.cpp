@@ -38,23 +38,23 @@ TYPED_TEST(IdArrays, AddGrowsByFourAfterAnExactFirstAllocation) {
 
 TYPED_TEST(IdArrays, SetAtGrowZeroesTheElementsItPassesOver) {
   TypeParam a;
-  a.SetAtGrow(10, 7, 8);
+  (void)a.SetAtGrow(10, 7, 8);
   EXPECT_EQ(a.GetSize(), 11);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Words(a, i), std::make_pair(0, 0)) << i;
   EXPECT_EQ(Words(a, 10), std::make_pair(7, 8));
-  a.SetAtGrow(3, 1, 2);  // inside the size: stored, nothing grows
+  (void)a.SetAtGrow(3, 1, 2);  // inside the size: stored, nothing grows
   EXPECT_EQ(a.GetSize(), 11);
   EXPECT_EQ(Words(a, 3), std::make_pair(1, 2));
 }
 
 TYPED_TEST(IdArrays, SizeZeroReleasesButKeepsTheGrowBy) {
   TypeParam a;
-  a.SetSize(0, -1);  // never allocated: stays all zero
+  (void)a.SetSize(0, -1);  // never allocated: stays all zero
   EXPECT_EQ(a.data, nullptr);
   EXPECT_EQ(a.capacity, 0);
   EXPECT_EQ(a.growBy, 0);
-  a.SetSize(3, 16);
-  a.SetSize(0, -1);
+  (void)a.SetSize(3, 16);
+  (void)a.SetSize(0, -1);
   EXPECT_EQ(a.data, nullptr);
   EXPECT_EQ(a.GetSize(), 0);
   EXPECT_EQ(a.capacity, 0);
@@ -62,7 +62,7 @@ TYPED_TEST(IdArrays, SizeZeroReleasesButKeepsTheGrowBy) {
   a.Add(1, 1);
   a.Add(2, 2);
   EXPECT_EQ(a.capacity, 17);  // 1 + the kept step
-  a.SetSize(a.GetSize(), 0);  // an explicit 0 is stored and selects the automatic step
+  (void)a.SetSize(a.GetSize(), 0);  // an explicit 0 is stored and selects the automatic step
   EXPECT_EQ(a.growBy, 0);
   a.RemoveAll();
   EXPECT_EQ(a.data, nullptr);
@@ -87,7 +87,7 @@ TEST(IdentPairArray, RemapsIdentifiersOfMovedEntitiesFromOldToNew) {
     int ident = 0;
     ASSERT_EQ(QZ_ENTITY_ask_identifier(copy, &ident), 0);
     newIdents.push_back(ident);
-    pairs.SetAtGrow(i, pairs.ElementAt(i)->first, ident);
+    (void)pairs.SetAtGrow(i, pairs.ElementAt(i)->first, ident);
   }
   ASSERT_EQ(pairs.GetSize(), 6);
   for (int i = 0; i < 6; ++i) {

@@ -37,7 +37,6 @@ TEST(PairArrays, LookupsAnswerTheFirstMatch) {
   EXPECT_EQ(TWPairArrayFindBySecond(&idents, 70), 0);
 }
 
-
 TEST(PairArrays, SheetOfAFaceMatchesEveryEdge) {
   const smfix::Plate plate = smfix::MakePlate();
   std::vector<QZ_tag_t> edges = Ask(QZ_FACE_ask_edges, plate.top);

@@ -40,7 +40,9 @@ Cut MakeCut(double turn) {
   Cut c;
   c.target = smfix::MakePlate(10, 10, 1);
   c.piece = smfix::MakePlate(10, 10, 1);
-  EXPECT_EQ(TWTransformBodyByTmat(c.piece.body, TWMathMakeTmat(TWMathIdentityMatrix3(), TWVector3{10, 0, 0}, 1.0, 0, 0, 0)), 0);
+  EXPECT_EQ(
+      TWTransformBodyByTmat(c.piece.body, TWMathMakeTmat(TWMathIdentityMatrix3(), TWVector3{10, 0, 0}, 1.0, 0, 0, 0)),
+      0);
   c.targetSide = kbt::FaceAt(c.target.body, 0, 5);
   c.pieceSide = kbt::FaceAt(c.piece.body, 0, 5);
   c.targetEdge = smfix::CommonEdge(c.target.bottom, c.targetSide);
@@ -65,8 +67,10 @@ TEST(PieceAlignment, APieceTurnedOffItsPartnerIsSnappedBack) {
     ASSERT_EQ(QZ_EDGE_ask_vertices(c.targetEdge, tv), 0);
     const QZ_tag_t partnerOf0 = tv[0] == c.v[0] ? c.w[0] : c.w[1];
     const QZ_tag_t partnerOf1 = tv[0] == c.v[0] ? c.w[1] : c.w[0];
-    if (crosswise) PutMark(c.targetEdge, {c.pieceEdge, partnerOf1, partnerOf0});
-    else PutMark(c.targetEdge, {c.pieceEdge, partnerOf0, partnerOf1});
+    if (crosswise)
+      PutMark(c.targetEdge, {c.pieceEdge, partnerOf1, partnerOf0});
+    else
+      PutMark(c.targetEdge, {c.pieceEdge, partnerOf0, partnerOf1});
     PutMark(c.pieceEdge, {c.targetEdge, 0, 0});
     TAG_LIST pieces;
     pieces.add(c.piece.body);

@@ -28,7 +28,9 @@ std::vector<QZ_tag_t> MarkedEdges(QZ_tag_t body) {
   return marked;
 }
 
-std::vector<std::vector<double>> Vertices(QZ_tag_t body) { return foldfix::PointsOf(kfix::Ask(QZ_BODY_ask_vertices, body)); }
+std::vector<std::vector<double>> Vertices(QZ_tag_t body) {
+  return foldfix::PointsOf(kfix::Ask(QZ_BODY_ask_vertices, body));
+}
 
 void ExpectSamePoints(const std::vector<std::vector<double>> &a, const std::vector<std::vector<double>> &b) {
   ASSERT_EQ(a.size(), b.size());
@@ -70,7 +72,8 @@ TEST(RebendStationary, TheCapturedFaceOrEdgeIsPutBack) {
 // on its twin, and the outer bend's id is remembered.
 TEST(RebendStationary, AnEdgeOfAnInnerBendFaceIsMarkedOnTheOuterLayer) {
   const smfix::LBracket l = smfix::MakeLBracket();
-  const QZ_tag_t inner = smfix::CommonEdge(l.innerBend, l.innerFlat2), outer = smfix::CommonEdge(l.outerBend, l.outerFlat2);
+  const QZ_tag_t inner = smfix::CommonEdge(l.innerBend, l.innerFlat2),
+                 outer = smfix::CommonEdge(l.outerBend, l.outerFlat2);
   int face = 0;
   ASSERT_TRUE(TWSMGetSMFaceOrBendOfEdge(inner, &face));
   ASSERT_EQ(face, l.innerBend) << "the edge must be held through the bend";

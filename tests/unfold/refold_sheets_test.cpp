@@ -173,7 +173,8 @@ QZ_tag_t PutGraphicBendPoints(QZ_tag_t face, const std::vector<QZ_VECTOR_t> &poi
 TEST(GraphicBendRefold, PointsGoRoundTheCylinderKeepingTheirPlaceAlongTheAxis) {
   const smfix::Plate plate = smfix::MakePlate();
   const double quarter = 1.5 * 3.141592653589793 / 2;
-  const QZ_tag_t attribute = PutGraphicBendPoints(plate.top, {QZ_VECTOR_t{{1 + quarter, 5, 0}}, QZ_VECTOR_t{{1, 3, 0}}});
+  const QZ_tag_t attribute =
+      PutGraphicBendPoints(plate.top, {QZ_VECTOR_t{{1 + quarter, 5, 0}}, QZ_VECTOR_t{{1, 3, 0}}});
   TWTmat Q = TWMathIdentityTmat();
   Q.translation[0] = -1;
   ASSERT_EQ(TWSMRefoldGraphicBendAttributes(plate.top, 0.0, 1.0, 2.0, 1.5, 0, &Q, nullptr, nullptr, nullptr, 0), 0);

@@ -15,7 +15,6 @@ namespace {
 
 using kfix::Ask;
 
-
 QZ_tag_t PlaneZ(double z) {
   const QZ_PLANE_sf_t sf{{{{0, 0, z}}, {{0, 0, 1}}, {{1, 0, 0}}}};
   QZ_tag_t plane = 0;
@@ -56,4 +55,3 @@ TEST(SheetFaceRepair, ASurfaceAttachedTheWrongWayIsTurnedOver) {
 }
 
 }  // namespace
-

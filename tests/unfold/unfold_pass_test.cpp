@@ -145,8 +145,7 @@ TEST(UnfoldPass, TwoPiecesAcrossAHairlineGapAreJoinedIntoOne) {
 TEST(UnfoldPass, PiecesWhoseEdgesNameEachOtherAreJoinedAcrossTheirGap) {
   const double gap = 1e-4;
   const QZ_tag_t a = kbt::Block(1, 1, 1, 0.5, 0.5, 0), b = kbt::Block(1, 1, 1, 1.5 + gap, 0.5, 0);
-  for (QZ_tag_t piece : {a, b})
-    ASSERT_EQ(TWSMPairLayerFaces(kbt::FaceAt(piece, 2, 0), kbt::FaceAt(piece, 2, 1)), 0);
+  for (QZ_tag_t piece : {a, b}) ASSERT_EQ(TWSMPairLayerFaces(kbt::FaceAt(piece, 2, 0), kbt::FaceAt(piece, 2, 1)), 0);
   const QZ_tag_t edgeA = smfix::CommonEdge(kbt::FaceAt(a, 0, 1), kbt::FaceAt(a, 2, 0));
   const QZ_tag_t edgeB = smfix::CommonEdge(kbt::FaceAt(b, 0, 1 + gap), kbt::FaceAt(b, 2, 0));
   const QZ_tag_t apart = kbt::Block(1, 1, 1, 0.5, 0.5, 0), other = kbt::Block(1, 1, 1, 1.5 + gap, 0.5, 0);
