@@ -239,7 +239,7 @@ PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double t, TAG_LIS
     if (TWSMGetSMFoldMat(bend, &fold) < 0) return scope.Fail(TW_E_FAIL);
     for (int piece : pieces->to_vector()) {
       if (TWTransformBodyByTmat(piece, fold)) return scope.Fail(TW_E_FAIL);
-      TW_BODY_save_to_file(piece, "ubbdry");
+      (void)TW_BODY_save_to_file(piece, "ubbdry");  // debug output never changes the result
     }
   }
   return scope.Finish(KrMSetOutcome(TW_OK));
@@ -434,7 +434,7 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
     if (!outerFound && !TWSMIsOuterBoundaryLoop(loops[i], &isOuter)) return KrMSetOutcome(TW_E_FAIL);
     if (!TWSMMakeSheetBodyFromLoop(nullptr, loops[i], &sheets.boundary, pairs).Success())
       return KrMSetOutcome(TW_E_FAIL);
-    TW_BODY_save_to_file(sheets.boundary, "lpbdry");
+    (void)TW_BODY_save_to_file(sheets.boundary, "lpbdry");  // debug output never changes the result
     if (!Transform(sheets.boundary, toLocal.tag())) return KrMSetOutcome(TW_E_FAIL);
     if (nearSeam && !seam && CrossesSeam(sheets.boundary, R)) seam = true;
     int flat = 0;
@@ -458,7 +458,7 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
       (void)QZ_ENTITY_delete(1, &flat);
       return KrMSetOutcome(TW_E_FAIL);
     }
-    TW_BODY_save_to_file(flat, "ulbdry");
+    (void)TW_BODY_save_to_file(flat, "ulbdry");  // debug output never changes the result
     if (!outerFound && isOuter) {
       outer = flat;
       outerFound = true;
