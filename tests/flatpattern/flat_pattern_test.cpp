@@ -12,6 +12,7 @@
 #include "kernelaccess/face_normals.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "moniker/flat_pattern_marker.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal_fixtures.h"
@@ -32,6 +33,30 @@ TWSMFlatPlacement GlobalXY() {
 int MarkerOf(QZ_tag_t edge) {
   int value = -1;
   return TWSMHasFlatPatternAttribute(edge, &value) ? value : -1;
+}
+
+// The face's straight edge lying along y = at, and its vertex at x = fromX: the reference of a
+// flat pattern.
+struct Reference {
+  QZ_tag_t edge = 0, vertex = 0;
+};
+Reference ReferenceAlongY(QZ_tag_t face, double at, double fromX) {
+  Reference r;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+    double s[3], f[3];
+    EXPECT_TRUE(TW_EDGE_ask_end_points(e, s, f));
+    if (std::fabs(s[1] - at) < 1e-9 && std::fabs(f[1] - at) < 1e-9) r.edge = e;
+  }
+  QZ_tag_t vertices[2] = {0, 0};
+  if (!r.edge || QZ_EDGE_ask_vertices(r.edge, vertices)) return r;
+  for (QZ_tag_t v : vertices) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf;
+    if (QZ_VERTEX_ask_point(v, &point) == 0 && QZ_POINT_ask(point, &sf) == 0 &&
+        std::fabs(sf.position.coord[0] - fromX) < 1e-9)
+      r.vertex = v;
+  }
+  return r;
 }
 
 TEST(FlatPatternUnbend, TheAlgorithmFollowsTheVersion) {
@@ -153,32 +178,10 @@ TEST(FlatReferenceMarks, AnEdgeOfAnInnerBendMarksItsCounterpartsOnTheOtherLayer)
 TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLines) {
   const smparts::Tray tray = smparts::MakeTray(0);
   ASSERT_NE(tray.body, 0);
-  const QZ_tag_t top = smparts::PlaneFace(tray.body, 2, 2);
-  QZ_tag_t edge = 0, vertex = 0;
-  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top)) {
-    double s[3], f[3];
-    ASSERT_TRUE(TW_EDGE_ask_end_points(e, s, f));
-    if (std::fabs(s[1] + 75) < 1e-9 && std::fabs(f[1] + 75) < 1e-9) edge = e;
-  }
-  ASSERT_NE(edge, 0);
-  QZ_tag_t vertices[2];
-  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
-  for (QZ_tag_t v : vertices) {
-    QZ_tag_t point = 0;
-    QZ_POINT_sf_t sf;
-    ASSERT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
-    ASSERT_EQ(QZ_POINT_ask(point, &sf), 0);
-    if (std::fabs(sf.position.coord[0] + 100) < 1e-9) vertex = v;
-  }
-  ASSERT_NE(vertex, 0);
-  std::vector<TWTmat> tmats;
-  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, tray.body);
-  for (QZ_tag_t f : faces) {
-    TWTmat t = TWMathIdentityTmat();
-    (void)TWSMGetSMTmat(f, &t);
-    tmats.push_back(t);
-  }
-
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
+  const Reference ref = ReferenceAlongY(smparts::PlaneFace(tray.body, 2, 2), -75, -100);
+  ASSERT_NE(ref.vertex, 0);
+  const QZ_tag_t edge = ref.edge, vertex = ref.vertex;
   const TWSMFlatPlacement placement = GlobalXY();
   int body = tray.body, error = 0;
   ASSERT_EQ(TWSMCreateFlatPatternByReferenceEdge(&body, edge, vertex, &placement, 0, 85, 0, 0, 0, &error, 13, 1), 0);
@@ -191,6 +194,13 @@ TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLin
   EXPECT_NEAR(box.coord[2], -2, 1e-6);
   EXPECT_NEAR(box.coord[5], 0, 1e-6);
   EXPECT_NEAR(kfix::Volume(body), 116997.345, 1e-2);
+  // The tab stood still: its transform is the placement's translation alone.
+  TWTmat t = TWMathIdentityTmat();
+  ASSERT_EQ(TWSMGetSMTmat(tray.bottom, &t), 0);
+  const TWPoint3 origin = TWMathTransformPoint(t, TWMathMakePoint(0, 0, 0));
+  EXPECT_NEAR(origin.x, 100, 1e-6);
+  EXPECT_NEAR(origin.y, 75, 1e-6);
+  EXPECT_NEAR(origin.z, -2, 1e-6);
 
   // Each layer-1 bend carries its centre line, half the developed length beyond the tab.
   const double h = 2.356194;
@@ -211,6 +221,68 @@ TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLin
     }
   }
   EXPECT_EQ(lines, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FlatPlacementByReferenceEdge, TheMarkedVertexNormalAndEdgeLandOnTheFrame) {
+  const smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  // The bottom flange's edge along y = 0 from (-10, 0, 0), that vertex the reference.
+  const Reference ref = ReferenceAlongY(l.outerFlat1, 0, -10);
+  ASSERT_NE(ref.vertex, 0);
+  const QZ_tag_t edge = ref.edge, vertex = ref.vertex;
+  int flag = 0;
+  ASSERT_EQ(TWSMMarkFlatReferenceEdges(edge, vertex, &flag), 0);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMID(l.outerFlat1, &id), 0);
+
+  TWSMFlatPlacement placement{};
+  placement.root_pt = TWMathMakePoint(5, 5, 5);
+  placement.normal.z = 1;
+  placement.u_direction.y = 1;
+  ASSERT_EQ(TWSMPlaceFlatByReferenceEdge(l.body, &placement, &id), 0);
+  // The vertex on the root point, the edge along u, the bottom face's normal up: the slab below.
+  const QZ_BOX_t box = ktest::Box(l.body);
+  EXPECT_NEAR(box.coord[0], 5, 1e-6);  // turned over, the slab's width (y 0..10) runs along +x
+  EXPECT_NEAR(box.coord[3], 15, 1e-6);
+  EXPECT_NEAR(box.coord[1], 5, 1e-6);
+  EXPECT_NEAR(box.coord[4], 5 + 20 + smfix::DevelopedBendLength(), 1e-6);
+  EXPECT_NEAR(box.coord[2], 4, 1e-6);
+  EXPECT_NEAR(box.coord[5], 5, 1e-6);
+  // The attribute transforms (identity before) are the placement now.
+  TWTmat t = TWMathIdentityTmat();
+  ASSERT_EQ(TWSMGetSMTmat(l.outerBend, &t), 0);
+  const TWPoint3 moved = TWMathTransformPoint(t, TWMathMakePoint(-10, 0, 0));
+  EXPECT_NEAR(moved.x, 5, 1e-6);
+  EXPECT_NEAR(moved.y, 5, 1e-6);
+  EXPECT_NEAR(moved.z, 5, 1e-6);
+}
+
+TEST(FlatPatternAttributes, RepeatedFaceAndBendAttributesAreCutToTheFaceOwn) {
+  const smfix::Plate p = smfix::MakePlate();
+  const int def = TWGetSMFABAttributeDef();
+  QZ_tag_t extra = 0;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(p.bottom, def, &extra), 0);
+  // A second face attribute of another id: version, Id {77, 78}, Props, Layer 1, OtherId, type.
+  const int ints[8] = {1, 77, 78, 0, 1, 0, 0, TWSMFABFace};
+  const double doubles[32] = {};
+  ASSERT_EQ(QZ_ATTRIB_set_ints(extra, 0, 8, ints), 0);
+  ASSERT_EQ(QZ_ATTRIB_set_doubles(extra, 1, 32, doubles), 0);
+  auto count = [&](QZ_tag_t f) { return static_cast<int>(kfix::Ask([](QZ_tag_t e, int *n, QZ_tag_t **a) {
+                                                               return QZ_ENTITY_ask_attribs(e, TWGetSMFABAttributeDef(), n, a);
+                                                             }, f).size()); };
+  ASSERT_EQ(count(p.bottom), 2);
+  TWSMID before{};
+  ASSERT_EQ(TWSMGetSMID(p.bottom, &before), 0);
+  ASSERT_EQ(TWSMRemoveRepeatedFABAttributes(p.body), 0);
+  EXPECT_EQ(count(p.bottom), 1);
+  TWSMID after{};
+  ASSERT_EQ(TWSMGetSMID(p.bottom, &after), 0);
+  EXPECT_EQ(after.word0, before.word0);
+  EXPECT_EQ(after.word1, before.word1);
+  EXPECT_EQ(count(p.top), 1);
 }
 
 }  // namespace

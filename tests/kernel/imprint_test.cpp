@@ -32,6 +32,8 @@ TEST(KernelImprint, CurveOnFace) {
       {"a line ending on the boundary splits off nothing", 0, 0, 10, -50, 0, 0, 1, 0, 6},
       {"a line on the plane beside the face misses it", 50, 0, 10, -50, 50, QZ_ERROR_missed_face, 0, 0, 6},
       {"a line off the surface", 0, 0, 20, -50, 50, QZ_ERROR_not_on_surface, 0, 0, 6},
+      {"the segment along an edge of the face is that edge", 10, 0, 10, -10, 10, 0, 0, 0, 6},
+      {"a longer line along the edge", 10, 0, 10, -30, 30, 0, 0, 0, 6},
   };
   QZ_tag_t mark = Def("test/kb_mark");
   for (const Case &c : cases) {

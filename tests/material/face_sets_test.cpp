@@ -138,3 +138,58 @@ TEST(FaceSetDump, WrittenIntoTheTemporaryFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Candidate sets of a through-all cut kept by their markers: a set whose only keep face is a
+// neighbour is kept with the neighbour flag and dropped without it, unless one of its edges carries
+// mark; a set with a delete face is never kept.
+TEST(FaceSetsToKeep, MarkersDecide) {
+  struct Case {
+    const char *name;
+    bool neighbourKeep, edgeMark, ownMark, ownDelete, neighbourFlag;
+    int extent;
+    bool kept;
+  } cases[] = {
+      {"neighbour keep, flag", true, false, false, false, true, KrMExtentThrough, true},
+      {"neighbour keep, no flag", true, false, false, false, false, KrMExtentThrough, false},
+      {"marked edge, no flag", false, true, false, false, false, KrMExtentThrough, true},
+      {"mark face, finite", false, false, true, false, false, KrMExtentFinite, true},
+      {"mark and delete faces, finite", false, false, true, true, false, KrMExtentFinite, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    // Two faces of one block: the candidate's and its neighbour.
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    QZ_tag_t top = kbt::FaceAt(block, 2, 10.0), side = kbt::FaceAt(block, 0, 5.0);
+    QZ_tag_t attrib = 0;
+    if (k.neighbourKeep) {
+      ASSERT_EQ(QZ_ATTRIB_create_empty(side, TW_get_keep_attribute_definition(), &attrib), 0);
+    }
+    if (k.edgeMark) {
+      ASSERT_EQ(QZ_ATTRIB_create_empty(Ask(QZ_FACE_ask_edges, top)[0], TW_get_mark_attribute_definition(), &attrib),
+                0);
+    }
+    if (k.ownMark) {
+      ASSERT_EQ(QZ_ATTRIB_create_empty(top, TW_get_mark_attribute_definition(), &attrib), 0);
+    }
+    QZ_tag_t second = k.ownDelete ? kbt::FaceAt(block, 2, 0.0) : 0;
+    if (k.ownDelete) {
+      ASSERT_EQ(QZ_ATTRIB_create_empty(second, TW_get_delete_attribute_definition(), &attrib), 0);
+    }
+    QZ_tag_t faces[2] = {top, second};
+    QZ_faceset_t set{faces, k.ownDelete ? 2 : 1};
+    QZ_BODY_identify_facesets_r_t result{};
+    result.n_tool_kept = 1;
+    result.tool_kept = &set;
+    int count = 0, *out = nullptr;
+    ASSERT_EQ(KrMSelectFaceSetsToKeep(&result, k.extent, k.neighbourFlag, &count, &out), 0);
+    EXPECT_EQ(count > 0, k.kept);
+    if (k.kept) {
+      EXPECT_EQ(out[0], top);
+    }
+    QZ_MEMORY_free(out);
+  }
+}
+
+}  // namespace

@@ -1,6 +1,5 @@
-// The unbend through the export, measured on the flat. These run once the cut at the bend
-// lines, the union of the pieces and the development of a cylindrical bend region are built;
-// until then the unbend fails at the first of those steps, and they are disabled.
+// The unbend through the export, measured on the flat. The disabled ones run once the
+// development of a cylindrical bend region is built; until then the unbend fails there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,6 +142,24 @@ TEST(UnbendEndToEnd, DISABLED_UnbentBendsAreLeftAlone) {
   EXPECT_EQ(snap::Diff(flat, snap::Take(u.body)), "");
 }
 
+// Bends whose Props already say unfolded are skipped: no pass runs and the part keeps its shape.
+TEST(UnbendEndToEnd, BendsAlreadyUnbentAreLeftAlone) {
+  const foldfix::UChannel u = Channel();
+  for (QZ_tag_t bend : {u.outerBendA, u.innerBendA, u.outerBendB, u.innerBendB}) {
+    int attribute = 0;
+    ASSERT_TRUE(TWGetSMBendAttributeTag(bend, &attribute));
+    ASSERT_EQ(TWSMFABAttrSetProps(&attribute, foldfix::PropsOf(bend) | TWSMFABPropUnfolded, 1), 0);
+  }
+  const double volume = kfix::Volume(u.body);
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, u.body);
+  const Box box = BoxOf(u.body);
+  const int32_t bends[2] = {u.outerBendA, u.outerBendB};
+  ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, 1, 1, 0, 0), 0);
+  EXPECT_EQ(kfix::Volume(u.body), volume);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, u.body), faces);
+  ExpectBox(u.body, box);
+}
+
 TEST(UnbendEndToEnd, DISABLED_AStationaryEdgeBesideTheBaseKeepsTheBase) {
   const foldfix::UChannel u = Channel();
   const int32_t bends[2] = {u.outerBendA, u.outerBendB};
@@ -150,7 +167,7 @@ TEST(UnbendEndToEnd, DISABLED_AStationaryEdgeBesideTheBaseKeepsTheBase) {
   ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
 }
 
-TEST(UnbendEndToEnd, DISABLED_ABendBehindAnUnlistedBendIsRefused) {
+TEST(UnbendEndToEnd, ABendBehindAnUnlistedBendIsRefused) {
   const foldfix::UChannel u = Channel();
   const snap::Part before = snap::Take(u.body);
   TAG_LIST bends;

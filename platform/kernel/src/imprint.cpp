@@ -19,6 +19,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <algorithm>
 #include <set>
 
 using namespace qzk;
@@ -79,6 +80,25 @@ QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape>
   Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), sp.History(), nullptr);
   if (tool_history) *tool_history = sp.History();
   return rebind_imprint(s, body, sp.Shape(), h, sp.History(), tools, out);
+}
+
+// True when the edge runs along one of the face's edges, within that edge's precision.
+bool along_an_edge(const TopoDS_Edge &piece, const TopoDS_Face &face) {
+  double a, b;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(piece, a, b);
+  if (c.IsNull()) return false;
+  constexpr int kSamples = 5;
+  for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    const double tol = std::max(BRep_Tool::Tolerance(e), BRep_Tool::Tolerance(piece)) + kSessionPrecision;
+    bool along = true;
+    for (int k = 0; k < kSamples && along; ++k) {
+      BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(c->Value(a + (b - a) * k / (kSamples - 1))).Vertex(), e);
+      along = d.IsDone() && d.Value() <= tol;
+    }
+    if (along) return true;
+  }
+  return false;
 }
 
 std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &faces) {
@@ -182,6 +202,11 @@ extern "C" QZ_error_t QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, doubl
     if (!curve_on_surface(c, start, end, f)) return QZ_ERROR_not_on_surface;
     std::vector<TopoDS_Shape> pieces = edges_on(edge, f);
     if (pieces.empty()) return QZ_ERROR_missed_face;
+    // A piece lying along an edge of the face is that edge already: nothing to imprint there.
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [&](const TopoDS_Shape &p) { return along_an_edge(TopoDS::Edge(p), f); }),
+                 pieces.end());
+    if (pieces.empty()) return QZ_ERROR_no_errors;
     Imprinted out;
     if (QZ_error_t e = split_body(s, r.body, pieces, &out)) return e;
     return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);

@@ -265,6 +265,18 @@ extern "C" QZ_error_t QZ_EDGE_ask_geometry(QZ_tag_t edge, QZ_logical_t, QZ_tag_t
     return edge_geometry(s, r, r.index, curve, curve_class, ends, interval);
   });
 }
+extern "C" QZ_error_t QZ_EDGE_ask_geometry_nmnl(QZ_tag_t edge, QZ_logical_t, QZ_tag_t *curve, QZ_class_t *curve_class,
+                                                QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval, QZ_logical_t *sense) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &) -> QZ_error_t {
+    if (!curve) return QZ_ERROR_bad_argument;
+    *curve = 0;
+    if (curve_class) *curve_class = 0;
+    if (ends) ends[0] = ends[1] = QZ_VECTOR_t{};
+    if (interval) *interval = QZ_INTERVAL_t{};
+    if (sense) *sense = QZ_LOGICAL_true;
+    return QZ_ERROR_no_errors;
+  });
+}
 extern "C" QZ_error_t QZ_EDGE_find_interval(QZ_tag_t edge, QZ_INTERVAL_t *interval) {
   return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &s, const TopoRef &r) -> QZ_error_t {
     if (!interval) return QZ_ERROR_bad_argument;

@@ -226,7 +226,9 @@ QZ_error_t QZ_FACE_emboss(int n_faces, const QZ_tag_t *faces, QZ_tag_t tool, con
  * tag on the first piece; the others are new bodies. */
 QZ_error_t QZ_BODY_make_manifold_bodies(QZ_tag_t body, int *n_bodies, QZ_tag_t **bodies);
 
-/* Knit patterns are not provided: both calls answer QZ_ERROR_not_implemented. */
+/* Knitting bodies across faces whose geometry was detached (QZ_TOPOL_detach_geom): the pattern
+ * pairs the edges of such faces lying on one another in different bodies; applying it removes
+ * those faces and sews the rest into one solid. */
 enum { QZ_knit_status_ok_c = 15701, QZ_knit_status_failed_c = 15702 };
 typedef struct QZ_knit_pattern_s {
   int n_pairs;
@@ -236,6 +238,9 @@ typedef struct QZ_knit_pattern_s {
 typedef struct QZ_BODY_find_knit_pattern_o_s {
   int o_t_version;          /* 1 */
 } QZ_BODY_find_knit_pattern_o_t;
+/* Pairs (edges_1[i] with edges_2[i], kernel memory) the edges of the bodies' detached faces that lie on
+ * an edge of another body's detached face within the sum of their precisions; *n_problems counts
+ * the edges of detached faces left without a partner. */
 QZ_error_t QZ_BODY_find_knit_pattern(int n_bodies, const QZ_tag_t *bodies,
                                      const QZ_BODY_find_knit_pattern_o_t *options, QZ_knit_pattern_t *pattern,
                                      int *n_problems);
@@ -249,6 +254,12 @@ typedef struct QZ_BODY_knit_r_s {
   QZ_tag_t *problems;
   int status;               /* QZ_knit_status_* */
 } QZ_BODY_knit_r_t;
+/* Removes the detached faces along the pattern's edges and sews the faces left of the body and of
+ * every body the pattern names, at the largest sum of paired precisions, into one solid that keeps
+ * the body's tag; the other bodies are consumed. Faces and edges that live on keep their tags
+ * (paired edges merge into the first). status QZ_knit_status_ok_c, or QZ_knit_status_failed_c with
+ * the edges left free in problems (kernel memory; the body itself when no single shell results)
+ * and nothing changed. */
 QZ_error_t QZ_BODY_apply_knit_pattern(QZ_tag_t body, const QZ_knit_pattern_t *pattern,
                                       const QZ_BODY_apply_knit_pattern_o_t *options, QZ_BODY_knit_r_t *results);
 

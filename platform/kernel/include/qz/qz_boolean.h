@@ -137,8 +137,9 @@ QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *to
 
 /* ---- imprints ---- */
 /* Imprints the curve over [start, end] on the face: the face is split where the curve crosses it
- * and an edge that does not divide it stays inside it. The face keeps its tag on one piece.
- * Outputs (each may be NULL) list the new edges and the new faces. QZ_ERROR_not_on_surface
+ * and an edge that does not divide it stays inside it. The face keeps its tag on one piece. A
+ * piece lying along one of the face's edges is that edge already and adds nothing (a curve wholly
+ * along an edge succeeds with no new edge). Outputs (each may be NULL) list the new edges and the new faces. QZ_ERROR_not_on_surface
  * when the curve does not lie on the face's surface, QZ_ERROR_missed_face when it lies on the
  * surface but outside the face. A curve in another partition than the face answers
  * QZ_ERROR_different_partitions. */

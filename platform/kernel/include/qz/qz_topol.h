@@ -114,6 +114,11 @@ QZ_error_t QZ_EDGE_ask_oriented_curve(QZ_tag_t edge, QZ_tag_t *curve, QZ_logical
  * interval.value[0]) and the sense (true when the edge runs along the curve). */
 QZ_error_t QZ_EDGE_ask_geometry(QZ_tag_t edge, QZ_logical_t want_interval, QZ_tag_t *curve, QZ_class_t *curve_class,
                                 QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval, QZ_logical_t *sense);
+/* The edge's nominal geometry, as QZ_EDGE_ask_geometry answers it. This kernel keeps no nominal
+ * curves: *curve is always 0 (the other outputs zero), and callers read QZ_EDGE_ask_geometry. */
+QZ_error_t QZ_EDGE_ask_geometry_nmnl(QZ_tag_t edge, QZ_logical_t want_interval, QZ_tag_t *curve,
+                                     QZ_class_t *curve_class, QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval,
+                                     QZ_logical_t *sense);
 QZ_error_t QZ_EDGE_find_interval(QZ_tag_t edge, QZ_INTERVAL_t *interval);
 QZ_error_t QZ_EDGE_ask_precision(QZ_tag_t edge, double *precision);
 
