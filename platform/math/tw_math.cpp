@@ -250,20 +250,21 @@ void TWMathTmatToMatrix4(const TWTmat &t, double out[16]) {
 
 int TWMathTmatFromMatrix4(const double m[16], TWTmat *out) {
   if (!m || !out) return TW_E_INVALIDARG;
+  for (int i = 0; i < 16; ++i)
+    if (!std::isfinite(m[i])) return TW_E_INVALIDARG;
   const double w = m[15];
-  if (m[3] != 0.0 || m[7] != 0.0 || m[11] != 0.0 || w == 0.0 || !std::isfinite(w)) return TW_E_INVALIDARG;
+  if (m[3] != 0.0 || m[7] != 0.0 || m[11] != 0.0 || w == 0.0) return TW_E_INVALIDARG;
   TWMatrix3 a{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) a.m[i][j] = m[4 * i + j] / w;
+  // A matrix that flattens space has no inverse and so is no motion of a part.
+  const double det = determinant(a);
+  if (!std::isfinite(det) || std::fabs(det) < tw::kParallelTolerance) return TW_E_INVALIDARG;
   // The 4 x 4 form holds scale * matrix; take the uniform scale out of it so that a rigid
   // motion with a scale comes back with an orthogonal matrix.
-  const double det = determinant(a);
-  double s = 1.0;
-  if (std::fabs(det) >= tw::kParallelTolerance) {
-    s = std::cbrt(std::fabs(det));
-    for (auto &row : a.m)
-      for (double &v : row) v /= s;
-  }
+  const double s = std::cbrt(std::fabs(det));
+  for (auto &row : a.m)
+    for (double &v : row) v /= s;
   *out = makeComputed(a, {m[12] / w, m[13] / w, m[14] / w}, s);
   return TW_OK;
 }

@@ -114,8 +114,9 @@ TWTmat TWMathFrameToFrameTmat(const TWPoint3 &originA, const TWVector3 &xA, cons
 // ---- 4 x 4 forms ----------------------------------------------------------------------------
 // The math library's row-major form for row vectors.
 void TWMathTmatToMatrix4(const TWTmat &t, double out[16]);
-// 0 on success; TW_E_INVALIDARG when the last column is not (0, 0, 0, w) with w non-zero or an
-// argument is null. A w other than 1 is divided out.
+// 0 on success; TW_E_INVALIDARG when an entry is not finite, the last column is not (0, 0, 0, w)
+// with w non-zero, the linear part is singular, or an argument is null. A w other than 1 is
+// divided out.
 int TWMathTmatFromMatrix4(const double m[16], TWTmat *out);
 // The kernel's form: the transpose of the one above (column vectors).
 void TWMathTmatToKernelMatrix(const TWTmat &t, double out[16]);

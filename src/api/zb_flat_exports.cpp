@@ -72,8 +72,11 @@ int32_t ZB_CreateWireBodyFromGLine(const ZB_GLineRecord *line, int32_t *wireBody
   *wireBody = 0;
   if (!line) return TW_EXPORT_FAILED;
   const double *g = line->geometry;
+  // A point or parameter at infinity would make a wire nobody can measure.
+  for (double v : {g[0], g[1], g[2], g[3], g[4], g[5], line->startParam, line->endParam})
+    if (!std::isfinite(v)) return TW_EXPORT_FAILED;
   const double length = std::hypot(g[3], g[4], g[5]);
-  if (length <= tw::kLinearTolerance) return TW_EXPORT_FAILED;
+  if (!std::isfinite(length) || length <= tw::kLinearTolerance) return TW_EXPORT_FAILED;
   // No frame here, but the same rollback: a curve made before a failure must not outlive it.
   CTWExportRollback rollback;
   if (!rollback.Valid()) return TW_EXPORT_FAILED;

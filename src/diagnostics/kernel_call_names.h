@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include <qz/qz.h>
+
 #include "base/wide_string.h"
 
 // Report kinds of the kernel journal: plain, or with session data (switch 32).
-inline constexpr int kTWJournalKindPlain = 23140;
-inline constexpr int kTWJournalKindWithSession = 23141;
+inline constexpr int kTWJournalKindPlain = QZ_DEBUG_report_type_calls_c;
+inline constexpr int kTWJournalKindWithSession = QZ_DEBUG_report_type_session_c;
 // Debug switches of the wrappers.
 inline constexpr int kTWSwitchJournalOnFailure = 19;
 inline constexpr int kTWSwitchCheckAfterCall = 20;

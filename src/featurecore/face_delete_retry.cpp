@@ -178,8 +178,8 @@ QZ_BODY_boolean_o_t *TWInitDefaultBooleanOptions(QZ_BODY_boolean_o_t *o, bool al
   o->tracking = QZ_LOGICAL_false;
   o->merge_attributes = QZ_LOGICAL_false;
   o->keep_tools = QZ_LOGICAL_false;
-  o->imprint_complete_targ = 22780;
-  o->imprint_complete_tool = 22780;
+  o->imprint_complete_targ = QZ_imprint_complete_no_c;
+  o->imprint_complete_tool = QZ_imprint_complete_no_c;
   o->blend_repair_targ = 22832;
   o->blend_repair_tool = 22832;
   o->nm_edge_repair = 22922;

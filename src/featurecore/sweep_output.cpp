@@ -182,14 +182,21 @@ int TWNameSweptFaces(int body, int lateralCount, const int *laterals, const int 
 int TW_SHEET_sweep(int profile, const double direction[3], double distance, int monikerContext, int id, int feature,
                    int *endCap, int *startCap, int *lateralCount, int **laterals, int **bases, int *checkAnswer,
                    bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag) {
-  (void)wrapperFlag;
   if (!direction) return TW_E_INVALIDARG;
+  return TW_SHEET_sweep(profile, Vec(direction), distance, monikerContext, id, feature, endCap, startCap, lateralCount,
+                        laterals, bases, checkAnswer, placeDeleteKeep, capNaming, flags, wrapperFlag);
+}
+
+int TW_SHEET_sweep(int profile, const TWVector3 &direction, double distance, int monikerContext, int id, int feature,
+                   int *endCap, int *startCap, int *lateralCount, int **laterals, int **bases, int *checkAnswer,
+                   bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag) {
+  (void)wrapperFlag;
   int status = TWAttachMissingFaceSurfaces(profile);
   if (status) return status;
   std::vector<int> profileFaces;
   status = TWAskKernelList(QZ_BODY_ask_faces, profile, &profileFaces);
   if (status) return status;
-  const TWVector3 u = Unit(Vec(direction));
+  const TWVector3 u = Unit(direction);
   const QZ_VECTOR_t path{{u.x * distance, u.y * distance, u.z * distance}};
 
   int check = 0;

@@ -7,6 +7,8 @@
 // Results: 0, a kernel code, or the own codes below.
 #pragma once
 
+#include "math/tw_math.h"
+
 #include <qz/qz.h>
 
 // Own codes.
@@ -25,9 +27,15 @@ enum : int { kTWSweepFlagTransferDM = 1, kTWSweepFlagEndCapDM = 2, kTWSweepFlagS
 // gets an empty delete marker and the end cap an empty keep marker. capNaming names the profile
 // faces top caps and the far faces bottom caps (the reverse without it). wrapperFlag is accepted
 // for the callers and not used.
-[[nodiscard]] int TW_SHEET_sweep(int profile, const double direction[3], double distance, int monikerContext, int id, int feature,
-                   int *endCap, int *startCap, int *lateralCount, int **laterals, int **bases, int *checkAnswer,
-                   bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag);
+[[nodiscard]] int TW_SHEET_sweep(int profile, const TWVector3 &direction, double distance, int monikerContext, int id,
+                                 int feature, int *endCap, int *startCap, int *lateralCount, int **laterals,
+                                 int **bases, int *checkAnswer, bool placeDeleteKeep, bool capNaming, const char *flags,
+                                 bool wrapperFlag);
+// The same for callers that hold the direction as three doubles; null is refused.
+[[nodiscard]] int TW_SHEET_sweep(int profile, const double direction[3], double distance, int monikerContext, int id,
+                                 int feature, int *endCap, int *startCap, int *lateralCount, int **laterals,
+                                 int **bases, int *checkAnswer, bool placeDeleteKeep, bool capNaming, const char *flags,
+                                 bool wrapperFlag);
 // Spins the profile in place about the axis by the angle (radians); a full turn (within 1e-11
 // of 2 pi) names no caps.
 [[nodiscard]] int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirection[3], double angle,

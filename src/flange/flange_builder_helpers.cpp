@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kEndCapEdges = 10;
 constexpr int kEndCapFaces = 3;
-constexpr double kEndCapClearance = 1e-5;
+constexpr double kEndCapClearance = tw::kPointTolerance;
 
 std::vector<int> Faces(int body) {
   int n = 0;

@@ -19,9 +19,8 @@ namespace {
 
 int SweepAndMark(int profile, const TWVector3 *direction, double thickness, int namingOwner, int namingTag,
                  int target, const char *namingOptions, int *end, int *start) {
-  const double dir[3] = {direction->x, direction->y, direction->z};
-  if (TW_SHEET_sweep(profile, dir, thickness, namingOwner, namingTag, target, end, start, nullptr, nullptr, nullptr,
-                     nullptr, false, false, namingOptions, false) != 0 ||
+  if (TW_SHEET_sweep(profile, *direction, thickness, namingOwner, namingTag, target, end, start, nullptr, nullptr,
+                     nullptr, nullptr, false, false, namingOptions, false) != 0 ||
       QZ_TOPOL_delete_redundant(profile) != QZ_ERROR_no_errors) {
     std::printf("Error in api_create_tab\n");
     return TW_E_FAIL;
@@ -37,13 +36,11 @@ bool AlongProfileNormal(int profile, const TWVector3 &direction) {
   int n = 0;
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(profile, &n, faces.out()) != QZ_ERROR_no_errors || n == 0) return false;
-  const double d[3] = {direction.x, direction.y, direction.z};
   for (int i = 0; i < n; ++i) {
     bool planar = false;
     TWDirection3 normal{};
     TWGetPlanarFaceNormal(&normal, faces[i], &planar);
-    const double axis[3] = {normal.x, normal.y, normal.z};
-    if (!planar || !TWSMAreVectorsParallel(axis, d)) return false;
+    if (!planar || !TWSMAreVectorsParallel(TWVector3{normal.x, normal.y, normal.z}, direction)) return false;
   }
   return true;
 }

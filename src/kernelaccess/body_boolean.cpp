@@ -40,7 +40,7 @@ QZ_BODY_boolean_o_t BooleanOptions(int function, bool merge, bool allowDisjoint,
 int OneToolBoolean(int *tool, int *target, int function, const char *reportName, int version, bool *hasResult,
                    bool merge) {
   if (!tool || !target) return TW_E_INVALIDARG;
-  QZ_BODY_boolean_o_t options = BooleanOptions(function, merge, true, 1e-5);
+  QZ_BODY_boolean_o_t options = BooleanOptions(function, merge, true, tw::kPointTolerance);
   if (version == 2) {
     options.default_tol = 0.0;
     if (hasResult) options.empty_result = QZ_boolean_empty_result_report_c;

@@ -3,13 +3,15 @@
 // that run the chosen boolean.
 #pragma once
 
+#include <qz/qz_boolean.h>
+
 // Boolean versions: 1 older, 2 newer. Thicken versions: 1 older, 3 newer. A null pointer counts
 // as absent; version -1 means that no version is stored.
 [[nodiscard]] int TWGetBooleanVersionForFeature(const int *featureType, const unsigned *computeVersion, int context);
 [[nodiscard]] int TWGetThickenVersionForFeature(const int *featureType, const unsigned *computeVersion, int context);
 
 // Result status of a failed newer boolean, returned as a status by the body booleans.
-inline constexpr int TW_BOOLEAN_FAILED = 21653;
+inline constexpr int TW_BOOLEAN_FAILED = QZ_boolean_result_failed_c;
 
 struct QZ_BODY_boolean_o_s;
 struct QZ_imprint_r_s;

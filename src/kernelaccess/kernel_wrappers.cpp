@@ -100,7 +100,9 @@ void TWCheckTrackedBodies(const QZ_TOPOL_track_r_t *tracking, bool *ok) {
   std::set<int> bodies;
   for (int i = 0; i < tracking->n_track_records; ++i) {
     const QZ_TOPOL_track_record_t &r = tracking->track_records[i];
-    if (r.track < 21500 || r.track > 21504 || r.n_product_topols <= 0 || !r.product_topols) continue;
+    if (r.track < QZ_TOPOL_track_create_c || r.track > QZ_TOPOL_track_merge_c || r.n_product_topols <= 0 ||
+        !r.product_topols)
+      continue;
     for (int k = 0; k < r.n_product_topols; ++k) {
       int body = 0;
       if (TWGetOwningBody(r.product_topols[k], &body) == 0 && body != 0) bodies.insert(body);

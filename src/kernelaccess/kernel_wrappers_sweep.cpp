@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kLocalOk = 21450;
-constexpr int kLocalCheckFailed = 18103;
-
 int Thicken(decltype(&QZ_BODY_thicken_2) kernel, QZ_tag_t sheet, double front, double back, double tolerance,
             const QZ_BODY_thicken_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
   TWWrappedCall call(nullptr, TWCallNaming::None);
@@ -25,7 +22,7 @@ int Thicken(decltype(&QZ_BODY_thicken_2) kernel, QZ_tag_t sheet, double front, d
   QZ_local_r_t local{};
   QZ_local_r_t *r = results ? results : &local;
   const int code = kernel(sheet, front, back, tolerance, passed, tracking, r);
-  if (code == 0 && r->status == kLocalOk)
+  if (code == 0 && r->status == QZ_local_status_ok_c)
     call.CheckBody(sheet);
   else
     call.Fail();
@@ -62,7 +59,7 @@ int TW_QZ_BODY_spin(QZ_tag_t body, const QZ_AXIS1_sf_t *axis, double angle, QZ_l
   int check = 0;
   int *checkOut = local_check_result ? local_check_result : &check;
   const int code = QZ_BODY_spin(body, axis, angle, local_check, n_laterals, laterals, bases, checkOut);
-  if (code && *checkOut == kLocalCheckFailed) {
+  if (code && *checkOut == QZ_local_check_failed_c) {
     call.Fail();
   } else {
     if (code) call.Fail();  // a failed spin keeps its journal, checked or not
@@ -77,7 +74,7 @@ int TW_QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_logical_t local_
   int check = 0;
   int *checkOut = local_check_result ? local_check_result : &check;
   const int code = QZ_BODY_sweep(body, path, local_check, n_laterals, laterals, bases, checkOut);
-  if (code == 0 && *checkOut != kLocalCheckFailed)
+  if (code == 0 && *checkOut != QZ_local_check_failed_c)
     call.CheckBody(body);
   else
     call.Fail();

@@ -72,13 +72,25 @@ void TWApplyFillHoleVersionOption(QZ_BODY_fill_hole_o_t *options) {
   const uint32_t v = Version();
   const int t = featureType;
   if (TypeIn(t, {19, 20, 42, 109})) {
-    options->fill_method = v <= 24 ? 22611 : v <= 31 ? 22613 : v <= 34 ? 22614 : 22615;
+    options->fill_method = v <= 24   ? QZ_fill_hole_method_1_c
+                           : v <= 31 ? QZ_fill_hole_method_3_c
+                           : v <= 34 ? QZ_fill_hole_method_4_c
+                                     : QZ_fill_hole_method_5_c;
   } else if (TypeIn(t, {21, 22, 43})) {
-    options->fill_method = v <= 15 ? 22611 : v <= 26 ? 22613 : v <= 31 ? 22614 : 22615;
+    options->fill_method = v <= 15   ? QZ_fill_hole_method_1_c
+                           : v <= 26 ? QZ_fill_hole_method_3_c
+                           : v <= 31 ? QZ_fill_hole_method_4_c
+                                     : QZ_fill_hole_method_5_c;
   } else if (t == 99) {
-    options->fill_method = v <= 2 ? 22610 : v <= 4 ? 22611 : v <= 6 ? 22613 : 22615;
-    options->boundary_method = v <= 3 ? 22740 : 22741;
+    options->fill_method = v <= 2   ? QZ_fill_hole_method_0_c
+                           : v <= 4 ? QZ_fill_hole_method_1_c
+                           : v <= 6 ? QZ_fill_hole_method_3_c
+                                    : QZ_fill_hole_method_5_c;
+    options->boundary_method = v <= 3 ? QZ_fill_hole_boundary_0_c : QZ_fill_hole_boundary_1_c;
   } else if (t == 124) {
-    options->fill_method = v <= 2 ? 22611 : v <= 4 ? 22613 : v == 5 ? 22614 : 22615;
+    options->fill_method = v <= 2   ? QZ_fill_hole_method_1_c
+                           : v <= 4 ? QZ_fill_hole_method_3_c
+                           : v == 5 ? QZ_fill_hole_method_4_c
+                                    : QZ_fill_hole_method_5_c;
   }
 }

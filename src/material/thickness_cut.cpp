@@ -427,7 +427,8 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
     options.o_t_version = 11;
     QZ_local_r_t local{};
     status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, &local);
-    const bool ok = status == 0 && (local.status == 21450 || local.status == 21451 || local.status == 0);
+    const bool ok = status == 0 && (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c ||
+                                    local.status == 0);
     (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
     if (!ok) return status ? status : KrMNotSheetMetal;
   }

@@ -15,7 +15,7 @@ namespace {
 
 // The taper's tolerance and the small first turn that frees a face stuck at the square.
 constexpr double kTaperTolerance = 1e-6;
-constexpr double kPreTaperAngle = 1e-5;
+constexpr double kPreTaperAngle = tw::kPointTolerance;
 
 int Taper(int face, int edge, const double normal[3], double angle) {
   const QZ_VECTOR_t direction{{normal[0], normal[1], normal[2]}};

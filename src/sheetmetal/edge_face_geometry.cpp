@@ -478,13 +478,18 @@ int TWSMGetBendSurfaceKind(int face, int *kind) {
   if (QZ_FACE_ask_surf(face, &surf) || !surf) return 0;
   const int klass = ClassOf(surf);
   if (!klass) return 0;
-  if (klass == QZ_CLASS_cyl) *kind = 1;
-  else if (klass == QZ_CLASS_cone) *kind = 2;
-  else if (klass != QZ_CLASS_plane) *kind = 3;
+  if (klass == QZ_CLASS_cyl)
+    *kind = TWSMBendCylindrical;
+  else if (klass == QZ_CLASS_cone)
+    *kind = TWSMBendConical;
+  else if (klass != QZ_CLASS_plane)
+    *kind = TWSMBendDeveloped;
   else {
     int props = 0;
     if (TWSMGetSMProps(face, &props) < 0) return 0;
-    *kind = (props & TWSMFABPropConical) ? 2 : (props & TWSMFABPropGeneral) ? 3 : 1;
+    *kind = (props & TWSMFABPropConical)   ? TWSMBendConical
+            : (props & TWSMFABPropGeneral) ? TWSMBendDeveloped
+                                           : TWSMBendCylindrical;
   }
   return 1;
 }

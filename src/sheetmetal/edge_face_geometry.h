@@ -94,8 +94,10 @@ double TWSMDistancePointToPlane(TWPoint3 a, TWPoint3 b, TWVector3 d, double out[
 [[nodiscard]] int TWSMGetFinOfEdgeOnFace(int edge, int face, int *fin);
 // True for a line, or a free-form curve whose chord (times 1.001) is longer than the curve.
 [[nodiscard]] int TWSMIsEdgeEffectivelyLinear(int edge);
-// 1 cylinder, 2 cone, 3 other curved surface; a plane by Props (2 with 0x100, 3 with 0x200,
-// else 1). 1, or 0 when a query fails (*kind stays 0).
+// The surface kinds of a bend: cylinder, cone, or another (developed) surface.
+enum : int { TWSMBendCylindrical = 1, TWSMBendConical = 2, TWSMBendDeveloped = 3 };
+// The kind of a cylinder, a cone or another curved surface; a plane by Props (conical with
+// 0x100, developed with 0x200, else cylindrical). 1, or 0 when a query fails (*kind stays 0).
 [[nodiscard]] int TWSMGetBendSurfaceKind(int face, int *kind);
 
 // ---- precision, attributes and parts --------------------------------------------------------

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kFaceDistanceTolerance = 1e-5;
+constexpr double kFaceDistanceTolerance = tw::kPointTolerance;
 constexpr double kSurfaceRangeTolerance = 1e-6;
 constexpr double kNoClearance = 1e6;
 

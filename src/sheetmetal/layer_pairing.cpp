@@ -207,14 +207,14 @@ int TWSMPlaceSMBendAttributesOnBendFacePair(int bendA, int bendB, double nf, dou
   int kind = 0;
   if (!TWSMGetBendSurfaceKind(bendA, &kind)) return 0;
   double rA = 0, rB = 0;
-  if (kind == 1) {
+  if (kind == TWSMBendCylindrical) {
     if (TWSMGetCylinderFaceRadius(bendA, &rA) || TWSMGetCylinderFaceRadius(bendB, &rB) ||
         TWSMFABAttrSetRadius(&a, rA, 1) || TWSMFABAttrSetRadius(&b, rB, 1))
       return 0;
   }
   if (TWSMFABAttrSetNF(&b, nf, 1) || TWSMFABAttrSetNF(&a, nf, 1)) return 0;
   int result = 1;
-  if (kind == 1) {
+  if (kind == TWSMBendCylindrical) {
     const bool aInner = rA <= rB;
     int pA = 0, pB = 0;
     if (TWSMFABAttrGetProps(&a, &pA) || TWSMFABAttrGetProps(&b, &pB) ||
@@ -261,11 +261,13 @@ int TWSMSetBendPairPropsByCurvature(int faceA, int faceB, int attributeA, int at
   const bool aInner = kB <= kA;
   pA |= aInner ? TWSMFABPropInner : TWSMFABPropOuter;
   pB |= aInner ? TWSMFABPropOuter : TWSMFABPropInner;
-  const int kindBits = bendKind == 2 ? TWSMFABPropConical : bendKind == 3 ? TWSMFABPropGeneral : 0;
+  const int kindBits = bendKind == TWSMBendConical     ? TWSMFABPropConical
+                       : bendKind == TWSMBendDeveloped ? TWSMFABPropGeneral
+                                                       : 0;
   pA |= kindBits;
   pB |= kindBits;
   if (TWSMFABAttrSetProps(&attributeA, pA, 1) || TWSMFABAttrSetProps(&attributeB, pB, 1)) return 0;
-  if (bendKind == 3 &&
+  if (bendKind == TWSMBendDeveloped &&
       (TWSMFABAttrSetNeutDRSGeomId(&attributeA, 0, 1) || TWSMFABAttrSetNeutDRSGeomId(&attributeB, 0, 1)))
     return 0;
   return 1;

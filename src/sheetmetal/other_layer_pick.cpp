@@ -25,10 +25,10 @@ namespace {
 constexpr double kNoHit = 4294967295.0;
 constexpr double kAcrossDistance = 10000.0;
 constexpr double kProbeStart = tw::kMinLengthFactor * tw::kPointTolerance;  // 0.002
-constexpr double kPlanarProbeTolerance = 1e-5;
+constexpr double kPlanarProbeTolerance = tw::kPointTolerance;
 constexpr double kCurvedProbeTolerance = 2e-4;
 constexpr double kThicknessRayTolerance = 2e-5;
-constexpr double kThicknessFaceDot = 1e-5;
+constexpr double kThicknessFaceDot = tw::kPointTolerance;
 constexpr int kProbeEdges = 100;
 constexpr int kThicknessFaces = 10;
 

@@ -167,10 +167,11 @@ double TWSMAngleBetweenVectors(const double a[3], const double b[3]) {
   return std::atan2(TWVectorLength(c), Dot(ua.coord, ub.coord));
 }
 
+int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b) {
+  return TWMathLength(TWMathCross(a, b)) < kParallelRelative * TWMathLength(a) * TWMathLength(b) ? 1 : 0;
+}
 int TWSMAreVectorsParallel(const double a[3], const double b[3]) {
-  double c[3];
-  TWCrossProductXYZ(c, a, b);
-  return TWVectorLength(c) < kParallelRelative * TWVectorLength(a) * TWVectorLength(b) ? 1 : 0;
+  return TWSMAreVectorsParallel(TWVector3{a[0], a[1], a[2]}, TWVector3{b[0], b[1], b[2]});
 }
 
 int TWSMFindOtherFaceAcrossEdge(int face, int edge, int *otherFace) {

@@ -7,6 +7,7 @@
 // Predicates answer false on any failed kernel query. Vectors and positions are three doubles.
 #pragma once
 
+#include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
 // ---- vectors --------------------------------------------------------------------------------
@@ -15,6 +16,7 @@ void TWSMCrossProduct(const double a[3], const double b[3], double out[3]);
 // The angle between the vectors, 0..pi; 0 when either cannot be normalised.
 double TWSMAngleBetweenVectors(const double a[3], const double b[3]);
 // True when the vectors are parallel or opposite: |a x b| < 1e-12 |a| |b|.
+[[nodiscard]] int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b);
 [[nodiscard]] int TWSMAreVectorsParallel(const double a[3], const double b[3]);
 
 // ---- faces and edges ------------------------------------------------------------------------

@@ -58,9 +58,10 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
   const double rho = R - thickness + K * thickness;
   QZ_CONE_sf_t cone{};
   double apex[3] = {0, 0, 0}, point[3] = {0, 0, 0}, direction[3] = {0, 0, 0};
-  if (kind == 2 && !TWSMSetupConicalBendRefold(reference, &refoldFrame, &cone, apex)) return failed;
-  if (kind == 3 && !TWSMSetupDevelopedBendRefold(&held.formed, reference, referenceEdge, thickness, K, &held.flat,
-                                                 &held.surface, point, direction, &placement, computeVersion))
+  if (kind == TWSMBendConical && !TWSMSetupConicalBendRefold(reference, &refoldFrame, &cone, apex)) return failed;
+  if (kind == TWSMBendDeveloped &&
+      !TWSMSetupDevelopedBendRefold(&held.formed, reference, referenceEdge, thickness, K, &held.flat, &held.surface,
+                                    point, direction, &placement, computeVersion))
     return failed;
 
   const bool later = computeVersion >= kFacesOnBendVersion;
@@ -68,11 +69,11 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
   for (int face : faces) {
     int piece = 0;
     PartOutcome refolded;
-    if (kind == 1)
+    if (kind == TWSMBendCylindrical)
       refolded = TWSMRefoldCylindricalBendFace(face, &refoldFrame, R, rho, angle, thickness, namingFeatureId,
                                                featureType, computeVersion, body, namingOwner, plugContext, &piece,
                                                faceMapFlag, faceMap);
-    else if (kind == 2)
+    else if (kind == TWSMBendConical)
       refolded = TWSMRefoldConicalBendFace(face, &refoldFrame, &cone, apex, thickness, K, namingFeatureId, featureType,
                                            computeVersion, body, namingOwner, &piece);
     else
@@ -83,7 +84,7 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
     (later ? P : *out).add(piece);
   }
 
-  if (later && kind == 1) {
+  if (later && kind == TWSMBendCylindrical) {
     const int first = faces.front();
     auto refoldLyingFaces = [&](const std::vector<int> &layerFaces, TAG_LIST *bodies) {
       TAG_LIST lying;

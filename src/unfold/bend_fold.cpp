@@ -129,7 +129,7 @@ PartOutcome TWSMBendRecord::Unfold(PartOutcome *result, TWSMID callerId, double 
 
   bool ok = true;
   TWTmat U = Identity();
-  if (surfaceKind == 3) {
+  if (surfaceKind == TWSMBendDeveloped) {
     if (Version == 0) U = TWMathTmatProduct(RefoldMat, Inverse(Tmat, &ok));
     if (!ok || !TWSMCreateBendDRSData(Owner, thickness, NF, &U, Version))
       return TWSMFinishOutcome(result, TW_E_FAIL);
@@ -196,7 +196,7 @@ PartOutcome TWSMBendRecord::Unfold(PartOutcome *result, TWSMID callerId, double 
   if (!SetProps(Props | TWSMFABPropUnfolded) || !MarkTwin(*this, body, true))
     return TWSMFinishOutcome(result, TW_E_FAIL);
 
-  if (surfaceKind == 2) {
+  if (surfaceKind == TWSMBendConical) {
     int attribute = 0;
     if (!TWSMHasSMBendAttribute(Owner, &attribute) || !attribute) return TWSMFinishOutcome(result, TW_E_FAIL);
     const TWTmat X = TWMathTmatProduct(M, Inverse(Tmat, &ok));

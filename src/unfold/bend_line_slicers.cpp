@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double kSlicerTolerance = 1e-5;
+constexpr double kSlicerTolerance = tw::kPointTolerance;
 constexpr double kMinSlicerHeight = 0.0001;
 
 bool IsSheetOrBend(int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr); }

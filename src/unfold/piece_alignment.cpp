@@ -16,6 +16,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "unfold/boundary_edge_indices.h"
 #include "unfold/kernel_transform.h"
 
 namespace {
@@ -199,19 +200,12 @@ int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int piec
 }
 
 int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces) {
-  const int def = TWGetTemporarySMIndexAttributeDef();
   int status = TW_OK;
   for (int piece : pieces->to_vector()) {
-    TWKernelArray<QZ_tag_t> attributes;
-    if (!def || QZ_PART_ask_all_attribs(piece, def, attributes.count_out(), attributes.out())) return TW_E_FAIL;
-    for (QZ_tag_t attribute : attributes) {
-      QZ_tag_t owner = 0;
-      QZ_class_t klass = 0;
-      if (QZ_ATTRIB_ask_owner(attribute, &owner) || QZ_ENTITY_ask_class(owner, &klass)) return TW_E_FAIL;
-      if (klass != QZ_CLASS_edge) continue;
-      TWKernelArray<int> ints;
-      if (QZ_ATTRIB_ask_ints(attribute, 0, ints.count_out(), ints.out()) || ints.count() < 1) return TW_E_FAIL;
-      const int partner = ints[0];
+    std::vector<TWSMEdgeMark> marks;
+    if (TWSMReadEdgeMarks(piece, &marks)) return TW_E_FAIL;
+    for (const TWSMEdgeMark &mark : marks) {
+      const int owner = mark.owner, partner = mark.ints[0];
       int pieceSide = 0, pieceLayer = 0, targetSide = 0, targetLayer = 0;
       const Sides own = SideOf(
           owner, [](int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMDeformBendAttribute(f, nullptr); },

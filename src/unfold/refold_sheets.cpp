@@ -132,7 +132,7 @@ int TWSMGetBendAxisFrame(int bendFace, TWTmat *out) {
     return 0;
   if (!TWGetSMBendAttributeTag(carrier, &attribute) || !TWSMGetBendSurfaceKind(bendFace, &kind)) return 0;
   double point[3], direction[3];
-  if (kind == 2) {
+  if (kind == TWSMBendConical) {
     TWSMDRSData data{};
     if (TWSMFABAttrGetDRSData(&attribute, &data) != 0) return 0;
     std::copy(data.points[0], data.points[0] + 3, point);
@@ -203,19 +203,19 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
       const TWPoint3 x = TWMathTransformPoint(*Q, TWPoint3{c[0], c[1], c[2]});
       double formedPoint[3];
       bool served = false;
-      if (kind == 1) {
+      if (kind == TWSMBendCylindrical) {
         const double theta = x.x / rho;
         formedPoint[0] = R * std::sin(theta);
         formedPoint[1] = x.y;
         formedPoint[2] = R * std::cos(theta) - R;
         served = true;
-      } else if (kind == 2 && cone) {
+      } else if (kind == TWSMBendConical && cone) {
         const double in[3] = {x.x, x.y, x.z};
         if (!TWSMMapFlatPointOntoCone(in, cone->apex, cone->axis, cone->semiAngle, T, K, formedPoint))
           return Trace(TW_E_FAIL, kName);
         formedPoint[2] -= T * (1 - K);
         served = true;
-      } else if (kind == 3 && formed && flat && developedSurface) {
+      } else if (kind == TWSMBendDeveloped && formed && flat && developedSurface) {
         double mapped[3], normal[3];
         if (TWSMMapFlatPointOntoDevelopedSurface(c, formed, flat, developedSurface, mapped)) {
           const TWPoint3 m = TWMathTransformPoint(*Q, TWPoint3{mapped[0], mapped[1], mapped[2]});

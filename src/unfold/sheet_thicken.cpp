@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr double kRetryTolerance = 1e-5;
+constexpr double kRetryTolerance = tw::kPointTolerance;
 constexpr double kPlainTolerance = 1e-7;
 constexpr double kCurvedTolerance = 1e-6;
-constexpr double kThinWallGap = 1e-5;  // cylinder radius minus thickness below this: tight
+constexpr double kThinWallGap = tw::kPointTolerance;  // cylinder radius minus thickness below this: tight
 
 // The tracked pairs of one thickening, released with the kernel's free.
 struct Tracking {

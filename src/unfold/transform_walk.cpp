@@ -95,7 +95,7 @@ bool MoveDevelopedSurfaceData(const TWSMBendRecord &r, const Walk &w) {
   if (w.op == kChangeFrame) return true;
   int kind = 0;
   (void)TWSMGetBendSurfaceKind(r.Owner, &kind);  // its own answer is not used: an unwritten kind reads 0
-  if (kind != 3 || r.Version >= 4) return true;
+  if (kind != TWSMBendDeveloped || r.Version >= 4) return true;
   return TWSMTransformBendDRSData(r.Owner, *w.T) != 0;
 }
 bool MoveDevelopedSurfaceData(const TWSMFaceRecord &, const Walk &) { return true; }

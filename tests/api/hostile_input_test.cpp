@@ -139,6 +139,11 @@ TEST_F(HostileInput, FailureHalfWayLeavesNothingBehind) {
   EXPECT_EQ(wire, 0);
   ExpectUnchanged();
 
+  // A line at infinity is refused before anything is made.
+  const ZB_GLineRecord infinite{{kInf, 0, 0, 1, 0, 0}, 0, 1};
+  EXPECT_EQ(ZB_CreateWireBodyFromGLine(&infinite, &wire), kFailed);
+  ExpectUnchanged();
+
   // The first entity gets its token, the dead second one fails the call: a face of the part,
   // and a partition, whose attribute lies outside every partition's mark.
   ASSERT_NE(KrMMonikerTableGetAttribDef(), 0);

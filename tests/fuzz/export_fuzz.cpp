@@ -234,11 +234,18 @@ struct Call {
     for (size_t i = 0; i < size; ++i) array[i] = i < 8 ? Tag(hostile, &ignored) : array[i % 8];
     return array;
   }
-  double *DoubleArray(bool hostile) {
+  // The identity matrix (also a unit direction and a plane); a hostile one has one bad entry.
+  double *DoubleArray(bool hostile, std::string *label) {
     static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double *a = arena.Make<double>(16);
     std::memcpy(a, identity, sizeof identity);
-    if (hostile) a[Pick(3)] = Double(true).d;
+    *label = "doubles";
+    if (hostile) {
+      const size_t at = Pick(3);
+      const Value v = Double(true);
+      a[at] = v.d;
+      *label = "doubles[" + std::to_string(at) + "]=" + v.label;
+    }
     return a;
   }
 };
@@ -316,8 +323,10 @@ struct Gen<P> {
     if constexpr (std::is_same_v<U, double>) {
       if (k == "p") {
         if (hostile && c.Pick(2) == 0) return c.Label("null", true), nullptr;
-        c.Label(hostile ? "bad doubles" : "doubles", hostile);
-        return c.DoubleArray(hostile);
+        std::string label;
+        double *a = c.DoubleArray(hostile, &label);
+        c.Label(label, hostile);
+        return a;
       }
     }
     if constexpr (std::is_same_v<U, TWGussetRequest>) return Gusset(c, hostile);
@@ -403,8 +412,14 @@ struct Gen<P> {
     auto *l = c.arena.Make<ZB_GLineRecord>(1);
     const double good[8] = {0, 0, 5, 1, 0, 0, 0, 3};
     std::memcpy(l, good, sizeof good);
-    if (hostile) (&l->geometry[0])[c.Pick(8)] = c.Double(true).d;
-    c.Label(hostile ? "bad line" : "line", hostile);
+    std::string label = "line";
+    if (hostile) {
+      const size_t at = c.Pick(8);
+      const Value v = c.Double(true);
+      (&l->geometry[0])[at] = v.d;
+      label = "line[" + std::to_string(at) + "]=" + v.label;
+    }
+    c.Label(label, hostile);
     return l;
   }
 };
@@ -683,8 +698,8 @@ extern "C" void OnCrash(int signal) {
 #endif
 
 struct Tally {
-  int calls = 0, successes = 0, garbageSuccesses = 0;
-  std::string example;
+  int calls = 0, successes = 0, garbageSuccesses = 0, garbageChanges = 0;
+  std::string example, changeExample;
 };
 
 std::string Describe(const Export &e, const Call &c) {
@@ -782,6 +797,10 @@ int main(int argc, char **argv) {
       if (c.garbage) {
         ++t.garbageSuccesses;
         if (t.example.empty()) t.example = what;
+        if (!changed.empty() || !born.empty()) {
+          ++t.garbageChanges;
+          if (t.changeExample.empty()) t.changeExample = what + ": " + (changed.empty() ? "new entities" : changed);
+        }
       }
       const std::string corrupt = PartFault(fx.body);
       if (!corrupt.empty()) faults.push_back(what + " succeeded and left a corrupt part: " + corrupt);
@@ -797,6 +816,10 @@ int main(int argc, char **argv) {
   for (const auto &[name, t] : tallies)
     if (t.garbageSuccesses)
       std::printf("  %-48s %4d of %4d calls, e.g. %s\n", name.c_str(), t.garbageSuccesses, t.calls, t.example.c_str());
+  std::printf("of those, successes on garbage that changed the model:\n");
+  for (const auto &[name, t] : tallies)
+    if (t.garbageChanges)
+      std::printf("  %-48s %4d, e.g. %s\n", name.c_str(), t.garbageChanges, t.changeExample.substr(0, 300).c_str());
   for (const std::string &f : faults) std::printf("FAULT %s\n", f.c_str());
   std::printf("fuzz_exports: %zu faults\n", faults.size());
   return faults.empty() ? 0 : 1;

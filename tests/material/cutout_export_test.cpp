@@ -77,6 +77,8 @@ TEST_F(Cutout, NormalHoleRemovesCylinderThroughThickness) {
       {"finite down, beyond the plate", 13, 1, 5.0, 1},
       {"through one side", 14, 1, 0.0, 1},
       {"through both sides", 14, 6, 0.0, 1},
+      {"through, second variant", 16, 1, 0.0, 1},
+      {"symmetric, 3 each way", 72, 3, 3.0, 1},
       {"finite down, plain subtraction", 13, 1, 5.0, 0},
   };
   for (const Case &k : cases) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "math/status_codes.h"
 #include "math/tolerances.h"
@@ -158,6 +160,29 @@ TEST(MathTmat, Matrix4RefusesProjectiveInput) {
   m[12] = 4.0;
   ASSERT_EQ(TWMathTmatFromMatrix4(m, &out), TW_OK);
   ExpectPoint(TWMathTransformPoint(out, {2, 0, 0}), 3, 0, 0);  // w divided out
+}
+
+TEST(MathTmat, Matrix4RefusesNonFiniteEntriesAndSingularMatrices) {
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  struct Row {
+    int at;
+    double value;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (Row r : {Row{0, nan}, {5, inf}, {10, -inf}, {12, nan}, {14, inf}, {15, inf}, {0, 0.0}, {5, 1e-13}}) {
+    SCOPED_TRACE(r.at);
+    double m[16];
+    std::copy(identity, identity + 16, m);
+    m[r.at] = r.value;
+    TWTmat out = TWMathIdentityTmat();
+    EXPECT_EQ(TWMathTmatFromMatrix4(m, &out), TW_E_INVALIDARG);
+  }
+  double mirrored[16];
+  std::copy(identity, identity + 16, mirrored);
+  mirrored[0] = -1;
+  TWTmat out{};
+  ASSERT_EQ(TWMathTmatFromMatrix4(mirrored, &out), TW_OK);
+  ExpectPoint(TWMathTransformPoint(out, {2, 1, 0}), -2, 1, 0);
 }
 
 TEST(MathVector, ProductsLengthsAndAngles) {

@@ -11,6 +11,7 @@
 #include "base/common.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
+#include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/bend_line_slicers.h"
 
@@ -138,6 +139,20 @@ TEST(BendCut, AllBendsAtOnceWithTheTrackedSlicer) {
   againBends.add(again.outerBend);
   ASSERT_TRUE(TWSMUnbendAllBends(nullptr, &againBends, 1.0, 0, 30, 4, &pieces, &scratch, nullptr, nullptr).Success());
   ExpectVolumes(pieces, {100.0, kBendVolume, 100.0});
+}
+
+TEST(BendCut, ABodyTheTrackedSlicerLeavesUncutStaysAPiece) {
+  // Without face attributes on the flanges the bend lines lead nowhere: no sheet, no cut.
+  const smfix::LBracket l = smfix::MakeLBracket();
+  for (QZ_tag_t flat : {l.outerFlat1, l.innerFlat1, l.outerFlat2, l.innerFlat2}) {
+    int deleted = 0;
+    ASSERT_EQ(QZ_ENTITY_delete_attribs(flat, TWGetSMFABAttributeDef(), &deleted), 0);
+  }
+  TAG_LIST bends, pieces, scratch;
+  bends.add(l.outerBend);
+  ASSERT_TRUE(TWSMUnbendAllBends(nullptr, &bends, 1.0, 0, 30, 4, &pieces, &scratch, nullptr, nullptr).Success());
+  EXPECT_EQ(pieces.to_vector(), (std::vector<int>{l.body}));
+  EXPECT_NEAR(kfix::Volume(l.body), 200.0 + kBendVolume, 1e-6);
 }
 
 TEST(BendCut, TheLayerFollowedByTheCut) {
