@@ -13,15 +13,15 @@
 inline constexpr int kTWSMNoBendLineToFace1 = 8060944;
 
 // On failure the model is as it was and *pieces empty.
-PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double thickness, TAG_LIST *pieces,
+[[nodiscard]] PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double thickness, TAG_LIST *pieces,
                                           int namingFeatureId, int body, int namingOwner, int namingFlag,
                                           int newerDevelopment, unsigned computeVersion, int featureType,
                                           int faceMapFlag, int faceMap);
-PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIST *pieces, int namingFeatureId,
+[[nodiscard]] PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIST *pieces, int namingFeatureId,
                                              int body, int namingOwner, int namingFlag, int newerDevelopment,
                                              unsigned computeVersion, int featureType);
 // The flat sheet of one cylindrical bend face (its inner loops as holes), in model space next to
 // the frame's reference edge; *piece receives it and pairs map the face's edges to its edges.
-PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double R, double Rn, double thickness,
+[[nodiscard]] PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double R, double Rn, double thickness,
                                            int namingFeatureId, unsigned computeVersion, int body, int namingOwner,
                                            int *piece, TWTagPairArray *pairs);
