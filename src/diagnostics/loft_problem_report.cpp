@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "diagnostics/replay_scripts.h"
+#include "diagnostics/report_files.h"
 
 namespace {
 

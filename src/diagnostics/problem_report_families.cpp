@@ -9,8 +9,8 @@
 #include "base/wide_string.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/kernel_call_names.h"
-#include "diagnostics/problem_report.h"
 #include "diagnostics/replay_scripts.h"
+#include "diagnostics/report_files.h"
 
 namespace {
 
@@ -157,29 +157,6 @@ void WriteBodyCheck(FILE *f, int body, const char *format) {
 
 }  // namespace
 
-const char *TWSelectorTypeName(int selectorType) {
-  switch (selectorType) {
-    case QZ_boolean_select_specific_c: return "QZ_boolean_select_specific_c";
-    case QZ_boolean_select_adjacent_c: return "QZ_boolean_select_adjacent_c";
-    case QZ_boolean_select_propagate_c: return "QZ_boolean_select_propagate_c";
-    default: return nullptr;
-  }
-}
-
-const char *TWExtendFaceListName(int extendFaceList) {
-  switch (extendFaceList) {
-    case QZ_imprint_face_list_no_c: return "QZ_imprint_face_list_no_c";
-    case QZ_imprint_face_list_target_c: return "QZ_imprint_face_list_target_c";
-    case QZ_imprint_face_list_tool_c: return "QZ_imprint_face_list_tool_c";
-    default: return nullptr;
-  }
-}
-
-void TWGetExtendFaceListName(int extendFaceList, char *out) {
-  if (const char *name = TWExtendFaceListName(extendFaceList)) {
-    if (out) std::strcpy(out, name);
-  }
-}
 
 void TWWriteFaceBooleanProblemReport(int targetFaceCount, const int *targetFaces, int toolFaceCount,
                                      const int *toolFaces, const QZ_FACE_boolean_o_t *options,

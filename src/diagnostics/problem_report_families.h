@@ -9,6 +9,8 @@
 #include <qz/qz_boolean.h>
 #include <qz/qz_sweep.h>
 
+#include "diagnostics/report_files.h"
+
 struct TWWideString;
 
 // Debug switch of the loft's wire-from-edges report.
@@ -21,12 +23,6 @@ struct TWImprintBodyOptions {
   QZ_logical_t imprint_overlapping;
   int further;  // any further option set; reported as data not printed
 };
-
-// Names of the kernel tokens; null when the value has no name.
-const char *TWSelectorTypeName(int selectorType);
-const char *TWExtendFaceListName(int extendFaceList);
-// Copies the name of an extend_face_list value into `out`; leaves it untouched for another value.
-void TWGetExtendFaceListName(int extendFaceList, char *out);
 
 void TWWriteFaceBooleanProblemReport(int targetFaceCount, const int *targetFaces, int toolFaceCount,
                                      const int *toolFaces, const QZ_FACE_boolean_o_t *options,

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "base/wide_string.h"
-#include "diagnostics/problem_report.h"
-#include "diagnostics/replay_scripts.h"
+#include "diagnostics/report_files.h"
 #include "os/os.h"
 #include "taglist/tag_list.h"
 
