@@ -96,6 +96,10 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
 }  // namespace
 
 PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {
+  if (!sheet) {
+    if (outcome) KrMSetOutcome(outcome, TW_E_INVALIDARG);
+    return KrMSetOutcome(TW_E_INVALIDARG);
+  }
   *sheet = 0;
   const auto finish = [&](int status) {
     if (status && *sheet) {

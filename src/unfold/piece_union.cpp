@@ -89,6 +89,7 @@ bool MoveIntoPartition(int base, TAG_LIST *a, TAG_LIST *b) {
 }  // namespace
 
 int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces) {
+  if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
   std::map<int, std::vector<Neighbour>> records;
   for (int piece : detachedPieces->to_vector()) {
     std::vector<TWSMEdgeMark> marks;
@@ -186,6 +187,7 @@ int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB
 }
 
 int TWSMCheckSheetOrientation(int body, int *ok) {
+  if (!ok) return TW_E_FAIL;
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return TW_E_FAIL;
   for (QZ_tag_t s : faces) {
@@ -213,6 +215,7 @@ int TWSMCheckSheetOrientation(int body, int *ok) {
 }
 
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
+  if (!pieces || !morePieces) return TW_E_FAIL;
   if (!MoveIntoPartition(target, pieces, morePieces)) return TW_E_FAIL;
   Mark2 mark;
   if (!mark.Make(target)) return TW_E_FAIL;
@@ -263,6 +266,7 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
 }
 
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
+  if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
   if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
   Mark2 mark;
   if (!mark.Make(*base)) return TW_E_FAIL;
