@@ -16,29 +16,14 @@ namespace {
 
 const char *LogicalName(QZ_logical_t value) { return value == 1 ? "QZ_LOGICAL_true" : "QZ_LOGICAL_false"; }
 
-int Identifier(int entity) {
-  int id = 0;
-  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
-  return id;
-}
-
 void WriteIdentifiers(FILE *f, int count, const int *entities) {
-  for (int i = 0; i < count && entities; ++i) std::fprintf(f, "%d  ", Identifier(entities[i]));
+  for (int i = 0; i < count && entities; ++i) std::fprintf(f, "%d  ", TWReportEntityIdentifier(entities[i]));
 }
 
 std::string ResultLine(const char *format, int result) {
   char line[128];
   std::snprintf(line, sizeof line, format, result);
   return line;
-}
-
-// The frame's result appender: the same line into the report and, on failure, the companion.
-void AppendResult(const TWWideString *reportName, const char *suffix, const char *format, int result) {
-  if (!TWProblemReportsEnabled()) return;
-  char base[kTWReportPathSize];
-  TWGetProblemReportBasePath(reportName, base, sizeof base);
-  const std::string line = ResultLine(format, result);
-  TWAppendProblemResult(TWReportPath(base, suffix), line, result != 0 ? line.c_str() : nullptr);
 }
 
 void WriteSelectRegion(FILE *f, const QZ_boolean_select_region_t *s) {
@@ -81,8 +66,8 @@ void WriteMatchedRegion(FILE *f, const QZ_boolean_matched_region_t *m) {
     for (int j = 0; j < m->n_match_regions; ++j) {
       const QZ_boolean_match_region_t &r = m->match_regions[j];
       std::fprintf(f, "Options.matched_region.match_regions[%d].o_t_version: %d\n", j, r.o_t_version);
-      std::fprintf(f, "Options.matched_region.match_regions[%d].regions[0]: %d\n", j, Identifier(r.regions[0]));
-      std::fprintf(f, "Options.matched_region.match_regions[%d].regions[1]: %d\n", j, Identifier(r.regions[1]));
+      std::fprintf(f, "Options.matched_region.match_regions[%d].regions[0]: %d\n", j, TWReportEntityIdentifier(r.regions[0]));
+      std::fprintf(f, "Options.matched_region.match_regions[%d].regions[1]: %d\n", j, TWReportEntityIdentifier(r.regions[1]));
       switch (r.match_type) {
         case QZ_boolean_match_exact_c:
           std::fprintf(f, "Options.matched_region.match_regions[%d].match_type: %s\n ", j, "QZ_boolean_match_exact_c");
@@ -197,7 +182,7 @@ void TWWriteFaceBooleanProblemReport(int targetFaceCount, const int *targetFaces
 }
 
 void TWWriteFaceBooleanProblemResult(int result, const TWWideString *reportName) {
-  AppendResult(reportName, "FACEBOOLEAN.REP", "\t Boolean Result : %d\n", result);
+  TWAppendReportResult(reportName, "FACEBOOLEAN.REP", "\t Boolean Result : %d\n", result);
 }
 
 void TWWriteBodyOffsetProblemReport(int body, double offset, double tolerance, bool checkFaceFace,
@@ -222,7 +207,7 @@ void TWWriteBodyOffsetProblemReport(int body, double offset, double tolerance, b
 }
 
 void TWWriteBodyOffsetProblemResult(int result, const TWWideString *reportName) {
-  AppendResult(reportName, "BODYOFFSET.REP", "\t Body Offset Result : %d\n", result);
+  TWAppendReportResult(reportName, "BODYOFFSET.REP", "\t Body Offset Result : %d\n", result);
 }
 
 void TWWriteImprintBodyProblemReport(int target, int tool, TWImprintBodyOptions options) {
@@ -381,7 +366,7 @@ void TWWriteEdgeMakeWireBodyProblemReport(int edgeCount, const int *edges, const
   std::fprintf(f, "\nuse_nmnl_geom = %s", "FALSE");
   std::fprintf(f, "\ntolerance = %lf", tolerance);
   std::fprintf(f, "\nEdgeId(BodyIndex)");
-  for (int i = 0; i < edgeCount && edges; ++i) std::fprintf(f, "\n%d(%d)  ", Identifier(edges[i]), position[i]);
+  for (int i = 0; i < edgeCount && edges; ++i) std::fprintf(f, "\n%d(%d)  ", TWReportEntityIdentifier(edges[i]), position[i]);
   std::fclose(f);
 
   if (FILE *s = TWOpenReportFile(TWReportPath(base, "QZ_EDGE_make_wire_body.LSP"), "w")) {
@@ -392,7 +377,7 @@ void TWWriteEdgeMakeWireBodyProblemReport(int edgeCount, const int *edges, const
       std::fprintf(s,
                    "\n(setq edgelist (append edgelist (list (qz_part_find_entity_by_ident (element %d (b0 ltag)) "
                    "'QZ_CLASS_edge %d))))",
-                   position[i] + 1, Identifier(edges[i]));
+                   position[i] + 1, TWReportEntityIdentifier(edges[i]));
     std::fprintf(s, "\n\n--- col : Set up the options\n(setq options (list '(allow_disjoint . %s) ",
                  disjoint ? "t" : "nil");
     std::fprintf(s, "'(copy_dep_geom . %s) ", "nil");
