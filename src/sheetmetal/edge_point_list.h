@@ -12,11 +12,11 @@ struct TWSMEdgePointList {
 
 // A list with room for count points, all zero; 0, 0x80004005 for count 0, 0x8007000E when
 // memory runs out (a list made before that stays in *out without points).
-int TWSMCreateEdgePointList(int count, TWSMEdgePointList **out);
+[[nodiscard]] int TWSMCreateEdgePointList(int count, TWSMEdgePointList **out);
 // Frees the list and clears the pointer.
 void TWSMDeleteEdgePointList(TWSMEdgePointList **list);
 // A straight edge (or one whose length cannot be found): count points from its start along the
 // chord by chord / count, the last one exactly at its end. A curved edge: the kernel's points of
 // its curve within max(length / 1000, 1e-8), whatever count asks. 0, 0x80004005, 0x8007000E;
 // *out null on failure.
-int TWSMDiscretiseEdge(int edge, int count, TWSMEdgePointList **out);
+[[nodiscard]] int TWSMDiscretiseEdge(int edge, int count, TWSMEdgePointList **out);

@@ -57,7 +57,7 @@ double TWSMGetPointAngleAboutBendAxis(double x, double y, double z, double R);
 // B-curves through the mapped samples of the edge: the newer sampling (tolerance 1e-6, angles
 // unwrapped) and the older one. 0, 900 when a point cannot be mapped, else the kernel's code (a
 // build refused for repeated points is tried once more without them).
-int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]);
-int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]);
+[[nodiscard]] int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]);
+[[nodiscard]] int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]);
 // Drops repeated consecutive points from the record's positions in place; both end points stay.
 void TWSMRemoveDuplicatePoints(QZ_BCURVE_splinewise_o_t *options);
