@@ -13,23 +13,7 @@ namespace {
 
 const char *LogicalName(QZ_logical_t value) { return value ? "QZ_LOGICAL_true" : "QZ_LOGICAL_false"; }
 
-int Identifier(int entity) {
-  int id = 0;
-  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
-  return id;
-}
-
 std::string Quoted(const std::string &path) { return TWEscapeLispString(path.c_str()); }
-
-// The frame's result appender with one line for the report and its "_FAILED" companion.
-void AppendResult(const TWWideString *reportName, const char *suffix, const char *format, int result) {
-  if (!TWProblemReportsEnabled()) return;
-  char base[kTWReportPathSize];
-  TWGetProblemReportBasePath(reportName, base, sizeof base);
-  char line[128];
-  std::snprintf(line, sizeof line, format, result);
-  TWAppendProblemResult(TWReportPath(base, suffix), line, result != 0 ? line : nullptr);
-}
 
 // Deletes the entities a writer made for its report.
 void DeleteTemporary(int entity) {
@@ -168,7 +152,7 @@ void TWWriteSewBodiesProblemReport(int bodyCount, const int *bodies, double gapW
 }
 
 void TWWriteSewBodiesProblemResult(int result, const TWWideString *reportName) {
-  AppendResult(reportName, "SEWBODIES.REP", "\t Sew Bodies Result : %d\n", result);
+  TWAppendReportResult(reportName, "SEWBODIES.REP", "\t Sew Bodies Result : %d\n", result);
 }
 
 // ---- helix ----------------------------------------------------------------------------------
@@ -215,7 +199,7 @@ void TWWriteHelixProblemReport(const int *sectionBody, TAG_LIST *edges, const QZ
   for (std::size_t i = 0; i < list.size(); ++i) {
     const int d = static_cast<int>(i) + 1;
     std::fprintf(s, "\t--- for the %d edge\n\t--- pick the edge\n", d);
-    std::fprintf(s, "\t\t ((redefine edge%d edge) pick_node %d helixsection)\n", d, Identifier(list[i]));
+    std::fprintf(s, "\t\t ((redefine edge%d edge) pick_node %d helixsection)\n", d, TWReportEntityIdentifier(list[i]));
     std::fprintf(s, "\t--- get the edge information\n");
     std::fprintf(s, "\t\t (setq edgegoem (qz_edge_ask_geometry (edge%d tag)))\n", d);
     std::fprintf(s, "\t--- call the helix api\n\t\t (print \"--- %d helix api start ---\")\n", d);
@@ -232,7 +216,7 @@ void TWWriteHelixProblemReport(const int *sectionBody, TAG_LIST *edges, const QZ
 }
 
 void TWWriteHelixProblemResult(int result, const TWWideString *reportName) {
-  AppendResult(reportName, "HELIX.REP", "\t Helix Api Result : %d\n", result);
+  TWAppendReportResult(reportName, "HELIX.REP", "\t Helix Api Result : %d\n", result);
 }
 
 // ---- face-face intersection -----------------------------------------------------------------
@@ -285,7 +269,7 @@ void TWWriteFaceFaceIntersectProblemReport(int face1, int face2, const TWFaceFac
 }
 
 void TWWriteFaceFaceIntersectProblemResult(int result, const TWWideString *reportName) {
-  AppendResult(reportName, "FACEFACEINT.REP", "\t QZ_FACE_intersect_face Api Result : %d\n", result);
+  TWAppendReportResult(reportName, "FACEFACEINT.REP", "\t QZ_FACE_intersect_face Api Result : %d\n", result);
 }
 
 // ---- curve imprints -------------------------------------------------------------------------
@@ -382,7 +366,7 @@ void TWWriteFacePatternProblemReport(const int *baseBody, int faceCount, const i
     std::fprintf(f, "FEATURE : FAST PATTERN\n\nFUNCTION NAME : QZ_FACE_pattern\n\n");
     std::fprintf(f, "No of faces to be patterned : %d\n", faceCount);
     std::fprintf(f, "Face ids to be patterned : \n");
-    for (int i = 0; i < faceCount && faces; ++i) std::fprintf(f, " %d", Identifier(faces[i]));
+    for (int i = 0; i < faceCount && faces; ++i) std::fprintf(f, " %d", TWReportEntityIdentifier(faces[i]));
     std::fprintf(f, "\n\n");
     std::fprintf(f, "Transformations : \n");
     for (std::size_t t = 0; t < matrices.size(); ++t) {
@@ -404,7 +388,7 @@ void TWWriteFacePatternProblemReport(const int *baseBody, int faceCount, const i
   std::fprintf(s, "--- Read in the base body\n\t((define basebody body) receive \"%s\")\n\n", Quoted(bodyFile).c_str());
   std::fprintf(s, "--- do a check on the base body\n\t(basebody check)\n\n");
   std::fprintf(s, "--- define the faces that are going to be patterned\n\t((define f0 face) pick_node '(");
-  for (int i = 0; i < faceCount && faces; ++i) std::fprintf(s, " %d", Identifier(faces[i]));
+  for (int i = 0; i < faceCount && faces; ++i) std::fprintf(s, " %d", TWReportEntityIdentifier(faces[i]));
   std::fprintf(s, ") 'basebody)\n\n");
   std::fprintf(s, "--- define the transformations\n");
   for (std::size_t t = 0; t < matrices.size(); ++t) {
@@ -490,7 +474,7 @@ void TWDumpSweepLaw(FILE *rep, FILE *lsp, bool twist, const TWSweepLaw *law) {
     std::fprintf(rep, "\t\tlaw_type : QZ_BODY_sweep_law_discrete_c\n\t\tlaw_set data : \n");
     std::fprintf(rep, "\t\t\t # of vertices : %d\n", law->n_vertices);
     for (int i = 0; i < law->n_vertices && law->vertices && law->values; ++i)
-      std::fprintf(rep, "\t\t\t vertex id : %d  value : %.16f\n", Identifier(law->vertices[i]), law->values[i]);
+      std::fprintf(rep, "\t\t\t vertex id : %d  value : %.16f\n", TWReportEntityIdentifier(law->vertices[i]), law->values[i]);
   } else if (law->law_type == kTWSweepLawCurve) {
     const TWSweepLawCurve &c = law->curve;
     std::fprintf(rep, "\t\tlaw_type : QZ_BODY_sweep_law_curve_c\n\t\t\tLaw Curve Data :\n");
@@ -544,15 +528,15 @@ void TWWriteSweepProblemReport(int profile, int path, int pathStartVertex, int f
   std::fprintf(rep, "FEATURE : SWEEP \n\nCORVEX API NAME : QZ_BODY_make_swept_body\n\n");
   std::fprintf(rep, "Profile file name : %s\n", profileFile.c_str());
   std::fprintf(rep, "Path file name : %s\n", pathFile.c_str());
-  std::fprintf(rep, "path_start vertex identifier : %d\n", Identifier(pathStartVertex));
+  std::fprintf(rep, "path_start vertex identifier : %d\n", TWReportEntityIdentifier(pathStartVertex));
   std::fprintf(lsp, "--- col : set the profile\n\t((redefine profile body) receive \"%s\")\n", Quoted(profileFile).c_str());
   std::fprintf(lsp, "\t(profile check)\n\n");
   std::fprintf(lsp, "--- col : set the path\n\t((redefine path body) receive \"%s\")\n", Quoted(pathFile).c_str());
   std::fprintf(lsp, "\t(path check)\n\n");
   std::fprintf(lsp, "--- col : set the path start vertex\n\t((redefine path_start_vertex vertex) pick_node %d path)\n\n",
-               Identifier(pathStartVertex));
+               TWReportEntityIdentifier(pathStartVertex));
   std::fprintf(lsp, "--- col : set the options\n");
-  std::fprintf(rep, "trace path is oriented using this edge as the first edge : %d\n", Identifier(firstPathEdge));
+  std::fprintf(rep, "trace path is oriented using this edge as the first edge : %d\n", TWReportEntityIdentifier(firstPathEdge));
   std::fprintf(rep, "\nSweep Options :\n");
   SweepOption(rep, lsp, "alignment", "alignment",
               o.alignment == kTWSweepAlignNormal     ? "QZ_BODY_sweep_align_normal_c"
@@ -674,7 +658,7 @@ void TWWriteFaceOffsetReportBody(FILE *report, FILE *script, int faceCount, cons
     std::fprintf(report, "Number of Faces : %d\n", faceCount);
     std::fprintf(report, "Faces to OffSet : \n    -----------------------\n    FaceId  |  Offset Value\n");
     std::fprintf(report, "    -----------------------\n");
-    for (int i = 0; i < n; ++i) std::fprintf(report, "      %d    |    %.16f\n", Identifier(faces[i]), offsets[i]);
+    for (int i = 0; i < n; ++i) std::fprintf(report, "      %d    |    %.16f\n", TWReportEntityIdentifier(faces[i]), offsets[i]);
     std::fprintf(report, "    -----------------------\n");
     std::fprintf(report, "Tolerance : %.16f\n", tolerance);
     std::fprintf(report, checkFaceFace ? "Face Face Check : TRUE\n" : "Face Face Check : FALSE\n");
@@ -682,7 +666,7 @@ void TWWriteFaceOffsetReportBody(FILE *report, FILE *script, int faceCount, cons
   if (script) {
     std::fprintf(script, "--- make facelist ready for the call to QZ_FACE_offset\n");
     std::fprintf(script, "((redefine offsetfacelist face) pick_node '(");
-    for (int i = 0; i < n; ++i) std::fprintf(script, "%d ", Identifier(faces[i]));
+    for (int i = 0; i < n; ++i) std::fprintf(script, "%d ", TWReportEntityIdentifier(faces[i]));
     std::fprintf(script, ") 'b0)\n\n");
     std::fprintf(script, "--- make offsetvaluelist ready for the call to QZ_FACE_offset\n(setq offsetvaluelist '(");
     for (int i = 0; i < n; ++i) std::fprintf(script, "%.16f ", offsets[i]);

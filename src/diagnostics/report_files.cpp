@@ -153,3 +153,18 @@ void TWGetExtendFaceListName(int extendFaceList, char *out) {
     if (out) std::strcpy(out, name);
   }
 }
+
+int TWReportEntityIdentifier(int entity) {
+  int id = 0;
+  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
+  return id;
+}
+
+void TWAppendReportResult(const TWWideString *reportName, const char *suffix, const char *format, int result) {
+  if (!TWProblemReportsEnabled()) return;
+  char base[kTWReportPathSize];
+  TWGetProblemReportBasePath(reportName, base, sizeof base);
+  char line[128];
+  std::snprintf(line, sizeof line, format, result);
+  TWAppendProblemResult(TWReportPath(base, suffix), line, result != 0 ? line : nullptr);
+}

@@ -57,6 +57,11 @@ FILE *TWOpenReportFile(const std::string &path, const char *mode);
 std::string TWEscapeLispString(const char *text);
 // The two inline header lines: "TARNWICK REFERENCE NUMBER : TR\n\n", "CORVEX DLL VERSION : %s\n\n".
 void TWWriteInlineReportHeader(FILE *file);
+// The entity's identifier for a report; 0 when the kernel cannot give it.
+[[nodiscard]] int TWReportEntityIdentifier(int entity);
+// The result line (format with the result) appended to the report of the name and suffix, and
+// on a failure also written alone into its "_FAILED" companion; nothing while reports are off.
+void TWAppendReportResult(const TWWideString *reportName, const char *suffix, const char *format, int result);
 // Appends the result line to the report ("a+"); with a failure line, also writes it alone into
 // the report path followed by "_FAILED" ("w").
 void TWAppendProblemResult(const std::string &reportPath, const std::string &line, const char *failedLine);
