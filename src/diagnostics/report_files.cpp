@@ -153,3 +153,30 @@ void TWGetExtendFaceListName(int extendFaceList, char *out) {
     if (out) std::strcpy(out, name);
   }
 }
+
+int TWReportEntityIdentifier(int entity) {
+  int id = 0;
+  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
+  return id;
+}
+
+void TWAppendReportResult(const TWWideString *reportName, const char *suffix, const char *format, int result) {
+  if (!TWProblemReportsEnabled()) return;
+  char base[kTWReportPathSize];
+  TWGetProblemReportBasePath(reportName, base, sizeof base);
+  char line[128];
+  std::snprintf(line, sizeof line, format, result);
+  TWAppendProblemResult(TWReportPath(base, suffix), line, result != 0 ? line : nullptr);
+}
+
+const char *TWReportLogicalName(QZ_logical_t value) { return value ? "QZ_LOGICAL_true" : "QZ_LOGICAL_false"; }
+
+std::string TWReportQuoted(const std::string &path) { return TWEscapeLispString(path.c_str()); }
+
+void TWReportDeleteTemporary(int entity) {
+  if (entity) (void)QZ_ENTITY_delete(1, &entity);  // clean-up: a failure leaves only a stray entity
+}
+
+void TWReportFolderBase(const TWWideString *reportName, char *base) {
+  TWGetReportFolderBasePath(TWReportNarrowName(reportName).c_str(), base, kTWReportPathSize);
+}

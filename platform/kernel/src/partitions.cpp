@@ -171,6 +171,10 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
           else if (same_slot(*cur, *old)) continue;
           else changed.push_back(t);
           s.slots.edit(t) = *old;
+        } else if (old) {
+          // It moved in from another partition since the mark: back to where it was then.
+          changed.push_back(t);
+          s.slots.edit(t) = *old;
         } else {
           went.push_back(t);
           s.slots.edit(t) = Slot{};
