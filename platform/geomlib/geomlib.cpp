@@ -1,5 +1,7 @@
 #include "geomlib/geomlib.h"
 
+#include "geomlib/geomlib_curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -411,7 +413,13 @@ int TWG2DCurveEnds(const TWG2DCurveHolder &curve, double start[2], double end[2]
     }
     return TWG_OK;
   }
-  if (curve.type != TWG_2D_ARC) return TWG_BAD_INPUT;
+  if (curve.type != TWG_2D_ARC) {
+    double t0 = 0, t1 = 0;
+    if (int e = TWG2DCurveRange(curve, &t0, &t1)) return e;
+    (void)TWG2DCurveEval(curve, t0, start);  // the range has checked the record
+    (void)TWG2DCurveEval(curve, t1, end);
+    return TWG_OK;
+  }
   const auto *a = static_cast<const TWG2DArc *>(curve.curve);
   const double yx = -a->sense * a->xaxis[1], yy = a->sense * a->xaxis[0];  // the x axis turned by the sense
   auto at = [&](double t, double out[2]) {
@@ -476,7 +484,6 @@ int TWGExtendBSurfaceSide(TWGBSurface *s, int side, double length) {
 
 // ---- conics, B-curves and the 2-D holders they project into ----
 
-#include "geomlib/geomlib_curves.h"
 
 namespace {
 
