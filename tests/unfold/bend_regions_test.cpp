@@ -112,6 +112,17 @@ TEST(BendRegions, FailureLeavesTheModelAndNoPieces) {
   EXPECT_TRUE(snap::AliveSince(since).empty());
 }
 
+TEST(BendRegions, WithoutASideFaceTheBendIsDevelopedFromItsCylinder) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TAG_LIST pieces;
+  ASSERT_EQ(TWSMUnfoldBendRegionWithoutFace1(l.outerBend, 1.0, &pieces, -1, l.body, 0, 0, 0, 1, 30).GetStatus(), 0);
+  ASSERT_EQ(pieces.valid_count(), 1);
+  EXPECT_NEAR(kfix::Volume(pieces[0]), 7.5 * kPi, 1e-5);
+  int bendCaps = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, pieces[0])) bendCaps += TWSMHasSMBendAttribute(f, nullptr) ? 1 : 0;
+  EXPECT_EQ(bendCaps, 2);
+}
+
 TEST(BendRegions, NullBendIsAnInvalidArgument) {
   TAG_LIST pieces;
   EXPECT_EQ(TWSMUnfoldBendRegionFromFace1(0, 0, 1, &pieces, -1, 0, 0, 0, 0, 1, 30, 0, 0).GetStatus(),
