@@ -163,6 +163,13 @@ TEST(KernelHostileInput, MarkGotoReturnsAMovedBodyToItsPartition) {
   EXPECT_TRUE(Ask(QZ_PARTITION_ask_bodies, a).empty());
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, body), faces);
   EXPECT_NEAR(Volume(body), 6000, 1e-6);
+  // Deleted, the body leaves B's list; brought back by B's mark, it is listed again.
+  QZ_tag_t mark_b = 0;
+  ASSERT_EQ(QZ_PARTITION_make_pmark(b, &mark_b), 0);
+  ASSERT_EQ(QZ_ENTITY_delete(1, &body), 0);
+  EXPECT_TRUE(Ask(QZ_PARTITION_ask_bodies, b).empty());
+  ASSERT_EQ(QZ_PMARK_goto(mark_b, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Ask(QZ_PARTITION_ask_bodies, b), std::vector<QZ_tag_t>{body});
   ASSERT_EQ(QZ_PARTITION_set_current(home), 0);
   QZ_ENTITY_delete(1, &body);
 }

@@ -77,6 +77,15 @@ TEST(BendRegions, OuterBendBecomesTheDevelopedSlab) {
   }
 }
 
+TEST(BendRegions, NewerDevelopmentLeavesTheMoveToThePass) {
+  // The bend's fold matrix moves nothing here, so the slab lies where the older scheme puts it.
+  const smfix::LBracket l = smfix::MakeLBracket();
+  PropagateFrom(l.body, l.outerFlat1, {l.outerBend});
+  Region r;
+  r.outcome = TWSMUnfoldBendRegionFromFace1(l.outerBend, l.outerFlat1, 1.0, &r.pieces, -1, l.body, 0, 0, 1, 4, 30, 0, 0);
+  ExpectStrip(r, 0, kStrip);
+}
+
 TEST(BendRegions, InnerBendGivenDevelopsItsOuterTwin) {
   const smfix::LBracket l = smfix::MakeLBracket();
   PropagateFrom(l.body, l.outerFlat1, {l.outerBend});
