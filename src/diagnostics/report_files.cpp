@@ -168,3 +168,15 @@ void TWAppendReportResult(const TWWideString *reportName, const char *suffix, co
   std::snprintf(line, sizeof line, format, result);
   TWAppendProblemResult(TWReportPath(base, suffix), line, result != 0 ? line : nullptr);
 }
+
+const char *TWReportLogicalName(QZ_logical_t value) { return value ? "QZ_LOGICAL_true" : "QZ_LOGICAL_false"; }
+
+std::string TWReportQuoted(const std::string &path) { return TWEscapeLispString(path.c_str()); }
+
+void TWReportDeleteTemporary(int entity) {
+  if (entity) (void)QZ_ENTITY_delete(1, &entity);  // clean-up: a failure leaves only a stray entity
+}
+
+void TWReportFolderBase(const TWWideString *reportName, char *base) {
+  TWGetReportFolderBasePath(TWReportNarrowName(reportName).c_str(), base, kTWReportPathSize);
+}

@@ -57,6 +57,14 @@ FILE *TWOpenReportFile(const std::string &path, const char *mode);
 std::string TWEscapeLispString(const char *text);
 // The two inline header lines: "TARNWICK REFERENCE NUMBER : TR\n\n", "CORVEX DLL VERSION : %s\n\n".
 void TWWriteInlineReportHeader(FILE *file);
+// "QZ_LOGICAL_true" for any non-zero value, else "QZ_LOGICAL_false".
+const char *TWReportLogicalName(QZ_logical_t value);
+// The path made fit to stand between double quotes in a replay script.
+std::string TWReportQuoted(const std::string &path);
+// Deletes an entity a writer made only for its report (none for 0).
+void TWReportDeleteTemporary(int entity);
+// The temporary folder followed by the caller's name (no API name), into a kTWReportPathSize buffer.
+void TWReportFolderBase(const TWWideString *reportName, char *base);
 // The entity's identifier for a report; 0 when the kernel cannot give it.
 [[nodiscard]] int TWReportEntityIdentifier(int entity);
 // The result line (format with the result) appended to the report of the name and suffix, and
