@@ -8,6 +8,7 @@
 #include "api/export_frame.h"
 #include "api/flat_curve_export.h"
 #include "base/common.h"
+#include "flatpattern/flat_pattern_curves.h"
 #include "flatpattern/pending.h"
 #include "sheetmetal/sm_queries.h"
 #include "tinsmith/zb_api.h"
