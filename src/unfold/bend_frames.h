@@ -25,4 +25,4 @@ inline constexpr int kTWSMLineMissesSurface = 67;
 // Copies the point-and-axis attribute onto the target with its point and direction carried from
 // face A to face B: the frame where the axis meets A is taken onto the frame at the middle of
 // edge B's box on B. 1 on success, 0 on failure.
-int TWSMTransferAxisAttribute(int faceA, int faceB, int edgeA, int edgeB, int attribute, int target);
+[[nodiscard]] int TWSMTransferAxisAttribute(int faceA, int faceB, int edgeA, int edgeB, int attribute, int target);

@@ -13,6 +13,7 @@
 
 namespace {
 
+// The wire is made to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kWireTolerance = 1e-6;
 
 struct LoopEdges {

@@ -10,6 +10,7 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/bend_sweeps.h"
 #include "unfold/pair_arrays.h"
@@ -77,6 +78,36 @@ TEST(BendRegions, OuterBendBecomesTheDevelopedSlab) {
   }
 }
 
+TEST(BendRegions, NewerDevelopmentLeavesTheMoveToThePass) {
+  // The bend's fold matrix moves nothing here, so the slab lies where the older scheme puts it.
+  const smfix::LBracket l = smfix::MakeLBracket();
+  PropagateFrom(l.body, l.outerFlat1, {l.outerBend});
+  Region r;
+  r.outcome = TWSMUnfoldBendRegionFromFace1(l.outerBend, l.outerFlat1, 1.0, &r.pieces, -1, l.body, 0, 0, 1, 4, 30, 0, 0);
+  ExpectStrip(r, 0, kStrip);
+}
+
+TEST(BendRegions, GraphicBendPointsFollowTheBendIntoTheFlat) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  PropagateFrom(l.body, l.outerFlat1, {l.outerBend});
+  int def = 0;
+  ASSERT_EQ(KrMGetGraphicBendAttributeDef(&def), 0);
+  QZ_tag_t attribute = 0;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(l.outerBend, def, &attribute), 0);
+  // An eighth of a turn round the outer cylinder (axis x = 0, z = 2) from the first flange.
+  const QZ_VECTOR_t point{{2 * std::sin(kPi / 4), 5, 2 - 2 * std::cos(kPi / 4)}};
+  ASSERT_EQ(QZ_ATTRIB_set_vectors(attribute, 2, 1, &point), 0);
+  ExpectStrip(Develop(l.body, l.outerBend, l.outerFlat1, 1), 0, kStrip);
+  int n = 0;
+  QZ_VECTOR_t *developed = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_vectors(attribute, 2, &n, &developed), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_NEAR(developed[0].coord[0], 1.5 * kPi / 4, 1e-8);
+  EXPECT_NEAR(developed[0].coord[1], 5, 1e-8);
+  EXPECT_NEAR(developed[0].coord[2], 0, 1e-8);
+  QZ_MEMORY_free(developed);
+}
+
 TEST(BendRegions, InnerBendGivenDevelopsItsOuterTwin) {
   const smfix::LBracket l = smfix::MakeLBracket();
   PropagateFrom(l.body, l.outerFlat1, {l.outerBend});
@@ -121,6 +152,16 @@ TEST(BendRegions, WithoutASideFaceTheBendIsDevelopedFromItsCylinder) {
   int bendCaps = 0;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, pieces[0])) bendCaps += TWSMHasSMBendAttribute(f, nullptr) ? 1 : 0;
   EXPECT_EQ(bendCaps, 2);
+}
+
+TEST(BendRegions, SideFaceWithoutABendLineAsksForTheOtherVariant) {
+  const foldfix::UChannel u = foldfix::MakeUChannel();
+  PropagateFrom(u.body, u.outerBase, {u.outerBendA});
+  const snap::Part before = snap::Take(u.body);
+  Region r = Develop(u.body, u.outerBendA, u.outerFlatB, 1);
+  EXPECT_EQ(r.outcome.GetStatus(), kTWSMNoBendLineToFace1);
+  EXPECT_EQ(r.pieces.valid_count(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(u.body)), "");
 }
 
 TEST(BendRegions, NullBendIsAnInvalidArgument) {
