@@ -10,7 +10,7 @@ int TWSMDeleteMultipleFABAttrib(int) { return TW_E_FAIL; }
 int TWSMAddGeometryToUnfold(int, double, const int *, const int *, int) { return TW_E_FAIL; }
 int TWSMGetAddedUnfoldedGeometry(int, double, int **, double **, int **, int **, int *) { return TW_E_FAIL; }
 int TWSMDeleteAddedUnfoldedGeometry(int) { return TW_E_FAIL; }
-int TWSMGetFlatPatternCurves(int, int, int, int, int *, int **, double **, int **, int **, int *, int *) {
+int TWSMGetFlatPatternCurves(int, int, TWSMFlatPatternCurveVector *, int *, TWWideString, int, int, int, TWTmat *) {
   return TW_E_FAIL;
 }
 int TWSMGetGraphicBendDataFromFace(int, int, int *, int *, int **, double **) { return TW_E_FAIL; }
@@ -21,3 +21,6 @@ int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *,
 }
 int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }
 
+int TWVHLRenderEntities(int, const int *, const int *, const double[3], const TWVHLRenderOptions *) {
+  return TW_E_FAIL;
+}

@@ -2,6 +2,7 @@
 // failure and does nothing else.
 #pragma once
 
+#include "flatpattern/flat_pattern_records.h"
 #include "taglist/tag_list.h"
 
 [[nodiscard]] int TWSMFlattenAsSolid(int body, int face, int value, TAG_LIST *faces);
@@ -12,8 +13,10 @@
 [[nodiscard]] int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
                                  int **inputFaces, int *count);
 [[nodiscard]] int TWSMDeleteAddedUnfoldedGeometry(int body);
-[[nodiscard]] int TWSMGetFlatPatternCurves(int body, int referenceEdge, int referenceVertex, int option, int *detailCode,
-                             int **curves, double **intervals, int **kinds, int **codes, int *count, int *transform);
+// The flat pattern as curve records and the transform that places them: 0 or 0x80004005.
+[[nodiscard]] int TWSMGetFlatPatternCurves(int entity, int flatFace, TWSMFlatPatternCurveVector *curves, int *statusCell,
+                                           TWWideString material, int referenceEdge, int referenceVertex, int makeFlat,
+                                           TWTmat *transformOut);
 [[nodiscard]] int TWSMGetGraphicBendDataFromFace(int face, int useOtherLayer, int *fromOtherLayer, int *count, int **pointCounts,
                                    double **points);
 
@@ -25,3 +28,9 @@ struct TWSMIDArray;
 // Sets the unfolded state of deformed bend groups and rebuilds their regions; 0 or negative.
 [[nodiscard]] int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces, int namingFeatureId,
                             int namingOwner, int featureType, unsigned computeVersion);
+
+// Draws the entities along the direction with the kernel's line renderer, reporting through the
+// graphical-output callbacks: 0 or the kernel's code.
+struct TWVHLRenderOptions;
+[[nodiscard]] int TWVHLRenderEntities(int count, const int *entities, const int *transforms, const double direction[3],
+                                      const TWVHLRenderOptions *options);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -446,6 +447,39 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
                                        resultCount, resultBodies);
 }
 
+// The cut leaves the part's tag on whichever piece the kernel picks; when that is the bend's own
+// piece, which the split takes off, the caller's body would die. A kept piece takes the tag over:
+// united into the bend piece, which keeps its tag, and the bend's copy taken away again. *bendCopy
+// (when asked for) receives a copy standing for the bend piece.
+template <class HoldsBend>
+static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsBend, int *bendCopy) {
+  int keep = 0;
+  for (int piece : cut->to_vector())
+    if (piece != body && !holdsBend(piece)) {
+      keep = piece;
+      break;
+    }
+  if (!keep) return true;  // nothing is kept, so no tag can survive
+  QZ_tag_t copy = 0;
+  if (QZ_ENTITY_copy(body, &copy) || (bendCopy && QZ_ENTITY_copy(body, bendCopy))) return false;
+  QZ_BODY_boolean_o_t o;
+  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  o.merge_imprinted = QZ_LOGICAL_false;
+  o.allow_disjoint = QZ_LOGICAL_false;
+  const std::pair<int, QZ_tag_t> steps[2] = {{QZ_boolean_unite_c, keep}, {QZ_boolean_subtract_c, copy}};
+  for (const auto &[function, tool] : steps) {
+    o.function = function;
+    QZ_boolean_r_t r{};
+    const int err = QZ_BODY_boolean_2(body, 1, &tool, &o, nullptr, &r);
+    const bool ok = err == QZ_ERROR_no_errors && r.result == QZ_boolean_result_success_c && r.n_bodies == 1 &&
+                    r.bodies[0] == body;
+    (void)QZ_boolean_r_f(&r);  // read above
+    if (!ok) return false;
+  }
+  cut->remove(keep);
+  return !holdsBend(body);
+}
+
 int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &otherLayerFaces, TAG_LIST *pieces,
                            int keepRemoved, double thickness, int featureType, unsigned computeVersion,
                            TAG_LIST *removed) {
@@ -509,13 +543,21 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
       return TW_E_FAIL;
     TAG_LIST cut;
     if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
-    for (int piece : cut.to_vector()) {
-      bool holdsBend = false;
+    const auto holdsBend = [&](int piece) {
       for (int f : faces.to_vector()) {
         QZ_tag_t owner = 0;
-        if (QZ_FACE_ask_body(f, &owner) == QZ_ERROR_no_errors && owner == piece) holdsBend = true;
+        if (QZ_FACE_ask_body(f, &owner) == QZ_ERROR_no_errors && owner == piece) return true;
       }
-      if (!holdsBend) pieces->add(piece);
+      return false;
+    };
+    int bendCopy = 0;
+    if (cut.find(body) >= 0 && holdsBend(body) &&
+        !KeepTagOffBendPiece(body, &cut, holdsBend, keepRemoved && removed ? &bendCopy : nullptr))
+      return TW_E_FAIL;
+    if (bendCopy) removed->add(bendCopy);
+    for (int piece : cut.to_vector()) {
+      const bool bendPiece = holdsBend(piece);
+      if (!bendPiece) pieces->add(piece);
       else if (keepRemoved && removed) removed->add(piece);
       else if (QZ_ENTITY_delete(1, &piece)) return TW_E_FAIL;
     }

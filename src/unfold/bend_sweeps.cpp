@@ -142,8 +142,8 @@ int TWSMTransferAttributesToUnfoldedSolid(int oldFace, int slab, int cap1, int c
     if (naming) return TW_E_FAIL;
     named.add(newSide);
   }
-  (void)slab;
-  return TWSMMarkFacesFromTemporaryEdgeMarkers(body ? body : slab, &named);
+  // The plug marks sit on the slab's own edges: its side faces are the ones to mark.
+  return TWSMMarkFacesFromTemporaryEdgeMarkers(slab, &named);
 }
 
 int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
@@ -168,7 +168,7 @@ int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatur
 }
 
 PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int *sheet, double thickness,
-                                          const double direction[3], int, int namingFeatureId, int featureType,
+                                          const double direction[3], int, int namingFeatureId, int,
                                           unsigned computeVersion, int body, int namingOwner, int spare,
                                           TWTagPairArray *edgeMap, int copyFlag, int faceMap) {
   if (!sheet || !*sheet || !direction) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
@@ -176,9 +176,10 @@ PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int
   if (newer && TWSMExtendFlatBodyAtBendEdges(*sheet, oldFace, edgeMap) < 0) return TWSMFinishOutcome(outcome, TW_E_FAIL);
   TAG_LIST own, far;
   const TWVector3 along = TWMathMakeVector(direction[0], direction[1], direction[2]);
-  // Its answer is the caps themselves: a sweep that made none leaves nothing to carry.
-  (void)TWSweepSheetToSectionSolid(0, *sheet, &along, thickness, &own, &far, 0, nullptr, 0, nullptr, nullptr, nullptr,
-                                   nullptr);
+  // A sweep that failed leaves a sheet, not a slab: that is no development.
+  if (TWSweepSheetToSectionSolid(0, *sheet, &along, thickness, &own, &far, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                                 nullptr))
+    return TWSMFinishOutcome(outcome, TW_E_FAIL);
   (void)TW_BODY_save_to_file(*sheet, "bsweep");  // debug output never changes the result
   // The sheet's own face lies where the old face was developed, so it stands for the old face
   // and the far face for its twin.
@@ -189,7 +190,6 @@ PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
   const int status = TWSMTransferAttributesToUnfoldedSolid(oldFace, *sheet, cap1, cap2, namingFeatureId, body,
                                                            namingOwner, spare, edgeMap, copyFlag, faceMap);
-  (void)featureType;
   return TWSMFinishOutcome(outcome, status < 0 ? status : TW_OK);
 }
 

@@ -21,7 +21,7 @@ struct TWSMEdgeMark {
 };
 // The marks on edges of the piece's part, in the kernel's order. 0, or 0x80004005 when a query
 // fails or a mark holds no integer.
-int TWSMReadEdgeMarks(int piece, std::vector<TWSMEdgeMark> *marks);
+[[nodiscard]] int TWSMReadEdgeMarks(int piece, std::vector<TWSMEdgeMark> *marks);
 
 // Keys each live new edge of the pairs to the edge of the uncut body it stands for (a collinear
 // neighbour of its old edge when that one meets a layer face), with the vertices at its ends and

@@ -92,6 +92,7 @@ TWVector3 V3(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 }  // namespace
 
 int TWSMGetNextVertexOnFace(int face, int avoid, int vertex, int *next, int *edge) {
+  if (!next || !edge) return TW_E_FAIL;
   int n = 0;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<QZ_logical_t> orients;
@@ -200,6 +201,7 @@ int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int piec
 }
 
 int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces) {
+  if (!pieces) return TW_E_FAIL;
   int status = TW_OK;
   for (int piece : pieces->to_vector()) {
     std::vector<TWSMEdgeMark> marks;
@@ -229,6 +231,7 @@ int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces) {
 
 int TWSMCollectLoopFromPointAndDirection(int face, const double q0[3], const double q1[3], double tolerance,
                                          TAG_LIST *edges, TAG_LIST *vertices) {
+  if (!q0 || !q1 || !edges || !vertices) return TW_E_FAIL;
   const QZ_VECTOR_t at{{q0[0], q0[1], q0[2]}};
   TWKernelArray<QZ_tag_t> held;
   if (QZ_FACE_contains_vectors(face, nullptr, 1, &at, held.out())) return TW_E_FAIL;
