@@ -7,7 +7,9 @@
 
 #include "api/export_frame.h"
 #include "api/flat_curve_export.h"
+#include "api/graphic_bend_export.h"
 #include "base/common.h"
+#include "flatpattern/flat_pattern_curves.h"
 #include "flatpattern/pending.h"
 #include "sheetmetal/sm_queries.h"
 #include "tinsmith/zb_api.h"
@@ -55,11 +57,7 @@ int32_t ZB_api_getGraphicBendDataFromFace(const int32_t *face, int32_t useOtherL
   return TWRunExport(TWExportCatch::All, {face, count, pointCounts, points}, [&]() -> int32_t {
     QZ_logical_t is = QZ_LOGICAL_false;
     if (QZ_ENTITY_is(*face, &is) != QZ_ERROR_no_errors || !is) return TW_EXPORT_FAILED;
-    *pointCounts = nullptr;
-    *points = nullptr;
-    // Until the flat-pattern code can give the lines, no data shows as no polyline.
-    (void)TWSMGetGraphicBendDataFromFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
-    return 0;
+    return TWGetGraphicBendPolylinesOfFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
   });
 }
 

@@ -2,7 +2,6 @@
 // failure and does nothing else.
 #pragma once
 
-#include "flatpattern/flat_pattern_records.h"
 #include "taglist/tag_list.h"
 
 [[nodiscard]] int TWSMFlattenAsSolid(int body, int face, int value, TAG_LIST *faces);
@@ -13,12 +12,6 @@
 [[nodiscard]] int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
                                  int **inputFaces, int *count);
 [[nodiscard]] int TWSMDeleteAddedUnfoldedGeometry(int body);
-// The flat pattern as curve records and the transform that places them: 0 or 0x80004005.
-[[nodiscard]] int TWSMGetFlatPatternCurves(int entity, int flatFace, TWSMFlatPatternCurveVector *curves, int *statusCell,
-                                           TWWideString material, int referenceEdge, int referenceVertex, int makeFlat,
-                                           TWTmat *transformOut);
-[[nodiscard]] int TWSMGetGraphicBendDataFromFace(int face, int useOtherLayer, int *fromOtherLayer, int *count, int **pointCounts,
-                                   double **points);
 
 // Develops the deformed bends of the pass into bodies; 0 or a negative status.
 struct TWSMIDArray;
