@@ -64,6 +64,22 @@ TEST(FlatPatternCurves, RefusedAndFailedExtractionsLeaveTheModelAsItWas) {
   }
 }
 
+TEST(FlatPatternCurves, TheLayerPlanesFaceOutwardFromTheFlatFaceAndItsTwin) {
+  const smfix::Plate plate = smfix::MakePlate(50, 30, 1);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMIDOfEntity(plate.top, &id), 0);
+  int face = 0;
+  TWSMLayerPlane top{}, bottom{};
+  ASSERT_TRUE(TWSMGetFlatFacePlanes(&face, plate.body, &id, &top, &bottom));
+  EXPECT_EQ(face, plate.top);
+  EXPECT_NEAR(top.normal[2], 1, 1e-12);
+  EXPECT_NEAR(top.origin[2], 1, 1e-12);
+  EXPECT_NEAR(bottom.normal[2], -1, 1e-12);
+  EXPECT_NEAR(bottom.origin[2], 0, 1e-12);
+  // A face without sheet-metal id has none.
+  EXPECT_NE(TWSMGetSMIDOfEntity(snap::Listed(QZ_BODY_ask_faces, smfix::MakePlateSolid()).front(), &id), 0);
+}
+
 TEST(FlatPatternCurves, ThePlacingTransformCarriesThePlanes2DSystemOntoIt) {
   TWSMLayerPlane top{};
   const double origin[3] = {1, 2, 3}, normal[3] = {0, -1, 0}, xdir[3] = {0, 0, 2};
