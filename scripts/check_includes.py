@@ -9,6 +9,7 @@ A file's folder is its first directory under src/, platform/ or tests/; an inclu
 the first component of its quoted path ("base/wide_string.h" -> base, <qz/qz.h> -> qz).
 Tests link the whole library, so they may include any folder of the project.
 OpenCASCADE headers (*.hxx) are allowed only in platform/kernel/src.
+Kernel arrays have one owner: QZ_MEMORY_free is called in src only by src/base/kernel_array.h.
 """
 import os
 import re
@@ -17,6 +18,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_EXT = ('.h', '.hpp', '.c', '.cc', '.cpp')
+FREE = re.compile(r'\bQZ_MEMORY_free\s*\(')
+ARRAY_OWNER = os.path.join('src', 'base', 'kernel_array.h')
 
 
 def read_graph(path):
@@ -109,6 +112,8 @@ def main():
         top = parts[0]
         own = parts[1] if len(parts) > 2 else None
         for n, line in enumerate(open(os.path.join(ROOT, rel), encoding='utf-8', errors='replace'), 1):
+            if top == 'src' and rel != ARRAY_OWNER and FREE.search(line.split('//', 1)[0]):
+                errors.append(f'{rel}:{n}: QZ_MEMORY_free outside the kernel-array owner (use TWKernelArray)')
             m = INCLUDE.match(line)
             if not m:
                 continue
@@ -142,7 +147,7 @@ def main():
     for e in errors:
         print(e)
     if errors:
-        print(f'check_includes: {len(errors)} include(s) break the graph of docs/architecture.md')
+        print(f'check_includes: {len(errors)} break(s) of the graph of docs/architecture.md or of the array owner')
         return 1
     print('check_includes: every include follows the graph of docs/architecture.md')
     return 0

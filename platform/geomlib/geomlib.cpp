@@ -1,5 +1,7 @@
 #include "geomlib/geomlib.h"
 
+#include "geomlib/geomlib_curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -411,7 +413,13 @@ int TWG2DCurveEnds(const TWG2DCurveHolder &curve, double start[2], double end[2]
     }
     return TWG_OK;
   }
-  if (curve.type != TWG_2D_ARC) return TWG_BAD_INPUT;
+  if (curve.type != TWG_2D_ARC) {
+    double t0 = 0, t1 = 0;
+    if (int e = TWG2DCurveRange(curve, &t0, &t1)) return e;
+    (void)TWG2DCurveEval(curve, t0, start);  // the range has checked the record
+    (void)TWG2DCurveEval(curve, t1, end);
+    return TWG_OK;
+  }
   const auto *a = static_cast<const TWG2DArc *>(curve.curve);
   const double yx = -a->sense * a->xaxis[1], yy = a->sense * a->xaxis[0];  // the x axis turned by the sense
   auto at = [&](double t, double out[2]) {
@@ -423,12 +431,16 @@ int TWG2DCurveEnds(const TWG2DCurveHolder &curve, double start[2], double end[2]
   return TWG_OK;
 }
 
+static void release_further_2d(TWG2DCurveHolder *curve);
+
 void TWGRelease2DCurve(TWG2DCurveHolder *curve) {
   if (!curve || !curve->curve) return;
   if (curve->type == TWG_2D_LINE)
     delete static_cast<TWG2DLine *>(curve->curve);
   else if (curve->type == TWG_2D_ARC)
     delete static_cast<TWG2DArc *>(curve->curve);
+  else
+    release_further_2d(curve);
   curve->curve = nullptr;
   curve->type = 0;
 }
@@ -468,4 +480,416 @@ int TWGExtendBSurfaceSide(TWGBSurface *s, int side, double length) {
   if (across) transpose(&w);
   *s = std::move(w);
   return TWG_OK;
+}
+
+// ---- conics, B-curves and the 2-D holders they project into ----
+
+
+namespace {
+
+bool bcurve_fits(int order, size_t n, const std::vector<double> &weights, const std::vector<double> &knots) {
+  if (order < 2 || n == 0 || !knots_fit(knots, order - 1, static_cast<int>(n))) return false;
+  if (!weights.empty() && weights.size() != n) return false;
+  for (double w : weights)
+    if (!(w > 0)) return false;
+  return true;
+}
+
+// Position of a B-curve of dim-dimensional points at t, clamped to its knot range.
+void eval_bcurve(int order, int dim, const std::vector<double> &points, const std::vector<double> &weights,
+                 const std::vector<double> &knots, double t, double *out) {
+  const int degree = order - 1, n = static_cast<int>(points.size()) / dim;
+  t = std::clamp(t, knots[degree], knots[n]);
+  const H h = eval_homogeneous(knots, degree, n, t, [&](int i) {
+    const double w = weights.empty() ? 1.0 : weights[i];
+    H v{};
+    for (int k = 0; k < dim; ++k) v.c[k] = points[dim * i + k] * w;
+    v.c[3] = w;
+    return v;
+  });
+  for (int k = 0; k < dim; ++k) out[k] = h.c[k] / h.c[3];
+}
+
+bool unit_perpendicular(V axis, V xaxis) {
+  return std::fabs(len(axis) - 1.0) <= 1e-6 && std::fabs(len(xaxis) - 1.0) <= 1e-6 &&
+         std::fabs(dot(axis, xaxis)) <= 1e-6;
+}
+
+template <class T>
+void *copy_of(const void *p) {
+  return new T(*static_cast<const T *>(p));
+}
+
+}  // namespace
+
+static void release_further_2d(TWG2DCurveHolder *curve) {
+  if (curve->type == TWG_2D_CONIC_ARC || curve->type == TWG_2D_CLOSED_CONIC)
+    delete static_cast<TWG2DConic *>(curve->curve);
+  else if (curve->type == TWG_2D_POLYLINE)
+    delete static_cast<TWG2DPolyline *>(curve->curve);
+  else if (curve->type == TWG_2D_BCURVE)
+    delete static_cast<TWG2DBCurve *>(curve->curve);
+}
+
+void TWGRelease3DCurve(TWG3DCurveHolder *curve) {
+  if (!curve || !curve->curve) return;
+  if (curve->kind == TWG_CURVE_BCURVE)
+    delete static_cast<TWGBCurve *>(curve->curve);
+  else if (curve->kind == TWG_CURVE_CLOSED_CONIC || curve->kind == TWG_CURVE_CONIC_ARC)
+    delete static_cast<TWGConic *>(curve->curve);
+  else
+    delete static_cast<TWGCurve *>(curve->curve);
+  curve->curve = nullptr;
+  curve->kind = TWG_CURVE_NONE;
+}
+
+int TWGMakeClosedConic(const double centre[3], const double axis[3], const double xaxis[3], double radius,
+                       double ratio, TWGConic *out) {
+  if (!out || !(radius > kLinear) || !(ratio > 0.0 && ratio <= 1.0) || !unit_perpendicular(load(axis), load(xaxis)))
+    return TWG_BAD_INPUT;
+  TWGConic c{};
+  std::memcpy(c.centre, centre, sizeof c.centre);
+  std::memcpy(c.axis, axis, sizeof c.axis);
+  std::memcpy(c.xaxis, xaxis, sizeof c.xaxis);
+  c.radius = radius;
+  c.ratio = ratio;
+  c.t0 = 0.0;
+  c.t1 = kTwoPi;
+  *out = c;
+  return TWG_OK;
+}
+
+int TWGMakeConicArc(const double centre[3], const double axis[3], const double xaxis[3], double radius, double ratio,
+                    const double start[3], const double end[3], TWGConic *out) {
+  TWGConic c{};
+  if (int e = TWGMakeClosedConic(centre, axis, xaxis, radius, ratio, &c)) return e;
+  const V x = load(xaxis), y = cross(load(axis), x), o = load(centre);
+  auto angle = [&](const double p[3], double *t) {
+    const V d = load(p) - o;
+    const double a = dot(d, x) / radius, b = dot(d, y) / (radius * ratio);
+    // A point off the conic would give an arc that does not end where asked.
+    if (std::fabs(std::hypot(a, b) - 1.0) * radius > 1e-6 || std::fabs(dot(d, load(axis))) > 1e-6) return false;
+    *t = std::atan2(b, a);
+    if (*t < 0) *t += kTwoPi;
+    return true;
+  };
+  if (!angle(start, &c.t0) || !angle(end, &c.t1)) return TWG_NOT_ON_CURVE;
+  if (c.t1 <= c.t0 + 1e-12) c.t1 += kTwoPi;
+  *out = c;
+  return TWG_OK;
+}
+
+void TWGEvalConic(const TWGConic &c, double t, double point[3]) {
+  const V x = load(c.xaxis), y = cross(load(c.axis), x);
+  store(load(c.centre) + (c.radius * std::cos(t)) * x + (c.radius * c.ratio * std::sin(t)) * y, point);
+}
+
+int TWGCheckBCurve(const TWGBCurve &c) {
+  if (c.points.size() % 3 || !bcurve_fits(c.order, c.points.size() / 3, c.weights, c.knots)) return TWG_BAD_INPUT;
+  return TWG_OK;
+}
+
+int TWGEvalBCurve(const TWGBCurve &c, double t, double point[3]) {
+  if (int e = TWGCheckBCurve(c)) return e;
+  eval_bcurve(c.order, 3, c.points, c.weights, c.knots, t, point);
+  return TWG_OK;
+}
+
+int TWG3DCurveRange(const TWG3DCurveHolder &c, double *t0, double *t1) {
+  if (!c.curve || !t0 || !t1) return TWG_BAD_INPUT;
+  switch (c.kind) {
+    case TWG_CURVE_LINE:
+      *t0 = 0.0;
+      *t1 = 1.0;
+      return TWG_OK;
+    case TWG_CURVE_CLOSED_CONIC:
+    case TWG_CURVE_CONIC_ARC: {
+      const auto *k = static_cast<const TWGConic *>(c.curve);
+      *t0 = k->t0;
+      *t1 = k->t1;
+      return TWG_OK;
+    }
+    case TWG_CURVE_BCURVE: {
+      const auto *b = static_cast<const TWGBCurve *>(c.curve);
+      if (TWGCheckBCurve(*b)) return TWG_BAD_INPUT;
+      *t0 = b->knots[b->order - 1];
+      *t1 = b->knots[b->count()];
+      return TWG_OK;
+    }
+    default:
+      return TWG_BAD_INPUT;
+  }
+}
+
+int TWG3DCurveEnds(const TWG3DCurveHolder &c, double start[3], double end[3]) {
+  double t0 = 0, t1 = 0;
+  if (int e = TWG3DCurveRange(c, &t0, &t1)) return e;
+  if (c.kind == TWG_CURVE_LINE) return TWGCurveEndPoints(*static_cast<const TWGCurve *>(c.curve), start, end);
+  if (c.kind == TWG_CURVE_BCURVE) {
+    (void)TWGEvalBCurve(*static_cast<const TWGBCurve *>(c.curve), t0, start);  // checked by the range
+    (void)TWGEvalBCurve(*static_cast<const TWGBCurve *>(c.curve), t1, end);
+    return TWG_OK;
+  }
+  TWGEvalConic(*static_cast<const TWGConic *>(c.curve), t0, start);
+  TWGEvalConic(*static_cast<const TWGConic *>(c.curve), t1, end);
+  return TWG_OK;
+}
+
+int TWG2DCurveRange(const TWG2DCurveHolder &c, double *t0, double *t1) {
+  if (!c.curve || !t0 || !t1) return TWG_BAD_INPUT;
+  switch (c.type) {
+    case TWG_2D_LINE: {
+      const auto *l = static_cast<const TWG2DLine *>(c.curve);
+      *t0 = l->t0;
+      *t1 = l->t1;
+      return TWG_OK;
+    }
+    case TWG_2D_ARC: {
+      const auto *a = static_cast<const TWG2DArc *>(c.curve);
+      *t0 = a->t0;
+      *t1 = a->t1;
+      return TWG_OK;
+    }
+    case TWG_2D_CONIC_ARC:
+    case TWG_2D_CLOSED_CONIC: {
+      const auto *k = static_cast<const TWG2DConic *>(c.curve);
+      *t0 = k->t0;
+      *t1 = k->t1;
+      return TWG_OK;
+    }
+    case TWG_2D_POLYLINE: {
+      const auto *p = static_cast<const TWG2DPolyline *>(c.curve);
+      if (p->points.size() < 4 || p->points.size() % 2) return TWG_BAD_INPUT;
+      *t0 = 0.0;
+      *t1 = static_cast<double>(p->points.size() / 2 - 1);
+      return TWG_OK;
+    }
+    case TWG_2D_BCURVE: {
+      const auto *b = static_cast<const TWG2DBCurve *>(c.curve);
+      if (b->points.size() % 2 || !bcurve_fits(b->order, b->points.size() / 2, b->weights, b->knots)) return TWG_BAD_INPUT;
+      *t0 = b->t0;
+      *t1 = b->t1;
+      return TWG_OK;
+    }
+    default:
+      return TWG_BAD_INPUT;
+  }
+}
+
+int TWG2DCurveEval(const TWG2DCurveHolder &c, double t, double point[2]) {
+  double r0 = 0, r1 = 0;
+  if (!point) return TWG_BAD_INPUT;
+  if (int e = TWG2DCurveRange(c, &r0, &r1)) return e;
+  switch (c.type) {
+    case TWG_2D_LINE: {
+      const auto *l = static_cast<const TWG2DLine *>(c.curve);
+      for (int i = 0; i < 2; ++i) point[i] = l->point[i] + t * l->direction[i];
+      return TWG_OK;
+    }
+    case TWG_2D_ARC: {
+      const auto *a = static_cast<const TWG2DArc *>(c.curve);
+      const double yx = -a->sense * a->xaxis[1], yy = a->sense * a->xaxis[0];
+      point[0] = a->centre[0] + a->radius * (std::cos(t) * a->xaxis[0] + std::sin(t) * yx);
+      point[1] = a->centre[1] + a->radius * (std::cos(t) * a->xaxis[1] + std::sin(t) * yy);
+      return TWG_OK;
+    }
+    case TWG_2D_CONIC_ARC:
+    case TWG_2D_CLOSED_CONIC: {
+      const auto *k = static_cast<const TWG2DConic *>(c.curve);
+      for (int i = 0; i < 2; ++i) point[i] = k->centre[i] + std::cos(t) * k->u[i] + std::sin(t) * k->v[i];
+      return TWG_OK;
+    }
+    case TWG_2D_POLYLINE: {
+      const auto &p = static_cast<const TWG2DPolyline *>(c.curve)->points;
+      t = std::clamp(t, r0, r1);
+      const size_t i = std::min(static_cast<size_t>(t), p.size() / 2 - 2);
+      const double f = t - static_cast<double>(i);
+      for (int k = 0; k < 2; ++k) point[k] = (1 - f) * p[2 * i + k] + f * p[2 * i + 2 + k];
+      return TWG_OK;
+    }
+    default: {
+      const auto *b = static_cast<const TWG2DBCurve *>(c.curve);
+      eval_bcurve(b->order, 2, b->points, b->weights, b->knots, t, point);
+      return TWG_OK;
+    }
+  }
+}
+
+int TWGCopy2DCurve(const TWG2DCurveHolder &in, TWG2DCurveHolder *out) {
+  if (!out || !in.curve) return TWG_BAD_INPUT;
+  void *copy = nullptr;
+  switch (in.type) {
+    case TWG_2D_LINE: copy = copy_of<TWG2DLine>(in.curve); break;
+    case TWG_2D_ARC: copy = copy_of<TWG2DArc>(in.curve); break;
+    case TWG_2D_CONIC_ARC:
+    case TWG_2D_CLOSED_CONIC: copy = copy_of<TWG2DConic>(in.curve); break;
+    case TWG_2D_POLYLINE: copy = copy_of<TWG2DPolyline>(in.curve); break;
+    case TWG_2D_BCURVE: copy = copy_of<TWG2DBCurve>(in.curve); break;
+    default: return TWG_BAD_INPUT;
+  }
+  out->curve = copy;
+  out->type = in.type;
+  return TWG_OK;
+}
+
+int TWGCut2DCurve(const TWG2DCurveHolder &in, double t0, double t1, TWG2DCurveHolder *out) {
+  double r0 = 0, r1 = 0;
+  if (!out) return TWG_BAD_INPUT;
+  if (int e = TWG2DCurveRange(in, &r0, &r1)) return e;
+  const double slack = 1e-9 * std::max(1.0, std::fabs(r1 - r0));
+  const bool closed = in.type == TWG_2D_CLOSED_CONIC;
+  if (!(t1 > t0) || (!closed && (t0 < r0 - slack || t1 > r1 + slack)) || (closed && t1 - t0 > r1 - r0 + slack))
+    return TWG_BAD_INPUT;
+  TWG2DCurveHolder cut{};
+  if (int e = TWGCopy2DCurve(in, &cut)) return e;
+  switch (in.type) {
+    case TWG_2D_LINE: {
+      auto *l = static_cast<TWG2DLine *>(cut.curve);
+      l->t0 = t0;
+      l->t1 = t1;
+      break;
+    }
+    case TWG_2D_ARC: {
+      auto *a = static_cast<TWG2DArc *>(cut.curve);
+      a->t0 = t0;
+      a->t1 = t1;
+      break;
+    }
+    case TWG_2D_CONIC_ARC:
+    case TWG_2D_CLOSED_CONIC: {
+      auto *k = static_cast<TWG2DConic *>(cut.curve);
+      k->t0 = t0;
+      k->t1 = t1;
+      cut.type = TWG_2D_CONIC_ARC;
+      break;
+    }
+    case TWG_2D_POLYLINE: {
+      auto *p = static_cast<TWG2DPolyline *>(cut.curve);
+      std::vector<double> pts;
+      double q[2];
+      (void)TWG2DCurveEval(in, t0, q);  // the range was checked above
+      pts.insert(pts.end(), q, q + 2);
+      for (double i = std::floor(t0) + 1; i < t1; i += 1.0) pts.insert(pts.end(), {p->points[2 * size_t(i)], p->points[2 * size_t(i) + 1]});
+      (void)TWG2DCurveEval(in, t1, q);
+      pts.insert(pts.end(), q, q + 2);
+      p->points = std::move(pts);
+      break;
+    }
+    default: {
+      auto *b = static_cast<TWG2DBCurve *>(cut.curve);
+      b->t0 = t0;
+      b->t1 = t1;
+      break;
+    }
+  }
+  *out = cut;
+  return TWG_OK;
+}
+
+int TWG2DCurveParameter(const TWG2DCurveHolder &c, const double p[2], double *t) {
+  double r0 = 0, r1 = 0;
+  if (!p || !t) return TWG_BAD_INPUT;
+  if (int e = TWG2DCurveRange(c, &r0, &r1)) return e;
+  auto dist = [&](double s) {
+    double q[2];
+    (void)TWG2DCurveEval(c, s, q);
+    return std::hypot(q[0] - p[0], q[1] - p[1]);
+  };
+  if (c.type == TWG_2D_LINE) {
+    const auto *l = static_cast<const TWG2DLine *>(c.curve);
+    *t = std::clamp((p[0] - l->point[0]) * l->direction[0] + (p[1] - l->point[1]) * l->direction[1], r0, r1);
+    return TWG_OK;
+  }
+  // Coarse samples find the nearest stretch, a golden-section search refines it.
+  const int n = 512;
+  double best = r0, bestD = dist(r0);
+  for (int i = 1; i <= n; ++i) {
+    const double s = r0 + (r1 - r0) * i / n, d = dist(s);
+    if (d < bestD) bestD = d, best = s;
+  }
+  double a = std::max(r0, best - (r1 - r0) / n), b = std::min(r1, best + (r1 - r0) / n);
+  const double g = 0.6180339887498949;
+  for (int i = 0; i < 80; ++i) {
+    const double x1 = b - g * (b - a), x2 = a + g * (b - a);
+    if (dist(x1) < dist(x2)) b = x2; else a = x1;
+  }
+  *t = 0.5 * (a + b);
+  return TWG_OK;
+}
+
+int TWGProject3DCurveTo2D(const TWG3DCurveHolder &curve, const TWPlaneFrame &plane, TWG2DCurveHolder *out,
+                          int *degenerate) {
+  if (!out || !degenerate || !curve.curve) return TWG_BAD_INPUT;
+  out->curve = nullptr;
+  out->type = 0;
+  *degenerate = 0;
+  Plane2D f;
+  if (!f.make(plane)) return TWG_BAD_INPUT;
+  auto vec = [&](V d, double o[2]) {
+    o[0] = dot(d, f.x);
+    o[1] = dot(d, f.y);
+  };
+  switch (curve.kind) {
+    case TWG_CURVE_LINE: {
+      const auto *c = static_cast<const TWGCurve *>(curve.curve);
+      double s[2], e[2];
+      f.at(load(c->start), s);
+      f.at(load(c->end), e);
+      const double dx = e[0] - s[0], dy = e[1] - s[1], l = std::hypot(dx, dy);
+      if (l <= kLinear) {
+        *degenerate = 1;
+        return TWG_OK;
+      }
+      out->curve = new TWG2DLine{{s[0], s[1]}, {dx / l, dy / l}, 0.0, l};
+      out->type = TWG_2D_LINE;
+      return TWG_OK;
+    }
+    case TWG_CURVE_CLOSED_CONIC:
+    case TWG_CURVE_CONIC_ARC: {
+      const auto *c = static_cast<const TWGConic *>(curve.curve);
+      const V x = load(c->xaxis), y = cross(load(c->axis), x);
+      auto *k = new TWG2DConic{};
+      f.at(load(c->centre), k->centre);
+      vec(c->radius * x, k->u);
+      vec((c->radius * c->ratio) * y, k->v);
+      k->t0 = c->t0;
+      k->t1 = c->t1;
+      // Seen edge-on the conic has no area; its outline is drawn by the faces beside it.
+      if (std::fabs(k->u[0] * k->v[1] - k->u[1] * k->v[0]) <= kLinear * std::max(1.0, c->radius * c->radius)) {
+        delete k;
+        *degenerate = 1;
+        return TWG_OK;
+      }
+      out->curve = k;
+      out->type = curve.kind == TWG_CURVE_CLOSED_CONIC ? TWG_2D_CLOSED_CONIC : TWG_2D_CONIC_ARC;
+      return TWG_OK;
+    }
+    case TWG_CURVE_BCURVE: {
+      const auto *c = static_cast<const TWGBCurve *>(curve.curve);
+      if (TWGCheckBCurve(*c)) return TWG_BAD_INPUT;
+      // A parallel projection is affine, so the control points carry the curve over.
+      auto *b = new TWG2DBCurve{};
+      b->order = c->order;
+      b->weights = c->weights;
+      b->knots = c->knots;
+      b->t0 = c->knots[c->order - 1];
+      b->t1 = c->knots[c->count()];
+      double extent = 0;
+      b->points.resize(2 * c->count());
+      for (int i = 0; i < c->count(); ++i) {
+        f.at(load(&c->points[3 * i]), &b->points[2 * i]);
+        extent = std::max(extent, std::hypot(b->points[2 * i] - b->points[0], b->points[2 * i + 1] - b->points[1]));
+      }
+      if (extent <= kLinear) {
+        delete b;
+        *degenerate = 1;
+        return TWG_OK;
+      }
+      out->curve = b;
+      out->type = TWG_2D_BCURVE;
+      return TWG_OK;
+    }
+    default:
+      return TWG_BAD_INPUT;
+  }
 }

@@ -13,7 +13,7 @@
 #include "base/wide_string.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/kernel_call_names.h"
-#include "diagnostics/replay_scripts.h"
+#include "diagnostics/report_files.h"
 #include "os/os.h"
 #include "taglist/tag_list.h"
 

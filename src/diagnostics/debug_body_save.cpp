@@ -17,7 +17,7 @@
 #include "base/wide_string.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/kernel_call_names.h"
-#include "diagnostics/problem_report.h"
+#include "diagnostics/report_files.h"
 #include "os/os.h"
 
 int TWSaveBodyIfDebugSwitch(int body, int switchId, const char *name) {

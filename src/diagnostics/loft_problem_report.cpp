@@ -3,15 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "diagnostics/replay_scripts.h"
+#include "diagnostics/report_files.h"
 
 namespace {
-
-int Identifier(int entity) {
-  int id = 0;
-  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
-  return id;
-}
 
 void TransmitOwner(int face, const std::string &path) {
   int body = 0;
@@ -44,14 +38,14 @@ struct Writer {
                  start ? "start" : "end");
     for (int k = 1; k <= d.n_faces; ++k)
       std::fprintf(lsp, "\t\t     (qz_part_find_entity_by_ident (%s%d tag) 'QZ_CLASS_face %d)\n", var, k,
-                   Identifier(d.faces[k - 1]));
+                   TWReportEntityIdentifier(d.faces[k - 1]));
     std::fprintf(lsp, "\t\t  )\n\t\t--- col : next the edge information\n\t\t  nil\n");
     std::fprintf(lsp, "\t\t--- col : next the magnitude information\n\t\t  (list\n");
     for (int k = 0; k < d.n_magnitudes && d.magnitudes; ++k) std::fprintf(lsp, "\t\t     %.16f\n", d.magnitudes[k]);
     std::fprintf(lsp, "\t\t  )\n\t\t--- col : next the vertex tags information\n\t\t  (list\n");
     for (int k = 0; k < d.n_vertices && d.vertices; ++k)
       std::fprintf(lsp, "\t\t     (qz_part_find_entity_by_ident (p%d tag) 'QZ_CLASS_vertex %d)\n",
-                   start ? 1 : sections, Identifier(d.vertices[k]));
+                   start ? 1 : sections, TWReportEntityIdentifier(d.vertices[k]));
     std::fprintf(lsp, "\t\t  )\n\t\t)\n\t)\n");
   }
 
@@ -81,7 +75,7 @@ struct Writer {
             std::fprintf(lsp, "\t       (%s%d tag)\n", vertexVar, k);
           else
             std::fprintf(lsp, "\t       (qz_part_find_entity_by_ident (%s tag) 'QZ_CLASS_vertex %d)\n", lookup,
-                         Identifier(d.vertices[k - 1]));
+                         TWReportEntityIdentifier(d.vertices[k - 1]));
         }
         std::fprintf(lsp, "\t      )\n\t   )\n");
         std::fprintf(rep, "\t\t\tClamp Type : QZ_BODY_loft_clamp_vector_c\n\t\t\t\t Vector Clamp :\n");
@@ -92,7 +86,7 @@ struct Writer {
         std::fprintf(rep, "\t\t\t\t\t No. of Vertices : %d\n", d.n_vertices);
         if (d.n_vertices > 0 && d.vertices) {
           std::fprintf(rep, "\t\t\t\t\t\t Vertices : ");
-          for (int k = 0; k < d.n_vertices; ++k) std::fprintf(rep, "\t\t\t\t\t\t %d ", Identifier(d.vertices[k]));
+          for (int k = 0; k < d.n_vertices; ++k) std::fprintf(rep, "\t\t\t\t\t\t %d ", TWReportEntityIdentifier(d.vertices[k]));
           std::fprintf(rep, "\n");
         }
         break;
@@ -104,16 +98,16 @@ struct Writer {
           const std::string file = faceFile(k);
           TransmitOwner(d.faces[k - 1], file);
           std::fprintf(rep, "\t\t\t\t\t\t Face %d Transmit File Name : %s Identifier : %d\n", k, file.c_str(),
-                       Identifier(d.faces[k - 1]));
+                       TWReportEntityIdentifier(d.faces[k - 1]));
         }
         for (int k = 1; k <= d.n_faces && d.faces && d.face_edges; ++k)
-          std::fprintf(rep, "\t\t\t\t\t\t %d Edge Identifier : %d\n", k, Identifier(d.face_edges[k - 1]));
+          std::fprintf(rep, "\t\t\t\t\t\t %d Edge Identifier : %d\n", k, TWReportEntityIdentifier(d.face_edges[k - 1]));
         std::fprintf(rep, "\t\t\t\t\t No. of Magnitudes : %d\n", d.n_magnitudes);
         for (int k = 0; k < d.n_magnitudes && d.magnitudes; ++k)
           std::fprintf(rep, "\t\t\t\t\t\t %d Magnitude : %.16f\n", k + 1, d.magnitudes[k]);
         std::fprintf(rep, "\t\t\t\t\t No. of Edges : %d\n", d.n_vertices);
         for (int k = 0; k < d.n_vertices && d.vertices; ++k)
-          std::fprintf(rep, "\t\t\t\t\t\t %d Vertex Identifier : %d\n", k + 1, Identifier(d.vertices[k]));
+          std::fprintf(rep, "\t\t\t\t\t\t %d Vertex Identifier : %d\n", k + 1, TWReportEntityIdentifier(d.vertices[k]));
         break;
       case kTWLoftClampPlanar:
         // The normal and magnitude go into the script too, so that the replay has the clamp's data.
@@ -138,7 +132,7 @@ struct Writer {
     if (d.clamp_type == kTWLoftClampVector && d.n_vertices > 0 && d.vertices) {
       std::fprintf(lsp, "--- col: if any vector clamps are present then get the vertices ready\n");
       for (int k = 1; k <= d.n_vertices; ++k)
-        std::fprintf(lsp, "\t((redefine %s%d vertex) pick_node %d p%d) \n", var, k, Identifier(d.vertices[k - 1]),
+        std::fprintf(lsp, "\t((redefine %s%d vertex) pick_node %d p%d) \n", var, k, TWReportEntityIdentifier(d.vertices[k - 1]),
                      profile);
       std::fprintf(lsp, "\n");
     }
@@ -155,12 +149,12 @@ struct Writer {
   }
 
   void Mapping(const TWLoftMapping &map, int m, int next) {
-    std::fprintf(rep, "\n\t\t\t %d. Profile Identifier : %d\n", m, Identifier(map.profile));
+    std::fprintf(rep, "\n\t\t\t %d. Profile Identifier : %d\n", m, TWReportEntityIdentifier(map.profile));
     std::fprintf(rep, "\t\t\t %d. No. of Matches : %d\n", m, map.n_matches);
     std::fprintf(lsp, "--- col: matching vertices from %d profile to %d profile\n", m, next);
     std::fprintf(lsp, "\t(setq mapping%d\n\t      (list\n\t        (p%d tag)\n\t        (list\n", m, m);
     for (int i = 0; i < map.n_matches && map.vertices; ++i) {
-      const int first = Identifier(map.vertices[2 * i]), second = Identifier(map.vertices[2 * i + 1]);
+      const int first = TWReportEntityIdentifier(map.vertices[2 * i]), second = TWReportEntityIdentifier(map.vertices[2 * i + 1]);
       std::fprintf(lsp, "\t          (list\n");
       std::fprintf(rep, "\t\t\t %d. Matches Profile Vertex Identifier : %d", m, first);
       std::fprintf(lsp, "\t            (qz_part_find_entity_by_ident (p%d tag) 'QZ_CLASS_vertex %d)\n", m, first);
@@ -205,14 +199,14 @@ void TWWriteLoftProblemReport(int sectionCount, const int *profiles, const int *
     const std::string file = w.Path("CS%d.brep", k);
     TWTransmitReportBody(profiles[k - 1], file);
     std::fprintf(rep, " %d Cross Section : %s\n", k - 1, file.c_str());
-    std::fprintf(rep, " StartVertex : %d", Identifier(startVertices[k - 1]));
+    std::fprintf(rep, " StartVertex : %d", TWReportEntityIdentifier(startVertices[k - 1]));
     std::fprintf(lsp, "--- col: setup %d profile\n", k);
     std::fprintf(lsp, "\t((redefine p%d body) receive \"%s\")\n", k, w.Quoted(file).c_str());
     std::fprintf(lsp, "\t(p%d check)\n", k);
-    std::fprintf(lsp, "\t((redefine v%d vertex) pick_node %d p%d)\n\n", k, Identifier(startVertices[k - 1]), k);
+    std::fprintf(lsp, "\t((redefine v%d vertex) pick_node %d p%d)\n\n", k, TWReportEntityIdentifier(startVertices[k - 1]), k);
     std::fprintf(rep, " \t Vertices Order : ");
     if (vertexOrderCounts && vertexOrders && vertexOrders[k - 1])
-      for (int i = 0; i < vertexOrderCounts[k - 1]; ++i) std::fprintf(rep, " %d", Identifier(vertexOrders[k - 1][i]));
+      for (int i = 0; i < vertexOrderCounts[k - 1]; ++i) std::fprintf(rep, " %d", TWReportEntityIdentifier(vertexOrders[k - 1][i]));
     std::fprintf(rep, "\n");
   }
   WriteList(lsp, "profiles", "profiles", "p", sectionCount);

@@ -8,24 +8,10 @@
 #include "base/wide_string.h"
 #include "diagnostics/kernel_call_names.h"
 #include "diagnostics/replay_scripts.h"
+#include "diagnostics/report_files.h"
 #include "os/os.h"
 
 namespace {
-
-std::string Narrow(const TWWideString *s) {
-  if (!s) return std::string();
-  TWWideString copy(*s);
-  const char *text = TWWideString_narrow_c_str(&copy);
-  return text ? std::string(text) : std::string();
-}
-
-std::string KernelVersionText() {
-  int major = 0, minor = 0, build = 0;
-  (void)QZ_SESSION_ask_kernel_version(&major, &minor, &build);  // a failed query leaves the default in place
-  char text[48];
-  std::snprintf(text, sizeof text, "%d.%d.%d", major, minor, build);
-  return text;
-}
 
 // base + suffix into a 260-character buffer; empty when the base is.
 std::string WithSuffix(const char *base, const char *suffix) {
@@ -33,54 +19,12 @@ std::string WithSuffix(const char *base, const char *suffix) {
   return std::string(base) + suffix;
 }
 
-void Transmit(int body, const std::string &path) {
-  if (path.empty()) return;
-  QZ_PART_transmit_o_t options;
-  TWInitReportTransmitOptions(&options);
-  (void)QZ_PART_transmit(1, &body, path.c_str(), &options);  // debug output never changes the result
-}
-
-FILE *Open(const std::string &path, const char *mode) { return path.empty() ? nullptr : std::fopen(path.c_str(), mode); }
-
 const char *EntityKind(int klass) {
   return klass == QZ_CLASS_face ? "Face" : klass == QZ_CLASS_edge ? "Edge" : "Entity";
 }
 
 }  // namespace
 
-void TWGetProblemReportBasePath(const TWWideString *reportName, char *buffer, std::size_t size) {
-  // Both names share what is left of the buffer and of one file name.
-  const std::string names = Narrow(&TWCurrentApiName) + Narrow(reportName);
-  TWGetReportFolderBasePath(names.c_str(), buffer, size);
-}
-
-void TWWriteProblemReportHeader(FILE *file) {
-  if (!file) return;
-  std::fprintf(file, "TARNWICK REFERENCE NUMBER : TR\n\n");
-  std::fprintf(file, "CORVEX DLL VERSION : %s\n\n", KernelVersionText().c_str());
-  std::fprintf(file, "\n");
-}
-
-QZ_PART_transmit_o_t *TWInitReportTransmitOptions(QZ_PART_transmit_o_t *options) {
-  options->o_t_version = 3;
-  options->format = QZ_transmit_format_text_c;
-  options->transmit_user_fields = QZ_LOGICAL_true;
-  options->transmit_version = 0;
-  options->transmit_nmnl_geom = QZ_LOGICAL_false;
-  options->transmit_deltas = 0;
-  return options;
-}
-
-void TWAskEntityClassIdAndBody(int entity, int *klass, int *identifier, int *body) {
-  int k = 0, id = 0, b = 0;
-  (void)QZ_ENTITY_ask_class(entity, &k);  // a failed query leaves the default in place
-  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
-  if (k == QZ_CLASS_face) (void)QZ_FACE_ask_body(entity, &b);  // a failed query leaves the default in place
-  if (k == QZ_CLASS_edge) (void)QZ_EDGE_ask_body(entity, &b);  // a failed query leaves the default in place
-  if (klass) *klass = k;
-  if (identifier) *identifier = id;
-  if (body) *body = b;
-}
 
 void TWDumpBooleanOptions(FILE *file, const QZ_BODY_boolean_o_t *options, int toolBody) {
   if (!file || !options) return;
@@ -152,15 +96,15 @@ void TWDumpBooleanOptions(FILE *file, const QZ_BODY_boolean_o_t *options, int to
 
 void TWWriteBodyBooleanProblemReport(const int *target, const int *tool, const QZ_BODY_boolean_o_t *options,
                                      const TWWideString *reportName) {
-  const std::string version = KernelVersionText();
+  const std::string version = TWReportKernelVersionText();
   char base[260];
   TWGetProblemReportBasePath(reportName, base, sizeof base);
   const std::string report = WithSuffix(base, "BODYBOOLEAN.REP");
   const std::string targetFile = WithSuffix(base, "BODYBOOLEAN_TARGET.BREP");
   const std::string toolFile = WithSuffix(base, "BODYBOOLEAN_TOOL.BREP");
-  if (target) Transmit(*target, targetFile);
-  if (tool) Transmit(*tool, toolFile);
-  if (FILE *file = Open(report, "w")) {
+  if (target) TWTransmitReportBody(*target, targetFile);
+  if (tool) TWTransmitReportBody(*tool, toolFile);
+  if (FILE *file = TWOpenReportFile(report, "w")) {
     std::fprintf(file, "TARNWICK REFERENCE NUMBER : TR\n\n");
     std::fprintf(file, "CORVEX DLL VERSION : %s\n\n", version.c_str());
     std::fprintf(file, "Corvex Api Name : QZ_BODY_boolean\n\n");
@@ -179,20 +123,20 @@ void TWWriteBodyBooleanProblemReportMultiTool(const int *target, int toolCount, 
                                               const QZ_BODY_boolean_o_t *options, const TWWideString *reportName) {
   char base[260];
   TWGetProblemReportBasePath(reportName, base, sizeof base);
-  FILE *file = Open(WithSuffix(base, "BODYBOOLEAN.REP"), "w");
+  FILE *file = TWOpenReportFile(WithSuffix(base, "BODYBOOLEAN.REP"), "w");
   if (!file) return;
   TWWriteProblemReportHeader(file);
   std::fprintf(file, "Corvex Api Name : QZ_BODY_boolean\n\n");
   const std::string targetFile = WithSuffix(base, "BODYBOOLEAN_TARGET.BREP");
   std::fprintf(file, "Target Body : %s\n\n", targetFile.c_str());
-  if (target) Transmit(*target, targetFile);
+  if (target) TWTransmitReportBody(*target, targetFile);
   std::vector<std::string> toolFiles;
   for (int k = 1; k <= toolCount && tools; ++k) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, "BODYBOOLEAN_TOOL%d.BREP", k);
     toolFiles.push_back(WithSuffix(base, suffix));
     std::fprintf(file, "Tool Body : %s\n\n", toolFiles.back().c_str());
-    Transmit(tools[k - 1], toolFiles.back());
+    TWTransmitReportBody(tools[k - 1], toolFiles.back());
   }
   TWDumpBooleanOptions(file, options, 0);
   std::fclose(file);
@@ -206,12 +150,12 @@ void TWWriteBodyBooleanProblemResult(int result, const TWWideString *reportName)
   char base[260];
   TWGetProblemReportBasePath(reportName, base, sizeof base);
   const std::string report = WithSuffix(base, "BODYBOOLEAN.REP");
-  if (FILE *file = Open(report, "a+")) {
+  if (FILE *file = TWOpenReportFile(report, "a+")) {
     std::fprintf(file, "\t Boolean Result : %d\n", result);
     std::fclose(file);
   }
   if (result == 0) return;
-  if (FILE *file = Open(report.empty() ? report : report + "_FAILED", "w")) {
+  if (FILE *file = TWOpenReportFile(report.empty() ? report : report + "_FAILED", "w")) {
     std::fprintf(file, "\t Boolean Result : %d\n", result);
     std::fclose(file);
   }

@@ -7,96 +7,9 @@
 #include "base/debug_switches.h"
 #include "base/wide_string.h"
 #include "diagnostics/kernel_call_names.h"
-#include "diagnostics/problem_report.h"
-#include "diagnostics/problem_report_families.h"
+#include "diagnostics/report_files.h"
 #include "os/os.h"
 
-bool TWProblemReportsEnabled() { return TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) != 0; }
-
-std::string TWReportKernelVersionText() {
-  int major = 0, minor = 0, build = 0;
-  (void)QZ_SESSION_ask_kernel_version(&major, &minor, &build);  // a failed query leaves the default in place
-  char text[48];
-  std::snprintf(text, sizeof text, "%d.%d.%d", major, minor, build);
-  return text;
-}
-
-void TWGetReportFolderBasePath(const char *name, char *buffer, std::size_t size) {
-  if (!buffer || size == 0) return;
-  std::memset(buffer, 0, size);
-  const char *folder = TWOsGetTempFolder();
-  if (!folder) return;
-  const std::size_t folderLength = std::strlen(folder);
-  if (folderLength + kTWReportSuffixRoom + 1 >= size) return;
-  std::size_t room = size - folderLength - kTWReportSuffixRoom - 1;
-  if (room > kTWOsMaxTempFileNameLength - kTWReportSuffixRoom) room = kTWOsMaxTempFileNameLength - kTWReportSuffixRoom;
-  const std::string safe = TWMakeSafeDebugFileName(name ? name : "", room);
-  std::snprintf(buffer, size, "%s%s", folder, safe.c_str());
-}
-
-std::string TWReportNarrowName(const TWWideString *name) {
-  if (!name) return std::string();
-  TWWideString copy(*name);
-  const char *text = TWWideString_narrow_c_str(&copy);
-  return text ? std::string(text) : std::string();
-}
-
-std::string TWReportPath(const char *base, const char *suffixFormat, ...) {
-  if (!base || !base[0]) return std::string();
-  char suffix[kTWReportPathSize];
-  va_list args;
-  va_start(args, suffixFormat);
-  const int n = std::vsnprintf(suffix, sizeof suffix, suffixFormat, args);
-  va_end(args);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof suffix) return std::string();
-  std::string path = std::string(base) + suffix;
-  return path.size() < kTWReportPathSize ? path : std::string();
-}
-
-const char *TWReportFileNamePart(const std::string &path) {
-  const std::size_t slash = path.find_last_of('/');
-  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-}
-
-void TWTransmitReportBodies(int count, const int *bodies, const std::string &path, bool nonManifold) {
-  if (path.empty() || count <= 0 || !bodies) return;
-  QZ_PART_transmit_o_t options;
-  TWInitReportTransmitOptions(&options);
-  if (nonManifold) options.transmit_nmnl_geom = QZ_LOGICAL_true;
-  (void)QZ_PART_transmit(count, bodies, path.c_str(), &options);  // debug output never changes the result
-}
-
-FILE *TWOpenReportFile(const std::string &path, const char *mode) {
-  return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
-}
-
-std::string TWEscapeLispString(const char *text) {
-  std::string out;
-  for (const char *p = text ? text : ""; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') out += '\\';
-    out += (c < 0x20 || c == 0x7f) ? ' ' : static_cast<char>(c);
-  }
-  return out;
-}
-
-void TWWriteInlineReportHeader(FILE *file) {
-  if (!file) return;
-  std::fprintf(file, "TARNWICK REFERENCE NUMBER : TR\n\n");
-  std::fprintf(file, "CORVEX DLL VERSION : %s\n\n", TWReportKernelVersionText().c_str());
-}
-
-void TWAppendProblemResult(const std::string &reportPath, const std::string &line, const char *failedLine) {
-  if (FILE *f = TWOpenReportFile(reportPath, "a+")) {
-    std::fputs(line.c_str(), f);
-    std::fclose(f);
-  }
-  if (!failedLine || reportPath.empty()) return;
-  if (FILE *f = TWOpenReportFile(reportPath + "_FAILED", "w")) {
-    std::fputs(failedLine, f);
-    std::fclose(f);
-  }
-}
 
 namespace {
 

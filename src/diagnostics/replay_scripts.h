@@ -1,7 +1,6 @@
 // Lisp replay scripts: text files for the kernel's interactive test driver that read the
 // transmit files of a problem report back, rebuild the options of the failing operation, call
 // the kernel's Lisp binding of the same function, time it, check the result and draw it.
-// Beside the writers, the file helpers every problem-report family shares.
 #pragma once
 
 #include <cstddef>
@@ -11,41 +10,9 @@
 #include <qz/qz.h>
 #include <qz/qz_boolean.h>
 
+#include "diagnostics/report_files.h"
+
 struct TWWideString;
-
-// ---- shared report helpers ------------------------------------------------------------------
-
-// Path buffers of the problem reports (the system's path limit).
-inline constexpr std::size_t kTWReportPathSize = 260;
-
-// Problem reports are debug output: written only while debug switch 5 is on.
-[[nodiscard]] bool TWProblemReportsEnabled();
-// "%d.%d.%d" of the kernel version.
-std::string TWReportKernelVersionText();
-// The temporary folder followed by the caller's name made safe as one file-name component
-// (no API name), clipped so that every report suffix still fits. Empty when no safe path exists.
-void TWGetReportFolderBasePath(const char *name, char *buffer, std::size_t size);
-// Narrow text of a wide name; empty for null.
-std::string TWReportNarrowName(const TWWideString *name);
-// The base followed by a formatted suffix; empty when the base is empty or the whole path would
-// not fit in kTWReportPathSize.
-std::string TWReportPath(const char *base, const char *suffixFormat, ...);
-// The file-name part of a path (after the last '/').
-const char *TWReportFileNamePart(const std::string &path);
-// Transmits bodies into one report file with the report transmit options; an empty path writes
-// nothing. nonManifold sets the fifth option field as well.
-void TWTransmitReportBodies(int count, const int *bodies, const std::string &path, bool nonManifold = false);
-inline void TWTransmitReportBody(int body, const std::string &path) { TWTransmitReportBodies(1, &body, path); }
-// fopen of a report path; null for an empty path.
-FILE *TWOpenReportFile(const std::string &path, const char *mode);
-// Text made fit to stand between double quotes in a Lisp script: '"' and '\' get a backslash,
-// line ends and other control characters become blanks.
-std::string TWEscapeLispString(const char *text);
-// The two inline header lines: "TARNWICK REFERENCE NUMBER : TR\n\n", "CORVEX DLL VERSION : %s\n\n".
-void TWWriteInlineReportHeader(FILE *file);
-// Appends the result line to the report ("a+"); with a failure line, also writes it alone into
-// the report path followed by "_FAILED" ("w").
-void TWAppendProblemResult(const std::string &reportPath, const std::string &line, const char *failedLine);
 
 // ---- replay scripts -------------------------------------------------------------------------
 

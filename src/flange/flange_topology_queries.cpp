@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kFeatureStatusA = static_cast<int>(0x807B0015u);
 constexpr int kFeatureStatusB = static_cast<int>(0x807B0089u);
+// A component this small, yet above the parallel tolerance, marks a nearly axial vector.
 constexpr double kAlmostOnAxis = 1e-7;
 
 TWPoint3 P(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }

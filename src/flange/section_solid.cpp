@@ -22,6 +22,7 @@
 namespace {
 
 constexpr double kSquareEnough = 0.001;  // radians off square that a whole side face may turn
+// The taper works to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kTaperTolerance = 1e-6;
 constexpr int kStripFaceRole = 108;
 constexpr int kTaperOptionTokens[] = {18341, 21847, 22431, 23041, 23170, 24120, 24330};

@@ -30,6 +30,7 @@ namespace {
 // Close-corner role of a face whose edge with a bend is no boundary line of the bend.
 constexpr int kCloseCornerCapRole = 10;
 // Crossings of the trimming wire with the bend's faces lie this close to them.
+// Tuned value: the linear tolerance would drop crossings the line really makes.
 constexpr double kCrossingTolerance = 2e-7;
 
 TWPoint3 P(const double v[3]) { return TWMathMakePoint(v[0], v[1], v[2]); }

@@ -12,9 +12,10 @@
 
 namespace {
 
+// Relative to the two lengths, so long and short edges are judged alike.
 constexpr double kRelativeLengthTolerance = 2e-5;
-constexpr double kEndTolerance = 2e-8;
-constexpr double kShortLine = 1e-6;
+constexpr double kEndTolerance = 2e-8;  // tuned value: the linear tolerance would change which ends count as the same
+constexpr double kShortLine = 1e-6;  // a length below which a line is treated as a sliver, not a comparison tolerance
 
 struct EdgeShape {
   QZ_class_t klass = 0;

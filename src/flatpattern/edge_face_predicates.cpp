@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kTangentTolerance = 5e-6;
+constexpr double kTangentTolerance = 5e-6;  // applies to 1 - (a . b) of unit tangents, which has no length unit
 // Candidates this close to the ray's origin are the edge's own neighbourhood, not the far side.
 constexpr double kPickNearLimit = 0.5 * tw::kPointTolerance;
 constexpr double kNoDistanceYet = 4294967295.0;

@@ -26,6 +26,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
+#include "kernelaccess/model_checks.h"
+#include "sheetmetal/bend_edge_convexity.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/flange_edge_points.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -214,6 +216,38 @@ bool TWSMIsPointOnEdgeCurve(const double point[3], int edge) {
 
 namespace {
 
+// Of the bend's straight outer-loop edges at whose ends the bend turns the same way: the only
+// one, or the first whose neighbours off the bend are all convex; 0 when none. *ok false when a
+// query fails.
+int OuterLoopStationaryEdge(int bend, bool *ok) {
+  TWKernelArray<QZ_tag_t> loops;
+  *ok = QZ_FACE_ask_loops(bend, loops.count_out(), loops.out()) == QZ_ERROR_no_errors;
+  std::vector<int> candidates;
+  for (int i = 0; *ok && i < loops.count(); ++i) {
+    int type = 0;
+    if (QZ_LOOP_ask_type(loops[i], &type)) return *ok = false, 0;
+    if (type != QZ_LOOP_type_outer_c) continue;
+    TWKernelArray<QZ_tag_t> edges;
+    if (QZ_LOOP_ask_edges(loops[i], edges.count_out(), edges.out())) return *ok = false, 0;
+    for (int k = 0; k < edges.count(); ++k)
+      if (TWVYIsLinearEdge(edges[k]) && TWSMIsBendEdgeConvexAtBothEnds(edges[k], bend)) candidates.push_back(edges[k]);
+  }
+  if (!*ok || candidates.empty()) return 0;
+  if (candidates.size() == 1) return candidates.front();
+  for (int e : candidates) {
+    TAG_LIST neighbours;
+    if (!query_topology(e, TWEdgeClass, &neighbours)) return *ok = false, 0;
+    bool convex = true;
+    for (int n : neighbours.to_vector()) {
+      if (TWSMIsFaceOfEdge(n, bend)) continue;
+      int kind = TWConvexityUnknown;
+      if (TWFindEdgeConvexity(n, &kind) || kind != TWConvexityConvex) convex = false;
+    }
+    if (convex) return e;
+  }
+  return 0;
+}
+
 // The stationary edge of a layer-1 bend for the reference edge, 0 for the bend itself.
 int BendStationaryEdge(int bend, int referenceEdge, int *status) {
   bool ok = false;
@@ -245,6 +279,8 @@ int BendStationaryEdge(int bend, int referenceEdge, int *status) {
         candidate = twin;
     }
   }
+  if (!candidate) candidate = OuterLoopStationaryEdge(bend, &ok);
+  if (!ok) return *status = TW_E_FAIL, 0;
   // A cylinder or cone short of a full turn: the edge must run through a corner of its box.
   QZ_tag_t surface = 0;
   QZ_class_t klass = 0;

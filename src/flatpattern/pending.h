@@ -25,3 +25,9 @@ struct TWSMIDArray;
 // Sets the unfolded state of deformed bend groups and rebuilds their regions; 0 or negative.
 [[nodiscard]] int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces, int namingFeatureId,
                             int namingOwner, int featureType, unsigned computeVersion);
+
+// Draws the entities along the direction with the kernel's line renderer, reporting through the
+// graphical-output callbacks: 0 or the kernel's code.
+struct TWVHLRenderOptions;
+[[nodiscard]] int TWVHLRenderEntities(int count, const int *entities, const int *transforms, const double direction[3],
+                                      const TWVHLRenderOptions *options);

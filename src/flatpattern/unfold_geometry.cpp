@@ -22,7 +22,7 @@ namespace {
 // A slice walk keeps to edges this close to its plane (100 times the linear tolerance).
 constexpr double kInPlaneTolerance = 100 * tw::kLinearTolerance;
 constexpr int kMaxSlicerLoopEdges = 99;
-constexpr double kAngleSnapTolerance = 1e-12;
+constexpr double kAngleSnapTolerance = 1e-12;  // applies to 1 - cos(angle), which is quadratic in the angle
 
 struct V3 {
   double x = 0, y = 0, z = 0;

@@ -179,12 +179,22 @@ bool KrMIsEdgeStraight(int edge) {
   QZ_logical_t sense = QZ_LOGICAL_true;
   if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &cls, ends, &interval, &sense) || !curve) return false;
   if (cls == QZ_CLASS_line) return true;
-  if (cls < 3004 || cls > 3007) return false;
+  if (cls < QZ_CLASS_bcurve || cls > QZ_CLASS_spcurve) return false;
   double length = 0;
   if (QZ_CURVE_find_length(curve, &interval, &length)) return false;
   const double chord = Length(Sub({ends[1].coord[0], ends[1].coord[1], ends[1].coord[2]},
                                   {ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]}));
-  return chord * (1 + tw::kParallelTolerance) > length;
+  if (chord * (1 + tw::kParallelTolerance) > length) return true;
+  if (cls != QZ_CLASS_fcurve) return false;
+  // A foreign curve may stand on a nominal line.
+  QZ_tag_t nominal = 0;
+  QZ_class_t nominalClass = 0;
+  QZ_VECTOR_t nominalEnds[2]{};
+  QZ_INTERVAL_t nominalInterval{};
+  QZ_logical_t nominalSense = QZ_LOGICAL_true;
+  return QZ_EDGE_ask_geometry_nmnl(edge, QZ_LOGICAL_false, &nominal, &nominalClass, nominalEnds, &nominalInterval,
+                                   &nominalSense) == 0 &&
+         nominal && nominalClass == QZ_CLASS_line;
 }
 
 int KrMImprintChordAndKeepFaces(int *profile, QZ_tag_t *chord, double a, double b, int, int, int namingId, int oid) {

@@ -70,8 +70,7 @@ void RemoveFromAll(KrMProfileRecord *profiles, unsigned count, int index) {
   for (unsigned i = 0; i < count; ++i) {
     for (KrMIntArray *list : {&profiles[i].nested, &profiles[i].containers}) {
       for (int k = list->GetSize() - 1; k >= 0; --k)
-        // Not examined, as written; for the owner of this folder to review.
-        if (list->data[k] == index) (void)list->RemoveAt(k);
+        if (list->data[k] == index) (void)list->RemoveAt(k);  // k is an index of the list
     }
   }
 }

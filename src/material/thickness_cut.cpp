@@ -35,6 +35,7 @@ namespace {
 constexpr int kRetryLayerCut = 5053;
 constexpr int kBooleanOptionVersion1 = 1;
 constexpr int kCheckFaceLimit = 32;
+// The thicken works to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kThickenTolerance = 1e-6;
 
 // Entities a step made and deletes on every way out.

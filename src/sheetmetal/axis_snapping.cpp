@@ -8,7 +8,7 @@
 namespace {
 
 constexpr double kStrictUnitTolerance = tw::kParallelTolerance / 100.0;  // 1e-13
-constexpr double kStrictOffAxisTolerance = 5e-8;
+constexpr double kStrictOffAxisTolerance = 5e-8;  // stricter than the point tolerance: only nearly exact axes snap
 constexpr double kShortInputLength = tw::kPointTolerance;
 
 void SetAxis(double v[3], int axis) {

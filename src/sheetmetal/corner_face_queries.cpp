@@ -14,6 +14,7 @@
 namespace {
 
 // The taper's tolerance and the small first turn that frees a face stuck at the square.
+// The taper works to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kTaperTolerance = 1e-6;
 constexpr double kPreTaperAngle = tw::kPointTolerance;
 

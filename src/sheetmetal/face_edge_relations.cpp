@@ -26,9 +26,10 @@
 
 namespace {
 
+// Tuned value: the linear tolerance would change which ends count as the same.
 constexpr double kEndPointTolerance = 5e-8;
-constexpr double kRangeBound = 1e-6;
-constexpr double kOppositeNormals = 1e-6;
+constexpr double kRangeBound = 1e-6;  // the kernel range gives up beyond this bound; it is not a comparison of ours
+constexpr double kOppositeNormals = 1e-6;  // compares a dot product of unit normals, which has no length unit
 constexpr int kToolFaceMarker = 12345;
 // The vertex handling the library passes to every hole fill; this kernel accepts and ignores it.
 constexpr int kFillVertexHandling = 22370;

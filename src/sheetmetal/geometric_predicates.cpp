@@ -21,6 +21,7 @@
 namespace {
 
 constexpr double kFaceDistanceTolerance = tw::kPointTolerance;
+// The range enquiry works to this tolerance; it is not a comparison of ours.
 constexpr double kSurfaceRangeTolerance = 1e-6;
 constexpr double kNoClearance = 1e6;
 

@@ -26,7 +26,8 @@ constexpr double kNoHit = 4294967295.0;
 constexpr double kAcrossDistance = 10000.0;
 constexpr double kProbeStart = tw::kMinLengthFactor * tw::kPointTolerance;  // 0.002
 constexpr double kPlanarProbeTolerance = tw::kPointTolerance;
-constexpr double kCurvedProbeTolerance = 2e-4;
+constexpr double kCurvedProbeTolerance = 2e-4;  // a probe on a curved face misses by more than on a plane
+// A ray across the sheet meets the far face within this, coarser than a point.
 constexpr double kThicknessRayTolerance = 2e-5;
 constexpr double kThicknessFaceDot = tw::kPointTolerance;
 constexpr int kProbeEdges = 100;

@@ -17,6 +17,7 @@
 namespace {
 
 // Range tolerance between the two layer surfaces; the bound is there for the options record only.
+// The range enquiry works to this tolerance; it is not a comparison of ours.
 constexpr double kLayerRangeTolerance = 1e-6;
 constexpr double kLayerRangeBound = 500.0;
 

@@ -21,12 +21,12 @@
 namespace {
 
 // Parallel normals: the cross product vanishes relative to the lengths.
-constexpr double kParallelRelative = 1e-12;
+constexpr double kParallelRelative = 1e-12;  // relative to the two lengths, so the test holds for vectors of any size
 // Edges that coincide: lengths and ends within this, deviation within the next.
 constexpr double kCoincidentEndGap = 0.0002;
 constexpr double kCoincidentDeviation = 0.0005;
 // Slack when comparing the lengths of the edges of a plane.
-constexpr double kLongestEdgeSlack = 1e-9;
+constexpr double kLongestEdgeSlack = 1e-9;  // finer than the linear tolerance: equal lengths must not count as longer
 // Faces with more edges than this are not candidates for the reference face.
 constexpr int kReferenceFaceMaxEdges = 6;
 // Sample points along an edge for its deviation from another edge.

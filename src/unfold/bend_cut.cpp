@@ -311,6 +311,7 @@ int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST 
                         int featureType, unsigned computeVersion, int allInOne, TAG_LIST *scratch, int *resultSlot,
                         OldEntityToNewEntitiesMap *map, const TAG_LIST &layer1Faces) {
   (void)resultSlot;  // the cut reports by status only
+  if (!pieces || !scratch) return TW_E_FAIL;
   if (layer1Faces.valid_count() == 0 || layer2Faces.valid_count() == 0) return TW_E_FAIL;
   if (TWSMCheckBendSideEdges(layer1Faces) || TWSMCheckBendSideEdges(layer2Faces)) return TW_E_FAIL;
   int treated1 = 0, treated2 = 0;
@@ -368,7 +369,7 @@ PartOutcome TWSMUnbendOneBendByFaceIds(PartOutcome *outcome, int bend, double th
     if (outcome) KrMSetOutcome(outcome, status);
     return KrMSetOutcome(status);
   };
-  if (!TWSMHasSMBendAttribute(bend, nullptr)) return done(TW_E_INVALIDARG);
+  if (!pieces || !scratch || !TWSMHasSMBendAttribute(bend, nullptr)) return done(TW_E_INVALIDARG);
   TWSMID id{}, other{};
   int status = TWSMGetSMID(bend, &id);
   if (status >= 0) status = TWSMGetOtherLayerSMID(bend, &other);
@@ -407,6 +408,7 @@ PartOutcome TWSMUnbendAllBends(PartOutcome *outcome, TAG_LIST *bends, double thi
     if (outcome) KrMSetOutcome(outcome, status);
     return KrMSetOutcome(status);
   };
+  if (!bends || !pieces || !scratch) return done(TW_E_INVALIDARG);
   TAG_LIST l1, l2;
   for (int bend : bends->to_vector()) {
     if (!TWSMHasSMBendAttribute(bend, nullptr)) return done(TW_E_INVALIDARG);

@@ -192,3 +192,93 @@ int TWSMProjectPointOnSurfaceAlongVector(int surface, const double point[3], con
   TWCopyXYZ(out, hit);
   return TW_OK;
 }
+
+namespace {
+
+constexpr int kAxisInDoublesVersion = 2;  // point and direction in doubles 14 to 19
+constexpr int kAxisFieldVersion = 3;      // one axis in field 4
+constexpr int kAxisDoublesAt = 14;
+
+// The surface point, its u derivative and its normal where the position sits on the surface.
+bool FrameOnSurface(int surface, const double position[3], TWPoint3 *origin, TWVector3 *du, TWVector3 *normal) {
+  int found = 0;
+  double nearest[3], uv[2], distance = 0;
+  if (TWRangeGeometryToPosition(surface, position, &found, nearest, uv, &distance) || !found) return false;
+  QZ_VECTOR_t p[2], n;
+  if (QZ_SURF_eval_with_normal(surface, QZ_UV_t{{uv[0], uv[1]}}, 1, 0, QZ_LOGICAL_false, p, &n)) return false;
+  *origin = Pt(p[0]);
+  *du = Unit(Vec(p[1]));
+  *normal = Vec(n);
+  return true;
+}
+
+// The transform that carries the axis point's frame on face A onto edge B's frame on face B.
+bool TransferTransform(int faceA, int faceB, int edgeB, const double point[3], const double direction[3],
+                       TWTmat *out) {
+  int surfaceA = 0, surfaceB = 0, curveB = 0;
+  QZ_logical_t senseA = QZ_LOGICAL_true, senseB = QZ_LOGICAL_true;
+  QZ_INTERVAL_t intervalB;
+  QZ_NABOX_sf_t box;
+  if (QZ_FACE_ask_oriented_surf(faceA, &surfaceA, &senseA) || QZ_FACE_ask_oriented_surf(faceB, &surfaceB, &senseB) ||
+      QZ_EDGE_ask_curve(edgeB, &curveB) || QZ_EDGE_find_interval(edgeB, &intervalB) ||
+      QZ_CURVE_find_non_aligned_box(curveB, &intervalB, &box))
+    return false;
+  const TWVector3 d = Unit(Vec(direction));
+  const double unit[3] = {d.x, d.y, d.z};
+  double hit[3];
+  if (TWSMProjectPointOnSurfaceAlongVector(surfaceA, point, unit, hit)) return false;
+  TWPoint3 xA, xB;
+  TWVector3 dA, nA, dB, nB;
+  if (!FrameOnSurface(surfaceA, hit, &xA, &dA, &nA) ||
+      !FrameOnSurface(surfaceB, box.basis_set.location.coord, &xB, &dB, &nB))
+    return false;
+  if ((senseA != QZ_LOGICAL_false) != (senseB != QZ_LOGICAL_false)) {
+    dB = TWMathMakeVector(-dB.x, -dB.y, -dB.z);
+    nB = TWMathMakeVector(-nB.x, -nB.y, -nB.z);
+  }
+  TWInitIdentityTmat(out);
+  return TWSMCreateFrameToFrameTransform(xA, nA, dA, xB, nB, dB, out) != 0;
+}
+
+}  // namespace
+
+int TWSMTransferAxisAttribute(int faceA, int faceB, int, int edgeB, int attribute, int target) {
+  int def = 0;
+  if (QZ_ATTRIB_ask_attdef(attribute, &def)) return 0;
+  TWKernelArray<int> head, ints;
+  TWKernelArray<double> doubles;
+  TWKernelArray<char> text;
+  TWKernelArray<QZ_AXIS1_sf_t> axes;
+  int nHead = 0, nInts = 0, nDoubles = 0, nAxes = 0;
+  if (QZ_ATTRIB_ask_ints(attribute, 0, &nHead, head.out()) || nHead < 1 ||
+      QZ_ATTRIB_ask_ints(attribute, 1, &nInts, ints.out()) ||
+      QZ_ATTRIB_ask_doubles(attribute, 2, &nDoubles, doubles.out()) || QZ_ATTRIB_ask_string(attribute, 3, text.out()))
+    return 0;
+  const int version = head[0];
+  double *point = nullptr, *direction = nullptr;
+  if (version >= kAxisFieldVersion) {
+    if (QZ_ATTRIB_ask_axes(attribute, 4, &nAxes, axes.out()) || nAxes != 1) return 0;
+    point = axes[0].location.coord;
+    direction = axes[0].axis.coord;
+  } else if (version == kAxisInDoublesVersion) {
+    if (nDoubles < kAxisDoublesAt + 6) return 0;
+    point = doubles.get() + kAxisDoublesAt;
+    direction = point + 3;
+  }
+  if (point) {
+    TWTmat t;
+    if (!TransferTransform(faceA, faceB, edgeB, point, direction, &t)) return 0;
+    const TWPoint3 p = TWMathTransformPoint(t, Pt(point));
+    const TWVector3 v = TWMathTransformVector(t, Vec(direction));
+    point[0] = p.x, point[1] = p.y, point[2] = p.z;
+    direction[0] = v.x, direction[1] = v.y, direction[2] = v.z;
+  }
+  int copy = 0;
+  if (QZ_ATTRIB_create_empty(target, def, &copy)) return 0;
+  const bool written = !QZ_ATTRIB_set_ints(copy, 0, nHead, head.get()) && !QZ_ATTRIB_set_ints(copy, 1, nInts, ints.get()) &&
+                       !QZ_ATTRIB_set_doubles(copy, 2, nDoubles, doubles.get()) &&
+                       !QZ_ATTRIB_set_string(copy, 3, text.get() ? text.get() : "") &&
+                       (version < kAxisFieldVersion || !QZ_ATTRIB_set_axes(copy, 4, 1, axes.get()));
+  if (!written) (void)QZ_ENTITY_delete(1, &copy);  // never leave half an attribute behind
+  return written ? 1 : 0;
+}

@@ -22,3 +22,7 @@ inline constexpr int kTWSMLineMissesSurface = 67;
 // point); 0, 67 when it misses, 0x80004005 when the kernel fails.
 [[nodiscard]] int TWSMProjectPointOnSurfaceAlongVector(int surface, const double point[3], const double direction[3],
                                          double out[3]);
+// Copies the point-and-axis attribute onto the target with its point and direction carried from
+// face A to face B: the frame where the axis meets A is taken onto the frame at the middle of
+// edge B's box on B. 1 on success, 0 on failure.
+[[nodiscard]] int TWSMTransferAxisAttribute(int faceA, int faceB, int edgeA, int edgeB, int attribute, int target);

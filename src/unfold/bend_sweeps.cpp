@@ -176,9 +176,10 @@ PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int
   if (newer && TWSMExtendFlatBodyAtBendEdges(*sheet, oldFace, edgeMap) < 0) return TWSMFinishOutcome(outcome, TW_E_FAIL);
   TAG_LIST own, far;
   const TWVector3 along = TWMathMakeVector(direction[0], direction[1], direction[2]);
-  // Its answer is the caps themselves: a sweep that made none leaves nothing to carry.
-  (void)TWSweepSheetToSectionSolid(0, *sheet, &along, thickness, &own, &far, 0, nullptr, 0, nullptr, nullptr, nullptr,
-                                   nullptr);
+  // A sweep that failed leaves a sheet, not a slab: that is no development.
+  if (TWSweepSheetToSectionSolid(0, *sheet, &along, thickness, &own, &far, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                                 nullptr))
+    return TWSMFinishOutcome(outcome, TW_E_FAIL);
   (void)TW_BODY_save_to_file(*sheet, "bsweep");  // debug output never changes the result
   // The sheet's own face lies where the old face was developed, so it stands for the old face
   // and the far face for its twin.

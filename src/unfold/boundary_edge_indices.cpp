@@ -99,6 +99,22 @@ int CollectMarks(const TAG_LIST &bodies, int def, bool edgesOnly, std::vector<Ma
 
 }  // namespace
 
+int TWSMReadEdgeMarks(int piece, std::vector<TWSMEdgeMark> *marks) {
+  const int def = TWGetTemporarySMIndexAttributeDef();
+  TWKernelArray<QZ_tag_t> attributes;
+  if (!def || QZ_PART_ask_all_attribs(piece, def, attributes.count_out(), attributes.out())) return TW_E_FAIL;
+  for (QZ_tag_t a : attributes) {
+    QZ_tag_t owner = 0;
+    QZ_class_t klass = 0;
+    if (QZ_ATTRIB_ask_owner(a, &owner) || QZ_ENTITY_ask_class(owner, &klass)) return TW_E_FAIL;
+    if (klass != QZ_CLASS_edge) continue;
+    TWKernelArray<int> ints;
+    if (QZ_ATTRIB_ask_ints(a, 0, ints.count_out(), ints.out()) || ints.count() < 1) return TW_E_FAIL;
+    marks->push_back(TWSMEdgeMark{owner, ints.take()});
+  }
+  return TW_OK;
+}
+
 int TWSMMarkBoundaryEdgeIndices(int bendFace, const TWTagPairArray *pairs) {
   if (!pairs || pairs->GetSize() == 0) return TW_OK;
   TAG_LIST bendEdges;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "taglist/tag_list.h"
 
@@ -12,6 +13,15 @@ struct TWTagPairArray;
 
 // Edge replaced by the tracked cut -> the first entity it became.
 struct TWSMSplitEdgeMap : std::map<int, int> {};
+
+// One mark on an edge of a piece: the owner edge and the mark's integers.
+struct TWSMEdgeMark {
+  int owner;
+  std::vector<int> ints;
+};
+// The marks on edges of the piece's part, in the kernel's order. 0, or 0x80004005 when a query
+// fails or a mark holds no integer.
+[[nodiscard]] int TWSMReadEdgeMarks(int piece, std::vector<TWSMEdgeMark> *marks);
 
 // Keys each live new edge of the pairs to the edge of the uncut body it stands for (a collinear
 // neighbour of its old edge when that one meets a layer face), with the vertices at its ends and

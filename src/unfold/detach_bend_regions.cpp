@@ -4,6 +4,7 @@
 #include "flatpattern/unfold_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "unfold/bend_regions.h"
 #include "unfold/offset_face_unfold.h"
 #include "unfold/pending_unbend.h"
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
@@ -14,6 +15,7 @@
 #include "featurecore/curve_surface_geometry.h"
 #include "flatpattern/unfold_geometry.h"
 #include "kernelaccess/face_normals.h"
+#include "sheetmetal/edge_point_list.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/kernel_transform.h"
@@ -22,7 +24,8 @@
 
 namespace {
 
-constexpr double kSeamBand = 5e-5;  // an end this far behind the seam is pulled onto it
+constexpr double kSeamBand = 5e-5;        // an end this far behind the seam is pulled onto it
+constexpr double kSampleTolerance = 1e-6;  // chordal tolerance of the newer sampling
 
 
 // The edge's curve, its interval and whether it runs along its curve.
@@ -100,6 +103,30 @@ int DevelopArc(const TWSMUnfoldEdgeCurveArgs &a, const double s[3], double f[3],
                      TWMathMakePoint(f[0], f[1], f[2]), 0, curve, interval) < 0
              ? TW_E_FAIL
              : TW_OK;
+}
+
+// The B-curve through the flat points, closed smoothly for a closed edge; a repeated point is
+// dropped once and the build tried again.
+int BuildSplineThrough(std::vector<QZ_VECTOR_t> *points, bool closed, int *curve, double interval[2]) {
+  QZ_BCURVE_splinewise_o_t options{};
+  options.o_t_version = 1;
+  options.n_positions = static_cast<int>(points->size());
+  options.positions = points->data();
+  options.start_condition = options.end_condition = closed ? QZ_BCURVE_end_periodic_c : QZ_BCURVE_end_open_c;
+  options.fit = QZ_BCURVE_fit_interpolate_c;
+  int err = QZ_BCURVE_create_splinewise(&options, curve);
+  if (err == QZ_ERROR_spline_points) {
+    // One pass removes every repeated point; a second refusal cannot be cured by removal, so the
+    // kernel's answer stands.
+    TWSMRemoveDuplicatePoints(&options);
+    err = QZ_BCURVE_create_splinewise(&options, curve);
+  }
+  if (err) return err;
+  QZ_INTERVAL_t i;
+  if ((err = QZ_CURVE_ask_interval(*curve, &i))) return err;
+  interval[0] = i.value[0];
+  interval[1] = i.value[1];
+  return 0;
 }
 
 }  // namespace
@@ -195,6 +222,47 @@ int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, 
   if (read) return 0;
   if (applied) *applied = 1;
   return 1;
+}
+
+int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]) {
+  int c = 0;
+  QZ_INTERVAL_t i;
+  QZ_VECTOR_t ends[2];
+  bool sense = true;
+  if (!EdgeCurve(edge, &c, &i, ends, &sense)) return TW_E_FAIL;
+  const QZ_CURVE_output_vectors_o_t options{0, kSampleTolerance, -1.0, 0};
+  int n = 0;
+  TWKernelArray<QZ_VECTOR_t> samples;
+  if (const int err = QZ_CURVE_output_vectors(c, &i, &options, &n, samples.out(), nullptr)) return err;
+  const bool closed = TWIsSamePosition(ends[0].coord[0], ends[0].coord[1], ends[0].coord[2], ends[1].coord[0],
+                                       ends[1].coord[1], ends[1].coord[2]);
+  const int m = closed ? n - 1 : n;
+  std::vector<QZ_VECTOR_t> flat(m > 0 ? m : 0);
+  double previous = 0;
+  for (int k = 0; k < m; ++k) {
+    const QZ_VECTOR_t &p = samples[sense ? k : n - 1 - k];
+    TWPoint3 out;
+    if (!TWSMUnrollAngleOnCylinder(p.coord[0], p.coord[1], p.coord[2], R, rho, k == 0, &previous, &out))
+      return kTWSMSampleNotMapped;
+    flat[k] = QZ_VECTOR_t{{out.x, out.y, out.z}};
+  }
+  return BuildSplineThrough(&flat, closed, curve, interval);
+}
+
+int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]) {
+  TWSMEdgePointList *list = nullptr;
+  if (TWSMDiscretiseEdge(edge, 2, &list)) return kTWSMSampleNotMapped;
+  const int n = list->count;
+  const bool closed = n > 0 && TWIsSamePosition(list->points[0][0], list->points[0][1], list->points[0][2],
+                                                list->points[n - 1][0], list->points[n - 1][1],
+                                                list->points[n - 1][2]);
+  const int m = closed ? n - 1 : n;
+  std::vector<QZ_VECTOR_t> flat(m > 0 ? m : 0);
+  int status = 0;
+  for (int k = 0; k < m && !status; ++k)
+    if (!MapPoint(list->points[k], R, rho, flat[k].coord)) status = kTWSMSampleNotMapped;
+  TWSMDeleteEdgePointList(&list);
+  return status ? status : BuildSplineThrough(&flat, closed, curve, interval);
 }
 
 PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs a) {

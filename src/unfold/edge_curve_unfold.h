@@ -54,5 +54,10 @@ double TWSMGetPointAngleAboutBendAxis(double x, double y, double z, double R);
 // The rotation about the bend axis that takes an edge crossing the seam (angle 0) off it; 1 with
 // *applied 1 and *shift when one is needed, 1 without when not, 0 on a kernel failure.
 [[nodiscard]] int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, double *shift);
+// B-curves through the mapped samples of the edge: the newer sampling (tolerance 1e-6, angles
+// unwrapped) and the older one. 0, 900 when a point cannot be mapped, else the kernel's code (a
+// build refused for repeated points is tried once more without them).
+[[nodiscard]] int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]);
+[[nodiscard]] int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]);
 // Drops repeated consecutive points from the record's positions in place; both end points stay.
 void TWSMRemoveDuplicatePoints(QZ_BCURVE_splinewise_o_t *options);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kNearlyParallel = 100 * tw::kParallelTolerance;
 constexpr double kNearlyOnLine = 100 * tw::kLinearTolerance;
-constexpr double kSeparationParallel = 5e-6;
+constexpr double kSeparationParallel = 5e-6;  // a misalignment of unit directions, which has no length unit
 
 struct EdgeLine {
   double start[3], end[3], direction[3];

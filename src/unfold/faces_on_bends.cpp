@@ -155,6 +155,7 @@ int KrMTransferStrikeLineAttributesToImprintedFacesOV(int, const TWSMStrikeLineC
 }
 
 int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *bends) {
+  if (!stationaryFace || !bends) return TW_E_FAIL;
   const auto fail = [](int code) {
     (void)Trace(code, "TWSMHandleFacesOnBend");  // the hook only names the failure
     return TW_E_FAIL;

@@ -13,6 +13,7 @@
 
 namespace {
 
+// The wire is made to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kWireTolerance = 1e-6;
 
 struct LoopEdges {
@@ -96,6 +97,10 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
 }  // namespace
 
 PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {
+  if (!sheet) {
+    if (outcome) KrMSetOutcome(outcome, TW_E_INVALIDARG);
+    return KrMSetOutcome(TW_E_INVALIDARG);
+  }
   *sheet = 0;
   const auto finish = [&](int status) {
     if (status && *sheet) {

@@ -52,6 +52,7 @@ bool MidPointAngle(const AngularCoordinate &c, int edge, bool retry, double *ang
 }  // namespace
 
 int TWSMGetBendMoldEdgeParameters(int bendFace, int otherFace, double *p1, double *p2, int *atFirst) {
+  if (!p1 || !p2 || !atFirst) return 0;
   int surface = 0;
   QZ_CYL_sf_t cylinder{};
   QZ_UVBOX_t surfaceBox{}, faceBox{};
@@ -96,6 +97,7 @@ int TWSMGetBendMoldEdgeParameters(int bendFace, int otherFace, double *p1, doubl
 }
 
 bool TWSMGetOuterLoopOfFace(int face, int *loop) {
+  if (!loop) return false;
   *loop = 0;
   std::vector<int> loops;
   if (TWAskKernelList(QZ_FACE_ask_loops, face, &loops)) return false;
@@ -156,6 +158,7 @@ struct Translation {
 
 int TWSMShiftLoopCurvesByPeriod(int n, int *curves, const double *intervals, const int *keys, int startKey,
                                 double x) {
+  if (n < 1 || !curves || !intervals || !keys) return TW_E_FAIL;
   const double tolerance = 10 * tw::kLinearTolerance;
   int s = -1;
   for (int i = 0; i < n && s < 0; ++i)

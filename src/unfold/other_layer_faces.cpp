@@ -67,6 +67,7 @@ bool BothDeformed(int a, int b) {
 }  // namespace
 
 int TWSMGetSideFacesOfFace(TAG_LIST *out, int face) {
+  if (!out) return TW_E_INVALIDARG;
   TAG_LIST neighbours;
   if (!query_topology(face, TWFaceClass, &neighbours)) return TW_E_FAIL;
   for (int f : neighbours.to_vector())
@@ -80,6 +81,7 @@ int TWSMIsSideFaceOf(int face, int candidate) {
 }
 
 int TWSMFindCorrespondingFaceOnOtherLayer(int face, int *twin) {
+  if (!twin) return TW_E_INVALIDARG;
   TAG_LIST candidates;
   const PartOutcome outcome = TWSMGetOtherLayerFaces(face, &candidates);
   if (!outcome.Success()) return outcome.GetStatus();
@@ -112,6 +114,7 @@ int TWSMFindCorrespondingFaceOnOtherLayer(int face, int *twin) {
 }
 
 int TWSMFindCorrespondingFaceOnOtherLayerByDistance(int face, int *twin) {
+  if (!twin) return TW_E_INVALIDARG;
   double p[3], normal[3];
   if (TWGetFaceMidPointAndNormal(face, p, normal)) return TW_E_FAIL;
   int layer = 0;
@@ -148,6 +151,7 @@ int TWSMFindCorrespondingFaceOnOtherLayerByDistance(int face, int *twin) {
 }
 
 int TWSMGetEdgeStartAndDirectionOnFace(int edge, int face, double start[3], double direction[3]) {
+  if (!start || !direction) return 0;
   TWPoint3 a{}, b{};
   if (!TWSMGetEdgeVertexPoints(edge, &a, &b)) return 0;
   const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
@@ -162,6 +166,7 @@ int TWSMGetEdgeStartAndDirectionOnFace(int edge, int face, double start[3], doub
 int TWSMEdgeHasFace(int edge, int face) { return TWSMIsFaceOfEdge(edge, face); }
 
 int TWSMIsOuterBoundaryLoop(int loop, int *outer) {
+  if (!outer) return 0;
   *outer = 0;
   int type = 0;
   if (QZ_LOOP_ask_type(loop, &type) == QZ_ERROR_no_errors) {
@@ -183,6 +188,7 @@ int TWSMIsOuterBoundaryLoop(int loop, int *outer) {
 }
 
 int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, int *edge, int *face) {
+  if (!edge || !face) return 0;
   const std::vector<int> e = edges.to_vector();
   if (e.empty()) return 0;
   int reference = 0;
@@ -238,6 +244,7 @@ int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, i
 }
 
 int TWSMCollectConnectedSheetRegion(int face, const TAG_LIST &stop, TAG_LIST *region) {
+  if (!region) return TW_E_INVALIDARG;
   TAG_LIST neighbours;
   if (!query_topology(face, TWFaceClass, &neighbours)) return TW_E_FAIL;
   for (int n : neighbours.to_vector()) {
@@ -255,6 +262,7 @@ int TWSMCollectConnectedSheetRegion(int face, const TAG_LIST &stop, TAG_LIST *re
 }
 
 int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result) {
+  if (!result) return TW_E_INVALIDARG;
   TWSMID id{};
   int status = TWSMGetSMID(referenceFace, &id);
   if (status < 0) return status;
@@ -297,6 +305,7 @@ int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result) {
 }
 
 int TWSMFindOuterLoopMoldOrLinearEdge(int face, int edge, int *found, int *inner) {
+  if (!found || !inner) return 0;
   int fin = 0, type = 0;
   QZ_tag_t loop = 0;
   if (TWSMGetFinOfEdgeOnFace(edge, face, &fin) || QZ_FIN_ask_loop(fin, &loop) || QZ_LOOP_ask_type(loop, &type))
@@ -325,6 +334,7 @@ int TWSMFindOuterLoopMoldOrLinearEdge(int face, int edge, int *found, int *inner
 }
 
 int TWSMMergeFacesAcrossSingleCommonEdge(TAG_LIST *faces) {
+  if (!faces) return TW_E_FAIL;
   std::vector<int> work = faces->to_vector();
   for (int a : faces->to_vector()) {
     if (!TWEntityExists(a)) continue;

@@ -45,6 +45,7 @@ int TWPairArrayFindByFirst(const TWTwoWordArray<TWIntPair> *pairs, int key) { re
 int TWPairArrayFindBySecond(const TWTwoWordArray<TWIntPair> *pairs, int key) { return FindBy(pairs, key, false); }
 
 int TWSMMakeSheetFromFaceWithEdgeMap(int face, int *sheet, TWTagPairArray *pairs) {
+  if (!sheet || !pairs) return 0;
   QZ_tag_t first = 0;
   if (QZ_FACE_make_sheet_body(1, &face, sheet) || QZ_BODY_ask_first_face(*sheet, &first)) return 0;
   std::vector<int> edges;
@@ -90,7 +91,7 @@ int TWSMPlaceFlatBoundaryOnXYPlane(int sheet, TWTagPairArray *pairs) {
 }
 
 void TWSMCopyFlatPatternMarkers(const TWTagPairArray *pairs) {
-  for (std::int32_t i = 0; i < pairs->GetSize(); ++i) {
+  for (std::int32_t i = 0; pairs && i < pairs->GetSize(); ++i) {
     const TWIntPair &p = *pairs->ElementAt(i);
     int value = 0;
     // A marker that cannot be copied costs the flat pattern its reference edge, not the unfold.
@@ -99,6 +100,7 @@ void TWSMCopyFlatPatternMarkers(const TWTagPairArray *pairs) {
 }
 
 int TWSMCarryEdgeMarksToNewEdges(int face, const TWTagPairArray *pairs) {
+  if (!pairs) return TW_E_FAIL;
   TWSMCopyFlatPatternMarkers(pairs);
   const int def = TWGetTemporarySMIndexAttributeDef();
   for (std::int32_t i = 0; i < pairs->GetSize(); ++i) {
@@ -125,6 +127,7 @@ int TWSMCarryEdgeMarksToNewEdges(int face, const TWTagPairArray *pairs) {
 }
 
 int TWSMAlignBodiesByEdgePair(int oldEdge, const TWTagPairArray *pairs, const TAG_LIST &bodies) {
+  if (!pairs) return 0;
   const int i = TWPairArrayFindByFirst(pairs, oldEdge);
   if (i < 0) return 0;
   int newEdge = pairs->ElementAt(i)->second;

@@ -18,5 +18,3 @@ PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *, int, int, int
                                                     double, int, int *) {
   return KrMSetOutcome(TW_E_FAIL);
 }
-int TWSMDevelopCurveBySamples(int, double, double, int *, double *) { return TW_E_FAIL; }
-int TWSMDevelopCurveBySamplesOld(int, double, double, int *, double *) { return TW_E_FAIL; }

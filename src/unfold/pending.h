@@ -14,8 +14,3 @@
 [[nodiscard]] PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, int body, int a, int b, int c,
                                                     int featureType, int value, TAG_LIST *bends, double length,
                                                     int value2, int *out);
-
-// B-curves through the mapped samples of a bend edge: they wait for the kernel's point output of
-// a curve within a chordal tolerance. 0x80004005.
-[[nodiscard]] int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]);
-[[nodiscard]] int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]);

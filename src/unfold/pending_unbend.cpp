@@ -3,13 +3,6 @@
 #include "base/common.h"
 
 int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return 0; }
-PartOutcome TWSMUnfoldBendRegionFromFace1(int, int, double, TAG_LIST *, int, int, int, int, int, unsigned, int, int,
-                                          int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-PartOutcome TWSMUnfoldBendRegionWithoutFace1(int, double, TAG_LIST *, int, int, int, int, int, unsigned, int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
                                           int, int, int *, int, int) {
   return KrMSetOutcome(TW_E_FAIL);

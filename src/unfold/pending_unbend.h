@@ -19,14 +19,6 @@ struct TWTagPairArray;
 // Names the faces that the bend-line imprint made; non-zero on success.
 [[nodiscard]] int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
-// The developed region of one bend, from its first side face or without one.
-[[nodiscard]] PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double thickness, TAG_LIST *pieces,
-                                          int namingFeatureId, int body, int namingOwner, int namingFlag,
-                                          int newerDevelopment, unsigned computeVersion, int featureType,
-                                          int faceMapFlag, int faceMap);
-[[nodiscard]] PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double thickness, TAG_LIST *pieces, int namingFeatureId,
-                                             int body, int namingOwner, int namingFlag, int newerDevelopment,
-                                             unsigned computeVersion, int featureType);
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
 // a developed solid's faces.

@@ -16,6 +16,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "unfold/boundary_edge_indices.h"
 #include "unfold/kernel_transform.h"
 
 namespace {
@@ -91,6 +92,7 @@ TWVector3 V3(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 }  // namespace
 
 int TWSMGetNextVertexOnFace(int face, int avoid, int vertex, int *next, int *edge) {
+  if (!next || !edge) return TW_E_FAIL;
   int n = 0;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<QZ_logical_t> orients;
@@ -199,19 +201,13 @@ int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int piec
 }
 
 int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces) {
-  const int def = TWGetTemporarySMIndexAttributeDef();
+  if (!pieces) return TW_E_FAIL;
   int status = TW_OK;
   for (int piece : pieces->to_vector()) {
-    TWKernelArray<QZ_tag_t> attributes;
-    if (!def || QZ_PART_ask_all_attribs(piece, def, attributes.count_out(), attributes.out())) return TW_E_FAIL;
-    for (QZ_tag_t attribute : attributes) {
-      QZ_tag_t owner = 0;
-      QZ_class_t klass = 0;
-      if (QZ_ATTRIB_ask_owner(attribute, &owner) || QZ_ENTITY_ask_class(owner, &klass)) return TW_E_FAIL;
-      if (klass != QZ_CLASS_edge) continue;
-      TWKernelArray<int> ints;
-      if (QZ_ATTRIB_ask_ints(attribute, 0, ints.count_out(), ints.out()) || ints.count() < 1) return TW_E_FAIL;
-      const int partner = ints[0];
+    std::vector<TWSMEdgeMark> marks;
+    if (TWSMReadEdgeMarks(piece, &marks)) return TW_E_FAIL;
+    for (const TWSMEdgeMark &mark : marks) {
+      const int owner = mark.owner, partner = mark.ints[0];
       int pieceSide = 0, pieceLayer = 0, targetSide = 0, targetLayer = 0;
       const Sides own = SideOf(
           owner, [](int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMDeformBendAttribute(f, nullptr); },
@@ -235,6 +231,7 @@ int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces) {
 
 int TWSMCollectLoopFromPointAndDirection(int face, const double q0[3], const double q1[3], double tolerance,
                                          TAG_LIST *edges, TAG_LIST *vertices) {
+  if (!q0 || !q1 || !edges || !vertices) return TW_E_FAIL;
   const QZ_VECTOR_t at{{q0[0], q0[1], q0[2]}};
   TWKernelArray<QZ_tag_t> held;
   if (QZ_FACE_contains_vectors(face, nullptr, 1, &at, held.out())) return TW_E_FAIL;

@@ -17,6 +17,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "unfold/boundary_edge_indices.h"
 #include "unfold/edge_linearity.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/piece_alignment.h"
@@ -39,27 +40,6 @@ Read CutSideOf(int edge, CutSide *out) {
   out->edge = edge;
   out->side = a ? faces[1] : faces[0];
   return TWSMGetSMLayer(a ? faces[0] : faces[1], &out->layer) < 0 ? Read::Failed : Read::Found;
-}
-
-// The marks of the piece's part: {owner edge, integers}.
-struct Mark {
-  int owner;
-  std::vector<int> ints;
-};
-bool MarksOf(int piece, std::vector<Mark> *marks) {
-  const int def = TWGetTemporarySMIndexAttributeDef();
-  TWKernelArray<QZ_tag_t> attributes;
-  if (!def || QZ_PART_ask_all_attribs(piece, def, attributes.count_out(), attributes.out())) return false;
-  for (QZ_tag_t a : attributes) {
-    QZ_tag_t owner = 0;
-    QZ_class_t klass = 0;
-    if (QZ_ATTRIB_ask_owner(a, &owner) || QZ_ENTITY_ask_class(owner, &klass)) return false;
-    if (klass != QZ_CLASS_edge) continue;
-    TWKernelArray<int> ints;
-    if (QZ_ATTRIB_ask_ints(a, 0, ints.count_out(), ints.out()) || ints.count() < 1) return false;
-    marks->push_back(Mark{owner, ints.take()});
-  }
-  return true;
 }
 
 int BodyOfFace(int face) {
@@ -109,11 +89,12 @@ bool MoveIntoPartition(int base, TAG_LIST *a, TAG_LIST *b) {
 }  // namespace
 
 int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces) {
+  if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
   std::map<int, std::vector<Neighbour>> records;
   for (int piece : detachedPieces->to_vector()) {
-    std::vector<Mark> marks;
-    if (!MarksOf(piece, &marks)) return TW_E_FAIL;
-    for (const Mark &m : marks) {
+    std::vector<TWSMEdgeMark> marks;
+    if (TWSMReadEdgeMarks(piece, &marks)) return TW_E_FAIL;
+    for (const TWSMEdgeMark &m : marks) {
       CutSide own, other;
       const Read r = CutSideOf(m.owner, &own);
       if (r == Read::Failed || r == Read::Gone) return TW_E_FAIL;
@@ -206,6 +187,7 @@ int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB
 }
 
 int TWSMCheckSheetOrientation(int body, int *ok) {
+  if (!ok) return TW_E_FAIL;
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return TW_E_FAIL;
   for (QZ_tag_t s : faces) {
@@ -233,6 +215,7 @@ int TWSMCheckSheetOrientation(int body, int *ok) {
 }
 
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
+  if (!pieces || !morePieces) return TW_E_FAIL;
   if (!MoveIntoPartition(target, pieces, morePieces)) return TW_E_FAIL;
   Mark2 mark;
   if (!mark.Make(target)) return TW_E_FAIL;
@@ -243,9 +226,9 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
   };
   std::vector<int> sides;
   for (int piece : morePieces->to_vector()) {
-    std::vector<Mark> marks;
-    if (!MarksOf(piece, &marks)) return fail();
-    for (const Mark &m : marks) {
+    std::vector<TWSMEdgeMark> marks;
+    if (TWSMReadEdgeMarks(piece, &marks)) return fail();
+    for (const TWSMEdgeMark &m : marks) {
       CutSide own, partner;
       const Read r = CutSideOf(m.owner, &own);
       if (r == Read::Failed || r == Read::Gone) return fail();
@@ -283,6 +266,7 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
 }
 
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
+  if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
   if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
   Mark2 mark;
   if (!mark.Make(*base)) return TW_E_FAIL;
@@ -290,9 +274,9 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
   for (int piece : detachedPieces->to_vector()) {
     // Edges the cut left split in two are joined again before their marks are read.
     if (QZ_TOPOL_delete_redundant(piece)) return mark.Fail();
-    std::vector<Mark> marks;
-    if (!MarksOf(piece, &marks)) return mark.Fail();
-    for (const Mark &m : marks) {
+    std::vector<TWSMEdgeMark> marks;
+    if (TWSMReadEdgeMarks(piece, &marks)) return mark.Fail();
+    for (const TWSMEdgeMark &m : marks) {
       int partner = 0;
       for (int candidate : m.ints)
         if (TWEntityExists(candidate)) {

@@ -348,9 +348,8 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
     // Cutters that miss the face leave it whole: it lies clear of the bend lines.
     if (err != 0 && err != QZ_ERROR_no_change) return TW_E_FAIL;
     if (err == 0) pieces.assign(results.get(), results.get() + n);
-    // Cutters the boolean did not consume are scratch.
+    // Cutters the boolean did not consume are scratch; a failed deletion leaves only a stray entity.
     for (int cutter : cutters)
-      // Clean-up: a failure leaves only a stray entity.
       if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) (void)QZ_ENTITY_delete(1, &cutter);
   }
   for (int piece : pieces) {

@@ -16,8 +16,9 @@
 namespace {
 
 constexpr double kRetryTolerance = tw::kPointTolerance;
+// The thicken works to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kPlainTolerance = 1e-7;
-constexpr double kCurvedTolerance = 1e-6;
+constexpr double kCurvedTolerance = 1e-6;  // curved sheets need a looser fitting tolerance than plain ones
 constexpr double kThinWallGap = tw::kPointTolerance;  // cylinder radius minus thickness below this: tight
 
 // The tracked pairs of one thickening, released with the kernel's free.

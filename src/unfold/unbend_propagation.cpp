@@ -22,7 +22,7 @@
 namespace {
 
 // A measured angle this close to 0 is noise of a bend folded flat: the stored angle decides.
-constexpr double kFlatAngleNoise = 5e-5;
+constexpr double kFlatAngleNoise = 5e-5;  // an angle in radians: what a flat bend measures as noise
 
 TWPoint3 Pt(const double p[3]) { return TWPoint3{p[0], p[1], p[2]}; }
 

@@ -43,9 +43,9 @@
 namespace {
 
 // Opposite normals of faces that touch back to back.
-constexpr double kOppositeNormalTolerance = 1e-6;
+constexpr double kOppositeNormalTolerance = 1e-6;  // compares a dot product of unit normals, which has no length unit
 // The largest gap between faces that still touch.
-constexpr double kTouchingGap = 2.5e-6;
+constexpr double kTouchingGap = 2.5e-6;  // pieces closer than this touch; coarser than a point, finer than a thickness
 
 int FirstOf(const TAG_LIST &list) {
   for (int i = 0; i < list.count(); ++i)

@@ -182,23 +182,6 @@ TEST_F(ReplayScripts, PathsAreQuotedForLisp) {
             std::string::npos);
 }
 
-TEST_F(ReplayScripts, NamedBasesStayInsideTheTemporaryFolder) {
-  const std::string longName(600, 'x');
-  for (const char *name : {"../../escape", "/etc/passwd", "..", longName.c_str()}) {
-    char base[kTWReportPathSize];
-    TWGetReportFolderBasePath(name, base, sizeof base);
-    const std::string b = base;
-    ASSERT_EQ(b.rfind(folder_, 0), 0u) << name;
-    const std::string rest = b.substr(folder_.size());
-    EXPECT_EQ(rest.find('/'), std::string::npos) << name;
-    EXPECT_EQ(rest.find(".."), std::string::npos) << name;
-    EXPECT_LT(b.size() + kTWReportSuffixRoom, kTWReportPathSize) << name;
-    // The longest suffix still fits; a path that would not is refused rather than cut.
-    EXPECT_FALSE(TWReportPath(base, "QZ_EDGE_make_wire_body.BREP").empty()) << name;
-    EXPECT_TRUE(TWReportPath(base, "%s", longName.c_str()).empty()) << name;
-  }
-}
-
 TEST_F(ReplayScripts, PartitionsListedInAscendingTagOrder) {
   QZ_tag_t first = 0, second = 0, mark = 0;
   ASSERT_EQ(QZ_PARTITION_create_empty(&first), 0);

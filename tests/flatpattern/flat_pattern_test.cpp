@@ -14,6 +14,10 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/flat_pattern_marker.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
@@ -283,6 +287,46 @@ TEST(FlatPatternAttributes, RepeatedFaceAndBendAttributesAreCutToTheFaceOwn) {
   EXPECT_EQ(after.word0, before.word0);
   EXPECT_EQ(after.word1, before.word1);
   EXPECT_EQ(count(p.top), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FlatStationaryEntity, ALayerFaceHoldingTheReferenceEdgeOrItsTwin) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const struct {
+    QZ_tag_t face;
+  } cases[] = {{l.outerFlat1}, {l.innerFlat1}};  // the edge on the layer-1 face, or on its twin
+  for (const auto &c : cases) {
+    int entity = smfix::CommonEdge(c.face, l.end1);
+    ASSERT_NE(entity, 0);
+    ASSERT_EQ(TWSMFindFlatStationaryEntity(l.body, &entity), 0);
+    EXPECT_EQ(entity, static_cast<int>(l.outerFlat1));
+  }
+}
+
+TEST(FlatStationaryEntity, ALoneBendHoldsAStraightEdgeAtWhoseEndsItTurnsAlike) {
+  const QZ_tag_t body = smfix::QuarterBendTube(0, 10, true);
+  QZ_tag_t outer = 0, inner = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    double radius = 0;
+    if (TWSMGetCylinderFaceRadius(f, &radius) == 0) (std::fabs(radius - 2) < 1e-9 ? outer : inner) = f;
+  }
+  ASSERT_TRUE(outer && inner);
+  TWTmat identity = TWMathIdentityTmat();
+  ASSERT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(outer, inner, 0.5, 1.0, &identity));
+  int layer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(outer, &layer), 0);
+  ASSERT_EQ(layer, 1);
+  // The reference edge is an arc: no face holds it, and the bend has no mould edge.
+  int entity = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, outer))
+    if (!TWVYIsLinearEdge(e)) entity = e;
+  ASSERT_NE(entity, 0);
+  ASSERT_EQ(TWSMFindFlatStationaryEntity(body, &entity), 0);
+  EXPECT_TRUE(TWVYIsLinearEdge(entity));
+  EXPECT_TRUE(TWSMIsFaceOfEdge(entity, outer));
 }
 
 }  // namespace

@@ -360,4 +360,96 @@ TEST(KernelSpline, ThroughPointsByEndCondition) {
   EXPECT_EQ(QZ_BCURVE_create_splinewise(nullptr, &curve), QZ_ERROR_bad_argument);
 }
 
+
+// ---- points along curves and oriented boxes ----
+
+struct Output {
+  std::vector<QZ_VECTOR_t> points;
+  std::vector<double> params;
+};
+Output OutputVectors(QZ_tag_t curve, QZ_INTERVAL_t range, QZ_CURVE_output_vectors_o_t o) {
+  Output out;
+  int n = 0;
+  QZ_VECTOR_t *pts = nullptr;
+  double *ts = nullptr;
+  EXPECT_EQ(QZ_CURVE_output_vectors(curve, &range, &o, &n, &pts, &ts), 0);
+  out.points.assign(pts, pts + n);
+  out.params.assign(ts, ts + n);
+  QZ_MEMORY_free(pts);
+  QZ_MEMORY_free(ts);
+  return out;
+}
+
+// Each limit holds on every chord of a quarter circle of radius 10, and the ends are the
+// interval's own points exactly.
+TEST(KernelCurveOutput, ChordsKeepEveryLimitEndsExact) {
+  const QZ_tag_t circle = Circle(10);
+  const QZ_INTERVAL_t range{{0.2, 0.2 + kPi / 2}};
+  struct Case {
+    const char *name;
+    QZ_CURVE_output_vectors_o_t o;
+  } cases[] = {{"chordal 1e-3", {1, 1e-3, -1, -1}},
+               {"chordal 1e-6", {1, 1e-6, -1, -1}},
+               {"angle 0.05", {1, 1e-2, 0.05, -1}},
+               {"chord length 0.5", {1, 1e-2, -1, 0.5}},
+               {"defaults", {0, 0, 0, 0}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Output out = OutputVectors(circle, range, c.o);
+    ASSERT_GE(out.points.size(), 2u);
+    EXPECT_EQ(out.params.front(), range.value[0]);
+    EXPECT_EQ(out.params.back(), range.value[1]);
+    EXPECT_EQ(Gap(out.points.front(), Eval(circle, range.value[0])), 0);
+    EXPECT_EQ(Gap(out.points.back(), Eval(circle, range.value[1])), 0);
+    const double chordal = c.o.chord_tolerance > 0 ? c.o.chord_tolerance : 1e-3 * 10 * kPi / 2;
+    for (size_t i = 1; i < out.points.size(); ++i) {
+      const double dt = out.params[i] - out.params[i - 1];
+      ASSERT_GT(dt, 0);
+      EXPECT_LE(10 * (1 - std::cos(dt / 2)), chordal * (1 + 1e-9));  // sagitta of the chord
+      if (c.o.angle_tolerance > 0) EXPECT_LE(dt, c.o.angle_tolerance + 1e-12);
+      if (c.o.max_chord_length > 0) EXPECT_LE(Gap(out.points[i], out.points[i - 1]), c.o.max_chord_length + 1e-12);
+    }
+  }
+  const Output coarse = OutputVectors(circle, range, {1, 1e-3, -1, -1});
+  const Output fine = OutputVectors(circle, range, {1, 1e-6, -1, -1});
+  EXPECT_GT(fine.points.size(), coarse.points.size());
+  int n = 0;
+  QZ_INTERVAL_t backwards{{1, 0}};
+  EXPECT_EQ(QZ_CURVE_output_vectors(circle, &backwards, nullptr, &n, nullptr, nullptr), QZ_ERROR_bad_argument);
+  QZ_CURVE_output_vectors_o_t nan_tol{1, NAN, -1, -1};
+  EXPECT_EQ(QZ_CURVE_output_vectors(circle, &range, &nan_tol, &n, nullptr, nullptr), QZ_ERROR_bad_argument);
+  QZ_ENTITY_delete(1, &circle);
+}
+
+// The box of a quarter arc spans its chord and its sagitta in the arc's plane; a line's box is the
+// segment itself.
+TEST(KernelCurveOutput, NonAlignedBoxOfAnArcAndALine) {
+  const QZ_tag_t circle = Circle(10);
+  const QZ_INTERVAL_t quarter{{0, kPi / 2}};
+  QZ_NABOX_sf_t box{};
+  ASSERT_EQ(QZ_CURVE_find_non_aligned_box(circle, &quarter, &box), 0);
+  EXPECT_NEAR(box.half_sizes[0], 10 * std::sqrt(2.0) / 2, 1e-3);
+  EXPECT_NEAR(box.half_sizes[1], 10 * (1 - std::cos(kPi / 4)) / 2, 1e-3);
+  EXPECT_NEAR(box.half_sizes[2], 0, 1e-6);
+  EXPECT_NEAR(std::fabs(box.basis_set.axis.coord[2]), 1, 1e-6);
+  // The circle is centred on (1, 2, 3): the box centre lies on the bisector, between chord and arc.
+  const double along = (box.basis_set.location.coord[0] - 1) / std::sqrt(0.5);
+  EXPECT_NEAR(box.basis_set.location.coord[0] - 1, box.basis_set.location.coord[1] - 2, 1e-6);
+  EXPECT_NEAR(along, 10 * (1 + std::cos(kPi / 4)) / 2, 1e-3);
+
+  QZ_LINE_sf_t lsf{{{{0, 0, 0}}, {{0.6, 0.8, 0}}}};
+  QZ_tag_t line = 0;
+  ASSERT_EQ(QZ_LINE_create(&lsf, &line), 0);
+  const QZ_INTERVAL_t seg{{0, 5}};
+  ASSERT_EQ(QZ_CURVE_find_non_aligned_box(line, &seg, &box), 0);
+  EXPECT_NEAR(box.half_sizes[0], 2.5, 1e-9);
+  EXPECT_NEAR(box.half_sizes[1], 0, 1e-9);
+  EXPECT_NEAR(std::fabs(box.basis_set.ref_direction.coord[0]), 0.6, 1e-9);
+  EXPECT_NEAR(box.basis_set.location.coord[0], 1.5, 1e-9);
+  EXPECT_NEAR(box.basis_set.location.coord[1], 2, 1e-9);
+  EXPECT_EQ(QZ_CURVE_find_non_aligned_box(line, &seg, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t all[] = {circle, line};
+  QZ_ENTITY_delete(2, all);
+}
+
 }  // namespace

@@ -234,6 +234,55 @@ TEST(KernelImprint, CurveIntoRegion) {
   QZ_ENTITY_delete(4, rest);
 }
 
+// A wire of three sides of a 10 x 6 rectangle: a line closing it in its plane makes a face of the
+// loop; a line closing nothing, or a loop out of one plane, leaves a wire.
+TEST(KernelImprint, CurveClosingAPlanarLoopOfAWireMakesAFace) {
+  struct Case {
+    const char *name;
+    double lift;                     // z of the far end of the first side
+    double px, py, dx, dy, a, b;     // the imprinted line in z = 0
+    size_t new_faces;
+    double area;
+  } cases[] = {
+      {"the fourth side closes the rectangle", 0, 0, 6, 0, -1, 0, 6, 1, 60},
+      {"a spur closes nothing", 0, 0, 6, -1, 0, 0, 4, 0, 0},
+      {"a loop out of one plane gets no face", 2, 0, 6, 0, -1, 0, 6, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double corners[4][3] = {{0, 0, 0}, {10, 0, c.lift}, {10, 6, 0}, {0, 6, 0}};
+    std::vector<QZ_tag_t> sides;
+    std::vector<QZ_INTERVAL_t> ranges;
+    for (int i = 0; i < 3; ++i) {
+      const double *p = corners[i], *q = corners[i + 1];
+      const double len = std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
+      sides.push_back(Line(p[0], p[1], p[2], (q[0] - p[0]) / len, (q[1] - p[1]) / len, (q[2] - p[2]) / len));
+      ranges.push_back(QZ_INTERVAL_t{{0, len}});
+    }
+    QZ_tag_t wire = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(3, sides.data(), ranges.data(), &wire), 0);
+    const auto old_edges = Ask(QZ_BODY_ask_edges, wire);
+    const QZ_tag_t line = Line(c.px, c.py, 0, c.dx, c.dy, 0);
+    Out o;
+    ASSERT_EQ(QZ_BODY_imprint_curve(wire, line, c.a, c.b, &o.n_edges, &o.edges, &o.n_faces, &o.faces), 0);
+    EXPECT_EQ(o.Edges().size(), 1u);
+    const auto faces = o.Faces();
+    ASSERT_EQ(faces.size(), c.new_faces);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, wire).size(), c.new_faces);
+    for (QZ_tag_t e : old_edges) EXPECT_TRUE(kfix::Alive(e));
+    if (c.new_faces) {
+      EXPECT_EQ(kfix::TypeOf(wire), QZ_BODY_type_sheet_c);
+      EXPECT_NEAR(Area(faces[0]), c.area, 1e-9);
+      ExpectValid(wire);
+    } else {
+      EXPECT_EQ(kfix::TypeOf(wire), QZ_BODY_type_wire_c);
+    }
+    sides.push_back(line);
+    sides.push_back(wire);
+    QZ_ENTITY_delete(static_cast<int>(sides.size()), sides.data());
+  }
+}
+
 // A minimum body keeps its vertex: on the curve the vertex joins the new edges, off it the vertex
 // stays an acorn beside them, which callers delete once the wire is made.
 TEST(KernelImprint, CurveIntoMinimumBodyKeepsItsVertex) {
@@ -468,7 +517,13 @@ TEST(KernelImprintBody, FaceSetsKeptByFunction) {
     ASSERT_EQ(sets.n_target_dropped, 1);
     ASSERT_EQ(sets.n_tool_dropped, 1);
     EXPECT_EQ(sets.target_kept[0].n_faces + sets.target_dropped[0].n_faces, 9);
-    EXPECT_EQ(sets.n_target_coincident + sets.n_tool_coincident, 0);
+    // The edges between the sets are the common edges, on each side.
+    ASSERT_EQ(sets.n_target_coincident, r.n_target_edges);
+    ASSERT_EQ(sets.n_tool_coincident, r.n_tool_edges);
+    for (int i = 0; i < sets.n_target_coincident; ++i) {
+      EXPECT_EQ(std::count(r.target_edges, r.target_edges + r.n_target_edges, sets.target_coincident[i]), 1);
+      EXPECT_EQ(std::count(r.tool_edges, r.tool_edges + r.n_tool_edges, sets.tool_coincident[i]), 1);
+    }
     QZ_BODY_identify_facesets_r_f(&sets);
     EXPECT_EQ(sets.target_kept, nullptr);
     QZ_imprint_r_f(&r);

@@ -56,6 +56,15 @@ TEST(BaseRevolve, SymmetricTurnIsCentredOnTheProfile) {
   EXPECT_NEAR(box.coord[4], 35 * std::sqrt(0.5), 1e-6);
 }
 
+// An open profile with both ends on the axis is closed along it: the cup turns into a cylinder of
+// radius 10 and height 20.
+TEST(BaseRevolve, OpenProfileClosedAlongTheAxis) {
+  const QZ_tag_t cup = kbt::PolylineWire({{0, 0, 0}, {10, 0, 0}, {10, 0, 20}, {0, 0, 20}});
+  ASSERT_EQ(base_revolve_finite(cup, 2 * kPi, kNormal, kAxisPoint, kAxis, KrMSideAlong, 0, -1), 0);
+  EXPECT_EQ(TypeOf(cup), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(Volume(cup), 2000 * kPi, 1e-3);
+}
+
 // An open profile with an end off the axis is refused and stays a wire.
 TEST(BaseRevolve, OpenProfileEndOffAxisIsRefused) {
   const QZ_tag_t off = kbt::PolylineWire({{1, 0, 0}, {10, 0, 0}, {10, 0, 20}, {0, 0, 20}});

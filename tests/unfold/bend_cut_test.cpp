@@ -11,6 +11,9 @@
 #include "base/common.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+#include "unfold/kernel_transform.h"
+#include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/bend_line_slicers.h"
 
@@ -80,6 +83,33 @@ TEST(BendCut, ARefusedLineImprintFallsBackToThePlaneSection) {
   EXPECT_NEAR(kfix::Volume(l.body), 200.0 + kBendVolume, 1e-6);
 }
 
+TEST(BendCut, ALeaningSideFaceIsCutByThePlaneSection) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  // The y = 0 side leans: everything below the plane y = z tan 10 deg is cut away.
+  QZ_tag_t cutter = kbt::Block(40, 20, 60, 0, -10, -20);
+  const double angle = -10.0 * kPi / 180.0;
+  ASSERT_EQ(TWTransformBodyByTmat(cutter, TWMathRotationTmat(TWPoint3{0, 0, 0}, TWVector3{1, 0, 0}, angle)), 0);
+  ASSERT_EQ(QZ_TEST_boolean(l.body, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_true), 0);
+  const QZ_tag_t mold = smfix::CommonEdge(l.outerFlat1, l.outerBend);
+  QZ_tag_t ends[2];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(mold, ends), 0);
+  double p[3];
+  ASSERT_EQ(TWGetVertexPoint(ends[0], p), 0);
+  const QZ_tag_t corner = std::fabs(p[1]) < 1e-9 ? ends[0] : ends[1];  // on the leaning side
+  TWSMFallbackImprintDone = 0;
+  OldEntityToNewEntitiesMap map;
+  ASSERT_EQ(TWSMImprintLineAtBendEdgeVertex(l.outerBend, corner, 1.0, mold, &map), TW_OK);
+  EXPECT_EQ(TWSMFallbackImprintDone, 1);
+  ASSERT_EQ(map.size(), 1u);
+  bool splitAtZero = false;
+  for (int f : map.begin()->second) {
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+    splitAtZero = splitAtZero || std::fabs(box.coord[0]) < 1e-9 || std::fabs(box.coord[3]) < 1e-9;
+  }
+  EXPECT_TRUE(splitAtZero);
+}
+
 TEST(BendCut, TheChannelCutAtOneBend) {
   const foldfix::UChannel u = foldfix::MakeUChannel();
   TAG_LIST pieces;
@@ -138,6 +168,20 @@ TEST(BendCut, AllBendsAtOnceWithTheTrackedSlicer) {
   againBends.add(again.outerBend);
   ASSERT_TRUE(TWSMUnbendAllBends(nullptr, &againBends, 1.0, 0, 30, 4, &pieces, &scratch, nullptr, nullptr).Success());
   ExpectVolumes(pieces, {100.0, kBendVolume, 100.0});
+}
+
+TEST(BendCut, ABodyTheTrackedSlicerLeavesUncutStaysAPiece) {
+  // Without face attributes on the flanges the bend lines lead nowhere: no sheet, no cut.
+  const smfix::LBracket l = smfix::MakeLBracket();
+  for (QZ_tag_t flat : {l.outerFlat1, l.innerFlat1, l.outerFlat2, l.innerFlat2}) {
+    int deleted = 0;
+    ASSERT_EQ(QZ_ENTITY_delete_attribs(flat, TWGetSMFABAttributeDef(), &deleted), 0);
+  }
+  TAG_LIST bends, pieces, scratch;
+  bends.add(l.outerBend);
+  ASSERT_TRUE(TWSMUnbendAllBends(nullptr, &bends, 1.0, 0, 30, 4, &pieces, &scratch, nullptr, nullptr).Success());
+  EXPECT_EQ(pieces.to_vector(), (std::vector<int>{l.body}));
+  EXPECT_NEAR(kfix::Volume(l.body), 200.0 + kBendVolume, 1e-6);
 }
 
 TEST(BendCut, TheLayerFollowedByTheCut) {

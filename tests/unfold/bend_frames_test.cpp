@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -127,6 +129,87 @@ TEST(BendFrames, ProjectionAlongAVector) {
   ASSERT_EQ(TWSMProjectPointOnSurfaceAlongVector(cyl, inside, x, out), 0);
   ExpectNear(out, -2, 0, 5);
   EXPECT_EQ(TWSMProjectPointOnSurfaceAlongVector(cyl, inside, z, out), kTWSMLineMissesSurface);
+}
+
+// A definition of the point-and-axis layout: version and integers, doubles, a string, an axis.
+QZ_tag_t AxisDef() {
+  static const int fields[] = {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c,
+                               QZ_ATTRIB_field_string_c, QZ_ATTRIB_field_axis_c};
+  QZ_tag_t def = 0;
+  EXPECT_EQ(QZ_ATTDEF_find("Test/PointAndAxis", &def), 0);
+  if (def) return def;
+  QZ_ATTDEF_sf_t sf{};
+  sf.name = "Test/PointAndAxis";
+  sf.attdef_class = QZ_ATTDEF_class_01_c;
+  sf.n_fields = 5;
+  sf.field_types = fields;
+  EXPECT_EQ(QZ_ATTDEF_create(&sf, &def), 0);
+  return def;
+}
+
+// The face's edge lying at x (its box starts there and ends there).
+QZ_tag_t EdgeAtX(QZ_tag_t face, double x) {
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face))
+    if (std::fabs(ktest::Box(e).coord[0] - x) < 1e-9 && std::fabs(ktest::Box(e).coord[3] - x) < 1e-9) return e;
+  return 0;
+}
+
+TEST(BendFrames, AxisAttributeIsCarriedFromFaceToFace) {
+  const smfix::Plate a = smfix::MakePlate();
+  const smfix::Plate b = smfix::MakePlate();
+  const QZ_VECTOR_t by{{100, 0, 0}};
+  QZ_tag_t shift = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&by, &shift), 0);
+  ASSERT_EQ(QZ_BODY_transform(b.body, shift, 1e-8), 0);
+  for (int version : {2, 3}) {
+    QZ_tag_t attribute = 0;
+    ASSERT_EQ(QZ_ATTRIB_create_empty(a.bottom, AxisDef(), &attribute), 0);
+    const int head[2] = {version, 7}, more[1] = {9};
+    std::vector<double> doubles(20, 0.0);
+    const QZ_AXIS1_sf_t axis{{{10, 0, 5}}, {{0, 0, -1}}};
+    if (version == 2) {
+      std::copy(axis.location.coord, axis.location.coord + 3, doubles.begin() + 14);
+      std::copy(axis.axis.coord, axis.axis.coord + 3, doubles.begin() + 17);
+    }
+    ASSERT_EQ(QZ_ATTRIB_set_ints(attribute, 0, 2, head), 0);
+    ASSERT_EQ(QZ_ATTRIB_set_ints(attribute, 1, 1, more), 0);
+    ASSERT_EQ(QZ_ATTRIB_set_doubles(attribute, 2, 20, doubles.data()), 0);
+    ASSERT_EQ(QZ_ATTRIB_set_string(attribute, 3, "label"), 0);
+    if (version == 3) ASSERT_EQ(QZ_ATTRIB_set_axes(attribute, 4, 1, &axis), 0);
+
+    const QZ_tag_t target = b.top;
+    ASSERT_EQ(TWSMTransferAxisAttribute(a.bottom, b.bottom, EdgeAtX(a.bottom, 10), EdgeAtX(b.bottom, 110), attribute, target),
+              1);
+    int n = 0;
+    QZ_tag_t *copies = nullptr;
+    ASSERT_EQ(QZ_ENTITY_ask_attribs(target, AxisDef(), &n, &copies), 0);
+    ASSERT_EQ(n, version - 1);
+    const QZ_tag_t copy = copies[n - 1];
+    QZ_MEMORY_free(copies);
+    double moved[6];
+    if (version == 3) {
+      QZ_AXIS1_sf_t *axes = nullptr;
+      int na = 0;
+      ASSERT_EQ(QZ_ATTRIB_ask_axes(copy, 4, &na, &axes), 0);
+      ASSERT_EQ(na, 1);
+      std::copy(axes[0].location.coord, axes[0].location.coord + 3, moved);
+      std::copy(axes[0].axis.coord, axes[0].axis.coord + 3, moved + 3);
+      QZ_MEMORY_free(axes);
+    } else {
+      double *values = nullptr;
+      int nd = 0;
+      ASSERT_EQ(QZ_ATTRIB_ask_doubles(copy, 2, &nd, &values), 0);
+      ASSERT_EQ(nd, 20);
+      std::copy(values + 14, values + 20, moved);
+      QZ_MEMORY_free(values);
+    }
+    ExpectNear(moved, 110, 0, 5);
+    ExpectNear(moved + 3, 0, 0, -1);
+    char *text = nullptr;
+    ASSERT_EQ(QZ_ATTRIB_ask_string(copy, 3, &text), 0);
+    EXPECT_STREQ(text, "label");
+    QZ_MEMORY_free(text);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "base/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/flat_pattern_marker.h"
+#include "flatpattern/unfold_geometry.h"
+#include "unfold/bend_cut.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/pair_arrays.h"
@@ -148,6 +150,42 @@ TEST(BoundaryEdgeIndices, MarksOnTheOtherLayerThanTheirKeyGo) {
   ASSERT_EQ(TWSMLinkBendPieceEdgeIndices(s.pieces), TW_OK);
   EXPECT_TRUE(Marks(inner).empty());
   EXPECT_EQ(Marks(s.edgeB).size(), 1u);  // a flat neighbour on the key's layer stays as it is
+}
+
+TEST(BoundaryEdgeIndices, ALinkAcrossTheLayersWithoutCounterpartIsSkipped) {
+  LinkSetup s = MakeLinkSetup();
+  // Across the layers: the outer mold edge's key and the inner one's, each with one owner. The
+  // layer-1 owner lies on a plate whose other layer has no attribute: it has no counterpart.
+  // The lines across the thickness at the bend-line ends let the key find its counterpart.
+  for (QZ_tag_t bend : {s.uncut.outerBend, s.uncut.innerBend}) {
+    TAG_LIST n1, n2, g1, g2;
+    ASSERT_TRUE(TWSMGroupCollinearEdgesOfFace(nullptr, bend, &n1, &n2, &g1, &g2).Success());
+    ASSERT_EQ(TWSMImprintLinesAtBendEdgeVertices(bend, g1, g2, 1.0, nullptr), TW_OK);
+  }
+  const QZ_tag_t innerKey = CommonEdge(s.uncut.innerFlat1, s.uncut.innerBend);
+  int other = 0;
+  ASSERT_GE(TWSMFindCorrespondingEdgeOnOtherLayerByDistance(s.key, &other), 0);
+  ASSERT_EQ(other, innerKey);
+  const smfix::Plate plate = smfix::MakePlate(10, 10, 1);
+  int deleted = 0;
+  ASSERT_EQ(QZ_ENTITY_delete_attribs(plate.top, TWGetSMFABAttributeDef(), &deleted), 0);
+  const QZ_tag_t lone = CommonEdge(plate.bottom, kbt::FaceAt(plate.body, 0, 5));
+  const QZ_tag_t inner = CommonEdge(s.a.innerFlat1, s.a.innerBend);
+  PutMark(lone, {s.key, 0, 0, s.uncut.outerBend});
+  PutMark(inner, {innerKey, 0, 0, s.uncut.innerBend});
+  // And a pair within one layer, which is still linked.
+  const QZ_tag_t key2 = CommonEdge(s.uncut.outerFlat2, s.uncut.outerBend);
+  const QZ_tag_t b2 = CommonEdge(s.b.outerFlat2, s.b.outerBend), c2 = CommonEdge(s.c.outerFlat2, s.c.outerBend);
+  PutMark(b2, {key2, 0, 0, s.uncut.outerBend});
+  PutMark(c2, {key2, 0, 0, s.uncut.outerBend});
+  TAG_LIST pieces;
+  for (QZ_tag_t body : {plate.body, s.a.body, s.b.body, s.c.body}) pieces.add(body);
+  ASSERT_EQ(TWSMLinkBendPieceEdgeIndices(pieces), TW_OK);
+  EXPECT_EQ(Marks(lone), (std::vector<std::vector<int>>{{s.key, 0, 0, s.uncut.outerBend}}));
+  EXPECT_EQ(Marks(inner), (std::vector<std::vector<int>>{{innerKey, 0, 0, s.uncut.innerBend}}));
+  ASSERT_EQ(Marks(b2).size(), 1u);
+  EXPECT_EQ(Marks(b2)[0][0], c2);
+  EXPECT_TRUE(Marks(c2).empty());
 }
 
 TEST(BoundaryEdgeIndices, AShortMarkFailsTheLinking) {

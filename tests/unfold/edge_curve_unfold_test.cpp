@@ -218,6 +218,76 @@ TEST(EdgeCurveUnfold, ClosedCircleOfKindThreeGoesThroughItsStartQuarterAndHalf) 
   EXPECT_NEAR(a.coord[1], 5, 1e-8);
 }
 
+QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1) {
+  const QZ_INTERVAL_t bounds{{t0, t1}};
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &curve, &bounds, &wire), 0);
+  return kfix::Ask(QZ_BODY_ask_edges, wire).front();
+}
+
+// A polyline through the points, as a degree-1 B-curve edge.
+QZ_tag_t PolylineEdge(const std::vector<QZ_VECTOR_t> &points) {
+  std::vector<double> vertices;
+  for (const auto &p : points) vertices.insert(vertices.end(), p.coord, p.coord + 3);
+  std::vector<int> mult(points.size(), 1);
+  mult.front() = mult.back() = 2;
+  std::vector<double> knots;
+  for (size_t i = 0; i < points.size(); ++i) knots.push_back(static_cast<double>(i));
+  QZ_BCURVE_sf_t sf{};
+  sf.degree = 1;
+  sf.n_vertices = static_cast<int>(points.size());
+  sf.vertex_dim = 3;
+  sf.vertex = vertices.data();
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_knots = static_cast<int>(knots.size());
+  sf.knot_mult = mult.data();
+  sf.knot = knots.data();
+  sf.knot_type = QZ_knot_unset_c;
+  QZ_tag_t curve = 0;
+  EXPECT_EQ(QZ_BCURVE_create(&sf, &curve), 0);
+  return WireEdge(curve, 0, static_cast<double>(points.size() - 1));
+}
+
+// The point at angle a (from +z towards +x) and radius r about the bend axis, at height y.
+QZ_VECTOR_t OnAxis(double a, double r, double y) {
+  return QZ_VECTOR_t{{r * std::sin(a), y, -kR + r * std::cos(a)}};
+}
+
+TEST(EdgeCurveUnfold, EllipseIsReportedThenDevelopedThroughSamples) {
+  const BracketArc b = MakeBracketArc();
+  ASSERT_EQ(TWSMPutMapCurveAttribute(b.modelArc, 4), 0);
+  QZ_ELLIPSE_sf_t sf{{{{1.5, 5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1, 0.5};
+  QZ_tag_t ellipse = 0;
+  ASSERT_EQ(QZ_ELLIPSE_create(&sf, &ellipse), 0);
+  testing::internal::CaptureStdout();
+  const Developed d = Develop(WireEdge(ellipse, 0, kPi), b.modelArc);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "#########Can not Unfold a elliptical curve \n");
+  ASSERT_EQ(d.outcome.GetStatus(), 0);
+  ASSERT_EQ(d.made, 1);
+  EXPECT_EQ(ClassOf(d.curve.curve), QZ_CLASS_bcurve);
+  // The ends are mapped exactly: (2.5, 5) and (0.5, 5) by their angles about the axis.
+  const QZ_VECTOR_t a = At(d.curve, d.curve.interval[0]), z = At(d.curve, d.curve.interval[1]);
+  EXPECT_NEAR(a.coord[0], std::atan2(2.5, 2) * kRho, 1e-8);
+  EXPECT_NEAR(z.coord[0], std::atan2(0.5, 2) * kRho, 1e-8);
+  EXPECT_NEAR(a.coord[2], 0, 1e-12);
+}
+
+TEST(EdgeCurveUnfold, RepeatedFlatSamplesAreDroppedOnceThenTheSplineIsMade) {
+  // The middle leg runs straight out from the axis: its samples all land on one flat point.
+  const QZ_tag_t kinked = PolylineEdge({OnAxis(0, kR, 0), OnAxis(0.3, kR, 1), OnAxis(0.3, 2.5, 1), OnAxis(0.6, 2.5, 2)});
+  const Developed d = Develop(kinked, 0);
+  ASSERT_EQ(d.outcome.GetStatus(), 0);
+  ASSERT_EQ(d.made, 1);
+  EXPECT_EQ(ClassOf(d.curve.curve), QZ_CLASS_bcurve);
+  const QZ_VECTOR_t z = At(d.curve, d.curve.interval[1]);
+  EXPECT_NEAR(z.coord[0], 0.6 * kRho, 1e-8);
+  EXPECT_NEAR(z.coord[1], 2, 1e-8);
+  // An edge that is radial throughout leaves one point: the second refusal stands.
+  const Developed radial = Develop(PolylineEdge({OnAxis(0.3, kR, 1), OnAxis(0.3, 2.2, 1), OnAxis(0.3, 2.5, 1)}), 0);
+  EXPECT_EQ(radial.outcome.GetStatus(), static_cast<int>(0x80004005u));
+  EXPECT_EQ(radial.made, 0);
+}
+
 TEST(EdgeCurveUnfold, NullEdgeIsAnInvalidArgument) {
   EXPECT_EQ(Develop(0, 0).outcome.GetStatus(), static_cast<int>(0x80070057u));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qz/qz_test.h>
+
 #include "base/common.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
@@ -59,7 +61,10 @@ TEST(FlatBody, FailureLeavesIdentityRefoldTransforms) {
   const int before = BodyCount();
   int flat = 0;
   PartOutcome out;
+  // The bend's slab cannot be swept, so the flat body fails part-way.
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_sweep", QZ_ERROR_modelling_failure), 0);
   EXPECT_EQ(TWSMMakeFlatBody(&out, l.body, l.outerFlat1, 1.0, 0, 0, &flat).GetStatus(), TW_E_FAIL);
+  QZ_TEST_clear_failures();
   EXPECT_EQ(out.GetStatus(), TW_E_FAIL);
   EXPECT_EQ(flat, 0);
   for (QZ_tag_t e : {l.outerFlat1, l.innerFlat1, l.outerBend, l.innerBend, l.outerFlat2, l.innerFlat2})

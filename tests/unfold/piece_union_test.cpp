@@ -189,6 +189,38 @@ TEST(PieceKnit, AFailedKnitLeavesTheModelAndThePieceList) {
   EXPECT_NEAR(kfix::Volume(g.piece.body), 100.0, 1e-9);
 }
 
+TEST(PieceKnit, TheSlicedBracketIsKnitAcrossSmallGapsOnly) {
+  for (const auto &[gap, knits] : {std::pair{5e-7, true}, std::pair{2e-6, false}}) {
+    SCOPED_TRACE(gap);
+    Sliced s = MakeSliced();
+    PutMark(s.cut1OnBend, {s.cut1OnFlange});
+    PutMark(s.cut2OnFlange, {s.cut2OnBend});
+    QZ_tag_t move = 0;
+    const QZ_VECTOR_t shift{{0, 0, gap}};
+    ASSERT_EQ(QZ_TRANSF_create_translation(&shift, &move), 0);
+    ASSERT_EQ(QZ_BODY_transform(s.flange2, move, 1e-8), 0);
+    double before = 0;
+    ASSERT_EQ(QZ_EDGE_ask_precision(s.cut2OnFlange, &before), 0);
+    TAG_LIST pieces, more;
+    more.add(s.bend);
+    more.add(s.flange2);
+    const int status = TWSMKnitUnfoldedPieces(s.flange1, &pieces, &more);
+    if (knits) {
+      ASSERT_EQ(status, TW_OK);
+      EXPECT_NEAR(kfix::Volume(s.flange1), 200.0 + kBendVolume, 1e-4);
+      EXPECT_EQ(kfix::TypeOf(s.flange1), QZ_BODY_type_solid_c);
+    } else {
+      EXPECT_EQ(status, TW_E_FAIL);
+      EXPECT_EQ(pieces.valid_count(), 0);
+      double after = 0;
+      ASSERT_EQ(QZ_EDGE_ask_precision(s.cut2OnFlange, &after), 0);
+      EXPECT_EQ(after, before);
+      for (QZ_tag_t b : {s.flange1, s.bend, s.flange2}) ASSERT_TRUE(kfix::Alive(b));
+      EXPECT_NEAR(kfix::Volume(s.flange2), 100.0, 1e-9);
+    }
+  }
+}
+
 TEST(PieceKnit, TheSheetOrientationCheck) {
   const smfix::Plate plate = smfix::MakePlate();
   int ok = 1;

@@ -1,8 +1,10 @@
 // Body booleans: unite, subtract and intersect over OpenCASCADE's Boolean operations, fenced
 // sheet cuts over its splitter, the merge of imprinted faces, and the result records.
+#include "input_checks.h"
 #include "boolean.h"
 
 #include "boolean_support.h"
+#include "local_ops.h"
 #include "topo_view.h"
 
 #include <BRepAlgoAPI_Common.hxx>
@@ -93,6 +95,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   if (o.fence != 0 && o.fence != QZ_boolean_fence_front_c && o.fence != QZ_boolean_fence_back_c &&
       o.fence != QZ_boolean_fence_none_c)
     return QZ_ERROR_bad_argument;
+  if (!good_tolerance(o.default_tol) || !good_tolerance(o.max_tol)) return QZ_ERROR_bad_argument;
   const BodyData *tb = body_data(s, target);
   std::vector<TopoDS_Shape> tool_shapes;
   bool sheet_tools = true;
@@ -168,6 +171,12 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
     result = merge_redundant(result, no_merge_edges(s, sources), subs, &history);
   }
 
+  // With the check asked for, a result the analyser rejects is refused and nothing changes.
+  if (!no_clash && o.check_fa == QZ_boolean_check_fa_yes_c && !result.IsNull() && !shape_is_valid(result, false)) {
+    out->status = QZ_boolean_result_failed_c;
+    out->problems.push_back(QZ_boolean_problem_modeller_c);
+    return QZ_ERROR_no_errors;
+  }
   std::vector<TopoDS_Shape> pieces = pieces_of(result);
   target_piece_first(*tb->view, history, &pieces);
   RebindRequest req;

@@ -2,6 +2,7 @@
 // vectors and the construction geometry of parts.
 #include "entities.h"
 #include "geometry_access.h"
+#include "input_checks.h"
 
 #include <BRep_Tool.hxx>
 #include <ElCLib.hxx>
@@ -43,7 +44,6 @@
 namespace qzk {
 
 namespace {
-constexpr double kSizeBox = 1.0e6;         // parameter ranges are clamped to it
 constexpr double kOnGeometry = 1.0e-6;     // a position this close lies on a curve or surface
 constexpr double kUnitTolerance = 1.0e-9;  // directions of basis sets
 
@@ -691,6 +691,7 @@ QZ_error_t create_transf(const char *fn, QZ_tag_t *out, F &&make) {
     *out = 0;
     gp_Trsf t;
     if (QZ_error_t e = make(s, &t)) return e;
+    if (!good_transf(t)) return QZ_ERROR_bad_argument;
     return add_transf(s, t, out);
   });
 }

@@ -497,6 +497,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       if (gs && gs->partition != partition) s.edit(g).partition = partition;
     }
     write(r.tag, QZ_CLASS_body, 0, -1);
+    s.body_tags.insert(r.tag);
     s.edit(r.tag).data = r.bd;
   }
   // Old entities that did not live on go, with the attributes that were not moved.

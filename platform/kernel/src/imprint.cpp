@@ -1,6 +1,7 @@
 // Imprints of curves and points: the body is split by OpenCASCADE's splitter (faces by edges
 // lying on them, edges by vertices) or, for wire-frame bodies, fused with the new edges, and the
 // result is rebound so the old face or edge keeps its tag on one piece.
+#include "fill_support.h"
 #include "imprint_support.h"
 #include "geometry_access.h"
 #include "topo_view.h"
@@ -18,6 +19,7 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <algorithm>
 #include <set>
@@ -156,7 +158,34 @@ QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double 
   // Acorns the curve missed (a minimum body's vertex beside it) stay as they are.
   std::vector<TopoDS_Shape> pieces = pieces_of(gf.Shape());
   for (TopExp_Explorer ex(gf.Shape(), TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) pieces.push_back(ex.Current());
-  return rebind_imprint(s, body, assemble(pieces), h, gf.History(), {edge}, out);
+  // A planar loop the new edge closes becomes a face, so that a profile extended to close on the
+  // target sweeps into a solid. Faces get pcurves on their edges: they are made on a private copy.
+  Handle(BRepTools_History) copied;
+  const TopoDS_Shape copy = copy_shape(assemble(pieces), &copied);
+  const Handle(BRepTools_History) tool_history = chain_histories(sub_shapes({edge}), gf.History(), copied);
+  std::set<const void *> new_edges;
+  for (const TopoDS_Shape &img : tool_history->Modified(edge)) new_edges.insert(img.TShape().get());
+  std::vector<TopoDS_Edge> edges;
+  for (TopExp_Explorer ex(copy, TopAbs_EDGE); ex.More(); ex.Next()) edges.push_back(TopoDS::Edge(ex.Current()));
+  std::vector<std::vector<int>> members;
+  std::vector<int> open;
+  const std::vector<TopoDS_Wire> wires = closed_wires(edges, &members, &open);
+  std::vector<TopoDS_Shape> parts;
+  std::vector<bool> in_face(edges.size(), false);
+  for (size_t w = 0; w < wires.size(); ++w) {
+    const bool closes = std::any_of(members[w].begin(), members[w].end(),
+                                    [&](int k) { return new_edges.count(edges[k].TShape().get()) != 0; });
+    const TopoDS_Face face = closes ? cap_wire(TopoDS_Shape(), wires[w], false) : TopoDS_Face();
+    if (face.IsNull()) continue;
+    parts.push_back(face);
+    for (int k : members[w]) in_face[k] = true;
+  }
+  if (parts.empty()) return rebind_imprint(s, body, assemble(pieces), h, gf.History(), {edge}, out);
+  for (size_t k = 0; k < edges.size(); ++k)
+    if (!in_face[k]) parts.push_back(edges[k]);
+  for (TopExp_Explorer ex(copy, TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) parts.push_back(ex.Current());
+  const Handle(BRepTools_History) whole = chain_histories(sub_shapes({bd->shape}), h, copied);
+  return rebind_imprint(s, body, assemble(pieces_of(assemble(parts))), whole, tool_history, {edge}, out);
 }
 
 }  // namespace qzk

@@ -23,8 +23,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <map>
 #include <numeric>
+#include <set>
 
 using namespace qzk;
 
@@ -222,7 +224,7 @@ TopAbs_State state_against(const BodyData &bd, const gp_Pnt &p) {
 
 struct SetsOfBody {
   std::vector<std::vector<QZ_tag_t>> kept, dropped;
-  std::vector<QZ_tag_t> coincident;
+  std::vector<QZ_tag_t> between;  // edges parting two sets
 };
 
 QZ_error_t sets_of(const Session &s, QZ_tag_t body, int n, const QZ_tag_t *common_edges, const BodyData &other,
@@ -237,13 +239,24 @@ QZ_error_t sets_of(const Session &s, QZ_tag_t body, int n, const QZ_tag_t *commo
     if (r.body != body) return QZ_ERROR_bad_argument;
     common[r.index] = true;
   }
-  for (const std::vector<int> &set : face_sets(v, common)) {
+  const std::vector<std::vector<int>> sets = face_sets(v, common);
+  std::vector<int> set_of(v.face_shapes.size(), -1);
+  for (size_t k = 0; k < sets.size(); ++k)
+    for (int f : sets[k]) set_of[f] = static_cast<int>(k);
+  for (const std::vector<int> &set : sets) {
     std::vector<QZ_tag_t> tags = tags_of(bd->faces, set);
     gp_Pnt p;
     TopAbs_State st = inner_point(v.face_shapes[set[0]], &p) ? state_against(other, p) : TopAbs_ON;
-    if (st == TopAbs_ON) out->coincident.insert(out->coincident.end(), tags.begin(), tags.end());
-    else if ((st == TopAbs_IN) == keep_inside) out->kept.push_back(tags);
+    // A set lying on the other body's boundary is neither side: no function keeps it.
+    if (st != TopAbs_ON && (st == TopAbs_IN) == keep_inside) out->kept.push_back(tags);
     else out->dropped.push_back(tags);
+  }
+  // The common edges that part two sets, in edge order.
+  for (size_t e = 0; e < v.edges.size(); ++e) {
+    if (!common[e]) continue;
+    std::set<int> touching;
+    for (int f : v.edge_faces(static_cast<int>(e))) touching.insert(set_of[f]);
+    if (touching.size() > 1) out->between.push_back(bd->edges[e]);
   }
   return QZ_ERROR_no_errors;
 }
@@ -340,10 +353,10 @@ extern "C" QZ_error_t QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, 
     results->tool_kept = kernel_sets(us.kept, &results->n_tool_kept);
     results->target_dropped = kernel_sets(ts.dropped, &results->n_target_dropped);
     results->tool_dropped = kernel_sets(us.dropped, &results->n_tool_dropped);
-    results->target_coincident = kernel_tags(ts.coincident);
-    results->n_target_coincident = static_cast<int>(ts.coincident.size());
-    results->tool_coincident = kernel_tags(us.coincident);
-    results->n_tool_coincident = static_cast<int>(us.coincident.size());
+    results->target_coincident = kernel_tags(ts.between);
+    results->n_target_coincident = static_cast<int>(ts.between.size());
+    results->tool_coincident = kernel_tags(us.between);
+    results->n_tool_coincident = static_cast<int>(us.between.size());
     return QZ_ERROR_no_errors;
   });
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -136,6 +137,9 @@ class Session {
   std::map<QZ_tag_t, MarkInfo> marks;
   std::map<QZ_tag_t, PartitionInfo> partitions;
   std::unordered_map<std::string, QZ_tag_t> attdef_by_name;
+  // Every tag that was made a body and may be one now (a rollback or a mark can bring a body
+  // back): the body enquiries walk these instead of every tag ever handed out.
+  std::set<QZ_tag_t> body_tags;
 
   QZ_logical_t check_arguments = QZ_LOGICAL_true;
   QZ_logical_t general_topology = QZ_LOGICAL_false;

@@ -1,4 +1,5 @@
 // Body makers and whole-body changes (transform, reversal).
+#include "input_checks.h"
 #include "entities.h"
 #include "geometry_access.h"
 #include "history_rebind.h"
@@ -64,7 +65,7 @@ QZ_error_t make(const char *fn, QZ_tag_t *body, F &&build) {
   });
 }
 
-bool positive(double x) { return x > Precision::Confusion(); }
+bool positive(double x) { return good_length(x); }
 
 // A maker placed on a basis set: sizes checked first, then the frame.
 template <class F>

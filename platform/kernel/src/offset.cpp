@@ -1,6 +1,7 @@
 // Offsets of bodies, faces, surfaces and planar wires, and surface extension. Body and face
 // offsets are local changes: the offset faces take offset surfaces and the engine re-makes the
 // edges and vertices around them, so every tag stays.
+#include "input_checks.h"
 #include "local_ops.h"
 #include "geometry_access.h"
 
@@ -31,7 +32,7 @@ QZ_error_t offset_faces(Session &s, const TopoRef &body, const std::vector<int> 
                         std::vector<TrackRecord> *tracking) {
   LocalChange change;
   for (size_t k = 0; k < faces.size(); ++k) {
-    if (!std::isfinite(offsets[k])) return QZ_ERROR_bad_argument;
+    if (!good_distance(offsets[k])) return QZ_ERROR_bad_argument;
     const TopoDS_Face &f = body.v->face_shapes[faces[k]];
     // The face's normal is its surface's unless the face is reversed in the body.
     double d = f.Orientation() == TopAbs_REVERSED ? -offsets[k] : offsets[k];

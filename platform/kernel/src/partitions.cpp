@@ -80,9 +80,14 @@ extern "C" QZ_error_t QZ_PARTITION_ask_bodies(QZ_tag_t partition, int *n_bodies,
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (QZ_error_t e = need_partition(s, partition)) return e;
     std::vector<QZ_tag_t> out;
-    for (QZ_tag_t t = kFirstTag; t < s.next_tag; ++t) {
-      const Slot *sl = s.find(t);
-      if (sl && sl->cls == QZ_CLASS_body && sl->partition == partition) out.push_back(t);
+    for (auto it = s.body_tags.begin(); it != s.body_tags.end();) {
+      const Slot *sl = s.find(*it);
+      if (!sl || sl->cls != QZ_CLASS_body) {
+        it = s.body_tags.erase(it);  // a mark that brings it back adds it again
+        continue;
+      }
+      if (sl->partition == partition) out.push_back(*it);
+      ++it;
     }
     return out_array(out, n_bodies, bodies);
   });
@@ -166,10 +171,15 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
         const Slot *old = mark.snapshot.find(t);
         bool cur_in = cur && cur->partition == p, old_in = old && old->partition == p;
         if (!cur_in && !old_in) continue;
+        if (old && old->cls == QZ_CLASS_body) s.body_tags.insert(t);
         if (old_in) {
           if (!cur) came_back.push_back(t);
           else if (same_slot(*cur, *old)) continue;
           else changed.push_back(t);
+          s.slots.edit(t) = *old;
+        } else if (old) {
+          // It moved in from another partition since the mark: back to where it was then.
+          changed.push_back(t);
           s.slots.edit(t) = *old;
         } else {
           went.push_back(t);

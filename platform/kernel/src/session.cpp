@@ -16,12 +16,14 @@ namespace qzk {
 namespace {
 
 std::unique_ptr<Session> g_session;
+// Tags are never reused, not even by a session started after a stop.
+QZ_tag_t g_next_tag = kFirstTag;
 std::map<std::string, std::deque<QZ_error_t>> g_armed;
 std::unordered_set<void *> g_memory;
 
 }  // namespace
 
-Session::Session() = default;
+Session::Session() : next_tag(g_next_tag) {}
 
 Session &Session::get() {
   if (!g_session) {
@@ -43,7 +45,10 @@ Session &Session::get() {
 }
 
 bool Session::running() { return g_session != nullptr; }
-void Session::stop() { g_session.reset(); }
+void Session::stop() {
+  if (g_session) g_next_tag = g_session->next_tag;
+  g_session.reset();
+}
 
 void Session::touch(QZ_tag_t partition) {
   if (!partition) return;

@@ -1,6 +1,7 @@
 // Sweeps along a vector, spins about an axis and extrusions between bounds. The profile's own
 // faces, edges and vertices are kept by the sweep (they become the start cap), so only the new
 // entities need tags; lateral faces are found again from each profile edge's generated face.
+#include "input_checks.h"
 #include "local_ops.h"
 #include "geometry_access.h"
 
@@ -118,7 +119,7 @@ bool nonzero(const gp_Vec &v) { return v.Magnitude() > Precision::Confusion(); }
 extern "C" QZ_error_t QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_logical_t local_check, int *n_laterals,
                                     QZ_tag_t **laterals, QZ_tag_t **bases, int *local_check_result) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    if (!path) return QZ_ERROR_bad_argument;
+    if (!path || !good_vector(*path)) return QZ_ERROR_bad_argument;
     gp_Vec v(path->coord[0], path->coord[1], path->coord[2]);
     if (!nonzero(v)) return QZ_ERROR_bad_argument;
     return sweep_in_place(s, body, local_check, n_laterals, laterals, bases, local_check_result,
@@ -133,7 +134,8 @@ extern "C" QZ_error_t QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_l
 extern "C" QZ_error_t QZ_BODY_spin(QZ_tag_t body, const QZ_AXIS1_sf_t *axis, double angle, QZ_logical_t local_check,
                                    int *n_laterals, QZ_tag_t **laterals, QZ_tag_t **bases, int *local_check_result) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    if (!axis) return QZ_ERROR_bad_argument;
+    if (!axis || !good_vector(axis->location) || !good_vector(axis->axis) || !good_angle(angle))
+      return QZ_ERROR_bad_argument;
     gp_Vec d(axis->axis.coord[0], axis->axis.coord[1], axis->axis.coord[2]);
     if (!nonzero(d) || std::fabs(angle) < Precision::Angular() || std::fabs(angle) > 2 * M_PI + kFullTurnTolerance)
       return QZ_ERROR_bad_argument;
@@ -153,7 +155,7 @@ extern "C" QZ_error_t QZ_BODY_spin(QZ_tag_t body, const QZ_AXIS1_sf_t *axis, dou
 extern "C" QZ_error_t QZ_BODY_extrude(QZ_tag_t profile, const QZ_VECTOR_t *path, const QZ_BODY_extrude_o_t *options,
                                       QZ_tag_t *body, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    if (!path || !options || !body) return QZ_ERROR_bad_argument;
+    if (!path || !options || !body || !good_vector(*path)) return QZ_ERROR_bad_argument;
     *body = 0;
     gp_Vec v(path->coord[0], path->coord[1], path->coord[2]);
     if (!nonzero(v)) return QZ_ERROR_bad_argument;
@@ -161,7 +163,8 @@ extern "C" QZ_error_t QZ_BODY_extrude(QZ_tag_t profile, const QZ_VECTOR_t *path,
     const QZ_bound_def_t *b[2] = {&options->start_bound, &options->end_bound};
     double at[2];
     for (int i = 0; i < 2; ++i) {
-      if (b[i]->type != QZ_bound_type_distance_c || b[i]->distance < 0) return QZ_ERROR_bad_argument;
+      if (b[i]->type != QZ_bound_type_distance_c || !(b[i]->distance >= 0)) return QZ_ERROR_bad_argument;
+      if (!good_distance(b[i]->distance)) return QZ_ERROR_bad_size;
       at[i] = b[i]->forward ? b[i]->distance : -b[i]->distance;
     }
     if (at[1] < at[0]) std::swap(at[0], at[1]);

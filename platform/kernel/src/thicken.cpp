@@ -1,6 +1,7 @@
 // Thickening a sheet into a solid: the sheet is first moved front along its normals (its faces
 // keep their tags there), then OpenCASCADE's simple thick-solid builder adds the back faces and
 // a side face on every boundary edge. Nothing changes unless the solid is valid.
+#include "input_checks.h"
 #include "local_ops.h"
 
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
@@ -29,7 +30,7 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   if (QZ_error_t e = need(s, sheet, QZ_CLASS_body, &sl)) return e;
   const BodyData *bd = data_of<BodyData>(sl);
   if (bd->view->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
-  if (!std::isfinite(front) || !std::isfinite(back) || front + back < Precision::Confusion()) return QZ_ERROR_bad_size;
+  if (!good_distance(front) || !good_distance(back) || front + back < Precision::Confusion()) return QZ_ERROR_bad_size;
 
   TopoDS_Shape at_front = bd->shape;
   Handle(BRepTools_History) history = new BRepTools_History();

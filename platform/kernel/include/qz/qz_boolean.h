@@ -287,7 +287,9 @@ QZ_error_t QZ_FACE_imprint_faces(int n_targets, const QZ_tag_t *targets, int n_t
 /* Face sets of an imprinted pair: the faces of one body joined across every edge that is not
  * a common edge. Each set lies inside or outside the other body (a sheet has no inside); the
  * boolean function keeps outside sets of both for a unite, outside target and inside tool sets
- * for a subtraction, inside sets of both for an intersection. */
+ * for a subtraction, inside sets of both for an intersection. A set lying on the other body's
+ * boundary is kept by none. The groups come in the record's order: target kept, tool kept,
+ * target dropped, tool dropped; then the edges between sets of the target and of the tool. */
 typedef struct QZ_BODY_identify_facesets_o_s {
   int o_t_version;            /* 2 */
   int function;               /* QZ_boolean_*_c */
@@ -307,9 +309,9 @@ typedef struct QZ_BODY_identify_facesets_r_s {
   QZ_faceset_t *target_dropped;
   int n_tool_dropped;
   QZ_faceset_t *tool_dropped;
-  QZ_tag_t *target_coincident;     /* faces of sets lying on the other body's boundary */
+  QZ_tag_t *target_coincident;     /* the target's common edges that part two of its sets */
   int n_target_coincident;
-  QZ_tag_t *tool_coincident;
+  QZ_tag_t *tool_coincident;       /* the tool's common edges that part two of its sets */
   int n_tool_coincident;
 } QZ_BODY_identify_facesets_r_t;
 /* Releases every array of the record and zeroes it; NULL is fine. */

@@ -105,6 +105,27 @@ QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *interval, d
 QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VECTOR_t *start, const QZ_VECTOR_t *end,
                                          QZ_INTERVAL_t *interval);
 
+/* ---- points along curves and their boxes ---- */
+typedef struct QZ_CURVE_output_vectors_o_s {
+  int flag;                 /* accepted: parameters come back whenever params is given */
+  double chord_tolerance;   /* largest gap between the curve and a chord; <= 0: a thousandth of its length */
+  double angle_tolerance;   /* largest turn of the tangent along a chord, radians; <= 0: no limit */
+  double max_chord_length;  /* <= 0: no limit */
+} QZ_CURVE_output_vectors_o_t;
+/* Points along the curve over the interval, in order, with their parameters (kernel memory; each
+ * array may be NULL): every chord keeps the limits, and the first and last points are the curve's
+ * points at the interval's ends exactly. NULL options: the default chordal tolerance alone. */
+QZ_error_t QZ_CURVE_output_vectors(QZ_tag_t curve, const QZ_INTERVAL_t *interval,
+                                   const QZ_CURVE_output_vectors_o_t *options, int *n_vectors, QZ_VECTOR_t **vectors,
+                                   double **params);
+/* A box around the curve over the interval, aligned with the curve rather than the axes: its centre
+ * is the location, ref_direction the side of the largest half-size, axis that of the smallest. */
+typedef struct QZ_NABOX_sf_s {
+  QZ_AXIS2_sf_t basis_set;
+  double half_sizes[3];     /* along ref_direction, axis x ref_direction, axis */
+} QZ_NABOX_sf_t;
+QZ_error_t QZ_CURVE_find_non_aligned_box(QZ_tag_t curve, const QZ_INTERVAL_t *interval, QZ_NABOX_sf_t *box);
+
 /* ---- surfaces ---- */
 /* p holds (n_u_derivs + 1) * (n_v_derivs + 1) vectors, u fastest: p[i_v * (n_u_derivs + 1) + i_u].
  * triangular is accepted but the whole rectangle is always written, so p must hold all of it. */
