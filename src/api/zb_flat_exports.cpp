@@ -6,8 +6,12 @@
 #include <cstdlib>
 
 #include "api/export_frame.h"
+#include "api/flat_curve_export.h"
+#include "api/graphic_bend_export.h"
 #include "base/common.h"
+#include "flatpattern/flat_pattern_curves.h"
 #include "flatpattern/pending.h"
+#include "sheetmetal/sm_queries.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -27,8 +31,17 @@ int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge, int3
                                        int32_t *detailCode, int32_t **curves, double **intervals, int32_t **kinds,
                                        int32_t **codes, int32_t *count, int32_t *transform) {
   return TWRunExport(TWExportCatch::All, {curves, intervals, kinds, codes, count, transform}, [&]() -> int32_t {
-    return TWExportFailIfNegative(TWSMGetFlatPatternCurves(body, referenceEdge, referenceVertex, option, detailCode,
-                                                           curves, intervals, kinds, codes, count, transform));
+    *count = 0;
+    int face = 0;
+    if (referenceEdge) (void)TWSMGetSheetFaceOfEdge(referenceEdge, &face);  // none found: no flat face
+    TWSMFlatPatternCurveVector records;
+    TWTmat placing{};
+    int32_t status = TWExportFailIfNegative(TWSMGetFlatPatternCurves(body, face, &records, detailCode, TWWideString(),
+                                                                     referenceEdge, referenceVertex, option, &placing));
+    if (status == 0)
+      status = TWExportFlatPatternCurves(records, placing, curves, intervals, kinds, codes, count, transform);
+    TWSMReleaseFlatPatternCurves(&records);
+    return status;
   });
 }
 
@@ -44,11 +57,7 @@ int32_t ZB_api_getGraphicBendDataFromFace(const int32_t *face, int32_t useOtherL
   return TWRunExport(TWExportCatch::All, {face, count, pointCounts, points}, [&]() -> int32_t {
     QZ_logical_t is = QZ_LOGICAL_false;
     if (QZ_ENTITY_is(*face, &is) != QZ_ERROR_no_errors || !is) return TW_EXPORT_FAILED;
-    *pointCounts = nullptr;
-    *points = nullptr;
-    // Until the flat-pattern code can give the lines, no data shows as no polyline.
-    (void)TWSMGetGraphicBendDataFromFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
-    return 0;
+    return TWGetGraphicBendPolylinesOfFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
   });
 }
 

@@ -508,7 +508,8 @@ int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC,
   (void)reserved;
   if (renderEntities.empty()) return 1;
   curveTolerance = c;
-  TWVector3 direction{-viewTransform.matrix.m[0][2], -viewTransform.matrix.m[1][2], -viewTransform.matrix.m[2][2]};
+  // The view looks against the frame's third axis (its plane's normal).
+  TWVector3 direction{-viewTransform.matrix.m[2][0], -viewTransform.matrix.m[2][1], -viewTransform.matrix.m[2][2]};
   (void)TWVHLSnapViewDirection(&direction);  // only the snapping matters here
   if (renderEntities.size() == 1)
     flags &= ~kSeveralEntities;

@@ -54,7 +54,7 @@ using TWVHLViewRecord = TWPlaneFrame;
 struct CVHLLineKey {
   int32_t tag = 0;
   uint16_t index = 0;
-  bool Empty() const { return tag == 0 && index == 0; }
+  [[nodiscard]] bool Empty() const { return tag == 0 && index == 0; }
   bool operator==(const CVHLLineKey &o) const { return tag == o.tag && index == o.index; }
   // Lines of index 0 (edge lines) first, each index by ascending tag.
   bool operator<(const CVHLLineKey &o) const { return index != o.index ? index < o.index : tag < o.tag; }
@@ -101,7 +101,7 @@ class CVHLLine {
 
   CVHLLineKey Key() const { return {tag, index}; }
   [[nodiscard]] int AddOutput(const TWVHLOutput &out, const TWVHLRenderContext &context, int *failure);
-  bool AllSegmentsHidden() const;
+  [[nodiscard]] bool AllSegmentsHidden() const;
   // 0 without a projection for a line whose geometry failed; else as TWVHLProjectCurveToView.
   [[nodiscard]] int ProjectToView(const TWVHLViewRecord *view, TWG2DCurveHolder *out, int *degenerate, int mode) const;
 
@@ -164,10 +164,10 @@ class CVHLRenderer {
   // The options record Render hands to the kernel for the entities added so far.
   void FillRenderOptions(int overlapMode, int switchA, int switchB, int switchC, int indexCount, int *indices,
                          uint8_t switchD, double c, double d, TWVHLRenderOptions *options) const;
-  int GetItemCount() const { return static_cast<int>(items.size()); }
-  int GetRenderEntityCount() const { return static_cast<int>(renderEntities.size()); }
+  [[nodiscard]] int GetItemCount() const { return static_cast<int>(items.size()); }
+  [[nodiscard]] int GetRenderEntityCount() const { return static_cast<int>(renderEntities.size()); }
   CVHLEntityItem *GetItem(int position) const;
-  int GetSelectionValue(int position) const;
+  [[nodiscard]] int GetSelectionValue(int position) const;
   [[nodiscard]] int Clear();
 
   // The three graphical-output events, as the callbacks pass them on.

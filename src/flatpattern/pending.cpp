@@ -10,10 +10,6 @@ int TWSMDeleteMultipleFABAttrib(int) { return TW_E_FAIL; }
 int TWSMAddGeometryToUnfold(int, double, const int *, const int *, int) { return TW_E_FAIL; }
 int TWSMGetAddedUnfoldedGeometry(int, double, int **, double **, int **, int **, int *) { return TW_E_FAIL; }
 int TWSMDeleteAddedUnfoldedGeometry(int) { return TW_E_FAIL; }
-int TWSMGetFlatPatternCurves(int, int, int, int, int *, int **, double **, int **, int **, int *, int *) {
-  return TW_E_FAIL;
-}
-int TWSMGetGraphicBendDataFromFace(int, int, int *, int *, int **, double **) { return TW_E_FAIL; }
 
 int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *, int, int, int, unsigned, int,
                              TAG_LIST *) {

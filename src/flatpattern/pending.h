@@ -12,10 +12,6 @@
 [[nodiscard]] int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
                                  int **inputFaces, int *count);
 [[nodiscard]] int TWSMDeleteAddedUnfoldedGeometry(int body);
-[[nodiscard]] int TWSMGetFlatPatternCurves(int body, int referenceEdge, int referenceVertex, int option, int *detailCode,
-                             int **curves, double **intervals, int **kinds, int **codes, int *count, int *transform);
-[[nodiscard]] int TWSMGetGraphicBendDataFromFace(int face, int useOtherLayer, int *fromOtherLayer, int *count, int **pointCounts,
-                                   double **points);
 
 // Develops the deformed bends of the pass into bodies; 0 or a negative status.
 struct TWSMIDArray;

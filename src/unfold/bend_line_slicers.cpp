@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -24,6 +25,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/other_layer_faces.h"
 
@@ -446,6 +448,78 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
                                        resultCount, resultBodies);
 }
 
+// The cut leaves the part's tag on whichever piece the kernel picks; when that is the bend's own
+// piece, which the split takes off, the caller's body would die. A kept piece takes the tag over:
+// united into the bend piece, which keeps its tag, and the bend's copy taken away again. *bendCopy
+// (when asked for) receives a copy standing for the bend piece.
+template <class HoldsBend>
+static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsBend, int *bendCopy) {
+  int keep = 0;
+  for (int piece : cut->to_vector())
+    if (piece != body && !holdsBend(piece)) {
+      keep = piece;
+      break;
+    }
+  if (!keep) return true;  // nothing is kept, so no tag can survive
+  QZ_tag_t copy = 0;
+  if (QZ_ENTITY_copy(body, &copy) || (bendCopy && QZ_ENTITY_copy(body, bendCopy))) return false;
+  QZ_BODY_boolean_o_t o;
+  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  o.merge_imprinted = QZ_LOGICAL_false;
+  o.allow_disjoint = QZ_LOGICAL_false;
+  const std::pair<int, QZ_tag_t> steps[2] = {{QZ_boolean_unite_c, keep}, {QZ_boolean_subtract_c, copy}};
+  for (const auto &[function, tool] : steps) {
+    o.function = function;
+    QZ_boolean_r_t r{};
+    const int err = QZ_BODY_boolean_2(body, 1, &tool, &o, nullptr, &r);
+    const bool ok = err == QZ_ERROR_no_errors && r.result == QZ_boolean_result_success_c && r.n_bodies == 1 &&
+                    r.bodies[0] == body;
+    (void)QZ_boolean_r_f(&r);  // read above
+    if (!ok) return false;
+  }
+  cut->remove(keep);
+  return !holdsBend(body);
+}
+
+int TWSMBendIdsOfFaces(const TAG_LIST &faces, std::vector<TWSMID> *ids) {
+  if (!ids) return TW_E_FAIL;
+  for (int f : faces.to_vector()) {
+    TWSMID id{};
+    const int status = TWSMGetSMID(f, &id);
+    if (status < 0) return status;
+    if (std::none_of(ids->begin(), ids->end(), [&](const TWSMID &k) { return TWSMIsSameSMID(&k, &id); }))
+      ids->push_back(id);
+  }
+  return TW_OK;
+}
+
+int TWSMSetBendPiecesAside(int body, const std::vector<TWSMID> &bendIds, TAG_LIST *cut, int keepRemoved,
+                           TAG_LIST *removed) {
+  if (!cut) return TW_E_FAIL;
+  // By id, not by face tag: the cut may have replaced a bend face.
+  bool failed = false;
+  const auto holdsBend = [&](int piece) {
+    for (const TWSMID &id : bendIds) {
+      TAG_LIST faces;
+      if (!TWSMConvertIDtoFace(piece, id, &faces)) failed = true;
+      else if (faces.valid_count() > 0) return true;
+    }
+    return false;
+  };
+  const bool keep = keepRemoved && removed;
+  int bendCopy = 0;
+  if (cut->find(body) >= 0 && holdsBend(body) && !KeepTagOffBendPiece(body, cut, holdsBend, keep ? &bendCopy : nullptr))
+    return TW_E_FAIL;
+  if (bendCopy) removed->add(bendCopy);
+  for (int piece : cut->to_vector()) {
+    if (!holdsBend(piece)) continue;
+    cut->remove(piece);
+    if (keep) removed->add(piece);
+    else if (QZ_ENTITY_delete(1, &piece)) return TW_E_FAIL;
+  }
+  return failed ? TW_E_FAIL : TW_OK;
+}
+
 int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &otherLayerFaces, TAG_LIST *pieces,
                            int keepRemoved, double thickness, int featureType, unsigned computeVersion,
                            TAG_LIST *removed) {
@@ -509,16 +583,11 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
       return TW_E_FAIL;
     TAG_LIST cut;
     if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
-    for (int piece : cut.to_vector()) {
-      bool holdsBend = false;
-      for (int f : faces.to_vector()) {
-        QZ_tag_t owner = 0;
-        if (QZ_FACE_ask_body(f, &owner) == QZ_ERROR_no_errors && owner == piece) holdsBend = true;
-      }
-      if (!holdsBend) pieces->add(piece);
-      else if (keepRemoved && removed) removed->add(piece);
-      else if (QZ_ENTITY_delete(1, &piece)) return TW_E_FAIL;
-    }
+    std::vector<TWSMID> ids;
+    if (TWSMBendIdsOfFaces(faces, &ids) < 0 ||
+        TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK)
+      return TW_E_FAIL;
+    for (int piece : cut.to_vector()) pieces->add(piece);
     return TW_OK;
   }
   (void)QZ_PMARK_delete(mark);  // kept changes need no way back

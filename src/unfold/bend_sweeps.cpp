@@ -142,8 +142,8 @@ int TWSMTransferAttributesToUnfoldedSolid(int oldFace, int slab, int cap1, int c
     if (naming) return TW_E_FAIL;
     named.add(newSide);
   }
-  (void)slab;
-  return TWSMMarkFacesFromTemporaryEdgeMarkers(body ? body : slab, &named);
+  // The plug marks sit on the slab's own edges: its side faces are the ones to mark.
+  return TWSMMarkFacesFromTemporaryEdgeMarkers(slab, &named);
 }
 
 int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatureId, int body, int namingOwner,
@@ -168,7 +168,7 @@ int TWSMNameUnfoldedSolidFaces(int oldFace, int cap1, int cap2, int namingFeatur
 }
 
 PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int *sheet, double thickness,
-                                          const double direction[3], int, int namingFeatureId, int featureType,
+                                          const double direction[3], int, int namingFeatureId, int,
                                           unsigned computeVersion, int body, int namingOwner, int spare,
                                           TWTagPairArray *edgeMap, int copyFlag, int faceMap) {
   if (!sheet || !*sheet || !direction) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
@@ -190,7 +190,6 @@ PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
   const int status = TWSMTransferAttributesToUnfoldedSolid(oldFace, *sheet, cap1, cap2, namingFeatureId, body,
                                                            namingOwner, spare, edgeMap, copyFlag, faceMap);
-  (void)featureType;
   return TWSMFinishOutcome(outcome, status < 0 ? status : TW_OK);
 }
 

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "base/common.h"
@@ -85,6 +86,64 @@ bool MoveIntoPartition(int base, TAG_LIST *a, TAG_LIST *b) {
     }
   return true;
 }
+
+
+// The kernel's merge of imprinted faces joins every pair of coplanar neighbours in the result,
+// not only the ones the join itself made. Layer faces of different sheet-metal ids must stay
+// apart (each keeps its own attributes, the bend-line vertices stay, a later pass or the rebend
+// finds its faces by id), so their edges, and the cut edges that become such edges in the join,
+// carry the no-merge mark while the pieces are joined. The marks are lifted afterwards so the
+// flat carries no more marks than the part did.
+class NoMergeMarks {
+ public:
+  bool Place(const std::vector<int> &bodies, const std::set<int> &cutFaces) {
+    if (QZ_ATTDEF_find(tw::kNoMergeAttributeName, &def_) || !def_) return false;
+    for (int body : bodies) {
+      TWKernelArray<QZ_tag_t> edges;
+      if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
+      for (QZ_tag_t e : edges) {
+        TWKernelArray<QZ_tag_t> own;
+        if (QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
+        if (own.count() > 0) {
+          for (QZ_tag_t a : own) kept_.insert(a);
+          continue;
+        }
+        if (!ApartAcross(e, cutFaces)) continue;
+        QZ_tag_t attribute = 0;
+        if (QZ_ATTRIB_create_empty(e, def_, &attribute)) return false;
+      }
+    }
+    return true;
+  }
+  bool Lift(int body) const {
+    TWKernelArray<QZ_tag_t> edges;
+    if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
+    for (QZ_tag_t e : edges) {
+      TWKernelArray<QZ_tag_t> marks;
+      if (QZ_ENTITY_ask_attribs(e, def_, marks.count_out(), marks.out())) return false;
+      std::vector<QZ_tag_t> ours;
+      for (QZ_tag_t a : marks)
+        if (!kept_.count(a)) ours.push_back(a);
+      if (!ours.empty() && QZ_ENTITY_delete(static_cast<int>(ours.size()), ours.data())) return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool ApartAcross(int edge, const std::set<int> &cutFaces) {
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) || faces.count() != 2) return false;
+    const bool layer0 = TWSMHasSMLayerFaceAttribute(faces[0], nullptr);
+    const bool layer1 = TWSMHasSMLayerFaceAttribute(faces[1], nullptr);
+    if (layer0 != layer1) return cutFaces.count(layer0 ? faces[1] : faces[0]) > 0;
+    if (!layer0) return false;
+    TWSMID a{}, b{};
+    if (TWSMGetSMID(faces[0], &a) < 0 || TWSMGetSMID(faces[1], &b) < 0) return false;
+    return a.word0 != b.word0 || a.word1 != b.word1;
+  }
+  QZ_tag_t def_ = 0;
+  std::set<QZ_tag_t> kept_;  // marks the part had before
+};
 
 }  // namespace
 
@@ -297,6 +356,15 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       tools.push_back(own.side);
     }
   }
+  NoMergeMarks marks;
+  {
+    std::vector<int> bodies{*base};
+    for (TAG_LIST *list : {bendPieces, detachedPieces})
+      for (int piece : list->to_vector()) bodies.push_back(piece);
+    std::set<int> cutFaces(targets.begin(), targets.end());
+    cutFaces.insert(tools.begin(), tools.end());
+    if (!marks.Place(bodies, cutFaces)) return mark.Fail();
+  }
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;
   options.function = QZ_boolean_unite_c;
@@ -386,6 +454,6 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
     if (!joined) return mark.Fail();
     ++steps;
   }
-  if (steps != expected) return mark.Fail();
+  if (steps != expected || !marks.Lift(*base)) return mark.Fail();
   return mark.Keep();
 }

@@ -330,3 +330,27 @@ TEST(FlatStationaryEntity, ALoneBendHoldsAStraightEdgeAtWhoseEndsItTurnsAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlatEdgeFrame, FromTheEdgesStartAlongTheFaceOutwardsWithTheFaceNormal) {
+  const smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  const Reference ref = ReferenceAlongY(l.outerFlat1, 0, -10);
+  int edge = ref.edge;
+  TWVector3 x{}, n{};
+  TWPoint3 origin{};
+  ASSERT_EQ(TWSMGetEdgeFrameOnFace(l.outerFlat1, &edge, &x, &n, &origin), 1);
+  // The bottom face's loop runs -x along y = 0, so the frame starts at x = 0 and points out of
+  // the face, to -y.
+  EXPECT_NEAR(origin.x, 0, 1e-9);
+  EXPECT_NEAR(origin.y, 0, 1e-9);
+  EXPECT_NEAR(n.z, -1, 1e-9);
+  EXPECT_NEAR(x.y, -1, 1e-9);
+  // A curved edge has no frame.
+  const smfix::LBracket folded = smfix::MakeLBracket();
+  int arc = smfix::CommonEdge(folded.outerBend, smfix::LBracketSideFace(folded));
+  ASSERT_NE(arc, 0);
+  EXPECT_EQ(TWSMGetEdgeFrameOnFace(smfix::LBracketSideFace(folded), &arc, &x, &n, &origin), 0);
+}
+
+}  // namespace

@@ -338,7 +338,7 @@ TEST(KernelBoolean, FaceBooleanUnitesAlongTouchingFaces) {
   QZ_boolean_select_region_t region{1, QZ_boolean_include_c, 0, nullptr, nullptr, 0, nullptr};
   o.select_region = &region;
   BoolRun refused;
-  EXPECT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &refused.t, &refused.r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &refused.t, &refused.r), QZ_ERROR_not_implemented);
   o.select_region = nullptr;
   BoolRun run;
   ASSERT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &run.t, &run.r), 0);

@@ -338,3 +338,36 @@ TEST(KernelExtreme, CylinderAndBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line lying across a face and out past both sides: the local ranges include the two points
+// where it crosses the face's boundary, each at distance 0 on an edge of the face.
+TEST(KernelRangeLocal, LineAcrossAFaceMeetsItsBoundaryTwice) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = kbt::FaceAt(box, 2, 30);
+  const auto top_edges = kfix::Ask(QZ_FACE_ask_edges, top);
+  QZ_LINE_sf_t sf{{{{-20, 0, 30}}, {{1, 0, 0}}}};
+  QZ_tag_t line = 0, wire = 0;
+  ASSERT_EQ(QZ_LINE_create(&sf, &line), 0);
+  const QZ_INTERVAL_t span{{0, 40}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &span, &wire), 0);
+  int n = 0;
+  QZ_range_r_t *ranges = nullptr;
+  ASSERT_EQ(QZ_TOPOL_range_local(top, wire, nullptr, &n, &ranges), 0);
+  bool at[2] = {false, false};
+  for (int i = 0; i < n; ++i) {
+    if (ranges[i].distance > 1e-9 || !kbt::Contains(top_edges, ranges[i].end[0].entity)) continue;
+    const QZ_VECTOR_t &p = ranges[i].end[0].vector;
+    EXPECT_NEAR(p.coord[1], 0, 1e-9);
+    EXPECT_NEAR(p.coord[2], 30, 1e-9);
+    for (int k = 0; k < 2; ++k) at[k] = at[k] || std::fabs(p.coord[0] - (k ? 5 : -5)) < 1e-9;
+  }
+  QZ_MEMORY_free(ranges);
+  EXPECT_TRUE(at[0]);
+  EXPECT_TRUE(at[1]);
+  QZ_tag_t all[] = {box, line, wire};
+  QZ_ENTITY_delete(3, all);
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
-// The kernel's topology over the fixture parts: counts, classes, loops, fins and adjacency.
+// The kernel's topology over the fixture parts: counts, classes, loops, fins and adjacency; edge
+// ends and tangents, precision optimising, and solids on cylinder surfaces.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -404,6 +406,94 @@ TEST(KernelTopology, CylinderSideSplitAlongItsSeamShowsTheSeamEdgeBetweenTheHalv
       }
     }
   QZ_ENTITY_delete(1, &cyl);
+}
+
+}  // namespace
+
+namespace {
+
+double Dist(const QZ_VECTOR_t &a, const QZ_VECTOR_t &b) {
+  return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+
+// Straight edges of the box: the tangents run from the start to the end; the cylinder's rim
+// starts and ends at one point with its tangent square to the radius there.
+TEST(KernelEdgeEnds, EndPointsAndUnitTangentsInTheEdgesSense) {
+  const QZ_tag_t box = kfix::MakeBox();
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, box)) {
+    QZ_VECTOR_t s{}, ts{}, f{}, tf{};
+    ASSERT_EQ(QZ_EDGE_find_end_tangents(e, &s, &ts, &f, &tf), 0);
+    QZ_tag_t verts[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(e, verts), 0);
+    QZ_tag_t p = 0;
+    QZ_POINT_sf_t sf{};
+    ASSERT_EQ(QZ_VERTEX_ask_point(verts[0], &p), 0);
+    ASSERT_EQ(QZ_POINT_ask(p, &sf), 0);
+    EXPECT_LT(Dist(s, sf.position), 1e-12);
+    const double len = Dist(s, f);
+    ASSERT_GT(len, 1);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(ts.coord[k], (f.coord[k] - s.coord[k]) / len, 1e-12);
+      EXPECT_NEAR(tf.coord[k], ts.coord[k], 1e-12);
+    }
+  }
+  const QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
+  int rims = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, cyl)) {
+    QZ_VECTOR_t s{}, ts{}, f{}, tf{};
+    ASSERT_EQ(QZ_EDGE_find_end_tangents(e, &s, &ts, nullptr, nullptr), 0);
+    ASSERT_EQ(QZ_EDGE_find_end_tangents(e, nullptr, nullptr, &f, &tf), 0);
+    EXPECT_LT(Dist(s, f), 1e-9);
+    EXPECT_NEAR(std::hypot(ts.coord[0], ts.coord[1], ts.coord[2]), 1, 1e-12);
+    EXPECT_NEAR(ts.coord[0] * s.coord[0] + ts.coord[1] * s.coord[1], 0, 1e-9);
+    ++rims;
+  }
+  EXPECT_EQ(rims, 2);
+  EXPECT_EQ(QZ_EDGE_find_end_tangents(box, nullptr, nullptr, nullptr, nullptr), QZ_ERROR_wrong_class);
+  QZ_tag_t all[] = {box, cyl};
+  QZ_ENTITY_delete(2, all);
+}
+
+// Optimising brings a loosened edge and vertex back to what the box needs; every tag stays.
+TEST(KernelEdgeEnds, OptimiseTightensWithTagsKept) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const auto edges = kfix::Ask(QZ_BODY_ask_edges, box);
+  const auto vertices = kfix::Ask(QZ_BODY_ask_vertices, box);
+  ASSERT_EQ(QZ_EDGE_set_precision(edges[0], 1e-4, nullptr, nullptr), 0);
+  ASSERT_EQ(QZ_EDGE_optimise(edges[0]), 0);
+  ASSERT_EQ(QZ_VERTEX_optimise(vertices[0]), 0);
+  double p = 1;
+  ASSERT_EQ(QZ_EDGE_ask_precision(edges[0], &p), 0);
+  EXPECT_LE(p, 1e-7);
+  ASSERT_EQ(QZ_VERTEX_ask_precision(vertices[0], &p), 0);
+  EXPECT_LE(p, 1e-4);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, box), edges);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_vertices, box), vertices);
+  EXPECT_EQ(QZ_EDGE_optimise(box), QZ_ERROR_wrong_class);
+  QZ_ENTITY_delete(1, &box);
+}
+
+// A solid on a cylinder surface between two axis positions.
+TEST(KernelEdgeEnds, SolidOnACylinderSurface) {
+  QZ_CYL_sf_t sf{{{{1, 2, 3}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5};
+  QZ_tag_t cyl = 0, body = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+  const QZ_INTERVAL_t span{{2, 12}};
+  ASSERT_EQ(QZ_CYL_make_solid_body(cyl, &span, &body), 0);
+  EXPECT_NEAR(kfix::Volume(body), M_PI * 25 * 10, 1e-6);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(body, &box), 0);
+  EXPECT_NEAR(box.coord[2], 5, 1e-7);
+  EXPECT_NEAR(box.coord[5], 15, 1e-7);
+  EXPECT_NEAR(box.coord[0], -4, 1e-6);
+  kfix::ExpectValid(body);
+  const QZ_INTERVAL_t empty{{2, 2}};
+  QZ_tag_t none = 0;
+  EXPECT_EQ(QZ_CYL_make_solid_body(cyl, &empty, &none), QZ_ERROR_bad_size);
+  EXPECT_EQ(QZ_CYL_make_solid_body(body, &span, &none), QZ_ERROR_wrong_class);
+  EXPECT_EQ(none, 0);
+  QZ_tag_t all[] = {cyl, body};
+  QZ_ENTITY_delete(2, all);
 }
 
 }  // namespace

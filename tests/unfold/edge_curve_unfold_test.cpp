@@ -104,11 +104,11 @@ struct Developed {
   TWSMUnfoldedCurve curve{};
 };
 
-Developed Develop(QZ_tag_t edge, QZ_tag_t mapEdge, int seam = 0) {
+Developed Develop(QZ_tag_t edge, QZ_tag_t mapEdge, int seam = 0, unsigned version = 4) {
   Developed d;
   int rotated = 0;
   d.curve.reserved = 77;
-  TWSMUnfoldEdgeCurveArgs args{nullptr, edge, mapEdge, kR, kRho, 0, 0, 0, 4, seam, &rotated, &d.made, &d.curve};
+  TWSMUnfoldEdgeCurveArgs args{nullptr, edge, mapEdge, kR, kRho, 0, 0, 0, version, seam, &rotated, &d.made, &d.curve};
   d.outcome = TWSMUnfoldEdgeCurve(args);
   return d;
 }
@@ -270,6 +270,31 @@ TEST(EdgeCurveUnfold, EllipseIsReportedThenDevelopedThroughSamples) {
   EXPECT_NEAR(a.coord[0], std::atan2(2.5, 2) * kRho, 1e-8);
   EXPECT_NEAR(z.coord[0], std::atan2(0.5, 2) * kRho, 1e-8);
   EXPECT_NEAR(a.coord[2], 0, 1e-12);
+}
+
+int SplineVertices(QZ_tag_t curve) {
+  QZ_BCURVE_sf_t sf{};
+  EXPECT_EQ(QZ_BCURVE_ask(curve, &sf), 0);
+  const int n = sf.n_vertices;
+  for (void *p : {static_cast<void *>(sf.vertex), static_cast<void *>(sf.knot_mult), static_cast<void *>(sf.knot)})
+    QZ_MEMORY_free(p);
+  return n;
+}
+
+TEST(EdgeCurveUnfold, OlderVersionsSampleCoarser) {
+  QZ_ELLIPSE_sf_t sf{{{{1.5, 5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1, 0.5};
+  QZ_tag_t ellipse = 0;
+  ASSERT_EQ(QZ_ELLIPSE_create(&sf, &ellipse), 0);
+  const QZ_tag_t edge = WireEdge(ellipse, 0, kPi);
+  testing::internal::CaptureStdout();
+  const Developed older = Develop(edge, 0, 0, 3), newer = Develop(edge, 0, 0, 4);
+  (void)testing::internal::GetCapturedStdout();
+  ASSERT_EQ(older.made, 1);
+  ASSERT_EQ(newer.made, 1);
+  // A thousandth of the length against 1e-6: the newer curve passes through many more samples.
+  EXPECT_LT(SplineVertices(older.curve.curve), SplineVertices(newer.curve.curve));
+  const QZ_VECTOR_t a = At(older.curve, older.curve.interval[0]), b = At(newer.curve, newer.curve.interval[0]);
+  EXPECT_NEAR(a.coord[0], b.coord[0], 1e-9);
 }
 
 TEST(EdgeCurveUnfold, RepeatedFlatSamplesAreDroppedOnceThenTheSplineIsMade) {

@@ -1,7 +1,4 @@
-// The unbend through the export, measured on the flat. The disabled ones wait for a union of
-// the moved pieces that keeps the faces of different sheet-metal ids apart (merged, they carry
-// several face-and-bend attributes and the next pass or the rebend cannot tell them apart) and a
-// cut that keeps the part's own tag.
+// The unbend through the export, measured on the flat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +12,8 @@
 #include "tinsmith/zb_api.h"
 #include "unfold/flat_body.h"
 #include "unfold/unbend_driver.h"
+#include "unfold/unbend_propagation.h"
+#include "unfold/unfold_pass.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ TEST(UnbendEndToEnd, TheBracketLiesFlatWithTheBendAllowanceBetweenItsLegs) {
 
 // The flat keeps the stationary face where it was, bend line included, and the developed bend
 // as a face of its own marked unfolded.
-TEST(UnbendEndToEnd, DISABLED_TheFlatKeepsTheStationaryFaceAndTheDevelopedBendApart) {
+TEST(UnbendEndToEnd, TheFlatKeepsTheStationaryFaceAndTheDevelopedBendApart) {
   const smfix::LBracket l = Bracket();
   const auto stationary = VertexPoints(l.outerFlat1);
   const TWSMID bendId = foldfix::IdOf(l.outerBend);
@@ -104,6 +103,16 @@ TEST(UnbendEndToEnd, DISABLED_TheFlatKeepsTheStationaryFaceAndTheDevelopedBendAp
   ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
   ASSERT_GT(flatBend.valid_count(), 0);
   for (QZ_tag_t f : flatBend.to_vector()) EXPECT_NE(foldfix::PropsOf(f) & TWSMFABPropUnfolded, 0) << f;
+  // The marks that kept the faces apart during the join are gone again.
+  QZ_tag_t noMerge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &noMerge), 0);
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l.body)) {
+    int n = 0;
+    QZ_tag_t *marks = nullptr;
+    ASSERT_EQ(QZ_ENTITY_ask_attribs(e, noMerge, &n, &marks), 0);
+    if (marks) QZ_MEMORY_free(marks);
+    EXPECT_EQ(n, 0) << e;
+  }
 }
 
 TEST(UnbendEndToEnd, TheUprightFlangeCanBeTheStationarySide) {
@@ -129,7 +138,7 @@ TEST(UnbendEndToEnd, TheNeutralFactorSetsTheFlatLengthAndTheFlatBodyAgrees) {
   ExpectBox(flat, Box{{-48, 0, 0}, {78.04203522 - 48, 20, 1}});
 }
 
-TEST(UnbendEndToEnd, DISABLED_TheChannelUnbendsAlikeUnderEveryPassScheme) {
+TEST(UnbendEndToEnd, TheChannelUnbendsAlikeUnderEveryPassScheme) {
   for (int version : {0, 1, 3, 4}) {
     const foldfix::UChannel u = Channel();
     const int32_t bends[2] = {u.outerBendA, u.outerBendB};
@@ -139,7 +148,25 @@ TEST(UnbendEndToEnd, DISABLED_TheChannelUnbendsAlikeUnderEveryPassScheme) {
   }
 }
 
-TEST(UnbendEndToEnd, DISABLED_BendsListedTwiceOrByTheirInnerFaceUnbendOnce) {
+// The newer scheme in one pass, as the driver runs it for bends of other surfaces.
+// Leaves a sliver of each folded bend (x -2..0, z 1..2) in the flat: the tracked cut of all bends at once.
+TEST(UnbendEndToEnd, OnePassForAllBendsGivesTheSameChannel) {
+  const foldfix::UChannel u = Channel();
+  TAG_LIST bends;
+  bends.add(u.outerBendA);
+  bends.add(u.outerBendB);
+  TAG_LIST folded = bends;  // the propagation takes each bend off as it gives it its fold matrix
+  const TWSMPropagationArgs args{u.outerBase, 1.0, &folded, 4};
+  ASSERT_TRUE(TWSMPropagateBendTransform(nullptr, u.body, args).Success());
+  int body = u.body;
+  const PartOutcome pass = TWSMUnfoldPass(&body, u.outerBase, 1.0, &bends, -1, 30, 0, 0, 1, nullptr, 4, nullptr, 0, 0, 0);
+  ASSERT_EQ(pass.GetStatus(), 0);
+  EXPECT_EQ(body, u.body);
+  ExpectVolume(u.body, 20 * (102 + 1.5 * kPi));
+  ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
+}
+
+TEST(UnbendEndToEnd, BendsListedTwiceOrByTheirInnerFaceUnbendOnce) {
   const foldfix::UChannel u = Channel();
   const int32_t bends[3] = {u.innerBendA, u.outerBendB, u.innerBendB};
   ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 3, 1, 1, 0, 0), 0);
@@ -147,12 +174,21 @@ TEST(UnbendEndToEnd, DISABLED_BendsListedTwiceOrByTheirInnerFaceUnbendOnce) {
   ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
 }
 
-TEST(UnbendEndToEnd, DISABLED_UnbentBendsAreLeftAlone) {
+// The developed bends are new faces; the second round names them by their sheet-metal ids.
+TEST(UnbendEndToEnd, UnbentBendsAreLeftAlone) {
   const foldfix::UChannel u = Channel();
+  const TWSMID ids[2] = {foldfix::IdOf(u.outerBendA), foldfix::IdOf(u.outerBendB)};
   const int32_t bends[2] = {u.outerBendA, u.outerBendB};
   ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, 1, 1, 0, 0), 0);
+  std::vector<int32_t> flatBends;
+  for (const TWSMID &id : ids) {
+    TAG_LIST faces;
+    ASSERT_TRUE(TWSMConvertIDtoFace(u.body, id, &faces));
+    ASSERT_EQ(faces.valid_count(), 1);
+    flatBends.push_back(faces.to_vector().front());
+  }
   const snap::Part flat = snap::Take(u.body);
-  EXPECT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, 1, 1, 0, 0), 0);
+  EXPECT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, flatBends.data(), 2, 1, 1, 0, 0), 0);
   EXPECT_EQ(snap::Diff(flat, snap::Take(u.body)), "");
 }
 
@@ -174,7 +210,7 @@ TEST(UnbendEndToEnd, BendsAlreadyUnbentAreLeftAlone) {
   ExpectBox(u.body, box);
 }
 
-TEST(UnbendEndToEnd, DISABLED_AStationaryEdgeBesideTheBaseKeepsTheBase) {
+TEST(UnbendEndToEnd, AStationaryEdgeBesideTheBaseKeepsTheBase) {
   const foldfix::UChannel u = Channel();
   const int32_t bends[2] = {u.outerBendA, u.outerBendB};
   ASSERT_EQ(ZB_api_unbend(u.body, smfix::CommonEdge(u.outerBase, u.outerBendA), 1.0, bends, 2, 1, 1, 0, 0), 0);

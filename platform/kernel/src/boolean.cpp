@@ -296,7 +296,7 @@ QZ_error_t face_boolean(Session &s, int n_targets, const QZ_tag_t *targets, int 
   if (QZ_error_t e = owner_of_faces(s, n_tools, tools, &tool)) return e;
   QZ_BODY_boolean_o_t o = default_boolean_options();
   if (options) {
-    if (options->select_region) return QZ_ERROR_bad_argument;
+    if (options->select_region) return QZ_ERROR_not_implemented;  // region selection is not built
     o.function = options->function;
     o.configuration = options->configuration;
     o.matched_region = options->matched_region;

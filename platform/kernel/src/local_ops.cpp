@@ -548,6 +548,14 @@ extern "C" QZ_error_t QZ_VERTEX_reset_precision(QZ_tag_t vertex, int *state) {
   return run_change(__func__, [&](Session &s) { return reset_precision(s, vertex, QZ_CLASS_vertex, state); });
 }
 
+extern "C" QZ_error_t QZ_EDGE_optimise(QZ_tag_t edge) {
+  return run_change(__func__, [&](Session &s) { return reset_precision(s, edge, QZ_CLASS_edge, nullptr); });
+}
+
+extern "C" QZ_error_t QZ_VERTEX_optimise(QZ_tag_t vertex) {
+  return run_change(__func__, [&](Session &s) { return reset_precision(s, vertex, QZ_CLASS_vertex, nullptr); });
+}
+
 extern "C" QZ_error_t QZ_EDGE_repair(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_repair_o_t *options,
                                      int *status) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {

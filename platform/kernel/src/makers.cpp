@@ -15,6 +15,7 @@
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
@@ -226,6 +227,22 @@ extern "C" QZ_error_t QZ_BODY_create_solid_cyl(double radius, double height, con
                                                QZ_tag_t *body) {
   return make_framed(__func__, body, positive(radius) && positive(height), basis_set, [&](const gp_Ax2 &ax) {
     return TopoDS_Shape(BRepPrimAPI_MakeCylinder(ax, radius, height).Solid());
+  });
+}
+
+extern "C" QZ_error_t QZ_CYL_make_solid_body(QZ_tag_t cyl, const QZ_INTERVAL_t *interval, QZ_tag_t *body) {
+  return make(__func__, body, [&](Session &s, TopoDS_Shape *shape) -> QZ_error_t {
+    if (!interval || !good_distance(interval->value[0]) || !good_distance(interval->value[1])) return QZ_ERROR_bad_argument;
+    Handle(Geom_Surface) surf;
+    if (QZ_error_t e = get_surface(s, cyl, &surf)) return e;
+    Handle(Geom_CylindricalSurface) c = Handle(Geom_CylindricalSurface)::DownCast(surf);
+    if (c.IsNull()) return QZ_ERROR_wrong_class;
+    const double height = interval->value[1] - interval->value[0];
+    if (!positive(height)) return QZ_ERROR_bad_size;
+    gp_Ax2 ax = c->Position().Ax2();
+    ax.Translate(gp_Vec(ax.Direction()) * interval->value[0]);
+    *shape = BRepPrimAPI_MakeCylinder(ax, c->Radius(), height).Solid();
+    return QZ_ERROR_no_errors;
   });
 }
 

@@ -277,6 +277,29 @@ extern "C" QZ_error_t QZ_EDGE_ask_geometry_nmnl(QZ_tag_t edge, QZ_logical_t, QZ_
     return QZ_ERROR_no_errors;
   });
 }
+extern "C" QZ_error_t QZ_EDGE_find_end_tangents(QZ_tag_t edge, QZ_VECTOR_t *start, QZ_VECTOR_t *start_tangent,
+                                                QZ_VECTOR_t *end, QZ_VECTOR_t *end_tangent) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    const TopoDS_Edge &e = r.v->edge_shapes[r.index];
+    double a, b;
+    const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+    if (c.IsNull()) return QZ_ERROR_modelling_failure;
+    // The curve's ends in the edge's own sense; tangents follow the edge.
+    const bool along = e.Orientation() != TopAbs_REVERSED;
+    const double t[2] = {along ? a : b, along ? b : a};
+    QZ_VECTOR_t *points[2] = {start, end}, *tangents[2] = {start_tangent, end_tangent};
+    for (int k = 0; k < 2; ++k) {
+      gp_Pnt p;
+      gp_Vec d;
+      c->D1(t[k], p, d);
+      if (d.Magnitude() < gp::Resolution()) return QZ_ERROR_modelling_failure;
+      if (!along) d.Reverse();
+      if (points[k]) *points[k] = vec(p.XYZ());
+      if (tangents[k]) *tangents[k] = vec(d.Normalized().XYZ());
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
 extern "C" QZ_error_t QZ_EDGE_find_interval(QZ_tag_t edge, QZ_INTERVAL_t *interval) {
   return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &s, const TopoRef &r) -> QZ_error_t {
     if (!interval) return QZ_ERROR_bad_argument;

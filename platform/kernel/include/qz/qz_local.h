@@ -129,6 +129,9 @@ enum { QZ_reset_prec_ok_c = 17201, QZ_reset_prec_not_reset_c = 17202 };
 /* Lowers the precision to what the geometry needs, at least the session precision. */
 QZ_error_t QZ_EDGE_reset_precision(QZ_tag_t edge, int *state);
 QZ_error_t QZ_VERTEX_reset_precision(QZ_tag_t vertex, int *state);
+/* The same without the state: the precision comes down to what the geometry needs. */
+QZ_error_t QZ_EDGE_optimise(QZ_tag_t edge);
+QZ_error_t QZ_VERTEX_optimise(QZ_tag_t vertex);
 typedef struct QZ_EDGE_repair_o_s {
   int o_t_version;          /* 3 */
   int max_passes;           /* accepted, not used */

@@ -120,6 +120,10 @@ QZ_error_t QZ_EDGE_ask_geometry_nmnl(QZ_tag_t edge, QZ_logical_t want_interval, 
                                      QZ_class_t *curve_class, QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval,
                                      QZ_logical_t *sense);
 QZ_error_t QZ_EDGE_find_interval(QZ_tag_t edge, QZ_INTERVAL_t *interval);
+/* The edge's end positions and unit tangents in its own sense (a ring edge starts and ends at one
+ * point). Each output may be NULL. */
+QZ_error_t QZ_EDGE_find_end_tangents(QZ_tag_t edge, QZ_VECTOR_t *start, QZ_VECTOR_t *start_tangent, QZ_VECTOR_t *end,
+                                     QZ_VECTOR_t *end_tangent);
 QZ_error_t QZ_EDGE_ask_precision(QZ_tag_t edge, double *precision);
 
 /* ---- vertex ---- */
@@ -138,6 +142,9 @@ QZ_error_t QZ_VERTEX_ask_precision(QZ_tag_t vertex, double *precision);
  * is the world frame. */
 QZ_error_t QZ_BODY_create_solid_block(double x, double y, double z, const QZ_AXIS2_sf_t *basis_set, QZ_tag_t *body);
 QZ_error_t QZ_BODY_create_solid_cyl(double radius, double height, const QZ_AXIS2_sf_t *basis_set, QZ_tag_t *body);
+/* A solid cylinder on the cylinder surface, between the axis positions interval[0] < interval[1]
+ * measured from its location along its axis (QZ_ERROR_wrong_class for another surface). */
+QZ_error_t QZ_CYL_make_solid_body(QZ_tag_t cyl, const QZ_INTERVAL_t *interval, QZ_tag_t *body);
 QZ_error_t QZ_BODY_create_solid_cone(double radius, double height, double semi_angle, const QZ_AXIS2_sf_t *basis_set,
                                      QZ_tag_t *body);
 /* Sheets centred on the location, their face normal along the axis. */

@@ -1,0 +1,20 @@
+// The flat pattern's curve records handed to the host as kernel curves and plain arrays.
+#pragma once
+
+#include <cstdint>
+
+#include "flatpattern/flat_pattern_records.h"
+#include "math/tw_math.h"
+
+// Copies the 2-D curve of a record: 1 when copied, or when there is nothing to copy (*to is then
+// empty); 0 for a letter the 2-D library does not know or a failed copy.
+[[nodiscard]] int TWCopyCurve2D(const TWSMTypedCurve *from, TWSMTypedCurve *to);
+// The kernel transform of the record: 0 or the kernel's code.
+[[nodiscard]] int TWTmatToKernelTransform(TWTmat tmat, int *transform);
+// Makes the transform and, per record in order, a kernel curve with its interval, kind and
+// code, until a record without a curve or with one the 2-D library does not take. *count counts
+// the curves made; on failure those curves and the arrays are released (arrays null) and no
+// transform is left. 0, 900, or the kernel's code of a failed curve.
+[[nodiscard]] int32_t TWExportFlatPatternCurves(const TWSMFlatPatternCurveVector &records, const TWTmat &placing,
+                                                int32_t **curves, double **intervals, int32_t **kinds,
+                                                int32_t **codes, int32_t *count, int32_t *transform);

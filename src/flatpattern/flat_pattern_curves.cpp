@@ -1,0 +1,269 @@
+#include "flatpattern/flat_pattern_curves.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+#include "base/common.h"
+#include "base/vector_values.h"
+#include "flatpattern/centre_lines.h"
+#include "flatpattern/model_mark.h"
+#include "flatpattern/rendered_line_classes.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/sm_face_bend.h"
+
+namespace {
+
+bool PlaneOfFace(int face, TWSMLayerPlane *out) {
+  QZ_tag_t surf = 0;
+  QZ_class_t cls = 0;
+  QZ_PLANE_sf_t sf{};
+  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf ||
+      QZ_ENTITY_ask_class(surf, &cls) != QZ_ERROR_no_errors || cls != QZ_CLASS_plane ||
+      QZ_PLANE_ask(surf, &sf) != QZ_ERROR_no_errors)
+    return false;
+  double normal[3];
+  // The plane's own normal may point into the body; the layer planes face outward.
+  if (!TWGetFaceNormalAtPoint(face, nullptr, normal)) return false;
+  TWSMLayerPlane p{};
+  std::memcpy(p.origin, sf.basis_set.location.coord, sizeof p.origin);
+  TWNormaliseVector(p.normal, normal);
+  std::memcpy(p.xdir, sf.basis_set.ref_direction.coord, sizeof p.xdir);
+  *out = p;
+  return true;
+}
+
+// The duplicate test's view of an 's' or 't' record: its leading 2-D point and vector, the double
+// after them and, for arcs, the end of the range.
+struct DuplicateKey {
+  char type = 0;
+  const double *d = nullptr;
+  bool Same(const DuplicateKey &o) const {
+    if (type != o.type) return false;
+    if (type == TWG_2D_ARC && d[7] != o.d[7]) return false;
+    for (int i = 0; i < 4; ++i)
+      if (std::fabs(d[i] - o.d[i]) >= tw::kLinearTolerance) return false;
+    return d[4] == o.d[4];
+  }
+};
+
+bool KeyOf(const TWSMTypedCurve &c, DuplicateKey *key) {
+  if (!c.curve || (c.type != TWG_2D_LINE && c.type != TWG_2D_ARC)) return false;
+  key->type = c.type;
+  key->d = static_cast<const double *>(c.curve);
+  return true;
+}
+
+// Records filed by their double after point and vector (compared exactly) and the point's cell of
+// the tolerance grid; a lookup also visits the neighbouring cells, so points closer than the
+// tolerance always meet.
+class DuplicateIndex {
+ public:
+  bool Contains(const DuplicateKey &k) const {
+    const long cx = Cell(k.d[0]), cy = Cell(k.d[1]);
+    for (long dx = -1; dx <= 1; ++dx)
+      for (long dy = -1; dy <= 1; ++dy) {
+        auto range = map_.equal_range(Hash(k.d[4], cx + dx, cy + dy));
+        for (auto it = range.first; it != range.second; ++it)
+          if (it->second.Same(k)) return true;
+      }
+    return false;
+  }
+  void Add(const DuplicateKey &k) { map_.emplace(Hash(k.d[4], Cell(k.d[0]), Cell(k.d[1])), k); }
+
+ private:
+  static long Cell(double v) { return static_cast<long>(std::floor(v / tw::kLinearTolerance)); }
+  static size_t Hash(double s, long cx, long cy) {
+    return std::hash<double>()(s) ^ (std::hash<long>()(cx) * 1000003u) ^ (std::hash<long>()(cy) * 998244353u);
+  }
+  std::unordered_multimap<size_t, DuplicateKey> map_;
+};
+
+}  // namespace
+
+int TWSMFlatCurveCode(int pieceClass, int side) {
+  switch (pieceClass) {
+    case TWSM_CLASS_PLAIN: return 0;
+    case TWSM_CLASS_FORMED: return side == 2 ? 3 : 4;
+    case TWSM_CLASS_INNER_LOOP: return 6;
+    case TWSM_CLASS_OUTER_LOOP: return 5;
+    default: return -1;
+  }
+}
+
+bool TWSMAppendClassifiedPieces(const TWSMClassifiedPieces &pieces, TWSMFlatPatternCurveVector *curves) {
+  if (!curves) return false;
+  DuplicateIndex seen;
+  for (const TWSMFlatPatternCurve &c : *curves) {
+    DuplicateKey key;
+    if (c.curve && KeyOf(*c.curve, &key)) seen.Add(key);
+  }
+  for (const TWSMClassifiedPiece &piece : pieces.pieces) {
+    if (!piece.curve || !piece.segment) return false;
+    const int code = TWSMFlatCurveCode(piece.pieceClass, piece.side);
+    if (code < 0) return false;
+    const int kind = (piece.segment->flags & TWVHL_SEG_VISIBLE) ? TWSM_LINE_VISIBLE
+                     : (piece.segment->flags & TWVHL_SEG_HIDDEN) ? TWSM_LINE_HIDDEN
+                                                                 : TWSM_LINE_VISIBLE;
+    // Each record owns its own copy: pieces of one line share their curve.
+    TWG2DCurveHolder copy{};
+    if (TWGCopy2DCurve(*piece.curve, &copy) != TWG_OK) return false;
+    auto typed = std::make_unique<TWSMTypedCurve>();
+    if (!TWSMCopyCurveRecord(&copy, typed.get())) {
+      TWGRelease2DCurve(&copy);
+      return false;
+    }
+    DuplicateKey key;
+    const bool keyed = KeyOf(*typed, &key);
+    if (keyed && seen.Contains(key)) {
+      TWGRelease2DCurve(&copy);
+      continue;
+    }
+    if (keyed) seen.Add(key);
+    TWSMFlatPatternCurve record;
+    record.kind = kind;
+    record.code = code;
+    record.curve = typed.release();
+    curves->push_back(std::move(record));
+  }
+  return true;
+}
+
+int TWSMGetSMIDOfEntity(int entity, TWSMID *out) {
+  QZ_class_t cls = 0;
+  if (!out || QZ_ENTITY_ask_class(entity, &cls) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  int face = entity;
+  if (cls != QZ_CLASS_face && (!TWSMGetSMFaceOrBendOfEdge(entity, &face) || !face)) return TW_E_FAIL;
+  const int err = TWSMGetSMID(face, out);
+  return err != 0 || (out->word0 == 0 && out->word1 == 0) ? TW_E_FAIL : 0;
+}
+
+bool TWSMGetFlatFacePlanes(int *flatFace, int body, const TWSMID *smid, TWSMLayerPlane *top, TWSMLayerPlane *bottom) {
+  if (!flatFace || !smid || !top || !bottom) return false;
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, *smid, &faces)) return false;
+  if (faces.valid_count() > 0) {
+    faces.reset();
+    *flatFace = faces.next();
+  }
+  TAG_LIST other;
+  if (TWSMGetOtherLayerFaces(*flatFace, &other).GetStatus() != 0 || other.valid_count() == 0) return false;
+  other.reset();
+  return PlaneOfFace(*flatFace, top) && PlaneOfFace(other.next(), bottom);
+}
+
+void TWSMFlatPlaneTransform(const TWSMLayerPlane &top, TWTmat *out) {
+  double x[3], z[3];
+  TWNormaliseVector(x, top.xdir);
+  TWNormaliseVector(z, top.normal);
+  const TWVector3 X{x[0], x[1], x[2]}, Z{z[0], z[1], z[2]};
+  const TWVector3 Y = TWMathCross(Z, X);
+  *out = TWMathMakeTmat(TWMathMakeMatrix3(X, Y, Z, 1), TWVector3{top.origin[0], top.origin[1], top.origin[2]}, 1.0, 1,
+                        0, 0);
+}
+
+bool TWSMRenderFlatBody(int body, const TWSMLayerPlane *top, CVHLRenderer *renderer) {
+  if (!top || !renderer || renderer->Reset(1) != 0) return false;
+  if (renderer->AddEntity(body, 0, nullptr, nullptr, 0, 0, 0, 0) < 0) return false;
+  renderer->view = *top;
+  TWSMFlatPlaneTransform(*top, &renderer->viewTransform);
+  return renderer->Render(0, 1, 1, 1, 0, 0, nullptr, 0, 0.0, 0.0) >= 0;
+}
+
+bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacement *placement,
+                                  TWSMFlatPatternCurveVector *curves, int *statusCell, int *flatPatternErrorCell,
+                                  TWSMBendTable table, TWWideString material, int referenceEdge, int referenceVertex,
+                                  int makeFlat, TWTmat *transformOut) {
+  if (!placement || !curves || !statusCell || !flatPatternErrorCell || !transformOut) return false;
+  const bool byReference = referenceEdge && referenceVertex;
+  if (byReference) {
+    QZ_tag_t vertices[2] = {0, 0};
+    double normal[3];
+    QZ_POINT_sf_t at{};
+    QZ_tag_t point = 0;
+    const bool ok = QZ_EDGE_ask_vertices(referenceEdge, vertices) == QZ_ERROR_no_errors;
+    if (!ok || QZ_VERTEX_ask_point(referenceVertex, &point) != QZ_ERROR_no_errors ||
+        QZ_POINT_ask(point, &at) != QZ_ERROR_no_errors || !TWGetFaceNormalAtPoint(flatFace, at.position.coord, normal))
+      return false;
+  }
+  int isSheetMetal = 0, bodyType = 0;
+  if (!TWSMIsSheetMetalPart(body, &isSheetMetal) || QZ_BODY_ask_type(body, &bodyType) != QZ_ERROR_no_errors)
+    return false;
+  // Everything below changes the body; a failure takes it back to here.
+  CTWSMStepMark mark(body);
+  if (!mark.Valid()) return false;
+  TWSMID smid{};
+  if (makeFlat) {
+    if (!isSheetMetal || bodyType == QZ_BODY_type_sheet_c) {
+      *statusCell = TWSM_FLAT_CURVES_NO_FLAT;
+      return false;
+    }
+    if (TWSMGetSMIDOfEntity(flatFace, &smid) != 0) return false;
+    const int result = byReference
+                           ? TWSMCreateFlatPatternByReferenceEdge(&body, referenceEdge, referenceVertex, placement, -1,
+                                                                  0, 0, 0, 0, flatPatternErrorCell, -1u, makeFlat)
+                           : TWSMCreateFlatPatternByStationaryEntity(&body, flatFace, placement, -1, 0, -1u, 0, 0, 0,
+                                                                     flatPatternErrorCell);
+    if (result < 0) {
+      *statusCell = TWSM_FLAT_CURVES_NO_FLAT;
+      return false;
+    }
+  } else if (TWSMGetSMIDOfEntity(flatFace, &smid) != 0) {
+    return false;
+  }
+  TWSMLayerPlane top{}, bottom{};
+  if (!TWSMGetFlatFacePlanes(&flatFace, body, &smid, &top, &bottom)) return false;
+  if (std::fabs(1.0 - top.normal[2]) < tw::kLinearTolerance && std::fabs(bottom.normal[2] + 1.0) < tw::kLinearTolerance) {
+    for (TWSMLayerPlane *p : {&top, &bottom}) {
+      p->xdir[0] = 1;
+      p->xdir[1] = p->xdir[2] = 0;
+    }
+  }
+  TWSMFlatPlaneTransform(top, transformOut);
+  if (byReference && (!isSheetMetal || bodyType == QZ_BODY_type_sheet_c)) {
+    TWSMID again{};
+    (void)TWSMGetSMIDOfEntity(flatFace, &again);  // the placement finds the face by its marks
+    if (TWSMPlaceFlatByReferenceEdge(body, placement, &again) == 0) {
+      top = TWSMLayerPlane{};
+      top.normal[2] = -1;
+      top.xdir[0] = 1;
+    }
+  }
+  if (!TWSMGenerateAndPackBendCenterlineInformation(body, flatFace, &top, table, material, curves) ||
+      !TWSMGenerateAndPackGussetCenterlineInformation(body, flatFace, &top, curves))
+    return false;
+  if (QZ_TOPOL_delete_redundant(body) != QZ_ERROR_no_errors) return false;
+  auto renderer = std::unique_ptr<CVHLRenderer>(new (std::nothrow) CVHLRenderer);
+  if (!renderer || !TWSMRenderFlatBody(body, &top, renderer.get()) || renderer->GetItemCount() != 1 ||
+      !renderer->GetItem(0))
+    return false;
+  TWSMClassifiedPieces pieces;
+  if (!TWSMClassifyRenderedEdges(renderer->GetItem(0), &top, &bottom, &pieces)) return false;
+  if (!TWSMAppendClassifiedPieces(pieces, curves)) return false;
+  mark.Keep();
+  return true;
+}
+
+int TWSMGetFlatPatternCurves(int entity, int flatFace, TWSMFlatPatternCurveVector *curves, int *statusCell,
+                             TWWideString material, int referenceEdge, int referenceVertex, int makeFlat,
+                             TWTmat *transformOut) {
+  int body = entity;
+  if (flatFace) {
+    QZ_tag_t owner = 0;
+    if (QZ_FACE_ask_body(flatFace, &owner) != QZ_ERROR_no_errors || !owner) return TW_E_FAIL;
+    body = owner;
+  }
+  TWSMFlatPlacement placement{};
+  placement.normal = TWDirection3{0, 0, 1};
+  placement.u_direction = TWDirection3{1, 0, 0};
+  int errorCell = 0;
+  return TWSMExtractFlatPatternCurves(body, flatFace, &placement, curves, statusCell, &errorCell, TWSMBendTable(),
+                                      std::move(material), referenceEdge, referenceVertex, makeFlat, transformOut)
+             ? 0
+             : TW_E_FAIL;
+}

@@ -1,0 +1,247 @@
+#include "flatpattern/rendered_line_classes.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <unordered_map>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/points_lines_arcs.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/sm_queries.h"
+
+namespace {
+
+enum FaceSide { kUnknown = 0, kSheet = 1, kFormed = 2 };
+
+// Beyond the plane: farther than the linear tolerance, on the side its normal points to.
+bool Beyond(const TWPoint3 &p, const TWSMLayerPlane &plane, bool *onPlane) {
+  double n[3];
+  TWNormaliseVector(n, plane.normal);
+  const double d = (p.x - plane.origin[0]) * n[0] + (p.y - plane.origin[1]) * n[1] + (p.z - plane.origin[2]) * n[2];
+  if (onPlane) *onPlane = std::fabs(d) <= tw::kLinearTolerance;
+  return d > tw::kLinearTolerance;
+}
+
+bool FacePoints(int face, std::vector<TWPoint3> *points) {
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_FACE_ask_vertices(face, vertices.count_out(), vertices.out()) != QZ_ERROR_no_errors) return false;
+  for (QZ_tag_t v : vertices) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    if (QZ_VERTEX_ask_point(v, &point) != QZ_ERROR_no_errors || QZ_POINT_ask(point, &sf) != QZ_ERROR_no_errors)
+      return false;
+    points->push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
+  }
+  if (!points->empty()) return true;
+  // A face bounded by closed edges only: their end points stand in.
+  TAG_LIST edges;
+  if (!query_topology(face, TWEdgeClass, &edges)) return false;
+  for (int i = 0; i < edges.count(); ++i) {
+    double s[3], e[3];
+    if (!TW_EDGE_ask_end_points(edges[i], s, e)) return false;
+    points->push_back({s[0], s[1], s[2]});
+    if (!TWSMArePointsCoincident({s[0], s[1], s[2]}, {e[0], e[1], e[2]})) points->push_back({e[0], e[1], e[2]});
+  }
+  return true;
+}
+
+int SurfaceClass(int face) {
+  QZ_tag_t surf = 0;
+  QZ_class_t cls = 0;
+  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf) return 0;
+  return QZ_ENTITY_ask_class(surf, &cls) == QZ_ERROR_no_errors ? cls : 0;
+}
+
+int LoopTypeOfEdgeOnFace(int edge, int face) {
+  int fin = 0, type = 0;
+  QZ_tag_t loop = 0;
+  if (TWSMGetFinOfEdgeOnFace(edge, face, &fin) != 0 || QZ_FIN_ask_loop(fin, &loop) != QZ_ERROR_no_errors ||
+      QZ_LOOP_ask_type(loop, &type) != QZ_ERROR_no_errors)
+    return 0;
+  return type;
+}
+
+// The first line of each tag in map order.
+using LineIndex = std::unordered_map<int, const CVHLLine *>;
+
+// Class 3: the edge between a sheet face and a formed region. On an inner loop of the sheet face
+// the whole loop is the rim of a formed region; elsewhere it is a plain line.
+bool ClassifyInnerLoopOfEdge(CVHLSegment *segment, const TWSMSharedCurve &curve, int side, int edge,
+                             const LineIndex &lines, const TWSMLayerPlane *top, TWSMClassifiedPieces *out) {
+  int sheetFace = 0;
+  if (!TWSMGetSMFaceOrBendOfEdge(edge, &sheetFace) || !sheetFace) return false;
+  TWKernelArray<QZ_tag_t> fins;
+  if (QZ_EDGE_ask_fins(edge, fins.count_out(), fins.out()) != QZ_ERROR_no_errors) return false;
+  QZ_tag_t loop = 0;
+  for (QZ_tag_t fin : fins) {
+    QZ_tag_t l = 0, f = 0;
+    if (QZ_FIN_ask_loop(fin, &l) == QZ_ERROR_no_errors && QZ_LOOP_ask_face(l, &f) == QZ_ERROR_no_errors &&
+        f == sheetFace) {
+      loop = l;
+      break;
+    }
+  }
+  int type = 0;
+  if (!loop || QZ_LOOP_ask_type(loop, &type) != QZ_ERROR_no_errors) return false;
+  if (type != QZ_LOOP_type_inner_c) {
+    out->Append(segment, curve, TWSM_CLASS_PLAIN, 0);
+    return true;
+  }
+  out->Append(segment, curve, TWSM_CLASS_FORMED, side);
+  TWKernelArray<QZ_tag_t> loopFins;
+  if (QZ_LOOP_ask_fins(loop, loopFins.count_out(), loopFins.out()) != QZ_ERROR_no_errors) return false;
+  for (QZ_tag_t fin : loopFins) {
+    QZ_tag_t other = 0;
+    if (QZ_FIN_ask_edge(fin, &other) != QZ_ERROR_no_errors) return false;
+    if (other == edge) continue;
+    auto it = lines.find(other);
+    if (it == lines.end()) return false;
+    const CVHLLine &line = *it->second;
+    TWSMSharedCurve whole = TWSMMakeSharedCurve();
+    if (!whole) return false;
+    int degenerate = 0;
+    if (line.ProjectToView(top, whole.get(), &degenerate, 0) < 0) return false;
+    if (degenerate) continue;
+    for (const auto &s : line.segments) {
+      if (s->flags & TWVHL_SEG_INVISIBLE) continue;
+      auto at = out->positions.find(s.get());
+      if (at != out->positions.end()) {
+        out->pieces[at->second].pieceClass = TWSM_CLASS_FORMED;
+        out->pieces[at->second].side = side;
+      } else {
+        out->Append(s.get(), whole, TWSM_CLASS_FORMED, side);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TWSMSharedCurve TWSMMakeSharedCurve() {
+  return TWSMSharedCurve(new (std::nothrow) TWG2DCurveHolder{}, [](TWG2DCurveHolder *h) {
+    TWGRelease2DCurve(h);
+    delete h;
+  });
+}
+
+void TWSMClassifiedPieces::Append(CVHLSegment *s, TWSMSharedCurve curve, int32_t pieceClass, int32_t side) {
+  positions.emplace(s, pieces.size());
+  pieces.push_back({s, std::move(curve), pieceClass, side});
+}
+
+bool TWSMFaceLeavesSheet(int face, const TWSMLayerPlane *top, const TWSMLayerPlane *bottom, int *leaves, int *side) {
+  if (!top || !bottom || !leaves || !side) return false;
+  std::vector<TWPoint3> points;
+  if (!FacePoints(face, &points)) return false;
+  bool beyondTop = false, beyondBottom = false;
+  for (const TWPoint3 &p : points) {
+    if (beyondTop) {
+      if (beyondBottom) break;
+      beyondBottom = Beyond(p, *bottom, nullptr);
+      continue;
+    }
+    bool onTop = false;
+    beyondTop = Beyond(p, *top, &onTop);
+    if (onTop) continue;
+    if (!beyondBottom) beyondBottom = Beyond(p, *bottom, nullptr);
+  }
+  *leaves = beyondTop || beyondBottom ? 1 : 0;
+  if (*leaves) *side = beyondTop && beyondBottom ? 0 : beyondTop ? 1 : 2;
+  return true;
+}
+
+bool TWSMGetRenderedEdgeClass(int edge, const TWSMLayerPlane *top, const TWSMLayerPlane *bottom, int *edgeClass,
+                              int *side) {
+  if (!edgeClass || !side) return false;
+  *edgeClass = 0;
+  if (TWSMIsMoldEdge(edge) && TWVYIsLinearEdge(edge)) return true;
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces) || faces.count() != 2) return false;
+  const int f[2] = {faces[0], faces[1]};
+  int s[2];
+  for (int i = 0; i < 2; ++i)
+    s[i] = TWSMHasSMFaceAttribute(f[i], nullptr) || TWSMHasSMBendAttribute(f[i], nullptr) ? kSheet : kUnknown;
+  // An edge between two sheet faces, such as a flattened bend's tangent edge, is not drawn.
+  if (s[0] == kSheet && s[1] == kSheet) return false;
+  int rising[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    if (s[i] != kUnknown) continue;
+    int leaves = 0;
+    if (!TWSMFaceLeavesSheet(f[i], top, bottom, &leaves, &rising[i])) return false;
+    if (leaves || TWSMHasSMDeformFaceAttribute(f[i], nullptr)) s[i] = kFormed;
+    *side = leaves ? rising[i] : 0;
+  }
+  if (s[0] == kFormed && s[1] == kFormed) {
+    *edgeClass = TWSM_CLASS_FORMED;
+    *side = rising[1] == rising[0] ? rising[1] : 0;
+    return true;
+  }
+  if ((s[0] == kFormed && s[1] == kSheet) || (s[0] == kSheet && s[1] == kFormed)) {
+    *edgeClass = TWSM_CLASS_SHEET_TO_FORMED;
+    return true;
+  }
+  *edgeClass = TWSM_CLASS_PLAIN;
+  const bool sheet0 = TWSMIsSheetMetalFace(f[0]), sheet1 = TWSMIsSheetMetalFace(f[1]);
+  if (!sheet0 && !sheet1) {
+    const int c0 = SurfaceClass(f[0]), c1 = SurfaceClass(f[1]);
+    if ((c0 == QZ_CLASS_plane && c1 == QZ_CLASS_cyl) || (c0 == QZ_CLASS_cyl && c1 == QZ_CLASS_plane)) {
+      *edgeClass = TWSM_CLASS_INNER_LOOP;
+      return true;
+    }
+  }
+  const int type = LoopTypeOfEdgeOnFace(edge, sheet1 ? f[1] : f[0]);
+  if (type == QZ_LOOP_type_outer_c) *edgeClass = TWSM_CLASS_OUTER_LOOP;
+  if (type == QZ_LOOP_type_inner_c || type == QZ_LOOP_type_winding_c) *edgeClass = TWSM_CLASS_INNER_LOOP;
+  return true;
+}
+
+bool TWSMClassifyRenderedEdges(const CVHLEntityItem *item, const TWSMLayerPlane *top, const TWSMLayerPlane *bottom,
+                               TWSMClassifiedPieces *out) {
+  if (!item || !top || !bottom || !out) return false;
+  LineIndex lines;
+  for (const auto &[key, line] : item->lines) lines.emplace(key.tag, line.get());
+  for (const auto &[key, line] : item->lines) {
+    const int tag = key.tag;
+    if (!line->curve.curve) continue;  // a line type with nothing to draw
+    TWSMSharedCurve whole = TWSMMakeSharedCurve();
+    if (!whole) return false;
+    int degenerate = 0;
+    if (line->ProjectToView(top, whole.get(), &degenerate, 0) < 0) return false;
+    if (degenerate || !whole->curve) continue;  // seen end-on, or no geometry to draw
+    if (TWSMIsMoldEdge(tag) && TWVYIsLinearEdge(tag)) continue;
+    int edgeClass = TWSM_CLASS_PLAIN, side = 0;
+    if (!(line->flags & TWVHL_LINE_NON_EDGE) && !TWSMGetRenderedEdgeClass(tag, top, bottom, &edgeClass, &side))
+      continue;
+    const int n = static_cast<int>(line->segments.size());
+    for (const auto &segment : line->segments) {
+      CVHLSegment *s = segment.get();
+      TWSMSharedCurve curve = whole;
+      if (n > 1) {
+        double t0 = -1.0, t1 = -1.0;
+        if (s->GetProjectedParameters(top, *whole, n, &t0, &t1) != 0) continue;
+        curve = TWSMMakeSharedCurve();
+        if (!curve) return false;
+        // A piece along the whole curve's direction, whichever end the segment starts from.
+        if (t1 < t0) std::swap(t0, t1);
+        if (TWGCut2DCurve(*whole, t0, t1, curve.get()) != TWG_OK) continue;
+      }
+      if (s->flags & TWVHL_SEG_INVISIBLE) continue;
+      if (out->Contains(s)) continue;
+      if (edgeClass == TWSM_CLASS_SHEET_TO_FORMED) {
+        if (!ClassifyInnerLoopOfEdge(s, curve, side, tag, lines, top, out)) return false;
+      } else {
+        out->Append(s, curve, edgeClass, side);
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,159 @@
+#include "flatpattern/flat_pattern_curves.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base/common.h"
+#include "flatpattern/rendered_line_classes.h"
+#include "geomlib/geomlib_curves.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+// A 20 x 10 sheet body in z = 0, marked as a sheet-metal part.
+QZ_tag_t SheetBody() {
+  QZ_PLANE_sf_t sf{};
+  sf.basis_set.axis.coord[2] = 1;
+  sf.basis_set.ref_direction.coord[0] = 1;
+  QZ_tag_t plane = 0, body = 0;
+  EXPECT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_UVBOX_t box{{-10, -5, 10, 5}};
+  EXPECT_EQ(QZ_SURF_make_sheet_body(plane, &box, &body), 0);
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(body, 1.0));
+  return body;
+}
+
+struct Refusal {
+  const char *what;
+  QZ_tag_t body, face;
+  int makeFlat;
+  int statusCell;
+};
+
+TEST(FlatPatternCurves, RefusedAndFailedExtractionsLeaveTheModelAsItWas) {
+  const smfix::Plate plate = smfix::MakePlate(50, 30, 1);
+  const QZ_tag_t sheet = SheetBody();
+  const QZ_tag_t plain = smfix::MakePlateSolid(20, 10, 1);
+  const QZ_tag_t plainFace = snap::Listed(QZ_BODY_ask_faces, plain).front();
+  const Refusal cases[] = {
+      {"make flat on a sheet body", sheet, snap::Listed(QZ_BODY_ask_faces, sheet).front(), 1, TWSM_FLAT_CURVES_NO_FLAT},
+      {"make flat on a body that is no sheet-metal part", plain, plainFace, 1, TWSM_FLAT_CURVES_NO_FLAT},
+      {"a flat face without sheet-metal id", plain, plainFace, 0, 0},
+      // Until the kernel renders lines, the extraction stops there.
+      {"a flat plate whose lines cannot be rendered", plate.body, plate.top, 0, 0},
+  };
+  for (const Refusal &c : cases) {
+    const snap::Part before = snap::Take(c.body);
+    const QZ_tag_t since = snap::HighestTag();
+    TWSMFlatPatternCurveVector curves;
+    int status = 0;
+    TWTmat placing{};
+    EXPECT_EQ(TWSMGetFlatPatternCurves(c.body, c.face, &curves, &status, TWWideString(), 0, 0, c.makeFlat, &placing),
+              TW_E_FAIL)
+        << c.what;
+    EXPECT_EQ(status, c.statusCell) << c.what;
+    EXPECT_EQ(snap::Diff(before, snap::Take(c.body)), "") << c.what;
+    EXPECT_TRUE(snap::AliveSince(since).empty()) << c.what;
+    TWSMReleaseFlatPatternCurves(&curves);
+  }
+}
+
+TEST(FlatPatternCurves, TheLayerPlanesFaceOutwardFromTheFlatFaceAndItsTwin) {
+  const smfix::Plate plate = smfix::MakePlate(50, 30, 1);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMIDOfEntity(plate.top, &id), 0);
+  int face = 0;
+  TWSMLayerPlane top{}, bottom{};
+  ASSERT_TRUE(TWSMGetFlatFacePlanes(&face, plate.body, &id, &top, &bottom));
+  EXPECT_EQ(face, plate.top);
+  EXPECT_NEAR(top.normal[2], 1, 1e-12);
+  EXPECT_NEAR(top.origin[2], 1, 1e-12);
+  EXPECT_NEAR(bottom.normal[2], -1, 1e-12);
+  EXPECT_NEAR(bottom.origin[2], 0, 1e-12);
+  // A face without sheet-metal id has none.
+  EXPECT_NE(TWSMGetSMIDOfEntity(snap::Listed(QZ_BODY_ask_faces, smfix::MakePlateSolid()).front(), &id), 0);
+}
+
+TEST(FlatPatternCurves, ThePlacingTransformCarriesThePlanes2DSystemOntoIt) {
+  TWSMLayerPlane top{};
+  const double origin[3] = {1, 2, 3}, normal[3] = {0, -1, 0}, xdir[3] = {0, 0, 2};
+  std::copy(origin, origin + 3, top.origin);
+  std::copy(normal, normal + 3, top.normal);
+  std::copy(xdir, xdir + 3, top.xdir);
+  TWTmat t;
+  TWSMFlatPlaneTransform(top, &t);
+  // x goes along the x direction, y along normal x x direction = (-1, 0, 0).
+  const TWPoint3 p = TWMathTransformPoint(t, TWPoint3{2, 3, 0});
+  EXPECT_NEAR(p.x, 1 - 3, 1e-12);
+  EXPECT_NEAR(p.y, 2, 1e-12);
+  EXPECT_NEAR(p.z, 3 + 2, 1e-12);
+}
+
+TEST(FlatPatternCurves, CodesFollowTheClassAndTheSideAFormedRegionRisesTo) {
+  struct Case {
+    int pieceClass, side, code;
+  };
+  for (const Case &c : {Case{TWSM_CLASS_PLAIN, 0, 0}, Case{TWSM_CLASS_FORMED, 1, 4}, Case{TWSM_CLASS_FORMED, 2, 3},
+                        Case{TWSM_CLASS_FORMED, 0, 4}, Case{TWSM_CLASS_INNER_LOOP, 0, 6},
+                        Case{TWSM_CLASS_OUTER_LOOP, 0, 5}, Case{TWSM_CLASS_SHEET_TO_FORMED, 0, -1}, Case{0, 0, -1}})
+    EXPECT_EQ(TWSMFlatCurveCode(c.pieceClass, c.side), c.code) << c.pieceClass << " " << c.side;
+}
+
+// Pieces of the given curves, classes and segment flags, as the classification lists them.
+struct PieceList {
+  std::vector<std::unique_ptr<CVHLSegment>> segments;
+  TWSMClassifiedPieces pieces;
+  template <class T>
+  void Add(char letter, const T &record, int pieceClass, uint16_t flags) {
+    segments.push_back(std::make_unique<CVHLSegment>());
+    segments.back()->flags = flags;
+    TWSMSharedCurve curve = TWSMMakeSharedCurve();
+    curve->curve = new T(record);
+    curve->type = letter;
+    pieces.Append(segments.back().get(), curve, pieceClass, 0);
+  }
+};
+
+TEST(FlatPatternCurves, PiecesBecomeRecordsAndRepeatedLinesAndArcsAreLeftOut) {
+  PieceList list;
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_VISIBLE);
+  // The bottom twin of the outline, ending elsewhere and off by less than the tolerance.
+  list.Add('s', TWG2DLine{{3e-9, -4e-9}, {1, 0}, 0, 49}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_HIDDEN);
+  // Another start parameter: a line of its own.
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 1, 50}, TWSM_CLASS_INNER_LOOP, TWVHL_SEG_HIDDEN);
+  list.Add('t', TWG2DArc{{5, 5}, {1, 0}, 2, 1, 0, M_PI}, TWSM_CLASS_FORMED, TWVHL_SEG_VISIBLE);
+  // The same arc's leading values with another range end: kept; with the same: left out.
+  list.Add('t', TWG2DArc{{5, 5}, {1, 0}, 2, 1, 0, M_PI / 2}, TWSM_CLASS_FORMED, TWVHL_SEG_VISIBLE);
+  list.Add('t', TWG2DArc{{5, 5}, {1, 0}, 2, 1, 0, M_PI}, TWSM_CLASS_FORMED, TWVHL_SEG_HIDDEN);
+  list.Add('h', TWG2DConic{{0, 0}, {2, 0}, {0, 2}, 0, 2 * M_PI}, TWSM_CLASS_INNER_LOOP, TWVHL_SEG_INVISIBLE);
+  TWSMFlatPatternCurveVector curves;
+  ASSERT_TRUE(TWSMAppendClassifiedPieces(list.pieces, &curves));
+  std::vector<std::pair<int, int>> kindsAndCodes;
+  for (const TWSMFlatPatternCurve &c : curves) {
+    kindsAndCodes.push_back({c.kind, c.code});
+    EXPECT_NE(c.curve->curve, nullptr);
+  }
+  EXPECT_EQ(kindsAndCodes, (std::vector<std::pair<int, int>>{{9, 5}, {10, 6}, {9, 4}, {9, 4}, {9, 6}}));
+  // Records own copies: the pieces' curves can go first.
+  list.pieces.pieces.clear();
+  TWSMReleaseFlatPatternCurves(&curves);
+}
+
+TEST(FlatPatternCurves, AnUnknownClassEndsTheListKeepingWhatCameBefore) {
+  PieceList list;
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_VISIBLE);
+  list.Add('s', TWG2DLine{{0, 1}, {1, 0}, 0, 50}, TWSM_CLASS_SHEET_TO_FORMED, TWVHL_SEG_VISIBLE);
+  list.Add('s', TWG2DLine{{0, 2}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_VISIBLE);
+  TWSMFlatPatternCurveVector curves;
+  EXPECT_FALSE(TWSMAppendClassifiedPieces(list.pieces, &curves));
+  EXPECT_EQ(curves.size(), 1u);
+  TWSMReleaseFlatPatternCurves(&curves);
+}
+
+}  // namespace
