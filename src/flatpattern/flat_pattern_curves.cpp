@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "base/common.h"
 #include "base/vector_values.h"
@@ -38,34 +38,51 @@ bool PlaneOfFace(int face, TWSMLayerPlane *out) {
   return true;
 }
 
-// A key of the parts of an 's' or 't' record the duplicate test compares: its leading point,
-// vector and the double after them, and for arcs the end of the range too.
+// The duplicate test's view of an 's' or 't' record: its leading 2-D point and vector, the double
+// after them and, for arcs, the end of the range.
 struct DuplicateKey {
-  char type;
-  double values[6];
-  bool operator==(const DuplicateKey &o) const {
-    return type == o.type && std::memcmp(values, o.values, sizeof values) == 0;
-  }
-};
-struct DuplicateKeyHash {
-  size_t operator()(const DuplicateKey &k) const {
-    size_t h = static_cast<unsigned char>(k.type);
-    for (double v : k.values) h = h * 1000003u ^ std::hash<double>()(v);
-    return h;
+  char type = 0;
+  const double *d = nullptr;
+  bool Same(const DuplicateKey &o) const {
+    if (type != o.type) return false;
+    if (type == TWG_2D_ARC && d[7] != o.d[7]) return false;
+    for (int i = 0; i < 4; ++i)
+      if (std::fabs(d[i] - o.d[i]) >= tw::kLinearTolerance) return false;
+    return d[4] == o.d[4];
   }
 };
 
-// The leading point and vector are compared as the math library does, within its tolerance;
-// keys rounded to it hash alike, and the exact test decides among them.
 bool KeyOf(const TWSMTypedCurve &c, DuplicateKey *key) {
   if (!c.curve || (c.type != TWG_2D_LINE && c.type != TWG_2D_ARC)) return false;
-  const double *d = static_cast<const double *>(c.curve);
   key->type = c.type;
-  for (int i = 0; i < 4; ++i) key->values[i] = std::round(d[i] / tw::kLinearTolerance);
-  key->values[4] = d[4];
-  key->values[5] = c.type == TWG_2D_ARC ? d[7] : 0.0;
+  key->d = static_cast<const double *>(c.curve);
   return true;
 }
+
+// Records filed by their double after point and vector (compared exactly) and the point's cell of
+// the tolerance grid; a lookup also visits the neighbouring cells, so points closer than the
+// tolerance always meet.
+class DuplicateIndex {
+ public:
+  bool Contains(const DuplicateKey &k) const {
+    const long cx = Cell(k.d[0]), cy = Cell(k.d[1]);
+    for (long dx = -1; dx <= 1; ++dx)
+      for (long dy = -1; dy <= 1; ++dy) {
+        auto range = map_.equal_range(Hash(k.d[4], cx + dx, cy + dy));
+        for (auto it = range.first; it != range.second; ++it)
+          if (it->second.Same(k)) return true;
+      }
+    return false;
+  }
+  void Add(const DuplicateKey &k) { map_.emplace(Hash(k.d[4], Cell(k.d[0]), Cell(k.d[1])), k); }
+
+ private:
+  static long Cell(double v) { return static_cast<long>(std::floor(v / tw::kLinearTolerance)); }
+  static size_t Hash(double s, long cx, long cy) {
+    return std::hash<double>()(s) ^ (std::hash<long>()(cx) * 1000003u) ^ (std::hash<long>()(cy) * 998244353u);
+  }
+  std::unordered_multimap<size_t, DuplicateKey> map_;
+};
 
 }  // namespace
 
@@ -77,6 +94,44 @@ int TWSMFlatCurveCode(int pieceClass, int side) {
     case TWSM_CLASS_OUTER_LOOP: return 5;
     default: return -1;
   }
+}
+
+bool TWSMAppendClassifiedPieces(const TWSMClassifiedPieces &pieces, TWSMFlatPatternCurveVector *curves) {
+  if (!curves) return false;
+  DuplicateIndex seen;
+  for (const TWSMFlatPatternCurve &c : *curves) {
+    DuplicateKey key;
+    if (c.curve && KeyOf(*c.curve, &key)) seen.Add(key);
+  }
+  for (const TWSMClassifiedPiece &piece : pieces.pieces) {
+    if (!piece.curve || !piece.segment) return false;
+    const int code = TWSMFlatCurveCode(piece.pieceClass, piece.side);
+    if (code < 0) return false;
+    const int kind = (piece.segment->flags & TWVHL_SEG_VISIBLE) ? TWSM_LINE_VISIBLE
+                     : (piece.segment->flags & TWVHL_SEG_HIDDEN) ? TWSM_LINE_HIDDEN
+                                                                 : TWSM_LINE_VISIBLE;
+    // Each record owns its own copy: pieces of one line share their curve.
+    TWG2DCurveHolder copy{};
+    if (TWGCopy2DCurve(*piece.curve, &copy) != TWG_OK) return false;
+    auto typed = std::make_unique<TWSMTypedCurve>();
+    if (!TWSMCopyCurveRecord(&copy, typed.get())) {
+      TWGRelease2DCurve(&copy);
+      return false;
+    }
+    DuplicateKey key;
+    const bool keyed = KeyOf(*typed, &key);
+    if (keyed && seen.Contains(key)) {
+      TWGRelease2DCurve(&copy);
+      continue;
+    }
+    if (keyed) seen.Add(key);
+    TWSMFlatPatternCurve record;
+    record.kind = kind;
+    record.code = code;
+    record.curve = typed.release();
+    curves->push_back(std::move(record));
+  }
+  return true;
 }
 
 int TWSMGetSMIDOfEntity(int entity, TWSMID *out) {
@@ -91,7 +146,7 @@ int TWSMGetSMIDOfEntity(int entity, TWSMID *out) {
 bool TWSMGetFlatFacePlanes(int *flatFace, int body, const TWSMID *smid, TWSMLayerPlane *top, TWSMLayerPlane *bottom) {
   if (!flatFace || !smid || !top || !bottom) return false;
   TAG_LIST faces;
-  if (TWSMConvertIDtoFace(body, *smid, &faces) != 0) return false;
+  if (!TWSMConvertIDtoFace(body, *smid, &faces)) return false;
   if (faces.valid_count() > 0) {
     faces.reset();
     *flatFace = faces.next();
@@ -137,7 +192,7 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
       return false;
   }
   int isSheetMetal = 0, bodyType = 0;
-  if (TWSMIsSheetMetalPart(body, &isSheetMetal) < 0 || QZ_BODY_ask_type(body, &bodyType) != QZ_ERROR_no_errors)
+  if (!TWSMIsSheetMetalPart(body, &isSheetMetal) || QZ_BODY_ask_type(body, &bodyType) != QZ_ERROR_no_errors)
     return false;
   // Everything below changes the body; a failure takes it back to here.
   CTWSMStepMark mark(body);
@@ -189,36 +244,7 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
     return false;
   TWSMClassifiedPieces pieces;
   if (!TWSMClassifyRenderedEdges(renderer->GetItem(0), &top, &bottom, &pieces)) return false;
-  std::unordered_set<DuplicateKey, DuplicateKeyHash> seen;
-  for (const TWSMFlatPatternCurve &c : *curves) {
-    DuplicateKey key{};
-    if (c.curve && KeyOf(*c.curve, &key)) seen.insert(key);
-  }
-  for (const TWSMClassifiedPiece &piece : pieces.pieces) {
-    const int code = TWSMFlatCurveCode(piece.pieceClass, piece.side);
-    if (code < 0) return false;
-    const int kind = (piece.segment->flags & TWVHL_SEG_VISIBLE) ? TWSM_LINE_VISIBLE
-                     : (piece.segment->flags & TWVHL_SEG_HIDDEN) ? TWSM_LINE_HIDDEN
-                                                                 : TWSM_LINE_VISIBLE;
-    // Each record owns its own copy: pieces of one line share their curve.
-    TWG2DCurveHolder copy{};
-    if (TWGCopy2DCurve(*piece.curve, &copy) != TWG_OK) return false;
-    auto typed = std::make_unique<TWSMTypedCurve>();
-    if (!TWSMCopyCurveRecord(&copy, typed.get())) {
-      TWGRelease2DCurve(&copy);
-      return false;
-    }
-    DuplicateKey key{};
-    if (KeyOf(*typed, &key) && !seen.insert(key).second) {
-      TWGRelease2DCurve(&copy);
-      continue;
-    }
-    TWSMFlatPatternCurve record;
-    record.kind = kind;
-    record.code = code;
-    record.curve = typed.release();
-    curves->push_back(std::move(record));
-  }
+  if (!TWSMAppendClassifiedPieces(pieces, curves)) return false;
   mark.Keep();
   return true;
 }

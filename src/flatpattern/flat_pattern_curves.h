@@ -32,5 +32,10 @@ inline constexpr int TWSM_FLAT_CURVES_NO_FLAT = 0x882;
 void TWSMFlatPlaneTransform(const TWSMLayerPlane &top, TWTmat *out);
 // Renders the body along the reversed normal of the top plane: true when the render succeeded.
 [[nodiscard]] bool TWSMRenderFlatBody(int body, const TWSMLayerPlane *top, CVHLRenderer *renderer);
+struct TWSMClassifiedPieces;
+// Appends a record per classified piece (its own copy of the curve, kind from the segment's
+// visibility, code from class and side), leaving out a line or arc that repeats one already in
+// the vector; false for an unknown letter or class (the records appended so far stay).
+[[nodiscard]] bool TWSMAppendClassifiedPieces(const TWSMClassifiedPieces &pieces, TWSMFlatPatternCurveVector *curves);
 // The curve code of a classified piece, or -1 for a class that has none.
 int TWSMFlatCurveCode(int pieceClass, int side);

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
+#include <memory>
+#include <vector>
+
 #include "base/common.h"
 #include "flatpattern/rendered_line_classes.h"
+#include "geomlib/geomlib_curves.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 
 namespace {
 
@@ -59,6 +65,39 @@ TEST(FlatPatternCurves, RefusedAndFailedExtractionsLeaveTheModelAsItWas) {
   }
 }
 
+TEST(FlatPatternCurves, AFoldedPartFlattenedForItsCurvesIsGivenBackWhenTheCurvesFail) {
+  const smparts::Tray tray = smparts::MakeTray(0);
+  ASSERT_NE(tray.body, 0);
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
+  const QZ_tag_t top = smparts::PlaneFace(tray.body, 2, 2);
+  const snap::Part before = snap::Take(tray.body);
+  const QZ_tag_t since = snap::HighestTag();
+  TWSMFlatPatternCurveVector curves;
+  int status = 0;
+  TWTmat placing{};
+  // Without the kernel's line renderer no curves can be had, whether or not the flat was made.
+  EXPECT_EQ(TWSMGetFlatPatternCurves(tray.body, top, &curves, &status, TWWideString(), 0, 0, 1, &placing), TW_E_FAIL);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tray.body)), "");
+  EXPECT_TRUE(snap::AliveSince(since).empty());
+  TWSMReleaseFlatPatternCurves(&curves);
+}
+
+TEST(FlatPatternCurves, TheLayerPlanesFaceOutwardFromTheFlatFaceAndItsTwin) {
+  const smfix::Plate plate = smfix::MakePlate(50, 30, 1);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMIDOfEntity(plate.top, &id), 0);
+  int face = 0;
+  TWSMLayerPlane top{}, bottom{};
+  ASSERT_TRUE(TWSMGetFlatFacePlanes(&face, plate.body, &id, &top, &bottom));
+  EXPECT_EQ(face, plate.top);
+  EXPECT_NEAR(top.normal[2], 1, 1e-12);
+  EXPECT_NEAR(top.origin[2], 1, 1e-12);
+  EXPECT_NEAR(bottom.normal[2], -1, 1e-12);
+  EXPECT_NEAR(bottom.origin[2], 0, 1e-12);
+  // A face without sheet-metal id has none.
+  EXPECT_NE(TWSMGetSMIDOfEntity(snap::Listed(QZ_BODY_ask_faces, smfix::MakePlateSolid()).front(), &id), 0);
+}
+
 TEST(FlatPatternCurves, ThePlacingTransformCarriesThePlanes2DSystemOntoIt) {
   TWSMLayerPlane top{};
   const double origin[3] = {1, 2, 3}, normal[3] = {0, -1, 0}, xdir[3] = {0, 0, 2};
@@ -82,6 +121,57 @@ TEST(FlatPatternCurves, CodesFollowTheClassAndTheSideAFormedRegionRisesTo) {
                         Case{TWSM_CLASS_FORMED, 0, 4}, Case{TWSM_CLASS_INNER_LOOP, 0, 6},
                         Case{TWSM_CLASS_OUTER_LOOP, 0, 5}, Case{TWSM_CLASS_SHEET_TO_FORMED, 0, -1}, Case{0, 0, -1}})
     EXPECT_EQ(TWSMFlatCurveCode(c.pieceClass, c.side), c.code) << c.pieceClass << " " << c.side;
+}
+
+// Pieces of the given curves, classes and segment flags, as the classification lists them.
+struct PieceList {
+  std::vector<std::unique_ptr<CVHLSegment>> segments;
+  TWSMClassifiedPieces pieces;
+  template <class T>
+  void Add(char letter, const T &record, int pieceClass, uint16_t flags) {
+    segments.push_back(std::make_unique<CVHLSegment>());
+    segments.back()->flags = flags;
+    TWSMSharedCurve curve = TWSMMakeSharedCurve();
+    curve->curve = new T(record);
+    curve->type = letter;
+    pieces.Append(segments.back().get(), curve, pieceClass, 0);
+  }
+};
+
+TEST(FlatPatternCurves, PiecesBecomeRecordsAndRepeatedLinesAndArcsAreLeftOut) {
+  PieceList list;
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_VISIBLE);
+  // The bottom twin of the outline, ending elsewhere and off by less than the tolerance.
+  list.Add('s', TWG2DLine{{3e-9, -4e-9}, {1, 0}, 0, 49}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_HIDDEN);
+  // Another start parameter: a line of its own.
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 1, 50}, TWSM_CLASS_INNER_LOOP, TWVHL_SEG_HIDDEN);
+  list.Add('t', TWG2DArc{{5, 5}, {1, 0}, 2, 1, 0, M_PI}, TWSM_CLASS_FORMED, TWVHL_SEG_VISIBLE);
+  // The same arc's leading values with another range end: kept; with the same: left out.
+  list.Add('t', TWG2DArc{{5, 5}, {1, 0}, 2, 1, 0, M_PI / 2}, TWSM_CLASS_FORMED, TWVHL_SEG_VISIBLE);
+  list.Add('t', TWG2DArc{{5, 5}, {1, 0}, 2, 1, 0, M_PI}, TWSM_CLASS_FORMED, TWVHL_SEG_HIDDEN);
+  list.Add('h', TWG2DConic{{0, 0}, {2, 0}, {0, 2}, 0, 2 * M_PI}, TWSM_CLASS_INNER_LOOP, TWVHL_SEG_INVISIBLE);
+  TWSMFlatPatternCurveVector curves;
+  ASSERT_TRUE(TWSMAppendClassifiedPieces(list.pieces, &curves));
+  std::vector<std::pair<int, int>> kindsAndCodes;
+  for (const TWSMFlatPatternCurve &c : curves) {
+    kindsAndCodes.push_back({c.kind, c.code});
+    EXPECT_NE(c.curve->curve, nullptr);
+  }
+  EXPECT_EQ(kindsAndCodes, (std::vector<std::pair<int, int>>{{9, 5}, {10, 6}, {9, 4}, {9, 4}, {9, 6}}));
+  // Records own copies: the pieces' curves can go first.
+  list.pieces.pieces.clear();
+  TWSMReleaseFlatPatternCurves(&curves);
+}
+
+TEST(FlatPatternCurves, AnUnknownClassEndsTheListKeepingWhatCameBefore) {
+  PieceList list;
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_VISIBLE);
+  list.Add('s', TWG2DLine{{0, 1}, {1, 0}, 0, 50}, TWSM_CLASS_SHEET_TO_FORMED, TWVHL_SEG_VISIBLE);
+  list.Add('s', TWG2DLine{{0, 2}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_VISIBLE);
+  TWSMFlatPatternCurveVector curves;
+  EXPECT_FALSE(TWSMAppendClassifiedPieces(list.pieces, &curves));
+  EXPECT_EQ(curves.size(), 1u);
+  TWSMReleaseFlatPatternCurves(&curves);
 }
 
 }  // namespace

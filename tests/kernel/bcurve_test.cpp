@@ -452,4 +452,41 @@ TEST(KernelCurveOutput, NonAlignedBoxOfAnArcAndALine) {
   QZ_ENTITY_delete(2, all);
 }
 
+// ---- lofted B-surfaces ----
+
+// The surface between an arc and a straight B-curve above it: its v = 0 line lies on the arc, its
+// v = 1 line on the straight curve, and its middle half way between.
+TEST(KernelLoftedBsurf, IsoCurvesAreTheGivenCurves) {
+  const QZ_tag_t arc = QuarterArcBcurve();  // radius 10 about z, in z = 0
+  QZ_LINE_sf_t lsf{{{{10, 0, 5}}, {{-1 / std::sqrt(2.0), 1 / std::sqrt(2.0), 0}}}};
+  QZ_tag_t line = 0, straight = 0, surf = 0;
+  ASSERT_EQ(QZ_LINE_create(&lsf, &line), 0);
+  QZ_INTERVAL_t chord{{0, 10 * std::sqrt(2.0)}};
+  QZ_logical_t exact = 0;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(line, &chord, QZ_LOGICAL_true, QZ_LOGICAL_false, 1e-8, &straight, &exact), 0);
+  ASSERT_EQ(QZ_BCURVE_make_bsurf_lofted(arc, straight, &surf), 0);
+  QZ_class_t cls = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+  EXPECT_EQ(cls, QZ_CLASS_bsurf);
+  QZ_UVBOX_t box{};
+  ASSERT_EQ(QZ_SURF_ask_uvbox(surf, &box), 0);
+  for (int i = 0; i <= 8; ++i) {
+    const double u = box.param[0] + (box.param[2] - box.param[0]) * i / 8;
+    QZ_VECTOR_t lo{}, hi{}, mid{};
+    ASSERT_EQ(QZ_SURF_eval(surf, QZ_UV_t{{u, box.param[1]}}, 0, 0, QZ_LOGICAL_false, &lo), 0);
+    ASSERT_EQ(QZ_SURF_eval(surf, QZ_UV_t{{u, box.param[3]}}, 0, 0, QZ_LOGICAL_false, &hi), 0);
+    ASSERT_EQ(QZ_SURF_eval(surf, QZ_UV_t{{u, (box.param[1] + box.param[3]) / 2}}, 0, 0, QZ_LOGICAL_false, &mid), 0);
+    EXPECT_NEAR(std::hypot(lo.coord[0], lo.coord[1]), 10, 1e-5);
+    EXPECT_NEAR(lo.coord[2], 0, 1e-12);
+    EXPECT_NEAR(hi.coord[0] + hi.coord[1], 10, 1e-9);
+    EXPECT_NEAR(hi.coord[2], 5, 1e-9);
+    EXPECT_NEAR(mid.coord[2], 2.5, 1e-9);
+  }
+  QZ_tag_t none = 0;
+  EXPECT_EQ(QZ_BCURVE_make_bsurf_lofted(arc, line, &none), QZ_ERROR_wrong_class);
+  EXPECT_EQ(none, 0);
+  QZ_tag_t all[] = {arc, line, straight, surf};
+  QZ_ENTITY_delete(4, all);
+}
+
 }  // namespace

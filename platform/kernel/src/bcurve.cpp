@@ -5,6 +5,8 @@
 #include <qz/qz_bcurve.h>
 
 #include <GeomConvert.hxx>
+#include <GeomFill_BSplineCurves.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <GeomConvert_ApproxCurve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_Circle.hxx>
@@ -122,6 +124,27 @@ extern "C" QZ_error_t QZ_BCURVE_add_knot(QZ_tag_t bcurve, double knot) {
     auto d = std::make_shared<GeomData>();
     d->geom = edited;
     s.edit(bcurve).data = d;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BCURVE_make_bsurf_lofted(QZ_tag_t bcurve_1, QZ_tag_t bcurve_2, QZ_tag_t *bsurf) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!bsurf) return QZ_ERROR_bad_argument;
+    *bsurf = 0;
+    Handle(Geom_BSplineCurve) c[2];
+    const QZ_tag_t tags[2] = {bcurve_1, bcurve_2};
+    for (int i = 0; i < 2; ++i) {
+      if (QZ_error_t e = need(s, tags[i], QZ_CLASS_bcurve, nullptr)) return e;
+      Handle(Geom_Curve) g;
+      if (QZ_error_t e = get_curve(s, tags[i], &g)) return e;
+      c[i] = Handle(Geom_BSplineCurve)::DownCast(g->Copy());
+      if (c[i].IsNull()) return QZ_ERROR_wrong_class;
+    }
+    GeomFill_BSplineCurves fill(c[0], c[1], GeomFill_StretchStyle);
+    const Handle(Geom_BSplineSurface) surf = fill.Surface();
+    if (surf.IsNull()) return QZ_ERROR_modelling_failure;
+    *bsurf = add_geometry(s, surf);
     return QZ_ERROR_no_errors;
   });
 }

@@ -26,6 +26,10 @@ QZ_error_t QZ_CURVE_make_curve_reversed(QZ_tag_t curve, QZ_tag_t *reversed);
  * curve attached to an edge answers QZ_ERROR_bad_argument; the curve keeps its tag. */
 QZ_error_t QZ_BCURVE_add_knot(QZ_tag_t bcurve, double knot);
 
+/* A new free B-surface ruled between the two B-curves: its v = 0 and v = 1 iso-curves are the
+ * first and the second curve, u running along them. */
+QZ_error_t QZ_BCURVE_make_bsurf_lofted(QZ_tag_t bcurve_1, QZ_tag_t bcurve_2, QZ_tag_t *bsurf);
+
 /* ---- splines through points ---- */
 enum {
   QZ_ERROR_spline_points = 977,  /* too few points, or two consecutive points coincide */
