@@ -146,7 +146,7 @@ int TWSMGetSMIDOfEntity(int entity, TWSMID *out) {
 bool TWSMGetFlatFacePlanes(int *flatFace, int body, const TWSMID *smid, TWSMLayerPlane *top, TWSMLayerPlane *bottom) {
   if (!flatFace || !smid || !top || !bottom) return false;
   TAG_LIST faces;
-  if (TWSMConvertIDtoFace(body, *smid, &faces) != 0) return false;
+  if (!TWSMConvertIDtoFace(body, *smid, &faces)) return false;
   if (faces.valid_count() > 0) {
     faces.reset();
     *flatFace = faces.next();
@@ -192,7 +192,7 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
       return false;
   }
   int isSheetMetal = 0, bodyType = 0;
-  if (TWSMIsSheetMetalPart(body, &isSheetMetal) < 0 || QZ_BODY_ask_type(body, &bodyType) != QZ_ERROR_no_errors)
+  if (!TWSMIsSheetMetalPart(body, &isSheetMetal) || QZ_BODY_ask_type(body, &bodyType) != QZ_ERROR_no_errors)
     return false;
   // Everything below changes the body; a failure takes it back to here.
   CTWSMStepMark mark(body);

@@ -335,12 +335,23 @@ int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST 
   if (computeVersion >= 4 && allInOne) {
     status = TWSMLinkBendPieceEdgeIndices(*scratch);
     if (status < 0) return status;
+    // Read before the cut, which may replace the bend faces.
+    std::vector<TWSMID> bendIds;
+    status = TWSMBendIdsOfFaces(layer1Faces, &bendIds);
+    if (status >= 0) status = TWSMBendIdsOfFaces(layer2Faces, &bendIds);
+    if (status < 0) return status;
     TWSMSplitEdgeMap split;
     status = TWSMSliceBodyAtBendLinesTracked(body, layer1Faces, thickness, featureType, computeVersion, &cut, &split);
     if (status == TW_OK) {
       // A key left as it was only costs the union that edge's partner.
       (void)TWSMRemapSplitEdgeIndices(split, *scratch);
-      if (cut.valid_count() == 0) cut.add(body);  // nothing was cut: the body is its own piece
+      if (cut.valid_count() == 0) {
+        cut.add(body);  // nothing was cut: the body is its own piece
+      } else {
+        // The detach step has developed these regions already; left in, the folded bend would be
+        // united with its own development.
+        status = TWSMSetBendPiecesAside(body, bendIds, &cut, keepFlag, scratch);
+      }
     } else if (singlePlane) {
       scratch->purge();
       status = TWSMSplitBodiesAtFaces(body, layer1Faces, layer2Faces, pieces, keepFlag, thickness, featureType,

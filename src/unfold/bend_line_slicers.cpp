@@ -25,6 +25,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/other_layer_faces.h"
 
@@ -480,6 +481,45 @@ static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsB
   return !holdsBend(body);
 }
 
+int TWSMBendIdsOfFaces(const TAG_LIST &faces, std::vector<TWSMID> *ids) {
+  if (!ids) return TW_E_FAIL;
+  for (int f : faces.to_vector()) {
+    TWSMID id{};
+    const int status = TWSMGetSMID(f, &id);
+    if (status < 0) return status;
+    if (std::none_of(ids->begin(), ids->end(), [&](const TWSMID &k) { return TWSMIsSameSMID(&k, &id); }))
+      ids->push_back(id);
+  }
+  return TW_OK;
+}
+
+int TWSMSetBendPiecesAside(int body, const std::vector<TWSMID> &bendIds, TAG_LIST *cut, int keepRemoved,
+                           TAG_LIST *removed) {
+  if (!cut) return TW_E_FAIL;
+  // By id, not by face tag: the cut may have replaced a bend face.
+  bool failed = false;
+  const auto holdsBend = [&](int piece) {
+    for (const TWSMID &id : bendIds) {
+      TAG_LIST faces;
+      if (!TWSMConvertIDtoFace(piece, id, &faces)) failed = true;
+      else if (faces.valid_count() > 0) return true;
+    }
+    return false;
+  };
+  const bool keep = keepRemoved && removed;
+  int bendCopy = 0;
+  if (cut->find(body) >= 0 && holdsBend(body) && !KeepTagOffBendPiece(body, cut, holdsBend, keep ? &bendCopy : nullptr))
+    return TW_E_FAIL;
+  if (bendCopy) removed->add(bendCopy);
+  for (int piece : cut->to_vector()) {
+    if (!holdsBend(piece)) continue;
+    cut->remove(piece);
+    if (keep) removed->add(piece);
+    else if (QZ_ENTITY_delete(1, &piece)) return TW_E_FAIL;
+  }
+  return failed ? TW_E_FAIL : TW_OK;
+}
+
 int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &otherLayerFaces, TAG_LIST *pieces,
                            int keepRemoved, double thickness, int featureType, unsigned computeVersion,
                            TAG_LIST *removed) {
@@ -543,24 +583,11 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
       return TW_E_FAIL;
     TAG_LIST cut;
     if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
-    const auto holdsBend = [&](int piece) {
-      for (int f : faces.to_vector()) {
-        QZ_tag_t owner = 0;
-        if (QZ_FACE_ask_body(f, &owner) == QZ_ERROR_no_errors && owner == piece) return true;
-      }
-      return false;
-    };
-    int bendCopy = 0;
-    if (cut.find(body) >= 0 && holdsBend(body) &&
-        !KeepTagOffBendPiece(body, &cut, holdsBend, keepRemoved && removed ? &bendCopy : nullptr))
+    std::vector<TWSMID> ids;
+    if (TWSMBendIdsOfFaces(faces, &ids) < 0 ||
+        TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK)
       return TW_E_FAIL;
-    if (bendCopy) removed->add(bendCopy);
-    for (int piece : cut.to_vector()) {
-      const bool bendPiece = holdsBend(piece);
-      if (!bendPiece) pieces->add(piece);
-      else if (keepRemoved && removed) removed->add(piece);
-      else if (QZ_ENTITY_delete(1, &piece)) return TW_E_FAIL;
-    }
+    for (int piece : cut.to_vector()) pieces->add(piece);
     return TW_OK;
   }
   (void)QZ_PMARK_delete(mark);  // kept changes need no way back

@@ -3,6 +3,9 @@
 // line, a tracked cut that follows the sheet's real cross-section, or removal of the bend faces.
 #pragma once
 
+#include <vector>
+
+#include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
 #include "unfold/boundary_edge_indices.h"
 
@@ -31,5 +34,12 @@
 // result bodies are kernel memory.
 [[nodiscard]] int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, double thickness, int featureType,
                                 unsigned computeVersion, int *resultCount, int **resultBodies);
+// The sheet-metal ids of the faces, each once. 0, or a negative status.
+[[nodiscard]] int TWSMBendIdsOfFaces(const TAG_LIST &faces, std::vector<TWSMID> *ids);
+// Takes the pieces of a cut that still hold a face with one of the bend ids out of the list: into
+// the removed list with keepRemoved, else deleted. When the body's own tag is on such a piece, a
+// kept piece takes it over, so the caller's body lives on. 0, or 0x80004005.
+[[nodiscard]] int TWSMSetBendPiecesAside(int body, const std::vector<TWSMID> &bendIds, TAG_LIST *cut, int keepRemoved,
+                                         TAG_LIST *removed);
 // True when a face next to it carries the face or bend attribute.
 [[nodiscard]] int TWSMIsFaceAdjacentToSMFace(int face);

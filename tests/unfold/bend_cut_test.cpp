@@ -13,6 +13,7 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "unfold/kernel_transform.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 #include "unfold/bend_line_slicers.h"
@@ -163,11 +164,34 @@ TEST(BendCut, AllBendsAtOnceWithTheTrackedSlicer) {
   }
   EXPECT_FALSE(split.empty());
 
-  const smfix::LBracket again = smfix::MakeLBracket();
-  TAG_LIST againBends;
-  againBends.add(again.outerBend);
-  ASSERT_TRUE(TWSMUnbendAllBends(nullptr, &againBends, 1.0, 0, 30, 4, &pieces, &scratch, nullptr, nullptr).Success());
-  ExpectVolumes(pieces, {100.0, kBendVolume, 100.0});
+}
+
+// The folded bend region leaves the pieces (the detach step develops it): deleted, or with the
+// keep flag set aside in the scratch list. The part's tag stays on a flange.
+TEST(BendCut, AllBendsAtOnceTakeTheFoldedBendOffThePieces) {
+  for (int keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    const smfix::LBracket l = smfix::MakeLBracket();
+    TAG_LIST bends, pieces, scratch;
+    bends.add(l.outerBend);
+    std::vector<TWSMID> ids(2);
+    ASSERT_GE(TWSMGetSMID(l.outerBend, &ids[0]), 0);
+    ASSERT_GE(TWSMGetSMID(l.innerBend, &ids[1]), 0);
+    ASSERT_TRUE(TWSMUnbendAllBends(nullptr, &bends, 1.0, keep, 30, 4, &pieces, &scratch, nullptr, nullptr).Success());
+    ExpectVolumes(pieces, {100.0, 100.0});
+    EXPECT_GE(pieces.find(l.body), 0);
+    if (keep)
+      ExpectVolumes(scratch, {kBendVolume});
+    else
+      EXPECT_EQ(scratch.valid_count(), 0);
+    for (int piece : pieces.to_vector()) {
+      for (const TWSMID &id : ids) {
+        TAG_LIST faces;
+        ASSERT_TRUE(TWSMConvertIDtoFace(piece, id, &faces));
+        EXPECT_EQ(faces.valid_count(), 0);
+      }
+    }
+  }
 }
 
 TEST(BendCut, ABodyTheTrackedSlicerLeavesUncutStaysAPiece) {

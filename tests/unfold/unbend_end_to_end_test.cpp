@@ -150,7 +150,7 @@ TEST(UnbendEndToEnd, TheChannelUnbendsAlikeUnderEveryPassScheme) {
 
 // The newer scheme in one pass, as the driver runs it for bends of other surfaces.
 // Leaves a sliver of each folded bend (x -2..0, z 1..2) in the flat: the tracked cut of all bends at once.
-TEST(UnbendEndToEnd, DISABLED_OnePassForAllBendsGivesTheSameChannel) {
+TEST(UnbendEndToEnd, OnePassForAllBendsGivesTheSameChannel) {
   const foldfix::UChannel u = Channel();
   TAG_LIST bends;
   bends.add(u.outerBendA);
