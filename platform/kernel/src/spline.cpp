@@ -78,18 +78,24 @@ Handle(Geom_BSplineCurve) interpolate(const Interpolation &in) {
   return c;
 }
 
+// A copy of the B-curve's geometry; a rational one has neither splinewise nor piecewise form here.
+QZ_error_t polynomial_bcurve(const Session &s, QZ_tag_t bcurve, Handle(Geom_BSplineCurve) *out) {
+  if (QZ_error_t e = need(s, bcurve, QZ_CLASS_bcurve, nullptr)) return e;
+  Handle(Geom_Curve) g;
+  if (QZ_error_t e = get_curve(s, bcurve, &g)) return e;
+  *out = Handle(Geom_BSplineCurve)::DownCast(g->Copy());
+  if (out->IsNull()) return QZ_ERROR_wrong_class;
+  if ((*out)->IsRational()) return QZ_ERROR_not_splinewise;
+  return QZ_ERROR_no_errors;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_BCURVE_ask_splinewise(QZ_tag_t bcurve, QZ_BCURVE_splinewise_t *data) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!data) return QZ_ERROR_bad_argument;
-    const Slot *sl;
-    if (QZ_error_t e = need(s, bcurve, QZ_CLASS_bcurve, &sl)) return e;
-    Handle(Geom_Curve) g;
-    if (QZ_error_t e = get_curve(s, bcurve, &g)) return e;
-    Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(g);
-    if (c.IsNull()) return QZ_ERROR_wrong_class;
-    if (c->IsRational()) return QZ_ERROR_not_splinewise;
+    Handle(Geom_BSplineCurve) c;
+    if (QZ_error_t e = polynomial_bcurve(s, bcurve, &c)) return e;
     // A cubic with simple knots is its knot points and end derivatives exactly; any other curve
     // also gives points inside each span, enough for a cubic through them to follow it.
     bool simple = c->Degree() == 3;
@@ -187,12 +193,8 @@ extern "C" QZ_error_t QZ_BCURVE_create_splinewise(const QZ_BCURVE_splinewise_o_t
 extern "C" QZ_error_t QZ_BCURVE_ask_piecewise(QZ_tag_t bcurve, int form, QZ_BCURVE_piecewise_t *pieces) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!pieces || form != QZ_BCURVE_piecewise_bezier_c) return QZ_ERROR_bad_argument;
-    if (QZ_error_t e = need(s, bcurve, QZ_CLASS_bcurve, nullptr)) return e;
-    Handle(Geom_Curve) g;
-    if (QZ_error_t e = get_curve(s, bcurve, &g)) return e;
-    Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(g->Copy());
-    if (c.IsNull()) return QZ_ERROR_wrong_class;
-    if (c->IsRational()) return QZ_ERROR_not_splinewise;
+    Handle(Geom_BSplineCurve) c;
+    if (QZ_error_t e = polynomial_bcurve(s, bcurve, &c)) return e;
     if (c->IsPeriodic()) c->SetNotPeriodic();
     GeomConvert_BSplineCurveToBezierCurve split(c);
     std::vector<QZ_VECTOR_t> control;
