@@ -14,10 +14,12 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
 #include "taglist/tag_list.h"
+#include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/cylinder_refold.h"
 #include "unfold/pair_arrays.h"
+#include "unfold/rebend_driver.h"
 
 namespace {
 
@@ -242,23 +244,54 @@ TEST(RebendRoundTrip, AFailedMoveLeavesTheFlatAsItWas) {
   EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
 }
 
+// The flat bend of the unbent bracket refolds into the quarter tube of radii 1 and 2 against the
+// stationary flange: x 0..2, z 0..2, 20 wide.
+TEST(RebendRoundTrip, TheFlatBendRefoldsIntoTheQuarterTube) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  const TWSMID bendId = foldfix::IdOf(l.outerBend);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  TAG_LIST flat, out;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
+  ASSERT_GT(flat.valid_count(), 0);
+  PartOutcome outcome;
+  ASSERT_TRUE(TWSMRefoldBend(&outcome, flat.to_vector().front(), l.body, 1.0, 0, 31, 0, &out, 0, 1, 0, 0).Success());
+  ASSERT_GT(out.valid_count(), 0);
+  double volume = 0;
+  for (QZ_tag_t b : out.to_vector()) {
+    volume += kfix::Volume(b);
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(b, &box), 0);
+    const double lo[3] = {0, 0, 0}, hi[3] = {2, 20, 2};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(box.coord[k], lo[k] - 1e-5) << k;
+      EXPECT_LE(box.coord[3 + k], hi[k] + 1e-5) << k;
+    }
+  }
+  // The kernel integrates the volume over the parameter curves fitted to the refolded arcs: a
+  // few 1e-6 of it, where the tube's surfaces and box are exact.
+  EXPECT_NEAR(volume, 15 * 3.141592653589793, 1e-5 * 15 * 3.141592653589793);
+}
+
 // ---- the boundary sheet on the cylinder ---------------------------------------------------
 
 constexpr double kPi = 3.141592653589793;
 
-// A flat strip in the refold frame developed by rho * angle along x, 5 wide in y, refolded
-// onto the cylinder of radius 2 about the y axis and moved down by R: its face is that cylinder
-// about (0, y, -2) and its box the swept arc.
+// A flat strip in the refold frame, developed by rho * developed along x and 5 wide in y,
+// refolded onto the cylinder of radius 2 about the y axis and placed: its face lies on that
+// cylinder about (0, y, axisZ), its box is the swept arc and its normal at the strip's first
+// corner line (0, 2.5, startZ) points away from the axis along z.
 struct BoundaryRow {
-  double angle;
+  double angle, developed;
   double lo[3], hi[3];
+  double axisZ, startZ, normalZ;
 };
 
 class BoundaryOnCylinder : public ::testing::TestWithParam<BoundaryRow> {};
 
 TEST_P(BoundaryOnCylinder, TheStripLiesOnTheBendCylinder) {
   const BoundaryRow row = GetParam();
-  const double R = 2, rho = 1.5, length = rho * row.angle;
+  const double R = 2, rho = 1.5, length = rho * row.developed;
   const QZ_tag_t sheet = kbt::SheetZ(length, 5, length / 2, 2.5, 0);
   int out = 0;
   ASSERT_TRUE(TWSMRefoldBoundaryBody(nullptr, sheet, R, rho, row.angle, 1.0, nullptr, nullptr, 0, 0, nullptr, &out)
@@ -272,7 +305,7 @@ TEST_P(BoundaryOnCylinder, TheStripLiesOnTheBendCylinder) {
   ASSERT_EQ(QZ_CYL_ask(surf, &cyl), 0);
   EXPECT_NEAR(cyl.radius, R, 1e-8);
   EXPECT_NEAR(cyl.basis_set.location.coord[0], 0, 1e-8);
-  EXPECT_NEAR(cyl.basis_set.location.coord[2], -R, 1e-8);
+  EXPECT_NEAR(cyl.basis_set.location.coord[2], row.axisZ, 1e-8);
   QZ_BOX_t box{};
   ASSERT_EQ(QZ_TOPOL_find_box(out, &box), 0);
   // The kernel's box encloses a curved face with a margin of a few 1e-6.
@@ -280,19 +313,22 @@ TEST_P(BoundaryOnCylinder, TheStripLiesOnTheBendCylinder) {
     EXPECT_NEAR(box.coord[k], row.lo[k], 1e-5) << k;
     EXPECT_NEAR(box.coord[3 + k], row.hi[k], 1e-5) << k;
   }
-  // The face's normal points away from the axis at its start.
   double normal[3] = {0, 0, 0};
-  const double top[3] = {0, 2.5, 0};
+  const double start[3] = {0, 2.5, row.startZ};
   QZ_tag_t face = faces[0];
-  ASSERT_EQ(TWGetFaceNormalAtPoint(face, top, normal), 1);
-  EXPECT_NEAR(normal[2], 1.0, 1e-8);
+  ASSERT_EQ(TWGetFaceNormalAtPoint(face, start, normal), 1);
+  EXPECT_NEAR(normal[2], row.normalZ, 1e-8);
 }
 
+// Exactly pi is refolded as it is; 1.5 pi is refolded by 0.5 pi on the sheet turned over about x,
+// turned back and shifted down by the thickness.
 INSTANTIATE_TEST_SUITE_P(Angles, BoundaryOnCylinder,
-                         ::testing::Values(BoundaryRow{kPi / 2, {0, 0, -2}, {2, 5, 0}},
-                                           BoundaryRow{kPi, {0, 0, -4}, {2, 5, 0}}));
+                         ::testing::Values(BoundaryRow{kPi / 2, kPi / 2, {0, 0, -2}, {2, 5, 0}, -2, 0, 1},
+                                           BoundaryRow{kPi, kPi, {0, 0, -4}, {2, 5, 0}, -2, 0, 1},
+                                           BoundaryRow{1.5 * kPi, kPi / 2, {0, 0, -1}, {2, 5, 1}, 1, -1, -1}));
 
-// The bend-line mark of a flat edge moves to its refolded edge, and the edge map follows.
+// The bend-line mark of a flat edge moves to its refolded edge, a model edge of a bend plug
+// gives its refolded edge its kind and the plug marker, and the edge map follows.
 TEST(BoundaryOnCylinder, TheBendLineMarkAndTheEdgeMapFollowTheRefoldedEdge) {
   const double rho = 1.5, length = rho * kPi / 2;
   const QZ_tag_t sheet = kbt::SheetZ(length, 5, length / 2, 2.5, 0);
@@ -301,6 +337,7 @@ TEST(BoundaryOnCylinder, TheBendLineMarkAndTheEdgeMapFollowTheRefoldedEdge) {
   ASSERT_EQ(KrMSMPutAttribute(edges[0], 10009), 0);
   // The edges of a second strip stand for the edges of the flat model; they are only carried.
   const auto model = kfix::Ask(QZ_BODY_ask_edges, kbt::SheetZ(length, 5, length / 2, 2.5, 3));
+  ASSERT_EQ(TWSMPutMapCurveAttribute(model[1], 7), 0);
   TWTagPairArray pairs;
   for (std::size_t i = 0; i < edges.size(); ++i) pairs.Add(model[i], edges[i]);
   int out = 0;
@@ -314,6 +351,13 @@ TEST(BoundaryOnCylinder, TheBendLineMarkAndTheEdgeMapFollowTheRefoldedEdge) {
   EXPECT_TRUE(kbt::Contains(kfix::Ask(QZ_BODY_ask_edges, out), moved));
   ASSERT_TRUE(KrMSMGetAttribute(moved, &value));
   EXPECT_EQ(value, 10009);
+  const int plug = pairs.data[1].second;
+  ASSERT_TRUE(kbt::Contains(kfix::Ask(QZ_BODY_ask_edges, out), plug));
+  int kind = 0;
+  ASSERT_EQ(TWSMGetMapCurveKind(plug, &kind), 0);
+  EXPECT_EQ(kind, 7);
+  ASSERT_TRUE(KrMSMGetAttribute(plug, &value));
+  EXPECT_EQ(value, 10608);
   pairs.RemoveAll();
 }
 
