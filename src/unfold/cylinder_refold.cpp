@@ -23,6 +23,7 @@
 #include "sheetmetal/marker_attributes.h"
 #include "unfold/bend_sweeps.h"
 #include "unfold/edge_refold.h"
+#include "unfold/inner_loop_punch.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/other_layer_faces.h"
@@ -219,12 +220,17 @@ PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double
   if (computeVersion < kFaceSheetVersion) {
     if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &working, edgeMap).Success()) return finish(TW_E_FAIL);
   } else {
-    // Sheets from one loop of a face with several loops need the gap-closing loop sheet.
+    // A one-loop face's sheet is the loop's sheet already; a face with several loops gives each
+    // loop a sheet of its own, its pairs leading on from the face's edges.
     QZ_tag_t face = 0;
     std::vector<int> loops;
-    if (QZ_LOOP_ask_face(loop, &face) || TWAskKernelList(QZ_FACE_ask_loops, face, &loops) || loops.size() != 1 ||
-        QZ_FACE_ask_body(face, &working))
+    if (QZ_LOOP_ask_face(loop, &face) || TWAskKernelList(QZ_FACE_ask_loops, face, &loops) || loops.empty())
       return finish(TW_E_FAIL);
+    if (loops.size() == 1) {
+      if (QZ_FACE_ask_body(face, &working)) return finish(TW_E_FAIL);
+    } else if (!TWSMMakeSheetFromLoopClosingGaps(nullptr, loop, &working, edgeMap).Success()) {
+      return finish(TW_E_FAIL);
+    }
   }
   if (TWTransformBodyByTmat(working, *refoldFrame)) return finish(TW_E_FAIL);
   (void)TW_BODY_save_to_file(working, "inloop");
@@ -284,8 +290,7 @@ PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, d
     DeleteBody(piece);  // an earlier outer sheet gives way to the later one
     *piece = sheet;
   }
-  // Holes in the refolded sheet need the inner-loop punch, which is not there yet.
-  if (!*piece || inner.valid_count() > 0) return finish(TW_E_FAIL);
+  if (!*piece || !TWSMPunchInnerLoopsIntoSheet(piece, inner, &edgeMap)) return finish(TW_E_FAIL);
   if (TWSMCarryEdgeMarksToNewEdges(face, &edgeMap) < 0) return finish(TW_E_FAIL);
   int sheetFace = 0, offsetFace = 0;
   if (!TWSMThickenSheetToSolid(nullptr, piece, thickness, featureType, computeVersion, &sheetFace, &offsetFace)

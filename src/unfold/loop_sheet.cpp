@@ -21,6 +21,19 @@ struct LoopEdges {
   int firstFin = 0;
 };
 
+// How a (loop edge, sheet edge) pair is filed: appended, or, when the loop edge already stands
+// for an earlier edge in the map, put in its place so that the earlier edge follows it.
+void FilePair(TWTagPairArray *edgeMap, bool follow, int source, int product) {
+  if (!edgeMap) return;
+  if (follow) {
+    if (const int at = TWPairArrayFindBySecond(edgeMap, source); at >= 0) {
+      edgeMap->ElementAt(at)->second = product;
+      return;
+    }
+  }
+  edgeMap->Add(source, product);
+}
+
 // The loop's edges in loop order, an edge met twice (both fins of a slit) dropped at both places.
 bool ReadLoopEdges(int loop, LoopEdges *out) {
   std::vector<int> fins, edges;
@@ -64,7 +77,7 @@ bool FlatCurveOfClosedEdge(int edge, int curve, const QZ_INTERVAL_t &interval, i
 }
 
 bool SheetOfClosedEdge(int edge, int fin, int curve, const QZ_INTERVAL_t &interval, int *sheet,
-                       TWTagPairArray *edgeMap) {
+                       TWTagPairArray *edgeMap, bool follow) {
   QZ_tag_t flat = 0;
   QZ_INTERVAL_t bounds{};
   if (!FlatCurveOfClosedEdge(edge, curve, interval, &flat) || QZ_CURVE_ask_interval(flat, &bounds)) return false;
@@ -74,7 +87,7 @@ bool SheetOfClosedEdge(int edge, int fin, int curve, const QZ_INTERVAL_t &interv
   TWKernelArray<int> index;
   if (QZ_CURVE_make_wire_body_2(1, &flat, &bounds, &options, sheet, &n, edges.out(), index.out()) || n != 1)
     return false;
-  if (edgeMap) edgeMap->Add(edge, edges[0]);
+  FilePair(edgeMap, follow, edge, edges[0]);
   QZ_logical_t sense = QZ_LOGICAL_true;
   return QZ_FIN_is_positive(fin, &sense) == QZ_ERROR_no_errors &&
          QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;
@@ -106,7 +119,7 @@ bool WireOfEdgeCurves(const LoopEdges &loop, int *sheet, std::vector<int> *produ
   return std::count(products->begin(), products->end(), 0) == 0;
 }
 
-bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
+bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bool follow) {
   const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 0.0};
   const int n = static_cast<int>(loop.edges.size());
   int made = 0;
@@ -122,16 +135,14 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
     *sheet = 0;
     if (!WireOfEdgeCurves(loop, sheet, &products)) return false;
   }
-  for (int i = 0; edgeMap && i < n; ++i)
-    edgeMap->Add(loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < n; ++i)
+    FilePair(edgeMap, follow, loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
   QZ_logical_t sense = QZ_LOGICAL_true;
   return QZ_FIN_is_positive(loop.firstFin, &sense) == QZ_ERROR_no_errors &&
          QZ_EDGE_make_faces_from_wire(1, &products[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;
 }
 
-}  // namespace
-
-PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {
+PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap, bool follow) {
   if (!sheet) {
     if (outcome) KrMSetOutcome(outcome, TW_E_INVALIDARG);
     return KrMSetOutcome(TW_E_INVALIDARG);
@@ -160,7 +171,18 @@ PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet
   if (QZ_EDGE_ask_geometry(edges.edges.front(), QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense))
     return finish(TW_E_FAIL);
   const bool built = edges.edges.size() == 1 && klass == QZ_CLASS_fcurve
-                         ? SheetOfClosedEdge(edges.edges.front(), edges.firstFin, curve, interval, sheet, edgeMap)
-                         : SheetOfEdges(edges, sheet, edgeMap);
+                         ? SheetOfClosedEdge(edges.edges.front(), edges.firstFin, curve, interval, sheet, edgeMap,
+                                             follow)
+                         : SheetOfEdges(edges, sheet, edgeMap, follow);
   return finish(built ? TW_OK : TW_E_FAIL);
+}
+
+}  // namespace
+
+PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {
+  return MakeLoopSheet(outcome, loop, sheet, edgeMap, false);
+}
+
+PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {
+  return MakeLoopSheet(outcome, loop, sheet, edgeMap, true);
 }

@@ -12,3 +12,8 @@ struct TWTagPairArray;
 // (pairs already appended stay).
 [[nodiscard]] PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet,
                                                     TWTagPairArray *edgeMap);
+// As TWSMMakeSheetBodyFromLoop, for a loop whose edges may already stand for earlier edges in
+// edgeMap (a face sheet paired with its source face): such a pair takes the sheet edge as its
+// second member instead of a new pair being appended, so the map keeps leading from the source.
+[[nodiscard]] PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int *sheet,
+                                                           TWTagPairArray *edgeMap);

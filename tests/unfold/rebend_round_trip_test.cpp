@@ -279,6 +279,66 @@ TEST(RebendRoundTrip, TheFlatBendRefoldsIntoTheQuarterTube) {
   EXPECT_NEAR(volume, 15 * 3.141592653589793, 1e-5 * 15 * 3.141592653589793);
 }
 
+// A square hole 0.8 across through the middle of the unbent bracket's flat bend: the refold
+// builds it into the quarter tube as a radial hole. With the neutral radius 1.5 the middle of
+// radii 1 and 2, the tube loses the hole's flat area times its thickness: 0.64. Version 3 makes
+// each loop's sheet from the face's own sheet.
+class HoledBendRefold : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  const TWSMID bendId = foldfix::IdOf(l.outerBend);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  TAG_LIST flat, out;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
+  ASSERT_EQ(flat.valid_count(), 1);
+  const QZ_BOX_t box = ktest::Box(flat.to_vector().front());
+  int thin = 0;
+  for (int k = 1; k < 3; ++k)
+    if (box.coord[3 + k] - box.coord[k] < box.coord[3 + thin] - box.coord[thin]) thin = k;
+  QZ_AXIS2_sf_t basis{};
+  for (int k = 0; k < 3; ++k) basis.location.coord[k] = (box.coord[k] + box.coord[3 + k]) / 2;
+  basis.location.coord[thin] -= 5;
+  basis.axis.coord[thin] = 1;
+  basis.ref_direction.coord[(thin + 1) % 3] = 1;
+  QZ_tag_t pin = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_block(0.8, 0.8, 10, &basis, &pin), 0);
+  QZ_BODY_boolean_o_t options;
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_subtract_c;
+  int nBodies = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_boolean(l.body, 1, &pin, &options, &nBodies, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  ASSERT_EQ(nBodies, 1);
+  TAG_LIST holed;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &holed));
+  ASSERT_EQ(holed.valid_count(), 1);
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_loops, holed.to_vector().front()).size(), 2u);
+  PartOutcome outcome;
+  ASSERT_TRUE(
+      TWSMRefoldBend(&outcome, holed.to_vector().front(), l.body, 1.0, 0, 31, 0, &out, 0, GetParam(), 0, 0).Success());
+  ASSERT_EQ(out.valid_count(), 1);
+  const QZ_tag_t tube = out.to_vector().front();
+  kfix::ExpectValid(tube);
+  const QZ_BOX_t tubeBox = ktest::Box(tube);
+  const double lo[3] = {0, 0, 0}, hi[3] = {2, 20, 2};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_GE(tubeBox.coord[k], lo[k] - 1e-5) << k;
+    EXPECT_LE(tubeBox.coord[3 + k], hi[k] + 1e-5) << k;
+  }
+  // The two layer faces each keep one hole: an outer loop and one inner loop.
+  int holedFaces = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube))
+    if (kfix::Ask(QZ_FACE_ask_loops, f).size() == 2) ++holedFaces;
+  EXPECT_EQ(holedFaces, 2);
+  const double expected = 15 * 3.141592653589793 - 0.64;
+  EXPECT_NEAR(kfix::Volume(tube), expected, 1e-5 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, HoledBendRefold, ::testing::Values(1u, 3u));
+
 // ---- the boundary sheet on the cylinder ---------------------------------------------------
 
 constexpr double kPi = 3.141592653589793;
