@@ -43,3 +43,18 @@ int TWSMPrepareBendPlugsForRefold(int body, int, int, int) {
     if (TWSMFaceHasBendPlugMarks(face)) return TW_E_FAIL;
   return TW_OK;
 }
+
+int TWSMRefoldBendPlugs(int face, int, int, TWTagPairArray *, int, int, unsigned, int, int) {
+  TAG_LIST edges;
+  if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int edge : edges.to_vector())
+    if (TWSMIsBendPlugMapCurve(edge)) return TW_E_FAIL;
+  return TW_OK;
+}
+
+int TWSMRecreateCloseCornersAfterRefold(int face, double, int, unsigned, int *, int *, TWTagPairArray *) {
+  TAG_LIST single;
+  single.add(face);
+  if (const int status = FailAtCornerOfRole(&single, kClosedCornerRole)) return status;
+  return FailAtCornerOfRole(&single, kOpenedCornerRole);
+}

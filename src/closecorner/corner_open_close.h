@@ -4,6 +4,8 @@
 
 #include "taglist/tag_list.h"
 
+struct TWTagPairArray;
+
 // Opens the closed corners (role 8 faces) next to the listed bends, adding the bends it reaches
 // to the list and setting *changed when it opened one. 0 when no listed bend meets a closed
 // corner; 0x80004005 otherwise, until corners can be reopened.
@@ -15,3 +17,12 @@
 // corner survives the refold: 0 when the body has no plug marks; 0x80004005 otherwise, until
 // plugs can be refolded.
 [[nodiscard]] int TWSMPrepareBendPlugsForRefold(int body, int plugContext, int namingOwner, int namingFeatureId);
+// Rebuilds the closed-corner bend plugs of the flat face on its refolded piece: 0 when no edge of
+// the face is a plug edge; 0x80004005 otherwise, until plugs can be refolded.
+[[nodiscard]] int TWSMRefoldBendPlugs(int face, int piece, int sheetFace, TWTagPairArray *pairs, int namingFeatureId,
+                                      int featureType, unsigned computeVersion, int namingOwner, int plugContext);
+// Rebuilds the closed corners at the flat face on its refolded piece: 0 when no face next to it
+// is a closed or opened corner; 0x80004005 otherwise, until corners can be rebuilt.
+[[nodiscard]] int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureType,
+                                                      unsigned computeVersion, int *sheetFace, int *offsetFace,
+                                                      TWTagPairArray *pairs);

@@ -143,3 +143,17 @@ int KrMBindNewBendFaces(int bendBody, int namingTag, int body, int namingOwner, 
   }
   return status;
 }
+
+int KrMBindUnnamedFaces(int body, int namingOwner, int namingTag) {
+  // The sheet side of a thickened sheet carries this value; it is bound apart from the others.
+  constexpr int kSheetSideFace = 10021;
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int face : faces.to_vector()) {
+    if (KrMHasMoniker(face)) continue;
+    int value = 0;
+    const int role = KrMSMGetAttribute(face, &value) && value == kSheetSideFace ? 102 : 101;
+    if (KrMRegisterFlangeBindData(face, namingTag, body, 1, 1, role, namingOwner, 0, 0) != 0) return TW_E_FAIL;
+  }
+  return TW_OK;
+}

@@ -45,3 +45,8 @@ KrMBindRecord KrMMakeNewBRBindRecord(int kind, int variant, int end, int positio
                             int namingOwner, int sourceEntity);
 // Names the faces of a new bend by the temporary markers the bend placed on them.
 [[nodiscard]] int KrMBindNewBendFaces(int bendBody, int namingTag, int body, int namingOwner, int extra1, int extra2, int extra3);
+
+// Binds every face of the body that has no persistent name yet as a flange face (role 101, or
+// 102 for the face a thickened sheet came from, marked 10021); 0, or 0x80004005 when the face
+// query or a registration fails.
+[[nodiscard]] int KrMBindUnnamedFaces(int body, int namingOwner, int namingTag);

@@ -10,6 +10,7 @@
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
+#include "unfold/cylinder_refold.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"

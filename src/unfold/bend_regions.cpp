@@ -38,6 +38,7 @@
 #include "unfold/loop_sheet.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/cylinder_refold.h"
 #include "unfold/pending_fold.h"
 
 namespace {

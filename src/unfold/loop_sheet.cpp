@@ -80,13 +80,48 @@ bool SheetOfClosedEdge(int edge, int fin, int curve, const QZ_INTERVAL_t &interv
          QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;
 }
 
+// The wire made again from the edges' curves, when the kernel's edge wire loses track of some
+// edges (it does for edges of a body that was moved as a whole); products follow the loop order.
+bool WireOfEdgeCurves(const LoopEdges &loop, int *sheet, std::vector<int> *products) {
+  const std::size_t n = loop.edges.size();
+  std::vector<QZ_tag_t> curves(n);
+  std::vector<QZ_INTERVAL_t> bounds(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    if (QZ_EDGE_ask_geometry(loop.edges[i], QZ_LOGICAL_true, &curves[i], &klass, ends, &bounds[i], &sense))
+      return false;
+  }
+  const QZ_CURVE_make_wire_body_o_t options{1, kWireTolerance, QZ_LOGICAL_false};
+  int made = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<int> index;
+  if (TW_QZ_CURVE_make_wire_body_2(static_cast<int>(n), curves.data(), bounds.data(), &options, sheet, &made,
+                                   edges.out(), index.out()) ||
+      made != static_cast<int>(n))
+    return false;
+  products->assign(n, 0);
+  for (int i = 0; i < made; ++i) (*products)[static_cast<std::size_t>(index[i])] = edges[i];
+  return std::count(products->begin(), products->end(), 0) == 0;
+}
+
 bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap) {
   const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 0.0};
   const int n = static_cast<int>(loop.edges.size());
   int made = 0;
-  TWKernelArray<QZ_tag_t> products;
-  if (TW_QZ_EDGE_make_wire_body(n, loop.edges.data(), &options, sheet, &made, products.out()) || made != n)
-    return false;
+  std::vector<int> products;
+  {
+    TWKernelArray<QZ_tag_t> wireEdges;
+    if (TW_QZ_EDGE_make_wire_body(n, loop.edges.data(), &options, sheet, &made, wireEdges.out())) return false;
+    for (int i = 0; i < made; ++i) products.push_back(wireEdges[static_cast<std::size_t>(i)]);
+  }
+  if (made != n) {
+    QZ_tag_t partial = *sheet;
+    (void)QZ_ENTITY_delete(1, &partial);  // its edges cannot be paired with the loop's
+    *sheet = 0;
+    if (!WireOfEdgeCurves(loop, sheet, &products)) return false;
+  }
   for (int i = 0; edgeMap && i < n; ++i)
     edgeMap->Add(loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
   QZ_logical_t sense = QZ_LOGICAL_true;

@@ -31,10 +31,6 @@ PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int, TWTmat *, doubl
                                       unsigned, int, int, int *, TWTagPairArray *) {
   return Refuse(outcome);
 }
-PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int, double, double, double, double, const TWTmat *,
-                                   const TWTmat *, int, int, TWTagPairArray *, int *) {
-  return Refuse(outcome);
-}
 int TWSMMapFlatPointOntoCone(const double *, const double *, const double *, double, double, double, double *) {
   return 0;
 }

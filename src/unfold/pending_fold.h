@@ -38,10 +38,6 @@ struct TWTagPairArray;
                                       double thickness, const double startPoint[3], int namingFeatureId,
                                       unsigned computeVersion, int spare1, int spare2, int *flatSheet,
                                       TWTagPairArray *pairs);
-// A flat boundary sheet refolded onto a cylinder at any bend angle.
-[[nodiscard]] PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho, double angle,
-                                   double thickness, const TWTmat *frame, const TWTmat *faceTransform, int context1,
-                                   int context2, TWTagPairArray *pairs, int *out);
 // A flat point carried onto the cone about its apex (axis, semi-angle, thickness and neutral
 // factor); non-zero when it maps.
 [[nodiscard]] int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const double axis[3],

@@ -3,10 +3,6 @@
 #include "base/common.h"
 
 int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return 0; }
-PartOutcome TWSMRefoldCylindricalBendFace(int, const TWTmat *, double, double, double, double, int, int, unsigned, int,
-                                          int, int, int *, int, int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 PartOutcome TWSMRefoldFaceLyingOnBend(int, int, int, const TWTmat *, double, double, double, double, int, int, unsigned,
                                       int, int, TAG_LIST *) {
   return KrMSetOutcome(TW_E_FAIL);

@@ -13,6 +13,7 @@
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 
 namespace {
 
@@ -62,6 +63,23 @@ TEST(FlatPatternCurves, RefusedAndFailedExtractionsLeaveTheModelAsItWas) {
     EXPECT_TRUE(snap::AliveSince(since).empty()) << c.what;
     TWSMReleaseFlatPatternCurves(&curves);
   }
+}
+
+TEST(FlatPatternCurves, AFoldedPartFlattenedForItsCurvesIsGivenBackWhenTheCurvesFail) {
+  const smparts::Tray tray = smparts::MakeTray(0);
+  ASSERT_NE(tray.body, 0);
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
+  const QZ_tag_t top = smparts::PlaneFace(tray.body, 2, 2);
+  const snap::Part before = snap::Take(tray.body);
+  const QZ_tag_t since = snap::HighestTag();
+  TWSMFlatPatternCurveVector curves;
+  int status = 0;
+  TWTmat placing{};
+  // Without the kernel's line renderer no curves can be had, whether or not the flat was made.
+  EXPECT_EQ(TWSMGetFlatPatternCurves(tray.body, top, &curves, &status, TWWideString(), 0, 0, 1, &placing), TW_E_FAIL);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tray.body)), "");
+  EXPECT_TRUE(snap::AliveSince(since).empty());
+  TWSMReleaseFlatPatternCurves(&curves);
 }
 
 TEST(FlatPatternCurves, TheLayerPlanesFaceOutwardFromTheFlatFaceAndItsTwin) {

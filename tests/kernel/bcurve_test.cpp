@@ -489,4 +489,44 @@ TEST(KernelLoftedBsurf, IsoCurvesAreTheGivenCurves) {
   QZ_ENTITY_delete(4, all);
 }
 
+// ---- piecewise form ----
+
+// A cubic through six points splits into its five Bezier pieces and comes back as the same curve
+// over [0, 1], piece by piece; pieces that do not meet are refused.
+TEST(KernelPiecewise, BezierPiecesAndBack) {
+  std::vector<QZ_VECTOR_t> pts = {{{0, 0, 0}}, {{3, 1, 0}}, {{6, 0, 1}}, {{9, -1, 0}}, {{12, 0, 2}}, {{15, 2, 0}}};
+  QZ_BCURVE_splinewise_o_t so{1, 6, pts.data(), QZ_BCURVE_end_open_c, QZ_BCURVE_end_open_c, QZ_BCURVE_fit_interpolate_c};
+  QZ_tag_t original = 0, rebuilt = 0;
+  ASSERT_EQ(QZ_BCURVE_create_splinewise(&so, &original), 0);
+  QZ_BCURVE_piecewise_t pw{};
+  ASSERT_EQ(QZ_BCURVE_ask_piecewise(original, QZ_BCURVE_piecewise_bezier_c, &pw), 0);
+  EXPECT_EQ(pw.degree, 3);
+  ASSERT_EQ(pw.n_pieces, 5);
+  for (int i = 1; i < pw.n_pieces; ++i) EXPECT_LT(Gap(pw.control[i * 4 - 1], pw.control[i * 4]), 1e-12);
+  EXPECT_LT(Gap(pw.control[0], pts.front()), 1e-9);
+  ASSERT_EQ(QZ_BCURVE_create_piecewise(&pw, &rebuilt), 0);
+  const QZ_INTERVAL_t r = Interval(rebuilt);
+  EXPECT_DOUBLE_EQ(r.value[0], 0);
+  EXPECT_DOUBLE_EQ(r.value[1], 1);
+  for (const QZ_VECTOR_t &p : pts) {
+    double t = -1;
+    EXPECT_EQ(QZ_CURVE_parameterise_vector(rebuilt, &p, &t), 0);
+  }
+  EXPECT_LT(Gap(Eval(rebuilt, 1), pts.back()), 1e-9);
+  // Each piece keeps its shape, mapped linearly onto its fifth of [0, 1].
+  SF sf(original);
+  ASSERT_EQ(sf.sf.n_knots, 6);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_LT(Gap(Eval(rebuilt, (i + 0.5) / 5), Eval(original, (sf.sf.knot[i] + sf.sf.knot[i + 1]) / 2)), 1e-9) << i;
+  pw.control[4].coord[0] += 1e-3;      // the second piece no longer starts where the first ends
+  QZ_tag_t none = 0;
+  EXPECT_EQ(QZ_BCURVE_create_piecewise(&pw, &none), QZ_ERROR_not_connected);
+  EXPECT_EQ(none, 0);
+  QZ_BCURVE_piecewise_f(&pw);
+  EXPECT_EQ(pw.control, nullptr);
+  EXPECT_EQ(QZ_BCURVE_ask_piecewise(original, 0, &pw), QZ_ERROR_bad_argument);
+  QZ_tag_t all[] = {original, rebuilt};
+  QZ_ENTITY_delete(2, all);
+}
+
 }  // namespace

@@ -266,3 +266,34 @@ TEST(KernelRepair, ClosedSixFaceSheetMadeSolid) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faces taken one by one out of an open box (the 10 x 20 x 30 block without its top): each leaves
+// a hole bounded by its own edges, which stay with their tags as open edges of the rest.
+TEST(KernelRepair, SheetFacesDeletedOneByOneLeaveHoles) {
+  const QZ_tag_t box = kfix::MakeBox();
+  std::vector<QZ_tag_t> keep;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box))
+    if (f != kbt::FaceAt(box, 2, 30)) keep.push_back(f);
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(static_cast<int>(keep.size()), keep.data(), &sheet), 0);
+  QZ_ENTITY_delete(1, &box);
+  const QZ_tag_t bottom = kbt::FaceAt(sheet, 2, 0), side = kbt::FaceAt(sheet, 0, 5);
+  const auto bottom_edges = Ask(QZ_FACE_ask_edges, bottom);
+  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(bottom), 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 4u);
+  for (QZ_tag_t e : bottom_edges) EXPECT_EQ(Ask(QZ_EDGE_ask_faces, e).size(), 1u);
+  const auto side_edges = Ask(QZ_FACE_ask_edges, side);
+  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(side), 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 3u);
+  EXPECT_NEAR(Area(sheet), 2 * 10 * 30 + 20 * 30, 1e-6);
+  int open = 0;
+  for (QZ_tag_t e : side_edges)
+    if (kfix::Alive(e)) open += Ask(QZ_EDGE_ask_faces, e).size() == 1u;
+  EXPECT_EQ(open, 2);  // its two upright edges, shared with the faces beside it
+  ExpectValid(sheet);
+  QZ_ENTITY_delete(1, &sheet);
+}
+
+}  // namespace

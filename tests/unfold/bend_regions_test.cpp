@@ -121,9 +121,9 @@ TEST(BendRegions, NeutralFactorSetsTheStripWidth) {
   ExpectStrip(Develop(l.body, l.outerBend, l.outerFlat1, 1), 0, 1.3 * kPi / 2);
 }
 
-// Waits for the sheet of bend B's loop: the kernel's wire maker answers one new edge for its four
-// edges (noted for the kernel), so the loop sheet fails.
-TEST(BendRegions, DISABLED_ChannelBendTowardsMinusX) {
+// Bend B's loop sheet: the kernel's edge wire keeps only one of its four edges, so the sheet is
+// made from the edges' curves.
+TEST(BendRegions, ChannelBendTowardsMinusX) {
   const foldfix::UChannel u = foldfix::MakeUChannel();
   PropagateFrom(u.body, u.outerBase, {u.outerBendA, u.outerBendB});
   ExpectStrip(Develop(u.body, u.outerBendB, u.outerBase, 1), -10 - kStrip, -10);

@@ -1,11 +1,15 @@
-// Cubic B-curves through points: the splinewise form of a B-curve and the two constructors that
-// interpolate points (with parameters and end derivatives, or by chord length alone).
+// B-curves in other forms: the splinewise form (knot points and end derivatives) and its two
+// interpolating constructors, and the piecewise Bezier form and back.
 #include "entities.h"
 #include "geometry_access.h"
 
 #include <qz/qz_bcurve.h>
 
 #include <GeomAPI_Interpolate.hxx>
+#include <GeomConvert_BSplineCurveToBezierCurve.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
@@ -74,18 +78,24 @@ Handle(Geom_BSplineCurve) interpolate(const Interpolation &in) {
   return c;
 }
 
+// A copy of the B-curve's geometry; a rational one has neither splinewise nor piecewise form here.
+QZ_error_t polynomial_bcurve(const Session &s, QZ_tag_t bcurve, Handle(Geom_BSplineCurve) *out) {
+  if (QZ_error_t e = need(s, bcurve, QZ_CLASS_bcurve, nullptr)) return e;
+  Handle(Geom_Curve) g;
+  if (QZ_error_t e = get_curve(s, bcurve, &g)) return e;
+  *out = Handle(Geom_BSplineCurve)::DownCast(g->Copy());
+  if (out->IsNull()) return QZ_ERROR_wrong_class;
+  if ((*out)->IsRational()) return QZ_ERROR_not_splinewise;
+  return QZ_ERROR_no_errors;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_BCURVE_ask_splinewise(QZ_tag_t bcurve, QZ_BCURVE_splinewise_t *data) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!data) return QZ_ERROR_bad_argument;
-    const Slot *sl;
-    if (QZ_error_t e = need(s, bcurve, QZ_CLASS_bcurve, &sl)) return e;
-    Handle(Geom_Curve) g;
-    if (QZ_error_t e = get_curve(s, bcurve, &g)) return e;
-    Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(g);
-    if (c.IsNull()) return QZ_ERROR_wrong_class;
-    if (c->IsRational()) return QZ_ERROR_not_splinewise;
+    Handle(Geom_BSplineCurve) c;
+    if (QZ_error_t e = polynomial_bcurve(s, bcurve, &c)) return e;
     // A cubic with simple knots is its knot points and end derivatives exactly; any other curve
     // also gives points inside each span, enough for a cubic through them to follow it.
     bool simple = c->Degree() == 3;
@@ -175,6 +185,66 @@ extern "C" QZ_error_t QZ_BCURVE_create_splinewise(const QZ_BCURVE_splinewise_o_t
     if (QZ_error_t e = check(in)) return e;
     const Handle(Geom_BSplineCurve) c = interpolate(in);
     if (c.IsNull()) return QZ_ERROR_modelling_failure;
+    *bcurve = add_geometry(s, c);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BCURVE_ask_piecewise(QZ_tag_t bcurve, int form, QZ_BCURVE_piecewise_t *pieces) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!pieces || form != QZ_BCURVE_piecewise_bezier_c) return QZ_ERROR_bad_argument;
+    Handle(Geom_BSplineCurve) c;
+    if (QZ_error_t e = polynomial_bcurve(s, bcurve, &c)) return e;
+    if (c->IsPeriodic()) c->SetNotPeriodic();
+    GeomConvert_BSplineCurveToBezierCurve split(c);
+    std::vector<QZ_VECTOR_t> control;
+    for (int i = 1; i <= split.NbArcs(); ++i) {
+      const Handle(Geom_BezierCurve) arc = split.Arc(i);
+      for (int k = 1; k <= arc->NbPoles(); ++k) control.push_back(vec(arc->Pole(k).XYZ()));
+    }
+    QZ_BCURVE_piecewise_t out{form, c->Degree(), split.NbArcs(), nullptr};
+    int n = 0;
+    if (QZ_error_t e = out_array(control, &n, &out.control)) return e;
+    *pieces = out;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BCURVE_piecewise_f(QZ_BCURVE_piecewise_t *pieces) {
+  if (!pieces) return QZ_ERROR_no_errors;
+  QZ_MEMORY_free(pieces->control);
+  *pieces = QZ_BCURVE_piecewise_t{};
+  return QZ_ERROR_no_errors;
+}
+
+extern "C" QZ_error_t QZ_BCURVE_create_piecewise(const QZ_BCURVE_piecewise_t *pieces, QZ_tag_t *bcurve) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!pieces || !bcurve || pieces->form != QZ_BCURVE_piecewise_bezier_c || pieces->degree < 1 ||
+        pieces->degree > Geom_BSplineCurve::MaxDegree() || pieces->n_pieces < 1 || !pieces->control)
+      return QZ_ERROR_bad_argument;
+    *bcurve = 0;
+    const int d = pieces->degree, n = pieces->n_pieces;
+    for (int i = 0; i < n * (d + 1); ++i)
+      if (!finite(pieces->control[i])) return QZ_ERROR_bad_argument;
+    for (int i = 1; i < n; ++i)
+      if (pnt(pieces->control[i * (d + 1) - 1]).Distance(pnt(pieces->control[i * (d + 1)])) > kSessionPrecision)
+        return QZ_ERROR_not_connected;
+    // Neighbouring pieces share a pole at their joint, a knot of full multiplicity.
+    TColgp_Array1OfPnt poles(1, n * d + 1);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k <= d; ++k)
+        if (i == 0 || k > 0) poles.SetValue(i * d + k + 1, pnt(pieces->control[i * (d + 1) + k]));
+    TColStd_Array1OfReal knots(1, n + 1);
+    TColStd_Array1OfInteger mults(1, n + 1);
+    for (int i = 0; i <= n; ++i) {
+      knots.SetValue(i + 1, static_cast<double>(i) / n);
+      mults.SetValue(i + 1, (i == 0 || i == n) ? d + 1 : d);
+    }
+    Handle(Geom_BSplineCurve) c = new Geom_BSplineCurve(poles, knots, mults, d);
+    // Joints as smooth as the pieces allow.
+    for (int i = n; i >= 2; --i)
+      for (int m = 0; m < d && !c->RemoveKnot(i, m, kSessionPrecision); ++m) {
+      }
     *bcurve = add_geometry(s, c);
     return QZ_ERROR_no_errors;
   });

@@ -30,6 +30,25 @@ QZ_error_t QZ_BCURVE_add_knot(QZ_tag_t bcurve, double knot);
  * first and the second curve, u running along them. */
 QZ_error_t QZ_BCURVE_make_bsurf_lofted(QZ_tag_t bcurve_1, QZ_tag_t bcurve_2, QZ_tag_t *bsurf);
 
+/* ---- piecewise form ---- */
+enum { QZ_BCURVE_piecewise_bezier_c = 18500 };
+/* The Bezier pieces of a B-curve, in order: piece i has control points
+ * control[i * (degree + 1)] .. control[i * (degree + 1) + degree]; consecutive pieces share their
+ * end points. Read back, control is kernel memory (QZ_BCURVE_piecewise_f releases it). */
+typedef struct QZ_BCURVE_piecewise_s {
+  int form;              /* QZ_BCURVE_piecewise_bezier_c */
+  int degree;
+  int n_pieces;
+  QZ_VECTOR_t *control;
+} QZ_BCURVE_piecewise_t;
+/* The pieces of a polynomial B-curve (a rational one answers QZ_ERROR_not_splinewise). */
+QZ_error_t QZ_BCURVE_ask_piecewise(QZ_tag_t bcurve, int form, QZ_BCURVE_piecewise_t *pieces);
+QZ_error_t QZ_BCURVE_piecewise_f(QZ_BCURVE_piecewise_t *pieces);
+/* A new free B-curve of the pieces over [0, 1], piece i over [i / n, (i + 1) / n]; a knot goes
+ * down to the multiplicity the joint's smoothness in that parameterisation allows. Pieces that do not meet end to end (within 1e-8)
+ * answer QZ_ERROR_not_connected. */
+QZ_error_t QZ_BCURVE_create_piecewise(const QZ_BCURVE_piecewise_t *pieces, QZ_tag_t *bcurve);
+
 /* ---- splines through points ---- */
 enum {
   QZ_ERROR_spline_points = 977,  /* too few points, or two consecutive points coincide */

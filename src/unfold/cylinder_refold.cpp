@@ -1,0 +1,307 @@
+#include "unfold/cylinder_refold.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "closecorner/bend_plug_markers.h"
+#include "closecorner/corner_open_close.h"
+#include "diagnostics/debug_body_save.h"
+#include "flange/flange_bind_data.h"
+#include "flatpattern/bend_edge_treatments.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/map_curves.h"
+#include "sheetmetal/marker_attributes.h"
+#include "unfold/bend_sweeps.h"
+#include "unfold/edge_refold.h"
+#include "unfold/kernel_transform.h"
+#include "unfold/loop_sheet.h"
+#include "unfold/other_layer_faces.h"
+#include "unfold/pair_arrays.h"
+#include "unfold/refold_sheets.h"
+#include "unfold/sheet_face_repair.h"
+#include "unfold/sheet_thicken.h"
+
+namespace {
+
+// Vertex gaps of the refolded wire up to this are closed even when the flat vertices are tighter.
+constexpr double kMinimumWireTolerance = 1000 * 1e-8;
+// Temporary values of the bend-line edges, which move with the edge to its refolded twin.
+constexpr int kBendLineEdgeMarks[] = {10009, 10010};
+// From this compute version on, sheets are made from the face and its bend edges chamfered.
+constexpr unsigned kFaceSheetVersion = 3;
+
+PartOutcome Report(PartOutcome *outcome, int status) {
+  if (outcome) KrMSetOutcome(outcome, status);
+  return KrMSetOutcome(status);
+}
+
+void DeleteBody(int *body) {
+  if (!*body) return;
+  QZ_tag_t doomed = *body;
+  (void)QZ_ENTITY_delete(1, &doomed);  // a half-made body that nobody else holds
+  *body = 0;
+}
+
+double WireTolerance(int sheet) {
+  double tolerance = 0;
+  TAG_LIST vertices;
+  if (query_topology(sheet, TWVertexClass, &vertices))
+    for (int v : vertices.to_vector()) {
+      double precision = 0;
+      if (QZ_VERTEX_ask_precision(v, &precision) == QZ_ERROR_no_errors) tolerance = std::max(tolerance, precision);
+    }
+  return std::max(tolerance, kMinimumWireTolerance);
+}
+
+// The marks of the flat edge F (and of its model edge M) put on the new edge N; 0 or a status.
+int CarryEdgeMarks(int F, int M, int N, int flatType, int kind) {
+  int value = 0;
+  if (!KrMSMGetAttribute(F, &value) && M) (void)KrMSMGetAttribute(M, &value);  // none read as 0
+  if (std::find(std::begin(kBendLineEdgeMarks), std::end(kBendLineEdgeMarks), value) !=
+      std::end(kBendLineEdgeMarks)) {
+    if (const int status = KrMSMRemoveAttributeWithValue(F, value); status < 0) return status;
+    if (const int status = KrMSMPutAttribute(N, value); status < 0) return status;
+  }
+  if (TWSMPutMapCurveAttributeForCurveType(N, flatType, kind)) return TW_E_FAIL;
+  if (!M) return TW_OK;
+  if (TWSMIsBendPlugMapCurve(M)) {
+    int plugKind = 0;
+    if (TWSMGetMapCurveKind(M, &plugKind) || TWSMPutMapCurveAttribute(N, plugKind)) return TW_E_FAIL;
+    if (const int status = KrMSMPutAttribute(N, kTWSMRefoldedPlugEdgeMarker); status < 0) return status;
+  } else if (TWSMIsEdgeNextToPluggedBend(M)) {
+    if (const int status = KrMSMPutAttribute(N, kTWSMRefoldedPlugNeighbourMarker); status < 0) return status;
+  }
+  return TW_OK;
+}
+
+// The new face turned so that its normal points away from the axis (the y axis).
+bool TurnOutward(int body, int face) {
+  QZ_tag_t edge = 0;
+  double start[3], end[3], foot[3], normal[3];
+  if (QZ_BODY_ask_first_edge(body, &edge) || !edge || TW_EDGE_ask_end_points(edge, start, end) != 1) return false;
+  (void)TWProjectPointOntoLine(TWPoint3{start[0], start[1], start[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
+  const TWVector3 away{start[0] - foot[0], start[1] - foot[1], start[2] - foot[2]};
+  TWDirection3 radial{};
+  (void)TWSMGetSnappedUnitVector(&radial, &away);
+  if (TWGetFaceNormalAtPoint(face, start, normal) != 1) return false;
+  if (normal[0] * radial.x + normal[1] * radial.y + normal[2] * radial.z >= 0) return true;
+  return QZ_BODY_reverse_orientation(body) == QZ_ERROR_no_errors;
+}
+
+TWTmat Translation(double x, double y, double z) {
+  return TWMathMakeTmat(TWMathIdentityTmat().matrix, TWVector3{x, y, z}, 1.0, 0, 0, 0);
+}
+
+struct RefoldedEdge {
+  int flat = 0, curve = 0, flatType = 0, kind = 0;
+  QZ_INTERVAL_t interval{};
+};
+
+}  // namespace
+
+PartOutcome TWSMRefoldBoundaryOnCylinder(PartOutcome *outcome, int sheet, double R, double rho, double angle,
+                                         double thickness, const TWTmat *, const TWTmat *, int, int,
+                                         TWTagPairArray *pairs, int *out) {
+  if (!out) return Report(outcome, TW_E_INVALIDARG);
+  *out = 0;
+  if (!sheet) return Report(outcome, TW_E_INVALIDARG);
+  int cylinder = 0;
+  bool attached = false;
+  std::vector<RefoldedEdge> refolded;
+  const auto finish = [&](int status) {
+    if (!attached && cylinder) (void)QZ_ENTITY_delete(1, &cylinder);  // the face does not hold it
+    for (RefoldedEdge &e : refolded)
+      if (e.curve && status) (void)QZ_ENTITY_delete(1, &e.curve);  // curves no wire took up
+    if (status) DeleteBody(out);
+    return Report(outcome, status);
+  };
+  const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}}, R};
+  if (QZ_CYL_create(&form, &cylinder)) return finish(TW_E_FAIL);
+  const double tolerance = WireTolerance(sheet);
+  TAG_LIST edges;
+  if (!query_topology(sheet, TWEdgeClass, &edges)) return finish(TW_E_FAIL);
+  for (int edge : edges.to_vector()) {
+    RefoldedEdge e;
+    e.flat = edge;
+    double interval[2] = {0, 0};
+    PartOutcome step;
+    if (!TWSMRefoldEdge(&step, edge, cylinder, R, rho, angle, thickness, &e.curve, interval, &e.flatType, &e.kind)
+             .Success()) {
+      if (outcome) *outcome = step;
+      (void)finish(TW_E_FAIL);
+      return step;
+    }
+    e.interval = QZ_INTERVAL_t{interval[0], interval[1]};
+    refolded.push_back(e);
+  }
+  const int n = static_cast<int>(refolded.size());
+  std::vector<QZ_tag_t> curves(n);
+  std::vector<QZ_INTERVAL_t> bounds(n);
+  for (int i = 0; i < n; ++i) {
+    curves[i] = refolded[i].curve;
+    bounds[i] = refolded[i].interval;
+  }
+  const QZ_CURVE_make_wire_body_o_t options{2, tolerance, QZ_LOGICAL_false};
+  int made = 0;
+  TWKernelArray<QZ_tag_t> newEdges;
+  TWKernelArray<int> index;
+  if (n == 0 ||
+      TW_QZ_CURVE_make_wire_body_2(n, curves.data(), bounds.data(), &options, out, &made, newEdges.out(), index.out()) ||
+      made < 1)
+    return finish(TW_E_FAIL);
+  (void)TW_BODY_save_to_file(*out, "refbdry");  // debug output never changes the result
+  for (RefoldedEdge &e : refolded) e.curve = 0;  // the wire's edges hold them now
+
+  for (int i = 0; i < made; ++i) {
+    const RefoldedEdge &e = refolded[static_cast<std::size_t>(index[i])];
+    const int N = newEdges[i];
+    int M = 0;
+    if (pairs && pairs->size > 0) {
+      const int k = TWPairArrayFindBySecond(pairs, e.flat);
+      if (k < 0) return finish(TW_E_FAIL);
+      pairs->data[k].second = N;
+      M = pairs->data[k].first;
+    }
+    if (const int status = CarryEdgeMarks(e.flat, M, N, e.flatType, e.kind)) return finish(status);
+  }
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  const int shared = -1;
+  QZ_tag_t face = 0;
+  if (QZ_EDGE_make_faces_from_wire(1, &newEdges[0], &sense, &shared, &face) || !face) return finish(TW_E_FAIL);
+  if (!TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{*out, cylinder, nullptr, nullptr})) return finish(TW_E_FAIL);
+  attached = true;
+  QZ_tag_t sheetFace = 0;
+  if (QZ_BODY_ask_first_face(*out, &sheetFace) || !TurnOutward(*out, sheetFace)) return finish(TW_E_FAIL);
+  if (TWTransformBodyByTmat(*out, Translation(0, 0, -R))) return finish(TW_E_FAIL);
+  (void)TW_BODY_save_to_file(*out, "aftfilbody");
+  return finish(TW_OK);
+}
+
+PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho, double angle,
+                                   double thickness, const TWTmat *frame, const TWTmat *faceTransform, int context1,
+                                   int context2, TWTagPairArray *pairs, int *out) {
+  if (!out) return Report(outcome, TW_E_INVALIDARG);
+  *out = 0;
+  const bool turn = angle > M_PI;
+  const TWTmat overturn = TWMathRotationTmat(TWPoint3{0, 0, 0}, TWVector3{1, 0, 0}, M_PI);
+  if (turn && TWTransformBodyByTmat(sheet, overturn)) return Report(outcome, TW_E_FAIL);
+  const PartOutcome core = TWSMRefoldBoundaryOnCylinder(outcome, sheet, radius, rho, turn ? 2 * M_PI - angle : angle,
+                                                        thickness, frame, faceTransform, context1, context2, pairs, out);
+  if (!core.Success() || !turn) return core;
+  if (TWTransformBodyByTmat(*out, overturn) || TWTransformBodyByTmat(*out, Translation(0, 0, -thickness))) {
+    DeleteBody(out);
+    return Report(outcome, TW_E_FAIL);
+  }
+  return core;
+}
+
+PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle, double thickness,
+                           const TWTmat *faceTransform, int namingFeatureId, unsigned computeVersion, int namingOwner,
+                           TWTagPairArray *edgeMap, int *sheet) {
+  if (!loop || !sheet || !refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
+  *sheet = 0;
+  int working = 0;
+  // The working sheet goes on every exit: with a one-loop face at version 3 that is the face's body.
+  const auto finish = [&](int status) {
+    DeleteBody(&working);
+    return KrMSetOutcome(status);
+  };
+  if (computeVersion < kFaceSheetVersion) {
+    if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &working, edgeMap).Success()) return finish(TW_E_FAIL);
+  } else {
+    // Sheets from one loop of a face with several loops need the gap-closing loop sheet.
+    QZ_tag_t face = 0;
+    std::vector<int> loops;
+    if (QZ_LOOP_ask_face(loop, &face) || TWAskKernelList(QZ_FACE_ask_loops, face, &loops) || loops.size() != 1 ||
+        QZ_FACE_ask_body(face, &working))
+      return finish(TW_E_FAIL);
+  }
+  if (TWTransformBodyByTmat(working, *refoldFrame)) return finish(TW_E_FAIL);
+  (void)TW_BODY_save_to_file(working, "inloop");
+  if (!TWSMRefoldBoundaryOnCylinder(nullptr, working, R, rho, angle, thickness, refoldFrame, faceTransform,
+                                    namingFeatureId, namingOwner, edgeMap, sheet)
+           .Success())
+    return finish(TW_E_FAIL);
+  (void)TW_BODY_save_to_file(*sheet, "refloop");
+  TWTmat back;
+  if (TWMathTmatInverse(*refoldFrame, &back) || TWTransformBodyByTmat(*sheet, back)) return finish(TW_E_FAIL);
+  return finish(TW_OK);
+}
+
+PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, double R, double rho, double angle,
+                                          double thickness, int namingFeatureId, int featureType,
+                                          unsigned computeVersion, int body, int namingOwner, int plugContext,
+                                          int *piece, int faceMapFlag, int faceMap) {
+  if (!face || !piece || !refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
+  *piece = 0;
+  TWTagPairArray edgeMap;
+  TAG_LIST inner;
+  int faceSheet = 0;
+  bool consumed = false;
+  const auto finish = [&](int status) {
+    for (int s : inner.to_vector()) DeleteBody(&s);
+    if (!consumed) DeleteBody(&faceSheet);
+    edgeMap.RemoveAll();
+    return KrMSetOutcome(status);
+  };
+  TWTmat faceTransform;
+  if (const int status = TWSMGetSMTmat(face, &faceTransform); status < 0) return finish(status);
+  if (TWSMRefoldGraphicBendAttributes(face, 0.0, thickness, R, rho, 0, refoldFrame, nullptr, nullptr, nullptr, 0))
+    return finish(TW_E_FAIL);
+  int working = face;
+  if (computeVersion >= kFaceSheetVersion) {
+    if (const int status = TWSMMakeSheetFromFaceWithEdgePairs(face, &faceSheet, &edgeMap); status != 0)
+      return finish(status < 0 ? status : TW_E_FAIL);
+    QZ_tag_t first = 0;
+    if (QZ_BODY_ask_first_face(faceSheet, &first) || !first) return finish(TW_E_FAIL);
+    working = first;
+  }
+  std::vector<int> loops;
+  if (TWAskKernelList(QZ_FACE_ask_loops, working, &loops) || loops.empty()) return finish(TW_E_FAIL);
+  // The loop step consumes the sheet of a one-loop face.
+  if (loops.size() == 1) consumed = true;
+  for (int loop : loops) {
+    int outer = 0, sheet = 0;
+    if (!TWSMIsOuterBoundaryLoop(loop, &outer)) return finish(TW_E_FAIL);
+    if (!TWSMRefoldLoop(loop, refoldFrame, R, rho, angle, thickness, &faceTransform, namingFeatureId, computeVersion,
+                        namingOwner, &edgeMap, &sheet)
+             .Success())
+      return finish(TW_E_FAIL);
+    if (!outer) {
+      inner.add(sheet);
+      continue;
+    }
+    DeleteBody(piece);  // an earlier outer sheet gives way to the later one
+    *piece = sheet;
+  }
+  // Holes in the refolded sheet need the inner-loop punch, which is not there yet.
+  if (!*piece || inner.valid_count() > 0) return finish(TW_E_FAIL);
+  if (TWSMCarryEdgeMarksToNewEdges(face, &edgeMap) < 0) return finish(TW_E_FAIL);
+  int sheetFace = 0, offsetFace = 0;
+  if (!TWSMThickenSheetToSolid(nullptr, piece, thickness, featureType, computeVersion, &sheetFace, &offsetFace)
+           .Success())
+    return finish(TW_E_FAIL);
+  if (TWSMRefoldBendPlugs(face, *piece, sheetFace, &edgeMap, namingFeatureId, featureType, computeVersion, namingOwner,
+                          plugContext) < 0)
+    return finish(TW_E_FAIL);
+  (void)TW_BODY_save_to_file(*piece, "refface");
+  if (TWSMRecreateCloseCornersAfterRefold(face, thickness, featureType, computeVersion, &sheetFace, &offsetFace,
+                                          &edgeMap) < 0)
+    return finish(TW_E_FAIL);
+  if (const int status = TWSMTransferAttributesToUnfoldedSolid(face, *piece, sheetFace, offsetFace, namingFeatureId,
+                                                                body, namingOwner, 0, &edgeMap, faceMapFlag, faceMap);
+      status < 0)
+    return finish(status);
+  if (const int status = KrMBindUnnamedFaces(*piece, namingOwner, namingFeatureId); status < 0) return finish(status);
+  return finish(TW_OK);
+}

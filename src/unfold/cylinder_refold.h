@@ -1,0 +1,39 @@
+// A flat face of a cylindrical bend carried back onto the bend cylinder and thickened. The
+// boundary refold works in the refold frame (bend line on the y axis, the flat in the xy plane,
+// developed along x); the loop and face refolds move the sheets into that frame and back.
+#pragma once
+
+#include "math/tw_math.h"
+#include "moniker/part_outcome.h"
+#include "taglist/tag_list.h"
+
+struct TWTagPairArray;
+
+// The flat one-face sheet refolded onto the cylinder of radius R about the y axis, flat lengths
+// kept at rho, placed so that the bend starts at the origin; the new sheet in *out. The flat
+// edges' 10009/10010 marks move to the new edges and the edge map's second members become the
+// new edges. The frame, the face transform and the two context values are not used. On failure
+// nothing new is left and *out is 0; an edge refold's outcome is passed on.
+[[nodiscard]] PartOutcome TWSMRefoldBoundaryOnCylinder(PartOutcome *outcome, int sheet, double R, double rho,
+                                                       double angle, double thickness, const TWTmat *frame,
+                                                       const TWTmat *faceTransform, int context1, int context2,
+                                                       TWTagPairArray *pairs, int *out);
+// As the core for any angle: above pi the sheet is turned over about x, refolded by 2 pi - angle,
+// turned back and shifted by -thickness along z.
+[[nodiscard]] PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho,
+                                                 double angle, double thickness, const TWTmat *frame,
+                                                 const TWTmat *faceTransform, int context1, int context2,
+                                                 TWTagPairArray *pairs, int *out);
+// One loop of a flat face as a refolded sheet in *sheet, in the model's position. From version 3
+// the body of a one-loop face is the working sheet and is consumed.
+[[nodiscard]] PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle,
+                                         double thickness, const TWTmat *faceTransform, int namingFeatureId,
+                                         unsigned computeVersion, int namingOwner, TWTagPairArray *edgeMap,
+                                         int *sheet);
+// The flat face refolded into a solid piece of the bend in *piece, its marks, corners and names
+// carried over. After a failure the piece made so far stays for the caller's rollback.
+[[nodiscard]] PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, double R, double rho,
+                                                        double angle, double thickness, int namingFeatureId,
+                                                        int featureType, unsigned computeVersion, int body,
+                                                        int namingOwner, int plugContext, int *piece,
+                                                        int faceMapFlag, int faceMap);

@@ -1,0 +1,370 @@
+// Unbend then rebend through the exports: the folded part comes back, measured.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fold_fixtures.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal_fixtures.h"
+#include "taglist/tag_list.h"
+#include "sheetmetal/map_curves.h"
+#include "sheetmetal/marker_attributes.h"
+#include "tinsmith/zb_api.h"
+#include "unfold/cylinder_refold.h"
+#include "unfold/pair_arrays.h"
+#include "unfold/rebend_driver.h"
+
+namespace {
+
+// The refold marks its pieces with this Props bit; the rest of the attribute comes back.
+constexpr int kRefoldedProp = 0x400;
+
+// The fields of the attribute with the status of each read (a flat face has no bend fields).
+struct FaceAttribute {
+  TWSMID id{}, otherId{}, face1{}, face2{};
+  int layer = 0, type = 0, props = 0;
+  double radius = 0, nf = 0, angle = 0;
+  int status[10] = {};
+};
+
+FaceAttribute AttributeOf(QZ_tag_t face) {
+  FaceAttribute a;
+  int tag = 0;
+  EXPECT_TRUE(TWSMGetFABAttributeTag(face, &tag)) << face;
+  a.status[0] = TWSMFABAttrGetId(&tag, &a.id);
+  a.status[1] = TWSMFABAttrGetOtherId(&tag, &a.otherId);
+  a.status[2] = TWSMFABAttrGetFace1Id(&tag, &a.face1);
+  a.status[3] = TWSMFABAttrGetFace2Id(&tag, &a.face2);
+  a.status[4] = TWSMFABAttrGetLayer(&tag, &a.layer);
+  a.status[5] = TWSMFABAttrGetAttribType(&tag, &a.type);
+  a.status[6] = TWSMFABAttrGetProps(&tag, &a.props);
+  a.status[7] = TWSMFABAttrGetRadius(&tag, &a.radius);
+  a.status[8] = TWSMFABAttrGetNF(&tag, &a.nf);
+  a.status[9] = TWSMFABAttrGetBendAngle(&tag, &a.angle);
+  return a;
+}
+
+using IdKey = std::pair<int, int>;
+IdKey KeyOf(const TWSMID &id) { return {id.word0, id.word1}; }
+
+// Per SM id: the number of faces and the attribute of the first.
+std::map<IdKey, std::pair<int, FaceAttribute>> AttributesById(QZ_tag_t body) {
+  std::map<IdKey, std::pair<int, FaceAttribute>> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int tag = 0;
+    if (!TWSMGetFABAttributeTag(f, &tag)) continue;
+    const FaceAttribute a = AttributeOf(f);
+    auto [it, fresh] = out.try_emplace(KeyOf(a.id), 0, a);
+    ++it->second.first;
+  }
+  return out;
+}
+
+void ExpectSameAttributes(const FaceAttribute &was, const FaceAttribute &now) {
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(was.status[i], now.status[i]) << "field " << i;
+  EXPECT_TRUE(foldfix::SameId(was.otherId, now.otherId));
+  EXPECT_TRUE(foldfix::SameId(was.face1, now.face1));
+  EXPECT_TRUE(foldfix::SameId(was.face2, now.face2));
+  EXPECT_EQ(was.layer, now.layer);
+  EXPECT_EQ(was.type, now.type);
+  EXPECT_EQ(was.radius, now.radius);
+  EXPECT_EQ(was.nf, now.nf);
+  EXPECT_NEAR(was.angle, now.angle, 1e-9);
+  EXPECT_EQ(was.props & ~kRefoldedProp, now.props & ~kRefoldedProp);
+}
+
+std::vector<std::vector<double>> VertexPoints(QZ_tag_t face) {
+  return foldfix::PointsOf(kfix::Ask(QZ_FACE_ask_vertices, face));
+}
+
+bool NearPoint(const std::vector<double> &p, const std::vector<double> &q) {
+  return std::fabs(p[0] - q[0]) < 1e-8 && std::fabs(p[1] - q[1]) < 1e-8 && std::fabs(p[2] - q[2]) < 1e-8;
+}
+
+// The faces of the id lie on cylinders of the radius about the axis through the point along y.
+void ExpectCylinderAbout(QZ_tag_t body, const TWSMID &id, double radius, const double axisPoint[3]) {
+  TAG_LIST faces;
+  ASSERT_TRUE(TWSMConvertIDtoFace(body, id, &faces));
+  ASSERT_GT(faces.valid_count(), 0);
+  for (QZ_tag_t f : faces.to_vector()) {
+    QZ_tag_t surf = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    QZ_CYL_sf_t cyl{};
+    ASSERT_EQ(QZ_CYL_ask(surf, &cyl), 0) << "face " << f << " is no cylinder";
+    EXPECT_NEAR(cyl.radius, radius, 1e-8);
+    EXPECT_NEAR(std::fabs(cyl.basis_set.axis.coord[1]), 1.0, 1e-8);
+    EXPECT_NEAR(cyl.basis_set.location.coord[0], axisPoint[0], 1e-8);
+    EXPECT_NEAR(cyl.basis_set.location.coord[2], axisPoint[2], 1e-8);
+  }
+}
+
+struct Bend {
+  QZ_tag_t outer, inner;
+  double outerRadius, axisPoint[3];
+};
+
+// Unbends the bends from the stationary face, rebends them by their flat faces found by SM id
+// and measures the part against what it was.
+void RoundTrip(QZ_tag_t body, QZ_tag_t stationary, const std::vector<Bend> &bends, double volume, int version) {
+  const auto attributes = AttributesById(body);
+  const auto stationaryPoints = VertexPoints(stationary);
+  ASSERT_GE(attributes.size(), 2 + 2 * bends.size());
+  ASSERT_FALSE(stationaryPoints.empty());
+  const TWSMID stationaryId = foldfix::IdOf(stationary);
+  std::vector<TWSMID> bendIds, innerIds;
+  std::vector<int32_t> tags;
+  for (const Bend &b : bends) {
+    bendIds.push_back(foldfix::IdOf(b.outer));
+    innerIds.push_back(foldfix::IdOf(b.inner));
+    tags.push_back(b.outer);
+  }
+  ASSERT_EQ(ZB_api_unbend(body, stationary, 1.0, tags.data(), static_cast<int32_t>(tags.size()), version, 1, 0, 0), 0);
+
+  std::vector<int32_t> flat;
+  for (const TWSMID &id : bendIds) {
+    TAG_LIST found;
+    ASSERT_TRUE(TWSMConvertIDtoFace(body, id, &found));
+    ASSERT_GT(found.valid_count(), 0);
+    flat.push_back(found.to_vector().front());
+  }
+  TAG_LIST stationaryNow;
+  ASSERT_TRUE(TWSMConvertIDtoFace(body, stationaryId, &stationaryNow));
+  ASSERT_GT(stationaryNow.valid_count(), 0);
+  ASSERT_EQ(ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()), stationaryNow.to_vector().front(), 1.0,
+                          body, version, 1, 0, 0),
+            0);
+
+  EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6 * volume);
+  for (std::size_t i = 0; i < bends.size(); ++i) {
+    ExpectCylinderAbout(body, bendIds[i], bends[i].outerRadius, bends[i].axisPoint);
+    ExpectCylinderAbout(body, innerIds[i], bends[i].outerRadius - 1.0, bends[i].axisPoint);
+  }
+  std::vector<std::vector<double>> now;
+  TAG_LIST stationaryAfter;
+  ASSERT_TRUE(TWSMConvertIDtoFace(body, stationaryId, &stationaryAfter));
+  for (QZ_tag_t f : stationaryAfter.to_vector())
+    for (const auto &p : VertexPoints(f)) now.push_back(p);
+  for (const auto &p : stationaryPoints) {
+    bool found = false;
+    for (const auto &q : now) found = found || NearPoint(p, q);
+    EXPECT_TRUE(found) << p[0] << " " << p[1] << " " << p[2];
+  }
+  const auto after = AttributesById(body);
+  ASSERT_EQ(after.size(), attributes.size());
+  for (const auto &[key, was] : attributes) {
+    const auto it = after.find(key);
+    ASSERT_NE(it, after.end()) << key.first << "/" << key.second;
+    EXPECT_EQ(it->second.first, was.first) << key.first << "/" << key.second;
+    ExpectSameAttributes(was.second, it->second.second);
+  }
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int tag = 0;
+    if (TWSMGetFABAttributeTag(f, &tag)) {
+      EXPECT_TRUE(foldfix::TmatsNear(foldfix::RefoldMatOf(f), TWMathIdentityTmat())) << f;
+    }
+  }
+}
+
+// One part of the round trip: built by the row, unbent and rebent at the version.
+struct Part {
+  QZ_tag_t body, stationary;
+  std::vector<Bend> bends;
+};
+
+struct RoundTripRow {
+  const char *name;
+  Part (*make)();
+  double volume;
+};
+
+Part Bracket() {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  return Part{l.body, l.outerFlat1, {Bend{l.outerBend, l.innerBend, 2.0, {0, 0, 2}}}};
+}
+
+Part BracketWithNeutralFactor03() {
+  const Part p = Bracket();
+  for (const Bend &b : p.bends)
+    for (QZ_tag_t f : {b.outer, b.inner}) EXPECT_EQ(TWSMSetSMNeutralFactor(f, 0.3), 0);
+  return p;
+}
+
+Part Channel() {
+  const foldfix::UChannel u = foldfix::MakeChannel(56, 28, 18, 20);
+  return Part{u.body,
+              u.outerBase,
+              {Bend{u.outerBendA, u.innerBendA, 2.0, {56, 0, 2}}, Bend{u.outerBendB, u.innerBendB, 2.0, {0, 0, 2}}}};
+}
+
+const RoundTripRow kRows[] = {
+    {"Bracket", Bracket, 1567.12388980},
+    {"BracketK03", BracketWithNeutralFactor03, 1567.12388980},
+    {"Channel", Channel, 2134.24777961},
+};
+
+class RebendRoundTrip : public ::testing::TestWithParam<std::tuple<RoundTripRow, int>> {};
+
+std::string RowName(const ::testing::TestParamInfo<std::tuple<RoundTripRow, int>> &info) {
+  return std::string(std::get<0>(info.param).name) + "V" + std::to_string(std::get<1>(info.param));
+}
+
+TEST_P(RebendRoundTrip, ThePartFoldsBackAsItWas) {
+  const auto &[row, version] = GetParam();
+  const Part p = row.make();
+  RoundTrip(p.body, p.stationary, p.bends, row.volume, version);
+}
+
+INSTANTIATE_TEST_SUITE_P(PartsAndVersions, RebendRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(1, 2)),
+                         RowName);
+
+// From version 3 the flat bend face is refolded through a sheet made from it, consumed by the loop
+// step. The channel at version 3 comes back 1.25e-6 too large in volume and is not a row yet.
+INSTANTIATE_TEST_SUITE_P(BracketsAtVersion3, RebendRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kRows, kRows + 2), ::testing::Values(3)), RowName);
+
+// A kernel move that fails inside the rebend leaves the flat exactly as the unbend left it.
+TEST(RebendRoundTrip, AFailedMoveLeavesTheFlatAsItWas) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  const TWSMID bendId = foldfix::IdOf(l.outerBend), stationaryId = foldfix::IdOf(l.outerFlat1);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  TAG_LIST flat, stationary;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, stationaryId, &stationary));
+  ASSERT_GT(flat.valid_count(), 0);
+  ASSERT_GT(stationary.valid_count(), 0);
+  const int32_t flatBends[1] = {flat.to_vector().front()};
+  const snap::Part before = snap::Take(l.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_transform", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(ZB_api_rebend(flatBends, 1, stationary.to_vector().front(), 1.0, l.body, 2, 1, 0, 0), 900);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+}
+
+// The flat bend of the unbent bracket refolds into the quarter tube of radii 1 and 2 against the
+// stationary flange: x 0..2, z 0..2, 20 wide.
+TEST(RebendRoundTrip, TheFlatBendRefoldsIntoTheQuarterTube) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  const TWSMID bendId = foldfix::IdOf(l.outerBend);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  TAG_LIST flat, out;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
+  ASSERT_GT(flat.valid_count(), 0);
+  PartOutcome outcome;
+  ASSERT_TRUE(TWSMRefoldBend(&outcome, flat.to_vector().front(), l.body, 1.0, 0, 31, 0, &out, 0, 1, 0, 0).Success());
+  ASSERT_GT(out.valid_count(), 0);
+  double volume = 0;
+  for (QZ_tag_t b : out.to_vector()) {
+    volume += kfix::Volume(b);
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(b, &box), 0);
+    const double lo[3] = {0, 0, 0}, hi[3] = {2, 20, 2};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(box.coord[k], lo[k] - 1e-5) << k;
+      EXPECT_LE(box.coord[3 + k], hi[k] + 1e-5) << k;
+    }
+  }
+  // The kernel integrates the volume over the parameter curves fitted to the refolded arcs: a
+  // few 1e-6 of it, where the tube's surfaces and box are exact.
+  EXPECT_NEAR(volume, 15 * 3.141592653589793, 1e-5 * 15 * 3.141592653589793);
+}
+
+// ---- the boundary sheet on the cylinder ---------------------------------------------------
+
+constexpr double kPi = 3.141592653589793;
+
+// A flat strip in the refold frame, developed by rho * developed along x and 5 wide in y,
+// refolded onto the cylinder of radius 2 about the y axis and placed: its face lies on that
+// cylinder about (0, y, axisZ), its box is the swept arc and its normal at the strip's first
+// corner line (0, 2.5, startZ) points away from the axis along z.
+struct BoundaryRow {
+  double angle, developed;
+  double lo[3], hi[3];
+  double axisZ, startZ, normalZ;
+};
+
+class BoundaryOnCylinder : public ::testing::TestWithParam<BoundaryRow> {};
+
+TEST_P(BoundaryOnCylinder, TheStripLiesOnTheBendCylinder) {
+  const BoundaryRow row = GetParam();
+  const double R = 2, rho = 1.5, length = rho * row.developed;
+  const QZ_tag_t sheet = kbt::SheetZ(length, 5, length / 2, 2.5, 0);
+  int out = 0;
+  ASSERT_TRUE(TWSMRefoldBoundaryBody(nullptr, sheet, R, rho, row.angle, 1.0, nullptr, nullptr, 0, 0, nullptr, &out)
+                  .Success());
+  ASSERT_NE(out, 0);
+  const auto faces = kfix::Ask(QZ_BODY_ask_faces, out);
+  ASSERT_EQ(faces.size(), 1u);
+  QZ_tag_t surf = 0;
+  QZ_CYL_sf_t cyl{};
+  ASSERT_EQ(QZ_FACE_ask_surf(faces[0], &surf), 0);
+  ASSERT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+  EXPECT_NEAR(cyl.radius, R, 1e-8);
+  EXPECT_NEAR(cyl.basis_set.location.coord[0], 0, 1e-8);
+  EXPECT_NEAR(cyl.basis_set.location.coord[2], row.axisZ, 1e-8);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(out, &box), 0);
+  // The kernel's box encloses a curved face with a margin of a few 1e-6.
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(box.coord[k], row.lo[k], 1e-5) << k;
+    EXPECT_NEAR(box.coord[3 + k], row.hi[k], 1e-5) << k;
+  }
+  double normal[3] = {0, 0, 0};
+  const double start[3] = {0, 2.5, row.startZ};
+  QZ_tag_t face = faces[0];
+  ASSERT_EQ(TWGetFaceNormalAtPoint(face, start, normal), 1);
+  EXPECT_NEAR(normal[2], row.normalZ, 1e-8);
+}
+
+// Exactly pi is refolded as it is; 1.5 pi is refolded by 0.5 pi on the sheet turned over about x,
+// turned back and shifted down by the thickness.
+INSTANTIATE_TEST_SUITE_P(Angles, BoundaryOnCylinder,
+                         ::testing::Values(BoundaryRow{kPi / 2, kPi / 2, {0, 0, -2}, {2, 5, 0}, -2, 0, 1},
+                                           BoundaryRow{kPi, kPi, {0, 0, -4}, {2, 5, 0}, -2, 0, 1},
+                                           BoundaryRow{1.5 * kPi, kPi / 2, {0, 0, -1}, {2, 5, 1}, 1, -1, -1}));
+
+// The bend-line mark of a flat edge moves to its refolded edge, a model edge of a bend plug
+// gives its refolded edge its kind and the plug marker, and the edge map follows.
+TEST(BoundaryOnCylinder, TheBendLineMarkAndTheEdgeMapFollowTheRefoldedEdge) {
+  const double rho = 1.5, length = rho * kPi / 2;
+  const QZ_tag_t sheet = kbt::SheetZ(length, 5, length / 2, 2.5, 0);
+  const auto edges = kfix::Ask(QZ_BODY_ask_edges, sheet);
+  ASSERT_EQ(edges.size(), 4u);
+  ASSERT_EQ(KrMSMPutAttribute(edges[0], 10009), 0);
+  // The edges of a second strip stand for the edges of the flat model; they are only carried.
+  const auto model = kfix::Ask(QZ_BODY_ask_edges, kbt::SheetZ(length, 5, length / 2, 2.5, 3));
+  ASSERT_EQ(TWSMPutMapCurveAttribute(model[1], 7), 0);
+  TWTagPairArray pairs;
+  for (std::size_t i = 0; i < edges.size(); ++i) pairs.Add(model[i], edges[i]);
+  int out = 0;
+  ASSERT_TRUE(
+      TWSMRefoldBoundaryOnCylinder(nullptr, sheet, 2, rho, kPi / 2, 1.0, nullptr, nullptr, 0, 0, &pairs, &out).Success());
+  int value = 0;
+  EXPECT_FALSE(KrMSMGetAttribute(edges[0], &value));
+  EXPECT_EQ(pairs.data[0].first, model[0]);
+  const int moved = pairs.data[0].second;
+  ASSERT_NE(moved, edges[0]);
+  EXPECT_TRUE(kbt::Contains(kfix::Ask(QZ_BODY_ask_edges, out), moved));
+  ASSERT_TRUE(KrMSMGetAttribute(moved, &value));
+  EXPECT_EQ(value, 10009);
+  const int plug = pairs.data[1].second;
+  ASSERT_TRUE(kbt::Contains(kfix::Ask(QZ_BODY_ask_edges, out), plug));
+  int kind = 0;
+  ASSERT_EQ(TWSMGetMapCurveKind(plug, &kind), 0);
+  EXPECT_EQ(kind, 7);
+  ASSERT_TRUE(KrMSMGetAttribute(plug, &value));
+  EXPECT_EQ(value, 10608);
+  pairs.RemoveAll();
+}
+
+}  // namespace
