@@ -323,6 +323,49 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
   return TW_OK;
 }
 
+// The sheet lofted between the bend line and the closing edge on the other layer, for a loop the
+// kernel cannot fill. Each wire starts at the vertex at its loop point, so that the loft joins
+// the two ends across the thickness instead of twisting. 0 on failure, nothing left behind.
+static QZ_tag_t LoftAcrossThickness(int edge, int closing, const TWSMSlicerPoints &points) {
+  const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, kSlicerTolerance};
+  QZ_tag_t wires[2] = {0, 0}, starts[2] = {0, 0};
+  const int edges[2] = {edge, closing};
+  const TWPoint3 at[2] = {points.first, points.second};
+  QZ_tag_t lofted = 0;
+  bool made = true;
+  for (int k = 0; k < 2 && made; ++k) {
+    TWKernelArray<QZ_tag_t> newEdges;
+    int n = 0;
+    const QZ_VECTOR_t p{{at[k].x, at[k].y, at[k].z}};
+    int containment = 0;
+    QZ_class_t klass = 0;
+    made = QZ_EDGE_make_wire_body(1, &edges[k], &wireOptions, &wires[k], &n, newEdges.out()) == QZ_ERROR_no_errors &&
+           QZ_BODY_contains_vector(wires[k], &p, &containment, &starts[k]) == QZ_ERROR_no_errors && starts[k] &&
+           QZ_ENTITY_ask_class(starts[k], &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_vertex;
+  }
+  if (made) {
+    QZ_BODY_make_lofted_body_o_t o{};
+    o.o_t_version = 15;
+    o.periodic = QZ_PARAM_periodic_no_c;
+    o.start_derivative = o.end_derivative = 21531;
+    o.start_clamp = o.end_clamp = 21540;
+    o.simplify = QZ_sweep_simplify_yes_c;
+    o.topology_form = 21830;
+    o.tolerance = kSlicerTolerance;
+    o.update = 22523;
+    o.version_token = 22770;
+    o.token = 23020;
+    QZ_BODY_lofted_r_t result{};
+    if (QZ_BODY_make_lofted_body(2, wires, starts, &o, &result) == QZ_ERROR_no_errors &&
+        result.status == QZ_loft_status_ok_c)
+      lofted = result.body;
+    (void)QZ_BODY_lofted_r_f(&result);  // the loft's records are not needed
+  }
+  for (QZ_tag_t w : wires)
+    if (w) (void)QZ_ENTITY_delete(1, &w);  // the profiles stay behind the loft
+  return lofted;
+}
+
 int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double thickness, int featureType,
                                     unsigned computeVersion, TAG_LIST *pieces, TWSMSplitEdgeMap *splitEdges) {
   TAG_LIST bendSet;
@@ -359,8 +402,9 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
       QZ_tag_t filled = 0;
       if (QZ_EDGE_make_faces_from_wire(1, &made[0], &sense, &shared, &filled) ||
           QZ_FACE_attach_surf_fitting(filled, QZ_LOGICAL_false, &check)) {
-        (void)QZ_ENTITY_delete(1, &sheet);  // the failed wire; this cut has no loft to fall back on
-        return TW_E_FAIL;
+        (void)QZ_ENTITY_delete(1, &sheet);  // the loft replaces the unfilled wire
+        sheet = LoftAcrossThickness(e, closing, points);
+        if (!sheet) return TW_E_FAIL;
       }
       double d[3], n[3], sheetNormal[3];
       QZ_tag_t first = 0;

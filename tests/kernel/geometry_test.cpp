@@ -234,3 +234,41 @@ TEST(KernelGeometry, BCurveRoundTripAndEvaluation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A viewer looking along each direction sees it as -z, with model up (or +y looking along z) up;
+// the transform is a rotation. A zero or non-finite direction is refused.
+TEST(KernelViewTransf, ViewDirectionBecomesMinusZ) {
+  const QZ_VECTOR_t dirs[] = {{{0, 0, -1}}, {{1, 0, 0}}, {{0, 0, 3}}, {{1, -2, 2}}};
+  for (const QZ_VECTOR_t &d : dirs) {
+    QZ_tag_t t = 0;
+    ASSERT_EQ(QZ_VECTOR_make_view_transf(&d, &t), 0);
+    QZ_VECTOR_t seen{};
+    ASSERT_EQ(QZ_VECTOR_transform(&d, t, &seen), 0);
+    const double len = std::sqrt(d.coord[0] * d.coord[0] + d.coord[1] * d.coord[1] + d.coord[2] * d.coord[2]);
+    EXPECT_NEAR(seen.coord[0], 0, 1e-12);
+    EXPECT_NEAR(seen.coord[1], 0, 1e-12);
+    EXPECT_NEAR(seen.coord[2], -len, 1e-12);
+    QZ_TRANSF_sf_t m{};
+    ASSERT_EQ(QZ_TRANSF_ask(t, &m), 0);
+    const double det = m.matrix[0][0] * (m.matrix[1][1] * m.matrix[2][2] - m.matrix[1][2] * m.matrix[2][1]) -
+                       m.matrix[0][1] * (m.matrix[1][0] * m.matrix[2][2] - m.matrix[1][2] * m.matrix[2][0]) +
+                       m.matrix[0][2] * (m.matrix[1][0] * m.matrix[2][1] - m.matrix[1][1] * m.matrix[2][0]);
+    EXPECT_NEAR(det, 1, 1e-12);
+    if (std::fabs(d.coord[2]) < len * 0.99) {
+      const QZ_VECTOR_t up{{0, 0, 1}};
+      ASSERT_EQ(QZ_VECTOR_transform(&up, t, &seen), 0);
+      EXPECT_GT(seen.coord[1], 0);  // model up shows upwards
+      EXPECT_NEAR(seen.coord[0], 0, 1e-12);
+    }
+    QZ_ENTITY_delete(1, &t);
+  }
+  QZ_tag_t none = 0;
+  const QZ_VECTOR_t zero{{0, 0, 0}}, nan{{NAN, 0, 1}};
+  EXPECT_EQ(QZ_VECTOR_make_view_transf(&zero, &none), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_VECTOR_make_view_transf(&nan, &none), QZ_ERROR_bad_argument);
+  EXPECT_EQ(none, 0);
+}
+
+}  // namespace

@@ -166,6 +166,40 @@ TEST(BendCut, AllBendsAtOnceWithTheTrackedSlicer) {
 
 }
 
+// A cross-section loop the kernel cannot fill is lofted from the bend line to its closing edge;
+// the cut still gives both flanges and the bend.
+TEST(BendCut, TheTrackedSlicerLoftsALoopItCannotFill) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  TAG_LIST bends;
+  bends.add(l.outerBend);
+  for (QZ_tag_t bend : {l.outerBend, l.innerBend}) {
+    TAG_LIST n1, n2, g1, g2;
+    ASSERT_TRUE(TWSMGroupCollinearEdgesOfFace(nullptr, bend, &n1, &n2, &g1, &g2).Success());
+    ASSERT_EQ(TWSMImprintLinesAtBendEdgeVertices(bend, g1, g2, 1.0, nullptr), TW_OK);
+  }
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const std::size_t bodiesBefore = kfix::Ask(QZ_PARTITION_ask_bodies, partition).size();
+  // One refusal for the loop at each of the two bend lines.
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_EDGE_make_faces_from_wire", QZ_ERROR_modelling_failure), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_EDGE_make_faces_from_wire", QZ_ERROR_modelling_failure), 0);
+  TWSMSplitEdgeMap split;
+  TAG_LIST cut;
+  ASSERT_EQ(TWSMSliceBodyAtBendLinesTracked(l.body, bends, 1.0, 30, 4, &cut, &split), TW_OK);
+  // Both refusals were met: the next call is answered by its own argument check.
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(0, nullptr, nullptr, nullptr, nullptr), QZ_ERROR_bad_argument);
+  (void)QZ_TEST_clear_failures();
+  ExpectVolumes(cut, {100.0, kBendVolume, 100.0});
+  for (int piece : cut.to_vector()) {
+    int type = 0;
+    ASSERT_EQ(QZ_BODY_ask_type(piece, &type), 0);
+    EXPECT_EQ(type, QZ_BODY_type_solid_c);
+  }
+  EXPECT_FALSE(split.empty());
+  // No lofted sheet or profile wire is left over.
+  EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size(), bodiesBefore + 2);
+}
+
 // The folded bend region leaves the pieces (the detach step develops it): deleted, or with the
 // keep flag set aside in the scratch list. The part's tag stays on a flange.
 TEST(BendCut, AllBendsAtOnceTakeTheFoldedBendOffThePieces) {

@@ -755,6 +755,20 @@ extern "C" QZ_error_t QZ_TRANSF_create_rotation(const QZ_VECTOR_t *position, con
   });
 }
 
+extern "C" QZ_error_t QZ_VECTOR_make_view_transf(const QZ_VECTOR_t *view_direction, QZ_tag_t *transf) {
+  return create_transf(__func__, transf, [&](Session &, gp_Trsf *t) -> QZ_error_t {
+    if (!view_direction || !good_vector(*view_direction) || xyz(*view_direction).Modulus() < Precision::Confusion())
+      return QZ_ERROR_bad_argument;
+    // The viewer looks down its -z: z points back at the viewer, x stays level where it can.
+    const gp_Dir z(xyz(*view_direction).Reversed());
+    const gp_Dir up = std::fabs(z.Z()) < 1 - Precision::Angular() ? gp_Dir(0, 0, 1) : gp_Dir(0, 1, 0);
+    const gp_Dir x = up.Crossed(z);
+    const gp_Ax3 view(gp_Pnt(0, 0, 0), z, x);
+    t->SetTransformation(view);  // model coordinates into the view's
+    return QZ_ERROR_no_errors;
+  });
+}
+
 extern "C" QZ_error_t QZ_TRANSF_create_reflection(const QZ_VECTOR_t *position, const QZ_VECTOR_t *normal,
                                                   QZ_tag_t *transf) {
   return create_transf(__func__, transf, [&](Session &, gp_Trsf *t) -> QZ_error_t {

@@ -156,6 +156,9 @@ QZ_error_t QZ_TRANSF_create_rotation(const QZ_VECTOR_t *position, const QZ_VECTO
                                      QZ_tag_t *transf);
 QZ_error_t QZ_TRANSF_create_reflection(const QZ_VECTOR_t *position, const QZ_VECTOR_t *normal, QZ_tag_t *transf);
 QZ_error_t QZ_TRANSF_create_equal_scale(const QZ_VECTOR_t *position, double scale, QZ_tag_t *transf);
+/* The rotation from model coordinates into those of a viewer looking along the direction: the
+ * direction becomes -z, model +z (or +y when looking along z) comes out upwards. */
+QZ_error_t QZ_VECTOR_make_view_transf(const QZ_VECTOR_t *view_direction, QZ_tag_t *transf);
 /* The transform that applies first, then second. */
 QZ_error_t QZ_TRANSF_transform(QZ_tag_t first, QZ_tag_t second, QZ_tag_t *transf);
 /* Moves a position. */
