@@ -45,8 +45,11 @@ step tests suite build
 
 if [ "$sanitize" = 1 ]; then
   # Benchmarks and the demo add nothing the suite does not run already.
+  # -O1 with line tables only: the sanitizers' own advice, and about half the compile time of
+  # the main build's -O2 -g; NDEBUG kept so both builds test the same code.
   step "sanitizer build" env BUILD_DIR=build-asan ./scripts/build.sh "${launcher[@]}" \
-    -DTINSMITH_SANITIZE=ON -DTINSMITH_BUILD_BENCH=OFF
+    -DTINSMITH_SANITIZE=ON -DTINSMITH_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   step "sanitizer tests" suite build-asan
