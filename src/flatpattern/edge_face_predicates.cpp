@@ -41,11 +41,6 @@ bool IsBend(int face) { return TWSMHasSMBendAttribute(face, nullptr) != 0; }
 
 }  // namespace
 
-TWPoint3 *TWSMAddVectorToPoint(TWPoint3 *out, const TWPoint3 *point, const TWVector3 *vector) {
-  *out = TWMathPointPlusVector(*point, *vector);
-  return out;
-}
-
 int TWSMArePlanarFaceNormalsParallel(int faceA, int faceB) {
   double a[3], b[3];
   if (!UnitPlaneNormal(faceA, a) || !UnitPlaneNormal(faceB, b)) return 0;

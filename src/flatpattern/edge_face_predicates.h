@@ -10,9 +10,6 @@
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
-// Component-wise point + vector; returns out.
-TWPoint3 *TWSMAddVectorToPoint(TWPoint3 *out, const TWPoint3 *point, const TWVector3 *vector);
-
 // Non-zero when both faces have a plane normal and the unit normals are parallel (either
 // sense); 0 when a normal cannot be had.
 [[nodiscard]] int TWSMArePlanarFaceNormalsParallel(int faceA, int faceB);
