@@ -3,7 +3,6 @@
 #include <qz/qz.h>
 
 #include <cfloat>
-#include <cmath>
 #include <vector>
 
 #include "base/common.h"
@@ -29,9 +28,7 @@ namespace {
 
 bool IsSheetOrBend(int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr); }
 
-double Distance(const double *a, const double *b) {
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
+double Distance(const double *a, const double *b) { return TWDistanceBetweenPoints(a[0], a[1], a[2], b[0], b[1], b[2]); }
 
 // The faces of the bend's body with the bend's id (layer 1) and with its other-layer id.
 int BendFacesIn(int body, int bend, TAG_LIST *layer1, TAG_LIST *layer2) {
