@@ -307,12 +307,6 @@ int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double
   return 0;
 }
 
-void TWCurveTangentDerivative(const TWCurveDerivatives *d, double out[3]) {
-  const double l = Length(d->d1);
-  const double k = Dot(d->d1, d->d2) / (l * l * l);
-  for (int i = 0; i < 3; ++i) out[i] = d->d2[i] / l - k * d->d1[i];
-}
-
 // ---- edges and vertices ---------------------------------------------------------------------
 
 namespace {

@@ -48,12 +48,6 @@ inline constexpr int TW_GEOM_NOT_APPLICABLE = 3;
 // against the reference direction.
 [[nodiscard]] int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv, const double reference[3],
                               double out[3]);
-struct TWCurveDerivatives {
-  double d1[3];
-  double d2[3];
-};
-// The part of D2 / |D1| perpendicular to D1 (the turning of the unit tangent).
-void TWCurveTangentDerivative(const TWCurveDerivatives *derivatives, double out[3]);
 
 // ---- edges and vertices ---------------------------------------------------------------------
 

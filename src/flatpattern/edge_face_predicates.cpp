@@ -46,14 +46,6 @@ TWPoint3 *TWSMAddVectorToPoint(TWPoint3 *out, const TWPoint3 *point, const TWVec
   return out;
 }
 
-double TWSMPointDistance(double x1, double y1, double z1, double x2, double y2, double z2) {
-  return TWDistanceBetweenPoints(x1, y1, z1, x2, y2, z2);
-}
-
-double TWSMDotProduct(double x1, double y1, double z1, double x2, double y2, double z2) {
-  return x1 * x2 + y1 * y2 + z1 * z2;
-}
-
 int TWSMArePlanarFaceNormalsParallel(int faceA, int faceB) {
   double a[3], b[3];
   if (!UnitPlaneNormal(faceA, a) || !UnitPlaneNormal(faceB, b)) return 0;

@@ -12,8 +12,6 @@
 
 // Component-wise point + vector; returns out.
 TWPoint3 *TWSMAddVectorToPoint(TWPoint3 *out, const TWPoint3 *point, const TWVector3 *vector);
-double TWSMPointDistance(double x1, double y1, double z1, double x2, double y2, double z2);
-double TWSMDotProduct(double x1, double y1, double z1, double x2, double y2, double z2);
 
 // Non-zero when both faces have a plane normal and the unit normals are parallel (either
 // sense); 0 when a normal cannot be had.
