@@ -347,8 +347,3 @@ int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id) {
   }
   return 0;
 }
-
-double *KrMVec3Subtract(double out[3], const double a[3], const double b[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
-  return out;
-}

@@ -79,4 +79,3 @@ struct KrMSelection {
 
 [[nodiscard]] int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id);
 [[nodiscard]] int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag);
-double *KrMVec3Subtract(double out[3], const double a[3], const double b[3]);
