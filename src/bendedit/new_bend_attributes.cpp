@@ -89,7 +89,7 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAn
   if (bendAngle > M_PI) angleFlags = 0x40;
   else if (std::fabs(M_PI - bendAngle) < kHalfTurnTolerance) angleFlags = 0x20;
   TWTmat foldInverse;
-  if (!TWMathTmatInverse(fold, &foldInverse)) return TW_E_FAIL;
+  if (TWMathTmatInverse(fold, &foldInverse) != 0) return TW_E_FAIL;
 
   for (const bool one : {true, false}) {
     for (int face : (one ? layerOneFaces : layerTwoFaces)->to_vector()) {
@@ -112,7 +112,7 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAn
       const TWSMOrigIdMapEntry &e = stripIds->data[index];
       const TWSMID newId = one ? e.layerOneNew : e.layerTwoNew, newOther = one ? e.layerTwoNew : e.layerOneNew;
       TWTmat oldInverse;
-      if (!TWMathTmatInverse(oldTmat, &oldInverse)) return TW_E_FAIL;
+      if (TWMathTmatInverse(oldTmat, &oldInverse) != 0) return TW_E_FAIL;
       const TWTmat tmat = TWMathTmatProduct(TWMathTmatProduct(oldInverse, foldInverse), oldTmat);
       bool ok = TWSMFABAttrSetLayer(&bend, layer, 1) == 0 && TWSMFABAttrSetProps(&bend, bendProps, 1) == 0 &&
                 TWSMFABAttrSetRadius(&bend, inner ? radius : radius + thickness, 1) == 0 &&

@@ -101,7 +101,7 @@ int MarkEdge(int body, const TWPoint3 &a, const TWPoint3 &b, int value) {
 int FrameRecord(int transform, TWTmat *out) {
   QZ_TRANSF_sf_t sf;
   if (QZ_TRANSF_ask(transform, &sf) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  return TWToMerrowTransf(&sf, out) ? TW_OK : TW_E_FAIL;
+  return TWToMerrowTransf(&sf, out) == 0 ? TW_OK : TW_E_FAIL;
 }
 
 int ReMark(int body, int from, int to) {
@@ -205,7 +205,7 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
       return TW_E_FAIL;
     QZ_TRANSF_sf_t sf;
     OwnedTransforms t;
-    if (!TWToCorvexTransf(&move, &sf) || QZ_TRANSF_create(&sf, &t.a) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (TWToCorvexTransf(&move, &sf) != 0 || QZ_TRANSF_create(&sf, &t.a) != QZ_ERROR_no_errors) return TW_E_FAIL;
     for (int b : {body, body2})
       if (b && QZ_BODY_transform(b, t.a, 1e-10) != QZ_ERROR_no_errors) return TW_E_FAIL;
     return TW_OK;

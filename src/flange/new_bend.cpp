@@ -145,6 +145,23 @@ bool NormalAtLastVertex(int face, TWVector3 *n) {
   return TWGetVertexPoint(all.back(), p) == 0 && FaceNormal(face, p, n);
 }
 
+// The bend's end face that carries the bend-line marker: marked itself, or the face other than
+// the layer faces at an edge the refold left marked.
+int BendEndFace(int bend, int marker) {
+  const std::vector<int> marked = FacesMarked(bend, marker);
+  if (!marked.empty()) return marked.front();
+  TAG_LIST edges;
+  if (!query_topology(bend, TWEdgeClass, &edges)) return 0;
+  for (int edge : edges.to_vector()) {
+    if (FirstMarker(edge) != marker) continue;
+    TAG_LIST faces;
+    if (!query_topology(edge, TWFaceClass, &faces)) return 0;
+    for (int face : faces.to_vector())
+      if (KrMSMHasAttributeValue(face, kLayerFace1) != 1 && KrMSMHasAttributeValue(face, kLayerFace2) != 1) return face;
+  }
+  return 0;
+}
+
 int BindSideFace(int face, const TWVector3 &dBend, const TWSMNewBendArgs &a, int refA, int refB, int source) {
   TWVector3 n;
   if (!NormalAtLastVertex(face, &n)) return TW_E_FAIL;
@@ -504,8 +521,9 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
   if (refA && refA == refB) refA = refB = 0;
   const bool offLine = TWSMIsSegmentOffLine(S1, S2, P1b, P2b) != 0;
   if (offLine) {
-    const std::vector<int> ends = FacesMarked(*a.bend, kTWSMBendLine2Marker);
-    if (!ends.empty()) {
+    const int endFace = BendEndFace(*a.bend, kTWSMBendLine2Marker);
+    if (endFace) {
+      const std::vector<int> ends = {endFace};
       TAG_LIST around;
       if (!query_topology(ends.front(), TWFaceClass, &around)) return TW_E_FAIL;
       std::vector<int> named = {ends.front()};

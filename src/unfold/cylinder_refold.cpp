@@ -227,6 +227,24 @@ PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, do
   int first = 0, opposite = 0;
   if (!TWSMThickenSheetToSolid(nullptr, out, thickness, featureType, computeVersion, &first, &opposite).Success())
     return Report(outcome, TW_E_FAIL);
+  // The bend-line marks stay on the sheet's edges through the thicken; the bend's end faces
+  // swept from those edges are the ones that carry them on.
+  TAG_LIST edges;
+  if (!query_topology(*out, TWEdgeClass, &edges)) return Report(outcome, TW_E_FAIL);
+  for (int edge : edges.to_vector()) {
+    int value = 0;
+    if (!KrMSMGetAttribute(edge, &value) ||
+        std::find(std::begin(kBendLineEdgeMarks), std::end(kBendLineEdgeMarks), value) == std::end(kBendLineEdgeMarks))
+      continue;
+    int n = 0;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(edge, &n, faces.out()) || KrMSMRemoveAttributeWithValue(edge, value) < 0)
+      return Report(outcome, TW_E_FAIL);
+    for (int i = 0; i < n; ++i)
+      if (faces[i] != first && faces[i] != opposite &&
+          (KrMSMRemoveAttribute(faces[i]) < 0 || KrMSMPutAttribute(faces[i], value) < 0))
+        return Report(outcome, TW_E_FAIL);
+  }
   return Report(outcome, clean() ? TW_OK : TW_E_FAIL);
 }
 
