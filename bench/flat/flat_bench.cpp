@@ -11,12 +11,12 @@
 #include <qz/qz.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "flatpattern/flat_pattern_curves.h"
 #include "flatpattern/rendered_line_classes.h"
+#include "rendered_pieces.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
@@ -77,18 +77,7 @@ BENCHMARK(BM_FlatPatternCurves)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmar
 
 // The rendered pieces of the flat tray with n by n holes: its twelve outline lines and each hole
 // as two half circles, every one on top (visible) and below (hidden).
-struct TrayPieces {
-  std::vector<std::unique_ptr<CVHLSegment>> segments;
-  TWSMClassifiedPieces pieces;
-  template <class T>
-  void Add(char letter, const T &record, int pieceClass, uint16_t flags) {
-    segments.push_back(std::make_unique<CVHLSegment>());
-    segments.back()->flags = flags;
-    TWSMSharedCurve curve = TWSMMakeSharedCurve();
-    curve->curve = new T(record);
-    curve->type = letter;
-    pieces.Append(segments.back().get(), curve, pieceClass, 0);
-  }
+struct TrayPieces : rpfix::PieceList {
   explicit TrayPieces(int n) {
     const double F = 40.712389;
     const double corners[12][2] = {{0, -F},  {200, -F},      {200, 0},       {200 + F, 0}, {200 + F, 150},
