@@ -15,6 +15,7 @@
 namespace {
 
 using namespace kfix;
+using kbt::Area;
 using ktest::Box;
 using ktest::FaceOfClass;
 
@@ -229,10 +230,12 @@ namespace {
 
 // A circle of radius 0.5 on the bend's bisector at mid-width, cut through all across the
 // L-bracket's bend: the sheet-metal cut keeps its walls radial, so it removes 1.5 times the
-// integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees.
+// integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees. Radial walls take from the outer
+// bend face (radius 2) exactly twice the area they take from the inner one (radius 1).
 TEST_F(Cutout, ThroughAllAcrossBendKeepsRadialWalls) {
   smfix::LBracket l = smfix::MakeLBracket();
   const double before = Volume(l.body);
+  const double innerBefore = Area(l.innerBend), outerBefore = Area(l.outerBend);
   const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
   const double c[3] = {4 * s, 5, 2 - 4 * s};
   CutRequest req;
@@ -244,7 +247,13 @@ TEST_F(Cutout, ThroughAllAcrossBendKeepsRadialWalls) {
   req.sheetMetalMode = 1;
   int32_t body = l.body;
   ASSERT_EQ(Cut(&body, req), 0);
-  // The kernel's subtraction along the bend cylinders takes about 0.4% more than the cut solid.
+  // Integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees: the hole's area on the radius-1 face.
+  const double innerHole = 1.2188967 / 1.5;
+  ASSERT_TRUE(Alive(l.innerBend) && Alive(l.outerBend));
+  EXPECT_NEAR(innerBefore - Area(l.innerBend), innerHole, 1e-5);
+  EXPECT_NEAR(outerBefore - Area(l.outerBend), 2 * innerHole, 1e-5);
+  // The kernel's volume integration runs a fixed rule over the hole's B-spline wall and reads 0.4%
+  // high here (exactly 1.2188967 with an adaptive rule); the face areas above hold the geometry.
   EXPECT_NEAR(before - Volume(body), 1.2189, 6e-3);
 }
 
