@@ -11,6 +11,7 @@
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,8 @@ constexpr double kHoleRadius = 2.5;
 constexpr double kMinimumPitch = 6.0;
 
 // Cuts the n by n grid of holes through the plate's top face (z = thickness), one profile per
-// hole, pitch shorter side / (n + 1) about the origin; prints the volume beside the analytic one.
+// hole, pitch shorter side / (n + 1) about the origin; prints the volume beside the analytic one
+// and fails when the two differ.
 int CutHoleGrid(int32_t body, int n, double width, double depth, double thickness) {
   const double pitch = (width < depth ? width : depth) / (n + 1);
   if (n < 1 || pitch < kMinimumPitch) {
@@ -70,10 +72,9 @@ int CutHoleGrid(int32_t body, int n, double width, double depth, double thicknes
   if (status) return Fail("ZB_api_create_normal_cutout", status);
   double volume = 0;
   QZ_TOPOL_eval_mass_props(1, &part, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
-  const double hole = kPi * kHoleRadius * kHoleRadius * thickness;
-  std::printf("holes: %d x %d at pitch %.3f, volume %.3f (analytic %.3f)\n", n, n, pitch, volume,
-              before - hole * n * n);
-  return 0;
+  const double hole = kPi * kHoleRadius * kHoleRadius * thickness, analytic = before - hole * n * n;
+  std::printf("holes: %d x %d at pitch %.3f, volume %.3f (analytic %.3f)\n", n, n, pitch, volume, analytic);
+  return std::fabs(volume - analytic) > 1e-3 ? Fail("the hole grid's volume", 1) : 0;
 }
 
 // The tray's flat pattern as curves, drawn into out/flat.svg. The curves are asked of the flat
