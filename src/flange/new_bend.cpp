@@ -255,7 +255,7 @@ int TWSMExtendIntervalToFaceEdges(int face, int curve, double interval[2]) {
     for (int i = 0; i < n; ++i) {
       if (!TWVYIsLinearEdge(edges[i])) continue;
       double y[3];
-      if (TWGetClosestPointOnTopol(edges[i], p, y) != 0) return TW_E_FAIL;
+      if (TWGetClosestPointOnTopol(edges[i], p.x, p.y, p.z, y) != 0) return TW_E_FAIL;
       const TWVector3 toward = Between(Pt(y), p);
       const double d = TWMathLength(toward);
       if (d <= 0) continue;
