@@ -604,7 +604,20 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
     return QZ_ENTITY_delete(1, &doomed) ? TW_E_FAIL : TW_OK;
   }
   const std::vector<int> doomed = removal.to_vector();
-  const bool separates = BendSeparatesTwoSides(faces);
+  // The bend's own piece is taken off the sliced body as the removal would have.
+  const auto slice = [&]() -> int {
+    TAG_LIST cut;
+    if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
+    std::vector<TWSMID> ids;
+    if (TWSMBendIdsOfFaces(faces, &ids) < 0 || TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK)
+      return TW_E_FAIL;
+    for (int piece : cut.to_vector()) pieces->add(piece);
+    return TW_OK;
+  };
+  // This kernel heals a gap by growing the neighbours over it, so a bend between two sides never
+  // comes apart by removal: those sides would be joined again. Such a bend is sliced at once; the
+  // removal, a whole-body rebuild, would only be rolled back (it was most of an unbend's time).
+  if (BendSeparatesTwoSides(faces)) return slice();
   QZ_tag_t partition = 0, mark = 0;
   if (QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
   int err = 0;
@@ -617,22 +630,11 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
   else
     err = TW_QZ_FACE_delete(static_cast<int>(doomed.size()), doomed.data(), QZ_FACE_heal_cap_c, QZ_LOGICAL_true,
                             QZ_LOGICAL_false, &nRest, restBodies.out());
-  // This kernel heals a gap by growing the neighbours over it, which can join the two sides of a
-  // bend again instead of leaving them apart; that is taken as a refused removal, as is a failed
-  // one, and the body is cut with sheets from the model as it was, the bend's own piece then
-  // taken off as the removal would have.
-  const bool joined = err == QZ_ERROR_no_errors && nRest < 2 && separates;
-  if ((err == QZ_ERROR_modelling_failure && !keepRemoved) || joined) {
+  // A failed removal is cut with sheets from the model as it was.
+  if (err == QZ_ERROR_modelling_failure && !keepRemoved) {
     if (QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) || QZ_PMARK_delete(mark))
       return TW_E_FAIL;
-    TAG_LIST cut;
-    if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
-    std::vector<TWSMID> ids;
-    if (TWSMBendIdsOfFaces(faces, &ids) < 0 ||
-        TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK)
-      return TW_E_FAIL;
-    for (int piece : cut.to_vector()) pieces->add(piece);
-    return TW_OK;
+    return slice();
   }
   (void)QZ_PMARK_delete(mark);  // kept changes need no way back
   if (err) return TW_E_FAIL;
