@@ -11,6 +11,7 @@
 #include "flatpattern/rendered_line_classes.h"
 #include "geomlib/geomlib_curves.h"
 #include "model_snapshot.h"
+#include "rendered_pieces.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
@@ -124,19 +125,7 @@ TEST(FlatPatternCurves, CodesFollowTheClassAndTheSideAFormedRegionRisesTo) {
 }
 
 // Pieces of the given curves, classes and segment flags, as the classification lists them.
-struct PieceList {
-  std::vector<std::unique_ptr<CVHLSegment>> segments;
-  TWSMClassifiedPieces pieces;
-  template <class T>
-  void Add(char letter, const T &record, int pieceClass, uint16_t flags) {
-    segments.push_back(std::make_unique<CVHLSegment>());
-    segments.back()->flags = flags;
-    TWSMSharedCurve curve = TWSMMakeSharedCurve();
-    curve->curve = new T(record);
-    curve->type = letter;
-    pieces.Append(segments.back().get(), curve, pieceClass, 0);
-  }
-};
+using rpfix::PieceList;
 
 TEST(FlatPatternCurves, PiecesBecomeRecordsAndRepeatedLinesAndArcsAreLeftOut) {
   PieceList list;
