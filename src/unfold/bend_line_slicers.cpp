@@ -34,7 +34,6 @@ namespace {
 constexpr double kSlicerTolerance = tw::kPointTolerance;
 constexpr double kMinSlicerHeight = 0.0001;
 
-bool IsSheetOrBend(int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr); }
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void Cross(const double a[3], const double b[3], double out[3]) {
   const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -126,7 +125,7 @@ bool BendSeparatesTwoSides(const TAG_LIST &bendFaces) {
     int first = 0;
     for (int e : edges.to_vector()) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
-      if (!across || !IsSheetOrBend(across) || !TWVYIsLinearEdge(e)) continue;
+      if (!across || !TWSMIsSMFaceOrBend(across) || !TWVYIsLinearEdge(e)) continue;
       if (!first) first = e;
       else if (!TWSMAreLinearEdgesCollinear(first, e)) return true;
     }
@@ -140,7 +139,7 @@ int TWSMIsFaceAdjacentToSMFace(int face) {
   TAG_LIST neighbours;
   if (!query_topology(face, TWFaceClass, &neighbours)) return 0;
   for (int n : neighbours.to_vector())
-    if (IsSheetOrBend(n)) return 1;
+    if (TWSMIsSMFaceOrBend(n)) return 1;
   return 0;
 }
 
@@ -380,7 +379,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
     const int chosen = line.face, e = line.edge;
     {
       const int across = TWSMGetOtherFaceOfEdge(e, chosen);
-      if (bendSet.find(across) >= 0 || !(IsSheetOrBend(across) || TWSMHasSMDeformBendAttribute(across, nullptr)))
+      if (bendSet.find(across) >= 0 || !(TWSMIsSMFaceOrBend(across) || TWSMHasSMDeformBendAttribute(across, nullptr)))
         continue;
       TAG_LIST loop;
       int closing = 0;
@@ -575,7 +574,7 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
     if (!query_topology(f, TWEdgeClass, &edges)) return TW_E_FAIL;
     for (int e : edges.to_vector()) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
-      if (across && !IsSheetOrBend(across)) removal.add(across);
+      if (across && !TWSMIsSMFaceOrBend(across)) removal.add(across);
     }
     removal.add(f);
   }
@@ -589,7 +588,7 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
       if (TWSMIsEdgeOnInnerLoopOfFace(e, f)) {
         if (!query_topology(across, TWFaceClass, &next)) return TW_E_FAIL;
         for (int g : next.to_vector())
-          if (!IsSheetOrBend(g) && !TWSMIsFaceAdjacentToSMFace(g)) removal.add(g);
+          if (!TWSMIsSMFaceOrBend(g) && !TWSMIsFaceAdjacentToSMFace(g)) removal.add(g);
       }
     }
   }
