@@ -3,10 +3,10 @@
 #include "flange/contour_bend_bodies.h"
 
 #include "base/common.h"
+#include "flange/flange_builder.h"
 
-PartOutcome TWSMCreateFlange(int *, const void *, int, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
+PartOutcome TWSMCreateFlange(int *, TWSMFlangeRequest, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
 int api_create_tab_sync(int, int, const double *, double, int *, int, TWSMSyncData *) { return TW_E_FAIL; }
-bool TWIsVertexAtWireEndWithSegId(int, int *) { return false; }
 
 // The final and refold bodies of a contour-flange bend wait for the kernel's SP-curves and the
 // hole carrying of the refold; until then they fail and leave the model alone.
