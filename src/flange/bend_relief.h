@@ -3,15 +3,13 @@
 // the caller subtracts it.
 #pragma once
 
+#include "flange/bend_relief_wire.h"
 #include "taglist/tag_list.h"
 
 // End classes of a bend line against its edge.
 inline constexpr int kTWSMReliefEndUnknown = 0;
 inline constexpr int kTWSMReliefEndInside = 1;
 inline constexpr int kTWSMReliefEndAtCorner = 2;
-// Relief types.
-inline constexpr int kTWSMReliefRound = 52;
-inline constexpr int kTWSMReliefRip = 53;
 
 // Builds the relief tool of the bend line P1-P2 (in/out: an end moved onto its corner is written
 // back) on the edge the side and base faces share and appends it to *reliefs. *C1, *C2 are the

@@ -11,6 +11,9 @@
 inline constexpr int kTWSMReliefStatusOpen = 0;
 inline constexpr int kTWSMReliefStatusCut = 1;
 inline constexpr int kTWSMReliefStatusMeets = 2;
+// Relief types (any other value is rectangular).
+inline constexpr int kTWSMReliefRound = 52;
+inline constexpr int kTWSMReliefRip = 53;
 // Temporary markers the reliefs leave.
 inline constexpr int kTWSMReliefBendEdgeMarker = 10006;
 inline constexpr int kTWSMReliefStartVertexMarker = 10220;
@@ -42,6 +45,10 @@ inline constexpr int kTWSMNoReliefExtension = 1;
 // neighbour gets the meeting point in out1 / out2. 0, or 0x80004005.
 [[nodiscard]] int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2, double out1[3],
                                           double out2[3], int *status1, int *status2, int reliefVersion);
+// The end status of one end P of a bend edge by its geometry (any edge shape): 1 when P lies
+// away from the edge's ends or the neighbour there leaves the corner ahead; 2 when P meets the
+// neighbour, out then the point where the edge's copy through P meets it. 0 or 0x80004005.
+[[nodiscard]] int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int *status, double out[3]);
 // The convexity (1 smooth, 2 convex, 3 concave) of the edge leaving the corner of the bend edge
 // and its neighbour; non-zero on success (kind 0 when no such edge), 0 on failure.
 [[nodiscard]] int TWSMGetReliefCornerKind(int bendEdge, int neighbour, int *kind);
