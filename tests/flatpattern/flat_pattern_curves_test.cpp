@@ -148,7 +148,7 @@ void FlatTrayCurves(int holes, TrayCurves *out) {
     std::free(a);
 }
 
-// Waits for the kernel's line renderer and for the bend faces' boundary crossings.
+// Waits for the kernel's line renderer.
 TEST(FlatPatternCurves, DISABLED_TheTraysCentreLinesOutlineAndHoles) {
   TrayCurves tray;
   FlatTrayCurves(0, &tray);
