@@ -500,11 +500,18 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   (void)TW_BODY_save_to_file(copy.body, "brextimp");  // debug output never changes the result
 
   TAG_LIST marked;
-  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0 ||
-      marked.valid_count() == 0)
+  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0)
     return kTWSMNoReliefExtension;
   marked.reset();
-  const int bendCopy = marked.next();
+  int bendCopy = marked.next();
+  // The kernel's face copy does not carry the edges' markers: the bend edge's copy is then the
+  // sheet's edge between the same two points.
+  double bendEnds[6];
+  if (!bendCopy && TWSMGetEdgeEndPoints(bendEdge, bendEnds)) {
+    const TWPoint3 a{bendEnds[0], bendEnds[1], bendEnds[2]}, b{bendEnds[3], bendEnds[4], bendEnds[5]};
+    if (TWFindEdgeByEndPoints(copy.body, &a, &b, &bendCopy) < 0) bendCopy = 0;
+  }
+  if (!bendCopy) return kTWSMNoReliefExtension;
   int piece = 0;
   bool ok = false;
   for (int f : FacesOf(copy.body, &ok)) {

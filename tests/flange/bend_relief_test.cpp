@@ -222,3 +222,52 @@ TEST_F(BendReliefs, BodyFailsWhenTheFacesShareNoEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tab with a block x -50..0, y -30..150 beside it: the bottom is L-shaped and the bend
+// edge y = 0 ends at the concave corner (0, 0).
+TabPart MakeNotchedTab() {
+  TabPart t = MakeTab();
+  QZ_tag_t block = kbt::Block(50, 180, 2, -25, 60, 0);
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_unite_c;
+  QZ_boolean_r_t results{};
+  EXPECT_EQ(QZ_BODY_boolean_2(t.body, 1, &block, &options, nullptr, &results), 0);
+  EXPECT_EQ(QZ_boolean_r_f(&results), 0);
+  EXPECT_EQ(QZ_TOPOL_delete_redundant(t.body), 0);  // one L-shaped bottom and top
+  t.bottom = kbt::FaceAt(t.body, 2, 0.0);
+  EXPECT_EQ(kbt::FacesAt(t.body, 2, 0.0).size(), 1u);
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (box.coord[0] > -1e-9) t.side = f;
+  }
+  return t;
+}
+
+TEST_F(BendReliefs, ExtensionOnlyAtAConcaveCorner) {
+  struct Case {
+    bool notched;
+    int reliefs;
+    double extensionVolume;
+  };
+  // At the concave corner the relief reaching past it is extended along the neighbour edge up to
+  // its far end: the strip x -1..0, y -30..0; the plain tab's corner is convex.
+  for (const Case &c : {Case{true, 3, 60}, Case{false, 2, 0}}) {
+    const TabPart tab = c.notched ? MakeNotchedTab() : MakeTab();
+    ASSERT_TRUE(tab.side && tab.bottom);
+    WireRun r;
+    r.P1[0] = 1;
+    r.status = TWSMCreateBendReliefWire(tab.body, tab.side, tab.bottom, 0, 0, r.P1, r.P2, 2.0, &r.s1, &r.s2, 0, 2, 1, 0,
+                                        1, 2, &r.reliefs, 0, &r.discards, M_PI / 2, 0, 0, 0, 0, 0, 7, 1, 0, 1, 0);
+    ASSERT_GE(r.status, 0) << c.notched;
+    ASSERT_EQ(r.reliefs.valid_count(), c.reliefs) << c.notched;
+    if (c.extensionVolume > 0) {
+      EXPECT_NEAR(kfix::Volume(r.reliefs[1]), c.extensionVolume, 1e-6);
+      ExpectBox(r.reliefs[1], {-1, -30, 0, 0, 0, 2});
+    }
+  }
+}
+
+}  // namespace
