@@ -4,10 +4,14 @@
 // builds a 50 by 30 L-bracket (kernel solids, sheet-metal attributes through the attribute
 // exports), unbends it and reports the flat's volume and box beside the expected ones. Between
 // the two it cuts an n by n grid of 5 mm holes through the tab with one sheet-metal cutout
-// (--holes n, default 5) and reports the volume beside the analytic one.
+// (--holes n, default 5) and reports the volume beside the analytic one. Last it builds the
+// tray (a 200 by 150 tab, a 40 mm flange up each edge, the same grid of holes), unbends it, asks
+// for its flat-pattern curves and draws them into flat.svg: outline, holes and bend centre lines
+// each in a style of their own; it prints the outline's box and area beside the expected ones.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "flat_svg.h"
 #include "sm_parts.h"
 
 namespace {
@@ -37,7 +42,8 @@ constexpr double kHoleRadius = 2.5;
 constexpr double kMinimumPitch = 6.0;
 
 // Cuts the n by n grid of holes through the plate's top face (z = thickness), one profile per
-// hole, pitch shorter side / (n + 1) about the origin; prints the volume beside the analytic one.
+// hole, pitch shorter side / (n + 1) about the origin; prints the volume beside the analytic one
+// and fails when the two differ.
 int CutHoleGrid(int32_t body, int n, double width, double depth, double thickness) {
   const double pitch = (width < depth ? width : depth) / (n + 1);
   if (n < 1 || pitch < kMinimumPitch) {
@@ -66,9 +72,46 @@ int CutHoleGrid(int32_t body, int n, double width, double depth, double thicknes
   if (status) return Fail("ZB_api_create_normal_cutout", status);
   double volume = 0;
   QZ_TOPOL_eval_mass_props(1, &part, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
-  const double hole = kPi * kHoleRadius * kHoleRadius * thickness;
-  std::printf("holes: %d x %d at pitch %.3f, volume %.3f (analytic %.3f)\n", n, n, pitch, volume,
-              before - hole * n * n);
+  const double hole = kPi * kHoleRadius * kHoleRadius * thickness, analytic = before - hole * n * n;
+  std::printf("holes: %d x %d at pitch %.3f, volume %.3f (analytic %.3f)\n", n, n, pitch, volume, analytic);
+  return std::fabs(volume - analytic) > 1e-3 ? Fail("the hole grid's volume", 1) : 0;
+}
+
+// The tray's flat pattern as curves, drawn into out/flat.svg. The curves are asked of the flat
+// tray by the top face's edge along y = -75 from (-100, -75, 2).
+int FlatPatternPicture(int holes, const std::string &out) {
+  const smparts::Tray tray = smparts::MakeUnbentTray(holes);
+  if (!tray.body) return Fail("unbending the tray", 1);
+  const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
+  const smparts::EdgeAndVertex ref = smparts::EdgeBetween(tray.body, from, to);
+  if (!ref.edge) return Fail("finding the tray's reference edge", 1);
+  int32_t detail = 0, count = 0, transform = 0;
+  int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr;
+  double *intervals = nullptr;
+  const int status = ZB_api_get_flat_pattern_curves(tray.body, ref.edge, ref.vertex, 0, &detail, &curves, &intervals,
+                                                    &kinds, &codes, &count, &transform);
+  if (status) {
+    std::printf("ZB_api_get_flat_pattern_curves answered %d (detail %d); no flat.svg written\n", status, detail);
+    return 0;
+  }
+  const std::vector<flatsvg::Curve> flat = flatsvg::FromArrays(count, curves, intervals, kinds, codes);
+  int outline = 0, inner = 0, centre = 0;
+  for (const flatsvg::Curve &c : flat) {
+    outline += flatsvg::IsOutline(c);
+    inner += c.kind == flatsvg::kVisible && c.code == flatsvg::kInnerLoop;
+    centre += c.kind == flatsvg::kBendCentre;
+  }
+  const flatsvg::Box box = flatsvg::BoxOf(flat, flatsvg::IsOutline);
+  std::printf("flat pattern: %d curves: %d outline, %d inner loop, %d bend centre lines\n", count, outline, inner,
+              centre);
+  std::printf("outline box %.3f x %.3f (expected 281.425 x 231.425), area %.3f (expected 58498.672)\n",
+              box.x1 - box.x0, box.y1 - box.y0, flatsvg::OutlineArea(flat));
+  const std::string path = out + "/flat.svg";
+  const int written = flatsvg::Write(path, flat);
+  ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves), reinterpret_cast<void **>(&intervals),
+                                         reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
+  if (written) return Fail(("writing " + path).c_str(), written);
+  std::printf("wrote %s\n", path.c_str());
   return 0;
 }
 
@@ -160,14 +203,15 @@ int main(int argc, char **argv) {
   const int32_t bends[1] = {bracket.outerBend};
   status = ZB_api_unbend(bracket.body, bracket.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0);
   if (status) {
-    // The model is rolled back by the export: report it and stop here.
+    // The model is rolled back by the export: report it and go on with the tray.
     QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
     std::printf("ZB_api_unbend answered %d; the bracket is left as it was (volume %.3f)\n", status, volume);
-    return 0;
+  } else {
+    QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+    QZ_TOPOL_find_box(bracket.body, &box);
+    std::printf(
+        "unbent bracket: volume %.3f (expected 1567.124), box %.3f x %.3f x %.3f (expected 78.356 x 20 x 1)\n",
+        volume, box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
   }
-  QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
-  QZ_TOPOL_find_box(bracket.body, &box);
-  std::printf("unbent bracket: volume %.3f (expected 1567.124), box %.3f x %.3f x %.3f (expected 78.356 x 20 x 1)\n",
-              volume, box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
-  return 0;
+  return FlatPatternPicture(holes, out);
 }

@@ -1,6 +1,6 @@
 // Sheet-metal parts a host builds for itself: the solid from kernel blocks and quarter tubes, the
 // sheet-metal attributes placed through the library's attribute exports. An L-bracket and an
-// open-cornered tray with a grid of holes; the demo host and the unfold benchmark share them.
+// open-cornered tray with a grid of holes; the demo host, the tests and the benchmarks share them.
 #pragma once
 
 #include <qz/qz.h>
@@ -220,6 +220,42 @@ inline Tray MakeTray(int n, double r = 2, double t = 2, double height = 40, doub
   tray.body = body;
   tray.bottom = bottom;
   return tray;
+}
+
+// The tray unbent whole about its bottom face through the export (compute version 4); body 0
+// when the unbend fails.
+inline Tray MakeUnbentTray(int n) {
+  Tray tray = MakeTray(n);
+  if (tray.body && ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
+                                 static_cast<uint32_t>(tray.bends.size()), 4, 0, 0, 0))
+    tray.body = 0;
+  return tray;
+}
+
+// The body's edge whose two vertices lie at `from` and `to`, and its vertex at `from`; zeros when
+// there is none.
+struct EdgeAndVertex {
+  QZ_tag_t edge = 0, vertex = 0;
+};
+inline EdgeAndVertex EdgeBetween(QZ_tag_t body, const double from[3], const double to[3]) {
+  auto at = [](QZ_tag_t vertex, const double p[3]) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    return QZ_VERTEX_ask_point(vertex, &point) == 0 && QZ_POINT_ask(point, &sf) == 0 &&
+           std::hypot(sf.position.coord[0] - p[0], sf.position.coord[1] - p[1], sf.position.coord[2] - p[2]) < 1e-7;
+  };
+  EdgeAndVertex found;
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  QZ_BODY_ask_edges(body, &n, &edges);
+  for (int i = 0; i < n && !found.edge; ++i) {
+    QZ_tag_t v[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(edges[i], v) || !v[0] || !v[1]) continue;
+    for (int k = 0; k < 2 && !found.edge; ++k)
+      if (at(v[k], from) && at(v[1 - k], to)) found = {edges[i], v[k]};
+  }
+  QZ_MEMORY_free(edges);
+  return found;
 }
 
 }  // namespace smparts

@@ -163,7 +163,6 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   }
 
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
-  const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
   KrMImprint imprinted;
   bool noCommon = false;
   status = KrMImprintToolOnTarget(*r.target, *r.tool, &imprinted, &noCommon);
@@ -171,33 +170,15 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   (void)TW_BODY_save_to_file(*r.target, "blank_after_imprint");  // failed debug saves never fail the feature
   (void)TW_BODY_save_to_file(*r.tool, "tool_after_imprint");
   if (noCommon) {
-    if (r.operation == 0) {
-      bool several = false;
-      const int classification = KrMClassifyBodyRegionsAgainstTool(*r.tool, *r.target, &several);
-      if (classification == 0) return finish(KrMNoBodyLeft);
-      if (classification == 1) return finish(KrMSubtractNoResult);
-      if (classification == 2 && several) {
-        status = TW_BODY_boolean(r.tool, r.target, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr);
-        if (status == 0 && booleanVersion < 2 && r.errorCode) *r.errorCode = KrMNoChangeWarning;
-        return finish(status);
-      }
-      return finish(KrMSubtractNoResult);
-    }
     // A protrusion without common topology leaves the target as it was.
-    return finish(KrMUniteNoResult);
+    return finish(r.operation == 0 ? KrMSubtractUntouchedTool(r) : KrMUniteNoResult);
   }
   if (status) return finish(status);
 
   bool sheetMetal = false;
   if (!IsSheetMetalPart(*r.target, &sheetMetal)) return finish(kTargetNotSheetMetalQuery);
-  if (sheetMetal) {
-    status = TWSMTransferMoldEdgeAttributes(
-        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
-    if (status) return finish(status);
-  }
-
   KrMFaceSets sets;
-  status = KrMIdentifyImprintedFaceSets(*r.target, *r.tool, imprint, function, &sets);
+  status = KrMFaceSetsAfterImprint(r, imprint, function, sheetMetal, &sets);
   if (status) return finish(status);
 
   int selectedCount = 0;
@@ -232,13 +213,38 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   }
 
   KrMSelection selection{r.extent == KrMExtentThrough || r.extent == KrMExtentThroughAll, selectKind, selectors};
-  status = KrMFaceBooleanWithSelection(r.target, r.tool, function, imprint, selection, r.pmarkSlot, r.computeVersion,
-                                       r.modified, sheetMetal);
-  if (status) return finish(status);
-  if (sheetMetal)
+  return finish(KrMFinishImprintBoolean(r, function, imprint, selection, sheetMetal));
+}
+
+int KrMSubtractUntouchedTool(const KrMBuildRecord &r) {
+  bool several = false;
+  const int classification = KrMClassifyBodyRegionsAgainstTool(*r.tool, *r.target, &several);
+  if (classification == 0) return KrMNoBodyLeft;
+  if (classification != 2 || !several) return KrMSubtractNoResult;
+  const int version = KrMBooleanVersion(r.featureType, r.computeVersion);
+  const int status = TW_BODY_boolean(r.tool, r.target, QZ_boolean_subtract_c, nullptr, version, nullptr);
+  if (status == 0 && version < 2 && r.errorCode) *r.errorCode = KrMNoChangeWarning;
+  return status;
+}
+
+int KrMFaceSetsAfterImprint(const KrMBuildRecord &r, const QZ_imprint_r_t &imprint, int function,
+                            bool transferMoldEdges, KrMFaceSets *sets) {
+  if (transferMoldEdges) {
+    const int status = TWSMTransferMoldEdgeAttributes(
+        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
+    if (status) return status;
+  }
+  return KrMIdentifyImprintedFaceSets(*r.target, *r.tool, imprint, function, sets);
+}
+
+int KrMFinishImprintBoolean(const KrMBuildRecord &r, int function, const QZ_imprint_r_t &imprint,
+                            const KrMSelection &selection, bool sheetMetal) {
+  const int status = KrMFaceBooleanWithSelection(r.target, r.tool, function, imprint, selection, r.pmarkSlot,
+                                                 r.computeVersion, r.modified, sheetMetal);
+  if (status == 0 && sheetMetal)
     (void)KrMDeleteRedundantUntaggedEdges(
         {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});  // tidy-up only
-  return finish(0);
+  return status;
 }
 
 int KrMImprintToolOnTarget(int target, int tool, KrMImprint *imprint, bool *noCommon) {

@@ -77,5 +77,19 @@ struct KrMSelection {
                                               const KrMSelection &selection, int *pmarkSlot, unsigned computeVersion,
                                               unsigned char *modified, bool sheetMetal);
 
+// The steps after the imprint that the through-all boolean and the open-profile extrusion share.
+// A cutout whose tool shares no edge or vertex with the target: 216 when no material would be
+// left; a plain subtraction (137 below boolean version 2) when the target's several solid regions
+// lie both inside and outside the tool; else 206.
+[[nodiscard]] int KrMSubtractUntouchedTool(const KrMBuildRecord &record);
+// Mold-edge tags carried from the target's common edges to the tool's (when asked), then the face
+// sets of the imprinted pair.
+[[nodiscard]] int KrMFaceSetsAfterImprint(const KrMBuildRecord &record, const QZ_imprint_r_t &imprint, int function,
+                                          bool transferMoldEdges, KrMFaceSets *sets);
+// The face boolean of KrMFaceBooleanWithSelection; on a sheet-metal target the redundant untagged
+// edges of the common topology are removed afterwards.
+[[nodiscard]] int KrMFinishImprintBoolean(const KrMBuildRecord &record, int function, const QZ_imprint_r_t &imprint,
+                                          const KrMSelection &selection, bool sheetMetal);
+
 [[nodiscard]] int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id);
 [[nodiscard]] int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag);

@@ -272,23 +272,11 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
     if (r.operation == 1) return finish(KrMUniteNoResult);
     int type = 0;
     if (QZ_BODY_ask_type(*r.target, &type) == 0 && type == QZ_BODY_type_sheet_c) return finish(KrMSubtractNoResult);
-    bool several = false;
-    const int classification = KrMClassifyBodyRegionsAgainstTool(*r.tool, *r.target, &several);
-    if (classification == 0) return finish(KrMNoBodyLeft);
-    if (classification == 2 && several) {
-      const int version = KrMBooleanVersion(r.featureType, r.computeVersion);
-      status = TW_BODY_boolean(r.tool, r.target, QZ_boolean_subtract_c, nullptr, version, nullptr);
-      if (!status && version < 2 && r.errorCode) *r.errorCode = KrMNoChangeWarning;
-      return finish(status);
-    }
-    return finish(KrMSubtractNoResult);
+    return finish(KrMSubtractUntouchedTool(r));
   }
   if (status) return finish(status);
-  status = TWSMTransferMoldEdgeAttributes(
-      {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
-  if (status) return finish(status);
   KrMFaceSets sets;
-  status = KrMIdentifyImprintedFaceSets(*r.target, *r.tool, imprint, function, &sets);
+  status = KrMFaceSetsAfterImprint(r, imprint, function, true, &sets);
   if (status) return finish(status);
 
   int count = 0;
@@ -320,14 +308,8 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
     if (status) return finish(status);
   }
   // A failed face boolean is run once more without the matched topology, whatever the failure.
-  status = KrMFaceBooleanWithSelection(r.target, r.tool, function, imprint,
-                                       {true, QZ_boolean_include_c, chosen, true}, r.pmarkSlot,
-                                       r.computeVersion, r.modified, sheetMetalTarget);
-  if (status) return finish(status);
-  if (sheetMetalTarget)
-    (void)KrMDeleteRedundantUntaggedEdges(
-        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});  // tidy-up only
-  return finish(0);
+  return finish(KrMFinishImprintBoolean(r, function, imprint, {true, QZ_boolean_include_c, chosen, true},
+                                        sheetMetalTarget));
 }
 
 int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &v, int firstEnd, int secondEnd) {

@@ -7,11 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "api/flat_curve_export.h"
 #include "base/common.h"
 #include "flatpattern/rendered_line_classes.h"
 #include "geomlib/geomlib_curves.h"
+#include "flat_svg.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "rendered_pieces.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
 
@@ -113,6 +116,92 @@ TEST(FlatPatternCurves, ThePlacingTransformCarriesThePlanes2DSystemOntoIt) {
   EXPECT_NEAR(p.z, 3 + 2, 1e-12);
 }
 
+// The tray unbent about its bottom face, its curves asked of the tab's top face with makeFlat 0;
+// the records and, through the export's conversion, the same curves as kernel curves.
+struct TrayCurves {
+  TWSMFlatPatternCurveVector records;
+  TWTmat placing{};
+  int status = -1;
+  std::vector<flatsvg::Curve> kernel;
+  ~TrayCurves() { TWSMReleaseFlatPatternCurves(&records); }
+};
+void FlatTrayCurves(int holes, TrayCurves *out) {
+  const smparts::Tray tray = smparts::MakeUnbentTray(holes);
+  ASSERT_NE(tray.body, 0);
+  const QZ_tag_t top = smparts::FirstFace(tray.body, QZ_CLASS_plane, [](QZ_tag_t face, QZ_tag_t) {
+    QZ_BOX_t b{};
+    return QZ_TOPOL_find_box(face, &b) == 0 && std::fabs(b.coord[2] - 2) < 1e-7 && std::fabs(b.coord[5] - 2) < 1e-7 &&
+           std::fabs(b.coord[0] + 100) < 1e-7 && std::fabs(b.coord[4] - 75) < 1e-7;
+  });
+  ASSERT_NE(top, 0);
+  int cell = 0;
+  out->status = TWSMGetFlatPatternCurves(tray.body, top, &out->records, &cell, TWWideString(), 0, 0, 0, &out->placing);
+  ASSERT_EQ(out->status, 0);
+  int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr, count = 0, transform = 0;
+  double *intervals = nullptr;
+  ASSERT_EQ(TWExportFlatPatternCurves(out->records, out->placing, &curves, &intervals, &kinds, &codes, &count, &transform),
+            0);
+  out->kernel = flatsvg::FromArrays(count, curves, intervals, kinds, codes);
+  for (void *a : {static_cast<void *>(curves), static_cast<void *>(intervals), static_cast<void *>(kinds),
+                  static_cast<void *>(codes)})
+    std::free(a);
+}
+
+// Waits for the kernel's line renderer and for the bend faces' boundary crossings.
+TEST(FlatPatternCurves, DISABLED_TheTraysCentreLinesOutlineAndHoles) {
+  TrayCurves tray;
+  FlatTrayCurves(0, &tray);
+  ASSERT_GE(tray.records.size(), 4u);
+  // The centre lines come first, laid back into the model by the placing transform: half the
+  // developed length (4.712389 / 2) beyond the tab's top edges.
+  const double h = 2.356194;
+  for (size_t i = 0; i < 4; ++i) {
+    const TWSMFlatPatternCurve &r = tray.records[i];
+    EXPECT_EQ(r.kind, flatsvg::kBendCentre);
+    ASSERT_NE(r.curve, nullptr);
+    double s[2], e[2];
+    ASSERT_EQ(TWG2DCurveEnds(TWG2DCurveHolder{r.curve->curve, r.curve->type}, s, e), TWG_OK);
+    const TWPoint3 a = TWMathTransformPoint(tray.placing, TWPoint3{s[0], s[1], 0});
+    const TWPoint3 b = TWMathTransformPoint(tray.placing, TWPoint3{e[0], e[1], 0});
+    if (std::fabs(a.y - b.y) < 1e-6) {
+      EXPECT_NEAR(std::fabs(a.y), 75 + h, 1e-5);
+      EXPECT_NEAR(std::fabs(b.x - a.x), 200, 1e-5);
+    } else {
+      EXPECT_NEAR(std::fabs(a.x), 100 + h, 1e-5);
+      EXPECT_NEAR(std::fabs(b.y - a.y), 150, 1e-5);
+    }
+  }
+  // The outline: the tab with a developed flange (40.712389) beyond each edge, open corners. No
+  // tangent edge between a bend and its flats is drawn: every rendered line is outline.
+  double length = 0;
+  for (const flatsvg::Curve &c : tray.kernel) {
+    if (c.kind == flatsvg::kBendCentre) continue;
+    EXPECT_EQ(c.code, flatsvg::kOutline);
+    if (flatsvg::IsOutline(c)) length += flatsvg::Length(c);
+  }
+  EXPECT_NEAR(length, 1025.699112, 1e-5);
+  const flatsvg::Box box = flatsvg::BoxOf(tray.kernel, flatsvg::IsOutline);
+  EXPECT_NEAR(box.x1 - box.x0, 281.424778, 1e-5);
+  EXPECT_NEAR(box.y1 - box.y0, 231.424778, 1e-5);
+  const TWPoint3 centre =
+      TWMathTransformPoint(tray.placing, TWPoint3{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2, 0});
+  EXPECT_NEAR(centre.x, 0, 1e-5);
+  EXPECT_NEAR(centre.y, 0, 1e-5);
+  EXPECT_NEAR(flatsvg::OutlineArea(tray.kernel), 200 * 150 + 700 * 40.712389, 1e-3);
+}
+
+// Waits for the kernel's line renderer.
+TEST(FlatPatternCurves, DISABLED_EachHoleOfTheTrayIsOneInnerLoop) {
+  TrayCurves tray;
+  FlatTrayCurves(5, &tray);
+  int holes = 0;
+  double length = 0;
+  for (const flatsvg::Curve &c : tray.kernel)
+    if (c.kind == flatsvg::kVisible && c.code == flatsvg::kInnerLoop) ++holes, length += flatsvg::Length(c);
+  EXPECT_EQ(holes, 25);
+  EXPECT_NEAR(length, 25 * 5 * M_PI, 1e-5);  // diameter 5
+}
+
 TEST(FlatPatternCurves, CodesFollowTheClassAndTheSideAFormedRegionRisesTo) {
   struct Case {
     int pieceClass, side, code;
@@ -124,19 +213,7 @@ TEST(FlatPatternCurves, CodesFollowTheClassAndTheSideAFormedRegionRisesTo) {
 }
 
 // Pieces of the given curves, classes and segment flags, as the classification lists them.
-struct PieceList {
-  std::vector<std::unique_ptr<CVHLSegment>> segments;
-  TWSMClassifiedPieces pieces;
-  template <class T>
-  void Add(char letter, const T &record, int pieceClass, uint16_t flags) {
-    segments.push_back(std::make_unique<CVHLSegment>());
-    segments.back()->flags = flags;
-    TWSMSharedCurve curve = TWSMMakeSharedCurve();
-    curve->curve = new T(record);
-    curve->type = letter;
-    pieces.Append(segments.back().get(), curve, pieceClass, 0);
-  }
-};
+using rpfix::PieceList;
 
 TEST(FlatPatternCurves, PiecesBecomeRecordsAndRepeatedLinesAndArcsAreLeftOut) {
   PieceList list;

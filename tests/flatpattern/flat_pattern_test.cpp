@@ -179,17 +179,28 @@ TEST(FlatReferenceMarks, AnEdgeOfAnInnerBendMarksItsCounterpartsOnTheOtherLayer)
 
 // The tray flattened by the top face's edge at y = -75 from (-100, -75, 2), laid on the global
 // XY plane: the developed flanges (40.712389 each) around the 200 by 150 tab below z = 0.
-TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLines) {
-  const smparts::Tray tray = smparts::MakeTray(0);
-  ASSERT_NE(tray.body, 0);
-  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
-  const Reference ref = ReferenceAlongY(smparts::PlaneFace(tray.body, 2, 2), -75, -100);
-  ASSERT_NE(ref.vertex, 0);
-  const QZ_tag_t edge = ref.edge, vertex = ref.vertex;
+struct FlatTray {
+  smparts::Tray tray;
+  int body = 0, status = -1;
+};
+FlatTray FlattenTrayByTopEdge() {
+  FlatTray flat;
+  flat.tray = smparts::MakeTray(0);
+  if (!flat.tray.body || !TWSMPlaceSMPartAttribute(flat.tray.body, 2)) return flat;
+  const Reference ref = ReferenceAlongY(smparts::PlaneFace(flat.tray.body, 2, 2), -75, -100);
+  if (!ref.vertex) return flat;
   const TWSMFlatPlacement placement = GlobalXY();
-  int body = tray.body, error = 0;
-  ASSERT_EQ(TWSMCreateFlatPatternByReferenceEdge(&body, edge, vertex, &placement, 0, 85, 0, 0, 0, &error, 13, 1), 0);
-  const QZ_BOX_t box = ktest::Box(body);
+  int error = 0;
+  flat.body = flat.tray.body;
+  flat.status =
+      TWSMCreateFlatPatternByReferenceEdge(&flat.body, ref.edge, ref.vertex, &placement, 0, 85, 0, 0, 0, &error, 13, 1);
+  return flat;
+}
+
+TEST(FlatPatternByReferenceEdge, TheTrayLandsOnTheFrame) {
+  const FlatTray flat = FlattenTrayByTopEdge();
+  ASSERT_EQ(flat.status, 0);
+  const QZ_BOX_t box = ktest::Box(flat.body);
   const double F = 40.712389;
   EXPECT_NEAR(box.coord[0], -F, 1e-5);
   EXPECT_NEAR(box.coord[3], 200 + F, 1e-5);
@@ -197,19 +208,27 @@ TEST(FlatPatternByReferenceEdge, DISABLED_TheTrayLandsOnTheFrameWithItsCentreLin
   EXPECT_NEAR(box.coord[4], 150 + F, 1e-5);
   EXPECT_NEAR(box.coord[2], -2, 1e-6);
   EXPECT_NEAR(box.coord[5], 0, 1e-6);
-  EXPECT_NEAR(kfix::Volume(body), 116997.345, 1e-2);
+  EXPECT_NEAR(kfix::Volume(flat.body), 116997.345, 1e-2);
   // The tab stood still: its transform is the placement's translation alone.
   TWTmat t = TWMathIdentityTmat();
-  ASSERT_EQ(TWSMGetSMTmat(tray.bottom, &t), 0);
+  ASSERT_EQ(TWSMGetSMTmat(flat.tray.bottom, &t), 0);
   const TWPoint3 origin = TWMathTransformPoint(t, TWMathMakePoint(0, 0, 0));
   EXPECT_NEAR(origin.x, 100, 1e-6);
   EXPECT_NEAR(origin.y, 75, 1e-6);
   EXPECT_NEAR(origin.z, -2, 1e-6);
+  const TWPoint3 across = TWMathTransformPoint(t, TWMathMakePoint(1, 1, 1));
+  EXPECT_NEAR(across.x - origin.x, 1, 1e-9);
+  EXPECT_NEAR(across.y - origin.y, 1, 1e-9);
+  EXPECT_NEAR(across.z - origin.z, 1, 1e-9);
+}
 
-  // Each layer-1 bend carries its centre line, half the developed length beyond the tab.
+// Each layer-1 bend carries its centre line, half the developed length beyond the tab.
+TEST(FlatPatternByReferenceEdge, DISABLED_TheTraysBendsCarryTheirCentreLines) {
+  const FlatTray flat = FlattenTrayByTopEdge();
+  ASSERT_EQ(flat.status, 0);
   const double h = 2.356194;
   int lines = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, flat.body)) {
     int layer = 0;
     if (!TWSMHasSMBendAttribute(f, nullptr) || TWSMGetSMLayer(f, &layer) || layer != 1) continue;
     double p[6];

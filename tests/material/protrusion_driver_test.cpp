@@ -9,6 +9,7 @@
 #include "kernel_fixtures.h"
 #include "material/protrusion_driver.h"
 #include "material/treatments.h"
+#include "region_selection_probe.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -71,6 +72,46 @@ TEST(ProtrusionDriver, ThroughCutMissingEveryProfileFails) {
     for (const KrMProfileRecord &profile : r.profiles) EXPECT_EQ(profile.sheet, 0);
     for (QZ_tag_t sheet : sheets) EXPECT_FALSE(Alive(sheet));
   }
+}
+
+// Through cuts without the sheet-metal mode where one pass misses and another cuts: a second
+// profile off the plate, or the upward pass of both sides from a circle above the plate (feature
+// type 1 at compute versions 13 and 14: the missed pass is rolled back only from 14 on, and has
+// nothing to roll back). The miss (206) does not end the request: the hole is cut, pi r^2 t.
+// Until the kernel selects regions the cutting pass reaches the face boolean and fails there.
+TEST(ProtrusionDriver, ThroughCutAfterAMissedPassSucceeds) {
+  const bool selects = mattest::KernelSelectsRegions();
+  struct Case {
+    const char *name;
+    std::vector<double> xs;
+    double z;
+    int side;
+    unsigned computeVersion;
+  } cases[] = {{"second profile off the plate", {200, 10}, 2, KrMSideAgainst, 0},
+               {"upward pass misses, version 13", {10}, 5, KrMSideBoth, 13},
+               {"upward pass misses, version 14", {10}, 5, KrMSideBoth, 14}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
+    std::vector<QZ_tag_t> sheets;
+    for (double x : k.xs) sheets.push_back(Disc(2.5, x, 0, k.z));
+    Request r(p.body, sheets, KrMExtentThrough, k.side, 0);
+    r.plane.origin[2] = k.z;
+    r.q.sheetMetalMode = 0;
+    r.q.featureType = 1;
+    r.q.computeVersion = k.computeVersion;
+    const int status = r.Run();
+    if (!selects) {
+      EXPECT_EQ(r.errorCode, QZ_ERROR_not_implemented);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(r.errorCode, 0);
+    EXPECT_NEAR(before - Volume(p.body), kPi * 2.5 * 2.5 * 2, 1e-3);
+    ExpectValid(p.body);
+  }
+  if (!selects) GTEST_SKIP() << "the kernel's face boolean does not select regions yet (5090)";
 }
 
 // A through-all protrusion that shares no topology with the part adds nothing: 215, the part as it

@@ -145,6 +145,10 @@ extern "C" QZ_error_t QZ_ENTITY_copy(QZ_tag_t entity, QZ_tag_t *copy) {
       *copy = out.bodies.at(0);
       return QZ_ERROR_no_errors;
     }
+    if (sl->cls == QZ_CLASS_spcurve && sl->index < 0) {
+      *copy = copy_spcurve(s, entity);
+      return *copy ? QZ_ERROR_no_errors : QZ_ERROR_wrong_class;
+    }
     if (is_geom_class(sl->cls)) {
       Handle(Geom_Geometry) g;
       if (sl->cls == QZ_CLASS_point) {

@@ -28,6 +28,9 @@ Handle(Geom_Geometry) make_point(const gp_Pnt &p);
 // A free geometry entity in the current partition.
 QZ_tag_t add_geometry(Session &s, const Handle(Geom_Geometry) &g);
 
+// A copy of a free SP-curve (0 when the tag is not one).
+QZ_tag_t copy_spcurve(Session &s, QZ_tag_t spcurve);
+
 // Basis sets: QZ_ERROR_bad_basis for zero or non-unit directions (when checking arguments),
 // QZ_ERROR_not_perpendicular when the reference direction is not square to the axis.
 QZ_error_t to_ax2(const Session &s, const QZ_AXIS2_sf_t *b, gp_Ax2 *ax);

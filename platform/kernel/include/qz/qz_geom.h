@@ -144,6 +144,37 @@ QZ_error_t QZ_SURF_ask_uvbox(QZ_tag_t surf, QZ_UVBOX_t *uvbox);
 QZ_error_t QZ_SURF_make_curve_u_isoparam(QZ_tag_t surf, double u, QZ_tag_t *curve);
 QZ_error_t QZ_SURF_make_curve_v_isoparam(QZ_tag_t surf, double v, QZ_tag_t *curve);
 
+/* ---- curves on surfaces ----
+ * An SP-curve (class QZ_CLASS_spcurve) is a 2-D curve in a surface's (u, v) together with the
+ * 3-D curve it traces there; it evaluates, is parameterised and measures like a B-curve with
+ * the 2-D curve's parameters. A 2-D B-curve is a B-curve in the plane z = 0 whose x and y are
+ * u and v. Copies of free SP-curves stay SP-curves; transforms and edges get their 3-D form. */
+typedef struct QZ_SPCURVE_sf_s {
+  QZ_tag_t surface;
+  QZ_tag_t curve;           /* the 2-D B-curve */
+} QZ_SPCURVE_sf_t;
+/* The 3-D form is approximated within 1e-7 where the surface allows it, else within 1e-5
+ * (QZ_ERROR_modelling_failure when neither is reached). The curve must lie in z = 0
+ * (QZ_ERROR_bad_argument). */
+QZ_error_t QZ_SPCURVE_create(const QZ_SPCURVE_sf_t *sf, QZ_tag_t *spcurve);
+/* New free copies of the surface and of the 2-D curve as a B-curve in z = 0. */
+QZ_error_t QZ_SPCURVE_ask(QZ_tag_t spcurve, QZ_SPCURVE_sf_t *sf);
+
+typedef struct QZ_CURVE_make_spcurves_o_s {
+  int o_t_version;          /* 1 */
+  double tolerance;         /* how far the curve may lie off the surface and the result off the curve; 0: 1e-5 */
+} QZ_CURVE_make_spcurves_o_t;
+/* The curve over the interval laid on the surface: its 2-D curve in (u, v) is the projection of
+ * the curve, its 3-D form the approximation of that, both within the tolerance. Either one
+ * SP-curve over the interval results, or none (n_spcurves 0, success) when the curve leaves the
+ * surface or no approximation reaches the tolerance. spcurves and intervals (each may be NULL)
+ * are kernel memory of n_spcurves entries; the interval is the SP-curve's, which runs as the
+ * curve does. An interval outside a bounded curve's, reversed or empty: QZ_ERROR_bad_argument.
+ * NULL options: the default tolerance. */
+QZ_error_t QZ_CURVE_make_spcurves(QZ_tag_t curve, const QZ_INTERVAL_t *interval, QZ_tag_t surf,
+                                  const QZ_CURVE_make_spcurves_o_t *options, int *n_spcurves, QZ_tag_t **spcurves,
+                                  QZ_INTERVAL_t **intervals);
+
 /* ---- transforms ----
  * matrix[i][j]: row i, column j, applied to column vectors; matrix[0..2][3] is the
  * translation and row 3 is (0, 0, 0, 1). */

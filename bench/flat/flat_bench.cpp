@@ -1,0 +1,124 @@
+// Cost of the flat pattern as curves.
+// BM_FlatPatternCurves: the tray (200 by 150 tab, a 40 mm flange up each edge) with an n by n
+// grid of 5 mm holes at pitch 150 / (n + 1), unbent about its bottom face outside the timing, then
+// its curves asked through the export by the top face's edge along y = -75. Each iteration starts
+// from a mark made outside the timing. Counters: faces of the flat, curves returned, and
+// seconds_per_face, so that growth with n reads as growth in faces.
+// BM_FlatCurveDuplicates: the step that turns classified pieces into records, on the pieces such a
+// tray renders to (every outline line and hole arc seen twice, on top visible and below hidden);
+// counter seconds_per_piece.
+#include <benchmark/benchmark.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "flatpattern/flat_pattern_curves.h"
+#include "flatpattern/rendered_line_classes.h"
+#include "rendered_pieces.h"
+#include "sm_parts.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+int FaceCount(QZ_tag_t body) {
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  QZ_BODY_ask_faces(body, &n, &faces);
+  QZ_MEMORY_free(faces);
+  return n;
+}
+
+void BM_FlatPatternCurves(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const smparts::Tray tray = smparts::MakeUnbentTray(n);
+  if (!tray.body) {
+    state.SkipWithError("the tray could not be built and unbent");
+    return;
+  }
+  const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
+  const smparts::EdgeAndVertex ref = smparts::EdgeBetween(tray.body, from, to);
+  if (!ref.edge) {
+    state.SkipWithError("no reference edge on the flat tray");
+    return;
+  }
+  const int faces = FaceCount(tray.body);
+  QZ_tag_t partition = 0, mark = 0;
+  QZ_SESSION_ask_curr_partition(&partition);
+  if (QZ_PARTITION_make_pmark(partition, &mark)) {
+    state.SkipWithError("no mark");
+    return;
+  }
+  int32_t curves = 0;
+  for (auto _ : state) {
+    int32_t detail = 0, count = 0, transform = 0;
+    int32_t *tags = nullptr, *kinds = nullptr, *codes = nullptr;
+    double *intervals = nullptr;
+    const int32_t status = ZB_api_get_flat_pattern_curves(tray.body, ref.edge, ref.vertex, 0, &detail, &tags,
+                                                          &intervals, &kinds, &codes, &count, &transform);
+    state.PauseTiming();
+    ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&tags), reinterpret_cast<void **>(&intervals),
+                                           reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
+    if (status != 0) {
+      state.SkipWithError(("ZB_api_get_flat_pattern_curves answered " + std::to_string(status)).c_str());
+      break;
+    }
+    curves = count;
+    QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = faces;
+  state.counters["curves"] = curves;
+  state.counters["seconds_per_face"] =
+      benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FlatPatternCurves)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The rendered pieces of the flat tray with n by n holes: its twelve outline lines and each hole
+// as two half circles, every one on top (visible) and below (hidden).
+struct TrayPieces : rpfix::PieceList {
+  explicit TrayPieces(int n) {
+    const double F = 40.712389;
+    const double corners[12][2] = {{0, -F},  {200, -F},      {200, 0},       {200 + F, 0}, {200 + F, 150},
+                                   {200, 150}, {200, 150 + F}, {0, 150 + F}, {0, 150},     {-F, 150},
+                                   {-F, 0},  {0, 0}};
+    for (uint16_t flags : {TWVHL_SEG_VISIBLE, TWVHL_SEG_HIDDEN}) {
+      for (int i = 0; i < 12; ++i) {
+        const double *a = corners[i], *b = corners[(i + 1) % 12];
+        const double l = std::hypot(b[0] - a[0], b[1] - a[1]);
+        Add('s', TWG2DLine{{a[0], a[1]}, {(b[0] - a[0]) / l, (b[1] - a[1]) / l}, 0, l}, TWSM_CLASS_OUTER_LOOP, flags);
+      }
+      const double pitch = 150.0 / (n + 1);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+          for (double start : {0.0, M_PI})
+            Add('t', TWG2DArc{{25 + i * pitch, j * pitch}, {1, 0}, 2.5, 1, start, start + M_PI},
+                TWSM_CLASS_INNER_LOOP, flags);
+    }
+  }
+};
+
+void BM_FlatCurveDuplicates(benchmark::State &state) {
+  const TrayPieces tray(static_cast<int>(state.range(0)));
+  const size_t expected = tray.pieces.pieces.size() / 2;
+  for (auto _ : state) {
+    TWSMFlatPatternCurveVector curves;
+    const bool ok = TWSMAppendClassifiedPieces(tray.pieces, &curves);
+    state.PauseTiming();
+    const size_t kept = curves.size();
+    TWSMReleaseFlatPatternCurves(&curves);
+    if (!ok || kept != expected) {
+      state.SkipWithError(("kept " + std::to_string(kept) + " of " + std::to_string(expected)).c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["pieces"] = static_cast<double>(tray.pieces.pieces.size());
+  state.counters["seconds_per_piece"] = benchmark::Counter(static_cast<double>(tray.pieces.pieces.size()),
+                                                           benchmark::Counter::kIsIterationInvariantRate |
+                                                               benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FlatCurveDuplicates)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Arg(80)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

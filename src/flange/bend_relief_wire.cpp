@@ -1,0 +1,764 @@
+#include "flange/bend_relief_wire.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "contourflange/flange_geometry_utils.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "flange/bulge_profiles.h"
+#include "flange/flange_bind_data.h"
+#include "flange/flange_edge_pick.h"
+#include "flange/flange_topology_queries.h"
+#include "flange/planar_sheets.h"
+#include "flange/section_solid.h"
+#include "flange/tool_vectors.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/model_checks.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/flange_edge_points.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/planar_curve_offset.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/sheet_thicken.h"
+
+using flangetools::V3;
+
+namespace {
+
+constexpr double kRipWidth = 200 * tw::kLinearTolerance;
+constexpr double kNudge = 200 * tw::kLinearTolerance;
+constexpr double kDiscardOverhang = 1e-5;
+constexpr double kNearlyStraight = M_PI / 50;
+constexpr double kUnitTolerance = 1e-5;
+constexpr int kConcave = 3;
+constexpr int kSmooth = 1;
+
+// Deletes the body on every path unless it was handed on.
+class BodyGuard {
+ public:
+  ~BodyGuard() {
+    if (body) (void)QZ_ENTITY_delete(1, &body);  // a failed clean-up leaves only a stray body
+  }
+  QZ_tag_t body = 0;
+};
+
+std::vector<int> FacesOf(int body, bool *ok) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  *ok = QZ_BODY_ask_faces(body, &n, faces.out()) == QZ_ERROR_no_errors;
+  return *ok ? std::vector<int>(faces.get(), faces.get() + n) : std::vector<int>{};
+}
+
+bool InList(const TAG_LIST *list, int tag) { return list && list->find(tag) >= 0; }
+
+bool FaceNormal(int face, const V3 *at, V3 *out) {
+  double p[3], n[3];
+  if (at) at->Write(p);
+  if (!TWGetFaceNormalAtPoint(face, at ? p : nullptr, n)) return false;
+  *out = V3(n);
+  return true;
+}
+
+// Of the first face of the sheet.
+bool FirstFaceNormal(int body, const V3 *at, V3 *out) {
+  QZ_tag_t face = 0;
+  return QZ_BODY_ask_first_face(body, &face) == QZ_ERROR_no_errors && face && FaceNormal(face, at, out);
+}
+
+// Turns the sheet over when its first face's normal runs against the reference.
+bool OrientSheet(int sheet, const V3 *at, const V3 &reference) {
+  V3 n;
+  if (!FirstFaceNormal(sheet, at, &n)) return false;
+  return Dot(n, reference) >= 0 || QZ_BODY_reverse_orientation(sheet) == QZ_ERROR_no_errors;
+}
+
+// Thickens the oriented sheet in place; its two layer faces are the caps.
+bool Thicken(int *sheet, double thickness, int featureType, unsigned computeVersion, TAG_LIST *caps1,
+             TAG_LIST *caps2) {
+  PartOutcome outcome;
+  int first = 0, opposite = 0;
+  if (!TWSMThickenSheetToSolid(&outcome, sheet, thickness, featureType, computeVersion, &first, &opposite).Success())
+    return false;
+  caps1->add(first);
+  caps2->add(opposite);
+  return true;
+}
+
+// The planar sheet of the closed polyline: built by imprinting for the older versions (and
+// when asked first), else from its first four points.
+int ProfileSheet(const std::vector<V3> &Q, const double bulges[], const V3 &nB, int baseFace, bool imprintFirst,
+                 int *sheet) {
+  std::vector<TWPoint3> points;
+  for (const V3 &q : Q) points.push_back(q.Point());
+  if (imprintFirst) {
+    const double facing[3] = {-nB.x, -nB.y, -nB.z};
+    int body = 0;
+    if (TWImprintBulgePolylineOnBody(nB.Vector(), static_cast<int>(points.size()), points.data(), bulges, facing,
+                                     &body, nullptr, baseFace) == 0) {
+      *sheet = body;
+      return TW_OK;
+    }
+    if (body) (void)QZ_ENTITY_delete(1, &body);  // clean-up of the half-built profile
+  }
+  return TWCreatePlanarSheetFromPoints(4, points.data(), sheet) == 0 ? TW_OK : TW_E_FAIL;
+}
+
+// Replaces the curve of the sheet's edge a-b by the circle of the bulge.
+int RoundEdge(int sheet, const V3 &a, const V3 &b, const V3 &normal, double bulge) {
+  int edge = 0;
+  const TWPoint3 pa = a.Point(), pb = b.Point();
+  if (TWFindEdgeByEndPoints(sheet, &pa, &pb, &edge) < 0 || !edge) return TW_E_FAIL;
+  int circle = 0;
+  if (TWCreateCircleFromBulge({normal.Vector(), pa, pb, bulge, &circle}) != 0) return TW_E_FAIL;
+  const QZ_tag_t e = edge;
+  if (QZ_TOPOL_detach_geom(1, &e) != QZ_ERROR_no_errors || QZ_EDGE_attach_curves(1, &e, &circle) != 0) {
+    (void)QZ_ENTITY_delete(1, &circle);  // clean-up: a failure leaves only a stray entity
+    return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
+// The first vertex of the body's faces (in list order) lying at the point gets the marker.
+int MarkVertexAt(int body, const V3 &point, int marker) {
+  bool ok = false;
+  for (int face : FacesOf(body, &ok)) {
+    TAG_LIST vertices;
+    if (!query_topology(face, TWVertexClass, &vertices)) return TW_E_FAIL;
+    vertices.reset();
+    for (int v = vertices.next(); v; v = vertices.next()) {
+      double p[3];
+      if (TWGetVertexPoint(v, p)) return TW_E_FAIL;
+      if (Distance(V3(p), point) < tw::kLinearTolerance) return KrMSMPutAttribute(v, marker);
+    }
+  }
+  return ok ? TW_OK : TW_E_FAIL;
+}
+
+int MarkRip(int body) {
+  bool ok = false;
+  for (int face : FacesOf(body, &ok))
+    if (TWSMPlaceRipReliefAttribute(&face) != 0) return TW_E_FAIL;
+  return ok ? TW_OK : TW_E_FAIL;
+}
+
+}  // namespace
+
+int TWSMFindBendReliefEdge(int baseFace, int referenceFace, TWPoint3 P1, TWPoint3 P2, int *edge) {
+  TAG_LIST common;
+  if (!TWSMGetCommonEdgesOfFaces(baseFace, referenceFace, &common) || common.valid_count() == 0) return TW_E_FAIL;
+  if (common.valid_count() == 1) {
+    common.reset();
+    *edge = common.next();
+    return TW_OK;
+  }
+  TAG_LIST along;
+  if (!TWSMFilterEdgesAlongSegment(&common, P1, P2, &along)) return TW_E_FAIL;
+  if (along.valid_count() == 0) return TW_E_FAIL;
+  if (along.valid_count() == 1) {
+    along.reset();
+    *edge = along.next();
+    return TW_OK;
+  }
+  return TWSMPickNearestEdgeToSegment(&along, P1, P2, edge) ? TW_OK : TW_E_FAIL;
+}
+
+int TWSMGetReliefCornerKind(int bendEdge, int neighbour, int *kind) {
+  if (!kind) return 0;
+  int vertex = 0;
+  if (!TWFindVertexSharedByEdges(bendEdge, neighbour, &vertex)) return 0;
+  TAG_LIST edges;
+  if (!query_topology(vertex, TWEdgeClass, &edges)) return 0;
+  *kind = 0;
+  edges.reset();
+  for (int e = edges.next(); e; e = edges.next()) {
+    if (e == bendEdge || e == neighbour) continue;
+    return TWFindEdgeConvexity(e, kind) == 0 ? 1 : 0;
+  }
+  return 1;
+}
+
+int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2, double out1[3], double out2[3],
+                            int *status1, int *status2, int reliefVersion) {
+  if (!status1 || !status2 || !out1 || !out2) return TW_E_INVALIDARG;
+  double ends[6];
+  if (!TWSMGetEdgeEndPoints(bendEdge, ends)) return TW_E_FAIL;
+  const V3 A(ends), B(ends + 3);
+  const V3 e = flangetools::Snap(B - A);
+  int previous = 0, next = 0;
+  if (TWGetAdjacentEdgesInFaceLoop(bendEdge, baseFace, &previous, &next) < 0) return TW_E_FAIL;
+  double x1[3], x2[3], atStart = 0, atEnd = 0;
+  if (!TWGetSharedVertexPoint(previous, bendEdge, x1) || !TWGetSharedVertexPoint(next, bendEdge, x2) ||
+      !TWSMGetEdgeEndAngles(bendEdge, &atStart, &atEnd))
+    return TW_E_FAIL;
+  V3 X1(x1), X2(x2);
+  if (previous == next && Distance(X1, X2) < tw::kLinearTolerance) X2 = Distance(X1, A) < tw::kLinearTolerance ? B : A;
+  // The angle belongs to the corner at which each neighbour meets the edge.
+  double a1 = Distance(X1, A) < Distance(X1, B) ? atStart : atEnd;
+  double a2 = Distance(X2, A) < Distance(X2, B) ? atStart : atEnd;
+  if (Dot(flangetools::Snap(X2 - X1), e) < 0) std::swap(previous, next), std::swap(a1, a2);
+
+  struct End {
+    int *status;
+    int neighbour;
+    double angle;
+    int preferStart;
+    double *out;
+  };
+  for (const End &end : {End{status1, previous, a1, 1, out1}, End{status2, next, a2, 0, out2}}) {
+    if (*end.status != kTWSMReliefStatusOpen) continue;
+    double x[3];
+    if (!TWSMClassifySegmentEdgeIntersection(P1, P2, end.neighbour, bendEdge, x, end.status, reliefVersion,
+                                             end.preferStart))
+      *end.status = kTWSMReliefStatusCut;
+    if (*end.status == kTWSMReliefStatusMeets) V3(x).Write(end.out);
+    if (*end.status == kTWSMReliefStatusCut && reliefVersion > 100 && M_PI - end.angle < kNearlyStraight &&
+        TWSMIntersectLineWithCornerBisector(P1, P2, end.neighbour, bendEdge, x, end.status) &&
+        *end.status == kTWSMReliefStatusMeets)
+      V3(x).Write(end.out);
+  }
+  return TW_OK;
+}
+
+int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int *status, double out[3]) {
+  if (!status || !out) return TW_E_INVALIDARG;
+  const V3 p(P);
+  p.Write(out);
+  *status = kTWSMReliefStatusOpen;
+  const bool linear = TWVYIsLinearEdge(bendEdge) != 0;
+  const double tolerance = (200 * tw::kLinearTolerance + tw::kLinearTolerance) * (linear ? 1 : 10);
+
+  double c[3];
+  if (TWGetClosestPointOnTopol(bendEdge, p.x, p.y, p.z, c) != 0) return TW_E_FAIL;
+  const V3 C(c), u = flangetools::Unit(C - p);
+  const double s = Distance(C, p);
+  TWSMEdgeCurve g;
+  if (TWSMAskEdgeCurve(bendEdge, &g) != 0 || !g.curve) return TW_E_FAIL;
+  QZ_tag_t vertices[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(bendEdge, vertices) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  double ends[6];
+  if (!TWSMGetEdgeEndPoints(bendEdge, ends)) return TW_E_FAIL;
+  const V3 A(ends), B(ends + 3);
+
+  const bool nearA = Distance(C, A) < tolerance;
+  if ((!nearA && Distance(C, B) >= tolerance) ||
+      (g.klass == QZ_CLASS_circle &&
+       std::fabs(g.interval.value[1] - g.interval.value[0] - 2 * M_PI) < tw::kLinearTolerance)) {
+    *status = kTWSMReliefStatusCut;
+    return TW_OK;
+  }
+  const int V = nearA ? vertices[0] : vertices[1];
+  TAG_LIST atVertex;
+  if (!query_topology(V, TWEdgeClass, &atVertex)) return TW_E_FAIL;
+  atVertex.reset();
+  int O = 0;
+  for (int e = atVertex.next(); e; e = atVertex.next()) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(e, &n, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (n == 1 && faces[0] == baseFace) {
+      *status = kTWSMReliefStatusMeets;
+      return TW_OK;
+    }
+    if (!O && e != bendEdge && TWSMIsFaceOfEdge(e, baseFace)) O = e;
+  }
+  if (!O) return TW_E_FAIL;
+  double te[3], to[3];
+  if (TWSMGetEdgeTangentAwayFromVertex(bendEdge, V, te) != 0 || TWSMGetEdgeTangentAwayFromVertex(O, V, to) != 0)
+    return TW_E_FAIL;
+  const V3 tE(te), tO(to);
+  if (Dot(u, tO) > 0 || std::fabs(Dot(u, tO)) < tw::kLinearTolerance) {
+    *status = kTWSMReliefStatusCut;
+    return TW_OK;
+  }
+  if (TWSMGetDistanceFromPointToTopol(P, O) < tw::kLinearTolerance) {
+    *status = kTWSMReliefStatusMeets;
+    return TW_OK;
+  }
+  if (!(Dot(tE, tO) > 0 || std::fabs(Dot(tE, tO)) < tw::kLinearTolerance)) {
+    QZ_tag_t oCurve = 0;
+    QZ_class_t oClass = 0;
+    if (QZ_EDGE_ask_curve(O, &oCurve) || QZ_ENTITY_ask_class(oCurve, &oClass)) return TW_E_FAIL;
+    if (oClass != QZ_CLASS_line && oClass != QZ_CLASS_circle) {
+      *status = kTWSMReliefStatusCut;
+      return TW_OK;
+    }
+  }
+  *status = kTWSMReliefStatusMeets;
+
+  // Where the copy of the edge's curve through P meets the neighbour's curve.
+  int shifted = 0;
+  V3 nB;
+  if (TWVYIsPlanar(baseFace)) {
+    if (!FaceNormal(baseFace, nullptr, &nB)) return TW_E_FAIL;
+    double tc[3];
+    if (TWSMGetEdgeTangentAwayFromVertex(bendEdge, V, tc) != 0) return TW_E_FAIL;
+    double n[3];
+    nB.Write(n);
+    const int sense = Dot(nB, flangetools::Unit(Cross(u, V3(tc)))) <= 0 ? 0 : 1;
+    if (TWSMOffsetPlanarCurve(g.curve, n, sense, s, &shifted) != 0) return TW_E_FAIL;
+  } else {
+    const QZ_VECTOR_t shift = (-s * u).Kernel();
+    QZ_tag_t transf = 0;
+    if (QZ_TRANSF_create_translation(&shift, &transf)) return TW_E_FAIL;
+    const int err = QZ_GEOM_transform(g.curve, transf, tw::kLinearTolerance, &shifted);
+    (void)QZ_ENTITY_delete(1, &transf);  // the transform is a temporary
+    if (err) return TW_E_FAIL;
+  }
+  QZ_tag_t oCurve = 0;
+  QZ_INTERVAL_t i1{}, i2{};
+  TWKernelArray<QZ_VECTOR_t> points;
+  TWKernelArray<double> p1, p2;
+  TWKernelArray<int> types;
+  const int err = QZ_EDGE_ask_curve(O, &oCurve) || QZ_CURVE_ask_interval(shifted, &i1) ||
+                  QZ_CURVE_ask_interval(oCurve, &i2) ||
+                  QZ_CURVE_intersect_curve(shifted, &i1, oCurve, &i2, nullptr, points.count_out(), points.out(),
+                                           p1.out(), p2.out(), types.out());
+  (void)QZ_ENTITY_delete(1, &shifted);  // clean-up of the temporary curve
+  if (err) return TW_E_FAIL;
+  double best = 100000.0;
+  for (int i = 0; i < points.count(); ++i) {
+    const V3 x(points[i]);
+    if (Dot(flangetools::Unit(x - p), tE) >= 0) continue;
+    if (Distance(x, p) < best) best = Distance(x, p), x.Write(out);
+  }
+  return TW_OK;
+}
+
+int KrMBindReliefExtensionFaces(int extension, const TAG_LIST *caps1, const TAG_LIST *caps2, int firstNamingTag,
+                                int secondNamingTag, int body, int kind, int variant, int endCode, int, int endReference2,
+                                int sourceEntity) {
+  bool ok = false;
+  const std::vector<int> faces = FacesOf(extension, &ok);
+  if (!ok) return TW_E_FAIL;
+  int status = TW_OK;
+  for (int face : faces) {
+    if (InList(caps1, face) || InList(caps2, face)) continue;
+    status = KrMRegisterNewBRBindData(face, secondNamingTag, body, kind, variant, endCode,
+                                      kTWSMReliefExtensionPosition, firstNamingTag, endReference2, sourceEntity);
+    if (status < 0) return status;
+  }
+  return status;
+}
+
+namespace {
+
+// The position word of a relief side face with normal n; 0 for no record.
+int ReliefFacePosition(const V3 &n, const V3 &F, const V3 &nR, bool start, int reduced, bool newer, bool newest) {
+  const double nf = Dot(n, F), nr = Dot(n, nR);
+  const bool fZero = std::fabs(nf) <= tw::kLinearTolerance;
+  const int against = start ? 112 : 114, along = start ? 114 : 112;
+  const auto byNormal = [&]() { return nr < -tw::kLinearTolerance ? 113 : nr > tw::kLinearTolerance ? 115 : 0; };
+  if (reduced <= 5 || (newer && reduced <= 8) || newest) {
+    if (fZero) return byNormal();
+    return nf < 0 ? against : along;
+  }
+  if (!newer) {
+    if (std::fabs(1 - std::fabs(nr)) > kUnitTolerance && !fZero) return nf < 0 ? against : along;
+    return byNormal();
+  }
+  return std::fabs(1 - nf) > kUnitTolerance ? 112 + (start ? 0 : 2) : 114 - (start ? 0 : 2);
+}
+
+}  // namespace
+
+int TWSMNameBendReliefFaces(TWSMReliefNamingArgs a) {
+  int reduced = a.reliefVersion;
+  bool newer = false, newest = false;
+  if (reduced > 200) reduced -= 200, newer = newest = true;
+  else if (reduced > 100) reduced -= 100, newer = true;
+
+  bool ok = false;
+  std::vector<int> sides;
+  for (int face : FacesOf(a.relief, &ok))
+    if (!InList(a.caps1, face) && !InList(a.caps2, face)) sides.push_back(face);
+  if (!ok) return TW_E_FAIL;
+
+  int end = 0;
+  for (int face : sides) {
+    TAG_LIST edges;
+    if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
+    edges.reset();
+    for (int e = edges.next(); e; e = edges.next()) {
+      if (TWSMEdgeContainsPoint(a.P1.x, a.P1.y, a.P1.z, e)) end = kTWSMReliefEndStart;
+      else if (TWSMEdgeContainsPoint(a.P2.x, a.P2.y, a.P2.z, e)) end = kTWSMReliefEndEnd;
+    }
+  }
+  const bool start = end == kTWSMReliefEndStart;
+  const V3 at = start ? V3(a.P1) : V3(a.P2);
+
+  V3 F, nR;
+  if (TWVYIsPlanar(a.referenceFace) && !newest) {
+    F = flangetools::Snap(V3(a.P2) - V3(a.P1));
+    if (!FaceNormal(a.referenceFace, nullptr, &nR)) return TW_E_FAIL;
+  } else {
+    if (!FaceNormal(a.referenceFace, &at, &nR)) return TW_E_FAIL;
+    TAG_LIST adjacent;
+    if (!query_topology(a.referenceFace, TWFaceClass, &adjacent)) return TW_E_FAIL;
+    adjacent.reset();
+    for (int f = adjacent.next(); f; f = adjacent.next()) {
+      if (!TWSMHasSMLayerFaceAttribute(f, nullptr)) continue;
+      QZ_range_r_t range{};
+      const QZ_VECTOR_t p = at.Kernel();
+      if (QZ_TOPOL_range_vector(f, &p, nullptr, &range) != QZ_ERROR_no_errors ||
+          range.result != QZ_range_result_found_c || range.distance >= tw::kLinearTolerance)
+        continue;
+      V3 nL;
+      if (!FaceNormal(f, &at, &nL)) return TW_E_FAIL;
+      F = flangetools::Unit(Cross(nL, nR));
+      break;
+    }
+  }
+  const int reference = start ? a.endReference1 : a.endReference2;
+  int written = end;
+  if (!newer && reduced >= 6 && a.endSwapFlag) written = start ? kTWSMReliefEndEnd : kTWSMReliefEndStart;
+
+  int status = TW_OK;
+  for (int face : sides) {
+    int position = 113;
+    if (TWVYIsPlanar(face)) {
+      V3 n;
+      if (!FaceNormal(face, nullptr, &n)) return TW_E_FAIL;
+      position = ReliefFacePosition(n, F, nR, start, reduced, newer, newest);
+    }
+    if (!position) continue;
+    status = KrMRegisterNewBRBindData(face, a.secondNamingTag, a.body, a.kind, a.variant, written, position,
+                                      a.firstNamingTag, reference, a.sourceEntity);
+    if (status < 0) return status;
+  }
+  return status;
+}
+
+namespace {
+
+struct Imprint {
+  int edges = 0, faces = 0;
+  QZ_tag_t firstEdge = 0;
+};
+
+// Imprints the straight piece from a to b on the face; false when the kernel refuses.
+bool ImprintSegment(int face, const V3 &a, const V3 &b, Imprint *out) {
+  const double length = Distance(a, b);
+  if (length <= tw::kLinearTolerance) return false;
+  double p[3], d[3];
+  a.Write(p);
+  flangetools::Snap(b - a).Write(d);
+  int line = 0;
+  QZ_INTERVAL_t interval{};
+  if (TW_LINE_create(p, d, &line, &interval) != 0) return false;
+  TWKernelArray<QZ_tag_t> edges, faces;
+  const bool ok = QZ_FACE_imprint_curve(face, line, 0.0, length, edges.count_out(), edges.out(), faces.count_out(),
+                                        faces.out()) == QZ_ERROR_no_errors;
+  if (ok) {
+    out->edges += edges.count();
+    out->faces += faces.count();
+    if (!out->firstEdge && edges.count()) out->firstEdge = edges[0];
+  }
+  return ok;
+}
+
+}  // namespace
+
+int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int featureType, int reliefVersion, int body,
+                                   int kind, int variant, int endCode, int endReference1, int endReference2,
+                                   int sourceEntity, int baseFace, TWPoint3 Q2, TWPoint3 Q3, TWVector3 baseNormal,
+                                   TWVector3 inPlaneNormal, double thickness, int, int bendEdge, int neighbour,
+                                   int reachFlag, int *extension) {
+  if (!extension) return TW_E_INVALIDARG;
+  *extension = 0;
+  const bool onInnerLoop = TWSMIsEdgeOnInnerLoopOfFace(bendEdge, baseFace) != 0;
+  BodyGuard copy;
+  const QZ_tag_t base = baseFace;
+  if (TW_QZ_FACE_make_sheet_body(1, &base, &copy.body) != 0) return TW_E_FAIL;
+  QZ_tag_t face = 0;
+  if (QZ_BODY_ask_first_face(copy.body, &face) != QZ_ERROR_no_errors) return TW_E_FAIL;
+
+  const V3 q2(Q2), q3(Q3), n(inPlaneNormal);
+  Imprint along;
+  if (!ImprintSegment(face, q2, q3, &along) || along.edges != 1 || along.faces != 0) return kTWSMNoReliefExtension;
+  const QZ_tag_t alongEdge = along.firstEdge;
+
+  Imprint across;
+  if (!reachFlag || !neighbour) {
+    if (!ImprintSegment(face, q2, q2 + Distance(q3, q2) * n, &across)) return kTWSMNoReliefExtension;
+  } else {
+    double ends[6];
+    if (!TWSMGetEdgeEndPoints(neighbour, ends)) return kTWSMNoReliefExtension;
+    V3 target(ends);
+    V3 reach = flangetools::Foot(target, q2, n);
+    if (Distance(reach, q2) < tw::kLinearTolerance) target = V3(ends + 3), reach = flangetools::Foot(target, q2, n);
+    if (!ImprintSegment(face, q2, reach, &across)) return kTWSMNoReliefExtension;
+    if (across.edges && across.edges != across.faces) {
+      const V3 d = flangetools::Snap(q3 - q2);
+      if (!ImprintSegment(face, reach, reach + Dot(target - reach, d) * d, &across)) return kTWSMNoReliefExtension;
+    }
+  }
+  if (!across.edges || !across.faces || (across.edges != across.faces && !onInnerLoop))
+    return kTWSMNoReliefExtension;
+  (void)TW_BODY_save_to_file(copy.body, "brextimp");  // debug output never changes the result
+
+  TAG_LIST marked;
+  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0 ||
+      marked.valid_count() == 0)
+    return kTWSMNoReliefExtension;
+  marked.reset();
+  const int bendCopy = marked.next();
+  int piece = 0;
+  bool ok = false;
+  for (int f : FacesOf(copy.body, &ok)) {
+    if (TWSMIsFaceOfEdge(bendCopy, f)) continue;
+    TAG_LIST edges;
+    if (query_topology(f, TWEdgeClass, &edges) && edges.find(alongEdge) >= 0) {
+      piece = f;
+      break;
+    }
+  }
+  if (!piece) return kTWSMNoReliefExtension;
+
+  BodyGuard out;
+  const QZ_tag_t pieceTag = piece;
+  if (TW_QZ_FACE_make_sheet_body(1, &pieceTag, &out.body) != 0) return TW_E_FAIL;
+  (void)TW_BODY_save_to_file(out.body, "brext");  // debug output never changes the result
+  QZ_tag_t pieceFace = 0;
+  TWKernelArray<QZ_tag_t> loops;
+  if (QZ_BODY_ask_first_face(out.body, &pieceFace) || QZ_FACE_ask_loops(pieceFace, loops.count_out(), loops.out()) ||
+      loops.count() != 1)
+    return kTWSMNoReliefExtension;
+  if (!OrientSheet(out.body, nullptr, V3(baseNormal))) return TW_E_FAIL;
+  if (KrMSMRemoveAllAttributes(out.body) != 0) return TW_E_FAIL;
+  TAG_LIST caps1, caps2;
+  if (!Thicken(&out.body, thickness, featureType, static_cast<unsigned>(reliefVersion), &caps1, &caps2))
+    return TW_E_FAIL;
+  const int status = KrMBindReliefExtensionFaces(out.body, &caps1, &caps2, firstNamingTag, secondNamingTag, body, kind,
+                                                 variant, endCode, endReference1, endReference2, sourceEntity);
+  if (status < 0) return status;
+  *extension = out.body;
+  out.body = 0;
+  return status;
+}
+
+namespace {
+
+// One end of the bend line as the relief wire sees it.
+struct ReliefEnd {
+  bool start;
+  double *P;        // the caller's end point
+  V3 moved;         // where an end that needs no relief moves to
+  int *status;
+  bool forced;
+  int neighbour;
+  V3 corner;        // the edge's end on this side (S or Eend)
+  V3 otherCorner;
+  int endCode, marker, endWord;
+};
+
+struct ReliefWire {
+  int body, referenceFace, baseFace;
+  double thickness;
+  int reliefType;
+  double width, depth;
+  int secondNamingTag, kind, variant;
+  TAG_LIST *reliefs;
+  int firstNamingTag, endReference1, endReference2, featureType;
+  unsigned computeVersion;
+  int reliefVersion, reachFlag, sourceEntity, extendFlag, endSwapFlag;
+  int E;
+  V3 d1, t, S, nR, nB1, nB2;
+  V3 P1, P2;
+};
+
+int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
+  const V3 P = end.start ? w.P1 : w.P2;
+  const auto foot = [&](const V3 &x) { return flangetools::Foot(x, w.S, w.t); };
+  const double s = end.start ? -1.0 : 1.0;  // the relief lies beyond the end, away from the flange
+  V3 Q[5];
+  if (end.forced) {
+    Q[0] = P, Q[1] = end.moved, Q[2] = end.corner;
+    Q[3] = end.corner + (-s * Distance(P, end.moved)) * w.d1;
+    end.moved = P;
+  } else {
+    if (w.depth > tw::kLinearTolerance) {
+      Q[0] = P - w.depth * w.nR;
+      Q[1] = Q[0] + (s * w.width) * w.d1;
+      Q[2] = foot(Q[1]);
+      Q[3] = foot(Q[0]);
+    } else {
+      Q[0] = P;
+      Q[1] = P + (s * w.width) * w.d1;
+      Q[2] = foot(Q[1]);
+      Q[3] = Q[2] + (-s * w.width) * w.d1;
+      end.moved = P;
+    }
+    if (Distance(Q[3], end.corner) < tw::kLinearTolerance && !TWVYIsLinearEdge(end.neighbour)) {
+      Q[2] = Q[2] + kNudge * w.nR;
+      Q[3] = Q[3] + kNudge * w.nR;
+    }
+  }
+  Q[4] = Q[0];
+  const bool round = w.reliefType == kTWSMReliefRound && !end.forced;
+  double bulges[5] = {0, 0, 0, 0, 0};
+  if (round) {
+    const double side = Dot(w.nR, Cross(flangetools::Unit(Q[1] - Q[0]), w.nB1));
+    bulges[0] = end.start ? (side < tw::kLinearTolerance ? 1.0 : -1.0) : (side <= -tw::kLinearTolerance ? 1.0 : -1.0);
+  }
+
+  BodyGuard sheet;
+  const std::vector<V3> points(Q, Q + 5);
+  if (ProfileSheet(points, bulges, w.nB1, w.baseFace, w.reliefVersion <= 3, &sheet.body) != TW_OK) return TW_E_FAIL;
+  if (round && RoundEdge(sheet.body, Q[0], Q[1], w.nB1, bulges[0]) != TW_OK) return TW_E_FAIL;
+  (void)TW_BODY_save_to_file(sheet.body, "brwire");  // debug output never changes the result
+  if (!OrientSheet(sheet.body, &P, end.start ? w.nB1 : w.nB2)) return TW_E_FAIL;
+
+  TAG_LIST caps1, caps2;
+  if (!Thicken(&sheet.body, w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
+  TWSMReliefNamingArgs naming{sheet.body,         w.P1.Point(),    w.P2.Point(),    w.referenceFace,
+                              &caps1,             &caps2,          w.firstNamingTag, w.secondNamingTag,
+                              w.body,             w.kind,          w.variant,        w.endReference1,
+                              w.endReference2,    w.sourceEntity,  w.reliefVersion,  w.endSwapFlag};
+  int status = TWSMNameBendReliefFaces(naming);
+  if (status < 0) return status;
+  const int marked = MarkVertexAt(sheet.body, Q[3], end.marker);
+  if (marked < 0) return marked;
+  if (w.reliefType == kTWSMReliefRip && MarkRip(sheet.body) != TW_OK) return TW_E_FAIL;
+  w.reliefs->add(sheet.body);
+  sheet.body = 0;
+
+  if (w.extendFlag) {
+    int kind = 0;
+    if (!TWSMGetReliefCornerKind(w.E, end.neighbour, &kind)) return TW_E_FAIL;
+    if (kind == kConcave || (w.reliefVersion > 3 && kind == kSmooth)) {
+      int extension = 0;
+      if (TWSMExtendAndImprintBendRelief(w.firstNamingTag, w.secondNamingTag, w.featureType, w.reliefVersion, w.body,
+                                         w.kind, w.variant, end.endCode, w.endReference1, w.endReference2,
+                                         w.sourceEntity, w.baseFace, Q[2].Point(), Q[3].Point(), w.nB1.Vector(),
+                                         w.nR.Vector(), w.thickness, 0, w.E, end.neighbour, w.reachFlag,
+                                         &extension) < 0)
+        return TW_E_FAIL;
+      if (extension) w.reliefs->add(extension);
+    }
+  }
+  return status;
+}
+
+// The discard strip's corner on the edge at one end of the bend line.
+V3 DiscardCorner(const ReliefWire &w, const ReliefEnd &end, V3 *point) {
+  const V3 &corner = end.corner, &other = end.otherCorner;
+  if (*end.status == kTWSMReliefStatusCut) return flangetools::Foot(*point, w.S, w.t);
+  if (!TWVYIsLinearEdge(end.neighbour)) {
+    const V3 F = flangetools::Foot(*point, w.S, w.t);
+    if (Distance(F, other) < Distance(corner, other)) {
+      *point = flangetools::Foot(corner, *point, w.t);
+      return corner;
+    }
+    return F;
+  }
+  if (TWSMEdgeContainsPoint(point->x, point->y, point->z, end.neighbour)) return corner;
+  return corner + kDiscardOverhang * flangetools::Unit(corner - other);
+}
+
+}  // namespace
+
+int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forceStart, int forceEnd, double P1[3],
+                             double P2[3], double thickness, int *status1, int *status2, int reliefType, double width,
+                             double depth, int secondNamingTag, int kind, int variant, TAG_LIST *reliefs,
+                             int discardFlag, TAG_LIST *discards, double, int firstNamingTag, int endReference1,
+                             int endReference2, int featureType, unsigned computeVersion, int reliefVersion,
+                             int reachFlag, int sourceEntity, int extendFlag, int endSwapFlag) {
+  if (!P1 || !P2 || !status1 || !status2 || !reliefs || (discardFlag && !discards)) return TW_E_INVALIDARG;
+  if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance || !std::isfinite(width) ||
+      !std::isfinite(depth))
+    return TW_E_INVALIDARG;
+  ReliefWire w{body,          referenceFace, baseFace,      thickness,    reliefType,  width,
+               depth,         secondNamingTag, kind,        variant,      reliefs,     firstNamingTag,
+               endReference1, endReference2, featureType,   computeVersion, reliefVersion, reachFlag,
+               sourceEntity,  extendFlag,    endSwapFlag,   0,            {},          {},
+               {},            {},            {},            {},           V3(P1),      V3(P2)};
+  if (TWSMFindBendReliefEdge(baseFace, referenceFace, w.P1.Point(), w.P2.Point(), &w.E) != TW_OK) return TW_E_FAIL;
+  // Curved bend edges take the deformed-bend relief, which is not built here yet.
+  if (!TWVYIsLinearEdge(w.E)) return TW_E_FAIL;
+  w.d1 = flangetools::Snap(w.P2 - w.P1);
+
+  int status = KrMSMRemoveAttribute(referenceFace);
+  if (status >= 0) status = KrMSMPutAttribute(referenceFace, kTWSMFlangeReferenceMarker);
+  if (status >= 0) status = KrMSMRemoveAttribute(w.E);
+  if (status >= 0) status = KrMSMPutAttribute(w.E, kTWSMReliefBendEdgeMarker);
+  if (status < 0) return status;
+
+  double ends[6];
+  if (!TWSMGetEdgeEndPoints(w.E, ends)) return TW_E_FAIL;
+  w.S = V3(ends);
+  V3 Eend(ends + 3);
+  if (Dot(w.d1, flangetools::Unit(Eend - w.S)) < 0) std::swap(w.S, Eend);
+  w.t = flangetools::Unit(Eend - w.S);
+
+  int previous = 0, next = 0;
+  if ((status = TWGetAdjacentEdgesInFaceLoop(w.E, baseFace, &previous, &next)) < 0) return status;
+  if (previous && next && previous != next) {
+    double pe[6];
+    if (!TWSMGetEdgeEndPoints(previous, pe)) return TW_E_FAIL;
+    if (Distance(V3(pe), w.S) >= tw::kLinearTolerance && Distance(V3(pe + 3), w.S) >= tw::kLinearTolerance)
+      std::swap(previous, next);
+  }
+
+  double c1[3], c2[3];
+  w.P1.Write(c1), w.P2.Write(c2);
+  if (reliefVersion > 199) {
+    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P1.Point(), status1, c1)) < 0) return status;
+    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P2.Point(), status2, c2)) < 0) return status;
+  } else if (TWSMGetBendReliefStatus(w.E, baseFace, w.P1.Point(), w.P2.Point(), c1, c2, status1, status2,
+                                     reliefVersion) < 0) {
+    return TW_E_FAIL;
+  }
+  ReliefEnd start{true,      P1, V3(c1), status1, false, previous, w.S, Eend, kTWSMReliefExtensionStart,
+                  kTWSMReliefStartVertexMarker, kTWSMReliefEndStart};
+  ReliefEnd finish{false,    P2, V3(c2), status2, false, next,     Eend, w.S, kTWSMReliefExtensionEnd,
+                   kTWSMReliefEndVertexMarker,   kTWSMReliefEndEnd};
+  if (*status1 == kTWSMReliefStatusMeets && forceStart) *status1 = kTWSMReliefStatusCut, start.forced = true;
+  if (*status2 == kTWSMReliefStatusMeets && forceEnd) *status2 = kTWSMReliefStatusCut, finish.forced = true;
+  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kRipWidth;
+
+  if (!FaceNormal(referenceFace, &w.P1, &w.nR) || !FaceNormal(baseFace, &w.P1, &w.nB1) ||
+      !FaceNormal(baseFace, &w.P2, &w.nB2))
+    return TW_E_FAIL;
+
+  status = TW_OK;
+  for (ReliefEnd *end : {&start, &finish}) {
+    if (*end->status != kTWSMReliefStatusCut) {
+      (end->start ? w.P1 : w.P2) = end->moved;
+      continue;
+    }
+    if ((status = BuildReliefAtEnd(w, *end)) < 0) return status;
+  }
+  // The moved ends reach the caller.
+  w.P1.Write(P1);
+  w.P2.Write(P2);
+
+  if (discardFlag && reliefVersion < 200) {
+    V3 from = w.P1, to = w.P2;
+    const V3 q3 = DiscardCorner(w, start, &from);
+    const V3 q2 = DiscardCorner(w, finish, &to);
+    const std::vector<V3> Q = {from, to, q2, q3, from};
+    const double bulges[5] = {0, 0, 0, 0, 0};
+    BodyGuard strip;
+    if (ProfileSheet(Q, bulges, w.nB1, baseFace, reliefVersion < 108, &strip.body) != TW_OK) return TW_E_FAIL;
+    (void)TW_BODY_save_to_file(strip.body, "discardwire");  // debug output never changes the result
+    if (!OrientSheet(strip.body, nullptr, w.nB1)) return TW_E_FAIL;
+    TAG_LIST caps1, caps2;
+    if (!Thicken(&strip.body, thickness, featureType, computeVersion, &caps1, &caps2)) return TW_E_FAIL;
+    discards->add(strip.body);
+    (void)TW_BODY_save_to_file(strip.body, "discardgeom");  // debug output never changes the result
+    strip.body = 0;
+  }
+  return status;
+}

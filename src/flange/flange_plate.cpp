@@ -1,0 +1,185 @@
+#include "flange/flange_plate.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <utility>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "diagnostics/debug_body_save.h"
+#include "flange/bulge_profiles.h"
+#include "flange/section_solid.h"
+#include "flange/tool_vectors.h"
+#include "kernelaccess/face_normals.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
+
+using flangetools::V3;
+
+namespace {
+
+constexpr int kNotEdgeFaceOrBody = 10;
+
+// Deletes the body on every path unless released.
+class BodyGuard {
+ public:
+  explicit BodyGuard(int body) : body_(body) {}
+  ~BodyGuard() {
+    if (body_) (void)QZ_ENTITY_delete(1, &body_);  // a failed clean-up leaves only a stray body
+  }
+  void Set(int body) { body_ = body; }
+  int Release() { return std::exchange(body_, 0); }
+  BodyGuard(const BodyGuard &) = delete;
+  BodyGuard &operator=(const BodyGuard &) = delete;
+
+ private:
+  QZ_tag_t body_;
+};
+
+// The shift of the profile copy for the plate's position code.
+V3 PositionShift(int positionCode, const V3 &profileNormal, const V3 &sideNormal, double thickness, double bendAngle,
+                 double setback) {
+  if (positionCode == 1) return -thickness * profileNormal;
+  if (positionCode != 9) return {};
+  const double a = M_PI / 2 - bendAngle;
+  const double f = setback - (thickness / std::cos(a) + thickness * std::tan(a));
+  if (bendAngle < M_PI / 2) return (f * std::sin(M_PI - bendAngle)) * profileNormal;
+  return f * sideNormal;
+}
+
+int Translate(int body, const V3 &shift) {
+  if (Length(shift) == 0.0) return TW_OK;
+  const QZ_VECTOR_t v = shift.Kernel();
+  QZ_tag_t transf = 0;
+  if (QZ_TRANSF_create_translation(&v, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  const int err = QZ_BODY_transform(body, transf, tw::kLinearTolerance);
+  (void)QZ_ENTITY_delete(1, &transf);  // the transform is a temporary
+  return err == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
+}
+
+}  // namespace
+
+int TWFindExtremeOfEntity(const double direction1[3], const double direction2[3], const double direction3[3],
+                          int entity, double point[3], int *topology) {
+  QZ_class_t klass = 0;
+  const int err = QZ_ENTITY_ask_class(entity, &klass);
+  if (err) return err;
+  const QZ_VECTOR_t d1 = V3(direction1).Kernel(), d2 = V3(direction2).Kernel(), d3 = V3(direction3).Kernel();
+  QZ_VECTOR_t p{};
+  QZ_tag_t topol = 0;
+  int status = kNotEdgeFaceOrBody;
+  if (klass == QZ_CLASS_edge) status = QZ_EDGE_find_extreme(entity, &d1, &d2, &d3, &p, &topol);
+  else if (klass == QZ_CLASS_face) status = QZ_FACE_find_extreme(entity, &d1, &d2, &d3, &p, &topol);
+  else if (klass == QZ_CLASS_body) status = QZ_BODY_find_extreme(entity, &d1, &d2, &d3, &p, &topol);
+  if (status == QZ_ERROR_no_errors) {
+    V3(p).Write(point);
+    *topology = topol;
+  }
+  return status;
+}
+
+bool TWSMMeasureProfileGap(int edge, int sideFace, int profileWire, double *gap) {
+  if (!gap) return false;
+  *gap = 0.0;
+  if (!edge || !profileWire) return false;
+  int fin = 0;
+  if (TWSMGetFinOfEdgeOnFace(edge, sideFace, &fin) != 0) return false;
+  QZ_tag_t curve = 0;
+  QZ_class_t curveClass = 0;
+  QZ_VECTOR_t ends[2]{};
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_false, &curve, &curveClass, ends, &interval, &sense)) return false;
+  V3 origin(ends[0]);
+  V3 t = flangetools::Unit(V3(ends[1]) - V3(ends[0]));
+  if (!sense) origin = V3(ends[1]), t = -t;
+
+  QZ_tag_t first = 0;
+  double mid[3];
+  if (QZ_BODY_ask_first_edge(profileWire, &first) || !first || TWGetEdgeMidPoint(first, mid)) return false;
+  const V3 v = flangetools::Unit(V3(mid) - origin);
+  const V3 c1 = Cross(t, v);
+  const V3 c2 = Cross(t, c1);  // from the profile towards the edge line, square to it
+  double c1a[3], c2a[3], ta[3], extreme[3];
+  c1.Write(c1a), c2.Write(c2a), t.Write(ta);
+  int topology = 0;
+  if (TWFindExtremeOfEntity(c2a, c1a, ta, profileWire, extreme, &topology) != 0) return false;
+
+  QZ_range_o_t options{};
+  options.o_t_version = 3;
+  options.opt_level = QZ_range_opt_minimum_c;
+  options.result_kind = QZ_range_report_entities_c;
+  options.opt_level_2 = QZ_range_opt_minimum_c;
+  options.bound_type = QZ_range_bound_none_c;
+  QZ_range_r_t range{};
+  if (QZ_TOPOL_range(edge, topology, &options, &range) != QZ_ERROR_no_errors ||
+      range.result != QZ_range_result_found_c)
+    return false;
+  *gap = range.distance;
+  return true;
+}
+
+int TWSMGetProfilePlaneNormal(double normal[3], const double reference[3], const int *profileWire) {
+  double n[3];
+  if (!profileWire || TWSMGetWireBodyPlaneNormal(*profileWire, n) != 0) return 0;
+  V3 v(n);
+  if (Dot(v, V3(reference)) < 0) v = -v;
+  v.Write(normal);
+  return 1;
+}
+
+int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], const double sideNormal[3],
+                              int positionCode, double thickness, double bendAngle, TWTmat baseTmat, double setback,
+                              int *plate, int firstNamingTag, int secondNamingTag, int partBody) {
+  if (!plate || !profileNormal || !sideNormal || !std::isfinite(thickness) || thickness <= tw::kLinearTolerance)
+    return TW_E_INVALIDARG;
+  QZ_tag_t copy = 0;
+  if (QZ_ENTITY_copy(profileWire, &copy) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  BodyGuard guard(copy);
+  const V3 nP(profileNormal);
+  const V3 shift = PositionShift(positionCode, nP, V3(sideNormal), thickness, bendAngle, setback);
+  if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(shift.z)) return TW_E_INVALIDARG;
+  if (Translate(copy, shift) != TW_OK) return TW_E_FAIL;
+  (void)TW_BODY_save_to_file(copy, "aftrtrns");  // debug output never changes the result
+
+  int closing = 0, face = 0;
+  int status = TWCloseProfileToSheet(copy, profileNormal, &closing, &face);
+  if (status < 0) return status;  // the guard deletes the copy the closing left
+  guard.Release();                 // the closing consumed the copy; the new sheet is ours
+  QZ_tag_t sheet = 0;
+  if (QZ_FACE_ask_body(face, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  guard.Set(sheet);
+  if ((status = KrMSMPutAttribute(closing, kTWSMPlateClosingEdge)) < 0) return status;
+
+  TAG_LIST startCaps, endCaps;
+  const TWVector3 direction = nP.Vector();
+  status = TWSweepSheetToSectionSolid(firstNamingTag, sheet, &direction, thickness, &startCaps, &endCaps, 1,
+                                      &secondNamingTag, partBody, nullptr, nullptr, nullptr, nullptr);
+  if (status < 0) return status;
+  if (status != 0) return TW_E_FAIL;
+  if (QZ_TOPOL_delete_redundant(sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  (void)TW_BODY_save_to_file(sheet, "aftrsweep");  // debug output never changes the result
+
+  const int cap1 = startCaps[0], cap2 = endCaps[0];
+  if ((status = KrMSMPutAttribute(cap1, TWSMTabCapMarker1)) < 0) return status;
+  if ((status = KrMSMPutAttribute(cap2, TWSMTabCapMarker2)) < 0) return status;
+
+  TAG_LIST closingEdges;
+  if ((status = KrMSMFindEdgesWithAttributeValue(sheet, kTWSMPlateClosingEdge, &closingEdges)) < 0) return status;
+  if (closingEdges.valid_count() == 0) return TW_E_FAIL;
+  closingEdges.reset();
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_EDGE_ask_faces(closingEdges.next(), &n, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  int attach = 0;
+  for (int i = 0; i < n && !attach; ++i)
+    if (faces[i] != cap1 && faces[i] != cap2) attach = faces[i];
+  if (attach && (status = KrMSMPutAttribute(attach, kTWSMPlateAttachFace)) < 0) return status;
+
+  status = TWSMPairLayerFacesWithTmat(cap1, cap2, &baseTmat);
+  if (status < 0) return TW_E_FAIL;
+  *plate = guard.Release();
+  return status;
+}

@@ -1,0 +1,241 @@
+// Bend reliefs measured on a tab 200 x 150 x 2 (x 0..200, y 0..150, z 0..2): the reference
+// (side) face is y = 0, the base face the bottom, and the bend line runs from (20, 4, 0) to
+// (180, 4, 0) unless a case says otherwise.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/common.h"
+#include "flange/bend_relief.h"
+#include "flange/bend_relief_wire.h"
+#include "kernel_fixtures.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+struct TabPart {
+  QZ_tag_t body = 0, bottom = 0, side = 0;
+};
+
+TabPart MakeTab() {
+  TabPart t;
+  const smfix::Plate p = smfix::MakePlate(200, 150, 2);
+  const QZ_VECTOR_t shift{{100, 75, 0}};
+  QZ_tag_t transf = 0;
+  EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &transf), 0);
+  EXPECT_EQ(QZ_BODY_transform(p.body, transf, 1e-8), 0);
+  t.body = p.body;
+  t.bottom = p.bottom;
+  t.side = kbt::FaceAt(p.body, 1, 0.0);
+  return t;
+}
+
+void ExpectBox(QZ_tag_t topol, std::array<double, 6> expected) {
+  const QZ_BOX_t box = ktest::Box(topol);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[static_cast<size_t>(i)], kTol) << i;
+}
+
+int CurvedFaces(QZ_tag_t body) {
+  int n = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+    if (cls != QZ_CLASS_plane) ++n;
+  }
+  return n;
+}
+
+// The end words of the new-bend-relief records on the body's faces.
+std::vector<int> EndWords(QZ_tag_t body) {
+  std::vector<int> words;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    std::vector<KrMBindDataRecord> records;
+    EXPECT_EQ(KrMGetBindData(f, &records), 0);
+    for (const auto &r : records)
+      if (r.bindFunction == std::string("KrMNewBRBpFunc")) words.push_back(r.words[3]);
+  }
+  return words;
+}
+
+struct WireRun {
+  int status = 0;
+  int s1 = 1, s2 = 1;
+  double P1[3] = {20, 4, 0}, P2[3] = {180, 4, 0};
+  TAG_LIST reliefs, discards;
+};
+
+void RunWire(const TabPart &tab, WireRun *r, int type, double W, double D, int version = 7, int discard = 0,
+             int extend = 0) {
+  r->status = TWSMCreateBendReliefWire(tab.body, tab.side, tab.bottom, 0, 0, r->P1, r->P2, 2.0, &r->s1, &r->s2, type, W,
+                                       D, 0, 1, 2, &r->reliefs, discard, &r->discards, M_PI / 2, 0, 0, 0, 0, 0, version,
+                                       0, 0, extend, 0);
+}
+
+class BendReliefs : public ::testing::Test {
+ protected:
+  void TearDown() override { QZ_TEST_clear_failures(); }
+};
+
+TEST_F(BendReliefs, WireBuildsOneReliefAtEachRelievedEnd) {
+  struct Case {
+    int type;
+    double W, D, volume;
+    int curved;
+  };
+  // Rectangular: W (s + D) t with s = 4; without depth W s t; round: the half disc of diameter W
+  // added on the side away from the edge; rip: width 2e-6 and no depth whatever is asked.
+  for (const Case &c : {Case{0, 2, 1, 20, 0}, Case{0, 2, 0, 16, 0}, Case{52, 2, 1, 20 + M_PI, 1},
+                        Case{53, 2, 1, 1.6e-5, 0}}) {
+    const TabPart tab = MakeTab();
+    WireRun r;
+    RunWire(tab, &r, c.type, c.W, c.D);
+    ASSERT_GE(r.status, 0) << c.type;
+    ASSERT_EQ(r.reliefs.valid_count(), 2) << c.type;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(kfix::Volume(r.reliefs[i]), c.volume, 1e-8) << c.type;
+      EXPECT_EQ(CurvedFaces(r.reliefs[i]), c.curved) << c.type;
+    }
+    const QZ_BOX_t box = ktest::Box(r.reliefs[0]);
+    EXPECT_NEAR(box.coord[1], 0, kTol);  // every relief reaches the edge
+    EXPECT_NEAR(box.coord[2], 0, kTol);
+    EXPECT_NEAR(box.coord[5], 2, kTol);
+    if (c.type == 53) {
+      for (int i = 0; i < 2; ++i) {
+        TAG_LIST rip;
+        const int relief = r.reliefs[i];
+        ASSERT_EQ(TWSMGetRipReliefFaces(&relief, &rip), 0);
+        EXPECT_EQ(rip.valid_count(), static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, relief).size()));
+      }
+    }
+  }
+}
+
+TEST_F(BendReliefs, WireMarksTheInnerCornersAndNamesTheEnds) {
+  const TabPart tab = MakeTab();
+  WireRun r;
+  RunWire(tab, &r, 0, 2, 1);
+  ASSERT_GE(r.status, 0);
+  ASSERT_EQ(r.reliefs.valid_count(), 2);
+  ExpectBox(r.reliefs[0], {18, 0, 0, 20, 5, 2});
+  ExpectBox(r.reliefs[1], {180, 0, 0, 182, 5, 2});
+  struct Expect {
+    int relief, marker;
+    double x;
+    int end;
+  };
+  for (const Expect &e : {Expect{0, 10220, 20, 110}, Expect{1, 10231, 180, 111}}) {
+    TAG_LIST vertices;
+    ASSERT_EQ(KrMSMFindVerticesWithAttributeValue(r.reliefs[e.relief], e.marker, &vertices), 0);
+    ASSERT_EQ(vertices.valid_count(), 1);
+    ExpectBox(vertices[0], {e.x, 0, 0, e.x, 0, 0});
+    const std::vector<int> ends = EndWords(r.reliefs[e.relief]);
+    ASSERT_FALSE(ends.empty());
+    for (int w : ends) EXPECT_EQ(w, e.end);
+  }
+  // The reference face and the bend edge carry the feature's markers.
+  EXPECT_EQ(KrMSMHasAttributeValue(tab.side, 10004), 1);
+}
+
+TEST_F(BendReliefs, EndsThatMeetTheNeighboursGetNoReliefButADiscardStrip) {
+  struct Case {
+    int version, discard, discards;
+  };
+  for (const Case &c : {Case{7, 0, 0}, Case{7, 1, 1}, Case{200, 1, 0}}) {
+    const TabPart tab = MakeTab();
+    WireRun r;
+    r.s1 = r.s2 = 0;
+    r.P1[0] = 0, r.P2[0] = 200;
+    RunWire(tab, &r, 0, 2, 1, c.version, c.discard);
+    ASSERT_GE(r.status, 0) << c.version;
+    EXPECT_EQ(r.s1, 2);
+    EXPECT_EQ(r.s2, 2);
+    EXPECT_EQ(r.reliefs.valid_count(), 0);
+    ASSERT_EQ(r.discards.valid_count(), c.discards);
+    if (c.discards) {
+      EXPECT_NEAR(kfix::Volume(r.discards[0]), 200 * 4 * 2, 1e-6);
+      ExpectBox(r.discards[0], {0, 0, 0, 200, 4, 2});
+    }
+  }
+}
+
+// ---- relief body on a part or plate ------------------------------------------------------------
+
+struct BodyRun {
+  int status = 0;
+  int c1 = 1, c2 = 1;
+  double P1[3] = {20, 4, 0}, P2[3] = {180, 4, 0};
+  TAG_LIST reliefs;
+};
+
+void RunBody(QZ_tag_t body, QZ_tag_t side, QZ_tag_t base, BodyRun *r, int type, double W, double D, int sideCode = 2) {
+  r->status = TWSMCreateBendRelief(body, side, base, r->P1, r->P2, 2.0, &r->c1, &r->c2, type, W, D, 0, 0, 0, sideCode,
+                                   &r->reliefs, M_PI / 2, 0, 0, 0, 0, 0, 0, 0);
+}
+
+TEST_F(BendReliefs, BodyProfilesByEndClassAndDepth) {
+  struct Case {
+    int type;
+    double D, volume;
+  };
+  // Nine points with depth; the strip lengthened by the width without; round ends add 2 pi.
+  for (const Case &c : {Case{51, 1, 1320}, Case{51, 0, 1312}, Case{52, 1, 1320 + 2 * M_PI}}) {
+    const TabPart tab = MakeTab();
+    BodyRun r;
+    RunBody(tab.body, tab.side, tab.bottom, &r, c.type, 2, c.D);
+    ASSERT_GE(r.status, 0) << c.type << " " << c.D;
+    ASSERT_EQ(r.reliefs.valid_count(), 1);
+    EXPECT_NEAR(kfix::Volume(r.reliefs[0]), c.volume, 1e-6) << c.type << " " << c.D;
+    const QZ_BOX_t box = ktest::Box(r.reliefs[0]);
+    EXPECT_NEAR(box.coord[0], 18, kTol);
+    EXPECT_NEAR(box.coord[3], 182, kTol);
+    EXPECT_NEAR(box.coord[5], 2, kTol);
+    TAG_LIST reference;
+    ASSERT_EQ(KrMSMFindAttributeWithThisId(r.reliefs[0], 10004, &reference), 0);
+    ASSERT_GE(reference.valid_count(), 1);
+  }
+}
+
+TEST_F(BendReliefs, BodyOnAPlateIsTheStripBetweenTheBendLineAndTheEdge) {
+  // A plate x 20..180, y 0..2, z 0..30 whose edge z = 0 carries the bend line at z = 4.
+  const smfix::Plate p = smfix::MakePlate(160, 30, 2);
+  // Stand it up: the plate's z becomes y and its y becomes z.
+  QZ_tag_t transf = 0;
+  const QZ_VECTOR_t origin{{0, 0, 0}}, axis{{1, 0, 0}};
+  ASSERT_EQ(QZ_TRANSF_create_rotation(&origin, &axis, M_PI / 2, &transf), 0);
+  ASSERT_EQ(QZ_BODY_transform(p.body, transf, 1e-8), 0);
+  const QZ_VECTOR_t shift{{100, 2, 15}};
+  ASSERT_EQ(QZ_TRANSF_create_translation(&shift, &transf), 0);
+  ASSERT_EQ(QZ_BODY_transform(p.body, transf, 1e-8), 0);
+  ExpectBox(p.body, {20, 0, 0, 180, 2, 30});
+  const QZ_tag_t base = kbt::FaceAt(p.body, 1, 0.0), side = kbt::FaceAt(p.body, 2, 0.0);
+  ASSERT_TRUE(base && side);
+  BodyRun r;
+  r.c1 = r.c2 = 2;
+  r.P1[0] = 20, r.P1[1] = 0, r.P1[2] = 4;
+  r.P2[0] = 180, r.P2[1] = 0, r.P2[2] = 4;
+  RunBody(p.body, side, base, &r, 51, 2, 1, 3);
+  ASSERT_GE(r.status, 0);
+  ASSERT_EQ(r.reliefs.valid_count(), 1);
+  EXPECT_NEAR(kfix::Volume(r.reliefs[0]), 1280, 1e-6);
+  ExpectBox(r.reliefs[0], {20, 0, 0, 180, 2, 4});
+}
+
+TEST_F(BendReliefs, BodyFailsWhenTheFacesShareNoEdge) {
+  const TabPart tab = MakeTab();
+  BodyRun r;
+  RunBody(tab.body, kbt::FaceAt(tab.body, 2, 2.0), tab.bottom, &r, 51, 2, 1);
+  EXPECT_EQ(r.status, TW_E_FAIL);
+  EXPECT_EQ(r.reliefs.valid_count(), 0);
+}
+
+}  // namespace
