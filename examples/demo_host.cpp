@@ -5,9 +5,10 @@
 // exports), unbends it and reports the flat's volume and box beside the expected ones. Between
 // the two it cuts an n by n grid of 5 mm holes through the tab with one sheet-metal cutout
 // (--holes n, default 5) and reports the volume beside the analytic one. Last it builds the
-// tray (a 200 by 150 tab, a 40 mm flange up each edge, the same grid of holes), unbends it, asks
-// for its flat-pattern curves and draws them into flat.svg: outline, holes and bend centre lines
-// each in a style of their own; it prints the outline's box and area beside the expected ones.
+// tray (a 200 by 150 tab, a 40 mm flange up each edge), unbends it, cuts the same grid of holes
+// through its flat base with the sheet-metal cutout, asks for its flat-pattern curves and draws
+// them into flat.svg: outline, holes and bend centre lines each in a style of their own; it
+// prints the outline's box and area beside the expected ones.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
@@ -80,8 +81,10 @@ int CutHoleGrid(int32_t body, int n, double width, double depth, double thicknes
 // The tray's flat pattern as curves, drawn into out/flat.svg. The curves are asked of the flat
 // tray by the top face's edge along y = -75 from (-100, -75, 2).
 int FlatPatternPicture(int holes, const std::string &out) {
-  const smparts::Tray tray = smparts::MakeUnbentTray(holes);
+  const smparts::Tray tray = smparts::MakeUnbentTray(0);
   if (!tray.body) return Fail("unbending the tray", 1);
+  // The unbend marks the host-built tray as a sheet-metal part, so the cutout takes its flat.
+  if (CutHoleGrid(tray.body, holes, 200.0, 150.0, 2.0)) return 1;
   const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
   const smparts::EdgeAndVertex ref = smparts::EdgeBetween(tray.body, from, to);
   if (!ref.edge) return Fail("finding the tray's reference edge", 1);
@@ -191,7 +194,7 @@ int main(int argc, char **argv) {
   if (status) return Fail("QZ_PART_transmit", status);
   std::printf("wrote %s\n", path.c_str());
 
-  // The tray comes later; until then the holes go through the tab.
+  // The tab's holes; the tray gets its own below.
   if (CutHoleGrid(body, holes, 100.0, 60.0, thickness)) return 1;
 
   // The bracket: outside legs 50 and 30, thickness 1, inner radius 1, neutral factor 0.5,

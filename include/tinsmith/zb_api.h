@@ -87,7 +87,8 @@ typedef struct TWSMFlangeParams {
     uint32_t computeVersion;
     int32_t extendRelief;
     int32_t wantSyncData;
-    TWSMSyncData **syncData; /* out: where a new record is stored */
+    TWSMSyncData **syncData; /* with wantSyncData: a new record is stored here (null again when
+                                the flange fails); without: the record it designates is filled */
 } TWSMFlangeParams;
 #pragma pack(pop)
 ZB_API_STATIC_ASSERT(sizeof(TWSMFlangeParams) == 104 + sizeof(void *), flange_params_packed_by_4);

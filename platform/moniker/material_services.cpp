@@ -235,20 +235,29 @@ int KrMMNKRSetSegmentId(int, int entity, int segmentId, int ownerId) {
   return SetInts(entity, def, 2, values) ? kFailed : 0;
 }
 
-int KrMMNKRGetSegmentId(int entity, int *segmentId) {
-  if (!segmentId) return kFailed;
-  *segmentId = 0;
+int KrMGetEdgeSegmentId(int edge, int *ids, int capacity, int *found) {
+  if (!ids || capacity < 1 || !found) return kFailed;
+  *found = 0;
+  ids[0] = 0;
   const int def = SegmentIdDef();
   if (!def) return kFailed;
   QZ_tag_t attrib = 0;
-  if (QZ_ENTITY_ask_first_attrib(entity, def, &attrib)) return kFailed;
+  if (QZ_ENTITY_ask_first_attrib(edge, def, &attrib)) return kFailed;
   if (!attrib) return 0;
   int n = 0;
   int *values = nullptr;
   if (QZ_ATTRIB_ask_ints(attrib, 0, &n, &values)) return kFailed;
-  if (n > 0) *segmentId = values[0];
+  if (n > 0) {
+    ids[0] = values[0];
+    *found = 1;
+  }
   QZ_MEMORY_free(values);
   return 0;
+}
+
+int KrMMNKRGetSegmentId(int entity, int *segmentId) {
+  int found = 0;
+  return KrMGetEdgeSegmentId(entity, segmentId, 1, &found);
 }
 
 int KrMMNKRRelateEntityToEdge(int sourceEdge, int entity, int flag) {

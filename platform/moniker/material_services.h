@@ -32,6 +32,9 @@
 [[nodiscard]] int KrMMNKRSetSegmentId(int namingContext, int entity, int segmentId, int ownerId);
 // The entity's segment id, 0 when none was registered; 0 or a negative value.
 [[nodiscard]] int KrMMNKRGetSegmentId(int entity, int *segmentId);
+// The segment-id query: the entity's id into ids[0] (0 when it has none) and in *found the
+// number of ids read (0 or 1); 0, or a negative value for a bad argument or a failed query.
+[[nodiscard]] int KrMGetEdgeSegmentId(int edge, int *ids, int capacity, int *found);
 // The new entity takes the name and segment id of the source edge; 0 or a negative value.
 [[nodiscard]] int KrMMNKRRelateEntityToEdge(int sourceEdge, int entity, int flag);
 // Names the face a side face swept from the edge; 0 or a negative value.

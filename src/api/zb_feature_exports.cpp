@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -14,9 +15,11 @@
 #include "kernelaccess/face_normals.h"
 #include "featurecore/whole_body_operations.h"
 #include "moniker/material_services.h"
+#include "moniker/sync_data.h"
 #include "bendedit/pending.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
+#include "flange/flange_builder.h"
 #include "flange/pending.h"
 #include "flange/tab.h"
 #include "flatpattern/pending.h"
@@ -264,10 +267,26 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
 }
 
 int32_t ZB_api_create_flange(TWSMFlangeParams params) {
-  return TWRunFeatureExport(&params.body, true, [&]() -> int32_t {
-    TWSMSyncData *sync = params.syncData ? *params.syncData : nullptr;
-    return TWExportFailIfOutcome(TWSMCreateFlange(&params.body, &params, params.wantSyncData, sync));
+  // The record made here is the host's on success; a failed flange gives it back, so that the
+  // host is not left holding plates of a rolled-back build.
+  TWSMSyncData **out = params.syncData;
+  const bool made = params.wantSyncData && out;
+  if (made) {
+    *out = nullptr;
+    *out = new (std::nothrow) TWSMSyncData();
+  }
+  TWSMSyncData *sync = out ? *out : nullptr;
+  const TWSMFlangeRequest request{params.profile,      params.sideFace,      params.edge,
+                                  params.thickness,    params.positionCode,  params.bendRadius,
+                                  params.neutralFactor, params.bendAngle,    params.reliefType,
+                                  params.reliefWidth,  params.reliefDepth,   params.extentCode,
+                                  params.offsetCode,   params.offset,        params.secondNamingTag,
+                                  params.computeVersion, params.extendRelief, params.wantSyncData};
+  const int32_t status = TWRunFeatureExport(&params.body, true, [&]() -> int32_t {
+    return TWExportFailIfOutcome(TWSMCreateFlange(&params.body, request, sync));
   });
+  if (status != 0 && made) ZBFreeSyncData(out);
+  return status;
 }
 
 // ---- unbend, rebend, flatten --------------------------------------------------------------------
@@ -697,8 +716,9 @@ int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t *first,
 }
 
 void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData) {
-  // Nothing makes corner sync data until the close corner lands; the host's pointer is cleared.
-  if (cornerSyncData) *cornerSyncData = nullptr;
+  if (!cornerSyncData || !*cornerSyncData) return;
+  delete *cornerSyncData;
+  *cornerSyncData = nullptr;
 }
 
 int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32_t *face, int32_t twoFaces[2],

@@ -18,6 +18,7 @@
 #include "kernelaccess/model_checks.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/material_services.h"
 #include "moniker/moniker_table.h"
 #include "moniker/pending.h"
 #include "moniker/sm_finders.h"
@@ -322,12 +323,12 @@ int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *e
     if (error != QZ_ERROR_no_errors) return error;
     int32_t status = 0;
     for (int i = 0; i < n; ++i) {
-      int id = 0;
-      if (KrMGetEdgeSegmentId(all[i], &id) < 0) {
+      int id = 0, found = 0;
+      if (KrMGetEdgeSegmentId(all[i], &id, 1, &found) < 0) {
         status = TW_EXPORT_FAILED;
         break;
       }
-      if (id == segmentId) {
+      if (found && id == segmentId) {
         *edge = all[i];
         break;
       }

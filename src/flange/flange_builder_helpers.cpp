@@ -15,6 +15,8 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/material_services.h"
+#include "moniker/sync_attributes.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -35,20 +37,6 @@ std::vector<int> Faces(int body) {
   std::vector<int> out;
   if (QZ_BODY_ask_faces(body, &n, tags.out()) == 0) out.assign(tags.get(), tags.get() + n);
   return out;
-}
-
-// A side face across the thickness: it carries neither a face nor a bend attribute.
-bool IsThicknessFace(int face) { return face && !TWSMIsSMFaceOrBend(face); }
-
-// A thickness face that closes a bend region: one of its neighbours is a bend.
-bool IsBendThicknessFace(int face) {
-  if (!IsThicknessFace(face)) return false;
-  TAG_LIST adjacent;
-  if (!query_topology(face, TWFaceClass, &adjacent)) return false;
-  adjacent.reset();
-  for (int f = adjacent.next(); f; f = adjacent.next())
-    if (TWSMHasSMBendAttribute(f, nullptr)) return true;
-  return false;
 }
 
 // The first face of the body carrying the marker; 0 when none, false when the search failed.
@@ -85,7 +73,7 @@ void TWSMReleaseNoMergeEdgesAtTool(int body, int tool) {
     TWKernelArray<QZ_tag_t> faces;
     if (QZ_EDGE_ask_faces(edge, &nFaces, faces.out())) break;
     // Bend walls keep their marks: merging there would join the bend to its neighbours.
-    const bool bendWall = nFaces == 2 && IsBendThicknessFace(faces[0]) && IsBendThicknessFace(faces[1]);
+    const bool bendWall = nFaces == 2 && TWSMIsBendThicknessFace(faces[0]) && TWSMIsBendThicknessFace(faces[1]);
     int deleted = 0;
     if (nFaces == 2 && !bendWall && QZ_ENTITY_delete_attribs(edge, noMerge, &deleted)) break;
   }
@@ -114,7 +102,7 @@ void TWSMFindAdjacentNonThicknessFace(int faceA, int faceB, int *out) {
     for (int i = 0; nFins == 2 && i < 2 && !*out; ++i) {
       QZ_tag_t face = 0;
       if (QZ_FIN_ask_face(fins[i], &face)) continue;
-      if (face != faceA && face != faceB && !IsThicknessFace(face)) *out = face;
+      if (face != faceA && face != faceB && !TWSMIsThicknessFace(face)) *out = face;
     }
   }
 }
@@ -225,4 +213,14 @@ int KrMNameSweptLateralFaces(int owner, int b, int, int, int, int count, const i
   if (flags && (static_cast<unsigned char>(flags[0]) & kTWSweepFlagTransferDM))
     TWTransferDMFaceAttributes(count, faces, edges);
   return TW_OK;
+}
+
+bool TWIsVertexAtWireEndWithSegId(int vertex, int *segmentId) {
+  if (!vertex) return true;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<QZ_logical_t> senses;
+  if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), senses.out()) || n != 1) return false;
+  int found = 0;
+  return KrMGetEdgeSegmentId(edges[0], segmentId, 1, &found) == 0 && found == 1;
 }

@@ -41,3 +41,7 @@ void TWSMSortFacesByLayer(TAG_LIST *faces, int *flat1, int *flat2, int *bend1, i
 // flags[0] the design-model face attributes of the edges go to the faces too. 0 or 0x80004005.
 [[nodiscard]] int KrMNameSweptLateralFaces(int owner, int b, int c, int d, int e, int count, const int *faces, const int *edges,
                              const char *flags);
+
+// True for a null vertex (nothing to read), and for a vertex that ends exactly one edge whose
+// one segment id the naming reads into *segmentId; false otherwise.
+[[nodiscard]] bool TWIsVertexAtWireEndWithSegId(int vertex, int *segmentId);

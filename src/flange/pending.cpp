@@ -1,10 +1,10 @@
 #include "flange/pending.h"
 
 #include "base/common.h"
+#include "flange/flange_builder.h"
 
-PartOutcome TWSMCreateFlange(int *, const void *, int, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
+PartOutcome TWSMCreateFlange(int *, TWSMFlangeRequest, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
 int api_create_tab_sync(int, int, const double *, double, int *, int, TWSMSyncData *) { return TW_E_FAIL; }
-bool TWIsVertexAtWireEndWithSegId(int, int *) { return false; }
 
 // The end-cap tools are not built yet: their entry points fail cleanly.
 #include "flange/end_caps.h"

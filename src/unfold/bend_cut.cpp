@@ -19,14 +19,13 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "unfold/bend_line_slicers.h"
 #include "unfold/other_layer_faces.h"
 
 int TWSMFallbackImprintDone = 0;
 
 namespace {
-
-bool IsSheetOrBend(int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr); }
 
 double Distance(const double *a, const double *b) { return TWDistanceBetweenPoints(a[0], a[1], a[2], b[0], b[1], b[2]); }
 
@@ -56,13 +55,13 @@ int TWSMDeleteGeometryIfSet(int geometry) {
 int TWSMEdgeHasNoSMFace(int edge) {
   std::vector<int> faces;
   if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) || faces.size() != 2) return 1;
-  return !IsSheetOrBend(faces[0]) && !IsSheetOrBend(faces[1]) ? 1 : 0;
+  return !TWSMIsSMFaceOrBend(faces[0]) && !TWSMIsSMFaceOrBend(faces[1]) ? 1 : 0;
 }
 
 int TWSMEdgeNotBetweenSMFaces(int edge) {
   std::vector<int> faces;
   if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) || faces.size() != 2) return 1;
-  return IsSheetOrBend(faces[0]) && IsSheetOrBend(faces[1]) ? 0 : 1;
+  return TWSMIsSMFaceOrBend(faces[0]) && TWSMIsSMFaceOrBend(faces[1]) ? 0 : 1;
 }
 
 int TWSMIsBendEdgeVertexToImprint(int vertex) {
@@ -82,7 +81,7 @@ int TWSMFindNonSMFaceAtVertex(int vertex, int *face) {
   if (TWAskKernelList(QZ_VERTEX_ask_faces, vertex, &faces) || faces.empty()) return TW_E_FAIL;
   *face = 0;
   for (int f : faces)
-    if (!IsSheetOrBend(f)) {
+    if (!TWSMIsSMFaceOrBend(f)) {
       *face = f;
       break;
     }
@@ -255,7 +254,7 @@ PartOutcome TWSMGroupCollinearEdgesOfFace(PartOutcome *outcome, int face, TAG_LI
       if (!TWVYIsLinearEdge(e)) continue;
       const int across = TWSMGetOtherFaceOfEdge(e, face);
       if (!across) break;
-      if (!IsSheetOrBend(across) || edges1->find(e) >= 0 || edges2->find(e) >= 0) continue;
+      if (!TWSMIsSMFaceOrBend(across) || edges1->find(e) >= 0 || edges2->find(e) >= 0) continue;
       if (!reference) reference = e;
       const bool first = e == reference || TWSMAreLinearEdgesCollinear(reference, e);
       (first ? edges1 : edges2)->add(e);
@@ -273,7 +272,7 @@ int TWSMCheckBendSideEdges(const TAG_LIST &bendFaces) {
     for (int e : edges.to_vector()) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
       int kind = 0;
-      if (!IsSheetOrBend(across) && TWFindEdgeConvexity(e, &kind)) return TW_E_FAIL;
+      if (!TWSMIsSMFaceOrBend(across) && TWFindEdgeConvexity(e, &kind)) return TW_E_FAIL;
     }
   }
   return TW_OK;

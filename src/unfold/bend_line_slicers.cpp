@@ -34,7 +34,6 @@ namespace {
 constexpr double kSlicerTolerance = tw::kPointTolerance;
 constexpr double kMinSlicerHeight = 0.0001;
 
-bool IsSheetOrBend(int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr); }
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void Cross(const double a[3], const double b[3], double out[3]) {
   const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -126,7 +125,7 @@ bool BendSeparatesTwoSides(const TAG_LIST &bendFaces) {
     int first = 0;
     for (int e : edges.to_vector()) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
-      if (!across || !IsSheetOrBend(across) || !TWVYIsLinearEdge(e)) continue;
+      if (!across || !TWSMIsSMFaceOrBend(across) || !TWVYIsLinearEdge(e)) continue;
       if (!first) first = e;
       else if (!TWSMAreLinearEdgesCollinear(first, e)) return true;
     }
@@ -140,7 +139,7 @@ int TWSMIsFaceAdjacentToSMFace(int face) {
   TAG_LIST neighbours;
   if (!query_topology(face, TWFaceClass, &neighbours)) return 0;
   for (int n : neighbours.to_vector())
-    if (IsSheetOrBend(n)) return 1;
+    if (TWSMIsSMFaceOrBend(n)) return 1;
   return 0;
 }
 
@@ -380,7 +379,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
     const int chosen = line.face, e = line.edge;
     {
       const int across = TWSMGetOtherFaceOfEdge(e, chosen);
-      if (bendSet.find(across) >= 0 || !(IsSheetOrBend(across) || TWSMHasSMDeformBendAttribute(across, nullptr)))
+      if (bendSet.find(across) >= 0 || !(TWSMIsSMFaceOrBend(across) || TWSMHasSMDeformBendAttribute(across, nullptr)))
         continue;
       TAG_LIST loop;
       int closing = 0;
@@ -575,7 +574,7 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
     if (!query_topology(f, TWEdgeClass, &edges)) return TW_E_FAIL;
     for (int e : edges.to_vector()) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
-      if (across && !IsSheetOrBend(across)) removal.add(across);
+      if (across && !TWSMIsSMFaceOrBend(across)) removal.add(across);
     }
     removal.add(f);
   }
@@ -589,7 +588,7 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
       if (TWSMIsEdgeOnInnerLoopOfFace(e, f)) {
         if (!query_topology(across, TWFaceClass, &next)) return TW_E_FAIL;
         for (int g : next.to_vector())
-          if (!IsSheetOrBend(g) && !TWSMIsFaceAdjacentToSMFace(g)) removal.add(g);
+          if (!TWSMIsSMFaceOrBend(g) && !TWSMIsFaceAdjacentToSMFace(g)) removal.add(g);
       }
     }
   }
@@ -604,7 +603,20 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
     return QZ_ENTITY_delete(1, &doomed) ? TW_E_FAIL : TW_OK;
   }
   const std::vector<int> doomed = removal.to_vector();
-  const bool separates = BendSeparatesTwoSides(faces);
+  // The bend's own piece is taken off the sliced body as the removal would have.
+  const auto slice = [&]() -> int {
+    TAG_LIST cut;
+    if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
+    std::vector<TWSMID> ids;
+    if (TWSMBendIdsOfFaces(faces, &ids) < 0 || TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK)
+      return TW_E_FAIL;
+    for (int piece : cut.to_vector()) pieces->add(piece);
+    return TW_OK;
+  };
+  // This kernel heals a gap by growing the neighbours over it, so a bend between two sides never
+  // comes apart by removal: those sides would be joined again. Such a bend is sliced at once; the
+  // removal, a whole-body rebuild, would only be rolled back (it was most of an unbend's time).
+  if (BendSeparatesTwoSides(faces)) return slice();
   QZ_tag_t partition = 0, mark = 0;
   if (QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
   int err = 0;
@@ -617,22 +629,11 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
   else
     err = TW_QZ_FACE_delete(static_cast<int>(doomed.size()), doomed.data(), QZ_FACE_heal_cap_c, QZ_LOGICAL_true,
                             QZ_LOGICAL_false, &nRest, restBodies.out());
-  // This kernel heals a gap by growing the neighbours over it, which can join the two sides of a
-  // bend again instead of leaving them apart; that is taken as a refused removal, as is a failed
-  // one, and the body is cut with sheets from the model as it was, the bend's own piece then
-  // taken off as the removal would have.
-  const bool joined = err == QZ_ERROR_no_errors && nRest < 2 && separates;
-  if ((err == QZ_ERROR_modelling_failure && !keepRemoved) || joined) {
+  // A failed removal is cut with sheets from the model as it was.
+  if (err == QZ_ERROR_modelling_failure && !keepRemoved) {
     if (QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) || QZ_PMARK_delete(mark))
       return TW_E_FAIL;
-    TAG_LIST cut;
-    if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
-    std::vector<TWSMID> ids;
-    if (TWSMBendIdsOfFaces(faces, &ids) < 0 ||
-        TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK)
-      return TW_E_FAIL;
-    for (int piece : cut.to_vector()) pieces->add(piece);
-    return TW_OK;
+    return slice();
   }
   (void)QZ_PMARK_delete(mark);  // kept changes need no way back
   if (err) return TW_E_FAIL;

@@ -30,7 +30,6 @@ constexpr int kReferenceEdgeMark = 10009;
 
 bool IsSheetFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
 bool IsBendFace(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
-bool IsSheetOrBend(int f) { return IsSheetFace(f) || IsBendFace(f); }
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -55,7 +54,7 @@ bool HasSecondSideWitness(int candidate, int sharedSide, int face, int *status) 
     return false;
   }
   for (int f : neighbours.to_vector())
-    if (!IsSheetOrBend(f) && f != sharedSide && TWSMIsFaceOfEntity(f, face)) return true;
+    if (!TWSMIsSMFaceOrBend(f) && f != sharedSide && TWSMIsFaceOfEntity(f, face)) return true;
   return false;
 }
 
@@ -71,7 +70,7 @@ int TWSMGetSideFacesOfFace(TAG_LIST *out, int face) {
   TAG_LIST neighbours;
   if (!query_topology(face, TWFaceClass, &neighbours)) return TW_E_FAIL;
   for (int f : neighbours.to_vector())
-    if (!IsSheetOrBend(f)) out->add(f);
+    if (!TWSMIsSMFaceOrBend(f)) out->add(f);
   return TW_OK;
 }
 
@@ -271,12 +270,12 @@ int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result) {
   TAG_LIST group;
   if (!TWSMConvertIDtoFace(body, id, &group)) return TW_E_FAIL;
   int twin = 0;
-  if (!IsSheetOrBend(bend)) {
+  if (!TWSMIsSMFaceOrBend(bend)) {
     TAG_LIST neighbours;
     if (!query_topology(bend, TWFaceClass, &neighbours)) return TW_E_FAIL;
     int replacement = 0;
     for (int f : neighbours.to_vector())
-      if (IsSheetOrBend(f)) {
+      if (TWSMIsSMFaceOrBend(f)) {
         replacement = f;
         break;
       }
@@ -290,7 +289,7 @@ int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result) {
     TAG_LIST neighbours;
     if (!query_topology(g, TWFaceClass, &neighbours)) return TW_E_FAIL;
     for (int f : neighbours.to_vector()) {
-      if (!IsSheetOrBend(f)) continue;
+      if (!TWSMIsSMFaceOrBend(f)) continue;
       TAG_LIST region;
       region.add(f);
       status = TWSMCollectConnectedSheetRegion(f, group, &region);

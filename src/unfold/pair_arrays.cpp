@@ -16,6 +16,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/edge_linearity.h"
 #include "unfold/kernel_transform.h"
@@ -112,7 +113,7 @@ int TWSMCarryEdgeMarksToNewEdges(int face, const TWTagPairArray *pairs) {
       if (TWAskKernelList(QZ_EDGE_ask_faces, a, &faces) || faces.size() != 2) return TW_E_FAIL;
       if (faces[0] != face && faces[1] != face) continue;
       const int across = faces[0] == face ? faces[1] : faces[0];
-      if (!TWSMHasSMFaceAttribute(across, nullptr) && !TWSMHasSMBendAttribute(across, nullptr)) continue;
+      if (!TWSMIsSMFaceOrBend(across)) continue;
       TAG_LIST acrossChain;
       if (TWSMCollectCollinearEdgeChain(across, a, &acrossChain) < 0) return TW_E_FAIL;
       const std::vector<int> tags = acrossChain.to_vector();

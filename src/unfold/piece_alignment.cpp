@@ -16,6 +16,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "unfold/boundary_edge_indices.h"
 #include "unfold/kernel_transform.h"
 
@@ -215,7 +216,7 @@ int TWSMAlignPiecesToBody(int target, TAG_LIST *pieces) {
       if (own == Sides::Failed || own == Sides::Gone) return TW_E_FAIL;
       if (own == Sides::Skip || pieceLayer != 1) continue;
       const Sides across = SideOf(
-          partner, [](int f) { return TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr); },
+          partner, [](int f) { return TWSMIsSMFaceOrBend(f) != 0; },
           &targetSide, &targetLayer);
       if (across == Sides::Failed) return TW_E_FAIL;
       if (across != Sides::Found || targetLayer != pieceLayer) continue;

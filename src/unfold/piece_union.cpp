@@ -284,6 +284,7 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
     return mark.Fail();
   };
   std::vector<int> sides;
+  std::set<int> loosened;  // side faces whose geometry was detached
   for (int piece : morePieces->to_vector()) {
     std::vector<TWSMEdgeMark> marks;
     if (TWSMReadEdgeMarks(piece, &marks)) return fail();
@@ -301,8 +302,13 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
       if (TWSMMatchEdgePrecisionsAlongLoops(partner.side, own.side, partner.edge, own.edge) < 0) return fail();
       const QZ_tag_t detach[2] = {own.side, partner.side};
       if (QZ_TOPOL_detach_geom(2, detach)) return fail();
+      loosened.insert(detach, detach + 2);
     }
   }
+  // The knit takes away only faces whose geometry was detached, so a side face that kept its
+  // geometry would survive it and fail the check below: the whole-body knit is not worth trying.
+  for (int side : sides)
+    if (!loosened.count(side)) return fail();
   std::vector<int> bodies = pieces->to_vector();
   for (int b : morePieces->to_vector()) bodies.push_back(b);
   const QZ_BODY_find_knit_pattern_o_t findOptions{1};
@@ -397,12 +403,20 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
   int steps = 0;
   for (;;) {
     std::vector<int> baseFaces, toolFaces;
+    // Moved pieces are joined to one another before they join the base: a join rebuilds the
+    // whole receiving body, and the base (often most of the part) then takes one join per run of
+    // touching pieces instead of one per piece.
+    int into = *base;
+    for (std::size_t i = 0; i < targets.size() && into == *base; ++i) {
+      const int bodyA = BodyOfFace(current(targets[i])), bodyB = BodyOfFace(current(tools[i]));
+      if (bodyA && bodyB && bodyA != *base && bodyB != *base && bodyA != bodyB) into = bodyA;
+    }
     int partnerPiece = 0;
     for (std::size_t i = 0; i < targets.size();) {
       const int a = current(targets[i]), b = current(tools[i]);
       const int bodyA = BodyOfFace(a), bodyB = BodyOfFace(b);
-      const bool forward = bodyA == *base && bodyB != *base && (!partnerPiece || bodyB == partnerPiece);
-      const bool backward = bodyB == *base && bodyA != *base && (!partnerPiece || bodyA == partnerPiece);
+      const bool forward = bodyA == into && bodyB != into && bodyB != *base && (!partnerPiece || bodyB == partnerPiece);
+      const bool backward = bodyB == into && bodyA != into && bodyA != *base && (!partnerPiece || bodyA == partnerPiece);
       if (!forward && !backward) {
         ++i;
         continue;

@@ -22,6 +22,7 @@
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/body_unions.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
@@ -156,7 +157,7 @@ PartOutcome TWSMGetPieceFoldMatrix(int piece, TWTmat *fold) {
   TAG_LIST faces;
   if (!query_topology(piece, TWFaceClass, &faces)) return KrMSetOutcome(TW_E_FAIL);
   for (int face : faces.to_vector()) {
-    if (!TWSMHasSMFaceAttribute(face, nullptr) && !TWSMHasSMBendAttribute(face, nullptr)) continue;
+    if (!TWSMIsSMFaceOrBend(face)) continue;
     int layer = 0;
     if (TWSMGetSMLayer(face, &layer) != 0) return KrMSetOutcome(TW_E_FAIL);
     if (layer != 1) continue;

@@ -15,6 +15,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
@@ -32,8 +33,6 @@ int ClassOf(int entity) {
   QZ_class_t klass = 0;
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
 }
-
-bool IsSheetMetalFaceOrBend(int face) { return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr); }
 
 // The role the naming services give every face an unbend leaves without a name.
 int RegisterUnbendNaming(int entity, int namingFeatureId, int body) {
@@ -126,7 +125,7 @@ int TWSMFindStationaryFaceForEdge(int edge, TAG_LIST *bends, int *stationaryEnti
   int candidate = *face;
   if (!aBend) candidate = a;
   else if (!bBend) candidate = b;
-  if (candidate && !IsSheetMetalFaceOrBend(candidate)) candidate = 0;
+  if (candidate && !TWSMIsSMFaceOrBend(candidate)) candidate = 0;
   if (!(aBend && bBend) && candidate) {
     *stationaryEntity = candidate;
     *face = candidate;
@@ -244,7 +243,7 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
   int S = stationaryEntity;
   if (ClassOf(stationaryEntity) == QZ_CLASS_edge) {
     if (!TWSMFindStationaryFaceForEdge(stationaryEntity, bends, &stationaryEntity, &S)) return KrMSetOutcome(TW_E_FAIL);
-  } else if (!IsSheetMetalFaceOrBend(S) && TWSMPlaceRefThkFaceAttribute(S) != 0) {
+  } else if (!TWSMIsSMFaceOrBend(S) && TWSMPlaceRefThkFaceAttribute(S) != 0) {
     // Nothing could be held still: nothing has been unbent, and the caller must hear so.
     return KrMSetOutcome(TW_E_FAIL);
   }

@@ -26,6 +26,7 @@
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/corner_face_queries.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sm_face_bend.h"
@@ -38,7 +39,6 @@
 #include "unfold/piece_union.h"
 #include "unfold/piece_alignment.h"
 #include "unfold/unbend_driver.h"
-
 
 namespace {
 
@@ -66,7 +66,7 @@ int BodyOf(int face) {
 
 bool IsLayerOneSheetMetalFace(int face, int *status) {
   *status = 0;
-  if (!TWSMHasSMFaceAttribute(face, nullptr) && !TWSMHasSMBendAttribute(face, nullptr)) return false;
+  if (!TWSMIsSMFaceOrBend(face)) return false;
   int layer = 0;
   *status = TWSMGetSMLayer(face, &layer);
   return *status == 0 && layer == 1;
@@ -252,7 +252,7 @@ int TWSMIsIsolatedBend(int bend, int, int *isolated) {
     TAG_LIST faces;
     if (!query_topology(entity, TWFaceClass, &faces)) continue;
     for (int face : faces.to_vector()) {
-      if (TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr)) {
+      if (TWSMIsSMFaceOrBend(face)) {
         *isolated = 0;
         return 1;
       }

@@ -173,6 +173,26 @@ TEST(TreatmentDispatch, NothingToDoLeavesBodyUntouched) {
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, block).size(), 6u);
 }
 
+
+// The callback of the from-to tool builder: nothing to treat without a context or faces; with the
+// tool's faces and a draft on both ends it reaches the dispatch, whose draft path is not built
+// yet and answers 3302, with the block untouched.
+TEST(TreatmentDispatch, CallbackHandsTheFacesToTheDispatch) {
+  const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
+  const double before = Volume(block);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, block);
+  KrMTreatmentContext context{{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {{5, 0, 0}, {0, 1, 0}}, KrMSideAlong, {}, {}};
+  context.startTreatment.type = context.endTreatment.type = KrMTreatmentDraft;
+  context.startTreatment.draftAngle = context.endTreatment.draftAngle = 0.1;
+  const int n = static_cast<int>(faces.size());
+  EXPECT_EQ(TWAddTreatmentCallback(nullptr, block, n, faces.data()), 0);
+  EXPECT_EQ(TWAddTreatmentCallback(&context, block, 0, faces.data()), 0);
+  EXPECT_EQ(TWAddTreatmentCallback(&context, block, n, nullptr), 0);
+  EXPECT_EQ(TWAddTreatmentCallback(&context, block, n, faces.data()), KrMTreatmentFailed);
+  EXPECT_NEAR(Volume(block), before, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, block).size(), 6u);
+}
+
 }  // namespace
 
 namespace {
