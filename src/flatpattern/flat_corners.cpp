@@ -162,10 +162,6 @@ int EdgeAtMidPoint(int body, const std::array<double, 3> &mid) {
   return 0;
 }
 
-int FaceOfFin(int fin) {
-  QZ_tag_t face = 0;
-  return fin && QZ_FIN_ask_face(fin, &face) == QZ_ERROR_no_errors ? face : 0;
-}
 
 }  // namespace
 
@@ -238,23 +234,6 @@ int TWSMIsEdgeExcludedFromCornerTreatment(int edge, int *excluded) {
   return 0;
 }
 
-int TWSMImprintLineOnFace(int face, int a, int b, int *newFace, int *newEdge) {
-  double pa[3], pb[3];
-  if (!TWGetVertexPoint(a, pa) || !TWGetVertexPoint(b, pb)) return 0;
-  int line = 0;
-  double interval[2];
-  if (!TWSMCreateLineBetweenPoints(pa, pb, &line, interval)) return 0;
-  TWKernelArray<QZ_tag_t> edges, faces;
-  const bool ok = QZ_FACE_imprint_curve(face, line, interval[0], interval[1], edges.count_out(), edges.out(),
-                                        faces.count_out(), faces.out()) == QZ_ERROR_no_errors &&
-                  edges.count() == 1 && faces.count() == 1;
-  (void)QZ_ENTITY_delete(1, &line);  // the imprint copied the curve onto its edge
-  if (!ok) return 0;
-  *newEdge = edges[0];
-  *newFace = faces[0];
-  return 1;
-}
-
 int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *newFace) {
   static int calls = 0;
   char journal[32];
@@ -294,9 +273,8 @@ int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *ne
 int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edge) {
   QZ_tag_t ends[2] = {0, 0};
   if (!Vertices(edge, ends)) return TW_E_FAIL;
-  int plainVertex = 0, lineVertex = 0;
   bool fiveEdges = false;
-  std::vector<int> plainFins, lineBends, lineFins;
+  std::vector<int> plainBends, lineBends;
   for (QZ_tag_t v : ends) {
     bool ok = false;
     const std::vector<int> edges = VertexEdges(v, &ok);
@@ -304,22 +282,15 @@ int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edg
     if (edges.size() <= 3) continue;
     fiveEdges = edges.size() == 5;
     for (int e : edges) {
-      if (plainFins.size() >= 2 && lineBends.size() >= 2) break;
+      if (plainBends.size() >= 2 && lineBends.size() >= 2) break;
       if (!TWSMIsMoldEdge(e)) continue;
       bool fOk = false;
       for (int f : TWAskKernelList(QZ_EDGE_ask_faces, e, &fOk)) {
         if (!TWSMHasSMBendAttribute(f, nullptr)) continue;
-        int fin = 0;
-        if (TWSMGetFinOfEdgeOnFace(e, f, &fin) != 0) return TW_E_FAIL;
         if (!TWSMBendHasCenterLineInfo(f)) {
-          plainVertex = v;
-          if (plainFins.size() < 2) plainFins.push_back(fin);
-        } else {
-          lineVertex = v;
-          if (lineBends.size() < 2) {
-            lineBends.push_back(f);
-            lineFins.push_back(fin);
-          }
+          if (plainBends.size() < 2) plainBends.push_back(f);
+        } else if (lineBends.size() < 2) {
+          lineBends.push_back(f);
         }
       }
       if (!fOk) return TW_E_FAIL;
@@ -330,6 +301,7 @@ int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edg
     int version = 0, flag = 0;
     double radius = 0, angle = 0, flatAngle = 0, points[6] = {};
     FabFields fab;
+    TWSMID id{};
   };
   std::vector<Saved> saved(lineBends.size());
   for (size_t i = 0; i < lineBends.size(); ++i) {
@@ -338,7 +310,9 @@ int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edg
     if (TWSMFindBendCenterLineInfoFace(&face))
       s.read = TWSMGetBendCenterLineInfo(face, &s.version, &s.radius, &s.angle, &s.flatAngle, s.points, &s.flag) == 0;
     int attribute = 0;
-    if (!TWSMGetFABAttributeTag(lineBends[i], &attribute) || !ReadFab(attribute, &s.fab)) return TW_E_FAIL;
+    if (!TWSMGetFABAttributeTag(lineBends[i], &attribute) || !ReadFab(attribute, &s.fab) ||
+        TWSMGetSMID(lineBends[i], &s.id) < 0)
+      return TW_E_FAIL;
   }
   if (saved.size() == 2 && !fiveEdges && saved[0].read && saved[1].read) {
     double d[2][3];
@@ -353,48 +327,20 @@ int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edg
   const int status = TWSMBlendFlatEdge(namingOwner, namingId, body, edge, &blend);
   if (status == kWrapperRefused || status < 0 || lineBends.empty()) return status;
 
-  // The blend face cut across the bend strips: split the faces beside it at the bend lines so
-  // that the strips end where they did.
-  for (int v : {plainVertex, lineVertex}) {
-    if (!v) continue;
-    int side = 0;
-    bool nOk = false;
-    for (int f : Neighbours(blend, &nOk)) {
-      const std::vector<int> fv = TWAskKernelList(QZ_FACE_ask_vertices, f);
-      if (std::find(fv.begin(), fv.end(), v) != fv.end()) {
-        side = f;
-        break;
-      }
-    }
-    if (!side) continue;
-    int shared = 0;
-    QZ_tag_t sv[2] = {0, 0};
-    if (TWSMFindCommonEdgeOfFaces(side, blend, &shared) != 0 || !shared || !Vertices(shared, sv)) return TW_E_FAIL;
-    int split = 0, newEdge = 0;
-    if (!TWSMImprintLineOnFace(side, v, sv[0], &split, &newEdge)) return TW_E_FAIL;
-    const std::vector<int> onSide = TWAskKernelList(QZ_FACE_ask_vertices, side);
-    const std::vector<int> onSplit = TWAskKernelList(QZ_FACE_ask_vertices, split);
-    for (int f : {side, split}) {
-      const std::vector<int> &fv = f == side ? onSide : onSplit;
-      if (std::find(fv.begin(), fv.end(), static_cast<int>(sv[1])) == fv.end()) continue;
-      int again = 0, againEdge = 0;
-      if (!TWSMImprintLineOnFace(f, v, sv[1], &again, &againEdge)) return TW_E_FAIL;
-      break;
-    }
-  }
-  for (size_t i = 0; i < lineBends.size(); ++i) {
-    const int face = FaceOfFin(lineFins[i]);
-    if (!face) return TW_E_FAIL;
-    const Saved &s = saved[i];
-    if (s.read && TWSMPutBendCenterLineInfo(s.radius, s.angle, s.flatAngle, s.points, s.flag, 1, &face) != 0)
-      return TW_E_FAIL;
-    if (!RebuildFab(face, s.fab)) return TW_E_FAIL;
-    if (i >= plainFins.size()) continue;
-    const int plain = FaceOfFin(plainFins[i]);
+  // The kernel rebuilds the body for the blend: every tag taken before it is gone, so each
+  // centre-line bend is found again by its sheet-metal id, and its strip gets back the centre
+  // line and face-and-bend attribute it had when the blend left it without them.
+  for (const Saved &s : saved) {
+    TAG_LIST faces;
+    if (!TWSMConvertIDtoFace(body, s.id, &faces)) return TW_E_FAIL;
+    const int strip = faces.next();
+    if (!strip) continue;
     int attribute = 0;
-    FabFields fields;
-    if (!plain || !TWSMGetFABAttributeTag(plain, &attribute)) continue;
-    if (!ReadFab(attribute, &fields) || !RebuildFab(plain, fields)) return TW_E_FAIL;
+    if (!TWSMHasSMBendAttribute(strip, &attribute) && !RebuildFab(strip, s.fab)) return TW_E_FAIL;
+    int face = strip;
+    if (s.read && !TWSMFindBendCenterLineInfoFace(&face) &&
+        TWSMPutBendCenterLineInfo(s.radius, s.angle, s.flatAngle, s.points, s.flag, 1, &strip) != 0)
+      return TW_E_FAIL;
   }
   return 0;
 }

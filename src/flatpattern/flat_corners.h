@@ -16,13 +16,10 @@
 [[nodiscard]] int TWSMHasMoldEdgeAtBothEnds(int edge);
 // The angle inside the corner at the edge (pi for a flat corner); 1, or 0 when a query fails.
 [[nodiscard]] int TWSMGetCornerAngle(int edge, double *angle);
-// Blends one inner edge whose ends are bend ends and restores the bend strips around the new
-// face. 0, 50 (the kernel wrapper refused the blend), or a negative status.
+// Blends one inner edge whose ends are bend ends; the bend strips around the new face keep their
+// attributes and centre lines. 0, 50 (the kernel wrapper refused the blend), or a negative status.
 [[nodiscard]] int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edge);
 // Makes the blend recorded on the edge (alone) and names the face; 0, 50, or 0x80004005.
 [[nodiscard]] int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *newFace);
 // 1 when the bend (or a face of the body with its id) carries centre-line information.
 [[nodiscard]] int TWSMBendHasCenterLineInfo(int bend);
-// Imprints the straight segment between the vertices on the face: 1 with the new face and edge
-// when it gave exactly one of each, else 0.
-[[nodiscard]] int TWSMImprintLineOnFace(int face, int a, int b, int *newFace, int *newEdge);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "flatpattern/centre_line_info.h"
 #include "flatpattern/flat_simplify.h"
 #include "flatpattern/panel_corners.h"
 #include "kernelaccess/face_normals.h"
@@ -170,16 +171,26 @@ TEST(FlatCorners, TheTrayCornersTakeTheirTreatment) {
 TEST(FlatCorners, InnerBlendsKeepTheBendStripsAttributes) {
   FlatTray f;
   ASSERT_NO_FATAL_FAILURE(Flatten(&f));
+  // Bend faces, and those carrying a centre line.
   auto bends = [&] {
-    int n = 0;
-    for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, f.body)) n += TWSMHasSMBendAttribute(face, nullptr) ? 1 : 0;
+    std::pair<int, int> n{0, 0};
+    for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, f.body)) {
+      if (!TWSMHasSMBendAttribute(face, nullptr)) continue;
+      ++n.first;
+      const int tag = face;
+      n.second += TWSMHasBendCenterLineInfo(&tag) ? 1 : 0;
+    }
     return n;
   };
-  const int before = bends();
+  const std::pair<int, int> before = bends();
+  EXPECT_EQ(before.first, 8);
+  EXPECT_EQ(before.second, 4);
   TWSMFlattenAsSolidArgs a = PlainArgs(f.body, &f.placement, &f.entities, &f.cells);
   a.inner_corner_treatment_type = kTWSMTreatmentRound;
   a.inner_corner_treatment_value = 1;
   ASSERT_EQ(TWSMFinishFlatSolid(a, f.body), 0);
+  EXPECT_EQ(f.cells.error, 0);
+  EXPECT_NEAR(kfix::Volume(f.body), kFlatVolume + 8 * (1 - kPi / 4), 1e-3);
   EXPECT_EQ(bends(), before);
 }
 
