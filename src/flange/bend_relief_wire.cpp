@@ -33,26 +33,17 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/sheet_thicken.h"
 
+using flangetools::BodyGuard;
 using flangetools::V3;
 
 namespace {
 
-constexpr double kRipWidth = 200 * tw::kLinearTolerance;
 constexpr double kNudge = 200 * tw::kLinearTolerance;
 constexpr double kDiscardOverhang = 1e-5;
 constexpr double kNearlyStraight = M_PI / 50;
 constexpr double kUnitTolerance = 1e-5;
 constexpr int kConcave = 3;
 constexpr int kSmooth = 1;
-
-// Deletes the body on every path unless it was handed on.
-class BodyGuard {
- public:
-  ~BodyGuard() {
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // a failed clean-up leaves only a stray body
-  }
-  QZ_tag_t body = 0;
-};
 
 std::vector<int> FacesOf(int body, bool *ok) {
   int n = 0;
@@ -509,11 +500,18 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   (void)TW_BODY_save_to_file(copy.body, "brextimp");  // debug output never changes the result
 
   TAG_LIST marked;
-  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0 ||
-      marked.valid_count() == 0)
+  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0)
     return kTWSMNoReliefExtension;
   marked.reset();
-  const int bendCopy = marked.next();
+  int bendCopy = marked.next();
+  // The kernel's face copy does not carry the edges' markers: the bend edge's copy is then the
+  // sheet's edge between the same two points.
+  double bendEnds[6];
+  if (!bendCopy && TWSMGetEdgeEndPoints(bendEdge, bendEnds)) {
+    const TWPoint3 a{bendEnds[0], bendEnds[1], bendEnds[2]}, b{bendEnds[3], bendEnds[4], bendEnds[5]};
+    if (TWFindEdgeByEndPoints(copy.body, &a, &b, &bendCopy) < 0) bendCopy = 0;
+  }
+  if (!bendCopy) return kTWSMNoReliefExtension;
   int piece = 0;
   bool ok = false;
   for (int f : FacesOf(copy.body, &ok)) {
@@ -726,7 +724,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                    kTWSMReliefEndVertexMarker,   kTWSMReliefEndEnd};
   if (*status1 == kTWSMReliefStatusMeets && forceStart) *status1 = kTWSMReliefStatusCut, start.forced = true;
   if (*status2 == kTWSMReliefStatusMeets && forceEnd) *status2 = kTWSMReliefStatusCut, finish.forced = true;
-  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kRipWidth;
+  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kTWSMRipReliefWidth;
 
   if (!FaceNormal(referenceFace, &w.P1, &w.nR) || !FaceNormal(baseFace, &w.P1, &w.nB1) ||
       !FaceNormal(baseFace, &w.P2, &w.nB2))
