@@ -206,7 +206,7 @@ int TWSMFindBaseReferenceFace(int body, int *sideFace, int *baseEdge) {
   if (status != 0) return status < 0 ? status : TW_E_FAIL;
   if (bases.valid_count() == 0) return TW_E_FAIL;
   TAG_LIST common;
-  if (TWSMGetCommonEdgesOfFaces(side, bases.to_vector().front(), &common) != 0 || common.valid_count() == 0)
+  if (!TWSMGetCommonEdgesOfFaces(side, bases.to_vector().front(), &common) || common.valid_count() == 0)
     return TW_E_FAIL;
   *baseEdge = common.to_vector().front();
   return TW_OK;
@@ -341,7 +341,7 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
     int sharing = 0;
     for (int face : others.to_vector()) {
       TAG_LIST common;
-      if (TWSMGetCommonEdgesOfFaces(face, side, &common) == 0 && common.valid_count() > 0) {
+      if (TWSMGetCommonEdgesOfFaces(face, side, &common) && common.valid_count() > 0) {
         opposite = face;
         ++sharing;
       }
