@@ -301,7 +301,7 @@ int KrMBindRefoldedBendFaces(int bendBody, const TWVector3 &dBend, int secondNam
   int marked = bendBody;
   const int status = TWSMMarkFaceSidesByDirection(&marked, &dBend);
   if (status < 0) return status;
-  for (const auto [marker, ref] : {std::pair{kTWSMFillSideAgainst, refA}, std::pair{kTWSMFillSideAlong, refB}}) {
+  for (const auto &[marker, ref] : {std::pair{kTWSMFillSideAgainst, refA}, std::pair{kTWSMFillSideAlong, refB}}) {
     const std::vector<int> found = FacesMarked(bendBody, marker);
     if (found.empty() || KrMHasMoniker(found.front())) continue;
     if (KrMRegisterFlangeBindData(found.front(), secondNamingTag, body, 1, 1, marker, firstNamingTag, 0, ref) != 0)
