@@ -3,7 +3,6 @@
 #include "base/common.h"
 #include "flange/flange_builder.h"
 
-PartOutcome TWSMCreateFlange(int *, TWSMFlangeRequest, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
 int api_create_tab_sync(int, int, const double *, double, int *, int, TWSMSyncData *) { return TW_E_FAIL; }
 
 // The end-cap tools are not built yet: their entry points fail cleanly.
