@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "moniker/monikers.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -104,6 +109,119 @@ TEST(FlangeExport, AFailedFlangeGivesBackTheRecordItMadeAndLeavesThePart) {
   EXPECT_EQ(snap::Diff(before, snap::Take(tab.body)), "");
   QZ_tag_t bodies[2] = {tab.body, profile};
   QZ_ENTITY_delete(2, bodies);
+}
+
+double CylinderRadius(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_class_t k = 0;
+  QZ_CYL_sf_t cyl{};
+  if (QZ_FACE_ask_surf(face, &surf) || QZ_ENTITY_ask_class(surf, &k) || k != QZ_CLASS_cyl || QZ_CYL_ask(surf, &cyl))
+    return 0.0;
+  return cyl.radius;
+}
+
+std::vector<int> FlangeRoles(QZ_tag_t face) {
+  std::vector<KrMBindDataRecord> records;
+  std::vector<int> roles;
+  if (KrMGetBindData(face, &records) < 0) return roles;
+  for (const KrMBindDataRecord &r : records)
+    if (r.bindFunction == "KrMFlangeBpFunc" && r.words.size() >= 4) roles.push_back(r.words[3]);
+  return roles;
+}
+
+TEST(FlangeExport, FullWidthFlangeIsOneSheetMetalSolidWithARealBend) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t bottom = kbt::FaceAt(tab.body, 2, 0.0);
+  int bottomLayer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(bottom, &bottomLayer), 0);
+  const QZ_tag_t profile = Profile(0, 200);
+  ASSERT_EQ(ZB_api_create_flange(Request(tab, profile)), 0);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(kfix::Volume(tab.body), 70684.956, 0.01);
+  kfix::ExpectValid(tab.body);
+
+  QZ_tag_t outer = 0, inner = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tab.body)) {
+    const double r = CylinderRadius(f);
+    if (std::fabs(r - 4) < 1e-9) outer = f;
+    else if (std::fabs(r - 2) < 1e-9) inner = f;
+    else EXPECT_EQ(r, 0.0) << "another cylinder";
+  }
+  ASSERT_TRUE(outer && inner);
+  struct Bend {
+    QZ_tag_t face;
+    int props, role;
+  } bends[] = {{outer, 0x4, 102}, {inner, 0x2, 101}};
+  for (const Bend &b : bends) {
+    double radius = 0, nf = 0, angle = 0;
+    int props = 0, kind = 0;
+    ASSERT_NE(TWSMGetBendParams(b.face, &radius, &nf, &angle, &props, &kind), 0);
+    EXPECT_EQ(props & 0x6, b.props);
+    EXPECT_NEAR(angle, kPi / 2, 1e-9);
+    EXPECT_NEAR(nf, 0.5, 1e-12);
+    const std::vector<int> roles = FlangeRoles(b.face);
+    EXPECT_NE(std::find(roles.begin(), roles.end(), b.role), roles.end()) << b.role;
+  }
+  TWSMID outerId{}, innerId{}, outerOther{}, innerOther{};
+  ASSERT_EQ(TWSMGetSMID(outer, &outerId), 0);
+  ASSERT_EQ(TWSMGetSMID(inner, &innerId), 0);
+  ASSERT_EQ(TWSMGetOtherLayerSMID(outer, &outerOther), 0);
+  ASSERT_EQ(TWSMGetOtherLayerSMID(inner, &innerOther), 0);
+  EXPECT_TRUE(outerOther.word0 == innerId.word0 && outerOther.word1 == innerId.word1);
+  EXPECT_TRUE(innerOther.word0 == outerId.word0 && innerOther.word1 == outerId.word1);
+
+  // The flange's outer face (y = 0, above the bend) lies on the bottom's layer.
+  int flangeLayer = 0;
+  for (QZ_tag_t f : kbt::FacesAt(tab.body, 1, 0.0)) {
+    QZ_BOX_t box = ktest::Box(f);
+    if (box.coord[2] > 3.9) ASSERT_EQ(TWSMGetSMLayer(f, &flangeLayer), 0);
+  }
+  EXPECT_EQ(flangeLayer, bottomLayer);
+
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tab.body)) {
+    EXPECT_NE(KrMHasMoniker(f), 0) << "face " << f;
+    TAG_LIST markers;
+    (void)KrMSMGetAttributes(f, &markers);
+    EXPECT_EQ(markers.valid_count(), 0) << "face " << f;
+  }
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tab.body)) {
+    EXPECT_NE(KrMHasMoniker(e), 0) << "edge " << e;
+    TAG_LIST markers;
+    (void)KrMSMGetAttributes(e, &markers);
+    EXPECT_EQ(markers.valid_count(), 0) << "edge " << e;
+  }
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// The part's volume after one flange on the tab, by profile, relief and offset.
+TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
+  struct Case {
+    const char *what;
+    double x0, x1;
+    int reliefType, offsetCode;
+    double offset, volume;
+  } cases[] = {
+      {"as wide as the edge", 0, 200, 51, 44, 0, 68800 + 600 * kPi},
+      {"x 20..180, rectangular reliefs", 20, 180, 51, 44, 0, 67000 + 480 * kPi},
+      // The half circle bulges away from the edge: each of the two base reliefs takes pi more.
+      {"x 20..180, round reliefs", 20, 180, 52, 44, 0, 67000 + 478 * kPi},
+      {"full width, offset 3 outwards", 0, 200, 51, 2, 3, 70000 + 600 * kPi},
+      {"full width, code 1 reverses offset 2", 0, 200, 51, 1, 2, 68000 + 600 * kPi},
+  };
+  for (const Case &c : cases) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(c.x0, c.x1);
+    TWSMFlangeParams p = Request(tab, profile);
+    p.reliefType = c.reliefType;
+    p.offsetCode = c.offsetCode;
+    p.offset = c.offset;
+    EXPECT_EQ(ZB_api_create_flange(p), 0) << c.what;
+    EXPECT_NEAR(kfix::Volume(tab.body), c.volume, 0.01) << c.what;
+    EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c) << c.what;
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
 }
 
 }  // namespace
