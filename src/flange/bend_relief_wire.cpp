@@ -33,26 +33,17 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/sheet_thicken.h"
 
+using flangetools::BodyGuard;
 using flangetools::V3;
 
 namespace {
 
-constexpr double kRipWidth = 200 * tw::kLinearTolerance;
 constexpr double kNudge = 200 * tw::kLinearTolerance;
 constexpr double kDiscardOverhang = 1e-5;
 constexpr double kNearlyStraight = M_PI / 50;
 constexpr double kUnitTolerance = 1e-5;
 constexpr int kConcave = 3;
 constexpr int kSmooth = 1;
-
-// Deletes the body on every path unless it was handed on.
-class BodyGuard {
- public:
-  ~BodyGuard() {
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // a failed clean-up leaves only a stray body
-  }
-  QZ_tag_t body = 0;
-};
 
 std::vector<int> FacesOf(int body, bool *ok) {
   int n = 0;
@@ -726,7 +717,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                    kTWSMReliefEndVertexMarker,   kTWSMReliefEndEnd};
   if (*status1 == kTWSMReliefStatusMeets && forceStart) *status1 = kTWSMReliefStatusCut, start.forced = true;
   if (*status2 == kTWSMReliefStatusMeets && forceEnd) *status2 = kTWSMReliefStatusCut, finish.forced = true;
-  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kRipWidth;
+  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kTWSMRipReliefWidth;
 
   if (!FaceNormal(referenceFace, &w.P1, &w.nR) || !FaceNormal(baseFace, &w.P1, &w.nB1) ||
       !FaceNormal(baseFace, &w.P2, &w.nB2))

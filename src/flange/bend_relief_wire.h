@@ -14,6 +14,8 @@ inline constexpr int kTWSMReliefStatusMeets = 2;
 // Relief types (any other value is rectangular).
 inline constexpr int kTWSMReliefRound = 52;
 inline constexpr int kTWSMReliefRip = 53;
+// A rip relief is this wide and has no depth, whatever the caller asks.
+inline constexpr double kTWSMRipReliefWidth = 2e-6;
 // Temporary markers the reliefs leave.
 inline constexpr int kTWSMReliefBendEdgeMarker = 10006;
 inline constexpr int kTWSMReliefStartVertexMarker = 10220;

@@ -95,12 +95,13 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
     return TW_E_FAIL;
   if (!Rectangle(A1, A2, m, a.thickness, R1)) return TW_E_FAIL;
 
-  // The plate's edge across the thickness; a face without one cannot carry the bend.
+  // The plate face's edge along the bend line: the one it shares with a layer face (an edge
+  // across the thickness would give a rectangle of no length). A face without one fails.
   TAG_LIST plateEdges;
   if (!query_topology(plateSide, TWEdgeClass, &plateEdges)) return TW_E_FAIL;
   int e2 = 0;
   for (int e : plateEdges.to_vector())
-    if (TWIsThicknessEdge(e)) {
+    if (!TWIsThicknessEdge(e)) {
       e2 = e;
       break;
     }

@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "flange/bend_relief.h"
 #include "flange/bend_relief_wire.h"
+#include "flange_tool_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/marker_attributes.h"
@@ -19,29 +20,14 @@
 
 namespace {
 
+using flangetest::ExpectBox;
+using flangetest::MakeTab;
+using flangetest::SessionBodies;
+using flangetest::TabPart;
+
 constexpr double kTol = 1e-6;
 
-struct TabPart {
-  QZ_tag_t body = 0, bottom = 0, side = 0;
-};
 
-TabPart MakeTab() {
-  TabPart t;
-  const smfix::Plate p = smfix::MakePlate(200, 150, 2);
-  const QZ_VECTOR_t shift{{100, 75, 0}};
-  QZ_tag_t transf = 0;
-  EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &transf), 0);
-  EXPECT_EQ(QZ_BODY_transform(p.body, transf, 1e-8), 0);
-  t.body = p.body;
-  t.bottom = p.bottom;
-  t.side = kbt::FaceAt(p.body, 1, 0.0);
-  return t;
-}
-
-void ExpectBox(QZ_tag_t topol, std::array<double, 6> expected) {
-  const QZ_BOX_t box = ktest::Box(topol);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[static_cast<size_t>(i)], kTol) << i;
-}
 
 int CurvedFaces(QZ_tag_t body) {
   int n = 0;
@@ -81,10 +67,7 @@ void RunWire(const TabPart &tab, WireRun *r, int type, double W, double D, int v
                                        0, 0, extend, 0);
 }
 
-class BendReliefs : public ::testing::Test {
- protected:
-  void TearDown() override { QZ_TEST_clear_failures(); }
-};
+class BendReliefs : public flangetest::ToolTest {};
 
 TEST_F(BendReliefs, WireBuildsOneReliefAtEachRelievedEnd) {
   struct Case {

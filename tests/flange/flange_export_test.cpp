@@ -8,11 +8,13 @@
 #include <cmath>
 #include <vector>
 
+#include "flange/flange_builder.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
+#include "moniker/sync_attributes.h"
 #include "moniker/sync_data.h"
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
@@ -222,6 +224,144 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
     QZ_tag_t bodies[2] = {tab.body, profile};
     QZ_ENTITY_delete(2, bodies);
   }
+}
+
+// A zero radius is built at the minimum radius 2e-6: the flange stands setback 2 in from the
+// edge and the bend is a quarter disc of radius 2.
+TEST(FlangeExport, ZeroRadiusAndTheLegacyBend) {
+  struct Case {
+    const char *what;
+    unsigned version;
+    int position, extendRelief;
+    double depth;
+  } cases[] = {
+      {"new bend", 7, 3, 0, 1.0},
+      {"version 2, position 2: legacy bend", 2, 2, 0, 1.0},
+      {"extended relief without depth keeps the new bend", 2, 2, 1, 0.0},
+  };
+  for (const Case &c : cases) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(0, 200);
+    TWSMFlangeParams p = Request(tab, profile);
+    p.bendRadius = 0.0;
+    p.computeVersion = c.version;
+    p.positionCode = c.position;
+    p.extendRelief = c.extendRelief;
+    p.reliefDepth = c.depth;
+    EXPECT_EQ(ZB_api_create_flange(p), 0) << c.what;
+    EXPECT_NEAR(kfix::Volume(tab.body), 70400 + 200 * kPi, 0.01) << c.what;
+    EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c) << c.what;
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+}
+
+bool HasZeroTag(const TWSMGRLPlate &p) { return p.set0.count(0) || p.set1.count(0) || p.set2.count(0) || p.set3.count(0); }
+
+TEST(FlangeExport, SyncDataHoldsTheBendFlangeAndBasePlates) {
+  for (double x0 : {0.0, 20.0}) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(x0, 200 - x0);
+    TWSMSyncData *sync = nullptr;
+    ASSERT_EQ(ZB_api_create_flange(Request(tab, profile, &sync, 1)), 0) << x0;
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 23);
+    ASSERT_EQ(sync->plateTriples.size(), 1u);
+    const TWSMGRLPlateTriple &t = *sync->plateTriples.begin();
+    ASSERT_EQ(t.plate0.set0.size(), 1u);
+    ASSERT_EQ(t.plate0.set1.size(), 1u);
+    const int K1 = *t.plate0.set0.begin(), K2 = *t.plate0.set1.begin();
+    EXPECT_EQ(t.plate0.set2, (TWSMFaceSet{K1, K2}));
+    int layer = 0;
+    ASSERT_EQ(TWSMGetSMLayer(K1, &layer), 0);
+    EXPECT_EQ(layer, 1);
+    for (int k : {K1, K2}) {
+      int kind = 0;
+      double width = 0, depth = 0;
+      EXPECT_EQ(TWSMBendHasBendReliefAttribute(k, &kind, &width, &depth), 1);
+      EXPECT_EQ(kind, 51);
+      EXPECT_EQ(width, 2.0);
+      EXPECT_EQ(depth, 1.0);
+      EXPECT_GT(CylinderRadius(k), 1.0);
+    }
+    ASSERT_EQ(t.plate1.set0.size(), 1u);
+    ASSERT_EQ(t.plate1.set1.size(), 1u);
+    EXPECT_EQ(t.plate1.set2, (TWSMFaceSet{*t.plate1.set0.begin(), *t.plate1.set1.begin()}));
+    ASSERT_EQ(t.plate2.set1.size(), 1u);
+    ASSERT_EQ(TWSMGetSMLayer(*t.plate2.set1.begin(), &layer), 0);
+    EXPECT_EQ(layer, 2);
+    EXPECT_EQ(t.plate2.set2.size(), 2u);
+    for (const TWSMGRLPlate *p : {&t.plate0, &t.plate1, &t.plate2}) EXPECT_FALSE(HasZeroTag(*p));
+    for (const TWSMFaceSetRecord &r : t.records) {
+      EXPECT_EQ(r.faces.count(0), 0u);
+      EXPECT_EQ(r.kind, 51);
+    }
+    // Reliefs only where the flange is narrower than the edge.
+    if (x0 == 0.0) EXPECT_TRUE(t.records.empty());
+    else EXPECT_FALSE(t.records.empty());
+    for (const TWSMGRLFaceSets &f : sync->faceSets) {
+      EXPECT_EQ(f.FaceSet0.count(0), 0u);
+      EXPECT_EQ(f.FaceSet1.count(0), 0u);
+    }
+    EXPECT_NEAR(kfix::Volume(tab.body), x0 == 0.0 ? 68800 + 600 * kPi : 67000 + 480 * kPi, 0.01);
+    ZBFreeSyncData(&sync);
+    EXPECT_EQ(sync, nullptr);
+    ZBFreeSyncData(&sync);
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+}
+
+TWSMFlangeRequest Inner(const TWSMFlangeParams &p) {
+  return TWSMFlangeRequest{p.profile,      p.sideFace,      p.edge,         p.thickness,     p.positionCode,
+                           p.bendRadius,   p.neutralFactor, p.bendAngle,    p.reliefType,    p.reliefWidth,
+                           p.reliefDepth,  p.extentCode,    p.offsetCode,   p.offset,        p.secondNamingTag,
+                           p.computeVersion, p.extendRelief, p.wantSyncData};
+}
+
+// A flange 3 high is all inside its relief: only the bend is left to join, which the sync data
+// refuses; without sync data the bend alone is built.
+TEST(FlangeBuilder, APlateEatenByItsReliefEndsTheSyncData) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(20, 180, 3);
+  TWSMSyncData sync;
+  int body = tab.body;
+  const PartOutcome outcome = TWSMCreateFlange(&body, Inner(Request(tab, profile, nullptr, 1)), &sync);
+  EXPECT_EQ(static_cast<unsigned>(outcome.GetStatus()), 0x807B0087u);
+  EXPECT_TRUE(sync.plateTriples.empty());
+  QZ_tag_t bodies[2] = {body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+TEST(FlangeBuilder, ZeroBodyIsAnInvalidArgument) {
+  int body = 0;
+  TWSMFlangeRequest request{};
+  EXPECT_EQ(static_cast<unsigned>(TWSMCreateFlange(&body, request, nullptr).GetStatus()), 0x80070057u);
+}
+
+// A second flange on the x = 0 edge of a part with a full-width flange on y = 0: its end cap
+// cuts the first flange's bend back to x = 4, and its relief at y = 100 frees the rest.
+TEST(FlangeExport, SecondFlangeCapsTheFirstBend) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profileA = Profile(0, 200);
+  ASSERT_EQ(ZB_api_create_flange(Request(tab, profileA)), 0);
+  TabPart part = tab;
+  part.sideFace = 0;
+  for (QZ_tag_t f : kbt::FacesAt(tab.body, 0, 0.0)) part.sideFace = f;
+  const QZ_tag_t bottom = kbt::FaceAt(tab.body, 2, 0.0);
+  part.edge = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, part.sideFace))
+    if (kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, bottom), e)) part.edge = e;
+  ASSERT_TRUE(part.sideFace && part.edge);
+  const QZ_tag_t profileB = kbt::PolylineWire({{2, 4, 0}, {2, 4, 30}, {2, 100, 30}, {2, 100, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profileB)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 11, 0), 0);
+  TWSMFlangeParams p = Request(part, profileB);
+  p.extentCode = 54;
+  EXPECT_EQ(ZB_api_create_flange(p), 0);
+  EXPECT_NEAR(kfix::Volume(tab.body), 73004 + 876 * kPi, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[3] = {tab.body, profileA, profileB};
+  QZ_ENTITY_delete(3, bodies);
 }
 
 }  // namespace
