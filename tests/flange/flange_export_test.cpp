@@ -364,4 +364,19 @@ TEST(FlangeExport, SecondFlangeCapsTheFirstBend) {
   QZ_ENTITY_delete(3, bodies);
 }
 
+TEST(FlangeExport, RipReliefsAreMarked) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(20, 180);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.reliefType = 53;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  int body = tab.body;
+  TAG_LIST rip;
+  ASSERT_EQ(TWSMGetRipReliefFaces(&body, &rip), 0);
+  EXPECT_GT(rip.valid_count(), 0);
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
 }  // namespace
