@@ -3,7 +3,6 @@
 #include "flange/contour_bend_bodies.h"
 
 #include "base/common.h"
-#include "flange/flange_builder.h"
 
 int api_create_tab_sync(int, int, const double *, double, int *, int, TWSMSyncData *) { return TW_E_FAIL; }
 
@@ -15,3 +14,4 @@ int TWSMBuildFinalBendBody(int, int, int, const TWPoint3 &, const TWPoint3 &, co
 }
 int TWSMCopyHoleNames(int, int, TWTagPairArray *, int, int, int) { return TW_E_FAIL; }
 int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &) { return TW_E_FAIL; }
+
