@@ -172,8 +172,10 @@ TEST_F(BendReliefs, BodyProfilesByEndClassAndDepth) {
     int type;
     double D, volume;
   };
-  // Nine points with depth; the strip lengthened by the width without; round ends add 2 pi.
-  for (const Case &c : {Case{51, 1, 1320}, Case{51, 0, 1312}, Case{52, 1, 1320 + 2 * M_PI}}) {
+  // Nine points with depth; the strip lengthened by the width without; round ends add 2 pi to
+  // the notches, and without depth (no notches) the strip stays straight.
+  for (const Case &c :
+       {Case{51, 1, 1320}, Case{51, 0, 1312}, Case{52, 1, 1320 + 2 * M_PI}, Case{52, 0, 1312}}) {
     const TabPart tab = MakeTab();
     BodyRun r;
     RunBody(tab.body, tab.side, tab.bottom, &r, c.type, 2, c.D);
