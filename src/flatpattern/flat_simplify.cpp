@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "flange/flange_bind_data.h"
+#include "geomlib/geomlib_arcs.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -145,6 +146,50 @@ std::vector<int> FaultEdges(int body, bool *ok) {
 }
 
 }  // namespace
+
+void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], double tolerance,
+                                        std::vector<int> *curves, std::vector<std::array<double, 2>> *intervals,
+                                        int *error) {
+  constexpr int kNoKernelCurve = 4;
+  curves->clear();
+  intervals->clear();
+  const TWGCurveEvaluator eval = [curve](double t, double p[3]) {
+    QZ_VECTOR_t v;
+    if (QZ_CURVE_eval(curve, t, 0, &v) != QZ_ERROR_no_errors) return false;
+    for (int k = 0; k < 3; ++k) p[k] = v.coord[k];
+    return true;
+  };
+  std::vector<TWGCurve> pieces;
+  *error = TWGApproximateByArcsAndLines(eval, interval[0], interval[1], tolerance, &pieces);
+  for (const TWGCurve &piece : pieces) {
+    if (*error) break;
+    int made = 0;
+    double range[2] = {0, 0};
+    if (piece.kind == TWG_CURVE_LINE) {
+      if (!TWSMCreateLineBetweenPoints(piece.start, piece.end, &made, range)) made = 0;
+    } else {
+      QZ_CIRCLE_sf_t sf{};
+      for (int k = 0; k < 3; ++k) {
+        sf.basis_set.location.coord[k] = piece.centre[k];
+        sf.basis_set.axis.coord[k] = piece.axis[k];
+        sf.basis_set.ref_direction.coord[k] = (piece.start[k] - piece.centre[k]) / piece.radius;
+      }
+      sf.radius = piece.radius;
+      if (QZ_CIRCLE_create(&sf, &made) != QZ_ERROR_no_errors) made = 0;
+      range[1] = TWGArcSweep(piece);
+    }
+    if (!made) {
+      *error = kNoKernelCurve;
+      break;
+    }
+    curves->push_back(made);
+    intervals->push_back({range[0], range[1]});
+  }
+  if (!*error) return;
+  for (int c : *curves) (void)QZ_ENTITY_delete(1, &c);  // nothing else holds them
+  curves->clear();
+  intervals->clear();
+}
 
 int TWSMStraightenShallowArc(int *curve, double interval[2], double minHeight) {
   QZ_class_t klass = 0;

@@ -3,6 +3,9 @@
 // rebuilt to follow them.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "taglist/tag_list.h"
 
 // 0 on success; 0x80004005 or a negative status on failure (the caller rolls back).
@@ -20,3 +23,10 @@
 // A circle piece over at most pi whose height R (1 - cos(L / 2R)) is below minHeight becomes the
 // line through its ends (the circle is deleted). 0, or 0x80004005.
 [[nodiscard]] int TWSMStraightenShallowArc(int *curve, double interval[2], double minHeight);
+
+// Kernel lines and circles (with their intervals) that follow the curve over the interval within
+// the tolerance, end to end. *error: 0; 4 when a piece cannot become a kernel curve; else the
+// geometry library's code. On error the curves made are deleted and the lists left empty.
+void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], double tolerance,
+                                        std::vector<int> *curves, std::vector<std::array<double, 2>> *intervals,
+                                        int *error);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_range.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -280,6 +282,45 @@ TEST(FlatSimplify, AShallowArcBecomesALineBelowTheMinimumHeight) {
     EXPECT_NEAR(b.coord[0], end.coord[0], 1e-9);
     EXPECT_NEAR(b.coord[1], end.coord[1], 1e-9);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An elliptical outline edge (semi-axes 20 and 10) over half a turn becomes kernel arcs and
+// lines that stay within 0.01 of it, end to end from its start to its end.
+TEST(FlatSimplify, AnEllipseBecomesKernelArcsAndLinesWithinTheTolerance) {
+  QZ_ELLIPSE_sf_t sf{};
+  sf.basis_set.axis.coord[2] = 1;
+  sf.basis_set.ref_direction.coord[0] = 1;
+  sf.R1 = 20;
+  sf.R2 = 10;
+  QZ_tag_t ellipse = 0;
+  ASSERT_EQ(QZ_ELLIPSE_create(&sf, &ellipse), 0);
+  const double interval[2] = {0, kPi};
+  std::vector<int> curves;
+  std::vector<std::array<double, 2>> intervals;
+  int error = -1;
+  TWSMApproximateCurveByArcsAndLines(ellipse, interval, 0.01, &curves, &intervals, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_GT(curves.size(), 1u);
+  ASSERT_EQ(curves.size(), intervals.size());
+  QZ_VECTOR_t previous{{20, 0, 0}};
+  for (size_t i = 0; i < curves.size(); ++i) {
+    QZ_VECTOR_t p;
+    ASSERT_EQ(QZ_CURVE_eval(curves[i], intervals[i][0], 0, &p), 0);
+    EXPECT_NEAR(std::hypot(p.coord[0] - previous.coord[0], p.coord[1] - previous.coord[1]), 0, 1e-9);
+    for (int k = 0; k <= 20; ++k) {
+      ASSERT_EQ(QZ_CURVE_eval(curves[i], intervals[i][0] + (intervals[i][1] - intervals[i][0]) * k / 20, 0, &p), 0);
+      QZ_range_r_t range{};
+      ASSERT_EQ(QZ_GEOM_range_vector(ellipse, &p, nullptr, &range), 0);
+      EXPECT_LE(range.distance, 0.01);
+    }
+    previous = p;
+  }
+  EXPECT_NEAR(previous.coord[0], -20, 1e-9);
+  EXPECT_NEAR(previous.coord[1], 0, 1e-9);
 }
 
 }  // namespace
