@@ -324,3 +324,26 @@ TEST_F(BendReliefs, WireOnACurvedEdgeCutsTheSameDepthAndWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BendReliefs, BodyExtendedAlongTheConcaveNeighbourWhenItMayReachIt) {
+  struct Case {
+    int reach;
+    double volume;
+  };
+  // The nine-point relief from x = -1 to 182 (736 x 2); reaching the neighbour's far end adds the
+  // strip x -1..0, y -30..0 at the concave start corner; the end corner is convex.
+  for (const Case &c : {Case{0, 1472}, Case{1, 1532}}) {
+    const TabPart tab = MakeNotchedTab();
+    BodyRun r;
+    r.P1[0] = 1;
+    r.status = TWSMCreateBendRelief(tab.body, tab.side, tab.bottom, r.P1, r.P2, 2.0, &r.c1, &r.c2, 51, 2, 1, 0, 0, 0,
+                                    2, &r.reliefs, M_PI / 2, c.reach, 0, 0, 0, 0, 0, 1);
+    ASSERT_GE(r.status, 0) << c.reach;
+    ASSERT_EQ(r.reliefs.valid_count(), 1);
+    EXPECT_NEAR(kfix::Volume(r.reliefs[0]), c.volume, 1e-6) << c.reach;
+  }
+}
+
+}  // namespace
