@@ -20,8 +20,6 @@ int TWVHLRenderEntities(int, const int *, const int *, const double[3], const TW
   return TW_E_FAIL;
 }
 
-int TWSMCutRoundHoleInDeformWeb(TWSMCutRoundHoleArgs) { return TW_E_FAIL; }
-int TWSMMakeDeformWebSideFacePlanar(int) { return TW_E_FAIL; }
 
 int TWSMFillCornerWithBlock(int, int, int, unsigned) { return TW_E_FAIL; }
 int TWSMMergeQuadrilateralFaces(int, int, int) { return TW_E_FAIL; }

@@ -26,16 +26,6 @@ struct TWVHLRenderOptions;
 [[nodiscard]] int TWVHLRenderEntities(int count, const int *entities, const int *transforms, const double direction[3],
                                       const TWVHLRenderOptions *options);
 
-// Deformed webs on a flat: the hole of the edge cut again as a true cylinder, and the side face
-// of a cut edge made planar. 0 or 0x80004005.
-struct TWSMCutRoundHoleArgs {
-  int featureType;
-  unsigned version;
-  int edge;
-};
-[[nodiscard]] int TWSMCutRoundHoleInDeformWeb(TWSMCutRoundHoleArgs args);
-[[nodiscard]] int TWSMMakeDeformWebSideFacePlanar(int edge);
-
 // Panel corners of a flat. Each answers 0 or a positive value on success, 0x80004005 on failure.
 [[nodiscard]] int TWSMFillCornerWithBlock(int faceA, int faceB, int featureType, unsigned version);
 [[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);
