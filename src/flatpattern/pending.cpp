@@ -25,5 +25,4 @@ int TWSMCloseCornerGapByOffset(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMFillPanelCornerWithPrism(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMCloseCornerByOffset(TAG_LIST *) { return TW_E_FAIL; }
 
-int TWSMSimplifyFlatEdge(int, int, double, double, double, double, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMSimplifyFlatEdgeBySurfaces(int, int, double, double, double, double, TAG_LIST *) { return TW_E_FAIL; }
