@@ -21,7 +21,6 @@ int TWVHLRenderEntities(int, const int *, const int *, const double[3], const TW
 }
 
 
-int TWSMFillCornerWithBlock(int, int, int, unsigned) { return TW_E_FAIL; }
 int TWSMMergeQuadrilateralFaces(int, int, int) { return TW_E_FAIL; }
 int TWSMClassifyPanelCorner(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMMergeDoglegFace(int) { return TW_E_FAIL; }
