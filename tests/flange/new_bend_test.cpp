@@ -222,6 +222,43 @@ TEST(NewBend, ABendLineOnTheEdgeItselfFailsAndLeavesThePart) {
   EXPECT_NEAR(kfix::Volume(t.body), 60000, 1e-6);
 }
 
+TEST(NewBend, BadNumbersAreRefusedBeforeAnythingChanges) {
+  const Tab t = MakeTab();
+  struct Case {
+    const char *what;
+    void (*spoil)(TWSMNewBendArgs *);
+  };
+  const Case cases[] = {
+      {"NaN angle", [](TWSMNewBendArgs *a) { a->bendAngle = std::nan(""); }},
+      {"zero thickness", [](TWSMNewBendArgs *a) { a->thickness = 0; }},
+      {"infinite radius", [](TWSMNewBendArgs *a) { a->bendRadius = INFINITY; }},
+      {"NaN bend point", [](TWSMNewBendArgs *a) { a->P2b.y = std::nan(""); }},
+      {"bend line of no length", [](TWSMNewBendArgs *a) { a->P2b = a->P1b; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int body = t.body, bend = 0;
+    TWSMNewBendArgs a{};
+    a.body = &body;
+    a.baseFace = t.bottom;
+    a.bendAngle = M_PI / 2;
+    a.bendRadius = 2;
+    a.neutralFactor = 0.5;
+    a.thickness = 2;
+    a.S2 = {200, 0, 0};
+    a.P1b = {0, 4, 0};
+    a.P2b = {200, 4, 0};
+    a.Q1 = {0, 0, 4};
+    a.Q2 = {200, 0, 4};
+    a.developedLength = 3 * M_PI / 2;
+    a.chord = {1, 0, 0};
+    a.bend = &bend;
+    c.spoil(&a);
+    EXPECT_EQ(TWSMCreateNewBend(a), static_cast<int>(0x80070057u));
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, t.body).size(), 6u);
+  }
+}
+
 TEST(NewBend, EndFacesAreNamedBySegmentIds) {
   struct Case {
     int seg1, seg2;
