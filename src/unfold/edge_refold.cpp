@@ -252,6 +252,17 @@ int TWSMMakeHermiteParamCurve(const std::vector<double> &t, const std::vector<do
 
 namespace {
 
+// The degree and distinct-knot count of a B-curve; 0 or the kernel's code.
+int AskKnots(int bcurve, int *degree, int *knots) {
+  QZ_BCURVE_sf_t sf{};
+  const int err = QZ_BCURVE_ask(bcurve, &sf);
+  const TWKernelArray<double> vertices(sf.vertex), values(sf.knot);
+  const TWKernelArray<int> mults(sf.knot_mult);
+  if (degree) *degree = sf.degree;
+  *knots = sf.n_knots;
+  return err;
+}
+
 // The B-curve that sets the sample count: the curve itself rebuilt from its pieces when it is a
 // cubic B-curve with inner knots (then also the curve sampled), else a B-curve form made for the
 // count only. *owned is set when the sampled curve is a new one.
@@ -260,11 +271,8 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
   QZ_class_t klass = 0;
   if (const int err = QZ_ENTITY_ask_class(*sampled, &klass)) return err;
   if (klass == QZ_CLASS_bcurve) {
-    QZ_BCURVE_sf_t sf{};
-    if (const int err = QZ_BCURVE_ask(*sampled, &sf)) return err;
-    const int degree = sf.degree, count = sf.n_knots;
-    for (void *a : {static_cast<void *>(sf.vertex), static_cast<void *>(sf.knot_mult), static_cast<void *>(sf.knot)})
-      if (a) QZ_MEMORY_free(a);
+    int degree = 0, count = 0;
+    if (const int err = AskKnots(*sampled, &degree, &count)) return err;
     if (degree == 3 && count > 3) {
       QZ_BCURVE_piecewise_t pieces{};
       if (const int err = QZ_BCURVE_ask_piecewise(*sampled, QZ_BCURVE_piecewise_bezier_c, &pieces)) return err;
@@ -280,13 +288,7 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
         if (const int e = QZ_CURVE_find_vector_interval(rebuilt, &from, &to, &interval)) return e;
         *t0 = interval.value[0], *t1 = interval.value[1];
       }
-      QZ_BCURVE_sf_t again{};
-      if (const int e = QZ_BCURVE_ask(rebuilt, &again)) return e;
-      *knots = again.n_knots;
-      for (void *a :
-           {static_cast<void *>(again.vertex), static_cast<void *>(again.knot_mult), static_cast<void *>(again.knot)})
-        if (a) QZ_MEMORY_free(a);
-      return TW_OK;
+      return AskKnots(rebuilt, nullptr, knots);
     }
   }
   const QZ_INTERVAL_t interval{{*t0, *t1}};
@@ -294,11 +296,7 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
   QZ_logical_t exact = QZ_LOGICAL_false;
   if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, 1e-6, &form, &exact))
     return err;
-  QZ_BCURVE_sf_t sf{};
-  const int err = QZ_BCURVE_ask(form, &sf);
-  *knots = sf.n_knots;
-  for (void *a : {static_cast<void *>(sf.vertex), static_cast<void *>(sf.knot_mult), static_cast<void *>(sf.knot)})
-    if (a) QZ_MEMORY_free(a);
+  const int err = AskKnots(form, nullptr, knots);
   (void)QZ_ENTITY_delete(1, &form);  // only counted
   return err;
 }
