@@ -635,6 +635,32 @@ int TWG3DCurveEnds(const TWG3DCurveHolder &c, double start[3], double end[3]) {
   return TWG_OK;
 }
 
+int TWG3DCurveEval(const TWG3DCurveHolder &c, double t, double point[3], double tangent[3]) {
+  double t0 = 0, t1 = 0;
+  if (!point || !tangent) return TWG_BAD_INPUT;
+  if (int e = TWG3DCurveRange(c, &t0, &t1)) return e;
+  V d{};
+  if (c.kind == TWG_CURVE_LINE) {
+    return TWGEvalCurve(*static_cast<const TWGCurve *>(c.curve), t, point, tangent);
+  } else if (c.kind == TWG_CURVE_BCURVE) {
+    const auto &b = *static_cast<const TWGBCurve *>(c.curve);
+    const double h = 1e-6 * (t1 - t0), lo = std::max(t0, t - h), hi = std::min(t1, t + h);
+    double p0[3], p1[3];
+    (void)TWGEvalBCurve(b, t, point);  // checked by the range
+    (void)TWGEvalBCurve(b, lo, p0);
+    (void)TWGEvalBCurve(b, hi, p1);
+    d = load(p1) - load(p0);
+  } else {
+    const auto &k = *static_cast<const TWGConic *>(c.curve);
+    TWGEvalConic(k, t, point);
+    const V x = load(k.xaxis), y = cross(load(k.axis), x);
+    d = (-k.radius * std::sin(t)) * x + (k.radius * k.ratio * std::cos(t)) * y;
+  }
+  if (len(d) <= kLinear * kLinear) return TWG_DEGENERATE;
+  store((1.0 / len(d)) * d, tangent);
+  return TWG_OK;
+}
+
 int TWG2DCurveRange(const TWG2DCurveHolder &c, double *t0, double *t1) {
   if (!c.curve || !t0 || !t1) return TWG_BAD_INPUT;
   switch (c.type) {

@@ -54,6 +54,9 @@ int TWGEvalBCurve(const TWGBCurve &c, double t, double point[3]);
 // The parameter range and the end points of any 3-D curve of the holder.
 int TWG3DCurveRange(const TWG3DCurveHolder &c, double *t0, double *t1);
 int TWG3DCurveEnds(const TWG3DCurveHolder &c, double start[3], double end[3]);
+// Position and unit tangent at t of any 3-D curve of the holder (a B-curve's tangent from a short
+// chord about t inside its range); TWG_DEGENERATE where the tangent vanishes.
+int TWG3DCurveEval(const TWG3DCurveHolder &c, double t, double point[3], double tangent[3]);
 
 // Further 2-D curve letters: a conic arc ('g', TWG2DConic), a closed conic ('h', TWG2DConic), a
 // polyline ('p', TWG2DPolyline) and a B-curve (127, TWG2DBCurve).

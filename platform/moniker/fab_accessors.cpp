@@ -610,3 +610,8 @@ int TWSMApplyTmatOnEntireModel(int body, const TWTmat *tmat) {
   }
   return 0;
 }
+
+int TWSMDeleteSMFABAttribute(int entity) {
+  int deleted = 0;
+  return entity && QZ_ENTITY_delete_attribs(entity, TWGetSMFABAttributeDef(), &deleted) == QZ_ERROR_no_errors;
+}

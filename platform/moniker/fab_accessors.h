@@ -165,6 +165,10 @@ int TWSMGetDataFromBendAttr(int attribute, TWSMID *id, TWSMID *otherId, TWSMID *
 // kernel's code. A half-made copy is deleted again.
 int TWSMCopyFABAttribute(int from, int to);
 
+// Deletes the entity's face-and-bend attributes; non-zero on success (also when it had none), 0
+// when the kernel refuses.
+int TWSMDeleteSMFABAttribute(int entity);
+
 // Every face-and-bend attribute of the body takes its own transform and then this one; 0, or
 // 0x80004005 (the attributes written before stay).
 int TWSMApplyTmatOnEntireModel(int body, const TWTmat *tmat);

@@ -110,3 +110,10 @@ int TWVYIsPlanar(int face) {
   int surf = 0;
   return QZ_FACE_ask_surf(face, &surf) == QZ_ERROR_no_errors && surf && ClassOf(surf) == QZ_CLASS_plane;
 }
+
+int TWSMFindFaceOwningCoedge(int fin) {
+  QZ_tag_t loop = 0, face = 0;
+  if (!fin || QZ_FIN_ask_loop(fin, &loop) != QZ_ERROR_no_errors || QZ_LOOP_ask_face(loop, &face) != QZ_ERROR_no_errors)
+    return 0;
+  return face;
+}

@@ -23,3 +23,5 @@ int TWSMIsBendUnfolded(int bend, int *unfolded);
 int TWVYIsLinearEdge(int edge);
 // True for a face whose surface is a plane; false also when the kernel cannot tell.
 int TWVYIsPlanar(int face);
+// The face whose loop holds the fin; 0 when the kernel cannot tell.
+int TWSMFindFaceOwningCoedge(int fin);

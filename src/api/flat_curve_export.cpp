@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "api/export_frame.h"
@@ -78,4 +79,26 @@ int32_t TWExportFlatPatternCurves(const TWSMFlatPatternCurveVector &records, con
     }
   }
   return status;
+}
+
+int TWEvaluateCurveAtStartOrMiddle(const TWCurveEntry &entry, double point[3], double tangent[3], bool middle) {
+  if (entry.count == 0) return 0;
+  middle = middle || entry.mode == 2;
+  constexpr double kTurn = 2 * M_PI;
+  double t0 = 0, t1 = 0, t = 0;
+  if (TWG3DCurveRange(entry.curve, &t0, &t1) == TWG_OK) {
+    switch (entry.curve.kind) {
+      case TWG_CURVE_CLOSED_CONIC:
+        t = middle ? t0 + M_PI : t0;
+        break;
+      case TWG_CURVE_CONIC_ARC:
+        // An arc stored across the zero angle ends below its start.
+        t = !middle ? t0 : t0 < t1 ? (t0 + t1) / 2 : (t0 + t1 + kTurn) / 2;
+        if (t >= kTurn) t -= kTurn;
+        break;
+      default:
+        t = middle ? (t0 + t1) / 2 : t0;
+    }
+  }
+  return TWG3DCurveEval(entry.curve, t, point, tangent) == TWG_OK ? 0 : TW_E_FAIL;
 }

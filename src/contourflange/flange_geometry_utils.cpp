@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 
 int TWSMGetLayerFaceOfEdge(int edge) {
@@ -169,4 +172,25 @@ int TWSMGetEdgeMidPointBetweenPoints(int edge, double ax, double ay, double az, 
   if ((err = QZ_CURVE_eval(curve, m, 0, &p))) return err;
   for (int i = 0; i < 3; ++i) out[i] = p.coord[i];
   return 0;
+}
+
+PartOutcome TWSMGetLayerEdgeEndPoints(PartOutcome *outcome, int entity, TWPoint3 *start, TWPoint3 *end) {
+  const auto answer = [&](int status) {
+    if (outcome) KrMSetOutcome(outcome, status);
+    return KrMSetOutcome(status);
+  };
+  TAG_LIST edges;
+  if (!start || !end || !query_topology(entity, TWEdgeClass, &edges)) return answer(TW_E_FAIL);
+  for (int edge : edges.to_vector()) {
+    if (!TWSMGetLayerFaceOfEdge(edge)) continue;
+    QZ_tag_t vertices[2] = {0, 0};
+    double a[3], b[3];
+    if (QZ_EDGE_ask_vertices(edge, vertices) != QZ_ERROR_no_errors || !vertices[0] || !vertices[1] ||
+        TWGetVertexPoint(vertices[0], a) != 0 || TWGetVertexPoint(vertices[1], b) != 0)
+      return answer(TW_E_FAIL);
+    *start = TWPoint3{a[0], a[1], a[2]};
+    *end = TWPoint3{b[0], b[1], b[2]};
+    return answer(TW_OK);
+  }
+  return answer(TW_E_FAIL);
 }

@@ -1,6 +1,9 @@
 // Geometry questions of the contour-flange builders that other folders ask as well.
 #pragma once
 
+#include "math/tw_math.h"
+#include "moniker/part_outcome.h"
+
 // Of an edge with exactly two faces, the one face on a sheet layer (a face or bend attribute);
 // 0 when the edge has not two faces, when neither or both lie on a layer, or a query fails.
 [[nodiscard]] int TWSMGetLayerFaceOfEdge(int edge);
@@ -36,3 +39,7 @@ struct TWSMCurveProjection {
 // the attribute's status.
 [[nodiscard]] int TWSMGetEdgeMidPointBetweenPoints(int edge, double ax, double ay, double az, double bx, double by,
                                                    double bz, double out[3]);
+
+// The first and second vertex positions of the entity's first edge that has a layer face;
+// 0x80004005 when no edge qualifies or a query fails.
+[[nodiscard]] PartOutcome TWSMGetLayerEdgeEndPoints(PartOutcome *outcome, int entity, TWPoint3 *start, TWPoint3 *end);

@@ -27,21 +27,6 @@
 
 using flangetools::V3;
 
-namespace {
-
-constexpr double kRipWidth = 200 * tw::kLinearTolerance;
-
-// Deletes the tool on every path unless it was handed on.
-class ToolGuard {
- public:
-  ~ToolGuard() {
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // a failed clean-up leaves only a stray body
-  }
-  QZ_tag_t body = 0;
-};
-
-}  // namespace
-
 int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], double P2[3], double thickness, int *C1,
                          int *C2, int reliefType, double width, double depth, int secondNamingTag, int featureType,
                          unsigned computeVersion, int sideCode, TAG_LIST *reliefs, double, int syncFlag,
@@ -83,7 +68,7 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
       *C2 = kTWSMReliefEndInside;
     if (*C2 == kTWSMReliefEndAtCorner) p2 = V3(out);
   }
-  if (reliefType == kTWSMReliefRip) depth = 0.0, width = kRipWidth;
+  if (reliefType == kTWSMReliefRip) depth = 0.0, width = kTWSMRipReliefWidth;
 
   // The profile; the bend-line edge runs between bendStart and bendEnd.
   const auto foot = [&](const V3 &x) { return flangetools::Foot(x, A, t); };
@@ -131,7 +116,7 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
     }
   }
 
-  ToolGuard tool;
+  flangetools::BodyGuard tool;
   std::vector<TWPoint3> points;
   for (const V3 &q : Q) points.push_back(q.Point());
   if (n == 5 && reliefType != kTWSMReliefRound) {

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -33,26 +34,17 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/sheet_thicken.h"
 
+using flangetools::BodyGuard;
 using flangetools::V3;
 
 namespace {
 
-constexpr double kRipWidth = 200 * tw::kLinearTolerance;
 constexpr double kNudge = 200 * tw::kLinearTolerance;
 constexpr double kDiscardOverhang = 1e-5;
 constexpr double kNearlyStraight = M_PI / 50;
 constexpr double kUnitTolerance = 1e-5;
 constexpr int kConcave = 3;
 constexpr int kSmooth = 1;
-
-// Deletes the body on every path unless it was handed on.
-class BodyGuard {
- public:
-  ~BodyGuard() {
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // a failed clean-up leaves only a stray body
-  }
-  QZ_tag_t body = 0;
-};
 
 std::vector<int> FacesOf(int body, bool *ok) {
   int n = 0;
@@ -247,9 +239,7 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
   if (TWSMAskEdgeCurve(bendEdge, &g) != 0 || !g.curve) return TW_E_FAIL;
   QZ_tag_t vertices[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(bendEdge, vertices) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  double ends[6];
-  if (!TWSMGetEdgeEndPoints(bendEdge, ends)) return TW_E_FAIL;
-  const V3 A(ends), B(ends + 3);
+  const V3 A(g.ends[0]), B(g.ends[1]);
 
   const bool nearA = Distance(C, A) < tolerance;
   if ((!nearA && Distance(C, B) >= tolerance) ||
@@ -258,7 +248,8 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
     *status = kTWSMReliefStatusCut;
     return TW_OK;
   }
-  const int V = nearA ? vertices[0] : vertices[1];
+  // The curve's ends in curve order: A belongs to the edge's first vertex when the edge runs along it.
+  const int V = (nearA == (g.sense != 0)) ? vertices[0] : vertices[1];
   TAG_LIST atVertex;
   if (!query_topology(V, TWEdgeClass, &atVertex)) return TW_E_FAIL;
   atVertex.reset();
@@ -333,6 +324,151 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
     if (Dot(flangetools::Unit(x - p), tE) >= 0) continue;
     if (Distance(x, p) < best) best = Distance(x, p), x.Write(out);
   }
+  return TW_OK;
+}
+
+namespace {
+
+// A bounded straight curve from a to b.
+bool LineCurve(const V3 &a, const V3 &b, int *curve, QZ_INTERVAL_t *interval) {
+  double p[3], d[3];
+  a.Write(p);
+  flangetools::Unit(b - a).Write(d);
+  if (TW_LINE_create(p, d, curve, interval) != 0) return false;
+  *interval = QZ_INTERVAL_t{{0.0, Distance(a, b)}};
+  return true;
+}
+
+bool IsWholeCircle(const TWSMEdgeCurve &g) {
+  return g.klass == QZ_CLASS_circle &&
+         std::fabs(g.interval.value[1] - g.interval.value[0] - 2 * M_PI) < tw::kLinearTolerance;
+}
+
+}  // namespace
+
+int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVector3 dv, int forced, double thickness,
+                                     int reliefType, double width, double depth, int *sheet) {
+  if (!sheet) return TW_E_INVALIDARG;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_EDGE_ask_faces(bendEdge, &n, faces.out()) != QZ_ERROR_no_errors || n != 2) return TW_E_FAIL;
+  const bool layer0 = TWSMHasSMLayerFaceAttribute(faces[0], nullptr) != 0;
+  if (layer0 == (TWSMHasSMLayerFaceAttribute(faces[1], nullptr) != 0)) return TW_E_FAIL;
+  const int L = layer0 ? faces[0] : faces[1], N = layer0 ? faces[1] : faces[0];
+  QZ_tag_t surf = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  TWSMEdgeCurve g;
+  if (QZ_FACE_ask_oriented_surf(L, &surf, &orientation) || TWSMAskEdgeCurve(bendEdge, &g) != 0 || !g.curve)
+    return TW_E_FAIL;
+
+  const V3 p(P), s0(S), d(dv);
+  double c[3];
+  if (TWGetClosestPointOnTopol(bendEdge, p.x, p.y, p.z, c) != 0) return TW_E_FAIL;
+  const V3 C(c);
+  V3 nN, nL;
+  if (!FaceNormal(N, &C, &nN) || !FaceNormal(L, &C, &nL)) return TW_E_FAIL;
+  const double s = Distance(C, p);
+  const int bend = TWSMHasSMBendAttribute(L, nullptr);
+
+  V3 Qa, Qb, Qc, Qd;
+  if (!forced) {
+    Qa = p - depth * nN;
+    if (!bend) {
+      Qb = Qa - width * d;
+      const V3 F = flangetools::Foot(s0, p, nN);
+      if (Distance(s0, F) >= width || IsWholeCircle(g)) {
+        const V3 ray = flangetools::Unit(nN);
+        double x[3];
+        if (TWIntersectRayWithCurve(g.curve, Qb.x, Qb.y, Qb.z, ray.x, ray.y, ray.z, x) != 0) return TW_E_FAIL;
+        const V3 F2 = flangetools::Foot(V3(x), p, nN);
+        Qc = Dot(F2 - C, nN) > 0 ? F2 : C;
+      } else {
+        Qc = (Distance(F, p) > s ? F : C) + 1e-5 * nN;
+      }
+      Qd = Qc - width * d;
+    } else {
+      double radius = 0, nf = 0, angle = 0;
+      int props = 0, kind = 0;
+      if (!TWSMGetBendParams(L, &radius, &nf, &angle, &props, &kind)) return TW_E_FAIL;
+      const double rho = (props & 0x04) ? radius - (1 - nf) * thickness : radius + nf * thickness;
+      double tau = 0;
+      const QZ_VECTOR_t ck = C.Kernel();
+      if (QZ_CURVE_parameterise_vector(g.curve, &ck, &tau) || rho <= 0) return TW_E_FAIL;
+      double t2 = tau + width / rho;
+      if (t2 > 2 * M_PI) t2 -= 2 * M_PI;
+      QZ_VECTOR_t x{};
+      if (QZ_CURVE_eval(g.curve, t2, 0, &x)) return TW_E_FAIL;
+      if (Dot(flangetools::Unit(C - V3(x)), d) < 0) {
+        t2 -= 2 * width / rho;
+        if (t2 < 0) t2 += 2 * M_PI;
+        if (QZ_CURVE_eval(g.curve, t2, 0, &x)) return TW_E_FAIL;
+      }
+      Qc = C, Qd = V3(x), Qb = V3(x) - (s + depth) * nN;
+    }
+  } else {
+    Qa = p;
+    V3 nS;
+    if (!FaceNormal(N, &s0, &nS)) return TW_E_FAIL;
+    const V3 F = flangetools::Foot(s0, p, nN);
+    double sp = s;
+    if (Distance(F, p) > s) sp = Distance(F, p), Qc = F, Qd = s0;
+    else Qc = C, Qd = flangetools::Foot(C, s0, nS);
+    Qb = Qd - sp * nS;
+  }
+
+  const V3 nP = flangetools::Unit(Cross(flangetools::Unit(Qd - Qc), flangetools::Unit(Qb - Qd)));
+  int curves[4] = {0, 0, 0, 0};
+  QZ_INTERVAL_t bounds[4]{};
+  if (!LineCurve(Qa, Qc, &curves[0], &bounds[0]) || !LineCurve(Qc, Qd, &curves[1], &bounds[1]) ||
+      !LineCurve(Qd, Qb, &curves[2], &bounds[2]))
+    return TW_E_FAIL;
+  if (reliefType == kTWSMReliefRound && !forced) {
+    QZ_CIRCLE_sf_t sf{};
+    sf.basis_set.location = (0.5 * (Qa + Qb)).Kernel();
+    sf.basis_set.axis = nP.Kernel();
+    sf.basis_set.ref_direction = flangetools::Unit(Qd - Qc).Kernel();
+    sf.radius = Distance(Qb, Qa) / 2;
+    QZ_tag_t circle = 0;
+    const QZ_VECTOR_t from = Qb.Kernel(), to = Qa.Kernel();
+    if (QZ_CIRCLE_create(&sf, &circle) || QZ_CURVE_find_vector_interval(circle, &from, &to, &bounds[3]))
+      return TW_E_FAIL;
+    curves[3] = circle;
+  } else if (!LineCurve(Qb, Qa, &curves[3], &bounds[3])) {
+    return TW_E_FAIL;
+  }
+  if (bend) {
+    int props = 0;
+    if (TWSMGetSMProps(L, &props) < 0) return TW_E_FAIL;
+    V3 u = nP;
+    if ((props & 0x04) ? Dot(nP, nL) < 0 : ((props & 0x02) && Dot(nP, nL) > 0)) u = -u;
+    for (int i : {1, 3}) {
+      int projected = 0;
+      double interval[2];
+      TWSMCurveProjection args{L, curves[i], {bounds[i].value[0], bounds[i].value[1]}, {u.x, u.y, u.z},
+                               &projected, interval};
+      if (TWSMProjectCurveOntoSheetBySweep(args) != 0) return TW_E_FAIL;
+      (void)QZ_ENTITY_delete(1, &curves[i]);  // the replaced curve is a temporary
+      curves[i] = projected;
+      bounds[i] = QZ_INTERVAL_t{{interval[0], interval[1]}};
+    }
+  }
+  QZ_CURVE_make_wire_body_o_t options{};
+  options.o_t_version = 2;
+  options.tolerance = 10 * tw::kLinearTolerance;
+  BodyGuard wire;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<int> index;
+  if (TW_QZ_CURVE_make_wire_body_2(4, curves, bounds, &options, &wire.body, edges.count_out(), edges.out(),
+                                   index.out()) != 0 ||
+      edges.count() == 0)
+    return TW_E_FAIL;
+  const QZ_logical_t sense = Dot(nP, nL) > 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  QZ_tag_t face = 0, copy = 0;
+  const QZ_tag_t firstEdge = edges[0];
+  if (QZ_EDGE_make_faces_from_wire(1, &firstEdge, &sense, nullptr, &face) || QZ_ENTITY_copy(surf, &copy) ||
+      QZ_FACE_attach_surfs(1, &face, &copy, &orientation))
+    return TW_E_FAIL;
+  *sheet = wire.Release();
   return TW_OK;
 }
 
@@ -509,11 +645,18 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   (void)TW_BODY_save_to_file(copy.body, "brextimp");  // debug output never changes the result
 
   TAG_LIST marked;
-  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0 ||
-      marked.valid_count() == 0)
+  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0)
     return kTWSMNoReliefExtension;
   marked.reset();
-  const int bendCopy = marked.next();
+  int bendCopy = marked.next();
+  // The kernel's face copy does not carry the edges' markers: the bend edge's copy is then the
+  // sheet's edge between the same two points.
+  double bendEnds[6];
+  if (!bendCopy && TWSMGetEdgeEndPoints(bendEdge, bendEnds)) {
+    const TWPoint3 a{bendEnds[0], bendEnds[1], bendEnds[2]}, b{bendEnds[3], bendEnds[4], bendEnds[5]};
+    if (TWFindEdgeByEndPoints(copy.body, &a, &b, &bendCopy) < 0) bendCopy = 0;
+  }
+  if (!bendCopy) return kTWSMNoReliefExtension;
   int piece = 0;
   bool ok = false;
   for (int f : FacesOf(copy.body, &ok)) {
@@ -576,12 +719,68 @@ struct ReliefWire {
   int E;
   V3 d1, t, S, nR, nB1, nB2;
   V3 P1, P2;
+  bool curved = false;
+  V3 d2;
 };
+
+int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *body, V3 *Q2, V3 *Q3);
 
 int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
   const V3 P = end.start ? w.P1 : w.P2;
-  const auto foot = [&](const V3 &x) { return flangetools::Foot(x, w.S, w.t); };
   const double s = end.start ? -1.0 : 1.0;  // the relief lies beyond the end, away from the flange
+  BodyGuard sheet;
+  V3 Q2, Q3, inPlane = w.nR;
+  if (w.curved) {
+    const V3 d = end.start ? w.d1 : w.d2;
+    if (TWSMCreateBendReliefProfileSheet(w.E, end.corner.Point(), P.Point(), d.Vector(), end.forced, w.thickness,
+                                         w.reliefType, w.width, w.depth, &sheet.body) != TW_OK)
+      return TW_E_FAIL;
+    Q3 = flangetools::Foot(end.corner, P, d);
+    Q2 = Q3 + (s * w.width) * w.d1;
+    inPlane = flangetools::Unit(Q3 - P);
+  } else {
+    const int built = BuildStraightProfile(w, end, P, &sheet.body, &Q2, &Q3);
+    if (built != TW_OK) return built;
+  }
+  (void)TW_BODY_save_to_file(sheet.body, "brwire");  // debug output never changes the result
+  if (!OrientSheet(sheet.body, &P, end.start ? w.nB1 : w.nB2)) return TW_E_FAIL;
+
+  TAG_LIST caps1, caps2;
+  if (!Thicken(&sheet.body, w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
+  TWSMReliefNamingArgs naming{sheet.body,         w.P1.Point(),    w.P2.Point(),    w.referenceFace,
+                              &caps1,             &caps2,          w.firstNamingTag, w.secondNamingTag,
+                              w.body,             w.kind,          w.variant,        w.endReference1,
+                              w.endReference2,    w.sourceEntity,  w.reliefVersion,  w.endSwapFlag};
+  int status = TWSMNameBendReliefFaces(naming);
+  if (status < 0) return status;
+  const int marked = MarkVertexAt(sheet.body, Q3, end.marker);
+  if (marked < 0) return marked;
+  if (w.reliefType == kTWSMReliefRip && MarkRip(sheet.body) != TW_OK) return TW_E_FAIL;
+  w.reliefs->add(sheet.body);
+  sheet.body = 0;
+
+  if (w.extendFlag) {
+    int kind = 0;
+    if (!TWSMGetReliefCornerKind(w.E, end.neighbour, &kind)) return TW_E_FAIL;
+    if (kind == kConcave || (w.reliefVersion > 3 && kind == kSmooth)) {
+      int extension = 0;
+      if (TWSMExtendAndImprintBendRelief(w.firstNamingTag, w.secondNamingTag, w.featureType, w.reliefVersion, w.body,
+                                         w.kind, w.variant, end.endCode, w.endReference1, w.endReference2,
+                                         w.sourceEntity, w.baseFace, Q2.Point(), Q3.Point(), w.nB1.Vector(),
+                                         inPlane.Vector(), w.thickness, 0, w.E, end.neighbour, w.reachFlag,
+                                         &extension) < 0)
+        return TW_E_FAIL;
+      if (extension) w.reliefs->add(extension);
+    }
+  }
+  return status;
+}
+
+// The relief profile of a straight bend edge at one end: the sheet, and the two points on the
+// edge line that an extension starts from.
+int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *body, V3 *Q2, V3 *Q3) {
+  const auto foot = [&](const V3 &x) { return flangetools::Foot(x, w.S, w.t); };
+  const double s = end.start ? -1.0 : 1.0;
   V3 Q[5];
   if (end.forced) {
     Q[0] = P, Q[1] = end.moved, Q[2] = end.corner;
@@ -617,38 +816,66 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
   const std::vector<V3> points(Q, Q + 5);
   if (ProfileSheet(points, bulges, w.nB1, w.baseFace, w.reliefVersion <= 3, &sheet.body) != TW_OK) return TW_E_FAIL;
   if (round && RoundEdge(sheet.body, Q[0], Q[1], w.nB1, bulges[0]) != TW_OK) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(sheet.body, "brwire");  // debug output never changes the result
-  if (!OrientSheet(sheet.body, &P, end.start ? w.nB1 : w.nB2)) return TW_E_FAIL;
+  *Q2 = Q[2], *Q3 = Q[3];
+  *body = sheet.Release();
+  return TW_OK;
+}
 
-  TAG_LIST caps1, caps2;
-  if (!Thicken(&sheet.body, w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
-  TWSMReliefNamingArgs naming{sheet.body,         w.P1.Point(),    w.P2.Point(),    w.referenceFace,
-                              &caps1,             &caps2,          w.firstNamingTag, w.secondNamingTag,
-                              w.body,             w.kind,          w.variant,        w.endReference1,
-                              w.endReference2,    w.sourceEntity,  w.reliefVersion,  w.endSwapFlag};
-  int status = TWSMNameBendReliefFaces(naming);
-  if (status < 0) return status;
-  const int marked = MarkVertexAt(sheet.body, Q[3], end.marker);
-  if (marked < 0) return marked;
-  if (w.reliefType == kTWSMReliefRip && MarkRip(sheet.body) != TW_OK) return TW_E_FAIL;
-  w.reliefs->add(sheet.body);
-  sheet.body = 0;
-
-  if (w.extendFlag) {
-    int kind = 0;
-    if (!TWSMGetReliefCornerKind(w.E, end.neighbour, &kind)) return TW_E_FAIL;
-    if (kind == kConcave || (w.reliefVersion > 3 && kind == kSmooth)) {
-      int extension = 0;
-      if (TWSMExtendAndImprintBendRelief(w.firstNamingTag, w.secondNamingTag, w.featureType, w.reliefVersion, w.body,
-                                         w.kind, w.variant, end.endCode, w.endReference1, w.endReference2,
-                                         w.sourceEntity, w.baseFace, Q[2].Point(), Q[3].Point(), w.nB1.Vector(),
-                                         w.nR.Vector(), w.thickness, 0, w.E, end.neighbour, w.reachFlag,
-                                         &extension) < 0)
-        return TW_E_FAIL;
-      if (extension) w.reliefs->add(extension);
-    }
+// The directions along a curved bend edge at the two ends, each towards the point of the edge
+// midway between them.
+int CurvedDirections(int E, const V3 &P1, const V3 &P2, V3 *d1, V3 *d2) {
+  double m[3];
+  if (TWSMGetEdgeMidPointBetweenPoints(E, P1.x, P1.y, P1.z, P2.x, P2.y, P2.z, m) != 0) return TW_E_FAIL;
+  QZ_tag_t curve = 0;
+  if (QZ_EDGE_ask_curve(E, &curve) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (auto [P, d] : {std::pair<const V3 *, V3 *>{&P1, d1}, std::pair<const V3 *, V3 *>{&P2, d2}}) {
+    double c[3], t = 0;
+    if (TWGetClosestPointOnTopol(E, P->x, P->y, P->z, c) != 0) return TW_E_FAIL;
+    const QZ_VECTOR_t ck = V3(c).Kernel();
+    QZ_VECTOR_t at{}, tangent{};
+    if (QZ_CURVE_parameterise_vector(curve, &ck, &t) || QZ_CURVE_eval_with_tangent(curve, t, 0, &at, &tangent))
+      return TW_E_FAIL;
+    *d = flangetools::Unit(V3(tangent));
+    if (Dot(*d, flangetools::Snap(V3(m) - V3(c))) <= 0) *d = -*d;
   }
-  return status;
+  return TW_OK;
+}
+
+// S (on P1's side) and Eend, the ends of the bend edge, and the direction t along it from S.
+int CurvedEdgeEnds(ReliefWire &w, V3 *Eend) {
+  double ends[6];
+  // An edge without two vertices has its curve's ends instead.
+  if (!TWSMGetEdgeEndPoints(w.E, ends) && !TW_EDGE_ask_end_points(w.E, ends, ends + 3)) return TW_E_FAIL;
+  w.S = V3(ends);
+  *Eend = V3(ends + 3);
+  if (!w.curved) {
+    if (Dot(w.d1, flangetools::Unit(*Eend - w.S)) < 0) std::swap(w.S, *Eend);
+    w.t = flangetools::Unit(*Eend - w.S);
+    return TW_OK;
+  }
+  QZ_tag_t v[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(w.E, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (!v[0]) {  // a ring: S and Eend are one point, t the edge's direction there
+    TWSMEdgeCurve g;
+    QZ_VECTOR_t at[2];
+    if (TWSMAskEdgeCurve(w.E, &g) != 0 || !g.curve ||
+        QZ_CURVE_eval(g.curve, g.sense ? g.interval.value[0] : g.interval.value[1], 1, at))
+      return TW_E_FAIL;
+    w.t = flangetools::Unit((g.sense ? 1.0 : -1.0) * V3(at[1]));
+    return TW_OK;
+  }
+  const QZ_tag_t second = v[1] ? v[1] : v[0];
+  const double a1 = TWSMGetDistanceFromPointToTopol(w.P1.Point(), v[0]);
+  const double b1 = TWSMGetDistanceFromPointToTopol(w.P1.Point(), second);
+  const double a2 = TWSMGetDistanceFromPointToTopol(w.P2.Point(), v[0]);
+  const double b2 = TWSMGetDistanceFromPointToTopol(w.P2.Point(), second);
+  QZ_tag_t first = v[0];
+  const double m1 = std::min(a1, b1), m2 = std::min(a2, b2);
+  if ((m1 <= m2 && b1 < a1) || (m2 < m1 && a2 < b2)) std::swap(w.S, *Eend), first = second;
+  double t[3];
+  if (TWSMGetEdgeTangentAwayFromVertex(w.E, first, t) != 0) return TW_E_FAIL;
+  w.t = V3(t);
+  return TW_OK;
 }
 
 // The discard strip's corner on the edge at one end of the bend line.
@@ -685,9 +912,13 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                sourceEntity,  extendFlag,    endSwapFlag,   0,            {},          {},
                {},            {},            {},            {},           V3(P1),      V3(P2)};
   if (TWSMFindBendReliefEdge(baseFace, referenceFace, w.P1.Point(), w.P2.Point(), &w.E) != TW_OK) return TW_E_FAIL;
-  // Curved bend edges take the deformed-bend relief, which is not built here yet.
-  if (!TWVYIsLinearEdge(w.E)) return TW_E_FAIL;
-  w.d1 = flangetools::Snap(w.P2 - w.P1);
+  w.curved = !TWVYIsLinearEdge(w.E);
+  if (w.curved) {
+    if (CurvedDirections(w.E, w.P1, w.P2, &w.d1, &w.d2) != TW_OK) return TW_E_FAIL;
+  } else {
+    w.d1 = flangetools::Snap(w.P2 - w.P1);
+    w.d2 = -w.d1;
+  }
 
   int status = KrMSMRemoveAttribute(referenceFace);
   if (status >= 0) status = KrMSMPutAttribute(referenceFace, kTWSMFlangeReferenceMarker);
@@ -695,12 +926,8 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
   if (status >= 0) status = KrMSMPutAttribute(w.E, kTWSMReliefBendEdgeMarker);
   if (status < 0) return status;
 
-  double ends[6];
-  if (!TWSMGetEdgeEndPoints(w.E, ends)) return TW_E_FAIL;
-  w.S = V3(ends);
-  V3 Eend(ends + 3);
-  if (Dot(w.d1, flangetools::Unit(Eend - w.S)) < 0) std::swap(w.S, Eend);
-  w.t = flangetools::Unit(Eend - w.S);
+  V3 Eend;
+  if (CurvedEdgeEnds(w, &Eend) != TW_OK) return TW_E_FAIL;
 
   int previous = 0, next = 0;
   if ((status = TWGetAdjacentEdgesInFaceLoop(w.E, baseFace, &previous, &next)) < 0) return status;
@@ -713,7 +940,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
 
   double c1[3], c2[3];
   w.P1.Write(c1), w.P2.Write(c2);
-  if (reliefVersion > 199) {
+  if (w.curved || reliefVersion > 199) {
     if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P1.Point(), status1, c1)) < 0) return status;
     if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P2.Point(), status2, c2)) < 0) return status;
   } else if (TWSMGetBendReliefStatus(w.E, baseFace, w.P1.Point(), w.P2.Point(), c1, c2, status1, status2,
@@ -726,7 +953,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                    kTWSMReliefEndVertexMarker,   kTWSMReliefEndEnd};
   if (*status1 == kTWSMReliefStatusMeets && forceStart) *status1 = kTWSMReliefStatusCut, start.forced = true;
   if (*status2 == kTWSMReliefStatusMeets && forceEnd) *status2 = kTWSMReliefStatusCut, finish.forced = true;
-  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kRipWidth;
+  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kTWSMRipReliefWidth;
 
   if (!FaceNormal(referenceFace, &w.P1, &w.nR) || !FaceNormal(baseFace, &w.P1, &w.nB1) ||
       !FaceNormal(baseFace, &w.P2, &w.nB2))

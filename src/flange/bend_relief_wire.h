@@ -14,6 +14,8 @@ inline constexpr int kTWSMReliefStatusMeets = 2;
 // Relief types (any other value is rectangular).
 inline constexpr int kTWSMReliefRound = 52;
 inline constexpr int kTWSMReliefRip = 53;
+// A rip relief is this wide and has no depth, whatever the caller asks.
+inline constexpr double kTWSMRipReliefWidth = 2e-6;
 // Temporary markers the reliefs leave.
 inline constexpr int kTWSMReliefBendEdgeMarker = 10006;
 inline constexpr int kTWSMReliefStartVertexMarker = 10220;
@@ -52,6 +54,12 @@ inline constexpr int kTWSMNoReliefExtension = 1;
 // The convexity (1 smooth, 2 convex, 3 concave) of the edge leaving the corner of the bend edge
 // and its neighbour; non-zero on success (kind 0 when no such edge), 0 on failure.
 [[nodiscard]] int TWSMGetReliefCornerKind(int bendEdge, int neighbour, int *kind);
+// The relief profile sheet at end P of a curved bend edge (d the unit direction along the edge at
+// P towards the flange, S the edge's end on P's side), in the surface of the edge's layer face.
+// 0 with *sheet set, or a negative status.
+[[nodiscard]] int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVector3 d, int forced,
+                                                   double thickness, int reliefType, double width, double depth,
+                                                   int *sheet);
 // The extension of one relief end along the neighbour edge, cut from a copy of the base face
 // between Q2, Q3 and the in-plane normal, thickened and named. 1 when no extension is made
 // (*extension 0), the naming status with *extension set, or a negative status.

@@ -16,27 +16,12 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 
+using flangetools::BodyGuard;
 using flangetools::V3;
 
 namespace {
 
 constexpr int kNotEdgeFaceOrBody = 10;
-
-// Deletes the body on every path unless released.
-class BodyGuard {
- public:
-  explicit BodyGuard(int body) : body_(body) {}
-  ~BodyGuard() {
-    if (body_) (void)QZ_ENTITY_delete(1, &body_);  // a failed clean-up leaves only a stray body
-  }
-  void Set(int body) { body_ = body; }
-  int Release() { return std::exchange(body_, 0); }
-  BodyGuard(const BodyGuard &) = delete;
-  BodyGuard &operator=(const BodyGuard &) = delete;
-
- private:
-  QZ_tag_t body_;
-};
 
 // The shift of the profile copy for the plate's position code.
 V3 PositionShift(int positionCode, const V3 &profileNormal, const V3 &sideNormal, double thickness, double bendAngle,
@@ -150,7 +135,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   guard.Release();                 // the closing consumed the copy; the new sheet is ours
   QZ_tag_t sheet = 0;
   if (QZ_FACE_ask_body(face, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  guard.Set(sheet);
+  guard.body = sheet;
   if ((status = KrMSMPutAttribute(closing, kTWSMPlateClosingEdge)) < 0) return status;
 
   TAG_LIST startCaps, endCaps;

@@ -1,10 +1,12 @@
 // Three-double vector arithmetic for the flange tool builders, which work point by point on
-// profile corners; kernel positions convert to and from it without copies of meaning.
+// profile corners (kernel positions convert to and from it), and the guard of the tool bodies
+// they build.
 #pragma once
 
 #include <qz/qz.h>
 
 #include <cmath>
+#include <utility>
 
 #include "base/vector_values.h"
 #include "math/tw_math.h"
@@ -54,5 +56,19 @@ inline V3 Foot(const V3 &p, const V3 &origin, const V3 &direction) {
   (void)TWProjectPointOntoLine(p.Point(), origin.Point(), direction.Vector(), out);
   return V3(out);
 }
+
+// Deletes the body on every path unless it was handed on (body set back to 0 or released).
+class BodyGuard {
+ public:
+  BodyGuard() = default;
+  explicit BodyGuard(QZ_tag_t b) : body(b) {}
+  ~BodyGuard() {
+    if (body) (void)QZ_ENTITY_delete(1, &body);  // a failed clean-up leaves only a stray body
+  }
+  BodyGuard(const BodyGuard &) = delete;
+  BodyGuard &operator=(const BodyGuard &) = delete;
+  QZ_tag_t Release() { return std::exchange(body, 0); }
+  QZ_tag_t body = 0;
+};
 
 }  // namespace flangetools

@@ -9,12 +9,15 @@
 #include <unordered_map>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "flatpattern/centre_lines.h"
 #include "flatpattern/model_mark.h"
 #include "flatpattern/rendered_line_classes.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/kernel_error_report.h"
 #include "sheetmetal/sm_face_bend.h"
 
 namespace {
@@ -84,7 +87,52 @@ class DuplicateIndex {
   std::unordered_multimap<size_t, DuplicateKey> map_;
 };
 
+// The first face of the SM id in the body, 0 when none.
+int FirstFaceOfId(int body, const TWSMID &id) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces) || faces.valid_count() == 0) return 0;
+  faces.reset();
+  return faces.next();
+}
+
+// Deletes every face-and-bend attribute of the face but its first face attribute, which goes to
+// *kept (0 when there is none). False when the face has no such attribute or a delete fails.
+bool KeepFirstFaceAttribute(int face, int def, int *kept) {
+  *kept = 0;
+  TWKernelArray<QZ_tag_t> attributes;
+  if (QZ_ENTITY_ask_attribs(face, def, attributes.count_out(), attributes.out()) != QZ_ERROR_no_errors ||
+      attributes.count() == 0)
+    return false;
+  for (QZ_tag_t a : attributes) {
+    int attribute = a, type = 0;
+    if (!*kept && TWSMFABAttrGetAttribType(&attribute, &type) == 0 && type == TWSMFABFace) {
+      *kept = a;
+      continue;
+    }
+    if (const int err = QZ_ENTITY_delete(1, &a)) {
+      TW_REPORT_VY_ERROR(err);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool TWSMCleanFlatFaceAttributes(int body, const TWSMID *smid) {
+  const int def = TWGetSMFABAttributeDef();
+  const int face = def && smid ? FirstFaceOfId(body, *smid) : 0;
+  int kept = 0;
+  if (!face || !KeepFirstFaceAttribute(face, def, &kept)) return false;
+  if (!kept) return true;
+  TWSMID other{};
+  if (const int err = TWSMFABAttrGetOtherId(&kept, &other)) {
+    TW_REPORT_VY_ERROR(err);
+    return false;
+  }
+  const int twin = FirstFaceOfId(body, other);
+  return twin && KeepFirstFaceAttribute(twin, def, &kept);
+}
 
 int TWSMFlatCurveCode(int pieceClass, int side) {
   switch (pieceClass) {
@@ -238,6 +286,7 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
       !TWSMGenerateAndPackGussetCenterlineInformation(body, flatFace, &top, curves))
     return false;
   if (QZ_TOPOL_delete_redundant(body) != QZ_ERROR_no_errors) return false;
+  (void)TWSMCleanFlatFaceAttributes(body, &smid);  // what it leaves is only tidier, not needed
   auto renderer = std::unique_ptr<CVHLRenderer>(new (std::nothrow) CVHLRenderer);
   if (!renderer || !TWSMRenderFlatBody(body, &top, renderer.get()) || renderer->GetItemCount() != 1 ||
       !renderer->GetItem(0))

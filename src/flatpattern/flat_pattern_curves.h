@@ -27,6 +27,10 @@ inline constexpr int TWSM_FLAT_CURVES_NO_FLAT = 0x882;
 // it and of its face on the other layer, each with the outward normal of its face.
 [[nodiscard]] bool TWSMGetFlatFacePlanes(int *flatFace, int body, const TWSMID *smid, TWSMLayerPlane *top,
                                          TWSMLayerPlane *bottom);
+// Leaves the flat face of the SM id, and then its face on the other layer, with one face-and-bend
+// attribute each, their first face attribute. True when nothing failed; also true, without
+// touching the other layer, when the flat face has no face attribute.
+[[nodiscard]] bool TWSMCleanFlatFaceAttributes(int body, const TWSMID *smid);
 // The transform that carries the top plane's 2-D system (x along its x direction, y = normal x
 // x) from the plane z = 0 of model space onto the plane.
 void TWSMFlatPlaneTransform(const TWSMLayerPlane &top, TWTmat *out);

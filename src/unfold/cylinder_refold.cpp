@@ -12,6 +12,7 @@
 #include "base/vector_values.h"
 #include "closecorner/bend_plug_markers.h"
 #include "closecorner/corner_open_close.h"
+#include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/flange_bind_data.h"
 #include "flatpattern/bend_edge_treatments.h"
@@ -204,6 +205,47 @@ PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radiu
     return Report(outcome, TW_E_FAIL);
   }
   return core;
+}
+
+PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, double R, double rho, double angle,
+                                             double thickness, const TWTmat *frame, const TWTmat *faceTransform,
+                                             int context1, int featureType, unsigned computeVersion, int context2,
+                                             TWTagPairArray *pairs, int *out) {
+  if (!sheet || !out) return Report(outcome, TW_E_INVALIDARG);
+  if (!TWSMRefoldBoundaryOnCylinder(nullptr, sheet, R, rho, angle, thickness, frame, faceTransform, context1,
+                                    context2, pairs, out)
+           .Success())
+    return Report(outcome, TW_E_FAIL);
+  QZ_BODY_check_o_t options;
+  TWInitCheckOptions(&options);
+  const auto clean = [&] {
+    int faults = 0;
+    TWKernelArray<QZ_check_fault_t> list;
+    return TWCheckBody(*out, &options, &faults, list.out(), 1) == 0 && faults == 0;
+  };
+  if (!clean()) return Report(outcome, TW_E_FAIL);
+  int first = 0, opposite = 0;
+  if (!TWSMThickenSheetToSolid(nullptr, out, thickness, featureType, computeVersion, &first, &opposite).Success())
+    return Report(outcome, TW_E_FAIL);
+  // The bend-line marks stay on the sheet's edges through the thicken; the bend's end faces
+  // swept from those edges are the ones that carry them on.
+  TAG_LIST edges;
+  if (!query_topology(*out, TWEdgeClass, &edges)) return Report(outcome, TW_E_FAIL);
+  for (int edge : edges.to_vector()) {
+    int value = 0;
+    if (!KrMSMGetAttribute(edge, &value) ||
+        std::find(std::begin(kBendLineEdgeMarks), std::end(kBendLineEdgeMarks), value) == std::end(kBendLineEdgeMarks))
+      continue;
+    int n = 0;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(edge, &n, faces.out()) || KrMSMRemoveAttributeWithValue(edge, value) < 0)
+      return Report(outcome, TW_E_FAIL);
+    for (int i = 0; i < n; ++i)
+      if (faces[i] != first && faces[i] != opposite &&
+          (KrMSMRemoveAttribute(faces[i]) < 0 || KrMSMPutAttribute(faces[i], value) < 0))
+        return Report(outcome, TW_E_FAIL);
+  }
+  return Report(outcome, clean() ? TW_OK : TW_E_FAIL);
 }
 
 PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle, double thickness,

@@ -24,6 +24,14 @@ struct TWTagPairArray;
                                                  double angle, double thickness, const TWTmat *frame,
                                                  const TWTmat *faceTransform, int context1, int context2,
                                                  TWTagPairArray *pairs, int *out);
+// The core followed by a body check, a thicken by the thickness into a solid whose layer faces
+// carry 10021 and 10020, and a second check. 0x80070057 for a null body, else 0x80004005 for
+// any failed step; a body made before the failure stays in *out for the caller to delete.
+[[nodiscard]] PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, double R, double rho,
+                                                           double angle, double thickness, const TWTmat *frame,
+                                                           const TWTmat *faceTransform, int context1, int featureType,
+                                                           unsigned computeVersion, int context2,
+                                                           TWTagPairArray *pairs, int *out);
 // One loop of a flat face as a refolded sheet in *sheet, in the model's position. From version 3
 // the body of a one-loop face is the working sheet and is consumed.
 [[nodiscard]] PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle,

@@ -135,4 +135,61 @@ TEST(FlatCurveExport, CopiesTakeEveryLetterAndRefuseUnknownOnes) {
   EXPECT_EQ(to.curve, nullptr);
 }
 
+struct Evaluation {
+  const char *what;
+  TWCurveEntry entry;
+  bool middle;
+  double point[3], tangent[3];
+};
+
+TEST(CurveEvaluation, StartOrMiddleOfEachKind) {
+  TWGCurve line{};
+  const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+  ASSERT_EQ(TWGMakeLine(a, b, &line), TWG_OK);
+  const double centre[3] = {0, 0, 0}, z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+  TWGConic circle{}, arc{};
+  ASSERT_EQ(TWGMakeClosedConic(centre, z, x, 2, 1, &circle), TWG_OK);
+  const double from[3] = {0, -2, 0}, to[3] = {0, 2, 0};  // the right half, through (2, 0, 0)
+  ASSERT_EQ(TWGMakeConicArc(centre, z, x, 2, 1, from, to, &arc), TWG_OK);
+  // A straight cubic from (0, 0, 0) to (3, 0, 0), its knots from 2 to 4.
+  TWGBCurve cubic;
+  cubic.order = 4;
+  cubic.points = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0};
+  cubic.knots = {2, 2, 2, 2, 4, 4, 4, 4};
+  const TWCurveEntry lineEntry{{&line, TWG_CURVE_LINE}, 1, 0}, circleEntry{{&circle, TWG_CURVE_CLOSED_CONIC}, 1, 0},
+      arcEntry{{&arc, TWG_CURVE_CONIC_ARC}, 1, 0}, cubicEntry{{&cubic, TWG_CURVE_BCURVE}, 1, 0},
+      byMode{{&line, TWG_CURVE_LINE}, 1, 2};
+  const Evaluation cases[] = {
+      {"line start", lineEntry, false, {0, 0, 0}, {1, 0, 0}},
+      {"line middle", lineEntry, true, {5, 0, 0}, {1, 0, 0}},
+      {"middle by the mode", byMode, false, {5, 0, 0}, {1, 0, 0}},
+      {"circle start", circleEntry, false, {2, 0, 0}, {0, 1, 0}},
+      {"circle middle", circleEntry, true, {-2, 0, 0}, {0, -1, 0}},
+      {"arc start", arcEntry, false, {0, -2, 0}, {1, 0, 0}},
+      {"arc middle", arcEntry, true, {2, 0, 0}, {0, 1, 0}},
+      {"spline start", cubicEntry, false, {0, 0, 0}, {1, 0, 0}},
+      {"spline middle", cubicEntry, true, {1.5, 0, 0}, {1, 0, 0}},
+  };
+  for (const Evaluation &c : cases) {
+    double p[3], t[3];
+    ASSERT_EQ(TWEvaluateCurveAtStartOrMiddle(c.entry, p, t, c.middle), 0) << c.what;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(p[i], c.point[i], 1e-9) << c.what;
+      EXPECT_NEAR(t[i], c.tangent[i], 1e-6) << c.what;
+    }
+  }
+}
+
+TEST(CurveEvaluation, AnEntryCountingNothingIsNotReadAndAnUnknownKindFails) {
+  double p[3] = {7, 7, 7}, t[3] = {7, 7, 7};
+  TWGCurve line{};
+  EXPECT_EQ(TWEvaluateCurveAtStartOrMiddle(TWCurveEntry{{&line, TWG_CURVE_LINE}, 0, 0}, p, t, true), 0);
+  EXPECT_EQ(p[0], 7);
+  EXPECT_EQ(t[2], 7);
+  EXPECT_EQ(TWEvaluateCurveAtStartOrMiddle(TWCurveEntry{{&line, TWG_CURVE_ARC}, 1, 0}, p, t, false),
+            static_cast<int>(0x80004005u));
+  EXPECT_EQ(TWEvaluateCurveAtStartOrMiddle(TWCurveEntry{{nullptr, TWG_CURVE_LINE}, 1, 0}, p, t, false),
+            static_cast<int>(0x80004005u));
+}
+
 }  // namespace

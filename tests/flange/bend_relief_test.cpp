@@ -12,36 +12,24 @@
 #include "base/common.h"
 #include "flange/bend_relief.h"
 #include "flange/bend_relief_wire.h"
+#include "flange_tool_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
 
+using flangetest::ExpectBox;
+using flangetest::MakeTab;
+using flangetest::SessionBodies;
+using flangetest::TabPart;
+
 constexpr double kTol = 1e-6;
 
-struct TabPart {
-  QZ_tag_t body = 0, bottom = 0, side = 0;
-};
 
-TabPart MakeTab() {
-  TabPart t;
-  const smfix::Plate p = smfix::MakePlate(200, 150, 2);
-  const QZ_VECTOR_t shift{{100, 75, 0}};
-  QZ_tag_t transf = 0;
-  EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &transf), 0);
-  EXPECT_EQ(QZ_BODY_transform(p.body, transf, 1e-8), 0);
-  t.body = p.body;
-  t.bottom = p.bottom;
-  t.side = kbt::FaceAt(p.body, 1, 0.0);
-  return t;
-}
-
-void ExpectBox(QZ_tag_t topol, std::array<double, 6> expected) {
-  const QZ_BOX_t box = ktest::Box(topol);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[static_cast<size_t>(i)], kTol) << i;
-}
 
 int CurvedFaces(QZ_tag_t body) {
   int n = 0;
@@ -81,10 +69,7 @@ void RunWire(const TabPart &tab, WireRun *r, int type, double W, double D, int v
                                        0, 0, extend, 0);
 }
 
-class BendReliefs : public ::testing::Test {
- protected:
-  void TearDown() override { QZ_TEST_clear_failures(); }
-};
+class BendReliefs : public flangetest::ToolTest {};
 
 TEST_F(BendReliefs, WireBuildsOneReliefAtEachRelievedEnd) {
   struct Case {
@@ -236,6 +221,104 @@ TEST_F(BendReliefs, BodyFailsWhenTheFacesShareNoEdge) {
   RunBody(tab.body, kbt::FaceAt(tab.body, 2, 2.0), tab.bottom, &r, 51, 2, 1);
   EXPECT_EQ(r.status, TW_E_FAIL);
   EXPECT_EQ(r.reliefs.valid_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The tab with a block x -50..0, y -30..150 beside it: the bottom is L-shaped and the bend
+// edge y = 0 ends at the concave corner (0, 0).
+TabPart MakeNotchedTab() {
+  TabPart t = MakeTab();
+  QZ_tag_t block = kbt::Block(50, 180, 2, -25, 60, 0);
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_unite_c;
+  QZ_boolean_r_t results{};
+  EXPECT_EQ(QZ_BODY_boolean_2(t.body, 1, &block, &options, nullptr, &results), 0);
+  EXPECT_EQ(QZ_boolean_r_f(&results), 0);
+  EXPECT_EQ(QZ_TOPOL_delete_redundant(t.body), 0);  // one L-shaped bottom and top
+  t.bottom = kbt::FaceAt(t.body, 2, 0.0);
+  EXPECT_EQ(kbt::FacesAt(t.body, 2, 0.0).size(), 1u);
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (box.coord[0] > -1e-9) t.side = f;
+  }
+  return t;
+}
+
+TEST_F(BendReliefs, ExtensionOnlyAtAConcaveCorner) {
+  struct Case {
+    bool notched;
+    int reliefs;
+    double extensionVolume;
+  };
+  // At the concave corner the relief reaching past it is extended along the neighbour edge up to
+  // its far end: the strip x -1..0, y -30..0; the plain tab's corner is convex.
+  for (const Case &c : {Case{true, 3, 60}, Case{false, 2, 0}}) {
+    const TabPart tab = c.notched ? MakeNotchedTab() : MakeTab();
+    ASSERT_TRUE(tab.side && tab.bottom);
+    WireRun r;
+    r.P1[0] = 1;
+    r.status = TWSMCreateBendReliefWire(tab.body, tab.side, tab.bottom, 0, 0, r.P1, r.P2, 2.0, &r.s1, &r.s2, 0, 2, 1, 0,
+                                        1, 2, &r.reliefs, 0, &r.discards, M_PI / 2, 0, 0, 0, 0, 0, 7, 1, 0, 1, 0);
+    ASSERT_GE(r.status, 0) << c.notched;
+    ASSERT_EQ(r.reliefs.valid_count(), c.reliefs) << c.notched;
+    if (c.extensionVolume > 0) {
+      EXPECT_NEAR(kfix::Volume(r.reliefs[1]), c.extensionVolume, 1e-6);
+      ExpectBox(r.reliefs[1], {-1, -30, 0, 0, 0, 2});
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A disc of radius 50 and thickness 2 on z = 0: its bend edge is the bottom circle.
+struct Disc {
+  QZ_tag_t body = 0, bottom = 0, rim = 0;
+};
+
+Disc MakeDisc() {
+  Disc d;
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(50, 2, &basis, &d.body), 0);
+  d.bottom = kbt::FaceAt(d.body, 2, 0.0);
+  const QZ_tag_t top = kbt::FaceAt(d.body, 2, 2.0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, d.body))
+    if (f != d.bottom && f != top) d.rim = f;
+  EXPECT_EQ(TWSMPairLayerFaces(d.bottom, top), 0);
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(d.body, 2.0));
+  return d;
+}
+
+TEST_F(BendReliefs, WireOnACurvedEdgeCutsTheSameDepthAndWidth) {
+  // The bend line's ends 4 inside the rim at -30 and +30 degrees: a whole circle relieves both
+  // ends, each relief W (s + D) t = 2 x 5 x 2 between the rim and 1 beyond the bend line.
+  const Disc disc = MakeDisc();
+  ASSERT_TRUE(disc.rim);
+  WireRun r;
+  r.s1 = r.s2 = 0;
+  const double a = M_PI / 6;
+  r.P1[0] = 46 * std::cos(a), r.P1[1] = -46 * std::sin(a);
+  r.P2[0] = 46 * std::cos(a), r.P2[1] = 46 * std::sin(a);
+  r.status = TWSMCreateBendReliefWire(disc.body, disc.rim, disc.bottom, 0, 0, r.P1, r.P2, 2.0, &r.s1, &r.s2, 0, 2, 1, 0,
+                                      1, 2, &r.reliefs, 0, &r.discards, M_PI / 2, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0);
+  ASSERT_GE(r.status, 0);
+  EXPECT_EQ(r.s1, 1);
+  EXPECT_EQ(r.s2, 1);
+  ASSERT_EQ(r.reliefs.valid_count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(kfix::Volume(r.reliefs[i]), 20, 1e-6);
+    const QZ_BOX_t box = ktest::Box(r.reliefs[i]);
+    EXPECT_NEAR(box.coord[2], 0, 1e-6);
+    EXPECT_NEAR(box.coord[5], 2, 1e-6);
+    QZ_range_r_t range{};  // reaches the rim
+    ASSERT_EQ(QZ_TOPOL_range(r.reliefs[i], disc.rim, nullptr, &range), 0);
+    EXPECT_LT(range.distance, 1e-6);
+  }
 }
 
 }  // namespace

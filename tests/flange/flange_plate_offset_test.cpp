@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "flange/flange_offset.h"
 #include "flange/flange_plate.h"
+#include "flange_tool_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -20,32 +21,15 @@
 
 namespace {
 
+using flangetest::ExpectBox;
+using flangetest::MakeTab;
+using flangetest::SessionBodies;
+using flangetest::TabPart;
+
 using Points = std::vector<std::array<double, 3>>;
 constexpr double kTol = 1e-6;
 
-struct TabPart {
-  QZ_tag_t body = 0, bottom = 0, side = 0, edge = 0;
-};
 
-// The tab moved so that it spans x 0..200, y 0..150; the edge is the bottom edge at y = 0.
-TabPart MakeTab() {
-  TabPart t;
-  const smfix::Plate p = smfix::MakePlate(200, 150, 2);
-  const QZ_VECTOR_t shift{{100, 75, 0}};
-  QZ_tag_t transf = 0;
-  EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &transf), 0);
-  EXPECT_EQ(QZ_BODY_transform(p.body, transf, 1e-8), 0);
-  t.body = p.body;
-  t.bottom = p.bottom;
-  t.side = kbt::FaceAt(p.body, 1, 0.0);
-  t.edge = smfix::CommonEdge(t.bottom, t.side);
-  return t;
-}
-
-void ExpectBox(QZ_tag_t topol, std::array<double, 6> expected) {
-  const QZ_BOX_t box = ktest::Box(topol);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[static_cast<size_t>(i)], kTol) << i;
-}
 
 // The flange profile in y = 2 with its open ends on z = 0 and its top at z = 30.
 QZ_tag_t FlangeProfile(double y = 2) { return kbt::PolylineWire({{0, y, 0}, {0, y, 30}, {200, y, 30}, {200, y, 0}}); }
@@ -56,16 +40,7 @@ int Plate(QZ_tag_t profile, int positionCode, int *plate, double bendAngle = M_P
                                    0, 0);
 }
 
-int BodyCount() {
-  QZ_tag_t partition = 0;
-  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
-  return static_cast<int>(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size());
-}
-
-class FlangeTools : public ::testing::Test {
- protected:
-  void TearDown() override { QZ_TEST_clear_failures(); }
-};
+class FlangeTools : public flangetest::ToolTest {};
 
 TEST_F(FlangeTools, PlateIsTheProfileClosedAndSweptWithMarksAndLayers) {
   const QZ_tag_t profile = FlangeProfile();
@@ -114,13 +89,13 @@ TEST_F(FlangeTools, PlatePositionCodesShiftTheProfile) {
 TEST_F(FlangeTools, PlateOfAProfileThatCannotCloseLeavesNoBody) {
   // Both ends at one point: the closing edge has no length.
   const QZ_tag_t profile = kbt::PolylineWire({{0, 2, 0}, {0, 2, 30}, {200, 2, 30}, {0, 2, 0.0}});
-  const int before = BodyCount();
+  const int before = static_cast<int>(SessionBodies().size());
   int plate = 0;
   EXPECT_LT(Plate(profile, 0, &plate), 0);
   EXPECT_EQ(plate, 0);
-  EXPECT_EQ(BodyCount(), before);
+  EXPECT_EQ(static_cast<int>(SessionBodies().size()), before);
   EXPECT_LT(Plate(0, 0, &plate), 0);
-  EXPECT_EQ(BodyCount(), before);
+  EXPECT_EQ(static_cast<int>(SessionBodies().size()), before);
 }
 
 TEST_F(FlangeTools, ProfileGapIsTheDistanceOfTheNearestTopologyToTheEdge) {

@@ -51,9 +51,7 @@ void SetBend(QZ_tag_t bend, double radius, double nf, int props, double angle) {
   ASSERT_EQ(TWSMFABAttrSetBendAngle(&attribute, angle, 1), 0);
 }
 
-// The trimmed line needs the kernel's local range to report where a wire crosses a face's
-// boundary; these cases wait for it (they pass with crossings reported on the face).
-TEST(BendFaceCenterLine, DISABLED_MidwayBetweenTheTwoBoundaryLinesAcrossTheStrip) {
+TEST(BendFaceCenterLine, MidwayBetweenTheTwoBoundaryLinesAcrossTheStrip) {
   const smfix::LBracket l = smfix::MakeDevelopedLBracket();
   TWSMLineRecord line{};
   int hasLine = 0;
@@ -65,7 +63,7 @@ TEST(BendFaceCenterLine, DISABLED_MidwayBetweenTheTwoBoundaryLinesAcrossTheStrip
   ExpectPoint(ends.e, half, 10, 0);
 }
 
-TEST(BendFaceCenterLine, DISABLED_BoundaryLinesThatMeetGiveTheBisectorThroughTheirMeetingPoint) {
+TEST(BendFaceCenterLine, BoundaryLinesThatMeetGiveTheBisectorThroughTheirMeetingPoint) {
   // The bottom of a slab split by y = 0 and y = 0.2 x into three faces, the middle one a
   // developed conical bend between two flat faces.
   const QZ_tag_t body = kbt::Block(10, 15, 1, 15, 2.5, 0);
@@ -108,7 +106,7 @@ TEST(BendFaceCenterLine, OneBoundaryLineOfAConicalOrGeneralBendGivesNoLine) {
   }
 }
 
-TEST(BendFaceCenterLine, DISABLED_OneBoundaryLineGivesTheSecondOneByTheDevelopedLength) {
+TEST(BendFaceCenterLine, OneBoundaryLineGivesTheSecondOneByTheDevelopedLength) {
   const smfix::LBracket l = OneSidedBend();
   SetBend(l.outerBend, 2, 0.4, TWSMFABPropInner | TWSMFABPropUnfolded, kPi / 2);
   const double L = 2.4 * kPi / 2;  // (R + NF T) (pi - angle), T 1

@@ -160,8 +160,7 @@ TEST(BendCenterLineWriters, ADeformedBendGetsItsCentreCurveOnceHoweverOftenWritt
 
 namespace {
 
-// Modelled bends need the trimmed centre line (see bend_centre_line_test).
-TEST(BendCenterLineWriters, DISABLED_AFlatFaceOnLayerTwoInvertsEveryFlag) {
+TEST(BendCenterLineWriters, AFlatFaceOnLayerTwoInvertsEveryFlag) {
   const smfix::LBracket l = smfix::MakeDevelopedLBracket();
   TWSMID id{};
   ASSERT_EQ(TWSMGetSMID(l.outerFlat1, &id), 0);

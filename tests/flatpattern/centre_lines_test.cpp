@@ -247,9 +247,8 @@ TEST(DeformedBendLines, DrawnWithTheirEntrysValuesAndMaterialOrLeftOut) {
 
 namespace {
 
-// Modelled bends get their centre line through the trimmed line of a bend face, which waits for
-// the kernel's crossing report (see bend_centre_line_test).
-TEST(BendLines, DISABLED_EachModelledBendCodedByItsDirectionAsTheFlatFacesLayerSeesIt) {
+// Modelled bends get their centre line through the trimmed line of a bend face.
+TEST(BendLines, EachModelledBendCodedByItsDirectionAsTheFlatFacesLayerSeesIt) {
   const smfix::LBracket l = smfix::MakeDevelopedLBracket();
   const TWSMLayerPlane top = Top();
   const struct {

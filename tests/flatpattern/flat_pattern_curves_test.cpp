@@ -14,6 +14,7 @@
 #include "flat_svg.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "rendered_pieces.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
@@ -147,7 +148,7 @@ void FlatTrayCurves(int holes, TrayCurves *out) {
     std::free(a);
 }
 
-// Waits for the kernel's line renderer and for the bend faces' boundary crossings.
+// Waits for the kernel's line renderer.
 TEST(FlatPatternCurves, DISABLED_TheTraysCentreLinesOutlineAndHoles) {
   TrayCurves tray;
   FlatTrayCurves(0, &tray);
@@ -200,6 +201,56 @@ TEST(FlatPatternCurves, DISABLED_EachHoleOfTheTrayIsOneInnerLoop) {
     if (c.kind == flatsvg::kVisible && c.code == flatsvg::kInnerLoop) ++holes, length += flatsvg::Length(c);
   EXPECT_EQ(holes, 25);
   EXPECT_NEAR(length, 25 * 5 * M_PI, 1e-5);  // diameter 5
+}
+
+// A further face-and-bend attribute of the kind on the face, with its own id.
+QZ_tag_t ExtraAttribute(QZ_tag_t face, int type, int idWord) {
+  QZ_tag_t extra = 0;
+  EXPECT_EQ(QZ_ATTRIB_create_empty(face, TWGetSMFABAttributeDef(), &extra), 0);
+  // Version, Id, Props, Layer, OtherId, type.
+  const int ints[8] = {1, idWord, idWord + 1, 0, 1, 0, 0, type};
+  const double doubles[32] = {};
+  EXPECT_EQ(QZ_ATTRIB_set_ints(extra, 0, 8, ints), 0);
+  EXPECT_EQ(QZ_ATTRIB_set_doubles(extra, 1, 32, doubles), 0);
+  return extra;
+}
+
+std::vector<QZ_tag_t> FabAttributes(QZ_tag_t face) {
+  int n = 0;
+  QZ_tag_t *a = nullptr;
+  EXPECT_EQ(QZ_ENTITY_ask_attribs(face, TWGetSMFABAttributeDef(), &n, &a), 0);
+  std::vector<QZ_tag_t> out(a, a + n);
+  QZ_MEMORY_free(a);
+  return out;
+}
+
+TEST(FlatFaceAttributes, TheFlatFaceAndItsTwinKeepTheirFirstFaceAttributeOnly) {
+  const smfix::Plate p = smfix::MakePlate();
+  const QZ_tag_t top = FabAttributes(p.top).front(), bottom = FabAttributes(p.bottom).front();
+  ExtraAttribute(p.top, TWSMFABBend, 70);
+  ExtraAttribute(p.top, TWSMFABFace, 72);
+  ExtraAttribute(p.bottom, TWSMFABFace, 74);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMID(p.top, &id), 0);
+  EXPECT_TRUE(TWSMCleanFlatFaceAttributes(p.body, &id));
+  EXPECT_EQ(FabAttributes(p.top), std::vector<QZ_tag_t>{top});
+  EXPECT_EQ(FabAttributes(p.bottom), std::vector<QZ_tag_t>{bottom});
+}
+
+TEST(FlatFaceAttributes, AFlatFaceWithoutFaceAttributeLosesItsOthersAndLeavesItsTwin) {
+  const smfix::Plate p = smfix::MakePlate();
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMID(p.top, &id), 0);
+  // The top's own attribute made a bend attribute, a further bend attribute beside it.
+  QZ_tag_t own = FabAttributes(p.top).front();
+  ASSERT_EQ(TWSMFABAttrSetAttribType(&own, TWSMFABBend, 1), 0);
+  ExtraAttribute(p.top, TWSMFABBend, 70);
+  ExtraAttribute(p.bottom, TWSMFABFace, 74);
+  EXPECT_TRUE(TWSMCleanFlatFaceAttributes(p.body, &id));
+  EXPECT_TRUE(FabAttributes(p.top).empty());
+  EXPECT_EQ(FabAttributes(p.bottom).size(), 2u);
+  // Nothing left to find: the id names no face now.
+  EXPECT_FALSE(TWSMCleanFlatFaceAttributes(p.body, &id));
 }
 
 TEST(FlatPatternCurves, CodesFollowTheClassAndTheSideAFormedRegionRisesTo) {

@@ -223,7 +223,7 @@ TEST(FlatPatternByReferenceEdge, TheTrayLandsOnTheFrame) {
 }
 
 // Each layer-1 bend carries its centre line, half the developed length beyond the tab.
-TEST(FlatPatternByReferenceEdge, DISABLED_TheTraysBendsCarryTheirCentreLines) {
+TEST(FlatPatternByReferenceEdge, TheTraysBendsCarryTheirCentreLines) {
   const FlatTray flat = FlattenTrayByTopEdge();
   ASSERT_EQ(flat.status, 0);
   const double h = 2.356194;

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "flatpattern/flat_pattern_curves.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal_fixtures.h"
@@ -66,20 +67,23 @@ QZ_tag_t Moved(QZ_tag_t body, double x, double y, double z) {
 }
 
 // Total 2-D length of the pieces of each class and side.
+// The 2-D length of a curve of the view, by chords.
+double Length2D(const TWG2DCurveHolder &c) {
+  double t0, t1, a[2], b[2], length = 0;
+  EXPECT_EQ(TWG2DCurveRange(c, &t0, &t1), TWG_OK);
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(TWG2DCurveEval(c, t0 + (t1 - t0) * i / n, a), TWG_OK);
+    EXPECT_EQ(TWG2DCurveEval(c, t0 + (t1 - t0) * (i + 1) / n, b), TWG_OK);
+    length += std::hypot(b[0] - a[0], b[1] - a[1]);
+  }
+  return length;
+}
+
+// Total 2-D length of the pieces of each class and side.
 std::map<std::pair<int, int>, double> LengthsByClass(const TWSMClassifiedPieces &pieces) {
   std::map<std::pair<int, int>, double> out;
-  for (const TWSMClassifiedPiece &p : pieces.pieces) {
-    double t0, t1, a[2], b[2];
-    EXPECT_EQ(TWG2DCurveRange(*p.curve, &t0, &t1), TWG_OK);
-    double length = 0;
-    const int n = 400;
-    for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(TWG2DCurveEval(*p.curve, t0 + (t1 - t0) * i / n, a), TWG_OK);
-      EXPECT_EQ(TWG2DCurveEval(*p.curve, t0 + (t1 - t0) * (i + 1) / n, b), TWG_OK);
-      length += std::hypot(b[0] - a[0], b[1] - a[1]);
-    }
-    out[{p.pieceClass, p.side}] += length;
-  }
+  for (const TWSMClassifiedPiece &p : pieces.pieces) out[{p.pieceClass, p.side}] += Length2D(*p.curve);
   return out;
 }
 
@@ -125,6 +129,38 @@ TEST_F(RenderedLineClasses, ABossRisingFromTheTopIsAFormedRegionOnTheTopSide) {
   std::swap(top, bottom);
   const auto flipped = Classify();
   EXPECT_NEAR(flipped.at({TWSM_CLASS_FORMED, 2}), 80, 1e-6);
+}
+
+// Waits for the kernel's line renderer. Seen along -z, the top's edges are visible, their
+// twins on the bottom hidden by the plate itself, and the vertical edges seen end-on.
+TEST_F(RenderedLineClasses, DISABLED_TheKernelShowsTheTopAndHidesTheBottom) {
+  CVHLRenderer renderer;
+  ASSERT_TRUE(TWSMRenderFlatBody(plate.body, &top, &renderer));
+  ASSERT_EQ(renderer.GetItemCount(), 1);
+  double shown = 0, hidden = 0;
+  int endOn = 0;
+  for (const auto &[key, line] : renderer.GetItem(0)->lines) {
+    if (line->flags & TWVHL_LINE_NON_EDGE) continue;
+    TWG2DCurveHolder view{};
+    int degenerate = 0;
+    ASSERT_GE(line->ProjectToView(&top, &view, &degenerate, 0), 0);
+    if (degenerate) {
+      ++endOn;
+      continue;
+    }
+    double s[3], e[3];
+    ASSERT_TRUE(TW_EDGE_ask_end_points(key.tag, s, e));
+    const bool onTop = std::fabs(s[2] - 1) < 1e-9 && std::fabs(e[2] - 1) < 1e-9;
+    ASSERT_FALSE(line->segments.empty());
+    for (const auto &segment : line->segments)
+      EXPECT_EQ(segment->flags & (TWVHL_SEG_VISIBLE | TWVHL_SEG_HIDDEN), onTop ? TWVHL_SEG_VISIBLE : TWVHL_SEG_HIDDEN)
+          << key.tag;
+    (onTop ? shown : hidden) += Length2D(view);
+    TWGRelease2DCurve(&view);
+  }
+  EXPECT_NEAR(shown, 160 + 10 * M_PI, 1e-3);
+  EXPECT_NEAR(hidden, 160 + 10 * M_PI, 1e-3);
+  EXPECT_GE(endOn, 4);
 }
 
 TEST(RenderedLineClassesOfFaces, FacesLeaveTheSheetOnTheSideTheyRiseTo) {

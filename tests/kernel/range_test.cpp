@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "kernel_fixtures.h"
 
@@ -368,6 +370,65 @@ TEST(KernelRangeLocal, LineAcrossAFaceMeetsItsBoundaryTwice) {
   EXPECT_TRUE(at[1]);
   QZ_tag_t all[] = {box, line, wire};
   QZ_ENTITY_delete(3, all);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines in the bottom face's plane of a 20 x 10 x 1 plate (x -10..10, y -5..5): the ranges that
+// end on the face itself are the points where the line crosses or touches its boundary, each
+// with the wire's edge or vertex there.
+TEST(KernelRangeLocal, FaceFirstRangesAreTheBoundaryCrossings) {
+  const QZ_tag_t plate = kbt::Block(20, 10, 1, 0, 0, 0);
+  const QZ_tag_t bottom = kbt::FaceAt(plate, 2, 0);
+  struct Case {
+    const char *name;
+    QZ_VECTOR_t from, to;
+    std::vector<std::array<double, 2>> crossings;
+  };
+  const Case cases[] = {
+      {"across", {{-30, 0, 0}}, {{30, 0, 0}}, {{-10, 0}, {10, 0}}},
+      {"from inside", {{0, 0, 0}}, {{30, 0, 0}}, {{10, 0}}},
+      {"through two corners", {{-30, -15, 0}}, {{30, 15, 0}}, {{-10, -5}, {10, 5}}},
+      {"ending on the boundary", {{-30, 1, 0}}, {{-10, 1, 0}}, {{-10, 1}}},
+      {"passing by", {{-30, 6, 0}}, {{30, 6, 0}}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double len = std::hypot(c.to.coord[0] - c.from.coord[0], c.to.coord[1] - c.from.coord[1]);
+    QZ_LINE_sf_t sf{{c.from, {{(c.to.coord[0] - c.from.coord[0]) / len, (c.to.coord[1] - c.from.coord[1]) / len, 0}}}};
+    QZ_tag_t line = 0, wire = 0;
+    ASSERT_EQ(QZ_LINE_create(&sf, &line), 0);
+    const QZ_INTERVAL_t span{{0, len}};
+    ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &span, &wire), 0);
+    const auto wire_edges = kfix::Ask(QZ_BODY_ask_edges, wire);
+    const auto wire_vertices = kfix::Ask(QZ_BODY_ask_vertices, wire);
+    int n = 0;
+    QZ_range_r_t *ranges = nullptr;
+    ASSERT_EQ(QZ_TOPOL_range_local(bottom, wire, nullptr, &n, &ranges), 0);
+    std::vector<std::array<double, 2>> got;
+    for (int i = 0; i < n; ++i) {
+      if (ranges[i].end[0].entity != bottom) continue;
+      if (ranges[i].distance > 1e-9) continue;  // the face's own nearest point is not a crossing
+      const QZ_VECTOR_t &p = ranges[i].end[0].vector;
+      EXPECT_NEAR(p.coord[2], 0, 1e-9);
+      EXPECT_TRUE(kbt::Contains(wire_edges, ranges[i].end[1].entity) ||
+                  kbt::Contains(wire_vertices, ranges[i].end[1].entity));
+      const bool on_boundary = std::fabs(std::fabs(p.coord[0]) - 10) < 1e-7 || std::fabs(std::fabs(p.coord[1]) - 5) < 1e-7;
+      if (on_boundary) got.push_back({p.coord[0], p.coord[1]});
+    }
+    QZ_MEMORY_free(ranges);
+    ASSERT_EQ(got.size(), c.crossings.size());
+    for (const auto &want : c.crossings) {
+      bool hit = false;
+      for (const auto &g : got) hit = hit || (std::fabs(g[0] - want[0]) < 1e-7 && std::fabs(g[1] - want[1]) < 1e-7);
+      EXPECT_TRUE(hit) << want[0] << " " << want[1];
+    }
+    QZ_tag_t both[] = {line, wire};
+    QZ_ENTITY_delete(2, both);
+  }
+  QZ_ENTITY_delete(1, &plate);
 }
 
 }  // namespace

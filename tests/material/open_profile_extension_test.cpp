@@ -3,6 +3,7 @@
 // meeting just behind an end.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <array>
 #include <cmath>
@@ -11,6 +12,9 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernel_fixtures.h"
 #include "material/open_profile.h"
+#include "moniker/material_services.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/temp_index_attribute.h"
 
 namespace {
 
@@ -151,6 +155,55 @@ TEST(OpenProfileCutout, SweptSheetMissingThePlate) {
   r.pmarkSlot = &pmark;
   EXPECT_EQ(KrMExtrudeOpenProfile(r), KrMSubtractNoResult);
   EXPECT_NEAR(Volume(plate), before, 1e-9);
+}
+
+// The mold edge between the two top faces (different sheet-metal ids) of two slabs joined at
+// x = 0 is carried over a tab cap (temporary index 101 or 102) that holds both its ends: the
+// line through them splits the cap and the new edge is a mold edge. A face without the index, or
+// a cap that misses an end, is left alone.
+TEST(MoldEdgesOnCaps, CarriedOverTheCapsThatHoldTheirEnds) {
+  struct Case {
+    const char *name;
+    int index;
+    double capDepth;
+    bool carried;
+  } cases[] = {{"start cap", 101, 20, true}, {"end cap", 102, 20, true}, {"no cap index", 0, 20, false},
+               {"cap misses the ends", 101, 4, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t part = Block(10, 10, 2, -5, 0, 0), right = Block(10, 10, 2, 5, 0, 0);
+    ASSERT_EQ(QZ_TEST_boolean(part, 1, &right, QZ_TEST_unite_c, QZ_LOGICAL_false), 0);
+    const std::vector<QZ_tag_t> tops = kbt::FacesAt(part, 2, 2);
+    ASSERT_EQ(tops.size(), 2u);
+    for (QZ_tag_t f : tops) {
+      int attribute = 0;
+      ASSERT_TRUE(TWSMPlaceSMFaceAttribute(f, &attribute).Success());
+    }
+    QZ_tag_t join = 0;
+    for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, tops[0]))
+      for (QZ_tag_t other : Ask(QZ_FACE_ask_edges, tops[1]))
+        if (e == other) join = e;
+    ASSERT_NE(join, 0);
+    ASSERT_EQ(TWSMPutMoldEdgeAttribute(join), 0);
+
+    const QZ_tag_t cap = kbt::SheetZ(20, k.capDepth, 0, 0, 2);
+    const QZ_tag_t capFace = Ask(QZ_BODY_ask_faces, cap)[0];
+    if (k.index) ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(capFace, k.index), 0);
+    unsigned char changed = 7;
+    ASSERT_EQ(TWSMExtendMoldEdgesOnCapFaces(part, 1, &capFace, &changed), 0);
+    EXPECT_EQ(changed, k.carried ? 1 : 0);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, cap).size(), k.carried ? 2u : 1u);
+    int molds = 0;
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, cap)) {
+      int tagged = 0;
+      if (TWSMIsTaggedMoldEdge(e, &tagged) || !tagged) continue;
+      ++molds;
+      const QZ_BOX_t box = ktest::Box(e);
+      EXPECT_NEAR(box.coord[0], 0, 1e-9);
+      EXPECT_NEAR(box.coord[3], 0, 1e-9);
+    }
+    EXPECT_EQ(molds, k.carried ? 1 : 0);
+  }
 }
 
 }  // namespace

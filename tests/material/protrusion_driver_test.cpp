@@ -114,6 +114,35 @@ TEST(ProtrusionDriver, ThroughCutAfterAMissedPassSucceeds) {
   if (!selects) GTEST_SKIP() << "the kernel's face boolean does not select regions yet (5090)";
 }
 
+// Both sides of a through protrusion from a circle on the plate's end edge add nothing (215 each,
+// so 215 in all), but each pass imprints the plate first. Feature types 1 and 3 roll a soft pass
+// back from compute version 14 on, so the plate keeps its six faces; version 13, and other types,
+// keep the imprinted edges.
+TEST(ProtrusionDriver, SoftThroughPassRolledBackFromVersion14) {
+  struct Case {
+    int featureType;
+    unsigned computeVersion;
+    bool rolledBack;
+  } cases[] = {{1, 13, false}, {1, 14, true}, {3, 13, false}, {3, 14, true}, {55, 14, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << k.featureType << ", version " << k.computeVersion);
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, p.body);
+    Request r(p.body, {Disc(2.5, 50, 0, 2)}, KrMExtentThrough, KrMSideBoth, 0);
+    r.q.operation = 1;
+    r.q.sheetMetalMode = 0;
+    r.q.featureType = k.featureType;
+    r.q.computeVersion = k.computeVersion;
+    EXPECT_EQ(r.Run(), static_cast<int>(0x80004005u));
+    EXPECT_EQ(r.errorCode, KrMUniteNoResult);
+    EXPECT_NEAR(Volume(p.body), 12000.0, 1e-6);
+    if (k.rolledBack)
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.body), faces);
+    else
+      EXPECT_GT(Ask(QZ_BODY_ask_faces, p.body).size(), faces.size());
+  }
+}
+
 // A through-all protrusion that shares no topology with the part adds nothing: 215, the part as it
 // was and no separate body left behind.
 TEST(ProtrusionDriver, ThroughProtrusionMissingThePartAddsNothing) {

@@ -192,12 +192,45 @@ std::vector<Target> parts_of(const TopoRef &r) {
   return out;
 }
 
+// Where the other topology crosses or touches the face's boundary: one range per point, ending
+// on the face itself (callers trimming a line to a face read the face's entries), a point at a
+// vertex once.
+void boundary_crossings(const TopoRef &r, const Target &other, const QZ_range_o_t *o,
+                        std::vector<QZ_range_r_t> *found) {
+  if (r.cls != QZ_CLASS_face || beyond_bound(o, 0)) return;
+  const TopoView &v = *r.v;
+  const TopoDS_Face face = TopoDS::Face(v.face_shapes[r.index]);
+  const Handle(Geom_Surface) surf = BRep_Tool::Surface(face);
+  std::vector<gp_Pnt> seen;  // the face's own nearest point may already be one of them
+  for (const QZ_range_r_t &x : *found)
+    if (x.end[0].entity == r.bd->faces[r.index] && x.distance <= kOnTol) seen.push_back(pnt(x.end[0].vector));
+  for (int e : v.face_edges(r.index)) {
+    BRepExtrema_DistShapeShape d(v.edge_shapes[e], other.shape);
+    if (!d.IsDone() || d.Value() > kOnTol) continue;
+    for (int i = 1; i <= d.NbSolution(); ++i) {
+      const gp_Pnt p = d.PointOnShape1(i);
+      if (std::any_of(seen.begin(), seen.end(), [&](const gp_Pnt &q) { return q.Distance(p) <= kOnTol; })) continue;
+      seen.push_back(p);
+      QZ_range_r_t x{};
+      x.result = QZ_range_result_found_c;
+      x.distance = d.Value();
+      x.end[0].entity = r.bd->faces[r.index];
+      x.end[0].vector = vec(p.XYZ());
+      GeomAPI_ProjectPointOnSurf proj(p, surf);
+      if (proj.NbPoints() > 0) proj.LowerDistanceParameters(x.end[0].parameters[0], x.end[0].parameters[1]);
+      fill_end(d, i, false, other, &x.end[1]);
+      found->push_back(x);
+    }
+  }
+}
+
 QZ_error_t local_ranges(const TopoRef &r, const Target &other, const QZ_range_o_t *o, int *n, QZ_range_r_t **out) {
   std::vector<QZ_range_r_t> found;
   for (const Target &p : parts_of(r)) {
     QZ_range_r_t x = measure(p, other, o);
     if (x.result == QZ_range_result_found_c) found.push_back(x);
   }
+  if (other.topo) boundary_crossings(r, other, o, &found);
   // Stable: vertices come before edges before faces at equal distance.
   std::stable_sort(found.begin(), found.end(), [](const QZ_range_r_t &a, const QZ_range_r_t &b) {
     return a.distance < b.distance - Precision::Confusion();

@@ -53,6 +53,10 @@ QZ_error_t QZ_TOPOL_range_array_vector(int n_topols, const QZ_tag_t *topols, con
  * distance); ranges is kernel memory. */
 QZ_error_t QZ_TOPOL_range_local_vector(QZ_tag_t topol, const QZ_VECTOR_t *vector, const QZ_range_o_t *options,
                                        int *n_ranges, QZ_range_r_t **ranges);
+/* Ranging from a face to another topology adds, after those, one range per point where the other
+ * topology crosses or touches the face's boundary (a point at a face vertex once): distance 0,
+ * end[0].entity the face itself with the point and its surface parameters, end[1] on the other
+ * topology's edge or vertex there. */
 QZ_error_t QZ_TOPOL_range_local(QZ_tag_t topol_1, QZ_tag_t topol_2, const QZ_range_o_t *options, int *n_ranges,
                                 QZ_range_r_t **ranges);
 

@@ -1,0 +1,12 @@
+// Uniting a flange body with the part where their faces touch: the kernel is told which face
+// of each body meets the other, so that faces lying on each other are glued rather than cut.
+#pragma once
+
+// 1 with *sameSense 1 when the kernel finds the faces coincident; 1 with *sameSense 0 when they
+// lie back to back within the tolerance; else 0.
+[[nodiscard]] int TWSMAreFacesCoincidentOrOpposed(int faceA, int faceB, double tolerance, int *sameSense);
+// Unites the tool into the target, one coincident (or back-to-back) pair of non-layer faces
+// glued as a matched region when one is found (faces given that are not faces count as 0); the
+// style flag picks the basic match style. The kernel's error, the boolean's status when it is
+// not a success, else 0.
+[[nodiscard]] int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace, int style);

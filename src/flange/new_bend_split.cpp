@@ -1,0 +1,179 @@
+#include "flange/new_bend_split.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "diagnostics/debug_body_save.h"
+#include "flange/flange_bind_data.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_sweep.h"
+#include "moniker/sm_finders.h"
+
+namespace {
+
+constexpr char kNoMergeDefinition[] = "RMB/ZIRA_EDGE_NO_MERGE";
+// New-bend-relief names of the slab's end walls: kind 1, variant 2, end 110 (against the bend
+// line) or 111 (along it), position 114.
+constexpr int kReliefKind = 1, kReliefVariant = 2, kStartEnd = 110, kFinishEnd = 111, kReliefPosition = 114;
+constexpr double kAgainstTolerance = 1e-11;
+
+QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
+  QZ_BODY_boolean_o_t o{};
+  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  o.function = function;
+  o.merge_imprinted = QZ_LOGICAL_true;
+  o.fence = QZ_boolean_fence_none_c;
+  o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = tw::kPointTolerance;
+  o.max_tol = 0.0;
+  return o;
+}
+
+bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+bool IsEdge(int entity) {
+  QZ_class_t klass = 0;
+  return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_edge;
+}
+
+}  // namespace
+
+bool TWSMFaceHasNonLinearEdge(int face) {
+  if (!face) return false;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_FACE_ask_edges(face, &n, edges.out()) != QZ_ERROR_no_errors) return false;
+  for (int i = 0; i < n; ++i)
+    if (!TWVYIsLinearEdge(edges[i])) return true;
+  return false;
+}
+
+void TWSMMarkNoMergeEdgesAtFace(int body, int face) {
+  if (!body || !face) return;
+  QZ_tag_t definition = 0;
+  if (QZ_ATTDEF_find(kNoMergeDefinition, &definition) != QZ_ERROR_no_errors || !definition) return;
+  int nEdges = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_FACE_ask_edges(face, &nEdges, edges.out()) != QZ_ERROR_no_errors || nEdges == 0) return;
+  QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, tw::kPointTolerance};
+  QZ_tag_t wire = 0;
+  int nNew = 0;
+  TWKernelArray<QZ_tag_t> newEdges;
+  if (QZ_EDGE_make_wire_body(nEdges, edges.get(), &wireOptions, &wire, &nNew, newEdges.out()) != QZ_ERROR_no_errors)
+    return;
+  QZ_TOPOL_clash_o_t clashOptions{};
+  clashOptions.o_t_version = 2;
+  clashOptions.find_all = QZ_LOGICAL_true;
+  clashOptions.report_touch = QZ_LOGICAL_true;
+  int nClashes = 0;
+  TWKernelArray<QZ_clash_t> clashes;
+  const QZ_tag_t first[1] = {body}, second[1] = {wire};
+  if (TW_QZ_TOPOL_clash(1, first, 1, second, &clashOptions, &nClashes, clashes.out()) == 0) {
+    std::set<int> handled;
+    for (int i = 0; i < nClashes; ++i) {
+      const QZ_clash_t &c = clashes[i];
+      const int edge = c.topol_1;
+      if (handled.count(edge) || !IsEdge(edge) || (c.type != QZ_clash_abut_c && c.type != QZ_clash_cross_c)) continue;
+      int nFins = 0;
+      TWKernelArray<QZ_tag_t> fins;
+      if (QZ_EDGE_ask_fins(edge, &nFins, fins.out()) != QZ_ERROR_no_errors || nFins != 2) continue;
+      for (int k = 0; k < 2; ++k) {
+        if (!TWSMFaceHasNonLinearEdge(TWSMFindFaceOwningCoedge(fins[k]))) continue;
+        QZ_tag_t attribute = 0;
+        (void)QZ_ATTRIB_create_empty(edge, definition, &attribute);  // an edge left unmarked may merge later
+        handled.insert(edge);
+        break;
+      }
+    }
+  }
+  (void)QZ_ENTITY_delete(1, &wire);  // a leftover wire only wastes memory
+}
+
+int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
+  if (!a.body) return TW_E_INVALIDARG;
+  QZ_tag_t start = 0;
+  if (QZ_FACE_ask_body(a.sideFace, &start) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  double nS[3] = {0, 0, 0};
+  if (a.wantSyncData && !Normal(a.sideFace, nS)) nS[0] = nS[1] = nS[2] = 0;
+  double nF[3];
+  QZ_tag_t sheet = 0;
+  if (!Normal(a.bendFace, nF) || TW_QZ_FACE_make_sheet_body(1, &a.bendFace, &sheet) != 0) return TW_E_FAIL;
+  // The sheet and then the slab are deleted on failure; the subtraction consumes the slab.
+  struct SheetGuard {
+    QZ_tag_t *sheet;
+    ~SheetGuard() {
+      if (*sheet) (void)QZ_ENTITY_delete(1, &*sheet);  // a leftover sheet is removed by the caller's rollback
+    }
+  } guard{&sheet};
+  const int version = TWGetBooleanVersionForFeature(&a.featureType, &a.computeVersion, 0);
+  if (a.cutFace) {
+    QZ_tag_t cutBody = 0, cutSheet = 0;
+    if (QZ_FACE_ask_body(a.cutFace, &cutBody) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (cutBody == start) {
+      if (TW_QZ_FACE_make_sheet_body(1, &a.cutFace, &cutSheet) != 0) return TW_E_FAIL;
+    } else {
+      cutSheet = cutBody;
+    }
+    const QZ_BODY_boolean_o_t unite = SplitOptions(QZ_boolean_unite_c, false);
+    int n = 0;
+    int *bodies = nullptr;
+    const int tools[1] = {static_cast<int>(cutSheet)};
+    const int status = TW_QZ_BODY_boolean_by_version(sheet, 1, tools, &unite, version, &n, &bodies);
+    TWKernelArray<int> owned(bodies);
+    if (status != 0) {
+      if (cutSheet != cutBody) (void)QZ_ENTITY_delete(1, &cutSheet);  // only the copy is ours to remove
+      return TW_E_FAIL;
+    }
+  }
+  const QZ_VECTOR_t path{{-a.thickness * nF[0], -a.thickness * nF[1], -a.thickness * nF[2]}};
+  int nLaterals = 0, localCheck = 0;
+  TWKernelArray<QZ_tag_t> laterals, bases;
+  if (TW_QZ_BODY_sweep(sheet, &path, QZ_LOGICAL_false, &nLaterals, laterals.out(), bases.out(), &localCheck) != 0)
+    return TW_E_FAIL;
+  const double base[3] = {a.baseDirection.x, a.baseDirection.y, a.baseDirection.z};
+  int farFace = 0;
+  for (int i = 0; i < nLaterals; ++i) {
+    const int face = laterals[i];
+    if (!face || !TWVYIsPlanar(face)) continue;
+    double n[3];
+    if (!Normal(face, n)) return TW_E_FAIL;
+    if (a.wantSyncData && (nS[0] || nS[1] || nS[2]) && std::fabs(Dot(n, nS) + 1) < kAgainstTolerance) farFace = face;
+    const double along = Dot(n, base);
+    if (std::fabs(along) < tw::kLinearTolerance) continue;  // a wall along the bend line
+    const bool before = along < 0;
+    const int status = KrMRegisterNewBRBindData(face, a.secondNamingTag, a.partBody, kReliefKind, kReliefVariant,
+                                                before ? kStartEnd : kFinishEnd, kReliefPosition, a.firstNamingTag,
+                                                before ? a.segmentId1 : a.segmentId2, 0);
+    if (status < 0) return status;
+  }
+  if (a.wantSyncData && *a.body && farFace) TWSMMarkNoMergeEdgesAtFace(*a.body, farFace);
+  const QZ_BODY_boolean_o_t subtract = SplitOptions(QZ_boolean_subtract_c, true);
+  int n = 0;
+  int *bodies = nullptr;
+  const int tools[1] = {static_cast<int>(sheet)};
+  const int status = TW_QZ_BODY_boolean_by_version(*a.body, 1, tools, &subtract, version, &n, &bodies);
+  TWKernelArray<int> results(bodies);
+  if (status != 0) return TW_E_FAIL;
+  sheet = 0;  // consumed by the subtraction
+  if (n == 1) {
+    *a.body = results[0];
+  } else if (n == 2) {
+    const int doomed = results[0] == static_cast<int>(start) ? 0 : 1;
+    (void)QZ_ENTITY_delete(1, &results[doomed]);  // the piece cut off is not wanted either way
+    *a.body = results[1 - doomed];
+    (void)TW_BODY_save_to_file(*a.body, "splitbody");  // debug output never changes the result
+  } else if (n > 2) {
+    return TW_E_FAIL;
+  }
+  return TW_OK;
+}

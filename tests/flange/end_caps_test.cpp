@@ -1,0 +1,213 @@
+// End caps on an L-part: base y 4..150 (z 0..2), a bend of inner radius 2 about the line
+// y = 4, z = 4, a flange y 0..2 up to z = 30, all along x 0..200; thickness 2. The bottom is the
+// base face and x = 0 the side face of a new flange whose bend line runs from (4, 4, 0) to
+// (4, 146, 0).
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/common.h"
+#include "base/vector_values.h"
+#include "flange/end_caps.h"
+#include "flange/planar_sheets.h"
+#include "flange_tool_fixtures.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+using flangetest::ExpectBox;
+using flangetest::MakeTab;
+using flangetest::SessionBodies;
+using flangetest::TabPart;
+
+struct LPart {
+  QZ_tag_t body = 0;
+  QZ_tag_t base = 0, side = 0, top = 0, outerBend = 0, innerBend = 0, flangeOuter = 0, flangeInner = 0;
+};
+
+QZ_tag_t CylinderAlongX(double radius) {
+  const QZ_AXIS2_sf_t basis{{{0, 4, 4}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, 200, &basis, &body), 0);
+  return body;
+}
+
+void Apply(QZ_tag_t target, QZ_tag_t tool, int function) {
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = function;
+  QZ_boolean_r_t results{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &options, nullptr, &results), 0);
+  EXPECT_NE(results.result, QZ_boolean_result_failed_c);
+  EXPECT_EQ(QZ_boolean_r_f(&results), 0);
+}
+
+QZ_tag_t CylinderFace(QZ_tag_t body, double radius) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    double r = 0;
+    if (TWSMGetCylinderFaceRadius(f, &r) == 0 && std::fabs(r - radius) < 1e-9) return f;
+  }
+  return 0;
+}
+
+// Built in place from blocks and a quarter tube, the layers paired and the bend attributed.
+LPart MakeLPart() {
+  LPart p;
+  p.body = kbt::Block(200, 146, 2, 100, 77, 0);
+  QZ_tag_t tube = CylinderAlongX(4);
+  Apply(tube, CylinderAlongX(2), QZ_boolean_subtract_c);
+  Apply(tube, kbt::Block(220, 20, 20, 100, 14, -10), QZ_boolean_subtract_c);  // y beyond 4
+  Apply(tube, kbt::Block(220, 20, 20, 100, 0, 4), QZ_boolean_subtract_c);     // z beyond 4
+  Apply(p.body, tube, QZ_boolean_unite_c);
+  Apply(p.body, kbt::Block(200, 2, 26, 100, 1, 4), QZ_boolean_unite_c);
+  p.base = kbt::FaceAt(p.body, 2, 0.0);
+  p.top = kbt::FaceAt(p.body, 2, 2.0);
+  p.flangeOuter = kbt::FaceAt(p.body, 1, 0.0);
+  p.flangeInner = kbt::FaceAt(p.body, 1, 2.0);
+  p.outerBend = CylinderFace(p.body, 4);
+  p.innerBend = CylinderFace(p.body, 2);
+  p.side = kbt::FaceAt(p.body, 0, 0.0);
+  TWTmat identity;
+  TWInitIdentityTmat(&identity);
+  EXPECT_EQ(TWSMPairLayerFaces(p.base, p.top), 0);
+  EXPECT_EQ(TWSMPairLayerFaces(p.flangeOuter, p.flangeInner), 0);
+  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(p.outerBend, p.innerBend, 0.5, 2.0, &identity));
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(p.body, 2.0));
+  return p;
+}
+
+struct CapRun {
+  int status = 0;
+  TAG_LIST caps;
+};
+
+CapRun Caps(const LPart &p, std::array<double, 3> P1, std::array<double, 3> P2 = {4, 146, 0}, int side = 0) {
+  CapRun r;
+  r.status = TWSMCreateEndCapsOnPlanarFace(p.body, p.base, side ? side : p.side, P1.data(), P2.data(), 2.0, 0, 54,
+                                           &r.caps, 0, 0);
+  return r;
+}
+
+// The cap subtracted as the flange builder does: a fenced sheet cut keeping the part behind it.
+int SubtractCap(QZ_tag_t body, QZ_tag_t cap) {
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_subtract_c;
+  options.fence = QZ_boolean_fence_back_c;
+  options.allow_disjoint = QZ_LOGICAL_true;
+  QZ_boolean_r_t results{};
+  const int err = QZ_BODY_boolean_2(body, 1, &cap, &options, nullptr, &results);
+  const int result = results.result;
+  EXPECT_EQ(QZ_boolean_r_f(&results), 0);
+  return err ? err : (result == QZ_boolean_result_failed_c ? -1 : 0);
+}
+
+class EndCaps : public flangetest::ToolTest {};
+
+TEST_F(EndCaps, OneCapWhereTheBendLineEntersTheBend) {
+  const LPart p = MakeLPart();
+  ASSERT_TRUE(p.side);
+  const double before = kfix::Volume(p.body);
+  CapRun r = Caps(p, {4, 4, 0});
+  ASSERT_GE(r.status, 0);
+  ASSERT_EQ(r.caps.valid_count(), 1);  // none at P2, which reaches no neighbour
+  const QZ_tag_t cap = r.caps[0];
+  const QZ_BOX_t box = ktest::Box(cap);
+  EXPECT_NEAR(box.coord[0], 0, 1e-6);
+  EXPECT_NEAR(box.coord[3], 4, 1e-6);
+  for (int marker : {10102, 10101}) {
+    TAG_LIST faces;
+    ASSERT_EQ(KrMSMFindAttributeWithThisId(cap, marker, &faces), 0);
+    EXPECT_EQ(faces.valid_count(), 1) << marker;
+  }
+  TAG_LIST against, along;
+  ASSERT_EQ(KrMSMFindAttributeWithThisId(cap, 10105, &against), 0);
+  ASSERT_EQ(KrMSMFindAttributeWithThisId(cap, 10106, &along), 0);
+  EXPECT_EQ(against.valid_count() + along.valid_count(), 1);
+  // Names of variant 4: P1 lies strictly inside the neighbour edge.
+  int named = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, cap)) {
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_EQ(KrMGetBindData(f, &records), 0);
+    for (const auto &rec : records) {
+      ASSERT_EQ(rec.bindFunction, std::string("KrMFlangeBpFunc"));
+      EXPECT_EQ(rec.words[2], 4);
+      ++named;
+    }
+  }
+  EXPECT_EQ(named, 3);
+  ASSERT_EQ(SubtractCap(p.body, cap), 0);
+  EXPECT_NEAR(before - kfix::Volume(p.body), 12 * M_PI, 1e-6);
+}
+
+TEST_F(EndCaps, NoCapWithoutAPlanarSideFaceOrAtTheNeighboursVertex) {
+  const LPart p = MakeLPart();
+  CapRun cylinder = Caps(p, {4, 4, 0}, {4, 146, 0}, p.outerBend);
+  EXPECT_EQ(cylinder.status, 0);
+  EXPECT_EQ(cylinder.caps.valid_count(), 0);
+  CapRun atVertex = Caps(p, {0, 4, 0}, {0, 146, 0});
+  EXPECT_GE(atVertex.status, 0);
+  EXPECT_EQ(atVertex.caps.valid_count(), 0);
+}
+
+TEST_F(EndCaps, AFirstStripThatCannotStartFailsTheBuild) {
+  const LPart p = MakeLPart();
+  const int bodiesBefore = static_cast<int>(SessionBodies().size());
+  // X within 5e-8 of the start of the edge it lies on: no strip can start there.
+  CapRun r = Caps(p, {2e-8, 4, 0}, {2e-8, 146, 0});
+  EXPECT_EQ(r.status, TW_E_FAIL);
+  EXPECT_EQ(r.caps.valid_count(), 0);
+  EXPECT_EQ(static_cast<int>(SessionBodies().size()), bodiesBefore);  // nothing of the unfinished cap is left
+}
+
+// Two strips y 0..1 and y 1+7e-7..2 of the plane z = 0; the second with an edge 1e-6 long when asked.
+std::array<QZ_tag_t, 2> GappedSheets(bool tinyEdge) {
+  const double g = 1 + 7e-7;
+  std::vector<TWPoint3> b = {{0, g, 0}, {10, g, 0}, {10, 2, 0}, {0, 2, 0}};
+  if (tinyEdge) b = {{0, g, 0}, {10, g, 0}, {10, 2, 0}, {6e-7, 2, 0}, {0, 2 - 8e-7, 0}};
+  std::array<QZ_tag_t, 2> out{};
+  const TWPoint3 a[4] = {{0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {0, 1, 0}};
+  int sheetA = 0, sheetB = 0;
+  EXPECT_EQ(TWCreatePlanarSheetFromPoints(4, a, &sheetA), 0);
+  EXPECT_EQ(TWCreatePlanarSheetFromPoints(static_cast<int>(b.size()), b.data(), &sheetB), 0);
+  out[0] = sheetA, out[1] = sheetB;
+  return out;
+}
+
+TEST_F(EndCaps, SewingToleranceIsHalfTheShortestEdge) {
+  // A gap of 7e-7 closes at the tolerance 1e-6 but not at 5e-7.
+  auto plain = GappedSheets(false);
+  int cap = plain[0];
+  ASSERT_EQ(TWSMSewIntoEndCap(&cap, plain[1]), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, cap).size(), 2u);
+  auto tiny = GappedSheets(true);
+  cap = tiny[0];
+  EXPECT_EQ(TWSMSewIntoEndCap(&cap, tiny[1]), TW_E_FAIL);
+}
+
+TEST_F(EndCaps, DuplicateFaceSectionMarksAreDropped) {
+  const QZ_tag_t box = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t both = kbt::FaceAt(box, 2, 0), only = kbt::FaceAt(box, 2, 10);
+  ASSERT_EQ(KrMSMPutAttribute(both, 10109), 0);
+  ASSERT_EQ(KrMSMPutAttribute(both, 10101), 0);
+  ASSERT_EQ(KrMSMPutAttribute(only, 10109), 0);
+  ASSERT_EQ(TWSMRemoveDuplicateEndCapMarks(box), 0);
+  EXPECT_EQ(KrMSMHasAttributeValue(both, 10101), 1);
+  TAG_LIST marked;
+  ASSERT_EQ(KrMSMFindAttributeWithThisId(box, 10109, &marked), 0);
+  ASSERT_EQ(marked.valid_count(), 1);
+  EXPECT_EQ(marked[0], static_cast<int>(only));
+}
+
+}  // namespace
