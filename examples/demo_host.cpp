@@ -8,7 +8,9 @@
 // tray (a 200 by 150 tab, a 40 mm flange up each edge), unbends it, cuts the same grid of holes
 // through its flat base with the sheet-metal cutout, asks for its flat-pattern curves and draws
 // them into flat.svg: outline, holes and bend centre lines each in a style of their own; it
-// prints the outline's box and area beside the expected ones.
+// prints the outline's box and area beside the expected ones. Before that it builds the same
+// tray the way a host does, a tab and four flanges through the flange export, reports its volume
+// and box beside the expected ones and unbends it whole from its bottom face.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
@@ -76,6 +78,34 @@ int CutHoleGrid(int32_t body, int n, double width, double depth, double thicknes
   const double hole = kPi * kHoleRadius * kHoleRadius * thickness, analytic = before - hole * n * n;
   std::printf("holes: %d x %d at pitch %.3f, volume %.3f (analytic %.3f)\n", n, n, pitch, volume, analytic);
   return std::fabs(volume - analytic) > 1e-3 ? Fail("the hole grid's volume", 1) : 0;
+}
+
+// The tray from a tab and four flanges: its volume and box, then its flat.
+int FlangedTray() {
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
+  double volume = 0;
+  QZ_tag_t body = tray.body;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  QZ_BOX_t box{};
+  QZ_TOPOL_find_box(body, &box);
+  std::printf("flanged tray: %zu bends, volume %.3f (expected %.3f), box %.3f x %.3f x %.3f (expected 208 x 158 x 40)\n",
+              tray.bends.size(), volume, 60000 + 700 * (72 + 3 * kPi), box.coord[3] - box.coord[0],
+              box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
+  const int status = ZB_api_unbend(body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()),
+                                   4, 1, 0, 0);
+  if (status) {
+    std::printf("ZB_api_unbend answered %d; the flanged tray is left as it was\n", status);
+  } else {
+    QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+    QZ_TOPOL_find_box(body, &box);
+    std::printf("unbent flanged tray: volume %.3f (expected %.3f), box %.6f x %.6f x %.3f (expected 281.424778 x "
+                "231.424778 x 2)\n",
+                volume, 60000 + 700 * (72 + 3 * kPi), box.coord[3] - box.coord[0], box.coord[4] - box.coord[1],
+                box.coord[5] - box.coord[2]);
+  }
+  QZ_ENTITY_delete(1, &body);
+  return 0;
 }
 
 // The tray's flat pattern as curves, drawn into out/flat.svg. The curves are asked of the flat
@@ -216,5 +246,6 @@ int main(int argc, char **argv) {
         "unbent bracket: volume %.3f (expected 1567.124), box %.3f x %.3f x %.3f (expected 78.356 x 20 x 1)\n",
         volume, box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
   }
+  if (FlangedTray()) return 1;
   return FlatPatternPicture(holes, out);
 }

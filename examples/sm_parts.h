@@ -6,6 +6,8 @@
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
+#include "moniker/material_services.h"
+
 #include <cmath>
 #include <vector>
 
@@ -229,6 +231,107 @@ inline Tray MakeUnbentTray(int n) {
   if (tray.body && ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
                                  static_cast<uint32_t>(tray.bends.size()), 4, 0, 0, 0))
     tray.body = 0;
+  return tray;
+}
+
+// The tray as a host builds it with the library: a tab 200 x 150 x t (x -100..100, y -75..75,
+// z 0..t) from ZB_api_create_tab, then on each of its four top edges a 90 degree flange through
+// ZB_api_create_flange: inner radius r, up to z = height, open corners, no reliefs or end caps.
+// Each profile is drawn in the plane of its side face with its ends on the bottom face's plane;
+// position code 9 moves it out by the setback less the thickness, so that the flange stands
+// outside the tab's outline and the tab's top face runs into the bend. The profile's edges carry
+// segment ids through the host's naming service. status is the first failing export's answer.
+struct FlangedTray {
+  QZ_tag_t body = 0, bottom = 0;
+  std::vector<QZ_tag_t> bends;  // the outer (radius r + t) bend faces
+  int status = 0;
+};
+inline FlangedTray MakeFlangedTray(double r = 2, double t = 2, double height = 40, double neutralFactor = 0.5) {
+  FlangedTray tray;
+  const double hx = 100, hy = 75;
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  if ((tray.status = QZ_BODY_create_sheet_rectangle(2 * hx, 2 * hy, &basis, &body)) != 0) return tray;
+  if ((tray.status = ZB_api_create_tab(body, 0, 0, 1, t, 1)) != 0) return tray;
+  struct Side {
+    int axis;
+    double at, half;
+  };
+  const Side sides[4] = {{0, hx, hy}, {0, -hx, hy}, {1, hy, hx}, {1, -hy, hx}};
+  for (const Side &s : sides) {
+    const QZ_tag_t side = PlaneFace(body, s.axis, s.at), top = PlaneFace(body, 2, t);
+    QZ_tag_t edge = 0;
+    int n = 0, m = 0;
+    QZ_tag_t *sideEdges = nullptr, *topEdges = nullptr;
+    QZ_FACE_ask_edges(side, &n, &sideEdges);
+    QZ_FACE_ask_edges(top, &m, &topEdges);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < m; ++j)
+        if (sideEdges[i] == topEdges[j]) edge = sideEdges[i];
+    QZ_MEMORY_free(sideEdges);
+    QZ_MEMORY_free(topEdges);
+    const auto point = [&](double along, double z) {
+      QZ_VECTOR_t p{{0, 0, z}};
+      p.coord[s.axis] = s.at;
+      p.coord[1 - s.axis] = along;
+      return p;
+    };
+    const QZ_VECTOR_t corners[4] = {point(-s.half, 0), point(-s.half, height), point(s.half, height), point(s.half, 0)};
+    QZ_tag_t lines[3] = {0, 0, 0}, profile = 0;
+    QZ_INTERVAL_t bounds[3];
+    for (int i = 0; i < 3; ++i) {
+      QZ_LINE_sf_t line{};
+      line.basis_set.location = corners[i];
+      double len = 0;
+      for (int k = 0; k < 3; ++k) len += std::pow(corners[i + 1].coord[k] - corners[i].coord[k], 2);
+      len = std::sqrt(len);
+      for (int k = 0; k < 3; ++k) line.basis_set.axis.coord[k] = (corners[i + 1].coord[k] - corners[i].coord[k]) / len;
+      bounds[i] = QZ_INTERVAL_t{{0, len}};
+      if ((tray.status = QZ_LINE_create(&line, &lines[i])) != 0) return tray;
+    }
+    if ((tray.status = QZ_CURVE_make_wire_body(3, lines, bounds, &profile)) != 0) return tray;
+    int nEdges = 0, id = 1;
+    QZ_tag_t *edges = nullptr;
+    QZ_BODY_ask_edges(profile, &nEdges, &edges);
+    for (int i = 0; i < nEdges; ++i)
+      if (KrMMNKRSetSegmentId(0, edges[i], id++, 0)) tray.status = 1;
+    QZ_MEMORY_free(edges);
+    if (tray.status || !side || !edge) {
+      tray.status = 1;
+      return tray;
+    }
+    TWSMFlangeParams p{};
+    p.body = body;
+    p.profile = profile;
+    p.sideFace = side;
+    p.edge = edge;
+    p.thickness = t;
+    p.positionCode = 9;
+    p.bendRadius = r;
+    p.neutralFactor = neutralFactor;
+    p.bendAngle = kPi / 2;
+    p.reliefType = 51;
+    p.extentCode = 13;
+    p.offsetCode = 44;
+    p.computeVersion = 7;
+    tray.status = ZB_api_create_flange(p);
+    QZ_ENTITY_delete(1, &profile);
+    if (tray.status) return tray;
+  }
+  tray.body = body;
+  tray.bottom = PlaneFace(body, 2, 0);
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  QZ_BODY_ask_faces(body, &n, &faces);
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t surf = 0;
+    QZ_class_t k = 0;
+    QZ_CYL_sf_t cyl{};
+    if (QZ_FACE_ask_surf(faces[i], &surf) == 0 && QZ_ENTITY_ask_class(surf, &k) == 0 && k == QZ_CLASS_cyl &&
+        QZ_CYL_ask(surf, &cyl) == 0 && std::fabs(cyl.radius - (r + t)) < 1e-7)
+      tray.bends.push_back(faces[i]);
+  }
+  QZ_MEMORY_free(faces);
   return tray;
 }
 

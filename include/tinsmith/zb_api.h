@@ -357,11 +357,14 @@ int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness,
 int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t stationaryEntity,
                       double thickness, int32_t body, int32_t computeVersion, int32_t complete,
                       int32_t optionFlag, int32_t optionValue);
-/* The fourth and fifth arguments are not read. */
-int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t face, int32_t value, int32_t unused1,
-                              int32_t unused2, int32_t i1, int32_t i2, int32_t i3, double d1,
-                              double d2, int32_t i4, int32_t i5, double d3, double d4,
-                              void *pointer, int32_t i6, int32_t i7);
+/* The fourth, fifth and last arguments are not read. Treatment types: 39 round, 41 chamfer,
+ * 44 none; removeRipRelief and simplify: 26 all, 44 none. */
+int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t referenceVertex,
+                              int32_t unused1, int32_t unused2, int32_t version, int32_t outerType,
+                              int32_t innerType, double outerValue, double innerValue,
+                              int32_t removeRipRelief, int32_t simplify, double minArcLength,
+                              double devTol, int32_t placeFlat, int32_t keepDeformWebHoles,
+                              int32_t unused3);
 
 /* ---- Contour flanges and hem ---------------------------------------------------------- */
 

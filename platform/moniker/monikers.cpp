@@ -233,6 +233,47 @@ int KrMMNKRReleaseBag(int *bag) {
   return 0;
 }
 
+int KrMSetBlendFaceNameFromBag(int face, int featureId, int bag) {
+  const auto it = gBags.find(bag);
+  if (it == gBags.end()) return kFailed;
+  const EdgeBag &b = it->second;
+  if (b.named) return KrMReplaceMonikerName(face, b.name.kind, b.name.value, featureId);
+  return KrMReplaceMonikerName(face, KrMMonikerCompleted, ++gCompletionSerial, featureId);
+}
+
+int KrMNameNewFace(int face, int) {
+  if (KrMHasMoniker(face)) return 0;
+  return KrMReplaceMonikerName(face, KrMMonikerCompleted, ++gCompletionSerial, 0);
+}
+
+int KrMAssociateFaceWithFeature(int face, int featureId) {
+  const int def = KrMGetFeatureFaceAttributeDef();
+  if (!def) return kFailed;
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(face, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_face) return kFailed;
+  int n = 0;
+  if (QZ_ENTITY_delete_attribs(face, def, &n) != QZ_ERROR_no_errors) return kFailed;
+  int a = 0;
+  if (QZ_ATTRIB_create_empty(face, def, &a) != QZ_ERROR_no_errors) return kFailed;
+  if (QZ_ATTRIB_set_ints(a, 0, 1, &featureId) != QZ_ERROR_no_errors) {
+    QZ_ENTITY_delete(1, &a);
+    return kFailed;
+  }
+  return 0;
+}
+
+int KrMGetFaceFeature(int face, int *featureId) {
+  const std::vector<int> a = AttribsOf(face, KrMGetFeatureFaceAttributeDef());
+  if (a.empty() || !featureId) return kFailed;
+  int n = 0;
+  int *v = nullptr;
+  if (QZ_ATTRIB_ask_ints(a.front(), 0, &n, &v) != QZ_ERROR_no_errors) return kFailed;
+  const bool ok = n == 1;
+  if (ok) *featureId = v[0];
+  QZ_MEMORY_free(v);
+  return ok ? 0 : kFailed;
+}
+
 int KrMCompleteFeatureMonikers(int, int body, int, int, int, int) {
   bool ok = true;
   std::vector<int> entities = Topology(body, QZ_BODY_ask_faces, &ok);

@@ -67,6 +67,16 @@ int KrMCreateEdgeBlendedFaceAttributeBag(int namingOwner, int flag, int edge, in
 // kept) for one that names no bag, such as one released before.
 int KrMMNKRReleaseBag(int *bag);
 
+// Gives the blend face made from the bag's edge that edge's name (a completion name carrying the
+// feature's identifier when the edge had none). The bag stays. 0, or -1 for an unknown bag.
+int KrMSetBlendFaceNameFromBag(int face, int featureId, int bag);
+// Names a face the feature made: a completion name when it has no name yet (flag not read).
+int KrMNameNewFace(int face, int flag);
+// Marks the face as a face of the feature (replacing an earlier feature); 0 or -1.
+int KrMAssociateFaceWithFeature(int face, int featureId);
+// The feature the face was associated with; 0, or -1 when it has none.
+int KrMGetFaceFeature(int face, int *featureId);
+
 // Gives every face and edge of the body that has no name yet a completion name.
 int KrMCompleteFeatureMonikers(int namingOwner, int body, int a3, int a4, int a5, int a6);
 // Refreshes the cache of names after a feature; counts the refreshes.

@@ -82,6 +82,8 @@ int TW_get_end_attribute_definition() { return Persistent("Tinsmith/WorkEnd", 0,
 
 int KrMGetMonikerAttributeDef() { return Persistent("Tinsmith/Moniker", 1, kIntField); }
 
+int KrMGetFeatureFaceAttributeDef() { return Persistent("Tinsmith/FeatureFace", 1, kIntField); }
+
 int KrMGetBindDataAttributeDef() {
   static const int fields[] = {kString, kInt, kInt};
   return Persistent("Tinsmith/KrMBindData", 3, fields);

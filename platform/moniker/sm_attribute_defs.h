@@ -78,3 +78,4 @@ int TW_get_end_attribute_definition();
 // (field 0 the bind-function name, field 1 the words, field 2 the registration's tags).
 int KrMGetMonikerAttributeDef();
 int KrMGetBindDataAttributeDef();
+int KrMGetFeatureFaceAttributeDef();

@@ -8,6 +8,7 @@
 #include "api/pending.h"
 #include "base/kernel_array.h"
 #include "flatpattern/pending.h"
+#include "flatpattern/deform_web_faces.h"
 #include "kernelaccess/entity_class.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"

@@ -23,6 +23,7 @@
 #include "flange/pending.h"
 #include "flange/tab.h"
 #include "flatpattern/pending.h"
+#include "flatpattern/flatten_solid.h"
 #include "formed/pending.h"
 #include "loft/pending.h"
 #include "material/closed_profile.h"
@@ -316,12 +317,41 @@ int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t statio
   });
 }
 
-int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t face, int32_t value, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              double, double, int32_t, int32_t, double, double, void *, int32_t, int32_t) {
+int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t referenceVertex, int32_t, int32_t,
+                              int32_t version, int32_t outerType, int32_t innerType, double outerValue,
+                              double innerValue, int32_t removeRipRelief, int32_t simplify, double minArcLength,
+                              double devTol, int32_t placeFlat, int32_t keepDeformWebHoles, int32_t) {
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    TAG_LIST faces;
-    faces.add(face);
-    return TWExportFailIfNegative(TWSMFlattenAsSolid(body, face, value, &faces));
+    TWSMFlatPlacement placement{};
+    placement.root_pt = TWMathMakePoint(0, 0, 0);
+    placement.normal = TWMathMakeDirection(0, 0, 1);
+    placement.u_direction = TWMathMakeDirection(1, 0, 0);
+    TAG_LIST entities;
+    entities.add(referenceEdge);
+    int unfoldError = 0, error = 0, panelError = 0, cornerError = 0, simplifyError = 0;
+    TWSMFlattenAsSolidArgs args{};
+    args.base_body = body;
+    args.ref_edge = referenceEdge;
+    args.ref_vertex = referenceVertex;
+    args.placement = &placement;
+    args.entities = &entities;
+    args.version = static_cast<unsigned>(version);
+    args.outer_corner_treatment_type = outerType;
+    args.inner_corner_treatment_type = innerType;
+    args.outer_corner_treatment_value = outerValue;
+    args.inner_corner_treatment_value = innerValue;
+    args.remove_rip_relief = removeRipRelief;
+    args.simplify_bsplines = simplify;
+    args.min_arc_length = minArcLength;
+    args.dev_tol = devTol;
+    args.unfold_error = &unfoldError;
+    args.error = &error;
+    args.panel_corner_error = &panelError;
+    args.corner_error = &cornerError;
+    args.simplify_error = &simplifyError;
+    args.place_flat = placeFlat;
+    args.keep_deform_web_holes = keepDeformWebHoles;
+    return TWExportFailIfNegative(TWSMFlattenAsSolid(args));
   });
 }
 

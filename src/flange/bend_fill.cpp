@@ -370,9 +370,9 @@ bool CylinderRadius(int face, double *radius, bool *isCylinder) {
   return true;
 }
 
-// Joins the bend faces the union left in two pieces on one cylinder; 0, 1 when the merge had to
-// stop early (still a success), or 0x80004005.
-int MergeSplitBendCylinders(int bend) {
+}  // namespace
+
+int TWSMMergeSplitBendCylinders(int bend) {
   bool merged = true;
   while (merged) {
     merged = false;
@@ -421,8 +421,6 @@ int MergeSplitBendCylinders(int bend) {
   }
   return TW_OK;
 }
-
-}  // namespace
 
 int TWSMUniteBendFillWithBend(int featureType, unsigned computeVersion, int fill, int *bend) {
   if (!fill || !bend || !*bend) return TW_E_INVALIDARG;
@@ -481,5 +479,5 @@ int TWSMUniteBendFillWithBend(int featureType, unsigned computeVersion, int fill
     return TW_OK;
   }
   if (static_cast<int>(Faces(*bend).size()) <= kPlainBendFaceCount) return TW_OK;
-  return MergeSplitBendCylinders(*bend) < 0 ? TW_E_FAIL : TW_OK;
+  return TWSMMergeSplitBendCylinders(*bend) < 0 ? TW_E_FAIL : TW_OK;
 }

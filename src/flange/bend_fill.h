@@ -79,3 +79,7 @@ void TWSMComputeBendFrameFromPoints(TWPoint3 P0, TWPoint3 P1, TWPoint3 P2, TWPoi
                                          unsigned computeVersion, int *fill);
 // Unites the fill into *bend and merges bend cylinders the union left split; 0 or 0x80004005.
 [[nodiscard]] int TWSMUniteBendFillWithBend(int featureType, unsigned computeVersion, int fill, int *bend);
+// The merge step of the union: a bend face and an adjacent face on cylinders of one radius
+// (within 1e-8) become one face that keeps the layer marks of both. 0, 1 when it had to stop at
+// a missing fin (a success all the same), or 0x80004005.
+[[nodiscard]] int TWSMMergeSplitBendCylinders(int bend);

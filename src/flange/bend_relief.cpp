@@ -105,13 +105,15 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
 
   const int n = static_cast<int>(Q.size());
   std::vector<double> bulges(static_cast<size_t>(n), 0.0);
+  // Round ends belong to the notches of a deep relief; without depth the segments they would
+  // bend are the edge and the bend line themselves, which stay straight.
   if (reliefType == kTWSMReliefRound) {
     if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndInside && n == 9) {
       const double b = Dot(nS, Cross(flangetools::Unit(Q[2] - Q[1]), nB)) >= tw::kLinearTolerance ? -1.0 : 1.0;
       bulges[1] = bulges[5] = b;
-    } else if (c1 == kTWSMReliefEndAtCorner && c2 == kTWSMReliefEndInside) {
+    } else if (c1 == kTWSMReliefEndAtCorner && c2 == kTWSMReliefEndInside && n == 7) {
       bulges[3] = 1.0;
-    } else if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndAtCorner) {
+    } else if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndAtCorner && n == 7) {
       bulges[1] = 1.0;
     }
   }

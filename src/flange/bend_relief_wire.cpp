@@ -609,8 +609,8 @@ bool ImprintSegment(int face, const V3 &a, const V3 &b, Imprint *out) {
 int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int featureType, int reliefVersion, int body,
                                    int kind, int variant, int endCode, int endReference1, int endReference2,
                                    int sourceEntity, int baseFace, TWPoint3 Q2, TWPoint3 Q3, TWVector3 baseNormal,
-                                   TWVector3 inPlaneNormal, double thickness, int, int bendEdge, int neighbour,
-                                   int reachFlag, int *extension) {
+                                   TWVector3 inPlaneNormal, double thickness, int edgeToImprint, int bendEdge,
+                                   int neighbour, int reachFlag, int *extension) {
   if (!extension) return TW_E_INVALIDARG;
   *extension = 0;
   const bool onInnerLoop = TWSMIsEdgeOnInnerLoopOfFace(bendEdge, baseFace) != 0;
@@ -620,9 +620,35 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   QZ_tag_t face = 0;
   if (QZ_BODY_ask_first_face(copy.body, &face) != QZ_ERROR_no_errors) return TW_E_FAIL;
 
+  // The caller's edge goes on the copy first and stands for the bend edge from then on.
+  std::vector<int> candidates = {static_cast<int>(face)};
+  if (edgeToImprint) {
+    TWSMEdgeCurve g;
+    TWKernelArray<QZ_tag_t> made, split;
+    if (TWSMAskEdgeCurve(edgeToImprint, &g) != 0 || !g.curve ||
+        QZ_FACE_imprint_curve(face, g.curve, g.interval.value[0], g.interval.value[1], made.count_out(), made.out(),
+                              split.count_out(), split.out()) != QZ_ERROR_no_errors ||
+        made.count() == 0)
+      return kTWSMNoReliefExtension;
+    if (KrMSMRemoveAttribute(made[0]) < 0 || KrMSMPutAttribute(made[0], kTWSMReliefBendEdgeMarker) < 0)
+      return TW_E_FAIL;
+    bool ok = false;
+    candidates = FacesOf(copy.body, &ok);
+    if (!ok || candidates.empty()) return TW_E_FAIL;
+    std::rotate(candidates.begin(), candidates.begin() + 1, candidates.end());  // the other faces first
+  }
+
   const V3 q2(Q2), q3(Q3), n(inPlaneNormal);
   Imprint along;
-  if (!ImprintSegment(face, q2, q3, &along) || along.edges != 1 || along.faces != 0) return kTWSMNoReliefExtension;
+  bool imprinted = false;
+  for (int f : candidates) {
+    along = Imprint{};
+    if (ImprintSegment(f, q2, q3, &along) && along.edges == 1 && along.faces == 0) {
+      face = f, imprinted = true;
+      break;
+    }
+  }
+  if (!imprinted) return kTWSMNoReliefExtension;
   const QZ_tag_t alongEdge = along.firstEdge;
 
   Imprint across;

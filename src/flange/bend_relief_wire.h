@@ -61,7 +61,8 @@ inline constexpr int kTWSMNoReliefExtension = 1;
                                                    double thickness, int reliefType, double width, double depth,
                                                    int *sheet);
 // The extension of one relief end along the neighbour edge, cut from a copy of the base face
-// between Q2, Q3 and the in-plane normal, thickened and named. 1 when no extension is made
+// between Q2, Q3 and the in-plane normal, thickened and named; an edge to imprint (0: none) is
+// put on the copy first and marked as its bend edge. 1 when no extension is made
 // (*extension 0), the naming status with *extension set, or a negative status.
 [[nodiscard]] int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int featureType,
                                                  int reliefVersion, int body, int kind, int variant, int endCode,

@@ -2,11 +2,34 @@
 
 #include <qz/qz.h>
 
+#include <cmath>
+#include <tuple>
+#include <vector>
+
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "contourflange/flange_geometry_utils.h"
+#include "diagnostics/debug_body_save.h"
+#include "flange/bulge_profiles.h"
+#include "flange/flange_bind_data.h"
+#include "flange/flange_topology_queries.h"
+#include "flange/new_bend.h"
+#include "flatpattern/edge_comparisons.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/frames.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/bend_sweeps.h"
+#include "unfold/cylinder_refold.h"
+#include "unfold/pair_arrays.h"
+#include "unfold/sheet_thicken.h"
 
 namespace {
 
@@ -67,3 +90,281 @@ int TWSMFindEdgeWithTempIndex(int face, int index, int *edge) {
 }
 
 int KrMSMFirstAttributeEquals(int entity, int value) { return KrMSMHasAttributeValue(entity, value) == 1 ? 1 : 0; }
+
+namespace {
+
+constexpr int kSideFaceMarker = 10004;
+constexpr int kPlateAttachMarker = 10005;
+constexpr int kBaseFaceMarker = 10011;
+constexpr int kEndFaceMarker = 10010;
+constexpr int kLayerFace1 = 10020;
+constexpr int kLayerFace2 = 10021;
+constexpr double kParallel = 1e-11;
+
+TWVector3 Vec(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
+TWPoint3 Pt(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
+TWVector3 Scaled(const TWVector3 &v, double s) { return TWVector3{v.x * s, v.y * s, v.z * s}; }
+TWVector3 Snap(const TWVector3 &v) {
+  TWDirection3 d{};
+  return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
+}
+bool Normal(int face, TWVector3 *n) {
+  double v[3];
+  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
+  *n = Vec(v);
+  return true;
+}
+int Project(int face, TWPoint3 *p) {
+  const double in[3] = {p->x, p->y, p->z};
+  double out[3];
+  const int status = TWSMProjectPointOnPlanarFace(face, in, out);
+  if (status == 0) *p = Pt(out);
+  return status;
+}
+TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &d) {
+  double f[3];
+  (void)TWProjectPointOntoLine(p, origin, d, f);  // the distance is not needed
+  return Pt(f);
+}
+int FirstFace(int body) {
+  QZ_tag_t face = 0;
+  return QZ_BODY_ask_first_face(body, &face) == QZ_ERROR_no_errors ? face : 0;
+}
+void DeleteBody(int *body) {
+  if (*body) (void)QZ_ENTITY_delete(1, body);  // a leftover body is removed by the caller's mark
+  *body = 0;
+}
+bool IsSolid(int body) {
+  int type = 0;
+  return QZ_BODY_ask_type(body, &type) == QZ_ERROR_no_errors && type == QZ_BODY_type_solid_c;
+}
+bool HasVertexAt(int face, const TWPoint3 &a, const TWPoint3 &b) {
+  TAG_LIST vertices;
+  if (!query_topology(face, TWVertexClass, &vertices)) return false;
+  for (int v : vertices.to_vector()) {
+    double p[3];
+    if (TWGetVertexPoint(v, p) != 0) continue;
+    if (TWMathPointsEqual(Pt(p), a) || TWMathPointsEqual(Pt(p), b)) return true;
+  }
+  return false;
+}
+std::vector<int> Marked(int body, int value) {
+  TAG_LIST faces;
+  if (KrMSMFindAttributeWithThisId(body, value, &faces) != 0) return {};
+  return faces.to_vector();
+}
+
+// Carries one hole edge of the target into the current face of the final sheet; the pieces of
+// the sheet without R' or S' go. 0 or 0x80004005.
+int CarryHoleEdge(int sheet, int edge, int index, int *current, const TWPoint3 &R, const TWPoint3 &S) {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_INTERVAL_t range{};
+  QZ_VECTOR_t ends[2];
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &sense) != QZ_ERROR_no_errors || !curve)
+    return TW_E_FAIL;
+  int nEdges = 0, nFaces = 0;
+  TWKernelArray<QZ_tag_t> edges, faces;
+  const int err = QZ_FACE_imprint_curve(*current, curve, range.value[0], range.value[1], &nEdges, edges.out(), &nFaces,
+                                        faces.out());
+  if (err == QZ_ERROR_missed_face || err == QZ_ERROR_not_on_surface) return TW_OK;
+  if (err != QZ_ERROR_no_errors || nFaces > 1) return TW_E_FAIL;
+  if (nEdges > 0 && KrMSMPutAttribute(edges[0], index) != 0) return TW_E_FAIL;
+  TAG_LIST all;
+  if (!query_topology(sheet, TWFaceClass, &all)) return TW_E_FAIL;
+  for (int face : all.to_vector()) {
+    if (HasVertexAt(face, R, S)) {
+      *current = face;
+    } else if (QZ_FACE_delete_from_sheet_body(face) != QZ_ERROR_no_errors) {
+      return TW_E_FAIL;
+    }
+  }
+  return TW_OK;
+}
+
+}  // namespace
+
+int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const TWPoint3 &Pin, const TWPoint3 &Qin,
+                           const TWPoint3 &R, const TWPoint3 &S, double offset, double, int sideFace, int *out) {
+  if (!out || !baseFace || !targetBody || !std::isfinite(offset)) return TW_E_INVALIDARG;
+  TWVector3 nPlane, nS;
+  if (!Normal(baseFace, &nPlane)) return TW_E_FAIL;
+  TWPoint3 P = Pin, Q = Qin;
+  int status = Project(baseFace, &P);
+  if (status == 0) status = Project(baseFace, &Q);
+  if (status != 0) return status;
+  if (!Normal(sideFace, &nS)) return TW_E_FAIL;
+  const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
+  TWPoint3 Rp = TWMathPointPlusVector(Foot(R, P, dPQ), Scaled(nS, offset));
+  TWPoint3 Sp = TWMathPointPlusVector(Foot(S, P, dPQ), Scaled(nS, offset));
+  if (TWMathDot(Snap(TWMathPointDifference(Sp, Rp)), dPQ) < 0) std::swap(Rp, Sp);
+  const TWPoint3 loop[5] = {P, Rp, Sp, Q, P};
+  const double bulges[5] = {0, 0, 0, 0, 0};
+  int W = 0;
+  if (TWImprintBulgePolylineOnBody(nPlane, 5, loop, bulges, nullptr, &W, nullptr, baseFace) != 0 || !W) {
+    DeleteBody(&W);
+    return TW_E_FAIL;
+  }
+  const auto fail = [&](int code) {
+    DeleteBody(&W);
+    return code;
+  };
+  TWVector3 nW, nT;
+  const int targetFace = FirstFace(targetBody);
+  if (!Normal(FirstFace(W), &nW) || !targetFace || !Normal(targetFace, &nT)) return fail(TW_E_FAIL);
+  if (TWMathDot(nW, nPlane) < 0 && QZ_BODY_reverse_orientation(W) != QZ_ERROR_no_errors) return fail(TW_E_FAIL);
+  // Turning a solid over would leave it inside out; only a sheet target is turned.
+  if (TWMathDot(nT, nPlane) < 0 && !IsSolid(targetBody) && QZ_BODY_reverse_orientation(targetBody) != QZ_ERROR_no_errors)
+    return fail(TW_E_FAIL);
+  int counterpart = 0;
+  if (connectEdge) (void)TWSMFindCorrespondingEdgeOnOtherLayer(connectEdge, &counterpart);  // none: 0
+  TAG_LIST edges;
+  if (!query_topology(targetFace, TWEdgeClass, &edges)) return fail(TW_E_FAIL);
+  int current = FirstFace(W);
+  for (int e : edges.to_vector()) {
+    int k = 0;
+    if (!TWSMGetNegativeTempSMIndex(e, &k)) continue;
+    if (TWSMIsEdgeOnInnerLoopOfFace(e, targetFace) &&
+        ((connectEdge && TWSMAreEdgesIdentical(e, connectEdge)) || (counterpart && TWSMAreEdgesIdentical(e, counterpart))))
+      continue;
+    if (CarryHoleEdge(W, e, k, &current, Rp, Sp) != TW_OK) return fail(TW_E_FAIL);
+  }
+  int closing = 0;
+  status = TWFindEdgeByEndPoints(W, &Rp, &Sp, &closing);
+  if (status < 0) return fail(status);
+  if (!closing) return fail(TW_E_FAIL);
+  status = KrMSMPutAttribute(closing, kEndFaceMarker);
+  if (status < 0) return fail(status);
+  *out = W;
+  (void)TW_BODY_save_to_file(W, "finalbody");  // debug output never changes the result
+  return status;
+}
+
+int TWSMCopyHoleNames(int baseFace, int layerFace, TWTagPairArray *pairs, int firstNamingTag, int secondNamingTag,
+                      int body) {
+  TAG_LIST edges;
+  if (!pairs || !query_topology(layerFace, TWEdgeClass, &edges)) return TW_E_FAIL;
+  const auto otherFace = [](int edge, int face) {
+    TAG_LIST faces;
+    if (!query_topology(edge, TWFaceClass, &faces)) return 0;
+    for (int f : faces.to_vector())
+      if (f != face) return f;
+    return 0;
+  };
+  for (int e : edges.to_vector()) {
+    const int at = TWPairArrayFindBySecond(pairs, e);
+    if (at < 0) return TW_E_FAIL;
+    int k = 0, e2 = 0;
+    if (!TWSMGetNegativeTempSMIndex(pairs->data[at].first, &k) || !TWSMFindEdgeWithTempIndex(baseFace, k, &e2))
+      continue;
+    const int f1 = otherFace(e, layerFace), f2 = e2 ? otherFace(e2, baseFace) : 0;
+    if (!f1 || !f2) return TW_E_FAIL;
+    (void)KrMRelateFaceMonikers(firstNamingTag, f1, f2, secondNamingTag, 0, body);  // a missing relation only loses a name
+  }
+  return TW_OK;
+}
+
+int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
+  if (!a.out || !a.sheet || !a.partBody) return TW_E_INVALIDARG;
+  for (double v : {a.bendAngle, a.bendRadius, a.neutralFactor, a.thickness})
+    if (!std::isfinite(v)) return TW_E_INVALIDARG;
+  int side = 0, baseEdge = 0;
+  int status = TWSMFindBaseReferenceFace(a.partBody, &side, &baseEdge);
+  if (status < 0) return status;
+  const std::vector<int> bases = Marked(a.partBody, kBaseFaceMarker);
+  TWVector3 nB, nS, nF;
+  if (bases.empty() || !Normal(bases.front(), &nB)) return TW_E_FAIL;
+  TWPoint3 P = a.P, Q = a.Q;
+  status = Project(bases.front(), &P);
+  if (status == 0) status = Project(bases.front(), &Q);
+  if (status != 0) return status;
+  const std::vector<int> attach = Marked(a.plate, kPlateAttachMarker);
+  if (!Normal(side, &nS) || attach.size() != 1 || !Normal(attach.front(), &nF)) return TW_E_FAIL;
+  const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
+  QZ_tag_t vertices[2] = {0, 0};
+  double v0[3], v1[3];
+  if (QZ_EDGE_ask_vertices(baseEdge, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
+      TWGetVertexPoint(vertices[1], v1) != 0)
+    return TW_E_FAIL;
+  TWPoint3 V0 = Pt(v0), V1 = Pt(v1), A{}, B{};
+  if (TWMathDot(Snap(TWMathPointDifference(V1, V0)), dPQ) < 0) std::swap(V0, V1);
+  if (!TWSMGetLayerEdgeEndPoints(nullptr, a.partBody, &A, &B).Success()) return TW_E_FAIL;
+  if (TWMathDot(Snap(TWMathPointDifference(B, A)), dPQ) < 0) std::swap(A, B);
+  TWVector3 d;
+  double angle = a.bendAngle;
+  if (std::fabs(1 - TWMathDot(nF, nS)) >= kParallel) {
+    double point[3], direction[3];
+    if (!TWSMIntersectPlanes(P, Snap(nS), A, Snap(nF), point, direction)) return TW_E_FAIL;
+    d = Vec(direction);
+  } else {
+    d = Snap(TWMathPointDifference(V1, V0));
+    angle = M_PI;
+  }
+  if (TWMathDot(d, dPQ) < 0) d = Scaled(d, -1);
+  TWTmat frame, fold;
+  if (!TWSMCreateFrameToFrameTransform(P, nB, Snap(TWMathCross(nB, d)), TWPoint3{0, 0, 0}, TWVector3{0, 0, 1},
+                                       TWVector3{1, 0, 0}, &frame) ||
+      TWSMGetSMTmat(bases.front(), &fold) != 0)
+    return TW_E_FAIL;
+  const double outer = a.bendRadius + a.thickness, rho = a.bendRadius + a.neutralFactor * a.thickness;
+
+  TWTagPairArray pairs{};
+  struct PairsGuard {
+    TWTagPairArray *pairs;
+    ~PairsGuard() { (void)pairs->SetSize(0, -1); }  // releasing the work array cannot fail
+  } guard{&pairs};
+  TAG_LIST loops;
+  const int sheetFace = FirstFace(a.sheet);
+  if (!sheetFace || !query_topology(sheetFace, TWLoopClass, &loops) || loops.valid_count() == 0) return TW_E_FAIL;
+  TAG_LIST holes;
+  *a.out = 0;
+  for (int loop : loops.to_vector()) {
+    int type = 0, refolded = 0;
+    if (QZ_LOOP_ask_type(loop, &type) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (!TWSMRefoldLoop(loop, &frame, outer, rho, angle, a.thickness, &fold, a.secondNamingTag, 1, a.firstNamingTag,
+                        &pairs, &refolded)
+             .Success())
+      return TW_E_FAIL;
+    if (type == kOuterLoop) *a.out = refolded;
+    else holes.add(refolded);
+  }
+  if (!*a.out) return TW_E_FAIL;
+  if (holes.valid_count() > 0 && !TWSMImprintOnOriginalBendFace(*a.out, holes, &pairs)) return TW_E_FAIL;
+  int layer1 = 0, layer2 = 0;
+  if (!TWSMThickenSheetToSolid(nullptr, a.out, a.thickness, a.featureType, a.computeVersion, &layer1, &layer2).Success())
+    return TW_E_FAIL;
+  status = TWSMCopyHoleNames(bases.front(), layer1, &pairs, a.firstNamingTag, a.secondNamingTag, a.partBody);
+  if (status < 0) return status;
+  for (const auto [face, marker, role] : {std::tuple{layer1, kLayerFace2, 102}, std::tuple{layer2, kLayerFace1, 101}}) {
+    if (KrMSMHasAttributeValue(face, marker) != 1) continue;
+    status = KrMRegisterFlangeBindData(face, a.secondNamingTag, a.partBody, 1, 1, role, a.firstNamingTag,
+                                       a.sourceReference, 0);
+    if (status < 0) return status;
+  }
+  const bool along = TWMathDot(a.chord, d) > 0;
+  int refA = along ? a.segmentId1 : a.segmentId2, refB = along ? a.segmentId2 : a.segmentId1;
+  if (refA && refA == refB) refA = refB = 0;
+  const std::vector<int> ends = Marked(*a.out, kEndFaceMarker);
+  if (!ends.empty()) {
+    TAG_LIST around;
+    if (!query_topology(ends.front(), TWFaceClass, &around)) return TW_E_FAIL;
+    std::vector<int> named = {ends.front()};
+    for (int face : around.to_vector())
+      if (face != layer1 && face != layer2) named.push_back(face);
+    for (int face : named) {
+      TAG_LIST vertices;
+      double p[3], n[3];
+      if (!query_topology(face, TWVertexClass, &vertices) || vertices.valid_count() == 0 ||
+          TWGetVertexPoint(vertices.to_vector().back(), p) != 0 || !TWGetFaceNormalAtPoint(face, p, n))
+        return TW_E_FAIL;
+      if (KrMRemoveMoniker(face, 1) != 0) return TW_E_FAIL;
+      const bool forward = TWMathDot(Vec(n), d) > 0;
+      status = KrMRegisterFlangeBindData(face, a.secondNamingTag, a.partBody, 1, 1, forward ? 103 : 105,
+                                         a.firstNamingTag, a.sourceReference, forward ? refB : refA);
+      if (status < 0) return status;
+    }
+  }
+  (void)TW_BODY_save_to_file(*a.out, "refoldbody");  // debug output never changes the result
+  return TW_OK;
+}

@@ -33,3 +33,24 @@ struct TWSMFlangeRequest {
 // Builds the flange on *body (the new bend may replace the tag); the bend radius is clamped to
 // the minimum length first. syncData, when given, receives the plates of the new bend.
 [[nodiscard]] PartOutcome TWSMCreateFlange(int *body, TWSMFlangeRequest request, TWSMSyncData *syncData);
+
+// The builder's arguments: the request with the feature's constants.
+struct TWSMBuildFlangeArgs {
+  int *body;
+  TWSMFlangeRequest request;
+  int featureType;     // 23 for a flange
+  int firstNamingTag;  // 0 for a flange
+  TWSMSyncData *syncData;
+};
+
+// The build itself. Status 0; 0x80070057 for a zero body; 0x807B0015 when a union meets kernel
+// error 547 and no fallback joins the bodies; 0x807B0051 when the sync data finds a faulty body
+// (rolled back to the mark of the build) or a new bend face beside another bend; 0x807B0087
+// when the plate's relief consumed the plate; 0x80004005 for any other failed step. The body is
+// left as the failed step left it (the export's mark restores it); the profile keeps its offset.
+[[nodiscard]] PartOutcome TWSMBuildFlange(const TWSMBuildFlangeArgs &args);
+
+inline constexpr int kTWSMFlangeFeatureType = 23;
+inline constexpr int TW_E_FLANGE_UNION = static_cast<int>(0x807B0015u);
+inline constexpr int TW_E_FLANGE_BAD_BODY = static_cast<int>(0x807B0051u);
+inline constexpr int TW_E_FLANGE_PLATE_CONSUMED = static_cast<int>(0x807B0087u);

@@ -2,10 +2,9 @@
 
 
 #include "base/common.h"
+#include "flatpattern/flat_simplify.h"
 
-int TWSMFlattenAsSolid(int, int, int, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *, TAG_LIST *, double, double) { return TW_E_FAIL; }
-int TWSMMaintainHoleForFlatPattern(int, int) { return TW_E_FAIL; }
 int TWSMDeleteMultipleFABAttrib(int) { return TW_E_FAIL; }
 int TWSMAddGeometryToUnfold(int, double, const int *, const int *, int) { return TW_E_FAIL; }
 int TWSMGetAddedUnfoldedGeometry(int, double, int **, double **, int **, int **, int *) { return TW_E_FAIL; }
@@ -20,3 +19,15 @@ int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsig
 int TWVHLRenderEntities(int, const int *, const int *, const double[3], const TWVHLRenderOptions *) {
   return TW_E_FAIL;
 }
+
+
+int TWSMFillCornerWithBlock(int, int, int, unsigned) { return TW_E_FAIL; }
+int TWSMMergeQuadrilateralFaces(int, int, int) { return TW_E_FAIL; }
+int TWSMClassifyPanelCorner(TAG_LIST *) { return TW_E_FAIL; }
+int TWSMMergeDoglegFace(int) { return TW_E_FAIL; }
+int TWSMCloseCornerGapByOffset(TAG_LIST *) { return TW_E_FAIL; }
+int TWSMFillPanelCornerWithPrism(TAG_LIST *) { return TW_E_FAIL; }
+int TWSMCloseCornerByOffset(TAG_LIST *) { return TW_E_FAIL; }
+
+int TWSMSimplifyFlatEdge(int, int, double, double, double, double, TAG_LIST *) { return TW_E_FAIL; }
+int TWSMSimplifyFlatEdgeBySurfaces(int, int, double, double, double, double, TAG_LIST *) { return TW_E_FAIL; }

@@ -4,9 +4,7 @@
 
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int TWSMFlattenAsSolid(int body, int face, int value, TAG_LIST *faces);
 [[nodiscard]] int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
-[[nodiscard]] int TWSMMaintainHoleForFlatPattern(int body, int value);
 [[nodiscard]] int TWSMDeleteMultipleFABAttrib(int body);
 [[nodiscard]] int TWSMAddGeometryToUnfold(int body, double value, const int *entities, const int *faces, int count);
 [[nodiscard]] int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
@@ -27,3 +25,13 @@ struct TWSMIDArray;
 struct TWVHLRenderOptions;
 [[nodiscard]] int TWVHLRenderEntities(int count, const int *entities, const int *transforms, const double direction[3],
                                       const TWVHLRenderOptions *options);
+
+// Panel corners of a flat. Each answers 0 or a positive value on success, 0x80004005 on failure.
+[[nodiscard]] int TWSMFillCornerWithBlock(int faceA, int faceB, int featureType, unsigned version);
+[[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);
+// 0, 1 or 2 for the face and its coplanar neighbours.
+[[nodiscard]] int TWSMClassifyPanelCorner(TAG_LIST *faces);
+[[nodiscard]] int TWSMMergeDoglegFace(int face);
+[[nodiscard]] int TWSMCloseCornerGapByOffset(TAG_LIST *faces);
+[[nodiscard]] int TWSMFillPanelCornerWithPrism(TAG_LIST *faces);
+[[nodiscard]] int TWSMCloseCornerByOffset(TAG_LIST *faces);

@@ -172,8 +172,10 @@ TEST_F(BendReliefs, BodyProfilesByEndClassAndDepth) {
     int type;
     double D, volume;
   };
-  // Nine points with depth; the strip lengthened by the width without; round ends add 2 pi.
-  for (const Case &c : {Case{51, 1, 1320}, Case{51, 0, 1312}, Case{52, 1, 1320 + 2 * M_PI}}) {
+  // Nine points with depth; the strip lengthened by the width without; round ends add 2 pi to
+  // the notches, and without depth (no notches) the strip stays straight.
+  for (const Case &c :
+       {Case{51, 1, 1320}, Case{51, 0, 1312}, Case{52, 1, 1320 + 2 * M_PI}, Case{52, 0, 1312}}) {
     const TabPart tab = MakeTab();
     BodyRun r;
     RunBody(tab.body, tab.side, tab.bottom, &r, c.type, 2, c.D);
@@ -318,6 +320,29 @@ TEST_F(BendReliefs, WireOnACurvedEdgeCutsTheSameDepthAndWidth) {
     QZ_range_r_t range{};  // reaches the rim
     ASSERT_EQ(QZ_TOPOL_range(r.reliefs[i], disc.rim, nullptr, &range), 0);
     EXPECT_LT(range.distance, 1e-6);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BendReliefs, BodyExtendedAlongTheConcaveNeighbourWhenItMayReachIt) {
+  struct Case {
+    int reach;
+    double volume;
+  };
+  // The nine-point relief from x = -1 to 182 (736 x 2); reaching the neighbour's far end adds the
+  // strip x -1..0, y -30..0 at the concave start corner; the end corner is convex.
+  for (const Case &c : {Case{0, 1472}, Case{1, 1532}}) {
+    const TabPart tab = MakeNotchedTab();
+    BodyRun r;
+    r.P1[0] = 1;
+    r.status = TWSMCreateBendRelief(tab.body, tab.side, tab.bottom, r.P1, r.P2, 2.0, &r.c1, &r.c2, 51, 2, 1, 0, 0, 0,
+                                    2, &r.reliefs, M_PI / 2, c.reach, 0, 0, 0, 0, 0, 1);
+    ASSERT_GE(r.status, 0) << c.reach;
+    ASSERT_EQ(r.reliefs.valid_count(), 1);
+    EXPECT_NEAR(kfix::Volume(r.reliefs[0]), c.volume, 1e-6) << c.reach;
   }
 }
 

@@ -92,9 +92,10 @@ struct CapRun {
   TAG_LIST caps;
 };
 
-CapRun Caps(const LPart &p, std::array<double, 3> P1, std::array<double, 3> P2 = {4, 146, 0}, int side = 0) {
+CapRun Caps(const LPart &p, std::array<double, 3> P1, std::array<double, 3> P2 = {4, 146, 0}, int side = 0,
+            int extent = 54) {
   CapRun r;
-  r.status = TWSMCreateEndCapsOnPlanarFace(p.body, p.base, side ? side : p.side, P1.data(), P2.data(), 2.0, 0, 54,
+  r.status = TWSMCreateEndCapsOnPlanarFace(p.body, p.base, side ? side : p.side, P1.data(), P2.data(), 2.0, 0, extent,
                                            &r.caps, 0, 0);
   return r;
 }
@@ -149,6 +150,29 @@ TEST_F(EndCaps, OneCapWhereTheBendLineEntersTheBend) {
   EXPECT_EQ(named, 3);
   ASSERT_EQ(SubtractCap(p.body, cap), 0);
   EXPECT_NEAR(before - kfix::Volume(p.body), 12 * M_PI, 1e-6);
+}
+
+TEST_F(EndCaps, LongerExtentsAlsoSectionTheFlangeBeyondTheBend) {
+  // 55 adds a section across the flange after the bend; the flange ends at z = 30 with no
+  // sheet-metal neighbour, so there is no closing strip, and the walk of 142 stops there too. The
+  // two sections lie in the plane x = 4 and merge into one face, which keeps the section mark
+  // (a face-section mark 10109 beside it is dropped). The cut takes the bend and the flange
+  // between x = 0 and x = 4.
+  for (int extent : {55, 142}) {
+    const LPart p = MakeLPart();
+    const double before = kfix::Volume(p.body);
+    CapRun r = Caps(p, {4, 4, 0}, {4, 146, 0}, 0, extent);
+    ASSERT_GE(r.status, 0) << extent;
+    ASSERT_EQ(r.caps.valid_count(), 1) << extent;
+    const std::vector<QZ_tag_t> sections = kbt::FacesAt(r.caps[0], 0, 4.0);
+    ASSERT_EQ(sections.size(), 1u) << extent;
+    EXPECT_TRUE(KrMSMHasAttributeValue(sections[0], 10105) || KrMSMHasAttributeValue(sections[0], 10106));
+    TAG_LIST closing;
+    ASSERT_EQ(KrMSMFindAttributeWithThisId(r.caps[0], 10101, &closing), 0);
+    EXPECT_EQ(closing.valid_count(), 0) << extent;
+    ASSERT_EQ(SubtractCap(p.body, r.caps[0]), 0) << extent;
+    EXPECT_NEAR(before - kfix::Volume(p.body), 12 * M_PI + 4 * 26 * 2, 1e-6) << extent;
+  }
 }
 
 TEST_F(EndCaps, NoCapWithoutAPlanarSideFaceOrAtTheNeighboursVertex) {

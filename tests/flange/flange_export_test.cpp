@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
+#include "flange/flange_builder.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "moniker/monikers.h"
+#include "moniker/sync_attributes.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -102,6 +109,272 @@ TEST(FlangeExport, AFailedFlangeGivesBackTheRecordItMadeAndLeavesThePart) {
   EXPECT_TRUE(mine->plateTriples.empty());
   ZBFreeSyncData(&held);
   EXPECT_EQ(snap::Diff(before, snap::Take(tab.body)), "");
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+double CylinderRadius(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_class_t k = 0;
+  QZ_CYL_sf_t cyl{};
+  if (QZ_FACE_ask_surf(face, &surf) || QZ_ENTITY_ask_class(surf, &k) || k != QZ_CLASS_cyl || QZ_CYL_ask(surf, &cyl))
+    return 0.0;
+  return cyl.radius;
+}
+
+std::vector<int> FlangeRoles(QZ_tag_t face) {
+  std::vector<KrMBindDataRecord> records;
+  std::vector<int> roles;
+  if (KrMGetBindData(face, &records) < 0) return roles;
+  for (const KrMBindDataRecord &r : records)
+    if (r.bindFunction == "KrMFlangeBpFunc" && r.words.size() >= 4) roles.push_back(r.words[3]);
+  return roles;
+}
+
+TEST(FlangeExport, FullWidthFlangeIsOneSheetMetalSolidWithARealBend) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t bottom = kbt::FaceAt(tab.body, 2, 0.0);
+  int bottomLayer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(bottom, &bottomLayer), 0);
+  const QZ_tag_t profile = Profile(0, 200);
+  ASSERT_EQ(ZB_api_create_flange(Request(tab, profile)), 0);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(kfix::Volume(tab.body), 70684.956, 0.01);
+  kfix::ExpectValid(tab.body);
+
+  QZ_tag_t outer = 0, inner = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tab.body)) {
+    const double r = CylinderRadius(f);
+    if (std::fabs(r - 4) < 1e-9) outer = f;
+    else if (std::fabs(r - 2) < 1e-9) inner = f;
+    else EXPECT_EQ(r, 0.0) << "another cylinder";
+  }
+  ASSERT_TRUE(outer && inner);
+  struct Bend {
+    QZ_tag_t face;
+    int props, role;
+  } bends[] = {{outer, 0x4, 102}, {inner, 0x2, 101}};
+  for (const Bend &b : bends) {
+    double radius = 0, nf = 0, angle = 0;
+    int props = 0, kind = 0;
+    ASSERT_NE(TWSMGetBendParams(b.face, &radius, &nf, &angle, &props, &kind), 0);
+    EXPECT_EQ(props & 0x6, b.props);
+    EXPECT_NEAR(angle, kPi / 2, 1e-9);
+    EXPECT_NEAR(nf, 0.5, 1e-12);
+    const std::vector<int> roles = FlangeRoles(b.face);
+    EXPECT_NE(std::find(roles.begin(), roles.end(), b.role), roles.end()) << b.role;
+  }
+  TWSMID outerId{}, innerId{}, outerOther{}, innerOther{};
+  ASSERT_EQ(TWSMGetSMID(outer, &outerId), 0);
+  ASSERT_EQ(TWSMGetSMID(inner, &innerId), 0);
+  ASSERT_EQ(TWSMGetOtherLayerSMID(outer, &outerOther), 0);
+  ASSERT_EQ(TWSMGetOtherLayerSMID(inner, &innerOther), 0);
+  EXPECT_TRUE(outerOther.word0 == innerId.word0 && outerOther.word1 == innerId.word1);
+  EXPECT_TRUE(innerOther.word0 == outerId.word0 && innerOther.word1 == outerId.word1);
+
+  // The flange's outer face (y = 0, above the bend) lies on the bottom's layer.
+  int flangeLayer = 0;
+  for (QZ_tag_t f : kbt::FacesAt(tab.body, 1, 0.0)) {
+    QZ_BOX_t box = ktest::Box(f);
+    if (box.coord[2] > 3.9) ASSERT_EQ(TWSMGetSMLayer(f, &flangeLayer), 0);
+  }
+  EXPECT_EQ(flangeLayer, bottomLayer);
+
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tab.body)) {
+    EXPECT_NE(KrMHasMoniker(f), 0) << "face " << f;
+    TAG_LIST markers;
+    (void)KrMSMGetAttributes(f, &markers);
+    EXPECT_EQ(markers.valid_count(), 0) << "face " << f;
+  }
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tab.body)) {
+    EXPECT_NE(KrMHasMoniker(e), 0) << "edge " << e;
+    TAG_LIST markers;
+    (void)KrMSMGetAttributes(e, &markers);
+    EXPECT_EQ(markers.valid_count(), 0) << "edge " << e;
+  }
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// The part's volume after one flange on the tab, by profile, relief and offset.
+TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
+  struct Case {
+    const char *what;
+    double x0, x1;
+    int reliefType, offsetCode;
+    double offset, volume;
+  } cases[] = {
+      {"as wide as the edge", 0, 200, 51, 44, 0, 68800 + 600 * kPi},
+      {"x 20..180, rectangular reliefs", 20, 180, 51, 44, 0, 67000 + 480 * kPi},
+      // The half circle bulges away from the edge: each of the two base reliefs takes pi more.
+      {"x 20..180, round reliefs", 20, 180, 52, 44, 0, 67000 + 478 * kPi},
+      {"full width, offset 3 outwards", 0, 200, 51, 2, 3, 70000 + 600 * kPi},
+      {"full width, code 1 reverses offset 2", 0, 200, 51, 1, 2, 68000 + 600 * kPi},
+  };
+  for (const Case &c : cases) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(c.x0, c.x1);
+    TWSMFlangeParams p = Request(tab, profile);
+    p.reliefType = c.reliefType;
+    p.offsetCode = c.offsetCode;
+    p.offset = c.offset;
+    EXPECT_EQ(ZB_api_create_flange(p), 0) << c.what;
+    EXPECT_NEAR(kfix::Volume(tab.body), c.volume, 0.01) << c.what;
+    EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c) << c.what;
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+}
+
+// A zero radius is built at the minimum radius 2e-6: the flange stands setback 2 in from the
+// edge and the bend is a quarter disc of radius 2.
+TEST(FlangeExport, ZeroRadiusAndTheLegacyBend) {
+  struct Case {
+    const char *what;
+    unsigned version;
+    int position, extendRelief;
+    double depth;
+  } cases[] = {
+      {"new bend", 7, 3, 0, 1.0},
+      {"version 2, position 2: legacy bend", 2, 2, 0, 1.0},
+      {"extended relief without depth keeps the new bend", 2, 2, 1, 0.0},
+  };
+  for (const Case &c : cases) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(0, 200);
+    TWSMFlangeParams p = Request(tab, profile);
+    p.bendRadius = 0.0;
+    p.computeVersion = c.version;
+    p.positionCode = c.position;
+    p.extendRelief = c.extendRelief;
+    p.reliefDepth = c.depth;
+    EXPECT_EQ(ZB_api_create_flange(p), 0) << c.what;
+    EXPECT_NEAR(kfix::Volume(tab.body), 70400 + 200 * kPi, 0.01) << c.what;
+    EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c) << c.what;
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+}
+
+bool HasZeroTag(const TWSMGRLPlate &p) { return p.set0.count(0) || p.set1.count(0) || p.set2.count(0) || p.set3.count(0); }
+
+TEST(FlangeExport, SyncDataHoldsTheBendFlangeAndBasePlates) {
+  for (double x0 : {0.0, 20.0}) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(x0, 200 - x0);
+    TWSMSyncData *sync = nullptr;
+    ASSERT_EQ(ZB_api_create_flange(Request(tab, profile, &sync, 1)), 0) << x0;
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 23);
+    ASSERT_EQ(sync->plateTriples.size(), 1u);
+    const TWSMGRLPlateTriple &t = *sync->plateTriples.begin();
+    ASSERT_EQ(t.plate0.set0.size(), 1u);
+    ASSERT_EQ(t.plate0.set1.size(), 1u);
+    const int K1 = *t.plate0.set0.begin(), K2 = *t.plate0.set1.begin();
+    EXPECT_EQ(t.plate0.set2, (TWSMFaceSet{K1, K2}));
+    int layer = 0;
+    ASSERT_EQ(TWSMGetSMLayer(K1, &layer), 0);
+    EXPECT_EQ(layer, 1);
+    for (int k : {K1, K2}) {
+      int kind = 0;
+      double width = 0, depth = 0;
+      EXPECT_EQ(TWSMBendHasBendReliefAttribute(k, &kind, &width, &depth), 1);
+      EXPECT_EQ(kind, 51);
+      EXPECT_EQ(width, 2.0);
+      EXPECT_EQ(depth, 1.0);
+      EXPECT_GT(CylinderRadius(k), 1.0);
+    }
+    ASSERT_EQ(t.plate1.set0.size(), 1u);
+    ASSERT_EQ(t.plate1.set1.size(), 1u);
+    EXPECT_EQ(t.plate1.set2, (TWSMFaceSet{*t.plate1.set0.begin(), *t.plate1.set1.begin()}));
+    ASSERT_EQ(t.plate2.set1.size(), 1u);
+    ASSERT_EQ(TWSMGetSMLayer(*t.plate2.set1.begin(), &layer), 0);
+    EXPECT_EQ(layer, 2);
+    EXPECT_EQ(t.plate2.set2.size(), 2u);
+    for (const TWSMGRLPlate *p : {&t.plate0, &t.plate1, &t.plate2}) EXPECT_FALSE(HasZeroTag(*p));
+    for (const TWSMFaceSetRecord &r : t.records) {
+      EXPECT_EQ(r.faces.count(0), 0u);
+      EXPECT_EQ(r.kind, 51);
+    }
+    // Reliefs only where the flange is narrower than the edge.
+    if (x0 == 0.0) EXPECT_TRUE(t.records.empty());
+    else EXPECT_FALSE(t.records.empty());
+    for (const TWSMGRLFaceSets &f : sync->faceSets) {
+      EXPECT_EQ(f.FaceSet0.count(0), 0u);
+      EXPECT_EQ(f.FaceSet1.count(0), 0u);
+    }
+    EXPECT_NEAR(kfix::Volume(tab.body), x0 == 0.0 ? 68800 + 600 * kPi : 67000 + 480 * kPi, 0.01);
+    ZBFreeSyncData(&sync);
+    EXPECT_EQ(sync, nullptr);
+    ZBFreeSyncData(&sync);
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+}
+
+TWSMFlangeRequest Inner(const TWSMFlangeParams &p) {
+  return TWSMFlangeRequest{p.profile,      p.sideFace,      p.edge,         p.thickness,     p.positionCode,
+                           p.bendRadius,   p.neutralFactor, p.bendAngle,    p.reliefType,    p.reliefWidth,
+                           p.reliefDepth,  p.extentCode,    p.offsetCode,   p.offset,        p.secondNamingTag,
+                           p.computeVersion, p.extendRelief, p.wantSyncData};
+}
+
+// A flange 3 high is all inside its relief: only the bend is left to join, which the sync data
+// refuses; without sync data the bend alone is built.
+TEST(FlangeBuilder, APlateEatenByItsReliefEndsTheSyncData) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(20, 180, 3);
+  TWSMSyncData sync;
+  int body = tab.body;
+  const PartOutcome outcome = TWSMCreateFlange(&body, Inner(Request(tab, profile, nullptr, 1)), &sync);
+  EXPECT_EQ(static_cast<unsigned>(outcome.GetStatus()), 0x807B0087u);
+  EXPECT_TRUE(sync.plateTriples.empty());
+  QZ_tag_t bodies[2] = {body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+TEST(FlangeBuilder, ZeroBodyIsAnInvalidArgument) {
+  int body = 0;
+  TWSMFlangeRequest request{};
+  EXPECT_EQ(static_cast<unsigned>(TWSMCreateFlange(&body, request, nullptr).GetStatus()), 0x80070057u);
+}
+
+// A second flange on the x = 0 edge of a part with a full-width flange on y = 0: its end cap
+// cuts the first flange's bend back to x = 4, and its relief at y = 100 frees the rest.
+TEST(FlangeExport, SecondFlangeCapsTheFirstBend) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profileA = Profile(0, 200);
+  ASSERT_EQ(ZB_api_create_flange(Request(tab, profileA)), 0);
+  TabPart part = tab;
+  part.sideFace = 0;
+  for (QZ_tag_t f : kbt::FacesAt(tab.body, 0, 0.0)) part.sideFace = f;
+  const QZ_tag_t bottom = kbt::FaceAt(tab.body, 2, 0.0);
+  part.edge = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, part.sideFace))
+    if (kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, bottom), e)) part.edge = e;
+  ASSERT_TRUE(part.sideFace && part.edge);
+  const QZ_tag_t profileB = kbt::PolylineWire({{2, 4, 0}, {2, 4, 30}, {2, 100, 30}, {2, 100, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profileB)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 11, 0), 0);
+  TWSMFlangeParams p = Request(part, profileB);
+  p.extentCode = 54;
+  EXPECT_EQ(ZB_api_create_flange(p), 0);
+  EXPECT_NEAR(kfix::Volume(tab.body), 73004 + 876 * kPi, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[3] = {tab.body, profileA, profileB};
+  QZ_ENTITY_delete(3, bodies);
+}
+
+TEST(FlangeExport, RipReliefsAreMarked) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(20, 180);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.reliefType = 53;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  int body = tab.body;
+  TAG_LIST rip;
+  ASSERT_EQ(TWSMGetRipReliefFaces(&body, &rip), 0);
+  EXPECT_GT(rip.valid_count(), 0);
   QZ_tag_t bodies[2] = {tab.body, profile};
   QZ_ENTITY_delete(2, bodies);
 }

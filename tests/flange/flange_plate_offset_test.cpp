@@ -34,10 +34,16 @@ constexpr double kTol = 1e-6;
 // The flange profile in y = 2 with its open ends on z = 0 and its top at z = 30.
 QZ_tag_t FlangeProfile(double y = 2) { return kbt::PolylineWire({{0, y, 0}, {0, y, 30}, {200, y, 30}, {200, y, 0}}); }
 
+// The base transform handed to the plate: a shift, so that it is told from a default one.
+TWTmat BaseTmat() {
+  TWTmat t = TWMathIdentityTmat();
+  t.translation[0] = 7, t.translation[2] = -3;
+  return t;
+}
+
 int Plate(QZ_tag_t profile, int positionCode, int *plate, double bendAngle = M_PI / 2) {
   const double nP[3] = {0, -1, 0}, nS[3] = {0, -1, 0};
-  return TWSMCreateFlangePlateBody(profile, nP, nS, positionCode, 2.0, bendAngle, TWMathIdentityTmat(), 4.0, plate, 0,
-                                   0, 0);
+  return TWSMCreateFlangePlateBody(profile, nP, nS, positionCode, 2.0, bendAngle, BaseTmat(), 4.0, plate, 0, 0, 0);
 }
 
 class FlangeTools : public flangetest::ToolTest {};
@@ -69,6 +75,11 @@ TEST_F(FlangeTools, PlateIsTheProfileClosedAndSweptWithMarksAndLayers) {
   ASSERT_EQ(TWSMGetSMLayer(cap2[0], &layer2), 0);
   EXPECT_EQ(layer1, 1);
   EXPECT_EQ(layer2, 2);
+  for (int cap : {cap1[0], cap2[0]}) {
+    TWTmat t{};
+    ASSERT_EQ(TWSMGetSMTmat(cap, &t), 0);
+    EXPECT_TRUE(TWMathTmatsEqual(t, BaseTmat()));
+  }
 }
 
 TEST_F(FlangeTools, PlatePositionCodesShiftTheProfile) {

@@ -639,7 +639,7 @@ std::vector<Export> Table() {
       E(ZB_api_create_flange, "F"),
       E(ZB_api_unbend, "t t d a0 n0 i i i i"),
       E(ZB_api_rebend, "a0 n0 t d t i i i i"),
-      E(ZB_api_FlattenAsSolid, "t t i i i i i i d d i i d d v i i"),
+      E(ZB_api_FlattenAsSolid, "t t i i i i i i d d i i d d i i i"),
       E(ZB_api_base_contour_flange, "t d d i d d d d i i i d i i i i i i i d d i i o i s"),
       E(ZB_api_secondary_contour_flange, "t t t d d i i d d d d i i d i d d i i i i i i i i d d i i i o i s"),
       E(ZB_api_chained_contour_flange,

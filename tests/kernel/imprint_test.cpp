@@ -549,3 +549,88 @@ TEST(KernelImprintBody, FaceSetRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+double Area(QZ_tag_t face) {
+  double a = 0;
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &face, 1.0, nullptr, &a, nullptr, nullptr, nullptr, nullptr), 0);
+  return a;
+}
+
+QZ_UV_t ParamsAt(QZ_tag_t face, QZ_VECTOR_t p) {
+  QZ_tag_t surf = 0;
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  QZ_UV_t uv{};
+  EXPECT_EQ(QZ_SURF_parameterise_vector(surf, &p, &uv), 0);
+  return uv;
+}
+
+// Splits along iso lines: the top of a 10 x 20 x 30 box (x -5..5, y -10..10) across x = 2 in its
+// u or across y = 4 in its v, and the side of a cylinder r 5, h 20 round its middle (a circle).
+TEST(KernelSplitAtParam, OneNewFacePerSplit) {
+  struct Case {
+    const char *name;
+    bool cylinder;
+    QZ_VECTOR_t through;
+    bool constant_u;
+    double area_kept_or_new[2];
+  };
+  const double side = 2 * 3.14159265358979323846 * 5 * 10;
+  const Case cases[] = {{"box top across x", false, {{2, 0, 30}}, true, {140, 60}},
+                        {"box top across y", false, {{0, 4, 30}}, false, {140, 60}},
+                        {"cylinder side round", true, {{5, 0, 10}}, false, {side, side}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t body = c.cylinder ? kfix::MakeCylinder(5, 20) : kfix::MakeBox();
+    const double volume = kfix::Volume(body);
+    QZ_tag_t face = 0;
+    if (c.cylinder) {
+      for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+        QZ_tag_t surf = 0;
+        QZ_class_t cls = 0;
+        ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+        ASSERT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+        if (cls == QZ_CLASS_cyl) face = f;
+      }
+    } else {
+      face = FaceAt(body, 2, 30);
+    }
+    ASSERT_NE(face, 0);
+    const size_t n_faces = Ask(QZ_BODY_ask_faces, body).size();
+    const QZ_UV_t uv = ParamsAt(face, c.through);
+    Out out;
+    ASSERT_EQ(QZ_FACE_split_at_param(face, c.constant_u, c.constant_u ? uv.param[0] : uv.param[1], &out.n_faces,
+                                     &out.faces, &out.n_edges, &out.edges),
+              0);
+    const auto new_faces = out.Faces();
+    ASSERT_EQ(new_faces.size(), 1u);
+    EXPECT_EQ(out.Edges().size(), 1u);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), n_faces + 1);
+    const double areas[2] = {Area(face), Area(new_faces[0])};
+    EXPECT_NEAR(std::min(areas[0], areas[1]), std::min(c.area_kept_or_new[0], c.area_kept_or_new[1]), 1e-6);
+    EXPECT_NEAR(std::max(areas[0], areas[1]), std::max(c.area_kept_or_new[0], c.area_kept_or_new[1]), 1e-6);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    ExpectValid(body);
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+TEST(KernelSplitAtParam, RefusalsLeaveTheFace) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = FaceAt(box, 2, 30);
+  const QZ_UV_t corner = ParamsAt(top, {{5, 10, 30}});
+  const auto faces = Ask(QZ_BODY_ask_faces, box);
+  Out out;
+  for (double p : {corner.param[0], corner.param[0] + 1, double(NAN)})
+    EXPECT_EQ(QZ_FACE_split_at_param(top, QZ_LOGICAL_true, p, &out.n_faces, &out.faces, nullptr, nullptr),
+              QZ_ERROR_bad_argument);
+  const QZ_tag_t edge = Ask(QZ_FACE_ask_edges, top)[0];
+  EXPECT_EQ(QZ_FACE_split_at_param(edge, QZ_LOGICAL_true, 0, nullptr, nullptr, nullptr, nullptr),
+            QZ_ERROR_wrong_class);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
+  EXPECT_EQ(out.n_faces, 0);
+  QZ_ENTITY_delete(1, &box);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -267,6 +268,67 @@ TEST(KernelMend, TurnsBadLoopsAndKeepsSoundBodies) {
   EXPECT_EQ(QZ_BODY_mend(face, &status), QZ_ERROR_wrong_class);
   QZ_tag_t all[] = {wire, plane, box};
   QZ_ENTITY_delete(3, all);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<QZ_tag_t> Sorted(std::vector<QZ_tag_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The face mend turns loops that run the wrong way about the surface, keeping the face's, its
+// edges' and its vertices' tags and the face's attribute; a sound face is left as it is.
+TEST(KernelFaceMend, TurnsWrongLoopsAndKeepsTags) {
+  QZ_tag_t first = 0;
+  const QZ_tag_t wire = RectangleWire(0, &first);
+  const QZ_tag_t face = FaceFromWire(first, QZ_LOGICAL_false);
+  const QZ_tag_t plane = PlaneZ();
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, &sense), 0);
+  ASSERT_EQ(FaultStates(face), std::vector<int>{QZ_check_state_bad_orient_c});
+  const QZ_tag_t mark = kbt::Put(face, kbt::Def("face_mend_mark"), 7);
+  const auto edges = Ask(QZ_FACE_ask_edges, face);
+  const auto vertices = Ask(QZ_FACE_ask_vertices, face);
+
+  int status = -1;
+  ASSERT_EQ(QZ_FACE_mend(face, &status), 0);
+  EXPECT_EQ(status, QZ_BODY_mend_ok_c);
+  EXPECT_TRUE(FaultStates(face).empty());
+  EXPECT_EQ(Sorted(Ask(QZ_FACE_ask_edges, face)), Sorted(edges));
+  EXPECT_EQ(Sorted(Ask(QZ_FACE_ask_vertices, face)), Sorted(vertices));
+  EXPECT_TRUE(Alive(mark));
+  double area = 0;
+  ASSERT_EQ(QZ_TOPOL_eval_mass_props(1, &face, 1.0, nullptr, &area, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(area, 60, 1e-9);
+
+  // A second mend finds nothing to do.
+  ASSERT_EQ(QZ_FACE_mend(face, &status), 0);
+  EXPECT_EQ(status, QZ_BODY_mend_ok_c);
+  EXPECT_EQ(Sorted(Ask(QZ_FACE_ask_edges, face)), Sorted(edges));
+
+  EXPECT_EQ(QZ_FACE_mend(first, &status), QZ_ERROR_wrong_class);
+  EXPECT_EQ(QZ_FACE_mend(face, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_mend(0, &status), QZ_ERROR_not_an_entity);
+  QZ_tag_t all[] = {wire, plane};
+  QZ_ENTITY_delete(2, all);
+}
+
+// On a box, the mend of one sound face changes nothing: the volume and every tag stay.
+TEST(KernelFaceMend, SoundFaceOfASolidStays) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const auto faces = Ask(QZ_BODY_ask_faces, box);
+  const auto edges = Ask(QZ_BODY_ask_edges, box);
+  int status = -1;
+  ASSERT_EQ(QZ_FACE_mend(faces[0], &status), 0);
+  EXPECT_EQ(status, QZ_BODY_mend_ok_c);
+  EXPECT_EQ(Sorted(Ask(QZ_BODY_ask_faces, box)), Sorted(faces));
+  EXPECT_EQ(Sorted(Ask(QZ_BODY_ask_edges, box)), Sorted(edges));
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
+  kfix::ExpectValid(box);
+  QZ_ENTITY_delete(1, &box);
 }
 
 }  // namespace

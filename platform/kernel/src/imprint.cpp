@@ -13,6 +13,7 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Builder.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <TopExp_Explorer.hxx>
@@ -20,8 +21,10 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Wire.hxx>
+#include <Precision.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 using namespace qzk;
@@ -324,5 +327,48 @@ extern "C" QZ_error_t QZ_FACE_imprint_point(QZ_tag_t face, QZ_tag_t point, QZ_ta
     if (out.vertices.size() != 1) return QZ_ERROR_modelling_failure;
     if (new_vertex) *new_vertex = out.vertices[0];
     return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_split_at_param(QZ_tag_t face, QZ_logical_t constant_u, double param,
+                                             int *n_new_faces, QZ_tag_t **new_faces, int *n_new_edges,
+                                             QZ_tag_t **new_edges) {
+  clear_outputs(n_new_edges, new_edges, n_new_faces, new_faces);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const TopoDS_Face &f = r.v->face_shapes[r.index];
+    const Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
+    if (surf.IsNull()) return QZ_ERROR_modelling_failure;
+    double u1, u2, v1, v2;
+    BRepTools::UVBounds(f, u1, u2, v1, v2);
+    const double lo = constant_u ? u1 : v1, hi = constant_u ? u2 : v2;
+    if (!std::isfinite(param) || param <= lo + Precision::PConfusion() || param >= hi - Precision::PConfusion())
+      return QZ_ERROR_bad_argument;
+    // The iso line runs a little past the face's parameter box so that it reaches the boundary
+    // wherever the box is tight; a closed direction is taken once round.
+    double a = constant_u ? v1 : u1, b = constant_u ? v2 : u2;
+    const double margin = 0.05 * (b - a);
+    a -= margin;
+    b += margin;
+    const bool closed = constant_u ? surf->IsVPeriodic() : surf->IsUPeriodic();
+    if (closed) {
+      const double period = constant_u ? surf->VPeriod() : surf->UPeriod();
+      if (b - a > period) {
+        a = constant_u ? v1 : u1;
+        b = a + period;
+      }
+    }
+    const Handle(Geom_Curve) iso = constant_u ? surf->UIso(param) : surf->VIso(param);
+    BRepBuilderAPI_MakeEdge me(iso, a, b);
+    if (!me.IsDone()) return QZ_ERROR_modelling_failure;
+    std::vector<TopoDS_Shape> pieces = edges_on(me.Edge(), f);
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [&](const TopoDS_Shape &p) { return along_an_edge(TopoDS::Edge(p), f); }),
+                 pieces.end());
+    if (pieces.empty()) return QZ_ERROR_no_errors;
+    Imprinted out;
+    if (QZ_error_t e = split_body(s, r.body, pieces, &out)) return e;
+    return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);
   });
 }

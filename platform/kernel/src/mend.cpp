@@ -9,6 +9,7 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRep_Tool.hxx>
 #include <ShapeBuild_ReShape.hxx>
+#include <ShapeFix_Face.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <ShapeFix_Edge.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -135,6 +136,36 @@ extern "C" QZ_error_t QZ_BODY_mend(QZ_tag_t body, int *status) {
     const Handle(BRepTools_History) h = chain_histories(sub_shapes({original}), copy.history, fix.Context()->History());
     if (QZ_error_t e = rebind_body(s, body, result, h, nullptr)) return e;
     *status = BRepCheck_Analyzer(result).IsValid() ? QZ_BODY_mend_ok_c : QZ_BODY_mend_faults_left_c;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_mend(QZ_tag_t face, int *status) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!status) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const TopoDS_Shape original = r.bd->shape;
+    PrivateCopy copy(original);
+    const TopoDS_Face cf = TopoDS::Face(copy.image(r.v->face_shapes[r.index]));
+    if (cf.IsNull()) return QZ_ERROR_modelling_failure;
+    // The fix records its changes (the face and the edges it re-makes) in the context, which then
+    // carries them into the whole body: the other faces are not looked at.
+    Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape;
+    ShapeFix_Face fix(cf);
+    fix.SetContext(context);
+    fix.Perform();
+    if (!fix.Face().IsSame(cf) && !context->IsRecorded(cf)) context->Replace(cf, fix.Face());
+    const TopoDS_Shape result = context->Apply(copy.shape);
+    const Handle(BRepTools_History) h = chain_histories(sub_shapes({original}), copy.history, context->History());
+    if (QZ_error_t e = rebind_body(s, r.body, result, h, nullptr)) return e;
+    TopoRef now;
+    if (resolve(s, face, QZ_CLASS_face, &now)) {
+      *status = QZ_BODY_mend_faults_left_c;  // the face itself did not survive its mend
+      return QZ_ERROR_no_errors;
+    }
+    *status = BRepCheck_Analyzer(now.v->face_shapes[now.index]).IsValid() ? QZ_BODY_mend_ok_c
+                                                                          : QZ_BODY_mend_faults_left_c;
     return QZ_ERROR_no_errors;
   });
 }

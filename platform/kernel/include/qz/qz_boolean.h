@@ -145,6 +145,14 @@ QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *to
  * QZ_ERROR_different_partitions. */
 QZ_error_t QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, double start, double end, int *n_new_edges,
                                  QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);
+/* Splits the face along its surface's iso-parameter line at param: u = param (running in v) when
+ * constant_u, else v = param. The line is imprinted where it lies on the face, as
+ * QZ_FACE_imprint_curve does: the face keeps its tag on one piece, every other piece is a new
+ * face; outputs (each may be NULL) list the new faces and the new edges. A param outside the open
+ * parameter range of the face (or not finite) answers QZ_ERROR_bad_argument; a line lying along
+ * the face's edges only splits nothing. */
+QZ_error_t QZ_FACE_split_at_param(QZ_tag_t face, QZ_logical_t constant_u, double param, int *n_new_faces,
+                                  QZ_tag_t **new_faces, int *n_new_edges, QZ_tag_t **new_edges);
 /* The same on every face of a solid or sheet body that the curve lies on; on a wire, minimum or
  * general body the piece of curve is added as edges, joined where it meets the body's edges and
  * vertices. QZ_ERROR_missed_face when the curve lies on no face of a solid or sheet. */

@@ -127,6 +127,11 @@ enum { QZ_BODY_mend_ok_c = 0, QZ_BODY_mend_faults_left_c = 24301 };
  * as a change does. *status is QZ_BODY_mend_ok_c when the body then passes the kernel's check,
  * else QZ_BODY_mend_faults_left_c (the mended body stays). */
 QZ_error_t QZ_BODY_mend(QZ_tag_t body, int *status);
+/* Mends one face with OpenCASCADE's face healing (its loops' orientation, order and gaps, edge
+ * curves on its surface, small edges), leaving the body's other faces alone. The face, and the
+ * edges and vertices it keeps, keep their tags and attributes. *status is QZ_BODY_mend_ok_c when
+ * the face then passes the kernel's check, else QZ_BODY_mend_faults_left_c (the mend stays). */
+QZ_error_t QZ_FACE_mend(QZ_tag_t face, int *status);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,32 @@
+// Simplification of a flat: curved edges of the outline become chains of arcs and lines within
+// a deviation tolerance, shallow arcs become lines, and the side faces across the thickness are
+// rebuilt to follow them.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "taglist/tag_list.h"
+
+// 0 on success; 0x80004005 or a negative status on failure (the caller rolls back).
+[[nodiscard]] int TWSMSimplifyFlatGeometry(int body, double minArcLength, double devTol, int namingOwner, int namingId,
+                                           unsigned version);
+
+// One curved outline edge E (curve over [t0, t1]) of a layer-1 face: the side face across it is
+// rebuilt from the arcs and lines that approximate the curve within devTol. New faces are added
+// to *faces. 0 or a negative status.
+[[nodiscard]] int TWSMSimplifyFlatEdge(int edge, int curve, double minArcLength, double devTol, double t0, double t1,
+                                       TAG_LIST *faces);
+// The same by splitting the side face and replacing its surfaces (from version 13).
+[[nodiscard]] int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, double devTol, double t0,
+                                                 double t1, TAG_LIST *faces);
+// A circle piece over at most pi whose height R (1 - cos(L / 2R)) is below minHeight becomes the
+// line through its ends (the circle is deleted). 0, or 0x80004005.
+[[nodiscard]] int TWSMStraightenShallowArc(int *curve, double interval[2], double minHeight);
+
+// Kernel lines and circles (with their intervals) that follow the curve over the interval within
+// the tolerance, end to end. *error: 0; 4 when a piece cannot become a kernel curve; else the
+// geometry library's code. On error the curves made are deleted and the lists left empty.
+void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], double tolerance,
+                                        std::vector<int> *curves, std::vector<std::array<double, 2>> *intervals,
+                                        int *error);

@@ -1,0 +1,153 @@
+#include "flatpattern/flatten_solid.h"
+
+#include <qz/qz.h>
+
+#include "base/common.h"
+#include "flatpattern/deform_web_faces.h"
+#include "flatpattern/flat_corners.h"
+#include "flatpattern/flat_simplify.h"
+#include "flatpattern/panel_corners.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "moniker/panel_markers.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/sm_face_bend.h"
+
+namespace {
+
+void Store(int *cell, int code) {
+  if (cell) *cell = code;
+}
+
+// One optional step under a partition mark of the body's partition.
+class StepMark {
+ public:
+  explicit StepMark(int partition) { ok_ = QZ_PARTITION_make_pmark(partition, &mark_) == QZ_ERROR_no_errors; }
+  bool Valid() const { return ok_; }
+  // Keeps what the step made; false when the mark cannot be deleted.
+  bool Keep() { return QZ_PMARK_delete(mark_) == QZ_ERROR_no_errors; }
+  // Goes back to the state before the step and drops the mark. A failed rollback cannot be
+  // mended here; the step's cell already reports the failure.
+  void RollBack() {
+    (void)QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    (void)QZ_PMARK_delete(mark_);
+  }
+
+ private:
+  QZ_tag_t mark_ = 0;
+  bool ok_ = false;
+};
+
+bool BothNone(const TWSMFlattenAsSolidArgs &a) {
+  return a.outer_corner_treatment_type == kTWSMOptionNone && a.inner_corner_treatment_type == kTWSMOptionNone;
+}
+
+}  // namespace
+
+int TWSMChooseFlatStationaryEntity(TAG_LIST *entities, int *layerStatus) {
+  *layerStatus = 0;
+  if (!entities) return 0;
+  for (int i = 0; i < entities->count(); ++i) {
+    const int entry = (*entities)[i];
+    if (!entry) continue;
+    int face = entry;
+    QZ_class_t klass = 0;
+    if (QZ_ENTITY_ask_class(entry, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_edge) {
+      face = 0;
+      (void)TWSMGetSMFaceOrBendOfEdge(entry, &face);  // an edge without such a face gives 0
+    }
+    if (!face) continue;
+    int layer = 0;
+    *layerStatus = TWSMGetSMLayer(face, &layer);
+    if (*layerStatus == 0 && layer == 1) return entry;
+  }
+  for (int i = 0; i < entities->count(); ++i)
+    if ((*entities)[i]) return (*entities)[i];
+  return 0;
+}
+
+int TWSMFinishFlatSolid(const TWSMFlattenAsSolidArgs &a, int body) {
+  QZ_tag_t face = 0;
+  if (QZ_BODY_ask_first_face(body, &face) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  while (face) {
+    const int associated = KrMAssociateFaceWithFeature(face, a.naming_id);
+    if (associated < 0) return associated;
+    if (QZ_FACE_ask_next_in_body(face, &face) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  }
+  QZ_tag_t partition = 0;
+  if (QZ_ENTITY_ask_partition(body, &partition) != QZ_ERROR_no_errors) return TW_E_FAIL;
+
+  if (a.remove_rip_relief == kTWSMOptionAll) {
+    StepMark mark(partition);
+    if (!mark.Valid()) return TW_E_FAIL;
+    if (TWSMTreatPanelCornersOnFlat(body, kTWSMFlattenFeatureType, a.version) < 0) {
+      Store(a.panel_corner_error, kTWSMPanelCornerError);
+      Store(a.error, kTWSMPanelCornerError);
+      mark.RollBack();
+    } else if (!mark.Keep()) {
+      return TW_E_FAIL;
+    }
+  }
+  if (!BothNone(a)) {
+    StepMark mark(partition);
+    if (!mark.Valid()) return TW_E_FAIL;
+    const int status = TWSMTreatFlatCorners(a.naming_owner, body, a.outer_corner_treatment_type,
+                                            a.outer_corner_treatment_value, a.inner_corner_treatment_type,
+                                            a.inner_corner_treatment_value, kTWSMFlattenFeatureType, a.naming_id,
+                                            a.version, a.error);
+    if (status < 0 && a.error && *a.error == kTWSMBlendsIncomplete) {
+      Store(a.corner_error, kTWSMCornerBlendsKeptError);
+      Store(a.error, kTWSMCornerBlendsKeptError);
+      if (!mark.Keep()) return TW_E_FAIL;
+    } else if (status < 0) {
+      Store(a.corner_error, kTWSMCornerError);
+      Store(a.error, kTWSMCornerError);
+      mark.RollBack();
+    } else if (!mark.Keep()) {
+      return TW_E_FAIL;
+    }
+  }
+  // The hole and side-face passes are best effort: the flat stays as they leave it.
+  if (a.keep_deform_web_holes) (void)TWSMMaintainHoleForFlatPattern(body, 0);
+  if (a.simplify_bsplines == kTWSMOptionAll) {
+    StepMark mark(partition);
+    if (!mark.Valid()) return TW_E_FAIL;
+    if (TWSMSimplifyFlatGeometry(body, a.min_arc_length, a.dev_tol, a.naming_owner, a.naming_id, a.version) < 0) {
+      Store(a.simplify_error, kTWSMSimplifyError);
+      Store(a.error, kTWSMSimplifyError);
+      mark.RollBack();
+    } else if (!mark.Keep()) {
+      return TW_E_FAIL;
+    }
+  }
+  (void)TWSMFlattenDeformWebSideFaces(body);
+
+  if (KrMCompleteFeatureMonikers(a.naming_owner, body, a.naming_id, 1, 1, 0) < 0) {
+    Store(a.error, kTWSMNamingError);
+    return TW_E_FAIL;
+  }
+  const int removed = KrMSMRemoveAllAttributes(body);
+  return removed < 0 ? removed : 0;
+}
+
+int TWSMFlattenAsSolid(TWSMFlattenAsSolidArgs a) {
+  int layerStatus = 0;
+  const int stationary = TWSMChooseFlatStationaryEntity(a.entities, &layerStatus);
+  int body = a.base_body;
+  int status = 0;
+  // The debug test-input writer is not called: its failure must not skip the flattening.
+  if (a.ref_edge) {
+    status = TWSMCreateFlatPatternByReferenceEdge(&body, a.ref_edge, a.ref_vertex, a.placement, a.naming_id,
+                                                  kTWSMFlattenFeatureType, a.naming_switch, 0, 1, a.unfold_error,
+                                                  a.version, a.place_flat);
+  } else {
+    status = TWSMCreateFlatPatternByStationaryEntity(&body, stationary, a.placement, a.naming_id,
+                                                     kTWSMFlattenFeatureType, a.version, a.naming_switch, 0, 1,
+                                                     a.unfold_error);
+  }
+  if (status < 0) {
+    (void)GetMappedUnfoldPartError(status, a.error);  // only fails for a null cell
+    return status;
+  }
+  return TWSMFinishFlatSolid(a, body);
+}

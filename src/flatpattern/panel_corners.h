@@ -1,0 +1,18 @@
+// Panel corners of a flat: rip-relief notches filled, marked small faces merged, panel corners
+// and doglegs closed by merges, prisms or offsets of the side faces.
+#pragma once
+
+// The four passes in order; the status of the last (dogleg) pass.
+[[nodiscard]] int TWSMTreatPanelCornersOnFlat(int body, int featureType, unsigned version);
+
+// Fills the notch between adjacent rip-relief faces with a block united with the flat; 0, or
+// 0x80004005 at the first fill that fails (the fills before stay).
+[[nodiscard]] int TWSMFillRipReliefCorners(int body, int featureType, unsigned version);
+// Merges the pairs of small faces at marked corner edges; 0 or 0x80004005.
+[[nodiscard]] int TWSMMergeFacesAtMarkedCornerEdges(int body);
+// The panel-corner and dogleg passes: 0 (the dogleg pass: the status of its last prism fill or
+// offset), or 0x80004005 when the faces cannot be listed.
+[[nodiscard]] int TWSMTreatPanelCornerFaces(int body);
+[[nodiscard]] int TWSMTreatPanelCornerDoglegFaces(int body);
+// Reduces the tolerances of every edge and vertex to what the geometry needs.
+void TWSMOptimiseBodyEdgesAndVertices(int body);

@@ -1,0 +1,178 @@
+#include "flange/contour_bend_bodies.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+const double kDeveloped = 3 * M_PI / 2;  // r 2, t 2, NF 0.5, a quarter turn
+
+// The tab 200 x 150 x 2 marked for a bend at its edge y = 0: side 10004, bottom 10011 with its
+// edge on y = 0 10006.
+struct Tab {
+  QZ_tag_t body = 0, bottom = 0, side = 0, edge = 0;
+};
+Tab MakeTab() {
+  Tab t;
+  t.body = kbt::Block(200, 150, 2, 100, 75, 0);
+  t.bottom = kbt::FaceAt(t.body, 2, 0);
+  t.side = kbt::FaceAt(t.body, 1, 0);
+  t.edge = smfix::CommonEdge(t.bottom, t.side);
+  EXPECT_EQ(TWSMPairLayerFaces(t.bottom, kbt::FaceAt(t.body, 2, 2)), 0);
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));
+  EXPECT_EQ(KrMSMPutAttribute(t.side, 10004), 0);
+  EXPECT_EQ(KrMSMPutAttribute(t.bottom, 10011), 0);
+  EXPECT_EQ(KrMSMPutAttribute(t.edge, 10006), 0);
+  return t;
+}
+
+// A sheet over x 0..200, y -15..5 looking down, with a square hole x 50..60, y -3..-1 (or none),
+// its hole edges tagged -1, -2, ...
+QZ_tag_t TargetSheet(bool hole) {
+  const QZ_tag_t sheet = kbt::SheetZ(200, 20, 100, -5, 0, true);
+  if (hole) {
+    QZ_tag_t cut = kbt::Block(10, 2, 2, 55, -2, -1);
+    QZ_BODY_boolean_o_t options{};
+    EXPECT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+    options.function = QZ_boolean_subtract_c;
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    EXPECT_EQ(QZ_BODY_boolean(sheet, 1, &cut, &options, &n, &bodies), 0);
+    QZ_MEMORY_free(bodies);
+  }
+  QZ_tag_t face = 0;
+  EXPECT_EQ(QZ_BODY_ask_first_face(sheet, &face), 0);
+  EXPECT_EQ(TWSMTagInnerLoopEdgesWithTempIndex(face), 0);
+  return sheet;
+}
+
+int IndexedEdges(QZ_tag_t body) {
+  int n = 0;
+  for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int k = 0;
+    if (TWSMGetNegativeTempSMIndex(edge, &k)) ++n;
+  }
+  return n;
+}
+
+int FinalBody(const Tab &t, QZ_tag_t target, int connectEdge, int *out) {
+  return TWSMBuildFinalBendBody(connectEdge, t.bottom, target, {0, 0, 0}, {200, 0, 0}, {0, 0, 0}, {200, 0, 0},
+                                kDeveloped, 0, t.side, out);
+}
+
+TEST(ContourBendBodies, TheHoleEdgesOfAFaceAreTaggedDownFromMinusOne) {
+  const QZ_tag_t sheet = TargetSheet(true);
+  std::vector<int> tags;
+  for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, sheet)) {
+    int k = 0;
+    if (TWSMGetNegativeTempSMIndex(edge, &k)) tags.push_back(k);
+  }
+  std::sort(tags.begin(), tags.end());
+  EXPECT_EQ(tags, (std::vector<int>{-4, -3, -2, -1}));
+}
+
+TEST(ContourBendBodies, TheFinalSheetIsTheRectangleOverTheBend) {
+  const Tab t = MakeTab();
+  int sheet = 0;
+  ASSERT_GE(FinalBody(t, TargetSheet(false), 0, &sheet), 0);
+  EXPECT_NEAR(kbt::Area(sheet), 200 * kDeveloped, 1e-6);
+  const QZ_BOX_t box = ktest::Box(sheet);
+  EXPECT_NEAR(box.coord[1], -kDeveloped, 1e-9);
+  EXPECT_NEAR(box.coord[4], 0, 1e-9);
+  int closing = 0;
+  for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, sheet)) closing += KrMSMHasAttributeValue(edge, 10010);
+  EXPECT_EQ(closing, 1);
+
+  const QZ_tag_t plate = kbt::Block(200, 2, 26, 100, 1, 4);
+  ASSERT_EQ(KrMSMPutAttribute(kbt::FaceAt(plate, 2, 4), 10005), 0);
+  TWSMRefoldBodyArgs a{};
+  a.sheet = sheet;
+  a.partBody = t.body;
+  a.plate = plate;
+  a.P = {0, 0, 0};
+  a.Q = {200, 0, 0};
+  a.bendAngle = M_PI / 2;
+  a.bendRadius = 2;
+  a.neutralFactor = 0.5;
+  a.thickness = 2;
+  a.featureType = 23;
+  a.computeVersion = 4;
+  a.chord = {1, 0, 0};
+  int bend = 0;
+  a.out = &bend;
+  ASSERT_GE(TWSMBuildRefoldBody(a), 0);
+  EXPECT_NEAR(kfix::Volume(bend), 600 * M_PI, 1e-5 * 600 * M_PI);
+}
+
+TEST(ContourBendBodies, HolesAreCarriedUnlessOnTheConnectEdgeOrOutside) {
+  const Tab t = MakeTab();
+  int sheet = 0;
+  ASSERT_GE(FinalBody(t, TargetSheet(true), 0, &sheet), 0);
+  EXPECT_NEAR(kbt::Area(sheet), 200 * kDeveloped - 20, 1e-6);
+  EXPECT_EQ(IndexedEdges(sheet), 4);
+
+  // The hole's edge y = -1 repeated as the connect edge is left out; the other three stay open.
+  const QZ_tag_t connect = kbt::LineEdge(50, -1, 0, 60, -1, 0);
+  int open = 0;
+  ASSERT_GE(FinalBody(t, TargetSheet(true), connect, &open), 0);
+  EXPECT_EQ(IndexedEdges(open), 3);
+  EXPECT_NEAR(kbt::Area(open), 200 * kDeveloped, 1e-6);
+
+  // A hole beyond the bend's region is refused by the kernel (the curve misses the sheet).
+  const QZ_tag_t far = kbt::SheetZ(200, 40, 100, 5, 0, true);
+  QZ_tag_t cut = kbt::Block(10, 2, 2, 55, 15, -1);
+  QZ_BODY_boolean_o_t options{};
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_subtract_c;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_boolean(far, 1, &cut, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_BODY_ask_first_face(far, &face), 0);
+  ASSERT_EQ(TWSMTagInnerLoopEdgesWithTempIndex(face), 0);
+  int whole = 0;
+  ASSERT_GE(FinalBody(t, far, 0, &whole), 0);
+  EXPECT_EQ(IndexedEdges(whole), 0);
+  EXPECT_NEAR(kbt::Area(whole), 200 * kDeveloped, 1e-6);
+}
+
+TEST(ContourBendBodies, ASolidTargetIsNeverTurnedOver) {
+  // On one of the two layers the solid's first face looks against the base face.
+  for (const double z : {0.0, 2.0}) {
+    SCOPED_TRACE(z);
+    const Tab t = MakeTab();
+    // A block tipped about (1, 1, 0): every face normal has a z part, the first face's too.
+    const QZ_tag_t solid = kbt::Block(20, 20, 2, 10, -5, 0);
+    const QZ_VECTOR_t origin{{0, 0, 0}}, axis{{M_SQRT1_2, M_SQRT1_2, 0}};
+    QZ_tag_t tip = 0;
+    ASSERT_EQ(QZ_TRANSF_create_rotation(&origin, &axis, 0.2, &tip), 0);
+    ASSERT_EQ(QZ_BODY_transform(solid, tip, 1e-8), 0);
+    QZ_tag_t top = 0;
+    double best = -1;
+    for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, solid)) {
+      double n[3];
+      ASSERT_TRUE(TWGetFaceNormalAtPoint(face, nullptr, n));
+      if (n[2] > best) best = n[2], top = face;
+    }
+    int sheet = 0;
+    ASSERT_GE(TWSMBuildFinalBendBody(0, kbt::FaceAt(t.body, 2, z), solid, {0, 0, z}, {200, 0, z}, {0, 0, z},
+                                     {200, 0, z}, kDeveloped, 0, t.side, &sheet),
+              0);
+    double up[3];
+    ASSERT_TRUE(TWGetFaceNormalAtPoint(top, nullptr, up));
+    EXPECT_NEAR(up[2], best, 1e-12);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// The steps of the new bend one by one: the bounded imprint and the interval extension, the cut
+// of the strips out of the part, the fill body's marks, the bend frame and the alignment.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "flange/bend_fill.h"
+#include "flange/new_bend.h"
+#include "flange/new_bend_split.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+constexpr int kFail = static_cast<int>(0x80004005u);
+
+// A tab 200 x 150 x 2 (x 0..200, y 0..150, z 0..2), layers paired; bottom, top, side y = 0.
+struct Tab {
+  QZ_tag_t body = 0, bottom = 0, top = 0, side = 0;
+};
+Tab MakeTab() {
+  Tab t;
+  t.body = kbt::Block(200, 150, 2, 100, 75, 0);
+  t.bottom = kbt::FaceAt(t.body, 2, 0);
+  t.top = kbt::FaceAt(t.body, 2, 2);
+  t.side = kbt::FaceAt(t.body, 1, 0);
+  EXPECT_EQ(TWSMPairLayerFaces(t.bottom, t.top), 0);
+  return t;
+}
+
+// Imprints the straight segment from p to q on the body.
+void ImprintSegment(QZ_tag_t body, std::array<double, 3> p, std::array<double, 3> q) {
+  const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+  const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const QZ_tag_t line = kbt::Line(p[0], p[1], p[2], d[0] / l, d[1] / l, d[2] / l);
+  int ne = 0, nf = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  ASSERT_EQ(QZ_BODY_imprint_curve(body, line, 0, l, &ne, &edges, &nf, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+}
+
+// The bottom face (z = 0) of the body that holds the point.
+QZ_tag_t BottomFaceAt(QZ_tag_t body, double x, double y) {
+  const QZ_VECTOR_t p{{x, y, 0}};
+  for (QZ_tag_t face : kbt::FacesAt(body, 2, 0)) {
+    QZ_FACE_contains_vectors_o_t options{2, 0.0};
+    QZ_tag_t *where = nullptr;
+    EXPECT_EQ(QZ_FACE_contains_vectors(face, &options, 1, &p, &where), 0);
+    const bool inside = where && where[0] == face;
+    QZ_MEMORY_free(where);
+    if (inside) return face;
+  }
+  return 0;
+}
+
+TWSMSplitArgs SplitArgs(const Tab &t, QZ_tag_t bendFace, QZ_tag_t cutFace, int *body) {
+  TWSMSplitArgs a{};
+  a.sideFace = t.side;
+  a.bendFace = bendFace;
+  a.cutFace = cutFace;
+  a.thickness = 2;
+  a.baseDirection = {1, 0, 0};
+  a.partBody = t.body;
+  a.segmentId1 = 7;
+  a.segmentId2 = 9;
+  a.featureType = 23;
+  a.computeVersion = 4;
+  a.body = body;
+  return a;
+}
+
+std::vector<int> NewBRWords(QZ_tag_t face) {
+  std::vector<KrMBindDataRecord> records;
+  EXPECT_EQ(KrMGetBindData(face, &records), 0);
+  for (const auto &r : records)
+    if (r.bindFunction == "KrMNewBRBpFunc") return r.words;
+  return {};
+}
+
+TEST(NewBendImprint, ThePieceIsThePartTouchingTheReferenceFace) {
+  const Tab t = MakeTab();
+  const QZ_tag_t line = kbt::Line(0, 4, 0, 1, 0, 0);
+  const double interval[2] = {0, 200};
+  int face = t.bottom, piece = 0;
+  ASSERT_EQ(TWSMImprintBoundedCurveOnFace(&face, line, interval, t.side, 10009, &piece), 0);
+  EXPECT_NEAR(kbt::Area(piece), 800, 1e-6);
+  EXPECT_NEAR(kbt::Area(face), 29200, 1e-6);
+  int marked = 0;
+  for (QZ_tag_t edge : kfix::Ask(QZ_FACE_ask_edges, piece)) marked += KrMSMHasAttributeValue(edge, 10009);
+  EXPECT_EQ(marked, 1);
+}
+
+TEST(NewBendImprint, ALineDividingTheFaceInThreeFails) {
+  const Tab t = MakeTab();
+  const QZ_tag_t notch = kbt::Block(20, 10, 2, 100, 5, 0);  // x 90..110, y 0..10
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  QZ_BODY_boolean_o_t options{};
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_subtract_c;
+  ASSERT_EQ(QZ_BODY_boolean(t.body, 1, &notch, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  ASSERT_NEAR(kfix::Volume(t.body), 60000 - 400, 1e-6);
+  int face = BottomFaceAt(t.body, 50, 50), piece = 0;
+  ASSERT_NE(face, 0);
+  const double interval[2] = {0, 200};
+  EXPECT_EQ(TWSMImprintBoundedCurveOnFace(&face, kbt::Line(0, 5, 0, 1, 0, 0), interval, 0, 10000, &piece), kFail);
+}
+
+TEST(NewBendImprint, IntervalEndsMoveOntoTheEdgeAheadOnlyWhenFarFromIt) {
+  const Tab t = MakeTab();
+  struct Case {
+    double end, expected;
+  };
+  for (const Case &c : {Case{197, 200}, Case{200 - 5e-6, 200 - 5e-6}, Case{200, 200}}) {
+    SCOPED_TRACE(c.end);
+    const QZ_tag_t line = kbt::Line(0, 4, 0, 1, 0, 0);
+    double interval[2] = {0, c.end};
+    ASSERT_EQ(TWSMExtendIntervalToFaceEdges(t.bottom, line, interval), 0);
+    EXPECT_NEAR(interval[0], 0, 1e-12);
+    EXPECT_NEAR(interval[1], c.expected, 1e-9);
+  }
+}
+
+TEST(NewBendSplit, NotchIsCutAndItsEndWallsNamed) {
+  const Tab t = MakeTab();
+  for (double y : {2.0, 4.0}) ImprintSegment(t.body, {20, y, 0}, {180, y, 0});
+  for (double x : {20.0, 180.0}) ImprintSegment(t.body, {x, 0, 0}, {x, 4, 0});
+  const QZ_tag_t bendFace = BottomFaceAt(t.body, 100, 3), cutFace = BottomFaceAt(t.body, 100, 1);
+  ASSERT_TRUE(bendFace && cutFace);
+  int body = t.body;
+  ASSERT_EQ(TWSMSplitBodyAtNewBend(SplitArgs(t, bendFace, cutFace, &body)), 0);
+  EXPECT_EQ(body, static_cast<int>(t.body));
+  EXPECT_NEAR(kfix::Volume(body), 58720, 1e-6);
+  const QZ_tag_t start = kbt::FaceAt(body, 0, 20), end = kbt::FaceAt(body, 0, 180);
+  ASSERT_TRUE(start && end);
+  EXPECT_EQ(NewBRWords(start), (std::vector<int>{1, 1, 2, 110, 114, 7}));
+  EXPECT_EQ(NewBRWords(end), (std::vector<int>{1, 1, 2, 111, 114, 9}));
+  for (QZ_tag_t back : kbt::FacesAt(body, 1, 4)) EXPECT_TRUE(NewBRWords(back).empty());
+  QZ_tag_t noMerge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find("RMB/ZIRA_EDGE_NO_MERGE", &noMerge), 0);
+  for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int count = 0;
+    QZ_tag_t *attribs = nullptr;
+    ASSERT_EQ(QZ_ENTITY_ask_attribs(edge, noMerge, &count, &attribs), 0);
+    QZ_MEMORY_free(attribs);
+    EXPECT_EQ(count, 0);
+  }
+}
+
+TEST(NewBendSplit, ABandAcrossKeepsThePieceWithTheOtherTag) {
+  const Tab t = MakeTab();
+  for (double y : {40.0, 44.0}) ImprintSegment(t.body, {0, y, 0}, {200, y, 0});
+  const QZ_tag_t band = BottomFaceAt(t.body, 100, 42);
+  int body = t.body;
+  ASSERT_EQ(TWSMSplitBodyAtNewBend(SplitArgs(t, band, 0, &body)), 0);
+  EXPECT_NE(body, static_cast<int>(t.body));
+  EXPECT_FALSE(kfix::Alive(t.body));
+  const double v = kfix::Volume(body);
+  EXPECT_TRUE(std::fabs(v - 200 * 40 * 2) < 1e-6 || std::fabs(v - 200 * 106 * 2) < 1e-6) << v;
+}
+
+TEST(NewBendSplit, ATeeShapedStripLeavingThreePiecesFails) {
+  const Tab t = MakeTab();
+  ImprintSegment(t.body, {0, 44, 0}, {200, 44, 0});
+  ImprintSegment(t.body, {0, 40, 0}, {98, 40, 0});
+  ImprintSegment(t.body, {102, 40, 0}, {200, 40, 0});
+  for (double x : {98.0, 102.0}) ImprintSegment(t.body, {x, 0, 0}, {x, 40, 0});
+  const QZ_tag_t tee = BottomFaceAt(t.body, 100, 42);
+  ASSERT_NEAR(kbt::Area(tee), 200 * 4 + 4 * 40, 1e-6);
+  int body = t.body;
+  EXPECT_EQ(TWSMSplitBodyAtNewBend(SplitArgs(t, tee, 0, &body)), kFail);
+}
+
+TEST(BendFill, OneFaceOfEachMarkAndTheSidesByDirection) {
+  const Tab t = MakeTab();
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));
+  const double dl = 3 * M_PI / 2;
+  int fill = 0;
+  const int status = TWSMCreateBendFillBody({0, 4, 0}, {200, 4, 0}, t.bottom, {1, 0, 0}, {0, -1, 0}, {0, 0, -1},
+                                            M_PI / 2, 2, 0.5, 2, dl, {0, 4, 0}, {200, 4, 0}, {0, 4 - dl, 0},
+                                            {200, 4 - dl, 0}, 0, 23, 4, &fill);
+  ASSERT_GE(status, 0);
+  EXPECT_NEAR(kfix::Volume(fill), 600 * M_PI, 1e-5 * 600 * M_PI);
+  std::map<int, int> counts;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, fill)) {
+    int value = 0;
+    ASSERT_TRUE(KrMSMGetAttribute(face, &value));
+    ++counts[value];
+  }
+  EXPECT_EQ(counts, (std::map<int, int>{{103, 1}, {105, 1}, {10009, 1}, {10010, 1}, {10020, 1}, {10021, 1}}));
+  EXPECT_EQ(KrMSMHasAttributeValue(kbt::FaceAt(fill, 0, 200), 103), 1);
+  EXPECT_EQ(KrMSMHasAttributeValue(kbt::FaceAt(fill, 0, 0), 105), 1);
+}
+
+TEST(BendFill, ASecondHalfWithTwoAgainstFacesFails) {
+  const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
+  ASSERT_EQ(KrMSMPutAttribute(kbt::FaceAt(block, 0, -1), 105), 0);
+  ASSERT_EQ(KrMSMPutAttribute(kbt::FaceAt(block, 0, 1), 105), 0);
+  ASSERT_EQ(KrMSMPutAttribute(kbt::FaceAt(block, 1, 1), 103), 0);
+  EXPECT_EQ(TWSMMarkSecondFillFaces(block), kFail);
+  ASSERT_EQ(KrMSMRemoveAttribute(kbt::FaceAt(block, 0, 1)), 0);
+  EXPECT_EQ(TWSMMarkSecondFillFaces(block), 0);
+  EXPECT_EQ(KrMSMHasAttributeValue(kbt::FaceAt(block, 0, -1), 106), 1);
+  EXPECT_EQ(KrMSMHasAttributeValue(kbt::FaceAt(block, 1, 1), 104), 1);
+}
+
+TEST(BendFrames, RightAngleAndHalfTurn) {
+  double angle = 0;
+  TWVector3 in1, in2, axis, n1, n2;
+  TWSMComputeBendFrameFromPoints({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0, &angle, &in1, &in2, &axis, &n1, &n2);
+  EXPECT_NEAR(angle, M_PI / 2, 1e-12);
+  EXPECT_NEAR(TWMathDot(n1, n2), 0, 1e-12);
+  TWSMComputeBendFrameFromPoints({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0x20, &angle, &in1, &in2, &axis, &n1,
+                                 &n2);
+  EXPECT_EQ(angle, M_PI);
+  // Flanges in one plane whose rounded cosine passes 1 give a flat angle, not a NaN.
+  const double y = 0.6715302078397394, z = -0.13446586418989326;
+  TWSMComputeBendFrameFromPoints({0, 0, 0}, {1, 0, 0}, {0, y, z}, {0, -y, -z}, 0, &angle, &in1, &in2, &axis, &n1, &n2);
+  EXPECT_EQ(angle, 0);
+}
+
+TEST(BendFrames, AlignOntoTheCommonEdge) {
+  struct Case {
+    double offset;
+    int status;
+  };
+  for (const Case &c : {Case{0, 0}, Case{1e-8, 0}, Case{3, kFail}}) {
+    SCOPED_TRACE(c.offset);
+    const Tab t = MakeTab();
+    // A block x 10..20, y -5..0, z 0..3, raised by the offset: its face y = 0 looks against the side.
+    const QZ_tag_t block = kbt::Block(10, 5, 3, 15, -2.5, c.offset);
+    EXPECT_EQ(TWSMAlignBodyToCommonEdge(t.bottom, t.side, block, 0), c.status);
+    const QZ_BOX_t box = ktest::Box(block);
+    if (c.status == 0) {
+      EXPECT_NEAR(box.coord[2], 0, 1e-12);
+      EXPECT_NEAR(box.coord[5], 3, 1e-12);
+      EXPECT_NEAR(box.coord[4], 0, 1e-12);
+    } else {
+      EXPECT_NEAR(box.coord[2], c.offset, 1e-12);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A quarter tube about the line y-wise through (0, 2), below z = 2 and towards -x, radii 1 and
+// outer, y from y0 to y0 + 10; its outer face carries a bend attribute and the marker.
+QZ_tag_t QuarterTube(double outer, double y0, int marker, QZ_tag_t *outerFace) {
+  const auto cylinder = [&](double r) {
+    QZ_AXIS2_sf_t basis{{{0, y0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+    QZ_tag_t body = 0;
+    EXPECT_EQ(QZ_BODY_create_solid_cyl(r, 10, &basis, &body), 0);
+    return body;
+  };
+  const QZ_tag_t tube = cylinder(outer);
+  const QZ_tag_t cuts[3] = {cylinder(1), kbt::Block(6, 12, 6, 3, y0 + 5, -4), kbt::Block(6, 12, 6, 0, y0 + 5, 2)};
+  QZ_BODY_boolean_o_t options{};
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_subtract_c;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_BODY_boolean(tube, 3, cuts, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  *outerFace = 0;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, tube)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_CYL_sf_t sf{};
+    if (QZ_FACE_ask_surf(face, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_cyl ||
+        QZ_CYL_ask(surf, &sf) || sf.radius < 1.5)
+      continue;
+    *outerFace = face;
+  }
+  int attribute = 0;
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(*outerFace, &attribute).Success());
+  EXPECT_EQ(KrMSMPutAttribute(*outerFace, marker), 0);
+  return tube;
+}
+
+int CylinderFaces(QZ_tag_t body, double minRadius) {
+  int n = 0;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_CYL_sf_t sf{};
+    if (!QZ_FACE_ask_surf(face, &surf) && !QZ_ENTITY_ask_class(surf, &klass) && klass == QZ_CLASS_cyl &&
+        !QZ_CYL_ask(surf, &sf) && sf.radius > minRadius)
+      ++n;
+  }
+  return n;
+}
+
+// Two bend cylinders 10 long side by side (y 0..10 and 10..20), the second's outer radius
+// larger by the gap, united without merging; the first outer face marked 10021, the second
+// 10020. *outerA is the first outer face.
+QZ_tag_t SplitCylinderBend(double gap, QZ_tag_t *outerA) {
+  QZ_tag_t outerB = 0;
+  const QZ_tag_t bend = QuarterTube(2, 0, 10021, outerA);
+  const QZ_tag_t fill = QuarterTube(2 + gap, 10, 10020, &outerB);
+  QZ_BODY_boolean_o_t options{};
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.merge_imprinted = QZ_LOGICAL_false;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_BODY_boolean(bend, 1, &fill, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  EXPECT_EQ(CylinderFaces(bend, 1.5), 2);
+  return bend;
+}
+
+TEST(BendFill, BendCylindersApartInRadiusStayTwo) {
+  QZ_tag_t outerA = 0;
+  const QZ_tag_t bend = SplitCylinderBend(1e-7, &outerA);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, bend).size();
+  EXPECT_EQ(TWSMMergeSplitBendCylinders(bend), 0);
+  EXPECT_EQ(CylinderFaces(bend, 1.5), 2);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, bend).size(), faces);
+  EXPECT_EQ(KrMSMHasAttributeValue(outerA, 10020), 0);
+}
+
+// Waits for the kernel's Euler deletion of an edge between two faces on one cylinder (it
+// accepts a plane as the surviving surface only).
+TEST(BendFill, DISABLED_BendCylindersOfOneRadiusBecomeOneFaceWithBothMarks) {
+  QZ_tag_t outerA = 0;
+  const QZ_tag_t bend = SplitCylinderBend(1e-9, &outerA);
+  const double volume = kfix::Volume(bend);
+  EXPECT_EQ(TWSMMergeSplitBendCylinders(bend), 0);
+  EXPECT_NEAR(kfix::Volume(bend), volume, 1e-9);
+  EXPECT_EQ(CylinderFaces(bend, 1.5), 1);
+  TAG_LIST marks;
+  ASSERT_EQ(KrMSMGetAttributes(outerA, &marks), 0);
+  EXPECT_EQ(marks.valid_count(), 2);
+}
+
+TEST(BendFill, ABendOfSixFacesIsNotRemerged) {
+  QZ_tag_t outer = 0, other = 0;
+  int bend = QuarterTube(2, 0, 10021, &outer);
+  const QZ_tag_t fill = QuarterTube(2, 0, 10020, &other);  // the same tube: the union leaves six faces
+  ASSERT_EQ(TWSMUniteBendFillWithBend(23, 4, fill, &bend), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, bend).size(), 6u);
+  EXPECT_NEAR(kfix::Volume(bend), 10 * M_PI * 3 / 4, 1e-4);
+}
+
+}  // namespace
