@@ -220,7 +220,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   if (midStatus != 0) return midStatus < 0 ? midStatus : TW_E_FAIL;
   TWVector3 n;
   if (TWSMHasSMBendAttribute(r.face, nullptr)) {
-    if (TWSMGetDirectionAcrossBendEdge(r.face, &n) != 0) return TW_E_FAIL;
+    if (!TWSMGetDirectionAcrossBendEdge(r.face, &n)) return TW_E_FAIL;
   } else if (FaceNormal(r.face, mid, &n) != TW_OK) {
     return TW_E_FAIL;
   }

@@ -336,7 +336,7 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
     return TW_E_FAIL;
   status = TWSMCopyHoleNames(bases.front(), layer1, &pairs, a.firstNamingTag, a.secondNamingTag, a.partBody);
   if (status < 0) return status;
-  for (const auto [face, marker, role] : {std::tuple{layer1, kLayerFace2, 102}, std::tuple{layer2, kLayerFace1, 101}}) {
+  for (const auto &[face, marker, role] : {std::tuple{layer1, kLayerFace2, 102}, std::tuple{layer2, kLayerFace1, 101}}) {
     if (KrMSMHasAttributeValue(face, marker) != 1) continue;
     status = KrMRegisterFlangeBindData(face, a.secondNamingTag, a.partBody, 1, 1, role, a.firstNamingTag,
                                        a.sourceReference, 0);

@@ -89,8 +89,11 @@ bool TWSMMeasureProfileGap(int edge, int sideFace, int profileWire, double *gap)
   const V3 c2 = Cross(t, c1);  // from the profile towards the edge line, square to it
   double c1a[3], c2a[3], ta[3], extreme[3];
   c1.Write(c1a), c2.Write(c2a), t.Write(ta);
-  int topology = 0;
-  if (TWFindExtremeOfEntity(c2a, c1a, ta, profileWire, extreme, &topology) != 0) return false;
+  // A first edge lying along the edge line gives no direction towards the line: that edge is the
+  // profile's topology nearest to it.
+  int topology = static_cast<int>(first);
+  if (Length(c1) > tw::kLinearTolerance && TWFindExtremeOfEntity(c2a, c1a, ta, profileWire, extreme, &topology) != 0)
+    return false;
 
   QZ_range_o_t options{};
   options.o_t_version = 3;

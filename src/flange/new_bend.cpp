@@ -206,7 +206,7 @@ int TWSMFindBaseReferenceFace(int body, int *sideFace, int *baseEdge) {
   if (status != 0) return status < 0 ? status : TW_E_FAIL;
   if (bases.valid_count() == 0) return TW_E_FAIL;
   TAG_LIST common;
-  if (TWSMGetCommonEdgesOfFaces(side, bases.to_vector().front(), &common) != 0 || common.valid_count() == 0)
+  if (!TWSMGetCommonEdgesOfFaces(side, bases.to_vector().front(), &common) || common.valid_count() == 0)
     return TW_E_FAIL;
   *baseEdge = common.to_vector().front();
   return TW_OK;
@@ -301,7 +301,7 @@ int KrMBindRefoldedBendFaces(int bendBody, const TWVector3 &dBend, int secondNam
   int marked = bendBody;
   const int status = TWSMMarkFaceSidesByDirection(&marked, &dBend);
   if (status < 0) return status;
-  for (const auto [marker, ref] : {std::pair{kTWSMFillSideAgainst, refA}, std::pair{kTWSMFillSideAlong, refB}}) {
+  for (const auto &[marker, ref] : {std::pair{kTWSMFillSideAgainst, refA}, std::pair{kTWSMFillSideAlong, refB}}) {
     const std::vector<int> found = FacesMarked(bendBody, marker);
     if (found.empty() || KrMHasMoniker(found.front())) continue;
     if (KrMRegisterFlangeBindData(found.front(), secondNamingTag, body, 1, 1, marker, firstNamingTag, 0, ref) != 0)
@@ -341,7 +341,7 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
     int sharing = 0;
     for (int face : others.to_vector()) {
       TAG_LIST common;
-      if (TWSMGetCommonEdgesOfFaces(face, side, &common) == 0 && common.valid_count() > 0) {
+      if (TWSMGetCommonEdgesOfFaces(face, side, &common) && common.valid_count() > 0) {
         opposite = face;
         ++sharing;
       }

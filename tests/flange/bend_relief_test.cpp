@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 #include "flange/bend_relief_wire.h"
 #include "flange_tool_fixtures.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/layer_pairing.h"
@@ -344,6 +346,41 @@ TEST_F(BendReliefs, BodyExtendedAlongTheConcaveNeighbourWhenItMayReachIt) {
     ASSERT_EQ(r.reliefs.valid_count(), 1);
     EXPECT_NEAR(kfix::Volume(r.reliefs[0]), c.volume, 1e-6) << c.reach;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The end and position words of each named face of the relief, by the face's outward normal.
+std::vector<std::array<int, 5>> NamedFaces(QZ_tag_t relief) {
+  std::vector<std::array<int, 5>> out;  // nx, ny, nz, end, position
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, relief)) {
+    std::vector<KrMBindDataRecord> records;
+    EXPECT_EQ(KrMGetBindData(f, &records), 0);
+    double n[3];
+    if (records.empty() || !TWGetFaceNormalAtPoint(f, nullptr, n)) continue;
+    out.push_back({static_cast<int>(std::lround(n[0])), static_cast<int>(std::lround(n[1])),
+                   static_cast<int>(std::lround(n[2])), records[0].words[3], records[0].words[4]});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(BendReliefs, SideFacesNamedByTheirNormals) {
+  // Version 7: the faces across the bend line are 112 / 114 by their side of the flange direction
+  // (mirrored at the end relief); the face inside the material is 113 and the one on the edge 115.
+  // The caps (top and bottom) are not named.
+  const TabPart tab = MakeTab();
+  WireRun r;
+  RunWire(tab, &r, 0, 2, 1);
+  ASSERT_GE(r.status, 0);
+  ASSERT_EQ(r.reliefs.valid_count(), 2);
+  using F = std::array<int, 5>;
+  EXPECT_EQ(NamedFaces(r.reliefs[0]),
+            (std::vector<F>{{-1, 0, 0, 110, 112}, {0, -1, 0, 110, 115}, {0, 1, 0, 110, 113}, {1, 0, 0, 110, 114}}));
+  EXPECT_EQ(NamedFaces(r.reliefs[1]),
+            (std::vector<F>{{-1, 0, 0, 111, 114}, {0, -1, 0, 111, 115}, {0, 1, 0, 111, 113}, {1, 0, 0, 111, 112}}));
 }
 
 }  // namespace

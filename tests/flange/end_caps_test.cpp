@@ -36,8 +36,8 @@ struct LPart {
   QZ_tag_t base = 0, side = 0, top = 0, outerBend = 0, innerBend = 0, flangeOuter = 0, flangeInner = 0;
 };
 
-QZ_tag_t CylinderAlongX(double radius) {
-  const QZ_AXIS2_sf_t basis{{{0, 4, 4}}, {{1, 0, 0}}, {{0, 1, 0}}};
+QZ_tag_t CylinderAlongX(double radius, double z = 4) {
+  const QZ_AXIS2_sf_t basis{{{0, 4, z}}, {{1, 0, 0}}, {{0, 1, 0}}};
   QZ_tag_t body = 0;
   EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, 200, &basis, &body), 0);
   return body;
@@ -173,6 +173,80 @@ TEST_F(EndCaps, LongerExtentsAlsoSectionTheFlangeBeyondTheBend) {
     ASSERT_EQ(SubtractCap(p.body, r.caps[0]), 0) << extent;
     EXPECT_NEAR(before - kfix::Volume(p.body), 12 * M_PI + 4 * 26 * 2, 1e-6) << extent;
   }
+}
+
+// The L-part's flange cut at z = 26 and turned by a second bend of inner radius 2 about the line
+// y = 4, z = 26 into a top flange y 4..60, z 28..30.
+LPart MakeZPart(QZ_tag_t *outerBend2, QZ_tag_t *innerBend2) {
+  LPart p;
+  p.body = kbt::Block(200, 146, 2, 100, 77, 0);
+  QZ_tag_t tube = CylinderAlongX(4);
+  Apply(tube, CylinderAlongX(2), QZ_boolean_subtract_c);
+  Apply(tube, kbt::Block(220, 20, 20, 100, 14, -10), QZ_boolean_subtract_c);
+  Apply(tube, kbt::Block(220, 20, 20, 100, 0, 4), QZ_boolean_subtract_c);
+  QZ_tag_t tube2 = CylinderAlongX(4, 26);
+  Apply(tube2, CylinderAlongX(2, 26), QZ_boolean_subtract_c);
+  Apply(tube2, kbt::Block(220, 20, 20, 100, 14, 16), QZ_boolean_subtract_c);  // y beyond 4
+  Apply(tube2, kbt::Block(220, 20, 20, 100, 0, 6), QZ_boolean_subtract_c);    // z below 26
+  Apply(p.body, tube, QZ_boolean_unite_c);
+  Apply(p.body, kbt::Block(200, 2, 22, 100, 1, 4), QZ_boolean_unite_c);
+  Apply(p.body, tube2, QZ_boolean_unite_c);
+  Apply(p.body, kbt::Block(200, 56, 2, 100, 32, 28), QZ_boolean_unite_c);
+  p.base = kbt::FaceAt(p.body, 2, 0.0);
+  p.top = kbt::FaceAt(p.body, 2, 2.0);
+  p.flangeOuter = kbt::FaceAt(p.body, 1, 0.0);
+  p.flangeInner = kbt::FaceAt(p.body, 1, 2.0);
+  p.side = kbt::FaceAt(p.body, 0, 0.0);
+  std::vector<QZ_tag_t> outer, inner;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+    double r = 0;
+    if (TWSMGetCylinderFaceRadius(f, &r) != 0) continue;
+    const QZ_BOX_t box = ktest::Box(f);
+    const bool lower = box.coord[5] < 10;
+    if (std::fabs(r - 4) < 1e-9) (lower ? p.outerBend : *outerBend2) = f;
+    if (std::fabs(r - 2) < 1e-9) (lower ? p.innerBend : *innerBend2) = f;
+  }
+  TWTmat identity;
+  TWInitIdentityTmat(&identity);
+  EXPECT_EQ(TWSMPairLayerFaces(p.base, p.top), 0);
+  EXPECT_EQ(TWSMPairLayerFaces(p.flangeOuter, p.flangeInner), 0);
+  EXPECT_EQ(TWSMPairLayerFaces(kbt::FaceAt(p.body, 2, 30.0), kbt::FaceAt(p.body, 2, 28.0)), 0);
+  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(p.outerBend, p.innerBend, 0.5, 2.0, &identity));
+  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(*outerBend2, *innerBend2, 0.5, 2.0, &identity));
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(p.body, 2.0));
+  return p;
+}
+
+TEST_F(EndCaps, TheWalkSectionsEveryFaceUpToTheFreeEnd) {
+  // 142 walks on over the flange, the second bend and the top flange, whose end has no
+  // sheet-metal neighbour: the cut takes both bends (12 pi each), the flange (4 x 22 x 2) and the
+  // top flange (4 x 56 x 2) between x = 0 and x = 4; each section after the first bend section is
+  // named after the face it crosses.
+  QZ_tag_t outer2 = 0, inner2 = 0;
+  const LPart p = MakeZPart(&outer2, &inner2);
+  ASSERT_TRUE(p.outerBend && outer2 && p.side);
+  const double before = kfix::Volume(p.body);
+  CapRun r = Caps(p, {4, 4, 0}, {4, 146, 0}, 0, 142);
+  ASSERT_GE(r.status, 0);
+  ASSERT_EQ(r.caps.valid_count(), 1);
+  const QZ_BOX_t box = ktest::Box(r.caps[0]);
+  EXPECT_NEAR(box.coord[4], 60, 1e-6);
+  EXPECT_NEAR(box.coord[5], 30, 1e-6);
+  int related = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.caps[0])) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(f, &name) == 0 && name.kind == KrMMonikerRelated) ++related;
+  }
+  EXPECT_GE(related, 1);
+  ASSERT_EQ(SubtractCap(p.body, r.caps[0]), 0);
+  EXPECT_NEAR(before - kfix::Volume(p.body), 24 * M_PI + 176 + 448, 1e-6);
+  // With 54 the cap stops at the end of the first bend.
+  const LPart q = MakeZPart(&outer2, &inner2);
+  const double beforeQ = kfix::Volume(q.body);
+  CapRun s = Caps(q, {4, 4, 0}, {4, 146, 0}, 0, 54);
+  ASSERT_EQ(s.caps.valid_count(), 1);
+  ASSERT_EQ(SubtractCap(q.body, s.caps[0]), 0);
+  EXPECT_NEAR(beforeQ - kfix::Volume(q.body), 12 * M_PI, 1e-6);
 }
 
 TEST_F(EndCaps, NoCapWithoutAPlanarSideFaceOrAtTheNeighboursVertex) {

@@ -379,4 +379,43 @@ TEST(FlangeExport, RipReliefsAreMarked) {
   QZ_ENTITY_delete(2, bodies);
 }
 
+// A tab turned by 2e-6 about z: its side face's normal is off the y axis by less than 1e-5, so
+// the build runs in the side face's own frame and moves back; the flange comes out where it would
+// have been built without the move.
+TEST(FlangeExport, NearlyAxisAlignedSideFaceBuildsInItsOwnFrame) {
+  const double a = 2e-6, c = std::cos(a), s = std::sin(a);
+  const auto turned = [&](double x, double y, double z) { return std::array<double, 3>{c * x - s * y, s * x + c * y, z}; };
+  const QZ_AXIS2_sf_t basis{{{turned(100, 75, 0)[0], turned(100, 75, 0)[1], 0}}, {{0, 0, 1}}, {{c, s, 0}}};
+  QZ_tag_t body = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(200, 150, &basis, &body), 0);
+  ASSERT_EQ(ZB_api_create_tab(body, 0, 0, 1, 2.0, 1), 0);
+  TabPart tab;
+  tab.body = body;
+  const QZ_tag_t bottom = kbt::FaceAt(body, 2, 0.0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    double n[3];
+    QZ_tag_t surf = 0;
+    QZ_PLANE_sf_t plane{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_PLANE_ask(surf, &plane)) continue;
+    for (int i = 0; i < 3; ++i) n[i] = plane.basis_set.axis.coord[i];
+    if (std::fabs(std::fabs(n[1]) - 1) < 1e-9 && ktest::Box(f).coord[4] < 1) tab.sideFace = f;
+  }
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, tab.sideFace))
+    if (kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, bottom), e)) tab.edge = e;
+  ASSERT_TRUE(tab.sideFace && tab.edge);
+  const QZ_tag_t profile = kbt::PolylineWire({turned(0, 2, 0), turned(0, 2, 30), turned(200, 2, 30), turned(200, 2, 0)});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 5, 0), 0);
+  ASSERT_EQ(ZB_api_create_flange(Request(tab, profile)), 0);
+  EXPECT_NEAR(kfix::Volume(body), 68800 + 600 * kPi, 0.01);
+  // Back in place: the flange's top edge runs along the turned x axis at z = 30.
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR(box.coord[5], 30, 1e-6);
+  EXPECT_NEAR(box.coord[2], 0, 1e-6);
+  EXPECT_NEAR(box.coord[0], turned(0, 150, 0)[0], 1e-5);
+  EXPECT_NEAR(box.coord[3], turned(200, 0, 0)[0], 1e-5);
+  EXPECT_NEAR(box.coord[1], 0, 1e-5);
+  QZ_tag_t bodies[2] = {body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
 }  // namespace

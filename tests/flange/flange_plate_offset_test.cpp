@@ -117,6 +117,11 @@ TEST_F(FlangeTools, ProfileGapIsTheDistanceOfTheNearestTopologyToTheEdge) {
     ASSERT_TRUE(TWSMMeasureProfileGap(tab.edge, tab.side, profile, &gap)) << z;
     EXPECT_NEAR(gap, z, 1e-9);
   }
+  // A first edge lying along the edge line itself.
+  double along = -1;
+  const QZ_tag_t onLine = kbt::PolylineWire({{0, 0, 0}, {200, 0, 0}, {200, 0, 30}});
+  ASSERT_TRUE(TWSMMeasureProfileGap(tab.edge, tab.side, onLine, &along));
+  EXPECT_NEAR(along, 0, 1e-9);
   double gap = -1;
   EXPECT_FALSE(TWSMMeasureProfileGap(0, tab.side, FlangeProfile(), &gap));
   EXPECT_EQ(gap, 0.0);

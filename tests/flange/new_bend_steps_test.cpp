@@ -203,6 +203,40 @@ TEST(BendFill, OneFaceOfEachMarkAndTheSidesByDirection) {
   EXPECT_EQ(KrMSMHasAttributeValue(kbt::FaceAt(fill, 0, 0), 105), 1);
 }
 
+TEST(BendFill, TransformedFillSheetAtTheTabEdge) {
+  const Tab t = MakeTab();
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));
+  const double dl = 3 * M_PI / 2;
+  int fill = 0;
+  TWSMFillSheetRecord r{};
+  r.edge = smfix::CommonEdge(t.bottom, t.side);
+  r.face = t.bottom;
+  r.markDirection = {1, 0, 0};
+  r.xAxis = {0, 1, 0};
+  r.bendAngle = M_PI / 2;
+  r.bendRadius = 2;
+  r.neutralFactor = 0.5;
+  r.thickness = 2;
+  r.P1 = {0, 0, 0};
+  r.P2 = {200, 0, 0};
+  r.P3 = {0, -dl, 0};
+  r.P4 = {200, -dl, 0};
+  r.featureType = 23;
+  r.computeVersion = 4;
+  r.outBody = &fill;
+  ASSERT_EQ(TWSMCreateTransformedFillSheet(r), 0);
+  EXPECT_NEAR(kfix::Volume(fill), 600 * M_PI, 1e-5 * 600 * M_PI);
+  int sides = 0;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, fill)) {
+    int value = 0;
+    ASSERT_TRUE(KrMSMGetAttribute(face, &value));
+    sides += value == 103 || value == 105;
+  }
+  EXPECT_EQ(sides, 2);
+  r.edge = 0;
+  EXPECT_EQ(TWSMCreateTransformedFillSheet(r), static_cast<int>(0x80070057u));
+}
+
 TEST(BendFill, ASecondHalfWithTwoAgainstFacesFails) {
   const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
   ASSERT_EQ(KrMSMPutAttribute(kbt::FaceAt(block, 0, -1), 105), 0);

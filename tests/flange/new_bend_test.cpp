@@ -178,6 +178,40 @@ TEST(NewBend, ObtuseAngleWithoutPlate) {
   EXPECT_NEAR(radii[1], 4, 1e-9);
 }
 
+TEST(NewBend, AStripOfHalfTheDevelopedLengthNeedsNoSecondLine) {
+  // The bend line lies half the developed length in from the edge: the middle of the bend falls
+  // on the base edge, which then ends the strip, and the fill runs from the edge's vertices.
+  const Tab t = MakeTab();
+  const double dl = 3 * M_PI / 2, y = dl / 2;
+  Bent b;
+  b.body = t.body;
+  TWSMNewBendArgs a{};
+  a.body = &b.body;
+  a.baseFace = t.bottom;
+  a.bendAngle = M_PI / 2;
+  a.bendRadius = 2;
+  a.neutralFactor = 0.5;
+  a.thickness = 2;
+  a.S1 = {0, 0, 0};
+  a.S2 = {200, 0, 0};
+  a.P1b = {0, y, 0};
+  a.P2b = {200, y, 0};
+  a.Q1 = {0, 0, 4};
+  a.Q2 = {200, 0, 4};
+  a.developedLength = dl;
+  a.chord = {1, 0, 0};
+  a.featureType = 23;
+  a.computeVersion = 4;
+  a.bend = &b.bend;
+  ASSERT_GE(TWSMCreateNewBend(a), 0);
+  EXPECT_NEAR(kfix::Volume(b.body), 60000 - 200 * y * 2, 1e-6 * 60000);
+  EXPECT_NEAR(kfix::Volume(b.bend), 600 * M_PI, kVolumeRelative * 600 * M_PI);
+  const std::vector<double> radii = CylinderRadii(b.bend, y, 4);
+  ASSERT_EQ(radii.size(), 2u);
+  EXPECT_NEAR(radii[0], 2, 1e-9);
+  EXPECT_NEAR(radii[1], 4, 1e-9);
+}
+
 TEST(NewBend, EndFacesAreNamedBySegmentIds) {
   struct Case {
     int seg1, seg2;

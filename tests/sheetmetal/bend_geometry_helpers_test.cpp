@@ -1,0 +1,118 @@
+#include "sheetmetal/bend_geometry_helpers.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/fab_attribute.h"
+
+namespace {
+
+QZ_tag_t Circle(double r, double cx = 0, double cy = 0, double cz = 0) {
+  const QZ_CIRCLE_sf_t sf{{{{cx, cy, cz}}, {{0, 0, 1}}, {{1, 0, 0}}}, r};
+  QZ_tag_t c = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &c), 0);
+  return c;
+}
+
+TEST(BendGeometryHelpers, BendValuesComeFromTheBendAttributeFirst) {
+  const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
+  const QZ_tag_t face = kbt::FaceAt(block, 2, 0);
+  int bend = 0, deform = 0;
+  ASSERT_TRUE(TWSMPlaceSMDeformBendAttribute(face, &deform).Success());
+  ASSERT_EQ(TWSMFABAttrSetNF(&deform, 0.3, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetRadius(&deform, 7, 1), 0);
+  double nf = 0, radius = 0;
+  ASSERT_EQ(TWSMGetBendNF(face, &nf), 1);
+  EXPECT_EQ(nf, 0.3);
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(face, &bend).Success());
+  ASSERT_EQ(TWSMFABAttrSetNF(&bend, 0.45, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetRadius(&bend, 3, 1), 0);
+  ASSERT_EQ(TWSMGetBendNF(face, &nf), 1);
+  ASSERT_EQ(TWSMGetBendRadius(face, &radius), 1);
+  EXPECT_EQ(nf, 0.45);
+  EXPECT_EQ(radius, 3);
+  EXPECT_EQ(TWSMGetBendNF(kbt::FaceAt(block, 2, 2), &nf), 0);
+}
+
+TEST(BendGeometryHelpers, CoincidentCurves) {
+  const QZ_tag_t line = kbt::Line(0, 0, 0, 1, 0, 0);
+  EXPECT_TRUE(TWSMAreCurvesCoincident(line, line));
+  EXPECT_TRUE(TWSMAreCurvesCoincident(line, kbt::Line(5, 0, 0, -1, 0, 0)));
+  EXPECT_FALSE(TWSMAreCurvesCoincident(line, kbt::Line(0, 1e-6, 0, 1, 0, 0)));
+  EXPECT_TRUE(TWSMAreCurvesCoincident(Circle(10), Circle(10.0000000005)));
+  EXPECT_FALSE(TWSMAreCurvesCoincident(Circle(10), Circle(10.000000002)));
+  EXPECT_FALSE(TWSMAreCurvesCoincident(Circle(10), Circle(10, 1e-6)));
+  EXPECT_FALSE(TWSMAreCurvesCoincident(line, Circle(10)));
+}
+
+TEST(BendGeometryHelpers, IntersectCurvesCrossingNearAndApart) {
+  double p[3] = {0, 0, 0};
+  EXPECT_EQ(TWSMIntersectCurves(kbt::Line(0, 0, 0, 1, 0, 0), kbt::Line(3, -1, 0, 0, 1, 0), p), 0);
+  EXPECT_NEAR(p[0], 3, 1e-9);
+  EXPECT_NEAR(p[1], 0, 1e-9);
+  EXPECT_EQ(TWSMIntersectCurves(kbt::Line(0, 0, 0, 1, 0, 0), kbt::Line(0, 1e-9, 0, 1, 0, 0), p), 0);
+  EXPECT_NEAR(p[1], 0, 1e-8);
+  EXPECT_EQ(TWSMIntersectCurves(kbt::Line(0, 0, 0, 1, 0, 0), kbt::Line(0, 1e-6, 0, 1, 0, 0), p), 67);
+}
+
+TEST(BendGeometryHelpers, AnEdgeAndItsReversedCopyNearlyCoincide) {
+  const QZ_tag_t a = kbt::LineEdge(0, 0, 0, 10, 0, 0), b = kbt::LineEdge(10, 0, 0, 0, 0, 0);
+  EXPECT_TRUE(TWSMAreEdgesNearlyCoincident(a, b));
+  EXPECT_FALSE(TWSMAreEdgesNearlyCoincident(a, kbt::LineEdge(0, 0, 0, 10.01, 0, 0)));
+}
+
+TEST(BendGeometryHelpers, TangentAtTheEndVertexPointsBack) {
+  const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);
+  QZ_tag_t v[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, v), 0);
+  double t[3];
+  ASSERT_EQ(TWSMGetEdgeTangentAtVertex(edge, v[1], t), 0);
+  EXPECT_NEAR(t[0], -1, 1e-12);
+  ASSERT_EQ(TWSMGetEdgeTangentAtVertex(edge, v[0], t), 0);
+  EXPECT_NEAR(t[0], 1, 1e-12);
+}
+
+TEST(BendGeometryHelpers, NothingToRebuildOrFind) {
+  const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
+  TAG_LIST wires;
+  int sheet = 0;
+  EXPECT_EQ(TWSMRebuildSheetFaceTopology(&sheet, &wires), 1);
+  EXPECT_EQ(sheet, 0);
+  TAG_LIST edges;
+  edges.add(12345);
+  EXPECT_EQ(TWSMFindEdgesWithSMTempIndex(block, 3, &edges), 0);
+  EXPECT_EQ(edges.valid_count(), 0);
+}
+
+TEST(BendGeometryHelpers, ACylinderSheetIsNotReplacedByAnUnreadableBody) {
+  QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t cylinder = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(2, 5, &basis, &cylinder), 0);
+  const QZ_tag_t side = ktest::FaceOfClass(cylinder, QZ_CLASS_cyl);
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(1, &side, &sheet), 0);
+  int replaced = sheet;
+  // A block's first edge is no circle; a deleted body has none to read.
+  EXPECT_FALSE(TWSMReplaceCylinderSheetBetweenCircles(&replaced, kbt::Block(1, 1, 1, 0, 0, 0)));
+  const QZ_tag_t gone = kbt::Block(1, 1, 1, 0, 0, 0);
+  QZ_tag_t doomed = gone;
+  ASSERT_EQ(QZ_ENTITY_delete(1, &doomed), 0);
+  EXPECT_FALSE(TWSMReplaceCylinderSheetBetweenCircles(&replaced, gone));
+  EXPECT_EQ(replaced, static_cast<int>(sheet));
+}
+
+TEST(BendGeometryHelpers, LastFaceAndSameWay) {
+  const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
+  int last = 0;
+  ASSERT_EQ(TWSMGetLastFaceOfBody(block, &last), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).back(), static_cast<QZ_tag_t>(last));
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 2);
+  EXPECT_TRUE(TWSMDoFacesFaceSameWay(top, kbt::FaceAt(kbt::Block(2, 2, 2, 0, 0, 0), 2, 2)));
+  EXPECT_FALSE(TWSMDoFacesFaceSameWay(top, kbt::FaceAt(kbt::Block(2, 2, 2, 0, 0, 2), 2, 2)));
+}
+
+}  // namespace
