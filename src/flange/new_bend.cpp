@@ -219,7 +219,7 @@ int TWSMImprintBoundedCurveOnFace(int *face, int curve, const double interval[2]
   TWKernelArray<QZ_tag_t> edges, faces;
   if (QZ_FACE_imprint_curve(*face, curve, interval[0], interval[1], &nEdges, edges.out(), &nFaces, faces.out()) !=
           QZ_ERROR_no_errors ||
-      nFaces > 1)
+      nEdges == 0 || nFaces > 1)
     return TW_E_FAIL;
   if (marker != kTWSMNoMarker)
     for (int i = 0; i < nEdges; ++i) {

@@ -23,6 +23,7 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -247,6 +248,28 @@ TEST_F(EndCaps, TheWalkSectionsEveryFaceUpToTheFreeEnd) {
   ASSERT_EQ(s.caps.valid_count(), 1);
   ASSERT_EQ(SubtractCap(q.body, s.caps[0]), 0);
   EXPECT_NEAR(beforeQ - kfix::Volume(q.body), 12 * M_PI, 1e-6);
+}
+
+TEST_F(EndCaps, TheSourceEntitysTableValueJoinsEveryName) {
+  const LPart p = MakeLPart();
+  const int32_t entities[1] = {static_cast<int32_t>(p.side)}, tokens[1] = {4711};
+  ASSERT_EQ(ZB_api_TokenizeEntities(entities, 1, tokens, 0), 0);
+  const double P1[3] = {4, 4, 0}, P2[3] = {4, 146, 0};
+  TAG_LIST caps;
+  ASSERT_GE(TWSMCreateEndCapsOnPlanarFace(p.body, p.base, p.side, P1, P2, 2.0, 0, 54, &caps, 0, p.side), 0);
+  ASSERT_EQ(caps.valid_count(), 1);
+  int named = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, caps[0])) {
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_EQ(KrMGetBindData(f, &records), 0);
+    for (const auto &rec : records) {
+      ASSERT_EQ(rec.words.size(), 5u);
+      EXPECT_EQ(rec.words[0], 2);  // the version that carries extra 1
+      EXPECT_EQ(rec.words[4], 4711);
+      ++named;
+    }
+  }
+  EXPECT_EQ(named, 3);
 }
 
 TEST_F(EndCaps, NoCapWithoutAPlanarSideFaceOrAtTheNeighboursVertex) {

@@ -182,6 +182,12 @@ TEST(NewBendSplit, ATeeShapedStripLeavingThreePiecesFails) {
   EXPECT_EQ(TWSMSplitBodyAtNewBend(SplitArgs(t, tee, 0, &body)), kFail);
 }
 
+TEST(NewBendSplit, CuttingAwayTheWholePartFails) {
+  const Tab t = MakeTab();
+  int body = t.body;
+  EXPECT_EQ(TWSMSplitBodyAtNewBend(SplitArgs(t, t.bottom, 0, &body)), kFail);
+}
+
 TEST(BendFill, OneFaceOfEachMarkAndTheSidesByDirection) {
   const Tab t = MakeTab();
   ASSERT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));

@@ -212,6 +212,33 @@ TEST(NewBend, AStripOfHalfTheDevelopedLengthNeedsNoSecondLine) {
   EXPECT_NEAR(radii[1], 4, 1e-9);
 }
 
+TEST(NewBend, ABendLineOnTheEdgeItselfFailsAndLeavesThePart) {
+  // The flange stands outside the outline: its bend line is the base edge, no strip lies between.
+  const Tab t = MakeTab();
+  Bent b;
+  b.body = t.body;
+  TWSMNewBendArgs a{};
+  a.body = &b.body;
+  a.baseFace = t.bottom;
+  a.bendAngle = M_PI / 2;
+  a.bendRadius = 2;
+  a.neutralFactor = 0.5;
+  a.thickness = 2;
+  a.S1 = a.P1b = {0, 0, 0};
+  a.S2 = a.P2b = {200, 0, 0};
+  a.Q1 = {0, -4, 4};
+  a.Q2 = {200, -4, 4};
+  a.developedLength = 3 * M_PI / 2;
+  a.chord = {1, 0, 0};
+  a.featureType = 23;
+  a.computeVersion = 4;
+  a.bend = &b.bend;
+  EXPECT_EQ(TWSMCreateNewBend(a), static_cast<int>(0x80004005u));
+  EXPECT_EQ(b.body, static_cast<int>(t.body));
+  ASSERT_TRUE(kfix::Alive(t.body));
+  EXPECT_NEAR(kfix::Volume(t.body), 60000, 1e-6);
+}
+
 TEST(NewBend, EndFacesAreNamedBySegmentIds) {
   struct Case {
     int seg1, seg2;
