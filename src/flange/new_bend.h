@@ -56,7 +56,8 @@ struct TWSMNewBendArgs {
 // Imprints the bounded curve on *face; new edges get the marker unless it is 10000. *piece is
 // the new face (or *face when none was made); when the reference face touches *face the two
 // tags are exchanged, so that *piece is the part touching the reference face. 0 or 0x80004005
-// (also for three pieces), or the marking's code.
+// (also when the curve makes no new edge, as along an edge of the face, or three pieces), or the
+// marking's code.
 [[nodiscard]] int TWSMImprintBoundedCurveOnFace(int *face, int curve, const double interval[2], int referenceFace,
                                                 int marker, int *piece);
 // Moves an interval end that lies off the face's edges onto the nearest linear edge straight

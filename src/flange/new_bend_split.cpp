@@ -165,7 +165,11 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
   TWKernelArray<int> results(bodies);
   if (status != 0) return TW_E_FAIL;
   sheet = 0;  // consumed by the subtraction
-  if (n == 1) {
+  if (n == 0) {
+    // Nothing left of the part is no split: the caller must not go on with a dead tag.
+    QZ_class_t klass = 0;
+    if (QZ_ENTITY_ask_class(*a.body, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_body) return TW_E_FAIL;
+  } else if (n == 1) {
     *a.body = results[0];
   } else if (n == 2) {
     const int doomed = results[0] == static_cast<int>(start) ? 0 : 1;

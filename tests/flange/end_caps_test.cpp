@@ -23,6 +23,7 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -249,6 +250,28 @@ TEST_F(EndCaps, TheWalkSectionsEveryFaceUpToTheFreeEnd) {
   EXPECT_NEAR(beforeQ - kfix::Volume(q.body), 12 * M_PI, 1e-6);
 }
 
+TEST_F(EndCaps, TheSourceEntitysTableValueJoinsEveryName) {
+  const LPart p = MakeLPart();
+  const int32_t entities[1] = {static_cast<int32_t>(p.side)}, tokens[1] = {4711};
+  ASSERT_EQ(ZB_api_TokenizeEntities(entities, 1, tokens, 0), 0);
+  const double P1[3] = {4, 4, 0}, P2[3] = {4, 146, 0};
+  TAG_LIST caps;
+  ASSERT_GE(TWSMCreateEndCapsOnPlanarFace(p.body, p.base, p.side, P1, P2, 2.0, 0, 54, &caps, 0, p.side), 0);
+  ASSERT_EQ(caps.valid_count(), 1);
+  int named = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, caps[0])) {
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_EQ(KrMGetBindData(f, &records), 0);
+    for (const auto &rec : records) {
+      ASSERT_EQ(rec.words.size(), 5u);
+      EXPECT_EQ(rec.words[0], 2);  // the version that carries extra 1
+      EXPECT_EQ(rec.words[4], 4711);
+      ++named;
+    }
+  }
+  EXPECT_EQ(named, 3);
+}
+
 TEST_F(EndCaps, NoCapWithoutAPlanarSideFaceOrAtTheNeighboursVertex) {
   const LPart p = MakeLPart();
   CapRun cylinder = Caps(p, {4, 4, 0}, {4, 146, 0}, p.outerBend);
@@ -306,6 +329,47 @@ TEST_F(EndCaps, DuplicateFaceSectionMarksAreDropped) {
   ASSERT_EQ(KrMSMFindAttributeWithThisId(box, 10109, &marked), 0);
   ASSERT_EQ(marked.valid_count(), 1);
   EXPECT_EQ(marked[0], static_cast<int>(only));
+}
+
+}  // namespace
+
+// (A relief test lives here for the L-part: its bend face is the layer face of a curved edge.)
+#include "flange/bend_relief_wire.h"
+
+namespace {
+
+// Waits for the kernel: the profile face made from the wire (two rulings, two arcs) and given a
+// copy of the cylinder is checked 13803 (loops bound no proper region), so it cannot be thickened.
+TEST_F(EndCaps, DISABLED_ReliefOnTheBendFaceIsAnAnnularSectorAlongItsArc) {
+  // The bend's outer face (radius 4) as the base face and the side face x = 0 as the reference:
+  // the bend edge is the quarter arc at x = 0. Bend-line ends 4 inside it at 30 and 60 degrees;
+  // each relief spans W / rho of arc (rho the neutral radius of the outer face) and s + D = 5
+  // along x, through the thickness: 5 x (W / rho) x (16 - 4) / 2.
+  const LPart p = MakeLPart();
+  double radius = 0, nf = 0, angle = 0;
+  int props = 0, kind = 0;
+  ASSERT_TRUE(TWSMGetBendParams(p.outerBend, &radius, &nf, &angle, &props, &kind));
+  const double rho = (props & 0x04) ? radius - (1 - nf) * 2.0 : radius + nf * 2.0;
+  const double W = 0.6, a = M_PI / 6, b = M_PI / 3;
+  double P1[3] = {4, 4 - 4 * std::sin(a), 4 - 4 * std::cos(a)}, P2[3] = {4, 4 - 4 * std::sin(b), 4 - 4 * std::cos(b)};
+  int s1 = 0, s2 = 0;
+  TAG_LIST reliefs, discards;
+  QZ_tag_t bendEnd = 0;  // the face at x = 0 beside the bend
+  for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 0.0))
+    if (smfix::CommonEdge(f, p.outerBend)) bendEnd = f;
+  ASSERT_NE(bendEnd, 0);
+  const int status = TWSMCreateBendReliefWire(p.body, bendEnd, p.outerBend, 0, 0, P1, P2, 2.0, &s1, &s2, 0, W, 1, 0, 1,
+                                              2, &reliefs, 0, &discards, M_PI / 2, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0);
+  ASSERT_GE(status, 0);
+  EXPECT_EQ(s1, 1);
+  EXPECT_EQ(s2, 1);
+  ASSERT_EQ(reliefs.valid_count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(kfix::Volume(reliefs[i]), 5 * (W / rho) * 6, 1e-4) << rho;
+    const QZ_BOX_t box = ktest::Box(reliefs[i]);
+    EXPECT_NEAR(box.coord[0], 0, 1e-6);
+    EXPECT_NEAR(box.coord[3], 5, 1e-6);
+  }
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ class Session {
   QZ_logical_t check_self_int = QZ_LOGICAL_true;
   QZ_SESSION_smp_t smp{QZ_smp_off, 1};
   QZ_ERROR_callbacks_t callbacks{nullptr};
+  QZ_SESSION_callbacks_t go_callbacks{nullptr, nullptr, nullptr};
   QZ_ERROR_sf_t last_error{"", 0};
 
   const Slot *find(QZ_tag_t tag) const { return slots.find(tag); }

@@ -300,6 +300,22 @@ extern "C" QZ_error_t QZ_SESSION_ask_angle_precision(double *precision) {
   });
 }
 
+extern "C" QZ_error_t QZ_SESSION_ask_callbacks(QZ_SESSION_callbacks_t *callbacks) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!callbacks) return QZ_ERROR_bad_argument;
+    *callbacks = s.go_callbacks;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_SESSION_register_callbacks(const QZ_SESSION_callbacks_t *callbacks) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!callbacks) return QZ_ERROR_bad_argument;
+    s.go_callbacks = *callbacks;
+    return QZ_ERROR_no_errors;
+  });
+}
+
 // ---- errors ----
 
 extern "C" QZ_error_t QZ_ERROR_ask_callbacks(QZ_ERROR_callbacks_t *callbacks) {

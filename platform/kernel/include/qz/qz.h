@@ -16,4 +16,5 @@
 #include "qz_blend.h"
 #include "qz_bcurve.h"
 #include "qz_group.h"
+#include "qz_render.h"
 #endif

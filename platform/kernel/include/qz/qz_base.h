@@ -95,6 +95,19 @@ QZ_error_t QZ_SESSION_ask_general_topology(QZ_logical_t *general);
 QZ_error_t QZ_SESSION_set_general_topology(QZ_logical_t general);
 QZ_error_t QZ_SESSION_ask_check_self_int(QZ_logical_t *check);
 QZ_error_t QZ_SESSION_set_check_self_int(QZ_logical_t check);
+/* Graphical output: the line renderer (QZ_TOPOL_render_line) reports each segment it draws by
+ * opening it, outputting its contents and closing it, through these session-wide functions. A
+ * function that cannot go on sets *failure (-1011 when it cannot allocate); the renderer then
+ * stops and fails. Entries left NULL are not called. */
+typedef void (*QZ_GO_segment_f_t)(int segment_type, int n_tags, const QZ_tag_t *tags, int n_geom,
+                                  const double *geom, int n_lntp, const int *lntp, int *failure);
+typedef struct QZ_SESSION_callbacks_s {
+  QZ_GO_segment_f_t go_open_segment;
+  QZ_GO_segment_f_t go_output_segment;
+  QZ_GO_segment_f_t go_close_segment;
+} QZ_SESSION_callbacks_t;
+QZ_error_t QZ_SESSION_ask_callbacks(QZ_SESSION_callbacks_t *callbacks);
+QZ_error_t QZ_SESSION_register_callbacks(const QZ_SESSION_callbacks_t *callbacks);
 /* Linear precision of the session (distances below it are zero). */
 QZ_error_t QZ_SESSION_ask_precision(double *precision);
 QZ_error_t QZ_SESSION_ask_angle_precision(double *precision);
