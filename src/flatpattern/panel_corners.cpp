@@ -1,14 +1,24 @@
 #include "flatpattern/panel_corners.h"
 
 #include <qz/qz.h>
+#include <qz/qz_boolean.h>
+#include <qz/qz_range.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "flatpattern/edge_face_predicates.h"
+#include "flatpattern/face_delete_heal.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "flange/flange_topology_queries.h"
 #include "flatpattern/pending.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/panel_markers.h"
@@ -23,6 +33,7 @@ namespace {
 constexpr int kCloseCornerMergeRole = 1;
 constexpr int kMergeMapCurveKind = 7;
 constexpr int kNoRipReliefFaces = 901;
+constexpr int kBlockReferenceRefused = 5027;  // the block's reference direction is not square to its axis
 
 std::vector<int> Neighbours(int face, bool *ok) {
   TAG_LIST list;
@@ -73,6 +84,186 @@ std::vector<int> MarkedFaces(int body, int (*marked)(int), bool *ok) {
 }
 
 }  // namespace
+
+namespace {
+
+double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The edge of the fin after (or before) the edge's fin on the face; 0 when there is none.
+int NeighbourInLoop(int edge, int face, bool after) {
+  int fin = 0;
+  QZ_tag_t next = 0, next_edge = 0;
+  if (TWSMGetFinOfEdgeOnFace(edge, face, &fin) != 0 ||
+      (after ? QZ_FIN_ask_next_in_loop(fin, &next) : QZ_FIN_ask_previous_in_loop(fin, &next)) ||
+      QZ_FIN_ask_edge(next, &next_edge))
+    return 0;
+  return next_edge;
+}
+
+bool SamePoint(const double a[3], const double b[3]) {
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) <= 1e-8;
+}
+
+int SharedVertexOf(int a, int b) {
+  int v = 0;
+  return TWFindVertexSharedByEdges(a, b, &v) ? v : 0;
+}
+
+// The face of the body with the outward normal through the point, 0 when none.
+int FaceAtPlace(int body, const double normal[3], const double point[3]) {
+  for (int f : TWAskKernelList(QZ_BODY_ask_faces, body)) {
+    double n[3];
+    if (!TWGetFaceNormalAtPoint(f, nullptr, n) || std::fabs(1 - Dot3(n, normal)) > 1e-8) continue;
+    QZ_VECTOR_t at{{point[0], point[1], point[2]}};
+    QZ_range_r_t r{};
+    if (QZ_TOPOL_range_vector(f, &at, nullptr, &r) == 0 && r.distance < 1e-8) return f;
+  }
+  return 0;
+}
+
+bool FinIsPositive(int edge, int face) {
+  int fin = 0;
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  return TWSMGetFinOfEdgeOnFace(edge, face, &fin) == 0 && QZ_FIN_is_positive(fin, &positive) == 0 &&
+         positive == QZ_LOGICAL_true;
+}
+
+// Joins the block face into the layer face across their common edges. A corner edge too short
+// to matter is closed up at the corner vertex; any other goes with the block face. The block
+// face is the layer face's neighbour in its plane: every change of the body renames faces.
+int StitchLayer(int body, const std::array<double, 6> &place) {
+  const int layer = FaceAtPlace(body, place.data(), place.data() + 3);
+  if (!layer) return 0;
+  int blockFace = 0;
+  bool ok = false;
+  for (int f : Neighbours(layer, &ok))
+    if (!blockFace && TWSMArePlanarFacesCoplanar(layer, f)) blockFace = f;
+  if (!blockFace) return 0;
+  TWKernelArray<QZ_tag_t> common;
+  if (QZ_FACE_find_edges_common(layer, blockFace, common.count_out(), common.out())) return TW_E_FAIL;
+  std::vector<int> e(common.get(), common.get() + common.count());
+  if (e.size() == 3 && !SharedVertexOf(e[0], e[1])) std::swap(e[1], e[2]);
+  if (e.size() != 2 && e.size() != 3) return 0;
+  // The edge deleted with the face is the one between the corner edges.
+  const int middle = e[1];
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (e[i] == middle) continue;
+    double length = 0;
+    if (TWSMGetEdgeLength(e[i], &length) != 0) return TW_E_FAIL;
+    if (length > 2e-5) continue;
+    const int v = SharedVertexOf(e[i], middle);
+    if (!v || QZ_EDGE_euler_merge_vertices(e[i], v)) return TW_E_FAIL;
+  }
+  const QZ_logical_t deletePositive = FinIsPositive(middle, layer) ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+  if (QZ_EDGE_euler_delete_with_face(middle, deletePositive)) return TW_E_FAIL;
+  // What is left of the corner's edges now runs inside the joined face.
+  return QZ_TOPOL_delete_redundant(layer) ? TW_E_FAIL : 0;
+}
+
+}  // namespace
+
+int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
+  int e = 0;
+  const int found = TWSMFindCommonEdgeOfFaces(a, b, &e);
+  if (found != 0) return found;
+  double na[3], nb[3];
+  if (!TWGetFaceNormalAtPoint(a, nullptr, na) || !TWGetFaceNormalAtPoint(b, nullptr, nb)) return TW_E_FAIL;
+  if (std::fabs(Dot3(na, nb)) > 1e-8) return 0;
+  const int ea = NeighbourInLoop(e, a, true), eb = NeighbourInLoop(e, b, false);
+  double la = 0, lb = 0, le = 0;
+  if (!ea || !eb || TWSMGetEdgeLength(ea, &la) || TWSMGetEdgeLength(eb, &lb) || TWSMGetEdgeLength(e, &le))
+    return TW_E_FAIL;
+  if (!TWSMFaceHasPanelRectReliefAttribute(a) && !TWSMFaceHasPanelRectReliefAttribute(b) && la > 2e-5 &&
+      lb > 2e-5 && le > 2e-5)
+    return 0;
+  double a0[3], a1[3], b0[3], b1[3], v[3];
+  if (!TW_EDGE_ask_end_points(ea, a0, a1) || !TW_EDGE_ask_end_points(eb, b0, b1)) return TW_E_FAIL;
+  if (SamePoint(b0, a0) || SamePoint(b0, a1)) std::copy(b0, b0 + 3, v);
+  else if (SamePoint(b1, a0) || SamePoint(b1, a1)) std::copy(b1, b1 + 3, v);
+  else return TW_E_FAIL;
+  double c[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2], na[0] * nb[1] - na[1] * nb[0]};
+  const double lc = std::hypot(c[0], c[1], c[2]);
+  if (lc <= 0) return TW_E_FAIL;
+  QZ_AXIS2_sf_t basis{};
+  for (int k = 0; k < 3; ++k) {
+    basis.location.coord[k] = v[k] + la / 2 * nb[k] + le / 2 * c[k] / lc;
+    basis.axis.coord[k] = na[k];
+    basis.ref_direction.coord[k] = nb[k];
+  }
+  QZ_tag_t block = 0;
+  int made = QZ_BODY_create_solid_block(la, le, lb, &basis, &block);
+  if (made == kBlockReferenceRefused) {
+    if (QZ_VECTOR_perpendicular(&basis.axis, &basis.ref_direction, &basis.ref_direction)) return TW_E_FAIL;
+    made = QZ_BODY_create_solid_block(la, le, lb, &basis, &block);
+  }
+  if (made) return TW_E_FAIL;
+  struct ToolGuard {
+    QZ_tag_t body;
+    ~ToolGuard() {
+      if (body) (void)QZ_ENTITY_delete(1, &body);  // a block the unite did not take
+    }
+  } guard{block};
+  // The block's faces facing as the relief faces do carry their names on.
+  for (int f : TWAskKernelList(QZ_BODY_ask_faces, block)) {
+    double nf[3];
+    if (!TWGetFaceNormalAtPoint(f, nullptr, nf)) return TW_E_FAIL;
+    const int source = std::fabs(1 - Dot3(na, nf)) < 1e-8 ? a : std::fabs(1 - Dot3(nb, nf)) < 1e-8 ? b : 0;
+    if (source && KrMMNKRCopyMonikerAttribsFromEntityToEntity(source, f, 1) != 0) return TW_E_FAIL;
+  }
+  // The sheet around the corner: the layer faces beside A and the block faces on their planes.
+  int l1 = 0, l2 = 0, k1 = 0;
+  bool ok = false;
+  for (int u : Neighbours(a, &ok)) {
+    int layer = 0;
+    if (!TWSMHasSMFaceAttribute(u, nullptr)) continue;
+    if (TWSMGetSMLayer(u, &layer) != 0) return TW_E_FAIL;
+    (layer == 1 ? l1 : l2) = u;
+  }
+  QZ_tag_t body = 0;
+  if (QZ_FACE_ask_body(a, &body)) return TW_E_FAIL;
+  // The layer faces by their places: the unite and each join rename faces.
+  std::array<double, 6> p1{}, p2{};
+  for (auto [face, place] : {std::pair<int, std::array<double, 6> *>{l1, &p1}, {l2, &p2}})
+    if (face && (!TWGetFaceNormalAtPoint(face, nullptr, place->data()) ||
+                 !TWSMGetFaceUVBoxCentrePoint(face, place->data() + 3)))
+      return TW_E_FAIL;
+  QZ_BODY_boolean_o_t options{};
+  options.o_t_version = 14;
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_false;
+  options.fence = QZ_boolean_fence_none_c;
+  options.allow_disjoint = QZ_LOGICAL_false;
+  options.default_tol = 1e-5;
+  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
+  TWKernelArray<int> bodies;
+  const int tools[1] = {static_cast<int>(block)};
+  if (TW_QZ_BODY_boolean_by_version(body, 1, tools, &options, booleanVersion, bodies.count_out(), bodies.out()))
+    return TW_E_FAIL;
+  guard.body = 0;
+  // The block's face beside its first layer face that lies on a side plane of the part, found
+  // by its place: the unite renames the block's faces.
+  int x = 0;
+  double xNormal[3] = {0, 0, 0}, xPoint[3] = {0, 0, 0};
+  l1 = FaceAtPlace(static_cast<int>(body), p1.data(), p1.data() + 3);
+  for (int f : l1 ? Neighbours(l1, &ok) : std::vector<int>{})
+    if (!k1 && TWSMArePlanarFacesCoplanar(l1, f)) k1 = f;
+  for (int f : k1 ? Neighbours(k1, &ok) : std::vector<int>{})
+    if (!x && !TWSMHasSMBendAttribute(f, nullptr) && !TWSMHasSMLayerFaceAttribute(f, nullptr)) x = f;
+  if (x && (!TWGetFaceNormalAtPoint(x, nullptr, xNormal) || !TWSMGetFaceUVBoxCentrePoint(x, xPoint)))
+    return TW_E_FAIL;
+  if (StitchLayer(static_cast<int>(body), p1) != 0 || StitchLayer(static_cast<int>(body), p2) != 0)
+    return TW_E_FAIL;
+  if (!x) return 0;
+  x = FaceAtPlace(static_cast<int>(body), xNormal, xPoint);
+  if (!x) return 0;
+  for (int f : Neighbours(x, &ok)) {
+    if (!TWSMArePlanarFaceNormalsParallel(x, f)) continue;
+    TAG_LIST gone;
+    gone.add(x);
+    return TWSMDeleteFacesAndHeal(static_cast<int>(body), gone) == 0 ? 0 : TW_E_FAIL;
+  }
+  return 0;
+}
 
 int TWSMFillRipReliefCorners(int body, int featureType, unsigned version) {
   TAG_LIST rips;

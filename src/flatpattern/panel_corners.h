@@ -16,3 +16,7 @@
 [[nodiscard]] int TWSMTreatPanelCornerDoglegFaces(int body);
 // Reduces the tolerances of every edge and vertex to what the geometry needs.
 void TWSMOptimiseBodyEdgesAndVertices(int body);
+// Fills the corner between two perpendicular relief faces with a block united with the flat
+// (when one carries the panel rectangular-relief marker or a corner edge is tiny) and joins the
+// block's faces into the layer faces. 0 also when nothing was to be done; 0x80004005.
+[[nodiscard]] int TWSMFillCornerWithBlock(int faceA, int faceB, int featureType, unsigned version);
