@@ -22,4 +22,3 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **, int, int, double, double, T
                                  double *, TWTmat *, unsigned) {
   return 0;
 }
-int TWSMRefoldCurvedEdge(int, int, double, double, int *, double *, int *, int *) { return TW_E_FAIL; }

@@ -49,7 +49,3 @@ struct QZ_CONE_sf_s;
 [[nodiscard]] int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
                                  TWFrameSequence **flat, int *surface, double point[3], double direction[3],
                                  TWTmat *placement, unsigned computeVersion);
-// The curve of a non-straight flat edge fitted on the bend cylinder (a curve on the surface);
-// 0 or a negative status. Waits for the kernel's curves on surfaces.
-[[nodiscard]] int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
-                         int *flatType, int *kind);
