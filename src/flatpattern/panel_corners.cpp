@@ -265,6 +265,60 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   return 0;
 }
 
+int TWSMCanMergeQuadrilateralFaces(int a, int b) {
+  int e0 = 0;
+  if (TWSMFindCommonEdgeOfFaces(a, b, &e0) != 0 || !e0) return 0;
+  QZ_tag_t f = 0, g = 0;
+  if (QZ_EDGE_ask_first_fin(e0, &f) || !f) return 0;
+  TWKernelArray<QZ_tag_t> fins;
+  if (QZ_EDGE_ask_fins(e0, fins.count_out(), fins.out()) || fins.count() != 2) return 0;
+  g = fins[0] == f ? fins[1] : fins[0];
+  // q: two fins on from the other fin; r: two fins back from the first (the edges opposite e0).
+  QZ_tag_t x = 0, y = 0, q = 0, r = 0;
+  if (QZ_FIN_ask_next_in_loop(g, &x) || QZ_FIN_ask_next_in_loop(x, &y) || QZ_FIN_ask_edge(y, &q) ||
+      QZ_FIN_ask_previous_in_loop(f, &x) || QZ_FIN_ask_previous_in_loop(x, &y) || QZ_FIN_ask_edge(y, &r))
+    return 0;
+  double lq = 0, lr = 0;
+  if (TWSMGetEdgeLength(q, &lq) || TWSMGetEdgeLength(r, &lr) || std::fabs(lq - lr) > 1e-5) return 0;
+  double mq[3], mr[3];
+  if (TWSMGetEdgeMidPoint(q, mq) != 0 || TWSMGetEdgeMidPoint(r, mr) != 0) return 0;
+  const bool qOnA = TWSMIsFaceOfEdge(q, a) != 0;
+  const double *onA = qOnA ? mq : mr, *onB = qOnA ? mr : mq;
+  QZ_range_r_t p1{}, p2{};
+  const QZ_VECTOR_t va{{onA[0], onA[1], onA[2]}}, vb{{onB[0], onB[1], onB[2]}};
+  QZ_tag_t sa = 0, sb = 0;
+  if (QZ_FACE_ask_surf(a, &sa) || QZ_FACE_ask_surf(b, &sb) || QZ_GEOM_range_vector(sb, &va, nullptr, &p1) ||
+      QZ_GEOM_range_vector(sa, &vb, nullptr, &p2))
+    return 0;
+  double na[3], nb[3];
+  if (!TWGetFaceNormalAtPoint(a, onA, na) || !TWGetFaceNormalAtPoint(b, onB, nb)) return 0;
+  if (std::fabs(Dot3(na, nb) + 1) > 0.5) return 0;
+  double v1[3], v2[3];
+  for (int k = 0; k < 3; ++k) {
+    v1[k] = p1.end[0].vector.coord[k] - mq[k];
+    v2[k] = p2.end[0].vector.coord[k] - mr[k];
+  }
+  const double l1 = std::hypot(v1[0], v1[1], v1[2]), l2 = std::hypot(v2[0], v2[1], v2[2]);
+  for (int k = 0; k < 3; ++k) {
+    v1[k] = l1 > 0 ? v1[k] / l1 : 0;
+    v2[k] = l2 > 0 ? v2[k] / l2 : 0;
+  }
+  if (qOnA ? (Dot3(v1, na) < 0 || Dot3(v2, nb) < 0) : (Dot3(v1, na) > 0 || Dot3(v2, nb) > 0)) return 1;
+  QZ_range_r_t qr{};
+  return QZ_TOPOL_range(q, r, nullptr, &qr) == 0 && qr.distance <= lq / 5 ? 1 : 0;
+}
+
+int TWSMMergeQuadrilateralFaces(int a, int b, int) {
+  if (QZ_TOPOL_delete_redundant(a) || QZ_TOPOL_delete_redundant(b)) return TW_E_FAIL;
+  bool okA = false, okB = false;
+  const std::vector<int> ea = TWAskKernelList(QZ_FACE_ask_edges, a, &okA);
+  const std::vector<int> eb = TWAskKernelList(QZ_FACE_ask_edges, b, &okB);
+  if (!okA || !okB) return TW_E_FAIL;
+  if (ea.size() != 4 || eb.size() != 4 || !TWSMCanMergeQuadrilateralFaces(a, b)) return 0;
+  // Joining the pair and cutting its corner triangles into their neighbours is not built yet.
+  return TW_E_FAIL;
+}
+
 int TWSMFillRipReliefCorners(int body, int featureType, unsigned version) {
   TAG_LIST rips;
   const int listed = TWSMGetRipReliefFaces(&body, &rips);

@@ -20,3 +20,10 @@ void TWSMOptimiseBodyEdgesAndVertices(int body);
 // (when one carries the panel rectangular-relief marker or a corner edge is tiny) and joins the
 // block's faces into the layer faces. 0 also when nothing was to be done; 0x80004005.
 [[nodiscard]] int TWSMFillCornerWithBlock(int faceA, int faceB, int featureType, unsigned version);
+// True when the two faces share an edge and the edges opposite it are alike and close enough
+// for the faces to become one.
+[[nodiscard]] int TWSMCanMergeQuadrilateralFaces(int faceA, int faceB);
+// Merges two four-sided faces across their common edge. 0 without a change when they are not
+// both four-sided or cannot be merged; 0x80004005 on failure. The merge itself (the join and the
+// corner triangles) is not built yet and answers 0x80004005.
+[[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);

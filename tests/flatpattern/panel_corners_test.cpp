@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
+
+#include <cmath>
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -55,6 +58,50 @@ TEST(RipReliefCorners, TheNotchIsFilledOnlyWithThePanelReliefMarker) {
   // Each layer is one face again.
   EXPECT_EQ(kbt::FacesAt(p.body, 2, 0).size(), 1u);
   EXPECT_EQ(kbt::FacesAt(p.body, 2, 2).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A prism on the triangle (0, 0), (10, 0), (10 cos a, 10 sin a), z from 0 to h: its faces on
+// y = 0 and on the slanted side meet at the sharp edge along z.
+struct Wedge {
+  QZ_tag_t body = 0, flat = 0, slanted = 0;
+};
+
+Wedge MakeWedge(double degrees, double h) {
+  Wedge w;
+  const double a = degrees * 3.141592653589793 / 180;
+  const QZ_VECTOR_t points[3] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10 * std::cos(a), 10 * std::sin(a), 0}}};
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.axis.coord[2] = 1;
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &w.body), 0);
+  const QZ_VECTOR_t path{{0, 0, h}};
+  EXPECT_EQ(QZ_BODY_sweep(w.body, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  w.flat = kbt::FaceAt(w.body, 1, 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, w.body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (b.coord[4] - b.coord[1] > 1 && b.coord[5] - b.coord[2] > 1 && b.coord[0] < 1e-9 && f != w.flat) w.slanted = f;
+  }
+  return w;
+}
+
+// Two four-sided faces at a sharp edge whose far edges lie within a fifth of their length may
+// become one; square neighbours never. The merge itself answers failure until it is built, and
+// a pair that may not merge is left as it was.
+TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
+  const Wedge sharp = MakeWedge(20, 20);
+  ASSERT_NE(sharp.slanted, 0);
+  EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(sharp.flat, sharp.slanted), 1);
+  const QZ_tag_t box = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t x = kbt::FaceAt(box, 0, 5), y = kbt::FaceAt(box, 1, 5);
+  EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(x, y), 0);
+  const snap::Part before = snap::Take(box);
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(x, y, 1), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(box)), "");
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(sharp.flat, sharp.slanted, 1), static_cast<int>(0x80004005u));
 }
 
 }  // namespace
