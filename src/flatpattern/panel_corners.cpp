@@ -23,10 +23,12 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/panel_markers.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
+#include "unfold/edge_linearity.h"
 
 namespace {
 
@@ -317,6 +319,124 @@ int TWSMMergeQuadrilateralFaces(int a, int b, int) {
   if (ea.size() != 4 || eb.size() != 4 || !TWSMCanMergeQuadrilateralFaces(a, b)) return 0;
   // Joining the pair and cutting its corner triangles into their neighbours is not built yet.
   return TW_E_FAIL;
+}
+
+namespace {
+
+// A thickness face next to a bend: it touches a bend face and lies on neither layer.
+bool IsSideFaceAtBend(int face) {
+  int layer = 0;
+  (void)TWSMGetSMLayer(face, &layer);  // a face without attribute keeps 0
+  if (layer == 1 || layer == 2) return false;
+  bool ok = false;
+  for (int n : Neighbours(face, &ok))
+    if (TWSMHasSMBendAttribute(n, nullptr)) return true;
+  return false;
+}
+
+// The side faces at bends reachable from the face, outside the corner's faces, at most two.
+std::vector<int> CollectSideFaces(int start, const TAG_LIST &corner) {
+  std::vector<int> found, frontier{start};
+  while (!frontier.empty() && found.size() < 2) {
+    const int f = frontier.back();
+    frontier.pop_back();
+    bool ok = false;
+    for (int n : Neighbours(f, &ok)) {
+      if (found.size() >= 2) break;
+      if (corner.find(n) >= 0 || std::find(found.begin(), found.end(), n) != found.end() || !IsSideFaceAtBend(n))
+        continue;
+      found.push_back(n);
+      frontier.push_back(n);
+    }
+  }
+  return found;
+}
+
+// The layer of the bend across the edge from the face, 0 when it is no bend.
+int BendLayerAcross(int edge, int face) {
+  int other = 0, layer = 0;
+  if (!TWSMFindOtherFaceAcrossEdge(face, edge, &other) || !TWSMHasSMBendAttribute(other, nullptr)) return 0;
+  return TWSMGetSMLayer(other, &layer) == 0 ? layer : 0;
+}
+
+// Adds the bend edges of the two collected faces to the chain.
+bool AddBendEdges(const std::vector<int> &p, int layer, TAG_LIST *chain) {
+  if (p.size() < 2) return true;
+  int c = 0;
+  if (TWSMFindCommonEdgeOfFaces(p[0], p[1], &c) != 0) return false;
+  const int y = NeighbourInLoop(c, p[0], true);
+  if (!y) return false;
+  if (BendLayerAcross(y, p[0]) == layer) {
+    chain->add_no_check(y);
+    chain->add_no_check(NeighbourInLoop(c, p[1], false));
+  } else {
+    chain->add_no_check(NeighbourInLoop(c, p[0], false));
+    chain->add_no_check(NeighbourInLoop(c, p[1], true));
+  }
+  return true;
+}
+
+bool IsLinear(int edge) {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  return QZ_EDGE_ask_curve(edge, &curve) == 0 && curve && QZ_ENTITY_ask_class(curve, &klass) == 0 &&
+         klass == QZ_CLASS_line;
+}
+
+bool ChainEdgesParallel(int a, int b) {
+  double ea[6], eb[6];
+  if (!IsLinear(a) || !IsLinear(b) || !TWSMGetEdgeEndPoints(a, ea) || !TWSMGetEdgeEndPoints(b, eb)) return false;
+  const TWVector3 va{ea[3] - ea[0], ea[4] - ea[1], ea[5] - ea[2]}, vb{eb[3] - eb[0], eb[4] - eb[1], eb[5] - eb[2]};
+  TWDirection3 da{}, db{};
+  TWSMGetSnappedUnitVector(&da, &va);
+  TWSMGetSnappedUnitVector(&db, &vb);
+  return 1 - std::fabs(da.x * db.x + da.y * db.y + da.z * db.z) < 1e-9;
+}
+
+double Deviation(int a, int b) {
+  int n = 0;
+  TWKernelArray<double> d;
+  return QZ_EDGE_find_deviation(a, b, nullptr, &n, d.out(), nullptr, nullptr) == 0 && n > 0 ? d[0] : -1;
+}
+
+double LengthOf(int edge) {
+  double length = -1;
+  return TWSMGetEdgeLength(edge, &length) == 0 ? length : -1;
+}
+
+}  // namespace
+
+int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *chainB) {
+  if (!faces || faces->valid_count() < 2) return TW_E_FAIL;
+  const int f0 = (*faces)[0], f1 = (*faces)[1];
+  const int s = IsSideFaceAtBend(f0) ? f0 : f1, t = s == f0 ? f1 : f0;
+  int e0 = 0;
+  if (TWSMFindCommonEdgeOfFaces(t, s, &e0) != 0) return TW_E_FAIL;
+  const int x = NeighbourInLoop(e0, s, true);
+  if (!x) return TW_E_FAIL;
+  chainA->add_no_check(x);
+  const int layer = BendLayerAcross(x, s);
+  if (!layer) return 0;
+  if (!AddBendEdges(CollectSideFaces(s, *faces), layer, chainA)) return TW_E_FAIL;
+  const int before = NeighbourInLoop(e0, t, false);
+  if (!before) return TW_E_FAIL;
+  chainB->add_no_check(before);
+  return AddBendEdges(CollectSideFaces(t, *faces), layer, chainB) ? 0 : TW_E_FAIL;
+}
+
+int TWSMClassifyPanelCorner(TAG_LIST *faces) {
+  if (!faces || faces->valid_count() < 2) return 2;
+  TAG_LIST a, b;
+  if (TWSMGetPanelCornerEdgeChains(faces, &a, &b) != 0 || !a.valid_count() || !b.valid_count()) return 0;
+  if (std::fabs(LengthOf(a[0]) - LengthOf(b[0])) > 1e-10) return 2;
+  if (a.count() < 2 || b.count() < 2) return 0;
+  if (!ChainEdgesParallel(a[1], b[1])) return 2;
+  if (a.count() < 3 || b.count() < 3) return 0;
+  const double d1 = Deviation(a[1], b[1]), d2 = Deviation(a[2], b[2]);
+  if (!ChainEdgesParallel(a[2], b[2]) || !(d1 > 1e-10 && d2 > 1e-10 && std::fabs(d1 - d2) <= 1e-10)) return 0;
+  const bool ca = TWSMAreNearlyLinearEdgesCollinear(a[1], a[2]) != 0;
+  const bool cb = TWSMAreNearlyLinearEdgesCollinear(b[1], b[2]) != 0;
+  return ca && cb ? 0 : ca || cb ? 2 : 1;
 }
 
 int TWSMFillRipReliefCorners(int body, int featureType, unsigned version) {

@@ -2,6 +2,8 @@
 // and doglegs closed by merges, prisms or offsets of the side faces.
 #pragma once
 
+#include "taglist/tag_list.h"
+
 // The four passes in order; the status of the last (dogleg) pass.
 [[nodiscard]] int TWSMTreatPanelCornersOnFlat(int body, int featureType, unsigned version);
 
@@ -27,3 +29,8 @@ void TWSMOptimiseBodyEdgesAndVertices(int body);
 // both four-sided or cannot be merged; 0x80004005 on failure. The merge itself (the join and the
 // corner triangles) is not built yet and answers 0x80004005.
 [[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);
+// The two chains of edges along the bend sides of a panel corner (the marked face and its
+// coplanar neighbours); 0 or 0x80004005.
+[[nodiscard]] int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *chainB);
+// How to close the corner: 0 by offsetting its side faces, 1 by a prism, 2 as a dogleg.
+[[nodiscard]] int TWSMClassifyPanelCorner(TAG_LIST *faces);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_boolean.h>
 #include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
 
@@ -9,7 +10,9 @@
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "flatpattern/edge_face_predicates.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sm_parts.h"
 
@@ -102,6 +105,51 @@ TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   EXPECT_EQ(TWSMMergeQuadrilateralFaces(x, y, 1), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(box)), "");
   EXPECT_EQ(TWSMMergeQuadrilateralFaces(sharp.flat, sharp.slanted, 1), static_cast<int>(0x80004005u));
+}
+
+}  // namespace
+
+namespace {
+
+// A 20 x 10 x 10 block (x -10..10, y -5..5, z 0..10) whose top and bottom faces are bends (layers
+// 1 and 2) and whose face at y = -5 is split at x = at into two coplanar faces: a panel corner
+// whose first chain edges are 10 + at and 10 - at long.
+TAG_LIST SplitCorner(double at) {
+  TAG_LIST faces;
+  const QZ_tag_t box = kbt::Block(20, 10, 10, 0, 0, 0);
+  int top = kbt::FaceAt(box, 2, 10), bottom = kbt::FaceAt(box, 2, 0), attribute = 0;
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
+  EXPECT_EQ(TWSMSetSMLayer(top, 1, 1), 0);
+  EXPECT_EQ(TWSMSetSMLayer(bottom, 2, 1), 0);
+  const QZ_tag_t side = kbt::FaceAt(box, 1, -5);
+  const QZ_tag_t line = kbt::Line(at, -5, 0, 0, 0, 1);
+  int n = 0, m = 0;
+  QZ_tag_t *edges = nullptr, *made = nullptr;
+  EXPECT_EQ(QZ_FACE_imprint_curve(side, line, 0, 10, &n, &edges, &m, &made), 0);
+  EXPECT_EQ(m, 1);
+  QZ_MEMORY_free(edges);
+  faces.add(side);
+  if (m == 1) faces.add(made[0]);
+  QZ_MEMORY_free(made);
+  return faces;
+}
+
+TEST(PanelCornerClass, FirstChainEdgesOfDifferentLengthsMakeADogleg) {
+  TAG_LIST corner = SplitCorner(1);
+  ASSERT_EQ(corner.valid_count(), 2);
+  TAG_LIST a, b;
+  ASSERT_EQ(TWSMGetPanelCornerEdgeChains(&corner, &a, &b), 0);
+  ASSERT_GT(a.valid_count(), 0);
+  ASSERT_GT(b.valid_count(), 0);
+  double la = 0, lb = 0;
+  ASSERT_EQ(TWSMGetEdgeLength(a[0], &la), 0);
+  ASSERT_EQ(TWSMGetEdgeLength(b[0], &lb), 0);
+  EXPECT_NEAR(std::fabs(la - lb), 2, 1e-9);
+  EXPECT_EQ(TWSMClassifyPanelCorner(&corner), 2);
+  TAG_LIST one;
+  one.add(corner[0]);
+  EXPECT_EQ(TWSMClassifyPanelCorner(&one), 2);
 }
 
 }  // namespace
