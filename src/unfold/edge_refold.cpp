@@ -229,8 +229,6 @@ int TWSMMakeHermiteParamCurve(const std::vector<double> &t, const std::vector<do
            std::fabs(uv[2 * a + 1] - uv[2 * b + 1]) < tw::kLinearTolerance;
   };
   const bool closed = same(0, n - 1);
-  const bool periodic = closed && std::fabs(uvTangent[0] - uvTangent[2 * n - 2]) < tw::kLinearTolerance &&
-                        std::fabs(uvTangent[1] - uvTangent[2 * n - 1]) < tw::kLinearTolerance;
   QZ_BCURVE_sf_t sf{};
   sf.degree = 3;
   sf.n_vertices = static_cast<int>(2 * n);
@@ -242,10 +240,10 @@ int TWSMMakeHermiteParamCurve(const std::vector<double> &t, const std::vector<do
   sf.knot_mult = mult.data();
   sf.knot = knots.data();
   sf.knot_type = QZ_knot_unset_c;
-  // A clamped curve: its end points are its first and last samples, closed or not.
+  // Clamped, so never periodic, even where the ends' tangents agree: its end points are its first
+  // and last samples.
   sf.is_periodic = QZ_LOGICAL_false;
   sf.is_closed = closed ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  (void)periodic;
   sf.self_intersecting = QZ_LOGICAL_false;
   return QZ_BCURVE_create(&sf, curve);
 }
