@@ -10,6 +10,10 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -289,6 +293,59 @@ QZ_error_t owner_of_faces(const Session &s, int n, const QZ_tag_t *faces, QZ_tag
   return QZ_ERROR_no_errors;
 }
 
+// Region selection: the tool is cut by the target into regions, and only the regions next to a
+// selector face (include) or only those next to none (exclude) take part; the tool body is
+// rebound to them before the boolean. All regions taking part leaves the tool as it was.
+QZ_error_t select_tool_regions(Session &s, QZ_tag_t target, QZ_tag_t tool, const QZ_boolean_select_region_t &sr) {
+  if (sr.select_type != QZ_boolean_include_c && sr.select_type != QZ_boolean_exclude_c) return QZ_ERROR_bad_argument;
+  if (sr.n_region_selectors < 0 || (sr.n_region_selectors > 0 && !sr.selectors)) return QZ_ERROR_bad_argument;
+  std::vector<TopoDS_Shape> selectors;
+  for (int i = 0; i < sr.n_region_selectors; ++i) {
+    if (sr.selector_types && (sr.selector_types[i] < QZ_boolean_select_specific_c ||
+                              sr.selector_types[i] > QZ_boolean_select_propagate_c))
+      return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, sr.selectors[i], QZ_CLASS_face, &r)) return e;
+    if (r.body != target && r.body != tool) return QZ_ERROR_bad_argument;
+    selectors.push_back(r.v->face_shapes[r.index]);
+  }
+  const TopoDS_Shape tool_shape = body_data(s, tool)->shape, target_shape = body_data(s, target)->shape;
+  BRepAlgoAPI_Splitter sp;
+  TopTools_ListOfShape args, tools;
+  args.Append(tool_shape);
+  tools.Append(target_shape);
+  sp.SetArguments(args);
+  sp.SetTools(tools);
+  sp.Build();
+  if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
+  // Where the selector faces went: their pieces, or themselves when the split left them whole.
+  std::vector<TopoDS_Shape> images;
+  for (const TopoDS_Shape &f : selectors) {
+    const TopTools_ListOfShape &m = sp.Modified(f);
+    if (m.IsEmpty()) images.push_back(f);
+    for (const TopoDS_Shape &x : m) images.push_back(x);
+  }
+  BRep_Builder bb;
+  TopoDS_Compound kept;
+  bb.MakeCompound(kept);
+  int n_regions = 0, n_kept = 0;
+  for (TopExp_Explorer r(sp.Shape(), TopAbs_SOLID); r.More(); r.Next()) {
+    ++n_regions;
+    bool next_to = false;
+    for (TopExp_Explorer f(r.Current(), TopAbs_FACE); f.More() && !next_to; f.Next())
+      next_to = std::any_of(images.begin(), images.end(), [&](const TopoDS_Shape &x) { return x.IsSame(f.Current()); });
+    if (next_to == (sr.select_type == QZ_boolean_include_c)) {
+      bb.Add(kept, r.Current());
+      ++n_kept;
+    }
+  }
+  if (n_kept == 0) return QZ_ERROR_no_region_selected;
+  if (n_kept == n_regions) return QZ_ERROR_no_errors;
+  const TopoDS_Shape regions = n_kept == 1 ? TopoDS_Iterator(kept).Value() : TopoDS_Shape(kept);
+  const Handle(BRepTools_History) h = chain_histories(sub_shapes({tool_shape}), sp.History(), nullptr);
+  return rebind_body(s, tool, regions, h, nullptr);
+}
+
 QZ_error_t face_boolean(Session &s, int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
                         const QZ_FACE_boolean_o_t *options, bool want_tracking, BooleanOutcome *b) {
   QZ_tag_t target = 0, tool = 0;
@@ -296,7 +353,8 @@ QZ_error_t face_boolean(Session &s, int n_targets, const QZ_tag_t *targets, int 
   if (QZ_error_t e = owner_of_faces(s, n_tools, tools, &tool)) return e;
   QZ_BODY_boolean_o_t o = default_boolean_options();
   if (options) {
-    if (options->select_region) return QZ_ERROR_not_implemented;  // region selection is not built
+    if (options->select_region)
+      if (QZ_error_t e = select_tool_regions(s, target, tool, *options->select_region)) return e;
     o.function = options->function;
     o.configuration = options->configuration;
     o.matched_region = options->matched_region;
