@@ -254,7 +254,11 @@ inline std::string Picture(const std::vector<Curve> &curves) {
       ".bend-up { stroke: #c0201a; stroke-dasharray: 6 2 1 2; }\n"
       ".bend-down { stroke: #1a8a2a; stroke-dasharray: 6 2 1 2; }\n"
       "</style>\n";
-  for (const Curve &c : curves) out += Element(c);
+  // Hidden lines first, so that a visible line over its hidden twin shows.
+  for (const Curve &c : curves)
+    if (c.kind == kHidden) out += Element(c);
+  for (const Curve &c : curves)
+    if (c.kind != kHidden) out += Element(c);
   return out + "</svg>\n";
 }
 

@@ -33,6 +33,7 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
                          int firstNamingTag, int sourceEntity, int endOverride, int segmentId1, int segmentId2,
                          int extendFlag) {
   if (!P1 || !P2 || !C1 || !C2 || !reliefs) return TW_E_INVALIDARG;
+  if (!flangetools::Finite(P1) || !flangetools::Finite(P2)) return TW_E_INVALIDARG;
   if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance || !std::isfinite(width) ||
       !std::isfinite(depth))
     return TW_E_INVALIDARG;

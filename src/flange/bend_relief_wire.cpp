@@ -929,6 +929,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                              int endReference2, int featureType, unsigned computeVersion, int reliefVersion,
                              int reachFlag, int sourceEntity, int extendFlag, int endSwapFlag) {
   if (!P1 || !P2 || !status1 || !status2 || !reliefs || (discardFlag && !discards)) return TW_E_INVALIDARG;
+  if (!flangetools::Finite(P1) || !flangetools::Finite(P2)) return TW_E_INVALIDARG;
   if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance || !std::isfinite(width) ||
       !std::isfinite(depth))
     return TW_E_INVALIDARG;

@@ -872,6 +872,8 @@ int TWSMCreateEndCaps(int body, int baseFace, const double *, const double start
                       const double P1[3], const double P2[3], double thickness, int secondNamingTag, int extentCode,
                       TAG_LIST *caps, int firstNamingTag, int sourceEntity) {
   if (!start || !end || !P1 || !P2 || !caps) return TW_E_INVALIDARG;
+  if (!flangetools::Finite(start) || !flangetools::Finite(end) || !flangetools::Finite(P1) || !flangetools::Finite(P2))
+    return TW_E_INVALIDARG;
   if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance) return TW_E_INVALIDARG;
   TAG_LIST neighbours;
   if (TWSMGetLinearSMNeighbourEdgesOfFace(baseFace, &neighbours) < 0) return TW_E_FAIL;
@@ -889,6 +891,7 @@ int TWSMCreateEndCaps(int body, int baseFace, const double *, const double start
 int TWSMCreateEndCapsOnPlanarFace(int body, int baseFace, int sideFace, const double P1[3], const double P2[3],
                                   double thickness, int secondNamingTag, int extentCode, TAG_LIST *caps,
                                   int firstNamingTag, int sourceEntity) {
+  if (!P1 || !P2 || !caps || !flangetools::Finite(P1) || !flangetools::Finite(P2)) return TW_E_INVALIDARG;
   if (!TWVYIsPlanar(sideFace)) return TW_OK;
   TAG_LIST common;
   if (!TWSMGetCommonEdgesOfFaces(baseFace, sideFace, &common) || common.valid_count() == 0) return TW_E_FAIL;

@@ -80,6 +80,7 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
                          int *newBaseFace, int secondNamingTag, int featureType, unsigned computeVersion,
                          int firstNamingTag, int segmentId1, int segmentId2) {
   if (!body || !A || !B || !newBaseEdge || !newSideFace || !newBaseFace) return TW_E_INVALIDARG;
+  if (!flangetools::Finite(A) || !flangetools::Finite(B)) return TW_E_INVALIDARG;
   if (!std::isfinite(thickness) || !std::isfinite(offset) || thickness <= tw::kLinearTolerance) return TW_E_INVALIDARG;
   int open = 0, end1 = 0, end2 = 0;
   if (TWisOpenWire(profile, &open, &end1, &end2) != 0 || !open || !end1 || !end2) return TW_E_FAIL;

@@ -121,7 +121,9 @@ int TWSMGetProfilePlaneNormal(double normal[3], const double reference[3], const
 int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], const double sideNormal[3],
                               int positionCode, double thickness, double bendAngle, TWTmat baseTmat, double setback,
                               int *plate, int firstNamingTag, int secondNamingTag, int partBody) {
-  if (!plate || !profileNormal || !sideNormal || !std::isfinite(thickness) || thickness <= tw::kLinearTolerance)
+  if (!plate || !profileNormal || !sideNormal || !std::isfinite(thickness) || thickness <= tw::kLinearTolerance ||
+      !flangetools::Finite(profileNormal) || !flangetools::Finite(sideNormal) || !std::isfinite(bendAngle) ||
+      !std::isfinite(setback))
     return TW_E_INVALIDARG;
   QZ_tag_t copy = 0;
   if (QZ_ENTITY_copy(profileWire, &copy) != QZ_ERROR_no_errors) return TW_E_FAIL;

@@ -324,6 +324,9 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
   if (!a.body || !*a.body || !a.bend || !a.baseFace) return TW_E_INVALIDARG;
   for (double v : {a.bendAngle, a.bendRadius, a.neutralFactor, a.thickness, a.developedLength})
     if (!std::isfinite(v)) return TW_E_INVALIDARG;
+  for (const TWPoint3 &p : {a.S1, a.S2, a.P1b, a.P2b, a.Q1, a.Q2, TWPoint3{a.chord.x, a.chord.y, a.chord.z}})
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return TW_E_INVALIDARG;
+  if (TWMathPointsEqual(a.P1b, a.P2b)) return TW_E_INVALIDARG;
   if (a.thickness <= 0 || a.bendRadius < 0 || a.bendAngle <= 0 || a.bendAngle >= 2 * M_PI) return TW_E_INVALIDARG;
   TWPoint3 S1 = a.S1, S2 = a.S2, Q1 = a.Q1, Q2 = a.Q2;
   const TWPoint3 P1b = a.P1b, P2b = a.P2b;

@@ -28,6 +28,9 @@ struct V3 {
   [[nodiscard]] TWVector3 Vector() const { return TWVector3{x, y, z}; }
 };
 
+// True when every coordinate is a finite number.
+inline bool Finite(const double p[3]) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
 inline V3 operator+(const V3 &a, const V3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline V3 operator-(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline V3 operator-(const V3 &a) { return {-a.x, -a.y, -a.z}; }

@@ -185,7 +185,7 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
   if (!v) return TW_E_FAIL;
   const int far = v == static_cast<int>(ev[0]) ? ev[1] : ev[0];
   double pv[3], pf[3];
-  if (!TWGetVertexPoint(v, pv) || !TWGetVertexPoint(far, pf)) return TW_E_FAIL;
+  if (TWGetVertexPoint(v, pv) != 0 || TWGetVertexPoint(far, pf) != 0) return TW_E_FAIL;
   const double length = std::hypot(pf[0] - pv[0], pf[1] - pv[1], pf[2] - pv[2]);
   int g = 0;
   for (int e : VertexEdges(v)) {
@@ -207,7 +207,7 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
     QZ_tag_t gv[2] = {0, 0}, ov[2] = {0, 0};
     if (QZ_EDGE_ask_vertices(g, gv) || QZ_EDGE_ask_vertices(otherBoundary, ov)) return TW_E_FAIL;
     v = (gv[0] == ov[0] || gv[0] == ov[1]) ? gv[0] : (gv[1] == ov[0] || gv[1] == ov[1]) ? gv[1] : 0;
-    if (!v || !TWGetVertexPoint(v, pv) || TWSMGetEdgeTangentAwayFromVertex(otherBoundary, v, tb))
+    if (!v || TWGetVertexPoint(v, pv) != 0 || TWSMGetEdgeTangentAwayFromVertex(otherBoundary, v, tb))
       return TW_E_FAIL;
   }
   double a[3] = {n[1] * tb[2] - n[2] * tb[1], n[2] * tb[0] - n[0] * tb[2], n[0] * tb[1] - n[1] * tb[0]};

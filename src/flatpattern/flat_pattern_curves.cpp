@@ -64,27 +64,33 @@ bool KeyOf(const TWSMTypedCurve &c, DuplicateKey *key) {
 
 // Records filed by their double after point and vector (compared exactly) and the point's cell of
 // the tolerance grid; a lookup also visits the neighbouring cells, so points closer than the
-// tolerance always meet.
+// tolerance always meet. Each entry names its record's position in the vector.
 class DuplicateIndex {
  public:
-  bool Contains(const DuplicateKey &k) const {
+  struct Entry {
+    DuplicateKey key;
+    size_t record;
+  };
+  // The first entry the key repeats, null when none.
+  Entry *Find(const DuplicateKey &k) {
     const long cx = Cell(k.d[0]), cy = Cell(k.d[1]);
+    Entry *first = nullptr;
     for (long dx = -1; dx <= 1; ++dx)
       for (long dy = -1; dy <= 1; ++dy) {
         auto range = map_.equal_range(Hash(k.d[4], cx + dx, cy + dy));
         for (auto it = range.first; it != range.second; ++it)
-          if (it->second.Same(k)) return true;
+          if (it->second.key.Same(k) && (!first || it->second.record < first->record)) first = &it->second;
       }
-    return false;
+    return first;
   }
-  void Add(const DuplicateKey &k) { map_.emplace(Hash(k.d[4], Cell(k.d[0]), Cell(k.d[1])), k); }
+  void Add(const DuplicateKey &k, size_t record) { map_.emplace(Hash(k.d[4], Cell(k.d[0]), Cell(k.d[1])), Entry{k, record}); }
 
  private:
   static long Cell(double v) { return static_cast<long>(std::floor(v / tw::kLinearTolerance)); }
   static size_t Hash(double s, long cx, long cy) {
     return std::hash<double>()(s) ^ (std::hash<long>()(cx) * 1000003u) ^ (std::hash<long>()(cy) * 998244353u);
   }
-  std::unordered_multimap<size_t, DuplicateKey> map_;
+  std::unordered_multimap<size_t, Entry> map_;
 };
 
 // The first face of the SM id in the body, 0 when none.
@@ -147,9 +153,9 @@ int TWSMFlatCurveCode(int pieceClass, int side) {
 bool TWSMAppendClassifiedPieces(const TWSMClassifiedPieces &pieces, TWSMFlatPatternCurveVector *curves) {
   if (!curves) return false;
   DuplicateIndex seen;
-  for (const TWSMFlatPatternCurve &c : *curves) {
+  for (size_t i = 0; i < curves->size(); ++i) {
     DuplicateKey key;
-    if (c.curve && KeyOf(*c.curve, &key)) seen.Add(key);
+    if ((*curves)[i].curve && KeyOf(*(*curves)[i].curve, &key)) seen.Add(key, i);
   }
   for (const TWSMClassifiedPiece &piece : pieces.pieces) {
     if (!piece.curve || !piece.segment) return false;
@@ -168,11 +174,22 @@ bool TWSMAppendClassifiedPieces(const TWSMClassifiedPieces &pieces, TWSMFlatPatt
     }
     DuplicateKey key;
     const bool keyed = KeyOf(*typed, &key);
-    if (keyed && seen.Contains(key)) {
-      TWGRelease2DCurve(&copy);
+    if (DuplicateIndex::Entry *kept = keyed ? seen.Find(key) : nullptr) {
+      // Bottom and top outlines coincide in the view, and either may be rendered first: the
+      // line is kept once, and visible when its visible copy comes second.
+      TWSMFlatPatternCurve &record = (*curves)[kept->record];
+      if (record.kind == TWSM_LINE_HIDDEN && kind == TWSM_LINE_VISIBLE) {
+        TWG2DCurveHolder hidden{record.curve->curve, record.curve->type};
+        TWGRelease2DCurve(&hidden);
+        *record.curve = *typed;
+        record.kind = kind;
+        kept->key = key;
+      } else {
+        TWGRelease2DCurve(&copy);
+      }
       continue;
     }
-    if (keyed) seen.Add(key);
+    if (keyed) seen.Add(key, curves->size());
     TWSMFlatPatternCurve record;
     record.kind = kind;
     record.code = code;

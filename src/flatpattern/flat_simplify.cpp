@@ -2,18 +2,26 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "flange/flange_bind_data.h"
+#include "flatpattern/edge_comparisons.h"
+#include "kernelaccess/face_normals.h"
+#include "flatpattern/edge_comparisons.h"
+#include "kernelaccess/face_normals.h"
 #include "geomlib/geomlib_arcs.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/edge_curve_unfold.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "unfold/edge_linearity.h"
+#include "unfold/edge_linearity.h"
 #include "unfold/other_layer_faces.h"
 
 namespace {
@@ -82,7 +90,7 @@ int ShouldSimplify(int face, int edge, const EdgeGeometry &g, unsigned version, 
   } else if (g.klass == QZ_CLASS_line || g.klass == QZ_CLASS_circle) {
     return 0;
   }
-  if (TWSMFindOtherFaceAcrossEdge(face, edge, side) != 0 || !*side) return TW_E_FAIL;
+  if (!TWSMFindOtherFaceAcrossEdge(face, edge, side) || !*side) return TW_E_FAIL;
   int twin = 0, twinEdge = 0;
   if (TWSMFindCorrespondingFaceOnOtherLayer(face, &twin) < 0 || !twin) return 0;
   if (TWSMFindCommonEdgeOfFaces(twin, *side, &twinEdge) != 0 || !twinEdge) {
@@ -145,7 +153,255 @@ std::vector<int> FaultEdges(int body, bool *ok) {
   return edges;
 }
 
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The face across the edge from the face, 0 when there is none.
+int Across(int edge, int face) {
+  for (int f : TWAskKernelList(QZ_EDGE_ask_faces, edge))
+    if (f != face) return f;
+  return 0;
+}
+
+// The edges of a strip of the side: the two along the layers (a1 beside the layer-1 face, a2
+// beside the other) and the others, across the thickness.
+struct StripEdges {
+  int a1 = 0, a2 = 0;
+  std::vector<int> across;
+};
+
+StripEdges EdgesOfStrip(int face, int layer1, int layer2) {
+  StripEdges s;
+  for (int e : TWAskKernelList(QZ_FACE_ask_edges, face)) {
+    const int other = Across(e, face);
+    if (other == layer1) s.a1 = e;
+    else if (other == layer2) s.a2 = e;
+    else s.across.push_back(e);
+  }
+  return s;
+}
+
+int SharedVertex(int a, int b) {
+  QZ_tag_t va[2] = {0, 0}, vb[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(a, va) || QZ_EDGE_ask_vertices(b, vb)) return 0;
+  for (QZ_tag_t x : va)
+    for (QZ_tag_t y : vb)
+      if (x && x == y) return x;
+  return 0;
+}
+
+bool AttachPoint(int vertex, int sourceVertex) {
+  double p[3];
+  if (TWGetVertexPoint(sourceVertex, p) != 0) return false;
+  QZ_POINT_sf_t sf{};
+  for (int k = 0; k < 3; ++k) sf.position.coord[k] = p[k];
+  QZ_tag_t point = 0;
+  const QZ_tag_t v = vertex;
+  return QZ_POINT_create(&sf, &point) == 0 && QZ_VERTEX_attach_points(1, &v, &point) == 0;
+}
+
+bool AttachCurveCopy(int edge, int source) {
+  QZ_tag_t curve = 0, copy = 0;
+  const QZ_tag_t e = edge;
+  return QZ_EDGE_ask_curve(source, &curve) == 0 && curve && QZ_ENTITY_copy(curve, &copy) == 0 &&
+         QZ_EDGE_attach_curves(1, &e, &copy) == 0;
+}
+
+// The sheet's faces from the one at its end edge k onwards, each with the edge across the
+// thickness it shares with the one before (k for the first).
+bool OrderSheetFaces(int k, std::vector<int> *faces, std::vector<int> *entries) {
+  int face = Across(k, 0), entry = k;
+  while (face) {
+    faces->push_back(face);
+    entries->push_back(entry);
+    int next = 0, nextEntry = 0;
+    for (int e : TWAskKernelList(QZ_FACE_ask_edges, face)) {
+      if (e == entry) continue;
+      const int other = Across(e, face);
+      if (other && std::find(faces->begin(), faces->end(), other) == faces->end()) {
+        next = other;
+        nextEntry = e;
+      }
+    }
+    face = next;
+    entry = nextEntry;
+  }
+  return !faces->empty();
+}
+
+// The sheet's edges on the layer-1 plane, across the thickness, and on the other layer.
+struct SheetFaceEdges {
+  int w1 = 0, w2 = 0;
+  std::vector<int> across;
+};
+
+bool EdgesOfSheetFace(int face, const double normal[3], const double onLayer1[3], SheetFaceEdges *w) {
+  for (int e : TWAskKernelList(QZ_FACE_ask_edges, face)) {
+    double a[3], b[3];
+    if (!TW_EDGE_ask_end_points(e, a, b)) return false;
+    const double da[3] = {a[0] - onLayer1[0], a[1] - onLayer1[1], a[2] - onLayer1[2]};
+    const double db[3] = {b[0] - onLayer1[0], b[1] - onLayer1[1], b[2] - onLayer1[2]};
+    const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    if (std::fabs(std::fabs(Dot(ab, normal)) - std::hypot(ab[0], ab[1], ab[2])) < 1e-9) w->across.push_back(e);
+    else if (std::fabs(Dot(da, normal)) < 1e-6 && std::fabs(Dot(db, normal)) < 1e-6) w->w1 = e;
+    else w->w2 = e;
+  }
+  return w->w1 && w->w2 && w->across.size() == 2;
+}
+
 }  // namespace
+
+int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
+  struct SheetGuard {
+    QZ_tag_t body;
+    ~SheetGuard() { (void)QZ_ENTITY_delete(1, &body); }  // the sheet only lends its geometry
+  } guard{static_cast<QZ_tag_t>(sheet)};
+  // The side's neighbours on the layers, and its first edge across the thickness.
+  int layer1 = 0, layer2 = 0, d = 0;
+  for (int e : TWAskKernelList(QZ_FACE_ask_edges, side)) {
+    const int other = Across(e, side);
+    int layer = 0;
+    if (other && TWSMIsSheetMetalFace(other) && TWSMGetSMLayer(other, &layer) == 0) {
+      (layer == 1 ? layer1 : layer2) = other;
+      continue;
+    }
+    int state = 0;
+    if (QZ_EDGE_reset_precision(e, &state) || (state != QZ_reset_prec_ok_c && state != QZ_reset_prec_not_reset_c))
+      return TW_E_FAIL;
+    if (!d) d = e;
+  }
+  if (!layer1 || !layer2 || !d) return TW_E_FAIL;
+  int k = 0;
+  const std::vector<int> sheetEdges = TWAskKernelList(QZ_BODY_ask_edges, sheet);
+  for (int e : sheetEdges)
+    if (!k && TWSMAreEdgesIdentical(e, d)) k = e;
+  for (int e : sheetEdges)
+    if (!k && TWSMAreNearlyLinearEdgesCollinear(e, d)) k = e;
+  std::vector<int> sheetFaces, entries;
+  if (!k || !OrderSheetFaces(k, &sheetFaces, &entries) || static_cast<int>(sheetFaces.size()) != n) return TW_E_FAIL;
+  double normal[3], onLayer1[3];
+  std::vector<std::pair<std::array<double, 3>, std::array<double, 3>>> outward;
+  {
+    const StripEdges s = EdgesOfStrip(side, layer1, layer2);
+    QZ_tag_t lv[2] = {0, 0};
+    if (!s.a1 || !s.a2 || !TWGetFaceNormalAtPoint(layer1, nullptr, normal) || QZ_EDGE_ask_vertices(s.a1, lv) ||
+        TWGetVertexPoint(lv[0], onLayer1) != 0)
+      return TW_E_FAIL;
+    // The side's outward normals beside each piece, to turn each strip's new surface the same way.
+    for (int face : sheetFaces) {
+      SheetFaceEdges w;
+      std::array<double, 3> at{}, nn{};
+      if (!EdgesOfSheetFace(face, normal, onLayer1, &w) || TWSMGetEdgeMidPoint(w.w1, at.data()) != 0 ||
+          !TWGetFaceNormalAtPoint(side, at.data(), nn.data()))
+        return TW_E_FAIL;
+      outward.push_back({at, nn});
+    }
+    const QZ_tag_t detach[3] = {static_cast<QZ_tag_t>(side), static_cast<QZ_tag_t>(s.a1),
+                                static_cast<QZ_tag_t>(s.a2)};
+    if (QZ_TOPOL_detach_geom(3, detach)) return TW_E_FAIL;
+  }
+  // Strips: the side is split n - 1 times, each time by a new edge across the thickness; the
+  // part on the near side of it is the next strip.
+  std::vector<int> strips;
+  int current = side, nearEdge = d;
+  for (int i = 1; i < n; ++i) {
+    const StripEdges s = EdgesOfStrip(current, layer1, layer2);
+    QZ_tag_t e1 = 0, v1 = 0, e2 = 0, v2 = 0;
+    if (!s.a1 || !s.a2 || QZ_EDGE_euler_split(s.a1, &e1, &v1) || QZ_EDGE_euler_split(s.a2, &e2, &v2))
+      return TW_E_FAIL;
+    int fin1 = 0, fin2 = 0;
+    QZ_tag_t loop = 0, edge = 0, face = 0;
+    if (TWSMFindFinEndingAtVertex(v1, current, &fin1) || TWSMFindFinEndingAtVertex(v2, current, &fin2) || !fin1 ||
+        !fin2 || QZ_FIN_ask_loop(fin1, &loop) || QZ_LOOP_euler_make_edge_face(loop, fin1, fin2, &edge, &face))
+      return TW_E_FAIL;
+    const std::vector<int> kept = TWAskKernelList(QZ_FACE_ask_edges, current);
+    const bool nearKept = std::find(kept.begin(), kept.end(), nearEdge) != kept.end();
+    strips.push_back(nearKept ? current : face);
+    current = nearKept ? face : current;
+    nearEdge = edge;
+  }
+  strips.push_back(current);
+
+  // Each strip takes the geometry of its sheet face: points, then curves, then the surface.
+  for (int i = 0; i < n; ++i) {
+    const StripEdges s = EdgesOfStrip(strips[i], layer1, layer2);
+    SheetFaceEdges w;
+    if (s.across.size() != 2 || !EdgesOfSheetFace(sheetFaces[i], normal, onLayer1, &w)) return TW_E_FAIL;
+    const int stripIn = i == 0 ? d : Across(s.across[0], strips[i]) == strips[i - 1] ? s.across[0] : s.across[1];
+    const int stripOut = stripIn == s.across[0] ? s.across[1] : s.across[0];
+    const int sheetIn = entries[i];
+    const int sheetOut = w.across[0] == sheetIn ? w.across[1] : w.across[0];
+    const std::pair<int, int> pairs[4] = {{SharedVertex(stripIn, s.a1), SharedVertex(sheetIn, w.w1)},
+                                          {SharedVertex(stripIn, s.a2), SharedVertex(sheetIn, w.w2)},
+                                          {SharedVertex(stripOut, s.a1), SharedVertex(sheetOut, w.w1)},
+                                          {SharedVertex(stripOut, s.a2), SharedVertex(sheetOut, w.w2)}};
+    for (const auto &[target, source] : pairs)
+      if (!target || !source || !AttachPoint(target, source)) return TW_E_FAIL;
+    if (!AttachCurveCopy(s.a1, w.w1) || !AttachCurveCopy(s.a2, w.w2) || !AttachCurveCopy(stripOut, sheetOut))
+      return TW_E_FAIL;
+    QZ_tag_t surface = 0, copy = 0;
+    const QZ_tag_t strip = strips[i];
+    if (QZ_FACE_ask_surf(sheetFaces[i], &surface) || !surface || QZ_ENTITY_copy(surface, &copy)) return TW_E_FAIL;
+    // The strip faces out of the part as the side did.
+    QZ_VECTOR_t at{{outward[i].first[0], outward[i].first[1], outward[i].first[2]}}, p{}, sn{};
+    QZ_UV_t uv{};
+    if (QZ_SURF_parameterise_vector(copy, &at, &uv) ||
+        QZ_SURF_eval_with_normal(copy, uv, 0, 0, QZ_LOGICAL_false, &p, &sn))
+      return TW_E_FAIL;
+    const QZ_logical_t sense = Dot(sn.coord, outward[i].second.data()) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    if (QZ_FACE_attach_surfs(1, &strip, &copy, &sense)) return TW_E_FAIL;
+    if (out) out->add(strip);
+  }
+  // The strips' edges take the precision their new geometry needs.
+  for (int strip : strips) {
+    for (int e : TWAskKernelList(QZ_FACE_ask_edges, strip)) {
+      int state = 0;
+      if (QZ_EDGE_reset_precision(e, &state) || (state != QZ_reset_prec_ok_c && state != QZ_reset_prec_not_reset_c))
+        return TW_E_FAIL;
+    }
+  }
+  return 0;
+}
+
+int TWSMSimplifyFlatEdge(int edge, int curve, double minArcLength, double devTol, double t0, double t1,
+                         TAG_LIST *faces) {
+  const std::vector<int> both = TWAskKernelList(QZ_EDGE_ask_faces, edge);
+  if (both.size() != 2) return TW_E_FAIL;
+  const int layerFace = TWSMIsSheetMetalFace(both[0]) ? both[0] : TWSMIsSheetMetalFace(both[1]) ? both[1] : 0;
+  if (!layerFace) return TW_E_FAIL;
+  const int side = layerFace == both[0] ? both[1] : both[0];
+  QZ_tag_t body = 0;
+  double thickness = 0, n[3];
+  if (QZ_FACE_ask_body(layerFace, &body) || TWSMGetPartThickness(body, &thickness) != 0 ||
+      !TWGetFaceNormalAtPoint(layerFace, nullptr, n))
+    return TW_E_FAIL;
+  std::vector<int> pieces;
+  std::vector<std::array<double, 2>> intervals;
+  int error = 0;
+  const double range[2] = {t0, t1};
+  TWSMApproximateCurveByArcsAndLines(curve, range, devTol, &pieces, &intervals, &error);
+  if (error) return TW_E_FAIL;
+  std::vector<QZ_INTERVAL_t> bounds;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (TWSMStraightenShallowArc(&pieces[i], intervals[i].data(), minArcLength) != 0) return TW_E_FAIL;
+    bounds.push_back(QZ_INTERVAL_t{{intervals[i][0], intervals[i][1]}});
+  }
+  QZ_CURVE_make_wire_body_o_t options{};
+  options.o_t_version = 1;
+  options.tolerance = 1e-6;
+  QZ_tag_t wire = 0;
+  TWKernelArray<QZ_tag_t> newEdges;
+  TWKernelArray<int> index;
+  int made = 0;
+  if (QZ_CURVE_make_wire_body_2(static_cast<int>(pieces.size()), pieces.data(), bounds.data(), &options, &wire, &made,
+                                newEdges.out(), index.out()))
+    return TW_E_FAIL;
+  const QZ_VECTOR_t path{{-thickness * n[0], -thickness * n[1], -thickness * n[2]}};
+  if (QZ_BODY_sweep(wire, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr)) {
+    (void)QZ_ENTITY_delete(1, &wire);  // the sweep left it as it was
+    return TW_E_FAIL;
+  }
+  return TWSMReplaceSideFaceBySweep(side, wire, static_cast<int>(pieces.size()), faces);
+}
 
 void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], double tolerance,
                                         std::vector<int> *curves, std::vector<std::array<double, 2>> *intervals,

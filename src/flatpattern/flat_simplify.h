@@ -30,3 +30,8 @@
 void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], double tolerance,
                                         std::vector<int> *curves, std::vector<std::array<double, 2>> *intervals,
                                         int *error);
+// Rebuilds the side face S from the swept sheet W of n faces (one per piece, in order): S is
+// split into n strips from its first edge across the thickness, and each strip takes the
+// geometry of its face of W. The strips go to *faces; W is deleted in every case. 0 or
+// 0x80004005.
+[[nodiscard]] int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *faces);

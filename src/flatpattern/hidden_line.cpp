@@ -10,7 +10,6 @@
 #include "base/common.h"
 #include "base/vector_values.h"
 #include "featurecore/curve_fitting.h"
-#include "flatpattern/pending.h"
 
 namespace {
 
@@ -480,28 +479,57 @@ void CVHLRenderer::FillRenderOptions(int overlapMode, int switchA, int switchB, 
                                      int *indices, uint8_t switchD, double c, double d,
                                      TWVHLRenderOptions *o) const {
   *o = TWVHLRenderOptions{};
+  o->o_t_version = 16;
   const bool several = renderEntities.size() > 1;
-  const int32_t tokens[16] = {20101, 20122, 20140, 20160, 20180, 20200,
-                              switchA ? 20305 : 20300, switchC ? 20322 : 20320, 20340, 20360, 20382, 20400,
-                              indexCount > 0 ? 20422 : 20420, switchB ? 20441 : 20440, switchB ? 20451 : 20450,
-                              switchB && several ? 20461 : 20460};
-  std::memcpy(o->tokens, tokens, sizeof tokens);
-  o->hasCurveTolerance = c > 0 ? 1 : 0;
-  o->curveTolerance = c;
+  const int32_t switches[16] = {20101, 20122, 20140, 20160, 20180, 20200,
+                                switchA ? 20305 : 20300, switchC ? 20322 : 20320, 20340, 20360, 20382, 20400,
+                                indexCount > 0 ? 20422 : 20420, switchB ? 20441 : 20440, switchB ? 20451 : 20450,
+                                switchB && several ? 20461 : 20460};
+  std::memcpy(o->switches, switches, sizeof switches);
+  o->has_curve_tolerance = c > 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  o->curve_tolerance = c;
   std::fill(std::begin(o->bounds), std::end(o->bounds), -1e36);
-  o->token376 = 21820;
-  o->overlap = overlapMode == 1 ? 21872 : overlapMode == 2 ? 21873 : overlapMode == 3 ? 21874 : 21871;
-  o->token396 = 22160;
-  o->flag404 = 1;
+  o->viewport = 21820;
+  o->overlap = overlapMode == 1   ? QZ_render_overlap_yes_c
+               : overlapMode == 2 ? 21873
+               : overlapMode == 3 ? 21874
+                                  : QZ_render_overlap_no_c;
+  o->smoothness = 22160;
+  o->has_precision = QZ_LOGICAL_true;
   o->precision = d == 0.0 ? 0.002 : d;
   if (indexCount > 0) {
-    o->indexCount = indexCount;
+    o->n_indices = indexCount;
     o->indices = indices;
   }
-  o->token424 = switchD ? 20241 : 20240;
-  o->token436 = 20243;
-  o->token464 = 23750;
+  o->hierarchy = switchD ? 20241 : 20240;
+  o->output_kind = 20243;
+  o->transform_kind = 23750;
 }
+
+namespace {
+
+// Draws the entities with the kernel's line renderer, whose output reaches the current renderer
+// through our graphical-output functions for the time of the call; the session's own come back
+// afterwards whatever happened. 0 or the kernel's code.
+int RenderWithKernel(int count, const int *entities, const int *transforms, const double direction[3],
+                     const TWVHLRenderOptions &options) {
+  QZ_SESSION_callbacks_t saved{};
+  if (const int err = QZ_SESSION_ask_callbacks(&saved)) return err;
+  QZ_SESSION_callbacks_t ours = saved;
+  ours.go_open_segment = TWVHLOpenSegment;
+  ours.go_output_segment = TWVHLOutputSegment;
+  ours.go_close_segment = TWVHLCloseSegment;
+  if (const int err = QZ_SESSION_register_callbacks(&ours)) return err;
+  const QZ_VECTOR_t view{{direction[0], direction[1], direction[2]}};
+  QZ_tag_t transform = 0;
+  int err = QZ_VECTOR_make_view_transf(&view, &transform);
+  if (err == 0) err = QZ_TOPOL_render_line(count, entities, transforms, transform, &options);
+  if (transform) (void)QZ_ENTITY_delete(1, &transform);  // made for this render only
+  const int restored = QZ_SESSION_register_callbacks(&saved);
+  return err ? err : restored;
+}
+
+}  // namespace
 
 int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC, int reserved, int indexCount,
                          int *indices, uint8_t switchD, double c, double d) {
@@ -520,21 +548,21 @@ int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC,
   std::vector<int32_t> first, second;
   if (overlapMode == 2) {
     if (overlapPositions1.empty() || overlapPositions2.empty()) {
-      options.overlap = 21872;
+      options.overlap = QZ_render_overlap_yes_c;
     } else {
       first = overlapPositions1;
       second = overlapPositions2;
-      options.overlapIndices = first.data();
-      options.overlapIndices2 = second.data();
+      options.overlap_indices = first.data();
+      options.overlap_indices_2 = second.data();
       options.n_overlap_indices = static_cast<int32_t>(first.size());
-      options.n_overlap_indices2 = static_cast<int32_t>(second.size());
+      options.n_overlap_indices_2 = static_cast<int32_t>(second.size());
     }
   }
   const double dir[3] = {direction.x, direction.y, direction.z};
-  const int err = TWVHLRenderEntities(static_cast<int>(renderEntities.size()), renderEntities.data(),
-                                      instanceTransforms.data(), dir, &options);
+  const int err = RenderWithKernel(static_cast<int>(renderEntities.size()), renderEntities.data(),
+                                   instanceTransforms.data(), dir, options);
   if (err == 0) return 0;
-  if (err == 901 || err == 967) return TW_E_OUTOFMEMORY;
+  if (err == QZ_ERROR_memory_full) return TW_E_OUTOFMEMORY;
   // Any other failure of the render leaves the lines incomplete: never a success.
   return TW_E_FAIL;
 }

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <qz/qz.h>
+
 #include "geomlib/geomlib_curves.h"
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
@@ -126,28 +128,8 @@ class CVHLEntityItem {
   uint8_t keepHidden = 1;
 };
 
-// The options of one render, field for field as the kernel's line renderer takes them.
-struct TWVHLRenderOptions {
-  int32_t version = 16;
-  int32_t tokens[16] = {};  // the switch tokens, in the kernel's order
-  uint8_t hasCurveTolerance = 0;
-  double curveTolerance = 0.0;
-  double bounds[5] = {};
-  int32_t token376 = 0;
-  int32_t overlap = 0;
-  int32_t token396 = 0;
-  uint8_t flag404 = 0;
-  double precision = 0.0;
-  int32_t indexCount = 0;
-  int32_t *indices = nullptr;
-  int32_t token424 = 0;
-  int32_t token436 = 0;
-  int32_t n_overlap_indices = 0;
-  int32_t *overlapIndices = nullptr;
-  int32_t *overlapIndices2 = nullptr;
-  int32_t n_overlap_indices2 = 0;
-  int32_t token464 = 0;
-};
+// The options of one render: the kernel line renderer's own record.
+using TWVHLRenderOptions = QZ_TOPOL_render_line_o_t;
 
 class CVHLRenderer {
  public:

@@ -16,10 +16,6 @@ int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *,
 }
 int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }
 
-int TWVHLRenderEntities(int, const int *, const int *, const double[3], const TWVHLRenderOptions *) {
-  return TW_E_FAIL;
-}
-
 
 int TWSMFillCornerWithBlock(int, int, int, unsigned) { return TW_E_FAIL; }
 int TWSMMergeQuadrilateralFaces(int, int, int) { return TW_E_FAIL; }
@@ -29,5 +25,4 @@ int TWSMCloseCornerGapByOffset(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMFillPanelCornerWithPrism(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMCloseCornerByOffset(TAG_LIST *) { return TW_E_FAIL; }
 
-int TWSMSimplifyFlatEdge(int, int, double, double, double, double, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMSimplifyFlatEdgeBySurfaces(int, int, double, double, double, double, TAG_LIST *) { return TW_E_FAIL; }

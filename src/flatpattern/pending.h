@@ -20,12 +20,6 @@ struct TWSMIDArray;
 [[nodiscard]] int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces, int namingFeatureId,
                             int namingOwner, int featureType, unsigned computeVersion);
 
-// Draws the entities along the direction with the kernel's line renderer, reporting through the
-// graphical-output callbacks: 0 or the kernel's code.
-struct TWVHLRenderOptions;
-[[nodiscard]] int TWVHLRenderEntities(int count, const int *entities, const int *transforms, const double direction[3],
-                                      const TWVHLRenderOptions *options);
-
 // Panel corners of a flat. Each answers 0 or a positive value on success, 0x80004005 on failure.
 [[nodiscard]] int TWSMFillCornerWithBlock(int faceA, int faceB, int featureType, unsigned version);
 [[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);

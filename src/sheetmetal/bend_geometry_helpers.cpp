@@ -240,6 +240,31 @@ int TWSMIntersectCurves(int curveA, int curveB, double point[3]) {
   return 0;
 }
 
+int TWSMOffsetCurveBySweep(int curve, const double direction[3], int flag, double distance, int *out) {
+  if (!out || !direction) return QZ_ERROR_bad_argument;
+  QZ_INTERVAL_t interval{};
+  QZ_VECTOR_t S{}, t{};
+  int err = QZ_CURVE_ask_interval(curve, &interval);
+  if (!err) err = QZ_CURVE_eval_with_tangent(curve, interval.value[0], 0, &S, &t);
+  if (err) return err;
+  double v[3], unit[3];
+  const double *a = flag ? t.coord : direction, *b = flag ? direction : t.coord;
+  v[0] = a[1] * b[2] - a[2] * b[1];
+  v[1] = a[2] * b[0] - a[0] * b[2];
+  v[2] = a[0] * b[1] - a[1] * b[0];
+  TWNormaliseVector(unit, v);
+  // Sweeping the curve along a straight path moves it rigidly: its far edge is the curve
+  // translated by the path, so the translation gives the same curve without the sheet.
+  const QZ_VECTOR_t by{{distance * unit[0], distance * unit[1], distance * unit[2]}};
+  QZ_tag_t shift = 0, moved = 0;
+  err = QZ_TRANSF_create_translation(&by, &shift);
+  if (err) return err;
+  err = QZ_GEOM_transform(curve, shift, tw::kLinearTolerance, &moved);
+  (void)QZ_ENTITY_delete(1, &shift);  // a leftover transform only wastes memory
+  if (!err) *out = moved;
+  return err;
+}
+
 int TWSMGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]) {
   QZ_tag_t curve = 0;
   QZ_class_t klass = 0;

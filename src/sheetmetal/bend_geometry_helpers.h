@@ -47,6 +47,9 @@ double TWSMProjectPointOnLine(TWPoint3 point, TWPoint3 origin, TWVector3 directi
 // The one point where the curves meet, or where they pass within 1e-8; 0, 67 when there is
 // none, or the kernel's code.
 [[nodiscard]] int TWSMIntersectCurves(int curveA, int curveB, double point[3]);
+// The curve moved across itself by the distance: along tangent x direction at its start when the
+// flag is set, else along direction x tangent; the new curve in *out. The kernel's code.
+[[nodiscard]] int TWSMOffsetCurveBySweep(int curve, const double direction[3], int flag, double distance, int *out);
 // The tangent of the edge at the end the vertex bounds, pointing along the edge away from it;
 // the kernel's code.
 [[nodiscard]] int TWSMGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bend_tab.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/layer_pairing.h"
@@ -17,24 +18,8 @@ namespace {
 
 const double kDeveloped = 3 * M_PI / 2;  // r 2, t 2, NF 0.5, a quarter turn
 
-// The tab 200 x 150 x 2 marked for a bend at its edge y = 0: side 10004, bottom 10011 with its
-// edge on y = 0 10006.
-struct Tab {
-  QZ_tag_t body = 0, bottom = 0, side = 0, edge = 0;
-};
-Tab MakeTab() {
-  Tab t;
-  t.body = kbt::Block(200, 150, 2, 100, 75, 0);
-  t.bottom = kbt::FaceAt(t.body, 2, 0);
-  t.side = kbt::FaceAt(t.body, 1, 0);
-  t.edge = smfix::CommonEdge(t.bottom, t.side);
-  EXPECT_EQ(TWSMPairLayerFaces(t.bottom, kbt::FaceAt(t.body, 2, 2)), 0);
-  EXPECT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));
-  EXPECT_EQ(KrMSMPutAttribute(t.side, 10004), 0);
-  EXPECT_EQ(KrMSMPutAttribute(t.bottom, 10011), 0);
-  EXPECT_EQ(KrMSMPutAttribute(t.edge, 10006), 0);
-  return t;
-}
+using bendtab::MakeTab;
+using bendtab::Tab;
 
 // A sheet over x 0..200, y -15..5 looking down, with a square hole x 50..60, y -3..-1 (or none),
 // its hole edges tagged -1, -2, ...

@@ -332,3 +332,44 @@ TEST_F(EndCaps, DuplicateFaceSectionMarksAreDropped) {
 }
 
 }  // namespace
+
+// (A relief test lives here for the L-part: its bend face is the layer face of a curved edge.)
+#include "flange/bend_relief_wire.h"
+
+namespace {
+
+// Waits for the kernel: the profile face made from the wire (two rulings, two arcs) and given a
+// copy of the cylinder is checked 13803 (loops bound no proper region), so it cannot be thickened.
+TEST_F(EndCaps, DISABLED_ReliefOnTheBendFaceIsAnAnnularSectorAlongItsArc) {
+  // The bend's outer face (radius 4) as the base face and the side face x = 0 as the reference:
+  // the bend edge is the quarter arc at x = 0. Bend-line ends 4 inside it at 30 and 60 degrees;
+  // each relief spans W / rho of arc (rho the neutral radius of the outer face) and s + D = 5
+  // along x, through the thickness: 5 x (W / rho) x (16 - 4) / 2.
+  const LPart p = MakeLPart();
+  double radius = 0, nf = 0, angle = 0;
+  int props = 0, kind = 0;
+  ASSERT_TRUE(TWSMGetBendParams(p.outerBend, &radius, &nf, &angle, &props, &kind));
+  const double rho = (props & 0x04) ? radius - (1 - nf) * 2.0 : radius + nf * 2.0;
+  const double W = 0.6, a = M_PI / 6, b = M_PI / 3;
+  double P1[3] = {4, 4 - 4 * std::sin(a), 4 - 4 * std::cos(a)}, P2[3] = {4, 4 - 4 * std::sin(b), 4 - 4 * std::cos(b)};
+  int s1 = 0, s2 = 0;
+  TAG_LIST reliefs, discards;
+  QZ_tag_t bendEnd = 0;  // the face at x = 0 beside the bend
+  for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 0.0))
+    if (smfix::CommonEdge(f, p.outerBend)) bendEnd = f;
+  ASSERT_NE(bendEnd, 0);
+  const int status = TWSMCreateBendReliefWire(p.body, bendEnd, p.outerBend, 0, 0, P1, P2, 2.0, &s1, &s2, 0, W, 1, 0, 1,
+                                              2, &reliefs, 0, &discards, M_PI / 2, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0);
+  ASSERT_GE(status, 0);
+  EXPECT_EQ(s1, 1);
+  EXPECT_EQ(s2, 1);
+  ASSERT_EQ(reliefs.valid_count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(kfix::Volume(reliefs[i]), 5 * (W / rho) * 6, 1e-4) << rho;
+    const QZ_BOX_t box = ktest::Box(reliefs[i]);
+    EXPECT_NEAR(box.coord[0], 0, 1e-6);
+    EXPECT_NEAR(box.coord[3], 5, 1e-6);
+  }
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/common.h"
+#include "flange/bend_relief.h"
+#include "flange/end_caps.h"
 #include "flange/flange_offset.h"
 #include "flange/flange_plate.h"
 #include "flange_tool_fixtures.h"
@@ -247,6 +249,37 @@ TEST_F(FlangeTools, OffsetOfAClosedProfileFails) {
   const OffsetResult r = Offset(&tab, {{0, 2, 0}, {0, 2, 30}, {200, 2, 30}, {0, 2, 0}}, 2, 3);
   EXPECT_EQ(r.status, TW_E_FAIL);
   EXPECT_NEAR(kfix::Volume(tab.body), 60000, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FlangeTools, ToolsRefuseNonFiniteInputAndLeaveThePart) {
+  TabPart tab = MakeTab();
+  const double nan = std::nan("");
+  double P1[3] = {20, nan, 0}, P2[3] = {180, 4, 0};
+  const double A[3] = {0, 0, 0}, B[3] = {nan, 0, 0}, nP[3] = {0, nan, 0}, nS[3] = {0, -1, 0};
+  const int before = static_cast<int>(SessionBodies().size());
+  int plate = 0, edge = 0, side = 0, base = 0, c1 = 1, c2 = 1;
+  TAG_LIST list, discards;
+  EXPECT_EQ(TWSMCreateFlangePlateBody(FlangeProfile(), nP, nS, 0, 2.0, M_PI / 2, TWMathIdentityTmat(), 4.0, &plate, 0, 0,
+                                      0),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMOffsetFlangeBase(&tab.body, FlangeProfile(), tab.edge, tab.side, A, B, 2.0, 2, 3, &edge, &side, &base, 0,
+                                 0, 0, 0, 0, 0),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMCreateBendRelief(tab.body, tab.side, tab.bottom, P1, P2, 2.0, &c1, &c2, 51, 2, 1, 0, 0, 0, 2, &list,
+                                 M_PI / 2, 0, 0, 0, 0, 0, 0, 0),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMCreateBendReliefWire(tab.body, tab.side, tab.bottom, 0, 0, P1, P2, 2.0, &c1, &c2, 0, 2, 1, 0, 1, 2, &list,
+                                     1, &discards, M_PI / 2, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMCreateEndCapsOnPlanarFace(tab.body, tab.bottom, tab.side, P1, P2, 2.0, 0, 54, &list, 0, 0),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(list.valid_count() + discards.valid_count(), 0);
+  EXPECT_NEAR(kfix::Volume(tab.body), 60000, 1e-6);
+  EXPECT_EQ(static_cast<int>(SessionBodies().size()), before + 2);  // only the two profiles made here
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "flange/bend_fill.h"
 #include "flange/new_bend.h"
 #include "flange/new_bend_split.h"
+#include "bend_tab.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -23,19 +24,8 @@ namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005u);
 
-// A tab 200 x 150 x 2 (x 0..200, y 0..150, z 0..2), layers paired; bottom, top, side y = 0.
-struct Tab {
-  QZ_tag_t body = 0, bottom = 0, top = 0, side = 0;
-};
-Tab MakeTab() {
-  Tab t;
-  t.body = kbt::Block(200, 150, 2, 100, 75, 0);
-  t.bottom = kbt::FaceAt(t.body, 2, 0);
-  t.top = kbt::FaceAt(t.body, 2, 2);
-  t.side = kbt::FaceAt(t.body, 1, 0);
-  EXPECT_EQ(TWSMPairLayerFaces(t.bottom, t.top), 0);
-  return t;
-}
+using bendtab::MakeTab;
+using bendtab::Tab;
 
 // Imprints the straight segment from p to q on the body.
 void ImprintSegment(QZ_tag_t body, std::array<double, 3> p, std::array<double, 3> q) {
@@ -190,7 +180,6 @@ TEST(NewBendSplit, CuttingAwayTheWholePartFails) {
 
 TEST(BendFill, OneFaceOfEachMarkAndTheSidesByDirection) {
   const Tab t = MakeTab();
-  ASSERT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));
   const double dl = 3 * M_PI / 2;
   int fill = 0;
   const int status = TWSMCreateBendFillBody({0, 4, 0}, {200, 4, 0}, t.bottom, {1, 0, 0}, {0, -1, 0}, {0, 0, -1},
@@ -211,7 +200,6 @@ TEST(BendFill, OneFaceOfEachMarkAndTheSidesByDirection) {
 
 TEST(BendFill, TransformedFillSheetAtTheTabEdge) {
   const Tab t = MakeTab();
-  ASSERT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));
   const double dl = 3 * M_PI / 2;
   int fill = 0;
   TWSMFillSheetRecord r{};

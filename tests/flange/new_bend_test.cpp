@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flange/bend_fill.h"
+#include "bend_tab.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -19,26 +20,8 @@
 
 namespace {
 
-// The tab 200 x 150 x 2 (x 0..200, y 0..150, z 0..2), bottom layer 1, its side face y = 0
-// marked 10004, the bottom 10011 and the bottom's edge on y = 0 10006.
-struct Tab {
-  QZ_tag_t body = 0, bottom = 0, top = 0, side = 0, edge = 0;
-};
-
-Tab MakeTab() {
-  Tab t;
-  t.body = kbt::Block(200, 150, 2, 100, 75, 0);
-  t.bottom = kbt::FaceAt(t.body, 2, 0);
-  t.top = kbt::FaceAt(t.body, 2, 2);
-  t.side = kbt::FaceAt(t.body, 1, 0);
-  t.edge = smfix::CommonEdge(t.bottom, t.side);
-  EXPECT_EQ(TWSMPairLayerFaces(t.bottom, t.top), 0);
-  EXPECT_TRUE(TWSMPlaceSMPartAttribute(t.body, 2));
-  EXPECT_EQ(KrMSMPutAttribute(t.side, 10004), 0);
-  EXPECT_EQ(KrMSMPutAttribute(t.bottom, 10011), 0);
-  EXPECT_EQ(KrMSMPutAttribute(t.edge, 10006), 0);
-  return t;
-}
+using bendtab::MakeTab;
+using bendtab::Tab;
 
 struct Bent {
   int status = 0;
@@ -237,6 +220,43 @@ TEST(NewBend, ABendLineOnTheEdgeItselfFailsAndLeavesThePart) {
   EXPECT_EQ(b.body, static_cast<int>(t.body));
   ASSERT_TRUE(kfix::Alive(t.body));
   EXPECT_NEAR(kfix::Volume(t.body), 60000, 1e-6);
+}
+
+TEST(NewBend, BadNumbersAreRefusedBeforeAnythingChanges) {
+  const Tab t = MakeTab();
+  struct Case {
+    const char *what;
+    void (*spoil)(TWSMNewBendArgs *);
+  };
+  const Case cases[] = {
+      {"NaN angle", [](TWSMNewBendArgs *a) { a->bendAngle = std::nan(""); }},
+      {"zero thickness", [](TWSMNewBendArgs *a) { a->thickness = 0; }},
+      {"infinite radius", [](TWSMNewBendArgs *a) { a->bendRadius = INFINITY; }},
+      {"NaN bend point", [](TWSMNewBendArgs *a) { a->P2b.y = std::nan(""); }},
+      {"bend line of no length", [](TWSMNewBendArgs *a) { a->P2b = a->P1b; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int body = t.body, bend = 0;
+    TWSMNewBendArgs a{};
+    a.body = &body;
+    a.baseFace = t.bottom;
+    a.bendAngle = M_PI / 2;
+    a.bendRadius = 2;
+    a.neutralFactor = 0.5;
+    a.thickness = 2;
+    a.S2 = {200, 0, 0};
+    a.P1b = {0, 4, 0};
+    a.P2b = {200, 4, 0};
+    a.Q1 = {0, 0, 4};
+    a.Q2 = {200, 0, 4};
+    a.developedLength = 3 * M_PI / 2;
+    a.chord = {1, 0, 0};
+    a.bend = &bend;
+    c.spoil(&a);
+    EXPECT_EQ(TWSMCreateNewBend(a), static_cast<int>(0x80070057u));
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, t.body).size(), 6u);
+  }
 }
 
 TEST(NewBend, EndFacesAreNamedBySegmentIds) {

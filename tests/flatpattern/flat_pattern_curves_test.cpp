@@ -42,16 +42,18 @@ struct Refusal {
 };
 
 TEST(FlatPatternCurves, RefusedAndFailedExtractionsLeaveTheModelAsItWas) {
-  const smfix::Plate plate = smfix::MakePlate(50, 30, 1);
   const QZ_tag_t sheet = SheetBody();
+  const smparts::Tray tray = smparts::MakeTray(0);
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
+  const QZ_tag_t trayTop = smparts::PlaneFace(tray.body, 2, 2);
+  ASSERT_EQ(ZB_api_FABAttrSetOtherId(trayTop, ZB_SheetMetalId{999, 999}), 0);
   const QZ_tag_t plain = smfix::MakePlateSolid(20, 10, 1);
   const QZ_tag_t plainFace = snap::Listed(QZ_BODY_ask_faces, plain).front();
   const Refusal cases[] = {
       {"make flat on a sheet body", sheet, snap::Listed(QZ_BODY_ask_faces, sheet).front(), 1, TWSM_FLAT_CURVES_NO_FLAT},
       {"make flat on a body that is no sheet-metal part", plain, plainFace, 1, TWSM_FLAT_CURVES_NO_FLAT},
       {"a flat face without sheet-metal id", plain, plainFace, 0, 0},
-      // Until the kernel renders lines, the extraction stops there.
-      {"a flat plate whose lines cannot be rendered", plate.body, plate.top, 0, 0},
+      {"make flat on a tray whose flat face names no twin", tray.body, trayTop, 1, TWSM_FLAT_CURVES_NO_FLAT},
   };
   for (const Refusal &c : cases) {
     const snap::Part before = snap::Take(c.body);
@@ -67,23 +69,6 @@ TEST(FlatPatternCurves, RefusedAndFailedExtractionsLeaveTheModelAsItWas) {
     EXPECT_TRUE(snap::AliveSince(since).empty()) << c.what;
     TWSMReleaseFlatPatternCurves(&curves);
   }
-}
-
-TEST(FlatPatternCurves, AFoldedPartFlattenedForItsCurvesIsGivenBackWhenTheCurvesFail) {
-  const smparts::Tray tray = smparts::MakeTray(0);
-  ASSERT_NE(tray.body, 0);
-  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
-  const QZ_tag_t top = smparts::PlaneFace(tray.body, 2, 2);
-  const snap::Part before = snap::Take(tray.body);
-  const QZ_tag_t since = snap::HighestTag();
-  TWSMFlatPatternCurveVector curves;
-  int status = 0;
-  TWTmat placing{};
-  // Without the kernel's line renderer no curves can be had, whether or not the flat was made.
-  EXPECT_EQ(TWSMGetFlatPatternCurves(tray.body, top, &curves, &status, TWWideString(), 0, 0, 1, &placing), TW_E_FAIL);
-  EXPECT_EQ(snap::Diff(before, snap::Take(tray.body)), "");
-  EXPECT_TRUE(snap::AliveSince(since).empty());
-  TWSMReleaseFlatPatternCurves(&curves);
 }
 
 TEST(FlatPatternCurves, TheLayerPlanesFaceOutwardFromTheFlatFaceAndItsTwin) {
@@ -117,18 +102,20 @@ TEST(FlatPatternCurves, ThePlacingTransformCarriesThePlanes2DSystemOntoIt) {
   EXPECT_NEAR(p.z, 3 + 2, 1e-12);
 }
 
-// The tray unbent about its bottom face, its curves asked of the tab's top face with makeFlat 0;
-// the records and, through the export's conversion, the same curves as kernel curves.
+// The tray's curves asked of the tab's top face: unbent first about its bottom face (makeFlat 0),
+// or folded, flattened by the extraction itself (makeFlat 1). The records and, through the
+// export's conversion, the same curves as kernel curves.
 struct TrayCurves {
   TWSMFlatPatternCurveVector records;
   TWTmat placing{};
-  int status = -1;
   std::vector<flatsvg::Curve> kernel;
+  QZ_tag_t body = 0;
   ~TrayCurves() { TWSMReleaseFlatPatternCurves(&records); }
 };
-void FlatTrayCurves(int holes, TrayCurves *out) {
-  const smparts::Tray tray = smparts::MakeUnbentTray(holes);
+void FlatTrayCurves(int holes, int makeFlat, TrayCurves *out) {
+  smparts::Tray tray = makeFlat ? smparts::MakeTray(holes) : smparts::MakeUnbentTray(holes);
   ASSERT_NE(tray.body, 0);
+  if (makeFlat) ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
   const QZ_tag_t top = smparts::FirstFace(tray.body, QZ_CLASS_plane, [](QZ_tag_t face, QZ_tag_t) {
     QZ_BOX_t b{};
     return QZ_TOPOL_find_box(face, &b) == 0 && std::fabs(b.coord[2] - 2) < 1e-7 && std::fabs(b.coord[5] - 2) < 1e-7 &&
@@ -136,8 +123,9 @@ void FlatTrayCurves(int holes, TrayCurves *out) {
   });
   ASSERT_NE(top, 0);
   int cell = 0;
-  out->status = TWSMGetFlatPatternCurves(tray.body, top, &out->records, &cell, TWWideString(), 0, 0, 0, &out->placing);
-  ASSERT_EQ(out->status, 0);
+  ASSERT_EQ(TWSMGetFlatPatternCurves(tray.body, top, &out->records, &cell, TWWideString(), 0, 0, makeFlat, &out->placing),
+            0);
+  out->body = tray.body;
   int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr, count = 0, transform = 0;
   double *intervals = nullptr;
   ASSERT_EQ(TWExportFlatPatternCurves(out->records, out->placing, &curves, &intervals, &kinds, &codes, &count, &transform),
@@ -148,10 +136,7 @@ void FlatTrayCurves(int holes, TrayCurves *out) {
     std::free(a);
 }
 
-// Waits for the kernel's line renderer.
-TEST(FlatPatternCurves, DISABLED_TheTraysCentreLinesOutlineAndHoles) {
-  TrayCurves tray;
-  FlatTrayCurves(0, &tray);
+void CheckTrayCurves(const TrayCurves &tray) {
   ASSERT_GE(tray.records.size(), 4u);
   // The centre lines come first, laid back into the model by the placing transform: half the
   // developed length (4.712389 / 2) beyond the tab's top edges.
@@ -191,10 +176,27 @@ TEST(FlatPatternCurves, DISABLED_TheTraysCentreLinesOutlineAndHoles) {
   EXPECT_NEAR(flatsvg::OutlineArea(tray.kernel), 200 * 150 + 700 * 40.712389, 1e-3);
 }
 
-// Waits for the kernel's line renderer.
-TEST(FlatPatternCurves, DISABLED_EachHoleOfTheTrayIsOneInnerLoop) {
+// Both roads to the flat tray give the same drawing: its bend centre lines first, then its outline,
+// the tab with a developed flange (40.712389) beyond each edge, open corners.
+TEST(FlatPatternCurves, TheTraysCentreLinesAndOutlineWhetherUnbentOrFlattenedHere) {
+  for (int makeFlat : {0, 1}) {
+    SCOPED_TRACE(makeFlat ? "flattened by the extraction" : "unbent before");
+    TrayCurves tray;
+    FlatTrayCurves(0, makeFlat, &tray);
+    CheckTrayCurves(tray);
+    // The part is flat now: the tab's 2 beside the developed flanges.
+    double volume = 0;
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(tray.body, &box), 0);
+    ASSERT_EQ(QZ_TOPOL_eval_mass_props(1, &tray.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-6);
+    EXPECT_NEAR(volume, 116997.345, 1e-2);
+  }
+}
+
+TEST(FlatPatternCurves, EachHoleOfTheTrayIsOneInnerLoop) {
   TrayCurves tray;
-  FlatTrayCurves(5, &tray);
+  FlatTrayCurves(5, 0, &tray);
   int holes = 0;
   double length = 0;
   for (const flatsvg::Curve &c : tray.kernel)
@@ -288,6 +290,22 @@ TEST(FlatPatternCurves, PiecesBecomeRecordsAndRepeatedLinesAndArcsAreLeftOut) {
   EXPECT_EQ(kindsAndCodes, (std::vector<std::pair<int, int>>{{9, 5}, {10, 6}, {9, 4}, {9, 4}, {9, 6}}));
   // Records own copies: the pieces' curves can go first.
   list.pieces.pieces.clear();
+  TWSMReleaseFlatPatternCurves(&curves);
+}
+
+TEST(FlatPatternCurves, AVisibleLineAfterItsHiddenTwinIsKeptVisibleInItsPlace) {
+  PieceList list;
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 0, 49}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_HIDDEN);
+  list.Add('s', TWG2DLine{{0, 5}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_HIDDEN);
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 0, 50}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_VISIBLE);
+  // A hidden twin after the visible line changes nothing.
+  list.Add('s', TWG2DLine{{0, 0}, {1, 0}, 0, 48}, TWSM_CLASS_OUTER_LOOP, TWVHL_SEG_HIDDEN);
+  TWSMFlatPatternCurveVector curves;
+  ASSERT_TRUE(TWSMAppendClassifiedPieces(list.pieces, &curves));
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(curves[0].kind, TWSM_LINE_VISIBLE);
+  EXPECT_EQ(static_cast<const TWG2DLine *>(curves[0].curve->curve)->t1, 50);  // the visible line's own end
+  EXPECT_EQ(curves[1].kind, TWSM_LINE_HIDDEN);
   TWSMReleaseFlatPatternCurves(&curves);
 }
 

@@ -237,17 +237,17 @@ TEST(HiddenLineRenderer, OptionsFollowTheSwitchesAndTheEntityCount) {
   TWVHLRenderOptions o;
   ASSERT_EQ(r.AddEntity(1000100, 0, nullptr, nullptr, 0, 0, 0, 0), 0);
   r.FillRenderOptions(0, 1, 1, 1, 0, nullptr, 0, 0.0, 0.0, &o);
-  EXPECT_EQ(o.tokens[15], 20460);  // one entity
-  EXPECT_EQ(o.tokens[6], 20305);
-  EXPECT_EQ(o.tokens[7], 20322);
-  EXPECT_EQ(o.tokens[13], 20441);
+  EXPECT_EQ(o.switches[15], 20460);  // one entity
+  EXPECT_EQ(o.switches[6], 20305);
+  EXPECT_EQ(o.switches[7], 20322);
+  EXPECT_EQ(o.switches[13], 20441);
   EXPECT_DOUBLE_EQ(o.precision, 0.002);
   EXPECT_EQ(o.overlap, 21871);
   ASSERT_EQ(r.AddEntity(1000101, 0, nullptr, nullptr, 0, 0, 0, 0), 1);
   r.FillRenderOptions(0, 1, 1, 1, 0, nullptr, 0, 0.0, 0.0, &o);
-  EXPECT_EQ(o.tokens[15], 20461);
+  EXPECT_EQ(o.switches[15], 20461);
   r.FillRenderOptions(0, 1, 0, 1, 0, nullptr, 0, 0.0, 0.0, &o);
-  EXPECT_EQ(o.tokens[15], 20460);
+  EXPECT_EQ(o.switches[15], 20460);
 }
 
 TEST(HiddenLineRenderer, RenderingNothingAnswersOneAndAMissingRendererFails) {

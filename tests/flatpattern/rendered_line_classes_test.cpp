@@ -131,9 +131,9 @@ TEST_F(RenderedLineClasses, ABossRisingFromTheTopIsAFormedRegionOnTheTopSide) {
   EXPECT_NEAR(flipped.at({TWSM_CLASS_FORMED, 2}), 80, 1e-6);
 }
 
-// Waits for the kernel's line renderer. Seen along -z, the top's edges are visible, their
-// twins on the bottom hidden by the plate itself, and the vertical edges seen end-on.
-TEST_F(RenderedLineClasses, DISABLED_TheKernelShowsTheTopAndHidesTheBottom) {
+// Seen along -z, the top's edges are visible, their twins on the bottom hidden by the plate
+// itself, and the vertical edges seen end-on.
+TEST_F(RenderedLineClasses, TheKernelShowsTheTopAndHidesTheBottom) {
   CVHLRenderer renderer;
   ASSERT_TRUE(TWSMRenderFlatBody(plate.body, &top, &renderer));
   ASSERT_EQ(renderer.GetItemCount(), 1);

@@ -76,6 +76,20 @@ TEST(BendGeometryHelpers, TangentAtTheEndVertexPointsBack) {
   EXPECT_NEAR(t[0], 1, 1e-12);
 }
 
+TEST(BendGeometryHelpers, OffsetOfACircleAcrossItself) {
+  // A circle about z swept along tangent x z at its start (the +x point, tangent +y): outwards.
+  const QZ_tag_t circle = Circle(10);
+  const double up[3] = {0, 0, 1};
+  for (const int flag : {1, 0}) {
+    int moved = 0;
+    ASSERT_EQ(TWSMOffsetCurveBySweep(circle, up, flag, 2, &moved), 0);
+    QZ_CIRCLE_sf_t sf;
+    ASSERT_EQ(QZ_CIRCLE_ask(moved, &sf), 0);
+    EXPECT_NEAR(sf.radius, 10, 1e-12);
+    EXPECT_NEAR(sf.basis_set.location.coord[0], flag ? 2 : -2, 1e-12);
+  }
+}
+
 TEST(BendGeometryHelpers, NothingToRebuildOrFind) {
   const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
   TAG_LIST wires;

@@ -1,0 +1,132 @@
+#include "flatpattern/flat_simplify.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_range.h>
+#include <qz/qz_repair.h>
+#include <qz/qz_sweep.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sm_parts.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// A flat 2 thick (z 0..2) whose outline is the half ellipse y >= 0 of semi-axes 20 (x) and 10
+// closed by the straight edge along y = 0; bottom layer 1, top layer 2.
+struct EllipsePlate {
+  QZ_tag_t body = 0, bottom = 0, top = 0, ellipse = 0;
+};
+
+EllipsePlate MakeEllipsePlate() {
+  EllipsePlate p;
+  QZ_ELLIPSE_sf_t sf{};
+  sf.basis_set.axis.coord[2] = 1;
+  sf.basis_set.ref_direction.coord[0] = 1;
+  sf.R1 = 20;
+  sf.R2 = 10;
+  EXPECT_EQ(QZ_ELLIPSE_create(&sf, &p.ellipse), 0);
+  // The half ellipse closed by the straight edge along y = 0: a wire, its face, the prism.
+  QZ_LINE_sf_t line{};
+  line.basis_set.location.coord[0] = -20;
+  line.basis_set.axis.coord[0] = 1;
+  QZ_tag_t straight = 0;
+  EXPECT_EQ(QZ_LINE_create(&line, &straight), 0);
+  const QZ_tag_t curves[2] = {p.ellipse, straight};
+  const QZ_INTERVAL_t bounds[2] = {{{0, kPi}}, {{0, 40}}};
+  QZ_CURVE_make_wire_body_o_t options{};
+  options.o_t_version = 1;
+  options.tolerance = 1e-6;
+  QZ_tag_t body = 0;
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  int *index = nullptr;
+  EXPECT_EQ(QZ_CURVE_make_wire_body_2(2, curves, bounds, &options, &body, &n, &edges, &index), 0);
+  QZ_tag_t face = 0;
+  if (n > 0) EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, edges, nullptr, nullptr, &face), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(index);
+  QZ_PLANE_sf_t plane{};
+  plane.basis_set.axis.coord[2] = 1;
+  plane.basis_set.ref_direction.coord[0] = 1;
+  QZ_tag_t surface = 0;
+  EXPECT_EQ(QZ_PLANE_create(&plane, &surface), 0);
+  if (face) EXPECT_EQ(QZ_FACE_attach_surfs(1, &face, &surface, nullptr), 0);
+  const QZ_VECTOR_t path{{0, 0, 2}};
+  EXPECT_EQ(QZ_BODY_sweep(body, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  if (kfix::TypeOf(body) != QZ_BODY_type_solid_c) {
+    ADD_FAILURE() << "no solid";
+    return p;
+  }
+  p.bottom = kbt::FaceAt(body, 2, 0);
+  p.top = kbt::FaceAt(body, 2, 2);
+  if (smparts::PairLayers(p.bottom, p.top) || !TWSMPlaceSMPartAttribute(body, 2)) return p;
+  p.body = body;
+  return p;
+}
+
+// Distance from the point to the half ellipse.
+double ToEllipse(QZ_tag_t ellipse, const QZ_VECTOR_t &p) {
+  QZ_range_r_t r{};
+  EXPECT_EQ(QZ_GEOM_range_vector(ellipse, &p, nullptr, &r), 0);
+  return r.distance;
+}
+
+TEST(FlatSimplify, AnEllipticalOutlineBecomesArcsAndLinesWithinTheTolerance) {
+  EllipsePlate p = MakeEllipsePlate();
+  ASSERT_NE(p.body, 0);
+  const double volume = kfix::Volume(p.body);
+  ASSERT_NEAR(volume, 2 * (kPi * 200 / 2), 1e-3);
+  ASSERT_EQ(TWSMSimplifyFlatGeometry(p.body, 0.0, 0.01, 0, 0, 13), 0);
+  kfix::ExpectValid(p.body);
+  int curved = 0, pieces = 0;
+  for (QZ_tag_t face : {p.bottom, p.top}) {
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+      QZ_tag_t curve = 0;
+      QZ_class_t klass = 0;
+      QZ_VECTOR_t ends[2];
+      QZ_INTERVAL_t interval{};
+      QZ_logical_t sense = QZ_LOGICAL_true;
+      ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
+      EXPECT_TRUE(klass == QZ_CLASS_line || klass == QZ_CLASS_circle) << klass;
+      if (std::fabs(ends[0].coord[1]) < 1e-9 && std::fabs(ends[1].coord[1]) < 1e-9) continue;  // the straight side
+      ++pieces;
+      curved += klass == QZ_CLASS_circle;
+      for (int k = 0; k <= 10; ++k) {
+        QZ_VECTOR_t q;
+        ASSERT_EQ(QZ_CURVE_eval(curve, interval.value[0] + (interval.value[1] - interval.value[0]) * k / 10, 0, &q), 0);
+        q.coord[2] = 0;
+        EXPECT_LE(ToEllipse(p.ellipse, q), 0.01 + 1e-9);
+      }
+    }
+  }
+  EXPECT_GT(pieces, 2);
+  // One strip of side face per piece (the pieces of both layers counted), the three plane faces.
+  EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, p.body).size()), 3 + pieces / 2);
+  EXPECT_GT(curved, 0);
+  EXPECT_NEAR(kfix::Volume(p.body), volume, 0.01);
+}
+
+// An edge whose side face cannot be rebuilt keeps its curve, at every version, and the flat
+// stays whole.
+TEST(FlatSimplify, AnEdgeThatCannotBeSimplifiedIsRolledBack) {
+  for (unsigned version : {12u, 13u}) {
+    SCOPED_TRACE(version);
+    EllipsePlate p = MakeEllipsePlate();
+    ASSERT_NE(p.body, 0);
+    const double volume = kfix::Volume(p.body);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(QZ_TEST_fail_next("QZ_LOOP_euler_make_edge_face", QZ_ERROR_bad_argument), 0);
+    EXPECT_EQ(TWSMSimplifyFlatGeometry(p.body, 0.0, 0.01, 0, 0, version), 0);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    kfix::ExpectValid(p.body);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 4u);
+    EXPECT_NEAR(kfix::Volume(p.body), volume, 1e-9);
+  }
+}
+
+}  // namespace
