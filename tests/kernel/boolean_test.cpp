@@ -335,11 +335,12 @@ TEST(KernelBoolean, FaceBooleanUnitesAlongTouchingFaces) {
   o.fence = QZ_boolean_fence_none_c;
   o.merge_imprinted = QZ_LOGICAL_true;
   o.default_tol = 1e-5;
-  QZ_boolean_select_region_t region{1, QZ_boolean_include_c, 0, nullptr, nullptr, 0, nullptr};
+  // The flange is one region, next to its own end face: excluding it leaves nothing.
+  QZ_boolean_select_region_t region{1, QZ_boolean_exclude_c, 1, &flange_end, nullptr, 0, nullptr};
   o.select_region = &region;
   BoolRun refused;
   EXPECT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &refused.t, &refused.r),
-            QZ_ERROR_no_region_selected);  // nothing to include
+            QZ_ERROR_no_region_selected);
   EXPECT_TRUE(Alive(flange));
   o.select_region = nullptr;
   BoolRun run;
@@ -447,6 +448,35 @@ TEST(KernelFaceBoolean, RegionSelectionPicksTheToolRegions) {
     ExpectValid(plate);
     QZ_ENTITY_delete(1, &plate);
     if (Alive(tool)) QZ_ENTITY_delete(1, &tool);
+  }
+}
+
+// A wall 2 thick across the middle of the plate cuts it in two: a selector face of the target
+// keeps the piece it bounds (include) or the other one (exclude). No selectors: both stay.
+TEST(KernelFaceBoolean, TargetSelectorsPickResultPieces) {
+  struct Case {
+    int select_type;
+    int n_selectors;
+    double volume;
+  };
+  const Case cases[] = {{QZ_boolean_include_c, 1, 20 * 4 * 2}, {QZ_boolean_exclude_c, 1, 20 * 14 * 2},
+                        {QZ_boolean_include_c, 0, 20 * 18 * 2}};
+  for (const Case &c : cases) {
+    const QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0);  // y -10..10
+    const QZ_tag_t wall = Block(30, 2, 10, 0, -5, -4);  // y -6..-4
+    const QZ_tag_t near_end = FaceAt(plate, 1, -10), top = FaceAt(plate, 2, 2), wall_top = FaceAt(wall, 2, 6);
+    QZ_FACE_boolean_o_t o{};
+    o.o_t_version = 16;
+    o.function = QZ_boolean_subtract_c;
+    o.fence = QZ_boolean_fence_none_c;
+    QZ_boolean_select_region_t region{3, c.select_type, c.n_selectors, &near_end, nullptr, 0, nullptr};
+    o.select_region = &region;
+    BoolRun run;
+    ASSERT_EQ(QZ_FACE_boolean_2(1, &top, 1, &wall_top, &o, &run.t, &run.r), 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_success_c);
+    EXPECT_NEAR(Volume(plate), c.volume, 1e-6) << c.select_type << " " << c.n_selectors;
+    ExpectValid(plate);
+    QZ_ENTITY_delete(1, &plate);
   }
 }
 

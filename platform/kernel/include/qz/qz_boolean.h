@@ -499,8 +499,9 @@ typedef struct QZ_FACE_boolean_o_s {
  * boundary into regions, and QZ_boolean_include_c keeps the regions next to (bounded by a face or
  * a piece of a face of) a selector, QZ_boolean_exclude_c those next to none; every selector type
  * is taken as QZ_boolean_select_adjacent_c, help points are not used. Selectors are faces of the
- * target or tool body (else QZ_ERROR_bad_argument). When no region is picked the call answers
- * QZ_ERROR_no_region_selected and nothing changes. */
+ * target or tool body (else QZ_ERROR_bad_argument); selectors of the target pick the solids of
+ * the result the same way. No selectors: every region takes part. When the selectors pick no
+ * region the call answers QZ_ERROR_no_region_selected and nothing changes. */
 enum { QZ_ERROR_no_region_selected = 1067 };
 QZ_error_t QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
                              const QZ_FACE_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
