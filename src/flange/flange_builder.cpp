@@ -190,6 +190,18 @@ void MarkNoMergeAtBendEnds(int bend, TWPoint3 P1b, TWPoint3 P2b) {
   }
 }
 
+// Sizes beyond this are no sheet-metal part: refused before any kernel call meets them.
+constexpr double kAbsurdSize = 1e6;
+
+// Finite values and sizes the kernel can hold; a sheet has a thickness.
+bool IsSaneRequest(const TWSMFlangeRequest &r) {
+  for (double v : {r.thickness, r.bendRadius, r.neutralFactor, r.bendAngle, r.reliefWidth, r.reliefDepth, r.offset})
+    if (!std::isfinite(v)) return false;
+  for (double v : {r.thickness, r.bendRadius, r.reliefWidth, r.reliefDepth, r.offset})
+    if (std::fabs(v) > kAbsurdSize) return false;
+  return r.thickness > kLinear && r.bendRadius >= 0.0;
+}
+
 class FlangeBuild {
  public:
   explicit FlangeBuild(const TWSMBuildFlangeArgs &a)
@@ -689,12 +701,13 @@ class FlangeBuild {
 }  // namespace
 
 PartOutcome TWSMBuildFlange(const TWSMBuildFlangeArgs &args) {
-  if (!args.body || !*args.body) return KrMSetOutcome(TW_E_INVALIDARG);
+  if (!args.body || !*args.body || !IsSaneRequest(args.request)) return KrMSetOutcome(TW_E_INVALIDARG);
   FlangeBuild build(args);
   return KrMSetOutcome(build.Run());
 }
 
 PartOutcome TWSMCreateFlange(int *body, TWSMFlangeRequest request, TWSMSyncData *syncData) {
-  request.bendRadius = TWSMClampToMinimumLength(request.bendRadius);
+  // A radius that is no number must not pass the clamp as the minimum radius.
+  if (std::isfinite(request.bendRadius)) request.bendRadius = TWSMClampToMinimumLength(request.bendRadius);
   return TWSMBuildFlange(TWSMBuildFlangeArgs{body, request, kTWSMFlangeFeatureType, 0, syncData});
 }

@@ -83,6 +83,7 @@ class DuplicateIndex {
       }
     return first;
   }
+  void Reserve(size_t n) { map_.reserve(n); }
   void Add(const DuplicateKey &k, size_t record) { map_.emplace(Hash(k.d[4], Cell(k.d[0]), Cell(k.d[1])), Entry{k, record}); }
 
  private:
@@ -153,6 +154,7 @@ int TWSMFlatCurveCode(int pieceClass, int side) {
 bool TWSMAppendClassifiedPieces(const TWSMClassifiedPieces &pieces, TWSMFlatPatternCurveVector *curves) {
   if (!curves) return false;
   DuplicateIndex seen;
+  seen.Reserve(curves->size() + pieces.pieces.size());
   for (size_t i = 0; i < curves->size(); ++i) {
     DuplicateKey key;
     if ((*curves)[i].curve && KeyOf(*(*curves)[i].curve, &key)) seen.Add(key, i);

@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "flange/flange_bind_data.h"
+#include "flange/flange_topology_queries.h"
 #include "flatpattern/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
 #include "flatpattern/edge_comparisons.h"
@@ -181,12 +182,8 @@ StripEdges EdgesOfStrip(int face, int layer1, int layer2) {
 }
 
 int SharedVertex(int a, int b) {
-  QZ_tag_t va[2] = {0, 0}, vb[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(a, va) || QZ_EDGE_ask_vertices(b, vb)) return 0;
-  for (QZ_tag_t x : va)
-    for (QZ_tag_t y : vb)
-      if (x && x == y) return x;
-  return 0;
+  int v = 0;
+  return TWFindVertexSharedByEdges(a, b, &v) ? v : 0;
 }
 
 bool AttachPoint(int vertex, int sourceVertex) {

@@ -2,6 +2,8 @@
 // and doglegs closed by merges, prisms or offsets of the side faces.
 #pragma once
 
+#include "taglist/tag_list.h"
+
 // The four passes in order; the status of the last (dogleg) pass.
 [[nodiscard]] int TWSMTreatPanelCornersOnFlat(int body, int featureType, unsigned version);
 
@@ -16,3 +18,19 @@
 [[nodiscard]] int TWSMTreatPanelCornerDoglegFaces(int body);
 // Reduces the tolerances of every edge and vertex to what the geometry needs.
 void TWSMOptimiseBodyEdgesAndVertices(int body);
+// Fills the corner between two perpendicular relief faces with a block united with the flat
+// (when one carries the panel rectangular-relief marker or a corner edge is tiny) and joins the
+// block's faces into the layer faces. 0 also when nothing was to be done; 0x80004005.
+[[nodiscard]] int TWSMFillCornerWithBlock(int faceA, int faceB, int featureType, unsigned version);
+// True when the two faces share an edge and the edges opposite it are alike and close enough
+// for the faces to become one.
+[[nodiscard]] int TWSMCanMergeQuadrilateralFaces(int faceA, int faceB);
+// Merges two four-sided faces across their common edge. 0 without a change when they are not
+// both four-sided or cannot be merged; 0x80004005 on failure. The merge itself (the join and the
+// corner triangles) is not built yet and answers 0x80004005.
+[[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);
+// The two chains of edges along the bend sides of a panel corner (the marked face and its
+// coplanar neighbours); 0 or 0x80004005.
+[[nodiscard]] int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *chainB);
+// How to close the corner: 0 by offsetting its side faces, 1 by a prism, 2 as a dogleg.
+[[nodiscard]] int TWSMClassifyPanelCorner(TAG_LIST *faces);

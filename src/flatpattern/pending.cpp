@@ -17,9 +17,6 @@ int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *,
 int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }
 
 
-int TWSMFillCornerWithBlock(int, int, int, unsigned) { return TW_E_FAIL; }
-int TWSMMergeQuadrilateralFaces(int, int, int) { return TW_E_FAIL; }
-int TWSMClassifyPanelCorner(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMMergeDoglegFace(int) { return TW_E_FAIL; }
 int TWSMCloseCornerGapByOffset(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMFillPanelCornerWithPrism(TAG_LIST *) { return TW_E_FAIL; }

@@ -21,10 +21,6 @@ struct TWSMIDArray;
                             int namingOwner, int featureType, unsigned computeVersion);
 
 // Panel corners of a flat. Each answers 0 or a positive value on success, 0x80004005 on failure.
-[[nodiscard]] int TWSMFillCornerWithBlock(int faceA, int faceB, int featureType, unsigned version);
-[[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);
-// 0, 1 or 2 for the face and its coplanar neighbours.
-[[nodiscard]] int TWSMClassifyPanelCorner(TAG_LIST *faces);
 [[nodiscard]] int TWSMMergeDoglegFace(int face);
 [[nodiscard]] int TWSMCloseCornerGapByOffset(TAG_LIST *faces);
 [[nodiscard]] int TWSMFillPanelCornerWithPrism(TAG_LIST *faces);

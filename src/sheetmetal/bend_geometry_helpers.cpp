@@ -44,7 +44,7 @@ bool TempIndexAttributes(int entity, std::vector<int> *attributes) {
   int n = 0;
   TWKernelArray<int> list;
   if (QZ_ENTITY_ask_attribs(entity, def, &n, list.out()) != QZ_ERROR_no_errors) return false;
-  attributes->assign(list.begin(), list.begin() + n);
+  attributes->assign(list.get(), list.get() + n);
   return true;
 }
 
@@ -371,9 +371,10 @@ bool TWSMTransferEdgeCurveAndData(int edgeA, int edgeB) {
   QZ_logical_t positive = QZ_LOGICAL_true;
   if (QZ_EDGE_ask_oriented_curve(edgeA, &curve, &along) != QZ_ERROR_no_errors ||
       QZ_ENTITY_copy(curve, &copy) != QZ_ERROR_no_errors ||
-      QZ_EDGE_ask_fins(edgeA, &nFins, fins.out()) != QZ_ERROR_no_errors || nFins < 1 ||
-      QZ_FIN_is_positive(fins[0], &positive) != QZ_ERROR_no_errors)
+      QZ_EDGE_ask_fins(edgeA, &nFins, fins.out()) != QZ_ERROR_no_errors ||
+      (nFins > 0 && QZ_FIN_is_positive(fins[0], &positive) != QZ_ERROR_no_errors))
     return false;
+  // An edge of a wire has no fin here: it runs its own way, as a positive fin would.
   if (positive != along) {
     QZ_tag_t turned = 0;
     if (QZ_CURVE_make_curve_reversed(copy, &turned) != QZ_ERROR_no_errors) return false;

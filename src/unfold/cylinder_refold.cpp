@@ -16,6 +16,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "flange/flange_bind_data.h"
 #include "flatpattern/bend_edge_treatments.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
@@ -27,6 +28,7 @@
 #include "unfold/inner_loop_punch.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/loop_sheet.h"
+#include "unfold/offset_face_unfold.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/refold_sheets.h"
@@ -283,6 +285,91 @@ PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double
   (void)TW_BODY_save_to_file(*sheet, "refloop");
   TWTmat back;
   if (TWMathTmatInverse(*refoldFrame, &back) || TWTransformBodyByTmat(*sheet, back)) return finish(TW_E_FAIL);
+  return finish(TW_OK);
+}
+
+PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R, double rho,
+                                      double angle, double thickness, int namingFeatureId, int featureType,
+                                      unsigned computeVersion, int body, int namingOwner, TAG_LIST *out) {
+  if (!refoldFrame || !out) return KrMSetOutcome(TW_E_INVALIDARG);
+  TWTagPairArray edgeMap;
+  TAG_LIST sheets, inner;
+  int current = 0;  // the sheet being worked on, until the loop step takes it or it is done
+  const auto finish = [&](int status) {
+    for (int s : inner.to_vector()) DeleteBody(&s);
+    if (current && TWEntityExists(current)) DeleteBody(&current);
+    edgeMap.RemoveAll();
+    return KrMSetOutcome(status);
+  };
+  double offset = 0;
+  if (TWSMOffsetOfFaceFromBend(face, bendFace, flag, thickness, &offset) != TW_OK) return finish(TW_E_FAIL);
+  if (const int made = TWSMMakeOffsetSheetsOfFaceOnBend(face, bendFace, offset, thickness, featureType,
+                                                        computeVersion, &sheets, &edgeMap);
+      made < 0) {
+    for (int s : sheets.to_vector()) DeleteBody(&s);
+    return finish(made);
+  }
+  std::vector<int> pending = sheets.to_vector();
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    current = pending[k];
+    // Sheets not reached after a failure go with it.
+    const auto fail = [&](int status) {
+      for (std::size_t j = k + 1; j < pending.size(); ++j) DeleteBody(&pending[j]);
+      return finish(status);
+    };
+    QZ_tag_t first = 0;
+    std::vector<int> loops;
+    if (QZ_BODY_ask_first_face(current, &first) || !first || TWAskKernelList(QZ_FACE_ask_loops, first, &loops) ||
+        loops.empty())
+      return fail(TW_E_FAIL);
+    TWTmat faceTransform;
+    if (const int status = TWSMGetSMTmat(bendFace, &faceTransform); status < 0) return fail(status);
+    int piece = 0;
+    for (int loop : loops) {
+      int outer = 0, sheet = 0;
+      if (!TWSMIsOuterBoundaryLoop(loop, &outer) ||
+          !TWSMRefoldLoop(loop, refoldFrame, R, rho, angle, thickness, &faceTransform, namingFeatureId,
+                          computeVersion, namingOwner, &edgeMap, &sheet)
+               .Success()) {
+        DeleteBody(&piece);
+        return fail(TW_E_FAIL);
+      }
+      if (!outer) {
+        inner.add(sheet);
+        continue;
+      }
+      DeleteBody(&piece);  // an earlier outer sheet gives way to the later one
+      piece = sheet;
+    }
+    if (!piece || !TWSMPunchInnerLoopsIntoSheet(&piece, inner, &edgeMap)) {
+      DeleteBody(&piece);
+      return fail(TW_E_FAIL);
+    }
+    for (int s : inner.to_vector()) DeleteBody(&s);
+    inner = TAG_LIST();
+    int sheetFace = 0, offsetFace = 0;
+    if (!TWSMThickenSheetToSolid(nullptr, &piece, thickness, featureType, computeVersion, &sheetFace, &offsetFace)
+             .Success()) {
+      DeleteBody(&piece);
+      return fail(TW_E_FAIL);
+    }
+    // A piece that cannot go back onto the bend's layer is no piece of the refold: it goes, and
+    // the refold fails rather than dropping this sheet and those after it under a success.
+    if (!TWSMOffsetFaceBackOntoLayer(sheetFace, offset)) {
+      DeleteBody(&piece);
+      return fail(TW_E_FAIL);
+    }
+    (void)TW_BODY_save_to_file(piece, "refface");
+    if (const int named =
+            TWSMNameUnfoldedSolidFaces(face, sheetFace, offsetFace, namingFeatureId, body, namingOwner, &edgeMap);
+        named < 0) {
+      DeleteBody(&piece);
+      return fail(named);
+    }
+    out->add(piece);
+    if (TWEntityExists(current)) DeleteBody(&current);  // a sheet the loop step did not take
+    current = 0;
+  }
   return finish(TW_OK);
 }
 

@@ -45,3 +45,11 @@ struct TWTagPairArray;
                                                         int featureType, unsigned computeVersion, int body,
                                                         int namingOwner, int plugContext, int *piece,
                                                         int faceMapFlag, int faceMap);
+// A face lying along a cylindrical bend, refolded with it: its sheets (cut across the bend's
+// edges, moved onto the bend's layer) each refolded loop by loop, thickened and moved back off
+// the layer by the face's distance. One body per sheet into *out. 0, a passed-on status, or
+// 0x80004005; nothing it made is left behind on failure.
+[[nodiscard]] PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R,
+                                                    double rho, double angle, double thickness, int namingFeatureId,
+                                                    int featureType, unsigned computeVersion, int body, int namingOwner,
+                                                    TAG_LIST *out);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "closecorner/bend_plug_markers.h"
@@ -166,6 +168,213 @@ PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, d
   const PartOutcome made = TWSMCreateRefoldedLineCurve(outcome, S, E, mS, mE, mM, thetaS, thetaE, R, thickness,
                                                        cylinder, curve, interval, flatType, kind);
   return KrMSetOutcome(made.Success() ? TW_OK : TW_E_FAIL);
+}
+
+void TWSMMapFlatCurvePointOntoCylinder(const double point[3], const double tangent[3], double R, double rho,
+                                       double mapped[3], double mappedTangent[3]) {
+  double theta = 0;
+  (void)TWSMMapFlatPointOntoCylinder(point, R, rho, &theta, mapped);  // always true
+  const double scale = R / rho;
+  mappedTangent[0] = scale * tangent[0] * std::cos(theta);
+  mappedTangent[1] = tangent[1];
+  mappedTangent[2] = -scale * tangent[0] * std::sin(theta);
+}
+
+bool TWSMDecomposeVectorInSurfaceFrame(const double v[3], const double su[3], const double sv[3], double *s,
+                                       double *t) {
+  const double a = Dot(su, su), b = Dot(su, sv), c = Dot(sv, sv);
+  const double det = a * c - b * b;
+  if (std::fabs(det) < tw::kParallelTolerance * a * c) return false;
+  const double p = Dot(v, su), q = Dot(v, sv);
+  *s = (p * c - q * b) / det;
+  *t = (q * a - p * b) / det;
+  return true;
+}
+
+int TWSMGetSurfaceParamsAndTangent(int surface, const double point[3], const double tangent[3], double uv[2],
+                                   double uvTangent[2]) {
+  const QZ_VECTOR_t at = Vec(point);
+  QZ_UV_t param{};
+  if (const int err = QZ_SURF_parameterise_vector(surface, &at, &param)) return err;
+  QZ_VECTOR_t d[4];
+  if (const int err = QZ_SURF_eval(surface, param, 1, 1, QZ_LOGICAL_false, d)) return err;
+  const double length = std::sqrt(Dot(tangent, tangent));
+  double unit[3] = {0, 0, 0};
+  if (length > 0) TWNormaliseVector(unit, tangent);
+  double s = 0, t = 0;
+  if (!TWSMDecomposeVectorInSurfaceFrame(unit, d[1].coord, d[2].coord, &s, &t)) return TW_E_FAIL;
+  uv[0] = param.param[0], uv[1] = param.param[1];
+  uvTangent[0] = s * length, uvTangent[1] = t * length;
+  return TW_OK;
+}
+
+int TWSMMakeHermiteParamCurve(const std::vector<double> &t, const std::vector<double> &uv,
+                              const std::vector<double> &uvTangent, int *curve) {
+  const std::size_t n = t.size();
+  if (n < 2 || uv.size() != 2 * n || uvTangent.size() != 2 * n) return TW_E_FAIL;
+  std::vector<double> vertices;
+  const auto add = [&](double u, double v) { vertices.insert(vertices.end(), {u, v, 0.0}); };
+  add(uv[0], uv[1]);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double third = (t[i + 1] - t[i]) / 3;
+    add(uv[2 * i] + third * uvTangent[2 * i], uv[2 * i + 1] + third * uvTangent[2 * i + 1]);
+    add(uv[2 * i + 2] - third * uvTangent[2 * i + 2], uv[2 * i + 3] - third * uvTangent[2 * i + 3]);
+  }
+  add(uv[2 * n - 2], uv[2 * n - 1]);
+  std::vector<int> mult(n, 2);
+  mult.front() = mult.back() = 4;
+  std::vector<double> knots = t;
+  const auto same = [&](std::size_t a, std::size_t b) {
+    return std::fabs(uv[2 * a] - uv[2 * b]) < tw::kLinearTolerance &&
+           std::fabs(uv[2 * a + 1] - uv[2 * b + 1]) < tw::kLinearTolerance;
+  };
+  const bool closed = same(0, n - 1);
+  QZ_BCURVE_sf_t sf{};
+  sf.degree = 3;
+  sf.n_vertices = static_cast<int>(2 * n);
+  sf.vertex_dim = 3;
+  sf.is_rational = QZ_LOGICAL_false;
+  sf.vertex = vertices.data();
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_knots = static_cast<int>(n);
+  sf.knot_mult = mult.data();
+  sf.knot = knots.data();
+  sf.knot_type = QZ_knot_unset_c;
+  // Clamped, so never periodic, even where the ends' tangents agree: its end points are its first
+  // and last samples.
+  sf.is_periodic = QZ_LOGICAL_false;
+  sf.is_closed = closed ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  sf.self_intersecting = QZ_LOGICAL_false;
+  return QZ_BCURVE_create(&sf, curve);
+}
+
+namespace {
+
+// The degree and distinct-knot count of a B-curve; 0 or the kernel's code.
+int AskKnots(int bcurve, int *degree, int *knots) {
+  QZ_BCURVE_sf_t sf{};
+  const int err = QZ_BCURVE_ask(bcurve, &sf);
+  const TWKernelArray<double> vertices(sf.vertex), values(sf.knot);
+  const TWKernelArray<int> mults(sf.knot_mult);
+  if (degree) *degree = sf.degree;
+  *knots = sf.n_knots;
+  return err;
+}
+
+// The B-curve that sets the sample count: the curve itself rebuilt from its pieces when it is a
+// cubic B-curve with inner knots (then also the curve sampled), else a B-curve form made for the
+// count only. *owned is set when the sampled curve is a new one.
+int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start[3], const double end[3], int *knots,
+                        bool *owned) {
+  QZ_class_t klass = 0;
+  if (const int err = QZ_ENTITY_ask_class(*sampled, &klass)) return err;
+  if (klass == QZ_CLASS_bcurve) {
+    int degree = 0, count = 0;
+    if (const int err = AskKnots(*sampled, &degree, &count)) return err;
+    if (degree == 3 && count > 3) {
+      QZ_BCURVE_piecewise_t pieces{};
+      if (const int err = QZ_BCURVE_ask_piecewise(*sampled, QZ_BCURVE_piecewise_bezier_c, &pieces)) return err;
+      int rebuilt = 0;
+      const int err = QZ_BCURVE_create_piecewise(&pieces, &rebuilt);
+      (void)QZ_BCURVE_piecewise_f(&pieces);  // read above
+      if (err) return err;
+      *sampled = rebuilt;
+      *owned = true;
+      if (std::fabs(*t0) > tw::kParallelTolerance || std::fabs(*t1 - 1) > tw::kParallelTolerance) {
+        const QZ_VECTOR_t from = Vec(start), to = Vec(end);
+        QZ_INTERVAL_t interval{};
+        if (const int e = QZ_CURVE_find_vector_interval(rebuilt, &from, &to, &interval)) return e;
+        *t0 = interval.value[0], *t1 = interval.value[1];
+      }
+      return AskKnots(rebuilt, nullptr, knots);
+    }
+  }
+  const QZ_INTERVAL_t interval{{*t0, *t1}};
+  QZ_tag_t form = 0;
+  QZ_logical_t exact = QZ_LOGICAL_false;
+  if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, 1e-6, &form, &exact))
+    return err;
+  const int err = AskKnots(form, nullptr, knots);
+  (void)QZ_ENTITY_delete(1, &form);  // only counted
+  return err;
+}
+
+}  // namespace
+
+int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho, double mappedStart[3],
+                                    double mappedEnd[3], int *curve, double interval[2]) {
+  QZ_tag_t flat = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (const int err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &flat, &klass, ends, &range, &sense)) return err;
+  if (!sense) std::swap(ends[0], ends[1]);
+  double t0 = range.value[0], t1 = range.value[1];
+  int sampled = flat, knots = 0;
+  bool owned = false;
+  struct Release {
+    int *curve;
+    bool *owned;
+    ~Release() {
+      if (*owned) (void)QZ_ENTITY_delete(1, curve);  // a curve of this call only
+    }
+  } release{&sampled, &owned};
+  if (const int err = SampleCurveAndKnots(&sampled, &t0, &t1, ends[0].coord, ends[1].coord, &knots, &owned))
+    return err;
+  int n = 5;
+  while (n < knots) n = 2 * n - 1;
+  std::vector<double> t(n), uv(2 * n), uvTangent(2 * n);
+  for (int i = 0; i < n; ++i) {
+    t[i] = i == 0 ? t0 : i == n - 1 ? t1 : t0 + i * (t1 - t0) / (n - 1);
+    QZ_VECTOR_t d[2];
+    if (const int err = QZ_CURVE_eval(sampled, t[i], 1, d)) return err;
+    double point[3], tangent[3];
+    TWSMMapFlatCurvePointOntoCylinder(d[0].coord, d[1].coord, R, rho, point, tangent);
+    if (const int err = TWSMGetSurfaceParamsAndTangent(cylinder, point, tangent, &uv[2 * i], &uvTangent[2 * i]))
+      return err;
+  }
+  QZ_UVBOX_t box{};
+  if (const int err = QZ_SURF_ask_uvbox(cylinder, &box)) return err;
+  const double period = box.param[2] - box.param[0];
+  for (int i = 1; i < n && period > 0; ++i) {
+    while (uv[2 * i] - uv[2 * i - 2] > period / 2) uv[2 * i] -= period;
+    while (uv[2 * i] - uv[2 * i - 2] < -period / 2) uv[2 * i] += period;
+  }
+  int param = 0;
+  if (const int err = TWSMMakeHermiteParamCurve(t, uv, uvTangent, &param)) return err;
+  QZ_SPCURVE_sf_t sf{};
+  int err = QZ_ENTITY_copy(cylinder, &sf.surface);
+  if (!err) err = QZ_ENTITY_copy(param, &sf.curve);
+  (void)QZ_ENTITY_delete(1, &param);  // copied above
+  if (!err) err = QZ_SPCURVE_create(&sf, curve);
+  for (QZ_tag_t *made : {&sf.surface, &sf.curve})
+    if (*made) (void)QZ_ENTITY_delete(1, made);  // the SP-curve holds copies of its own
+  if (err) return err;
+  QZ_INTERVAL_t onCurve{};
+  if ((err = QZ_CURVE_ask_interval(*curve, &onCurve))) return err;
+  interval[0] = onCurve.value[0], interval[1] = onCurve.value[1];
+  double S[3], E[3], theta = 0;
+  if (!TW_EDGE_ask_end_points(edge, S, E)) return 3;
+  (void)TWSMMapFlatPointOntoCylinder(S, R, rho, &theta, mappedStart);  // always true
+  (void)TWSMMapFlatPointOntoCylinder(E, R, rho, &theta, mappedEnd);
+  return TW_OK;
+}
+
+int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2], int *flatType,
+                         int *kind) {
+  double mappedStart[3], mappedEnd[3];
+  if (TWSMMakeRefoldedCurveOnCylinder(edge, cylinder, R, rho, mappedStart, mappedEnd, curve, interval) != 0)
+    return TW_E_FAIL;
+  QZ_tag_t flat = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &flat, &klass, ends, &range, &sense)) return TW_E_FAIL;
+  if (flatType) *flatType = klass == QZ_CLASS_circle ? 3 : klass == QZ_CLASS_ellipse ? 4 : 5;
+  if (kind) *kind = 5;
+  return TW_OK;
 }
 
 PartOutcome TWSMRefoldEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,

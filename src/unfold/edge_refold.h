@@ -4,6 +4,8 @@
 // radius rho: a flat point (x, y, z) goes to (R sin(x / rho), y, R cos(x / rho)).
 #pragma once
 
+#include <vector>
+
 #include "moniker/part_outcome.h"
 
 // Status of CreateRefoldedCircle for missing or degenerate input.
@@ -34,3 +36,26 @@ double TWSMComputeAngleBetweenPointsAboutAxis(const double A[3], const double B[
                                               const double axisPoint[3], double direction[3]);
 // True when one of the edge's first two faces is a bend with a closed-corner plug edge.
 [[nodiscard]] bool TWSMIsEdgeNextToPluggedBend(int edge);
+// A flat point and tangent carried onto the cylinder by the mapping above.
+void TWSMMapFlatCurvePointOntoCylinder(const double point[3], const double tangent[3], double R, double rho,
+                                       double mapped[3], double mappedTangent[3]);
+// v written as s Su + t Sv (least squares over the Gram matrix); false when Su and Sv are parallel.
+[[nodiscard]] bool TWSMDecomposeVectorInSurfaceFrame(const double v[3], const double su[3], const double sv[3],
+                                                     double *s, double *t);
+// The (u, v) of a point on the surface and a 3-D tangent there as a (u, v) tangent of its length;
+// 0 or a kernel code.
+[[nodiscard]] int TWSMGetSurfaceParamsAndTangent(int surface, const double point[3], const double tangent[3],
+                                                 double uv[2], double uvTangent[2]);
+// The cubic 2-D B-curve (z = 0) through the (u, v) samples at the parameters t with the given
+// tangents: double inner knots, so each span is the Hermite cubic of its two samples.
+[[nodiscard]] int TWSMMakeHermiteParamCurve(const std::vector<double> &t, const std::vector<double> &uv,
+                                            const std::vector<double> &uvTangent, int *curve);
+// The curve on the cylinder of a flat edge that is not straight: samples of the flat curve (5,
+// 9, 17, ... and at least the knots of its B-curve form) mapped onto the cylinder and fitted in
+// its (u, v), u unwrapped across the seam. 0, a kernel code, or 3 for unreadable end points.
+[[nodiscard]] int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho, double mappedStart[3],
+                                                  double mappedEnd[3], int *curve, double interval[2]);
+// A flat edge that is not straight refolded as a curve on the cylinder (kind 5); the flat type is
+// 3 for a circle, 4 for an ellipse, 5 otherwise. 0 or 0x80004005.
+[[nodiscard]] int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
+                                       int *flatType, int *kind);

@@ -93,6 +93,35 @@ int BendFrame(int bend, bool innerBend, TAG_LIST *bendFaces, TWTmat *frame) {
 
 }  // namespace
 
+int TWSMOffsetOfFaceFromBend(int face, int bendFace, int thisLayer, double thickness, double *offset) {
+  *offset = 0;
+  int faceSurface = 0, bendSurface = 0;
+  if (QZ_FACE_ask_surf(face, &faceSurface) != QZ_ERROR_no_errors ||
+      QZ_FACE_ask_surf(bendFace, &bendSurface) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  QZ_range_o_t rangeOptions{};
+  rangeOptions.o_t_version = 3;
+  QZ_range_r_t range{};
+  if (QZ_GEOM_range(faceSurface, bendSurface, &rangeOptions, &range) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (range.result == QZ_range_result_found_c && range.distance < thickness)
+    *offset = thisLayer ? range.distance : -range.distance;
+  return TW_OK;
+}
+
+bool TWSMOffsetFaceBackOntoLayer(int face, double offset) {
+  const double by = -std::fabs(offset);
+  QZ_FACE_offset_o_t options{};
+  options.o_t_version = 10;
+  options.self_int = 22310;
+  options.flag = QZ_LOGICAL_true;
+  QZ_local_r_t local{};
+  const bool done = QZ_FACE_offset_2(1, &face, &by, tw::kLinearTolerance, &options, nullptr, &local) ==
+                        QZ_ERROR_no_errors &&
+                    (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
+  (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
+  return done;
+}
+
 PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, const TWTmat *frame,
                                  const double referenceNormal[3], double R, double Rn, double thickness,
                                  int namingFeatureId, int body, int namingOwner, int featureType,
@@ -101,18 +130,9 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
   KernelTransform toFrame, fromFrame;
   if (TWMathTmatInverse(*frame, &inverseFrame) != 0 || !toFrame.Make(*frame) || !fromFrame.Make(inverseFrame))
     return KrMSetOutcome(TW_E_FAIL);
-  int offsetSurface = 0, bendSurface = 0;
-  if (QZ_FACE_ask_surf(offsetFace, &offsetSurface) != QZ_ERROR_no_errors ||
-      QZ_FACE_ask_surf(bendFace, &bendSurface) != QZ_ERROR_no_errors)
-    return KrMSetOutcome(TW_E_FAIL);
-  QZ_range_o_t rangeOptions{};
-  rangeOptions.o_t_version = 3;
-  QZ_range_r_t range{};
-  if (QZ_GEOM_range(offsetSurface, bendSurface, &rangeOptions, &range) != QZ_ERROR_no_errors)
-    return KrMSetOutcome(TW_E_FAIL);
   double offset = 0;
-  if (range.result == QZ_range_result_found_c && range.distance < thickness)
-    offset = thisLayer ? range.distance : -range.distance;
+  if (TWSMOffsetOfFaceFromBend(offsetFace, bendFace, thisLayer, thickness, &offset) != TW_OK)
+    return KrMSetOutcome(TW_E_FAIL);
 
   TAG_LIST sheets;
   const int made = TWSMMakeOffsetSheetsOfFaceOnBend(offsetFace, bendFace, offset, thickness, featureType,
@@ -158,17 +178,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
                                    &lateralCount, nullptr, nullptr, &localStatus) != 0)
       return KrMSetOutcome(TW_E_FAIL);
     const int cap = caps2.valid_count() > 0 ? caps2.to_vector().front() : 0;
-    const double by = -std::fabs(offset);
-    QZ_FACE_offset_o_t options{};
-    options.o_t_version = 10;
-    options.self_int = 22310;
-    options.flag = QZ_LOGICAL_true;
-    QZ_local_r_t local{};
-    const bool offsetDone = cap && QZ_FACE_offset_2(1, &cap, &by, tw::kLinearTolerance, &options, nullptr, &local) ==
-                                       QZ_ERROR_no_errors &&
-                            (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
-    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
-    if (!offsetDone) {
+    if (!cap || !TWSMOffsetFaceBackOntoLayer(cap, offset)) {
       // A half-developed solid must not be left behind as if it were a piece.
       (void)QZ_ENTITY_delete(1, &flat);  // clean-up: a failure leaves only a stray entity
       return KrMSetOutcome(TW_E_FAIL);

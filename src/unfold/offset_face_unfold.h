@@ -18,3 +18,8 @@
                                  const double referenceNormal[3], double R, double Rn, double thickness,
                                  int namingFeatureId, int body, int namingOwner, int featureType,
                                  unsigned computeVersion, TAG_LIST *out);
+// The distance of a face lying along a bend from the bend's surface when below the thickness,
+// signed by the layer (negative off the other layer), else 0. 0 or 0x80004005.
+[[nodiscard]] int TWSMOffsetOfFaceFromBend(int face, int bendFace, int thisLayer, double thickness, double *offset);
+// Moves the face back by |offset| against its normal; false when the kernel refuses.
+[[nodiscard]] bool TWSMOffsetFaceBackOntoLayer(int face, double offset);

@@ -4,10 +4,6 @@
 
 // Naming of imprinted bend faces comes with the naming work; its callers do not look at the answer.
 int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return TW_E_FAIL; }
-PartOutcome TWSMRefoldFaceLyingOnBend(int, int, int, const TWTmat *, double, double, double, double, int, int, unsigned,
-                                      int, int, TAG_LIST *) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 PartOutcome TWSMRefoldConicalBendFace(int, const TWTmat *, const QZ_CONE_sf_s *, const double *, double, double, int,
                                       int, unsigned, int, int, int *) {
   return KrMSetOutcome(TW_E_FAIL);
@@ -22,4 +18,3 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **, int, int, double, double, T
                                  double *, TWTmat *, unsigned) {
   return 0;
 }
-int TWSMRefoldCurvedEdge(int, int, double, double, int *, double *, int *, int *) { return TW_E_FAIL; }

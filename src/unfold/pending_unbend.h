@@ -30,10 +30,6 @@ struct QZ_CONE_sf_s;
 
 // The refold of one flat face of a bend onto its cylinder, cone or developed surface (one new
 // body in *piece), and of a face lying on a cylindrical bend (bodies into *out).
-[[nodiscard]] PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R,
-                                      double rho, double angle, double thickness, int namingFeatureId,
-                                      int featureType, unsigned computeVersion, int body, int namingOwner,
-                                      TAG_LIST *out);
 [[nodiscard]] PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const QZ_CONE_sf_s *cone,
                                       const double apex[3], double thickness, double K, int namingFeatureId,
                                       int featureType, unsigned computeVersion, int body, int namingOwner, int *piece);
@@ -49,7 +45,3 @@ struct QZ_CONE_sf_s;
 [[nodiscard]] int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
                                  TWFrameSequence **flat, int *surface, double point[3], double direction[3],
                                  TWTmat *placement, unsigned computeVersion);
-// The curve of a non-straight flat edge fitted on the bend cylinder (a curve on the surface);
-// 0 or a negative status. Waits for the kernel's curves on surfaces.
-[[nodiscard]] int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2],
-                         int *flatType, int *kind);

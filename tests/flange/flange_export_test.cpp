@@ -418,4 +418,55 @@ TEST(FlangeExport, NearlyAxisAlignedSideFaceBuildsInItsOwnFrame) {
   QZ_ENTITY_delete(2, bodies);
 }
 
+// Requests no flange can come of: each answers 900 and leaves the part as it was.
+TEST(FlangeExport, BadRequestsLeaveThePartAsItWas) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(0, 200);
+  const snap::Part before = snap::Take(tab.body);
+  const double nan = std::nan("");
+  struct Case {
+    const char *what;
+    void (*change)(TWSMFlangeParams *, double);
+  } cases[] = {
+      {"NaN thickness", [](TWSMFlangeParams *p, double n) { p->thickness = n; }},
+      {"NaN bend angle", [](TWSMFlangeParams *p, double n) { p->bendAngle = n; }},
+      {"NaN radius", [](TWSMFlangeParams *p, double n) { p->bendRadius = n; }},
+      {"NaN neutral factor", [](TWSMFlangeParams *p, double n) { p->neutralFactor = n; }},
+      {"NaN offset", [](TWSMFlangeParams *p, double n) { p->offsetCode = 2, p->offset = n; }},
+      {"negative thickness", [](TWSMFlangeParams *p, double) { p->thickness = -2; }},
+      {"absurd thickness", [](TWSMFlangeParams *p, double) { p->thickness = 1e30; }},
+      {"absurd radius", [](TWSMFlangeParams *p, double) { p->bendRadius = 1e30; }},
+      {"dead edge", [](TWSMFlangeParams *p, double) { p->edge = 999999; }},
+      {"no side face", [](TWSMFlangeParams *p, double) { p->sideFace = 0; }},
+      {"the body as profile", [](TWSMFlangeParams *p, double) { p->profile = p->body; }},
+      {"zero body", [](TWSMFlangeParams *p, double) { p->body = 0; }},
+      {"angle 2 pi", [](TWSMFlangeParams *p, double) { p->bendAngle = 2 * kPi; }},
+      {"angle -1", [](TWSMFlangeParams *p, double) { p->bendAngle = -1; }},
+  };
+  for (const Case &c : cases) {
+    TWSMFlangeParams p = Request(tab, profile);
+    c.change(&p, nan);
+    EXPECT_EQ(ZB_api_create_flange(p), 900) << c.what;
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab.body)), "") << c.what;
+  }
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// Waits for the kernel's hook that makes the body check report a fault: the sync data then
+// refuses the flange and the part goes back to the build's mark.
+TEST(FlangeBuilder, DISABLED_AFaultyBodyRollsBackToTheMark) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(0, 200);
+  TWSMSyncData sync;
+  int body = tab.body;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", QZ_check_state_other_c), 0);
+  const PartOutcome outcome = TWSMCreateFlange(&body, Inner(Request(tab, profile, nullptr, 1)), &sync);
+  EXPECT_EQ(static_cast<unsigned>(outcome.GetStatus()), 0x807B0051u);
+  EXPECT_NEAR(kfix::Volume(tab.body), 60000.0, 1e-6);
+  EXPECT_TRUE(sync.plateTriples.empty());
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
 }  // namespace

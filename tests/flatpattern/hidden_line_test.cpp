@@ -250,13 +250,13 @@ TEST(HiddenLineRenderer, OptionsFollowTheSwitchesAndTheEntityCount) {
   EXPECT_EQ(o.switches[15], 20460);
 }
 
-TEST(HiddenLineRenderer, RenderingNothingAnswersOneAndAMissingRendererFails) {
+TEST(HiddenLineRenderer, RenderingNothingAnswersOneAndAKernelFailureFails) {
   CVHLRenderer r;
   ASSERT_EQ(r.Reset(1), 0);
   EXPECT_EQ(r.Render(0, 1, 1, 1, 0, 0, nullptr, 0, 0.0, 0.0), 1);
+  // A tag that is no entity: the kernel refuses it, and the render must not pass for a success.
   ASSERT_EQ(r.AddEntity(1000100, 0, nullptr, nullptr, 0, 0, 0, 0), 0);
-  const int result = r.Render(0, 1, 1, 1, 0, 0, nullptr, 0, 0.0, 0.0);
-  EXPECT_LT(result, 0);  // never a success without lines
+  EXPECT_EQ(r.Render(0, 1, 1, 1, 0, 0, nullptr, 0, 0.0, 0.0), TW_E_FAIL);
 }
 
 TEST(HiddenLineRenderer, OnlyTheFirstRendererReceivesOutputAndReleasesIt) {

@@ -163,6 +163,25 @@ TEST_F(RenderedLineClasses, TheKernelShowsTheTopAndHidesTheBottom) {
   EXPECT_GE(endOn, 4);
 }
 
+void HostSegment(int, int, const QZ_tag_t *, int, const double *, int, const int *, int *) {}
+
+// The renderer's output functions serve one render; the host's own are back afterwards.
+TEST_F(RenderedLineClasses, TheSessionsOutputFunctionsComeBackAfterARender) {
+  QZ_SESSION_callbacks_t host{};
+  host.go_output_segment = HostSegment;
+  ASSERT_EQ(QZ_SESSION_register_callbacks(&host), 0);
+  CVHLRenderer renderer;
+  ASSERT_TRUE(TWSMRenderFlatBody(plate.body, &top, &renderer));
+  EXPECT_FALSE(renderer.GetItem(0)->lines.empty());
+  QZ_SESSION_callbacks_t after{};
+  ASSERT_EQ(QZ_SESSION_ask_callbacks(&after), 0);
+  EXPECT_EQ(after.go_open_segment, nullptr);
+  EXPECT_EQ(after.go_output_segment, &HostSegment);
+  EXPECT_EQ(after.go_close_segment, nullptr);
+  const QZ_SESSION_callbacks_t none{};
+  ASSERT_EQ(QZ_SESSION_register_callbacks(&none), 0);
+}
+
 TEST(RenderedLineClassesOfFaces, FacesLeaveTheSheetOnTheSideTheyRiseTo) {
   const TWSMLayerPlane top = Plane(1, 1), bottom = Plane(0, -1);
   struct Case {

@@ -8,6 +8,7 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/temp_index_attribute.h"
 
 namespace {
 
@@ -88,6 +89,62 @@ TEST(BendGeometryHelpers, OffsetOfACircleAcrossItself) {
     EXPECT_NEAR(sf.radius, 10, 1e-12);
     EXPECT_NEAR(sf.basis_set.location.coord[0], flag ? 2 : -2, 1e-12);
   }
+}
+
+TEST(BendGeometryHelpers, ACurveOnASurfaceBecomesItsSPCurve) {
+  const QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_tag_t line = kbt::Line(0, 1, 0, 1, 0, 0);
+  int curve = line;
+  double interval[2] = {0, 5};
+  ASSERT_EQ(TWSMMakeSPCurveOnSurface(&curve, interval, plane), 0);
+  ASSERT_NE(curve, static_cast<int>(line));
+  QZ_class_t klass = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(curve, &klass), 0);
+  EXPECT_EQ(klass, QZ_CLASS_spcurve);
+  QZ_VECTOR_t end{};
+  ASSERT_EQ(QZ_CURVE_eval(curve, interval[1], 0, &end), 0);
+  EXPECT_NEAR(end.coord[0], 5, 1e-6);
+  EXPECT_NEAR(end.coord[1], 1, 1e-6);
+  // A curve off the surface gives none: the curve and its interval stay.
+  int off = kbt::Line(0, 0, 1, 1, 0, 0);
+  const int before = off;
+  double range[2] = {0, 5};
+  EXPECT_EQ(TWSMMakeSPCurveOnSurface(&off, range, plane), 0);
+  EXPECT_EQ(off, before);
+  EXPECT_EQ(range[1], 5);
+}
+
+TEST(BendGeometryHelpers, TemporaryIndexFindReadAndRemove) {
+  const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
+  const auto edges = kfix::Ask(QZ_BODY_ask_edges, block);
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(edges[2], 41), 0);
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(edges[5], 42), 0);
+  TAG_LIST found;
+  ASSERT_EQ(TWSMFindEdgesWithSMTempIndex(block, 42, &found), 0);
+  ASSERT_EQ(found.valid_count(), 1);
+  EXPECT_EQ(found[0], static_cast<int>(edges[5]));
+  int index = 0;
+  ASSERT_TRUE(TWSMGetSMTempIndex(edges[2], &index));
+  EXPECT_EQ(index, 41);
+  EXPECT_EQ(TWSMRemoveSMTempIndex(edges[2]), 1);
+  EXPECT_FALSE(TWSMGetSMTempIndex(edges[2], nullptr));
+  EXPECT_EQ(TWSMRemoveSMTempIndex(edges[2]), 1);
+}
+
+TEST(BendGeometryHelpers, AnEdgeTakesOverTheCurveAndIndexOfAnother) {
+  const QZ_tag_t from = kbt::LineEdge(0, 0, 0, 10, 0, 0), to = kbt::LineEdge(0, 0, 0, 10, 0, 0);
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(from, 7), 0);
+  ASSERT_TRUE(TWSMTransferEdgeCurveAndData(from, to));
+  int index = 0;
+  ASSERT_TRUE(TWSMGetSMTempIndex(to, &index));
+  EXPECT_EQ(index, 7);
+  QZ_tag_t a = 0, b = 0;
+  ASSERT_EQ(QZ_EDGE_ask_curve(from, &a), 0);
+  ASSERT_EQ(QZ_EDGE_ask_curve(to, &b), 0);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(TWSMAreCurvesCoincident(a, b));
 }
 
 TEST(BendGeometryHelpers, NothingToRebuildOrFind) {

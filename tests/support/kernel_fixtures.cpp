@@ -204,6 +204,25 @@ QZ_tag_t PolylineWire(const std::vector<std::array<double, 3>> &points) {
   return wire;
 }
 
+QZ_tag_t BCurve(int degree, const std::vector<double> &vertices, const std::vector<double> &knots,
+                const std::vector<int> &mults) {
+  std::vector<double> v = vertices, k = knots;
+  std::vector<int> m = mults;
+  QZ_BCURVE_sf_t sf{};
+  sf.degree = degree;
+  sf.vertex_dim = 3;
+  sf.n_vertices = static_cast<int>(v.size() / 3);
+  sf.vertex = v.data();
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_knots = static_cast<int>(k.size());
+  sf.knot = k.data();
+  sf.knot_mult = m.data();
+  sf.knot_type = QZ_knot_unset_c;
+  QZ_tag_t curve = 0;
+  EXPECT_EQ(QZ_BCURVE_create(&sf, &curve), 0);
+  return curve;
+}
+
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1) {
   const QZ_INTERVAL_t bounds{{t0, t1}};
   QZ_tag_t wire = 0;

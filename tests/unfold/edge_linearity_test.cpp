@@ -22,24 +22,7 @@ using kbt::LineEdge;
 using kbt::WireEdge;
 
 // The quadratic Bezier curve from (0, 0, 0) to (10, 0, 0) through the control point (5, h, 0).
-QZ_tag_t Bow(double h) {
-  std::vector<double> vertices = {0, 0, 0, 5, h, 0, 10, 0, 0};
-  double knots[2] = {0, 1};
-  int mults[2] = {3, 3};
-  QZ_BCURVE_sf_t sf{};
-  sf.degree = 2;
-  sf.vertex_dim = 3;
-  sf.n_vertices = 3;
-  sf.vertex = vertices.data();
-  sf.form = QZ_BCURVE_form_unset_c;
-  sf.n_knots = 2;
-  sf.knot = knots;
-  sf.knot_mult = mults;
-  sf.knot_type = QZ_knot_unset_c;
-  QZ_tag_t c = 0;
-  EXPECT_EQ(QZ_BCURVE_create(&sf, &c), 0);
-  return c;
-}
+QZ_tag_t Bow(double h) { return kbt::BCurve(2, {0, 0, 0, 5, h, 0, 10, 0, 0}, {0, 1}, {3, 3}); }
 
 double LengthExcess(QZ_tag_t curve) {
   QZ_INTERVAL_t interval{};

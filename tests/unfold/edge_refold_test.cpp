@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/common.h"
 #include "kernel_fixtures.h"
@@ -95,6 +97,92 @@ TEST(EdgeRefold, ACircleThroughPointsOnALineOrWithoutACylinderIsRefused) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(CreateRefoldedCircle(0, a, b, c, &circle), kTWSMRefoldedCircleRefused);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "CreateRefoldedCircle");
+}
+
+// A flat circle in z = 0 about (cx, cy, 0), as an edge over [t0, t1].
+QZ_tag_t FlatCircleEdge(double cx, double cy, double r, double t0, double t1) {
+  const QZ_CIRCLE_sf_t sf{{{{cx, cy, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, r};
+  QZ_tag_t circle = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  return kbt::WireEdge(circle, t0, t1);
+}
+
+// A wavy cubic flat B-curve with 7 distinct knots over [0, 1].
+QZ_tag_t FlatBCurveEdge() {
+  std::vector<double> vertices;
+  for (int i = 0; i < 9; ++i) vertices.insert(vertices.end(), {0.2 + 0.25 * i, 1 + 0.6 * std::sin(1.3 * i), 0.0});
+  return kbt::WireEdge(kbt::BCurve(3, vertices, {0, 1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6, 1}, {4, 1, 1, 1, 1, 1, 4}),
+                       0, 1);
+}
+
+struct CurvedCase {
+  const char *name;
+  QZ_tag_t (*make)();
+  int flatType;
+  int knots;  // of the parameter curve: the sample count; 0 when not checked
+};
+
+// The refolded curve runs over the flat parameters: at each t it is the flat point at t mapped
+// onto the cylinder, on the cylinder within 1e-7 and through the samples; between samples the
+// cubic fit stays close.
+TEST(EdgeRefold, CurvedFlatEdgesBecomeCurvesOnTheCylinder) {
+  const double seam = kRho * kPi;  // theta = pi: where the cylinder's u starts again
+  const CurvedCase cases[] = {
+      {"half circle", [] { return FlatCircleEdge(1.2, 2.5, 0.5, 0, kPi); }, 3, 0},
+      {"B-curve with 7 knots", FlatBCurveEdge, 5, 9},
+      {"circle across the seam", [] { return FlatCircleEdge(kRho * kPi, 2.5, 0.5, 0, kPi); }, 3, 0},
+  };
+  (void)seam;
+  for (const CurvedCase &c : cases) {
+    const QZ_tag_t edge = c.make();
+    ASSERT_NE(edge, 0) << c.name;
+    const QZ_tag_t cylinder = BendCylinder();
+    int curve = 0, flatType = 0, kind = 0;
+    double interval[2];
+    PartOutcome outcome;
+    ASSERT_TRUE(
+        TWSMRefoldEdge(&outcome, edge, cylinder, kR, kRho, kPi / 2, 1.0, &curve, interval, &flatType, &kind).Success())
+        << c.name;
+    EXPECT_EQ(kind, 5) << c.name;
+    EXPECT_EQ(flatType, c.flatType) << c.name;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_class(curve, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_spcurve) << c.name;
+    QZ_tag_t flat = 0;
+    QZ_class_t flatClass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t range{};
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &flat, &flatClass, ends, &range, &sense), 0);
+    EXPECT_NEAR(interval[0], range.value[0], 1e-9) << c.name;
+    EXPECT_NEAR(interval[1], range.value[1], 1e-9) << c.name;
+    QZ_SPCURVE_sf_t sp{};
+    ASSERT_EQ(QZ_SPCURVE_ask(curve, &sp), 0);
+    QZ_BCURVE_sf_t param{};
+    ASSERT_EQ(QZ_BCURVE_ask(sp.curve, &param), 0);
+    if (c.knots) {
+      EXPECT_EQ(param.n_knots, c.knots) << c.name;
+    }
+    // Through the mapped samples (the knots), near the mapping between them.
+    const auto offMapping = [&](double t) {
+      QZ_VECTOR_t f[1], g[1];
+      EXPECT_EQ(QZ_CURVE_eval(flat, t, 0, f), 0);
+      EXPECT_EQ(QZ_CURVE_eval(curve, t, 0, g), 0);
+      double theta = 0, want[3];
+      EXPECT_TRUE(TWSMMapFlatPointOntoCylinder(f[0].coord, kR, kRho, &theta, want));
+      EXPECT_NEAR(std::hypot(g[0].coord[0], g[0].coord[2]), kR, 1e-7) << c.name << " t " << t;
+      return std::hypot(std::hypot(g[0].coord[0] - want[0], g[0].coord[1] - want[1]), g[0].coord[2] - want[2]);
+    };
+    for (int i = 0; i < param.n_knots; ++i) EXPECT_LT(offMapping(param.knot[i]), 1e-7) << c.name << " knot " << i;
+    for (int i = 0; i + 1 < param.n_knots; ++i)
+      EXPECT_LT(offMapping((param.knot[i] + param.knot[i + 1]) / 2), 1e-2) << c.name << " span " << i;
+    // u runs on without a jump of the period where the curve crosses the seam.
+    for (int i = 1; i < param.n_vertices; ++i)
+      EXPECT_LT(std::fabs(param.vertex[3 * i] - param.vertex[3 * i - 3]), kPi) << c.name << " vertex " << i;
+    for (void *a : {static_cast<void *>(param.vertex), static_cast<void *>(param.knot_mult),
+                    static_cast<void *>(param.knot)})
+      QZ_MEMORY_free(a);
+  }
 }
 
 struct AngleCase {

@@ -16,6 +16,7 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/bend_face_set_refold.h"
+#include "unfold/cylinder_refold.h"
 
 namespace {
 
@@ -159,6 +160,22 @@ TEST(BendFaceSetRefold, AdjoiningFacesThatShareNoEdgeAreRefusedBeforeAnyRefold) 
   EXPECT_EQ(TWSMRefoldBendFaceSet(&none, &adjoining, 2, 0.5, kPi / 2, 1, 0, 31, 3, l.body, 0, 0, &out, 0, 0)
                 .GetStatus(),
             TW_E_FAIL);
+}
+
+// A null face fails at the first kernel question, before any sheet is made.
+TEST(RefoldLyingFace, ANullFaceFailsAndLeavesNothingBehind) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const std::size_t bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition).size();
+  const TWTmat frame = TWMathIdentityTmat();
+  TAG_LIST out;
+  EXPECT_EQ(TWSMRefoldFaceLyingOnBend(0, l.outerBend, 1, &frame, 2, 1.5, 3.141592653589793 / 2, 1, -1, 31, 1, l.body,
+                                      0, &out)
+                .GetStatus(),
+            TW_E_FAIL);
+  EXPECT_EQ(out.valid_count(), 0);
+  EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size(), bodies);
 }
 
 }  // namespace

@@ -168,6 +168,22 @@ TEST(UnbendDriver, AStationaryFaceThatCannotBeMarkedFails) {
   EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
 }
 
+// A piece that would move but holds no layer-1 sheet-metal face has no fold matrix to move by:
+// the unbend fails (inner E_FAIL, export 900) and the model stays as it was.
+TEST(UnbendDriver, APieceWithOnlyLayerTwoFacesFails) {
+  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
+  int attribute = 0;
+  ASSERT_TRUE(TWSMGetFABAttributeTag(l.outerFlat2, &attribute));
+  ASSERT_EQ(TWSMFABAttrSetLayer(&attribute, 2, 1), 0);
+  const snap::Part before = snap::Take(l.body);
+  const int32_t ids[1] = {l.outerBend};
+  EXPECT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, ids, 1, 1, 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+  TAG_LIST bends = ListOf({l.outerBend});
+  int body = l.body, slot = 0;
+  EXPECT_EQ(TWSMUnbend(&body, l.outerFlat1, 1.0, &bends, 0, 0, &slot, 1, 0, 0).GetStatus(), TW_E_FAIL);
+}
+
 // ---- the export -----------------------------------------------------------------------------
 
 // A failing step anywhere in the unbend leaves the model exactly as it was.

@@ -1,6 +1,7 @@
 // The unbend through the export, measured on the flat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/flat_body.h"
@@ -227,6 +231,45 @@ TEST(UnbendEndToEnd, ABendBehindAnUnlistedBendIsRefused) {
   const int32_t ids[1] = {u.outerBendB};
   EXPECT_EQ(ZB_api_unbend(u.body, u.outerFlatA, 1.0, ids, 1, 1, 1, 0, 0), 900);
   EXPECT_EQ(snap::Diff(before, snap::Take(u.body)), "");
+}
+
+// A quarter bend with no flange on either side: the pass does not cut it, its developed slab
+// takes the body's place (the host's tag stays), 1.5 pi / 2 long, 20 wide, 1 thick. Waits for the
+// kernel's region combine (QZ_REGION_combine_bodies, QZ_FACE_delete_from_gen_body); until then the
+// pass fails with E_FAIL at that step.
+TEST(UnbendEndToEnd, DISABLED_ALoneBendRegionBecomesItsSlab) {
+  const QZ_tag_t tube = smfix::QuarterBendTube(0, 20, true);
+  QZ_tag_t outer = 0, inner = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube)) {
+    double r = 0;
+    if (TWSMGetCylinderFaceRadius(f, &r) == 0) (r > 1.5 ? outer : inner) = f;
+  }
+  ASSERT_TRUE(outer && inner);
+  TWTmat identity = TWMathIdentityTmat();
+  ASSERT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(outer, inner, 0.5, 1.0, &identity));
+  for (QZ_tag_t f : {outer, inner}) {
+    int bend = 0;
+    ASSERT_TRUE(TWGetSMBendAttributeTag(f, &bend));
+    ASSERT_EQ(TWSMFABAttrSetBendAngle(&bend, kPi / 2, 1), 0);
+  }
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tube, 1.0));
+  const int32_t bends[1] = {outer};
+  ASSERT_EQ(ZB_api_unbend(tube, outer, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  ExpectVolume(tube, 1.5 * kPi / 2 * 20);
+  const Box box = BoxOf(tube);
+  std::vector<double> sizes;
+  for (int i = 0; i < 3; ++i) sizes.push_back(box.hi[i] - box.lo[i]);
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_NEAR(sizes[0], 1, 1e-6);
+  EXPECT_NEAR(sizes[1], 1.5 * kPi / 2, 1e-6);
+  EXPECT_NEAR(sizes[2], 20, 1e-6);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_plane) << f;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "flatpattern/panel_corners.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_boolean.h>
+#include <qz/qz_sweep.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "flatpattern/edge_face_predicates.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sm_parts.h"
+
+namespace {
+
+// A 20 x 10 x 2 plate (x -10..10, y -5..5, z 0..2) with a 3 x 4 notch at its corner (x 7..10,
+// y 1..5); the notch's two walls carry the rip-relief marker. Bottom layer 1, top layer 2.
+struct NotchedPlate {
+  QZ_tag_t body = 0, wallX = 0, wallY = 0;
+};
+
+NotchedPlate MakeNotchedPlate() {
+  NotchedPlate p;
+  QZ_tag_t plate = kbt::Block(20, 10, 2, 0, 0, 0);
+  QZ_tag_t notch = kbt::Block(4, 6, 4, 9, 3, -1);  // x 7..11, y 0..6: the corner beyond x 7, y 1
+  QZ_tag_t cut = kbt::Block(6, 6, 6, 10, -2, -2);   // keeps y below 1 out of the notch
+  EXPECT_EQ(QZ_TEST_boolean(notch, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  EXPECT_EQ(QZ_TEST_boolean(plate, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  if (smparts::PairLayers(kbt::FaceAt(plate, 2, 0), kbt::FaceAt(plate, 2, 2)) ||
+      !TWSMPlaceSMPartAttribute(plate, 2))
+    return p;
+  p.wallX = kbt::FaceAt(plate, 0, 7);
+  p.wallY = kbt::FaceAt(plate, 1, 1);
+  const int x = p.wallX, y = p.wallY;
+  if (!x || !y || TWSMPlaceRipReliefAttribute(&x) || TWSMPlaceRipReliefAttribute(&y)) return p;
+  p.body = plate;
+  return p;
+}
+
+TEST(RipReliefCorners, TheNotchIsFilledOnlyWithThePanelReliefMarker) {
+  {
+    NotchedPlate p = MakeNotchedPlate();
+    ASSERT_NE(p.body, 0);
+    ASSERT_NEAR(kfix::Volume(p.body), 376, 1e-9);
+    const snap::Part before = snap::Take(p.body);
+    EXPECT_EQ(TWSMFillRipReliefCorners(p.body, 85, 13), 0);
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  }
+  NotchedPlate p = MakeNotchedPlate();
+  ASSERT_NE(p.body, 0);
+  const int wall = p.wallX;
+  ASSERT_EQ(TWSMPlacePanelRectReliefAttribute(&wall), 0);
+  EXPECT_EQ(TWSMFillRipReliefCorners(p.body, 85, 13), 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 400, 1e-9);
+  kfix::ExpectValid(p.body);
+  // Each layer is one face again.
+  EXPECT_EQ(kbt::FacesAt(p.body, 2, 0).size(), 1u);
+  EXPECT_EQ(kbt::FacesAt(p.body, 2, 2).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A prism on the triangle (0, 0), (10, 0), (10 cos a, 10 sin a), z from 0 to h: its faces on
+// y = 0 and on the slanted side meet at the sharp edge along z.
+struct Wedge {
+  QZ_tag_t body = 0, flat = 0, slanted = 0;
+};
+
+Wedge MakeWedge(double degrees, double h) {
+  Wedge w;
+  const double a = degrees * 3.141592653589793 / 180;
+  const QZ_VECTOR_t points[3] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10 * std::cos(a), 10 * std::sin(a), 0}}};
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.axis.coord[2] = 1;
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &w.body), 0);
+  const QZ_VECTOR_t path{{0, 0, h}};
+  EXPECT_EQ(QZ_BODY_sweep(w.body, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  w.flat = kbt::FaceAt(w.body, 1, 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, w.body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (b.coord[4] - b.coord[1] > 1 && b.coord[5] - b.coord[2] > 1 && b.coord[0] < 1e-9 && f != w.flat) w.slanted = f;
+  }
+  return w;
+}
+
+// Two four-sided faces at a sharp edge whose far edges lie within a fifth of their length may
+// become one; square neighbours never. The merge itself answers failure until it is built, and
+// a pair that may not merge is left as it was.
+TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
+  const Wedge sharp = MakeWedge(20, 20);
+  ASSERT_NE(sharp.slanted, 0);
+  EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(sharp.flat, sharp.slanted), 1);
+  const QZ_tag_t box = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t x = kbt::FaceAt(box, 0, 5), y = kbt::FaceAt(box, 1, 5);
+  EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(x, y), 0);
+  const snap::Part before = snap::Take(box);
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(x, y, 1), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(box)), "");
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(sharp.flat, sharp.slanted, 1), static_cast<int>(0x80004005u));
+}
+
+}  // namespace
+
+namespace {
+
+// A 20 x 10 x 10 block (x -10..10, y -5..5, z 0..10) whose top and bottom faces are bends (layers
+// 1 and 2) and whose face at y = -5 is split at x = at into two coplanar faces: a panel corner
+// whose first chain edges are 10 + at and 10 - at long.
+TAG_LIST SplitCorner(double at) {
+  TAG_LIST faces;
+  const QZ_tag_t box = kbt::Block(20, 10, 10, 0, 0, 0);
+  int top = kbt::FaceAt(box, 2, 10), bottom = kbt::FaceAt(box, 2, 0), attribute = 0;
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
+  EXPECT_EQ(TWSMSetSMLayer(top, 1, 1), 0);
+  EXPECT_EQ(TWSMSetSMLayer(bottom, 2, 1), 0);
+  const QZ_tag_t side = kbt::FaceAt(box, 1, -5);
+  const QZ_tag_t line = kbt::Line(at, -5, 0, 0, 0, 1);
+  int n = 0, m = 0;
+  QZ_tag_t *edges = nullptr, *made = nullptr;
+  EXPECT_EQ(QZ_FACE_imprint_curve(side, line, 0, 10, &n, &edges, &m, &made), 0);
+  EXPECT_EQ(m, 1);
+  QZ_MEMORY_free(edges);
+  faces.add(side);
+  if (m == 1) faces.add(made[0]);
+  QZ_MEMORY_free(made);
+  return faces;
+}
+
+TEST(PanelCornerClass, FirstChainEdgesOfDifferentLengthsMakeADogleg) {
+  TAG_LIST corner = SplitCorner(1);
+  ASSERT_EQ(corner.valid_count(), 2);
+  TAG_LIST a, b;
+  ASSERT_EQ(TWSMGetPanelCornerEdgeChains(&corner, &a, &b), 0);
+  ASSERT_GT(a.valid_count(), 0);
+  ASSERT_GT(b.valid_count(), 0);
+  double la = 0, lb = 0;
+  ASSERT_EQ(TWSMGetEdgeLength(a[0], &la), 0);
+  ASSERT_EQ(TWSMGetEdgeLength(b[0], &lb), 0);
+  EXPECT_NEAR(std::fabs(la - lb), 2, 1e-9);
+  EXPECT_EQ(TWSMClassifyPanelCorner(&corner), 2);
+  TAG_LIST one;
+  one.add(corner[0]);
+  EXPECT_EQ(TWSMClassifyPanelCorner(&one), 2);
+}
+
+}  // namespace
