@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "contourflange/flange_geometry_utils.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
@@ -266,22 +267,7 @@ int TWSMOffsetCurveBySweep(int curve, const double direction[3], int flag, doubl
 }
 
 int TWSMGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]) {
-  QZ_tag_t curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t interval{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  QZ_tag_t vertices[2] = {0, 0};
-  int err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense);
-  if (!err) err = QZ_EDGE_ask_vertices(edge, vertices);
-  if (err) return err;
-  const bool closed = vertices[0] == vertices[1];
-  const bool atStart = (vertex == vertices[0] && sense) || (vertex == vertices[1] && !sense && !closed);
-  QZ_VECTOR_t p{}, t{};
-  err = QZ_CURVE_eval_with_tangent(curve, interval.value[atStart ? 0 : 1], 0, &p, &t);
-  if (err) return err;
-  for (int i = 0; i < 3; ++i) tangent[i] = atStart ? t.coord[i] : -t.coord[i];
-  return 0;
+  return TWSMGetEdgeTangentAwayFromVertex(edge, vertex, tangent);
 }
 
 int TWSMImprintPointOnEdge(int edge, int curve, TWPoint3 point, int *vertex) {
