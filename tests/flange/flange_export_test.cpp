@@ -469,4 +469,47 @@ TEST(FlangeBuilder, DISABLED_AFaultyBodyRollsBackToTheMark) {
   QZ_ENTITY_delete(2, bodies);
 }
 
+// References of the flange's bind data on the faces at x = 0 and x = 200.
+std::pair<std::vector<int>, std::vector<int>> EndReferences(QZ_tag_t body) {
+  std::pair<std::vector<int>, std::vector<int>> refs;
+  for (double x : {0.0, 200.0})
+    for (QZ_tag_t f : kbt::FacesAt(body, 0, x)) {
+      std::vector<KrMBindDataRecord> records;
+      if (KrMGetBindData(f, &records) < 0) continue;
+      for (const KrMBindDataRecord &r : records)
+        if (r.bindFunction == "KrMFlangeBpFunc" && r.words.size() >= 6 && r.words[5])
+          (x == 0.0 ? refs.first : refs.second).push_back(r.words[5]);
+    }
+  return refs;
+}
+
+// A profile drawn against the edge is turned round before the bend: the same flange, and its end
+// faces keep the segment ids of their own ends.
+TEST(FlangeExport, ProfileAgainstTheEdgeIsTurnedRound) {
+  std::pair<std::vector<int>, std::vector<int>> refs[2];
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = reversed ? kbt::PolylineWire({{200, 2, 0}, {200, 2, 30}, {0, 2, 30}, {0, 2, 0}})
+                                      : Profile(0, 200);
+    if (reversed)
+      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) {
+        QZ_VECTOR_t a{}, b{};
+        ASSERT_EQ(QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr), 0);
+        if (a.coord[2] < 1e-9 || b.coord[2] < 1e-9)
+          ASSERT_EQ(KrMMNKRSetSegmentId(0, e, a.coord[0] < 100 ? 7 : 9, 0), 0);
+      }
+    ASSERT_EQ(ZB_api_create_flange(Request(tab, profile)), 0) << reversed;
+    EXPECT_NEAR(kfix::Volume(tab.body), 68800 + 600 * kPi, 0.01) << reversed;
+    refs[reversed] = EndReferences(tab.body);
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_FALSE(refs[i].first.empty()) << i;
+    ASSERT_FALSE(refs[i].second.empty()) << i;
+    for (int r : refs[i].first) EXPECT_EQ(r, 7) << i;
+    for (int r : refs[i].second) EXPECT_EQ(r, 9) << i;
+  }
+}
+
 }  // namespace
