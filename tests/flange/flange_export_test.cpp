@@ -512,4 +512,42 @@ TEST(FlangeExport, ProfileAgainstTheEdgeIsTurnedRound) {
   }
 }
 
+// An obtuse flange: included angle 3 pi / 4, the flange leaning out at 45 degrees. The profile is
+// the flange's inner face (its outer face runs through the bottom edge), from the bottom face's
+// plane up to z = 30. Part cut back by the setback 4 tan(pi / 8), a bend of pi / 4, and the plate
+// from its bend line (2 + 4 tan(pi / 8) up the inner face) to the top.
+TEST(FlangeExport, ObtuseFlange) {
+  const TabPart tab = MakeTab();
+  const double r2 = std::sqrt(2.0), s = 4 * std::tan(kPi / 8);
+  const QZ_tag_t profile = kbt::PolylineWire(
+      {{0, 2 * r2, 0}, {0, 2 * r2 - 30, 30}, {200, 2 * r2 - 30, 30}, {200, 2 * r2, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 3, 0), 0);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.bendAngle = 3 * kPi / 4;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  const double expected = 60000 - 400 * s + 300 * kPi + 400 * (30 * r2 - 2 - s);
+  EXPECT_NEAR(kfix::Volume(tab.body), expected, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// An acute flange: included angle pi / 3, leaning back over the tab. Its outer face runs through
+// the bottom edge; the profile is the inner face from the bottom face's plane up to z = 30.
+TEST(FlangeExport, AcuteFlange) {
+  const TabPart tab = MakeTab();
+  const double r3 = std::sqrt(3.0), s = 4 * std::tan(kPi / 3);
+  const double y0 = r3 + 1 / r3, y1 = r3 + 31 / r3;
+  const QZ_tag_t profile = kbt::PolylineWire({{0, y0, 0}, {0, y1, 30}, {200, y1, 30}, {200, y0, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 3, 0), 0);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.bendAngle = kPi / 3;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  const double expected = 60000 - 400 * s + 800 * kPi + 400 * (62 / r3 - s);
+  EXPECT_NEAR(kfix::Volume(tab.body), expected, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
 }  // namespace
