@@ -203,6 +203,7 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
     double x0, x1;
     int reliefType, offsetCode;
     double offset, volume;
+    int positionCode = 3;
   } cases[] = {
       {"as wide as the edge", 0, 200, 51, 44, 0, 68800 + 600 * kPi},
       {"x 20..180, rectangular reliefs", 20, 180, 51, 44, 0, 67000 + 480 * kPi},
@@ -210,6 +211,8 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
       {"x 20..180, round reliefs", 20, 180, 52, 44, 0, 67000 + 478 * kPi},
       {"full width, offset 3 outwards", 0, 200, 51, 2, 3, 70000 + 600 * kPi},
       {"full width, code 1 reverses offset 2", 0, 200, 51, 1, 2, 68000 + 600 * kPi},
+      // Position 1: the profile is the flange's outer face, the plate lies a thickness inside it.
+      {"full width, position 1", 0, 200, 51, 44, 0, 68000 + 600 * kPi, 1},
   };
   for (const Case &c : cases) {
     const TabPart tab = MakeTab();
@@ -218,6 +221,7 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
     p.reliefType = c.reliefType;
     p.offsetCode = c.offsetCode;
     p.offset = c.offset;
+    p.positionCode = c.positionCode;
     EXPECT_EQ(ZB_api_create_flange(p), 0) << c.what;
     EXPECT_NEAR(kfix::Volume(tab.body), c.volume, 0.01) << c.what;
     EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c) << c.what;
@@ -467,6 +471,112 @@ TEST(FlangeBuilder, DISABLED_AFaultyBodyRollsBackToTheMark) {
   EXPECT_TRUE(sync.plateTriples.empty());
   QZ_tag_t bodies[2] = {tab.body, profile};
   QZ_ENTITY_delete(2, bodies);
+}
+
+// References of the flange's bind data on the faces at x = 0 and x = 200.
+std::pair<std::vector<int>, std::vector<int>> EndReferences(QZ_tag_t body) {
+  std::pair<std::vector<int>, std::vector<int>> refs;
+  for (double x : {0.0, 200.0})
+    for (QZ_tag_t f : kbt::FacesAt(body, 0, x)) {
+      std::vector<KrMBindDataRecord> records;
+      if (KrMGetBindData(f, &records) < 0) continue;
+      for (const KrMBindDataRecord &r : records)
+        if (r.bindFunction == "KrMFlangeBpFunc" && r.words.size() >= 6 && r.words[5])
+          (x == 0.0 ? refs.first : refs.second).push_back(r.words[5]);
+    }
+  return refs;
+}
+
+// A profile drawn against the edge is turned round before the bend: the same flange, and its end
+// faces keep the segment ids of their own ends.
+TEST(FlangeExport, ProfileAgainstTheEdgeIsTurnedRound) {
+  std::pair<std::vector<int>, std::vector<int>> refs[2];
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = reversed ? kbt::PolylineWire({{200, 2, 0}, {200, 2, 30}, {0, 2, 30}, {0, 2, 0}})
+                                      : Profile(0, 200);
+    if (reversed)
+      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) {
+        QZ_VECTOR_t a{}, b{};
+        ASSERT_EQ(QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr), 0);
+        if (a.coord[2] < 1e-9 || b.coord[2] < 1e-9)
+          ASSERT_EQ(KrMMNKRSetSegmentId(0, e, a.coord[0] < 100 ? 7 : 9, 0), 0);
+      }
+    ASSERT_EQ(ZB_api_create_flange(Request(tab, profile)), 0) << reversed;
+    EXPECT_NEAR(kfix::Volume(tab.body), 68800 + 600 * kPi, 0.01) << reversed;
+    refs[reversed] = EndReferences(tab.body);
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_FALSE(refs[i].first.empty()) << i;
+    ASSERT_FALSE(refs[i].second.empty()) << i;
+    for (int r : refs[i].first) EXPECT_EQ(r, 7) << i;
+    for (int r : refs[i].second) EXPECT_EQ(r, 9) << i;
+  }
+}
+
+// An obtuse flange: included angle 3 pi / 4, the flange leaning out at 45 degrees. The profile is
+// the flange's inner face (its outer face runs through the bottom edge), from the bottom face's
+// plane up to z = 30. Part cut back by the setback 4 tan(pi / 8), a bend of pi / 4, and the plate
+// from its bend line (2 + 4 tan(pi / 8) up the inner face) to the top.
+TEST(FlangeExport, ObtuseFlange) {
+  const TabPart tab = MakeTab();
+  const double r2 = std::sqrt(2.0), s = 4 * std::tan(kPi / 8);
+  const QZ_tag_t profile = kbt::PolylineWire(
+      {{0, 2 * r2, 0}, {0, 2 * r2 - 30, 30}, {200, 2 * r2 - 30, 30}, {200, 2 * r2, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 3, 0), 0);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.bendAngle = 3 * kPi / 4;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  const double expected = 60000 - 400 * s + 300 * kPi + 400 * (30 * r2 - 2 - s);
+  EXPECT_NEAR(kfix::Volume(tab.body), expected, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// An acute flange: included angle pi / 3, leaning back over the tab. Its outer face runs through
+// the bottom edge; the profile is the inner face from the bottom face's plane up to z = 30.
+TEST(FlangeExport, AcuteFlange) {
+  const TabPart tab = MakeTab();
+  const double r3 = std::sqrt(3.0), s = 4 * std::tan(kPi / 3);
+  const double y0 = r3 + 1 / r3, y1 = r3 + 31 / r3;
+  const QZ_tag_t profile = kbt::PolylineWire({{0, y0, 0}, {0, y1, 30}, {200, y1, 30}, {200, y0, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 3, 0), 0);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.bendAngle = kPi / 3;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  const double expected = 60000 - 400 * s + 800 * kPi + 400 * (62 / r3 - s);
+  EXPECT_NEAR(kfix::Volume(tab.body), expected, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// The flange plate's flags: from comparing the bend radii (1 when the layer-2 bend is the
+// smaller), taken as they are for position 1 and the other way round otherwise.
+TEST(FlangeExport, SyncFlagsFollowTheBendRadiiAndThePosition) {
+  for (int position : {3, 1}) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(0, 200);
+    TWSMSyncData *sync = nullptr;
+    TWSMFlangeParams p = Request(tab, profile, &sync, 1);
+    p.positionCode = position;
+    ASSERT_EQ(ZB_api_create_flange(p), 0) << position;
+    ASSERT_EQ(sync->plateTriples.size(), 1u);
+    const TWSMGRLPlateTriple &t = *sync->plateTriples.begin();
+    const int K1 = *t.plate0.set0.begin(), K2 = *t.plate0.set1.begin();
+    const int k = CylinderRadius(K2) < CylinderRadius(K1) ? 1 : 2;
+    int layer = 0;
+    ASSERT_EQ(TWSMGetSMLayer(*t.plate2.set0.begin(), &layer), 0);
+    EXPECT_EQ(layer, 1);
+    EXPECT_EQ(t.plate1.flags, position == 1 ? k : 3 - k) << position;
+    EXPECT_EQ(t.plate0.flags, 0);
+    ZBFreeSyncData(&sync);
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
 }
 
 }  // namespace

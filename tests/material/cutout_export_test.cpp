@@ -9,7 +9,6 @@
 
 #include "kernel_fixtures.h"
 #include "material/protrusion_driver.h"
-#include "region_selection_probe.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
@@ -18,7 +17,6 @@ namespace {
 using namespace kfix;
 using kbt::Area;
 using kbt::PolylineWire;
-using mattest::KernelSelectsRegions;
 using ktest::Box;
 using ktest::FaceOfClass;
 
@@ -112,15 +110,16 @@ TEST_F(Cutout, NormalHoleRemovesCylinderThroughThickness) {
 
 // A circle in a plane tilted by 30 degrees: the sheet-metal cut keeps its walls along the plate's
 // normal and removes t times the union of the two ellipses where the tool meets the layers; the
-// plain subtraction removes the oblique cylinder's share of the plate.
+// plain subtraction (finite) and the through cuts without the sheet-metal mode keep the oblique
+// cylinder as the wall and remove its share of the plate, pi r^2 t / cos 30.
 TEST_F(Cutout, TiltedHoleAcrossThickness) {
-  const double r = 2.5, t = 2.0;
+  const double r = 2.5, t = 2.0, oblique = kPi * r * r * t / kCos30;
   struct Case {
-    int32_t mode;
+    int32_t mode, extent;
     double expected;
-  } cases[] = {{1, 56.815}, {0, kPi * r * r * t / kCos30}};
+  } cases[] = {{1, 13, 56.815}, {0, 13, oblique}, {0, 14, oblique}, {0, 16, oblique}};
   for (const Case &k : cases) {
-    SCOPED_TRACE(k.mode);
+    SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", extent " << k.extent);
     smfix::Plate p = smfix::MakePlate(100, 60, t);
     const double before = Volume(p.body);
     const double n[3] = {kSin30, 0, kCos30}, c[3] = {5 * kSin30, 0, 5 * kCos30};
@@ -128,13 +127,15 @@ TEST_F(Cutout, TiltedHoleAcrossThickness) {
     req.profiles = {Circle(r, c, n)};
     const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
     std::copy(plane, plane + 6, req.plane);
-    req.extent = 13;
+    req.extent = k.extent;
     req.side = 1;
-    req.distance = 12;
+    req.distance = k.extent == 13 ? 12 : 0;
     req.sheetMetalMode = k.mode;
     int32_t body = p.body;
     ASSERT_EQ(Cut(&body, req), 0);
+    EXPECT_EQ(body, p.body);
     EXPECT_NEAR(before - Volume(body), k.expected, kVolumeTol);
+    ExpectValid(body);
   }
 }
 
@@ -232,32 +233,47 @@ TEST_F(Cutout, UnknownSideCodeIsRefused) {
 namespace {
 
 // A circle of radius 0.5 on the bend's bisector at mid-width, cut through all across the
-// L-bracket's bend: the sheet-metal cut keeps its walls radial, so it removes 1.5 times the
-// integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees. Radial walls take from the outer
-// bend face (radius 2) exactly twice the area they take from the inner one (radius 1).
-TEST_F(Cutout, ThroughAllAcrossBendKeepsRadialWalls) {
-  smfix::LBracket l = smfix::MakeLBracket();
-  const double before = Volume(l.body);
-  const double innerBefore = Area(l.innerBend), outerBefore = Area(l.outerBend);
-  const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
-  const double c[3] = {4 * s, 5, 2 - 4 * s};
-  CutRequest req;
-  req.profiles = {Circle(0.5, c, n)};
-  const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
-  std::copy(plane, plane + 6, req.plane);
-  req.extent = 14;
-  req.side = 1;
-  req.sheetMetalMode = 1;
-  int32_t body = l.body;
-  ASSERT_EQ(Cut(&body, req), 0);
-  // Integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees: the hole's area on the radius-1 face.
-  const double innerHole = 1.2188967 / 1.5;
-  ASSERT_TRUE(Alive(l.innerBend) && Alive(l.outerBend));
-  EXPECT_NEAR(innerBefore - Area(l.innerBend), innerHole, 1e-5);
-  EXPECT_NEAR(outerBefore - Area(l.outerBend), 2 * innerHole, 1e-5);
-  // The kernel's volume integration runs a fixed rule over the hole's B-spline wall and reads 0.4%
-  // high here (exactly 1.2188967 with an adaptive rule); the face areas above hold the geometry.
-  EXPECT_NEAR(before - Volume(body), 1.2189, 6e-3);
+// L-bracket's bend. Both modes take I = the integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30
+// degrees from the radius-1 bend face. The sheet-metal cut keeps its walls radial: it takes 2I
+// from the radius-2 face and removes 1.5 I. Without the sheet-metal mode the tool's cylinder stays
+// the wall: it takes the integral of 2R sqrt(r^2 - R^2 sin^2 th), R = 2, from the radius-2 face and
+// removes the integral of 2 sqrt(r^2 - u^2) (sqrt(4 - u^2) - sqrt(1 - u^2)) over |u| <= r.
+TEST_F(Cutout, ThroughAllAcrossBend) {
+  const double inner = 0.8125978;
+  struct Case {
+    const char *name;
+    int32_t sheetMetalMode;
+    double outer, outerTol, removed, removedTol;
+  } cases[] = {
+      // The kernel's volume integration runs a fixed rule over the radial B-spline wall and reads
+      // 0.4% high (exactly 1.5 I with an adaptive rule); the face areas hold the geometry.
+      {"radial walls", 1, 2 * inner, 1e-5, 1.5 * inner, 6e-3},
+      // The hole's edge on the radius-2 face is a fitted B-curve (1.4e-4 of area here), and the
+      // fixed rule reads the volume 2e-4 high.
+      {"tool walls", 0, 0.7916828, 5e-4, 0.7984068, 5e-4},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    smfix::LBracket l = smfix::MakeLBracket();
+    const double before = Volume(l.body);
+    const double innerBefore = Area(l.innerBend), outerBefore = Area(l.outerBend);
+    const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
+    const double c[3] = {4 * s, 5, 2 - 4 * s};
+    CutRequest req;
+    req.profiles = {Circle(0.5, c, n)};
+    const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = 14;
+    req.side = 1;
+    req.sheetMetalMode = k.sheetMetalMode;
+    int32_t body = l.body;
+    ASSERT_EQ(Cut(&body, req), 0);
+    ASSERT_TRUE(Alive(l.innerBend) && Alive(l.outerBend));
+    EXPECT_NEAR(innerBefore - Area(l.innerBend), inner, 1e-5);
+    EXPECT_NEAR(outerBefore - Area(l.outerBend), k.outer, k.outerTol);
+    EXPECT_NEAR(before - Volume(body), k.removed, k.removedTol);
+    ExpectValid(body);
+  }
 }
 
 }  // namespace
@@ -287,69 +303,16 @@ TEST_F(Cutout, FromToAnswersFailureAndLeavesPlate) {
 
 namespace {
 
-// Through-all cuts without the sheet-metal mode keep the tool's own walls: a circle tilted by 30
-// degrees takes pi r^2 t / cos 30 from the plate, and a circle of radius 0.5 on the L-bracket's
-// bend bisector takes the integral of 2 sqrt(r^2 - u^2) (sqrt(4 - u^2) - sqrt(1 - u^2)) over
-// |u| <= r. Until the kernel selects regions the export fails and leaves the part as it was.
-TEST_F(Cutout, ThroughCutWithoutSheetMetalModeKeepsToolWalls) {
-  const bool selects = KernelSelectsRegions();
-  const double s = std::sqrt(0.5);
-  struct Case {
-    const char *name;
-    bool bracket;
-    int32_t extent;
-    double n[3], c[3];
-    double expected;
-  } cases[] = {
-      {"tilted, extent 14", false, 14, {kSin30, 0, kCos30}, {5 * kSin30, 0, 5 * kCos30}, 45.3449841},
-      {"tilted, extent 16", false, 16, {kSin30, 0, kCos30}, {5 * kSin30, 0, 5 * kCos30}, 45.3449841},
-      {"across the bend", true, 14, {s, 0, -s}, {4 * s, 5, 2 - 4 * s}, 0.7984068},
-  };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.name);
-    const QZ_tag_t part = k.bracket ? smfix::MakeLBracket().body : smfix::MakePlate(100, 60, 2).body;
-    const double before = Volume(part);
-    const size_t faces = Ask(QZ_BODY_ask_faces, part).size();
-    CutRequest req;
-    req.profiles = {Circle(k.bracket ? 0.5 : 2.5, k.c, k.n)};
-    const double plane[6] = {k.c[0], k.c[1], k.c[2], k.n[0], k.n[1], k.n[2]};
-    std::copy(plane, plane + 6, req.plane);
-    req.extent = k.extent;
-    req.side = 1;
-    req.sheetMetalMode = 0;
-    int32_t body = part;
-    const int32_t status = Cut(&body, req);
-    if (!selects) {
-      EXPECT_EQ(status, 900);
-      EXPECT_NEAR(Volume(part), before, 1e-9);
-      EXPECT_EQ(Ask(QZ_BODY_ask_faces, part).size(), faces);
-      continue;
-    }
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(body, part);
-    // Within the fixed-rule error of the kernel's volume integration on the oblique walls.
-    EXPECT_NEAR(before - Volume(body), k.expected, k.bracket ? 6e-3 : kVolumeTol);
-    ExpectValid(body);
-  }
-  if (!selects) GTEST_SKIP() << "the kernel's face boolean does not select regions yet (5090)";
-}
+
 
 // An open U against the plate's end (x = 50), run so that its side points into the U, swept up by
-// the thickness, closes on the end face into a 20 x 20 x 2 tab. Until the kernel selects regions the export fails and leaves the plate.
+// the thickness, closes on the end face into a 20 x 20 x 2 tab.
 TEST_F(Cutout, SecondaryTabFromOpenProfile) {
-  const bool selects = KernelSelectsRegions();
   smfix::Plate p = smfix::MakePlate(100, 60, 2);
   const double before = Volume(p.body);
   const QZ_tag_t profile = PolylineWire({{50, 10, 0}, {70, 10, 0}, {70, -10, 0}, {50, -10, 0}});
   int32_t body = p.body;
-  const int32_t status = ZB_api_sec_tab_open_profile(&body, profile, p.bottom, 0, 0, 1, 2.0, 4, 20);
-  if (!selects) {
-    // The export hands the face boolean's refusal back unchanged.
-    EXPECT_EQ(status, QZ_ERROR_not_implemented);
-    EXPECT_NEAR(Volume(p.body), before, 1e-9);
-    GTEST_SKIP() << "the kernel's face boolean does not select regions yet (5090)";
-  }
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ZB_api_sec_tab_open_profile(&body, profile, p.bottom, 0, 0, 1, 2.0, 4, 20), 0);
   EXPECT_NEAR(Volume(body) - before, 800.0, kVolumeTol);
   const QZ_BOX_t box = Box(body);
   EXPECT_NEAR(box.coord[3], 70.0, 1e-6);
