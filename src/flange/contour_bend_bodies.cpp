@@ -342,29 +342,11 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
                                        a.sourceReference, 0);
     if (status < 0) return status;
   }
-  const bool along = TWMathDot(a.chord, d) > 0;
-  int refA = along ? a.segmentId1 : a.segmentId2, refB = along ? a.segmentId2 : a.segmentId1;
-  if (refA && refA == refB) refA = refB = 0;
-  const std::vector<int> ends = Marked(*a.out, kEndFaceMarker);
-  if (!ends.empty()) {
-    TAG_LIST around;
-    if (!query_topology(ends.front(), TWFaceClass, &around)) return TW_E_FAIL;
-    std::vector<int> named = {ends.front()};
-    for (int face : around.to_vector())
-      if (face != layer1 && face != layer2) named.push_back(face);
-    for (int face : named) {
-      TAG_LIST vertices;
-      double p[3], n[3];
-      if (!query_topology(face, TWVertexClass, &vertices) || vertices.valid_count() == 0 ||
-          TWGetVertexPoint(vertices.to_vector().back(), p) != 0 || !TWGetFaceNormalAtPoint(face, p, n))
-        return TW_E_FAIL;
-      if (KrMRemoveMoniker(face, 1) != 0) return TW_E_FAIL;
-      const bool forward = TWMathDot(Vec(n), d) > 0;
-      status = KrMRegisterFlangeBindData(face, a.secondNamingTag, a.partBody, 1, 1, forward ? 103 : 105,
-                                         a.firstNamingTag, a.sourceReference, forward ? refB : refA);
-      if (status < 0) return status;
-    }
-  }
+  int refA = 0, refB = 0;
+  TWSMGetBendEndReferences(a.chord, d, a.segmentId1, a.segmentId2, &refA, &refB);
+  status = KrMBindBendEndFaces(*a.out, d, a.secondNamingTag, a.partBody, a.firstNamingTag, a.sourceReference, refA, refB,
+                               layer1, layer2);
+  if (status < 0) return status;
   (void)TW_BODY_save_to_file(*a.out, "refoldbody");  // debug output never changes the result
   return TW_OK;
 }

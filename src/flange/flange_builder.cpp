@@ -283,7 +283,7 @@ class FlangeBuild {
     const TWVector3 chordRaw = Diff(E2, E1);
     const double chordLength = std::sqrt(TWMathDot(chordRaw, chordRaw));
     if (chordLength <= kLinear) return TW_E_FAIL;
-    const TWVector3 chord{chordRaw.x / chordLength, chordRaw.y / chordLength, chordRaw.z / chordLength};
+    TWVector3 chord{chordRaw.x / chordLength, chordRaw.y / chordLength, chordRaw.z / chordLength};
     int seg1 = 0, seg2 = 0;
     if (cv >= 1 && (!TWIsVertexAtWireEndWithSegId(V1, &seg1) || !TWIsVertexAtWireEndWithSegId(V2, &seg2)))
       return TW_E_FAIL;
@@ -368,7 +368,12 @@ class FlangeBuild {
     const TWPoint3 A = P(a), B = P(b);
     if (TWMathDot(Snap(Diff(E2, E1)), Snap(Diff(B, A))) < 0) {
       std::swap(E1, E2);
-      if (cv >= 2) std::swap(seg1, seg2);
+      // The ids follow their ends; the chord turns with them, or the bend would name each end
+      // face with the other end's id.
+      if (cv >= 2) {
+        std::swap(seg1, seg2);
+        chord = TWVector3{-chord.x, -chord.y, -chord.z};
+      }
     }
     int C1 = 0, C2 = 0;
     if (!TWSMClassifyProjectionsOnSegment(A, B, E1, E2, &C1, &C2)) return TW_E_FAIL;

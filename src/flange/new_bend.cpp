@@ -162,16 +162,37 @@ int BendEndFace(int bend, int marker) {
   return 0;
 }
 
-int BindSideFace(int face, const TWVector3 &dBend, const TWSMNewBendArgs &a, int refA, int refB, int source) {
-  TWVector3 n;
-  if (!NormalAtLastVertex(face, &n)) return TW_E_FAIL;
-  if (KrMHasMoniker(face) && KrMRemoveMoniker(face, 1) != 0) return TW_E_FAIL;
-  const bool along = TWMathDot(n, dBend) > 0;
-  return KrMRegisterFlangeBindData(face, a.secondNamingTag, *a.body, 1, 1, along ? kTWSMFillSideAlong : kTWSMFillSideAgainst,
-                                   a.firstNamingTag, source, along ? refB : refA);
+}  // namespace
+
+void TWSMGetBendEndReferences(const TWVector3 &chord, const TWVector3 &dBend, int segmentId1, int segmentId2, int *refA,
+                              int *refB) {
+  const bool along = TWMathDot(chord, dBend) > 0;
+  *refA = along ? segmentId1 : segmentId2;
+  *refB = along ? segmentId2 : segmentId1;
+  if (*refA && *refA == *refB) *refA = *refB = 0;
 }
 
-}  // namespace
+int KrMBindBendEndFaces(int bend, const TWVector3 &dBend, int secondNamingTag, int body, int firstNamingTag, int source,
+                        int refA, int refB, int layerFaceA, int layerFaceB) {
+  const int end = BendEndFace(bend, kTWSMBendLine2Marker);
+  if (!end) return TW_OK;
+  TAG_LIST around;
+  if (!query_topology(end, TWFaceClass, &around)) return TW_E_FAIL;
+  std::vector<int> named = {end};
+  for (int face : around.to_vector())
+    if (face != layerFaceA && face != layerFaceB) named.push_back(face);
+  for (int face : named) {
+    TWVector3 n;
+    if (!NormalAtLastVertex(face, &n)) return TW_E_FAIL;
+    if (KrMHasMoniker(face) && KrMRemoveMoniker(face, 1) != 0) return TW_E_FAIL;
+    const bool along = TWMathDot(n, dBend) > 0;
+    const int status = KrMRegisterFlangeBindData(face, secondNamingTag, body, 1, 1,
+                                                 along ? kTWSMFillSideAlong : kTWSMFillSideAgainst, firstNamingTag,
+                                                 source, along ? refB : refA);
+    if (status < 0) return status;
+  }
+  return TW_OK;
+}
 
 int TWSMFindBaseReferenceFace(int body, int *sideFace, int *baseEdge) {
   if (!sideFace || !baseEdge) return TW_E_INVALIDARG;
@@ -519,25 +540,13 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
     if (KrMRemoveMoniker(listA[i], 1) != 0) return TW_E_FAIL;
     if (i < listB.size() && KrMRemoveMoniker(listB[i], 1) != 0) return TW_E_FAIL;
   }
-  const bool chordAlong = TWMathDot(a.chord, dBend) > 0;
-  int refA = chordAlong ? a.segmentId1 : a.segmentId2, refB = chordAlong ? a.segmentId2 : a.segmentId1;
-  if (refA && refA == refB) refA = refB = 0;
+  int refA = 0, refB = 0;
+  TWSMGetBendEndReferences(a.chord, dBend, a.segmentId1, a.segmentId2, &refA, &refB);
   const bool offLine = TWSMIsSegmentOffLine(S1, S2, P1b, P2b) != 0;
   if (offLine) {
-    const int endFace = BendEndFace(*a.bend, kTWSMBendLine2Marker);
-    if (endFace) {
-      const std::vector<int> ends = {endFace};
-      TAG_LIST around;
-      if (!query_topology(ends.front(), TWFaceClass, &around)) return TW_E_FAIL;
-      std::vector<int> named = {ends.front()};
-      for (int face : around.to_vector())
-        if (face != (listA.empty() ? 0 : listA.back()) && face != (listB.empty() ? 0 : listB.back()))
-          named.push_back(face);
-      for (int face : named) {
-        status = BindSideFace(face, dBend, a, refA, refB, 0);
-        if (status != 0) return status < 0 ? status : TW_E_FAIL;
-      }
-    }
+    status = KrMBindBendEndFaces(*a.bend, dBend, a.secondNamingTag, *a.body, a.firstNamingTag, 0, refA, refB,
+                                 listA.empty() ? 0 : listA.back(), listB.empty() ? 0 : listB.back());
+    if (status != 0) return status < 0 ? status : TW_E_FAIL;
   }
   (void)TW_BODY_save_to_file(*a.bend, "bendone");  // debug output never changes the result
 

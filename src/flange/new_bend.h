@@ -70,5 +70,14 @@ struct TWSMNewBendArgs {
 // 103/105 along dBend and names the first of each; 0 or a negative status.
 [[nodiscard]] int KrMBindRefoldedBendFaces(int bendBody, const TWVector3 &dBend, int secondNamingTag, int body,
                                            int firstNamingTag, int refA, int refB);
+// The references of the bend's two ends: refA for the end against dBend, refB for the end along
+// it, from the profile's segment ids by the chord's sense; equal non-zero ids give 0 and 0.
+void TWSMGetBendEndReferences(const TWVector3 &chord, const TWVector3 &dBend, int segmentId1, int segmentId2, int *refA,
+                              int *refB);
+// Names the bend's 10010 end face and its neighbours other than the two layer faces as side faces:
+// role 103 with refB when the face looks along dBend, else 105 with refA, an old name removed
+// first. 0 (also without such an end face) or a negative status.
+[[nodiscard]] int KrMBindBendEndFaces(int bend, const TWVector3 &dBend, int secondNamingTag, int body, int firstNamingTag,
+                                      int source, int refA, int refB, int layerFaceA, int layerFaceB);
 // Takes the face-and-bend attribute off every face marked 10020 or 10021; 0 or 0x80004005.
 [[nodiscard]] int TWSMDeleteLayerFaceAttributes(int body);

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "contourflange/flange_geometry_utils.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
@@ -266,22 +268,7 @@ int TWSMOffsetCurveBySweep(int curve, const double direction[3], int flag, doubl
 }
 
 int TWSMGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]) {
-  QZ_tag_t curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t interval{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  QZ_tag_t vertices[2] = {0, 0};
-  int err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense);
-  if (!err) err = QZ_EDGE_ask_vertices(edge, vertices);
-  if (err) return err;
-  const bool closed = vertices[0] == vertices[1];
-  const bool atStart = (vertex == vertices[0] && sense) || (vertex == vertices[1] && !sense && !closed);
-  QZ_VECTOR_t p{}, t{};
-  err = QZ_CURVE_eval_with_tangent(curve, interval.value[atStart ? 0 : 1], 0, &p, &t);
-  if (err) return err;
-  for (int i = 0; i < 3; ++i) tangent[i] = atStart ? t.coord[i] : -t.coord[i];
-  return 0;
+  return TWSMGetEdgeTangentAwayFromVertex(edge, vertex, tangent);
 }
 
 int TWSMImprintPointOnEdge(int edge, int curve, TWPoint3 point, int *vertex) {
@@ -489,29 +476,36 @@ int TWSMRebuildSheetFaceTopology(int *sheet, TAG_LIST *wires) {
           !TWSMTransferEdgeCurveAndData(wireEdges[0], ringEdges[0]))
         return 0;
     } else {
-      QZ_tag_t loop = 0;
-      if (QZ_FACE_euler_make_loop(F, &loop) != QZ_ERROR_no_errors) return 0;
-      // Walk the wire from its first edge's first fin, making one Euler edge per wire edge and
-      // closing the loop with an edge that makes the hole's face.
-      int nFins = 0;
-      TWKernelArray<QZ_tag_t> fins;
-      if (QZ_EDGE_ask_fins(wireEdges[0], &nFins, fins.out()) != QZ_ERROR_no_errors || nFins < 1) return 0;
-      QZ_tag_t fin = fins[0], previous = 0, firstNew = 0;
-      for (int i = 0; i < n - 1; ++i) {
-        QZ_tag_t edge = 0, made = 0, newFin = 0;
-        if (QZ_FIN_ask_edge(fin, &edge) != QZ_ERROR_no_errors ||
-            QZ_LOOP_euler_make_edge(loop, previous, &made, &newFin) != QZ_ERROR_no_errors ||
-            !TWSMTransferEdgeCurveAndData(edge, made) || QZ_FIN_ask_next_in_loop(fin, &fin) != QZ_ERROR_no_errors)
+      // The wire's curves imprinted on the sheet close a face inside the wire; that face goes at
+      // the end and leaves the hole. Each new edge takes the data of its wire edge.
+      std::vector<QZ_tag_t> made;
+      for (int i = 0; i < n; ++i) {
+        QZ_tag_t curve = 0;
+        QZ_class_t k = 0;
+        QZ_VECTOR_t ends[2];
+        QZ_INTERVAL_t interval{};
+        QZ_logical_t sense = QZ_LOGICAL_true;
+        int nEdges = 0, nFaces = 0;
+        TWKernelArray<QZ_tag_t> edges, faces;
+        if (QZ_EDGE_ask_geometry(wireEdges[i], QZ_LOGICAL_true, &curve, &k, ends, &interval, &sense) !=
+                QZ_ERROR_no_errors ||
+            QZ_BODY_imprint_curve(*sheet, curve, interval.value[0], interval.value[1], &nEdges, edges.out(), &nFaces,
+                                  faces.out()) != QZ_ERROR_no_errors ||
+            nEdges != 1 || !TWSMTransferEdgeCurveAndData(wireEdges[i], edges[0]))
           return 0;
-        if (!firstNew) firstNew = newFin;
-        previous = newFin;
+        made.push_back(edges[0]);
       }
-      QZ_tag_t lastWireEdge = 0, closing = 0, hole = 0, afterFirst = 0;
-      if (QZ_FIN_ask_edge(fin, &lastWireEdge) != QZ_ERROR_no_errors ||
-          QZ_FIN_ask_next_in_loop(firstNew, &afterFirst) != QZ_ERROR_no_errors ||
-          QZ_LOOP_euler_make_edge_face(loop, afterFirst, previous, &closing, &hole) != QZ_ERROR_no_errors ||
-          !TWSMTransferEdgeCurveAndData(lastWireEdge, closing))
-        return 0;
+      QZ_tag_t hole = 0;
+      TAG_LIST faces;
+      if (!query_topology(*sheet, TWFaceClass, &faces)) return 0;
+      for (int face : faces.to_vector()) {
+        TAG_LIST edges;
+        if (!query_topology(face, TWEdgeClass, &edges)) return 0;
+        bool inside = edges.valid_count() == n;
+        for (int e : edges.to_vector()) inside = inside && std::find(made.begin(), made.end(), e) != made.end();
+        if (inside) hole = face;
+      }
+      if (!hole) return 0;
       newFaces.push_back(hole);
     }
     (void)QZ_ENTITY_delete(1, &wire);  // the wire's curves now live on the sheet

@@ -453,4 +453,101 @@ TEST(FlangeExport, BadRequestsLeaveThePartAsItWas) {
   QZ_ENTITY_delete(2, bodies);
 }
 
+// Waits for the kernel's hook that makes the body check report a fault: the sync data then
+// refuses the flange and the part goes back to the build's mark.
+TEST(FlangeBuilder, DISABLED_AFaultyBodyRollsBackToTheMark) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(0, 200);
+  TWSMSyncData sync;
+  int body = tab.body;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", QZ_check_state_other_c), 0);
+  const PartOutcome outcome = TWSMCreateFlange(&body, Inner(Request(tab, profile, nullptr, 1)), &sync);
+  EXPECT_EQ(static_cast<unsigned>(outcome.GetStatus()), 0x807B0051u);
+  EXPECT_NEAR(kfix::Volume(tab.body), 60000.0, 1e-6);
+  EXPECT_TRUE(sync.plateTriples.empty());
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// References of the flange's bind data on the faces at x = 0 and x = 200.
+std::pair<std::vector<int>, std::vector<int>> EndReferences(QZ_tag_t body) {
+  std::pair<std::vector<int>, std::vector<int>> refs;
+  for (double x : {0.0, 200.0})
+    for (QZ_tag_t f : kbt::FacesAt(body, 0, x)) {
+      std::vector<KrMBindDataRecord> records;
+      if (KrMGetBindData(f, &records) < 0) continue;
+      for (const KrMBindDataRecord &r : records)
+        if (r.bindFunction == "KrMFlangeBpFunc" && r.words.size() >= 6 && r.words[5])
+          (x == 0.0 ? refs.first : refs.second).push_back(r.words[5]);
+    }
+  return refs;
+}
+
+// A profile drawn against the edge is turned round before the bend: the same flange, and its end
+// faces keep the segment ids of their own ends.
+TEST(FlangeExport, ProfileAgainstTheEdgeIsTurnedRound) {
+  std::pair<std::vector<int>, std::vector<int>> refs[2];
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = reversed ? kbt::PolylineWire({{200, 2, 0}, {200, 2, 30}, {0, 2, 30}, {0, 2, 0}})
+                                      : Profile(0, 200);
+    if (reversed)
+      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) {
+        QZ_VECTOR_t a{}, b{};
+        ASSERT_EQ(QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr), 0);
+        if (a.coord[2] < 1e-9 || b.coord[2] < 1e-9)
+          ASSERT_EQ(KrMMNKRSetSegmentId(0, e, a.coord[0] < 100 ? 7 : 9, 0), 0);
+      }
+    ASSERT_EQ(ZB_api_create_flange(Request(tab, profile)), 0) << reversed;
+    EXPECT_NEAR(kfix::Volume(tab.body), 68800 + 600 * kPi, 0.01) << reversed;
+    refs[reversed] = EndReferences(tab.body);
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_FALSE(refs[i].first.empty()) << i;
+    ASSERT_FALSE(refs[i].second.empty()) << i;
+    for (int r : refs[i].first) EXPECT_EQ(r, 7) << i;
+    for (int r : refs[i].second) EXPECT_EQ(r, 9) << i;
+  }
+}
+
+// An obtuse flange: included angle 3 pi / 4, the flange leaning out at 45 degrees. The profile is
+// the flange's inner face (its outer face runs through the bottom edge), from the bottom face's
+// plane up to z = 30. Part cut back by the setback 4 tan(pi / 8), a bend of pi / 4, and the plate
+// from its bend line (2 + 4 tan(pi / 8) up the inner face) to the top.
+TEST(FlangeExport, ObtuseFlange) {
+  const TabPart tab = MakeTab();
+  const double r2 = std::sqrt(2.0), s = 4 * std::tan(kPi / 8);
+  const QZ_tag_t profile = kbt::PolylineWire(
+      {{0, 2 * r2, 0}, {0, 2 * r2 - 30, 30}, {200, 2 * r2 - 30, 30}, {200, 2 * r2, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 3, 0), 0);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.bendAngle = 3 * kPi / 4;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  const double expected = 60000 - 400 * s + 300 * kPi + 400 * (30 * r2 - 2 - s);
+  EXPECT_NEAR(kfix::Volume(tab.body), expected, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// An acute flange: included angle pi / 3, leaning back over the tab. Its outer face runs through
+// the bottom edge; the profile is the inner face from the bottom face's plane up to z = 30.
+TEST(FlangeExport, AcuteFlange) {
+  const TabPart tab = MakeTab();
+  const double r3 = std::sqrt(3.0), s = 4 * std::tan(kPi / 3);
+  const double y0 = r3 + 1 / r3, y1 = r3 + 31 / r3;
+  const QZ_tag_t profile = kbt::PolylineWire({{0, y0, 0}, {0, y1, 30}, {200, y1, 30}, {200, y0, 0}});
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, 3, 0), 0);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.bendAngle = kPi / 3;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  const double expected = 60000 - 400 * s + 800 * kPi + 400 * (62 / r3 - s);
+  EXPECT_NEAR(kfix::Volume(tab.body), expected, 0.01);
+  EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
+  QZ_tag_t bodies[2] = {tab.body, profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
 }  // namespace

@@ -131,9 +131,13 @@ TEST(NewBend, RightAngleTabEdgeBecomesABend) {
     ASSERT_EQ(radii.size(), 2u);
     EXPECT_NEAR(radii[0], 2, 1e-9);
     EXPECT_NEAR(radii[1], 4, 1e-9);
-    for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, b.bend))
-      if (KrMSMHasAttributeValue(face, 10020) == 1 || KrMSMHasAttributeValue(face, 10021) == 1)
-        EXPECT_FALSE(TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr));
+    int layerFaces = 0;
+    for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, b.bend)) {
+      if (KrMSMHasAttributeValue(face, 10020) != 1 && KrMSMHasAttributeValue(face, 10021) != 1) continue;
+      ++layerFaces;
+      EXPECT_FALSE(TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr));
+    }
+    EXPECT_GE(layerFaces, 2);
     const QZ_tag_t tools[2] = {static_cast<QZ_tag_t>(b.bend), plate};
     int n = 0;
     QZ_tag_t *bodies = nullptr;

@@ -13,6 +13,7 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/map_curves.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(DeformWebHoles, AnEllipticalHoleIsCutAgainAsTheCircleAcrossIt) {
   ASSERT_NE(w.holeEdge, 0);
   ASSERT_NEAR(kfix::Volume(w.body), 200 - 6 * kPi, 1e-3);
   ASSERT_EQ(TWSMPutMapCurveAttribute(w.holeEdge, 3), 0);
-  EXPECT_EQ(TWSMMaintainHoleForFlatPattern(w.body, 0), 0);
+  EXPECT_EQ(ZB_api_MaintainHoleForFlatPattern(w.body), 0);
   // The hole's near point to the bend edge is (-3, 0) and its far point across (3, 0).
   EXPECT_NEAR(kfix::Volume(w.body), 200 - 9 * kPi, 1e-5);
   kfix::ExpectValid(w.body);

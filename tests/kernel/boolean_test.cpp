@@ -335,10 +335,13 @@ TEST(KernelBoolean, FaceBooleanUnitesAlongTouchingFaces) {
   o.fence = QZ_boolean_fence_none_c;
   o.merge_imprinted = QZ_LOGICAL_true;
   o.default_tol = 1e-5;
-  QZ_boolean_select_region_t region{1, QZ_boolean_include_c, 0, nullptr, nullptr, 0, nullptr};
+  // The flange is one region, next to its own end face: excluding it leaves nothing.
+  QZ_boolean_select_region_t region{1, QZ_boolean_exclude_c, 1, &flange_end, nullptr, 0, nullptr};
   o.select_region = &region;
   BoolRun refused;
-  EXPECT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &refused.t, &refused.r), QZ_ERROR_not_implemented);
+  EXPECT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &refused.t, &refused.r),
+            QZ_ERROR_no_region_selected);
+  EXPECT_TRUE(Alive(flange));
   o.select_region = nullptr;
   BoolRun run;
   ASSERT_EQ(QZ_FACE_boolean_2(1, &plate_end, 1, &flange_end, &o, &run.t, &run.r), 0);
@@ -400,6 +403,115 @@ TEST(KernelBoolean, ClashKinds) {
   EXPECT_EQ(QZ_TOPOL_clash(1, &loop, 1, &side, &o, &n, &clashes), QZ_ERROR_wrong_class);
   QZ_tag_t all[] = {box, cap};
   QZ_ENTITY_delete(2, all);
+}
+
+}  // namespace
+
+namespace {
+
+// A plate 20 x 20 x 2 (z 0..2) and a tool block 4 x 4 x 12 standing on z = -3: the plate's
+// boundary divides the tool into a lower (z -3..0, 48), a middle (0..2, 32) and an upper region
+// (2..9, 112). The selector is the tool's bottom face, next to the lower region only.
+TEST(KernelFaceBoolean, RegionSelectionPicksTheToolRegions) {
+  struct Case {
+    const char *name;
+    int function, select_type;
+    int result;
+    double volume;  // of the plate afterwards
+  };
+  const Case cases[] = {
+      {"unite, include the lower region", QZ_boolean_unite_c, QZ_boolean_include_c, QZ_boolean_result_success_c,
+       800 + 48},
+      {"unite, exclude it", QZ_boolean_unite_c, QZ_boolean_exclude_c, QZ_boolean_result_success_c, 800 + 112},
+      {"subtract, exclude it", QZ_boolean_subtract_c, QZ_boolean_exclude_c, QZ_boolean_result_success_c, 800 - 32},
+      {"subtract, include it: it only touches", QZ_boolean_subtract_c, QZ_boolean_include_c,
+       QZ_boolean_result_success_c, 800},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0);
+    const QZ_tag_t tool = Block(4, 4, 12, 0, 0, -3);
+    const QZ_tag_t bottom = FaceAt(tool, 2, -3);
+    QZ_tag_t target_face = FaceAt(plate, 2, 2);
+    QZ_FACE_boolean_o_t o{};
+    o.o_t_version = 16;
+    o.function = c.function;
+    o.fence = QZ_boolean_fence_none_c;
+    o.default_tol = 1e-5;
+    const int types[] = {QZ_boolean_select_adjacent_c};
+    QZ_boolean_select_region_t region{3, c.select_type, 1, &bottom, types, 0, nullptr};
+    o.select_region = &region;
+    BoolRun run;
+    ASSERT_EQ(QZ_FACE_boolean_2(1, &target_face, 1, &bottom, &o, &run.t, &run.r), 0);
+    EXPECT_EQ(run.r.result, c.result);
+    EXPECT_NEAR(Volume(plate), c.volume, 1e-6);
+    ExpectValid(plate);
+    QZ_ENTITY_delete(1, &plate);
+    if (Alive(tool)) QZ_ENTITY_delete(1, &tool);
+  }
+}
+
+// A wall 2 thick across the middle of the plate cuts it in two: a selector face of the target
+// keeps the piece it bounds (include) or the other one (exclude). No selectors: both stay.
+TEST(KernelFaceBoolean, TargetSelectorsPickResultPieces) {
+  struct Case {
+    int select_type;
+    int n_selectors;
+    double volume;
+  };
+  const Case cases[] = {{QZ_boolean_include_c, 1, 20 * 4 * 2}, {QZ_boolean_exclude_c, 1, 20 * 14 * 2},
+                        {QZ_boolean_include_c, 0, 20 * 18 * 2}};
+  for (const Case &c : cases) {
+    const QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0);  // y -10..10
+    const QZ_tag_t wall = Block(30, 2, 10, 0, -5, -4);  // y -6..-4
+    const QZ_tag_t near_end = FaceAt(plate, 1, -10), top = FaceAt(plate, 2, 2), wall_top = FaceAt(wall, 2, 6);
+    QZ_FACE_boolean_o_t o{};
+    o.o_t_version = 16;
+    o.function = QZ_boolean_subtract_c;
+    o.fence = QZ_boolean_fence_none_c;
+    QZ_boolean_select_region_t region{3, c.select_type, c.n_selectors, &near_end, nullptr, 0, nullptr};
+    o.select_region = &region;
+    BoolRun run;
+    ASSERT_EQ(QZ_FACE_boolean_2(1, &top, 1, &wall_top, &o, &run.t, &run.r), 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_success_c);
+    EXPECT_NEAR(Volume(plate), c.volume, 1e-6) << c.select_type << " " << c.n_selectors;
+    ExpectValid(plate);
+    QZ_ENTITY_delete(1, &plate);
+  }
+}
+
+TEST(KernelFaceBoolean, RegionSelectionRefusalsChangeNothing) {
+  const QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0);
+  const QZ_tag_t tool = Block(4, 4, 12, 0, 0, -3);
+  const QZ_tag_t other = Block(1, 1, 1, 50, 0, 0);
+  const QZ_tag_t bottom = FaceAt(tool, 2, -3), top = FaceAt(plate, 2, 2);
+  const QZ_tag_t stranger = FaceAt(other, 2, 0), edge = Ask(QZ_FACE_ask_edges, bottom)[0];
+  QZ_FACE_boolean_o_t o{};
+  o.o_t_version = 16;
+  o.function = QZ_boolean_subtract_c;
+  o.fence = QZ_boolean_fence_none_c;
+  struct Case {
+    int type;
+    QZ_tag_t selector;
+    QZ_error_t code;
+  };
+  const Case cases[] = {{QZ_boolean_include_c, stranger, QZ_ERROR_bad_argument},
+                        {QZ_boolean_include_c, edge, QZ_ERROR_wrong_class},
+                        {12345, bottom, QZ_ERROR_bad_argument},
+                        // every region of the tool is next to one of its side faces
+                        {QZ_boolean_exclude_c, FaceAt(tool, 0, 2), QZ_ERROR_no_region_selected}};
+  for (const Case &c : cases) {
+    QZ_boolean_select_region_t region{3, c.type, 1, &c.selector, nullptr, 0, nullptr};
+    o.select_region = &region;
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    EXPECT_EQ(QZ_FACE_boolean(1, &top, 1, &bottom, &o, &n, &bodies), c.code);
+    EXPECT_TRUE(Alive(tool));
+    EXPECT_NEAR(Volume(tool), 192, 1e-6);
+    EXPECT_NEAR(Volume(plate), 800, 1e-6);
+  }
+  QZ_tag_t all[] = {plate, tool, other};
+  QZ_ENTITY_delete(3, all);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "kernel_fixtures.h"
 #include "material/protrusion_driver.h"
-#include "region_selection_probe.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
@@ -18,7 +17,6 @@ namespace {
 using namespace kfix;
 using kbt::Area;
 using kbt::PolylineWire;
-using mattest::KernelSelectsRegions;
 using ktest::Box;
 using ktest::FaceOfClass;
 
@@ -288,68 +286,64 @@ TEST_F(Cutout, FromToAnswersFailureAndLeavesPlate) {
 namespace {
 
 // Through-all cuts without the sheet-metal mode keep the tool's own walls: a circle tilted by 30
-// degrees takes pi r^2 t / cos 30 from the plate, and a circle of radius 0.5 on the L-bracket's
-// bend bisector takes the integral of 2 sqrt(r^2 - u^2) (sqrt(4 - u^2) - sqrt(1 - u^2)) over
-// |u| <= r. Until the kernel selects regions the export fails and leaves the part as it was.
+// degrees takes pi r^2 t / cos 30 from the plate through either through variant.
 TEST_F(Cutout, ThroughCutWithoutSheetMetalModeKeepsToolWalls) {
-  const bool selects = KernelSelectsRegions();
-  const double s = std::sqrt(0.5);
-  struct Case {
-    const char *name;
-    bool bracket;
-    int32_t extent;
-    double n[3], c[3];
-    double expected;
-  } cases[] = {
-      {"tilted, extent 14", false, 14, {kSin30, 0, kCos30}, {5 * kSin30, 0, 5 * kCos30}, 45.3449841},
-      {"tilted, extent 16", false, 16, {kSin30, 0, kCos30}, {5 * kSin30, 0, 5 * kCos30}, 45.3449841},
-      {"across the bend", true, 14, {s, 0, -s}, {4 * s, 5, 2 - 4 * s}, 0.7984068},
-  };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.name);
-    const QZ_tag_t part = k.bracket ? smfix::MakeLBracket().body : smfix::MakePlate(100, 60, 2).body;
-    const double before = Volume(part);
-    const size_t faces = Ask(QZ_BODY_ask_faces, part).size();
+  for (int32_t extent : {14, 16}) {
+    SCOPED_TRACE(extent);
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
+    const double n[3] = {kSin30, 0, kCos30}, c[3] = {5 * kSin30, 0, 5 * kCos30};
     CutRequest req;
-    req.profiles = {Circle(k.bracket ? 0.5 : 2.5, k.c, k.n)};
-    const double plane[6] = {k.c[0], k.c[1], k.c[2], k.n[0], k.n[1], k.n[2]};
+    req.profiles = {Circle(2.5, c, n)};
+    const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
     std::copy(plane, plane + 6, req.plane);
-    req.extent = k.extent;
-    req.side = 1;
+    req.extent = extent;
     req.sheetMetalMode = 0;
-    int32_t body = part;
-    const int32_t status = Cut(&body, req);
-    if (!selects) {
-      EXPECT_EQ(status, 900);
-      EXPECT_NEAR(Volume(part), before, 1e-9);
-      EXPECT_EQ(Ask(QZ_BODY_ask_faces, part).size(), faces);
-      continue;
-    }
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(body, part);
-    // Within the fixed-rule error of the kernel's volume integration on the oblique walls.
-    EXPECT_NEAR(before - Volume(body), k.expected, k.bracket ? 6e-3 : kVolumeTol);
+    int32_t body = p.body;
+    ASSERT_EQ(Cut(&body, req), 0);
+    EXPECT_EQ(body, p.body);
+    EXPECT_NEAR(before - Volume(body), kPi * 2.5 * 2.5 * 2 / kCos30, kVolumeTol);
+    // One oblique cylindrical wall beside the plate's six faces.
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 7u);
     ExpectValid(body);
   }
-  if (!selects) GTEST_SKIP() << "the kernel's face boolean does not select regions yet (5090)";
+}
+
+// The same circle as across the bend above, cut without the sheet-metal mode: the tool's
+// cylinder stays the wall, so it takes the integral of 2 sqrt(r^2 - u^2) (sqrt(4 - u^2) -
+// sqrt(1 - u^2)) over |u| <= r. From the radius-1 bend face it takes what the radial cut takes;
+// from the radius-2 face only the integral of 2R sqrt(r^2 - R^2 sin^2 th), R = 2.
+TEST_F(Cutout, ThroughCutAcrossBendWithoutSheetMetalMode) {
+  smfix::LBracket l = smfix::MakeLBracket();
+  const double before = Volume(l.body);
+  const double innerBefore = Area(l.innerBend), outerBefore = Area(l.outerBend);
+  const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
+  const double c[3] = {4 * s, 5, 2 - 4 * s};
+  CutRequest req;
+  req.profiles = {Circle(0.5, c, n)};
+  const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
+  std::copy(plane, plane + 6, req.plane);
+  req.extent = 14;
+  req.sheetMetalMode = 0;
+  int32_t body = l.body;
+  ASSERT_EQ(Cut(&body, req), 0);
+  ASSERT_TRUE(Alive(l.innerBend) && Alive(l.outerBend));
+  // The hole's edge on the radius-2 face is a fitted B-curve (1.4e-4 of area here), and the
+  // fixed-rule volume integration reads 2e-4 high; a radial wall would take 1.6252 from that face.
+  EXPECT_NEAR(innerBefore - Area(l.innerBend), 0.8125978, 1e-5);
+  EXPECT_NEAR(outerBefore - Area(l.outerBend), 0.7916828, 5e-4);
+  EXPECT_NEAR(before - Volume(body), 0.7984068, 5e-4);
+  ExpectValid(body);
 }
 
 // An open U against the plate's end (x = 50), run so that its side points into the U, swept up by
-// the thickness, closes on the end face into a 20 x 20 x 2 tab. Until the kernel selects regions the export fails and leaves the plate.
+// the thickness, closes on the end face into a 20 x 20 x 2 tab.
 TEST_F(Cutout, SecondaryTabFromOpenProfile) {
-  const bool selects = KernelSelectsRegions();
   smfix::Plate p = smfix::MakePlate(100, 60, 2);
   const double before = Volume(p.body);
   const QZ_tag_t profile = PolylineWire({{50, 10, 0}, {70, 10, 0}, {70, -10, 0}, {50, -10, 0}});
   int32_t body = p.body;
-  const int32_t status = ZB_api_sec_tab_open_profile(&body, profile, p.bottom, 0, 0, 1, 2.0, 4, 20);
-  if (!selects) {
-    // The export hands the face boolean's refusal back unchanged.
-    EXPECT_EQ(status, QZ_ERROR_not_implemented);
-    EXPECT_NEAR(Volume(p.body), before, 1e-9);
-    GTEST_SKIP() << "the kernel's face boolean does not select regions yet (5090)";
-  }
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ZB_api_sec_tab_open_profile(&body, profile, p.bottom, 0, 0, 1, 2.0, 4, 20), 0);
   EXPECT_NEAR(Volume(body) - before, 800.0, kVolumeTol);
   const QZ_BOX_t box = Box(body);
   EXPECT_NEAR(box.coord[3], 70.0, 1e-6);

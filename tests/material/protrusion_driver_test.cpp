@@ -9,7 +9,6 @@
 #include "kernel_fixtures.h"
 #include "material/protrusion_driver.h"
 #include "material/treatments.h"
-#include "region_selection_probe.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -78,9 +77,7 @@ TEST(ProtrusionDriver, ThroughCutMissingEveryProfileFails) {
 // profile off the plate, or the upward pass of both sides from a circle above the plate (feature
 // type 1 at compute versions 13 and 14: the missed pass is rolled back only from 14 on, and has
 // nothing to roll back). The miss (206) does not end the request: the hole is cut, pi r^2 t.
-// Until the kernel selects regions the cutting pass reaches the face boolean and fails there.
 TEST(ProtrusionDriver, ThroughCutAfterAMissedPassSucceeds) {
-  const bool selects = mattest::KernelSelectsRegions();
   struct Case {
     const char *name;
     std::vector<double> xs;
@@ -101,17 +98,11 @@ TEST(ProtrusionDriver, ThroughCutAfterAMissedPassSucceeds) {
     r.q.sheetMetalMode = 0;
     r.q.featureType = 1;
     r.q.computeVersion = k.computeVersion;
-    const int status = r.Run();
-    if (!selects) {
-      EXPECT_EQ(r.errorCode, QZ_ERROR_not_implemented);
-      continue;
-    }
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(r.Run(), 0);
     EXPECT_EQ(r.errorCode, 0);
     EXPECT_NEAR(before - Volume(p.body), kPi * 2.5 * 2.5 * 2, 1e-3);
     ExpectValid(p.body);
   }
-  if (!selects) GTEST_SKIP() << "the kernel's face boolean does not select regions yet (5090)";
 }
 
 // Both sides of a through protrusion from a circle on the plate's end edge add nothing (215 each,

@@ -147,6 +147,17 @@ TEST(BendGeometryHelpers, AnEdgeTakesOverTheCurveAndIndexOfAnother) {
   EXPECT_TRUE(TWSMAreCurvesCoincident(a, b));
 }
 
+TEST(BendGeometryHelpers, ASquareWireBecomesAHoleOfTheSheet) {
+  int sheet = kbt::SheetZ(10, 10, 0, 0, 0);
+  TAG_LIST wires;
+  wires.add(kbt::PolylineWire({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}}));
+  ASSERT_EQ(TWSMRebuildSheetFaceTopology(&sheet, &wires), 1);
+  EXPECT_NEAR(kbt::Area(sheet), 96, 1e-9);
+  const auto faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(kfix::Ask(QZ_FACE_ask_loops, faces[0]).size(), 2u);
+}
+
 TEST(BendGeometryHelpers, NothingToRebuildOrFind) {
   const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
   TAG_LIST wires;

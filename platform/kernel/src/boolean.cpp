@@ -10,6 +10,10 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -289,14 +293,114 @@ QZ_error_t owner_of_faces(const Session &s, int n, const QZ_tag_t *faces, QZ_tag
   return QZ_ERROR_no_errors;
 }
 
+// Region selection. Selector faces of the tool pick regions of the tool: the tool is cut by the
+// target into regions, and only the regions next to a selector (include) or only those next to
+// none (exclude) take part; the tool body is rebound to them before the boolean. Selector faces
+// of the target pick the pieces of the result (its solids) the same way, afterwards.
+struct Selection {
+  bool include = true;
+  std::vector<TopoDS_Shape> tool_faces;
+  std::vector<QZ_tag_t> target_faces;
+};
+
+QZ_error_t read_selection(const Session &s, QZ_tag_t target, QZ_tag_t tool, const QZ_boolean_select_region_t &sr,
+                          Selection *sel) {
+  if (sr.select_type != QZ_boolean_include_c && sr.select_type != QZ_boolean_exclude_c) return QZ_ERROR_bad_argument;
+  if (sr.n_region_selectors < 0 || (sr.n_region_selectors > 0 && !sr.selectors)) return QZ_ERROR_bad_argument;
+  sel->include = sr.select_type == QZ_boolean_include_c;
+  for (int i = 0; i < sr.n_region_selectors; ++i) {
+    if (sr.selector_types && (sr.selector_types[i] < QZ_boolean_select_specific_c ||
+                              sr.selector_types[i] > QZ_boolean_select_propagate_c))
+      return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, sr.selectors[i], QZ_CLASS_face, &r)) return e;
+    if (r.body == tool) sel->tool_faces.push_back(r.v->face_shapes[r.index]);
+    else if (r.body == target) sel->target_faces.push_back(sr.selectors[i]);
+    else return QZ_ERROR_bad_argument;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t select_tool_regions(Session &s, QZ_tag_t target, QZ_tag_t tool, const Selection &sel) {
+  if (sel.tool_faces.empty()) return QZ_ERROR_no_errors;
+  const TopoDS_Shape tool_shape = body_data(s, tool)->shape, target_shape = body_data(s, target)->shape;
+  BRepAlgoAPI_Splitter sp;
+  TopTools_ListOfShape args, tools;
+  args.Append(tool_shape);
+  tools.Append(target_shape);
+  sp.SetArguments(args);
+  sp.SetTools(tools);
+  sp.Build();
+  if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
+  // Where the selector faces went: their pieces, or themselves when the split left them whole.
+  std::vector<TopoDS_Shape> images;
+  for (const TopoDS_Shape &f : sel.tool_faces) {
+    const TopTools_ListOfShape &m = sp.Modified(f);
+    if (m.IsEmpty()) images.push_back(f);
+    for (const TopoDS_Shape &x : m) images.push_back(x);
+  }
+  BRep_Builder bb;
+  TopoDS_Compound kept;
+  bb.MakeCompound(kept);
+  int n_regions = 0, n_kept = 0;
+  for (TopExp_Explorer r(sp.Shape(), TopAbs_SOLID); r.More(); r.Next()) {
+    ++n_regions;
+    bool next_to = false;
+    for (TopExp_Explorer f(r.Current(), TopAbs_FACE); f.More() && !next_to; f.Next())
+      next_to = std::any_of(images.begin(), images.end(), [&](const TopoDS_Shape &x) { return x.IsSame(f.Current()); });
+    if (next_to == sel.include) {
+      bb.Add(kept, r.Current());
+      ++n_kept;
+    }
+  }
+  if (n_kept == 0) return QZ_ERROR_no_region_selected;
+  if (n_kept == n_regions) return QZ_ERROR_no_errors;
+  const TopoDS_Shape regions = n_kept == 1 ? TopoDS_Iterator(kept).Value() : TopoDS_Shape(kept);
+  const Handle(BRepTools_History) h = chain_histories(sub_shapes({tool_shape}), sp.History(), nullptr);
+  return rebind_body(s, tool, regions, h, nullptr);
+}
+
+// The solids of the result next to a selector face of the target (include), or next to none.
+QZ_error_t select_result_pieces(Session &s, QZ_tag_t target, const Selection &sel) {
+  if (sel.target_faces.empty() || !body_data(s, target)) return QZ_ERROR_no_errors;
+  TopoRef any;
+  std::vector<TopoDS_Shape> faces;
+  for (QZ_tag_t f : sel.target_faces)
+    if (resolve(s, f, QZ_CLASS_face, &any) == QZ_ERROR_no_errors && any.body == target)
+      faces.push_back(any.v->face_shapes[any.index]);
+  const TopoDS_Shape shape = body_data(s, target)->shape;
+  BRep_Builder bb;
+  TopoDS_Compound kept;
+  bb.MakeCompound(kept);
+  int n_pieces = 0, n_kept = 0;
+  for (TopExp_Explorer r(shape, TopAbs_SOLID); r.More(); r.Next()) {
+    ++n_pieces;
+    bool next_to = false;
+    for (TopExp_Explorer f(r.Current(), TopAbs_FACE); f.More() && !next_to; f.Next())
+      next_to = std::any_of(faces.begin(), faces.end(), [&](const TopoDS_Shape &x) { return x.IsSame(f.Current()); });
+    if (next_to == sel.include) {
+      bb.Add(kept, r.Current());
+      ++n_kept;
+    }
+  }
+  if (n_kept == 0) return QZ_ERROR_no_region_selected;
+  if (n_kept == n_pieces) return QZ_ERROR_no_errors;
+  const TopoDS_Shape pieces = n_kept == 1 ? TopoDS_Iterator(kept).Value() : TopoDS_Shape(kept);
+  return rebind_body(s, target, pieces, nullptr, nullptr);
+}
+
 QZ_error_t face_boolean(Session &s, int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
                         const QZ_FACE_boolean_o_t *options, bool want_tracking, BooleanOutcome *b) {
   QZ_tag_t target = 0, tool = 0;
   if (QZ_error_t e = owner_of_faces(s, n_targets, targets, &target)) return e;
   if (QZ_error_t e = owner_of_faces(s, n_tools, tools, &tool)) return e;
   QZ_BODY_boolean_o_t o = default_boolean_options();
+  Selection selection;
   if (options) {
-    if (options->select_region) return QZ_ERROR_not_implemented;  // region selection is not built
+    if (options->select_region) {
+      if (QZ_error_t e = read_selection(s, target, tool, *options->select_region, &selection)) return e;
+      if (QZ_error_t e = select_tool_regions(s, target, tool, selection)) return e;
+    }
     o.function = options->function;
     o.configuration = options->configuration;
     o.matched_region = options->matched_region;
@@ -308,7 +412,9 @@ QZ_error_t face_boolean(Session &s, int n_targets, const QZ_tag_t *targets, int 
     o.max_tol = options->max_tol;
     o.empty_result = options->empty_result;
   }
-  return body_boolean(s, target, {tool}, o, want_tracking, b);
+  if (QZ_error_t e = body_boolean(s, target, {tool}, o, want_tracking, b)) return e;
+  if (b->status == QZ_boolean_result_failed_c || b->status == QZ_boolean_result_no_result_c) return QZ_ERROR_no_errors;
+  return select_result_pieces(s, target, selection);
 }
 
 }  // namespace

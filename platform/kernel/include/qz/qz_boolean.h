@@ -478,7 +478,7 @@ typedef struct QZ_FACE_boolean_o_s {
   int o_t_version;
   int function;
   const QZ_boolean_config_t *configuration;
-  const QZ_boolean_select_region_t *select_region; /* must be NULL: region selection is not built (5090) */
+  const QZ_boolean_select_region_t *select_region; /* NULL: every region of the tool takes part */
   const QZ_boolean_matched_region_t *matched_region;
   int extend_face_list;
   QZ_logical_t stop_self_intersection, tracking, merge_imprinted;
@@ -495,7 +495,14 @@ typedef struct QZ_FACE_boolean_o_s {
 } QZ_FACE_boolean_o_t;
 /* The boolean of the body owning the target faces with the body owning the tool faces, the
  * faces naming where the two meet (the whole bodies take part). The tool body is consumed.
- * A select region answers QZ_ERROR_not_implemented (qz_blend.h) and nothing changes. */
+ * A select region picks the parts of the tool that take part: the tool is divided by the target's
+ * boundary into regions, and QZ_boolean_include_c keeps the regions next to (bounded by a face or
+ * a piece of a face of) a selector, QZ_boolean_exclude_c those next to none; every selector type
+ * is taken as QZ_boolean_select_adjacent_c, help points are not used. Selectors are faces of the
+ * target or tool body (else QZ_ERROR_bad_argument); selectors of the target pick the solids of
+ * the result the same way. No selectors: every region takes part. When the selectors pick no
+ * region the call answers QZ_ERROR_no_region_selected and nothing changes. */
+enum { QZ_ERROR_no_region_selected = 1067 };
 QZ_error_t QZ_FACE_boolean_2(int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
                              const QZ_FACE_boolean_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
 /* The older face boolean: QZ_ERROR_modelling_failure for a failed result; bodies (kernel
