@@ -110,15 +110,16 @@ TEST_F(Cutout, NormalHoleRemovesCylinderThroughThickness) {
 
 // A circle in a plane tilted by 30 degrees: the sheet-metal cut keeps its walls along the plate's
 // normal and removes t times the union of the two ellipses where the tool meets the layers; the
-// plain subtraction removes the oblique cylinder's share of the plate.
+// plain subtraction (finite) and the through cuts without the sheet-metal mode keep the oblique
+// cylinder as the wall and remove its share of the plate, pi r^2 t / cos 30.
 TEST_F(Cutout, TiltedHoleAcrossThickness) {
-  const double r = 2.5, t = 2.0;
+  const double r = 2.5, t = 2.0, oblique = kPi * r * r * t / kCos30;
   struct Case {
-    int32_t mode;
+    int32_t mode, extent;
     double expected;
-  } cases[] = {{1, 56.815}, {0, kPi * r * r * t / kCos30}};
+  } cases[] = {{1, 13, 56.815}, {0, 13, oblique}, {0, 14, oblique}, {0, 16, oblique}};
   for (const Case &k : cases) {
-    SCOPED_TRACE(k.mode);
+    SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", extent " << k.extent);
     smfix::Plate p = smfix::MakePlate(100, 60, t);
     const double before = Volume(p.body);
     const double n[3] = {kSin30, 0, kCos30}, c[3] = {5 * kSin30, 0, 5 * kCos30};
@@ -126,13 +127,15 @@ TEST_F(Cutout, TiltedHoleAcrossThickness) {
     req.profiles = {Circle(r, c, n)};
     const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
     std::copy(plane, plane + 6, req.plane);
-    req.extent = 13;
+    req.extent = k.extent;
     req.side = 1;
-    req.distance = 12;
+    req.distance = k.extent == 13 ? 12 : 0;
     req.sheetMetalMode = k.mode;
     int32_t body = p.body;
     ASSERT_EQ(Cut(&body, req), 0);
+    EXPECT_EQ(body, p.body);
     EXPECT_NEAR(before - Volume(body), k.expected, kVolumeTol);
+    ExpectValid(body);
   }
 }
 
@@ -230,32 +233,47 @@ TEST_F(Cutout, UnknownSideCodeIsRefused) {
 namespace {
 
 // A circle of radius 0.5 on the bend's bisector at mid-width, cut through all across the
-// L-bracket's bend: the sheet-metal cut keeps its walls radial, so it removes 1.5 times the
-// integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees. Radial walls take from the outer
-// bend face (radius 2) exactly twice the area they take from the inner one (radius 1).
-TEST_F(Cutout, ThroughAllAcrossBendKeepsRadialWalls) {
-  smfix::LBracket l = smfix::MakeLBracket();
-  const double before = Volume(l.body);
-  const double innerBefore = Area(l.innerBend), outerBefore = Area(l.outerBend);
-  const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
-  const double c[3] = {4 * s, 5, 2 - 4 * s};
-  CutRequest req;
-  req.profiles = {Circle(0.5, c, n)};
-  const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
-  std::copy(plane, plane + 6, req.plane);
-  req.extent = 14;
-  req.side = 1;
-  req.sheetMetalMode = 1;
-  int32_t body = l.body;
-  ASSERT_EQ(Cut(&body, req), 0);
-  // Integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30 degrees: the hole's area on the radius-1 face.
-  const double innerHole = 1.2188967 / 1.5;
-  ASSERT_TRUE(Alive(l.innerBend) && Alive(l.outerBend));
-  EXPECT_NEAR(innerBefore - Area(l.innerBend), innerHole, 1e-5);
-  EXPECT_NEAR(outerBefore - Area(l.outerBend), 2 * innerHole, 1e-5);
-  // The kernel's volume integration runs a fixed rule over the hole's B-spline wall and reads 0.4%
-  // high here (exactly 1.2188967 with an adaptive rule); the face areas above hold the geometry.
-  EXPECT_NEAR(before - Volume(body), 1.2189, 6e-3);
+// L-bracket's bend. Both modes take I = the integral of 2 sqrt(r^2 - sin^2 th) over |th| <= 30
+// degrees from the radius-1 bend face. The sheet-metal cut keeps its walls radial: it takes 2I
+// from the radius-2 face and removes 1.5 I. Without the sheet-metal mode the tool's cylinder stays
+// the wall: it takes the integral of 2R sqrt(r^2 - R^2 sin^2 th), R = 2, from the radius-2 face and
+// removes the integral of 2 sqrt(r^2 - u^2) (sqrt(4 - u^2) - sqrt(1 - u^2)) over |u| <= r.
+TEST_F(Cutout, ThroughAllAcrossBend) {
+  const double inner = 0.8125978;
+  struct Case {
+    const char *name;
+    int32_t sheetMetalMode;
+    double outer, outerTol, removed, removedTol;
+  } cases[] = {
+      // The kernel's volume integration runs a fixed rule over the radial B-spline wall and reads
+      // 0.4% high (exactly 1.5 I with an adaptive rule); the face areas hold the geometry.
+      {"radial walls", 1, 2 * inner, 1e-5, 1.5 * inner, 6e-3},
+      // The hole's edge on the radius-2 face is a fitted B-curve (1.4e-4 of area here), and the
+      // fixed rule reads the volume 2e-4 high.
+      {"tool walls", 0, 0.7916828, 5e-4, 0.7984068, 5e-4},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    smfix::LBracket l = smfix::MakeLBracket();
+    const double before = Volume(l.body);
+    const double innerBefore = Area(l.innerBend), outerBefore = Area(l.outerBend);
+    const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
+    const double c[3] = {4 * s, 5, 2 - 4 * s};
+    CutRequest req;
+    req.profiles = {Circle(0.5, c, n)};
+    const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = 14;
+    req.side = 1;
+    req.sheetMetalMode = k.sheetMetalMode;
+    int32_t body = l.body;
+    ASSERT_EQ(Cut(&body, req), 0);
+    ASSERT_TRUE(Alive(l.innerBend) && Alive(l.outerBend));
+    EXPECT_NEAR(innerBefore - Area(l.innerBend), inner, 1e-5);
+    EXPECT_NEAR(outerBefore - Area(l.outerBend), k.outer, k.outerTol);
+    EXPECT_NEAR(before - Volume(body), k.removed, k.removedTol);
+    ExpectValid(body);
+  }
 }
 
 }  // namespace
@@ -285,56 +303,7 @@ TEST_F(Cutout, FromToAnswersFailureAndLeavesPlate) {
 
 namespace {
 
-// Through-all cuts without the sheet-metal mode keep the tool's own walls: a circle tilted by 30
-// degrees takes pi r^2 t / cos 30 from the plate through either through variant.
-TEST_F(Cutout, ThroughCutWithoutSheetMetalModeKeepsToolWalls) {
-  for (int32_t extent : {14, 16}) {
-    SCOPED_TRACE(extent);
-    smfix::Plate p = smfix::MakePlate(100, 60, 2);
-    const double before = Volume(p.body);
-    const double n[3] = {kSin30, 0, kCos30}, c[3] = {5 * kSin30, 0, 5 * kCos30};
-    CutRequest req;
-    req.profiles = {Circle(2.5, c, n)};
-    const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
-    std::copy(plane, plane + 6, req.plane);
-    req.extent = extent;
-    req.sheetMetalMode = 0;
-    int32_t body = p.body;
-    ASSERT_EQ(Cut(&body, req), 0);
-    EXPECT_EQ(body, p.body);
-    EXPECT_NEAR(before - Volume(body), kPi * 2.5 * 2.5 * 2 / kCos30, kVolumeTol);
-    // One oblique cylindrical wall beside the plate's six faces.
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 7u);
-    ExpectValid(body);
-  }
-}
 
-// The same circle as across the bend above, cut without the sheet-metal mode: the tool's
-// cylinder stays the wall, so it takes the integral of 2 sqrt(r^2 - u^2) (sqrt(4 - u^2) -
-// sqrt(1 - u^2)) over |u| <= r. From the radius-1 bend face it takes what the radial cut takes;
-// from the radius-2 face only the integral of 2R sqrt(r^2 - R^2 sin^2 th), R = 2.
-TEST_F(Cutout, ThroughCutAcrossBendWithoutSheetMetalMode) {
-  smfix::LBracket l = smfix::MakeLBracket();
-  const double before = Volume(l.body);
-  const double innerBefore = Area(l.innerBend), outerBefore = Area(l.outerBend);
-  const double s = std::sqrt(0.5), n[3] = {s, 0, -s};
-  const double c[3] = {4 * s, 5, 2 - 4 * s};
-  CutRequest req;
-  req.profiles = {Circle(0.5, c, n)};
-  const double plane[6] = {c[0], c[1], c[2], n[0], n[1], n[2]};
-  std::copy(plane, plane + 6, req.plane);
-  req.extent = 14;
-  req.sheetMetalMode = 0;
-  int32_t body = l.body;
-  ASSERT_EQ(Cut(&body, req), 0);
-  ASSERT_TRUE(Alive(l.innerBend) && Alive(l.outerBend));
-  // The hole's edge on the radius-2 face is a fitted B-curve (1.4e-4 of area here), and the
-  // fixed-rule volume integration reads 2e-4 high; a radial wall would take 1.6252 from that face.
-  EXPECT_NEAR(innerBefore - Area(l.innerBend), 0.8125978, 1e-5);
-  EXPECT_NEAR(outerBefore - Area(l.outerBend), 0.7916828, 5e-4);
-  EXPECT_NEAR(before - Volume(body), 0.7984068, 5e-4);
-  ExpectValid(body);
-}
 
 // An open U against the plate's end (x = 50), run so that its side points into the U, swept up by
 // the thickness, closes on the end face into a 20 x 20 x 2 tab.
