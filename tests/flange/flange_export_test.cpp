@@ -203,6 +203,7 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
     double x0, x1;
     int reliefType, offsetCode;
     double offset, volume;
+    int positionCode = 3;
   } cases[] = {
       {"as wide as the edge", 0, 200, 51, 44, 0, 68800 + 600 * kPi},
       {"x 20..180, rectangular reliefs", 20, 180, 51, 44, 0, 67000 + 480 * kPi},
@@ -210,6 +211,8 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
       {"x 20..180, round reliefs", 20, 180, 52, 44, 0, 67000 + 478 * kPi},
       {"full width, offset 3 outwards", 0, 200, 51, 2, 3, 70000 + 600 * kPi},
       {"full width, code 1 reverses offset 2", 0, 200, 51, 1, 2, 68000 + 600 * kPi},
+      // Position 1: the profile is the flange's outer face, the plate lies a thickness inside it.
+      {"full width, position 1", 0, 200, 51, 44, 0, 68000 + 600 * kPi, 1},
   };
   for (const Case &c : cases) {
     const TabPart tab = MakeTab();
@@ -218,6 +221,7 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
     p.reliefType = c.reliefType;
     p.offsetCode = c.offsetCode;
     p.offset = c.offset;
+    p.positionCode = c.positionCode;
     EXPECT_EQ(ZB_api_create_flange(p), 0) << c.what;
     EXPECT_NEAR(kfix::Volume(tab.body), c.volume, 0.01) << c.what;
     EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c) << c.what;
@@ -548,6 +552,31 @@ TEST(FlangeExport, AcuteFlange) {
   EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c);
   QZ_tag_t bodies[2] = {tab.body, profile};
   QZ_ENTITY_delete(2, bodies);
+}
+
+// The flange plate's flags: from comparing the bend radii (1 when the layer-2 bend is the
+// smaller), taken as they are for position 1 and the other way round otherwise.
+TEST(FlangeExport, SyncFlagsFollowTheBendRadiiAndThePosition) {
+  for (int position : {3, 1}) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(0, 200);
+    TWSMSyncData *sync = nullptr;
+    TWSMFlangeParams p = Request(tab, profile, &sync, 1);
+    p.positionCode = position;
+    ASSERT_EQ(ZB_api_create_flange(p), 0) << position;
+    ASSERT_EQ(sync->plateTriples.size(), 1u);
+    const TWSMGRLPlateTriple &t = *sync->plateTriples.begin();
+    const int K1 = *t.plate0.set0.begin(), K2 = *t.plate0.set1.begin();
+    const int k = CylinderRadius(K2) < CylinderRadius(K1) ? 1 : 2;
+    int layer = 0;
+    ASSERT_EQ(TWSMGetSMLayer(*t.plate2.set0.begin(), &layer), 0);
+    EXPECT_EQ(layer, 1);
+    EXPECT_EQ(t.plate1.flags, position == 1 ? k : 3 - k) << position;
+    EXPECT_EQ(t.plate0.flags, 0);
+    ZBFreeSyncData(&sync);
+    QZ_tag_t bodies[2] = {tab.body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
 }
 
 }  // namespace
