@@ -51,12 +51,7 @@ int TWSMAreFacesCoincidentOrOpposed(int faceA, int faceB, double tolerance, int 
       TWSMGetTopolDistance(faceA, faceB) > tolerance)
     return 0;
   const auto near = [&](const double p[3], int face) {
-    QZ_tag_t point = 0;
-    const QZ_POINT_sf_t sf{{{p[0], p[1], p[2]}}};
-    if (QZ_POINT_create(&sf, &point) != QZ_ERROR_no_errors) return false;
-    const double d = TWSMGetTopolDistance(point, face);
-    (void)QZ_ENTITY_delete(1, &point);  // a leftover point only wastes memory
-    return d <= tolerance;
+    return TWSMGetDistanceFromPointToTopol(TWPoint3{p[0], p[1], p[2]}, face) <= tolerance;
   };
   if (near(ca, faceB) || near(cb, faceA)) {
     if (sameSense) *sameSense = 0;
