@@ -158,6 +158,37 @@ TEST(BendGeometryHelpers, ASquareWireBecomesAHoleOfTheSheet) {
   EXPECT_EQ(kfix::Ask(QZ_FACE_ask_loops, faces[0]).size(), 2u);
 }
 
+TEST(BendGeometryHelpers, IsoparameterTangentsOfACylinder) {
+  // Cylinder radius 3 about z: along u the tangent runs round the axis, along v up the axis.
+  const QZ_CYL_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 3};
+  QZ_tag_t cylinder = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cylinder), 0);
+  double tu[3], tv[3];
+  ASSERT_EQ(TWSMGetIsoparamTangentsAtPoint(cylinder, {3, 0, 5}, tu, tv), 1);
+  EXPECT_NEAR(tu[0], 0, 1e-9);
+  EXPECT_NEAR(tu[2], 0, 1e-9);
+  EXPECT_GT(std::fabs(tu[1]), 0.1);
+  EXPECT_NEAR(tv[0], 0, 1e-9);
+  EXPECT_NEAR(tv[1], 0, 1e-9);
+  EXPECT_GT(std::fabs(tv[2]), 0.1);
+}
+
+TEST(BendGeometryHelpers, APointImprintedOnAnEdgeTurnsItWithTheCurve) {
+  const QZ_tag_t edge = kbt::LineEdge(10, 0, 0, 0, 0, 0);  // runs towards -x
+  int vertex = 0;
+  ASSERT_EQ(TWSMImprintPointOnEdge(edge, kbt::Line(0, 0, 0, 1, 0, 0), {4, 0, 0}, &vertex), 1);
+  ASSERT_NE(vertex, 0);
+  double p[3];
+  ASSERT_EQ(TWSMGetVertexPoint(vertex, p), 1);
+  EXPECT_NEAR(p[0], 4, 1e-9);
+  QZ_tag_t v[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, v), 0);
+  double a[3], b[3];
+  ASSERT_EQ(TWSMGetVertexPoint(v[0], a), 1);
+  ASSERT_EQ(TWSMGetVertexPoint(v[1], b), 1);
+  EXPECT_GT(b[0], a[0]);  // the edge now runs along the curve, towards +x
+}
+
 TEST(BendGeometryHelpers, NothingToRebuildOrFind) {
   const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
   TAG_LIST wires;
