@@ -1,5 +1,7 @@
 #include "moniker/sync_data.h"
 
+#include <qz/qz.h>
+
 #include <tuple>
 
 namespace {
@@ -47,4 +49,25 @@ void ZBFreeSyncData(TWSMSyncData **syncData) {
   if (!syncData || !*syncData) return;
   delete *syncData;
   *syncData = nullptr;
+}
+
+void TWSMAddSetTagsToList(TAG_LIST *list, const TWSMFaceSet &set) {
+  if (!list) return;
+  for (int tag : set) list->add(tag);
+}
+
+void TWSMDropDeadTagsFromSet(TWSMFaceSet *set) {
+  if (!set) return;
+  for (auto it = set->begin(); it != set->end();) {
+    QZ_logical_t alive = QZ_LOGICAL_false;
+    if (QZ_ENTITY_is(*it, &alive) != 0 || alive != QZ_LOGICAL_true) it = set->erase(it);
+    else ++it;
+  }
+}
+
+void TWSMDropDeadTagsFromFaceSets(TWSMGRLFaceSets *r) {
+  if (!r) return;
+  for (TWSMFaceSet *set : {&r->FaceSet0, &r->FaceSet1, &r->FaceSet2, &r->FaceSet3, &r->FaceSet4, &r->FaceSet5,
+                           &r->FaceSet6, &r->FaceSet7, &r->FaceSet8})
+    TWSMDropDeadTagsFromSet(set);
 }

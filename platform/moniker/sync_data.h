@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "taglist/tag_list.h"
+
 // Face tags, ascending and without repeats; sets compare lexicographically (a prefix first).
 using TWSMFaceSet = std::set<int>;
 
@@ -20,6 +22,13 @@ struct TWSMGRLFaceSets {
   // Code first, then the nine sets in turn, then the kind.
   bool operator<(const TWSMGRLFaceSets &other) const;
 };
+
+// Appends every tag of the set, ascending, to the list.
+void TWSMAddSetTagsToList(TAG_LIST *list, const TWSMFaceSet &set);
+// Removes from the set every tag that is no longer a kernel entity.
+void TWSMDropDeadTagsFromSet(TWSMFaceSet *set);
+// The same for all nine sets of the record, FaceSet0 first.
+void TWSMDropDeadTagsFromFaceSets(TWSMGRLFaceSets *record);
 
 // One wall of the sheet seen from its two layers.
 struct TWSMGRLPlate {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include <qz/qz.h>
+
+#include "kernel_fixtures.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -115,6 +121,25 @@ TEST(SyncRecords, FreeingTwiceFreesOnce) {
   EXPECT_EQ(corners, nullptr);
   ZBFreeSyncCornerData(&corners);
   ZBFreeSyncCornerData(nullptr);
+}
+
+TEST(SyncRecords, DeadTagsLeaveTheSetsInOrder) {
+  QZ_tag_t box = kfix::MakeBox();
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, box);
+  ASSERT_GE(faces.size(), 3u);
+  QZ_tag_t gone = kfix::MakeBox();
+  const QZ_tag_t dead = gone;
+  QZ_ENTITY_delete(1, &gone);
+  TWSMGRLFaceSets record;
+  record.FaceSet0 = {faces[0], dead, faces[2]};
+  record.FaceSet8 = {dead};
+  TWSMDropDeadTagsFromFaceSets(&record);
+  EXPECT_EQ(record.FaceSet0, (TWSMFaceSet{faces[0], faces[2]}));
+  EXPECT_TRUE(record.FaceSet8.empty());
+  TAG_LIST list;
+  TWSMAddSetTagsToList(&list, record.FaceSet0);
+  EXPECT_EQ(list.to_vector(), (std::vector<int>{std::min(faces[0], faces[2]), std::max(faces[0], faces[2])}));
+  QZ_ENTITY_delete(1, &box);
 }
 
 }  // namespace
