@@ -1,6 +1,10 @@
 #include "flatpattern/flat_simplify.h"
 
 #include <qz/qz.h>
+#include <qz/qz_boolean.h>
+#include <qz/qz_local.h>
+#include <qz/qz_range.h>
+#include <qz/qz_sweep.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +14,6 @@
 #include "base/kernel_array.h"
 #include "flange/flange_bind_data.h"
 #include "flange/flange_topology_queries.h"
-#include "flatpattern/edge_comparisons.h"
-#include "kernelaccess/face_normals.h"
 #include "flatpattern/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
 #include "geomlib/geomlib_arcs.h"
@@ -359,29 +361,46 @@ int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
   return 0;
 }
 
-int TWSMSimplifyFlatEdge(int edge, int curve, double minArcLength, double devTol, double t0, double t1,
-                         TAG_LIST *faces) {
-  const std::vector<int> both = TWAskKernelList(QZ_EDGE_ask_faces, edge);
-  if (both.size() != 2) return TW_E_FAIL;
-  const int layerFace = TWSMIsSheetMetalFace(both[0]) ? both[0] : TWSMIsSheetMetalFace(both[1]) ? both[1] : 0;
-  if (!layerFace) return TW_E_FAIL;
-  const int side = layerFace == both[0] ? both[1] : both[0];
+namespace {
+
+// The two faces of an outline edge (the layer face F and the side S), F's body, the part
+// thickness and F's normal.
+struct OutlineEdge {
+  int layerFace = 0, side = 0;
   QZ_tag_t body = 0;
-  double thickness = 0, n[3];
-  if (QZ_FACE_ask_body(layerFace, &body) || TWSMGetPartThickness(body, &thickness) != 0 ||
-      !TWGetFaceNormalAtPoint(layerFace, nullptr, n))
-    return TW_E_FAIL;
-  std::vector<int> pieces;
+  double thickness = 0, normal[3] = {0, 0, 0};
+};
+
+bool AskOutlineEdge(int edge, OutlineEdge *o) {
+  const std::vector<int> both = TWAskKernelList(QZ_EDGE_ask_faces, edge);
+  if (both.size() != 2) return false;
+  o->layerFace = TWSMIsSheetMetalFace(both[0]) ? both[0] : TWSMIsSheetMetalFace(both[1]) ? both[1] : 0;
+  if (!o->layerFace) return false;
+  o->side = o->layerFace == both[0] ? both[1] : both[0];
+  return QZ_FACE_ask_body(o->layerFace, &o->body) == 0 && TWSMGetPartThickness(o->body, &o->thickness) == 0 &&
+         TWGetFaceNormalAtPoint(o->layerFace, nullptr, o->normal);
+}
+
+struct Pieces {
+  std::vector<int> curves;
   std::vector<std::array<double, 2>> intervals;
+};
+
+// The curve over [t0, t1] as arcs and lines within devTol, shallow arcs made lines.
+bool ApproximatePieces(int curve, double t0, double t1, double minArcLength, double devTol, Pieces *p) {
   int error = 0;
   const double range[2] = {t0, t1};
-  TWSMApproximateCurveByArcsAndLines(curve, range, devTol, &pieces, &intervals, &error);
-  if (error) return TW_E_FAIL;
+  TWSMApproximateCurveByArcsAndLines(curve, range, devTol, &p->curves, &p->intervals, &error);
+  if (error) return false;
+  for (size_t i = 0; i < p->curves.size(); ++i)
+    if (TWSMStraightenShallowArc(&p->curves[i], p->intervals[i].data(), minArcLength) != 0) return false;
+  return true;
+}
+
+// The sheet swept from the pieces' wire across the thickness (0 on failure).
+QZ_tag_t SweepPieces(const Pieces &p, const OutlineEdge &o) {
   std::vector<QZ_INTERVAL_t> bounds;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (TWSMStraightenShallowArc(&pieces[i], intervals[i].data(), minArcLength) != 0) return TW_E_FAIL;
-    bounds.push_back(QZ_INTERVAL_t{{intervals[i][0], intervals[i][1]}});
-  }
+  for (const auto &i : p.intervals) bounds.push_back(QZ_INTERVAL_t{{i[0], i[1]}});
   QZ_CURVE_make_wire_body_o_t options{};
   options.o_t_version = 1;
   options.tolerance = 1e-6;
@@ -389,15 +408,310 @@ int TWSMSimplifyFlatEdge(int edge, int curve, double minArcLength, double devTol
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
   int made = 0;
-  if (QZ_CURVE_make_wire_body_2(static_cast<int>(pieces.size()), pieces.data(), bounds.data(), &options, &wire, &made,
-                                newEdges.out(), index.out()))
-    return TW_E_FAIL;
-  const QZ_VECTOR_t path{{-thickness * n[0], -thickness * n[1], -thickness * n[2]}};
+  if (QZ_CURVE_make_wire_body_2(static_cast<int>(p.curves.size()), p.curves.data(), bounds.data(), &options, &wire,
+                                &made, newEdges.out(), index.out()))
+    return 0;
+  const double t = o.thickness;
+  const QZ_VECTOR_t path{{-t * o.normal[0], -t * o.normal[1], -t * o.normal[2]}};
   if (QZ_BODY_sweep(wire, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr)) {
     (void)QZ_ENTITY_delete(1, &wire);  // the sweep left it as it was
-    return TW_E_FAIL;
+    return 0;
   }
-  return TWSMReplaceSideFaceBySweep(side, wire, static_cast<int>(pieces.size()), faces);
+  return wire;
+}
+
+bool Eval(int curve, double t, double p[3]) {
+  QZ_VECTOR_t v;
+  if (QZ_CURVE_eval(curve, t, 0, &v)) return false;
+  for (int k = 0; k < 3; ++k) p[k] = v.coord[k];
+  return true;
+}
+
+// The parameter of the point's projection onto the curve.
+bool Project(int curve, const double p[3], double *t) {
+  const QZ_VECTOR_t v{{p[0], p[1], p[2]}};
+  QZ_range_r_t r{};
+  if (QZ_GEOM_range_vector(curve, &v, nullptr, &r) || r.result != QZ_range_result_found_c) return false;
+  *t = r.end[0].parameters[0];
+  return true;
+}
+
+// The first edge the face shares with the layer face.
+int EdgeOnLayer(int face, int layerFace) {
+  TAG_LIST common;
+  return TWSMGetCommonEdgesOfFaces(face, layerFace, &common) && common.count() > 0 ? common[0] : 0;
+}
+
+bool LocalOk(const QZ_local_r_t &r) {
+  return (r.status == QZ_local_status_ok_c || r.status == QZ_local_status_nocheck_c) && r.n_topols == 0;
+}
+
+}  // namespace
+
+int TWSMSimplifyFlatEdge(int edge, int curve, double minArcLength, double devTol, double t0, double t1,
+                         TAG_LIST *faces) {
+  OutlineEdge o;
+  Pieces p;
+  if (!AskOutlineEdge(edge, &o) || !ApproximatePieces(curve, t0, t1, minArcLength, devTol, &p)) return TW_E_FAIL;
+  const QZ_tag_t sheet = SweepPieces(p, o);
+  if (!sheet) return TW_E_FAIL;
+  return TWSMReplaceSideFaceBySweep(o.side, sheet, static_cast<int>(p.curves.size()), faces);
+}
+
+void TWSMOrderParamInterval(bool periodic, double period, double a, double b, double mid, double pair[2]) {
+  pair[0] = std::min(a, b);
+  pair[1] = std::max(a, b);
+  if (periodic && (mid < pair[0] || mid > pair[1])) {
+    const double lower = pair[0];
+    pair[0] = pair[1];
+    pair[1] = lower + period;
+  }
+}
+
+int TWSMSplitFaceAtCurvePoints(int side, int layerFace, const std::vector<double> &params, int curve,
+                               const double direction[3], TAG_LIST *out) {
+  if (params.empty()) {
+    if (out) out->add(side);
+    return 0;
+  }
+  QZ_tag_t surf = 0;
+  if (QZ_FACE_ask_surf(side, &surf) || !surf) return TW_E_FAIL;
+  std::vector<QZ_VECTOR_t> points(params.size());
+  for (size_t i = 0; i < params.size(); ++i)
+    if (!Eval(curve, params[i], points[i].coord)) return TW_E_FAIL;
+  std::vector<QZ_range_r_t> ranges(params.size());
+  if (QZ_GEOM_range_vector_many(surf, static_cast<int>(points.size()), points.data(), nullptr, ranges.data()))
+    return TW_E_FAIL;
+  // The split lines cross the thickness: the iso direction more nearly along the sheet normal.
+  QZ_VECTOR_t d[4];
+  const QZ_UV_t uv0{{ranges[0].end[0].parameters[0], ranges[0].end[0].parameters[1]}};
+  if (QZ_SURF_eval(surf, uv0, 1, 1, QZ_LOGICAL_false, d)) return TW_E_FAIL;
+  const double *du = d[1].coord, *dv = d[2].coord;
+  const double lu = std::hypot(du[0], du[1], du[2]), lv = std::hypot(dv[0], dv[1], dv[2]);
+  if (lu <= 0 || lv <= 0) return TW_E_FAIL;
+  // Lines of constant u run in v.
+  const bool constantU = std::fabs(Dot(dv, direction)) / lv >= std::fabs(Dot(du, direction)) / lu;
+  std::vector<int> parts{side};
+  for (size_t i = 0; i < params.size(); ++i) {
+    // The part whose layer edge holds the point inside it is the one to split.
+    int target = 0;
+    for (int part : parts) {
+      const int e = EdgeOnLayer(part, layerFace);
+      QZ_tag_t holder = 0;
+      int rc = e ? QZ_EDGE_contains_vector(e, &points[i], &holder) : -1;
+      if (e && rc == 0 && holder == e) target = part;
+    }
+    if (!target) return TW_E_FAIL;
+    const double param = ranges[i].end[0].parameters[constantU ? 0 : 1];
+    int nFaces = 0;
+    TWKernelArray<QZ_tag_t> made;
+    if (QZ_FACE_split_at_param(target, constantU ? QZ_LOGICAL_true : QZ_LOGICAL_false, param, &nFaces, made.out(),
+                               nullptr, nullptr) ||
+        nFaces != 1)
+      return TW_E_FAIL;
+    parts.push_back(made[0]);
+  }
+  // In order along the curve, by where each part's layer edge lies on it.
+  std::vector<std::pair<double, int>> keyed;
+  for (int part : parts) {
+    const int e = EdgeOnLayer(part, layerFace);
+    double mid[3], t = 0;
+    if (!e || TWSMGetEdgeMidPoint(e, mid) != 0 || !Project(curve, mid, &t)) return TW_E_FAIL;
+    keyed.push_back({t, part});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  for (const auto &[t, part] : keyed)
+    if (out) out->add(part);
+  return 0;
+}
+
+namespace {
+
+// The split side's strips take the surfaces swept from their pieces, all in one change: this
+// kernel meets a new surface with an old neighbour only approximately, so neighbours change
+// together. The strips' edges along the layers take the piece and its copy on the other layer.
+// false when the replacement fails.
+bool ReplaceStripSurfaces(const std::vector<int> &strips, const Pieces &p, const OutlineEdge &o, double devTol) {
+  const QZ_VECTOR_t path{{-o.normal[0], -o.normal[1], -o.normal[2]}};
+  const double t = o.thickness;
+  const QZ_VECTOR_t across{{-t * o.normal[0], -t * o.normal[1], -t * o.normal[2]}};
+  QZ_tag_t shift = 0;
+  if (QZ_TRANSF_create_translation(&across, &shift)) return false;
+  std::vector<QZ_tag_t> faces, surfs, edges, curves;
+  std::vector<QZ_logical_t> senses;
+  for (size_t i = 0; i < strips.size(); ++i) {
+    const int near = EdgeOnLayer(strips[i], o.layerFace);
+    int far = 0;
+    for (int e : TWAskKernelList(QZ_FACE_ask_edges, strips[i])) {
+      const int other = Across(e, strips[i]);
+      if (e != near && other && TWSMIsSheetMetalFace(other)) far = e;
+    }
+    QZ_tag_t farCurve = 0, surf = 0;
+    double at[3], faceNormal[3];
+    if (!near || !far || QZ_GEOM_transform(p.curves[i], shift, 1e-6, &farCurve) ||
+        !Eval(p.curves[i], p.intervals[i][0], at) || QZ_CURVE_sweep(p.curves[i], &path, &surf) ||
+        TWSMGetOrientedFaceNormalAtPoint(strips[i], at, faceNormal) != 0)
+      return false;
+    const QZ_VECTOR_t v{{at[0], at[1], at[2]}};
+    QZ_UV_t uv{};
+    QZ_VECTOR_t q{}, sn{};
+    if (QZ_SURF_parameterise_vector(surf, &v, &uv) ||
+        QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &q, &sn))
+      return false;
+    edges.insert(edges.end(), {static_cast<QZ_tag_t>(near), static_cast<QZ_tag_t>(far)});
+    curves.insert(curves.end(), {static_cast<QZ_tag_t>(p.curves[i]), farCurve});
+    faces.push_back(strips[i]);
+    surfs.push_back(surf);
+    senses.push_back(Dot(sn.coord, faceNormal) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  }
+  QZ_FACE_replace_surfs_o_t options{};
+  options.o_t_version = 6;
+  options.n_edge_data = static_cast<int>(edges.size());
+  options.edge_data_edges = edges.data();
+  options.edge_data_curves = curves.data();
+  QZ_local_r_t result{};
+  const QZ_error_t e = QZ_FACE_replace_surfs_3(static_cast<int>(faces.size()), faces.data(), surfs.data(),
+                                               senses.data(), devTol, &options, nullptr, &result);
+  const bool ok = e == QZ_ERROR_no_errors && LocalOk(result);
+  (void)QZ_local_r_f(&result);
+  return ok;
+}
+
+// Every piece ends on a vertex or an edge of the layer face.
+bool PiecesEndOnLayerFace(const Pieces &p, int layerFace) {
+  std::vector<QZ_VECTOR_t> ends(p.curves.size());
+  for (size_t i = 0; i < p.curves.size(); ++i)
+    if (!Eval(p.curves[i], p.intervals[i][1], ends[i].coord)) return false;
+  QZ_FACE_contains_vectors_o_t options{2, 0};
+  TWKernelArray<QZ_tag_t> holders;
+  if (QZ_FACE_contains_vectors(layerFace, &options, static_cast<int>(ends.size()), ends.data(), holders.out()))
+    return false;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    QZ_class_t klass = 0;
+    if (!holders[i] || QZ_ENTITY_ask_class(holders[i], &klass) ||
+        (klass != QZ_CLASS_vertex && klass != QZ_CLASS_edge))
+      return false;
+  }
+  return true;
+}
+
+// The side face replaced whole by the sheet swept from the pieces; the sheet is deleted. Only a
+// single piece: the face takes one surface, and that of the first of several pieces would cut the
+// part wrong while the body still checked clean.
+bool ReplaceSideBySheet(const Pieces &p, const OutlineEdge &o, TAG_LIST *faces) {
+  if (p.curves.size() != 1) return false;
+  QZ_tag_t sheet = SweepPieces(p, o);
+  if (!sheet) return false;
+  const QZ_FACE_replace_with_sheet_o_t options{2, 1e-6, QZ_check_fa_fa_yes_c, 23350};
+  QZ_local_r_t result{};
+  const QZ_tag_t side = o.side;
+  const QZ_error_t e = QZ_FACE_replace_with_sheet(1, &side, sheet, &options, nullptr, &result);
+  const bool ok = e == QZ_ERROR_no_errors && LocalOk(result);
+  (void)QZ_local_r_f(&result);
+  (void)QZ_ENTITY_delete(1, &sheet);  // it only lent its surface
+  if (ok && faces) faces->add(o.side);
+  return ok;
+}
+
+}  // namespace
+
+int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, double devTol, double t0, double t1,
+                                   TAG_LIST *faces) {
+  QZ_PARAM_sf_t form{};
+  OutlineEdge o;
+  if (QZ_CURVE_ask_param(curve, &form) || !AskOutlineEdge(edge, &o)) return TW_E_FAIL;
+  const bool periodic = form.periodic == QZ_PARAM_periodic_yes_c;
+  const double period = form.range.value[1] - form.range.value[0];
+  double a[3], b[3], length = 0;
+  const QZ_INTERVAL_t whole{{t0, t1}};
+  if (!Eval(curve, t0, a) || !Eval(curve, t1, b) || QZ_CURVE_find_length(curve, &whole, &length)) return TW_E_FAIL;
+  const double chord = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+  Pieces p;
+  if (chord + devTol <= length) {
+    if (!ApproximatePieces(curve, t0, t1, minArcLength, devTol, &p)) return TW_E_FAIL;
+  } else {
+    int line = 0;
+    double interval[2];
+    if (!TWSMCreateLineBetweenPoints(a, b, &line, interval)) return TW_E_FAIL;
+    p.curves.push_back(line);
+    p.intervals.push_back({interval[0], interval[1]});
+  }
+  QZ_tag_t partition = 0, mark = 0;
+  if (QZ_ENTITY_ask_partition(o.side, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
+  const auto rollBack = [&] { (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); };
+
+  std::vector<int> strips{o.side};
+  bool replaced = false;
+  if (p.curves.size() >= 2) {
+    // Each piece's place along the curve, and whether its far end lies on it.
+    struct Placed {
+      double lo, hi;
+      int curve;
+      std::array<double, 2> interval;
+    };
+    std::vector<Placed> placed;
+    bool ok = true;
+    for (size_t i = 0; ok && i < p.curves.size(); ++i) {
+      const auto &iv = p.intervals[i];
+      double s[3], m[3], e[3], ts = 0, tm = 0, te = 0;
+      ok = Eval(p.curves[i], iv[0], s) && Eval(p.curves[i], (iv[0] + iv[1]) / 2, m) && Eval(p.curves[i], iv[1], e) &&
+           Project(curve, s, &ts) && Project(curve, m, &tm) && Project(curve, e, &te);
+      if (!ok) break;
+      double pair[2];
+      TWSMOrderParamInterval(periodic, period, ts, te, tm, pair);
+      placed.push_back({pair[0], pair[1], p.curves[i], iv});
+    }
+    if (ok) {
+      // From the piece that starts at an end of the edge, along the curve.
+      std::sort(placed.begin(), placed.end(), [](const Placed &x, const Placed &y) { return x.lo < y.lo; });
+      const auto first = std::find_if(placed.begin(), placed.end(), [&](const Placed &x) {
+        return std::fabs(x.lo - t0) <= 1e-5 || std::fabs(x.lo - t1) <= 1e-5;
+      });
+      if (first != placed.end()) std::rotate(placed.begin(), first, placed.end());
+      std::vector<double> boundaries;
+      for (size_t i = 0; i < placed.size(); ++i) {
+        p.curves[i] = placed[i].curve;
+        p.intervals[i] = placed[i].interval;
+        if (i + 1 < placed.size()) boundaries.push_back(placed[i].hi);
+      }
+      // A closed outline is opened at its start first; that may add no face.
+      if (chord < devTol) {
+        int nFaces = 0;
+        TWKernelArray<QZ_tag_t> made;
+        QZ_tag_t surf = 0;
+        QZ_VECTOR_t at{{a[0], a[1], a[2]}};
+        QZ_UV_t uv{};
+        ok = QZ_FACE_ask_surf(o.side, &surf) == 0 && QZ_SURF_parameterise_vector(surf, &at, &uv) == 0 &&
+             QZ_FACE_split_at_param(o.side, QZ_LOGICAL_true, uv.param[0], &nFaces, made.out(), nullptr, nullptr) ==
+                 0 &&
+             nFaces == 0;
+      }
+      TAG_LIST split;
+      ok = ok && TWSMSplitFaceAtCurvePoints(o.side, o.layerFace, boundaries, curve, o.normal, &split) == 0 &&
+           split.count() == static_cast<int>(p.curves.size());
+      if (ok) {
+        strips.clear();
+        for (int i = 0; i < split.count(); ++i) strips.push_back(split[i]);
+      }
+    }
+    replaced = ok;
+  } else {
+    replaced = true;
+  }
+  replaced = replaced && ReplaceStripSurfaces(strips, p, o, devTol) && PiecesEndOnLayerFace(p, o.layerFace);
+  if (replaced) {
+    for (int s : strips)
+      if (s != o.side && faces) faces->add(s);
+  } else {
+    rollBack();
+    if (!ReplaceSideBySheet(p, o, faces)) {
+      rollBack();  // the sheet and anything half made go too
+      (void)QZ_PMARK_delete(mark);
+      return TW_E_FAIL;
+    }
+  }
+  (void)QZ_PMARK_delete(mark);
+  return 0;
 }
 
 void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], double tolerance,

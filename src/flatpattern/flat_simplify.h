@@ -20,6 +20,14 @@
 // The same by splitting the side face and replacing its surfaces (from version 13).
 [[nodiscard]] int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, double devTol, double t0,
                                                  double t1, TAG_LIST *faces);
+// The pair (a, b) in increasing order; on a periodic curve whose mid parameter lies outside it,
+// (larger, smaller + period).
+void TWSMOrderParamInterval(bool periodic, double period, double a, double b, double mid, double pair[2]);
+// Splits the side face at the curve's points at params (increasing) along the iso lines that
+// cross the thickness (direction: the sheet normal); each split adds exactly one face. The parts
+// go to *faces in order along the curve. 0 or 0x80004005.
+[[nodiscard]] int TWSMSplitFaceAtCurvePoints(int side, int layerFace, const std::vector<double> &params, int curve,
+                                             const double direction[3], TAG_LIST *faces);
 // A circle piece over at most pi whose height R (1 - cos(L / 2R)) is below minHeight becomes the
 // line through its ends (the circle is deleted). 0, or 0x80004005.
 [[nodiscard]] int TWSMStraightenShallowArc(int *curve, double interval[2], double minHeight);

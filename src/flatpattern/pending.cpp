@@ -2,7 +2,6 @@
 
 
 #include "base/common.h"
-#include "flatpattern/flat_simplify.h"
 
 int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *, TAG_LIST *, double, double) { return TW_E_FAIL; }
 int TWSMDeleteMultipleFABAttrib(int) { return TW_E_FAIL; }
@@ -21,5 +20,3 @@ int TWSMMergeDoglegFace(int) { return TW_E_FAIL; }
 int TWSMCloseCornerGapByOffset(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMFillPanelCornerWithPrism(TAG_LIST *) { return TW_E_FAIL; }
 int TWSMCloseCornerByOffset(TAG_LIST *) { return TW_E_FAIL; }
-
-int TWSMSimplifyFlatEdgeBySurfaces(int, int, double, double, double, double, TAG_LIST *) { return TW_E_FAIL; }

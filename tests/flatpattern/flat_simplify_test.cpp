@@ -11,6 +11,7 @@
 
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "taglist/tag_list.h"
 #include "sm_parts.h"
 
 namespace {
@@ -77,14 +78,11 @@ double ToEllipse(QZ_tag_t ellipse, const QZ_VECTOR_t &p) {
   return r.distance;
 }
 
-TEST(FlatSimplify, AnEllipticalOutlineBecomesArcsAndLinesWithinTheTolerance) {
-  EllipsePlate p = MakeEllipsePlate();
-  ASSERT_NE(p.body, 0);
-  const double volume = kfix::Volume(p.body);
-  ASSERT_NEAR(volume, 2 * (kPi * 200 / 2), 1e-3);
-  ASSERT_EQ(TWSMSimplifyFlatGeometry(p.body, 0.0, 0.01, 0, 0, 13), 0);
-  kfix::ExpectValid(p.body);
-  int curved = 0, pieces = 0;
+// Every edge of the layer faces is a line or an arc lying within the tolerance of the ellipse
+// (the straight side aside); the count of pieces on both layers, and of the arcs among them.
+int ExpectArcsAndLinesNearEllipse(const EllipsePlate &p, double tol, int *arcs = nullptr) {
+  int pieces = 0;
+  if (arcs) *arcs = 0;
   for (QZ_tag_t face : {p.bottom, p.top}) {
     for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
       QZ_tag_t curve = 0;
@@ -92,24 +90,107 @@ TEST(FlatSimplify, AnEllipticalOutlineBecomesArcsAndLinesWithinTheTolerance) {
       QZ_VECTOR_t ends[2];
       QZ_INTERVAL_t interval{};
       QZ_logical_t sense = QZ_LOGICAL_true;
-      ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
+      EXPECT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
       EXPECT_TRUE(klass == QZ_CLASS_line || klass == QZ_CLASS_circle) << klass;
-      if (std::fabs(ends[0].coord[1]) < 1e-9 && std::fabs(ends[1].coord[1]) < 1e-9) continue;  // the straight side
+      if (std::fabs(ends[0].coord[1]) < 1e-9 && std::fabs(ends[1].coord[1]) < 1e-9) continue;
       ++pieces;
-      curved += klass == QZ_CLASS_circle;
+      if (arcs) *arcs += klass == QZ_CLASS_circle;
       for (int k = 0; k <= 10; ++k) {
         QZ_VECTOR_t q;
-        ASSERT_EQ(QZ_CURVE_eval(curve, interval.value[0] + (interval.value[1] - interval.value[0]) * k / 10, 0, &q), 0);
+        EXPECT_EQ(QZ_CURVE_eval(curve, interval.value[0] + (interval.value[1] - interval.value[0]) * k / 10, 0, &q), 0);
         q.coord[2] = 0;
-        EXPECT_LE(ToEllipse(p.ellipse, q), 0.01 + 1e-9);
+        EXPECT_LE(ToEllipse(p.ellipse, q), tol + 1e-9);
       }
     }
   }
+  return pieces;
+}
+
+TEST(FlatSimplify, AnEllipticalOutlineBecomesArcsAndLinesWithinTheTolerance) {
+  EllipsePlate p = MakeEllipsePlate();
+  ASSERT_NE(p.body, 0);
+  const double volume = kfix::Volume(p.body);
+  ASSERT_NEAR(volume, 2 * (kPi * 200 / 2), 1e-3);
+  ASSERT_EQ(TWSMSimplifyFlatGeometry(p.body, 0.0, 0.01, 0, 0, 13), 0);
+  kfix::ExpectValid(p.body);
+  int curved = 0;
+  const int pieces = ExpectArcsAndLinesNearEllipse(p, 0.01, &curved);
   EXPECT_GT(pieces, 2);
   // One strip of side face per piece (the pieces of both layers counted), the three plane faces.
   EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, p.body).size()), 3 + pieces / 2);
   EXPECT_GT(curved, 0);
   EXPECT_NEAR(kfix::Volume(p.body), volume, 0.01);
+}
+
+// The bottom layer's elliptical edge, with its curve and interval.
+struct OutlineEdge {
+  QZ_tag_t edge = 0, curve = 0;
+  QZ_INTERVAL_t interval{};
+};
+
+OutlineEdge EllipticalEdge(const EllipsePlate &p) {
+  OutlineEdge o;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, p.bottom)) {
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    QZ_tag_t curve = 0;
+    QZ_INTERVAL_t interval{};
+    if (QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) == 0 &&
+        klass == QZ_CLASS_ellipse)
+      o = {e, curve, interval};
+  }
+  return o;
+}
+
+// The second method on the plate's elliptical edge, dev_tol 0.01.
+class FlatSimplifyBySurfaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p = MakeEllipsePlate();
+    ASSERT_NE(p.body, 0);
+    volume = kfix::Volume(p.body);
+    o = EllipticalEdge(p);
+    ASSERT_NE(o.edge, 0);
+  }
+  int Run(TAG_LIST *made) const {
+    return TWSMSimplifyFlatEdgeBySurfaces(o.edge, o.curve, 0.0, 0.01, o.interval.value[0], o.interval.value[1], made);
+  }
+  EllipsePlate p;
+  double volume = 0;
+  OutlineEdge o;
+};
+
+// The side face is split along lines across the thickness and each strip takes the surface swept
+// from its piece.
+TEST_F(FlatSimplifyBySurfaces, TheSideFaceIsSplitIntoOneStripPerPieceOnTheirSurfaces) {
+  TAG_LIST made;
+  ASSERT_EQ(Run(&made), 0);
+  kfix::ExpectValid(p.body);
+  const int pieces = ExpectArcsAndLinesNearEllipse(p, 0.01);
+  EXPECT_GT(pieces, 2 * 2);
+  // Plane faces 3, strips one per piece of a layer; the side face itself is not listed as new.
+  EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, p.body).size()), 3 + pieces / 2);
+  EXPECT_EQ(made.count(), pieces / 2 - 1);
+  EXPECT_NEAR(kfix::Volume(p.body), volume, 0.01);
+}
+
+// When the strips' surfaces cannot be replaced (and several pieces cannot take the side's place
+// as one surface), the flat stays as it was.
+TEST_F(FlatSimplifyBySurfaces, AFailureLeavesTheFlatAsItWas) {
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_partition(p.body, &partition), 0);
+  const size_t bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition).size();
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_replace_surfs_3", QZ_ERROR_bad_argument), 0);
+  TAG_LIST made;
+  EXPECT_EQ(Run(&made), static_cast<int>(0x80004005));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(made.count(), 0);
+  kfix::ExpectValid(p.body);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 4u);
+  EXPECT_EQ(EllipticalEdge(p).edge, o.edge);
+  EXPECT_NEAR(kfix::Volume(p.body), volume, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size(), bodies);  // no sheet left behind
 }
 
 // An edge whose side face cannot be rebuilt keeps its curve, at every version, and the flat
@@ -121,12 +202,28 @@ TEST(FlatSimplify, AnEdgeThatCannotBeSimplifiedIsRolledBack) {
     ASSERT_NE(p.body, 0);
     const double volume = kfix::Volume(p.body);
     for (int i = 0; i < 8; ++i) ASSERT_EQ(QZ_TEST_fail_next("QZ_LOOP_euler_make_edge_face", QZ_ERROR_bad_argument), 0);
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_replace_surfs_3", QZ_ERROR_bad_argument), 0);  // the second method too
     EXPECT_EQ(TWSMSimplifyFlatGeometry(p.body, 0.0, 0.01, 0, 0, version), 0);
     ASSERT_EQ(QZ_TEST_clear_failures(), 0);
     kfix::ExpectValid(p.body);
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 4u);
     EXPECT_NEAR(kfix::Volume(p.body), volume, 1e-9);
   }
+}
+
+// From version 13 the second method takes over an edge the first cannot rebuild.
+TEST(FlatSimplify, AtVersion13TheSecondMethodRebuildsWhatTheFirstCannot) {
+  EllipsePlate p = MakeEllipsePlate();
+  ASSERT_NE(p.body, 0);
+  const double volume = kfix::Volume(p.body);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(QZ_TEST_fail_next("QZ_LOOP_euler_make_edge_face", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(TWSMSimplifyFlatGeometry(p.body, 0.0, 0.01, 0, 0, 13), 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  kfix::ExpectValid(p.body);
+  const int pieces = ExpectArcsAndLinesNearEllipse(p, 0.01);
+  EXPECT_GT(pieces, 2 * 2);
+  EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, p.body).size()), 3 + pieces / 2);
+  EXPECT_NEAR(kfix::Volume(p.body), volume, 0.01);
 }
 
 }  // namespace
