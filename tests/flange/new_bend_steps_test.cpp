@@ -231,6 +231,47 @@ TEST(BendFill, TransformedFillSheetAtTheTabEdge) {
   EXPECT_EQ(TWSMCreateTransformedFillSheet(r), static_cast<int>(0x80070057u));
 }
 
+TEST(BendFill, TwoHalfFillsMakeTheWholeBend) {
+  // The far line at y = -dl; the halves meet at y = -dl/2 and the near one ends on the edge.
+  const Tab t = MakeTab();
+  const double dl = 3 * M_PI / 2;
+  int bend = 0;
+  TWSMUnbendGeometryRecord r{};
+  r.edge = t.edge;
+  r.face = t.bottom;
+  r.markDirection = {1, 0, 0};
+  r.xAxis = {0, 1, 0};
+  r.bendAngle = M_PI / 2;
+  r.bendRadius = 2;
+  r.neutralFactor = 0.5;
+  r.thickness = 2;
+  r.width = dl;
+  r.P1 = r.P3 = r.P5 = {0, -dl, 0};
+  r.P2 = r.P4 = r.P6 = {200, -dl, 0};
+  r.featureType = 23;
+  r.computeVersion = 4;
+  r.outBody = &bend;
+  ASSERT_EQ(TWSMCreateUnbendGeometry(r), 0);
+  EXPECT_NEAR(kfix::Volume(bend), 600 * M_PI, 1e-5 * 600 * M_PI);
+  // The halves' end faces merge across the join; the second half's marks are among theirs.
+  std::map<int, int> counts;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, bend)) {
+    TAG_LIST marks;
+    ASSERT_EQ(KrMSMGetAttributes(face, &marks), 0);
+    for (int mark : marks.to_vector()) {
+      int n = 0;
+      int *ints = nullptr;
+      ASSERT_EQ(QZ_ATTRIB_ask_ints(mark, 0, &n, &ints), 0);
+      if (n > 0) ++counts[ints[0]];
+      QZ_MEMORY_free(ints);
+    }
+  }
+  EXPECT_EQ(counts[104], 1);
+  EXPECT_EQ(counts[106], 1);
+  EXPECT_EQ(counts[103], 1);
+  EXPECT_EQ(counts[105], 1);
+}
+
 TEST(BendFill, ASecondHalfWithTwoAgainstFacesFails) {
   const QZ_tag_t block = kbt::Block(2, 2, 2, 0, 0, 0);
   ASSERT_EQ(KrMSMPutAttribute(kbt::FaceAt(block, 0, -1), 105), 0);
