@@ -169,3 +169,64 @@ TEST(SurfExtendTest, BoundedSurfaceGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+double AreaOf(QZ_tag_t t) {
+  double a = 0;
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &t, 1.0, nullptr, &a, nullptr, nullptr, nullptr, nullptr), 0);
+  return a;
+}
+
+// One-face sheets lying on a bend or holding a hole move by the distance along their normal as a
+// whole: a quarter cylinder r 2 (width 10) grows to r 3 (area 10 pi / 2 * 3), the holed top face
+// of a plate moves up, and the face, its edges and its vertices keep their tags.
+TEST(FaceOffsetTest, OneFaceSheetsMoveWhole) {
+  QZ_CYL_sf_t cyl_sf{{{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, 2.0};
+  QZ_tag_t cyl = 0, bend = 0;
+  ASSERT_EQ(QZ_CYL_create(&cyl_sf, &cyl), 0);
+  const QZ_UVBOX_t quarter{{0, 0, 3.14159265358979323846 / 2, 10}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(cyl, &quarter, &bend), 0);
+  const QZ_tag_t plate = kfix::MakePlateWithHole(100, 60, 2, 10);
+  QZ_tag_t top = FaceAtTop(plate, 2), holed = 0;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(1, &top, &holed), 0);
+  struct Case {
+    const char *name;
+    QZ_tag_t sheet;
+    double offset, area;
+  };
+  const double pi = 3.14159265358979323846;
+  const Case cases[] = {{"bend face", bend, 1.0, 10 * pi / 2 * 3},
+                        {"bend face inwards", bend, -0.5, 10 * pi / 2 * 1.5},
+                        {"holed face", holed, 2.0, 100 * 60 - pi * 100}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t copy = 0;
+    ASSERT_EQ(QZ_ENTITY_copy(c.sheet, &copy), 0);
+    const QZ_tag_t face = Ask(QZ_BODY_ask_faces, copy)[0];
+    auto edges = Ask(QZ_BODY_ask_edges, copy), vertices = Ask(QZ_BODY_ask_vertices, copy);
+    std::sort(edges.begin(), edges.end());
+    std::sort(vertices.begin(), vertices.end());
+    const QZ_BOX_t before = Box(face);
+    QZ_TOPOL_track_r_t track{};
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_FACE_offset_2(1, &face, &c.offset, 1e-8, nullptr, &track, &res), 0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c);
+    EXPECT_NEAR(AreaOf(face), c.area, 1e-6);
+    auto edges_after = Ask(QZ_BODY_ask_edges, copy), vertices_after = Ask(QZ_BODY_ask_vertices, copy);
+    std::sort(edges_after.begin(), edges_after.end());
+    std::sort(vertices_after.begin(), vertices_after.end());
+    EXPECT_EQ(edges_after, edges);
+    EXPECT_EQ(vertices_after, vertices);
+    if (c.sheet == holed) EXPECT_NEAR(Box(face).coord[2], before.coord[2] + 2, 1e-9);
+    else EXPECT_NEAR(Box(face).coord[3], 2 + c.offset, 1e-6);  // the arc's x reach is its radius
+    ExpectValid(copy);
+    QZ_TOPOL_track_r_f(&track);
+    QZ_local_r_f(&res);
+    QZ_ENTITY_delete(1, &copy);
+  }
+  QZ_tag_t all[] = {cyl, bend, plate, holed};
+  QZ_ENTITY_delete(4, all);
+}
+
+}  // namespace

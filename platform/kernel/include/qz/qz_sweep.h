@@ -122,7 +122,10 @@ typedef struct QZ_BODY_offset_o_s {
   int report;               /* accepted, not used */
   int version_token;        /* accepted, not used */
 } QZ_BODY_offset_o_t;
-/* Tracking: derive records old face -> offset face (the same tag). */
+/* Tracking: derive records old face -> offset face (the same tag). A sheet whose faces all move
+ * by one distance (the whole sheet, or every face of it through QZ_FACE_offset_2) is offset as a
+ * whole, its free edges re-made on the offset faces; this is how the face of a one-face sheet
+ * lying on a plane or a cylinder moves. */
 QZ_error_t QZ_BODY_offset_2(QZ_tag_t body, double offset, double tolerance, const QZ_BODY_offset_o_t *options,
                             QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 /* Offsets a planar wire body (one edge or a chain) in its plane: a new wire body at the
