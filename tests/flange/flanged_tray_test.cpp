@@ -27,9 +27,8 @@ TEST(FlangedTray, FourFlangesOutsideTheOutline) {
   QZ_ENTITY_delete(1, &tray.body);
 }
 
-// Waits for exact arcs on the bends' end walls: the unbend's convexity test cannot place a
-// point of the approximated arc on its cylinder and refuses the bend.
-TEST(FlangedTray, DISABLED_UnbendsWholeToItsFlat) {
+// Unbent whole from the bottom face: the flat of the bend allowance, its volume kept by NF 0.5.
+TEST(FlangedTray, UnbendsWholeToItsFlat) {
   smparts::FlangedTray tray = smparts::MakeFlangedTray();
   ASSERT_EQ(tray.status, 0);
   ASSERT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()), 4,
