@@ -108,13 +108,16 @@ int FlangedTray() {
   return 0;
 }
 
-// The tray's flat pattern as curves, drawn into out/flat.svg. The curves are asked of the flat
-// tray by the top face's edge along y = -75 from (-100, -75, 2).
+// The flanged tray with its hole grid, unbent, and its flat pattern as curves, drawn into
+// out/flat.svg. The curves are asked of the flat tray by the top face's edge along y = -75 from
+// (-100, -75, 2).
 int FlatPatternPicture(int holes, const std::string &out) {
-  const smparts::Tray tray = smparts::MakeUnbentTray(0);
-  if (!tray.body) return Fail("unbending the tray", 1);
-  // The unbend marks the host-built tray as a sheet-metal part, so the cutout takes its flat.
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
   if (CutHoleGrid(tray.body, holes, 200.0, 150.0, 2.0)) return 1;
+  const int unbent = ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
+                                   static_cast<uint32_t>(tray.bends.size()), 4, 1, 0, 0);
+  if (unbent) return Fail("ZB_api_unbend of the flanged tray", unbent);
   const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
   const smparts::EdgeAndVertex ref = smparts::EdgeBetween(tray.body, from, to);
   if (!ref.edge) return Fail("finding the tray's reference edge", 1);

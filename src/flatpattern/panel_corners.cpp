@@ -69,14 +69,16 @@ int FirstLayerOneBend(int face) {
   return 0;
 }
 
-bool EqualBendAngles(int faceA, int faceB) {
+// The first layer-1 bends beside the two faces carry the same value (angle or radius) within 1e-5.
+bool EqualBendValues(int faceA, int faceB, int (*get)(int *, double *)) {
   int a = 0, b = 0;
-  double angleA = 0, angleB = 0;
+  double valueA = 0, valueB = 0;
   const int bendA = FirstLayerOneBend(faceA), bendB = FirstLayerOneBend(faceB);
   return bendA && bendB && TWSMHasSMBendAttribute(bendA, &a) && TWSMHasSMBendAttribute(bendB, &b) &&
-         TWSMFABAttrGetBendAngle(&a, &angleA) == 0 && TWSMFABAttrGetBendAngle(&b, &angleB) == 0 &&
-         std::fabs(angleA - angleB) < 1e-5;
+         get(&a, &valueA) == 0 && get(&b, &valueB) == 0 && std::fabs(valueA - valueB) < 1e-5;
 }
+
+bool EqualBendAngles(int faceA, int faceB) { return EqualBendValues(faceA, faceB, TWSMFABAttrGetBendAngle); }
 
 std::vector<int> MarkedFaces(int body, int (*marked)(int), bool *ok) {
   std::vector<int> out;
@@ -310,14 +312,39 @@ int TWSMCanMergeQuadrilateralFaces(int a, int b) {
   return QZ_TOPOL_range(q, r, nullptr, &qr) == 0 && qr.distance <= lq / 5 ? 1 : 0;
 }
 
-int TWSMMergeQuadrilateralFaces(int a, int b, int) {
-  if (QZ_TOPOL_delete_redundant(a) || QZ_TOPOL_delete_redundant(b)) return TW_E_FAIL;
+namespace {
+
+// Both faces four-sided, after redundant topology is gone; -1 when a query fails.
+int BothFourSided(int a, int b) {
+  if (QZ_TOPOL_delete_redundant(a) || QZ_TOPOL_delete_redundant(b)) return -1;
   bool okA = false, okB = false;
   const std::vector<int> ea = TWAskKernelList(QZ_FACE_ask_edges, a, &okA);
   const std::vector<int> eb = TWAskKernelList(QZ_FACE_ask_edges, b, &okB);
-  if (!okA || !okB) return TW_E_FAIL;
-  if (ea.size() != 4 || eb.size() != 4 || !TWSMCanMergeQuadrilateralFaces(a, b)) return 0;
+  if (!okA || !okB) return -1;
+  return ea.size() == 4 && eb.size() == 4;
+}
+
+}  // namespace
+
+int TWSMMergeQuadrilateralFaces(int a, int b, int) {
+  const int four = BothFourSided(a, b);
+  if (four < 0) return TW_E_FAIL;
+  if (!four || !TWSMCanMergeQuadrilateralFaces(a, b)) return 0;
   // Joining the pair and cutting its corner triangles into their neighbours is not built yet.
+  return TW_E_FAIL;
+}
+
+int TWSMCanMergeQuadrilateralFacesAtDogleg(int a, int b) { return TWSMCanMergeQuadrilateralFaces(a, b); }
+
+int TWSMMergeQuadrilateralFacesAtDogleg(int a, int b, int, int, int) {
+  QZ_tag_t body = 0, v[2] = {0, 0};
+  int e0 = 0;
+  if (QZ_FACE_ask_body(a, &body) || TWSMFindCommonEdgeOfFaces(a, b, &e0) != 0 || !e0 || QZ_EDGE_ask_vertices(e0, v))
+    return TW_E_FAIL;
+  const int four = BothFourSided(a, b);
+  if (four < 0) return TW_E_FAIL;
+  if (!four || !TWSMCanMergeQuadrilateralFacesAtDogleg(a, b)) return 0;
+  // The join (shared with the plain merge) is not built yet.
   return TW_E_FAIL;
 }
 
@@ -492,6 +519,25 @@ int TWSMMergeFacesAtMarkedCornerEdges(int body) {
     }
   }
   return 0;
+}
+
+int TWSMMergeDoglegFace(int face) {
+  bool ok = false;
+  int n = 0, edge = 0;
+  for (int c : Neighbours(face, &ok))
+    if (!n && IsSideFaceAtBend(c) && !TWSMArePlanarFacesCoplanar(face, c)) n = c;
+  if (!ok || !n || TWSMFindCommonEdgeOfFaces(face, n, &edge) != 0 || !edge) return TW_E_FAIL;
+  QZ_tag_t first = 0, firstFace = 0, body = 0, partition = 0, mark = 0;
+  if (QZ_EDGE_ask_first_fin(edge, &first) || QZ_FIN_ask_face(first, &firstFace) || QZ_FACE_ask_body(face, &body) ||
+      QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark))
+    return TW_E_FAIL;
+  const int keepSense = firstFace != static_cast<QZ_tag_t>(face);
+  const int healAfter = EqualBendValues(face, n, TWSMFABAttrGetRadius) ? 1 : 0;
+  const int status = TWSMMergeQuadrilateralFacesAtDogleg(n, face, healAfter, keepSense, 1);
+  // A half-made merge would leave the body open.
+  if (status < 0) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  (void)QZ_PMARK_delete(mark);
+  return status;
 }
 
 void TWSMOptimiseBodyEdgesAndVertices(int body) {

@@ -29,6 +29,16 @@ void TWSMOptimiseBodyEdgesAndVertices(int body);
 // both four-sided or cannot be merged; 0x80004005 on failure. The merge itself (the join and the
 // corner triangles) is not built yet and answers 0x80004005.
 [[nodiscard]] int TWSMMergeQuadrilateralFaces(int faceA, int faceB, int healAfter);
+// The same at a dogleg: keepSense chooses which side of the common edge survives, and with
+// dogleg set a corner triangle whose default neighbour is not a bend goes into the face across
+// its other corner edge, its vertices merged afterwards. 0 without a change when the faces do not
+// qualify; 0x80004005 on failure. Like the plain merge, the join itself is not built yet and
+// answers 0x80004005.
+[[nodiscard]] int TWSMCanMergeQuadrilateralFacesAtDogleg(int faceA, int faceB);
+[[nodiscard]] int TWSMMergeQuadrilateralFacesAtDogleg(int faceA, int faceB, int healAfter, int keepSense, int dogleg);
+// The marked face merged with its first neighbour that is a side face at a bend and not coplanar
+// with it; a failed merge is rolled back. 0 or 0x80004005.
+[[nodiscard]] int TWSMMergeDoglegFace(int face);
 // The two chains of edges along the bend sides of a panel corner (the marked face and its
 // coplanar neighbours); 0 or 0x80004005.
 [[nodiscard]] int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *chainB);

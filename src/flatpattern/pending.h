@@ -21,7 +21,6 @@ struct TWSMIDArray;
                             int namingOwner, int featureType, unsigned computeVersion);
 
 // Panel corners of a flat. Each answers 0 or a positive value on success, 0x80004005 on failure.
-[[nodiscard]] int TWSMMergeDoglegFace(int face);
 [[nodiscard]] int TWSMCloseCornerGapByOffset(TAG_LIST *faces);
 [[nodiscard]] int TWSMFillPanelCornerWithPrism(TAG_LIST *faces);
 [[nodiscard]] int TWSMCloseCornerByOffset(TAG_LIST *faces);

@@ -129,7 +129,16 @@ int TWFindEdgeConvexity(int edge, int *kind) {
     uv.param[0] = params[0];
     uv.param[1] = params[1];
     const QZ_VECTOR_t at{{nearest[0], nearest[1], nearest[2]}};
-    if (rangeEntity != f[i] && (err = QZ_SURF_parameterise_vector(surf, &at, &uv)) != 0) return err;
+    // A tolerant edge (a fitted arc some 1e-5 off its face's cylinder) has points the surface
+    // will not parameterise; the surface's own nearest point is as good for a normal.
+    if (rangeEntity != f[i] && QZ_SURF_parameterise_vector(surf, &at, &uv) != 0) {
+      QZ_range_r_t onSurface{};
+      err = QZ_GEOM_range_vector(surf, &at, nullptr, &onSurface);
+      if (err) return err;
+      if (onSurface.result != QZ_range_result_found_c) return TW_NO_RANGE_ON_FACE;
+      uv.param[0] = onSurface.end[0].parameters[0];
+      uv.param[1] = onSurface.end[0].parameters[1];
+    }
     QZ_VECTOR_t sp, n;
     err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &sp, &n);
     if (err) return err;

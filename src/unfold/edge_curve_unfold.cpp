@@ -55,10 +55,32 @@ bool MapPoint(const double p[3], double R, double rho, double out[3]) {
   return true;
 }
 
+// A spline edge at one height along the bend axis: the refold's fitted end-wall arcs (not
+// quite on their cylinder) are such edges, and they develop into lines as their circles do.
+bool IsSplineAtOneHeight(int edge) {
+  int curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve ||
+      klass < QZ_CLASS_bcurve || klass > QZ_CLASS_fcurve)
+    return false;
+  constexpr int kHeightSamples = 17;
+  for (int i = 0; i < kHeightSamples; ++i) {
+    QZ_VECTOR_t p;
+    const double t = interval.value[0] + i * (interval.value[1] - interval.value[0]) / (kHeightSamples - 1);
+    if (QZ_CURVE_eval(curve, t, 0, &p) || std::fabs(p.coord[1] - ends[0].coord[1]) > kSampleTolerance) return false;
+  }
+  return std::fabs(ends[1].coord[1] - ends[0].coord[1]) <= kSampleTolerance;
+}
+
 int CurveKind(const TWSMUnfoldEdgeCurveArgs &a, int *kind) {
   if (a.mapEdge && TWSMGetMapCurveAttribute(a.mapEdge, nullptr)) return TWSMGetMapCurveKind(a.mapEdge, kind);
   const double axis[3] = {0, 1, 0};
-  return TWSMClassifyEdgeForUnfold(a.edge, axis, kind).GetStatus();
+  if (const int status = TWSMClassifyEdgeForUnfold(a.edge, axis, kind).GetStatus()) return status;
+  if (*kind == kTWSMUnfoldSamples && IsSplineAtOneHeight(a.edge)) *kind = kTWSMUnfoldLine;
+  return TW_OK;
 }
 
 // Ends just behind the seam go onto it, when the bend is less than a half turn.

@@ -579,4 +579,32 @@ TEST(FlangeExport, SyncFlagsFollowTheBendRadiiAndThePosition) {
   }
 }
 
+// The offset moves the host's profile and the move stays: code 1 with offset 2 takes it 2 against
+// the side face's outward normal (y = 2 to y = 4); a flange that fails after the move puts it back.
+TEST(FlangeExport, TheOffsetStaysOnTheProfile) {
+  const TabPart tab = MakeTab();
+  const QZ_tag_t profile = Profile(0, 200);
+  TWSMFlangeParams p = Request(tab, profile);
+  p.offsetCode = 1;
+  p.offset = 2;
+  ASSERT_EQ(ZB_api_create_flange(p), 0);
+  QZ_BOX_t box = ktest::Box(profile);
+  EXPECT_NEAR(box.coord[1], 4, 1e-9);
+  EXPECT_NEAR(box.coord[4], 4, 1e-9);
+  // A flange 3 high is eaten by its relief, which the sync data refuses after the profile moved.
+  const TabPart other = MakeTab();
+  const QZ_tag_t low = Profile(20, 180, 3);
+  TWSMSyncData *sync = nullptr;
+  TWSMFlangeParams q = Request(other, low, &sync, 1);
+  q.offsetCode = 1;
+  q.offset = 2;
+  EXPECT_EQ(ZB_api_create_flange(q), 900);
+  box = ktest::Box(low);
+  EXPECT_NEAR(box.coord[1], 2, 1e-9);
+  EXPECT_NEAR(box.coord[4], 2, 1e-9);
+  EXPECT_EQ(sync, nullptr);
+  QZ_tag_t bodies[4] = {tab.body, profile, other.body, low};
+  QZ_ENTITY_delete(4, bodies);
+}
+
 }  // namespace

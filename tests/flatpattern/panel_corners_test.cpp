@@ -107,6 +107,34 @@ TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   EXPECT_EQ(TWSMMergeQuadrilateralFaces(sharp.flat, sharp.slanted, 1), static_cast<int>(0x80004005u));
 }
 
+// The dogleg merge takes the face's first neighbour that is a side face at a bend (here: beside
+// the top face, marked a bend) and not coplanar with it. Without one it fails; a pair that may
+// not merge is left as it is (0); a merge that fails is rolled back, the body exactly as before.
+TEST(DoglegMerge, TakesTheSideFaceAtABendAndLeavesTheBodyAsItWasUnlessMerged) {
+  const QZ_tag_t plain = kbt::Block(10, 10, 10, 0, 0, 0);
+  const snap::Part plainBefore = snap::Take(plain);
+  EXPECT_EQ(TWSMMergeDoglegFace(kbt::FaceAt(plain, 0, 5)), static_cast<int>(0x80004005u));
+  EXPECT_EQ(snap::Diff(plainBefore, snap::Take(plain)), "");
+
+  const QZ_tag_t box = kbt::Block(10, 10, 10, 0, 0, 0);
+  int top = kbt::FaceAt(box, 2, 10), attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
+  const snap::Part boxBefore = snap::Take(box);
+  EXPECT_EQ(TWSMMergeDoglegFace(kbt::FaceAt(box, 0, 5)), 0);
+  EXPECT_EQ(snap::Diff(boxBefore, snap::Take(box)), "");
+
+  const Wedge sharp = MakeWedge(20, 20);
+  ASSERT_NE(sharp.slanted, 0);
+  int lid = kbt::FaceAt(sharp.body, 2, 20);
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(lid, &attribute).Success());
+  const snap::Part wedgeBefore = snap::Take(sharp.body);
+  const double volume = kfix::Volume(sharp.body);
+  EXPECT_EQ(TWSMMergeDoglegFace(sharp.flat), static_cast<int>(0x80004005u));  // the join is not built
+  EXPECT_EQ(snap::Diff(wedgeBefore, snap::Take(sharp.body)), "");
+  EXPECT_NEAR(kfix::Volume(sharp.body), volume, 1e-9);
+  kfix::ExpectValid(sharp.body);
+}
+
 }  // namespace
 
 namespace {

@@ -13,6 +13,7 @@
 #include "kernel_fixtures.h"
 #include "material/open_profile.h"
 #include "moniker/material_services.h"
+#include "sheetmetal_fixtures.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/temp_index_attribute.h"
 
@@ -128,33 +129,77 @@ namespace {
 
 // An open-profile cutout swept away from the plate finds nothing to cut (206) and leaves the
 // plate as it was.
+// An open-profile extrusion of a wire through KrMExtrudeOpenProfile, finite extent, from the
+// wire's first vertex along +z.
+struct OpenExtrusion {
+  int target, tool;
+  KrMProfilePlane plane;
+  KrMProfileStart start;
+  int featureType = 55, errorCode = 0, pmark = 0;
+  KrMBuildRecord r;
+  const double up[3] = {0, 0, 1};
+
+  OpenExtrusion(int body, const std::vector<std::array<double, 3>> &points, double normalZ, double distance)
+      : target(body), tool(PolylineWire(points)) {
+    const auto &p = points[0], &q = points[1];
+    const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    plane = {{p[0], p[1], p[2]}, {0, 0, normalZ}, {1, 0, 0}};
+    start = {{p[0], p[1], p[2]}, {d[0] / len, d[1] / len, d[2] / len}};
+    int open = 0, first = 0, second = 0;
+    EXPECT_EQ(TWisOpenWire(tool, &open, &first, &second), 0);
+    r.target = &target;
+    r.tool = &tool;
+    r.firstEnd = first;
+    r.secondEnd = second;
+    r.distance = distance;
+    r.direction = up;
+    r.plane = &plane;
+    r.start = &start;
+    r.side = KrMSideAlong;
+    r.extensionMode = 4;
+    r.extent = KrMExtentFinite;
+    r.featureType = &featureType;
+    r.errorCode = &errorCode;
+    r.pmarkSlot = &pmark;
+  }
+};
+
 TEST(OpenProfileCutout, SweptSheetMissingThePlate) {
   const QZ_tag_t plate = Block(100, 60, 2, 0, 0, 0);
   const double before = Volume(plate);
-  int target = plate, tool = PolylineWire({{0, 0, 5}, {10, 0, 5}, {10, 10, 5}});
-  int open = 0, first = 0, second = 0;
-  ASSERT_EQ(TWisOpenWire(tool, &open, &first, &second), 0);
-  const double up[3] = {0, 0, 1};
-  KrMProfilePlane plane{{0, 0, 5}, {0, 0, 1}, {1, 0, 0}};
-  KrMProfileStart start{{0, 0, 5}, {1, 0, 0}};
-  int featureType = 55, errorCode = 0, pmark = 0;
-  KrMBuildRecord r;
-  r.target = &target;
-  r.tool = &tool;
-  r.firstEnd = first;
-  r.secondEnd = second;
-  r.distance = 5;
-  r.direction = up;
-  r.plane = &plane;
-  r.start = &start;
-  r.side = KrMSideAlong;
-  r.extensionMode = 4;
-  r.extent = KrMExtentFinite;
-  r.featureType = &featureType;
-  r.errorCode = &errorCode;
-  r.pmarkSlot = &pmark;
-  EXPECT_EQ(KrMExtrudeOpenProfile(r), KrMSubtractNoResult);
+  OpenExtrusion x(plate, {{0, 0, 5}, {10, 0, 5}, {10, 10, 5}}, 1, 5);
+  EXPECT_EQ(KrMExtrudeOpenProfile(x.r), KrMSubtractNoResult);
   EXPECT_NEAR(Volume(plate), before, 1e-9);
+}
+
+// An open U against a sheet-metal plate's end (x = 50), swept up by the thickness in the
+// sheet-metal mode, adds the 20 x 20 x 2 tab; its start cap (index 101) lies in the bottom layer
+// and its end cap (102) in the top one, each reaching the tab's end at x = 70.
+TEST(OpenProfileTab, SheetMetalTabMarksItsCaps) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double before = Volume(p.body);
+  OpenExtrusion x(p.body, {{50, 10, 0}, {70, 10, 0}, {70, -10, 0}, {50, -10, 0}}, -1, 2);
+  x.r.side = 44;
+  x.r.operation = 1;
+  x.r.sheetMetalMode = 1;
+  x.r.computeVersion = 20;
+  ASSERT_EQ(KrMExtrudeOpenProfile(x.r), 0);
+  EXPECT_EQ(x.target, p.body);
+  EXPECT_NEAR(Volume(p.body) - before, 800.0, 1e-6);
+  for (int index : {101, 102}) {
+    SCOPED_TRACE(index);
+    std::vector<QZ_tag_t> caps;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, p.body))
+      if (TWSMHasTemporarySMIndexAttributeValue(f, index)) caps.push_back(f);
+    ASSERT_EQ(caps.size(), 1u);
+    const QZ_BOX_t box = ktest::Box(caps[0]);
+    const double z = index == 101 ? 0 : 2;
+    EXPECT_NEAR(box.coord[2], z, 1e-9);
+    EXPECT_NEAR(box.coord[5], z, 1e-9);
+    EXPECT_NEAR(box.coord[3], 70, 1e-9);
+  }
+  ExpectValid(p.body);
 }
 
 // The mold edge between the two top faces (different sheet-metal ids) of two slabs joined at
