@@ -15,6 +15,8 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/geometric_predicates.h"
 
 namespace {
 
@@ -71,28 +73,38 @@ void TWSMMarkNoMergeEdgesAtFace(int body, int face) {
   TWKernelArray<QZ_tag_t> newEdges;
   if (QZ_EDGE_make_wire_body(nEdges, edges.get(), &wireOptions, &wire, &nNew, newEdges.out()) != QZ_ERROR_no_errors)
     return;
-  QZ_TOPOL_clash_o_t clashOptions{};
-  clashOptions.o_t_version = 2;
-  clashOptions.find_all = QZ_LOGICAL_true;
-  clashOptions.report_touch = QZ_LOGICAL_true;
-  int nClashes = 0;
-  TWKernelArray<QZ_clash_t> clashes;
-  const QZ_tag_t first[1] = {body}, second[1] = {wire};
-  if (TW_QZ_TOPOL_clash(1, first, 1, second, &clashOptions, &nClashes, clashes.out()) == 0) {
-    std::set<int> handled;
-    for (int i = 0; i < nClashes; ++i) {
-      const QZ_clash_t &c = clashes[i];
-      const int edge = c.topol_1;
-      if (handled.count(edge) || !IsEdge(edge) || (c.type != QZ_clash_abut_c && c.type != QZ_clash_cross_c)) continue;
-      int nFins = 0;
-      TWKernelArray<QZ_tag_t> fins;
-      if (QZ_EDGE_ask_fins(edge, &nFins, fins.out()) != QZ_ERROR_no_errors || nFins != 2) continue;
-      for (int k = 0; k < 2; ++k) {
-        if (!TWSMFaceHasNonLinearEdge(TWSMFindFaceOwningCoedge(fins[k]))) continue;
-        QZ_tag_t attribute = 0;
-        (void)QZ_ATTRIB_create_empty(edge, definition, &attribute);  // an edge left unmarked may merge later
-        handled.insert(edge);
-        break;
+  // This kernel reports a body against a wire as one clash of the whole body, so the body's edges
+  // are clashed one by one; an edge counts when it runs along the wire (its middle lies on it).
+  int nBodyEdges = 0;
+  TWKernelArray<QZ_tag_t> bodyEdges;
+  if (QZ_BODY_ask_edges(body, &nBodyEdges, bodyEdges.out()) == QZ_ERROR_no_errors && nBodyEdges > 0) {
+    QZ_TOPOL_clash_o_t clashOptions{};
+    clashOptions.o_t_version = 2;
+    clashOptions.find_all = QZ_LOGICAL_true;
+    clashOptions.report_touch = QZ_LOGICAL_true;
+    int nClashes = 0;
+    TWKernelArray<QZ_clash_t> clashes;
+    const QZ_tag_t second[1] = {wire};
+    if (TW_QZ_TOPOL_clash(nBodyEdges, bodyEdges.get(), 1, second, &clashOptions, &nClashes, clashes.out()) == 0) {
+      std::set<int> handled;
+      for (int i = 0; i < nClashes; ++i) {
+        const QZ_clash_t &c = clashes[i];
+        const int edge = c.topol_1;
+        if (handled.count(edge) || !IsEdge(edge) || (c.type != QZ_clash_abut_c && c.type != QZ_clash_cross_c)) continue;
+        double mid[3];
+        if (TWSMGetEdgeMidPoint(edge, mid) != 0 ||
+            TWSMGetDistanceFromPointToTopol(TWPoint3{mid[0], mid[1], mid[2]}, wire) > tw::kPointTolerance)
+          continue;
+        int nFins = 0;
+        TWKernelArray<QZ_tag_t> fins;
+        if (QZ_EDGE_ask_fins(edge, &nFins, fins.out()) != QZ_ERROR_no_errors || nFins != 2) continue;
+        for (int k = 0; k < 2; ++k) {
+          if (!TWSMFaceHasNonLinearEdge(TWSMFindFaceOwningCoedge(fins[k]))) continue;
+          QZ_tag_t attribute = 0;
+          (void)QZ_ATTRIB_create_empty(edge, definition, &attribute);  // an edge left unmarked may merge later
+          handled.insert(edge);
+          break;
+        }
       }
     }
   }

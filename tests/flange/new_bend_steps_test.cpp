@@ -148,6 +148,45 @@ TEST(NewBendSplit, NotchIsCutAndItsEndWallsNamed) {
   }
 }
 
+TEST(NewBendSplit, WithSyncDataTheEdgesAlongTheFarWallNextToACurvedFaceStayApart) {
+  // A round hole in the base face gives it a curved edge; the base face's edge along the slab's
+  // far wall (y = 4) then carries the no-merge mark.
+  const Tab t = MakeTab();
+  QZ_AXIS2_sf_t basis{{{100, 50, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t pin = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(5, 4, &basis, &pin), 0);
+  QZ_BODY_boolean_o_t options{};
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_subtract_c;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_boolean(t.body, 1, &pin, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  ImprintSegment(t.body, {0, 4, 0}, {200, 4, 0});
+  const QZ_tag_t strip = BottomFaceAt(t.body, 100, 2);
+  ASSERT_NE(strip, 0);
+  int body = t.body;
+  TWSMSplitArgs a = SplitArgs(t, strip, 0, &body);
+  a.wantSyncData = 1;
+  ASSERT_EQ(TWSMSplitBodyAtNewBend(a), 0);
+  EXPECT_NEAR(kfix::Volume(body), 60000 - 1600 - 25 * M_PI * 2, 1e-6 * 60000);
+  QZ_tag_t noMerge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find("RMB/ZIRA_EDGE_NO_MERGE", &noMerge), 0);
+  int marked = 0;
+  for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int count = 0;
+    QZ_tag_t *attribs = nullptr;
+    ASSERT_EQ(QZ_ENTITY_ask_attribs(edge, noMerge, &count, &attribs), 0);
+    QZ_MEMORY_free(attribs);
+    if (count == 0) continue;
+    ++marked;
+    const QZ_BOX_t box = ktest::Box(edge);
+    EXPECT_NEAR(box.coord[1], 4, 1e-9);
+    EXPECT_NEAR(box.coord[4], 4, 1e-9);
+  }
+  EXPECT_GE(marked, 1);
+}
+
 TEST(NewBendSplit, ABandAcrossKeepsThePieceWithTheOtherTag) {
   const Tab t = MakeTab();
   for (double y : {40.0, 44.0}) ImprintSegment(t.body, {0, y, 0}, {200, y, 0});
