@@ -147,6 +147,21 @@ QZ_error_t QZ_BODY_create_solid_cyl(double radius, double height, const QZ_AXIS2
 QZ_error_t QZ_CYL_make_solid_body(QZ_tag_t cyl, const QZ_INTERVAL_t *interval, QZ_tag_t *body);
 QZ_error_t QZ_BODY_create_solid_cone(double radius, double height, double semi_angle, const QZ_AXIS2_sf_t *basis_set,
                                      QZ_tag_t *body);
+/* A helix round the axis through its location: it starts at location + radius * start_direction
+ * (a unit vector square to the axis) and rises along the axis by pitch per turn up to height,
+ * turning anticlockwise seen from the axis' tip when right_handed, else clockwise. */
+typedef struct QZ_HELIX_sf_s {
+  QZ_AXIS1_sf_t axis;
+  QZ_VECTOR_t start_direction;
+  double radius;
+  double pitch;
+  double height;
+  QZ_logical_t right_handed;
+} QZ_HELIX_sf_t;
+/* A wire body of one edge, the helix: a line in the parameters of the cylinder of the radius about
+ * the axis, its 3-D curve within 1e-8 of the cylinder. Sizes not positive or outside the size box:
+ * QZ_ERROR_bad_size; a start direction not square to the axis: QZ_ERROR_not_perpendicular. */
+QZ_error_t QZ_BODY_create_wire_helix(const QZ_HELIX_sf_t *sf, QZ_tag_t *body);
 /* Sheets centred on the location, their face normal along the axis. */
 QZ_error_t QZ_BODY_create_sheet_rectangle(double x, double y, const QZ_AXIS2_sf_t *basis_set, QZ_tag_t *body);
 QZ_error_t QZ_BODY_create_sheet_circle(double radius, const QZ_AXIS2_sf_t *basis_set, QZ_tag_t *body);
