@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "sm_parts.h"
 
@@ -31,16 +32,15 @@ std::string CheckFlat(QZ_tag_t body, int n) {
   return "";
 }
 
-void BM_UnbendTray(benchmark::State &state) {
-  const int n = static_cast<int>(state.range(0));
-  const smparts::Tray tray = smparts::MakeTray(n);
-  if (!tray.body) {
+// The timed unbends of a built tray (n holes a side), each from a mark made outside the timing.
+void UnbendFromMark(benchmark::State &state, QZ_tag_t body, QZ_tag_t bottom, const std::vector<QZ_tag_t> &bends, int n) {
+  if (!body) {
     state.SkipWithError("the tray could not be built");
     return;
   }
   int faces = 0;
   QZ_tag_t *list = nullptr;
-  QZ_BODY_ask_faces(tray.body, &faces, &list);
+  QZ_BODY_ask_faces(body, &faces, &list);
   QZ_MEMORY_free(list);
   QZ_tag_t partition = 0, mark = 0;
   QZ_SESSION_ask_curr_partition(&partition);
@@ -50,15 +50,15 @@ void BM_UnbendTray(benchmark::State &state) {
   }
   bool checked = false;
   for (auto _ : state) {
-    const int32_t status = ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
-                                         static_cast<uint32_t>(tray.bends.size()), 4, 0, 0, 0);
+    const int32_t status =
+        ZB_api_unbend(body, bottom, 2.0, bends.data(), static_cast<uint32_t>(bends.size()), 4, 0, 0, 0);
     state.PauseTiming();
     if (status != 0) {
       state.SkipWithError(("ZB_api_unbend answered " + std::to_string(status)).c_str());
       break;
     }
     if (!checked) {
-      const std::string wrong = CheckFlat(tray.body, n);
+      const std::string wrong = CheckFlat(body, n);
       if (!wrong.empty()) {
         state.SkipWithError(wrong.c_str());
         break;
@@ -72,6 +72,20 @@ void BM_UnbendTray(benchmark::State &state) {
   state.counters["seconds_per_unbend"] =
       benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_UnbendTray(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const smparts::Tray tray = smparts::MakeTray(n);
+  UnbendFromMark(state, tray.body, tray.bottom, tray.bends, n);
+}
 BENCHMARK(BM_UnbendTray)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The same tray as the tab and flange exports build it (no holes): its bends' end-wall arcs are
+// fitted curves, developed as lines.
+void BM_UnbendFlangedTray(benchmark::State &state) {
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  UnbendFromMark(state, tray.body, tray.bottom, tray.bends, 0);
+}
+BENCHMARK(BM_UnbendFlangedTray)->Unit(benchmark::kMillisecond);
 
 }  // namespace
