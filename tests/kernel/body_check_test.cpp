@@ -279,4 +279,25 @@ TEST(BodyCheckTest, LoopGrownInsideAFaceKeepsTheBodySound) {
   QZ_ENTITY_delete(1, &box);
 }
 
+// An armed fault makes one check of a sound body answer that fault, naming the body; the next
+// check runs the analyser again. A dead tag still fails and leaves the fault armed.
+TEST(BodyCheckTest, ArmedFaultIsReportedOnce) {
+  const QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", QZ_check_state_other_c), 0);
+  int n = 0;
+  QZ_check_fault_t *faults = nullptr;
+  EXPECT_EQ(QZ_BODY_check(box + 100000, nullptr, &n, &faults), QZ_ERROR_not_an_entity);
+  ASSERT_EQ(QZ_BODY_check(box, nullptr, &n, &faults), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(faults[0].state, QZ_check_state_other_c);
+  EXPECT_EQ(faults[0].entity_1, box);
+  QZ_MEMORY_free(faults);
+  faults = nullptr;
+  ASSERT_EQ(QZ_BODY_check(box, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(faults);
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-9);
+  QZ_ENTITY_delete(1, &box);
+}
+
 }  // namespace

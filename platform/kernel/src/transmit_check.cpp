@@ -161,6 +161,11 @@ extern "C" QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *opti
     TopoRef r;
     if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
     std::vector<QZ_check_fault_t> found;
+    // Callers' recovery from a faulty body is tested by arming a fault rather than breaking a body.
+    if (QZ_error_t state = injected_failure("QZ_BODY_check:fault")) {
+      found.push_back(QZ_check_fault_t{static_cast<int>(state), body, 0, QZ_VECTOR_t{{0, 0, 0}}});
+      return out_array(found, n_faults, faults);
+    }
     const int max_faults = options && options->max_faults > 0 ? options->max_faults : 0;
     BRepCheck_Analyzer ana(r.bd->shape);
     if (!ana.IsValid()) {

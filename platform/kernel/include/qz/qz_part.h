@@ -99,7 +99,9 @@ typedef struct QZ_check_fault_s {
   QZ_tag_t entity_2;
   QZ_VECTOR_t point;
 } QZ_check_fault_t;
-/* Runs OpenCASCADE's analyser over the body; faults is kernel memory. */
+/* Runs OpenCASCADE's analyser over the body; faults is kernel memory.
+ * Test support: arming QZ_TEST_fail_next("QZ_BODY_check:fault", state) makes the next check of a
+ * live body answer one fault of that state naming the body (the call itself succeeds). */
 QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *options, int *n_faults, QZ_check_fault_t **faults);
 
 #ifdef __cplusplus
