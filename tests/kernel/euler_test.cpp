@@ -708,4 +708,100 @@ TEST(EulerTest, DeleteAcorn) {
   EXPECT_EQ(QZ_VERTEX_delete_acorn(Ask(QZ_BODY_ask_vertices, minimum)[0]), QZ_ERROR_bad_argument);
 }
 
+// Two half cylinders of radius 5 stacked along z (0..10 and 10..20, the half x <= 0), united
+// without merging, so the side is two faces meeting in an arc at z = 10. The upper one runs its
+// axis down and starts its angle elsewhere, so the two faces' parameters differ.
+struct StackedHalves {
+  QZ_tag_t body = 0, lower = 0, upper = 0, arc = 0;
+};
+StackedHalves MakeStackedHalves() {
+  auto half = [](double r, const QZ_AXIS2_sf_t &at) {
+    QZ_tag_t cyl = 0;
+    EXPECT_EQ(QZ_BODY_create_solid_cyl(r, 10, &at, &cyl), 0);
+    const QZ_tag_t cut = kbt::Block(20, 20, 30, 10, 0, -5);
+    EXPECT_EQ(QZ_TEST_boolean(cyl, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+    return cyl;
+  };
+  StackedHalves h;
+  h.body = half(5, QZ_AXIS2_sf_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}});
+  QZ_tag_t upper = half(5, QZ_AXIS2_sf_t{{{0, 0, 20}}, {{0, 0, -1}}, {{0, 1, 0}}});
+  EXPECT_EQ(QZ_TEST_boolean(h.body, 1, &upper, QZ_TEST_unite_c, QZ_LOGICAL_false), 0);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, h.body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &cls) || cls != QZ_CLASS_cyl) continue;
+    (Box(f).coord[5] > 15 ? h.upper : h.lower) = f;
+  }
+  int n = 0;
+  QZ_tag_t *common = nullptr;
+  EXPECT_EQ(QZ_FACE_find_edges_common(h.lower, h.upper, &n, &common), 0);
+  if (n == 1) h.arc = common[0];
+  QZ_MEMORY_free(common);
+  return h;
+}
+
+// An edge between two faces on one cylinder goes with either face: the other keeps its tag and
+// attributes and spans both, and the absorbed face's edges keep theirs.
+TEST(EulerTest, DeleteEdgeBetweenFacesOnOneCylinder) {
+  const QZ_tag_t def = kbt::Def("euler_cyl_mark");
+  for (bool delete_upper : {true, false}) {
+    StackedHalves h = MakeStackedHalves();
+    ASSERT_NE(h.arc, 0);
+    const QZ_tag_t survivor = delete_upper ? h.lower : h.upper, absorbed = delete_upper ? h.upper : h.lower;
+    std::vector<QZ_tag_t> moved;  // the absorbed face's other edges
+    for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, absorbed))
+      if (e != h.arc) moved.push_back(e);
+    kbt::Put(survivor, def, 7);
+    kbt::Put(moved[0], def, 8);
+    const size_t faces = Ask(QZ_BODY_ask_faces, h.body).size(), edges = Ask(QZ_BODY_ask_edges, h.body).size();
+    int n = 0;
+    QZ_tag_t *fins = nullptr;
+    ASSERT_EQ(QZ_EDGE_ask_fins(h.arc, &n, &fins), 0);
+    QZ_logical_t positive = QZ_LOGICAL_false;
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_FIN_is_positive(fins[0], &positive), 0);
+    ASSERT_EQ(QZ_FIN_ask_face(fins[0], &face), 0);
+    QZ_MEMORY_free(fins);
+    ASSERT_EQ(QZ_EDGE_euler_delete_with_face(h.arc, face == absorbed ? positive : !positive), 0) << delete_upper;
+    EXPECT_TRUE(Alive(survivor));
+    EXPECT_FALSE(Alive(absorbed));
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, h.body).size(), faces - 1);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, h.body).size(), edges - 1);
+    for (QZ_tag_t e : moved) EXPECT_TRUE(Alive(e));
+    EXPECT_EQ(kbt::Values(survivor, def), std::vector<int>{7});
+    EXPECT_EQ(kbt::Values(moved[0], def), std::vector<int>{8});
+    const QZ_BOX_t b = Box(survivor);
+    EXPECT_NEAR(b.coord[2], 0, 1e-7);
+    EXPECT_NEAR(b.coord[5], 20, 1e-7);
+    EXPECT_NEAR(kbt::Area(survivor), M_PI * 5 * 20, 1e-6);
+    EXPECT_NEAR(kfix::Volume(h.body), M_PI * 25 * 10, 1e-6);
+    ExpectValid(h.body);
+    QZ_ENTITY_delete(1, &h.body);
+  }
+}
+
+// A cylinder's face does not absorb a plane's, and the body is left as it was.
+TEST(EulerTest, DeleteEdgeRefusesAPlaneIntoACylinder) {
+  StackedHalves h = MakeStackedHalves();
+  QZ_tag_t edge = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, h.lower))
+    if (e != h.arc && std::fabs(Box(e).coord[2] - Box(e).coord[5]) > 1) edge = e;  // a ruling on the cut plane
+  ASSERT_NE(edge, 0);
+  const size_t faces = Ask(QZ_BODY_ask_faces, h.body).size();
+  int n = 0;
+  QZ_tag_t *fins = nullptr;
+  ASSERT_EQ(QZ_EDGE_ask_fins(edge, &n, &fins), 0);
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_FIN_is_positive(fins[0], &positive), 0);
+  ASSERT_EQ(QZ_FIN_ask_face(fins[0], &face), 0);
+  QZ_MEMORY_free(fins);
+  EXPECT_EQ(QZ_EDGE_euler_delete_with_face(edge, face == h.lower ? !positive : positive), QZ_ERROR_modelling_failure);
+  EXPECT_TRUE(Alive(edge));
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, h.body).size(), faces);
+  EXPECT_NEAR(kfix::Volume(h.body), M_PI * 25 * 10, 1e-6);
+  ExpectValid(h.body);
+  QZ_ENTITY_delete(1, &h.body);
+}
+
 }  // namespace

@@ -19,7 +19,13 @@
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <ElSLib.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Trsf2d.hxx>
+#include <map>
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Wire.hxx>
@@ -93,6 +99,119 @@ int loop_with_edge(const TopoView &v, int face, int edge) {
 
 }  // namespace
 
+namespace {
+
+// The cylinder a face lies on, in model space, and the surface its curves on the face are kept on.
+bool cylinder_of(const TopoDS_Face &face, gp_Cylinder *cyl, Handle(Geom_Surface) *raw, TopLoc_Location *loc) {
+  *raw = BRep_Tool::Surface(face, *loc);
+  Handle(Geom_Surface) basis = *raw;
+  if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(basis); !t.IsNull()) basis = t->BasisSurface();
+  auto c = Handle(Geom_CylindricalSurface)::DownCast(basis);
+  if (c.IsNull()) return false;
+  *cyl = c->Cylinder().Transformed(loc->Transformation());
+  return true;
+}
+
+// The map from one cylinder's parameters to another's when both are the same cylinder:
+// u' = u0 + su u (turning either way round the axis), v' = v0 + sv v.
+struct CylinderMap {
+  double u0 = 0, su = 1, v0 = 0, sv = 1;
+  gp_Pnt2d operator()(const gp_Pnt2d &p) const { return gp_Pnt2d(u0 + su * p.X(), v0 + sv * p.Y()); }
+  Handle(Geom2d_Curve) operator()(const Handle(Geom2d_Curve) &c) const {
+    gp_Trsf2d flip, shift;
+    if (su < 0 && sv < 0) flip.SetMirror(gp::Origin2d());
+    else if (su < 0) flip.SetMirror(gp::OY2d());
+    else if (sv < 0) flip.SetMirror(gp::OX2d());
+    shift.SetTranslation(gp_Vec2d(u0, v0));
+    Handle(Geom2d_Curve) out = Handle(Geom2d_Curve)::DownCast(c->Transformed(flip));
+    out->Transform(shift);
+    return out;
+  }
+};
+
+bool same_cylinder(const gp_Cylinder &from, const gp_Cylinder &to, CylinderMap *m) {
+  const double tol = Precision::Confusion();
+  const gp_Ax3 &a = from.Position(), &b = to.Position();
+  if (std::fabs(from.Radius() - to.Radius()) > tol || !a.Direction().IsParallel(b.Direction(), Precision::Angular()) ||
+      gp_Lin(b.Axis()).Distance(a.Location()) > tol)
+    return false;
+  m->sv = a.Direction().Dot(b.Direction()) > 0 ? 1 : -1;
+  m->v0 = gp_Vec(b.Location(), a.Location()).Dot(gp_Vec(b.Direction()));
+  m->su = a.XDirection().Crossed(a.YDirection()).Dot(b.Direction()) > 0 ? 1 : -1;
+  m->u0 = std::atan2(a.XDirection().Dot(b.YDirection()), a.XDirection().Dot(b.XDirection()));
+  return true;
+}
+
+using Copies = std::map<const TopoDS_TShape *, std::pair<TopoDS_Edge, TopoDS_Edge>>;  // old, new
+
+// Edges of the absorbed face given curves on the survivor's cylinder, as copies (the body's
+// earlier state keeps its own edges). Fails unless both faces lie on one cylinder and the deleted
+// edge is the only one they share.
+QZ_error_t onto_survivor(const TopoView &v, int deleted, int kept, int gone,
+                         Copies *copies) {
+  const TopoDS_Face kf = TopoDS::Face(v.face_shapes[kept].Oriented(TopAbs_FORWARD));
+  const TopoDS_Face gf = TopoDS::Face(v.face_shapes[gone].Oriented(TopAbs_FORWARD));
+  gp_Cylinder kc, gc;
+  Handle(Geom_Surface) ks, gs;
+  TopLoc_Location kl, gl;
+  CylinderMap m;
+  if (!cylinder_of(kf, &kc, &ks, &kl) || !cylinder_of(gf, &gc, &gs, &gl) || !same_cylinder(gc, kc, &m))
+    return QZ_ERROR_modelling_failure;
+  // The turn that brings the deleted edge's curve on the absorbed face onto its curve on the survivor.
+  const TopoDS_Edge &de = TopoDS::Edge(v.edge_shapes[deleted].Oriented(TopAbs_FORWARD));
+  double f, l;
+  Handle(Geom2d_Curve) on_k = BRep_Tool::CurveOnSurface(de, kf, f, l), on_g = BRep_Tool::CurveOnSurface(de, gf, f, l);
+  if (on_k.IsNull() || on_g.IsNull()) return QZ_ERROR_modelling_failure;
+  const double mid = 0.5 * (f + l);
+  const gp_Pnt2d want = on_k->Value(mid), got = m(on_g->Value(mid));
+  m.u0 += 2 * M_PI * std::round((want.X() - got.X()) / (2 * M_PI));
+  if (m(on_g->Value(mid)).Distance(want) > 1e-6) return QZ_ERROR_modelling_failure;
+
+  BRep_Builder b;
+  for (int l : v.faces[gone].loops)
+    for (int fi : v.loops[l].fins) {
+      const int ei = v.fins[fi].edge;
+      if (ei == deleted || copies->count(v.edge_shapes[ei].TShape().get())) continue;
+      const TopoDS_Edge e = TopoDS::Edge(v.edge_shapes[ei].Oriented(TopAbs_FORWARD));
+      for (int other : v.edges[ei].fins)
+        if (v.fins[other].face == kept) return QZ_ERROR_modelling_failure;  // a second shared edge
+      double a0, a1;
+      Handle(Geom2d_Curve) c1 = BRep_Tool::CurveOnSurface(e, gf, a0, a1);
+      if (c1.IsNull()) return QZ_ERROR_modelling_failure;
+      TopoDS_Edge n = TopoDS::Edge(e.EmptyCopied());
+      for (TopoDS_Iterator it(e, Standard_False, Standard_False); it.More(); it.Next()) b.Add(n, it.Value());
+      const double tol = BRep_Tool::Tolerance(e);
+      if (BRep_Tool::IsClosed(e, gf))
+        b.UpdateEdge(n, m(c1), m(BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Reversed()), gf, a0, a1)), ks, kl, tol);
+      else
+        b.UpdateEdge(n, m(c1), ks, kl, tol);
+      b.Range(n, ks, kl, a0, a1);
+      // The new curve must run along the edge in space.
+      double t0, t1;
+      Handle(Geom_Curve) c3 = BRep_Tool::Curve(e, t0, t1);
+      if (!c3.IsNull())
+        for (double w : {0.0, 0.5, 1.0}) {
+          const double t = a0 + w * (a1 - a0);
+          const gp_Pnt2d uv = m(c1->Value(t));
+          if (ElSLib::Value(uv.X(), uv.Y(), kc).Distance(c3->Value(t)) > std::max(tol, 1e-6))
+            return QZ_ERROR_modelling_failure;
+        }
+      copies->emplace(e.TShape().get(), std::make_pair(e, n));
+    }
+  return QZ_ERROR_no_errors;
+}
+
+// The edges with the copies put in their places, each used as before.
+std::vector<TopoDS_Edge> with_copies(std::vector<TopoDS_Edge> edges,
+                                     const Copies &copies) {
+  for (TopoDS_Edge &e : edges)
+    if (auto it = copies.find(e.TShape().get()); it != copies.end())
+      e = TopoDS::Edge(it->second.second.Oriented(e.Orientation()));
+  return edges;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t delete_positive) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     TopoRef r;
@@ -105,23 +224,31 @@ extern "C" QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t
     int kept = v.fins[fins[delete_positive ? 1 - pos : pos]].face;
     if (gone == kept) return QZ_ERROR_bad_argument;  // both sides on one face
     const TopoDS_Face &survivor = v.face_shapes[kept];
-    if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(survivor)).IsNull()) return QZ_ERROR_modelling_failure;
+    // A plane gives any edge in it its curve on the face; a cylinder needs the absorbed face's
+    // curves carried over to its own parameters.
+    Copies copies;
+    if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(survivor)).IsNull())
+      if (QZ_error_t e = onto_survivor(v, r.index, kept, gone, &copies)) return e;
 
     // The loops through the edge join into one: the survivor's run, then the absorbed face's.
     const int lk = loop_with_edge(v, kept, r.index), lg = loop_with_edge(v, gone, r.index);
     std::vector<TopoDS_Edge> joined = loop_edges(v, lk, r.index);
-    for (const auto &e : loop_edges(v, lg, r.index)) joined.push_back(e);
+    for (const auto &e : with_copies(loop_edges(v, lg, r.index), copies)) joined.push_back(e);
     BRep_Builder b;
     TopoDS_Face merged = TopoDS::Face(survivor.Oriented(TopAbs_FORWARD).EmptyCopied());
     b.Add(merged, wire_in(joined, survivor));
-    for (int f : {kept, gone})
-      for (int l : v.faces[f].loops)
-        if (l != lk && l != lg) b.Add(merged, loop_shape(v, l, survivor));
+    for (int l : v.faces[kept].loops)
+      if (l != lk) b.Add(merged, loop_shape(v, l, survivor));
+    for (int l : v.faces[gone].loops)
+      if (l != lg)
+        b.Add(merged, v.loops[l].vertex >= 0 ? loop_shape(v, l, survivor)
+                                             : wire_in(with_copies(loop_edges(v, l, -1), copies), survivor));
     merged.Orientation(survivor.Orientation());
 
     BRepTools_ReShape reshape;
     reshape.Replace(survivor, merged);
     reshape.Remove(v.face_shapes[gone]);
+    for (const auto &[key, was_now] : copies) reshape.Replace(was_now.first, was_now.second);
     TopoDS_Shape out = reshape.Apply(r.bd->shape);
     if (out.IsNull()) return QZ_ERROR_modelling_failure;
     return rebind_body(s, r.body, out, reshape.History(), nullptr);

@@ -176,7 +176,9 @@ QZ_error_t QZ_FACE_simplify_geom(int n_faces, const QZ_tag_t *faces, const QZ_FA
 /* Deletes an edge between two different faces and one of them: with delete_positive true the
  * face of the edge's positive fin goes and its area joins the other face, else the face of
  * the negative fin goes. The surviving face keeps its tag and its surface, which must be a
- * plane (QZ_ERROR_modelling_failure otherwise); the joined loop is not checked against it. */
+ * plane, or a cylinder that the absorbed face lies on too (then the deleted edge must be the
+ * only one the faces share); QZ_ERROR_modelling_failure otherwise. The absorbed face's edges
+ * keep their tags. The joined loop is not checked against a plane. */
 QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t delete_positive);
 /* Splits an edge at a new vertex half way along it. The edge keeps its tag on one piece;
  * new_edge is the other piece. Both pieces keep the edge's curve until another is attached. */
