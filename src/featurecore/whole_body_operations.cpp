@@ -10,6 +10,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 
@@ -228,6 +229,7 @@ int TWDeleteHoleLoopsFromSheetBody(int body, bool *deleted) {
 }
 
 bool TWCombineBodyIntoVoidRegion(int generalBody, int *body) {
+  if (!body || !*body) return false;
   int nFaces = 0, nRegions = 0;
   TWKernelArray<QZ_tag_t> faces, regions;
   if (QZ_BODY_ask_faces(generalBody, &nFaces, faces.out()) != 0) {
@@ -255,12 +257,49 @@ bool TWCombineBodyIntoVoidRegion(int generalBody, int *body) {
     std::printf("Unable to find a void region in the original solid ");
     return false;
   }
-  // The kernel cannot combine a body into a region (nor delete faces from a general body or
-  // split it into manifold bodies), so the region is not made void either: the model stays
-  // as it was and the given body is not consumed.
-  (void)body;
-  std::printf("QZ_REGION_combine_bodies");
-  return false;
+  if (QZ_REGION_make_void(solidRegion) != 0) return false;
+  if (QZ_REGION_combine_bodies(solidRegion, 1, body) != 0) {
+    std::printf("QZ_REGION_combine_bodies");
+    return false;
+  }
+  int type = 0;
+  if (QZ_BODY_ask_type(generalBody, &type) != 0) {
+    std::printf(" QZ_BODY_ask_type");
+    return false;
+  }
+  if (type != QZ_BODY_type_general_c) {
+    std::printf("Not a general body");
+    return false;
+  }
+  if (QZ_FACE_delete_from_gen_body(nFaces, faces.get()) != 0) {
+    std::printf(" QZ_FACE_delete_from_gen_body");
+    return false;
+  }
+  int nBodies = 0;
+  TWKernelArray<QZ_tag_t> bodies;
+  if (QZ_BODY_make_manifold_bodies(generalBody, &nBodies, bodies.out()) != 0) {
+    std::printf("QZ_BODY_make_manifold_bodies");
+    return false;
+  }
+  if (nBodies != 1) {
+    std::printf("replacing is resulting in multiple manifold bodies");
+    return false;
+  }
+  if (bodies[0] != generalBody) {
+    std::printf("Original body is not part of the manifold bodies ");
+    return false;
+  }
+  (void)TW_BODY_save_to_file(generalBody, "aftr");
+  if (QZ_BODY_ask_type(generalBody, &type) != 0) {
+    std::printf(" QZ_BODY_ask_type");
+    return false;
+  }
+  if (type != QZ_BODY_type_solid_c) {
+    std::printf("The resulting body is not a solid body???");
+    return false;
+  }
+  *body = 0;
+  return true;
 }
 
 int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3], int wanted, TAG_LIST *out) {

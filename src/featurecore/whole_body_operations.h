@@ -19,9 +19,10 @@ inline constexpr int kTWGeneralBodyCode = 60;
 [[nodiscard]] int TWAttachMissingFaceSurfaces(int body);
 // Deletes the hole loops (inner loops) of a sheet; *deleted (when given) tells whether any went.
 [[nodiscard]] int TWDeleteHoleLoopsFromSheetBody(int body, bool *deleted);
-// Puts the body in place of the solid region of a two-region general body (the body is then
-// consumed and set to 0). The kernel cannot combine bodies into a region yet: after the checks
-// the answer is false and nothing changes.
+// Puts the body in place of the solid region of a two-region body: the region is made void, the
+// body combined into it and the first body's own faces deleted, so the first body's tag holds the
+// given body's solid (the given body is consumed and set to 0). A failure after the region was
+// made void leaves the model changed: callers roll back to their mark.
 [[nodiscard]] bool TWCombineBodyIntoVoidRegion(int generalBody, int *body);
 // The entities of the wanted class that lie at every one of the positions (within 1e-5): 0, 914
 // when there is none, 9999 without positions or output list.

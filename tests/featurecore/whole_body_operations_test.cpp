@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/common.h"
@@ -159,14 +160,33 @@ TEST(SheetEdits, HoleLoopsGoAndFacesLeaveAWire) {
   QZ_ENTITY_delete(1, &holed);
 }
 
-TEST(CombineIntoVoidRegion, RefusedWithoutChange) {
+// The cylinder takes the box's place under the box's tag; its faces keep theirs.
+TEST(CombineIntoVoidRegion, BodyTakesTheSolidsPlace) {
   const QZ_tag_t box = kfix::MakeBox();
+  int cylinder = kfix::MakeCylinder(1, 2);
+  const auto faces = kfix::Ask(QZ_BODY_ask_faces, cylinder);
+  ASSERT_TRUE(TWCombineBodyIntoVoidRegion(box, &cylinder));
+  EXPECT_EQ(cylinder, 0);
+  EXPECT_NEAR(kfix::Volume(box), 2 * M_PI, 1e-9);
+  auto now = kfix::Ask(QZ_BODY_ask_faces, box);
+  std::sort(now.begin(), now.end());
+  auto was = faces;
+  std::sort(was.begin(), was.end());
+  EXPECT_EQ(now, was);
+  kfix::ExpectValid(box);
+  QZ_ENTITY_delete(1, &box);
+}
+
+// A sheet has one region: refused before anything changes.
+TEST(CombineIntoVoidRegion, OneRegionIsRefusedWithoutChange) {
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 6, nullptr, &sheet), 0);
   int other = kfix::MakeCylinder(1, 2);
   const int given = other;
-  EXPECT_FALSE(TWCombineBodyIntoVoidRegion(box, &other));
+  EXPECT_FALSE(TWCombineBodyIntoVoidRegion(sheet, &other));
   EXPECT_EQ(other, given);
-  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
-  QZ_tag_t all[] = {box, other};
+  EXPECT_NEAR(kfix::Volume(other), 2 * M_PI, 1e-9);
+  QZ_tag_t all[] = {sheet, other};
   QZ_ENTITY_delete(2, all);
 }
 

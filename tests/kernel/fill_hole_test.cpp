@@ -364,4 +364,59 @@ TEST(KernelFaceSurfaces, FittingKeepsTheFaceAndItsSide) {
   QZ_ENTITY_delete(1, &post);
 }
 
+// A face made from a wire of two arcs and two rulings of the cylinder of radius 4 about the x
+// axis, the arcs at x = 0 and 5 running across the cylinder's seam (-15 to 45 degrees), then put
+// on a copy of that cylinder: a sound face whose arcs stay circles and rulings lines, with the
+// sector's area; thickened by 1 it holds the annular sector's volume.
+TEST(KernelFaceSurfaces, WireFaceOnACylinderKeepsItsArcs) {
+  const double r = 4, a = -M_PI / 12, b = M_PI / 4;
+  const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  QZ_tag_t curves[4] = {};
+  QZ_INTERVAL_t bounds[4];
+  for (int k = 0; k < 2; ++k) {
+    QZ_CIRCLE_sf_t c{frame, r};
+    c.basis_set.location.coord[0] = 5.0 * k;
+    ASSERT_EQ(QZ_CIRCLE_create(&c, &curves[2 * k]), 0);
+    bounds[2 * k] = QZ_INTERVAL_t{a, b};
+    const double t = k ? b : a;
+    QZ_LINE_sf_t l{{{{0, r * std::cos(t), r * std::sin(t)}}, {{1, 0, 0}}}};
+    ASSERT_EQ(QZ_LINE_create(&l, &curves[2 * k + 1]), 0);
+    bounds[2 * k + 1] = QZ_INTERVAL_t{0, 5};
+  }
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+  const auto edges = Ask(QZ_BODY_ask_edges, wire);
+  ASSERT_EQ(edges.size(), 4u);
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], nullptr, nullptr, &face), 0);
+  QZ_CYL_sf_t sf{frame, r};
+  QZ_tag_t cyl = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &cyl, nullptr), 0);
+  ExpectValid(wire);
+  EXPECT_NEAR(Area(face), r * (b - a) * 5, 1e-9);
+  int circles = 0, lines = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, wire)) {
+    QZ_tag_t curve = 0;
+    QZ_class_t cls = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &curve), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(curve, &cls), 0);
+    circles += cls == QZ_CLASS_circle;
+    lines += cls == QZ_CLASS_line;
+  }
+  EXPECT_EQ(circles, 2);
+  EXPECT_EQ(lines, 2);
+  int n = 0;
+  QZ_tag_t *fronts = nullptr, *backs = nullptr;
+  ASSERT_EQ(QZ_BODY_thicken(wire, 1, 0, 1e-6, QZ_LOGICAL_false, &n, &fronts, &backs), 0);
+  QZ_MEMORY_free(fronts);
+  QZ_MEMORY_free(backs);
+  const double far = ktest::Box(wire).coord[4] > r + 0.5 ? r + 1 : r - 1;
+  // The offset's side edges are fitted: 5e-7 of the volume.
+  EXPECT_NEAR(kfix::Volume(wire) / ((b - a) / 2 * std::fabs(far * far - r * r) * 5), 1, 2e-6);
+  ExpectValid(wire);
+  QZ_tag_t all[] = {wire, cyl, curves[0], curves[1], curves[2], curves[3]};
+  QZ_ENTITY_delete(6, all);
+}
+
 }  // namespace

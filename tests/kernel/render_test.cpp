@@ -149,6 +149,37 @@ TEST_F(KernelRender, BoxFromACornerHidesTheThreeFarEdges) {
   QZ_ENTITY_delete(2, all);
 }
 
+// A box moved by (100, 0, 0) is drawn where it lies, and a transform given with it moves it once
+// more: its lines span x 95..105 (then y 40..60 when drawn moved by (0, 50, 0)).
+TEST_F(KernelRender, AMovedBodyIsDrawnWhereItLies) {
+  const QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+  QZ_tag_t move = 0, shift = 0;
+  QZ_VECTOR_t d{{100, 0, 0}}, d2{{0, 50, 0}};
+  ASSERT_EQ(QZ_TRANSF_create_translation(&d, &move), 0);
+  ASSERT_EQ(QZ_BODY_transform(box, move, 1e-8), 0);
+  ASSERT_EQ(QZ_TRANSF_create_translation(&d2, &shift), 0);
+  const QZ_tag_t view = View(-1, -2, -3);
+  for (const QZ_tag_t *transf : {static_cast<const QZ_tag_t *>(nullptr), &shift}) {
+    g_calls.clear();
+    ASSERT_EQ(QZ_TOPOL_render_line(1, &box, transf, view, nullptr), 0);
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 12u);
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    for (const Line &l : lines)
+      for (size_t k = 0; k + 2 < l.geom.size(); k += 3)
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], l.geom[k + a]), hi[a] = std::max(hi[a], l.geom[k + a]);
+    const double dy = transf ? 50 : 0;
+    EXPECT_NEAR(lo[0], 95, 1e-9);
+    EXPECT_NEAR(hi[0], 105, 1e-9);
+    EXPECT_NEAR(lo[1], dy - 10, 1e-9);
+    EXPECT_NEAR(hi[1], dy + 10, 1e-9);
+    EXPECT_NEAR(lo[2], 0, 1e-9);
+    EXPECT_NEAR(hi[2], 30, 1e-9);
+  }
+  QZ_tag_t all[] = {box, view, move, shift};
+  QZ_ENTITY_delete(4, all);
+}
+
 // A cylinder r 5 along z, 0..20, seen along +x: the circles are half visible, divided where
 // x = 0; the two outlines of the side face are the lines y = +-5,
 // x = 0, visible over the whole height.

@@ -297,3 +297,73 @@ TEST(KernelRepair, SheetFacesDeletedOneByOneLeaveHoles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body put into the void a block's solid left: the block's tag holds both (general), and
+// deleting the block's own faces leaves the body's solid under the block's tag, the body's faces
+// keeping their tags and attributes.
+TEST(KernelRepair, BodyCombinedIntoAVoidRegionTakesTheHostsPlace) {
+  const QZ_tag_t host = kbt::Block(10, 20, 30, 0, 0, 0);
+  const QZ_tag_t slab = kbt::Block(4, 4, 1, 50, 0, 0);
+  const QZ_tag_t slab_top = kbt::FaceAt(slab, 2, 1);
+  const QZ_tag_t def = kbt::Def("combine_mark");
+  kbt::Put(slab_top, def, 5);
+  const auto host_faces = Ask(QZ_BODY_ask_faces, host);
+  auto regions = Ask(QZ_BODY_ask_regions, host);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(QZ_REGION_combine_bodies(regions[1], 1, &slab), QZ_ERROR_bad_argument);  // still solid
+  EXPECT_TRUE(Alive(slab));
+  ASSERT_EQ(QZ_REGION_make_void(regions[1]), 0);
+  regions = Ask(QZ_BODY_ask_regions, host);
+  const QZ_tag_t self[1] = {host};
+  EXPECT_EQ(QZ_REGION_combine_bodies(regions[1], 1, self), QZ_ERROR_bad_argument);
+  ASSERT_EQ(QZ_REGION_combine_bodies(regions[1], 1, &slab), 0);
+  EXPECT_FALSE(Alive(slab));
+  EXPECT_EQ(TypeOf(host), QZ_BODY_type_general_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, host).size(), 12u);
+  QZ_tag_t owner = 0;
+  ASSERT_EQ(QZ_FACE_ask_body(slab_top, &owner), 0);
+  EXPECT_EQ(owner, host);
+
+  // Refusals leave the general body as it is.
+  EXPECT_EQ(QZ_FACE_delete_from_gen_body(0, nullptr), QZ_ERROR_bad_argument);
+  const auto all = Ask(QZ_BODY_ask_faces, host);
+  EXPECT_EQ(QZ_FACE_delete_from_gen_body(static_cast<int>(all.size()), all.data()), QZ_ERROR_bad_argument);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, host).size(), 12u);
+
+  ASSERT_EQ(QZ_FACE_delete_from_gen_body(static_cast<int>(host_faces.size()), host_faces.data()), 0);
+  EXPECT_EQ(TypeOf(host), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(Volume(host), 16, 1e-9);
+  for (QZ_tag_t f : host_faces) EXPECT_FALSE(Alive(f));
+  EXPECT_EQ(kbt::Values(slab_top, def), std::vector<int>{5});
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_make_manifold_bodies(host, &n, &bodies), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(bodies[0], host);
+  QZ_MEMORY_free(bodies);
+  ExpectValid(host);
+  QZ_ENTITY_delete(1, &host);
+}
+
+// Faces deleted from a general body leave the rest of their piece as sheet faces; a solid body
+// is refused.
+TEST(KernelRepair, FaceDeletedFromAGeneralBodyOpensItsPiece) {
+  const QZ_tag_t host = kbt::Block(10, 20, 30, 0, 0, 0), other = kbt::Block(4, 4, 4, 50, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(host, 2, 30);
+  EXPECT_EQ(QZ_FACE_delete_from_gen_body(1, &top), QZ_ERROR_bad_body_type);
+  auto regions = Ask(QZ_BODY_ask_regions, other);
+  ASSERT_EQ(QZ_REGION_make_void(regions[1]), 0);
+  regions = Ask(QZ_BODY_ask_regions, other);
+  ASSERT_EQ(QZ_REGION_combine_bodies(regions[0], 1, &host), 0);  // into the outside
+  ASSERT_EQ(TypeOf(other), QZ_BODY_type_general_c);
+  ASSERT_EQ(QZ_FACE_delete_from_gen_body(1, &top), 0);
+  EXPECT_EQ(TypeOf(other), QZ_BODY_type_sheet_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, other).size(), 11u);
+  EXPECT_NEAR(Area(other), 6 * 16 + 2 * (200 + 300 + 600) - 200, 1e-6);
+  ExpectValid(other);
+  QZ_ENTITY_delete(1, &other);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -494,6 +495,64 @@ TEST(KernelEdgeEnds, SolidOnACylinderSurface) {
   EXPECT_EQ(none, 0);
   QZ_tag_t all[] = {cyl, body};
   QZ_ENTITY_delete(2, all);
+}
+
+}  // namespace
+
+namespace {
+
+// A quarter cylinder of radius 2, 10 long, as an exact rational B-surface sheet, thickened by 1:
+// the fixed Gauss rule reads such bodies some tenths of a percent out; the kernel's figures hold
+// to 1e-7 relative.
+TEST(KernelMassProps, BSplineFacesMeasureExactly) {
+  const double w = std::sqrt(0.5);
+  // Rows along y = 0 and y = 10 of the quarter circle in x-z, homogeneous (x w, y w, z w, w).
+  std::vector<double> v;
+  for (double y : {0.0, 10.0})
+    for (const auto &p : std::vector<std::array<double, 4>>{{2, y, 0, 1}, {2 * w, y * w, 2 * w, w}, {0, y, 2, 1}})
+      v.insert(v.end(), p.begin(), p.end());
+  int umult[2] = {3, 3}, vmult[2] = {2, 2};
+  double uknot[2] = {0, 1}, vknot[2] = {0, 1};
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = 2;
+  sf.v_degree = 1;
+  sf.n_u_vertices = 3;
+  sf.n_v_vertices = 2;
+  sf.vertex_dim = 4;
+  sf.is_rational = QZ_LOGICAL_true;
+  sf.vertex = v.data();
+  sf.n_u_knots = 2;
+  sf.n_v_knots = 2;
+  sf.u_knot_mult = umult;
+  sf.v_knot_mult = vmult;
+  sf.u_knot = uknot;
+  sf.v_knot = vknot;
+  QZ_tag_t surf = 0, sheet = 0;
+  ASSERT_EQ(QZ_BSURF_create(&sf, &surf), 0);
+  QZ_UVBOX_t uv{{0, 0, 1, 1}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(surf, &uv, &sheet), 0);
+  double area = 0;
+  QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_yes_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  ASSERT_EQ(QZ_TOPOL_eval_mass_props(1, &sheet, 1.0, &o, &area, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(area / (10 * M_PI), 1, 1e-7);
+  int n = 0;
+  QZ_tag_t *fronts = nullptr, *backs = nullptr;
+  ASSERT_EQ(QZ_BODY_thicken(sheet, 1, 0, 1e-6, QZ_LOGICAL_false, &n, &fronts, &backs), 0);
+  QZ_MEMORY_free(fronts);
+  QZ_MEMORY_free(backs);
+  // Out to radius 3 or in to radius 1, by the sheet's normal.
+  const QZ_BOX_t box = ktest::Box(sheet);
+  const double outer = box.coord[3] > 2.5 ? 3 : 2, inner = outer - 1;
+  double volume = 0;
+  QZ_VECTOR_t c{};
+  ASSERT_EQ(QZ_TOPOL_eval_mass_props(1, &sheet, 1.0, &o, &volume, nullptr, &c, nullptr, nullptr), 0);
+  EXPECT_NEAR(volume / (M_PI / 4 * (outer * outer - inner * inner) * 10), 1, 1e-7);
+  // An annular quarter's centroid lies 4 (R^3 - r^3) / (3 pi (R^2 - r^2)) off both sides.
+  const double off = 4 * (std::pow(outer, 3) - std::pow(inner, 3)) / (3 * M_PI * (outer * outer - inner * inner));
+  EXPECT_NEAR(c.coord[0], off, 1e-7);
+  EXPECT_NEAR(c.coord[1], 5, 1e-7);
+  EXPECT_NEAR(c.coord[2], off, 1e-7);
+  QZ_ENTITY_delete(1, &sheet);
 }
 
 }  // namespace

@@ -74,6 +74,17 @@ double near_period(double t, double ref, bool periodic, double period) {
   return t + period * std::round((ref - t) / period);
 }
 
+// The curve over [a, b] lies on the surface, sampled within the intersection tolerance.
+bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
+  if (Precision::IsInfinite(a) || Precision::IsInfinite(b)) return false;
+  constexpr int kSamples = 8;
+  for (int i = 0; i <= kSamples; ++i) {
+    GeomAPI_ProjectPointOnSurf pr(c->Value(a + (b - a) * i / kSamples), s);
+    if (pr.NbPoints() == 0 || pr.LowerDistance() > kIntersectTol) return false;
+  }
+  return true;
+}
+
 class Modification : public BRepTools_Modification {
  public:
   Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
@@ -130,10 +141,15 @@ class Modification : public BRepTools_Modification {
     c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
     if (c.IsNull()) return Standard_False;
     // Keep the pcurve on the side of the old one on periodic surfaces (both sides of a seam).
+    // Parameters on a surface of another kind mean nothing here: then every curve of the face
+    // goes within half a period of one point of the face, so its loops stay closed.
     double of, ol;
     Handle(Geom2d_Curve) old2d = BRep_Tool::CurveOnSurface(e, f, of, ol);
     if (!old2d.IsNull() && (s->IsUPeriodic() || s->IsVPeriodic())) {
-      gp_Pnt2d o = old2d->Value(0.5 * (of + ol));
+      const Handle(Geom_Surface) was = BRep_Tool::Surface(f);
+      const bool comparable = face_changed ? was->IsUPeriodic() == s->IsUPeriodic() && was->IsVPeriodic() == s->IsVPeriodic()
+                                           : true;
+      gp_Pnt2d o = comparable ? old2d->Value(0.5 * (of + ol)) : reference_on(f, s);
       gp_Pnt2d n = c->Value(0.5 * (a + b));
       double du = near_period(n.X(), o.X(), s->IsUPeriodic(), s->IsUPeriodic() ? s->UPeriod() : 0) - n.X();
       double dv = near_period(n.Y(), o.Y(), s->IsVPeriodic(), s->IsVPeriodic() ? s->VPeriod() : 0) - n.Y();
@@ -235,6 +251,12 @@ class Modification : public BRepTools_Modification {
     Handle(Geom_Curve) old = world_curve(e, &f0, &l0);
     if (old.IsNull()) return out;
     const gp_Pnt mid = old->Value(0.5 * (f0 + l0));
+    // A curve already on every new surface stays as it is (an arc stays a circle): refitting it
+    // would only lose its form.
+    bool on_all = true;
+    for (const auto &f : fs)
+      if (c_.faces.count(key(f))) on_all = on_all && lies_on(old, f0, l0, surface_of(f));
+    if (on_all) return out;
     Handle(Geom_Curve) made;
     if (fs.size() == 2) {
       GeomAPI_IntSS inter(surface_of(fs[0]), surface_of(fs[1]), kIntersectTol);
@@ -356,6 +378,28 @@ class Modification : public BRepTools_Modification {
 
   const LocalChange &c_;
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces_, vertex_edges_, vertex_faces_;
+  // Parameters on the face's new surface of the middle of its vertices.
+  gp_Pnt2d reference_on(const TopoDS_Face &f, const Handle(Geom_Surface) &s) {
+    auto cached = refs_.find(key(f));
+    if (cached != refs_.end()) return cached->second;
+    gp_XYZ sum(0, 0, 0);
+    int n = 0;
+    TopTools_IndexedMapOfShape vs;
+    TopExp::MapShapes(f, TopAbs_VERTEX, vs);
+    for (int i = 1; i <= vs.Extent(); ++i, ++n) sum += BRep_Tool::Pnt(TopoDS::Vertex(vs(i))).XYZ();
+    gp_Pnt2d uv(0, 0);
+    if (n) {
+      GeomAPI_ProjectPointOnSurf pr(gp_Pnt(sum / n), s);
+      if (pr.NbPoints()) {
+        double u, v;
+        pr.LowerDistanceParameters(u, v);
+        uv.SetCoord(u, v);
+      }
+    }
+    return refs_[key(f)] = uv;
+  }
+
+  std::unordered_map<const void *, gp_Pnt2d> refs_;
   std::unordered_map<const void *, Handle(Geom_Curve)> curves_;
   std::unordered_map<const void *, Moved> points_;
 };

@@ -226,13 +226,15 @@ extern "C" QZ_error_t QZ_TOPOL_render_line(int n_entities, const QZ_tag_t *entit
       Entity &en = ents[i];
       en.body = entities[i];
       en.shape = bd->shape;
+      // The view's sub-shapes already carry the body's own location: only the caller's moves them.
+      TopLoc_Location at;
       if (transfs && transfs[i]) {
         gp_Trsf t;
         if (QZ_error_t e = get_transf(s, transfs[i], &t)) return e;
         if (std::fabs(t.ScaleFactor() - 1) > 1e-12) return QZ_ERROR_bad_argument;  // a location moves rigidly
-        en.shape = en.shape.Moved(TopLoc_Location(t));
+        at = TopLoc_Location(t);
+        en.shape = en.shape.Moved(at);
       }
-      const TopLoc_Location at = en.shape.Location();
       for (size_t k = 0; k < bd->view->edge_shapes.size(); ++k)
         en.edges.push_back({TopoDS::Edge(bd->view->edge_shapes[k].Moved(at)), bd->edges[k]});
       for (size_t k = 0; k < bd->view->face_shapes.size(); ++k)

@@ -3,6 +3,8 @@
 #include "boolean_support.h"
 #include "topo_view.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -17,6 +19,7 @@
 #include <TopoDS_Compound.hxx>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace qzk;
 
@@ -66,11 +69,77 @@ QZ_error_t faces_of_one_body(const Session &s, int n, const QZ_tag_t *faces, Top
 
 }  // namespace
 
+namespace {
+
+// Looser than the merge's own tolerances: geometry apart by more cannot be merged by it.
+constexpr double kApart = 1e-4, kApartAngle = 1e-6;
+
+bool elementary(GeomAbs_SurfaceType t) {
+  return t == GeomAbs_Plane || t == GeomAbs_Cylinder || t == GeomAbs_Cone || t == GeomAbs_Sphere || t == GeomAbs_Torus;
+}
+
+// False only when the two faces surely lie on different surfaces (free-form faces may be planes
+// or cylinders in other dress, so they always may).
+bool may_share_surface(const TopoDS_Face &a, const TopoDS_Face &b) {
+  TopLoc_Location la, lb;
+  if (BRep_Tool::Surface(a, la) == BRep_Tool::Surface(b, lb) && la == lb) return true;
+  const BRepAdaptor_Surface sa(a, Standard_False), sb(b, Standard_False);
+  const GeomAbs_SurfaceType ta = sa.GetType(), tb = sb.GetType();
+  if (!elementary(ta) || !elementary(tb)) return true;
+  if (ta != tb) return false;
+  if (ta == GeomAbs_Plane) {
+    const gp_Pln pa = sa.Plane(), pb = sb.Plane();
+    return pa.Axis().IsParallel(pb.Axis(), kApartAngle) && pa.Distance(pb.Location()) < kApart;
+  }
+  if (ta == GeomAbs_Cylinder) {
+    const gp_Cylinder ca = sa.Cylinder(), cb = sb.Cylinder();
+    return std::fabs(ca.Radius() - cb.Radius()) < kApart && ca.Axis().IsParallel(cb.Axis(), kApartAngle) &&
+           gp_Lin(ca.Axis()).Distance(cb.Location()) < kApart;
+  }
+  return true;
+}
+
+// False only when the two edges surely lie on different curves.
+bool may_share_curve(const TopoDS_Edge &a, const TopoDS_Edge &b) {
+  if (BRep_Tool::Degenerated(a) || BRep_Tool::Degenerated(b)) return true;
+  const BRepAdaptor_Curve ca(a), cb(b);
+  const GeomAbs_CurveType ta = ca.GetType(), tb = cb.GetType();
+  const bool ea = ta == GeomAbs_Line || ta == GeomAbs_Circle, eb = tb == GeomAbs_Line || tb == GeomAbs_Circle;
+  if (!ea || !eb) return true;
+  if (ta != tb) return false;
+  if (ta == GeomAbs_Line)
+    return ca.Line().Direction().IsParallel(cb.Line().Direction(), kApartAngle) &&
+           ca.Line().Distance(cb.Line().Location()) < kApart;
+  const gp_Circ x = ca.Circle(), y = cb.Circle();
+  return std::fabs(x.Radius() - y.Radius()) < kApart && x.Location().Distance(y.Location()) < kApart &&
+         x.Axis().IsParallel(y.Axis(), kApartAngle);
+}
+
+// Whether the merge could find anything: two faces across an edge on one surface, an edge with
+// one face on both sides, or a vertex between just two edges on one curve. Most bodies have
+// none, and the merge costs far more than this look.
+bool may_have_redundant(const TopoView &v) {
+  for (size_t e = 0; e < v.edges.size(); ++e) {
+    const std::vector<int> faces = v.edge_faces(static_cast<int>(e));
+    if (v.edges[e].fins.size() > faces.size()) return true;  // a face on both sides
+    for (size_t i = 0; i < faces.size(); ++i)
+      for (size_t j = i + 1; j < faces.size(); ++j)
+        if (may_share_surface(v.face_shapes[faces[i]], v.face_shapes[faces[j]])) return true;
+  }
+  for (const TopoView::Vertex &x : v.vertices)
+    if (x.edges.size() == 2 && x.edges[0] != x.edges[1] &&
+        may_share_curve(v.edge_shapes[x.edges[0]], v.edge_shapes[x.edges[1]]))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     TopoRef r;
     if (QZ_error_t e = resolve(s, topol, 0, &r)) return e;
-    if (r.v->face_shapes.empty()) return QZ_ERROR_no_errors;
+    if (r.v->face_shapes.empty() || !may_have_redundant(*r.v)) return QZ_ERROR_no_errors;
     Handle(BRepTools_History) h;
     TopoDS_Shape merged =
         merge_redundant(r.bd->shape, no_merge_edges(s, {r.body}), sub_shapes({r.bd->shape}), &h);
@@ -199,6 +268,59 @@ extern "C" QZ_error_t QZ_REGION_make_void(QZ_tag_t region) {
 
 extern "C" QZ_error_t QZ_REGION_make_solid(QZ_tag_t region) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t { return change_region(s, region, true); });
+}
+
+extern "C" QZ_error_t QZ_REGION_combine_bodies(QZ_tag_t region, int n_bodies, const QZ_tag_t *bodies) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_bodies < 1 || !bodies) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, region, QZ_CLASS_region, &r)) return e;
+    if (r.v->regions[r.index].solid) return QZ_ERROR_bad_argument;
+    const Slot *host = s.find(r.body);
+    std::vector<QZ_tag_t> sources{r.body};
+    std::vector<TopoDS_Shape> pieces = pieces_of(r.bd->shape);
+    for (int i = 0; i < n_bodies; ++i) {
+      const Slot *sl = nullptr;
+      if (QZ_error_t e = need(s, bodies[i], QZ_CLASS_body, &sl)) return e;
+      if (std::find(sources.begin(), sources.end(), bodies[i]) != sources.end()) return QZ_ERROR_bad_argument;
+      if (sl->partition != host->partition) return QZ_ERROR_different_partitions;
+      const BodyData *bd = body_data(s, bodies[i]);
+      if (bd->view->body_type == QZ_BODY_type_empty_c) return QZ_ERROR_bad_body_type;
+      for (const TopoDS_Shape &p : pieces_of(bd->shape)) pieces.push_back(p);
+      sources.push_back(bodies[i]);
+    }
+    // The bodies' entities keep their tags in the host; the bodies themselves go.
+    return replace_body(s, sources, {assemble(pieces)}, nullptr, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_delete_from_gen_body(int n_faces, const QZ_tag_t *faces) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    std::vector<int> gone;
+    if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &gone)) return e;
+    if (r.v->body_type != QZ_BODY_type_general_c) return QZ_ERROR_bad_body_type;
+    TopTools_MapOfShape doomed;
+    for (int i : gone) doomed.Add(r.v->face_shapes[i]);
+    // Pieces the faces leave untouched stay whole (a solid stays solid); the other faces of a
+    // piece that loses some become sheet faces, grouped again by the edges they share.
+    BRep_Builder bb;
+    TopoDS_Compound rest;
+    bb.MakeCompound(rest);
+    for (const TopoDS_Shape &p : pieces_of(r.bd->shape)) {
+      bool touched = false;
+      for (TopExp_Explorer f(p, TopAbs_FACE); f.More() && !touched; f.Next()) touched = doomed.Contains(f.Current());
+      if (!touched) {
+        bb.Add(rest, p);
+        continue;
+      }
+      for (TopExp_Explorer f(p, TopAbs_FACE); f.More(); f.Next())
+        if (!doomed.Contains(f.Current())) bb.Add(rest, f.Current());
+    }
+    std::vector<TopoDS_Shape> pieces = pieces_of(rest);
+    if (pieces.empty()) return QZ_ERROR_bad_argument;  // nothing would be left of the body
+    return replace_body(s, {r.body}, {assemble(pieces)}, nullptr, nullptr);
+  });
 }
 
 extern "C" QZ_error_t QZ_BODY_disjoin(QZ_tag_t body, int *n_bodies, QZ_tag_t **bodies) {

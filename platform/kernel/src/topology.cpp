@@ -2,6 +2,8 @@
 #include "entities.h"
 #include "geometry_access.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
@@ -9,6 +11,8 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <algorithm>
@@ -372,6 +376,34 @@ TopoDS_Shape shape_of(const TopoRef &r) {
   return TopoDS_Shape();
 }
 
+// Faces or edges off the analytic kinds. OpenCASCADE's fixed Gauss rule is exact for those only;
+// on B-spline faces and fitted edges it reads volumes some tenths of a percent out.
+bool free_form(const TopoDS_Shape &sh) {
+  for (TopExp_Explorer f(sh, TopAbs_FACE); f.More(); f.Next())
+    switch (BRepAdaptor_Surface(TopoDS::Face(f.Current()), Standard_False).GetType()) {
+      case GeomAbs_Plane:
+      case GeomAbs_Cylinder:
+      case GeomAbs_Cone:
+      case GeomAbs_Sphere:
+      case GeomAbs_Torus: break;
+      default: return true;
+    }
+  for (TopExp_Explorer e(sh, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
+    if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge)) continue;
+    switch (BRepAdaptor_Curve(edge).GetType()) {
+      case GeomAbs_Line:
+      case GeomAbs_Circle:
+      case GeomAbs_Ellipse: break;
+      default: return true;
+    }
+  }
+  return false;
+}
+
+// Relative error bound of the adaptive integration over free-form geometry.
+constexpr double kMassEps = 1e-9;
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_TOPOL_find_box(QZ_tag_t topol, QZ_BOX_t *box) {
@@ -419,9 +451,14 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
       dim = d;
       TopoDS_Shape sh = shape_of(r);
       GProp_GProps one, per;
-      if (d == 3) BRepGProp::VolumeProperties(sh, one), BRepGProp::SurfaceProperties(sh, per);
+      const bool adaptive = d > 1 && free_form(sh);
+      if (d == 3) {
+        if (adaptive) BRepGProp::VolumeProperties(sh, one, kMassEps), BRepGProp::SurfaceProperties(sh, per, kMassEps);
+        else BRepGProp::VolumeProperties(sh, one), BRepGProp::SurfaceProperties(sh, per);
+      }
       if (d == 2) {
-        BRepGProp::SurfaceProperties(sh, one);
+        if (adaptive) BRepGProp::SurfaceProperties(sh, one, kMassEps);
+        else BRepGProp::SurfaceProperties(sh, one);
         // The kernel's outline: the visible edges of the faces, seams excluded.
         std::vector<int> faces = r.cls == QZ_CLASS_face ? std::vector<int>{r.index} : std::vector<int>{};
         if (r.cls == QZ_CLASS_shell) faces = r.v->shells[r.index].faces;

@@ -360,6 +360,16 @@ QZ_error_t QZ_LOOP_delete_from_sheet_body(QZ_tag_t loop);
 QZ_error_t QZ_REGION_make_void(QZ_tag_t region);
 QZ_error_t QZ_REGION_make_solid(QZ_tag_t region);
 
+/* Puts the bodies (all of the region's partition) into a void region of another body: their
+ * solids, sheets and wires become part of that body with their tags, and the bodies themselves
+ * are deleted. A body of solids and sheet faces comes out general. A solid region answers
+ * QZ_ERROR_bad_argument. */
+QZ_error_t QZ_REGION_combine_bodies(QZ_tag_t region, int n_bodies, const QZ_tag_t *bodies);
+/* Deletes faces (all of one general body) without healing: pieces of the body that lose none
+ * stay as they were, the rest of a piece that loses some is left as sheet faces. Deleting every
+ * face answers QZ_ERROR_bad_argument; a body that is not general QZ_ERROR_bad_body_type. */
+QZ_error_t QZ_FACE_delete_from_gen_body(int n_faces, const QZ_tag_t *faces);
+
 /* Splits a body into one body per connected piece; the body keeps its tag on the first. bodies
  * (kernel memory) are all of them, the original first. */
 QZ_error_t QZ_BODY_disjoin(QZ_tag_t body, int *n_bodies, QZ_tag_t **bodies);
