@@ -159,7 +159,7 @@ TEST_F(KernelRender, AMovedBodyIsDrawnWhereItLies) {
   ASSERT_EQ(QZ_BODY_transform(box, move, 1e-8), 0);
   ASSERT_EQ(QZ_TRANSF_create_translation(&d2, &shift), 0);
   const QZ_tag_t view = View(-1, -2, -3);
-  for (const QZ_tag_t *transf : {static_cast<const QZ_tag_t *>(nullptr), &shift}) {
+  for (const QZ_tag_t *transf : std::vector<const QZ_tag_t *>{nullptr, &shift}) {
     g_calls.clear();
     ASSERT_EQ(QZ_TOPOL_render_line(1, &box, transf, view, nullptr), 0);
     const auto lines = Lines();
