@@ -2,7 +2,9 @@
 // of sheets, sewing.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernel_fixtures.h"
@@ -64,6 +66,35 @@ TEST(KernelRepair, DeleteRedundantHonoursTheNoMergeMarker) {
     }
     QZ_ENTITY_delete(1, &plate);
   }
+}
+
+// A hole healed in the flange of two plates left unmerged: the flange's top grows over the hole
+// but stays apart from the plate's coplanar top beside it (the edge between them was there
+// before and the healing did not make it).
+TEST(KernelRepair, HealedFaceKeepsItsCoplanarNeighbourApart) {
+  QZ_tag_t flange_top = 0;
+  QZ_tag_t plate = UnmergedPlates(&flange_top);
+  QZ_tag_t pin = 0;
+  const QZ_AXIS2_sf_t at{{{15, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(2, 4, &at, &pin), 0);
+  ASSERT_EQ(QZ_TEST_boolean(plate, 1, &pin, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  const auto tops = FacesAt(plate, 2, 2);
+  ASSERT_EQ(tops.size(), 2u);
+  const QZ_tag_t hole = ktest::FaceOfClass(plate, QZ_CLASS_cyl);
+  ASSERT_NE(hole, 0);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_FACE_delete(1, &hole, QZ_FACE_heal_yes_c, QZ_LOGICAL_false, QZ_LOGICAL_false, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  EXPECT_NEAR(Volume(plate), 1200, 1e-6);
+  auto after = FacesAt(plate, 2, 2);
+  std::sort(after.begin(), after.end());
+  auto before = tops;
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 10u);
+  ExpectValid(plate);
+  QZ_ENTITY_delete(1, &plate);
 }
 
 TEST(KernelRepair, FaceDeleteHealsOrOpens) {

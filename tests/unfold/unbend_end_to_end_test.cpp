@@ -237,7 +237,7 @@ TEST(UnbendEndToEnd, ABendBehindAnUnlistedBendIsRefused) {
 // takes the body's place (the host's tag stays), 1.5 pi / 2 long, 20 wide, 1 thick. Waits for the
 // kernel's region combine (QZ_REGION_combine_bodies, QZ_FACE_delete_from_gen_body); until then the
 // pass fails with E_FAIL at that step.
-TEST(UnbendEndToEnd, DISABLED_ALoneBendRegionBecomesItsSlab) {
+TEST(UnbendEndToEnd, ALoneBendRegionBecomesItsSlab) {
   const QZ_tag_t tube = smfix::QuarterBendTube(0, 20, true);
   QZ_tag_t outer = 0, inner = 0;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube)) {

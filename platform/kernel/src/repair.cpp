@@ -5,7 +5,12 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepAlgoAPI_Defeaturing.hxx>
+#include <BOPAlgo_Alerts.hxx>
+#include <BOPAlgo_RemoveFeatures.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_ErrorHandler.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepLib.hxx>
@@ -148,6 +153,54 @@ extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
   });
 }
 
+namespace {
+
+// OpenCASCADE's face removal, whose tidy-up merges only what the healing made: it keeps every
+// edge the body had, so faces the removal did not reach keep their edges (the stock tidy-up
+// also joins coplanar neighbours of the healed faces across edges that were there before).
+class HealingRemoval : public BOPAlgo_RemoveFeatures {
+ public:
+  void Perform(const Message_ProgressRange &range = Message_ProgressRange()) override {
+    try {
+      OCC_CATCH_SIGNALS
+      if (HasHistory()) myHistory = new BRepTools_History();
+      CheckData();
+      if (HasErrors()) return;
+      PrepareFeatures(range);
+      if (HasErrors()) return;
+      RemoveFeatures(range);
+      if (HasErrors()) return;
+      UpdateHistory(range);
+      if (HasErrors()) return;
+      KeepOldEdges();
+      PostTreat();
+    } catch (Standard_Failure const &) {
+      AddError(new BOPAlgo_AlertRemoveFeaturesFailed());
+    }
+  }
+
+ private:
+  void KeepOldEdges() {
+    TopTools_IndexedMapOfShape now;
+    TopExp::MapShapes(myShape, TopAbs_EDGE, now);
+    TopTools_MapOfShape keep;
+    for (TopExp_Explorer e(myInputShape, TopAbs_EDGE); e.More(); e.Next()) {
+      if (now.Contains(e.Current())) keep.Add(e.Current());
+      if (!myHistory.IsNull())
+        for (const TopoDS_Shape &m : myHistory->Modified(e.Current()))
+          if (now.Contains(m)) keep.Add(m);
+    }
+    ShapeUpgrade_UnifySameDomain usd(myShape, Standard_True, Standard_True, Standard_False);
+    usd.KeepShapes(keep);
+    usd.Build();
+    if (usd.Shape().IsNull()) return;
+    myShape = usd.Shape();
+    if (!myHistory.IsNull()) myHistory->Merge(usd.History());
+  }
+};
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
                                      QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
   (void)local_check;
@@ -161,14 +214,14 @@ extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int hea
     TopoDS_Shape result;
     Handle(BRepTools_History) h;
     if (heal != QZ_FACE_heal_no_c && r.v->body_type == QZ_BODY_type_solid_c) {
-      BRepAlgoAPI_Defeaturing df;
+      HealingRemoval df;
       df.SetShape(r.bd->shape);
       TopTools_ListOfShape list;
       for (int i : gone) list.Append(r.v->face_shapes[i]);
       df.AddFacesToRemove(list);
       df.SetToFillHistory(Standard_True);
-      df.Build();
-      if (!df.IsDone() || df.HasErrors() || df.Shape().IsNull()) return QZ_ERROR_modelling_failure;
+      df.Perform();
+      if (df.HasErrors() || df.Shape().IsNull()) return QZ_ERROR_modelling_failure;
       result = df.Shape();
       h = chain_histories(sub_shapes({r.bd->shape}), df.History(), nullptr);
     } else {
