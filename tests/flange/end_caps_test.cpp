@@ -338,8 +338,8 @@ TEST_F(EndCaps, DuplicateFaceSectionMarksAreDropped) {
 
 namespace {
 
-// Waits for the kernel: the profile face made from the wire (two rulings, two arcs) and given a
-// copy of the cylinder is checked 13803 (loops bound no proper region), so it cannot be thickened.
+// The profile face made from the wire (two rulings, two arcs) and given a copy of the cylinder is
+// sound and thickens into the relief.
 TEST_F(EndCaps, ReliefOnTheBendFaceIsAnAnnularSectorAlongItsArc) {
   // The bend's outer face (radius 4) as the base face and the side face x = 0 as the reference:
   // the bend edge is the quarter arc at x = 0. Bend-line ends 4 inside it at 30 and 60 degrees;

@@ -234,9 +234,7 @@ TEST(UnbendEndToEnd, ABendBehindAnUnlistedBendIsRefused) {
 }
 
 // A quarter bend with no flange on either side: the pass does not cut it, its developed slab
-// takes the body's place (the host's tag stays), 1.5 pi / 2 long, 20 wide, 1 thick. Waits for the
-// kernel's region combine (QZ_REGION_combine_bodies, QZ_FACE_delete_from_gen_body); until then the
-// pass fails with E_FAIL at that step.
+// takes the body's place (the host's tag stays), 1.5 pi / 2 long, 20 wide, 1 thick.
 TEST(UnbendEndToEnd, ALoneBendRegionBecomesItsSlab) {
   const QZ_tag_t tube = smfix::QuarterBendTube(0, 20, true);
   QZ_tag_t outer = 0, inner = 0;
