@@ -337,9 +337,6 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   usd.Build();
   TopoDS_Shape merged = usd.Shape();
   if (merged.IsNull()) return shape;
-  const Handle(BRepTools_History) &found = usd.History();
-  if (!found.IsNull() && !found->HasModified() && !found->HasRemoved() && !found->HasGenerated())
-    return shape;  // nothing merged: the shape and its history stand
   *history = chain_histories(inputs, *history, usd.History());
   return merged;
 }

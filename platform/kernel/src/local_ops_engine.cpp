@@ -74,17 +74,6 @@ double near_period(double t, double ref, bool periodic, double period) {
   return t + period * std::round((ref - t) / period);
 }
 
-// The curve over [a, b] lies on the surface, sampled within the intersection tolerance.
-bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
-  if (Precision::IsInfinite(a) || Precision::IsInfinite(b)) return false;
-  constexpr int kSamples = 8;
-  for (int i = 0; i <= kSamples; ++i) {
-    GeomAPI_ProjectPointOnSurf pr(c->Value(a + (b - a) * i / kSamples), s);
-    if (pr.NbPoints() == 0 || pr.LowerDistance() > kIntersectTol) return false;
-  }
-  return true;
-}
-
 class Modification : public BRepTools_Modification {
  public:
   Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
@@ -251,12 +240,6 @@ class Modification : public BRepTools_Modification {
     Handle(Geom_Curve) old = world_curve(e, &f0, &l0);
     if (old.IsNull()) return out;
     const gp_Pnt mid = old->Value(0.5 * (f0 + l0));
-    // A curve already on every new surface stays as it is (an arc stays a circle): refitting it
-    // would only lose its form.
-    bool on_all = true;
-    for (const auto &f : fs)
-      if (c_.faces.count(key(f))) on_all = on_all && lies_on(old, f0, l0, surface_of(f));
-    if (on_all) return out;
     Handle(Geom_Curve) made;
     if (fs.size() == 2) {
       GeomAPI_IntSS inter(surface_of(fs[0]), surface_of(fs[1]), kIntersectTol);
