@@ -460,9 +460,9 @@ TEST(BendFill, BendCylindersApartInRadiusStayTwo) {
   EXPECT_EQ(KrMSMHasAttributeValue(outerA, 10020), 0);
 }
 
-// Waits for the kernel's Euler deletion of an edge between two faces on one cylinder (it
-// accepts a plane as the surviving surface only).
-TEST(BendFill, DISABLED_BendCylindersOfOneRadiusBecomeOneFaceWithBothMarks) {
+// Bend cylinders of one radius become one face through the kernel's Euler deletion of the edge
+// between them.
+TEST(BendFill, BendCylindersOfOneRadiusBecomeOneFaceWithBothMarks) {
   QZ_tag_t outerA = 0;
   const QZ_tag_t bend = SplitCylinderBend(1e-9, &outerA);
   const double volume = kfix::Volume(bend);
