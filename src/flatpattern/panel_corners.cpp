@@ -731,12 +731,9 @@ bool HasBendNeighbour(int edge) {
 
 std::vector<int> VertexEdges(int vertex) {
   int n = 0;
-  QZ_tag_t *edges = nullptr;
-  QZ_logical_t *orients = nullptr;
+  TWKernelArray<QZ_tag_t> edges;
   std::vector<int> out;
-  if (QZ_VERTEX_ask_oriented_edges(vertex, &n, &edges, &orients) == 0) out.assign(edges, edges + n);
-  QZ_MEMORY_free(edges);
-  QZ_MEMORY_free(orients);
+  if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), nullptr) == 0) out.assign(edges.get(), edges.get() + n);
   return out;
 }
 

@@ -29,13 +29,19 @@ struct NotchedPlate {
   QZ_tag_t body = 0, wallX = 0, wallY = 0;
 };
 
-NotchedPlate MakeNotchedPlate() {
-  NotchedPlate p;
+// The bare 20 x 10 x 2 plate with its 3 x 4 corner notch.
+QZ_tag_t NotchedBlock() {
   QZ_tag_t plate = kbt::Block(20, 10, 2, 0, 0, 0);
   QZ_tag_t notch = kbt::Block(4, 6, 4, 9, 3, -1);  // x 7..11, y 0..6: the corner beyond x 7, y 1
   QZ_tag_t cut = kbt::Block(6, 6, 6, 10, -2, -2);   // keeps y below 1 out of the notch
   EXPECT_EQ(QZ_TEST_boolean(notch, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
   EXPECT_EQ(QZ_TEST_boolean(plate, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  return plate;
+}
+
+NotchedPlate MakeNotchedPlate() {
+  NotchedPlate p;
+  QZ_tag_t plate = NotchedBlock();
   if (smparts::PairLayers(kbt::FaceAt(plate, 2, 0), kbt::FaceAt(plate, 2, 2)) ||
       !TWSMPlaceSMPartAttribute(plate, 2))
     return p;
@@ -249,11 +255,7 @@ struct PrismCorner {
 
 PrismCorner MakePrismCorner() {
   PrismCorner c;
-  QZ_tag_t plate = kbt::Block(20, 10, 2, 0, 0, 0);
-  QZ_tag_t notch = kbt::Block(4, 6, 4, 9, 3, -1);
-  QZ_tag_t cut = kbt::Block(6, 6, 6, 10, -2, -2);
-  EXPECT_EQ(QZ_TEST_boolean(notch, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
-  EXPECT_EQ(QZ_TEST_boolean(plate, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  QZ_tag_t plate = NotchedBlock();
   int bottom = kbt::FaceAt(plate, 2, 0), attribute = 0;
   if (!TWSMPlaceSMBendAttribute(bottom, &attribute).Success() || TWSMSetSMLayer(bottom, 1, 1)) return c;
   for (QZ_tag_t side : {kbt::FaceAt(plate, 1, 5), kbt::FaceAt(plate, 0, 10)})
@@ -318,11 +320,7 @@ TEST(PanelCornerPrism, TheFillUnitesThePrismAndNamesItsFacesOrFailsUnchanged) {
 // A rip relief without a partner relief whose neighbours off the sheet touch no bend is left
 // alone, and the pass goes on to success.
 TEST(RipReliefCorners, ALoneReliefWithoutBendsBesideItIsLeftAlone) {
-  QZ_tag_t plate = kbt::Block(20, 10, 2, 0, 0, 0);
-  QZ_tag_t notch = kbt::Block(4, 6, 4, 9, 3, -1);
-  QZ_tag_t cut = kbt::Block(6, 6, 6, 10, -2, -2);
-  ASSERT_EQ(QZ_TEST_boolean(notch, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
-  ASSERT_EQ(QZ_TEST_boolean(plate, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  QZ_tag_t plate = NotchedBlock();
   ASSERT_EQ(smparts::PairLayers(kbt::FaceAt(plate, 2, 0), kbt::FaceAt(plate, 2, 2)), 0);
   const int wall = kbt::FaceAt(plate, 0, 7);
   ASSERT_EQ(TWSMPlaceRipReliefAttribute(&wall), 0);
@@ -335,14 +333,20 @@ TEST(RipReliefCorners, ALoneReliefWithoutBendsBesideItIsLeftAlone) {
 
 namespace {
 
-// The slit's walls meet along an edge carrying the close-corner merge role: the marked pass
-// closes the slit.
-TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
+// The slit with the close-corner merge role on the edge where its walls meet.
+Slit MarkedSlit() {
   Slit s = MakeSlit();
-  ASSERT_NE(s.left, 0);
   int apex = 0;
-  ASSERT_EQ(TWSMFindCommonEdgeOfFaces(s.left, s.right, &apex), 0);
-  ASSERT_EQ(TWSMPutCloseCornerAttribute(apex, 1), 0);
+  if (!s.left || !s.right || TWSMFindCommonEdgeOfFaces(s.left, s.right, &apex) != 0 ||
+      TWSMPutCloseCornerAttribute(apex, 1) != 0)
+    s.body = 0;
+  return s;
+}
+
+// The marked pass closes the slit.
+TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
+  const Slit s = MarkedSlit();
+  ASSERT_NE(s.body, 0);
   EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), 0);
   kfix::ExpectValid(s.body);
   EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
@@ -350,15 +354,56 @@ TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
 
 // While the join cannot be made the marked pass fails and leaves the slit exactly as it was.
 TEST(MarkedCornerEdges, AFailedJoinLeavesTheSlit) {
-  Slit s = MakeSlit();
-  ASSERT_NE(s.left, 0);
-  int apex = 0;
-  ASSERT_EQ(TWSMFindCommonEdgeOfFaces(s.left, s.right, &apex), 0);
-  ASSERT_EQ(TWSMPutCloseCornerAttribute(apex, 1), 0);
+  const Slit s = MarkedSlit();
+  ASSERT_NE(s.body, 0);
   const snap::Part before = snap::Take(s.body);
   EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), static_cast<int>(0x80004005u));
   kfix::ExpectValid(s.body);
   EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The notch's layer-1 side along y = 1 is a bend strip (x 7..10, y -5..1) carrying centre-line
+// data. Filled from the wall beside the layer face (x = 7) towards the wall beside the bend, the
+// block's bottom meets the layer along one edge only and goes into the bend, which keeps its
+// data; the top layer is joined as before. Waits for the kernel's healed face deletion (of the
+// block's side face, last step of the fill) to keep the bend strip apart from the coplanar layer
+// face: it now merges them into one face that carries the bend attribute.
+TEST(RipReliefCorners, DISABLED_ABlockFaceBesideABendGoesIntoTheBend) {
+  QZ_tag_t plate = NotchedBlock();
+  const QZ_tag_t line = kbt::Line(7, -5, 0, 0, 1, 0);
+  int n = 0, m = 0;
+  QZ_tag_t *edges = nullptr, *made = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(kbt::FaceAt(plate, 2, 0), line, 0, 6, &n, &edges, &m, &made), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(made);
+  ASSERT_EQ(kbt::FacesAt(plate, 2, 0).size(), 2u);
+  int strip = 0, layer = 0;
+  for (QZ_tag_t f : kbt::FacesAt(plate, 2, 0)) (ktest::Box(f).coord[0] > 6.5 ? strip : layer) = f;
+  ASSERT_EQ(smparts::PairLayers(layer, kbt::FaceAt(plate, 2, 2)), 0);
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(plate, 2));
+  int attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(strip, &attribute).Success());
+  ASSERT_EQ(TWSMSetSMLayer(strip, 1, 1), 0);
+  const double ends[6] = {8.5, -5, 0, 8.5, 1, 0};
+  ASSERT_EQ(TWSMPutBendCenterLineInfo(2, 1.5707963267948966, 0, ends, 0, 1, &strip), 0);
+  const int wallX = kbt::FaceAt(plate, 0, 7), wallY = kbt::FaceAt(plate, 1, 1);
+  ASSERT_EQ(TWSMPlacePanelRectReliefAttribute(&wallX), 0);
+  ASSERT_EQ(TWSMFillCornerWithBlock(wallX, wallY, 85, 13), 0);
+  kfix::ExpectValid(plate);
+  EXPECT_NEAR(kfix::Volume(plate), 400, 1e-9);
+  EXPECT_EQ(kbt::FacesAt(plate, 2, 2).size(), 1u);
+  const std::vector<QZ_tag_t> below = kbt::FacesAt(plate, 2, 0);
+  ASSERT_EQ(below.size(), 2u);
+  int bend = 0;
+  for (QZ_tag_t f : below)
+    if (TWSMHasSMBendAttribute(f, nullptr)) bend = f;
+  ASSERT_NE(bend, 0);
+  EXPECT_NEAR(ktest::Box(bend).coord[4], 5, 1e-9);  // the bend now reaches the plate's far edge
+  EXPECT_TRUE(TWSMHasBendCenterLineInfo(&bend));
 }
 
 }  // namespace
