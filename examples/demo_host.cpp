@@ -128,7 +128,7 @@ int FlatPatternPicture(int holes, const std::string &out) {
                                                     &kinds, &codes, &count, &transform);
   if (status) {
     std::printf("ZB_api_get_flat_pattern_curves answered %d (detail %d); no flat.svg written\n", status, detail);
-    return 0;
+    return 1;
   }
   const std::vector<flatsvg::Curve> flat = flatsvg::FromArrays(count, curves, intervals, kinds, codes);
   int outline = 0, inner = 0, centre = 0;
