@@ -168,13 +168,14 @@ inline Bracket MakeBracket(double flat1, double flat2, double width, double r, d
 
 // The tray: a tab x from -100 to 100, y from -75 to 75, z from 0 to t, a 90 degree flange up
 // outside each top edge (inner radius r, up to z = height, open corners), and an n by n grid of
-// holes of diameter 5 through the tab at pitch 150 / (n + 1). The bottom face is layer 1; each
+// holes (diameter 5 unless asked) through the tab at pitch 150 / (n + 1). The bottom face is layer 1; each
 // bend's Face1 is the tab. 0 when a step fails.
 struct Tray {
   QZ_tag_t body = 0, bottom = 0;
   std::vector<QZ_tag_t> bends;
 };
-inline Tray MakeTray(int n, double r = 2, double t = 2, double height = 40, double neutralFactor = 0.5) {
+inline Tray MakeTray(int n, double r = 2, double t = 2, double height = 40, double neutralFactor = 0.5,
+                     double holeDiameter = 5) {
   Tray tray;
   const double hx = 100, hy = 75, z = r + t;
   QZ_tag_t body = Block(-hx, -hy, 0, hx, hy, t);
@@ -203,7 +204,7 @@ inline Tray MakeTray(int n, double r = 2, double t = 2, double height = 40, doub
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) {
         const double at[3] = {-hy + i * pitch, -hy + j * pitch, -1};
-        holes.push_back(Cylinder(at, up, 2.5, t + 2));
+        holes.push_back(Cylinder(at, up, holeDiameter / 2, t + 2));
       }
     if (Boolean(body, holes, QZ_boolean_subtract_c)) return tray;
   }
@@ -226,8 +227,8 @@ inline Tray MakeTray(int n, double r = 2, double t = 2, double height = 40, doub
 
 // The tray unbent whole about its bottom face through the export (compute version 4); body 0
 // when the unbend fails.
-inline Tray MakeUnbentTray(int n) {
-  Tray tray = MakeTray(n);
+inline Tray MakeUnbentTray(int n, double holeDiameter = 5) {
+  Tray tray = MakeTray(n, 2, 2, 40, 0.5, holeDiameter);
   if (tray.body && ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
                                  static_cast<uint32_t>(tray.bends.size()), 4, 0, 0, 0))
     tray.body = 0;

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "closecorner/corner_vectors.h"
 #include "contourflange/flange_geometry_utils.h"
 #include "diagnostics/debug_body_save.h"
+#include "diagnostics/test_input_file.h"
 #include "flange/flange_topology_queries.h"
 #include "flatpattern/centre_line_info.h"
 #include "flatpattern/edge_face_predicates.h"
@@ -136,6 +138,12 @@ void DeleteTransforms(std::initializer_list<int> transforms) {
 }
 
 }  // namespace
+
+std::array<double, 9> TWSMFlatPlacementFrame(const TWSMFlatPlacement *p) {
+  if (!p) return {};
+  return {p->root_pt.x, p->root_pt.y, p->root_pt.z, p->normal.x,      p->normal.y,
+          p->normal.z,  p->u_direction.x, p->u_direction.y, p->u_direction.z};
+}
 
 unsigned TWSMFlatPatternUnbendSelector(unsigned version) {
   if (version < 3) return 1;
@@ -712,6 +720,9 @@ int TWSMCreateFlatPatternByStationaryEntity(int *body, int stationary, const TWS
                                             int namingId, int featureType, unsigned, int namingSwitch, int strip,
                                             int place, int *unfoldError) {
   if (!body || !*body || !stationary || !placement) return TW_E_INVALIDARG;
+  // A debug file that cannot be written must not skip the flattening it describes.
+  const std::array<double, 9> frame = TWSMFlatPlacementFrame(placement);
+  (void)TWSMWriteFlatTestInputFile({*body, stationary, frame.data(), 0, 0, 44, 0, 44, 0, 44, 44, 0, 0});
   FlatStep step(body);
   if (!step.Valid()) return TW_E_FAIL;
 

@@ -5,6 +5,8 @@
 // the frame) or by stationary entity (only folded bends cause an unbend).
 #pragma once
 
+#include <array>
+
 #include "math/tw_math.h"
 #include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
@@ -25,6 +27,10 @@ enum TWSMFlatPatternMarker {
   TWSM_FLAT_BEND_PREVIOUS = 3,   // its neighbour, the previous edge of the loop
   TWSM_FLAT_BEND_NEXT = 4        // its neighbour, the next edge of the loop
 };
+
+// The placement as nine doubles (origin, normal, first axis), as debug files take it; zeros
+// for null.
+std::array<double, 9> TWSMFlatPlacementFrame(const TWSMFlatPlacement *placement);
 
 // The unbend driver's algorithm for a flat by reference edge: 1 below version 3, 2 up to 12,
 // 4 from 13 (unsigned).

@@ -2,7 +2,10 @@
 
 #include <qz/qz.h>
 
+#include <array>
+
 #include "base/common.h"
+#include "diagnostics/test_input_file.h"
 #include "flatpattern/deform_web_faces.h"
 #include "flatpattern/flat_corners.h"
 #include "flatpattern/flat_simplify.h"
@@ -135,8 +138,13 @@ int TWSMFlattenAsSolid(TWSMFlattenAsSolidArgs a) {
   const int stationary = TWSMChooseFlatStationaryEntity(a.entities, &layerStatus);
   int body = a.base_body;
   int status = 0;
-  // The debug test-input writer is not called: its failure must not skip the flattening.
   if (a.ref_edge) {
+    // A debug file that cannot be written must not skip the flattening it describes.
+    const std::array<double, 9> frame = TWSMFlatPlacementFrame(a.placement);
+    (void)TWSMWriteFlatTestInputFile({body, 0, frame.data(), a.ref_edge, a.ref_vertex, a.outer_corner_treatment_type,
+                                      a.outer_corner_treatment_value, a.inner_corner_treatment_type,
+                                      a.inner_corner_treatment_value, a.remove_rip_relief, a.simplify_bsplines,
+                                      a.min_arc_length, a.dev_tol});
     status = TWSMCreateFlatPatternByReferenceEdge(&body, a.ref_edge, a.ref_vertex, a.placement, a.naming_id,
                                                   kTWSMFlattenFeatureType, a.naming_switch, 0, 1, a.unfold_error,
                                                   a.version, a.place_flat);

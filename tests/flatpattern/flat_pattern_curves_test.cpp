@@ -112,8 +112,9 @@ struct TrayCurves {
   QZ_tag_t body = 0;
   ~TrayCurves() { TWSMReleaseFlatPatternCurves(&records); }
 };
-void FlatTrayCurves(int holes, int makeFlat, TrayCurves *out) {
-  smparts::Tray tray = makeFlat ? smparts::MakeTray(holes) : smparts::MakeUnbentTray(holes);
+void FlatTrayCurves(int holes, int makeFlat, TrayCurves *out, double holeDiameter = 5) {
+  smparts::Tray tray = makeFlat ? smparts::MakeTray(holes, 2, 2, 40, 0.5, holeDiameter)
+                                : smparts::MakeUnbentTray(holes, holeDiameter);
   ASSERT_NE(tray.body, 0);
   if (makeFlat) ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
   const QZ_tag_t top = smparts::FirstFace(tray.body, QZ_CLASS_plane, [](QZ_tag_t face, QZ_tag_t) {
@@ -196,13 +197,13 @@ TEST(FlatPatternCurves, TheTraysCentreLinesAndOutlineWhetherUnbentOrFlattenedHer
 
 TEST(FlatPatternCurves, EachHoleOfTheTrayIsOneInnerLoop) {
   TrayCurves tray;
-  FlatTrayCurves(5, 0, &tray);
+  FlatTrayCurves(5, 0, &tray, 4);
   int holes = 0;
   double length = 0;
   for (const flatsvg::Curve &c : tray.kernel)
     if (c.kind == flatsvg::kVisible && c.code == flatsvg::kInnerLoop) ++holes, length += flatsvg::Length(c);
   EXPECT_EQ(holes, 25);
-  EXPECT_NEAR(length, 25 * 5 * M_PI, 1e-5);  // diameter 5
+  EXPECT_NEAR(length, 314.159265, 1e-5);  // 25 circles of diameter 4
 }
 
 // A further face-and-bend attribute of the kind on the face, with its own id.

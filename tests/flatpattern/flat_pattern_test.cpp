@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
+#include "base/debug_switches.h"
+#include "diagnostics/test_input_file.h"
 #include "flatpattern/centre_line_info.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
@@ -116,6 +119,26 @@ TEST(FlatPatternByStationaryEntity, APlacementFailingAfterTheMoveLeavesThePartAs
   const QZ_BOX_t box = ktest::Box(body);
   EXPECT_NEAR((box.coord[2] + box.coord[5]) / 2, 5, 1e-6);
   EXPECT_NEAR(box.coord[5] - box.coord[2], 1, 1e-6);  // still lying flat
+}
+
+// Under debug switch 5 the case is written for replay first; a writer that fails part way
+// leaves its partial file and the flat is made all the same.
+TEST(FlatPatternByStationaryEntity, AFailedTestInputFileDoesNotStopTheFlat) {
+  smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  TWSMFlatPlacement placement = GlobalXY();
+  placement.root_pt = TWMathMakePoint(5, 5, 5);
+  int body = l.body, error = 0;
+  TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, 1);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_ENTITY_ask_identifier", QZ_ERROR_bad_argument), 0);
+  const int status = TWSMCreateFlatPatternByStationaryEntity(&body, l.outerFlat1, &placement, 0, 85, 0, 0, 0, 1, &error);
+  TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(status, 0);
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR((box.coord[2] + box.coord[5]) / 2, 5, 1e-6);
+  std::string name;
+  ASSERT_EQ(TWSMFindFreeTestInputName("FLT", &name), 1);
+  EXPECT_NE(name, "FLT001");  // the partial file took the first name
 }
 
 TEST(FlatPatternByStationaryEntity, BadArgumentsAreRefused) {

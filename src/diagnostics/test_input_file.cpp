@@ -1,0 +1,136 @@
+#include "diagnostics/test_input_file.h"
+
+#include <qz/qz.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/debug_switches.h"
+#include "diagnostics/report_files.h"
+#include "os/os.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE *f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The host's option codes that have a name in the file.
+const char *TreatmentName(int code) {
+  switch (code) {
+    case 39: return "Round";
+    case 41: return "Chamfer";
+    case 44: return "None";
+    default: return nullptr;
+  }
+}
+
+const char *AllOrNone(int code) { return code == 26 ? "All" : code == 44 ? "None" : nullptr; }
+
+bool Identifier(int entity, int *id) {
+  *id = 0;
+  return !entity || QZ_ENTITY_ask_identifier(entity, id) == 0;
+}
+
+// Opens "<folder><name>.IN" for a fresh name with the prefix.
+File OpenCase(const char *prefix, std::string *name) {
+  std::string path;
+  if (!TWSMFindFreeTestInputName(prefix, name) || !TWOsMakeTempFilePath(*name + ".IN", &path)) return nullptr;
+  return File(std::fopen(path.c_str(), "w"));
+}
+
+void WriteHeader(FILE *f, const char *type, const std::string &name) {
+  std::fprintf(f, "[DATA]\n");
+  std::fprintf(f, "test_type: %s\n", type);
+  std::fprintf(f, "base_body: %s\n", ("BODIES\\" + name + ".BREP").c_str());
+}
+
+void WriteComments(FILE *f) {
+  std::fprintf(f, "\n\n[COMMENTS]\n");
+  std::fprintf(f, "You can put in comments about the file here.\n");
+}
+
+bool TransmitBody(int body, const std::string &name) {
+  std::string path;
+  if (!TWOsMakeTempFilePath(name, &path)) return false;
+  QZ_PART_transmit_o_t options;
+  TWInitReportTransmitOptions(&options);
+  return QZ_PART_transmit(1, &body, path.c_str(), &options) == 0;
+}
+
+}  // namespace
+
+int TWSMFindFreeTestInputName(const char *prefix, std::string *name) {
+  if (!prefix || !name) return 0;
+  for (int n = 1; n <= 999; ++n) {
+    char candidate[64];
+    std::snprintf(candidate, sizeof candidate, "%s%03d", prefix, n);
+    // Either spelling of the extension counts as taken, so no earlier case is overwritten.
+    std::string lower, upper;
+    if (!TWOsMakeTempFilePath(std::string(candidate) + ".in", &lower) ||
+        !TWOsMakeTempFilePath(std::string(candidate) + ".IN", &upper))
+      return 0;
+    if (!TWOsFileExists(lower.c_str()) && !TWOsFileExists(upper.c_str())) {
+      *name = candidate;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int TWSMWriteFlatTestInputFile(const TWSMFlatTestInput &in) {
+  if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) == 0) return 1;
+  std::string name;
+  File f = OpenCase("FLT", &name);
+  if (!f) return 0;
+  WriteHeader(f.get(), "flat", name);
+  int id = 0;
+  if (!Identifier(in.identifierEntity, &id)) return 0;
+  std::fprintf(f.get(), "ref_identifier: %d\n", id);
+  static const double kNone[9] = {};
+  const double *p = in.frame ? in.frame : kNone;
+  std::fprintf(f.get(), "root_pt: %5.12f %5.12f %5.12f\n", p[0], p[1], p[2]);
+  std::fprintf(f.get(), "normal: %5.12f %5.12f %5.12f\n", p[3], p[4], p[5]);
+  std::fprintf(f.get(), "u_direction: %5.12f %5.12f %5.12f\n", p[6], p[7], p[8]);
+  std::fprintf(f.get(), "Version: %d\n", 1);
+  if (in.referenceEdge) {
+    if (!Identifier(in.referenceEdge, &id)) return 0;
+    std::fprintf(f.get(), "ref_edge: %d\n", id);
+  }
+  if (in.referenceVertex) {
+    if (!Identifier(in.referenceVertex, &id)) return 0;
+    std::fprintf(f.get(), "ref_vertex: %d\n", id);
+  }
+  if (const char *t = TreatmentName(in.outerType)) std::fprintf(f.get(), "outer_corner_treatment_type: %s\n", t);
+  std::fprintf(f.get(), "outer_corner_treatment_value: %5.12f\n", in.outerValue);
+  if (const char *t = TreatmentName(in.innerType)) std::fprintf(f.get(), "inner_corner_treatment_type: %s\n", t);
+  std::fprintf(f.get(), "inner_corner_treatment_value: %5.12f\n", in.innerValue);
+  if (const char *t = AllOrNone(in.removeRipRelief)) std::fprintf(f.get(), "remove_rip_relief: %s\n", t);
+  if (const char *t = AllOrNone(in.simplify)) std::fprintf(f.get(), "simplify_bsplines: %s\n", t);
+  std::fprintf(f.get(), "min_arc_length: %5.12f\n", in.minArcLength);
+  std::fprintf(f.get(), "dev_tol: %5.12f\n", in.deviationTolerance);
+  WriteComments(f.get());
+  return TransmitBody(in.body, name) ? 1 : 0;
+}
+
+int TWSMWriteUnbendTestInputFile(int body, double thickness, int stationary, TAG_LIST *bends) {
+  if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) == 0) return 1;
+  std::string name;
+  File f = OpenCase("UNB", &name);
+  if (!f) return 0;
+  WriteHeader(f.get(), "unbend", name);
+  std::fprintf(f.get(), "sheet_thickness: %5.12f\n", thickness);
+  int id = 0;
+  if (!Identifier(stationary, &id)) return 0;
+  std::fprintf(f.get(), "ref_identifier: %d\n", id);
+  const std::vector<int> list = bends ? bends->to_vector() : std::vector<int>{};
+  std::fprintf(f.get(), "no_bends_to_unfold: %d\n", static_cast<int>(list.size()));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!Identifier(list[i], &id)) return 0;
+    std::fprintf(f.get(), "bend_id#%d %d\n", static_cast<int>(i), id);
+  }
+  WriteComments(f.get());
+  return TransmitBody(body, name) ? 1 : 0;
+}
