@@ -243,4 +243,24 @@ TEST(OffsetFaces, ThePiecesComeBackAlsoWhenADevelopmentFails) {
   EXPECT_EQ(result.to_vector(), std::vector<int>{piece});
 }
 
+
+// The sheets made on the way to a developed solid (offset sheets, loop and hole sheets) are
+// scaffolding: whether the pocket floor develops or not, no stray body stays in the partition.
+TEST(OffsetFaces, NoSheetOfTheDevelopmentOutlivesIt) {
+  const PocketBracket p = MakePocketBracket();
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const std::vector<QZ_tag_t> before = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+  TAG_LIST bends, pieces, result;
+  bends.add(p.l.outerBend);
+  pieces.add(p.l.body);
+  (void)TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, p.l.body, 1.0, -1, 0, 30, 2, &result);
+  std::vector<QZ_tag_t> after = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+  // The pieces handed back stand where the bracket stood.
+  for (int piece : result.to_vector()) std::erase(after, piece);
+  std::vector<QZ_tag_t> others = before;
+  std::erase(others, p.l.body);
+  EXPECT_EQ(after, others);
+}
+
 }  // namespace
