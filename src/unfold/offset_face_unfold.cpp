@@ -75,7 +75,9 @@ int BendFrame(int bend, bool innerBend, TAG_LIST *bendFaces, TWTmat *frame) {
       if (TWSMGetCommonEdgesOfFaces(g, s, &edges)) common.add(edges);
     }
   int edge = 0, face = 0;
-  if (common.valid_count() > 0 && TWSMPickReferenceEdgeAndFace(common, sideFaces, &edge, &face) && edge) {
+  // The frame is taken on the bend face, as the bend's own development takes it: on the side
+  // face the edge runs the other way and the bend would unroll backwards, a turn away.
+  if (common.valid_count() > 0 && TWSMPickReferenceEdgeAndFace(common, *bendFaces, &edge, &face) && edge) {
     int outer = 0, inner = 0;
     if (TWSMFindOuterLoopMoldOrLinearEdge(face, edge, &outer, &inner) && inner && outer) edge = outer;
     int transform = 0, inverse = 0;
@@ -151,6 +153,8 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
   scaffolding.tags = sheets.to_vector();
   if (made < 0) return KrMSetOutcome(made);
 
+  // The loop edges and their developed edges, shared by the loops' developments.
+  TWTagPairArray pairs;
   for (int sheet : sheets.to_vector()) {
     if (QZ_BODY_transform(sheet, toFrame.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
       return KrMSetOutcome(TW_E_FAIL);
@@ -163,11 +167,11 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     for (int loop : loops.to_vector()) {
       int outer = 0, boundary = 0, loopSheet = 0;
       if (!TWSMIsOuterBoundaryLoop(loop, &outer)) return KrMSetOutcome(TW_E_FAIL);
-      if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &boundary, nullptr).Success())
+      if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &boundary, &pairs).Success())
         return KrMSetOutcome(TW_E_FAIL);
       const PartOutcome developed = TWSMMakeFlatSheetFromBoundary(boundary, R, Rn, frame, &inverseFrame,
                                                                   namingFeatureId, computeVersion, 0, &loopSheet,
-                                                                  nullptr);
+                                                                  &pairs);
       (void)QZ_ENTITY_delete(1, &boundary);  // clean-up: a failure leaves only a stray entity
       if (loopSheet) scaffolding.tags.push_back(loopSheet);
       if (!developed.Success() || QZ_BODY_transform(loopSheet, fromFrame.tag, tw::kLinearTolerance) != 0)
