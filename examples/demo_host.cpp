@@ -1,16 +1,16 @@
 // A small host of the library: it starts the kernel session, draws a rectangular profile with
 // the kernel, asks the library for a sheet-metal tab of that profile, reports the part's faces
-// with their sheet-metal layers, its volume and box, and writes it as a BREP file. Then it
-// builds a 50 by 30 L-bracket (kernel solids, sheet-metal attributes through the attribute
-// exports), unbends it and reports the flat's volume and box beside the expected ones. Between
-// the two it cuts an n by n grid of 5 mm holes through the tab with one sheet-metal cutout
-// (--holes n, default 5) and reports the volume beside the analytic one. Last it builds the
-// tray (a 200 by 150 tab, a 40 mm flange up each edge), unbends it, cuts the same grid of holes
-// through its flat base with the sheet-metal cutout, asks for its flat-pattern curves and draws
-// them into flat.svg: outline, holes and bend centre lines each in a style of their own; it
-// prints the outline's box and area beside the expected ones. Before that it builds the same
-// tray the way a host does, a tab and four flanges through the flange export, reports its volume
-// and box beside the expected ones and unbends it whole from its bottom face.
+// with their sheet-metal layers, its volume and box, and writes it as a BREP file. It cuts an
+// n by n grid of 5 mm holes through the tab with one sheet-metal cutout (--holes n, default 5)
+// and reports the volume beside the analytic one. Then it builds a 50 by 30 L-bracket (kernel
+// solids, sheet-metal attributes through the attribute exports), unbends it and reports the
+// flat's volume and box beside the expected ones. Last comes the tray the way a host builds it:
+// a tab 200 x 150 x 2 and a flange 40 high outside each of its four edges, through the flange
+// export. Its volume and box, then those of its flat unbent whole from the bottom face, are
+// printed beside the analytic ones. A second tray gets the hole grid in its base, is unbent, and
+// its flat-pattern curves are drawn into flat.svg (outline, holes and bend centre lines each in
+// a style of their own) with the outline's box and area and the holes' length beside the
+// expected ones. The demo fails when a measured figure is off, so that it runs as a test.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 
@@ -43,6 +43,14 @@ int Fail(const char *what, int code) {
 constexpr double kPi = 3.141592653589793;
 constexpr double kHoleRadius = 2.5;
 constexpr double kMinimumPitch = 6.0;
+
+// The tray: a tab 200 x 150 x 2 with a flange 40 high outside each edge, inner radius 2, NF 0.5.
+// Each flange is 36 flat above a bend whose neutral arc is 3 pi / 2 long; its flat reaches
+// 36 + 3 pi / 2 beyond the tab's outline.
+constexpr double kTrayVolume = 60000 + 700 * (72 + 3 * kPi);
+constexpr double kFlangeFlat = 36 + 1.5 * kPi;
+constexpr double kFlatWidth = 200 + 2 * kFlangeFlat, kFlatDepth = 150 + 2 * kFlangeFlat;
+constexpr double kFlatArea = 200 * 150 + 2 * (200 + 150) * kFlangeFlat;  // open corners
 
 // Cuts the n by n grid of holes through the plate's top face (z = thickness), one profile per
 // hole, pitch shorter side / (n + 1) about the origin; prints the volume beside the analytic one
@@ -80,7 +88,8 @@ int CutHoleGrid(int32_t body, int n, double width, double depth, double thicknes
   return std::fabs(volume - analytic) > 1e-3 ? Fail("the hole grid's volume", 1) : 0;
 }
 
-// The tray from a tab and four flanges: its volume and box, then its flat.
+// The tray from a tab and four flanges: its volume and box, then its flat; each figure beside
+// the analytic one, and the demo fails when one is off.
 int FlangedTray() {
   const smparts::FlangedTray tray = smparts::MakeFlangedTray();
   if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
@@ -89,23 +98,29 @@ int FlangedTray() {
   QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
   QZ_BOX_t box{};
   QZ_TOPOL_find_box(body, &box);
+  const double w = box.coord[3] - box.coord[0], d = box.coord[4] - box.coord[1], h = box.coord[5] - box.coord[2];
   std::printf("flanged tray: %zu bends, volume %.3f (expected %.3f), box %.3f x %.3f x %.3f (expected 208 x 158 x 40)\n",
-              tray.bends.size(), volume, 60000 + 700 * (72 + 3 * kPi), box.coord[3] - box.coord[0],
-              box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
+              tray.bends.size(), volume, kTrayVolume, w, d, h);
+  // The refolded bends' end-wall arcs are fitted curves a little off their cylinders, which takes
+  // some 0.004 off each flange of the folded tray.
+  bool ok = tray.bends.size() == 4 && std::fabs(volume - kTrayVolume) <= 0.02 && std::fabs(w - 208) <= 1e-6 &&
+            std::fabs(d - 158) <= 1e-6 && std::fabs(h - 40) <= 1e-6;
   const int status = ZB_api_unbend(body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()),
                                    4, 1, 0, 0);
   if (status) {
     std::printf("ZB_api_unbend answered %d; the flanged tray is left as it was\n", status);
+    ok = false;
   } else {
     QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
     QZ_TOPOL_find_box(body, &box);
-    std::printf("unbent flanged tray: volume %.3f (expected %.3f), box %.6f x %.6f x %.3f (expected 281.424778 x "
-                "231.424778 x 2)\n",
-                volume, 60000 + 700 * (72 + 3 * kPi), box.coord[3] - box.coord[0], box.coord[4] - box.coord[1],
-                box.coord[5] - box.coord[2]);
+    const double fw = box.coord[3] - box.coord[0], fd = box.coord[4] - box.coord[1], fh = box.coord[5] - box.coord[2];
+    std::printf("unbent flanged tray: volume %.3f (expected %.3f), box %.6f x %.6f x %.3f (expected %.6f x %.6f x 2)\n",
+                volume, kTrayVolume, fw, fd, fh, kFlatWidth, kFlatDepth);
+    ok = ok && std::fabs(volume - kTrayVolume) <= 0.01 && std::fabs(fw - kFlatWidth) <= 1e-5 &&
+         std::fabs(fd - kFlatDepth) <= 1e-5 && std::fabs(fh - 2) <= 1e-9;
   }
   QZ_ENTITY_delete(1, &body);
-  return 0;
+  return ok ? 0 : Fail("the flanged tray's figures", 1);
 }
 
 // The flanged tray with its hole grid, unbent, and its flat pattern as curves, drawn into
@@ -128,27 +143,39 @@ int FlatPatternPicture(int holes, const std::string &out) {
                                                     &kinds, &codes, &count, &transform);
   if (status) {
     std::printf("ZB_api_get_flat_pattern_curves answered %d (detail %d); no flat.svg written\n", status, detail);
-    return 0;
+    return Fail("ZB_api_get_flat_pattern_curves of the flat tray", status);
   }
   const std::vector<flatsvg::Curve> flat = flatsvg::FromArrays(count, curves, intervals, kinds, codes);
   int outline = 0, inner = 0, centre = 0;
+  double innerLength = 0;
   for (const flatsvg::Curve &c : flat) {
     outline += flatsvg::IsOutline(c);
-    inner += c.kind == flatsvg::kVisible && c.code == flatsvg::kInnerLoop;
+    if (c.kind == flatsvg::kVisible && c.code == flatsvg::kInnerLoop) {
+      ++inner;
+      innerLength += flatsvg::Length(c);
+    }
     centre += c.kind == flatsvg::kBendCentre;
   }
+  // The holes the grid cut: none when its pitch was refused.
+  const int cut = holes >= 1 && 150.0 / (holes + 1) >= kMinimumPitch ? holes * holes : 0;
+  const double holesLength = cut * 2 * kPi * kHoleRadius;
   const flatsvg::Box box = flatsvg::BoxOf(flat, flatsvg::IsOutline);
-  std::printf("flat pattern: %d curves: %d outline, %d inner loop, %d bend centre lines\n", count, outline, inner,
-              centre);
-  std::printf("outline box %.3f x %.3f (expected 281.425 x 231.425), area %.3f (expected 58498.672)\n",
-              box.x1 - box.x0, box.y1 - box.y0, flatsvg::OutlineArea(flat));
+  const double area = flatsvg::OutlineArea(flat);
+  std::printf("flat pattern: %d curves: %d outline, %d inner loop of length %.3f (expected %d holes, %.3f), %d bend "
+              "centre lines (expected 4)\n",
+              count, outline, inner, innerLength, cut, holesLength, centre);
+  std::printf("outline box %.6f x %.6f (expected %.6f x %.6f), area %.3f (expected %.3f)\n", box.x1 - box.x0,
+              box.y1 - box.y0, kFlatWidth, kFlatDepth, area, kFlatArea);
+  // The holes' circles all drawn; the outline's area is the tab's and the four flanges' flats.
+  const bool ok = std::fabs(innerLength - holesLength) <= 1e-3 && centre == 4 && std::fabs(box.x1 - box.x0 - kFlatWidth) <= 1e-5 &&
+                  std::fabs(box.y1 - box.y0 - kFlatDepth) <= 1e-5 && std::fabs(area - kFlatArea) <= 1e-3;
   const std::string path = out + "/flat.svg";
   const int written = flatsvg::Write(path, flat);
   ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves), reinterpret_cast<void **>(&intervals),
                                          reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
   if (written) return Fail(("writing " + path).c_str(), written);
   std::printf("wrote %s\n", path.c_str());
-  return 0;
+  return ok ? 0 : Fail("the flat pattern's figures", 1);
 }
 
 }  // namespace
@@ -214,6 +241,7 @@ int main(int argc, char **argv) {
   double volume = 0;
   QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
   std::printf("volume %.3f (expected %.3f)\n", volume, 100.0 * 60.0 * thickness);
+  if (std::fabs(volume - 100.0 * 60.0 * thickness) > 1e-6) return Fail("the tab's volume", 1);
   QZ_BOX_t box{};
   QZ_TOPOL_find_box(body, &box);
   std::printf("box (%.3f, %.3f, %.3f) - (%.3f, %.3f, %.3f)\n", box.coord[0], box.coord[1], box.coord[2],
@@ -235,20 +263,27 @@ int main(int argc, char **argv) {
   const smparts::Bracket bracket = smparts::MakeBracket(48, 28, 20, 1, 1, 0.5);
   if (!bracket.body) return Fail("building the bracket", 1);
   QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
-  std::printf("bracket body %d: volume %.3f (expected 1567.124)\n", bracket.body, volume);
+  // Its flat is 48 + 28 + 1.5 pi / 2 long, 20 wide and 1 thick.
+  const double bracketFlat = 76 + 0.75 * kPi, bracketVolume = bracketFlat * 20;
+  std::printf("bracket body %d: volume %.3f (expected %.3f)\n", bracket.body, volume, bracketVolume);
+  bool bracketOk = std::fabs(volume - bracketVolume) <= 1e-3;
   const int32_t bends[1] = {bracket.outerBend};
   status = ZB_api_unbend(bracket.body, bracket.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0);
   if (status) {
     // The model is rolled back by the export: report it and go on with the tray.
     QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
     std::printf("ZB_api_unbend answered %d; the bracket is left as it was (volume %.3f)\n", status, volume);
+    bracketOk = false;
   } else {
     QZ_TOPOL_eval_mass_props(1, &bracket.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
     QZ_TOPOL_find_box(bracket.body, &box);
-    std::printf(
-        "unbent bracket: volume %.3f (expected 1567.124), box %.3f x %.3f x %.3f (expected 78.356 x 20 x 1)\n",
-        volume, box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
+    const double len = box.coord[3] - box.coord[0], wid = box.coord[4] - box.coord[1], thick = box.coord[5] - box.coord[2];
+    std::printf("unbent bracket: volume %.3f (expected %.3f), box %.6f x %.3f x %.3f (expected %.6f x 20 x 1)\n",
+                volume, bracketVolume, len, wid, thick, bracketFlat);
+    bracketOk = bracketOk && std::fabs(volume - bracketVolume) <= 1e-3 && std::fabs(len - bracketFlat) <= 1e-5 &&
+                std::fabs(wid - 20) <= 1e-9 && std::fabs(thick - 1) <= 1e-9;
   }
+  if (!bracketOk) return Fail("the bracket's figures", 1);
   if (FlangedTray()) return 1;
   return FlatPatternPicture(holes, out);
 }

@@ -160,11 +160,16 @@ void TWSMComputeBendFrameFromPoints(TWPoint3 P0, TWPoint3 P1, TWPoint3 P2, TWPoi
 int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
   TWVector3 nF;
   if (FaceNormal(faceF, nullptr, &nF) != TW_OK) return TW_E_FAIL;
+  // Only a plane can lie on F: a bend cylinder's normal is -nF along one of its tangent lines,
+  // and taking it would lay the wrong face onto F.
   int G = 0;
   for (int face : Faces(body)) {
     TAG_LIST edges;
     double s[3], e[3];
     TWVector3 n;
+    QZ_tag_t surf = 0;
+    QZ_class_t kind = 0;
+    if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &kind) || kind != QZ_CLASS_plane) continue;
     if (!query_topology(face, TWEdgeClass, &edges) || edges.valid_count() == 0 ||
         !TW_EDGE_ask_end_points(edges.to_vector().front(), s, e) || FaceNormal(face, s, &n) != TW_OK)
       continue;

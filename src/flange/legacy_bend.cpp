@@ -147,8 +147,9 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
     fill.computeVersion = a.computeVersion;
     fill.outBody = a.bend;
     if (TWSMCreateTransformedFillSheet(fill) < 0) return TW_E_FAIL;
-    // A bend that cannot be laid onto the side face stays where it was built.
-    (void)TWSMAlignBodyToCommonEdge(a.baseFace, partSide, *a.bend, *a.plate);
+    // A bend that cannot be laid onto the side face would be joined where it was built, apart
+    // from the part: that is no flange.
+    if (TWSMAlignBodyToCommonEdge(a.baseFace, partSide, *a.bend, *a.plate) != TW_OK) return TW_E_FAIL;
   } else {
     TWSMUnbendGeometryRecord halves{};
     halves.edge = baseEdge;

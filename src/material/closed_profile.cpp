@@ -11,6 +11,7 @@
 #include "featurecore/profile_extension.h"
 #include "featurecore/sweep_output.h"
 #include "featurecore/working_attributes.h"
+#include "kernelaccess/face_normals.h"
 #include "material/face_sets.h"
 #include "material/thickness_cut.h"
 #include "material/treatments.h"
@@ -62,6 +63,14 @@ int KrMTargetGoneStatus(int target) {
 void KrMSweepFlags(const unsigned char *faceTrackFlags, char flags[2]) {
   flags[0] = static_cast<char>(faceTrackFlags ? *faceTrackFlags : 0);
   flags[1] = 0;
+}
+
+int KrMGetPartThicknessOf(int part, double *thickness) { return TWSMGetPartThickness(part, thickness); }
+
+int KrMGetEdgeEndPoints(double first[3], double second[3], int edge) {
+  QZ_tag_t vertices[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, vertices) || !vertices[0] || !vertices[1]) return 0;
+  return TWGetVertexPoint(vertices[0], first) == 0 && TWGetVertexPoint(vertices[1], second) == 0 ? 1 : 0;
 }
 
 void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out) {

@@ -30,6 +30,11 @@ struct KrMRevolveRecord {
 // 0, 137, 216 or a status.
 [[nodiscard]] int KrMRevolveClosedProfile(const KrMRevolveRecord &record);
 
+// The part thickness of the sheet-metal part; 0 or the status of the attribute read.
+[[nodiscard]] int KrMGetPartThicknessOf(int part, double *thickness);
+// 1 when the positions of both end vertices of the edge were read (a closed edge has none).
+[[nodiscard]] int KrMGetEdgeEndPoints(double first[3], double second[3], int edge);
+
 // Adds every entity whose segment id is not 3 (the id of edges a profile extension made).
 void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out);
 

@@ -164,7 +164,7 @@ int extrude_through(const KrMBuildRecord &record) {
 
   if (r.side != KrMSideBoth) return ThroughPass(r, closed);
   if (r.sheetMetalMode && r.operation == 0) {
-    status = KrMExtrudeThroughSheetMetal(r);
+    status = KrMThroughThicknessCutout(r);
     return status ? status : 0;
   }
 
@@ -278,7 +278,7 @@ int revolve_finite(KrMRevolveExtent v) {
   int open = 0, firstEnd = 0, secondEnd = 0;
   status = TWisOpenWire(*r.tool, &open, &firstEnd, &secondEnd);
   if (status) return done(status);
-  if (open) return done(KrMRevolveOpenProfileDriver(v, firstEnd, secondEnd));
+  if (open) return done(KrMRevolveOpenProfile(v, firstEnd, secondEnd));
   KrMRevolveRecord rr;
   rr.target = r.target;
   rr.tool = r.tool;

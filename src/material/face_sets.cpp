@@ -15,6 +15,7 @@
 #include "diagnostics/problem_report.h"
 #include "base/query_topology.h"
 #include "featurecore/working_attributes.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_attribute_defs.h"
 #include "os/os.h"
@@ -487,4 +488,38 @@ void KrMDumpFaceSetsInput(int target, int tool, const QZ_imprint_r_t &imprint, i
   std::fprintf(file, "\t Options.check_manifold : %d\n\n", checkManifold ? 1 : 0);
   std::fprintf(file, "The common edges and vertices are the result from QZ_BODY_imprint_body function.\n\n");
   std::fclose(file);
+}
+
+namespace {
+
+// The imprint both variants share: the new edges, the curve cell cleared when the kernel took it.
+int ImprintCurve(int body, int *curve, double start, double end, std::vector<int> *edges) {
+  int n = 0, nf = 0;
+  TWKernelArray<QZ_tag_t> made, faces;
+  const int status = TW_QZ_BODY_imprint_curve(body, *curve, start, end, &n, made.out(), &nf, faces.out());
+  if (status) return status;
+  *curve = 0;
+  edges->assign(made.get(), made.get() + n);
+  return 0;
+}
+
+}  // namespace
+
+int KrMImprintCurveWithSegmentIds(int namingId, int body, int *curve, double start, double end, int id1, int id2,
+                                  std::vector<int> *newEdges) {
+  std::vector<int> edges;
+  int status = ImprintCurve(body, curve, start, end, &edges);
+  for (size_t i = 0; i < edges.size() && status == 0; ++i) status = KrMMNKRSetSegmentId(namingId, edges[i], id1, id2);
+  if (newEdges) newEdges->insert(newEdges->end(), edges.begin(), edges.end());
+  return status;
+}
+
+int KrMImprintCurveWithMonikers(int body, int *curve, double start, double end, int entity,
+                                std::vector<int> *newEdges) {
+  std::vector<int> edges;
+  int status = ImprintCurve(body, curve, start, end, &edges);
+  for (size_t i = 0; i < edges.size() && status == 0; ++i)
+    if (KrMMNKRRelateEntityToEdge(entity, edges[i], 0) < 0) status = TW_E_FAIL;
+  if (newEdges) newEdges->insert(newEdges->end(), edges.begin(), edges.end());
+  return status;
 }

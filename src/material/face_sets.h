@@ -36,6 +36,16 @@
 // The body's marked edges into edges (at most capacity; one more gives 948).
 [[nodiscard]] int KrMCollectMarkedEdges(int body, int capacity, int *edges, int *count);
 
+// Curve imprints that name what they make. Both imprint the curve over [start, end] on the body
+// and clear the curve cell (the kernel owns the curve then); the new edges are appended to
+// *newEdges when given. The first registers each new edge with the naming context and the two
+// ids (the first non-zero status); the second relates each to the entity (0x80004005 when that
+// fails).
+[[nodiscard]] int KrMImprintCurveWithSegmentIds(int namingId, int body, int *curve, double start, double end, int id1,
+                                                int id2, std::vector<int> *newEdges);
+[[nodiscard]] int KrMImprintCurveWithMonikers(int body, int *curve, double start, double end, int entity,
+                                              std::vector<int> *newEdges);
+
 struct KrMTrackRecord {
   const int *oldTags;
   int oldCount;

@@ -335,6 +335,11 @@ int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag) {
   return status;
 }
 
+double *KrMVec3Subtract(double out[3], const double a[3], const double b[3]) {
+  for (int k = 0; k < 3; ++k) out[k] = a[k] - b[k];
+  return out;
+}
+
 int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id) {
   int status = 0;
   const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);

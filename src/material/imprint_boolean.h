@@ -91,5 +91,8 @@ struct KrMSelection {
 [[nodiscard]] int KrMFinishImprintBoolean(const KrMBuildRecord &record, int function, const QZ_imprint_r_t &imprint,
                                           const KrMSelection &selection, bool sheetMetal);
 
+// out = a - b; returns out.
+double *KrMVec3Subtract(double out[3], const double a[3], const double b[3]);
+
 [[nodiscard]] int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id);
 [[nodiscard]] int KrMFaceHasEdgeWithAttribute(int face, int definition, int *flag);

@@ -28,7 +28,7 @@ constexpr int kCornerRole = 3;
 
 bool IsSheetMetalFace(int face) {
   int attribute = 0;
-  return TWSMGetFABAttributeTag(face, &attribute) == 0 && attribute;
+  return TWSMGetFABAttributeTag(face, &attribute) != 0;
 }
 
 double DistanceTo(int a, int b) {
@@ -37,25 +37,32 @@ double DistanceTo(int a, int b) {
   return range.distance;
 }
 
-// Whether the set reaches, through an imprinted edge pair, a face of the tool's sets that carries
-// an attribute of one of the definitions.
-bool Reaches(const std::vector<int> &set, const KrMImprintEdgePairs &pairs, const TAG_LIST &toolFaces,
-             std::initializer_list<int> definitions) {
-  for (int i = 0; i < pairs.count; ++i) {
-    TAG_LIST layerFaces;
-    if (!query_topology(pairs.layerEdges[i], TWFaceClass, &layerFaces)) continue;
-    bool onSet = false;
-    for (int f : layerFaces.to_vector()) onSet = onSet || std::find(set.begin(), set.end(), f) != set.end();
-    if (!onSet) continue;
-    TAG_LIST faces;
-    if (!query_topology(pairs.toolEdges[i], TWFaceClass, &faces)) continue;
-    for (int f : faces.to_vector()) {
-      if (toolFaces.find(f) < 0) continue;
-      for (int def : definitions)
-        if (KrMHasAttribute(def, f)) return true;
-    }
+// Boxes that overlap or touch. The faces of a layer are mostly planar, so their boxes are flat:
+// an overlap that must have volume would never find them.
+bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) {
+  for (int k = 0; k < 3; ++k)
+    if (a.coord[k] > b.coord[k + 3] + tw::kLinearTolerance || b.coord[k] > a.coord[k + 3] + tw::kLinearTolerance)
+      return false;
+  return true;
+}
+
+// The tool faces that carry an attribute of one of the definitions.
+TAG_LIST Carrying(const TAG_LIST &toolFaces, std::initializer_list<int> definitions) {
+  TAG_LIST carriers;
+  for (int f : toolFaces.to_vector()) {
+    bool carries = false;
+    for (int def : definitions) carries = carries || KrMHasAttribute(def, f);
+    if (carries) carriers.add(f);
   }
-  return false;
+  return carriers;
+}
+
+// Whether the set reaches one of the faces through an imprinted edge pair.
+bool Reaches(const std::vector<int> &set, const KrMImprintEdgePairs &pairs, const TAG_LIST &faces) {
+  int flag = 0;
+  return KrMDoesFaceSetTouchList(pairs.count, set.data(), static_cast<int>(set.size()), faces, pairs.layerEdges,
+                                 pairs.toolEdges, &flag) == 0 &&
+         flag;
 }
 
 int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkFlag, const KrMImprintEdgePairs &pairs,
@@ -87,16 +94,18 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
   }
   const int mark = TW_get_mark_attribute_definition(), keep = TW_get_keep_attribute_definition(),
             merge = TW_get_merge_attribute_definition();
+  const TAG_LIST marks = Carrying(toolFaces, {mark});
   std::vector<std::vector<int>> marked;
   for (const auto &set : candidates)
-    if (Reaches(set, pairs, toolFaces, {mark})) marked.push_back(set);
+    if (Reaches(set, pairs, marks)) marked.push_back(set);
   if (marked.size() > 1 && extent != KrMExtentFinite && extent != KrMExtentThroughAll) {
+    const TAG_LIST keeps = Carrying(toolFaces, {keep, merge});
     std::vector<std::vector<int>> kept;
     for (const auto &set : marked) {
       bool own = false;
       if (driver && checkFlag)
         for (int f : set) own = own || KrMHasAttribute(keep, f);
-      if (own || Reaches(set, pairs, toolFaces, {keep, merge})) kept.push_back(set);
+      if (own || Reaches(set, pairs, keeps)) kept.push_back(set);
     }
     marked = kept;
   }
@@ -105,6 +114,23 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
 }
 
 }  // namespace
+
+int KrMDoesFaceSetTouchList(int pairCount, const int *faces, int faceCount, const TAG_LIST &list, const int *edgesA,
+                            const int *edgesB, int *flag) {
+  *flag = 0;
+  for (int i = 0; i < pairCount && !*flag; ++i) {
+    TAG_LIST facesA;
+    if (!query_topology(edgesA[i], TWFaceClass, &facesA)) continue;
+    bool onSet = false;
+    for (int f : facesA.to_vector()) onSet = onSet || std::find(faces, faces + faceCount, f) != faces + faceCount;
+    if (!onSet) continue;
+    TAG_LIST facesB;
+    if (!query_topology(edgesB[i], TWFaceClass, &facesB)) continue;
+    for (int f : facesB.to_vector())
+      if (list.find(f) >= 0) *flag = 1;
+  }
+  return 0;
+}
 
 int KrMHasAttribute(int definition, int entity) {
   QZ_tag_t attrib = 0;
@@ -133,8 +159,7 @@ int KrMTagThicknessEdgesNearTool(int faceCount, const int *faces, int tool) {
   if (QZ_TOPOL_find_box(tool, &toolBox)) return KrMNotSheetMetal;
   for (int i = 0; i < faceCount; ++i) {
     QZ_BOX_t box{};
-    double overlap[6];
-    if (QZ_TOPOL_find_box(faces[i], &box) || !TWIntersectBoxes(box.coord, toolBox.coord, overlap)) continue;
+    if (QZ_TOPOL_find_box(faces[i], &box) || !BoxesMeet(box, toolBox)) continue;
     int status = 0;
     for (int edge : KrMAskTags(QZ_FACE_ask_edges, faces[i], &status)) {
       if (TWSMIsThicknessEdge(edge) && !KrMHasAttribute(KrMGetThickenTrackAttdef(), edge)) {
@@ -294,22 +319,24 @@ int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer) {
   return status;
 }
 
+int KrMCompareDistanceDescending(const KrMSheetDistance &a, const KrMSheetDistance &b) {
+  return a.distance > b.distance ? -1 : a.distance < b.distance ? 1 : 0;
+}
+
 int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *sheets) {
-  struct Record {
-    int sheet;
-    double distance;
-  };
-  std::vector<Record> records;
+  std::vector<KrMSheetDistance> records;
   for (int sheet : *sheets) {
     const double d = DistanceTo(reference, sheet);
     if (d < 0) return 2;
-    records.push_back({sheet, d});
+    records.push_back({sheet, 0, d});
   }
-  std::stable_sort(records.begin(), records.end(), [](const Record &a, const Record &b) { return a.distance > b.distance; });
+  std::stable_sort(records.begin(), records.end(), [](const KrMSheetDistance &a, const KrMSheetDistance &b) {
+    return KrMCompareDistanceDescending(a, b) < 0;
+  });
   if (records.empty()) return 0;
   const double far = records[0].distance;
   std::vector<int> ordered, dropped;
-  for (const Record &r : records) {
+  for (const KrMSheetDistance &r : records) {
     const bool farthest = std::fabs(r.distance - far) <= tw::kLinearTolerance;
     const bool behind = std::fabs(std::fabs(far - r.distance) - thickness) <= tw::kPointTolerance;
     (farthest || behind ? ordered : dropped).push_back(r.sheet);

@@ -25,6 +25,10 @@ void KrMCollectConnectedFaces(int face, TAG_LIST *remaining, TAG_LIST *group);
 [[nodiscard]] int KrMNameThickenedFace(int face, int edge, int namingId, int oid, int body);
 [[nodiscard]] int KrMMoveMergeAttributesToFaces(int part);
 [[nodiscard]] int KrMHasAttribute(int definition, int entity);
+// *flag = 1 when an edge of the set's faces stands at some position of edgesA and a face of the
+// edge at the same position of edgesB is in the list; 0.
+[[nodiscard]] int KrMDoesFaceSetTouchList(int pairCount, const int *faces, int faceCount, const TAG_LIST &list,
+                                          const int *edgesA, const int *edgesB, int *flag);
 struct KrMImprintEdgePairs {
   const int *layerEdges;
   const int *toolEdges;
@@ -36,6 +40,14 @@ struct KrMImprintEdgePairs {
 [[nodiscard]] int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
                                 std::vector<std::vector<int>> *sets);
 [[nodiscard]] int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer);
+// A sheet and its distance from the reference while the sheets are ordered.
+struct KrMSheetDistance {
+  int sheet;
+  int layer;
+  double distance;
+};
+// Sort order of the records: -1 when a lies farther than b (comes first), 1 when nearer, else 0.
+[[nodiscard]] int KrMCompareDistanceDescending(const KrMSheetDistance &a, const KrMSheetDistance &b);
 [[nodiscard]] int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *sheets);
 [[nodiscard]] int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &layer2, double thickness,
                        std::vector<int> *sheets);

@@ -161,10 +161,8 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
     TWGetPlanarFaceNormal(&nb, sides[1], &planarB);
     if (!planarA || !planarB || TWSMGetSMID(sides[0], &a) || TWSMGetSMID(sides[1], &b) || TWSMIsSameSMID(&a, &b))
       continue;
-    QZ_tag_t vs[2] = {0, 0};
     double p0[3], p1[3];
-    if (QZ_EDGE_ask_vertices(edge, vs) || !vs[0] || !vs[1] || TWGetVertexPoint(vs[0], p0) || TWGetVertexPoint(vs[1], p1))
-      return KrMNotSheetMetal;
+    if (!KrMGetEdgeEndPoints(p0, p1, edge)) return KrMNotSheetMetal;
     const double d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (int cap : caps) {
@@ -184,11 +182,8 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
       if (n == 0) {
         int es = 0;
         for (int e : KrMAskTags(QZ_FACE_ask_edges, cap, &es)) {
-          QZ_tag_t ev[2] = {0, 0};
           double q0[3], q1[3];
-          if (QZ_EDGE_ask_vertices(e, ev) || !ev[0] || !ev[1] || TWGetVertexPoint(ev[0], q0) ||
-              TWGetVertexPoint(ev[1], q1))
-            continue;
+          if (!KrMGetEdgeEndPoints(q0, q1, e)) continue;
           const double f[3] = {q1[0] - q0[0], q1[1] - q0[1], q1[2] - q0[2]};
           const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
           const double cosine = fl > 0 ? (f[0] * d[0] + f[1] * d[1] + f[2] * d[2]) / (fl * len) : 0;
@@ -312,7 +307,7 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
                                         sheetMetalTarget));
 }
 
-int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &v, int firstEnd, int secondEnd) {
+int KrMRevolveOpenProfile(const KrMRevolveExtent &v, int firstEnd, int secondEnd) {
   const KrMBuildRecord &r = v.build;
   if (!r.target || !r.tool) return TW_E_INVALIDARG;
   std::vector<int> edges;

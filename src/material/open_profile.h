@@ -59,6 +59,4 @@ KrMOpenExtension KrMExtensionOf(const KrMBuildRecord &record, int firstEnd, int 
 // Reads the build record with its end vertices; 0 or a status; may write the host error code.
 [[nodiscard]] int KrMExtrudeOpenProfile(const KrMBuildRecord &record);
 // The open-profile revolve of revolve_finite.
-[[nodiscard]] int KrMRevolveOpenProfileDriver(const KrMRevolveExtent &revolve, int firstEnd, int secondEnd);
-// The through cut of a sheet-metal part on both sides; 3 when the request does not qualify.
-[[nodiscard]] int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &record);
+[[nodiscard]] int KrMRevolveOpenProfile(const KrMRevolveExtent &revolve, int firstEnd, int secondEnd);

@@ -15,6 +15,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "material/face_sets.h"
 #include "material/kernel_lists.h"
 #include "material/open_profile.h"
 #include "moniker/material_services.h"
@@ -71,30 +72,14 @@ class Held {
 };
 
 // Imprints the curve over [a, b] into the body; the body's new edges take the name of the source
-// edge. The curve cell is cleared: the kernel owns the curve now.
+// edge and the segment id of extension edges. The curve cell is cleared: the kernel owns the
+// curve now.
 int ImprintNamedAfterEdge(int body, QZ_tag_t *curve, double a, double b, int sourceEdge, std::vector<int> *newEdges) {
-  int n = 0, nf = 0;
-  TWKernelArray<QZ_tag_t> edges, faces;
-  int status = TW_QZ_BODY_imprint_curve(body, *curve, a, b, &n, edges.out(), &nf, faces.out());
-  if (status == 0) *curve = 0;
-  for (int i = 0; i < n && status == 0; ++i) {
-    if (KrMMNKRRelateEntityToEdge(sourceEdge, edges[i], 0) < 0) status = TW_E_FAIL;
+  std::vector<int> edges;
+  int status = KrMImprintCurveWithMonikers(body, curve, a, b, sourceEdge, &edges);
+  for (size_t i = 0; i < edges.size() && status == 0; ++i)
     if (KrMMNKRSetSegmentId(0, edges[i], kExtensionSegment, 0) < 0) status = TW_E_FAIL;
-    if (newEdges) newEdges->push_back(edges[i]);
-  }
-  return status;
-}
-
-int ImprintWithSegmentId(int namingId, int body, QZ_tag_t *curve, double a, double b, int segment, int oid,
-                         std::vector<int> *newEdges) {
-  int n = 0, nf = 0;
-  TWKernelArray<QZ_tag_t> edges, faces;
-  int status = TW_QZ_BODY_imprint_curve(body, *curve, a, b, &n, edges.out(), &nf, faces.out());
-  if (status == 0) *curve = 0;
-  for (int i = 0; i < n && status == 0; ++i) {
-    status = KrMMNKRSetSegmentId(namingId, edges[i], segment, oid);
-    if (newEdges) newEdges->push_back(edges[i]);
-  }
+  if (newEdges) newEdges->insert(newEdges->end(), edges.begin(), edges.end());
   return status;
 }
 
@@ -451,9 +436,9 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
     const Vec W = Unit(Cross(N, ref));
     std::vector<int> arcEdges;
     if (Dot(W, S) > tw::kParallelTolerance)
-      status = ImprintWithSegmentId(x.namingId, *x.profile, circle, 0.0, tC, kArcSegment, x.oid, &arcEdges);
+      status = KrMImprintCurveWithSegmentIds(x.namingId, *x.profile, circle, 0.0, tC, kArcSegment, x.oid, &arcEdges);
     else
-      status = ImprintWithSegmentId(x.namingId, *x.profile, circle, tC, 2 * tw::kPi, kArcSegment, x.oid, &arcEdges);
+      status = KrMImprintCurveWithSegmentIds(x.namingId, *x.profile, circle, tC, 2 * tw::kPi, kArcSegment, x.oid, &arcEdges);
     QZ_tag_t attrib = 0;
     if (!status && !arcEdges.empty()) status = QZ_ATTRIB_create_empty(arcEdges[0], del, &attrib);
     if (status) return status;

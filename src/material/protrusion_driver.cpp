@@ -133,7 +133,7 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
   for (unsigned i = 0; i < n; ++i) {
     p[i].absorbedInto = -1;
     if (p[i].sheet) {
-      // Not examined, as written; for the owner of this folder to review.
+      // A face left without a surface only fails its nesting imprints, leaving its pairs unrelated.
       (void)TWAttachMissingFaceSurfaces(p[i].sheet);
       if (QZ_TOPOL_find_box(p[i].sheet, &boxes[i])) return TW_E_FAIL;
     }
@@ -501,7 +501,7 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
   if (!failed && faceTrack && *target) {
     std::map<int, int> map;
     TWGrowableArray<int> list1, list2;
-    // Not examined, as written; for the owner of this folder to review.
+    // The face-track outputs are extras for the host; a failed query leaves them as they were.
     (void)TWGetFacesByDMFaceTrackAttribute(*target, q.faceTrackMap ? static_cast<std::map<int, int> *>(q.faceTrackMap) : &map,
                                      &list1, &list2);
     for (int i = 0; q.faceTrackList1 && i < list1.GetSize(); ++i) q.faceTrackList1->add(list1.data[i]);

@@ -23,6 +23,7 @@
 #include "featurecore/profile_extension.h"
 #include "material/closed_profile.h"
 #include "material/face_sets.h"
+#include "material/imprint_boolean.h"
 #include "material/kernel_lists.h"
 #include "material/open_profile.h"
 #include "moniker/fab_accessors.h"
@@ -117,7 +118,7 @@ bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<i
     return false;
   QZ_tag_t move = 0;
   QZ_VECTOR_t shift{};
-  for (int k = 0; k < 3; ++k) shift.coord[k] = range.end[0].vector.coord[k] - range.end[1].vector.coord[k];
+  KrMVec3Subtract(shift.coord, range.end[0].vector.coord, range.end[1].vector.coord);
   if (QZ_TRANSF_create_translation(&shift, &move)) return false;
   const int status = QZ_BODY_transform(BodyOf(facesB[0]), move, tw::kLinearTolerance);
   (void)QZ_ENTITY_delete(1, &move);
@@ -510,7 +511,7 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
 int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA,
                            bool byLayers) {
   double thickness = 0.0;
-  if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
+  if (KrMGetPartThicknessOf(*r.target, &thickness) != 0) thickness = 0.0;
   int result = 0;
   KrMThicknessCut cut;
   cut.target = *r.target;
@@ -541,7 +542,7 @@ int KrMThicknessCutoutByLayers(const KrMThicknessCut &c) {
   return KrMCutByThickenedLayerSheets(c, 0);
 }
 
-int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
+int KrMThroughThicknessCutout(const KrMBuildRecord &r) {
   if (!r.target || !r.tool || !r.plane || !r.start) return TW_E_INVALIDARG;
   int flag = 0;
   if (!r.sheetMetalMode || r.operation != 0 || r.extent == KrMExtentFinite || !TWSMIsSheetMetalPart(*r.target, &flag) ||
@@ -550,7 +551,7 @@ int KrMExtrudeThroughSheetMetal(const KrMBuildRecord &r) {
   int status = KrMMarkProfileEdges(*r.tool, nullptr);
   if (status) return status;
   double thickness = 0.0;
-  if (TWSMGetPartThickness(*r.target, &thickness) != 0) thickness = 0.0;
+  if (KrMGetPartThicknessOf(*r.target, &thickness) != 0) thickness = 0.0;
 
   Scratch scratch;
   QZ_tag_t profileCopy = 0;

@@ -42,6 +42,10 @@ inline constexpr int KrMCutFacingLayer = 205;
 // driver. 0, 3 or a kernel status.
 [[nodiscard]] int KrMCutByThickenedLayerSheets(const KrMThicknessCut &cut, int driverFlag);
 [[nodiscard]] int KrMCutByOffsetLayerSheet(const KrMThicknessCut &cut, int driverFlag, bool midThickness);
+// The through-all cut of a sheet-metal part: the profile swept both ways past the part, then
+// the thickness cut; 3 when the request is not a sheet-metal through cut, 216 when the target
+// is gone.
+[[nodiscard]] int KrMThroughThicknessCutout(const KrMBuildRecord &record);
 // The direct cut of a tool that passes straight through the sheet; 914 when it does not (and the
 // retry flag is clear) or when the target has more than two shells.
 [[nodiscard]] int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "base/debug_switches.h"
 #include "flange/flange_builder.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -16,6 +18,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sync_attributes.h"
 #include "moniker/sync_data.h"
+#include "report_fixtures.h"
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
@@ -231,17 +234,21 @@ TEST(FlangeExport, VolumesByProfileReliefAndOffset) {
 }
 
 // A zero radius is built at the minimum radius 2e-6: the flange stands setback 2 in from the
-// edge and the bend is a quarter disc of radius 2.
+// edge and the bend is a quarter disc of radius 2. Which bend was built shows in the bodies the
+// build saves for diagnosis: "bgeom0" is the legacy bend's, "newbnd" the new bend's.
 TEST(FlangeExport, ZeroRadiusAndTheLegacyBend) {
   struct Case {
     const char *what;
     unsigned version;
     int position, extendRelief;
     double depth;
+    bool legacy;
   } cases[] = {
-      {"new bend", 7, 3, 0, 1.0},
-      {"version 2, position 2: legacy bend", 2, 2, 0, 1.0},
-      {"extended relief without depth keeps the new bend", 2, 2, 1, 0.0},
+      {"new bend", 7, 3, 0, 1.0, false},
+      {"version 2, position 2: legacy bend", 2, 2, 0, 1.0, true},
+      {"extended relief without depth keeps the new bend", 2, 2, 1, 0.0, false},
+      {"extended relief with depth: legacy bend", 2, 2, 1, 1.0, true},
+      {"version 1: legacy bend for every position", 1, 3, 0, 1.0, true},
   };
   for (const Case &c : cases) {
     const TabPart tab = MakeTab();
@@ -252,12 +259,23 @@ TEST(FlangeExport, ZeroRadiusAndTheLegacyBend) {
     p.positionCode = c.position;
     p.extendRelief = c.extendRelief;
     p.reliefDepth = c.depth;
+    reports_test::ClearTempFolder();
+    ASSERT_TRUE(TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 1));
     EXPECT_EQ(ZB_api_create_flange(p), 0) << c.what;
+    TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 0);
+    bool legacy = false, newBend = false;
+    for (const std::string &f : reports_test::TempFiles()) {
+      legacy = legacy || f.rfind("bgeom0", 0) == 0;
+      newBend = newBend || f.rfind("newbnd", 0) == 0;
+    }
+    EXPECT_EQ(legacy, c.legacy) << c.what;
+    EXPECT_EQ(newBend, !c.legacy) << c.what;
     EXPECT_NEAR(kfix::Volume(tab.body), 70400 + 200 * kPi, 0.01) << c.what;
     EXPECT_EQ(kfix::TypeOf(tab.body), QZ_BODY_type_solid_c) << c.what;
     QZ_tag_t bodies[2] = {tab.body, profile};
     QZ_ENTITY_delete(2, bodies);
   }
+  reports_test::ClearTempFolder();
 }
 
 bool HasZeroTag(const TWSMGRLPlate &p) { return p.set0.count(0) || p.set1.count(0) || p.set2.count(0) || p.set3.count(0); }
@@ -335,6 +353,27 @@ TEST(FlangeBuilder, APlateEatenByItsReliefEndsTheSyncData) {
   EXPECT_TRUE(sync.plateTriples.empty());
   QZ_tag_t bodies[2] = {body, profile};
   QZ_ENTITY_delete(2, bodies);
+}
+
+// The build takes a mark for the sync data's roll-back and deletes it at the end, whether it
+// succeeded or not: the partition's current mark is the one it had before.
+TEST(FlangeBuilder, TheSyncDataMarkGoesAtTheEnd) {
+  for (double top : {30.0, 3.0}) {
+    const TabPart tab = MakeTab();
+    const QZ_tag_t profile = Profile(20, 180, top);
+    QZ_tag_t partition = 0, before = 0, after = 0;
+    QZ_logical_t at = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_ENTITY_ask_partition(tab.body, &partition), 0);
+    ASSERT_EQ(QZ_PARTITION_ask_pmark(partition, &before, &at), 0);
+    TWSMSyncData sync;
+    int body = tab.body;
+    const PartOutcome outcome = TWSMCreateFlange(&body, Inner(Request(tab, profile, nullptr, 1)), &sync);
+    EXPECT_EQ(static_cast<unsigned>(outcome.GetStatus()), top > 10 ? 0u : 0x807B0087u) << top;
+    ASSERT_EQ(QZ_PARTITION_ask_pmark(partition, &after, &at), 0);
+    EXPECT_EQ(after, before) << top;
+    QZ_tag_t bodies[2] = {body, profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
 }
 
 TEST(FlangeBuilder, ZeroBodyIsAnInvalidArgument) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -108,16 +109,36 @@ TEST_F(Cutout, NormalHoleRemovesCylinderThroughThickness) {
   }
 }
 
+// The box of the hole's edges in a face of the 100 x 60 plate (its outer edges left out).
+QZ_BOX_t HoleBox(QZ_tag_t face) {
+  QZ_BOX_t hole{{1e9, 1e9, 1e9, -1e9, -1e9, -1e9}};
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
+    const QZ_BOX_t b = Box(e);
+    if (b.coord[3] - b.coord[0] > 20 || b.coord[4] - b.coord[1] > 20) continue;
+    for (int k = 0; k < 3; ++k) {
+      hole.coord[k] = std::min(hole.coord[k], b.coord[k]);
+      hole.coord[k + 3] = std::max(hole.coord[k + 3], b.coord[k + 3]);
+    }
+  }
+  return hole;
+}
+
 // A circle in a plane tilted by 30 degrees: the sheet-metal cut keeps its walls along the plate's
-// normal and removes t times the union of the two ellipses where the tool meets the layers; the
-// plain subtraction (finite) and the through cuts without the sheet-metal mode keep the oblique
-// cylinder as the wall and remove its share of the plate, pi r^2 t / cos 30.
+// normal and removes t times the union of the two ellipses where the tool meets the layers, so
+// both layers show that union, 2r/cos30 + t tan30 long; the plain subtraction (finite) and the
+// through cuts without the sheet-metal mode keep the oblique cylinder as the wall and remove its
+// share of the plate, pi r^2 t / cos 30, the bottom's ellipse (2r/cos30 long) shifted by t tan30
+// from the top's.
 TEST_F(Cutout, TiltedHoleAcrossThickness) {
   const double r = 2.5, t = 2.0, oblique = kPi * r * r * t / kCos30;
+  const double ellipse = 2 * r / kCos30, shift = t * kSin30 / kCos30;
   struct Case {
     int32_t mode, extent;
-    double expected;
-  } cases[] = {{1, 13, 56.815}, {0, 13, oblique}, {0, 14, oblique}, {0, 16, oblique}};
+    double expected, length, offset;
+  } cases[] = {{1, 13, 56.815, ellipse + shift, 0},
+               {0, 13, oblique, ellipse, shift},
+               {0, 14, oblique, ellipse, shift},
+               {0, 16, oblique, ellipse, shift}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", extent " << k.extent);
     smfix::Plate p = smfix::MakePlate(100, 60, t);
@@ -136,6 +157,13 @@ TEST_F(Cutout, TiltedHoleAcrossThickness) {
     EXPECT_EQ(body, p.body);
     EXPECT_NEAR(before - Volume(body), k.expected, kVolumeTol);
     ExpectValid(body);
+    ASSERT_TRUE(Alive(p.top) && Alive(p.bottom));
+    const QZ_BOX_t top = HoleBox(p.top), bottom = HoleBox(p.bottom);
+    for (const QZ_BOX_t &b : {top, bottom}) {
+      EXPECT_NEAR(b.coord[3] - b.coord[0], k.length, 1e-6);
+      EXPECT_NEAR(b.coord[4] - b.coord[1], 2 * r, 1e-6);
+    }
+    EXPECT_NEAR(top.coord[0] - bottom.coord[0], k.offset, 1e-6);
   }
 }
 

@@ -233,7 +233,9 @@ TEST(MoldEdgesOnCaps, CarriedOverTheCapsThatHoldTheirEnds) {
 
     const QZ_tag_t cap = kbt::SheetZ(20, k.capDepth, 0, 0, 2);
     const QZ_tag_t capFace = Ask(QZ_BODY_ask_faces, cap)[0];
-    if (k.index) ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(capFace, k.index), 0);
+    if (k.index) {
+      ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(capFace, k.index), 0);
+    }
     unsigned char changed = 7;
     ASSERT_EQ(TWSMExtendMoldEdgesOnCapFaces(part, 1, &capFace, &changed), 0);
     EXPECT_EQ(changed, k.carried ? 1 : 0);

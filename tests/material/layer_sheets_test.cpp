@@ -1,0 +1,121 @@
+// Helpers of the thickness cut on a sheet-metal plate: which thickness edges are tagged for the
+// tool, which face of an edge is the side face, and when a layer face set reaches a list of tool
+// faces through the imprint's edge pairs; and the end points of an edge.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "material/closed_profile.h"
+#include "material/layer_sheets.h"
+#include "material/protrusion_records.h"
+#include "moniker/material_services.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+using namespace kfix;
+using kbt::Block;
+using kbt::FaceAt;
+
+// The end faces of the 100 x 60 x 2 plate, a tool near the one at x = 50: only that face's
+// edges are tagged, and only its edges across the thickness (between two side faces), each with
+// its own tag.
+TEST(LayerSheets, ThicknessEdgesNearTheToolAreTagged) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const QZ_tag_t near = FaceAt(p.body, 0, 50.0), far = FaceAt(p.body, 0, -50.0);
+  ASSERT_TRUE(near && far);
+  const QZ_tag_t tool = Block(4, 4, 10, 48, 0, -4);
+  const int faces[2] = {near, far};
+  ASSERT_EQ(KrMTagThicknessEdgesNearTool(2, faces, tool), 0);
+  const int track = KrMGetThickenTrackAttdef();
+  ASSERT_NE(track, 0);
+  for (QZ_tag_t face : {near, far}) {
+    for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
+      const QZ_BOX_t box = ktest::Box(e);
+      const bool acrossThickness = box.coord[5] - box.coord[2] > 1.0;
+      SCOPED_TRACE(testing::Message() << (face == near ? "near" : "far") << " face, edge at y " << box.coord[1] << ".."
+                                      << box.coord[4] << ", z " << box.coord[2] << ".." << box.coord[5]);
+      QZ_tag_t attrib = 0;
+      ASSERT_EQ(QZ_ENTITY_ask_first_attrib(e, track, &attrib), 0);
+      EXPECT_EQ(attrib != 0, face == near && acrossThickness);
+      if (!attrib) continue;
+      int value = 0;
+      ASSERT_EQ(KrMGetThickenTrackValue(attrib, &value), 0);
+      EXPECT_EQ(value, e);
+    }
+  }
+}
+
+// Of an edge's two faces the one without a sheet-metal face attribute is the side face; an edge
+// between two such faces, or two without, is undecidable (5076).
+TEST(LayerSheets, SideFaceOfAnEdge) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const QZ_tag_t front = FaceAt(p.body, 1, -30.0), back = FaceAt(p.body, 1, 30.0), end = FaceAt(p.body, 0, 50.0);
+  int attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(front, &attribute).Success());
+  struct Case {
+    const char *name;
+    QZ_tag_t a, b;
+    int status;
+    QZ_tag_t side;
+  } cases[] = {{"top and plain side", p.top, back, 0, back},
+               {"two plain sides", back, end, KrMSideFaceUndecidable, 0},
+               {"top and marked side", p.top, front, KrMSideFaceUndecidable, 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t edge = smfix::CommonEdge(k.a, k.b);
+    ASSERT_NE(edge, 0);
+    int face = -1;
+    EXPECT_EQ(KrMGetNonSheetMetalFaceOfEdge(edge, &face), k.status);
+    EXPECT_EQ(face, k.side);
+  }
+}
+
+// A set of the block's top face and a list of faces: the pair (top's edge to the front, the
+// front's edge to the right) touches the list when it holds a face of the second edge.
+TEST(LayerSheets, FaceSetTouchesListThroughEdgePairs) {
+  const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t top = FaceAt(block, 2, 10.0), bottom = FaceAt(block, 2, 0.0), front = FaceAt(block, 1, -5.0),
+                 right = FaceAt(block, 0, 5.0), back = FaceAt(block, 1, 5.0);
+  const int edgesA[1] = {smfix::CommonEdge(top, front)}, edgesB[1] = {smfix::CommonEdge(front, right)};
+  ASSERT_TRUE(edgesA[0] && edgesB[0]);
+  struct Case {
+    const char *name;
+    QZ_tag_t setFace, listFace;
+    int flag;
+  } cases[] = {{"second edge's face listed", top, right, 1},
+               {"no face of the second edge listed", top, back, 0},
+               {"first edge not on the set", bottom, right, 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    TAG_LIST list;
+    list.add(k.listFace);
+    const int set[1] = {k.setFace};
+    int flag = -1;
+    ASSERT_EQ(KrMDoesFaceSetTouchList(1, set, 1, list, edgesA, edgesB, &flag), 0);
+    EXPECT_EQ(flag, k.flag);
+  }
+}
+
+// The end points of a block's edge are its two vertices; a circle's closed edge has none.
+TEST(ClosedProfileHelpers, EdgeEndPoints) {
+  const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t edge = smfix::CommonEdge(FaceAt(block, 2, 10.0), FaceAt(block, 1, -5.0));
+  double a[3], b[3];
+  ASSERT_EQ(KrMGetEdgeEndPoints(a, b, edge), 1);
+  EXPECT_NEAR(std::fabs(a[0] - b[0]), 10.0, 1e-9);
+  for (const double *p : {a, b}) {
+    EXPECT_NEAR(p[1], -5.0, 1e-9);
+    EXPECT_NEAR(p[2], 10.0, 1e-9);
+  }
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t disc = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_circle(2.0, &basis, &disc), 0);
+  EXPECT_EQ(KrMGetEdgeEndPoints(a, b, Ask(QZ_BODY_ask_edges, disc)[0]), 0);
+}
+
+}  // namespace
