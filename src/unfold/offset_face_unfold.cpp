@@ -75,7 +75,9 @@ int BendFrame(int bend, bool innerBend, TAG_LIST *bendFaces, TWTmat *frame) {
       if (TWSMGetCommonEdgesOfFaces(g, s, &edges)) common.add(edges);
     }
   int edge = 0, face = 0;
-  if (common.valid_count() > 0 && TWSMPickReferenceEdgeAndFace(common, sideFaces, &edge, &face) && edge) {
+  // The frame is taken on the bend face, as the bend's own development takes it: on the side
+  // face the edge runs the other way and the bend would unroll backwards, a turn away.
+  if (common.valid_count() > 0 && TWSMPickReferenceEdgeAndFace(common, *bendFaces, &edge, &face) && edge) {
     int outer = 0, inner = 0;
     if (TWSMFindOuterLoopMoldOrLinearEdge(face, edge, &outer, &inner) && inner && outer) edge = outer;
     int transform = 0, inverse = 0;
@@ -134,11 +136,25 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
   if (TWSMOffsetOfFaceFromBend(offsetFace, bendFace, thisLayer, thickness, &offset) != TW_OK)
     return KrMSetOutcome(TW_E_FAIL);
 
+  // The offset sheets, the hole sheets and a solid not handed out are scaffolding: none of them
+  // outlives the development, whether it succeeds or fails.
+  struct Scaffolding {
+    std::vector<int> tags;
+    ~Scaffolding() {
+      for (int t : tags) {
+        QZ_logical_t alive = QZ_LOGICAL_false;
+        if (t && QZ_ENTITY_is(t, &alive) == QZ_ERROR_no_errors && alive) (void)QZ_ENTITY_delete(1, &t);
+      }
+    }
+  } scaffolding;
   TAG_LIST sheets;
   const int made = TWSMMakeOffsetSheetsOfFaceOnBend(offsetFace, bendFace, offset, thickness, featureType,
                                                      computeVersion, &sheets, nullptr);
+  scaffolding.tags = sheets.to_vector();
   if (made < 0) return KrMSetOutcome(made);
 
+  // The loop edges and their developed edges, shared by the loops' developments.
+  TWTagPairArray pairs;
   for (int sheet : sheets.to_vector()) {
     if (QZ_BODY_transform(sheet, toFrame.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
       return KrMSetOutcome(TW_E_FAIL);
@@ -151,12 +167,13 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     for (int loop : loops.to_vector()) {
       int outer = 0, boundary = 0, loopSheet = 0;
       if (!TWSMIsOuterBoundaryLoop(loop, &outer)) return KrMSetOutcome(TW_E_FAIL);
-      if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &boundary, nullptr).Success())
+      if (!TWSMMakeSheetBodyFromLoop(nullptr, loop, &boundary, &pairs).Success())
         return KrMSetOutcome(TW_E_FAIL);
       const PartOutcome developed = TWSMMakeFlatSheetFromBoundary(boundary, R, Rn, frame, &inverseFrame,
                                                                   namingFeatureId, computeVersion, 0, &loopSheet,
-                                                                  nullptr);
+                                                                  &pairs);
       (void)QZ_ENTITY_delete(1, &boundary);  // clean-up: a failure leaves only a stray entity
+      if (loopSheet) scaffolding.tags.push_back(loopSheet);
       if (!developed.Success() || QZ_BODY_transform(loopSheet, fromFrame.tag, tw::kLinearTolerance) != 0)
         return KrMSetOutcome(TW_E_FAIL);
       (void)TW_BODY_save_to_file(loopSheet, "ulbdry");  // debug output never changes the result
@@ -178,16 +195,14 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
                                    &lateralCount, nullptr, nullptr, &localStatus) != 0)
       return KrMSetOutcome(TW_E_FAIL);
     const int cap = caps2.valid_count() > 0 ? caps2.to_vector().front() : 0;
-    if (!cap || !TWSMOffsetFaceBackOntoLayer(cap, offset)) {
-      // A half-developed solid must not be left behind as if it were a piece.
-      (void)QZ_ENTITY_delete(1, &flat);  // clean-up: a failure leaves only a stray entity
-      return KrMSetOutcome(TW_E_FAIL);
-    }
+    // A half-developed solid must not be left behind as if it were a piece.
+    if (!cap || !TWSMOffsetFaceBackOntoLayer(cap, offset)) return KrMSetOutcome(TW_E_FAIL);
     (void)TW_BODY_save_to_file(flat, "refface");  // debug output never changes the result
     const int first1 = caps1.valid_count() > 0 ? caps1.to_vector().front() : 0;
     const int named = TWSMNameUnfoldedSolidFaces(offsetFace, first1, cap, namingFeatureId, body, namingOwner, nullptr);
     if (named < 0) return KrMSetOutcome(named);
     out->add(flat);
+    std::erase(scaffolding.tags, flat);
   }
   return KrMSetOutcome(TW_OK);
 }

@@ -194,15 +194,67 @@ TEST(OffsetFaces, ANonCylindricalBendIsLeftAlone) {
   EXPECT_EQ(kfix::Volume(p.l.body), volume);
 }
 
-// Whatever becomes of the offset faces, the caller gets its pieces back.
-TEST(OffsetFaces, ThePiecesComeBackAlsoWhenADevelopmentFails) {
+// The pocket floor lies on the neutral radius (1.5), so it develops into a slab of its own area:
+// its arc from asin(1/3) to atan2(sqrt 2, 1/2) about the bend axis laid along x from the bend
+// line, y 3 to 7, and the pocket's depth 0.5 thick on the outer (z = 0) side. The lone piece, a
+// block standing beside it on the flange side, takes it without a touch test.
+TEST(OffsetFaces, APocketFloorDevelopsIntoASlabAlongItsArcBesideTheBendLine) {
   const smfix::PocketBracket p = smfix::MakePocketBracket();
-  const QZ_tag_t piece = kbt::Block(1, 1, 1, 50, 0, 0);
+  const double floorArea = kbt::Area(p.floor);
+  const QZ_tag_t piece = kbt::Block(2, 4, 0.5, -1, 5, 0);
   TAG_LIST bends, pieces, result;
   bends.add(p.l.outerBend);
   pieces.add(piece);
-  (void)TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, p.l.body, 1.0, -1, 0, 30, 2, &result);
-  EXPECT_EQ(result.to_vector(), std::vector<int>{piece});
+  ASSERT_TRUE(TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, p.l.body, 1.0, -1, 0, 30, 2, &result).Success());
+  ASSERT_EQ(result.valid_count(), 1);
+  const QZ_tag_t united = result.to_vector().front();
+  EXPECT_NEAR(kfix::Volume(united), 2 * 4 * 0.5 + 0.5 * floorArea, 1e-9);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(united, &box), 0);
+  const double farEnd = 1.5 * std::atan2(std::sqrt(2.0), 0.5);
+  const double expected[6] = {-2, 3, 0, farEnd, 7, 0.5};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-6) << k;
+  // Volume over width, depth and far end: the slab starts at the arc's near end.
+  EXPECT_NEAR(farEnd - 0.5 * floorArea / (4 * 0.5), 1.5 * std::asin(1.0 / 3), 1e-9);
 }
+
+// A face offset that fails ends the development with E_FAIL: the swept solid goes with it and
+// the caller still gets its piece back untouched.
+TEST(OffsetFaces, AFailedCapOffsetFailsAndLeavesNoSolid) {
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
+  const QZ_tag_t piece = kbt::Block(1, 1, 1, 50, 0, 0);
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const std::vector<QZ_tag_t> before = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+  TAG_LIST bends, pieces, result;
+  bends.add(p.l.outerBend);
+  pieces.add(piece);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_offset_2", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, p.l.body, 1.0, -1, 0, 30, 2, &result).GetStatus(),
+            TW_E_FAIL);
+  EXPECT_EQ(result.to_vector(), std::vector<int>{piece});
+  EXPECT_NEAR(kfix::Volume(piece), 1, 1e-12);
+  EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition), before);
+}
+
+// The sheets made on the way to a developed solid (offset sheets, loop and hole sheets) are
+// scaffolding: whether the pocket floor develops or not, no stray body stays in the partition.
+TEST(OffsetFaces, NoSheetOfTheDevelopmentOutlivesIt) {
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const std::vector<QZ_tag_t> before = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+  TAG_LIST bends, pieces, result;
+  bends.add(p.l.outerBend);
+  pieces.add(p.l.body);
+  (void)TWSMUnfoldFacesOffsetFromBend(&bends, &pieces, p.l.body, 1.0, -1, 0, 30, 2, &result);
+  std::vector<QZ_tag_t> after = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+  // The pieces handed back stand where the bracket stood.
+  for (int piece : result.to_vector()) std::erase(after, piece);
+  std::vector<QZ_tag_t> others = before;
+  std::erase(others, p.l.body);
+  EXPECT_EQ(after, others);
+}
+
 
 }  // namespace
