@@ -449,8 +449,10 @@ int TWSMAttachLoftedSurfaceToFace(int curve1, const double interval1[2], int cur
                ? 1
                : 0;
   }
-  // Every other case needs the kernel's face mending, which this kernel does not offer yet.
-  return 0;
+  // A face the mend cannot make sound would be sewn into the cap as a broken tool body, so
+  // faults left after it fail the attach as a failed call does.
+  int mended = QZ_BODY_mend_faults_left_c;
+  return QZ_FACE_mend(f, &mended) == QZ_ERROR_no_errors && mended == QZ_BODY_mend_ok_c ? 1 : 0;
 }
 
 int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double thickness, int side, int *nextFace,

@@ -18,6 +18,7 @@
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
@@ -381,6 +382,63 @@ TEST_F(BendReliefs, SideFacesNamedByTheirNormals) {
             (std::vector<F>{{-1, 0, 0, 110, 112}, {0, -1, 0, 110, 115}, {0, 1, 0, 110, 113}, {1, 0, 0, 110, 114}}));
   EXPECT_EQ(NamedFaces(r.reliefs[1]),
             (std::vector<F>{{-1, 0, 0, 111, 114}, {0, -1, 0, 111, 115}, {0, 1, 0, 111, 113}, {1, 0, 0, 111, 112}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The notched tab with its concave corner rounded: beside it x -50..0 for y >= 0 and x -50..-10
+// below, and a fillet of radius 10 about (0, -10) from the bend edge's end (0, 0) tangentially
+// into the edge x = -10; the bend edge meets the fillet's face smoothly.
+TabPart MakeFilletedTab() {
+  TabPart t = MakeTab();
+  QZ_AXIS2_sf_t basis{{{0, -10, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t round = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(10, 4, &basis, &round), 0);
+  QZ_tag_t fillet = kbt::Block(10, 10, 2, -5, -5, 0);
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t results{};
+  EXPECT_EQ(QZ_BODY_boolean_2(fillet, 1, &round, &options, nullptr, &results), 0);
+  EXPECT_EQ(QZ_boolean_r_f(&results), 0);
+  const QZ_tag_t tools[3] = {kbt::Block(50, 150, 2, -25, 75, 0), kbt::Block(40, 30, 2, -30, -15, 0), fillet};
+  options.function = QZ_boolean_unite_c;
+  EXPECT_EQ(QZ_BODY_boolean_2(t.body, 3, tools, &options, nullptr, &results), 0);
+  EXPECT_EQ(QZ_boolean_r_f(&results), 0);
+  EXPECT_EQ(QZ_TOPOL_delete_redundant(t.body), 0);
+  t.bottom = kbt::FaceAt(t.body, 2, 0.0);
+  EXPECT_EQ(kbt::FacesAt(t.body, 2, 0.0).size(), 1u);
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (box.coord[0] > -1e-9) t.side = f;
+  }
+  return t;
+}
+
+TEST_F(BendReliefs, ExtensionAtASmoothCornerOnlyFromReliefVersionFour) {
+  struct Case {
+    int version, reliefs;
+  };
+  for (const Case &c : {Case{7, 3}, Case{3, 2}}) {
+    const TabPart tab = MakeFilletedTab();
+    ASSERT_TRUE(tab.side && tab.bottom);
+    const int edge = smfix::CommonEdge(tab.bottom, tab.side);
+    int fillet = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, tab.bottom))
+      if (static_cast<int>(e) != edge && !TWVYIsLinearEdge(e) && ktest::Box(e).coord[3] > -1e-9) fillet = e;
+    int kind = -1;
+    ASSERT_TRUE(TWSMGetReliefCornerKind(edge, fillet, &kind));
+    EXPECT_EQ(kind, 1);
+    WireRun r;
+    r.P1[0] = 1;
+    r.status = TWSMCreateBendReliefWire(tab.body, tab.side, tab.bottom, 0, 0, r.P1, r.P2, 2.0, &r.s1, &r.s2, 0, 2, 1, 0,
+                                        1, 2, &r.reliefs, 0, &r.discards, M_PI / 2, 0, 0, 0, 0, 0, c.version, 1, 0, 1,
+                                        0);
+    ASSERT_GE(r.status, 0) << c.version;
+    EXPECT_EQ(r.reliefs.valid_count(), c.reliefs) << c.version;
+  }
 }
 
 }  // namespace

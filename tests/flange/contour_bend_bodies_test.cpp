@@ -161,3 +161,94 @@ TEST(ContourBendBodies, ASolidTargetIsNeverTurnedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContourBendBodies, AHoleTheKernelWillNotImprintIsLeftOutAndOtherRefusalsFail) {
+  struct Case {
+    int kernelCode, status;
+  };
+  for (const Case &c : {Case{QZ_ERROR_missed_face, 0}, Case{QZ_ERROR_not_on_surface, 0},
+                        Case{QZ_ERROR_modelling_failure, static_cast<int>(0x80004005u)}}) {
+    SCOPED_TRACE(c.kernelCode);
+    const Tab t = MakeTab();
+    const QZ_tag_t target = TargetSheet(true);
+    int sheet = 0;
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve", c.kernelCode), 0);
+    const int status = FinalBody(t, target, 0, &sheet);
+    QZ_TEST_clear_failures();
+    if (c.status < 0) {
+      EXPECT_EQ(status, c.status);
+      continue;
+    }
+    ASSERT_GE(status, 0);
+    // The first hole edge is refused; the other three are imprinted but close no hole.
+    EXPECT_NEAR(kbt::Area(sheet), 200 * kDeveloped, 1e-6);
+  }
+}
+
+}  // namespace
+
+#include "moniker/monikers.h"
+#include "unfold/pair_arrays.h"
+
+namespace {
+
+// Blocks A (z 0..2) and B (z 10..12): the layer face is the top of B, the base face the top of A; every edge of the
+// layer face is paired with an edge of A's bottom face (the old edges). The old edge of the
+// layer edge at y = 5 carries -1; the base face's edge at y = 5 carries it too unless told.
+struct HoleNames {
+  QZ_tag_t a = 0, b = 0, baseFace = 0, layerFace = 0, layerEdge = 0;
+  TWTagPairArray pairs;
+};
+
+void MakeHoleNames(HoleNames *h, bool baseCarriesIndex, bool pairEveryEdge) {
+  h->a = kbt::Block(10, 10, 2, 0, 0, 0);
+  h->b = kbt::Block(10, 10, 2, 0, 0, 10);
+  h->baseFace = kbt::FaceAt(h->a, 2, 2);
+  h->layerFace = kbt::FaceAt(h->b, 2, 12);
+  const auto edgeAt = [](QZ_tag_t face, double y) {
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+      const QZ_BOX_t box = ktest::Box(e);
+      if (std::fabs(box.coord[1] - y) < 1e-9 && std::fabs(box.coord[4] - y) < 1e-9) return e;
+    }
+    return QZ_tag_t{0};
+  };
+  const QZ_tag_t old = edgeAt(kbt::FaceAt(h->a, 2, 0), 5);
+  ASSERT_EQ(KrMSMPutAttribute(old, -1), 0);
+  if (baseCarriesIndex) ASSERT_EQ(KrMSMPutAttribute(edgeAt(h->baseFace, 5), -1), 0);
+  h->layerEdge = edgeAt(h->layerFace, 5);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, h->layerFace)) {
+    if (e != h->layerEdge && !pairEveryEdge) continue;
+    h->pairs.Add(static_cast<int>(e == h->layerEdge ? old : edgeAt(kbt::FaceAt(h->a, 2, 0), -5)),
+                 static_cast<int>(e));
+  }
+}
+
+TEST(ContourBendBodies, HoleNamesAreRelatedThroughTheIndexOfThePairedEdge) {
+  HoleNames h;
+  MakeHoleNames(&h, true, true);
+  ASSERT_EQ(TWSMCopyHoleNames(h.baseFace, h.layerFace, &h.pairs, 0, 0, h.b), 0);
+  // The side face y = 5 of B is named after the side face y = 5 of A.
+  KrMMonikerName name{};
+  ASSERT_EQ(KrMGetMoniker(kbt::FaceAt(h.b, 1, 5), &name), 0);
+  EXPECT_EQ(name.kind, KrMMonikerRelated);
+  int related = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, h.b))
+    related += KrMGetMoniker(f, &name) == 0 && name.kind == KrMMonikerRelated;
+  EXPECT_EQ(related, 1);
+  h.pairs.RemoveAll();
+}
+
+TEST(ContourBendBodies, HoleNamesFailWithoutAPairOrWithoutTheIndexOnTheBase) {
+  for (const bool pairEveryEdge : {false, true}) {
+    SCOPED_TRACE(pairEveryEdge);
+    // Three layer edges without a pair; or every edge paired but no base edge carrying -1.
+    HoleNames h;
+    MakeHoleNames(&h, !pairEveryEdge, pairEveryEdge);
+    EXPECT_EQ(TWSMCopyHoleNames(h.baseFace, h.layerFace, &h.pairs, 0, 0, h.b), static_cast<int>(0x80004005u));
+    h.pairs.RemoveAll();
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -369,6 +370,47 @@ TEST_F(EndCaps, DISABLED_ReliefOnTheBendFaceIsAnAnnularSectorAlongItsArc) {
     const QZ_BOX_t box = ktest::Box(reliefs[i]);
     EXPECT_NEAR(box.coord[0], 0, 1e-6);
     EXPECT_NEAR(box.coord[3], 5, 1e-6);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A one-face sheet (0, 0, 0), (10, 0, 0), (10, 5, 1), (0, 5, 1) given the lofted surface through
+// its two long sides: whichever way the loft runs, the face comes out sound on the new surface.
+// Sides lifted off the face leave faults no mend removes, and the attach fails.
+TEST_F(EndCaps, ALoftedSurfaceIsAttachedAndTheFaceMended) {
+  struct Case {
+    const char *what;
+    bool swapped;
+    double lift;
+    int result;
+  };
+  for (const Case &c : {Case{"loft along the face", false, 0, 1}, Case{"loft against the face", true, 0, 1},
+                        Case{"sides off the face", false, 3, 0}}) {
+    SCOPED_TRACE(c.what);
+    const TWPoint3 corners[4] = {{0, 0, 0}, {10, 0, 0}, {10, 5, 1}, {0, 5, 1}};
+    int sheet = 0;
+    ASSERT_EQ(TWCreatePlanarSheetFromPoints(4, corners, &sheet), 0);
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_BODY_ask_first_face(sheet, &face), 0);
+    const double interval[2] = {0, 10};
+    QZ_tag_t near = kbt::Line(0, 0, c.lift, 1, 0, 0), far = kbt::Line(0, 5, 1 + c.lift, 1, 0, 0);
+    if (c.swapped) std::swap(near, far);
+    EXPECT_EQ(TWSMAttachLoftedSurfaceToFace(near, interval, far, interval, face), c.result);
+    if (c.result == 0) continue;
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_bsurf);
+    int n = 0;
+    QZ_check_fault_t *faults = nullptr;
+    ASSERT_EQ(QZ_FACE_check(face, nullptr, &n, &faults), 0);
+    QZ_MEMORY_free(faults);
+    EXPECT_EQ(n, 0);
+    EXPECT_NEAR(kbt::Area(face), 10 * std::sqrt(26.0), 1e-6);
   }
 }
 

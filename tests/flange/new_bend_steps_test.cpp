@@ -463,3 +463,38 @@ TEST(BendFill, ABendOfSixFacesIsNotRemerged) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<QZ_tag_t> PartitionBodies() {
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  return kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+}
+
+// Two blocks side by side (x -5..5 and 5..15) stand for a bend and its fill without bend faces.
+TEST(BendFill, AUnionLeavingNoTwoBendFacesIsRedoneFromTheCopies) {
+  const size_t before = PartitionBodies().size();
+  const QZ_tag_t original = kbt::Block(10, 10, 10, 0, 0, 0);
+  int bend = original;
+  ASSERT_EQ(TWSMUniteBendFillWithBend(23, 4, kbt::Block(10, 10, 10, 10, 0, 0), &bend), 0);
+  EXPECT_NE(bend, static_cast<int>(original));
+  EXPECT_FALSE(kfix::Alive(original));
+  EXPECT_NEAR(kfix::Volume(bend), 2000, 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, bend).size(), 6u);
+  EXPECT_EQ(PartitionBodies().size(), before + 1);  // neither copy is left behind
+}
+
+TEST(BendFill, ARedoAfterTheMatchedUnionSpentTheCopiesFails) {
+  // The first union refused: the copies are united by the matched union and become the bend,
+  // so there is nothing left to redo the union from.
+  int bend = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t fill = kbt::Block(10, 10, 10, 10, 0, 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMUniteBendFillWithBend(23, 4, fill, &bend), kFail);
+  QZ_TEST_clear_failures();
+  ASSERT_TRUE(kfix::Alive(bend));
+  EXPECT_NEAR(kfix::Volume(bend), 2000, 1e-6);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/curve_ranges.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/temp_index_attribute.h"
 
@@ -226,6 +227,22 @@ TEST(BendGeometryHelpers, LastFaceAndSameWay) {
   const QZ_tag_t top = kbt::FaceAt(block, 2, 2);
   EXPECT_TRUE(TWSMDoFacesFaceSameWay(top, kbt::FaceAt(kbt::Block(2, 2, 2, 0, 0, 0), 2, 2)));
   EXPECT_FALSE(TWSMDoFacesFaceSameWay(top, kbt::FaceAt(kbt::Block(2, 2, 2, 0, 0, 2), 2, 2)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BendGeometryHelpers, AnArcOverTheSeamOfACircleRunsPastTwoPi) {
+  // P at parameter 5, Q at 1, R at 6 on the way from P through 0 to Q.
+  const QZ_tag_t circle = Circle(1);
+  const auto at = [](double t) { return TWMathMakePoint(std::cos(t), std::sin(t), 0); };
+  double range[2];
+  char sense = -1;
+  ASSERT_TRUE(TWSMGetCurveParamRangeBetweenPoints(circle, at(5), at(1), at(6), range, &sense));
+  EXPECT_EQ(sense, 1);
+  EXPECT_NEAR(range[0], 5, 1e-9);
+  EXPECT_NEAR(range[1], 1 + 2 * M_PI, 1e-9);
 }
 
 }  // namespace
