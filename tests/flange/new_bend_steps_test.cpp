@@ -425,6 +425,27 @@ QZ_tag_t SplitCylinderBend(double gap, QZ_tag_t *outerA) {
   QZ_tag_t *bodies = nullptr;
   EXPECT_EQ(QZ_BODY_boolean(bend, 1, &fill, &options, &n, &bodies), 0);
   QZ_MEMORY_free(bodies);
+  // As after the fill's union, only the cylinders stay split: the halves of each flat cut face
+  // become one face again, so the ends of the cylinders' common edge join two edges each.
+  const auto plane = [](QZ_tag_t face, QZ_PLANE_sf_t *sf) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    return !QZ_FACE_ask_surf(face, &surf) && !QZ_ENTITY_ask_class(surf, &klass) && klass == QZ_CLASS_plane &&
+           !QZ_PLANE_ask(surf, sf);
+  };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, bend)) {
+      const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, edge);
+      QZ_PLANE_sf_t a{}, b{};
+      if (faces.size() != 2 || !plane(faces[0], &a) || !plane(faces[1], &b)) continue;
+      const double *u = a.basis_set.axis.coord, *v = b.basis_set.axis.coord;
+      if (std::fabs(std::fabs(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) - 1) > 1e-12) continue;
+      EXPECT_EQ(QZ_EDGE_euler_delete_with_face(edge, QZ_LOGICAL_true), 0);
+      joined = true;
+      break;
+    }
+  }
   EXPECT_EQ(CylinderFaces(bend, 1.5), 2);
   return bend;
 }
@@ -446,7 +467,8 @@ TEST(BendFill, DISABLED_BendCylindersOfOneRadiusBecomeOneFaceWithBothMarks) {
   const QZ_tag_t bend = SplitCylinderBend(1e-9, &outerA);
   const double volume = kfix::Volume(bend);
   EXPECT_EQ(TWSMMergeSplitBendCylinders(bend), 0);
-  EXPECT_NEAR(kfix::Volume(bend), volume, 1e-9);
+  // The absorbed half comes onto the survivor's cylinder, 1e-9 in: its area 10 pi times that.
+  EXPECT_NEAR(kfix::Volume(bend), volume, 1e-7);
   EXPECT_EQ(CylinderFaces(bend, 1.5), 1);
   TAG_LIST marks;
   ASSERT_EQ(KrMSMGetAttributes(outerA, &marks), 0);
