@@ -3,6 +3,8 @@
 #include <qz/qz.h>
 #include <qz/qz_boolean.h>
 #include <qz/qz_range.h>
+#include <qz/qz_repair.h>
+#include <qz/qz_sweep.h>
 
 #include <algorithm>
 #include <array>
@@ -13,12 +15,16 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "flatpattern/edge_face_predicates.h"
+#include "flatpattern/centre_line_info.h"
 #include "flatpattern/face_delete_heal.h"
+#include "flatpattern/model_mark.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "flange/flange_bind_data.h"
 #include "flange/flange_topology_queries.h"
+#include "contourflange/flange_geometry_utils.h"
 #include "flatpattern/pending.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/panel_markers.h"
@@ -28,6 +34,7 @@
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
+#include "unfold/edge_curve_unfold.h"
 #include "unfold/edge_linearity.h"
 
 namespace {
@@ -93,6 +100,11 @@ namespace {
 
 double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+bool Alive(int entity) {
+  QZ_logical_t is = QZ_LOGICAL_false;
+  return entity && QZ_ENTITY_is(entity, &is) == 0 && is == QZ_LOGICAL_true;
+}
+
 // The edge of the fin after (or before) the edge's fin on the face; 0 when there is none.
 int NeighbourInLoop(int edge, int face, bool after) {
   int fin = 0;
@@ -132,10 +144,51 @@ bool FinIsPositive(int edge, int face) {
          positive == QZ_LOGICAL_true;
 }
 
+using FacePlace = std::array<double, 6>;  // outward normal, then a point of the face
+
+bool PlaceOf(int face, FacePlace *place) {
+  return TWGetFaceNormalAtPoint(face, nullptr, place->data()) && TWSMGetFaceUVBoxCentrePoint(face, place->data() + 3);
+}
+
+// The block face met by the layer along a single edge runs on along the layer's bend: it goes
+// into that bend (or into the next bend along the block, when the first one only continues
+// the layer's edge), and the bend keeps its centre-line data.
+int StitchIntoBend(int body, int layer, int blockFace, int e0, const FacePlace *bendPlace, bool layerOne) {
+  int g = bendPlace ? FaceAtPlace(body, bendPlace->data(), bendPlace->data() + 3) : 0;
+  if (!g) return 0;
+  int along = 0;
+  if (TWSMFindCommonEdgeOfFaces(g, layerOne ? layer : blockFace, &along) == 0 && along &&
+      TWSMAreLinearEdgesCollinear(along, e0)) {
+    bool ok = false;
+    for (int n : Neighbours(blockFace, &ok))
+      if (n != g && TWSMHasSMBendAttribute(n, nullptr)) {
+        g = n;
+        break;
+      }
+  }
+  TWKernelArray<QZ_tag_t> common;
+  if (QZ_FACE_find_edges_common(g, blockFace, common.count_out(), common.out()) || common.count() < 1)
+    return TW_E_FAIL;
+  int version = 0, flag = 0;
+  double radius = 0, angle = 0, flatAngle = 0, points[6] = {0, 0, 0, 0, 0, 0};
+  const bool saved = TWSMHasBendCenterLineInfo(&g) &&
+                     TWSMGetBendCenterLineInfo(g, &version, &radius, &angle, &flatAngle, points, &flag) == 0;
+  const int edge = common[0];
+  QZ_tag_t first = 0;
+  int fin = 0;
+  if (QZ_EDGE_ask_first_fin(edge, &first) || TWSMGetFinOfEdgeOnFace(edge, blockFace, &fin) != 0 ||
+      QZ_EDGE_euler_delete_with_face(edge, fin == static_cast<int>(first) ? QZ_LOGICAL_true : QZ_LOGICAL_false))
+    return TW_E_FAIL;
+  if (saved && Alive(g) && TWSMHasSMBendAttribute(g, nullptr) && !TWSMHasBendCenterLineInfo(&g) &&
+      TWSMPutBendCenterLineInfo(radius, angle, flatAngle, points, flag, 1, &g) != 0)
+    return TW_E_FAIL;
+  return 0;
+}
+
 // Joins the block face into the layer face across their common edges. A corner edge too short
 // to matter is closed up at the corner vertex; any other goes with the block face. The block
 // face is the layer face's neighbour in its plane: every change of the body renames faces.
-int StitchLayer(int body, const std::array<double, 6> &place) {
+int StitchLayer(int body, const FacePlace &place, const FacePlace *bendPlace, bool layerOne) {
   const int layer = FaceAtPlace(body, place.data(), place.data() + 3);
   if (!layer) return 0;
   int blockFace = 0;
@@ -146,6 +199,7 @@ int StitchLayer(int body, const std::array<double, 6> &place) {
   TWKernelArray<QZ_tag_t> common;
   if (QZ_FACE_find_edges_common(layer, blockFace, common.count_out(), common.out())) return TW_E_FAIL;
   std::vector<int> e(common.get(), common.get() + common.count());
+  if (e.size() == 1) return StitchIntoBend(body, layer, blockFace, e[0], bendPlace, layerOne);
   if (e.size() == 3 && !SharedVertexOf(e[0], e[1])) std::swap(e[1], e[2]);
   if (e.size() != 2 && e.size() != 3) return 0;
   // The edge deleted with the face is the one between the corner edges.
@@ -223,14 +277,19 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
     if (TWSMGetSMLayer(u, &layer) != 0) return TW_E_FAIL;
     (layer == 1 ? l1 : l2) = u;
   }
+  int g1 = 0, g2 = 0;
+  for (int u : Neighbours(b, &ok)) {
+    int layer = 0;
+    if (!TWSMHasSMBendAttribute(u, nullptr)) continue;
+    if (TWSMGetSMLayer(u, &layer) != 0) return TW_E_FAIL;
+    (layer == 1 ? g1 : g2) = u;
+  }
   QZ_tag_t body = 0;
   if (QZ_FACE_ask_body(a, &body)) return TW_E_FAIL;
-  // The layer faces by their places: the unite and each join rename faces.
-  std::array<double, 6> p1{}, p2{};
-  for (auto [face, place] : {std::pair<int, std::array<double, 6> *>{l1, &p1}, {l2, &p2}})
-    if (face && (!TWGetFaceNormalAtPoint(face, nullptr, place->data()) ||
-                 !TWSMGetFaceUVBoxCentrePoint(face, place->data() + 3)))
-      return TW_E_FAIL;
+  // The layer faces and bends by their places: the unite and each join rename faces.
+  FacePlace p1{}, p2{}, q1{}, q2{};
+  for (auto [face, place] : {std::pair<int, FacePlace *>{l1, &p1}, {l2, &p2}, {g1, &q1}, {g2, &q2}})
+    if (face && !PlaceOf(face, place)) return TW_E_FAIL;
   QZ_BODY_boolean_o_t options{};
   options.o_t_version = 14;
   options.function = QZ_boolean_unite_c;
@@ -255,7 +314,8 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
     if (!x && !TWSMHasSMBendAttribute(f, nullptr) && !TWSMHasSMLayerFaceAttribute(f, nullptr)) x = f;
   if (x && (!TWGetFaceNormalAtPoint(x, nullptr, xNormal) || !TWSMGetFaceUVBoxCentrePoint(x, xPoint)))
     return TW_E_FAIL;
-  if (StitchLayer(static_cast<int>(body), p1) != 0 || StitchLayer(static_cast<int>(body), p2) != 0)
+  if (StitchLayer(static_cast<int>(body), p1, g1 ? &q1 : nullptr, true) != 0 ||
+      StitchLayer(static_cast<int>(body), p2, g2 ? &q2 : nullptr, false) != 0)
     return TW_E_FAIL;
   if (!x) return 0;
   x = FaceAtPlace(static_cast<int>(body), xNormal, xPoint);
@@ -324,19 +384,206 @@ int BothFourSided(int a, int b) {
   return ea.size() == 4 && eb.size() == 4;
 }
 
+int FinEdge(int fin) {
+  QZ_tag_t edge = 0;
+  return QZ_FIN_ask_edge(fin, &edge) ? 0 : edge;
+}
+
+int NextFin(int fin, bool after) {
+  QZ_tag_t next = 0;
+  return (after ? QZ_FIN_ask_next_in_loop(fin, &next) : QZ_FIN_ask_previous_in_loop(fin, &next)) ? 0 : next;
+}
+
+bool FinPositive(int fin) {
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  return QZ_FIN_is_positive(fin, &positive) == 0 && positive == QZ_LOGICAL_true;
+}
+
+// The fin of F's first loop ending at the vertex, 0 when none.
+int FirstLoopFinEndingAt(int face, int vertex) {
+  QZ_tag_t loop = 0, first = 0;
+  if (QZ_FACE_ask_first_loop(face, &loop) || !loop || QZ_LOOP_ask_first_fin(loop, &first) || !first) return 0;
+  int fin = first;
+  do {
+    QZ_tag_t ends[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(FinEdge(fin), ends)) return 0;
+    if ((FinPositive(fin) ? ends[1] : ends[0]) == vertex) return fin;
+    fin = NextFin(fin, true);
+  } while (fin && fin != first);
+  return 0;
+}
+
+// The triangle cut off at one end of the deleted common edge: its corner edges `at` (ending at
+// the vertex) and `out` (leaving it), and the edge F keeps ahead of the new edge. Edges, not
+// fins: an Euler operation makes the loops' fins anew.
+struct Corner {
+  int vertex = 0, at = 0, out = 0, before = 0, keep = 0, newEdge = 0, triangle = 0, sharedVertex = 0;
+};
+
+int CutCorner(int face, Corner *c) {
+  QZ_tag_t loop = 0;
+  const int fin = FirstLoopFinEndingAt(face, c->vertex);
+  if (!fin || QZ_FACE_ask_first_loop(face, &loop)) return TW_E_FAIL;
+  const int previous = NextFin(fin, false), next = NextFin(fin, true);
+  c->at = FinEdge(fin);
+  c->out = FinEdge(next);
+  c->before = FinEdge(previous);
+  QZ_tag_t edge = 0, triangle = 0;
+  if (!previous || !next || !c->at || !c->out || !c->before ||
+      QZ_LOOP_euler_make_edge_face(loop, previous, next, &edge, &triangle))
+    return TW_E_FAIL;
+  c->newEdge = edge;
+  c->triangle = triangle;
+  return 0;
+}
+
+// Deletes the edge with the face whose fin on it is given, that face's area joining the other.
+int DeleteWithFace(int edge, int face) {
+  int fin = 0;
+  if (TWSMGetFinOfEdgeOnFace(edge, face, &fin) != 0 || !fin) return TW_E_FAIL;
+  return QZ_EDGE_euler_delete_with_face(edge, FinPositive(fin) ? QZ_LOGICAL_true : QZ_LOGICAL_false) ? TW_E_FAIL : 0;
+}
+
+// The triangle joins the face across its merge edge (the corner edge `at` for the first
+// triangle, `out` for the second), taking that face's centre-line data along. At a dogleg a
+// triangle whose default neighbour is no bend goes into the face across its other corner edge
+// instead, and the corner edge left over is closed up onto the common edge's vertex afterwards.
+int MergeCorner(Corner *c, bool mergeAtFirst, bool dogleg) {
+  int mergeEdge = mergeAtFirst ? c->at : c->out, keptEdge = mergeAtFirst ? c->out : c->at;
+  int across = 0;
+  auto carry = [&](int edge) {
+    if (!TWSMFindOtherFaceAcrossEdge(c->triangle, edge, &across)) across = 0;
+    if (across && TWSMHasBendCenterLineInfo(&across)) TWSMCopyBendCenterLineInfo(across, c->triangle);
+  };
+  carry(mergeEdge);
+  if (dogleg) {
+    if (!across || !TWSMHasSMBendAttribute(across, nullptr)) {
+      std::swap(mergeEdge, keptEdge);
+      carry(mergeEdge);
+    }
+    c->keep = keptEdge;
+    if (!TWFindVertexSharedByEdges(c->newEdge, mergeEdge, &c->sharedVertex) || !c->sharedVertex) return TW_E_FAIL;
+  }
+  if (DeleteWithFace(mergeEdge, c->triangle) != 0) return TW_E_FAIL;
+  if (dogleg && QZ_EDGE_euler_merge_vertices(c->keep, c->vertex)) return TW_E_FAIL;
+  return 0;
+}
+
+double EdgeSpan(int edge) {
+  QZ_tag_t v[2] = {0, 0};
+  double a[3], b[3];
+  if (QZ_EDGE_ask_vertices(edge, v) || TWGetVertexPoint(v[0], a) || TWGetVertexPoint(v[1], b)) return -1;
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The edge runs straight between its vertices: a line whose ends are the vertex points.
+bool IsStraightBetweenVertices(int edge, const double a[3], const double b[3]) {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  double s[3], e[3];
+  if (QZ_EDGE_ask_curve(edge, &curve) || !curve || QZ_ENTITY_ask_class(curve, &klass) || klass != QZ_CLASS_line ||
+      !TW_EDGE_ask_end_points(edge, s, e))
+    return false;
+  return (SamePoint(s, a) && SamePoint(e, b)) || (SamePoint(s, b) && SamePoint(e, a));
+}
+
+bool AttachStraightLine(int edge) {
+  QZ_tag_t v[2] = {0, 0};
+  double a[3], b[3], interval[2];
+  int line = 0;
+  if (QZ_EDGE_ask_vertices(edge, v) || TWGetVertexPoint(v[0], a) || TWGetVertexPoint(v[1], b)) return false;
+  // The kernel's new edge is already the line between them; attaching it again changes nothing.
+  if (IsStraightBetweenVertices(edge, a, b)) return true;
+  if (!TWSMCreateLineBetweenPoints(a, b, &line, interval)) return false;
+  const QZ_tag_t curve = line, e = edge;
+  return QZ_EDGE_attach_curves(1, &e, &curve) == 0;
+}
+
+// New edges that came out with no length: the edges F keeps beside them are closed up instead.
+int CloseDegenerateCorners(int face, const Corner &c1, const Corner &c2, double span) {
+  const int h = c1.before, l = c2.before;
+  int hn1 = 0, hn2 = 0, ln1 = 0, ln2 = 0;
+  if (!TWFindVertexSharedByEdges(h, c1.newEdge, &hn1) || !TWFindVertexSharedByEdges(h, c2.newEdge, &hn2) ||
+      !TWFindVertexSharedByEdges(l, c1.newEdge, &ln1) || !TWFindVertexSharedByEdges(l, c2.newEdge, &ln2) || !hn1 ||
+      !hn2 || !ln1 || !ln2)
+    return TW_E_FAIL;
+  double ph = 0, pl = 0;
+  if (QZ_EDGE_ask_precision(h, &ph) || QZ_EDGE_ask_precision(l, &pl)) return TW_E_FAIL;
+  if (span > ph && span > pl) {
+    if (QZ_EDGE_set_precision(h, span, nullptr, nullptr) || QZ_EDGE_set_precision(l, span, nullptr, nullptr))
+      return TW_E_FAIL;
+    for (int v : {hn1, hn2, ln1, ln2})
+      if (QZ_VERTEX_set_precision(v, span)) return TW_E_FAIL;
+  }
+  if (DeleteWithFace(h, face) != 0 || QZ_EDGE_euler_merge_vertices(c1.newEdge, hn1) ||
+      QZ_EDGE_euler_merge_vertices(c2.newEdge, hn2))
+    return TW_E_FAIL;
+  return 0;
+}
+
+int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2], int healAfter,
+                              QZ_logical_t deletePositive, bool dogleg);
+
+// The common join of the plain and the dogleg merge, after their preconditions held.
+int JoinQuadrilaterals(int body, int a, int b, int e0, const QZ_tag_t v[2], int healAfter, QZ_logical_t deletePositive,
+                       bool dogleg) {
+  // A join that stops half way leaves faces on surfaces their loops do not lie on.
+  CTWSMStepMark mark(body);
+  if (!mark.Valid()) return TW_E_FAIL;
+  const int status = JoinQuadrilateralsInPlace(body, a, b, e0, v, healAfter, deletePositive, dogleg);
+  if (status == 0) mark.Keep();
+  return status;
+}
+
+int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2], int healAfter,
+                              QZ_logical_t deletePositive, bool dogleg) {
+  if (QZ_EDGE_euler_delete_with_face(e0, deletePositive)) return TW_E_FAIL;
+  const int f = Alive(a) ? a : b;
+  Corner c1, c2;
+  c1.vertex = v[0];
+  c2.vertex = v[1];
+  if (CutCorner(f, &c1) || CutCorner(f, &c2)) return TW_E_FAIL;
+  if (MergeCorner(&c1, true, dogleg) || MergeCorner(&c2, false, dogleg)) return TW_E_FAIL;
+  const double span = EdgeSpan(c1.newEdge);
+  if (span < 0) return TW_E_FAIL;
+  if (span <= 1e-8) return CloseDegenerateCorners(f, c1, c2, span);
+  // F goes onto the surface through its new edges before they are made lines: the kernel takes
+  // a line onto an edge only where it lies on both faces' surfaces.
+  if (span > 2e-5) {
+    const QZ_tag_t face = f;
+    int check = 0;
+    if (QZ_TOPOL_detach_geom(1, &face) || QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, &check))
+      return TW_E_FAIL;
+  }
+  if (!AttachStraightLine(c1.newEdge) || !AttachStraightLine(c2.newEdge)) return TW_E_FAIL;
+  if (dogleg && (QZ_EDGE_euler_merge_vertices(c1.newEdge, c1.sharedVertex) ||
+                 QZ_EDGE_euler_merge_vertices(c2.newEdge, c2.sharedVertex)))
+    return TW_E_FAIL;
+  if (span > 2e-5 && healAfter) {
+    TAG_LIST gone;
+    gone.add(f);
+    // A heal that fails leaves the joined face open: the merge fails with it.
+    if (TWSMDeleteFacesAndHeal(body, gone) != 0) return TW_E_FAIL;
+  }
+  return 0;
+}
+
 }  // namespace
 
-int TWSMMergeQuadrilateralFaces(int a, int b, int) {
+int TWSMMergeQuadrilateralFaces(int a, int b, int healAfter) {
   const int four = BothFourSided(a, b);
   if (four < 0) return TW_E_FAIL;
   if (!four || !TWSMCanMergeQuadrilateralFaces(a, b)) return 0;
-  // Joining the pair and cutting its corner triangles into their neighbours is not built yet.
-  return TW_E_FAIL;
+  QZ_tag_t body = 0, v[2] = {0, 0};
+  int e0 = 0;
+  if (QZ_FACE_ask_body(a, &body) || TWSMFindCommonEdgeOfFaces(a, b, &e0) != 0 || !e0 || QZ_EDGE_ask_vertices(e0, v))
+    return TW_E_FAIL;
+  return JoinQuadrilaterals(body, a, b, e0, v, healAfter, QZ_LOGICAL_true, false);
 }
 
 int TWSMCanMergeQuadrilateralFacesAtDogleg(int a, int b) { return TWSMCanMergeQuadrilateralFaces(a, b); }
 
-int TWSMMergeQuadrilateralFacesAtDogleg(int a, int b, int, int, int) {
+int TWSMMergeQuadrilateralFacesAtDogleg(int a, int b, int healAfter, int keepSense, int dogleg) {
   QZ_tag_t body = 0, v[2] = {0, 0};
   int e0 = 0;
   if (QZ_FACE_ask_body(a, &body) || TWSMFindCommonEdgeOfFaces(a, b, &e0) != 0 || !e0 || QZ_EDGE_ask_vertices(e0, v))
@@ -344,8 +591,8 @@ int TWSMMergeQuadrilateralFacesAtDogleg(int a, int b, int, int, int) {
   const int four = BothFourSided(a, b);
   if (four < 0) return TW_E_FAIL;
   if (!four || !TWSMCanMergeQuadrilateralFacesAtDogleg(a, b)) return 0;
-  // The join (shared with the plain merge) is not built yet.
-  return TW_E_FAIL;
+  const QZ_logical_t deletePositive = !dogleg || keepSense ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  return JoinQuadrilaterals(body, a, b, e0, v, healAfter, deletePositive, dogleg != 0);
 }
 
 namespace {
@@ -466,6 +713,284 @@ int TWSMClassifyPanelCorner(TAG_LIST *faces) {
   return ca && cb ? 0 : ca || cb ? 2 : 1;
 }
 
+namespace {
+
+constexpr int kPolygonTooSmall = 61;
+
+int OtherVertex(int edge, int vertex) {
+  QZ_tag_t v[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, v)) return 0;
+  return v[0] == vertex ? v[1] : v[0];
+}
+
+bool HasBendNeighbour(int edge) {
+  for (int f : TWAskKernelList(QZ_EDGE_ask_faces, edge))
+    if (TWSMHasSMBendAttribute(f, nullptr)) return true;
+  return false;
+}
+
+std::vector<int> VertexEdges(int vertex) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  std::vector<int> out;
+  if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), nullptr) == 0) out.assign(edges.get(), edges.get() + n);
+  return out;
+}
+
+// Deletes the kernel entities left over from the prism's construction.
+struct Scratch {
+  std::vector<QZ_tag_t> items;
+  ~Scratch() {
+    for (QZ_tag_t t : items)
+      if (t) (void)QZ_ENTITY_delete(1, &t);
+  }
+};
+
+bool AsPlane(int face, QZ_PLANE_sf_t *plane) {
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  return QZ_FACE_ask_surf(face, &surf) == 0 && surf && QZ_ENTITY_ask_class(surf, &klass) == 0 &&
+         klass == QZ_CLASS_plane && QZ_PLANE_ask(surf, plane) == 0;
+}
+
+// Length of the edge after the common edge on the first face plus that of the edge before it on
+// the second: how far apart the corner's faces stand along their bends. -1 without a common edge.
+double CornerMeasure(int first, int second) {
+  int e = 0;
+  if (TWSMFindCommonEdgeOfFaces(first, second, &e) != 0 || !e) return -1;
+  const double a = LengthOf(NeighbourInLoop(e, first, true)), b = LengthOf(NeighbourInLoop(e, second, false));
+  return a < 0 || b < 0 ? -1 : a + b;
+}
+
+// The faces move out along their normals by the distance, all in one step; an offset that does
+// not come out clean is rolled back. 0, or 0x80004005 when the kernel call itself failed.
+int OffsetFaces(const std::vector<int> &faces, double distance) {
+  if (faces.empty()) return 0;
+  double precision = 0;
+  if (QZ_SESSION_ask_precision(&precision)) return TW_E_FAIL;
+  CTWSMStepMark mark(faces.front());
+  if (!mark.Valid()) return TW_E_FAIL;
+  const std::vector<QZ_tag_t> tags(faces.begin(), faces.end());
+  const std::vector<double> offsets(faces.size(), distance);
+  QZ_FACE_offset_o_t options{};
+  options.o_t_version = 11;
+  options.check_fa_fa = QZ_check_fa_fa_yes_c;
+  QZ_local_r_t results{};
+  const int err = QZ_FACE_offset_2(static_cast<int>(tags.size()), tags.data(), offsets.data(), precision, &options,
+                                   nullptr, &results);
+  const bool done = err == 0 && results.status == QZ_local_status_ok_c;
+  (void)QZ_local_r_f(&results);
+  if (done) mark.Keep();
+  return err ? TW_E_FAIL : 0;
+}
+
+}  // namespace
+
+int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, int *prism) {
+  *prism = 0;
+  std::vector<int> chain;
+  for (TAG_LIST *c : {chainA, chainB})
+    for (int i = 0; i < c->count(); ++i)
+      if ((*c)[i]) chain.push_back((*c)[i]);
+  auto inChain = [&](int e) { return std::find(chain.begin(), chain.end(), e) != chain.end(); };
+  // End vertices: touched by one chain edge only; each with the first bend-side edge off the chain.
+  std::vector<std::pair<int, int>> ends;
+  std::vector<int> seen;
+  for (int e : chain) {
+    QZ_tag_t v[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(e, v)) return TW_E_FAIL;
+    for (int vertex : v) {
+      if (std::find(seen.begin(), seen.end(), vertex) != seen.end()) continue;
+      seen.push_back(vertex);
+      const std::vector<int> at = VertexEdges(vertex);
+      if (std::count_if(at.begin(), at.end(), inChain) != 1) continue;
+      for (int off : at)
+        if (!inChain(off) && HasBendNeighbour(off)) {
+          ends.emplace_back(vertex, off);
+          break;
+        }
+    }
+  }
+  if (ends.size() != 2) return TW_E_FAIL;
+  Scratch scratch;
+  QZ_tag_t lines[2] = {0, 0};
+  double p[2][3];
+  for (int i = 0; i < 2; ++i) {
+    double t[3];
+    const int far = OtherVertex(ends[i].second, ends[i].first);
+    if (!far || TWGetVertexPoint(ends[i].first, p[i]) || TWSMGetEdgeTangentAwayFromVertex(ends[i].second, far, t))
+      return TW_E_FAIL;
+    const double lt = std::hypot(t[0], t[1], t[2]);
+    if (lt <= 0) return TW_E_FAIL;
+    QZ_LINE_sf_t sf{};
+    for (int k = 0; k < 3; ++k) {
+      sf.basis_set.location.coord[k] = p[i][k];
+      sf.basis_set.axis.coord[k] = t[k] / lt;
+    }
+    if (QZ_LINE_create(&sf, &lines[i])) return TW_E_FAIL;
+    scratch.items.push_back(lines[i]);
+  }
+  QZ_range_r_t meet{};
+  if (QZ_GEOM_range(lines[0], lines[1], nullptr, &meet) || meet.result != QZ_range_result_found_c) return TW_E_FAIL;
+  const double *apex = meet.end[0].vector.coord;
+  // The reference normal: outward from the first bend along chain A.
+  double reference[3] = {0, 0, 0};
+  for (int i = 0, found = 0; i < chainA->count() && !found; ++i)
+    for (int f : TWAskKernelList(QZ_EDGE_ask_faces, (*chainA)[i]))
+      if (!found && TWSMHasSMBendAttribute(f, nullptr)) found = TWGetFaceNormalAtPoint(f, nullptr, reference) ? 1 : 0;
+  // The chain's vertices from the first end to the second, then the apex.
+  std::vector<std::array<double, 3>> polygon;
+  std::vector<int> used;
+  int vertex = ends[0].first;
+  while (vertex) {
+    std::array<double, 3> point{};
+    if (TWGetVertexPoint(vertex, point.data())) return TW_E_FAIL;
+    polygon.push_back(point);
+    int next = 0;
+    for (int e : VertexEdges(vertex))
+      if (!next && inChain(e) && std::find(used.begin(), used.end(), e) == used.end()) {
+        used.push_back(e);
+        next = OtherVertex(e, vertex);
+      }
+    vertex = next;
+  }
+  const double span = std::hypot(p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]);
+  if (std::hypot(apex[0] - p[0][0], apex[1] - p[0][1], apex[2] - p[0][2]) > span) return TW_E_FAIL;
+  polygon.push_back({apex[0], apex[1], apex[2]});
+  const auto &first = polygon.front(), &last = polygon.back();
+  if (std::hypot(last[0] - first[0], last[1] - first[1], last[2] - first[2]) <= 1e-11) polygon.pop_back();
+  if (polygon.size() < 3) return kPolygonTooSmall;
+  const auto &p0 = polygon[0], &p1 = polygon[1], &pn = polygon.back();
+  const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, w[3] = {pn[0] - p0[0], pn[1] - p0[1], pn[2] - p0[2]};
+  double normal[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+  const double ln = std::hypot(normal[0], normal[1], normal[2]);
+  if (ln <= 0) return TW_E_FAIL;
+  const double flip = Dot3(normal, reference) > 0 ? -1 : 1;
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  std::vector<QZ_VECTOR_t> points;
+  for (const auto &q : polygon) points.push_back({{q[0], q[1], q[2]}});
+  for (int k = 0; k < 3; ++k) {
+    normal[k] *= flip / ln;
+    options.plane.location.coord[k] = p0[k];
+    options.plane.axis.coord[k] = normal[k];
+  }
+  QZ_tag_t sheet = 0;
+  if (QZ_BODY_create_sheet_planar(static_cast<int>(points.size()), points.data(), &options, &sheet)) return TW_E_FAIL;
+  scratch.items.push_back(sheet);
+  QZ_BODY_extrude_o_t extrude{};
+  extrude.o_t_version = 1;
+  extrude.start_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0};
+  extrude.end_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, depth};
+  const QZ_VECTOR_t path{{normal[0], normal[1], normal[2]}};
+  QZ_tag_t made = 0;
+  if (QZ_BODY_extrude(sheet, &path, &extrude, &made, nullptr, nullptr) || !made) return TW_E_FAIL;
+  *prism = made;
+  return 0;
+}
+
+int TWSMFillPanelCornerWithPrism(TAG_LIST *faces) {
+  if (!faces || faces->valid_count() > 2) return 0;
+  if (faces->valid_count() < 2) return TW_E_FAIL;
+  int common = 0;
+  if (TWSMFindCommonEdgeOfFaces((*faces)[0], (*faces)[1], &common) != 0) return TW_E_FAIL;
+  if (!common) return 0;
+  QZ_tag_t body = 0;
+  TAG_LIST a, b;
+  const double depth = LengthOf(common);
+  if (QZ_EDGE_ask_body(common, &body) || TWSMGetPanelCornerEdgeChains(faces, &a, &b) != 0 || !a.valid_count() ||
+      !b.valid_count() || depth <= 0)
+    return TW_E_FAIL;
+  int prism = 0;
+  if (TWSMBuildPanelCornerPrism(&a, &b, depth, &prism) != 0 || !prism) {
+    if (prism) {
+      QZ_tag_t gone = prism;
+      (void)QZ_ENTITY_delete(1, &gone);
+    }
+    return TW_E_FAIL;
+  }
+  QZ_BODY_boolean_o_t options{};
+  options.o_t_version = 14;
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  options.fence = QZ_boolean_fence_none_c;
+  options.default_tol = 1e-5;
+  QZ_boolean_r_t result{};
+  const QZ_tag_t tool = prism;
+  const int err = QZ_BODY_boolean_2(body, 1, &tool, &options, nullptr, &result);
+  const bool united = err == 0 && result.result == QZ_boolean_result_success_c;
+  (void)QZ_boolean_r_f(&result);
+  if (!united) {
+    QZ_logical_t alive = QZ_LOGICAL_false;
+    QZ_tag_t gone = prism;
+    if (QZ_ENTITY_is(gone, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &gone);
+    return TW_E_FAIL;
+  }
+  // Faces the prism brought in get names of their own.
+  for (int f : TWAskKernelList(QZ_BODY_ask_faces, body)) {
+    if (KrMHasMoniker(f)) continue;
+    const int named = KrMRegisterFlangeBindData(f, 0, static_cast<int>(body), 7, 7, 708, 0, 0, 0);
+    if (named < 0) return named;
+  }
+  return 0;
+}
+
+int TWSMCloseCornerByOffset(TAG_LIST *faces) {
+  if (!faces || faces->valid_count() > 2) return 0;
+  if (faces->valid_count() < 2) return TW_E_FAIL;
+  const int f0 = (*faces)[0], f1 = (*faces)[1];
+  const double m = CornerMeasure(f0, f1);
+  if (m < 0) return TW_E_FAIL;
+  const std::vector<int> p = CollectSideFaces(f0, *faces), q = CollectSideFaces(f1, *faces);
+  if (p.empty() || q.empty()) return 0;
+  if (p.size() < 2 || q.size() < 2) return TW_E_FAIL;
+  const double mp = CornerMeasure(p[0], p[1]), mq = CornerMeasure(q[0], q[1]);
+  if (mp < 0 || mq < 0) return TW_E_FAIL;
+  const std::vector<int> &pair = mq < mp ? q : p;
+  return OffsetFaces({pair[0], pair[1]}, m);
+}
+
+int TWSMCloseCornerGapByOffset(TAG_LIST *faces) {
+  if (!faces || faces->valid_count() > 2) return 0;
+  std::vector<int> n;
+  for (int i = 0; i < faces->count(); ++i) {
+    bool ok = false;
+    const std::vector<int> around = (*faces)[i] ? Neighbours((*faces)[i], &ok) : std::vector<int>{};
+    if ((*faces)[i] && !ok) return TW_E_FAIL;
+    for (int c : around)
+      if (faces->find(c) < 0 && IsSideFaceAtBend(c) && std::find(n.begin(), n.end(), c) == n.end()) n.push_back(c);
+  }
+  // The side faces to move: each neighbour, and the side faces along the same edge line of its
+  // layer-1 bend.
+  std::vector<int> moving;
+  for (int c : n) {
+    if (std::find(moving.begin(), moving.end(), c) == moving.end()) moving.push_back(c);
+    const int g = FirstLayerOneBend(c);
+    int along = 0;
+    if (!g) continue;
+    if (TWSMFindCommonEdgeOfFaces(g, c, &along) != 0) return TW_E_FAIL;
+    bool ok = false;
+    const std::vector<int> edges = TWAskKernelList(QZ_FACE_ask_edges, g, &ok);
+    if (!ok) return TW_E_FAIL;
+    for (int e : edges) {
+      if (e == along || !TWSMAreNearlyLinearEdgesCollinear(e, along)) continue;
+      for (int f : TWAskKernelList(QZ_EDGE_ask_faces, e))
+        if (f != g && IsSideFaceAtBend(f) && std::find(moving.begin(), moving.end(), f) == moving.end())
+          moving.push_back(f);
+    }
+  }
+  QZ_PLANE_sf_t s0{}, s1{};
+  if (n.size() >= 2 && AsPlane(n[0], &s0) && AsPlane(n[1], &s1)) {
+    double d[3];
+    for (int k = 0; k < 3; ++k) d[k] = s0.basis_set.location.coord[k] - s1.basis_set.location.coord[k];
+    if (OffsetFaces(moving, std::fabs(Dot3(d, s0.basis_set.axis.coord)) / 2) != 0) return TW_E_FAIL;
+  }
+  for (int i = 0; i < faces->count(); ++i)
+    if (Alive((*faces)[i])) return 0;
+  if (n.size() < 2 || !Adjacent(n[0], n[1])) return 0;
+  return TWSMMergeQuadrilateralFaces(n[0], n[1], EqualBendValues(n[0], n[1], TWSMFABAttrGetRadius) ? 1 : 0);
+}
+
 int TWSMFillRipReliefCorners(int body, int featureType, unsigned version) {
   TAG_LIST rips;
   const int listed = TWSMGetRipReliefFaces(&body, &rips);
@@ -489,8 +1014,51 @@ int TWSMFillRipReliefCorners(int body, int featureType, unsigned version) {
       break;
     }
   }
-  // A rip relief without a partner relief is filled against a neighbour: not built yet.
-  return left.empty() ? status : TW_E_FAIL;
+  // A relief without a partner relief is filled against the smaller of its first two neighbours
+  // off the sheet whose other neighbours run along a bend.
+  for (int r : left) {
+    double normal[3];
+    bool ok = false;
+    const std::vector<int> around = Neighbours(r, &ok);
+    if (!ok || !TWGetFaceNormalAtPoint(r, nullptr, normal)) return TW_E_FAIL;
+    std::vector<int> n;
+    for (int f : around)
+      if (n.size() < 2 && !TWSMIsSheetMetalFace(f)) n.push_back(f);
+    if (n.size() < 2) continue;
+    int bends[2] = {0, 0};
+    for (int j = 0; j < 2; ++j)
+      for (int f : Neighbours(n[j], &ok))
+        if (!bends[j] && TWSMHasSMBendAttribute(f, nullptr)) bends[j] = f;
+    if (!bends[0] && !bends[1]) continue;
+    double area[2] = {0, 0};
+    QZ_TOPOL_eval_mass_props_o_t options{};
+    options.o_t_version = 2;
+    options.mass = QZ_mass_no_c;
+    options.c_of_g = QZ_c_of_g_no_c;
+    options.inertia = QZ_inertia_no_c;
+    options.periphery = QZ_periphery_no_c;
+    for (int j = 0; j < 2; ++j) {
+      const QZ_tag_t face = n[j];
+      if (QZ_TOPOL_eval_mass_props(1, &face, 0, &options, &area[j], nullptr, nullptr, nullptr, nullptr))
+        return TW_E_FAIL;
+    }
+    int partner = 0;
+    double best = 1e6;
+    for (int j = 0; j < 2; ++j)
+      for (int e : Neighbours(n[j], &ok)) {
+        if (e == r || TWSMIsSheetMetalFace(e) || !bends[j] || !Adjacent(e, bends[j])) continue;
+        double en[3];
+        if (!TWGetFaceNormalAtPoint(e, nullptr, en)) return TW_E_FAIL;
+        if (area[j] < best) {
+          partner = n[j];
+          best = area[j];
+        }
+      }
+    if (!partner) continue;
+    status = TWSMFillCornerWithBlock(r, partner, featureType, version);
+    if (status < 0) return TW_E_FAIL;
+  }
+  return status;
 }
 
 int TWSMMergeFacesAtMarkedCornerEdges(int body) {
@@ -591,9 +1159,14 @@ int TWSMTreatPanelCornerDoglegFaces(int body) {
 }
 
 int TWSMTreatPanelCornersOnFlat(int body, int featureType, unsigned version) {
-  // The first three passes are best effort; the dogleg pass decides.
-  (void)TWSMFillRipReliefCorners(body, featureType, version);
-  (void)TWSMMergeFacesAtMarkedCornerEdges(body);
-  (void)TWSMTreatPanelCornerFaces(body);
+  // The first three passes are best effort; the dogleg pass decides. A pass that fails leaves
+  // no half-made Euler edits behind: each runs under its own mark.
+  auto bestEffort = [body](auto pass) {
+    CTWSMStepMark mark(body);
+    if (pass() >= 0 && mark.Valid()) mark.Keep();
+  };
+  bestEffort([&] { return TWSMFillRipReliefCorners(body, featureType, version); });
+  bestEffort([&] { return TWSMMergeFacesAtMarkedCornerEdges(body); });
+  bestEffort([&] { return TWSMTreatPanelCornerFaces(body); });
   return TWSMTreatPanelCornerDoglegFaces(body);
 }

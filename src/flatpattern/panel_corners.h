@@ -44,3 +44,18 @@ void TWSMOptimiseBodyEdgesAndVertices(int body);
 [[nodiscard]] int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *chainB);
 // How to close the corner: 0 by offsetting its side faces, 1 by a prism, 2 as a dogleg.
 [[nodiscard]] int TWSMClassifyPanelCorner(TAG_LIST *faces);
+// Closing a panel corner (the marked face and its coplanar neighbours). Each leaves a corner of
+// more than two faces as it is (0).
+// A prism on the corner's bend-side edge chains, extruded through the sheet and united with the
+// flat; its new faces are named. 0 or 0x80004005 (the caller rolls back).
+[[nodiscard]] int TWSMFillPanelCornerWithPrism(TAG_LIST *faces);
+// The prism: the polygon of the chains' vertices closed by the meeting point of the bend-side
+// edges beyond both chain ends, extruded by depth away from the bends. 0, 61 for a polygon of
+// fewer than three points, 0x80004005.
+[[nodiscard]] int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, int *prism);
+// Offsets the pair of side faces beside the corner with the smaller gap by the corner's width;
+// an offset that does not come out clean is rolled back. 0 or 0x80004005.
+[[nodiscard]] int TWSMCloseCornerByOffset(TAG_LIST *faces);
+// Moves the side faces around the corner (and those in line with them along their bends) half
+// the distance between the first two, then merges those two when the corner's faces are gone.
+[[nodiscard]] int TWSMCloseCornerGapByOffset(TAG_LIST *faces);

@@ -15,7 +15,3 @@ int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *,
 }
 int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }
 
-
-int TWSMCloseCornerGapByOffset(TAG_LIST *) { return TW_E_FAIL; }
-int TWSMFillPanelCornerWithPrism(TAG_LIST *) { return TW_E_FAIL; }
-int TWSMCloseCornerByOffset(TAG_LIST *) { return TW_E_FAIL; }

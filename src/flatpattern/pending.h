@@ -20,7 +20,3 @@ struct TWSMIDArray;
 [[nodiscard]] int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces, int namingFeatureId,
                             int namingOwner, int featureType, unsigned computeVersion);
 
-// Panel corners of a flat. Each answers 0 or a positive value on success, 0x80004005 on failure.
-[[nodiscard]] int TWSMCloseCornerGapByOffset(TAG_LIST *faces);
-[[nodiscard]] int TWSMFillPanelCornerWithPrism(TAG_LIST *faces);
-[[nodiscard]] int TWSMCloseCornerByOffset(TAG_LIST *faces);

@@ -10,11 +10,16 @@
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "flatpattern/centre_line_info.h"
 #include "flatpattern/edge_face_predicates.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sm_parts.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -24,13 +29,19 @@ struct NotchedPlate {
   QZ_tag_t body = 0, wallX = 0, wallY = 0;
 };
 
-NotchedPlate MakeNotchedPlate() {
-  NotchedPlate p;
+// The bare 20 x 10 x 2 plate with its 3 x 4 corner notch.
+QZ_tag_t NotchedBlock() {
   QZ_tag_t plate = kbt::Block(20, 10, 2, 0, 0, 0);
   QZ_tag_t notch = kbt::Block(4, 6, 4, 9, 3, -1);  // x 7..11, y 0..6: the corner beyond x 7, y 1
   QZ_tag_t cut = kbt::Block(6, 6, 6, 10, -2, -2);   // keeps y below 1 out of the notch
   EXPECT_EQ(QZ_TEST_boolean(notch, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
   EXPECT_EQ(QZ_TEST_boolean(plate, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  return plate;
+}
+
+NotchedPlate MakeNotchedPlate() {
+  NotchedPlate p;
+  QZ_tag_t plate = NotchedBlock();
   if (smparts::PairLayers(kbt::FaceAt(plate, 2, 0), kbt::FaceAt(plate, 2, 2)) ||
       !TWSMPlaceSMPartAttribute(plate, 2))
     return p;
@@ -92,8 +103,7 @@ Wedge MakeWedge(double degrees, double h) {
 }
 
 // Two four-sided faces at a sharp edge whose far edges lie within a fifth of their length may
-// become one; square neighbours never. The merge itself answers failure until it is built, and
-// a pair that may not merge is left as it was.
+// become one; square neighbours never, and a pair that may not merge is left as it was.
 TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   const Wedge sharp = MakeWedge(20, 20);
   ASSERT_NE(sharp.slanted, 0);
@@ -104,7 +114,56 @@ TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   const snap::Part before = snap::Take(box);
   EXPECT_EQ(TWSMMergeQuadrilateralFaces(x, y, 1), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(box)), "");
-  EXPECT_EQ(TWSMMergeQuadrilateralFaces(sharp.flat, sharp.slanted, 1), static_cast<int>(0x80004005u));
+}
+
+// A 20 x 20 x 2 plate (x, y -10..10, z 0..2) with a slit 10 deep into its edge at y = 10: a V
+// whose walls meet along z at (0, 0) and open 0.3 wide at the edge. Its walls are the pair.
+struct Slit {
+  QZ_tag_t body = 0, left = 0, right = 0;
+};
+
+Slit MakeSlit() {
+  Slit s;
+  s.body = kbt::Block(20, 20, 2, 0, 0, 0);
+  const QZ_VECTOR_t points[3] = {{{0, 0, -1}}, {{0.165, 11, -1}}, {{-0.165, 11, -1}}};
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.location.coord[2] = -1;
+  options.plane.axis.coord[2] = 1;
+  QZ_tag_t tool = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &tool), 0);
+  const QZ_VECTOR_t path{{0, 0, 4}};
+  EXPECT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(QZ_TEST_boolean(s.body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, s.body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (b.coord[1] > 1e-9 || b.coord[4] < 9) continue;  // the walls run from y 0 to 10
+    (b.coord[0] < -1e-3 ? s.left : s.right) = f;
+  }
+  return s;
+}
+
+// The walls become one face across the slit's mouth: the corner triangles join the layers, the
+// joined face is fitted to the plane of the plate's edge and, healed, goes into the edge face.
+// Waits for the kernel to take a line onto the new edges across the mouth (it answers 926); until
+// then the merge fails and leaves the slit as it was.
+TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
+  for (int heal : {0, 1}) {
+    SCOPED_TRACE(heal);
+    Slit s = MakeSlit();
+    ASSERT_NE(s.left, 0);
+    ASSERT_NE(s.right, 0);
+    ASSERT_NEAR(kfix::Volume(s.body), 800 - 0.3 * 10, 1e-9);
+    ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
+    ASSERT_EQ(TWSMCanMergeQuadrilateralFaces(s.left, s.right), 1);
+    ASSERT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, heal), 0);
+    kfix::ExpectValid(s.body);
+    EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), heal ? 6u : 7u);
+    EXPECT_EQ(kbt::FacesAt(s.body, 1, 10).size(), heal ? 1u : 2u);
+    EXPECT_EQ(kbt::FacesAt(s.body, 2, 0).size(), 1u);
+    EXPECT_EQ(kbt::FacesAt(s.body, 2, 2).size(), 1u);
+  }
 }
 
 // The dogleg merge takes the face's first neighbour that is a side face at a bend (here: beside
@@ -178,6 +237,173 @@ TEST(PanelCornerClass, FirstChainEdgesOfDifferentLengthsMakeADogleg) {
   TAG_LIST one;
   one.add(corner[0]);
   EXPECT_EQ(TWSMClassifyPanelCorner(&one), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The notched plate's bottom as a bend of layer 1 and its outer side faces beside the notch on
+// a layer, so that the notch's walls are the only side faces at the bend: the chains are the
+// walls' bottom edges (4 along x = 7, 3 along y = 1). The bend edges beyond the chain ends run
+// along y = 5 and x = 10 and meet at the notch's outer corner.
+struct PrismCorner {
+  NotchedPlate plate;
+  TAG_LIST faces;
+  int chainA = 0, chainB = 0;
+};
+
+PrismCorner MakePrismCorner() {
+  PrismCorner c;
+  QZ_tag_t plate = NotchedBlock();
+  int bottom = kbt::FaceAt(plate, 2, 0), attribute = 0;
+  if (!TWSMPlaceSMBendAttribute(bottom, &attribute).Success() || TWSMSetSMLayer(bottom, 1, 1)) return c;
+  for (QZ_tag_t side : {kbt::FaceAt(plate, 1, 5), kbt::FaceAt(plate, 0, 10)})
+    if (!side || ZB_api_PlaceSMFaceAttribute(side, nullptr) || ZB_api_SetSMLayer(side, 2, 1)) return c;
+  c.plate.wallX = kbt::FaceAt(plate, 0, 7);
+  c.plate.wallY = kbt::FaceAt(plate, 1, 1);
+  c.faces.add(c.plate.wallX);
+  c.faces.add(c.plate.wallY);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, bottom)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[0] - 7) < 1e-9 && std::fabs(b.coord[3] - 7) < 1e-9) c.chainA = e;
+    if (std::fabs(b.coord[1] - 1) < 1e-9 && std::fabs(b.coord[4] - 1) < 1e-9) c.chainB = e;
+  }
+  c.plate.body = plate;
+  return c;
+}
+
+TEST(PanelCornerPrism, TheNotchBetweenTheChainsBecomesAPrismThroughTheSheet) {
+  PrismCorner c = MakePrismCorner();
+  ASSERT_NE(c.plate.body, 0);
+  ASSERT_NE(c.chainA, 0);
+  ASSERT_NE(c.chainB, 0);
+  TAG_LIST a, b;
+  a.add(c.chainA);
+  b.add(c.chainB);
+  int prism = 0;
+  ASSERT_EQ(TWSMBuildPanelCornerPrism(&a, &b, 2, &prism), 0);
+  ASSERT_NE(prism, 0);
+  EXPECT_NEAR(kfix::Volume(prism), 24, 1e-9);
+  const QZ_BOX_t box = ktest::Box(prism);
+  const double expected[6] = {7, 1, 0, 10, 5, 2};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
+  // One chain alone has no second end to close the polygon.
+  TAG_LIST none;
+  EXPECT_EQ(TWSMBuildPanelCornerPrism(&a, &none, 2, &prism), static_cast<int>(0x80004005u));
+}
+
+TEST(PanelCornerPrism, TheFillUnitesThePrismAndNamesItsFacesOrFailsUnchanged) {
+  PrismCorner c = MakePrismCorner();
+  ASSERT_NE(c.plate.body, 0);
+  ASSERT_EQ(TWSMFillPanelCornerWithPrism(&c.faces), 0);
+  EXPECT_NEAR(kfix::Volume(c.plate.body), 400, 1e-9);
+  kfix::ExpectValid(c.plate.body);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c.plate.body)) EXPECT_TRUE(KrMHasMoniker(f));
+
+  PrismCorner failing = MakePrismCorner();
+  ASSERT_NE(failing.plate.body, 0);
+  const snap::Part before = snap::Take(failing.plate.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+  EXPECT_EQ(TWSMFillPanelCornerWithPrism(&failing.faces), static_cast<int>(0x80004005u));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(failing.plate.body)), "");
+
+  // More than two faces: nothing to do.
+  failing.faces.add(kbt::FaceAt(failing.plate.body, 2, 2));
+  EXPECT_EQ(TWSMFillPanelCornerWithPrism(&failing.faces), 0);
+  EXPECT_EQ(TWSMCloseCornerByOffset(&failing.faces), 0);
+  EXPECT_EQ(TWSMCloseCornerGapByOffset(&failing.faces), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(failing.plate.body)), "");
+}
+
+// A rip relief without a partner relief whose neighbours off the sheet touch no bend is left
+// alone, and the pass goes on to success.
+TEST(RipReliefCorners, ALoneReliefWithoutBendsBesideItIsLeftAlone) {
+  QZ_tag_t plate = NotchedBlock();
+  ASSERT_EQ(smparts::PairLayers(kbt::FaceAt(plate, 2, 0), kbt::FaceAt(plate, 2, 2)), 0);
+  const int wall = kbt::FaceAt(plate, 0, 7);
+  ASSERT_EQ(TWSMPlaceRipReliefAttribute(&wall), 0);
+  const snap::Part before = snap::Take(plate);
+  EXPECT_EQ(TWSMFillRipReliefCorners(plate, 85, 13), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(plate)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The slit with the close-corner merge role on the edge where its walls meet.
+Slit MarkedSlit() {
+  Slit s = MakeSlit();
+  int apex = 0;
+  if (!s.left || !s.right || TWSMFindCommonEdgeOfFaces(s.left, s.right, &apex) != 0 ||
+      TWSMPutCloseCornerAttribute(apex, 1) != 0)
+    s.body = 0;
+  return s;
+}
+
+// The marked pass closes the slit.
+TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
+  const Slit s = MarkedSlit();
+  ASSERT_NE(s.body, 0);
+  EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), 0);
+  kfix::ExpectValid(s.body);
+  EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
+}
+
+// While the join cannot be made the marked pass fails and leaves the slit exactly as it was.
+TEST(MarkedCornerEdges, AFailedJoinLeavesTheSlit) {
+  const Slit s = MarkedSlit();
+  ASSERT_NE(s.body, 0);
+  const snap::Part before = snap::Take(s.body);
+  EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), static_cast<int>(0x80004005u));
+  kfix::ExpectValid(s.body);
+  EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The notch's layer-1 side along y = 1 is a bend strip (x 7..10, y -5..1) carrying centre-line
+// data. Filled from the wall beside the layer face (x = 7) towards the wall beside the bend, the
+// block's bottom meets the layer along one edge only and goes into the bend, which keeps its
+// data; the top layer is joined as before. Waits for the kernel's healed face deletion (of the
+// block's side face, last step of the fill) to keep the bend strip apart from the coplanar layer
+// face: it now merges them into one face that carries the bend attribute.
+TEST(RipReliefCorners, DISABLED_ABlockFaceBesideABendGoesIntoTheBend) {
+  QZ_tag_t plate = NotchedBlock();
+  const QZ_tag_t line = kbt::Line(7, -5, 0, 0, 1, 0);
+  int n = 0, m = 0;
+  QZ_tag_t *edges = nullptr, *made = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(kbt::FaceAt(plate, 2, 0), line, 0, 6, &n, &edges, &m, &made), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(made);
+  ASSERT_EQ(kbt::FacesAt(plate, 2, 0).size(), 2u);
+  int strip = 0, layer = 0;
+  for (QZ_tag_t f : kbt::FacesAt(plate, 2, 0)) (ktest::Box(f).coord[0] > 6.5 ? strip : layer) = f;
+  ASSERT_EQ(smparts::PairLayers(layer, kbt::FaceAt(plate, 2, 2)), 0);
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(plate, 2));
+  int attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(strip, &attribute).Success());
+  ASSERT_EQ(TWSMSetSMLayer(strip, 1, 1), 0);
+  const double ends[6] = {8.5, -5, 0, 8.5, 1, 0};
+  ASSERT_EQ(TWSMPutBendCenterLineInfo(2, 1.5707963267948966, 0, ends, 0, 1, &strip), 0);
+  const int wallX = kbt::FaceAt(plate, 0, 7), wallY = kbt::FaceAt(plate, 1, 1);
+  ASSERT_EQ(TWSMPlacePanelRectReliefAttribute(&wallX), 0);
+  ASSERT_EQ(TWSMFillCornerWithBlock(wallX, wallY, 85, 13), 0);
+  kfix::ExpectValid(plate);
+  EXPECT_NEAR(kfix::Volume(plate), 400, 1e-9);
+  EXPECT_EQ(kbt::FacesAt(plate, 2, 2).size(), 1u);
+  const std::vector<QZ_tag_t> below = kbt::FacesAt(plate, 2, 0);
+  ASSERT_EQ(below.size(), 2u);
+  int bend = 0;
+  for (QZ_tag_t f : below)
+    if (TWSMHasSMBendAttribute(f, nullptr)) bend = f;
+  ASSERT_NE(bend, 0);
+  EXPECT_NEAR(ktest::Box(bend).coord[4], 5, 1e-9);  // the bend now reaches the plate's far edge
+  EXPECT_TRUE(TWSMHasBendCenterLineInfo(&bend));
 }
 
 }  // namespace
