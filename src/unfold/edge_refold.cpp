@@ -12,6 +12,8 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "closecorner/bend_plug_markers.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/curve_imprint.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -63,7 +65,104 @@ bool IsCylinder(int surface) {
   return surface && QZ_ENTITY_ask_class(surface, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_cyl;
 }
 
+void DeleteEntity(int *tag) {
+  if (!*tag) return;
+  QZ_tag_t doomed = *tag;
+  (void)QZ_ENTITY_delete(1, &doomed);  // made here and held by no one else
+  *tag = 0;
+}
+
+// The foot of p on the y axis (the bend axis of the refold frame).
+void FootOnBendAxis(const double p[3], double foot[3]) {
+  (void)TWProjectPointOntoLine(TWPoint3{p[0], p[1], p[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
+}
+
+// The helix of a slanted flat edge: it turns about the bend axis from S' to E' while it advances
+// along it, so its pitch is the advance per full turn. The host's helix service takes the
+// thickness line at S' as its profile; the kernel's helix needs only the data, so the profile is
+// made for the check it stands for and then let go. The out curve is a B-curve of the helix.
+bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3], double thetaS, double thetaE,
+                       double R, double thickness, int *curve) {
+  int profile = 0;
+  if (TWSMImprintThicknessLine(mS[0], mS[1], mS[2], thickness, &profile) != TW_OK) return false;
+  DeleteEntity(&profile);
+  double fS[3], fE[3], fM[3], rS[3], rM[3], axis[3];
+  FootOnBendAxis(mS, fS);
+  FootOnBendAxis(mE, fE);
+  FootOnBendAxis(mM, fM);
+  Unit(fS, mS, rS);
+  Unit(fM, mM, rM);
+  Unit(fS, fE, axis);
+  const double advance = std::sqrt((fE[0] - fS[0]) * (fE[0] - fS[0]) + (fE[1] - fS[1]) * (fE[1] - fS[1]) +
+                                   (fE[2] - fS[2]) * (fE[2] - fS[2]));
+  const double turn = std::fabs(thetaE - thetaS);
+  if (advance < tw::kLinearTolerance || turn < tw::kParallelTolerance) return false;
+  double handed[3];
+  Cross(rS, rM, handed);
+  QZ_HELIX_sf_t sf{};
+  sf.axis.location = Vec(fS);
+  sf.axis.axis = Vec(axis);
+  sf.start_direction = Vec(rS);
+  sf.radius = R;
+  sf.pitch = 2 * tw::kPi / turn * advance;
+  sf.height = advance;
+  sf.right_handed = Dot(handed, axis) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+  int wire = 0;
+  if (QZ_BODY_create_wire_helix(&sf, &wire) != QZ_ERROR_no_errors || !wire) return false;
+  (void)TW_BODY_save_to_file(wire, "helixcrv");
+  QZ_tag_t edge = 0, onEdge = 0, copy = 0, bcurve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true, exact = QZ_LOGICAL_false;
+  const bool made = QZ_BODY_ask_first_edge(wire, &edge) == QZ_ERROR_no_errors && edge &&
+                    QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &onEdge, &klass, ends, &range, &sense) ==
+                        QZ_ERROR_no_errors &&
+                    QZ_ENTITY_copy(onEdge, &copy) == QZ_ERROR_no_errors &&
+                    QZ_CURVE_make_bcurve(copy, &range, QZ_LOGICAL_true, QZ_LOGICAL_false, tw::kLinearTolerance,
+                                         &bcurve, &exact) == QZ_ERROR_no_errors;
+  int owned = copy;
+  DeleteEntity(&owned);
+  DeleteEntity(&wire);
+  if (!made) return false;
+  *curve = bcurve;
+  return true;
+}
+
 }  // namespace
+
+int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int *body) {
+  if (!body) return TW_E_FAIL;
+  *body = 0;
+  const double P[3] = {x, y, z};
+  double foot[3], U[3];
+  FootOnBendAxis(P, foot);
+  const double d[3] = {foot[0] - x, foot[1] - y, foot[2] - z};
+  if (!(thickness > 0) || std::sqrt(Dot(d, d)) < tw::kLinearTolerance) return TW_E_FAIL;
+  SnappedUnit(P, foot, U);
+  const double h = thickness / 2;
+  const double Q1[3] = {x + h * U[0], y + h * U[1], z + h * U[2]}, Q2[3] = {x - h * U[0], y - h * U[1], z - h * U[2]};
+  double direction[3];
+  Unit(Q1, Q2, direction);
+  int line = 0;
+  QZ_INTERVAL_t unused{};
+  if (TW_LINE_create(Q1, direction, &line, &unused) != 0) return TW_E_FAIL;
+  const QZ_VECTOR_t from = Vec(Q1), to = Vec(Q2);
+  QZ_INTERVAL_t between{};
+  QZ_POINT_sf_t at{Vec(Q1)};
+  QZ_tag_t point = 0, minimum = 0;
+  int edge = 0;
+  if (QZ_CURVE_find_vector_interval(line, &from, &to, &between) || QZ_POINT_create(&at, &point) ||
+      QZ_POINT_make_minimum_body(point, &minimum) ||
+      !TWImprintCurveOnBody(minimum, line, between.value[0], between.value[1], false, &edge)) {
+    int doomed = minimum;
+    DeleteEntity(&doomed);
+    return TW_E_FAIL;
+  }
+  *body = minimum;
+  (void)TW_BODY_save_to_file(minimum, "thickl");
+  return TW_OK;
+}
 
 bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, double *theta, double out[3]) {
   const double t = flat[0] / rho;
@@ -110,8 +209,8 @@ int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], con
 }
 
 PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *, const double S[3], const double E[3], const double mappedS[3],
-                                        const double mappedE[3], const double mappedM[3], double, double, double,
-                                        double, int cylinder, int *curve, double interval[2], int *flatType,
+                                        const double mappedE[3], const double mappedM[3], double thetaS,
+                                        double thetaE, double R, double thickness, int cylinder, int *curve, double interval[2], int *flatType,
                                         int *kind) {
   const PartOutcome failed = KrMSetOutcome(TW_E_FAIL);
   if (!curve) return failed;
@@ -138,8 +237,9 @@ PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *, const double S[3], const 
       if (kind) *kind = 3;
       break;
     case LineKind::Helix:
-      // A slanted edge becomes a helix, made by the host's helix service, which is not here yet.
-      return failed;
+      if (!MakeRefoldedHelix(mappedS, mappedE, mappedM, thetaS, thetaE, R, thickness, curve)) return failed;
+      if (kind) *kind = 2;
+      break;
   }
   if (interval) {
     const QZ_VECTOR_t from = Vec(mappedS), to = Vec(mappedE);
@@ -301,16 +401,12 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
 
 }  // namespace
 
-int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho, double mappedStart[3],
-                                    double mappedEnd[3], int *curve, double interval[2]) {
-  QZ_tag_t flat = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t range{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  if (const int err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &flat, &klass, ends, &range, &sense)) return err;
-  if (!sense) std::swap(ends[0], ends[1]);
-  double t0 = range.value[0], t1 = range.value[1];
+namespace {
+
+// The (u, v) curve through samples of the flat curve over [t0, t1] mapped onto the cylinder,
+// each span the Hermite cubic of its two samples; 0 or a kernel code.
+int FitParamCurve(int flat, double t0, double t1, const QZ_VECTOR_t ends[2], int cylinder, double R, double rho,
+                  int *param) {
   int sampled = flat, knots = 0;
   bool owned = false;
   struct Release {
@@ -341,8 +437,68 @@ int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho
     while (uv[2 * i] - uv[2 * i - 2] > period / 2) uv[2 * i] -= period;
     while (uv[2 * i] - uv[2 * i - 2] < -period / 2) uv[2 * i] += period;
   }
+  return TWSMMakeHermiteParamCurve(t, uv, uvTangent, param);
+}
+
+// The cylinder's (u, v) are affine in the flat x and y (u follows x / rho, v follows y), so a flat
+// conic's exact rational form carried vertex by vertex into (u, v) is its refolded curve itself:
+// a round hole comes back a true circle developed, not a fit of it. *param stays 0 when the
+// curve has no exact form; 0 or a kernel code.
+int MapExactConic(int flat, const QZ_INTERVAL_t &range, int cylinder, double R, double rho, int *param) {
+  *param = 0;
+  QZ_tag_t form = 0;
+  QZ_logical_t exact = QZ_LOGICAL_false;
+  if (const int err = QZ_CURVE_make_bcurve(flat, &range, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kLinearTolerance,
+                                           &form, &exact))
+    return err;
+  QZ_BCURVE_sf_t sf{};
+  int err = exact ? QZ_BCURVE_ask(form, &sf) : 0;
+  (void)QZ_ENTITY_delete(1, &form);  // read above
+  const TWKernelArray<double> vertices(sf.vertex), knots(sf.knot);
+  const TWKernelArray<int> mults(sf.knot_mult);
+  if (err || !exact) return err;
+  const int dim = sf.vertex_dim;
+  const auto weight = [&](int i) { return sf.is_rational ? sf.vertex[dim * i + dim - 1] : 1.0; };
+  // The affine map from the first vertex (the curve's start): its (u, v) and the (u, v) steps
+  // of unit flat steps along x and y there.
+  const double x0 = sf.vertex[0] / weight(0), y0 = sf.vertex[1] / weight(0);
+  const double start[3] = {x0, y0, 0}, alongX[3] = {1, 0, 0}, alongY[3] = {0, 1, 0};
+  double point[3], tangent[3], uv0[2], dX[2], dY[2];
+  TWSMMapFlatCurvePointOntoCylinder(start, alongX, R, rho, point, tangent);
+  if ((err = TWSMGetSurfaceParamsAndTangent(cylinder, point, tangent, uv0, dX))) return err;
+  TWSMMapFlatCurvePointOntoCylinder(start, alongY, R, rho, point, tangent);
+  if ((err = TWSMGetSurfaceParamsAndTangent(cylinder, point, tangent, uv0, dY))) return err;
+  std::vector<double> mapped(static_cast<std::size_t>(dim) * sf.n_vertices, 0.0);
+  for (int i = 0; i < sf.n_vertices; ++i) {
+    const double w = weight(i), x = sf.vertex[dim * i] / w - x0, y = sf.vertex[dim * i + 1] / w - y0;
+    mapped[dim * i] = w * (uv0[0] + dX[0] * x + dY[0] * y);
+    mapped[dim * i + 1] = w * (uv0[1] + dX[1] * x + dY[1] * y);
+    if (sf.is_rational) mapped[dim * i + dim - 1] = w;
+  }
+  QZ_BCURVE_sf_t out = sf;
+  out.vertex = mapped.data();
+  out.form = QZ_BCURVE_form_unset_c;
+  out.is_periodic = QZ_LOGICAL_false;
+  return QZ_BCURVE_create(&out, param);
+}
+
+}  // namespace
+
+int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho, double mappedStart[3],
+                                    double mappedEnd[3], int *curve, double interval[2]) {
+  QZ_tag_t flat = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (const int err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &flat, &klass, ends, &range, &sense)) return err;
+  if (!sense) std::swap(ends[0], ends[1]);
   int param = 0;
-  if (const int err = TWSMMakeHermiteParamCurve(t, uv, uvTangent, &param)) return err;
+  if (klass == QZ_CLASS_circle || klass == QZ_CLASS_ellipse)
+    if (const int err = MapExactConic(flat, range, cylinder, R, rho, &param)) return err;
+  if (!param)
+    if (const int err = FitParamCurve(flat, range.value[0], range.value[1], ends, cylinder, R, rho, &param))
+      return err;
   QZ_SPCURVE_sf_t sf{};
   int err = QZ_ENTITY_copy(cylinder, &sf.surface);
   if (!err) err = QZ_ENTITY_copy(param, &sf.curve);

@@ -30,6 +30,9 @@ inline constexpr int kTWSMRefoldedCircleRefused = 9999;
                            double thickness, int *curve, double interval[2], int *flatType, int *kind);
 [[nodiscard]] PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,
                                  double thickness, int *curve, double interval[2], int *flatType, int *kind);
+// A new body whose only edge is the segment of length thickness centred at (x, y, z) along the
+// line to its foot on the y axis (the bend cylinder's radial direction); 0 or 0x80004005.
+[[nodiscard]] int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int *body);
 // The angle in [0, 2 pi) swept about the axis (point and, on entry, direction) from A to C on
 // the side that passes B; *direction becomes the unit normal of the radial directions of A and B.
 double TWSMComputeAngleBetweenPointsAboutAxis(const double A[3], const double B[3], const double C[3],

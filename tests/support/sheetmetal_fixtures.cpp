@@ -206,4 +206,41 @@ QZ_tag_t CommonEdge(QZ_tag_t faceA, QZ_tag_t faceB) {
   return edge;
 }
 
+namespace {
+
+// About the bend axis line through (0, *, 2), from y0 for the length.
+QZ_tag_t BendAxisCylinder(double radius, double y0, double length) {
+  QZ_AXIS2_sf_t basis{{{0, y0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, length, &basis, &body), 0);
+  return body;
+}
+
+void Boolean(QZ_tag_t target, QZ_tag_t tool, int function) {
+  QZ_BODY_boolean_o_t options;
+  QZ_BODY_boolean_o_m(&options);
+  options.function = function;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_boolean(target, 1, &tool, &options, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+}
+
+}  // namespace
+
+PocketBracket MakePocketBracket() {
+  PocketBracket p;
+  p.l = MakeLBracket();
+  QZ_tag_t pocket = BendAxisCylinder(3, 3, 4);
+  Boolean(pocket, BendAxisCylinder(1.5, 2, 6), QZ_boolean_subtract_c);
+  Boolean(pocket, kbt::Block(2.5, 4, 2.5, 1.75, 5, -1), QZ_boolean_intersect_c);
+  Boolean(p.l.body, pocket, QZ_boolean_subtract_c);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
+    double radius = 0;
+    if (TWSMGetCylinderFaceRadius(f, &radius) == 0 && std::fabs(radius - 1.5) < 1e-6) p.floor = f;
+  }
+  EXPECT_NE(p.floor, 0);
+  return p;
+}
+
 }  // namespace smfix

@@ -46,6 +46,15 @@ LBracket MakeDevelopedLBracket();
 // The developed length of the fixtures' 90 degree bend.
 double DevelopedBendLength();
 
+// The default L-bracket with a pocket 0.5 deep cut into its outer bend (radius 1.5 to 2 about the
+// bend axis, y from 3 to 7, x from 0.5 and z up to 1.5): the pocket's floor runs alongside the
+// bend.
+struct PocketBracket {
+  LBracket l;
+  QZ_tag_t floor = 0;
+};
+PocketBracket MakePocketBracket();
+
 // The L-bracket's side face at y = 0 (its L-shaped profile), 0 when not found.
 QZ_tag_t LBracketSideFace(const LBracket &l);
 

@@ -1,7 +1,9 @@
 // Unbend then rebend through the exports: the folded part comes back, measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -22,6 +24,8 @@
 #include "unfold/rebend_driver.h"
 
 namespace {
+
+constexpr double kPi = 3.141592653589793;
 
 // The refold marks its pieces with this Props bit; the rest of the attribute comes back.
 constexpr int kRefoldedProp = 0x400;
@@ -231,6 +235,28 @@ INSTANTIATE_TEST_SUITE_P(PartsAndVersions, RebendRoundTrip,
 INSTANTIATE_TEST_SUITE_P(BracketsAtVersion3, RebendRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kRows, kRows + 2), ::testing::Values(3)), RowName);
 
+// A pocket 0.5 deep in the outer bend: from version 3 its floor, a face lying on the bend, is
+// refolded with it. The part comes back with its volume, and the floor a cylinder of radius 1.5
+// about the bend axis again.
+// Waits on the unbend, which answers 900 for this part at version 3.
+TEST(RebendRoundTrip, DISABLED_APocketFloorLyingOnTheBendFoldsBackWithIt) {
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
+  const double volume = kfix::Volume(p.l.body), floorArea = kbt::Area(p.floor);
+  const double axis[3] = {0, 0, 2};
+  RoundTrip(p.l.body, p.l.outerFlat1, {Bend{p.l.outerBend, p.l.innerBend, 2.0, {0, 0, 2}}}, volume, 3);
+  int floors = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_CYL_ask(surf, &cyl) || std::fabs(cyl.radius - 1.5) > 1e-8) continue;
+    ++floors;
+    EXPECT_NEAR(cyl.basis_set.location.coord[0], axis[0], 1e-8);
+    EXPECT_NEAR(cyl.basis_set.location.coord[2], axis[2], 1e-8);
+    EXPECT_NEAR(kbt::Area(f), floorArea, 1e-6);
+  }
+  EXPECT_EQ(floors, 1);
+}
+
 // A kernel move that fails inside the rebend leaves the flat exactly as the unbend left it.
 TEST(RebendRoundTrip, AFailedMoveLeavesTheFlatAsItWas) {
   const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
@@ -279,13 +305,21 @@ TEST(RebendRoundTrip, TheFlatBendRefoldsIntoTheQuarterTube) {
   EXPECT_NEAR(volume, 15 * 3.141592653589793, 1e-5 * 15 * 3.141592653589793);
 }
 
-// A square hole 0.8 across through the middle of the unbent bracket's flat bend: the refold
-// builds it into the quarter tube as a radial hole. With the neutral radius 1.5 the middle of
-// radii 1 and 2, the tube loses the hole's flat area times its thickness: 0.64. Version 3 makes
-// each loop's sheet from the face's own sheet.
-class HoledBendRefold : public ::testing::TestWithParam<unsigned> {};
+// A hole through the middle of the unbent bracket's flat bend, square 0.8 across or round of
+// radius 0.4: the refold builds it into the quarter tube as a radial hole. With the neutral
+// radius 1.5 the middle of radii 1 and 2, the tube loses the hole's flat area times its
+// thickness. Version 3 makes each loop's sheet from the face's own sheet.
+struct HoleCase {
+  unsigned version;
+  bool round;
+};
+
+class HoledBendRefold : public ::testing::TestWithParam<HoleCase> {};
+
+constexpr double kHoleRadius = 0.4, kHoleSide = 0.8;
 
 TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
+  const HoleCase hole = GetParam();
   const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
   const TWSMID bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
@@ -299,11 +333,16 @@ TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
     if (box.coord[3 + k] - box.coord[k] < box.coord[3 + thin] - box.coord[thin]) thin = k;
   QZ_AXIS2_sf_t basis{};
   for (int k = 0; k < 3; ++k) basis.location.coord[k] = (box.coord[k] + box.coord[3 + k]) / 2;
+  const double centreY = basis.location.coord[1];
   basis.location.coord[thin] -= 5;
   basis.axis.coord[thin] = 1;
   basis.ref_direction.coord[(thin + 1) % 3] = 1;
   QZ_tag_t pin = 0;
-  ASSERT_EQ(QZ_BODY_create_solid_block(0.8, 0.8, 10, &basis, &pin), 0);
+  if (hole.round) {
+    ASSERT_EQ(QZ_BODY_create_solid_cyl(kHoleRadius, 10, &basis, &pin), 0);
+  } else {
+    ASSERT_EQ(QZ_BODY_create_solid_block(kHoleSide, kHoleSide, 10, &basis, &pin), 0);
+  }
   QZ_BODY_boolean_o_t options;
   ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
   options.function = QZ_boolean_subtract_c;
@@ -317,8 +356,8 @@ TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
   ASSERT_EQ(holed.valid_count(), 1);
   ASSERT_EQ(kfix::Ask(QZ_FACE_ask_loops, holed.to_vector().front()).size(), 2u);
   PartOutcome outcome;
-  ASSERT_TRUE(
-      TWSMRefoldBend(&outcome, holed.to_vector().front(), l.body, 1.0, 0, 31, 0, &out, 0, GetParam(), 0, 0).Success());
+  ASSERT_TRUE(TWSMRefoldBend(&outcome, holed.to_vector().front(), l.body, 1.0, 0, 31, 0, &out, 0, hole.version, 0, 0)
+                  .Success());
   ASSERT_EQ(out.valid_count(), 1);
   const QZ_tag_t tube = out.to_vector().front();
   kfix::ExpectValid(tube);
@@ -328,20 +367,58 @@ TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
     EXPECT_GE(tubeBox.coord[k], lo[k] - 1e-5) << k;
     EXPECT_LE(tubeBox.coord[3 + k], hi[k] + 1e-5) << k;
   }
-  // The two layer faces each keep one hole: an outer loop and one inner loop.
+  // The two layer faces each keep one hole: an outer loop and one inner loop. The hole's edges
+  // lie on their layer's cylinder about the bend axis (the line y-wise through x 0, z 2) and, developed at the neutral radius about
+  // the middle of the bend, trace the flat hole.
   int holedFaces = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube))
-    if (kfix::Ask(QZ_FACE_ask_loops, f).size() == 2) ++holedFaces;
+  double offCylinder = 0, offHole = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube)) {
+    const auto loops = kfix::Ask(QZ_FACE_ask_loops, f);
+    if (loops.size() != 2) continue;
+    ++holedFaces;
+    for (QZ_tag_t loop : loops) {
+      int type = 0;
+      ASSERT_EQ(QZ_LOOP_ask_type(loop, &type), 0);
+      if (type != QZ_LOOP_type_inner_c) continue;
+      for (QZ_tag_t fin : kfix::Ask(QZ_LOOP_ask_fins, loop)) {
+        QZ_tag_t edge = 0, curve = 0;
+        QZ_class_t klass = 0;
+        QZ_VECTOR_t ends[2];
+        QZ_INTERVAL_t range{};
+        QZ_logical_t sense = QZ_LOGICAL_true;
+        ASSERT_EQ(QZ_FIN_ask_edge(fin, &edge), 0);
+        ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &sense), 0);
+        for (int i = 0; i <= 64; ++i) {
+          QZ_VECTOR_t p[1];
+          ASSERT_EQ(QZ_CURVE_eval(curve, range.value[0] + (range.value[1] - range.value[0]) * i / 64, 0, p), 0);
+          const double x = p[0].coord[0], z = p[0].coord[2] - 2, r = std::hypot(x, z);
+          offCylinder = std::max(offCylinder, std::min(std::fabs(r - 1), std::fabs(r - 2)));
+          const double along = 1.5 * (std::atan2(-z, x) - kPi / 4);
+          const double across = p[0].coord[1] - centreY;
+          const double off = hole.round ? std::fabs(std::hypot(along, across) - kHoleRadius)
+                                        : std::min(std::fabs(std::fabs(along) - kHoleSide / 2),
+                                                   std::fabs(std::fabs(across) - kHoleSide / 2));
+          offHole = std::max(offHole, off);
+        }
+      }
+    }
+  }
   EXPECT_EQ(holedFaces, 2);
-  const double expected = 15 * 3.141592653589793 - 0.64;
+  // The thickened layer's hole edges are the kernel's offsets of the refolded ones, fitted
+  // within 1e-6 of their cylinder (measured 9.95e-7 for the square); the developed hole is exact.
+  EXPECT_LT(offCylinder, 2e-6);
+  EXPECT_LT(offHole, 1e-6);
+  const double area = hole.round ? kPi * kHoleRadius * kHoleRadius : kHoleSide * kHoleSide;
+  const double expected = 15 * kPi - area;
   EXPECT_NEAR(kfix::Volume(tube), expected, 1e-5 * expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, HoledBendRefold, ::testing::Values(1u, 3u));
+INSTANTIATE_TEST_SUITE_P(SquareHoles, HoledBendRefold, ::testing::Values(HoleCase{1, false}, HoleCase{3, false}));
+// A round hole's loop is one closed curve on the cylinder; the kernel cannot yet put a face
+// made from it onto the cylinder (ADiscBecomesAPatchOfTheCylinder below).
+INSTANTIATE_TEST_SUITE_P(DISABLED_RoundHoles, HoledBendRefold, ::testing::Values(HoleCase{1, true}, HoleCase{3, true}));
 
 // ---- the boundary sheet on the cylinder ---------------------------------------------------
-
-constexpr double kPi = 3.141592653589793;
 
 // A flat strip in the refold frame, developed by rho * developed along x and 5 wide in y,
 // refolded onto the cylinder of radius 2 about the y axis and placed: its face lies on that
@@ -392,6 +469,54 @@ INSTANTIATE_TEST_SUITE_P(Angles, BoundaryOnCylinder,
                          ::testing::Values(BoundaryRow{kPi / 2, kPi / 2, {0, 0, -2}, {2, 5, 0}, -2, 0, 1},
                                            BoundaryRow{kPi, kPi, {0, 0, -4}, {2, 5, 0}, -2, 0, 1},
                                            BoundaryRow{1.5 * kPi, kPi / 2, {0, 0, -1}, {2, 5, 1}, 1, -1, -1}));
+
+// A parallelogram whose slanted sides rise 4 over a quarter of the neutral arc: those sides
+// become helices on the cylinder, and their new edges carry the map-curve kind 1; the sheet keeps
+// its developed area scaled from the neutral radius to the cylinder's.
+TEST(BoundaryOnCylinder, SlantedSidesBecomeHelicesWithTheirMapCurve) {
+  const double R = 2, rho = 1.5, length = rho * kPi / 2;
+  const kbt::PolygonSheet flat = kbt::MakePolygonSheet({{0, 0, 0}, {length, 4, 0}, {length, 9, 0}, {0, 5, 0}});
+  ASSERT_NE(flat.sheet, 0);
+  int out = 0;
+  ASSERT_TRUE(
+      TWSMRefoldBoundaryOnCylinder(nullptr, flat.sheet, R, rho, kPi / 2, 1.0, nullptr, nullptr, 0, 0, nullptr, &out)
+          .Success());
+  kfix::ExpectValid(out);
+  int helices = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, out)) {
+    double a[3], b[3];
+    ASSERT_TRUE(TW_EDGE_ask_end_points(e, a, b));
+    int kind = 0;
+    const bool mapped = TWSMGetMapCurveKind(e, &kind) == 0 && kind == 1;
+    const bool slanted = std::fabs(std::fabs(a[1] - b[1]) - 4) < 1e-8;
+    EXPECT_EQ(mapped, slanted) << e;
+    if (slanted) ++helices;
+  }
+  EXPECT_EQ(helices, 2);
+  const auto faces = kfix::Ask(QZ_BODY_ask_faces, out);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_NEAR(kbt::Area(faces[0]), 5 * length * R / rho, 1e-6);
+}
+
+// A flat disc of radius 0.4 about the middle of a quarter of the neutral arc: its boundary
+// becomes a closed curve on the cylinder and the sheet a patch of it with the disc's area
+// scaled from the neutral radius to the cylinder's. Waits on the kernel: the face made from the
+// one closed edge checks with a bad edge and clockwise loops once on the cylinder, and turning it
+// over fails (926).
+TEST(BoundaryOnCylinder, DISABLED_ADiscBecomesAPatchOfTheCylinder) {
+  const double R = 2, rho = 1.5, r = 0.4;
+  const QZ_AXIS2_sf_t basis{{{rho * kPi / 4, 2.5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t disc = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_circle(r, &basis, &disc), 0);
+  int out = 0;
+  ASSERT_TRUE(
+      TWSMRefoldBoundaryOnCylinder(nullptr, disc, R, rho, kPi / 2, 1.0, nullptr, nullptr, 0, 0, nullptr, &out)
+          .Success());
+  kfix::ExpectValid(out);
+  const auto faces = kfix::Ask(QZ_BODY_ask_faces, out);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_NEAR(kbt::Area(faces[0]), kPi * r * r * R / rho, 1e-6);
+}
 
 // The bend-line mark of a flat edge moves to its refolded edge, a model edge of a bend plug
 // gives its refolded edge its kind and the plug marker, and the edge map follows.

@@ -19,46 +19,8 @@
 
 namespace {
 
-QZ_tag_t CylinderAlongY(double radius, double y0, double length) {
-  QZ_AXIS2_sf_t basis{{{0, y0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
-  QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, length, &basis, &body), 0);
-  return body;
-}
-
-void Boolean(QZ_tag_t target, QZ_tag_t tool, int function) {
-  QZ_BODY_boolean_o_t options;
-  QZ_BODY_boolean_o_m(&options);
-  options.function = function;
-  int n = 0;
-  QZ_tag_t *bodies = nullptr;
-  ASSERT_EQ(QZ_BODY_boolean(target, 1, &tool, &options, &n, &bodies), 0);
-  QZ_MEMORY_free(bodies);
-}
-
-// The bracket with a pocket 0.5 deep cut into its outer bend (radius 1.5 to 2 about the bend
-// axis, y from 3 to 7, x from 0.5 and z up to 1.5): the pocket's floor runs alongside the bend.
-struct PocketBracket {
-  smfix::LBracket l;
-  QZ_tag_t floor = 0;
-};
-PocketBracket MakePocketBracket() {
-  PocketBracket p;
-  p.l = smfix::MakeLBracket();
-  QZ_tag_t pocket = CylinderAlongY(3, 3, 4);
-  Boolean(pocket, CylinderAlongY(1.5, 2, 6), QZ_boolean_subtract_c);
-  Boolean(pocket, kbt::Block(2.5, 4, 2.5, 1.75, 5, -1), QZ_boolean_intersect_c);
-  Boolean(p.l.body, pocket, QZ_boolean_subtract_c);
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
-    double radius = 0;
-    if (TWSMGetCylinderFaceRadius(f, &radius) == 0 && std::fabs(radius - 1.5) < 1e-6) p.floor = f;
-  }
-  EXPECT_NE(p.floor, 0);
-  return p;
-}
-
 TEST(FacesLyingOnBend, APocketFloorAlongsideTheBendIsFoundAndSideFacesAreNot) {
-  const PocketBracket p = MakePocketBracket();
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
   TAG_LIST faces;
   EXPECT_EQ(TWSMFindFacesLyingOnBendFace(p.l.outerBend, &faces), 0);
   EXPECT_EQ(faces.to_vector(), std::vector<int>{p.floor});
@@ -139,7 +101,7 @@ TEST(RefoldSheets, AFlatFaceSheetPairsEveryEdge) {
 // back as one sheet, each edge paired with the floor's. (It is given no offset here: moving a
 // lone sheet face is refused by the kernel's check today.)
 TEST(RefoldSheets, AFaceLyingOnTheBendClearOfTheBendLinesStaysWhole) {
-  const PocketBracket p = MakePocketBracket();
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
   TAG_LIST sheets;
   TWTagPairArray pairs;
   ASSERT_EQ(TWSMMakeOffsetSheetsOfFaceOnBend(p.floor, p.l.outerBend, 0.0, 1.0, 31, 3, &sheets, &pairs), 0);
@@ -219,7 +181,7 @@ TEST(OffsetFaces, ABendWithoutOffsetFacesHandsThePiecesThroughUnchanged) {
 }
 
 TEST(OffsetFaces, ANonCylindricalBendIsLeftAlone) {
-  const PocketBracket p = MakePocketBracket();
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
   int attribute = 0;
   ASSERT_TRUE(TWGetSMBendAttributeTag(p.l.outerBend, &attribute));
   ASSERT_EQ(TWSMFABAttrSetProps(&attribute, foldfix::PropsOf(p.l.outerBend) | 0x200, 1), 0);
@@ -234,7 +196,7 @@ TEST(OffsetFaces, ANonCylindricalBendIsLeftAlone) {
 
 // Whatever becomes of the offset faces, the caller gets its pieces back.
 TEST(OffsetFaces, ThePiecesComeBackAlsoWhenADevelopmentFails) {
-  const PocketBracket p = MakePocketBracket();
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
   const QZ_tag_t piece = kbt::Block(1, 1, 1, 50, 0, 0);
   TAG_LIST bends, pieces, result;
   bends.add(p.l.outerBend);
