@@ -54,9 +54,9 @@ TEST(FlangedTrayFlatCurves, TheFoldedTrayIsFlattenedByTheExport) {
 }
 
 // The bend centre lines and the outline come back in one frame: each centre line runs along the
-// tab's edge, half the bend allowance (3 pi / 4) beyond it, inside the developed flange. Waits for
-// the kernel's line renderer to draw a moved body where it stands.
-TEST(FlangedTrayFlatCurves, DISABLED_TheCentreLinesLieOnTheOutlinesFrame) {
+// tab's edge, half the bend allowance (3 pi / 4) beyond it, inside the developed flange. The flat is
+// placed by a transform, so this also holds the renderer to drawing a moved body where it stands.
+TEST(FlangedTrayFlatCurves, TheCentreLinesLieOnTheOutlinesFrame) {
   const FoldedTrayCurves t;
   ASSERT_EQ(t.status, 0) << t.detail;
   const flatsvg::Box box = flatsvg::BoxOf(t.flat, flatsvg::IsOutline);
