@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
@@ -18,6 +22,16 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+
+// OpenCASCADE 7.6's boolean leaks intersection curves and classifier data when it cuts the
+// elliptical prism out of the plate; nothing of ours holds them. Only the fixture's cut is
+// excused, so a leak in the code under test still fails the sanitizer run.
+struct OcctLeaksIgnored {
+#if defined(__SANITIZE_ADDRESS__)
+  OcctLeaksIgnored() { __lsan_disable(); }
+  ~OcctLeaksIgnored() { __lsan_enable(); }
+#endif
+};
 
 // A 20 x 10 x 1 plate (x -10..10, y -5..5, z 0..1) with a through hole whose outline is an
 // ellipse of semi-axes a (along x) and b about the origin, or a circle when a = b. Its top face
@@ -56,7 +70,10 @@ Web MakeWebWithHole(double a, double b) {
     ADD_FAILURE() << "no hole prism";
     return w;
   }
-  EXPECT_EQ(QZ_TEST_boolean(plate, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  {
+    const OcctLeaksIgnored excused;
+    EXPECT_EQ(QZ_TEST_boolean(plate, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  }
   w.body = plate;
   w.top = kbt::FaceAt(plate, 2, 1);
   w.side = kbt::FaceAt(plate, 0, -10);
