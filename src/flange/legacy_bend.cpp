@@ -67,6 +67,31 @@ bool Rectangle(TWPoint3 X1, TWPoint3 X2, TWVector3 m, double t, int *wire) {
   return TWCreatePlanarWireFromPoints(4, points, wire) == 0 && *wire;
 }
 
+// The fill sheet and the two-half unbend geometry take the same bend description; only their
+// corner points differ.
+template <class Record>
+Record SharedBendFields(const TWSMLegacyBendArgs &a, int baseEdge, TWVector3 mark, TWVector3 nA, TWVector3 nF,
+                        double width) {
+  Record r{};
+  r.edge = baseEdge;
+  r.face = a.baseFace;
+  r.markDirection = mark;
+  r.xAxis = nA;
+  r.unused1 = nF;
+  r.bendAngle = a.bendAngle;
+  r.bendRadius = a.bendRadius;
+  r.neutralFactor = a.neutralFactor;
+  r.thickness = a.thickness;
+  r.width = width;
+  r.P1 = a.P1;
+  r.P2 = a.P2;
+  r.unused2 = a.secondNamingTag;
+  r.featureType = a.featureType;
+  r.computeVersion = a.computeVersion;
+  r.outBody = a.bend;
+  return r;
+}
+
 int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   TWPoint3 S1 = a.S1, S2 = a.S2, Q1 = a.Q1, Q2 = a.Q2;
   const TWVector3 dP = Snap(Diff(a.P2, a.P1));
@@ -127,51 +152,19 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   const double L = a.developedLength;
   if (!flag1 && !flag2) {
     const TWPoint3 G1 = Foot(Q1, a.P1, dP), G2 = Foot(Q2, a.P1, dP);
-    TWSMFillSheetRecord fill{};
-    fill.edge = baseEdge;
-    fill.face = a.baseFace;
-    fill.markDirection = mark;
-    fill.xAxis = nA;
-    fill.unused1 = nF;
-    fill.bendAngle = a.bendAngle;
-    fill.bendRadius = a.bendRadius;
-    fill.neutralFactor = a.neutralFactor;
-    fill.thickness = a.thickness;
-    fill.width = L;
-    fill.P1 = a.P1;
-    fill.P2 = a.P2;
+    auto fill = SharedBendFields<TWSMFillSheetRecord>(a, baseEdge, mark, nA, nF, L);
     fill.P3 = Along(G1, L, nA);
     fill.P4 = Along(G2, L, nA);
-    fill.unused2 = a.secondNamingTag;
-    fill.featureType = a.featureType;
-    fill.computeVersion = a.computeVersion;
-    fill.outBody = a.bend;
     if (TWSMCreateTransformedFillSheet(fill) < 0) return TW_E_FAIL;
     // A bend that cannot be laid onto the side face would be joined where it was built, apart
     // from the part: that is no flange.
     if (TWSMAlignBodyToCommonEdge(a.baseFace, partSide, *a.bend, *a.plate) != TW_OK) return TW_E_FAIL;
   } else {
-    TWSMUnbendGeometryRecord halves{};
-    halves.edge = baseEdge;
-    halves.face = a.baseFace;
-    halves.markDirection = mark;
-    halves.xAxis = nA;
-    halves.unused1 = nF;
-    halves.bendAngle = a.bendAngle;
-    halves.bendRadius = a.bendRadius;
-    halves.neutralFactor = a.neutralFactor;
-    halves.thickness = a.thickness;
-    halves.width = L;
-    halves.P1 = a.P1;
-    halves.P2 = a.P2;
+    auto halves = SharedBendFields<TWSMUnbendGeometryRecord>(a, baseEdge, mark, nA, nF, L);
     halves.P3 = S1;
     halves.P4 = S2;
     halves.P5 = Q1;
     halves.P6 = Q2;
-    halves.unused2 = a.secondNamingTag;
-    halves.featureType = a.featureType;
-    halves.computeVersion = a.computeVersion;
-    halves.outBody = a.bend;
     if (TWSMCreateUnbendGeometry(halves) < 0) return TW_E_FAIL;
   }
   if (!*a.bend) return TW_E_FAIL;
