@@ -123,23 +123,20 @@ int FlangedTray() {
   return ok ? 0 : Fail("the flanged tray's figures", 1);
 }
 
-// The flanged tray with its hole grid, unbent, and its flat pattern as curves, drawn into
-// out/flat.svg. The curves are asked of the flat tray by the top face's edge along y = -75 from
-// (-100, -75, 2).
+// The flanged tray with its hole grid, folded as built, and its flat pattern as curves, drawn
+// into out/flat.svg. The export flattens the tray itself (make-flat on) from the top face's edge
+// along y = -75 at (-100, -75, 2).
 int FlatPatternPicture(int holes, const std::string &out) {
   const smparts::FlangedTray tray = smparts::MakeFlangedTray();
   if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
   if (CutHoleGrid(tray.body, holes, 200.0, 150.0, 2.0)) return 1;
-  const int unbent = ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
-                                   static_cast<uint32_t>(tray.bends.size()), 4, 1, 0, 0);
-  if (unbent) return Fail("ZB_api_unbend of the flanged tray", unbent);
   const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
   const smparts::EdgeAndVertex ref = smparts::EdgeBetween(tray.body, from, to);
   if (!ref.edge) return Fail("finding the tray's reference edge", 1);
   int32_t detail = 0, count = 0, transform = 0;
   int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr;
   double *intervals = nullptr;
-  const int status = ZB_api_get_flat_pattern_curves(tray.body, ref.edge, ref.vertex, 0, &detail, &curves, &intervals,
+  const int status = ZB_api_get_flat_pattern_curves(tray.body, ref.edge, ref.vertex, 1, &detail, &curves, &intervals,
                                                     &kinds, &codes, &count, &transform);
   if (status) {
     std::printf("ZB_api_get_flat_pattern_curves answered %d (detail %d); no flat.svg written\n", status, detail);
