@@ -270,4 +270,31 @@ TEST(UnbendEndToEnd, ALoneBendRegionBecomesItsSlab) {
   }
 }
 
+
+// The bracket with a pocket 0.5 deep in the outer face of its bend: floor on r = 1.5, walls on
+// the planes x = 0.5 and z = 1.5, y 3 to 7. Version 1 develops the bend from its own faces, so
+// the pocket goes through the flat: 4 wide and 1.5 (acos 1/4 - asin 1/4) long between the
+// outer rim's angles. From version 2 the walls, which lean over the bend face's rim, need the
+// flat's bend-edge extension and chamfer, not built yet: the unbend is refused and the part,
+// pieces already cut included, is left exactly as it was.
+TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndIsRefusedLater) {
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  for (int version : {1, 2, 3, 4}) {
+    const smfix::PocketBracket p = smfix::MakePocketBracket();
+    const int32_t bends[1] = {p.l.outerBend};
+    if (version == 1) {
+      ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
+      ExpectVolume(p.l.body, 10 * (20 + 0.75 * kPi) - 4 * 1.5 * (std::acos(0.25) - std::asin(0.25)));
+      ExpectBox(p.l.body, Box{{-10, 0, 0}, {10 + 0.75 * kPi, 10, 1}});
+      continue;
+    }
+    const snap::Part before = snap::Take(p.l.body);
+    const std::vector<QZ_tag_t> bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+    EXPECT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 900) << version;
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "") << version;
+    EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition), bodies) << version;
+  }
+}
+
 }  // namespace
