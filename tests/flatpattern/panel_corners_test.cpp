@@ -143,10 +143,10 @@ Slit MakeSlit() {
   return s;
 }
 
-// The walls become one face across the slit's mouth: the corner triangles join the layers, the
-// joined face is fitted to the plane of the plate's edge and, healed, goes into the edge face.
-// Waits for the kernel to take a line onto the new edges across the mouth (it answers 926); until
-// then the merge fails and leaves the slit as it was.
+// The walls become one face across the slit's mouth: the corner triangles join the layers (the
+// other corner edge, left inside the layer, goes), the joined face goes onto the plane of the
+// plate's edge and, healed, into the edge face. Waits for the kernel to move a face whose new
+// edge runs on along an outline edge (it answers 926); until then the merge fails and is undone.
 TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
   for (int heal : {0, 1}) {
     SCOPED_TRACE(heal);
@@ -159,8 +159,9 @@ TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
     ASSERT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, heal), 0);
     kfix::ExpectValid(s.body);
     EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), heal ? 6u : 7u);
-    EXPECT_EQ(kbt::FacesAt(s.body, 1, 10).size(), heal ? 1u : 2u);
+    // Unhealed, the joined face stays apart from the two edge faces beside it.
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), heal ? 6u : 8u);
+    EXPECT_EQ(kbt::FacesAt(s.body, 1, 10).size(), heal ? 1u : 3u);
     EXPECT_EQ(kbt::FacesAt(s.body, 2, 0).size(), 1u);
     EXPECT_EQ(kbt::FacesAt(s.body, 2, 2).size(), 1u);
   }
@@ -352,12 +353,15 @@ TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
   EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
 }
 
-// While the join cannot be made the marked pass fails and leaves the slit exactly as it was.
+// A join that fails half way (here when its face is to go onto the plane of the mouth, after
+// the Euler steps) fails the marked pass and leaves the slit exactly as it was.
 TEST(MarkedCornerEdges, AFailedJoinLeavesTheSlit) {
   const Slit s = MarkedSlit();
   ASSERT_NE(s.body, 0);
   const snap::Part before = snap::Take(s.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_attach_surfs", QZ_ERROR_modelling_failure), 0);
   EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), static_cast<int>(0x80004005u));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   kfix::ExpectValid(s.body);
   EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
 }
@@ -369,10 +373,9 @@ namespace {
 // The notch's layer-1 side along y = 1 is a bend strip (x 7..10, y -5..1) carrying centre-line
 // data. Filled from the wall beside the layer face (x = 7) towards the wall beside the bend, the
 // block's bottom meets the layer along one edge only and goes into the bend, which keeps its
-// data; the top layer is joined as before. Waits for the kernel's healed face deletion (of the
-// block's side face, last step of the fill) to keep the bend strip apart from the coplanar layer
-// face: it now merges them into one face that carries the bend attribute.
-TEST(RipReliefCorners, DISABLED_ABlockFaceBesideABendGoesIntoTheBend) {
+// data; the top layer is joined as before, and the bend strip stays apart from the coplanar
+// layer face beside it.
+TEST(RipReliefCorners, ABlockFaceBesideABendGoesIntoTheBend) {
   QZ_tag_t plate = NotchedBlock();
   const QZ_tag_t line = kbt::Line(7, -5, 0, 0, 1, 0);
   int n = 0, m = 0;
