@@ -489,3 +489,36 @@ TEST(MarkedCornerEdges, AWallWithFiveEdgesIsNotMerged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pass of the panel-corner step that fails half way leaves nothing of its work behind: here the
+// block fill of the relief notch fails after the block was united (at the first stitch), and the
+// step still succeeds with the plate exactly as it was.
+TEST(PanelCornerStep, APassThatFailsHalfWayIsUndone) {
+  NotchedPlate p = MakeNotchedPlate();
+  ASSERT_NE(p.body, 0);
+  const int wall = p.wallX;
+  ASSERT_EQ(TWSMPlacePanelRectReliefAttribute(&wall), 0);
+  const snap::Part before = snap::Take(p.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_EDGE_euler_delete_with_face", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMTreatPanelCornersOnFlat(p.body, 85, 13), 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  EXPECT_NEAR(kfix::Volume(p.body), 376, 1e-9);
+  kfix::ExpectValid(p.body);
+}
+
+// A join whose healing fails fails the merge, which is undone: the slit stays as it was.
+// Waits, as the merge above, for the kernel to move the joined face onto the mouth's plane.
+TEST(QuadrilateralMerge, DISABLED_AFailedHealingFailsTheMerge) {
+  Slit s = MakeSlit();
+  ASSERT_NE(s.left, 0);
+  const snap::Part before = snap::Take(s.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 1), static_cast<int>(0x80004005u));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+}
+
+}  // namespace
