@@ -410,3 +410,115 @@ TEST(RipReliefCorners, ABlockFaceBesideABendGoesIntoTheBend) {
 }
 
 }  // namespace
+
+namespace {
+
+// The split block's corner closed by offsetting the side faces beyond it. The offset close moves
+// the pair beside the first face (the measures of both pairs are equal here) out by the corner's
+// measure, 10 + at plus 10 - at: the faces at x = -10 and y = 5 go to x = -30 and y = 25. The gap
+// close moves the side faces beside the corner, at x = -10 and x = 10, out by half their distance.
+TEST(PanelCornerOffsets, TheSideFacesMoveOutByTheCornersMeasure) {
+  const struct {
+    const char *name;
+    int (*close)(TAG_LIST *);
+    double volume, box[6];
+  } cases[] = {
+      {"offset close", TWSMCloseCornerByOffset, 40 * 30 * 10, {-30, -5, 0, 10, 25, 10}},
+      {"gap close", TWSMCloseCornerGapByOffset, 40 * 10 * 10, {-20, -5, 0, 20, 5, 10}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TAG_LIST corner = SplitCorner(1);
+    ASSERT_EQ(corner.valid_count(), 2);
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_FACE_ask_body(corner[0], &body), 0);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    EXPECT_EQ(c.close(&corner), 0);
+    kfix::ExpectValid(body);
+    EXPECT_NEAR(kfix::Volume(body), c.volume, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+    const QZ_BOX_t box = ktest::Box(body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], c.box[k], 1e-9) << k;
+  }
+}
+
+// A slot x -0.5..0.5, y 0..5 through the 20 x 10 x 2 plate (bottom a layer-1 bend, top layer 2),
+// its end face at y = 0 a panel corner: the gap close would move both walls into the middle of
+// the slot, which the kernel's offset refuses (the walls would meet): the corner is left as it was.
+TEST(PanelCornerOffsets, AnOffsetTheKernelDoesNotFinishIsRolledBack) {
+  QZ_tag_t plate = kbt::Block(20, 10, 2, 0, 0, 0);
+  QZ_tag_t cut = kbt::Block(1, 6, 4, 0, 3, -1);
+  ASSERT_EQ(QZ_TEST_boolean(plate, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  int bottom = kbt::FaceAt(plate, 2, 0), attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
+  ASSERT_EQ(TWSMSetSMLayer(bottom, 1, 1), 0);
+  const QZ_tag_t top = kbt::FaceAt(plate, 2, 2);
+  ASSERT_EQ(ZB_api_PlaceSMFaceAttribute(top, nullptr), 0);
+  ASSERT_EQ(ZB_api_SetSMLayer(top, 2, 1), 0);
+  ASSERT_NEAR(kfix::Volume(plate), 390, 1e-9);
+  TAG_LIST faces;
+  faces.add(kbt::FaceAt(plate, 1, 0));
+  const snap::Part before = snap::Take(plate);
+  EXPECT_EQ(TWSMCloseCornerGapByOffset(&faces), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(plate)), "");
+  kfix::ExpectValid(plate);
+}
+
+// The slit with its right wall clipped at the mouth's foot (below z = y - 9, x beyond 0.05): that
+// wall has five edges, so the marked pair is left as it is.
+TEST(MarkedCornerEdges, AWallWithFiveEdgesIsNotMerged) {
+  Slit s = MarkedSlit();
+  ASSERT_NE(s.body, 0);
+  const QZ_VECTOR_t points[3] = {{{0.05, 8, -1}}, {{0.05, 11, -1}}, {{0.05, 11, 2}}};
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.location.coord[0] = 0.05;
+  options.plane.axis.coord[0] = 1;
+  QZ_tag_t tool = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &tool), 0);
+  const QZ_VECTOR_t path{{10, 0, 0}};
+  ASSERT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(QZ_TEST_boolean(s.body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.right).size(), 5u);
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.left).size(), 4u);
+  const double volume = kfix::Volume(s.body);
+  const snap::Part before = snap::Take(s.body);
+  EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+  EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A pass of the panel-corner step that fails half way leaves nothing of its work behind: here the
+// block fill of the relief notch fails after the block was united (at the first stitch), and the
+// step still succeeds with the plate exactly as it was.
+TEST(PanelCornerStep, APassThatFailsHalfWayIsUndone) {
+  NotchedPlate p = MakeNotchedPlate();
+  ASSERT_NE(p.body, 0);
+  const int wall = p.wallX;
+  ASSERT_EQ(TWSMPlacePanelRectReliefAttribute(&wall), 0);
+  const snap::Part before = snap::Take(p.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_EDGE_euler_delete_with_face", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMTreatPanelCornersOnFlat(p.body, 85, 13), 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  EXPECT_NEAR(kfix::Volume(p.body), 376, 1e-9);
+  kfix::ExpectValid(p.body);
+}
+
+// A join whose healing fails fails the merge, which is undone: the slit stays as it was.
+// Waits, as the merge above, for the kernel to move the joined face onto the mouth's plane.
+TEST(QuadrilateralMerge, DISABLED_AFailedHealingFailsTheMerge) {
+  Slit s = MakeSlit();
+  ASSERT_NE(s.left, 0);
+  const snap::Part before = snap::Take(s.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 1), static_cast<int>(0x80004005u));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+}
+
+}  // namespace
