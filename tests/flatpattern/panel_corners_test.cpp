@@ -6,6 +6,7 @@
 #include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
 
+#include <array>
 #include <cmath>
 
 #include "kernel_fixtures.h"
@@ -116,6 +117,24 @@ TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   EXPECT_EQ(snap::Diff(before, snap::Take(box)), "");
 }
 
+// Cuts from the body the prism swept by the triangle along the path.
+void CutPrism(QZ_tag_t body, const QZ_VECTOR_t (&points)[3], const QZ_VECTOR_t &path) {
+  const double *p = points[0].coord, *q = points[1].coord, *r = points[2].coord;
+  const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double length = std::hypot(n[0], n[1], n[2]);
+  for (int k = 0; k < 3; ++k) {
+    options.plane.location.coord[k] = p[k];
+    options.plane.axis.coord[k] = n[k] / length;
+  }
+  QZ_tag_t tool = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &tool), 0);
+  EXPECT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(QZ_TEST_boolean(body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+}
+
 // A 20 x 20 x 2 plate (x, y -10..10, z 0..2) with a slit 10 deep into its edge at y = 10: a V
 // whose walls meet along z at (0, 0) and open 0.3 wide at the edge. Its walls are the pair.
 struct Slit {
@@ -125,16 +144,7 @@ struct Slit {
 Slit MakeSlit() {
   Slit s;
   s.body = kbt::Block(20, 20, 2, 0, 0, 0);
-  const QZ_VECTOR_t points[3] = {{{0, 0, -1}}, {{0.165, 11, -1}}, {{-0.165, 11, -1}}};
-  QZ_BODY_sheet_planar_o_t options{};
-  options.o_t_version = 1;
-  options.plane.location.coord[2] = -1;
-  options.plane.axis.coord[2] = 1;
-  QZ_tag_t tool = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &tool), 0);
-  const QZ_VECTOR_t path{{0, 0, 4}};
-  EXPECT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(QZ_TEST_boolean(s.body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  CutPrism(s.body, {{{0, 0, -1}}, {{0.165, 11, -1}}, {{-0.165, 11, -1}}}, {{0, 0, 4}});
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, s.body)) {
     const QZ_BOX_t b = ktest::Box(f);
     if (b.coord[1] > 1e-9 || b.coord[4] < 9) continue;  // the walls run from y 0 to 10
@@ -469,16 +479,7 @@ TEST(PanelCornerOffsets, AnOffsetTheKernelDoesNotFinishIsRolledBack) {
 TEST(MarkedCornerEdges, AWallWithFiveEdgesIsNotMerged) {
   Slit s = MarkedSlit();
   ASSERT_NE(s.body, 0);
-  const QZ_VECTOR_t points[3] = {{{0.05, 8, -1}}, {{0.05, 11, -1}}, {{0.05, 11, 2}}};
-  QZ_BODY_sheet_planar_o_t options{};
-  options.o_t_version = 1;
-  options.plane.location.coord[0] = 0.05;
-  options.plane.axis.coord[0] = 1;
-  QZ_tag_t tool = 0;
-  ASSERT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &tool), 0);
-  const QZ_VECTOR_t path{{10, 0, 0}};
-  ASSERT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(QZ_TEST_boolean(s.body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  CutPrism(s.body, {{{0.05, 8, -1}}, {{0.05, 11, -1}}, {{0.05, 11, 2}}}, {{10, 0, 0}});
   ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.right).size(), 5u);
   ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.left).size(), 4u);
   const double volume = kfix::Volume(s.body);
