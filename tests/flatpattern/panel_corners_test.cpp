@@ -523,3 +523,63 @@ TEST(QuadrilateralMerge, DISABLED_AFailedHealingFailsTheMerge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dogleg corner of the first kind: a plate x -12..10, y -5..30 (top a layer-1 bend, bottom
+// layer 2) without the notches x < -10, y < 5 and x > 8, y > 3, its face at y = -5 split at x = 0.
+// Left of the split the chain runs along x = -10 and back along y = 5 to x = -12; right of it along
+// x = 10 and back along y = 3 to x = 8: parallel pairs at one Hausdorff distance, sqrt(404).
+TAG_LIST SteppedCorner() {
+  TAG_LIST faces;
+  QZ_tag_t body = kbt::Block(22, 35, 2, -1, 12.5, 0);
+  QZ_tag_t left = kbt::Block(3, 11, 4, -11.5, -0.5, -1), right = kbt::Block(3, 28, 4, 9.5, 17, -1);
+  EXPECT_EQ(QZ_TEST_boolean(body, 1, &left, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  EXPECT_EQ(QZ_TEST_boolean(body, 1, &right, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  int top = kbt::FaceAt(body, 2, 2), bottom = kbt::FaceAt(body, 2, 0), attribute = 0;
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
+  EXPECT_EQ(TWSMSetSMLayer(top, 1, 1), 0);
+  EXPECT_EQ(TWSMSetSMLayer(bottom, 2, 1), 0);
+  const QZ_tag_t side = kbt::FaceAt(body, 1, -5);
+  int n = 0, m = 0;
+  QZ_tag_t *edges = nullptr, *made = nullptr;
+  EXPECT_EQ(QZ_FACE_imprint_curve(side, kbt::Line(0, -5, 0, 0, 0, 1), 0, 2, &n, &edges, &m, &made), 0);
+  QZ_MEMORY_free(edges);
+  if (m == 1) {
+    const bool sideLeft = ktest::Box(side).coord[0] < -1;
+    faces.add(sideLeft ? side : made[0]);
+    faces.add(sideLeft ? made[0] : side);
+  }
+  QZ_MEMORY_free(made);
+  return faces;
+}
+
+// Its prism cannot be made (the chain ends run on parallel to each other, so the two lines
+// through them never meet): the fill fails and leaves the plate as it was, and the dogleg pass
+// closes the corner by offsetting the pair with the smaller measure (right: 8 + 2 against 10 + 2)
+// by the corner's measure 20: x = 10 goes to 30 and y = 3 to 23, 2 x (20 x 28 + 2 x 20) = 1200 more.
+TEST(PanelCornerDoglegPass, ACornerWhosePrismFailsIsClosedByTheOffsetOfTheShorterPair) {
+  TAG_LIST corner = SteppedCorner();
+  ASSERT_EQ(corner.valid_count(), 2);
+  QZ_tag_t body = 0;
+  ASSERT_EQ(QZ_FACE_ask_body(corner[0], &body), 0);
+  ASSERT_NEAR(kfix::Volume(body), 1392, 1e-9);
+  ASSERT_EQ(TWSMClassifyPanelCorner(&corner), 1);
+  const snap::Part before = snap::Take(body);
+  EXPECT_EQ(TWSMFillPanelCornerWithPrism(&corner), static_cast<int>(0x80004005u));
+  EXPECT_EQ(snap::Diff(before, snap::Take(body)), "");
+
+  const int face = corner[0];
+  ASSERT_EQ(TWSMPlacePanelCornerDoglegAttribute(&face), 0);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  EXPECT_EQ(TWSMTreatPanelCornerDoglegFaces(body), 0);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), 1392 + 1200, 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  const QZ_BOX_t box = ktest::Box(body);
+  const double expected[6] = {-12, -5, 0, 30, 30, 2};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
+}
+
+}  // namespace
