@@ -209,29 +209,33 @@ TEST(DoglegMerge, TakesTheSideFaceAtABendAndLeavesTheBodyAsItWasUnlessMerged) {
 
 namespace {
 
-// A 20 x 10 x 10 block (x -10..10, y -5..5, z 0..10) whose top and bottom faces are bends (layers
-// 1 and 2) and whose face at y = -5 is split at x = at into two coplanar faces: a panel corner
-// whose first chain edges are 10 + at and 10 - at long.
-TAG_LIST SplitCorner(double at) {
+// The body's top (at z = height) and bottom become bends (layers 1 and 2) and its face at y = -5
+// is split at x = at into two coplanar faces, listed left one first: a panel corner.
+TAG_LIST SplitSideBetweenBends(QZ_tag_t body, double height, double at) {
   TAG_LIST faces;
-  const QZ_tag_t box = kbt::Block(20, 10, 10, 0, 0, 0);
-  int top = kbt::FaceAt(box, 2, 10), bottom = kbt::FaceAt(box, 2, 0), attribute = 0;
+  int top = kbt::FaceAt(body, 2, height), bottom = kbt::FaceAt(body, 2, 0), attribute = 0;
   EXPECT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
   EXPECT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
   EXPECT_EQ(TWSMSetSMLayer(top, 1, 1), 0);
   EXPECT_EQ(TWSMSetSMLayer(bottom, 2, 1), 0);
-  const QZ_tag_t side = kbt::FaceAt(box, 1, -5);
-  const QZ_tag_t line = kbt::Line(at, -5, 0, 0, 0, 1);
+  const QZ_tag_t side = kbt::FaceAt(body, 1, -5);
   int n = 0, m = 0;
   QZ_tag_t *edges = nullptr, *made = nullptr;
-  EXPECT_EQ(QZ_FACE_imprint_curve(side, line, 0, 10, &n, &edges, &m, &made), 0);
+  EXPECT_EQ(QZ_FACE_imprint_curve(side, kbt::Line(at, -5, 0, 0, 0, 1), 0, height, &n, &edges, &m, &made), 0);
   EXPECT_EQ(m, 1);
   QZ_MEMORY_free(edges);
-  faces.add(side);
-  if (m == 1) faces.add(made[0]);
+  if (m == 1) {
+    const bool sideLeft = ktest::Box(side).coord[0] < at;
+    faces.add(sideLeft ? side : made[0]);
+    faces.add(sideLeft ? made[0] : side);
+  }
   QZ_MEMORY_free(made);
   return faces;
 }
+
+// A 20 x 10 x 10 block (x -10..10, y -5..5, z 0..10) split so: the first chain edges of its
+// corner are 10 + at and 10 - at long.
+TAG_LIST SplitCorner(double at) { return SplitSideBetweenBends(kbt::Block(20, 10, 10, 0, 0, 0), 10, at); }
 
 TEST(PanelCornerClass, FirstChainEdgesOfDifferentLengthsMakeADogleg) {
   TAG_LIST corner = SplitCorner(1);
@@ -531,28 +535,11 @@ namespace {
 // Left of the split the chain runs along x = -10 and back along y = 5 to x = -12; right of it along
 // x = 10 and back along y = 3 to x = 8: parallel pairs at one Hausdorff distance, sqrt(404).
 TAG_LIST SteppedCorner() {
-  TAG_LIST faces;
   QZ_tag_t body = kbt::Block(22, 35, 2, -1, 12.5, 0);
   QZ_tag_t left = kbt::Block(3, 11, 4, -11.5, -0.5, -1), right = kbt::Block(3, 28, 4, 9.5, 17, -1);
   EXPECT_EQ(QZ_TEST_boolean(body, 1, &left, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
   EXPECT_EQ(QZ_TEST_boolean(body, 1, &right, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
-  int top = kbt::FaceAt(body, 2, 2), bottom = kbt::FaceAt(body, 2, 0), attribute = 0;
-  EXPECT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
-  EXPECT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
-  EXPECT_EQ(TWSMSetSMLayer(top, 1, 1), 0);
-  EXPECT_EQ(TWSMSetSMLayer(bottom, 2, 1), 0);
-  const QZ_tag_t side = kbt::FaceAt(body, 1, -5);
-  int n = 0, m = 0;
-  QZ_tag_t *edges = nullptr, *made = nullptr;
-  EXPECT_EQ(QZ_FACE_imprint_curve(side, kbt::Line(0, -5, 0, 0, 0, 1), 0, 2, &n, &edges, &m, &made), 0);
-  QZ_MEMORY_free(edges);
-  if (m == 1) {
-    const bool sideLeft = ktest::Box(side).coord[0] < -1;
-    faces.add(sideLeft ? side : made[0]);
-    faces.add(sideLeft ? made[0] : side);
-  }
-  QZ_MEMORY_free(made);
-  return faces;
+  return SplitSideBetweenBends(body, 2, 0);
 }
 
 // Its prism cannot be made (the chain ends run on parallel to each other, so the two lines
