@@ -104,12 +104,19 @@ Wedge MakeWedge(double degrees, double h) {
 }
 
 // Two four-sided faces at a sharp edge whose far edges lie within a fifth of their length may
-// become one; square neighbours never, and a pair that may not merge is left as it was.
+// become one; square neighbours never, and a pair that may not merge is left as it was, down to
+// the two coplanar halves of the bottom (a flat's bend strip beside its layer face).
 TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   const Wedge sharp = MakeWedge(20, 20);
   ASSERT_NE(sharp.slanted, 0);
   EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(sharp.flat, sharp.slanted), 1);
   const QZ_tag_t box = kbt::Block(10, 10, 10, 0, 0, 0);
+  int n = 0, m = 0;
+  QZ_tag_t *edges = nullptr, *made = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(kbt::FaceAt(box, 2, 0), kbt::Line(0, -5, 0, 0, 1, 0), 0, 10, &n, &edges, &m, &made), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(made);
+  ASSERT_EQ(kbt::FacesAt(box, 2, 0).size(), 2u);
   const QZ_tag_t x = kbt::FaceAt(box, 0, 5), y = kbt::FaceAt(box, 1, 5);
   EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(x, y), 0);
   const snap::Part before = snap::Take(box);
