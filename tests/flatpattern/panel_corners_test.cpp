@@ -184,6 +184,22 @@ TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
   }
 }
 
+// A vertex splitting the top edge of a wall is redundant: the wall still counts as four-sided and
+// the slit closes. Waits on the kernel as the merge above.
+TEST(QuadrilateralMerge, DISABLED_AVertexSplittingAWallsEdgeDoesNotStopTheMerge) {
+  Slit s = MakeSlit();
+  ASSERT_NE(s.left, 0);
+  QZ_tag_t top = 0, piece = 0, vertex = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, s.left))
+    if (ktest::Box(e).coord[2] > 1.9 && ktest::Box(e).coord[4] > 9) top = e;
+  ASSERT_NE(top, 0);
+  ASSERT_EQ(QZ_EDGE_euler_split(top, &piece, &vertex), 0);
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.left).size(), 5u);
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 0), 0);
+  kfix::ExpectValid(s.body);
+  EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
+}
+
 // The dogleg merge takes the face's first neighbour that is a side face at a bend (here: beside
 // the top face, marked a bend) and not coplanar with it. Without one it fails; a pair that may
 // not merge is left as it is (0); a merge that fails is rolled back, the body exactly as before.
