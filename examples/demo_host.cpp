@@ -61,28 +61,12 @@ int CutHoleGrid(int32_t body, int n, double width, double depth, double thicknes
     std::printf("holes: %d x %d refused, pitch %.3f is under %.0f mm\n", n, n, pitch, kMinimumPitch);
     return 0;
   }
-  std::vector<int32_t> profiles;
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      const double x = (i - 0.5 * (n - 1)) * pitch, y = (j - 0.5 * (n - 1)) * pitch;
-      const QZ_AXIS2_sf_t at{{{x, y, thickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
-      QZ_tag_t circle = 0;
-      const int status = QZ_BODY_create_sheet_circle(kHoleRadius, &at, &circle);
-      if (status) return Fail("QZ_BODY_create_sheet_circle", status);
-      profiles.push_back(circle);
-    }
-  }
   double before = 0;
   QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &before, nullptr, nullptr, nullptr, nullptr);
-  const double plane[6] = {0, 0, thickness, 0, 0, 1};
-  int32_t part = body;
-  // Through all against the top face's normal, in the sheet-metal mode, no profile extension.
-  const int status = ZB_api_create_normal_cutout(&part, static_cast<int32_t>(profiles.size()), profiles.data(), plane,
-                                                 4, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 14, 1, 0.0, 0, 0, 0.0,
-                                                 0.0, 44, 0.0, 44, nullptr, nullptr, 0, -1);
+  const int status = smparts::CutHoleGrid(body, n, pitch, kHoleRadius, thickness);
   if (status) return Fail("ZB_api_create_normal_cutout", status);
   double volume = 0;
-  QZ_TOPOL_eval_mass_props(1, &part, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
   const double hole = kPi * kHoleRadius * kHoleRadius * thickness, analytic = before - hole * n * n;
   std::printf("holes: %d x %d at pitch %.3f, volume %.3f (analytic %.3f)\n", n, n, pitch, volume, analytic);
   return std::fabs(volume - analytic) > 1e-3 ? Fail("the hole grid's volume", 1) : 0;
@@ -123,23 +107,20 @@ int FlangedTray() {
   return ok ? 0 : Fail("the flanged tray's figures", 1);
 }
 
-// The flanged tray with its hole grid, unbent, and its flat pattern as curves, drawn into
-// out/flat.svg. The curves are asked of the flat tray by the top face's edge along y = -75 from
-// (-100, -75, 2).
+// The flanged tray with its hole grid, folded as built, and its flat pattern as curves, drawn
+// into out/flat.svg. The export flattens the tray itself (make-flat on) from the top face's edge
+// along y = -75 at (-100, -75, 2).
 int FlatPatternPicture(int holes, const std::string &out) {
   const smparts::FlangedTray tray = smparts::MakeFlangedTray();
   if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
   if (CutHoleGrid(tray.body, holes, 200.0, 150.0, 2.0)) return 1;
-  const int unbent = ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
-                                   static_cast<uint32_t>(tray.bends.size()), 4, 1, 0, 0);
-  if (unbent) return Fail("ZB_api_unbend of the flanged tray", unbent);
   const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
   const smparts::EdgeAndVertex ref = smparts::EdgeBetween(tray.body, from, to);
   if (!ref.edge) return Fail("finding the tray's reference edge", 1);
   int32_t detail = 0, count = 0, transform = 0;
   int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr;
   double *intervals = nullptr;
-  const int status = ZB_api_get_flat_pattern_curves(tray.body, ref.edge, ref.vertex, 0, &detail, &curves, &intervals,
+  const int status = ZB_api_get_flat_pattern_curves(tray.body, ref.edge, ref.vertex, 1, &detail, &curves, &intervals,
                                                     &kinds, &codes, &count, &transform);
   if (status) {
     std::printf("ZB_api_get_flat_pattern_curves answered %d (detail %d); no flat.svg written\n", status, detail);

@@ -362,4 +362,25 @@ inline EdgeAndVertex EdgeBetween(QZ_tag_t body, const double from[3], const doub
   return found;
 }
 
+// An n by n grid of round holes of the radius through a plate lying on z from 0 to thickness,
+// centred on the origin at pitch `pitch`, cut through the sheet-metal cutout export as a host does
+// (through all against the top face's normal, no profile extension). The export's status; 1 when
+// a profile could not be made.
+inline int CutHoleGrid(int32_t body, int n, double pitch, double radius, double thickness) {
+  std::vector<int32_t> profiles;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = (i - 0.5 * (n - 1)) * pitch, y = (j - 0.5 * (n - 1)) * pitch;
+      const QZ_AXIS2_sf_t at{{{x, y, thickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
+      QZ_tag_t circle = 0;
+      if (QZ_BODY_create_sheet_circle(radius, &at, &circle)) return 1;
+      profiles.push_back(circle);
+    }
+  const double plane[6] = {0, 0, thickness, 0, 0, 1};
+  int32_t part = body;
+  return ZB_api_create_normal_cutout(&part, static_cast<int32_t>(profiles.size()), profiles.data(), plane, 4, 1, 0, 0,
+                                     nullptr, nullptr, nullptr, nullptr, 14, 1, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
+                                     nullptr, nullptr, 0, -1);
+}
+
 }  // namespace smparts

@@ -1,9 +1,11 @@
 // Cost of the flat pattern as curves.
-// BM_FlatPatternCurves: the tray (200 by 150 tab, a 40 mm flange up each edge) with an n by n
-// grid of 5 mm holes at pitch 150 / (n + 1), unbent about its bottom face outside the timing, then
-// its curves asked through the export by the top face's edge along y = -75. Each iteration starts
-// from a mark made outside the timing. Counters: faces of the flat, curves returned, and
-// seconds_per_face, so that growth with n reads as growth in faces.
+// BM_FlatPatternCurves/n/makeFlat: the tray (200 by 150 tab, a 40 mm flange up each edge) with an
+// n by n grid of 5 mm holes at pitch 150 / (n + 1), its curves asked through the export by the top
+// face's edge along y = -75. makeFlat 0: the tray is unbent about its bottom face outside the
+// timing; makeFlat 1: the export flattens the folded tray itself, as the demo asks it, so the
+// unbend is timed too. Each iteration starts from a mark made outside the timing. Counters: faces
+// of the body given to the export, curves returned, and seconds_per_face, so that growth with n
+// reads as growth in faces.
 // BM_FlatCurveDuplicates: the step that turns classified pieces into records, on the pieces such a
 // tray renders to (every outline line and hole arc seen twice, on top visible and below hidden);
 // counter seconds_per_piece.
@@ -32,18 +34,27 @@ int FaceCount(QZ_tag_t body) {
 
 void BM_FlatPatternCurves(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  const smparts::Tray tray = smparts::MakeUnbentTray(n);
-  if (!tray.body) {
-    state.SkipWithError("the tray could not be built and unbent");
+  const int makeFlat = static_cast<int>(state.range(1));
+  // The folded tray is the one the exports build, as the demo's; the unbent one is the fixture's.
+  QZ_tag_t body = 0;
+  if (makeFlat) {
+    const smparts::FlangedTray folded = smparts::MakeFlangedTray();
+    if (folded.body && (n == 0 || smparts::CutHoleGrid(folded.body, n, 150.0 / (n + 1), 2.5, 2.0) == 0))
+      body = folded.body;
+  } else {
+    body = smparts::MakeUnbentTray(n).body;
+  }
+  if (!body) {
+    state.SkipWithError("the tray could not be built");
     return;
   }
   const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
-  const smparts::EdgeAndVertex ref = smparts::EdgeBetween(tray.body, from, to);
+  const smparts::EdgeAndVertex ref = smparts::EdgeBetween(body, from, to);
   if (!ref.edge) {
     state.SkipWithError("no reference edge on the flat tray");
     return;
   }
-  const int faces = FaceCount(tray.body);
+  const int faces = FaceCount(body);
   QZ_tag_t partition = 0, mark = 0;
   QZ_SESSION_ask_curr_partition(&partition);
   if (QZ_PARTITION_make_pmark(partition, &mark)) {
@@ -55,13 +66,13 @@ void BM_FlatPatternCurves(benchmark::State &state) {
     int32_t detail = 0, count = 0, transform = 0;
     int32_t *tags = nullptr, *kinds = nullptr, *codes = nullptr;
     double *intervals = nullptr;
-    const int32_t status = ZB_api_get_flat_pattern_curves(tray.body, ref.edge, ref.vertex, 0, &detail, &tags,
+    const int32_t status = ZB_api_get_flat_pattern_curves(body, ref.edge, ref.vertex, makeFlat, &detail, &tags,
                                                           &intervals, &kinds, &codes, &count, &transform);
     state.PauseTiming();
     ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&tags), reinterpret_cast<void **>(&intervals),
                                            reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
     if (status != 0) {
-      state.SkipWithError(("ZB_api_get_flat_pattern_curves answered " + std::to_string(status)).c_str());
+      state.SkipWithError(("ZB_api_get_flat_pattern_curves answered " + std::to_string(status) + ", detail " + std::to_string(detail)).c_str());
       break;
     }
     curves = count;
@@ -73,7 +84,10 @@ void BM_FlatPatternCurves(benchmark::State &state) {
   state.counters["seconds_per_face"] =
       benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FlatPatternCurves)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatPatternCurves)
+    ->ArgsProduct({{0, 5, 10, 20}, {0, 1}})
+    ->ArgNames({"n", "makeFlat"})
+    ->Unit(benchmark::kMillisecond);
 
 // The rendered pieces of the flat tray with n by n holes: its twelve outline lines and each hole
 // as two half circles, every one on top (visible) and below (hidden).

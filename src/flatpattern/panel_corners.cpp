@@ -150,6 +150,29 @@ bool PlaceOf(int face, FacePlace *place) {
   return TWGetFaceNormalAtPoint(face, nullptr, place->data()) && TWSMGetFaceUVBoxCentrePoint(face, place->data() + 3);
 }
 
+// Deletes those of the edges that are spurs (both fins in one face) with their free vertex.
+int DeleteSpurs(const std::vector<int> &edges) {
+  for (int e : edges) {
+    bool ok = false;
+    const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, e, &ok);
+    if (!ok) return TW_E_FAIL;
+    if (faces.size() != 1) continue;
+    const std::vector<int> rim = TWAskKernelList(QZ_FACE_ask_edges, faces[0], &ok);
+    QZ_tag_t v[2] = {0, 0};
+    if (!ok || QZ_EDGE_ask_vertices(e, v)) return TW_E_FAIL;
+    for (QZ_tag_t end : v) {
+      const bool free = std::none_of(rim.begin(), rim.end(), [&](int other) {
+        QZ_tag_t w[2] = {0, 0};
+        return other != e && QZ_EDGE_ask_vertices(other, w) == 0 && (w[0] == end || w[1] == end);
+      });
+      if (!free) continue;
+      if (QZ_VERTEX_euler_delete(end)) return TW_E_FAIL;
+      break;
+    }
+  }
+  return 0;
+}
+
 // The block face met by the layer along a single edge runs on along the layer's bend: it goes
 // into that bend (or into the next bend along the block, when the first one only continues
 // the layer's edge), and the bend keeps its centre-line data.
@@ -214,8 +237,10 @@ int StitchLayer(int body, const FacePlace &place, const FacePlace *bendPlace, bo
   }
   const QZ_logical_t deletePositive = FinIsPositive(middle, layer) ? QZ_LOGICAL_false : QZ_LOGICAL_true;
   if (QZ_EDGE_euler_delete_with_face(middle, deletePositive)) return TW_E_FAIL;
-  // What is left of the corner's edges now runs inside the joined face.
-  return QZ_TOPOL_delete_redundant(layer) ? TW_E_FAIL : 0;
+  // What is left of the corner's edges now runs into the joined face from its rim. Only these
+  // go: a body-wide clean-up would also join the bend strips lying in the layer's plane.
+  e.erase(std::find(e.begin(), e.end(), middle));
+  return DeleteSpurs(e);
 }
 
 }  // namespace
@@ -466,7 +491,8 @@ int MergeCorner(Corner *c, bool mergeAtFirst, bool dogleg) {
   }
   if (DeleteWithFace(mergeEdge, c->triangle) != 0) return TW_E_FAIL;
   if (dogleg && QZ_EDGE_euler_merge_vertices(c->keep, c->vertex)) return TW_E_FAIL;
-  return 0;
+  // When both corner edges bordered one face, the other is now a spur inside it.
+  return dogleg ? 0 : DeleteSpurs({keptEdge});
 }
 
 double EdgeSpan(int edge) {
@@ -497,6 +523,66 @@ bool AttachStraightLine(int edge) {
   if (!TWSMCreateLineBetweenPoints(a, b, &line, interval)) return false;
   const QZ_tag_t curve = line, e = edge;
   return QZ_EDGE_attach_curves(1, &e, &curve) == 0;
+}
+
+// The joined face goes onto the plane through its vertices when they have one: its new edges
+// were cut on the old wall's surface and miss the far vertex, so a fit through its edges would
+// follow them off the plane. Faces whose corners do not lie in one plane take the kernel's fit.
+int FitJoinedFace(int face) {
+  bool ok = false;
+  const std::vector<int> vertices = TWAskKernelList(QZ_FACE_ask_vertices, face, &ok);
+  double was[3];
+  if (!ok || vertices.size() < 3 || !TWGetFaceNormalAtPoint(face, nullptr, was)) return TW_E_FAIL;
+  std::vector<std::array<double, 3>> p(vertices.size());
+  for (size_t k = 0; k < vertices.size(); ++k)
+    if (TWGetVertexPoint(vertices[k], p[k].data())) return TW_E_FAIL;
+  // The normal of the widest corner triangle: the kernel lists vertices in no loop order.
+  double n[3] = {0, 0, 0}, c[3] = {0, 0, 0};
+  for (const auto &q : p)
+    for (int i = 0; i < 3; ++i) c[i] += q[i] / p.size();
+  size_t far = 0;
+  double best = 0;
+  for (size_t k = 1; k < p.size(); ++k) {
+    const double d = std::hypot(p[k][0] - p[0][0], p[k][1] - p[0][1], p[k][2] - p[0][2]);
+    if (d > best) best = d, far = k;
+  }
+  best = 0;
+  for (const auto &q : p) {
+    const double u[3] = {p[far][0] - p[0][0], p[far][1] - p[0][1], p[far][2] - p[0][2]};
+    const double w[3] = {q[0] - p[0][0], q[1] - p[0][1], q[2] - p[0][2]};
+    const double x[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double area = std::hypot(x[0], x[1], x[2]);
+    if (area > best) best = area, n[0] = x[0], n[1] = x[1], n[2] = x[2];
+  }
+  const double length = std::hypot(n[0], n[1], n[2]);
+  bool planar = length > 1e-12;
+  if (planar) {
+    const double sign = Dot3(n, was) < 0 ? -1 : 1;
+    for (double &x : n) x *= sign / length;
+    for (const auto &q : p) planar = planar && std::fabs((q[0] - c[0]) * n[0] + (q[1] - c[1]) * n[1] + (q[2] - c[2]) * n[2]) <= 1e-8;
+  }
+  const QZ_tag_t f = face;
+  if (QZ_TOPOL_detach_geom(1, &f)) return TW_E_FAIL;
+  if (!planar) {
+    int check = 0;
+    return QZ_FACE_attach_surf_fitting(f, QZ_LOGICAL_false, &check) ? TW_E_FAIL : 0;
+  }
+  QZ_PLANE_sf_t sf{};
+  for (int i = 0; i < 3; ++i) {
+    sf.basis_set.location.coord[i] = c[i];
+    sf.basis_set.axis.coord[i] = n[i];
+  }
+  // Any direction across the normal serves as the plane's reference direction.
+  const int k = std::fabs(n[0]) < 0.9 ? 0 : 1;
+  double r[3] = {0, 0, 0};
+  r[k] = 1;
+  const double d = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
+  for (int i = 0; i < 3; ++i) r[i] -= d * n[i];
+  const double rl = std::hypot(r[0], r[1], r[2]);
+  for (int i = 0; i < 3; ++i) sf.basis_set.ref_direction.coord[i] = r[i] / rl;
+  QZ_tag_t plane = 0;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  return QZ_PLANE_create(&sf, &plane) || QZ_FACE_attach_surfs(1, &f, &plane, &sense) ? TW_E_FAIL : 0;
 }
 
 // New edges that came out with no length: the edges F keeps beside them are closed up instead.
@@ -549,12 +635,7 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   if (span <= 1e-8) return CloseDegenerateCorners(f, c1, c2, span);
   // F goes onto the surface through its new edges before they are made lines: the kernel takes
   // a line onto an edge only where it lies on both faces' surfaces.
-  if (span > 2e-5) {
-    const QZ_tag_t face = f;
-    int check = 0;
-    if (QZ_TOPOL_detach_geom(1, &face) || QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, &check))
-      return TW_E_FAIL;
-  }
+  if (span > 2e-5 && FitJoinedFace(f) != 0) return TW_E_FAIL;
   if (!AttachStraightLine(c1.newEdge) || !AttachStraightLine(c2.newEdge)) return TW_E_FAIL;
   if (dogleg && (QZ_EDGE_euler_merge_vertices(c1.newEdge, c1.sharedVertex) ||
                  QZ_EDGE_euler_merge_vertices(c2.newEdge, c2.sharedVertex)))

@@ -8,18 +8,18 @@
 
 namespace {
 
-// A wire edge on the arc from (10, 0, 0) to (0, 0, 0) bulging to y = sagitta at its middle.
-QZ_tag_t Bulge(double sagitta) {
-  const double r = (25 + sagitta * sagitta) / (2 * sagitta);
+// A wire edge on the arc from (chord, 0, 0) to (0, 0, 0) bulging to y = sagitta at its middle.
+QZ_tag_t Bulge(double sagitta, double chord = 10) {
+  const double h = chord / 2, r = (h * h + sagitta * sagitta) / (2 * sagitta);
   QZ_CIRCLE_sf_t sf{};
-  sf.basis_set.location.coord[0] = 5;
+  sf.basis_set.location.coord[0] = h;
   sf.basis_set.location.coord[1] = sagitta - r;
   sf.basis_set.axis.coord[2] = 1;
   sf.basis_set.ref_direction.coord[0] = 1;
   sf.radius = r;
   QZ_tag_t circle = 0;
   EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
-  return kbt::WireEdge(circle, std::atan2(r - sagitta, 5), std::atan2(r - sagitta, -5));
+  return kbt::WireEdge(circle, std::atan2(r - sagitta, h), std::atan2(r - sagitta, -h));
 }
 
 // The limits of edge identity, each side of it: ends 2e-8 apart, a deviation of 1e-5.
@@ -40,6 +40,24 @@ TEST(EdgeIdentityLimits, EndsAndDeviationEachSideOfTheLimit) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.other, 0);
     EXPECT_EQ(TWSMAreEdgesIdentical(base, c.other), c.identical);
+  }
+}
+
+// On a chord of 1e-3 an arc within the deviation limit can still be too long: the lengths may
+// differ by 2e-5 of their sum (4e-8 here). An arc of sagitta s is 8 s^2 / (3 chord) longer:
+// 2.16e-7 for s = 0.9e-5, 2.4e-8 for s = 3e-6.
+TEST(EdgeIdentityLimits, LengthsEachSideOfTheLimit) {
+  const QZ_tag_t base = kbt::LineEdge(0, 0, 0, 1e-3, 0, 0);
+  const struct {
+    const char *name;
+    double sagitta;
+    int identical;
+  } cases[] = {{"sagitta 3e-6", 3e-6, 1}, {"sagitta 0.9e-5", 0.9e-5, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t arc = Bulge(c.sagitta, 1e-3);
+    ASSERT_NE(arc, 0);
+    EXPECT_EQ(TWSMAreEdgesIdentical(base, arc), c.identical);
   }
 }
 

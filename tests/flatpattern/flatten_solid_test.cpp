@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_range.h>
+#include <qz/qz_test.h>
 
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "flatpattern/centre_line_info.h"
+#include "flatpattern/flat_corners.h"
 #include "flatpattern/flat_simplify.h"
 #include "flatpattern/panel_corners.h"
 #include "kernelaccess/face_normals.h"
@@ -17,6 +20,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
@@ -194,6 +198,83 @@ TEST(FlatCorners, InnerBlendsKeepTheBendStripsAttributes) {
   EXPECT_EQ(f.cells.error, 0);
   EXPECT_NEAR(kfix::Volume(f.body), kFlatVolume + 8 * (1 - kPi / 4), 1e-3);
   EXPECT_EQ(bends(), before);
+}
+
+// An L-shaped flat (x, y -10..10 without the quadrant x, y > 0; z 0..2) whose inner corner edge
+// along z at (0, 0) ends at bends on both layers: below, the strip x 0..10, y -10..0 (centre line
+// along y), above, the strip x -10..0, y 0..10 with its centre line along x or along y. Each end
+// of the corner edge has four edges: the corner edge, two outline edges and a bend's boundary.
+struct CornerBetweenBends {
+  QZ_tag_t body = 0, below = 0, above = 0;
+};
+
+CornerBetweenBends MakeCornerBetweenBends(bool perpendicular) {
+  CornerBetweenBends c;
+  QZ_tag_t plate = kbt::Block(20, 20, 2, 0, 0, 0);
+  QZ_tag_t quadrant = kbt::Block(10, 10, 4, 5, 5, -1);
+  EXPECT_EQ(QZ_TEST_boolean(plate, 1, &quadrant, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  // Splits the layer face at z by the line from (0, 0) along the direction; the new piece is a bend.
+  auto strip = [&](double z, double dx, double dy) -> QZ_tag_t {
+    int n = 0, m = 0;
+    QZ_tag_t *edges = nullptr, *made = nullptr;
+    const QZ_tag_t line = kbt::Line(0, 0, z, dx, dy, 0);
+    EXPECT_EQ(QZ_FACE_imprint_curve(kbt::FaceAt(plate, 2, z), line, 0, 10, &n, &edges, &m, &made), 0);
+    QZ_MEMORY_free(edges);
+    QZ_tag_t piece = 0;
+    for (QZ_tag_t f : kbt::FacesAt(plate, 2, z)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (b.coord[3] - b.coord[0] < 10 + 1e-9 && b.coord[4] - b.coord[1] < 10 + 1e-9) piece = f;
+    }
+    QZ_MEMORY_free(made);
+    return piece;
+  };
+  c.below = strip(0, 0, -1);
+  c.above = strip(2, -1, 0);
+  QZ_tag_t layer1 = 0, layer2 = 0;
+  for (QZ_tag_t f : kbt::FacesAt(plate, 2, 0)) layer1 = f == c.below ? layer1 : f;
+  for (QZ_tag_t f : kbt::FacesAt(plate, 2, 2)) layer2 = f == c.above ? layer2 : f;
+  if (!c.below || !c.above || smparts::PairLayers(layer1, layer2) || !TWSMPlaceSMPartAttribute(plate, 2)) return c;
+  const double belowLine[6] = {5, -10, 0, 5, 0, 0};
+  const double alongX[6] = {-10, 5, 2, 0, 5, 2}, alongY[6] = {-5, 0, 2, -5, 10, 2};
+  for (auto [face, layer, line] : {std::tuple<int, int, const double *>{c.below, 1, belowLine},
+                                   {c.above, 2, perpendicular ? alongX : alongY}}) {
+    int attribute = 0;
+    if (!TWSMPlaceSMBendAttribute(face, &attribute).Success() || TWSMSetSMLayer(face, layer, 1) ||
+        TWSMPutBendCenterLineInfo(2, kPi / 2, 0, line, 0, 1, &face))
+      return c;
+  }
+  c.body = plate;
+  return c;
+}
+
+// The inner corner between two bends: blended when their centre lines are parallel, the strips
+// keeping their centre lines; left sharp when the centre lines are perpendicular and its ends
+// have four edges (the round recorded on it is taken off again).
+TEST(FlatCorners, AnInnerCornerBetweenPerpendicularBendsStaysSharp) {
+  for (bool perpendicular : {true, false}) {
+    SCOPED_TRACE(perpendicular ? "perpendicular" : "parallel");
+    CornerBetweenBends c = MakeCornerBetweenBends(perpendicular);
+    ASSERT_NE(c.body, 0);
+    ASSERT_NEAR(kfix::Volume(c.body), 600, 1e-9);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.body).size();
+    const snap::Part before = snap::Take(c.body);
+    int error = 0;
+    EXPECT_EQ(TWSMTreatFlatCorners(0, c.body, kTWSMOptionNone, 0, kTWSMTreatmentRound, 1, 85, 0, 13, &error), 0);
+    EXPECT_EQ(error, 0);
+    kfix::ExpectValid(c.body);
+    if (perpendicular) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(c.body)), "");
+      continue;
+    }
+    EXPECT_NEAR(kfix::Volume(c.body), 600 + 2 * (1 - kPi / 4), 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.body).size(), faces + 1);
+    int lines = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c.body)) {
+      const int tag = f;
+      lines += TWSMHasSMBendAttribute(f, nullptr) && TWSMHasBendCenterLineInfo(&tag) ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 2);
+  }
 }
 
 // Error cells of the steps after the flattening; the kernel's failure hook makes a step fail.

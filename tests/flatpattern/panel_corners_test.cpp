@@ -6,6 +6,7 @@
 #include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
 
+#include <array>
 #include <cmath>
 
 #include "kernel_fixtures.h"
@@ -116,6 +117,24 @@ TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   EXPECT_EQ(snap::Diff(before, snap::Take(box)), "");
 }
 
+// Cuts from the body the prism swept by the triangle along the path.
+void CutPrism(QZ_tag_t body, const QZ_VECTOR_t (&points)[3], const QZ_VECTOR_t &path) {
+  const double *p = points[0].coord, *q = points[1].coord, *r = points[2].coord;
+  const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double length = std::hypot(n[0], n[1], n[2]);
+  for (int k = 0; k < 3; ++k) {
+    options.plane.location.coord[k] = p[k];
+    options.plane.axis.coord[k] = n[k] / length;
+  }
+  QZ_tag_t tool = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &tool), 0);
+  EXPECT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(QZ_TEST_boolean(body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+}
+
 // A 20 x 20 x 2 plate (x, y -10..10, z 0..2) with a slit 10 deep into its edge at y = 10: a V
 // whose walls meet along z at (0, 0) and open 0.3 wide at the edge. Its walls are the pair.
 struct Slit {
@@ -125,16 +144,7 @@ struct Slit {
 Slit MakeSlit() {
   Slit s;
   s.body = kbt::Block(20, 20, 2, 0, 0, 0);
-  const QZ_VECTOR_t points[3] = {{{0, 0, -1}}, {{0.165, 11, -1}}, {{-0.165, 11, -1}}};
-  QZ_BODY_sheet_planar_o_t options{};
-  options.o_t_version = 1;
-  options.plane.location.coord[2] = -1;
-  options.plane.axis.coord[2] = 1;
-  QZ_tag_t tool = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_planar(3, points, &options, &tool), 0);
-  const QZ_VECTOR_t path{{0, 0, 4}};
-  EXPECT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(QZ_TEST_boolean(s.body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  CutPrism(s.body, {{{0, 0, -1}}, {{0.165, 11, -1}}, {{-0.165, 11, -1}}}, {{0, 0, 4}});
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, s.body)) {
     const QZ_BOX_t b = ktest::Box(f);
     if (b.coord[1] > 1e-9 || b.coord[4] < 9) continue;  // the walls run from y 0 to 10
@@ -143,10 +153,10 @@ Slit MakeSlit() {
   return s;
 }
 
-// The walls become one face across the slit's mouth: the corner triangles join the layers, the
-// joined face is fitted to the plane of the plate's edge and, healed, goes into the edge face.
-// Waits for the kernel to take a line onto the new edges across the mouth (it answers 926); until
-// then the merge fails and leaves the slit as it was.
+// The walls become one face across the slit's mouth: the corner triangles join the layers (the
+// other corner edge, left inside the layer, goes), the joined face goes onto the plane of the
+// plate's edge and, healed, into the edge face. Waits for the kernel to move a face whose new
+// edge runs on along an outline edge (it answers 926); until then the merge fails and is undone.
 TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
   for (int heal : {0, 1}) {
     SCOPED_TRACE(heal);
@@ -159,8 +169,9 @@ TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
     ASSERT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, heal), 0);
     kfix::ExpectValid(s.body);
     EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), heal ? 6u : 7u);
-    EXPECT_EQ(kbt::FacesAt(s.body, 1, 10).size(), heal ? 1u : 2u);
+    // Unhealed, the joined face stays apart from the two edge faces beside it.
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), heal ? 6u : 8u);
+    EXPECT_EQ(kbt::FacesAt(s.body, 1, 10).size(), heal ? 1u : 3u);
     EXPECT_EQ(kbt::FacesAt(s.body, 2, 0).size(), 1u);
     EXPECT_EQ(kbt::FacesAt(s.body, 2, 2).size(), 1u);
   }
@@ -352,12 +363,15 @@ TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
   EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
 }
 
-// While the join cannot be made the marked pass fails and leaves the slit exactly as it was.
+// A join that fails half way (here when its face is to go onto the plane of the mouth, after
+// the Euler steps) fails the marked pass and leaves the slit exactly as it was.
 TEST(MarkedCornerEdges, AFailedJoinLeavesTheSlit) {
   const Slit s = MarkedSlit();
   ASSERT_NE(s.body, 0);
   const snap::Part before = snap::Take(s.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_attach_surfs", QZ_ERROR_modelling_failure), 0);
   EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), static_cast<int>(0x80004005u));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   kfix::ExpectValid(s.body);
   EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
 }
@@ -369,10 +383,9 @@ namespace {
 // The notch's layer-1 side along y = 1 is a bend strip (x 7..10, y -5..1) carrying centre-line
 // data. Filled from the wall beside the layer face (x = 7) towards the wall beside the bend, the
 // block's bottom meets the layer along one edge only and goes into the bend, which keeps its
-// data; the top layer is joined as before. Waits for the kernel's healed face deletion (of the
-// block's side face, last step of the fill) to keep the bend strip apart from the coplanar layer
-// face: it now merges them into one face that carries the bend attribute.
-TEST(RipReliefCorners, DISABLED_ABlockFaceBesideABendGoesIntoTheBend) {
+// data; the top layer is joined as before, and the bend strip stays apart from the coplanar
+// layer face beside it.
+TEST(RipReliefCorners, ABlockFaceBesideABendGoesIntoTheBend) {
   QZ_tag_t plate = NotchedBlock();
   const QZ_tag_t line = kbt::Line(7, -5, 0, 0, 1, 0);
   int n = 0, m = 0;
@@ -404,6 +417,109 @@ TEST(RipReliefCorners, DISABLED_ABlockFaceBesideABendGoesIntoTheBend) {
   ASSERT_NE(bend, 0);
   EXPECT_NEAR(ktest::Box(bend).coord[4], 5, 1e-9);  // the bend now reaches the plate's far edge
   EXPECT_TRUE(TWSMHasBendCenterLineInfo(&bend));
+}
+
+}  // namespace
+
+namespace {
+
+// The split block's corner closed by offsetting the side faces beyond it. The offset close moves
+// the pair beside the first face (the measures of both pairs are equal here) out by the corner's
+// measure, 10 + at plus 10 - at: the faces at x = -10 and y = 5 go to x = -30 and y = 25. The gap
+// close moves the side faces beside the corner, at x = -10 and x = 10, out by half their distance.
+TEST(PanelCornerOffsets, TheSideFacesMoveOutByTheCornersMeasure) {
+  const struct {
+    const char *name;
+    int (*close)(TAG_LIST *);
+    double volume, box[6];
+  } cases[] = {
+      {"offset close", TWSMCloseCornerByOffset, 40 * 30 * 10, {-30, -5, 0, 10, 25, 10}},
+      {"gap close", TWSMCloseCornerGapByOffset, 40 * 10 * 10, {-20, -5, 0, 20, 5, 10}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TAG_LIST corner = SplitCorner(1);
+    ASSERT_EQ(corner.valid_count(), 2);
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_FACE_ask_body(corner[0], &body), 0);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    EXPECT_EQ(c.close(&corner), 0);
+    kfix::ExpectValid(body);
+    EXPECT_NEAR(kfix::Volume(body), c.volume, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+    const QZ_BOX_t box = ktest::Box(body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], c.box[k], 1e-9) << k;
+  }
+}
+
+// A slot x -0.5..0.5, y 0..5 through the 20 x 10 x 2 plate (bottom a layer-1 bend, top layer 2),
+// its end face at y = 0 a panel corner: the gap close would move both walls into the middle of
+// the slot, which the kernel's offset refuses (the walls would meet): the corner is left as it was.
+TEST(PanelCornerOffsets, AnOffsetTheKernelDoesNotFinishIsRolledBack) {
+  QZ_tag_t plate = kbt::Block(20, 10, 2, 0, 0, 0);
+  QZ_tag_t cut = kbt::Block(1, 6, 4, 0, 3, -1);
+  ASSERT_EQ(QZ_TEST_boolean(plate, 1, &cut, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  int bottom = kbt::FaceAt(plate, 2, 0), attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
+  ASSERT_EQ(TWSMSetSMLayer(bottom, 1, 1), 0);
+  const QZ_tag_t top = kbt::FaceAt(plate, 2, 2);
+  ASSERT_EQ(ZB_api_PlaceSMFaceAttribute(top, nullptr), 0);
+  ASSERT_EQ(ZB_api_SetSMLayer(top, 2, 1), 0);
+  ASSERT_NEAR(kfix::Volume(plate), 390, 1e-9);
+  TAG_LIST faces;
+  faces.add(kbt::FaceAt(plate, 1, 0));
+  const snap::Part before = snap::Take(plate);
+  EXPECT_EQ(TWSMCloseCornerGapByOffset(&faces), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(plate)), "");
+  kfix::ExpectValid(plate);
+}
+
+// The slit with its right wall clipped at the mouth's foot (below z = y - 9, x beyond 0.05): that
+// wall has five edges, so the marked pair is left as it is.
+TEST(MarkedCornerEdges, AWallWithFiveEdgesIsNotMerged) {
+  Slit s = MarkedSlit();
+  ASSERT_NE(s.body, 0);
+  CutPrism(s.body, {{{0.05, 8, -1}}, {{0.05, 11, -1}}, {{0.05, 11, 2}}}, {{10, 0, 0}});
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.right).size(), 5u);
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.left).size(), 4u);
+  const double volume = kfix::Volume(s.body);
+  const snap::Part before = snap::Take(s.body);
+  EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+  EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A pass of the panel-corner step that fails half way leaves nothing of its work behind: here the
+// block fill of the relief notch fails after the block was united (at the first stitch), and the
+// step still succeeds with the plate exactly as it was.
+TEST(PanelCornerStep, APassThatFailsHalfWayIsUndone) {
+  NotchedPlate p = MakeNotchedPlate();
+  ASSERT_NE(p.body, 0);
+  const int wall = p.wallX;
+  ASSERT_EQ(TWSMPlacePanelRectReliefAttribute(&wall), 0);
+  const snap::Part before = snap::Take(p.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_EDGE_euler_delete_with_face", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMTreatPanelCornersOnFlat(p.body, 85, 13), 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  EXPECT_NEAR(kfix::Volume(p.body), 376, 1e-9);
+  kfix::ExpectValid(p.body);
+}
+
+// A join whose healing fails fails the merge, which is undone: the slit stays as it was.
+// Waits, as the merge above, for the kernel to move the joined face onto the mouth's plane.
+TEST(QuadrilateralMerge, DISABLED_AFailedHealingFailsTheMerge) {
+  Slit s = MakeSlit();
+  ASSERT_NE(s.left, 0);
+  const snap::Part before = snap::Take(s.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 1), static_cast<int>(0x80004005u));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
 }
 
 }  // namespace

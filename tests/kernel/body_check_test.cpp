@@ -261,6 +261,65 @@ TEST(BodyCheckTest, EdgeTwiceTheSameWayIsNoSpur) {
   EXPECT_FALSE(Faults(Receive(twice, "check_twice")).empty());
 }
 
+// A 10 by 10 square (edges 1-4 from the corner (0, 0)) with five 1 by 1 square holes near its
+// top (edges 5-24, four to a hole), for booleans that clip its corner at (10, 0).
+FlatFace HoledSquare() {
+  FlatFace f;
+  f.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  f.edges = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+  f.wires = {{1, 2, 3, 4}};
+  f.hole = {false};
+  for (int k = 0; k < 5; ++k) {
+    const double x = 1 + 1.5 * k, y = 7;
+    const int p = static_cast<int>(f.points.size()), e = static_cast<int>(f.edges.size());
+    f.points.insert(f.points.end(), {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}});
+    f.edges.insert(f.edges.end(), {{p, p + 1}, {p + 1, p + 2}, {p + 2, p + 3}, {p + 3, p}});
+    f.wires.push_back({e + 1, e + 2, e + 3, e + 4});
+    f.hole.push_back(true);
+  }
+  return f;
+}
+
+// Cuts a 2 by 2 corner off the sheet at (10, 0) with a block through it; the boolean's status.
+int ClipCorner(QZ_tag_t sheet) {
+  QZ_tag_t tool = kbt::Block(4, 4, 2, 10, 0, -1);
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  EXPECT_EQ(o.check_fa, QZ_boolean_check_fa_yes_c);
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(sheet, 1, &tool, &o, nullptr, &r), 0);
+  const int status = r.result;
+  QZ_boolean_r_f(&r);
+  if (kfix::Alive(tool)) QZ_ENTITY_delete(1, &tool);
+  return status;
+}
+
+// The check after a boolean judges what the boolean rebuilt: a fault on the loop it cut is
+// refused with the body as it was; a fault on a hole it passed by unchanged is not its doing, and
+// the body check still finds it afterwards.
+TEST(BodyCheckTest, BooleanJudgesTheLoopsItRebuilt) {
+  const QZ_tag_t sound = Receive(HoledSquare(), "check_clip_sound");
+  EXPECT_EQ(ClipCorner(sound), QZ_boolean_result_success_c);
+  ASSERT_EQ(Ask(QZ_BODY_ask_faces, sound).size(), 1u);
+  EXPECT_NEAR(kbt::Area(Ask(QZ_BODY_ask_faces, sound)[0]), 100 - 5 - 4, 1e-9);
+  EXPECT_TRUE(Faults(sound).empty());
+
+  FlatFace bad_outer = HoledSquare();
+  bad_outer.lifted = {4};  // the left side, which the boolean rebuilds with the rest of the outer loop
+  const QZ_tag_t outer = Receive(bad_outer, "check_clip_outer");
+  const QZ_tag_t outer_face = Ask(QZ_BODY_ask_faces, outer)[0];
+  EXPECT_EQ(ClipCorner(outer), QZ_boolean_result_failed_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, outer), std::vector<QZ_tag_t>{outer_face});
+  EXPECT_NEAR(kbt::Area(outer_face), 100 - 5, 1e-6);
+
+  FlatFace bad_hole = HoledSquare();
+  bad_hole.lifted = {9};  // a side of the first hole, far from the corner
+  const QZ_tag_t hole = Receive(bad_hole, "check_clip_hole");
+  EXPECT_EQ(ClipCorner(hole), QZ_boolean_result_success_c);
+  EXPECT_TRUE(HasState(hole, QZ_check_state_bad_edge_c));
+}
+
 // A loop grown edge by edge inside a box's top, all spurs until it closes, is sound at each step.
 TEST(BodyCheckTest, LoopGrownInsideAFaceKeepsTheBodySound) {
   const QZ_tag_t box = kfix::MakeBox(10, 20, 30);

@@ -68,6 +68,72 @@ TEST(KernelImprint, CurveOnFace) {
   }
 }
 
+// A line across a box's top splits the top and the two top edges it ends on; only the faces
+// beside those edges are rebuilt round the pieces. Every old face and edge keeps its tag, the
+// pieces of a marked edge both carry its mark, and a mark taken before brings the box back. A
+// moved box splits alike.
+TEST(KernelImprint, CurveOnFaceKeepsEverythingElse) {
+  QZ_tag_t mark = Def("test/kb_mark_edges");
+  QZ_tag_t box = Block(20, 20, 10, 0, 0, 0);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, box), edges = Ask(QZ_BODY_ask_edges, box);
+  QZ_tag_t beside = FaceAt(box, 1, 10), far = FaceAt(box, 0, 10), cut_edge = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, beside))
+    if (ktest::Box(e).coord[2] > 10 - 1e-9) cut_edge = e;
+  ASSERT_NE(cut_edge, 0);
+  Put(beside, mark, 5);
+  Put(far, mark, 6);
+  Put(cut_edge, mark, 7);
+  QZ_tag_t partition = 0, pmark = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &pmark), 0);
+
+  QZ_tag_t line = Line(0, 0, 10, 0, 1, 0);
+  Out o;
+  ASSERT_EQ(QZ_FACE_imprint_curve(FaceAt(box, 2, 10), line, -50, 50, &o.n_edges, &o.edges, &o.n_faces, &o.faces), 0);
+  EXPECT_EQ(o.Faces().size(), 1u);
+  EXPECT_EQ(o.Edges().size(), 1u);
+  ExpectValid(box);
+  EXPECT_NEAR(kfix::Volume(box), 4000, 1e-6);
+  const std::vector<QZ_tag_t> faces_after = Ask(QZ_BODY_ask_faces, box), edges_after = Ask(QZ_BODY_ask_edges, box);
+  EXPECT_EQ(faces_after.size(), 7u);
+  EXPECT_EQ(edges_after.size(), 15u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, box).size(), 10u);
+  for (QZ_tag_t f : faces) EXPECT_TRUE(Contains(faces_after, f));
+  for (QZ_tag_t e : edges) EXPECT_TRUE(Contains(edges_after, e));
+  EXPECT_EQ(Values(beside, mark), std::vector<int>{5});
+  EXPECT_EQ(Values(far, mark), std::vector<int>{6});
+  EXPECT_NEAR(Area(beside), 200, 1e-9);
+  int marked_pieces = 0;
+  double marked_length = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, beside))
+    if (Values(e, mark) == std::vector<int>{7}) {
+      ++marked_pieces;
+      const QZ_BOX_t b = ktest::Box(e);
+      marked_length += b.coord[3] - b.coord[0];
+    }
+  EXPECT_EQ(marked_pieces, 2);
+  EXPECT_NEAR(marked_length, 20, 1e-9);
+
+  ASSERT_EQ(QZ_PMARK_goto(pmark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, box), edges);
+  ExpectValid(box);
+
+  QZ_VECTOR_t shift{{0, 0, 5}};
+  QZ_tag_t up = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&shift, &up), 0);
+  ASSERT_EQ(QZ_BODY_transform(box, up, 1e-8), 0);
+  QZ_tag_t raised = Line(0, 0, 15, 0, 1, 0);
+  ASSERT_EQ(QZ_FACE_imprint_curve(FaceAt(box, 2, 15), raised, -50, 50, nullptr, nullptr, nullptr, nullptr), 0);
+  ExpectValid(box);
+  const std::vector<QZ_tag_t> tops = FacesAt(box, 2, 15);
+  ASSERT_EQ(tops.size(), 2u);
+  for (QZ_tag_t f : tops) EXPECT_NEAR(Area(f), 200, 1e-9);
+  QZ_ENTITY_delete(1, &line);
+  QZ_ENTITY_delete(1, &raised);
+  QZ_ENTITY_delete(1, &box);
+}
+
 TEST(KernelImprint, CurveOnBodies) {
   // On a solid: a line across the top face only.
   QZ_tag_t box = Block(20, 20, 10, 0, 0, 0);

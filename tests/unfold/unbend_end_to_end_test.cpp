@@ -43,6 +43,18 @@ void ExpectBox(QZ_tag_t body, const Box &want) {
 
 void ExpectVolume(QZ_tag_t body, double want) { EXPECT_NEAR(kfix::Volume(body), want, 1e-6 * want); }
 
+// One solid piece: a flat left in two lumps would still have the right volume and box.
+void ExpectOneLump(QZ_tag_t body) {
+  int solid = 0;
+  for (QZ_tag_t r : kfix::Ask(QZ_BODY_ask_regions, body)) {
+    QZ_logical_t is = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_REGION_is_solid(r, &is), 0);
+    solid += is == QZ_LOGICAL_true;
+  }
+  EXPECT_EQ(solid, 1);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_shells, body).size(), 2u) << "one shell for the solid, one for the void about it";
+}
+
 // The 50/30 bracket of the checks: flange x from -48 to 0, bend about x = 0, z = 2, flange
 // x from 1 to 2 up to z = 30, width 20.
 smfix::LBracket Bracket() { return smfix::MakeLBracket(48, 28, 20); }
@@ -74,6 +86,7 @@ TEST(UnbendEndToEnd, TheBracketLiesFlatWithTheBendAllowanceBetweenItsLegs) {
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
   EXPECT_EQ(kfix::TypeOf(l.body), QZ_BODY_type_solid_c);
+  ExpectOneLump(l.body);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
     QZ_tag_t surf = 0;
     QZ_class_t klass = 0;
@@ -147,6 +160,7 @@ TEST(UnbendEndToEnd, TheChannelUnbendsAlikeUnderEveryPassScheme) {
     const foldfix::UChannel u = Channel();
     const int32_t bends[2] = {u.outerBendA, u.outerBendB};
     ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, version, 1, 0, 0), 0) << version;
+    ExpectOneLump(u.body);
     ExpectVolume(u.body, 20 * (102 + 1.5 * kPi));
     ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
   }
@@ -166,6 +180,7 @@ TEST(UnbendEndToEnd, OnePassForAllBendsGivesTheSameChannel) {
   const PartOutcome pass = TWSMUnfoldPass(&body, u.outerBase, 1.0, &bends, -1, 30, 0, 0, 1, nullptr, 4, nullptr, 0, 0, 0);
   ASSERT_EQ(pass.GetStatus(), 0);
   EXPECT_EQ(body, u.body);
+  ExpectOneLump(u.body);
   ExpectVolume(u.body, 20 * (102 + 1.5 * kPi));
   ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
 }
@@ -267,6 +282,34 @@ TEST(UnbendEndToEnd, ALoneBendRegionBecomesItsSlab) {
     ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
     ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
     EXPECT_EQ(klass, QZ_CLASS_plane) << f;
+  }
+}
+
+
+// The bracket with a pocket 0.5 deep in the outer face of its bend: floor on r = 1.5, walls on
+// the planes x = 0.5 and z = 1.5, y 3 to 7. Version 1 develops the bend from its own faces, so
+// the pocket goes through the flat: 4 wide and 1.5 (acos 1/4 - asin 1/4) long between the
+// outer rim's angles. From version 2 the walls, which lean over the bend face's rim, need the
+// flat's bend-edge extension and chamfer, not built yet: the unbend is refused and the part,
+// pieces already cut included, is left exactly as it was.
+TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndIsRefusedLater) {
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  for (int version : {1, 2, 3, 4}) {
+    const smfix::PocketBracket p = smfix::MakePocketBracket();
+    const int32_t bends[1] = {p.l.outerBend};
+    if (version == 1) {
+      ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
+      ExpectOneLump(p.l.body);
+      ExpectVolume(p.l.body, 10 * (20 + 0.75 * kPi) - 4 * 1.5 * (std::acos(0.25) - std::asin(0.25)));
+      ExpectBox(p.l.body, Box{{-10, 0, 0}, {10 + 0.75 * kPi, 10, 1}});
+      continue;
+    }
+    const snap::Part before = snap::Take(p.l.body);
+    const std::vector<QZ_tag_t> bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+    EXPECT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 900) << version;
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "") << version;
+    EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition), bodies) << version;
   }
 }
 

@@ -176,7 +176,8 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   }
 
   // With the check asked for, a result the analyser rejects is refused and nothing changes.
-  if (!no_clash && o.check_fa == QZ_boolean_check_fa_yes_c && !result.IsNull() && !shape_is_valid(result, false)) {
+  if (!no_clash && o.check_fa == QZ_boolean_check_fa_yes_c && !result.IsNull() &&
+      !changes_are_valid(result, inputs)) {
     out->status = QZ_boolean_result_failed_c;
     out->problems.push_back(QZ_boolean_problem_modeller_c);
     return QZ_ERROR_no_errors;

@@ -14,6 +14,11 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BOPTools_AlgoTools.hxx>
+#include <IntTools_Context.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <TopExp_Explorer.hxx>
@@ -85,6 +90,50 @@ QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape>
   Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), sp.History(), nullptr);
   if (tool_history) *tool_history = sp.History();
   return rebind_imprint(s, body, sp.Shape(), h, sp.History(), tools, out);
+}
+
+QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const std::vector<TopoDS_Shape> &tools,
+                      Imprinted *out) {
+  const BodyData *bd = body_data(s, body);
+  // A moved body keeps the whole-body split: substitution below matches shapes as placed.
+  if (!bd->shape.Location().IsIdentity() || !face.Location().IsIdentity()) return split_body(s, body, tools, out);
+  BRepAlgoAPI_Splitter sp;
+  TopTools_ListOfShape args, tls;
+  args.Append(face);
+  for (const TopoDS_Shape &t : tools) tls.Append(t);
+  sp.SetArguments(args);
+  sp.SetTools(tls);
+  sp.SetNonDestructive(Standard_True);  // the face's edges and vertices are shared with the rest
+  sp.Build();
+  if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
+  const Handle(BRepTools_History) split = sp.History();
+  // The face's pieces, and the pieces of its edges and vertices, take their places in the body;
+  // the faces beside it are rebuilt round the split edges, everything else stays as it was.
+  Handle(BRepTools_ReShape) swap = new BRepTools_ReShape();
+  Handle(IntTools_Context) context = new IntTools_Context();
+  TopTools_IndexedMapOfShape subs;
+  for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(face, t, subs);
+  BRep_Builder bb;
+  for (int i = 1; i <= subs.Extent(); ++i) {
+    const TopoDS_Shape &old = subs(i);
+    if (split->IsRemoved(old)) return split_body(s, body, tools, out);
+    const TopTools_ListOfShape &imgs = split->Modified(old);
+    if (imgs.IsEmpty()) continue;
+    if (old.ShapeType() == TopAbs_VERTEX) {
+      if (imgs.Extent() != 1) return split_body(s, body, tools, out);
+      swap->Replace(old, imgs.First().Oriented(old.Orientation()));
+      continue;
+    }
+    TopoDS_Compound pieces;
+    bb.MakeCompound(pieces);
+    for (const TopoDS_Shape &img : imgs)
+      bb.Add(pieces, BOPTools_AlgoTools::IsSplitToReverse(img, old, context) ? img.Reversed() : img);
+    swap->Replace(old, pieces);
+  }
+  const TopoDS_Shape result = swap->Apply(bd->shape);
+  if (result.IsNull()) return split_body(s, body, tools, out);
+  Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), split, swap->History());
+  return rebind_imprint(s, body, result, h, split, tools, out);
 }
 
 // True when the edge runs along one of the face's edges, within that edge's precision.
@@ -240,7 +289,7 @@ extern "C" QZ_error_t QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, doubl
                  pieces.end());
     if (pieces.empty()) return QZ_ERROR_no_errors;
     Imprinted out;
-    if (QZ_error_t e = split_body(s, r.body, pieces, &out)) return e;
+    if (QZ_error_t e = split_face(s, r.body, f, pieces, &out)) return e;
     return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);
   });
 }
@@ -368,7 +417,7 @@ extern "C" QZ_error_t QZ_FACE_split_at_param(QZ_tag_t face, QZ_logical_t constan
                  pieces.end());
     if (pieces.empty()) return QZ_ERROR_no_errors;
     Imprinted out;
-    if (QZ_error_t e = split_body(s, r.body, pieces, &out)) return e;
+    if (QZ_error_t e = split_face(s, r.body, f, pieces, &out)) return e;
     return write_imprinted(out, n_new_edges, new_edges, n_new_faces, new_faces);
   });
 }

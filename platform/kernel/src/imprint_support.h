@@ -29,6 +29,10 @@ QZ_error_t rebind_imprint(Session &s, QZ_tag_t body, const TopoDS_Shape &result,
 // where each tool went.
 QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out,
                       Handle(BRepTools_History) *tool_history = nullptr);
+// The same for tools lying on one face of the body: only that face is split, and the pieces of it
+// and of its edges replace them in the body.
+QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const std::vector<TopoDS_Shape> &tools,
+                      Imprinted *out);
 // Tags of the body's edges and vertices that a tool edge or vertex became.
 std::vector<QZ_tag_t> tool_image_tags(const BodyData &bd, const Handle(BRepTools_History) &tool_history,
                                       const TopoDS_Shape &tool);

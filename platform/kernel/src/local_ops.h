@@ -49,6 +49,9 @@ gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
 // ---- checks ----
 // OpenCASCADE's analyser, a solid that is not inside out, and with fa_fa no faces crossing.
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa);
+// The same for an operation's result, judging only what it made: faces, loose edges and shells
+// that are not among the inputs' own, and every solid's closure and volume.
+bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs);
 
 // ---- the local-change engine ----
 struct LocalChange {

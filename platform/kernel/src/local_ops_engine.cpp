@@ -7,6 +7,10 @@
 
 #include <BRepAlgoAPI_Check.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_Face.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Shell.hxx>
+#include <BRepCheck_Solid.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -33,6 +37,14 @@
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <NCollection_DataMap.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <TopTools_MapOfOrientedShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Wire.hxx>
+#include <BRep_Builder.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -462,6 +474,193 @@ bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
     BRepAlgoAPI_Check chk(shape, Standard_False, Standard_True);
     if (!chk.IsValid()) return false;
   }
+  return true;
+}
+
+namespace {
+
+bool all_clear(const BRepCheck_ListOfStatus &l) {
+  for (BRepCheck_Status st : l)
+    if (st != BRepCheck_NoError) return false;
+  return true;
+}
+
+// A loop of an input face: its surface and its edges as that face runs them.
+struct OldLoop {
+  Handle(Geom_Surface) surface;
+  TopLoc_Location at;
+  int face;
+  TopTools_MapOfOrientedShape edges;
+};
+
+// The edges of each loop of a face, oriented and placed as the face runs them.
+template <typename Fn>
+void for_each_loop(const TopoDS_Face &f, Fn fn) {
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+    std::vector<TopoDS_Shape> edges;
+    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) edges.push_back(e.Value());
+    fn(w.Value(), edges);
+  }
+}
+
+// One surface, or two planes in one place (a boolean may give a rebuilt face a copy of its
+// plane; edges on a plane need no stored curve there, so they lie on either alike).
+bool same_surface(const Handle(Geom_Surface) &a, const Handle(Geom_Surface) &b) {
+  if (a == b) return true;
+  const Handle(Geom_Plane) pa = Handle(Geom_Plane)::DownCast(a), pb = Handle(Geom_Plane)::DownCast(b);
+  if (pa.IsNull() || pb.IsNull()) return false;
+  const gp_Ax3 &x = pa->Position(), &y = pb->Position();
+  constexpr double kSame = 1e-12;
+  return x.Location().Distance(y.Location()) <= kSame && x.Direction().IsEqual(y.Direction(), kSame) &&
+         x.XDirection().IsEqual(y.XDirection(), kSame) && x.Direct() == y.Direct();
+}
+
+class LoopIndex {
+ public:
+  explicit LoopIndex(const std::vector<TopoDS_Shape> &inputs) {
+    int face = 0;
+    for (const TopoDS_Shape &in : inputs)
+      for (TopExp_Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
+        const TopoDS_Face &f = TopoDS::Face(ex.Current());
+        TopLoc_Location at;
+        const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+        for_each_loop(f, [&](const TopoDS_Shape &, const std::vector<TopoDS_Shape> &edges) {
+          if (edges.empty()) return;
+          loops_.push_back(OldLoop{surface, at, face, {}});
+          for (const TopoDS_Shape &e : edges) loops_.back().edges.Add(e);
+          const int k = static_cast<int>(loops_.size()) - 1;
+          for (const TopoDS_Shape &e : edges) {
+            std::vector<int> *slot = by_edge_.ChangeSeek(e);
+            if (!slot) slot = by_edge_.Bound(e, {});
+            if (slot->empty() || slot->back() != k) slot->push_back(k);
+          }
+        });
+      }
+  }
+  // The input loop that the face's loop repeats edge for edge on the same surface, or null.
+  const OldLoop *same_as(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &edges) const {
+    if (edges.empty()) return nullptr;
+    const std::vector<int> *candidates = by_edge_.Seek(edges.front());
+    if (!candidates) return nullptr;
+    TopLoc_Location at;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+    for (int k : *candidates) {
+      const OldLoop &old = loops_[k];
+      if (!(at == old.at) || !same_surface(surface, old.surface) ||
+          static_cast<int>(edges.size()) != old.edges.Extent())
+        continue;
+      // The face may run the loop the other way (a face turned over): every edge then turns.
+      const bool turned = !old.edges.Contains(edges.front());
+      if (std::all_of(edges.begin(), edges.end(),
+                      [&](const TopoDS_Shape &e) { return old.edges.Contains(turned ? e.Reversed() : e); }))
+        return &old;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<OldLoop> loops_;
+  NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> by_edge_;  // the loops of each edge
+};
+
+TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) {
+  // The builder stores a child relative to its parent's place and sense: the raw wires go into
+  // a forward copy at the origin, which then takes the face's place and sense.
+  TopoDS_Shape copy = f.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD).EmptyCopied();
+  BRep_Builder bb;
+  for (const TopoDS_Shape &w : wires) bb.Add(copy, w);
+  copy.Location(f.Location());
+  copy.Orientation(f.Orientation());
+  return TopoDS::Face(copy);
+}
+
+// A rebuilt face holding loops of one input face unchanged (a boolean rebuilds every face whose
+// boundary it cuts, with new wires of the same edges): those loops were judged against each other
+// before, so each is judged only against the outer loop and the new ones, which keeps the check
+// linear in a face's holes rather than quadratic.
+bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
+  std::vector<TopoDS_Shape> fresh, kept;  // wires as the face holds them
+  int source = -1;
+  bool one_source = true;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) return BRepCheck_Analyzer(f).IsValid();
+    std::vector<TopoDS_Shape> edges;
+    const TopoDS_Shape placed =
+        w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
+    for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
+    const OldLoop *old = index.same_as(f, edges);
+    if (old && (source < 0 || source == old->face)) {
+      source = old->face;
+      kept.push_back(w.Value());
+    } else {
+      one_source = one_source && !old;
+      fresh.push_back(w.Value());
+    }
+  }
+  constexpr size_t kFewLoops = 4;
+  if (!one_source || kept.size() < kFewLoops) return BRepCheck_Analyzer(f).IsValid();
+  const TopoDS_Wire outer = BRepTools::OuterWire(f);
+  std::vector<TopoDS_Shape> core = fresh;
+  auto is_outer = [&](const TopoDS_Shape &w) { return !outer.IsNull() && w.IsSame(outer); };
+  for (const TopoDS_Shape &w : kept)
+    if (is_outer(w)) core.push_back(w);
+  if (!BRepCheck_Analyzer(face_with(f, core)).IsValid()) return false;
+  for (const TopoDS_Shape &w : kept) {
+    if (is_outer(w)) continue;
+    std::vector<TopoDS_Shape> pair = core;
+    pair.push_back(w);
+    BRepCheck_Face c(face_with(f, pair));
+    if (!all_clear(c.Status()) || c.IntersectWires() != BRepCheck_NoError ||
+        c.ClassifyWires() != BRepCheck_NoError || c.OrientationOfWires() != BRepCheck_NoError)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
+  if (result.IsNull()) return false;
+  TopTools_MapOfShape old;
+  for (const TopoDS_Shape &in : inputs)
+    for (TopAbs_ShapeEnum t : {TopAbs_SHELL, TopAbs_FACE, TopAbs_EDGE})
+      for (TopExp_Explorer ex(in, t); ex.More(); ex.Next()) old.Add(ex.Current());
+  // A face the operation passed through keeps its wires, edges and vertices: classifying its
+  // loops again would only repeat the check that made it.
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(result, TopAbs_FACE, faces);
+  const LoopIndex loops(inputs);
+  for (int i = 1; i <= faces.Extent(); ++i)
+    if (!old.Contains(faces(i)) && !rebuilt_face_is_valid(TopoDS::Face(faces(i)), loops)) return false;
+  TopTools_MapOfShape face_edges;
+  for (int i = 1; i <= faces.Extent(); ++i)
+    for (TopExp_Explorer ex(faces(i), TopAbs_EDGE); ex.More(); ex.Next()) face_edges.Add(ex.Current());
+  for (TopExp_Explorer ex(result, TopAbs_EDGE); ex.More(); ex.Next())
+    if (!face_edges.Contains(ex.Current()) && !old.Contains(ex.Current()) &&
+        !BRepCheck_Analyzer(ex.Current()).IsValid())
+      return false;
+  // Shells and solids are checked whole: closure and orientation are linear in their faces.
+  TopTools_MapOfShape in_solid;
+  for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next()) {
+    Handle(BRepCheck_Solid) sc = new BRepCheck_Solid(TopoDS::Solid(so.Current()));
+    if (!all_clear(sc->Status())) return false;
+    for (TopExp_Explorer sh(so.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
+      in_solid.Add(sh.Current());
+      Handle(BRepCheck_Shell) c = new BRepCheck_Shell(TopoDS::Shell(sh.Current()));
+      c->InContext(so.Current());
+      if (!all_clear(c->Status()) ||
+          (c->IsStatusOnShape(so.Current()) && !all_clear(c->StatusOnShape(so.Current()))))
+        return false;
+    }
+    GProp_GProps g;
+    BRepGProp::VolumeProperties(so.Current(), g);
+    if (g.Mass() <= 0) return false;
+  }
+  for (TopExp_Explorer sh(result, TopAbs_SHELL); sh.More(); sh.Next())
+    if (!in_solid.Contains(sh.Current()) && !old.Contains(sh.Current()) &&
+        !all_clear(Handle(BRepCheck_Shell)(new BRepCheck_Shell(TopoDS::Shell(sh.Current())))->Status()))
+      return false;
   return true;
 }
 
