@@ -1,18 +1,37 @@
 // The edges at which a flat face meets a leaning neighbour (a bevel, a chamfer, a bend face
 // tilted towards it), and the extension and chamfer that carry those neighbours through an unfold
 // or refold. Faces whose neighbours all stand square to them, or are layer or corner faces, need
-// none of it; the measurement of leaning neighbours is not built yet and answers failure.
+// none of it.
 #pragma once
+
+#include <vector>
 
 struct TWTagPairArray;
 
-// 1 with *count 0 and null arrays when no edge of the face meets a leaning neighbour (also
-// when the face's sheet-metal properties cannot be read); 0 on a failed query, and for now
-// also when an edge is left to measure.
+// Each edge of the face at which a leaning neighbour's cross-section was measured, with how far
+// the face must reach to meet it (-1 when that distance is not to be used) and the angle of
+// the section; kernel arrays the caller frees. 1 with *count 0 and null arrays when no edge
+// qualifies (also when the face's sheet-metal properties cannot be read); 0 on a failed query.
 [[nodiscard]] int TWSMAnalyseFlatFaceBendEdges(int face, int *count, int **edges, double **distances, double **angles);
-// 0 when the face has no edge to extend at; 0x80004005 otherwise.
+// A neighbour whose section is curved, measured between the two mold edges at the edge's ends;
+// 1 with the distance and angle when both ends agree, else 0.
+[[nodiscard]] int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, double *angle);
+// The analysed edge with its neighbours reached through shared vertices that share its
+// distance and angle (or have no distance to use): the group, its mean distance and that over
+// the tangent of the angle. 0 when the edge is processed already or a vertex cannot be read.
+[[nodiscard]] int TWSMGroupAnalysedEdges(int edge, int count, const int *edges, const double *distances,
+                                         const double *angles, std::vector<int> *processed, std::vector<int> *group,
+                                         double *distance, double *secondDistance);
+// Extends the body (a sheet) at the edges paired with the face's analysed edges, group by group,
+// by the group's distance; the pairs follow the kernel's replacements. 0 or 0x80004005.
 [[nodiscard]] int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs);
-// 0 when neither the face nor its twin on the other layer has an edge to chamfer; the twin
-// search's code when it fails; 0x80004005 otherwise.
+// The face across the next similar edge of the neighbour beyond the edge (the nearest by centre
+// when several); 1 with *out (0 when none), 0 on a failed query.
+[[nodiscard]] int TWSMFindMatchingNeighbourFace(int edge, int face, int *out);
+// Chamfers the body edges paired with the face's analysed edges, group by group, with the
+// group's distance on the sheet-side face and that over the tangent of its angle on the other;
+// the pairs follow the new edges. 0, 50 when the kernel cannot make the chamfers, the twin
+// search's code when it fails, or 0x80004005 (also for the tapered cut and for a twin on the
+// other layer with edges to treat, neither built).
 [[nodiscard]] int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, int *sheetSideFace,
                                  int *offsetSideFace, TWTagPairArray *pairs);

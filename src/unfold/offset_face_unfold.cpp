@@ -194,12 +194,15 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     if (TWSweepSheetToSectionSolid(namingOwner, flat, &direction, thickness, &caps1, &caps2, 0, nullptr, 0,
                                    &lateralCount, nullptr, nullptr, &localStatus) != 0)
       return KrMSetOutcome(TW_E_FAIL);
-    const int cap = caps2.valid_count() > 0 ? caps2.to_vector().front() : 0;
+    // The sheet's own cap lies on the bend face's layer; drawn in by the offset it stands where
+    // the offset face lies in the flat, so the slab spans the material between that face and
+    // the far layer (a pocket's floor keeps the sheet under it, not the pocket itself).
+    const int cap = caps1.valid_count() > 0 ? caps1.to_vector().front() : 0;
     // A half-developed solid must not be left behind as if it were a piece.
     if (!cap || !TWSMOffsetFaceBackOntoLayer(cap, offset)) return KrMSetOutcome(TW_E_FAIL);
     (void)TW_BODY_save_to_file(flat, "refface");  // debug output never changes the result
-    const int first1 = caps1.valid_count() > 0 ? caps1.to_vector().front() : 0;
-    const int named = TWSMNameUnfoldedSolidFaces(offsetFace, first1, cap, namingFeatureId, body, namingOwner, nullptr);
+    const int far = caps2.valid_count() > 0 ? caps2.to_vector().front() : 0;
+    const int named = TWSMNameUnfoldedSolidFaces(offsetFace, cap, far, namingFeatureId, body, namingOwner, nullptr);
     if (named < 0) return KrMSetOutcome(named);
     out->add(flat);
     std::erase(scaffolding.tags, flat);

@@ -4,7 +4,11 @@
 
 #include <qz/qz_test.h>
 
+#include <cmath>
+#include <vector>
+
 #include "kernel_fixtures.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -37,16 +41,59 @@ TEST(BendEdgeTreatments, SquareAndLayerNeighboursLeaveNothingToTreat) {
   }
 }
 
-TEST(BendEdgeTreatments, LeaningNeighbourIsNotYetTreated) {
-  const smfix::Plate p = BevelledPlate();
-  int count = 0, *edges = nullptr;
+struct Analysis {
+  int ok = 0, count = 0;
+  std::vector<int> edges;
+  std::vector<double> distances, angles;
+};
+
+Analysis Analyse(QZ_tag_t face) {
+  Analysis r;
+  int *edges = nullptr;
   double *d = nullptr, *a = nullptr;
-  EXPECT_EQ(TWSMAnalyseFlatFaceBendEdges(p.bottom, &count, &edges, &d, &a), 0);
-  EXPECT_EQ(TWSMExtendFlatBodyAtBendEdges(p.body, p.bottom, nullptr), static_cast<int>(0x80004005u));
+  r.ok = TWSMAnalyseFlatFaceBendEdges(face, &r.count, &edges, &d, &a);
+  for (int i = 0; i < r.count; ++i) {
+    r.edges.push_back(edges[i]);
+    r.distances.push_back(d[i]);
+    r.angles.push_back(a[i]);
+  }
+  for (void *m : {static_cast<void *>(edges), static_cast<void *>(d), static_cast<void *>(a)}) QZ_MEMORY_free(m);
+  return r;
+}
+
+// A 45 degree bevel of straight section: the face must reach out by the radius of the circle
+// that touches it at the edge and passes through the bevel's far end, 1 here, at pi / 4. The
+// bevel leans away from the top, which has nothing to treat.
+TEST(BendEdgeTreatments, ABevelIsMeasuredAtFortyFiveDegrees) {
+  const smfix::Plate p = BevelledPlate();
+  const Analysis bottom = Analyse(p.bottom);
+  ASSERT_EQ(bottom.ok, 1);
+  ASSERT_EQ(bottom.count, 1);
+  EXPECT_NEAR(bottom.distances[0], 1, 1e-9);
+  EXPECT_NEAR(bottom.angles[0], 0.7853981633974483, 1e-9);
+  EXPECT_EQ(Analyse(p.top).count, 0);
+  // Nothing is paired with the edge, so nothing is extended; a chamfer needs the swept body's
+  // faces, and the other layer's bevels (the top's twin) are not carried yet.
+  EXPECT_EQ(TWSMExtendFlatBodyAtBendEdges(p.body, p.bottom, nullptr), 0);
   EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.bottom, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
-  // The bevel leans towards the bottom only; the top still finds nothing, but its twin does.
-  EXPECT_EQ(TWSMAnalyseFlatFaceBendEdges(p.top, &count, &edges, &d, &a), 1);
   EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
+}
+
+// The walls of a pocket in the outer bend face (planes x = 0.5 and z = 1.5, floor r = 1.5)
+// lean over its two long rim edges at asin(1/4) from the face normal; the face must reach in
+// by the tangent of the angle the wall spans between the rim and the floor, at the floor's
+// radius. The pocket's end walls stand square; the inner bend face meets no wall at all.
+TEST(BendEdgeTreatments, APocketsWallsLeanOverTheBendFacesRim) {
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
+  const Analysis outer = Analyse(p.l.outerBend);
+  ASSERT_EQ(outer.ok, 1);
+  ASSERT_EQ(outer.count, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(outer.distances[i], 1.5 * std::tan(std::asin(1.0 / 3) - std::asin(0.25)), 1e-9) << i;
+    EXPECT_NEAR(outer.angles[i], std::asin(0.25), 1e-9) << i;
+    EXPECT_EQ(TWVYIsLinearEdge(outer.edges[i]), 1) << i;
+  }
+  EXPECT_EQ(Analyse(p.l.innerBend).count, 0);
 }
 
 }  // namespace

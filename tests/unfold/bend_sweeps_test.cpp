@@ -77,8 +77,8 @@ TEST(BendSweeps, PlugEdgesStayOutOfTheLastSweepMap) {
   for (int i = 0; i < last.size; ++i) EXPECT_FALSE(TWSMIsBendPlugMapCurveKind9(last.data[i].first));
 }
 
-// The bevelled plate of the flat-face tests: a face whose edge leans, so that the extension and
-// chamfer at bend edges, when called, refuse.
+// The bevelled plate of the flat-face tests: its bottom face's edge at x = 8.59 meets a 45
+// degree bevel reaching 1 further out at the top.
 QZ_tag_t LeaningFace(smfix::Plate *p) {
   *p = smfix::MakePlate();
   QZ_tag_t cutter = kbt::Block(2, 20, 2, 10, 0, -1);
@@ -90,18 +90,40 @@ QZ_tag_t LeaningFace(smfix::Plate *p) {
   return p->bottom;
 }
 
+// The strip's edge standing for the bevelled edge is its far one, x = 2.356: from version 2
+// the strip reaches out by the bevel's 1 there and the slab, swept 2 thick, gets the bevel back
+// as a 1 by 1 chamfer on the sheet's side (volume (2.356 + 1) 20 - 5); earlier versions sweep
+// the strip as it is.
 TEST(BendSweeps, OnlyNewerVersionsExtendAndChamferAtBendEdges) {
   smfix::Plate p;
   const QZ_tag_t face = LeaningFace(&p);
+  QZ_tag_t bevelled = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(e, &box), 0);
+    if (std::fabs(box.coord[0] - box.coord[3]) < 1e-9 && box.coord[0] > 8 && box.coord[0] < 9) bevelled = e;
+  }
+  ASSERT_NE(bevelled, 0);
   const double up[3] = {0, 0, 1};
   for (unsigned version : {0u, 1u, 2u}) {
     QZ_tag_t sheet = Strip();
     TWTagPairArray pairs;
-    const int status =
-        TWSMSweepUnfoldedSheetToSolid(nullptr, face, &sheet, 1.0, up, 0, -1, 30, version, p.body, 0, 0, &pairs, 0, 0)
-            .GetStatus();
-    if (version < 2) EXPECT_EQ(status, 0) << version;
-    else EXPECT_EQ(status, static_cast<int>(0x80004005u)) << version;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, sheet)) {
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(e, &box), 0);
+      if (std::fabs(box.coord[0] - kStrip) < 1e-9 && std::fabs(box.coord[3] - kStrip) < 1e-9) pairs.Add(bevelled, e);
+    }
+    ASSERT_EQ(pairs.size, 1);
+    ASSERT_EQ(
+        TWSMSweepUnfoldedSheetToSolid(nullptr, face, &sheet, 2.0, up, 0, -1, 30, version, p.body, 0, 0, &pairs, 0, 0)
+            .GetStatus(),
+        0)
+        << version;
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(sheet, &box), 0);
+    const bool newer = version >= 2;
+    EXPECT_NEAR(box.coord[3], kStrip + (newer ? 1 : 0), 1e-6) << version;
+    EXPECT_NEAR(kfix::Volume(sheet), newer ? (kStrip + 1) * 20 - 5 : kStrip * 20, 1e-6) << version;
   }
 }
 

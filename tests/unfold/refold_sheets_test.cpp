@@ -196,12 +196,13 @@ TEST(OffsetFaces, ANonCylindricalBendIsLeftAlone) {
 
 // The pocket floor lies on the neutral radius (1.5), so it develops into a slab of its own area:
 // its arc from asin(1/3) to atan2(sqrt 2, 1/2) about the bend axis laid along x from the bend
-// line, y 3 to 7, and the pocket's depth 0.5 thick on the outer (z = 0) side. The lone piece, a
-// block standing beside it on the flange side, takes it without a touch test.
+// line, y 3 to 7, and 0.5 thick from the floor (z = 0.5) to the inner layer (z = 1): the sheet
+// left under the pocket. The lone piece, a block standing beside it on the flange side at the
+// same height, takes it without a touch test.
 TEST(OffsetFaces, APocketFloorDevelopsIntoASlabAlongItsArcBesideTheBendLine) {
   const smfix::PocketBracket p = smfix::MakePocketBracket();
   const double floorArea = kbt::Area(p.floor);
-  const QZ_tag_t piece = kbt::Block(2, 4, 0.5, -1, 5, 0);
+  const QZ_tag_t piece = kbt::Block(2, 4, 0.5, -1, 5, 0.5);
   TAG_LIST bends, pieces, result;
   bends.add(p.l.outerBend);
   pieces.add(piece);
@@ -212,7 +213,7 @@ TEST(OffsetFaces, APocketFloorDevelopsIntoASlabAlongItsArcBesideTheBendLine) {
   QZ_BOX_t box{};
   ASSERT_EQ(QZ_TOPOL_find_box(united, &box), 0);
   const double farEnd = 1.5 * std::atan2(std::sqrt(2.0), 0.5);
-  const double expected[6] = {-2, 3, 0, farEnd, 7, 0.5};
+  const double expected[6] = {-2, 3, 0.5, farEnd, 7, 1};
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-6) << k;
   // Volume over width, depth and far end: the slab starts at the arc's near end.
   EXPECT_NEAR(farEnd - 0.5 * floorArea / (4 * 0.5), 1.5 * std::asin(1.0 / 3), 1e-9);

@@ -288,28 +288,43 @@ TEST(UnbendEndToEnd, ALoneBendRegionBecomesItsSlab) {
 
 // The bracket with a pocket 0.5 deep in the outer face of its bend: floor on r = 1.5, walls on
 // the planes x = 0.5 and z = 1.5, y 3 to 7. Version 1 develops the bend from its own faces, so
-// the pocket goes through the flat: 4 wide and 1.5 (acos 1/4 - asin 1/4) long between the
-// outer rim's angles. From version 2 the walls, which lean over the bend face's rim, need the
-// flat's bend-edge extension and chamfer, not built yet: the unbend is refused and the part,
-// pieces already cut included, is left exactly as it was.
-TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndIsRefusedLater) {
-  QZ_tag_t partition = 0;
-  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+// the pocket goes through the flat: 4 wide and 1.5 (acos 1/4 - asin 1/4) long between the outer
+// rim's angles. From version 2 the floor develops too and the walls, which lean over the rim,
+// are carried over: the rim edges reach in by d = 1.5 tan(asin 1/3 - asin 1/4) and are
+// chamfered back by d along the face and d / tan(asin 1/4) down the wall. The flat then has the
+// pocket on its outer side, floor at z = 0.5 from 1.5 asin 1/3 to 1.5 acos 1/3 (its arc on the
+// neutral radius), the sheet under it whole.
+TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndKeepsItsFloorLater) {
+  const double flat = 10 * (20 + 0.75 * kPi), rim = 1.5 * (std::acos(0.25) - std::asin(0.25));
+  const double d = 1.5 * std::tan(std::asin(1.0 / 3) - std::asin(0.25)), down = d / std::tan(std::asin(0.25));
+  // Across y: the opening less the two chamfers down to the floor, and the two slivers left
+  // where the chamfers, reaching a little below the floor, pass its ends.
+  const double floorStart = 1.5 * std::asin(1.0 / 3), rimStart = 1.5 * std::asin(0.25);
+  const double reach = (floorStart - rimStart) * down / d;
+  const double sliver = 0.5 * (floorStart - rimStart - 0.5 * d / down) * (reach - 0.5);
+  const double pocket = 4 * (0.5 * rim - 0.25 * d / down + 2 * sliver);
   for (int version : {1, 2, 3, 4}) {
     const smfix::PocketBracket p = smfix::MakePocketBracket();
     const int32_t bends[1] = {p.l.outerBend};
+    ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0) << version;
+    ExpectOneLump(p.l.body);
+    ExpectBox(p.l.body, Box{{-10, 0, 0}, {10 + 0.75 * kPi, 10, 1}});
     if (version == 1) {
-      ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
-      ExpectOneLump(p.l.body);
-      ExpectVolume(p.l.body, 10 * (20 + 0.75 * kPi) - 4 * 1.5 * (std::acos(0.25) - std::asin(0.25)));
-      ExpectBox(p.l.body, Box{{-10, 0, 0}, {10 + 0.75 * kPi, 10, 1}});
+      ExpectVolume(p.l.body, flat - 4 * rim);
       continue;
     }
-    const snap::Part before = snap::Take(p.l.body);
-    const std::vector<QZ_tag_t> bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition);
-    EXPECT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 900) << version;
-    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "") << version;
-    EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition), bodies) << version;
+    ExpectVolume(p.l.body, flat - pocket);
+    int floors = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
+      const Box b = BoxOf(f);
+      if (std::fabs(b.lo[2] - 0.5) > 1e-6 || std::fabs(b.hi[2] - 0.5) > 1e-6) continue;
+      ++floors;
+      EXPECT_NEAR(b.lo[0], floorStart, 1e-6);
+      EXPECT_NEAR(b.hi[0], 1.5 * std::acos(1.0 / 3), 1e-6);
+      EXPECT_NEAR(b.lo[1], 3, 1e-6);
+      EXPECT_NEAR(b.hi[1], 7, 1e-6);
+    }
+    EXPECT_EQ(floors, 1) << version;
   }
 }
 
