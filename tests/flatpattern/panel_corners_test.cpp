@@ -162,9 +162,8 @@ Slit MakeSlit() {
 
 // The walls become one face across the slit's mouth: the corner triangles join the layers (the
 // other corner edge, left inside the layer, goes), the joined face goes onto the plane of the
-// plate's edge and, healed, into the edge face. Waits for the kernel to move a face whose new
-// edge runs on along an outline edge (it answers 926); until then the merge fails and is undone.
-TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
+// plate's edge and, healed, into the edge face.
+TEST(QuadrilateralMerge, TheWallsOfASlitCloseItAcrossItsMouth) {
   for (int heal : {0, 1}) {
     SCOPED_TRACE(heal);
     Slit s = MakeSlit();
@@ -382,7 +381,7 @@ Slit MarkedSlit() {
 }
 
 // The marked pass closes the slit.
-TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
+TEST(MarkedCornerEdges, TheWallsAtAMarkedEdgeMerge) {
   const Slit s = MarkedSlit();
   ASSERT_NE(s.body, 0);
   EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), 0);
@@ -538,8 +537,7 @@ TEST(PanelCornerStep, APassThatFailsHalfWayIsUndone) {
 }
 
 // A join whose healing fails fails the merge, which is undone: the slit stays as it was.
-// Waits, as the merge above, for the kernel to move the joined face onto the mouth's plane.
-TEST(QuadrilateralMerge, DISABLED_AFailedHealingFailsTheMerge) {
+TEST(QuadrilateralMerge, AFailedHealingFailsTheMerge) {
   Slit s = MakeSlit();
   ASSERT_NE(s.left, 0);
   const snap::Part before = snap::Take(s.body);
