@@ -184,8 +184,8 @@ TEST(QuadrilateralMerge, TheWallsOfASlitCloseItAcrossItsMouth) {
 }
 
 // A vertex splitting the top edge of a wall is redundant: the wall still counts as four-sided and
-// the slit closes. Waits on the kernel as the merge above.
-TEST(QuadrilateralMerge, DISABLED_AVertexSplittingAWallsEdgeDoesNotStopTheMerge) {
+// the slit closes.
+TEST(QuadrilateralMerge, AVertexSplittingAWallsEdgeDoesNotStopTheMerge) {
   Slit s = MakeSlit();
   ASSERT_NE(s.left, 0);
   QZ_tag_t top = 0, piece = 0, vertex = 0;
