@@ -146,7 +146,8 @@ void RoundTrip(QZ_tag_t body, QZ_tag_t stationary, const std::vector<Bend> &bend
             0);
 
   EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
-  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6 * volume);
+  // Lines and circles of the refolded bends are exact: the volume comes back to a few 1e-12.
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
   for (std::size_t i = 0; i < bends.size(); ++i) {
     ExpectCylinderAbout(body, bendIds[i], bends[i].outerRadius, bends[i].axisPoint);
     ExpectCylinderAbout(body, innerIds[i], bends[i].outerRadius - 1.0, bends[i].axisPoint);
@@ -231,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(PartsAndVersions, RebendRoundTrip,
                          RowName);
 
 // From version 3 the flat bend face is refolded through a sheet made from it, consumed by the loop
-// step. The channel at version 3 comes back 1.25e-6 too large in volume and is not a row yet.
-INSTANTIATE_TEST_SUITE_P(BracketsAtVersion3, RebendRoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kRows, kRows + 2), ::testing::Values(3)), RowName);
+// step.
+INSTANTIATE_TEST_SUITE_P(PartsAtVersion3, RebendRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(3)), RowName);
 
 // A pocket 0.5 deep in the outer bend: from version 3 its floor, a face lying on the bend, is
 // refolded with it. The part comes back with its volume, and the floor a cylinder of radius 1.5
@@ -276,33 +277,49 @@ TEST(RebendRoundTrip, AFailedMoveLeavesTheFlatAsItWas) {
   EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
 }
 
+// The 48/28 bracket unbent from its first flange, its flat bend face found again by SM id.
+struct UnbentBracket {
+  smfix::LBracket l;
+  TWSMID bendId{};
+  QZ_tag_t flatBend = 0;
+};
+
+UnbentBracket UnbendBracket() {
+  UnbentBracket u{smfix::MakeLBracket(48, 28, 20)};
+  u.bendId = foldfix::IdOf(u.l.outerBend);
+  const int32_t bends[1] = {u.l.outerBend};
+  EXPECT_EQ(ZB_api_unbend(u.l.body, u.l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  TAG_LIST flat;
+  if (TWSMConvertIDtoFace(u.l.body, u.bendId, &flat) && flat.valid_count() == 1) u.flatBend = flat.to_vector().front();
+  return u;
+}
+
 // The flat bend of the unbent bracket refolds into the quarter tube of radii 1 and 2 against the
-// stationary flange: x 0..2, z 0..2, 20 wide.
+// stationary flange: x 0..2, z 0..2, 20 wide, volume 15 pi. Its arcs go back as exact circles
+// (fitted ones left it 2e-6 short at version 1 and 2.9e-5 over at version 3, where the sheet is
+// made from the face).
 TEST(RebendRoundTrip, TheFlatBendRefoldsIntoTheQuarterTube) {
-  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
-  const TWSMID bendId = foldfix::IdOf(l.outerBend);
-  const int32_t bends[1] = {l.outerBend};
-  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
-  TAG_LIST flat, out;
-  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
-  ASSERT_GT(flat.valid_count(), 0);
-  PartOutcome outcome;
-  ASSERT_TRUE(TWSMRefoldBend(&outcome, flat.to_vector().front(), l.body, 1.0, 0, 31, 0, &out, 0, 1, 0, 0).Success());
-  ASSERT_GT(out.valid_count(), 0);
-  double volume = 0;
-  for (QZ_tag_t b : out.to_vector()) {
-    volume += kfix::Volume(b);
-    QZ_BOX_t box{};
-    ASSERT_EQ(QZ_TOPOL_find_box(b, &box), 0);
-    const double lo[3] = {0, 0, 0}, hi[3] = {2, 20, 2};
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_GE(box.coord[k], lo[k] - 1e-5) << k;
-      EXPECT_LE(box.coord[3 + k], hi[k] + 1e-5) << k;
+  for (unsigned version : {1u, 3u}) {
+    SCOPED_TRACE(version);
+    const UnbentBracket u = UnbendBracket();
+    ASSERT_NE(u.flatBend, 0);
+    TAG_LIST out;
+    PartOutcome outcome;
+    ASSERT_TRUE(TWSMRefoldBend(&outcome, u.flatBend, u.l.body, 1.0, 0, 31, 0, &out, 0, version, 0, 0).Success());
+    ASSERT_GT(out.valid_count(), 0);
+    double volume = 0;
+    for (QZ_tag_t b : out.to_vector()) {
+      volume += kfix::Volume(b);
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(b, &box), 0);
+      const double lo[3] = {0, 0, 0}, hi[3] = {2, 20, 2};
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(box.coord[k], lo[k] - 1e-5) << k;
+        EXPECT_LE(box.coord[3 + k], hi[k] + 1e-5) << k;
+      }
     }
+    EXPECT_NEAR(volume, 15 * kPi, 1e-9 * 15 * kPi);
   }
-  // The kernel integrates the volume over the parameter curves fitted to the refolded arcs: a
-  // few 1e-6 of it, where the tube's surfaces and box are exact.
-  EXPECT_NEAR(volume, 15 * 3.141592653589793, 1e-5 * 15 * 3.141592653589793);
 }
 
 // A hole through the middle of the unbent bracket's flat bend, square 0.8 across or round of
@@ -320,14 +337,12 @@ constexpr double kHoleRadius = 0.4, kHoleSide = 0.8;
 
 TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
   const HoleCase hole = GetParam();
-  const smfix::LBracket l = smfix::MakeLBracket(48, 28, 20);
-  const TWSMID bendId = foldfix::IdOf(l.outerBend);
-  const int32_t bends[1] = {l.outerBend};
-  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
-  TAG_LIST flat, out;
-  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
-  ASSERT_EQ(flat.valid_count(), 1);
-  const QZ_BOX_t box = ktest::Box(flat.to_vector().front());
+  const UnbentBracket u = UnbendBracket();
+  const smfix::LBracket &l = u.l;
+  const TWSMID bendId = u.bendId;
+  ASSERT_NE(u.flatBend, 0);
+  TAG_LIST out;
+  const QZ_BOX_t box = ktest::Box(u.flatBend);
   int thin = 0;
   for (int k = 1; k < 3; ++k)
     if (box.coord[3 + k] - box.coord[k] < box.coord[3 + thin] - box.coord[thin]) thin = k;
@@ -367,14 +382,22 @@ TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
     EXPECT_GE(tubeBox.coord[k], lo[k] - 1e-5) << k;
     EXPECT_LE(tubeBox.coord[3 + k], hi[k] + 1e-5) << k;
   }
-  // The two layer faces each keep one hole: an outer loop and one inner loop. The hole's edges
-  // lie on their layer's cylinder about the bend axis (the line y-wise through x 0, z 2) and, developed at the neutral radius about
-  // the middle of the bend, trace the flat hole.
+  // The two layer faces, the cylinders of radii 1 and 2 about the bend axis (the line y-wise
+  // through x 0, z 2), each keep one hole: an outer loop and one inner loop. The hole's edges lie
+  // on their layer's cylinder and, developed at the neutral radius about the middle of the bend,
+  // trace the flat hole. (A round hole's wall is one face with a loop at each rim: not a layer.)
+  const auto onLayer = [](QZ_tag_t f) {
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_CYL_ask(surf, &cyl)) return false;
+    return std::min(std::fabs(cyl.radius - 1), std::fabs(cyl.radius - 2)) < 1e-8 &&
+           std::fabs(cyl.basis_set.location.coord[0]) < 1e-8 && std::fabs(cyl.basis_set.location.coord[2] - 2) < 1e-8;
+  };
   int holedFaces = 0;
   double offCylinder = 0, offHole = 0;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tube)) {
     const auto loops = kfix::Ask(QZ_FACE_ask_loops, f);
-    if (loops.size() != 2) continue;
+    if (loops.size() != 2 || !onLayer(f)) continue;
     ++holedFaces;
     for (QZ_tag_t loop : loops) {
       int type = 0;
@@ -404,18 +427,20 @@ TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
     }
   }
   EXPECT_EQ(holedFaces, 2);
-  // The thickened layer's hole edges are the kernel's offsets of the refolded ones, fitted
-  // within 1e-6 of their cylinder (measured 9.95e-7 for the square); the developed hole is exact.
-  EXPECT_LT(offCylinder, 2e-6);
-  EXPECT_LT(offHole, 1e-6);
+  // A square hole's edges are exact lines and circles; a round one's are traced from its exact
+  // form in the cylinder's parameters within 1e-7 (measured 3.9e-8 off the cylinder, 6.5e-8 off
+  // the developed circle).
+  EXPECT_LT(offCylinder, 1e-7);
+  EXPECT_LT(offHole, 1e-7);
   const double area = hole.round ? kPi * kHoleRadius * kHoleRadius : kHoleSide * kHoleSide;
   const double expected = 15 * kPi - area;
-  EXPECT_NEAR(kfix::Volume(tube), expected, 1e-5 * expected);
+  EXPECT_NEAR(kfix::Volume(tube), expected, 1e-9 * expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(SquareHoles, HoledBendRefold, ::testing::Values(HoleCase{1, false}, HoleCase{3, false}));
 // A round hole's loop is one closed curve on the cylinder; the kernel cannot yet put a face
-// made from it onto the cylinder (ADiscBecomesAPatchOfTheCylinder below).
+// made from it onto the cylinder (ADiscBecomesAPatchOfTheCylinder below). Measured with the
+// kernel's fix: volume 15 pi - 0.16 pi within 4e-11.
 INSTANTIATE_TEST_SUITE_P(DISABLED_RoundHoles, HoledBendRefold, ::testing::Values(HoleCase{1, true}, HoleCase{3, true}));
 
 // ---- the boundary sheet on the cylinder ---------------------------------------------------
@@ -500,9 +525,9 @@ TEST(BoundaryOnCylinder, SlantedSidesBecomeHelicesWithTheirMapCurve) {
 
 // A flat disc of radius 0.4 about the middle of a quarter of the neutral arc: its boundary
 // becomes a closed curve on the cylinder and the sheet a patch of it with the disc's area
-// scaled from the neutral radius to the cylinder's. Waits on the kernel: the face made from the
-// one closed edge checks with a bad edge and clockwise loops once on the cylinder, and turning it
-// over fails (926).
+// scaled from the neutral radius to the cylinder's. Waits on the kernel: moving the face made
+// from the one closed edge onto the cylinder gives that edge an empty range (its vertex is found
+// at the same end of the closed curve twice), so it checks with a bad edge.
 TEST(BoundaryOnCylinder, DISABLED_ADiscBecomesAPatchOfTheCylinder) {
   const double R = 2, rho = 1.5, r = 0.4;
   const QZ_AXIS2_sf_t basis{{{rho * kPi / 4, 2.5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
@@ -515,7 +540,7 @@ TEST(BoundaryOnCylinder, DISABLED_ADiscBecomesAPatchOfTheCylinder) {
   kfix::ExpectValid(out);
   const auto faces = kfix::Ask(QZ_BODY_ask_faces, out);
   ASSERT_EQ(faces.size(), 1u);
-  EXPECT_NEAR(kbt::Area(faces[0]), kPi * r * r * R / rho, 1e-6);
+  EXPECT_NEAR(kbt::Area(faces[0]), kPi * r * r * R / rho, 1e-8);
 }
 
 // The bend-line mark of a flat edge moves to its refolded edge, a model edge of a bend plug

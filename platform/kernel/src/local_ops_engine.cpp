@@ -345,7 +345,8 @@ class Modification : public BRepTools_Modification {
           if (ck.IsNull()) ck = world_curve(edges[k], &f, &l);
           if (ck.IsNull()) continue;
           GeomAPI_ExtremaCurveCurve ext(c1, ck);
-          if (ext.NbExtrema() == 0) continue;
+          // Curves running side by side (a new edge going on along an old one) fix no point.
+          if (ext.Extrema().IsParallel() || ext.NbExtrema() == 0) continue;
           gp_Pnt a, b;
           for (int i = 1; i <= ext.NbExtrema(); ++i) {
             ext.Points(i, a, b);
