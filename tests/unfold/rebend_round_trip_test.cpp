@@ -146,6 +146,7 @@ void RoundTrip(QZ_tag_t body, QZ_tag_t stationary, const std::vector<Bend> &bend
             0);
 
   EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(body);
   // Lines and circles of the refolded bends are exact: the volume comes back to a few 1e-12.
   EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
   for (std::size_t i = 0; i < bends.size(); ++i) {
@@ -486,6 +487,26 @@ TEST_P(BoundaryOnCylinder, TheStripLiesOnTheBendCylinder) {
   QZ_tag_t face = faces[0];
   ASSERT_EQ(TWGetFaceNormalAtPoint(face, start, normal), 1);
   EXPECT_NEAR(normal[2], row.normalZ, 1e-8);
+  // The sides along the axis are lines and those across the bend circles of radius 2, exactly.
+  int lines = 0, circles = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, out)) {
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t range{};
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &range, &sense), 0);
+    if (klass == QZ_CLASS_line) ++lines;
+    if (klass != QZ_CLASS_circle) continue;
+    ++circles;
+    QZ_CIRCLE_sf_t circle{};
+    ASSERT_EQ(QZ_CIRCLE_ask(curve, &circle), 0);
+    EXPECT_NEAR(circle.radius, R, 1e-12);
+    EXPECT_NEAR(circle.basis_set.location.coord[0], 0, 1e-12);
+    EXPECT_NEAR(circle.basis_set.location.coord[2], row.axisZ, 1e-12);
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(circles, 2);
 }
 
 // Exactly pi is refolded as it is; 1.5 pi is refolded by 0.5 pi on the sheet turned over about x,
