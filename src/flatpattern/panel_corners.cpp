@@ -399,9 +399,25 @@ int TWSMCanMergeQuadrilateralFaces(int a, int b) {
 
 namespace {
 
+// The face's redundant vertices go: those splitting a straight edge of it into two collinear
+// pieces, met by no other edge. Not the kernel's removal of redundant topology: that works on the
+// whole body and would join a flat's bend strips with the layer faces in their plane. A vertex
+// the kernel cannot merge stays (the face then has an edge more). -1 when a query fails.
+int MergeRedundantVertices(int face) {
+  bool ok = false;
+  for (int v : TWAskKernelList(QZ_FACE_ask_vertices, face, &ok)) {
+    TWKernelArray<QZ_tag_t> edges;
+    TWKernelArray<QZ_logical_t> orients;
+    if (QZ_VERTEX_ask_oriented_edges(v, edges.count_out(), edges.out(), orients.out())) return -1;
+    if (edges.count() != 2 || edges[0] == edges[1] || !TWSMAreLinearEdgesCollinear(edges[0], edges[1])) continue;
+    (void)QZ_VERTEX_euler_merge_edges(v);
+  }
+  return ok ? 0 : -1;
+}
+
 // Both faces four-sided, after redundant topology is gone; -1 when a query fails.
 int BothFourSided(int a, int b) {
-  if (QZ_TOPOL_delete_redundant(a) || QZ_TOPOL_delete_redundant(b)) return -1;
+  if (MergeRedundantVertices(a) || MergeRedundantVertices(b)) return -1;
   bool okA = false, okB = false;
   const std::vector<int> ea = TWAskKernelList(QZ_FACE_ask_edges, a, &okA);
   const std::vector<int> eb = TWAskKernelList(QZ_FACE_ask_edges, b, &okB);

@@ -104,12 +104,19 @@ Wedge MakeWedge(double degrees, double h) {
 }
 
 // Two four-sided faces at a sharp edge whose far edges lie within a fifth of their length may
-// become one; square neighbours never, and a pair that may not merge is left as it was.
+// become one; square neighbours never, and a pair that may not merge is left as it was, down to
+// the two coplanar halves of the bottom (a flat's bend strip beside its layer face).
 TEST(QuadrilateralMerge, OnlyFacesAtASharpEdgeWithCloseFarEdgesMayMerge) {
   const Wedge sharp = MakeWedge(20, 20);
   ASSERT_NE(sharp.slanted, 0);
   EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(sharp.flat, sharp.slanted), 1);
   const QZ_tag_t box = kbt::Block(10, 10, 10, 0, 0, 0);
+  int n = 0, m = 0;
+  QZ_tag_t *edges = nullptr, *made = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(kbt::FaceAt(box, 2, 0), kbt::Line(0, -5, 0, 0, 1, 0), 0, 10, &n, &edges, &m, &made), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(made);
+  ASSERT_EQ(kbt::FacesAt(box, 2, 0).size(), 2u);
   const QZ_tag_t x = kbt::FaceAt(box, 0, 5), y = kbt::FaceAt(box, 1, 5);
   EXPECT_EQ(TWSMCanMergeQuadrilateralFaces(x, y), 0);
   const snap::Part before = snap::Take(box);
@@ -155,9 +162,8 @@ Slit MakeSlit() {
 
 // The walls become one face across the slit's mouth: the corner triangles join the layers (the
 // other corner edge, left inside the layer, goes), the joined face goes onto the plane of the
-// plate's edge and, healed, into the edge face. Waits for the kernel to move a face whose new
-// edge runs on along an outline edge (it answers 926); until then the merge fails and is undone.
-TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
+// plate's edge and, healed, into the edge face.
+TEST(QuadrilateralMerge, TheWallsOfASlitCloseItAcrossItsMouth) {
   for (int heal : {0, 1}) {
     SCOPED_TRACE(heal);
     Slit s = MakeSlit();
@@ -175,6 +181,22 @@ TEST(QuadrilateralMerge, DISABLED_TheWallsOfASlitCloseItAcrossItsMouth) {
     EXPECT_EQ(kbt::FacesAt(s.body, 2, 0).size(), 1u);
     EXPECT_EQ(kbt::FacesAt(s.body, 2, 2).size(), 1u);
   }
+}
+
+// A vertex splitting the top edge of a wall is redundant: the wall still counts as four-sided and
+// the slit closes.
+TEST(QuadrilateralMerge, AVertexSplittingAWallsEdgeDoesNotStopTheMerge) {
+  Slit s = MakeSlit();
+  ASSERT_NE(s.left, 0);
+  QZ_tag_t top = 0, piece = 0, vertex = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, s.left))
+    if (ktest::Box(e).coord[2] > 1.9 && ktest::Box(e).coord[4] > 9) top = e;
+  ASSERT_NE(top, 0);
+  ASSERT_EQ(QZ_EDGE_euler_split(top, &piece, &vertex), 0);
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, s.left).size(), 5u);
+  EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 0), 0);
+  kfix::ExpectValid(s.body);
+  EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
 }
 
 // The dogleg merge takes the face's first neighbour that is a side face at a bend (here: beside
@@ -209,29 +231,33 @@ TEST(DoglegMerge, TakesTheSideFaceAtABendAndLeavesTheBodyAsItWasUnlessMerged) {
 
 namespace {
 
-// A 20 x 10 x 10 block (x -10..10, y -5..5, z 0..10) whose top and bottom faces are bends (layers
-// 1 and 2) and whose face at y = -5 is split at x = at into two coplanar faces: a panel corner
-// whose first chain edges are 10 + at and 10 - at long.
-TAG_LIST SplitCorner(double at) {
+// The body's top (at z = height) and bottom become bends (layers 1 and 2) and its face at y = -5
+// is split at x = at into two coplanar faces, listed left one first: a panel corner.
+TAG_LIST SplitSideBetweenBends(QZ_tag_t body, double height, double at) {
   TAG_LIST faces;
-  const QZ_tag_t box = kbt::Block(20, 10, 10, 0, 0, 0);
-  int top = kbt::FaceAt(box, 2, 10), bottom = kbt::FaceAt(box, 2, 0), attribute = 0;
+  int top = kbt::FaceAt(body, 2, height), bottom = kbt::FaceAt(body, 2, 0), attribute = 0;
   EXPECT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
   EXPECT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
   EXPECT_EQ(TWSMSetSMLayer(top, 1, 1), 0);
   EXPECT_EQ(TWSMSetSMLayer(bottom, 2, 1), 0);
-  const QZ_tag_t side = kbt::FaceAt(box, 1, -5);
-  const QZ_tag_t line = kbt::Line(at, -5, 0, 0, 0, 1);
+  const QZ_tag_t side = kbt::FaceAt(body, 1, -5);
   int n = 0, m = 0;
   QZ_tag_t *edges = nullptr, *made = nullptr;
-  EXPECT_EQ(QZ_FACE_imprint_curve(side, line, 0, 10, &n, &edges, &m, &made), 0);
+  EXPECT_EQ(QZ_FACE_imprint_curve(side, kbt::Line(at, -5, 0, 0, 0, 1), 0, height, &n, &edges, &m, &made), 0);
   EXPECT_EQ(m, 1);
   QZ_MEMORY_free(edges);
-  faces.add(side);
-  if (m == 1) faces.add(made[0]);
+  if (m == 1) {
+    const bool sideLeft = ktest::Box(side).coord[0] < at;
+    faces.add(sideLeft ? side : made[0]);
+    faces.add(sideLeft ? made[0] : side);
+  }
   QZ_MEMORY_free(made);
   return faces;
 }
+
+// A 20 x 10 x 10 block (x -10..10, y -5..5, z 0..10) split so: the first chain edges of its
+// corner are 10 + at and 10 - at long.
+TAG_LIST SplitCorner(double at) { return SplitSideBetweenBends(kbt::Block(20, 10, 10, 0, 0, 0), 10, at); }
 
 TEST(PanelCornerClass, FirstChainEdgesOfDifferentLengthsMakeADogleg) {
   TAG_LIST corner = SplitCorner(1);
@@ -355,7 +381,7 @@ Slit MarkedSlit() {
 }
 
 // The marked pass closes the slit.
-TEST(MarkedCornerEdges, DISABLED_TheWallsAtAMarkedEdgeMerge) {
+TEST(MarkedCornerEdges, TheWallsAtAMarkedEdgeMerge) {
   const Slit s = MarkedSlit();
   ASSERT_NE(s.body, 0);
   EXPECT_EQ(TWSMMergeFacesAtMarkedCornerEdges(s.body), 0);
@@ -511,8 +537,7 @@ TEST(PanelCornerStep, APassThatFailsHalfWayIsUndone) {
 }
 
 // A join whose healing fails fails the merge, which is undone: the slit stays as it was.
-// Waits, as the merge above, for the kernel to move the joined face onto the mouth's plane.
-TEST(QuadrilateralMerge, DISABLED_AFailedHealingFailsTheMerge) {
+TEST(QuadrilateralMerge, AFailedHealingFailsTheMerge) {
   Slit s = MakeSlit();
   ASSERT_NE(s.left, 0);
   const snap::Part before = snap::Take(s.body);
@@ -520,6 +545,49 @@ TEST(QuadrilateralMerge, DISABLED_AFailedHealingFailsTheMerge) {
   EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 1), static_cast<int>(0x80004005u));
   ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A dogleg corner of the first kind: a plate x -12..10, y -5..30 (top a layer-1 bend, bottom
+// layer 2) without the notches x < -10, y < 5 and x > 8, y > 3, its face at y = -5 split at x = 0.
+// Left of the split the chain runs along x = -10 and back along y = 5 to x = -12; right of it along
+// x = 10 and back along y = 3 to x = 8: parallel pairs at one Hausdorff distance, sqrt(404).
+TAG_LIST SteppedCorner() {
+  QZ_tag_t body = kbt::Block(22, 35, 2, -1, 12.5, 0);
+  QZ_tag_t left = kbt::Block(3, 11, 4, -11.5, -0.5, -1), right = kbt::Block(3, 28, 4, 9.5, 17, -1);
+  EXPECT_EQ(QZ_TEST_boolean(body, 1, &left, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  EXPECT_EQ(QZ_TEST_boolean(body, 1, &right, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  return SplitSideBetweenBends(body, 2, 0);
+}
+
+// Its prism cannot be made (the chain ends run on parallel to each other, so the two lines
+// through them never meet): the fill fails and leaves the plate as it was, and the dogleg pass
+// closes the corner by offsetting the pair with the smaller measure (right: 8 + 2 against 10 + 2)
+// by the corner's measure 20: x = 10 goes to 30 and y = 3 to 23, 2 x (20 x 28 + 2 x 20) = 1200 more.
+TEST(PanelCornerDoglegPass, ACornerWhosePrismFailsIsClosedByTheOffsetOfTheShorterPair) {
+  TAG_LIST corner = SteppedCorner();
+  ASSERT_EQ(corner.valid_count(), 2);
+  QZ_tag_t body = 0;
+  ASSERT_EQ(QZ_FACE_ask_body(corner[0], &body), 0);
+  ASSERT_NEAR(kfix::Volume(body), 1392, 1e-9);
+  ASSERT_EQ(TWSMClassifyPanelCorner(&corner), 1);
+  const snap::Part before = snap::Take(body);
+  EXPECT_EQ(TWSMFillPanelCornerWithPrism(&corner), static_cast<int>(0x80004005u));
+  EXPECT_EQ(snap::Diff(before, snap::Take(body)), "");
+
+  const int face = corner[0];
+  ASSERT_EQ(TWSMPlacePanelCornerDoglegAttribute(&face), 0);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  EXPECT_EQ(TWSMTreatPanelCornerDoglegFaces(body), 0);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), 1392 + 1200, 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  const QZ_BOX_t box = ktest::Box(body);
+  const double expected[6] = {-12, -5, 0, 30, 30, 2};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
 }
 
 }  // namespace

@@ -277,6 +277,44 @@ TEST(KernelFacesFromWire, SharedLoopBecomesAHole) {
   QZ_ENTITY_delete(1, &wire);
 }
 
+// A face bounded by one closed curve lying on a cylinder, well away from its seam: a circle of
+// radius 0.3 about (pi, 1) in the cylinder's (u, v) traced on radius 2. Put onto the cylinder,
+// the face is the patch inside the curve, sound, with area 2 * pi * 0.09 (R du dv).
+TEST(KernelFacesFromWire, OneClosedCurveBoundsAPatchOfACylinder) {
+  QZ_CIRCLE_sf_t in_uv{{{{M_PI, 1, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.3};
+  QZ_tag_t circle = 0, rational = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&in_uv, &circle), 0);
+  QZ_INTERVAL_t whole{{0, 2 * M_PI}};
+  QZ_logical_t exact = 0;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(circle, &whole, QZ_LOGICAL_true, QZ_LOGICAL_true, 1e-8, &rational, &exact), 0);
+  ASSERT_TRUE(exact);
+  const QZ_CYL_sf_t cyl_sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 2.0};
+  QZ_tag_t cyl = 0, traced = 0;
+  ASSERT_EQ(QZ_CYL_create(&cyl_sf, &cyl), 0);
+  const QZ_SPCURVE_sf_t sp{cyl, rational};
+  ASSERT_EQ(QZ_SPCURVE_create(&sp, &traced), 0);
+  QZ_INTERVAL_t range{};
+  ASSERT_EQ(QZ_CURVE_ask_interval(traced, &range), 0);
+  QZ_tag_t wire = 0, face = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &traced, &range, &wire), 0);
+  QZ_tag_t edge = Ask(QZ_BODY_ask_edges, wire).at(0);
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edge, nullptr, nullptr, &face), 0);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &cyl, &sense), 0);
+  ExpectValid(wire);
+  int n = -1;
+  QZ_check_fault_t *faults = nullptr;
+  ASSERT_EQ(QZ_FACE_check(face, nullptr, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  QZ_MEMORY_free(faults);
+  EXPECT_NEAR(Area(face), 2 * M_PI * 0.09, 1e-7);
+  const QZ_BOX_t box = ktest::Box(face);  // about (-2, 0, 1): u = pi is the far side of the axis
+  EXPECT_NEAR(box.coord[0], -2, 1e-6);
+  EXPECT_NEAR(box.coord[2], 0.7, 1e-6);
+  EXPECT_NEAR(box.coord[5], 1.3, 1e-6);
+  QZ_ENTITY_delete(1, &wire);
+}
+
 TEST(KernelFacesFromWire, RingAndRefusals) {
   QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 2};
   QZ_tag_t circle = 0, ring = 0, face = 0;

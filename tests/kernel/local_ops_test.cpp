@@ -207,6 +207,37 @@ TEST(AttachTest, VertexPointsThenEdgeCurve) {
 }
 
 // A detached face gets a new surface: it is no longer detached, and the box follows the plane.
+// A box's top edge split in two at its middle: the two halves run on along one line. The top,
+// tilted about that edge, keeps the middle vertex where it was (the halves' lines fix no point
+// where they meet) and gives the wedge-topped box its exact volume.
+TEST(AttachTest, TopTiltedAboutAnEdgeSplitAlongItsLine) {
+  QZ_tag_t box = kbt::Block(20, 20, 10, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(box, 2, 10), back = kbt::FaceAt(box, 1, 10);
+  QZ_tag_t edge = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, back))
+    if (Box(e).coord[2] > 10 - 1e-9) edge = e;
+  ASSERT_NE(edge, 0);
+  QZ_POINT_sf_t mid{{{0, 10, 10}}};
+  QZ_tag_t point = 0, vertex = 0, half = 0;
+  ASSERT_EQ(QZ_POINT_create(&mid, &point), 0);
+  ASSERT_EQ(QZ_EDGE_imprint_point(edge, point, &vertex, &half), 0);
+  ASSERT_NE(half, 0);
+  // z = 10 + (10 - y) / 10: through the back edge, 2 higher at the front.
+  const double n = std::hypot(0.1, 1.0);
+  QZ_PLANE_sf_t sf{{{{0, 10, 10}}, {{0, 0.1 / n, 1 / n}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &top, &plane, &sense), 0);
+  ExpectValid(box);
+  EXPECT_NEAR(Volume(box), 20 * (20 * 10 + 0.1 * 200), 1e-6);
+  const QZ_BOX_t at = Box(vertex);
+  EXPECT_NEAR(at.coord[0], 0, 1e-9);
+  EXPECT_NEAR(at.coord[1], 10, 1e-9);
+  EXPECT_NEAR(at.coord[2], 10, 1e-9);
+  QZ_ENTITY_delete(1, &box);
+}
+
 TEST(AttachTest, FaceSurfaceEndsDetachment) {
   BoxSide b = MakeBoxSide();
   ASSERT_EQ(QZ_TOPOL_detach_geom(1, &b.side), 0);

@@ -80,6 +80,22 @@ double nearest_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *dist)
   return pr.LowerDistanceParameter();
 }
 
+// The curve lies on the surface over [a, b] within kIntersectTol (sampled).
+bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
+  constexpr int kSamples = 32;
+  for (int i = 0; i <= kSamples; ++i) {
+    GeomAPI_ProjectPointOnSurf pr(c->Value(a + (b - a) * i / kSamples), s);
+    if (pr.NbPoints() == 0 || pr.LowerDistance() > kIntersectTol) return false;
+  }
+  return true;
+}
+
+bool closed_on_one_vertex(const TopoDS_Edge &e) {
+  TopoDS_Vertex v1, v2;
+  TopExp::Vertices(e, v1, v2);
+  return !v1.IsNull() && v1.IsSame(v2);
+}
+
 // Brings a parameter of a periodic curve or surface within half a period of a reference.
 double near_period(double t, double ref, bool periodic, double period) {
   if (!periodic || period <= 0) return t;
@@ -137,7 +153,7 @@ class Modification : public BRepTools_Modification {
     range_of(e, c3, &a, &b);
     double pad = 0.01 * std::max(b - a, 1e-6);
     double ca = a - pad, cb = b + pad;
-    if (c3->IsPeriodic()) ca = a, cb = b;
+    if (c3->IsPeriodic() || c3->IsClosed()) ca = a, cb = b;  // nothing lies beyond a closed curve's ends
     double ptol = kIntersectTol;
     c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
     if (c.IsNull()) return Standard_False;
@@ -213,6 +229,9 @@ class Modification : public BRepTools_Modification {
       BRep_Tool::Range(e, f, l);
       bool at_end = (v.Orientation() == TopAbs_REVERSED) != (e.Orientation() == TopAbs_REVERSED);
       ref = at_end ? l : f;
+      // A closed curve that is not periodic has the vertex at both ends: the nearest point
+      // cannot tell them apart, the vertex's orientation does.
+      if (!c->IsPeriodic() && c->IsClosed()) return at_end ? c->LastParameter() : c->FirstParameter();
     }
     return near_period(t, ref, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0);
   }
@@ -280,6 +299,12 @@ class Modification : public BRepTools_Modification {
         if (!c_.faces.count(key(f))) continue;
         Handle(Geom_Surface) s = surface_of(f);
         Handle(Geom_Curve) bounded = new Geom_TrimmedCurve(old, f0, l0);
+        if (closed_on_one_vertex(e) && lies_on(old, f0, l0, s)) {
+          // A closed boundary curve already on the surface is kept: its re-projection comes
+          // back ~1e-5 off the pcurve projected from it, and the edge checks bad.
+          made = old;
+          break;
+        }
         if (Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(s))
           made = GeomProjLib::ProjectOnPlane(old, pl, pl->Axis().Direction(), Standard_True);
         else
@@ -345,7 +370,8 @@ class Modification : public BRepTools_Modification {
           if (ck.IsNull()) ck = world_curve(edges[k], &f, &l);
           if (ck.IsNull()) continue;
           GeomAPI_ExtremaCurveCurve ext(c1, ck);
-          if (ext.NbExtrema() == 0) continue;
+          // Curves running side by side (a new edge going on along an old one) fix no point.
+          if (ext.Extrema().IsParallel() || ext.NbExtrema() == 0) continue;
           gp_Pnt a, b;
           for (int i = 1; i <= ext.NbExtrema(); ++i) {
             ext.Points(i, a, b);
