@@ -575,7 +575,10 @@ int FitJoinedFace(int face) {
   if (planar) {
     const double sign = Dot3(n, was) < 0 ? -1 : 1;
     for (double &x : n) x *= sign / length;
-    for (const auto &q : p) planar = planar && std::fabs((q[0] - c[0]) * n[0] + (q[1] - c[1]) * n[1] + (q[2] - c[2]) * n[2]) <= 1e-8;
+    for (const auto &q : p) {
+      const double off[3] = {q[0] - c[0], q[1] - c[1], q[2] - c[2]};
+      planar = planar && std::fabs(Dot3(off, n)) <= 1e-8;
+    }
   }
   const QZ_tag_t f = face;
   if (QZ_TOPOL_detach_geom(1, &f)) return TW_E_FAIL;
@@ -584,21 +587,14 @@ int FitJoinedFace(int face) {
     return QZ_FACE_attach_surf_fitting(f, QZ_LOGICAL_false, &check) ? TW_E_FAIL : 0;
   }
   QZ_PLANE_sf_t sf{};
-  for (int i = 0; i < 3; ++i) {
-    sf.basis_set.location.coord[i] = c[i];
-    sf.basis_set.axis.coord[i] = n[i];
-  }
-  // Any direction across the normal serves as the plane's reference direction.
-  const int k = std::fabs(n[0]) < 0.9 ? 0 : 1;
-  double r[3] = {0, 0, 0};
-  r[k] = 1;
-  const double d = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
-  for (int i = 0; i < 3; ++i) r[i] -= d * n[i];
-  const double rl = std::hypot(r[0], r[1], r[2]);
-  for (int i = 0; i < 3; ++i) sf.basis_set.ref_direction.coord[i] = r[i] / rl;
+  std::copy(c, c + 3, sf.basis_set.location.coord);
+  std::copy(n, n + 3, sf.basis_set.axis.coord);
   QZ_tag_t plane = 0;
   const QZ_logical_t sense = QZ_LOGICAL_true;
-  return QZ_PLANE_create(&sf, &plane) || QZ_FACE_attach_surfs(1, &f, &plane, &sense) ? TW_E_FAIL : 0;
+  return QZ_VECTOR_perpendicular(&sf.basis_set.axis, nullptr, &sf.basis_set.ref_direction) ||
+                 QZ_PLANE_create(&sf, &plane) || QZ_FACE_attach_surfs(1, &f, &plane, &sense)
+             ? TW_E_FAIL
+             : 0;
 }
 
 // New edges that came out with no length: the edges F keeps beside them are closed up instead.
@@ -649,8 +645,9 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   const double span = EdgeSpan(c1.newEdge);
   if (span < 0) return TW_E_FAIL;
   if (span <= 1e-8) return CloseDegenerateCorners(f, c1, c2, span);
-  // F goes onto the surface through its new edges before they are made lines: the kernel takes
-  // a line onto an edge only where it lies on both faces' surfaces.
+  // F goes onto its surface before its new edges are made lines: on a plane through its corners
+  // they come out straight already, and the kernel takes a line onto an edge only where it lies
+  // on both faces' surfaces.
   if (span > 2e-5 && FitJoinedFace(f) != 0) return TW_E_FAIL;
   if (!AttachStraightLine(c1.newEdge) || !AttachStraightLine(c2.newEdge)) return TW_E_FAIL;
   if (dogleg && (QZ_EDGE_euler_merge_vertices(c1.newEdge, c1.sharedVertex) ||
