@@ -88,6 +88,21 @@ std::vector<std::vector<double>> VertexPoints(QZ_tag_t face) {
   return foldfix::PointsOf(kfix::Ask(QZ_FACE_ask_vertices, face));
 }
 
+// The edge's curve, its class and its interval.
+struct EdgeCurve {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_INTERVAL_t range{};
+};
+
+EdgeCurve CurveOf(QZ_tag_t edge) {
+  EdgeCurve c;
+  QZ_VECTOR_t ends[2];
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  EXPECT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &c.curve, &c.klass, ends, &c.range, &sense), 0) << edge;
+  return c;
+}
+
 bool NearPoint(const std::vector<double> &p, const std::vector<double> &q) {
   return std::fabs(p[0] - q[0]) < 1e-8 && std::fabs(p[1] - q[1]) < 1e-8 && std::fabs(p[2] - q[2]) < 1e-8;
 }
@@ -146,6 +161,7 @@ void RoundTrip(QZ_tag_t body, QZ_tag_t stationary, const std::vector<Bend> &bend
             0);
 
   EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(body);
   // Lines and circles of the refolded bends are exact: the volume comes back to a few 1e-12.
   EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
   for (std::size_t i = 0; i < bends.size(); ++i) {
@@ -404,13 +420,9 @@ TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
       ASSERT_EQ(QZ_LOOP_ask_type(loop, &type), 0);
       if (type != QZ_LOOP_type_inner_c) continue;
       for (QZ_tag_t fin : kfix::Ask(QZ_LOOP_ask_fins, loop)) {
-        QZ_tag_t edge = 0, curve = 0;
-        QZ_class_t klass = 0;
-        QZ_VECTOR_t ends[2];
-        QZ_INTERVAL_t range{};
-        QZ_logical_t sense = QZ_LOGICAL_true;
+        QZ_tag_t edge = 0;
         ASSERT_EQ(QZ_FIN_ask_edge(fin, &edge), 0);
-        ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &sense), 0);
+        const auto [curve, klass, range] = CurveOf(edge);
         for (int i = 0; i <= 64; ++i) {
           QZ_VECTOR_t p[1];
           ASSERT_EQ(QZ_CURVE_eval(curve, range.value[0] + (range.value[1] - range.value[0]) * i / 64, 0, p), 0);
@@ -437,11 +449,15 @@ TEST_P(HoledBendRefold, TheFlatBendWithAHoleRefoldsIntoTheTubeWithTheHole) {
   EXPECT_NEAR(kfix::Volume(tube), expected, 1e-9 * expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(SquareHoles, HoledBendRefold, ::testing::Values(HoleCase{1, false}, HoleCase{3, false}));
-// A round hole's loop is one closed curve on the cylinder; the kernel cannot yet put a face
-// made from it onto the cylinder (ADiscBecomesAPatchOfTheCylinder below). Measured with the
-// kernel's fix: volume 15 pi - 0.16 pi within 4e-11.
-INSTANTIATE_TEST_SUITE_P(DISABLED_RoundHoles, HoledBendRefold, ::testing::Values(HoleCase{1, true}, HoleCase{3, true}));
+// A round hole's loop is one closed curve on the cylinder (measured: volume 15 pi - 0.16 pi
+// within 4e-11).
+INSTANTIATE_TEST_SUITE_P(Holes, HoledBendRefold,
+                         ::testing::Values(HoleCase{1, false}, HoleCase{3, false}, HoleCase{1, true},
+                                           HoleCase{3, true}),
+                         [](const ::testing::TestParamInfo<HoleCase> &info) {
+                           return std::string(info.param.round ? "Round" : "Square") + "V" +
+                                  std::to_string(info.param.version);
+                         });
 
 // ---- the boundary sheet on the cylinder ---------------------------------------------------
 
@@ -486,6 +502,21 @@ TEST_P(BoundaryOnCylinder, TheStripLiesOnTheBendCylinder) {
   QZ_tag_t face = faces[0];
   ASSERT_EQ(TWGetFaceNormalAtPoint(face, start, normal), 1);
   EXPECT_NEAR(normal[2], row.normalZ, 1e-8);
+  // The sides along the axis are lines and those across the bend circles of radius 2, exactly.
+  int lines = 0, circles = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, out)) {
+    const auto [curve, klass, range] = CurveOf(e);
+    if (klass == QZ_CLASS_line) ++lines;
+    if (klass != QZ_CLASS_circle) continue;
+    ++circles;
+    QZ_CIRCLE_sf_t circle{};
+    ASSERT_EQ(QZ_CIRCLE_ask(curve, &circle), 0);
+    EXPECT_NEAR(circle.radius, R, 1e-12);
+    EXPECT_NEAR(circle.basis_set.location.coord[0], 0, 1e-12);
+    EXPECT_NEAR(circle.basis_set.location.coord[2], row.axisZ, 1e-12);
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(circles, 2);
 }
 
 // Exactly pi is refolded as it is; 1.5 pi is refolded by 0.5 pi on the sheet turned over about x,
@@ -525,10 +556,9 @@ TEST(BoundaryOnCylinder, SlantedSidesBecomeHelicesWithTheirMapCurve) {
 
 // A flat disc of radius 0.4 about the middle of a quarter of the neutral arc: its boundary
 // becomes a closed curve on the cylinder and the sheet a patch of it with the disc's area
-// scaled from the neutral radius to the cylinder's. Waits on the kernel: moving the face made
-// from the one closed edge onto the cylinder gives that edge an empty range (its vertex is found
-// at the same end of the closed curve twice), so it checks with a bad edge.
-TEST(BoundaryOnCylinder, DISABLED_ADiscBecomesAPatchOfTheCylinder) {
+// scaled from the neutral radius to the cylinder's (measured 2e-9 off: the closed curve is traced
+// from its exact form within 1e-7).
+TEST(BoundaryOnCylinder, ADiscBecomesAPatchOfTheCylinder) {
   const double R = 2, rho = 1.5, r = 0.4;
   const QZ_AXIS2_sf_t basis{{{rho * kPi / 4, 2.5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t disc = 0;
