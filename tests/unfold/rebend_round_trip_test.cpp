@@ -255,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(PartsAtVersion3, RebendRoundTrip,
 // A pocket 0.5 deep in the outer bend: from version 3 its floor, a face lying on the bend, is
 // refolded with it. The part comes back with its volume, and the floor a cylinder of radius 1.5
 // about the bend axis again.
-// Waits on the unbend, which answers 900 for this part at version 3.
+// Waits on the refold of the pocket's leaning walls: the opening in the outer layer is wider than
+// the floor, its sheet thickens into a hole through the whole bend and the floor's piece fills
+// only under the floor, so the part comes back 0.696 short with two holes in the inner layer.
 TEST(RebendRoundTrip, DISABLED_APocketFloorLyingOnTheBendFoldsBackWithIt) {
   const smfix::PocketBracket p = smfix::MakePocketBracket();
   const double volume = kfix::Volume(p.l.body), floorArea = kbt::Area(p.floor);
