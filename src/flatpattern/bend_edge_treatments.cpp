@@ -526,7 +526,9 @@ int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
     (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
     if (!done || tracking.n_track_records == 0) {
       (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-      if (extend.size() != 1) return TW_E_FAIL;
+      // A refused extension leaves the flat short of the bevel: that is a failure, not a flat
+      // to go on with. Only an extension made without a record is followed up here.
+      if (!done || extend.size() != 1) return TW_E_FAIL;
       // One edge extended without a record: its replacement is the one new edge, if any.
       if (QZ_TOPOL_delete_redundant(body)) return TW_E_FAIL;
       QZ_logical_t alive = QZ_LOGICAL_true;

@@ -96,4 +96,45 @@ TEST(BendEdgeTreatments, APocketsWallsLeanOverTheBendFacesRim) {
   EXPECT_EQ(Analyse(p.l.innerBend).count, 0);
 }
 
+// Groups walk from edge to edge through shared vertices around the plate's bottom face: alike
+// edges join (distance and angle within 5e-5), an edge without a usable distance joins and
+// counts with the starting edge's distance, an edge whose angle differs by 1e-4 stands alone.
+TEST(BendEdgeTreatments, GroupsJoinAlikeEdgesAroundTheirVertices) {
+  const smfix::Plate p = smfix::MakePlate();
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_FACE_ask_edges, p.bottom);
+  ASSERT_EQ(edges.size(), 4u);
+  struct Case {
+    const char *name;
+    double d[4], a[4];
+    int start;
+    size_t size;
+    double distance, second;
+  };
+  const double t = std::tan(0.5);
+  const Case cases[] = {
+      {"all alike", {1, 1, 1, 1}, {0.5, 0.5, 0.5, 0.5}, 0, 4, 1, 1 / t},
+      {"one without a distance", {2, -1, 2, 2}, {0.5, 0.5, 0.5, 0.5}, 0, 4, 2, 2 / t},
+      {"one at another angle", {1, 1, 1, 1}, {0.5, 0.5 + 1e-4, 0.5, 0.5}, 1, 1, 1, 1 / std::tan(0.5 + 1e-4)},
+      {"flat angle keeps the distance", {3, 3, 3, 3}, {0, 0, 0, 0}, 2, 4, 3, 3},
+  };
+  for (const Case &c : cases) {
+    std::vector<int> processed, group;
+    double distance = 0, second = 0;
+    ASSERT_EQ(TWSMGroupAnalysedEdges(edges[c.start], 4, edges.data(), c.d, c.a, &processed, &group, &distance,
+                                     &second),
+              1)
+        << c.name;
+    EXPECT_EQ(group.size(), c.size) << c.name;
+    EXPECT_EQ(group.front(), edges[c.start]) << c.name;
+    EXPECT_NEAR(distance, c.distance, 1e-12) << c.name;
+    EXPECT_NEAR(second, c.second, 1e-12) << c.name;
+    // A processed edge starts no group of its own.
+    processed = group;
+    EXPECT_EQ(TWSMGroupAnalysedEdges(edges[c.start], 4, edges.data(), c.d, c.a, &processed, &group, &distance,
+                                     &second),
+              0)
+        << c.name;
+  }
+}
+
 }  // namespace

@@ -328,4 +328,19 @@ TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndKeepsItsFloo
   }
 }
 
+// The flat cannot reach over the pocket's walls, or cannot take their chamfers: the unbend
+// fails and the bracket is left exactly as it was. Without the extension the pocket would go
+// through the flat beside its floor.
+TEST(UnbendEndToEnd, APocketWhoseWallsCannotBeCarriedIsRefusedAndLeftAsItWas) {
+  for (const char *call : {"QZ_BODY_extend", "QZ_BODY_fix_blends"}) {
+    const smfix::PocketBracket p = smfix::MakePocketBracket();
+    const snap::Part before = snap::Take(p.l.body);
+    const int32_t bends[1] = {p.l.outerBend};
+    ASSERT_EQ(QZ_TEST_fail_next(call, QZ_ERROR_modelling_failure), 0);
+    EXPECT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, 2, 1, 0, 0), 900) << call;
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "") << call;
+  }
+}
+
 }  // namespace
