@@ -2,10 +2,13 @@
 
 #include <qz/qz.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -19,6 +22,8 @@ namespace {
 
 // From this compute version on, faces lying on a cylindrical bend are refolded with it.
 constexpr unsigned kFacesOnBendVersion = 3;
+// A side face whose normal is this close to square with the flat face's stands square to it.
+constexpr double kSquareWall = 1e-4;
 
 // What the call makes for itself and releases on every exit.
 struct RefoldResources {
@@ -29,6 +34,26 @@ struct RefoldResources {
       if (*t) (void)QZ_ENTITY_delete(1, t);  // clean-up: a failure leaves only a stray entity
   }
 };
+
+// Whether a side face across an edge of the flat face leans to it: a wall the unbend carried as a
+// chamfer (the leaning walls of a pocket, a bevel). Layer and close-corner faces are no walls.
+// The refold rebuilds no such wall: the face's loop goes through the whole thickness square and,
+// beside a pocket's floor, leaves slots through the bend. True also when a query fails.
+bool MeetsLeaningWall(int face) {
+  std::vector<int> edges;
+  if (TWAskKernelList(QZ_FACE_ask_edges, face, &edges)) return true;
+  for (int edge : edges) {
+    const int side = TWSMGetOtherFaceOfEdge(edge, face);
+    int role = 0;
+    if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr) || TWSMHasCloseCornerAttribute(side, &role)) continue;
+    double at[3], n[3], m[3];
+    if (TWSMGetEdgeMidPoint(edge, at) || !TWGetFaceNormalAtPoint(face, at, n) || !TWGetFaceNormalAtPoint(side, at, m))
+      return true;
+    const double along = std::fabs(n[0] * m[0] + n[1] * m[1] + n[2] * m[2]);
+    if (along > kSquareWall && along < 1 - kSquareWall) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -66,6 +91,10 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
     return failed;
 
   const bool later = computeVersion >= kFacesOnBendVersion;
+  // Refused rather than refolded into a solid that is not the part.
+  if (later && kind == TWSMBendCylindrical)
+    for (int face : faces)
+      if (MeetsLeaningWall(face)) return failed;
   TAG_LIST P;
   for (int face : faces) {
     int piece = 0;

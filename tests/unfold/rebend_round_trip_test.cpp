@@ -252,28 +252,29 @@ INSTANTIATE_TEST_SUITE_P(PartsAndVersions, RebendRoundTrip,
 INSTANTIATE_TEST_SUITE_P(PartsAtVersion3, RebendRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(3)), RowName);
 
-// A pocket 0.5 deep in the outer bend: from version 3 its floor, a face lying on the bend, is
-// refolded with it. The part comes back with its volume, and the floor a cylinder of radius 1.5
-// about the bend axis again.
-// Waits on the refold of the pocket's leaning walls: the opening in the outer layer is wider than
-// the floor, its sheet thickens into a hole through the whole bend and the floor's piece fills
-// only under the floor, so the part comes back 0.696 short with two holes in the inner layer.
-TEST(RebendRoundTrip, DISABLED_APocketFloorLyingOnTheBendFoldsBackWithIt) {
-  const smfix::PocketBracket p = smfix::MakePocketBracket();
-  const double volume = kfix::Volume(p.l.body), floorArea = kbt::Area(p.floor);
-  const double axis[3] = {0, 0, 2};
-  RoundTrip(p.l.body, p.l.outerFlat1, {Bend{p.l.outerBend, p.l.innerBend, 2.0, {0, 0, 2}}}, volume, 3);
-  int floors = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
-    QZ_tag_t surf = 0;
-    QZ_CYL_sf_t cyl{};
-    if (QZ_FACE_ask_surf(f, &surf) || QZ_CYL_ask(surf, &cyl) || std::fabs(cyl.radius - 1.5) > 1e-8) continue;
-    ++floors;
-    EXPECT_NEAR(cyl.basis_set.location.coord[0], axis[0], 1e-8);
-    EXPECT_NEAR(cyl.basis_set.location.coord[2], axis[2], 1e-8);
-    EXPECT_NEAR(kbt::Area(f), floorArea, 1e-6);
+// A pocket 0.5 deep in the outer bend whose walls lean (planes x = 0.5 and z = 1.5 against the
+// floor of radius 1.5): the flat carries the walls as chamfers beside the floor's slab. The
+// refold rebuilds no leaning wall: the outer layer would go back with the opening through the
+// whole thickness and the floor's piece fill only under the floor, slots through the bend
+// either side (measured 219.3971 against 220.0931). From version 3, where faces lying on the
+// bend are refolded, the rebend refuses the part and leaves the flat as it was.
+TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendIsRefusedAndTheFlatKept) {
+  for (int version : {3, 4}) {
+    SCOPED_TRACE(version);
+    const smfix::PocketBracket p = smfix::MakePocketBracket();
+    const TWSMID bendId = foldfix::IdOf(p.l.outerBend), stationaryId = foldfix::IdOf(p.l.outerFlat1);
+    const int32_t bends[1] = {p.l.outerBend};
+    ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
+    TAG_LIST flat, stationary;
+    ASSERT_TRUE(TWSMConvertIDtoFace(p.l.body, bendId, &flat));
+    ASSERT_TRUE(TWSMConvertIDtoFace(p.l.body, stationaryId, &stationary));
+    ASSERT_GT(flat.valid_count(), 0);
+    ASSERT_GT(stationary.valid_count(), 0);
+    const int32_t flatBends[1] = {flat.to_vector().front()};
+    const snap::Part before = snap::Take(p.l.body);
+    EXPECT_EQ(ZB_api_rebend(flatBends, 1, stationary.to_vector().front(), 1.0, p.l.body, version, 1, 0, 0), 900);
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "");
   }
-  EXPECT_EQ(floors, 1);
 }
 
 // A kernel move that fails inside the rebend leaves the flat exactly as the unbend left it.
