@@ -485,6 +485,8 @@ int DeleteWithFace(int edge, int face) {
   return QZ_EDGE_euler_delete_with_face(edge, FinPositive(fin) ? QZ_LOGICAL_true : QZ_LOGICAL_false) ? TW_E_FAIL : 0;
 }
 
+bool AttachStraightLine(int edge);
+
 // The triangle joins the face across its merge edge (the corner edge `at` for the first
 // triangle, `out` for the second), taking that face's centre-line data along. At a dogleg a
 // triangle whose default neighbour is no bend goes into the face across its other corner edge
@@ -506,7 +508,10 @@ int MergeCorner(Corner *c, bool mergeAtFirst, bool dogleg) {
     if (!TWFindVertexSharedByEdges(c->newEdge, mergeEdge, &c->sharedVertex) || !c->sharedVertex) return TW_E_FAIL;
   }
   if (DeleteWithFace(mergeEdge, c->triangle) != 0) return TW_E_FAIL;
-  if (dogleg && QZ_EDGE_euler_merge_vertices(c->keep, c->vertex)) return TW_E_FAIL;
+  // The vertex merge carries the new edge on its own curve, which the cut left on the old wall's
+  // surface, aimed away from the common edge's vertex: it goes straight first.
+  if (dogleg && (!AttachStraightLine(c->newEdge) || QZ_EDGE_euler_merge_vertices(c->keep, c->vertex)))
+    return TW_E_FAIL;
   // When both corner edges bordered one face, the other is now a spur inside it.
   return dogleg ? 0 : DeleteSpurs({keptEdge});
 }
@@ -619,6 +624,28 @@ int CloseDegenerateCorners(int face, const Corner &c1, const Corner &c2, double 
   return 0;
 }
 
+// The straight edges that ended at a vertex merged into this one still run on their old lines:
+// they go straight to it.
+int StraightenEdgesAt(int vertex) {
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<QZ_logical_t> orients;
+  if (QZ_VERTEX_ask_oriented_edges(vertex, edges.count_out(), edges.out(), orients.out())) return TW_E_FAIL;
+  for (int k = 0; k < edges.count(); ++k) {
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    if (QZ_EDGE_ask_curve(edges[k], &curve) || !curve || QZ_ENTITY_ask_class(curve, &klass)) return TW_E_FAIL;
+    if (klass == QZ_CLASS_line && !AttachStraightLine(edges[k])) return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int DropClosedUpFace(int face) {
+  bool ok = false;
+  const std::vector<int> edges = TWAskKernelList(QZ_FACE_ask_edges, face, &ok);
+  if (!ok || edges.empty()) return TW_E_FAIL;
+  return edges.size() > 2 ? 0 : DeleteWithFace(edges[0], face);
+}
+
 int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2], int healAfter,
                               QZ_logical_t deletePositive, bool dogleg);
 
@@ -653,7 +680,12 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   if (dogleg && (QZ_EDGE_euler_merge_vertices(c1.newEdge, c1.sharedVertex) ||
                  QZ_EDGE_euler_merge_vertices(c2.newEdge, c2.sharedVertex)))
     return TW_E_FAIL;
-  if (span > 2e-5 && healAfter) {
+  // At a dogleg both corners close up onto the mouth: a joined face left with two edges has no
+  // area and goes into the face beside it.
+  if (dogleg && (DropClosedUpFace(f) != 0 || StraightenEdgesAt(c1.sharedVertex) != 0 ||
+                 StraightenEdgesAt(c2.sharedVertex) != 0))
+    return TW_E_FAIL;
+  if (span > 2e-5 && healAfter && Alive(f)) {
     TAG_LIST gone;
     gone.add(f);
     // A heal that fails leaves the joined face open: the merge fails with it.

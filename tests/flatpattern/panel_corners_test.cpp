@@ -591,3 +591,104 @@ TEST(PanelCornerDoglegPass, ACornerWhosePrismFailsIsClosedByTheOffsetOfTheShorte
 }
 
 }  // namespace
+
+namespace {
+
+// A slit as a dogleg's flat leaves one at a panel corner: 1e-3 deep into the plate's edge at y = 10,
+// 0.3e-3 wide at its mouth, so its walls' corner edges are short enough to close up onto the
+// mouth. The top is a bend (layer 2), the bottom a bend too (layer 1) or, split along x = 0 from
+// the plate's far edge to the slit, a bend strip left of the slit and a layer face right of it.
+Slit MakeSliverSlit(bool splitBottom) {
+  constexpr double depth = 1e-3, mouth = 0.3e-3, far = 11;
+  Slit s;
+  s.body = kbt::Block(20, 20, 2, 0, 0, 0);
+  const double half = mouth / 2 * (far - 10 + depth) / depth;
+  CutPrism(s.body, {{{0, 10 - depth, -1}}, {{half, far, -1}}, {{-half, far, -1}}}, {{0, 0, 4}});
+  int bottom = kbt::FaceAt(s.body, 2, 0), top = kbt::FaceAt(s.body, 2, 2), attribute = 0;
+  if (splitBottom) {
+    int n = 0, m = 0;
+    QZ_tag_t *edges = nullptr, *made = nullptr;
+    EXPECT_EQ(QZ_FACE_imprint_curve(bottom, kbt::Line(0, -10, 0, 0, 1, 0), 0, 20 - depth, &n, &edges, &m, &made), 0);
+    EXPECT_EQ(m, 1);
+    QZ_MEMORY_free(edges);
+    QZ_MEMORY_free(made);
+    for (QZ_tag_t f : kbt::FacesAt(s.body, 2, 0)) {
+      int face = f;
+      if (ktest::Box(f).coord[0] < -1) bottom = face;
+      else EXPECT_FALSE(ZB_api_PlaceSMFaceAttribute(face, nullptr) || TWSMSetSMLayer(face, 1, 1));
+    }
+  }
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(bottom, &attribute).Success());
+  EXPECT_TRUE(TWSMPlaceSMBendAttribute(top, &attribute).Success());
+  EXPECT_EQ(TWSMSetSMLayer(bottom, 1, 1), 0);
+  EXPECT_EQ(TWSMSetSMLayer(top, 2, 1), 0);
+  const double ends[6] = {-5, -10, 0, -5, 10, 0};
+  EXPECT_EQ(TWSMPutBendCenterLineInfo(2, 1.5707963267948966, 0, ends, 0, 1, &bottom), 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, s.body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (b.coord[1] < 10 - 2 * depth || b.coord[4] < 10 - 1e-9 || b.coord[3] - b.coord[0] > 1) continue;
+    (b.coord[0] < -1e-9 ? s.left : s.right) = f;
+  }
+  return s;
+}
+
+// Both corners of the joined walls close up onto the mouth and the joined face, left without
+// area, goes into the plate's edge: the slit is shut (800), the walls are gone and the edge is
+// its two faces meeting at the mouth, whichever wall the merge keeps and whether it heals.
+TEST(DoglegMerge, ASliverSlitClosesUpIntoThePlatesEdge) {
+  for (int keepSense : {0, 1}) {
+    for (int heal : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "keepSense " << keepSense << " heal " << heal);
+      Slit s = MakeSliverSlit(false);
+      ASSERT_NE(s.left, 0);
+      ASSERT_NE(s.right, 0);
+      ASSERT_NEAR(kfix::Volume(s.body), 800 - 0.3e-6, 1e-9);
+      ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
+      ASSERT_EQ(TWSMCanMergeQuadrilateralFacesAtDogleg(s.left, s.right), 1);
+      ASSERT_EQ(TWSMMergeQuadrilateralFacesAtDogleg(s.left, s.right, heal, keepSense, 1), 0);
+      kfix::ExpectValid(s.body);
+      EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 7u);
+      EXPECT_FALSE(kfix::Alive(s.left) || kfix::Alive(s.right));
+      const std::vector<QZ_tag_t> edge = kbt::FacesAt(s.body, 1, 10);
+      ASSERT_EQ(edge.size(), 2u);
+      for (QZ_tag_t f : edge) EXPECT_NEAR(ktest::Box(f).coord[3] - ktest::Box(f).coord[0], 10, 2e-4);
+      const QZ_BOX_t box = ktest::Box(s.body);
+      const double expected[6] = {-10, -10, 0, 10, 10, 2};
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
+    }
+  }
+}
+
+// Through the dogleg face merge: the marked wall's first side-face neighbour is the other wall.
+// On the split bottom the corner triangle whose default neighbour is the layer face goes into the
+// bend strip instead; the strip's edge that ran to the slit's apex goes straight to the mouth. The
+// bend keeps its attribute and centre-line data; the layer face stays no bend.
+TEST(DoglegMerge, TheDoglegFaceMergeClosesASliverSlitBesideABendStrip) {
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split);
+    Slit s = MakeSliverSlit(split);
+    ASSERT_NE(s.left, 0);
+    ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), split ? 10u : 9u);
+    EXPECT_EQ(TWSMMergeDoglegFace(s.left), 0);
+    kfix::ExpectValid(s.body);
+    EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), split ? 8u : 7u);
+    EXPECT_EQ(kbt::FacesAt(s.body, 1, 10).size(), 2u);
+    const std::vector<QZ_tag_t> below = kbt::FacesAt(s.body, 2, 0);
+    ASSERT_EQ(below.size(), split ? 2u : 1u);
+    for (QZ_tag_t f : below) {
+      int face = f;
+      const bool strip = !split || ktest::Box(f).coord[0] < -1;
+      EXPECT_EQ(TWSMHasSMBendAttribute(face, nullptr), strip);
+      EXPECT_EQ(TWSMHasBendCenterLineInfo(&face), strip);
+      if (!strip) continue;
+      double radius = 0, points[6];
+      ASSERT_EQ(TWSMGetBendCenterLineInfo(face, nullptr, &radius, nullptr, nullptr, points, nullptr), 0);
+      EXPECT_EQ(radius, 2);
+      EXPECT_EQ(points[0], -5);
+    }
+  }
+}
+
+}  // namespace
