@@ -515,3 +515,57 @@ TEST(KernelFaceBoolean, RegionSelectionRefusalsChangeNothing) {
 }
 
 }  // namespace
+
+// A body whose solids the previous checked boolean (or a one-face imprint after it) accepted goes
+// into the next boolean without OpenCASCADE's inside-out classification; the chain on a holed plate
+// must measure exactly as the operations say, tags and attributes kept.
+TEST(KernelBoolean, ChecksAlongAChainOfBooleansOnAHoledPlate) {
+  const double pi = std::acos(-1.0);
+  QZ_tag_t plate = kfix::MakePlateWithHoleGrid(3);  // 30 x 30 x 1, holes of radius 2 at -10, 0, 10
+  QZ_tag_t mark = Def("test/kb_chain_mark");
+  Put(plate, mark, 1);
+  {
+    BoolRun run;
+    Boolean(&run, plate, {Block(2, 2, 2, -5, -5, 1)}, Options(QZ_boolean_unite_c));  // a post on the top
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(run.r.result, QZ_boolean_result_success_c);
+  }
+  EXPECT_NEAR(Volume(plate), 900 - 36 * pi + 8, 1e-6);
+  QZ_tag_t top = FaceAt(plate, 2, 1);
+  ASSERT_NE(top, 0);
+  ASSERT_EQ(QZ_FACE_imprint_curve(top, Line(5, 0, 1, 0, 1, 0), -50, 50, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(FacesAt(plate, 2, 1).size(), 2u);
+  // The cutter is itself the result of a checked boolean.
+  QZ_tag_t cutter = Block(4, 20, 3, 5, 0, -1);
+  {
+    BoolRun run;
+    Boolean(&run, cutter, {Block(2, 2, 1, 5, 0, 2)}, Options(QZ_boolean_unite_c));
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(run.r.result, QZ_boolean_result_success_c);
+  }
+  QZ_tag_t post_top = FaceAt(plate, 2, 3);
+  ASSERT_NE(post_top, 0);
+  Put(post_top, mark, 2);
+  {
+    BoolRun run;
+    Boolean(&run, plate, {cutter}, Options(QZ_boolean_subtract_c));  // a closed slot x 3..7, y -10..10
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(run.r.result, QZ_boolean_result_success_c);
+    EXPECT_EQ(run.Bodies(), std::vector<QZ_tag_t>{plate});
+  }
+  EXPECT_FALSE(Alive(cutter));
+  ExpectValid(plate);
+  EXPECT_NEAR(Volume(plate), 900 - 36 * pi + 8 - 80, 1e-6);
+  EXPECT_EQ(Values(plate, mark), std::vector<int>{1});
+  EXPECT_TRUE(Alive(post_top));
+  EXPECT_EQ(Values(post_top, mark), std::vector<int>{2});
+  // The slotted plate (known from the last check) takes one more post.
+  {
+    BoolRun run;
+    Boolean(&run, plate, {Block(2, 2, 2, 12, 12, 1)}, Options(QZ_boolean_unite_c));
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_success_c);
+  }
+  EXPECT_NEAR(Volume(plate), 900 - 36 * pi + 8 - 80 + 8, 1e-6);
+  ExpectValid(plate);
+}

@@ -29,7 +29,7 @@ bool is_sheet_shape(int body_type) { return body_type == QZ_BODY_type_sheet_c; }
 
 // Runs one OpenCASCADE boolean; false when it fails.
 bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double fuzzy, bool glue,
-             TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+             bool check_inverted, TopoDS_Shape *result, Handle(BRepTools_History) *history) {
   BRepAlgoAPI_Fuse fuse;
   BRepAlgoAPI_Cut cut;
   BRepAlgoAPI_Common common;
@@ -43,6 +43,7 @@ bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_
   op->SetTools(tls);
   if (fuzzy > Precision::Confusion()) op->SetFuzzyValue(fuzzy);
   if (glue) op->SetGlue(BOPAlgo_GlueShift);
+  op->SetCheckInverted(check_inverted);
   op->Build();
   if (!op->IsDone() || op->HasErrors()) return false;
   *result = op->Shape();
@@ -142,9 +143,10 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   Handle(BRepTools_History) history;
   const bool fenced = o.fence == QZ_boolean_fence_front_c || o.fence == QZ_boolean_fence_back_c;
   const bool sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
+  const bool check_inverted = !solids_known_outward(inputs);
   if (sheet_cut) {
     std::vector<SidedPiece> pieces;
-    QZ_error_t e = split_by_sheets(tb->shape, tool_shapes, fuzzy, &pieces, &history);
+    QZ_error_t e = split_by_sheets(tb->shape, tool_shapes, fuzzy, &pieces, &history, check_inverted);
     if (e == QZ_ERROR_modelling_failure) {
       out->status = QZ_boolean_result_failed_c;
       out->problems.push_back(QZ_boolean_problem_modeller_c);
@@ -156,8 +158,8 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
     for (const SidedPiece &p : pieces)
       if (!fenced || p.side == want) kept.push_back(p.shape);
     result = assemble(kept);
-  } else if (!run_bop(o.function, tb->shape, tool_shapes, fuzzy, glue, &result, &history) &&
-             !(fuzzy > 0 && run_bop(o.function, tb->shape, tool_shapes, 0, glue, &result, &history))) {
+  } else if (!run_bop(o.function, tb->shape, tool_shapes, fuzzy, glue, check_inverted, &result, &history) &&
+             !(fuzzy > 0 && run_bop(o.function, tb->shape, tool_shapes, 0, glue, check_inverted, &result, &history))) {
     out->status = QZ_boolean_result_failed_c;
     out->problems.push_back(QZ_boolean_problem_modeller_c);
     return QZ_ERROR_no_errors;
@@ -176,11 +178,13 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   }
 
   // With the check asked for, a result the analyser rejects is refused and nothing changes.
-  if (!no_clash && o.check_fa == QZ_boolean_check_fa_yes_c && !result.IsNull() &&
-      !changes_are_valid(result, inputs)) {
-    out->status = QZ_boolean_result_failed_c;
-    out->problems.push_back(QZ_boolean_problem_modeller_c);
-    return QZ_ERROR_no_errors;
+  if (!no_clash && o.check_fa == QZ_boolean_check_fa_yes_c && !result.IsNull()) {
+    if (!changes_are_valid(result, inputs)) {
+      out->status = QZ_boolean_result_failed_c;
+      out->problems.push_back(QZ_boolean_problem_modeller_c);
+      return QZ_ERROR_no_errors;
+    }
+    note_outward_solids(result);
   }
   std::vector<TopoDS_Shape> pieces = pieces_of(result);
   target_piece_first(*tb->view, history, &pieces);

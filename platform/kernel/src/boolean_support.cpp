@@ -22,6 +22,8 @@
 #include <TopoDS_Wire.hxx>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <map>
 #include <numeric>
 #include <unordered_map>
@@ -341,8 +343,44 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   return merged;
 }
 
+namespace {
+
+std::mutex outward_lock;
+std::deque<TopoDS_Shape> &outward() {
+  static std::deque<TopoDS_Shape> solids;  // holding them keeps their addresses from being reused
+  return solids;
+}
+
+bool keeps_handedness(const TopoDS_Shape &s) { return !s.Location().Transformation().IsNegative(); }
+
+}  // namespace
+
+void note_outward_solids(const TopoDS_Shape &checked) {
+  constexpr size_t kRemembered = 64;
+  std::lock_guard<std::mutex> hold(outward_lock);
+  std::deque<TopoDS_Shape> &known = outward();
+  for (TopExp_Explorer so(checked, TopAbs_SOLID); so.More(); so.Next())
+    if (keeps_handedness(so.Current())) known.push_back(so.Current());
+  while (known.size() > kRemembered) known.pop_front();
+}
+
+bool solids_known_outward(const std::vector<TopoDS_Shape> &shapes) {
+  std::lock_guard<std::mutex> hold(outward_lock);
+  const std::deque<TopoDS_Shape> &known = outward();
+  for (const TopoDS_Shape &shape : shapes)
+    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next()) {
+      const TopoDS_Shape &s = so.Current();
+      if (!keeps_handedness(s) || std::none_of(known.begin(), known.end(), [&](const TopoDS_Shape &k) {
+            return k.TShape() == s.TShape() && k.Orientation() == s.Orientation();
+          }))
+        return false;
+    }
+  return true;
+}
+
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
-                           std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history) {
+                           std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
+                           bool check_inverted) {
   const bool loose = !TopExp_Explorer(target, TopAbs_SOLID).More();
   BRepAlgoAPI_Splitter sp;
   TopTools_ListOfShape args, tools;
@@ -351,6 +389,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
   sp.SetArguments(args);
   sp.SetTools(tools);
   if (fuzzy > 0) sp.SetFuzzyValue(fuzzy);
+  sp.SetCheckInverted(check_inverted);
   sp.Build();
   if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
   *history = sp.History();

@@ -58,6 +58,15 @@ std::vector<TopoDS_Shape> no_merge_edges(const Session &s, const std::vector<QZ_
 TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> &keep_edges,
                              const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history);
 
+// OpenCASCADE's booleans classify a point at infinity against every argument solid to find
+// inside-out ones, one solid classification each (on a body with many holes as dear as the
+// operation). A solid that our check after a boolean found closed, oriented and of positive
+// volume cannot be inside out: remembered here, it spares its next boolean that classification.
+void note_outward_solids(const TopoDS_Shape &checked);
+// True when every solid of the shapes is a remembered one (same solid, same sense, placed by a
+// motion that keeps handedness); shapes without solids count as known.
+bool solids_known_outward(const std::vector<TopoDS_Shape> &shapes);
+
 // A solid cut by sheets: each piece with its side of the sheets (+1 in front of their normals,
 // -1 behind). Answers QZ_ERROR_sheet_not_through when some piece is not bounded by a sheet.
 struct SidedPiece {
@@ -65,7 +74,8 @@ struct SidedPiece {
   int side;
 };
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
-                           std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history);
+                           std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
+                           bool check_inverted = true);
 
 // Unit normal of a face at the point of its surface nearest to p, pointing to the face's front.
 bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n);

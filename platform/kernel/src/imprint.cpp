@@ -1,6 +1,7 @@
 // Imprints of curves and points: the body is split by OpenCASCADE's splitter (faces by edges
 // lying on them, edges by vertices) or, for wire-frame bodies, fused with the new edges, and the
 // result is rebound so the old face or edge keeps its tag on one piece.
+#include "boolean_support.h"
 #include "fill_support.h"
 #include "imprint_support.h"
 #include "geometry_access.h"
@@ -132,6 +133,8 @@ QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const 
   }
   const TopoDS_Shape result = swap->Apply(bd->shape);
   if (result.IsNull()) return split_body(s, body, tools, out);
+  // Pieces of one face in its place bound the same solid, facing the same way.
+  if (solids_known_outward({bd->shape})) note_outward_solids(result);
   Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), split, swap->History());
   return rebind_imprint(s, body, result, h, split, tools, out);
 }
