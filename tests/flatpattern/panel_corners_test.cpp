@@ -6,13 +6,16 @@
 #include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "flatpattern/centre_line_info.h"
 #include "flatpattern/edge_face_predicates.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/close_corner_attribute.h"
@@ -688,6 +691,70 @@ TEST(DoglegMerge, TheDoglegFaceMergeClosesASliverSlitBesideABendStrip) {
       EXPECT_EQ(radius, 2);
       EXPECT_EQ(points[0], -5);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A slit whose mouth corners are not in one plane: the V (walls x = -+0.015 y, meeting along z at
+// the origin) opens between the plate's edge y = 10 + z / 2 left of it and y = 11 - z / 2 right of
+// it, so its mouth runs from (-0.15, 10, 0) up to (-0.165, 11, 2) and from (0.165, 11, 0) up to
+// (0.15, 10, 2): two equal edges, skew to each other.
+struct TwistedSlit {
+  QZ_tag_t body = 0, left = 0, right = 0;
+};
+
+TwistedSlit MakeTwistedSlit() {
+  constexpr double a = 0.015;
+  TwistedSlit s;
+  s.body = kbt::Block(20, 22, 2, 0, 1, 0);  // x -10..10, y -10..12
+  CutPrism(s.body, {{{-11, 9.5, -1}}, {{-11, 11.5, 3}}, {{-11, 40, -1}}}, {{11, 0, 0}});
+  CutPrism(s.body, {{{0, 11.5, -1}}, {{0, 9.5, 3}}, {{0, 40, 3}}}, {{11, 0, 0}});
+  CutPrism(s.body, {{{0, 0, -1}}, {{a * 13, 13, -1}}, {{-a * 13, 13, -1}}}, {{0, 0, 4}});
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, s.body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[1]) > 1e-9 || b.coord[4] < 9) continue;  // the walls start at the origin
+    (b.coord[0] < -1e-3 ? s.left : s.right) = f;
+  }
+  return s;
+}
+
+// The joined face has no plane: it goes onto the kernel's surface fitted to its edges, after its
+// new edges (at z = 0 and 2) have gone straight between the mouth's corners. The slit fills up to
+// that surface: the ruled surface between the mouth's edges would add a(10 + u)(11 - u) for each
+// height 2u, 2a(110 + 1/2 - 1/3) in all; the fitted one lies within 1e-4 of that. Before, the fit
+// followed the new edges left on the old wall's plane: the body failed its check (3 faults) and
+// grew by 186.8, reported as success.
+TEST(QuadrilateralMerge, AJoinedFaceWithoutAPlaneTakesTheFittedSurface) {
+  TwistedSlit s = MakeTwistedSlit();
+  ASSERT_NE(s.left, 0);
+  ASSERT_NE(s.right, 0);
+  kfix::ExpectValid(s.body);
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
+  const double before = kfix::Volume(s.body);
+  ASSERT_EQ(TWSMCanMergeQuadrilateralFaces(s.left, s.right), 1);
+  ASSERT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 0), 0);
+  kfix::ExpectValid(s.body);
+  EXPECT_NEAR(kfix::Volume(s.body) - before, 2 * 0.015 * (110 + 0.5 - 1.0 / 3), 1e-4);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 8u);
+  const QZ_tag_t joined = kfix::Alive(s.left) ? s.left : s.right;
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(joined, &surf), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+  EXPECT_NE(klass, QZ_CLASS_plane);
+  // Its corners are the mouth's.
+  const std::vector<QZ_tag_t> corners = kfix::Ask(QZ_FACE_ask_vertices, joined);
+  ASSERT_EQ(corners.size(), 4u);
+  const double mouth[4][3] = {{-0.15, 10, 0}, {-0.165, 11, 2}, {0.165, 11, 0}, {0.15, 10, 2}};
+  for (QZ_tag_t v : corners) {
+    double p[3];
+    ASSERT_EQ(TWGetVertexPoint(v, p), 0);
+    double nearest = 1e9;
+    for (const auto &m : mouth) nearest = std::min(nearest, std::hypot(p[0] - m[0], p[1] - m[1], p[2] - m[2]));
+    EXPECT_LT(nearest, 1e-9);
   }
 }
 
