@@ -496,14 +496,15 @@ TEST(FlangeExport, BadRequestsLeaveThePartAsItWas) {
   QZ_ENTITY_delete(2, bodies);
 }
 
-// Waits for the kernel's hook that makes the body check report a fault: the sync data then
-// refuses the flange and the part goes back to the build's mark.
-TEST(FlangeBuilder, DISABLED_AFaultyBodyRollsBackToTheMark) {
+// The body check reports a fault: the sync data refuses the flange and the part goes back to the
+// build's mark.
+TEST(FlangeBuilder, AFaultyBodyRollsBackToTheMark) {
   const TabPart tab = MakeTab();
   const QZ_tag_t profile = Profile(0, 200);
   TWSMSyncData sync;
   int body = tab.body;
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", QZ_check_state_other_c), 0);
+  // The bend fill checks its two bodies first; the fault is for the sync data's check of the part.
+  ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_check:fault", 2, QZ_check_state_other_c), 0);
   const PartOutcome outcome = TWSMCreateFlange(&body, Inner(Request(tab, profile, nullptr, 1)), &sync);
   EXPECT_EQ(static_cast<unsigned>(outcome.GetStatus()), 0x807B0051u);
   EXPECT_NEAR(kfix::Volume(tab.body), 60000.0, 1e-6);

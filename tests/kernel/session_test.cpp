@@ -120,6 +120,30 @@ TEST(KernelSession, ArmedFailuresHitTheNamedFunctionOnce) {
   QZ_ENTITY_delete(1, &body);
 }
 
+TEST(KernelSession, ArmedFailureAfterPassesHitsTheLaterCall) {
+  ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_create_solid_block", 2, 547), 0);
+  QZ_tag_t bodies[4] = {0, 0, 0, 0};
+  EXPECT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &bodies[0]), 0);
+  EXPECT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &bodies[1]), 0);
+  EXPECT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &bodies[2]), 547);
+  EXPECT_EQ(bodies[2], 0);
+  EXPECT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &bodies[3]), 0);
+  EXPECT_NE(bodies[0], 0);
+  EXPECT_NE(bodies[1], 0);
+  EXPECT_NE(bodies[3], 0);
+  EXPECT_EQ(QZ_TEST_fail_after("QZ_BODY_create_solid_block", -1, 547), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_TEST_fail_after("QZ_BODY_create_solid_block", 1, 0), QZ_ERROR_bad_argument);
+  // Cleared with the rest: nothing left armed.
+  ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_create_solid_block", 0, 547), 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  QZ_tag_t more = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &more), 0);
+  QZ_ENTITY_delete(1, &more);
+  QZ_ENTITY_delete(1, &bodies[0]);
+  QZ_ENTITY_delete(1, &bodies[1]);
+  QZ_ENTITY_delete(1, &bodies[3]);
+}
+
 TEST(KernelSession, MemoryIsTrackedAndForeignPointersRefused) {
   void *p = nullptr;
   ASSERT_EQ(QZ_MEMORY_alloc(16, &p), 0);

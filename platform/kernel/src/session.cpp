@@ -350,6 +350,16 @@ extern "C" QZ_error_t QZ_TEST_fail_next(const char *function, QZ_error_t code) {
   return QZ_ERROR_no_errors;
 }
 
+// The passes are queued as no-error entries ahead of the code, so a later QZ_TEST_fail_next of
+// the same name still comes after them.
+extern "C" QZ_error_t QZ_TEST_fail_after(const char *function, int n_passes, QZ_error_t code) {
+  if (!function || !*function || !code || n_passes < 0 || n_passes > 1000000) return QZ_ERROR_bad_argument;
+  std::deque<QZ_error_t> &queue = g_armed[function];
+  queue.insert(queue.end(), static_cast<size_t>(n_passes), QZ_ERROR_no_errors);
+  queue.push_back(code);
+  return QZ_ERROR_no_errors;
+}
+
 extern "C" QZ_error_t QZ_TEST_clear_failures(void) {
   g_armed.clear();
   return QZ_ERROR_no_errors;

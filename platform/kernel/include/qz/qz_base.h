@@ -172,6 +172,9 @@ QZ_error_t QZ_TOPOL_track_r_f(QZ_TOPOL_track_r_t *tracking);
 /* The next call of the named QZ_ function fails with the code before doing anything;
  * several functions may be armed at once. */
 QZ_error_t QZ_TEST_fail_next(const char *function, QZ_error_t code);
+/* The next n_passes calls of the named function run as usual and the one after fails with the
+ * code; any name QZ_TEST_fail_next takes. */
+QZ_error_t QZ_TEST_fail_after(const char *function, int n_passes, QZ_error_t code);
 QZ_error_t QZ_TEST_clear_failures(void);
 
 #ifdef __cplusplus
