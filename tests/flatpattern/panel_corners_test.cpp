@@ -601,8 +601,9 @@ namespace {
 // 0.3e-3 wide at its mouth, so its walls' corner edges are short enough to close up onto the
 // mouth. The top is a bend (layer 2), the bottom a bend too (layer 1) or, split along x = 0 from
 // the plate's far edge to the slit, a bend strip left of the slit and a layer face right of it.
-Slit MakeSliverSlit(bool splitBottom) {
-  constexpr double depth = 1e-3, mouth = 0.3e-3, far = 11;
+Slit MakeSliverSlit(bool splitBottom, double depth = 1e-3) {
+  constexpr double far = 11;
+  const double mouth = 0.3 * depth;
   Slit s;
   s.body = kbt::Block(20, 20, 2, 0, 0, 0);
   const double half = mouth / 2 * (far - 10 + depth) / depth;
@@ -637,28 +638,31 @@ Slit MakeSliverSlit(bool splitBottom) {
 
 // Both corners of the joined walls close up onto the mouth and the joined face, left without
 // area, goes into the plate's edge: the slit is shut (800), the walls are gone and the edge is
-// its two faces meeting at the mouth, whichever wall the merge keeps and whether it heals.
+// its two faces meeting at the mouth, whichever wall the merge keeps and whether it heals. At
+// depth 1e-5 the new edges are too short for the joined face to be refitted or healed.
 TEST(DoglegMerge, ASliverSlitClosesUpIntoThePlatesEdge) {
-  for (int keepSense : {0, 1}) {
-    for (int heal : {0, 1}) {
-      SCOPED_TRACE(testing::Message() << "keepSense " << keepSense << " heal " << heal);
-      Slit s = MakeSliverSlit(false);
-      ASSERT_NE(s.left, 0);
-      ASSERT_NE(s.right, 0);
-      ASSERT_NEAR(kfix::Volume(s.body), 800 - 0.3e-6, 1e-9);
-      ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
-      ASSERT_EQ(TWSMCanMergeQuadrilateralFacesAtDogleg(s.left, s.right), 1);
-      ASSERT_EQ(TWSMMergeQuadrilateralFacesAtDogleg(s.left, s.right, heal, keepSense, 1), 0);
-      kfix::ExpectValid(s.body);
-      EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 7u);
-      EXPECT_FALSE(kfix::Alive(s.left) || kfix::Alive(s.right));
-      const std::vector<QZ_tag_t> edge = kbt::FacesAt(s.body, 1, 10);
-      ASSERT_EQ(edge.size(), 2u);
-      for (QZ_tag_t f : edge) EXPECT_NEAR(ktest::Box(f).coord[3] - ktest::Box(f).coord[0], 10, 2e-4);
-      const QZ_BOX_t box = ktest::Box(s.body);
-      const double expected[6] = {-10, -10, 0, 10, 10, 2};
-      for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
+  for (double depth : {1e-3, 1e-5}) {
+    for (int keepSense : {0, 1}) {
+      for (int heal : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth << " keepSense " << keepSense << " heal " << heal);
+        Slit s = MakeSliverSlit(false, depth);
+        ASSERT_NE(s.left, 0);
+        ASSERT_NE(s.right, 0);
+        ASSERT_NEAR(kfix::Volume(s.body), 800 - 0.3 * depth * depth, 1e-9);
+        ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
+        ASSERT_EQ(TWSMCanMergeQuadrilateralFacesAtDogleg(s.left, s.right), 1);
+        ASSERT_EQ(TWSMMergeQuadrilateralFacesAtDogleg(s.left, s.right, heal, keepSense, 1), 0);
+        kfix::ExpectValid(s.body);
+        EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
+        EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 7u);
+        EXPECT_FALSE(kfix::Alive(s.left) || kfix::Alive(s.right));
+        const std::vector<QZ_tag_t> edge = kbt::FacesAt(s.body, 1, 10);
+        ASSERT_EQ(edge.size(), 2u);
+        for (QZ_tag_t f : edge) EXPECT_NEAR(ktest::Box(f).coord[3] - ktest::Box(f).coord[0], 10, 2e-4);
+        const QZ_BOX_t box = ktest::Box(s.body);
+        const double expected[6] = {-10, -10, 0, 10, 10, 2};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
+      }
     }
   }
 }
