@@ -549,7 +549,7 @@ bool AttachStraightLine(int edge) {
 // The joined face goes onto the plane through its vertices when they have one: its new edges
 // were cut on the old wall's surface and miss the far vertex, so a fit through its edges would
 // follow them off the plane. Faces whose corners do not lie in one plane take the kernel's fit.
-int FitJoinedFace(int face) {
+int FitJoinedFace(int face, int newEdge1, int newEdge2) {
   bool ok = false;
   const std::vector<int> vertices = TWAskKernelList(QZ_FACE_ask_vertices, face, &ok);
   double was[3];
@@ -588,8 +588,13 @@ int FitJoinedFace(int face) {
   const QZ_tag_t f = face;
   if (QZ_TOPOL_detach_geom(1, &f)) return TW_E_FAIL;
   if (!planar) {
+    // The fit spans the face's edges: the new ones, still on the old wall's surface, go straight
+    // first, while the face has no surface to hold them to.
     int check = 0;
-    return QZ_FACE_attach_surf_fitting(f, QZ_LOGICAL_false, &check) ? TW_E_FAIL : 0;
+    return !AttachStraightLine(newEdge1) || !AttachStraightLine(newEdge2) ||
+                   QZ_FACE_attach_surf_fitting(f, QZ_LOGICAL_false, &check)
+               ? TW_E_FAIL
+               : 0;
   }
   QZ_PLANE_sf_t sf{};
   std::copy(c, c + 3, sf.basis_set.location.coord);
@@ -675,7 +680,7 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   // F goes onto its surface before its new edges are made lines: on a plane through its corners
   // they come out straight already, and the kernel takes a line onto an edge only where it lies
   // on both faces' surfaces.
-  if (span > 2e-5 && FitJoinedFace(f) != 0) return TW_E_FAIL;
+  if (span > 2e-5 && FitJoinedFace(f, c1.newEdge, c2.newEdge) != 0) return TW_E_FAIL;
   if (!AttachStraightLine(c1.newEdge) || !AttachStraightLine(c2.newEdge)) return TW_E_FAIL;
   if (dogleg && (QZ_EDGE_euler_merge_vertices(c1.newEdge, c1.sharedVertex) ||
                  QZ_EDGE_euler_merge_vertices(c2.newEdge, c2.sharedVertex)))

@@ -6,13 +6,16 @@
 #include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "flatpattern/centre_line_info.h"
 #include "flatpattern/edge_face_predicates.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/close_corner_attribute.h"
@@ -598,8 +601,9 @@ namespace {
 // 0.3e-3 wide at its mouth, so its walls' corner edges are short enough to close up onto the
 // mouth. The top is a bend (layer 2), the bottom a bend too (layer 1) or, split along x = 0 from
 // the plate's far edge to the slit, a bend strip left of the slit and a layer face right of it.
-Slit MakeSliverSlit(bool splitBottom) {
-  constexpr double depth = 1e-3, mouth = 0.3e-3, far = 11;
+Slit MakeSliverSlit(bool splitBottom, double depth = 1e-3) {
+  constexpr double far = 11;
+  const double mouth = 0.3 * depth;
   Slit s;
   s.body = kbt::Block(20, 20, 2, 0, 0, 0);
   const double half = mouth / 2 * (far - 10 + depth) / depth;
@@ -634,28 +638,31 @@ Slit MakeSliverSlit(bool splitBottom) {
 
 // Both corners of the joined walls close up onto the mouth and the joined face, left without
 // area, goes into the plate's edge: the slit is shut (800), the walls are gone and the edge is
-// its two faces meeting at the mouth, whichever wall the merge keeps and whether it heals.
+// its two faces meeting at the mouth, whichever wall the merge keeps and whether it heals. At
+// depth 1e-5 the new edges are too short for the joined face to be refitted or healed.
 TEST(DoglegMerge, ASliverSlitClosesUpIntoThePlatesEdge) {
-  for (int keepSense : {0, 1}) {
-    for (int heal : {0, 1}) {
-      SCOPED_TRACE(testing::Message() << "keepSense " << keepSense << " heal " << heal);
-      Slit s = MakeSliverSlit(false);
-      ASSERT_NE(s.left, 0);
-      ASSERT_NE(s.right, 0);
-      ASSERT_NEAR(kfix::Volume(s.body), 800 - 0.3e-6, 1e-9);
-      ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
-      ASSERT_EQ(TWSMCanMergeQuadrilateralFacesAtDogleg(s.left, s.right), 1);
-      ASSERT_EQ(TWSMMergeQuadrilateralFacesAtDogleg(s.left, s.right, heal, keepSense, 1), 0);
-      kfix::ExpectValid(s.body);
-      EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 7u);
-      EXPECT_FALSE(kfix::Alive(s.left) || kfix::Alive(s.right));
-      const std::vector<QZ_tag_t> edge = kbt::FacesAt(s.body, 1, 10);
-      ASSERT_EQ(edge.size(), 2u);
-      for (QZ_tag_t f : edge) EXPECT_NEAR(ktest::Box(f).coord[3] - ktest::Box(f).coord[0], 10, 2e-4);
-      const QZ_BOX_t box = ktest::Box(s.body);
-      const double expected[6] = {-10, -10, 0, 10, 10, 2};
-      for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
+  for (double depth : {1e-3, 1e-5}) {
+    for (int keepSense : {0, 1}) {
+      for (int heal : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth << " keepSense " << keepSense << " heal " << heal);
+        Slit s = MakeSliverSlit(false, depth);
+        ASSERT_NE(s.left, 0);
+        ASSERT_NE(s.right, 0);
+        ASSERT_NEAR(kfix::Volume(s.body), 800 - 0.3 * depth * depth, 1e-9);
+        ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
+        ASSERT_EQ(TWSMCanMergeQuadrilateralFacesAtDogleg(s.left, s.right), 1);
+        ASSERT_EQ(TWSMMergeQuadrilateralFacesAtDogleg(s.left, s.right, heal, keepSense, 1), 0);
+        kfix::ExpectValid(s.body);
+        EXPECT_NEAR(kfix::Volume(s.body), 800, 1e-9);
+        EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 7u);
+        EXPECT_FALSE(kfix::Alive(s.left) || kfix::Alive(s.right));
+        const std::vector<QZ_tag_t> edge = kbt::FacesAt(s.body, 1, 10);
+        ASSERT_EQ(edge.size(), 2u);
+        for (QZ_tag_t f : edge) EXPECT_NEAR(ktest::Box(f).coord[3] - ktest::Box(f).coord[0], 10, 2e-4);
+        const QZ_BOX_t box = ktest::Box(s.body);
+        const double expected[6] = {-10, -10, 0, 10, 10, 2};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-9) << k;
+      }
     }
   }
 }
@@ -688,6 +695,70 @@ TEST(DoglegMerge, TheDoglegFaceMergeClosesASliverSlitBesideABendStrip) {
       EXPECT_EQ(radius, 2);
       EXPECT_EQ(points[0], -5);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A slit whose mouth corners are not in one plane: the V (walls x = -+0.015 y, meeting along z at
+// the origin) opens between the plate's edge y = 10 + z / 2 left of it and y = 11 - z / 2 right of
+// it, so its mouth runs from (-0.15, 10, 0) up to (-0.165, 11, 2) and from (0.165, 11, 0) up to
+// (0.15, 10, 2): two equal edges, skew to each other.
+struct TwistedSlit {
+  QZ_tag_t body = 0, left = 0, right = 0;
+};
+
+TwistedSlit MakeTwistedSlit() {
+  constexpr double a = 0.015;
+  TwistedSlit s;
+  s.body = kbt::Block(20, 22, 2, 0, 1, 0);  // x -10..10, y -10..12
+  CutPrism(s.body, {{{-11, 9.5, -1}}, {{-11, 11.5, 3}}, {{-11, 40, -1}}}, {{11, 0, 0}});
+  CutPrism(s.body, {{{0, 11.5, -1}}, {{0, 9.5, 3}}, {{0, 40, 3}}}, {{11, 0, 0}});
+  CutPrism(s.body, {{{0, 0, -1}}, {{a * 13, 13, -1}}, {{-a * 13, 13, -1}}}, {{0, 0, 4}});
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, s.body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[1]) > 1e-9 || b.coord[4] < 9) continue;  // the walls start at the origin
+    (b.coord[0] < -1e-3 ? s.left : s.right) = f;
+  }
+  return s;
+}
+
+// The joined face has no plane: it goes onto the kernel's surface fitted to its edges, after its
+// new edges (at z = 0 and 2) have gone straight between the mouth's corners. The slit fills up to
+// that surface: the ruled surface between the mouth's edges would add a(10 + u)(11 - u) for each
+// height 2u, 2a(110 + 1/2 - 1/3) in all; the fitted one lies within 1e-4 of that. Before, the fit
+// followed the new edges left on the old wall's plane: the body failed its check (3 faults) and
+// grew by 186.8, reported as success.
+TEST(QuadrilateralMerge, AJoinedFaceWithoutAPlaneTakesTheFittedSurface) {
+  TwistedSlit s = MakeTwistedSlit();
+  ASSERT_NE(s.left, 0);
+  ASSERT_NE(s.right, 0);
+  kfix::ExpectValid(s.body);
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 9u);
+  const double before = kfix::Volume(s.body);
+  ASSERT_EQ(TWSMCanMergeQuadrilateralFaces(s.left, s.right), 1);
+  ASSERT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 0), 0);
+  kfix::ExpectValid(s.body);
+  EXPECT_NEAR(kfix::Volume(s.body) - before, 2 * 0.015 * (110 + 0.5 - 1.0 / 3), 1e-4);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 8u);
+  const QZ_tag_t joined = kfix::Alive(s.left) ? s.left : s.right;
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(joined, &surf), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+  EXPECT_NE(klass, QZ_CLASS_plane);
+  // Its corners are the mouth's.
+  const std::vector<QZ_tag_t> corners = kfix::Ask(QZ_FACE_ask_vertices, joined);
+  ASSERT_EQ(corners.size(), 4u);
+  const double mouth[4][3] = {{-0.15, 10, 0}, {-0.165, 11, 2}, {0.165, 11, 0}, {0.15, 10, 2}};
+  for (QZ_tag_t v : corners) {
+    double p[3];
+    ASSERT_EQ(TWGetVertexPoint(v, p), 0);
+    double nearest = 1e9;
+    for (const auto &m : mouth) nearest = std::min(nearest, std::hypot(p[0] - m[0], p[1] - m[1], p[2] - m[2]));
+    EXPECT_LT(nearest, 1e-9);
   }
 }
 
