@@ -143,7 +143,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   Handle(BRepTools_History) history;
   const bool fenced = o.fence == QZ_boolean_fence_front_c || o.fence == QZ_boolean_fence_back_c;
   const bool sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
-  const bool check_inverted = !solids_known_outward(inputs);
+  const bool check_inverted = some_solid_inside_out(inputs);
   if (sheet_cut) {
     std::vector<SidedPiece> pieces;
     QZ_error_t e = split_by_sheets(tb->shape, tool_shapes, fuzzy, &pieces, &history, check_inverted);

@@ -2,6 +2,7 @@
 
 #include "topo_view.h"
 
+#include <BOPTools_AlgoTools.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -376,6 +377,14 @@ bool solids_known_outward(const std::vector<TopoDS_Shape> &shapes) {
         return false;
     }
   return true;
+}
+
+bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes) {
+  for (const TopoDS_Shape &shape : shapes)
+    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next())
+      if (!solids_known_outward({so.Current()}) && BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(so.Current())))
+        return true;
+  return false;
 }
 
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,

@@ -66,6 +66,9 @@ void note_outward_solids(const TopoDS_Shape &checked);
 // True when every solid of the shapes is a remembered one (same solid, same sense, placed by a
 // motion that keeps handedness); shapes without solids count as known.
 bool solids_known_outward(const std::vector<TopoDS_Shape> &shapes);
+// True when some solid of the shapes is inside out, by OpenCASCADE's own test, asked only of the
+// solids not known outward: a boolean then needs its classification, which tests all of them.
+bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes);
 
 // A solid cut by sheets: each piece with its side of the sheets (+1 in front of their normals,
 // -1 behind). Answers QZ_ERROR_sheet_not_through when some piece is not bounded by a sheet.
