@@ -937,7 +937,8 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                depth,         secondNamingTag, kind,        variant,      reliefs,     firstNamingTag,
                endReference1, endReference2, featureType,   computeVersion, reliefVersion, reachFlag,
                sourceEntity,  extendFlag,    endSwapFlag,   0,            {},          {},
-               {},            {},            {},            {},           V3(P1),      V3(P2)};
+               {},            {},            {},            {},           V3(P1),      V3(P2),
+               false,         {}};
   if (TWSMFindBendReliefEdge(baseFace, referenceFace, w.P1.Point(), w.P2.Point(), &w.E) != TW_OK) return TW_E_FAIL;
   w.curved = !TWVYIsLinearEdge(w.E);
   if (w.curved) {

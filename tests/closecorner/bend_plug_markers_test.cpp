@@ -19,7 +19,7 @@ TEST(BendPlugMarkers, MapCurveKindsOfPlugEdges) {
   } cases[] = {{0, false, false}, {3, false, false}, {5, false, false}, {6, true, false},
                {7, true, false},  {8, true, false},  {9, false, true}};
   for (size_t i = 0; i < std::size(cases); ++i) {
-    if (cases[i].kind) ASSERT_EQ(TWSMPutMapCurveAttribute(edges[i], cases[i].kind), 0);
+    if (cases[i].kind) { ASSERT_EQ(TWSMPutMapCurveAttribute(edges[i], cases[i].kind), 0); }
     EXPECT_EQ(TWSMIsBendPlugMapCurve(edges[i]), cases[i].plug) << "kind " << cases[i].kind;
     EXPECT_EQ(TWSMIsBendPlugMapCurveKind9(edges[i]), cases[i].kind9) << "kind " << cases[i].kind;
   }
@@ -45,10 +45,10 @@ TEST(BendPlugMarkers, FacesTakeTheMarkOfTheirFirstPlugEdge) {
   for (QZ_tag_t e : {topEdges[1], topEdges[2]}) {
     const int expected = e == topEdges[1] ? kTWSMPlugFaceOfArc : kTWSMPlugFaceOfLineToFirstVertex;
     for (QZ_tag_t f : kfix::Ask(QZ_EDGE_ask_faces, e))
-      if (f != top) EXPECT_EQ(KrMSMHasAttributeValue(f, expected), 1);
+      if (f != top) { EXPECT_EQ(KrMSMHasAttributeValue(f, expected), 1); }
   }
   for (QZ_tag_t f : kfix::Ask(QZ_EDGE_ask_faces, topEdges[0]))
-    if (f != top) EXPECT_FALSE(KrMSMGetAttribute(f, &value));
+    if (f != top) { EXPECT_FALSE(KrMSMGetAttribute(f, &value)); }
 }
 
 TEST(BendPlugMarkers, FaceWithPlugMarks) {

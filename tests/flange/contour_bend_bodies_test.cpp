@@ -216,7 +216,7 @@ void MakeHoleNames(HoleNames *h, bool baseCarriesIndex, bool pairEveryEdge) {
   };
   const QZ_tag_t old = edgeAt(kbt::FaceAt(h->a, 2, 0), 5);
   ASSERT_EQ(KrMSMPutAttribute(old, -1), 0);
-  if (baseCarriesIndex) ASSERT_EQ(KrMSMPutAttribute(edgeAt(h->baseFace, 5), -1), 0);
+  if (baseCarriesIndex) { ASSERT_EQ(KrMSMPutAttribute(edgeAt(h->baseFace, 5), -1), 0); }
   h->layerEdge = edgeAt(h->layerFace, 5);
   for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, h->layerFace)) {
     if (e != h->layerEdge && !pairEveryEdge) continue;

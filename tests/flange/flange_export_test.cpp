@@ -55,7 +55,7 @@ QZ_tag_t Profile(double x0, double x1, double top = 30) {
     EXPECT_EQ(QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr), 0);
     const bool bottomEnd = a.coord[2] < 1e-9 || b.coord[2] < 1e-9;
     const bool first = a.coord[0] < (x0 + x1) / 2 && b.coord[0] < (x0 + x1) / 2;
-    if (bottomEnd) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, first ? 7 : 9, 0), 0);
+    if (bottomEnd) { EXPECT_EQ(KrMMNKRSetSegmentId(0, e, first ? 7 : 9, 0), 0); }
   }
   return wire;
 }
@@ -179,7 +179,7 @@ TEST(FlangeExport, FullWidthFlangeIsOneSheetMetalSolidWithARealBend) {
   int flangeLayer = 0;
   for (QZ_tag_t f : kbt::FacesAt(tab.body, 1, 0.0)) {
     QZ_BOX_t box = ktest::Box(f);
-    if (box.coord[2] > 3.9) ASSERT_EQ(TWSMGetSMLayer(f, &flangeLayer), 0);
+    if (box.coord[2] > 3.9) { ASSERT_EQ(TWSMGetSMLayer(f, &flangeLayer), 0); }
   }
   EXPECT_EQ(flangeLayer, bottomLayer);
 
@@ -539,8 +539,9 @@ TEST(FlangeExport, ProfileAgainstTheEdgeIsTurnedRound) {
       for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) {
         QZ_VECTOR_t a{}, b{};
         ASSERT_EQ(QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr), 0);
-        if (a.coord[2] < 1e-9 || b.coord[2] < 1e-9)
+        if (a.coord[2] < 1e-9 || b.coord[2] < 1e-9) {
           ASSERT_EQ(KrMMNKRSetSegmentId(0, e, a.coord[0] < 100 ? 7 : 9, 0), 0);
+        }
       }
     ASSERT_EQ(ZB_api_create_flange(Request(tab, profile)), 0) << reversed;
     EXPECT_NEAR(kfix::Volume(tab.body), 68800 + 600 * kPi, 0.01) << reversed;

@@ -71,7 +71,7 @@ Web MakeWebWithHole(double a, double b) {
     return w;
   }
   {
-    const OcctLeaksIgnored excused;
+    [[maybe_unused]] const OcctLeaksIgnored excused;
     EXPECT_EQ(QZ_TEST_boolean(plate, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
   }
   w.body = plate;

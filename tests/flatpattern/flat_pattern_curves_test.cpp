@@ -116,7 +116,7 @@ void FlatTrayCurves(int holes, int makeFlat, TrayCurves *out, double holeDiamete
   smparts::Tray tray = makeFlat ? smparts::MakeTray(holes, 2, 2, 40, 0.5, holeDiameter)
                                 : smparts::MakeUnbentTray(holes, holeDiameter);
   ASSERT_NE(tray.body, 0);
-  if (makeFlat) ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
+  if (makeFlat) { ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2)); }
   const QZ_tag_t top = smparts::FirstFace(tray.body, QZ_CLASS_plane, [](QZ_tag_t face, QZ_tag_t) {
     QZ_BOX_t b{};
     return QZ_TOPOL_find_box(face, &b) == 0 && std::fabs(b.coord[2] - 2) < 1e-7 && std::fabs(b.coord[5] - 2) < 1e-7 &&

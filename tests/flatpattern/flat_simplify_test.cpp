@@ -49,7 +49,7 @@ EllipsePlate MakeEllipsePlate() {
   int *index = nullptr;
   EXPECT_EQ(QZ_CURVE_make_wire_body_2(2, curves, bounds, &options, &body, &n, &edges, &index), 0);
   QZ_tag_t face = 0;
-  if (n > 0) EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, edges, nullptr, nullptr, &face), 0);
+  if (n > 0) { EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, edges, nullptr, nullptr, &face), 0); }
   QZ_MEMORY_free(edges);
   QZ_MEMORY_free(index);
   QZ_PLANE_sf_t plane{};
@@ -57,7 +57,7 @@ EllipsePlate MakeEllipsePlate() {
   plane.basis_set.ref_direction.coord[0] = 1;
   QZ_tag_t surface = 0;
   EXPECT_EQ(QZ_PLANE_create(&plane, &surface), 0);
-  if (face) EXPECT_EQ(QZ_FACE_attach_surfs(1, &face, &surface, nullptr), 0);
+  if (face) { EXPECT_EQ(QZ_FACE_attach_surfs(1, &face, &surface, nullptr), 0); }
   const QZ_VECTOR_t path{{0, 0, 2}};
   EXPECT_EQ(QZ_BODY_sweep(body, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
   if (kfix::TypeOf(body) != QZ_BODY_type_solid_c) {

@@ -406,8 +406,8 @@ TEST(KernelCurveOutput, ChordsKeepEveryLimitEndsExact) {
       const double dt = out.params[i] - out.params[i - 1];
       ASSERT_GT(dt, 0);
       EXPECT_LE(10 * (1 - std::cos(dt / 2)), chordal * (1 + 1e-9));  // sagitta of the chord
-      if (c.o.angle_tolerance > 0) EXPECT_LE(dt, c.o.angle_tolerance + 1e-12);
-      if (c.o.max_chord_length > 0) EXPECT_LE(Gap(out.points[i], out.points[i - 1]), c.o.max_chord_length + 1e-12);
+      if (c.o.angle_tolerance > 0) { EXPECT_LE(dt, c.o.angle_tolerance + 1e-12); }
+      if (c.o.max_chord_length > 0) { EXPECT_LE(Gap(out.points[i], out.points[i - 1]), c.o.max_chord_length + 1e-12); }
     }
   }
   const Output coarse = OutputVectors(circle, range, {1, 1e-3, -1, -1});

@@ -131,7 +131,7 @@ TEST(KernelHostileInput, BooleanHonoursItsCheckAndTolerance) {
     o.default_tol = c.tol;
     QZ_boolean_r_t r{};
     ASSERT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), c.code);
-    if (!c.code) EXPECT_EQ(r.result, QZ_boolean_result_failed_c);
+    if (!c.code) { EXPECT_EQ(r.result, QZ_boolean_result_failed_c); }
     QZ_boolean_r_f(&r);
     EXPECT_NEAR(Volume(target), 1000, 1e-6);
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, target), faces);

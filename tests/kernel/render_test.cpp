@@ -209,10 +209,10 @@ TEST_F(KernelRender, CylinderFromTheSideHasTwoOutlines) {
       EXPECT_TRUE(l.Any(QZ_render_hidden_by_self_c));
       // Pieces change visibility only where the circle turns out of sight, at x = 0.
       for (size_t k = 1; k < l.vis.size(); ++k)
-        if (l.vis[k] != l.vis[k - 1]) EXPECT_NEAR(l.points[3 * k], 0, 1e-6);
+        if (l.vis[k] != l.vis[k - 1]) { EXPECT_NEAR(l.points[3 * k], 0, 1e-6); }
       for (size_t k = 0; k < l.vis.size(); ++k) {
         const double mid_x = 0.5 * (l.points[3 * k] + l.points[3 * k + 3]);
-        if (std::fabs(mid_x) > 1e-3) EXPECT_EQ(l.vis[k] == QZ_render_visible_c, mid_x < 0) << k;
+        if (std::fabs(mid_x) > 1e-3) { EXPECT_EQ(l.vis[k] == QZ_render_visible_c, mid_x < 0) << k; }
       }
     } else {
       ++others;

@@ -175,7 +175,7 @@ TEST(BendFrames, AxisAttributeIsCarriedFromFaceToFace) {
     ASSERT_EQ(QZ_ATTRIB_set_ints(attribute, 1, 1, more), 0);
     ASSERT_EQ(QZ_ATTRIB_set_doubles(attribute, 2, 20, doubles.data()), 0);
     ASSERT_EQ(QZ_ATTRIB_set_string(attribute, 3, "label"), 0);
-    if (version == 3) ASSERT_EQ(QZ_ATTRIB_set_axes(attribute, 4, 1, &axis), 0);
+    if (version == 3) { ASSERT_EQ(QZ_ATTRIB_set_axes(attribute, 4, 1, &axis), 0); }
 
     const QZ_tag_t target = b.top;
     ASSERT_EQ(TWSMTransferAxisAttribute(a.bottom, b.bottom, EdgeAtX(a.bottom, 10), EdgeAtX(b.bottom, 110), attribute, target),

@@ -31,7 +31,7 @@ TEST(FlangedTrayUnbend, TheFlatIsTheTabWithEachFlangeDevelopedBeyondItsEdge) {
     // less: its bends' fitted end walls).
     const double leg = height - (r + t), allowance = (r + k * t) * kPi / 2;
     EXPECT_NEAR(kfix::Volume(tray.body), t * (200 * 150 + 2 * (200 + 150) * (leg + allowance)), 1e-3);
-    if (k == 0.5) EXPECT_NEAR(kfix::Volume(tray.body), 60000 + 700 * (72 + 3 * kPi), 1e-3);
+    if (k == 0.5) { EXPECT_NEAR(kfix::Volume(tray.body), 60000 + 700 * (72 + 3 * kPi), 1e-3); }
     const QZ_BOX_t box = ktest::Box(tray.body);
     EXPECT_NEAR(box.coord[3] - box.coord[0], 200 + 2 * (leg + allowance), 1e-5);
     EXPECT_NEAR(box.coord[4] - box.coord[1], 150 + 2 * (leg + allowance), 1e-5);
