@@ -106,7 +106,7 @@ TEST_F(TestInputFile, FailuresAnswerZeroAndLeaveTheModel) {
 
 TEST_F(TestInputFile, NamesRunOutAfter999) {
   for (int n = 1; n <= 999; ++n) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "UNB%03d.in", n);
     std::ofstream(std::string(TWOsGetTempFolder()) + name) << "";
   }
