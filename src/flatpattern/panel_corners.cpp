@@ -39,6 +39,19 @@
 
 namespace {
 
+// The unite the corner fills join the part with: no fence, not disjoint, the kernel's checks
+// left at their zero settings.
+QZ_BODY_boolean_o_t UniteOptions(QZ_logical_t mergeImprinted) {
+  QZ_BODY_boolean_o_t options{};
+  options.o_t_version = 14;
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = mergeImprinted;
+  options.fence = QZ_boolean_fence_none_c;
+  options.allow_disjoint = QZ_LOGICAL_false;
+  options.default_tol = 1e-5;
+  return options;
+}
+
 constexpr int kCloseCornerMergeRole = 1;
 constexpr int kMergeMapCurveKind = 7;
 constexpr int kNoRipReliefFaces = 901;
@@ -315,13 +328,7 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   FacePlace p1{}, p2{}, q1{}, q2{};
   for (auto [face, place] : {std::pair<int, FacePlace *>{l1, &p1}, {l2, &p2}, {g1, &q1}, {g2, &q2}})
     if (face && !PlaceOf(face, place)) return TW_E_FAIL;
-  QZ_BODY_boolean_o_t options{};
-  options.o_t_version = 14;
-  options.function = QZ_boolean_unite_c;
-  options.merge_imprinted = QZ_LOGICAL_false;
-  options.fence = QZ_boolean_fence_none_c;
-  options.allow_disjoint = QZ_LOGICAL_false;
-  options.default_tol = 1e-5;
+  QZ_BODY_boolean_o_t options = UniteOptions(QZ_LOGICAL_false);
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
   TWKernelArray<int> bodies;
   const int tools[1] = {static_cast<int>(block)};
@@ -1040,12 +1047,7 @@ int TWSMFillPanelCornerWithPrism(TAG_LIST *faces) {
     }
     return TW_E_FAIL;
   }
-  QZ_BODY_boolean_o_t options{};
-  options.o_t_version = 14;
-  options.function = QZ_boolean_unite_c;
-  options.merge_imprinted = QZ_LOGICAL_true;
-  options.fence = QZ_boolean_fence_none_c;
-  options.default_tol = 1e-5;
+  QZ_BODY_boolean_o_t options = UniteOptions(QZ_LOGICAL_true);
   QZ_boolean_r_t result{};
   const QZ_tag_t tool = prism;
   const int err = QZ_BODY_boolean_2(body, 1, &tool, &options, nullptr, &result);

@@ -232,6 +232,19 @@ TEST_F(BendReliefs, BodyFailsWhenTheFacesShareNoEdge) {
 
 namespace {
 
+// A tab grown by united blocks: its coplanar pieces joined into one bottom and one top, and its
+// side face on y = 0 that starts at x = 0.
+TabPart JoinedTab(TabPart t) {
+  EXPECT_EQ(QZ_TOPOL_delete_redundant(t.body), 0);
+  t.bottom = kbt::FaceAt(t.body, 2, 0.0);
+  EXPECT_EQ(kbt::FacesAt(t.body, 2, 0.0).size(), 1u);
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (box.coord[0] > -1e-9) t.side = f;
+  }
+  return t;
+}
+
 // The tab with a block x -50..0, y -30..150 beside it: the bottom is L-shaped and the bend
 // edge y = 0 ends at the concave corner (0, 0).
 TabPart MakeNotchedTab() {
@@ -243,14 +256,7 @@ TabPart MakeNotchedTab() {
   QZ_boolean_r_t results{};
   EXPECT_EQ(QZ_BODY_boolean_2(t.body, 1, &block, &options, nullptr, &results), 0);
   EXPECT_EQ(QZ_boolean_r_f(&results), 0);
-  EXPECT_EQ(QZ_TOPOL_delete_redundant(t.body), 0);  // one L-shaped bottom and top
-  t.bottom = kbt::FaceAt(t.body, 2, 0.0);
-  EXPECT_EQ(kbt::FacesAt(t.body, 2, 0.0).size(), 1u);
-  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0)) {
-    const QZ_BOX_t box = ktest::Box(f);
-    if (box.coord[0] > -1e-9) t.side = f;
-  }
-  return t;
+  return JoinedTab(t);  // one L-shaped bottom and top
 }
 
 TEST_F(BendReliefs, ExtensionOnlyAtAConcaveCorner) {
@@ -407,14 +413,7 @@ TabPart MakeFilletedTab() {
   options.function = QZ_boolean_unite_c;
   EXPECT_EQ(QZ_BODY_boolean_2(t.body, 3, tools, &options, nullptr, &results), 0);
   EXPECT_EQ(QZ_boolean_r_f(&results), 0);
-  EXPECT_EQ(QZ_TOPOL_delete_redundant(t.body), 0);
-  t.bottom = kbt::FaceAt(t.body, 2, 0.0);
-  EXPECT_EQ(kbt::FacesAt(t.body, 2, 0.0).size(), 1u);
-  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0)) {
-    const QZ_BOX_t box = ktest::Box(f);
-    if (box.coord[0] > -1e-9) t.side = f;
-  }
-  return t;
+  return JoinedTab(t);
 }
 
 TEST_F(BendReliefs, ExtensionAtASmoothCornerOnlyFromReliefVersionFour) {
