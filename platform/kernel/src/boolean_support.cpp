@@ -247,7 +247,12 @@ std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
 Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &inputs, const Handle(BRepTools_History) &first,
                                           const Handle(BRepTools_History) &second) {
   Handle(BRepTools_History) h = new BRepTools_History();
+  // Most sub-shapes of a large body go through both operations untouched: skip them cheaply.
+  const auto unchanged = [](const Handle(BRepTools_History) &k, const TopoDS_Shape &s) {
+    return k.IsNull() || (!k->IsRemoved(s) && k->Modified(s).IsEmpty());
+  };
   for (const TopoDS_Shape &s : inputs) {
+    if (unchanged(first, s) && unchanged(second, s)) continue;
     std::vector<TopoDS_Shape> fin;
     TopTools_MapOfShape seen;
     for (const TopoDS_Shape &m : history_images(first, s))
