@@ -3,6 +3,7 @@
 #include "input_checks.h"
 #include "boolean.h"
 
+#include "boolean_holdout.h"
 #include "boolean_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
@@ -11,6 +12,8 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -19,6 +22,7 @@
 #include <TopTools_ListOfShape.hxx>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace qzk;
 
@@ -68,6 +72,88 @@ bool all_removed(const Handle(BRepTools_History) &h, const std::vector<TopoDS_Sh
       }
     }
   return true;
+}
+
+// Options of one boolean as the core run reads them.
+struct BooleanRun {
+  TopoDS_Shape target;
+  int function = QZ_boolean_unite_c;
+  int fence = QZ_boolean_fence_none_c;
+  bool check = true, merge = false, glue = false, sheet_cut = false;
+  double fuzzy = 0;
+  std::vector<TopoDS_Shape> tools;
+  const std::vector<TopoDS_Shape> *subs = nullptr;  // every sub-shape of the target and tools
+  std::vector<TopoDS_Shape> keep_edges;             // edges the merge must keep
+};
+
+struct BooleanRunResult {
+  TopoDS_Shape result;
+  Handle(BRepTools_History) history;  // keyed by the target's and tools' sub-shapes
+  bool failed = false;                // the modeller or the check refused it
+  bool no_clash = false;
+};
+
+// The room left round the tools: the fuzzy reach and a margin for the boxes' own looseness.
+double hold_out_gap(double fuzzy, const std::vector<TopoDS_Shape> &tools) {
+  Bnd_Box b;
+  for (const TopoDS_Shape &t : tools) BRepBndLib::Add(t, b, false);
+  const double size = b.IsVoid() ? 0 : std::sqrt(b.SquareExtent());
+  return 10 * std::max(fuzzy, Precision::Confusion()) + 1e-6 * size;
+}
+
+// The boolean on the target with its far features held out (or none held), the merge and the
+// check on that, then the features put back. Changes nothing in the session.
+QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRunResult *out) {
+  *out = BooleanRunResult{};
+  const TopoDS_Shape &target = held.reduced();
+  std::vector<TopoDS_Shape> inputs{target};
+  inputs.insert(inputs.end(), r.tools.begin(), r.tools.end());
+  const bool check_inverted = some_solid_inside_out(inputs);
+  TopoDS_Shape result;
+  Handle(BRepTools_History) history;
+  if (r.sheet_cut) {
+    std::vector<SidedPiece> pieces;
+    const QZ_error_t e = split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted);
+    if (e == QZ_ERROR_modelling_failure) {
+      out->failed = true;
+      return QZ_ERROR_no_errors;
+    }
+    if (e) return e;
+    const bool fenced = r.fence == QZ_boolean_fence_front_c || r.fence == QZ_boolean_fence_back_c;
+    const int want = r.fence == QZ_boolean_fence_front_c ? 1 : -1;
+    std::vector<TopoDS_Shape> kept;
+    for (const SidedPiece &p : pieces)
+      if (!fenced || p.side == want) kept.push_back(p.shape);
+    result = assemble(kept);
+  } else if (!run_bop(r.function, target, r.tools, r.fuzzy, r.glue, check_inverted, &result, &history) &&
+             !(r.fuzzy > 0 && run_bop(r.function, target, r.tools, 0, r.glue, check_inverted, &result, &history))) {
+    out->failed = true;
+    return QZ_ERROR_no_errors;
+  }
+  out->no_clash = r.function == QZ_boolean_subtract_c && !r.sheet_cut && untouched(history, target) &&
+                  all_removed(history, r.tools, result);
+  if (out->no_clash) {
+    // The target stays as it was (same shape, every tag kept); the tools are consumed.
+    out->result = r.target;
+    return QZ_ERROR_no_errors;
+  }
+  history = chain_histories(*r.subs, held.history(), history);
+  if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history);
+  // With the check asked for, a result the analyser rejects is refused and nothing changes.
+  if (r.check && !result.IsNull()) {
+    if (!changes_are_valid(result, inputs)) {
+      out->failed = true;
+      return QZ_ERROR_no_errors;
+    }
+  }
+  Handle(BRepTools_History) put_back;
+  if (!held.restore(result, history, &out->result, &put_back)) {
+    out->failed = true;
+    return QZ_ERROR_no_errors;
+  }
+  out->history = chain_histories(*r.subs, history, put_back);
+  if (r.check && !out->result.IsNull()) note_outward_solids(out->result);
+  return QZ_ERROR_no_errors;
 }
 
 }  // namespace
@@ -137,55 +223,41 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   sources.insert(sources.end(), tools.begin(), tools.end());
   std::vector<TopoDS_Shape> inputs{tb->shape};
   inputs.insert(inputs.end(), tool_shapes.begin(), tool_shapes.end());
-  std::vector<TopoDS_Shape> subs = sub_shapes(inputs);
+  const std::vector<TopoDS_Shape> subs = sub_shapes(inputs);
 
-  TopoDS_Shape result;
-  Handle(BRepTools_History) history;
-  const bool fenced = o.fence == QZ_boolean_fence_front_c || o.fence == QZ_boolean_fence_back_c;
-  const bool sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
-  const bool check_inverted = some_solid_inside_out(inputs);
-  if (sheet_cut) {
-    std::vector<SidedPiece> pieces;
-    QZ_error_t e = split_by_sheets(tb->shape, tool_shapes, fuzzy, &pieces, &history, check_inverted);
-    if (e == QZ_ERROR_modelling_failure) {
-      out->status = QZ_boolean_result_failed_c;
-      out->problems.push_back(QZ_boolean_problem_modeller_c);
-      return QZ_ERROR_no_errors;
-    }
-    if (e) return e;
-    std::vector<TopoDS_Shape> kept;
-    int want = o.fence == QZ_boolean_fence_front_c ? 1 : -1;
-    for (const SidedPiece &p : pieces)
-      if (!fenced || p.side == want) kept.push_back(p.shape);
-    result = assemble(kept);
-  } else if (!run_bop(o.function, tb->shape, tool_shapes, fuzzy, glue, check_inverted, &result, &history) &&
-             !(fuzzy > 0 && run_bop(o.function, tb->shape, tool_shapes, 0, glue, check_inverted, &result, &history))) {
+  BooleanRun run;
+  run.target = tb->shape;
+  run.function = o.function;
+  run.fence = o.fence;
+  run.check = o.check_fa == QZ_boolean_check_fa_yes_c;
+  run.merge = o.merge_imprinted != 0;
+  run.fuzzy = fuzzy;
+  run.glue = glue;
+  run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
+  run.tools = tool_shapes;
+  run.subs = &subs;
+  run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
+  // Far features held out first; whatever does not come out clean that way is run again on the
+  // whole body, so holding out never changes an answer.
+  BooleanRunResult done_run;
+  const HeldFeatures held(tb->shape, tool_shapes, hold_out_gap(fuzzy, tool_shapes));
+  QZ_error_t err = QZ_ERROR_no_errors;
+  bool whole = !held.holds_any();
+  if (!whole) {
+    err = run_boolean(run, held, &done_run);
+    whole = err || done_run.failed;
+  }
+  if (whole) err = run_boolean(run, HeldFeatures(tb->shape), &done_run);
+  if (err) return err;
+  if (done_run.failed) {
     out->status = QZ_boolean_result_failed_c;
     out->problems.push_back(QZ_boolean_problem_modeller_c);
     return QZ_ERROR_no_errors;
   }
-  history = chain_histories(subs, history, nullptr);
-
+  TopoDS_Shape result = done_run.result;
+  Handle(BRepTools_History) history = done_run.history;
+  const bool no_clash = done_run.no_clash;
   Snapshot before = snapshot_of(s, sources);
-  const bool no_clash = o.function == QZ_boolean_subtract_c && !sheet_cut && untouched(history, tb->shape) &&
-                        all_removed(history, tool_shapes, result);
-  if (no_clash) {
-    // The target stays as it was (same shape, every tag kept); the tools are consumed.
-    result = tb->shape;
-    history = nullptr;
-  } else if (o.merge_imprinted && !result.IsNull()) {
-    result = merge_redundant(result, no_merge_edges(s, sources), subs, &history);
-  }
-
-  // With the check asked for, a result the analyser rejects is refused and nothing changes.
-  if (!no_clash && o.check_fa == QZ_boolean_check_fa_yes_c && !result.IsNull()) {
-    if (!changes_are_valid(result, inputs)) {
-      out->status = QZ_boolean_result_failed_c;
-      out->problems.push_back(QZ_boolean_problem_modeller_c);
-      return QZ_ERROR_no_errors;
-    }
-    note_outward_solids(result);
-  }
   std::vector<TopoDS_Shape> pieces = pieces_of(result);
   target_piece_first(*tb->view, history, &pieces);
   RebindRequest req;

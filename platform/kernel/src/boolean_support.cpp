@@ -35,15 +35,6 @@ namespace {
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
-// Images of a sub-shape through a history: itself when untouched, nothing when removed.
-std::vector<TopoDS_Shape> images(const Handle(BRepTools_History) &h, const TopoDS_Shape &s) {
-  if (h.IsNull()) return {s};
-  if (h->IsRemoved(s)) return {};
-  const TopTools_ListOfShape &m = h->Modified(s);
-  if (m.IsEmpty()) return {s};
-  return std::vector<TopoDS_Shape>(m.begin(), m.end());
-}
-
 int find_root(std::vector<int> &parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
@@ -121,6 +112,14 @@ int loose_side(const TopoDS_Shape &piece, const std::vector<TopoDS_Shape> &sheet
 
 }  // namespace
 
+std::vector<TopoDS_Shape> history_images(const Handle(BRepTools_History) &h, const TopoDS_Shape &s) {
+  if (h.IsNull()) return {s};
+  if (h->IsRemoved(s)) return {};
+  const TopTools_ListOfShape &m = h->Modified(s);
+  if (m.IsEmpty()) return {s};
+  return std::vector<TopoDS_Shape>(m.begin(), m.end());
+}
+
 bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n) {
   Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
   if (surf.IsNull()) return false;
@@ -167,7 +166,7 @@ std::vector<TrackRec> track_changes(const Session &s, const Snapshot &before, co
     std::vector<QZ_tag_t> product_order;
     for (size_t k = 0; k < ents.size(); ++k) {
       std::vector<QZ_tag_t> prods;
-      for (const TopoDS_Shape &m : images(h, ents[k].shape))
+      for (const TopoDS_Shape &m : history_images(h, ents[k].shape))
         if (QZ_tag_t t = tag_of(m)) prods.push_back(t);
       std::sort(prods.begin(), prods.end());
       prods.erase(std::unique(prods.begin(), prods.end()), prods.end());
@@ -193,7 +192,7 @@ std::vector<TrackRec> track_changes(const Session &s, const Snapshot &before, co
         continue;
       }
       const auto &e = ents[ks[0]];
-      bool same = images(h, e.shape).size() == 1 && images(h, e.shape)[0].IsSame(e.shape);
+      bool same = history_images(h, e.shape).size() == 1 && history_images(h, e.shape)[0].IsSame(e.shape);
       if (!same) out.push_back({QZ_TOPOL_track_derive_c, origs, {p}, klass});
     }
     for (const BodyData *bd : res)
@@ -248,11 +247,16 @@ std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
 Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &inputs, const Handle(BRepTools_History) &first,
                                           const Handle(BRepTools_History) &second) {
   Handle(BRepTools_History) h = new BRepTools_History();
+  // Most sub-shapes of a large body go through both operations untouched: skip them cheaply.
+  const auto unchanged = [](const Handle(BRepTools_History) &k, const TopoDS_Shape &s) {
+    return k.IsNull() || (!k->IsRemoved(s) && k->Modified(s).IsEmpty());
+  };
   for (const TopoDS_Shape &s : inputs) {
+    if (unchanged(first, s) && unchanged(second, s)) continue;
     std::vector<TopoDS_Shape> fin;
     TopTools_MapOfShape seen;
-    for (const TopoDS_Shape &m : images(first, s))
-      for (const TopoDS_Shape &m2 : images(second, m))
+    for (const TopoDS_Shape &m : history_images(first, s))
+      for (const TopoDS_Shape &m2 : history_images(second, m))
         if (seen.Add(m2)) fin.push_back(m2);
     if (fin.empty()) {
       h->Remove(s);
@@ -335,7 +339,7 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   ShapeUpgrade_UnifySameDomain usd(shape, Standard_True, Standard_True, Standard_False);
   TopTools_MapOfShape keep;
   for (const TopoDS_Shape &e : keep_edges)
-    for (const TopoDS_Shape &m : images(*history, e)) keep.Add(m);
+    for (const TopoDS_Shape &m : history_images(*history, e)) keep.Add(m);
   if (!keep.IsEmpty()) usd.KeepShapes(keep);
   usd.Build();
   TopoDS_Shape merged = usd.Shape();
@@ -406,7 +410,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
   std::unordered_map<const void *, TopoDS_Face> sheet_face_of;
   for (const TopoDS_Shape &sh : sheets)
     for (TopExp_Explorer ex(sh, TopAbs_FACE); ex.More(); ex.Next())
-      for (const TopoDS_Shape &m : images(*history, ex.Current())) sheet_face_of[key(m)] = TopoDS::Face(ex.Current());
+      for (const TopoDS_Shape &m : history_images(*history, ex.Current())) sheet_face_of[key(m)] = TopoDS::Face(ex.Current());
   pieces->clear();
   // Faces and edges outside solids go to their side one by one: the pieces of a cut sheet or
   // wire still share the cut edge or vertex.
@@ -436,7 +440,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
 
 void target_piece_first(const TopoView &tv, const Handle(BRepTools_History) &h, std::vector<TopoDS_Shape> *pieces) {
   for (const TopoDS_Face &f : tv.face_shapes)
-    for (const TopoDS_Shape &m : images(h, f))
+    for (const TopoDS_Shape &m : history_images(h, f))
       for (size_t i = 0; i < pieces->size(); ++i) {
         for (TopExp_Explorer ex((*pieces)[i], TopAbs_FACE); ex.More(); ex.Next())
           if (ex.Current().IsSame(m)) {

@@ -40,6 +40,10 @@ std::vector<TrackRec> track_changes(const Session &s, const Snapshot &before, co
                                     const std::vector<QZ_tag_t> &result_bodies);
 void write_tracking(const std::vector<TrackRec> &recs, QZ_TOPOL_track_r_t *out);
 
+// What a sub-shape became through a history: itself when untouched (or the history is null),
+// nothing when removed.
+std::vector<TopoDS_Shape> history_images(const Handle(BRepTools_History) &h, const TopoDS_Shape &s);
+
 // The history of two operations run one after the other, for every face, edge and vertex of
 // the inputs (the OpenCASCADE merge loses inputs the first operation left untouched).
 Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &inputs, const Handle(BRepTools_History) &first,

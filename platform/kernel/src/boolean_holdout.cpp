@@ -1,0 +1,321 @@
+#include "boolean_holdout.h"
+
+#include "boolean_support.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <BOPTools_BoxTree.hxx>
+#include <Bnd_Box.hxx>
+#include <Bnd_Tools.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
+#include <ElSLib.hxx>
+#include <Precision.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Pnt2d.hxx>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qzk {
+namespace {
+
+const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
+
+bool is_planar(const TopoDS_Face &f) { return BRepAdaptor_Surface(f, false).GetType() == GeomAbs_Plane; }
+
+// The outward normal of a planar face as it sits in its solid.
+gp_Dir plane_normal(const TopoDS_Face &f) {
+  gp_Dir n = BRepAdaptor_Surface(f, false).Plane().Axis().Direction();
+  return f.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
+}
+
+// Where points of a planar face's plane lie against the face; built once for many points.
+class PlaneClassifier {
+ public:
+  explicit PlaneClassifier(const TopoDS_Face &f)
+      : plane_(BRepAdaptor_Surface(f, false).Plane()), inside_(f, Precision::Confusion()) {}
+  TopAbs_State state(const gp_Pnt &p) const {
+    double u = 0, v = 0;
+    ElSLib::Parameters(plane_, p, u, v);
+    return inside_.Perform(gp_Pnt2d(u, v));
+  }
+
+ private:
+  gp_Pln plane_;
+  BRepTopAdaptor_FClass2d inside_;
+};
+
+int find_root(std::vector<int> &parent, int i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// A face's box. A planar region lies within the box of its boundary, which the edges give
+// cheaply even for a face with hundreds of loops.
+Bnd_Box face_box(const TopoDS_Face &f, bool planar) {
+  Bnd_Box b;
+  if (planar)
+    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) BRepBndLib::Add(e.Current(), b, false);
+  else BRepBndLib::Add(f, b, false);
+  return b;
+}
+
+}  // namespace
+
+HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap)
+    : reduced_(target), history_(new BRepTools_History()) {
+  if (tools.empty() || target.IsNull() || !TopExp_Explorer(target, TopAbs_SOLID).More()) return;
+  if (TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More()) return;  // faces outside solids
+  Bnd_Box reach;
+  for (const TopoDS_Shape &t : tools) BRepBndLib::Add(t, reach, false);
+  if (reach.IsVoid()) return;
+  reach.Enlarge(gap);
+
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(target, TopAbs_FACE, faces);
+  const int n = faces.Extent();
+  std::vector<char> planar(n), far(n);
+  std::vector<Bnd_Box> boxes(n);
+  bool any_far = false;
+  for (int i = 0; i < n; ++i) {
+    const TopoDS_Face &f = TopoDS::Face(faces(i + 1));
+    planar[i] = is_planar(f);
+    boxes[i] = face_box(f, planar[i]);
+    far[i] = !boxes[i].IsVoid() && boxes[i].IsOut(reach);
+    any_far = any_far || far[i];
+  }
+  if (!any_far) return;
+
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(target, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  // The distinct faces of each edge (a seam lists its face twice).
+  std::vector<std::vector<int>> faces_of(edge_faces.Extent());
+  for (int e = 1; e <= edge_faces.Extent(); ++e) {
+    std::vector<int> &of = faces_of[e - 1];
+    for (const TopoDS_Shape &f : edge_faces(e)) {
+      const int i = faces.FindIndex(f) - 1;
+      if (std::find(of.begin(), of.end(), i) == of.end()) of.push_back(i);
+    }
+  }
+  // The inner loops of planar faces: where a feature may end. Far faces are grouped across every
+  // other edge, so that a far face holding loops stays apart from what it holds.
+  struct InnerLoop {
+    int face;
+    TopoDS_Wire wire;  // oriented as in the face
+    int n_edges;
+  };
+  std::vector<InnerLoop> inner;
+  std::vector<std::vector<int>> loops_of_edge(edge_faces.Extent());
+  for (int i = 0; i < n; ++i) {
+    const TopoDS_Face &f = TopoDS::Face(faces(i + 1));
+    if (!planar[i]) continue;
+    int wires = 0;
+    for (TopoDS_Iterator w(f); w.More(); w.Next()) wires += w.Value().ShapeType() == TopAbs_WIRE;
+    if (wires < 2) continue;
+    const TopoDS_Wire outer = BRepTools::OuterWire(f);
+    for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+      if (w.Value().ShapeType() != TopAbs_WIRE || w.Value().IsSame(outer)) continue;
+      TopTools_IndexedMapOfShape edges;
+      TopExp::MapShapes(w.Value(), TopAbs_EDGE, edges);
+      for (int k = 1; k <= edges.Extent(); ++k) loops_of_edge[edge_faces.FindIndex(edges(k)) - 1].push_back(int(inner.size()));
+      inner.push_back({i, TopoDS::Wire(w.Value()), edges.Extent()});
+    }
+  }
+  std::vector<int> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  for (int e = 0; e < edge_faces.Extent(); ++e) {
+    const std::vector<int> &of = faces_of[e];
+    if (of.size() == 2 && far[of[0]] && far[of[1]] && loops_of_edge[e].empty())
+      parent[find_root(parent, of[0])] = find_root(parent, of[1]);
+  }
+  std::unordered_map<int, std::vector<int>> groups;
+  for (int i = 0; i < n; ++i)
+    if (far[i]) groups[find_root(parent, i)].push_back(i);
+
+  // Every face's box, for the test that nothing else passes through the space a feature will be
+  // closed over (OpenCASCADE's booleans take no self-intersecting argument).
+  BOPTools_BoxTree tree;
+  tree.SetSize(n);
+  for (int i = 0; i < n; ++i)
+    if (!boxes[i].IsVoid()) tree.Add(i, Bnd_Tools::Bnd2BVH(boxes[i]));
+  tree.Build();
+  BRepTools_ReShape reshape;
+  std::unordered_map<int, std::vector<TopoDS_Wire>> held_loops;  // face index -> wires taken out
+  std::vector<char> in(n, 0);  // 1: in the feature, 2: holds one of its loops
+  for (auto &[root, members] : groups) {
+    Bnd_Box box;
+    for (int i : members) box.Add(boxes[i]);
+    if (!box.IsOut(reach)) continue;
+    for (int i : members) in[i] = 1;
+    // The feature's boundary must run along whole inner loops of the faces round it.
+    std::unordered_map<int, int> on_border;  // inner loop -> its edges on the feature's boundary
+    std::unordered_set<int> seen;
+    bool ok = true;
+    for (int i : members) {
+      for (TopExp_Explorer ex(faces(i + 1), TopAbs_EDGE); ex.More() && ok; ex.Next()) {
+        const int e = edge_faces.FindIndex(ex.Current()) - 1;
+        const std::vector<int> &of = faces_of[e];
+        if (!seen.insert(e).second || std::all_of(of.begin(), of.end(), [&](int k) { return in[k] == 1; })) continue;
+        if (of.size() != 2) {
+          ok = false;
+          break;
+        }
+        const int holder = in[of[0]] == 1 ? of[1] : of[0];
+        const std::vector<int> &loops = loops_of_edge[e];
+        const auto loop = std::find_if(loops.begin(), loops.end(), [&](int l) { return inner[l].face == holder; });
+        if (loop == loops.end()) ok = false;
+        else ++on_border[*loop];
+      }
+    }
+    ok = ok && !on_border.empty();
+    for (const auto &[loop, count] : on_border) {
+      ok = ok && count == inner[loop].n_edges;
+      in[inner[loop].face] = 2;
+    }
+    if (ok) {
+      BOPTools_BoxTreeSelector near;
+      near.SetBox(Bnd_Tools::Bnd2BVH(box));
+      near.SetBVHSet(&tree);
+      near.Select();
+      for (const int i : near.Indices())
+        if (!in[i]) ok = false;
+    }
+    for (int i : members) in[i] = 0;
+    for (const auto &[loop, count] : on_border) in[inner[loop].face] = 0;
+    if (!ok) continue;
+    Feature feature;
+    for (int i : members) {
+      feature.faces.push_back(TopoDS::Face(faces(i + 1)));
+      reshape.Remove(faces(i + 1));
+    }
+    for (const auto &[loop, count] : on_border) {
+      feature.loops.push_back({TopoDS::Face(faces(inner[loop].face + 1)), inner[loop].wire});
+      held_loops[inner[loop].face].push_back(inner[loop].wire);
+    }
+    features_.push_back(std::move(feature));
+  }
+  if (features_.empty()) return;
+  BRep_Builder bb;
+  for (const auto &[holder, wires] : held_loops) {
+    const TopoDS_Face &hf = TopoDS::Face(faces(holder + 1));
+    TopoDS_Face stand_in = TopoDS::Face(hf.EmptyCopied());
+    for (TopoDS_Iterator w(hf); w.More(); w.Next())
+      if (std::none_of(wires.begin(), wires.end(), [&](const TopoDS_Wire &h) { return h.IsSame(w.Value()); }))
+        bb.Add(stand_in, w.Value());
+    reshape.Replace(hf, stand_in);
+    history_->AddModified(hf, stand_in);
+  }
+  reduced_ = reshape.Apply(target, TopAbs_FACE);
+}
+
+bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_History) &history, TopoDS_Shape *restored,
+                           Handle(BRepTools_History) *restore_history) const {
+  *restored = result;
+  *restore_history = new BRepTools_History();
+  if (!holds_any()) return true;
+  if (result.IsNull()) return false;
+  TopTools_IndexedDataMapOfShapeListOfShape face_shells;
+  TopExp::MapShapesAndAncestors(result, TopAbs_FACE, TopAbs_SHELL, face_shells);
+
+  struct Receiver {
+    TopoDS_Face image;         // as it sits in the result
+    TopoDS_Face holder;        // the target's face whose loops it takes
+    std::vector<TopoDS_Wire> wires;
+  };
+  std::vector<Receiver> receivers;
+  std::unordered_map<const void *, size_t> receiver_of;
+  struct ShellChange {
+    TopoDS_Shape shell;
+    std::vector<TopoDS_Face> added;
+  };
+  std::vector<ShellChange> shells;
+  std::unordered_map<const void *, size_t> shell_of;
+
+  std::unordered_map<const void *, std::unique_ptr<PlaneClassifier>> classifiers;
+  for (const Feature &feature : features_) {
+    const void *feature_shell = nullptr;
+    for (const Loop &loop : feature.loops) {
+      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(TopExp_Explorer(loop.wire, TopAbs_VERTEX).Current()));
+      const gp_Dir normal = plane_normal(loop.face);
+      TopoDS_Face found;
+      for (const TopoDS_Shape &m : history_images(history, loop.face)) {
+        const int at = face_shells.FindIndex(m);
+        if (at == 0) continue;
+        const TopoDS_Face &image = TopoDS::Face(face_shells.FindKey(at));
+        if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) continue;
+        auto c = classifiers.find(key(image));
+        if (c == classifiers.end())
+          c = classifiers.emplace(key(image), std::make_unique<PlaneClassifier>(image)).first;
+        if (c->second->state(p) != TopAbs_IN) continue;
+        if (!found.IsNull()) return false;
+        found = image;
+      }
+      if (found.IsNull()) return false;
+      const TopTools_ListOfShape &holding = face_shells.FindFromKey(found);
+      if (holding.Extent() != 1) return false;
+      const void *sh = key(holding.First());
+      if (feature_shell && feature_shell != sh) return false;
+      if (!feature_shell) {
+        feature_shell = sh;
+        if (shell_of.emplace(sh, shells.size()).second) shells.push_back({holding.First(), {}});
+      }
+      auto r = receiver_of.emplace(key(found), receivers.size());
+      if (r.second) receivers.push_back({found, loop.face, {}});
+      receivers[r.first->second].wires.push_back(loop.wire);
+    }
+    std::vector<TopoDS_Face> &added = shells[shell_of[feature_shell]].added;
+    added.insert(added.end(), feature.faces.begin(), feature.faces.end());
+  }
+
+  BRep_Builder bb;
+  std::unordered_map<const void *, TopoDS_Face> replacement;
+  for (const Receiver &r : receivers) {
+    TopoDS_Face face;
+    // A face the boolean left alone that takes back every loop it gave is the target's own face.
+    const TopTools_ListOfShape &stand_in = history_->Modified(r.holder);
+    size_t n_given = 0;
+    for (const Feature &f : features_)
+      for (const Loop &l : f.loops) n_given += l.face.IsSame(r.holder);
+    if (!stand_in.IsEmpty() && stand_in.First().IsSame(r.image) && r.wires.size() == n_given) {
+      face = r.holder;
+      face.Orientation(r.image.Orientation() == stand_in.First().Orientation() ? r.holder.Orientation()
+                                                                                 : TopAbs::Reverse(r.holder.Orientation()));
+    } else {
+      face = TopoDS::Face(r.image.EmptyCopied());
+      for (TopoDS_Iterator w(r.image); w.More(); w.Next()) bb.Add(face, w.Value());
+      for (const TopoDS_Wire &w : r.wires) bb.Add(face, w);
+    }
+    replacement[key(r.image)] = face;
+    (*restore_history)->AddModified(r.image, face);
+  }
+  BRepTools_ReShape reshape;
+  for (const ShellChange &c : shells) {
+    TopoDS_Shell shell = TopoDS::Shell(c.shell.EmptyCopied());
+    for (TopoDS_Iterator f(c.shell); f.More(); f.Next()) {
+      auto r = replacement.find(key(f.Value()));
+      bb.Add(shell, r == replacement.end() ? f.Value() : r->second);
+    }
+    for (const TopoDS_Face &f : c.added) bb.Add(shell, f);
+    shell.Closed(c.shell.Closed());
+    reshape.Replace(c.shell, shell);
+  }
+  *restored = reshape.Apply(result, TopAbs_SHELL);
+  return true;
+}
+
+}  // namespace qzk
