@@ -7,9 +7,9 @@
 #include <TopTools_ListOfShape.hxx>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -133,12 +133,16 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
   QZ_tag_t partition = req.partition ? req.partition : s.current_partition;
   if (!copy && !src.empty()) partition = s.find(src[0].body)->partition;
 
+  // Faces a change leaves as they were are not walked again; a copy shares no faces with its source.
+  std::vector<const TopoView *> hints;
+  if (!copy)
+    for (const Source &sr : src) hints.push_back(sr.bd->view.get());
   std::vector<Result> res;
   for (const TopoDS_Shape &shape : req.results) {
     if (shape.IsNull()) continue;
     Result r;
     r.shape = shape;
-    r.view = std::make_shared<TopoView>(build_view(shape));
+    r.view = std::make_shared<TopoView>(build_view(shape, hints));
     r.bd = std::make_shared<BodyData>();
     r.bd->shape = shape;
     r.bd->view = r.view;
@@ -269,12 +273,16 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
   std::unordered_set<QZ_tag_t> used;
   // Fins by face and edge; the sense decides between the two fins of an edge on one face and
   // may have turned (reversal, reflection).
-  std::map<std::pair<QZ_tag_t, QZ_tag_t>, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
+  auto face_edge = [](QZ_tag_t face, QZ_tag_t edge) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(face)) << 32 | static_cast<uint32_t>(edge);
+  };
+  std::unordered_map<uint64_t, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
   for (const auto &sr : src) {
     const TopoView &ov = *sr.bd->view;
+    old_fins.reserve(old_fins.size() + ov.fins.size());
     for (size_t i = 0; i < ov.fins.size(); ++i) {
       const auto &f = ov.fins[i];
-      old_fins[{sr.bd->faces[f.face], sr.bd->edges[f.edge]}].push_back({sr.bd->fins[i], f.positive});
+      old_fins[face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge])].push_back({sr.bd->fins[i], f.positive});
     }
   }
   for (auto &r : res) {
@@ -282,7 +290,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
     r.bd->fins.assign(v.fins.size(), 0);
     for (size_t i = 0; i < v.fins.size(); ++i) {
       const auto &f = v.fins[i];
-      auto it = old_fins.find({origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)});
+      auto it = old_fins.find(face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)));
       QZ_tag_t cand = 0;
       if (it != old_fins.end()) {
         for (auto [ot, pos] : it->second)
@@ -296,20 +304,29 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
   // have grown edges in the same face.
   struct OldLoop {
     QZ_tag_t tag;
-    std::set<QZ_tag_t> edges;
     QZ_tag_t vertex;  // of an isolated-vertex loop
   };
-  std::map<QZ_tag_t, std::vector<OldLoop>> old_loops;
+  // An old face's loops, and for each old edge the loops of that face holding it.
+  struct OldLoops {
+    std::vector<OldLoop> loops;
+    std::unordered_map<QZ_tag_t, std::vector<int>> by_edge;
+  };
+  std::unordered_map<QZ_tag_t, OldLoops> old_loops;
   for (const auto &sr : src) {
     const TopoView &ov = *sr.bd->view;
     for (size_t i = 0; i < ov.loops.size(); ++i) {
-      std::set<QZ_tag_t> edges;
-      for (int f : ov.loops[i].fins) edges.insert(sr.bd->edges[ov.fins[f].edge]);
       const int vx = ov.loops[i].vertex;
-      old_loops[sr.bd->faces[ov.loops[i].face]].push_back(
-          {sr.bd->loops[i], edges, vx >= 0 ? sr.bd->vertices[vx] : 0});
+      OldLoops &face_loops = old_loops[sr.bd->faces[ov.loops[i].face]];
+      const int at = static_cast<int>(face_loops.loops.size());
+      face_loops.loops.push_back({sr.bd->loops[i], vx >= 0 ? sr.bd->vertices[vx] : 0});
+      for (int f : ov.loops[i].fins) {
+        std::vector<int> &holders = face_loops.by_edge[sr.bd->edges[ov.fins[f].edge]];
+        if (holders.empty() || holders.back() != at) holders.push_back(at);
+      }
     }
   }
+  std::vector<size_t> shared;  // per old loop of the face: fins of the new loop on its edges
+  std::vector<int> touched;    // the old loops with any
   for (auto &r : res) {
     const TopoView &v = *r.view;
     r.bd->loops.assign(v.loops.size(), 0);
@@ -317,17 +334,27 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       auto it = old_loops.find(origin_tag(r, kFace, v.loops[i].face));
       QZ_tag_t best = 0;
       if (it != old_loops.end()) {
+        // The free old loop sharing most edges with it, the first of them on a tie.
+        const OldLoops &face_loops = it->second;
+        if (shared.size() < face_loops.loops.size()) shared.resize(face_loops.loops.size(), 0);
+        touched.clear();
+        for (int f : v.loops[i].fins) {
+          auto held = face_loops.by_edge.find(origin_tag(r, kEdge, v.fins[f].edge));
+          if (held == face_loops.by_edge.end()) continue;
+          for (int k : held->second)
+            if (shared[k]++ == 0) touched.push_back(k);
+        }
+        std::sort(touched.begin(), touched.end());
         size_t best_n = 0;
-        for (const OldLoop &ol : it->second) {
-          if (used.count(ol.tag)) continue;
-          size_t n = 0;
-          for (int f : v.loops[i].fins) n += ol.edges.count(origin_tag(r, kEdge, v.fins[f].edge));
-          if (n > best_n) best = ol.tag, best_n = n;
+        for (int k : touched) {
+          if (shared[k] > best_n && !used.count(face_loops.loops[k].tag))
+            best = face_loops.loops[k].tag, best_n = shared[k];
+          shared[k] = 0;
         }
         if (!best) {
           std::set<QZ_tag_t> vertices;
           for (int x : v.loop_vertices(static_cast<int>(i))) vertices.insert(origin_tag(r, kVertex, x));
-          for (const OldLoop &ol : it->second)
+          for (const OldLoop &ol : face_loops.loops)
             if (ol.vertex && !used.count(ol.tag) && vertices.count(ol.vertex)) {
               best = ol.tag;
               break;
@@ -339,7 +366,10 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
     }
   }
   // Shells by side and the faces, edges and vertices they hold.
-  std::map<std::pair<bool, QZ_tag_t>, std::vector<QZ_tag_t>> shells_by_member;
+  auto side_member = [](bool inside, QZ_tag_t member) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(member)) << 1 | (inside ? 1 : 0);
+  };
+  std::unordered_map<uint64_t, std::vector<QZ_tag_t>> shells_by_member;
   std::unordered_map<QZ_tag_t, QZ_tag_t> old_shell_region;  // old shell -> old region tag
   std::unordered_map<QZ_tag_t, QZ_tag_t> shell_old_of_new;
   for (const auto &sr : src) {
@@ -348,9 +378,9 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       const auto &sh = ov.shells[i];
       QZ_tag_t st = sr.bd->shells[i];
       old_shell_region[st] = sr.bd->regions[sh.region];
-      for (int f : sh.faces) shells_by_member[{sh.inside, sr.bd->faces[f]}].push_back(st);
-      for (int e : sh.edges) shells_by_member[{sh.inside, sr.bd->edges[e]}].push_back(st);
-      for (int x : sh.vertices) shells_by_member[{sh.inside, sr.bd->vertices[x]}].push_back(st);
+      for (int f : sh.faces) shells_by_member[side_member(sh.inside, sr.bd->faces[f])].push_back(st);
+      for (int e : sh.edges) shells_by_member[side_member(sh.inside, sr.bd->edges[e])].push_back(st);
+      for (int x : sh.vertices) shells_by_member[side_member(sh.inside, sr.bd->vertices[x])].push_back(st);
     }
   }
   for (auto &r : res) {
@@ -360,7 +390,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       const auto &sh = v.shells[i];
       std::map<QZ_tag_t, size_t> votes;
       auto vote = [&](QZ_tag_t member) {
-        auto it = shells_by_member.find({sh.inside, member});
+        auto it = shells_by_member.find(side_member(sh.inside, member));
         if (it != shells_by_member.end())
           for (QZ_tag_t ot : it->second) ++votes[ot];
       };

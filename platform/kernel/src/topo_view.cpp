@@ -10,14 +10,13 @@
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Wire.hxx>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -31,18 +30,112 @@ void push_unique(std::vector<T> &v, std::unordered_set<T> &seen, T x) {
   if (seen.insert(x).second) v.push_back(x);
 }
 
-// The edges of a wire in walking order, composed with the face's orientation.
-std::vector<TopoDS_Edge> wire_edges(const TopoDS_Wire &w, const TopoDS_Face &f) {
-  std::vector<TopoDS_Edge> out;
-  int n = 0;
-  for (TopoDS_Iterator it(w); it.More(); it.Next()) ++n;
-  for (BRepTools_WireExplorer wex(w, f); wex.More(); wex.Next()) out.push_back(wex.Current());
-  if (static_cast<int>(out.size()) != n) {
-    // The explorer drops edges it cannot chain (open or odd wires); keep the stored order then.
-    out.clear();
-    for (TopoDS_Iterator it(w); it.More(); it.Next()) out.push_back(TopoDS::Edge(it.Value()));
+// The order (as positions in the stored order) in which BRepTools_WireExplorer walks the edges of
+// a wire when that walk is forced: every edge forward or reversed and open, each vertex starting
+// one edge and ending one, one cycle. The explorer then starts at the first edge and at each end
+// takes the one edge starting there; doing that here skips its maps and tolerance look-ups, which
+// dominate a view of a body with many holes. False (order untouched) when the walk is not forced.
+bool walk_forced_cycle(const std::vector<TopoDS_Edge> &edges, std::vector<int> *order) {
+  constexpr size_t kMaxForced = 64;  // the pairwise vertex matching below is quadratic
+  const size_t n = edges.size();
+  if (n < 2) return true;  // the explorer gives a lone edge back whatever it is
+  if (n > kMaxForced) return false;
+  std::vector<TopoDS_Vertex> first(n), last(n);
+  double tol = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const TopAbs_Orientation o = edges[k].Orientation();
+    if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) return false;
+    TopExp::Vertices(edges[k], first[k], last[k], Standard_True);
+    if (first[k].IsNull() || last[k].IsNull() || first[k].IsSame(last[k])) return false;
+    tol = std::max({tol, BRep_Tool::Tolerance(first[k]), BRep_Tool::Tolerance(last[k])});
+  }
+  if (tol < Precision::Confusion()) return false;  // the explorer gives up on such wires
+  std::vector<int> next(n, -1);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t j = 0; j < n; ++j) {
+      if (j > k && first[j].IsSame(first[k])) return false;
+      if (!first[j].IsSame(last[k])) continue;
+      if (next[k] >= 0) return false;
+      next[k] = static_cast<int>(j);
+    }
+  std::vector<int> walk;
+  walk.reserve(n);
+  int k = 0;
+  do {
+    if (k < 0) return false;  // open
+    walk.push_back(k);
+    k = next[k];
+  } while (k != 0 && walk.size() < n);
+  if (k != 0 || walk.size() != n) return false;  // not one cycle through every edge
+  *order = std::move(walk);
+  return true;
+}
+
+// The walking order of a wire's edges (given in stored order, composed with the face's
+// orientation) as positions in that order.
+std::vector<int> walk_positions(const std::vector<TopoDS_Edge> &stored, const TopoDS_Wire &w, const TopoDS_Face &f) {
+  std::vector<int> order(stored.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  if (walk_forced_cycle(stored, &order)) return order;
+  std::vector<TopoDS_Edge> walked;
+  for (BRepTools_WireExplorer wex(w, f); wex.More(); wex.Next()) walked.push_back(wex.Current());
+  // The explorer drops edges it cannot chain (open or odd wires); keep the stored order then.
+  if (walked.size() != stored.size()) return order;
+  std::unordered_map<const void *, std::vector<int>> at;  // edge -> its stored positions, in order
+  for (size_t k = 0; k < stored.size(); ++k) at[key(stored[k])].push_back(static_cast<int>(k));
+  std::vector<bool> taken(stored.size(), false);
+  for (size_t k = 0; k < walked.size(); ++k) {
+    int pos = -1;
+    for (int p : at[key(walked[k])])
+      if (!taken[p] && stored[p].IsEqual(walked[k])) {
+        pos = p;
+        break;
+      }
+    if (pos < 0) {  // not an edge of the wire as stored: keep the stored order
+      for (size_t j = 0; j < order.size(); ++j) order[j] = static_cast<int>(j);
+      return order;
+    }
+    taken[pos] = true;
+    order[k] = pos;
+  }
+  return order;
+}
+
+// A face's wires with their edges in stored order, composed with the face's orientation.
+using StoredWires = std::vector<std::pair<TopoDS_Wire, std::vector<TopoDS_Edge>>>;
+
+StoredWires stored_wires(const TopoDS_Face &f) {
+  StoredWires out;
+  for (TopoDS_Iterator it(f); it.More(); it.Next()) {
+    if (it.Value().ShapeType() != TopAbs_WIRE) continue;
+    out.emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
+    for (TopoDS_Iterator e(out.back().first); e.More(); e.Next()) out.back().second.push_back(TopoDS::Edge(e.Value()));
   }
   return out;
+}
+
+// Appends the walk record a hint view holds for this very face (same sub-shape, placement and
+// orientation, so the same wires); false when no hint has it or its record does not fit.
+bool copy_hinted_walk(const std::vector<const TopoView *> &hints, const TopoDS_Face &f, const StoredWires &wires,
+                      std::vector<int> *walks) {
+  for (const TopoView *h : hints) {
+    const int hi = h ? h->find_face(f) : -1;
+    if (hi < 0 || !h->face_shapes[hi].IsEqual(f)) continue;
+    const int *begin = h->walks.data() + h->walk_begin[hi];
+    const int *end = h->walks.data() + h->walk_begin[hi + 1];
+    const int *p = begin;
+    if (p >= end || *p++ != static_cast<int>(wires.size())) return false;
+    for (const auto &wire : wires) {
+      const int n = static_cast<int>(wire.second.size());
+      if (end - p < 2 + n || p[0] != n) return false;
+      for (int k = 0; k < n; ++k)
+        if (p[2 + k] < 0 || p[2 + k] >= n) return false;
+      p += 2 + n;
+    }
+    walks->insert(walks->end(), begin, end);
+    return true;
+  }
+  return false;
 }
 
 // Signed volume enclosed by a closed sheet shell (positive when its faces point outwards); 0 for
@@ -57,7 +150,7 @@ double enclosed_volume(const TopoDS_Shape &shell) {
 
 }  // namespace
 
-TopoView build_view(const TopoDS_Shape &shape) {
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) {
   TopoView v;
   v.regions.push_back(TopoView::Region{});
   if (shape.IsNull()) {
@@ -74,30 +167,38 @@ TopoView build_view(const TopoDS_Shape &shape) {
   // Seams (a seam of every face that uses them) and degenerate edges are not the kernel's. Two
   // pcurves on one surface do not make a seam: two faces on the same periodic surface may meet
   // along the seam line, and that edge stays between them.
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
-  std::set<std::pair<const void *, const void *>> seams;  // face, edge
+  // Every face's wires are read once here, for the seams and for the walks below.
+  std::vector<StoredWires> face_wires;
+  face_wires.reserve(v.face_shapes.size());
+  struct Use {
+    int faces = 0, seam_in = 0;  // faces holding the edge; of them, faces where it is a seam
+  };
+  std::unordered_map<const void *, Use> use;
   for (const TopoDS_Face &f : v.face_shapes) {
+    face_wires.push_back(stored_wires(f));
     std::unordered_map<const void *, int> senses;  // bit 1 forward, bit 2 reversed
-    for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
-      const TopAbs_Orientation o = ex.Current().Orientation();
-      senses[key(ex.Current())] |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
-    }
-    for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next())
-      if (senses[key(ex.Current())] == 3 && BRep_Tool::IsClosed(TopoDS::Edge(ex.Current()), f))
-        seams.emplace(key(f), key(ex.Current()));
+    for (const auto &wire : face_wires.back())
+      for (const TopoDS_Edge &e : wire.second) {
+        const TopAbs_Orientation o = e.Orientation();
+        senses[key(e)] |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
+      }
+    for (const auto &sense : senses) ++use[sense.first].faces;
+    for (const auto &wire : face_wires.back())
+      for (const TopoDS_Edge &e : wire.second) {
+        int &sense = senses[key(e)];
+        if (sense != 3) continue;
+        sense = 0;  // asked once per face
+        if (BRep_Tool::IsClosed(e, f)) ++use[key(e)].seam_in;
+      }
   }
   std::unordered_set<const void *> faceless;
   for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
     TopoDS_Edge e = TopoDS::Edge(ex.Current());
     if (v.edge_of.count(key(e))) continue;
-    const TopTools_ListOfShape *fl = edge_faces.Seek(e);
-    bool hidden = BRep_Tool::Degenerated(e);
-    if (!hidden && fl && !fl->IsEmpty())
-      hidden = std::all_of(fl->begin(), fl->end(),
-                           [&](const TopoDS_Shape &f) { return seams.count({key(f), key(e)}) > 0; });
-    if (hidden) continue;
-    if (!fl || fl->IsEmpty()) faceless.insert(key(e));
+    const auto u = use.find(key(e));
+    const bool in_faces = u != use.end() && u->second.faces > 0;
+    if (BRep_Tool::Degenerated(e) || (in_faces && u->second.seam_in == u->second.faces)) continue;
+    if (!in_faces) faceless.insert(key(e));
     v.edge_of.emplace(key(e), static_cast<int>(v.edge_shapes.size()));
     v.edge_shapes.push_back(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)));
   }
@@ -156,14 +257,32 @@ TopoView build_view(const TopoDS_Shape &shape) {
   }
 
   // Loops and fins: each wire's edge cycle is cut at its hidden edges; the pieces between two
-  // seams run round the period and are winding loops.
+  // seams run round the period and are winding loops. Walks are the costly part: a face a hint
+  // view already walked is not walked again. Each face's record: its wire count, then per wire
+  // the edge count, whether it is outer, and the walk.
+  v.walk_begin.reserve(v.face_shapes.size() + 1);
   for (size_t fi = 0; fi < v.face_shapes.size(); ++fi) {
     const TopoDS_Face &f = v.face_shapes[fi];
-    TopoDS_Wire outer = BRepTools::OuterWire(f);
-    for (TopoDS_Iterator it(f); it.More(); it.Next()) {
-      if (it.Value().ShapeType() != TopAbs_WIRE) continue;
-      const TopoDS_Wire &w = TopoDS::Wire(it.Value());
-      std::vector<TopoDS_Edge> occ = wire_edges(w, f);
+    const StoredWires &stored = face_wires[fi];
+    v.walk_begin.push_back(static_cast<int>(v.walks.size()));
+    if (!copy_hinted_walk(hints, f, stored, &v.walks)) {
+      const TopoDS_Wire outer = BRepTools::OuterWire(f);
+      v.walks.push_back(static_cast<int>(stored.size()));
+      for (const auto &[w, edges] : stored) {
+        const std::vector<int> order = walk_positions(edges, w, f);
+        v.walks.push_back(static_cast<int>(order.size()));
+        v.walks.push_back(!outer.IsNull() && w.IsSame(outer) ? 1 : 0);
+        v.walks.insert(v.walks.end(), order.begin(), order.end());
+      }
+    }
+    size_t at = static_cast<size_t>(v.walk_begin.back()) + 1;
+    for (size_t wi = 0; wi < stored.size(); ++wi) {
+      const int n_walk = v.walks[at];
+      const bool is_outer = v.walks[at + 1] != 0;
+      std::vector<TopoDS_Edge> occ;
+      occ.reserve(n_walk);
+      for (int k = 0; k < n_walk; ++k) occ.push_back(stored[wi].second[v.walks[at + 2 + k]]);
+      at += 2 + n_walk;
       std::vector<int> idx(occ.size());
       bool any_hidden = false, seam = false;
       for (size_t k = 0; k < occ.size(); ++k) {
@@ -192,8 +311,7 @@ TopoView build_view(const TopoDS_Shape &shape) {
         }
         if (!cur.empty()) chains.push_back(cur);
       }
-      int type = seam ? QZ_LOOP_type_winding_c
-                      : (!outer.IsNull() && w.IsSame(outer) ? QZ_LOOP_type_outer_c : QZ_LOOP_type_inner_c);
+      int type = seam ? QZ_LOOP_type_winding_c : (is_outer ? QZ_LOOP_type_outer_c : QZ_LOOP_type_inner_c);
       for (const auto &chain : chains) {
         if (chain.empty()) continue;
         int li = static_cast<int>(v.loops.size());
@@ -221,6 +339,7 @@ TopoView build_view(const TopoDS_Shape &shape) {
       }
     }
   }
+  v.walk_begin.push_back(static_cast<int>(v.walks.size()));
 
   for (auto [fi, vi] : face_points) {
     TopoView::Loop loop;

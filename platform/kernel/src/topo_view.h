@@ -73,6 +73,10 @@ struct TopoView {
 
   std::unordered_map<const void *, int> face_of, edge_of, vertex_of;  // by TShape
 
+  // How each face's wires were walked (positions in their stored edge order), so that a later
+  // view of a shape sharing the face need not walk them again; walk_begin[i] starts face i's record.
+  std::vector<int> walks, walk_begin;
+
   int find_face(const TopoDS_Shape &s) const { return lookup(face_of, s); }
   int find_edge(const TopoDS_Shape &s) const { return lookup(edge_of, s); }
   int find_vertex(const TopoDS_Shape &s) const { return lookup(vertex_of, s); }
@@ -93,6 +97,8 @@ struct TopoView {
   }
 };
 
-TopoView build_view(const TopoDS_Shape &shape);
+// Faces the hints hold unchanged (the same sub-shape, placement and orientation) take the hints'
+// walks of their wires; the view is the same as without hints.
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints = {});
 
 }  // namespace qzk
