@@ -132,7 +132,8 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
       if (w.Value().ShapeType() != TopAbs_WIRE || w.Value().IsSame(outer)) continue;
       TopTools_IndexedMapOfShape edges;
       TopExp::MapShapes(w.Value(), TopAbs_EDGE, edges);
-      for (int k = 1; k <= edges.Extent(); ++k) loops_of_edge[edge_faces.FindIndex(edges(k)) - 1].push_back(int(inner.size()));
+      for (int k = 1; k <= edges.Extent(); ++k)
+        if (const int e = edge_faces.FindIndex(edges(k))) loops_of_edge[e - 1].push_back(int(inner.size()));
       inner.push_back({i, TopoDS::Wire(w.Value()), edges.Extent()});
     }
   }
@@ -209,6 +210,12 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
     }
     features_.push_back(std::move(feature));
   }
+  // A face both taken out and holding loops would be closed over and removed at once.
+  const bool clash = std::any_of(features_.begin(), features_.end(), [&](const Feature &f) {
+    return std::any_of(f.faces.begin(), f.faces.end(),
+                       [&](const TopoDS_Face &face) { return held_loops.count(faces.FindIndex(face) - 1) > 0; });
+  });
+  if (clash) features_.clear();
   if (features_.empty()) return;
   BRep_Builder bb;
   for (const auto &[holder, wires] : held_loops) {
