@@ -208,13 +208,12 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
   std::unordered_map<const void *, Use> use;
   constexpr size_t kScanned = 32;  // faces with fewer edge uses look their edges up by a scan
   std::vector<std::pair<const void *, int>> senses;  // per edge of a face: bit 1 forward, bit 2 reversed
-  std::unordered_map<const void *, size_t> sense_at;
   for (size_t fi = 0; fi < v.face_shapes.size(); ++fi) {
     const TopoDS_Face &f = v.face_shapes[fi];
     size_t uses = 0;
     for (const auto &wire : face_wires[fi]) uses += wire.second.size();
     senses.clear();
-    sense_at.clear();
+    std::unordered_map<const void *, size_t> sense_at;  // used by large faces only
     auto sense_of = [&](const void *k) -> int & {
       if (uses < kScanned) {
         for (auto &p : senses)
