@@ -206,6 +206,9 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
     int faces = 0, seam_in = 0;  // faces holding the edge; of them, faces where it is a seam
   };
   std::unordered_map<const void *, Use> use;
+  use.reserve(g.edges.size());
+  v.edge_of.reserve(g.edges.size());
+  v.vertex_of.reserve(g.vertices.size());
   constexpr size_t kScanned = 32;  // faces with fewer edge uses look their edges up by a scan
   std::vector<std::pair<const void *, int>> senses;  // per edge of a face: bit 1 forward, bit 2 reversed
   for (size_t fi = 0; fi < v.face_shapes.size(); ++fi) {
@@ -254,8 +257,9 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
   // A vertex is the kernel's when an open edge ends at it or a wire edge holds it; a closed
   // edge on its own is a ring.
   std::unordered_set<const void *> seen_vertex;
+  std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends(v.edge_shapes.size());  // start, end
   for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
-    TopoDS_Vertex a, b;
+    TopoDS_Vertex &a = ends[i].first, &b = ends[i].second;
     TopExp::Vertices(v.edge_shapes[i], a, b);
     if (a.IsNull() || b.IsNull()) continue;
     if (!a.IsSame(b) || faceless.count(key(v.edge_shapes[i]))) {
@@ -288,8 +292,7 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
   }
   v.vertices.resize(v.vertex_shapes.size());
   for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
-    TopoDS_Vertex a, b;
-    TopExp::Vertices(v.edge_shapes[i], a, b);
+    const auto &[a, b] = ends[i];
     TopoView::Edge &e = v.edges[i];
     if (!a.IsNull()) e.v[0] = v.find_vertex(a);
     if (!b.IsNull()) e.v[1] = v.find_vertex(b);
@@ -311,7 +314,8 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
     const StoredWires &stored = face_wires[fi];
     v.walk_begin.push_back(static_cast<int>(v.walks.size()));
     if (!copy_hinted_walk(hints, f, stored, &v.walks)) {
-      const TopoDS_Wire outer = BRepTools::OuterWire(f);
+      // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there are more).
+      const TopoDS_Wire outer = stored.size() == 1 ? stored[0].first : BRepTools::OuterWire(f);
       v.walks.push_back(static_cast<int>(stored.size()));
       for (const auto &[w, edges] : stored) {
         const std::vector<int> order = walk_positions(edges, w, f);
