@@ -107,13 +107,15 @@ TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire) {
     return mf.IsDone() ? mf.Face() : TopoDS_Face();
   }
   TopoDS_Face f;
-  for (const TopoDS_Wire &w : {wire, TopoDS::Wire(wire.Reversed())}) {
+  const TopoDS_Wire tries[2] = {wire, TopoDS::Wire(wire.Reversed())};
+  for (int k = 0; k < 2; ++k) {
     BRep_Builder b;
     b.MakeFace(f, surf, Precision::Confusion());
-    b.Add(f, w);
+    b.Add(f, tries[k]);
     ShapeFix_Face fix(f);
     fix.Perform();
     f = fix.Face();
+    if (k == 1) break;  // the reversed wire is the last resort: its area would change nothing
     GProp_GProps area;
     BRepGProp::SurfaceProperties(f, area);
     if (area.Mass() > 0) break;  // the wire ran the right way round the region

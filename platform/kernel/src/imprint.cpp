@@ -26,12 +26,14 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Wire.hxx>
 #include <Precision.hxx>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 using namespace qzk;
 
@@ -93,6 +95,62 @@ QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape>
   return rebind_imprint(s, body, sp.Shape(), h, sp.History(), tools, out);
 }
 
+namespace {
+
+// True when the shape or anything in it is one of the replaced shapes.
+bool holds_any(const TopoDS_Shape &shape, const std::unordered_set<const void *> &replaced) {
+  if (replaced.count(shape.TShape().get())) return true;
+  for (TopoDS_Iterator it(shape); it.More(); it.Next())
+    if (holds_any(it.Value(), replaced)) return true;
+  return false;
+}
+
+// The faces under the body's solids and shells, as BRepTools_ReShape::Apply meets them; false when
+// the body holds anything else there (wires, edges or vertices of its own).
+bool faces_under(const TopoDS_Shape &shape, std::vector<TopoDS_Shape> *faces) {
+  for (TopoDS_Iterator it(shape, Standard_False); it.More(); it.Next()) {
+    const TopoDS_Shape &sub = it.Value();
+    switch (sub.ShapeType()) {
+      case TopAbs_FACE:
+        faces->push_back(sub);
+        break;
+      case TopAbs_COMPOUND:
+      case TopAbs_COMPSOLID:
+      case TopAbs_SOLID:
+      case TopAbs_SHELL:
+        if (!faces_under(sub, faces)) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// The body with the swap's replacements applied: what swap.Apply(body) gives. That call rebuilds
+// every face down to its vertices before finding most of them unchanged, which on a body of many
+// faces costs more than the split itself. Here the faces holding a replaced shape are applied
+// first, in the order the whole-body call meets them (so shared edges are rebuilt once, as there),
+// and the body is then applied down to its faces only, taking those faces from the swap. *near
+// gets the faces that may have changed, or every face of the body when it takes the whole call.
+TopoDS_Shape apply_near(BRepTools_ReShape &swap, const TopoDS_Shape &body,
+                        const std::unordered_set<const void *> &replaced, std::vector<TopoDS_Shape> *near) {
+  std::vector<TopoDS_Shape> faces;
+  if (!faces_under(body, &faces)) {
+    *near = {body};
+    return swap.Apply(body);
+  }
+  near->clear();
+  for (const TopoDS_Shape &f : faces)
+    if (holds_any(f, replaced)) {
+      swap.Apply(f);
+      near->push_back(f);
+    }
+  return swap.Apply(body, TopAbs_FACE);
+}
+
+}  // namespace
+
 QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const std::vector<TopoDS_Shape> &tools,
                       Imprinted *out) {
   const BodyData *bd = body_data(s, body);
@@ -115,11 +173,13 @@ QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const 
   TopTools_IndexedMapOfShape subs;
   for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(face, t, subs);
   BRep_Builder bb;
+  std::unordered_set<const void *> replaced;
   for (int i = 1; i <= subs.Extent(); ++i) {
     const TopoDS_Shape &old = subs(i);
     if (split->IsRemoved(old)) return split_body(s, body, tools, out);
     const TopTools_ListOfShape &imgs = split->Modified(old);
     if (imgs.IsEmpty()) continue;
+    replaced.insert(old.TShape().get());
     if (old.ShapeType() == TopAbs_VERTEX) {
       if (imgs.Extent() != 1) return split_body(s, body, tools, out);
       swap->Replace(old, imgs.First().Oriented(old.Orientation()));
@@ -131,11 +191,13 @@ QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const 
       bb.Add(pieces, BOPTools_AlgoTools::IsSplitToReverse(img, old, context) ? img.Reversed() : img);
     swap->Replace(old, pieces);
   }
-  const TopoDS_Shape result = swap->Apply(bd->shape);
+  std::vector<TopoDS_Shape> near;
+  const TopoDS_Shape result = apply_near(*swap, bd->shape, replaced, &near);
   if (result.IsNull()) return split_body(s, body, tools, out);
   // Pieces of one face in its place bound the same solid, facing the same way.
   if (solids_known_outward({bd->shape})) note_outward_solids(result);
-  Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), split, swap->History());
+  // Only the faces near the split and what they hold can have images: the rest are not chained.
+  Handle(BRepTools_History) h = chain_histories(sub_shapes(near), split, swap->History());
   return rebind_imprint(s, body, result, h, split, tools, out);
 }
 
