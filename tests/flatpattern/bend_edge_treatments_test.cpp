@@ -73,7 +73,7 @@ TEST(BendEdgeTreatments, ABevelIsMeasuredAtFortyFiveDegrees) {
   EXPECT_NEAR(bottom.angles[0], 0.7853981633974483, 1e-9);
   EXPECT_EQ(Analyse(p.top).count, 0);
   // Nothing is paired with the edge, so nothing is extended; a chamfer needs the swept body's
-  // faces, and the other layer's bevels (the top's twin) are not carried yet.
+  // faces, for the bevelled face and for the top, whose twin carries the bevel.
   EXPECT_EQ(TWSMExtendFlatBodyAtBendEdges(p.body, p.bottom, nullptr), 0);
   EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.bottom, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
   EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
