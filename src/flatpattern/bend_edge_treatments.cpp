@@ -763,7 +763,7 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
 
   const int bn = BodyEdgeOf(pairs, nE), bm = BodyEdgeOf(pairs, mE);
   int V = 0;
-  if (!bn || !bm || TWFindVertexSharedByEdges(bn, bm, &V) != TW_OK || !V) return 1;
+  if (!bn || !bm || !TWFindVertexSharedByEdges(bn, bm, &V) || !V) return 1;
   const V3 from = PointOf(V);
   if (Norm(Sub(target, from)) < kRefitMove) return 1;
   int curve = 0;
@@ -812,7 +812,7 @@ int TWSMIsTaperedChamferConfirmed(int face, int edge, double r1, double r2, int 
   for (int j = 0; j < 2; ++j) {
     int v = 0;
     double t0[3], t1[3];
-    if (TWFindVertexSharedByEdges(edge, mold[j], &v) != TW_OK || !v ||
+    if (!TWFindVertexSharedByEdges(edge, mold[j], &v) || !v ||
         TWSMGetEdgeTangentAwayFromVertex(edge, v, t0) || TWSMGetEdgeTangentAwayFromVertex(mold[j], v, t1))
       return 0;
     if (std::fabs(Dot(Unit(V3{t0[0], t0[1], t0[2]}), Unit(V3{t1[0], t1[1], t1[2]}))) < kEqual) ++square;
@@ -1052,7 +1052,7 @@ void TWSMExtendChamferChain(int Q, const std::vector<int> &group, std::vector<in
     for (int h : around.to_vector()) {
       if (std::find(chamfer->begin(), chamfer->end(), h) != chamfer->end() || !TWSMIsFaceOfEntity(h, Q)) continue;
       int shared = 0;
-      if (TWFindVertexSharedByEdges(ends[k], h, &shared) != TW_OK || !shared) continue;
+      if (!TWFindVertexSharedByEdges(ends[k], h, &shared) || !shared) continue;
       double t1[3], t2[3];
       if (TWSMGetEdgeTangentAwayFromVertex(ends[k], shared, t1) || TWSMGetEdgeTangentAwayFromVertex(h, shared, t2))
         continue;
