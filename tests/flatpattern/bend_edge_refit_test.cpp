@@ -216,3 +216,103 @@ TEST(RefoldEdgeIntoBend, TheStripsEdgesLandOnTheFoldedBend) {
 }
 
 }  // namespace
+
+namespace {
+
+// The developed bracket moved 0.3 along y, so that its bend strip's side edge runs at y = 0.3,
+// cut into the folded bracket's bend with the second range 0.3: the loft runs from that edge
+// refolded (the arc of radius 2 at y = 0.3) to the arc of radius 1.7 that the bend face offset
+// by 0.3 leaves on the side face y = 0. It is a cone, and the bend body loses the ring of
+// triangular section (legs 0.3) about the bend axis over a quarter turn: 0.045 * 1.9 * pi / 2.
+TEST(TaperedCut, TakesTheCornerBetweenTheRefoldedEdgeAndTheOffsetFace) {
+  const smfix::LBracket flat = smfix::MakeDevelopedLBracket();
+  // The bend body alone: radii 1 and 2 about the axis (0, *, 2), y from 0 to 10.
+  const QZ_tag_t bend = smfix::QuarterBendTube(0, 10, true);
+  QZ_tag_t outer = 0, side = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, bend)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+    const QZ_BOX_t b = ktest::Box(f);
+    if (klass == QZ_CLASS_cyl && b.coord[3] > 1.5) outer = f;
+    if (klass == QZ_CLASS_plane && b.coord[4] < 1e-9) side = f;
+  }
+  ASSERT_TRUE(outer && side);
+  const QZ_VECTOR_t along{{0, 0.3, 0}};
+  QZ_tag_t shift = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&along, &shift), 0);
+  ASSERT_EQ(QZ_BODY_transform(flat.body, shift, 1e-8), 0);
+  const double L = smfix::DevelopedBendLength();
+  const QZ_tag_t e = EdgeBetween(flat.body, {0, 0.3, 0}, {L, 0.3, 0});
+  const QZ_tag_t c = smfix::CommonEdge(outer, side);
+  ASSERT_TRUE(e && c);
+  const double before = kfix::Volume(bend);
+  TWTagPairArray pairs;
+  pairs.Add(e, c);
+  EXPECT_EQ(TWSMCutTaperedChamfer(flat.outerBend, e, 0.3, outer, 0, 0, &pairs), 1);
+  EXPECT_NEAR(before - kfix::Volume(bend), 0.045 * 1.9 * std::acos(-1.0) / 2, 1e-6);
+  kfix::ExpectValid(bend);
+  pairs.RemoveAll();
+}
+
+// What the cut needs and, missing, leaves the body as it was for the plain chamfer: a planar
+// flat face, a cylindrical bend face, a paired body edge.
+TEST(TaperedCut, WithoutItsFacesOrItsEdgeNothingIsCut) {
+  const smfix::LBracket flat = smfix::MakeDevelopedLBracket();
+  const smfix::LBracket folded = smfix::MakeLBracket();
+  const double L = smfix::DevelopedBendLength();
+  const QZ_tag_t e = EdgeBetween(flat.body, {0, 0, 0}, {L, 0, 0});
+  const QZ_tag_t c = smfix::CommonEdge(folded.outerBend, smfix::LBracketSideFace(folded));
+  const double before = kfix::Volume(folded.body);
+  TWTagPairArray pairs;
+  EXPECT_EQ(TWSMCutTaperedChamfer(flat.outerBend, e, 0.3, folded.outerBend, 0, 0, &pairs), 0) << "no pair";
+  pairs.Add(e, c);
+  EXPECT_EQ(TWSMCutTaperedChamfer(folded.outerBend, e, 0.3, folded.outerBend, 0, 0, &pairs), 0) << "bend as flat";
+  EXPECT_EQ(TWSMCutTaperedChamfer(flat.outerBend, e, 0.3, folded.outerFlat1, 0, 0, &pairs), 0) << "flat as bend";
+  EXPECT_NEAR(kfix::Volume(folded.body), before, 1e-9);
+  pairs.RemoveAll();
+}
+
+// Only a curved edge of a plane or cylinder (no circle on a cylinder) between two mold edges
+// whose neighbours show the same bevel is confirmed: straight rims, a bevel, a hole's circle
+// and the bracket's straight edges are not.
+TEST(TaperedCut, IsConfirmedOnlyForACurvedEdgeBetweenMoldEdges) {
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
+  const smfix::LBracket folded = smfix::MakeLBracket();
+  const QZ_tag_t holed = kfix::MakePlateWithHole();
+  QZ_tag_t holeFace = 0, circle = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, holed))
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, f)) {
+      QZ_tag_t curve = 0;
+      QZ_class_t klass = 0;
+      if (!QZ_EDGE_ask_curve(e, &curve) && !QZ_ENTITY_ask_class(curve, &klass) && klass == QZ_CLASS_circle &&
+          !holeFace) {
+        QZ_tag_t surf = 0;
+        if (!QZ_FACE_ask_surf(f, &surf) && !QZ_ENTITY_ask_class(surf, &klass) && klass == QZ_CLASS_plane) {
+          holeFace = f;
+          circle = e;
+        }
+      }
+    }
+  ASSERT_TRUE(holeFace && circle);
+  const struct {
+    const char *name;
+    QZ_tag_t face, edge;
+  } cases[] = {
+      {"pocket rim", p.l.outerBend, kfix::Ask(QZ_FACE_ask_edges, p.l.outerBend)[0]},
+      {"side arc of the bend", folded.outerBend, smfix::CommonEdge(folded.outerBend, smfix::LBracketSideFace(folded))},
+      {"hole in a plate", holeFace, circle},
+      {"mold edge", folded.outerFlat1, smfix::CommonEdge(folded.outerFlat1, folded.outerBend)},
+  };
+  for (const auto &c : cases) {
+    int flag = -1;
+    EXPECT_EQ(TWSMIsTaperedChamferConfirmed(c.face, c.edge, 0.1, 0.2, &flag), 1) << c.name;
+    EXPECT_EQ(flag, 0) << c.name;
+  }
+  int flag = -1;
+  EXPECT_EQ(TWSMIsTaperedChamferConfirmed(0, 0, 0.1, 0.2, &flag), 0);
+  EXPECT_EQ(flag, 0);
+}
+
+}  // namespace
