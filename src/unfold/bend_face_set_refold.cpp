@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
 #include "unfold/cylinder_refold.h"
+#include "unfold/kernel_transform.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr unsigned kFacesOnBendVersion = 3;
 // A side face whose normal is this close to square with the flat face's stands square to it.
 constexpr double kSquareWall = 1e-4;
+// Points of the flat this close in the refold frame are one.
+constexpr double kFrameTolerance = 1e-7;
 
 // What the call makes for itself and releases on every exit.
 struct RefoldResources {
@@ -35,24 +39,169 @@ struct RefoldResources {
   }
 };
 
-// Whether a side face across an edge of the flat face leans to it: a wall the unbend carried as a
-// chamfer (the leaning walls of a pocket, a bevel). Layer and close-corner faces are no walls.
-// The refold rebuilds no such wall: the face's loop goes through the whole thickness square and,
-// beside a pocket's floor, leaves slots through the bend. True also when a query fails.
-bool MeetsLeaningWall(int face) {
+// Whether the side face across the edge of the flat face leans to it: a wall the unbend carried as
+// a chamfer (the leaning walls of a pocket, a bevel). Layer and close-corner faces are no walls.
+// 1 leans, 0 does not, negative when a query fails.
+int LeansAcross(int edge, int face) {
+  const int side = TWSMGetOtherFaceOfEdge(edge, face);
+  int role = 0;
+  if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr) || TWSMHasCloseCornerAttribute(side, &role)) return 0;
+  double at[3], n[3], m[3];
+  if (TWSMGetEdgeMidPoint(edge, at) || !TWGetFaceNormalAtPoint(face, at, n) || !TWGetFaceNormalAtPoint(side, at, m))
+    return TW_E_FAIL;
+  const double along = std::fabs(n[0] * m[0] + n[1] * m[1] + n[2] * m[2]);
+  return along > kSquareWall && along < 1 - kSquareWall ? 1 : 0;
+}
+
+// A loop that is a rectangle square to the bend axis in the refold frame (x across the bend, y
+// along it, the flat bend face in z = 0): its extent, its height and its edges along y.
+struct FrameRectangle {
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0, z = 0;
+  std::vector<int> alongAxis;
+};
+
+bool RectangleInFrame(int loop, const TWTmat &frame, FrameRectangle *r) {
   std::vector<int> edges;
-  if (TWAskKernelList(QZ_FACE_ask_edges, face, &edges)) return true;
+  if (TWAskKernelList(QZ_LOOP_ask_edges, loop, &edges) || edges.size() != 4) return false;
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  int acrossAxis = 0;
+  r->alongAxis.clear();
   for (int edge : edges) {
-    const int side = TWSMGetOtherFaceOfEdge(edge, face);
-    int role = 0;
-    if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr) || TWSMHasCloseCornerAttribute(side, &role)) continue;
-    double at[3], n[3], m[3];
-    if (TWSMGetEdgeMidPoint(edge, at) || !TWGetFaceNormalAtPoint(face, at, n) || !TWGetFaceNormalAtPoint(side, at, m))
-      return true;
-    const double along = std::fabs(n[0] * m[0] + n[1] * m[1] + n[2] * m[2]);
-    if (along > kSquareWall && along < 1 - kSquareWall) return true;
+    double s[3], t[3], m[3];
+    if (TW_EDGE_ask_end_points(edge, s, t) != 1 || TWSMGetEdgeMidPoint(edge, m)) return false;
+    const TWPoint3 a = TWMathTransformPoint(frame, TWPoint3{s[0], s[1], s[2]});
+    const TWPoint3 b = TWMathTransformPoint(frame, TWPoint3{t[0], t[1], t[2]});
+    const TWPoint3 c = TWMathTransformPoint(frame, TWPoint3{m[0], m[1], m[2]});
+    // A straight edge: its middle halfway between its ends.
+    if (std::fabs(c.x - (a.x + b.x) / 2) + std::fabs(c.y - (a.y + b.y) / 2) + std::fabs(c.z - (a.z + b.z) / 2) >
+        kFrameTolerance)
+      return false;
+    const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y), dz = std::fabs(a.z - b.z);
+    if (dz > kFrameTolerance) return false;
+    if (dx <= kFrameTolerance && dy > kFrameTolerance) r->alongAxis.push_back(edge);
+    else if (dy <= kFrameTolerance && dx > kFrameTolerance) ++acrossAxis;
+    else return false;
+    for (const TWPoint3 &p : {a, b}) {
+      const double q[3] = {p.x, p.y, p.z};
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], q[k]), hi[k] = std::max(hi[k], q[k]);
+    }
   }
-  return false;
+  if (r->alongAxis.size() != 2 || acrossAxis != 2 || hi[2] - lo[2] > kFrameTolerance) return false;
+  *r = FrameRectangle{lo[0], hi[0], lo[1], hi[1], (lo[2] + hi[2]) / 2, r->alongAxis};
+  return true;
+}
+
+// The material a pocket's leaning wall leaves beside its floor, which the refold of the opening
+// (a hole square through the sheet) and of the floor (a slab under the floor only) do not give
+// back: between the radial plane through the refolded rim line, the wall (the plane through the
+// rim line and the refolded floor edge below it) and the radial plane through that floor edge,
+// down to the inner layer. Refold-frame values: rim and floor edge across the bend, floor depth,
+// extent along the axis.
+struct WallFiller {
+  double rim = 0, floorEdge = 0, depth = 0, y0 = 0, y1 = 0;
+};
+
+// The fillers of the face's pockets. False when the face meets a leaning wall that is not such a
+// pocket's (a rectangular opening square to the axis over a floor lying on the bend with the
+// same extent along it, its walls along the axis leaning, its end walls square): the refold
+// cannot give that wall back, and refusing beats a part with slots through the bend.
+bool PocketWallFillers(int face, const TWTmat &frame, double thickness, std::vector<WallFiller> *out) {
+  std::vector<int> loops;
+  if (TWAskKernelList(QZ_FACE_ask_loops, face, &loops)) return false;
+  TAG_LIST lying;
+  bool lyingAsked = false;
+  for (int loop : loops) {
+    std::vector<int> edges;
+    if (TWAskKernelList(QZ_LOOP_ask_edges, loop, &edges)) return false;
+    bool leans = false;
+    for (int edge : edges) {
+      const int l = LeansAcross(edge, face);
+      if (l < 0) return false;
+      leans = leans || l == 1;
+    }
+    if (!leans) continue;
+    int outer = 0;
+    FrameRectangle rim;
+    if (!TWSMIsOuterBoundaryLoop(loop, &outer) || outer || !RectangleInFrame(loop, frame, &rim) ||
+        std::fabs(rim.z) > kFrameTolerance)
+      return false;
+    for (int edge : edges)
+      if (std::find(rim.alongAxis.begin(), rim.alongAxis.end(), edge) == rim.alongAxis.end() &&
+          LeansAcross(edge, face) != 0)
+        return false;
+    if (!lyingAsked && TWSMFindFacesLyingOnBendFace(face, &lying) < 0) return false;
+    lyingAsked = true;
+    bool found = false;
+    for (int floor : lying.to_vector()) {
+      std::vector<int> floorLoops;
+      FrameRectangle f;
+      if (TWAskKernelList(QZ_FACE_ask_loops, floor, &floorLoops) || floorLoops.size() != 1 ||
+          !RectangleInFrame(floorLoops.front(), frame, &f))
+        continue;
+      // The material lies on the negative side of the flat face in the refold frame.
+      const double depth = -f.z;
+      if (std::fabs(f.y0 - rim.y0) > kFrameTolerance || std::fabs(f.y1 - rim.y1) > kFrameTolerance ||
+          f.x0 < rim.x0 - kFrameTolerance || f.x1 > rim.x1 + kFrameTolerance || depth <= kFrameTolerance ||
+          depth >= thickness - kFrameTolerance)
+        continue;
+      if (f.x0 - rim.x0 > kFrameTolerance) out->push_back(WallFiller{rim.x0, f.x0, depth, rim.y0, rim.y1});
+      if (rim.x1 - f.x1 > kFrameTolerance) out->push_back(WallFiller{rim.x1, f.x1, depth, rim.y0, rim.y1});
+      found = true;
+      break;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// The filler as a solid where the refold puts the bend's pieces (the flat's coordinates); 0 or
+// TW_E_FAIL. Built in the refold frame, where the bend's axis runs along y through (0, 0, -R):
+// the triangle of rim point, floor-edge point and axis point swept along the pocket, less the
+// inside of the inner layer.
+int BuildWallFiller(const WallFiller &w, const TWTmat &frame, double R, double rho, double thickness, int *filler) {
+  *filler = 0;
+  const double a = w.rim / rho, f = w.floorEdge / rho, r = R - w.depth;
+  const double A[3] = {R * std::sin(a), w.y0, R * std::cos(a) - R};
+  const double B[3] = {r * std::sin(f), w.y0, r * std::cos(f) - R};
+  const double O[3] = {0, w.y0, -R};
+  // The plane's normal must agree with the order of the corners.
+  const double u[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, v[3] = {O[0] - A[0], O[1] - A[1], O[2] - A[2]};
+  const double ny = u[2] * v[0] - u[0] * v[2];
+  QZ_BODY_sheet_planar_o_t planar{};
+  planar.o_t_version = 1;
+  planar.plane = QZ_AXIS1_sf_t{{{A[0], A[1], A[2]}}, {{0, ny > 0 ? 1.0 : -1.0, 0}}};
+  const QZ_VECTOR_t corners[3] = {{{A[0], A[1], A[2]}}, {{B[0], B[1], B[2]}}, {{O[0], O[1], O[2]}}};
+  int sheet = 0, inside = 0;
+  const auto fail = [&] {
+    for (int *t : {&sheet, &inside, filler})
+      if (*t) (void)QZ_ENTITY_delete(1, t);  // scratch bodies
+    *filler = 0;
+    return TW_E_FAIL;
+  };
+  if (QZ_BODY_create_sheet_planar(3, corners, &planar, &sheet) || !sheet) return fail();
+  QZ_BODY_extrude_o_t extrude{};
+  extrude.o_t_version = 1;
+  extrude.start_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0};
+  extrude.end_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, w.y1 - w.y0};
+  const QZ_VECTOR_t along{{0, 1, 0}};
+  if (QZ_BODY_extrude(sheet, &along, &extrude, filler, nullptr, nullptr) || !*filler) return fail();
+  (void)QZ_ENTITY_delete(1, &sheet);  // the profile is not part of the filler
+  sheet = 0;
+  const QZ_AXIS2_sf_t axis{{{0, w.y0 - 1, -R}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  if (QZ_BODY_create_solid_cyl(R - thickness, w.y1 - w.y0 + 2, &axis, &inside) || !inside) return fail();
+  QZ_BODY_boolean_o_t options;
+  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
+  options.function = QZ_boolean_subtract_c;
+  int n = 0;
+  TWKernelArray<int> bodies;
+  if (QZ_BODY_boolean(*filler, 1, &inside, &options, &n, bodies.out())) return fail();
+  inside = 0;  // the boolean consumed the tool
+  for (int i = 1; i < n; ++i) (void)QZ_ENTITY_delete(1, &bodies[i]);  // a filler is one piece or none
+  *filler = n > 0 ? bodies[0] : 0;
+  if (n != 1) return fail();
+  TWTmat back;
+  if (TWMathTmatInverse(frame, &back) || TWTransformBodyByTmat(*filler, back)) return fail();
+  return TW_OK;
 }
 
 }  // namespace
@@ -91,10 +240,12 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
     return failed;
 
   const bool later = computeVersion >= kFacesOnBendVersion;
-  // Refused rather than refolded into a solid that is not the part.
+  // A pocket's leaning walls come back through fillers; any other leaning wall is refused rather
+  // than refolded into a solid that is not the part.
+  std::vector<WallFiller> fillers;
   if (later && kind == TWSMBendCylindrical)
     for (int face : faces)
-      if (MeetsLeaningWall(face)) return failed;
+      if (!PocketWallFillers(face, refoldFrame, thickness, &fillers)) return failed;
   TAG_LIST P;
   for (int face : faces) {
     int piece = 0;
@@ -154,6 +305,18 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
       int united = 0;
       if (TWSMMergeBodiesOnBend(b, tools, QZ_boolean_unite_c, booleanVersion, &united) != 0) return failed;
       if (united) P.add(united);
+    }
+    for (const WallFiller &w : fillers) {
+      int filler = 0, united = 0;
+      if (BuildWallFiller(w, refoldFrame, R, rho, thickness, &filler)) return failed;
+      std::vector<int> tools;
+      for (int c : P.to_vector())
+        if (P.valid_count() == 1 || TWSMDoBodiesOverlap(c, filler)) tools.push_back(c);
+      if (tools.empty()) return failed;
+      for (int t : tools) P.remove(t);
+      if (TWSMMergeBodiesOnBend(filler, tools, QZ_boolean_unite_c, booleanVersion, &united) != 0 || !united)
+        return failed;
+      P.add(united);
     }
     TAG_LIST F;
     if (!refoldLyingFaces(D.to_vector(), &F)) return failed;

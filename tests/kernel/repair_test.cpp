@@ -125,6 +125,16 @@ TEST(KernelRepair, FaceDeleteHealsOrOpens) {
   EXPECT_EQ(FaceAt(box, 2, 10), top);
   for (QZ_tag_t f : pocket_faces) EXPECT_FALSE(Alive(f));
 
+  // The top of a block cannot be healed over: its four walls run on upwards side by side. The
+  // deletion fails and leaves the block whole, top face and all.
+  for (int heal : {QZ_FACE_heal_yes_c, QZ_FACE_heal_grow_c, QZ_FACE_heal_cap_c}) {
+    SCOPED_TRACE(heal);
+    EXPECT_EQ(QZ_FACE_delete(1, &top, heal, 0, 1, nullptr, nullptr), QZ_ERROR_modelling_failure);
+    EXPECT_TRUE(Alive(top));
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
+    EXPECT_NEAR(Volume(box), 4000, 1e-6);
+  }
+
   // Without healing the solid opens into a sheet of the five other faces.
   ASSERT_EQ(QZ_FACE_delete(1, &top, QZ_FACE_heal_no_c, 0, 1, nullptr, nullptr), 0);
   EXPECT_EQ(TypeOf(box), QZ_BODY_type_sheet_c);

@@ -252,29 +252,156 @@ INSTANTIATE_TEST_SUITE_P(PartsAndVersions, RebendRoundTrip,
 INSTANTIATE_TEST_SUITE_P(PartsAtVersion3, RebendRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(3)), RowName);
 
-// A pocket 0.5 deep in the outer bend whose walls lean (planes x = 0.5 and z = 1.5 against the
-// floor of radius 1.5): the flat carries the walls as chamfers beside the floor's slab. The
-// refold rebuilds no leaning wall: the outer layer would go back with the opening through the
-// whole thickness and the floor's piece fill only under the floor, slots through the bend
-// either side (measured 219.3971 against 220.0931). From version 3, where faces lying on the
-// bend are refolded, the rebend refuses the part and leaves the flat as it was.
-TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendIsRefusedAndTheFlatKept) {
+// Boxes of the kernel take in the tolerances of edges and vertices (1e-7 after a boolean).
+constexpr double kBoxTolerance = 1e-6;
+
+// The face count and the box of a part, for comparing it with its rebent self.
+struct Shape {
+  int faces = 0;
+  QZ_BOX_t box{};
+};
+
+Shape ShapeOf(QZ_tag_t body) { return Shape{static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, body).size()), ktest::Box(body)}; }
+
+// The faces of the body that lie inside the box, with their own boxes and areas.
+std::vector<std::pair<QZ_BOX_t, double>> FacesInside(QZ_tag_t body, const double lo[3], const double hi[3]) {
+  std::vector<std::pair<QZ_BOX_t, double>> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    bool inside = true;
+    for (int k = 0; k < 3; ++k)
+      inside = inside && b.coord[k] > lo[k] - kBoxTolerance && b.coord[k + 3] < hi[k] + kBoxTolerance;
+    if (inside) out.emplace_back(b, kbt::Area(f));
+  }
+  return out;
+}
+
+void ExpectSameBox(const QZ_BOX_t &was, const QZ_BOX_t &now, double tolerance) {
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(was.coord[k], now.coord[k], tolerance) << "coordinate " << k;
+}
+
+// Unbends the part's bend at the version; the rebend's bend faces and stationary face.
+struct UnbentPart {
+  int32_t bend = 0, stationary = 0;
+};
+
+UnbentPart Unbend(const smfix::LBracket &l, int version) {
+  UnbentPart u;
+  const TWSMID bendId = foldfix::IdOf(l.outerBend), stationaryId = foldfix::IdOf(l.outerFlat1);
+  const int32_t bends[1] = {l.outerBend};
+  EXPECT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
+  TAG_LIST flat, stationary;
+  EXPECT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
+  EXPECT_TRUE(TWSMConvertIDtoFace(l.body, stationaryId, &stationary));
+  if (flat.valid_count() > 0) u.bend = flat.to_vector().front();
+  if (stationary.valid_count() > 0) u.stationary = stationary.to_vector().front();
+  return u;
+}
+
+// A pocket 0.5 deep in the outer bend whose walls lean: the planes x = 0.5 and z = 1.5 against
+// the floor of radius 1.5, y from 3 to 7, the bend's axis along y through (0, 0, 2). The flat
+// carries the walls as chamfers beside the floor's slab; the refold gives back the material
+// between each wall and the square hole the opening makes, so the pocket comes back as it was.
+// By hand: the bracket is 200 + the quarter ring (pi / 4)(2^2 - 1^2) 10 = 7.5 pi; the pocket is
+// 4 times the part of the ring 1.5 <= r <= 2 with u, v >= c = 0.5 (u, v the distances from the
+// axis across and down), where F(rho) = rho^2 / 2 (acos(c / rho) - asin(c / rho))
+// - c (sqrt(rho^2 - c^2) - c) is the part of the disc of radius rho: 4 (F(2) - F(1.5)).
+// 220.0930658768.
+TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendFoldsBackWithIt) {
+  const auto F = [](double rho) {
+    const double c = 0.5;
+    return rho * rho / 2 * (std::acos(c / rho) - std::asin(c / rho)) - c * (std::sqrt(rho * rho - c * c) - c);
+  };
+  const double volume = 200 + 7.5 * kPi - 4 * (F(2) - F(1.5));
+  const double pocketLo[3] = {0.5, 3, 0}, pocketHi[3] = {2, 7, 1.5};
   for (int version : {3, 4}) {
     SCOPED_TRACE(version);
+    // The rebend leaves the side faces of the far side apart (the plain bracket's count gain):
+    // the pocket must add nothing to it.
+    const smfix::LBracket plain = smfix::MakeLBracket();
+    const Shape plainWas = ShapeOf(plain.body);
+    const UnbentPart u = Unbend(plain, version);
+    ASSERT_EQ(ZB_api_rebend(&u.bend, 1, u.stationary, 1.0, plain.body, version, 1, 0, 0), 0);
+    const int gain = ShapeOf(plain.body).faces - plainWas.faces;
+
     const smfix::PocketBracket p = smfix::MakePocketBracket();
-    const TWSMID bendId = foldfix::IdOf(p.l.outerBend), stationaryId = foldfix::IdOf(p.l.outerFlat1);
-    const int32_t bends[1] = {p.l.outerBend};
-    ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
-    TAG_LIST flat, stationary;
-    ASSERT_TRUE(TWSMConvertIDtoFace(p.l.body, bendId, &flat));
-    ASSERT_TRUE(TWSMConvertIDtoFace(p.l.body, stationaryId, &stationary));
-    ASSERT_GT(flat.valid_count(), 0);
-    ASSERT_GT(stationary.valid_count(), 0);
-    const int32_t flatBends[1] = {flat.to_vector().front()};
-    const snap::Part before = snap::Take(p.l.body);
-    EXPECT_EQ(ZB_api_rebend(flatBends, 1, stationary.to_vector().front(), 1.0, p.l.body, version, 1, 0, 0), 900);
-    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "");
+    ASSERT_NEAR(kfix::Volume(p.l.body), volume, 1e-9);
+    const Shape was = ShapeOf(p.l.body);
+    const auto pocket = FacesInside(p.l.body, pocketLo, pocketHi);
+    ASSERT_EQ(pocket.size(), 5u);  // floor, two leaning walls, two end walls
+    RoundTrip(p.l.body, p.l.outerFlat1, {Bend{p.l.outerBend, p.l.innerBend, 2.0, {0, 0, 2}}}, volume, version);
+    const Shape now = ShapeOf(p.l.body);
+    EXPECT_EQ(now.faces, was.faces + gain);
+    ExpectSameBox(was.box, now.box, kBoxTolerance);
+    // The floor, the walls and the end walls where they were, each of its own size.
+    const auto back = FacesInside(p.l.body, pocketLo, pocketHi);
+    ASSERT_EQ(back.size(), pocket.size());
+    for (const auto &[box, area] : pocket) {
+      int twins = 0;
+      for (const auto &[b, a] : back) {
+        bool same = std::fabs(a - area) < 1e-9;
+        for (int k = 0; k < 6; ++k) same = same && std::fabs(b.coord[k] - box.coord[k]) < kBoxTolerance;
+        twins += same;
+      }
+      EXPECT_EQ(twins, 1) << "face of area " << area << " from " << box.coord[0] << " " << box.coord[1] << " "
+                          << box.coord[2];
+    }
   }
+}
+
+// The pocket run out through the side of the bend (y from -1): its opening is part of the bend
+// face's outer boundary, not a hole over a floor, so the refold has nothing to rebuild its
+// leaning walls against (without the refusal: status 0 and 212.3749 against 217.4914).
+smfix::LBracket SidePocketBracket() {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  QZ_BODY_boolean_o_t options;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  const auto apply = [&](QZ_tag_t target, QZ_tag_t tool, int function) {
+    options.function = function;
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    EXPECT_EQ(QZ_BODY_boolean(target, 1, &tool, &options, &n, &bodies), 0);
+    QZ_MEMORY_free(bodies);
+  };
+  const QZ_AXIS2_sf_t axis{{{0, -1, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t ring = 0, core = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(3, 8, &axis, &ring), 0);
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(1.5, 8, &axis, &core), 0);
+  apply(ring, core, QZ_boolean_subtract_c);
+  apply(ring, kbt::Block(2.5, 8, 2.5, 1.75, 3, -1), QZ_boolean_intersect_c);
+  apply(l.body, ring, QZ_boolean_subtract_c);
+  return l;
+}
+
+smfix::LBracket PocketBracket() { return smfix::MakePocketBracket().l; }
+
+struct RefusedRow {
+  const char *name;
+  smfix::LBracket (*make)();
+  const char *failingCall;  // a kernel call made to fail in the rebend, or none
+};
+
+// From version 3, where faces lying on the bend are refolded, leaning walls the refold cannot
+// give back are refused, and so is a pocket whose filler the kernel does not build: the rebend
+// answers 900 and leaves the flat as it was.
+TEST(RebendRoundTrip, LeaningWallsNotGivenBackAreRefusedAndTheFlatKept) {
+  const RefusedRow rows[] = {
+      {"pocket open at the side", SidePocketBracket, nullptr},
+      {"filler not extruded", PocketBracket, "QZ_BODY_extrude"},
+  };
+  for (const RefusedRow &row : rows)
+    for (int version : {3, 4}) {
+      SCOPED_TRACE(std::string(row.name) + " v" + std::to_string(version));
+      const smfix::LBracket l = row.make();
+      const UnbentPart u = Unbend(l, version);
+      ASSERT_NE(u.bend, 0);
+      ASSERT_NE(u.stationary, 0);
+      const snap::Part before = snap::Take(l.body);
+      if (row.failingCall) ASSERT_EQ(QZ_TEST_fail_next(row.failingCall, QZ_ERROR_bad_argument), 0);
+      EXPECT_EQ(ZB_api_rebend(&u.bend, 1, u.stationary, 1.0, l.body, version, 1, 0, 0), 900);
+      ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+      EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+    }
 }
 
 // A kernel move that fails inside the rebend leaves the flat exactly as the unbend left it.
@@ -611,3 +738,4 @@ TEST(BoundaryOnCylinder, TheBendLineMarkAndTheEdgeMapFollowTheRefoldedEdge) {
 }
 
 }  // namespace
+

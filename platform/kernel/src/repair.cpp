@@ -222,6 +222,12 @@ extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int hea
       df.SetToFillHistory(Standard_True);
       df.Perform();
       if (df.HasErrors() || df.Shape().IsNull()) return QZ_ERROR_modelling_failure;
+      // A face its neighbours cannot close over is left in place with only a warning: the
+      // deletion did not happen, and saying so is the caller's cue to try another way.
+      TopTools_IndexedMapOfShape left;
+      TopExp::MapShapes(df.Shape(), TopAbs_FACE, left);
+      for (const TopoDS_Shape &f : list)
+        if (left.Contains(f) || !df.History()->Modified(f).IsEmpty()) return QZ_ERROR_modelling_failure;
       result = df.Shape();
       h = chain_histories(sub_shapes({r.bd->shape}), df.History(), nullptr);
     } else {
