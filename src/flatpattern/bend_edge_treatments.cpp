@@ -670,6 +670,13 @@ QZ_class_t SurfaceClass(int face) {
   return QZ_FACE_ask_surf(face, &surface) || QZ_ENTITY_ask_class(surface, &klass) ? 0 : klass;
 }
 
+void ReleaseSpline(QZ_BCURVE_sf_t *sf) {
+  // Releasing read-back arrays: nothing to act on when one refuses.
+  (void)TWFreeKernelArray(sf->vertex);
+  (void)TWFreeKernelArray(sf->knot_mult);
+  (void)TWFreeKernelArray(sf->knot);
+}
+
 // The new curve of an edge whose end at `from` moves to `to`: a line from the far end, or the
 // spline form with each control point shifted by its share of the move. 0 when it cannot be made.
 int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const V3 &farEnd) {
@@ -707,8 +714,7 @@ int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const 
     }
     if (QZ_BCURVE_create(&sf, &fresh)) fresh = 0;
   }
-  for (void *a : {static_cast<void *>(sf.vertex), static_cast<void *>(sf.knot_mult), static_cast<void *>(sf.knot)})
-    QZ_MEMORY_free(a);
+  ReleaseSpline(&sf);
   return fresh;
 }
 
@@ -774,8 +780,7 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
     QZ_BCURVE_sf_t sf{};
     if (QZ_BCURVE_ask(curve, &sf)) return 0;
     const int m = sf.n_vertices;
-    for (void *p : {static_cast<void *>(sf.vertex), static_cast<void *>(sf.knot_mult), static_cast<void *>(sf.knot)})
-      QZ_MEMORY_free(p);
+    ReleaseSpline(&sf);
     if (m < 3) return 1;
   }
   const V3 farEnd = PointOf(ends[0] == V ? ends[1] : ends[0]);
