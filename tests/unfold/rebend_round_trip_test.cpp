@@ -449,7 +449,9 @@ TEST(RebendRoundTrip, LeaningWallsNotGivenBackAreRefusedAndTheFlatKept) {
       ASSERT_NE(u.bend, 0);
       ASSERT_NE(u.stationary, 0);
       const snap::Part before = snap::Take(l.body);
-      if (row.failingCall) ASSERT_EQ(QZ_TEST_fail_next(row.failingCall, QZ_ERROR_bad_argument), 0);
+      if (row.failingCall) {
+        ASSERT_EQ(QZ_TEST_fail_next(row.failingCall, QZ_ERROR_bad_argument), 0);
+      }
       EXPECT_EQ(ZB_api_rebend(&u.bend, 1, u.stationary, 1.0, l.body, version, 1, 0, 0), 900);
       ASSERT_EQ(QZ_TEST_clear_failures(), 0);
       EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
