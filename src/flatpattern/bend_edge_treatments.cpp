@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
+#include "base/vector_values.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -23,6 +24,10 @@
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "flange/flange_topology_queries.h"
+#include "flatpattern/edge_comparisons.h"
+#include "flatpattern/edge_frame.h"
+#include "unfold/edge_refold.h"
 #include "unfold/other_layer_faces.h"
 #include "unfold/pair_arrays.h"
 
@@ -311,15 +316,6 @@ int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distan
   return 1;
 }
 
-// 1 when no edge is left to treat, 0 when one is or a query failed.
-int NothingToTreat(int face) {
-  int count = 0;
-  TWKernelArray<int> edges;
-  TWKernelArray<double> distances, angles;
-  const int ok = TWSMAnalyseFlatFaceBendEdges(face, &count, edges.out(), distances.out(), angles.out());
-  return ok && count == 0;
-}
-
 }  // namespace
 
 int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, double *angle) {
@@ -542,18 +538,23 @@ int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
           if (pairs->data[i].second == extend[0]) pairs->data[i].second = fresh[0];
       return TW_OK;
     }
-    size_t followed = 0;
+    std::vector<int> followed;
     for (int r = 0; r < tracking.n_track_records; ++r) {
       const QZ_TOPOL_track_record_t &rec = tracking.track_records[r];
       if (rec.n_original_topols != 1 || rec.n_product_topols != 1) continue;
       const int i = TWPairArrayFindBySecond(pairs, rec.original_topols[0]);
       if (i < 0) continue;
       pairs->data[i].second = rec.product_topols[0];
-      ++followed;
+      followed.push_back(rec.original_topols[0]);
     }
     (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-    // Every edge this kernel extends is followed by a record; a refit of the corner is not built.
-    return followed < extend.size() ? TW_E_FAIL : TW_OK;
+    if (followed.size() >= extend.size()) return TW_OK;
+    // An edge the kernel extended without saying what became of it: its corner is refitted.
+    for (int e : extend)
+      if (std::find(followed.begin(), followed.end(), e) == followed.end() && TWPairArrayFindBySecond(pairs, e) >= 0 &&
+          !TWSMRefitEdgeAfterExtension(face, e, pairs))
+        return TW_E_FAIL;
+    return TW_OK;
   });
 }
 
@@ -564,24 +565,13 @@ constexpr int kBlendsNotFixedByKernel = 900;  // the kernel's answer to blends i
 constexpr double kNoNeighbourBound = 100000;
 // A paired edge with no face across it ends the chamfers with what was set so far.
 constexpr int kEndedAtNoFace = 1;
+constexpr int kTinyEdgeProp = 0x200;   // the part allows tiny bevel edges
+constexpr double kStraightOn = 0.01;   // a chain edge running straight on from the chain's end
 
 // A common edge of the two faces, 0 when they share none.
 int CommonEdge(int a, int b) {
   int edge = 0;
   return a && b && TWSMFindCommonEdgeOfFaces(a, b, &edge) == TW_OK ? edge : 0;
-}
-
-// Only a curved edge of a plane or cylinder, other than a circle on a cylinder, can call for a
-// tapered cut instead of a chamfer.
-bool MayTaper(int face, int edge) {
-  int surface = 0, curve = 0;
-  QZ_class_t faceClass = 0, curveClass = 0;
-  if (QZ_FACE_ask_surf(face, &surface) || QZ_ENTITY_ask_class(surface, &faceClass) || QZ_EDGE_ask_curve(edge, &curve) ||
-      QZ_ENTITY_ask_class(curve, &curveClass))
-    return true;
-  if (faceClass != QZ_CLASS_plane && faceClass != QZ_CLASS_cyl) return false;
-  if (curveClass == QZ_CLASS_line) return false;
-  return !(curveClass == QZ_CLASS_circle && faceClass == QZ_CLASS_cyl);
 }
 
 // The body edge paired with the flat-face edge; 0 when none.
@@ -624,22 +614,474 @@ int TWSMFindMatchingNeighbourFace(int edge, int face, int *out) {
   return 1;
 }
 
+namespace {
+
+constexpr double kRefitMove = 1e-5;    // a corner closer than this to its target stays
+constexpr double kRefitAlong = 1e-8;   // a vertex straight across the mold line from its foot
+constexpr double kNearestBound = 1000;  // search radius for a nearest similar edge
+constexpr double kOffsetTolerance = 1e-8;
+
+V3 PointOf(int vertex) {
+  double p[3] = {0, 0, 0};
+  (void)TWGetVertexPoint(vertex, p);  // a vertex without a point reads as the origin; callers check
+  return {p[0], p[1], p[2]};
+}
+
+QZ_tag_t NewPoint(const V3 &at) {
+  const QZ_POINT_sf_t sf{{{at[0], at[1], at[2]}}};
+  QZ_tag_t point = 0;
+  return QZ_POINT_create(&sf, &point) ? 0 : point;
+}
+
+void DeleteEntity(int *entity) {
+  if (*entity) (void)QZ_ENTITY_delete(1, entity);  // scaffolding; a failure leaves only a stray entity
+  *entity = 0;
+}
+
+// The first mold edge among the edges sharing a vertex with the edge that lie on the face,
+// after `skip`; 0 when none.
+int MoldEdgeBeside(const std::vector<int> &around, int face, int skip) {
+  for (int e : around)
+    if (e != skip && TWSMIsFaceOfEntity(e, face) && TWSMIsMoldEdge(e)) return e;
+  return 0;
+}
+
+// The edge among `of`'s edges similar to `like` (same class) and nearest to it, below the search
+// radius; 0 when none.
+int NearestSimilarEdge(int of, int like) {
+  TAG_LIST edges;
+  if (!of || !query_topology(of, TWEdgeClass, &edges)) return 0;
+  int best = 0;
+  double nearest = kNearestBound;
+  for (int e : edges.to_vector()) {
+    if (!TWSMAreEdgeCurvesSimilar(like, e, 1)) continue;
+    const double d = TWGetMinimumDistance(like, e);
+    if (d >= 0 && d < nearest) {
+      nearest = d;
+      best = e;
+    }
+  }
+  return best;
+}
+
+QZ_class_t SurfaceClass(int face) {
+  int surface = 0;
+  QZ_class_t klass = 0;
+  return QZ_FACE_ask_surf(face, &surface) || QZ_ENTITY_ask_class(surface, &klass) ? 0 : klass;
+}
+
+void ReleaseSpline(QZ_BCURVE_sf_t *sf) {
+  // Releasing read-back arrays: nothing to act on when one refuses.
+  (void)TWFreeKernelArray(sf->vertex);
+  (void)TWFreeKernelArray(sf->knot_mult);
+  (void)TWFreeKernelArray(sf->knot);
+}
+
+// The new curve of an edge whose end at `from` moves to `to`: a line from the far end, or the
+// spline form with each control point shifted by its share of the move. 0 when it cannot be made.
+int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const V3 &farEnd) {
+  if (klass == QZ_CLASS_line) {
+    const V3 along = Unit(Sub(to, farEnd));
+    const QZ_LINE_sf_t sf{{{{farEnd[0], farEnd[1], farEnd[2]}}, {{along[0], along[1], along[2]}}}};
+    QZ_tag_t line = 0;
+    return QZ_LINE_create(&sf, &line) ? 0 : line;
+  }
+  int spline = curve;
+  bool made = false;
+  if (klass != QZ_CLASS_bcurve) {
+    QZ_INTERVAL_t interval;
+    QZ_logical_t exact = QZ_LOGICAL_false;
+    if (QZ_CURVE_ask_interval(curve, &interval) || QZ_CURVE_make_bcurve(curve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kPointTolerance, &spline,
+                             &exact))
+      return 0;
+    made = true;
+  }
+  QZ_BCURVE_sf_t sf{};
+  const QZ_error_t asked = QZ_BCURVE_ask(spline, &sf);
+  if (made) DeleteEntity(&spline);
+  if (asked) return 0;
+  int fresh = 0;
+  const int m = sf.n_vertices, dim = sf.vertex_dim;
+  if (m >= 3) {
+    // Control point k (counted from the far end) takes k / (m - 1) of the move.
+    const V3 first{sf.vertex[0], sf.vertex[1], sf.vertex[2]};
+    const V3 move = Sub(to, from);
+    const bool nearIsFirst = Norm(Sub(first, from)) < Norm(Sub(first, farEnd));
+    for (int i = 0; i < m; ++i) {
+      const int k = nearIsFirst ? m - 1 - i : i;
+      const double share = static_cast<double>(k) / (m - 1), w = dim == 4 ? sf.vertex[i * dim + 3] : 1;
+      for (int c = 0; c < 3; ++c) sf.vertex[i * dim + c] += share * move[c] * w;
+    }
+    if (QZ_BCURVE_create(&sf, &fresh)) fresh = 0;
+  }
+  ReleaseSpline(&sf);
+  return fresh;
+}
+
+}  // namespace
+
+int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
+  const int at = pairs ? TWPairArrayFindBySecond(pairs, edge) : -1;
+  if (at < 0) return 0;
+  const int fe = pairs->data[at].first;
+  TAG_LIST around;
+  if (!query_topology(fe, TWEdgeClass, &around)) return 0;
+  const std::vector<int> listed = around.to_vector();
+  const int mE = MoldEdgeBeside(listed, face, 0);
+  int nE = 0;
+  for (int e : listed)
+    if (e != mE && TWSMIsFaceOfEntity(e, face)) {
+      nE = e;
+      break;
+    }
+  if (!mE || !nE) return 1;
+  TWPoint3 a, b;
+  if (!TWSMGetEdgeVertexPoints(mE, &a, &b)) return 0;
+  const V3 A = Of(a), u = Unit(Sub(Of(b), A));
+  const int F2 = TWSMGetOtherFaceOfEdge(mE, face), beyond = TWSMGetOtherFaceOfEdge(nE, face);
+  V3 n;
+  if (!F2 || !beyond || !Normal(F2, A, &n)) return 0;
+  // The corner sought lies on the mold edge's line straight along F2's normal from a vertex of
+  // the face beyond nE.
+  TAG_LIST vertices;
+  if (!query_topology(beyond, TWVertexClass, &vertices)) return 0;
+  bool found = false;
+  V3 corner{};
+  for (int v : vertices.to_vector()) {
+    const V3 X = PointOf(v);
+    double foot[3];
+    (void)TWProjectPointOntoLine(Point(X), Point(A), TWMathMakeVector(u[0], u[1], u[2]), foot);  // the foot is all
+    const V3 F{foot[0], foot[1], foot[2]};
+    if (Norm(Sub(F, X)) > 0 && std::fabs(1 - Dot(Unit(Sub(F, X)), n)) < kRefitAlong) {
+      corner = F;
+      found = true;
+      break;
+    }
+  }
+  if (!found) return 1;
+  int layer = 0, folding = F2;
+  if (TWSMGetSMLayer(F2, &layer) < 0 || layer != 1)
+    if (TWSMFindCorrespondingFaceOnOtherLayer(F2, &folding) < 0 || !folding) return 0;
+  TWTmat fold;
+  if (TWSMGetSMFoldMat(folding, &fold) < 0) return 0;
+  const TWPoint3 moved = TWMathTransformPoint(fold, Point(corner));
+  const V3 target = Of(moved);
+
+  const int bn = BodyEdgeOf(pairs, nE), bm = BodyEdgeOf(pairs, mE);
+  int V = 0;
+  if (!bn || !bm || !TWFindVertexSharedByEdges(bn, bm, &V) || !V) return 1;
+  const V3 from = PointOf(V);
+  if (Norm(Sub(target, from)) < kRefitMove) return 1;
+  int curve = 0;
+  QZ_class_t klass = 0;
+  QZ_tag_t ends[2] = {0, 0};
+  if (QZ_EDGE_ask_curve(bn, &curve) || QZ_ENTITY_ask_class(curve, &klass) || QZ_EDGE_ask_vertices(bn, ends)) return 0;
+  if (klass == QZ_CLASS_bcurve) {
+    QZ_BCURVE_sf_t sf{};
+    if (QZ_BCURVE_ask(curve, &sf)) return 0;
+    const int m = sf.n_vertices;
+    ReleaseSpline(&sf);
+    if (m < 3) return 1;
+  }
+  const V3 farEnd = PointOf(ends[0] == V ? ends[1] : ends[0]);
+  QZ_tag_t fresh = RefitCurve(curve, klass, from, target, farEnd);
+  QZ_tag_t point = NewPoint(target);
+  const QZ_tag_t detach[2] = {bn, V};
+  QZ_tag_t vertex = V, refitted = bn;
+  if (!fresh || !point || QZ_TOPOL_detach_geom(2, detach) || QZ_VERTEX_attach_points(1, &vertex, &point) ||
+      QZ_EDGE_attach_curves(1, &refitted, &fresh)) {
+    DeleteEntity(&fresh);
+    DeleteEntity(&point);
+    return 0;
+  }
+  return 1;
+}
+
+int TWSMIsTaperedChamferConfirmed(int face, int edge, double r1, double r2, int *flag) {
+  *flag = 0;
+  int surface = 0, curve = 0;
+  QZ_class_t faceClass = 0, curveClass = 0;
+  if (QZ_FACE_ask_surf(face, &surface) || QZ_ENTITY_ask_class(surface, &faceClass) || QZ_EDGE_ask_curve(edge, &curve) ||
+      QZ_ENTITY_ask_class(curve, &curveClass))
+    return 0;
+  if ((faceClass != QZ_CLASS_plane && faceClass != QZ_CLASS_cyl) || curveClass == QZ_CLASS_line ||
+      (curveClass == QZ_CLASS_circle && faceClass == QZ_CLASS_cyl))
+    return 1;
+  TAG_LIST around;
+  if (!query_topology(edge, TWEdgeClass, &around)) return 0;
+  const std::vector<int> listed = around.to_vector();
+  int mold[2] = {MoldEdgeBeside(listed, face, 0), 0};
+  mold[1] = mold[0] ? MoldEdgeBeside(listed, face, mold[0]) : 0;
+  if (!mold[1]) return 1;
+  int square = 0;
+  for (int j = 0; j < 2; ++j) {
+    int v = 0;
+    double t0[3], t1[3];
+    if (!TWFindVertexSharedByEdges(edge, mold[j], &v) || !v ||
+        TWSMGetEdgeTangentAwayFromVertex(edge, v, t0) || TWSMGetEdgeTangentAwayFromVertex(mold[j], v, t1))
+      return 0;
+    if (std::fabs(Dot(Unit(V3{t0[0], t0[1], t0[2]}), Unit(V3{t1[0], t1[1], t1[2]}))) < kEqual) ++square;
+  }
+  if (square == 2) return 1;
+  // Both neighbours across the mold edges must show the same tapered bevel next to the edge.
+  for (int m : mold) {
+    const int G = TWSMGetOtherFaceOfEdge(m, face);
+    Analysed a;
+    if (!G || !a.Read(G)) return 0;
+    bool shown = false;
+    for (int k = 0; k < a.count && !shown; ++k) {
+      const double d = a.distances[k], theta = a.angles[k];
+      shown = std::find(listed.begin(), listed.end(), a.edges[k]) != listed.end() && std::fabs(d - r1) < kEqual &&
+              theta > kEqual && std::fabs(r2 * std::tan(theta) - d) < kEqual;
+    }
+    if (!shown) return 1;
+  }
+  *flag = 1;
+  return 1;
+}
+
+int TWSMRefoldEdgeCurveIntoBend(TWSMRefoldEdgeRecord *record) {
+  if (!record) return 0;
+  record->curve = 0;
+  const int F = record->flatFace, P = record->bendFace;
+  int twin = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(F, &twin) < 0 || !twin) return 0;
+  const double T = TWGetMinimumDistance(F, twin);
+  double R = 0, K = 0, angle = 0;
+  int props = 0, kind = 0;
+  if (!(T > 0) || !TWSMGetBendParams(F, &R, &K, &angle, &props, &kind)) return 0;
+  const double rho = (props & TWSMFABPropInner) ? R + K * T : R - (1 - K) * T;
+  int sheet = 0, transform = 0, inverse = 0, cylinder = 0, lift = 0, drop = 0, refolded = 0, lowered = 0;
+  const auto finish = [&](int result) {
+    for (int *e : {&sheet, &transform, &inverse, &cylinder, &lift, &drop, &refolded, &lowered}) DeleteEntity(e);
+    return result;
+  };
+  if (QZ_FACE_make_sheet_body(1, &F, &sheet)) return finish(0);
+  TAG_LIST sheetEdges, bendEdges;
+  if (!query_topology(sheet, TWEdgeClass, &sheetEdges) || !query_topology(P, TWEdgeClass, &bendEdges)) return finish(0);
+  int copy = 0, stationary = 0;
+  for (int s : sheetEdges.to_vector())
+    if (!copy && TWSMAreEdgesIdentical(s, record->edge)) copy = s;
+  // The edge where the bend face meets the flat face: a line of the bend face on a line of the sheet.
+  for (int b : bendEdges.to_vector()) {
+    if (stationary || !TWVYIsLinearEdge(b)) continue;
+    for (int s : sheetEdges.to_vector())
+      if (TWVYIsLinearEdge(s) && TWSMAreLinearEdgesParallel(b, s) && TWGetMinimumDistance(b, s) < kOffsetTolerance) {
+        stationary = b;
+        break;
+      }
+  }
+  if (!copy || !stationary ||
+      !TWSMGetEdgeFrameTransform(P, stationary, (props & TWSMFABPropInner) ? 1 : 0, &transform, &inverse) ||
+      QZ_BODY_transform(sheet, transform, tw::kPointTolerance))
+    return finish(0);
+  // In the edge's frame the bend axis runs along y at -R on z; the refold wants it on y.
+  const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}}, R};
+  const QZ_VECTOR_t down{{0, 0, -R}};
+  double interval[2] = {0, 0};
+  int flatType = 0, refoldedKind = 0;
+  PartOutcome step;
+  if (QZ_CYL_create(&form, &cylinder) || QZ_TRANSF_create_translation(&down, &drop) ||
+      !TWSMRefoldEdge(&step, copy, cylinder, R, rho, angle, T, &refolded, interval, &flatType, &refoldedKind)
+           .Success() ||
+      QZ_GEOM_transform(refolded, drop, tw::kPointTolerance, &lowered) ||
+      QZ_GEOM_transform(lowered, inverse, tw::kPointTolerance, &record->curve))
+    return finish(0);
+  record->interval[0] = interval[0];
+  record->interval[1] = interval[1];
+  return finish(1);
+}
+
+int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, int namingValue1, int namingValue2,
+                          TWTagPairArray *pairs) {
+  int c = BodyEdgeOf(pairs, edge);
+  if (!c) {
+    int twin = 0;
+    if (TWSMFindCorrespondingFaceOnOtherLayer(face, &twin) < 0) return 0;
+    c = BodyEdgeOf(pairs, NearestSimilarEdge(twin, edge));
+  }
+  if (c && !TWSMIsFaceOfEntity(c, target)) c = NearestSimilarEdge(target, c);
+  if (!c || SurfaceClass(face) != QZ_CLASS_plane || SurfaceClass(target) != QZ_CLASS_cyl) return 0;
+  int BF = 0, BP = 0;
+  if (QZ_FACE_ask_body(face, &BF) || QZ_FACE_ask_body(target, &BP)) return 0;
+  TWSMRefoldEdgeRecord refold{face, edge, target, 0, {0, 0}};
+  int offset = 0, beside = 0, wires[2] = {0, 0}, loft = 0;
+  QZ_imprint_r_t imprint{};
+  const auto finish = [&](int result) {
+    (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
+    for (int *e : {&refold.curve, &offset, &beside, &wires[0], &wires[1], &loft}) DeleteEntity(e);
+    return result;
+  };
+  if (!TWSMRefoldEdgeCurveIntoBend(&refold)) return finish(0);
+  const int side = TWSMGetOtherFaceOfEdge(c, target);
+  if (!side || QZ_FACE_make_sheet_body(1, &target, &offset) ||
+      QZ_BODY_offset(offset, -secondRange, kOffsetTolerance, QZ_LOGICAL_false) ||
+      QZ_FACE_make_sheet_body(1, &side, &beside))
+    return finish(0);
+  QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {0, 0, 0, 0}};
+  if (QZ_BODY_imprint_body(beside, offset, &options, &imprint) || imprint.n_target_edges != 1) return finish(0);
+  int offsetCurve = 0;
+  QZ_INTERVAL_t offsetInterval;
+  QZ_VECTOR_t ends[2];
+  QZ_class_t klass = 0;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_EDGE_ask_geometry(imprint.target_edges[0], QZ_LOGICAL_true, &offsetCurve, &klass, ends, &offsetInterval,
+                           &sense))
+    return finish(0);
+  const QZ_INTERVAL_t refoldInterval{refold.interval[0], refold.interval[1]};
+  if (QZ_CURVE_make_wire_body(1, &refold.curve, &refoldInterval, &wires[0]) ||
+      QZ_CURVE_make_wire_body(1, &offsetCurve, &offsetInterval, &wires[1]))
+    return finish(0);
+  // Each wire starts at the end of the second that lies nearer the first wire's start.
+  QZ_VECTOR_t start[1];
+  TAG_LIST firstEnds, secondEnds;
+  if (QZ_CURVE_eval(refold.curve, refold.interval[0], 0, start) ||
+      !query_topology(wires[0], TWVertexClass, &firstEnds) || !query_topology(wires[1], TWVertexClass, &secondEnds) ||
+      firstEnds.valid_count() != 2 || secondEnds.valid_count() != 2)
+    return finish(0);
+  const V3 S{start[0].coord[0], start[0].coord[1], start[0].coord[2]};
+  QZ_tag_t starts[2] = {firstEnds[0], secondEnds[0]};
+  if (Norm(Sub(PointOf(firstEnds[1]), S)) < Norm(Sub(PointOf(firstEnds[0]), S))) starts[0] = firstEnds[1];
+  if (Norm(Sub(PointOf(secondEnds[1]), S)) < Norm(Sub(PointOf(secondEnds[0]), S))) starts[1] = secondEnds[1];
+  QZ_BODY_make_lofted_body_o_t loftOptions{};
+  loftOptions.o_t_version = 15;
+  loftOptions.periodic = QZ_PARAM_periodic_no_c;
+  loftOptions.start_derivative = loftOptions.end_derivative = 21531;
+  loftOptions.start_clamp = loftOptions.end_clamp = 21540;
+  loftOptions.topology_form = 21831;
+  loftOptions.update = 22520;
+  loftOptions.version_token = 22770;
+  loftOptions.token = 23020;
+  loftOptions.tolerance = kOffsetTolerance;
+  QZ_BODY_lofted_r_t lofted{};
+  const QZ_error_t made = QZ_BODY_make_lofted_body(2, wires, starts, &loftOptions, &lofted);
+  loft = lofted.body;
+  (void)QZ_BODY_lofted_r_f(&lofted);  // releasing a result record: the body is ours now
+  if (made || !loft) return finish(0);
+  int loftFace = 0;
+  double mid[3];
+  V3 nLoft, nP;
+  if (QZ_BODY_ask_first_face(loft, &loftFace) || !loftFace || TWSMGetEdgeMidPoint(c, mid) ||
+      !Normal(loftFace, V3{mid[0], mid[1], mid[2]}, &nLoft) || !Normal(target, V3{mid[0], mid[1], mid[2]}, &nP))
+    return finish(0);
+  if (Dot(nLoft, nP) < 0 && QZ_BODY_reverse_orientation(loft)) return finish(0);
+  const int old = TWSMGetOtherFaceOfEdge(edge, face);
+  if (!old || KrMRelateFaceMonikers(namingValue2, loftFace, old, namingValue1, 0, BF)) return finish(0);
+  QZ_BODY_section_o_t section{4, QZ_section_keep_back_c, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, 0, 0,
+                              0, QZ_LOGICAL_false, QZ_LOGICAL_false};
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_section_r_t cut{};
+  const QZ_error_t sectioned = QZ_BODY_section_with_sheet_2(BP, loft, &section, &tracking, &cut);
+  const bool ok = sectioned == QZ_ERROR_no_errors && cut.status == QZ_section_result_success_c;
+  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing result records: nothing to act on
+  (void)QZ_section_r_f(&cut);
+  return finish(ok ? 1 : 0);
+}
+
+namespace {
+
+// A face across one of the edges of `of` (no layer face) that also borders `to` along an edge
+// similar to `like`; 0 when none.
+int NeighbourBordering(int of, int to, int like, int sameClass) {
+  TAG_LIST around;
+  if (!of || !query_topology(of, TWFaceClass, &around)) return 0;
+  for (int h : around.to_vector()) {
+    if (TWSMHasSMLayerFaceAttribute(h, nullptr)) continue;
+    const int common = CommonEdge(h, to);
+    if (common && TWSMAreEdgeCurvesSimilar(common, like, sameClass)) return h;
+  }
+  return 0;
+}
+
+// The body edge on Q standing for the edge g of the other layer's face O; 0 when none is found.
+int OtherLayerBodyEdge(int g, int O, int F, int P, int Q, int sameClass, const TWTagPairArray *pairs) {
+  int V = 0;
+  if (!TWSMFindMatchingNeighbourFace(g, O, &V) || !V) V = TWSMGetOtherFaceOfEdge(g, O);
+  if (!V) return 0;
+  if (const int common = CommonEdge(F, V)) {
+    const int b = BodyEdgeOf(pairs, common);
+    const int X = b ? TWSMGetOtherFaceOfEdge(b, P) : 0;
+    if (!X) return 0;
+    if (const int direct = CommonEdge(X, Q)) return direct;
+    return CommonEdge(NeighbourBordering(X, Q, b, sameClass), Q);
+  }
+  const int H = NeighbourBordering(V, F, g, sameClass);
+  const int b = H ? BodyEdgeOf(pairs, CommonEdge(H, F)) : 0;
+  const int X = b ? TWSMGetOtherFaceOfEdge(b, P) : 0;
+  return X ? CommonEdge(NeighbourBordering(X, Q, b, 0), Q) : 0;
+}
+
+// The blends the kernel made on the body: {blend face, the edge it replaced}. 0, 50 when the
+// kernel cannot make them, or 0x80004005.
+int FixBlends(int body, std::vector<std::pair<int, int>> *made) {
+  int n = 0, fault = 0;
+  QZ_tag_t faultEdge = 0, faultTopol = 0;
+  TWKernelArray<QZ_tag_t> blends, topols;
+  QZ_FACE_array_t *unders = nullptr;
+  const QZ_error_t err =
+      QZ_BODY_fix_blends(body, nullptr, &n, blends.out(), &unders, topols.out(), &fault, &faultEdge, &faultTopol);
+  (void)QZ_FACE_array_f(n, unders);  // releasing a result record: nothing to act on
+  if (err == kBlendsNotFixedByKernel || (err == QZ_ERROR_no_errors && fault != QZ_blend_fault_no_fault_c))
+    return kBlendsNotFixed;
+  if (err) return TW_E_FAIL;
+  for (int b = 0; b < n; ++b) made->emplace_back(blends[b], topols[b]);
+  return TW_OK;
+}
+
+// Chamfers the edges with r1 on the reference face (when the ranges differ) and r2 on the other.
+int SetChamfers(const std::vector<int> &edges, double r1, double r2, int reference, bool *blendsSet) {
+  if (edges.empty()) return TW_OK;
+  const std::vector<int> on(edges.size(), reference);
+  QZ_blend_o_t options{};
+  options.o_t_version = 1;
+  options.tolerance = tw::kPointTolerance;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> blended;
+  if (QZ_EDGE_set_blend_chamfer(static_cast<int>(edges.size()), edges.data(), r1, r2,
+                                std::fabs(r1 - r2) > kEqual ? on.data() : nullptr, &options, &n, blended.out()))
+    return TW_E_FAIL;
+  *blendsSet = *blendsSet || n > 0;
+  return TW_OK;
+}
+
+}  // namespace
+
+void TWSMExtendChamferChain(int Q, const std::vector<int> &group, std::vector<int> *chamfer, TWTagPairArray *local) {
+  if (chamfer->empty() || group.empty()) return;
+  const int ends[2] = {chamfer->front(), chamfer->back()};
+  const int groupEnds[2] = {group.front(), group.back()};
+  for (int k = 0; k < 2; ++k) {
+    TAG_LIST around;
+    QZ_tag_t vertices[2] = {0, 0};
+    if (!query_topology(ends[k], TWEdgeClass, &around) || QZ_EDGE_ask_vertices(ends[k], vertices)) continue;
+    for (int h : around.to_vector()) {
+      if (std::find(chamfer->begin(), chamfer->end(), h) != chamfer->end() || !TWSMIsFaceOfEntity(h, Q)) continue;
+      int shared = 0;
+      if (!TWFindVertexSharedByEdges(ends[k], h, &shared) || !shared) continue;
+      double t1[3], t2[3];
+      if (TWSMGetEdgeTangentAwayFromVertex(ends[k], shared, t1) || TWSMGetEdgeTangentAwayFromVertex(h, shared, t2))
+        continue;
+      // Running straight on from the chain's end: the tangents away from the vertex are opposite.
+      if (std::fabs(Dot(Unit(V3{t1[0], t1[1], t1[2]}), Unit(V3{t2[0], t2[1], t2[2]})) + 1) >= kStraightOn) continue;
+      chamfer->push_back(h);
+      if (local) local->Add(groupEnds[k], h);
+      break;
+    }
+  }
+}
+
 int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, int *sheetSideFace,
                                  int *offsetSideFace, TWTagPairArray *pairs) {
   int props = 0;
   if (TWSMGetSMProps(face, &props) < 0) return TW_E_FAIL;
-  Analysed a;
-  if (!a.Read(face)) return TW_E_FAIL;
-  int twin = 0;
-  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(face, &twin); status < 0) return status;
-  // The other layer's bevels would be searched for across the swept body; that search is not
-  // built, so a twin with edges to treat is refused.
-  if (twin && !NothingToTreat(twin)) return TW_E_FAIL;
-  if (a.count == 0) return TW_OK;
   const int P = sheetSideFace ? *sheetSideFace : 0, Q = offsetSideFace ? *offsetSideFace : 0;
   int BF = 0, BP = 0;
-  if (!P || QZ_FACE_ask_body(face, &BF) || QZ_FACE_ask_body(P, &BP)) return TW_E_FAIL;
-  if (pairs && pairs->size > 0 && Q && pairs->data[0].second && TWSMIsFaceOfEntity(pairs->data[0].second, Q)) {
+  if (face && QZ_FACE_ask_body(face, &BF)) return TW_E_FAIL;
+  Analysed a;
+  if (!a.Read(face)) return TW_E_FAIL;
+  if (a.count > 0 && (!P || QZ_FACE_ask_body(P, &BP))) return TW_E_FAIL;
+  if (a.count > 0 && pairs && pairs->size > 0 && Q && pairs->data[0].second &&
+      TWSMIsFaceOfEntity(pairs->data[0].second, Q)) {
     for (int i = 0; i < pairs->size; ++i) {
       int &edge = pairs->data[i].second;
       const int U = edge ? TWSMGetOtherFaceOfEdge(edge, Q) : 0;
@@ -652,15 +1094,18 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
   }
   std::vector<int> across(pairs ? pairs->size : 0);
   for (size_t i = 0; i < across.size(); ++i)
-    across[i] = pairs->data[i].second ? TWSMGetOtherFaceOfEdge(pairs->data[i].second, P) : 0;
+    across[i] = pairs->data[i].second && P ? TWSMGetOtherFaceOfEdge(pairs->data[i].second, P) : 0;
+
+  // A lone edge whose two ranges differ may be cut by a tapered sheet in place of the chamfer.
+  const auto tapered = [&](int layerFace, int edge, double r1, double r2, int target) {
+    int confirmed = 0;
+    return TWSMIsTaperedChamferConfirmed(layerFace, edge, r1, r2, &confirmed) && confirmed &&
+           TWSMCutTaperedChamfer(layerFace, edge, r2, target, namingValue1, namingValue2, pairs);
+  };
 
   bool blendsSet = false;
   const int grouped = a.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
-    const bool uneven = std::fabs(r1 - r2) > kEqual;
-    if (group.size() == 1 && uneven && MayTaper(face, group[0])) {
-      // A lone curved edge may need a tapered cut rather than a chamfer; that cut is not built.
-      return TW_E_FAIL;
-    }
+    if (group.size() == 1 && std::fabs(r1 - r2) > kEqual && tapered(face, group[0], r1, r2, P)) return TW_OK;
     std::vector<int> chamfer;
     for (int g : group) {
       const int H = BodyEdgeOf(pairs, g);
@@ -673,42 +1118,61 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
       if (V && KrMHasMoniker(V) && KrMRelateFaceMonikers(namingValue2, I, V, namingValue1, 0, BF))
         return TW_E_FAIL;
     }
-    if (chamfer.empty()) return TW_OK;
-    const std::vector<int> onP(chamfer.size(), P);
-    QZ_blend_o_t options{};
-    options.o_t_version = 1;
-    options.tolerance = tw::kPointTolerance;
-    int n = 0;
-    TWKernelArray<QZ_tag_t> blended;
-    if (QZ_EDGE_set_blend_chamfer(static_cast<int>(chamfer.size()), chamfer.data(), r1, r2,
-                                  uneven ? onP.data() : nullptr, &options, &n, blended.out()))
-      return TW_E_FAIL;
-    blendsSet = blendsSet || n > 0;
-    return TW_OK;
+    return SetChamfers(chamfer, r1, r2, P, &blendsSet);
   });
   if (grouped != TW_OK) return grouped == kEndedAtNoFace ? TW_OK : grouped;
-  if (!blendsSet) return TW_OK;
-
-  int n = 0, fault = 0;
-  QZ_tag_t faultEdge = 0, faultTopol = 0;
-  TWKernelArray<QZ_tag_t> blends, topols;
-  QZ_FACE_array_t *unders = nullptr;
-  const QZ_error_t err =
-      QZ_BODY_fix_blends(BP, nullptr, &n, blends.out(), &unders, topols.out(), &fault, &faultEdge, &faultTopol);
-  (void)QZ_FACE_array_f(n, unders);  // releasing a result record: nothing to act on
-  if (err == kBlendsNotFixedByKernel || (err == QZ_ERROR_no_errors && fault != QZ_blend_fault_no_fault_c))
-    return kBlendsNotFixed;
-  if (err) return TW_E_FAIL;
-  if (!pairs) return TW_OK;
-  for (int b = 0; b < n; ++b)
-    for (int i = 0; i < pairs->size; ++i)
-      if (pairs->data[i].second == topols[b]) pairs->data[i].second = CommonEdge(P, blends[b]);
-  for (int i = 0; i < pairs->size; ++i) {
-    int &edge = pairs->data[i].second;
-    QZ_logical_t alive = QZ_LOGICAL_false;
-    // The blends replaced some edges: those are gone, not merely off the face.
-    if (edge && QZ_ENTITY_is(edge, &alive) == QZ_ERROR_no_errors && alive && TWSMIsFaceOfEntity(edge, P)) continue;
-    if (across[i] && TWSMIsFaceOfEntity(across[i], P)) edge = CommonEdge(P, across[i]);
+  if (blendsSet) {
+    std::vector<std::pair<int, int>> made;
+    if (const int status = FixBlends(BP, &made); status != TW_OK) return status;
+    for (const auto &[blend, under] : made)
+      for (int i = 0; pairs && i < pairs->size; ++i)
+        if (pairs->data[i].second == under) pairs->data[i].second = CommonEdge(P, blend);
+    for (int i = 0; pairs && i < pairs->size; ++i) {
+      int &edge = pairs->data[i].second;
+      QZ_logical_t alive = QZ_LOGICAL_false;
+      // The blends replaced some edges: those are gone, not merely off the face.
+      if (edge && QZ_ENTITY_is(edge, &alive) == QZ_ERROR_no_errors && alive && TWSMIsFaceOfEntity(edge, P)) continue;
+      if (across[i] && TWSMIsFaceOfEntity(across[i], P)) edge = CommonEdge(P, across[i]);
+    }
   }
+
+  // The other layer: its bevels are found on Q through the faces the first layer's pairs reach.
+  int O = 0;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(face, &O); status < 0) return status;
+  if (!O) return TW_OK;
+  Analysed b;
+  if (!b.Read(O)) return TW_E_FAIL;
+  if (b.count == 0) return TW_OK;
+  if (!P || !Q || (!BP && QZ_FACE_ask_body(P, &BP))) return TW_E_FAIL;
+  const int sameClass = (props & kTinyEdgeProp) ? 0 : 1;
+  TWTagPairArray local;
+  struct Release {
+    TWTagPairArray *a;
+    ~Release() { a->RemoveAll(); }
+  } release{&local};
+  blendsSet = false;
+  const int otherGrouped = b.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
+    if (group.size() == 1 && std::fabs(r1 - r2) > kEqual && tapered(O, group[0], r1, r2, Q)) return TW_OK;
+    std::vector<int> chamfer;
+    for (int g : group) {
+      const int H = OtherLayerBodyEdge(g, O, face, P, Q, sameClass, pairs);
+      if (!H || !TWSMIsFaceOfEntity(H, Q)) continue;
+      chamfer.push_back(H);
+      local.Add(g, H);
+    }
+    if (chamfer.size() < group.size() && group.size() > 3 && chamfer.size() > 2)
+      TWSMExtendChamferChain(Q, group, &chamfer, &local);
+    return SetChamfers(chamfer, r1, r2, Q, &blendsSet);
+  });
+  if (otherGrouped != TW_OK) return otherGrouped;
+  if (!blendsSet) return TW_OK;
+  std::vector<std::pair<int, int>> made;
+  if (const int status = FixBlends(BP, &made); status != TW_OK) return status;
+  for (const auto &[blend, under] : made)
+    for (int i = 0; i < local.size; ++i) {
+      if (local.data[i].second != under) continue;
+      const int old = TWSMGetOtherFaceOfEdge(local.data[i].first, O);
+      if (old && KrMRelateFaceMonikers(namingValue2, blend, old, namingValue1, 0, BF)) return TW_E_FAIL;
+    }
   return TW_OK;
 }

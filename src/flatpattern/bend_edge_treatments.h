@@ -25,13 +25,38 @@ struct TWTagPairArray;
 // Extends the body (a sheet) at the edges paired with the face's analysed edges, group by group,
 // by the group's distance; the pairs follow the kernel's replacements. 0 or 0x80004005.
 [[nodiscard]] int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs);
+// Moves the corner of the body edge paired with the flat face's edge next to it onto the mold
+// edge's line (folded as the face beyond the mold edge is), reshaping the neighbouring body edge
+// to reach it; for an edge the kernel extended without a record. 1 (also when nothing moves), 0.
+[[nodiscard]] int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs);
 // The face across the next similar edge of the neighbour beyond the edge (the nearest by centre
 // when several); 1 with *out (0 when none), 0 on a failed query.
 [[nodiscard]] int TWSMFindMatchingNeighbourFace(int edge, int face, int *out);
+// Lengthens the chamfer chain on Q at each end by the edge of Q running straight on from it,
+// pairing it with the group's first or last edge in the local pairs.
+void TWSMExtendChamferChain(int Q, const std::vector<int> &group, std::vector<int> *chamfer, TWTagPairArray *local);
+// Whether a lone curved edge of a plane or cylinder, with ranges r1 and r2, is to be cut by a
+// tapered sheet: the neighbours across its two mold edges show the same bevel next to it. 1 with
+// *flag, 0 on a failed query.
+[[nodiscard]] int TWSMIsTaperedChamferConfirmed(int face, int edge, double r1, double r2, int *flag);
+// The flat face's edge, the bend face it is refolded into, and the refolded curve (a new curve
+// the caller owns) with its interval.
+struct TWSMRefoldEdgeRecord {
+  int flatFace, edge, bendFace;
+  int curve;
+  double interval[2];
+};
+// Refolds the edge of the developed bend face around the bend face it stood on; 1 or 0.
+[[nodiscard]] int TWSMRefoldEdgeCurveIntoBend(TWSMRefoldEdgeRecord *record);
+// Cuts the bend body by a sheet lofted between the refolded edge and the edge that the target
+// face offset by the second range leaves on the face beside it. 1 when cut; 0 otherwise (the
+// caller chamfers instead).
+[[nodiscard]] int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, int namingValue1,
+                                        int namingValue2, TWTagPairArray *pairs);
 // Chamfers the body edges paired with the face's analysed edges, group by group, with the
 // group's distance on the sheet-side face and that over the tangent of its angle on the other;
-// the pairs follow the new edges. 0, 50 when the kernel cannot make the chamfers, the twin
-// search's code when it fails, or 0x80004005 (also for the tapered cut and for a twin on the
-// other layer with edges to treat, neither built).
+// the pairs follow the new edges. Then the same on Q for the twin's edges, whose body edges are
+// searched through the faces the first layer reaches. 0, 50 when the kernel cannot make the
+// chamfers, the twin search's code when it fails, or 0x80004005.
 [[nodiscard]] int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, int *sheetSideFace,
                                  int *offsetSideFace, TWTagPairArray *pairs);

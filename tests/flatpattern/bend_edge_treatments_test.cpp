@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "unfold/pair_arrays.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -16,12 +18,12 @@ namespace {
 // The plate (x from -10 to 10, z from 0 to 1) with its end at x = 10 cut away by a 45 degree
 // bevel from (8.59, z 0) to (9.59, z 1): it leans towards the bottom (layer 1) face and away
 // from the top.
-smfix::Plate BevelledPlate() {
+smfix::Plate BevelledPlate(double angle = 0.7853981633974483) {
   smfix::Plate p = smfix::MakePlate();
   QZ_tag_t cutter = kbt::Block(2, 20, 2, 10, 0, -1);
   const QZ_VECTOR_t at{{10, 0, 0}}, axis{{0, 1, 0}};
   QZ_tag_t turn = 0;
-  EXPECT_EQ(QZ_TRANSF_create_rotation(&at, &axis, 0.7853981633974483, &turn), 0);
+  EXPECT_EQ(QZ_TRANSF_create_rotation(&at, &axis, angle, &turn), 0);
   EXPECT_EQ(QZ_BODY_transform(cutter, turn, 1e-8), 0);
   EXPECT_EQ(QZ_TEST_boolean(p.body, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 6u);
@@ -73,7 +75,7 @@ TEST(BendEdgeTreatments, ABevelIsMeasuredAtFortyFiveDegrees) {
   EXPECT_NEAR(bottom.angles[0], 0.7853981633974483, 1e-9);
   EXPECT_EQ(Analyse(p.top).count, 0);
   // Nothing is paired with the edge, so nothing is extended; a chamfer needs the swept body's
-  // faces, and the other layer's bevels (the top's twin) are not carried yet.
+  // faces, for the bevelled face and for the top, whose twin carries the bevel.
   EXPECT_EQ(TWSMExtendFlatBodyAtBendEdges(p.body, p.bottom, nullptr), 0);
   EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.bottom, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
   EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
@@ -134,6 +136,37 @@ TEST(BendEdgeTreatments, GroupsJoinAlikeEdgesAroundTheirVertices) {
                                      &second),
               0)
         << c.name;
+  }
+}
+
+// The bevelled plate's top stands for the sheet side P of a swept block (x -10 to 10, z 0 to
+// 2: at 1 thick the chamfer would take the whole side face), its bottom, which carries the bevel, for the other side Q; the top's bevel edge is paired
+// with the block's top edge at x = 10. The bevel found on the bottom is carried across the side
+// face x = 10 onto the block's bottom edge there and chamfered: d along Q and d / tan(theta) up
+// the side, d and theta as the bottom's analysis measures them.
+TEST(BendEdgeTreatments, TheOtherLayersBevelIsChamferedOnTheFarSide) {
+  for (double angle : {0.7853981633974483, 0.6}) {
+    SCOPED_TRACE(angle);
+    const smfix::Plate p = BevelledPlate(angle);
+    const Analysis bottom = Analyse(p.bottom);
+    ASSERT_EQ(bottom.count, 1);
+    const double d = bottom.distances[0], up = d / std::tan(bottom.angles[0]);
+    QZ_tag_t topBevel = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, p.top))
+      if (TWSMGetOtherFaceOfEdge(e, p.top) == TWSMGetOtherFaceOfEdge(bottom.edges[0], p.bottom)) topBevel = e;
+    ASSERT_NE(topBevel, 0);
+
+    const QZ_tag_t block = kbt::Block(20, 10, 2, 0, 5, 0);
+    int P = kbt::FaceAt(block, 2, 2), Q = kbt::FaceAt(block, 2, 0);
+    const QZ_tag_t side = kbt::FaceAt(block, 0, 10);
+    TWTagPairArray pairs;
+    pairs.Add(topBevel, smfix::CommonEdge(P, side));
+    ASSERT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, &P, &Q, &pairs), 0);
+    EXPECT_NEAR(kfix::Volume(block), 400 - 5 * d * up, 1e-9);
+    EXPECT_NEAR(ktest::Box(Q).coord[3], 10 - d, 1e-9);
+    EXPECT_NEAR(ktest::Box(side).coord[2], up, 1e-9);
+    kfix::ExpectValid(block);
+    pairs.RemoveAll();
   }
 }
 

@@ -228,12 +228,23 @@ void Boolean(QZ_tag_t target, QZ_tag_t tool, int function) {
 
 }  // namespace
 
-PocketBracket MakePocketBracket() {
+PocketBracket MakePocketBracket(bool inner) {
   PocketBracket p;
   p.l = MakeLBracket();
-  QZ_tag_t pocket = BendAxisCylinder(3, 3, 4);
-  Boolean(pocket, BendAxisCylinder(1.5, 2, 6), QZ_boolean_subtract_c);
-  Boolean(pocket, kbt::Block(2.5, 4, 2.5, 1.75, 5, -1), QZ_boolean_intersect_c);
+  QZ_tag_t pocket = 0;
+  if (inner) {
+    // Between the walls 0.5 either side of the plane through the bend axis at 45 degrees.
+    pocket = BendAxisCylinder(1.5, 3, 4);
+    QZ_tag_t slab = kbt::Block(1, 4, 10, 0, 5, -3), turn = 0;
+    const QZ_VECTOR_t at{{0, 0, 2}}, axis{{0, 1, 0}};
+    EXPECT_EQ(QZ_TRANSF_create_rotation(&at, &axis, -0.7853981633974483, &turn), 0);
+    EXPECT_EQ(QZ_BODY_transform(slab, turn, 1e-8), 0);
+    Boolean(pocket, slab, QZ_boolean_intersect_c);
+  } else {
+    pocket = BendAxisCylinder(3, 3, 4);
+    Boolean(pocket, BendAxisCylinder(1.5, 2, 6), QZ_boolean_subtract_c);
+    Boolean(pocket, kbt::Block(2.5, 4, 2.5, 1.75, 5, -1), QZ_boolean_intersect_c);
+  }
   Boolean(p.l.body, pocket, QZ_boolean_subtract_c);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
     double radius = 0;

@@ -53,7 +53,9 @@ struct PocketBracket {
   LBracket l;
   QZ_tag_t floor = 0;
 };
-PocketBracket MakePocketBracket();
+// inner: the pocket is cut into the inner bend face (r 1) down to r 1.5 between walls 0.5 either
+// side of the bend's mid plane, which lean over the inner rim.
+PocketBracket MakePocketBracket(bool inner = false);
 
 // The L-bracket's side face at y = 0 (its L-shaped profile), 0 when not found.
 QZ_tag_t LBracketSideFace(const LBracket &l);

@@ -15,6 +15,7 @@
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 #include "taglist/tag_list.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
@@ -298,24 +299,109 @@ UnbentPart Unbend(const smfix::LBracket &l, int version) {
   return u;
 }
 
-// A pocket 0.5 deep in the outer bend whose walls lean: the planes x = 0.5 and z = 1.5 against
-// the floor of radius 1.5, y from 3 to 7, the bend's axis along y through (0, 0, 2). The flat
-// carries the walls as chamfers beside the floor's slab; the refold gives back the material
-// between each wall and the square hole the opening makes, so the pocket comes back as it was.
-// By hand: the bracket is 200 + the quarter ring (pi / 4)(2^2 - 1^2) 10 = 7.5 pi; the pocket is
-// 4 times the part of the ring 1.5 <= r <= 2 with u, v >= c = 0.5 (u, v the distances from the
-// axis across and down), where F(rho) = rho^2 / 2 (acos(c / rho) - asin(c / rho))
-// - c (sqrt(rho^2 - c^2) - c) is the part of the disc of radius rho: 4 (F(2) - F(1.5)).
-// 220.0930658768.
-TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendFoldsBackWithIt) {
+// The ring from radius 1.5 to 3 about the bend axis (along y through (0, 0, 2)), y from y0 to
+// y0 + length, less x < 0.5: the pocket tools below cut it down further.
+QZ_tag_t PocketRing(double y0, double length) {
+  const QZ_AXIS2_sf_t axis{{{0, y0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t ring = 0, core = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(3, length, &axis, &ring), 0);
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(1.5, length, &axis, &core), 0);
+  EXPECT_EQ(smparts::Boolean(ring, {core}, QZ_boolean_subtract_c), 0);
+  const QZ_tag_t across = kbt::Block(2.5, length + 2, 4, 1.75, y0 + length / 2, -1);
+  EXPECT_EQ(smparts::Boolean(ring, {across}, QZ_boolean_intersect_c), 0);
+  return ring;
+}
+
+// The pocket with its wall z = 1.5 turned into the radial plane 60 degrees round from the flat
+// (u cos 60 <= v sin 60, u and v the distances from the axis across and down): one
+// wall leans, the other stands square to the bend.
+smfix::LBracket OneWallLeaningPocketBracket() {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t ring = PocketRing(3, 4);
+  const QZ_tag_t below = kbt::Block(10, 20, 10, -5, 5, -3);  // x <= 0 about the axis
+  const QZ_VECTOR_t position{{0, 0, 2}}, y{{0, 1, 0}};
+  QZ_tag_t turn = 0;
+  EXPECT_EQ(QZ_TRANSF_create_rotation(&position, &y, -kPi / 3, &turn), 0);
+  EXPECT_EQ(QZ_BODY_transform(below, turn, 1e-8), 0);
+  (void)QZ_ENTITY_delete(1, &turn);
+  EXPECT_EQ(smparts::Boolean(ring, {below}, QZ_boolean_intersect_c), 0);
+  EXPECT_EQ(smparts::Boolean(l.body, {ring}, QZ_boolean_subtract_c), 0);
+  return l;
+}
+
+smfix::LBracket PocketBracket() { return smfix::MakePocketBracket().l; }
+
+// The part of the ring 1.5 <= r <= 2 with u >= c = 0.5 and v >= c, per unit length:
+// F(rho) = rho^2 / 2 (acos(c / rho) - asin(c / rho)) - c (sqrt(rho^2 - c^2) - c) is the part of
+// the disc of radius rho, the area F(2) - F(1.5) = 0.8672197563.
+double BothWallsArea() {
   const auto F = [](double rho) {
     const double c = 0.5;
     return rho * rho / 2 * (std::acos(c / rho) - std::asin(c / rho)) - c * (std::sqrt(rho * rho - c * c) - c);
   };
-  const double volume = 200 + 7.5 * kPi - 4 * (F(2) - F(1.5));
+  return F(2) - F(1.5);
+}
+
+// The part of the ring with u >= c = 0.5 and the angle from v at most pi / 3: the integral of
+// (pi / 3 - asin(c / r)) r dr from 1.5 to 2, with G(r) = r^2 / 2 asin(c / r) + c / 2
+// sqrt(r^2 - c^2) the integral of r asin(c / r): pi / 3 (2^2 - 1.5^2) / 2 - (G(2) - G(1.5))
+// = 0.6626843425.
+double OneWallArea() {
+  const auto G = [](double r) {
+    const double c = 0.5;
+    return r * r / 2 * std::asin(c / r) + c / 2 * std::sqrt(r * r - c * c);
+  };
+  return kPi / 3 * (4 - 2.25) / 2 - (G(2) - G(1.5));
+}
+
+struct PocketRow {
+  const char *name;
+  smfix::LBracket (*make)();
+  double (*area)();  // of the pocket's cross-section
+};
+
+// The row's part unbent and rebent at the version: the round trip, its box, its face count
+// (the plain bracket's gain more) and the pocket's faces where they were.
+void PocketRoundTrip(const PocketRow &row, int version, int gain) {
   const double pocketLo[3] = {0.5, 3, 0}, pocketHi[3] = {2, 7, 1.5};
+  const double volume = 200 + 7.5 * kPi - 4 * row.area();
+  const smfix::LBracket l = row.make();
+  ASSERT_NEAR(kfix::Volume(l.body), volume, 1e-9);
+  const Shape was = ShapeOf(l.body);
+  const auto pocket = FacesInside(l.body, pocketLo, pocketHi);
+  ASSERT_EQ(pocket.size(), 5u);  // floor, two walls, two end walls
+  RoundTrip(l.body, l.outerFlat1, {Bend{l.outerBend, l.innerBend, 2.0, {0, 0, 2}}}, volume, version);
+  const Shape now = ShapeOf(l.body);
+  EXPECT_EQ(now.faces, was.faces + gain);
+  ExpectSameBox(was.box, now.box, kBoxTolerance);
+  // The floor, the walls and the end walls where they were, each of its own size.
+  const auto back = FacesInside(l.body, pocketLo, pocketHi);
+  ASSERT_EQ(back.size(), pocket.size());
+  for (const auto &[box, area] : pocket) {
+    int twins = 0;
+    for (const auto &[b, a] : back) {
+      bool same = std::fabs(a - area) < 1e-9;
+      for (int k = 0; k < 6; ++k) same = same && std::fabs(b.coord[k] - box.coord[k]) < kBoxTolerance;
+      twins += same;
+    }
+    EXPECT_EQ(twins, 1) << "face of area " << area << " from " << box.coord[0] << " " << box.coord[1] << " "
+                        << box.coord[2];
+  }
+}
+
+// A pocket 0.5 deep in the outer bend, y from 3 to 7, its floor of radius 1.5 about the bend
+// axis and walls that lean: the planes x = 0.5 and z = 1.5, or x = 0.5 and a square radial
+// wall. The flat carries a leaning wall as a chamfer beside the floor's slab; the refold gives
+// back the material between each leaning wall and the square hole the opening makes, so the
+// pocket comes back as it was. By hand: the bracket is 200 + the quarter ring
+// (pi / 4)(2^2 - 1^2) 10 = 7.5 pi, less 4 times the pocket's cross-section (220.0930658768 and
+// 220.9112075321).
+TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendFoldsBackWithIt) {
+  const PocketRow rows[] = {
+      {"both walls leaning", PocketBracket, BothWallsArea},
+      {"one wall leaning", OneWallLeaningPocketBracket, OneWallArea},
+  };
   for (int version : {3, 4}) {
-    SCOPED_TRACE(version);
     // The rebend leaves the side faces of the far side apart (the plain bracket's count gain):
     // the pocket must add nothing to it.
     const smfix::LBracket plain = smfix::MakeLBracket();
@@ -323,28 +409,9 @@ TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendFoldsBackWithIt) {
     const UnbentPart u = Unbend(plain, version);
     ASSERT_EQ(ZB_api_rebend(&u.bend, 1, u.stationary, 1.0, plain.body, version, 1, 0, 0), 0);
     const int gain = ShapeOf(plain.body).faces - plainWas.faces;
-
-    const smfix::PocketBracket p = smfix::MakePocketBracket();
-    ASSERT_NEAR(kfix::Volume(p.l.body), volume, 1e-9);
-    const Shape was = ShapeOf(p.l.body);
-    const auto pocket = FacesInside(p.l.body, pocketLo, pocketHi);
-    ASSERT_EQ(pocket.size(), 5u);  // floor, two leaning walls, two end walls
-    RoundTrip(p.l.body, p.l.outerFlat1, {Bend{p.l.outerBend, p.l.innerBend, 2.0, {0, 0, 2}}}, volume, version);
-    const Shape now = ShapeOf(p.l.body);
-    EXPECT_EQ(now.faces, was.faces + gain);
-    ExpectSameBox(was.box, now.box, kBoxTolerance);
-    // The floor, the walls and the end walls where they were, each of its own size.
-    const auto back = FacesInside(p.l.body, pocketLo, pocketHi);
-    ASSERT_EQ(back.size(), pocket.size());
-    for (const auto &[box, area] : pocket) {
-      int twins = 0;
-      for (const auto &[b, a] : back) {
-        bool same = std::fabs(a - area) < 1e-9;
-        for (int k = 0; k < 6; ++k) same = same && std::fabs(b.coord[k] - box.coord[k]) < kBoxTolerance;
-        twins += same;
-      }
-      EXPECT_EQ(twins, 1) << "face of area " << area << " from " << box.coord[0] << " " << box.coord[1] << " "
-                          << box.coord[2];
+    for (const PocketRow &row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " v" + std::to_string(version));
+      PocketRoundTrip(row, version, gain);
     }
   }
 }
@@ -354,26 +421,11 @@ TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendFoldsBackWithIt) {
 // leaning walls against (without the refusal: status 0 and 212.3749 against 217.4914).
 smfix::LBracket SidePocketBracket() {
   const smfix::LBracket l = smfix::MakeLBracket();
-  QZ_BODY_boolean_o_t options;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&options), 0);
-  const auto apply = [&](QZ_tag_t target, QZ_tag_t tool, int function) {
-    options.function = function;
-    int n = 0;
-    QZ_tag_t *bodies = nullptr;
-    EXPECT_EQ(QZ_BODY_boolean(target, 1, &tool, &options, &n, &bodies), 0);
-    QZ_MEMORY_free(bodies);
-  };
-  const QZ_AXIS2_sf_t axis{{{0, -1, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
-  QZ_tag_t ring = 0, core = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(3, 8, &axis, &ring), 0);
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(1.5, 8, &axis, &core), 0);
-  apply(ring, core, QZ_boolean_subtract_c);
-  apply(ring, kbt::Block(2.5, 8, 2.5, 1.75, 3, -1), QZ_boolean_intersect_c);
-  apply(l.body, ring, QZ_boolean_subtract_c);
+  const QZ_tag_t ring = PocketRing(-1, 8);
+  EXPECT_EQ(smparts::Boolean(ring, {kbt::Block(2.5, 10, 2.5, 1.75, 3, -1)}, QZ_boolean_intersect_c), 0);
+  EXPECT_EQ(smparts::Boolean(l.body, {ring}, QZ_boolean_subtract_c), 0);
   return l;
 }
-
-smfix::LBracket PocketBracket() { return smfix::MakePocketBracket().l; }
 
 struct RefusedRow {
   const char *name;
@@ -397,7 +449,9 @@ TEST(RebendRoundTrip, LeaningWallsNotGivenBackAreRefusedAndTheFlatKept) {
       ASSERT_NE(u.bend, 0);
       ASSERT_NE(u.stationary, 0);
       const snap::Part before = snap::Take(l.body);
-      if (row.failingCall) ASSERT_EQ(QZ_TEST_fail_next(row.failingCall, QZ_ERROR_bad_argument), 0);
+      if (row.failingCall) {
+        ASSERT_EQ(QZ_TEST_fail_next(row.failingCall, QZ_ERROR_bad_argument), 0);
+      }
       EXPECT_EQ(ZB_api_rebend(&u.bend, 1, u.stationary, 1.0, l.body, version, 1, 0, 0), 900);
       ASSERT_EQ(QZ_TEST_clear_failures(), 0);
       EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");

@@ -286,14 +286,20 @@ TEST(UnbendEndToEnd, ALoneBendRegionBecomesItsSlab) {
 }
 
 
-// The bracket with a pocket 0.5 deep in the outer face of its bend: floor on r = 1.5, walls on
-// the planes x = 0.5 and z = 1.5, y 3 to 7. Version 1 develops the bend from its own faces, so
-// the pocket goes through the flat: 4 wide and 1.5 (acos 1/4 - asin 1/4) long between the outer
-// rim's angles. From version 2 the floor develops too and the walls, which lean over the rim,
-// are carried over: the rim edges reach in by d = 1.5 tan(asin 1/3 - asin 1/4) and are
+// The bracket with a pocket 0.5 deep in a face of its bend, floor on r = 1.5, y 3 to 7.
+// Outer face: walls on the planes x = 0.5 and z = 1.5. Version 1 develops the bend from its own
+// faces, so the pocket goes through the flat: 4 wide and 1.5 (acos 1/4 - asin 1/4) long between
+// the outer rim's angles. From version 2 the floor develops too and the walls, which lean over
+// the rim, are carried over: the rim edges reach in by d = 1.5 tan(asin 1/3 - asin 1/4) and are
 // chamfered back by d along the face and d / tan(asin 1/4) down the wall. The flat then has the
 // pocket on its outer side, floor at z = 0.5 from 1.5 asin 1/3 to 1.5 acos 1/3 (its arc on the
 // neutral radius), the sheet under it whole.
+// Inner face: walls 0.5 either side of the bend's mid plane, rim at 15 and 75 degrees on r = 1,
+// floor from acos(1/3) - 45 to 135 - acos(1/3) degrees. Version 1 develops the whole outer face
+// and loses the pocket. From version 2 the floor slab cuts the pocket from the inner side
+// straight down over the floor: the inner rim's edges are measured (d = 1.5 tan(acos(1/3) - pi/3),
+// 30 degrees) but the developed slab has no edges there to chamfer when the chamfer runs, so the
+// walls come out square to the flat.
 TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndKeepsItsFloorLater) {
   const double flat = 10 * (20 + 0.75 * kPi), rim = 1.5 * (std::acos(0.25) - std::asin(0.25));
   const double d = 1.5 * std::tan(std::asin(1.0 / 3) - std::asin(0.25)), down = d / std::tan(std::asin(0.25));
@@ -302,30 +308,40 @@ TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndKeepsItsFloo
   const double floorStart = 1.5 * std::asin(1.0 / 3), rimStart = 1.5 * std::asin(0.25);
   const double reach = (floorStart - rimStart) * down / d;
   const double sliver = 0.5 * (floorStart - rimStart - 0.5 * d / down) * (reach - 0.5);
-  const double pocket = 4 * (0.5 * rim - 0.25 * d / down + 2 * sliver);
-  for (int version : {1, 2, 3, 4}) {
-    const smfix::PocketBracket p = smfix::MakePocketBracket();
-    const int32_t bends[1] = {p.l.outerBend};
-    ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0) << version;
-    ExpectOneLump(p.l.body);
-    ExpectBox(p.l.body, Box{{-10, 0, 0}, {10 + 0.75 * kPi, 10, 1}});
-    if (version == 1) {
-      ExpectVolume(p.l.body, flat - 4 * rim);
-      continue;
+  const double outerPocket = 4 * (0.5 * rim - 0.25 * d / down + 2 * sliver);
+  const double innerFloorStart = 1.5 * (std::acos(1.0 / 3) - kPi / 4), innerFloorEnd = 1.5 * (0.75 * kPi - std::acos(1.0 / 3));
+  const struct {
+    bool inner;
+    double version1, later, floorStart, floorEnd, floorZ;
+  } cases[] = {
+      {false, flat - 4 * rim, flat - outerPocket, floorStart, 1.5 * std::acos(1.0 / 3), 0.5},
+      {true, flat, flat - 4 * 0.5 * (innerFloorEnd - innerFloorStart), innerFloorStart, innerFloorEnd, 0.5},
+  };
+  for (const auto &c : cases)
+    for (int version : {1, 2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << (c.inner ? "inner" : "outer") << " pocket, version " << version);
+      const smfix::PocketBracket p = smfix::MakePocketBracket(c.inner);
+      const int32_t bends[1] = {p.l.outerBend};
+      ASSERT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
+      ExpectOneLump(p.l.body);
+      ExpectBox(p.l.body, Box{{-10, 0, 0}, {10 + 0.75 * kPi, 10, 1}});
+      if (version == 1) {
+        ExpectVolume(p.l.body, c.version1);
+        continue;
+      }
+      ExpectVolume(p.l.body, c.later);
+      int floors = 0;
+      for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
+        const Box b = BoxOf(f);
+        if (std::fabs(b.lo[2] - c.floorZ) > 1e-6 || std::fabs(b.hi[2] - c.floorZ) > 1e-6) continue;
+        ++floors;
+        EXPECT_NEAR(b.lo[0], c.floorStart, 1e-6);
+        EXPECT_NEAR(b.hi[0], c.floorEnd, 1e-6);
+        EXPECT_NEAR(b.lo[1], 3, 1e-6);
+        EXPECT_NEAR(b.hi[1], 7, 1e-6);
+      }
+      EXPECT_EQ(floors, 1);
     }
-    ExpectVolume(p.l.body, flat - pocket);
-    int floors = 0;
-    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
-      const Box b = BoxOf(f);
-      if (std::fabs(b.lo[2] - 0.5) > 1e-6 || std::fabs(b.hi[2] - 0.5) > 1e-6) continue;
-      ++floors;
-      EXPECT_NEAR(b.lo[0], floorStart, 1e-6);
-      EXPECT_NEAR(b.hi[0], 1.5 * std::acos(1.0 / 3), 1e-6);
-      EXPECT_NEAR(b.lo[1], 3, 1e-6);
-      EXPECT_NEAR(b.hi[1], 7, 1e-6);
-    }
-    EXPECT_EQ(floors, 1) << version;
-  }
 }
 
 // The flat cannot reach over the pocket's walls, or cannot take their chamfers: the unbend
