@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,6 +45,13 @@ int find_in(const TopoView &v, int kind, const TopoDS_Shape &s) {
 }
 
 using NewKey = std::pair<int, int>;  // result, view index
+
+// The images of a source's entities of one kind, kept in one array.
+struct Images {
+  std::vector<NewKey> flat;
+  std::vector<size_t> begin;  // per entity, and one past the last
+  std::span<const NewKey> of(size_t i) const { return {flat.data() + begin[i], flat.data() + begin[i + 1]}; }
+};
 
 struct Source {
   QZ_tag_t body;
@@ -151,6 +159,15 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
 
   // ---- from here on nothing throws: plan, then write ----
   std::unordered_set<QZ_tag_t> kept_tags;  // old tags that live on
+  size_t n_old = 0, n_old_parts = 0;          // old entities; of them fins, loops, shells, regions
+  for (const Source &sr : src) {
+    const BodyData &bd = *sr.bd;
+    const size_t parts = bd.fins.size() + bd.loops.size() + bd.shells.size() + bd.regions.size();
+    n_old_parts += parts;
+    n_old += parts + bd.faces.size() + bd.edges.size() + bd.vertices.size() + bd.surfs.size() + bd.curves.size() +
+             bd.points.size() + bd.construction.size() + 1;
+  }
+  kept_tags.reserve(n_old);  // a change keeps most of a large body
   AttribPlan plan;
   const bool target_lives = !copy && !src.empty() && !res.empty();
 
@@ -161,17 +178,20 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
       r.origin[kind].assign(count_of(*r.view, kind), {-1, -1});
     }
     // Images of every old entity in the results, in result then view order.
-    std::vector<std::vector<std::vector<NewKey>>> images(src.size());
+    std::vector<Images> images(src.size());
     for (size_t si = 0; si < src.size(); ++si) {
       const TopoView &ov = *src[si].bd->view;
-      images[si].resize(tags_for(*src[si].bd, kind).size());
-      for (size_t oi = 0; oi < images[si].size(); ++oi) {
+      const size_t n = tags_for(*src[si].bd, kind).size();
+      std::vector<NewKey> &flat = images[si].flat;
+      images[si].begin.reserve(n + 1);
+      for (size_t oi = 0; oi < n; ++oi) {
+        const size_t first = flat.size();
+        images[si].begin.push_back(first);
         TopoDS_Shape o = shape_of(ov, kind, static_cast<int>(oi));
-        std::vector<NewKey> &imgs = images[si][oi];
         auto add = [&](const TopoDS_Shape &m) {
           for (size_t ri = 0; ri < res.size(); ++ri) {
             int ni = find_in(*res[ri].view, kind, m);
-            if (ni >= 0) imgs.push_back({static_cast<int>(ri), ni});
+            if (ni >= 0) flat.push_back({static_cast<int>(ri), ni});
           }
         };
         if (req.history.IsNull()) {
@@ -181,15 +201,16 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
           if (mods.IsEmpty()) add(o);
           for (const TopoDS_Shape &m : mods) add(m);
         }
-        std::sort(imgs.begin(), imgs.end());
-        imgs.erase(std::unique(imgs.begin(), imgs.end()), imgs.end());
+        std::sort(flat.begin() + first, flat.end());
+        flat.erase(std::unique(flat.begin() + first, flat.end()), flat.end());
       }
+      images[si].begin.push_back(flat.size());
     }
     // The first piece of each old entity takes its tag unless an earlier entity took it.
     for (size_t si = 0; si < src.size(); ++si) {
       const auto &otags = tags_for(*src[si].bd, kind);
       for (size_t oi = 0; oi < otags.size(); ++oi) {
-        const auto &imgs = images[si][oi];
+        const auto imgs = images[si].of(oi);
         QZ_tag_t t = otags[oi];
         if (imgs.empty()) {
           if (!copy) out.deleted.push_back(t);
@@ -221,7 +242,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
     for (size_t si = 0; si < src.size(); ++si) {
       const auto &otags = tags_for(*src[si].bd, kind);
       for (size_t oi = 0; oi < otags.size(); ++oi) {
-        const auto &imgs = images[si][oi];
+        const auto imgs = images[si].of(oi);
         std::vector<QZ_tag_t> pieces;
         for (size_t k = copy ? 0 : 1; k < imgs.size(); ++k)
           pieces.push_back(tags_for(*res[imgs[k].first].bd, kind)[imgs[k].second]);
@@ -259,8 +280,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
     return si < 0 ? 0 : tags_for(*src[si].bd, kind)[oi];
   };
   auto take = [&](QZ_tag_t old, std::unordered_set<QZ_tag_t> &used) -> QZ_tag_t {
-    if (!old || used.count(old)) return 0;
-    used.insert(old);
+    if (!old || !used.insert(old).second) return 0;
     if (copy) {
       QZ_tag_t t = s.new_tag();
       plan_split(s, plan, old, {t}, RebindMode::copy);
@@ -271,6 +291,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
   };
 
   std::unordered_set<QZ_tag_t> used;
+  used.reserve(n_old_parts);
   // Fins by face and edge; the sense decides between the two fins of an edge on one face and
   // may have turned (reversal, reflection).
   auto face_edge = [](QZ_tag_t face, QZ_tag_t edge) {

@@ -104,14 +104,50 @@ std::vector<int> walk_positions(const std::vector<TopoDS_Edge> &stored, const To
 // A face's wires with their edges in stored order, composed with the face's orientation.
 using StoredWires = std::vector<std::pair<TopoDS_Wire, std::vector<TopoDS_Edge>>>;
 
-StoredWires stored_wires(const TopoDS_Face &f) {
-  StoredWires out;
-  for (TopoDS_Iterator it(f); it.More(); it.Next()) {
-    if (it.Value().ShapeType() != TopAbs_WIRE) continue;
-    out.emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
-    for (TopoDS_Iterator e(out.back().first); e.More(); e.Next()) out.back().second.push_back(TopoDS::Edge(e.Value()));
+// What one pass over a shape meets, in the order TopExp_Explorer meets it: faces (into the view),
+// their wires, and edges and vertices each at its first meeting. One pass replaces an explorer
+// per kind, each of which walks the whole shape again.
+struct Gathered {
+  std::vector<StoredWires> face_wires;  // per face of the view
+  std::vector<TopoDS_Edge> edges;
+  std::vector<TopoDS_Vertex> vertices;
+  std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
+  std::unordered_set<const void *> seen, seen_loose;
+};
+
+void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g) {
+  switch (s.ShapeType()) {
+    case TopAbs_FACE: {
+      // A face met again holds nothing not met already.
+      if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size())).second) return;
+      v.face_shapes.push_back(TopoDS::Face(s));
+      const size_t fi = g.face_wires.size();
+      g.face_wires.emplace_back();
+      for (TopoDS_Iterator it(s); it.More(); it.Next()) {
+        if (it.Value().ShapeType() != TopAbs_WIRE) {
+          gather(it.Value(), in_edge, v, g);
+          continue;
+        }
+        g.face_wires[fi].emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
+        for (TopoDS_Iterator e(it.Value()); e.More(); e.Next()) {
+          g.face_wires[fi].back().second.push_back(TopoDS::Edge(e.Value()));
+          gather(e.Value(), in_edge, v, g);
+        }
+      }
+      return;
+    }
+    case TopAbs_EDGE:
+      if (!g.seen.insert(key(s)).second) return;
+      g.edges.push_back(TopoDS::Edge(s));
+      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), true, v, g);
+      return;
+    case TopAbs_VERTEX:
+      if (!in_edge && g.seen_loose.insert(key(s)).second) g.loose.push_back(TopoDS::Vertex(s));
+      if (g.seen.insert(key(s)).second) g.vertices.push_back(TopoDS::Vertex(s));
+      return;
+    default:
+      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), in_edge, v, g);
   }
-  return out;
 }
 
 // Appends the walk record a hint view holds for this very face (same sub-shape, placement and
@@ -158,43 +194,57 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
     return v;
   }
 
-  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
-    const TopoDS_Face &f = TopoDS::Face(ex.Current());
-    if (v.face_of.emplace(key(f), static_cast<int>(v.face_shapes.size())).second) v.face_shapes.push_back(f);
-  }
+  Gathered g;
+  gather(shape, false, v, g);
+  const std::vector<StoredWires> &face_wires = g.face_wires;
   v.faces.resize(v.face_shapes.size());
 
   // Seams (a seam of every face that uses them) and degenerate edges are not the kernel's. Two
   // pcurves on one surface do not make a seam: two faces on the same periodic surface may meet
   // along the seam line, and that edge stays between them.
-  // Every face's wires are read once here, for the seams and for the walks below.
-  std::vector<StoredWires> face_wires;
-  face_wires.reserve(v.face_shapes.size());
   struct Use {
     int faces = 0, seam_in = 0;  // faces holding the edge; of them, faces where it is a seam
   };
   std::unordered_map<const void *, Use> use;
-  for (const TopoDS_Face &f : v.face_shapes) {
-    face_wires.push_back(stored_wires(f));
-    std::unordered_map<const void *, int> senses;  // bit 1 forward, bit 2 reversed
-    for (const auto &wire : face_wires.back())
+  use.reserve(g.edges.size());
+  v.edge_of.reserve(g.edges.size());
+  v.vertex_of.reserve(g.vertices.size());
+  constexpr size_t kScanned = 32;  // faces with fewer edge uses look their edges up by a scan
+  std::vector<std::pair<const void *, int>> senses;  // per edge of a face: bit 1 forward, bit 2 reversed
+  for (size_t fi = 0; fi < v.face_shapes.size(); ++fi) {
+    const TopoDS_Face &f = v.face_shapes[fi];
+    size_t uses = 0;
+    for (const auto &wire : face_wires[fi]) uses += wire.second.size();
+    senses.clear();
+    std::unordered_map<const void *, size_t> sense_at;  // used by large faces only
+    auto sense_of = [&](const void *k) -> int & {
+      if (uses < kScanned) {
+        for (auto &p : senses)
+          if (p.first == k) return p.second;
+      } else if (auto it = sense_at.find(k); it != sense_at.end()) {
+        return senses[it->second].second;
+      } else {
+        sense_at.emplace(k, senses.size());
+      }
+      senses.emplace_back(k, 0);
+      return senses.back().second;
+    };
+    for (const auto &wire : face_wires[fi])
       for (const TopoDS_Edge &e : wire.second) {
         const TopAbs_Orientation o = e.Orientation();
-        senses[key(e)] |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
+        sense_of(key(e)) |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
       }
     for (const auto &sense : senses) ++use[sense.first].faces;
-    for (const auto &wire : face_wires.back())
+    for (const auto &wire : face_wires[fi])
       for (const TopoDS_Edge &e : wire.second) {
-        int &sense = senses[key(e)];
+        int &sense = sense_of(key(e));
         if (sense != 3) continue;
         sense = 0;  // asked once per face
         if (BRep_Tool::IsClosed(e, f)) ++use[key(e)].seam_in;
       }
   }
   std::unordered_set<const void *> faceless;
-  for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
-    TopoDS_Edge e = TopoDS::Edge(ex.Current());
-    if (v.edge_of.count(key(e))) continue;
+  for (const TopoDS_Edge &e : g.edges) {
     const auto u = use.find(key(e));
     const bool in_faces = u != use.end() && u->second.faces > 0;
     if (BRep_Tool::Degenerated(e) || (in_faces && u->second.seam_in == u->second.faces)) continue;
@@ -207,8 +257,9 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
   // A vertex is the kernel's when an open edge ends at it or a wire edge holds it; a closed
   // edge on its own is a ring.
   std::unordered_set<const void *> seen_vertex;
+  std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends(v.edge_shapes.size());  // start, end
   for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
-    TopoDS_Vertex a, b;
+    TopoDS_Vertex &a = ends[i].first, &b = ends[i].second;
     TopExp::Vertices(v.edge_shapes[i], a, b);
     if (a.IsNull() || b.IsNull()) continue;
     if (!a.IsSame(b) || faceless.count(key(v.edge_shapes[i]))) {
@@ -216,9 +267,8 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
       seen_vertex.insert(key(b));
     }
   }
-  for (TopExp_Explorer ex(shape, TopAbs_VERTEX); ex.More(); ex.Next()) {
-    const TopoDS_Vertex &x = TopoDS::Vertex(ex.Current());
-    if (!seen_vertex.count(key(x)) || v.vertex_of.count(key(x))) continue;
+  for (const TopoDS_Vertex &x : g.vertices) {
+    if (!seen_vertex.count(key(x))) continue;
     v.vertex_of.emplace(key(x), static_cast<int>(v.vertex_shapes.size()));
     v.vertex_shapes.push_back(x);
   }
@@ -234,8 +284,7 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
       v.vertex_shapes.push_back(x);
     }
   std::vector<int> acorns;
-  for (TopExp_Explorer ex(shape, TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Vertex &x = TopoDS::Vertex(ex.Current());
+  for (const TopoDS_Vertex &x : g.loose) {
     if (v.vertex_of.count(key(x))) continue;
     v.vertex_of.emplace(key(x), static_cast<int>(v.vertex_shapes.size()));
     acorns.push_back(static_cast<int>(v.vertex_shapes.size()));
@@ -243,8 +292,7 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
   }
   v.vertices.resize(v.vertex_shapes.size());
   for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
-    TopoDS_Vertex a, b;
-    TopExp::Vertices(v.edge_shapes[i], a, b);
+    const auto &[a, b] = ends[i];
     TopoView::Edge &e = v.edges[i];
     if (!a.IsNull()) e.v[0] = v.find_vertex(a);
     if (!b.IsNull()) e.v[1] = v.find_vertex(b);
@@ -266,7 +314,8 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
     const StoredWires &stored = face_wires[fi];
     v.walk_begin.push_back(static_cast<int>(v.walks.size()));
     if (!copy_hinted_walk(hints, f, stored, &v.walks)) {
-      const TopoDS_Wire outer = BRepTools::OuterWire(f);
+      // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there are more).
+      const TopoDS_Wire outer = stored.size() == 1 ? stored[0].first : BRepTools::OuterWire(f);
       v.walks.push_back(static_cast<int>(stored.size()));
       for (const auto &[w, edges] : stored) {
         const std::vector<int> order = walk_positions(edges, w, f);
