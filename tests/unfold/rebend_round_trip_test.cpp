@@ -125,6 +125,17 @@ void ExpectCylinderAbout(QZ_tag_t body, const TWSMID &id, double radius, const d
   }
 }
 
+// The areas of the faces that carry no sheet-metal attribute (the sides and ends), in order.
+std::vector<double> UnmarkedFaceAreas(QZ_tag_t body) {
+  std::vector<double> areas;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int tag = 0;
+    if (!TWSMGetFABAttributeTag(f, &tag)) areas.push_back(kbt::Area(f));
+  }
+  std::sort(areas.begin(), areas.end());
+  return areas;
+}
+
 struct Bend {
   QZ_tag_t outer, inner;
   double outerRadius, axisPoint[3];
@@ -135,6 +146,8 @@ struct Bend {
 void RoundTrip(QZ_tag_t body, QZ_tag_t stationary, const std::vector<Bend> &bends, double volume, int version) {
   const auto attributes = AttributesById(body);
   const auto stationaryPoints = VertexPoints(stationary);
+  const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  const std::vector<double> sideAreas = UnmarkedFaceAreas(body);
   ASSERT_GE(attributes.size(), 2 + 2 * bends.size());
   ASSERT_FALSE(stationaryPoints.empty());
   const TWSMID stationaryId = foldfix::IdOf(stationary);
@@ -163,6 +176,12 @@ void RoundTrip(QZ_tag_t body, QZ_tag_t stationary, const std::vector<Bend> &bend
 
   EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
   kfix::ExpectValid(body);
+  // Each side comes back one face, as the part had it: the bend's side faces merge with the
+  // flanges' in their plane (an arc's side fitted 4e-11 off its plane left the far side in three).
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  const std::vector<double> sideAreasNow = UnmarkedFaceAreas(body);
+  ASSERT_EQ(sideAreasNow.size(), sideAreas.size());
+  for (std::size_t i = 0; i < sideAreas.size(); ++i) EXPECT_NEAR(sideAreasNow[i], sideAreas[i], 1e-9) << i;
   // Lines and circles of the refolded bends are exact: the volume comes back to a few 1e-12.
   EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
   for (std::size_t i = 0; i < bends.size(); ++i) {
@@ -226,7 +245,23 @@ Part Channel() {
               {Bend{u.outerBendA, u.innerBendA, 2.0, {56, 0, 2}}, Bend{u.outerBendB, u.innerBendB, 2.0, {0, 0, 2}}}};
 }
 
+Part SmallBracket() {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  return Part{l.body, l.outerFlat1, {Bend{l.outerBend, l.innerBend, 2.0, {0, 0, 2}}}};
+}
+
+Part SmallChannel() {
+  const foldfix::UChannel u = foldfix::MakeChannel(10, 10, 10, 10);
+  return Part{u.body,
+              u.outerBase,
+              {Bend{u.outerBendA, u.innerBendA, 2.0, {10, 0, 2}}, Bend{u.outerBendB, u.innerBendB, 2.0, {0, 0, 2}}}};
+}
+
+// The 10-wide parts are those whose far side came back in three faces before the bend's side
+// faces went onto their arcs' planes (the 20-wide ones merged by the luck of the fit).
 const RoundTripRow kRows[] = {
+    {"SmallBracket", SmallBracket, 200 + 7.5 * kPi},
+    {"SmallChannel", SmallChannel, 300 + 15 * kPi},
     {"Bracket", Bracket, 1567.12388980},
     {"BracketK03", BracketWithNeutralFactor03, 1567.12388980},
     {"Channel", Channel, 2134.24777961},
@@ -249,20 +284,12 @@ INSTANTIATE_TEST_SUITE_P(PartsAndVersions, RebendRoundTrip,
                          RowName);
 
 // From version 3 the flat bend face is refolded through a sheet made from it, consumed by the loop
-// step.
+// step; version 4 unbends all bends in one pass.
 INSTANTIATE_TEST_SUITE_P(PartsAtVersion3, RebendRoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(3)), RowName);
+                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(3, 4)), RowName);
 
 // Boxes of the kernel take in the tolerances of edges and vertices (1e-7 after a boolean).
 constexpr double kBoxTolerance = 1e-6;
-
-// The face count and the box of a part, for comparing it with its rebent self.
-struct Shape {
-  int faces = 0;
-  QZ_BOX_t box{};
-};
-
-Shape ShapeOf(QZ_tag_t body) { return Shape{static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, body).size()), ktest::Box(body)}; }
 
 // The faces of the body that lie inside the box, with their own boxes and areas.
 std::vector<std::pair<QZ_BOX_t, double>> FacesInside(QZ_tag_t body, const double lo[3], const double hi[3]) {
@@ -360,20 +387,18 @@ struct PocketRow {
   double (*area)();  // of the pocket's cross-section
 };
 
-// The row's part unbent and rebent at the version: the round trip, its box, its face count
-// (the plain bracket's gain more) and the pocket's faces where they were.
-void PocketRoundTrip(const PocketRow &row, int version, int gain) {
+// The row's part unbent and rebent at the version: the round trip (with its face count), its box
+// and the pocket's faces where they were.
+void PocketRoundTrip(const PocketRow &row, int version) {
   const double pocketLo[3] = {0.5, 3, 0}, pocketHi[3] = {2, 7, 1.5};
   const double volume = 200 + 7.5 * kPi - 4 * row.area();
   const smfix::LBracket l = row.make();
   ASSERT_NEAR(kfix::Volume(l.body), volume, 1e-9);
-  const Shape was = ShapeOf(l.body);
+  const QZ_BOX_t was = ktest::Box(l.body);
   const auto pocket = FacesInside(l.body, pocketLo, pocketHi);
   ASSERT_EQ(pocket.size(), 5u);  // floor, two walls, two end walls
   RoundTrip(l.body, l.outerFlat1, {Bend{l.outerBend, l.innerBend, 2.0, {0, 0, 2}}}, volume, version);
-  const Shape now = ShapeOf(l.body);
-  EXPECT_EQ(now.faces, was.faces + gain);
-  ExpectSameBox(was.box, now.box, kBoxTolerance);
+  ExpectSameBox(was, ktest::Box(l.body), kBoxTolerance);
   // The floor, the walls and the end walls where they were, each of its own size.
   const auto back = FacesInside(l.body, pocketLo, pocketHi);
   ASSERT_EQ(back.size(), pocket.size());
@@ -401,19 +426,11 @@ TEST(RebendRoundTrip, APocketWithLeaningWallsInTheBendFoldsBackWithIt) {
       {"both walls leaning", PocketBracket, BothWallsArea},
       {"one wall leaning", OneWallLeaningPocketBracket, OneWallArea},
   };
-  for (int version : {3, 4}) {
-    // The rebend leaves the side faces of the far side apart (the plain bracket's count gain):
-    // the pocket must add nothing to it.
-    const smfix::LBracket plain = smfix::MakeLBracket();
-    const Shape plainWas = ShapeOf(plain.body);
-    const UnbentPart u = Unbend(plain, version);
-    ASSERT_EQ(ZB_api_rebend(&u.bend, 1, u.stationary, 1.0, plain.body, version, 1, 0, 0), 0);
-    const int gain = ShapeOf(plain.body).faces - plainWas.faces;
+  for (int version : {3, 4})
     for (const PocketRow &row : rows) {
       SCOPED_TRACE(std::string(row.name) + " v" + std::to_string(version));
-      PocketRoundTrip(row, version, gain);
+      PocketRoundTrip(row, version);
     }
-  }
 }
 
 // The pocket run out through the side of the bend (y from -1): its opening is part of the bend
