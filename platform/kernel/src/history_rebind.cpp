@@ -13,6 +13,7 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace qzk {
 namespace {
@@ -66,6 +67,50 @@ struct Result {
   QZ_tag_t tag = 0;
   // Per basic kind and index: the old entity whose tag or attributes it continues (source, index).
   std::vector<std::pair<int, int>> origin[3];
+};
+
+// A set of tags in one array (open addressing; tags are never 0): a rebind of a large body puts
+// tens of thousands of tags in its sets, and a node per tag cost more than the rest of the work.
+class TagSet {
+ public:
+  void reserve(size_t n) {
+    size_t want = 16;
+    while (want < 2 * n) want *= 2;
+    if (want > slots_.size()) grow(want);
+  }
+  // False when the tag was in already.
+  bool insert(QZ_tag_t t) {
+    if (!t) return !std::exchange(has_zero_, true);
+    if (2 * (size_ + 1) > slots_.size()) grow(std::max<size_t>(16, 2 * slots_.size()));
+    const size_t i = at(t);
+    if (slots_[i] == t) return false;
+    slots_[i] = t;
+    ++size_;
+    return true;
+  }
+  size_t count(QZ_tag_t t) const {
+    if (!t) return has_zero_ ? 1 : 0;
+    return !slots_.empty() && slots_[at(t)] == t ? 1 : 0;
+  }
+
+ private:
+  // The tag's place, or the empty place where it would go.
+  size_t at(QZ_tag_t t) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = (static_cast<uint32_t>(t) * 2654435761u) & mask;
+    while (slots_[i] != t && slots_[i] != 0) i = (i + 1) & mask;
+    return i;
+  }
+  void grow(size_t capacity) {
+    std::vector<QZ_tag_t> old = std::move(slots_);
+    slots_.assign(capacity, 0);
+    size_ = 0;
+    for (QZ_tag_t t : old)
+      if (t) insert(t);
+  }
+  std::vector<QZ_tag_t> slots_;
+  size_t size_ = 0;
+  bool has_zero_ = false;
 };
 
 const AttdefData *attdef_of(const Session &s, QZ_tag_t attrib) {
@@ -158,7 +203,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
   }
 
   // ---- from here on nothing throws: plan, then write ----
-  std::unordered_set<QZ_tag_t> kept_tags;  // old tags that live on
+  TagSet kept_tags;  // old tags that live on
   size_t n_old = 0, n_old_parts = 0;          // old entities; of them fins, loops, shells, regions
   for (const Source &sr : src) {
     const BodyData &bd = *sr.bd;
@@ -279,8 +324,8 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
     auto [si, oi] = r.origin[kind][i];
     return si < 0 ? 0 : tags_for(*src[si].bd, kind)[oi];
   };
-  auto take = [&](QZ_tag_t old, std::unordered_set<QZ_tag_t> &used) -> QZ_tag_t {
-    if (!old || !used.insert(old).second) return 0;
+  auto take = [&](QZ_tag_t old, TagSet &used) -> QZ_tag_t {
+    if (!old || !used.insert(old)) return 0;
     if (copy) {
       QZ_tag_t t = s.new_tag();
       plan_split(s, plan, old, {t}, RebindMode::copy);
@@ -290,7 +335,7 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
     return old;
   };
 
-  std::unordered_set<QZ_tag_t> used;
+  TagSet used;
   used.reserve(n_old_parts);
   // Fins by face and edge; the sense decides between the two fins of an edge on one face and
   // may have turned (reversal, reflection).
