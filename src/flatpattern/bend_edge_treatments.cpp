@@ -1044,6 +1044,21 @@ int SetChamfers(const std::vector<int> &edges, double r1, double r2, int referen
   return TW_OK;
 }
 
+// Fixes the blends set on the body and names each blend face after the face across the other
+// layer's edge it stands for (local: {edge of O, body edge}). FixBlends' status, or 0x80004005.
+int FixAndNameOtherLayerBlends(int body, int O, const TWTagPairArray &local, int namingValue1, int namingValue2,
+                               int namingBody) {
+  std::vector<std::pair<int, int>> made;
+  if (const int status = FixBlends(body, &made); status != TW_OK) return status;
+  for (const auto &[blend, under] : made)
+    for (int i = 0; i < local.size; ++i) {
+      if (local.data[i].second != under) continue;
+      const int old = TWSMGetOtherFaceOfEdge(local.data[i].first, O);
+      if (old && KrMRelateFaceMonikers(namingValue2, blend, old, namingValue1, 0, namingBody)) return TW_E_FAIL;
+    }
+  return TW_OK;
+}
+
 }  // namespace
 
 void TWSMExtendChamferChain(int Q, const std::vector<int> &group, std::vector<int> *chamfer, TWTagPairArray *local) {
@@ -1166,13 +1181,48 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
   });
   if (otherGrouped != TW_OK) return otherGrouped;
   if (!blendsSet) return TW_OK;
-  std::vector<std::pair<int, int>> made;
-  if (const int status = FixBlends(BP, &made); status != TW_OK) return status;
-  for (const auto &[blend, under] : made)
-    for (int i = 0; i < local.size; ++i) {
-      if (local.data[i].second != under) continue;
-      const int old = TWSMGetOtherFaceOfEdge(local.data[i].first, O);
-      if (old && KrMRelateFaceMonikers(namingValue2, blend, old, namingValue1, 0, BF)) return TW_E_FAIL;
+  return FixAndNameOtherLayerBlends(BP, O, local, namingValue1, namingValue2, BF);
+}
+
+int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatNormal[3], int namingValue1,
+                           int namingValue2) {
+  if (!rims || rims->size == 0) return TW_OK;
+  Analysed a;
+  if (!a.Read(O)) return TW_E_FAIL;
+  if (a.count == 0) return TW_OK;
+  int BF = 0, BP = 0;
+  if (QZ_FACE_ask_body(O, &BF)) return TW_E_FAIL;
+  const V3 n = Unit(V3{flatNormal[0], flatNormal[1], flatNormal[2]});
+  TWTagPairArray local;
+  struct Release {
+    TWTagPairArray *a;
+    ~Release() { a->RemoveAll(); }
+  } release{&local};
+  bool blendsSet = false;
+  const int grouped = a.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
+    for (int g : group) {
+      const int i = TWPairArrayFindByFirst(rims, g);
+      if (i < 0) continue;
+      // A rim the cut left no edge for would leave its wall square: the flat would be wrong.
+      const int H = rims->data[i].second;
+      if (!H) return TW_E_FAIL;
+      TAG_LIST faces;
+      V3 mid{};
+      if (!query_topology(H, TWFaceClass, &faces) || TWSMGetEdgeMidPoint(H, mid.data())) return TW_E_FAIL;
+      // The range along the face goes on the face lying in the flat's cap, the other down the wall.
+      int reference = 0;
+      for (int f : faces.to_vector()) {
+        V3 m{};
+        if (!Normal(f, mid, &m)) return TW_E_FAIL;
+        if (std::fabs(std::fabs(Dot(Unit(m), n)) - 1) < kEqual) reference = f;
+      }
+      if (!reference || (!BP && QZ_FACE_ask_body(reference, &BP))) return TW_E_FAIL;
+      local.Add(g, H);
+      if (SetChamfers({H}, r1, r2, reference, &blendsSet) != TW_OK) return TW_E_FAIL;
     }
-  return TW_OK;
+    return TW_OK;
+  });
+  if (grouped != TW_OK) return grouped;
+  if (!blendsSet) return TW_OK;
+  return FixAndNameOtherLayerBlends(BP, O, local, namingValue1, namingValue2, BF) == TW_OK ? TW_OK : TW_E_FAIL;
 }

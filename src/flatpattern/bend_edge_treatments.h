@@ -60,3 +60,11 @@ struct TWSMRefoldEdgeRecord {
 // chamfers, the twin search's code when it fails, or 0x80004005.
 [[nodiscard]] int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, int *sheetSideFace,
                                  int *offsetSideFace, TWTagPairArray *pairs);
+// After a pocket's floor, developed on its own, has cut the developed body: chamfers the body
+// edges paired with the rim edges of the other layer's face O ({rim edge, body edge}), as the
+// analysis of O groups them, with the group's distance on the body face lying in the flat (normal
+// flatNormal) and that over the tangent of its angle down the wall; the blend faces are named
+// after the walls. 0, or 0x80004005 also when a paired rim has no body edge (0) or the kernel
+// cannot make the chamfers: the walls would stand square in the flat.
+[[nodiscard]] int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatNormal[3],
+                                         int namingValue1, int namingValue2);

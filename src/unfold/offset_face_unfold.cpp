@@ -10,6 +10,7 @@
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
 #include "flange/section_solid.h"
+#include "flatpattern/bend_edge_treatments.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -17,10 +18,12 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "unfold/bend_frames.h"
 #include "unfold/bend_sweeps.h"
 #include "unfold/flat_sheet.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/pair_arrays.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
@@ -93,6 +96,40 @@ int BendFrame(int bend, bool innerBend, TAG_LIST *bendFaces, TWTmat *frame) {
   return TWSMGetCylinderBendLocalTransform(bend, frame) ? TW_OK : TW_E_FAIL;
 }
 
+// The body edge through the point among the pieces' edges; 0 when none passes through it.
+int PieceEdgeThrough(const std::vector<int> &pieces, const double point[3]) {
+  const QZ_VECTOR_t at{{point[0], point[1], point[2]}};
+  for (int piece : pieces) {
+    QZ_range_r_t range{};
+    QZ_class_t klass = 0;
+    if (QZ_TOPOL_range_vector(piece, &at, nullptr, &range) != QZ_ERROR_no_errors ||
+        range.result != QZ_range_result_found_c || range.distance > tw::kLinearTolerance || !range.end[0].entity ||
+        QZ_ENTITY_ask_class(range.end[0].entity, &klass) != QZ_ERROR_no_errors)
+      continue;
+    if (klass == QZ_CLASS_edge) return range.end[0].entity;
+  }
+  return 0;
+}
+
+// Chamfers, on the pieces the floors have cut, the rims that the pocket walls over each floor edge
+// have on the other layer's faces W, as those faces' bevels give them.
+int ChamferCutRims(TAG_LIST &W, const std::vector<TWSMFarCapPoint> &farPoints, const std::vector<int> &pieces,
+                   int namingFeatureId, int namingOwner) {
+  for (int w : W.to_vector()) {
+    TWTagPairArray rims;
+    const double *direction = nullptr;
+    for (const TWSMFarCapPoint &p : farPoints) {
+      const int wall = TWSMGetOtherFaceOfEdge(p.edge, p.face);
+      TAG_LIST rim;
+      if (!wall || !TWSMGetCommonEdgesOfFaces(wall, w, &rim) || rim.valid_count() != 1) continue;
+      rims.Add(rim.to_vector().front(), PieceEdgeThrough(pieces, p.point));
+      direction = p.direction;
+    }
+    if (direction && TWSMChamferCutRimEdges(w, &rims, direction, namingFeatureId, namingOwner) != 0) return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
 }  // namespace
 
 int TWSMOffsetOfFaceFromBend(int face, int bendFace, int thisLayer, double thickness, double *offset) {
@@ -127,7 +164,7 @@ bool TWSMOffsetFaceBackOntoLayer(int face, double offset) {
 PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, const TWTmat *frame,
                                  const double referenceNormal[3], double R, double Rn, double thickness,
                                  int namingFeatureId, int body, int namingOwner, int featureType,
-                                 unsigned computeVersion, TAG_LIST *out) {
+                                 unsigned computeVersion, TAG_LIST *out, std::vector<TWSMFarCapPoint> *farPoints) {
   TWTmat inverseFrame;
   KernelTransform toFrame, fromFrame;
   if (TWMathTmatInverse(*frame, &inverseFrame) != 0 || !toFrame.Make(*frame) || !fromFrame.Make(inverseFrame))
@@ -148,8 +185,9 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     }
   } scaffolding;
   TAG_LIST sheets;
+  TWTagPairArray faceEdges;  // the offset face's edges and the sheet edges standing for them
   const int made = TWSMMakeOffsetSheetsOfFaceOnBend(offsetFace, bendFace, offset, thickness, featureType,
-                                                     computeVersion, &sheets, nullptr);
+                                                     computeVersion, &sheets, farPoints ? &faceEdges : nullptr);
   scaffolding.tags = sheets.to_vector();
   if (made < 0) return KrMSetOutcome(made);
 
@@ -189,6 +227,19 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     if (normal[0] * referenceNormal[0] + normal[1] * referenceNormal[1] + normal[2] * referenceNormal[2] > 0)
       for (double &c : normal) c = -c;
     const TWVector3 direction{normal[0], normal[1], normal[2]};
+    // The far cap stands a thickness from the developed outline, whose edges the sweep keeps.
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    for (int i = 0; farPoints && length > 0 && i < faceEdges.size; ++i) {
+      const int k = faceEdges.data[i].first ? TWPairArrayFindByFirst(&pairs, faceEdges.data[i].second) : -1;
+      if (k < 0 || !pairs.data[k].second || !TWSMIsFaceOfEntity(pairs.data[k].second, flatFace)) continue;
+      TWSMFarCapPoint p{offsetFace, faceEdges.data[i].first, {}, {}};
+      if (TWSMGetEdgeMidPoint(pairs.data[k].second, p.point)) return KrMSetOutcome(TW_E_FAIL);
+      for (int c = 0; c < 3; ++c) {
+        p.direction[c] = normal[c] / length;
+        p.point[c] += thickness * p.direction[c];
+      }
+      farPoints->push_back(p);
+    }
     TAG_LIST caps1, caps2;
     int lateralCount = 0, localStatus = 0;
     if (TWSweepSheetToSectionSolid(namingOwner, flat, &direction, thickness, &caps1, &caps2, 0, nullptr, 0,
@@ -261,10 +312,11 @@ PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int
   TWTmat frame;
   if (BendFrame(F, innerBend, &G, &frame) != 0) return KrMSetOutcome(TW_E_FAIL);
 
-  auto developAll = [&](TAG_LIST &faces, int thisLayer, TAG_LIST *solids) {
+  auto developAll = [&](TAG_LIST &faces, int thisLayer, TAG_LIST *solids,
+                        std::vector<TWSMFarCapPoint> *farPoints = nullptr) {
     for (int face : faces.to_vector())
       if (!TWSMUnfoldOffsetFace(face, F, thisLayer, &frame, referenceNormal, R, Rn, thickness, namingFeatureId, body,
-                                namingOwner, featureType, computeVersion, solids)
+                                namingOwner, featureType, computeVersion, solids, farPoints)
                .Success())
         return false;
     return true;
@@ -285,7 +337,10 @@ PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int
     if (united) pieces->add(united);
   }
   TAG_LIST removed;
-  if (!developAll(T, 0, &removed)) return KrMSetOutcome(TW_E_FAIL);
+  // The bevels of a pocket's rim on the other layer are carried once the floor has cut the pocket:
+  // before that the developed slab has no edges there (from version 2, as the bend's own bevels).
+  std::vector<TWSMFarCapPoint> farPoints;
+  if (!developAll(T, 0, &removed, computeVersion > 1 ? &farPoints : nullptr)) return KrMSetOutcome(TW_E_FAIL);
   for (int solid : removed.to_vector()) {
     for (int piece : pieces->to_vector()) {
       if (!TWSMDoBodiesClash(solid, piece)) continue;
@@ -295,5 +350,5 @@ PartOutcome TWSMUnfoldFacesOffsetFromBend(TAG_LIST *bends, TAG_LIST *pieces, int
       break;
     }
   }
-  return KrMSetOutcome(TW_OK);
+  return KrMSetOutcome(ChamferCutRims(W, farPoints, pieces->to_vector(), namingFeatureId, namingOwner));
 }

@@ -297,9 +297,10 @@ TEST(UnbendEndToEnd, ALoneBendRegionBecomesItsSlab) {
 // Inner face: walls 0.5 either side of the bend's mid plane, rim at 15 and 75 degrees on r = 1,
 // floor from acos(1/3) - 45 to 135 - acos(1/3) degrees. Version 1 develops the whole outer face
 // and loses the pocket. From version 2 the floor slab cuts the pocket from the inner side
-// straight down over the floor: the inner rim's edges are measured (d = 1.5 tan(acos(1/3) - pi/3),
-// 30 degrees) but the developed slab has no edges there to chamfer when the chamfer runs, so the
-// walls come out square to the flat.
+// straight down over the floor, and then the walls' lean is carried as the outer face's is: the
+// inner rim (d = 1.5 tan(acos(1/3) - pi/3), 30 degrees) is chamfered by d along the inner face
+// and d / tan 30 down the square wall. Each leaning face is measured on the flat (the far one
+// mirrored about the bend's middle, x = 0.375 pi).
 TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndKeepsItsFloorLater) {
   const double flat = 10 * (20 + 0.75 * kPi), rim = 1.5 * (std::acos(0.25) - std::asin(0.25));
   const double d = 1.5 * std::tan(std::asin(1.0 / 3) - std::asin(0.25)), down = d / std::tan(std::asin(0.25));
@@ -310,12 +311,16 @@ TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndKeepsItsFloo
   const double sliver = 0.5 * (floorStart - rimStart - 0.5 * d / down) * (reach - 0.5);
   const double outerPocket = 4 * (0.5 * rim - 0.25 * d / down + 2 * sliver);
   const double innerFloorStart = 1.5 * (std::acos(1.0 / 3) - kPi / 4), innerFloorEnd = 1.5 * (0.75 * kPi - std::acos(1.0 / 3));
+  const double innerD = 1.5 * std::tan(std::acos(1.0 / 3) - kPi / 3), innerDown = innerD / std::tan(kPi / 6);
   const struct {
     bool inner;
     double version1, later, floorStart, floorEnd, floorZ;
+    Box lean;  // the near leaning face; y 3 to 7
   } cases[] = {
-      {false, flat - 4 * rim, flat - outerPocket, floorStart, 1.5 * std::acos(1.0 / 3), 0.5},
-      {true, flat, flat - 4 * 0.5 * (innerFloorEnd - innerFloorStart), innerFloorStart, innerFloorEnd, 0.5},
+      {false, flat - 4 * rim, flat - outerPocket, floorStart, 1.5 * std::acos(1.0 / 3), 0.5,
+       Box{{rimStart, 3, 0}, {rimStart + d, 7, down}}},
+      {true, flat, flat - 4 * 0.5 * (innerFloorEnd - innerFloorStart) - 2 * 4 * 0.5 * innerD * innerDown,
+       innerFloorStart, innerFloorEnd, 0.5, Box{{innerFloorStart - innerD, 3, 1 - innerDown}, {innerFloorStart, 7, 1}}},
   };
   for (const auto &c : cases)
     for (int version : {1, 2, 3, 4}) {
@@ -341,21 +346,42 @@ TEST(UnbendEndToEnd, APocketInTheBendGoesThroughTheFlatAtVersion1AndKeepsItsFloo
         EXPECT_NEAR(b.hi[1], 7, 1e-6);
       }
       EXPECT_EQ(floors, 1);
+      const double middle = 0.375 * kPi;
+      const Box farLean{{2 * middle - c.lean.hi[0], 3, c.lean.lo[2]}, {2 * middle - c.lean.lo[0], 7, c.lean.hi[2]}};
+      int leaning = 0;
+      for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
+        const Box b = BoxOf(f);
+        if (b.hi[0] - b.lo[0] < 1e-3 || b.hi[2] - b.lo[2] < 1e-3 || b.hi[1] - b.lo[1] < 1e-3) continue;
+        if (b.lo[0] < 0 || b.hi[0] > 2 * middle) continue;
+        ++leaning;
+        const Box &want = b.lo[0] < middle ? c.lean : farLean;
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_NEAR(b.lo[k], want.lo[k], 1e-6) << k;
+          EXPECT_NEAR(b.hi[k], want.hi[k], 1e-6) << k;
+        }
+      }
+      EXPECT_EQ(leaning, 2);
     }
 }
 
 // The flat cannot reach over the pocket's walls, or cannot take their chamfers: the unbend
 // fails and the bracket is left exactly as it was. Without the extension the pocket would go
-// through the flat beside its floor.
+// through the flat beside its floor; without the chamfer of the inner rim, after the floor has
+// cut the pocket, its walls would stand square.
 TEST(UnbendEndToEnd, APocketWhoseWallsCannotBeCarriedIsRefusedAndLeftAsItWas) {
-  for (const char *call : {"QZ_BODY_extend", "QZ_BODY_fix_blends"}) {
-    const smfix::PocketBracket p = smfix::MakePocketBracket();
+  const struct {
+    bool inner;
+    const char *call;
+  } cases[] = {{false, "QZ_BODY_extend"}, {false, "QZ_BODY_fix_blends"}, {true, "QZ_BODY_fix_blends"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.inner ? "inner" : "outer") << " pocket, " << c.call);
+    const smfix::PocketBracket p = smfix::MakePocketBracket(c.inner);
     const snap::Part before = snap::Take(p.l.body);
     const int32_t bends[1] = {p.l.outerBend};
-    ASSERT_EQ(QZ_TEST_fail_next(call, QZ_ERROR_modelling_failure), 0);
-    EXPECT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, 2, 1, 0, 0), 900) << call;
+    ASSERT_EQ(QZ_TEST_fail_next(c.call, QZ_ERROR_modelling_failure), 0);
+    EXPECT_EQ(ZB_api_unbend(p.l.body, p.l.outerFlat1, 1.0, bends, 1, 2, 1, 0, 0), 900);
     ASSERT_EQ(QZ_TEST_clear_failures(), 0);
-    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "") << call;
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "");
   }
 }
 
