@@ -21,6 +21,8 @@
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box2d.hxx>
+#include <Geom2d_Curve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomLProp_SLProps.hxx>
@@ -99,6 +101,39 @@ Handle(Geom_Surface) filling_of(const TopoDS_Wire &wire) {
   return loc.IsIdentity() ? s : Handle(Geom_Surface)::DownCast(s->Transformed(loc.Transformation()));
 }
 
+// Which way the face's one wire turns round its region in the surface's parameters: +1 anticlockwise,
+// -1 clockwise, 0 when that is not clear-cut (several wires, a missing curve, a region too thin
+// to tell). On a regular surface the area integrand is positive, so this is the sign of the area.
+int turn_of(const TopoDS_Face &f) {
+  constexpr int kSamples = 16;       // per edge
+  constexpr double kClearCut = 0.02;  // of the parameter box the region must fill
+  int wires = 0;
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) wires += w.Value().ShapeType() == TopAbs_WIRE ? 1 : 0;
+  if (wires != 1) return 0;
+  double twice_area = 0;
+  Bnd_Box2d box;
+  for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    double a, b;
+    const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, f, a, b);
+    if (pc.IsNull() || !std::isfinite(a) || !std::isfinite(b)) return 0;
+    const bool reversed = e.Orientation() == TopAbs_REVERSED;
+    gp_Pnt2d prev = pc->Value(reversed ? b : a);
+    box.Add(prev);
+    for (int i = 1; i <= kSamples; ++i) {
+      const gp_Pnt2d p = pc->Value(reversed ? b - (b - a) * i / kSamples : a + (b - a) * i / kSamples);
+      twice_area += prev.X() * p.Y() - p.X() * prev.Y();
+      box.Add(p);
+      prev = p;
+    }
+  }
+  if (box.IsVoid()) return 0;
+  double u0, v0, u1, v1;
+  box.Get(u0, v0, u1, v1);
+  if (!(std::abs(twice_area) > 2 * kClearCut * (u1 - u0) * (v1 - v0))) return 0;
+  return twice_area > 0 ? 1 : -1;
+}
+
 // The face on the surface bounded by the wire, the wire taken as its outer loop. On a fitted
 // surface the edges get pcurves and the tolerance of their distance from it.
 TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire) {
@@ -116,9 +151,14 @@ TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire) {
     fix.Perform();
     f = fix.Face();
     if (k == 1) break;  // the reversed wire is the last resort: its area would change nothing
+    // The wire ran the right way round the region when the area is positive; its turn tells that
+    // at a fraction of the cost of measuring the area on a fitted surface.
+    const int turn = turn_of(f);
+    if (turn > 0) break;
+    if (turn < 0) continue;
     GProp_GProps area;
     BRepGProp::SurfaceProperties(f, area);
-    if (area.Mass() > 0) break;  // the wire ran the right way round the region
+    if (area.Mass() > 0) break;
   }
   // The fix may rebuild edges; a span must keep the wire's own.
   for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
