@@ -54,7 +54,8 @@ int LeansAcross(int edge, int face) {
 }
 
 // A loop that is a rectangle square to the bend axis in the refold frame (x across the bend, y
-// along it, the flat bend face in z = 0): its extent, its height and its edges along y.
+// along it, the flat bend face in z = 0), its sides possibly in several edges (a cut imprinted
+// on them): its extent, its height and its edges along y.
 struct FrameRectangle {
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0, z = 0;
   std::vector<int> alongAxis;
@@ -62,9 +63,10 @@ struct FrameRectangle {
 
 bool RectangleInFrame(int loop, const TWTmat &frame, FrameRectangle *r) {
   std::vector<int> edges;
-  if (TWAskKernelList(QZ_LOOP_ask_edges, loop, &edges) || edges.size() != 4) return false;
+  if (TWAskKernelList(QZ_LOOP_ask_edges, loop, &edges) || edges.size() < 4) return false;
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  int acrossAxis = 0;
+  std::vector<int> acrossAxis;
+  std::vector<double> alongX, acrossY;
   r->alongAxis.clear();
   for (int edge : edges) {
     double s[3], t[3], m[3];
@@ -78,34 +80,50 @@ bool RectangleInFrame(int loop, const TWTmat &frame, FrameRectangle *r) {
       return false;
     const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y), dz = std::fabs(a.z - b.z);
     if (dz > kFrameTolerance) return false;
-    if (dx <= kFrameTolerance && dy > kFrameTolerance) r->alongAxis.push_back(edge);
-    else if (dy <= kFrameTolerance && dx > kFrameTolerance) ++acrossAxis;
-    else return false;
+    if (dx <= kFrameTolerance && dy > kFrameTolerance) {
+      r->alongAxis.push_back(edge);
+      alongX.push_back(a.x);
+    } else if (dy <= kFrameTolerance && dx > kFrameTolerance) {
+      acrossAxis.push_back(edge);
+      acrossY.push_back(a.y);
+    } else {
+      return false;
+    }
     for (const TWPoint3 &p : {a, b}) {
       const double q[3] = {p.x, p.y, p.z};
       for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], q[k]), hi[k] = std::max(hi[k], q[k]);
     }
   }
-  if (r->alongAxis.size() != 2 || acrossAxis != 2 || hi[2] - lo[2] > kFrameTolerance) return false;
+  // Every edge on a side of the box: a closed loop of them is the rectangle.
+  const auto onSide = [](double v, double a, double b) {
+    return std::fabs(v - a) <= kFrameTolerance || std::fabs(v - b) <= kFrameTolerance;
+  };
+  if (r->alongAxis.size() < 2 || acrossAxis.size() < 2 || hi[2] - lo[2] > kFrameTolerance) return false;
+  for (double x : alongX)
+    if (!onSide(x, lo[0], hi[0])) return false;
+  for (double y : acrossY)
+    if (!onSide(y, lo[1], hi[1])) return false;
   *r = FrameRectangle{lo[0], hi[0], lo[1], hi[1], (lo[2] + hi[2]) / 2, r->alongAxis};
   return true;
 }
 
-// The material a pocket's leaning wall leaves beside its floor, which the refold of the opening
-// (a hole square through the sheet) and of the floor (a slab under the floor only) do not give
-// back: between the radial plane through the refolded rim line, the wall (the plane through the
-// rim line and the refolded floor edge below it) and the radial plane through that floor edge,
-// down to the inner layer. Refold-frame values: rim and floor edge across the bend, floor depth,
-// extent along the axis.
+// The material between a pocket's leaning wall and the radial plane through its floor edge, which
+// the refold of the opening and of the floor (square to the layers) get wrong: between the radial
+// plane through the refolded rim line, the wall (the plane through the rim line and the refolded
+// floor edge below it) and the radial plane through that floor edge, outside the inner layer's
+// cylinder. In a pocket of this layer the refold leaves it out (a filler to unite); in one of the
+// other layer it leaves it in (a cutter to subtract). Refold-frame values: rim and floor edge
+// across the bend, the heights of the rim's layer and of the floor, extent along the axis.
 struct WallFiller {
-  double rim = 0, floorEdge = 0, depth = 0, y0 = 0, y1 = 0;
+  double rim = 0, floorEdge = 0, rimZ = 0, floorZ = 0, y0 = 0, y1 = 0;
 };
 
-// The fillers of the face's pockets. False when the face meets a leaning wall that is not such a
-// pocket's (a rectangular opening square to the axis over a floor lying on the bend with the
-// same extent along it, its walls along the axis leaning, its end walls square): the refold
-// cannot give that wall back, and refusing beats a part with slots through the bend.
-bool PocketWallFillers(int face, const TWTmat &frame, double thickness, std::vector<WallFiller> *out) {
+// The fillers of the pockets of the face, which lies at height layerZ in the refold frame. False
+// when the face meets a leaning wall that is not such a pocket's (a rectangular opening square to
+// the axis over a floor lying on the bend with the same extent along it, its walls along the axis
+// leaning, its end walls square): the refold cannot give that wall back, and refusing beats a
+// part with slots through the bend or walls standing square.
+bool PocketWallFillers(int face, const TWTmat &frame, double thickness, double layerZ, std::vector<WallFiller> *out) {
   std::vector<int> loops;
   if (TWAskKernelList(QZ_FACE_ask_loops, face, &loops)) return false;
   TAG_LIST lying;
@@ -123,7 +141,7 @@ bool PocketWallFillers(int face, const TWTmat &frame, double thickness, std::vec
     int outer = 0;
     FrameRectangle rim;
     if (!TWSMIsOuterBoundaryLoop(loop, &outer) || outer || !RectangleInFrame(loop, frame, &rim) ||
-        std::fabs(rim.z) > kFrameTolerance)
+        std::fabs(rim.z - layerZ) > kFrameTolerance)
       return false;
     for (int edge : edges)
       if (std::find(rim.alongAxis.begin(), rim.alongAxis.end(), edge) == rim.alongAxis.end() &&
@@ -144,8 +162,8 @@ bool PocketWallFillers(int face, const TWTmat &frame, double thickness, std::vec
           f.x0 < rim.x0 - kFrameTolerance || f.x1 > rim.x1 + kFrameTolerance || depth <= kFrameTolerance ||
           depth >= thickness - kFrameTolerance)
         continue;
-      if (f.x0 - rim.x0 > kFrameTolerance) out->push_back(WallFiller{rim.x0, f.x0, depth, rim.y0, rim.y1});
-      if (rim.x1 - f.x1 > kFrameTolerance) out->push_back(WallFiller{rim.x1, f.x1, depth, rim.y0, rim.y1});
+      if (f.x0 - rim.x0 > kFrameTolerance) out->push_back(WallFiller{rim.x0, f.x0, layerZ, f.z, rim.y0, rim.y1});
+      if (rim.x1 - f.x1 > kFrameTolerance) out->push_back(WallFiller{rim.x1, f.x1, layerZ, f.z, rim.y0, rim.y1});
       found = true;
       break;
     }
@@ -160,8 +178,8 @@ bool PocketWallFillers(int face, const TWTmat &frame, double thickness, std::vec
 // inside of the inner layer.
 int BuildWallFiller(const WallFiller &w, const TWTmat &frame, double R, double rho, double thickness, int *filler) {
   *filler = 0;
-  const double a = w.rim / rho, f = w.floorEdge / rho, r = R - w.depth;
-  const double A[3] = {R * std::sin(a), w.y0, R * std::cos(a) - R};
+  const double a = w.rim / rho, f = w.floorEdge / rho, ra = R + w.rimZ, r = R + w.floorZ;
+  const double A[3] = {ra * std::sin(a), w.y0, ra * std::cos(a) - R};
   const double B[3] = {r * std::sin(f), w.y0, r * std::cos(f) - R};
   const double O[3] = {0, w.y0, -R};
   // The plane's normal must agree with the order of the corners.
@@ -245,7 +263,7 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
   std::vector<WallFiller> fillers;
   if (later && kind == TWSMBendCylindrical)
     for (int face : faces)
-      if (!PocketWallFillers(face, refoldFrame, thickness, &fillers)) return failed;
+      if (!PocketWallFillers(face, refoldFrame, thickness, 0, &fillers)) return failed;
   TAG_LIST P;
   for (int face : faces) {
     int piece = 0;
@@ -318,8 +336,17 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
         return failed;
       P.add(united);
     }
+    // The other layer's pockets: their leaning walls are cut after their floors.
+    std::vector<WallFiller> cutters;
+    for (int d : D.to_vector())
+      if (!PocketWallFillers(d, refoldFrame, thickness, -thickness, &cutters)) return failed;
     TAG_LIST F;
     if (!refoldLyingFaces(D.to_vector(), &F)) return failed;
+    for (const WallFiller &w : cutters) {
+      int cutter = 0;
+      if (BuildWallFiller(w, refoldFrame, R, rho, thickness, &cutter)) return failed;
+      F.add(cutter);
+    }
     for (int f : F.to_vector()) {
       for (int c : P.to_vector()) {
         if (!TWSMDoBodiesClash(c, f)) continue;

@@ -40,8 +40,6 @@ namespace {
 
 // Vertex gaps of the refolded wire up to this are closed even when the flat vertices are tighter.
 constexpr double kMinimumWireTolerance = 1000 * 1e-8;
-// A fitted side plane this close in angle to an arc's plane is taken for it.
-constexpr double kArcPlaneAngle = 1e-9;
 // Temporary values of the bend-line edges, which move with the edge to its refolded twin.
 constexpr int kBendLineEdgeMarks[] = {10009, 10010};
 // From this compute version on, sheets are made from the face and its bend edges chamfered.
@@ -127,45 +125,6 @@ void PutBackExactCurves(const std::vector<RefoldedEdge> &refolded, const TWKerne
   }
 }
 
-// A side face standing on an arc across the bend lies in the arc's plane; the thicken fits that
-// plane through points of the face's edges instead (4e-11 off for an arc at y = 10), too far for
-// the merge in the rebend's union to see it as the plane of the flanges' side faces beside it,
-// which leaves the part's side split in three. Each such face goes onto the arc's own plane. A
-// face the kernel will not move keeps the fit it has.
-int PutSideFacesOnArcPlanes(int sheetFace) {
-  std::vector<int> edges;
-  if (TWAskKernelList(QZ_FACE_ask_edges, sheetFace, &edges)) return TW_E_FAIL;
-  for (int edge : edges) {
-    QZ_tag_t curve = 0, surface = 0;
-    QZ_class_t klass = 0;
-    QZ_VECTOR_t ends[2];
-    QZ_INTERVAL_t interval{};
-    QZ_logical_t sense = QZ_LOGICAL_true;
-    QZ_CIRCLE_sf_t arc{};
-    QZ_PLANE_sf_t fitted{};
-    const int side = TWSMGetOtherFaceOfEdge(edge, sheetFace);
-    if (!side || QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) ||
-        klass != QZ_CLASS_circle || QZ_CIRCLE_ask(curve, &arc) || QZ_FACE_ask_surf(side, &surface) || !surface ||
-        QZ_PLANE_ask(surface, &fitted))
-      continue;
-    const double *a = arc.basis_set.axis.coord, *n = fitted.basis_set.axis.coord;
-    const double *c = arc.basis_set.location.coord, *o = fitted.basis_set.location.coord;
-    const double cross = std::hypot(a[1] * n[2] - a[2] * n[1], a[2] * n[0] - a[0] * n[2], a[0] * n[1] - a[1] * n[0]);
-    const double off = (c[0] - o[0]) * n[0] + (c[1] - o[1]) * n[1] + (c[2] - o[2]) * n[2];
-    if (cross > kArcPlaneAngle || std::fabs(off) > tw::kLinearTolerance) continue;
-    if (cross == 0 && off == 0) continue;  // already the arc's plane
-    QZ_PLANE_sf_t exact{};
-    exact.basis_set = arc.basis_set;
-    QZ_tag_t plane = 0;
-    if (QZ_PLANE_create(&exact, &plane)) return TW_E_FAIL;
-    const QZ_tag_t face = side;
-    int check = 0;
-    // The kernel keeps the face's side whichever way the plane faces, and takes a copy of it.
-    (void)QZ_FACE_replace_surfs(1, &face, &plane, tw::kLinearTolerance, QZ_LOGICAL_false, &check);
-    (void)QZ_ENTITY_delete(1, &plane);  // clean-up: a failure leaves only a stray entity
-  }
-  return TW_OK;
-}
 
 }  // namespace
 
@@ -500,7 +459,6 @@ PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, d
   if (!TWSMThickenSheetToSolid(nullptr, piece, thickness, featureType, computeVersion, &sheetFace, &offsetFace)
            .Success())
     return finish(TW_E_FAIL);
-  if (PutSideFacesOnArcPlanes(sheetFace)) return finish(TW_E_FAIL);
   if (TWSMRefoldBendPlugs(face, *piece, sheetFace, &edgeMap, namingFeatureId, featureType, computeVersion, namingOwner,
                           plugContext) < 0)
     return finish(TW_E_FAIL);

@@ -133,3 +133,35 @@ TEST(ThickenTest, StatusesThroughTheFaultHook) {
 }
 
 }  // namespace
+
+// The walls a thickened bend strip stands on its arcs lie on the arcs' own planes: a fitted plane
+// a hair off (1e-11 rad) keeps a wall apart from the coplanar faces beside it when faces merge.
+TEST(ThickenTest, WallsOnArcsLieOnTheArcsPlanes) {
+  for (double width : {10.0, 20.0, 7.3}) {
+    SCOPED_TRACE(width);
+    QZ_CYL_sf_t cyl{{{{0, 0, 2}}, {{0, 1, 0}}, {{0, 0, -1}}}, 2.0};
+    QZ_tag_t surf = 0, sheet = 0;
+    ASSERT_EQ(QZ_CYL_create(&cyl, &surf), 0);
+    const QZ_UVBOX_t uv{{0, 0, M_PI / 2, width}};
+    ASSERT_EQ(QZ_SURF_make_sheet_body(surf, &uv, &sheet), 0);
+    int n = 0;
+    ASSERT_EQ(QZ_BODY_thicken(sheet, 0.0, 1.0, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr), 0);
+    ExpectValid(sheet);
+    EXPECT_NEAR(Volume(sheet), M_PI / 4 * (4 - 1) * width, 1e-7);
+    int walls = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, sheet)) {
+      const QZ_BOX_t b = Box(f);
+      if (b.coord[4] - b.coord[1] > 1e-6) continue;  // not a wall across y
+      QZ_tag_t s = 0;
+      QZ_PLANE_sf_t plane{};
+      ASSERT_EQ(QZ_FACE_ask_surf(f, &s), 0);
+      ASSERT_EQ(QZ_PLANE_ask(s, &plane), 0);
+      const double y = b.coord[1] < 1 ? 0.0 : width;
+      EXPECT_EQ(plane.basis_set.location.coord[1], y);
+      EXPECT_EQ(plane.basis_set.axis.coord[0], 0.0);
+      EXPECT_EQ(plane.basis_set.axis.coord[2], 0.0);
+      ++walls;
+    }
+    EXPECT_EQ(walls, 2);
+  }
+}

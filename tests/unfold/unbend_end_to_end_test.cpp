@@ -18,6 +18,7 @@
 #include "unfold/unbend_driver.h"
 #include "unfold/unbend_propagation.h"
 #include "unfold/unfold_pass.h"
+#include "moniker/sm_finders.h"
 
 namespace {
 
@@ -383,6 +384,77 @@ TEST(UnbendEndToEnd, APocketWhoseWallsCannotBeCarriedIsRefusedAndLeftAsItWas) {
     ASSERT_EQ(QZ_TEST_clear_failures(), 0);
     EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "");
   }
+}
+
+
+// The bracket unbent from its first flange at the version, and its flat bend face and stationary
+// face as the rebend takes them.
+void UnbendForRebend(const smfix::LBracket &l, int version, int32_t *flat, int32_t *stationary) {
+  const TWSMID bendId = foldfix::IdOf(l.outerBend), stationaryId = foldfix::IdOf(l.outerFlat1);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
+  TAG_LIST flatBend, stationaryNow;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, stationaryId, &stationaryNow));
+  ASSERT_GT(flatBend.valid_count(), 0);
+  ASSERT_GT(stationaryNow.valid_count(), 0);
+  *flat = flatBend.to_vector().front();
+  *stationary = stationaryNow.to_vector().front();
+}
+
+// The inner pocket unbent (its rim chamfered in the flat) and rebent from version 3: the floor
+// comes back as a slab cut from the bend and the walls as cuts between each refolded rim line (the
+// chamfer's edge on the inner face, x = fs - d, at the angle (fs - d) / 1.5 on r = 1) and the
+// refolded floor edge (angle b = acos(1/3) - pi/4 on r = 1.5). By hand the pocket's cross-section
+// is the ring 1 <= r <= 1.5 between the floor's angles plus two wedges 1.5 sin(b - a) / 2 - (b - a) / 2,
+// 4 long: 221.4974521866. The formed part is 221.5014315021 (rim at 15 degrees): the flat's chamfer
+// reaches d = 1.5 tan(b - a') in for the arc 1.5 (b - a'), the scheme's own small loss. A refold
+// that leaves the walls square gives 221.8627603547.
+TEST(UnbendEndToEnd, AnInnerPocketRebendsWithItsLeaningWalls) {
+  const double b = std::acos(1.0 / 3) - kPi / 4, d = 1.5 * std::tan(std::acos(1.0 / 3) - kPi / 3);
+  const double a = (1.5 * b - d) / 1.5;
+  const double area = 0.5 * (2.25 - 1) * (kPi / 2 - 2 * b) + 2 * (0.75 * std::sin(b - a) - 0.5 * (b - a));
+  const double volume = 200 + 7.5 * kPi - 4 * area;
+  // The near wall from the rim (r 1, angle a) to the floor edge (r 1.5, angle b) about the axis
+  // (0, y, 2); the far wall its mirror in x = 2 - z.
+  const Box nearWall{{std::sin(a), 3, 2 - 1.5 * std::cos(b)}, {1.5 * std::sin(b), 7, 2 - std::cos(a)}};
+  const Box farWall{{2 - nearWall.hi[2], 3, 2 - nearWall.hi[0]}, {2 - nearWall.lo[2], 7, 2 - nearWall.lo[0]}};
+  for (int version : {3, 4}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    const smfix::PocketBracket p = smfix::MakePocketBracket(true);
+    const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, p.l.body).size();
+    int32_t flat = 0, stationary = 0;
+    ASSERT_NO_FATAL_FAILURE(UnbendForRebend(p.l, version, &flat, &stationary));
+    ASSERT_EQ(ZB_api_rebend(&flat, 1, stationary, 1.0, p.l.body, version, 1, 0, 0), 0);
+    kfix::ExpectValid(p.l.body);
+    ExpectOneLump(p.l.body);
+    EXPECT_NEAR(kfix::Volume(p.l.body), volume, 1e-9 * volume);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.l.body).size(), faces);
+    int walls = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.l.body)) {
+      const Box got = BoxOf(f);
+      for (const Box *want : {&nearWall, &farWall}) {
+        bool same = true;
+        for (int k = 0; k < 3; ++k)
+          same = same && std::fabs(got.lo[k] - want->lo[k]) < 1e-6 && std::fabs(got.hi[k] - want->hi[k]) < 1e-6;
+        walls += same;
+      }
+    }
+    EXPECT_EQ(walls, 2);
+  }
+}
+
+// The cut of a leaning wall cannot be built: the rebend answers 900 and leaves the flat as it was
+// (without the refusal: status 0 with the walls standing square, 221.8627603547).
+TEST(UnbendEndToEnd, AnInnerPocketWhoseWallsCannotBeCutIsNotRebent) {
+  const smfix::PocketBracket p = smfix::MakePocketBracket(true);
+  int32_t flat = 0, stationary = 0;
+  ASSERT_NO_FATAL_FAILURE(UnbendForRebend(p.l, 3, &flat, &stationary));
+  const snap::Part before = snap::Take(p.l.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_extrude", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(ZB_api_rebend(&flat, 1, stationary, 1.0, p.l.body, 3, 1, 0, 0), 900);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(p.l.body)), "");
 }
 
 }  // namespace

@@ -4,11 +4,22 @@
 #include "input_checks.h"
 #include "local_ops.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Plane.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +34,41 @@ struct Thickened {
   std::vector<QZ_tag_t> sheet_faces, back_faces;
   std::vector<TrackRecord> records;
 };
+
+// OpenCASCADE's simple thick solid fits each side wall's plane through points of its edges, so a
+// wall standing on an arc comes out a hair off the arc's plane (some 1e-11 rad): enough for the
+// merge of coplanar faces to keep it apart from its neighbours. Such a wall goes onto the arc's own
+// plane, facing the same way. The sheet's faces and their back faces are left as they are.
+TopoDS_Shape exact_wall_planes(const TopoDS_Shape &solid, const TopTools_MapOfShape &layer_faces,
+                               BRepTools_ReShape *reshape) {
+  constexpr double kTilt = 1e-9, kOff = 1e-8;
+  BRep_Builder bb;
+  bool any = false;
+  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &face = TopoDS::Face(f.Current());
+    if (layer_faces.Contains(face)) continue;
+    const BRepAdaptor_Surface surface(face, false);
+    if (surface.GetType() != GeomAbs_Plane) continue;
+    const gp_Pln fitted = surface.Plane();
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+      const BRepAdaptor_Curve curve(TopoDS::Edge(e.Current()));
+      if (curve.GetType() != GeomAbs_Circle) continue;
+      const gp_Circ arc = curve.Circle();
+      gp_Dir normal = arc.Axis().Direction();
+      if (normal.Dot(fitted.Axis().Direction()) < 0) normal.Reverse();
+      const double tilt = normal.Angle(fitted.Axis().Direction()), off = fitted.Distance(arc.Location());
+      if (tilt > kTilt || off > kOff || (tilt == 0 && off == 0)) break;
+      TopoDS_Face exact;
+      bb.MakeFace(exact, new Geom_Plane(gp_Pln(arc.Location(), normal)), BRep_Tool::Tolerance(face));
+      exact.Orientation(face.Orientation());
+      for (TopoDS_Iterator w(face); w.More(); w.Next()) bb.Add(exact, w.Value());
+      reshape->Replace(face, exact);
+      any = true;
+      break;
+    }
+  }
+  return any ? reshape->Apply(solid, TopAbs_FACE) : solid;
+}
 
 // Argument errors come back as the call's code; geometric failures in out->code.
 QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool check_fa_fa, Thickened *out) {
@@ -61,7 +107,13 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     out->code = QZ_ERROR_offset_failed;
     return QZ_ERROR_no_errors;
   }
-  TopoDS_Shape solid = maker.Shape();
+  TopTools_MapOfShape layer_faces;
+  for (TopExp_Explorer f(at_front, TopAbs_FACE); f.More(); f.Next()) {
+    layer_faces.Add(f.Current());
+    for (const TopoDS_Shape &g : maker.Generated(f.Current())) layer_faces.Add(g);
+  }
+  BRepTools_ReShape walls;
+  TopoDS_Shape solid = exact_wall_planes(maker.Shape(), layer_faces, &walls);
   if (!shape_is_valid(solid, false)) {
     out->code = QZ_ERROR_thicken_failed;
     return QZ_ERROR_no_errors;
