@@ -330,14 +330,6 @@ bool over_the_angle(const TopoDS_Face &piece, const gp_Dir &dir, double angle) {
   return best < 0;  // the normal leans farther from the direction than the angle
 }
 
-// What a sub-shape became in the split: itself when untouched, nothing when removed.
-std::vector<TopoDS_Shape> images(const Handle(BRepTools_History) &h, const TopoDS_Shape &sub) {
-  if (h->IsRemoved(sub)) return {};
-  const TopTools_ListOfShape &m = h->Modified(sub);
-  if (m.IsEmpty()) return {sub};
-  return std::vector<TopoDS_Shape>(m.begin(), m.end());
-}
-
 // Splits the body along the isoclines. The splitter leaves the seam of a closed face as an edge
 // between two of its pieces where no isocline runs along it; those pieces are one face, merged
 // back across the seam before the body is rebound, so that tags and attributes follow the two
@@ -360,13 +352,13 @@ QZ_error_t split_along(Session &s, QZ_tag_t body, const std::vector<TopoDS_Face>
   TopoDS_Shape result = sp.Shape();
   TopTools_MapOfShape on_isocline, seams;
   for (const TopoDS_Shape &t : sub_shapes(tools))
-    for (const TopoDS_Shape &m : images(h, t)) on_isocline.Add(m);
+    for (const TopoDS_Shape &m : history_images(h, t)) on_isocline.Add(m);
   TopTools_IndexedDataMapOfShapeListOfShape faces_of_edge;
   TopExp::MapShapesAndAncestors(result, TopAbs_EDGE, TopAbs_FACE, faces_of_edge);
   for (const TopoDS_Face &f : split_faces)
     for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
       if (!BRep_Tool::IsClosed(TopoDS::Edge(ex.Current()), f)) continue;
-      for (const TopoDS_Shape &m : images(h, ex.Current())) {
+      for (const TopoDS_Shape &m : history_images(h, ex.Current())) {
         if (on_isocline.Contains(m) || !faces_of_edge.Contains(m)) continue;
         if (std::any_of(tools.begin(), tools.end(),
                         [&](const TopoDS_Shape &t) { return runs_along(TopoDS::Edge(m), TopoDS::Edge(t)); }))
