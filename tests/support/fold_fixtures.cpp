@@ -10,6 +10,8 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
+#include "taglist/tag_list.h"
+#include "tinsmith/zb_api.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal_fixtures.h"
@@ -220,6 +222,18 @@ std::vector<std::vector<double>> PointsOf(const std::vector<QZ_tag_t> &vertices)
     points.push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
   }
   return points;
+}
+
+UnbentBracket UnbendBracket(const smfix::LBracket &l, int version) {
+  UnbentBracket u;
+  const TWSMID bendId = IdOf(l.outerBend), stationaryId = IdOf(l.outerFlat1);
+  const int32_t bends[1] = {l.outerBend};
+  u.status = ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0);
+  TAG_LIST flat, stationary;
+  if (TWSMConvertIDtoFace(l.body, bendId, &flat) && flat.valid_count() > 0) u.bend = flat.to_vector().front();
+  if (TWSMConvertIDtoFace(l.body, stationaryId, &stationary) && stationary.valid_count() > 0)
+    u.stationary = stationary.to_vector().front();
+  return u;
 }
 
 }  // namespace foldfix

@@ -8,6 +8,7 @@
 
 #include "math/tw_math.h"
 #include "moniker/sm_id.h"
+#include "sheetmetal_fixtures.h"
 
 namespace foldfix {
 
@@ -29,6 +30,14 @@ UChannel MakeUChannel();
 // flange B x from -2 to -1 up to z = 2 + flatB; y from 0 to width; same radii, thickness,
 // neutral factor and layers, each bend's Face1 the base.
 UChannel MakeChannel(double base, double flatA, double flatB, double width);
+
+// The bracket unbent through the export from its first flange at the version, with its flat bend
+// face and stationary face found again by their ids, as the rebend takes them (0 when not found).
+struct UnbentBracket {
+  int status = -1;  // the export's answer
+  int32_t bend = 0, stationary = 0;
+};
+UnbentBracket UnbendBracket(const smfix::LBracket &l, int version);
 
 // Gives the bend attribute of each bend face its angle and its two sides.
 void SetBendSides(QZ_tag_t bend, QZ_tag_t face1, QZ_tag_t face2, double angle);

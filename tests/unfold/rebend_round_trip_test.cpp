@@ -308,23 +308,6 @@ void ExpectSameBox(const QZ_BOX_t &was, const QZ_BOX_t &now, double tolerance) {
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(was.coord[k], now.coord[k], tolerance) << "coordinate " << k;
 }
 
-// Unbends the part's bend at the version; the rebend's bend faces and stationary face.
-struct UnbentPart {
-  int32_t bend = 0, stationary = 0;
-};
-
-UnbentPart Unbend(const smfix::LBracket &l, int version) {
-  UnbentPart u;
-  const TWSMID bendId = foldfix::IdOf(l.outerBend), stationaryId = foldfix::IdOf(l.outerFlat1);
-  const int32_t bends[1] = {l.outerBend};
-  EXPECT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
-  TAG_LIST flat, stationary;
-  EXPECT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
-  EXPECT_TRUE(TWSMConvertIDtoFace(l.body, stationaryId, &stationary));
-  if (flat.valid_count() > 0) u.bend = flat.to_vector().front();
-  if (stationary.valid_count() > 0) u.stationary = stationary.to_vector().front();
-  return u;
-}
 
 // The ring from radius 1.5 to 3 about the bend axis (along y through (0, 0, 2)), y from y0 to
 // y0 + length, less x < 0.5: the pocket tools below cut it down further.
@@ -462,7 +445,8 @@ TEST(RebendRoundTrip, LeaningWallsNotGivenBackAreRefusedAndTheFlatKept) {
     for (int version : {3, 4}) {
       SCOPED_TRACE(std::string(row.name) + " v" + std::to_string(version));
       const smfix::LBracket l = row.make();
-      const UnbentPart u = Unbend(l, version);
+      foldfix::UnbentBracket u = foldfix::UnbendBracket(l, version);
+      ASSERT_EQ(u.status, 0);
       ASSERT_NE(u.bend, 0);
       ASSERT_NE(u.stationary, 0);
       const snap::Part before = snap::Take(l.body);

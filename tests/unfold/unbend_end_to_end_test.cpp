@@ -390,16 +390,12 @@ TEST(UnbendEndToEnd, APocketWhoseWallsCannotBeCarriedIsRefusedAndLeftAsItWas) {
 // The bracket unbent from its first flange at the version, and its flat bend face and stationary
 // face as the rebend takes them.
 void UnbendForRebend(const smfix::LBracket &l, int version, int32_t *flat, int32_t *stationary) {
-  const TWSMID bendId = foldfix::IdOf(l.outerBend), stationaryId = foldfix::IdOf(l.outerFlat1);
-  const int32_t bends[1] = {l.outerBend};
-  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, version, 1, 0, 0), 0);
-  TAG_LIST flatBend, stationaryNow;
-  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
-  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, stationaryId, &stationaryNow));
-  ASSERT_GT(flatBend.valid_count(), 0);
-  ASSERT_GT(stationaryNow.valid_count(), 0);
-  *flat = flatBend.to_vector().front();
-  *stationary = stationaryNow.to_vector().front();
+  const foldfix::UnbentBracket u = foldfix::UnbendBracket(l, version);
+  ASSERT_EQ(u.status, 0);
+  ASSERT_NE(u.bend, 0);
+  ASSERT_NE(u.stationary, 0);
+  *flat = u.bend;
+  *stationary = u.stationary;
 }
 
 // The inner pocket unbent (its rim chamfered in the flat) and rebent from version 3: the floor
