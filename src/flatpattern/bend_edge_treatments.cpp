@@ -1161,10 +1161,6 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
   if (!P || !Q || (!BP && QZ_FACE_ask_body(P, &BP))) return TW_E_FAIL;
   const int sameClass = (props & kTinyEdgeProp) ? 0 : 1;
   TWTagPairArray local;
-  struct Release {
-    TWTagPairArray *a;
-    ~Release() { a->RemoveAll(); }
-  } release{&local};
   blendsSet = false;
   const int otherGrouped = b.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
     if (group.size() == 1 && std::fabs(r1 - r2) > kEqual && tapered(O, group[0], r1, r2, Q)) return TW_OK;
@@ -1194,10 +1190,6 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatN
   if (QZ_FACE_ask_body(O, &BF)) return TW_E_FAIL;
   const V3 n = Unit(V3{flatNormal[0], flatNormal[1], flatNormal[2]});
   TWTagPairArray local;
-  struct Release {
-    TWTagPairArray *a;
-    ~Release() { a->RemoveAll(); }
-  } release{&local};
   bool blendsSet = false;
   const int grouped = a.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
     for (int g : group) {

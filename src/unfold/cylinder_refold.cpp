@@ -21,7 +21,6 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
-#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 #include "unfold/bend_sweeps.h"
@@ -124,7 +123,6 @@ void PutBackExactCurves(const std::vector<RefoldedEdge> &refolded, const TWKerne
     if (curve) (void)QZ_EDGE_attach_curves(1, &edge, &curve);  // a refusal leaves the edge as it was
   }
 }
-
 
 }  // namespace
 

@@ -240,7 +240,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   // Far features held out first; whatever does not come out clean that way is run again on the
   // whole body, so holding out never changes an answer.
   BooleanRunResult done_run;
-  const HeldFeatures held(tb->shape, tool_shapes, hold_out_gap(fuzzy, tool_shapes));
+  const HeldFeatures held(tb->shape, tool_shapes, hold_out_gap(fuzzy, tool_shapes), *tb->view);
   QZ_error_t err = QZ_ERROR_no_errors;
   bool whole = !held.holds_any();
   if (!whole) {

@@ -5,7 +5,6 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
-#include <BRepTools.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -77,7 +76,8 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar) {
 
 }  // namespace
 
-HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap)
+HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap,
+                           const TopoView &view)
     : reduced_(target), history_(new BRepTools_History()) {
   if (tools.empty() || target.IsNull() || !TopExp_Explorer(target, TopAbs_SOLID).More()) return;
   if (TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More()) return;  // faces outside solids
@@ -127,9 +127,13 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
     int wires = 0;
     for (TopoDS_Iterator w(f); w.More(); w.Next()) wires += w.Value().ShapeType() == TopAbs_WIRE;
     if (wires < 2) continue;
-    const TopoDS_Wire outer = BRepTools::OuterWire(f);
+    // The view already knows which wire is outer; a face it does not know holds no feature.
+    const std::vector<bool> outer = view.outer_wires(view.find_face(f));
+    if (static_cast<int>(outer.size()) != wires) continue;
+    int wire = -1;
     for (TopoDS_Iterator w(f); w.More(); w.Next()) {
-      if (w.Value().ShapeType() != TopAbs_WIRE || w.Value().IsSame(outer)) continue;
+      if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+      if (outer[++wire]) continue;
       TopTools_IndexedMapOfShape edges;
       TopExp::MapShapes(w.Value(), TopAbs_EDGE, edges);
       for (int k = 1; k <= edges.Extent(); ++k)

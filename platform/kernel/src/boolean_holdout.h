@@ -8,6 +8,8 @@
 // one the whole body would give.
 #pragma once
 
+#include "topo_view.h"
+
 #include <BRepTools_History.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -20,8 +22,10 @@ namespace qzk {
 class HeldFeatures {
  public:
   // Takes out of a solid target the features lying farther than the tools' reach (their boxes
-  // enlarged by gap). Holds nothing when no feature qualifies; reduced() is then the target.
-  HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap);
+  // enlarged by gap). Holds nothing when no feature qualifies; reduced() is then the target. The
+  // target's view tells each face's outer wire.
+  HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap,
+               const TopoView &view);
   // Holds nothing: the boolean runs on the whole target.
   explicit HeldFeatures(const TopoDS_Shape &target) : reduced_(target), history_(new BRepTools_History()) {}
 

@@ -501,6 +501,18 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
   return v;
 }
 
+std::vector<bool> TopoView::outer_wires(int face) const {
+  std::vector<bool> out;
+  if (face < 0 || static_cast<size_t>(face) + 1 >= walk_begin.size()) return out;
+  size_t at = static_cast<size_t>(walk_begin[face]);
+  const int n_wires = walks[at++];
+  for (int w = 0; w < n_wires; ++w) {
+    out.push_back(walks[at + 1] != 0);
+    at += 2 + static_cast<size_t>(walks[at]);
+  }
+  return out;
+}
+
 std::vector<int> TopoView::face_edges(int face) const {
   std::vector<int> out;
   std::unordered_set<int> seen;

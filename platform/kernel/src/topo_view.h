@@ -81,6 +81,8 @@ struct TopoView {
   int find_edge(const TopoDS_Shape &s) const { return lookup(edge_of, s); }
   int find_vertex(const TopoDS_Shape &s) const { return lookup(vertex_of, s); }
 
+  // Whether each of the face's wires, in the order the face holds them, is its outer one.
+  std::vector<bool> outer_wires(int face) const;
   // Edges of a face over all loops, each once, in fin order.
   std::vector<int> face_edges(int face) const;
   std::vector<int> face_vertices(int face) const;
