@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "api/bend_geometry.h"
+#include "base/common.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
@@ -78,6 +79,12 @@ int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, dou
   return 0;
 }
 
+// The build leaves a mark for a face boolean's retry; the tab keeps its work either way, and a
+// mark that will not go changes nothing in the part.
+void DropRetryMark(int pmark) {
+  if (pmark) (void)QZ_PMARK_delete(pmark);  // see above
+}
+
 // The extrusion record of a secondary tab: the profile swept by the thickness and united.
 KrMBuildRecord TabRecord(int *body, int *profile, double thickness, SecondaryTab *tab, int *errorCode, int *pmark,
                          unsigned computeVersion) {
@@ -111,7 +118,7 @@ void TreatmentFromRequest(const TWTreatmentRequest *request, KrMTreatmentData *t
     treatment->takeoffAngle = request->secondCrownValue;
     treatment->crownEndCode = request->crownEndCode;
   }
-  if (treatment->crownEndCode == 44) treatment->crownEndCode = treatment->crownSide == 4 ? 4 : 5;
+  if (treatment->crownEndCode == kTWSMOptionNone) treatment->crownEndCode = treatment->crownSide == 4 ? 4 : 5;
 }
 
 // One from or to limit of a from-to cutout; false when it cannot be resolved.
@@ -231,7 +238,7 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
     int p = profile, errorCode = 0, pmark = 0;
     const KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(-1));
     const int result = KrMExtrudeClosedProfile(r);
-    if (pmark) (void)QZ_PMARK_delete(pmark);  // only a face boolean's retry uses it
+    DropRetryMark(pmark);
     return result;
   });
 }
@@ -247,10 +254,10 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
     KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(computeVersion));
     r.firstEnd = ends[0];
     r.secondEnd = ends[1];
-    r.side = 44;
+    r.side = kTWSMOptionNone;
     r.extensionMode = extensionMode;
     const int result = KrMExtrudeOpenProfile(r);
-    if (pmark) (void)QZ_PMARK_delete(pmark);  // only a face boolean's retry uses it
+    DropRetryMark(pmark);
     return result;
   });
 }

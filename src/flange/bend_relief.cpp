@@ -17,6 +17,7 @@
 #include "flange/planar_sheets.h"
 #include "sheetmetal/section_solid.h"
 #include "flange/tool_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/moniker_table.h"
@@ -119,31 +120,31 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
     }
   }
 
-  flangetools::BodyGuard tool;
+  CTWScratchBody tool;
   std::vector<TWPoint3> points;
   for (const V3 &q : Q) points.push_back(q.Point());
   if (n == 5 && reliefType != kTWSMReliefRound) {
-    if (TWCreatePlanarSheetFromPoints(4, points.data(), &tool.body) != 0) return TW_E_FAIL;
+    if (TWCreatePlanarSheetFromPoints(4, points.data(), tool.Out()) != 0) return TW_E_FAIL;
     QZ_tag_t face = 0;
     double normal[3];
-    if (QZ_BODY_ask_first_face(tool.body, &face) || !TWGetFaceNormalAtPoint(face, nullptr, normal)) return TW_E_FAIL;
-    if (Dot(V3(normal), nB) > 0 && QZ_BODY_reverse_orientation(tool.body) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_BODY_ask_first_face(tool.Get(), &face) || !TWGetFaceNormalAtPoint(face, nullptr, normal)) return TW_E_FAIL;
+    if (Dot(V3(normal), nB) > 0 && QZ_BODY_reverse_orientation(tool.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   } else {
     const double facing[3] = {-nB.x, -nB.y, -nB.z};
-    if (TWImprintBulgePolylineOnBody(nB.Vector(), n, points.data(), bulges.data(), facing, &tool.body, nullptr,
+    if (TWImprintBulgePolylineOnBody(nB.Vector(), n, points.data(), bulges.data(), facing, tool.Out(), nullptr,
                                      baseFace) != 0)
       return TW_E_FAIL;
   }
-  TW_BODY_save_to_file(tool.body, "brwire");
+  TW_BODY_save_to_file(tool.Get(), "brwire");
 
   // Each profile edge carries its index, so that the sweep's side faces can be told apart.
   int bendLine = 0, status = TW_OK;
   const TWPoint3 bs = bendStart.Point(), be = bendEnd.Point();
-  if (TWFindEdgeByEndPoints(tool.body, &bs, &be, &bendLine) < 0 || !bendLine) return TW_E_FAIL;
+  if (TWFindEdgeByEndPoints(tool.Get(), &bs, &be, &bendLine) < 0 || !bendLine) return TW_E_FAIL;
   int bendIndex = -1;
   for (int i = 0; i + 1 < n; ++i) {
     int edge = 0;
-    if (TWFindEdgeByEndPoints(tool.body, &points[static_cast<size_t>(i)], &points[static_cast<size_t>(i) + 1], &edge) <
+    if (TWFindEdgeByEndPoints(tool.Get(), &points[static_cast<size_t>(i)], &points[static_cast<size_t>(i) + 1], &edge) <
             0 ||
         !edge)
       return TW_E_FAIL;
@@ -153,14 +154,14 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
 
   TAG_LIST startCaps, endCaps;
   const TWVector3 inward = (-nB).Vector();
-  if (TWSweepSheetToSectionSolid(firstNamingTag, tool.body, &inward, thickness, &startCaps, &endCaps, 0, nullptr, 0,
+  if (TWSweepSheetToSectionSolid(firstNamingTag, tool.Get(), &inward, thickness, &startCaps, &endCaps, 0, nullptr, 0,
                                  nullptr, nullptr, nullptr, nullptr) != 0)
     return TW_E_FAIL;
-  TW_BODY_save_to_file(tool.body, "brsweep");
+  TW_BODY_save_to_file(tool.Get(), "brsweep");
   const int cap1 = startCaps[0], cap2 = endCaps[0];
 
   TAG_LIST marked;
-  if (KrMSMFindEdgesWithAttributeValue(tool.body, bendIndex, &marked) < 0 || marked.valid_count() == 0)
+  if (KrMSMFindEdgesWithAttributeValue(tool.Get(), bendIndex, &marked) < 0 || marked.valid_count() == 0)
     return TW_E_FAIL;
   marked.reset();
   int count = 0;
@@ -175,13 +176,13 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
     if ((status = KrMGetMonikerTableAttribute(sourceEntity, &value, nullptr)) < 0) return status;
     if ((status = TWSMPutTemporarySMIndexAttribute(side, value)) < 0) return status;
   }
-  status = KrMBindFlangeSweepFaces(tool.body, secondNamingTag, body, cap1, cap2, sideCode, firstNamingTag, sourceEntity);
+  status = KrMBindFlangeSweepFaces(tool.Get(), secondNamingTag, body, cap1, cap2, sideCode, firstNamingTag, sourceEntity);
   if (status < 0) return TW_E_FAIL;
 
   if (reliefType == kTWSMReliefRip) {
     int all = 0;
     TWKernelArray<QZ_tag_t> toolFaces;
-    if (QZ_BODY_ask_faces(tool.body, &all, toolFaces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_BODY_ask_faces(tool.Get(), &all, toolFaces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
     for (int i = 0; i < all; ++i)
       if (TWSMPlaceRipReliefAttribute(&toolFaces[i]) != 0) return TW_E_FAIL;
   }
@@ -189,7 +190,7 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
   if (extendFlag) {
     const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
     if (KrMSMRemoveAttribute(E) < 0) return TW_E_FAIL;
-    if ((status = KrMSMPutAttribute(E, kTWSMReliefBendEdgeMarker)) < 0) return status;
+    if ((status = KrMSMPutAttribute(E, kTWSMBaseEdgeMarker)) < 0) return status;
     struct End {
       int cls, neighbour, code;
       V3 inner, bendPoint;
@@ -203,19 +204,18 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
       int kind = 0;
       if (!TWSMGetReliefCornerKind(E, e.neighbour, &kind)) return TW_E_FAIL;
       if (kind != 3) continue;
-      int extension = 0;
+      CTWScratchBody extension;  // a refused extension goes
       if (TWSMExtendAndImprintBendRelief(firstNamingTag, secondNamingTag, featureType, static_cast<int>(computeVersion),
                                          body, 1, sideCode, e.code, segmentId1, segmentId2, sourceEntity, baseFace,
                                          foot(e.inner).Point(), foot(e.bendPoint).Point(), nB.Vector(), nS.Vector(),
-                                         thickness, 0, E, e.neighbour, syncFlag, &extension) < 0)
+                                         thickness, 0, E, e.neighbour, syncFlag, extension.Out()) < 0)
         return TW_E_FAIL;
-      if (extension && TW_BODY_boolean(&extension, &tool.body, QZ_boolean_unite_c, nullptr, version, nullptr) != 0) {
-        (void)QZ_ENTITY_delete(1, &extension);  // clean-up of the refused extension
+      if (extension &&
+          TW_BODY_boolean(extension.InPlace(), tool.InPlace(), QZ_boolean_unite_c, nullptr, version, nullptr) != 0)
         return TW_E_FAIL;
-      }
     }
   }
-  reliefs->add(tool.body);
-  tool.body = 0;
+  reliefs->add(tool.Get());
+  tool.Release();
   return status;
 }

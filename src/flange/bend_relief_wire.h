@@ -17,7 +17,6 @@ inline constexpr int kTWSMReliefRip = 53;
 // A rip relief is this wide and has no depth, whatever the caller asks.
 inline constexpr double kTWSMRipReliefWidth = 2e-6;
 // Temporary markers the reliefs leave.
-inline constexpr int kTWSMReliefBendEdgeMarker = 10006;
 inline constexpr int kTWSMReliefStartVertexMarker = 10220;
 inline constexpr int kTWSMReliefEndVertexMarker = 10231;
 // End words of the relief and extension records.

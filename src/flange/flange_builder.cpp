@@ -47,12 +47,10 @@ constexpr double kMinimumRadius = 200 * tw::kLinearTolerance;
 constexpr int kPositionOutsideBend = 1;
 constexpr int kPositionZeroRadiusLegacy = 2;
 constexpr int kPositionNoBaseRelief = 9;
-constexpr int kNoOffset = 44;
 constexpr int kOffsetReversed = 1;
 constexpr int kKernelSheetNotThrough = 547;
 
 // Temporary markers of the build.
-constexpr int kPlateCap1 = 10002, kPlateCap2 = 10003, kSideFace = 10004, kAttachFace = 10005, kBaseEdge = 10006;
 constexpr int kBaseFace = 10011, kCapFace = 10012, kBaseWhileRelieved = 10022;
 
 bool IsEndCapExtent(int code) { return code == 54 || code == 55 || code == 142; }
@@ -133,7 +131,7 @@ bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
   o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   o.selective_merge = QZ_LOGICAL_false;
   o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = 1e-5;
+  o.default_tol = tw::kPointTolerance;
   o.max_tol = 0.0;
   o.tracking = QZ_LOGICAL_false;
   o.imprint_complete_targ = 22780;
@@ -143,7 +141,7 @@ bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
   o.nm_edge_repair = 22922;
   o.empty_result = 23160;
   o.sheet_mode = 23470;
-  o.repair_tol = 1e-5;
+  o.repair_tol = tw::kPointTolerance;
   o.repair_mode = 23540;
   const QZ_tag_t tools[1] = {cap};
   QZ_TOPOL_track_r_t tracking{};
@@ -260,7 +258,7 @@ class FlangeBuild {
     if (!ApplyLocalFrame(smFace, bendEdge, nSide, nLayer)) return TW_E_FAIL;
 
     const int booleanVersion = TWGetBooleanVersionForFeature(&featureType_, &cv, 0);
-    if (r_.offsetCode != kNoOffset) {
+    if (r_.offsetCode != kTWSMOptionNone) {
       if (r_.offsetCode == kOffsetReversed) r_.offset = -r_.offset;
       const QZ_VECTOR_t shift{{r_.offset * nSide[0], r_.offset * nSide[1], r_.offset * nSide[2]}};
       QZ_tag_t transf = 0;
@@ -297,11 +295,11 @@ class FlangeBuild {
                                   setback, &plate_, firstTag_, r_.secondNamingTag, *body_) < 0)
       return TW_E_FAIL;
     int cap1 = 0, cap2 = 0, attach = 0;
-    if (!OneMarked(plate_, kPlateCap1, &cap1) || !OneMarked(plate_, kPlateCap2, &cap2)) return TW_E_FAIL;
+    if (!OneMarked(plate_, TWSMTabCapMarker1, &cap1) || !OneMarked(plate_, TWSMTabCapMarker2, &cap2)) return TW_E_FAIL;
     double nCap1[3], nAttach[3];
     if (!Normal(cap1, nCap1)) return TW_E_FAIL;
     const int cap = Dot3(nProfile, nCap1) > 0 ? cap1 : cap2;
-    if (!OneMarked(plate_, kAttachFace, &attach) || !Normal(attach, nAttach)) return TW_E_FAIL;
+    if (!OneMarked(plate_, kTWSMFlangeReferenceFallbackMarker, &attach) || !Normal(attach, nAttach)) return TW_E_FAIL;
 
     // The base face: the layer face at the edge on the side the flange turns to.
     const int E = TWSMGetOtherFaceOfEdge(r_.edge, r_.sideFace);
@@ -338,7 +336,7 @@ class FlangeBuild {
     if (!baseEdge) return TW_E_FAIL;
     int sideFace = r_.sideFace;
 
-    if (r_.offsetCode != kNoOffset) {
+    if (r_.offsetCode != kTWSMOptionNone) {
       double a[3], b[3];
       int fa = 0, fb = 0;
       if (TWSMComputeFlangeEdgePoints(baseEdge, r_.bendRadius, r_.thickness, r_.neutralFactor, r_.bendAngle,
@@ -363,7 +361,7 @@ class FlangeBuild {
     double a[3], b[3];
     int fA = 0, fB = 0;
     if (TWSMComputeFlangeEdgePoints(baseEdge, r_.bendRadius, r_.thickness, r_.neutralFactor, r_.bendAngle,
-                                    r_.positionCode, r_.extentCode, kNoOffset, 0.0, a, b, &fA, &fB, 0) < 0)
+                                    r_.positionCode, r_.extentCode, kTWSMOptionNone, 0.0, a, b, &fA, &fB, 0) < 0)
       return TW_E_FAIL;
     const TWPoint3 A = P(a), B = P(b);
     if (TWMathDot(Snap(Diff(E2, E1)), Snap(Diff(B, A))) < 0) {
@@ -414,7 +412,7 @@ class FlangeBuild {
           }
           if (!OneMarked(*body_, kBaseWhileRelieved, &base)) return TW_E_FAIL;
           std::vector<int> sides;
-          if (!Marked(*body_, kSideFace, &sides) || sides.empty()) return TW_E_FAIL;
+          if (!Marked(*body_, kTWSMFlangeReferenceMarker, &sides) || sides.empty()) return TW_E_FAIL;
           sideFace = sides[0];
           for (int s : sides) {
             TAG_LIST common;
@@ -460,7 +458,7 @@ class FlangeBuild {
     if (!newRelief) {
       const std::vector<int> tools = reliefs.to_vector();
       if (tools.empty()) {
-        if (KrMSMPutAttribute(sideFace, kSideFace) != TW_OK || KrMSMPutAttribute(baseEdge, kBaseEdge) != TW_OK)
+        if (KrMSMPutAttribute(sideFace, kTWSMFlangeReferenceMarker) != TW_OK || KrMSMPutAttribute(baseEdge, kTWSMBaseEdgeMarker) != TW_OK)
           return TW_E_FAIL;
       } else {
         baseReliefTool = tools[0];
@@ -479,7 +477,7 @@ class FlangeBuild {
     int flangeReliefTool = plateTools.empty() ? 0 : plateTools[0];
     const bool reliefAfterBend = bendEdge || tangentProfile;
     if (!flangeReliefTool || reliefAfterBend) {
-      if (KrMSMPutAttribute(attach, kSideFace) != TW_OK || KrMSMPutAttribute(baseEdge, kBaseEdge) != TW_OK)
+      if (KrMSMPutAttribute(attach, kTWSMFlangeReferenceMarker) != TW_OK || KrMSMPutAttribute(baseEdge, kTWSMBaseEdgeMarker) != TW_OK)
         return TW_E_FAIL;
     }
 

@@ -15,6 +15,7 @@
 #include "flange/tool_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kKernelRefusedBoolean = 547;
 constexpr int kOffsetRefusedStatus = static_cast<int>(0x807B0015u);
-constexpr double kOffsetFaceTolerance = 1e-8;
+constexpr double kOffsetFaceTolerance = tw::kLinearTolerance;
 // The slab end pull-out: 200 linear tolerances.
 constexpr double kEndPull = 200 * tw::kLinearTolerance;
 
@@ -102,7 +103,7 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
   if (!F || !S) return TW_E_FAIL;
   V3 nS, nF;
   if (!Normal(S, &nS) || !Normal(F, &nF)) return TW_E_FAIL;
-  if (offsetCode == kTWSMFlangeNoOffset) return TW_OK;
+  if (offsetCode == kTWSMOptionNone) return TW_OK;
 
   V3 W1p = flangetools::Foot(W1, E0, e), W2p = flangetools::Foot(W2, E0, e);
   if (AdjustSlabEnd(E0, baseEdge, offsetCode, -kEndPull * f, &W1p) != TW_OK) return TW_E_FAIL;
@@ -112,34 +113,24 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
                          W1p.Point()};
   const double bulges[5] = {0, 0, 0, 0, 0};
   const double facing[3] = {nS.x, nS.y, nS.z};
-  int slab = 0;
-  if (TWImprintBulgePolylineOnBody(nS.Vector(), 5, Q, bulges, facing, &slab, nullptr, F) != 0) {
-    if (slab) (void)QZ_ENTITY_delete(1, &slab);  // clean-up of a half-built profile
-    return TW_E_FAIL;
-  }
+  // The slab is ours until the boolean consumes it (a refused tool is left in place).
+  CTWScratchBody slab;
+  if (TWImprintBulgePolylineOnBody(nS.Vector(), 5, Q, bulges, facing, slab.Out(), nullptr, F) != 0) return TW_E_FAIL;
   const QZ_VECTOR_t path = (offset * nS).Kernel();
-  if (QZ_BODY_sweep(slab, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr) != QZ_ERROR_no_errors) {
-    (void)QZ_ENTITY_delete(1, &slab);  // clean-up: the slab never reached the part
+  if (QZ_BODY_sweep(slab.Get(), &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
-  }
-  TW_BODY_save_to_file(slab, "floffset");
+  TW_BODY_save_to_file(slab.Get(), "floffset");
 
   double nSa[3], fa[3];
   nS.Write(nSa), f.Write(fa);
-  int status = TWSMNameFlangeOffsetFaces(slab, nSa, fa, secondNamingTag, *body, firstNamingTag, segmentId1, segmentId2);
-  if (status < 0) {
-    (void)QZ_ENTITY_delete(1, &slab);  // clean-up: the slab never reached the part
-    return status;
-  }
+  int status =
+      TWSMNameFlangeOffsetFaces(slab.Get(), nSa, fa, secondNamingTag, *body, firstNamingTag, segmentId1, segmentId2);
+  if (status < 0) return status;
 
   const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
   const int function = offsetCode == kTWSMFlangeOffsetAddsMaterial ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
-  int tool = slab;
-  const int err = TW_BODY_boolean(&tool, body, function, nullptr, version, nullptr);
-  if (err != 0) {
-    if (tool) (void)QZ_ENTITY_delete(1, &tool);  // clean-up: the refused slab never reached the part
-    return err == kKernelRefusedBoolean ? kOffsetRefusedStatus : TW_E_FAIL;
-  }
+  const int err = TW_BODY_boolean(slab.InPlace(), body, function, nullptr, version, nullptr);
+  if (err != 0) return err == kKernelRefusedBoolean ? kOffsetRefusedStatus : TW_E_FAIL;
 
   const TWPoint3 a = (W1p + offset * nS).Point(), b = (W2p + offset * nS).Point();
   int edge = 0;

@@ -11,12 +11,12 @@
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/section_solid.h"
 #include "flange/tool_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 
-using flangetools::BodyGuard;
 using flangetools::V3;
 
 namespace {
@@ -37,11 +37,9 @@ V3 PositionShift(int positionCode, const V3 &profileNormal, const V3 &sideNormal
 int Translate(int body, const V3 &shift) {
   if (Length(shift) == 0.0) return TW_OK;
   const QZ_VECTOR_t v = shift.Kernel();
-  QZ_tag_t transf = 0;
-  if (QZ_TRANSF_create_translation(&v, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  const int err = QZ_BODY_transform(body, transf, tw::kLinearTolerance);
-  (void)QZ_ENTITY_delete(1, &transf);  // the transform is a temporary
-  return err == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
+  CTWScratchEntity transf;
+  if (QZ_TRANSF_create_translation(&v, transf.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  return QZ_BODY_transform(body, transf.Get(), tw::kLinearTolerance) == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
 }  // namespace
@@ -127,7 +125,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
     return TW_E_INVALIDARG;
   QZ_tag_t copy = 0;
   if (QZ_ENTITY_copy(profileWire, &copy) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  BodyGuard guard(copy);
+  CTWScratchBody guard(copy);
   const V3 nP(profileNormal);
   const V3 shift = PositionShift(positionCode, nP, V3(sideNormal), thickness, bendAngle, setback);
   if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(shift.z)) return TW_E_INVALIDARG;
@@ -140,7 +138,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   guard.Release();                 // the closing consumed the copy; the new sheet is ours
   QZ_tag_t sheet = 0;
   if (QZ_FACE_ask_body(face, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  guard.body = sheet;
+  guard.Reset(sheet);
   if ((status = KrMSMPutAttribute(closing, kTWSMPlateClosingEdge)) < 0) return status;
 
   TAG_LIST startCaps, endCaps;
@@ -166,7 +164,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   int attach = 0;
   for (int i = 0; i < n && !attach; ++i)
     if (faces[i] != cap1 && faces[i] != cap2) attach = faces[i];
-  if (attach && (status = KrMSMPutAttribute(attach, kTWSMPlateAttachFace)) < 0) return status;
+  if (attach && (status = KrMSMPutAttribute(attach, kTWSMFlangeReferenceFallbackMarker)) < 0) return status;
 
   status = TWSMPairLayerFacesWithTmat(cap1, cap2, &baseTmat);
   if (status < 0) return TW_E_FAIL;

@@ -19,6 +19,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "flange/new_bend_split.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int kLayerFace1 = 10020;
 constexpr int kLayerFace2 = 10021;
-constexpr double kParallel = 1e-11;
+constexpr double kParallel = tw::kParallelTolerance;
 constexpr double kFarAway = 100000.0;
 // Cut strips are no sheet-metal face of their own until the split removes them.
 constexpr TWSMID kCutFaceId{-1, -1};
@@ -56,7 +57,7 @@ TWVector3 Between(const TWPoint3 &to, const TWPoint3 &from) { return TWMathPoint
 
 TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
   double f[3];
-  (void)TWProjectPointOntoLine(p, origin, direction, f);  // the distance is not needed
+  TWProjectPointOntoLine(p, origin, direction, f);
   return Pt(f);
 }
 
@@ -80,37 +81,32 @@ int ReplaceMarker(int entity, int value) {
 
 // A kernel line along the direction through the point and its interval between two points of it.
 struct BoundedLine {
-  int curve = 0;
+  CTWScratchEntity line;
   double interval[2] = {0, 0};
-  ~BoundedLine() {
-    if (curve) (void)QZ_ENTITY_delete(1, &curve);  // a leftover line only wastes memory
-  }
+  [[nodiscard]] int curve() const { return line.Get(); }
   bool Make(const TWPoint3 &through, const TWVector3 &direction, const TWPoint3 &a, const TWPoint3 &b) {
     const double p[3] = {through.x, through.y, through.z}, d[3] = {direction.x, direction.y, direction.z};
     QZ_INTERVAL_t unused{};
-    if (TW_LINE_create(p, d, &curve, &unused) != 0) return false;
+    if (TW_LINE_create(p, d, line.Out(), &unused) != 0) return false;
     return Bound(a, b);
   }
   bool Bound(const TWPoint3 &a, const TWPoint3 &b) {
     const QZ_VECTOR_t va = Qv(a), vb = Qv(b);
     QZ_INTERVAL_t range{};
-    if (QZ_CURVE_find_vector_interval(curve, &va, &vb, &range) != QZ_ERROR_no_errors) return false;
+    if (QZ_CURVE_find_vector_interval(curve(), &va, &vb, &range) != QZ_ERROR_no_errors) return false;
     interval[0] = range.value[0];
     interval[1] = range.value[1];
     return true;
   }
   bool Move(int transform) {
     QZ_tag_t moved = 0;
-    if (QZ_GEOM_transform(curve, transform, tw::kLinearTolerance, &moved) != QZ_ERROR_no_errors) return false;
-    if (moved != curve) {
-      (void)QZ_ENTITY_delete(1, &curve);  // the unmoved line is not needed any more
-      curve = moved;
-    }
+    if (QZ_GEOM_transform(curve(), transform, tw::kLinearTolerance, &moved) != QZ_ERROR_no_errors) return false;
+    line.Reset(moved);  // a copy that moved replaces the line, which goes
     return true;
   }
   bool End(int which, TWPoint3 *out) const {
     QZ_VECTOR_t p{};
-    if (QZ_CURVE_eval(curve, interval[which], 0, &p) != QZ_ERROR_no_errors) return false;
+    if (QZ_CURVE_eval(curve(), interval[which], 0, &p) != QZ_ERROR_no_errors) return false;
     *out = FromQ(p);
     return true;
   }
@@ -197,7 +193,7 @@ int KrMBindBendEndFaces(int bend, const TWVector3 &dBend, int secondNamingTag, i
 int TWSMFindBaseReferenceFace(int body, int *sideFace, int *baseEdge) {
   if (!sideFace || !baseEdge) return TW_E_INVALIDARG;
   TAG_LIST sides;
-  int status = KrMSMFindAttributeWithThisId(body, kTWSMSideFaceMarker, &sides);
+  int status = KrMSMFindAttributeWithThisId(body, kTWSMFlangeReferenceMarker, &sides);
   if (status != 0) return status < 0 ? status : TW_E_FAIL;
   const std::vector<int> candidates = sides.to_vector();
   if (candidates.empty()) return TW_E_FAIL;
@@ -402,8 +398,8 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
     nTarget = TWMathTransformVector(turn, nSide);
     if (TWMathDot(nTarget, nBase) < 0) nTarget = Scaled(nTarget, -1);
   } else {
-    std::vector<int> plateFaces = FacesMarked(a.plate, kTWSMSideFaceMarker);
-    if (plateFaces.empty()) plateFaces = FacesMarked(a.plate, kTWSMPlateAttachFaceMarker);
+    std::vector<int> plateFaces = FacesMarked(a.plate, kTWSMFlangeReferenceMarker);
+    if (plateFaces.empty()) plateFaces = FacesMarked(a.plate, kTWSMFlangeReferenceFallbackMarker);
     if (plateFaces.empty() || !FaceNormal(plateFaces.front(), nullptr, &nTarget)) return TW_E_FAIL;
   }
   TWVector3 dBend = dBase;
@@ -418,7 +414,7 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
   BoundedLine line1;
   if (!line1.Make(P1b, dBase, P1b, P2b)) return TW_E_FAIL;
   int baseFace = a.baseFace, bendFace1 = 0;
-  status = TWSMImprintBoundedCurveOnFace(&baseFace, line1.curve, line1.interval, side, kTWSMBendLine1Marker, &bendFace1);
+  status = TWSMImprintBoundedCurveOnFace(&baseFace, line1.curve(), line1.interval, side, kTWSMBendLine1Marker, &bendFace1);
   if (status != 0) return status;
   const bool split = baseFace != bendFace1;
 
@@ -470,7 +466,7 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
     }
     if (!line2.Make(T1, d2, T1, T2)) return TW_E_FAIL;
     int piece = 0;
-    status = TWSMImprintBoundedCurveOnFace(&bendFace1, line2.curve, line2.interval, side, kTWSMBendLine2Marker, &piece);
+    status = TWSMImprintBoundedCurveOnFace(&bendFace1, line2.curve(), line2.interval, side, kTWSMBendLine2Marker, &piece);
     if (status != 0) return status;
     if (split) {
       cutFace = piece;
@@ -487,23 +483,20 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
   QZ_tag_t shift = 0;
   const QZ_VECTOR_t by{{-a.thickness * nBend.x, -a.thickness * nBend.y, -a.thickness * nBend.z}};
   if (QZ_TRANSF_create_translation(&by, &shift) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  struct TransformGuard {
-    QZ_tag_t tag;
-    ~TransformGuard() { (void)QZ_ENTITY_delete(1, &tag); }  // a leftover transform only wastes memory
-  } shiftGuard{shift};
+  const CTWScratchEntity shiftOwner(shift);
   if (!line1.Move(shift)) return TW_E_FAIL;
-  status = TWSMExtendIntervalToFaceEdges(opposite, line1.curve, line1.interval);
+  status = TWSMExtendIntervalToFaceEdges(opposite, line1.curve(), line1.interval);
   if (status != 0) return status;
   int oppositeFace = opposite, bendFace2 = 0;
-  status = TWSMImprintBoundedCurveOnFace(&oppositeFace, line1.curve, line1.interval, side, kTWSMNoMarker, &bendFace2);
+  status = TWSMImprintBoundedCurveOnFace(&oppositeFace, line1.curve(), line1.interval, side, kTWSMNoMarker, &bendFace2);
   if (status != 0) return status;
   const bool otherDivided = oppositeFace != bendFace2;
   if (secondLine) {
     if (!line2.Move(shift)) return TW_E_FAIL;
-    status = TWSMExtendIntervalToFaceEdges(bendFace2, line2.curve, line2.interval);
+    status = TWSMExtendIntervalToFaceEdges(bendFace2, line2.curve(), line2.interval);
     if (status != 0) return status;
     int piece = 0;
-    status = TWSMImprintBoundedCurveOnFace(&bendFace2, line2.curve, line2.interval, side, kTWSMNoMarker, &piece);
+    status = TWSMImprintBoundedCurveOnFace(&bendFace2, line2.curve(), line2.interval, side, kTWSMNoMarker, &piece);
     if (status != 0) return status;
     if (split) {
       status = PrepareCutStrip(piece, otherDivided);
@@ -564,14 +557,12 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
   }
   const int edgeFace = edgeFaces[0] != side ? edgeFaces[0] : edgeFaces[1];
   const TWPoint3 end1 = secondLine ? T1 : V0, end2 = secondLine ? T2 : V1;
-  int fill = 0;
+  CTWScratchBody made;
   status = TWSMCreateBendFillBody(P1b, P2b, edgeFace, dBend, Snap(nSide), Snap(nTarget), a.bendAngle, a.bendRadius,
                                   a.neutralFactor, a.thickness, a.developedLength, end1, end2, G1, G2,
-                                  a.secondNamingTag, a.featureType, a.computeVersion, &fill);
-  if (status < 0) {
-    if (fill) (void)QZ_ENTITY_delete(1, &fill);  // the caller's mark removes anything left
-    return TW_E_FAIL;
-  }
+                                  a.secondNamingTag, a.featureType, a.computeVersion, made.Out());
+  if (status < 0) return TW_E_FAIL;
+  const int fill = made.Release();  // named on the part from here: the caller's mark removes it on a failure
   status = KrMBindRefoldedBendFaces(*a.bend, dBend, a.secondNamingTag, *a.body, a.firstNamingTag, refA, refB);
   if (status == 0 && offLine) status = TWSMMarkSecondFillFaces(fill);
   if (status == 0) status = KrMBindNewBendFaces(fill, a.secondNamingTag, *a.body, a.firstNamingTag, 0, refA, refB);
@@ -589,16 +580,16 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
                     a.secondNamingTag, *a.body,    a.segmentId1, a.segmentId2, a.featureType, a.computeVersion,
                     a.body,        a.wantSyncData};
   if (split || closing.empty()) return TWSMSplitBodyAtNewBend(cut);
-  int sheet = 0;
+  CTWScratchBody sheet;  // ours until the split takes it
   const double bulges[5] = {0, 0, 0, 0, 0};
-  if (TWImprintBulgePolylineOnBody(nBend, 5, closing.data(), bulges, nullptr, &sheet, nullptr, 0) != 0) return TW_E_FAIL;
+  if (TWImprintBulgePolylineOnBody(nBend, 5, closing.data(), bulges, nullptr, sheet.Out(), nullptr, 0) != 0)
+    return TW_E_FAIL;
   int F = 0;
   TWVector3 nF;
-  if (QZ_BODY_ask_first_face(sheet, &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
-      (TWMathDot(nF, nBend) < 0 && QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors)) {
-    (void)QZ_ENTITY_delete(1, &sheet);  // the closing sheet is ours until the split takes it
+  if (QZ_BODY_ask_first_face(sheet.Get(), &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
+      (TWMathDot(nF, nBend) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors))
     return TW_E_FAIL;
-  }
   cut.cutFace = F;
+  sheet.Release();
   return TWSMSplitBodyAtNewBend(cut);
 }

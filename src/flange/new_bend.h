@@ -9,9 +9,6 @@
 #include "math/tw_math.h"
 
 // Temporary marker values of the new bend and its callers.
-inline constexpr int kTWSMSideFaceMarker = 10004;
-inline constexpr int kTWSMPlateAttachFaceMarker = 10005;
-inline constexpr int kTWSMBaseEdgeMarker = 10006;
 inline constexpr int kTWSMBendLine1Marker = 10009;
 inline constexpr int kTWSMBendLine2Marker = 10010;
 inline constexpr int kTWSMBaseFaceMarker = 10011;

@@ -32,6 +32,9 @@ class CTWScratchBody {
     Reset();
     return &body_;
   }
+  // The held body for a call that may replace it in place (a thicken, a sew, a boolean's
+  // target): what the call leaves there is held.
+  QZ_tag_t *InPlace() { return &body_; }
   // Hands the body on: the owner no longer deletes it.
   QZ_tag_t Release() { return std::exchange(body_, 0); }
   // Deletes the held body (if any) and holds `body` instead.
@@ -43,6 +46,9 @@ class CTWScratchBody {
  private:
   QZ_tag_t body_ = 0;
 };
+
+// The same owner for any other scratch entity: a curve, a transform, a wire.
+using CTWScratchEntity = CTWScratchBody;
 
 // Release is the record's kernel release call (QZ_boolean_r_f, QZ_TOPOL_track_r_f, ...).
 template <class Record, QZ_error_t (*ReleaseFn)(Record *)>

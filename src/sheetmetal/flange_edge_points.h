@@ -2,7 +2,7 @@
 // edge between which it runs, pulled in where it must stop short of a neighbouring face.
 //
 // Codes of the caller: position type (2 and 9 have rules of their own); extent type (54, 55 and
-// 142 forbid moving the end points at mold edges); offset type (44 selects the intersection
+// 142 forbid moving the end points at mold edges); offset type (44, none, selects the intersection
 // rule, 1 reverses the side-face normal in the end adjustment).
 #pragma once
 
