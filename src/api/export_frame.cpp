@@ -22,7 +22,11 @@ CTWExportGuard::CTWExportGuard() {
   if (status_ != 0) return;
   const QZ_ERROR_callbacks_t none{nullptr};
   status_ = QZ_ERROR_register_callbacks(&none);
-  if (status_ == 0) status_ = QZ_SESSION_ask_check_arguments(&savedCheck_);
+  if (status_ != 0) {
+    PutCallbacks(saved_);
+    return;
+  }
+  status_ = QZ_SESSION_ask_check_arguments(&savedCheck_);
   if (status_ != 0) {
     PutCallbacks(saved_);
     return;

@@ -337,259 +337,355 @@ int TWSMDeleteLayerFaceAttributes(int body) {
   return TW_OK;
 }
 
-int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
-  if (!a.body || !*a.body || !a.bend || !a.baseFace) return TW_E_INVALIDARG;
+namespace {
+
+// Finite numbers and a bend the kernel can make.
+bool IsSaneNewBend(const TWSMNewBendArgs &a) {
+  if (!a.body || !*a.body || !a.bend || !a.baseFace) return false;
   for (double v : {a.bendAngle, a.bendRadius, a.neutralFactor, a.thickness, a.developedLength})
-    if (!std::isfinite(v)) return TW_E_INVALIDARG;
+    if (!std::isfinite(v)) return false;
   for (const TWPoint3 &p : {a.S1, a.S2, a.P1b, a.P2b, a.Q1, a.Q2, TWPoint3{a.chord.x, a.chord.y, a.chord.z}})
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return TW_E_INVALIDARG;
-  if (TWMathPointsEqual(a.P1b, a.P2b)) return TW_E_INVALIDARG;
-  if (a.thickness <= 0 || a.bendRadius < 0 || a.bendAngle <= 0 || a.bendAngle >= 2 * M_PI) return TW_E_INVALIDARG;
-  TWPoint3 S1 = a.S1, S2 = a.S2, Q1 = a.Q1, Q2 = a.Q2;
-  const TWPoint3 P1b = a.P1b, P2b = a.P2b;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+  if (TWMathPointsEqual(a.P1b, a.P2b)) return false;
+  return a.thickness > 0 && a.bendRadius >= 0 && a.bendAngle > 0 && a.bendAngle < 2 * M_PI;
+}
 
+// The new bend in its steps; each step hands on what it finds to the next through members.
+class NewBendBuild {
+ public:
+  explicit NewBendBuild(const TWSMNewBendArgs &a)
+      : a_(a), S1_(a.S1), S2_(a.S2), Q1_(a.Q1), Q2_(a.Q2), P1b_(a.P1b), P2b_(a.P2b), baseFace_(a.baseFace) {}
+
+  int Run() {
+    using Step = int (NewBendBuild::*)();
+    static constexpr Step kSteps[] = {
+        &NewBendBuild::FindReferenceFaces, &NewBendBuild::Orient,           &NewBendBuild::TakeNormals,
+        &NewBendBuild::FindFlangeNormal,   &NewBendBuild::FindBendDirection, &NewBendBuild::ImprintFirstLine,
+        &NewBendBuild::ImprintSecondLine,  &NewBendBuild::MarkFirstBendFace, &NewBendBuild::ImprintOtherLayer,
+        &NewBendBuild::PlaceBendAttributes, &NewBendBuild::Refold,          &NewBendBuild::NameBendEnds,
+        &NewBendBuild::AddFill};
+    for (const Step step : kSteps)
+      if (const int status = (this->*step)(); status != 0) return status;
+    return Split();
+  }
+
+ private:
   // 1-3: the side face, the base edge, the opposite face, its layer and the base fold transform.
-  int side = 0, baseEdge = 0;
-  int status = TWSMFindBaseReferenceFace(*a.body, &side, &baseEdge);
-  if (status != 0) return status;
-  TAG_LIST others;
-  if (!TWSMGetOtherLayerFaces(a.baseFace, &others).Success() || others.valid_count() == 0) return TW_E_FAIL;
-  int opposite = 0;
-  if (others.valid_count() == 1) {
-    opposite = others.to_vector().front();
-  } else {
-    int sharing = 0;
-    for (int face : others.to_vector()) {
-      TAG_LIST common;
-      if (TWSMGetCommonEdgesOfFaces(face, side, &common) && common.valid_count() > 0) {
-        opposite = face;
-        ++sharing;
+  int FindReferenceFaces() {
+    const int status = TWSMFindBaseReferenceFace(*a_.body, &side_, &baseEdge_);
+    if (status != 0) return status;
+    TAG_LIST others;
+    if (!TWSMGetOtherLayerFaces(a_.baseFace, &others).Success() || others.valid_count() == 0) return TW_E_FAIL;
+    if (others.valid_count() == 1) {
+      opposite_ = others.to_vector().front();
+    } else {
+      int sharing = 0;
+      for (int face : others.to_vector()) {
+        TAG_LIST common;
+        if (TWSMGetCommonEdgesOfFaces(face, side_, &common) && common.valid_count() > 0) {
+          opposite_ = face;
+          ++sharing;
+        }
       }
+      if (sharing > 1 && TWSMFindOtherLayerFace(a_.baseFace, *a_.body, &opposite_) != 0) return TW_E_FAIL;
     }
-    if (sharing > 1 && TWSMFindOtherLayerFace(a.baseFace, *a.body, &opposite) != 0) return TW_E_FAIL;
+    int oppositeAttr = 0, baseAttr = 0;
+    if (!opposite_ || !TWSMHasSMFaceAttribute(opposite_, &oppositeAttr) ||
+        !TWSMHasSMFaceAttribute(a_.baseFace, &baseAttr) || TWSMFABAttrGetLayer(&oppositeAttr, &L_) != 0 ||
+        TWSMFABAttrGetTmat(&baseAttr, &M_) != 0)
+      return TW_E_FAIL;
+    return 0;
   }
-  int oppositeAttr = 0, baseAttr = 0, L = 0;
-  TWTmat M;
-  if (!opposite || !TWSMHasSMFaceAttribute(opposite, &oppositeAttr) || !TWSMHasSMFaceAttribute(a.baseFace, &baseAttr) ||
-      TWSMFABAttrGetLayer(&oppositeAttr, &L) != 0 || TWSMFABAttrGetTmat(&baseAttr, &M) != 0)
-    return TW_E_FAIL;
 
-  // 4-7: orientation, normals and the bend direction.
-  const TWVector3 dBase = Snap(Between(P2b, P1b));
-  if (TWMathDot(Snap(Between(S2, S1)), dBase) < 0) std::swap(S1, S2);
-  if (TWMathDot(Snap(Between(Q2, Q1)), dBase) < 0) std::swap(Q1, Q2);
-  QZ_tag_t vertices[2] = {0, 0};
-  double v0[3], v1[3];
-  if (QZ_EDGE_ask_vertices(baseEdge, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
-      TWGetVertexPoint(vertices[1], v1) != 0)
-    return TW_E_FAIL;
-  TWPoint3 V0 = Pt(v0), V1 = Pt(v1);
-  if (TWMathDot(Snap(Between(V1, V0)), dBase) < 0) std::swap(V0, V1);
-  TWVector3 nSide, nBase, nTarget;
-  if (TWVYIsPlanar(side)) {
-    if (!FaceNormal(side, nullptr, &nSide)) return TW_E_FAIL;
-  } else {
-    double centre[3];
-    if (!TWSMGetFaceUVBoxCentrePoint(side, centre) || !FaceNormal(side, centre, &nSide)) return TW_E_FAIL;
+  // 4: the profile feet, the flange-side points and the base edge's ends all run along dBase.
+  int Orient() {
+    dBase_ = Snap(Between(P2b_, P1b_));
+    if (TWMathDot(Snap(Between(S2_, S1_)), dBase_) < 0) std::swap(S1_, S2_);
+    if (TWMathDot(Snap(Between(Q2_, Q1_)), dBase_) < 0) std::swap(Q1_, Q2_);
+    QZ_tag_t vertices[2] = {0, 0};
+    double v0[3], v1[3];
+    if (QZ_EDGE_ask_vertices(baseEdge_, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
+        TWGetVertexPoint(vertices[1], v1) != 0)
+      return TW_E_FAIL;
+    V0_ = Pt(v0);
+    V1_ = Pt(v1);
+    if (TWMathDot(Snap(Between(V1_, V0_)), dBase_) < 0) std::swap(V0_, V1_);
+    return 0;
   }
-  if (!FaceNormal(a.baseFace, nullptr, &nBase)) return TW_E_FAIL;
-  if (!a.plate) {
-    const TWTmat turn = TWMathRotationTmat(Q1, TWMathCross(nSide, nBase), M_PI - a.bendAngle);
-    nTarget = TWMathTransformVector(turn, nSide);
-    if (TWMathDot(nTarget, nBase) < 0) nTarget = Scaled(nTarget, -1);
-  } else {
-    std::vector<int> plateFaces = FacesMarked(a.plate, kTWSMFlangeReferenceMarker);
-    if (plateFaces.empty()) plateFaces = FacesMarked(a.plate, kTWSMFlangeReferenceFallbackMarker);
-    if (plateFaces.empty() || !FaceNormal(plateFaces.front(), nullptr, &nTarget)) return TW_E_FAIL;
+
+  // 5: the side face's normal (at its middle when it is curved) and the base face's.
+  int TakeNormals() {
+    if (TWVYIsPlanar(side_)) {
+      if (!FaceNormal(side_, nullptr, &nSide_)) return TW_E_FAIL;
+    } else {
+      double centre[3];
+      if (!TWSMGetFaceUVBoxCentrePoint(side_, centre) || !FaceNormal(side_, centre, &nSide_)) return TW_E_FAIL;
+    }
+    return FaceNormal(a_.baseFace, nullptr, &nBase_) ? 0 : TW_E_FAIL;
   }
-  TWVector3 dBend = dBase;
-  if (std::fabs(1 - TWMathDot(nTarget, nSide)) >= kParallel) {
-    double point[3], direction[3];
-    if (!TWSMIntersectPlanes(P1b, Snap(nSide), Q1, Snap(nTarget), point, direction)) return TW_E_FAIL;
-    dBend = Vec(direction);
+
+  // 6: the flange's normal, turned from the side face's without a plate, else read off the plate.
+  int FindFlangeNormal() {
+    if (!a_.plate) {
+      const TWTmat turn = TWMathRotationTmat(Q1_, TWMathCross(nSide_, nBase_), M_PI - a_.bendAngle);
+      nTarget_ = TWMathTransformVector(turn, nSide_);
+      if (TWMathDot(nTarget_, nBase_) < 0) nTarget_ = Scaled(nTarget_, -1);
+      return 0;
+    }
+    std::vector<int> plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceMarker);
+    if (plateFaces.empty()) plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceFallbackMarker);
+    if (plateFaces.empty() || !FaceNormal(plateFaces.front(), nullptr, &nTarget_)) return TW_E_FAIL;
+    return 0;
   }
-  if (TWMathDot(dBend, dBase) < 0) dBend = Scaled(dBend, -1);
+
+  // 7: where the side plane and the flange plane meet, along dBase.
+  int FindBendDirection() {
+    dBend_ = dBase_;
+    if (std::fabs(1 - TWMathDot(nTarget_, nSide_)) >= kParallel) {
+      double point[3], direction[3];
+      if (!TWSMIntersectPlanes(P1b_, Snap(nSide_), Q1_, Snap(nTarget_), point, direction)) return TW_E_FAIL;
+      dBend_ = Vec(direction);
+    }
+    if (TWMathDot(dBend_, dBase_) < 0) dBend_ = Scaled(dBend_, -1);
+    return 0;
+  }
 
   // 8: line 1 on the base face.
-  BoundedLine line1;
-  if (!line1.Make(P1b, dBase, P1b, P2b)) return TW_E_FAIL;
-  int baseFace = a.baseFace, bendFace1 = 0;
-  status = TWSMImprintBoundedCurveOnFace(&baseFace, line1.curve(), line1.interval, side, kTWSMBendLine1Marker, &bendFace1);
-  if (status != 0) return status;
-  const bool split = baseFace != bendFace1;
+  int ImprintFirstLine() {
+    if (!line1_.Make(P1b_, dBase_, P1b_, P2b_)) return TW_E_FAIL;
+    const int status = TWSMImprintBoundedCurveOnFace(&baseFace_, line1_.curve(), line1_.interval, side_,
+                                                     kTWSMBendLine1Marker, &bendFace1_);
+    split_ = baseFace_ != bendFace1_;
+    return status;
+  }
 
   // 9: line 2, half the developed length across the bend, when it falls inside the strip.
-  const TWVector3 half = Scaled(nSide, a.developedLength * 0.5);
-  TWPoint3 T1 = TWMathPointPlusVector(Foot(S1, P1b, dBase), half), T2 = TWMathPointPlusVector(Foot(S2, P1b, dBase), half);
-  const TWPoint3 Tm{(T1.x + T2.x) / 2, (T1.y + T2.y) / 2, (T1.z + T2.z) / 2};
-  bool secondLine = false;
-  {
-    const QZ_VECTOR_t probes[3] = {Qv(T1), Qv(T2), Qv(Tm)};
-    QZ_FACE_contains_vectors_o_t options{2, 0.0};
-    TWKernelArray<QZ_tag_t> where;
-    if (QZ_FACE_contains_vectors(bendFace1, &options, 3, probes, where.out()) != QZ_ERROR_no_errors || !where)
-      return TW_E_FAIL;
-    for (int i = 0; i < 3; ++i) secondLine = secondLine || static_cast<int>(where[i]) == bendFace1;
-  }
-  BoundedLine line2;
-  int cutFace = 0;
-  std::vector<TWPoint3> closing;
-  if (!secondLine) {
-    status = ReplaceMarker(baseEdge, kTWSMBendLine2Marker);
-    if (status != 0) return status;
-  } else {
-    const TWVector3 d2 = Snap(Between(T2, T1));
-    if (split) {
-      int previous = 0, next = 0;
-      status = TWGetAdjacentEdgesInFaceLoop(baseEdge, bendFace1, &previous, &next);
-      if (status != 0) return status;
-      double x[3];
-      int segmentClass = 0, edgeClass = 0;
-      const TWPoint3 t1 = T1, t2 = T2;
-      if (!TWSMIntersectSegmentWithEdge(t1, t2, previous, x, &segmentClass, &edgeClass, static_cast<int>(a.computeVersion), 1))
+  int ImprintSecondLine() {
+    const TWVector3 half = Scaled(nSide_, a_.developedLength * 0.5);
+    T1_ = TWMathPointPlusVector(Foot(S1_, P1b_, dBase_), half);
+    T2_ = TWMathPointPlusVector(Foot(S2_, P1b_, dBase_), half);
+    const TWPoint3 Tm{(T1_.x + T2_.x) / 2, (T1_.y + T2_.y) / 2, (T1_.z + T2_.z) / 2};
+    {
+      const QZ_VECTOR_t probes[3] = {Qv(T1_), Qv(T2_), Qv(Tm)};
+      QZ_FACE_contains_vectors_o_t options{2, 0.0};
+      TWKernelArray<QZ_tag_t> where;
+      if (QZ_FACE_contains_vectors(bendFace1_, &options, 3, probes, where.out()) != QZ_ERROR_no_errors || !where)
         return TW_E_FAIL;
-      T1 = Pt(x);
-      if (!TWSMIntersectSegmentWithEdge(t1, t2, next, x, &segmentClass, &edgeClass, static_cast<int>(a.computeVersion), 0))
-        return TW_E_FAIL;
-      T2 = Pt(x);
-      if (TWMathDot(Snap(Between(T2, T1)), dBase) < 0) std::swap(T1, T2);
-    } else {
-      const TWVector3 dEdge = Snap(Between(V1, V0));
-      TWPoint3 U1 = Foot(T1, V0, dEdge), U2 = Foot(T2, V0, dEdge);
-      QZ_tag_t topol = 0;
-      QZ_VECTOR_t q = Qv(U1);
-      if (QZ_EDGE_contains_vector(baseEdge, &q, &topol) == QZ_ERROR_no_errors && topol) U1 = V0;
-      q = Qv(U2);
-      topol = 0;
-      if (QZ_EDGE_contains_vector(baseEdge, &q, &topol) == QZ_ERROR_no_errors && topol) U2 = V1;
-      closing = {T1, T2, U2, U1, T1};
+      for (int i = 0; i < 3; ++i) secondLine_ = secondLine_ || static_cast<int>(where[i]) == bendFace1_;
     }
-    if (!line2.Make(T1, d2, T1, T2)) return TW_E_FAIL;
+    if (!secondLine_) return ReplaceMarker(baseEdge_, kTWSMBendLine2Marker);
+    const TWVector3 d2 = Snap(Between(T2_, T1_));
+    int status = split_ ? ClipSecondLine() : (RememberClosing(), 0);
+    if (status != 0) return status;
+    if (!line2_.Make(T1_, d2, T1_, T2_)) return TW_E_FAIL;
     int piece = 0;
-    status = TWSMImprintBoundedCurveOnFace(&bendFace1, line2.curve(), line2.interval, side, kTWSMBendLine2Marker, &piece);
-    if (status != 0) return status;
-    if (split) {
-      cutFace = piece;
-      status = PrepareCutStrip(cutFace, true);
-      if (status != 0) return status;
-    }
+    status = TWSMImprintBoundedCurveOnFace(&bendFace1_, line2_.curve(), line2_.interval, side_, kTWSMBendLine2Marker,
+                                           &piece);
+    if (status != 0 || !split_) return status;
+    cutFace_ = piece;
+    return PrepareCutStrip(cutFace_, true);
   }
-  status = ReplaceMarker(bendFace1, kTWSMNewBendFaceMarker);
-  if (status != 0) return status;
+
+  // With the base face split, line 2 runs between the base edge's neighbours in the strip.
+  int ClipSecondLine() {
+    int previous = 0, next = 0;
+    const int status = TWGetAdjacentEdgesInFaceLoop(baseEdge_, bendFace1_, &previous, &next);
+    if (status != 0) return status;
+    double x[3];
+    int segmentClass = 0, edgeClass = 0;
+    const TWPoint3 t1 = T1_, t2 = T2_;
+    const int version = static_cast<int>(a_.computeVersion);
+    if (!TWSMIntersectSegmentWithEdge(t1, t2, previous, x, &segmentClass, &edgeClass, version, 1)) return TW_E_FAIL;
+    T1_ = Pt(x);
+    if (!TWSMIntersectSegmentWithEdge(t1, t2, next, x, &segmentClass, &edgeClass, version, 0)) return TW_E_FAIL;
+    T2_ = Pt(x);
+    if (TWMathDot(Snap(Between(T2_, T1_)), dBase_) < 0) std::swap(T1_, T2_);
+    return 0;
+  }
+
+  // Without the split, the rectangle between line 2 and the base edge closes the cut later.
+  void RememberClosing() {
+    const TWVector3 dEdge = Snap(Between(V1_, V0_));
+    TWPoint3 U1 = Foot(T1_, V0_, dEdge), U2 = Foot(T2_, V0_, dEdge);
+    QZ_tag_t topol = 0;
+    QZ_VECTOR_t q = Qv(U1);
+    if (QZ_EDGE_contains_vector(baseEdge_, &q, &topol) == QZ_ERROR_no_errors && topol) U1 = V0_;
+    q = Qv(U2);
+    topol = 0;
+    if (QZ_EDGE_contains_vector(baseEdge_, &q, &topol) == QZ_ERROR_no_errors && topol) U2 = V1_;
+    closing_ = {T1_, T2_, U2, U1, T1_};
+  }
+
+  // 10
+  int MarkFirstBendFace() { return ReplaceMarker(bendFace1_, kTWSMNewBendFaceMarker); }
 
   // 11-12: the same lines on the other layer.
-  TWVector3 nBend;
-  if (!FaceNormal(bendFace1, nullptr, &nBend)) return TW_E_FAIL;
-  QZ_tag_t shift = 0;
-  const QZ_VECTOR_t by{{-a.thickness * nBend.x, -a.thickness * nBend.y, -a.thickness * nBend.z}};
-  if (QZ_TRANSF_create_translation(&by, &shift) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  const CTWScratchEntity shiftOwner(shift);
-  if (!line1.Move(shift)) return TW_E_FAIL;
-  status = TWSMExtendIntervalToFaceEdges(opposite, line1.curve(), line1.interval);
-  if (status != 0) return status;
-  int oppositeFace = opposite, bendFace2 = 0;
-  status = TWSMImprintBoundedCurveOnFace(&oppositeFace, line1.curve(), line1.interval, side, kTWSMNoMarker, &bendFace2);
-  if (status != 0) return status;
-  const bool otherDivided = oppositeFace != bendFace2;
-  if (secondLine) {
-    if (!line2.Move(shift)) return TW_E_FAIL;
-    status = TWSMExtendIntervalToFaceEdges(bendFace2, line2.curve(), line2.interval);
+  int ImprintOtherLayer() {
+    if (!FaceNormal(bendFace1_, nullptr, &nBend_)) return TW_E_FAIL;
+    CTWScratchEntity shift;
+    const QZ_VECTOR_t by{{-a_.thickness * nBend_.x, -a_.thickness * nBend_.y, -a_.thickness * nBend_.z}};
+    if (QZ_TRANSF_create_translation(&by, shift.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (!line1_.Move(shift.Get())) return TW_E_FAIL;
+    int status = TWSMExtendIntervalToFaceEdges(opposite_, line1_.curve(), line1_.interval);
     if (status != 0) return status;
-    int piece = 0;
-    status = TWSMImprintBoundedCurveOnFace(&bendFace2, line2.curve(), line2.interval, side, kTWSMNoMarker, &piece);
+    int oppositeFace = opposite_;
+    status = TWSMImprintBoundedCurveOnFace(&oppositeFace, line1_.curve(), line1_.interval, side_, kTWSMNoMarker,
+                                           &bendFace2_);
     if (status != 0) return status;
-    if (split) {
-      status = PrepareCutStrip(piece, otherDivided);
+    const bool otherDivided = oppositeFace != bendFace2_;
+    if (secondLine_) {
+      if (!line2_.Move(shift.Get())) return TW_E_FAIL;
+      status = TWSMExtendIntervalToFaceEdges(bendFace2_, line2_.curve(), line2_.interval);
       if (status != 0) return status;
+      int piece = 0;
+      status = TWSMImprintBoundedCurveOnFace(&bendFace2_, line2_.curve(), line2_.interval, side_, kTWSMNoMarker,
+                                             &piece);
+      if (status != 0) return status;
+      if (split_) {
+        status = PrepareCutStrip(piece, otherDivided);
+        if (status != 0) return status;
+      }
     }
+    return ReplaceMarker(bendFace2_, kTWSMNewBendFaceMarker);
   }
-  status = ReplaceMarker(bendFace2, kTWSMNewBendFaceMarker);
-  if (status != 0) return status;
 
   // 13-14: bend attributes, paired across the layers.
-  QZ_tag_t sideBody = 0;
-  if (QZ_FACE_ask_body(side, &sideBody) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  TAG_LIST layerOne, layerTwo;
-  status = TWSMPlaceBendAttributesOnNewBendFaces(sideBody, a.bendRadius, a.bendAngle, a.neutralFactor, a.thickness, L,
-                                                 kNewBendMode, M, &layerOne, &layerTwo, 0, nullptr, nullptr);
-  if (status != 0) return status;
-  int bend1 = 0, bend2 = 0;
-  TWSMID id1{}, id2{};
-  if (!TWSMHasSMBendAttribute(bendFace1, &bend1) || !TWSMHasSMBendAttribute(bendFace2, &bend2) ||
-      TWSMFABAttrGetId(&bend1, &id1) != 0 || TWSMFABAttrGetId(&bend2, &id2) != 0 ||
-      TWSMFABAttrSetOtherId(&bend2, &id1, 1) != 0 || TWSMFABAttrSetOtherId(&bend1, &id2, 1) != 0)
-    return TW_E_FAIL;
+  int PlaceBendAttributes() {
+    if (QZ_FACE_ask_body(side_, &sideBody_) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    TAG_LIST layerOne, layerTwo;
+    const int status = TWSMPlaceBendAttributesOnNewBendFaces(sideBody_, a_.Bend(), L_, kNewBendMode, M_, &layerOne,
+                                                             &layerTwo, 0, nullptr, nullptr);
+    if (status != 0) return status;
+    int bend1 = 0, bend2 = 0;
+    TWSMID id1{}, id2{};
+    if (!TWSMHasSMBendAttribute(bendFace1_, &bend1) || !TWSMHasSMBendAttribute(bendFace2_, &bend2) ||
+        TWSMFABAttrGetId(&bend1, &id1) != 0 || TWSMFABAttrGetId(&bend2, &id2) != 0 ||
+        TWSMFABAttrSetOtherId(&bend2, &id1, 1) != 0 || TWSMFABAttrSetOtherId(&bend1, &id2, 1) != 0)
+      return TW_E_FAIL;
+    return 0;
+  }
 
-  // 15-19: the refolded bend and the names of its faces.
-  TAG_LIST refolded;
-  if (!TWSMRefoldBend(nullptr, bendFace1, sideBody, a.thickness, a.secondNamingTag, a.featureType, a.firstNamingTag,
-                      &refolded, 0, a.computeVersion, 0, 0)
-           .Success() ||
-      refolded.valid_count() == 0)
-    return TW_E_FAIL;
-  *a.bend = refolded.to_vector().front();
-  const std::vector<int> listA = FacesMarked(*a.bend, kLayerFace2), listB = FacesMarked(*a.bend, kLayerFace1);
-  for (size_t i = 0; i < listA.size(); ++i) {
-    if (KrMRemoveMoniker(listA[i], 1) != 0) return TW_E_FAIL;
-    if (i < listB.size() && KrMRemoveMoniker(listB[i], 1) != 0) return TW_E_FAIL;
+  // 15-16: the refolded bend; its layer faces lose the names the refold gave them.
+  int Refold() {
+    TAG_LIST refolded;
+    if (!TWSMRefoldBend(nullptr, bendFace1_, sideBody_, a_.thickness, a_.secondNamingTag, a_.featureType,
+                        a_.firstNamingTag, &refolded, 0, a_.computeVersion, 0, 0)
+             .Success() ||
+        refolded.valid_count() == 0)
+      return TW_E_FAIL;
+    *a_.bend = refolded.to_vector().front();
+    listA_ = FacesMarked(*a_.bend, kLayerFace2);
+    listB_ = FacesMarked(*a_.bend, kLayerFace1);
+    for (size_t i = 0; i < listA_.size(); ++i) {
+      if (KrMRemoveMoniker(listA_[i], 1) != 0) return TW_E_FAIL;
+      if (i < listB_.size() && KrMRemoveMoniker(listB_[i], 1) != 0) return TW_E_FAIL;
+    }
+    return 0;
   }
-  int refA = 0, refB = 0;
-  TWSMGetBendEndReferences(a.chord, dBend, a.segmentId1, a.segmentId2, &refA, &refB);
-  const bool offLine = TWSMIsSegmentOffLine(S1, S2, P1b, P2b) != 0;
-  if (offLine) {
-    status = KrMBindBendEndFaces(*a.bend, dBend, a.secondNamingTag, *a.body, a.firstNamingTag, 0, refA, refB,
-                                 listA.empty() ? 0 : listA.back(), listB.empty() ? 0 : listB.back());
-    if (status != 0) return status < 0 ? status : TW_E_FAIL;
+
+  // 17-19: the end references, and the end faces' names when the profile stands off the line.
+  int NameBendEnds() {
+    TWSMGetBendEndReferences(a_.chord, dBend_, a_.segmentId1, a_.segmentId2, &refA_, &refB_);
+    offLine_ = TWSMIsSegmentOffLine(S1_, S2_, P1b_, P2b_) != 0;
+    if (offLine_) {
+      const int status =
+          KrMBindBendEndFaces(*a_.bend, dBend_, a_.secondNamingTag, *a_.body, a_.firstNamingTag, 0, refA_, refB_,
+                              listA_.empty() ? 0 : listA_.back(), listB_.empty() ? 0 : listB_.back());
+      if (status != 0) return status < 0 ? status : TW_E_FAIL;
+    }
+    TW_BODY_save_to_file(*a_.bend, "bendone");
+    return 0;
   }
-  TW_BODY_save_to_file(*a.bend, "bendone");
 
   // 20-28: the fill body, its names and its union with the refolded bend.
-  const TWVector3 across = Scaled(nSide, a.developedLength);
-  const TWPoint3 G1 = TWMathPointPlusVector(Foot(Q1, P1b, dBase), across);
-  const TWPoint3 G2 = TWMathPointPlusVector(Foot(Q2, P1b, dBase), across);
-  int edgeFaces[2] = {0, 0};
-  {
-    int n = 0;
-    TWKernelArray<QZ_tag_t> faces;
-    if (QZ_EDGE_ask_faces(baseEdge, &n, faces.out()) != QZ_ERROR_no_errors || n < 1) return TW_E_FAIL;
-    edgeFaces[0] = faces[0];
-    edgeFaces[1] = n > 1 ? faces[1] : 0;
+  int AddFill() {
+    const TWVector3 across = Scaled(nSide_, a_.developedLength);
+    const TWPoint3 G1 = TWMathPointPlusVector(Foot(Q1_, P1b_, dBase_), across);
+    const TWPoint3 G2 = TWMathPointPlusVector(Foot(Q2_, P1b_, dBase_), across);
+    int edgeFaces[2] = {0, 0};
+    {
+      int n = 0;
+      TWKernelArray<QZ_tag_t> faces;
+      if (QZ_EDGE_ask_faces(baseEdge_, &n, faces.out()) != QZ_ERROR_no_errors || n < 1) return TW_E_FAIL;
+      edgeFaces[0] = faces[0];
+      edgeFaces[1] = n > 1 ? faces[1] : 0;
+    }
+    const int edgeFace = edgeFaces[0] != side_ ? edgeFaces[0] : edgeFaces[1];
+    const TWPoint3 end1 = secondLine_ ? T1_ : V0_, end2 = secondLine_ ? T2_ : V1_;
+    CTWScratchBody made;
+    int status = TWSMCreateBendFillBody(P1b_, P2b_, edgeFace, dBend_, Snap(nSide_), Snap(nTarget_), a_.bendAngle,
+                                        a_.bendRadius, a_.neutralFactor, a_.thickness, a_.developedLength, end1, end2,
+                                        G1, G2, a_.secondNamingTag, a_.featureType, a_.computeVersion, made.Out());
+    if (status < 0) return TW_E_FAIL;
+    const int fill = made.Release();  // named on the part from here: the caller's mark removes it on a failure
+    status = KrMBindRefoldedBendFaces(*a_.bend, dBend_, a_.secondNamingTag, *a_.body, a_.firstNamingTag, refA_, refB_);
+    if (status == 0 && offLine_) status = TWSMMarkSecondFillFaces(fill);
+    if (status == 0)
+      status = KrMBindNewBendFaces(fill, a_.secondNamingTag, *a_.body, a_.firstNamingTag, 0, refA_, refB_);
+    if (status != 0) return status;
+    TW_BODY_save_to_file(fill, "bendtwo");
+    status = TWSMUniteBendFillWithBend(a_.featureType, a_.computeVersion, fill, a_.bend);
+    if (status != 0) return status;
+    (void)KrMBindUnnamedFaces(*a_.bend, a_.firstNamingTag, a_.secondNamingTag);  // names are completed later anyway
+    status = TWSMDeleteLayerFaceAttributes(*a_.bend);
+    if (status != 0) return status;
+    TW_BODY_save_to_file(*a_.bend, "wholebend");
+    return 0;
   }
-  const int edgeFace = edgeFaces[0] != side ? edgeFaces[0] : edgeFaces[1];
-  const TWPoint3 end1 = secondLine ? T1 : V0, end2 = secondLine ? T2 : V1;
-  CTWScratchBody made;
-  status = TWSMCreateBendFillBody(P1b, P2b, edgeFace, dBend, Snap(nSide), Snap(nTarget), a.bendAngle, a.bendRadius,
-                                  a.neutralFactor, a.thickness, a.developedLength, end1, end2, G1, G2,
-                                  a.secondNamingTag, a.featureType, a.computeVersion, made.Out());
-  if (status < 0) return TW_E_FAIL;
-  const int fill = made.Release();  // named on the part from here: the caller's mark removes it on a failure
-  status = KrMBindRefoldedBendFaces(*a.bend, dBend, a.secondNamingTag, *a.body, a.firstNamingTag, refA, refB);
-  if (status == 0 && offLine) status = TWSMMarkSecondFillFaces(fill);
-  if (status == 0) status = KrMBindNewBendFaces(fill, a.secondNamingTag, *a.body, a.firstNamingTag, 0, refA, refB);
-  if (status != 0) return status;
-  TW_BODY_save_to_file(fill, "bendtwo");
-  status = TWSMUniteBendFillWithBend(a.featureType, a.computeVersion, fill, a.bend);
-  if (status != 0) return status;
-  (void)KrMBindUnnamedFaces(*a.bend, a.firstNamingTag, a.secondNamingTag);  // names are completed later anyway
-  status = TWSMDeleteLayerFaceAttributes(*a.bend);
-  if (status != 0) return status;
-  TW_BODY_save_to_file(*a.bend, "wholebend");
 
-  // 29: the strips leave the part.
-  TWSMSplitArgs cut{side,          bendFace1,      cutFace, a.thickness,  dBase,       a.firstNamingTag,
-                    a.secondNamingTag, *a.body,    a.segmentId1, a.segmentId2, a.featureType, a.computeVersion,
-                    a.body,        a.wantSyncData};
-  if (split || closing.empty()) return TWSMSplitBodyAtNewBend(cut);
-  CTWScratchBody sheet;  // ours until the split takes it
-  const double bulges[5] = {0, 0, 0, 0, 0};
-  if (TWImprintBulgePolylineOnBody(nBend, 5, closing.data(), bulges, nullptr, sheet.Out(), nullptr, 0) != 0)
-    return TW_E_FAIL;
-  int F = 0;
-  TWVector3 nF;
-  if (QZ_BODY_ask_first_face(sheet.Get(), &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
-      (TWMathDot(nF, nBend) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors))
-    return TW_E_FAIL;
-  cut.cutFace = F;
-  sheet.Release();
-  return TWSMSplitBodyAtNewBend(cut);
+  // 29: the strips leave the part, cut at line 2 or at the closing rectangle.
+  int Split() {
+    TWSMSplitArgs cut{.sideFace = side_,
+                      .bendFace = bendFace1_,
+                      .cutFace = cutFace_,
+                      .thickness = a_.thickness,
+                      .baseDirection = dBase_,
+                      .firstNamingTag = a_.firstNamingTag,
+                      .secondNamingTag = a_.secondNamingTag,
+                      .partBody = *a_.body,
+                      .segmentId1 = a_.segmentId1,
+                      .segmentId2 = a_.segmentId2,
+                      .featureType = a_.featureType,
+                      .computeVersion = a_.computeVersion,
+                      .body = a_.body,
+                      .wantSyncData = a_.wantSyncData};
+    if (split_ || closing_.empty()) return TWSMSplitBodyAtNewBend(cut);
+    CTWScratchBody sheet;  // ours until the split takes it
+    const double bulges[5] = {0, 0, 0, 0, 0};
+    if (TWImprintBulgePolylineOnBody(nBend_, 5, closing_.data(), bulges, nullptr, sheet.Out(), nullptr, 0) != 0)
+      return TW_E_FAIL;
+    int F = 0;
+    TWVector3 nF;
+    if (QZ_BODY_ask_first_face(sheet.Get(), &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
+        (TWMathDot(nF, nBend_) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors))
+      return TW_E_FAIL;
+    cut.cutFace = F;
+    sheet.Release();
+    return TWSMSplitBodyAtNewBend(cut);
+  }
+
+  const TWSMNewBendArgs &a_;
+  TWPoint3 S1_, S2_, Q1_, Q2_;
+  const TWPoint3 P1b_, P2b_;
+  int baseFace_;
+  int side_ = 0, baseEdge_ = 0, opposite_ = 0, L_ = 0;
+  TWTmat M_{};
+  TWVector3 dBase_{}, nSide_{}, nBase_{}, nTarget_{}, dBend_{}, nBend_{};
+  TWPoint3 V0_{}, V1_{}, T1_{}, T2_{};
+  BoundedLine line1_, line2_;
+  int bendFace1_ = 0, bendFace2_ = 0, cutFace_ = 0;
+  bool split_ = false, secondLine_ = false;
+  std::vector<TWPoint3> closing_;
+  QZ_tag_t sideBody_ = 0;
+  std::vector<int> listA_, listB_;
+  int refA_ = 0, refB_ = 0;
+  bool offLine_ = false;
+};
+
+}  // namespace
+
+int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
+  if (!IsSaneNewBend(a)) return TW_E_INVALIDARG;
+  NewBendBuild build(a);
+  return build.Run();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "math/tw_math.h"
+#include "sheetmetal/bend_numbers.h"
 
 // Temporary marker values of the new bend and its callers.
 inline constexpr int kTWSMBendLine1Marker = 10009;
@@ -40,6 +41,10 @@ struct TWSMNewBendArgs {
   unsigned computeVersion;
   int *bend;              // out: the bend body
   int wantSyncData;
+
+  [[nodiscard]] TWSMBendNumbers Bend() const {
+    return TWSMBendNumbers{.radius = bendRadius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = bendAngle};
+  }
 };
 
 // 0 (or the split's non-negative result) on success; a negative status on failure. Nothing is

@@ -66,6 +66,16 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAn
                                           double thickness, int innerLayer, int bendMode, const TWTmat &fold,
                                           TAG_LIST *layerOneFaces, TAG_LIST *layerTwoFaces, int updateBaseSide,
                                           TWSMOrigIdMapArray *stripIds, TWSMOrigIdMapArray *baseIds) {
+  const TWSMBendNumbers bend{.radius = radius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = bendAngle};
+  return TWSMPlaceBendAttributesOnNewBendFaces(body, bend, innerLayer, bendMode, fold, layerOneFaces, layerTwoFaces,
+                                               updateBaseSide, stripIds, baseIds);
+}
+
+int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &numbers, int innerLayer, int bendMode,
+                                          const TWTmat &fold, TAG_LIST *layerOneFaces, TAG_LIST *layerTwoFaces,
+                                          int updateBaseSide, TWSMOrigIdMapArray *stripIds,
+                                          TWSMOrigIdMapArray *baseIds) {
+  const double radius = numbers.radius, thickness = numbers.thickness, bendAngle = numbers.angle;
   if (!layerOneFaces || !layerTwoFaces) return TW_E_INVALIDARG;
   layerOneFaces->purge();
   layerTwoFaces->purge();
@@ -116,7 +126,7 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAn
       const TWTmat tmat = TWMathTmatProduct(TWMathTmatProduct(oldInverse, foldInverse), oldTmat);
       bool ok = TWSMFABAttrSetLayer(&bend, layer, 1) == 0 && TWSMFABAttrSetProps(&bend, bendProps, 1) == 0 &&
                 TWSMFABAttrSetRadius(&bend, inner ? radius : radius + thickness, 1) == 0 &&
-                TWSMFABAttrSetNF(&bend, neutralFactor, 1) == 0 && TWSMFABAttrSetId(&bend, &newId, 1) == 0 &&
+                TWSMFABAttrSetNF(&bend, numbers.neutralFactor, 1) == 0 && TWSMFABAttrSetId(&bend, &newId, 1) == 0 &&
                 TWSMFABAttrSetOtherId(&bend, &newOther, 1) == 0 && TWSMFABAttrSetFace1Id(&bend, &oldId, 1) == 0 &&
                 TWSMFABAttrSetFace2Id(&bend, &oldOther, 1) == 0 && TWSMFABAttrSetTmat(&bend, &tmat, 1) == 0;
       if (ok && bendAngle <= M_PI) ok = TWSMFABAttrSetBendAngle(&bend, M_PI - bendAngle, 1) == 0;

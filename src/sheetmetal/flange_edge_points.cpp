@@ -167,9 +167,18 @@ int TWSMComputeFlangeStartPoint(int edge, double setback, double bendArcLength, 
 int TWSMComputeFlangeEdgePoints(int edge, double bendRadius, double thickness, double neutralFactor,
                                 double bendAngle, int positionType, int extentType, int offsetType, double offset,
                                 double outA[3], double outB[3], int *startMoved, int *endMoved, int force) {
+  const TWSMBendNumbers bend{
+      .radius = bendRadius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = bendAngle};
+  return TWSMComputeFlangeEdgePoints(edge, bend, positionType, extentType, offsetType, offset, outA, outB, startMoved,
+                                     endMoved, force);
+}
+
+int TWSMComputeFlangeEdgePoints(int edge, const TWSMBendNumbers &bend, int positionType, int extentType,
+                                int offsetType, double offset, double outA[3], double outB[3], int *startMoved,
+                                int *endMoved, int force) {
+  const double thickness = bend.thickness, bendAngle = bend.angle;
   double setback = 0.0, arc = 0.0;
-  if (!TWSMComputeBendAllowanceAndSetback(bendRadius, neutralFactor, thickness, bendAngle, &setback, &arc))
-    return TW_E_FAIL;
+  if (!TWSMComputeBendAllowanceAndSetback(bend, &setback, &arc)) return TW_E_FAIL;
   double S[3], E[3], u[3];
   if (!VertexPoints(edge, S, E)) return TW_E_FAIL;
   TWSMSnappedDirectionBetween(u, E, S);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "math/tw_math.h"
+#include "sheetmetal/bend_numbers.h"
 
 // The start point of the flange line for a setback and bend arc length, and the snapped unit
 // direction of the edge from its first vertex to its second. The result of the thickness-face
@@ -14,6 +15,10 @@
 [[nodiscard]] int TWSMComputeFlangeStartPoint(int edge, double setback, double bendArcLength, double flangeAngle, double thickness,
                                 int positionType, double outPoint[3], double outDirection[3]);
 // The two flange edge points; the status of the start-point computation, or 0x80004005.
+[[nodiscard]] int TWSMComputeFlangeEdgePoints(int edge, const TWSMBendNumbers &bend, int positionType, int extentType,
+                                              int offsetType, double offset, double outA[3], double outB[3],
+                                              int *startMoved, int *endMoved, int force);
+// The same with the four numbers in the host's order: radius, thickness, neutral factor, angle.
 [[nodiscard]] int TWSMComputeFlangeEdgePoints(int edge, double bendRadius, double thickness, double neutralFactor,
                                 double bendAngle, int positionType, int extentType, int offsetType, double offset,
                                 double outA[3], double outB[3], int *startMoved, int *endMoved, int force);
