@@ -88,19 +88,17 @@ void DropRetryMark(int pmark) {
 // The extrusion record of a secondary tab: the profile swept by the thickness and united.
 KrMBuildRecord TabRecord(int *body, int *profile, double thickness, SecondaryTab *tab, int *errorCode, int *pmark,
                          unsigned computeVersion) {
-  KrMBuildRecord r;
-  r.target = body;
-  r.tool = profile;
-  r.distance = thickness;
-  r.plane = &tab->plane;
-  r.direction = tab->direction;
-  r.start = &tab->start;
-  r.extent = KrMExtentFinite;
-  r.operation = 1;
-  r.errorCode = errorCode;
-  r.pmarkSlot = pmark;
-  r.computeVersion = computeVersion;
-  return r;
+  return KrMBuildRecord{.target = body,
+                        .tool = profile,
+                        .distance = thickness,
+                        .direction = tab->direction,
+                        .plane = &tab->plane,
+                        .start = &tab->start,
+                        .extent = KrMExtentFinite,
+                        .operation = 1,
+                        .pmarkSlot = pmark,
+                        .errorCode = errorCode,
+                        .computeVersion = computeVersion};
 }
 
 // The host's treatment request as the treatment record (a constructed one without a request).
@@ -283,12 +281,24 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
     *out = new (std::nothrow) TWSMSyncData();
   }
   TWSMSyncData *sync = out ? *out : nullptr;
-  const TWSMFlangeRequest request{params.profile,      params.sideFace,      params.edge,
-                                  params.thickness,    params.positionCode,  params.bendRadius,
-                                  params.neutralFactor, params.bendAngle,    params.reliefType,
-                                  params.reliefWidth,  params.reliefDepth,   params.extentCode,
-                                  params.offsetCode,   params.offset,        params.secondNamingTag,
-                                  params.computeVersion, params.extendRelief, params.wantSyncData};
+  const TWSMFlangeRequest request{.profile = params.profile,
+                                  .sideFace = params.sideFace,
+                                  .edge = params.edge,
+                                  .thickness = params.thickness,
+                                  .positionCode = params.positionCode,
+                                  .bendRadius = params.bendRadius,
+                                  .neutralFactor = params.neutralFactor,
+                                  .bendAngle = params.bendAngle,
+                                  .reliefType = params.reliefType,
+                                  .reliefWidth = params.reliefWidth,
+                                  .reliefDepth = params.reliefDepth,
+                                  .extentCode = params.extentCode,
+                                  .offsetCode = params.offsetCode,
+                                  .offset = params.offset,
+                                  .secondNamingTag = params.secondNamingTag,
+                                  .computeVersion = params.computeVersion,
+                                  .extendRelief = params.extendRelief,
+                                  .wantSyncData = params.wantSyncData};
   const int32_t status = TWRunFeatureExport(&params.body, true, [&]() -> int32_t {
     return TWExportFailIfOutcome(TWSMCreateFlange(&params.body, request, sync));
   });

@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/bend_relief_wire.h"
+#include "flange/build_steps.h"
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "flange/flange_edge_pick.h"
@@ -55,8 +56,7 @@ class ReliefBuild {
         &ReliefBuild::BuildProfileBody,  &ReliefBuild::MarkProfileEdges, &ReliefBuild::Sweep,
         &ReliefBuild::MarkSideFace,      &ReliefBuild::NameFaces,        &ReliefBuild::MarkRip,
         &ReliefBuild::Extend};
-    for (const Step step : kSteps)
-      if (const int status = (this->*step)(); status != 0) return status;
+    if (const int status = TWRunBuildSteps(*this, kSteps); status != 0) return status;
     reliefs->add(tool_.Release());
     return last_;
   }

@@ -40,9 +40,11 @@ using flangetools::V3;
 namespace {
 
 constexpr double kNudge = 200 * tw::kLinearTolerance;
-constexpr double kDiscardOverhang = 1e-5;
+// A discard strip reaches past its corner by the point tolerance, so that the cut leaves no sliver.
+constexpr double kDiscardOverhang = tw::kPointTolerance;
 constexpr double kNearlyStraight = M_PI / 50;
-constexpr double kUnitTolerance = 1e-5;
+// How far two unit normals may differ and still count as one direction for a relief end.
+constexpr double kUnitTolerance = tw::kPointTolerance;
 constexpr int kConcave = 3;
 constexpr int kSmooth = 1;
 
@@ -378,7 +380,7 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
         const V3 F2 = flangetools::Foot(V3(x), p, nN);
         Qc = Dot(F2 - C, nN) > 0 ? F2 : C;
       } else {
-        Qc = (Distance(F, p) > s ? F : C) + 1e-5 * nN;
+        Qc = (Distance(F, p) > s ? F : C) + kDiscardOverhang * nN;
       }
       Qd = Qc - width * d;
     } else {
@@ -767,10 +769,22 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
 
   TAG_LIST caps1, caps2;
   if (!Thicken(sheet.InPlace(), w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
-  TWSMReliefNamingArgs naming{sheet.Get(),         w.P1.Point(),    w.P2.Point(),    w.referenceFace,
-                              &caps1,             &caps2,          w.firstNamingTag, w.secondNamingTag,
-                              w.body,             w.kind,          w.variant,        w.endReference1,
-                              w.endReference2,    w.sourceEntity,  w.reliefVersion,  w.endSwapFlag};
+  const TWSMReliefNamingArgs naming{.relief = sheet.Get(),
+                                    .P1 = w.P1.Point(),
+                                    .P2 = w.P2.Point(),
+                                    .referenceFace = w.referenceFace,
+                                    .caps1 = &caps1,
+                                    .caps2 = &caps2,
+                                    .firstNamingTag = w.firstNamingTag,
+                                    .secondNamingTag = w.secondNamingTag,
+                                    .body = w.body,
+                                    .kind = w.kind,
+                                    .variant = w.variant,
+                                    .endReference1 = w.endReference1,
+                                    .endReference2 = w.endReference2,
+                                    .sourceEntity = w.sourceEntity,
+                                    .reliefVersion = w.reliefVersion,
+                                    .endSwapFlag = w.endSwapFlag};
   int status = TWSMNameBendReliefFaces(naming);
   if (status < 0) return status;
   const int marked = MarkVertexAt(sheet.Get(), Q3, end.marker);

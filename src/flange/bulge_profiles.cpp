@@ -24,6 +24,8 @@
 namespace {
 
 constexpr double kTwoPi = 2.0 * tw::kPi;
+// A sheet tilted by less than this off a principal plane is laid onto it.
+constexpr double kSlightTilt = 10 * tw::kLinearTolerance;
 
 const double *XYZ(const TWPoint3 &p) { return &p.x; }
 
@@ -300,7 +302,7 @@ bool IsSlightlyOffPrincipalPlane(const double n[3]) {
   for (int i = 0; i < 3; ++i) {
     const double c = std::fabs(n[i]);
     if (std::fabs(c - 1.0) < tw::kParallelTolerance) onAxis = true;
-    if (c > tw::kParallelTolerance && c < 1e-7) slightlyOff = true;
+    if (c > tw::kParallelTolerance && c < kSlightTilt) slightlyOff = true;
   }
   return onAxis && slightlyOff;
 }

@@ -209,7 +209,8 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   if (TWMathDot(nT, nPlane) < 0 && !IsSolid(targetBody) && QZ_BODY_reverse_orientation(targetBody) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
   int counterpart = 0;
-  if (connectEdge) (void)TWSMFindCorrespondingEdgeOnOtherLayer(connectEdge, &counterpart);  // none: 0
+  // Without a counterpart it stays 0 and only the connect edge itself is passed over below.
+  if (connectEdge) (void)TWSMFindCorrespondingEdgeOnOtherLayer(connectEdge, &counterpart);
   TAG_LIST edges;
   if (!query_topology(targetFace, TWEdgeClass, &edges)) return TW_E_FAIL;
   int current = FirstFace(W);

@@ -39,7 +39,8 @@ namespace {
 constexpr double kStripStartClearance = 5 * tw::kLinearTolerance;
 constexpr double kStripEndClearance = 100 * tw::kLinearTolerance;
 constexpr double kPairingSlack = 10 * tw::kLinearTolerance;
-constexpr double kSewTolerance = 1e-6;
+// Sewing closes the seams between the cap's separately built strips.
+constexpr double kSewTolerance = 100 * tw::kLinearTolerance;
 constexpr int kWrongLoopSense = 13826;
 
 bool IsSheetMetal(int face) {

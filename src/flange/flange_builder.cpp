@@ -13,6 +13,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
 #include "flange/bend_relief.h"
+#include "flange/build_steps.h"
 #include "flange/bend_relief_wire.h"
 #include "flange/end_caps.h"
 #include "flange/flange_builder_helpers.h"
@@ -184,6 +185,7 @@ void MarkNoMergeAtBendEnds(int bend, TWPoint3 P1b, TWPoint3 P2b) {
         if (std::fabs(e[0] - p.x) < kLinear && std::fabs(e[1] - p.y) < kLinear && std::fabs(e[2] - p.z) < kLinear)
           atEnd = true;
     QZ_tag_t attrib = 0;
+    // An edge left unmarked may merge with its neighbour; the flange is sound either way.
     if (atEnd) (void)QZ_ATTRIB_create_empty(edge, def, &attrib);
   }
 }
@@ -234,9 +236,7 @@ class FlangeBuild {
         &FlangeBuild::DropProfileEnds,  &FlangeBuild::MakeFlangeRelief,  &FlangeBuild::MarkAndCutBeforeBend,
         &FlangeBuild::BuildBend,        &FlangeBuild::MarkBendEnds,      &FlangeBuild::Unite,
         &FlangeBuild::PlaceAttributesAndSyncData};
-    for (const Step step : kSteps)
-      if (const int status = (this->*step)(); status != 0) return status;
-    return 0;
+    return TWRunBuildSteps(*this, kSteps);
   }
 
   [[nodiscard]] TWSMBendNumbers Bend() const {
@@ -707,7 +707,7 @@ class FlangeBuild {
       return false;
     };
     // Components this far off an axis are the noise of a part built near it.
-    const bool move = cv_ >= 3 ? nearAxis(nSide, tw::kPointTolerance) : (cv_ >= 2 && nearAxis(nLayer, 1e-7));
+    const bool move = cv_ >= 3 ? nearAxis(nSide, tw::kPointTolerance) : (cv_ >= 2 && nearAxis(nLayer, 10 * tw::kLinearTolerance));
     if (!move) return true;
     TWPoint3 start{}, end{};
     if (!TWSMGetEdgeVertexPoints(r_.edge, &start, &end)) return false;
@@ -741,6 +741,7 @@ class FlangeBuild {
     }
     if (TWSMSyncSplitBendThicknessFaces(*body_, r_.thickness, nullptr) != 0) return TW_E_FAIL;
     int restored = 0;
+    // A failed restore leaves restored at 0: the walls are then grouped afresh below.
     (void)TWSTSMRestoreBendReliefDepth(plateFaces, &restored);
     int L1 = 0, L2 = 0, K1 = 0, K2 = 0;
     TWSMSortFacesByLayer(plateFaces, &L1, &L2, &K1, &K2);
@@ -786,7 +787,7 @@ class FlangeBuild {
                                               .inside1 = static_cast<unsigned char>(inside1),
                                               .P2 = P2b,
                                               .inside2 = static_cast<unsigned char>(inside2)};
-      (void)TWSMGroupPlateFaces(request, &faces, &triple, sync_);
+      TWSMGroupPlateFaces(request, &faces, &triple, sync_);  // always 0: consumed walls are skipped
     } else {
       int count = 0, kind = 0, endFaces[2] = {0, 0}, farFaces[2] = {0, 0}, walls[2] = {0, 0};
       double length1 = 0.0, length2 = 0.0;

@@ -14,6 +14,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "flange/bend_fill.h"
+#include "flange/build_steps.h"
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
@@ -364,8 +365,7 @@ class NewBendBuild {
         &NewBendBuild::ImprintSecondLine,  &NewBendBuild::MarkFirstBendFace, &NewBendBuild::ImprintOtherLayer,
         &NewBendBuild::PlaceBendAttributes, &NewBendBuild::Refold,          &NewBendBuild::NameBendEnds,
         &NewBendBuild::AddFill};
-    for (const Step step : kSteps)
-      if (const int status = (this->*step)(); status != 0) return status;
+    if (const int status = TWRunBuildSteps(*this, kSteps); status != 0) return status;
     return Split();
   }
 
