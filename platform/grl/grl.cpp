@@ -65,6 +65,19 @@ bool HasDuplicates(std::vector<int> values) {
   return std::adjacent_find(values.begin(), values.end()) != values.end();
 }
 
+int CreateOptionSet(const char *name, int interaction, ResultType *result, OptionSet::Kind kind) {
+  return Value(name, interaction, result, 0, [&](Interaction &, State &st, int &value) -> ResultType {
+    value = NewHandle();
+    st.optionSets[value].kind = kind;
+    return GRL::kResultOk;
+  });
+}
+
+OptionSet *FindOptionSet(State &st, int options, OptionSet::Kind kind) {
+  auto it = st.optionSets.find(options);
+  return it == st.optionSets.end() || it->second.kind != kind ? nullptr : &it->second;
+}
+
 void TakeFacesOutOfPlates(State &state, const std::set<int> &faces) {
   auto drop = [&](std::vector<int> &v) { std::erase_if(v, [&](int f) { return faces.count(f) != 0; }); };
   for (auto &[handle, plate] : state.plates) {
@@ -110,12 +123,6 @@ ResultType CheckFreeFaces(const State &st, const std::vector<int> &faces, int *b
     *body = b;
     if (PlateOfFace(st, f)) return kResultConflict;
   }
-  return kResultOk;
-}
-
-ResultType NewOptionSet(State &st, OptionSet::Kind kind, int &value) {
-  value = NewHandle();
-  st.optionSets[value].kind = kind;
   return kResultOk;
 }
 
@@ -247,18 +254,13 @@ void MappingDataGetEntries(int operation, int mappingData, Array<int> &planes, A
 // ---- plates ----
 
 int CreatePlateOptions(int interaction, ResultType *result) {
-  return Value(__func__, interaction, result, 0, [&](Interaction &, State &st, int &value) {
-    return NewOptionSet(st, OptionSet::kPlate, value);
-  });
+  return CreateOptionSet(__func__, interaction, result, OptionSet::kPlate);
 }
 
 int MakePlate(int interaction, int identifier, Array<int> layer1, Array<int> layer2, double thickness,
               Array<int> thicknessFaces, int options, ResultType *result) {
   return Value(__func__, interaction, result, 0, [&](Interaction &, State &st, int &value) -> ResultType {
-    if (options) {
-      auto o = st.optionSets.find(options);
-      if (o == st.optionSets.end() || o->second.kind != OptionSet::kPlate) return kResultBadHandle;
-    }
+    if (options && !FindOptionSet(st, options, OptionSet::kPlate)) return kResultBadHandle;
     if (!std::isfinite(thickness) || thickness < 0.0) return kResultBadArgument;
     Plate p;
     p.identifier = identifier;

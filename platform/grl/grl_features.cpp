@@ -23,11 +23,6 @@ Feature *FindFeature(State &st, int feature) {
   return it == st.features.end() ? nullptr : &it->second;
 }
 
-OptionSet *FindOptions(State &st, int options, OptionSet::Kind kind) {
-  auto it = st.optionSets.find(options);
-  return it == st.optionSets.end() || it->second.kind != kind ? nullptr : &it->second;
-}
-
 bool Alive(int tag) {
   QZ_logical_t alive = QZ_LOGICAL_false;
   return QZ_ENTITY_is(tag, &alive) == QZ_ERROR_no_errors && alive;
@@ -137,16 +132,12 @@ void FillCycles(const std::vector<std::vector<int>> &cycles, Array<int> &feature
 }  // namespace
 
 int CreateMakeFeatureOptions(int interaction, ResultType *result) {
-  return Value(__func__, interaction, result, 0, [&](Interaction &, State &st, int &value) -> ResultType {
-    value = NewHandle();
-    st.optionSets[value].kind = OptionSet::kMakeFeature;
-    return kResultOk;
-  });
+  return CreateOptionSet(__func__, interaction, result, OptionSet::kMakeFeature);
 }
 
 void MakeFeatureOptionsSetType(int interaction, int options, FeatureType type, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    OptionSet *o = FindOptions(st, options, OptionSet::kMakeFeature);
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kMakeFeature);
     if (!o) return kResultBadHandle;
     if (type != kFeatureType4 && type != kFeatureType5) return kResultBadArgument;
     o->makeFeature.type = type;
@@ -157,7 +148,7 @@ void MakeFeatureOptionsSetType(int interaction, int options, FeatureType type, R
 void MakeFeatureOptionsSetUnders(int interaction, int options, Array<int> unders, Array<int> labels, int underValue,
                                  ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    OptionSet *o = FindOptions(st, options, OptionSet::kMakeFeature);
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kMakeFeature);
     if (!o) return kResultBadHandle;
     std::vector<int> u = ToVector(unders), l = ToVector(labels);
     if (ResultType r = CheckUnders(u, l)) return r;
@@ -171,7 +162,7 @@ void MakeFeatureOptionsSetUnders(int interaction, int options, Array<int> unders
 void MakeFeatureOptionsSetVariationalLabels(int interaction, int options, Array<int> labels,
                                             Array<FeatureLabelVariationalType> types, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    OptionSet *o = FindOptions(st, options, OptionSet::kMakeFeature);
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kMakeFeature);
     if (!o) return kResultBadHandle;
     if (labels.GetSize() != types.GetSize()) return kResultBadArgument;
     o->makeFeature.variationalLabels = ToVector(labels);
@@ -186,7 +177,7 @@ int MakeFeature(int interaction, Array<int> topols, Array<int> labels, int count
   return Value(__func__, interaction, result, 0, [&](Interaction &, State &st, int &value) -> ResultType {
     MakeFeatureOptions o;
     if (options) {
-      const OptionSet *set = FindOptions(st, options, OptionSet::kMakeFeature);
+      const OptionSet *set = FindOptionSet(st, options, OptionSet::kMakeFeature);
       if (!set) return kResultBadHandle;
       o = set->makeFeature;
     }
@@ -376,16 +367,12 @@ void FeatureFindCycle(int interaction, int feature, Array<int> &features, Array<
 }
 
 int CreateFeatureSetUndersOptions(int interaction, ResultType *result) {
-  return Value(__func__, interaction, result, 0, [&](Interaction &, State &st, int &value) -> ResultType {
-    value = NewHandle();
-    st.optionSets[value].kind = OptionSet::kSetUnders;
-    return kResultOk;
-  });
+  return CreateOptionSet(__func__, interaction, result, OptionSet::kSetUnders);
 }
 
 void FeatureSetUndersOptionsSetDeleteUnders(int interaction, int options, Array<int> unders, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    OptionSet *o = FindOptions(st, options, OptionSet::kSetUnders);
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kSetUnders);
     if (!o) return kResultBadHandle;
     for (int u : ToVector(unders)) o->setUnders.deleteUnders.push_back(u);
     return kResultOk;
@@ -394,7 +381,7 @@ void FeatureSetUndersOptionsSetDeleteUnders(int interaction, int options, Array<
 
 void FeatureSetUndersOptionsSetDeleteLabels(int interaction, int options, Array<int> labels, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    OptionSet *o = FindOptions(st, options, OptionSet::kSetUnders);
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kSetUnders);
     if (!o) return kResultBadHandle;
     for (int l : ToVector(labels)) o->setUnders.deleteLabels.push_back(l);
     return kResultOk;
@@ -404,7 +391,7 @@ void FeatureSetUndersOptionsSetDeleteLabels(int interaction, int options, Array<
 void FeatureSetUndersOptionsSetNewUnders(int interaction, int options, Array<int> unders, Array<int> labels,
                                          ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    OptionSet *o = FindOptions(st, options, OptionSet::kSetUnders);
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kSetUnders);
     if (!o) return kResultBadHandle;
     std::vector<int> u = ToVector(unders), l = ToVector(labels);
     if (ResultType r = CheckUnders(u, l)) return r;
@@ -420,7 +407,7 @@ void FeatureSetUnders(int interaction, int feature, int underValue, int options,
     if (!f) return kResultBadHandle;
     SetUndersOptions o;
     if (options) {
-      const OptionSet *set = FindOptions(st, options, OptionSet::kSetUnders);
+      const OptionSet *set = FindOptionSet(st, options, OptionSet::kSetUnders);
       if (!set) return kResultBadHandle;
       o = set->setUnders;
     }
@@ -444,17 +431,13 @@ void FeatureSetUnders(int interaction, int feature, int underValue, int options,
 }
 
 int CreateFeatureRestoreTopolsOptions(int interaction, ResultType *result) {
-  return Value(__func__, interaction, result, 0, [&](Interaction &, State &st, int &value) -> ResultType {
-    value = NewHandle();
-    st.optionSets[value].kind = OptionSet::kRestoreTopols;
-    return kResultOk;
-  });
+  return CreateOptionSet(__func__, interaction, result, OptionSet::kRestoreTopols);
 }
 
 void FeatureRestoreTopolsOptionsSetNonBoundaryEdges(int interaction, int options, Array<int> edges,
                                                     ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    OptionSet *o = FindOptions(st, options, OptionSet::kRestoreTopols);
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kRestoreTopols);
     if (!o) return kResultBadHandle;
     std::vector<int> e = ToVector(edges);
     for (int edge : e)
@@ -469,7 +452,7 @@ void FeatureRestoreTopols(int interaction, int feature, Array<int> oldTopols, Ar
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
     Feature *f = FindFeature(st, feature);
     if (!f) return kResultBadHandle;
-    if (options && !FindOptions(st, options, OptionSet::kRestoreTopols)) return kResultBadHandle;
+    if (options && !FindOptionSet(st, options, OptionSet::kRestoreTopols)) return kResultBadHandle;
     std::vector<int> olds = ToVector(oldTopols), news = ToVector(newTopols);
     if (olds.size() != news.size() || HasDuplicates(olds)) return kResultBadArgument;
     Feature g = *f;

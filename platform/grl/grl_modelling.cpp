@@ -126,19 +126,15 @@ void DeleteFaces(int interaction, Array<int> faces, int body, ResultType *result
 }
 
 int CreateMakeOffsetOptions(int interaction, ResultType *result) {
-  return Value(__func__, interaction, result, 0, [&](Interaction &, State &st, int &value) -> ResultType {
-    value = NewHandle();
-    st.optionSets[value].kind = OptionSet::kOffset;
-    return kResultOk;
-  });
+  return CreateOptionSet(__func__, interaction, result, OptionSet::kOffset);
 }
 
 void MakeOffsetOptionsSetMaxDeviation(int interaction, int options, double deviation, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    auto o = st.optionSets.find(options);
-    if (o == st.optionSets.end() || o->second.kind != OptionSet::kOffset) return kResultBadHandle;
+    OptionSet *o = FindOptionSet(st, options, OptionSet::kOffset);
+    if (!o) return kResultBadHandle;
     if (!std::isfinite(deviation) || deviation < 0.0) return kResultBadArgument;
-    o->second.maxDeviation = deviation;
+    o->maxDeviation = deviation;
     return kResultOk;
   });
 }
@@ -146,10 +142,7 @@ void MakeOffsetOptionsSetMaxDeviation(int interaction, int options, double devia
 void MakeOffset(int interaction, int body, Array<Array<int>> first, Array<Array<int>> second,
                 Array<double> distances, int options, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    if (options) {
-      auto o = st.optionSets.find(options);
-      if (o == st.optionSets.end() || o->second.kind != OptionSet::kOffset) return kResultBadHandle;
-    }
+    if (options && !FindOptionSet(st, options, OptionSet::kOffset)) return kResultBadHandle;
     if (first.GetSize() == 0 || first.GetSize() != distances.GetSize()) return kResultBadArgument;
     std::vector<int> moved, held;
     std::vector<double> offsets;

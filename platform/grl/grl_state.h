@@ -137,6 +137,11 @@ T Value(const char *name, int interaction, ResultType *result, T none, F &&body)
   return r ? none : value;
 }
 
+// A new option set of the kind in the interaction, and an option set of the kind (null when the
+// handle names none).
+int CreateOptionSet(const char *name, int interaction, ResultType *result, OptionSet::Kind kind);
+OptionSet *FindOptionSet(State &st, int options, OptionSet::Kind kind);
+
 // ---- kernel helpers ----
 bool IsClass(int tag, QZ_class_t klass);
 bool IsTopology(int tag);

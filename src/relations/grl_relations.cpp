@@ -1,5 +1,33 @@
 #include "relations/grl_relations.h"
 
+#include <utility>
+
+namespace {
+
+// The (reference, entity) pairs of a relation, in reference order; the first failure is
+// reported and answered.
+int ReferencedEntities(int interaction, int relation, std::vector<std::pair<int, int>> *pairs) {
+  GRL::ResultType r = GRL::kResultOk;
+  const int n = GRL::RelationGetReferenceCount(interaction, relation, &r);
+  if (r) return TW_GRL_CHECKED(r);
+  for (int k = 0; k < n; ++k) {
+    const int reference = GRL::RelationGetReference(interaction, relation, k, &r);
+    if (r) return TW_GRL_CHECKED(r);
+    const int entity = GRL::ReferenceGetEntity(interaction, reference, &r);
+    if (r) return TW_GRL_CHECKED(r);
+    pairs->emplace_back(reference, entity);
+  }
+  return 0;
+}
+
+int FoundRelations(int interaction, GRL::Array<int> *found) {
+  GRL::ResultType r = GRL::kResultOk;
+  GRL::GetFoundRelations(interaction, *found, &r);
+  return TW_GRL_CHECKED(r);
+}
+
+}  // namespace
+
 int TW_GRL_create_relation(int count, const int *entities, int interaction, GRL::RelationType type,
                            const GRL::RelationSubtype *subtype, int *relation) {
   if (relation) *relation = 0;
@@ -33,13 +61,9 @@ int TW_GRL_get_entities_from_create_relation(int interaction, std::map<int, TWGR
     const int type = GRL::RelationGetType(interaction, relation, &r);
     if (r) return TW_GRL_CHECKED(r);
     if (relations) relations->add(relation);
-    const int n = GRL::RelationGetReferenceCount(interaction, relation, &r);
-    if (r) return TW_GRL_CHECKED(r);
-    for (int k = 0; k < n; ++k) {
-      const int reference = GRL::RelationGetReference(interaction, relation, k, &r);
-      if (r) return TW_GRL_CHECKED(r);
-      const int entity = GRL::ReferenceGetEntity(interaction, reference, &r);
-      if (r) return TW_GRL_CHECKED(r);
+    std::vector<std::pair<int, int>> pairs;
+    if (int e = ReferencedEntities(interaction, relation, &pairs)) return e;
+    for (const auto &[reference, entity] : pairs) {
       if (entities) entities->add(entity);
       if (byType) (*byType)[type].insert(entity);
     }
@@ -50,21 +74,16 @@ int TW_GRL_get_entities_from_create_relation(int interaction, std::map<int, TWGR
 int TW_GRL_get_entities_from_found_relation(int interaction, int defaultInstance,
                                             std::map<int, TWGRLInstanceRecord> *records, TAG_LIST *relations) {
   GRL::Array<int> found;
+  if (int e = FoundRelations(interaction, &found)) return e;
   GRL::ResultType r = GRL::kResultOk;
-  GRL::GetFoundRelations(interaction, found, &r);
-  if (r) return TW_GRL_CHECKED(r);
   for (int i = 0; i < found.GetSize(); ++i) {
-    const int relation = found[i];
-    if (relations) relations->add(relation);
-    const int n = GRL::RelationGetReferenceCount(interaction, relation, &r);
-    if (r) return TW_GRL_CHECKED(r);
-    for (int k = 0; k < n; ++k) {
+    if (relations) relations->add(found[i]);
+    std::vector<std::pair<int, int>> pairs;
+    if (int e = ReferencedEntities(interaction, found[i], &pairs)) return e;
+    for (const auto &[reference, entity] : pairs) {
       TWGRLInstanceRecord record;
-      record.reference = GRL::RelationGetReference(interaction, relation, k, &r);
-      if (r) return TW_GRL_CHECKED(r);
-      const int entity = GRL::ReferenceGetEntity(interaction, record.reference, &r);
-      if (r) return TW_GRL_CHECKED(r);
-      record.instance = GRL::ReferenceGetInstance(interaction, record.reference, &r);
+      record.reference = reference;
+      record.instance = GRL::ReferenceGetInstance(interaction, reference, &r);
       if (r) return TW_GRL_CHECKED(r);
       if (!record.instance) record.instance = defaultInstance;
       if (record.instance) {
@@ -85,22 +104,16 @@ int TW_GRL_get_entities_from_found_relation(int interaction, int defaultInstance
 int TW_GRL_get_entities_from_found_relation(int interaction, TAG_LIST *entities, TAG_LIST *relations,
                                             std::map<int, std::vector<TWGRLTagSet>> *byType) {
   GRL::Array<int> found;
+  if (int e = FoundRelations(interaction, &found)) return e;
   GRL::ResultType r = GRL::kResultOk;
-  GRL::GetFoundRelations(interaction, found, &r);
-  if (r) return TW_GRL_CHECKED(r);
   for (int i = 0; i < found.GetSize(); ++i) {
-    const int relation = found[i];
-    if (relations) relations->add(relation);
-    const int n = GRL::RelationGetReferenceCount(interaction, relation, &r);
+    if (relations) relations->add(found[i]);
+    const int type = GRL::RelationGetType(interaction, found[i], &r);
     if (r) return TW_GRL_CHECKED(r);
-    const int type = GRL::RelationGetType(interaction, relation, &r);
-    if (r) return TW_GRL_CHECKED(r);
+    std::vector<std::pair<int, int>> pairs;
+    if (int e = ReferencedEntities(interaction, found[i], &pairs)) return e;
     TWGRLTagSet set;
-    for (int k = 0; k < n; ++k) {
-      const int reference = GRL::RelationGetReference(interaction, relation, k, &r);
-      if (r) return TW_GRL_CHECKED(r);
-      const int entity = GRL::ReferenceGetEntity(interaction, reference, &r);
-      if (r) return TW_GRL_CHECKED(r);
+    for (const auto &[reference, entity] : pairs) {
       set.insert(entity);
       if (entities) entities->add(entity);
     }

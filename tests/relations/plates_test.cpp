@@ -8,30 +8,13 @@
 #include "grl/grl.h"
 #include "grl/grl_test.h"
 #include "kernel_fixtures.h"
+#include "grl_fixtures.h"
 #include "relations/grl_frame.h"
 #include "relations/grl_plates.h"
 
 namespace {
 
-// A block whose six faces serve as layer and thickness faces of several plates.
-struct Faces {
-  QZ_tag_t body = 0;
-  QZ_tag_t xLow = 0, xHigh = 0, yLow = 0, yHigh = 0, zLow = 0, zHigh = 0;
-  int interaction = 0;
-};
-
-Faces MakeFaces() {
-  Faces f;
-  f.body = kbt::Block(100, 60, 20, 0, 0, 0);
-  f.xLow = kbt::FaceAt(f.body, 0, -50);
-  f.xHigh = kbt::FaceAt(f.body, 0, 50);
-  f.yLow = kbt::FaceAt(f.body, 1, -30);
-  f.yHigh = kbt::FaceAt(f.body, 1, 30);
-  f.zLow = kbt::FaceAt(f.body, 2, 0);
-  f.zHigh = kbt::FaceAt(f.body, 2, 20);
-  EXPECT_EQ(TW_GRL_CreateInteraction(&f.interaction), 0);
-  return f;
-}
+using Faces = GrlBlock;
 
 int Plate(const Faces &f, int identifier, QZ_tag_t one, QZ_tag_t two, double thickness) {
   GRL::ResultType r = -1;
@@ -44,7 +27,7 @@ int Plate(const Faces &f, int identifier, QZ_tag_t one, QZ_tag_t two, double thi
 }
 
 TEST(GrlPlates, AFaceWithoutPlateHasPlateAndIdentifierZero) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   int plate = -1, identifier = -1;
   EXPECT_EQ(TW_GRL_face_get_plate_tag(f.zHigh, &plate, f.interaction), 0);
   EXPECT_EQ(plate, 0);
@@ -59,7 +42,7 @@ TEST(GrlPlates, AFaceWithoutPlateHasPlateAndIdentifierZero) {
 }
 
 TEST(GrlPlates, DataOfAnIdentifierNamingTwoPlatesIsRefusedAndOfNoneIsEmpty) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   Plate(f, 3, f.xLow, f.xHigh, 1);
   Plate(f, 3, f.yLow, f.yHigh, 1);
   bool found = true;
@@ -76,7 +59,7 @@ TEST(GrlPlates, DataOfAnIdentifierNamingTwoPlatesIsRefusedAndOfNoneIsEmpty) {
 }
 
 TEST(GrlPlates, MergingThreePlatesLeavesOneWithTheUnionAndTheLastThickness) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   Plate(f, 5, f.xLow, f.xHigh, 1.0);
   Plate(f, 5, f.yLow, f.yHigh, 2.0);
   const int third = Plate(f, 5, f.zLow, f.zHigh, 3.0);
@@ -104,7 +87,7 @@ TEST(GrlPlates, MergingThreePlatesLeavesOneWithTheUnionAndTheLastThickness) {
 }
 
 TEST(GrlPlates, AMergeThatFailsLeavesThePlatesItDeletedInPlace) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   const int a = Plate(f, 5, f.xLow, f.xHigh, 1.0), b = Plate(f, 5, f.yLow, f.yHigh, 2.0);
   GRL::TestFailNext("MakePlate", GRL::kResultInternal);
   GRL::Array<int> plates;
@@ -127,7 +110,7 @@ TEST(GrlPlates, AMergeThatFailsLeavesThePlatesItDeletedInPlace) {
 }
 
 TEST(GrlPlates, MakingAPlateUnderATakenIdentifierReplacesOnlyWhenAsked) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   const int old = Plate(f, 6, f.xLow, f.xHigh, 1.0);
   int plate = -1;
   EXPECT_EQ(TW_GRL_make_plate(6, 1, &f.yLow, 1, &f.yHigh, 0, nullptr, 2.0, &plate, f.interaction, false), 1);
@@ -149,7 +132,7 @@ TEST(GrlPlates, MakingAPlateUnderATakenIdentifierReplacesOnlyWhenAsked) {
 }
 
 TEST(GrlPlates, APlateIsEmptyWhenBothLayersAreEmptyOrItCannotBeRead) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   const int p = Plate(f, 8, f.xLow, f.xHigh, 1.0);
   bool empty = true;
   EXPECT_EQ(TW_GRL_plate_is_empty(f.body, p, f.interaction, &empty), 0);
@@ -165,7 +148,7 @@ TEST(GrlPlates, APlateIsEmptyWhenBothLayersAreEmptyOrItCannotBeRead) {
 }
 
 TEST(GrlPlates, TheBodyOfAnEntityIsFoundFromTopologyAndConstructionGeometry) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   EXPECT_EQ(TW_GRL_get_body_of_entity(f.zHigh), f.body);
   EXPECT_EQ(TW_GRL_get_body_of_entity(f.body), f.body);
   QZ_PLANE_sf_t sf{{{{0, 0, 5}}, {{0, 0, 1}}, {{1, 0, 0}}}};

@@ -8,29 +8,17 @@
 
 #include "grl/grl.h"
 #include "grl/grl_test.h"
+#include "grl_fixtures.h"
 #include "kernel_fixtures.h"
 #include "relations/grl_relations.h"
 
 namespace {
 
-struct Faces {
-  QZ_tag_t body = 0, a = 0, b = 0, c = 0;
-  int interaction = 0;
-};
-
-Faces MakeFaces() {
-  Faces f;
-  f.body = kbt::Block(100, 60, 20, 0, 0, 0);
-  f.a = kbt::FaceAt(f.body, 2, 20);
-  f.b = kbt::FaceAt(f.body, 2, 0);
-  f.c = kbt::FaceAt(f.body, 0, 50);
-  EXPECT_EQ(TW_GRL_CreateInteraction(&f.interaction), 0);
-  return f;
-}
+using Faces = GrlBlock;
 
 TEST(GrlRelations, ASubtypeIsSetOnEveryReferenceWithFlagFalse) {
-  Faces f = MakeFaces();
-  const int entities[] = {f.a, f.b, f.c};
+  Faces f = MakeGrlBlock();
+  const int entities[] = {f.zHigh, f.zLow, f.xHigh};
   const GRL::RelationSubtype subtype = 2;
   GRL::TestResetCalls();
   int relation = 0;
@@ -49,15 +37,15 @@ TEST(GrlRelations, ASubtypeIsSetOnEveryReferenceWithFlagFalse) {
   GRL::TestResetCalls();
   EXPECT_EQ(TW_GRL_create_relation(2, entities, f.interaction, 9, nullptr, &relation), 0);
   EXPECT_EQ(GRL::TestCallCount("RelationSetSubtype"), 0);
-  const int dead[] = {f.a, 999999};
+  const int dead[] = {f.zHigh, 999999};
   EXPECT_EQ(TW_GRL_create_relation(2, dead, f.interaction, 9, nullptr, &relation), GRL::kResultBadArgument);
   EXPECT_EQ(relation, 0);
   EXPECT_EQ(TW_GRL_create_relation(2, entities, 0, 9, nullptr, &relation), 1);
 }
 
 TEST(GrlRelations, CreatedRelationsComeBackWithTheirEntitiesByType) {
-  Faces f = MakeFaces();
-  const int ab[] = {f.a, f.b}, bc[] = {f.b, f.c};
+  Faces f = MakeGrlBlock();
+  const int ab[] = {f.zHigh, f.zLow}, bc[] = {f.zLow, f.xHigh};
   int r1 = 0, r2 = 0;
   ASSERT_EQ(TW_GRL_create_relation(2, ab, f.interaction, 4, nullptr, &r1), 0);
   ASSERT_EQ(TW_GRL_create_relation(2, bc, f.interaction, 7, nullptr, &r2), 0);
@@ -65,23 +53,23 @@ TEST(GrlRelations, CreatedRelationsComeBackWithTheirEntitiesByType) {
   TAG_LIST entities, relations;
   EXPECT_EQ(TW_GRL_get_entities_from_create_relation(f.interaction, &byType, &entities, &relations), 0);
   EXPECT_EQ(relations.to_vector(), (std::vector<int>{r1, r2}));
-  EXPECT_EQ(entities.to_vector(), (std::vector<int>{f.a, f.b, f.c}));
-  EXPECT_EQ(byType, (std::map<int, TWGRLTagSet>{{4, {f.a, f.b}}, {7, {f.b, f.c}}}));
+  EXPECT_EQ(entities.to_vector(), (std::vector<int>{f.zHigh, f.zLow, f.xHigh}));
+  EXPECT_EQ(byType, (std::map<int, TWGRLTagSet>{{4, {f.zHigh, f.zLow}}, {7, {f.zLow, f.xHigh}}}));
 }
 
 TEST(GrlRelations, FoundRelationsKeepEachEntitysFirstRecordAndInstances) {
-  Faces f = MakeFaces();
+  Faces f = MakeGrlBlock();
   GRL::ResultType r = -1;
   double t[16] = {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const int instance = GRL::CreateInstance(f.interaction, f.body, t, &r);
-  const int placed = GRL::CreateReference(f.interaction, f.a, instance, &r);
-  const int plain = GRL::CreateReference(f.interaction, f.b, 0, &r);
+  const int placed = GRL::CreateReference(f.interaction, f.zHigh, instance, &r);
+  const int plain = GRL::CreateReference(f.interaction, f.zLow, 0, &r);
   GRL::Array<int> refs;
   refs.Add(placed);
   refs.Add(plain);
   const int first = GRL::CreateRelation(f.interaction, 3, refs, &r);
   GRL::Array<int> refs2;
-  refs2.Add(GRL::CreateReference(f.interaction, f.a, 0, &r));
+  refs2.Add(GRL::CreateReference(f.interaction, f.zHigh, 0, &r));
   const int second = GRL::CreateRelation(f.interaction, 3, refs2, &r);
   GRL::Array<int> found;
   found.Add(first);
@@ -94,17 +82,17 @@ TEST(GrlRelations, FoundRelationsKeepEachEntitysFirstRecordAndInstances) {
   EXPECT_EQ(TW_GRL_get_entities_from_found_relation(f.interaction, 0, &records, &relations), 0);
   EXPECT_EQ(relations.to_vector(), (std::vector<int>{first, second}));
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[f.a].instance, instance);  // the first relation's record
-  EXPECT_EQ(records[f.a].body, f.body);
-  EXPECT_EQ(records[f.a].transform[0][3], 5.0);
-  EXPECT_EQ(records[f.b].instance, 0);
-  EXPECT_EQ(records[f.b].body, 0);
+  EXPECT_EQ(records[f.zHigh].instance, instance);  // the first relation's record
+  EXPECT_EQ(records[f.zHigh].body, f.body);
+  EXPECT_EQ(records[f.zHigh].transform[0][3], 5.0);
+  EXPECT_EQ(records[f.zLow].instance, 0);
+  EXPECT_EQ(records[f.zLow].body, 0);
 
   TAG_LIST entities;
   std::map<int, std::vector<TWGRLTagSet>> byType;
   EXPECT_EQ(TW_GRL_get_entities_from_found_relation(f.interaction, &entities, nullptr, &byType), 0);
-  EXPECT_EQ(entities.to_vector(), (std::vector<int>{f.a, f.b}));
-  EXPECT_EQ(byType[3], (std::vector<TWGRLTagSet>{{f.a, f.b}, {f.a}}));
+  EXPECT_EQ(entities.to_vector(), (std::vector<int>{f.zHigh, f.zLow}));
+  EXPECT_EQ(byType[3], (std::vector<TWGRLTagSet>{{f.zHigh, f.zLow}, {f.zHigh}}));
 
   std::map<int, int> instances;
   EXPECT_EQ(TW_GRL_get_grl_instances(f.interaction, &instances), 0);
