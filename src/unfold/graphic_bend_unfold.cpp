@@ -9,12 +9,12 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
-#include "flatpattern/unfold_geometry.h"
+#include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/added_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/pending_fold.h"
 
 namespace {
