@@ -257,6 +257,41 @@ TEST(GrlStandIn, OperationsKeepTheirTypeAndMappingEntries) {
   EXPECT_EQ(r, GRL::kResultBadHandle);
 }
 
+TEST(GrlStandIn, RollingBackRestoresOptionsSelectionsMappingsAndFoundRelations) {
+  const QZ_tag_t body = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t face = kbt::FaceAt(body, 2, 10);
+  QZ_PLANE_sf_t sf{{{{0, 0, 10}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  GRL::ResultType r = -1;
+  const int op = GRL::CreateOperation(3, &r);
+  const int data = GRL::CreateMappingData(op, &r);
+  const int ref = GRL::CreateReference(op, face, 0, &r);
+  const int rel = GRL::CreateRelation(op, 1, A({ref}), &r);
+  const int mark = GRL::CreateMark(op, &r);
+  ASSERT_EQ(r, 0);
+
+  GRL::OptionSetModellingTolerance(op, 2e-5, &r);
+  GRL::AddSelection(op, ref, &r);
+  GRL::MappingDataAddEntry(op, data, plane, face, &r);
+  GRL::TestSetFoundRelations(op, A({rel}), &r);
+  GRL::RelationSetValue(op, rel, 4.5, &r);
+  ASSERT_EQ(r, 0);
+
+  GRL::RollToMark(op, mark, &r);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(GRL::OptionGetModellingTolerance(op, &r), 1e-6);
+  EXPECT_EQ(GRL::GetSelectionCount(op, &r), 0);
+  GRL::Array<int> planes, faces, found;
+  GRL::MappingDataGetEntries(op, data, planes, faces, &r);
+  EXPECT_EQ(planes.GetSize(), 0);
+  GRL::GetFoundRelations(op, found, &r);
+  EXPECT_EQ(found.GetSize(), 0);
+  EXPECT_EQ(GRL::RelationGetValue(op, rel, &r), 0.0);
+  EXPECT_EQ(GRL::GetRelationCount(op, &r), 1);
+  GRL::DestroyInteraction(op, &r);
+}
+
 TEST(GrlStandIn, ARolledBackHandleIsNeverHandedOutAgain) {
   GRL::ResultType r = -1;
   const int it = GRL::CreateInteraction(&r);
