@@ -17,6 +17,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "flange/planar_sheets.h"
 #include "sheetmetal/section_solid.h"
+#include "base/tw_vectors.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/body_boolean_version.h"
@@ -27,7 +28,6 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/temp_index_attribute.h"
 
-using flangetools::V3;
 
 namespace {
 
@@ -38,7 +38,7 @@ class ReliefBuild {
   ReliefBuild(int body, int sideFace, int baseFace, double *P1, double *P2, double thickness, int *C1, int *C2,
               int reliefType, double width, double depth)
       : body_(body), sideFace_(sideFace), baseFace_(baseFace), P1_(P1), P2_(P2), thickness_(thickness), C1_(C1),
-        C2_(C2), reliefType_(reliefType), width_(width), depth_(depth), p1_(P1), p2_(P2) {}
+        C2_(C2), reliefType_(reliefType), width_(width), depth_(depth), p1_(TWPointFrom(P1)), p2_(TWPointFrom(P2)) {}
 
   // What the naming, the sweep and the extension need besides the geometry.
   struct Naming {
@@ -65,12 +65,12 @@ class ReliefBuild {
   // 1-2: the relief edge and its ends, A at P1's end.
   int FindReliefEdge() {
     d_ = flangetools::Snap(p2_ - p1_);
-    if (TWSMFindBendReliefEdge(baseFace_, sideFace_, p1_.Point(), p2_.Point(), &E_) != TW_OK) return TW_E_FAIL;
+    if (TWSMFindBendReliefEdge(baseFace_, sideFace_, p1_, p2_, &E_) != TW_OK) return TW_E_FAIL;
     double ends[6];
     if (!TWSMGetEdgeEndPoints(E_, ends)) return TW_E_FAIL;
-    A_ = V3(ends);
-    B_ = V3(ends + 3);
-    if (Dot(flangetools::Snap(B_ - A_), d_) < 0) std::swap(A_, B_);
+    A_ = TWPointFrom(ends);
+    B_ = TWPointFrom(ends + 3);
+    if (TWDot(flangetools::Snap(B_ - A_), d_) < 0) std::swap(A_, B_);
     t_ = flangetools::Unit(B_ - A_);
     return 0;
   }
@@ -79,8 +79,8 @@ class ReliefBuild {
   int TakeNormals() {
     double ns[3], nb[3];
     if (!TWGetFaceNormalAtPoint(sideFace_, P1_, ns) || !TWGetFaceNormalAtPoint(baseFace_, P1_, nb)) return TW_E_FAIL;
-    nS_ = V3(ns);
-    nB_ = V3(nb);
+    nS_ = TWVectorFrom(ns);
+    nB_ = TWVectorFrom(nb);
     return 0;
   }
 
@@ -89,7 +89,7 @@ class ReliefBuild {
     if (TWGetAdjacentEdgesInFaceLoop(E_, baseFace_, &previous_, &next_) < 0) return TW_E_FAIL;
     double xp[3], xn[3];
     if (!TWGetSharedVertexPoint(previous_, E_, xp) || !TWGetSharedVertexPoint(next_, E_, xn)) return TW_E_FAIL;
-    if (Dot(d_, flangetools::Snap(V3(xn) - V3(xp))) < 0) std::swap(previous_, next_);
+    if (TWDot(d_, flangetools::Snap(TWPointFrom(xn) - TWPointFrom(xp))) < 0) std::swap(previous_, next_);
     return 0;
   }
 
@@ -98,25 +98,24 @@ class ReliefBuild {
   int ClassifyEnds() {
     double out[3];
     if (*C1_ == kTWSMReliefEndUnknown) {
-      if (!TWSMClassifySegmentEdgeIntersection(p1_.Point(), p2_.Point(), previous_, E_, out, C1_, 0, 1))
-        *C1_ = kTWSMReliefEndInside;
-      if (*C1_ == kTWSMReliefEndAtCorner) p1_ = V3(out);
+      if (!TWSMClassifySegmentEdgeIntersection(p1_, p2_, previous_, E_, out, C1_, 0, 1)) *C1_ = kTWSMReliefEndInside;
+      if (*C1_ == kTWSMReliefEndAtCorner) p1_ = TWPointFrom(out);
     }
     if (*C2_ == kTWSMReliefEndUnknown) {
-      if (!TWSMClassifySegmentEdgeIntersection(p1_.Point(), p2_.Point(), next_, E_, out, C2_, 0, 1))
-        *C2_ = kTWSMReliefEndInside;
-      if (*C2_ == kTWSMReliefEndAtCorner) p2_ = V3(out);
+      if (!TWSMClassifySegmentEdgeIntersection(p1_, p2_, next_, E_, out, C2_, 0, 1)) *C2_ = kTWSMReliefEndInside;
+      if (*C2_ == kTWSMReliefEndAtCorner) p2_ = TWPointFrom(out);
     }
     if (reliefType_ == kTWSMReliefRip) depth_ = 0.0, width_ = kTWSMRipReliefWidth;
     return 0;
   }
 
-  V3 Foot(const V3 &x) const { return flangetools::Foot(x, A_, t_); }
+  TWPoint3 Foot(const TWPoint3 &x) const { return flangetools::Foot(x, A_, t_); }
 
   // 7-8: the profile by the two end classes; the bend-line edge runs between bendStart_ and
   // bendEnd_. Ends that moved go back to the caller.
   int LayOutProfile() {
-    const V3 p1 = p1_, p2 = p2_, d = d_, nS = nS_;
+    const TWPoint3 p1 = p1_, p2 = p2_;
+    const TWVector3 d = d_, nS = nS_;
     const double width = width_, depth = depth_;
     deep_ = depth > tw::kLinearTolerance;
     c1_ = naming_.endOverride ? kTWSMReliefEndAtCorner : *C1_;
@@ -125,22 +124,22 @@ class ReliefBuild {
     const bool in1 = c1_ == kTWSMReliefEndInside, in2 = c2_ == kTWSMReliefEndInside;
     const bool at1 = c1_ == kTWSMReliefEndAtCorner, at2 = c2_ == kTWSMReliefEndAtCorner;
     if (in1 && in2 && deep_) {
-      const V3 q2 = p1 - depth * nS - width * d, q5 = p2 - depth * nS + width * d;
+      const TWPoint3 q2 = p1 - depth * nS - width * d, q5 = p2 - depth * nS + width * d;
       Q_ = {p1, p1 - depth * nS, q2, Foot(q2), Foot(q5), q5, p2 - depth * nS, p2, p1};
     } else if (in1 && in2) {
       bendStart_ = p1 - width * d, bendEnd_ = p2 + width * d;
       Q_ = {bendStart_, Foot(bendStart_), Foot(bendEnd_), bendEnd_, bendStart_};
     } else if (at1 && in2 && deep_) {
-      const V3 q3 = p2 - depth * nS + width * d;
+      const TWPoint3 q3 = p2 - depth * nS + width * d;
       Q_ = {p1, A_, Foot(q3), q3, p2 - depth * nS, p2, p1};
     } else if (at1 && in2) {
-      const V3 p2w = p2 + width * d;
+      const TWPoint3 p2w = p2 + width * d;
       Q_ = {p1, A_, Foot(p2w), p2w, p1};
     } else if (in1 && at2 && deep_) {
-      const V3 q2 = p1 - depth * nS - width * d;
+      const TWPoint3 q2 = p1 - depth * nS - width * d;
       Q_ = {p1, p1 - depth * nS, q2, Foot(q2), B_, p2, p1};
     } else if (in1 && at2) {
-      const V3 p1w = p1 - width * d;
+      const TWPoint3 p1w = p1 - width * d;
       bendStart_ = p1w;
       Q_ = {p1w, Foot(p1w), B_, p2, p1w};
     } else if (at1 && at2) {
@@ -148,10 +147,9 @@ class ReliefBuild {
     } else {
       return TW_E_FAIL;
     }
-    if (deep_ || *C1_ == kTWSMReliefEndAtCorner) p1.Write(P1_);
-    if (deep_ || *C2_ == kTWSMReliefEndAtCorner) p2.Write(P2_);
+    if (deep_ || *C1_ == kTWSMReliefEndAtCorner) TWWrite(p1, P1_);
+    if (deep_ || *C2_ == kTWSMReliefEndAtCorner) TWWrite(p2, P2_);
     n_ = static_cast<int>(Q_.size());
-    for (const V3 &q : Q_) points_.push_back(q.Point());
     return 0;
   }
 
@@ -161,7 +159,7 @@ class ReliefBuild {
     bulges_.assign(static_cast<size_t>(n_), 0.0);
     if (reliefType_ != kTWSMReliefRound) return 0;
     if (c1_ == kTWSMReliefEndInside && c2_ == kTWSMReliefEndInside && n_ == 9) {
-      const double b = Dot(nS_, Cross(flangetools::Unit(Q_[2] - Q_[1]), nB_)) >= tw::kLinearTolerance ? -1.0 : 1.0;
+      const double b = TWDot(nS_, TWCross(flangetools::Unit(Q_[2] - Q_[1]), nB_)) >= tw::kLinearTolerance ? -1.0 : 1.0;
       bulges_[1] = bulges_[5] = b;
     } else if (c1_ == kTWSMReliefEndAtCorner && c2_ == kTWSMReliefEndInside && n_ == 7) {
       bulges_[3] = 1.0;
@@ -174,16 +172,16 @@ class ReliefBuild {
   // 10: the planar profile, facing away from the base face's normal.
   int BuildProfileBody() {
     if (n_ == 5 && reliefType_ != kTWSMReliefRound) {
-      if (TWCreatePlanarSheetFromPoints(4, points_.data(), tool_.Out()) != 0) return TW_E_FAIL;
+      if (TWCreatePlanarSheetFromPoints(4, Q_.data(), tool_.Out()) != 0) return TW_E_FAIL;
       QZ_tag_t face = 0;
       double normal[3];
       if (QZ_BODY_ask_first_face(tool_.Get(), &face) || !TWGetFaceNormalAtPoint(face, nullptr, normal))
         return TW_E_FAIL;
-      if (Dot(V3(normal), nB_) > 0 && QZ_BODY_reverse_orientation(tool_.Get()) != QZ_ERROR_no_errors)
+      if (TWDot(TWVectorFrom(normal), nB_) > 0 && QZ_BODY_reverse_orientation(tool_.Get()) != QZ_ERROR_no_errors)
         return TW_E_FAIL;
     } else {
       const double facing[3] = {-nB_.x, -nB_.y, -nB_.z};
-      if (TWImprintBulgePolylineOnBody(nB_.Vector(), n_, points_.data(), bulges_.data(), facing, tool_.Out(), nullptr,
+      if (TWImprintBulgePolylineOnBody(nB_, n_, Q_.data(), bulges_.data(), facing, tool_.Out(), nullptr,
                                        baseFace_) != 0)
         return TW_E_FAIL;
     }
@@ -194,12 +192,11 @@ class ReliefBuild {
   // 11: each profile edge carries its index, so that the sweep's side faces can be told apart.
   int MarkProfileEdges() {
     int bendLine = 0;
-    const TWPoint3 bs = bendStart_.Point(), be = bendEnd_.Point();
-    if (TWFindEdgeByEndPoints(tool_.Get(), &bs, &be, &bendLine) < 0 || !bendLine) return TW_E_FAIL;
+    if (TWFindEdgeByEndPoints(tool_.Get(), &bendStart_, &bendEnd_, &bendLine) < 0 || !bendLine) return TW_E_FAIL;
     for (int i = 0; i + 1 < n_; ++i) {
       int edge = 0;
       const size_t at = static_cast<size_t>(i);
-      if (TWFindEdgeByEndPoints(tool_.Get(), &points_[at], &points_[at + 1], &edge) < 0 || !edge) return TW_E_FAIL;
+      if (TWFindEdgeByEndPoints(tool_.Get(), &Q_[at], &Q_[at + 1], &edge) < 0 || !edge) return TW_E_FAIL;
       if ((last_ = KrMSMPutAttribute(edge, i)) < 0) return last_;
       if (edge == bendLine) bendIndex_ = i;
     }
@@ -209,7 +206,7 @@ class ReliefBuild {
   // 12: the profile swept through the thickness into the material.
   int Sweep() {
     TAG_LIST startCaps, endCaps;
-    const TWVector3 inward = (-nB_).Vector();
+    const TWVector3 inward = -nB_;
     if (TWSweepSheetToSectionSolid(naming_.firstNamingTag, tool_.Get(), &inward, thickness_, &startCaps, &endCaps, 0,
                                    nullptr, 0, nullptr, nullptr, nullptr, nullptr) != 0)
       return TW_E_FAIL;
@@ -265,10 +262,10 @@ class ReliefBuild {
     if ((last_ = KrMSMPutAttribute(E_, kTWSMBaseEdgeMarker)) < 0) return last_;
     struct End {
       int cls, neighbour, code;
-      V3 inner, bendPoint;
+      TWPoint3 inner, bendPoint;
     };
     // The inner corner of the profile at each end and that end's bend-line point.
-    const V3 startInner = n_ == 5 ? Q_[0] : Q_[2], endInner = n_ == 9 ? Q_[5] : Q_[3];
+    const TWPoint3 startInner = n_ == 5 ? Q_[0] : Q_[2], endInner = n_ == 9 ? Q_[5] : Q_[3];
     const End relieved[2] = {{c1_, previous_, kTWSMReliefExtensionStart, startInner, bendStart_},
                              {c2_, next_, kTWSMReliefExtensionEnd, endInner, bendEnd_}};
     for (const End &e : relieved) {
@@ -280,7 +277,7 @@ class ReliefBuild {
       if (TWSMExtendAndImprintBendRelief(naming_.firstNamingTag, naming_.secondNamingTag, naming_.featureType,
                                          static_cast<int>(naming_.computeVersion), body_, 1, naming_.sideCode, e.code,
                                          naming_.segmentId1, naming_.segmentId2, naming_.sourceEntity, baseFace_,
-                                         Foot(e.inner).Point(), Foot(e.bendPoint).Point(), nB_.Vector(), nS_.Vector(),
+                                         Foot(e.inner), Foot(e.bendPoint), nB_, nS_,
                                          thickness_, 0, E_, e.neighbour, naming_.syncFlag, extension.Out()) < 0)
         return TW_E_FAIL;
       if (extension &&
@@ -297,13 +294,13 @@ class ReliefBuild {
   const int reliefType_;
   double width_, depth_;
   Naming naming_{};
-  V3 p1_, p2_, d_, A_, B_, t_, nS_, nB_;
+  TWPoint3 p1_, p2_, A_, B_;
+  TWVector3 d_, t_, nS_, nB_;
   int E_ = 0, previous_ = 0, next_ = 0;
   bool deep_ = false;
   int c1_ = 0, c2_ = 0, n_ = 0;
-  std::vector<V3> Q_;
-  V3 bendStart_, bendEnd_;
-  std::vector<TWPoint3> points_;
+  std::vector<TWPoint3> Q_;
+  TWPoint3 bendStart_, bendEnd_;
   std::vector<double> bulges_;
   CTWScratchBody tool_;  // appended to the relief list once whole
   int bendIndex_ = -1, cap1_ = 0, cap2_ = 0;

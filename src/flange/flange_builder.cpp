@@ -22,6 +22,7 @@
 #include "flange/legacy_bend.h"
 #include "flange/new_bend.h"
 #include "flange/plate_face_grouping.h"
+#include "flange/tool_vectors.h"
 #include "sheetmetal/section_solid.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -64,11 +65,7 @@ bool IsEndCapExtent(int code) { return code == 54 || code == 55 || code == 142; 
 
 double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-TWVector3 Snap(TWVector3 v) {
-  TWDirection3 d{};
-  TWSMGetSnappedUnitVector(&d, &v);
-  return TWVector3{d.x, d.y, d.z};
-}
+using flangetools::Snap;
 
 // The faces of the body carrying the marker.
 bool Marked(int body, int marker, std::vector<int> *faces) {

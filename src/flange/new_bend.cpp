@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "flange/new_bend_attributes.h"
 #include "sheetmetal/edge_curve_queries.h"
@@ -19,6 +20,7 @@
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "flange/new_bend_split.h"
+#include "flange/tool_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -44,28 +46,13 @@ constexpr TWSMID kCutFaceId{-1, -1};
 // Attribute mode the new bend hands to the bend-attribute placement.
 constexpr int kNewBendMode = 100;
 
-TWVector3 Vec(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
-TWPoint3 Pt(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
-QZ_VECTOR_t Qv(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
-TWPoint3 FromQ(const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; }
-
-TWVector3 Snap(const TWVector3 &v) {
-  TWDirection3 d{};
-  return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
-}
-TWVector3 Scaled(const TWVector3 &v, double s) { return TWVector3{v.x * s, v.y * s, v.z * s}; }
-TWVector3 Between(const TWPoint3 &to, const TWPoint3 &from) { return TWMathPointDifference(to, from); }
-
-TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
-  double f[3];
-  TWProjectPointOntoLine(p, origin, direction, f);
-  return Pt(f);
-}
+using flangetools::Foot;
+using flangetools::Snap;
 
 bool FaceNormal(int face, const double *at, TWVector3 *n) {
   double v[3];
   if (!TWGetFaceNormalAtPoint(face, at, v)) return false;
-  *n = Vec(v);
+  *n = TWVectorFrom(v);
   return true;
 }
 
@@ -92,7 +79,7 @@ struct BoundedLine {
     return Bound(a, b);
   }
   bool Bound(const TWPoint3 &a, const TWPoint3 &b) {
-    const QZ_VECTOR_t va = Qv(a), vb = Qv(b);
+    const QZ_VECTOR_t va = TWToKernel(a), vb = TWToKernel(b);
     QZ_INTERVAL_t range{};
     if (QZ_CURVE_find_vector_interval(curve(), &va, &vb, &range) != QZ_ERROR_no_errors) return false;
     interval[0] = range.value[0];
@@ -108,7 +95,7 @@ struct BoundedLine {
   bool End(int which, TWPoint3 *out) const {
     QZ_VECTOR_t p{};
     if (QZ_CURVE_eval(curve(), interval[which], 0, &p) != QZ_ERROR_no_errors) return false;
-    *out = FromQ(p);
+    *out = TWPointFrom(p);
     return true;
   }
 };
@@ -260,21 +247,21 @@ int TWSMExtendIntervalToFaceEdges(int face, int curve, double interval[2]) {
       QZ_CURVE_eval(curve, interval[1], 0, &x[1]) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
   for (int end = 0; end < 2; ++end) {
-    const TWPoint3 p = FromQ(x[end]), other = FromQ(x[1 - end]);
+    const TWPoint3 p = TWPointFrom(x[end]), other = TWPointFrom(x[1 - end]);
     bool onEdge = false;
     for (int i = 0; i < n && !onEdge; ++i) {
       QZ_tag_t topol = 0;
       onEdge = QZ_EDGE_contains_vector(edges[i], &x[end], &topol) == QZ_ERROR_no_errors && topol;
     }
     if (onEdge) continue;
-    const TWVector3 u = Snap(Between(p, other));
+    const TWVector3 u = Snap((p - other));
     double best = kFarAway;
     TWPoint3 target{};
     for (int i = 0; i < n; ++i) {
       if (!TWVYIsLinearEdge(edges[i])) continue;
       double y[3];
       if (TWGetClosestPointOnTopol(edges[i], p.x, p.y, p.z, y) != 0) return TW_E_FAIL;
-      const TWVector3 toward = Between(Pt(y), p);
+      const TWVector3 toward = (TWPointFrom(y) - p);
       const double d = TWMathLength(toward);
       if (d <= 0) continue;
       const QZ_VECTOR_t a{{toward.x / d, toward.y / d, toward.z / d}}, b{{u.x, u.y, u.z}};
@@ -282,10 +269,10 @@ int TWSMExtendIntervalToFaceEdges(int face, int curve, double interval[2]) {
       if (QZ_VECTOR_is_equal(&a, &b, &equal) != QZ_ERROR_no_errors) return TW_E_FAIL;
       if (equal && d < best) {
         best = d;
-        target = Pt(y);
+        target = TWPointFrom(y);
       }
     }
-    if (best < kFarAway && best > tw::kPointTolerance) x[end] = Qv(target);
+    if (best < kFarAway && best > tw::kPointTolerance) x[end] = TWToKernel(target);
   }
   QZ_INTERVAL_t range{};
   if (QZ_CURVE_find_vector_interval(curve, &x[0], &x[1], &range) != QZ_ERROR_no_errors) return TW_E_FAIL;
@@ -295,7 +282,7 @@ int TWSMExtendIntervalToFaceEdges(int face, int curve, double interval[2]) {
 }
 
 int TWSMIsSegmentOffLine(const TWPoint3 &S1, const TWPoint3 &S2, const TWPoint3 &P1b, const TWPoint3 &P2b) {
-  const TWVector3 d = Snap(Between(P2b, P1b));
+  const TWVector3 d = Snap((P2b - P1b));
   double foot[3];
   return TWProjectPointOntoLine(S1, P1b, d, foot) > tw::kLinearTolerance ||
          TWProjectPointOntoLine(S2, P1b, d, foot) > tw::kLinearTolerance;
@@ -399,17 +386,17 @@ class NewBendBuild {
 
   // 4: the profile feet, the flange-side points and the base edge's ends all run along dBase.
   int Orient() {
-    dBase_ = Snap(Between(P2b_, P1b_));
-    if (TWMathDot(Snap(Between(S2_, S1_)), dBase_) < 0) std::swap(S1_, S2_);
-    if (TWMathDot(Snap(Between(Q2_, Q1_)), dBase_) < 0) std::swap(Q1_, Q2_);
+    dBase_ = Snap((P2b_ - P1b_));
+    if (TWMathDot(Snap((S2_ - S1_)), dBase_) < 0) std::swap(S1_, S2_);
+    if (TWMathDot(Snap((Q2_ - Q1_)), dBase_) < 0) std::swap(Q1_, Q2_);
     QZ_tag_t vertices[2] = {0, 0};
     double v0[3], v1[3];
     if (QZ_EDGE_ask_vertices(baseEdge_, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
         TWGetVertexPoint(vertices[1], v1) != 0)
       return TW_E_FAIL;
-    V0_ = Pt(v0);
-    V1_ = Pt(v1);
-    if (TWMathDot(Snap(Between(V1_, V0_)), dBase_) < 0) std::swap(V0_, V1_);
+    V0_ = TWPointFrom(v0);
+    V1_ = TWPointFrom(v1);
+    if (TWMathDot(Snap((V1_ - V0_)), dBase_) < 0) std::swap(V0_, V1_);
     return 0;
   }
 
@@ -429,7 +416,7 @@ class NewBendBuild {
     if (!a_.plate) {
       const TWTmat turn = TWMathRotationTmat(Q1_, TWMathCross(nSide_, nBase_), M_PI - a_.bendAngle);
       nTarget_ = TWMathTransformVector(turn, nSide_);
-      if (TWMathDot(nTarget_, nBase_) < 0) nTarget_ = Scaled(nTarget_, -1);
+      if (TWMathDot(nTarget_, nBase_) < 0) nTarget_ = -nTarget_;
       return 0;
     }
     std::vector<int> plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceMarker);
@@ -444,9 +431,9 @@ class NewBendBuild {
     if (std::fabs(1 - TWMathDot(nTarget_, nSide_)) >= kParallel) {
       double point[3], direction[3];
       if (!TWSMIntersectPlanes(P1b_, Snap(nSide_), Q1_, Snap(nTarget_), point, direction)) return TW_E_FAIL;
-      dBend_ = Vec(direction);
+      dBend_ = TWVectorFrom(direction);
     }
-    if (TWMathDot(dBend_, dBase_) < 0) dBend_ = Scaled(dBend_, -1);
+    if (TWMathDot(dBend_, dBase_) < 0) dBend_ = -dBend_;
     return 0;
   }
 
@@ -461,12 +448,12 @@ class NewBendBuild {
 
   // 9: line 2, half the developed length across the bend, when it falls inside the strip.
   int ImprintSecondLine() {
-    const TWVector3 half = Scaled(nSide_, a_.developedLength * 0.5);
+    const TWVector3 half = a_.developedLength * 0.5 * nSide_;
     T1_ = TWMathPointPlusVector(Foot(S1_, P1b_, dBase_), half);
     T2_ = TWMathPointPlusVector(Foot(S2_, P1b_, dBase_), half);
     const TWPoint3 Tm{(T1_.x + T2_.x) / 2, (T1_.y + T2_.y) / 2, (T1_.z + T2_.z) / 2};
     {
-      const QZ_VECTOR_t probes[3] = {Qv(T1_), Qv(T2_), Qv(Tm)};
+      const QZ_VECTOR_t probes[3] = {TWToKernel(T1_), TWToKernel(T2_), TWToKernel(Tm)};
       QZ_FACE_contains_vectors_o_t options{2, 0.0};
       TWKernelArray<QZ_tag_t> where;
       if (QZ_FACE_contains_vectors(bendFace1_, &options, 3, probes, where.out()) != QZ_ERROR_no_errors || !where)
@@ -474,7 +461,7 @@ class NewBendBuild {
       for (int i = 0; i < 3; ++i) secondLine_ = secondLine_ || static_cast<int>(where[i]) == bendFace1_;
     }
     if (!secondLine_) return ReplaceMarker(baseEdge_, kTWSMBendLine2Marker);
-    const TWVector3 d2 = Snap(Between(T2_, T1_));
+    const TWVector3 d2 = Snap((T2_ - T1_));
     int status = split_ ? ClipSecondLine() : (RememberClosing(), 0);
     if (status != 0) return status;
     if (!line2_.Make(T1_, d2, T1_, T2_)) return TW_E_FAIL;
@@ -496,21 +483,21 @@ class NewBendBuild {
     const TWPoint3 t1 = T1_, t2 = T2_;
     const int version = static_cast<int>(a_.computeVersion);
     if (!TWSMIntersectSegmentWithEdge(t1, t2, previous, x, &segmentClass, &edgeClass, version, 1)) return TW_E_FAIL;
-    T1_ = Pt(x);
+    T1_ = TWPointFrom(x);
     if (!TWSMIntersectSegmentWithEdge(t1, t2, next, x, &segmentClass, &edgeClass, version, 0)) return TW_E_FAIL;
-    T2_ = Pt(x);
-    if (TWMathDot(Snap(Between(T2_, T1_)), dBase_) < 0) std::swap(T1_, T2_);
+    T2_ = TWPointFrom(x);
+    if (TWMathDot(Snap((T2_ - T1_)), dBase_) < 0) std::swap(T1_, T2_);
     return 0;
   }
 
   // Without the split, the rectangle between line 2 and the base edge closes the cut later.
   void RememberClosing() {
-    const TWVector3 dEdge = Snap(Between(V1_, V0_));
+    const TWVector3 dEdge = Snap((V1_ - V0_));
     TWPoint3 U1 = Foot(T1_, V0_, dEdge), U2 = Foot(T2_, V0_, dEdge);
     QZ_tag_t topol = 0;
-    QZ_VECTOR_t q = Qv(U1);
+    QZ_VECTOR_t q = TWToKernel(U1);
     if (QZ_EDGE_contains_vector(baseEdge_, &q, &topol) == QZ_ERROR_no_errors && topol) U1 = V0_;
-    q = Qv(U2);
+    q = TWToKernel(U2);
     topol = 0;
     if (QZ_EDGE_contains_vector(baseEdge_, &q, &topol) == QZ_ERROR_no_errors && topol) U2 = V1_;
     closing_ = {T1_, T2_, U2, U1, T1_};
@@ -599,7 +586,7 @@ class NewBendBuild {
 
   // 20-28: the fill body, its names and its union with the refolded bend.
   int AddFill() {
-    const TWVector3 across = Scaled(nSide_, a_.developedLength);
+    const TWVector3 across = a_.developedLength * nSide_;
     const TWPoint3 G1 = TWMathPointPlusVector(Foot(Q1_, P1b_, dBase_), across);
     const TWPoint3 G2 = TWMathPointPlusVector(Foot(Q2_, P1b_, dBase_), across);
     int edgeFaces[2] = {0, 0};
