@@ -18,7 +18,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "flatpattern/centre_line_info.h"
 #include "sheetmetal/edge_face_predicates.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/added_geometry.h"
@@ -635,13 +635,13 @@ namespace {
 // its old body.
 class FlatStep {
  public:
-  explicit FlatStep(int *body) : body_(body), original_(*body), mark_(*body) {}
+  explicit FlatStep(int *body) : body_(body), original_(*body), mark_(CTWPartitionMark::OnEntity(*body)) {}
   int Fail(int status) {
     *body_ = original_;  // the mark's roll-back brings the old body back under its tag
     return status;
   }
   int Succeed(int status) {
-    mark_.Keep();
+    mark_.Commit();
     return status;
   }
   bool Valid() const { return mark_.Valid(); }
@@ -649,7 +649,7 @@ class FlatStep {
  private:
   int *body_;
   int original_;
-  CTWSMStepMark mark_;
+  CTWPartitionMark mark_;
 };
 
 // Reads thickness and bends for an unbend; false on a failure.

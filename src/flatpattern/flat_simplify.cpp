@@ -16,6 +16,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "geomlib/geomlib_arcs.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -116,20 +117,18 @@ int ShouldSimplify(int face, int edge, const EdgeGeometry &g, unsigned version, 
 // The edge under a partition mark; a failed edge keeps its geometry and does not fail the step.
 int SimplifyOneEdge(int edge, int side, const EdgeGeometry &g, double minArcLength, double devTol, unsigned version,
                     int namingOwner, int namingId, int body) {
-  QZ_tag_t partition = 0, mark = 0;
-  if (QZ_ENTITY_ask_partition(side, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(side);
+  if (!mark.Valid()) return TW_E_FAIL;
   TAG_LIST faces;
   const double t0 = g.interval.value[0], t1 = g.interval.value[1];
   int status = TWSMSimplifyFlatEdge(edge, g.curve, minArcLength, devTol, t0, t1, &faces);
-  if (status < 0 && version >= kSurfaceMethodVersion) {
-    (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (status < 0 && version >= kSurfaceMethodVersion && mark.GoBack() == QZ_ERROR_no_errors) {
     faces = TAG_LIST();
     status = TWSMSimplifyFlatEdgeBySurfaces(edge, g.curve, minArcLength, devTol, t0, t1, &faces);
   }
   // A half-made edge is rolled back at every version: it would leave an open body.
-  if (status < 0) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  (void)QZ_PMARK_delete(mark);  // the edge is settled either way
   if (status < 0) return 0;
+  mark.Commit();
   for (int i = 0; i < faces.count(); ++i) {
     const int f = faces[i];
     if (!f) continue;
@@ -250,10 +249,7 @@ bool EdgesOfSheetFace(int face, const double normal[3], const double onLayer1[3]
 }  // namespace
 
 int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
-  struct SheetGuard {
-    QZ_tag_t body;
-    ~SheetGuard() { (void)QZ_ENTITY_delete(1, &body); }  // the sheet only lends its geometry
-  } guard{static_cast<QZ_tag_t>(sheet)};
+  const CTWScratchBody lender(sheet);  // the sheet only lends its geometry
   // The side's neighbours on the layers, and its first edge across the thickness.
   int layer1 = 0, layer2 = 0, d = 0;
   for (int e : TWAskKernelList(QZ_FACE_ask_edges, side)) {
@@ -404,20 +400,17 @@ QZ_tag_t SweepPieces(const Pieces &p, const OutlineEdge &o) {
   QZ_CURVE_make_wire_body_o_t options{};
   options.o_t_version = 1;
   options.tolerance = 1e-6;
-  QZ_tag_t wire = 0;
+  CTWScratchBody wire;
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
   int made = 0;
-  if (QZ_CURVE_make_wire_body_2(static_cast<int>(p.curves.size()), p.curves.data(), bounds.data(), &options, &wire,
-                                &made, newEdges.out(), index.out()))
+  if (QZ_CURVE_make_wire_body_2(static_cast<int>(p.curves.size()), p.curves.data(), bounds.data(), &options,
+                                wire.Out(), &made, newEdges.out(), index.out()))
     return 0;
   const double t = o.thickness;
   const QZ_VECTOR_t path{{-t * o.normal[0], -t * o.normal[1], -t * o.normal[2]}};
-  if (QZ_BODY_sweep(wire, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr)) {
-    (void)QZ_ENTITY_delete(1, &wire);  // the sweep left it as it was
-    return 0;
-  }
-  return wire;
+  if (QZ_BODY_sweep(wire.Get(), &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr)) return 0;
+  return wire.Release();
 }
 
 bool Eval(int curve, double t, double p[3]) {
@@ -569,12 +562,10 @@ bool ReplaceStripSurfaces(const std::vector<int> &strips, const Pieces &p, const
   options.n_edge_data = static_cast<int>(edges.size());
   options.edge_data_edges = edges.data();
   options.edge_data_curves = curves.data();
-  QZ_local_r_t result{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   const QZ_error_t e = QZ_FACE_replace_surfs_3(static_cast<int>(faces.size()), faces.data(), surfs.data(),
-                                               senses.data(), devTol, &options, nullptr, &result);
-  const bool ok = e == QZ_ERROR_no_errors && LocalOk(result);
-  (void)QZ_local_r_f(&result);
-  return ok;
+                                               senses.data(), devTol, &options, nullptr, result.Out());
+  return e == QZ_ERROR_no_errors && LocalOk(*result);
 }
 
 // Every piece ends on a vertex or an edge of the layer face.
@@ -600,15 +591,13 @@ bool PiecesEndOnLayerFace(const Pieces &p, int layerFace) {
 // part wrong while the body still checked clean.
 bool ReplaceSideBySheet(const Pieces &p, const OutlineEdge &o, TAG_LIST *faces) {
   if (p.curves.size() != 1) return false;
-  QZ_tag_t sheet = SweepPieces(p, o);
+  const CTWScratchBody sheet(SweepPieces(p, o));  // it only lends its surface
   if (!sheet) return false;
   const QZ_FACE_replace_with_sheet_o_t options{2, 1e-6, QZ_check_fa_fa_yes_c, 23350};
-  QZ_local_r_t result{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   const QZ_tag_t side = o.side;
-  const QZ_error_t e = QZ_FACE_replace_with_sheet(1, &side, sheet, &options, nullptr, &result);
-  const bool ok = e == QZ_ERROR_no_errors && LocalOk(result);
-  (void)QZ_local_r_f(&result);
-  (void)QZ_ENTITY_delete(1, &sheet);  // it only lent its surface
+  const QZ_error_t e = QZ_FACE_replace_with_sheet(1, &side, sheet.Get(), &options, nullptr, result.Out());
+  const bool ok = e == QZ_ERROR_no_errors && LocalOk(*result);
   if (ok && faces) faces->add(o.side);
   return ok;
 }
@@ -636,9 +625,8 @@ int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, dou
     p.curves.push_back(line);
     p.intervals.push_back({interval[0], interval[1]});
   }
-  QZ_tag_t partition = 0, mark = 0;
-  if (QZ_ENTITY_ask_partition(o.side, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
-  const auto rollBack = [&] { (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); };
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(o.side);
+  if (!mark.Valid()) return TW_E_FAIL;
 
   std::vector<int> strips{o.side};
   bool replaced = false;
@@ -702,15 +690,10 @@ int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, dou
   if (replaced) {
     for (int s : strips)
       if (s != o.side && faces) faces->add(s);
-  } else {
-    rollBack();
-    if (!ReplaceSideBySheet(p, o, faces)) {
-      rollBack();  // the sheet and anything half made go too
-      (void)QZ_PMARK_delete(mark);
-      return TW_E_FAIL;
-    }
+  } else if (mark.GoBack() != QZ_ERROR_no_errors || !ReplaceSideBySheet(p, o, faces)) {
+    return TW_E_FAIL;  // the sheet and anything half made go back with the mark
   }
-  (void)QZ_PMARK_delete(mark);
+  mark.Commit();
   return 0;
 }
 
@@ -753,7 +736,7 @@ void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], dou
     intervals->push_back({range[0], range[1]});
   }
   if (!*error) return;
-  for (int c : *curves) (void)QZ_ENTITY_delete(1, &c);  // nothing else holds them
+  for (int c : *curves) TWDeleteScratch(c);  // nothing else holds them
   curves->clear();
   intervals->clear();
 }
@@ -774,8 +757,7 @@ int TWSMStraightenShallowArc(int *curve, double interval[2], double minHeight) {
   int line = 0;
   double lineInterval[2];
   if (!TWSMCreateLineBetweenPoints(ends[0].coord, ends[1].coord, &line, lineInterval)) return TW_E_FAIL;
-  QZ_tag_t old = *curve;
-  (void)QZ_ENTITY_delete(1, &old);  // a circle still attached to an edge stays with it
+  TWDeleteScratch(*curve);  // a circle still attached to an edge stays with it
   *curve = line;
   interval[0] = lineInterval[0];
   interval[1] = lineInterval[1];

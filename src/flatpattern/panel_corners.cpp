@@ -17,7 +17,7 @@
 #include "sheetmetal/edge_face_predicates.h"
 #include "flatpattern/centre_line_info.h"
 #include "sheetmetal/face_delete_heal.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
@@ -286,19 +286,14 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
     basis.axis.coord[k] = na[k];
     basis.ref_direction.coord[k] = nb[k];
   }
-  QZ_tag_t block = 0;
-  int made = QZ_BODY_create_solid_block(la, le, lb, &basis, &block);
+  CTWScratchBody tool;  // a block the unite did not take goes
+  int made = QZ_BODY_create_solid_block(la, le, lb, &basis, tool.Out());
   if (made == kBlockReferenceRefused) {
     if (QZ_VECTOR_perpendicular(&basis.axis, &basis.ref_direction, &basis.ref_direction)) return TW_E_FAIL;
-    made = QZ_BODY_create_solid_block(la, le, lb, &basis, &block);
+    made = QZ_BODY_create_solid_block(la, le, lb, &basis, tool.Out());
   }
   if (made) return TW_E_FAIL;
-  struct ToolGuard {
-    QZ_tag_t body;
-    ~ToolGuard() {
-      if (body) (void)QZ_ENTITY_delete(1, &body);  // a block the unite did not take
-    }
-  } guard{block};
+  const QZ_tag_t block = tool.Get();
   // The block's faces facing as the relief faces do carry their names on.
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, block)) {
     double nf[3];
@@ -334,7 +329,7 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   const int tools[1] = {static_cast<int>(block)};
   if (TW_QZ_BODY_boolean_by_version(body, 1, tools, &options, booleanVersion, bodies.count_out(), bodies.out()))
     return TW_E_FAIL;
-  guard.body = 0;
+  tool.Release();
   // The block's face beside its first layer face that lies on a side plane of the part, found
   // by its place: the unite renames the block's faces.
   int x = 0;
@@ -417,7 +412,7 @@ int MergeRedundantVertices(int face) {
     TWKernelArray<QZ_logical_t> orients;
     if (QZ_VERTEX_ask_oriented_edges(v, edges.count_out(), edges.out(), orients.out())) return -1;
     if (edges.count() != 2 || edges[0] == edges[1] || !TWSMAreLinearEdgesCollinear(edges[0], edges[1])) continue;
-    (void)QZ_VERTEX_euler_merge_edges(v);
+    (void)QZ_VERTEX_euler_merge_edges(v);  // a vertex the kernel will not merge keeps its two edges
   }
   return ok ? 0 : -1;
 }
@@ -665,10 +660,10 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
 int JoinQuadrilaterals(int body, int a, int b, int e0, const QZ_tag_t v[2], int healAfter, QZ_logical_t deletePositive,
                        bool dogleg) {
   // A join that stops half way leaves faces on surfaces their loops do not lie on.
-  CTWSMStepMark mark(body);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
   const int status = JoinQuadrilateralsInPlace(body, a, b, e0, v, healAfter, deletePositive, dogleg);
-  if (status == 0) mark.Keep();
+  if (status == 0) mark.Commit();
   return status;
 }
 
@@ -875,15 +870,6 @@ std::vector<int> VertexEdges(int vertex) {
   return out;
 }
 
-// Deletes the kernel entities left over from the prism's construction.
-struct Scratch {
-  std::vector<QZ_tag_t> items;
-  ~Scratch() {
-    for (QZ_tag_t t : items)
-      if (t) (void)QZ_ENTITY_delete(1, &t);
-  }
-};
-
 bool AsPlane(int face, QZ_PLANE_sf_t *plane) {
   QZ_tag_t surf = 0;
   QZ_class_t klass = 0;
@@ -906,19 +892,17 @@ int OffsetFaces(const std::vector<int> &faces, double distance) {
   if (faces.empty()) return 0;
   double precision = 0;
   if (QZ_SESSION_ask_precision(&precision)) return TW_E_FAIL;
-  CTWSMStepMark mark(faces.front());
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(faces.front());
   if (!mark.Valid()) return TW_E_FAIL;
   const std::vector<QZ_tag_t> tags(faces.begin(), faces.end());
   const std::vector<double> offsets(faces.size(), distance);
   QZ_FACE_offset_o_t options{};
   options.o_t_version = 11;
   options.check_fa_fa = QZ_check_fa_fa_yes_c;
-  QZ_local_r_t results{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   const int err = QZ_FACE_offset_2(static_cast<int>(tags.size()), tags.data(), offsets.data(), precision, &options,
-                                   nullptr, &results);
-  const bool done = err == 0 && results.status == QZ_local_status_ok_c;
-  (void)QZ_local_r_f(&results);
-  if (done) mark.Keep();
+                                   nullptr, results.Out());
+  if (err == 0 && results->status == QZ_local_status_ok_c) mark.Commit();
   return err ? TW_E_FAIL : 0;
 }
 
@@ -950,7 +934,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
     }
   }
   if (ends.size() != 2) return TW_E_FAIL;
-  Scratch scratch;
+  std::vector<CTWScratchBody> scratch;  // what the prism's construction leaves over
   QZ_tag_t lines[2] = {0, 0};
   double p[2][3];
   for (int i = 0; i < 2; ++i) {
@@ -966,7 +950,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
       sf.basis_set.axis.coord[k] = t[k] / lt;
     }
     if (QZ_LINE_create(&sf, &lines[i])) return TW_E_FAIL;
-    scratch.items.push_back(lines[i]);
+    scratch.emplace_back(lines[i]);
   }
   QZ_range_r_t meet{};
   if (QZ_GEOM_range(lines[0], lines[1], nullptr, &meet) || meet.result != QZ_range_result_found_c) return TW_E_FAIL;
@@ -1015,7 +999,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
   }
   QZ_tag_t sheet = 0;
   if (QZ_BODY_create_sheet_planar(static_cast<int>(points.size()), points.data(), &options, &sheet)) return TW_E_FAIL;
-  scratch.items.push_back(sheet);
+  scratch.emplace_back(sheet);
   QZ_BODY_extrude_o_t extrude{};
   extrude.o_t_version = 1;
   extrude.start_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0};
@@ -1041,22 +1025,17 @@ int TWSMFillPanelCornerWithPrism(TAG_LIST *faces) {
     return TW_E_FAIL;
   int prism = 0;
   if (TWSMBuildPanelCornerPrism(&a, &b, depth, &prism) != 0 || !prism) {
-    if (prism) {
-      QZ_tag_t gone = prism;
-      (void)QZ_ENTITY_delete(1, &gone);
-    }
+    TWDeleteScratch(prism);
     return TW_E_FAIL;
   }
   QZ_BODY_boolean_o_t options = UniteOptions(QZ_LOGICAL_true);
-  QZ_boolean_r_t result{};
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> result;
   const QZ_tag_t tool = prism;
-  const int err = QZ_BODY_boolean_2(body, 1, &tool, &options, nullptr, &result);
-  const bool united = err == 0 && result.result == QZ_boolean_result_success_c;
-  (void)QZ_boolean_r_f(&result);
-  if (!united) {
+  const int err = QZ_BODY_boolean_2(body, 1, &tool, &options, nullptr, result.Out());
+  if (err != 0 || result->result != QZ_boolean_result_success_c) {
+    // A prism the failed unite left standing goes; one it consumed is gone already.
     QZ_logical_t alive = QZ_LOGICAL_false;
-    QZ_tag_t gone = prism;
-    if (QZ_ENTITY_is(gone, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &gone);
+    if (QZ_ENTITY_is(tool, &alive) == 0 && alive) TWDeleteScratch(tool);
     return TW_E_FAIL;
   }
   // Faces the prism brought in get names of their own.
@@ -1228,16 +1207,16 @@ int TWSMMergeDoglegFace(int face) {
   for (int c : Neighbours(face, &ok))
     if (!n && IsSideFaceAtBend(c) && !TWSMArePlanarFacesCoplanar(face, c)) n = c;
   if (!ok || !n || TWSMFindCommonEdgeOfFaces(face, n, &edge) != 0 || !edge) return TW_E_FAIL;
-  QZ_tag_t first = 0, firstFace = 0, body = 0, partition = 0, mark = 0;
-  if (QZ_EDGE_ask_first_fin(edge, &first) || QZ_FIN_ask_face(first, &firstFace) || QZ_FACE_ask_body(face, &body) ||
-      QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark))
+  QZ_tag_t first = 0, firstFace = 0, body = 0;
+  if (QZ_EDGE_ask_first_fin(edge, &first) || QZ_FIN_ask_face(first, &firstFace) || QZ_FACE_ask_body(face, &body))
     return TW_E_FAIL;
+  // A half-made merge would leave the body open: a failed one goes back to the mark.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TW_E_FAIL;
   const int keepSense = firstFace != static_cast<QZ_tag_t>(face);
   const int healAfter = EqualBendValues(face, n, TWSMFABAttrGetRadius) ? 1 : 0;
   const int status = TWSMMergeQuadrilateralFacesAtDogleg(n, face, healAfter, keepSense, 1);
-  // A half-made merge would leave the body open.
-  if (status < 0) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  (void)QZ_PMARK_delete(mark);
+  if (status >= 0) mark.Commit();
   return status;
 }
 
@@ -1265,7 +1244,6 @@ int TWSMTreatPanelCornerDoglegFaces(int body) {
   bool ok = false;
   const std::vector<int> marked = MarkedFaces(body, TWSMFaceHasPanelCornerDoglegAttribute, &ok);
   if (!ok) return TW_E_FAIL;
-  QZ_tag_t partition = 0;
   int status = 0;
   for (int face : marked) {
     TAG_LIST faces = CornerFaces(face);
@@ -1273,16 +1251,14 @@ int TWSMTreatPanelCornerDoglegFaces(int body) {
     if (kind == 2) {
       (void)TWSMMergeDoglegFace(face);  // best effort, as the other corners
     } else if (kind == 1) {
-      QZ_tag_t mark = 0;
-      if (QZ_ENTITY_ask_partition(body, &partition) != QZ_ERROR_no_errors ||
-          QZ_PARTITION_make_pmark(partition, &mark) != QZ_ERROR_no_errors)
-        return TW_E_FAIL;
-      status = TWSMFillPanelCornerWithPrism(&faces);
-      if (status < 0) {
-        (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        status = TWSMCloseCornerByOffset(&faces);
+      {
+        // A prism that fails goes back to the mark before the offset closes the corner instead.
+        CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+        if (!mark.Valid()) return TW_E_FAIL;
+        status = TWSMFillPanelCornerWithPrism(&faces);
+        if (status >= 0) mark.Commit();
       }
-      (void)QZ_PMARK_delete(mark);  // the corner is settled either way
+      if (status < 0) status = TWSMCloseCornerByOffset(&faces);
     } else {
       (void)TWSMCloseCornerGapByOffset(&faces);
     }
@@ -1295,8 +1271,8 @@ int TWSMTreatPanelCornersOnFlat(int body, int featureType, unsigned version) {
   // The first three passes are best effort; the dogleg pass decides. A pass that fails leaves
   // no half-made Euler edits behind: each runs under its own mark.
   auto bestEffort = [body](auto pass) {
-    CTWSMStepMark mark(body);
-    if (pass() >= 0 && mark.Valid()) mark.Keep();
+    CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+    if (pass() >= 0 && mark.Valid()) mark.Commit();
   };
   bestEffort([&] { return TWSMFillRipReliefCorners(body, featureType, version); });
   bestEffort([&] { return TWSMMergeFacesAtMarkedCornerEdges(body); });

@@ -8,7 +8,7 @@
 #include "base/common.h"
 #include "featurecore/face_delete_retry.h"
 #include "base/kernel_array.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"
 
@@ -82,7 +82,7 @@ int TWSMUniteAndSewBodies(TAG_LIST solids, TAG_LIST sheets, int *out) {
   std::vector<int> all(s);
   all.insert(all.end(), h.begin(), h.end());
 
-  CTWSMStepMark mark(all[0]);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(all[0]);
   if (!mark.Valid()) return TW_E_FAIL;
   bool multiShell = false;
   for (int solid : s) multiShell = multiShell || ShellCount(solid) > 1;
@@ -95,7 +95,7 @@ int TWSMUniteAndSewBodies(TAG_LIST solids, TAG_LIST sheets, int *out) {
     status = SewAndUnite(all, &result);
   }
   if (status != TW_OK) return status;
-  mark.Keep();
+  mark.Commit();
   *out = result;
   return TW_OK;
 }
@@ -118,7 +118,7 @@ int TWSMReplaceFacesBySMIDAndUnite(int body, int newBody) {
         older.add(f);
     }
   }
-  CTWSMStepMark mark(body);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
   if (older.valid_count() > 0) {
     for (int f : older.to_vector())
@@ -126,7 +126,7 @@ int TWSMReplaceFacesBySMIDAndUnite(int body, int newBody) {
     if (ShellCount(body) != 1) return TW_E_FAIL;
   }
   if (Unite(body, {newBody}, false) != TW_OK) return TW_E_FAIL;
-  mark.Keep();
+  mark.Commit();
   return TW_OK;
 }
 

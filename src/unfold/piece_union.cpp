@@ -14,6 +14,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -52,27 +53,6 @@ int BodyOfFace(int face) {
 // face and edge, the neighbour's side face and edge.
 struct Neighbour {
   int piece, side, edge, otherSide, otherEdge;
-};
-
-// A partition mark rolled back unless the work is kept.
-struct Mark2 {
-  QZ_tag_t mark = 0;
-  bool Make(int entity) {
-    QZ_tag_t partition = 0;
-    return QZ_ENTITY_ask_partition(entity, &partition) == QZ_ERROR_no_errors &&
-           QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors;
-  }
-  int Fail() {
-    if (mark) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);  // the way back
-    if (mark) (void)QZ_PMARK_delete(mark);
-    mark = 0;
-    return TW_E_FAIL;
-  }
-  int Keep() {
-    const int err = mark ? QZ_PMARK_delete(mark) : 0;
-    mark = 0;
-    return err ? TW_E_FAIL : TW_OK;
-  }
 };
 
 bool MoveIntoPartition(int base, TAG_LIST *a, TAG_LIST *b) {
@@ -276,12 +256,13 @@ int TWSMCheckSheetOrientation(int body, int *ok) {
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
   if (!pieces || !morePieces) return TW_E_FAIL;
   if (!MoveIntoPartition(target, pieces, morePieces)) return TW_E_FAIL;
-  Mark2 mark;
-  if (!mark.Make(target)) return TW_E_FAIL;
+  // Every failure below goes back to this mark.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
+  if (!mark.Valid()) return TW_E_FAIL;
   pieces->add_no_check(target);
   const auto fail = [&]() {
     pieces->remove(target);
-    return mark.Fail();
+    return TW_E_FAIL;
   };
   std::vector<int> sides;
   std::set<int> loosened;  // side faces whose geometry was detached
@@ -327,20 +308,21 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
     if (TWEntityExists(s)) return fail();
   int ok = 1;
   if (TWSMCheckSheetOrientation(target, &ok) < 0 || !ok) return fail();
-  return mark.Keep();
+  return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
   if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
   if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
-  Mark2 mark;
-  if (!mark.Make(*base)) return TW_E_FAIL;
+  // Every failure below goes back to this mark.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(*base);
+  if (!mark.Valid()) return TW_E_FAIL;
   std::vector<int> targets, tools;  // paired side faces: on the partner's side, on the piece's side
   for (int piece : detachedPieces->to_vector()) {
     // Edges the cut left split in two are joined again before their marks are read.
-    if (QZ_TOPOL_delete_redundant(piece)) return mark.Fail();
+    if (QZ_TOPOL_delete_redundant(piece)) return TW_E_FAIL;
     std::vector<TWSMEdgeMark> marks;
-    if (TWSMReadEdgeMarks(piece, &marks)) return mark.Fail();
+    if (TWSMReadEdgeMarks(piece, &marks)) return TW_E_FAIL;
     for (const TWSMEdgeMark &m : marks) {
       int partner = 0;
       for (int candidate : m.ints)
@@ -355,9 +337,9 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       }
       CutSide own, other;
       const Read r = CutSideOf(m.owner, &own), p = CutSideOf(partner, &other);
-      if (r == Read::Failed || p == Read::Failed || r == Read::Gone || p == Read::Gone) return mark.Fail();
+      if (r == Read::Failed || p == Read::Failed || r == Read::Gone || p == Read::Gone) return TW_E_FAIL;
       if (r != Read::Found || p != Read::Found || own.layer != other.layer) continue;
-      if (TWSMMatchEdgePrecisionsAlongLoops(other.side, own.side, other.edge, own.edge) < 0) return mark.Fail();
+      if (TWSMMatchEdgePrecisionsAlongLoops(other.side, own.side, other.edge, own.edge) < 0) return TW_E_FAIL;
       targets.push_back(other.side);
       tools.push_back(own.side);
     }
@@ -369,7 +351,7 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       for (int piece : list->to_vector()) bodies.push_back(piece);
     std::set<int> cutFaces(targets.begin(), targets.end());
     cutFaces.insert(tools.begin(), tools.end());
-    if (!marks.Place(bodies, cutFaces)) return mark.Fail();
+    if (!marks.Place(bodies, cutFaces)) return TW_E_FAIL;
   }
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;
@@ -432,7 +414,7 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       if (baseFaces.size() == toolFaces.size() || several->size() < 2) continue;
       TAG_LIST merged;
       for (int f : *several) merged.add(f);
-      if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return mark.Fail();
+      if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return TW_E_FAIL;
       *several = merged.to_vector();
     }
     QZ_TOPOL_track_r_t tracking{};
@@ -465,9 +447,9 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
     }
     (void)QZ_TOPOL_track_r_f(&tracking);  // read above
     (void)QZ_boolean_r_f(&results);
-    if (!joined) return mark.Fail();
+    if (!joined) return TW_E_FAIL;
     ++steps;
   }
-  if (steps != expected || !marks.Lift(*base)) return mark.Fail();
-  return mark.Keep();
+  if (steps != expected || !marks.Lift(*base)) return TW_E_FAIL;
+  return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
