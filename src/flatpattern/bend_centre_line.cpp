@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "kernelaccess/face_normals.h"
@@ -70,11 +71,10 @@ bool CrossingPoints(const TAG_LIST &faces, const TWPoint3 &point, const TWVector
   int line = 0;
   QZ_INTERVAL_t interval{};
   if (TW_LINE_create(p, d, &line, &interval)) return false;
-  QZ_tag_t wire = 0;
-  const QZ_tag_t curve = line;
-  const int err = QZ_CURVE_make_wire_body(1, &curve, &interval, &wire);
-  (void)QZ_ENTITY_delete(1, &curve);  // the wire holds its own copy; a stray line is harmless
-  if (err) return false;
+  const CTWScratchBody curve(line);  // the wire holds its own copy
+  CTWScratchBody wire;
+  const QZ_tag_t curves[1] = {curve.Get()};
+  if (QZ_CURVE_make_wire_body(1, curves, &interval, wire.Out())) return false;
   bool ok = true;
   QZ_range_o_t options{};
   options.o_t_version = 2;
@@ -82,7 +82,7 @@ bool CrossingPoints(const TAG_LIST &faces, const TWPoint3 &point, const TWVector
   options.result_kind = QZ_range_report_entities_c;
   for (int face : faces.to_vector()) {
     TWKernelArray<QZ_range_r_t> ranges;
-    if (QZ_TOPOL_range_local(face, wire, &options, ranges.count_out(), ranges.out())) {
+    if (QZ_TOPOL_range_local(face, wire.Get(), &options, ranges.count_out(), ranges.out())) {
       ok = false;
       break;
     }
@@ -93,7 +93,6 @@ bool CrossingPoints(const TAG_LIST &faces, const TWPoint3 &point, const TWVector
       points->push_back(P(r.end[0].vector.coord));
     }
   }
-  (void)QZ_ENTITY_delete(1, &wire);  // a temporary wire left behind changes no result
   return ok;
 }
 

@@ -14,6 +14,7 @@
 #include "base/query_topology.h"
 #include "bendedit/edge_blend_attributes.h"
 #include "flatpattern/centre_line_info.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "flatpattern/flatten_solid.h"
 #include "kernelaccess/face_normals.h"
@@ -145,7 +146,7 @@ bool RebuildFab(int face, const FabFields &f) {
       (f.doubles.empty() ||
        QZ_ATTRIB_set_doubles(fresh, 1, static_cast<int>(f.doubles.size()), f.doubles.data()) == 0);
   if (!ok) {
-    (void)QZ_ENTITY_delete(1, &fresh);
+    TWDeleteScratch(fresh);  // half an attribute is never left on the face
     return false;
   }
   return !old || QZ_ENTITY_delete(1, &old) == QZ_ERROR_no_errors;

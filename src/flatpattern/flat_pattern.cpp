@@ -130,11 +130,7 @@ bool FaceArea(int face, double *area) {
 }
 
 void DeleteTransforms(std::initializer_list<int> transforms) {
-  for (int t : transforms)
-    if (t) {
-      const QZ_tag_t tag = t;
-      (void)QZ_ENTITY_delete(1, &tag);  // a stray transform entity changes no result
-    }
+  for (int t : transforms) TWDeleteScratch(t);
 }
 
 }  // namespace

@@ -27,14 +27,11 @@ int Unite(int target, const std::vector<int> &tools, bool mergeImprinted) {
   TWInitDefaultBooleanOptions(&options, true);
   options.merge_imprinted = mergeImprinted ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   options.tracking = QZ_LOGICAL_true;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  const int err = QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, &tracking,
-                                    &results);
-  const bool done = err == QZ_ERROR_no_errors && results.result == QZ_boolean_result_success_c;
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  return done ? TW_OK : TW_E_FAIL;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int err = QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, tracking.Out(),
+                                    results.Out());
+  return err == QZ_ERROR_no_errors && results->result == QZ_boolean_result_success_c ? TW_OK : TW_E_FAIL;
 }
 
 int ShellCount(int body) {
