@@ -12,6 +12,7 @@
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -139,13 +140,8 @@ Verdict Lean(int face, int edge, int twin, Leaning *l) {
 
 // The neighbour made a sheet and cut by a square across the edge, with the cut's edges.
 struct Section {
-  int sheet = 0, square = 0;
-  QZ_imprint_r_t cut{};
-  ~Section() {
-    (void)QZ_imprint_r_f(&cut);  // releasing a result record: nothing to act on
-    for (int b : {sheet, square})
-      if (b) (void)QZ_ENTITY_delete(1, &b);  // scaffolding; a failure leaves only a stray body
-  }
+  CTWScratchBody sheet, square;  // scaffolding of the cut
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> cut;
 };
 
 // Straight or near enough (a line, or a free-form edge a little longer than its chord); the
@@ -188,11 +184,11 @@ bool EndNeighboursParallel(int edge) {
 // angle the face must reach to meet it.
 Verdict StraightSection(int face, int edge, const Leaning &l, const V3 &P, const V3 &T, const V3 &nF, const V3 &W,
                         const Section &cut, int k, double ratio, double *d, double *theta) {
-  int X = cut.cut.target_edges[0];
+  int X = cut.cut->target_edges[0];
   if (k == 2) {
-    const double d0 = TWSMGetDistanceFromPointToTopol(Point(P), cut.cut.target_edges[0]);
-    const double d1 = TWSMGetDistanceFromPointToTopol(Point(P), cut.cut.target_edges[1]);
-    if (!(d0 < d1)) X = cut.cut.target_edges[1];
+    const double d0 = TWSMGetDistanceFromPointToTopol(Point(P), cut.cut->target_edges[0]);
+    const double d1 = TWSMGetDistanceFromPointToTopol(Point(P), cut.cut->target_edges[1]);
+    if (!(d0 < d1)) X = cut.cut->target_edges[1];
   }
   TWPoint3 xs, xe;
   if (!TWSMGetEdgeVertexPoints(X, &xs, &xe)) return Verdict::Failed;
@@ -249,11 +245,11 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
   Section cut;
   // The square of side 200 about P, square to the edge, cuts the neighbour's cross-section.
   const QZ_AXIS2_sf_t frame{{{P[0], P[1], P[2]}}, {{T[0], T[1], T[2]}}, {{W[0], W[1], W[2]}}};
-  if (QZ_BODY_create_sheet_rectangle(2 * kHalfSquare, 2 * kHalfSquare, &frame, &cut.square) ||
-      QZ_FACE_make_sheet_body(1, &l.neighbour, &cut.sheet))
+  if (QZ_BODY_create_sheet_rectangle(2 * kHalfSquare, 2 * kHalfSquare, &frame, cut.square.Out()) ||
+      QZ_FACE_make_sheet_body(1, &l.neighbour, cut.sheet.Out()))
     return Verdict::Failed;
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {0, 0, 0, 0}};
-  const QZ_error_t imprinted = QZ_BODY_imprint_body(cut.sheet, cut.square, &options, &cut.cut);
+  const QZ_error_t imprinted = QZ_BODY_imprint_body(cut.sheet.Get(), cut.square.Get(), &options, cut.cut.Out());
   if (imprinted == kDegenerateImprint) {
     if (l.length >= kShortEdge) return Verdict::Failed;
     *d = -1.0;
@@ -261,12 +257,12 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
     return Verdict::Record;
   }
   if (imprinted != QZ_ERROR_no_errors && imprinted != QZ_ERROR_no_change) return Verdict::Failed;
-  const int k = imprinted == QZ_ERROR_no_change ? 0 : cut.cut.n_target_edges;
+  const int k = imprinted == QZ_ERROR_no_change ? 0 : cut.cut->n_target_edges;
   const bool A = (k == 2 && l.curveClass == QZ_CLASS_circle && l.t1 - l.t0 > 6.0 &&
                   l.neighbourClass == QZ_CLASS_cone) ||
                  l.coneFlag;
   double ratio = 1;
-  const bool straight = k > 0 && NearlyStraight(cut.cut.target_edges[0], &ratio);
+  const bool straight = k > 0 && NearlyStraight(cut.cut->target_edges[0], &ratio);
   bool curved = false;
   if ((A && k == 2) || (!A && k == 1)) {
     if (straight) return StraightSection(face, edge, l, P, T, nF, W, cut, k, ratio, d, theta);
@@ -513,15 +509,13 @@ int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
     if (!query_topology(body, TWEdgeClass, &before)) return TW_E_FAIL;
     QZ_BODY_extend_o_t options{8, QZ_LOGICAL_true, 22750, 22760, distance, 0,
                                {23800, 22910, 23570, 23580, 24150, 24270, 24330}};
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_local_r_t local{};
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
     const QZ_error_t err = QZ_BODY_extend(body, static_cast<int>(extend.size()), extend.data(), &options,
-                                          &tracking, &local);
+                                          tracking.Out(), local.Out());
     const bool done = err == QZ_ERROR_no_errors &&
-                      (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
-    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
-    if (!done || tracking.n_track_records == 0) {
-      (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+                      (local->status == QZ_local_status_ok_c || local->status == QZ_local_status_nocheck_c);
+    if (!done || tracking->n_track_records == 0) {
       // A refused extension leaves the flat short of the bevel: that is a failure, not a flat
       // to go on with. Only an extension made without a record is followed up here.
       if (!done || extend.size() != 1) return TW_E_FAIL;
@@ -539,15 +533,14 @@ int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
       return TW_OK;
     }
     std::vector<int> followed;
-    for (int r = 0; r < tracking.n_track_records; ++r) {
-      const QZ_TOPOL_track_record_t &rec = tracking.track_records[r];
+    for (int r = 0; r < tracking->n_track_records; ++r) {
+      const QZ_TOPOL_track_record_t &rec = tracking->track_records[r];
       if (rec.n_original_topols != 1 || rec.n_product_topols != 1) continue;
       const int i = TWPairArrayFindBySecond(pairs, rec.original_topols[0]);
       if (i < 0) continue;
       pairs->data[i].second = rec.product_topols[0];
       followed.push_back(rec.original_topols[0]);
     }
-    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
     if (followed.size() >= extend.size()) return TW_OK;
     // An edge the kernel extended without saying what became of it: its corner is refitted.
     for (int e : extend)
@@ -634,7 +627,7 @@ QZ_tag_t NewPoint(const V3 &at) {
 }
 
 void DeleteEntity(int *entity) {
-  if (*entity) (void)QZ_ENTITY_delete(1, entity);  // scaffolding; a failure leaves only a stray entity
+  TWDeleteScratch(*entity);  // scaffolding
   *entity = 0;
 }
 
@@ -670,12 +663,12 @@ QZ_class_t SurfaceClass(int face) {
   return QZ_FACE_ask_surf(face, &surface) || QZ_ENTITY_ask_class(surface, &klass) ? 0 : klass;
 }
 
-void ReleaseSpline(QZ_BCURVE_sf_t *sf) {
-  // Releasing read-back arrays: nothing to act on when one refuses.
-  (void)TWFreeKernelArray(sf->vertex);
-  (void)TWFreeKernelArray(sf->knot_mult);
-  (void)TWFreeKernelArray(sf->knot);
-}
+// The read-back arrays of a spline record, released with this owner.
+struct SplineArrays {
+  explicit SplineArrays(const QZ_BCURVE_sf_t &sf) : vertex(sf.vertex), knot(sf.knot), knotMult(sf.knot_mult) {}
+  TWKernelArray<double> vertex, knot;
+  TWKernelArray<int> knotMult;
+};
 
 // The new curve of an edge whose end at `from` moves to `to`: a line from the far end, or the
 // spline form with each control point shifted by its share of the move. 0 when it cannot be made.
@@ -698,6 +691,7 @@ int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const 
   }
   QZ_BCURVE_sf_t sf{};
   const QZ_error_t asked = QZ_BCURVE_ask(spline, &sf);
+  const SplineArrays arrays(sf);
   if (made) DeleteEntity(&spline);
   if (asked) return 0;
   int fresh = 0;
@@ -714,7 +708,6 @@ int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const 
     }
     if (QZ_BCURVE_create(&sf, &fresh)) fresh = 0;
   }
-  ReleaseSpline(&sf);
   return fresh;
 }
 
@@ -750,7 +743,7 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
   for (int v : vertices.to_vector()) {
     const V3 X = PointOf(v);
     double foot[3];
-    (void)TWProjectPointOntoLine(Point(X), Point(A), TWMathMakeVector(u[0], u[1], u[2]), foot);  // the foot is all
+    TWProjectPointOntoLine(Point(X), Point(A), TWMathMakeVector(u[0], u[1], u[2]), foot);  // the foot is all
     const V3 F{foot[0], foot[1], foot[2]};
     if (Norm(Sub(F, X)) > 0 && std::fabs(1 - Dot(Unit(Sub(F, X)), n)) < kRefitAlong) {
       corner = F;
@@ -779,9 +772,8 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
   if (klass == QZ_CLASS_bcurve) {
     QZ_BCURVE_sf_t sf{};
     if (QZ_BCURVE_ask(curve, &sf)) return 0;
-    const int m = sf.n_vertices;
-    ReleaseSpline(&sf);
-    if (m < 3) return 1;
+    const SplineArrays arrays(sf);
+    if (sf.n_vertices < 3) return 1;
   }
   const V3 farEnd = PointOf(ends[0] == V ? ends[1] : ends[0]);
   QZ_tag_t fresh = RefitCurve(curve, klass, from, target, farEnd);
@@ -906,9 +898,8 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   if (QZ_FACE_ask_body(face, &BF) || QZ_FACE_ask_body(target, &BP)) return 0;
   TWSMRefoldEdgeRecord refold{face, edge, target, 0, {0, 0}};
   int offset = 0, beside = 0, wires[2] = {0, 0}, loft = 0;
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   const auto finish = [&](int result) {
-    (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
     for (int *e : {&refold.curve, &offset, &beside, &wires[0], &wires[1], &loft}) DeleteEntity(e);
     return result;
   };
@@ -919,13 +910,13 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
       QZ_FACE_make_sheet_body(1, &side, &beside))
     return finish(0);
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {0, 0, 0, 0}};
-  if (QZ_BODY_imprint_body(beside, offset, &options, &imprint) || imprint.n_target_edges != 1) return finish(0);
+  if (QZ_BODY_imprint_body(beside, offset, &options, imprint.Out()) || imprint->n_target_edges != 1) return finish(0);
   int offsetCurve = 0;
   QZ_INTERVAL_t offsetInterval;
   QZ_VECTOR_t ends[2];
   QZ_class_t klass = 0;
   QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_EDGE_ask_geometry(imprint.target_edges[0], QZ_LOGICAL_true, &offsetCurve, &klass, ends, &offsetInterval,
+  if (QZ_EDGE_ask_geometry(imprint->target_edges[0], QZ_LOGICAL_true, &offsetCurve, &klass, ends, &offsetInterval,
                            &sense))
     return finish(0);
   const QZ_INTERVAL_t refoldInterval{refold.interval[0], refold.interval[1]};
@@ -953,10 +944,12 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   loftOptions.version_token = 22770;
   loftOptions.token = 23020;
   loftOptions.tolerance = kOffsetTolerance;
-  QZ_BODY_lofted_r_t lofted{};
-  const QZ_error_t made = QZ_BODY_make_lofted_body(2, wires, starts, &loftOptions, &lofted);
-  loft = lofted.body;
-  (void)QZ_BODY_lofted_r_f(&lofted);  // releasing a result record: the body is ours now
+  QZ_error_t made = QZ_ERROR_no_errors;
+  {
+    CTWResultRecord<QZ_BODY_lofted_r_t, QZ_BODY_lofted_r_f> lofted;  // the body is ours once read
+    made = QZ_BODY_make_lofted_body(2, wires, starts, &loftOptions, lofted.Out());
+    loft = lofted->body;
+  }
   if (made || !loft) return finish(0);
   int loftFace = 0;
   double mid[3];
@@ -969,13 +962,10 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   if (!old || KrMRelateFaceMonikers(namingValue2, loftFace, old, namingValue1, 0, BF)) return finish(0);
   QZ_BODY_section_o_t section{4, QZ_section_keep_back_c, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, 0, 0,
                               0, QZ_LOGICAL_false, QZ_LOGICAL_false};
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_section_r_t cut{};
-  const QZ_error_t sectioned = QZ_BODY_section_with_sheet_2(BP, loft, &section, &tracking, &cut);
-  const bool ok = sectioned == QZ_ERROR_no_errors && cut.status == QZ_section_result_success_c;
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing result records: nothing to act on
-  (void)QZ_section_r_f(&cut);
-  return finish(ok ? 1 : 0);
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
+  const QZ_error_t sectioned = QZ_BODY_section_with_sheet_2(BP, loft, &section, tracking.Out(), cut.Out());
+  return finish(sectioned == QZ_ERROR_no_errors && cut->status == QZ_section_result_success_c ? 1 : 0);
 }
 
 namespace {
