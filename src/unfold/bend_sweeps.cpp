@@ -7,6 +7,7 @@
 #include "base/common.h"
 #include "base/debug_switches.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
@@ -280,12 +281,10 @@ int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArr
     if (TWSMCollectMapCurveEdges(&mapCurves, t)) return 0;
     if (TWGetDebugSwitchValue(5))
       TWWriteImprintBodyProblemReport(sheet, t, TWImprintBodyOptions{3, QZ_LOGICAL_true, QZ_LOGICAL_true, 1});
-    QZ_imprint_r_t tracking{};
-    const int err = QZ_BODY_imprint_body(sheet, t, &options, &tracking);
+    CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> tracking;
+    const int err = QZ_BODY_imprint_body(sheet, t, &options, tracking.Out());
     if (TWGetDebugSwitchValue(5)) TWWriteImprintBodyProblemResult(err, sheet, t);
-    const int updated = err ? TW_E_FAIL : UpdateEdgeMapFromImprint(tracking, mapCurves, edgeMap);
-    (void)QZ_imprint_r_f(&tracking);
-    if (updated) return 0;
+    if (err || UpdateEdgeMapFromImprint(*tracking, mapCurves, edgeMap)) return 0;
   }
   int keep = 0;
   if (!TWSMGetLaminarFaceOfSheet(sheet, &keep)) return 0;
