@@ -9,6 +9,7 @@
 #include "kernelaccess/face_normals.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
@@ -168,12 +169,13 @@ int TWSMSetupBendDRSData(int bend, int *neutralSurface, double c[3], double d[3]
       (fullTurn(box.param[0], box.param[2]) || fullTurn(box.param[1], box.param[3])) &&
       QZ_FACE_find_uvbox(bend, &box))
     return 0;
-  int sheet = 0;
-  if (QZ_SURF_make_sheet_body(surface, &box, &sheet)) return 0;
+  CTWScratchBody sheet;  // a working sheet: nothing refers to it
+  if (QZ_SURF_make_sheet_body(surface, &box, sheet.Out())) return 0;
   TWSMDRSData data{};
-  int ok = (sense || !QZ_BODY_reverse_orientation(sheet)) && SetupFromSheet(bend, body, sheet, surface, sense, &data, out);
+  int ok = (sense || !QZ_BODY_reverse_orientation(sheet.Get())) &&
+           SetupFromSheet(bend, body, sheet.Get(), surface, sense, &data, out);
   if (ok) ok = !TWSMFABAttrSetDRSData(&attribute, &data, 1);
-  (void)QZ_ENTITY_delete(1, &sheet);  // a working sheet: nothing refers to it
+  sheet.Reset();
   if (!ok) return 0;
   if (neutralSurface) *neutralSurface = data.surface;
   double *const outs[6] = {c, d, a, b, d2, d1};
@@ -279,6 +281,6 @@ int TWSMTransferAxisAttribute(int faceA, int faceB, int, int edgeB, int attribut
                        !QZ_ATTRIB_set_doubles(copy, 2, nDoubles, doubles.get()) &&
                        !QZ_ATTRIB_set_string(copy, 3, text.get() ? text.get() : "") &&
                        (version < kAxisFieldVersion || !QZ_ATTRIB_set_axes(copy, 4, 1, axes.get()));
-  if (!written) (void)QZ_ENTITY_delete(1, &copy);  // never leave half an attribute behind
+  if (!written) TWDeleteScratch(copy);  // never leave half an attribute behind
   return written ? 1 : 0;
 }

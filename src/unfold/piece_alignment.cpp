@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/entity_class.h"
@@ -125,16 +126,15 @@ int TWSMMakeSideFacePlanar(const TWSMPlanarSideFaceArgs &args) {
   QZ_tag_t plane = 0;
   const QZ_logical_t sense = Dot(own, args.frame[1]) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
   const QZ_FACE_replace_surfs_o_t options{6, 18341, {22660, 22300, 22651, 24330, 23280}, 0, nullptr, nullptr, nullptr};
-  QZ_TOPOL_track_r_t tracking{};
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;  // not read
   const int err = QZ_PLANE_create(&sf, &plane) ||
-                  QZ_FACE_replace_surfs_2(1, &args.face, &plane, &sense, args.tolerance, &options, &tracking);
-  (void)QZ_TOPOL_track_r_f(&tracking);  // the tracking is not read
+                  QZ_FACE_replace_surfs_2(1, &args.face, &plane, &sense, args.tolerance, &options, tracking.Out());
   return err ? TW_E_FAIL : TW_OK;
 }
 
-int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int pieceSideFace, int targetEdge,
+int TWSMAlignPieceAtEdgePair(int /*target*/, int piece, int targetSideFace, int pieceSideFace, int targetEdge,
                              int pieceEdge) {
-  (void)target;  // the target stays where it is; its faces give the frame
+  // The target stays where it is; its faces give the frame.
   QZ_tag_t v[2] = {0, 0}, w[2] = {0, 0};
   double pv[2][3], pw[2][3];
   if (QZ_EDGE_ask_vertices(targetEdge, v) || QZ_EDGE_ask_vertices(pieceEdge, w) || !VertexPoint(v[0], pv[0]) ||

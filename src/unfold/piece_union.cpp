@@ -15,6 +15,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "material/kernel_lists.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -188,19 +189,16 @@ int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedP
   placed.remove(*base);
   const std::vector<int> tools = placed.to_vector();
   if (tools.empty()) return TW_OK;
-  QZ_BODY_boolean_o_t options;
-  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
-  options.function = QZ_boolean_unite_c;
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
   options.fence = QZ_boolean_fence_none_c;
   options.allow_disjoint = QZ_LOGICAL_false;
   options.check_fa = QZ_boolean_check_fa_yes_c;
-  options.default_tol = tw::kPointTolerance;
-  QZ_boolean_r_t results{};
-  const int err = QZ_BODY_boolean_2(*base, static_cast<int>(tools.size()), tools.data(), &options, nullptr, &results);
-  const bool ok = err == QZ_ERROR_no_errors && results.result != QZ_boolean_result_failed_c;
-  if (ok && results.n_bodies > 0) TW_BODY_save_to_file(results.bodies[0], "unionbody");
-  (void)QZ_boolean_r_f(&results);  // the result is read
-  return ok ? TW_OK : TW_E_FAIL;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int err =
+      QZ_BODY_boolean_2(*base, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out());
+  if (err != QZ_ERROR_no_errors || results->result == QZ_boolean_result_failed_c) return TW_E_FAIL;
+  if (results->n_bodies > 0) TW_BODY_save_to_file(results->bodies[0], "unionbody");
+  return TW_OK;
 }
 
 int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB) {
@@ -417,16 +415,17 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return TW_E_FAIL;
       *several = merged.to_vector();
     }
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_boolean_r_t results{};
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
     options.tracking = QZ_LOGICAL_true;
     const int err = TW_QZ_FACE_boolean_2(static_cast<int>(baseFaces.size()), baseFaces.data(),
-                                         static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &tracking,
-                                         &results);
-    const bool joined = err == QZ_ERROR_no_errors && results.result != QZ_boolean_result_failed_c && results.n_bodies == 1;
+                                         static_cast<int>(toolFaces.size()), toolFaces.data(), &options,
+                                         tracking.Out(), results.Out());
+    const bool joined =
+        err == QZ_ERROR_no_errors && results->result != QZ_boolean_result_failed_c && results->n_bodies == 1;
     if (joined) {
-      for (int r = 0; r < tracking.n_track_records; ++r) {
-        const QZ_TOPOL_track_record_t &record = tracking.track_records[r];
+      for (int r = 0; r < tracking->n_track_records; ++r) {
+        const QZ_TOPOL_track_record_t &record = tracking->track_records[r];
         for (int k = 0; k < record.n_original_topols; ++k) {
           if (record.original_classes && record.original_classes[k] != QZ_CLASS_face) continue;
           std::vector<int> &into = replaced[record.original_topols[k]];
@@ -445,8 +444,6 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
         products = flat;
       }
     }
-    (void)QZ_TOPOL_track_r_f(&tracking);  // read above
-    (void)QZ_boolean_r_f(&results);
     if (!joined) return TW_E_FAIL;
     ++steps;
   }

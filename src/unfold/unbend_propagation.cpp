@@ -7,6 +7,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -16,6 +17,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_fold.h"
+#include "unfold/kernel_transform.h"
 #include "unfold/pending_fold.h"
 #include "unfold/transform_walk.h"
 
@@ -53,12 +55,9 @@ int FoldedBackShift(const TWSMLinearEdgeSpan &s1, const TWSMLinearEdgeSpan &s2, 
   double foot[3];
   TWProjectPointOntoLine(Pt(s1.start), Pt(s2.start), TWVector3{run[0], run[1], run[2]}, foot);
   const QZ_VECTOR_t by{{foot[0] - s1.start[0], foot[1] - s1.start[1], foot[2] - s1.start[2]}};
-  QZ_tag_t transf = 0;
-  if (QZ_TRANSF_create_translation(&by, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  QZ_TRANSF_sf_t sf;
-  const bool ok = QZ_TRANSF_ask(transf, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, shift) == 0;
-  (void)QZ_ENTITY_delete(1, &transf);  // clean-up: a failure leaves only a stray entity
-  return ok ? TW_OK : TW_E_FAIL;
+  CTWScratchBody transf;  // read back into the record only
+  if (QZ_TRANSF_create_translation(&by, transf.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  return TWReadKernelTransform(transf.Get(), shift) == 0 ? TW_OK : TW_E_FAIL;
 }
 
 int FirstOf(TAG_LIST *list) {
