@@ -110,7 +110,7 @@ int TWSMFinishFlatSolid(const TWSMFlattenAsSolidArgs &a, int body) {
     });
     if (marked < 0) return marked;
   }
-  (void)TWSMFlattenDeformWebSideFaces(body);
+  (void)TWSMFlattenDeformWebSideFaces(body);  // best effort, as the hole pass
 
   if (KrMCompleteFeatureMonikers(a.naming_owner, body, a.naming_id, 1, 1, 0) < 0) {
     Store(a.error, kTWSMNamingError);
@@ -128,6 +128,7 @@ int TWSMFlattenAsSolid(TWSMFlattenAsSolidArgs a) {
   if (a.ref_edge) {
     // A debug file that cannot be written must not skip the flattening it describes.
     const std::array<double, 9> frame = TWSMFlatPlacementFrame(a.placement);
+    // A replay file for debugging: the flat does not depend on whether it could be written.
     (void)TWSMWriteFlatTestInputFile({body, 0, frame.data(), a.ref_edge, a.ref_vertex, a.outer_corner_treatment_type,
                                       a.outer_corner_treatment_value, a.inner_corner_treatment_type,
                                       a.inner_corner_treatment_value, a.remove_rip_relief, a.simplify_bsplines,

@@ -532,7 +532,7 @@ int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC,
   curveTolerance = c;
   // The view looks against the frame's third axis (its plane's normal).
   TWVector3 direction{-viewTransform.matrix.m[2][0], -viewTransform.matrix.m[2][1], -viewTransform.matrix.m[2][2]};
-  (void)TWVHLSnapViewDirection(&direction);  // only the snapping matters here
+  TWVHLSnapViewDirection(&direction);  // only the snapping matters here, not the direction's name
   if (renderEntities.size() == 1)
     flags &= ~kSeveralEntities;
   else

@@ -1260,7 +1260,7 @@ int TWSMTreatPanelCornerDoglegFaces(int body) {
       }
       if (status < 0) status = TWSMCloseCornerByOffset(&faces);
     } else {
-      (void)TWSMCloseCornerGapByOffset(&faces);
+      (void)TWSMCloseCornerGapByOffset(&faces);  // best effort, as the other corners
     }
   }
   if (!marked.empty()) TWSMOptimiseBodyEdgesAndVertices(body);

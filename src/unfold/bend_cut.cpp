@@ -290,6 +290,7 @@ int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated) {
     int count = 0;
     TWKernelArray<int> edges;
     TWKernelArray<double> distances, angles;
+    // A face it cannot analyse has no listed bend edge, and so none treated.
     (void)TWSMAnalyseFlatFaceBendEdges(f, &count, edges.out(), distances.out(), angles.out());
     for (int i = 0; i < count; ++i) {
       const int e = edges[static_cast<std::size_t>(i)];

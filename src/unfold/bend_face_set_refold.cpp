@@ -300,7 +300,7 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
     TAG_LIST D;
     // A failed lookup only means that no other-layer face lies on the bend.
     if (TWSMGetSMID(first, &id) == 0 && TWSMGetOtherLayerSMID(first, &otherId) == 0)
-      (void)TWSMConvertIDtoFace(body, otherId, &D);
+      TWSMConvertIDtoFace(body, otherId, &D);
     const unsigned version = computeVersion;
     const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
 

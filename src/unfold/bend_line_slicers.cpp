@@ -105,7 +105,7 @@ std::vector<BendLine> BendLinesToCut(const TAG_LIST &bendFaces) {
   TAG_LIST accumulated;
   for (int face : bendFaces.to_vector()) {
     int chosen = face;
-    (void)TWSMChooseSlicingLayerFace(face, &chosen);  // it always answers 0
+    TWSMChooseSlicingLayerFace(face, &chosen);
     // Its status is not needed: a face it cannot read adds no edge and so no sheet.
     (void)TWSMGetSMNeighbourEdgesOfFace(chosen, &accumulated);
     for (int e : accumulated.to_vector())

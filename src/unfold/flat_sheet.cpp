@@ -41,11 +41,12 @@ class GeneralTopologyOn {
  public:
   GeneralTopologyOn() {
     QZ_logical_t saved = QZ_LOGICAL_false;
-    ok_ = QZ_SESSION_ask_general_topology(&saved) == 0;
+    // A switch the session refuses changed nothing, so there is nothing to restore.
+    ok_ = QZ_SESSION_ask_general_topology(&saved) == 0 && QZ_SESSION_set_general_topology(QZ_LOGICAL_true) == 0;
     saved_ = saved;
-    if (ok_) (void)QZ_SESSION_set_general_topology(QZ_LOGICAL_true);
   }
   ~GeneralTopologyOn() {
+    // A destructor has no one to report a refused restore to; the flat sheet is made by then.
     if (ok_) (void)KrMRestoreGeneralTopology(saved_);
   }
 

@@ -362,6 +362,7 @@ void TWSMRebend(TWSMRebendArgs args) {
     const TWSMRebendArgs &args;
     ~MarkCleanup() {
       if (outcome.Success() || !args.stationaryEntity || !*args.body) return;
+      // A marker left behind is read by no later rebend: each marks its own edge afresh.
       if (const int edge = FirstMarkedEdge(*args.body)) (void)TWSMDeleteRebendStationaryEdgeAttribute(edge);
     }
   } cleanup{outcome, args};
@@ -396,7 +397,8 @@ void TWSMRebend(TWSMRebendArgs args) {
       return fail(TW_E_FAIL);
     }
     TAG_LIST deformed;
-    for (int i = 0; i < groups.size; ++i) (void)TWSMConvertGroupIDToFace(*args.body, groups.data[i], &deformed);
+    // A group with no face left adds none to update.
+    for (int i = 0; i < groups.size; ++i) TWSMConvertGroupIDToFace(*args.body, groups.data[i], &deformed);
     if (deformed.valid_count() > 0 &&
         TWSMUpdateDeformedBends(args.body, 0, args.thickness, &deformed, args.namingFeatureId, args.namingOwner,
                                 coreType, args.computeVersion) < 0)

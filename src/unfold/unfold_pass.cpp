@@ -212,7 +212,7 @@ int TWSMGetStationaryFaceGroup(int face, int hasRefThk, TAG_LIST *faces, TWTmat 
   const PartOutcome others = TWSMGetOtherLayerFaces(face, faces);
   if (!others.Success()) return others.GetStatus();
   if (faces->valid_count() == 0) return TW_E_FAIL;
-  if (tmat) (void)TWSMGetSMTmat(FirstOf(*faces), tmat);
+  if (tmat) (void)TWSMGetSMTmat(FirstOf(*faces), tmat);  // as above: for the caller's information
   return TW_OK;
 }
 
