@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kHoleKind = 3;
 constexpr int kSideFaceKind = 1;
+// The range search's own accuracy: coarser than the comparisons made with what it finds.
+constexpr double kRangeTolerance = 1e-6;
 
 // For each edge of the body's deformed webs whose map-curve kind is the kind, the repair. A
 // kind that cannot be read ends the walk quietly with the status reached.
@@ -111,7 +113,7 @@ int TWSMCutRoundHoleInDeformWeb(TWSMCutRoundHoleArgs args) {
   QZ_range_o_t options{};
   options.o_t_version = 2;
   options.opt_level = QZ_range_opt_minimum_c;
-  options.tolerance = 1e-6;
+  options.tolerance = kRangeTolerance;
   QZ_range_r_t near{};
   if (QZ_GEOM_range(curve, boundaryCurve, &options, &near) || near.result != QZ_range_result_found_c) return 0;
   const QZ_VECTOR_t p = near.end[0].vector, q = near.end[1].vector;
@@ -216,7 +218,7 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
   if (la <= 0) return TW_E_FAIL;
   const double sign = Dot(a, te) < 0 ? -1 : 1;
   for (double &c : a) c *= sign / la;
-  const double depth = h + 1e-5;
+  const double depth = h + tw::kPointTolerance;
   const TWPoint3 corners[4] = {
       TWMathMakePoint(pv[0], pv[1], pv[2]),
       TWMathMakePoint(pv[0] + length * a[0], pv[1] + length * a[1], pv[2] + length * a[2]),

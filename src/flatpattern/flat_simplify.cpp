@@ -31,7 +31,13 @@
 namespace {
 
 constexpr unsigned kSurfaceMethodVersion = 13;
-constexpr double kPi = 3.141592653589793;
+// Wires, moved curves and swept sheets are made to this fitting tolerance; the module values
+// compare, they do not fit.
+constexpr double kFitTolerance = 1e-6;
+// An end this close to the first layer's plane lies on it.
+constexpr double kOnLayer = 1e-6;
+// An edge whose length is all along the normal, to rounding, runs straight across the thickness.
+constexpr double kAcrossThickness = 1e-9;
 
 struct EdgeGeometry {
   QZ_tag_t curve = 0;
@@ -83,7 +89,7 @@ int FlattenTriangle(int side) {
   if (QZ_PLANE_create(&plane, &surface)) return TW_E_FAIL;
   const QZ_tag_t face = side;
   int check = 0;
-  return QZ_FACE_replace_surfs(1, &face, &surface, 1e-5, QZ_LOGICAL_false, &check) ? TW_E_FAIL : 0;
+  return QZ_FACE_replace_surfs(1, &face, &surface, tw::kPointTolerance, QZ_LOGICAL_false, &check) ? TW_E_FAIL : 0;
 }
 
 // Whether the layer-1 edge is to be simplified, with the side face across it.
@@ -106,10 +112,10 @@ int ShouldSimplify(int face, int edge, const EdgeGeometry &g, unsigned version, 
   const double range = g.interval.value[1] - g.interval.value[0];
   const double twinRange = h.interval.value[1] - h.interval.value[0];
   if (version < kSurfaceMethodVersion) {
-    *simplify = std::fabs(range - twinRange) < 1e-5;
+    *simplify = std::fabs(range - twinRange) < tw::kPointTolerance;
   } else {
     const double a = Length(g), b = Length(h);
-    *simplify = (a >= 0 && b >= 0 && std::fabs(a - b) < 1e-5) || std::fabs(range - twinRange) < 0.01 * range;
+    *simplify = (a >= 0 && b >= 0 && std::fabs(a - b) < tw::kPointTolerance) || std::fabs(range - twinRange) < 0.01 * range;
   }
   return 0;
 }
@@ -239,8 +245,8 @@ bool EdgesOfSheetFace(int face, const double normal[3], const double onLayer1[3]
     const double da[3] = {a[0] - onLayer1[0], a[1] - onLayer1[1], a[2] - onLayer1[2]};
     const double db[3] = {b[0] - onLayer1[0], b[1] - onLayer1[1], b[2] - onLayer1[2]};
     const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    if (std::fabs(std::fabs(Dot(ab, normal)) - std::hypot(ab[0], ab[1], ab[2])) < 1e-9) w->across.push_back(e);
-    else if (std::fabs(Dot(da, normal)) < 1e-6 && std::fabs(Dot(db, normal)) < 1e-6) w->w1 = e;
+    if (std::fabs(std::fabs(Dot(ab, normal)) - std::hypot(ab[0], ab[1], ab[2])) < kAcrossThickness) w->across.push_back(e);
+    else if (std::fabs(Dot(da, normal)) < kOnLayer && std::fabs(Dot(db, normal)) < kOnLayer) w->w1 = e;
     else w->w2 = e;
   }
   return w->w1 && w->w2 && w->across.size() == 2;
@@ -399,7 +405,7 @@ QZ_tag_t SweepPieces(const Pieces &p, const OutlineEdge &o) {
   for (const auto &i : p.intervals) bounds.push_back(QZ_INTERVAL_t{{i[0], i[1]}});
   QZ_CURVE_make_wire_body_o_t options{};
   options.o_t_version = 1;
-  options.tolerance = 1e-6;
+  options.tolerance = kFitTolerance;
   CTWScratchBody wire;
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
@@ -541,7 +547,7 @@ bool ReplaceStripSurfaces(const std::vector<int> &strips, const Pieces &p, const
     }
     QZ_tag_t farCurve = 0, surf = 0;
     double at[3], faceNormal[3];
-    if (!near || !far || QZ_GEOM_transform(p.curves[i], shift, 1e-6, &farCurve) ||
+    if (!near || !far || QZ_GEOM_transform(p.curves[i], shift, kFitTolerance, &farCurve) ||
         !Eval(p.curves[i], p.intervals[i][0], at) || QZ_CURVE_sweep(p.curves[i], &path, &surf) ||
         TWSMGetOrientedFaceNormalAtPoint(strips[i], at, faceNormal) != 0)
       return false;
@@ -593,7 +599,7 @@ bool ReplaceSideBySheet(const Pieces &p, const OutlineEdge &o, TAG_LIST *faces) 
   if (p.curves.size() != 1) return false;
   const CTWScratchBody sheet(SweepPieces(p, o));  // it only lends its surface
   if (!sheet) return false;
-  const QZ_FACE_replace_with_sheet_o_t options{2, 1e-6, QZ_check_fa_fa_yes_c, 23350};
+  const QZ_FACE_replace_with_sheet_o_t options{2, kFitTolerance, QZ_check_fa_fa_yes_c, 23350};
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   const QZ_tag_t side = o.side;
   const QZ_error_t e = QZ_FACE_replace_with_sheet(1, &side, sheet.Get(), &options, nullptr, result.Out());
@@ -653,7 +659,7 @@ int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, dou
       // From the piece that starts at an end of the edge, along the curve.
       std::sort(placed.begin(), placed.end(), [](const Placed &x, const Placed &y) { return x.lo < y.lo; });
       const auto first = std::find_if(placed.begin(), placed.end(), [&](const Placed &x) {
-        return std::fabs(x.lo - t0) <= 1e-5 || std::fabs(x.lo - t1) <= 1e-5;
+        return std::fabs(x.lo - t0) <= tw::kPointTolerance || std::fabs(x.lo - t1) <= tw::kPointTolerance;
       });
       if (first != placed.end()) std::rotate(placed.begin(), first, placed.end());
       std::vector<double> boundaries;
@@ -750,7 +756,7 @@ int TWSMStraightenShallowArc(int *curve, double interval[2], double minHeight) {
   const QZ_INTERVAL_t range{{interval[0], interval[1]}};
   if (QZ_CIRCLE_ask(*curve, &circle) || QZ_CURVE_find_length(*curve, &range, &length)) return TW_E_FAIL;
   const double r = circle.radius;
-  if (length / r > kPi || r * (1 - std::cos(length / (2 * r))) >= minHeight) return 0;
+  if (length / r > tw::kPi || r * (1 - std::cos(length / (2 * r))) >= minHeight) return 0;
   QZ_VECTOR_t ends[2];
   for (int i = 0; i < 2; ++i)
     if (QZ_CURVE_eval(*curve, interval[i], 0, &ends[i])) return TW_E_FAIL;
@@ -796,7 +802,7 @@ int TWSMSimplifyFlatGeometry(int body, double minArcLength, double devTol, int n
   const std::vector<int> faulty = FaultEdges(body, &ok);
   if (!ok) return TW_E_FAIL;
   if (faulty.empty()) return 0;
-  const QZ_EDGE_repair_o_t repair{3, 1, 1e-5, QZ_LOGICAL_false, QZ_LOGICAL_true};
+  const QZ_EDGE_repair_o_t repair{3, 1, tw::kPointTolerance, QZ_LOGICAL_false, QZ_LOGICAL_true};
   int repaired = 0;
   // A repair that reports failure fails the step: the edges stay faulty.
   if (QZ_EDGE_repair(static_cast<int>(faulty.size()), faulty.data(), &repair, &repaired) ||
@@ -807,7 +813,7 @@ int TWSMSimplifyFlatGeometry(int body, double minArcLength, double devTol, int n
   for (int e : still) {
     int n = 0;
     TWKernelArray<QZ_tag_t> faults;
-    (void)QZ_EDGE_set_precision(e, 1e-5, &n, faults.out());  // best effort: the check reported it
+    (void)QZ_EDGE_set_precision(e, tw::kPointTolerance, &n, faults.out());  // best effort: the check reported it
   }
   return 0;
 }

@@ -48,7 +48,7 @@ QZ_BODY_boolean_o_t UniteOptions(QZ_logical_t mergeImprinted) {
   options.merge_imprinted = mergeImprinted;
   options.fence = QZ_boolean_fence_none_c;
   options.allow_disjoint = QZ_LOGICAL_false;
-  options.default_tol = 1e-5;
+  options.default_tol = tw::kPointTolerance;
   return options;
 }
 
@@ -56,6 +56,14 @@ constexpr int kCloseCornerMergeRole = 1;
 constexpr int kMergeMapCurveKind = 7;
 constexpr int kNoRipReliefFaces = 901;
 constexpr int kBlockReferenceRefused = 5027;  // the block's reference direction is not square to its axis
+// An edge or a gap no longer than two point tolerances is a sliver the corner closes over.
+constexpr double kSliverLength = 2 * tw::kPointTolerance;
+// Lengths and deviations of the two corner chains this close are equal: both come from one cut.
+constexpr double kSameChainLength = 1e-10;
+// Snapped unit directions this close to parallel run along one chain.
+constexpr double kChainParallel = 1e-9;
+// A polygon normal shorter than this comes from points on one line.
+constexpr double kDegenerateNormal = 1e-12;
 
 std::vector<int> Neighbours(int face, bool *ok) {
   TAG_LIST list;
@@ -95,7 +103,7 @@ bool EqualBendValues(int faceA, int faceB, int (*get)(int *, double *)) {
   double valueA = 0, valueB = 0;
   const int bendA = FirstLayerOneBend(faceA), bendB = FirstLayerOneBend(faceB);
   return bendA && bendB && TWSMHasSMBendAttribute(bendA, &a) && TWSMHasSMBendAttribute(bendB, &b) &&
-         get(&a, &valueA) == 0 && get(&b, &valueB) == 0 && std::fabs(valueA - valueB) < 1e-5;
+         get(&a, &valueA) == 0 && get(&b, &valueB) == 0 && std::fabs(valueA - valueB) < tw::kPointTolerance;
 }
 
 bool EqualBendAngles(int faceA, int faceB) { return EqualBendValues(faceA, faceB, TWSMFABAttrGetBendAngle); }
@@ -130,7 +138,7 @@ int NeighbourInLoop(int edge, int face, bool after) {
 }
 
 bool SamePoint(const double a[3], const double b[3]) {
-  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) <= 1e-8;
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) <= tw::kLinearTolerance;
 }
 
 int SharedVertexOf(int a, int b) {
@@ -142,10 +150,10 @@ int SharedVertexOf(int a, int b) {
 int FaceAtPlace(int body, const double normal[3], const double point[3]) {
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, body)) {
     double n[3];
-    if (!TWGetFaceNormalAtPoint(f, nullptr, n) || std::fabs(1 - Dot3(n, normal)) > 1e-8) continue;
+    if (!TWGetFaceNormalAtPoint(f, nullptr, n) || std::fabs(1 - Dot3(n, normal)) > tw::kLinearTolerance) continue;
     QZ_VECTOR_t at{{point[0], point[1], point[2]}};
     QZ_range_r_t r{};
-    if (QZ_TOPOL_range_vector(f, &at, nullptr, &r) == 0 && r.distance < 1e-8) return f;
+    if (QZ_TOPOL_range_vector(f, &at, nullptr, &r) == 0 && r.distance < tw::kLinearTolerance) return f;
   }
   return 0;
 }
@@ -244,7 +252,7 @@ int StitchLayer(int body, const FacePlace &place, const FacePlace *bendPlace, bo
     if (e[i] == middle) continue;
     double length = 0;
     if (TWSMGetEdgeLength(e[i], &length) != 0) return TW_E_FAIL;
-    if (length > 2e-5) continue;
+    if (length > kSliverLength) continue;
     const int v = SharedVertexOf(e[i], middle);
     if (!v || QZ_EDGE_euler_merge_vertices(e[i], v)) return TW_E_FAIL;
   }
@@ -264,13 +272,13 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   if (found != 0) return found;
   double na[3], nb[3];
   if (!TWGetFaceNormalAtPoint(a, nullptr, na) || !TWGetFaceNormalAtPoint(b, nullptr, nb)) return TW_E_FAIL;
-  if (std::fabs(Dot3(na, nb)) > 1e-8) return 0;
+  if (std::fabs(Dot3(na, nb)) > tw::kLinearTolerance) return 0;
   const int ea = NeighbourInLoop(e, a, true), eb = NeighbourInLoop(e, b, false);
   double la = 0, lb = 0, le = 0;
   if (!ea || !eb || TWSMGetEdgeLength(ea, &la) || TWSMGetEdgeLength(eb, &lb) || TWSMGetEdgeLength(e, &le))
     return TW_E_FAIL;
-  if (!TWSMFaceHasPanelRectReliefAttribute(a) && !TWSMFaceHasPanelRectReliefAttribute(b) && la > 2e-5 &&
-      lb > 2e-5 && le > 2e-5)
+  if (!TWSMFaceHasPanelRectReliefAttribute(a) && !TWSMFaceHasPanelRectReliefAttribute(b) && la > kSliverLength &&
+      lb > kSliverLength && le > kSliverLength)
     return 0;
   double a0[3], a1[3], b0[3], b1[3], v[3];
   if (!TW_EDGE_ask_end_points(ea, a0, a1) || !TW_EDGE_ask_end_points(eb, b0, b1)) return TW_E_FAIL;
@@ -298,7 +306,7 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, block)) {
     double nf[3];
     if (!TWGetFaceNormalAtPoint(f, nullptr, nf)) return TW_E_FAIL;
-    const int source = std::fabs(1 - Dot3(na, nf)) < 1e-8 ? a : std::fabs(1 - Dot3(nb, nf)) < 1e-8 ? b : 0;
+    const int source = std::fabs(1 - Dot3(na, nf)) < tw::kLinearTolerance ? a : std::fabs(1 - Dot3(nb, nf)) < tw::kLinearTolerance ? b : 0;
     if (source && KrMMNKRCopyMonikerAttribsFromEntityToEntity(source, f, 1) != 0) return TW_E_FAIL;
   }
   // The sheet around the corner: the layer faces beside A and the block faces on their planes.
@@ -370,7 +378,7 @@ int TWSMCanMergeQuadrilateralFaces(int a, int b) {
       QZ_FIN_ask_previous_in_loop(f, &x) || QZ_FIN_ask_previous_in_loop(x, &y) || QZ_FIN_ask_edge(y, &r))
     return 0;
   double lq = 0, lr = 0;
-  if (TWSMGetEdgeLength(q, &lq) || TWSMGetEdgeLength(r, &lr) || std::fabs(lq - lr) > 1e-5) return 0;
+  if (TWSMGetEdgeLength(q, &lq) || TWSMGetEdgeLength(r, &lr) || std::fabs(lq - lr) > tw::kPointTolerance) return 0;
   double mq[3], mr[3];
   if (TWSMGetEdgeMidPoint(q, mq) != 0 || TWSMGetEdgeMidPoint(r, mr) != 0) return 0;
   const bool qOnA = TWSMIsFaceOfEdge(q, a) != 0;
@@ -578,13 +586,13 @@ int FitJoinedFace(int face, int newEdge1, int newEdge2) {
     if (area > best) best = area, n[0] = x[0], n[1] = x[1], n[2] = x[2];
   }
   const double length = std::hypot(n[0], n[1], n[2]);
-  bool planar = length > 1e-12;
+  bool planar = length > kDegenerateNormal;
   if (planar) {
     const double sign = Dot3(n, was) < 0 ? -1 : 1;
     for (double &x : n) x *= sign / length;
     for (const auto &q : p) {
       const double off[3] = {q[0] - c[0], q[1] - c[1], q[2] - c[2]};
-      planar = planar && std::fabs(Dot3(off, n)) <= 1e-8;
+      planar = planar && std::fabs(Dot3(off, n)) <= tw::kLinearTolerance;
     }
   }
   const QZ_tag_t f = face;
@@ -678,11 +686,11 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   if (MergeCorner(&c1, true, dogleg) || MergeCorner(&c2, false, dogleg)) return TW_E_FAIL;
   const double span = EdgeSpan(c1.newEdge);
   if (span < 0) return TW_E_FAIL;
-  if (span <= 1e-8) return CloseDegenerateCorners(f, c1, c2, span);
+  if (span <= tw::kLinearTolerance) return CloseDegenerateCorners(f, c1, c2, span);
   // F goes onto its surface before its new edges are made lines: on a plane through its corners
   // they come out straight already, and the kernel takes a line onto an edge only where it lies
   // on both faces' surfaces.
-  if (span > 2e-5 && FitJoinedFace(f, c1.newEdge, c2.newEdge) != 0) return TW_E_FAIL;
+  if (span > kSliverLength && FitJoinedFace(f, c1.newEdge, c2.newEdge) != 0) return TW_E_FAIL;
   if (!AttachStraightLine(c1.newEdge) || !AttachStraightLine(c2.newEdge)) return TW_E_FAIL;
   if (dogleg && (QZ_EDGE_euler_merge_vertices(c1.newEdge, c1.sharedVertex) ||
                  QZ_EDGE_euler_merge_vertices(c2.newEdge, c2.sharedVertex)))
@@ -692,7 +700,7 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   if (dogleg && (DropClosedUpFace(f) != 0 || StraightenEdgesAt(c1.sharedVertex) != 0 ||
                  StraightenEdgesAt(c2.sharedVertex) != 0))
     return TW_E_FAIL;
-  if (span > 2e-5 && healAfter && Alive(f)) {
+  if (span > kSliverLength && healAfter && Alive(f)) {
     TAG_LIST gone;
     gone.add(f);
     // A heal that fails leaves the joined face open: the merge fails with it.
@@ -797,7 +805,7 @@ bool ChainEdgesParallel(int a, int b) {
   TWDirection3 da{}, db{};
   TWSMGetSnappedUnitVector(&da, &va);
   TWSMGetSnappedUnitVector(&db, &vb);
-  return 1 - std::fabs(da.x * db.x + da.y * db.y + da.z * db.z) < 1e-9;
+  return 1 - std::fabs(da.x * db.x + da.y * db.y + da.z * db.z) < kChainParallel;
 }
 
 double Deviation(int a, int b) {
@@ -835,12 +843,12 @@ int TWSMClassifyPanelCorner(TAG_LIST *faces) {
   if (!faces || faces->valid_count() < 2) return 2;
   TAG_LIST a, b;
   if (TWSMGetPanelCornerEdgeChains(faces, &a, &b) != 0 || !a.valid_count() || !b.valid_count()) return 0;
-  if (std::fabs(LengthOf(a[0]) - LengthOf(b[0])) > 1e-10) return 2;
+  if (std::fabs(LengthOf(a[0]) - LengthOf(b[0])) > kSameChainLength) return 2;
   if (a.count() < 2 || b.count() < 2) return 0;
   if (!ChainEdgesParallel(a[1], b[1])) return 2;
   if (a.count() < 3 || b.count() < 3) return 0;
   const double d1 = Deviation(a[1], b[1]), d2 = Deviation(a[2], b[2]);
-  if (!ChainEdgesParallel(a[2], b[2]) || !(d1 > 1e-10 && d2 > 1e-10 && std::fabs(d1 - d2) <= 1e-10)) return 0;
+  if (!ChainEdgesParallel(a[2], b[2]) || !(d1 > kSameChainLength && d2 > kSameChainLength && std::fabs(d1 - d2) <= kSameChainLength)) return 0;
   const bool ca = TWSMAreNearlyLinearEdgesCollinear(a[1], a[2]) != 0;
   const bool cb = TWSMAreNearlyLinearEdgesCollinear(b[1], b[2]) != 0;
   return ca && cb ? 0 : ca || cb ? 2 : 1;
@@ -980,7 +988,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
   if (std::hypot(apex[0] - p[0][0], apex[1] - p[0][1], apex[2] - p[0][2]) > span) return TW_E_FAIL;
   polygon.push_back({apex[0], apex[1], apex[2]});
   const auto &first = polygon.front(), &last = polygon.back();
-  if (std::hypot(last[0] - first[0], last[1] - first[1], last[2] - first[2]) <= 1e-11) polygon.pop_back();
+  if (std::hypot(last[0] - first[0], last[1] - first[1], last[2] - first[2]) <= tw::kParallelTolerance) polygon.pop_back();
   if (polygon.size() < 3) return kPolygonTooSmall;
   const auto &p0 = polygon[0], &p1 = polygon[1], &pn = polygon.back();
   const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, w[3] = {pn[0] - p0[0], pn[1] - p0[1], pn[2] - p0[2]};

@@ -40,8 +40,8 @@ constexpr double kHalfSquare = 100;       // half the side of the square that cu
 constexpr int kDegenerateImprint = 1018;  // the kernel's answer when the cut degenerates
 constexpr double kShortEdge = 1e-4;       // an edge this short may cut degenerately
 constexpr double kBevelBand = 0.1;        // both angles this close to 45 degrees: a 45 degree bevel
-constexpr double kEqual = 1e-5;
-constexpr double kHoleMatch = 1e-8;
+constexpr double kEqual = tw::kPointTolerance;
+constexpr double kHoleMatch = tw::kLinearTolerance;
 constexpr double kCurvedBevelShrink = 0.98;
 constexpr double kChordLimit = 1.001, kChordExcess = 1.00001;
 constexpr double kParallelEnds = 0.01;
@@ -406,7 +406,7 @@ int TWSMAnalyseFlatFaceBendEdges(int face, int *count, int **edges, double **dis
 namespace {
 
 constexpr double kSameGroupValue = 5e-5;  // distances and angles this close share a group
-constexpr double kZeroAngle = 1e-5;
+constexpr double kZeroAngle = 1e-5;  // radians: an angle this small is taken as none
 
 // The analysed edges of a face, owned.
 struct Analysed {
@@ -609,10 +609,10 @@ int TWSMFindMatchingNeighbourFace(int edge, int face, int *out) {
 
 namespace {
 
-constexpr double kRefitMove = 1e-5;    // a corner closer than this to its target stays
-constexpr double kRefitAlong = 1e-8;   // a vertex straight across the mold line from its foot
+constexpr double kRefitMove = tw::kPointTolerance;    // a corner closer than this to its target stays
+constexpr double kRefitAlong = tw::kLinearTolerance;   // a vertex straight across the mold line from its foot
 constexpr double kNearestBound = 1000;  // search radius for a nearest similar edge
-constexpr double kOffsetTolerance = 1e-8;
+constexpr double kOffsetTolerance = tw::kLinearTolerance;
 
 V3 PointOf(int vertex) {
   double p[3] = {0, 0, 0};

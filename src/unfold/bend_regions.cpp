@@ -46,6 +46,9 @@ namespace {
 
 constexpr double kNearSeamGap = 0.3;    // a face this close to a full turn may cross the seam
 constexpr double kNearSeamExcess = 0.1; // a half-turn face with a bend this far past pi may too
+// A developed curve moved back to the part is refitted to this unless it is a line or a circle,
+// which move exactly.
+constexpr double kMovedCurveFit = 1e-7;
 
 // The work of one region under a partition mark: a failure rolls the model back and empties
 // the piece list (its pieces no longer exist).
@@ -370,7 +373,7 @@ int DevelopAddedCurves(int face, double R, double Rn, int toLocal, int toGlobal)
     int result = 0;
     if (QZ_GEOM_transform(developed.curve, toGlobal,
                           developedClass == QZ_CLASS_line || developedClass == QZ_CLASS_circle ? tw::kLinearTolerance
-                                                                                               : 1e-7,
+                                                                                               : kMovedCurveFit,
                           &result))
       return TW_E_FAIL;
     updated[i] = result;

@@ -26,6 +26,9 @@
 
 namespace {
 
+// The B-curve form that sets the sample count is only counted: a coarse fit is enough.
+constexpr double kCountingFit = 1e-6;
+
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void Cross(const double a[3], const double b[3], double out[3]) {
   out[0] = a[1] * b[2] - a[2] * b[1];
@@ -387,7 +390,7 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
   const QZ_INTERVAL_t interval{{*t0, *t1}};
   CTWScratchBody form;  // only counted
   QZ_logical_t exact = QZ_LOGICAL_false;
-  if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, 1e-6, form.Out(),
+  if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, kCountingFit, form.Out(),
                                            &exact))
     return err;
   return AskKnots(form.Get(), nullptr, knots);

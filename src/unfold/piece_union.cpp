@@ -27,6 +27,10 @@
 
 namespace {
 
+// Parallel edges apart by more than the linear tolerance and less than this are one edge the
+// knit missed: their precision is widened to close the gap. Wider gaps are real.
+constexpr double kWidenableGap = 1e-6;
+
 // A cut edge, its side face and the layer of its layer face.
 struct CutSide {
   int edge = 0, side = 0, layer = 0;
@@ -209,7 +213,7 @@ int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB
     double separation = 0, pa = 0, pb = 0;
     status = TWSMGetMaxSeparationOfParallelEdges(b, a, &separation);
     if (status < 0 || QZ_EDGE_ask_precision(a, &pa) || QZ_EDGE_ask_precision(b, &pb)) return TW_E_FAIL;
-    const bool within = separation > tw::kLinearTolerance && separation < 1e-6;
+    const bool within = separation > tw::kLinearTolerance && separation < kWidenableGap;
     for (const auto &[edge, precision] : {std::pair{a, pa}, std::pair{b, pb}}) {
       if (!within || !(separation > precision)) continue;
       int left = 0;
