@@ -7,6 +7,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "flatpattern/bend_centre_line.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -300,7 +301,6 @@ namespace {
 // Hits of a loop edge with the centre curve lie this close to it.
 constexpr double kHitTolerance = tw::kPointTolerance;
 
-TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWMathMakePoint(v.coord[0], v.coord[1], v.coord[2]); }
 
 // The interval of the centre curve between where it crosses the outer loop of the face; false
 // on a kernel failure, true (interval untouched) with fewer than two crossings.
@@ -329,7 +329,7 @@ bool TrimToLoop(int face, int centre, int edge, double interval[2]) {
       break;
     }
     if (range.result != QZ_range_result_found_c || range.distance >= kHitTolerance) continue;
-    const TWPoint3 hit = Pt(range.end[0].vector);
+    const TWPoint3 hit = TWPointFrom(range.end[0].vector);
     if (hits.empty() || TWMathLength(TWMathPointDifference(hit, hits.front())) > kHitTolerance) hits.push_back(hit);
   }
   wire.Reset();
@@ -401,7 +401,7 @@ bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], in
 
   double q[3];
   if (TWGetClosestPointOnGeom(opposite, p0.coord[0], p0.coord[1], p0.coord[2], q)) return false;
-  const TWVector3 toOpposite = TWMathPointDifference(TWMathMakePoint(q[0], q[1], q[2]), Pt(p0));
+  const TWVector3 toOpposite = TWMathPointDifference(TWMathMakePoint(q[0], q[1], q[2]), TWPointFrom(p0));
   const int side = TWMathDot(toOpposite, across) > 0 ? 1 : 0;
   int centre = 0;
   if (TWSMOffsetPlanarCurve(edgeCurve, n, side, width / 2, &centre)) return false;

@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
@@ -89,7 +90,6 @@ bool MakeFrame(int face, int from, int to, Frame *f) {
   return true;
 }
 
-TWVector3 V3(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 
 }  // namespace
 
@@ -189,8 +189,8 @@ int TWSMAlignPieceAtEdgePair(int /*target*/, int piece, int targetSideFace, int 
   for (int i = 0; i < 3; ++i) TWAssignXYZ(planar.frame[i], onPiece.axes[i]);
   status = TWSMMakeSideFacePlanar(planar);
   if (status < 0) return status;
-  const TWVector3 from[3] = {V3(onPiece.axes[0]), V3(onPiece.axes[1]), V3(onPiece.axes[2])};
-  const TWVector3 to[3] = {V3(onTarget.axes[0]), V3(onTarget.axes[1]), V3(onTarget.axes[2])};
+  const TWVector3 from[3] = {TWVectorFrom(onPiece.axes[0]), TWVectorFrom(onPiece.axes[1]), TWVectorFrom(onPiece.axes[2])};
+  const TWVector3 to[3] = {TWVectorFrom(onTarget.axes[0]), TWVectorFrom(onTarget.axes[1]), TWVectorFrom(onTarget.axes[2])};
   const TWPoint3 p{onPiece.origin[0], onPiece.origin[1], onPiece.origin[2]};
   const TWPoint3 q{onTarget.origin[0], onTarget.origin[1], onTarget.origin[2]};
   TWTmat move;
