@@ -717,8 +717,13 @@ int TWSMCreateFlatPatternByStationaryEntity(int *body, int stationary, const TWS
   if (!body || !*body || !stationary || !placement) return TW_E_INVALIDARG;
   // A debug file that cannot be written must not skip the flattening it describes.
   const std::array<double, 9> frame = TWSMFlatPlacementFrame(placement);
-  // A replay file for debugging: the flat does not depend on whether it could be written.
-  (void)TWSMWriteFlatTestInputFile({*body, stationary, frame.data(), 0, 0, 44, 0, 44, 0, 44, 44, 0, 0});
+  (void)TWSMWriteFlatTestInputFile({.body = *body,
+                                    .identifierEntity = stationary,
+                                    .frame = frame.data(),
+                                    .outerType = 44,
+                                    .innerType = 44,
+                                    .removeRipRelief = 44,
+                                    .simplify = 44});
   FlatStep step(body);
   if (!step.Valid()) return TW_E_FAIL;
 

@@ -128,11 +128,19 @@ int TWSMFlattenAsSolid(TWSMFlattenAsSolidArgs a) {
   if (a.ref_edge) {
     // A debug file that cannot be written must not skip the flattening it describes.
     const std::array<double, 9> frame = TWSMFlatPlacementFrame(a.placement);
-    // A replay file for debugging: the flat does not depend on whether it could be written.
-    (void)TWSMWriteFlatTestInputFile({body, 0, frame.data(), a.ref_edge, a.ref_vertex, a.outer_corner_treatment_type,
-                                      a.outer_corner_treatment_value, a.inner_corner_treatment_type,
-                                      a.inner_corner_treatment_value, a.remove_rip_relief, a.simplify_bsplines,
-                                      a.min_arc_length, a.dev_tol});
+    (void)TWSMWriteFlatTestInputFile({.body = body,
+                                      .identifierEntity = 0,
+                                      .frame = frame.data(),
+                                      .referenceEdge = a.ref_edge,
+                                      .referenceVertex = a.ref_vertex,
+                                      .outerType = a.outer_corner_treatment_type,
+                                      .outerValue = a.outer_corner_treatment_value,
+                                      .innerType = a.inner_corner_treatment_type,
+                                      .innerValue = a.inner_corner_treatment_value,
+                                      .removeRipRelief = a.remove_rip_relief,
+                                      .simplify = a.simplify_bsplines,
+                                      .minArcLength = a.min_arc_length,
+                                      .deviationTolerance = a.dev_tol});
     status = TWSMCreateFlatPatternByReferenceEdge(&body, a.ref_edge, a.ref_vertex, a.placement, a.naming_id,
                                                   kTWSMFlattenFeatureType, a.naming_switch, 0, 1, a.unfold_error,
                                                   a.version, a.place_flat);

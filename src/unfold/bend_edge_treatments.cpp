@@ -196,7 +196,14 @@ Verdict StraightSection(int face, int edge, const Leaning &l, const V3 &P, const
   const V3 Q = Norm(Sub(Of(xs), P)) > Norm(Sub(Of(xe), P)) ? Of(xs) : Of(xe);
   int surface = 0;
   if (QZ_FACE_ask_surf(face, &surface)) return Verdict::Failed;
-  QZ_range_o_t options{3, QZ_range_opt_minimum_c, 0, 0, QZ_range_bound_none_c, 0, 0, QZ_LOGICAL_false};
+  QZ_range_o_t options{.o_t_version = 3,
+                       .opt_level = QZ_range_opt_minimum_c,
+                       .result_kind = 0,
+                       .opt_level_2 = 0,
+                       .bound_type = QZ_range_bound_none_c,
+                       .bound = 0,
+                       .tolerance = 0,
+                       .have_tolerance = QZ_LOGICAL_false};
   QZ_range_r_t range{};
   const QZ_VECTOR_t q{{Q[0], Q[1], Q[2]}};
   if (QZ_GEOM_range_vector(surface, &q, &options, &range)) return Verdict::Failed;
@@ -507,8 +514,13 @@ int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
 
     TAG_LIST before;
     if (!query_topology(body, TWEdgeClass, &before)) return TW_E_FAIL;
-    QZ_BODY_extend_o_t options{8, QZ_LOGICAL_true, 22750, 22760, distance, 0,
-                               {23800, 22910, 23570, 23580, 24150, 24270, 24330}};
+    QZ_BODY_extend_o_t options{.o_t_version = 8,
+                               .flag = QZ_LOGICAL_true,
+                               .extension_type = 22750,
+                               .extension_shape = 22760,
+                               .distance = distance,
+                               .value = 0,
+                               .tokens = {23800, 22910, 23570, 23580, 24150, 24270, 24330}};
     CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
     const QZ_error_t err = QZ_BODY_extend(body, static_cast<int>(extend.size()), extend.data(), &options,
@@ -960,8 +972,16 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   if (Dot(nLoft, nP) < 0 && QZ_BODY_reverse_orientation(loft)) return finish(0);
   const int old = TWSMGetOtherFaceOfEdge(edge, face);
   if (!old || KrMRelateFaceMonikers(namingValue2, loftFace, old, namingValue1, 0, BF)) return finish(0);
-  QZ_BODY_section_o_t section{4, QZ_section_keep_back_c, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, 0, 0,
-                              0, QZ_LOGICAL_false, QZ_LOGICAL_false};
+  QZ_BODY_section_o_t section{.o_t_version = 4,
+                              .fence = QZ_section_keep_back_c,
+                              .prune_front = QZ_LOGICAL_false,
+                              .prune_back = QZ_LOGICAL_false,
+                              .merge_imprinted = QZ_LOGICAL_true,
+                              .check_fa = 0,
+                              .tolerance = 0,
+                              .max_tol = 0,
+                              .tracking = QZ_LOGICAL_false,
+                              .reserved = QZ_LOGICAL_false};
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
   const QZ_error_t sectioned = QZ_BODY_section_with_sheet_2(BP, loft, &section, tracking.Out(), cut.Out());

@@ -366,7 +366,17 @@ int DevelopAddedCurves(int face, double R, double Rn, int toLocal, int toGlobal)
     if (!Transform(wire.Get(), toLocal) || QZ_BODY_ask_first_edge(wire.Get(), &edge)) return TW_E_FAIL;
     int made = 0;
     TWSMUnfoldedCurve developed{};
-    TWSMUnfoldEdgeCurveArgs args{nullptr, edge, 0, R, Rn, 0, 0, -1, 4, 0, nullptr, &made, &developed};
+    TWSMUnfoldEdgeCurveArgs args{.outcome = nullptr,
+                                 .edge = edge,
+                                 .mapEdge = 0,
+                                 .R = R,
+                                 .rho = Rn,
+                                 .allowUnclassified = -1,
+                                 .version = 4,
+                                 .seamCorrection = 0,
+                                 .rotated = nullptr,
+                                 .made = &made,
+                                 .result = &developed};
     if (!TWSMUnfoldEdgeCurve(args).Success() || !made) return TW_E_FAIL;
     QZ_class_t developedClass = 0;
     if (QZ_ENTITY_ask_class(developed.curve, &developedClass)) return TW_E_FAIL;

@@ -264,8 +264,17 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
     }
     int rotated = 0, made = 0;
     TWSMUnfoldedCurve curve{};
-    TWSMUnfoldEdgeCurveArgs args{nullptr, k, w, R, rho, 0, 0, classification, computeVersion, seamCorrection,
-                                 &rotated, &made, &curve};
+    TWSMUnfoldEdgeCurveArgs args{.outcome = nullptr,
+                                 .edge = k,
+                                 .mapEdge = w,
+                                 .R = R,
+                                 .rho = rho,
+                                 .allowUnclassified = classification,
+                                 .version = computeVersion,
+                                 .seamCorrection = seamCorrection,
+                                 .rotated = &rotated,
+                                 .made = &made,
+                                 .result = &curve};
     if (!TWSMUnfoldEdgeCurve(args).Success()) return fail(TW_E_FAIL);
     if (rotated && !firstRotated) firstRotated = k;
     if (made) table.push_back(Developed{k, curve.curve, {curve.interval[0], curve.interval[1]}, kUnfoldedEdge});

@@ -125,7 +125,13 @@ int TWSMMakeSideFacePlanar(const TWSMPlanarSideFaceArgs &args) {
                           {{args.frame[0][0], args.frame[0][1], args.frame[0][2]}}}};
   QZ_tag_t plane = 0;
   const QZ_logical_t sense = Dot(own, args.frame[1]) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
-  const QZ_FACE_replace_surfs_o_t options{6, 18341, {22660, 22300, 22651, 24330, 23280}, 0, nullptr, nullptr, nullptr};
+  const QZ_FACE_replace_surfs_o_t options{.o_t_version = 6,
+                                          .check_fa_fa = 18341,
+                                          .tokens = {22660, 22300, 22651, 24330, 23280},
+                                          .n_edge_data = 0,
+                                          .edge_data_edges = nullptr,
+                                          .edge_data_curves = nullptr,
+                                          .edge_data_tolerances = nullptr};
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;  // not read
   const int err = QZ_PLANE_create(&sf, &plane) ||
                   QZ_FACE_replace_surfs_2(1, &args.face, &plane, &sense, args.tolerance, &options, tracking.Out());
@@ -237,7 +243,14 @@ int TWSMCollectLoopFromPointAndDirection(int face, const double q0[3], const dou
   if (QZ_FACE_contains_vectors(face, nullptr, 1, &at, held.out())) return TW_E_FAIL;
   QZ_tag_t start = held ? held[0] : 0;
   if (!start || !TWIsEntityOfClass(start, QZ_CLASS_vertex)) {
-    const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, QZ_LOGICAL_false};
+    const QZ_range_o_t options{.o_t_version = 2,
+                               .opt_level = QZ_range_opt_minimum_c,
+                               .result_kind = QZ_range_report_entities_c,
+                               .opt_level_2 = 0,
+                               .bound_type = 0,
+                               .bound = 0,
+                               .tolerance = 0,
+                               .have_tolerance = QZ_LOGICAL_false};
     QZ_range_r_t range{};
     if (QZ_TOPOL_range_vector(face, &at, &options, &range)) return TW_E_FAIL;
     start = range.end[0].entity;
