@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "featurecore/whole_body_operations.h"
@@ -165,7 +166,7 @@ int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], doub
     QZ_range_o_t options{};
     options.o_t_version = 2;
     options.result_kind = QZ_range_report_entities_c;
-    options.tolerance = 1e-6;
+    options.tolerance = tw::kKernelFitTolerance;
     options.have_tolerance = QZ_LOGICAL_true;
     int n = 0;
     TWKernelArray<QZ_range_r_t> ranges;

@@ -12,6 +12,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
+#include "base/module_values.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
@@ -36,8 +37,7 @@ namespace {
 constexpr int kRetryLayerCut = 5053;
 constexpr int kBooleanOptionVersion1 = 1;
 constexpr int kCheckFaceLimit = 32;
-// The thicken works to this fitting tolerance; the module values compare, they do not fit.
-constexpr double kThickenTolerance = 1e-6;
+constexpr double kThickenTolerance = tw::kKernelFitTolerance;
 
 // Entities a step made and deletes on every way out.
 class Scratch {

@@ -23,7 +23,7 @@ namespace {
 
 // Circles closer than this in radius are one circle.
 constexpr double kRadiusTolerance = tw::kLinearTolerance / 10;
-constexpr double kEdgeLengthRatio = 2e-5;
+constexpr double kEdgeLengthRatio = 2e-5;  // relative to the summed lengths, so it has no length unit
 constexpr double kEndTolerance = 10 * tw::kLinearTolerance;
 constexpr double kDeviationTolerance = 10 * tw::kPointTolerance;
 constexpr int kNoIntersection = 67;

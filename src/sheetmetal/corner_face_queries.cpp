@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -14,8 +15,7 @@
 namespace {
 
 // The taper's tolerance and the small first turn that frees a face stuck at the square.
-// The taper works to this fitting tolerance; the module values compare, they do not fit.
-constexpr double kTaperTolerance = 1e-6;
+constexpr double kTaperTolerance = tw::kKernelFitTolerance;
 constexpr double kPreTaperAngle = tw::kPointTolerance;
 
 int Taper(int face, int edge, const double normal[3], double angle) {

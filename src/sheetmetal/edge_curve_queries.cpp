@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -24,9 +25,10 @@ namespace {
 
 constexpr double kFarthestRayHit = 100000.0;
 constexpr double kSweepLength = 1000.0;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kLinear = 1e-8;
-constexpr double kParameter = 1e-11;
+constexpr double kTwoPi = 2.0 * tw::kPi;
+constexpr double kLinear = tw::kLinearTolerance;
+// Angle parameters, in radians, are compared as finely as unit vectors.
+constexpr double kParameter = tw::kParallelTolerance;
 
 double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 

@@ -10,6 +10,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
@@ -28,7 +29,7 @@ namespace {
 
 // Tuned value: the linear tolerance would change which ends count as the same.
 constexpr double kEndPointTolerance = 5e-8;
-constexpr double kRangeBound = 1e-6;  // the kernel range gives up beyond this bound; it is not a comparison of ours
+constexpr double kRangeBound = tw::kKernelFitTolerance;  // the kernel range gives up beyond this bound
 constexpr double kOppositeNormals = 1e-6;  // compares a dot product of unit normals, which has no length unit
 constexpr int kToolFaceMarker = 12345;
 // The vertex handling the library passes to every hole fill; this kernel accepts and ignores it.

@@ -14,9 +14,10 @@
 
 namespace {
 
-constexpr double kFirstTolerance = 1e-8;
+constexpr double kFirstTolerance = tw::kLinearTolerance;
 constexpr int kTolerancesTried = 3;
-constexpr double kGivenPairTolerance = 1e-7;
+// A pair the caller names is tested once, at the second of the tolerances tried for a search.
+constexpr double kGivenPairTolerance = 10 * kFirstTolerance;
 
 bool IsFace(int entity) {
   QZ_class_t klass = 0;

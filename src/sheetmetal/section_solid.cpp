@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "sheetmetal/flange_bind_data.h"
@@ -22,8 +23,7 @@
 namespace {
 
 constexpr double kSquareEnough = 0.001;  // radians off square that a whole side face may turn
-// The taper works to this fitting tolerance; the module values compare, they do not fit.
-constexpr double kTaperTolerance = 1e-6;
+constexpr double kTaperTolerance = tw::kKernelFitTolerance;
 constexpr int kStripFaceRole = 108;
 constexpr int kTaperOptionTokens[] = {18341, 21847, 22431, 23041, 23170, 24120, 24330};
 constexpr int kTaperAfterCutToken = 22430;

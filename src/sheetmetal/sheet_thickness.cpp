@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
@@ -17,8 +18,7 @@
 namespace {
 
 // Range tolerance between the two layer surfaces; the bound is there for the options record only.
-// The range enquiry works to this tolerance; it is not a comparison of ours.
-constexpr double kLayerRangeTolerance = 1e-6;
+constexpr double kLayerRangeTolerance = tw::kKernelFitTolerance;
 constexpr double kLayerRangeBound = 500.0;
 
 int Identifier(int entity) {
