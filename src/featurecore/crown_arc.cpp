@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 
 namespace {
@@ -152,7 +153,7 @@ int TWMakePlanarSheetCoveringBox(const TWPlaneFrame &frame, const double box[6],
   const QZ_UVBOX_t uv{{-f * d, -f * d, f * d, f * d}};
   QZ_tag_t body = 0;
   err = QZ_SURF_make_sheet_body(plane, &uv, &body);
-  (void)QZ_ENTITY_delete(1, &plane);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(plane);
   if (err) return err;
   *sheet = body;
   return 0;
@@ -258,14 +259,14 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   err = QZ_CURVE_find_vector_interval(line, &start, &end, &interval);
   if (err) {
     std::printf("Failed QZ_CURVE_find_vector_interval");
-    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(line);
     return err;
   }
   // The bounded line as a wire, ranged against the body.
   QZ_tag_t wire = 0;
   err = QZ_CURVE_make_wire_body(1, &line, &interval, &wire);
   if (err) {
-    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(line);
     return err;
   }
   QZ_range_o_t options{};
@@ -291,6 +292,6 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
       result = err ? err : (atStart.result == QZ_range_result_found_c ? 1 : 0);
     }
   }
-  (void)QZ_ENTITY_delete(1, &wire);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(wire);
   return result;
 }

@@ -13,6 +13,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "geomlib/geomlib.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 
 namespace {
@@ -84,7 +85,7 @@ struct BCurveData {
   }
   // The caller's curve goes once the new data is ready; a failed creation leaves its tag 0.
   int Replace(int *curve) {
-    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(*curve);
     *curve = 0;
     return Create(curve);
   }
@@ -539,7 +540,7 @@ int TWReduceJoinKnots(int *curve, const double *t) {
   // curve is left as it is.
   int reduced = 0;
   if ((err = d.Create(&reduced)) != 0) {
-    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(*curve);
     *curve = 0;
     return err;
   }
@@ -550,11 +551,11 @@ int TWReduceJoinKnots(int *curve, const double *t) {
     double a[3], b[3];
     if ((err = TWEvalCurvePoint(a, *curve, u)) != 0 || (err = TWEvalCurvePoint(b, reduced, u)) != 0 ||
         Distance(a, b) > tw::kLinearTolerance) {
-      (void)QZ_ENTITY_delete(1, &reduced);  // clean-up: a failure leaves only a stray entity
+      TWDeleteScratch(reduced);
       return err ? err : TW_GEOM_NOT_APPLICABLE;
     }
   }
-  (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*curve);
   *curve = reduced;
   return 0;
 }
@@ -569,7 +570,7 @@ struct TempCurves {
   TempCurves &operator=(const TempCurves &) = delete;
   ~TempCurves() {
     for (int t : tags)
-      if (t) (void)QZ_ENTITY_delete(1, &t);  // clean-up: a failure leaves only a stray entity
+      if (t) TWDeleteScratch(t);
   }
   int *Add() {
     tags.push_back(0);
@@ -816,7 +817,7 @@ int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *o
   *out1 = *out2 = 0;
   if ((err = d[0].Create(out1)) != 0) return err;
   if ((err = d[1].Create(out2)) != 0) {
-    (void)QZ_ENTITY_delete(1, out1);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(*out1);
     *out1 = 0;
   }
   return err;
@@ -859,7 +860,7 @@ int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart,
   if ((err = QZ_CURVE_ask_interval(*prepared[0], &joinRange)) != 0) return err;
   int joined = 0;
   if ((err = TWConcatenateBCurves(*prepared[0], *prepared[1], &joined)) != 0) return err;
-  (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*curve);
   *curve = joined;
   // A join that cannot lose its vertex without bending the curve keeps it.
   if ((err = TWReduceJoinKnots(curve, &joinRange.value[1])) != 0 && err != TW_GEOM_NOT_APPLICABLE) return err;
@@ -1023,7 +1024,7 @@ int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double s
   // The caller's surface goes only once its replacement exists.
   int edited = 0;
   if ((err = CreateBSurface(s, &edited)) != 0) return err;
-  (void)QZ_ENTITY_delete(1, surface);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*surface);
   *surface = edited;
   return 0;
 }
@@ -1163,7 +1164,7 @@ int TWIntersectLineWithSurfaceNearest(const double point[3], const double direct
   int n = 0;
   TWKernelArray<QZ_VECTOR_t> points;
   const int err = QZ_SURF_intersect_curve(surface, line, &interval, nullptr, &n, points.out(), nullptr, nullptr, nullptr);
-  (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(line);
   if (err) return 0;
   *found = n > 0;
   double best = -1;
@@ -1224,7 +1225,7 @@ int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const
     err = 0;
     break;
   }
-  (void)QZ_ENTITY_delete(1, &l);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(l);
   if (midPoint) TWCopyXYZ(midPoint, mid);
   return err;
 }

@@ -13,6 +13,7 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int BodyType(int body, int *type) { return QZ_BODY_ask_type(body, type); }
 void DeleteBodies(int n, const QZ_tag_t *bodies) {
   for (int i = 0; i < n; ++i) {
     QZ_tag_t b = bodies[i];
-    (void)QZ_ENTITY_delete(1, &b);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(b);
   }
 }
 

@@ -37,7 +37,7 @@ bool Alive(int tag) {
 
 void Delete(int *tag) {
   // A body the kernel will not delete stays behind as a stray body; the tool is not affected.
-  if (Alive(*tag)) (void)QZ_ENTITY_delete(1, tag);
+  if (Alive(*tag)) TWDeleteScratch(*tag);
   *tag = 0;
 }
 
@@ -275,7 +275,7 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
     err = QZ_FACE_intersect_face(f, fromFace, nullptr, &n, curves.out(), nullptr, nullptr);
     if (err) return err;
     if (n > 0) {
-      (void)QZ_ENTITY_delete(n, curves.get());  // the curves only answered whether the two meet
+      TWDeleteScratch(n, curves.get());  // the curves only answered whether the two meet
       return kProbeMissed;
     }
   }

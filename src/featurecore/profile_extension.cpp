@@ -15,6 +15,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
@@ -120,10 +121,10 @@ int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3
   if (!err) err = KeepOutsideFaces(circle, monikerContext, id);
   (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (err) {
-    (void)QZ_ENTITY_delete(1, &circle);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(circle);
     return err;
   }
-  (void)QZ_ENTITY_delete(1, profile);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*profile);
   *profile = circle;
   return 0;
 }

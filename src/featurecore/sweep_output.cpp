@@ -20,6 +20,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -227,7 +228,7 @@ int TW_SHEET_sweep(int profile, const TWVector3 &direction, double distance, int
   }
   if (status) {
     // Clean-up: a failure leaves only a stray entity.
-    if (!placed.empty()) (void)QZ_ENTITY_delete(static_cast<int>(placed.size()), placed.data());
+    if (!placed.empty()) TWDeleteScratch(static_cast<int>(placed.size()), placed.data());
     return status;
   }
   if (endCap) *endCap = end;
@@ -399,14 +400,14 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
       if (status) break;
       status = TW_QZ_BODY_imprint_curve(profile, line, 0.0, length, nullptr, nullptr, nullptr, nullptr);
       if (status) {
-        (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+        TWDeleteScratch(line);
         break;
       }
     }
     status = TW_SHEET_spin(profile, axisPoint, axisDirection, angle, monikerContext, id, feature, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr, false, nullptr);
   } while (false);
-  if (rotation) (void)QZ_ENTITY_delete(1, &rotation);  // clean-up: a failure leaves only a stray entity
+  if (rotation) TWDeleteScratch(rotation);
   return status;
 }
 

@@ -8,6 +8,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
@@ -174,7 +175,7 @@ int TWPutTempPlaneAttributes(bool context, const TAG_LIST *tags1, const TAG_LIST
       int a = 0;
       if (QZ_ATTRIB_create_empty(entity, def, &a) != 0) return TW_E_FAIL;
       if (QZ_ATTRIB_set_ints(a, 0, 1, &zero) != 0) {
-        (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+        TWDeleteScratch(a);
         return TW_E_FAIL;
       }
     }
@@ -194,7 +195,7 @@ int hCreateMonikerAttributesFromTemporaryAttributes(int body, int monikerContext
     for (int a : attribs.take()) {
       int value = 0;
       if (QZ_ATTRIB_ask_nth_int(a, 0, 0, &value) != 0) return TW_E_FAIL;
-      (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+      TWDeleteScratch(a);
       if (KrMMNKRCreateConstantFaceAttribute(monikerContext, face, value, id, body) != 0) {
         TWTraceError(0, 0, TW_E_FAIL, "KrMMNKRCreateConstantFaceAttribute() failed!", __FILE__, __LINE__,
                      "hCreateMonikerAttributesFromTemporaryAttributes");

@@ -9,6 +9,7 @@
 #include "diagnostics/problem_report.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/version_options.h"
 
 namespace {
@@ -38,7 +39,7 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
     auto addCopyOf = [copy](QZ_tag_t geom) {
       QZ_tag_t g = 0;
       // Clean-up: a failure leaves only a stray entity.
-      if (geom && QZ_ENTITY_copy(geom, &g) == 0 && g && QZ_PART_add_geoms(copy, 1, &g) != 0) (void)QZ_ENTITY_delete(1, &g);
+      if (geom && QZ_ENTITY_copy(geom, &g) == 0 && g && QZ_PART_add_geoms(copy, 1, &g) != 0) TWDeleteScratch(g);
     };
     for (int i = 0; surfs && i < n_faces; ++i) addCopyOf(surfs[i]);
     if (options && options->edge_data_curves)
@@ -73,9 +74,9 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   TWKernelArray<QZ_tag_t> geoms;
   if (QZ_PART_ask_geoms(copy, &n, geoms.out()) == 0 && n > 0) {
     (void)QZ_PART_remove_geoms(copy, n, geoms.get());  // on the debug copy only
-    (void)QZ_ENTITY_delete(n, geoms.get());  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(n, geoms.get());
   }
-  (void)QZ_ENTITY_delete(1, &copy);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(copy);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/closed_profile.h"
 
 #include <qz/qz.h>
@@ -88,7 +89,7 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
   const bool sheetMetalTarget = r.sheetMetalMode && *r.target && IsSheetMetalPart(*r.target);
   if (sheetMetalTarget && QZ_ENTITY_copy(*r.tool, &profileCopy)) profileCopy = 0;
   auto finish = [&](int status) {
-    if (profileCopy) (void)QZ_ENTITY_delete(1, &profileCopy);  // unused copy
+    if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
 

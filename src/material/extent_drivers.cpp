@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/extent_drivers.h"
 
 #include <qz/qz.h>
@@ -37,7 +38,7 @@ int MoveBody(int body, const double vector[3]) {
   QZ_tag_t move = 0;
   int status = QZ_TRANSF_create_translation(&v, &move);
   if (!status) status = QZ_BODY_transform(body, move, tw::kLinearTolerance);
-  if (move) (void)QZ_ENTITY_delete(1, &move);
+  if (move) TWDeleteScratch(move);
   return status;
 }
 
@@ -176,7 +177,7 @@ int extrude_through(const KrMBuildRecord &record) {
   if (!status && r.pmarkSlot) *r.pmarkSlot = mark;
   auto done = [&](int result) {
     QZ_logical_t alive = QZ_LOGICAL_false;
-    if (copy && QZ_ENTITY_is(copy, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &copy);  // tidy-up only
+    if (copy && QZ_ENTITY_is(copy, &alive) == 0 && alive) TWDeleteScratch(copy);
     return result;
   };
   if (status) return done(status);
@@ -271,7 +272,7 @@ int revolve_finite(KrMRevolveExtent v) {
     }
   }
   auto done = [&](int result) {
-    if (rotation) (void)QZ_ENTITY_delete(1, &rotation);
+    if (rotation) TWDeleteScratch(rotation);
     return result;
   };
   if (status) return done(status);

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/face_sets.h"
 #include "material/kernel_lists.h"
 
@@ -287,7 +288,7 @@ int KrMPutAttributeOnEntities(int count, const int *entities, int definition) {
     QZ_tag_t attrib = 0;
     const int status = QZ_ATTRIB_create_empty(entities[i], definition, &attrib);
     if (status) {
-      if (attrib) (void)QZ_ENTITY_delete(1, &attrib);  // the half-made attribute goes
+      if (attrib) TWDeleteScratch(attrib);  // the half-made attribute goes
       return status;
     }
   }

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/imprint_boolean.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
       QZ_ENTITY_copy(*r.tool, &profileCopy))
     profileCopy = 0;
   auto finish = [&](int status) {
-    if (profileCopy) (void)QZ_ENTITY_delete(1, &profileCopy);  // unused copy
+    if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
   double diagonal = 0, box[6];

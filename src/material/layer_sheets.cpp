@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/layer_sheets.h"
 
 #include <qz/qz.h>
@@ -222,7 +223,7 @@ int KrMMakeSheetsFromConnectedFaces(int *sheet, int faceCount, const int *faces)
     int piece = 0;
     const int status = QZ_FACE_make_sheet_body(static_cast<int>(v.size()), v.data(), &piece);
     if (status) {
-      if (!sheets.empty()) (void)QZ_ENTITY_delete(static_cast<int>(sheets.size()), sheets.data());
+      if (!sheets.empty()) TWDeleteScratch(static_cast<int>(sheets.size()), sheets.data());
       return status;
     }
     sheets.push_back(piece);
@@ -341,7 +342,7 @@ int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *
     const bool behind = std::fabs(std::fabs(far - r.distance) - thickness) <= tw::kPointTolerance;
     (farthest || behind ? ordered : dropped).push_back(r.sheet);
   }
-  if (!dropped.empty()) (void)QZ_ENTITY_delete(static_cast<int>(dropped.size()), dropped.data());
+  if (!dropped.empty()) TWDeleteScratch(static_cast<int>(dropped.size()), dropped.data());
   *sheets = ordered;
   return 0;
 }
@@ -377,7 +378,7 @@ int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &l
       (paired(sheet, *other, &ok) ? kept : dropped).push_back(sheet);
     }
   }
-  if (!dropped.empty()) (void)QZ_ENTITY_delete(static_cast<int>(dropped.size()), dropped.data());
+  if (!dropped.empty()) TWDeleteScratch(static_cast<int>(dropped.size()), dropped.data());
   *sheets = kept;
   return 0;
 }
@@ -407,7 +408,7 @@ int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, in
       if (sameBox) QZ_FACE_is_coincident(moved[0], b[0], tw::kLinearTolerance, nullptr, &result);
     }
     QZ_tag_t doomed[2] = {copy, move};
-    (void)QZ_ENTITY_delete(move ? 2 : 1, doomed);
+    TWDeleteScratch(move ? 2 : 1, doomed);
     if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) {
       *flag = 1;
       break;

@@ -185,7 +185,7 @@ int KrMImprintChordAndKeepFaces(int *profile, QZ_tag_t *chord, double a, double 
     if (bounded && !status) status = QZ_ATTRIB_create_empty(face, keep, &attrib);
   }
   if (*chord) {
-    (void)QZ_ENTITY_delete(1, chord);  // the chord was not taken over
+    TWDeleteScratch(*chord);  // the chord was not taken over
     *chord = 0;
   }
   return status;

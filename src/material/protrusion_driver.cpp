@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/protrusion_driver.h"
 
 #include <qz/qz.h>
@@ -99,7 +100,7 @@ int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which) {
   int status = QZ_ENTITY_copy(sheetA, &a);
   if (!status) status = QZ_ENTITY_copy(sheetB, &b);
   if (status) {
-    if (a) (void)QZ_ENTITY_delete(1, &a);
+    if (a) TWDeleteScratch(a);
     return status;
   }
   QZ_BODY_imprint_o_t options = NestImprintOptions();
@@ -120,7 +121,7 @@ int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which) {
   }
   (void)QZ_imprint_r_f(&result);  // releasing a result record: nothing to act on
   QZ_tag_t both[2] = {a, b};
-  (void)QZ_ENTITY_delete(2, both);  // the copies served the test only
+  TWDeleteScratch(2, both);  // the copies served the test only
   return status;
 }
 
@@ -177,7 +178,7 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
       (void)QZ_imprint_r_f(&result);  // releasing a result record: nothing to act on
       if (status) return TW_E_FAIL;
       p[k].absorbedInto = b;
-      (void)QZ_ENTITY_delete(1, &p[k].sheet);  // its loop now lives in the outer sheet
+      TWDeleteScratch(p[k].sheet);  // its loop now lives in the outer sheet
       p[k].sheet = 0;
       (void)p[k].nested.SetSize(0);  // this size is never refused
       work.push_back(k);
@@ -275,7 +276,7 @@ constexpr const char *kProtrusionFailed = "Failed in Protrusion API :KrMProtrusi
 // Deletes a tool the extent functions may have consumed already.
 void DeleteIfAlive(int *tag) {
   // A copy the kernel will not delete stays behind as a stray sheet; the target is not affected.
-  if (*tag && Alive(*tag)) (void)QZ_ENTITY_delete(1, tag);
+  if (*tag && Alive(*tag)) TWDeleteScratch(*tag);
 }
 
 // The copies one profile hands to the extent functions; whatever they left is deleted when the

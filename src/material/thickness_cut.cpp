@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/thickness_cut.h"
 
 #include <qz/qz.h>
@@ -45,7 +46,7 @@ class Scratch {
   ~Scratch() {
     for (int tag : tags_) {
       QZ_logical_t alive = QZ_LOGICAL_false;
-      if (tag && QZ_ENTITY_is(tag, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &tag);  // tidy-up only
+      if (tag && QZ_ENTITY_is(tag, &alive) == 0 && alive) TWDeleteScratch(tag);
     }
   }
   int Add(int tag) {
@@ -121,7 +122,7 @@ bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<i
   KrMVec3Subtract(shift.coord, range.end[0].vector.coord, range.end[1].vector.coord);
   if (QZ_TRANSF_create_translation(&shift, &move)) return false;
   const int status = QZ_BODY_transform(BodyOf(facesB[0]), move, tw::kLinearTolerance);
-  (void)QZ_ENTITY_delete(1, &move);
+  TWDeleteScratch(move);
   if (status) return false;
   for (int a : facesA) {
     bool covered = false;

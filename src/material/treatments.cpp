@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/treatments.h"
 
 #include <qz/qz.h>
@@ -120,7 +121,7 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
   for (int side : {0, 2})
     for (int f : lists[side].to_vector()) (void)QZ_TOPOL_delete_redundant(f);  // tidy-up only
   const std::vector<int> temporary = lists[4].to_vector();
-  if (!temporary.empty()) (void)QZ_ENTITY_delete(static_cast<int>(temporary.size()), temporary.data());
+  if (!temporary.empty()) TWDeleteScratch(static_cast<int>(temporary.size()), temporary.data());
   if (status) TWTraceError(0, 0, status, nullptr, __FILE__, __LINE__, "TWAddTreatmentCrown");
   return status;
 }

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/curve_simplify.h"
 
 #include <qz/qz.h>
@@ -83,7 +84,7 @@ int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *sim
   if (QZ_CIRCLE_create(&sf, &circle)) return 0;
   if (!CircleHoldsSamples(circle, p)) {
     // The trial circle is ours and nothing else refers to it.
-    (void)QZ_ENTITY_delete(1, &circle);
+    TWDeleteScratch(circle);
     return 0;
   }
   *simple = circle;

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 
 #include <qz/qz.h>
@@ -36,7 +37,7 @@ double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * 
 struct EntityGuard {
   QZ_tag_t tag = 0;
   ~EntityGuard() {
-    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // a failed clean-up leaves only a stray entity
+    if (tag) TWDeleteScratch(tag);  // a failed clean-up leaves only a stray entity
   }
 };
 

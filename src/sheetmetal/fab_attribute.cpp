@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/fab_attribute.h"
 
 #include <qz/qz.h>
@@ -58,7 +59,7 @@ PartOutcome Place(const KindShape &kind, int entity, int *attribute) {
        Step(TWSMFABAttrSetAttribType(attribute, kind.type, 1), __LINE__);
   if (ok) return KrMSetOutcome(TW_OK);
   // A half-written attribute would read as a valid one with a null id: take it away again.
-  (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(a);
   *attribute = 0;
   return KrMSetOutcome(TW_E_FAIL);
 }

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/face_edge_relations.h"
 
 #include <qz/qz.h>
@@ -165,7 +166,7 @@ int TWSMIsPointOnFaceSurface(double x, double y, double z, int face) {
   if (QZ_POINT_create(&sf, &point)) return 0;
   QZ_range_r_t r{};
   const int err = QZ_GEOM_range(surf, point, nullptr, &r);
-  (void)QZ_ENTITY_delete(1, &point);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(point);
   return !err && r.result == QZ_range_result_found_c && r.distance < tw::kLinearTolerance ? 1 : 0;
 }
 
@@ -193,7 +194,7 @@ int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args) {
   TWKernelArray<QZ_VECTOR_t> points;
   int err = QZ_CURVE_ask_interval(line, &interval);
   if (!err) err = QZ_SURF_intersect_curve(surf, line, &interval, &options, &n, points.out(), nullptr, nullptr, nullptr);
-  (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(line);
   if (err || n == 0) return TW_E_FAIL;
   int best = 0;
   double bestDistance = -1.0;
@@ -333,7 +334,7 @@ int TWSMStraightenEdge(int edge) {
   int line = 0;
   if (QZ_LINE_create(&sf, &line)) return TW_E_FAIL;
   if (QZ_EDGE_attach_curves(1, &edge, &line)) {
-    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(line);
     return TW_E_FAIL;
   }
   return TW_OK;

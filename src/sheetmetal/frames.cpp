@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/frames.h"
 
 #include <qz/qz.h>
@@ -24,7 +25,7 @@ class ScratchTransforms {
  public:
   ~ScratchTransforms() {
     // Clean-up: a failure leaves only a stray entity.
-    if (!tags_.empty()) (void)QZ_ENTITY_delete(static_cast<int>(tags_.size()), tags_.data());
+    if (!tags_.empty()) TWDeleteScratch(static_cast<int>(tags_.size()), tags_.data());
   }
   int Keep(int tag) {
     if (tag) tags_.push_back(tag);

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/map_curves.h"
 
 #include <qz/qz.h>
@@ -35,7 +36,7 @@ int TWSMPutMapCurveAttribute(int entity, int kind) {
   if (err) {
     TW_REPORT_VY_ERROR(err);
     // An attribute without its kind would read as a wrong version: take it away again.
-    (void)QZ_ENTITY_delete(1, &attribute);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(attribute);
   }
   return err;
 }

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/marker_attributes.h"
 
 #include <qz/qz.h>
@@ -60,7 +61,7 @@ int PlaceFaceMarker(const int *face, int def) {
   if (err) return err;
   const int one = 1;
   err = QZ_ATTRIB_set_ints(a, 0, 1, &one);
-  if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+  if (err) TWDeleteScratch(a);
   return err;
 }
 
@@ -73,7 +74,7 @@ int KrMSMPutAttribute(int entity, int value) {
   int err = QZ_ATTRIB_create_empty(entity, def, &a);
   if (!err) {
     err = QZ_ATTRIB_set_ints(a, 0, 1, &value);
-    if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+    if (err) TWDeleteScratch(a);
   }
   if (!err) return TW_OK;
   TW_REPORT_VY_ERROR(err);

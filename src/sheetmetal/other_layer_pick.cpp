@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/other_layer_pick.h"
 
 #include <qz/qz.h>
@@ -43,7 +44,7 @@ double Distance(const double a[3], const double b[3]) {
 struct TemporaryBody {
   QZ_tag_t body = 0;
   ~TemporaryBody() {
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // clean-up: a failure leaves only a stray entity
+    if (body) TWDeleteScratch(body);
   }
 };
 

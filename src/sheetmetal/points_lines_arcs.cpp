@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/points_lines_arcs.h"
 
 #include <qz/qz.h>
@@ -132,7 +133,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
   if (!err) err = QZ_CURVE_ask_interval(line, &lineInterval);
   if (err) {
     TWSM_PRINT_FAILED("TW_LINE_create", err);
-    if (line) (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    if (line) TWDeleteScratch(line);
     return false;
   }
   struct LineDeleter {

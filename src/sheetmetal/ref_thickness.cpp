@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/ref_thickness.h"
 
 #include <qz/qz.h>
@@ -83,7 +84,7 @@ int TWSMPutDRSGeomAttribute(int entity, int value) {
   int err = QZ_ATTRIB_create_empty(entity, def, &a);
   if (!err) {
     err = QZ_ATTRIB_set_ints(a, 0, 1, &value);
-    if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+    if (err) TWDeleteScratch(a);
   }
   if (err) TW_REPORT_VY_ERROR(err);
   return err;

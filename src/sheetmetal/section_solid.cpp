@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/section_solid.h"
 
 #include <qz/qz.h>
@@ -172,7 +173,7 @@ int TWAttachLineToEdge(int edge) {
   QZ_tag_t line = 0;
   if ((err = QZ_LINE_create(&sf, &line))) return err;
   err = QZ_EDGE_attach_curves(1, &edge, &line);
-  if (err) (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+  if (err) TWDeleteScratch(line);
   return err;
 }
 

@@ -1,3 +1,4 @@
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/sm_queries.h"
 
 #include <qz/qz.h>
@@ -381,7 +382,7 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
                   QZ_TRANSF_transform(parts[0], parts[1], &parts[3]) == QZ_ERROR_no_errors &&
                   QZ_TRANSF_transform(parts[3], parts[2], &result) == QZ_ERROR_no_errors;
   for (QZ_tag_t t : parts)
-    if (t) (void)QZ_ENTITY_delete(1, &t);  // clean-up: a failure leaves only a stray entity
+    if (t) TWDeleteScratch(t);
   if (!ok) return 0;
   *transform = result;
   return 1;
@@ -432,7 +433,7 @@ int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge) {
       }
     }
   }
-  (void)QZ_ENTITY_delete(1, &body);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(body);
   return TW_E_FAIL;
 }
 
