@@ -448,21 +448,13 @@ int TWMakeReversedEllipse(int *out, int ellipse) {
 
 void TWReleaseBCurveSF(QZ_BCURVE_sf_t *sf) {
   if (!sf) return;
-  // Releasing is best effort: the record is emptied either way and the caller has nothing to undo.
-  (void)TWFreeKernelArray(sf->vertex);
-  (void)TWFreeKernelArray(sf->knot_mult);
-  (void)TWFreeKernelArray(sf->knot);
+  TWReleaseKernelArrays(sf->vertex, sf->knot_mult, sf->knot);
   *sf = QZ_BCURVE_sf_t{};
 }
 
 void TWReleaseBSurfSF(QZ_BSURF_sf_t *sf) {
   if (!sf) return;
-  // As for the B-curve record: best effort, the record is emptied either way.
-  (void)TWFreeKernelArray(sf->vertex);
-  (void)TWFreeKernelArray(sf->u_knot_mult);
-  (void)TWFreeKernelArray(sf->v_knot_mult);
-  (void)TWFreeKernelArray(sf->u_knot);
-  (void)TWFreeKernelArray(sf->v_knot);
+  TWReleaseKernelArrays(sf->vertex, sf->u_knot_mult, sf->v_knot_mult, sf->u_knot, sf->v_knot);
   *sf = QZ_BSURF_sf_t{};
 }
 

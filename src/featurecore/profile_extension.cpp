@@ -107,7 +107,7 @@ int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3
   err = QZ_BODY_create_sheet_circle(1.05 * radius, &basis, &circle);
   if (err) return err;
 
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   if (body) err = TWAttachMissingFaceSurfaces(body);
   if (!err) {
     // Only the circle is imprinted: the profile stays as it was until it is replaced.
@@ -115,11 +115,10 @@ int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3
     QZ_tag_t circleFace = 0, profileFace = 0;
     err = TWFirstFaceOfBody(circle, &circleFace);
     if (!err) err = TWFirstFaceOfBody(*profile, &profileFace);
-    if (!err) err = QZ_FACE_imprint_faces(1, &circleFace, 1, &profileFace, &options, &imprint);
+    if (!err) err = QZ_FACE_imprint_faces(1, &circleFace, 1, &profileFace, &options, imprint.Out());
   }
-  if (!err) err = CarryEdgeData(imprint);
+  if (!err) err = CarryEdgeData(*imprint);
   if (!err) err = KeepOutsideFaces(circle, monikerContext, id);
-  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (err) {
     TWDeleteScratch(circle);
     return err;

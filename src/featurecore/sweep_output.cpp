@@ -190,8 +190,7 @@ int TW_SHEET_sweep(int profile, const double direction[3], double distance, int 
 
 int TW_SHEET_sweep(int profile, const TWVector3 &direction, double distance, int monikerContext, int id, int feature,
                    int *endCap, int *startCap, int *lateralCount, int **laterals, int **bases, int *checkAnswer,
-                   bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag) {
-  (void)wrapperFlag;
+                   bool placeDeleteKeep, bool capNaming, const char *flags, bool /*wrapperFlag: not read*/) {
   int status = TWAttachMissingFaceSurfaces(profile);
   if (status) return status;
   std::vector<int> profileFaces;
@@ -468,17 +467,15 @@ int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double t
   options.update = 24330;
   options.self_int = 22310;
   options.tracking_style = 24120;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_local_r_t results{};
-  int status = TW_QZ_BODY_thicken_3(sheet, front, back, tolerance, &options, &tracking, &results);
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+  int status = TW_QZ_BODY_thicken_3(sheet, front, back, tolerance, &options, tracking.Out(), results.Out());
   if (status == 0) {
-    if (results.status != QZ_local_status_ok_c)
+    if (results->status != QZ_local_status_ok_c)
       status = TW_THICKEN_CHECK_FAILED;
     else
-      status = TWGetQZBodyThickenOutputFromQZBodyThicken3(&tracking, count, sources, products, nullptr);
+      status = TWGetQZBodyThickenOutputFromQZBodyThicken3(&tracking.Get(), count, sources, products, nullptr);
   }
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-  (void)QZ_local_r_f(&results);  // releasing a result record: nothing to act on
   return status;
 }
 

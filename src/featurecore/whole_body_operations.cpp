@@ -366,9 +366,8 @@ int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3],
   return out->valid_count() == 0 ? kNoEntityThere : 0;
 }
 
-int TWDeleteListOfKernelTagLists(int list) {
+int TWDeleteListOfKernelTagLists(int /*list*/) {
   // This kernel has no list entities, so there is no list to count or delete.
-  (void)list;
   std::printf("Could not get number of surviving facesets");
   return 0;
 }

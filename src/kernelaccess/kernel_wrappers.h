@@ -103,6 +103,14 @@ QZ_boolean_matched_region_t *TWInitBooleanMatchOptions(QZ_boolean_matched_region
 
 // ---- booleans ---------------------------------------------------------------------------------
 
+// The kernel's default body-boolean options (version 14 with its trailing tokens).
+inline QZ_BODY_boolean_o_t TWDefaultBooleanOptions() {
+  QZ_BODY_boolean_o_t options{};
+  // It only fills a record the caller owns; the kernel's version has no failing path.
+  (void)QZ_BODY_boolean_o_m(&options);
+  return options;
+}
+
 [[nodiscard]] int TW_QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                        int *n_bodies, QZ_tag_t **bodies);
 [[nodiscard]] int TW_QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,

@@ -203,8 +203,6 @@ int extrude_through(const KrMBuildRecord &record) {
   KrMProfileStart firstStart = r.start ? *r.start : KrMProfileStart{};
   if (r.start) first.start = &firstStart;
   if (!closed) {
-    const int f = 0;
-    (void)f;
     int open = 0;
     status = TWisOpenWire(firstTool, &open, &first.firstEnd, &first.secondEnd);
     if (status) return done(status);

@@ -104,8 +104,8 @@ int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which) {
     return status;
   }
   QZ_BODY_imprint_o_t options = NestImprintOptions();
-  QZ_imprint_r_t result{};
-  status = TW_QZ_BODY_imprint_body(a, b, &options, &result);
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> result;
+  status = TW_QZ_BODY_imprint_body(a, b, &options, result.Out());
   auto onInner = [](const QZ_tag_t *edges, int n) {
     if (n < 1 || !edges[0]) return false;
     int count = 0;
@@ -116,10 +116,9 @@ int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which) {
     return inner;
   };
   if (status == 0) {
-    if (onInner(result.target_edges, result.n_target_edges)) *which = 1;
-    else if (onInner(result.tool_edges, result.n_tool_edges)) *which = 2;
+    if (onInner(result->target_edges, result->n_target_edges)) *which = 1;
+    else if (onInner(result->tool_edges, result->n_tool_edges)) *which = 2;
   }
-  (void)QZ_imprint_r_f(&result);  // releasing a result record: nothing to act on
   QZ_tag_t both[2] = {a, b};
   TWDeleteScratch(2, both);  // the copies served the test only
   return status;
@@ -169,13 +168,12 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
           k = static_cast<int>(i);
       if (k < 0) break;
       QZ_BODY_imprint_o_t options = NestImprintOptions();
-      QZ_imprint_r_t result{};
-      int status = TW_QZ_BODY_imprint_body(p[b].sheet, p[k].sheet, &options, &result);
-      if (status == 0 && result.n_target_edges == result.n_tool_edges && result.n_target_edges > 0) {
-        for (int e = 0; e < result.n_target_edges && status == 0; ++e)
-          if (KrMMNKRRelateEntityToEdge(result.tool_edges[e], result.target_edges[e], 0) < 0) status = TW_E_FAIL;
+      CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> result;
+      int status = TW_QZ_BODY_imprint_body(p[b].sheet, p[k].sheet, &options, result.Out());
+      if (status == 0 && result->n_target_edges == result->n_tool_edges && result->n_target_edges > 0) {
+        for (int e = 0; e < result->n_target_edges && status == 0; ++e)
+          if (KrMMNKRRelateEntityToEdge(result->tool_edges[e], result->target_edges[e], 0) < 0) status = TW_E_FAIL;
       }
-      (void)QZ_imprint_r_f(&result);  // releasing a result record: nothing to act on
       if (status) return TW_E_FAIL;
       p[k].absorbedInto = b;
       TWDeleteScratch(p[k].sheet);  // its loop now lives in the outer sheet

@@ -149,13 +149,11 @@ bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
 int Subtract(int target, int *tool) {
   (void)QZ_TOPOL_delete_redundant(*tool);  // tidy-up only
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, &tracking, &results);
-  if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, tracking.Out(), results.Out());
+  if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) *tool = 0;
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return status;
 }
 
@@ -241,17 +239,17 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
   const std::vector<int> sheetFaces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);
   const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, toolCopy, &status);
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   status = QZ_FACE_imprint_faces(static_cast<int>(sheetFaces.size()), sheetFaces.data(),
-                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &imprint);
+                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, imprint.Out());
   if (status && status != 1067 && status != QZ_ERROR_no_change) return status;
-  *imprinted = imprint.n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &status).size() > sheetFaces.size();
+  *imprinted = imprint->n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &status).size() > sheetFaces.size();
   if (*imprinted) {
-    status = KrMNameImprintedEdges(imprint.tool_edges, imprint.n_tool_edges, imprint.target_edges, c.namingId, c.oid,
+    status = KrMNameImprintedEdges(imprint->tool_edges, imprint->n_tool_edges, imprint->target_edges, c.namingId, c.oid,
                                    toolCopy);
     std::vector<std::vector<int>> sets;
-    const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
-                                    std::min(imprint.n_target_edges, imprint.n_tool_edges)};
+    const KrMImprintEdgePairs pairs{imprint->target_edges, imprint->tool_edges,
+                                    std::min(imprint->n_target_edges, imprint->n_tool_edges)};
     if (!status)
       status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, c.throughFlag && c.versionA > 2, pairs, &sets)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
@@ -261,7 +259,6 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
       if (!status) sheets->push_back(scratch->Add(piece));
     }
   }
-  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   return status;
 }
 
@@ -361,12 +358,11 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);
     if (status) return KrMNotSheetMetal;
   }
-  bool collapsed = false;
+  // Two layer sheets that coincide after the shift are one: the second goes.
   if (sheets.size() == 2) {
     int flag = 0;
     if (KrMAreSheetsCoincidentAfterShift(sheets[1], c.thickness, &flag, sheets[0]) == 0 && flag) {
       sheets.pop_back();
-      collapsed = true;
     }
   }
   if (sheets.empty()) return KrMNotSheetMetal;
@@ -387,7 +383,6 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     solids.push_back(sheet);
   }
   TW_BODY_save_to_file(solids[0], "normsolid");
-  (void)collapsed;
 
   if (solids.size() >= 2) {
     QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
@@ -428,11 +423,10 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
   if (midThickness) {
     QZ_BODY_offset_o_t options{};
     options.o_t_version = 11;
-    QZ_local_r_t local{};
-    status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, &local);
-    const bool ok = status == 0 && (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c ||
-                                    local.status == 0);
-    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
+    status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, local.Out());
+    const bool ok = status == 0 && (local->status == QZ_local_status_ok_c || local->status == QZ_local_status_nocheck_c ||
+                                    local->status == 0);
     if (!ok) return status ? status : KrMNotSheetMetal;
   }
   if (KrMDeleteInnerLoopsOfSheet(0, sheet)) return KrMNotSheetMetal;
@@ -452,25 +446,24 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
     return KrMAskTags(QZ_BODY_ask_faces, toolCopy, &s);
   }();
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   status = QZ_FACE_imprint_faces(static_cast<int>(sheetFaces.size()), sheetFaces.data(),
-                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &imprint);
+                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, imprint.Out());
   if (status && status != 1067 && status != QZ_ERROR_no_change) return status;
   {
     int faces = 0;
-    imprinted = imprint.n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &faces).size() > sheetFaces.size();
+    imprinted = imprint->n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &faces).size() > sheetFaces.size();
   }
   std::vector<std::vector<int>> sets;
   if (imprinted) {
-    status = KrMNameImprintedEdges(imprint.tool_edges, imprint.n_tool_edges, imprint.target_edges, c.namingId, c.oid,
+    status = KrMNameImprintedEdges(imprint->tool_edges, imprint->n_tool_edges, imprint->target_edges, c.namingId, c.oid,
                                    toolCopy);
-    const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
-                                    std::min(imprint.n_target_edges, imprint.n_tool_edges)};
+    const KrMImprintEdgePairs pairs{imprint->target_edges, imprint->tool_edges,
+                                    std::min(imprint->n_target_edges, imprint->n_tool_edges)};
     if (!status)
       status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, false, pairs, &sets)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
   }
-  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (status) return status;
   for (const auto &set : sets) {
     QZ_tag_t piece = 0;
@@ -602,12 +595,10 @@ int KrMThroughThicknessCutout(const KrMBuildRecord &r) {
     if (status) return status;
   }
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, &tracking, &results);
-  if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, tracking.Out(), results.Out());
+  if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status) return status;
   TW_BODY_save_to_file(*r.tool, "body2");
   return KrMCutSheetMetalByTool(r, profileCopy, r.extent, 0, static_cast<int>(r.computeVersion), open != 0);

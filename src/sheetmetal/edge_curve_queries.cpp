@@ -115,16 +115,16 @@ int TWSMProjectCurveOntoSheetBySweep(TWSMCurveProjection a) {
   if ((err = QZ_FACE_make_sheet_body(1, &face, &sheet.tag))) return err;
   QZ_BODY_imprint_o_t options{};
   options.o_t_version = 3;
-  QZ_imprint_r_t results{};
-  err = QZ_BODY_imprint_body(sheet.tag, swept.tag, &options, &results);
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> results;
+  err = QZ_BODY_imprint_body(sheet.tag, swept.tag, &options, results.Out());
   int status = err ? err : TW_PROJECTION_NOT_ONE_EDGE;
-  if (!err && results.n_target_edges == 1) {
+  if (!err && results->n_target_edges == 1) {
     QZ_tag_t edgeCurve = 0;
     QZ_class_t klass = 0;
     QZ_VECTOR_t ends[2];
     QZ_INTERVAL_t interval{};
     QZ_logical_t sense = QZ_LOGICAL_true;
-    status = QZ_EDGE_ask_geometry(results.target_edges[0], QZ_LOGICAL_true, &edgeCurve, &klass, ends, &interval, &sense);
+    status = QZ_EDGE_ask_geometry(results->target_edges[0], QZ_LOGICAL_true, &edgeCurve, &klass, ends, &interval, &sense);
     QZ_tag_t copy = 0;
     if (!status) status = QZ_ENTITY_copy(edgeCurve, &copy);
     if (!status) {
@@ -133,7 +133,6 @@ int TWSMProjectCurveOntoSheetBySweep(TWSMCurveProjection a) {
       a.outInterval[1] = interval.value[1];
     }
   }
-  (void)QZ_imprint_r_f(&results);  // releasing the arrays cannot change the answer
   return status;
 }
 

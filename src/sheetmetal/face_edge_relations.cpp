@@ -347,8 +347,7 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
   for (int f = toolFaces.next(); f; f = toolFaces.next())
     if (KrMSMPutAttribute(f, kToolFaceMarker) != TW_OK) return TW_E_FAIL;
 
-  QZ_BODY_boolean_o_t o{};
-  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
   o.function = QZ_boolean_subtract_c;
   o.fence = QZ_boolean_fence_none_c;
   o.check_fa = QZ_boolean_check_fa_yes_c;
@@ -356,12 +355,10 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
   o.max_tol = 0.0;
   const bool sync = TWSMIsSyncMode() != 0;
   o.merge_imprinted = o.allow_disjoint = o.selective_merge = sync ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  const int code = TW_QZ_BODY_boolean_2(target, 1, &tool, &o, &tracking, &results);
-  const bool failed = code != 0 || results.result == QZ_boolean_result_failed_c;
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int code = TW_QZ_BODY_boolean_2(target, 1, &tool, &o, tracking.Out(), results.Out());
+  const bool failed = code != 0 || results->result == QZ_boolean_result_failed_c;
   if (failed) return TW_E_FAIL;
 
   TAG_LIST faces;
@@ -398,16 +395,15 @@ int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight) {
                                 kFillVertexHandling,
                                 QZ_fill_hole_method_5_c,
                                 QZ_fill_hole_boundary_1_c};
-  QZ_TOPOL_track_r_t tracking{};
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   int status = 0;
   // The fill's status is not examined: a fill that made nothing simply adds no faces.
   // The fill status below is the answer.
-  (void)TW_QZ_BODY_fill_hole(body, edges.count(), edges.get(), t, &options, &tracking, &status, nullptr, nullptr);
-  if (tracking.n_track_records > 0) {
-    const QZ_TOPOL_track_record_t &first = tracking.track_records[0];
+  (void)TW_QZ_BODY_fill_hole(body, edges.count(), edges.get(), t, &options, tracking.Out(), &status, nullptr, nullptr);
+  if (tracking->n_track_records > 0) {
+    const QZ_TOPOL_track_record_t &first = tracking->track_records[0];
     newFaces->add(first.product_topols, first.n_product_topols);
   }
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return TW_OK;
 }
 

@@ -69,17 +69,16 @@ bool Pick(int body, const double origin[3], const double direction[3], int maxFa
   options.distance_tolerance = tolerance;
   options.n_surf_classes = surfaceClass ? 1 : 0;
   options.surf_classes = surfaceClass ? &surfaceClass : nullptr;
-  QZ_BODY_pick_topols_r_t results{};
+  CTWResultRecord<QZ_BODY_pick_topols_r_t, QZ_BODY_pick_topols_r_f> results;
   const QZ_tag_t bodies[1] = {body};
-  if (QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, &results)) return false;
+  if (QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, results.Out())) return false;
   auto add = [hits](int n, const QZ_pick_t *picks) {
     for (int i = 0; i < n; ++i)
       hits->push_back(Hit{picks[i].topol, {picks[i].position.coord[0], picks[i].position.coord[1],
                                            picks[i].position.coord[2]}});
   };
-  add(results.n_faces, results.faces);
-  add(results.n_edges, results.edges);
-  (void)QZ_BODY_pick_topols_r_f(&results);  // releasing a result record: nothing to act on
+  add(results->n_faces, results->faces);
+  add(results->n_edges, results->edges);
   return true;
 }
 

@@ -230,12 +230,11 @@ bool TWSMSquareSideFaceByTaper(int body, int sideFace, int edge, int firstNaming
   double unitG[3];
   TWNormaliseVector(unitG, nG);
   const QZ_VECTOR_t direction = {{unitG[0], unitG[1], unitG[2]}};
-  QZ_local_r_t results{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   const QZ_tag_t reference = edge;
   const QZ_tag_t faces[1] = {face};
-  const int err = QZ_FACE_taper(1, faces, &reference, &direction, 0.0, kTaperTolerance, &options, nullptr, &results);
-  const int local = results.status;
-  (void)QZ_local_r_f(&results);  // releasing a result record: nothing to act on
+  const int err = QZ_FACE_taper(1, faces, &reference, &direction, 0.0, kTaperTolerance, &options, nullptr, results.Out());
+  const int local = results->status;
   if (err || (local != QZ_local_status_ok_c && local != QZ_local_status_nocheck_c)) return false;
 
   for (int cut : cutEdges) {
