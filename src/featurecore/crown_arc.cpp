@@ -9,12 +9,12 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 
 namespace {
 
-TWVector3 V(const double p[3]) { return TWMathMakeVector(p[0], p[1], p[2]); }
 
 TWVector3 Unit(const double p[3]) {
   const TWDirection3 d = TWMathMakeDirection(p[0], p[1], p[2]);
@@ -51,7 +51,7 @@ int TWComputeCrownArc(const double start[3], const double crown[3], const double
   const TWDirection3 ad = TWMathMakeDirection(axis.x, axis.y, axis.z);
   axis = TWMathMakeVector(ad.x, ad.y, ad.z);
   const TWVector3 reversedAxis = Scaled(axis, -1.0);
-  const TWVector3 P = V(start), Q = V(end);
+  const TWVector3 P = TWVectorFrom(start), Q = TWVectorFrom(end);
 
   double R = 0.0;
   TWVector3 C{}, E{}, turn{};
@@ -248,8 +248,8 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   const TWVector3 d = Unit(ab);
   if (TWMathIsZeroVector(d)) return 0;
-  const TWVector3 from = Sum(V(a), Scaled(d, -tw::kLinearTolerance));
-  const TWVector3 to = Sum(V(b), Scaled(d, tw::kLinearTolerance));
+  const TWVector3 from = Sum(TWVectorFrom(a), Scaled(d, -tw::kLinearTolerance));
+  const TWVector3 to = Sum(TWVectorFrom(b), Scaled(d, tw::kLinearTolerance));
   const QZ_LINE_sf_t sf{{{{from.x, from.y, from.z}}, {{d.x, d.y, d.z}}}};
   QZ_tag_t line = 0;
   int err = QZ_LINE_create(&sf, &line);

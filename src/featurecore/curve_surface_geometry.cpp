@@ -67,20 +67,19 @@ struct BCurveData {
     selfIntersecting = s.self_intersecting;
   }
   int Create(int *out) {
-    QZ_BCURVE_sf_t s{};
-    s.degree = degree;
-    s.n_vertices = dim ? static_cast<int>(vertices.size()) / dim : 0;
-    s.vertex_dim = dim;
-    s.is_rational = rational;
-    s.vertex = vertices.data();
-    s.form = form;
-    s.n_knots = static_cast<int>(knots.size());
-    s.knot_mult = mults.data();
-    s.knot = knots.data();
-    s.knot_type = knotType;
-    s.is_periodic = periodic;
-    s.is_closed = closed;
-    s.self_intersecting = selfIntersecting;
+    const QZ_BCURVE_sf_t s{.degree = degree,
+                           .n_vertices = dim ? static_cast<int>(vertices.size()) / dim : 0,
+                           .vertex_dim = dim,
+                           .is_rational = rational,
+                           .vertex = vertices.data(),
+                           .form = form,
+                           .n_knots = static_cast<int>(knots.size()),
+                           .knot_mult = mults.data(),
+                           .knot = knots.data(),
+                           .knot_type = knotType,
+                           .is_periodic = periodic,
+                           .is_closed = closed,
+                           .self_intersecting = selfIntersecting};
     return QZ_BCURVE_create(&s, out);
   }
   // The caller's curve goes once the new data is ready; a failed creation leaves its tag 0.
@@ -976,22 +975,28 @@ int CreateBSurface(const TWGBSurface &s, int *out) {
   std::vector<int> uMults, vMults;
   compress(s.uKnots, &uKnots, &uMults);
   compress(s.vKnots, &vKnots, &vMults);
-  QZ_BSURF_sf_t sf{};
-  sf.u_degree = s.uDegree;
-  sf.v_degree = s.vDegree;
-  sf.n_u_vertices = s.nu;
-  sf.n_v_vertices = s.nv;
-  sf.vertex_dim = dim;
-  sf.is_rational = s.rational ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  sf.vertex = vertices.data();
-  sf.form = QZ_BCURVE_form_unset_c;
-  sf.n_u_knots = static_cast<int>(uKnots.size());
-  sf.n_v_knots = static_cast<int>(vKnots.size());
-  sf.u_knot_mult = uMults.data();
-  sf.v_knot_mult = vMults.data();
-  sf.u_knot = uKnots.data();
-  sf.v_knot = vKnots.data();
-  sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
+  const QZ_BSURF_sf_t sf{.u_degree = s.uDegree,
+                         .v_degree = s.vDegree,
+                         .n_u_vertices = s.nu,
+                         .n_v_vertices = s.nv,
+                         .vertex_dim = dim,
+                         .is_rational = s.rational ? QZ_LOGICAL_true : QZ_LOGICAL_false,
+                         .vertex = vertices.data(),
+                         .form = QZ_BCURVE_form_unset_c,
+                         .n_u_knots = static_cast<int>(uKnots.size()),
+                         .n_v_knots = static_cast<int>(vKnots.size()),
+                         .u_knot_mult = uMults.data(),
+                         .v_knot_mult = vMults.data(),
+                         .u_knot = uKnots.data(),
+                         .v_knot = vKnots.data(),
+                         .u_knot_type = QZ_knot_unset_c,
+                         .v_knot_type = QZ_knot_unset_c,
+                         .is_u_periodic = QZ_LOGICAL_false,
+                         .is_v_periodic = QZ_LOGICAL_false,
+                         .is_u_closed = QZ_LOGICAL_false,
+                         .is_v_closed = QZ_LOGICAL_false,
+                         .self_intersecting = QZ_LOGICAL_false,
+                         .convexity = QZ_LOGICAL_false};
   return QZ_BSURF_create(&sf, out);
 }
 

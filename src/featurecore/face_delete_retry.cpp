@@ -219,9 +219,7 @@ int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, cons
       if (result) break;
       result = QZ_PARTITION_make_pmark(partition, &mark);
       if (result) break;
-      // Clean-up: a stray mark does not change the result.
-      if (mark != 0 && *pmark != 0 && *pmark != mark) (void)QZ_PMARK_delete(*pmark);
-      *pmark = mark;
+      TWReplaceMarkInSlot(pmark, mark);
     }
     if (report) TWWriteBodyBooleanProblemReportMultiTool(&target, toolCount, tools, &opts, reportName);
 

@@ -88,16 +88,17 @@ double ToolLength(int type, unsigned version, const std::vector<int> &entities) 
 }
 
 QZ_BODY_section_o_t SectionOptions(bool newer) {
-  QZ_BODY_section_o_t o{};
-  o.o_t_version = 4;
-  o.fence = QZ_section_keep_both_c;
-  o.prune_front = newer ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  o.prune_back = newer ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  o.merge_imprinted = QZ_LOGICAL_false;
-  o.check_fa = 21811;
-  o.tolerance = tw::kPointTolerance;
-  o.max_tol = 0.0;
-  return o;
+  const QZ_logical_t prune = newer ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  return QZ_BODY_section_o_t{.o_t_version = 4,
+                             .fence = QZ_section_keep_both_c,
+                             .prune_front = prune,
+                             .prune_back = prune,
+                             .merge_imprinted = QZ_LOGICAL_false,
+                             .check_fa = 21811,
+                             .tolerance = tw::kPointTolerance,
+                             .max_tol = 0.0,
+                             .tracking = QZ_LOGICAL_false,
+                             .reserved = QZ_LOGICAL_false};
 }
 
 struct Cut {
@@ -145,13 +146,6 @@ void MarkAll(int def, const std::vector<int> &entities) {
   }
 }
 
-// Takes the entity's attributes of the definition off; one left behind only carries a marker
-// that nothing asks about once the tool is built.
-void DeleteAttribs(int entity, int def) {
-  int n = 0;
-  (void)QZ_ENTITY_delete_attribs(entity, def, &n);
-}
-
 bool HasAttribs(int body, int def) {
   int n = 0;
   return QZ_PART_ask_all_attribs(body, def, &n, nullptr) == 0 && n > 0;
@@ -162,7 +156,7 @@ bool HasAttribs(int body, int def) {
 void NameCaps(int idDef, const std::vector<int> &faces, bool top, int monikerContext, int id, int featureBody) {
   for (int f : faces) {
     if (TWDoesEntityHaveTheGivenId(idDef, f, kTWFromToNamedFaceId)) {
-      DeleteAttribs(f, idDef);
+      TWDropEntityAttribs(f, idDef);
     } else if (top) {
       KrMSetTopCapAttribute(monikerContext, f, id, featureBody);
     } else {
@@ -507,10 +501,9 @@ int CleanTool(FromToJob &j) {
     int kept = 0;
     // A failed or empty search leaves kept 0 and nothing to take off.
     (void)TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), j.keep, &kept);
-    if (kept) DeleteAttribs(kept, j.keep);
+    if (kept) TWDropEntityAttribs(kept, j.keep);
   }
-  int n = 0;
-  (void)QZ_PART_delete_attribs(j.chosen, j.mark, &n);  // a mark left behind only marks a face nobody asks about
+  TWDropPartAttribs(j.chosen, j.mark);
   DeleteAllBut(j.firstPieces, j.chosen);
   DeleteAllBut(j.secondPieces, j.chosen);
   return 0;

@@ -12,6 +12,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/wide_string.h"
 #include "diagnostics/kernel_call_names.h"
 #include "featurecore/whole_body_operations.h"
@@ -68,7 +69,6 @@ int LinkEdgeToFace(int monikerContext, int edge, int face, int id, int feature) 
                              feature);
 }
 
-TWVector3 Vec(const double p[3]) { return TWMathMakeVector(p[0], p[1], p[2]); }
 
 TWVector3 Unit(const TWVector3 &v) {
   const TWDirection3 d = TWMathMakeDirection(v.x, v.y, v.z);
@@ -184,7 +184,7 @@ int TW_SHEET_sweep(int profile, const double direction[3], double distance, int 
                    int *endCap, int *startCap, int *lateralCount, int **laterals, int **bases, int *checkAnswer,
                    bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag) {
   if (!direction) return TW_E_INVALIDARG;
-  return TW_SHEET_sweep(profile, Vec(direction), distance, monikerContext, id, feature, endCap, startCap, lateralCount,
+  return TW_SHEET_sweep(profile, TWVectorFrom(direction), distance, monikerContext, id, feature, endCap, startCap, lateralCount,
                         laterals, bases, checkAnswer, placeDeleteKeep, capNaming, flags, wrapperFlag);
 }
 
@@ -263,7 +263,7 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
     }
   }
 
-  const TWVector3 axisUnit = Unit(Vec(axisDirection));
+  const TWVector3 axisUnit = Unit(TWVectorFrom(axisDirection));
   const QZ_AXIS1_sf_t axis{{{axisPoint[0], axisPoint[1], axisPoint[2]}}, {{axisUnit.x, axisUnit.y, axisUnit.z}}};
   int check = 0;
   SweptFaces swept;
@@ -305,7 +305,7 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
 
 int TWGetRevolveProfilePlaneNormal(const double axisPoint[3], const double axisDirection[3], int profile,
                                    double normal[3]) {
-  const TWVector3 axis = Vec(axisDirection);
+  const TWVector3 axis = TWVectorFrom(axisDirection);
   std::vector<int> vertices, edges;
   int err = TWAskKernelList(QZ_BODY_ask_vertices, profile, &vertices);
   if (err) return err;
@@ -358,9 +358,9 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
   double normal[3];
   status = TWGetRevolveProfilePlaneNormal(axisPoint, axisDirection, profile, normal);
   if (status) return status;
-  TWVector3 side = Vec(sideDirection);
+  TWVector3 side = TWVectorFrom(sideDirection);
   if (!full && extentType == kTWRevolveExtentFlip) side = TWMathMakeVector(-side.x, -side.y, -side.z);
-  if (TWMathDot(Unit(side), Unit(Vec(normal))) < -tw::kParallelTolerance) angle = -angle;
+  if (TWMathDot(Unit(side), Unit(TWVectorFrom(normal))) < -tw::kParallelTolerance) angle = -angle;
 
   const QZ_VECTOR_t at{{axisPoint[0], axisPoint[1], axisPoint[2]}};
   const QZ_VECTOR_t along{{axisDirection[0], axisDirection[1], axisDirection[2]}};
@@ -380,7 +380,7 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
       if (!status) status = TWGetVertexPoint(secondEnd, p2);
       if (status) break;
       const TWPoint3 ap = TWMathMakePoint(axisPoint[0], axisPoint[1], axisPoint[2]);
-      const TWVector3 axis = Vec(axisDirection);
+      const TWVector3 axis = TWVectorFrom(axisDirection);
       auto onAxis = [&](const double p[3]) {
         const TWPoint3 q = TWMathMakePoint(p[0], p[1], p[2]);
         return TWMathPointsEqual(q, ap) || Parallel(TWMathPointDifference(q, ap), axis);

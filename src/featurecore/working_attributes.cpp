@@ -55,13 +55,20 @@ std::vector<int> Gathered(const int *entities, int count, int wanted) {
 
 }  // namespace
 
+void TWDropEntityAttribs(int entity, int definition) {
+  int deleted = 0;
+  (void)QZ_ENTITY_delete_attribs(entity, definition, &deleted);  // see the header
+}
+
+void TWDropPartAttribs(int part, int definition) {
+  int deleted = 0;
+  (void)QZ_PART_delete_attribs(part, definition, &deleted);  // see the header
+}
+
 int TWDeleteAllMarkAttributesFromPart(int part) {
   int defs[7];
   if (!WorkingDefinitions(defs)) return TW_WORKING_ATTDEF_MISSING;
-  for (int def : defs) {
-    int n = 0;
-    (void)QZ_PART_delete_attribs(part, def, &n);  // clean-up: a failure leaves only a stray entity
-  }
+  for (int def : defs) TWDropPartAttribs(part, def);
   return 0;
 }
 

@@ -103,6 +103,10 @@ QZ_boolean_matched_region_t *TWInitBooleanMatchOptions(QZ_boolean_matched_region
 
 // ---- booleans ---------------------------------------------------------------------------------
 
+// Merges a body's redundant edges and vertices between two steps. A body the kernel cannot tidy
+// is still valid, and the next step works on it as it is.
+inline void TWTidyRedundantTopology(QZ_tag_t body) { (void)QZ_TOPOL_delete_redundant(body); }
+
 // The kernel's default body-boolean options (version 14 with its trailing tokens).
 inline QZ_BODY_boolean_o_t TWDefaultBooleanOptions() {
   QZ_BODY_boolean_o_t options{};

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/closed_profile.h"
 
 #include <qz/qz.h>
@@ -13,6 +12,8 @@
 #include "featurecore/sweep_output.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/face_sets.h"
 #include "material/thickness_cut.h"
 #include "material/treatments.h"
@@ -124,7 +125,7 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
     result = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
   }
   if (result) return finish(result);
-  if (!r.sheetMetalMode) (void)QZ_TOPOL_delete_redundant(*r.tool);  // tidy-up only
+  if (!r.sheetMetalMode) TWTidyRedundantTopology(*r.tool);
   // A debug save that fails never fails the feature.
   TW_BODY_save_to_file(*r.tool, "body2");
 

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/extent_drivers.h"
 
 #include <qz/qz.h>
@@ -12,6 +11,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/sweep_output.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/closed_profile.h"
 #include "material/imprint_boolean.h"
 #include "material/open_profile.h"
@@ -278,21 +278,20 @@ int revolve_finite(KrMRevolveExtent v) {
   status = TWisOpenWire(*r.tool, &open, &firstEnd, &secondEnd);
   if (status) return done(status);
   if (open) return done(KrMRevolveOpenProfile(v, firstEnd, secondEnd));
-  KrMRevolveRecord rr;
-  rr.target = r.target;
-  rr.tool = r.tool;
-  rr.axisPoint = v.axisPoint;
-  rr.axisDirection = v.axisDirection;
-  rr.angle = v.angle;
-  rr.add = r.operation == 1;
-  rr.context = r.context;
-  rr.namingId = r.namingId;
-  rr.oid = r.oid;
-  rr.featureType = r.featureType;
-  rr.computeVersion = r.computeVersion;
-  rr.passIndex = r.passIndex;
-  rr.faceTrackFlags = r.faceTrackFlags;
-  rr.modified = r.modified;
+  const KrMRevolveRecord rr{.target = r.target,
+                            .tool = r.tool,
+                            .axisPoint = v.axisPoint,
+                            .axisDirection = v.axisDirection,
+                            .angle = v.angle,
+                            .add = r.operation == 1,
+                            .context = r.context,
+                            .namingId = r.namingId,
+                            .oid = r.oid,
+                            .featureType = r.featureType,
+                            .computeVersion = r.computeVersion,
+                            .passIndex = r.passIndex,
+                            .faceTrackFlags = r.faceTrackFlags,
+                            .modified = r.modified};
   return done(KrMRevolveClosedProfile(rr));
 }
 

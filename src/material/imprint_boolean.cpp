@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/imprint_boolean.h"
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "featurecore/profile_extension.h"
 #include "base/query_topology.h"
 #include "featurecore/sweep_output.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/version_options.h"
 #include "base/wide_string.h"
 #include "featurecore/working_attributes.h"
@@ -150,7 +150,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     status = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
   }
   if (status) return finish(status);
-  (void)QZ_TOPOL_delete_redundant(*r.tool);       // tidy-up only
+  TWTidyRedundantTopology(*r.tool);
   TW_BODY_save_to_file(*r.tool, "body2");
 
   if (r.operation == 0 && r.sheetMetalMode) {
@@ -297,18 +297,15 @@ int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_i
   QZ_tag_t partition = 0;
   int mark = 0;
   if (QZ_ENTITY_ask_partition(*target, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark) == 0 &&
-      pmarkSlot) {
-    if (*pmarkSlot) (void)QZ_PMARK_delete(*pmarkSlot);  // the newer mark replaces it
-    *pmarkSlot = mark;
-  }
-  KrMFaceBooleanCall call;
-  call.computeVersion = static_cast<int>(computeVersion);
-  call.targetCount = static_cast<int>(targetFaces.size());
-  call.targets = targetFaces.data();
-  call.toolCount = static_cast<int>(toolFaces.size());
-  call.tools = toolFaces.data();
-  call.options = &options;
-  call.hasResult = modified;
+      pmarkSlot)
+    TWReplaceMarkInSlot(pmarkSlot, mark);
+  const KrMFaceBooleanCall call{.computeVersion = static_cast<int>(computeVersion),
+                                .targetCount = static_cast<int>(targetFaces.size()),
+                                .targets = targetFaces.data(),
+                                .toolCount = static_cast<int>(toolFaces.size()),
+                                .tools = toolFaces.data(),
+                                .options = &options,
+                                .hasResult = modified};
   status = KrMFaceBooleanByVersion(call);
   const bool retry = selection.retryAnyFailure ? status != 0 && status != KrMFaceBooleanNoChange : status == kMatchedRetry;
   if (retry && mark) {

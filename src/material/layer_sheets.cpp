@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/layer_sheets.h"
 
 #include <qz/qz.h>
@@ -11,6 +10,7 @@
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/face_sets.h"
 #include "material/kernel_lists.h"
 #include "material/protrusion_records.h"

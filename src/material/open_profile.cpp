@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/open_profile.h"
 
 #include <qz/qz.h>
@@ -20,6 +19,7 @@
 #include "kernelaccess/kernel_wrappers_imprint.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/closed_profile.h"
 #include "material/face_sets.h"
 #include "material/imprint_boolean.h"

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/protrusion_driver.h"
 
 #include <qz/qz.h>
@@ -20,6 +19,7 @@
 #include "kernelaccess/kernel_wrappers_imprint.h"
 #include "base/query_topology.h"
 #include "featurecore/working_attributes.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/extent_drivers.h"
 #include "material/kernel_lists.h"
 #include "material/pending.h"

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/thickness_cut.h"
 
 #include <qz/qz.h>
@@ -19,6 +18,7 @@
 #include "kernelaccess/kernel_wrappers_imprint.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/sweep_output.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/curve_simplify.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/whole_body_operations.h"
@@ -147,7 +147,7 @@ bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
 }
 
 int Subtract(int target, int *tool) {
-  (void)QZ_TOPOL_delete_redundant(*tool);  // tidy-up only
+  TWTidyRedundantTopology(*tool);
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
@@ -160,7 +160,7 @@ int Subtract(int target, int *tool) {
 // Cuts the target with one thickened solid (older boolean, version 1): the solid's side faces
 // matched with the part's side faces through the thicken-track pairs, retried once without them.
 int CutWithSolid(int target, int solid, int versionA, int *pmark) {
-  (void)QZ_TOPOL_delete_redundant(solid);  // tidy-up only
+  TWTidyRedundantTopology(solid);
   int status = 0;
   // A precision that cannot come down is reported by the reset itself and does not stop the cut.
   for (int edge : KrMAskTags(QZ_BODY_ask_edges, solid, &status)) (void)KrMResetEdgePrecision(edge);
@@ -214,12 +214,8 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
   auto [code, fault] = attempt(true);
   const bool retry = versionA < 8 ? (code == 5060 || code == 5059 || fault) : (code != 0 || fault);
   if (retry && mark && TWPmarkGoto(mark, 0) == 0) std::tie(code, fault) = attempt(false);
-  if (pmark) {
-    if (*pmark) (void)QZ_PMARK_delete(*pmark);  // the newer mark replaces it
-    *pmark = mark;
-  } else if (mark) {
-    (void)QZ_PMARK_delete(mark);
-  }
+  if (pmark) TWReplaceMarkInSlot(pmark, mark);
+  else TWDropMark(mark);
   return code;
 }
 
@@ -507,21 +503,20 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
   double thickness = 0.0;
   if (KrMGetPartThicknessOf(*r.target, &thickness) != 0) thickness = 0.0;
   int result = 0;
-  KrMThicknessCut cut;
-  cut.target = *r.target;
-  cut.tool = r.tool;
-  cut.profileCopy = profileCopy;
-  cut.extensionMode = r.extensionMode;
-  cut.extent = extent;
-  cut.throughFlag = throughFlag;
-  cut.thickness = thickness;
-  cut.sheetMetalMode = r.sheetMetalMode;
-  cut.namingId = r.namingId;
-  cut.oid = r.oid;
-  cut.errorCode = &result;
-  cut.pmarkSlot = r.pmarkSlot;
-  cut.versionA = versionA;
-  cut.versionB = static_cast<int>(r.computeVersion);
+  const KrMThicknessCut cut{.target = *r.target,
+                            .tool = r.tool,
+                            .profileCopy = profileCopy,
+                            .extensionMode = r.extensionMode,
+                            .extent = extent,
+                            .throughFlag = throughFlag,
+                            .thickness = thickness,
+                            .sheetMetalMode = r.sheetMetalMode,
+                            .namingId = r.namingId,
+                            .oid = r.oid,
+                            .errorCode = &result,
+                            .pmarkSlot = r.pmarkSlot,
+                            .versionA = versionA,
+                            .versionB = static_cast<int>(r.computeVersion)};
   const int status = byLayers ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
   if (status && result == 0) result = status;
   const int gone = KrMTargetGoneStatus(*r.target);

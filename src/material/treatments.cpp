@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "material/treatments.h"
 
 #include <qz/qz.h>
@@ -10,7 +9,9 @@
 #include "featurecore/edge_chains.h"
 #include "base/error_hooks.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "featurecore/whole_body_operations.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/pending.h"
 #include "moniker/working_attribute_defs.h"
 
@@ -119,7 +120,7 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
     status = CrownSide(body, edges.get(), nEdges, lists[2], second, !bulge, negated);
   }
   for (int side : {0, 2})
-    for (int f : lists[side].to_vector()) (void)QZ_TOPOL_delete_redundant(f);  // tidy-up only
+    for (int f : lists[side].to_vector()) TWTidyRedundantTopology(f);
   const std::vector<int> temporary = lists[4].to_vector();
   if (!temporary.empty()) TWDeleteScratch(static_cast<int>(temporary.size()), temporary.data());
   if (status) TWTraceError(0, 0, status, nullptr, __FILE__, __LINE__, "TWAddTreatmentCrown");

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 
 #include <qz/qz.h>
@@ -11,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/body_unions.h"
 
 #include <qz/qz.h>
@@ -11,6 +10,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"

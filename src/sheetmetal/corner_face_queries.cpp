@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/corner_face_queries.h"
 
 #include <qz/qz.h>
@@ -10,6 +9,7 @@
 #include "base/module_values.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 

@@ -1,9 +1,9 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/curve_ranges.h"
 
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/geometric_predicates.h"
 
 namespace {

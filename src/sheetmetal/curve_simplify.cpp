@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/curve_simplify.h"
 
 #include <qz/qz.h>
@@ -7,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "sheetmetal/face_edge_relations.h"
 

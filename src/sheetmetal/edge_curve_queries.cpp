@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 
 #include <qz/qz.h>
@@ -10,6 +9,7 @@
 #include "base/module_values.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 
 int TWSMGetLayerFaceOfEdge(int edge) {

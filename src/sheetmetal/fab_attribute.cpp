@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/fab_attribute.h"
 
 #include <qz/qz.h>
@@ -7,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 

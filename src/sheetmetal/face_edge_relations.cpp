@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/face_edge_relations.h"
 
 #include <qz/qz.h>
@@ -14,9 +13,11 @@
 #include "base/module_values.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "featurecore/working_attributes.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_repair.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
@@ -316,8 +317,7 @@ void TWSMRemoveEdgeNoMergeAttribute(int entity) {
   if (!def) return;
   TWKernelArray<int> attributes;
   if (QZ_ENTITY_ask_attribs(entity, def, attributes.count_out(), attributes.out()) == 0 && attributes.count() > 0) {
-    int deleted = 0;
-    (void)QZ_ENTITY_delete_attribs(entity, def, &deleted);  // clean-up: a failure leaves only a stray entity
+    TWDropEntityAttribs(entity, def);
   }
 }
 

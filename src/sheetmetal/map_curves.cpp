@@ -1,9 +1,9 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/map_curves.h"
 
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/marker_attributes.h"
 
 #include <qz/qz.h>
@@ -6,6 +5,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -130,8 +130,7 @@ int KrMSMRemoveAllAttributes(int part) {
     // An owner whose markers went with an earlier attribute of it answers "not an entity" for
     // the later ones; only a failed deletion of a live owner's markers is a failure.
     int live = 0;
-    (void)QZ_ENTITY_is(attribs[i], &live);  // a failed query leaves the default in place
-    if (!live) continue;
+    if (QZ_ENTITY_is(attribs[i], &live) != QZ_ERROR_no_errors || !live) continue;
     if (QZ_ATTRIB_ask_owner(attribs[i], &owner) || QZ_ENTITY_delete_attribs(owner, def, &deleted)) result = TW_E_FAIL;
   }
   return result;

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/matched_face_unite.h"
 
 #include <qz/qz.h>
@@ -10,6 +9,7 @@
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/geometric_predicates.h"
 

@@ -1,9 +1,9 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/planar_curve_offset.h"
 
 #include <qz/qz.h>
 
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 int TWSMOffsetPlanarCurve(int curve, const double normal[3], int sense, double distance, int *out) {
   *out = 0;

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/section_solid.h"
 
 #include <qz/qz.h>
@@ -12,6 +11,7 @@
 #include "base/module_values.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"

@@ -1,4 +1,3 @@
-#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/sm_queries.h"
 
 #include <qz/qz.h>
@@ -12,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -494,10 +494,10 @@ int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge) {
     return TWSMFindCommonEdgeOfFaces(twin, sideFace, otherEdge);
   }
   if (!sheet0) return TW_E_FAIL;
-  // A failed twin search leaves its twin 0, and the common-edge query below then finds none.
+  // A failed twin search gives twin 0, and the common-edge query below then finds none.
   int twin0 = 0, twin1 = 0;
-  (void)TWSMFindCorrespondingFaceOnOtherLayer(f0, &twin0);
-  (void)TWSMFindCorrespondingFaceOnOtherLayer(f1, &twin1);
+  if (TWSMFindCorrespondingFaceOnOtherLayer(f0, &twin0) != 0) twin0 = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(f1, &twin1) != 0) twin1 = 0;
   TAG_LIST common;
   if (!TWSMGetCommonEdgesOfFaces(twin0, twin1, &common)) return TW_E_FAIL;
   double best = 100000.0;
