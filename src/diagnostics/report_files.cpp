@@ -182,7 +182,9 @@ const char *TWReportLogicalName(QZ_logical_t value) { return value ? "QZ_LOGICAL
 std::string TWReportQuoted(const std::string &path) { return TWEscapeLispString(path.c_str()); }
 
 void TWReportDeleteTemporary(int entity) {
-  if (entity) (void)QZ_ENTITY_delete(1, &entity);  // clean-up: a failure leaves only a stray entity
+  // The copy was the report's own: one the kernel will not delete stays in the session, outside
+  // the model the report is about.
+  if (entity) (void)QZ_ENTITY_delete(1, &entity);
 }
 
 void TWReportFolderBase(const TWWideString *reportName, char *base) {

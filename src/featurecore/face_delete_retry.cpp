@@ -229,9 +229,9 @@ int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, cons
 
     result = TWPmarkGoto(*pmark, 0);
     if (result) break;
-    // The first attempt's records would leak under the second's.
-    if (results) (void)QZ_boolean_r_f(results);  // releasing a result record: nothing to act on
-    if (tracking) (void)QZ_TOPOL_track_r_f(tracking);  // releasing a result record: nothing to act on
+    // The first attempt's records would leak under the second's; nothing reads their release.
+    if (results) (void)QZ_boolean_r_f(results);
+    if (tracking) (void)QZ_TOPOL_track_r_f(tracking);
     opts.matched_region = TWInitBooleanMatchOptions(&matched);
     result = TW_QZ_BODY_boolean_2(target, toolCount, tools, &opts, tracking, results);
   } while (false);

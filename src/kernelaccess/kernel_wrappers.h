@@ -75,7 +75,8 @@ template <class Kernel, class Check, class Ok = bool (*)(int)>
   if (code == 0 && ok(r->status)) check(call);
   else call.Fail();
   const int result = call.Finish(code);
-  if (!results) (void)QZ_local_r_f(&own);  // releasing a result record: nothing to act on
+  // The caller asked for no record, so the wrapper's own goes now; its release has no reader.
+  if (!results) (void)QZ_local_r_f(&own);
   return result;
 }
 

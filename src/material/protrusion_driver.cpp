@@ -245,7 +245,8 @@ int KrMDeleteOperationAttributes(int part) {
     owners.insert(owners.end(), vertices.get(), vertices.get() + nVertices);
   owners.push_back(part);
   for (int def : definitions)
-    if (def) (void)TWDeleteAttributesOfDefinition(static_cast<int>(owners.size()), owners.data(), def);  // best effort
+    // This clean-up answers 0 by design: it removes what it can, and no later step reads a marker.
+    if (def) (void)TWDeleteAttributesOfDefinition(static_cast<int>(owners.size()), owners.data(), def);
   return 0;
 }
 

@@ -59,7 +59,7 @@ class Scratch {
 };
 
 
-QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *status) {
+int ImprintOptionsRun(int target, int tool, bool imprintTool, QZ_imprint_r_t *result) {
   QZ_BODY_imprint_o_t options{};
   options.o_t_version = 3;
   options.imprint_tool = imprintTool ? QZ_LOGICAL_true : QZ_LOGICAL_false;
@@ -67,9 +67,7 @@ QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *st
   options.tokens[1] = 22790;
   options.tokens[2] = 22780;
   options.tokens[3] = 22790;
-  QZ_imprint_r_t result{};
-  *status = TW_QZ_BODY_imprint_body(target, tool, &options, &result);
-  return result;
+  return TW_QZ_BODY_imprint_body(target, tool, &options, result);
 }
 
 // The faces of a wire of the edges (copied into a new wire body), one per loop, each with a
@@ -280,10 +278,13 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     if (status) return status;
     scratch.Add(toolCopy);
     // Only the copy is imprinted: the part stays as it is until the cut.
-    QZ_imprint_r_t imprint = ImprintOptionsRun(toolCopy, target, false, &status);
-    std::vector<int> edges(imprint.target_edges, imprint.target_edges + imprint.n_target_edges);
-    const std::vector<int> vertices(imprint.target_vertices, imprint.target_vertices + imprint.n_target_vertices);
-    (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
+    std::vector<int> edges, vertices;
+    {
+      CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
+      status = ImprintOptionsRun(toolCopy, target, false, imprint.Out());
+      edges.assign(imprint->target_edges, imprint->target_edges + imprint->n_target_edges);
+      vertices.assign(imprint->target_vertices, imprint->target_vertices + imprint->n_target_vertices);
+    }
     if (status == QZ_ERROR_no_change) status = 0;
     if (status) return status;
     const std::size_t k = profileEdges.size();
