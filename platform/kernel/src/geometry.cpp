@@ -168,7 +168,7 @@ void clamp_range(double &a, double &b) {
 static QZ_error_t unit_dir(const Session &s, const QZ_VECTOR_t &v, gp_Dir *d) {
   gp_XYZ x = xyz(v);
   double m = x.Modulus();
-  if (!(m >= Precision::Confusion()) || !good_vector(v)) return QZ_ERROR_bad_basis;
+  if (!(m >= Precision::Confusion()) || !finite_vector(v)) return QZ_ERROR_bad_basis;
   if (s.check_arguments && std::fabs(m - 1.0) > kUnitTolerance * 1e3) return QZ_ERROR_bad_basis;
   *d = gp_Dir(x);
   return QZ_ERROR_no_errors;
@@ -231,7 +231,7 @@ QZ_error_t create_geom(const char *fn, QZ_tag_t *out, F &&make) {
 }  // namespace
 
 extern "C" QZ_error_t QZ_POINT_create(const QZ_POINT_sf_t *sf, QZ_tag_t *point) {
-  if (sf && !good_vector(sf->position)) return refuse(__func__, QZ_ERROR_bad_argument);
+  if (sf && !finite_vector(sf->position)) return refuse(__func__, QZ_ERROR_bad_argument);
   return create_geom(__func__, point, [&](Session &, Handle(Geom_Geometry) *g) -> QZ_error_t {
     if (!sf) return QZ_ERROR_bad_argument;
     *g = make_point(pnt(sf->position));
@@ -292,31 +292,31 @@ extern "C" QZ_error_t QZ_LINE_ask(QZ_tag_t line, QZ_LINE_sf_t *sf) {
   }
 
 QZ_CONIC_FUNCS(QZ_CIRCLE, QZ_CIRCLE_sf_t, Geom_Circle,
-               if (!good_length(sf->radius)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->radius)) return QZ_ERROR_bad_size;
                *g = new Geom_Circle(ax, sf->radius),
                sf->basis_set = from_ax3(gp_Ax3(g->Position())); sf->radius = g->Radius())
 QZ_CONIC_FUNCS(QZ_ELLIPSE, QZ_ELLIPSE_sf_t, Geom_Ellipse,
-               if (!good_length(sf->R1) || !good_length(sf->R2)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->R1) || !good_radius(sf->R2)) return QZ_ERROR_bad_size;
                if (sf->R1 < sf->R2) return QZ_ERROR_bad_size;
                *g = new Geom_Ellipse(ax, sf->R1, sf->R2),
                sf->basis_set = from_ax3(gp_Ax3(g->Position())); sf->R1 = g->MajorRadius(); sf->R2 = g->MinorRadius())
 QZ_CONIC_FUNCS(QZ_PLANE, QZ_PLANE_sf_t, Geom_Plane, *g = new Geom_Plane(gp_Ax3(ax)),
                sf->basis_set = from_ax3(g->Position()))
 QZ_CONIC_FUNCS(QZ_CYL, QZ_CYL_sf_t, Geom_CylindricalSurface,
-               if (!good_length(sf->radius)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->radius)) return QZ_ERROR_bad_size;
                *g = new Geom_CylindricalSurface(gp_Ax3(ax), sf->radius),
                sf->basis_set = from_ax3(g->Position()); sf->radius = g->Radius())
 QZ_CONIC_FUNCS(QZ_CONE, QZ_CONE_sf_t, Geom_ConicalSurface,
-               if (!(sf->radius >= 0 && sf->radius <= kSizeBox) || !(std::fabs(sf->semi_angle) > 0 && std::fabs(sf->semi_angle) < M_PI / 2))
+               if (!(sf->radius >= 0) || !std::isfinite(sf->radius) || !(std::fabs(sf->semi_angle) > 0 && std::fabs(sf->semi_angle) < M_PI / 2))
                  return QZ_ERROR_bad_size;
                *g = new Geom_ConicalSurface(gp_Ax3(ax), sf->semi_angle, sf->radius),
                sf->basis_set = from_ax3(g->Position()); sf->radius = g->RefRadius(); sf->semi_angle = g->SemiAngle())
 QZ_CONIC_FUNCS(QZ_SPHERE, QZ_SPHERE_sf_t, Geom_SphericalSurface,
-               if (!good_length(sf->radius)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->radius)) return QZ_ERROR_bad_size;
                *g = new Geom_SphericalSurface(gp_Ax3(ax), sf->radius),
                sf->basis_set = from_ax3(g->Position()); sf->radius = g->Radius())
 QZ_CONIC_FUNCS(QZ_TORUS, QZ_TORUS_sf_t, Geom_ToroidalSurface,
-               if (!good_length(sf->major_radius) || !good_length(sf->minor_radius)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->major_radius) || !good_radius(sf->minor_radius)) return QZ_ERROR_bad_size;
                *g = new Geom_ToroidalSurface(gp_Ax3(ax), sf->major_radius, sf->minor_radius),
                sf->basis_set = from_ax3(g->Position()); sf->major_radius = g->MajorRadius();
                sf->minor_radius = g->MinorRadius())

@@ -34,11 +34,17 @@ inline bool good_vectors(int n, const QZ_VECTOR_t *v) {
     if (!good_vector(v[i])) return false;
   return true;
 }
-// A frame (absent is the default frame) or an axis: finite, within the size box.
-inline bool good_frame(const QZ_AXIS2_sf_t *f) {
-  return !f || (good_vector(f->location) && good_vector(f->axis) && good_vector(f->ref_direction));
+// Finite coordinates of any size: a nearly flat arc has its centre far outside the size box.
+inline bool finite_vector(const QZ_VECTOR_t &v) {
+  return std::isfinite(v.coord[0]) && std::isfinite(v.coord[1]) && std::isfinite(v.coord[2]);
 }
-inline bool good_axis(const QZ_AXIS1_sf_t &a) { return good_vector(a.location) && good_vector(a.axis); }
+// A frame (absent is the default frame) or an axis: finite throughout.
+inline bool good_frame(const QZ_AXIS2_sf_t *f) {
+  return !f || (finite_vector(f->location) && finite_vector(f->axis) && finite_vector(f->ref_direction));
+}
+inline bool good_axis(const QZ_AXIS1_sf_t &a) { return finite_vector(a.location) && finite_vector(a.axis); }
+// A radius of a curve or surface: finite and above zero, of any size.
+inline bool good_radius(double r) { return std::isfinite(r) && r > 0; }
 // Numbers stored or used as parameters: finite, of any size.
 inline bool all_finite(int n, const double *x) {
   if (n > 0 && !x) return false;

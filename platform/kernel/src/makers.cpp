@@ -350,7 +350,7 @@ extern "C" QZ_error_t QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *cu
                                                 const QZ_CURVE_make_wire_body_o_t *options, QZ_tag_t *body,
                                                 int *n_new_edges, QZ_tag_t **new_edges, int **edge_index) {
   for (int i = 0; bounds && i < n_curves; ++i)
-    if (!good_distance(bounds[i].value[0]) || !good_distance(bounds[i].value[1]))
+    if (!all_finite(2, bounds[i].value))
       return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!body || n_curves < 1 || !curves || !bounds) return QZ_ERROR_bad_argument;
