@@ -34,30 +34,8 @@ FlangeOnTab MakeFlangeRequest() {
   FlangeOnTab f;
   const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   if (QZ_BODY_create_sheet_rectangle(200, 150, &basis, &f.body) || ZB_api_create_tab(f.body, 0, 0, 1, 2, 1)) return f;
-  const QZ_tag_t side = smparts::PlaneFace(f.body, 0, 100);
-  const double from[3] = {100, -75, 2}, to[3] = {100, 75, 2};
-  const QZ_tag_t edge = smparts::EdgeBetween(f.body, from, to).edge;
-  const QZ_VECTOR_t corners[4] = {{{100, -75, 0}}, {{100, -75, 40}}, {{100, 75, 40}}, {{100, 75, 0}}};
-  QZ_tag_t lines[3] = {0, 0, 0};
-  QZ_INTERVAL_t bounds[3];
-  for (int i = 0; i < 3; ++i) {
-    QZ_LINE_sf_t line{};
-    line.basis_set.location = corners[i];
-    double len = 0;
-    for (int k = 0; k < 3; ++k) len += std::pow(corners[i + 1].coord[k] - corners[i].coord[k], 2);
-    len = std::sqrt(len);
-    for (int k = 0; k < 3; ++k) line.basis_set.axis.coord[k] = (corners[i + 1].coord[k] - corners[i].coord[k]) / len;
-    bounds[i] = QZ_INTERVAL_t{{0, len}};
-    if (QZ_LINE_create(&line, &lines[i])) return f;
-  }
-  if (QZ_CURVE_make_wire_body(3, lines, bounds, &f.profile)) return f;
-  int id = 1;
-  for (QZ_tag_t e : snap::Listed(QZ_BODY_ask_edges, f.profile))
-    if (KrMMNKRSetSegmentId(0, e, id++, 0)) return f;
-  TWSMFlangeParams &p = f.params;
-  p.body = f.body, p.profile = f.profile, p.sideFace = side, p.edge = edge;
-  p.thickness = 2, p.positionCode = 9, p.bendRadius = 2, p.neutralFactor = 0.5, p.bendAngle = smparts::kPi / 2;
-  p.reliefType = 51, p.extentCode = 13, p.offsetCode = 44, p.computeVersion = 7;
+  if (smparts::SideFlangeRequest(f.body, smparts::TraySide{0, 100, 75}, 2, 2, 40, 0.5, &f.params) == 0)
+    f.profile = f.params.profile;
   return f;
 }
 
