@@ -1,5 +1,7 @@
 #include "os/os.h"
 
+#include <qz/qz.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "kernelaccess/kernel_wrappers.h"
 
 namespace {
 
@@ -60,6 +64,16 @@ TEST(OsTempFolder, MadeForAFileAndRemovedAtExitWhenEmpty) {
               }).empty());
   EXPECT_TRUE(LeftByChild([] {
                 if (!TWOsGetTempFolderName()) std::exit(1);
+              }).empty());
+  // Every wrapped kernel call names its journal; none is written, so even a process that never
+  // runs its exit handlers leaves no folder.
+  EXPECT_TRUE(LeftByChild([] {
+                if (TWUncheckedCall("QZ_SESSION_ask_curr_partition", [] {
+                      QZ_tag_t partition = 0;
+                      return QZ_SESSION_ask_curr_partition(&partition);
+                    }))
+                  _exit(1);
+                _exit(0);
               }).empty());
   EXPECT_TRUE(LeftByChild([] {
                 const char *folder = TWOsGetTempFolder();
