@@ -113,6 +113,7 @@ TEST(KernelHostileInput, BadNumbersRefusedModelUnchanged) {
 TEST(KernelHostileInput, NonFinitePointsAndParametersRefused) {
   const QZ_tag_t box = kfix::MakeBox();
   const QZ_tag_t sheet = kbt::SheetZ(10, 10, 0, 0, 50);
+  const QZ_tag_t next_sheet = kbt::SheetZ(10, 10, 10, 0, 50);
   const QZ_tag_t top = kbt::FaceAt(box, 2, 30);
   const QZ_tag_t line = kbt::Line(0, 0, 30, 1, 0, 0);
   const QZ_tag_t cubic = kbt::BCurve(3, {0, 0, 0, 1, 1, 0, 2, -1, 0, 3, 0, 0}, {0, 1}, {4, 4});
@@ -326,6 +327,48 @@ TEST(KernelHostileInput, NonFinitePointsAndParametersRefused) {
       {"blend radius",
        [&](double v) { return QZ_EDGE_set_blend_constant(1, &box_edge, v, nullptr, &n, &list); }, QZ_ERROR_bad_size,
        bad},
+      {"taper angle",
+       [&](double v) {
+         const QZ_tag_t side = kbt::FaceAt(box, 0, 5);
+         const QZ_VECTOR_t up{{0, 0, 1}};
+         return QZ_FACE_taper(1, &side, &box_edge, &up, v, 1e-6, nullptr, nullptr, nullptr);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"taper direction",
+       [&](double v) {
+         const QZ_tag_t side = kbt::FaceAt(box, 0, 5);
+         const QZ_VECTOR_t up{{0, v, 1}};
+         return QZ_FACE_taper(1, &side, &box_edge, &up, 0.1, 1e-6, nullptr, nullptr, nullptr);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"hollow offset", [&](double v) { return QZ_FACE_hollow(1, &top, &v, 1e-6, nullptr, nullptr); },
+       QZ_ERROR_bad_argument, bad},
+      {"sew gap",
+       [&](double v) {
+         const QZ_tag_t sheets[2] = {sheet, next_sheet};
+         return QZ_BODY_sew_bodies(2, sheets, v, nullptr, &n, &list);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"imprint direction",
+       [&](double v) {
+         const QZ_VECTOR_t down{{0, v, -1}};
+         const QZ_INTERVAL_t interval{{0, 1}};
+         return QZ_BODY_imprint_curves_vector(box, 1, &line, &interval, &down, 1e-6, &n, &list);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"isocline direction",
+       [&](double v) {
+         const QZ_VECTOR_t d{{0, v, 1}};
+         int m = 0;
+         QZ_tag_t *under = nullptr;
+         return QZ_FACE_imprint_curves_isocline(1, &top, &d, 0.1, 1e-6, &n, &list, &m, &under);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"edge precision", [&](double v) { return QZ_EDGE_set_precision(box_edge, v, &n, &list); },
+       QZ_ERROR_bad_argument, bad},
+      {"vertex precision",
+       [&](double v) { return QZ_VERTEX_set_precision(Ask(QZ_BODY_ask_vertices, box).front(), v); },
+       QZ_ERROR_bad_argument, bad},
       {"transform matrix",
        [&](double v) {
          QZ_TRANSF_sf_t sf{{{1, 0, 0, 0}, {0, 1, 0, v}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -365,8 +408,8 @@ TEST(KernelHostileInput, NonFinitePointsAndParametersRefused) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(stored[0], 1.0);
   QZ_MEMORY_free(stored);
-  QZ_tag_t all[] = {box, sheet, wire};
-  QZ_ENTITY_delete(3, all);
+  QZ_tag_t all[] = {box, sheet, next_sheet, wire};
+  QZ_ENTITY_delete(4, all);
 }
 
 // A subtraction that would leave a broken body is refused when checked, the target as it was; an
