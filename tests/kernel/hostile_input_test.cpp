@@ -412,6 +412,96 @@ TEST(KernelHostileInput, NonFinitePointsAndParametersRefused) {
   QZ_ENTITY_delete(4, all);
 }
 
+// Enquiries with a position, parameter or ray that is not finite: refused, never answered with
+// garbage or left to loop.
+TEST(KernelHostileInput, EnquiriesRefuseNonFinitePositions) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = kbt::FaceAt(box, 2, 30);
+  const QZ_tag_t edge = Ask(QZ_FACE_ask_edges, top).front();
+  const QZ_tag_t line = kbt::Line(0, 0, 30, 1, 0, 0);
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(top, &plane), 0);
+  const std::vector<double> bad = {kNaN, kInf, -kInf};
+  QZ_VECTOR_t p{};
+  double t = 0;
+  QZ_tag_t topol = 0;
+  const Call calls[] = {
+      {"curve at", [&](double v) { return QZ_CURVE_eval(line, v, 0, &p); }, QZ_ERROR_bad_argument, bad},
+      {"surface at",
+       [&](double v) {
+         const QZ_UV_t uv{{v, 0}};
+         return QZ_SURF_eval(plane, uv, 0, 0, QZ_LOGICAL_false, &p);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"curve parameter of",
+       [&](double v) {
+         const QZ_VECTOR_t q{{v, 0, 30}};
+         return QZ_CURVE_parameterise_vector(line, &q, &t);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"surface parameters of",
+       [&](double v) {
+         const QZ_VECTOR_t q{{0, v, 30}};
+         QZ_UV_t uv{};
+         return QZ_SURF_parameterise_vector(plane, &q, &uv);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"curve length",
+       [&](double v) {
+         const QZ_INTERVAL_t interval{{0, v}};
+         return QZ_CURVE_find_length(line, &interval, &t);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"geometry range",
+       [&](double v) {
+         const QZ_VECTOR_t q{{0, 0, v}};
+         QZ_range_r_t r{};
+         return QZ_GEOM_range_vector(line, &q, nullptr, &r);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"topology range",
+       [&](double v) {
+         const QZ_VECTOR_t q{{v, 0, 0}};
+         QZ_range_r_t r{};
+         return QZ_TOPOL_range_vector(box, &q, nullptr, &r);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"body contains",
+       [&](double v) {
+         const QZ_VECTOR_t q{{0, v, 10}};
+         int containment = 0;
+         return QZ_BODY_contains_vector(box, &q, &containment, &topol);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"face contains",
+       [&](double v) {
+         const QZ_VECTOR_t q{{0, v, 30}};
+         QZ_tag_t *topols = nullptr;
+         return QZ_FACE_contains_vectors(top, nullptr, 1, &q, &topols);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"edge contains",
+       [&](double v) {
+         const QZ_VECTOR_t q{{v, 0, 30}};
+         return QZ_EDGE_contains_vector(edge, &q, &topol);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"pick ray",
+       [&](double v) {
+         const QZ_AXIS1_sf_t ray{{{0, 0, 100}}, {{0, v, -1}}};
+         QZ_BODY_pick_topols_r_t r{};
+         return QZ_BODY_pick_topols(1, &box, nullptr, &ray, nullptr, &r);
+       },
+       QZ_ERROR_bad_argument, bad},
+  };
+  for (const Call &c : calls)
+    for (double v : c.bad) {
+      SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(v));
+      EXPECT_EQ(c.run(v), c.code);
+    }
+  QZ_ENTITY_delete(1, &box);
+}
+
 // A subtraction that would leave a broken body is refused when checked, the target as it was; an
 // unusable tolerance is refused before any work, the tool not consumed.
 TEST(KernelHostileInput, BooleanHonoursItsCheckAndTolerance) {

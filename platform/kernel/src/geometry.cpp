@@ -500,6 +500,7 @@ extern "C" QZ_error_t QZ_BSURF_ask(QZ_tag_t bsurf, QZ_BSURF_sf_t *sf) {
 // ---- curves ----
 
 extern "C" QZ_error_t QZ_CURVE_eval(QZ_tag_t curve, double t, int n_derivs, QZ_VECTOR_t *p) {
+  if (!std::isfinite(t)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!p || n_derivs < 0 || n_derivs > 3) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -512,6 +513,7 @@ extern "C" QZ_error_t QZ_CURVE_eval(QZ_tag_t curve, double t, int n_derivs, QZ_V
 
 extern "C" QZ_error_t QZ_CURVE_eval_with_tangent(QZ_tag_t curve, double t, int n_derivs, QZ_VECTOR_t *p,
                                                  QZ_VECTOR_t *tangent) {
+  if (!std::isfinite(t)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!p || !tangent || n_derivs < 0 || n_derivs > 3) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -564,6 +566,7 @@ QZ_error_t curve_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *t) 
 }  // namespace
 
 extern "C" QZ_error_t QZ_CURVE_parameterise_vector(QZ_tag_t curve, const QZ_VECTOR_t *position, double *t) {
+  if (position && !finite_vector(*position)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!position || !t) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -573,6 +576,7 @@ extern "C" QZ_error_t QZ_CURVE_parameterise_vector(QZ_tag_t curve, const QZ_VECT
 }
 
 extern "C" QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *interval, double *length) {
+  if (interval && !all_finite(2, interval->value)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!interval || !length || interval->value[1] < interval->value[0]) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -585,6 +589,7 @@ extern "C" QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *
 
 extern "C" QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VECTOR_t *start, const QZ_VECTOR_t *end,
                                                     QZ_INTERVAL_t *interval) {
+  if ((start && !finite_vector(*start)) || (end && !finite_vector(*end))) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!start || !end || !interval) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -603,6 +608,7 @@ extern "C" QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VEC
 
 extern "C" QZ_error_t QZ_SURF_eval(QZ_tag_t surf, QZ_UV_t uv, int n_u_derivs, int n_v_derivs, QZ_logical_t,
                                    QZ_VECTOR_t *p) {
+  if (!all_finite(2, uv.param)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!p || n_u_derivs < 0 || n_v_derivs < 0 || n_u_derivs > 3 || n_v_derivs > 3) return QZ_ERROR_bad_argument;
     Handle(Geom_Surface) f;
@@ -632,6 +638,7 @@ extern "C" QZ_error_t QZ_SURF_eval_with_normal(QZ_tag_t surf, QZ_UV_t uv, int n_
 
 extern "C" QZ_error_t QZ_SURF_eval_curvature(QZ_tag_t surf, QZ_UV_t uv, QZ_VECTOR_t *normal, QZ_VECTOR_t *d1,
                                              QZ_VECTOR_t *d2, double *k1, double *k2) {
+  if (!all_finite(2, uv.param)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!normal || !d1 || !d2 || !k1 || !k2) return QZ_ERROR_bad_argument;
     Handle(Geom_Surface) f;
@@ -658,6 +665,7 @@ extern "C" QZ_error_t QZ_SURF_eval_curvature(QZ_tag_t surf, QZ_UV_t uv, QZ_VECTO
 }
 
 extern "C" QZ_error_t QZ_SURF_parameterise_vector(QZ_tag_t surf, const QZ_VECTOR_t *position, QZ_UV_t *uv) {
+  if (position && !finite_vector(*position)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!position || !uv) return QZ_ERROR_bad_argument;
     Handle(Geom_Surface) f;
