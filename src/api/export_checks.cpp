@@ -15,3 +15,7 @@ bool TWIsTopolOfBody(int tag, int klass, int body) {
   else if (klass == QZ_CLASS_vertex) error = QZ_VERTEX_ask_body(tag, &owner);
   return error == QZ_ERROR_no_errors && owner == body;
 }
+
+bool TWIsStationaryOfBody(int tag, int body) {
+  return TWIsBodyTag(body) && (TWIsTopolOfBody(tag, QZ_CLASS_face, body) || TWIsTopolOfBody(tag, QZ_CLASS_edge, body));
+}

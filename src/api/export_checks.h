@@ -32,3 +32,5 @@
 [[nodiscard]] bool TWIsBodyTag(int tag);
 // A live entity of the class (a face, edge or vertex) that belongs to the body.
 [[nodiscard]] bool TWIsTopolOfBody(int tag, int klass, int body);
+// What an unbend or rebend holds still: a face or an edge of the body, which is a live body.
+[[nodiscard]] bool TWIsStationaryOfBody(int tag, int body);

@@ -272,13 +272,17 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
 }
 
 int32_t ZB_api_create_flange(TWSMFlangeParams params) {
-  if (!TWIsThicknessValue(params.thickness) || !TWIsLengthValue(params.bendRadius) ||
-      !TWIsNeutralFactorValue(params.neutralFactor) || !TWAllFinite({params.bendAngle, params.offset}) ||
-      !TWIsLengthValue(params.reliefWidth) || !TWIsLengthValue(params.reliefDepth))
-    return TW_EXPORT_FAILED;
   // The record made here is the host's on success; a failed flange gives it back, so that the
   // host is not left holding plates of a rolled-back build.
   TWSMSyncData **out = params.syncData;
+  if (!TWIsThicknessValue(params.thickness) || !TWIsLengthValue(params.bendRadius) ||
+      !TWIsNeutralFactorValue(params.neutralFactor) || !TWAllFinite({params.bendAngle, params.offset}) ||
+      !TWIsLengthValue(params.reliefWidth) || !TWIsLengthValue(params.reliefDepth) || !TWIsBodyTag(params.body) ||
+      !TWIsBodyTag(params.profile) || !TWIsTopolOfBody(params.sideFace, QZ_CLASS_face, params.body) ||
+      !TWIsTopolOfBody(params.edge, QZ_CLASS_edge, params.body)) {
+    if (params.wantSyncData && out) *out = nullptr;
+    return TW_EXPORT_FAILED;
+  }
   const bool made = params.wantSyncData && out;
   if (made) {
     *out = nullptr;
@@ -303,7 +307,7 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, const int32_t *bendIds,
                       uint32_t bendCount, int32_t computeVersion, int32_t complete, int32_t optionFlag,
                       int32_t optionValue) {
-  if (!TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
+  if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryFace, body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -316,7 +320,7 @@ int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, co
 
 int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t stationaryEntity, double thickness,
                       int32_t body, int32_t computeVersion, int32_t complete, int32_t optionFlag, int32_t optionValue) {
-  if (!TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
+  if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryEntity, body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;

@@ -39,7 +39,7 @@ FlangeOnTab MakeFlangeRequest() {
   return f;
 }
 
-// Each spoilt number of the flange request alone: 900 and the tab as it was. The same request
+// Each spoilt number or tag of the flange request alone: 900, no sync record and the tab as it was. The same request
 // with the neutral factor at either end of the sheet, and with a sharp bend, builds the flange.
 TEST(HostileNumbers, FlangeRefusesNumbersThatNoSheetHas) {
   struct Row {
@@ -60,6 +60,9 @@ TEST(HostileNumbers, FlangeRefusesNumbersThatNoSheetHas) {
       {"relief width -1", [](TWSMFlangeParams &p) { p.reliefWidth = -1; }},
       {"relief depth NaN", [](TWSMFlangeParams &p) { p.reliefDepth = kNaN; }},
       {"offset inf", [](TWSMFlangeParams &p) { p.offset = kInf; }},
+      {"edge INT_MIN", [](TWSMFlangeParams &p) { p.edge = INT_MIN; }},
+      {"side face an edge", [](TWSMFlangeParams &p) { p.sideFace = p.edge; }},
+      {"profile a face", [](TWSMFlangeParams &p) { p.profile = p.sideFace; }},
   };
   FlangeOnTab f = MakeFlangeRequest();
   ASSERT_NE(f.profile, 0);
@@ -72,6 +75,7 @@ TEST(HostileNumbers, FlangeRefusesNumbersThatNoSheetHas) {
     TWSMSyncData *sync = reinterpret_cast<TWSMSyncData *>(&p);  // must come back null
     p.wantSyncData = 1, p.syncData = &sync;
     EXPECT_EQ(ZB_api_create_flange(p), kFailed);
+    EXPECT_EQ(sync, nullptr);
     EXPECT_EQ(snap::Diff(before, snap::Take(f.body)), "");
     EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
   }
@@ -136,6 +140,35 @@ TEST(HostileNumbers, FlattenAsSolidReadsItsReferenceEdge) {
               kFailed);
     EXPECT_EQ(ZB_api_FlattenAsSolid(tray.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, v, 1, 0, 0),
               kFailed);
+    EXPECT_EQ(snap::Diff(before, snap::Take(tray.body)), "");
+    EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
+  }
+  QZ_tag_t made[2] = {tray.body, other};
+  QZ_ENTITY_delete(2, made);
+}
+
+// Unbend and rebend of the tray with a thickness no sheet has or a stationary entity that is no
+// face or edge of the tray: 900 and the tray still folded as it was.
+TEST(HostileNumbers, UnbendAndRebendReadTheirThicknessAndStationaryEntity) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  const QZ_tag_t other = kfix::MakeBox();
+  const snap::Part before = snap::Take(tray.body);
+  const QZ_tag_t since = snap::HighestTag();
+  const uint32_t n = static_cast<uint32_t>(tray.bends.size());
+  struct Row {
+    const char *name;
+    double thickness;
+    QZ_tag_t stationary;
+  };
+  const Row rows[] = {{"thickness -2", -2, tray.bottom},         {"thickness NaN", kNaN, tray.bottom},
+                      {"thickness inf", kInf, tray.bottom},        {"stationary INT_MAX", 2, INT_MAX},
+                      {"stationary the body", 2, tray.body},       {"stationary of another body",
+                                                                    2, kfix::Ask(QZ_BODY_ask_faces, other).front()}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(ZB_api_unbend(tray.body, r.stationary, r.thickness, tray.bends.data(), n, 4, 1, 0, 0), kFailed);
+    EXPECT_EQ(ZB_api_rebend(tray.bends.data(), n, r.stationary, r.thickness, tray.body, 4, 1, 0, 0), kFailed);
     EXPECT_EQ(snap::Diff(before, snap::Take(tray.body)), "");
     EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
   }
