@@ -5,8 +5,7 @@
 
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
-
-#include "moniker/material_services.h"
+#include <tinsmith/zb_platform.h>
 
 #include <cmath>
 #include <vector>
@@ -295,7 +294,7 @@ inline FlangedTray MakeFlangedTray(double r = 2, double t = 2, double height = 4
     QZ_tag_t *edges = nullptr;
     QZ_BODY_ask_edges(profile, &nEdges, &edges);
     for (int i = 0; i < nEdges; ++i)
-      if (KrMMNKRSetSegmentId(0, edges[i], id++, 0)) tray.status = 1;
+      if (ZB_SetSegmentId(edges[i], id++, 0)) tray.status = 1;
     QZ_MEMORY_free(edges);
     if (tray.status || !side || !edge) {
       tray.status = 1;

@@ -11,11 +11,31 @@
  *   - an identifier array is a pointer followed by its uint32_t count; a count of 0 fails;
  *   - arrays handed back are C-runtime memory released through ZB_api_FreeTWMemory or the
  *     matching free export, unless a comment names the kernel's allocator;
- *   - a TWSMSyncData handed back belongs to the host, which releases it through the moniker
- *     services' ZBFreeSyncData; a TWSMSyncCornerData through ZBFreeSyncCornerData.
+ *   - a TWSMSyncData handed back belongs to the host, which releases it through
+ *     ZBFreeSyncData of tinsmith/zb_platform.h; a TWSMSyncCornerData through
+ *     ZBFreeSyncCornerData.
  *
  * The header is valid C99 and C++. Exports whose arguments are C++ types (ordered integer
  * sets, tag lists, references) are declared for C++ callers only.
+ *
+ * What a host must know before the first call:
+ *   - 900 is one answer for every failure: bad input, a geometry the feature cannot make, and
+ *     an export whose feature is not built yet (those are marked "not built yet" below). The
+ *     model is left as it was in each case.
+ *   - Profiles handed to feature exports carry a segment id on each edge, set through
+ *     ZB_SetSegmentId of tinsmith/zb_platform.h; an unnamed profile answers 900.
+ *   - Bodies. Most feature exports change the part body they are given in place and keep its
+ *     tag; where a tag may change the body is passed by address (int32_t *body, or the body
+ *     field of TWSMFlangeParams) and the export writes the tag to read afterwards. The tab
+ *     makes the profile sheet itself the part. ZB_api_get_flat_pattern_curves (with make-flat)
+ *     and ZB_api_FlattenAsSolid also change the body given: they leave it flat; no export
+ *     hands back a flattened copy.
+ *   - computeVersion selects the variant of a feature's algorithm. A host records the version
+ *     a feature was first built with and passes that same version on every rebuild, so that
+ *     old models rebuild as they were made; new features take the newest: 7 for flanges, 4 for
+ *     unbend and rebend (the demo's versions). Each export's comment names the versions whose
+ *     results differ.
+ *   - Angles are in radians; lengths in the kernel's model units.
  */
 #ifndef TINSMITH_ZB_API_H
 #define TINSMITH_ZB_API_H
@@ -306,7 +326,12 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request);
 
 /* ---- Flat-pattern curves, graphic bends, wires and the free exports ------------------- */
 
-/* detailCode: optional. The host sets *count to 0 first. The four arrays are C-runtime memory released through
+/* The flat pattern as plane curves (kernel curves, their intervals, kinds and codes) and the
+ * transform placing their plane in model space. It changes the body given: with option 1
+ * (make-flat) a folded part is flattened in place; a part that is already unbent is cleaned up
+ * in place, losing its bend faces, so that it can no longer be rebent. A host that keeps the
+ * folded or unbent part asks on a copy. detailCode: optional. The host sets *count to 0
+ * first. The four arrays are C-runtime memory released through
  * ZB_api_free_flat_pattern_curves_memory; the kernel curves and *transform stay with the host. */
 int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge,
                                        int32_t referenceVertex, int32_t option,
@@ -335,7 +360,9 @@ int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double bendRadius, doubl
 
 /* ---- Tabs and flanges ----------------------------------------------------------------- */
 
-/* thickness: positive; (x, y, z): along the profile's normal, either sense. */
+/* The profile (a planar sheet body) becomes the part in place: the same tag is the solid tab
+ * afterwards. thickness: positive; (x, y, z): along the profile's normal, either sense: the
+ * side the material grows to. */
 int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double thickness,
                           int32_t newPart);
 int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace,
@@ -346,18 +373,51 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
 /* The profile sheet does not survive the call. syncData: optional. */
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z,
                              double thickness, int32_t value, TWSMSyncData **syncData);
-/* params.syncData: optional. */
+/* A flange along params.edge (an edge of the part's side face params.sideFace), from an open
+ * wire profile drawn in the flange's plane with its ends on the edge's line; each profile edge
+ * needs a segment id (zb_platform.h). The part changes in place; read params.body back, the
+ * new bend may give it a new tag. params.syncData: optional.
+ *   bendAngle: the included angle between base and flange, not the angle bent through: pi/2
+ *     is a right-angle flange, 2pi/3 (120 degrees) an obtuse one bent through 60 degrees, and
+ *     below pi/2 the flange is acute.
+ *   bendRadius: the inner radius (a value not above 1e-8 is built as 2e-6); neutralFactor K:
+ *     the bend's flat length is (R + K * T) * (pi - bendAngle).
+ *   positionCode: where the flange stands against the edge; measured on a 90 degree flange up
+ *     a tab's top edge, drawn 25 high in the side face's plane from the bottom face's plane (T 2,
+ *     R 8): the flange is 25 high in each case, and
+ *       1  the profile is the flange's outer face: the flange lies inside the part's outline,
+ *          its outer face in the side face's plane, the base cut back for the bend;
+ *       9  the flange stands outside the outline, its outer face R + T beyond the side face,
+ *          and the part keeps all its length, its face running into the bend (the demo's tray);
+ *          the profile is moved by f = setback - (T / cos a + T * tan a), a = pi/2 - bendAngle,
+ *          along the side face's normal (along the profile's normal, times sin(pi - bendAngle),
+ *          for an acute flange). At 90 degrees f = setback - T and the leg is as drawn; an
+ *          obtuse flange's leg comes out longer than drawn, by f * -cos(bendAngle): 27.31 for
+ *          25 drawn at 120 degrees with R 8 and T 2;
+ *       other codes (2, 3): the profile is the flange's inner face, its outer face T beyond the
+ *          side face, the base cut back for the bend.
+ *   computeVersion: 1 builds the older bend for every position; from 2 on the newer bend and
+ *     reliefs, except position 9 (and position 2 with a zero radius), which keep the older.
+ *   reliefType: 51, 52 or 53 (51 rectangular, 52 round); extentCode 54, 55 and 142 add end caps;
+ *   offsetCode: 44 none, else params.offset along the side face's outward normal (1 reverses). */
 int32_t ZB_api_create_flange(TWSMFlangeParams params);
 
 /* ---- Unbend, rebend and flatten ------------------------------------------------------- */
 
+/* Unbend and rebend change the body in place and keep its tag: the bends listed (a bend face of
+ * each; the demo passes the outer ones) are laid flat about stationaryFace, which stays
+ * where it is. The flat length of a bend is (R + K * T) * (pi - included angle). complete 1
+ * also completes the names of the faces made. A rebend takes the bends back. */
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness,
                       const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion,
                       int32_t complete, int32_t optionFlag, int32_t optionValue);
 int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t stationaryEntity,
                       double thickness, int32_t body, int32_t computeVersion, int32_t complete,
                       int32_t optionFlag, int32_t optionValue);
-/* The fourth, fifth and last arguments are not read. Treatment types: 39 round, 41 chamfer,
+/* Flattens the body given in place (the tag stays) into its flat solid, laid on the frame of
+ * the reference edge and vertex, then cleans it on the options; no copy is made, so a host that
+ * keeps its folded part flattens a copy of its own. The fourth, fifth and last arguments are
+ * not read. Treatment types: 39 round, 41 chamfer,
  * 44 none; removeRipRelief and simplify: 26 all, 44 none. */
 int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t referenceVertex,
                               int32_t unused1, int32_t unused2, int32_t version, int32_t outerType,
