@@ -25,8 +25,8 @@
  *   - Profiles handed to feature exports carry a segment id on each edge, set through
  *     ZB_SetSegmentId of tinsmith/zb_platform.h; an unnamed profile answers 900.
  *   - Bodies. Most feature exports change the part body they are given in place and keep its
- *     tag; where a tag may change the body is passed by address (int32_t *body, or the body
- *     field of TWSMFlangeParams) and the export writes the tag to read afterwards. The tab
+ *     tag; where a tag may change the body is passed by address (int32_t *body) and the
+ *     export writes the tag to read afterwards. The tab
  *     makes the profile sheet itself the part. ZB_api_get_flat_pattern_curves (with make-flat)
  *     and ZB_api_FlattenAsSolid also change the body given: they leave it flat; no export
  *     hands back a flattened copy.
@@ -401,8 +401,8 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
                              double thickness, int32_t value, TWSMSyncData **syncData);
 /* A flange along params.edge (an edge of the part's side face params.sideFace), from an open
  * wire profile drawn in the flange's plane with its ends on the edge's line; each profile edge
- * needs a segment id (zb_platform.h). The part changes in place; read params.body back, the
- * new bend may give it a new tag. params.syncData: optional.
+ * needs a segment id (zb_platform.h). The part changes in place under the tag the host holds
+ * (params comes by value: nothing is written back into it). params.syncData: optional.
  *   bendAngle: the included angle between base and flange, not the angle bent through: pi/2
  *     is a right-angle flange, 2pi/3 (120 degrees) an obtuse one bent through 60 degrees, and
  *     below pi/2 the flange is acute.
