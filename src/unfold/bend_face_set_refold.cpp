@@ -17,6 +17,9 @@
 #include "unfold/cylinder_refold.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/cone_development.h"
+#include "unfold/drs_frame_sequence.h"
+#include "unfold/frame_sequence.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 
@@ -36,6 +39,8 @@ struct RefoldResources {
   ~RefoldResources() {
     for (int *t : {&transform, &inverse, &surface})
       if (*t) (void)QZ_ENTITY_delete(1, t);  // clean-up: a failure leaves only a stray entity
+    delete formed;
+    delete flat;
   }
 };
 

@@ -15,6 +15,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "unfold/other_layer_faces.h"
+#include "unfold/cone_development.h"
 #include "unfold/pending_fold.h"
 
 namespace {

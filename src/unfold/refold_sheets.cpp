@@ -29,6 +29,7 @@
 #include "unfold/pending.h"
 #include "unfold/other_layer_faces.h"
 #include "moniker/pending.h"
+#include "unfold/cone_development.h"
 #include "unfold/pending_fold.h"
 #include "unfold/pending_unbend.h"
 
