@@ -16,6 +16,9 @@ using namespace tw::sv;
 
 namespace {
 
+using tw::sv::Pt;
+using tw::sv::Vec;
+
 // Below this semi-angle a cone is a cylinder and has no apex to develop about.
 constexpr double kMinApexSemiAngle = 1e-8;
 // The conical unfold refuses cones flatter than this.

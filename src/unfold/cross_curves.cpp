@@ -18,6 +18,9 @@ using namespace tw::sv;
 
 namespace {
 
+using tw::sv::Pt;
+using tw::sv::Vec;
+
 constexpr double kBoxSnap = 1e-8;
 constexpr double kUnitSnap = 1e-6;
 constexpr double kStraightIso = 1e-4;

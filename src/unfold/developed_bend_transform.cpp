@@ -18,6 +18,9 @@ using namespace tw::sv;
 
 namespace {
 
+using tw::sv::Pt;
+using tw::sv::Vec;
+
 constexpr double kMergeSamples = 1e-8;
 constexpr double kStraightIso = 1e-4;
 constexpr double kEllipticPoint = 1e-5;
@@ -32,7 +35,6 @@ void Report(const char *call) { std::printf("%s \n", call); }
 
 TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; }
 TWVector3 Vec(const QZ_VECTOR_t &v) { return TWVector3{v.coord[0], v.coord[1], v.coord[2]}; }
-QZ_VECTOR_t Kv(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
 
 // The two cross curves, deleted when the build ends.
 struct CurvePair {

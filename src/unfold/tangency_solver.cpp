@@ -14,6 +14,9 @@ using namespace tw::sv;
 
 namespace {
 
+using tw::sv::Pt;
+using tw::sv::Vec;
+
 // Newton tolerance on f, and the looser one of the planar retry.
 constexpr double kNewtonTolerance = 1e-8 * 1e-8;
 constexpr double kPlanarRetryTolerance = 1e-14;
