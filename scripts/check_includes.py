@@ -4,7 +4,8 @@
 The graph is the ```include-graph``` block of docs/architecture.md:
   folder: dep dep ...                      a folder may include these folders and, through
                                            them, everything they may include
-  caller -> called via h1 h2 : reason      an upward edge, allowed only through the named headers
+  caller -> called via h1 h2 : reason      an upward edge, allowed only through the named headers,
+                                           each the called folder's pending.h or services.h
 A file's folder is its first directory under src/, platform/ or tests/; an include's folder is
 the first component of its quoted path ("base/wide_string.h" -> base, <qz/qz.h> -> qz).
 Tests link the whole library, so they may include any folder of the project.
@@ -15,11 +16,13 @@ import os
 import re
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.environ.get('TINSMITH_ROOT') or os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_EXT = ('.h', '.hpp', '.c', '.cc', '.cpp')
 FREE = re.compile(r'\bQZ_MEMORY_free\s*\(')
 ARRAY_OWNER = os.path.join('src', 'base', 'kernel_array.h')
+# The only headers of a folder that a lower folder may include.
+PUBLISHED = ('pending.h', 'services.h')
 
 
 def read_graph(path):
@@ -35,6 +38,10 @@ def read_graph(path):
         um = re.match(r'^(\w+)\s*->\s*(\w+)\s+via\s+([^:]+?)\s*:\s*\S', line)
         dm = re.match(r'^(\w+)\s*:\s*([\w\s]*)$', line)
         if um:
+            internal = [h for h in um.group(3).split() if os.path.basename(h) not in PUBLISHED]
+            if internal:
+                sys.exit(f'{path}: include-graph line {n}: an upward edge may name only pending.h or '
+                         f'services.h, not {" ".join(internal)}')
             up.setdefault(um.group(1), {}).setdefault(um.group(2), set()).update(um.group(3).split())
         elif dm:
             down.setdefault(dm.group(1), set()).update(dm.group(2).split())

@@ -6,9 +6,9 @@
 
 #include "api/export_frame.h"
 #include "base/kernel_array.h"
-#include "flatpattern/model_mark.h"
+#include "kernelaccess/step_mark.h"
 #include "moniker/sm_attribute_defs.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 namespace {
 

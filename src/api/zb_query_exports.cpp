@@ -29,7 +29,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/pending.h"
 #include "unfold/unbend_driver.h"
 

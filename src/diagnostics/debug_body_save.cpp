@@ -34,7 +34,9 @@ int TWSaveBodyIfDebugSwitch(int body, int switchId, const char *name) {
   return QZ_PART_transmit(1, &body, key, &options) == 0 ? 1 : 0;
 }
 
-int TW_BODY_save_to_file(int body, const char *name) { return TWSaveBodyIfDebugSwitch(body, 3, name); }
+void TW_BODY_save_to_file(int body, const char *name) {
+  (void)TWSaveBodyIfDebugSwitch(body, 3, name);  // a debug save never changes the caller's answer
+}
 
 int TW_BODY_save_atp_input_file(int body, const char *name) { return TWSaveBodyIfDebugSwitch(body, 5, name); }
 

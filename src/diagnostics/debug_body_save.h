@@ -12,7 +12,9 @@ struct TWWideString;
 // switch is on: 1 when saved or not asked for, 0 when the save failed. A failed save never
 // affects the caller's modelling.
 [[nodiscard]] int TWSaveBodyIfDebugSwitch(int body, int switchId, const char *name);
-[[nodiscard]] int TW_BODY_save_to_file(int body, const char *name);         // switch 3
+// Under switch 3. A debug save has nothing a caller could act on, so it answers nothing; its
+// failure shows only as a missing file.
+void TW_BODY_save_to_file(int body, const char *name);
 [[nodiscard]] int TW_BODY_save_atp_input_file(int body, const char *name);  // switch 5
 [[nodiscard]] int TW_TAG_LIST_save_to_file(TAG_LIST *bodies, const char *name);
 // The text of the entity's "RMB/ZIRA_NAME" attribute, else "Body_BodyType%d_Faces%d_Edges%d_Vertices%d"

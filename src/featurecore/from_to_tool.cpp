@@ -458,9 +458,9 @@ int TWCsg2CF(TWCsg2CFParams p) {
       status = QZ_BODY_reverse_orientation(*p.fromSheet);
       if (status) break;
     }
-    (void)TW_BODY_save_to_file(*p.tool, "TWCsg2CFTool");  // debug output never changes the result
-    (void)TW_BODY_save_to_file(*p.fromSheet, "TWCsg2CFFromSheet");  // debug output never changes the result
-    (void)TW_BODY_save_to_file(*p.toEntity, "TWCsg2CFToEntity");  // debug output never changes the result
+    TW_BODY_save_to_file(*p.tool, "TWCsg2CFTool");
+    TW_BODY_save_to_file(*p.fromSheet, "TWCsg2CFFromSheet");
+    TW_BODY_save_to_file(*p.toEntity, "TWCsg2CFToEntity");
 
     Cut first;
     status = Section(*p.tool, *p.fromSheet, newer, &first);

@@ -289,7 +289,7 @@ bool TWCombineBodyIntoVoidRegion(int generalBody, int *body) {
     std::printf("Original body is not part of the manifold bodies ");
     return false;
   }
-  (void)TW_BODY_save_to_file(generalBody, "aftr");
+  TW_BODY_save_to_file(generalBody, "aftr");
   if (QZ_BODY_ask_type(generalBody, &type) != 0) {
     std::printf(" QZ_BODY_ask_type");
     return false;

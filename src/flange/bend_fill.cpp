@@ -12,11 +12,11 @@
 #include "base/vector_values.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/planar_sheets.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
-#include "contourflange/flange_unite.h"
+#include "sheetmetal/matched_face_unite.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_transforms.h"
@@ -250,7 +250,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   if (status == TW_OK) status = MarkEdge(sheet, r.P3, r.P4, kLine2);
   if (status != TW_OK) return status;
   if (QZ_BODY_transform(sheet, t.a, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(sheet, "tagSheetBody");  // debug output never changes the result
+  TW_BODY_save_to_file(sheet, "tagSheetBody");
   TWTmat frame, faceTmat;
   if (FrameRecord(t.a, &frame) != TW_OK || TWSMGetSMTmat(r.face, &faceTmat) != 0) return TW_E_FAIL;
   TWTagPairArray pairs{};
@@ -260,7 +260,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   (void)pairs.SetSize(0, -1);  // releasing an empty work array cannot fail
   if (!refold.Success()) return TW_E_FAIL;
   if (QZ_BODY_transform(*r.outBody, t.b, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(*r.outBody, "TransFill");  // debug output never changes the result
+  TW_BODY_save_to_file(*r.outBody, "TransFill");
   return TWSMMarkFaceSidesByDirection(r.outBody, &r.markDirection) < 0 ? TW_E_FAIL : TW_OK;
 }
 
@@ -292,7 +292,7 @@ int TWSMCreateUnbendGeometry(TWSMUnbendGeometryRecord r) {
     DeleteBody(&first);
     return status < 0 ? status : TW_E_FAIL;
   }
-  (void)TW_BODY_save_to_file(first, "UNBGM1");  // debug output never changes the result
+  TW_BODY_save_to_file(first, "UNBGM1");
   half.P1 = A;
   half.P2 = B;
   half.P3 = C;
@@ -306,7 +306,7 @@ int TWSMCreateUnbendGeometry(TWSMUnbendGeometryRecord r) {
     DeleteBody(&second);
     return status;
   }
-  (void)TW_BODY_save_to_file(second, "UNBGM2");  // debug output never changes the result
+  TW_BODY_save_to_file(second, "UNBGM2");
   const int version = TWGetBooleanVersionForFeature(&r.featureType, &r.computeVersion, 0);
   bool hasResult = false;
   if (TW_BODY_boolean(&first, &second, QZ_boolean_unite_c, nullptr, version, &hasResult) != 0) {
@@ -344,7 +344,7 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
   if (status == TW_OK) status = MarkEdge(sheet, far1, far2, kLine2);
   if (status != TW_OK) return status;
   if (QZ_BODY_transform(sheet, t.a, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(sheet, "tagSheetBody");  // debug output never changes the result
+  TW_BODY_save_to_file(sheet, "tagSheetBody");
   TWTmat frame, faceTmat;
   if (FrameRecord(t.a, &frame) != TW_OK || TWSMGetSMTmat(edgeFace, &faceTmat) != 0) return TW_E_FAIL;
   TWTagPairArray pairs{};
@@ -354,7 +354,7 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
   (void)pairs.SetSize(0, -1);  // releasing an empty work array cannot fail
   if (!refold.Success()) return TW_E_FAIL;
   if (QZ_BODY_transform(*fill, t.b, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(*fill, "TransFill");  // debug output never changes the result
+  TW_BODY_save_to_file(*fill, "TransFill");
   status = TWSMMarkFaceSidesByDirection(fill, &bendDirection);
   return status < 0 ? TW_E_FAIL : status;
 }

@@ -11,11 +11,11 @@
 #include "diagnostics/debug_body_save.h"
 #include "flange/bend_relief_wire.h"
 #include "flange/bulge_profiles.h"
-#include "flange/flange_bind_data.h"
+#include "sheetmetal/flange_bind_data.h"
 #include "flange/flange_edge_pick.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/planar_sheets.h"
-#include "flange/section_solid.h"
+#include "sheetmetal/section_solid.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -134,7 +134,7 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
                                      baseFace) != 0)
       return TW_E_FAIL;
   }
-  (void)TW_BODY_save_to_file(tool.body, "brwire");  // debug output never changes the result
+  TW_BODY_save_to_file(tool.body, "brwire");
 
   // Each profile edge carries its index, so that the sweep's side faces can be told apart.
   int bendLine = 0, status = TW_OK;
@@ -156,7 +156,7 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
   if (TWSweepSheetToSectionSolid(firstNamingTag, tool.body, &inward, thickness, &startCaps, &endCaps, 0, nullptr, 0,
                                  nullptr, nullptr, nullptr, nullptr) != 0)
     return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(tool.body, "brsweep");  // debug output never changes the result
+  TW_BODY_save_to_file(tool.body, "brsweep");
   const int cap1 = startCaps[0], cap2 = endCaps[0];
 
   TAG_LIST marked;

@@ -10,15 +10,15 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "contourflange/flange_geometry_utils.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "flange/bulge_profiles.h"
-#include "flange/flange_bind_data.h"
+#include "sheetmetal/flange_bind_data.h"
 #include "flange/flange_edge_pick.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/planar_sheets.h"
-#include "flange/section_solid.h"
+#include "sheetmetal/section_solid.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -668,7 +668,7 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   }
   if (!across.edges || !across.faces || (across.edges != across.faces && !onInnerLoop))
     return kTWSMNoReliefExtension;
-  (void)TW_BODY_save_to_file(copy.body, "brextimp");  // debug output never changes the result
+  TW_BODY_save_to_file(copy.body, "brextimp");
 
   TAG_LIST marked;
   if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0)
@@ -698,7 +698,7 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   BodyGuard out;
   const QZ_tag_t pieceTag = piece;
   if (TW_QZ_FACE_make_sheet_body(1, &pieceTag, &out.body) != 0) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(out.body, "brext");  // debug output never changes the result
+  TW_BODY_save_to_file(out.body, "brext");
   QZ_tag_t pieceFace = 0;
   TWKernelArray<QZ_tag_t> loops;
   if (QZ_BODY_ask_first_face(out.body, &pieceFace) || QZ_FACE_ask_loops(pieceFace, loops.count_out(), loops.out()) ||
@@ -768,7 +768,7 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
     const int built = BuildStraightProfile(w, end, P, &sheet.body, &Q2, &Q3);
     if (built != TW_OK) return built;
   }
-  (void)TW_BODY_save_to_file(sheet.body, "brwire");  // debug output never changes the result
+  TW_BODY_save_to_file(sheet.body, "brwire");
   if (!OrientSheet(sheet.body, &P, end.start ? w.nB1 : w.nB2)) return TW_E_FAIL;
 
   TAG_LIST caps1, caps2;
@@ -1007,12 +1007,12 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
     const double bulges[5] = {0, 0, 0, 0, 0};
     BodyGuard strip;
     if (ProfileSheet(Q, bulges, w.nB1, baseFace, reliefVersion < 108, &strip.body) != TW_OK) return TW_E_FAIL;
-    (void)TW_BODY_save_to_file(strip.body, "discardwire");  // debug output never changes the result
+    TW_BODY_save_to_file(strip.body, "discardwire");
     if (!OrientSheet(strip.body, nullptr, w.nB1)) return TW_E_FAIL;
     TAG_LIST caps1, caps2;
     if (!Thicken(&strip.body, thickness, featureType, computeVersion, &caps1, &caps2)) return TW_E_FAIL;
     discards->add(strip.body);
-    (void)TW_BODY_save_to_file(strip.body, "discardgeom");  // debug output never changes the result
+    TW_BODY_save_to_file(strip.body, "discardgeom");
     strip.body = 0;
   }
   return status;

@@ -366,10 +366,7 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
     (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
     return TW_E_FAIL;
   }
-  if (!TW_BODY_save_to_file(sheet, "SheetBody")) {
-    std::printf("Error: failed TW_BODY_save_to_file in %s: %d\n", __FILE__, __LINE__);
-    return TW_E_FAIL;
-  }
+  TW_BODY_save_to_file(sheet, "SheetBody");
   if (newEdge) *newEdge = edge;
   if (newFace) *newFace = face;
   return 0;

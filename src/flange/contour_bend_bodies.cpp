@@ -10,13 +10,13 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "contourflange/flange_geometry_utils.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/bulge_profiles.h"
-#include "flange/flange_bind_data.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/new_bend.h"
-#include "flatpattern/edge_comparisons.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -237,7 +237,7 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   status = KrMSMPutAttribute(closing, kEndFaceMarker);
   if (status < 0) return fail(status);
   *out = W;
-  (void)TW_BODY_save_to_file(W, "finalbody");  // debug output never changes the result
+  TW_BODY_save_to_file(W, "finalbody");
   return status;
 }
 
@@ -347,6 +347,6 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   status = KrMBindBendEndFaces(*a.out, d, a.secondNamingTag, a.partBody, a.firstNamingTag, a.sourceReference, refA, refB,
                                layer1, layer2);
   if (status < 0) return status;
-  (void)TW_BODY_save_to_file(*a.out, "refoldbody");  // debug output never changes the result
+  TW_BODY_save_to_file(*a.out, "refoldbody");
   return TW_OK;
 }

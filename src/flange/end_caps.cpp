@@ -14,10 +14,10 @@
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_imprint.h"
 #include "featurecore/curve_surface_geometry.h"
-#include "flange/flange_bind_data.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/tool_vectors.h"
-#include "flatpattern/edge_face_predicates.h"
+#include "sheetmetal/edge_face_predicates.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/moniker_table.h"
@@ -29,7 +29,7 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sync_mode.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 using flangetools::BodyGuard;
 using flangetools::V3;
@@ -752,7 +752,7 @@ int CloseCap(int *cap, int face, const V3 &A, const double *Y, int side, double 
     (void)QZ_ENTITY_delete(1, &strip);  // clean-up of the unsewn strip
     return TW_E_FAIL;
   }
-  (void)TW_BODY_save_to_file(strip, "endcap");  // debug output never changes the result
+  TW_BODY_save_to_file(strip, "endcap");
   return TWSMSewIntoEndCap(cap, strip);
 }
 
@@ -806,7 +806,7 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
   int next = 0;
   if ((status = TWSMCreateEndCapSheet(b.baseFace, x, nullptr, side, b.thickness, 0, &next, &C.body)) < 0) return status;
   if (!C.body || KrMSMPutAttribute(FirstFace(C.body), kTWSMEndCapFirstStrip) < 0) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(C.body, "endcap");  // debug output never changes the result
+  TW_BODY_save_to_file(C.body, "endcap");
   const int F2 = TWSMGetOtherFaceOfEdge(E, b.baseFace);
   if (!F2) return TW_E_FAIL;
 
@@ -814,7 +814,7 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
   int section = 0;
   if ((status = TWSMCreateEndCapPlaneSheet(b.baseFace, E, x, b.thickness, side, &next, A, B, &section)) < 0)
     return status;
-  (void)TW_BODY_save_to_file(section, "X_PLANE");  // debug output never changes the result
+  TW_BODY_save_to_file(section, "X_PLANE");
   if ((status = TWSMMarkEndCapSectionFaces(b.baseFace, section, F2, 0, A)) < 0) {
     (void)QZ_ENTITY_delete(1, &section);  // clean-up of the unsewn section
     return status;
@@ -830,7 +830,7 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
     if (!strip && stop) {
       if ((status = CloseCap(&C.body, F2, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
     } else if (strip) {
-      (void)TW_BODY_save_to_file(strip, "X_FACE");  // debug output never changes the result
+      TW_BODY_save_to_file(strip, "X_FACE");
       if ((status = TWSMMarkEndCapSectionFaces(F2, 0, W, strip, A)) < 0) {
         (void)QZ_ENTITY_delete(1, &strip);  // clean-up of the unsewn strip
         return status;
@@ -844,7 +844,7 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
           stop = 0;
           if ((status = TWSMCreateEndCapFaceSheet(K, A, side, b.thickness, &Wn, A, &S, &stop)) < 0) return status;
           if (S) {
-            (void)TW_BODY_save_to_file(S, "X_FACE");  // debug output never changes the result
+            TW_BODY_save_to_file(S, "X_FACE");
             if ((status = TWSMRelateEndCapFaceMonikers(S, Wn, b.firstNamingTag, b.secondNamingTag, b.body)) < 0) {
               (void)QZ_ENTITY_delete(1, &S);  // clean-up of the unsewn strip
               return status;

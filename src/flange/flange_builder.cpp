@@ -20,7 +20,7 @@
 #include "flange/legacy_bend.h"
 #include "flange/new_bend.h"
 #include "flange/plate_face_grouping.h"
-#include "flange/section_solid.h"
+#include "sheetmetal/section_solid.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -424,7 +424,7 @@ class FlangeBuild {
               break;
             }
           }
-          (void)TW_BODY_save_to_file(*body_, "newbr");
+          TW_BODY_save_to_file(*body_, "newbr");
         }
       } else if (TWSMCreateBendRelief(*body_, sideFace, base, p1, p2, r_.thickness, &C1, &C2, r_.reliefType,
                                       r_.reliefWidth, r_.reliefDepth, r_.secondNamingTag, featureType_, cv, 2,
@@ -488,13 +488,13 @@ class FlangeBuild {
     if (baseReliefTool) {
       if (TW_BODY_boolean(&baseReliefTool, body_, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
         return TW_E_FAIL;
-      (void)TW_BODY_save_to_file(*body_, "basebool");
+      TW_BODY_save_to_file(*body_, "basebool");
     }
     if (flangeReliefTool && !reliefAfterBend) {
       if (TW_BODY_boolean(&flangeReliefTool, &plate_, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
         return TW_E_FAIL;
       if (!Exists(plate_)) plate_ = 0;
-      else (void)TW_BODY_save_to_file(plate_, "flbool");
+      else TW_BODY_save_to_file(plate_, "flbool");
     }
 
     // The bend.
@@ -509,7 +509,7 @@ class FlangeBuild {
           TWSMReleaseNoMergeEdgesAtTool(*body_, c);
         }
         if (!CutEndCap(*body_, c, allowDisjoint, false)) return TW_E_FAIL;
-        (void)TW_BODY_save_to_file(*body_, "RelievedBody");
+        TW_BODY_save_to_file(*body_, "RelievedBody");
       }
       std::vector<int> bases;
       if (!Marked(*body_, kBaseFace, &bases) || bases.empty()) return TW_E_FAIL;
@@ -519,7 +519,7 @@ class FlangeBuild {
                                  developed, chord,       seg1,         seg2,           r_.secondNamingTag,
                                  firstTag_, featureType_, cv,          &bend,          r_.wantSyncData};
       if (TWSMCreateNewBend(args) < 0) return TW_E_FAIL;
-      (void)TW_BODY_save_to_file(bend, "newbnd");
+      TW_BODY_save_to_file(bend, "newbnd");
     } else {
       std::vector<int> bases;
       if (!Marked(*body_, kBaseFace, &bases) || bases.empty()) return TW_E_FAIL;
@@ -548,7 +548,7 @@ class FlangeBuild {
       if (TW_BODY_boolean(&flangeReliefTool, &plate_, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
         return TW_E_FAIL;
       if (!Exists(plate_)) plate_ = 0;
-      else (void)TW_BODY_save_to_file(plate_, "flbool");
+      else TW_BODY_save_to_file(plate_, "flbool");
     }
     bool bendOnly = false;
     if (plate_) {
@@ -582,7 +582,7 @@ class FlangeBuild {
       const int status = BuildSyncData(bendOnly, &plateFaces, P1b, P2b, inside1, inside2);
       if (status != 0) return status;
     }
-    (void)TW_BODY_save_to_file(*body_, "flange");
+    TW_BODY_save_to_file(*body_, "flange");
     return 0;
   }
 

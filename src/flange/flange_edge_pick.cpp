@@ -7,7 +7,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "flange/section_solid.h"
+#include "sheetmetal/section_solid.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"

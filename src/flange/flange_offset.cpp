@@ -10,8 +10,8 @@
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
 #include "flange/bulge_profiles.h"
-#include "flange/flange_bind_data.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -122,7 +122,7 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
     (void)QZ_ENTITY_delete(1, &slab);  // clean-up: the slab never reached the part
     return TW_E_FAIL;
   }
-  (void)TW_BODY_save_to_file(slab, "floffset");  // debug output never changes the result
+  TW_BODY_save_to_file(slab, "floffset");
 
   double nSa[3], fa[3];
   nS.Write(nSa), f.Write(fa);

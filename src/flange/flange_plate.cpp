@@ -9,7 +9,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/bulge_profiles.h"
-#include "flange/section_solid.h"
+#include "sheetmetal/section_solid.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -132,7 +132,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   const V3 shift = PositionShift(positionCode, nP, V3(sideNormal), thickness, bendAngle, setback);
   if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(shift.z)) return TW_E_INVALIDARG;
   if (Translate(copy, shift) != TW_OK) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(copy, "aftrtrns");  // debug output never changes the result
+  TW_BODY_save_to_file(copy, "aftrtrns");
 
   int closing = 0, face = 0;
   int status = TWCloseProfileToSheet(copy, profileNormal, &closing, &face);
@@ -150,7 +150,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   if (status < 0) return status;
   if (status != 0) return TW_E_FAIL;
   if (QZ_TOPOL_delete_redundant(sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(sheet, "aftrsweep");  // debug output never changes the result
+  TW_BODY_save_to_file(sheet, "aftrsweep");
 
   const int cap1 = startCaps[0], cap2 = endCaps[0];
   if ((status = KrMSMPutAttribute(cap1, TWSMTabCapMarker1)) < 0) return status;

@@ -11,8 +11,8 @@
 #include "diagnostics/debug_body_save.h"
 #include "flange/bend_fill.h"
 #include "flange/face_strips.h"
-#include "flange/flange_bind_data.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -168,7 +168,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
     if (TWSMCreateUnbendGeometry(halves) < 0) return TW_E_FAIL;
   }
   if (!*a.bend) return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(*a.bend, "bgeom0");
+  TW_BODY_save_to_file(*a.bend, "bgeom0");
   int k1 = a.segmentId1, k2 = a.segmentId2;
   if (!(TWMathDot(mark, a.chord) > 0)) std::swap(k1, k2);
   if (k1 && k1 == k2) k1 = k2 = 0;

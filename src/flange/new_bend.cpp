@@ -9,14 +9,14 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "bendedit/new_bend_attributes.h"
-#include "contourflange/flange_geometry_utils.h"
+#include "flange/new_bend_attributes.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "flange/bend_fill.h"
 #include "flange/bulge_profiles.h"
-#include "flange/flange_bind_data.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flange/new_bend_split.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -548,7 +548,7 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
                                  listA.empty() ? 0 : listA.back(), listB.empty() ? 0 : listB.back());
     if (status != 0) return status < 0 ? status : TW_E_FAIL;
   }
-  (void)TW_BODY_save_to_file(*a.bend, "bendone");  // debug output never changes the result
+  TW_BODY_save_to_file(*a.bend, "bendone");
 
   // 20-28: the fill body, its names and its union with the refolded bend.
   const TWVector3 across = Scaled(nSide, a.developedLength);
@@ -576,13 +576,13 @@ int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
   if (status == 0 && offLine) status = TWSMMarkSecondFillFaces(fill);
   if (status == 0) status = KrMBindNewBendFaces(fill, a.secondNamingTag, *a.body, a.firstNamingTag, 0, refA, refB);
   if (status != 0) return status;
-  (void)TW_BODY_save_to_file(fill, "bendtwo");  // debug output never changes the result
+  TW_BODY_save_to_file(fill, "bendtwo");
   status = TWSMUniteBendFillWithBend(a.featureType, a.computeVersion, fill, a.bend);
   if (status != 0) return status;
   (void)KrMBindUnnamedFaces(*a.bend, a.firstNamingTag, a.secondNamingTag);  // names are completed later anyway
   status = TWSMDeleteLayerFaceAttributes(*a.bend);
   if (status != 0) return status;
-  (void)TW_BODY_save_to_file(*a.bend, "wholebend");  // debug output never changes the result
+  TW_BODY_save_to_file(*a.bend, "wholebend");
 
   // 29: the strips leave the part.
   TWSMSplitArgs cut{side,          bendFace1,      cutFace, a.thickness,  dBase,       a.firstNamingTag,

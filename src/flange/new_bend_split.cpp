@@ -9,7 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
-#include "flange/flange_bind_data.h"
+#include "sheetmetal/flange_bind_data.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -187,7 +187,7 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     const int doomed = results[0] == static_cast<int>(start) ? 0 : 1;
     (void)QZ_ENTITY_delete(1, &results[doomed]);  // the piece cut off is not wanted either way
     *a.body = results[1 - doomed];
-    (void)TW_BODY_save_to_file(*a.body, "splitbody");  // debug output never changes the result
+    TW_BODY_save_to_file(*a.body, "splitbody");
   } else if (n > 2) {
     return TW_E_FAIL;
   }

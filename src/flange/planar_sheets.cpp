@@ -157,7 +157,7 @@ int TWImprintPolylineOnSheet(int count, const TWPoint3 points[], int *body) {
   if (err) return err;
   err = ImprintSegments(count, points, *body);
   if (err) return err;
-  (void)TW_BODY_save_to_file(*body, "Sheet");  // debug output never changes the result
+  TW_BODY_save_to_file(*body, "Sheet");
   return 0;
 }
 
@@ -173,6 +173,6 @@ int TWCreatePolylineWire(int count, const TWPoint3 points[], int *closed, int *b
     return TW_E_FAIL;
   int status = ImprintSegments(count, points, *body) ? TW_E_FAIL : TW_OK;
   if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;
-  if (status == TW_OK) (void)TW_BODY_save_to_file(*body, "Wire");  // debug output never changes the result
+  if (status == TW_OK) TW_BODY_save_to_file(*body, "Wire");
   return status;
 }

@@ -9,8 +9,8 @@
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
-#include "flatpattern/edge_comparisons.h"
-#include "flatpattern/edge_face_predicates.h"
+#include "sheetmetal/edge_comparisons.h"
+#include "sheetmetal/edge_face_predicates.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -23,7 +23,7 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 namespace {
 

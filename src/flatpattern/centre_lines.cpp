@@ -21,7 +21,7 @@
 #include "sheetmetal/sm_id_array.h"
 #include "kernelaccess/face_normals.h"
 #include "unfold/geometry_distance.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
-#include "contourflange/flange_geometry_utils.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "flange/planar_sheets.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -16,7 +16,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/sm_distances.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/map_curves.h"
 

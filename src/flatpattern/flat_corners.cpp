@@ -14,7 +14,7 @@
 #include "base/query_topology.h"
 #include "bendedit/edge_blend_attributes.h"
 #include "flatpattern/centre_line_info.h"
-#include "flatpattern/edge_face_predicates.h"
+#include "sheetmetal/edge_face_predicates.h"
 #include "flatpattern/flatten_solid.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_blend.h"

@@ -12,13 +12,13 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_vectors.h"
-#include "contourflange/flange_geometry_utils.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/test_input_file.h"
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "flatpattern/centre_line_info.h"
-#include "flatpattern/edge_face_predicates.h"
-#include "flatpattern/model_mark.h"
+#include "sheetmetal/edge_face_predicates.h"
+#include "kernelaccess/step_mark.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/added_geometry.h"
@@ -37,7 +37,7 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/unbend_driver.h"
 #include "unfold/unfold_pass.h"
 
@@ -604,7 +604,7 @@ int TWSMPlaceFlatByEdgeFrame(int body, int referenceEdge, int face, const TWSMFl
   if (QZ_TRANSF_transform(toGlobal, toPlacement, &both)) return done(0);
   combined = both;
   if (MoveBody(body, combined)) return done(0);
-  (void)TW_BODY_save_to_file(body, "trans1");  // a debug copy only
+  TW_BODY_save_to_file(body, "trans1");
 
   QZ_BOX_t box{};
   if (QZ_TOPOL_find_box(body, &box)) return done(0);
@@ -622,7 +622,7 @@ int TWSMPlaceFlatByEdgeFrame(int body, int referenceEdge, int face, const TWSMFl
     if (QZ_TRANSF_create_translation(&t, &translation)) return done(0);
     shift = translation;
     if (MoveBody(body, shift)) return done(0);
-    (void)TW_BODY_save_to_file(body, "trans2");  // a debug copy only
+    TW_BODY_save_to_file(body, "trans2");
   }
   if (!strip && (ApplyToAttributeTransforms(body, combined) || (shift && ApplyToAttributeTransforms(body, shift))))
     return done(0);
@@ -798,6 +798,6 @@ int TWSMCreateFlatPatternByStationaryEntity(int *body, int stationary, const TWS
     if (status < 0) return step.Fail(status);
   }
   if (strip && TWSMStripSMBendAndFaceAttributes(*body)) return step.Fail(TW_E_FAIL);
-  (void)TW_BODY_save_to_file(*body, "flatpart");  // a debug copy only
+  TW_BODY_save_to_file(*body, "flatpart");
   return step.Succeed(status);
 }

@@ -12,7 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "flatpattern/centre_lines.h"
-#include "flatpattern/model_mark.h"
+#include "kernelaccess/step_mark.h"
 #include "flatpattern/rendered_line_classes.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"

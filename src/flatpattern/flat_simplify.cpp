@@ -12,9 +12,9 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
-#include "flange/flange_bind_data.h"
-#include "flange/flange_topology_queries.h"
-#include "flatpattern/edge_comparisons.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
 #include "geomlib/geomlib_arcs.h"
 #include "moniker/fab_accessors.h"
@@ -25,7 +25,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "unfold/edge_linearity.h"
 #include "unfold/edge_linearity.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 namespace {
 

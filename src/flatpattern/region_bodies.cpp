@@ -8,7 +8,7 @@
 #include "base/common.h"
 #include "featurecore/face_delete_retry.h"
 #include "base/kernel_array.h"
-#include "flatpattern/model_mark.h"
+#include "kernelaccess/step_mark.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"
 

@@ -125,7 +125,7 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
   if (result) return finish(result);
   if (!r.sheetMetalMode) (void)QZ_TOPOL_delete_redundant(*r.tool);  // tidy-up only
   // A debug save that fails never fails the feature.
-  (void)TW_BODY_save_to_file(*r.tool, "body2");
+  TW_BODY_save_to_file(*r.tool, "body2");
 
   const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
   if (r.operation == 1) {
@@ -157,7 +157,7 @@ int KrMRevolveClosedProfile(const KrMRevolveRecord &r) {
     std::printf("Error in TW_SHEET_spin : TWCLOSED\n");
     return status;
   }
-  (void)TW_BODY_save_to_file(*r.tool, "body2");      // a failed debug save never fails the feature
+  TW_BODY_save_to_file(*r.tool, "body2");
   (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers only
   const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
   if (r.add) {

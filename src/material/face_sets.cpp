@@ -465,8 +465,8 @@ void KrMDumpFaceSetsInput(int target, int tool, const QZ_imprint_r_t &imprint, i
   FILE *file = std::fopen(path.c_str(), "a");
   if (!file) return;
   const std::string base = "BodyFsets" + std::to_string(n) + "_";
-  (void)TW_BODY_save_to_file(target, (base + "Target").c_str());  // debug output never changes the result
-  (void)TW_BODY_save_to_file(tool, (base + "Tool").c_str());      // debug output never changes the result
+  TW_BODY_save_to_file(target, (base + "Target").c_str());
+  TW_BODY_save_to_file(tool, (base + "Tool").c_str());
   auto ids = [&](const char *label, const int *tags, int count) {
     std::fprintf(file, "%s", label);
     for (int i = 0; i < count; ++i) std::fprintf(file, "%d ", tags[i]);

@@ -152,7 +152,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   }
   if (status) return finish(status);
   (void)QZ_TOPOL_delete_redundant(*r.tool);       // tidy-up only
-  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+  TW_BODY_save_to_file(*r.tool, "body2");
 
   if (r.operation == 0 && r.sheetMetalMode) {
     if (!sheetMetalTarget) return finish(KrMNotSheetMetal);
@@ -167,8 +167,8 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   bool noCommon = false;
   status = KrMImprintToolOnTarget(*r.target, *r.tool, &imprinted, &noCommon);
   const QZ_imprint_r_t &imprint = imprinted.result;
-  (void)TW_BODY_save_to_file(*r.target, "blank_after_imprint");  // failed debug saves never fail the feature
-  (void)TW_BODY_save_to_file(*r.tool, "tool_after_imprint");
+  TW_BODY_save_to_file(*r.target, "blank_after_imprint");
+  TW_BODY_save_to_file(*r.tool, "tool_after_imprint");
   if (noCommon) {
     // A protrusion without common topology leaves the target as it was.
     return finish(r.operation == 0 ? KrMSubtractUntouchedTool(r) : KrMUniteNoResult);

@@ -247,7 +247,7 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
     if (!status && endCap) status = TWSMPutTemporarySMIndexAttribute(endCap, kEndCapIndex);
     if (status) return finish(status);
   }
-  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+  TW_BODY_save_to_file(*r.tool, "body2");
 
   if (r.operation == 0 && r.sheetMetalMode) {
     if (!sheetMetalTarget) return finish(KrMTargetGoneStatus(*r.target) ? KrMNoBodyLeft : KrMNotSheetMetal);
@@ -349,7 +349,7 @@ int KrMRevolveOpenProfile(const KrMRevolveExtent &v, int firstEnd, int secondEnd
   }
   if (!found) status = KrMMarkTrackedEdges(static_cast<int>(edges.size()), edges.data(), nLaterals, laterals.get(), bases.get());
   if (status) return status;
-  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+  TW_BODY_save_to_file(*r.tool, "body2");
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
   const int version = KrMBooleanVersion(r.featureType, r.computeVersion);
   if (found) {

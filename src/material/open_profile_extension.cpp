@@ -326,7 +326,7 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
         status = QZ_CURVE_make_wire_body_2(1, connect, &bound, &wireOptions, &wire, &nw, wireEdges.out(), index.out());
         if (status) return status;
         *held.Slot() = wire;
-        (void)TW_BODY_save_to_file(wire, "ConnWire");  // a failed debug save never fails the feature
+        TW_BODY_save_to_file(wire, "ConnWire");
         bool crosses = false;
         for (int e : {e1, e2}) {
           QZ_tag_t vs[2] = {0, 0};

@@ -542,6 +542,6 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
       (void)QZ_ENTITY_delete(1, &q.profiles[i].sheet);  // the request consumes its profiles
     if (q.profiles[i].sheet != *target) q.profiles[i].sheet = 0;
   }
-  if (*target) (void)TW_BODY_save_to_file(*target, "amout");  // a failed debug save never fails the feature
+  if (*target) TW_BODY_save_to_file(*target, "amout");
   return (failed || status < 0) ? TW_E_FAIL : 0;
 }

@@ -17,7 +17,7 @@
 #include "kernelaccess/kernel_wrappers_imprint.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/sweep_output.h"
-#include "loft/curve_simplify.h"
+#include "sheetmetal/curve_simplify.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/whole_body_operations.h"
 #include "featurecore/profile_extension.h"
@@ -374,7 +374,7 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
   for (int sheet : sheets) {
     int status = KrMPrepareLayerSheetForThicken(sheet, c.thickness);
     if (status) return status;
-    (void)TW_BODY_save_to_file(sheet, "thkSheets");
+    TW_BODY_save_to_file(sheet, "thkSheets");
     int count = 0;
     TWKernelArray<int> sources, products;
     status = TW_QZ_BODY_thicken_by_version(sheet, 0.0, c.thickness, kThickenTolerance, 0, 1, &count, sources.out(),
@@ -382,10 +382,10 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     for (int i = 0; i < count && !status; ++i)
       status = KrMNameThickenedFace(products[i], sources[i], c.namingId, c.oid, c.target);
     if (status) return status;
-    (void)TW_BODY_save_to_file(sheet, "thkSolids");
+    TW_BODY_save_to_file(sheet, "thkSolids");
     solids.push_back(sheet);
   }
-  (void)TW_BODY_save_to_file(solids[0], "normsolid");
+  TW_BODY_save_to_file(solids[0], "normsolid");
   (void)collapsed;
 
   if (solids.size() >= 2) {
@@ -608,6 +608,6 @@ int KrMThroughThicknessCutout(const KrMBuildRecord &r) {
   (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
   (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   if (status) return status;
-  (void)TW_BODY_save_to_file(*r.tool, "body2");  // a failed debug save never fails the feature
+  TW_BODY_save_to_file(*r.tool, "body2");
   return KrMCutSheetMetalByTool(r, profileCopy, r.extent, 0, static_cast<int>(r.computeVersion), open != 0);
 }

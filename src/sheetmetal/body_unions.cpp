@@ -260,5 +260,6 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
   }
   if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;
   if (status != TW_OK) return status;
-  return TW_BODY_save_to_file(*body, "WireBody") ? TW_OK : TW_E_FAIL;
+  TW_BODY_save_to_file(*body, "WireBody");
+  return TW_OK;
 }

@@ -10,7 +10,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
-#include "flatpattern/bend_edge_treatments.h"
+#include "unfold/bend_edge_treatments.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
@@ -21,7 +21,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "unfold/bend_line_slicers.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 int TWSMFallbackImprintDone = 0;
 
@@ -325,7 +325,7 @@ int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST 
   QZ_tag_t body = 0;
   if (QZ_FACE_ask_body(layer1Faces.to_vector().front(), &body)) return TW_E_FAIL;
   pieces->remove(body);
-  (void)TW_BODY_save_to_file(body, "befsplit");  // a debug save; it changes nothing
+  TW_BODY_save_to_file(body, "befsplit");
   const bool singlePlane = layer1Faces.valid_count() == 1 && TWVYIsPlanar(layer1Faces.to_vector().front());
   TAG_LIST cut;
   if (computeVersion >= 4 && allInOne) {

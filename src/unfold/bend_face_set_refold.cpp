@@ -16,7 +16,7 @@
 #include "sheetmetal/frames.h"
 #include "unfold/cylinder_refold.h"
 #include "unfold/kernel_transform.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/cone_development.h"
 #include "unfold/drs_frame_sequence.h"
 #include "unfold/frame_sequence.h"

@@ -13,9 +13,9 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
-#include "flatpattern/edge_curve_similarity.h"
-#include "flatpattern/edge_face_predicates.h"
-#include "flatpattern/unfold_geometry.h"
+#include "sheetmetal/edge_curve_similarity.h"
+#include "sheetmetal/edge_face_predicates.h"
+#include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -27,7 +27,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/sm_queries.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 namespace {
 
@@ -299,7 +299,7 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
       QZ_tag_t sheet = 0;
       if (QZ_BODY_create_sheet_rectangle(length, std::max(thickness, kMinSlicerHeight), &basis, &sheet))
         return TW_E_FAIL;
-      (void)TW_BODY_save_to_file(sheet, "slicer");  // a debug save; it changes nothing
+      TW_BODY_save_to_file(sheet, "slicer");
       sheets.push_back(sheet);
     }
   }
@@ -411,7 +411,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
           !TWGetFaceNormalAtPoint(first, OnEdge(points), sheetNormal))
         return TW_E_FAIL;
       if (Dot(d, sheetNormal) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
-      (void)TW_BODY_save_to_file(sheet, "slicer");  // a debug save; it changes nothing
+      TW_BODY_save_to_file(sheet, "slicer");
       sheets.push_back(sheet);
     }
   }

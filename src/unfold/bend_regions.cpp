@@ -12,7 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "closecorner/bend_plug_markers.h"
+#include "unfold/bend_plug_markers.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
@@ -37,7 +37,7 @@
 #include "unfold/boundary_edge_indices.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/pair_arrays.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/cylinder_refold.h"
 #include "unfold/pending_fold.h"
 
@@ -240,7 +240,7 @@ PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double t, TAG_LIS
     if (TWSMGetSMFoldMat(bend, &fold) < 0) return scope.Fail(TW_E_FAIL);
     for (int piece : pieces->to_vector()) {
       if (TWTransformBodyByTmat(piece, fold)) return scope.Fail(TW_E_FAIL);
-      (void)TW_BODY_save_to_file(piece, "ubbdry");  // debug output never changes the result
+      TW_BODY_save_to_file(piece, "ubbdry");
     }
   }
   return scope.Finish(KrMSetOutcome(TW_OK));
@@ -435,7 +435,7 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
     if (!outerFound && !TWSMIsOuterBoundaryLoop(loops[i], &isOuter)) return KrMSetOutcome(TW_E_FAIL);
     if (!TWSMMakeSheetBodyFromLoop(nullptr, loops[i], &sheets.boundary, pairs).Success())
       return KrMSetOutcome(TW_E_FAIL);
-    (void)TW_BODY_save_to_file(sheets.boundary, "lpbdry");  // debug output never changes the result
+    TW_BODY_save_to_file(sheets.boundary, "lpbdry");
     if (!Transform(sheets.boundary, toLocal.tag())) return KrMSetOutcome(TW_E_FAIL);
     if (nearSeam && !seam && CrossesSeam(sheets.boundary, R)) seam = true;
     int flat = 0;
@@ -459,7 +459,7 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
       (void)QZ_ENTITY_delete(1, &flat);
       return KrMSetOutcome(TW_E_FAIL);
     }
-    (void)TW_BODY_save_to_file(flat, "ulbdry");  // debug output never changes the result
+    TW_BODY_save_to_file(flat, "ulbdry");
     if (!outerFound && isOuter) {
       outer = flat;
       outerFound = true;

@@ -7,14 +7,14 @@
 #include "base/common.h"
 #include "base/debug_switches.h"
 #include "base/kernel_array.h"
-#include "closecorner/bend_plug_markers.h"
+#include "unfold/bend_plug_markers.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/problem_report_families.h"
-#include "flange/flange_bind_data.h"
-#include "flange/section_solid.h"
-#include "flatpattern/bend_edge_treatments.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/section_solid.h"
+#include "unfold/bend_edge_treatments.h"
 #include "api/pending.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
@@ -27,7 +27,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/pair_arrays.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/sheet_thicken.h"
 #include "unfold/transform_walk.h"
 
@@ -180,7 +180,7 @@ PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int
   if (TWSweepSheetToSectionSolid(0, *sheet, &along, thickness, &own, &far, 0, nullptr, 0, nullptr, nullptr, nullptr,
                                  nullptr))
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
-  (void)TW_BODY_save_to_file(*sheet, "bsweep");  // debug output never changes the result
+  TW_BODY_save_to_file(*sheet, "bsweep");
   // The sheet's own face lies where the old face was developed, so it stands for the old face
   // and the far face for its twin.
   int cap1 = own.valid_count() ? own[0] : 0, cap2 = far.valid_count() ? far[0] : 0;
@@ -204,7 +204,7 @@ PartOutcome TWSMThickenUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, i
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
   if (TWSMChamferFlatFaceBendEdges(oldFace, namingFeatureId, namingOwner, &first, &opposite, edgeMap) < 0)
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
-  (void)TW_BODY_save_to_file(*sheet, "bsweep");  // debug output never changes the result
+  TW_BODY_save_to_file(*sheet, "bsweep");
   const bool below = bendAngle < tw::kPi;
   const int status = TWSMTransferAttributesToUnfoldedSolid(oldFace, *sheet, below ? first : opposite,
                                                            below ? opposite : first, namingFeatureId, body,
@@ -262,7 +262,7 @@ int UpdateEdgeMapFromImprint(const QZ_imprint_r_t &tracking, const TWTagPairArra
 }  // namespace
 
 int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArray *edgeMap) {
-  (void)TW_BODY_save_to_file(sheet, "origbendface");  // debug output never changes the result
+  TW_BODY_save_to_file(sheet, "origbendface");
   for (int t : tools.to_vector()) {
     int laminar = 0;
     if (!TWSMGetLaminarFaceOfSheet(sheet, &laminar)) return 0;
@@ -297,6 +297,6 @@ int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArr
     if (faces[i] != keep) others.push_back(faces[i]);
   for (int f : others)
     if (QZ_FACE_delete_from_sheet_body(f)) return 0;
-  (void)TW_BODY_save_to_file(sheet, "unface");  // debug output never changes the result
+  TW_BODY_save_to_file(sheet, "unface");
   return 1;
 }

@@ -16,8 +16,6 @@ using namespace tw::sv;
 
 namespace {
 
-using tw::sv::Pt;
-using tw::sv::Vec;
 
 // Below this semi-angle a cone is a cylinder and has no apex to develop about.
 constexpr double kMinApexSemiAngle = 1e-8;
@@ -43,10 +41,6 @@ TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &
   return Pt(foot);
 }
 
-QZ_VECTOR_t Kv(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
-QZ_VECTOR_t Kv(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
-TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; }
-TWVector3 Vec(const QZ_VECTOR_t &v) { return TWVector3{v.coord[0], v.coord[1], v.coord[2]}; }
 
 }  // namespace
 

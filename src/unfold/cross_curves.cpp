@@ -18,8 +18,6 @@ using namespace tw::sv;
 
 namespace {
 
-using tw::sv::Pt;
-using tw::sv::Vec;
 
 constexpr double kBoxSnap = 1e-8;
 constexpr double kUnitSnap = 1e-6;
@@ -31,9 +29,6 @@ constexpr unsigned kLengthStraightnessVersion = 4;
 
 void Report(const char *call) { std::printf("%s \n", call); }
 
-QZ_VECTOR_t Kv(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
-TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; }
-TWVector3 Vec(const QZ_VECTOR_t &v) { return TWVector3{v.coord[0], v.coord[1], v.coord[2]}; }
 
 void Delete(int *tag) {
   if (*tag) (void)QZ_ENTITY_delete(1, tag);  // clean-up: a failure leaves only a stray curve

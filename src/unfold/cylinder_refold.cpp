@@ -10,12 +10,12 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "closecorner/bend_plug_markers.h"
-#include "closecorner/corner_open_close.h"
+#include "unfold/bend_plug_markers.h"
+#include "unfold/corner_open_close.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
-#include "flange/flange_bind_data.h"
-#include "flatpattern/bend_edge_treatments.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "unfold/bend_edge_treatments.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -29,7 +29,7 @@
 #include "unfold/kernel_transform.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/offset_face_unfold.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/refold_sheets.h"
 #include "unfold/sheet_face_repair.h"
@@ -185,7 +185,7 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
       TW_QZ_CURVE_make_wire_body_2(n, curves.data(), bounds.data(), &options, out, &made, newEdges.out(), index.out()) ||
       made < 1)
     return finish(TW_E_FAIL);
-  (void)TW_BODY_save_to_file(*out, "refbdry");  // debug output never changes the result
+  TW_BODY_save_to_file(*out, "refbdry");
   for (RefoldedEdge &e : refolded) e.curve = 0;  // the wire's edges hold them now
 
   for (int i = 0; i < made; ++i) {
@@ -210,7 +210,7 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
   QZ_tag_t sheetFace = 0;
   if (QZ_BODY_ask_first_face(*out, &sheetFace) || !TurnOutward(*out, sheetFace)) return finish(TW_E_FAIL);
   if (TWTransformBodyByTmat(*out, Translation(0, 0, -R))) return finish(TW_E_FAIL);
-  (void)TW_BODY_save_to_file(*out, "aftfilbody");
+  TW_BODY_save_to_file(*out, "aftfilbody");
   return finish(TW_OK);
 }
 
@@ -309,12 +309,12 @@ PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double
     }
   }
   if (TWTransformBodyByTmat(working, *refoldFrame)) return finish(TW_E_FAIL);
-  (void)TW_BODY_save_to_file(working, "inloop");
+  TW_BODY_save_to_file(working, "inloop");
   if (!TWSMRefoldBoundaryOnCylinder(nullptr, working, R, rho, angle, thickness, refoldFrame, faceTransform,
                                     namingFeatureId, namingOwner, edgeMap, sheet)
            .Success())
     return finish(TW_E_FAIL);
-  (void)TW_BODY_save_to_file(*sheet, "refloop");
+  TW_BODY_save_to_file(*sheet, "refloop");
   TWTmat back;
   if (TWMathTmatInverse(*refoldFrame, &back) || TWTransformBodyByTmat(*sheet, back)) return finish(TW_E_FAIL);
   return finish(TW_OK);
@@ -391,7 +391,7 @@ PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TW
       DeleteBody(&piece);
       return fail(TW_E_FAIL);
     }
-    (void)TW_BODY_save_to_file(piece, "refface");
+    TW_BODY_save_to_file(piece, "refface");
     if (const int named =
             TWSMNameUnfoldedSolidFaces(face, sheetFace, offsetFace, namingFeatureId, body, namingOwner, &edgeMap);
         named < 0) {
@@ -460,7 +460,7 @@ PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, d
   if (TWSMRefoldBendPlugs(face, *piece, sheetFace, &edgeMap, namingFeatureId, featureType, computeVersion, namingOwner,
                           plugContext) < 0)
     return finish(TW_E_FAIL);
-  (void)TW_BODY_save_to_file(*piece, "refface");
+  TW_BODY_save_to_file(*piece, "refface");
   if (TWSMRecreateCloseCornersAfterRefold(face, thickness, featureType, computeVersion, &sheetFace, &offsetFace,
                                           &edgeMap) < 0)
     return finish(TW_E_FAIL);

@@ -1,7 +1,7 @@
 #include "unfold/detach_bend_regions.h"
 
 #include "base/common.h"
-#include "flatpattern/unfold_geometry.h"
+#include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_regions.h"

@@ -18,8 +18,6 @@ using namespace tw::sv;
 
 namespace {
 
-using tw::sv::Pt;
-using tw::sv::Vec;
 
 constexpr double kMergeSamples = 1e-8;
 constexpr double kStraightIso = 1e-4;
@@ -33,8 +31,6 @@ constexpr int kSkippableSamples = 50;
 
 void Report(const char *call) { std::printf("%s \n", call); }
 
-TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; }
-TWVector3 Vec(const QZ_VECTOR_t &v) { return TWVector3{v.coord[0], v.coord[1], v.coord[2]}; }
 
 // The two cross curves, deleted when the build ends.
 struct CurvePair {

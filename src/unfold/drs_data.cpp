@@ -14,7 +14,7 @@
 #include "unfold/bend_frames.h"
 #include "unfold/drs_surfaces.h"
 #include "unfold/kernel_transform.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/space_vectors.h"
 
 using namespace tw::sv;

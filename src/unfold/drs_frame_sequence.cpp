@@ -17,7 +17,7 @@
 #include "unfold/drs_surfaces.h"
 #include "unfold/frame_sequence.h"
 #include "unfold/kernel_transform.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/pending_fold.h"
 #include "unfold/space_vectors.h"
 

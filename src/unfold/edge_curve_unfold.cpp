@@ -10,10 +10,10 @@
 #include "base/kernel_array.h"
 #include "base/debug_switches.h"
 #include "base/vector_values.h"
-#include "contourflange/flange_geometry_utils.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
-#include "flatpattern/unfold_geometry.h"
+#include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_point_list.h"
 #include "sheetmetal/map_curves.h"
@@ -296,7 +296,7 @@ PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs a) {
   if (a.made) *a.made = 0;
   int body = 0;
   // Debug output never changes the result.
-  if (TWGetDebugSwitchValue(3) && QZ_EDGE_ask_body(a.edge, &body) == 0) (void)TW_BODY_save_to_file(body, "inedgebody");
+  if (TWGetDebugSwitchValue(3) && QZ_EDGE_ask_body(a.edge, &body) == 0) TW_BODY_save_to_file(body, "inedgebody");
 
   int kind = 0;
   if (CurveKind(a, &kind)) return finish(TW_E_FAIL);

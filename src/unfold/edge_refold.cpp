@@ -11,7 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "closecorner/bend_plug_markers.h"
+#include "unfold/bend_plug_markers.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_imprint.h"
 #include "featurecore/curve_surface_geometry.h"
@@ -109,7 +109,7 @@ bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3
   sf.right_handed = Dot(handed, axis) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
   int wire = 0;
   if (QZ_BODY_create_wire_helix(&sf, &wire) != QZ_ERROR_no_errors || !wire) return false;
-  (void)TW_BODY_save_to_file(wire, "helixcrv");
+  TW_BODY_save_to_file(wire, "helixcrv");
   QZ_tag_t edge = 0, onEdge = 0, copy = 0, bcurve = 0;
   QZ_class_t klass = 0;
   QZ_VECTOR_t ends[2];
@@ -160,7 +160,7 @@ int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int
     return TW_E_FAIL;
   }
   *body = minimum;
-  (void)TW_BODY_save_to_file(minimum, "thickl");
+  TW_BODY_save_to_file(minimum, "thickl");
   return TW_OK;
 }
 

@@ -8,7 +8,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "flatpattern/face_delete_heal.h"
+#include "sheetmetal/face_delete_heal.h"
 #include "kernelaccess/entity_class.h"
 #include "moniker/face_on_bend.h"
 #include "moniker/fab_accessors.h"

@@ -34,7 +34,7 @@ bool MoveBody(int body, const TWTmat &tmat) {
 
 int FlatBody(int body, int stationaryFace, double thickness, int featureId, int featureVersion, TAG_LIST *slabs,
              TAG_LIST *pieces, int *flat) {
-  (void)TW_BODY_save_to_file(body, "inbody");  // debug output never changes the result
+  TW_BODY_save_to_file(body, "inbody");
   int layer = 0;
   if (TWSMGetSMLayer(stationaryFace, &layer) < 0) return TW_E_FAIL;
   if (layer != 1) {
@@ -68,7 +68,7 @@ int FlatBody(int body, int stationaryFace, double thickness, int featureId, int 
     if (!TWSMMakeFaceSlabs(nullptr, a, body, thickness, direction, slabs).Success()) return TW_E_FAIL;
   if (!TWSMUniteBodyLists(slabs, pieces, 0, featureId, static_cast<unsigned>(featureVersion), flat).Success())
     return TW_E_FAIL;
-  (void)TW_BODY_save_to_file(*flat, "flatbody");  // debug output never changes the result
+  TW_BODY_save_to_file(*flat, "flatbody");
   return TW_OK;
 }
 
@@ -91,9 +91,9 @@ PartOutcome TWSMMakeFaceSlabs(PartOutcome *outcome, int faceAttribute, int body,
     QZ_tag_t sheet = 0;
     if (QZ_FACE_make_sheet_body(1, &face, &sheet) != QZ_ERROR_no_errors || !sheet)
       return TWSMFinishOutcome(outcome, TW_E_FAIL);
-    (void)TW_BODY_save_to_file(sheet, "fbdry");  // debug output never changes the result
+    TW_BODY_save_to_file(sheet, "fbdry");
     bool ok = MoveBody(sheet, refold);
-    if (ok) (void)TW_BODY_save_to_file(sheet, "tfbdry");  // debug output never changes the result
+    if (ok) TW_BODY_save_to_file(sheet, "tfbdry");
     int check = 0;
     ok = ok && QZ_BODY_sweep(sheet, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, &check) == QZ_ERROR_no_errors;
     if (!ok) {

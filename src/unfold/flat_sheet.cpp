@@ -9,7 +9,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
-#include "closecorner/bend_plug_markers.h"
+#include "unfold/bend_plug_markers.h"
 #include "closecorner/pending.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -89,7 +89,7 @@ int DevelopPlug(int boundary, int modelEdge, int sheetSlot, unsigned version, co
   for (int i = 0; i < count; ++i)
     out->push_back(Developed{0, curves[i], {intervals[2 * i], intervals[2 * i + 1]}, marks[i]});
   for (int e : plugEdges.to_vector()) handled->add(e);
-  (void)TW_BODY_save_to_file(sheetSlot, "FlatSheet");  // debug output never changes the result
+  TW_BODY_save_to_file(sheetSlot, "FlatSheet");
   return TW_OK;
 }
 
@@ -296,7 +296,7 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
     if (count != 4 || !TWSMCloseFourCurveBoundary(count, curves.data(), intervals) || makeWire())
       return fail(TW_E_FAIL);
   }
-  (void)TW_BODY_save_to_file(*sheet, "ubdry");  // debug output never changes the result
+  TW_BODY_save_to_file(*sheet, "ubdry");
 
   for (int i = 0; i < nNew; ++i) {
     const Developed &d = table[index[i]];

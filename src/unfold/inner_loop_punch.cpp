@@ -8,7 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
-#include "flatpattern/edge_comparisons.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/map_curves.h"
@@ -169,7 +169,7 @@ int TWSMCopyEdgeCurveToNewEdge(int source, int newEdge, TWTagPairArray *pairs) {
 int TWSMPunchInnerLoopsIntoSheet(int *outerSheet, const TAG_LIST &innerLoops, TWTagPairArray *pairs) {
   if (!outerSheet || !*outerSheet || !pairs) return 0;
   if (innerLoops.valid_count() == 0) return 1;
-  (void)TW_BODY_save_to_file(*outerSheet, "origbendface");
+  TW_BODY_save_to_file(*outerSheet, "origbendface");
   QZ_tag_t work = 0, face = 0, made = 0;
   // The Euler steps change the face they work on; a copy keeps the caller's sheet as it was.
   if (QZ_ENTITY_copy(*outerSheet, &work)) return 0;
@@ -222,6 +222,6 @@ int TWSMPunchInnerLoopsIntoSheet(int *outerSheet, const TAG_LIST &innerLoops, TW
   QZ_tag_t old = *outerSheet;
   (void)QZ_ENTITY_delete(1, &old);
   *outerSheet = made;
-  (void)TW_BODY_save_to_file(made, "unface");
+  TW_BODY_save_to_file(made, "unface");
   return 1;
 }

@@ -154,7 +154,7 @@ PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairA
       (void)QZ_ENTITY_delete(1, &doomed);  // a half-made sheet that nobody holds
       *sheet = 0;
     }
-    if (!status) (void)TW_BODY_save_to_file(*sheet, "shb");  // a debug save; it changes nothing
+    if (!status) TW_BODY_save_to_file(*sheet, "shb");
     if (outcome) KrMSetOutcome(outcome, status);
     return KrMSetOutcome(status);
   };

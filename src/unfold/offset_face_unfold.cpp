@@ -9,8 +9,8 @@
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
-#include "flange/section_solid.h"
-#include "flatpattern/bend_edge_treatments.h"
+#include "sheetmetal/section_solid.h"
+#include "unfold/bend_edge_treatments.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -22,7 +22,7 @@
 #include "unfold/bend_frames.h"
 #include "unfold/bend_sweeps.h"
 #include "unfold/flat_sheet.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/pending_unbend.h"
@@ -214,7 +214,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
       if (loopSheet) scaffolding.tags.push_back(loopSheet);
       if (!developed.Success() || QZ_BODY_transform(loopSheet, fromFrame.tag, tw::kLinearTolerance) != 0)
         return KrMSetOutcome(TW_E_FAIL);
-      (void)TW_BODY_save_to_file(loopSheet, "ulbdry");  // debug output never changes the result
+      TW_BODY_save_to_file(loopSheet, "ulbdry");
       if (outer) flat = loopSheet;
       else holes.add(loopSheet);
     }
@@ -251,7 +251,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     const int cap = caps1.valid_count() > 0 ? caps1.to_vector().front() : 0;
     // A half-developed solid must not be left behind as if it were a piece.
     if (!cap || !TWSMOffsetFaceBackOntoLayer(cap, offset)) return KrMSetOutcome(TW_E_FAIL);
-    (void)TW_BODY_save_to_file(flat, "refface");  // debug output never changes the result
+    TW_BODY_save_to_file(flat, "refface");
     const int far = caps2.valid_count() > 0 ? caps2.to_vector().front() : 0;
     const int named = TWSMNameUnfoldedSolidFaces(offsetFace, cap, far, namingFeatureId, body, namingOwner, nullptr);
     if (named < 0) return KrMSetOutcome(named);

@@ -8,7 +8,7 @@
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
-#include "flatpattern/edge_comparisons.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -20,7 +20,7 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/edge_linearity.h"
 #include "unfold/kernel_transform.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/sheet_face_repair.h"
 
 namespace {
@@ -71,7 +71,7 @@ int TWSMPlaceFlatBoundaryOnXYPlane(int sheet, TWTagPairArray *pairs) {
   QZ_tag_t plane = 0;
   const QZ_logical_t positive = QZ_LOGICAL_true;
   if (QZ_PLANE_create(&sf, &plane) || QZ_FACE_attach_surfs(1, &face, &plane, &positive)) return 0;
-  (void)TW_BODY_save_to_file(sheet, "ubdryafterattachsurf");  // a debug save; its failure changes nothing
+  TW_BODY_save_to_file(sheet, "ubdryafterattachsurf");
   TWSheetFaceFaults faults;
   if (TWSMCheckSheetFace(face, &faults)) return 0;
   if (faults.Only(QZ_check_state_bad_orient_c)) {

@@ -20,7 +20,7 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "unfold/boundary_edge_indices.h"
 #include "unfold/edge_linearity.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/piece_alignment.h"
 
 namespace {
@@ -218,7 +218,7 @@ int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedP
   QZ_boolean_r_t results{};
   const int err = QZ_BODY_boolean_2(*base, static_cast<int>(tools.size()), tools.data(), &options, nullptr, &results);
   const bool ok = err == QZ_ERROR_no_errors && results.result != QZ_boolean_result_failed_c;
-  if (ok && results.n_bodies > 0) (void)TW_BODY_save_to_file(results.bodies[0], "unionbody");  // debug save
+  if (ok && results.n_bodies > 0) TW_BODY_save_to_file(results.bodies[0], "unionbody");
   (void)QZ_boolean_r_f(&results);  // the result is read
   return ok ? TW_OK : TW_E_FAIL;
 }

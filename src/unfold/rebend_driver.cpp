@@ -7,12 +7,12 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "closecorner/corner_open_close.h"
+#include "unfold/corner_open_close.h"
 #include "closecorner/pending.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
-#include "flange/flange_bind_data.h"
-#include "flatpattern/edge_frame.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/edge_frame.h"
 #include "flatpattern/pending.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -28,7 +28,7 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/bend_fold.h"
 #include "unfold/drs_surfaces.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
 #include "unfold/bend_face_set_refold.h"
 #include "unfold/pending_unbend.h"
@@ -244,7 +244,7 @@ PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, 
   for (int refolded : out->to_vector()) {
     if (QZ_BODY_transform(refolded, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
       return KrMSetOutcome(TW_E_FAIL);
-    (void)TW_BODY_save_to_file(refolded, "refbend");  // debug output never changes the result
+    TW_BODY_save_to_file(refolded, "refbend");
   }
   return KrMSetOutcome(TW_OK);
 }
@@ -301,14 +301,14 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     }
     ScopedTransform move;
     for (int piece : P.to_vector()) {
-      (void)TW_BODY_save_to_file(piece, "splb");  // debug output never changes the result
+      TW_BODY_save_to_file(piece, "splb");
       TWTmat fold;
       step = TWSMGetPieceFoldMatrix(piece, &fold);
       if (!step.Success()) return step;
       if (TWMathTmatIsIdentity(fold)) continue;
       if (!move.Make(fold) || QZ_BODY_transform(piece, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
         return KrMSetOutcome(TW_E_FAIL);
-      (void)TW_BODY_save_to_file(piece, "tsplb");  // debug output never changes the result
+      TW_BODY_save_to_file(piece, "tsplb");
       if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
       if (!faceMapFlag) {
         status = TWSMCopyMonikerAttribsOnBodyFaces(piece, namingFeatureId, *body, namingOwner);
@@ -346,7 +346,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       return KrMSetOutcome(TW_E_FAIL);
   }
 
-  (void)TW_BODY_save_to_file(*body, "refb");  // debug output never changes the result
+  TW_BODY_save_to_file(*body, "refb");
   if (!S.empty() && !TWSMRemapNeutralDRSGeomIds(*body, &S)) return KrMSetOutcome(TW_E_FAIL);
   // A surface left behind is deleted by the next clean-up of unused developed surfaces.
   (void)TWSMRemoveNeutralDRSGeometry(*body, &R);

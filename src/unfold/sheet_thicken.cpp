@@ -9,7 +9,7 @@
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/model_checks.h"
-#include "loft/curve_simplify.h"
+#include "sheetmetal/curve_simplify.h"
 #include "sheetmetal/marker_attributes.h"
 #include "unfold/transform_walk.h"
 

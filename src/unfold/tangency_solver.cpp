@@ -14,8 +14,6 @@ using namespace tw::sv;
 
 namespace {
 
-using tw::sv::Pt;
-using tw::sv::Vec;
 
 // Newton tolerance on f, and the looser one of the planar retry.
 constexpr double kNewtonTolerance = 1e-8 * 1e-8;
@@ -27,8 +25,6 @@ constexpr double kEndTolerance = 1e-8;
 
 void Report(const char *call) { std::printf("%s \n", call); }
 
-TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; }
-TWVector3 Vec(const QZ_VECTOR_t &v) { return TWVector3{v.coord[0], v.coord[1], v.coord[2]}; }
 
 bool Inside(double t, const double interval[2]) { return t >= interval[0] && t <= interval[1]; }
 

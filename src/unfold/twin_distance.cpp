@@ -1,7 +1,7 @@
 #include "unfold/twin_distance.h"
 
 #include "sheetmetal/geometric_predicates.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 
 int TWSMGetDistanceToOtherLayerFace(int face, double *distance) {
   int twin = 0;

@@ -2,14 +2,14 @@
 
 #include <qz/qz.h>
 
-#include "closecorner/corner_open_close.h"
+#include "unfold/corner_open_close.h"
 #include "closecorner/pending.h"
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "flange/flange_bind_data.h"
+#include "sheetmetal/flange_bind_data.h"
 #include "flatpattern/pending.h"
-#include "flatpattern/unfold_geometry.h"
+#include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
@@ -22,7 +22,7 @@
 #include "unfold/unbend_propagation.h"
 #include "unfold/pending.h"
 #include "sheetmetal/sm_queries.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/faces_on_bends.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/unfold_pass.h"

@@ -7,7 +7,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "flatpattern/edge_face_predicates.h"
+#include "sheetmetal/edge_face_predicates.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"

@@ -18,8 +18,8 @@
 #include "base/kernel_array.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "base/query_topology.h"
-#include "flange/flange_bind_data.h"
-#include "flatpattern/edge_comparisons.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "flatpattern/pending.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -33,7 +33,7 @@
 #include "unfold/detach_bend_regions.h"
 #include "unfold/drs_surfaces.h"
 #include "unfold/pending.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/piece_union.h"
@@ -138,7 +138,7 @@ int MovePiece(int piece, int partBody, int *transform, std::vector<std::pair<int
     const int status = MoveAddedGeometry(f, *transform);
     if (status < 0) return status;
   }
-  (void)TW_BODY_save_to_file(piece, "transfl");  // debug output never changes the result
+  TW_BODY_save_to_file(piece, "transfl");
   if (piece == partBody && !TWSMMoveDRSConstructionSurfaces(partBody, fold, movedSurfaces)) return TW_E_FAIL;
   return TW_OK;
 }
@@ -608,7 +608,7 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
     if (TWSMFallbackImprintDone) (void)TWSMNameImprintedBendFaces(*body, &A, namingOwner, namingFeatureId);
   }
 
-  (void)TW_BODY_save_to_file(*body, "finalflat");  // debug output never changes the result
+  TW_BODY_save_to_file(*body, "finalflat");
   int marked = 0;
   if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
     return KrMSetOutcome(TW_E_FAIL);

@@ -31,16 +31,16 @@ std::set<std::string> Files() {
 TEST(DebugBodySave, SwitchesNamesAndFailures) {
   for (const auto &e : fs::directory_iterator(TWOsGetTempFolder())) fs::remove_all(e.path());
   const int box = kfix::MakeBox();
-  EXPECT_EQ(TW_BODY_save_to_file(box, "body2"), 1);
+  EXPECT_EQ(TWSaveBodyIfDebugSwitch(box, 3, "body2"), 1);
   EXPECT_TRUE(Files().empty());
   TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 1);
   EXPECT_EQ(TW_BODY_save_atp_input_file(box, "atp"), 1);  // switch 5 only
-  EXPECT_EQ(TW_BODY_save_to_file(box, "body2"), 1);
-  EXPECT_EQ(TW_BODY_save_to_file(box, "../../up"), 1);
+  EXPECT_EQ(TWSaveBodyIfDebugSwitch(box, 3, "body2"), 1);
+  EXPECT_EQ(TWSaveBodyIfDebugSwitch(box, 3, "../../up"), 1);
   EXPECT_EQ(Files(), (std::set<std::string>{"body2", "______up"}));
   // A failed save is reported as 0 and leaves the body alone.
   QZ_TEST_fail_next("QZ_PART_transmit", 968);
-  EXPECT_EQ(TW_BODY_save_to_file(box, "tool"), 0);
+  EXPECT_EQ(TWSaveBodyIfDebugSwitch(box, 3, "tool"), 0);
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-6);
   TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 0);
   TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, 1);

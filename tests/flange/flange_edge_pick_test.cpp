@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "flange/flange_topology_queries.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {

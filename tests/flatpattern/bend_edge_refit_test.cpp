@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "flatpattern/bend_edge_treatments.h"
+#include "unfold/bend_edge_treatments.h"
 #include "kernel_fixtures.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "flatpattern/edge_comparisons.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "kernel_fixtures.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "flatpattern/centre_line_info.h"
-#include "flatpattern/edge_face_predicates.h"
+#include "sheetmetal/edge_face_predicates.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"

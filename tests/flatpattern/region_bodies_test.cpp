@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "flatpattern/face_delete_heal.h"
+#include "sheetmetal/face_delete_heal.h"
 #include "kernel_fixtures.h"
 
 namespace {

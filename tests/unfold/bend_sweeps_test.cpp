@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "closecorner/bend_plug_markers.h"
+#include "unfold/bend_plug_markers.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/map_curves.h"

@@ -8,7 +8,7 @@
 #include "base/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/flat_pattern_marker.h"
-#include "flatpattern/unfold_geometry.h"
+#include "sheetmetal/layer_edge_geometry.h"
 #include "unfold/bend_cut.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"

@@ -8,7 +8,7 @@
 #include "unfold/bend_cut.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/mold_edge_parameters.h"
-#include "unfold/other_layer_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/piece_alignment.h"
 #include "unfold/piece_union.h"

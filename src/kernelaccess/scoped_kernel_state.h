@@ -1,0 +1,123 @@
+// Owners of temporary kernel state, so that no path out of a step leaves a scratch body, a
+// kernel result record or a partition mark behind:
+//   CTWScratchBody     a body made for one step, deleted on scope exit unless kept or handed on;
+//   CTWResultRecord    a kernel result record, released by its release call on scope exit;
+//   CTWPartitionMark   a partition mark, rolled back on scope exit unless committed.
+// Each is move-only. Their destructors cannot report a failed clean-up; what is left then is a
+// stray entity or a stale mark in the session, never a changed answer, so that status is dropped
+// here once instead of at every call site.
+#pragma once
+
+#include <qz/qz.h>
+
+#include <utility>
+
+class CTWScratchBody {
+ public:
+  CTWScratchBody() = default;
+  explicit CTWScratchBody(QZ_tag_t body) : body_(body) {}
+  CTWScratchBody(CTWScratchBody &&other) noexcept : body_(other.Release()) {}
+  CTWScratchBody &operator=(CTWScratchBody &&other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  CTWScratchBody(const CTWScratchBody &) = delete;
+  CTWScratchBody &operator=(const CTWScratchBody &) = delete;
+  ~CTWScratchBody() { Reset(); }
+
+  [[nodiscard]] QZ_tag_t Get() const { return body_; }
+  explicit operator bool() const { return body_ != 0; }
+  // The out-argument of a kernel maker; a body held before is deleted first.
+  QZ_tag_t *Out() {
+    Reset();
+    return &body_;
+  }
+  // Hands the body on: the owner no longer deletes it.
+  QZ_tag_t Release() { return std::exchange(body_, 0); }
+  // Deletes the held body (if any) and holds `body` instead.
+  void Reset(QZ_tag_t body = 0) {
+    if (body_ && body_ != body) (void)QZ_ENTITY_delete(1, &body_);  // see the header comment
+    body_ = body;
+  }
+
+ private:
+  QZ_tag_t body_ = 0;
+};
+
+// Release is the record's kernel release call (QZ_boolean_r_f, QZ_TOPOL_track_r_f, ...).
+template <class Record, QZ_error_t (*ReleaseFn)(Record *)>
+class CTWResultRecord {
+ public:
+  CTWResultRecord() = default;
+  CTWResultRecord(CTWResultRecord &&) = delete;  // the kernel may keep the record's address
+  CTWResultRecord(const CTWResultRecord &) = delete;
+  CTWResultRecord &operator=(const CTWResultRecord &) = delete;
+  ~CTWResultRecord() {
+    if (filled_) (void)ReleaseFn(&record_);  // see the header comment
+  }
+  // The out-argument of the kernel call that fills the record; the record is released on exit.
+  Record *Out() {
+    if (filled_) (void)ReleaseFn(&record_);  // an old record's release has no reader
+    record_ = Record{};
+    filled_ = true;
+    return &record_;
+  }
+  const Record &operator*() const { return record_; }
+  const Record *operator->() const { return &record_; }
+  Record &Get() { return record_; }
+
+ private:
+  Record record_{};
+  bool filled_ = false;
+};
+
+class CTWPartitionMark {
+ public:
+  CTWPartitionMark() = default;
+  // A mark on the partition; Valid() says whether it was made.
+  static CTWPartitionMark OnPartition(QZ_tag_t partition) {
+    CTWPartitionMark m;
+    QZ_tag_t mark = 0;
+    if (partition && QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors) m.mark_ = mark;
+    return m;
+  }
+  // A mark on the partition that holds the entity.
+  static CTWPartitionMark OnEntity(QZ_tag_t entity) {
+    QZ_tag_t partition = 0;
+    if (QZ_ENTITY_ask_partition(entity, &partition) != QZ_ERROR_no_errors) return {};
+    return OnPartition(partition);
+  }
+  CTWPartitionMark(CTWPartitionMark &&other) noexcept : mark_(std::exchange(other.mark_, 0)) {}
+  CTWPartitionMark &operator=(CTWPartitionMark &&other) noexcept {
+    if (this != &other) {
+      Abandon();
+      mark_ = std::exchange(other.mark_, 0);
+    }
+    return *this;
+  }
+  CTWPartitionMark(const CTWPartitionMark &) = delete;
+  CTWPartitionMark &operator=(const CTWPartitionMark &) = delete;
+  ~CTWPartitionMark() { Abandon(); }
+
+  [[nodiscard]] bool Valid() const { return mark_ != 0; }
+  [[nodiscard]] QZ_tag_t Tag() const { return mark_; }
+  // Keeps what was done since the mark and drops the mark; the kernel's status of the drop.
+  int Commit() {
+    if (!mark_) return QZ_ERROR_no_errors;
+    return QZ_PMARK_delete(std::exchange(mark_, 0));
+  }
+  // Goes back to the mark now and drops it; the status of the rollback.
+  [[nodiscard]] int RollBack() {
+    if (!mark_) return QZ_ERROR_no_errors;
+    const QZ_tag_t mark = std::exchange(mark_, 0);
+    const int status = QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    (void)QZ_PMARK_delete(mark);  // a stale mark does not change the model just restored
+    return status;
+  }
+
+ private:
+  void Abandon() {
+    if (mark_) (void)RollBack();  // see the header comment: the step already reports its failure
+  }
+  QZ_tag_t mark_ = 0;
+};

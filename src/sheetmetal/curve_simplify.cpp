@@ -1,0 +1,125 @@
+#include "sheetmetal/curve_simplify.h"
+
+#include <qz/qz.h>
+
+#include <cstdio>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "math/tw_math.h"
+#include "sheetmetal/face_edge_relations.h"
+
+namespace {
+
+constexpr int kSamples = 7;
+
+TWVector3 Unit(const TWVector3 &v) {
+  const double l = TWMathLength(v);
+  return l > 0 ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
+}
+
+TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
+TWVector3 Sum(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x + b.x, a.y + b.y, a.z + b.z); }
+TWVector3 Diff(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x - b.x, a.y - b.y, a.z - b.z); }
+QZ_VECTOR_t Kernel(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
+
+// Every sample after the first must lie on the circle where the circle itself puts it.
+bool CircleHoldsSamples(int circle, const TWVector3 *p) {
+  for (int i = 1; i < kSamples; ++i) {
+    const QZ_VECTOR_t q = Kernel(p[i]);
+    double t = 0;
+    QZ_VECTOR_t on;
+    if (QZ_CURVE_parameterise_vector(circle, &q, &t) || QZ_CURVE_eval(circle, t, 0, &on)) return false;
+    const TWVector3 v = TWMathMakeVector(on.coord[0], on.coord[1], on.coord[2]);
+    if (TWVectorsDiffer(&v, &p[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *simple) {
+  if (!simple) return 0;
+  *simple = 0;
+  if (!interval) return 0;
+  TWVector3 p[kSamples];
+  for (int i = 0; i < kSamples; ++i) {
+    QZ_VECTOR_t v;
+    if (QZ_CURVE_eval(curve, interval[0] + i * (interval[1] - interval[0]) / (kSamples - 1), 0, &v)) return 0;
+    p[i] = TWMathMakeVector(v.coord[0], v.coord[1], v.coord[2]);
+  }
+
+  if (TWVectorsDiffer(&p[0], &p[kSamples - 1])) {
+    const TWVector3 d = Unit(Diff(p[kSamples - 1], p[0]));
+    bool straight = true;
+    for (int i = 1; i < kSamples - 1 && straight; ++i) {
+      const TWVector3 w = Diff(p[i], p[0]);
+      straight = TWMathLength(Diff(w, Scaled(d, TWMathDot(w, d)))) <= tw::kLinearTolerance;
+    }
+    if (straight) {
+      QZ_LINE_sf_t sf{{Kernel(p[0]), Kernel(d)}};
+      if (QZ_LINE_create(&sf, simple)) {
+        *simple = 0;
+        return 0;
+      }
+      return 1;
+    }
+  }
+
+  const TWVector3 u = Unit(Diff(p[1], p[0]));
+  const TWVector3 v = Unit(Diff(p[2], p[1]));
+  if (TWMathLength(Diff(u, v)) < tw::kLinearTolerance) return 0;
+  const TWVector3 n = Unit(TWMathCross(u, v));
+  const TWVector3 b = Unit(TWMathCross(n, u));
+  const TWVector3 c = Unit(TWMathCross(n, v));
+  const TWVector3 m1 = Scaled(Sum(p[0], p[1]), 0.5);
+  const TWVector3 m2 = Scaled(Sum(p[1], p[2]), 0.5);
+  const double cb = TWMathLength(TWMathCross(c, b));
+  if (cb < tw::kParallelTolerance) return 0;
+  const double s = TWMathLength(TWMathCross(Diff(m1, m2), c)) / cb;
+  const TWVector3 centre = Sum(m1, Scaled(b, s));
+  QZ_CIRCLE_sf_t sf{{Kernel(centre), Kernel(n), Kernel(Unit(Diff(p[0], centre)))}, TWMathLength(Diff(centre, p[0]))};
+  int circle = 0;
+  if (QZ_CIRCLE_create(&sf, &circle)) return 0;
+  if (!CircleHoldsSamples(circle, p)) {
+    // The trial circle is ours and nothing else refers to it.
+    (void)QZ_ENTITY_delete(1, &circle);
+    return 0;
+  }
+  *simple = circle;
+  return 1;
+}
+
+namespace {
+
+// A reset that does not reach the session precision is reported here, not by the caller.
+bool ResetOne(int edge) {
+  int state = QZ_reset_prec_ok_c;
+  if (QZ_EDGE_reset_precision(edge, &state) == 0 && state == QZ_reset_prec_ok_c) return true;
+  std::printf("KrMResetEdgePrecision : Failed to reset edge precision\n");
+  return false;
+}
+
+}  // namespace
+
+int KrMResetEdgePrecision(int edge) {
+  QZ_tag_t vertices[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, vertices) != 0) return 0;
+  if (!ResetOne(edge)) return 0;
+  for (int k = 0; k < 2; ++k) {
+    const QZ_tag_t vertex = vertices[k];
+    if (!vertex || (k == 1 && vertex == vertices[0])) continue;
+    double precision = 0;
+    if (QZ_VERTEX_ask_precision(vertex, &precision) != 0) return 0;
+    if (precision <= tw::kLinearTolerance) continue;
+    int n = 0;
+    TWKernelArray<QZ_tag_t> edges;
+    TWKernelArray<QZ_logical_t> orients;
+    if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), orients.out()) != 0) return 0;
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i)
+      if (edges[i] != edge) ok = ResetOne(edges[i]);
+    if (!ok) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,118 @@
+#include "sheetmetal/matched_face_unite.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/geometric_predicates.h"
+
+namespace {
+
+constexpr double kFirstTolerance = 1e-8;
+constexpr int kTolerancesTried = 3;
+constexpr double kGivenPairTolerance = 1e-7;
+
+bool IsFace(int entity) {
+  QZ_class_t klass = 0;
+  return entity && QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_face;
+}
+
+std::vector<int> NonLayerFaces(int body) {
+  TAG_LIST faces;
+  std::vector<int> out;
+  if (!query_topology(body, TWFaceClass, &faces)) return out;
+  for (int f : faces.to_vector())
+    if (!TWSMHasSMLayerFaceAttribute(f, nullptr)) out.push_back(f);
+  return out;
+}
+
+}  // namespace
+
+int TWSMAreFacesCoincidentOrOpposed(int faceA, int faceB, double tolerance, int *sameSense) {
+  QZ_FACE_is_coincident_o_t options{};
+  options.o_t_version = 2;
+  int result = 0;
+  if (QZ_FACE_is_coincident(faceA, faceB, tolerance, &options, &result) == QZ_ERROR_no_errors &&
+      result == QZ_FACE_coi_same_c) {
+    if (sameSense) *sameSense = 1;
+    return 1;
+  }
+  double ca[3], cb[3], na[3], nb[3];
+  if (!TWSMGetFaceUVBoxCentrePoint(faceA, ca) || !TWSMGetFaceUVBoxCentrePoint(faceB, cb) ||
+      !TWGetFaceNormalAtPoint(faceA, ca, na) || !TWGetFaceNormalAtPoint(faceB, cb, nb))
+    return 0;
+  if (std::fabs(na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2] + 1) > tolerance / 100 ||
+      TWSMGetTopolDistance(faceA, faceB) > tolerance)
+    return 0;
+  const auto near = [&](const double p[3], int face) {
+    return TWSMGetDistanceFromPointToTopol(TWPoint3{p[0], p[1], p[2]}, face) <= tolerance;
+  };
+  if (near(ca, faceB) || near(cb, faceA)) {
+    if (sameSense) *sameSense = 0;
+    return 1;
+  }
+  return 0;
+}
+
+int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace, int style) {
+  if (!IsFace(targetFace)) targetFace = 0;
+  if (!IsFace(toolFace)) toolFace = 0;
+  int a = 0, b = 0, same = 0;
+  double t = kFirstTolerance;
+  if (targetFace && toolFace) {
+    t = kGivenPairTolerance;
+    if (TWSMAreFacesCoincidentOrOpposed(targetFace, toolFace, t, &same)) a = targetFace, b = toolFace;
+  } else {
+    const std::vector<int> targets = targetFace ? std::vector<int>{targetFace} : NonLayerFaces(target);
+    const std::vector<int> tools = NonLayerFaces(tool);
+    for (int round = 0; round < kTolerancesTried; ++round) {
+      for (int f : targets) {
+        for (int g : tools)
+          if (TWSMAreFacesCoincidentOrOpposed(f, g, t, &same)) {
+            a = f, b = g;
+            break;
+          }
+        if (a) break;
+      }
+      if (a) break;
+      t *= 10;
+    }
+  }
+  QZ_boolean_match_region_t region{};
+  QZ_boolean_matched_region_t matched{};
+  QZ_BODY_boolean_o_t options{};
+  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_false;
+  options.fence = QZ_boolean_fence_none_c;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  options.max_tol = tw::kPointTolerance;
+  if (a) {
+    region.o_t_version = 1;
+    region.regions[0] = a;
+    region.regions[1] = b;
+    region.match_type = same ? QZ_boolean_match_exact_c : QZ_boolean_match_overlap_c;
+    region.tolerance = 10 * t;
+    TWInitBooleanMatchOptions(&matched);
+    matched.n_match_regions = 1;
+    matched.match_regions = &region;
+    matched.match_style = style ? QZ_boolean_match_style_basic_c : QZ_boolean_match_style_relax_c;
+    options.matched_region = &matched;
+  }
+  QZ_boolean_r_t results{};
+  QZ_TOPOL_track_r_t tracking{};
+  const QZ_tag_t tools[1] = {tool};
+  const int status = QZ_BODY_boolean_2(target, 1, tools, &options, &tracking, &results);
+  const int result = results.result;
+  (void)QZ_boolean_r_f(&results);       // releasing result arrays cannot be reported
+  (void)QZ_TOPOL_track_r_f(&tracking);  // nor the tracking record
+  if (status != QZ_ERROR_no_errors) return status;
+  return result == QZ_boolean_result_success_c ? 0 : result;
+}

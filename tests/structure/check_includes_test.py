@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The include check must fail on the breaks it exists to catch, not only pass on the tree."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHECK = os.path.join(REPO, 'scripts', 'check_includes.py')
+
+
+class IncludeCheck(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix='include-check-')
+        for top in ('src', 'platform', 'docs', 'include'):
+            shutil.copytree(os.path.join(REPO, top), os.path.join(self.root, top),
+                            ignore=shutil.ignore_patterns('*.o', 'build*'))
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def run_check(self):
+        env = dict(os.environ, TINSMITH_ROOT=self.root)
+        return subprocess.run([sys.executable, CHECK], env=env, capture_output=True, text=True)
+
+    def add_include(self, rel, header):
+        with open(os.path.join(self.root, rel), 'a', encoding='utf-8') as f:
+            f.write(f'\n#include "{header}"\n')
+
+    def edit_graph(self, old, new):
+        path = os.path.join(self.root, 'docs', 'architecture.md')
+        text = open(path, encoding='utf-8').read()
+        self.assertIn(old, text)
+        open(path, 'w', encoding='utf-8').write(text.replace(old, new))
+
+    def test_tree_as_committed_passes(self):
+        r = self.run_check()
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_upward_include_of_internal_header_fails(self):
+        # unfold may reach closecorner, but only through its pending.h.
+        self.add_include('src/unfold/unbend_driver.cpp', 'closecorner/corner_vectors.h')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('allowed only through closecorner/pending.h', r.stdout)
+
+    def test_upward_edge_missing_from_graph_fails(self):
+        self.add_include('src/sheetmetal/bend_record.cpp', 'unfold/pending.h')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('sheetmetal -> unfold is not an edge of the include graph', r.stdout)
+
+    def test_graph_naming_an_internal_header_upward_is_refused(self):
+        self.edit_graph('via closecorner/pending.h :', 'via closecorner/pending.h closecorner/corner_vectors.h :')
+        r = self.run_check()
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn('may name only pending.h or services.h', r.stdout + r.stderr)
+
+
+if __name__ == '__main__':
+    unittest.main()

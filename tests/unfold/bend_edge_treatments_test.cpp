@@ -1,0 +1,173 @@
+#include "unfold/bend_edge_treatments.h"
+
+#include <gtest/gtest.h>
+
+#include <qz/qz_test.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "unfold/pair_arrays.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+// The plate (x from -10 to 10, z from 0 to 1) with its end at x = 10 cut away by a 45 degree
+// bevel from (8.59, z 0) to (9.59, z 1): it leans towards the bottom (layer 1) face and away
+// from the top.
+smfix::Plate BevelledPlate(double angle = 0.7853981633974483) {
+  smfix::Plate p = smfix::MakePlate();
+  QZ_tag_t cutter = kbt::Block(2, 20, 2, 10, 0, -1);
+  const QZ_VECTOR_t at{{10, 0, 0}}, axis{{0, 1, 0}};
+  QZ_tag_t turn = 0;
+  EXPECT_EQ(QZ_TRANSF_create_rotation(&at, &axis, angle, &turn), 0);
+  EXPECT_EQ(QZ_BODY_transform(cutter, turn, 1e-8), 0);
+  EXPECT_EQ(QZ_TEST_boolean(p.body, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 6u);
+  return p;
+}
+
+TEST(BendEdgeTreatments, SquareAndLayerNeighboursLeaveNothingToTreat) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  for (QZ_tag_t face : {l.outerBend, l.innerBend, l.outerFlat1, l.innerFlat2}) {
+    int count = -1, *edges = reinterpret_cast<int *>(1);
+    double *d = nullptr, *a = nullptr;
+    EXPECT_EQ(TWSMAnalyseFlatFaceBendEdges(face, &count, &edges, &d, &a), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(edges, nullptr);
+    EXPECT_EQ(TWSMExtendFlatBodyAtBendEdges(l.body, face, nullptr), 0);
+    EXPECT_EQ(TWSMChamferFlatFaceBendEdges(face, 0, 0, nullptr, nullptr, nullptr), 0);
+  }
+}
+
+struct Analysis {
+  int ok = 0, count = 0;
+  std::vector<int> edges;
+  std::vector<double> distances, angles;
+};
+
+Analysis Analyse(QZ_tag_t face) {
+  Analysis r;
+  int *edges = nullptr;
+  double *d = nullptr, *a = nullptr;
+  r.ok = TWSMAnalyseFlatFaceBendEdges(face, &r.count, &edges, &d, &a);
+  for (int i = 0; i < r.count; ++i) {
+    r.edges.push_back(edges[i]);
+    r.distances.push_back(d[i]);
+    r.angles.push_back(a[i]);
+  }
+  for (void *m : {static_cast<void *>(edges), static_cast<void *>(d), static_cast<void *>(a)}) QZ_MEMORY_free(m);
+  return r;
+}
+
+// A 45 degree bevel of straight section: the face must reach out by the radius of the circle
+// that touches it at the edge and passes through the bevel's far end, 1 here, at pi / 4. The
+// bevel leans away from the top, which has nothing to treat.
+TEST(BendEdgeTreatments, ABevelIsMeasuredAtFortyFiveDegrees) {
+  const smfix::Plate p = BevelledPlate();
+  const Analysis bottom = Analyse(p.bottom);
+  ASSERT_EQ(bottom.ok, 1);
+  ASSERT_EQ(bottom.count, 1);
+  EXPECT_NEAR(bottom.distances[0], 1, 1e-9);
+  EXPECT_NEAR(bottom.angles[0], 0.7853981633974483, 1e-9);
+  EXPECT_EQ(Analyse(p.top).count, 0);
+  // Nothing is paired with the edge, so nothing is extended; a chamfer needs the swept body's
+  // faces, for the bevelled face and for the top, whose twin carries the bevel.
+  EXPECT_EQ(TWSMExtendFlatBodyAtBendEdges(p.body, p.bottom, nullptr), 0);
+  EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.bottom, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
+  EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, nullptr, nullptr, nullptr), static_cast<int>(0x80004005u));
+}
+
+// The walls of a pocket in the outer bend face (planes x = 0.5 and z = 1.5, floor r = 1.5)
+// lean over its two long rim edges at asin(1/4) from the face normal; the face must reach in
+// by the tangent of the angle the wall spans between the rim and the floor, at the floor's
+// radius. The pocket's end walls stand square; the inner bend face meets no wall at all.
+TEST(BendEdgeTreatments, APocketsWallsLeanOverTheBendFacesRim) {
+  const smfix::PocketBracket p = smfix::MakePocketBracket();
+  const Analysis outer = Analyse(p.l.outerBend);
+  ASSERT_EQ(outer.ok, 1);
+  ASSERT_EQ(outer.count, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(outer.distances[i], 1.5 * std::tan(std::asin(1.0 / 3) - std::asin(0.25)), 1e-9) << i;
+    EXPECT_NEAR(outer.angles[i], std::asin(0.25), 1e-9) << i;
+    EXPECT_EQ(TWVYIsLinearEdge(outer.edges[i]), 1) << i;
+  }
+  EXPECT_EQ(Analyse(p.l.innerBend).count, 0);
+}
+
+// Groups walk from edge to edge through shared vertices around the plate's bottom face: alike
+// edges join (distance and angle within 5e-5), an edge without a usable distance joins and
+// counts with the starting edge's distance, an edge whose angle differs by 1e-4 stands alone.
+TEST(BendEdgeTreatments, GroupsJoinAlikeEdgesAroundTheirVertices) {
+  const smfix::Plate p = smfix::MakePlate();
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_FACE_ask_edges, p.bottom);
+  ASSERT_EQ(edges.size(), 4u);
+  struct Case {
+    const char *name;
+    double d[4], a[4];
+    int start;
+    size_t size;
+    double distance, second;
+  };
+  const double t = std::tan(0.5);
+  const Case cases[] = {
+      {"all alike", {1, 1, 1, 1}, {0.5, 0.5, 0.5, 0.5}, 0, 4, 1, 1 / t},
+      {"one without a distance", {2, -1, 2, 2}, {0.5, 0.5, 0.5, 0.5}, 0, 4, 2, 2 / t},
+      {"one at another angle", {1, 1, 1, 1}, {0.5, 0.5 + 1e-4, 0.5, 0.5}, 1, 1, 1, 1 / std::tan(0.5 + 1e-4)},
+      {"flat angle keeps the distance", {3, 3, 3, 3}, {0, 0, 0, 0}, 2, 4, 3, 3},
+  };
+  for (const Case &c : cases) {
+    std::vector<int> processed, group;
+    double distance = 0, second = 0;
+    ASSERT_EQ(TWSMGroupAnalysedEdges(edges[c.start], 4, edges.data(), c.d, c.a, &processed, &group, &distance,
+                                     &second),
+              1)
+        << c.name;
+    EXPECT_EQ(group.size(), c.size) << c.name;
+    EXPECT_EQ(group.front(), edges[c.start]) << c.name;
+    EXPECT_NEAR(distance, c.distance, 1e-12) << c.name;
+    EXPECT_NEAR(second, c.second, 1e-12) << c.name;
+    // A processed edge starts no group of its own.
+    processed = group;
+    EXPECT_EQ(TWSMGroupAnalysedEdges(edges[c.start], 4, edges.data(), c.d, c.a, &processed, &group, &distance,
+                                     &second),
+              0)
+        << c.name;
+  }
+}
+
+// The bevelled plate's top stands for the sheet side P of a swept block (x -10 to 10, z 0 to
+// 2: at 1 thick the chamfer would take the whole side face), its bottom, which carries the bevel, for the other side Q; the top's bevel edge is paired
+// with the block's top edge at x = 10. The bevel found on the bottom is carried across the side
+// face x = 10 onto the block's bottom edge there and chamfered: d along Q and d / tan(theta) up
+// the side, d and theta as the bottom's analysis measures them.
+TEST(BendEdgeTreatments, TheOtherLayersBevelIsChamferedOnTheFarSide) {
+  for (double angle : {0.7853981633974483, 0.6}) {
+    SCOPED_TRACE(angle);
+    const smfix::Plate p = BevelledPlate(angle);
+    const Analysis bottom = Analyse(p.bottom);
+    ASSERT_EQ(bottom.count, 1);
+    const double d = bottom.distances[0], up = d / std::tan(bottom.angles[0]);
+    QZ_tag_t topBevel = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, p.top))
+      if (TWSMGetOtherFaceOfEdge(e, p.top) == TWSMGetOtherFaceOfEdge(bottom.edges[0], p.bottom)) topBevel = e;
+    ASSERT_NE(topBevel, 0);
+
+    const QZ_tag_t block = kbt::Block(20, 10, 2, 0, 5, 0);
+    int P = kbt::FaceAt(block, 2, 2), Q = kbt::FaceAt(block, 2, 0);
+    const QZ_tag_t side = kbt::FaceAt(block, 0, 10);
+    TWTagPairArray pairs;
+    pairs.Add(topBevel, smfix::CommonEdge(P, side));
+    ASSERT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, &P, &Q, &pairs), 0);
+    EXPECT_NEAR(kfix::Volume(block), 400 - 5 * d * up, 1e-9);
+    EXPECT_NEAR(ktest::Box(Q).coord[3], 10 - d, 1e-9);
+    EXPECT_NEAR(ktest::Box(side).coord[2], up, 1e-9);
+    kfix::ExpectValid(block);
+    pairs.RemoveAll();
+  }
+}
+
+}  // namespace
