@@ -29,7 +29,7 @@ TEST(KernelGeometryDelete, FreeAndConstructionGeometryGoAttachedStays) {
   EXPECT_EQ(Ask(QZ_PART_ask_construction_surfs, box), std::vector<QZ_tag_t>{kept});
 
   // A face's surface, a body and a dead tag are refused and leave everything in place.
-  const QZ_tag_t face = kfix::FaceOfClass(box, QZ_CLASS_plane);
+  const QZ_tag_t face = ktest::FaceOfClass(box, QZ_CLASS_plane);
   QZ_tag_t surface = 0;
   ASSERT_EQ(QZ_FACE_ask_surf(face, &surface), 0);
   EXPECT_EQ(QZ_GEOM_delete_single(surface), QZ_ERROR_wrong_class);
