@@ -41,7 +41,9 @@ struct CurvePair {
   }
 };
 
-void Prepare(TWSMBendSides *s) {
+}  // namespace
+
+void TWSMPrepareBendSides(TWSMBendSides *s) {
   if (Dot(s->Q2 - s->Q1, s->Q4 - s->Q3) < 0) std::swap(s->Q3, s->Q4);
   const double far = Distance(s->Q2, s->Q4);
   if (far < kConvergingEnds && Distance(s->Q1, s->Q3) > 10 * far) {
@@ -49,6 +51,8 @@ void Prepare(TWSMBendSides *s) {
     s->Q4 = Mid(s->Q3, s->Q4);
   }
 }
+
+namespace {
 
 double LengthOf(const TWSMCrossCurve &c, bool *ok) {
   const QZ_INTERVAL_t i{{c.interval[0], c.interval[1]}};
@@ -107,16 +111,66 @@ int TWSMBuildDRSFrameSequenceByVersion(const TWSMBendSides &sides, unsigned vers
                                               : TWSMBuildIsoparamFrameSequence(sides, version, sequence);
 }
 
+namespace {
+
+// The unit normal of the surface at the point, on the side of the given normal; false when
+// the surface cannot be asked.
+bool TangentPlaneNormal(int surface, const TWPoint3 &p, const TWVector3 &side, TWVector3 *out) {
+  const QZ_VECTOR_t v = Kv(p);
+  const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, 0};
+  QZ_range_r_t range{};
+  QZ_VECTOR_t at, normal;
+  if (QZ_GEOM_range_vector(surface, &v, &options, &range) ||
+      QZ_SURF_eval_with_normal(surface, QZ_UV_t{{range.end[0].parameters[0], range.end[0].parameters[1]}}, 0, 0,
+                               QZ_LOGICAL_false, &at, &normal))
+    return false;
+  *out = Unit(Vec(normal));
+  if (Dot(*out, side) < 0) *out = -*out;
+  return true;
+}
+
+// The turn about the line a-b that takes the normal `from` onto `to`.
+TWTmat TurnAbout(const TWPoint3 &a, const TWPoint3 &b, const TWVector3 &from, const TWVector3 &to) {
+  const TWVector3 axis = Unit(b - a);
+  return TWMathRotationTmat(a, axis, std::atan2(Dot(Cross(from, to), axis), Dot(from, to)));
+}
+
+// The unbend transform of a triangle strip. Its triangles are chord planes half a sample step
+// off the surface's tangent planes along the first and the last ruling, where the faces beside
+// the bend are attached, and its final transform lays the strip on the x-y plane wherever the
+// stationary face lies. So the last frame is taken as stored (into the plane of triangle 0,
+// which stays), turned about the developed last ruling until the tangent plane there lies in
+// that plane, and then about the first ruling onto the tangent plane there: the stationary
+// face's plane. 1, or 0 when the surface cannot be asked.
+int TriangleStripUnbendTransform(const TWFrameSequence &sequence, int surface, TWTmat *out) {
+  const int n = sequence.n, count = sequence.GetFrameCount();
+  TWTmat last;
+  if (count <= 0 || !sequence.GetStoredFrame(count - 1, &last)) return 0;
+  const TWPoint3 A0 = sequence.first.data[0], B0 = sequence.second.data[0];
+  const TWPoint3 An = sequence.first.data[n - 1], Bn = sequence.second.data[n - 1];
+  const TWVector3 chord0 = sequence.normals.data[0], chordN = sequence.normals.data[count - 1];
+  TWVector3 tangent0, tangentN;
+  if (!TangentPlaneNormal(surface, A0, chord0, &tangent0) || !TangentPlaneNormal(surface, An, chordN, &tangentN))
+    return 0;
+  const TWTmat end = TurnAbout(TWMathTransformPoint(last, An), TWMathTransformPoint(last, Bn),
+                               TWMathTransformVector(last, tangentN), TWMathTransformVector(last, chordN));
+  *out = TWMathTmatProduct(TWMathTmatProduct(last, end), TurnAbout(A0, B0, chord0, tangent0));
+  return 1;
+}
+
+}  // namespace
+
 int TWSMGetBendDRSFrameSequence(int bend, unsigned version, TWTmat *out) {
   TWSMBendSides sides;
   if (!out || !TWSMReadBendSides(bend, &sides)) return 0;
   TWFrameSequence sequence;
   if (!TWSMBuildDRSFrameSequenceByVersion(sides, version, &sequence)) return 0;
+  if (sequence.mode == TWFrameModeTriangles) return TriangleStripUnbendTransform(sequence, sides.surface, out);
   return sequence.GetLastFrame(out);
 }
 
 int TWSMBuildRulingFrameSequence(TWSMBendSides s, unsigned version, TWFrameSequence *sequence) {
-  Prepare(&s);
+  TWSMPrepareBendSides(&s);
   CurvePair c;
   if (!TWSMGetBendCrossCurves(s, version, &c.c1, &c.c2)) return 0;
   bool ok = true;
@@ -197,7 +251,7 @@ int TWSMGetAsymptoticDirections(int surface, double u, double v, double dirs[4][
 
 int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned version, TWFrameSequence *sequence) {
   (void)version;  // one iso-parameter scheme serves every version that reaches it
-  Prepare(&s);
+  TWSMPrepareBendSides(&s);
   CurvePair c;
   if (!TWSMGetBendCrossCurvesByIsoparams(s, &c.c1, &c.c2)) return 0;
   bool ok = true;
@@ -237,7 +291,8 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeq
   double meanSamples = 0;
   for (const auto &r : ranges) meanSamples += r.end[0].parameters[p];
   meanSamples /= n;
-  const bool far = (endRanges[0].end[0].parameters[p] + endRanges[1].end[0].parameters[p]) / 2 > meanSamples;
+  const double pFar = (endRanges[0].end[0].parameters[p] + endRanges[1].end[0].parameters[p]) / 2;
+  const bool far = pFar > meanSamples;
 
   for (int i = 0; i < n; ++i) {
     const double u = ranges[i].end[0].parameters[0], v = ranges[i].end[0].parameters[1];
@@ -255,21 +310,22 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeq
       Report("QZ_CURVE_ask_interval");
       return 0;
     }
-    QZ_VECTOR_t E[2];
-    if (QZ_CURVE_eval(line, interval.value[0], 0, &E[0]) || QZ_CURVE_eval(line, interval.value[1], 0, &E[1])) {
+    // The ruling ends where the iso line meets the far cross curve, itself an iso line of the
+    // other family; the line's own end on that side stands in when it stops short. (A surface
+    // reaching far past the bend, an unbounded one above all, would otherwise give rulings
+    // whose triangles are too thin to have a normal.)
+    const double pSample = ranges[i].end[0].parameters[p];
+    const double lineEnd = far ? interval.value[1] : interval.value[0];
+    const double pEnd = (pFar - interval.value[0]) * (pFar - interval.value[1]) <= 0 ? pFar : lineEnd;
+    QZ_VECTOR_t E;
+    if (QZ_CURVE_eval(line, pEnd, 0, &E)) {
       Report("QZ_CURVE_eval");
       return 0;
     }
-    QZ_range_r_t er[2]{};
-    if (QZ_GEOM_range_vector_many(s.surface, 2, E, &options, er)) {
-      Report("QZ_GEOM_range_vector_many");
-      return 0;
-    }
-    const double p0 = er[0].end[0].parameters[p], p1 = er[1].end[0].parameters[p];
     const TWPoint3 A = Pt(points[i]);
-    TWPoint3 B = Pt((far && p0 < p1) || (!far && p0 >= p1) ? E[1] : E[0]);
+    TWPoint3 B = Pt(E);
     int straight = 0;
-    const double range[2] = {interval.value[0], interval.value[1]};
+    const double range[2] = {std::fmin(pSample, pEnd), std::fmax(pSample, pEnd)};
     if (!TWSMIsCurveSegmentStraight(line, range, kStraightIso, &straight)) return 0;
     double dirs[4][3];
     if (!straight && TWSMGetAsymptoticDirections(s.surface, u, v, dirs)) {

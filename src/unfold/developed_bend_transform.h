@@ -23,5 +23,8 @@ inline constexpr unsigned kTWSMIsoparamFramesVersion = 4;
 // The four asymptotic directions at (u, v) (g1, g2, -g1, -g2); 1, or 0 at an elliptic point
 // (k1 k2 > 1e-5) or when the query fails.
 [[nodiscard]] int TWSMGetAsymptoticDirections(int surface, double u, double v, double dirs[4][3]);
+// Both builders' first step: side 2 turned to run the way side 1 runs, and sides that almost
+// meet at their far ends while their near ends are apart cut to their near halves.
+void TWSMPrepareBendSides(TWSMBendSides *sides);
 // The bend's DRS data read from its attribute; 1 or 0.
 [[nodiscard]] int TWSMReadBendSides(int bend, TWSMBendSides *sides);

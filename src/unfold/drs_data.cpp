@@ -239,7 +239,7 @@ int TWSMTransformBendDRSData(int bend, TWTmat T) {
   if (TWSMFABAttrGetDRSData(&attribute, &data) != 0) return 0;
   if (!data.surface) return 1;
   int has = 0, value = 0;
-  if (TWSMGetDRSGeomAttribute(data.surface, &has, &value) != 0) return 0;
+  if (!TWSMGetDRSGeomAttribute(data.surface, &has, &value)) return 0;
   if (!has || !value) return 1;
   TWKernelTransform transform;
   int moved = 0, part = 0, identifier = 0;
@@ -257,7 +257,7 @@ int TWSMTransformBendDRSData(int bend, TWTmat T) {
   if (TWSMFABAttrSetDRSData(&attribute, &data, 1) != 0 || TWSMFABAttrSetNeutDRSGeomId(&attribute, identifier, 1) != 0)
     return 0;
   int movedHas = 0, movedValue = 0;
-  if (TWSMGetDRSGeomAttribute(moved, &movedHas, &movedValue) != 0) return 0;
+  if (!TWSMGetDRSGeomAttribute(moved, &movedHas, &movedValue)) return 0;
   if (!movedHas) return TWSMPutDRSGeomAttribute(moved, value) == 0 ? 1 : 0;
   return 1;
 }
