@@ -58,6 +58,12 @@ int TWSMGetConeOfFace(int face, double location[3], double axis[3], double refer
   }
   *radius = sf.radius;
   *semiAngle = sf.semi_angle;
+  // The same cone with its axis turned toward its opening: the apex and development formulas
+  // take the semi-angle positive.
+  if (sf.semi_angle < 0) {
+    *semiAngle = -sf.semi_angle;
+    TWNegateXYZ(axis, axis);
+  }
   return 1;
 }
 
@@ -228,6 +234,9 @@ PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST
 
   const double c = Dot(D1, D2);
   const double beta = (props & TWSM_PROPS_POSITIVE_TURN) ? tw::kPi + SafeAcos(c) : tw::kPi - SafeAcos(c);
+  // The bend angle is the turn about the cone between the in-face directions; the angle between
+  // the flanges' normals, which the region geometry gives, is another one on a cone.
+  *angle = beta;
   const TWVector3 g = Unit(P1s - apex), w = Unit(Cross(n1, D1));
   double phi = beta * std::sin(semi);
   if (Dot(g, w) <= 0) phi = -phi;

@@ -49,7 +49,8 @@
                                            double semiAngle, double thickness, double nf, double out[3]);
 
 // The rigid transform that lays a conical bend's moving side into the fixed side's plane about
-// the apex, and the bend angle; every failure 0x80004005.
+// the apex, and the bend angle (the turn about the cone between the two sides' in-face
+// directions); every failure 0x80004005.
 [[nodiscard]] PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *stationary,
                                                                 TAG_LIST *moving, TAG_LIST *bends,
                                                                 const TWTmat *placement, double thickness, double nf,
