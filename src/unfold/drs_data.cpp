@@ -144,7 +144,7 @@ int TWSMGetBendSideBoundaries(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *bends,
       klass != QZ_CLASS_face)
     return TW_E_FAIL;
   int face = 0, refThk = 0;
-  if (!SideOf(bends, side1, span1, dir1, N1, &face) || TWSMHasRefThkFaceAttribute(face, &refThk) != TW_OK)
+  if (!SideOf(bends, side1, span1, dir1, N1, &face) || !TWSMHasRefThkFaceAttribute(face, &refThk))
     return TW_E_FAIL;
   if (refThk) {
     double d[3];

@@ -143,7 +143,7 @@ int TWSMBuildBendDRSFrameSequence(int face, TWTmat *placement, TWFrameSequence *
     W = *placement;
   } else {
     int refThk = 0;
-    if (TWSMHasRefThkFaceAttribute(face1, &refThk) != TW_OK) return 0;
+    if (!TWSMHasRefThkFaceAttribute(face1, &refThk)) return 0;
     TWTmat fold, tmat, M = TWMathIdentityTmat();
     if (version == 0) {
       if (!refThk) {

@@ -6,10 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "bend_pair_fixtures.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
-#include "moniker/fab_accessors.h"
-#include "sheetmetal/layer_pairing.h"
 #include "sm_parts.h"
 
 namespace conefix {
@@ -71,22 +70,8 @@ ConeBracket MakeConeBracket() {
     }
   }
 
-  TWTmat identity = TWMathIdentityTmat();
-  EXPECT_EQ(TWSMPairLayerFaces(c.outerFlat1, c.innerFlat1), 0);
-  EXPECT_EQ(TWSMPairLayerFaces(c.outerFlat2, c.innerFlat2), 0);
-  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(c.outerBend, c.innerBend, 0.5, 1.0, &identity));
-  const QZ_tag_t sides[2][3] = {{c.outerBend, c.outerFlat1, c.outerFlat2}, {c.innerBend, c.innerFlat1, c.innerFlat2}};
-  for (const auto &s : sides) {
-    int bend = 0;
-    TWSMID face1{}, face2{};
-    EXPECT_TRUE(TWGetSMBendAttributeTag(s[0], &bend));
-    EXPECT_EQ(TWSMGetSMID(s[1], &face1), 0);
-    EXPECT_EQ(TWSMGetSMID(s[2], &face2), 0);
-    EXPECT_EQ(TWSMFABAttrSetBendAngle(&bend, kPi / 2, 1), 0);
-    EXPECT_EQ(TWSMFABAttrSetFace1Id(&bend, &face1, 1), 0);
-    EXPECT_EQ(TWSMFABAttrSetFace2Id(&bend, &face2, 1), 0);
-  }
-  EXPECT_TRUE(TWSMPlaceSMPartAttribute(c.body, 1.0));
+  bendfix::PlaceBendPairAttributes({c.body, c.outerFlat1, c.innerFlat1, c.outerBend, c.innerBend, c.outerFlat2, c.innerFlat2},
+                                   kPi / 2);
   return c;
 }
 

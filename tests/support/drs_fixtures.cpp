@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "base/vector_values.h"
+#include "bend_pair_fixtures.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
-#include "moniker/fab_accessors.h"
-#include "sheetmetal/layer_pairing.h"
 
 namespace drsfix {
 namespace {
@@ -87,23 +86,8 @@ smfix::LBracket MakeDRSLBracket() {
     }
   }
 
-  TWTmat identity;
-  TWInitIdentityTmat(&identity);
-  EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat1, l.innerFlat1), 0);
-  EXPECT_EQ(TWSMPairLayerFaces(l.outerFlat2, l.innerFlat2), 0);
-  EXPECT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(l.outerBend, l.innerBend, 0.5, 1.0, &identity));
-  const QZ_tag_t sides[2][3] = {{l.outerBend, l.outerFlat1, l.outerFlat2}, {l.innerBend, l.innerFlat1, l.innerFlat2}};
-  for (const auto &s : sides) {
-    int bend = 0;
-    TWSMID face1{}, face2{};
-    EXPECT_TRUE(TWGetSMBendAttributeTag(s[0], &bend));
-    EXPECT_EQ(TWSMGetSMID(s[1], &face1), 0);
-    EXPECT_EQ(TWSMGetSMID(s[2], &face2), 0);
-    EXPECT_EQ(TWSMFABAttrSetBendAngle(&bend, 3.141592653589793 / 2, 1), 0);
-    EXPECT_EQ(TWSMFABAttrSetFace1Id(&bend, &face1, 1), 0);
-    EXPECT_EQ(TWSMFABAttrSetFace2Id(&bend, &face2, 1), 0);
-  }
-  EXPECT_TRUE(TWSMPlaceSMPartAttribute(l.body, 1.0));
+  bendfix::PlaceBendPairAttributes({l.body, l.outerFlat1, l.innerFlat1, l.outerBend, l.innerBend, l.outerFlat2, l.innerFlat2},
+                                   3.141592653589793 / 2);
   return l;
 }
 
