@@ -19,6 +19,9 @@
 #include "unfold/cylinder_refold.h"
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "unfold/cone_development.h"
+#include "unfold/drs_frame_sequence.h"
+#include "unfold/frame_sequence.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 
@@ -35,6 +38,10 @@ constexpr double kFrameTolerance = 1e-7;
 struct RefoldResources {
   CTWScratchBody transform, inverse, surface;
   TWFrameSequence *formed = nullptr, *flat = nullptr;
+  ~RefoldResources() {
+    delete formed;
+    delete flat;
+  }
 };
 
 // Whether the side face across the edge of the flat face leans to it: a wall the unbend carried as

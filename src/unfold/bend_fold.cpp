@@ -14,7 +14,8 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/sm_queries.h"
-#include "unfold/pending_fold.h"
+#include "unfold/cone_development.h"
+#include "unfold/drs_data.h"
 #include "unfold/transform_walk.h"
 #include "unfold/unbend_propagation.h"
 

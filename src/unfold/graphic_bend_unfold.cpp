@@ -16,6 +16,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "unfold/cone_development.h"
 #include "unfold/pending_fold.h"
 
 namespace {

@@ -13,8 +13,3 @@ PartOutcome TWSMRefoldDevelopedBendFace(int, const TWTmat *, const TWFrameSequen
                                         int *) {
   return KrMSetOutcome(TW_E_FAIL);
 }
-int TWSMSetupConicalBendRefold(int, const TWTmat *, QZ_CONE_sf_s *, double *) { return 0; }
-int TWSMSetupDevelopedBendRefold(TWFrameSequence **, int, int, double, double, TWFrameSequence **, int *, double *,
-                                 double *, TWTmat *, unsigned) {
-  return 0;
-}

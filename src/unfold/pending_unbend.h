@@ -38,10 +38,3 @@ struct QZ_CONE_sf_s;
                                         const double point[3], const double direction[3], int namingFeatureId,
                                         int featureType, unsigned computeVersion, int body, int namingOwner,
                                         int *piece);
-// The cone form and apex of a conical bend face in the refold frame; non-zero on success.
-[[nodiscard]] int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_s *cone, double apex[3]);
-// The developed data of a bend for its refold: frame sequences, surface, point, direction and
-// placement; non-zero on success. Waits for the frame sequences.
-[[nodiscard]] int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, double thickness, double K,
-                                 TWFrameSequence **flat, int *surface, double point[3], double direction[3],
-                                 TWTmat *placement, unsigned computeVersion);

@@ -31,6 +31,7 @@
 #include "unfold/pending.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "moniker/pending.h"
+#include "unfold/cone_development.h"
 #include "unfold/pending_fold.h"
 #include "unfold/pending_unbend.h"
 

@@ -7,7 +7,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_id_array.h"
-#include "unfold/pending_fold.h"
+#include "unfold/drs_data.h"
 
 namespace {
 

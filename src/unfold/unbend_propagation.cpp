@@ -18,8 +18,9 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_fold.h"
+#include "unfold/cone_development.h"
+#include "unfold/developed_bend_transform.h"
 #include "unfold/kernel_transform.h"
-#include "unfold/pending_fold.h"
 #include "unfold/transform_walk.h"
 
 namespace {
@@ -152,7 +153,7 @@ PartOutcome TWSMComputeUnbendTransform(PartOutcome *outcome, TAG_LIST *stationar
   } else if (klass == QZ_CLASS_cone) {
     computed = TWSMComputeConicalBendUnfoldTransform(nullptr, stationary, moving, bends, U, thickness, nf, angle, out);
   } else {
-    computed = KrMSetOutcome(TWSMGetBendDRSFrameSequence(bend, version, out) ? TW_OK : TW_E_FAIL);
+    computed = KrMSetOutcome(TWSMGetBendDRSFrameSequence(bend, static_cast<unsigned>(version), out) ? TW_OK : TW_E_FAIL);
   }
   return TWSMFinishOutcome(outcome, computed.Success() ? TW_OK : TW_E_FAIL);
 }

@@ -196,6 +196,9 @@ QZ_error_t QZ_TRANSF_transform(QZ_tag_t first, QZ_tag_t second, QZ_tag_t *transf
 QZ_error_t QZ_VECTOR_transform(const QZ_VECTOR_t *vector, QZ_tag_t transf, QZ_VECTOR_t *transformed);
 /* A new free geometry: the given one moved by the transform. */
 QZ_error_t QZ_GEOM_transform(QZ_tag_t geom, QZ_tag_t transf, double tolerance, QZ_tag_t *transformed);
+/* Deletes one free geometry (construction geometry leaves its part); geometry attached to
+ * topology answers QZ_ERROR_wrong_class. */
+QZ_error_t QZ_GEOM_delete_single(QZ_tag_t geom);
 
 /* ---- vectors ---- */
 QZ_error_t QZ_VECTOR_normalise(const QZ_VECTOR_t *vector, QZ_VECTOR_t *unit);

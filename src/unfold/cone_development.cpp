@@ -1,0 +1,296 @@
+#include "unfold/cone_development.h"
+
+#include <cmath>
+
+#include "base/vector_values.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/bend_allowance.h"
+#include "sheetmetal/bend_region_geometry.h"
+#include "sheetmetal/frames.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "unfold/refold_sheets.h"
+#include "unfold/space_vectors.h"
+
+using namespace tw::sv;
+
+namespace {
+
+
+// Below this semi-angle a cone is a cylinder and has no apex to develop about.
+constexpr double kMinApexSemiAngle = 1e-8;
+// The conical unfold refuses cones flatter than this.
+constexpr double kMinUnfoldSemiAngle = 1e-11;
+// Cosines this close to 1 or -1 are no turn or a half turn.
+constexpr double kCosineTolerance = 1e-11;
+// A flat angle this close to 0 or pi has no side to test.
+constexpr double kAngleTolerance = 1e-8;
+// The flat angle of a point on the frame origin's generator.
+constexpr double kOnGeneratorCosine = 1e-8 / 50;
+// Neutral offsets no larger than this leave the face's cone as the neutral cone.
+constexpr double kNoOffset = 1e-8;
+
+TWVector3 Snapped(const TWVector3 &v) {
+  TWDirection3 d;
+  return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
+}
+
+TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
+  double foot[3];
+  (void)TWProjectPointOntoLine(p, origin, direction, foot);  // the distance is not needed here
+  return Pt(foot);
+}
+
+
+}  // namespace
+
+int TWSMGetConeOfFace(int face, double location[3], double axis[3], double reference[3], double *radius,
+                      double *semiAngle) {
+  int surface = 0, klass = 0;
+  QZ_CONE_sf_t sf;
+  if (QZ_FACE_ask_surf(face, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass) ||
+      klass != QZ_CLASS_cone || QZ_CONE_ask(surface, &sf))
+    return 0;
+  for (int i = 0; i < 3; ++i) {
+    location[i] = sf.basis_set.location.coord[i];
+    axis[i] = sf.basis_set.axis.coord[i];
+    reference[i] = sf.basis_set.ref_direction.coord[i];
+  }
+  *radius = sf.radius;
+  *semiAngle = sf.semi_angle;
+  // The same cone with its axis turned toward its opening: the apex and development formulas
+  // take the semi-angle positive.
+  if (sf.semi_angle < 0) {
+    *semiAngle = -sf.semi_angle;
+    TWNegateXYZ(axis, axis);
+  }
+  return 1;
+}
+
+int TWSMGetNeutralConeOfFace(int face, int props, double t, double k, QZ_CONE_sf_t *out) {
+  const double e = (props & TWSMFABPropOuter) ? -(t - t * k) : t * k;
+  QZ_CONE_sf_t sf;
+  if (!TWSMGetConeOfFace(face, sf.basis_set.location.coord, sf.basis_set.axis.coord,
+                         sf.basis_set.ref_direction.coord, &sf.radius, &sf.semi_angle))
+    return 0;
+  if (std::fabs(e) <= kNoOffset) {
+    *out = sf;
+    return 1;
+  }
+  return TWSMOffsetConeForm(&sf, e, out);
+}
+
+int TWSMSetBendConeData(int face, int attribute, int props, double t, double k, const TWTmat *placement) {
+  QZ_CONE_sf_t sf;
+  if (!placement || !TWSMGetNeutralConeOfFace(face, props, t, k, &sf)) return 0;
+  TWSMConeData data{};
+  Put(data.apex, TWMathTransformPoint(*placement, Pt(sf.basis_set.location)));
+  Put(data.axis, TWMathTransformVector(*placement, Unit(Vec(sf.basis_set.axis))));
+  Put(data.base, TWMathTransformVector(*placement, Unit(Vec(sf.basis_set.ref_direction))));
+  data.halfAngle = sf.semi_angle;
+  data.baseRadius = sf.radius;
+  return TWSMFABAttrSetConeData(&attribute, &data, 1) == 0 ? 1 : 0;
+}
+
+int TWSMOffsetConeForm(const QZ_CONE_sf_t *form, double distance, QZ_CONE_sf_t *out) {
+  const TWPoint3 p = Pt(form->basis_set.location) + form->radius * Vec(form->basis_set.ref_direction);
+  int cone = 0, offset = 0, klass = 0;
+  if (QZ_CONE_create(form, &cone)) return 0;
+  int ok = 0;
+  QZ_UV_t uv;
+  QZ_VECTOR_t at, normal;
+  const QZ_VECTOR_t kp = Kv(p);
+  if (!QZ_SURF_parameterise_vector(cone, &kp, &uv) &&
+      !QZ_SURF_eval_with_normal(cone, uv, 0, 0, QZ_LOGICAL_false, &at, &normal)) {
+    // The kernel offsets along the surface normal; the caller's distance is away from the axis.
+    const double d = Dot(Vec(normal), Vec(form->basis_set.ref_direction)) < 0 ? -distance : distance;
+    if (!QZ_SURF_offset(cone, d, &offset) && !QZ_ENTITY_ask_class(offset, &klass) && klass == QZ_CLASS_cone &&
+        !QZ_CONE_ask(offset, out))
+      ok = 1;
+  }
+  (void)QZ_ENTITY_delete(1, &cone);  // clean-up: a failure leaves only a stray surface
+  if (offset) (void)QZ_ENTITY_delete(1, &offset);  // clean-up: as above
+  return ok;
+}
+
+int TWSMComputeConeApex(const double P[3], const double O[3], const double D[3], double semiAngle, double apex[3]) {
+  if (semiAngle < kMinApexSemiAngle) return 0;
+  const TWVector3 d = Vec(D);
+  const TWPoint3 F = FootOnLine(Pt(P), Pt(O), d);
+  Put(apex, F - (Distance(Pt(P), F) / std::tan(semiAngle)) * d);
+  return 1;
+}
+
+int TWSMOffsetPointAlongConeNormal(const double P[3], const double apex[3], const double D[3], double semiAngle,
+                                   double s, double out[3]) {
+  const TWPoint3 p = Pt(P), A = Pt(apex);
+  const TWPoint3 Q = A + (Distance(p, A) / std::cos(semiAngle)) * Vec(D);
+  Put(out, p + s * Unit(p - Q));
+  return 1;
+}
+
+int TWSMOffsetPointTowardConeAxis(const double P[3], const double apex[3], const double D[3], double semiAngle,
+                                  double s, double out[3]) {
+  return TWSMOffsetPointAlongConeNormal(P, apex, D, semiAngle, -s, out);
+}
+
+int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double D[3], double semiAngle,
+                           double out[3]) {
+  (void)semiAngle;  // the flat angle scale is measured from the points themselves
+  const TWVector3 X{1, 0, 0}, Y{0, 1, 0}, d = Vec(D);
+  const TWPoint3 p = Pt(P), A = Pt(apex);
+  const TWPoint3 F = FootOnLine(p, A, d);
+  const double L = Distance(p, A);
+  const double sgn = Dot(Y, d) >= 0 ? 1.0 : -1.0;
+  const TWPoint3 R = A + (sgn * L) * Y;
+  const TWVector3 U1 = Snapped(R - F), U2 = Snapped(p - F);
+  const double c = Dot(U1, U2);
+  double theta = std::fabs(1 - c) < kCosineTolerance ? 0.0 : (std::fabs(1 + c) < kCosineTolerance ? tw::kPi : SafeAcos(c));
+  if (theta >= kAngleTolerance && std::fabs(theta - tw::kPi) >= kAngleTolerance &&
+      Dot(Snapped(Cross(U1, U2)), Y) < 0)
+    theta = 2 * tw::kPi - theta;
+  const double rho = Distance(R, FootOnLine(R, A, d));
+  const double phi = L > 0 ? rho / L * theta : 0.0;
+  TWPoint3 flat = A + (L * std::sin(phi)) * X + (sgn * L * std::cos(phi)) * Y;
+  flat.z = 0;
+  Put(out, flat);
+  return 1;
+}
+
+int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3], const double axisDirection[3],
+                            double semiAngle, double thickness, double nf, double out[3]) {
+  double A[3], Q[3], A2[3];
+  if (!TWSMComputeConeApex(point, axisPoint, axisDirection, semiAngle, A)) return 0;
+  (void)TWSMOffsetPointTowardConeAxis(point, A, axisDirection, semiAngle, thickness - thickness * nf, Q);  // always 1
+  if (!TWSMComputeConeApex(Q, axisPoint, axisDirection, semiAngle, A2)) return 0;
+  return TWSMDevelopPointOfCone(Q, A2, axisDirection, semiAngle, out);
+}
+
+int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const double axis[3], double semiAngle,
+                             double thickness, double nf, double out[3]) {
+  const TWPoint3 p = Pt(point), A = Pt(apex), O{0, 0, 0};
+  const TWVector3 u0 = Unit(O - A), u1 = Unit(p - A);
+  const TWVector3 n = Dot(u0, TWVector3{0, 1, 0}) < 0 ? TWVector3{0, 0, 1} : TWVector3{0, 0, -1};
+  const double c = Dot(u0, u1);
+  double theta = std::fabs(1 - c) < kOnGeneratorCosine ? 0.0 : SafeAcos(c);
+  if (theta >= kAngleTolerance && std::fabs(theta - tw::kPi) >= kAngleTolerance && Dot(Snapped(Cross(u0, u1)), n) < 0)
+    theta = 2 * tw::kPi - theta;
+  const double phi = theta / std::sin(semiAngle);
+  const TWPoint3 q = A + Distance(p, A) * u0;
+  TWVector3 turn = Vec(axis);
+  if (turn.y < 0) turn = -turn;
+  double onCone[3];
+  Put(onCone, TWMathTransformPoint(TWMathRotationTmat(A, turn, phi), q));
+  return TWSMOffsetPointAlongConeNormal(onCone, apex, axis, semiAngle, thickness - nf * thickness, out);
+}
+
+PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *stationary, TAG_LIST *moving,
+                                                  TAG_LIST *bends, const TWTmat *placement, double thickness,
+                                                  double nf, double *angle, TWTmat *out) {
+  auto fail = [outcome]() {
+    if (outcome) KrMSetOutcome(outcome, TW_E_FAIL);
+    return KrMSetOutcome(TW_E_FAIL);
+  };
+  if (!stationary || !moving || !bends || !placement || !angle || !out || bends->valid_count() == 0) return fail();
+  bends->reset();
+  const int B = bends->next();
+  bends->reset();
+  int attribute = 0, props = 0;
+  if (!TWSMHasSMBendAttribute(B, &attribute) || TWSMFABAttrGetProps(&attribute, &props) != 0) return fail();
+
+  TWSMLinearEdgeSpan *S1 = nullptr, *S2 = nullptr, *S3 = nullptr;
+  struct Spans {
+    TWSMLinearEdgeSpan **s[3];
+    ~Spans() {
+      for (auto *p : s) TWSMDeleteLinearEdgeSpan(p);
+    }
+  } held{{&S1, &S2, &S3}};
+  double d1[3], d2[3], N1[3], N2[3], axisPoint[3], axisDirection[3];
+  if (TWSMComputeBendRegionGeometry(stationary, moving, bends, &props, &S1, &S2, &S3, d1, d2, N1, N2, axisPoint,
+                                    axisDirection, angle) < 0)
+    return fail();
+
+  // The bend lines taken on the neutral surface, in the placement's frame. The normals turn with
+  // the placement too, or a rotating placement would shift the lines off the neutral cone.
+  const TWTmat &U = *placement;
+  const TWVector3 n1 = TWMathTransformVector(U, Vec(N1)), n2 = TWMathTransformVector(U, Vec(N2));
+  const bool outer = (props & TWSMFABPropOuter) != 0;
+  const double e = outer ? -(thickness - thickness * nf) : thickness * nf;
+  const TWPoint3 P1s = TWMathTransformPoint(U, Pt(S1->start)) + e * n1;
+  const TWPoint3 P1e = TWMathTransformPoint(U, Pt(S1->end)) + e * n1;
+  const TWPoint3 P2s = TWMathTransformPoint(U, Pt(S2->start)) + e * n2;
+  const TWPoint3 P2e = TWMathTransformPoint(U, Pt(S2->end)) + e * n2;
+  const TWPoint3 Q2 = Dot(P1e - P1s, P2e - P2s) >= 0 ? P2s : P2e;
+  const TWVector3 D1 = TWMathTransformVector(U, Vec(d1)), D2 = TWMathTransformVector(U, Vec(d2));
+
+  double location[3], axis[3], reference[3], radius = 0, semi = 0;
+  if (!TWSMGetConeOfFace(B, location, axis, reference, &radius, &semi) || semi < kMinUnfoldSemiAngle) return fail();
+  double O[3], D[3], p1s[3], A[3];
+  Put(O, TWMathTransformPoint(U, Pt(location)));
+  Put(D, TWMathTransformVector(U, Vec(axis)));
+  Put(p1s, P1s);
+  if (!TWSMComputeConeApex(p1s, O, D, semi, A)) return fail();
+  const TWPoint3 apex = Pt(A);
+
+  const double c = Dot(D1, D2);
+  const double beta = (props & TWSM_PROPS_POSITIVE_TURN) ? tw::kPi + SafeAcos(c) : tw::kPi - SafeAcos(c);
+  // The bend angle is the turn about the cone between the in-face directions; the angle between
+  // the flanges' normals, which the region geometry gives, is another one on a cone.
+  *angle = beta;
+  const TWVector3 g = Unit(P1s - apex), w = Unit(Cross(n1, D1));
+  double phi = beta * std::sin(semi);
+  if (Dot(g, w) <= 0) phi = -phi;
+  const TWVector3 gd = Unit(TWMathTransformPoint(TWMathRotationTmat(apex, n1, phi), P1s) - apex);
+  const TWVector3 h = Unit(Q2 - apex);
+  if (!TWSMCreateFrameToFrameTransform(apex, h, n2, apex, gd, n1, out)) return fail();
+  if (outcome) KrMSetOutcome(outcome, TW_OK);
+  return KrMSetOutcome(TW_OK);
+}
+
+int TWSMGetConeDataOfBend(int face, QZ_CONE_sf_t *cone, double apex[3]) {
+  int layer = 0, source = face;
+  if (TWSMGetSMLayer(face, &layer) < 0) return 0;
+  if (layer == 2) {
+    TAG_LIST twins;
+    if (!TWSMGetOtherLayerFaces(face, &twins).Success() || twins.valid_count() == 0) return 0;
+    twins.reset();
+    source = twins.next();
+  }
+  int attribute = 0;
+  TWSMConeData data{};
+  if (!TWSMHasSMBendAttribute(source, &attribute) || TWSMFABAttrGetConeData(&attribute, &data) != 0) return 0;
+  for (int i = 0; i < 3; ++i) {
+    cone->basis_set.location.coord[i] = data.apex[i];
+    cone->basis_set.axis.coord[i] = data.axis[i];
+    cone->basis_set.ref_direction.coord[i] = data.base[i];
+  }
+  cone->radius = data.baseRadius;
+  cone->semi_angle = data.halfAngle;
+  // The apex through a point of the cone: the stored radius out from the location along the
+  // reference direction. (A point on the axis itself would put the apex at that point.)
+  double onCone[3];
+  Put(onCone, Pt(data.apex) + cone->radius * Vec(data.base));
+  return TWSMComputeConeApex(onCone, data.apex, data.axis, cone->semi_angle, apex);
+}
+
+int TWSMTransformConeData(QZ_CONE_sf_t *cone, const TWTmat &t) {
+  cone->basis_set.location = Kv(TWMathTransformPoint(t, Pt(cone->basis_set.location)));
+  cone->basis_set.axis = Kv(TWMathTransformVector(t, Vec(cone->basis_set.axis)));
+  cone->basis_set.ref_direction = Kv(TWMathTransformVector(t, Vec(cone->basis_set.ref_direction)));
+  return 1;
+}
+
+int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_t *cone, double apex[3]) {
+  if (!refoldFrame || !cone || !apex) return 0;
+  TWTmat F = TWMathIdentityTmat(), Finv;
+  (void)TWSMGetFoldMatrixOfBendNeighbour(face, &F);  // an unreadable neighbour leaves the identity
+  if (TWMathTmatInverse(F, &Finv) != 0 || !TWSMGetConeDataOfBend(face, cone, apex)) return 0;
+  const TWTmat toFrame = TWMathTmatProduct(Finv, *refoldFrame);
+  (void)TWSMTransformConeData(cone, toFrame);  // always 1
+  TWPoint3 A = TWMathTransformPoint(toFrame, Pt(apex));
+  // Slide both along the frame so that the apex sits on its y axis.
+  const TWVector3 shift{-A.x, 0, -A.z};
+  cone->basis_set.location = Kv(Pt(cone->basis_set.location) + shift);
+  Put(apex, A + shift);
+  return 1;
+}

@@ -1,0 +1,53 @@
+// A developed strip between two rails of points laid out flat by a sequence of rigid frames:
+// frame k carries piece k of the formed strip into the developed plane, and the last frame is
+// the unbend transform of the whole strip. Mode 1 develops facets that meet along hinge lines
+// (even rail indices are rulings, each odd index the hinge between its neighbours); mode 2
+// develops a strip of triangles, triangle 2j = (first[j], second[j], first[j+1]) and
+// 2j + 1 = (first[j+1], second[j], second[j+1]), and lays the result on the x-y plane.
+#pragma once
+
+#include "base/growable_array.h"
+#include "math/tw_math.h"
+
+struct TWTmatArray : TWGrowableArray<TWTmat> {};
+struct TWVectorArray : TWGrowableArray<TWVector3> {};
+
+enum TWFrameSequenceMode { TWFrameModeNone = 0, TWFrameModeHinged = 1, TWFrameModeTriangles = 2 };
+
+struct TWFrameSequence {
+  TWTmatArray frames;
+  int mode = TWFrameModeNone;
+  int n = 0;  // points on each rail
+  TWPointArray first;
+  TWPointArray second;
+  TWVectorArray normals;          // mode 2: the unit normal of each triangle
+  TWTmat finalTransform{};        // mode 2: the developed plane onto the x-y plane
+
+  // Appends one point to each rail.
+  void AddRung(const TWPoint3 &a, const TWPoint3 &b);
+  // Mode 2: 2n - 2; mode 1: (n + 1) / 2; any other mode: -1.
+  [[nodiscard]] int GetFrameCount() const;
+  // Builds the frames from the rails; 1, or 0 when the mode is unknown.
+  [[nodiscard]] int Build();
+  // Frame k (0 <= k < count), in mode 2 followed by the final transform; 1.
+  [[nodiscard]] int GetFrame(int k, TWTmat *out) const;
+  [[nodiscard]] int GetStoredFrame(int k, TWTmat *out) const;
+  // The last frame as GetFrame gives it; 0 when there is no frame.
+  [[nodiscard]] int GetLastFrame(TWTmat *out) const;
+  // A point of piece k and the normal there; 0 when k is not below the count, or in mode 1
+  // when the rails have a single point.
+  [[nodiscard]] int GetFramePointAndNormal(int k, double point[3], double normal[3]) const;
+  // The four rail points around piece k and its ruling a-b; 0 as above.
+  [[nodiscard]] int GetFrameQuad(int k, double quad[12], double a[3], double b[3]) const;
+  // Mode 2: the distance from the point to triangle k; 0 when the triangle is degenerate.
+  [[nodiscard]] int GetDistanceToTriangle(const double point[3], int k, double *distance) const;
+
+ private:
+  [[nodiscard]] int BuildHinged();
+  [[nodiscard]] int BuildTriangles();
+};
+
+// The frame whose piece lies nearest to the point (-1 with no frame; ties keep the first).
+// The answer of the last distance query (1 normally; 0 in mode 2 when the last triangle is
+// degenerate, whose distance then counts as 0).
+[[nodiscard]] int TWFindNearestFrame(const double point[3], const TWFrameSequence *sequence, int *index);
