@@ -48,6 +48,7 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Vec2d.hxx>
 
 #include <cmath>
@@ -86,6 +87,31 @@ bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_
   for (int i = 0; i <= kSamples; ++i) {
     GeomAPI_ProjectPointOnSurf pr(c->Value(a + (b - a) * i / kSamples), s);
     if (pr.NbPoints() == 0 || pr.LowerDistance() > kIntersectTol) return false;
+  }
+  return true;
+}
+
+// How far the point is from the surface when the surface is a plane, a cylinder or a sphere
+// (answered in closed form); negative for a surface of another kind.
+double analytic_distance(const Handle(Geom_Surface) &surf, const gp_Pnt &p) {
+  Handle(Geom_Surface) s = surf;
+  while (Handle(Geom_RectangularTrimmedSurface) t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s))
+    s = t->BasisSurface();
+  if (Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(s)) return pl->Pln().Distance(p);
+  if (Handle(Geom_CylindricalSurface) cy = Handle(Geom_CylindricalSurface)::DownCast(s))
+    return std::fabs(gp_Lin(cy->Cylinder().Axis()).Distance(p) - cy->Radius());
+  if (Handle(Geom_SphericalSurface) sp = Handle(Geom_SphericalSurface)::DownCast(s))
+    return std::fabs(sp->Sphere().Location().Distance(p) - sp->Radius());
+  return -1;
+}
+
+// The curve lies on the plane, cylinder or sphere over [a, b] within kIntersectTol (sampled; the
+// curves met here are lines, conics or fits, whose distance from such a surface has few bumps).
+bool lies_on_analytic(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
+  constexpr int kSamples = 32;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double d = analytic_distance(s, c->Value(a + (b - a) * i / kSamples));
+    if (d < 0 || d > kIntersectTol) return false;
   }
   return true;
 }
@@ -270,6 +296,12 @@ class Modification : public BRepTools_Modification {
     double f0, l0;
     Handle(Geom_Curve) old = world_curve(e, &f0, &l0);
     if (old.IsNull()) return out;
+    // A curve already on every new surface through it stays: intersecting or projecting it again
+    // would only fit a B-curve near it (a line or circle of a face put onto its plane or cylinder).
+    bool stays = true;
+    for (const auto &f : fs)
+      if (c_.faces.count(key(f))) stays = stays && lies_on_analytic(old, f0, l0, surface_of(f));
+    if (stays) return out;
     const gp_Pnt mid = old->Value(0.5 * (f0 + l0));
     Handle(Geom_Curve) made;
     if (fs.size() == 2) {
