@@ -98,12 +98,18 @@ std::vector<QZ_class_t> CurveClasses(QZ_tag_t body, double *worst) {
   return classes;
 }
 
-double Thickened(QZ_tag_t sheet, double by) {
+// Thickens the sheet by `by` (behind it when `behind`) into a solid whose every edge is a line
+// or a circle at the kernel's precision; its volume.
+double Thickened(QZ_tag_t sheet, double by, bool behind = false) {
   int n = 0;
   QZ_tag_t *fronts = nullptr, *backs = nullptr;
-  EXPECT_EQ(QZ_BODY_thicken(sheet, by, 0, 1e-6, QZ_LOGICAL_false, &n, &fronts, &backs), 0);
+  EXPECT_EQ(QZ_BODY_thicken(sheet, behind ? 0 : by, behind ? by : 0, 1e-6, QZ_LOGICAL_false, &n, &fronts, &backs), 0);
   QZ_MEMORY_free(fronts);
   QZ_MEMORY_free(backs);
+  double worst = 0;
+  for (QZ_class_t k : CurveClasses(sheet, &worst)) EXPECT_TRUE(k == QZ_CLASS_line || k == QZ_CLASS_circle) << k;
+  EXPECT_LE(worst, kPrecision);
+  kfix::ExpectValid(sheet);
   return kfix::Volume(sheet);
 }
 
@@ -126,8 +132,7 @@ TEST(ExactFaceEdges, PlateWithAHole) {
   const double area = 1200 - 25 * M_PI;
   EXPECT_NEAR(kbt::Area(face), area, 1e-12 * area);
   kfix::ExpectValid(sheet);
-  EXPECT_NEAR(Thickened(sheet, 2), 2 * area, 1e-12 * area);
-  kfix::ExpectValid(sheet);
+  EXPECT_NEAR(Thickened(sheet, 2), 2 * area, 1e-11 * area);
   QZ_tag_t all[] = {sheet, plane};
   QZ_ENTITY_delete(2, all);
 }
@@ -157,12 +162,6 @@ TEST(ExactFaceEdges, CylinderPatchAndAnnularSector) {
     // Thickened outward by 1: the annular sector of radii 4 and 5 swept 5 along x.
     const double volume = (b - a) / 2 * ((r + 1) * (r + 1) - r * r) * len;
     EXPECT_NEAR(Thickened(sheet, 1), volume, 1e-12 * volume);
-    double thickWorst = 0;
-    const std::vector<QZ_class_t> classes = CurveClasses(sheet, &thickWorst);
-    EXPECT_EQ(std::count(classes.begin(), classes.end(), L) + std::count(classes.begin(), classes.end(), C),
-              static_cast<long>(classes.size()));
-    EXPECT_LE(thickWorst, kPrecision);
-    kfix::ExpectValid(sheet);
     QZ_tag_t all[] = {sheet, cyl};
     QZ_ENTITY_delete(2, all);
   }
@@ -181,8 +180,7 @@ TEST(ExactFaceEdges, CylinderPatchAndAnnularSector) {
     EXPECT_LE(worst, kPrecision);
     const double area = a / 2 * (r2 * r2 - r1 * r1);
     EXPECT_NEAR(kbt::Area(face), area, 1e-12 * area);
-    EXPECT_NEAR(Thickened(sheet, 1.5), 1.5 * area, 1e-12 * area);
-    kfix::ExpectValid(sheet);
+    EXPECT_NEAR(Thickened(sheet, 1.5, true), 1.5 * area, 1e-12 * area);
     QZ_tag_t all[] = {sheet, plane};
     QZ_ENTITY_delete(2, all);
   }

@@ -472,6 +472,7 @@ QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surfac
   // The change keeps the face's side; flip says its surface now faces the other way.
   LocalChange change;
   change.faces[f.TShape().get()] = LocalChange::Face{surf, (f.Orientation() == TopAbs_FORWARD) != along};
+  change.fresh_tolerances = keep_loops;  // a loose face's edges were only fitted to a stand-in
   if (!local_ok(change_body(s, r.body, change, false, nullptr, false))) return QZ_ERROR_modelling_failure;
   if (!sense || (*sense != 0) == along) return QZ_ERROR_no_errors;
   TopoRef moved;
