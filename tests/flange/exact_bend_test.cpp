@@ -123,18 +123,3 @@ TEST(ExactBend, Explore) {
 }
 
 }  // namespace
-namespace {
-TEST(ExactBend, ExploreAcute) {
-  for (double R : {1.0, 4.0}) {
-    Flange f = MakeFlange({45, R, 0.5});
-    const QZ_BOX_t box = ktest::Box(f.body);
-    std::printf("R %g box %g %g %g  %g %g %g\n", R, box.coord[0], box.coord[1], box.coord[2], box.coord[3], box.coord[4], box.coord[5]);
-    for (QZ_tag_t fa : kfix::Ask(QZ_BODY_ask_faces, f.body)) {
-      const QZ_BOX_t b = ktest::Box(fa);
-      QZ_tag_t surf = 0; QZ_class_t k = 0;
-      QZ_FACE_ask_surf(fa, &surf); QZ_ENTITY_ask_class(surf, &k);
-      std::printf("  face %d class %d area %.6f box %.4f %.4f %.4f  %.4f %.4f %.4f\n", fa, k, kbt::Area(fa), b.coord[0], b.coord[1], b.coord[2], b.coord[3], b.coord[4], b.coord[5]);
-    }
-  }
-}
-}

@@ -72,6 +72,8 @@ struct LocalChange {
   // edges and vertices the change makes on the changed faces and curves take the tolerance their
   // new geometry needs, not the larger one the stand-in asked of them.
   bool fresh_tolerances = false;
+  // The same for the vertices the change makes there.
+  bool fresh_vertex_tolerances = false;
   bool empty() const { return faces.empty() && curves.empty() && points.empty(); }
 };
 

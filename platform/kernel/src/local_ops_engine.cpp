@@ -727,9 +727,9 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
 
 namespace {
 
-// Sets the tolerances of the edges and vertices that the change made on its faces to what their
-// geometry needs (never below kMinTol). They are new shapes that only `result` holds; edges and
-// vertices the change kept are left alone.
+// Sets the tolerances of the edges that the change made on its faces and curves to what their
+// geometry needs (never below kMinTol). They are new shapes that only `result` holds; edges the
+// change kept are left alone, and so are vertices: theirs may close gaps the wire was made with.
 void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const LocalChange &change,
                     const Handle(BRepTools_History) &history) {
   TopTools_MapOfShape kept;
@@ -743,7 +743,7 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
         if (!kept.Contains(e.Current())) edges.Add(e.Current());
   }
   for (TopExp_Explorer e(input, TopAbs_EDGE); e.More(); e.Next())
-    if (change.curves.count(key(e.Current())))
+    if (change.curves.count(key(e.Current())) || change.fresh_vertex_tolerances)
       for (const TopoDS_Shape &now : history->Modified(e.Current()))
         if (!kept.Contains(now)) edges.Add(now);
   // Measured against the faces that use the edge now: a copied edge still carries its curve on
@@ -758,14 +758,14 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
     double need = kMinTol;
     for (const TopoDS_Shape &f : *faces) {
       double deviation = 0;
-      (void)measure.CheckSameParameter(e, TopoDS::Face(f), deviation);  // answers whether it exceeds the old one
+      (void)measure.CheckSameParameter(e, TopoDS::Face(f), deviation);  // the answer compares with the old one
       need = std::max(need, deviation);
     }
     Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(need);
     for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next())
       if (!kept.Contains(v.Current())) vertices.Add(v.Current());
   }
-  if (vertices.IsEmpty()) return;
+  if (vertices.IsEmpty() || !change.fresh_vertex_tolerances) return;
   TopTools_IndexedDataMapOfShapeListOfShape vertex_edges;
   TopExp::MapShapesAndUniqueAncestors(result, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
   for (int i = 1; i <= vertices.Extent(); ++i) {

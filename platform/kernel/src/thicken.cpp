@@ -195,8 +195,13 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
         change.curves[e.TShape().get()] = own;
     }
   }
+  // Every vertex is made again where it is, so that it takes the tolerance its exact curves need
+  // rather than the one fits asked for on the way (a sheet's stand-in surface, the builder's).
+  for (TopExp_Explorer v(solid, TopAbs_VERTEX); v.More(); v.Next())
+    if (BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())) > Precision::Confusion())
+      change.points.emplace(v.Current().TShape().get(), BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
   if (change.empty()) return solid;
-  change.fresh_tolerances = true;
+  change.fresh_tolerances = change.fresh_vertex_tolerances = true;
   Handle(BRepTools_History) h;
   TopoDS_Shape exact;
   try {
