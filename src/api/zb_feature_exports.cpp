@@ -1,6 +1,7 @@
 // Exports that build and edit features, unbend and rebend, flatten, and work on corners and bends
 // without history. Each runs the feature sequence (mark, inner feature, completion of names,
 // roll-back on failure) inside the export frame.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -271,6 +272,11 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
   // host is not left holding plates of a rolled-back build.
   TWSMSyncData **out = params.syncData;
   const bool made = params.wantSyncData && out;
+  // A radius below zero or no number is no bend; the builder would take it for a sharp one.
+  if (!std::isfinite(params.bendRadius) || params.bendRadius < 0) {
+    if (made) *out = nullptr;
+    return TW_EXPORT_FAILED;
+  }
   if (made) {
     *out = nullptr;
     *out = new (std::nothrow) TWSMSyncData();

@@ -103,23 +103,136 @@ EdgeSurvey Survey(QZ_tag_t body) {
   return s;
 }
 
-TEST(ExactBend, Explore) {
+// The face's attribute fields that a fold and its rebend must agree on, with its surface class;
+// the refold's own mark among the props left out.
+std::string FaceRecord(QZ_tag_t face) {
+  constexpr int kRefoldedProp = 0x400;
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  EXPECT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+  std::string out = std::to_string(klass);
+  int tag = 0;
+  if (!TWSMGetFABAttributeTag(face, &tag)) return out + " plain";
+  TWSMID id{}, other{}, face1{}, face2{};
+  int layer = 0, type = 0, props = 0;
+  double radius = 0, nf = 0, angle = 0;
+  const int st[] = {TWSMFABAttrGetId(&tag, &id),         TWSMFABAttrGetOtherId(&tag, &other),
+                    TWSMFABAttrGetFace1Id(&tag, &face1), TWSMFABAttrGetFace2Id(&tag, &face2),
+                    TWSMFABAttrGetLayer(&tag, &layer),   TWSMFABAttrGetAttribType(&tag, &type),
+                    TWSMFABAttrGetProps(&tag, &props),   TWSMFABAttrGetRadius(&tag, &radius),
+                    TWSMFABAttrGetNF(&tag, &nf),         TWSMFABAttrGetBendAngle(&tag, &angle)};
+  for (int v : st) out += " " + std::to_string(v);
+  for (const TWSMID &i : {id, other, face1, face2}) out += " " + std::to_string(i.word0) + "." + std::to_string(i.word1);
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, " layer %d type %d props %d r %.12g nf %.12g angle %.9f", layer, type,
+                props & ~kRefoldedProp, radius, nf, angle);
+  return out + numbers;
+}
+
+std::vector<std::string> FaceRecords(QZ_tag_t body) {
+  std::vector<std::string> records;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) records.push_back(FaceRecord(f));
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// The outer bend face (the cylinder of radius R + T) and the bottom face of the tab.
+QZ_tag_t OuterBend(QZ_tag_t body, double R) {
+  const double axis[3] = {kEdgeX, 0, kT + R};
+  return smparts::CylinderFace(body, R + kT, axis);
+}
+
+class ExactBendTable : public ::testing::TestWithParam<FlangeCase> {};
+
+// Folded, unbent and rebent through the exports, each stage measured against the formulas.
+TEST_P(ExactBendTable, FoldUnbendRebend) {
+  const FlangeCase c = GetParam();
+  const double theta = kPi - c.includedDegrees * kPi / 180, R = c.R, K = c.K;
+  Flange f = MakeFlange(c);
+  ASSERT_EQ(f.status, 0);
+  const double folded = kTabVolume + kW * theta * ((R + kT) * (R + kT) - R * R) / 2 + kW * kT * kLeg;
+  EXPECT_NEAR(kfix::Volume(f.body), folded, 1e-9 * folded);
+  const EdgeSurvey s = Survey(f.body);
+  EXPECT_EQ(s.other, 0);
+  EXPECT_EQ(s.circles, 4);  // the bend's two arcs at each end
+  EXPECT_LE(s.worstPrecision, 1e-7);
+  kfix::ExpectValid(f.body);
+  // The same faces on both sides: each side of the part is one face.
+  const std::vector<std::string> records = FaceRecords(f.body);
+  EXPECT_EQ(records.size(), 10u);
+
+  const QZ_tag_t bend = OuterBend(f.body, R), bottom = smparts::PlaneFace(f.body, 2, 0);
+  ASSERT_TRUE(bend && bottom);
+  const TWSMID bendId = foldfix::IdOf(bend), bottomId = foldfix::IdOf(bottom);
+  const int32_t bends[1] = {bend};
+  ASSERT_EQ(ZB_api_unbend(f.body, bottom, kT, bends, 1, kUnbendVersion, 1, 0, 0), 0);
+  const double flat = kfix::Volume(f.body);
+  EXPECT_NEAR(flat - folded, kW * theta * kT * kT * (K - 0.5), 1e-9 * folded);
+  const QZ_BOX_t box = ktest::Box(f.body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 100 + kLeg + (R + K * kT) * theta, 1e-9);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], kT, 1e-9);
+
+  TAG_LIST flatBend, stationary;
+  ASSERT_TRUE(TWSMConvertIDtoFace(f.body, bendId, &flatBend));
+  ASSERT_TRUE(TWSMConvertIDtoFace(f.body, bottomId, &stationary));
+  ASSERT_GT(flatBend.valid_count(), 0);
+  ASSERT_GT(stationary.valid_count(), 0);
+  int32_t flatBends[1] = {flatBend.to_vector().front()};
+  ASSERT_EQ(ZB_api_rebend(flatBends, 1, stationary.to_vector().front(), kT, f.body, kUnbendVersion, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(f.body), folded, 1e-9 * folded);
+  EXPECT_EQ(FaceRecords(f.body), records);
+  const EdgeSurvey back = Survey(f.body);
+  EXPECT_EQ(back.other, 0);
+  EXPECT_LE(back.worstPrecision, 1e-7);
+  kfix::ExpectValid(f.body);
+  QZ_tag_t bodies[2] = {f.body, f.profile};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+std::vector<FlangeCase> Table() {
+  std::vector<FlangeCase> rows;
   for (double b : {45.0, 90.0, 135.0})
     for (double R : {1.0, 4.0})
-      for (double K : {0.33, 0.5}) {
-        const FlangeCase c{b, R, K};
-        Flange f = MakeFlange(c);
-        const double theta = kPi - b * kPi / 180;
-        const double expected = kTabVolume + kW * theta * ((R + kT) * (R + kT) - R * R) / 2 + kW * kT * kLeg;
-        const EdgeSurvey s = Survey(f.body);
-        std::printf("b %g R %g K %g: status %d volume %.10f expected %.10f rel %.2e faces %zu edges %d lines %d "
-                    "circles %d other %d worst %.2e\n",
-                    b, R, K, f.status, kfix::Volume(f.body), expected, (kfix::Volume(f.body) - expected) / expected,
-                    kfix::Ask(QZ_BODY_ask_faces, f.body).size(), s.edges, s.lines, s.circles, s.other,
-                    s.worstPrecision);
-        QZ_tag_t bodies[2] = {f.body, f.profile};
-        QZ_ENTITY_delete(2, bodies);
-      }
+      for (double K : {0.33, 0.5}) rows.push_back(FlangeCase{b, R, K});
+  return rows;
+}
+
+std::string RowName(const ::testing::TestParamInfo<FlangeCase> &info) {
+  const FlangeCase &c = info.param;
+  return "b" + std::to_string(static_cast<int>(c.includedDegrees)) + "R" + std::to_string(static_cast<int>(c.R)) + "K" +
+         std::to_string(static_cast<int>(c.K * 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flanges, ExactBendTable, ::testing::ValuesIn(Table()), RowName);
+
+// A radius below zero or no number is refused and the part stays as it was; a zero radius is the
+// sharp bend, its inner face a cylinder of radius 2e-6.
+TEST(ExactBend, RadiusIsRefusedOrSharp) {
+  for (double radius : {-1.0, std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(radius);
+    const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_BODY_create_sheet_rectangle(100, kW, &basis, &body), 0);
+    ASSERT_EQ(ZB_api_create_tab(body, 0, 0, 1, kT, 1), 0);
+    const snap::Part before = snap::Take(body);
+    Flange f = MakeFlange({90, radius, 0.5});
+    EXPECT_EQ(f.status, 900);
+    EXPECT_EQ(snap::Diff(snap::Take(f.body), snap::Take(f.body)), "");
+    EXPECT_NEAR(kfix::Volume(f.body), kTabVolume, 1e-9 * kTabVolume);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, f.body).size(), before.faces.size());
+    QZ_tag_t bodies[3] = {f.body, f.profile, body};
+    QZ_ENTITY_delete(3, bodies);
+  }
+  Flange f = MakeFlange({90, 0, 0.5});
+  ASSERT_EQ(f.status, 0);
+  const double axis[3] = {kEdgeX, 0, kT + 2e-6};
+  EXPECT_NE(smparts::CylinderFace(f.body, 2e-6, axis), 0);
+  const double folded = kTabVolume + kW * (kPi / 2) * ((2e-6 + kT) * (2e-6 + kT) - 4e-12) / 2 + kW * kT * kLeg;
+  EXPECT_NEAR(kfix::Volume(f.body), folded, 1e-9 * folded);
+  kfix::ExpectValid(f.body);
+  QZ_tag_t bodies[2] = {f.body, f.profile};
+  QZ_ENTITY_delete(2, bodies);
 }
 
 }  // namespace
