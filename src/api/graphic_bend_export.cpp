@@ -6,7 +6,7 @@
 
 #include "api/export_frame.h"
 #include "base/kernel_array.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/other_layer_faces.h"
 
@@ -112,7 +112,7 @@ int TWGetGraphicBendPolylinesOfFace(int face, int useOtherLayer, int *fromOtherL
   // The count comes from the attribute: it must fit the points stored beside it.
   if (n <= 0 || 2 * n > vectors.count()) return 0;
   // The lines are imprinted only to be sampled; the model goes back to how it was.
-  CTWSMStepMark mark(face);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(face);
   if (!mark.Valid()) return 0;
   std::vector<QZ_tag_t> lines;
   std::vector<QZ_INTERVAL_t> intervals;

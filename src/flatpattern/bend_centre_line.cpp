@@ -7,8 +7,10 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "kernelaccess/face_normals.h"
@@ -33,7 +35,6 @@ constexpr int kCloseCornerCapRole = 10;
 // Tuned value: the linear tolerance would drop crossings the line really makes.
 constexpr double kCrossingTolerance = 2e-7;
 
-TWPoint3 P(const double v[3]) { return TWMathMakePoint(v[0], v[1], v[2]); }
 TWVector3 Unit(const TWVector3 &v) {
   const double l = TWMathLength(v);
   return l > tw::kLinearTolerance ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
@@ -45,8 +46,8 @@ TWPoint3 Mid(const TWPoint3 &a, const TWPoint3 &b) {
 bool EndPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
   double s[3], e[3];
   if (!TW_EDGE_ask_end_points(edge, s, e)) return false;
-  *start = P(s);
-  *end = P(e);
+  *start = TWPointFrom(s);
+  *end = TWPointFrom(e);
   return true;
 }
 
@@ -70,11 +71,10 @@ bool CrossingPoints(const TAG_LIST &faces, const TWPoint3 &point, const TWVector
   int line = 0;
   QZ_INTERVAL_t interval{};
   if (TW_LINE_create(p, d, &line, &interval)) return false;
-  QZ_tag_t wire = 0;
-  const QZ_tag_t curve = line;
-  const int err = QZ_CURVE_make_wire_body(1, &curve, &interval, &wire);
-  (void)QZ_ENTITY_delete(1, &curve);  // the wire holds its own copy; a stray line is harmless
-  if (err) return false;
+  const CTWScratchBody curve(line);  // the wire holds its own copy
+  CTWScratchBody wire;
+  const QZ_tag_t curves[1] = {curve.Get()};
+  if (QZ_CURVE_make_wire_body(1, curves, &interval, wire.Out())) return false;
   bool ok = true;
   QZ_range_o_t options{};
   options.o_t_version = 2;
@@ -82,7 +82,7 @@ bool CrossingPoints(const TAG_LIST &faces, const TWPoint3 &point, const TWVector
   options.result_kind = QZ_range_report_entities_c;
   for (int face : faces.to_vector()) {
     TWKernelArray<QZ_range_r_t> ranges;
-    if (QZ_TOPOL_range_local(face, wire, &options, ranges.count_out(), ranges.out())) {
+    if (QZ_TOPOL_range_local(face, wire.Get(), &options, ranges.count_out(), ranges.out())) {
       ok = false;
       break;
     }
@@ -90,10 +90,9 @@ bool CrossingPoints(const TAG_LIST &faces, const TWPoint3 &point, const TWVector
       const QZ_range_r_t &r = ranges[i];
       if (r.distance > kCrossingTolerance || r.end[0].entity != face || !r.end[1].entity || r.end[1].entity == face)
         continue;
-      points->push_back(P(r.end[0].vector.coord));
+      points->push_back(TWPointFrom(r.end[0].vector.coord));
     }
   }
-  (void)QZ_ENTITY_delete(1, &wire);  // a temporary wire left behind changes no result
   return ok;
 }
 
@@ -257,7 +256,7 @@ bool TWSMGetBendFaceCenterLine(int bendFace, int body, TWSMLineRecord *line, int
     int failed = 1;
     TWSMIntersectLines2D({s1, e1, s2, e2, meet, &failed});
     if (failed) return noLine();
-    point = OntoSurface(surface, P(meet));
+    point = OntoSurface(surface, TWPointFrom(meet));
     // Edges run either way along their lines; the bisector wanted lies between the lines as they
     // point away from where they meet, so both must point the same way.
     if (TWMathDot(u1, u2) < 0) u2 = TWMathMakeVector(-u2.x, -u2.y, -u2.z);

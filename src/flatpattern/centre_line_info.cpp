@@ -9,6 +9,7 @@
 #include "flatpattern/bend_centre_line.h"
 #include "flatpattern/centre_lines.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/bend_angle.h"
@@ -162,7 +163,7 @@ int TWSMPutDeformedBendCenterLineInfo(double radius, double angle, double flatAn
   double old[kValueCount];
   if (TWSMHasSMDeformBendAttribute(face, nullptr) && ReadValues(face, &oldVersion, old, &oldFlag) == TW_OK) {
     const QZ_tag_t stale = NamedCurve(face, old);
-    if (stale && stale != curve) (void)QZ_ENTITY_delete(1, &stale);  // a stale curve left behind is only clutter
+    if (stale != curve) TWDeleteScratch(stale);  // a stale curve left behind is only clutter
   }
   const double id = ident;
   const double values[kValueCount] = {radius, angle, flatAngle, t0, t1, id, t0, t1, id};

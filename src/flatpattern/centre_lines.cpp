@@ -7,7 +7,9 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "flatpattern/bend_centre_line.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/strike_lines.h"
@@ -181,8 +183,7 @@ bool TWSMGenerateAndPackBendCenterlineInformation(int body, int flatFace, const 
     if (!hasCurve) continue;
     TWGCurve curve{};
     const bool converted = LibraryCurve(kernelCurve, interval, &curve);
-    const QZ_tag_t made = kernelCurve;
-    (void)QZ_ENTITY_delete(1, &made);  // the library's copy is all that is drawn; a leftover is harmless
+    TWDeleteScratch(kernelCurve);  // the library's copy is all that is drawn
     if (!converted) continue;
     TWSMTypedCurve *drawn = Draw(curve, top);
     if (!drawn) return false;
@@ -300,7 +301,6 @@ namespace {
 // Hits of a loop edge with the centre curve lie this close to it.
 constexpr double kHitTolerance = tw::kPointTolerance;
 
-TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWMathMakePoint(v.coord[0], v.coord[1], v.coord[2]); }
 
 // The interval of the centre curve between where it crosses the outer loop of the face; false
 // on a kernel failure, true (interval untouched) with fewer than two crossings.
@@ -314,26 +314,26 @@ bool TrimToLoop(int face, int centre, int edge, double interval[2]) {
     if (type == QZ_LOOP_type_outer_c || type == QZ_LOOP_type_likely_outer_c) outer = loops[i];
   }
   if (!outer) return true;
-  QZ_tag_t copy = 0, wire = 0;
+  CTWScratchBody copy, wire;  // the wire holds its own curve; both serve this question only
   const QZ_INTERVAL_t whole{{interval[0], interval[1]}};
-  if (QZ_ENTITY_copy(centre, &copy)) return false;
-  const int err = QZ_CURVE_make_wire_body(1, &copy, &whole, &wire);
-  (void)QZ_ENTITY_delete(1, &copy);  // the wire holds its own curve
-  if (err) return false;
+  if (QZ_ENTITY_copy(centre, copy.Out())) return false;
+  const QZ_tag_t copies[1] = {copy.Get()};
+  if (QZ_CURVE_make_wire_body(1, copies, &whole, wire.Out())) return false;
   std::vector<TWPoint3> hits;
   TWKernelArray<QZ_tag_t> edges;
   bool ok = QZ_LOOP_ask_edges(outer, edges.count_out(), edges.out()) == QZ_ERROR_no_errors;
   for (int i = 0; ok && i < edges.count() && hits.size() < 2; ++i) {
     QZ_range_r_t range{};
-    if (QZ_TOPOL_range(edges[i], wire, nullptr, &range)) {
+    if (QZ_TOPOL_range(edges[i], wire.Get(), nullptr, &range)) {
       ok = false;
       break;
     }
     if (range.result != QZ_range_result_found_c || range.distance >= kHitTolerance) continue;
-    const TWPoint3 hit = Pt(range.end[0].vector);
+    const TWPoint3 hit = TWPointFrom(range.end[0].vector);
     if (hits.empty() || TWMathLength(TWMathPointDifference(hit, hits.front())) > kHitTolerance) hits.push_back(hit);
   }
-  (void)QZ_ENTITY_delete(1, &wire);  // a temporary wire left behind changes no result
+  wire.Reset();
+  copy.Reset();
   if (!ok) return false;
   if (hits.size() < 2) return true;
   double mid[3], onCurve[3];
@@ -401,7 +401,7 @@ bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], in
 
   double q[3];
   if (TWGetClosestPointOnGeom(opposite, p0.coord[0], p0.coord[1], p0.coord[2], q)) return false;
-  const TWVector3 toOpposite = TWMathPointDifference(TWMathMakePoint(q[0], q[1], q[2]), Pt(p0));
+  const TWVector3 toOpposite = TWMathPointDifference(TWMathMakePoint(q[0], q[1], q[2]), TWPointFrom(p0));
   const int side = TWMathDot(toOpposite, across) > 0 ? 1 : 0;
   int centre = 0;
   if (TWSMOffsetPlanarCurve(edgeCurve, n, side, width / 2, &centre)) return false;
@@ -410,8 +410,7 @@ bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], in
   interval[0] = centreRange.value[0];
   interval[1] = centreRange.value[1];
   if (!TrimToLoop(face, centre, edge, interval)) {
-    const QZ_tag_t made = centre;
-    (void)QZ_ENTITY_delete(1, &made);  // the caller gets no curve
+    TWDeleteScratch(centre);  // the caller gets no curve
     return false;
   }
   *curve = centre;

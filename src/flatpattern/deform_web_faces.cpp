@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "flange/planar_sheets.h"
 #include "kernelaccess/body_boolean_version.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kHoleKind = 3;
 constexpr int kSideFaceKind = 1;
+// The range search's own accuracy: coarser than the comparisons made with what it finds.
+constexpr double kRangeTolerance = 1e-6;
 
 // For each edge of the body's deformed webs whose map-curve kind is the kind, the repair. A
 // kind that cannot be read ends the walk quietly with the status reached.
@@ -110,7 +113,7 @@ int TWSMCutRoundHoleInDeformWeb(TWSMCutRoundHoleArgs args) {
   QZ_range_o_t options{};
   options.o_t_version = 2;
   options.opt_level = QZ_range_opt_minimum_c;
-  options.tolerance = 1e-6;
+  options.tolerance = kRangeTolerance;
   QZ_range_r_t near{};
   if (QZ_GEOM_range(curve, boundaryCurve, &options, &near) || near.result != QZ_range_result_found_c) return 0;
   const QZ_VECTOR_t p = near.end[0].vector, q = near.end[1].vector;
@@ -144,10 +147,10 @@ int TWSMCutRoundHoleInDeformWeb(TWSMCutRoundHoleArgs args) {
     if (toolFace) break;
   }
   // The wall is healed away before a subtraction that can still fail: both run under one mark.
-  QZ_tag_t partition = 0, mark = 0;
   int status = TW_E_FAIL;
-  if (toolFace && KrMMNKRCopyMonikerAttribsFromEntityToEntity(wall, toolFace, 0) == 0 &&
-      QZ_ENTITY_ask_partition(body, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark) == 0) {
+  // The mark goes back before the tool is deleted: a rollback after it would bring the tool back.
+  if (CTWPartitionMark mark; toolFace && KrMMNKRCopyMonikerAttribsFromEntityToEntity(wall, toolFace, 0) == 0 &&
+                             (mark = CTWPartitionMark::OnEntity(body)).Valid()) {
     const QZ_tag_t walls[1] = {static_cast<QZ_tag_t>(wall)};
     int n = 0;
     TWKernelArray<QZ_tag_t> bodies;
@@ -156,12 +159,12 @@ int TWSMCutRoundHoleInDeformWeb(TWSMCutRoundHoleArgs args) {
     int target = body;
     bool hasResult = false;
     if (QZ_FACE_delete(1, walls, QZ_FACE_heal_grow_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, bodies.out()) == 0 &&
-        TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) == 0)
+        TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) == 0) {
       status = 0;
-    if (status != 0) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    (void)QZ_PMARK_delete(mark);  // settled either way
+      mark.Commit();
+    }
   }
-  if (tool) (void)QZ_ENTITY_delete(1, &tool);  // the subtraction consumes it on success
+  TWDeleteScratch(tool);  // the subtraction consumes it on success
   return status;
 }
 
@@ -215,29 +218,24 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
   if (la <= 0) return TW_E_FAIL;
   const double sign = Dot(a, te) < 0 ? -1 : 1;
   for (double &c : a) c *= sign / la;
-  const double depth = h + 1e-5;
+  const double depth = h + tw::kPointTolerance;
   const TWPoint3 corners[4] = {
       TWMathMakePoint(pv[0], pv[1], pv[2]),
       TWMathMakePoint(pv[0] + length * a[0], pv[1] + length * a[1], pv[2] + length * a[2]),
       TWMathMakePoint(pv[0] + length * a[0] - depth * n[0], pv[1] + length * a[1] - depth * n[1],
                       pv[2] + length * a[2] - depth * n[2]),
       TWMathMakePoint(pv[0] - depth * n[0], pv[1] - depth * n[1], pv[2] - depth * n[2])};
-  int sheet = 0;
-  if (TWCreatePlanarSheetFromPoints(4, corners, &sheet) != 0 || !sheet) return TW_E_FAIL;
-  int status = TW_E_FAIL;
+  CTWScratchBody sheet;  // the surface is copied onto the face
+  if (TWCreatePlanarSheetFromPoints(4, corners, sheet.Out()) != 0 || !sheet) return TW_E_FAIL;
   QZ_tag_t face = 0, surface = 0;
-  if (QZ_BODY_ask_first_face(sheet, &face) == 0 && QZ_FACE_ask_surf(face, &surface) == 0) {
-    const QZ_tag_t faces[1] = {static_cast<QZ_tag_t>(side)};
-    const QZ_logical_t senses[1] = {QZ_LOGICAL_true};
-    QZ_local_r_t results{};
-    status = TW_QZ_FACE_replace_surfs_3(1, faces, &surface, senses, 1e-8, nullptr, nullptr, &results) == 0
-                 ? 0
-                 : TW_E_FAIL;
-    (void)QZ_local_r_f(&results);  // nothing further is read
-  }
-  QZ_tag_t s = sheet;
-  (void)QZ_ENTITY_delete(1, &s);  // the surface was copied onto the face
-  return status;
+  if (QZ_BODY_ask_first_face(sheet.Get(), &face) != 0 || QZ_FACE_ask_surf(face, &surface) != 0) return TW_E_FAIL;
+  const QZ_tag_t faces[1] = {static_cast<QZ_tag_t>(side)};
+  const QZ_logical_t senses[1] = {QZ_LOGICAL_true};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+  return TW_QZ_FACE_replace_surfs_3(1, faces, &surface, senses, tw::kLinearTolerance, nullptr, nullptr,
+                                    results.Out()) == 0
+             ? 0
+             : TW_E_FAIL;
 }
 
 int TWSMMaintainHoleForFlatPattern(int body, int) {

@@ -14,6 +14,7 @@
 #include "base/query_topology.h"
 #include "bendedit/edge_blend_attributes.h"
 #include "flatpattern/centre_line_info.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "flatpattern/flatten_solid.h"
 #include "kernelaccess/face_normals.h"
@@ -145,7 +146,7 @@ bool RebuildFab(int face, const FabFields &f) {
       (f.doubles.empty() ||
        QZ_ATTRIB_set_doubles(fresh, 1, static_cast<int>(f.doubles.size()), f.doubles.data()) == 0);
   if (!ok) {
-    (void)QZ_ENTITY_delete(1, &fresh);
+    TWDeleteScratch(fresh);  // half an attribute is never left on the face
     return false;
   }
   return !old || QZ_ENTITY_delete(1, &old) == QZ_ERROR_no_errors;
@@ -157,7 +158,7 @@ bool RebuildFab(int face, const FabFields &f) {
 int EdgeAtMidPoint(int body, const std::array<double, 3> &mid) {
   for (int e : TWAskKernelList(QZ_BODY_ask_edges, body)) {
     double m[3];
-    if (TWSMGetEdgeMidPoint(e, m) == 0 && std::hypot(m[0] - mid[0], m[1] - mid[1], m[2] - mid[2]) < 1e-8) return e;
+    if (TWSMGetEdgeMidPoint(e, m) == 0 && std::hypot(m[0] - mid[0], m[1] - mid[1], m[2] - mid[2]) < tw::kLinearTolerance) return e;
   }
   return 0;
 }
@@ -246,7 +247,7 @@ int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *ne
   QZ_BODY_fix_blends_o_t options{};
   options.o_t_version = 22;
   options.angular_tolerance = 0.0872664626;
-  options.tolerance = 1e-5;
+  options.tolerance = tw::kPointTolerance;
   int n = 0, fault = 0;
   QZ_tag_t faultEdge = 0, faultTopol = 0;
   TWKernelArray<QZ_tag_t> blends, topols;
@@ -321,7 +322,7 @@ int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edg
       const double len = std::hypot(p[3] - p[0], p[4] - p[1], p[5] - p[2]);
       for (int k = 0; k < 3; ++k) d[i][k] = len > 0 ? (p[3 + k] - p[k]) / len : 0;
     }
-    if (std::fabs(Dot(d[0], d[1])) < 1e-8) return QZ_EDGE_remove_blend(edge) == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
+    if (std::fabs(Dot(d[0], d[1])) < tw::kLinearTolerance) return QZ_EDGE_remove_blend(edge) == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
   }
   int blend = 0;
   const int status = TWSMBlendFlatEdge(namingOwner, namingId, body, edge, &blend);
@@ -350,8 +351,8 @@ int TWSMTreatFlatCorners(int namingOwner, int body, int outerType, double outerV
   const int flag = (featureType == 0 || featureType == 32 || featureType == 37) ? 0
                    : featureType == kTWSMFlattenFeatureType                    ? (version > 7 ? 1 : 0)
                                                                                : 1;
-  if (std::fabs(outerValue) < 1e-8) outerType = kTWSMOptionNone;
-  if (std::fabs(innerValue) < 1e-8) innerType = kTWSMOptionNone;
+  if (std::fabs(outerValue) < tw::kLinearTolerance) outerType = kTWSMOptionNone;
+  if (std::fabs(innerValue) < tw::kLinearTolerance) innerType = kTWSMOptionNone;
   const auto treats = [](int type) { return type == kTWSMTreatmentRound || type == kTWSMTreatmentChamfer; };
 
   bool ok = false;
@@ -365,7 +366,7 @@ int TWSMTreatFlatCorners(int namingOwner, int body, int outerType, double outerV
     const std::vector<int> faces = Faces(e);
     double na[3], nb[3];
     if (faces.size() != 2 || !NormalsAtMidPoint(e, faces, na, nb)) continue;
-    if (1 - std::fabs(Dot(na, nb)) < 1e-5) continue;
+    if (1 - std::fabs(Dot(na, nb)) < tw::kPointTolerance) continue;
     int kind = 0;
     if (TWFindEdgeConvexity(e, &kind) != 0) return TW_E_FAIL;
     if (kind == kConvex) {

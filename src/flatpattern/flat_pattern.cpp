@@ -11,6 +11,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "closecorner/corner_vectors.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
@@ -18,7 +19,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "flatpattern/centre_line_info.h"
 #include "sheetmetal/edge_face_predicates.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/added_geometry.h"
@@ -58,8 +59,6 @@ int Marker(int edge) {
 
 bool IsSheetFace(int face) { return TWSMHasSMLayerFaceAttribute(face, nullptr) != 0; }
 
-TWPoint3 P(const double v[3]) { return TWMathMakePoint(v[0], v[1], v[2]); }
-TWVector3 V(const TWDirection3 &d) { return TWMathMakeVector(d.x, d.y, d.z); }
 TWVector3 Unit(const TWVector3 &v) {
   const double l = TWMathLength(v);
   return l > tw::kLinearTolerance ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
@@ -107,7 +106,7 @@ bool VertexPoint(int vertex, TWPoint3 *p) {
   QZ_tag_t point = 0;
   QZ_POINT_sf_t sf;
   if (!vertex || QZ_VERTEX_ask_point(vertex, &point) || QZ_POINT_ask(point, &sf)) return false;
-  *p = P(sf.position.coord);
+  *p = TWPointFrom(sf.position.coord);
   return true;
 }
 
@@ -130,11 +129,7 @@ bool FaceArea(int face, double *area) {
 }
 
 void DeleteTransforms(std::initializer_list<int> transforms) {
-  for (int t : transforms)
-    if (t) {
-      const QZ_tag_t tag = t;
-      (void)QZ_ENTITY_delete(1, &tag);  // a stray transform entity changes no result
-    }
+  for (int t : transforms) TWDeleteScratch(t);
 }
 
 }  // namespace
@@ -493,8 +488,8 @@ int TWSMPlaceFlatByReferenceEdge(int body, const TWSMFlatPlacement *placement, c
   } else {
     double s[3], e[3];
     if (!TW_EDGE_ask_end_points(R, s, e)) return TW_E_FAIL;
-    start = P(s);
-    end = P(e);
+    start = TWPointFrom(s);
+    end = TWPointFrom(e);
     bool useCornerVectors = false;
     if (M) {
       int vertex = SharedVertex(M, R);
@@ -504,8 +499,8 @@ int TWSMPlaceFlatByReferenceEdge(int body, const TWSMFlatPlacement *placement, c
           R = twin;
           vertex = SharedVertex(M, R);
           if (!TW_EDGE_ask_end_points(R, s, e)) return TW_E_FAIL;
-          start = P(s);
-          end = P(e);
+          start = TWPointFrom(s);
+          end = TWPointFrom(e);
         } else {
           useCornerVectors = true;
         }
@@ -543,7 +538,7 @@ int TWSMPlaceFlatByReferenceEdge(int body, const TWSMFlatPlacement *placement, c
 
   TWTmat placed;
   if (!TWSMCreateFrameToFrameTransform(origin, TWMathMakeVector(normal[0], normal[1], normal[2]), xAxis,
-                                       placement->root_pt, V(placement->normal), V(placement->u_direction), &placed))
+                                       placement->root_pt, TWAsVector(placement->normal), TWAsVector(placement->u_direction), &placed))
     return TW_E_FAIL;
   const int transform = KernelTransform(placed);
   if (!transform) return TW_E_FAIL;
@@ -597,7 +592,7 @@ int TWSMPlaceFlatByEdgeFrame(int body, int referenceEdge, int face, const TWSMFl
   };
   // Frame A to the global frame, then the global frame to the placement's.
   if (!TWSMCreateTransformToGlobalFrame(origin, normal, xAxis, &toGlobal, &fromGlobalInverse) ||
-      !TWSMCreateTransformToGlobalFrame(placement->root_pt, V(placement->normal), V(placement->u_direction),
+      !TWSMCreateTransformToGlobalFrame(placement->root_pt, TWAsVector(placement->normal), TWAsVector(placement->u_direction),
                                         &placementToGlobal, &toPlacement))
     return done(0);
   QZ_tag_t both = 0;
@@ -611,7 +606,7 @@ int TWSMPlaceFlatByEdgeFrame(int body, int referenceEdge, int face, const TWSMFl
   const double *b = box.coord;
   const TWPoint3 reference = place ? TWMathMakePoint((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2)
                                    : TWMathMakePoint(b[0], b[1], b[2]);
-  const TWVector3 n = Unit(V(placement->normal));
+  const TWVector3 n = Unit(TWAsVector(placement->normal));
   const TWVector3 offset = TWMathPointDifference(reference, placement->root_pt);
   const double along = TWMathDot(offset, n);
   const TWPoint3 foot = TWMathPointPlusVector(placement->root_pt, TWMathMakeVector(along * n.x, along * n.y, along * n.z));
@@ -635,13 +630,13 @@ namespace {
 // its old body.
 class FlatStep {
  public:
-  explicit FlatStep(int *body) : body_(body), original_(*body), mark_(*body) {}
+  explicit FlatStep(int *body) : body_(body), original_(*body), mark_(CTWPartitionMark::OnEntity(*body)) {}
   int Fail(int status) {
     *body_ = original_;  // the mark's roll-back brings the old body back under its tag
     return status;
   }
   int Succeed(int status) {
-    mark_.Keep();
+    mark_.Commit();
     return status;
   }
   bool Valid() const { return mark_.Valid(); }
@@ -649,7 +644,7 @@ class FlatStep {
  private:
   int *body_;
   int original_;
-  CTWSMStepMark mark_;
+  CTWPartitionMark mark_;
 };
 
 // Reads thickness and bends for an unbend; false on a failure.
@@ -722,7 +717,13 @@ int TWSMCreateFlatPatternByStationaryEntity(int *body, int stationary, const TWS
   if (!body || !*body || !stationary || !placement) return TW_E_INVALIDARG;
   // A debug file that cannot be written must not skip the flattening it describes.
   const std::array<double, 9> frame = TWSMFlatPlacementFrame(placement);
-  (void)TWSMWriteFlatTestInputFile({*body, stationary, frame.data(), 0, 0, 44, 0, 44, 0, 44, 44, 0, 0});
+  (void)TWSMWriteFlatTestInputFile({.body = *body,
+                                    .identifierEntity = stationary,
+                                    .frame = frame.data(),
+                                    .outerType = 44,
+                                    .innerType = 44,
+                                    .removeRipRelief = 44,
+                                    .simplify = 44});
   FlatStep step(body);
   if (!step.Valid()) return TW_E_FAIL;
 
@@ -774,7 +775,7 @@ int TWSMCreateFlatPatternByStationaryEntity(int *body, int stationary, const TWS
     const int first = FirstFaceWithId(*body, id);
     double n[3];
     if (!first || !TWGetFaceNormalAtPoint(first, nullptr, n)) return step.Fail(TW_E_FAIL);
-    const bool tilted = !Parallel(TWMathMakeVector(n[0], n[1], n[2]), V(placement->normal));
+    const bool tilted = !Parallel(TWMathMakeVector(n[0], n[1], n[2]), TWAsVector(placement->normal));
     if (place || (edgeGiven && tilted)) {
       int edge = referenceEdge, onFace = first;
       if (!edge) {

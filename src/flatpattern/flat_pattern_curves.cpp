@@ -12,7 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "flatpattern/centre_lines.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "flatpattern/rendered_line_classes.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -262,7 +262,7 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
   if (!TWSMIsSheetMetalPart(body, &isSheetMetal) || QZ_BODY_ask_type(body, &bodyType) != QZ_ERROR_no_errors)
     return false;
   // Everything below changes the body; a failure takes it back to here.
-  CTWSMStepMark mark(body);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return false;
   TWSMID smid{};
   if (makeFlat) {
@@ -313,7 +313,7 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
   TWSMClassifiedPieces pieces;
   if (!TWSMClassifyRenderedEdges(renderer->GetItem(0), &top, &bottom, &pieces)) return false;
   if (!TWSMAppendClassifiedPieces(pieces, curves)) return false;
-  mark.Keep();
+  mark.Commit();
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "geomlib/geomlib_arcs.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -30,7 +31,13 @@
 namespace {
 
 constexpr unsigned kSurfaceMethodVersion = 13;
-constexpr double kPi = 3.141592653589793;
+// Wires, moved curves and swept sheets are made to this fitting tolerance; the module values
+// compare, they do not fit.
+constexpr double kFitTolerance = 1e-6;
+// An end this close to the first layer's plane lies on it.
+constexpr double kOnLayer = 1e-6;
+// An edge whose length is all along the normal, to rounding, runs straight across the thickness.
+constexpr double kAcrossThickness = 1e-9;
 
 struct EdgeGeometry {
   QZ_tag_t curve = 0;
@@ -82,7 +89,7 @@ int FlattenTriangle(int side) {
   if (QZ_PLANE_create(&plane, &surface)) return TW_E_FAIL;
   const QZ_tag_t face = side;
   int check = 0;
-  return QZ_FACE_replace_surfs(1, &face, &surface, 1e-5, QZ_LOGICAL_false, &check) ? TW_E_FAIL : 0;
+  return QZ_FACE_replace_surfs(1, &face, &surface, tw::kPointTolerance, QZ_LOGICAL_false, &check) ? TW_E_FAIL : 0;
 }
 
 // Whether the layer-1 edge is to be simplified, with the side face across it.
@@ -105,10 +112,10 @@ int ShouldSimplify(int face, int edge, const EdgeGeometry &g, unsigned version, 
   const double range = g.interval.value[1] - g.interval.value[0];
   const double twinRange = h.interval.value[1] - h.interval.value[0];
   if (version < kSurfaceMethodVersion) {
-    *simplify = std::fabs(range - twinRange) < 1e-5;
+    *simplify = std::fabs(range - twinRange) < tw::kPointTolerance;
   } else {
     const double a = Length(g), b = Length(h);
-    *simplify = (a >= 0 && b >= 0 && std::fabs(a - b) < 1e-5) || std::fabs(range - twinRange) < 0.01 * range;
+    *simplify = (a >= 0 && b >= 0 && std::fabs(a - b) < tw::kPointTolerance) || std::fabs(range - twinRange) < 0.01 * range;
   }
   return 0;
 }
@@ -116,20 +123,18 @@ int ShouldSimplify(int face, int edge, const EdgeGeometry &g, unsigned version, 
 // The edge under a partition mark; a failed edge keeps its geometry and does not fail the step.
 int SimplifyOneEdge(int edge, int side, const EdgeGeometry &g, double minArcLength, double devTol, unsigned version,
                     int namingOwner, int namingId, int body) {
-  QZ_tag_t partition = 0, mark = 0;
-  if (QZ_ENTITY_ask_partition(side, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(side);
+  if (!mark.Valid()) return TW_E_FAIL;
   TAG_LIST faces;
   const double t0 = g.interval.value[0], t1 = g.interval.value[1];
   int status = TWSMSimplifyFlatEdge(edge, g.curve, minArcLength, devTol, t0, t1, &faces);
-  if (status < 0 && version >= kSurfaceMethodVersion) {
-    (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (status < 0 && version >= kSurfaceMethodVersion && mark.GoBack() == QZ_ERROR_no_errors) {
     faces = TAG_LIST();
     status = TWSMSimplifyFlatEdgeBySurfaces(edge, g.curve, minArcLength, devTol, t0, t1, &faces);
   }
   // A half-made edge is rolled back at every version: it would leave an open body.
-  if (status < 0) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  (void)QZ_PMARK_delete(mark);  // the edge is settled either way
   if (status < 0) return 0;
+  mark.Commit();
   for (int i = 0; i < faces.count(); ++i) {
     const int f = faces[i];
     if (!f) continue;
@@ -240,8 +245,8 @@ bool EdgesOfSheetFace(int face, const double normal[3], const double onLayer1[3]
     const double da[3] = {a[0] - onLayer1[0], a[1] - onLayer1[1], a[2] - onLayer1[2]};
     const double db[3] = {b[0] - onLayer1[0], b[1] - onLayer1[1], b[2] - onLayer1[2]};
     const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    if (std::fabs(std::fabs(Dot(ab, normal)) - std::hypot(ab[0], ab[1], ab[2])) < 1e-9) w->across.push_back(e);
-    else if (std::fabs(Dot(da, normal)) < 1e-6 && std::fabs(Dot(db, normal)) < 1e-6) w->w1 = e;
+    if (std::fabs(std::fabs(Dot(ab, normal)) - std::hypot(ab[0], ab[1], ab[2])) < kAcrossThickness) w->across.push_back(e);
+    else if (std::fabs(Dot(da, normal)) < kOnLayer && std::fabs(Dot(db, normal)) < kOnLayer) w->w1 = e;
     else w->w2 = e;
   }
   return w->w1 && w->w2 && w->across.size() == 2;
@@ -250,10 +255,7 @@ bool EdgesOfSheetFace(int face, const double normal[3], const double onLayer1[3]
 }  // namespace
 
 int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
-  struct SheetGuard {
-    QZ_tag_t body;
-    ~SheetGuard() { (void)QZ_ENTITY_delete(1, &body); }  // the sheet only lends its geometry
-  } guard{static_cast<QZ_tag_t>(sheet)};
+  const CTWScratchBody lender(sheet);  // the sheet only lends its geometry
   // The side's neighbours on the layers, and its first edge across the thickness.
   int layer1 = 0, layer2 = 0, d = 0;
   for (int e : TWAskKernelList(QZ_FACE_ask_edges, side)) {
@@ -403,21 +405,18 @@ QZ_tag_t SweepPieces(const Pieces &p, const OutlineEdge &o) {
   for (const auto &i : p.intervals) bounds.push_back(QZ_INTERVAL_t{{i[0], i[1]}});
   QZ_CURVE_make_wire_body_o_t options{};
   options.o_t_version = 1;
-  options.tolerance = 1e-6;
-  QZ_tag_t wire = 0;
+  options.tolerance = kFitTolerance;
+  CTWScratchBody wire;
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
   int made = 0;
-  if (QZ_CURVE_make_wire_body_2(static_cast<int>(p.curves.size()), p.curves.data(), bounds.data(), &options, &wire,
-                                &made, newEdges.out(), index.out()))
+  if (QZ_CURVE_make_wire_body_2(static_cast<int>(p.curves.size()), p.curves.data(), bounds.data(), &options,
+                                wire.Out(), &made, newEdges.out(), index.out()))
     return 0;
   const double t = o.thickness;
   const QZ_VECTOR_t path{{-t * o.normal[0], -t * o.normal[1], -t * o.normal[2]}};
-  if (QZ_BODY_sweep(wire, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr)) {
-    (void)QZ_ENTITY_delete(1, &wire);  // the sweep left it as it was
-    return 0;
-  }
-  return wire;
+  if (QZ_BODY_sweep(wire.Get(), &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr)) return 0;
+  return wire.Release();
 }
 
 bool Eval(int curve, double t, double p[3]) {
@@ -548,7 +547,7 @@ bool ReplaceStripSurfaces(const std::vector<int> &strips, const Pieces &p, const
     }
     QZ_tag_t farCurve = 0, surf = 0;
     double at[3], faceNormal[3];
-    if (!near || !far || QZ_GEOM_transform(p.curves[i], shift, 1e-6, &farCurve) ||
+    if (!near || !far || QZ_GEOM_transform(p.curves[i], shift, kFitTolerance, &farCurve) ||
         !Eval(p.curves[i], p.intervals[i][0], at) || QZ_CURVE_sweep(p.curves[i], &path, &surf) ||
         TWSMGetOrientedFaceNormalAtPoint(strips[i], at, faceNormal) != 0)
       return false;
@@ -569,12 +568,10 @@ bool ReplaceStripSurfaces(const std::vector<int> &strips, const Pieces &p, const
   options.n_edge_data = static_cast<int>(edges.size());
   options.edge_data_edges = edges.data();
   options.edge_data_curves = curves.data();
-  QZ_local_r_t result{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   const QZ_error_t e = QZ_FACE_replace_surfs_3(static_cast<int>(faces.size()), faces.data(), surfs.data(),
-                                               senses.data(), devTol, &options, nullptr, &result);
-  const bool ok = e == QZ_ERROR_no_errors && LocalOk(result);
-  (void)QZ_local_r_f(&result);
-  return ok;
+                                               senses.data(), devTol, &options, nullptr, result.Out());
+  return e == QZ_ERROR_no_errors && LocalOk(*result);
 }
 
 // Every piece ends on a vertex or an edge of the layer face.
@@ -600,15 +597,13 @@ bool PiecesEndOnLayerFace(const Pieces &p, int layerFace) {
 // part wrong while the body still checked clean.
 bool ReplaceSideBySheet(const Pieces &p, const OutlineEdge &o, TAG_LIST *faces) {
   if (p.curves.size() != 1) return false;
-  QZ_tag_t sheet = SweepPieces(p, o);
+  const CTWScratchBody sheet(SweepPieces(p, o));  // it only lends its surface
   if (!sheet) return false;
-  const QZ_FACE_replace_with_sheet_o_t options{2, 1e-6, QZ_check_fa_fa_yes_c, 23350};
-  QZ_local_r_t result{};
+  const QZ_FACE_replace_with_sheet_o_t options{2, kFitTolerance, QZ_check_fa_fa_yes_c, 23350};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   const QZ_tag_t side = o.side;
-  const QZ_error_t e = QZ_FACE_replace_with_sheet(1, &side, sheet, &options, nullptr, &result);
-  const bool ok = e == QZ_ERROR_no_errors && LocalOk(result);
-  (void)QZ_local_r_f(&result);
-  (void)QZ_ENTITY_delete(1, &sheet);  // it only lent its surface
+  const QZ_error_t e = QZ_FACE_replace_with_sheet(1, &side, sheet.Get(), &options, nullptr, result.Out());
+  const bool ok = e == QZ_ERROR_no_errors && LocalOk(*result);
   if (ok && faces) faces->add(o.side);
   return ok;
 }
@@ -636,9 +631,8 @@ int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, dou
     p.curves.push_back(line);
     p.intervals.push_back({interval[0], interval[1]});
   }
-  QZ_tag_t partition = 0, mark = 0;
-  if (QZ_ENTITY_ask_partition(o.side, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
-  const auto rollBack = [&] { (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); };
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(o.side);
+  if (!mark.Valid()) return TW_E_FAIL;
 
   std::vector<int> strips{o.side};
   bool replaced = false;
@@ -665,7 +659,7 @@ int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, dou
       // From the piece that starts at an end of the edge, along the curve.
       std::sort(placed.begin(), placed.end(), [](const Placed &x, const Placed &y) { return x.lo < y.lo; });
       const auto first = std::find_if(placed.begin(), placed.end(), [&](const Placed &x) {
-        return std::fabs(x.lo - t0) <= 1e-5 || std::fabs(x.lo - t1) <= 1e-5;
+        return std::fabs(x.lo - t0) <= tw::kPointTolerance || std::fabs(x.lo - t1) <= tw::kPointTolerance;
       });
       if (first != placed.end()) std::rotate(placed.begin(), first, placed.end());
       std::vector<double> boundaries;
@@ -702,15 +696,10 @@ int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, dou
   if (replaced) {
     for (int s : strips)
       if (s != o.side && faces) faces->add(s);
-  } else {
-    rollBack();
-    if (!ReplaceSideBySheet(p, o, faces)) {
-      rollBack();  // the sheet and anything half made go too
-      (void)QZ_PMARK_delete(mark);
-      return TW_E_FAIL;
-    }
+  } else if (mark.GoBack() != QZ_ERROR_no_errors || !ReplaceSideBySheet(p, o, faces)) {
+    return TW_E_FAIL;  // the sheet and anything half made go back with the mark
   }
-  (void)QZ_PMARK_delete(mark);
+  mark.Commit();
   return 0;
 }
 
@@ -753,7 +742,7 @@ void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], dou
     intervals->push_back({range[0], range[1]});
   }
   if (!*error) return;
-  for (int c : *curves) (void)QZ_ENTITY_delete(1, &c);  // nothing else holds them
+  for (int c : *curves) TWDeleteScratch(c);  // nothing else holds them
   curves->clear();
   intervals->clear();
 }
@@ -767,15 +756,14 @@ int TWSMStraightenShallowArc(int *curve, double interval[2], double minHeight) {
   const QZ_INTERVAL_t range{{interval[0], interval[1]}};
   if (QZ_CIRCLE_ask(*curve, &circle) || QZ_CURVE_find_length(*curve, &range, &length)) return TW_E_FAIL;
   const double r = circle.radius;
-  if (length / r > kPi || r * (1 - std::cos(length / (2 * r))) >= minHeight) return 0;
+  if (length / r > tw::kPi || r * (1 - std::cos(length / (2 * r))) >= minHeight) return 0;
   QZ_VECTOR_t ends[2];
   for (int i = 0; i < 2; ++i)
     if (QZ_CURVE_eval(*curve, interval[i], 0, &ends[i])) return TW_E_FAIL;
   int line = 0;
   double lineInterval[2];
   if (!TWSMCreateLineBetweenPoints(ends[0].coord, ends[1].coord, &line, lineInterval)) return TW_E_FAIL;
-  QZ_tag_t old = *curve;
-  (void)QZ_ENTITY_delete(1, &old);  // a circle still attached to an edge stays with it
+  TWDeleteScratch(*curve);  // a circle still attached to an edge stays with it
   *curve = line;
   interval[0] = lineInterval[0];
   interval[1] = lineInterval[1];
@@ -814,7 +802,7 @@ int TWSMSimplifyFlatGeometry(int body, double minArcLength, double devTol, int n
   const std::vector<int> faulty = FaultEdges(body, &ok);
   if (!ok) return TW_E_FAIL;
   if (faulty.empty()) return 0;
-  const QZ_EDGE_repair_o_t repair{3, 1, 1e-5, QZ_LOGICAL_false, QZ_LOGICAL_true};
+  const QZ_EDGE_repair_o_t repair{3, 1, tw::kPointTolerance, QZ_LOGICAL_false, QZ_LOGICAL_true};
   int repaired = 0;
   // A repair that reports failure fails the step: the edges stay faulty.
   if (QZ_EDGE_repair(static_cast<int>(faulty.size()), faulty.data(), &repair, &repaired) ||
@@ -825,7 +813,7 @@ int TWSMSimplifyFlatGeometry(int body, double minArcLength, double devTol, int n
   for (int e : still) {
     int n = 0;
     TWKernelArray<QZ_tag_t> faults;
-    (void)QZ_EDGE_set_precision(e, 1e-5, &n, faults.out());  // best effort: the check reported it
+    (void)QZ_EDGE_set_precision(e, tw::kPointTolerance, &n, faults.out());  // best effort: the check reported it
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "flatpattern/flat_corners.h"
 #include "flatpattern/flat_simplify.h"
 #include "flatpattern/panel_corners.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/panel_markers.h"
@@ -22,24 +23,16 @@ void Store(int *cell, int code) {
   if (cell) *cell = code;
 }
 
-// One optional step under a partition mark of the body's partition.
-class StepMark {
- public:
-  explicit StepMark(int partition) { ok_ = QZ_PARTITION_make_pmark(partition, &mark_) == QZ_ERROR_no_errors; }
-  bool Valid() const { return ok_; }
-  // Keeps what the step made; false when the mark cannot be deleted.
-  bool Keep() { return QZ_PMARK_delete(mark_) == QZ_ERROR_no_errors; }
-  // Goes back to the state before the step and drops the mark. A failed rollback cannot be
-  // mended here; the step's cell already reports the failure.
-  void RollBack() {
-    (void)QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    (void)QZ_PMARK_delete(mark_);
-  }
-
- private:
-  QZ_tag_t mark_ = 0;
-  bool ok_ = false;
-};
+// Runs one optional step under a mark of the body's partition: what the step made stays when
+// `step` answers true and is rolled back otherwise. TW_E_FAIL when the mark cannot be made or
+// dropped.
+template <class Step>
+int UnderMark(QZ_tag_t partition, Step step) {
+  CTWPartitionMark mark = CTWPartitionMark::OnPartition(partition);
+  if (!mark.Valid()) return TW_E_FAIL;
+  if (!step()) return 0;
+  return mark.Commit() == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
+}
 
 bool BothNone(const TWSMFlattenAsSolidArgs &a) {
   return a.outer_corner_treatment_type == kTWSMOptionNone && a.inner_corner_treatment_type == kTWSMOptionNone;
@@ -81,49 +74,43 @@ int TWSMFinishFlatSolid(const TWSMFlattenAsSolidArgs &a, int body) {
   if (QZ_ENTITY_ask_partition(body, &partition) != QZ_ERROR_no_errors) return TW_E_FAIL;
 
   if (a.remove_rip_relief == kTWSMOptionAll) {
-    StepMark mark(partition);
-    if (!mark.Valid()) return TW_E_FAIL;
-    if (TWSMTreatPanelCornersOnFlat(body, kTWSMFlattenFeatureType, a.version) < 0) {
+    const int marked = UnderMark(partition, [&] {
+      if (TWSMTreatPanelCornersOnFlat(body, kTWSMFlattenFeatureType, a.version) >= 0) return true;
       Store(a.panel_corner_error, kTWSMPanelCornerError);
       Store(a.error, kTWSMPanelCornerError);
-      mark.RollBack();
-    } else if (!mark.Keep()) {
-      return TW_E_FAIL;
-    }
+      return false;
+    });
+    if (marked < 0) return marked;
   }
   if (!BothNone(a)) {
-    StepMark mark(partition);
-    if (!mark.Valid()) return TW_E_FAIL;
-    const int status = TWSMTreatFlatCorners(a.naming_owner, body, a.outer_corner_treatment_type,
-                                            a.outer_corner_treatment_value, a.inner_corner_treatment_type,
-                                            a.inner_corner_treatment_value, kTWSMFlattenFeatureType, a.naming_id,
-                                            a.version, a.error);
-    if (status < 0 && a.error && *a.error == kTWSMBlendsIncomplete) {
-      Store(a.corner_error, kTWSMCornerBlendsKeptError);
-      Store(a.error, kTWSMCornerBlendsKeptError);
-      if (!mark.Keep()) return TW_E_FAIL;
-    } else if (status < 0) {
-      Store(a.corner_error, kTWSMCornerError);
-      Store(a.error, kTWSMCornerError);
-      mark.RollBack();
-    } else if (!mark.Keep()) {
-      return TW_E_FAIL;
-    }
+    const int marked = UnderMark(partition, [&] {
+      const int status = TWSMTreatFlatCorners(a.naming_owner, body, a.outer_corner_treatment_type,
+                                              a.outer_corner_treatment_value, a.inner_corner_treatment_type,
+                                              a.inner_corner_treatment_value, kTWSMFlattenFeatureType, a.naming_id,
+                                              a.version, a.error);
+      if (status >= 0) return true;
+      // Blends that stayed are kept with the corners made so far; any other failure goes back.
+      const bool blendsKept = a.error && *a.error == kTWSMBlendsIncomplete;
+      const int code = blendsKept ? kTWSMCornerBlendsKeptError : kTWSMCornerError;
+      Store(a.corner_error, code);
+      Store(a.error, code);
+      return blendsKept;
+    });
+    if (marked < 0) return marked;
   }
   // The hole and side-face passes are best effort: the flat stays as they leave it.
   if (a.keep_deform_web_holes) (void)TWSMMaintainHoleForFlatPattern(body, 0);
   if (a.simplify_bsplines == kTWSMOptionAll) {
-    StepMark mark(partition);
-    if (!mark.Valid()) return TW_E_FAIL;
-    if (TWSMSimplifyFlatGeometry(body, a.min_arc_length, a.dev_tol, a.naming_owner, a.naming_id, a.version) < 0) {
+    const int marked = UnderMark(partition, [&] {
+      if (TWSMSimplifyFlatGeometry(body, a.min_arc_length, a.dev_tol, a.naming_owner, a.naming_id, a.version) >= 0)
+        return true;
       Store(a.simplify_error, kTWSMSimplifyError);
       Store(a.error, kTWSMSimplifyError);
-      mark.RollBack();
-    } else if (!mark.Keep()) {
-      return TW_E_FAIL;
-    }
+      return false;
+    });
+    if (marked < 0) return marked;
   }
-  (void)TWSMFlattenDeformWebSideFaces(body);
+  (void)TWSMFlattenDeformWebSideFaces(body);  // best effort, as the hole pass
 
   if (KrMCompleteFeatureMonikers(a.naming_owner, body, a.naming_id, 1, 1, 0) < 0) {
     Store(a.error, kTWSMNamingError);
@@ -141,10 +128,19 @@ int TWSMFlattenAsSolid(TWSMFlattenAsSolidArgs a) {
   if (a.ref_edge) {
     // A debug file that cannot be written must not skip the flattening it describes.
     const std::array<double, 9> frame = TWSMFlatPlacementFrame(a.placement);
-    (void)TWSMWriteFlatTestInputFile({body, 0, frame.data(), a.ref_edge, a.ref_vertex, a.outer_corner_treatment_type,
-                                      a.outer_corner_treatment_value, a.inner_corner_treatment_type,
-                                      a.inner_corner_treatment_value, a.remove_rip_relief, a.simplify_bsplines,
-                                      a.min_arc_length, a.dev_tol});
+    (void)TWSMWriteFlatTestInputFile({.body = body,
+                                      .identifierEntity = 0,
+                                      .frame = frame.data(),
+                                      .referenceEdge = a.ref_edge,
+                                      .referenceVertex = a.ref_vertex,
+                                      .outerType = a.outer_corner_treatment_type,
+                                      .outerValue = a.outer_corner_treatment_value,
+                                      .innerType = a.inner_corner_treatment_type,
+                                      .innerValue = a.inner_corner_treatment_value,
+                                      .removeRipRelief = a.remove_rip_relief,
+                                      .simplify = a.simplify_bsplines,
+                                      .minArcLength = a.min_arc_length,
+                                      .deviationTolerance = a.dev_tol});
     status = TWSMCreateFlatPatternByReferenceEdge(&body, a.ref_edge, a.ref_vertex, a.placement, a.naming_id,
                                                   kTWSMFlattenFeatureType, a.naming_switch, 0, 1, a.unfold_error,
                                                   a.version, a.place_flat);

@@ -10,6 +10,7 @@
 #include "base/common.h"
 #include "base/vector_values.h"
 #include "featurecore/curve_fitting.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -113,18 +114,15 @@ int ConvertEdgeCurve(int edge, double tolerance, int instanceTransform, TWG3DCur
   if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &kcurve, &cls, ends, &interval, &sense) != QZ_ERROR_no_errors ||
       !kcurve)
     return TW_E_FAIL;
-  QZ_tag_t bcurve = 0;
+  CTWScratchBody bcurve;  // a free curve read into our own B-curve
   QZ_logical_t exact = QZ_LOGICAL_false;
-  if (QZ_CURVE_make_bcurve(kcurve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tolerance, &bcurve, &exact) !=
+  if (QZ_CURVE_make_bcurve(kcurve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tolerance, bcurve.Out(), &exact) !=
       QZ_ERROR_no_errors)
     return TW_E_FAIL;
   auto *b = new (std::nothrow) TWGBCurve{};
-  if (!b) {
-    (void)QZ_ENTITY_delete(1, &bcurve);  // a free curve nobody else holds
-    return TW_E_OUTOFMEMORY;
-  }
-  int err = TWReadKernelBCurve(bcurve, b);
-  (void)QZ_ENTITY_delete(1, &bcurve);  // its data has been read
+  if (!b) return TW_E_OUTOFMEMORY;
+  int err = TWReadKernelBCurve(bcurve.Get(), b);
+  bcurve.Reset();
   QZ_TRANSF_sf_t t{};
   if (!err && instanceTransform && QZ_TRANSF_ask(instanceTransform, &t) != QZ_ERROR_no_errors) err = TW_E_FAIL;
   if (err) {
@@ -214,8 +212,8 @@ int TWVHLConvertLineGeometry(const TWVHLOutput &out, const CVHLLine &line, const
 }
 
 int TWVHLProjectCurveToView(const TWG3DCurveHolder &curve, const TWVHLViewRecord *view, TWG2DCurveHolder *out,
-                            int *degenerate, int mode) {
-  (void)mode;  // a parallel projection carries every kind over exactly, so no mode needs a general one
+                            int *degenerate, int /*mode*/) {
+  // A parallel projection carries every kind over exactly, so no mode needs a general one.
   if (!curve.curve || !view || !out || !degenerate) return static_cast<int>(0x80004003u);
   if (TWGProject3DCurveTo2D(curve, *view, out, degenerate) != TWG_OK) return TW_E_FAIL;
   return *degenerate ? 1 : 0;
@@ -421,15 +419,14 @@ int CVHLRenderer::Reset(int capacity) {
   for (auto *v : {&selectionValues, &renderEntities, &filterPositions, &overlapPositions1, &overlapPositions2,
                   &dropPositions})
     v->clear();
-  for (int t : instanceTransforms)
-    if (t) (void)QZ_ENTITY_delete(1, &t);  // the renderer made them; nothing else holds them
+  for (int t : instanceTransforms) TWDeleteScratch(t);  // the renderer made them; nothing else holds them
   instanceTransforms.clear();
   return 0;
 }
 
 int CVHLRenderer::AddEntity(int tag, int selectionValue, const TWTmat *transform, TAG_LIST *tags, int inFilter,
                             int inOverlap1, int inOverlap2, int dropHidden) {
-  int ktransform = 0;
+  CTWScratchBody ktransform;  // made for this item only
   if (transform) {
     TWTmat identity;
     TWInitIdentityTmat(&identity);
@@ -442,15 +439,13 @@ int CVHLRenderer::AddEntity(int tag, int selectionValue, const TWTmat *transform
         sf.matrix[r][3] = transform->translation[r];
       }
       sf.matrix[3][3] = 1.0;
-      if (QZ_TRANSF_create(&sf, &ktransform) != QZ_ERROR_no_errors) return -1;
+      if (QZ_TRANSF_create(&sf, ktransform.Out()) != QZ_ERROR_no_errors) return -1;
     }
   }
   auto item = std::unique_ptr<CVHLEntityItem>(new (std::nothrow) CVHLEntityItem(tag));
-  if (!item) {
-    if (ktransform) (void)QZ_ENTITY_delete(1, &ktransform);  // made for this item only
-    return -1;
-  }
-  item->instanceTransform = ktransform;
+  if (!item) return -1;
+  const int kept = ktransform.Release();  // the renderer's lists hold it from here
+  item->instanceTransform = kept;
   item->keepHidden = dropHidden == 0 ? 1 : 0;
   CVHLEntityItem *raw = item.get();
   items.push_back(std::move(item));
@@ -461,12 +456,12 @@ int CVHLRenderer::AddEntity(int tag, int selectionValue, const TWTmat *transform
     for (int i = 0; i < tags->count(); ++i) {
       if (!(*tags)[i]) continue;  // a hole of the list
       renderEntities.push_back((*tags)[i]);
-      instanceTransforms.push_back(ktransform);
+      instanceTransforms.push_back(kept);
     }
     return position;
   }
   renderEntities.push_back(tag);
-  instanceTransforms.push_back(ktransform);
+  instanceTransforms.push_back(kept);
   const int at = static_cast<int>(renderEntities.size()) - 1;
   if (inFilter) filterPositions.push_back(at);
   if (inOverlap1) overlapPositions1.push_back(at);
@@ -521,24 +516,23 @@ int RenderWithKernel(int count, const int *entities, const int *transforms, cons
   ours.go_close_segment = TWVHLCloseSegment;
   if (const int err = QZ_SESSION_register_callbacks(&ours)) return err;
   const QZ_VECTOR_t view{{direction[0], direction[1], direction[2]}};
-  QZ_tag_t transform = 0;
-  int err = QZ_VECTOR_make_view_transf(&view, &transform);
-  if (err == 0) err = QZ_TOPOL_render_line(count, entities, transforms, transform, &options);
-  if (transform) (void)QZ_ENTITY_delete(1, &transform);  // made for this render only
+  CTWScratchBody transform;  // made for this render only
+  int err = QZ_VECTOR_make_view_transf(&view, transform.Out());
+  if (err == 0) err = QZ_TOPOL_render_line(count, entities, transforms, transform.Get(), &options);
+  transform.Reset();
   const int restored = QZ_SESSION_register_callbacks(&saved);
   return err ? err : restored;
 }
 
 }  // namespace
 
-int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC, int reserved, int indexCount,
+int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC, int /*reserved*/, int indexCount,
                          int *indices, uint8_t switchD, double c, double d) {
-  (void)reserved;
   if (renderEntities.empty()) return 1;
   curveTolerance = c;
   // The view looks against the frame's third axis (its plane's normal).
   TWVector3 direction{-viewTransform.matrix.m[2][0], -viewTransform.matrix.m[2][1], -viewTransform.matrix.m[2][2]};
-  (void)TWVHLSnapViewDirection(&direction);  // only the snapping matters here
+  TWVHLSnapViewDirection(&direction);  // only the snapping matters here, not the direction's name
   if (renderEntities.size() == 1)
     flags &= ~kSeveralEntities;
   else

@@ -17,7 +17,7 @@
 #include "sheetmetal/edge_face_predicates.h"
 #include "flatpattern/centre_line_info.h"
 #include "sheetmetal/face_delete_heal.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
@@ -48,7 +48,7 @@ QZ_BODY_boolean_o_t UniteOptions(QZ_logical_t mergeImprinted) {
   options.merge_imprinted = mergeImprinted;
   options.fence = QZ_boolean_fence_none_c;
   options.allow_disjoint = QZ_LOGICAL_false;
-  options.default_tol = 1e-5;
+  options.default_tol = tw::kPointTolerance;
   return options;
 }
 
@@ -56,6 +56,14 @@ constexpr int kCloseCornerMergeRole = 1;
 constexpr int kMergeMapCurveKind = 7;
 constexpr int kNoRipReliefFaces = 901;
 constexpr int kBlockReferenceRefused = 5027;  // the block's reference direction is not square to its axis
+// An edge or a gap no longer than two point tolerances is a sliver the corner closes over.
+constexpr double kSliverLength = 2 * tw::kPointTolerance;
+// Lengths and deviations of the two corner chains this close are equal: both come from one cut.
+constexpr double kSameChainLength = 1e-10;
+// Snapped unit directions this close to parallel run along one chain.
+constexpr double kChainParallel = 1e-9;
+// A polygon normal shorter than this comes from points on one line.
+constexpr double kDegenerateNormal = 1e-12;
 
 std::vector<int> Neighbours(int face, bool *ok) {
   TAG_LIST list;
@@ -95,7 +103,7 @@ bool EqualBendValues(int faceA, int faceB, int (*get)(int *, double *)) {
   double valueA = 0, valueB = 0;
   const int bendA = FirstLayerOneBend(faceA), bendB = FirstLayerOneBend(faceB);
   return bendA && bendB && TWSMHasSMBendAttribute(bendA, &a) && TWSMHasSMBendAttribute(bendB, &b) &&
-         get(&a, &valueA) == 0 && get(&b, &valueB) == 0 && std::fabs(valueA - valueB) < 1e-5;
+         get(&a, &valueA) == 0 && get(&b, &valueB) == 0 && std::fabs(valueA - valueB) < tw::kPointTolerance;
 }
 
 bool EqualBendAngles(int faceA, int faceB) { return EqualBendValues(faceA, faceB, TWSMFABAttrGetBendAngle); }
@@ -130,7 +138,7 @@ int NeighbourInLoop(int edge, int face, bool after) {
 }
 
 bool SamePoint(const double a[3], const double b[3]) {
-  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) <= 1e-8;
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) <= tw::kLinearTolerance;
 }
 
 int SharedVertexOf(int a, int b) {
@@ -142,10 +150,10 @@ int SharedVertexOf(int a, int b) {
 int FaceAtPlace(int body, const double normal[3], const double point[3]) {
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, body)) {
     double n[3];
-    if (!TWGetFaceNormalAtPoint(f, nullptr, n) || std::fabs(1 - Dot3(n, normal)) > 1e-8) continue;
+    if (!TWGetFaceNormalAtPoint(f, nullptr, n) || std::fabs(1 - Dot3(n, normal)) > tw::kLinearTolerance) continue;
     QZ_VECTOR_t at{{point[0], point[1], point[2]}};
     QZ_range_r_t r{};
-    if (QZ_TOPOL_range_vector(f, &at, nullptr, &r) == 0 && r.distance < 1e-8) return f;
+    if (QZ_TOPOL_range_vector(f, &at, nullptr, &r) == 0 && r.distance < tw::kLinearTolerance) return f;
   }
   return 0;
 }
@@ -244,7 +252,7 @@ int StitchLayer(int body, const FacePlace &place, const FacePlace *bendPlace, bo
     if (e[i] == middle) continue;
     double length = 0;
     if (TWSMGetEdgeLength(e[i], &length) != 0) return TW_E_FAIL;
-    if (length > 2e-5) continue;
+    if (length > kSliverLength) continue;
     const int v = SharedVertexOf(e[i], middle);
     if (!v || QZ_EDGE_euler_merge_vertices(e[i], v)) return TW_E_FAIL;
   }
@@ -264,13 +272,13 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   if (found != 0) return found;
   double na[3], nb[3];
   if (!TWGetFaceNormalAtPoint(a, nullptr, na) || !TWGetFaceNormalAtPoint(b, nullptr, nb)) return TW_E_FAIL;
-  if (std::fabs(Dot3(na, nb)) > 1e-8) return 0;
+  if (std::fabs(Dot3(na, nb)) > tw::kLinearTolerance) return 0;
   const int ea = NeighbourInLoop(e, a, true), eb = NeighbourInLoop(e, b, false);
   double la = 0, lb = 0, le = 0;
   if (!ea || !eb || TWSMGetEdgeLength(ea, &la) || TWSMGetEdgeLength(eb, &lb) || TWSMGetEdgeLength(e, &le))
     return TW_E_FAIL;
-  if (!TWSMFaceHasPanelRectReliefAttribute(a) && !TWSMFaceHasPanelRectReliefAttribute(b) && la > 2e-5 &&
-      lb > 2e-5 && le > 2e-5)
+  if (!TWSMFaceHasPanelRectReliefAttribute(a) && !TWSMFaceHasPanelRectReliefAttribute(b) && la > kSliverLength &&
+      lb > kSliverLength && le > kSliverLength)
     return 0;
   double a0[3], a1[3], b0[3], b1[3], v[3];
   if (!TW_EDGE_ask_end_points(ea, a0, a1) || !TW_EDGE_ask_end_points(eb, b0, b1)) return TW_E_FAIL;
@@ -286,24 +294,19 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
     basis.axis.coord[k] = na[k];
     basis.ref_direction.coord[k] = nb[k];
   }
-  QZ_tag_t block = 0;
-  int made = QZ_BODY_create_solid_block(la, le, lb, &basis, &block);
+  CTWScratchBody tool;  // a block the unite did not take goes
+  int made = QZ_BODY_create_solid_block(la, le, lb, &basis, tool.Out());
   if (made == kBlockReferenceRefused) {
     if (QZ_VECTOR_perpendicular(&basis.axis, &basis.ref_direction, &basis.ref_direction)) return TW_E_FAIL;
-    made = QZ_BODY_create_solid_block(la, le, lb, &basis, &block);
+    made = QZ_BODY_create_solid_block(la, le, lb, &basis, tool.Out());
   }
   if (made) return TW_E_FAIL;
-  struct ToolGuard {
-    QZ_tag_t body;
-    ~ToolGuard() {
-      if (body) (void)QZ_ENTITY_delete(1, &body);  // a block the unite did not take
-    }
-  } guard{block};
+  const QZ_tag_t block = tool.Get();
   // The block's faces facing as the relief faces do carry their names on.
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, block)) {
     double nf[3];
     if (!TWGetFaceNormalAtPoint(f, nullptr, nf)) return TW_E_FAIL;
-    const int source = std::fabs(1 - Dot3(na, nf)) < 1e-8 ? a : std::fabs(1 - Dot3(nb, nf)) < 1e-8 ? b : 0;
+    const int source = std::fabs(1 - Dot3(na, nf)) < tw::kLinearTolerance ? a : std::fabs(1 - Dot3(nb, nf)) < tw::kLinearTolerance ? b : 0;
     if (source && KrMMNKRCopyMonikerAttribsFromEntityToEntity(source, f, 1) != 0) return TW_E_FAIL;
   }
   // The sheet around the corner: the layer faces beside A and the block faces on their planes.
@@ -334,7 +337,7 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   const int tools[1] = {static_cast<int>(block)};
   if (TW_QZ_BODY_boolean_by_version(body, 1, tools, &options, booleanVersion, bodies.count_out(), bodies.out()))
     return TW_E_FAIL;
-  guard.body = 0;
+  tool.Release();
   // The block's face beside its first layer face that lies on a side plane of the part, found
   // by its place: the unite renames the block's faces.
   int x = 0;
@@ -375,7 +378,7 @@ int TWSMCanMergeQuadrilateralFaces(int a, int b) {
       QZ_FIN_ask_previous_in_loop(f, &x) || QZ_FIN_ask_previous_in_loop(x, &y) || QZ_FIN_ask_edge(y, &r))
     return 0;
   double lq = 0, lr = 0;
-  if (TWSMGetEdgeLength(q, &lq) || TWSMGetEdgeLength(r, &lr) || std::fabs(lq - lr) > 1e-5) return 0;
+  if (TWSMGetEdgeLength(q, &lq) || TWSMGetEdgeLength(r, &lr) || std::fabs(lq - lr) > tw::kPointTolerance) return 0;
   double mq[3], mr[3];
   if (TWSMGetEdgeMidPoint(q, mq) != 0 || TWSMGetEdgeMidPoint(r, mr) != 0) return 0;
   const bool qOnA = TWSMIsFaceOfEdge(q, a) != 0;
@@ -417,7 +420,7 @@ int MergeRedundantVertices(int face) {
     TWKernelArray<QZ_logical_t> orients;
     if (QZ_VERTEX_ask_oriented_edges(v, edges.count_out(), edges.out(), orients.out())) return -1;
     if (edges.count() != 2 || edges[0] == edges[1] || !TWSMAreLinearEdgesCollinear(edges[0], edges[1])) continue;
-    (void)QZ_VERTEX_euler_merge_edges(v);
+    (void)QZ_VERTEX_euler_merge_edges(v);  // a vertex the kernel will not merge keeps its two edges
   }
   return ok ? 0 : -1;
 }
@@ -583,13 +586,13 @@ int FitJoinedFace(int face, int newEdge1, int newEdge2) {
     if (area > best) best = area, n[0] = x[0], n[1] = x[1], n[2] = x[2];
   }
   const double length = std::hypot(n[0], n[1], n[2]);
-  bool planar = length > 1e-12;
+  bool planar = length > kDegenerateNormal;
   if (planar) {
     const double sign = Dot3(n, was) < 0 ? -1 : 1;
     for (double &x : n) x *= sign / length;
     for (const auto &q : p) {
       const double off[3] = {q[0] - c[0], q[1] - c[1], q[2] - c[2]};
-      planar = planar && std::fabs(Dot3(off, n)) <= 1e-8;
+      planar = planar && std::fabs(Dot3(off, n)) <= tw::kLinearTolerance;
     }
   }
   const QZ_tag_t f = face;
@@ -665,10 +668,10 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
 int JoinQuadrilaterals(int body, int a, int b, int e0, const QZ_tag_t v[2], int healAfter, QZ_logical_t deletePositive,
                        bool dogleg) {
   // A join that stops half way leaves faces on surfaces their loops do not lie on.
-  CTWSMStepMark mark(body);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
   const int status = JoinQuadrilateralsInPlace(body, a, b, e0, v, healAfter, deletePositive, dogleg);
-  if (status == 0) mark.Keep();
+  if (status == 0) mark.Commit();
   return status;
 }
 
@@ -683,11 +686,11 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   if (MergeCorner(&c1, true, dogleg) || MergeCorner(&c2, false, dogleg)) return TW_E_FAIL;
   const double span = EdgeSpan(c1.newEdge);
   if (span < 0) return TW_E_FAIL;
-  if (span <= 1e-8) return CloseDegenerateCorners(f, c1, c2, span);
+  if (span <= tw::kLinearTolerance) return CloseDegenerateCorners(f, c1, c2, span);
   // F goes onto its surface before its new edges are made lines: on a plane through its corners
   // they come out straight already, and the kernel takes a line onto an edge only where it lies
   // on both faces' surfaces.
-  if (span > 2e-5 && FitJoinedFace(f, c1.newEdge, c2.newEdge) != 0) return TW_E_FAIL;
+  if (span > kSliverLength && FitJoinedFace(f, c1.newEdge, c2.newEdge) != 0) return TW_E_FAIL;
   if (!AttachStraightLine(c1.newEdge) || !AttachStraightLine(c2.newEdge)) return TW_E_FAIL;
   if (dogleg && (QZ_EDGE_euler_merge_vertices(c1.newEdge, c1.sharedVertex) ||
                  QZ_EDGE_euler_merge_vertices(c2.newEdge, c2.sharedVertex)))
@@ -697,7 +700,7 @@ int JoinQuadrilateralsInPlace(int body, int a, int b, int e0, const QZ_tag_t v[2
   if (dogleg && (DropClosedUpFace(f) != 0 || StraightenEdgesAt(c1.sharedVertex) != 0 ||
                  StraightenEdgesAt(c2.sharedVertex) != 0))
     return TW_E_FAIL;
-  if (span > 2e-5 && healAfter && Alive(f)) {
+  if (span > kSliverLength && healAfter && Alive(f)) {
     TAG_LIST gone;
     gone.add(f);
     // A heal that fails leaves the joined face open: the merge fails with it.
@@ -802,7 +805,7 @@ bool ChainEdgesParallel(int a, int b) {
   TWDirection3 da{}, db{};
   TWSMGetSnappedUnitVector(&da, &va);
   TWSMGetSnappedUnitVector(&db, &vb);
-  return 1 - std::fabs(da.x * db.x + da.y * db.y + da.z * db.z) < 1e-9;
+  return 1 - std::fabs(da.x * db.x + da.y * db.y + da.z * db.z) < kChainParallel;
 }
 
 double Deviation(int a, int b) {
@@ -840,12 +843,12 @@ int TWSMClassifyPanelCorner(TAG_LIST *faces) {
   if (!faces || faces->valid_count() < 2) return 2;
   TAG_LIST a, b;
   if (TWSMGetPanelCornerEdgeChains(faces, &a, &b) != 0 || !a.valid_count() || !b.valid_count()) return 0;
-  if (std::fabs(LengthOf(a[0]) - LengthOf(b[0])) > 1e-10) return 2;
+  if (std::fabs(LengthOf(a[0]) - LengthOf(b[0])) > kSameChainLength) return 2;
   if (a.count() < 2 || b.count() < 2) return 0;
   if (!ChainEdgesParallel(a[1], b[1])) return 2;
   if (a.count() < 3 || b.count() < 3) return 0;
   const double d1 = Deviation(a[1], b[1]), d2 = Deviation(a[2], b[2]);
-  if (!ChainEdgesParallel(a[2], b[2]) || !(d1 > 1e-10 && d2 > 1e-10 && std::fabs(d1 - d2) <= 1e-10)) return 0;
+  if (!ChainEdgesParallel(a[2], b[2]) || !(d1 > kSameChainLength && d2 > kSameChainLength && std::fabs(d1 - d2) <= kSameChainLength)) return 0;
   const bool ca = TWSMAreNearlyLinearEdgesCollinear(a[1], a[2]) != 0;
   const bool cb = TWSMAreNearlyLinearEdgesCollinear(b[1], b[2]) != 0;
   return ca && cb ? 0 : ca || cb ? 2 : 1;
@@ -875,15 +878,6 @@ std::vector<int> VertexEdges(int vertex) {
   return out;
 }
 
-// Deletes the kernel entities left over from the prism's construction.
-struct Scratch {
-  std::vector<QZ_tag_t> items;
-  ~Scratch() {
-    for (QZ_tag_t t : items)
-      if (t) (void)QZ_ENTITY_delete(1, &t);
-  }
-};
-
 bool AsPlane(int face, QZ_PLANE_sf_t *plane) {
   QZ_tag_t surf = 0;
   QZ_class_t klass = 0;
@@ -906,19 +900,17 @@ int OffsetFaces(const std::vector<int> &faces, double distance) {
   if (faces.empty()) return 0;
   double precision = 0;
   if (QZ_SESSION_ask_precision(&precision)) return TW_E_FAIL;
-  CTWSMStepMark mark(faces.front());
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(faces.front());
   if (!mark.Valid()) return TW_E_FAIL;
   const std::vector<QZ_tag_t> tags(faces.begin(), faces.end());
   const std::vector<double> offsets(faces.size(), distance);
   QZ_FACE_offset_o_t options{};
   options.o_t_version = 11;
   options.check_fa_fa = QZ_check_fa_fa_yes_c;
-  QZ_local_r_t results{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   const int err = QZ_FACE_offset_2(static_cast<int>(tags.size()), tags.data(), offsets.data(), precision, &options,
-                                   nullptr, &results);
-  const bool done = err == 0 && results.status == QZ_local_status_ok_c;
-  (void)QZ_local_r_f(&results);
-  if (done) mark.Keep();
+                                   nullptr, results.Out());
+  if (err == 0 && results->status == QZ_local_status_ok_c) mark.Commit();
   return err ? TW_E_FAIL : 0;
 }
 
@@ -950,7 +942,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
     }
   }
   if (ends.size() != 2) return TW_E_FAIL;
-  Scratch scratch;
+  std::vector<CTWScratchBody> scratch;  // what the prism's construction leaves over
   QZ_tag_t lines[2] = {0, 0};
   double p[2][3];
   for (int i = 0; i < 2; ++i) {
@@ -966,7 +958,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
       sf.basis_set.axis.coord[k] = t[k] / lt;
     }
     if (QZ_LINE_create(&sf, &lines[i])) return TW_E_FAIL;
-    scratch.items.push_back(lines[i]);
+    scratch.emplace_back(lines[i]);
   }
   QZ_range_r_t meet{};
   if (QZ_GEOM_range(lines[0], lines[1], nullptr, &meet) || meet.result != QZ_range_result_found_c) return TW_E_FAIL;
@@ -996,7 +988,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
   if (std::hypot(apex[0] - p[0][0], apex[1] - p[0][1], apex[2] - p[0][2]) > span) return TW_E_FAIL;
   polygon.push_back({apex[0], apex[1], apex[2]});
   const auto &first = polygon.front(), &last = polygon.back();
-  if (std::hypot(last[0] - first[0], last[1] - first[1], last[2] - first[2]) <= 1e-11) polygon.pop_back();
+  if (std::hypot(last[0] - first[0], last[1] - first[1], last[2] - first[2]) <= tw::kParallelTolerance) polygon.pop_back();
   if (polygon.size() < 3) return kPolygonTooSmall;
   const auto &p0 = polygon[0], &p1 = polygon[1], &pn = polygon.back();
   const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, w[3] = {pn[0] - p0[0], pn[1] - p0[1], pn[2] - p0[2]};
@@ -1015,7 +1007,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
   }
   QZ_tag_t sheet = 0;
   if (QZ_BODY_create_sheet_planar(static_cast<int>(points.size()), points.data(), &options, &sheet)) return TW_E_FAIL;
-  scratch.items.push_back(sheet);
+  scratch.emplace_back(sheet);
   QZ_BODY_extrude_o_t extrude{};
   extrude.o_t_version = 1;
   extrude.start_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0};
@@ -1041,22 +1033,17 @@ int TWSMFillPanelCornerWithPrism(TAG_LIST *faces) {
     return TW_E_FAIL;
   int prism = 0;
   if (TWSMBuildPanelCornerPrism(&a, &b, depth, &prism) != 0 || !prism) {
-    if (prism) {
-      QZ_tag_t gone = prism;
-      (void)QZ_ENTITY_delete(1, &gone);
-    }
+    TWDeleteScratch(prism);
     return TW_E_FAIL;
   }
   QZ_BODY_boolean_o_t options = UniteOptions(QZ_LOGICAL_true);
-  QZ_boolean_r_t result{};
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> result;
   const QZ_tag_t tool = prism;
-  const int err = QZ_BODY_boolean_2(body, 1, &tool, &options, nullptr, &result);
-  const bool united = err == 0 && result.result == QZ_boolean_result_success_c;
-  (void)QZ_boolean_r_f(&result);
-  if (!united) {
+  const int err = QZ_BODY_boolean_2(body, 1, &tool, &options, nullptr, result.Out());
+  if (err != 0 || result->result != QZ_boolean_result_success_c) {
+    // A prism the failed unite left standing goes; one it consumed is gone already.
     QZ_logical_t alive = QZ_LOGICAL_false;
-    QZ_tag_t gone = prism;
-    if (QZ_ENTITY_is(gone, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &gone);
+    if (QZ_ENTITY_is(tool, &alive) == 0 && alive) TWDeleteScratch(tool);
     return TW_E_FAIL;
   }
   // Faces the prism brought in get names of their own.
@@ -1228,16 +1215,16 @@ int TWSMMergeDoglegFace(int face) {
   for (int c : Neighbours(face, &ok))
     if (!n && IsSideFaceAtBend(c) && !TWSMArePlanarFacesCoplanar(face, c)) n = c;
   if (!ok || !n || TWSMFindCommonEdgeOfFaces(face, n, &edge) != 0 || !edge) return TW_E_FAIL;
-  QZ_tag_t first = 0, firstFace = 0, body = 0, partition = 0, mark = 0;
-  if (QZ_EDGE_ask_first_fin(edge, &first) || QZ_FIN_ask_face(first, &firstFace) || QZ_FACE_ask_body(face, &body) ||
-      QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark))
+  QZ_tag_t first = 0, firstFace = 0, body = 0;
+  if (QZ_EDGE_ask_first_fin(edge, &first) || QZ_FIN_ask_face(first, &firstFace) || QZ_FACE_ask_body(face, &body))
     return TW_E_FAIL;
+  // A half-made merge would leave the body open: a failed one goes back to the mark.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TW_E_FAIL;
   const int keepSense = firstFace != static_cast<QZ_tag_t>(face);
   const int healAfter = EqualBendValues(face, n, TWSMFABAttrGetRadius) ? 1 : 0;
   const int status = TWSMMergeQuadrilateralFacesAtDogleg(n, face, healAfter, keepSense, 1);
-  // A half-made merge would leave the body open.
-  if (status < 0) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  (void)QZ_PMARK_delete(mark);
+  if (status >= 0) mark.Commit();
   return status;
 }
 
@@ -1265,7 +1252,6 @@ int TWSMTreatPanelCornerDoglegFaces(int body) {
   bool ok = false;
   const std::vector<int> marked = MarkedFaces(body, TWSMFaceHasPanelCornerDoglegAttribute, &ok);
   if (!ok) return TW_E_FAIL;
-  QZ_tag_t partition = 0;
   int status = 0;
   for (int face : marked) {
     TAG_LIST faces = CornerFaces(face);
@@ -1273,18 +1259,16 @@ int TWSMTreatPanelCornerDoglegFaces(int body) {
     if (kind == 2) {
       (void)TWSMMergeDoglegFace(face);  // best effort, as the other corners
     } else if (kind == 1) {
-      QZ_tag_t mark = 0;
-      if (QZ_ENTITY_ask_partition(body, &partition) != QZ_ERROR_no_errors ||
-          QZ_PARTITION_make_pmark(partition, &mark) != QZ_ERROR_no_errors)
-        return TW_E_FAIL;
-      status = TWSMFillPanelCornerWithPrism(&faces);
-      if (status < 0) {
-        (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        status = TWSMCloseCornerByOffset(&faces);
+      {
+        // A prism that fails goes back to the mark before the offset closes the corner instead.
+        CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+        if (!mark.Valid()) return TW_E_FAIL;
+        status = TWSMFillPanelCornerWithPrism(&faces);
+        if (status >= 0) mark.Commit();
       }
-      (void)QZ_PMARK_delete(mark);  // the corner is settled either way
+      if (status < 0) status = TWSMCloseCornerByOffset(&faces);
     } else {
-      (void)TWSMCloseCornerGapByOffset(&faces);
+      (void)TWSMCloseCornerGapByOffset(&faces);  // best effort, as the other corners
     }
   }
   if (!marked.empty()) TWSMOptimiseBodyEdgesAndVertices(body);
@@ -1295,8 +1279,8 @@ int TWSMTreatPanelCornersOnFlat(int body, int featureType, unsigned version) {
   // The first three passes are best effort; the dogleg pass decides. A pass that fails leaves
   // no half-made Euler edits behind: each runs under its own mark.
   auto bestEffort = [body](auto pass) {
-    CTWSMStepMark mark(body);
-    if (pass() >= 0 && mark.Valid()) mark.Keep();
+    CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+    if (pass() >= 0 && mark.Valid()) mark.Commit();
   };
   bestEffort([&] { return TWSMFillRipReliefCorners(body, featureType, version); });
   bestEffort([&] { return TWSMMergeFacesAtMarkedCornerEdges(body); });

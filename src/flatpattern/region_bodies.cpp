@@ -8,7 +8,7 @@
 #include "base/common.h"
 #include "featurecore/face_delete_retry.h"
 #include "base/kernel_array.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"
 
@@ -27,14 +27,11 @@ int Unite(int target, const std::vector<int> &tools, bool mergeImprinted) {
   TWInitDefaultBooleanOptions(&options, true);
   options.merge_imprinted = mergeImprinted ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   options.tracking = QZ_LOGICAL_true;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  const int err = QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, &tracking,
-                                    &results);
-  const bool done = err == QZ_ERROR_no_errors && results.result == QZ_boolean_result_success_c;
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  return done ? TW_OK : TW_E_FAIL;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int err = QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, tracking.Out(),
+                                    results.Out());
+  return err == QZ_ERROR_no_errors && results->result == QZ_boolean_result_success_c ? TW_OK : TW_E_FAIL;
 }
 
 int ShellCount(int body) {
@@ -82,7 +79,7 @@ int TWSMUniteAndSewBodies(TAG_LIST solids, TAG_LIST sheets, int *out) {
   std::vector<int> all(s);
   all.insert(all.end(), h.begin(), h.end());
 
-  CTWSMStepMark mark(all[0]);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(all[0]);
   if (!mark.Valid()) return TW_E_FAIL;
   bool multiShell = false;
   for (int solid : s) multiShell = multiShell || ShellCount(solid) > 1;
@@ -95,7 +92,7 @@ int TWSMUniteAndSewBodies(TAG_LIST solids, TAG_LIST sheets, int *out) {
     status = SewAndUnite(all, &result);
   }
   if (status != TW_OK) return status;
-  mark.Keep();
+  mark.Commit();
   *out = result;
   return TW_OK;
 }
@@ -118,7 +115,7 @@ int TWSMReplaceFacesBySMIDAndUnite(int body, int newBody) {
         older.add(f);
     }
   }
-  CTWSMStepMark mark(body);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
   if (older.valid_count() > 0) {
     for (int f : older.to_vector())
@@ -126,7 +123,7 @@ int TWSMReplaceFacesBySMIDAndUnite(int body, int newBody) {
     if (ShellCount(body) != 1) return TW_E_FAIL;
   }
   if (Unite(body, {newBody}, false) != TW_OK) return TW_E_FAIL;
-  mark.Keep();
+  mark.Commit();
   return TW_OK;
 }
 

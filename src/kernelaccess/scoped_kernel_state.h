@@ -2,7 +2,8 @@
 // kernel result record or a partition mark behind:
 //   CTWScratchBody     a body made for one step, deleted on scope exit unless kept or handed on;
 //   CTWResultRecord    a kernel result record, released by its release call on scope exit;
-//   CTWPartitionMark   a partition mark, rolled back on scope exit unless committed.
+//   CTWPartitionMark   a partition mark, rolled back on scope exit unless committed;
+//   TWDeleteScratch    deletes scratch entities at once, where their life is no one scope.
 // Each is move-only. Their destructors cannot report a failed clean-up; what is left then is a
 // stray entity or a stale mark in the session, never a changed answer, so that status is dropped
 // here once instead of at every call site.
@@ -43,6 +44,15 @@ class CTWScratchBody {
  private:
   QZ_tag_t body_ = 0;
 };
+
+// For scratch whose life is no one scope: entities a loop replaces, a list a step fills and
+// drops when a later part of it fails.
+inline void TWDeleteScratch(int count, const QZ_tag_t *entities) {
+  if (count > 0) (void)QZ_ENTITY_delete(count, entities);  // see the header comment
+}
+inline void TWDeleteScratch(QZ_tag_t entity) {
+  if (entity) TWDeleteScratch(1, &entity);
+}
 
 // Release is the record's kernel release call (QZ_boolean_r_f, QZ_TOPOL_track_r_f, ...).
 template <class Record, QZ_error_t (*ReleaseFn)(Record *)>
@@ -105,6 +115,12 @@ class CTWPartitionMark {
   int Commit() {
     if (!mark_) return QZ_ERROR_no_errors;
     return QZ_PMARK_delete(std::exchange(mark_, 0));
+  }
+  // Goes back to the mark and keeps it, for a step that tries another way from the same model;
+  // the status of the rollback.
+  [[nodiscard]] int GoBack() const {
+    if (!mark_) return QZ_ERROR_no_errors;
+    return QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   // Goes back to the mark now and drops it; the status of the rollback.
   [[nodiscard]] int RollBack() {

@@ -9,7 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "kernelaccess/step_mark.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces) {
     }
   }
 
-  CTWSMStepMark mark(body);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
   int status = Report(Delete(static_cast<int>(list.size()), array.get(), QZ_FACE_heal_yes_c));
   if (status) return status;
@@ -111,6 +111,6 @@ int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces) {
     status = Report(HealAlone(f));
     if (status) return status;
   }
-  mark.Keep();
+  mark.Commit();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_edge_treatments.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -151,7 +152,7 @@ int TWSMImprintBendLineSection(int sideFace, int vertex, const double normal[3],
   TWKernelArray<QZ_INTERVAL_t> intervals;
   TWKernelArray<int> types;
   const int err = TW_QZ_FACE_intersect_surf(sideFace, plane, nullptr, &n, curves.out(), intervals.out(), types.out());
-  (void)TWSMDeleteGeometryIfSet(plane);  // only the section was wanted
+  TWDeleteScratch(plane);  // only the section was wanted
   if (err) return TW_E_FAIL;
   if (n < 1) return TW_SECTION_PLANE_MISSES;
   int nearest = -1;
@@ -179,7 +180,7 @@ int TWSMImprintBendLineSection(int sideFace, int vertex, const double normal[3],
     }
   }
   for (int i = 0; i < n; ++i)
-    if (i != nearest) (void)TWSMDeleteGeometryIfSet(curves[static_cast<std::size_t>(i)]);  // unused sections
+    if (i != nearest) TWDeleteScratch(curves[static_cast<std::size_t>(i)]);  // unused sections
   return status;
 }
 
@@ -205,7 +206,7 @@ int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, 
   const QZ_VECTOR_t from{{pa[0], pa[1], pa[2]}}, to{{q[0], q[1], q[2]}};
   if (QZ_LINE_create(&sf, &line) || QZ_CURVE_find_vector_interval(line, &from, &to, &interval)) return TW_E_FAIL;
   const auto section = [&]() {
-    (void)TWSMDeleteGeometryIfSet(line);  // the section replaces the line
+    TWDeleteScratch(line);  // the section replaces the line
     const int status = TWSMImprintBendLineSection(side, vertex, n, edge, map);
     if (status == TW_OK) TWSMFallbackImprintDone = 1;
     return status;
@@ -221,7 +222,7 @@ int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, 
   }
   if (err == 54 || err == QZ_ERROR_not_on_surface) {
     TWSMFallbackImprintDone = 1;
-    (void)TWSMDeleteGeometryIfSet(line);  // the section replaces the line
+    TWDeleteScratch(line);  // the section replaces the line
     return TWSMImprintBendLineSection(side, vertex, n, edge, map);
   }
   return TW_E_FAIL;
@@ -289,6 +290,7 @@ int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated) {
     int count = 0;
     TWKernelArray<int> edges;
     TWKernelArray<double> distances, angles;
+    // A face it cannot analyse has no listed bend edge, and so none treated.
     (void)TWSMAnalyseFlatFaceBendEdges(f, &count, edges.out(), distances.out(), angles.out());
     for (int i = 0; i < count; ++i) {
       const int e = edges[static_cast<std::size_t>(i)];
@@ -304,9 +306,9 @@ int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated) {
 }
 
 int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST *pieces, int keepFlag,
-                        int featureType, unsigned computeVersion, int allInOne, TAG_LIST *scratch, int *resultSlot,
+                        int featureType, unsigned computeVersion, int allInOne, TAG_LIST *scratch, int * /*resultSlot*/,
                         OldEntityToNewEntitiesMap *map, const TAG_LIST &layer1Faces) {
-  (void)resultSlot;  // the cut reports by status only
+  // The cut reports by status only: the result slot is left as it is.
   if (!pieces || !scratch) return TW_E_FAIL;
   if (layer1Faces.valid_count() == 0 || layer2Faces.valid_count() == 0) return TW_E_FAIL;
   if (TWSMCheckBendSideEdges(layer1Faces) || TWSMCheckBendSideEdges(layer2Faces)) return TW_E_FAIL;

@@ -3,15 +3,16 @@
 #include <qz/qz.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -39,39 +40,30 @@ constexpr double kHalfSquare = 100;       // half the side of the square that cu
 constexpr int kDegenerateImprint = 1018;  // the kernel's answer when the cut degenerates
 constexpr double kShortEdge = 1e-4;       // an edge this short may cut degenerately
 constexpr double kBevelBand = 0.1;        // both angles this close to 45 degrees: a 45 degree bevel
-constexpr double kEqual = 1e-5;
-constexpr double kHoleMatch = 1e-8;
+constexpr double kEqual = tw::kPointTolerance;
+constexpr double kHoleMatch = tw::kLinearTolerance;
 constexpr double kCurvedBevelShrink = 0.98;
 constexpr double kChordLimit = 1.001, kChordExcess = 1.00001;
 constexpr double kParallelEnds = 0.01;
 
-using V3 = std::array<double, 3>;
-V3 Sub(const V3 &a, const V3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 Add(const V3 &a, const V3 &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-V3 Scale(const V3 &a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double Dot(const V3 &a, const V3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-V3 Cross(const V3 &a, const V3 &b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+// The face's normal at the point; false when the face cannot give one there.
+bool Normal(int face, const TWPoint3 &at, TWVector3 *n) {
+  double p[3], out[3];
+  TWWrite(at, p);
+  if (!TWGetFaceNormalAtPoint(face, p, out)) return false;
+  *n = TWVectorFrom(out);
+  return true;
 }
-double Norm(const V3 &a) { return std::sqrt(Dot(a, a)); }
-V3 Unit(const V3 &a) {
-  const double n = Norm(a);
-  return n > 0 ? Scale(a, 1 / n) : a;
-}
-double Angle(const V3 &a, const V3 &b) {
-  return TWMathAngle(TWMathMakeVector(a[0], a[1], a[2]), TWMathMakeVector(b[0], b[1], b[2]));
-}
-V3 Of(const TWPoint3 &p) { return {p.x, p.y, p.z}; }
-TWPoint3 Point(const V3 &a) { return TWPoint3{a[0], a[1], a[2]}; }
-bool Normal(int face, const V3 &at, V3 *n) { return TWGetFaceNormalAtPoint(face, at.data(), n->data()) != 0; }
+// The unit vector along v (the zero vector for one too short to have a direction).
+TWVector3 Along(const TWVector3 &v) { return TWAsVector(TWUnit(v)); }
 
 // Where the line through p0 and q0 meets the line through p1 and q1; false when they do not.
-bool Meet(const V3 &p0, const V3 &q0, const V3 &p1, const V3 &q1, V3 *at) {
+bool Meet(const TWPoint3 &p0, const TWPoint3 &q0, const TWPoint3 &p1, const TWPoint3 &q1, TWPoint3 *at) {
   int failed = 1;
   double out[3] = {0, 0, 0};
-  TWSMIntersectLines2D({Point(p0), Point(q0), Point(p1), Point(q1), out, &failed});
+  TWSMIntersectLines2D({p0, q0, p1, q1, out, &failed});
   if (failed) return false;
-  *at = {out[0], out[1], out[2]};
+  *at = TWPointFrom(out);
   return true;
 }
 
@@ -122,14 +114,14 @@ Verdict Lean(int face, int edge, int twin, Leaning *l) {
   TWPoint3 vs, ve;
   const bool vertices = TWSMGetEdgeVertexPoints(edge, &vs, &ve);
   if (!vertices) l->coneFlag = true;
-  const V3 s = vertices ? Of(vs) : V3{ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]};
-  const V3 e = vertices ? Of(ve) : V3{ends[1].coord[0], ends[1].coord[1], ends[1].coord[2]};
-  V3 nS, nE, mS, mE;
+  const TWPoint3 s = vertices ? vs : TWPointFrom(ends[0]);
+  const TWPoint3 e = vertices ? ve : TWPointFrom(ends[1]);
+  TWVector3 nS, nE, mS, mE;
   if (!Normal(face, s, &nS) || !Normal(face, e, &nE) || !Normal(l->neighbour, s, &mS) ||
       !Normal(l->neighbour, e, &mE))
     return Verdict::Failed;
-  l->a1 = Angle(nS, mS);
-  l->a2 = Angle(nE, mE);
+  l->a1 = TWMathAngle(nS, mS);
+  l->a2 = TWMathAngle(nE, mE);
   const double right = tw::kPi / 2;
   if (std::fabs(right - l->a1) < kSquareAngleGap || std::fabs(right - l->a2) < kSquareAngleGap || l->a1 > right ||
       l->a2 > right || std::fabs(l->a1 - l->a2) > kAngleSpread)
@@ -139,13 +131,8 @@ Verdict Lean(int face, int edge, int twin, Leaning *l) {
 
 // The neighbour made a sheet and cut by a square across the edge, with the cut's edges.
 struct Section {
-  int sheet = 0, square = 0;
-  QZ_imprint_r_t cut{};
-  ~Section() {
-    (void)QZ_imprint_r_f(&cut);  // releasing a result record: nothing to act on
-    for (int b : {sheet, square})
-      if (b) (void)QZ_ENTITY_delete(1, &b);  // scaffolding; a failure leaves only a stray body
-  }
+  CTWScratchBody sheet, square;  // scaffolding of the cut
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> cut;
 };
 
 // Straight or near enough (a line, or a free-form edge a little longer than its chord); the
@@ -160,7 +147,7 @@ bool NearlyStraight(int edge, double *ratio) {
   double length = 0;
   TWPoint3 s, e;
   if (TWSMGetEdgeLength(edge, &length) != 0 || !TWSMGetEdgeVertexPoints(edge, &s, &e)) return false;
-  const double chord = Norm(Sub(Of(e), Of(s)));
+  const double chord = TWDistance(e, s);
   if (length > kChordExcess * chord) *ratio = chord / length;
   return length < kChordLimit * chord;
 }
@@ -169,7 +156,7 @@ bool NearlyStraight(int edge, double *ratio) {
 bool EndNeighboursParallel(int edge) {
   QZ_tag_t ends[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, ends) || !ends[0] || !ends[1]) return false;
-  V3 t[2];
+  double t[2][3];
   for (int k = 0; k < 2; ++k) {
     TAG_LIST at;
     if (!query_topology(ends[k], TWEdgeClass, &at)) return false;
@@ -179,56 +166,64 @@ bool EndNeighboursParallel(int edge) {
         other = o;
         break;
       }
-    if (!other || TWSMGetEdgeTangentAwayFromVertex(other, ends[k], t[k].data()) != 0) return false;
+    if (!other || TWSMGetEdgeTangentAwayFromVertex(other, ends[k], t[k]) != 0) return false;
   }
-  return std::fabs(1 - std::fabs(Dot(Unit(t[0]), Unit(t[1])))) < kParallelEnds;
+  return std::fabs(1 - std::fabs(TWDot(TWUnit(TWVectorFrom(t[0])), TWUnit(TWVectorFrom(t[1]))))) < kParallelEnds;
 }
 
 // The cross-section of a straight leaning neighbour: its far end Q, and how far and at which
 // angle the face must reach to meet it.
-Verdict StraightSection(int face, int edge, const Leaning &l, const V3 &P, const V3 &T, const V3 &nF, const V3 &W,
-                        const Section &cut, int k, double ratio, double *d, double *theta) {
-  int X = cut.cut.target_edges[0];
+Verdict StraightSection(int face, int edge, const Leaning &l, const TWPoint3 &P, const TWVector3 &T,
+                        const TWVector3 &nF, const TWVector3 &W, const Section &cut, int k, double ratio, double *d,
+                        double *theta) {
+  int X = cut.cut->target_edges[0];
   if (k == 2) {
-    const double d0 = TWSMGetDistanceFromPointToTopol(Point(P), cut.cut.target_edges[0]);
-    const double d1 = TWSMGetDistanceFromPointToTopol(Point(P), cut.cut.target_edges[1]);
-    if (!(d0 < d1)) X = cut.cut.target_edges[1];
+    const double d0 = TWSMGetDistanceFromPointToTopol(P, cut.cut->target_edges[0]);
+    const double d1 = TWSMGetDistanceFromPointToTopol(P, cut.cut->target_edges[1]);
+    if (!(d0 < d1)) X = cut.cut->target_edges[1];
   }
   TWPoint3 xs, xe;
   if (!TWSMGetEdgeVertexPoints(X, &xs, &xe)) return Verdict::Failed;
   // The cut starts on the edge at P; its other end is the far end of the bevel.
-  const V3 Q = Norm(Sub(Of(xs), P)) > Norm(Sub(Of(xe), P)) ? Of(xs) : Of(xe);
+  const TWPoint3 Q = TWDistance(xs, P) > TWDistance(xe, P) ? xs : xe;
   int surface = 0;
   if (QZ_FACE_ask_surf(face, &surface)) return Verdict::Failed;
-  QZ_range_o_t options{3, QZ_range_opt_minimum_c, 0, 0, QZ_range_bound_none_c, 0, 0, QZ_LOGICAL_false};
+  QZ_range_o_t options{.o_t_version = 3,
+                       .opt_level = QZ_range_opt_minimum_c,
+                       .result_kind = 0,
+                       .opt_level_2 = 0,
+                       .bound_type = QZ_range_bound_none_c,
+                       .bound = 0,
+                       .tolerance = 0,
+                       .have_tolerance = QZ_LOGICAL_false};
   QZ_range_r_t range{};
-  const QZ_VECTOR_t q{{Q[0], Q[1], Q[2]}};
+  const QZ_VECTOR_t q = TWToKernel(Q);
   if (QZ_GEOM_range_vector(surface, &q, &options, &range)) return Verdict::Failed;
   // Without the foot of Q on the face's surface there is nothing to construct the section from.
   if (range.result != QZ_range_result_found_c) return Verdict::Skip;
-  const V3 R{range.end[0].vector.coord[0], range.end[0].vector.coord[1], range.end[0].vector.coord[2]};
-  V3 B = R, I;
+  const TWPoint3 R = TWPointFrom(range.end[0].vector);
+  TWPoint3 B = R, I;
   bool at45 = false;
-  if (Meet(P, Add(P, W), R, Q, &I)) {
+  if (Meet(P, P + W, R, Q, &I)) {
     B = I;
-    const double dQ = Norm(Sub(Q, I)), dP = Norm(Sub(P, I));
+    const double dQ = TWDistance(Q, I), dP = TWDistance(P, I);
     at45 = std::fabs(dP - dQ) < kEqual * dQ;
   } else {
     const double quarter = tw::kPi / 4;
     at45 = std::fabs(quarter - l.a1) < kBevelBand && std::fabs(quarter - l.a2) < kBevelBand;
   }
   if (at45) {
-    const V3 M = Scale(Add(Of(xs), Of(xe)), 0.5);
-    const V3 C = Unit(Cross(Unit(Sub(Q, P)), T));
+    const TWPoint3 M{(xs.x + xe.x) * 0.5, (xs.y + xe.y) * 0.5, (xs.z + xe.z) * 0.5};
+    const TWVector3 C = Along(TWCross(Along(Q - P), T));
     // Also a tiny edge of a bevelled face is left out here: no earlier point stands for it.
-    if (!Meet(P, Add(P, nF), M, Add(M, C), &I)) return Verdict::Skip;
-    *d = Norm(Sub(I, Q));
+    if (!Meet(P, P + nF, M, M + C, &I)) return Verdict::Skip;
+    *d = TWDistance(I, Q);
     *theta = tw::kPi / 4;
   } else {
-    const V3 C = Unit(Cross(Unit(Sub(Q, B)), T));
-    if (!Meet(P, Add(P, nF), Q, Add(Q, C), &I)) return Verdict::Skip;
-    *d = Norm(Sub(I, Q));
-    *theta = Angle(Unit(Sub(P, Q)), nF);
+    const TWVector3 C = Along(TWCross(Along(Q - B), T));
+    if (!Meet(P, P + nF, Q, Q + C, &I)) return Verdict::Skip;
+    *d = TWDistance(I, Q);
+    *theta = TWMathAngle(Along(P - Q), nF);
   }
   if (ratio < 1 && at45) *d *= kCurvedBevelShrink;
   else if (!EndNeighboursParallel(edge)) *d = -1.0;  // kept as a record, never extended
@@ -242,18 +237,19 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
   if (leaning != Verdict::Record) return leaning;
   QZ_VECTOR_t p, t;
   if (QZ_CURVE_eval_with_tangent(l.curve, 0.5 * (l.t0 + l.t1), 0, &p, &t)) return Verdict::Failed;
-  const V3 P{p.coord[0], p.coord[1], p.coord[2]}, T = Unit(V3{t.coord[0], t.coord[1], t.coord[2]});
-  V3 nF;
+  const TWPoint3 P = TWPointFrom(p);
+  const TWVector3 T = Along(TWVectorFrom(t));
+  TWVector3 nF;
   if (!Normal(face, P, &nF)) return Verdict::Failed;
-  const V3 W = Unit(Cross(nF, T));
+  const TWVector3 W = Along(TWCross(nF, T));
   Section cut;
   // The square of side 200 about P, square to the edge, cuts the neighbour's cross-section.
-  const QZ_AXIS2_sf_t frame{{{P[0], P[1], P[2]}}, {{T[0], T[1], T[2]}}, {{W[0], W[1], W[2]}}};
-  if (QZ_BODY_create_sheet_rectangle(2 * kHalfSquare, 2 * kHalfSquare, &frame, &cut.square) ||
-      QZ_FACE_make_sheet_body(1, &l.neighbour, &cut.sheet))
+  const QZ_AXIS2_sf_t frame{TWToKernel(P), TWToKernel(T), TWToKernel(W)};
+  if (QZ_BODY_create_sheet_rectangle(2 * kHalfSquare, 2 * kHalfSquare, &frame, cut.square.Out()) ||
+      QZ_FACE_make_sheet_body(1, &l.neighbour, cut.sheet.Out()))
     return Verdict::Failed;
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {0, 0, 0, 0}};
-  const QZ_error_t imprinted = QZ_BODY_imprint_body(cut.sheet, cut.square, &options, &cut.cut);
+  const QZ_error_t imprinted = QZ_BODY_imprint_body(cut.sheet.Get(), cut.square.Get(), &options, cut.cut.Out());
   if (imprinted == kDegenerateImprint) {
     if (l.length >= kShortEdge) return Verdict::Failed;
     *d = -1.0;
@@ -261,12 +257,12 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
     return Verdict::Record;
   }
   if (imprinted != QZ_ERROR_no_errors && imprinted != QZ_ERROR_no_change) return Verdict::Failed;
-  const int k = imprinted == QZ_ERROR_no_change ? 0 : cut.cut.n_target_edges;
+  const int k = imprinted == QZ_ERROR_no_change ? 0 : cut.cut->n_target_edges;
   const bool A = (k == 2 && l.curveClass == QZ_CLASS_circle && l.t1 - l.t0 > 6.0 &&
                   l.neighbourClass == QZ_CLASS_cone) ||
                  l.coneFlag;
   double ratio = 1;
-  const bool straight = k > 0 && NearlyStraight(cut.cut.target_edges[0], &ratio);
+  const bool straight = k > 0 && NearlyStraight(cut.cut->target_edges[0], &ratio);
   bool curved = false;
   if ((A && k == 2) || (!A && k == 1)) {
     if (straight) return StraightSection(face, edge, l, P, T, nF, W, cut, k, ratio, d, theta);
@@ -338,10 +334,10 @@ int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, doubl
     const int H = g ? TWSMGetOtherFaceOfEdge(g, G) : 0;
     if (!H || g == edge) return 0;
     double mid[3];
-    V3 nG, nH;
+    TWVector3 nG, nH;
     if (TWSMGetEdgeMidPoint(g, mid)) return 0;
-    const V3 M{mid[0], mid[1], mid[2]};
-    if (!Normal(G, M, &nG) || !Normal(H, M, &nH) || std::fabs(Dot(nG, nH)) < kEqual) return 0;
+    const TWPoint3 M = TWPointFrom(mid);
+    if (!Normal(G, M, &nG) || !Normal(H, M, &nH) || std::fabs(TWDot(nG, nH)) < kEqual) return 0;
     TAG_LIST hEdges;
     if (!query_topology(H, TWEdgeClass, &hEdges)) return 0;
     int b = 0;
@@ -353,10 +349,10 @@ int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, doubl
     int curve = 0;
     if (!b || QZ_EDGE_ask_curve(b, &curve)) return 0;
     double c[3], y[3];
-    if (TWGetClosestPointOnGeom(curve, M[0], M[1], M[2], c)) return 0;
-    if (TWSMIntersectLineWithFaceSurface({{c[0], c[1], c[2]}, {nG[0], nG[1], nG[2]}, G, y})) return 0;
-    d[j] = Norm(Sub(V3{y[0], y[1], y[2]}, M));
-    a[j] = Angle(Unit(Sub(M, V3{c[0], c[1], c[2]})), nG);
+    if (TWGetClosestPointOnGeom(curve, M.x, M.y, M.z, c)) return 0;
+    if (TWSMIntersectLineWithFaceSurface({{c[0], c[1], c[2]}, {nG.x, nG.y, nG.z}, G, y})) return 0;
+    d[j] = TWDistance(TWPointFrom(y), M);
+    a[j] = TWMathAngle(Along(M - TWPointFrom(c)), nG);
   }
   if (!(d[0] > 0) || std::fabs(a[0] - tw::kPi / 4) <= kEqual || std::fabs(d[0] - d[1]) >= kEqual ||
       std::fabs(a[0] - a[1]) >= kEqual)
@@ -410,7 +406,7 @@ int TWSMAnalyseFlatFaceBendEdges(int face, int *count, int **edges, double **dis
 namespace {
 
 constexpr double kSameGroupValue = 5e-5;  // distances and angles this close share a group
-constexpr double kZeroAngle = 1e-5;
+constexpr double kZeroAngle = 1e-5;  // radians: an angle this small is taken as none
 
 // The analysed edges of a face, owned.
 struct Analysed {
@@ -511,17 +507,20 @@ int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
 
     TAG_LIST before;
     if (!query_topology(body, TWEdgeClass, &before)) return TW_E_FAIL;
-    QZ_BODY_extend_o_t options{8, QZ_LOGICAL_true, 22750, 22760, distance, 0,
-                               {23800, 22910, 23570, 23580, 24150, 24270, 24330}};
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_local_r_t local{};
+    QZ_BODY_extend_o_t options{.o_t_version = 8,
+                               .flag = QZ_LOGICAL_true,
+                               .extension_type = 22750,
+                               .extension_shape = 22760,
+                               .distance = distance,
+                               .value = 0,
+                               .tokens = {23800, 22910, 23570, 23580, 24150, 24270, 24330}};
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
     const QZ_error_t err = QZ_BODY_extend(body, static_cast<int>(extend.size()), extend.data(), &options,
-                                          &tracking, &local);
+                                          tracking.Out(), local.Out());
     const bool done = err == QZ_ERROR_no_errors &&
-                      (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
-    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
-    if (!done || tracking.n_track_records == 0) {
-      (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+                      (local->status == QZ_local_status_ok_c || local->status == QZ_local_status_nocheck_c);
+    if (!done || tracking->n_track_records == 0) {
       // A refused extension leaves the flat short of the bevel: that is a failure, not a flat
       // to go on with. Only an extension made without a record is followed up here.
       if (!done || extend.size() != 1) return TW_E_FAIL;
@@ -539,15 +538,14 @@ int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
       return TW_OK;
     }
     std::vector<int> followed;
-    for (int r = 0; r < tracking.n_track_records; ++r) {
-      const QZ_TOPOL_track_record_t &rec = tracking.track_records[r];
+    for (int r = 0; r < tracking->n_track_records; ++r) {
+      const QZ_TOPOL_track_record_t &rec = tracking->track_records[r];
       if (rec.n_original_topols != 1 || rec.n_product_topols != 1) continue;
       const int i = TWPairArrayFindBySecond(pairs, rec.original_topols[0]);
       if (i < 0) continue;
       pairs->data[i].second = rec.product_topols[0];
       followed.push_back(rec.original_topols[0]);
     }
-    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
     if (followed.size() >= extend.size()) return TW_OK;
     // An edge the kernel extended without saying what became of it: its corner is refitted.
     for (int e : extend)
@@ -598,7 +596,7 @@ int TWSMFindMatchingNeighbourFace(int edge, int face, int *out) {
     candidates = true;
     double centre[3];
     if (!TWSMGetFaceUVBoxCentrePoint(across, centre)) return 0;
-    const double d = Norm(Sub(V3{centre[0], centre[1], centre[2]}, V3{mid[0], mid[1], mid[2]}));
+    const double d = TWDistance(TWPointFrom(centre), TWPointFrom(mid));
     if (d < best) {
       best = d;
       *out = across;
@@ -616,25 +614,25 @@ int TWSMFindMatchingNeighbourFace(int edge, int face, int *out) {
 
 namespace {
 
-constexpr double kRefitMove = 1e-5;    // a corner closer than this to its target stays
-constexpr double kRefitAlong = 1e-8;   // a vertex straight across the mold line from its foot
+constexpr double kRefitMove = tw::kPointTolerance;    // a corner closer than this to its target stays
+constexpr double kRefitAlong = tw::kLinearTolerance;   // a vertex straight across the mold line from its foot
 constexpr double kNearestBound = 1000;  // search radius for a nearest similar edge
-constexpr double kOffsetTolerance = 1e-8;
+constexpr double kOffsetTolerance = tw::kLinearTolerance;
 
-V3 PointOf(int vertex) {
+TWPoint3 PointOf(int vertex) {
   double p[3] = {0, 0, 0};
   (void)TWGetVertexPoint(vertex, p);  // a vertex without a point reads as the origin; callers check
-  return {p[0], p[1], p[2]};
+  return TWPointFrom(p);
 }
 
-QZ_tag_t NewPoint(const V3 &at) {
-  const QZ_POINT_sf_t sf{{{at[0], at[1], at[2]}}};
+QZ_tag_t NewPoint(const TWPoint3 &at) {
+  const QZ_POINT_sf_t sf{TWToKernel(at)};
   QZ_tag_t point = 0;
   return QZ_POINT_create(&sf, &point) ? 0 : point;
 }
 
 void DeleteEntity(int *entity) {
-  if (*entity) (void)QZ_ENTITY_delete(1, entity);  // scaffolding; a failure leaves only a stray entity
+  TWDeleteScratch(*entity);  // scaffolding
   *entity = 0;
 }
 
@@ -670,19 +668,18 @@ QZ_class_t SurfaceClass(int face) {
   return QZ_FACE_ask_surf(face, &surface) || QZ_ENTITY_ask_class(surface, &klass) ? 0 : klass;
 }
 
-void ReleaseSpline(QZ_BCURVE_sf_t *sf) {
-  // Releasing read-back arrays: nothing to act on when one refuses.
-  (void)TWFreeKernelArray(sf->vertex);
-  (void)TWFreeKernelArray(sf->knot_mult);
-  (void)TWFreeKernelArray(sf->knot);
-}
+// The read-back arrays of a spline record, released with this owner.
+struct SplineArrays {
+  explicit SplineArrays(const QZ_BCURVE_sf_t &sf) : vertex(sf.vertex), knot(sf.knot), knotMult(sf.knot_mult) {}
+  TWKernelArray<double> vertex, knot;
+  TWKernelArray<int> knotMult;
+};
 
 // The new curve of an edge whose end at `from` moves to `to`: a line from the far end, or the
 // spline form with each control point shifted by its share of the move. 0 when it cannot be made.
-int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const V3 &farEnd) {
+int RefitCurve(int curve, QZ_class_t klass, const TWPoint3 &from, const TWPoint3 &to, const TWPoint3 &farEnd) {
   if (klass == QZ_CLASS_line) {
-    const V3 along = Unit(Sub(to, farEnd));
-    const QZ_LINE_sf_t sf{{{{farEnd[0], farEnd[1], farEnd[2]}}, {{along[0], along[1], along[2]}}}};
+    const QZ_LINE_sf_t sf{{TWToKernel(farEnd), TWToKernel(Along(to - farEnd))}};
     QZ_tag_t line = 0;
     return QZ_LINE_create(&sf, &line) ? 0 : line;
   }
@@ -698,15 +695,17 @@ int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const 
   }
   QZ_BCURVE_sf_t sf{};
   const QZ_error_t asked = QZ_BCURVE_ask(spline, &sf);
+  const SplineArrays arrays(sf);
   if (made) DeleteEntity(&spline);
   if (asked) return 0;
   int fresh = 0;
   const int m = sf.n_vertices, dim = sf.vertex_dim;
   if (m >= 3) {
     // Control point k (counted from the far end) takes k / (m - 1) of the move.
-    const V3 first{sf.vertex[0], sf.vertex[1], sf.vertex[2]};
-    const V3 move = Sub(to, from);
-    const bool nearIsFirst = Norm(Sub(first, from)) < Norm(Sub(first, farEnd));
+    const TWPoint3 first = TWPointFrom(sf.vertex);
+    double move[3];
+    TWWrite(to - from, move);
+    const bool nearIsFirst = TWDistance(first, from) < TWDistance(first, farEnd);
     for (int i = 0; i < m; ++i) {
       const int k = nearIsFirst ? m - 1 - i : i;
       const double share = static_cast<double>(k) / (m - 1), w = dim == 4 ? sf.vertex[i * dim + 3] : 1;
@@ -714,7 +713,6 @@ int RefitCurve(int curve, QZ_class_t klass, const V3 &from, const V3 &to, const 
     }
     if (QZ_BCURVE_create(&sf, &fresh)) fresh = 0;
   }
-  ReleaseSpline(&sf);
   return fresh;
 }
 
@@ -737,22 +735,23 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
   if (!mE || !nE) return 1;
   TWPoint3 a, b;
   if (!TWSMGetEdgeVertexPoints(mE, &a, &b)) return 0;
-  const V3 A = Of(a), u = Unit(Sub(Of(b), A));
+  const TWPoint3 A = a;
+  const TWVector3 u = Along(b - A);
   const int F2 = TWSMGetOtherFaceOfEdge(mE, face), beyond = TWSMGetOtherFaceOfEdge(nE, face);
-  V3 n;
+  TWVector3 n;
   if (!F2 || !beyond || !Normal(F2, A, &n)) return 0;
   // The corner sought lies on the mold edge's line straight along F2's normal from a vertex of
   // the face beyond nE.
   TAG_LIST vertices;
   if (!query_topology(beyond, TWVertexClass, &vertices)) return 0;
   bool found = false;
-  V3 corner{};
+  TWPoint3 corner{};
   for (int v : vertices.to_vector()) {
-    const V3 X = PointOf(v);
+    const TWPoint3 X = PointOf(v);
     double foot[3];
-    (void)TWProjectPointOntoLine(Point(X), Point(A), TWMathMakeVector(u[0], u[1], u[2]), foot);  // the foot is all
-    const V3 F{foot[0], foot[1], foot[2]};
-    if (Norm(Sub(F, X)) > 0 && std::fabs(1 - Dot(Unit(Sub(F, X)), n)) < kRefitAlong) {
+    TWProjectPointOntoLine(X, A, u, foot);  // the foot is all
+    const TWPoint3 F = TWPointFrom(foot);
+    if (TWDistance(F, X) > 0 && std::fabs(1 - TWDot(Along(F - X), n)) < kRefitAlong) {
       corner = F;
       found = true;
       break;
@@ -764,14 +763,13 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
     if (TWSMFindCorrespondingFaceOnOtherLayer(F2, &folding) < 0 || !folding) return 0;
   TWTmat fold;
   if (TWSMGetSMFoldMat(folding, &fold) < 0) return 0;
-  const TWPoint3 moved = TWMathTransformPoint(fold, Point(corner));
-  const V3 target = Of(moved);
+  const TWPoint3 target = TWMathTransformPoint(fold, corner);
 
   const int bn = BodyEdgeOf(pairs, nE), bm = BodyEdgeOf(pairs, mE);
   int V = 0;
   if (!bn || !bm || !TWFindVertexSharedByEdges(bn, bm, &V) || !V) return 1;
-  const V3 from = PointOf(V);
-  if (Norm(Sub(target, from)) < kRefitMove) return 1;
+  const TWPoint3 from = PointOf(V);
+  if (TWDistance(target, from) < kRefitMove) return 1;
   int curve = 0;
   QZ_class_t klass = 0;
   QZ_tag_t ends[2] = {0, 0};
@@ -779,11 +777,10 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
   if (klass == QZ_CLASS_bcurve) {
     QZ_BCURVE_sf_t sf{};
     if (QZ_BCURVE_ask(curve, &sf)) return 0;
-    const int m = sf.n_vertices;
-    ReleaseSpline(&sf);
-    if (m < 3) return 1;
+    const SplineArrays arrays(sf);
+    if (sf.n_vertices < 3) return 1;
   }
-  const V3 farEnd = PointOf(ends[0] == V ? ends[1] : ends[0]);
+  const TWPoint3 farEnd = PointOf(ends[0] == V ? ends[1] : ends[0]);
   QZ_tag_t fresh = RefitCurve(curve, klass, from, target, farEnd);
   QZ_tag_t point = NewPoint(target);
   const QZ_tag_t detach[2] = {bn, V};
@@ -820,7 +817,7 @@ int TWSMIsTaperedChamferConfirmed(int face, int edge, double r1, double r2, int 
     if (!TWFindVertexSharedByEdges(edge, mold[j], &v) || !v ||
         TWSMGetEdgeTangentAwayFromVertex(edge, v, t0) || TWSMGetEdgeTangentAwayFromVertex(mold[j], v, t1))
       return 0;
-    if (std::fabs(Dot(Unit(V3{t0[0], t0[1], t0[2]}), Unit(V3{t1[0], t1[1], t1[2]}))) < kEqual) ++square;
+    if (std::fabs(TWDot(TWUnit(TWVectorFrom(t0)), TWUnit(TWVectorFrom(t1)))) < kEqual) ++square;
   }
   if (square == 2) return 1;
   // Both neighbours across the mold edges must show the same tapered bevel next to the edge.
@@ -906,9 +903,8 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   if (QZ_FACE_ask_body(face, &BF) || QZ_FACE_ask_body(target, &BP)) return 0;
   TWSMRefoldEdgeRecord refold{face, edge, target, 0, {0, 0}};
   int offset = 0, beside = 0, wires[2] = {0, 0}, loft = 0;
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   const auto finish = [&](int result) {
-    (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
     for (int *e : {&refold.curve, &offset, &beside, &wires[0], &wires[1], &loft}) DeleteEntity(e);
     return result;
   };
@@ -919,13 +915,13 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
       QZ_FACE_make_sheet_body(1, &side, &beside))
     return finish(0);
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {0, 0, 0, 0}};
-  if (QZ_BODY_imprint_body(beside, offset, &options, &imprint) || imprint.n_target_edges != 1) return finish(0);
+  if (QZ_BODY_imprint_body(beside, offset, &options, imprint.Out()) || imprint->n_target_edges != 1) return finish(0);
   int offsetCurve = 0;
   QZ_INTERVAL_t offsetInterval;
   QZ_VECTOR_t ends[2];
   QZ_class_t klass = 0;
   QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_EDGE_ask_geometry(imprint.target_edges[0], QZ_LOGICAL_true, &offsetCurve, &klass, ends, &offsetInterval,
+  if (QZ_EDGE_ask_geometry(imprint->target_edges[0], QZ_LOGICAL_true, &offsetCurve, &klass, ends, &offsetInterval,
                            &sense))
     return finish(0);
   const QZ_INTERVAL_t refoldInterval{refold.interval[0], refold.interval[1]};
@@ -939,10 +935,10 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
       !query_topology(wires[0], TWVertexClass, &firstEnds) || !query_topology(wires[1], TWVertexClass, &secondEnds) ||
       firstEnds.valid_count() != 2 || secondEnds.valid_count() != 2)
     return finish(0);
-  const V3 S{start[0].coord[0], start[0].coord[1], start[0].coord[2]};
+  const TWPoint3 S = TWPointFrom(start[0]);
   QZ_tag_t starts[2] = {firstEnds[0], secondEnds[0]};
-  if (Norm(Sub(PointOf(firstEnds[1]), S)) < Norm(Sub(PointOf(firstEnds[0]), S))) starts[0] = firstEnds[1];
-  if (Norm(Sub(PointOf(secondEnds[1]), S)) < Norm(Sub(PointOf(secondEnds[0]), S))) starts[1] = secondEnds[1];
+  if (TWDistance(PointOf(firstEnds[1]), S) < TWDistance(PointOf(firstEnds[0]), S)) starts[0] = firstEnds[1];
+  if (TWDistance(PointOf(secondEnds[1]), S) < TWDistance(PointOf(secondEnds[0]), S)) starts[1] = secondEnds[1];
   QZ_BODY_make_lofted_body_o_t loftOptions{};
   loftOptions.o_t_version = 15;
   loftOptions.periodic = QZ_PARAM_periodic_no_c;
@@ -953,29 +949,36 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   loftOptions.version_token = 22770;
   loftOptions.token = 23020;
   loftOptions.tolerance = kOffsetTolerance;
-  QZ_BODY_lofted_r_t lofted{};
-  const QZ_error_t made = QZ_BODY_make_lofted_body(2, wires, starts, &loftOptions, &lofted);
-  loft = lofted.body;
-  (void)QZ_BODY_lofted_r_f(&lofted);  // releasing a result record: the body is ours now
+  QZ_error_t made = QZ_ERROR_no_errors;
+  {
+    CTWResultRecord<QZ_BODY_lofted_r_t, QZ_BODY_lofted_r_f> lofted;  // the body is ours once read
+    made = QZ_BODY_make_lofted_body(2, wires, starts, &loftOptions, lofted.Out());
+    loft = lofted->body;
+  }
   if (made || !loft) return finish(0);
   int loftFace = 0;
   double mid[3];
-  V3 nLoft, nP;
+  TWVector3 nLoft, nP;
   if (QZ_BODY_ask_first_face(loft, &loftFace) || !loftFace || TWSMGetEdgeMidPoint(c, mid) ||
-      !Normal(loftFace, V3{mid[0], mid[1], mid[2]}, &nLoft) || !Normal(target, V3{mid[0], mid[1], mid[2]}, &nP))
+      !Normal(loftFace, TWPointFrom(mid), &nLoft) || !Normal(target, TWPointFrom(mid), &nP))
     return finish(0);
-  if (Dot(nLoft, nP) < 0 && QZ_BODY_reverse_orientation(loft)) return finish(0);
+  if (TWDot(nLoft, nP) < 0 && QZ_BODY_reverse_orientation(loft)) return finish(0);
   const int old = TWSMGetOtherFaceOfEdge(edge, face);
   if (!old || KrMRelateFaceMonikers(namingValue2, loftFace, old, namingValue1, 0, BF)) return finish(0);
-  QZ_BODY_section_o_t section{4, QZ_section_keep_back_c, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, 0, 0,
-                              0, QZ_LOGICAL_false, QZ_LOGICAL_false};
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_section_r_t cut{};
-  const QZ_error_t sectioned = QZ_BODY_section_with_sheet_2(BP, loft, &section, &tracking, &cut);
-  const bool ok = sectioned == QZ_ERROR_no_errors && cut.status == QZ_section_result_success_c;
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing result records: nothing to act on
-  (void)QZ_section_r_f(&cut);
-  return finish(ok ? 1 : 0);
+  QZ_BODY_section_o_t section{.o_t_version = 4,
+                              .fence = QZ_section_keep_back_c,
+                              .prune_front = QZ_LOGICAL_false,
+                              .prune_back = QZ_LOGICAL_false,
+                              .merge_imprinted = QZ_LOGICAL_true,
+                              .check_fa = 0,
+                              .tolerance = 0,
+                              .max_tol = 0,
+                              .tracking = QZ_LOGICAL_false,
+                              .reserved = QZ_LOGICAL_false};
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
+  const QZ_error_t sectioned = QZ_BODY_section_with_sheet_2(BP, loft, &section, tracking.Out(), cut.Out());
+  return finish(sectioned == QZ_ERROR_no_errors && cut->status == QZ_section_result_success_c ? 1 : 0);
 }
 
 namespace {
@@ -1077,7 +1080,7 @@ void TWSMExtendChamferChain(int Q, const std::vector<int> &group, std::vector<in
       if (TWSMGetEdgeTangentAwayFromVertex(ends[k], shared, t1) || TWSMGetEdgeTangentAwayFromVertex(h, shared, t2))
         continue;
       // Running straight on from the chain's end: the tangents away from the vertex are opposite.
-      if (std::fabs(Dot(Unit(V3{t1[0], t1[1], t1[2]}), Unit(V3{t2[0], t2[1], t2[2]})) + 1) >= kStraightOn) continue;
+      if (std::fabs(TWDot(TWUnit(TWVectorFrom(t1)), TWUnit(TWVectorFrom(t2))) + 1) >= kStraightOn) continue;
       chamfer->push_back(h);
       if (local) local->Add(groupEnds[k], h);
       break;
@@ -1188,7 +1191,7 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatN
   if (a.count == 0) return TW_OK;
   int BF = 0, BP = 0;
   if (QZ_FACE_ask_body(O, &BF)) return TW_E_FAIL;
-  const V3 n = Unit(V3{flatNormal[0], flatNormal[1], flatNormal[2]});
+  const TWDirection3 n = TWUnit(TWVectorFrom(flatNormal));
   TWTagPairArray local;
   bool blendsSet = false;
   const int grouped = a.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
@@ -1199,14 +1202,14 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatN
       const int H = rims->data[i].second;
       if (!H) return TW_E_FAIL;
       TAG_LIST faces;
-      V3 mid{};
-      if (!query_topology(H, TWFaceClass, &faces) || TWSMGetEdgeMidPoint(H, mid.data())) return TW_E_FAIL;
+      double mid[3];
+      if (!query_topology(H, TWFaceClass, &faces) || TWSMGetEdgeMidPoint(H, mid)) return TW_E_FAIL;
       // The range along the face goes on the face lying in the flat's cap, the other down the wall.
       int reference = 0;
       for (int f : faces.to_vector()) {
-        V3 m{};
-        if (!Normal(f, mid, &m)) return TW_E_FAIL;
-        if (std::fabs(std::fabs(Dot(Unit(m), n)) - 1) < kEqual) reference = f;
+        TWVector3 m{};
+        if (!Normal(f, TWPointFrom(mid), &m)) return TW_E_FAIL;
+        if (std::fabs(std::fabs(TWDot(TWUnit(m), n)) - 1) < kEqual) reference = f;
       }
       if (!reference || (!BP && QZ_FACE_ask_body(reference, &BP))) return TW_E_FAIL;
       local.Add(g, H);

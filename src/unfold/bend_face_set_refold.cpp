@@ -10,6 +10,8 @@
 #include "base/kernel_array.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "material/kernel_lists.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -31,12 +33,8 @@ constexpr double kFrameTolerance = 1e-7;
 
 // What the call makes for itself and releases on every exit.
 struct RefoldResources {
-  int transform = 0, inverse = 0, surface = 0;
+  CTWScratchBody transform, inverse, surface;
   TWFrameSequence *formed = nullptr, *flat = nullptr;
-  ~RefoldResources() {
-    for (int *t : {&transform, &inverse, &surface})
-      if (*t) (void)QZ_ENTITY_delete(1, t);  // clean-up: a failure leaves only a stray entity
-  }
 };
 
 // Whether the side face across the edge of the flat face leans to it: a wall the unbend carried as
@@ -189,32 +187,29 @@ int BuildWallFiller(const WallFiller &w, const TWTmat &frame, double R, double r
   planar.o_t_version = 1;
   planar.plane = QZ_AXIS1_sf_t{{{A[0], A[1], A[2]}}, {{0, ny > 0 ? 1.0 : -1.0, 0}}};
   const QZ_VECTOR_t corners[3] = {{{A[0], A[1], A[2]}}, {{B[0], B[1], B[2]}}, {{O[0], O[1], O[2]}}};
-  int sheet = 0, inside = 0;
+  CTWScratchBody sheet, inside;  // the profile and the bend's inside, neither part of the filler
   const auto fail = [&] {
-    for (int *t : {&sheet, &inside, filler})
-      if (*t) (void)QZ_ENTITY_delete(1, t);  // scratch bodies
+    TWDeleteScratch(*filler);
     *filler = 0;
     return TW_E_FAIL;
   };
-  if (QZ_BODY_create_sheet_planar(3, corners, &planar, &sheet) || !sheet) return fail();
+  if (QZ_BODY_create_sheet_planar(3, corners, &planar, sheet.Out()) || !sheet) return fail();
   QZ_BODY_extrude_o_t extrude{};
   extrude.o_t_version = 1;
   extrude.start_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0};
   extrude.end_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, w.y1 - w.y0};
   const QZ_VECTOR_t along{{0, 1, 0}};
-  if (QZ_BODY_extrude(sheet, &along, &extrude, filler, nullptr, nullptr) || !*filler) return fail();
-  (void)QZ_ENTITY_delete(1, &sheet);  // the profile is not part of the filler
-  sheet = 0;
+  if (QZ_BODY_extrude(sheet.Get(), &along, &extrude, filler, nullptr, nullptr) || !*filler) return fail();
+  sheet.Reset();
   const QZ_AXIS2_sf_t axis{{{0, w.y0 - 1, -R}}, {{0, 1, 0}}, {{1, 0, 0}}};
-  if (QZ_BODY_create_solid_cyl(R - thickness, w.y1 - w.y0 + 2, &axis, &inside) || !inside) return fail();
-  QZ_BODY_boolean_o_t options;
-  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
-  options.function = QZ_boolean_subtract_c;
+  if (QZ_BODY_create_solid_cyl(R - thickness, w.y1 - w.y0 + 2, &axis, inside.Out()) || !inside) return fail();
+  const QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
   int n = 0;
   TWKernelArray<int> bodies;
-  if (QZ_BODY_boolean(*filler, 1, &inside, &options, &n, bodies.out())) return fail();
-  inside = 0;  // the boolean consumed the tool
-  for (int i = 1; i < n; ++i) (void)QZ_ENTITY_delete(1, &bodies[i]);  // a filler is one piece or none
+  const QZ_tag_t tool = inside.Get();
+  if (QZ_BODY_boolean(*filler, 1, &tool, &options, &n, bodies.out())) return fail();
+  inside.Release();  // the boolean consumed the tool
+  if (n > 1) TWDeleteScratch(n - 1, bodies.get() + 1);  // a filler is one piece or none
   *filler = n > 0 ? bodies[0] : 0;
   if (n != 1) return fail();
   TWTmat back;
@@ -242,8 +237,8 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
         !TWSMPickReferenceEdgeAndFace(common, *bendFaces, &referenceEdge, &reference) || !referenceEdge)
       return failed;
     QZ_TRANSF_sf_t sf;
-    if (!TWSMCreateEdgeFrameTransforms(reference, referenceEdge, &held.transform, &held.inverse) ||
-        QZ_TRANSF_ask(held.transform, &sf) != QZ_ERROR_no_errors || TWToMerrowTransf(&sf, &refoldFrame) != 0)
+    if (!TWSMCreateEdgeFrameTransforms(reference, referenceEdge, held.transform.Out(), held.inverse.Out()) ||
+        QZ_TRANSF_ask(held.transform.Get(), &sf) != QZ_ERROR_no_errors || TWToMerrowTransf(&sf, &refoldFrame) != 0)
       return failed;
   }
   int kind = 0;
@@ -253,7 +248,7 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
   double apex[3] = {0, 0, 0}, point[3] = {0, 0, 0}, direction[3] = {0, 0, 0};
   if (kind == TWSMBendConical && !TWSMSetupConicalBendRefold(reference, &refoldFrame, &cone, apex)) return failed;
   if (kind == TWSMBendDeveloped &&
-      !TWSMSetupDevelopedBendRefold(&held.formed, reference, referenceEdge, thickness, K, &held.flat, &held.surface,
+      !TWSMSetupDevelopedBendRefold(&held.formed, reference, referenceEdge, thickness, K, &held.flat, held.surface.Out(),
                                     point, direction, &placement, computeVersion))
     return failed;
 
@@ -276,7 +271,7 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
       refolded = TWSMRefoldConicalBendFace(face, &refoldFrame, &cone, apex, thickness, K, namingFeatureId, featureType,
                                            computeVersion, body, namingOwner, &piece);
     else
-      refolded = TWSMRefoldDevelopedBendFace(face, &placement, held.formed, held.flat, held.surface, thickness, K,
+      refolded = TWSMRefoldDevelopedBendFace(face, &placement, held.formed, held.flat, held.surface.Get(), thickness, K,
                                              point, direction, namingFeatureId, featureType, computeVersion, body,
                                              namingOwner, &piece);
     if (!refolded.Success()) return failed;
@@ -305,7 +300,7 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
     TAG_LIST D;
     // A failed lookup only means that no other-layer face lies on the bend.
     if (TWSMGetSMID(first, &id) == 0 && TWSMGetOtherLayerSMID(first, &otherId) == 0)
-      (void)TWSMConvertIDtoFace(body, otherId, &D);
+      TWSMConvertIDtoFace(body, otherId, &D);
     const unsigned version = computeVersion;
     const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
 

@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
@@ -18,10 +20,6 @@ namespace {
 constexpr double kFarHit = 100000.0;     // a hit farther than this counts as a miss
 constexpr double kUnboundedParam = 1000.0;  // a parameter box beyond this is the whole surface
 
-TWVector3 Vec(const QZ_VECTOR_t &v) { return TWMathMakeVector(v.coord[0], v.coord[1], v.coord[2]); }
-TWVector3 Vec(const double v[3]) { return TWMathMakeVector(v[0], v[1], v[2]); }
-TWPoint3 Pt(const QZ_VECTOR_t &v) { return TWMathMakePoint(v.coord[0], v.coord[1], v.coord[2]); }
-TWPoint3 Pt(const double v[3]) { return TWMathMakePoint(v[0], v[1], v[2]); }
 TWVector3 Unit(const TWVector3 &v) {
   const double l = TWMathLength(v);
   return l > tw::kLinearTolerance ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
@@ -81,11 +79,11 @@ int SetupFromSheet(int bend, int body, int sheet, int surface, bool sense, TWSMD
     ++used;
   }
   if (used < 2) return 0;
-  const TWVector3 d1 = Unit(TWMathCross(Vec(nA), Unit(TWMathMakeVector(a[0] - b[0], a[1] - b[1], a[2] - b[2]))));
+  const TWVector3 d1 = Unit(TWMathCross(TWVectorFrom(nA), Unit(TWMathMakeVector(a[0] - b[0], a[1] - b[1], a[2] - b[2]))));
   const TWVector3 u2 = Unit(TWMathMakeVector(c[0] - d[0], c[1] - d[1], c[2] - d[2]));
-  const TWVector3 d2 = Unit(TWMathCross(Vec(nC), u2));
-  const TWPoint3 origin = u2.y > 0 ? Pt(d) : Pt(c);
-  if (!ToLocal(origin, Vec(nC), u2, TWMathMakeVector(0, 0, 1), TWMathMakeVector(0, 1, 0), out)) return 0;
+  const TWVector3 d2 = Unit(TWMathCross(TWVectorFrom(nC), u2));
+  const TWPoint3 origin = u2.y > 0 ? TWPointFrom(d) : TWPointFrom(c);
+  if (!ToLocal(origin, TWVectorFrom(nC), u2, TWMathMakeVector(0, 0, 1), TWMathMakeVector(0, 1, 0), out)) return 0;
 
   double offset = 0;
   if (!NeutralOffset(bend, body, &offset)) return 0;
@@ -116,7 +114,7 @@ bool LowCornerNormal(int face, int *surface, TWVector3 *normal) {
   if (QZ_FACE_ask_surf(face, surface) || QZ_FACE_find_uvbox(face, &box) ||
       QZ_SURF_eval_with_normal(*surface, QZ_UV_t{{box.param[0], box.param[1]}}, 0, 0, QZ_LOGICAL_false, &p, &n))
     return false;
-  *normal = Vec(n);
+  *normal = TWVectorFrom(n);
   return true;
 }
 
@@ -127,17 +125,17 @@ int TWSMGetCylinderBendLocalTransform(int face, TWTmat *out) {
   QZ_CYL_sf_t cyl;
   TWVector3 n;
   if (!out || !LowCornerNormal(face, &surface, &n) || QZ_CYL_ask(surface, &cyl)) return 0;
-  const TWVector3 location = Vec(cyl.basis_set.location);
+  const TWVector3 location = TWVectorFrom(cyl.basis_set.location);
   const TWPoint3 start =
       TWMathMakePoint(location.x + cyl.radius * n.x, location.y + cyl.radius * n.y, location.z + cyl.radius * n.z);
-  return ToLocal(start, Vec(cyl.basis_set.axis), n, TWMathMakeVector(0, 1, 0), TWMathMakeVector(0, 0, 1), out);
+  return ToLocal(start, TWVectorFrom(cyl.basis_set.axis), n, TWMathMakeVector(0, 1, 0), TWMathMakeVector(0, 0, 1), out);
 }
 
 int TWSMGetConeLocalTransform(int cone, TWTmat *out) {
   QZ_CONE_sf_t sf;
   if (!out || QZ_CONE_ask(cone, &sf)) return 0;
   const double t = sf.semi_angle;
-  return ToLocal(Pt(sf.basis_set.location), Vec(sf.basis_set.axis), Vec(sf.basis_set.ref_direction),
+  return ToLocal(TWPointFrom(sf.basis_set.location), TWVectorFrom(sf.basis_set.axis), TWVectorFrom(sf.basis_set.ref_direction),
                  TWMathMakeVector(0, std::cos(t), -std::sin(t)), TWMathMakeVector(0, std::sin(t), std::cos(t)), out);
 }
 
@@ -146,7 +144,7 @@ int TWSMGetConeFaceApexTransform(int face, TWTmat *out) {
   QZ_CONE_sf_t sf;
   TWVector3 n;
   if (!out || !LowCornerNormal(face, &surface, &n) || QZ_CONE_ask(surface, &sf)) return 0;
-  const TWVector3 axis = Vec(sf.basis_set.axis);
+  const TWVector3 axis = TWVectorFrom(sf.basis_set.axis);
   const double back = sf.radius / std::tan(sf.semi_angle);
   const TWPoint3 apex = TWMathMakePoint(sf.basis_set.location.coord[0] - back * axis.x,
                                         sf.basis_set.location.coord[1] - back * axis.y,
@@ -168,12 +166,13 @@ int TWSMSetupBendDRSData(int bend, int *neutralSurface, double c[3], double d[3]
       (fullTurn(box.param[0], box.param[2]) || fullTurn(box.param[1], box.param[3])) &&
       QZ_FACE_find_uvbox(bend, &box))
     return 0;
-  int sheet = 0;
-  if (QZ_SURF_make_sheet_body(surface, &box, &sheet)) return 0;
+  CTWScratchBody sheet;  // a working sheet: nothing refers to it
+  if (QZ_SURF_make_sheet_body(surface, &box, sheet.Out())) return 0;
   TWSMDRSData data{};
-  int ok = (sense || !QZ_BODY_reverse_orientation(sheet)) && SetupFromSheet(bend, body, sheet, surface, sense, &data, out);
+  int ok = (sense || !QZ_BODY_reverse_orientation(sheet.Get())) &&
+           SetupFromSheet(bend, body, sheet.Get(), surface, sense, &data, out);
   if (ok) ok = !TWSMFABAttrSetDRSData(&attribute, &data, 1);
-  (void)QZ_ENTITY_delete(1, &sheet);  // a working sheet: nothing refers to it
+  sheet.Reset();
   if (!ok) return 0;
   if (neutralSurface) *neutralSurface = data.surface;
   double *const outs[6] = {c, d, a, b, d2, d1};
@@ -206,9 +205,9 @@ bool FrameOnSurface(int surface, const double position[3], TWPoint3 *origin, TWV
   if (TWRangeGeometryToPosition(surface, position, &found, nearest, uv, &distance) || !found) return false;
   QZ_VECTOR_t p[2], n;
   if (QZ_SURF_eval_with_normal(surface, QZ_UV_t{{uv[0], uv[1]}}, 1, 0, QZ_LOGICAL_false, p, &n)) return false;
-  *origin = Pt(p[0]);
-  *du = Unit(Vec(p[1]));
-  *normal = Vec(n);
+  *origin = TWPointFrom(p[0]);
+  *du = Unit(TWVectorFrom(p[1]));
+  *normal = TWVectorFrom(n);
   return true;
 }
 
@@ -223,7 +222,7 @@ bool TransferTransform(int faceA, int faceB, int edgeB, const double point[3], c
       QZ_EDGE_ask_curve(edgeB, &curveB) || QZ_EDGE_find_interval(edgeB, &intervalB) ||
       QZ_CURVE_find_non_aligned_box(curveB, &intervalB, &box))
     return false;
-  const TWVector3 d = Unit(Vec(direction));
+  const TWVector3 d = Unit(TWVectorFrom(direction));
   const double unit[3] = {d.x, d.y, d.z};
   double hit[3];
   if (TWSMProjectPointOnSurfaceAlongVector(surfaceA, point, unit, hit)) return false;
@@ -268,8 +267,8 @@ int TWSMTransferAxisAttribute(int faceA, int faceB, int, int edgeB, int attribut
   if (point) {
     TWTmat t;
     if (!TransferTransform(faceA, faceB, edgeB, point, direction, &t)) return 0;
-    const TWPoint3 p = TWMathTransformPoint(t, Pt(point));
-    const TWVector3 v = TWMathTransformVector(t, Vec(direction));
+    const TWPoint3 p = TWMathTransformPoint(t, TWPointFrom(point));
+    const TWVector3 v = TWMathTransformVector(t, TWVectorFrom(direction));
     point[0] = p.x, point[1] = p.y, point[2] = p.z;
     direction[0] = v.x, direction[1] = v.y, direction[2] = v.z;
   }
@@ -279,6 +278,6 @@ int TWSMTransferAxisAttribute(int faceA, int faceB, int, int edgeB, int attribut
                        !QZ_ATTRIB_set_doubles(copy, 2, nDoubles, doubles.get()) &&
                        !QZ_ATTRIB_set_string(copy, 3, text.get() ? text.get() : "") &&
                        (version < kAxisFieldVersion || !QZ_ATTRIB_set_axes(copy, 4, 1, axes.get()));
-  if (!written) (void)QZ_ENTITY_delete(1, &copy);  // never leave half an attribute behind
+  if (!written) TWDeleteScratch(copy);  // never leave half an attribute behind
   return written ? 1 : 0;
 }

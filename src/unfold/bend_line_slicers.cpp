@@ -13,6 +13,8 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "material/kernel_lists.h"
 #include "sheetmetal/edge_curve_similarity.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/layer_edge_geometry.h"
@@ -42,9 +44,7 @@ void Cross(const double a[3], const double b[3], double out[3]) {
 
 QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config, int fence, bool allowDisjoint,
                                  bool tracking) {
-  QZ_BODY_boolean_o_t o;
-  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
-  o.function = function;
+  QZ_BODY_boolean_o_t o = KrMBooleanOptions(function);
   o.configuration = config;
   o.fence = fence;
   o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
@@ -63,7 +63,7 @@ struct SheetCopies {
   ~SheetCopies() {
     for (QZ_tag_t t : tags) {
       QZ_logical_t alive = QZ_LOGICAL_false;
-      if (QZ_ENTITY_is(t, &alive) == QZ_ERROR_no_errors && alive) (void)QZ_ENTITY_delete(1, &t);
+      if (QZ_ENTITY_is(t, &alive) == QZ_ERROR_no_errors && alive) TWDeleteScratch(t);
     }
   }
 };
@@ -105,7 +105,7 @@ std::vector<BendLine> BendLinesToCut(const TAG_LIST &bendFaces) {
   TAG_LIST accumulated;
   for (int face : bendFaces.to_vector()) {
     int chosen = face;
-    (void)TWSMChooseSlicingLayerFace(face, &chosen);  // it always answers 0
+    TWSMChooseSlicingLayerFace(face, &chosen);
     // Its status is not needed: a face it cannot read adds no edge and so no sheet.
     (void)TWSMGetSMNeighbourEdgesOfFace(chosen, &accumulated);
     for (int e : accumulated.to_vector())
@@ -354,14 +354,12 @@ static QZ_tag_t LoftAcrossThickness(int edge, int closing, const TWSMSlicerPoint
     o.update = 22523;
     o.version_token = 22770;
     o.token = 23020;
-    QZ_BODY_lofted_r_t result{};
-    if (QZ_BODY_make_lofted_body(2, wires, starts, &o, &result) == QZ_ERROR_no_errors &&
-        result.status == QZ_loft_status_ok_c)
-      lofted = result.body;
-    (void)QZ_BODY_lofted_r_f(&result);  // the loft's records are not needed
+    CTWResultRecord<QZ_BODY_lofted_r_t, QZ_BODY_lofted_r_f> result;
+    if (QZ_BODY_make_lofted_body(2, wires, starts, &o, result.Out()) == QZ_ERROR_no_errors &&
+        result->status == QZ_loft_status_ok_c)
+      lofted = result->body;
   }
-  for (QZ_tag_t w : wires)
-    if (w) (void)QZ_ENTITY_delete(1, &w);  // the profiles stay behind the loft
+  for (QZ_tag_t w : wires) TWDeleteScratch(w);  // the profiles stay behind the loft
   return lofted;
 }
 
@@ -401,7 +399,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
       QZ_tag_t filled = 0;
       if (QZ_EDGE_make_faces_from_wire(1, &made[0], &sense, &shared, &filled) ||
           QZ_FACE_attach_surf_fitting(filled, QZ_LOGICAL_false, &check)) {
-        (void)QZ_ENTITY_delete(1, &sheet);  // the loft replaces the unfilled wire
+        TWDeleteScratch(sheet);  // the loft replaces the unfilled wire
         sheet = LoftAcrossThickness(e, closing, points);
         if (!sheet) return TW_E_FAIL;
       }
@@ -424,9 +422,10 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
   // fenced sheet and holds the pieces in one body unless asked for separate ones.
   QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, true);
   cut.default_tol = 0.0;  // the sheets are built on the body's own edges: nothing to close
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  const int err = QZ_BODY_boolean_2(body, static_cast<int>(sheets.size()), sheets.data(), &cut, &tracking, &results);
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int err = QZ_BODY_boolean_2(body, static_cast<int>(sheets.size()), sheets.data(), &cut, tracking.Out(),
+                                    results.Out());
   if ((err == QZ_ERROR_sheet_not_through || err == QZ_ERROR_bad_boolean_tool) && copies.tags.size() > 1) {
     // The extended cut is not tracked: the map stays as it was.
     int n = 0;
@@ -437,23 +436,19 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
     for (int i = 0; i < n; ++i) pieces->add_no_check(cutBodies[static_cast<std::size_t>(i)]);
     return TW_OK;
   }
-  int status = err || results.result == QZ_boolean_result_failed_c ? TW_E_FAIL : TW_OK;
-  if (status == TW_OK) {
-    for (int r = 0; r < tracking.n_track_records; ++r) {
-      const QZ_TOPOL_track_record_t &record = tracking.track_records[r];
-      for (int k = 0; k < record.n_original_topols; ++k) {
-        const int original = record.original_topols[k];
-        QZ_logical_t alive = QZ_LOGICAL_true;
-        if (record.n_product_topols > 0 && record.original_classes && record.original_classes[k] == QZ_CLASS_edge &&
-            QZ_ENTITY_is(original, &alive) == QZ_ERROR_no_errors && !alive)
-          (*splitEdges)[original] = record.product_topols[0];
-      }
+  if (err || results->result == QZ_boolean_result_failed_c) return TW_E_FAIL;
+  for (int r = 0; r < tracking->n_track_records; ++r) {
+    const QZ_TOPOL_track_record_t &record = tracking->track_records[r];
+    for (int k = 0; k < record.n_original_topols; ++k) {
+      const int original = record.original_topols[k];
+      QZ_logical_t alive = QZ_LOGICAL_true;
+      if (record.n_product_topols > 0 && record.original_classes && record.original_classes[k] == QZ_CLASS_edge &&
+          QZ_ENTITY_is(original, &alive) == QZ_ERROR_no_errors && !alive)
+        (*splitEdges)[original] = record.product_topols[0];
     }
-    for (int i = 0; i < results.n_bodies; ++i) pieces->add_no_check(results.bodies[i]);
   }
-  (void)QZ_TOPOL_track_r_f(&tracking);  // the records are read
-  (void)QZ_boolean_r_f(&results);
-  return status;
+  for (int i = 0; i < results->n_bodies; ++i) pieces->add_no_check(results->bodies[i]);
+  return TW_OK;
 }
 
 int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, double thickness, int featureType,
@@ -465,12 +460,9 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
   extend.flag = QZ_LOGICAL_true;
   extend.distance = thickness / 2;
   for (QZ_tag_t sheet : tools) {
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_local_r_t local{};
-    // A sheet that cannot be extended is cut with as it is.
-    (void)QZ_BODY_extend(sheet, 0, nullptr, &extend, &tracking, &local);
-    (void)QZ_TOPOL_track_r_f(&tracking);
-    (void)QZ_local_r_f(&local);
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
+    (void)QZ_BODY_extend(sheet, 0, nullptr, &extend, tracking.Out(), local.Out());  // a sheet it cannot extend cuts as it is
   }
   const QZ_boolean_config_t config{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
   if (tools.size() > 1) {
@@ -506,19 +498,17 @@ static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsB
   if (!keep) return true;  // nothing is kept, so no tag can survive
   QZ_tag_t copy = 0;
   if (QZ_ENTITY_copy(body, &copy) || (bendCopy && QZ_ENTITY_copy(body, bendCopy))) return false;
-  QZ_BODY_boolean_o_t o;
-  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  QZ_BODY_boolean_o_t o = KrMBooleanOptions(QZ_boolean_unite_c);
   o.merge_imprinted = QZ_LOGICAL_false;
   o.allow_disjoint = QZ_LOGICAL_false;
   const std::pair<int, QZ_tag_t> steps[2] = {{QZ_boolean_unite_c, keep}, {QZ_boolean_subtract_c, copy}};
   for (const auto &[function, tool] : steps) {
     o.function = function;
-    QZ_boolean_r_t r{};
-    const int err = QZ_BODY_boolean_2(body, 1, &tool, &o, nullptr, &r);
-    const bool ok = err == QZ_ERROR_no_errors && r.result == QZ_boolean_result_success_c && r.n_bodies == 1 &&
-                    r.bodies[0] == body;
-    (void)QZ_boolean_r_f(&r);  // read above
-    if (!ok) return false;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> r;
+    const int err = QZ_BODY_boolean_2(body, 1, &tool, &o, nullptr, r.Out());
+    if (err != QZ_ERROR_no_errors || r->result != QZ_boolean_result_success_c || r->n_bodies != 1 ||
+        r->bodies[0] != body)
+      return false;
   }
   cut->remove(keep);
   return !holdsBend(body);
@@ -617,8 +607,8 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
   // comes apart by removal: those sides would be joined again. Such a bend is sliced at once; the
   // removal, a whole-body rebuild, would only be rolled back (it was most of an unbend's time).
   if (BendSeparatesTwoSides(faces)) return slice();
-  QZ_tag_t partition = 0, mark = 0;
-  if (QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark)) return TW_E_FAIL;
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TW_E_FAIL;
   int err = 0;
   TWKernelArray<QZ_tag_t> restBodies, faceBodies;
   int nRest = 0, nFace = 0;
@@ -631,11 +621,10 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
                             QZ_LOGICAL_false, &nRest, restBodies.out());
   // A failed removal is cut with sheets from the model as it was.
   if (err == QZ_ERROR_modelling_failure && !keepRemoved) {
-    if (QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) || QZ_PMARK_delete(mark))
-      return TW_E_FAIL;
+    if (mark.RollBack() != QZ_ERROR_no_errors) return TW_E_FAIL;
     return slice();
   }
-  (void)QZ_PMARK_delete(mark);  // kept changes need no way back
+  mark.Commit();  // kept changes need no way back
   if (err) return TW_E_FAIL;
   for (int i = 0; i < nRest; ++i) pieces->add(restBodies[static_cast<std::size_t>(i)]);
   if (keepRemoved && removed)

@@ -11,7 +11,7 @@
 
 // The layer face of the bend that the cut follows: the one whose bend lines are the longer, else
 // the outer one. Always 0.
-[[nodiscard]] int TWSMChooseSlicingLayerFace(int face, int *chosen);
+int TWSMChooseSlicingLayerFace(int face, int *chosen);
 // Moves the end point of a bend line outwards over a side face that leans against the sheet.
 // 0, or 0x80004005.
 [[nodiscard]] int TWSMExtendBendLineEndToSideFace(int edge, double point[3]);

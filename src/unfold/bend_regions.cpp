@@ -12,6 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
@@ -45,23 +46,21 @@ namespace {
 
 constexpr double kNearSeamGap = 0.3;    // a face this close to a full turn may cross the seam
 constexpr double kNearSeamExcess = 0.1; // a half-turn face with a bend this far past pi may too
+// A developed curve moved back to the part is refitted to this unless it is a line or a circle,
+// which move exactly.
+constexpr double kMovedCurveFit = 1e-7;
 
 // The work of one region under a partition mark: a failure rolls the model back and empties
 // the piece list (its pieces no longer exist).
 class RegionScope {
  public:
-  RegionScope(int body, TAG_LIST *pieces) : pieces_(pieces) {
-    int partition = 0;
-    ok_ = QZ_ENTITY_ask_partition(body, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark_) == 0;
-  }
-  ~RegionScope() {
-    if (mark_) (void)QZ_PMARK_delete(mark_);  // done with the snapshot either way
-  }
-  bool ok() const { return ok_; }
+  RegionScope(int body, TAG_LIST *pieces) : pieces_(pieces), mark_(CTWPartitionMark::OnEntity(body)) {}
+  bool ok() const { return mark_.Valid(); }
   PartOutcome Finish(PartOutcome outcome) {
-    if (!outcome.Success() && mark_) {
-      (void)TWPmarkGoto(mark_, 0);  // the pieces made so far go with the rollback
-      pieces_->purge();
+    if (outcome.Success()) {
+      mark_.Commit();
+    } else if (mark_.RollBack() == QZ_ERROR_no_errors) {
+      pieces_->purge();  // the pieces made so far went with the rollback
     }
     return outcome;
   }
@@ -69,8 +68,7 @@ class RegionScope {
 
  private:
   TAG_LIST *pieces_;
-  int mark_ = 0;
-  bool ok_ = false;
+  CTWPartitionMark mark_;
 };
 
 int FirstOtherLayerFace(int face) {
@@ -95,12 +93,9 @@ bool SurfaceClassOf(int face, int *klass) {
 
 // The bend's frame at its reference edge, as a record.
 bool EdgeFrame(int face, int edge, TWTmat *frame) {
-  int transform = 0, inverse = 0;
-  if (!TWSMCreateEdgeFrameTransforms(face, edge, &transform, &inverse)) return false;
-  const int read = TWReadKernelTransform(transform, frame);
-  (void)QZ_ENTITY_delete(1, &transform);  // the record is what the development uses
-  (void)QZ_ENTITY_delete(1, &inverse);
-  return read == 0;
+  CTWScratchBody transform, inverse;  // the record is what the development uses
+  if (!TWSMCreateEdgeFrameTransforms(face, edge, transform.Out(), inverse.Out())) return false;
+  return TWReadKernelTransform(transform.Get(), frame) == 0;
 }
 
 // The first side face's bend line: the common edges of the bend's faces and the side faces,
@@ -317,12 +312,8 @@ namespace {
 
 // The hole and outer sheets of one face's loops, deleted with the scope unless kept.
 struct Sheets {
-  std::vector<int> holes;
-  int boundary = 0;
-  ~Sheets() {
-    if (!holes.empty()) (void)QZ_ENTITY_delete(static_cast<int>(holes.size()), holes.data());
-    if (boundary) (void)QZ_ENTITY_delete(1, &boundary);
-  }
+  std::vector<CTWScratchBody> holes;
+  CTWScratchBody boundary;
 };
 
 bool Transform(int body, int transform) { return QZ_BODY_transform(body, transform, tw::kLinearTolerance) == 0; }
@@ -369,24 +360,30 @@ int DevelopAddedCurves(int face, double R, double Rn, int toLocal, int toGlobal)
     if (QZ_ENTITY_ask_class(geometries[i], &klass)) return TW_E_FAIL;
     if (klass == QZ_CLASS_point) continue;
     const QZ_INTERVAL_t bounds{{intervals[2 * i], intervals[2 * i + 1]}};
-    int wire = 0;
-    if (QZ_CURVE_make_wire_body(1, &geometries[i], &bounds, &wire)) return TW_E_FAIL;
-    struct Wire {
-      int tag;
-      ~Wire() { (void)QZ_ENTITY_delete(1, &tag); }
-    } owned{wire};
+    CTWScratchBody wire;
+    if (QZ_CURVE_make_wire_body(1, &geometries[i], &bounds, wire.Out())) return TW_E_FAIL;
     int edge = 0;
-    if (!Transform(wire, toLocal) || QZ_BODY_ask_first_edge(wire, &edge)) return TW_E_FAIL;
+    if (!Transform(wire.Get(), toLocal) || QZ_BODY_ask_first_edge(wire.Get(), &edge)) return TW_E_FAIL;
     int made = 0;
     TWSMUnfoldedCurve developed{};
-    TWSMUnfoldEdgeCurveArgs args{nullptr, edge, 0, R, Rn, 0, 0, -1, 4, 0, nullptr, &made, &developed};
+    TWSMUnfoldEdgeCurveArgs args{.outcome = nullptr,
+                                 .edge = edge,
+                                 .mapEdge = 0,
+                                 .R = R,
+                                 .rho = Rn,
+                                 .allowUnclassified = -1,
+                                 .version = 4,
+                                 .seamCorrection = 0,
+                                 .rotated = nullptr,
+                                 .made = &made,
+                                 .result = &developed};
     if (!TWSMUnfoldEdgeCurve(args).Success() || !made) return TW_E_FAIL;
     QZ_class_t developedClass = 0;
     if (QZ_ENTITY_ask_class(developed.curve, &developedClass)) return TW_E_FAIL;
     int result = 0;
     if (QZ_GEOM_transform(developed.curve, toGlobal,
                           developedClass == QZ_CLASS_line || developedClass == QZ_CLASS_circle ? tw::kLinearTolerance
-                                                                                               : 1e-7,
+                                                                                               : kMovedCurveFit,
                           &result))
       return TW_E_FAIL;
     updated[i] = result;
@@ -433,17 +430,16 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
   for (int i = 0; i < nLoops; ++i) {
     int isOuter = 0;
     if (!outerFound && !TWSMIsOuterBoundaryLoop(loops[i], &isOuter)) return KrMSetOutcome(TW_E_FAIL);
-    if (!TWSMMakeSheetBodyFromLoop(nullptr, loops[i], &sheets.boundary, pairs).Success())
+    if (!TWSMMakeSheetBodyFromLoop(nullptr, loops[i], sheets.boundary.Out(), pairs).Success())
       return KrMSetOutcome(TW_E_FAIL);
-    TW_BODY_save_to_file(sheets.boundary, "lpbdry");
-    if (!Transform(sheets.boundary, toLocal.tag())) return KrMSetOutcome(TW_E_FAIL);
-    if (nearSeam && !seam && CrossesSeam(sheets.boundary, R)) seam = true;
+    TW_BODY_save_to_file(sheets.boundary.Get(), "lpbdry");
+    if (!Transform(sheets.boundary.Get(), toLocal.tag())) return KrMSetOutcome(TW_E_FAIL);
+    if (nearSeam && !seam && CrossesSeam(sheets.boundary.Get(), R)) seam = true;
     int flat = 0;
-    if (!TWSMMakeFlatSheetFromBoundary(sheets.boundary, R, Rn, &frame, nullptr, namingFeatureId, version, seam, &flat, pairs)
+    if (!TWSMMakeFlatSheetFromBoundary(sheets.boundary.Get(), R, Rn, &frame, nullptr, namingFeatureId, version, seam, &flat, pairs)
              .Success())
       return KrMSetOutcome(TW_E_FAIL);
-    (void)QZ_ENTITY_delete(1, &sheets.boundary);  // developed; the flat sheet stands for it now
-    sheets.boundary = 0;
+    sheets.boundary.Reset();  // developed; the flat sheet stands for it now
     if (edited && std::fabs(editedAngle - tw::kPi) > tw::kLinearTolerance) {
       int layer = 0;
       if (TWSMGetSMLayer(face, &layer) < 0) return KrMSetOutcome(TW_E_FAIL);
@@ -451,12 +447,12 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
       int refolded = 0;
       const PartOutcome r = TWSMRefoldBoundaryBody(nullptr, flat, radius, radius - (R - Rn), editedAngle, t, &frame,
                                                    nullptr, 0, 0, pairs, &refolded);
-      (void)QZ_ENTITY_delete(1, &flat);
+      TWDeleteScratch(flat);  // the refolded sheet stands for it
       if (!r.Success()) return KrMSetOutcome(TW_E_FAIL);
       flat = refolded;
     }
     if (!Transform(flat, toGlobal.tag())) {
-      (void)QZ_ENTITY_delete(1, &flat);
+      TWDeleteScratch(flat);
       return KrMSetOutcome(TW_E_FAIL);
     }
     TW_BODY_save_to_file(flat, "ulbdry");
@@ -464,17 +460,17 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
       outer = flat;
       outerFound = true;
     } else {
-      sheets.holes.push_back(flat);
+      sheets.holes.emplace_back(flat);
     }
   }
   if (!outer) return KrMSetOutcome(TW_E_FAIL);
   const auto dropOuter = [&](int status) {
-    (void)QZ_ENTITY_delete(1, &outer);
+    TWDeleteScratch(outer);
     return KrMSetOutcome(status);
   };
   if (const int status = DevelopAddedCurves(face, R, Rn, toLocal.tag(), toGlobal.tag())) return dropOuter(status);
   TAG_LIST holes;
-  for (int h : sheets.holes) holes.add(h);
+  for (const CTWScratchBody &h : sheets.holes) holes.add(h.Get());
   if (!TWSMImprintOnOriginalBendFace(outer, holes, pairs)) return dropOuter(TW_E_FAIL);
   *piece = outer;
   return KrMSetOutcome(TW_OK);

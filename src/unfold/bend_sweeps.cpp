@@ -7,6 +7,7 @@
 #include "base/common.h"
 #include "base/debug_switches.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
@@ -104,10 +105,20 @@ int TWSMCopyFaceAttributesToNewFace(int copyFlag, int oldFace, int newFace, int 
   return TW_OK;
 }
 
+namespace {
+
+// The host's unbend-rebend face map is a courtesy to it: a pair it cannot take leaves the unfold
+// as it is, so its status is not read.
+void RecordInFaceMap(int faceMap, int oldFace, int newFace) {
+  if (faceMap) (void)AddEntriyToUnbendRebendFaceMap(faceMap, oldFace, newFace);
+}
+
+}  // namespace
+
 int TWSMTransferAttributesToUnfoldedSolid(int oldFace, int slab, int cap1, int cap2, int namingFeatureId, int body,
                                           int namingOwner, int, TWTagPairArray *edgeMap, int copyFlag, int faceMap) {
   if (TWSMCopyFaceAttributesToNewFace(copyFlag, oldFace, cap1, namingFeatureId, namingOwner)) return TW_E_FAIL;
-  if (faceMap) (void)AddEntriyToUnbendRebendFaceMap(faceMap, oldFace, cap1);
+  RecordInFaceMap(faceMap, oldFace, cap1);
   int twin = 0;
   const int found = TWSMFindCorrespondingFaceOnOtherLayer(oldFace, &twin);
   if (found < 0) return found;
@@ -117,7 +128,7 @@ int TWSMTransferAttributesToUnfoldedSolid(int oldFace, int slab, int cap1, int c
   }
   if (twin) {
     if (TWSMCopyFaceAttributesToNewFace(copyFlag, twin, cap2, namingFeatureId, namingOwner)) return TW_E_FAIL;
-    if (faceMap) (void)AddEntriyToUnbendRebendFaceMap(faceMap, twin, cap2);
+    RecordInFaceMap(faceMap, twin, cap2);
   }
 
   ResetLastSweepEdgeMap();
@@ -136,7 +147,7 @@ int TWSMTransferAttributesToUnfoldedSolid(int oldFace, int slab, int cap1, int c
     int oldSide = 0, newSide = 0;
     if (!SidePair(e, n, oldFace, cap1, cap2, &oldSide, &newSide) || !KrMHasMoniker(oldSide)) continue;
     if (!CarryRefThickness(oldSide, newSide)) return TW_E_FAIL;
-    if (faceMap) (void)AddEntriyToUnbendRebendFaceMap(faceMap, oldSide, newSide);
+    RecordInFaceMap(faceMap, oldSide, newSide);
     const int naming = copyFlag ? KrMMNKRCopyMonikerAttribsFromEntityToEntity(oldSide, newSide, 0)
                                 : KrMRelateFaceMonikers(namingOwner, newSide, oldSide, namingFeatureId, 0, body);
     if (naming) return TW_E_FAIL;
@@ -185,6 +196,7 @@ PartOutcome TWSMSweepUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, int
   // and the far face for its twin.
   int cap1 = own.valid_count() ? own[0] : 0, cap2 = far.valid_count() ? far[0] : 0;
   if (!cap1 && !cap2) return TWSMFinishOutcome(outcome, TW_OK);
+  // A closed corner that cannot be made again leaves the flat open there, not the unfold failed.
   (void)TWSMRecreateCloseCornersAfterUnfold(oldFace, &cap1, &cap2, edgeMap, 0, computeVersion);
   if (newer && TWSMChamferFlatFaceBendEdges(oldFace, namingFeatureId, namingOwner, &cap1, &cap2, edgeMap) < 0)
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
@@ -280,12 +292,10 @@ int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArr
     if (TWSMCollectMapCurveEdges(&mapCurves, t)) return 0;
     if (TWGetDebugSwitchValue(5))
       TWWriteImprintBodyProblemReport(sheet, t, TWImprintBodyOptions{3, QZ_LOGICAL_true, QZ_LOGICAL_true, 1});
-    QZ_imprint_r_t tracking{};
-    const int err = QZ_BODY_imprint_body(sheet, t, &options, &tracking);
+    CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> tracking;
+    const int err = QZ_BODY_imprint_body(sheet, t, &options, tracking.Out());
     if (TWGetDebugSwitchValue(5)) TWWriteImprintBodyProblemResult(err, sheet, t);
-    const int updated = err ? TW_E_FAIL : UpdateEdgeMapFromImprint(tracking, mapCurves, edgeMap);
-    (void)QZ_imprint_r_f(&tracking);
-    if (updated) return 0;
+    if (err || UpdateEdgeMapFromImprint(*tracking, mapCurves, edgeMap)) return 0;
   }
   int keep = 0;
   if (!TWSMGetLaminarFaceOfSheet(sheet, &keep)) return 0;

@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/debug_switches.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
@@ -215,15 +216,15 @@ int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, 
   }
 
   QZ_PLANE_sf_t sf{{{{0, 0, -R}}, {{1, 0, 0}}, {{0, 1, 0}}}};
-  int plane = 0;
-  if (QZ_PLANE_create(&sf, &plane)) return 0;
+  CTWScratchBody plane;  // a free plane made for this question only
+  if (QZ_PLANE_create(&sf, plane.Out())) return 0;
   int n = 0;
   TWKernelArray<QZ_VECTOR_t> points;
   TWKernelArray<int> types;
-  const int err = QZ_SURF_intersect_curve(plane, curve, &interval, nullptr, &n, points.out(), nullptr, nullptr,
-                                          types.out());
-  (void)QZ_ENTITY_delete(1, &plane);  // a free plane made for this question only
-  if (err) return 0;
+  if (QZ_SURF_intersect_curve(plane.Get(), curve, &interval, nullptr, &n, points.out(), nullptr, nullptr,
+                              types.out()))
+    return 0;
+  plane.Reset();
   const auto onSeam = [&](int i) {
     return types[i] == QZ_intersect_simple_c && std::fabs(points[i].coord[2]) < tw::kParallelTolerance;
   };
@@ -237,11 +238,10 @@ int TWSMComputeSeamRotation(int edge, double R, TWTmat *rotation, int *applied, 
   if (shift) *shift = s;
   if (std::fabs(s) <= tw::kLinearTolerance) return 1;
   const QZ_VECTOR_t axisPoint{{0, 0, -R}}, axis{{0, 1, 0}};
-  int transform = 0;
-  if (QZ_TRANSF_create_rotation(&axisPoint, &axis, s, &transform)) return 0;
-  const int read = TWReadKernelTransform(transform, rotation);
-  (void)QZ_ENTITY_delete(1, &transform);  // read back, no longer needed
-  if (read) return 0;
+  CTWScratchBody transform;  // read back into the record only
+  if (QZ_TRANSF_create_rotation(&axisPoint, &axis, s, transform.Out()) ||
+      TWReadKernelTransform(transform.Get(), rotation))
+    return 0;
   if (applied) *applied = 1;
   return 1;
 }
@@ -362,13 +362,12 @@ PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs a) {
   if (status) return done(status);
   if (turned) {
     // The curve was developed a whole shift further round; it goes back by that arc.
-    TWKernelTransform translation;
     const QZ_VECTOR_t by{{-shift * a.rho, 0, 0}};
-    int moved = 0, t = 0;
-    if (QZ_TRANSF_create_translation(&by, &t)) return done(TW_E_FAIL);
-    const int err = QZ_GEOM_transform(curve, t, tw::kLinearTolerance, &moved);
-    (void)QZ_ENTITY_delete(1, &t);
-    if (err) return done(TW_E_FAIL);
+    int moved = 0;
+    CTWScratchBody translation;
+    if (QZ_TRANSF_create_translation(&by, translation.Out()) ||
+        QZ_GEOM_transform(curve, translation.Get(), tw::kLinearTolerance, &moved))
+      return done(TW_E_FAIL);
     curve = moved;
   }
   if (a.made) *a.made = 1;

@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_imprint.h"
@@ -24,6 +25,9 @@
 #include "unfold/pending_unbend.h"
 
 namespace {
+
+// The B-curve form that sets the sample count is only counted: a coarse fit is enough.
+constexpr double kCountingFit = 1e-6;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void Cross(const double a[3], const double b[3], double out[3]) {
@@ -66,15 +70,13 @@ bool IsCylinder(int surface) {
 }
 
 void DeleteEntity(int *tag) {
-  if (!*tag) return;
-  QZ_tag_t doomed = *tag;
-  (void)QZ_ENTITY_delete(1, &doomed);  // made here and held by no one else
+  TWDeleteScratch(*tag);  // made here and held by no one else
   *tag = 0;
 }
 
 // The foot of p on the y axis (the bend axis of the refold frame).
 void FootOnBendAxis(const double p[3], double foot[3]) {
-  (void)TWProjectPointOntoLine(TWPoint3{p[0], p[1], p[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
+  TWProjectPointOntoLine(TWPoint3{p[0], p[1], p[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
 }
 
 // The helix of a slanted flat edge: it turns about the bend axis from S' to E' while it advances
@@ -252,19 +254,15 @@ PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *, const double S[3], const 
   return KrMSetOutcome(TW_OK);
 }
 
-PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,
+PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double /*angle*/,
                                  double thickness, int *curve, double interval[2], int *flatType, int *kind) {
   if (flatType) *flatType = 0;
   if (kind) *kind = 0;
   double S[3], E[3], M[3], mS[3], mE[3], mM[3], thetaS = 0, thetaE = 0, thetaM = 0;
   if (!TW_EDGE_ask_end_points(edge, S, E) || TWSMGetEdgeMidPoint(edge, M) != 0) return KrMSetOutcome(TW_E_FAIL);
-  // Not examined, as written; for the owner of this folder to review.
-  (void)TWSMMapFlatPointOntoCylinder(S, R, rho, &thetaS, mS);
-  // Not examined, as written; for the owner of this folder to review.
-  (void)TWSMMapFlatPointOntoCylinder(E, R, rho, &thetaE, mE);
-  // Not examined, as written; for the owner of this folder to review.
-  (void)TWSMMapFlatPointOntoCylinder(M, R, rho, &thetaM, mM);
-  (void)angle;
+  TWSMMapFlatPointOntoCylinder(S, R, rho, &thetaS, mS);
+  TWSMMapFlatPointOntoCylinder(E, R, rho, &thetaE, mE);
+  TWSMMapFlatPointOntoCylinder(M, R, rho, &thetaM, mM);
   const PartOutcome made = TWSMCreateRefoldedLineCurve(outcome, S, E, mS, mE, mM, thetaS, thetaE, R, thickness,
                                                        cylinder, curve, interval, flatType, kind);
   return KrMSetOutcome(made.Success() ? TW_OK : TW_E_FAIL);
@@ -273,7 +271,7 @@ PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, d
 void TWSMMapFlatCurvePointOntoCylinder(const double point[3], const double tangent[3], double R, double rho,
                                        double mapped[3], double mappedTangent[3]) {
   double theta = 0;
-  (void)TWSMMapFlatPointOntoCylinder(point, R, rho, &theta, mapped);  // always true
+  TWSMMapFlatPointOntoCylinder(point, R, rho, &theta, mapped);
   const double scale = R / rho;
   mappedTangent[0] = scale * tangent[0] * std::cos(theta);
   mappedTangent[1] = tangent[1];
@@ -363,23 +361,23 @@ int AskKnots(int bcurve, int *degree, int *knots) {
 
 // The B-curve that sets the sample count: the curve itself rebuilt from its pieces when it is a
 // cubic B-curve with inner knots (then also the curve sampled), else a B-curve form made for the
-// count only. *owned is set when the sampled curve is a new one.
+// count only. A new sampled curve is also held by *rebuiltOwner.
 int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start[3], const double end[3], int *knots,
-                        bool *owned) {
+                        CTWScratchBody *rebuiltOwner) {
   QZ_class_t klass = 0;
   if (const int err = QZ_ENTITY_ask_class(*sampled, &klass)) return err;
   if (klass == QZ_CLASS_bcurve) {
     int degree = 0, count = 0;
     if (const int err = AskKnots(*sampled, &degree, &count)) return err;
     if (degree == 3 && count > 3) {
-      QZ_BCURVE_piecewise_t pieces{};
-      if (const int err = QZ_BCURVE_ask_piecewise(*sampled, QZ_BCURVE_piecewise_bezier_c, &pieces)) return err;
       int rebuilt = 0;
-      const int err = QZ_BCURVE_create_piecewise(&pieces, &rebuilt);
-      (void)QZ_BCURVE_piecewise_f(&pieces);  // read above
-      if (err) return err;
+      {
+        CTWResultRecord<QZ_BCURVE_piecewise_t, QZ_BCURVE_piecewise_f> pieces;
+        if (const int err = QZ_BCURVE_ask_piecewise(*sampled, QZ_BCURVE_piecewise_bezier_c, pieces.Out())) return err;
+        if (const int err = QZ_BCURVE_create_piecewise(&pieces.Get(), &rebuilt)) return err;
+      }
       *sampled = rebuilt;
-      *owned = true;
+      rebuiltOwner->Reset(rebuilt);
       if (std::fabs(*t0) > tw::kParallelTolerance || std::fabs(*t1 - 1) > tw::kParallelTolerance) {
         const QZ_VECTOR_t from = Vec(start), to = Vec(end);
         QZ_INTERVAL_t interval{};
@@ -390,13 +388,12 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
     }
   }
   const QZ_INTERVAL_t interval{{*t0, *t1}};
-  QZ_tag_t form = 0;
+  CTWScratchBody form;  // only counted
   QZ_logical_t exact = QZ_LOGICAL_false;
-  if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, 1e-6, &form, &exact))
+  if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, kCountingFit, form.Out(),
+                                           &exact))
     return err;
-  const int err = AskKnots(form, nullptr, knots);
-  (void)QZ_ENTITY_delete(1, &form);  // only counted
-  return err;
+  return AskKnots(form.Get(), nullptr, knots);
 }
 
 }  // namespace
@@ -408,15 +405,8 @@ namespace {
 int FitParamCurve(int flat, double t0, double t1, const QZ_VECTOR_t ends[2], int cylinder, double R, double rho,
                   int *param) {
   int sampled = flat, knots = 0;
-  bool owned = false;
-  struct Release {
-    int *curve;
-    bool *owned;
-    ~Release() {
-      if (*owned) (void)QZ_ENTITY_delete(1, curve);  // a curve of this call only
-    }
-  } release{&sampled, &owned};
-  if (const int err = SampleCurveAndKnots(&sampled, &t0, &t1, ends[0].coord, ends[1].coord, &knots, &owned))
+  CTWScratchBody rebuilt;  // a sampled curve of this call only
+  if (const int err = SampleCurveAndKnots(&sampled, &t0, &t1, ends[0].coord, ends[1].coord, &knots, &rebuilt))
     return err;
   int n = 5;
   while (n < knots) n = 2 * n - 1;
@@ -446,14 +436,14 @@ int FitParamCurve(int flat, double t0, double t1, const QZ_VECTOR_t ends[2], int
 // curve has no exact form; 0 or a kernel code.
 int MapExactConic(int flat, const QZ_INTERVAL_t &range, int cylinder, double R, double rho, int *param) {
   *param = 0;
-  QZ_tag_t form = 0;
+  CTWScratchBody form;
   QZ_logical_t exact = QZ_LOGICAL_false;
   if (const int err = QZ_CURVE_make_bcurve(flat, &range, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kLinearTolerance,
-                                           &form, &exact))
+                                           form.Out(), &exact))
     return err;
   QZ_BCURVE_sf_t sf{};
-  int err = exact ? QZ_BCURVE_ask(form, &sf) : 0;
-  (void)QZ_ENTITY_delete(1, &form);  // read above
+  int err = exact ? QZ_BCURVE_ask(form.Get(), &sf) : 0;
+  form.Reset();  // read above
   const TWKernelArray<double> vertices(sf.vertex), knots(sf.knot);
   const TWKernelArray<int> mults(sf.knot_mult);
   if (err || !exact) return err;
@@ -502,18 +492,17 @@ int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho
   QZ_SPCURVE_sf_t sf{};
   int err = QZ_ENTITY_copy(cylinder, &sf.surface);
   if (!err) err = QZ_ENTITY_copy(param, &sf.curve);
-  (void)QZ_ENTITY_delete(1, &param);  // copied above
+  TWDeleteScratch(param);  // copied above
   if (!err) err = QZ_SPCURVE_create(&sf, curve);
-  for (QZ_tag_t *made : {&sf.surface, &sf.curve})
-    if (*made) (void)QZ_ENTITY_delete(1, made);  // the SP-curve holds copies of its own
+  for (QZ_tag_t made : {sf.surface, sf.curve}) TWDeleteScratch(made);  // the SP-curve holds copies of its own
   if (err) return err;
   QZ_INTERVAL_t onCurve{};
   if ((err = QZ_CURVE_ask_interval(*curve, &onCurve))) return err;
   interval[0] = onCurve.value[0], interval[1] = onCurve.value[1];
   double S[3], E[3], theta = 0;
   if (!TW_EDGE_ask_end_points(edge, S, E)) return 3;
-  (void)TWSMMapFlatPointOntoCylinder(S, R, rho, &theta, mappedStart);  // always true
-  (void)TWSMMapFlatPointOntoCylinder(E, R, rho, &theta, mappedEnd);
+  TWSMMapFlatPointOntoCylinder(S, R, rho, &theta, mappedStart);
+  TWSMMapFlatPointOntoCylinder(E, R, rho, &theta, mappedEnd);
   return TW_OK;
 }
 

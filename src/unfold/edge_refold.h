@@ -12,7 +12,7 @@
 inline constexpr int kTWSMRefoldedCircleRefused = 9999;
 
 // The cylinder point of a flat point and its angle; always true.
-[[nodiscard]] bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, double *theta, double out[3]);
+bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, double *theta, double out[3]);
 // The circle of the cylinder about its axis through A, B and C (the axis turned to the points'
 // sense); the kernel's code, or 9999 for a missing cylinder or slot or points on a line.
 [[nodiscard]] int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], const double C[3], int *circle);

@@ -43,7 +43,7 @@ int TWSMMoveConnectedFacesFromList(int face, TAG_LIST *list, TAG_LIST *out) {
   TAG_LIST neighbours;
   if (!query_topology(face, TWFaceClass, &neighbours)) return TW_OK;
   for (int n : neighbours.to_vector())
-    if (list->find(n) >= 0) (void)TWSMMoveConnectedFacesFromList(n, list, out);  // always 0
+    if (list->find(n) >= 0) TWSMMoveConnectedFacesFromList(n, list, out);
   return TW_OK;
 }
 
@@ -65,7 +65,7 @@ void PickUpInternalLoopFaces(TAG_LIST *faces) {
     for (int loop : loops) {
       int type = 0;
       if (QZ_LOOP_ask_type(loop, &type)) {
-        (void)Trace(TW_E_FAIL, "PickUpInternalLoopFaces");
+        Trace(TW_E_FAIL, "PickUpInternalLoopFaces");
         return;
       }
       if (type != QZ_LOOP_type_inner_c && type != QZ_LOOP_type_likely_inner_c) continue;
@@ -91,7 +91,7 @@ int TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(int body, int, int, int,
   TAG_LIST rest = groupFaces;
   while (rest.valid_count() > 0) {
     TAG_LIST component;
-    (void)TWSMMoveConnectedFacesFromList(rest.to_vector().front(), &rest, &component);  // always 0
+    TWSMMoveConnectedFacesFromList(rest.to_vector().front(), &rest, &component);
     for (int f : component.to_vector()) {
       std::vector<int> edges;
       if ((err = TWAskKernelList(QZ_FACE_ask_edges, f, &edges))) return Trace(err, "TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces");
@@ -157,7 +157,7 @@ int KrMTransferStrikeLineAttributesToImprintedFacesOV(int, const TWSMStrikeLineC
 int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *bends) {
   if (!stationaryFace || !bends) return TW_E_FAIL;
   const auto fail = [](int code) {
-    (void)Trace(code, "TWSMHandleFacesOnBend");  // the hook only names the failure
+    Trace(code, "TWSMHandleFacesOnBend");  // the hook only names the failure
     return TW_E_FAIL;
   };
   TAG_LIST onBend, tabs;
@@ -178,7 +178,7 @@ int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *ben
       for (int f : next.to_vector()) {
         if (!KrFaceHasFaceOnBendAttribute(f) || onBend.find(f) < 0) continue;
         TAG_LIST connected;
-        (void)TWSMMoveConnectedFacesFromList(f, &onBend, &connected);  // always 0
+        TWSMMoveConnectedFacesFromList(f, &onBend, &connected);
         for (int c : connected.to_vector()) {
           tabs.remove(c);
           group.insert(c);

@@ -23,8 +23,9 @@ using TWSMStrikeLineCurves = std::map<KrStrikeLineInfo, std::set<int>, KrStrikeL
 // may be replaced by the tab face that took its place, and bends that died leave the list.
 // 0, or 0x80004005.
 [[nodiscard]] int TWSMHandleFacesOnBend(int namingFlag, int namingFeatureId, int body, int *stationaryFace, TAG_LIST *bends);
-// Moves the face, and every face of the list joined to it across edges, from the list to out.
-[[nodiscard]] int TWSMMoveConnectedFacesFromList(int face, TAG_LIST *list, TAG_LIST *out);
+// Moves the face, and every face of the list joined to it across edges, from the list to out;
+// always 0.
+int TWSMMoveConnectedFacesFromList(int face, TAG_LIST *list, TAG_LIST *out);
 [[nodiscard]] int TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(int body, int, int namingFlag, int, const TAG_LIST &tabFaces,
                                                         const TAG_LIST &groupFaces, TWSMImprintRecords *records,
                                                         TWSMStrikeLineCurves *strikeLines);

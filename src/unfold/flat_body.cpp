@@ -14,6 +14,7 @@
 #include "sheetmetal/body_unions.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/detach_bend_regions.h"
+#include "unfold/kernel_transform.h"
 #include "unfold/pending_fold.h"
 #include "unfold/transform_walk.h"
 #include "unfold/unbend_propagation.h"
@@ -23,14 +24,7 @@ namespace {
 int DeleteBody(int body) { return body ? QZ_ENTITY_delete(1, &body) : 0; }
 
 // The sheet moved by the transform as the kernel takes it; the kernel transform is deleted.
-bool MoveBody(int body, const TWTmat &tmat) {
-  QZ_TRANSF_sf_t sf;
-  QZ_tag_t transf = 0;
-  if (TWToCorvexTransf(&tmat, &sf) != 0 || QZ_TRANSF_create(&sf, &transf) != QZ_ERROR_no_errors) return false;
-  const bool ok = QZ_BODY_transform(body, transf, tw::kLinearTolerance) == QZ_ERROR_no_errors;
-  (void)QZ_ENTITY_delete(1, &transf);  // clean-up: a failure leaves only a stray entity
-  return ok;
-}
+bool MoveBody(int body, const TWTmat &tmat) { return TWTransformBodyByTmat(body, tmat) == 0; }
 
 int FlatBody(int body, int stationaryFace, double thickness, int featureId, int featureVersion, TAG_LIST *slabs,
              TAG_LIST *pieces, int *flat) {

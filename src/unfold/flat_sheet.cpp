@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "closecorner/pending.h"
 #include "diagnostics/debug_body_save.h"
@@ -40,11 +41,12 @@ class GeneralTopologyOn {
  public:
   GeneralTopologyOn() {
     QZ_logical_t saved = QZ_LOGICAL_false;
-    ok_ = QZ_SESSION_ask_general_topology(&saved) == 0;
+    // A switch the session refuses changed nothing, so there is nothing to restore.
+    ok_ = QZ_SESSION_ask_general_topology(&saved) == 0 && QZ_SESSION_set_general_topology(QZ_LOGICAL_true) == 0;
     saved_ = saved;
-    if (ok_) (void)QZ_SESSION_set_general_topology(QZ_LOGICAL_true);
   }
   ~GeneralTopologyOn() {
+    // A destructor has no one to report a refused restore to; the flat sheet is made by then.
     if (ok_) (void)KrMRestoreGeneralTopology(saved_);
   }
 
@@ -142,10 +144,11 @@ void AdjustCurves(int start, const int *edges, int *curves, double (*intervals)[
     }
     const QZ_VECTOR_t by{{here.coord[0] - there.coord[0], here.coord[1] - there.coord[1],
                           here.coord[2] - there.coord[2]}};
-    int translation = 0, moved = 0;
-    int err = QZ_TRANSF_create_translation(&by, &translation);
-    if (!err) err = QZ_GEOM_transform(curves[next], translation, tw::kLinearTolerance, &moved);
-    if (translation) (void)QZ_ENTITY_delete(1, &translation);
+    int moved = 0;
+    CTWScratchBody translation;
+    int err = QZ_TRANSF_create_translation(&by, translation.Out());
+    if (!err) err = QZ_GEOM_transform(curves[next], translation.Get(), tw::kLinearTolerance, &moved);
+    translation.Reset();
     if (err) {
       TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "AdjustCurves");
       return;
@@ -196,7 +199,7 @@ int TWSMCloseFourCurveBoundary(int count, int *curves, double (*intervals)[2]) {
     int made = 0;
     double interval[2];
     if (!TWSMCreateLineBetweenPoints(a.coord, b.coord, &made, interval)) return false;
-    (void)QZ_ENTITY_delete(1, &curves[slot]);  // the side that missed the bend lines
+    TWDeleteScratch(curves[slot]);  // the side that missed the bend lines
     curves[slot] = made;
     intervals[slot][0] = interval[0];
     intervals[slot][1] = interval[1];
@@ -232,7 +235,7 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
   // The pairs as they came: a failure after they were updated hands them back unchanged.
   const TWTagPairArray before = *pairs;
   const auto fail = [&](int status) {
-    if (*sheet) (void)QZ_ENTITY_delete(1, sheet);  // a half-made sheet of ours
+    TWDeleteScratch(*sheet);  // a half-made sheet of ours
     *sheet = 0;
     *pairs = before;
     return KrMSetOutcome(status);
@@ -261,8 +264,17 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
     }
     int rotated = 0, made = 0;
     TWSMUnfoldedCurve curve{};
-    TWSMUnfoldEdgeCurveArgs args{nullptr, k, w, R, rho, 0, 0, classification, computeVersion, seamCorrection,
-                                 &rotated, &made, &curve};
+    TWSMUnfoldEdgeCurveArgs args{.outcome = nullptr,
+                                 .edge = k,
+                                 .mapEdge = w,
+                                 .R = R,
+                                 .rho = rho,
+                                 .allowUnclassified = classification,
+                                 .version = computeVersion,
+                                 .seamCorrection = seamCorrection,
+                                 .rotated = &rotated,
+                                 .made = &made,
+                                 .result = &curve};
     if (!TWSMUnfoldEdgeCurve(args).Success()) return fail(TW_E_FAIL);
     if (rotated && !firstRotated) firstRotated = k;
     if (made) table.push_back(Developed{k, curve.curve, {curve.interval[0], curve.interval[1]}, kUnfoldedEdge});
@@ -283,7 +295,7 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
       TWSMShiftLoopCurvesByPeriod(count, curves.data(), bounds.data(), keys.data(), firstRotated, rho) < 0)
     return fail(TW_E_FAIL);
 
-  (void)QZ_ENTITY_delete(1, sheet);  // the minimal body served the plug outlines only
+  TWDeleteScratch(*sheet);  // the minimal body served the plug outlines only
   *sheet = 0;
   QZ_CURVE_make_wire_body_o_t options{2, 10 * tolerance, QZ_LOGICAL_false};
   int nNew = 0;

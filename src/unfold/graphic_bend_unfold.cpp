@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/added_geometry.h"
@@ -140,7 +141,7 @@ int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double
   std::vector<int> fresh(added.geometries, added.geometries + added.count);
   std::vector<int> made, old;
   const auto fail = [&](int code) {
-    if (!made.empty()) (void)QZ_ENTITY_delete(static_cast<int>(made.size()), made.data());
+    TWDeleteScratch(static_cast<int>(made.size()), made.data());
     return Trace(code, kName);
   };
   for (int i = 0; i < added.count; ++i) {
@@ -165,6 +166,6 @@ int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double
     return fail(err);
   }
   // The replaced points belong to nothing any more.
-  if (!old.empty()) (void)QZ_ENTITY_delete(static_cast<int>(old.size()), old.data());
+  TWDeleteScratch(static_cast<int>(old.size()), old.data());
   return 0;
 }

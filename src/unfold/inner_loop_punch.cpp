@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -170,12 +171,13 @@ int TWSMPunchInnerLoopsIntoSheet(int *outerSheet, const TAG_LIST &innerLoops, TW
   if (!outerSheet || !*outerSheet || !pairs) return 0;
   if (innerLoops.valid_count() == 0) return 1;
   TW_BODY_save_to_file(*outerSheet, "origbendface");
-  QZ_tag_t work = 0, face = 0, made = 0;
+  QZ_tag_t face = 0, made = 0;
   // The Euler steps change the face they work on; a copy keeps the caller's sheet as it was.
-  if (QZ_ENTITY_copy(*outerSheet, &work)) return 0;
+  CTWScratchBody copy;  // nobody holds it beyond this call
+  if (QZ_ENTITY_copy(*outerSheet, copy.Out())) return 0;
+  const QZ_tag_t work = copy.Get();
   const auto fail = [&] {
-    if (made) (void)QZ_ENTITY_delete(1, &made);  // the half-read result nobody holds
-    (void)QZ_ENTITY_delete(1, &work);           // the copy nobody holds
+    TWDeleteScratch(made);  // the half-read result nobody holds
     return 0;
   };
   if (QZ_BODY_ask_first_face(work, &face) || !face) return fail();
@@ -218,9 +220,8 @@ int TWSMPunchInnerLoopsIntoSheet(int *outerSheet, const TAG_LIST &innerLoops, TW
         (QZ_EDGE_ask_body(p.second, &owner) || owner != made))
       return fail();
   }
-  (void)QZ_ENTITY_delete(1, &work);
-  QZ_tag_t old = *outerSheet;
-  (void)QZ_ENTITY_delete(1, &old);
+  copy.Reset();
+  TWDeleteScratch(*outerSheet);  // the punched sheet stands for it
   *outerSheet = made;
   TW_BODY_save_to_file(made, "unface");
   return 1;

@@ -9,13 +9,7 @@ int TWKernelTransform::Make(const TWTmat &t) {
   Reset();
   QZ_TRANSF_sf_t sf{};
   if (const int err = TWToCorvexTransf(&t, &sf)) return err;
-  return QZ_TRANSF_create(&sf, &tag_);
-}
-
-void TWKernelTransform::Reset() {
-  // A transform entity is referred to by nothing once its operation is done.
-  if (tag_) (void)QZ_ENTITY_delete(1, &tag_);
-  tag_ = 0;
+  return QZ_TRANSF_create(&sf, tag_.Out());
 }
 
 int TWReadKernelTransform(int transform, TWTmat *out) {

@@ -2,6 +2,7 @@
 // every path, so no operation leaves transforms behind in the session.
 #pragma once
 
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 
 class TWKernelTransform {
@@ -9,16 +10,15 @@ class TWKernelTransform {
   TWKernelTransform() = default;
   TWKernelTransform(const TWKernelTransform &) = delete;
   TWKernelTransform &operator=(const TWKernelTransform &) = delete;
-  ~TWKernelTransform() { Reset(); }
 
   // Makes the transform of the record (an earlier one is deleted first); the kernel's code, or
   // 0x80070057 for a record that is no transform.
   [[nodiscard]] int Make(const TWTmat &t);
-  [[nodiscard]] int tag() const { return tag_; }
-  void Reset();
+  [[nodiscard]] int tag() const { return tag_.Get(); }
+  void Reset() { tag_.Reset(); }
 
  private:
-  int tag_ = 0;
+  CTWScratchBody tag_;  // a transform is referred to by nothing once its operation is done
 };
 
 // The kernel transform read back as a record; 0, or the kernel's or the converter's code.

@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/pair_arrays.h"
 
 namespace {
@@ -60,19 +61,18 @@ bool FlatCurveOfClosedEdge(int edge, int curve, const QZ_INTERVAL_t &interval, i
   if (type.topology == QZ_EDGE_ring_c) return QZ_ENTITY_copy(curve, flat) == QZ_ERROR_no_errors;
   double precision = 0;
   if (QZ_EDGE_ask_precision(edge, &precision) || precision <= 0) precision = kWireTolerance;
-  QZ_tag_t converted = 0;
+  CTWScratchBody converted;  // the conversion is only read
   QZ_logical_t exact = QZ_LOGICAL_false;
-  if (QZ_CURVE_make_bcurve(curve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, precision, &converted, &exact))
+  if (QZ_CURVE_make_bcurve(curve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, precision, converted.Out(), &exact))
     return false;
-  QZ_BCURVE_splinewise_t data{};
-  const int err = QZ_BCURVE_ask_splinewise(converted, &data);
-  (void)QZ_ENTITY_delete(1, &converted);  // the conversion was only read
+  CTWResultRecord<QZ_BCURVE_splinewise_t, QZ_BCURVE_splinewise_f> data;
+  const int err = QZ_BCURVE_ask_splinewise(converted.Get(), data.Out());
+  converted.Reset();
   if (err == QZ_ERROR_not_splinewise) return QZ_ENTITY_copy(curve, flat) == QZ_ERROR_no_errors;
   if (err) return false;
   const QZ_BCURVE_create_spline_o_t options{3, 1.0, QZ_BCURVE_spline_tangents_given_c, QZ_BCURVE_spline_params_given_c};
   int status = 0;
-  const int made = QZ_BCURVE_create_spline(&data, &options, flat, &status);
-  (void)QZ_BCURVE_splinewise_f(&data);  // the record's arrays are no longer read
+  const int made = QZ_BCURVE_create_spline(&data.Get(), &options, flat, &status);
   return made == QZ_ERROR_no_errors && status == QZ_BCURVE_spline_ok_c;
 }
 
@@ -130,8 +130,7 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bo
     for (int i = 0; i < made; ++i) products.push_back(wireEdges[static_cast<std::size_t>(i)]);
   }
   if (made != n) {
-    QZ_tag_t partial = *sheet;
-    (void)QZ_ENTITY_delete(1, &partial);  // its edges cannot be paired with the loop's
+    TWDeleteScratch(*sheet);  // its edges cannot be paired with the loop's
     *sheet = 0;
     if (!WireOfEdgeCurves(loop, sheet, &products)) return false;
   }
@@ -150,8 +149,7 @@ PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairA
   *sheet = 0;
   const auto finish = [&](int status) {
     if (status && *sheet) {
-      QZ_tag_t doomed = *sheet;
-      (void)QZ_ENTITY_delete(1, &doomed);  // a half-made sheet that nobody holds
+      TWDeleteScratch(*sheet);  // a half-made sheet that nobody holds
       *sheet = 0;
     }
     if (!status) TW_BODY_save_to_file(*sheet, "shb");

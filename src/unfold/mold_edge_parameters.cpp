@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -144,16 +145,6 @@ bool Meets(const double cs[3], const double ce[3], const double ps[3], const dou
   return false;
 }
 
-// The translation entity of the latest shift, deleted when replaced and on every exit.
-struct Translation {
-  QZ_tag_t tag = 0;
-  ~Translation() { Drop(); }
-  void Drop() {
-    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
-    tag = 0;
-  }
-};
-
 }  // namespace
 
 int TWSMShiftLoopCurvesByPeriod(int n, int *curves, const double *intervals, const int *keys, int startKey,
@@ -166,7 +157,7 @@ int TWSMShiftLoopCurvesByPeriod(int n, int *curves, const double *intervals, con
   if (s < 0) return TW_E_FAIL;
   double ps[3], pe[3];
   if (!CurveEnds(curves[s], intervals + 2 * s, ps, pe)) return TW_E_FAIL;
-  Translation translation;
+  CTWScratchBody translation;  // the latest shift's, deleted when replaced and on every exit
   for (int m = 1; m < n; ++m) {
     const int k = (s + m) % n;
     double cs[3], ce[3];
@@ -175,11 +166,11 @@ int TWSMShiftLoopCurvesByPeriod(int n, int *curves, const double *intervals, con
       for (int j : {-4, -2, 2, 4}) {
         const double delta = j * tw::kPi * x;
         if (!Meets(cs, ce, ps, pe, delta, tolerance, false)) continue;
-        translation.Drop();
+        translation.Reset();
         const QZ_VECTOR_t shift{{delta, 0, 0}};
         QZ_tag_t moved = 0;
-        if (QZ_TRANSF_create_translation(&shift, &translation.tag) ||
-            QZ_GEOM_transform(curves[k], translation.tag, tw::kLinearTolerance, &moved))
+        if (QZ_TRANSF_create_translation(&shift, translation.Out()) ||
+            QZ_GEOM_transform(curves[k], translation.Get(), tw::kLinearTolerance, &moved))
           return TW_E_FAIL;
         curves[k] = moved;
         cs[0] += delta;

@@ -9,6 +9,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/section_solid.h"
 #include "unfold/bend_edge_treatments.h"
 #include "moniker/fab_accessors.h"
@@ -23,6 +24,7 @@
 #include "unfold/bend_sweeps.h"
 #include "unfold/flat_sheet.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "unfold/kernel_transform.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/pending_unbend.h"
@@ -33,18 +35,6 @@ namespace {
 constexpr int kInnerBendProp = 0x02;
 constexpr int kOuterBendProp = 0x04;
 constexpr int kNonCylindricalBendProps = 0x100 | 0x200;
-
-// The kernel transform of a frame, deleted when the scope ends.
-struct KernelTransform {
-  int tag = 0;
-  ~KernelTransform() {
-    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
-  }
-  bool Make(const TWTmat &t) {
-    QZ_TRANSF_sf_t sf;
-    return TWToCorvexTransf(&t, &sf) == 0 && QZ_TRANSF_create(&sf, &tag) == QZ_ERROR_no_errors;
-  }
-};
 
 // The faces of the bend's neighbouring side that give the bend frame its reference edge.
 int Face1SideFaces(int bend, bool innerBend, TAG_LIST *faces) {
@@ -83,15 +73,9 @@ int BendFrame(int bend, bool innerBend, TAG_LIST *bendFaces, TWTmat *frame) {
   if (common.valid_count() > 0 && TWSMPickReferenceEdgeAndFace(common, *bendFaces, &edge, &face) && edge) {
     int outer = 0, inner = 0;
     if (TWSMFindOuterLoopMoldOrLinearEdge(face, edge, &outer, &inner) && inner && outer) edge = outer;
-    int transform = 0, inverse = 0;
-    if (TWSMCreateEdgeFrameTransforms(face, edge, &transform, &inverse)) {
-      QZ_TRANSF_sf_t sf;
-      const bool read = QZ_TRANSF_ask(transform, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, frame) == 0;
-      (void)QZ_ENTITY_delete(1, &transform);  // clean-up: a failure leaves only a stray entity
-      (void)QZ_ENTITY_delete(1, &inverse);  // clean-up: a failure leaves only a stray entity
-      if (!read) return TW_E_FAIL;
-      return TW_OK;
-    }
+    CTWScratchBody transform, inverse;  // read into the frame record only
+    if (TWSMCreateEdgeFrameTransforms(face, edge, transform.Out(), inverse.Out()))
+      return TWReadKernelTransform(transform.Get(), frame) == 0 ? TW_OK : TW_E_FAIL;
   }
   return TWSMGetCylinderBendLocalTransform(bend, frame) ? TW_OK : TW_E_FAIL;
 }
@@ -153,12 +137,10 @@ bool TWSMOffsetFaceBackOntoLayer(int face, double offset) {
   options.o_t_version = 10;
   options.self_int = 22310;
   options.flag = QZ_LOGICAL_true;
-  QZ_local_r_t local{};
-  const bool done = QZ_FACE_offset_2(1, &face, &by, tw::kLinearTolerance, &options, nullptr, &local) ==
-                        QZ_ERROR_no_errors &&
-                    (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
-  (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
-  return done;
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
+  return QZ_FACE_offset_2(1, &face, &by, tw::kLinearTolerance, &options, nullptr, local.Out()) ==
+             QZ_ERROR_no_errors &&
+         (local->status == QZ_local_status_ok_c || local->status == QZ_local_status_nocheck_c);
 }
 
 PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, const TWTmat *frame,
@@ -166,8 +148,8 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
                                  int namingFeatureId, int body, int namingOwner, int featureType,
                                  unsigned computeVersion, TAG_LIST *out, std::vector<TWSMFarCapPoint> *farPoints) {
   TWTmat inverseFrame;
-  KernelTransform toFrame, fromFrame;
-  if (TWMathTmatInverse(*frame, &inverseFrame) != 0 || !toFrame.Make(*frame) || !fromFrame.Make(inverseFrame))
+  TWKernelTransform toFrame, fromFrame;
+  if (TWMathTmatInverse(*frame, &inverseFrame) != 0 || toFrame.Make(*frame) != 0 || fromFrame.Make(inverseFrame) != 0)
     return KrMSetOutcome(TW_E_FAIL);
   double offset = 0;
   if (TWSMOffsetOfFaceFromBend(offsetFace, bendFace, thisLayer, thickness, &offset) != TW_OK)
@@ -180,7 +162,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
     ~Scaffolding() {
       for (int t : tags) {
         QZ_logical_t alive = QZ_LOGICAL_false;
-        if (t && QZ_ENTITY_is(t, &alive) == QZ_ERROR_no_errors && alive) (void)QZ_ENTITY_delete(1, &t);
+        if (t && QZ_ENTITY_is(t, &alive) == QZ_ERROR_no_errors && alive) TWDeleteScratch(t);
       }
     }
   } scaffolding;
@@ -194,7 +176,7 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
   // The loop edges and their developed edges, shared by the loops' developments.
   TWTagPairArray pairs;
   for (int sheet : sheets.to_vector()) {
-    if (QZ_BODY_transform(sheet, toFrame.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
+    if (QZ_BODY_transform(sheet, toFrame.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
       return KrMSetOutcome(TW_E_FAIL);
     int first = 0;
     TAG_LIST loops;
@@ -210,9 +192,9 @@ PartOutcome TWSMUnfoldOffsetFace(int offsetFace, int bendFace, int thisLayer, co
       const PartOutcome developed = TWSMMakeFlatSheetFromBoundary(boundary, R, Rn, frame, &inverseFrame,
                                                                   namingFeatureId, computeVersion, 0, &loopSheet,
                                                                   &pairs);
-      (void)QZ_ENTITY_delete(1, &boundary);  // clean-up: a failure leaves only a stray entity
+      TWDeleteScratch(boundary);  // developed into the loop sheet
       if (loopSheet) scaffolding.tags.push_back(loopSheet);
-      if (!developed.Success() || QZ_BODY_transform(loopSheet, fromFrame.tag, tw::kLinearTolerance) != 0)
+      if (!developed.Success() || QZ_BODY_transform(loopSheet, fromFrame.tag(), tw::kLinearTolerance) != 0)
         return KrMSetOutcome(TW_E_FAIL);
       TW_BODY_save_to_file(loopSheet, "ulbdry");
       if (outer) flat = loopSheet;

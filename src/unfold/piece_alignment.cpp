@@ -8,7 +8,9 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/entity_class.h"
@@ -88,7 +90,6 @@ bool MakeFrame(int face, int from, int to, Frame *f) {
   return true;
 }
 
-TWVector3 V3(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 
 }  // namespace
 
@@ -124,17 +125,22 @@ int TWSMMakeSideFacePlanar(const TWSMPlanarSideFaceArgs &args) {
                           {{args.frame[0][0], args.frame[0][1], args.frame[0][2]}}}};
   QZ_tag_t plane = 0;
   const QZ_logical_t sense = Dot(own, args.frame[1]) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
-  const QZ_FACE_replace_surfs_o_t options{6, 18341, {22660, 22300, 22651, 24330, 23280}, 0, nullptr, nullptr, nullptr};
-  QZ_TOPOL_track_r_t tracking{};
+  const QZ_FACE_replace_surfs_o_t options{.o_t_version = 6,
+                                          .check_fa_fa = 18341,
+                                          .tokens = {22660, 22300, 22651, 24330, 23280},
+                                          .n_edge_data = 0,
+                                          .edge_data_edges = nullptr,
+                                          .edge_data_curves = nullptr,
+                                          .edge_data_tolerances = nullptr};
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;  // not read
   const int err = QZ_PLANE_create(&sf, &plane) ||
-                  QZ_FACE_replace_surfs_2(1, &args.face, &plane, &sense, args.tolerance, &options, &tracking);
-  (void)QZ_TOPOL_track_r_f(&tracking);  // the tracking is not read
+                  QZ_FACE_replace_surfs_2(1, &args.face, &plane, &sense, args.tolerance, &options, tracking.Out());
   return err ? TW_E_FAIL : TW_OK;
 }
 
-int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int pieceSideFace, int targetEdge,
+int TWSMAlignPieceAtEdgePair(int /*target*/, int piece, int targetSideFace, int pieceSideFace, int targetEdge,
                              int pieceEdge) {
-  (void)target;  // the target stays where it is; its faces give the frame
+  // The target stays where it is; its faces give the frame.
   QZ_tag_t v[2] = {0, 0}, w[2] = {0, 0};
   double pv[2][3], pw[2][3];
   if (QZ_EDGE_ask_vertices(targetEdge, v) || QZ_EDGE_ask_vertices(pieceEdge, w) || !VertexPoint(v[0], pv[0]) ||
@@ -189,13 +195,12 @@ int TWSMAlignPieceAtEdgePair(int target, int piece, int targetSideFace, int piec
   for (int i = 0; i < 3; ++i) TWAssignXYZ(planar.frame[i], onPiece.axes[i]);
   status = TWSMMakeSideFacePlanar(planar);
   if (status < 0) return status;
-  const TWVector3 from[3] = {V3(onPiece.axes[0]), V3(onPiece.axes[1]), V3(onPiece.axes[2])};
-  const TWVector3 to[3] = {V3(onTarget.axes[0]), V3(onTarget.axes[1]), V3(onTarget.axes[2])};
+  const TWVector3 from[3] = {TWVectorFrom(onPiece.axes[0]), TWVectorFrom(onPiece.axes[1]), TWVectorFrom(onPiece.axes[2])};
+  const TWVector3 to[3] = {TWVectorFrom(onTarget.axes[0]), TWVectorFrom(onTarget.axes[1]), TWVectorFrom(onTarget.axes[2])};
   const TWPoint3 p{onPiece.origin[0], onPiece.origin[1], onPiece.origin[2]};
   const TWPoint3 q{onTarget.origin[0], onTarget.origin[1], onTarget.origin[2]};
   TWTmat move;
-  // Not examined, as written; for the owner of this folder to review.
-  (void)TWSMComputeFrameToFrameTransform(&p, from, &q, to, &move);
+  (void)TWSMComputeFrameToFrameTransform(&p, from, &q, to, &move);  // it always answers 1
   TWKernelTransform transform;
   if (transform.Make(move) || QZ_BODY_transform(piece, transform.tag(), tw::kPointTolerance)) return TW_E_FAIL;
   return status;
@@ -238,7 +243,14 @@ int TWSMCollectLoopFromPointAndDirection(int face, const double q0[3], const dou
   if (QZ_FACE_contains_vectors(face, nullptr, 1, &at, held.out())) return TW_E_FAIL;
   QZ_tag_t start = held ? held[0] : 0;
   if (!start || !TWIsEntityOfClass(start, QZ_CLASS_vertex)) {
-    const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, QZ_LOGICAL_false};
+    const QZ_range_o_t options{.o_t_version = 2,
+                               .opt_level = QZ_range_opt_minimum_c,
+                               .result_kind = QZ_range_report_entities_c,
+                               .opt_level_2 = 0,
+                               .bound_type = 0,
+                               .bound = 0,
+                               .tolerance = 0,
+                               .have_tolerance = QZ_LOGICAL_false};
     QZ_range_r_t range{};
     if (QZ_TOPOL_range_vector(face, &at, &options, &range)) return TW_E_FAIL;
     start = range.end[0].entity;

@@ -14,6 +14,8 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "material/kernel_lists.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -24,6 +26,10 @@
 #include "unfold/piece_alignment.h"
 
 namespace {
+
+// Parallel edges apart by more than the linear tolerance and less than this are one edge the
+// knit missed: their precision is widened to close the gap. Wider gaps are real.
+constexpr double kWidenableGap = 1e-6;
 
 // A cut edge, its side face and the layer of its layer face.
 struct CutSide {
@@ -52,27 +58,6 @@ int BodyOfFace(int face) {
 // face and edge, the neighbour's side face and edge.
 struct Neighbour {
   int piece, side, edge, otherSide, otherEdge;
-};
-
-// A partition mark rolled back unless the work is kept.
-struct Mark2 {
-  QZ_tag_t mark = 0;
-  bool Make(int entity) {
-    QZ_tag_t partition = 0;
-    return QZ_ENTITY_ask_partition(entity, &partition) == QZ_ERROR_no_errors &&
-           QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors;
-  }
-  int Fail() {
-    if (mark) (void)QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);  // the way back
-    if (mark) (void)QZ_PMARK_delete(mark);
-    mark = 0;
-    return TW_E_FAIL;
-  }
-  int Keep() {
-    const int err = mark ? QZ_PMARK_delete(mark) : 0;
-    mark = 0;
-    return err ? TW_E_FAIL : TW_OK;
-  }
 };
 
 bool MoveIntoPartition(int base, TAG_LIST *a, TAG_LIST *b) {
@@ -208,19 +193,16 @@ int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedP
   placed.remove(*base);
   const std::vector<int> tools = placed.to_vector();
   if (tools.empty()) return TW_OK;
-  QZ_BODY_boolean_o_t options;
-  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
-  options.function = QZ_boolean_unite_c;
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
   options.fence = QZ_boolean_fence_none_c;
   options.allow_disjoint = QZ_LOGICAL_false;
   options.check_fa = QZ_boolean_check_fa_yes_c;
-  options.default_tol = tw::kPointTolerance;
-  QZ_boolean_r_t results{};
-  const int err = QZ_BODY_boolean_2(*base, static_cast<int>(tools.size()), tools.data(), &options, nullptr, &results);
-  const bool ok = err == QZ_ERROR_no_errors && results.result != QZ_boolean_result_failed_c;
-  if (ok && results.n_bodies > 0) TW_BODY_save_to_file(results.bodies[0], "unionbody");
-  (void)QZ_boolean_r_f(&results);  // the result is read
-  return ok ? TW_OK : TW_E_FAIL;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int err =
+      QZ_BODY_boolean_2(*base, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out());
+  if (err != QZ_ERROR_no_errors || results->result == QZ_boolean_result_failed_c) return TW_E_FAIL;
+  if (results->n_bodies > 0) TW_BODY_save_to_file(results->bodies[0], "unionbody");
+  return TW_OK;
 }
 
 int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB) {
@@ -231,7 +213,7 @@ int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB
     double separation = 0, pa = 0, pb = 0;
     status = TWSMGetMaxSeparationOfParallelEdges(b, a, &separation);
     if (status < 0 || QZ_EDGE_ask_precision(a, &pa) || QZ_EDGE_ask_precision(b, &pb)) return TW_E_FAIL;
-    const bool within = separation > tw::kLinearTolerance && separation < 1e-6;
+    const bool within = separation > tw::kLinearTolerance && separation < kWidenableGap;
     for (const auto &[edge, precision] : {std::pair{a, pa}, std::pair{b, pb}}) {
       if (!within || !(separation > precision)) continue;
       int left = 0;
@@ -276,12 +258,13 @@ int TWSMCheckSheetOrientation(int body, int *ok) {
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
   if (!pieces || !morePieces) return TW_E_FAIL;
   if (!MoveIntoPartition(target, pieces, morePieces)) return TW_E_FAIL;
-  Mark2 mark;
-  if (!mark.Make(target)) return TW_E_FAIL;
+  // Every failure below goes back to this mark.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
+  if (!mark.Valid()) return TW_E_FAIL;
   pieces->add_no_check(target);
   const auto fail = [&]() {
     pieces->remove(target);
-    return mark.Fail();
+    return TW_E_FAIL;
   };
   std::vector<int> sides;
   std::set<int> loosened;  // side faces whose geometry was detached
@@ -327,20 +310,21 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
     if (TWEntityExists(s)) return fail();
   int ok = 1;
   if (TWSMCheckSheetOrientation(target, &ok) < 0 || !ok) return fail();
-  return mark.Keep();
+  return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
   if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
   if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
-  Mark2 mark;
-  if (!mark.Make(*base)) return TW_E_FAIL;
+  // Every failure below goes back to this mark.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(*base);
+  if (!mark.Valid()) return TW_E_FAIL;
   std::vector<int> targets, tools;  // paired side faces: on the partner's side, on the piece's side
   for (int piece : detachedPieces->to_vector()) {
     // Edges the cut left split in two are joined again before their marks are read.
-    if (QZ_TOPOL_delete_redundant(piece)) return mark.Fail();
+    if (QZ_TOPOL_delete_redundant(piece)) return TW_E_FAIL;
     std::vector<TWSMEdgeMark> marks;
-    if (TWSMReadEdgeMarks(piece, &marks)) return mark.Fail();
+    if (TWSMReadEdgeMarks(piece, &marks)) return TW_E_FAIL;
     for (const TWSMEdgeMark &m : marks) {
       int partner = 0;
       for (int candidate : m.ints)
@@ -355,9 +339,9 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       }
       CutSide own, other;
       const Read r = CutSideOf(m.owner, &own), p = CutSideOf(partner, &other);
-      if (r == Read::Failed || p == Read::Failed || r == Read::Gone || p == Read::Gone) return mark.Fail();
+      if (r == Read::Failed || p == Read::Failed || r == Read::Gone || p == Read::Gone) return TW_E_FAIL;
       if (r != Read::Found || p != Read::Found || own.layer != other.layer) continue;
-      if (TWSMMatchEdgePrecisionsAlongLoops(other.side, own.side, other.edge, own.edge) < 0) return mark.Fail();
+      if (TWSMMatchEdgePrecisionsAlongLoops(other.side, own.side, other.edge, own.edge) < 0) return TW_E_FAIL;
       targets.push_back(other.side);
       tools.push_back(own.side);
     }
@@ -369,7 +353,7 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       for (int piece : list->to_vector()) bodies.push_back(piece);
     std::set<int> cutFaces(targets.begin(), targets.end());
     cutFaces.insert(tools.begin(), tools.end());
-    if (!marks.Place(bodies, cutFaces)) return mark.Fail();
+    if (!marks.Place(bodies, cutFaces)) return TW_E_FAIL;
   }
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;
@@ -432,19 +416,20 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       if (baseFaces.size() == toolFaces.size() || several->size() < 2) continue;
       TAG_LIST merged;
       for (int f : *several) merged.add(f);
-      if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return mark.Fail();
+      if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return TW_E_FAIL;
       *several = merged.to_vector();
     }
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_boolean_r_t results{};
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
     options.tracking = QZ_LOGICAL_true;
     const int err = TW_QZ_FACE_boolean_2(static_cast<int>(baseFaces.size()), baseFaces.data(),
-                                         static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &tracking,
-                                         &results);
-    const bool joined = err == QZ_ERROR_no_errors && results.result != QZ_boolean_result_failed_c && results.n_bodies == 1;
+                                         static_cast<int>(toolFaces.size()), toolFaces.data(), &options,
+                                         tracking.Out(), results.Out());
+    const bool joined =
+        err == QZ_ERROR_no_errors && results->result != QZ_boolean_result_failed_c && results->n_bodies == 1;
     if (joined) {
-      for (int r = 0; r < tracking.n_track_records; ++r) {
-        const QZ_TOPOL_track_record_t &record = tracking.track_records[r];
+      for (int r = 0; r < tracking->n_track_records; ++r) {
+        const QZ_TOPOL_track_record_t &record = tracking->track_records[r];
         for (int k = 0; k < record.n_original_topols; ++k) {
           if (record.original_classes && record.original_classes[k] != QZ_CLASS_face) continue;
           std::vector<int> &into = replaced[record.original_topols[k]];
@@ -463,11 +448,9 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
         products = flat;
       }
     }
-    (void)QZ_TOPOL_track_r_f(&tracking);  // read above
-    (void)QZ_boolean_r_f(&results);
-    if (!joined) return mark.Fail();
+    if (!joined) return TW_E_FAIL;
     ++steps;
   }
-  if (steps != expected || !marks.Lift(*base)) return mark.Fail();
-  return mark.Keep();
+  if (steps != expected || !marks.Lift(*base)) return TW_E_FAIL;
+  return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }

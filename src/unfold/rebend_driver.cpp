@@ -7,6 +7,8 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "material/kernel_lists.h"
 #include "unfold/corner_open_close.h"
 #include "closecorner/pending.h"
 #include "diagnostics/debug_body_save.h"
@@ -31,6 +33,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
 #include "unfold/bend_face_set_refold.h"
+#include "unfold/kernel_transform.h"
 #include "unfold/pending_unbend.h"
 #include "unfold/piece_union.h"
 #include "unfold/unbend_driver.h"
@@ -46,31 +49,12 @@ int RegisterNaming(int face, int namingFeatureId, int body, int namingOwner) {
   return KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
 }
 
-// A kernel transform made from a library transform, deleted when the scope ends.
-struct ScopedTransform {
-  int tag = 0;
-  ~ScopedTransform() {
-    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
-  }
-  bool Make(const TWTmat &t) {
-    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray entity
-    tag = 0;
-    QZ_TRANSF_sf_t sf;
-    return TWToCorvexTransf(&t, &sf) == 0 && QZ_TRANSF_create(&sf, &tag) == QZ_ERROR_no_errors;
-  }
-};
-
 // The edge's pose on its face: the inverse of the edge frame.
 int EdgePose(int face, int edge, TWTmat *pose) {
-  int transform = 0, inverse = 0;
-  if (!TWSMGetEdgeFrameTransform(face, edge, 1, &transform, &inverse)) return 0;
-  QZ_TRANSF_sf_t sf;
+  CTWScratchBody transform, inverse;  // read into the pose only
+  if (!TWSMGetEdgeFrameTransform(face, edge, 1, transform.Out(), inverse.Out())) return 0;
   TWTmat frame;
-  const bool ok = QZ_TRANSF_ask(transform, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, &frame) == 0 &&
-                  TWMathTmatInverse(frame, pose) == 0;
-  (void)QZ_ENTITY_delete(1, &transform);  // clean-up: a failure leaves only a stray entity
-  (void)QZ_ENTITY_delete(1, &inverse);    // clean-up: a failure leaves only a stray entity
-  return ok ? 1 : 0;
+  return TWReadKernelTransform(transform.Get(), &frame) == 0 && TWMathTmatInverse(frame, pose) == 0 ? 1 : 0;
 }
 
 int LayerOneTwin(int face, int *twin) {
@@ -145,8 +129,8 @@ int TWSMRestoreStationaryEntity(int body, TWSMID id, int isEdge, const TWTmat &p
   const TWTmat correction = TWMathTmatProduct(undo, poseBefore);
   const int applied = TWSMApplyTmatOnEntireModel(body, correction);
   if (!applied) return 0;
-  ScopedTransform move;
-  if (!move.Make(correction) || QZ_BODY_transform(body, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors) return 0;
+  TWKernelTransform move;
+  if (move.Make(correction) != 0 || QZ_BODY_transform(body, move.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors) return 0;
   return applied;
 }
 
@@ -172,9 +156,7 @@ PartOutcome TWSMUnitePiecesIntoBody(TAG_LIST *pieces, TAG_LIST *refolded, int me
   for (int t : refolded->to_vector()) tools.push_back(t);
   // Nothing to add: the body in the slot is already the whole part.
   if (tools.empty()) return KrMSetOutcome(TW_OK);
-  QZ_BODY_boolean_o_t options;
-  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
-  options.function = QZ_boolean_unite_c;
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
   options.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   options.fence = QZ_boolean_fence_none_c;
   options.check_fa = QZ_boolean_check_fa_yes_c;
@@ -239,10 +221,10 @@ PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, 
     N = twins.to_vector().front();
   }
   TWTmat fold;
-  ScopedTransform move;
-  if (TWSMGetSMFoldMat(N, &fold) != 0 || !move.Make(fold)) return KrMSetOutcome(TW_E_FAIL);
+  TWKernelTransform move;
+  if (TWSMGetSMFoldMat(N, &fold) != 0 || move.Make(fold) != 0) return KrMSetOutcome(TW_E_FAIL);
   for (int refolded : out->to_vector()) {
-    if (QZ_BODY_transform(refolded, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
+    if (QZ_BODY_transform(refolded, move.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
       return KrMSetOutcome(TW_E_FAIL);
     TW_BODY_save_to_file(refolded, "refbend");
   }
@@ -299,14 +281,14 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       step = TWSMUnbendOneBend(nullptr, bend, thickness, featureType, V, &P, nullptr, nullptr);
       if (!step.Success()) return step;
     }
-    ScopedTransform move;
+    TWKernelTransform move;
     for (int piece : P.to_vector()) {
       TW_BODY_save_to_file(piece, "splb");
       TWTmat fold;
       step = TWSMGetPieceFoldMatrix(piece, &fold);
       if (!step.Success()) return step;
       if (TWMathTmatIsIdentity(fold)) continue;
-      if (!move.Make(fold) || QZ_BODY_transform(piece, move.tag, tw::kLinearTolerance) != QZ_ERROR_no_errors)
+      if (move.Make(fold) != 0 || QZ_BODY_transform(piece, move.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
         return KrMSetOutcome(TW_E_FAIL);
       TW_BODY_save_to_file(piece, "tsplb");
       if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
@@ -380,6 +362,7 @@ void TWSMRebend(TWSMRebendArgs args) {
     const TWSMRebendArgs &args;
     ~MarkCleanup() {
       if (outcome.Success() || !args.stationaryEntity || !*args.body) return;
+      // A marker left behind is read by no later rebend: each marks its own edge afresh.
       if (const int edge = FirstMarkedEdge(*args.body)) (void)TWSMDeleteRebendStationaryEdgeAttribute(edge);
     }
   } cleanup{outcome, args};
@@ -414,7 +397,8 @@ void TWSMRebend(TWSMRebendArgs args) {
       return fail(TW_E_FAIL);
     }
     TAG_LIST deformed;
-    for (int i = 0; i < groups.size; ++i) (void)TWSMConvertGroupIDToFace(*args.body, groups.data[i], &deformed);
+    // A group with no face left adds none to update.
+    for (int i = 0; i < groups.size; ++i) TWSMConvertGroupIDToFace(*args.body, groups.data[i], &deformed);
     if (deformed.valid_count() > 0 &&
         TWSMUpdateDeformedBends(args.body, 0, args.thickness, &deformed, args.namingFeatureId, args.namingOwner,
                                 coreType, args.computeVersion) < 0)

@@ -10,6 +10,8 @@
 #include "base/vector_values.h"
 #include "base/error_hooks.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "material/kernel_lists.h"
 #include "unfold/bend_edge_treatments.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_predicates.h"
@@ -236,9 +238,7 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
 
 int TWSMMergeBodiesOnBend(int target, const std::vector<int> &tools, int function, int booleanVersion, int *result) {
   const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
-  QZ_BODY_boolean_o_t options;
-  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
-  options.function = function;
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(function);
   options.configuration = &configuration;
   options.merge_imprinted = QZ_LOGICAL_true;
   options.fence = QZ_boolean_fence_none_c;
@@ -330,9 +330,7 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
         break;
       }
     }
-    QZ_BODY_boolean_o_t options;
-    (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
-    options.function = QZ_boolean_subtract_c;
+    QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
     const QZ_boolean_config_t configuration{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
     options.configuration = &configuration;
     options.merge_imprinted = QZ_LOGICAL_false;
@@ -348,9 +346,9 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
     // Cutters that miss the face leave it whole: it lies clear of the bend lines.
     if (err != 0 && err != QZ_ERROR_no_change) return TW_E_FAIL;
     if (err == 0) pieces.assign(results.get(), results.get() + n);
-    // Cutters the boolean did not consume are scratch; a failed deletion leaves only a stray entity.
+    // Cutters the boolean did not consume are scratch.
     for (int cutter : cutters)
-      if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) (void)QZ_ENTITY_delete(1, &cutter);
+      if (std::find(tools.begin(), tools.end(), cutter) == tools.end()) TWDeleteScratch(cutter);
   }
   for (int piece : pieces) {
     sheets->add(piece);
@@ -358,12 +356,10 @@ int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, doub
     if (!pieceFace) return TW_E_FAIL;
     // A face already on the bend's layer stays where it is.
     if (std::fabs(offset) >= tw::kLinearTolerance) {
-      QZ_local_r_t local{};
-      const bool moved = QZ_FACE_offset_2(1, &pieceFace, &offset, tw::kLinearTolerance, nullptr, nullptr, &local) ==
-                             QZ_ERROR_no_errors &&
-                         (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c);
-      // The record's arrays are the kernel's; releasing them cannot change the answer.
-      (void)QZ_local_r_f(&local);
+      CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
+      const bool moved = QZ_FACE_offset_2(1, &pieceFace, &offset, tw::kLinearTolerance, nullptr, nullptr,
+                                          local.Out()) == QZ_ERROR_no_errors &&
+                         (local->status == QZ_local_status_ok_c || local->status == QZ_local_status_nocheck_c);
       if (!moved) return TW_E_FAIL;
     }
     TAG_LIST edges;

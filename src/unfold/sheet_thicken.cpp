@@ -9,6 +9,7 @@
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/model_checks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/curve_simplify.h"
 #include "sheetmetal/marker_attributes.h"
 #include "unfold/transform_walk.h"
@@ -87,12 +88,10 @@ PartOutcome TWSMThickenSheetToSolid(PartOutcome *outcome, int *sheet, double thi
   if (firstFace) *firstFace = face;
 
   // The mark comes before the simplification so that a failure leaves the sheet untouched.
-  int partition = 0, mark = 0;
-  if (QZ_ENTITY_ask_partition(body, &partition) || QZ_PARTITION_make_pmark(partition, &mark))
-    return TWSMFinishOutcome(outcome, TW_E_FAIL);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TWSMFinishOutcome(outcome, TW_E_FAIL);
   const auto finish = [&](int status) {
-    if (status) (void)TWPmarkGoto(mark, 0);  // the body goes back to the sheet it was
-    (void)QZ_PMARK_delete(mark);             // a stale mark would only hold the snapshot
+    if (!status) mark.Commit();  // a failure takes the body back to the sheet it was
     return TWSMFinishOutcome(outcome, status);
   };
 
@@ -106,9 +105,9 @@ PartOutcome TWSMThickenSheetToSolid(PartOutcome *outcome, int *sheet, double thi
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
   Tracking t;
   if (Thicken(body, thickness, tolerance, thickenVersion, &t)) {
-    (void)TWPmarkGoto(mark, 0);
     Tracking retry;
-    if (Thicken(body, thickness, kRetryTolerance, thickenVersion, &retry)) return finish(TW_E_FAIL);
+    if (mark.GoBack() != QZ_ERROR_no_errors || Thicken(body, thickness, kRetryTolerance, thickenVersion, &retry))
+      return finish(TW_E_FAIL);
     t.count = retry.count;
     std::swap(t.sources, retry.sources);
     std::swap(t.products, retry.products);
@@ -137,8 +136,6 @@ bool TWSMIsSimpleEdgeCurve(int edge) {
   QZ_logical_t sense = QZ_LOGICAL_true;
   if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve) return false;
   if (klass == QZ_CLASS_line || klass == QZ_CLASS_circle || klass == QZ_CLASS_ellipse) return true;
-  int simple = 0;
-  if (!KrMSimplifyCurveToLineOrCircle(curve, interval.value, &simple)) return false;
-  (void)QZ_ENTITY_delete(1, &simple);  // only the answer matters here
-  return true;
+  CTWScratchBody simple;  // only the answer matters here
+  return KrMSimplifyCurveToLineOrCircle(curve, interval.value, simple.Out());
 }

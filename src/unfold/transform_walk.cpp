@@ -210,27 +210,46 @@ void TWSMBendSides(const TWSMIDArray &faceIds, const TWSMIDArray &bendIds, TWSMI
   else if (faceIds.size == 0 && bendIds.size > 1) *second = bendIds.data[1];
 }
 
+namespace {
+
+Walk ApplyWalk(WalkOp op, TWSMID callerId, const TWTmat *T, TAG_LIST *visited, int alsoRefold, int preMultiply) {
+  return Walk{.op = op,
+              .callerId = callerId,
+              .T = T,
+              .U = nullptr,
+              .visited = visited,
+              .alsoRefold = alsoRefold,
+              .preMultiply = preMultiply};
+}
+
+Walk FrameWalk(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited) {
+  return Walk{
+      .op = kChangeFrame, .callerId = callerId, .T = T, .U = U, .visited = visited, .alsoRefold = 0, .preMultiply = 0};
+}
+
+}  // namespace
+
 PartOutcome TWSMFaceRecord::ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
                              int alsoRefold, int preMultiply) {
-  return Run(this, result, Walk{kApply, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+  return Run(this, result, ApplyWalk(kApply, callerId, T, visited, alsoRefold, preMultiply));
 }
 PartOutcome TWSMFaceRecord::ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T,
                                         TAG_LIST *visited, int alsoRefold, int preMultiply) {
-  return Run(this, result, Walk{kApplyWithSubTmat, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+  return Run(this, result, ApplyWalk(kApplyWithSubTmat, callerId, T, visited, alsoRefold, preMultiply));
 }
 int TWSMFaceRecord::ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited) {
-  return RunFrame(this, Walk{kChangeFrame, callerId, T, U, visited, 0, 0});
+  return RunFrame(this, FrameWalk(callerId, T, U, visited));
 }
 PartOutcome TWSMBendRecord::ApplyTransform(PartOutcome *result, TWSMID callerId, const TWTmat *T, TAG_LIST *visited,
                              int alsoRefold, int preMultiply) {
-  return Run(this, result, Walk{kApply, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+  return Run(this, result, ApplyWalk(kApply, callerId, T, visited, alsoRefold, preMultiply));
 }
 PartOutcome TWSMBendRecord::ApplyTransformWithSubTmat(PartOutcome *result, TWSMID callerId, const TWTmat *T,
                                         TAG_LIST *visited, int alsoRefold, int preMultiply) {
-  return Run(this, result, Walk{kApplyWithSubTmat, callerId, T, nullptr, visited, alsoRefold, preMultiply});
+  return Run(this, result, ApplyWalk(kApplyWithSubTmat, callerId, T, visited, alsoRefold, preMultiply));
 }
 int TWSMBendRecord::ChangeTransformFrame(TWSMID callerId, const TWTmat *T, const TWTmat *U, TAG_LIST *visited) {
-  return RunFrame(this, Walk{kChangeFrame, callerId, T, U, visited, 0, 0});
+  return RunFrame(this, FrameWalk(callerId, T, U, visited));
 }
 
 int TWSMGetFirstFABAttributeKindWithId(TWSMID id, int body, int *attribute, int *kind) {

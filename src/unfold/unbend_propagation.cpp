@@ -6,7 +6,9 @@
 
 #include "base/common.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -16,6 +18,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_fold.h"
+#include "unfold/kernel_transform.h"
 #include "unfold/pending_fold.h"
 #include "unfold/transform_walk.h"
 
@@ -24,10 +27,9 @@ namespace {
 // A measured angle this close to 0 is noise of a bend folded flat: the stored angle decides.
 constexpr double kFlatAngleNoise = 5e-5;  // an angle in radians: what a flat bend measures as noise
 
-TWPoint3 Pt(const double p[3]) { return TWPoint3{p[0], p[1], p[2]}; }
 
 void MovePoint(const TWTmat &U, double p[3]) {
-  const TWPoint3 q = TWMathTransformPoint(U, Pt(p));
+  const TWPoint3 q = TWMathTransformPoint(U, TWPointFrom(p));
   p[0] = q.x, p[1] = q.y, p[2] = q.z;
 }
 void MoveVector(const TWTmat &U, double v[3]) {
@@ -51,14 +53,11 @@ int FoldedBackShift(const TWSMLinearEdgeSpan &s1, const TWSMLinearEdgeSpan &s2, 
   double run[3] = {s2.end[0] - s2.start[0], s2.end[1] - s2.start[1], s2.end[2] - s2.start[2]};
   TWNormaliseVector(run, run);
   double foot[3];
-  TWProjectPointOntoLine(Pt(s1.start), Pt(s2.start), TWVector3{run[0], run[1], run[2]}, foot);
+  TWProjectPointOntoLine(TWPointFrom(s1.start), TWPointFrom(s2.start), TWVector3{run[0], run[1], run[2]}, foot);
   const QZ_VECTOR_t by{{foot[0] - s1.start[0], foot[1] - s1.start[1], foot[2] - s1.start[2]}};
-  QZ_tag_t transf = 0;
-  if (QZ_TRANSF_create_translation(&by, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  QZ_TRANSF_sf_t sf;
-  const bool ok = QZ_TRANSF_ask(transf, &sf) == QZ_ERROR_no_errors && TWToMerrowTransf(&sf, shift) == 0;
-  (void)QZ_ENTITY_delete(1, &transf);  // clean-up: a failure leaves only a stray entity
-  return ok ? TW_OK : TW_E_FAIL;
+  CTWScratchBody transf;  // read back into the record only
+  if (QZ_TRANSF_create_translation(&by, transf.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  return TWReadKernelTransform(transf.Get(), shift) == 0 ? TW_OK : TW_E_FAIL;
 }
 
 int FirstOf(TAG_LIST *list) {
@@ -123,7 +122,7 @@ PartOutcome TWSMComputeCylindricalUnbendTransform(const TWTmat *U, PartOutcome *
   MoveVector(*U, axis);
 
   const TWDirection3 d1{D1[0], D1[1], D1[2]}, d2{D2[0], D2[1], D2[2]}, a{axis[0], axis[1], axis[2]};
-  const TWPoint3 p = Pt(spans.s3->start);
+  const TWPoint3 p = TWPointFrom(spans.s3->start);
   TWTmat develop;
   if (!TWSMCreateBendDevelopTransform(&d1, &d2, &p, &a, thickness, *angle, radius, props, nf, &develop))
     return TWSMFinishOutcome(outcome, TW_E_FAIL);

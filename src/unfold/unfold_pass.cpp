@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/added_geometry.h"
 #include "moniker/pending.h"
 #include "moniker/related_layer.h"
@@ -120,7 +121,7 @@ int MoveAddedGeometry(int face, int transform) {
 }
 
 // Moves one piece into the flat by the fold matrix of its chosen face.
-int MovePiece(int piece, int partBody, int *transform, std::vector<std::pair<int, int>> *movedSurfaces) {
+int MovePiece(int piece, int partBody, CTWScratchBody *transform, std::vector<std::pair<int, int>> *movedSurfaces) {
   int face = 0;
   if (ChooseMovingFace(piece, &face) != 0) return TW_E_FAIL;
   TWTmat fold;
@@ -128,14 +129,12 @@ int MovePiece(int piece, int partBody, int *transform, std::vector<std::pair<int
   if (read < 0) return read;
   QZ_TRANSF_sf_t sf;
   if (TWToCorvexTransf(&fold, &sf) != 0) return TW_E_FAIL;
-  if (*transform) (void)QZ_ENTITY_delete(1, transform);  // clean-up: a failure leaves only a stray entity
-  *transform = 0;
-  if (QZ_TRANSF_create(&sf, transform) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  if (QZ_BODY_transform(piece, *transform, tw::kPointTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (QZ_TRANSF_create(&sf, transform->Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (QZ_BODY_transform(piece, transform->Get(), tw::kPointTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TAG_LIST faces;
   if (!query_topology(piece, TWFaceClass, &faces)) return TW_E_FAIL;
   for (int f : faces.to_vector()) {
-    const int status = MoveAddedGeometry(f, *transform);
+    const int status = MoveAddedGeometry(f, transform->Get());
     if (status < 0) return status;
   }
   TW_BODY_save_to_file(piece, "transfl");
@@ -213,7 +212,7 @@ int TWSMGetStationaryFaceGroup(int face, int hasRefThk, TAG_LIST *faces, TWTmat 
   const PartOutcome others = TWSMGetOtherLayerFaces(face, faces);
   if (!others.Success()) return others.GetStatus();
   if (faces->valid_count() == 0) return TW_E_FAIL;
-  if (tmat) (void)TWSMGetSMTmat(FirstOf(*faces), tmat);
+  if (tmat) (void)TWSMGetSMTmat(FirstOf(*faces), tmat);  // as above: for the caller's information
   return TW_OK;
 }
 
@@ -285,12 +284,9 @@ int TWSMCopyMonikerAttribsOnBodyFaces(int piece, int namingFeatureId, int body, 
 
 int TWSMTransformPoint(const double point[3], int transform, int *movedPoint) {
   const QZ_POINT_sf_t sf{{{point[0], point[1], point[2]}}};
-  int created = 0;
-  int err = QZ_POINT_create(&sf, &created);
-  if (err != QZ_ERROR_no_errors) return err;
-  err = QZ_GEOM_transform(created, transform, tw::kLinearTolerance, movedPoint);
-  (void)QZ_ENTITY_delete(1, &created);  // clean-up: a failure leaves only a stray entity
-  return err;
+  CTWScratchBody created;  // only its moved copy is handed out
+  if (const int err = QZ_POINT_create(&sf, created.Out()); err != QZ_ERROR_no_errors) return err;
+  return QZ_GEOM_transform(created.Get(), transform, tw::kLinearTolerance, movedPoint);
 }
 
 namespace {
@@ -306,12 +302,10 @@ int MoveFrame(int frame, int transform, int *moved) {
     for (int i = 0; i < 3; ++i) points[axis + 1][i] = points[0][i] + sf.matrix[i][axis];
   double movedPoints[4][3];
   for (int p = 0; p < 4; ++p) {
-    int point = 0;
-    if (TWSMTransformPoint(points[p], transform, &point) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    CTWScratchBody point;  // read back at once
+    if (TWSMTransformPoint(points[p], transform, point.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
     QZ_POINT_sf_t at;
-    const QZ_error_t err = QZ_POINT_ask(point, &at);
-    (void)QZ_ENTITY_delete(1, &point);  // clean-up: a failure leaves only a stray entity
-    if (err != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_POINT_ask(point.Get(), &at) != QZ_ERROR_no_errors) return TW_E_FAIL;
     for (int i = 0; i < 3; ++i) movedPoints[p][i] = at.position.coord[i];
   }
   QZ_TRANSF_sf_t out = sf;
@@ -513,13 +507,7 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
     if (status < 0) return KrMSetOutcome(status);
   }
 
-  int transform = 0;
-  struct TransformRelease {
-    int *t;
-    ~TransformRelease() {
-      if (*t) (void)QZ_ENTITY_delete(1, t);  // clean-up: a failure leaves only a stray entity
-    }
-  } release{&transform};
+  CTWScratchBody transform;  // the last piece's move
 
   bool united = false;
   if (bends->valid_count() == 1) {

@@ -124,6 +124,10 @@ QZ_error_t QZ_ERROR_ask_callbacks(QZ_ERROR_callbacks_t *callbacks);
 QZ_error_t QZ_ERROR_register_callbacks(const QZ_ERROR_callbacks_t *callbacks);
 /* The last failure of the session (code 0 when none). */
 QZ_error_t QZ_ERROR_ask_last(QZ_ERROR_sf_t *error);
+/* Report channels: QZ_REPORT_channel_last_error_c holds the failure QZ_ERROR_ask_last answers.
+ * Clearing it sets that failure back to code 0; another channel answers QZ_ERROR_bad_argument. */
+enum { QZ_REPORT_channel_last_error_c = 1 };
+QZ_error_t QZ_REPORT_clear(int channel);
 
 /* ---- entities ---- */
 QZ_error_t QZ_ENTITY_ask_class(QZ_tag_t entity, QZ_class_t *klass);
