@@ -157,8 +157,8 @@ Handle(Geom_Curve) exact_curve_of(const TopoDS_Edge &e, const TopTools_ListOfSha
 // OpenCASCADE's thick solid fits B-curves to the offsets of the sheet's edges and to the walls'
 // edges. Where the two faces of such an edge meet in a line, circle or ellipse, that curve goes
 // onto the edge (its vertices follow), so a sheet of lines and circles on planes and cylinders
-// thickens into a solid of lines and circles. The solid as it was when none is found or the
-// exact one is not sound; the history maps what changed.
+// thickens into a solid of lines and circles. The solid as it was when none is found; the
+// history maps what changed (the caller checks the exact solid).
 TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *history) {
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndUniqueAncestors(solid, TopAbs_EDGE, TopAbs_FACE, edge_faces);
@@ -209,7 +209,7 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   } catch (const Standard_Failure &) {
     return solid;
   }
-  if (exact.IsNull() || !shape_is_valid(exact, false)) return solid;
+  if (exact.IsNull()) return solid;
   *history = h;
   return exact;
 }
@@ -259,9 +259,14 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   BRepTools_ReShape walls;
   TopoDS_Shape solid = exact_wall_planes(maker.Shape(), layer_faces, &walls);
   Handle(BRepTools_History) exact;
+  const TopoDS_Shape fitted = solid;
   solid = exact_edges(solid, &exact);
+  if (!exact.IsNull() && !shape_is_valid(solid, false)) {
+    solid = fitted;  // the exact curves did not make a sound solid: the builder's fits stay
+    exact.Nullify();
+  }
   if (!exact.IsNull()) history = chain_histories(sub_shapes({bd->shape}), history, exact);
-  if (!shape_is_valid(solid, false)) {
+  if (exact.IsNull() && !shape_is_valid(solid, false)) {
     out->code = QZ_ERROR_thicken_failed;
     return QZ_ERROR_no_errors;
   }
