@@ -77,6 +77,14 @@ template <class T>
   return TWKernelArray<T>(std::exchange(field, nullptr)).reset();
 }
 
+// Releases the arrays that a record being emptied holds, and clears the fields. Each goes to an
+// owner whose destructor releases it, so a refused release is dropped there, as it is for every
+// kernel array; the record is emptied whatever the kernel answers.
+template <class... T>
+void TWReleaseKernelArrays(T *&...fields) {
+  (TWKernelArray<T>(std::exchange(fields, nullptr)), ...);
+}
+
 // A kernel enquiry that lists an entity's tags (faces of a body, edges of a face...).
 using TWKernelListEnquiry = QZ_error_t (*)(QZ_tag_t, int *, QZ_tag_t **);
 

@@ -29,6 +29,10 @@ inline constexpr double kLoftProximityTolerance = kPointTolerance;
 inline constexpr double kExtendSurfaceTolerance = 0.1 * kPointTolerance;
 inline constexpr double kMoveFaceTolerance = kPointTolerance;
 
+// The working tolerance handed to the kernel's own fitting calls (range, taper, thicken, wire
+// making). It tells the kernel how closely to fit, not when two of our values count as equal.
+inline constexpr double kKernelFitTolerance = 1e-6;
+
 }  // namespace tw
 
 // Scratch record of the bend-editing code, reset between uses.

@@ -79,8 +79,7 @@ int TW_ASSEMBLY_dump(int root, int version, const TWWideString *fileName) {
   // A summary that cannot be written is a failed dump, whatever the kernel answers.
   if (!out) return TW_E_FAIL;
   QZ_logical_t isEntity = QZ_LOGICAL_false;
-  (void)QZ_ENTITY_is(root, &isEntity);  // a failed query leaves the default in place
-  if (version == 0 || !isEntity) return TW_E_INVALIDARG;
+  if (QZ_ENTITY_is(root, &isEntity) != QZ_ERROR_no_errors || version == 0 || !isEntity) return TW_E_INVALIDARG;
   out << "Version: " << version << "\n";
 
   AssemblyContents contents;

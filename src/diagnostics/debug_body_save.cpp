@@ -40,17 +40,21 @@ void TW_BODY_save_to_file(int body, const char *name) {
 
 int TW_BODY_save_atp_input_file(int body, const char *name) { return TWSaveBodyIfDebugSwitch(body, 5, name); }
 
-int TW_TAG_LIST_save_to_file(TAG_LIST *bodies, const char *name) {
-  (void)bodies;
-  (void)name;
+int TW_TAG_LIST_save_to_file(TAG_LIST * /*bodies*/, const char * /*name*/) {
   return 1;
 }
 
 void TWGetBodyEntityCounts(int body, int *type, int *faces, int *edges, int *vertices) {
-  if (type) (void)QZ_BODY_ask_type(body, type);  // a failed query leaves the default in place
-  if (faces) (void)QZ_BODY_ask_faces(body, faces, nullptr);  // a failed query leaves the default in place
-  if (edges) (void)QZ_BODY_ask_edges(body, edges, nullptr);  // a failed query leaves the default in place
-  if (vertices) (void)QZ_BODY_ask_vertices(body, vertices, nullptr);  // a failed query leaves the default in place
+  // Each answer is written only when its query succeeds; otherwise the caller's value stays.
+  auto count = [body](QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int *out) {
+    int n = 0;
+    if (out && ask(body, &n, nullptr) == QZ_ERROR_no_errors) *out = n;
+  };
+  int bodyType = 0;
+  if (type && QZ_BODY_ask_type(body, &bodyType) == QZ_ERROR_no_errors) *type = bodyType;
+  count(QZ_BODY_ask_faces, faces);
+  count(QZ_BODY_ask_edges, edges);
+  count(QZ_BODY_ask_vertices, vertices);
 }
 
 int TWGetBodyDisplayName(int entity, TWWideString *name) {
@@ -66,9 +70,7 @@ int TWGetBodyDisplayName(int entity, TWWideString *name) {
   if (QZ_ENTITY_ask_class(entity, &klass) == 0 && klass == QZ_CLASS_body) {
     TWWideString_assign_narrow(name, "Body_");
     int type = 0, faces = 0, edges = 0, vertices = 0;
-    (void)QZ_BODY_ask_faces(entity, &faces, nullptr);  // a failed query leaves the default in place
-    (void)QZ_BODY_ask_edges(entity, &edges, nullptr);  // a failed query leaves the default in place
-    (void)QZ_BODY_ask_vertices(entity, &vertices, nullptr);  // a failed query leaves the default in place
+    TWGetBodyEntityCounts(entity, nullptr, &faces, &edges, &vertices);
     if (QZ_BODY_ask_type(entity, &type) != 0) return 0;
     TWWideString counts;
     TWWideString_format(&counts, u"BodyType%d_Faces%d_Edges%d_Vertices%d", type, faces, edges, vertices);

@@ -140,9 +140,8 @@ void TWWriteFaceBooleanProblemReport(int targetFaceCount, const int *targetFaces
   TWGetProblemReportBasePath(reportName, base, sizeof base);
   const std::string targetFile = TWReportPath(base, "FACEBOOLEAN_TARGET.BREP");
   const std::string toolFile = TWReportPath(base, "FACEBOOLEAN_TOOL.BREP");
-  int targetBody = 0, toolBody = 0;
-  (void)QZ_FACE_ask_body(targetFaces[0], &targetBody);  // a failed query leaves the default in place
-  (void)QZ_FACE_ask_body(toolFaces[0], &toolBody);  // a failed query leaves the default in place
+  const int targetBody = TWReportOwningBody(targetFaces[0]);
+  const int toolBody = TWReportOwningBody(toolFaces[0]);
   TWTransmitReportBody(targetBody, targetFile);
   TWTransmitReportBody(toolBody, toolFile);
   bool script = !(options->select_region && options->select_region->n_help_points > 0);

@@ -19,8 +19,9 @@ void TWWriteFaceFaceIntersectProblemReport(int face1, int face2, const TWFaceFac
   const std::string file1 = TWReportPath(base, "FACE1BODY.BREP");
   const std::string file2 = TWReportPath(base, "FACE2BODY.BREP");
   int sheet1 = 0, sheet2 = 0;
-  (void)QZ_FACE_make_sheet_body(1, &face1, &sheet1);  // report input: a failure only thins the report
-  (void)QZ_FACE_make_sheet_body(1, &face2, &sheet2);  // report input: a failure only thins the report
+  // A face the kernel cannot copy out is left out of the report.
+  if (QZ_FACE_make_sheet_body(1, &face1, &sheet1) != QZ_ERROR_no_errors) sheet1 = 0;
+  if (QZ_FACE_make_sheet_body(1, &face2, &sheet2) != QZ_ERROR_no_errors) sheet2 = 0;
   if (sheet1) TWTransmitReportBody(sheet1, file1);
   if (sheet2) TWTransmitReportBody(sheet2, file2);
   if (FILE *f = TWOpenReportFile(TWReportPath(base, "FACEFACEINT.REP"), "w")) {

@@ -29,8 +29,8 @@ void TWWriteFacePatternProblemReport(const int *baseBody, int faceCount, const i
   if (baseBody) TWTransmitReportBody(*baseBody, bodyFile);
   std::vector<QZ_TRANSF_sf_t> matrices(transformCount > 0 ? transformCount : 0);
   for (std::size_t t = 0; t < matrices.size() && transforms; ++t) {
-    matrices[t] = QZ_TRANSF_sf_t{};
-    (void)QZ_TRANSF_ask(transforms[t], &matrices[t]);  // report input: a failure only thins the report
+    // A transform the kernel cannot read is reported as all zeros.
+    if (QZ_TRANSF_ask(transforms[t], &matrices[t]) != QZ_ERROR_no_errors) matrices[t] = QZ_TRANSF_sf_t{};
   }
   if (FILE *f = TWOpenReportFile(TWReportPath(base, "_FastPtrn.Rep"), "w")) {
     TWWriteInlineReportHeader(f);

@@ -8,9 +8,7 @@
 namespace {
 
 void TransmitOwner(int face, const std::string &path) {
-  int body = 0;
-  (void)QZ_FACE_ask_body(face, &body);  // a failed query leaves the default in place
-  TWTransmitReportBody(body, path);
+  TWTransmitReportBody(TWReportOwningBody(face), path);
 }
 
 struct Writer {

@@ -236,9 +236,7 @@ void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const i
   WriteReceive(f, "tool", toolFile);
   auto faceIds = [f](int count, const int *faces) {
     for (int i = 0; i < count && faces; ++i) {
-      int id = 0;
-      (void)QZ_ENTITY_ask_identifier(faces[i], &id);  // a failed query leaves the default in place
-      std::fprintf(f, "%d  ", id);
+      std::fprintf(f, "%d  ", TWReportEntityIdentifier(faces[i]));
     }
   };
   Line(f, "--- pick the target faces\n((redefine tarfaces face) pick_node '( ");
@@ -267,11 +265,8 @@ void TWWriteFaceBooleanLisp(const char *targetFile, int targetFaceCount, const i
     Line(f, "))\n\t)\n)\n\n");
   }
   if (options->matched_region) {
-    int targetBody = 0, toolBody = 0;
-    // A failed query leaves the default in place.
-    if (targetFaceCount > 0 && targetFaces) (void)QZ_FACE_ask_body(targetFaces[0], &targetBody);
-    // A failed query leaves the default in place.
-    if (toolFaceCount > 0 && toolFaces) (void)QZ_FACE_ask_body(toolFaces[0], &toolBody);
+    const int targetBody = targetFaceCount > 0 && targetFaces ? TWReportOwningBody(targetFaces[0]) : 0;
+    const int toolBody = toolFaceCount > 0 && toolFaces ? TWReportOwningBody(toolFaces[0]) : 0;
     Line(f, "--- matched regions\n");
     TWWriteMatchedRegionsLisp(f, options->matched_region, targetBody, toolBody);
   }
@@ -352,10 +347,9 @@ void TWWritePartitionMergeLisp(int partitionCount, const int *partitions, int pm
   }
   Line(f, "(setq pmarks_list (list \n");
   for (int i = 0; i < pmarkCount && pmarks; ++i) {
-    int partition = 0, id = 0;
-    (void)QZ_PMARK_ask_partition(pmarks[i], &partition);  // a failed query leaves the default in place
-    (void)QZ_ENTITY_ask_identifier(pmarks[i], &id);  // a failed query leaves the default in place
-    std::fprintf(f, "        (find_pmark %s %d)\n", variables[partition].c_str(), id);
+    QZ_tag_t partition = 0;
+    if (QZ_PMARK_ask_partition(pmarks[i], &partition) != QZ_ERROR_no_errors) partition = 0;
+    std::fprintf(f, "        (find_pmark %s %d)\n", variables[partition].c_str(), TWReportEntityIdentifier(pmarks[i]));
   }
   Line(f, "))\n");
   Line(f, "\n(setq partn_list (list ");

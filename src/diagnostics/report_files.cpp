@@ -13,7 +13,7 @@ bool TWProblemReportsEnabled() { return TWGetDebugSwitchValue(SWITCH_GENERATE_AT
 
 std::string TWReportKernelVersionText() {
   int major = 0, minor = 0, build = 0;
-  (void)QZ_SESSION_ask_kernel_version(&major, &minor, &build);  // a failed query leaves the default in place
+  if (QZ_SESSION_ask_kernel_version(&major, &minor, &build) != QZ_ERROR_no_errors) major = minor = build = 0;
   char text[48];
   std::snprintf(text, sizeof text, "%d.%d.%d", major, minor, build);
   return text;
@@ -120,14 +120,10 @@ QZ_PART_transmit_o_t *TWInitReportTransmitOptions(QZ_PART_transmit_o_t *options)
 }
 
 void TWAskEntityClassIdAndBody(int entity, int *klass, int *identifier, int *body) {
-  int k = 0, id = 0, b = 0;
-  (void)QZ_ENTITY_ask_class(entity, &k);  // a failed query leaves the default in place
-  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
-  if (k == QZ_CLASS_face) (void)QZ_FACE_ask_body(entity, &b);  // a failed query leaves the default in place
-  if (k == QZ_CLASS_edge) (void)QZ_EDGE_ask_body(entity, &b);  // a failed query leaves the default in place
+  const QZ_class_t k = TWReportEntityClass(entity);
   if (klass) *klass = k;
-  if (identifier) *identifier = id;
-  if (body) *body = b;
+  if (identifier) *identifier = TWReportEntityIdentifier(entity);
+  if (body) *body = k == QZ_CLASS_face || k == QZ_CLASS_edge ? TWReportOwningBody(entity) : 0;
 }
 
 const char *TWSelectorTypeName(int selectorType) {
@@ -156,8 +152,20 @@ void TWGetExtendFaceListName(int extendFaceList, char *out) {
 
 int TWReportEntityIdentifier(int entity) {
   int id = 0;
-  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
-  return id;
+  return QZ_ENTITY_ask_identifier(entity, &id) == QZ_ERROR_no_errors ? id : 0;
+}
+
+int TWReportOwningBody(int faceOrEdge) {
+  QZ_class_t klass = 0;
+  QZ_tag_t body = 0;
+  if (QZ_ENTITY_ask_class(faceOrEdge, &klass) != QZ_ERROR_no_errors) return 0;
+  const QZ_error_t code = klass == QZ_CLASS_edge ? QZ_EDGE_ask_body(faceOrEdge, &body) : QZ_FACE_ask_body(faceOrEdge, &body);
+  return code == QZ_ERROR_no_errors ? body : 0;
+}
+
+QZ_class_t TWReportEntityClass(int entity) {
+  QZ_class_t klass = 0;
+  return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
 }
 
 void TWAppendReportResult(const TWWideString *reportName, const char *suffix, const char *format, int result) {
@@ -174,7 +182,9 @@ const char *TWReportLogicalName(QZ_logical_t value) { return value ? "QZ_LOGICAL
 std::string TWReportQuoted(const std::string &path) { return TWEscapeLispString(path.c_str()); }
 
 void TWReportDeleteTemporary(int entity) {
-  if (entity) (void)QZ_ENTITY_delete(1, &entity);  // clean-up: a failure leaves only a stray entity
+  // The copy was the report's own: one the kernel will not delete stays in the session, outside
+  // the model the report is about.
+  if (entity) (void)QZ_ENTITY_delete(1, &entity);
 }
 
 void TWReportFolderBase(const TWWideString *reportName, char *base) {

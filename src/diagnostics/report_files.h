@@ -67,6 +67,10 @@ void TWReportDeleteTemporary(int entity);
 void TWReportFolderBase(const TWWideString *reportName, char *base);
 // The entity's identifier for a report; 0 when the kernel cannot give it.
 [[nodiscard]] int TWReportEntityIdentifier(int entity);
+// The body that owns a face or an edge, for a report; 0 when the kernel cannot give it.
+[[nodiscard]] int TWReportOwningBody(int faceOrEdge);
+// The entity's class for a report; 0 when the kernel cannot give it.
+[[nodiscard]] QZ_class_t TWReportEntityClass(int entity);
 // The result line (format with the result) appended to the report of the name and suffix, and
 // on a failure also written alone into its "_FAILED" companion; nothing while reports are off.
 void TWAppendReportResult(const TWWideString *reportName, const char *suffix, const char *format, int result);

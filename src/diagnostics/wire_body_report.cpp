@@ -26,8 +26,7 @@ void TWWriteEdgeMakeWireBodyProblemReport(int edgeCount, const int *edges, const
   // Each owning body once, in the order first met; the script picks edges by its position.
   std::vector<int> bodies, position(edgeCount > 0 ? edgeCount : 0, 0);
   for (int i = 0; i < edgeCount && edges; ++i) {
-    int body = 0;
-    (void)QZ_EDGE_ask_body(edges[i], &body);  // a failed query leaves the default in place
+    const int body = TWReportOwningBody(edges[i]);
     std::size_t k = 0;
     while (k < bodies.size() && bodies[k] != body) ++k;
     if (k == bodies.size()) bodies.push_back(body);

@@ -9,11 +9,12 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 
 namespace {
 
-TWVector3 V(const double p[3]) { return TWMathMakeVector(p[0], p[1], p[2]); }
 
 TWVector3 Unit(const double p[3]) {
   const TWDirection3 d = TWMathMakeDirection(p[0], p[1], p[2]);
@@ -50,7 +51,7 @@ int TWComputeCrownArc(const double start[3], const double crown[3], const double
   const TWDirection3 ad = TWMathMakeDirection(axis.x, axis.y, axis.z);
   axis = TWMathMakeVector(ad.x, ad.y, ad.z);
   const TWVector3 reversedAxis = Scaled(axis, -1.0);
-  const TWVector3 P = V(start), Q = V(end);
+  const TWVector3 P = TWVectorFrom(start), Q = TWVectorFrom(end);
 
   double R = 0.0;
   TWVector3 C{}, E{}, turn{};
@@ -152,7 +153,7 @@ int TWMakePlanarSheetCoveringBox(const TWPlaneFrame &frame, const double box[6],
   const QZ_UVBOX_t uv{{-f * d, -f * d, f * d, f * d}};
   QZ_tag_t body = 0;
   err = QZ_SURF_make_sheet_body(plane, &uv, &body);
-  (void)QZ_ENTITY_delete(1, &plane);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(plane);
   if (err) return err;
   *sheet = body;
   return 0;
@@ -247,8 +248,8 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   const TWVector3 d = Unit(ab);
   if (TWMathIsZeroVector(d)) return 0;
-  const TWVector3 from = Sum(V(a), Scaled(d, -tw::kLinearTolerance));
-  const TWVector3 to = Sum(V(b), Scaled(d, tw::kLinearTolerance));
+  const TWVector3 from = Sum(TWVectorFrom(a), Scaled(d, -tw::kLinearTolerance));
+  const TWVector3 to = Sum(TWVectorFrom(b), Scaled(d, tw::kLinearTolerance));
   const QZ_LINE_sf_t sf{{{{from.x, from.y, from.z}}, {{d.x, d.y, d.z}}}};
   QZ_tag_t line = 0;
   int err = QZ_LINE_create(&sf, &line);
@@ -258,14 +259,14 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   err = QZ_CURVE_find_vector_interval(line, &start, &end, &interval);
   if (err) {
     std::printf("Failed QZ_CURVE_find_vector_interval");
-    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(line);
     return err;
   }
   // The bounded line as a wire, ranged against the body.
   QZ_tag_t wire = 0;
   err = QZ_CURVE_make_wire_body(1, &line, &interval, &wire);
   if (err) {
-    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(line);
     return err;
   }
   QZ_range_o_t options{};
@@ -291,6 +292,6 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
       result = err ? err : (atStart.result == QZ_range_result_found_c ? 1 : 0);
     }
   }
-  (void)QZ_ENTITY_delete(1, &wire);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(wire);
   return result;
 }

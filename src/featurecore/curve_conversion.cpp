@@ -30,17 +30,19 @@ int CreateBCurve(int order, const std::vector<double> &points, const std::vector
       mult.push_back(1);
     }
   }
-  QZ_BCURVE_sf_t sf{};
-  sf.degree = order - 1;
-  sf.n_vertices = n;
-  sf.vertex_dim = dim;
-  sf.is_rational = dim == 4 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  sf.vertex = vertex.data();
-  sf.form = QZ_BCURVE_form_unset_c;
-  sf.n_knots = static_cast<int>(distinct.size());
-  sf.knot_mult = mult.data();
-  sf.knot = distinct.data();
-  sf.knot_type = QZ_knot_unset_c;
+  const QZ_BCURVE_sf_t sf{.degree = order - 1,
+                          .n_vertices = n,
+                          .vertex_dim = dim,
+                          .is_rational = dim == 4 ? QZ_LOGICAL_true : QZ_LOGICAL_false,
+                          .vertex = vertex.data(),
+                          .form = QZ_BCURVE_form_unset_c,
+                          .n_knots = static_cast<int>(distinct.size()),
+                          .knot_mult = mult.data(),
+                          .knot = distinct.data(),
+                          .knot_type = QZ_knot_unset_c,
+                          .is_periodic = QZ_LOGICAL_false,
+                          .is_closed = QZ_LOGICAL_false,
+                          .self_intersecting = QZ_LOGICAL_false};
   return QZ_BCURVE_create(&sf, out);
 }
 

@@ -11,6 +11,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
         // The copy is kept only when a new edge runs on it.
         QZ_tag_t onEdge = 0;
         if (err || nEdges < 1 || QZ_EDGE_ask_curve(edges[0], &onEdge) != 0 || onEdge != copy)
-          (void)QZ_ENTITY_delete(1, &copy);  // clean-up: a failure leaves only a stray entity
+          TWDeleteScratch(copy);
       }
     }
     if (err) {
@@ -198,7 +199,7 @@ bool TWImprintEdgeOnBody(int body, int edge, bool followSense, bool closeWire, i
     // Along the edge: from the end at the curve's interval end to the one at its start.
     if (MakeReversedCurve(curve, &reversed) != 0 || QZ_ENTITY_ask_class(reversed, &reversedClass) != 0 ||
         reversedClass != cls || QZ_CURVE_find_vector_interval(reversed, &ends[1], &ends[0], &along) != 0) {
-      if (reversed) (void)QZ_ENTITY_delete(1, &reversed);  // clean-up: a failure leaves only a stray entity
+      if (reversed) TWDeleteScratch(reversed);
       return false;
     }
     used = reversed;

@@ -7,11 +7,13 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "featurecore/whole_body_operations.h"
 #include "geomlib/geomlib.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 
 namespace {
@@ -65,25 +67,24 @@ struct BCurveData {
     selfIntersecting = s.self_intersecting;
   }
   int Create(int *out) {
-    QZ_BCURVE_sf_t s{};
-    s.degree = degree;
-    s.n_vertices = dim ? static_cast<int>(vertices.size()) / dim : 0;
-    s.vertex_dim = dim;
-    s.is_rational = rational;
-    s.vertex = vertices.data();
-    s.form = form;
-    s.n_knots = static_cast<int>(knots.size());
-    s.knot_mult = mults.data();
-    s.knot = knots.data();
-    s.knot_type = knotType;
-    s.is_periodic = periodic;
-    s.is_closed = closed;
-    s.self_intersecting = selfIntersecting;
+    const QZ_BCURVE_sf_t s{.degree = degree,
+                           .n_vertices = dim ? static_cast<int>(vertices.size()) / dim : 0,
+                           .vertex_dim = dim,
+                           .is_rational = rational,
+                           .vertex = vertices.data(),
+                           .form = form,
+                           .n_knots = static_cast<int>(knots.size()),
+                           .knot_mult = mults.data(),
+                           .knot = knots.data(),
+                           .knot_type = knotType,
+                           .is_periodic = periodic,
+                           .is_closed = closed,
+                           .self_intersecting = selfIntersecting};
     return QZ_BCURVE_create(&s, out);
   }
   // The caller's curve goes once the new data is ready; a failed creation leaves its tag 0.
   int Replace(int *curve) {
-    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(*curve);
     *curve = 0;
     return Create(curve);
   }
@@ -165,7 +166,7 @@ int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], doub
     QZ_range_o_t options{};
     options.o_t_version = 2;
     options.result_kind = QZ_range_report_entities_c;
-    options.tolerance = 1e-6;
+    options.tolerance = tw::kKernelFitTolerance;
     options.have_tolerance = QZ_LOGICAL_true;
     int n = 0;
     TWKernelArray<QZ_range_r_t> ranges;
@@ -446,21 +447,13 @@ int TWMakeReversedEllipse(int *out, int ellipse) {
 
 void TWReleaseBCurveSF(QZ_BCURVE_sf_t *sf) {
   if (!sf) return;
-  // Releasing is best effort: the record is emptied either way and the caller has nothing to undo.
-  (void)TWFreeKernelArray(sf->vertex);
-  (void)TWFreeKernelArray(sf->knot_mult);
-  (void)TWFreeKernelArray(sf->knot);
+  TWReleaseKernelArrays(sf->vertex, sf->knot_mult, sf->knot);
   *sf = QZ_BCURVE_sf_t{};
 }
 
 void TWReleaseBSurfSF(QZ_BSURF_sf_t *sf) {
   if (!sf) return;
-  // As for the B-curve record: best effort, the record is emptied either way.
-  (void)TWFreeKernelArray(sf->vertex);
-  (void)TWFreeKernelArray(sf->u_knot_mult);
-  (void)TWFreeKernelArray(sf->v_knot_mult);
-  (void)TWFreeKernelArray(sf->u_knot);
-  (void)TWFreeKernelArray(sf->v_knot);
+  TWReleaseKernelArrays(sf->vertex, sf->u_knot_mult, sf->v_knot_mult, sf->u_knot, sf->v_knot);
   *sf = QZ_BSURF_sf_t{};
 }
 
@@ -538,7 +531,7 @@ int TWReduceJoinKnots(int *curve, const double *t) {
   // curve is left as it is.
   int reduced = 0;
   if ((err = d.Create(&reduced)) != 0) {
-    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(*curve);
     *curve = 0;
     return err;
   }
@@ -549,11 +542,11 @@ int TWReduceJoinKnots(int *curve, const double *t) {
     double a[3], b[3];
     if ((err = TWEvalCurvePoint(a, *curve, u)) != 0 || (err = TWEvalCurvePoint(b, reduced, u)) != 0 ||
         Distance(a, b) > tw::kLinearTolerance) {
-      (void)QZ_ENTITY_delete(1, &reduced);  // clean-up: a failure leaves only a stray entity
+      TWDeleteScratch(reduced);
       return err ? err : TW_GEOM_NOT_APPLICABLE;
     }
   }
-  (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*curve);
   *curve = reduced;
   return 0;
 }
@@ -568,7 +561,7 @@ struct TempCurves {
   TempCurves &operator=(const TempCurves &) = delete;
   ~TempCurves() {
     for (int t : tags)
-      if (t) (void)QZ_ENTITY_delete(1, &t);  // clean-up: a failure leaves only a stray entity
+      if (t) TWDeleteScratch(t);
   }
   int *Add() {
     tags.push_back(0);
@@ -815,7 +808,7 @@ int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *o
   *out1 = *out2 = 0;
   if ((err = d[0].Create(out1)) != 0) return err;
   if ((err = d[1].Create(out2)) != 0) {
-    (void)QZ_ENTITY_delete(1, out1);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(*out1);
     *out1 = 0;
   }
   return err;
@@ -858,7 +851,7 @@ int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart,
   if ((err = QZ_CURVE_ask_interval(*prepared[0], &joinRange)) != 0) return err;
   int joined = 0;
   if ((err = TWConcatenateBCurves(*prepared[0], *prepared[1], &joined)) != 0) return err;
-  (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*curve);
   *curve = joined;
   // A join that cannot lose its vertex without bending the curve keeps it.
   if ((err = TWReduceJoinKnots(curve, &joinRange.value[1])) != 0 && err != TW_GEOM_NOT_APPLICABLE) return err;
@@ -982,22 +975,28 @@ int CreateBSurface(const TWGBSurface &s, int *out) {
   std::vector<int> uMults, vMults;
   compress(s.uKnots, &uKnots, &uMults);
   compress(s.vKnots, &vKnots, &vMults);
-  QZ_BSURF_sf_t sf{};
-  sf.u_degree = s.uDegree;
-  sf.v_degree = s.vDegree;
-  sf.n_u_vertices = s.nu;
-  sf.n_v_vertices = s.nv;
-  sf.vertex_dim = dim;
-  sf.is_rational = s.rational ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  sf.vertex = vertices.data();
-  sf.form = QZ_BCURVE_form_unset_c;
-  sf.n_u_knots = static_cast<int>(uKnots.size());
-  sf.n_v_knots = static_cast<int>(vKnots.size());
-  sf.u_knot_mult = uMults.data();
-  sf.v_knot_mult = vMults.data();
-  sf.u_knot = uKnots.data();
-  sf.v_knot = vKnots.data();
-  sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
+  const QZ_BSURF_sf_t sf{.u_degree = s.uDegree,
+                         .v_degree = s.vDegree,
+                         .n_u_vertices = s.nu,
+                         .n_v_vertices = s.nv,
+                         .vertex_dim = dim,
+                         .is_rational = s.rational ? QZ_LOGICAL_true : QZ_LOGICAL_false,
+                         .vertex = vertices.data(),
+                         .form = QZ_BCURVE_form_unset_c,
+                         .n_u_knots = static_cast<int>(uKnots.size()),
+                         .n_v_knots = static_cast<int>(vKnots.size()),
+                         .u_knot_mult = uMults.data(),
+                         .v_knot_mult = vMults.data(),
+                         .u_knot = uKnots.data(),
+                         .v_knot = vKnots.data(),
+                         .u_knot_type = QZ_knot_unset_c,
+                         .v_knot_type = QZ_knot_unset_c,
+                         .is_u_periodic = QZ_LOGICAL_false,
+                         .is_v_periodic = QZ_LOGICAL_false,
+                         .is_u_closed = QZ_LOGICAL_false,
+                         .is_v_closed = QZ_LOGICAL_false,
+                         .self_intersecting = QZ_LOGICAL_false,
+                         .convexity = QZ_LOGICAL_false};
   return QZ_BSURF_create(&sf, out);
 }
 
@@ -1022,7 +1021,7 @@ int TWEditBSplineSurfaceSides(int *surface, double side0, double side2, double s
   // The caller's surface goes only once its replacement exists.
   int edited = 0;
   if ((err = CreateBSurface(s, &edited)) != 0) return err;
-  (void)QZ_ENTITY_delete(1, surface);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*surface);
   *surface = edited;
   return 0;
 }
@@ -1162,7 +1161,7 @@ int TWIntersectLineWithSurfaceNearest(const double point[3], const double direct
   int n = 0;
   TWKernelArray<QZ_VECTOR_t> points;
   const int err = QZ_SURF_intersect_curve(surface, line, &interval, nullptr, &n, points.out(), nullptr, nullptr, nullptr);
-  (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(line);
   if (err) return 0;
   *found = n > 0;
   double best = -1;
@@ -1223,7 +1222,7 @@ int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const
     err = 0;
     break;
   }
-  (void)QZ_ENTITY_delete(1, &l);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(l);
   if (midPoint) TWCopyXYZ(midPoint, mid);
   return err;
 }

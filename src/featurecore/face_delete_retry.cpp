@@ -13,6 +13,7 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int BodyType(int body, int *type) { return QZ_BODY_ask_type(body, type); }
 void DeleteBodies(int n, const QZ_tag_t *bodies) {
   for (int i = 0; i < n; ++i) {
     QZ_tag_t b = bodies[i];
-    (void)QZ_ENTITY_delete(1, &b);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(b);
   }
 }
 
@@ -218,9 +219,7 @@ int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, cons
       if (result) break;
       result = QZ_PARTITION_make_pmark(partition, &mark);
       if (result) break;
-      // Clean-up: a stray mark does not change the result.
-      if (mark != 0 && *pmark != 0 && *pmark != mark) (void)QZ_PMARK_delete(*pmark);
-      *pmark = mark;
+      TWReplaceMarkInSlot(pmark, mark);
     }
     if (report) TWWriteBodyBooleanProblemReportMultiTool(&target, toolCount, tools, &opts, reportName);
 
@@ -230,9 +229,9 @@ int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, cons
 
     result = TWPmarkGoto(*pmark, 0);
     if (result) break;
-    // The first attempt's records would leak under the second's.
-    if (results) (void)QZ_boolean_r_f(results);  // releasing a result record: nothing to act on
-    if (tracking) (void)QZ_TOPOL_track_r_f(tracking);  // releasing a result record: nothing to act on
+    // The first attempt's records would leak under the second's; nothing reads their release.
+    if (results) (void)QZ_boolean_r_f(results);
+    if (tracking) (void)QZ_TOPOL_track_r_f(tracking);
     opts.matched_region = TWInitBooleanMatchOptions(&matched);
     result = TW_QZ_BODY_boolean_2(target, toolCount, tools, &opts, tracking, results);
   } while (false);

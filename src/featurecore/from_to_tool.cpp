@@ -12,6 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/face_delete_retry.h"
@@ -22,6 +23,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
@@ -30,12 +32,12 @@ namespace {
 
 bool Alive(int tag) {
   QZ_logical_t is = QZ_LOGICAL_false;
-  (void)QZ_ENTITY_is(tag, &is);  // a failed query leaves the default in place
-  return tag != 0 && is;
+  return tag != 0 && QZ_ENTITY_is(tag, &is) == QZ_ERROR_no_errors && is;
 }
 
 void Delete(int *tag) {
-  if (Alive(*tag)) (void)QZ_ENTITY_delete(1, tag);  // clean-up: a failure leaves only a stray entity
+  // A body the kernel will not delete stays behind as a stray body; the tool is not affected.
+  if (Alive(*tag)) TWDeleteScratch(*tag);
   *tag = 0;
 }
 
@@ -43,8 +45,6 @@ void DeleteAllBut(const std::vector<int> &bodies, int kept) {
   for (int b : bodies)
     if (b != kept) Delete(&b);
 }
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 int RegionCount(int body) {
   int n = 0;
@@ -88,16 +88,17 @@ double ToolLength(int type, unsigned version, const std::vector<int> &entities) 
 }
 
 QZ_BODY_section_o_t SectionOptions(bool newer) {
-  QZ_BODY_section_o_t o{};
-  o.o_t_version = 4;
-  o.fence = QZ_section_keep_both_c;
-  o.prune_front = newer ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  o.prune_back = newer ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  o.merge_imprinted = QZ_LOGICAL_false;
-  o.check_fa = 21811;
-  o.tolerance = tw::kPointTolerance;
-  o.max_tol = 0.0;
-  return o;
+  const QZ_logical_t prune = newer ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  return QZ_BODY_section_o_t{.o_t_version = 4,
+                             .fence = QZ_section_keep_both_c,
+                             .prune_front = prune,
+                             .prune_back = prune,
+                             .merge_imprinted = QZ_LOGICAL_false,
+                             .check_fa = 21811,
+                             .tolerance = tw::kPointTolerance,
+                             .max_tol = 0.0,
+                             .tracking = QZ_LOGICAL_false,
+                             .reserved = QZ_LOGICAL_false};
 }
 
 struct Cut {
@@ -112,26 +113,24 @@ struct Cut {
 // Sections the body with the sheet; a sheet that does not divide the body leaves one piece.
 int Section(int body, int sheet, bool newer, Cut *cut) {
   const QZ_BODY_section_o_t options = SectionOptions(newer);
-  QZ_section_r_t r{};
+  CTWResultRecord<QZ_section_r_t, QZ_section_r_f> r;
   int err = 0;
   if (newer) {
-    QZ_TOPOL_track_r_t tracking{};
-    err = TW_QZ_BODY_section_with_sheet_2(body, sheet, &options, &tracking, &r);
-    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    err = TW_QZ_BODY_section_with_sheet_2(body, sheet, &options, tracking.Out(), r.Out());
   } else {
-    err = TW_QZ_BODY_section_with_sheet(body, sheet, &options, &r);
+    err = TW_QZ_BODY_section_with_sheet(body, sheet, &options, r.Out());
   }
   *cut = Cut{};
   if (err == QZ_ERROR_sheet_not_through) {
     cut->front.push_back(body);
     return 0;
   }
-  if (err == 0 && !(newer && r.status == QZ_section_result_failed_c)) {
-    cut->front.assign(r.front, r.front + r.n_front);
-    cut->back.assign(r.back, r.back + r.n_back);
-    cut->faces.assign(r.section_faces, r.section_faces + r.n_section_faces);
+  if (err == 0 && !(newer && r->status == QZ_section_result_failed_c)) {
+    cut->front.assign(r->front, r->front + r->n_front);
+    cut->back.assign(r->back, r->back + r->n_back);
+    cut->faces.assign(r->section_faces, r->section_faces + r->n_section_faces);
   }
-  (void)QZ_section_r_f(&r);  // releasing a result record: nothing to act on
   return err;
 }
 
@@ -142,7 +141,8 @@ void PostOnAll(int idDef, int id, const std::vector<int> &entities) {
 void MarkAll(int def, const std::vector<int> &entities) {
   for (int e : entities) {
     int a = 0;
-    (void)QZ_ATTRIB_create_empty(e, def, &a);  // best effort: a missing mark is not a failure of this step
+    // An entity the kernel will not mark is only not told apart by the mark later.
+    (void)QZ_ATTRIB_create_empty(e, def, &a);
   }
 }
 
@@ -156,8 +156,7 @@ bool HasAttribs(int body, int def) {
 void NameCaps(int idDef, const std::vector<int> &faces, bool top, int monikerContext, int id, int featureBody) {
   for (int f : faces) {
     if (TWDoesEntityHaveTheGivenId(idDef, f, kTWFromToNamedFaceId)) {
-      int n = 0;
-      (void)QZ_ENTITY_delete_attribs(f, idDef, &n);  // clean-up: a failure leaves only a stray entity
+      TWDropEntityAttribs(f, idDef);
     } else if (top) {
       KrMSetTopCapAttribute(monikerContext, f, id, featureBody);
     } else {
@@ -167,12 +166,12 @@ void NameCaps(int idDef, const std::vector<int> &faces, bool top, int monikerCon
 }
 
 // The kernel's nearest-point question between a topology and a position.
-bool NearestPoint(int topol, const double at[3], QZ_range_r_t *range) {
+bool NearestPoint(int topol, const TWPoint3 &at, QZ_range_r_t *range) {
   QZ_range_o_t ro{};
   ro.o_t_version = 2;
   ro.opt_level = QZ_range_opt_minimum_c;
   ro.result_kind = QZ_range_report_entities_c;
-  const QZ_VECTOR_t v{{at[0], at[1], at[2]}};
+  const QZ_VECTOR_t v = TWToKernel(at);
   return QZ_TOPOL_range_vector(topol, &v, &ro, range) == 0 && range->result == QZ_range_result_found_c;
 }
 
@@ -194,8 +193,14 @@ int HitsOfLine(int face, bool onSurface, int line, const QZ_INTERVAL_t &interval
                                  hits->params.out(), nullptr);
 }
 
+// A position on a bounding entity and the normal of its face there.
+struct FacePoint {
+  TWPoint3 point{};
+  TWVector3 normal{};
+};
+
 // Position and normal of the face's surface at uv, the normal turned with the face.
-int EvalFace(int face, const QZ_UV_t &uv, double point[3], double normal[3]) {
+int EvalFace(int face, const QZ_UV_t &uv, FacePoint *at) {
   QZ_tag_t surf = 0;
   QZ_logical_t sameSense = QZ_LOGICAL_true;
   int err = QZ_FACE_ask_oriented_surf(face, &surf, &sameSense);
@@ -203,31 +208,45 @@ int EvalFace(int face, const QZ_UV_t &uv, double point[3], double normal[3]) {
   QZ_VECTOR_t p, n;
   err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
   if (err) return err;
-  for (int k = 0; k < 3; ++k) {
-    point[k] = p.coord[k];
-    normal[k] = sameSense ? n.coord[k] : -n.coord[k];
-  }
+  at->point = TWPointFrom(p);
+  at->normal = sameSense ? TWVectorFrom(n) : -TWVectorFrom(n);
+  return 0;
+}
+
+// The mid point and normal of a face.
+int MidPointOf(int face, FacePoint *at) {
+  double point[3], normal[3];
+  const int err = TWGetFaceMidPointAndNormal(face, point, normal);
+  if (err) return err;
+  *at = {TWPointFrom(point), TWVectorFrom(normal)};
   return 0;
 }
 
 // The probe answers 9999 when it cannot place the tool; the caller then falls back.
 constexpr int kProbeMissed = 9999;
 
-int ProbeProfilePoint(int profile, double point[3]) {
+int ProbeProfilePoint(int profile, TWPoint3 *point) {
   QZ_tag_t face = 0;
   int err = QZ_BODY_ask_first_face(profile, &face);
   if (err) return err;
-  double normal[3];
-  if (TWGetFaceMidPointAndNormal(face, point, normal) == 0) return 0;
+  FacePoint mid;
+  if (MidPointOf(face, &mid) == 0) {
+    *point = mid.point;
+    return 0;
+  }
   int n = 0;
   TWKernelArray<QZ_tag_t> vertices;
   err = QZ_FACE_ask_vertices(face, &n, vertices.out());
   if (err) return err;
-  return n > 0 ? TWGetVertexPoint(vertices[0], point) : kProbeMissed;
+  if (n < 1) return kProbeMissed;
+  double xyz[3];
+  err = TWGetVertexPoint(vertices[0], xyz);
+  if (!err) *point = TWPointFrom(xyz);
+  return err;
 }
 
 int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::vector<int> &toFaces,
-              double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]) {
+              FacePoint *fromHit, FacePoint *toHit) {
   // From hit: the face itself first, then its surface; the hit nearest the profile point.
   LineHits onFace, onSurface;
   const LineHits *hits = &onFace;
@@ -238,9 +257,9 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
   }
   const LineHits &from = *hits;
   if (from.n == 0) return kProbeMissed;
-  const int fromHit = TWSelectNearestHit(0, from.n, from.params.get());
-  const int side = from.params[fromHit] >= 0.0 ? 1 : 2;
-  int err = EvalFace(fromFace, from.uvs[fromHit], fromPoint, fromNormal);
+  const int nearest = TWSelectNearestHit(0, from.n, from.params.get());
+  const int side = from.params[nearest] >= 0.0 ? 1 : 2;
+  int err = EvalFace(fromFace, from.uvs[nearest], fromHit);
   if (err) return err;
 
   // A to entity that meets the from face leaves no piece between them.
@@ -250,7 +269,7 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
     err = QZ_FACE_intersect_face(f, fromFace, nullptr, &n, curves.out(), nullptr, nullptr);
     if (err) return err;
     if (n > 0) {
-      (void)QZ_ENTITY_delete(n, curves.get());  // clean-up: a failure leaves only a stray entity
+      TWDeleteScratch(n, curves.get());  // the curves only answered whether the two meet
       return kProbeMissed;
     }
   }
@@ -263,10 +282,284 @@ int ProbeHits(int line, const QZ_INTERVAL_t &interval, int fromFace, const std::
       if (HitsOfLine(f, onSurface, line, interval, &to) != 0 || to.n == 0) continue;
       const int hit = to.n == 1 ? 0 : TWSelectNearestHit(side, to.n, to.params.get());
       if (hit < 0) continue;
-      return EvalFace(f, to.uvs[hit], toPoint, toNormal);
+      return EvalFace(f, to.uvs[hit], toHit);
     }
   }
   return kProbeMissed;
+}
+
+// The state of one tool build, handed from step to step. The driver's caller owns the tags
+// behind the pointers of the request; the job owns the pieces and the scratch bodies.
+struct FromToJob {
+  explicit FromToJob(const TWCsg2CFParams &params) : p(params) {}
+  const TWCsg2CFParams &p;
+  int idDef = 0;
+  bool newer = false;
+  int featureBody = 0;
+  bool toIsBody = true;
+  std::vector<int> fromFaces, toFaces;
+  int fromRegions = 0, toRegions = 0;
+  int fromFace = 0, toFace = 0;
+  bool probe = false;
+  TWPoint3 profilePoint{};
+  FacePoint from, to;
+  TWDirection3 w{};  // from the from side towards the to side
+  bool placeDeleteKeep = false;
+  int keep = 0, mark = 0;
+  std::vector<int> firstPieces, secondPieces;
+  Cut last;  // the last second cut that divided a piece
+  int chosen = 0;
+  CTWScratchBody translation;
+  int cutter = 0;
+};
+
+// The faces of a body; TW_FROM_TO_NO_FACE for a body without one.
+int FacesOf(int body, std::vector<int> *faces, int *regions) {
+  TWKernelArray<int> tags;
+  const int status = QZ_BODY_ask_faces(body, tags.count_out(), tags.out());
+  if (status) return status;
+  *faces = tags.take();
+  if (faces->empty()) return TW_FROM_TO_NO_FACE;
+  *regions = RegionCount(body);
+  return 0;
+}
+
+// The from sheet's faces and the to entity: a face, or a body and its faces.
+int ReadLimits(FromToJob &j) {
+  QZ_class_t toClass = 0;
+  int status = QZ_ENTITY_ask_class(*j.p.toEntity, &toClass);
+  if (status) return status;
+  j.toIsBody = toClass != QZ_CLASS_face;
+  status = FacesOf(*j.p.fromSheet, &j.fromFaces, &j.fromRegions);
+  if (status) return status;
+  j.fromFace = j.fromFaces[0];
+  j.toFace = *j.p.toEntity;
+  if (!j.toIsBody) return 0;
+  status = FacesOf(*j.p.toEntity, &j.toFaces, &j.toRegions);
+  if (!status) j.toFace = j.toFaces[0];
+  return status;
+}
+
+// Points and normals on the two limits. The probe measures along the extrusion line; a from
+// sheet of several faces, or a probe that misses, leaves the mid points of the two faces.
+int PlaceLimits(FromToJob &j) {
+  j.probe = j.newer && j.fromFaces.size() == 1;
+  if (j.probe) {
+    double profilePoint[3] = {0, 0, 0}, fromPoint[3], fromNormal[3], toPoint[3], toNormal[3];
+    j.probe = TWCsg2CFProbe(profilePoint, *j.p.tool, j.p.direction, j.fromFace, *j.p.toEntity, fromPoint,
+                            fromNormal, toPoint, toNormal) == 0;
+    j.profilePoint = TWPointFrom(profilePoint);
+    if (j.probe) {
+      j.from = {TWPointFrom(fromPoint), TWVectorFrom(fromNormal)};
+      j.to = {TWPointFrom(toPoint), TWVectorFrom(toNormal)};
+      return 0;
+    }
+  }
+  int status = MidPointOf(j.fromFace, &j.from);
+  if (!status) status = MidPointOf(j.toFace, &j.to);
+  if (status) return status;
+  QZ_range_r_t range{};
+  if (j.toIsBody && NearestPoint(*j.p.toEntity, j.from.point, &range)) j.to.point = TWPointFrom(range.end[0].vector);
+  return 0;
+}
+
+// The extrusion direction, turned to point from the from side to the to side.
+void TurnTowardsTo(FromToJob &j) {
+  TWVector3 w = TWVectorFrom(j.p.direction);
+  if (TWDot(j.to.point - j.from.point, w) <= tw::kParallelTolerance) w = -w;
+  const double length = TWLength(w);
+  j.w = {w.x / length, w.y / length, w.z / length};
+}
+
+// Extends the profile when asked, moves it back by half the tool length and sweeps it over the
+// whole length, so that the extrusion is centred on the profile plane.
+int ExtrudeThroughLimits(FromToJob &j) {
+  const TWCsg2CFParams &p = j.p;
+  double w[3];
+  TWWrite(j.w, w);
+  if (!p.skip && p.extensionMode != 4) {
+    int replaced = 0;
+    const int status = TWExtendProfileSheetIfNeeded(j.featureBody, p.tool, p.extensionMode, p.point, p.direction, w,
+                                                    p.monikerContext, p.id, &replaced);
+    if (status) return status;
+  }
+  const double length =
+      ToolLength(p.featureType, p.computeVersion, {j.featureBody, *p.tool, *p.fromSheet, *p.toEntity});
+  const QZ_VECTOR_t back = TWToKernel(-0.5 * length * j.w);
+  int status = QZ_TRANSF_create_translation(&back, j.translation.Out());
+  if (!status) status = TW_QZ_BODY_transform(*p.tool, j.translation.Get(), tw::kLinearTolerance);
+  if (status) return status;
+
+  j.placeDeleteKeep = TypeOneOrThreeFrom16(p.featureType, p.computeVersion) || !j.toIsBody;
+  TWKernelArray<int> laterals, bases;
+  status = TW_SHEET_sweep(*p.tool, w, length, p.monikerContext, p.id, j.featureBody, nullptr, nullptr,
+                          laterals.count_out(), laterals.out(), bases.out(), nullptr, j.placeDeleteKeep, false,
+                          p.sweepFlags, false);
+  if (status) return status;
+  if (p.callback) PostOnAll(j.idDef, kTWFromToLateralId, laterals.take());
+  return 0;
+}
+
+// Names the caps, marks the from sheet's faces and turns the from sheet to face the tool.
+int NameAndMarkLimits(FromToJob &j) {
+  const TWCsg2CFParams &p = j.p;
+  NameCaps(j.idDef, j.fromFaces, true, p.monikerContext, p.id, j.featureBody);
+  NameCaps(j.idDef, j.toFaces, false, p.monikerContext, p.id, j.featureBody);
+  j.keep = TW_get_keep_attribute_definition();
+  j.mark = TW_get_mark_attribute_definition();
+  if (!j.keep || !j.mark) return TW_WORKING_ATTDEF_MISSING;
+  if (!p.skip) MarkAll(j.keep, j.fromFaces);
+  MarkAll(j.mark, j.fromFaces);
+  if (TWDot(j.w, j.from.normal) < -tw::kParallelTolerance && j.fromRegions == 1)
+    return QZ_BODY_reverse_orientation(*p.fromSheet);
+  return 0;
+}
+
+// Cuts the extrusion with the from sheet, which goes with the cut.
+int CutWithFromSheet(FromToJob &j) {
+  Cut first;
+  const int status = Section(*j.p.tool, *j.p.fromSheet, j.newer, &first);
+  Delete(j.p.fromSheet);
+  if (status) return status;
+  j.firstPieces = first.Pieces();
+  if (j.firstPieces.empty()) {
+    *j.p.errorOut = TW_FROM_TO_FIRST_CUT;
+    return TW_FROM_TO_NO_PIECE;
+  }
+  if (j.firstPieces.size() == 1) *j.p.errorOut = TW_FROM_TO_FIRST_CUT;
+  PostOnAll(j.idDef, kTWFromToCutFaceId, first.faces);
+  // The faces the from sheet leaves on the pieces carry the mark: they tell the piece between
+  // the two entities from the one beyond the to entity.
+  MarkAll(j.mark, first.faces);
+  return 0;
+}
+
+// Cuts every piece of the first cut with a copy of the to entity and chooses the piece that
+// lies between the two entities: with the probe, the front piece nearest the profile.
+int CutWithToEntity(FromToJob &j) {
+  const TWCsg2CFParams &p = j.p;
+  if (j.toIsBody && TWDot(j.w, j.to.normal) > tw::kParallelTolerance && j.toRegions == 1) {
+    const int status = QZ_BODY_reverse_orientation(*p.toEntity);
+    if (status) return status;
+  }
+  double nearest = HUGE_VAL;
+  for (int piece : j.firstPieces) {
+    int status = j.toIsBody ? QZ_ENTITY_copy(*p.toEntity, &j.cutter) : TW_QZ_FACE_make_sheet_body(1, &j.toFace, &j.cutter);
+    if (status) return status;
+    Cut second;
+    status = Section(piece, j.cutter, j.newer, &second);
+    Delete(&j.cutter);
+    if (status) return status;
+    PostOnAll(j.idDef, kTWFromToCutFaceId, second.faces);
+    const std::vector<int> made = second.Pieces();
+    if (made.size() < 2) continue;
+    j.secondPieces.insert(j.secondPieces.end(), made.begin(), made.end());
+    j.last = second;
+    if (!j.probe || second.front.empty()) {
+      j.chosen = piece;
+      break;
+    }
+    const size_t look = TypeOneOrThreeFrom16(p.featureType, p.computeVersion) ? second.front.size() : 1;
+    for (size_t i = 0; i < look; ++i) {
+      QZ_range_r_t range{};
+      if (!NearestPoint(second.front[i], j.profilePoint, &range)) {
+        if (!j.chosen) j.chosen = second.front[i];
+        break;
+      }
+      if (range.distance < nearest) {
+        j.chosen = second.front[i];
+        nearest = range.distance;
+      }
+    }
+  }
+  if (j.chosen) return 0;
+  *p.errorOut = TW_FROM_TO_NOT_DIVIDED;
+  return TW_FROM_TO_NO_PIECE;
+}
+
+// A piece of the last second cut that carries the from sheet's mark overrides the choice.
+void ChooseByMark(FromToJob &j) {
+  int marked = 0;
+  for (int piece : j.last.front)
+    if (!marked && HasAttribs(piece, j.mark)) marked = piece;
+  for (int piece : j.last.back)
+    if (!marked && HasAttribs(piece, j.mark)) marked = piece;
+  if (marked) {
+    PostOnAll(j.idDef, kTWFromToCutFaceId, j.last.faces);
+    j.chosen = marked;
+  }
+  *j.p.tool = j.chosen;
+}
+
+// Takes the operation's own markers off the tool and deletes the other pieces.
+int CleanTool(FromToJob &j) {
+  TWKernelArray<int> tags;
+  const int status = QZ_BODY_ask_faces(j.chosen, tags.count_out(), tags.out());
+  if (status) return status;
+  const std::vector<int> toolFaces = tags.take();
+  if (j.placeDeleteKeep) {
+    int kept = 0;
+    // A failed or empty search leaves kept 0 and nothing to take off.
+    (void)TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), j.keep, &kept);
+    if (kept) TWDropEntityAttribs(kept, j.keep);
+  }
+  TWDropPartAttribs(j.chosen, j.mark);
+  DeleteAllBut(j.firstPieces, j.chosen);
+  DeleteAllBut(j.secondPieces, j.chosen);
+  return 0;
+}
+
+// Hands the tool's lateral faces to the caller for naming; its answer fails the build.
+int HandOverLaterals(FromToJob &j) {
+  const TWCsg2CFParams &p = j.p;
+  if (!p.callback) return 0;
+  TAG_LIST withId;
+  TWGetEntityWithId(j.idDef, j.chosen, kTWFromToLateralId, &withId);
+  const std::vector<int> faces = withId.to_vector();
+  const int answer = p.callback(p.callbackContext, j.chosen, static_cast<int>(faces.size()), faces.data());
+  if (answer) {
+    *p.errorOut = answer;
+    return answer;
+  }
+  const int ids[1] = {kTWFromToLateralId};
+  TWCleanIdsOffBody(j.idDef, j.chosen, 1, ids);
+  return 0;
+}
+
+// Removes the faces the cuts made, so that the tool is open where the limits cut it.
+int OpenCutFaces(FromToJob &j) {
+  if (j.p.keepCutFaces) return 0;
+  TAG_LIST cutFaces, allFaces;
+  TWGetEntityWithId(j.idDef, j.chosen, kTWFromToCutFaceId, &cutFaces);
+  // A failed query leaves the list empty and nothing is deleted.
+  (void)query_topology(j.chosen, TWFaceClass, &allFaces);
+  if (cutFaces.valid_count() == 0) return 0;
+  int pmark = 0;
+  return KrMDeleteFacesNoHeal(j.p.tool, &allFaces, &cutFaces, &pmark, j.p.errorOut);
+}
+
+// The steps of the build in order, up to the first failure.
+int BuildTool(FromToJob &j) {
+  const TWCsg2CFParams &p = j.p;
+  int status = ReadLimits(j);
+  if (!status) status = TWAttachMissingFaceSurfaces(*p.tool);
+  if (!status) status = PlaceLimits(j);
+  if (status) return status;
+  TurnTowardsTo(j);
+  status = ExtrudeThroughLimits(j);
+  if (!status) status = NameAndMarkLimits(j);
+  if (status) return status;
+  TW_BODY_save_to_file(*p.tool, "TWCsg2CFTool");
+  TW_BODY_save_to_file(*p.fromSheet, "TWCsg2CFFromSheet");
+  TW_BODY_save_to_file(*p.toEntity, "TWCsg2CFToEntity");
+  status = CutWithFromSheet(j);
+  if (!status) status = CutWithToEntity(j);
+  if (status) return status;
+  ChooseByMark(j);
+  status = CleanTool(j);
+  if (!status) status = HandOverLaterals(j);
+  if (!status) status = OpenCutFaces(j);
+  return status;
 }
 
 }  // namespace
@@ -329,8 +622,10 @@ int TWPartAskAttribsOfDefinition(int part, int (*getter)(), int *count, int **at
 int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3], int fromFace, int toEntity,
                   double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]) {
   if (!profilePoint || !direction || !fromPoint || !fromNormal || !toPoint || !toNormal) return TW_E_INVALIDARG;
-  int err = ProbeProfilePoint(profile, profilePoint);
+  TWPoint3 start{};
+  int err = ProbeProfilePoint(profile, &start);
   if (err) return err;
+  TWWrite(start, profilePoint);
   QZ_class_t cls = 0;
   err = QZ_ENTITY_ask_class(toEntity, &cls);
   if (err) return err;
@@ -341,251 +636,36 @@ int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3]
     if (err) return err;
     toFaces = tags.take();
   }
-  int line = 0;
+  CTWScratchBody line;
   QZ_INTERVAL_t interval;
-  err = TW_LINE_create(profilePoint, direction, &line, &interval);
+  err = TW_LINE_create(profilePoint, direction, line.Out(), &interval);
   if (err) return err;
-  err = ProbeHits(line, interval, fromFace, toFaces, fromPoint, fromNormal, toPoint, toNormal);
-  (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
-  return err;
+  FacePoint fromHit, toHit;
+  err = ProbeHits(line.Get(), interval, fromFace, toFaces, &fromHit, &toHit);
+  if (err) return err;
+  TWWrite(fromHit.point, fromPoint);
+  TWWrite(fromHit.normal, fromNormal);
+  TWWrite(toHit.point, toPoint);
+  TWWrite(toHit.normal, toNormal);
+  return 0;
 }
 
 int TWCsg2CF(TWCsg2CFParams p) {
   if (!p.tool || !p.fromSheet || !p.toEntity || !p.direction || !p.errorOut) return TW_E_INVALIDARG;
-  int idDef = 0;
-  TW_get_int_storage_class7_attribute_definition(&idDef);
+  FromToJob job(p);
+  TW_get_int_storage_class7_attribute_definition(&job.idDef);
   if (p.doneFlag) *p.doneFlag = 1;
-  const bool newer = NewerMethod(p.featureType, p.computeVersion);
-  const int featureBody = p.featureBody ? *p.featureBody : 0;
+  job.newer = NewerMethod(p.featureType, p.computeVersion);
+  job.featureBody = p.featureBody ? *p.featureBody : 0;
 
-  int status = 0;
-  QZ_tag_t translation = 0;
-  int cutter = 0;
-  QZ_class_t toClass = 0;
-  bool toIsBody = true;
-  std::vector<int> firstPieces, secondPieces;
-  do {
-    status = QZ_ENTITY_ask_class(*p.toEntity, &toClass);
-    if (status) break;
-    toIsBody = toClass != QZ_CLASS_face;
-
-    std::vector<int> fromFaces, toFaces;
-    int n = 0;
-    TWKernelArray<int> tags;
-    status = QZ_BODY_ask_faces(*p.fromSheet, tags.count_out(), tags.out());
-    if (status) break;
-    fromFaces = tags.take();
-    if (fromFaces.empty()) {
-      status = TW_FROM_TO_NO_FACE;
-      break;
-    }
-    const int fromRegions = RegionCount(*p.fromSheet);
-    const int fromFace = fromFaces[0];
-    int toFace = *p.toEntity, toRegions = 0;
-    if (toIsBody) {
-      status = QZ_BODY_ask_faces(*p.toEntity, tags.count_out(), tags.out());
-      if (status) break;
-      toFaces = tags.take();
-      if (toFaces.empty()) {
-        status = TW_FROM_TO_NO_FACE;
-        break;
-      }
-      toRegions = RegionCount(*p.toEntity);
-      toFace = toFaces[0];
-    }
-
-    status = TWAttachMissingFaceSurfaces(*p.tool);
-    if (status) break;
-
-    // The probe measures along the extrusion line; a from sheet of several faces, or a probe
-    // that misses, leaves the mid points of the two faces to place the tool.
-    bool probe = newer && fromFaces.size() == 1;
-    double profilePoint[3] = {0, 0, 0}, fromPoint[3], fromNormal[3], toPoint[3], toNormal[3];
-    if (probe && TWCsg2CFProbe(profilePoint, *p.tool, p.direction, fromFace, *p.toEntity, fromPoint, fromNormal,
-                               toPoint, toNormal) != 0)
-      probe = false;
-    if (!probe) {
-      status = TWGetFaceMidPointAndNormal(fromFace, fromPoint, fromNormal);
-      if (!status) status = TWGetFaceMidPointAndNormal(toFace, toPoint, toNormal);
-      if (status) break;
-      QZ_range_r_t range{};
-      if (toIsBody && NearestPoint(*p.toEntity, fromPoint, &range))
-        std::copy(range.end[0].vector.coord, range.end[0].vector.coord + 3, toPoint);
-    }
-
-    double w[3] = {p.direction[0], p.direction[1], p.direction[2]};
-    const double gap[3] = {toPoint[0] - fromPoint[0], toPoint[1] - fromPoint[1], toPoint[2] - fromPoint[2]};
-    if (Dot(gap, w) <= tw::kParallelTolerance)
-      for (double &c : w) c = -c;
-    const double wl = std::sqrt(Dot(w, w));
-    for (double &c : w) c /= wl;
-
-    if (!p.skip && p.extensionMode != 4) {
-      int replaced = 0;
-      status = TWExtendProfileSheetIfNeeded(featureBody, p.tool, p.extensionMode, p.point, p.direction, w,
-                                            p.monikerContext, p.id, &replaced);
-      if (status) break;
-    }
-
-    const double length =
-        ToolLength(p.featureType, p.computeVersion, {featureBody, *p.tool, *p.fromSheet, *p.toEntity});
-    const QZ_VECTOR_t back{{-0.5 * length * w[0], -0.5 * length * w[1], -0.5 * length * w[2]}};
-    status = QZ_TRANSF_create_translation(&back, &translation);
-    if (!status) status = TW_QZ_BODY_transform(*p.tool, translation, tw::kLinearTolerance);
-    if (status) break;
-
-    const bool placeDeleteKeep = TypeOneOrThreeFrom16(p.featureType, p.computeVersion) || !toIsBody;
-    TWKernelArray<int> laterals, bases;
-    status =
-        TW_SHEET_sweep(*p.tool, w, length, p.monikerContext, p.id, featureBody, nullptr, nullptr, laterals.count_out(),
-                       laterals.out(), bases.out(), nullptr, placeDeleteKeep, false, p.sweepFlags, false);
-    if (status) break;
-    const std::vector<int> lateral = laterals.take();
-    if (p.callback) PostOnAll(idDef, kTWFromToLateralId, lateral);
-
-    NameCaps(idDef, fromFaces, true, p.monikerContext, p.id, featureBody);
-    NameCaps(idDef, toFaces, false, p.monikerContext, p.id, featureBody);
-    const int keep = TW_get_keep_attribute_definition();
-    const int mark = TW_get_mark_attribute_definition();
-    if (!keep || !mark) {
-      status = TW_WORKING_ATTDEF_MISSING;
-      break;
-    }
-    if (!p.skip) MarkAll(keep, fromFaces);
-    MarkAll(mark, fromFaces);
-
-    if (Dot(w, fromNormal) < -tw::kParallelTolerance && fromRegions == 1) {
-      status = QZ_BODY_reverse_orientation(*p.fromSheet);
-      if (status) break;
-    }
-    TW_BODY_save_to_file(*p.tool, "TWCsg2CFTool");
-    TW_BODY_save_to_file(*p.fromSheet, "TWCsg2CFFromSheet");
-    TW_BODY_save_to_file(*p.toEntity, "TWCsg2CFToEntity");
-
-    Cut first;
-    status = Section(*p.tool, *p.fromSheet, newer, &first);
-    Delete(p.fromSheet);
-    if (status) break;
-    firstPieces = first.Pieces();
-    if (firstPieces.empty()) {
-      *p.errorOut = TW_FROM_TO_FIRST_CUT;
-      status = TW_FROM_TO_NO_PIECE;
-      break;
-    }
-    if (firstPieces.size() == 1) *p.errorOut = TW_FROM_TO_FIRST_CUT;
-    PostOnAll(idDef, kTWFromToCutFaceId, first.faces);
-    // The faces the from sheet leaves on the pieces carry the mark: they tell the piece between
-    // the two entities from the one beyond the to entity.
-    MarkAll(mark, first.faces);
-
-    if (toIsBody && Dot(w, toNormal) > tw::kParallelTolerance && toRegions == 1) {
-      status = QZ_BODY_reverse_orientation(*p.toEntity);
-      if (status) break;
-    }
-
-    int chosen = 0;
-    double nearest = HUGE_VAL;
-    Cut last;
-    for (int piece : firstPieces) {
-      if (toIsBody)
-        status = QZ_ENTITY_copy(*p.toEntity, &cutter);
-      else
-        status = TW_QZ_FACE_make_sheet_body(1, &toFace, &cutter);
-      if (status) break;
-      Cut second;
-      status = Section(piece, cutter, newer, &second);
-      Delete(&cutter);
-      if (status) break;
-      PostOnAll(idDef, kTWFromToCutFaceId, second.faces);
-      const std::vector<int> made = second.Pieces();
-      if (made.size() < 2) continue;
-      secondPieces.insert(secondPieces.end(), made.begin(), made.end());
-      last = second;
-      if (!probe || second.front.empty()) {
-        chosen = piece;
-        break;
-      }
-      // The front piece nearest the profile lies between the two entities.
-      const size_t look = TypeOneOrThreeFrom16(p.featureType, p.computeVersion) ? second.front.size() : 1;
-      for (size_t i = 0; i < look; ++i) {
-        QZ_range_r_t range{};
-        if (!NearestPoint(second.front[i], profilePoint, &range)) {
-          if (!chosen) chosen = second.front[i];
-          break;
-        }
-        if (range.distance < nearest) {
-          chosen = second.front[i];
-          nearest = range.distance;
-        }
-      }
-    }
-    if (status) break;
-    if (!chosen) {
-      *p.errorOut = TW_FROM_TO_NOT_DIVIDED;
-      status = TW_FROM_TO_NO_PIECE;
-      break;
-    }
-
-    int marked = 0;
-    for (int piece : last.front)
-      if (!marked && HasAttribs(piece, mark)) marked = piece;
-    for (int piece : last.back)
-      if (!marked && HasAttribs(piece, mark)) marked = piece;
-    if (marked) {
-      PostOnAll(idDef, kTWFromToCutFaceId, last.faces);
-      chosen = marked;
-    }
-    *p.tool = chosen;
-
-    std::vector<int> toolFaces;
-    status = QZ_BODY_ask_faces(chosen, tags.count_out(), tags.out());
-    if (status) break;
-    toolFaces = tags.take();
-    if (placeDeleteKeep) {
-      int kept = 0;
-      // No kept face found leaves kept 0.
-      (void)TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), keep, &kept);
-      if (kept) (void)QZ_ENTITY_delete_attribs(kept, keep, &n);  // clean-up: a failure leaves only a stray entity
-    }
-    (void)QZ_PART_delete_attribs(chosen, mark, &n);  // clean-up: a failure leaves only a stray entity
-    DeleteAllBut(firstPieces, chosen);
-    DeleteAllBut(secondPieces, chosen);
-
-    if (p.callback) {
-      TAG_LIST withId;
-      TWGetEntityWithId(idDef, chosen, kTWFromToLateralId, &withId);
-      const std::vector<int> faces = withId.to_vector();
-      const int answer = p.callback(p.callbackContext, chosen, static_cast<int>(faces.size()), faces.data());
-      if (answer) {
-        *p.errorOut = answer;
-        status = answer;
-        break;
-      }
-      const int ids[1] = {kTWFromToLateralId};
-      TWCleanIdsOffBody(idDef, chosen, 1, ids);
-    }
-
-    if (!p.keepCutFaces) {
-      TAG_LIST cutFaces, allFaces;
-      TWGetEntityWithId(idDef, chosen, kTWFromToCutFaceId, &cutFaces);
-      // A failed query leaves the list empty and nothing is deleted.
-      (void)query_topology(chosen, TWFaceClass, &allFaces);
-      if (cutFaces.valid_count() > 0) {
-        int pmark = 0;
-        status = KrMDeleteFacesNoHeal(p.tool, &allFaces, &cutFaces, &pmark, p.errorOut);
-        if (status) break;
-      }
-    }
-  } while (false);
-
+  const int status = BuildTool(job);
   if (status) {
     // The pieces of a failed operation are not handed out.
-    DeleteAllBut(firstPieces, *p.tool);
-    DeleteAllBut(secondPieces, *p.tool);
+    DeleteAllBut(job.firstPieces, *p.tool);
+    DeleteAllBut(job.secondPieces, *p.tool);
   }
-  if (translation) (void)QZ_ENTITY_delete(1, &translation);  // clean-up: a failure leaves only a stray entity
-  Delete(&cutter);
-  if (toIsBody) Delete(p.toEntity);
+  Delete(&job.cutter);
+  if (job.toIsBody) Delete(p.toEntity);
   Delete(p.fromSheet);
   return status;
 }

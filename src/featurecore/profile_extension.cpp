@@ -15,6 +15,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
@@ -106,7 +107,7 @@ int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3
   err = QZ_BODY_create_sheet_circle(1.05 * radius, &basis, &circle);
   if (err) return err;
 
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   if (body) err = TWAttachMissingFaceSurfaces(body);
   if (!err) {
     // Only the circle is imprinted: the profile stays as it was until it is replaced.
@@ -114,16 +115,15 @@ int TWReplaceProfileByCircularSheet(int body, int *profile, const double point[3
     QZ_tag_t circleFace = 0, profileFace = 0;
     err = TWFirstFaceOfBody(circle, &circleFace);
     if (!err) err = TWFirstFaceOfBody(*profile, &profileFace);
-    if (!err) err = QZ_FACE_imprint_faces(1, &circleFace, 1, &profileFace, &options, &imprint);
+    if (!err) err = QZ_FACE_imprint_faces(1, &circleFace, 1, &profileFace, &options, imprint.Out());
   }
-  if (!err) err = CarryEdgeData(imprint);
+  if (!err) err = CarryEdgeData(*imprint);
   if (!err) err = KeepOutsideFaces(circle, monikerContext, id);
-  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (err) {
-    (void)QZ_ENTITY_delete(1, &circle);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(circle);
     return err;
   }
-  (void)QZ_ENTITY_delete(1, profile);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(*profile);
   *profile = circle;
   return 0;
 }

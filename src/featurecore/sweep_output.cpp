@@ -12,6 +12,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/wide_string.h"
 #include "diagnostics/kernel_call_names.h"
 #include "featurecore/whole_body_operations.h"
@@ -20,6 +21,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -67,7 +69,6 @@ int LinkEdgeToFace(int monikerContext, int edge, int face, int id, int feature) 
                              feature);
 }
 
-TWVector3 Vec(const double p[3]) { return TWMathMakeVector(p[0], p[1], p[2]); }
 
 TWVector3 Unit(const TWVector3 &v) {
   const TWDirection3 d = TWMathMakeDirection(v.x, v.y, v.z);
@@ -183,14 +184,13 @@ int TW_SHEET_sweep(int profile, const double direction[3], double distance, int 
                    int *endCap, int *startCap, int *lateralCount, int **laterals, int **bases, int *checkAnswer,
                    bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag) {
   if (!direction) return TW_E_INVALIDARG;
-  return TW_SHEET_sweep(profile, Vec(direction), distance, monikerContext, id, feature, endCap, startCap, lateralCount,
+  return TW_SHEET_sweep(profile, TWVectorFrom(direction), distance, monikerContext, id, feature, endCap, startCap, lateralCount,
                         laterals, bases, checkAnswer, placeDeleteKeep, capNaming, flags, wrapperFlag);
 }
 
 int TW_SHEET_sweep(int profile, const TWVector3 &direction, double distance, int monikerContext, int id, int feature,
                    int *endCap, int *startCap, int *lateralCount, int **laterals, int **bases, int *checkAnswer,
-                   bool placeDeleteKeep, bool capNaming, const char *flags, bool wrapperFlag) {
-  (void)wrapperFlag;
+                   bool placeDeleteKeep, bool capNaming, const char *flags, bool /*wrapperFlag: not read*/) {
   int status = TWAttachMissingFaceSurfaces(profile);
   if (status) return status;
   std::vector<int> profileFaces;
@@ -227,7 +227,7 @@ int TW_SHEET_sweep(int profile, const TWVector3 &direction, double distance, int
   }
   if (status) {
     // Clean-up: a failure leaves only a stray entity.
-    if (!placed.empty()) (void)QZ_ENTITY_delete(static_cast<int>(placed.size()), placed.data());
+    if (!placed.empty()) TWDeleteScratch(static_cast<int>(placed.size()), placed.data());
     return status;
   }
   if (endCap) *endCap = end;
@@ -263,7 +263,7 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
     }
   }
 
-  const TWVector3 axisUnit = Unit(Vec(axisDirection));
+  const TWVector3 axisUnit = Unit(TWVectorFrom(axisDirection));
   const QZ_AXIS1_sf_t axis{{{axisPoint[0], axisPoint[1], axisPoint[2]}}, {{axisUnit.x, axisUnit.y, axisUnit.z}}};
   int check = 0;
   SweptFaces swept;
@@ -279,7 +279,8 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
     int owner = 0;
     if (markedEdge && QZ_EDGE_ask_body(markedEdge, &owner) == 0 && owner == profile) {
       int a = 0;
-      (void)QZ_ATTRIB_create_empty(markedEdge, del, &a);  // best effort: a missing mark is not a failure of this step
+      // The delete marker only steers a later clean-up of the edge; the sweep does not depend on it.
+      (void)QZ_ATTRIB_create_empty(markedEdge, del, &a);
     }
     if (n > 0) status = KrMSetLateralFaceAttributes(monikerContext, n, lateralArray, baseArray, id);
     if (!status && (FlagBits(flags) & kTWSweepFlagTransferDM)) TWTransferDMFaceAttributes(n, lateralArray, baseArray);
@@ -305,7 +306,7 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
 
 int TWGetRevolveProfilePlaneNormal(const double axisPoint[3], const double axisDirection[3], int profile,
                                    double normal[3]) {
-  const TWVector3 axis = Vec(axisDirection);
+  const TWVector3 axis = TWVectorFrom(axisDirection);
   std::vector<int> vertices, edges;
   int err = TWAskKernelList(QZ_BODY_ask_vertices, profile, &vertices);
   if (err) return err;
@@ -358,9 +359,9 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
   double normal[3];
   status = TWGetRevolveProfilePlaneNormal(axisPoint, axisDirection, profile, normal);
   if (status) return status;
-  TWVector3 side = Vec(sideDirection);
+  TWVector3 side = TWVectorFrom(sideDirection);
   if (!full && extentType == kTWRevolveExtentFlip) side = TWMathMakeVector(-side.x, -side.y, -side.z);
-  if (TWMathDot(Unit(side), Unit(Vec(normal))) < -tw::kParallelTolerance) angle = -angle;
+  if (TWMathDot(Unit(side), Unit(TWVectorFrom(normal))) < -tw::kParallelTolerance) angle = -angle;
 
   const QZ_VECTOR_t at{{axisPoint[0], axisPoint[1], axisPoint[2]}};
   const QZ_VECTOR_t along{{axisDirection[0], axisDirection[1], axisDirection[2]}};
@@ -380,7 +381,7 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
       if (!status) status = TWGetVertexPoint(secondEnd, p2);
       if (status) break;
       const TWPoint3 ap = TWMathMakePoint(axisPoint[0], axisPoint[1], axisPoint[2]);
-      const TWVector3 axis = Vec(axisDirection);
+      const TWVector3 axis = TWVectorFrom(axisDirection);
       auto onAxis = [&](const double p[3]) {
         const TWPoint3 q = TWMathMakePoint(p[0], p[1], p[2]);
         return TWMathPointsEqual(q, ap) || Parallel(TWMathPointDifference(q, ap), axis);
@@ -399,14 +400,14 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
       if (status) break;
       status = TW_QZ_BODY_imprint_curve(profile, line, 0.0, length, nullptr, nullptr, nullptr, nullptr);
       if (status) {
-        (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+        TWDeleteScratch(line);
         break;
       }
     }
     status = TW_SHEET_spin(profile, axisPoint, axisDirection, angle, monikerContext, id, feature, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr, false, nullptr);
   } while (false);
-  if (rotation) (void)QZ_ENTITY_delete(1, &rotation);  // clean-up: a failure leaves only a stray entity
+  if (rotation) TWDeleteScratch(rotation);
   return status;
 }
 
@@ -467,17 +468,15 @@ int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double t
   options.update = 24330;
   options.self_int = 22310;
   options.tracking_style = 24120;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_local_r_t results{};
-  int status = TW_QZ_BODY_thicken_3(sheet, front, back, tolerance, &options, &tracking, &results);
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+  int status = TW_QZ_BODY_thicken_3(sheet, front, back, tolerance, &options, tracking.Out(), results.Out());
   if (status == 0) {
-    if (results.status != QZ_local_status_ok_c)
+    if (results->status != QZ_local_status_ok_c)
       status = TW_THICKEN_CHECK_FAILED;
     else
-      status = TWGetQZBodyThickenOutputFromQZBodyThicken3(&tracking, count, sources, products, nullptr);
+      status = TWGetQZBodyThickenOutputFromQZBodyThicken3(&tracking.Get(), count, sources, products, nullptr);
   }
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-  (void)QZ_local_r_f(&results);  // releasing a result record: nothing to act on
   return status;
 }
 

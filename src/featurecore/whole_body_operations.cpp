@@ -13,6 +13,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 int TWConvertClosedSheetToSolid(int body, int *code) {
   int type = QZ_BODY_type_minimum_c;
@@ -95,7 +96,7 @@ bool TWCreateTransformsToFrameAxis(double ox, double oy, double oz, double dx, d
     std::printf("Could not create transform");
     QZ_tag_t made[] = {*to, *back};
     for (QZ_tag_t t : made)
-      if (t) (void)QZ_ENTITY_delete(1, &t);  // clean-up: a failure leaves only a stray entity
+      if (t) TWDeleteScratch(t);
     *to = *back = 0;
     return false;
   };
@@ -365,9 +366,8 @@ int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3],
   return out->valid_count() == 0 ? kNoEntityThere : 0;
 }
 
-int TWDeleteListOfKernelTagLists(int list) {
+int TWDeleteListOfKernelTagLists(int /*list*/) {
   // This kernel has no list entities, so there is no list to count or delete.
-  (void)list;
   std::printf("Could not get number of surviving facesets");
   return 0;
 }

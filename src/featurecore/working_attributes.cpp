@@ -8,6 +8,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
@@ -54,13 +55,20 @@ std::vector<int> Gathered(const int *entities, int count, int wanted) {
 
 }  // namespace
 
+void TWDropEntityAttribs(int entity, int definition) {
+  int deleted = 0;
+  (void)QZ_ENTITY_delete_attribs(entity, definition, &deleted);  // see the header
+}
+
+void TWDropPartAttribs(int part, int definition) {
+  int deleted = 0;
+  (void)QZ_PART_delete_attribs(part, definition, &deleted);  // see the header
+}
+
 int TWDeleteAllMarkAttributesFromPart(int part) {
   int defs[7];
   if (!WorkingDefinitions(defs)) return TW_WORKING_ATTDEF_MISSING;
-  for (int def : defs) {
-    int n = 0;
-    (void)QZ_PART_delete_attribs(part, def, &n);  // clean-up: a failure leaves only a stray entity
-  }
+  for (int def : defs) TWDropPartAttribs(part, def);
   return 0;
 }
 
@@ -174,7 +182,7 @@ int TWPutTempPlaneAttributes(bool context, const TAG_LIST *tags1, const TAG_LIST
       int a = 0;
       if (QZ_ATTRIB_create_empty(entity, def, &a) != 0) return TW_E_FAIL;
       if (QZ_ATTRIB_set_ints(a, 0, 1, &zero) != 0) {
-        (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+        TWDeleteScratch(a);
         return TW_E_FAIL;
       }
     }
@@ -194,7 +202,7 @@ int hCreateMonikerAttributesFromTemporaryAttributes(int body, int monikerContext
     for (int a : attribs.take()) {
       int value = 0;
       if (QZ_ATTRIB_ask_nth_int(a, 0, 0, &value) != 0) return TW_E_FAIL;
-      (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+      TWDeleteScratch(a);
       if (KrMMNKRCreateConstantFaceAttribute(monikerContext, face, value, id, body) != 0) {
         TWTraceError(0, 0, TW_E_FAIL, "KrMMNKRCreateConstantFaceAttribute() failed!", __FILE__, __LINE__,
                      "hCreateMonikerAttributesFromTemporaryAttributes");

@@ -36,6 +36,11 @@ struct TWListAttributeQuery {
 [[nodiscard]] int TWDoListEntitiesOrTheirFacesHaveAttribute(TWListAttributeQuery query);
 // Removes the definition's attributes from each entity; the first error.
 [[nodiscard]] int TWDeleteAttributesOfDefinition(int count, const int *entities, int definition);
+// Takes the attributes of the definition off one entity, or off every entity of a part, as a
+// step's tidy-up. One the kernel will not delete stays on its entity: no answer of the step
+// depends on it.
+void TWDropEntityAttribs(int entity, int definition);
+void TWDropPartAttribs(int part, int definition);
 
 // Names every edge of the face that has no name yet; nothing with a null context.
 [[nodiscard]] int TWCreateEdgeMonikersOfFace(int face, int monikerContext, int id);

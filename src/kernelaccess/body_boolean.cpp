@@ -11,6 +11,7 @@
 #include "diagnostics/problem_report.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ constexpr int kNoChange = 5072;
 
 // The library's boolean option record (version 14) with its trailing tokens.
 QZ_BODY_boolean_o_t BooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol) {
-  QZ_BODY_boolean_o_t o{};
-  // Filling option defaults cannot fail.
-  (void)QZ_BODY_boolean_o_m(&o);  // version 14 with the kernel's trailing tokens
+  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
   o.function = function;
   o.configuration = nullptr;
   o.matched_region = nullptr;
@@ -44,25 +43,20 @@ int OneToolBoolean(int *tool, int *target, int function, const char *reportName,
   if (version == 2) {
     options.default_tol = 0.0;
     if (hasResult) options.empty_result = QZ_boolean_empty_result_report_c;
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_boolean_r_t results{};
-    const int code = TW_QZ_BODY_boolean_2(*target, 1, tool, &options, &tracking, &results);
-    int status;
-    if (code == 0 && results.result == QZ_boolean_result_failed_c) {
-      status = TW_BOOLEAN_FAILED;
-    } else if (code == 0) {
-      if (hasResult) *hasResult = results.result != QZ_boolean_result_no_result_c;
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    const int code = TW_QZ_BODY_boolean_2(*target, 1, tool, &options, tracking.Out(), results.Out());
+    if (code == 0 && results->result == QZ_boolean_result_failed_c) return TW_BOOLEAN_FAILED;
+    if (code == 0) {
+      if (hasResult) *hasResult = results->result != QZ_boolean_result_no_result_c;
       *tool = 0;
-      status = 0;
-    } else if (code == kNoChange) {
-      *tool = 0;
-      status = 0;
-    } else {
-      status = code;
+      return 0;
     }
-    (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-    return status;
+    if (code == kNoChange) {
+      *tool = 0;
+      return 0;
+    }
+    return code;
   }
 
   const TWWideString name(reportName ? reportName : "");
@@ -97,34 +91,24 @@ int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], 
   if (booleanVersion != 2) return TW_QZ_BODY_boolean(target, toolCount, tools, options, resultCount, resultBodies);
   QZ_BODY_boolean_o_t o = options ? *options : BooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
   o.default_tol = 0.0;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  const int code = TW_QZ_BODY_boolean_2(target, toolCount, tools, &o, &tracking, &results);
-  int status = code;
-  if (code == 0 && results.result == QZ_boolean_result_failed_c) {
-    status = TW_BOOLEAN_FAILED;
-  } else if (code == 0) {
-    if (resultCount) *resultCount = results.n_bodies;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int code = TW_QZ_BODY_boolean_2(target, toolCount, tools, &o, tracking.Out(), results.Out());
+  if (code == 0 && results->result == QZ_boolean_result_failed_c) return TW_BOOLEAN_FAILED;
+  if (code == 0) {
+    if (resultCount) *resultCount = results->n_bodies;
     if (resultBodies) {
-      *resultBodies = results.bodies;
-      results.bodies = nullptr;  // now the caller's
-      results.n_bodies = 0;
+      *resultBodies = std::exchange(results.Get().bodies, nullptr);  // now the caller's
+      results.Get().n_bodies = 0;
     }
   }
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
-  return status;
+  return code;
 }
 
 void TWInitImprintResult(QZ_imprint_r_t *result) { *result = QZ_imprint_r_t{}; }
 
 int TWFreeImprintResult(QZ_imprint_r_t *result) {
-  // Releasing the record's arrays cannot fail in a way the caller could act on; the record is
-  // emptied in every case.
-  (void)TWFreeKernelArray(result->target_edges);
-  (void)TWFreeKernelArray(result->tool_edges);
-  (void)TWFreeKernelArray(result->target_vertices);
-  (void)TWFreeKernelArray(result->tool_vertices);
+  TWReleaseKernelArrays(result->target_edges, result->tool_edges, result->target_vertices, result->tool_vertices);
   *result = QZ_imprint_r_t{};
   return 0;
 }
@@ -143,12 +127,10 @@ int TWFreeIdentifyFacesetsResult(QZ_BODY_identify_facesets_r_t *result) {
                              std::pair{&result->n_tool_kept, &result->tool_kept},
                              std::pair{&result->n_target_dropped, &result->target_dropped},
                              std::pair{&result->n_tool_dropped, &result->tool_dropped}}) {
-    // As for the imprint record: the record is emptied whatever a release answers.
-    for (int i = 0; *sets && i < *count; ++i) (void)TWFreeKernelArray((*sets)[i].faces);
-    (void)TWFreeKernelArray(*sets);
+    for (int i = 0; *sets && i < *count; ++i) TWReleaseKernelArrays((*sets)[i].faces);
+    TWReleaseKernelArrays(*sets);
   }
-  (void)TWFreeKernelArray(result->target_coincident);
-  (void)TWFreeKernelArray(result->tool_coincident);
+  TWReleaseKernelArrays(result->target_coincident, result->tool_coincident);
   *result = QZ_BODY_identify_facesets_r_t{};
   return 0;
 }

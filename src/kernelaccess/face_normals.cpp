@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 
 namespace {
@@ -496,8 +497,8 @@ struct TemporaryEntities {
   TemporaryEntities &operator=(const TemporaryEntities &) = delete;
   ~TemporaryEntities() {
     for (QZ_tag_t c : curves)
-      if (c) (void)QZ_ENTITY_delete(1, &c);  // clean-up: a failure leaves only a stray entity
-    if (sheet) (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
+      if (c) TWDeleteScratch(c);
+    if (sheet) TWDeleteScratch(sheet);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "base/module_values.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ int TWDeleteVYGroups(int part) {
     return err;
   }
   for (int i = 0; i < n; ++i)
-    if (groups[i]) (void)QZ_ENTITY_delete(1, &groups[i]);  // clean-up: a failure leaves only a stray entity
+    if (groups[i]) TWDeleteScratch(groups[i]);
   return 0;
 }
 

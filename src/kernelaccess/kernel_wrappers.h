@@ -75,7 +75,8 @@ template <class Kernel, class Check, class Ok = bool (*)(int)>
   if (code == 0 && ok(r->status)) check(call);
   else call.Fail();
   const int result = call.Finish(code);
-  if (!results) (void)QZ_local_r_f(&own);  // releasing a result record: nothing to act on
+  // The caller asked for no record, so the wrapper's own goes now; its release has no reader.
+  if (!results) (void)QZ_local_r_f(&own);
   return result;
 }
 
@@ -102,6 +103,18 @@ void TWCheckTrackedBodies(const QZ_TOPOL_track_r_t *tracking, bool *ok);
 QZ_boolean_matched_region_t *TWInitBooleanMatchOptions(QZ_boolean_matched_region_t *options);
 
 // ---- booleans ---------------------------------------------------------------------------------
+
+// Merges a body's redundant edges and vertices between two steps. A body the kernel cannot tidy
+// is still valid, and the next step works on it as it is.
+inline void TWTidyRedundantTopology(QZ_tag_t body) { (void)QZ_TOPOL_delete_redundant(body); }
+
+// The kernel's default body-boolean options (version 14 with its trailing tokens).
+inline QZ_BODY_boolean_o_t TWDefaultBooleanOptions() {
+  QZ_BODY_boolean_o_t options{};
+  // It only fills a record the caller owns; the kernel's version has no failing path.
+  (void)QZ_BODY_boolean_o_m(&options);
+  return options;
+}
 
 [[nodiscard]] int TW_QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                        int *n_bodies, QZ_tag_t **bodies);

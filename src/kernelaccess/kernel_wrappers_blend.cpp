@@ -51,7 +51,8 @@ int TW_QZ_FACE_make_blend(int n_walls_1, const QZ_tag_t *walls_1, int n_walls_2,
   QZ_FACE_make_blend_r_t *r = results ? results : &own;
   const int code = QZ_FACE_make_blend(n_walls_1, walls_1, n_walls_2, walls_2, radius, options, r);
   if (code != 0 || r->status != QZ_make_blend_ok_c) call.Fail();
-  if (!results) (void)QZ_FACE_make_blend_r_f(&own);  // releasing a result record: nothing to act on
+  // The caller asked for no record, so the wrapper's own goes now; its release has no reader.
+  if (!results) (void)QZ_FACE_make_blend_r_f(&own);
   return call.Finish(code);
 }
 

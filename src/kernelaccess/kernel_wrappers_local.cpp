@@ -7,17 +7,13 @@
 #include "base/kernel_array.h"
 #include "diagnostics/kernel_call_names.h"
 #include "diagnostics/problem_report.h"
+#include "diagnostics/report_files.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/version_options.h"
 
 namespace {
-
-int Identifier(QZ_tag_t entity) {
-  int id = 0;
-  (void)QZ_ENTITY_ask_identifier(entity, &id);  // a failed query leaves the default in place
-  return id;
-}
 
 // Describes a surface replacement for a kernel specialist. The body is written with the new
 // surfaces as construction geometry, but through a copy of the body and copies of the
@@ -32,13 +28,13 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   TWWriteProblemReportHeader(file);
 
   QZ_tag_t body = 0, copy = 0;
-  if (n_faces > 0 && faces) (void)QZ_FACE_ask_body(faces[0], &body);  // a failed query leaves the default in place
+  if (n_faces > 0 && faces) body = TWReportOwningBody(faces[0]);
   if (body && QZ_ENTITY_copy(body, &copy) != 0) copy = 0;
   if (copy) {
     auto addCopyOf = [copy](QZ_tag_t geom) {
       QZ_tag_t g = 0;
       // Clean-up: a failure leaves only a stray entity.
-      if (geom && QZ_ENTITY_copy(geom, &g) == 0 && g && QZ_PART_add_geoms(copy, 1, &g) != 0) (void)QZ_ENTITY_delete(1, &g);
+      if (geom && QZ_ENTITY_copy(geom, &g) == 0 && g && QZ_PART_add_geoms(copy, 1, &g) != 0) TWDeleteScratch(g);
     };
     for (int i = 0; surfs && i < n_faces; ++i) addCopyOf(surfs[i]);
     if (options && options->edge_data_curves)
@@ -47,7 +43,7 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
 
   std::fprintf(file, "Identifiers of faces : ");
   for (int i = 0; faces && i < n_faces; ++i)
-    std::fprintf(file, "Face Id : %d Surf Id : %d Sense : %d", Identifier(faces[i]), surfs ? Identifier(surfs[i]) : 0,
+    std::fprintf(file, "Face Id : %d Surf Id : %d Sense : %d", TWReportEntityIdentifier(faces[i]), surfs ? TWReportEntityIdentifier(surfs[i]) : 0,
                  senses ? static_cast<int>(static_cast<unsigned char>(senses[i])) : 0);
   std::fprintf(file, "\n");
   std::fprintf(file, "tolerance : %.16f", tolerance);
@@ -59,8 +55,8 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   std::fprintf(file, "\t edge_data : ");
   for (int i = 0; options && i < options->n_edge_data; ++i)
     std::fprintf(file, "Face Id : %d Surf Id : %d Tol : %.16f",
-                 options->edge_data_edges ? Identifier(options->edge_data_edges[i]) : 0,
-                 options->edge_data_curves ? Identifier(options->edge_data_curves[i]) : 0,
+                 options->edge_data_edges ? TWReportEntityIdentifier(options->edge_data_edges[i]) : 0,
+                 options->edge_data_curves ? TWReportEntityIdentifier(options->edge_data_curves[i]) : 0,
                  options->edge_data_tolerances ? options->edge_data_tolerances[i] : 0.0);
   std::fclose(file);
 
@@ -73,9 +69,9 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   TWKernelArray<QZ_tag_t> geoms;
   if (QZ_PART_ask_geoms(copy, &n, geoms.out()) == 0 && n > 0) {
     (void)QZ_PART_remove_geoms(copy, n, geoms.get());  // on the debug copy only
-    (void)QZ_ENTITY_delete(n, geoms.get());  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(n, geoms.get());
   }
-  (void)QZ_ENTITY_delete(1, &copy);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(copy);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ int Thicken(decltype(&QZ_BODY_thicken_2) kernel, QZ_tag_t sheet, double front, d
     call.CheckBody(sheet);
   else
     call.Fail();
-  if (!results) (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
+  // The caller asked for no record, so the wrapper's own goes now; its release has no reader.
+  if (!results) (void)QZ_local_r_f(&local);
   return call.Finish(code);
 }
 

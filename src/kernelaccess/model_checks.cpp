@@ -11,6 +11,7 @@
 #include "base/wide_string.h"
 #include "diagnostics/kernel_call_names.h"
 #include "diagnostics/problem_report.h"
+#include "diagnostics/report_files.h"
 #include "kernelaccess/face_normals.h"
 
 namespace {
@@ -37,8 +38,7 @@ const char *ClassLabel(int klass) {
 void LogRollback(int n, const QZ_tag_t *entities, const char *kind, FILE *file) {
   if (file) std::fprintf(file, "%s Entities : %d\n", kind, n);
   for (int i = 0; i < n; ++i) {
-    QZ_class_t klass = 0;
-    (void)QZ_ENTITY_ask_class(entities[i], &klass);  // a failed query leaves the default in place
+    const QZ_class_t klass = TWReportEntityClass(entities[i]);
     if (klass == QZ_CLASS_body) {
       char name[64];
       std::snprintf(name, sizeof name, "Goto_%sBody_%d", kind, entities[i]);
@@ -54,6 +54,16 @@ void LogRollback(int n, const QZ_tag_t *entities, const char *kind, FILE *file) 
 }
 
 }  // namespace
+
+void TWDropMark(int pmark) {
+  // A mark the kernel will not drop stays stale in the session; it changes nothing in the model.
+  if (pmark) (void)QZ_PMARK_delete(pmark);
+}
+
+void TWReplaceMarkInSlot(int *slot, int pmark) {
+  if (*slot != pmark) TWDropMark(*slot);
+  *slot = pmark;
+}
 
 int TWPmarkGoto(int pmark, int flags) {
   QZ_tag_t partition = 0;
@@ -208,9 +218,7 @@ int TWMapListedCode(int code, int *out) {
 void TWSetModuleFlag(bool on) { moduleFlag = on; }
 bool TWGetModuleFlag() { return moduleFlag; }
 
-int TWSaveFirstFaceAsSheet(const TAG_LIST &faces, int unused1, int unused2, TWWideString *name) {
-  (void)unused1;
-  (void)unused2;
+int TWSaveFirstFaceAsSheet(const TAG_LIST &faces, int /*unused*/, int /*unused*/, TWWideString *name) {
   if (!TWGetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES)) return 0;
   TWWideString local("FaceBody");
   if (name) TWWideString_assign_narrow(name, "FaceBody");

@@ -12,6 +12,8 @@
 #include "featurecore/sweep_output.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/face_sets.h"
 #include "material/thickness_cut.h"
 #include "material/treatments.h"
@@ -88,7 +90,7 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
   const bool sheetMetalTarget = r.sheetMetalMode && *r.target && IsSheetMetalPart(*r.target);
   if (sheetMetalTarget && QZ_ENTITY_copy(*r.tool, &profileCopy)) profileCopy = 0;
   auto finish = [&](int status) {
-    if (profileCopy) (void)QZ_ENTITY_delete(1, &profileCopy);  // unused copy
+    if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
 
@@ -123,7 +125,7 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
     result = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
   }
   if (result) return finish(result);
-  if (!r.sheetMetalMode) (void)QZ_TOPOL_delete_redundant(*r.tool);  // tidy-up only
+  if (!r.sheetMetalMode) TWTidyRedundantTopology(*r.tool);
   // A debug save that fails never fails the feature.
   TW_BODY_save_to_file(*r.tool, "body2");
 

@@ -11,6 +11,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/sweep_output.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/closed_profile.h"
 #include "material/imprint_boolean.h"
 #include "material/open_profile.h"
@@ -37,7 +38,7 @@ int MoveBody(int body, const double vector[3]) {
   QZ_tag_t move = 0;
   int status = QZ_TRANSF_create_translation(&v, &move);
   if (!status) status = QZ_BODY_transform(body, move, tw::kLinearTolerance);
-  if (move) (void)QZ_ENTITY_delete(1, &move);
+  if (move) TWDeleteScratch(move);
   return status;
 }
 
@@ -176,7 +177,7 @@ int extrude_through(const KrMBuildRecord &record) {
   if (!status && r.pmarkSlot) *r.pmarkSlot = mark;
   auto done = [&](int result) {
     QZ_logical_t alive = QZ_LOGICAL_false;
-    if (copy && QZ_ENTITY_is(copy, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &copy);  // tidy-up only
+    if (copy && QZ_ENTITY_is(copy, &alive) == 0 && alive) TWDeleteScratch(copy);
     return result;
   };
   if (status) return done(status);
@@ -202,8 +203,6 @@ int extrude_through(const KrMBuildRecord &record) {
   KrMProfileStart firstStart = r.start ? *r.start : KrMProfileStart{};
   if (r.start) first.start = &firstStart;
   if (!closed) {
-    const int f = 0;
-    (void)f;
     int open = 0;
     status = TWisOpenWire(firstTool, &open, &first.firstEnd, &first.secondEnd);
     if (status) return done(status);
@@ -271,7 +270,7 @@ int revolve_finite(KrMRevolveExtent v) {
     }
   }
   auto done = [&](int result) {
-    if (rotation) (void)QZ_ENTITY_delete(1, &rotation);
+    if (rotation) TWDeleteScratch(rotation);
     return result;
   };
   if (status) return done(status);
@@ -279,21 +278,20 @@ int revolve_finite(KrMRevolveExtent v) {
   status = TWisOpenWire(*r.tool, &open, &firstEnd, &secondEnd);
   if (status) return done(status);
   if (open) return done(KrMRevolveOpenProfile(v, firstEnd, secondEnd));
-  KrMRevolveRecord rr;
-  rr.target = r.target;
-  rr.tool = r.tool;
-  rr.axisPoint = v.axisPoint;
-  rr.axisDirection = v.axisDirection;
-  rr.angle = v.angle;
-  rr.add = r.operation == 1;
-  rr.context = r.context;
-  rr.namingId = r.namingId;
-  rr.oid = r.oid;
-  rr.featureType = r.featureType;
-  rr.computeVersion = r.computeVersion;
-  rr.passIndex = r.passIndex;
-  rr.faceTrackFlags = r.faceTrackFlags;
-  rr.modified = r.modified;
+  const KrMRevolveRecord rr{.target = r.target,
+                            .tool = r.tool,
+                            .axisPoint = v.axisPoint,
+                            .axisDirection = v.axisDirection,
+                            .angle = v.angle,
+                            .add = r.operation == 1,
+                            .context = r.context,
+                            .namingId = r.namingId,
+                            .oid = r.oid,
+                            .featureType = r.featureType,
+                            .computeVersion = r.computeVersion,
+                            .passIndex = r.passIndex,
+                            .faceTrackFlags = r.faceTrackFlags,
+                            .modified = r.modified};
   return done(KrMRevolveClosedProfile(rr));
 }
 

@@ -1,4 +1,5 @@
 #include "material/face_sets.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
 
 #include <qz/qz.h>
@@ -13,6 +14,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/problem_report.h"
+#include "diagnostics/report_files.h"
 #include "base/query_topology.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -287,7 +289,7 @@ int KrMPutAttributeOnEntities(int count, const int *entities, int definition) {
     QZ_tag_t attrib = 0;
     const int status = QZ_ATTRIB_create_empty(entities[i], definition, &attrib);
     if (status) {
-      if (attrib) (void)QZ_ENTITY_delete(1, &attrib);  // the half-made attribute goes
+      if (attrib) TWDeleteScratch(attrib);  // the half-made attribute goes
       return status;
     }
   }
@@ -441,10 +443,8 @@ int KrMClassifyBodyRegionsAgainstTool(int tool, int body, bool *several) {
 void KrMWriteReportHeader(const char *path, const char *featureText) {
   FILE *file = std::fopen(path, "w");
   if (!file) return;
-  int major = 0, minor = 0, patch = 0;
-  (void)QZ_SESSION_ask_kernel_version(&major, &minor, &patch);  // a failed query leaves the default in place
   std::fprintf(file, "TARNWICK REFERENCE NUMBER : TR\n\n");
-  std::fprintf(file, "CORVEX DLL VERSION : %d.%d.%d\n\n", major, minor, patch);
+  std::fprintf(file, "CORVEX DLL VERSION : %s\n\n", TWReportKernelVersionText().c_str());
   std::fprintf(file, "CORVEX BODY FILE NAME : \n\n");
   std::fprintf(file, "FEATURE : %s\n\n", featureText);
   std::fclose(file);

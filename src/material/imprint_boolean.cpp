@@ -17,6 +17,7 @@
 #include "featurecore/profile_extension.h"
 #include "base/query_topology.h"
 #include "featurecore/sweep_output.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/version_options.h"
 #include "base/wide_string.h"
 #include "featurecore/working_attributes.h"
@@ -78,34 +79,32 @@ int KrMFaceBooleanByVersion(const KrMFaceBooleanCall &call) {
     call.options->check_fa = QZ_boolean_check_fa_no_c;
     if (call.hasResult && sw.strict && call.options->empty_result == QZ_boolean_empty_result_success_c)
       call.options->empty_result = QZ_boolean_empty_result_report_c;
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_boolean_r_t results{};
-    status = TW_QZ_FACE_boolean_2(call.targetCount, call.targets, call.toolCount, call.tools, call.options, &tracking,
-                                  &results);
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    status = TW_QZ_FACE_boolean_2(call.targetCount, call.targets, call.toolCount, call.tools, call.options, tracking.Out(),
+                                  results.Out());
     if (status == 0) {
-      if (results.result == QZ_boolean_result_no_clash_c) {
+      if (results->result == QZ_boolean_result_no_clash_c) {
         status = KrMFaceBooleanNoChange;
-      } else if (results.result == QZ_boolean_result_no_result_c && sw.strict) {
+      } else if (results->result == QZ_boolean_result_no_result_c && sw.strict) {
         status = QZ_boolean_result_no_result_c;
-      } else if (results.result == QZ_boolean_result_failed_c) {
+      } else if (results->result == QZ_boolean_result_failed_c) {
         status = QZ_boolean_result_failed_c;
-        if (sw.failureAnalysis && results.n_problems > 0) {
-          const bool allNotThrough = std::all_of(results.problems, results.problems + results.n_problems,
+        if (sw.failureAnalysis && results->n_problems > 0) {
+          const bool allNotThrough = std::all_of(results->problems, results->problems + results->n_problems,
                                                  [](int p) { return p == QZ_boolean_problem_not_through_c; });
           if (allNotThrough) status = KrMCoincidentBooleanFailure;
         }
       }
       if (status != QZ_boolean_result_failed_c && status != KrMCoincidentBooleanFailure) {
-        if (call.resultCount) *call.resultCount = results.n_bodies;
+        if (call.resultCount) *call.resultCount = results->n_bodies;
         if (call.resultBodies) {
-          *call.resultBodies = results.bodies;
-          results.bodies = nullptr;
-          results.n_bodies = 0;
+          *call.resultBodies = results->bodies;
+          results.Get().bodies = nullptr;
+          results.Get().n_bodies = 0;
         }
       }
     }
-    (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-    (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   }
   if (report) TWWriteFaceBooleanProblemResult(status, nullptr);
   return status;
@@ -119,7 +118,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
       QZ_ENTITY_copy(*r.tool, &profileCopy))
     profileCopy = 0;
   auto finish = [&](int status) {
-    if (profileCopy) (void)QZ_ENTITY_delete(1, &profileCopy);  // unused copy
+    if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
   double diagonal = 0, box[6];
@@ -151,7 +150,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     status = TWAddTreatment(*r.tool, &sides, r.plane, *r.sideCell, r.startTreatment, r.endTreatment, r.start);
   }
   if (status) return finish(status);
-  (void)QZ_TOPOL_delete_redundant(*r.tool);       // tidy-up only
+  TWTidyRedundantTopology(*r.tool);
   TW_BODY_save_to_file(*r.tool, "body2");
 
   if (r.operation == 0 && r.sheetMetalMode) {
@@ -298,18 +297,15 @@ int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_i
   QZ_tag_t partition = 0;
   int mark = 0;
   if (QZ_ENTITY_ask_partition(*target, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark) == 0 &&
-      pmarkSlot) {
-    if (*pmarkSlot) (void)QZ_PMARK_delete(*pmarkSlot);  // the newer mark replaces it
-    *pmarkSlot = mark;
-  }
-  KrMFaceBooleanCall call;
-  call.computeVersion = static_cast<int>(computeVersion);
-  call.targetCount = static_cast<int>(targetFaces.size());
-  call.targets = targetFaces.data();
-  call.toolCount = static_cast<int>(toolFaces.size());
-  call.tools = toolFaces.data();
-  call.options = &options;
-  call.hasResult = modified;
+      pmarkSlot)
+    TWReplaceMarkInSlot(pmarkSlot, mark);
+  const KrMFaceBooleanCall call{.computeVersion = static_cast<int>(computeVersion),
+                                .targetCount = static_cast<int>(targetFaces.size()),
+                                .targets = targetFaces.data(),
+                                .toolCount = static_cast<int>(toolFaces.size()),
+                                .tools = toolFaces.data(),
+                                .options = &options,
+                                .hasResult = modified};
   status = KrMFaceBooleanByVersion(call);
   const bool retry = selection.retryAnyFailure ? status != 0 && status != KrMFaceBooleanNoChange : status == kMatchedRetry;
   if (retry && mark) {
@@ -345,9 +341,8 @@ int KrMTrimProfileSheetByFace(int sheet, int face, int namingContext, int id) {
   const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);
   if (status) return status;
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_true, nullptr, {22780, 22790, 22780, 22790}};
-  QZ_imprint_r_t imprint{};
-  status = QZ_FACE_imprint_faces(static_cast<int>(faces.size()), faces.data(), 1, &face, &options, &imprint);
-  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
+  status = QZ_FACE_imprint_faces(static_cast<int>(faces.size()), faces.data(), 1, &face, &options, imprint.Out());
   if (status && status != KrMFaceBooleanNoChange) return status;
   const int mark = TW_get_mark_attribute_definition();
   for (int f : KrMAskTags(QZ_BODY_ask_faces, sheet, &status)) {

@@ -10,6 +10,7 @@
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/face_sets.h"
 #include "material/kernel_lists.h"
 #include "material/protrusion_records.h"
@@ -71,18 +72,17 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
   // The tool copy is the target of the identification: the layer sheet's pieces inside it are
   // then the sheet's kept sets of a subtraction (group 2), and the tool's own sets groups 1 and 3.
   QZ_BODY_identify_facesets_o_t options{2, QZ_boolean_subtract_c, QZ_boolean_fence_none_c, QZ_LOGICAL_true};
-  QZ_BODY_identify_facesets_r_t result{};
+  CTWResultRecord<QZ_BODY_identify_facesets_r_t, QZ_BODY_identify_facesets_r_f> result;
   int status = QZ_BODY_identify_facesets(toolCopy, layerSheet, pairs.count, pairs.toolEdges, pairs.layerEdges, 0,
-                                         nullptr, nullptr, &options, &result);
+                                         nullptr, nullptr, &options, result.Out());
   if (status) return status;
   std::vector<std::vector<int>> candidates;
-  for (int s = 0; s < result.n_tool_kept; ++s)
-    candidates.emplace_back(result.tool_kept[s].faces, result.tool_kept[s].faces + result.tool_kept[s].n_faces);
+  for (int s = 0; s < result->n_tool_kept; ++s)
+    candidates.emplace_back(result->tool_kept[s].faces, result->tool_kept[s].faces + result->tool_kept[s].n_faces);
   TAG_LIST toolFaces;
-  for (int s = 0; s < result.n_target_kept; ++s) toolFaces.add(result.target_kept[s].faces, result.target_kept[s].n_faces);
-  for (int s = 0; s < result.n_target_dropped; ++s)
-    toolFaces.add(result.target_dropped[s].faces, result.target_dropped[s].n_faces);
-  (void)QZ_BODY_identify_facesets_r_f(&result);  // releasing a result record: nothing to act on
+  for (int s = 0; s < result->n_target_kept; ++s) toolFaces.add(result->target_kept[s].faces, result->target_kept[s].n_faces);
+  for (int s = 0; s < result->n_target_dropped; ++s)
+    toolFaces.add(result->target_dropped[s].faces, result->target_dropped[s].n_faces);
   if (candidates.empty()) return KrMNotSheetMetal;
   if (!driver) {
     status = KrMMoveMergeAttributesToFaces(toolCopy);
@@ -222,7 +222,7 @@ int KrMMakeSheetsFromConnectedFaces(int *sheet, int faceCount, const int *faces)
     int piece = 0;
     const int status = QZ_FACE_make_sheet_body(static_cast<int>(v.size()), v.data(), &piece);
     if (status) {
-      if (!sheets.empty()) (void)QZ_ENTITY_delete(static_cast<int>(sheets.size()), sheets.data());
+      if (!sheets.empty()) TWDeleteScratch(static_cast<int>(sheets.size()), sheets.data());
       return status;
     }
     sheets.push_back(piece);
@@ -247,8 +247,7 @@ int KrMMakeLayerSheet(const std::vector<int> &faces, int *sheet) {
 }
 
 int KrMNameImprintedEdges(const int *toolEdges, int count, const int *layerEdges, int namingId, int oid,
-                          int toolCopy) {
-  (void)toolCopy;
+                          int /*toolCopy: not read*/) {
   for (int i = 0; i < count; ++i) {
     if (!toolEdges[i] || !layerEdges[i]) continue;
     TAG_LIST faces;
@@ -303,8 +302,7 @@ int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const 
   return GroupSets(layerSheet, toolCopy, extent, false, false, pairs, sets);
 }
 
-int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer) {
-  (void)tool;
+int KrMChooseLayerFacingTool(int body, int /*tool: not read*/, int reference, int *layer) {
   double best[2] = {10000.0, 10000.0};
   int status = 0;
   for (int face : KrMAskTags(QZ_BODY_ask_faces, body, &status)) {
@@ -341,7 +339,7 @@ int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *
     const bool behind = std::fabs(std::fabs(far - r.distance) - thickness) <= tw::kPointTolerance;
     (farthest || behind ? ordered : dropped).push_back(r.sheet);
   }
-  if (!dropped.empty()) (void)QZ_ENTITY_delete(static_cast<int>(dropped.size()), dropped.data());
+  if (!dropped.empty()) TWDeleteScratch(static_cast<int>(dropped.size()), dropped.data());
   *sheets = ordered;
   return 0;
 }
@@ -377,7 +375,7 @@ int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &l
       (paired(sheet, *other, &ok) ? kept : dropped).push_back(sheet);
     }
   }
-  if (!dropped.empty()) (void)QZ_ENTITY_delete(static_cast<int>(dropped.size()), dropped.data());
+  if (!dropped.empty()) TWDeleteScratch(static_cast<int>(dropped.size()), dropped.data());
   *sheets = kept;
   return 0;
 }
@@ -407,7 +405,7 @@ int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, in
       if (sameBox) QZ_FACE_is_coincident(moved[0], b[0], tw::kLinearTolerance, nullptr, &result);
     }
     QZ_tag_t doomed[2] = {copy, move};
-    (void)QZ_ENTITY_delete(move ? 2 : 1, doomed);
+    TWDeleteScratch(move ? 2 : 1, doomed);
     if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) {
       *flag = 1;
       break;
@@ -416,8 +414,7 @@ int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, in
   return 0;
 }
 
-int KrMPrepareLayerSheetForThicken(int sheet, double thickness) {
-  (void)thickness;
+int KrMPrepareLayerSheetForThicken(int sheet, double /*thickness: not read*/) {
   int status = 0;
   for (int edge : KrMAskTags(QZ_BODY_ask_edges, sheet, &status)) {
     int fs = 0;
@@ -430,8 +427,7 @@ int KrMPrepareLayerSheetForThicken(int sheet, double thickness) {
   return status;
 }
 
-int KrMDeleteInnerLoopsOfSheet(int flag, int sheet) {
-  (void)flag;
+int KrMDeleteInnerLoopsOfSheet(int /*flag: not read*/, int sheet) {
   int status = 0;
   for (int face : KrMAskTags(QZ_BODY_ask_faces, sheet, &status)) {
     int ls = 0;

@@ -19,6 +19,7 @@
 #include "kernelaccess/kernel_wrappers_imprint.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/closed_profile.h"
 #include "material/face_sets.h"
 #include "material/imprint_boolean.h"
@@ -93,11 +94,11 @@ int KrMTrimSheetByAxisLine(int *sheet, const double axisPoint[3], const double a
     TWKernelArray<QZ_tag_t> edges, faces;
     const int imprint = TW_QZ_FACE_imprint_curve(face, line, -reach, reach, &n, edges.out(), &nf, faces.out());
     if (imprint && imprint != QZ_ERROR_missed_face && imprint != QZ_ERROR_not_on_surface) {
-      (void)QZ_ENTITY_delete(1, &line);
+      TWDeleteScratch(line);
       return imprint;
     }
   }
-  (void)QZ_ENTITY_delete(1, &line);
+  TWDeleteScratch(line);
   const int mark = TW_get_mark_attribute_definition();
   const bool keepWhole = (featureType == 2 && computeVersion >= 8) ||
                          ((featureType == 4 || featureType == 34) && computeVersion >= 7);
@@ -178,7 +179,7 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
       TWKernelArray<QZ_tag_t> edges, newFaces;
       const int imprint = QZ_FACE_imprint_curve(cap, line, -1000, 1000, &n, edges.out(), &nf, newFaces.out());
       for (int i = 0; i < n && !imprint; ++i) (void)TWSMPutMoldEdgeAttribute(edges[i]);  // tags only
-      if (imprint) (void)QZ_ENTITY_delete(1, &line);  // the line was not taken over
+      if (imprint) TWDeleteScratch(line);  // the line was not taken over
       if (n == 0) {
         int es = 0;
         for (int e : KrMAskTags(QZ_FACE_ask_edges, cap, &es)) {
@@ -204,7 +205,7 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   if (QZ_ENTITY_copy(*r.tool, &backup)) backup = 0;
   auto finish = [&](int status) {
     for (int *tag : {&profileCopy, &backup})
-      if (*tag) (void)QZ_ENTITY_delete(1, tag);  // copies the step no longer needs
+      if (*tag) TWDeleteScratch(*tag);  // copies the step no longer needs
     return status;
   };
   int status = KrMMarkProfileEdges(*r.tool, nullptr);
@@ -238,7 +239,7 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
     TAG_LIST sides;
     sides.add(laterals.get(), nLaterals);
     status = TWAddTreatment(*r.tool, &sides, r.plane, r.side, r.startTreatment, r.endTreatment, r.start);
-    if (crownCopy) (void)QZ_ENTITY_delete(1, &crownCopy);  // the crown is done with it
+    if (crownCopy) TWDeleteScratch(crownCopy);  // the crown is done with it
     r.startTreatment->alternativeProfile = r.endTreatment->alternativeProfile = 0;
   }
   if (status) return finish(status);

@@ -8,6 +8,8 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
+#include "base/module_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/profile_extension.h"
@@ -15,6 +17,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/face_sets.h"
 #include "material/kernel_lists.h"
 #include "material/open_profile.h"
@@ -28,47 +31,24 @@ constexpr int kNoEndAtStart = 19;
 constexpr int kArcSegment = 1, kChordSegment = 2, kExtensionSegment = 3;
 constexpr int kFeatureTypeRetryingCircle = 149;
 
-struct Vec {
-  double x, y, z;
-};
-Vec Of(const double p[3]) { return {p[0], p[1], p[2]}; }
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec Add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec Scale(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Length(Vec a) { return std::sqrt(Dot(a, a)); }
-Vec Unit(Vec a) {
-  const double l = Length(a);
-  return l > tw::kLinearTolerance ? Scale(a, 1.0 / l) : a;
+bool Coincident(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointsEqual(a, b) != 0; }
+bool ParallelDirections(const TWVector3 &a, const TWVector3 &b) {
+  return std::fabs(1.0 - std::fabs(TWDot(TWUnit(a), TWUnit(b)))) < tw::kParallelTolerance;
 }
-bool Coincident(Vec a, Vec b) {
-  return std::fabs(a.x - b.x) < tw::kLinearTolerance && std::fabs(a.y - b.y) < tw::kLinearTolerance &&
-         std::fabs(a.z - b.z) < tw::kLinearTolerance;
-}
-bool ParallelDirections(Vec a, Vec b) { return std::fabs(1.0 - std::fabs(Dot(Unit(a), Unit(b)))) < tw::kParallelTolerance; }
 
-int Line(Vec p, Vec d, QZ_tag_t *line) {
-  const Vec u = Unit(d);
-  const QZ_LINE_sf_t sf{{{{p.x, p.y, p.z}}, {{u.x, u.y, u.z}}}};
+int Line(const TWPoint3 &p, const TWVector3 &d, QZ_tag_t *line) {
+  const QZ_LINE_sf_t sf{{TWToKernel(p), TWToKernel(TWUnit(d))}};
   return QZ_LINE_create(&sf, line);
 }
 
-// Curves of the extension; deleted at the end unless an imprint took them over. A deque keeps
-// the slots in place as it grows.
+// Curves of the extension; deleted at the end unless an imprint took them over (and cleared
+// the slot). A deque keeps the slots in place as it grows.
 class Held {
  public:
-  ~Held() {
-    for (QZ_tag_t &c : tags_)
-      if (c) (void)QZ_ENTITY_delete(1, &c);  // geometry nobody uses any more
-  }
-  QZ_tag_t *Slot() {
-    tags_.push_back(0);
-    return &tags_.back();
-  }
+  QZ_tag_t *Slot() { return tags_.emplace_back().Out(); }
 
  private:
-  std::deque<QZ_tag_t> tags_;
+  std::deque<CTWScratchBody> tags_;
 };
 
 // Imprints the curve over [a, b] into the body; the body's new edges take the name of the source
@@ -93,23 +73,21 @@ int EdgeCount(int body) {
 KrMOpenExtension KrMExtensionOf(const KrMBuildRecord &r, int firstEnd, int secondEnd, const double normal[3],
                                 const KrMProfileStart *start, int throughFlag, int *joined, int *reversed,
                                 int *throughOut) {
-  KrMOpenExtension x;
-  x.target = *r.target;
-  x.profile = r.tool;
-  x.firstEnd = firstEnd;
-  x.secondEnd = secondEnd;
-  x.normal = normal;
-  x.start = start;
-  x.extensionMode = r.extensionMode;
-  x.throughFlag = throughFlag;
-  x.operation = r.operation;
-  x.namingId = r.namingId;
-  x.oid = r.oid;
-  x.joined = joined;
-  x.reversed = reversed;
-  x.throughOut = throughOut;
-  x.featureType = r.featureType;
-  return x;
+  return KrMOpenExtension{.target = *r.target,
+                          .profile = r.tool,
+                          .firstEnd = firstEnd,
+                          .secondEnd = secondEnd,
+                          .normal = normal,
+                          .start = start,
+                          .extensionMode = r.extensionMode,
+                          .throughFlag = throughFlag,
+                          .operation = r.operation,
+                          .namingId = r.namingId,
+                          .oid = r.oid,
+                          .joined = joined,
+                          .reversed = reversed,
+                          .throughOut = throughOut,
+                          .featureType = r.featureType};
 }
 
 int KrMExtendArcSideTestByVersion(int featureType, int) {
@@ -148,10 +126,7 @@ int KrMGetOpenEndTangent(int vertex, double tangent[3], int *edge) {
   if (status) return status;
   // Along the edge, then away from the profile at its start.
   const double sign = (sense != QZ_LOGICAL_false ? 1.0 : -1.0) * (isStart ? -1.0 : 1.0);
-  const Vec d = Unit(Scale({values[1].coord[0], values[1].coord[1], values[1].coord[2]}, sign));
-  tangent[0] = d.x;
-  tangent[1] = d.y;
-  tangent[2] = d.z;
+  TWWrite(TWUnit(sign * TWVectorFrom(values[1])), tangent);
   *edge = e;
   return 0;
 }
@@ -167,8 +142,7 @@ bool KrMIsEdgeStraight(int edge) {
   if (cls < QZ_CLASS_bcurve || cls > QZ_CLASS_spcurve) return false;
   double length = 0;
   if (QZ_CURVE_find_length(curve, &interval, &length)) return false;
-  const double chord = Length(Sub({ends[1].coord[0], ends[1].coord[1], ends[1].coord[2]},
-                                  {ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]}));
+  const double chord = TWDistance(TWPointFrom(ends[1]), TWPointFrom(ends[0]));
   if (chord * (1 + tw::kParallelTolerance) > length) return true;
   if (cls != QZ_CLASS_fcurve) return false;
   // A foreign curve may stand on a nominal line.
@@ -211,7 +185,7 @@ int KrMImprintChordAndKeepFaces(int *profile, QZ_tag_t *chord, double a, double 
     if (bounded && !status) status = QZ_ATTRIB_create_empty(face, keep, &attrib);
   }
   if (*chord) {
-    (void)QZ_ENTITY_delete(1, chord);  // the chord was not taken over
+    TWDeleteScratch(*chord);  // the chord was not taken over
     *chord = 0;
   }
   return status;
@@ -231,11 +205,316 @@ int KrMCloseArcProfile(int body, int *profile, const double normal[3], int edge,
   if (reversed) return TWReplaceProfileByCircularSheet(body, profile, p1, p2, normal, namingId, oid);
   if (!through) return 0;
   QZ_tag_t chord = 0;
-  const Vec a = Of(p1), b = Of(p2);
-  status = Line(a, Sub(b, a), &chord);
+  const TWPoint3 a = TWPointFrom(p1), b = TWPointFrom(p2);
+  status = Line(a, b - a, &chord);
   if (status) return status;
-  return KrMImprintChordAndKeepFaces(profile, &chord, 0.0, Length(Sub(b, a)), 0, 0, namingId, oid);
+  return KrMImprintChordAndKeepFaces(profile, &chord, 0.0, TWDistance(b, a), 0, 0, namingId, oid);
 }
+
+namespace {
+
+// The two free ends of the open profile, the first at the profile's start point.
+struct OpenEnds {
+  int v1 = 0, v2 = 0;                // end vertices
+  // The end positions in the order the request gives them (not reordered), for the services
+  // that take three doubles; the circular sheet takes its reference direction from the first.
+  double at1[3]{}, at2[3]{};
+  TWPoint3 P1{}, P2{};               // the end positions, the first at the start point
+  TWVector3 T1{}, T2{};              // unit tangents pointing away from the profile
+  int e1 = 0, e2 = 0;                // end edges
+  TWVector3 N{}, S{};                // profile normal; the side the extension grows to
+};
+
+// One extension of an open profile: the request, its outputs and the curves it holds.
+struct ExtensionJob {
+  const KrMOpenExtension &x;
+  int del;          // the delete attribute definition
+  int featureType;  // 0 unless the request names one and no naming id
+  int &joined;
+  int &reversed;
+  int &throughOut;
+  OpenEnds ends{};
+  Held held{};
+  QZ_tag_t *chord = nullptr, *line1 = nullptr, *line2 = nullptr;
+};
+
+// Positions and tangents of both ends, ordered so that the first end lies at the profile's
+// start point; 19 when neither does.
+int FindOpenEnds(const KrMOpenExtension &x, OpenEnds *ends) {
+  OpenEnds &o = *ends;
+  o.v1 = x.firstEnd;
+  o.v2 = x.secondEnd;
+  int status = TWGetVertexPoint(o.v1, o.at1);
+  if (!status) status = TWGetVertexPoint(o.v2, o.at2);
+  if (status) return status;
+  o.P1 = TWPointFrom(o.at1);
+  o.P2 = TWPointFrom(o.at2);
+  const TWPoint3 start = TWPointFrom(x.start->point);
+  if (!Coincident(o.P1, start)) {
+    if (!Coincident(o.P2, start)) return kNoEndAtStart;
+    std::swap(o.v1, o.v2);
+    std::swap(o.P1, o.P2);
+  }
+  double t1[3], t2[3];
+  status = KrMGetOpenEndTangent(o.v1, t1, &o.e1);
+  if (!status) status = KrMGetOpenEndTangent(o.v2, t2, &o.e2);
+  if (status) return status;
+  o.T1 = TWVectorFrom(t1);
+  o.T2 = TWVectorFrom(t2);
+  o.N = TWVectorFrom(x.normal);
+  const TWVector3 tangent = TWVectorFrom(x.start->tangent);
+  o.S = TWAsVector(TWUnit(x.extensionMode == 2 ? TWCross(tangent, o.N) : TWCross(o.N, tangent)));
+  return 0;
+}
+
+// The curve of a profile that is one arc of a circle or an ellipse, else 0.
+QZ_tag_t SingleArcCurve(const OpenEnds &o) {
+  QZ_tag_t curve = 0;
+  QZ_class_t cls = 0;
+  if (o.e1 == o.e2 && QZ_EDGE_ask_curve(o.e1, &curve) == 0 && QZ_ENTITY_ask_class(curve, &cls) == 0 &&
+      (cls == QZ_CLASS_circle || cls == QZ_CLASS_ellipse))
+    return curve;
+  return 0;
+}
+
+// The unit chord from the first end to the second points against the growing side.
+bool ChordAgainstSide(const OpenEnds &o) { return TWDot(TWUnit(o.P2 - o.P1), o.S) <= -tw::kParallelTolerance; }
+
+// A single arc is completed along its own circle; the edges that prolong it are to be deleted.
+int CloseSingleArc(ExtensionJob &j, QZ_tag_t arcCurve) {
+  const KrMOpenExtension &x = j.x;
+  const bool sideTest = x.operation == 0 || KrMExtendArcSideTestByVersion(j.featureType, 0);
+  j.reversed = sideTest && ChordAgainstSide(j.ends) ? 1 : 0;
+  QZ_tag_t copy = 0;
+  int status = QZ_ENTITY_copy(arcCurve, &copy);
+  if (status) return status;
+  status = KrMCloseArcProfile(x.target, x.profile, x.normal, j.ends.e1, j.ends.at1, j.ends.at2, j.reversed, copy,
+                              x.throughFlag != 0, x.namingId, x.oid);
+  if (status) return status;
+  for (int e : KrMAskTags(QZ_BODY_ask_edges, *x.profile, &status)) {
+    int segment = 0;
+    QZ_tag_t attrib = 0;
+    if (KrMMNKRGetSegmentId(e, &segment) == 0 && segment == kExtensionSegment)
+      status = QZ_ATTRIB_create_empty(e, j.del, &attrib);
+  }
+  j.joined = 1;
+  if (j.reversed) j.throughOut = 0;
+  return status;
+}
+
+// With the through flag, the chord between the ends; a lone edge with parallel end tangents
+// gets none and is not cut through.
+int MakeChord(ExtensionJob &j) {
+  j.chord = j.held.Slot();
+  if (!j.x.throughFlag) return 0;
+  if (EdgeCount(*j.x.profile) == 1 && ParallelDirections(j.ends.T1, j.ends.T2)) {
+    j.throughOut = 0;
+    return 0;
+  }
+  return Line(j.ends.P1, j.ends.P2 - j.ends.P1, j.chord);
+}
+
+// The lines that prolong the two end segments.
+int MakeEndLines(ExtensionJob &j) {
+  j.line2 = j.held.Slot();
+  j.line1 = j.held.Slot();
+  const int status = Line(j.ends.P2, j.ends.T2, j.line2);
+  return status ? status : Line(j.ends.P1, j.ends.T1, j.line1);
+}
+
+// Parallel ends that a straight wire may join: two straight end edges pointing away from each
+// other.
+bool WireMayConnect(const OpenEnds &o) {
+  const bool opposite = TWDot(o.T1, o.T2) + 1 <= tw::kParallelTolerance;
+  return o.e1 != o.e2 && opposite && KrMIsEdgeStraight(o.e1) && KrMIsEdgeStraight(o.e2);
+}
+
+// Joins parallel straight ends by a wire from the second end to the first; *abandoned when the
+// wire would run through the profile, which leaves the circle to join them.
+int ConnectByWire(ExtensionJob &j, bool *abandoned) {
+  const OpenEnds &o = j.ends;
+  const KrMOpenExtension &x = j.x;
+  *abandoned = false;
+  QZ_tag_t *connect = j.held.Slot();
+  int status = Line(o.P2, o.P1 - o.P2, connect);
+  if (status) return status;
+  const double gap = TWDistance(o.P1, o.P2);
+  QZ_CURVE_make_wire_body_o_t wireOptions{1, tw::kKernelFitTolerance, QZ_LOGICAL_false};
+  QZ_INTERVAL_t bound{{0.0, gap}};
+  QZ_tag_t *wire = j.held.Slot();
+  int nw = 0;
+  TWKernelArray<QZ_tag_t> wireEdges;
+  TWKernelArray<int> index;
+  status = QZ_CURVE_make_wire_body_2(1, connect, &bound, &wireOptions, wire, &nw, wireEdges.out(), index.out());
+  if (status) return status;
+  TW_BODY_save_to_file(*wire, "ConnWire");
+  for (int e : {o.e1, o.e2}) {
+    QZ_tag_t vs[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(e, vs)) return TW_E_FAIL;
+    const int far = vs[0] == o.v1 || vs[0] == o.v2 ? vs[1] : vs[0];
+    double fp[3];
+    if (!far || TWGetVertexPoint(far, fp)) continue;
+    QZ_range_r_t range{};
+    const QZ_VECTOR_t at = TWToKernel(TWPointFrom(fp));
+    if (nw > 0 && QZ_TOPOL_range_vector(wireEdges[0], &at, nullptr, &range) == 0 &&
+        range.distance < tw::kLinearTolerance)
+      *abandoned = true;
+  }
+  if (*abandoned) return 0;
+  std::vector<int> newEdges;
+  const int before = static_cast<int>(KrMAskTags(QZ_BODY_ask_faces, *x.profile, &status).size());
+  status = ImprintNamedAfterEdge(*x.profile, connect, 0.0, gap, o.e1, &newEdges);
+  if (status) return status;
+  const int after = static_cast<int>(KrMAskTags(QZ_BODY_ask_faces, *x.profile, &status).size());
+  if (newEdges.size() != 1 || after - before != 1) return 0;
+  status = TWAttachMissingFaceSurfaces(*x.profile);
+  if (status) return status;
+  const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, *x.profile, &status);
+  double n[3];
+  if (!faces.empty() && TWGetFaceNormalAtPosition(faces[0], o.at1, n) == 0 &&
+      TWDot(TWVectorFrom(n), o.N) < -tw::kLinearTolerance)
+    status = QZ_BODY_reverse_orientation(*x.profile);
+  return status;
+}
+
+// Where the two end lines meet: *meet when both parameters lie ahead of the ends (within the
+// linear tolerance for the feature types that allow it).
+int IntersectEndLines(ExtensionJob &j, bool *meet, double *s1, double *s2) {
+  *meet = false;
+  int n = 0;
+  TWKernelArray<double> params1, params2;
+  TWKernelArray<int> types;
+  TWKernelArray<QZ_VECTOR_t> points;
+  const int status = QZ_CURVE_intersect_curve(*j.line1, nullptr, *j.line2, nullptr, nullptr, &n, points.out(),
+                                              params1.out(), params2.out(), types.out());
+  if (status || n < 1) return status;
+  *s1 = params1[0];
+  *s2 = params2[0];
+  const bool tolerant = KrMExtendJoinToleranceByVersion(j.featureType, 0) != 0;
+  *meet = tolerant ? (*s1 >= -tw::kLinearTolerance && *s2 >= -tw::kLinearTolerance) : (*s1 >= 0 && *s2 >= 0);
+  return 0;
+}
+
+// Prolongs both end segments to their meeting point and closes the profile there.
+int JoinMeetingEnds(ExtensionJob &j, double s1, double s2) {
+  const OpenEnds &o = j.ends;
+  const KrMOpenExtension &x = j.x;
+  j.joined = 1;
+  bool through = x.throughFlag != 0;
+  int status = 0;
+  if (s1 > tw::kLinearTolerance) status = ImprintNamedAfterEdge(*x.profile, j.line1, 0.0, s1, o.e1, nullptr);
+  else through = false;
+  if (!status && s2 > tw::kLinearTolerance) status = ImprintNamedAfterEdge(*x.profile, j.line2, 0.0, s2, o.e2, nullptr);
+  if (status) return status;
+  j.reversed = ChordAgainstSide(o) ? 1 : 0;
+  if (*j.chord && !j.reversed && through)
+    status = KrMImprintChordAndKeepFaces(x.profile, j.chord, 0.0, TWDistance(o.P2, o.P1), o.e1, o.e2, x.namingId, x.oid);
+  if (!status && j.reversed)
+    status = TWReplaceProfileByCircularSheet(x.target, x.profile, o.at1, o.at2, x.normal, x.namingId, x.oid);
+  if (!status && x.profileCopy) status = QZ_ENTITY_copy(*x.profile, x.profileCopy);
+  return status;
+}
+
+// The circle about the ends' mid point that reaches around body and profile.
+int MakeClosingCircle(ExtensionJob &j, QZ_tag_t *circle, double *d, TWVector3 *ref) {
+  const OpenEnds &o = j.ends;
+  const TWPoint3 M{0.5 * (o.P1.x + o.P2.x), 0.5 * (o.P1.y + o.P2.y), 0.5 * (o.P1.z + o.P2.z)};  // mid point
+  double r0 = 0;
+  double mid[3];
+  TWWrite(M, mid);
+  int status = TWGetPlanarRadiusOfTwoEntities(j.x.target, *j.x.profile, mid, j.x.normal, &r0);
+  if (status) return status;
+  *d = TWDistance(o.P1, M) + r0;
+  const TWPoint3 C = o.P1 + *d * o.T1;
+  const double r = TWDistance(C, M);
+  TWVector3 axis = o.N;
+  *ref = TWAsVector(TWUnit(C - M));
+  QZ_CIRCLE_sf_t sf{{TWToKernel(M), TWToKernel(axis), TWToKernel(*ref)}, r};
+  status = QZ_CIRCLE_create(&sf, circle);
+  if (status && j.featureType == kFeatureTypeRetryingCircle) {
+    for (double *c : {&axis.x, &axis.y, &axis.z, &ref->x, &ref->y, &ref->z})
+      if (std::fabs(*c) <= tw::kLinearTolerance) *c = 0.0;
+    sf = QZ_CIRCLE_sf_t{{TWToKernel(M), TWToKernel(axis), TWToKernel(*ref)}, r};
+    status = QZ_CIRCLE_create(&sf, circle);
+  }
+  return status;
+}
+
+// Ends that do not meet: both lines are prolonged to a circle around body and profile, whose
+// arc on the growing side closes the profile.
+int CloseByCircle(ExtensionJob &j) {
+  const OpenEnds &o = j.ends;
+  const KrMOpenExtension &x = j.x;
+  QZ_tag_t *circle = j.held.Slot();
+  double d = 0;
+  TWVector3 ref{};
+  int status = MakeClosingCircle(j, circle, &d, &ref);
+  if (status) return status;
+  int n = 0;
+  TWKernelArray<double> lineParams, circleParams;
+  TWKernelArray<int> types;
+  TWKernelArray<QZ_VECTOR_t> points;
+  status = QZ_CURVE_intersect_curve(*j.line2, nullptr, *circle, nullptr, nullptr, &n, points.out(), lineParams.out(),
+                                    circleParams.out(), types.out());
+  double tL = -1, tC = 0;
+  for (int i = 0; i < n && tL < 0 && !status; ++i)
+    if (lineParams[i] >= 0) {
+      tL = lineParams[i];
+      tC = circleParams[i];
+    }
+  if (status) return status;
+  if (tL < 0) return TW_E_FAIL;
+  status = ImprintNamedAfterEdge(*x.profile, j.line1, 0.0, d, o.e1, nullptr);
+  if (!status) status = ImprintNamedAfterEdge(*x.profile, j.line2, 0.0, tL, o.e2, nullptr);
+  if (!status && x.profileCopy) status = QZ_ENTITY_copy(*x.profile, x.profileCopy);
+  if (status) return status;
+  const TWDirection3 W = TWUnit(TWCross(o.N, ref));
+  std::vector<int> arcEdges;
+  if (TWDot(W, o.S) > tw::kParallelTolerance)
+    status = KrMImprintCurveWithSegmentIds(x.namingId, *x.profile, circle, 0.0, tC, kArcSegment, x.oid, &arcEdges);
+  else
+    status = KrMImprintCurveWithSegmentIds(x.namingId, *x.profile, circle, tC, 2 * tw::kPi, kArcSegment, x.oid, &arcEdges);
+  QZ_tag_t attrib = 0;
+  if (!status && !arcEdges.empty()) status = QZ_ATTRIB_create_empty(arcEdges[0], j.del, &attrib);
+  if (status) return status;
+  if (!*j.chord) {
+    j.throughOut = 0;
+    return 0;
+  }
+  status = KrMImprintChordAndKeepFaces(x.profile, j.chord, 0.0, TWDistance(o.P2, o.P1), o.e1, o.e2, x.namingId, x.oid);
+  if (status != QZ_ERROR_missed_face) return status;
+  // The chord misses the closed profile: a cutout still goes through, a protrusion does not.
+  j.throughOut = x.operation == 0 ? 1 : 0;
+  return 0;
+}
+
+// The steps of the extension in order: a single arc closes along its circle; parallel straight
+// ends that point apart are joined by a wire; ends that meet are prolonged to their meeting
+// point; all others are closed by a circle around body and profile.
+int ExtendAndClose(ExtensionJob &j) {
+  int status = FindOpenEnds(j.x, &j.ends);
+  if (status) return status;
+  if (const QZ_tag_t arc = SingleArcCurve(j.ends)) return CloseSingleArc(j, arc);
+  status = MakeChord(j);
+  if (!status) status = MakeEndLines(j);
+  if (status) return status;
+  if (ParallelDirections(j.ends.T1, j.ends.T2)) {
+    if (WireMayConnect(j.ends)) {
+      bool abandoned = false;
+      status = ConnectByWire(j, &abandoned);
+      if (status || !abandoned) return status;
+    }
+  } else {
+    bool meet = false;
+    double s1 = 0, s2 = 0;
+    status = IntersectEndLines(j, &meet, &s1, &s2);
+    if (status) return status;
+    if (meet) return JoinMeetingEnds(j, s1, s2);
+  }
+  return CloseByCircle(j);
+}
+
+}  // namespace
 
 int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
   int joinedLocal = 0, reversedLocal = 0, throughLocal = 0;
@@ -248,210 +527,12 @@ int KrMExtendOpenProfileToBody(const KrMOpenExtension &x) {
   if (!x.profile || !x.normal || !x.start) return TW_E_INVALIDARG;
   const int del = TW_get_delete_attribute_definition();
   if (!del) return KrMDefinitionMissing;
-  const int featureType = x.namingId == 0 && x.featureType ? *x.featureType : 0;
-  int result = [&]() -> int {
-    double q1[3], q2[3];
-    int status = TWGetVertexPoint(x.firstEnd, q1);
-    if (!status) status = TWGetVertexPoint(x.secondEnd, q2);
-    if (status) return status;
-    int v1 = x.firstEnd, v2 = x.secondEnd;
-    Vec P1 = Of(q1), P2 = Of(q2);
-    const Vec start = Of(x.start->point);
-    if (!Coincident(P1, start)) {
-      if (!Coincident(P2, start)) return kNoEndAtStart;
-      std::swap(v1, v2);
-      std::swap(P1, P2);
-    }
-    double t1[3], t2[3];
-    int e1 = 0, e2 = 0;
-    status = KrMGetOpenEndTangent(v1, t1, &e1);
-    if (!status) status = KrMGetOpenEndTangent(v2, t2, &e2);
-    if (status) return status;
-    const Vec T1 = Of(t1), T2 = Of(t2), N = Of(x.normal), tangent = Of(x.start->tangent);
-    const Vec S = Unit(x.extensionMode == 2 ? Cross(tangent, N) : Cross(N, tangent));
-
-    Held held;
-    QZ_tag_t edgeCurve = 0;
-    QZ_class_t edgeClass = 0;
-    if (e1 == e2 && QZ_EDGE_ask_curve(e1, &edgeCurve) == 0 && QZ_ENTITY_ask_class(edgeCurve, &edgeClass) == 0 &&
-        (edgeClass == QZ_CLASS_circle || edgeClass == QZ_CLASS_ellipse)) {
-      // A single arc is completed along its own circle.
-      const bool sideTest = x.operation == 0 || KrMExtendArcSideTestByVersion(featureType, 0);
-      reversed = sideTest && Dot(Unit(Sub(P2, P1)), S) <= -tw::kParallelTolerance ? 1 : 0;
-      QZ_tag_t copy = 0;
-      status = QZ_ENTITY_copy(edgeCurve, &copy);
-      if (status) return status;
-      status = KrMCloseArcProfile(x.target, x.profile, x.normal, e1, q1, q2, reversed, copy, x.throughFlag != 0,
-                                  x.namingId, x.oid);
-      if (status) return status;
-      for (int e : KrMAskTags(QZ_BODY_ask_edges, *x.profile, &status)) {
-        int segment = 0;
-        QZ_tag_t attrib = 0;
-        if (KrMMNKRGetSegmentId(e, &segment) == 0 && segment == kExtensionSegment)
-          status = QZ_ATTRIB_create_empty(e, del, &attrib);
-      }
-      joined = 1;
-      if (reversed) throughOut = 0;
-      return status;
-    }
-
-    QZ_tag_t *chord = held.Slot();
-    if (x.throughFlag) {
-      if (EdgeCount(*x.profile) == 1 && ParallelDirections(T1, T2)) throughOut = 0;
-      else status = Line(P1, Sub(P2, P1), chord);
-      if (status) return status;
-    }
-    QZ_tag_t *line2 = held.Slot(), *line1 = held.Slot();
-    status = Line(P2, T2, line2);
-    if (!status) status = Line(P1, T1, line1);
-    if (status) return status;
-
-    bool circleCase = false;
-    if (ParallelDirections(T1, T2)) {
-      const bool opposite = Dot(T1, T2) + 1 <= tw::kParallelTolerance;
-      if (e1 == e2 || !opposite || !KrMIsEdgeStraight(e1) || !KrMIsEdgeStraight(e2)) {
-        circleCase = true;
-      } else {
-        // Parallel straight ends pointing away from each other: a connecting wire from P2 to P1.
-        QZ_tag_t *connect = held.Slot();
-        status = Line(P2, Sub(P1, P2), connect);
-        if (status) return status;
-        const double gap = Length(Sub(P1, P2));
-        QZ_CURVE_make_wire_body_o_t wireOptions{1, 1e-6, QZ_LOGICAL_false};
-        QZ_INTERVAL_t bound{{0.0, gap}};
-        QZ_tag_t wire = 0;
-        int nw = 0;
-        TWKernelArray<QZ_tag_t> wireEdges;
-        TWKernelArray<int> index;
-        status = QZ_CURVE_make_wire_body_2(1, connect, &bound, &wireOptions, &wire, &nw, wireEdges.out(), index.out());
-        if (status) return status;
-        *held.Slot() = wire;
-        TW_BODY_save_to_file(wire, "ConnWire");
-        bool crosses = false;
-        for (int e : {e1, e2}) {
-          QZ_tag_t vs[2] = {0, 0};
-          if (QZ_EDGE_ask_vertices(e, vs)) return TW_E_FAIL;
-          const int far = vs[0] == v1 || vs[0] == v2 ? vs[1] : vs[0];
-          double fp[3];
-          if (!far || TWGetVertexPoint(far, fp)) continue;
-          QZ_range_r_t range{};
-          QZ_VECTOR_t at{{fp[0], fp[1], fp[2]}};
-          if (nw > 0 && QZ_TOPOL_range_vector(wireEdges[0], &at, nullptr, &range) == 0 &&
-              range.distance < tw::kLinearTolerance)
-            crosses = true;
-        }
-        if (crosses) {
-          circleCase = true;
-        } else {
-          std::vector<int> newEdges;
-          const int before = static_cast<int>(KrMAskTags(QZ_BODY_ask_faces, *x.profile, &status).size());
-          status = ImprintNamedAfterEdge(*x.profile, connect, 0.0, gap, e1, &newEdges);
-          if (status) return status;
-          const int after = static_cast<int>(KrMAskTags(QZ_BODY_ask_faces, *x.profile, &status).size());
-          if (newEdges.size() != 1 || after - before != 1) return 0;
-          status = TWAttachMissingFaceSurfaces(*x.profile);
-          if (status) return status;
-          const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, *x.profile, &status);
-          double n[3];
-          if (!faces.empty() && TWGetFaceNormalAtPosition(faces[0], q1, n) == 0 &&
-              Dot(Of(n), N) < -tw::kLinearTolerance)
-            status = QZ_BODY_reverse_orientation(*x.profile);
-          return status;
-        }
-      }
-    } else {
-      int n = 0;
-      TWKernelArray<double> params1, params2;
-      TWKernelArray<int> types;
-      TWKernelArray<QZ_VECTOR_t> points;
-      status = QZ_CURVE_intersect_curve(*line1, nullptr, *line2, nullptr, nullptr, &n, points.out(), params1.out(), params2.out(),
-                                        types.out());
-      if (status) return status;
-      bool meet = false;
-      double s1 = 0, s2 = 0;
-      if (n > 0) {
-        s1 = params1[0];
-        s2 = params2[0];
-        const bool tolerant = KrMExtendJoinToleranceByVersion(featureType, 0) != 0;
-        meet = tolerant ? (s1 >= -tw::kLinearTolerance && s2 >= -tw::kLinearTolerance) : (s1 >= 0 && s2 >= 0);
-      }
-      if (!meet) {
-        circleCase = true;
-      } else {
-        joined = 1;
-        bool through = x.throughFlag != 0;
-        if (s1 > tw::kLinearTolerance) status = ImprintNamedAfterEdge(*x.profile, line1, 0.0, s1, e1, nullptr);
-        else through = false;
-        if (!status && s2 > tw::kLinearTolerance) status = ImprintNamedAfterEdge(*x.profile, line2, 0.0, s2, e2, nullptr);
-        if (status) return status;
-        reversed = Dot(Unit(Sub(P2, P1)), S) <= -tw::kParallelTolerance ? 1 : 0;
-        if (*chord && !reversed && through)
-          status = KrMImprintChordAndKeepFaces(x.profile, chord, 0.0, Length(Sub(P2, P1)), e1, e2, x.namingId, x.oid);
-        if (!status && reversed)
-          status = TWReplaceProfileByCircularSheet(x.target, x.profile, q1, q2, x.normal, x.namingId, x.oid);
-        if (!status && x.profileCopy) status = QZ_ENTITY_copy(*x.profile, x.profileCopy);
-        return status;
-      }
-    }
-    if (!circleCase) return 0;
-
-    // The prolonged ends do not meet: a circle around body and profile joins them.
-    const Vec M = Scale(Add(P1, P2), 0.5);
-    double r0 = 0;
-    const double mid[3] = {M.x, M.y, M.z};
-    status = TWGetPlanarRadiusOfTwoEntities(x.target, *x.profile, mid, x.normal, &r0);
-    if (status) return status;
-    const double d = Length(Sub(P1, M)) + r0;
-    const Vec C = Add(P1, Scale(T1, d));
-    const double r = Length(Sub(C, M));
-    Vec axis = N, ref = Unit(Sub(C, M));
-    QZ_tag_t *circle = held.Slot();
-    QZ_CIRCLE_sf_t sf{{{{M.x, M.y, M.z}}, {{axis.x, axis.y, axis.z}}, {{ref.x, ref.y, ref.z}}}, r};
-    status = QZ_CIRCLE_create(&sf, circle);
-    if (status && featureType == kFeatureTypeRetryingCircle) {
-      for (double *c : {&axis.x, &axis.y, &axis.z, &ref.x, &ref.y, &ref.z})
-        if (std::fabs(*c) <= tw::kLinearTolerance) *c = 0.0;
-      sf = QZ_CIRCLE_sf_t{{{{M.x, M.y, M.z}}, {{axis.x, axis.y, axis.z}}, {{ref.x, ref.y, ref.z}}}, r};
-      status = QZ_CIRCLE_create(&sf, circle);
-    }
-    if (status) return status;
-    int n = 0;
-    TWKernelArray<double> lineParams, circleParams;
-    TWKernelArray<int> types;
-    TWKernelArray<QZ_VECTOR_t> points;
-    status = QZ_CURVE_intersect_curve(*line2, nullptr, *circle, nullptr, nullptr, &n, points.out(), lineParams.out(),
-                                      circleParams.out(), types.out());
-    double tL = -1, tC = 0;
-    for (int i = 0; i < n && tL < 0 && !status; ++i)
-      if (lineParams[i] >= 0) {
-        tL = lineParams[i];
-        tC = circleParams[i];
-      }
-    if (status) return status;
-    if (tL < 0) return TW_E_FAIL;
-    status = ImprintNamedAfterEdge(*x.profile, line1, 0.0, d, e1, nullptr);
-    if (!status) status = ImprintNamedAfterEdge(*x.profile, line2, 0.0, tL, e2, nullptr);
-    if (!status && x.profileCopy) status = QZ_ENTITY_copy(*x.profile, x.profileCopy);
-    if (status) return status;
-    const Vec W = Unit(Cross(N, ref));
-    std::vector<int> arcEdges;
-    if (Dot(W, S) > tw::kParallelTolerance)
-      status = KrMImprintCurveWithSegmentIds(x.namingId, *x.profile, circle, 0.0, tC, kArcSegment, x.oid, &arcEdges);
-    else
-      status = KrMImprintCurveWithSegmentIds(x.namingId, *x.profile, circle, tC, 2 * tw::kPi, kArcSegment, x.oid, &arcEdges);
-    QZ_tag_t attrib = 0;
-    if (!status && !arcEdges.empty()) status = QZ_ATTRIB_create_empty(arcEdges[0], del, &attrib);
-    if (status) return status;
-    if (*chord) {
-      status = KrMImprintChordAndKeepFaces(x.profile, chord, 0.0, Length(Sub(P2, P1)), e1, e2, x.namingId, x.oid);
-      if (status == QZ_ERROR_missed_face) {
-        throughOut = x.operation == 0 ? 1 : 0;
-        return 0;
-      }
-      return status;
-    }
-    throughOut = 0;
-    return 0;
-  }();
+  ExtensionJob job{.x = x,
+                   .del = del,
+                   .featureType = x.namingId == 0 && x.featureType ? *x.featureType : 0,
+                   .joined = joined,
+                   .reversed = reversed,
+                   .throughOut = throughOut};
+  const int result = ExtendAndClose(job);
   return result == kKernelError942 ? KrMExtensionFailed : result;
 }

@@ -7,16 +7,19 @@
 #include <cstdio>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
 #include "base/query_topology.h"
 #include "featurecore/working_attributes.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/extent_drivers.h"
 #include "material/kernel_lists.h"
 #include "material/pending.h"
@@ -48,9 +51,6 @@ bool KnownSide(int extent, int side) {
   if (extent == 0 || extent == KrMExtentNone || extent == KrMExtentFromTo) return true;
   return side == KrMSideAgainst || side == KrMSideAlong || side == KrMSideSymmetric || side == KrMSideBoth;
 }
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Length(const double a[3]) { return std::sqrt(Dot(a, a)); }
 
 // The box of the first body holds the second's.
 bool BoxHolds(const QZ_BOX_t &outer, const QZ_BOX_t &inner) {
@@ -100,12 +100,12 @@ int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which) {
   int status = QZ_ENTITY_copy(sheetA, &a);
   if (!status) status = QZ_ENTITY_copy(sheetB, &b);
   if (status) {
-    if (a) (void)QZ_ENTITY_delete(1, &a);
+    if (a) TWDeleteScratch(a);
     return status;
   }
   QZ_BODY_imprint_o_t options = NestImprintOptions();
-  QZ_imprint_r_t result{};
-  status = TW_QZ_BODY_imprint_body(a, b, &options, &result);
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> result;
+  status = TW_QZ_BODY_imprint_body(a, b, &options, result.Out());
   auto onInner = [](const QZ_tag_t *edges, int n) {
     if (n < 1 || !edges[0]) return false;
     int count = 0;
@@ -116,12 +116,11 @@ int KrMFindNestedProfileSheet(int sheetA, int sheetB, int *which) {
     return inner;
   };
   if (status == 0) {
-    if (onInner(result.target_edges, result.n_target_edges)) *which = 1;
-    else if (onInner(result.tool_edges, result.n_tool_edges)) *which = 2;
+    if (onInner(result->target_edges, result->n_target_edges)) *which = 1;
+    else if (onInner(result->tool_edges, result->n_tool_edges)) *which = 2;
   }
-  (void)QZ_imprint_r_f(&result);  // releasing a result record: nothing to act on
   QZ_tag_t both[2] = {a, b};
-  (void)QZ_ENTITY_delete(2, both);  // the copies served the test only
+  TWDeleteScratch(2, both);  // the copies served the test only
   return status;
 }
 
@@ -169,16 +168,15 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
           k = static_cast<int>(i);
       if (k < 0) break;
       QZ_BODY_imprint_o_t options = NestImprintOptions();
-      QZ_imprint_r_t result{};
-      int status = TW_QZ_BODY_imprint_body(p[b].sheet, p[k].sheet, &options, &result);
-      if (status == 0 && result.n_target_edges == result.n_tool_edges && result.n_target_edges > 0) {
-        for (int e = 0; e < result.n_target_edges && status == 0; ++e)
-          if (KrMMNKRRelateEntityToEdge(result.tool_edges[e], result.target_edges[e], 0) < 0) status = TW_E_FAIL;
+      CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> result;
+      int status = TW_QZ_BODY_imprint_body(p[b].sheet, p[k].sheet, &options, result.Out());
+      if (status == 0 && result->n_target_edges == result->n_tool_edges && result->n_target_edges > 0) {
+        for (int e = 0; e < result->n_target_edges && status == 0; ++e)
+          if (KrMMNKRRelateEntityToEdge(result->tool_edges[e], result->target_edges[e], 0) < 0) status = TW_E_FAIL;
       }
-      (void)QZ_imprint_r_f(&result);  // releasing a result record: nothing to act on
       if (status) return TW_E_FAIL;
       p[k].absorbedInto = b;
-      (void)QZ_ENTITY_delete(1, &p[k].sheet);  // its loop now lives in the outer sheet
+      TWDeleteScratch(p[k].sheet);  // its loop now lives in the outer sheet
       p[k].sheet = 0;
       (void)p[k].nested.SetSize(0);  // this size is never refused
       work.push_back(k);
@@ -247,7 +245,8 @@ int KrMDeleteOperationAttributes(int part) {
     owners.insert(owners.end(), vertices.get(), vertices.get() + nVertices);
   owners.push_back(part);
   for (int def : definitions)
-    if (def) (void)TWDeleteAttributesOfDefinition(static_cast<int>(owners.size()), owners.data(), def);  // best effort
+    // This clean-up answers 0 by design: it removes what it can, and no later step reads a marker.
+    if (def) (void)TWDeleteAttributesOfDefinition(static_cast<int>(owners.size()), owners.data(), def);
   return 0;
 }
 
@@ -269,71 +268,134 @@ int KrMCheckFacesChanged(int body, const TAG_LIST *facesBefore, int *changed) {
   return 0;
 }
 
-int KrMProtrusionFunction(KrMProtrusionData q) {
-  int localError = 0;
-  int *errorCode = q.errorCode ? q.errorCode : &localError;
-  int localTarget = 0;
-  int *target = q.target ? q.target : &localTarget;
+namespace {
+
+constexpr const char *kProtrusionFailed = "Failed in Protrusion API :KrMProtrusionFunction\n";
+
+// Deletes a tool the extent functions may have consumed already.
+void DeleteIfAlive(int *tag) {
+  // A copy the kernel will not delete stays behind as a stray sheet; the target is not affected.
+  if (*tag && Alive(*tag)) TWDeleteScratch(*tag);
+}
+
+// The copies one profile hands to the extent functions; whatever they left is deleted when the
+// profile is done.
+struct ProfileCopies {
+  ProfileCopies() = default;
+  ProfileCopies(const ProfileCopies &) = delete;
+  ProfileCopies &operator=(const ProfileCopies &) = delete;
+  ~ProfileCopies() {
+    DeleteIfAlive(&secondTool);
+    DeleteIfAlive(&crownCopy);
+  }
+  int secondTool = 0;  // the tool of the second direction
+  int crownCopy = 0;   // the profile as the crown treatments see it
+};
+
+// The state of one request, handed from step to step.
+struct ProtrusionJob {
+  explicit ProtrusionJob(KrMProtrusionData &data) : q(data) {
+    errorCode = q.errorCode ? q.errorCode : &localError;
+    target = q.target ? q.target : &localTarget;
+  }
+  ProtrusionJob(const ProtrusionJob &) = delete;
+  ProtrusionJob &operator=(const ProtrusionJob &) = delete;
+
+  // Ends the request: the host error code (0 keeps it) and the printed line (none for null).
+  void Fail(int code, const char *message) {
+    if (code) *errorCode = code;
+    if (message) std::printf("%s", message);
+    failed = true;
+  }
+
+  KrMProtrusionData &q;
+  int localError = 0, localTarget = 0;
+  int *errorCode = nullptr;
+  int *target = nullptr;
   int status = 0;
   bool failed = false;
-  auto fail = [&](int code, const char *message) {
-    if (code) *errorCode = code;
-    if (message) Fail(message);
-    failed = true;
-  };
-
   unsigned char faceTrack = 0, modified = 0;
-  if (q.faceTrackMap) faceTrack |= KrMTrackMap;
-  if (q.faceTrackList1) faceTrack |= KrMTrackList1;
-  if (q.faceTrackList2) faceTrack |= KrMTrackList2;
+  KrMFromToSpec fromTo{};
+  KrMTreatmentData startTreatment, endTreatment;
+  bool treated = false;  // either treatment is not none
+  std::vector<int> facesBefore;
+  int storage = 0;  // the int storage attribute definition
+  int pmark = 0;    // the partition-mark slot every face boolean of the request shares
+  bool anySuccess = false, anyMiss = false;
+  TWVector3 reference{};  // the first profile's normal, for the treatments' reversed flags
+  bool haveReference = false;
+};
+
+// Face-track flags, the extension mode of several profiles, the limit kinds of faces on other
+// bodies, the treatments' version flags and the target's faces before.
+void PrepareRequest(ProtrusionJob &j) {
+  KrMProtrusionData &q = j.q;
+  if (q.faceTrackMap) j.faceTrack |= KrMTrackMap;
+  if (q.faceTrackList1) j.faceTrack |= KrMTrackList1;
+  if (q.faceTrackList2) j.faceTrack |= KrMTrackList2;
   if (q.profileCount > 1) q.extensionMode = 4;
-  KrMFromToSpec fromTo = q.fromTo ? *q.fromTo : KrMFromToSpec{};
-  if (fromTo.fromKind == KrMLimitTargetFace && q.fromBody != *target) {
-    fromTo.fromKind = q.fromIsWholeBody ? KrMLimitBody : KrMLimitOtherFace;
-    if (q.fromIsWholeBody) fromTo.fromEntity = &q.fromBody;
+  j.fromTo = q.fromTo ? *q.fromTo : KrMFromToSpec{};
+  if (j.fromTo.fromKind == KrMLimitTargetFace && q.fromBody != *j.target) {
+    j.fromTo.fromKind = q.fromIsWholeBody ? KrMLimitBody : KrMLimitOtherFace;
+    if (q.fromIsWholeBody) j.fromTo.fromEntity = &q.fromBody;
   }
-  if (fromTo.toKind == KrMLimitTargetFace && q.toBody != *target) {
-    fromTo.toKind = q.toIsWholeBody ? KrMLimitBody : KrMLimitOtherFace;
-    if (q.toIsWholeBody) fromTo.toEntity = &q.toBody;
+  if (j.fromTo.toKind == KrMLimitTargetFace && q.toBody != *j.target) {
+    j.fromTo.toKind = q.toIsWholeBody ? KrMLimitBody : KrMLimitOtherFace;
+    if (q.toIsWholeBody) j.fromTo.toEntity = &q.toBody;
   }
-  KrMTreatmentData noTreatment;
-  KrMTreatmentData startTreatment = q.startTreatment ? *q.startTreatment : noTreatment;
-  KrMTreatmentData endTreatment = q.endTreatment ? *q.endTreatment : noTreatment;
-  if (q.featureType == 3 && q.computeVersion >= kTreatmentVersionFrom) startTreatment.versionFlag = endTreatment.versionFlag = 1;
+  const KrMTreatmentData noTreatment;
+  j.startTreatment = q.startTreatment ? *q.startTreatment : noTreatment;
+  j.endTreatment = q.endTreatment ? *q.endTreatment : noTreatment;
+  if (q.featureType == 3 && q.computeVersion >= kTreatmentVersionFrom)
+    j.startTreatment.versionFlag = j.endTreatment.versionFlag = 1;
+  if (!q.skipFaceBookkeeping) j.facesBefore = Faces(*j.target);
+  j.treated = j.startTreatment.type != KrMTreatmentNone || j.endTreatment.type != KrMTreatmentNone;
+}
 
-  const std::vector<int> facesBefore = q.skipFaceBookkeeping ? std::vector<int>{} : Faces(*target);
-  int storage = 0;
-  TW_get_int_storage_class7_attribute_definition(&storage);
-  int pmark = 0;
+// Posts the start id on a from face and the end id on a to face of the target.
+void MarkLimitFaces(ProtrusionJob &j) {
+  TW_get_int_storage_class7_attribute_definition(&j.storage);
+  if (!j.storage) return j.Fail(KrMRejected, "Failed to get the storage attribute defn: KrMProtrusionFunction\n");
+  const KrMFromToSpec &f = j.fromTo;
+  if (f.fromKind == KrMLimitTargetFace &&
+      (!f.fromEntity || TWPostIdOnEntity(j.storage, kStartId, *static_cast<int *>(f.fromEntity))))
+    return j.Fail(KrMRejected, "Failed to set the start attribute : KrMProtrusionFunction\n");
+  if (f.toKind == KrMLimitTargetFace &&
+      (!f.toEntity || TWPostIdOnEntity(j.storage, kEndId, *static_cast<int *>(f.toEntity))))
+    j.Fail(KrMRejected, "Failed to set the end attribute : KrMProtrusionFunction\n");
+}
 
-  if (!storage) fail(KrMRejected, "Failed to get the storage attribute defn: KrMProtrusionFunction\n");
-  if (!failed && fromTo.fromKind == KrMLimitTargetFace &&
-      (!fromTo.fromEntity || TWPostIdOnEntity(storage, kStartId, *static_cast<int *>(fromTo.fromEntity))))
-    fail(KrMRejected, "Failed to set the start attribute : KrMProtrusionFunction\n");
-  if (!failed && fromTo.toKind == KrMLimitTargetFace &&
-      (!fromTo.toEntity || TWPostIdOnEntity(storage, kEndId, *static_cast<int *>(fromTo.toEntity))))
-    fail(KrMRejected, "Failed to set the end attribute : KrMProtrusionFunction\n");
-  if (!failed && q.profileCount > 1 && KrMMakeNestedInsideProfileAsHole({q.profileCount, q.profiles, 1}) < 0)
-    fail(KrMNestingFailed, "Failed in KrMMakeNestedInsideProfileAsHole : KrMProtrusionFunction\n");
-  // Side codes are checked before any profile moves.
-  if (!failed && (!KnownSide(q.extent, q.side) || !KnownSide(q.secondExtent, q.secondSide)))
-    fail(TW_E_INVALIDARG, "Failed in Protrusion API :KrMProtrusionFunction\n");
+// Profiles inside others become their holes; side codes are checked before any profile moves.
+void NestProfiles(ProtrusionJob &j) {
+  const KrMProtrusionData &q = j.q;
+  if (q.profileCount > 1 && KrMMakeNestedInsideProfileAsHole({q.profileCount, q.profiles, 1}) < 0)
+    return j.Fail(KrMNestingFailed, "Failed in KrMMakeNestedInsideProfileAsHole : KrMProtrusionFunction\n");
+  if (!KnownSide(q.extent, q.side) || !KnownSide(q.secondExtent, q.secondSide)) j.Fail(TW_E_INVALIDARG, kProtrusionFailed);
+}
 
-  const bool treated = startTreatment.type != KrMTreatmentNone || endTreatment.type != KrMTreatmentNone;
-  if (!failed && treated && (q.extent == KrMExtentFinite || q.extent == KrMExtentSymmetric) &&
-      (q.side == KrMSideBoth || q.side == KrMSideSymmetric)) {
-    if (q.extent == KrMExtentFinite) q.distance *= 0.5;
-    q.extent = KrMExtentFinite;
-    q.side = KrMSideAlong;
-    q.secondExtent = KrMExtentFinite;
-    q.secondSide = KrMSideAgainst;
-    q.secondDistance = q.distance;
-  }
-  // A face limit with an offset becomes a sheet of its own, without holes.
+// A treated symmetric extrusion runs as two passes, one to each side.
+void SplitSymmetricExtent(ProtrusionJob &j) {
+  KrMProtrusionData &q = j.q;
+  if (!j.treated || (q.extent != KrMExtentFinite && q.extent != KrMExtentSymmetric) ||
+      (q.side != KrMSideBoth && q.side != KrMSideSymmetric))
+    return;
+  if (q.extent == KrMExtentFinite) q.distance *= 0.5;  // the symmetric extent is already per side
+  q.extent = KrMExtentFinite;
+  q.side = KrMSideAlong;
+  q.secondExtent = KrMExtentFinite;
+  q.secondSide = KrMSideAgainst;
+  q.secondDistance = q.distance;
+}
+
+// A face limit with an offset becomes a sheet of its own, without holes. Neither failure ends
+// the request: the limit then stays the target's face.
+void MakeOffsetLimitSheets(ProtrusionJob &j) {
+  KrMProtrusionData &q = j.q;
   const bool offset = (q.fromOffset && q.fromOffset->distance != 0.0) || (q.toOffset && q.toOffset->distance != 0.0);
-  for (auto [kind, entity, sheet] : {std::tuple{&fromTo.fromKind, &fromTo.fromEntity, &q.fromBody},
-                                     std::tuple{&fromTo.toKind, &fromTo.toEntity, &q.toBody}}) {
-    if (failed || *kind != KrMLimitTargetFace || !offset) continue;
+  if (!offset) return;
+  for (auto [kind, entity, sheet] : {std::tuple{&j.fromTo.fromKind, &j.fromTo.fromEntity, &q.fromBody},
+                                     std::tuple{&j.fromTo.toKind, &j.fromTo.toEntity, &q.toBody}}) {
+    if (*kind != KrMLimitTargetFace) continue;
     if (TW_QZ_FACE_make_sheet_body(1, static_cast<int *>(*entity), sheet)) {
       Fail("Failed in QZ_FACE_make_sheet_body\n");
     } else if (DeleteInnerBoundariesOfFromToSheets(q.featureType, q.computeVersion, *sheet)) {
@@ -343,205 +405,238 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
       *entity = sheet;
     }
   }
+}
 
-  bool anySuccess = false, anyMiss = false;
-  double reference[3] = {0, 0, 0};
-  bool haveReference = false;
-  for (unsigned index = 0; index < q.profileCount && !failed && q.profiles; ++index) {
-    KrMProfileRecord &profile = q.profiles[index];
-    if (!profile.sheet) continue;
-    startTreatment.reversed = endTreatment.reversed = 0;
-    KrMProfileGeometry geometry{};
-    if (TWGetProfileGeometry(profile.sheet, &geometry)) {
-      fail(0, nullptr);
-      status = TW_E_FAIL;
-      break;
-    }
-    if (treated && geometry.planar) {
-      if (!haveReference) {
-        for (int k = 0; k < 3; ++k) reference[k] = geometry.normal[k];
-        haveReference = true;
-      } else if (Length(reference) > 0 &&
-                 Dot(reference, geometry.normal) / (Length(reference) * Length(geometry.normal)) < 0.0) {
-        startTreatment.reversed = endTreatment.reversed = 1;
-      }
-    }
-    const bool twoPasses = q.secondExtent != 0 && q.secondExtent != KrMExtentNone;
-    int secondTool = 0;
-    if (twoPasses && QZ_ENTITY_copy(profile.sheet, &secondTool)) {
-      fail(0, nullptr);
-      status = TW_E_FAIL;
-      break;
-    }
-    int crownCopy = 0;
-    if ((startTreatment.type == KrMTreatmentCrown || endTreatment.type == KrMTreatmentCrown) &&
-        QZ_ENTITY_copy(profile.sheet, &crownCopy) == 0) {
-      if (startTreatment.type == KrMTreatmentCrown) startTreatment.profileCopy = crownCopy;
-      if (endTreatment.type == KrMTreatmentCrown) endTreatment.profileCopy = crownCopy;
-    }
-    KrMProfileStart start{};
-    if (TWGetStartPointAndTangentOnProfileGeometry(&geometry, start.point, start.tangent, 0) < 0) {
-      if (secondTool) (void)QZ_ENTITY_delete(1, &secondTool);
-      fail(0, nullptr);
-      status = TW_E_FAIL;
-      break;
-    }
-
-    for (int pass = 0; pass < (twoPasses ? 2 : 1) && !failed; ++pass) {
-      int *tool = pass == 0 ? &profile.sheet : &secondTool;
-      int extent = pass == 0 ? q.extent : q.secondExtent;
-      int side = pass == 0 ? q.side : q.secondSide;
-      double distance = pass == 0 ? q.distance : q.secondDistance;
-      const double *hint = pass == 0 ? q.directionHint : q.secondDirectionHint;
-      const bool exchange = pass == 1 ? (extent != KrMExtentFromTo || q.side == KrMSideAgainst)
-                                      : (extent == KrMExtentFromTo && side == KrMSideAgainst);
-      KrMTreatmentData *first = exchange ? &endTreatment : &startTreatment;
-      KrMTreatmentData *second = exchange ? &startTreatment : &endTreatment;
-      if (extent == KrMExtentSymmetric) {
-        if (side == KrMSideSymmetric || side == KrMSideBoth) {
-          distance *= 2.0;
-        } else {
-          const double normalLength = q.plane ? Length(q.plane->normal) : 0.0;
-          const bool along = hint && normalLength > 0 && Length(hint) > 0 &&
-                             std::fabs(Dot(hint, q.plane->normal) / (Length(hint) * normalLength) - 1.0) <
-                                 tw::kParallelTolerance;
-          side = along ? KrMSideAlong : KrMSideAgainst;
-        }
-      }
-      KrMBuildRecord r;
-      r.target = target;
-      r.tool = tool;
-      r.distance = distance;
-      r.plane = q.plane;
-      r.start = &start;
-      r.side = side;
-      r.extensionMode = q.extensionMode;
-      r.extent = extent;
-      r.operation = q.operation;
-      r.sheetMetalMode = q.sheetMetalMode;
-      r.context = q.context;
-      r.namingId = q.namingId;
-      r.oid = q.oid;
-      r.pmarkSlot = &pmark;
-      r.errorCode = errorCode;
-      r.computeVersion = q.computeVersion;
-      r.passIndex = pass;
-      r.startTreatment = first;
-      r.endTreatment = second;
-      r.featureType = &q.featureType;
-      r.faceTrackFlags = &faceTrack;
-      r.modified = &modified;
-
-      int result = 0;
-      if (extent == KrMExtentFinite || extent == KrMExtentSymmetric) {
-        if (*target) {
-          result = extrude_finite(r);
-        } else {
-          result = base_extrude_finite(*tool, distance, q.plane, side, q.namingId, q.oid, &start, first, second);
-          if (result == 0) {
-            *target = *tool;
-            *tool = 0;
-          } else {
-            fail(result, "Failed in Protrusion API :KrMProtrusionFunction\n");
-            break;
-          }
-        }
-      } else if (extent == KrMExtentThrough || extent == KrMExtentThroughAll) {
-        r.distance = 0.0;
-        result = *target ? extrude_through(r) : TW_E_INVALIDARG;
-      } else if (extent == KrMExtentFromTo) {
-        KrMFromToCall call{r, fromTo.fromKind, fromTo.fromEntity, nullptr, q.fromOffset,
-                           fromTo.toKind, fromTo.toEntity, nullptr, q.toOffset};
-        if (!*target) {
-          result = KrMFromToBase(call);
-          if (result == 0) {
-            *target = *tool;
-            *tool = 0;
-          } else {
-            if (*errorCode == 0) *errorCode = result;
-            fail(0, "Failed in Protrusion API :KrMProtrusionFunction\n");
-            break;
-          }
-        } else {
-          const int from = fromTo.fromKind, to = fromTo.toKind;
-          if (from == KrMLimitPlane && to == KrMLimitPlane) result = TWRP2RP(call);
-          else if (from == KrMLimitPlane && to == KrMLimitTargetFace) result = KrMFromToPlaneFace(call);
-          else if (from == KrMLimitTargetFace && to == KrMLimitTargetFace) result = KrMFromToFaceFace(call);
-          else if (from == KrMLimitTargetFace && to == KrMLimitPlane) result = KrMFromToPlaneFace(call);
-          else if ((from & KrMLimitOtherFace) && (to & KrMLimitOtherFace)) result = TW_FromCSGToCSG(call);
-          else if ((from & KrMLimitOtherFace) && to == KrMLimitPlane) result = KrMFromToSheetPlane(call);
-          else if (from == KrMLimitPlane && (to & KrMLimitOtherFace)) {
-            result = KrMFromToSheetPlane(call);
-            if (*errorCode == KrMFromMissesTool) *errorCode = KrMToMissesTool;
-            else if (*errorCode == KrMToMissesTool) *errorCode = KrMFromMissesTool;
-          } else result = KrMFromToSheetFace(call);
-        }
-      } else {
-        result = TW_E_INVALIDARG;
-      }
-      if (result == 0) anySuccess = true;
-      if (result == KrMSubtractNoResult) {
-        anyMiss = true;
-        result = 0;
-      }
-      if (*errorCode == KrMFromMissesTool || *errorCode == KrMToMissesTool) {
-        fail(0, "Failed in Protrusion API :KrMProtrusionFunction\n");
-      } else if (result) {
-        fail(result, "Failed in Protrusion API :KrMProtrusionFunction\n");
-      }
-    }
-    if (secondTool && Alive(secondTool)) (void)QZ_ENTITY_delete(1, &secondTool);  // consumed or finished with
-    if (crownCopy && Alive(crownCopy)) (void)QZ_ENTITY_delete(1, &crownCopy);
-    startTreatment.profileCopy = endTreatment.profileCopy = 0;
+// Both treatments are reversed for a profile whose normal points away from the first profile's.
+void SetTreatmentsReversed(ProtrusionJob &j, const KrMProfileGeometry &geometry) {
+  if (!j.treated || !geometry.planar) return;
+  const TWVector3 normal = TWVectorFrom(geometry.normal);
+  if (!j.haveReference) {
+    j.reference = normal;
+    j.haveReference = true;
+  } else if (TWLength(j.reference) > 0 &&
+             TWDot(j.reference, normal) / (TWLength(j.reference) * TWLength(normal)) < 0.0) {
+    j.startTreatment.reversed = j.endTreatment.reversed = 1;
   }
-  if (!failed && !anySuccess && anyMiss) fail(KrMSubtractNoResult, "Failed in Protrusion API :KrMProtrusionFunction\n");
-  if (!failed && (*errorCode == KrMFromMissesTool || *errorCode == KrMToMissesTool))
-    fail(0, "Failed in Protrusion API :KrMProtrusionFunction\n");
+}
 
-  if (!failed && faceTrack && *target) {
-    std::map<int, int> map;
-    TWGrowableArray<int> list1, list2;
-    // The face-track outputs are extras for the host; a failed query leaves them as they were.
-    (void)TWGetFacesByDMFaceTrackAttribute(*target, q.faceTrackMap ? static_cast<std::map<int, int> *>(q.faceTrackMap) : &map,
-                                     &list1, &list2);
-    for (int i = 0; q.faceTrackList1 && i < list1.GetSize(); ++i) q.faceTrackList1->add(list1.data[i]);
-    for (int i = 0; q.faceTrackList2 && i < list2.GetSize(); ++i) q.faceTrackList2->add(list2.data[i]);
+// Extent 72's side and distance: both sides double the distance, one side follows the hint.
+void SettleSymmetricSide(const KrMProtrusionData &q, const double *hint, int *side, double *distance) {
+  if (*side == KrMSideSymmetric || *side == KrMSideBoth) {
+    *distance *= 2.0;
+    return;
   }
-  const std::vector<int> facesAfter = q.skipFaceBookkeeping ? std::vector<int>{} : Faces(*target);
-  if (!failed && !q.skipFaceBookkeeping) {
+  const TWVector3 normal = q.plane ? TWVectorFrom(q.plane->normal) : TWVector3{};
+  const double normalLength = TWLength(normal);
+  bool along = false;
+  if (hint && normalLength > 0) {
+    const TWVector3 h = TWVectorFrom(hint);
+    along = TWLength(h) > 0 &&
+            std::fabs(TWDot(h, normal) / (TWLength(h) * normalLength) - 1.0) < tw::kParallelTolerance;
+  }
+  *side = along ? KrMSideAlong : KrMSideAgainst;
+}
+
+// The from-to function for the limit kinds, into an existing target.
+int FromToIntoTarget(ProtrusionJob &j, const KrMFromToCall &call) {
+  const int from = call.fromKind, to = call.toKind;
+  if (from == KrMLimitPlane && to == KrMLimitPlane) return TWRP2RP(call);
+  if (from == KrMLimitPlane && to == KrMLimitTargetFace) return KrMFromToPlaneFace(call);
+  if (from == KrMLimitTargetFace && to == KrMLimitTargetFace) return KrMFromToFaceFace(call);
+  if (from == KrMLimitTargetFace && to == KrMLimitPlane) return KrMFromToPlaneFace(call);
+  if ((from & KrMLimitOtherFace) && (to & KrMLimitOtherFace)) return TW_FromCSGToCSG(call);
+  if ((from & KrMLimitOtherFace) && to == KrMLimitPlane) return KrMFromToSheetPlane(call);
+  if (from == KrMLimitPlane && (to & KrMLimitOtherFace)) {
+    const int result = KrMFromToSheetPlane(call);
+    // The limits were exchanged for the call, so were the codes that name them.
+    if (*j.errorCode == KrMFromMissesTool) *j.errorCode = KrMToMissesTool;
+    else if (*j.errorCode == KrMToMissesTool) *j.errorCode = KrMFromMissesTool;
+    return result;
+  }
+  return KrMFromToSheetFace(call);
+}
+
+// One pass of one profile: the extent function of the pass's extent, then its status into the
+// request's. With no target, a successful base extrusion becomes the target.
+void RunPass(ProtrusionJob &j, KrMProfileRecord &profile, ProfileCopies &copies, KrMProfileStart &start, int pass) {
+  KrMProtrusionData &q = j.q;
+  int *tool = pass == 0 ? &profile.sheet : &copies.secondTool;
+  const int extent = pass == 0 ? q.extent : q.secondExtent;
+  int side = pass == 0 ? q.side : q.secondSide;
+  double distance = pass == 0 ? q.distance : q.secondDistance;
+  const double *hint = pass == 0 ? q.directionHint : q.secondDirectionHint;
+  const bool exchange = pass == 1 ? (extent != KrMExtentFromTo || q.side == KrMSideAgainst)
+                                  : (extent == KrMExtentFromTo && side == KrMSideAgainst);
+  KrMTreatmentData *first = exchange ? &j.endTreatment : &j.startTreatment;
+  KrMTreatmentData *second = exchange ? &j.startTreatment : &j.endTreatment;
+  if (extent == KrMExtentSymmetric) SettleSymmetricSide(q, hint, &side, &distance);
+  const bool through = extent == KrMExtentThrough || extent == KrMExtentThroughAll;
+  const KrMBuildRecord r{.target = j.target,
+                         .tool = tool,
+                         .distance = through ? 0.0 : distance,
+                         .plane = q.plane,
+                         .start = &start,
+                         .side = side,
+                         .extensionMode = q.extensionMode,
+                         .extent = extent,
+                         .operation = q.operation,
+                         .sheetMetalMode = q.sheetMetalMode,
+                         .context = q.context,
+                         .namingId = q.namingId,
+                         .oid = q.oid,
+                         .pmarkSlot = &j.pmark,
+                         .errorCode = j.errorCode,
+                         .computeVersion = q.computeVersion,
+                         .passIndex = pass,
+                         .startTreatment = first,
+                         .endTreatment = second,
+                         .featureType = &q.featureType,
+                         .faceTrackFlags = &j.faceTrack,
+                         .modified = &j.modified};
+  int *target = j.target;
+  int result = 0;
+  if (extent == KrMExtentFinite || extent == KrMExtentSymmetric) {
+    if (*target) {
+      result = extrude_finite(r);
+    } else {
+      result = base_extrude_finite(*tool, distance, q.plane, side, q.namingId, q.oid, &start, first, second);
+      if (result) return j.Fail(result, kProtrusionFailed);
+      *target = std::exchange(*tool, 0);
+    }
+  } else if (through) {
+    result = *target ? extrude_through(r) : TW_E_INVALIDARG;
+  } else if (extent == KrMExtentFromTo) {
+    const KrMFromToCall call{r, j.fromTo.fromKind, j.fromTo.fromEntity, nullptr, q.fromOffset,
+                             j.fromTo.toKind, j.fromTo.toEntity, nullptr, q.toOffset};
+    if (*target) {
+      result = FromToIntoTarget(j, call);
+    } else {
+      result = KrMFromToBase(call);
+      if (result) {
+        if (*j.errorCode == 0) *j.errorCode = result;
+        return j.Fail(0, kProtrusionFailed);
+      }
+      *target = std::exchange(*tool, 0);
+    }
+  } else {
+    result = TW_E_INVALIDARG;
+  }
+  if (result == 0) j.anySuccess = true;
+  if (result == KrMSubtractNoResult) {
+    j.anyMiss = true;
+    result = 0;
+  }
+  if (*j.errorCode == KrMFromMissesTool || *j.errorCode == KrMToMissesTool) j.Fail(0, kProtrusionFailed);
+  else if (result) j.Fail(result, kProtrusionFailed);
+}
+
+// One profile: its geometry and start, the copies its passes and crown treatments need, and
+// its one or two passes.
+void ExtrudeProfile(ProtrusionJob &j, KrMProfileRecord &profile) {
+  const KrMProtrusionData &q = j.q;
+  j.startTreatment.reversed = j.endTreatment.reversed = 0;
+  auto failProfile = [&j] {
+    j.Fail(0, nullptr);
+    j.status = TW_E_FAIL;
+  };
+  KrMProfileGeometry geometry{};
+  if (TWGetProfileGeometry(profile.sheet, &geometry)) return failProfile();
+  SetTreatmentsReversed(j, geometry);
+  ProfileCopies copies;
+  const bool twoPasses = q.secondExtent != 0 && q.secondExtent != KrMExtentNone;
+  if (twoPasses && QZ_ENTITY_copy(profile.sheet, &copies.secondTool)) return failProfile();
+  const bool startCrown = j.startTreatment.type == KrMTreatmentCrown;
+  const bool endCrown = j.endTreatment.type == KrMTreatmentCrown;
+  if ((startCrown || endCrown) && QZ_ENTITY_copy(profile.sheet, &copies.crownCopy) == 0) {
+    if (startCrown) j.startTreatment.profileCopy = copies.crownCopy;
+    if (endCrown) j.endTreatment.profileCopy = copies.crownCopy;
+  }
+  KrMProfileStart start{};
+  if (TWGetStartPointAndTangentOnProfileGeometry(&geometry, start.point, start.tangent, 0) < 0) return failProfile();
+  for (int pass = 0; pass < (twoPasses ? 2 : 1) && !j.failed; ++pass) RunPass(j, profile, copies, start, pass);
+  j.startTreatment.profileCopy = j.endTreatment.profileCopy = 0;
+}
+
+// No pass changed the body but some found nothing to do; or a from-to limit missed the tool.
+void CheckPassOutcome(ProtrusionJob &j) {
+  if (!j.anySuccess && j.anyMiss) return j.Fail(KrMSubtractNoResult, kProtrusionFailed);
+  if (*j.errorCode == KrMFromMissesTool || *j.errorCode == KrMToMissesTool) j.Fail(0, kProtrusionFailed);
+}
+
+// The faces carrying design-model face tracks, for the host.
+void CollectFaceTracks(ProtrusionJob &j) {
+  const KrMProtrusionData &q = j.q;
+  std::map<int, int> map;
+  TWGrowableArray<int> list1, list2;
+  auto *trackMap = q.faceTrackMap ? static_cast<std::map<int, int> *>(q.faceTrackMap) : &map;
+  // The outputs are extras for the host, not part of the feature: what the query found before a
+  // failure is handed on and the request goes on.
+  (void)TWGetFacesByDMFaceTrackAttribute(*j.target, trackMap, &list1, &list2);
+  for (int i = 0; q.faceTrackList1 && i < list1.GetSize(); ++i) q.faceTrackList1->add(list1.data[i]);
+  for (int i = 0; q.faceTrackList2 && i < list2.GetSize(); ++i) q.faceTrackList2->add(list2.data[i]);
+}
+
+// Warns (137) when the feature left no trace on the target, by the rules of its oid and type.
+void CheckFeatureFaces(ProtrusionJob &j, const std::vector<int> &facesAfter) {
+  const KrMProtrusionData &q = j.q;
+  int &code = *j.errorCode;
+  TAG_LIST featureFaces;
+  if (KrMMNKRGetAllFacesOfFeatureWithOid(*j.target, q.oid, &featureFaces) < 0)
+    return j.Fail(KrMRejected, "Failed in KrMMNKRGetAllFacesOfFeatureWithOid : KrMProtrusionFunction\n");
+  const bool equal = j.facesBefore.size() == facesAfter.size();
+  if (q.oid == -1) {
+    if (code == 0 || code == KrMNoChangeWarning) code = 0;
+    if (!equal) return;
+    TAG_LIST before;
+    before.add(j.facesBefore.data(), static_cast<int>(j.facesBefore.size()));
+    int changed = 0;
+    if (KrMCheckFacesChanged(*j.target, &before, &changed) == 0 && !changed && !j.modified) code = KrMNoChangeWarning;
+  } else if (code == 0 && featureFaces.valid_count() == 0) {
+    if ((q.featureType == 1 || q.featureType == 3) && q.computeVersion >= kStrictCountFrom) {
+      if ((q.faceTrackMap && equal) || (!q.faceTrackMap && !equal)) code = KrMNoChangeWarning;
+    } else if (!equal) {
+      code = KrMNoChangeWarning;
+    }
+  }
+}
+
+// Runs on every way out: the feature-face check of an unchanged face count, the operation
+// attributes off the target, every profile sheet not taken over as the target deleted.
+void FinishRequest(ProtrusionJob &j, const std::vector<int> &facesAfter) {
+  KrMProtrusionData &q = j.q;
+  const int target = *j.target;
+  if (!j.facesBefore.empty() && j.facesBefore.size() == facesAfter.size()) {
     TAG_LIST featureFaces;
-    if (KrMMNKRGetAllFacesOfFeatureWithOid(*target, q.oid, &featureFaces) < 0) {
-      fail(KrMRejected, "Failed in KrMMNKRGetAllFacesOfFeatureWithOid : KrMProtrusionFunction\n");
-    } else if (q.oid == -1) {
-      if (*errorCode == 0 || *errorCode == KrMNoChangeWarning) *errorCode = 0;
-      if (facesBefore.size() == facesAfter.size()) {
-        TAG_LIST before;
-        before.add(facesBefore.data(), static_cast<int>(facesBefore.size()));
-        int changed = 0;
-        if (KrMCheckFacesChanged(*target, &before, &changed) == 0 && !changed && !modified)
-          *errorCode = KrMNoChangeWarning;
-      }
-    } else if (*errorCode == 0 && featureFaces.valid_count() == 0) {
-      const bool equal = facesBefore.size() == facesAfter.size();
-      if ((q.featureType == 1 || q.featureType == 3) && q.computeVersion >= kStrictCountFrom) {
-        if ((q.faceTrackMap && equal) || (!q.faceTrackMap && !equal)) *errorCode = KrMNoChangeWarning;
-      } else if (!equal) {
-        *errorCode = KrMNoChangeWarning;
-      }
-    }
-  }
-  if (!facesBefore.empty() && facesBefore.size() == facesAfter.size()) {
-    TAG_LIST featureFaces;
-    const int check = KrMMNKRCheckFeatureFaces(*target, q.oid, &featureFaces);
+    const int check = KrMMNKRCheckFeatureFaces(target, q.oid, &featureFaces);
     // The check only ever turns a success into its own result, never hides a failure.
-    if (status == 0 && !failed) status = check;
+    if (j.status == 0 && !j.failed) j.status = check;
   }
-  if (*target) (void)KrMDeleteOperationAttributes(*target);  // always 0
+  if (target) (void)KrMDeleteOperationAttributes(target);  // it answers 0 whatever it deletes
   for (unsigned i = 0; q.profiles && i < q.profileCount; ++i) {
-    if (q.profiles[i].sheet && q.profiles[i].sheet != *target && Alive(q.profiles[i].sheet))
-      (void)QZ_ENTITY_delete(1, &q.profiles[i].sheet);  // the request consumes its profiles
-    if (q.profiles[i].sheet != *target) q.profiles[i].sheet = 0;
+    int &sheet = q.profiles[i].sheet;
+    if (sheet != target) {
+      DeleteIfAlive(&sheet);  // the request consumes its profiles
+      sheet = 0;
+    }
   }
-  if (*target) TW_BODY_save_to_file(*target, "amout");
-  return (failed || status < 0) ? TW_E_FAIL : 0;
+  if (target) TW_BODY_save_to_file(target, "amout");
+}
+
+}  // namespace
+
+int KrMProtrusionFunction(KrMProtrusionData q) {
+  ProtrusionJob j(q);
+  PrepareRequest(j);
+  MarkLimitFaces(j);
+  if (!j.failed) NestProfiles(j);
+  if (!j.failed) SplitSymmetricExtent(j);
+  if (!j.failed) MakeOffsetLimitSheets(j);
+  for (unsigned index = 0; index < q.profileCount && !j.failed && q.profiles; ++index)
+    if (q.profiles[index].sheet) ExtrudeProfile(j, q.profiles[index]);
+  if (!j.failed) CheckPassOutcome(j);
+  if (!j.failed && j.faceTrack && *j.target) CollectFaceTracks(j);
+  const std::vector<int> facesAfter = q.skipFaceBookkeeping ? std::vector<int>{} : Faces(*j.target);
+  if (!j.failed && !q.skipFaceBookkeeping) CheckFeatureFaces(j, facesAfter);
+  FinishRequest(j, facesAfter);
+  return (j.failed || j.status < 0) ? TW_E_FAIL : 0;
 }

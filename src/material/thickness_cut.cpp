@@ -12,11 +12,13 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
+#include "base/module_values.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/sweep_output.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/curve_simplify.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/whole_body_operations.h"
@@ -36,8 +38,7 @@ namespace {
 constexpr int kRetryLayerCut = 5053;
 constexpr int kBooleanOptionVersion1 = 1;
 constexpr int kCheckFaceLimit = 32;
-// The thicken works to this fitting tolerance; the module values compare, they do not fit.
-constexpr double kThickenTolerance = 1e-6;
+constexpr double kThickenTolerance = tw::kKernelFitTolerance;
 
 // Entities a step made and deletes on every way out.
 class Scratch {
@@ -45,7 +46,7 @@ class Scratch {
   ~Scratch() {
     for (int tag : tags_) {
       QZ_logical_t alive = QZ_LOGICAL_false;
-      if (tag && QZ_ENTITY_is(tag, &alive) == 0 && alive) (void)QZ_ENTITY_delete(1, &tag);  // tidy-up only
+      if (tag && QZ_ENTITY_is(tag, &alive) == 0 && alive) TWDeleteScratch(tag);
     }
   }
   int Add(int tag) {
@@ -58,7 +59,7 @@ class Scratch {
 };
 
 
-QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *status) {
+int ImprintOptionsRun(int target, int tool, bool imprintTool, QZ_imprint_r_t *result) {
   QZ_BODY_imprint_o_t options{};
   options.o_t_version = 3;
   options.imprint_tool = imprintTool ? QZ_LOGICAL_true : QZ_LOGICAL_false;
@@ -66,9 +67,7 @@ QZ_imprint_r_t ImprintOptionsRun(int target, int tool, bool imprintTool, int *st
   options.tokens[1] = 22790;
   options.tokens[2] = 22780;
   options.tokens[3] = 22790;
-  QZ_imprint_r_t result{};
-  *status = TW_QZ_BODY_imprint_body(target, tool, &options, &result);
-  return result;
+  return TW_QZ_BODY_imprint_body(target, tool, &options, result);
 }
 
 // The faces of a wire of the edges (copied into a new wire body), one per loop, each with a
@@ -121,7 +120,7 @@ bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<i
   KrMVec3Subtract(shift.coord, range.end[0].vector.coord, range.end[1].vector.coord);
   if (QZ_TRANSF_create_translation(&shift, &move)) return false;
   const int status = QZ_BODY_transform(BodyOf(facesB[0]), move, tw::kLinearTolerance);
-  (void)QZ_ENTITY_delete(1, &move);
+  TWDeleteScratch(move);
   if (status) return false;
   for (int a : facesA) {
     bool covered = false;
@@ -146,22 +145,20 @@ bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
 }
 
 int Subtract(int target, int *tool) {
-  (void)QZ_TOPOL_delete_redundant(*tool);  // tidy-up only
+  TWTidyRedundantTopology(*tool);
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, &tracking, &results);
-  if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, tracking.Out(), results.Out());
+  if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) *tool = 0;
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return status;
 }
 
 // Cuts the target with one thickened solid (older boolean, version 1): the solid's side faces
 // matched with the part's side faces through the thicken-track pairs, retried once without them.
 int CutWithSolid(int target, int solid, int versionA, int *pmark) {
-  (void)QZ_TOPOL_delete_redundant(solid);  // tidy-up only
+  TWTidyRedundantTopology(solid);
   int status = 0;
   // A precision that cannot come down is reported by the reset itself and does not stop the cut.
   for (int edge : KrMAskTags(QZ_BODY_ask_edges, solid, &status)) (void)KrMResetEdgePrecision(edge);
@@ -215,12 +212,8 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
   auto [code, fault] = attempt(true);
   const bool retry = versionA < 8 ? (code == 5060 || code == 5059 || fault) : (code != 0 || fault);
   if (retry && mark && TWPmarkGoto(mark, 0) == 0) std::tie(code, fault) = attempt(false);
-  if (pmark) {
-    if (*pmark) (void)QZ_PMARK_delete(*pmark);  // the newer mark replaces it
-    *pmark = mark;
-  } else if (mark) {
-    (void)QZ_PMARK_delete(mark);
-  }
+  if (pmark) TWReplaceMarkInSlot(pmark, mark);
+  else TWDropMark(mark);
   return code;
 }
 
@@ -240,17 +233,17 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
   const std::vector<int> sheetFaces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);
   const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, toolCopy, &status);
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   status = QZ_FACE_imprint_faces(static_cast<int>(sheetFaces.size()), sheetFaces.data(),
-                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &imprint);
+                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, imprint.Out());
   if (status && status != 1067 && status != QZ_ERROR_no_change) return status;
-  *imprinted = imprint.n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &status).size() > sheetFaces.size();
+  *imprinted = imprint->n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &status).size() > sheetFaces.size();
   if (*imprinted) {
-    status = KrMNameImprintedEdges(imprint.tool_edges, imprint.n_tool_edges, imprint.target_edges, c.namingId, c.oid,
+    status = KrMNameImprintedEdges(imprint->tool_edges, imprint->n_tool_edges, imprint->target_edges, c.namingId, c.oid,
                                    toolCopy);
     std::vector<std::vector<int>> sets;
-    const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
-                                    std::min(imprint.n_target_edges, imprint.n_tool_edges)};
+    const KrMImprintEdgePairs pairs{imprint->target_edges, imprint->tool_edges,
+                                    std::min(imprint->n_target_edges, imprint->n_tool_edges)};
     if (!status)
       status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, c.throughFlag && c.versionA > 2, pairs, &sets)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
@@ -260,7 +253,6 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
       if (!status) sheets->push_back(scratch->Add(piece));
     }
   }
-  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   return status;
 }
 
@@ -286,10 +278,13 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     if (status) return status;
     scratch.Add(toolCopy);
     // Only the copy is imprinted: the part stays as it is until the cut.
-    QZ_imprint_r_t imprint = ImprintOptionsRun(toolCopy, target, false, &status);
-    std::vector<int> edges(imprint.target_edges, imprint.target_edges + imprint.n_target_edges);
-    const std::vector<int> vertices(imprint.target_vertices, imprint.target_vertices + imprint.n_target_vertices);
-    (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
+    std::vector<int> edges, vertices;
+    {
+      CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
+      status = ImprintOptionsRun(toolCopy, target, false, imprint.Out());
+      edges.assign(imprint->target_edges, imprint->target_edges + imprint->n_target_edges);
+      vertices.assign(imprint->target_vertices, imprint->target_vertices + imprint->n_target_vertices);
+    }
     if (status == QZ_ERROR_no_change) status = 0;
     if (status) return status;
     const std::size_t k = profileEdges.size();
@@ -360,12 +355,11 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);
     if (status) return KrMNotSheetMetal;
   }
-  bool collapsed = false;
+  // Two layer sheets that coincide after the shift are one: the second goes.
   if (sheets.size() == 2) {
     int flag = 0;
     if (KrMAreSheetsCoincidentAfterShift(sheets[1], c.thickness, &flag, sheets[0]) == 0 && flag) {
       sheets.pop_back();
-      collapsed = true;
     }
   }
   if (sheets.empty()) return KrMNotSheetMetal;
@@ -386,7 +380,6 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     solids.push_back(sheet);
   }
   TW_BODY_save_to_file(solids[0], "normsolid");
-  (void)collapsed;
 
   if (solids.size() >= 2) {
     QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
@@ -427,11 +420,10 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
   if (midThickness) {
     QZ_BODY_offset_o_t options{};
     options.o_t_version = 11;
-    QZ_local_r_t local{};
-    status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, &local);
-    const bool ok = status == 0 && (local.status == QZ_local_status_ok_c || local.status == QZ_local_status_nocheck_c ||
-                                    local.status == 0);
-    (void)QZ_local_r_f(&local);  // releasing a result record: nothing to act on
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
+    status = QZ_BODY_offset_2(sheet, -0.5 * c.thickness, tw::kPointTolerance, &options, nullptr, local.Out());
+    const bool ok = status == 0 && (local->status == QZ_local_status_ok_c || local->status == QZ_local_status_nocheck_c ||
+                                    local->status == 0);
     if (!ok) return status ? status : KrMNotSheetMetal;
   }
   if (KrMDeleteInnerLoopsOfSheet(0, sheet)) return KrMNotSheetMetal;
@@ -451,25 +443,24 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
     return KrMAskTags(QZ_BODY_ask_faces, toolCopy, &s);
   }();
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
-  QZ_imprint_r_t imprint{};
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
   status = QZ_FACE_imprint_faces(static_cast<int>(sheetFaces.size()), sheetFaces.data(),
-                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &imprint);
+                                 static_cast<int>(toolFaces.size()), toolFaces.data(), &options, imprint.Out());
   if (status && status != 1067 && status != QZ_ERROR_no_change) return status;
   {
     int faces = 0;
-    imprinted = imprint.n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &faces).size() > sheetFaces.size();
+    imprinted = imprint->n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &faces).size() > sheetFaces.size();
   }
   std::vector<std::vector<int>> sets;
   if (imprinted) {
-    status = KrMNameImprintedEdges(imprint.tool_edges, imprint.n_tool_edges, imprint.target_edges, c.namingId, c.oid,
+    status = KrMNameImprintedEdges(imprint->tool_edges, imprint->n_tool_edges, imprint->target_edges, c.namingId, c.oid,
                                    toolCopy);
-    const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
-                                    std::min(imprint.n_target_edges, imprint.n_tool_edges)};
+    const KrMImprintEdgePairs pairs{imprint->target_edges, imprint->tool_edges,
+                                    std::min(imprint->n_target_edges, imprint->n_tool_edges)};
     if (!status)
       status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, false, pairs, &sets)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
   }
-  (void)QZ_imprint_r_f(&imprint);  // releasing a result record: nothing to act on
   if (status) return status;
   for (const auto &set : sets) {
     QZ_tag_t piece = 0;
@@ -513,21 +504,20 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
   double thickness = 0.0;
   if (KrMGetPartThicknessOf(*r.target, &thickness) != 0) thickness = 0.0;
   int result = 0;
-  KrMThicknessCut cut;
-  cut.target = *r.target;
-  cut.tool = r.tool;
-  cut.profileCopy = profileCopy;
-  cut.extensionMode = r.extensionMode;
-  cut.extent = extent;
-  cut.throughFlag = throughFlag;
-  cut.thickness = thickness;
-  cut.sheetMetalMode = r.sheetMetalMode;
-  cut.namingId = r.namingId;
-  cut.oid = r.oid;
-  cut.errorCode = &result;
-  cut.pmarkSlot = r.pmarkSlot;
-  cut.versionA = versionA;
-  cut.versionB = static_cast<int>(r.computeVersion);
+  const KrMThicknessCut cut{.target = *r.target,
+                            .tool = r.tool,
+                            .profileCopy = profileCopy,
+                            .extensionMode = r.extensionMode,
+                            .extent = extent,
+                            .throughFlag = throughFlag,
+                            .thickness = thickness,
+                            .sheetMetalMode = r.sheetMetalMode,
+                            .namingId = r.namingId,
+                            .oid = r.oid,
+                            .errorCode = &result,
+                            .pmarkSlot = r.pmarkSlot,
+                            .versionA = versionA,
+                            .versionB = static_cast<int>(r.computeVersion)};
   const int status = byLayers ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
   if (status && result == 0) result = status;
   const int gone = KrMTargetGoneStatus(*r.target);
@@ -601,12 +591,10 @@ int KrMThroughThicknessCutout(const KrMBuildRecord &r) {
     if (status) return status;
   }
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, &tracking, &results);
-  if (status == 0 && results.result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  status = TW_QZ_BODY_boolean_2(*r.tool, 1, &back, &options, tracking.Out(), results.Out());
+  if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status) return status;
   TW_BODY_save_to_file(*r.tool, "body2");
   return KrMCutSheetMetalByTool(r, profileCopy, r.extent, 0, static_cast<int>(r.computeVersion), open != 0);

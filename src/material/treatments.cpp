@@ -9,7 +9,9 @@
 #include "featurecore/edge_chains.h"
 #include "base/error_hooks.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "featurecore/whole_body_operations.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/pending.h"
 #include "moniker/working_attribute_defs.h"
 
@@ -118,9 +120,9 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
     status = CrownSide(body, edges.get(), nEdges, lists[2], second, !bulge, negated);
   }
   for (int side : {0, 2})
-    for (int f : lists[side].to_vector()) (void)QZ_TOPOL_delete_redundant(f);  // tidy-up only
+    for (int f : lists[side].to_vector()) TWTidyRedundantTopology(f);
   const std::vector<int> temporary = lists[4].to_vector();
-  if (!temporary.empty()) (void)QZ_ENTITY_delete(static_cast<int>(temporary.size()), temporary.data());
+  if (!temporary.empty()) TWDeleteScratch(static_cast<int>(temporary.size()), temporary.data());
   if (status) TWTraceError(0, 0, status, nullptr, __FILE__, __LINE__, "TWAddTreatmentCrown");
   return status;
 }

@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -23,7 +24,7 @@ namespace {
 
 // Circles closer than this in radius are one circle.
 constexpr double kRadiusTolerance = tw::kLinearTolerance / 10;
-constexpr double kEdgeLengthRatio = 2e-5;
+constexpr double kEdgeLengthRatio = 2e-5;  // relative to the summed lengths, so it has no length unit
 constexpr double kEndTolerance = 10 * tw::kLinearTolerance;
 constexpr double kDeviationTolerance = 10 * tw::kPointTolerance;
 constexpr int kNoIntersection = 67;
@@ -63,7 +64,7 @@ struct Doomed {
   std::vector<QZ_tag_t> tags;
   ~Doomed() {
     for (QZ_tag_t t : tags)
-      if (t) (void)QZ_ENTITY_delete(1, &t);  // a leftover entity only wastes memory
+      if (t) TWDeleteScratch(t);  // a leftover entity only wastes memory
   }
 };
 
@@ -262,7 +263,7 @@ int TWSMOffsetCurveBySweep(int curve, const double direction[3], int flag, doubl
   err = QZ_TRANSF_create_translation(&by, &shift);
   if (err) return err;
   err = QZ_GEOM_transform(curve, shift, tw::kLinearTolerance, &moved);
-  (void)QZ_ENTITY_delete(1, &shift);  // a leftover transform only wastes memory
+  TWDeleteScratch(shift);  // a leftover transform only wastes memory
   if (!err) *out = moved;
   return err;
 }
@@ -365,7 +366,7 @@ bool TWSMTransferEdgeCurveAndData(int edgeA, int edgeB) {
   if (positive != along) {
     QZ_tag_t turned = 0;
     if (QZ_CURVE_make_curve_reversed(copy, &turned) != QZ_ERROR_no_errors) return false;
-    (void)QZ_ENTITY_delete(1, &copy);  // the unturned copy is not needed
+    TWDeleteScratch(copy);  // the unturned copy is not needed
     copy = turned;
   }
   if (QZ_EDGE_attach_curves(1, &edgeB, &copy) != QZ_ERROR_no_errors) return false;
@@ -508,7 +509,7 @@ int TWSMRebuildSheetFaceTopology(int *sheet, TAG_LIST *wires) {
       if (!hole) return 0;
       newFaces.push_back(hole);
     }
-    (void)QZ_ENTITY_delete(1, &wire);  // the wire's curves now live on the sheet
+    TWDeleteScratch(wire);  // the wire's curves now live on the sheet
   }
   for (QZ_tag_t face : newFaces)
     if (QZ_FACE_delete_from_sheet_body(face) != QZ_ERROR_no_errors) return 0;

@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "geomlib/geomlib.h"
 #include "kernelaccess/face_normals.h"
@@ -37,7 +38,6 @@ void UnitCross(double out[3], const double a[3], const double b[3]) {
   Unit(out, c);
 }
 
-TWPoint3 P(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
 
 // Edges shared by a face of one list and a face (or the edge itself) of the other, unique.
 void CommonEdges(TAG_LIST *a, TAG_LIST *b, TAG_LIST *out) {
@@ -78,14 +78,14 @@ bool EdgeEndTangents(int edge, double start[3], double end[3], double startTange
 bool AwayAlongNeighbour(int g, const double s[3], const double t[3], double v[3], bool *touchesStart) {
   double gs[3], ge[3], ts[3], te[3];
   if (!EdgeEndTangents(g, gs, ge, ts, te)) return false;
-  const bool startsAtE = TWSMArePointsCoincident(P(gs), P(s)) || TWSMArePointsCoincident(P(gs), P(t));
+  const bool startsAtE = TWSMArePointsCoincident(TWPointFrom(gs), TWPointFrom(s)) || TWSMArePointsCoincident(TWPointFrom(gs), TWPointFrom(t));
   if (startsAtE) {
     Unit(v, ts);
   } else {
     Unit(v, te);
     TWNegateXYZ(v, v);
   }
-  *touchesStart = TWSMArePointsCoincident(P(gs), P(s)) || TWSMArePointsCoincident(P(ge), P(s));
+  *touchesStart = TWSMArePointsCoincident(TWPointFrom(gs), TWPointFrom(s)) || TWSMArePointsCoincident(TWPointFrom(ge), TWPointFrom(s));
   return true;
 }
 
@@ -253,11 +253,11 @@ int TWSMFindNonSMFacesOnBendEdges(TAG_LIST *bendFaces, TAG_LIST *sideFaces, TAG_
       if (!TWVYIsLinearEdge(c)) continue;
       bool skip = false;
       int cv[2] = {0, 0};
-      (void)QZ_EDGE_ask_vertices(c, cv);  // a failed query leaves the default in place
+      if (QZ_EDGE_ask_vertices(c, cv) != QZ_ERROR_no_errors) cv[0] = cv[1] = 0;
       K.reset();
       for (int k = K.next(); k && !skip; k = K.next()) {
         int kv[2] = {0, 0};
-        (void)QZ_EDGE_ask_vertices(k, kv);  // a failed query leaves the default in place
+        if (QZ_EDGE_ask_vertices(k, kv) != QZ_ERROR_no_errors) kv[0] = kv[1] = 0;
         const bool sharesVertex = (cv[0] && (cv[0] == kv[0] || cv[0] == kv[1])) ||
                                   (cv[1] && (cv[1] == kv[0] || cv[1] == kv[1]));
         skip = TWSMAreLinearEdgesCollinear(k, c) || sharesVertex;
@@ -356,7 +356,7 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
 
   double L0[3], Ld[3];
   if (std::fabs(Dot(N1, N2) + 1.0) >= tw::kParallelTolerance) {
-    if (!TWSMIntersectPlanes(P((*S1)->start), TWVector3{N1[0], N1[1], N1[2]}, P((*S2)->start),
+    if (!TWSMIntersectPlanes(TWPointFrom((*S1)->start), TWVector3{N1[0], N1[1], N1[2]}, TWPointFrom((*S2)->start),
                              TWVector3{N2[0], N2[1], N2[2]}, L0, Ld))
       return TW_E_FAIL;
   } else {
@@ -370,8 +370,8 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
   TWSMLinearEdgeSpan *axis = nullptr;
   if (TWSMCreateLinearEdgeSpan(1, &axis) != TW_OK) return TW_E_FAIL;
   const TWVector3 ld{Ld[0], Ld[1], Ld[2]};
-  TWProjectPointOntoLine(P((*S1)->start), P(L0), ld, axis->start);
-  TWProjectPointOntoLine(P((*S1)->end), P(L0), ld, axis->end);
+  TWProjectPointOntoLine(TWPointFrom((*S1)->start), TWPointFrom(L0), ld, axis->start);
+  TWProjectPointOntoLine(TWPointFrom((*S1)->end), TWPointFrom(L0), ld, axis->end);
   TWAssignXYZ(axis->segments, axis->start);
   TWAssignXYZ(axis->segments + 3, axis->end);
   TWSMDeleteLinearEdgeSpan(S3);

@@ -10,6 +10,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -21,8 +22,7 @@ constexpr double kUniteTolerance = tw::kPointTolerance;
 constexpr int kMaxMatchedRegions = 64;
 
 QZ_BODY_boolean_o_t UniteOptions(int merge) {
-  QZ_BODY_boolean_o_t o{};
-  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
   o.function = QZ_boolean_unite_c;
   o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   o.fence = QZ_boolean_fence_none_c;
@@ -180,12 +180,10 @@ int TWSMUniteBodiesAlongFacePairs(int bodyA, int bodyB, const std::vector<std::p
   matched.match_regions = regions.data();
   QZ_BODY_boolean_o_t options = UniteOptions(0);
   options.matched_region = &matched;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  const int code = TW_QZ_BODY_boolean_2(bodyA, 1, &bodyB, &options, &tracking, &results);
-  const bool ok = code == 0 && results.result != QZ_boolean_result_failed_c && results.n_bodies == 1;
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int code = TW_QZ_BODY_boolean_2(bodyA, 1, &bodyB, &options, tracking.Out(), results.Out());
+  const bool ok = code == 0 && results->result != QZ_boolean_result_failed_c && results->n_bodies == 1;
   return ok ? TW_OK : TW_E_FAIL;
 }
 

@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -25,7 +26,7 @@ int Put(int entity, int role, const double *values, int nDoubles) {
   }
   if (err) {
     TW_REPORT_VY_ERROR(err);
-    if (a) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+    if (a) TWDeleteScratch(a);
   }
   return err;
 }
@@ -63,7 +64,7 @@ int TWSMSetCloseCornerRoleAndValue(int entity, int role, int value) {
   if (!err) err = QZ_ATTRIB_set_ints(a, 0, 3, ints);
   if (err) {
     TW_REPORT_VY_ERROR(err);
-    if (made) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+    if (made) TWDeleteScratch(a);
   }
   return err;
 }

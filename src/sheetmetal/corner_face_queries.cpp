@@ -6,29 +6,29 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 
 namespace {
 
 // The taper's tolerance and the small first turn that frees a face stuck at the square.
-// The taper works to this fitting tolerance; the module values compare, they do not fit.
-constexpr double kTaperTolerance = 1e-6;
+constexpr double kTaperTolerance = tw::kKernelFitTolerance;
 constexpr double kPreTaperAngle = tw::kPointTolerance;
 
 int Taper(int face, int edge, const double normal[3], double angle) {
   const QZ_VECTOR_t direction{{normal[0], normal[1], normal[2]}};
   QZ_FACE_taper_o_t options{};
   options.o_t_version = 9;
-  QZ_local_r_t results{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   const QZ_error_t err =
-      QZ_FACE_taper(1, &face, &edge, &direction, angle, kTaperTolerance, &options, nullptr, &results);
+      QZ_FACE_taper(1, &face, &edge, &direction, angle, kTaperTolerance, &options, nullptr, results.Out());
   const bool ok = err == QZ_ERROR_no_errors &&
-                  (results.status == QZ_local_status_ok_c || results.status == QZ_local_status_nocheck_c);
+                  (results->status == QZ_local_status_ok_c || results->status == QZ_local_status_nocheck_c);
   // The result record's arrays are the kernel's; releasing them cannot change the answer.
-  (void)QZ_local_r_f(&results);
   return ok ? 1 : 0;
 }
 

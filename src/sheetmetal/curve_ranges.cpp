@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/geometric_predicates.h"
 
 namespace {
@@ -46,10 +47,10 @@ bool TWSMGetCurveParamRangeBetweenPoints(int curve, TWPoint3 p, TWPoint3 q, TWPo
   if (QZ_ENTITY_copy(curve, &copy)) return false;
   const QZ_INTERVAL_t piece{{lo, hi}};
   const int err = QZ_CURVE_make_wire_body(1, &copy, &piece, &wire);
-  (void)QZ_ENTITY_delete(1, &copy);  // the wire holds its own curve
+  TWDeleteScratch(copy);  // the wire holds its own curve
   if (err) return false;
   const bool holdsR = TWSMGetDistanceFromPointToTopol(r, wire) < kOnPiece;
-  (void)QZ_ENTITY_delete(1, &wire);  // a temporary wire left behind changes no result
+  TWDeleteScratch(wire);  // a temporary wire left behind changes no result
   if (holdsR) {
     *sense = 1;
     range[0] = lo;

@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "sheetmetal/face_edge_relations.h"
 
@@ -83,7 +84,7 @@ int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *sim
   if (QZ_CIRCLE_create(&sf, &circle)) return 0;
   if (!CircleHoldsSamples(circle, p)) {
     // The trial circle is ours and nothing else refers to it.
-    (void)QZ_ENTITY_delete(1, &circle);
+    TWDeleteScratch(circle);
     return 0;
   }
   *simple = circle;

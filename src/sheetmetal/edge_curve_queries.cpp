@@ -6,8 +6,10 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 
 int TWSMGetLayerFaceOfEdge(int edge) {
@@ -24,9 +26,10 @@ namespace {
 
 constexpr double kFarthestRayHit = 100000.0;
 constexpr double kSweepLength = 1000.0;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kLinear = 1e-8;
-constexpr double kParameter = 1e-11;
+constexpr double kTwoPi = 2.0 * tw::kPi;
+constexpr double kLinear = tw::kLinearTolerance;
+// Angle parameters, in radians, are compared as finely as unit vectors.
+constexpr double kParameter = tw::kParallelTolerance;
 
 double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -34,7 +37,7 @@ double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * 
 struct EntityGuard {
   QZ_tag_t tag = 0;
   ~EntityGuard() {
-    if (tag) (void)QZ_ENTITY_delete(1, &tag);  // a failed clean-up leaves only a stray entity
+    if (tag) TWDeleteScratch(tag);  // a failed clean-up leaves only a stray entity
   }
 };
 
@@ -112,16 +115,16 @@ int TWSMProjectCurveOntoSheetBySweep(TWSMCurveProjection a) {
   if ((err = QZ_FACE_make_sheet_body(1, &face, &sheet.tag))) return err;
   QZ_BODY_imprint_o_t options{};
   options.o_t_version = 3;
-  QZ_imprint_r_t results{};
-  err = QZ_BODY_imprint_body(sheet.tag, swept.tag, &options, &results);
+  CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> results;
+  err = QZ_BODY_imprint_body(sheet.tag, swept.tag, &options, results.Out());
   int status = err ? err : TW_PROJECTION_NOT_ONE_EDGE;
-  if (!err && results.n_target_edges == 1) {
+  if (!err && results->n_target_edges == 1) {
     QZ_tag_t edgeCurve = 0;
     QZ_class_t klass = 0;
     QZ_VECTOR_t ends[2];
     QZ_INTERVAL_t interval{};
     QZ_logical_t sense = QZ_LOGICAL_true;
-    status = QZ_EDGE_ask_geometry(results.target_edges[0], QZ_LOGICAL_true, &edgeCurve, &klass, ends, &interval, &sense);
+    status = QZ_EDGE_ask_geometry(results->target_edges[0], QZ_LOGICAL_true, &edgeCurve, &klass, ends, &interval, &sense);
     QZ_tag_t copy = 0;
     if (!status) status = QZ_ENTITY_copy(edgeCurve, &copy);
     if (!status) {
@@ -130,7 +133,6 @@ int TWSMProjectCurveOntoSheetBySweep(TWSMCurveProjection a) {
       a.outInterval[1] = interval.value[1];
     }
   }
-  (void)QZ_imprint_r_f(&results);  // releasing the arrays cannot change the answer
   return status;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/vector_values.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -58,7 +59,7 @@ PartOutcome Place(const KindShape &kind, int entity, int *attribute) {
        Step(TWSMFABAttrSetAttribType(attribute, kind.type, 1), __LINE__);
   if (ok) return KrMSetOutcome(TW_OK);
   // A half-written attribute would read as a valid one with a null id: take it away again.
-  (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(a);
   *attribute = 0;
   return KrMSetOutcome(TW_E_FAIL);
 }

@@ -10,11 +10,14 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "featurecore/working_attributes.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_repair.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
@@ -28,7 +31,7 @@ namespace {
 
 // Tuned value: the linear tolerance would change which ends count as the same.
 constexpr double kEndPointTolerance = 5e-8;
-constexpr double kRangeBound = 1e-6;  // the kernel range gives up beyond this bound; it is not a comparison of ours
+constexpr double kRangeBound = tw::kKernelFitTolerance;  // the kernel range gives up beyond this bound
 constexpr double kOppositeNormals = 1e-6;  // compares a dot product of unit normals, which has no length unit
 constexpr int kToolFaceMarker = 12345;
 // The vertex handling the library passes to every hole fill; this kernel accepts and ignores it.
@@ -164,7 +167,7 @@ int TWSMIsPointOnFaceSurface(double x, double y, double z, int face) {
   if (QZ_POINT_create(&sf, &point)) return 0;
   QZ_range_r_t r{};
   const int err = QZ_GEOM_range(surf, point, nullptr, &r);
-  (void)QZ_ENTITY_delete(1, &point);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(point);
   return !err && r.result == QZ_range_result_found_c && r.distance < tw::kLinearTolerance ? 1 : 0;
 }
 
@@ -192,7 +195,7 @@ int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args) {
   TWKernelArray<QZ_VECTOR_t> points;
   int err = QZ_CURVE_ask_interval(line, &interval);
   if (!err) err = QZ_SURF_intersect_curve(surf, line, &interval, &options, &n, points.out(), nullptr, nullptr, nullptr);
-  (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(line);
   if (err || n == 0) return TW_E_FAIL;
   int best = 0;
   double bestDistance = -1.0;
@@ -314,8 +317,7 @@ void TWSMRemoveEdgeNoMergeAttribute(int entity) {
   if (!def) return;
   TWKernelArray<int> attributes;
   if (QZ_ENTITY_ask_attribs(entity, def, attributes.count_out(), attributes.out()) == 0 && attributes.count() > 0) {
-    int deleted = 0;
-    (void)QZ_ENTITY_delete_attribs(entity, def, &deleted);  // clean-up: a failure leaves only a stray entity
+    TWDropEntityAttribs(entity, def);
   }
 }
 
@@ -332,7 +334,7 @@ int TWSMStraightenEdge(int edge) {
   int line = 0;
   if (QZ_LINE_create(&sf, &line)) return TW_E_FAIL;
   if (QZ_EDGE_attach_curves(1, &edge, &line)) {
-    (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(line);
     return TW_E_FAIL;
   }
   return TW_OK;
@@ -345,8 +347,7 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
   for (int f = toolFaces.next(); f; f = toolFaces.next())
     if (KrMSMPutAttribute(f, kToolFaceMarker) != TW_OK) return TW_E_FAIL;
 
-  QZ_BODY_boolean_o_t o{};
-  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
   o.function = QZ_boolean_subtract_c;
   o.fence = QZ_boolean_fence_none_c;
   o.check_fa = QZ_boolean_check_fa_yes_c;
@@ -354,12 +355,10 @@ int TWSMBooleanAndCollectToolFaces(int target, int tool, int /*unused*/, TAG_LIS
   o.max_tol = 0.0;
   const bool sync = TWSMIsSyncMode() != 0;
   o.merge_imprinted = o.allow_disjoint = o.selective_merge = sync ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  QZ_TOPOL_track_r_t tracking{};
-  QZ_boolean_r_t results{};
-  const int code = TW_QZ_BODY_boolean_2(target, 1, &tool, &o, &tracking, &results);
-  const bool failed = code != 0 || results.result == QZ_boolean_result_failed_c;
-  (void)QZ_boolean_r_f(&results);  // releasing a result record: nothing to act on
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int code = TW_QZ_BODY_boolean_2(target, 1, &tool, &o, tracking.Out(), results.Out());
+  const bool failed = code != 0 || results->result == QZ_boolean_result_failed_c;
   if (failed) return TW_E_FAIL;
 
   TAG_LIST faces;
@@ -396,16 +395,15 @@ int TWSMFillHoleAtFaceEdges(int face, TAG_LIST *newFaces, int tight) {
                                 kFillVertexHandling,
                                 QZ_fill_hole_method_5_c,
                                 QZ_fill_hole_boundary_1_c};
-  QZ_TOPOL_track_r_t tracking{};
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   int status = 0;
   // The fill's status is not examined: a fill that made nothing simply adds no faces.
   // The fill status below is the answer.
-  (void)TW_QZ_BODY_fill_hole(body, edges.count(), edges.get(), t, &options, &tracking, &status, nullptr, nullptr);
-  if (tracking.n_track_records > 0) {
-    const QZ_TOPOL_track_record_t &first = tracking.track_records[0];
+  (void)TW_QZ_BODY_fill_hole(body, edges.count(), edges.get(), t, &options, tracking.Out(), &status, nullptr, nullptr);
+  if (tracking->n_track_records > 0) {
+    const QZ_TOPOL_track_record_t &first = tracking->track_records[0];
     newFaces->add(first.product_topols, first.n_product_topols);
   }
-  (void)QZ_TOPOL_track_r_f(&tracking);  // releasing a result record: nothing to act on
   return TW_OK;
 }
 

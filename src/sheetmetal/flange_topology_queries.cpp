@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "geomlib/geomlib.h"
 #include "kernelaccess/face_normals.h"
@@ -24,7 +25,6 @@ constexpr int kFeatureStatusB = static_cast<int>(0x807B0089u);
 // A component this small, yet above the parallel tolerance, marks a nearly axial vector.
 constexpr double kAlmostOnAxis = 1e-7;
 
-TWPoint3 P(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
 
 void UnitBetween(double out[3], const double to[3], const double from[3]) {
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
@@ -37,7 +37,7 @@ bool CornerOfEdges(int edgeA, int edgeB, double c[3], double farA[3], double far
   if (!TWSMGetEdgeEndPoints(edgeA, a) || !TWSMGetEdgeEndPoints(edgeB, b)) return false;
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j)
-      if (TWSMArePointsCoincident(P(a + 3 * i), P(b + 3 * j))) {
+      if (TWSMArePointsCoincident(TWPointFrom(a + 3 * i), TWPointFrom(b + 3 * j))) {
         TWAssignXYZ(c, a + 3 * i);
         TWAssignXYZ(farA, a + 3 * (1 - i));
         TWAssignXYZ(farB, b + 3 * (1 - j));
@@ -62,7 +62,7 @@ int EdgeOfFaceEndingAt(int face, int edgeA, int edgeB, const double point[3], bo
     if (QZ_EDGE_ask_type(e, &type) || type.topology != QZ_EDGE_open_c) continue;
     double p[6];
     if (!TWSMGetEdgeEndPoints(e, p)) continue;
-    if (TWSMArePointsCoincident(P(p), P(point)) || TWSMArePointsCoincident(P(p + 3), P(point))) found = e;
+    if (TWSMArePointsCoincident(TWPointFrom(p), TWPointFrom(point)) || TWSMArePointsCoincident(TWPointFrom(p + 3), TWPointFrom(point))) found = e;
   }
   return found;
 }
@@ -87,8 +87,8 @@ int TWFindEdgeByEndPoints(int body, const TWPoint3 *A, const TWPoint3 *B, int *e
       status = TW_E_FAIL;
       break;
     }
-    if ((TWSMArePointsCoincident(P(s), *A) && TWSMArePointsCoincident(P(e), *B)) ||
-        (TWSMArePointsCoincident(P(s), *B) && TWSMArePointsCoincident(P(e), *A))) {
+    if ((TWSMArePointsCoincident(TWPointFrom(s), *A) && TWSMArePointsCoincident(TWPointFrom(e), *B)) ||
+        (TWSMArePointsCoincident(TWPointFrom(s), *B) && TWSMArePointsCoincident(TWPointFrom(e), *A))) {
       *edge = edges[i];
       break;
     }
@@ -223,7 +223,7 @@ int TWSMGetEdgeAxisCorrection(int, int face, int edge, TWTmat *out) {
   if (!almost) return 0;
   double mid[3], n[3];
   if (TWSMGetEdgeMidPoint(edge, mid) || !TWGetFaceNormalAtPoint(face, mid, n)) return 0;
-  const TWPoint3 origin = P(p);
+  const TWPoint3 origin = TWPointFrom(p);
   return TWSMCreateFrameToFrameTransform(origin, TWVector3{u[0], u[1], u[2]}, TWVector3{n[0], n[1], n[2]}, origin,
                                          TWVector3{0, 0, 1}, TWVector3{1, 0, 0}, out)
              ? 1

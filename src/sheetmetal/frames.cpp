@@ -9,8 +9,10 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
@@ -24,7 +26,7 @@ class ScratchTransforms {
  public:
   ~ScratchTransforms() {
     // Clean-up: a failure leaves only a stray entity.
-    if (!tags_.empty()) (void)QZ_ENTITY_delete(static_cast<int>(tags_.size()), tags_.data());
+    if (!tags_.empty()) TWDeleteScratch(static_cast<int>(tags_.size()), tags_.data());
   }
   int Keep(int tag) {
     if (tag) tags_.push_back(tag);
@@ -36,10 +38,7 @@ class ScratchTransforms {
 };
 
 QZ_VECTOR_t Vec(double x, double y, double z) { return QZ_VECTOR_t{{x, y, z}}; }
-QZ_VECTOR_t Vec(const TWVector3 &v) { return Vec(v.x, v.y, v.z); }
-QZ_VECTOR_t Vec(const TWPoint3 &p) { return Vec(p.x, p.y, p.z); }
-TWVector3 AsVector(const TWDirection3 &d) { return TWVector3{d.x, d.y, d.z}; }
-TWVector3 Unit(const TWVector3 &v) { return AsVector(TWMathMakeDirection(v.x, v.y, v.z)); }
+TWVector3 Unit(const TWVector3 &v) { return TWAsVector(TWMathMakeDirection(v.x, v.y, v.z)); }
 double SafeAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
 
 int Rotation(ScratchTransforms &scratch, const QZ_VECTOR_t &position, const QZ_VECTOR_t &axis, double angle) {
@@ -113,7 +112,7 @@ int TWSMCreateTransformToGlobalFrame(TWPoint3 origin, TWVector3 zAxis, TWVector3
   const double zDot = TWMathDot(z, zAxis);
   TWVector3 axis1{1, 0, 0};
   if (std::fabs(1.0 - std::fabs(zDot)) >= tw::kParallelTolerance / 100.0) axis1 = Unit(TWMathCross(zAxis, z));
-  const int r1 = Rotation(scratch, globalOrigin, Vec(axis1), SafeAcos(zDot));
+  const int r1 = Rotation(scratch, globalOrigin, TWToKernel(axis1), SafeAcos(zDot));
   if (!r1) return CouldNotCreate();
   const int tr = Then(scratch, t1, r1);
   if (!tr) return CouldNotCreate();
@@ -127,9 +126,9 @@ int TWSMCreateTransformToGlobalFrame(TWPoint3 origin, TWVector3 zAxis, TWVector3
   if (std::fabs(1.0 - std::fabs(xDot)) >= tw::kParallelTolerance) {
     const TWVector3 c = TWMathCross(xMoved, x);
     TWDirection3 snapped;
-    axis2 = AsVector(*TWSMGetSnappedUnitVector(&snapped, &c));
+    axis2 = TWAsVector(*TWSMGetSnappedUnitVector(&snapped, &c));
   }
-  const int r2 = Rotation(scratch, globalOrigin, Vec(axis2), SafeAcos(xDot));
+  const int r2 = Rotation(scratch, globalOrigin, TWToKernel(axis2), SafeAcos(xDot));
   if (!r2) return CouldNotCreate();
   if (QZ_TRANSF_transform(tr, r2, transform)) return CouldNotCreate();
 
@@ -182,7 +181,7 @@ int TWSMCreateRotateTranslateTransform(const TWPoint3 *axisPoint, const TWDirect
   double unitAxis[3] = {axis->x, axis->y, axis->z};
   TWNormaliseVector(unitAxis, unitAxis);
   ScratchTransforms scratch;
-  const int r = Rotation(scratch, Vec(*axisPoint), Vec(unitAxis[0], unitAxis[1], unitAxis[2]), angle);
+  const int r = Rotation(scratch, TWToKernel(*axisPoint), Vec(unitAxis[0], unitAxis[1], unitAxis[2]), angle);
   if (!r) return 0;
   const double shift = a - 2.0 * b;
   const int t = Translation(scratch, Vec(shift * translation->x, shift * translation->y, shift * translation->z));
@@ -206,10 +205,10 @@ int TWSMCreateFrameToFrameTransform(TWPoint3 originA, TWVector3 xA, TWVector3 yA
   const double g1 = TWMathAngle(xb, xa);
   const bool g1Trivial = std::fabs(g1) < tw::kLinearTolerance || std::fabs(tw::kPi - g1) < tw::kLinearTolerance;
   const TWVector3 axis1 = g1Trivial ? yb : Unit(TWMathCross(xa, xb));
-  const int r1 = Rotation(scratch, Vec(originB), Vec(axis1), g1);
-  const int r1AtOrigin = Rotation(scratch, Vec(0, 0, 0), Vec(axis1), g1);
+  const int r1 = Rotation(scratch, TWToKernel(originB), TWToKernel(axis1), g1);
+  const int r1AtOrigin = Rotation(scratch, Vec(0, 0, 0), TWToKernel(axis1), g1);
   if (!r1 || !r1AtOrigin) return 0;
-  const QZ_VECTOR_t yaIn = Vec(ya);
+  const QZ_VECTOR_t yaIn = TWToKernel(ya);
   QZ_VECTOR_t yaOut{};
   if (QZ_VECTOR_transform(&yaIn, r1AtOrigin, &yaOut)) return 0;
   const TWVector3 yaTurned = Unit(TWVector3{yaOut.coord[0], yaOut.coord[1], yaOut.coord[2]});
@@ -220,7 +219,7 @@ int TWSMCreateFrameToFrameTransform(TWPoint3 originA, TWVector3 xA, TWVector3 yA
   if (std::fabs(g2) > tw::kLinearTolerance && std::fabs(tw::kPi - g2) > tw::kLinearTolerance &&
       TWMathDot(Unit(TWMathCross(p1, p2)), xb) < 0.0)
     g2 = -g2;
-  const int r2 = Rotation(scratch, Vec(originB), Vec(xb), g2);
+  const int r2 = Rotation(scratch, TWToKernel(originB), TWToKernel(xb), g2);
   if (!r2) return 0;
   const int t1r1 = Then(scratch, t1, r1);
   if (!t1r1) return 0;

@@ -9,6 +9,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
@@ -21,8 +22,7 @@
 namespace {
 
 constexpr double kFaceDistanceTolerance = tw::kPointTolerance;
-// The range enquiry works to this tolerance; it is not a comparison of ours.
-constexpr double kSurfaceRangeTolerance = 1e-6;
+constexpr double kSurfaceRangeTolerance = tw::kKernelFitTolerance;
 constexpr double kNoClearance = 1e6;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

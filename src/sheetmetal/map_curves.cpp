@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -35,7 +36,7 @@ int TWSMPutMapCurveAttribute(int entity, int kind) {
   if (err) {
     TW_REPORT_VY_ERROR(err);
     // An attribute without its kind would read as a wrong version: take it away again.
-    (void)QZ_ENTITY_delete(1, &attribute);  // clean-up: a failure leaves only a stray entity
+    TWDeleteScratch(attribute);
   }
   return err;
 }

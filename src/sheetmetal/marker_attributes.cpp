@@ -5,6 +5,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -60,7 +61,7 @@ int PlaceFaceMarker(const int *face, int def) {
   if (err) return err;
   const int one = 1;
   err = QZ_ATTRIB_set_ints(a, 0, 1, &one);
-  if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+  if (err) TWDeleteScratch(a);
   return err;
 }
 
@@ -73,7 +74,7 @@ int KrMSMPutAttribute(int entity, int value) {
   int err = QZ_ATTRIB_create_empty(entity, def, &a);
   if (!err) {
     err = QZ_ATTRIB_set_ints(a, 0, 1, &value);
-    if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+    if (err) TWDeleteScratch(a);
   }
   if (!err) return TW_OK;
   TW_REPORT_VY_ERROR(err);
@@ -129,8 +130,7 @@ int KrMSMRemoveAllAttributes(int part) {
     // An owner whose markers went with an earlier attribute of it answers "not an entity" for
     // the later ones; only a failed deletion of a live owner's markers is a failure.
     int live = 0;
-    (void)QZ_ENTITY_is(attribs[i], &live);  // a failed query leaves the default in place
-    if (!live) continue;
+    if (QZ_ENTITY_is(attribs[i], &live) != QZ_ERROR_no_errors || !live) continue;
     if (QZ_ATTRIB_ask_owner(attribs[i], &owner) || QZ_ENTITY_delete_attribs(owner, def, &deleted)) result = TW_E_FAIL;
   }
   return result;

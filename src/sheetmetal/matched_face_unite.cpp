@@ -9,14 +9,16 @@
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/geometric_predicates.h"
 
 namespace {
 
-constexpr double kFirstTolerance = 1e-8;
+constexpr double kFirstTolerance = tw::kLinearTolerance;
 constexpr int kTolerancesTried = 3;
-constexpr double kGivenPairTolerance = 1e-7;
+// A pair the caller names is tested once, at the second of the tolerances tried for a search.
+constexpr double kGivenPairTolerance = 10 * kFirstTolerance;
 
 bool IsFace(int entity) {
   QZ_class_t klass = 0;
@@ -86,8 +88,7 @@ int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace
   }
   QZ_boolean_match_region_t region{};
   QZ_boolean_matched_region_t matched{};
-  QZ_BODY_boolean_o_t options{};
-  (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
+  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
   options.function = QZ_boolean_unite_c;
   options.merge_imprinted = QZ_LOGICAL_false;
   options.fence = QZ_boolean_fence_none_c;
@@ -106,13 +107,11 @@ int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace
     matched.match_style = style ? QZ_boolean_match_style_basic_c : QZ_boolean_match_style_relax_c;
     options.matched_region = &matched;
   }
-  QZ_boolean_r_t results{};
-  QZ_TOPOL_track_r_t tracking{};
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   const QZ_tag_t tools[1] = {tool};
-  const int status = QZ_BODY_boolean_2(target, 1, tools, &options, &tracking, &results);
-  const int result = results.result;
-  (void)QZ_boolean_r_f(&results);       // releasing result arrays cannot be reported
-  (void)QZ_TOPOL_track_r_f(&tracking);  // nor the tracking record
+  const int status = QZ_BODY_boolean_2(target, 1, tools, &options, tracking.Out(), results.Out());
+  const int result = results->result;
   if (status != QZ_ERROR_no_errors) return status;
   return result == QZ_boolean_result_success_c ? 0 : result;
 }

@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -43,7 +44,7 @@ double Distance(const double a[3], const double b[3]) {
 struct TemporaryBody {
   QZ_tag_t body = 0;
   ~TemporaryBody() {
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // clean-up: a failure leaves only a stray entity
+    if (body) TWDeleteScratch(body);
   }
 };
 
@@ -68,17 +69,16 @@ bool Pick(int body, const double origin[3], const double direction[3], int maxFa
   options.distance_tolerance = tolerance;
   options.n_surf_classes = surfaceClass ? 1 : 0;
   options.surf_classes = surfaceClass ? &surfaceClass : nullptr;
-  QZ_BODY_pick_topols_r_t results{};
+  CTWResultRecord<QZ_BODY_pick_topols_r_t, QZ_BODY_pick_topols_r_f> results;
   const QZ_tag_t bodies[1] = {body};
-  if (QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, &results)) return false;
+  if (QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, results.Out())) return false;
   auto add = [hits](int n, const QZ_pick_t *picks) {
     for (int i = 0; i < n; ++i)
       hits->push_back(Hit{picks[i].topol, {picks[i].position.coord[0], picks[i].position.coord[1],
                                            picks[i].position.coord[2]}});
   };
-  add(results.n_faces, results.faces);
-  add(results.n_edges, results.edges);
-  (void)QZ_BODY_pick_topols_r_f(&results);  // releasing a result record: nothing to act on
+  add(results->n_faces, results->faces);
+  add(results->n_edges, results->edges);
   return true;
 }
 

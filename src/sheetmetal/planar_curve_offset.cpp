@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 int TWSMOffsetPlanarCurve(int curve, const double normal[3], int sense, double distance, int *out) {
   *out = 0;
@@ -11,7 +12,7 @@ int TWSMOffsetPlanarCurve(int curve, const double normal[3], int sense, double d
   if (int err = QZ_CURVE_ask_interval(curve, &interval)) return err;
   if (int err = QZ_ENTITY_copy(curve, &copy)) return err;
   int err = QZ_CURVE_make_wire_body(1, &copy, &interval, &wire);
-  (void)QZ_ENTITY_delete(1, &copy);  // the wire holds its own curve; a free copy left over is harmless
+  TWDeleteScratch(copy);  // the wire holds its own curve; a free copy left over is harmless
   if (err) return err;
   TWKernelArray<QZ_tag_t> edges, bodies;
   QZ_tag_t edgeCurve = 0;
@@ -38,7 +39,7 @@ int TWSMOffsetPlanarCurve(int curve, const double normal[3], int sense, double d
     if (!err) err = QZ_ENTITY_copy(offsetCurve, &copy);
     if (!err) *out = copy;
   }
-  for (int i = 0; i < bodies.count(); ++i) (void)QZ_ENTITY_delete(1, &bodies[i]);  // temporaries only
-  (void)QZ_ENTITY_delete(1, &wire);
+  for (int i = 0; i < bodies.count(); ++i) TWDeleteScratch(bodies[i]);  // temporaries only
+  TWDeleteScratch(wire);
   return err;
 }

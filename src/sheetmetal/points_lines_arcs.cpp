@@ -9,9 +9,11 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "geomlib/geomlib.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 
@@ -32,7 +34,6 @@ TWVector3 SnappedUnit(const TWVector3 &v) {
   return TWVector3{u.x, u.y, u.z};
 }
 
-TWPoint3 P(const double xyz[3]) { return TWPoint3{xyz[0], xyz[1], xyz[2]}; }
 
 double Distance(const TWPoint3 &a, const TWPoint3 &b) {
   return TWDistanceBetweenPoints(a.x, a.y, a.z, b.x, b.y, b.z);
@@ -61,10 +62,10 @@ int TWSMFindEdgesContainingPoint(TAG_LIST *edges, TWPoint3 p, TAG_LIST *out) {
   for (int edge = edges->next(); edge; edge = edges->next()) {
     double s[3], t[3];
     if (!TW_EDGE_ask_end_points(edge, s, t)) return TW_E_FAIL;
-    const TWVector3 d = Snapped(P(t), P(s));
+    const TWVector3 d = Snapped(TWPointFrom(t), TWPointFrom(s));
     double foot[3];
-    const double dist = TWProjectPointOntoLine(p, P(s), d, foot);
-    if (dist <= tw::kLinearTolerance && TWSMClassifyPointOnSegment(P(s), P(t), P(foot)) != TWSM_OUTSIDE)
+    const double dist = TWProjectPointOntoLine(p, TWPointFrom(s), d, foot);
+    if (dist <= tw::kLinearTolerance && TWSMClassifyPointOnSegment(TWPointFrom(s), TWPointFrom(t), TWPointFrom(foot)) != TWSM_OUTSIDE)
       out->add(edge);
   }
   return TW_OK;
@@ -132,7 +133,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
   if (!err) err = QZ_CURVE_ask_interval(line, &lineInterval);
   if (err) {
     TWSM_PRINT_FAILED("TW_LINE_create", err);
-    if (line) (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+    if (line) TWDeleteScratch(line);
     return false;
   }
   struct LineDeleter {
@@ -170,7 +171,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
   if (n > 1 && !linear && mode >= 2) {
     chosen = n - 1;
     for (int i = 0; i < n; ++i) {
-      const TWPoint3 q = P(points[i].coord);
+      const TWPoint3 q = TWPointFrom(points[i].coord);
       const double toStart = Distance(q, p0), toEnd = Distance(q, p1);
       if (preferStart ? toEnd > toStart : toEnd < toStart) {
         chosen = i;
@@ -179,10 +180,10 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
     }
   }
   TWAssignXYZ(point, points[chosen].coord);
-  const TWPoint3 q = P(point);
+  const TWPoint3 q = TWPointFrom(point);
   *segmentClass = TWSMClassifyPointOnSegment(p0, p1, q);
   if (linear) {
-    *edgeClass = TWSMClassifyPointOnSegment(P(ends[0].coord), P(ends[1].coord), q);
+    *edgeClass = TWSMClassifyPointOnSegment(TWPointFrom(ends[0].coord), TWPointFrom(ends[1].coord), q);
   } else if (mode >= 2) {
     int topol = 0;
     const QZ_VECTOR_t v{{q.x, q.y, q.z}};
@@ -191,7 +192,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
       return false;
     }
     int klass = 0;
-    if (topol) (void)QZ_ENTITY_ask_class(topol, &klass);  // a failed query leaves the default in place
+    if (topol && QZ_ENTITY_ask_class(topol, &klass) != QZ_ERROR_no_errors) klass = 0;
     *edgeClass = klass == QZ_CLASS_vertex ? TWSM_AT_END : (topol == edge ? TWSM_INSIDE : TWSM_OUTSIDE);
   } else {
     *edgeClass = TWSM_OUTSIDE;
@@ -217,7 +218,7 @@ int api_arc_3pt(TWPoint3 p1, TWPoint3 p2, TWPoint3 p3, char closed, int *circle,
   const TWDirection3 db1{b1.x, b1.y, b1.z}, db2{b2.x, b2.y, b2.z};
   double c[3];
   if (!TWSMIntersectCoplanarLines(&m1, &db1, &m2, &db2, c)) return TW_E_FAIL;
-  const TWPoint3 centre = P(c);
+  const TWPoint3 centre = TWPointFrom(c);
   const TWVector3 x = Snapped(p1, centre), w = Snapped(p3, centre);
   const double r = Distance(p1, centre);
 

@@ -5,6 +5,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -83,7 +84,7 @@ int TWSMPutDRSGeomAttribute(int entity, int value) {
   int err = QZ_ATTRIB_create_empty(entity, def, &a);
   if (!err) {
     err = QZ_ATTRIB_set_ints(a, 0, 1, &value);
-    if (err) (void)QZ_ENTITY_delete(1, &a);  // clean-up: a failure leaves only a stray entity
+    if (err) TWDeleteScratch(a);
   }
   if (err) TW_REPORT_VY_ERROR(err);
   return err;

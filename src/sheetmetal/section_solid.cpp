@@ -8,8 +8,10 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
@@ -22,8 +24,7 @@
 namespace {
 
 constexpr double kSquareEnough = 0.001;  // radians off square that a whole side face may turn
-// The taper works to this fitting tolerance; the module values compare, they do not fit.
-constexpr double kTaperTolerance = 1e-6;
+constexpr double kTaperTolerance = tw::kKernelFitTolerance;
 constexpr int kStripFaceRole = 108;
 constexpr int kTaperOptionTokens[] = {18341, 21847, 22431, 23041, 23170, 24120, 24330};
 constexpr int kTaperAfterCutToken = 22430;
@@ -172,7 +173,7 @@ int TWAttachLineToEdge(int edge) {
   QZ_tag_t line = 0;
   if ((err = QZ_LINE_create(&sf, &line))) return err;
   err = QZ_EDGE_attach_curves(1, &edge, &line);
-  if (err) (void)QZ_ENTITY_delete(1, &line);  // clean-up: a failure leaves only a stray entity
+  if (err) TWDeleteScratch(line);
   return err;
 }
 
@@ -229,12 +230,11 @@ bool TWSMSquareSideFaceByTaper(int body, int sideFace, int edge, int firstNaming
   double unitG[3];
   TWNormaliseVector(unitG, nG);
   const QZ_VECTOR_t direction = {{unitG[0], unitG[1], unitG[2]}};
-  QZ_local_r_t results{};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   const QZ_tag_t reference = edge;
   const QZ_tag_t faces[1] = {face};
-  const int err = QZ_FACE_taper(1, faces, &reference, &direction, 0.0, kTaperTolerance, &options, nullptr, &results);
-  const int local = results.status;
-  (void)QZ_local_r_f(&results);  // releasing a result record: nothing to act on
+  const int err = QZ_FACE_taper(1, faces, &reference, &direction, 0.0, kTaperTolerance, &options, nullptr, results.Out());
+  const int local = results->status;
   if (err || (local != QZ_local_status_ok_c && local != QZ_local_status_nocheck_c)) return false;
 
   for (int cut : cutEdges) {

@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
@@ -17,8 +18,7 @@
 namespace {
 
 // Range tolerance between the two layer surfaces; the bound is there for the options record only.
-// The range enquiry works to this tolerance; it is not a comparison of ours.
-constexpr double kLayerRangeTolerance = 1e-6;
+constexpr double kLayerRangeTolerance = tw::kKernelFitTolerance;
 constexpr double kLayerRangeBound = 500.0;
 
 int Identifier(int entity) {
@@ -66,15 +66,14 @@ int TWSMGetSheetThicknessFromBody(int body, double *thickness) {
       if (n == 0) continue;
       QZ_tag_t surfQ = 0, surfB = 0;
       if (QZ_FACE_ask_surf(q, &surfQ) || QZ_FACE_ask_surf(b, &surfB)) return 0;
-      QZ_range_o_t options{};
-      options.o_t_version = 3;
-      options.opt_level = QZ_range_opt_minimum_c;
-      options.result_kind = QZ_range_report_entities_c;
-      options.opt_level_2 = QZ_range_opt_minimum_c;
-      options.bound_type = QZ_range_bound_none_c;
-      options.bound = kLayerRangeBound;
-      options.tolerance = kLayerRangeTolerance;
-      options.have_tolerance = QZ_LOGICAL_true;
+      const QZ_range_o_t options{.o_t_version = 3,
+                                 .opt_level = QZ_range_opt_minimum_c,
+                                 .result_kind = QZ_range_report_entities_c,
+                                 .opt_level_2 = QZ_range_opt_minimum_c,
+                                 .bound_type = QZ_range_bound_none_c,
+                                 .bound = kLayerRangeBound,
+                                 .tolerance = kLayerRangeTolerance,
+                                 .have_tolerance = QZ_LOGICAL_true};
       QZ_range_r_t range{};
       if (QZ_GEOM_range(surfQ, surfB, &options, &range) != QZ_ERROR_no_errors ||
           range.result != QZ_range_result_found_c)

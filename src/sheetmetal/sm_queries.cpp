@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -381,7 +382,7 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
                   QZ_TRANSF_transform(parts[0], parts[1], &parts[3]) == QZ_ERROR_no_errors &&
                   QZ_TRANSF_transform(parts[3], parts[2], &result) == QZ_ERROR_no_errors;
   for (QZ_tag_t t : parts)
-    if (t) (void)QZ_ENTITY_delete(1, &t);  // clean-up: a failure leaves only a stray entity
+    if (t) TWDeleteScratch(t);
   if (!ok) return 0;
   *transform = result;
   return 1;
@@ -432,7 +433,7 @@ int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge) {
       }
     }
   }
-  (void)QZ_ENTITY_delete(1, &body);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(body);
   return TW_E_FAIL;
 }
 
@@ -493,10 +494,10 @@ int TWSMFindCorrespondingEdgeOnOtherLayer(int edge, int *otherEdge) {
     return TWSMFindCommonEdgeOfFaces(twin, sideFace, otherEdge);
   }
   if (!sheet0) return TW_E_FAIL;
-  // A failed twin search leaves its twin 0, and the common-edge query below then finds none.
+  // A failed twin search gives twin 0, and the common-edge query below then finds none.
   int twin0 = 0, twin1 = 0;
-  (void)TWSMFindCorrespondingFaceOnOtherLayer(f0, &twin0);
-  (void)TWSMFindCorrespondingFaceOnOtherLayer(f1, &twin1);
+  if (TWSMFindCorrespondingFaceOnOtherLayer(f0, &twin0) != 0) twin0 = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(f1, &twin1) != 0) twin1 = 0;
   TAG_LIST common;
   if (!TWSMGetCommonEdgesOfFaces(twin0, twin1, &common)) return TW_E_FAIL;
   double best = 100000.0;

@@ -4,6 +4,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "featurecore/working_attributes.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/kernel_error_report.h"
 
@@ -50,8 +51,7 @@ int TWSMRemoveAllTemporarySMIndexAttributes(int part) {
     int owner = 0;
     // Gone with an earlier attribute of the same owner.
     if (QZ_ATTRIB_ask_owner(attributes[i], &owner) != 0 || !owner) continue;
-    int deleted = 0;
-    (void)QZ_ENTITY_delete_attribs(owner, def, &deleted);  // clean-up: a failure leaves only a stray entity
+    TWDropEntityAttribs(owner, def);
   }
   return TW_OK;
 }
