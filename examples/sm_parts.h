@@ -247,6 +247,77 @@ struct FlangedTray {
   std::vector<QZ_tag_t> bends;  // the outer (radius r + t) bend faces
   int status = 0;
 };
+
+// One side of the tab, x = at (axis 0) or y = at (axis 1), half as long as `half`.
+struct TraySide {
+  int axis;
+  double at, half;
+};
+
+// The request of the flange up along one side of the tab (top at z = t): the open profile of three
+// lines from z = 0 up to the height and back, with segment ids 1 to 3, the side face and the tab's
+// top edge along it. The profile is the caller's to delete. A kernel or library status, 1 when
+// the side has no face or edge.
+inline int SideFlangeRequest(QZ_tag_t body, const TraySide &s, double r, double t, double height, double neutralFactor,
+                             TWSMFlangeParams *p) {
+  const QZ_tag_t side = PlaneFace(body, s.axis, s.at), top = PlaneFace(body, 2, t);
+  QZ_tag_t edge = 0;
+  int n = 0, m = 0;
+  QZ_tag_t *sideEdges = nullptr, *topEdges = nullptr;
+  QZ_FACE_ask_edges(side, &n, &sideEdges);
+  QZ_FACE_ask_edges(top, &m, &topEdges);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j)
+      if (sideEdges[i] == topEdges[j]) edge = sideEdges[i];
+  QZ_MEMORY_free(sideEdges);
+  QZ_MEMORY_free(topEdges);
+  const auto point = [&](double along, double z) {
+    QZ_VECTOR_t q{{0, 0, z}};
+    q.coord[s.axis] = s.at;
+    q.coord[1 - s.axis] = along;
+    return q;
+  };
+  const QZ_VECTOR_t corners[4] = {point(-s.half, 0), point(-s.half, height), point(s.half, height), point(s.half, 0)};
+  QZ_tag_t lines[3] = {0, 0, 0}, profile = 0;
+  QZ_INTERVAL_t bounds[3];
+  for (int i = 0; i < 3; ++i) {
+    QZ_LINE_sf_t line{};
+    line.basis_set.location = corners[i];
+    double len = 0;
+    for (int k = 0; k < 3; ++k) len += std::pow(corners[i + 1].coord[k] - corners[i].coord[k], 2);
+    len = std::sqrt(len);
+    for (int k = 0; k < 3; ++k) line.basis_set.axis.coord[k] = (corners[i + 1].coord[k] - corners[i].coord[k]) / len;
+    bounds[i] = QZ_INTERVAL_t{{0, len}};
+    if (int status = QZ_LINE_create(&line, &lines[i])) return status;
+  }
+  if (int status = QZ_CURVE_make_wire_body(3, lines, bounds, &profile)) return status;
+  int nEdges = 0, id = 1, status = 0;
+  QZ_tag_t *edges = nullptr;
+  QZ_BODY_ask_edges(profile, &nEdges, &edges);
+  for (int i = 0; i < nEdges; ++i)
+    if (KrMMNKRSetSegmentId(0, edges[i], id++, 0)) status = 1;
+  QZ_MEMORY_free(edges);
+  if (status || !side || !edge) {
+    QZ_ENTITY_delete(1, &profile);
+    return 1;
+  }
+  *p = TWSMFlangeParams{};
+  p->body = body;
+  p->profile = profile;
+  p->sideFace = side;
+  p->edge = edge;
+  p->thickness = t;
+  p->positionCode = 9;
+  p->bendRadius = r;
+  p->neutralFactor = neutralFactor;
+  p->bendAngle = kPi / 2;
+  p->reliefType = 51;
+  p->extentCode = 13;
+  p->offsetCode = 44;
+  p->computeVersion = 7;
+  return 0;
+}
+
 inline FlangedTray MakeFlangedTray(double r = 2, double t = 2, double height = 40, double neutralFactor = 0.5) {
   FlangedTray tray;
   const double hx = 100, hy = 75;
@@ -254,69 +325,12 @@ inline FlangedTray MakeFlangedTray(double r = 2, double t = 2, double height = 4
   QZ_tag_t body = 0;
   if ((tray.status = QZ_BODY_create_sheet_rectangle(2 * hx, 2 * hy, &basis, &body)) != 0) return tray;
   if ((tray.status = ZB_api_create_tab(body, 0, 0, 1, t, 1)) != 0) return tray;
-  struct Side {
-    int axis;
-    double at, half;
-  };
-  const Side sides[4] = {{0, hx, hy}, {0, -hx, hy}, {1, hy, hx}, {1, -hy, hx}};
-  for (const Side &s : sides) {
-    const QZ_tag_t side = PlaneFace(body, s.axis, s.at), top = PlaneFace(body, 2, t);
-    QZ_tag_t edge = 0;
-    int n = 0, m = 0;
-    QZ_tag_t *sideEdges = nullptr, *topEdges = nullptr;
-    QZ_FACE_ask_edges(side, &n, &sideEdges);
-    QZ_FACE_ask_edges(top, &m, &topEdges);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < m; ++j)
-        if (sideEdges[i] == topEdges[j]) edge = sideEdges[i];
-    QZ_MEMORY_free(sideEdges);
-    QZ_MEMORY_free(topEdges);
-    const auto point = [&](double along, double z) {
-      QZ_VECTOR_t p{{0, 0, z}};
-      p.coord[s.axis] = s.at;
-      p.coord[1 - s.axis] = along;
-      return p;
-    };
-    const QZ_VECTOR_t corners[4] = {point(-s.half, 0), point(-s.half, height), point(s.half, height), point(s.half, 0)};
-    QZ_tag_t lines[3] = {0, 0, 0}, profile = 0;
-    QZ_INTERVAL_t bounds[3];
-    for (int i = 0; i < 3; ++i) {
-      QZ_LINE_sf_t line{};
-      line.basis_set.location = corners[i];
-      double len = 0;
-      for (int k = 0; k < 3; ++k) len += std::pow(corners[i + 1].coord[k] - corners[i].coord[k], 2);
-      len = std::sqrt(len);
-      for (int k = 0; k < 3; ++k) line.basis_set.axis.coord[k] = (corners[i + 1].coord[k] - corners[i].coord[k]) / len;
-      bounds[i] = QZ_INTERVAL_t{{0, len}};
-      if ((tray.status = QZ_LINE_create(&line, &lines[i])) != 0) return tray;
-    }
-    if ((tray.status = QZ_CURVE_make_wire_body(3, lines, bounds, &profile)) != 0) return tray;
-    int nEdges = 0, id = 1;
-    QZ_tag_t *edges = nullptr;
-    QZ_BODY_ask_edges(profile, &nEdges, &edges);
-    for (int i = 0; i < nEdges; ++i)
-      if (KrMMNKRSetSegmentId(0, edges[i], id++, 0)) tray.status = 1;
-    QZ_MEMORY_free(edges);
-    if (tray.status || !side || !edge) {
-      tray.status = 1;
-      return tray;
-    }
+  const TraySide sides[4] = {{0, hx, hy}, {0, -hx, hy}, {1, hy, hx}, {1, -hy, hx}};
+  for (const TraySide &s : sides) {
     TWSMFlangeParams p{};
-    p.body = body;
-    p.profile = profile;
-    p.sideFace = side;
-    p.edge = edge;
-    p.thickness = t;
-    p.positionCode = 9;
-    p.bendRadius = r;
-    p.neutralFactor = neutralFactor;
-    p.bendAngle = kPi / 2;
-    p.reliefType = 51;
-    p.extentCode = 13;
-    p.offsetCode = 44;
-    p.computeVersion = 7;
+    if ((tray.status = SideFlangeRequest(body, s, r, t, height, neutralFactor, &p)) != 0) return tray;
     tray.status = ZB_api_create_flange(p);
-    QZ_ENTITY_delete(1, &profile);
+    QZ_ENTITY_delete(1, &p.profile);
     if (tray.status) return tray;
   }
   tray.body = body;

@@ -2,7 +2,8 @@
 # From a fresh clone: installs dependencies, builds and runs every test (the short export fuzz
 # run among them), then builds again with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs the suite there. Each step reports how long it took.
-#   --fuzz-calls N   also a longer fuzz run of N calls in each build (seed: --fuzz-seed, 1)
+#   --fuzz-calls N   also a longer fuzz run of N calls on each part (tab, flanged tray, its flat) in
+#                    each build (seed: --fuzz-seed, 1)
 #   --no-sanitize    skip the sanitizer build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,9 @@ suite() {
   local dir="$1"
   (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
   if [ -n "$fuzz_calls" ]; then
-    "$dir/bin/fuzz_exports" --seed "$fuzz_seed" --calls "$fuzz_calls" | tail -n 25
+    for part in tab tray flat; do
+      "$dir/bin/fuzz_exports" --part "$part" --seed "$fuzz_seed" --calls "$fuzz_calls" | tail -n 25
+    done
   fi
 }
 

@@ -13,10 +13,15 @@
 // Longest file name (in bytes) that may be joined onto the temporary folder.
 inline constexpr std::size_t kTWOsMaxTempFileNameLength = 255;
 
-// The process's private debug folder with a trailing '/': created mode 0700 on first use under
-// $TMPDIR (when it names an absolute directory) or /tmp, named with the pid and a random part.
-// Made again when it has vanished or after a fork. Null when it cannot be created.
+// The process's private debug folder with a trailing '/': created mode 0700 under $TMPDIR (when
+// it names an absolute directory) or /tmp, named with the pid and a random part. Made again when
+// it has vanished or after a fork. Null when it cannot be created. Call it only when a file is
+// about to be written there: a process that writes nothing leaves no folder behind, and an empty
+// folder is removed when the process exits.
 const char *TWOsGetTempFolder();
+// The same folder's path without making it, for names built long before anything is written
+// (a journal named for every wrapped kernel call). Null when no name can be had.
+const char *TWOsGetTempFolderName();
 
 // 1 when `name` may become a file inside the temporary folder: not empty, not longer than
 // kTWOsMaxTempFileNameLength, no '/' or '\\', no "..", no NUL or other control character.

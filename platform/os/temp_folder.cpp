@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
 struct TempFolder {
-  std::string path;  // with trailing '/', empty until made
-  pid_t owner = 0;
+  std::string path;  // with trailing '/', empty until named
+  pid_t owner = 0;   // the process the name belongs to
+  bool made = false;
 };
 
 TempFolder &Folder() {
@@ -41,31 +44,59 @@ std::string BaseFolder() {
   return "/tmp";
 }
 
+// A fresh name: the pid and twelve random letters or digits, so that nobody can take the folder
+// before it is made (mkdir refuses an existing one in any case).
+void ChooseName(TempFolder *f) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string suffix;
+  for (int i = 0; i < 12; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+  const std::string base = BaseFolder();
+  f->path = base + (base == "/" ? "" : "/") + "tinsmith-" + std::to_string(getpid()) + "-" + suffix + "/";
+  f->owner = getpid();
+  f->made = false;
+}
+
 void RemoveIfEmpty() {
   // Leaves folders holding debug files for the developer; rmdir fails on those.
   const TempFolder &f = Folder();
-  if (!f.path.empty() && f.owner == getpid()) rmdir(f.path.c_str());
+  if (f.made && f.owner == getpid()) rmdir(f.path.c_str());
 }
 
 }  // namespace
 
-const char *TWOsGetTempFolder() {
+const char *TWOsGetTempFolderName() {
   TempFolder &f = Folder();
-  const pid_t pid = getpid();
-  if (!f.path.empty() && f.owner == pid && IsOwnPrivateDir(f.path)) return f.path.c_str();
-
-  std::string base = BaseFolder();
-  std::string tmpl = base + (base == "/" ? "" : "/") + "tinsmith-" + std::to_string(pid) + "-XXXXXX";
-  // mkdtemp creates the folder 0700 with a random suffix and never reuses an existing one.
-  if (!mkdtemp(tmpl.data())) {
-    f.path.clear();
-    return nullptr;
+  try {
+    if (f.path.empty() || f.owner != getpid()) ChooseName(&f);
+  } catch (...) {
+    return nullptr;  // no random source
   }
-  static bool cleanup_registered = false;
-  if (!cleanup_registered) cleanup_registered = std::atexit(RemoveIfEmpty) == 0;
-  f.path = tmpl + "/";
-  f.owner = pid;
   return f.path.c_str();
+}
+
+const char *TWOsGetTempFolder() {
+  if (!TWOsGetTempFolderName()) return nullptr;
+  TempFolder &f = Folder();
+  if (f.made && IsOwnPrivateDir(f.path)) return f.path.c_str();
+  // Made again under its own name when it vanished, so that paths built from the name hold;
+  // a name somebody else took is given up for a fresh one.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (mkdir(f.path.c_str(), 0700) == 0) {
+      static bool cleanup_registered = false;
+      if (!cleanup_registered) cleanup_registered = std::atexit(RemoveIfEmpty) == 0;
+      f.made = true;
+      return f.path.c_str();
+    }
+    if (errno != EEXIST) break;
+    try {
+      ChooseName(&f);
+    } catch (...) {
+      break;
+    }
+  }
+  f.path.clear();
+  return nullptr;
 }
 
 int TWOsIsSafeTempFileName(std::string_view name) {

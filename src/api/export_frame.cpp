@@ -4,37 +4,47 @@
 
 #include "base/common.h"
 
+namespace {
+
+// Session settings of the export frame. Checking is only an aid, and a handler that cannot be
+// put back leaves none, the state the library itself works in: the export goes on either way.
+void PutCallbacks(const QZ_ERROR_callbacks_t &callbacks) {
+  (void)QZ_ERROR_register_callbacks(&callbacks);  // see above: no status changes what comes next
+}
+void PutArgumentCheck(QZ_logical_t check) {
+  (void)QZ_SESSION_set_check_arguments(check);  // see above: no status changes what comes next
+}
+
+}  // namespace
+
 CTWExportGuard::CTWExportGuard() {
   status_ = QZ_ERROR_ask_callbacks(&saved_);
   if (status_ != 0) return;
   const QZ_ERROR_callbacks_t none{nullptr};
   status_ = QZ_ERROR_register_callbacks(&none);
   if (status_ != 0) {
-    (void)QZ_ERROR_register_callbacks(&saved_);  // a session setting: the call goes on whatever it answers
+    PutCallbacks(saved_);
     return;
   }
   status_ = QZ_SESSION_ask_check_arguments(&savedCheck_);
   if (status_ != 0) {
-    (void)QZ_ERROR_register_callbacks(&saved_);  // a session setting: the call goes on whatever it answers
+    PutCallbacks(saved_);
     return;
   }
   restoreCallbacks_ = true;
-  (void)QZ_SESSION_set_check_arguments(QZ_LOGICAL_true);  // a session setting: the call goes on whatever it answers
+  PutArgumentCheck(QZ_LOGICAL_true);
   restoreCheck_ = true;
 }
 
 CTWExportGuard::~CTWExportGuard() {
-  // A session setting: the call goes on whatever it answers.
-  if (restoreCallbacks_) (void)QZ_ERROR_register_callbacks(&saved_);
-  // A session setting: the call goes on whatever it answers.
-  if (restoreCheck_) (void)QZ_SESSION_set_check_arguments(savedCheck_);
+  if (restoreCallbacks_) PutCallbacks(saved_);
+  if (restoreCheck_) PutArgumentCheck(savedCheck_);
 }
 
 CTWExportRollback::CTWExportRollback() {
   QZ_tag_t partition = 0;
   if (QZ_SESSION_ask_curr_partition(&partition) != QZ_ERROR_no_errors) return;
-  QZ_tag_t mark = 0;
-  if (QZ_PARTITION_make_pmark(partition, &mark) == QZ_ERROR_no_errors) mark_ = mark;
+  mark_ = CTWPartitionMark::OnPartition(partition);
 }
 
 namespace {
@@ -63,15 +73,11 @@ void DeleteMadeSince(QZ_tag_t mark, QZ_tag_t end) {
 }  // namespace
 
 CTWExportRollback::~CTWExportRollback() {
-  if (!mark_) return;
-  // No status is examined: a destructor has no one to report to, and a mark that cannot be
-  // gone to or deleted leaves nothing more to undo.
-  if (!keep_) {
-    const QZ_tag_t end = NextTag();
-    (void)QZ_PMARK_goto(mark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (end) DeleteMadeSince(mark_, end);
-  }
-  (void)QZ_PMARK_delete(mark_);
+  if (!mark_.Valid()) return;  // kept, or never made
+  const QZ_tag_t mark = mark_.Tag(), end = NextTag();
+  // A goto that fails still leaves the entities made since the mark, which go by tag below.
+  (void)mark_.RollBack();
+  if (end) DeleteMadeSince(mark, end);
 }
 
 int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list) {

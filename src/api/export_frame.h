@@ -11,6 +11,7 @@
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
@@ -59,12 +60,12 @@ class CTWExportRollback {
   CTWExportRollback(const CTWExportRollback &) = delete;
   CTWExportRollback &operator=(const CTWExportRollback &) = delete;
 
-  [[nodiscard]] bool Valid() const { return mark_ != 0; }
-  void Keep() { keep_ = true; }
+  [[nodiscard]] bool Valid() const { return mark_.Valid(); }
+  // The export succeeded: its work stays and the mark goes.
+  void Keep() { mark_.Commit(); }
 
  private:
-  int mark_ = 0;
-  bool keep_ = false;
+  CTWPartitionMark mark_;
 };
 
 // The inner work's status as the host sees it: negative codes become 900, others pass.

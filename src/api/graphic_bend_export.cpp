@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/export_frame.h"
+#include "base/common.h"
 #include "base/kernel_array.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
@@ -54,18 +55,17 @@ int TWSMGetGraphicBendLinePolylines(const int *face, const int *lineCount, const
       !pointCounts || !points)
     return TW_EXPORT_FAILED;
   QZ_imprint_cus_normal_o_t options{6, QZ_imprint_complete_no_c, 23331, 23430, 0.0, QZ_LOGICAL_false, 23153};
-  QZ_TOPOL_track_r_t tracking{};
-  if (QZ_FACE_imprint_cus_normal(1, face, *lineCount, *lines, *intervals, 1e-5, &options, &tracking) !=
-      QZ_ERROR_no_errors) {
-    (void)QZ_TOPOL_track_r_f(&tracking);  // whatever the failed call left
-    return TW_EXPORT_FAILED;
-  }
   std::vector<QZ_tag_t> edges;
-  for (int r = 0; r < tracking.n_track_records; ++r) {
-    const QZ_TOPOL_track_record_t &rec = tracking.track_records[r];
-    edges.insert(edges.end(), rec.product_topols, rec.product_topols + rec.n_product_topols);
+  {
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    if (QZ_FACE_imprint_cus_normal(1, face, *lineCount, *lines, *intervals, tw::kPointTolerance, &options, tracking.Out()) !=
+        QZ_ERROR_no_errors)
+      return TW_EXPORT_FAILED;
+    for (int r = 0; r < tracking->n_track_records; ++r) {
+      const QZ_TOPOL_track_record_t &rec = tracking->track_records[r];
+      edges.insert(edges.end(), rec.product_topols, rec.product_topols + rec.n_product_topols);
+    }
   }
-  (void)QZ_TOPOL_track_r_f(&tracking);  // the edges are copied out
   if (edges.empty()) return 0;
   std::vector<int> counts;
   std::vector<double> all;

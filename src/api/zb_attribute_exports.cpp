@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 
 #include "api/bend_geometry.h"
+#include "api/export_checks.h"
 #include "api/export_frame.h"
 #include "api/pending.h"
 #include "base/kernel_array.h"
@@ -116,6 +117,7 @@ int32_t ZB_api_PlaceSMBendAttrsOnBothLayers(const int32_t *, const int32_t *, do
 
 int32_t ZB_api_PlaceSMBendAttrsOnBothFaces(int32_t count, const int32_t *layer1Faces, const int32_t *layer2Faces,
                                            double angle, double neutralFactor) {
+  if (!TWAllFinite({angle}) || !TWIsNeutralFactorValue(neutralFactor)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     TAG_LIST list1, list2;
     if (count <= 0 || TWIdArrayToTagList(layer1Faces, static_cast<unsigned>(count), &list1) != 0 ||
@@ -149,6 +151,7 @@ int32_t ZB_api_SetSMLayer(int32_t face, int32_t layer, int32_t writeFlag) {
 }
 
 int32_t ZB_api_TWSMSetSMNeutralFactor(int32_t entity, double neutralFactor) {
+  if (!TWIsNeutralFactorValue(neutralFactor)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     if (!entity) return TW_EXPORT_FAILED;
     return TWExportFailIfNegative(TWSMSetSMNeutralFactor(entity, neutralFactor));
@@ -175,6 +178,7 @@ int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]) {
 }
 
 int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]) {
+  if (matrix && !TWAllFinite(matrix, 16)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     if (!matrix) return TW_EXPORT_FAILED;
     TWTmat t = TWMathIdentityTmat();
@@ -185,6 +189,7 @@ int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]) {
 }
 
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness) {
+  if (!TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     if (!bendIds) return TW_EXPORT_FAILED;
     TWTmat t = TWMathIdentityTmat();
@@ -219,12 +224,14 @@ int32_t ZB_api_RegisterPartAttributes(void) {
 // ---- face-and-bend attribute fields ---------------------------------------------------------------
 
 int32_t ZB_api_FABAttrSetBendRadius(int32_t entity, double radius) {
+  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
   return OnBendAttribute(entity, {}, [&](int *tag) { TWSMFABAttrSetRadius(tag, radius, 1); });
 }
 int32_t ZB_api_FABAttrGetBendRadius(int32_t entity, double *radius) {
   return OnBendAttribute(entity, {radius}, [&](int *tag) { TWSMFABAttrGetRadius(tag, radius); });
 }
 int32_t ZB_api_FABAttrSetBendAngle(int32_t entity, double angle) {
+  if (!TWAllFinite({angle})) return TW_EXPORT_FAILED;
   return OnBendAttribute(entity, {}, [&](int *tag) { TWSMFABAttrSetBendAngle(tag, angle, 1); });
 }
 int32_t ZB_api_FABAttrGetBendAngle(int32_t entity, double *angle) {
@@ -331,6 +338,7 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face) {
 
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities, const int32_t *faces,
                                    int32_t count) {
+  if (!TWAllFinite({value})) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     return TWSMAddGeometryToUnfold(body, value, entities, faces, count) ? TW_EXPORT_FAILED : 0;
   });
@@ -351,6 +359,7 @@ int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body) {
 
 int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace, int32_t storedGeometry,
                                 const double *interval, int32_t layer) {
+  if (interval && !TWAllFinite(interval, 2)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     return KrMSetAddedGeometry(carrierFace, sourceEntity, inputFace, storedGeometry, interval, layer) ? TW_EXPORT_FAILED
                                                                                                       : 0;

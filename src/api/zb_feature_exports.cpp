@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "api/bend_geometry.h"
+#include "api/export_checks.h"
+#include "base/common.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
@@ -79,22 +81,26 @@ int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, dou
   return 0;
 }
 
+// The build leaves a mark for a face boolean's retry; the tab keeps its work either way, and a
+// mark that will not go changes nothing in the part.
+void DropRetryMark(int pmark) {
+  if (pmark) (void)QZ_PMARK_delete(pmark);  // see above
+}
+
 // The extrusion record of a secondary tab: the profile swept by the thickness and united.
 KrMBuildRecord TabRecord(int *body, int *profile, double thickness, SecondaryTab *tab, int *errorCode, int *pmark,
                          unsigned computeVersion) {
-  KrMBuildRecord r;
-  r.target = body;
-  r.tool = profile;
-  r.distance = thickness;
-  r.plane = &tab->plane;
-  r.direction = tab->direction;
-  r.start = &tab->start;
-  r.extent = KrMExtentFinite;
-  r.operation = 1;
-  r.errorCode = errorCode;
-  r.pmarkSlot = pmark;
-  r.computeVersion = computeVersion;
-  return r;
+  return KrMBuildRecord{.target = body,
+                        .tool = profile,
+                        .distance = thickness,
+                        .direction = tab->direction,
+                        .plane = &tab->plane,
+                        .start = &tab->start,
+                        .extent = KrMExtentFinite,
+                        .operation = 1,
+                        .pmarkSlot = pmark,
+                        .errorCode = errorCode,
+                        .computeVersion = computeVersion};
 }
 
 // The host's treatment request as the treatment record (a constructed one without a request).
@@ -112,7 +118,7 @@ void TreatmentFromRequest(const TWTreatmentRequest *request, KrMTreatmentData *t
     treatment->takeoffAngle = request->secondCrownValue;
     treatment->crownEndCode = request->crownEndCode;
   }
-  if (treatment->crownEndCode == 44) treatment->crownEndCode = treatment->crownSide == 4 ? 4 : 5;
+  if (treatment->crownEndCode == kTWSMOptionNone) treatment->crownEndCode = treatment->crownSide == 4 ? 4 : 5;
 }
 
 // One from or to limit of a from-to cutout; false when it cannot be resolved.
@@ -194,6 +200,7 @@ using AngleEditFunction = PartOutcome (*)(PartOutcome *, int *, int, TAG_LIST *,
 // The two bend-angle edits take the same arguments and differ only in the driver.
 int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t value, double angle, double value2,
                   const int32_t *bendIds, uint32_t bendCount, int32_t a, int32_t b) {
+  if (!TWAllFinite({angle, value2})) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -225,6 +232,7 @@ int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double 
 
 int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y, double z,
                                       double thickness) {
+  if (!TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     SecondaryTab tab;
     const int32_t status = PrepareSecondaryTab(profile, sketchFace, x, y, z, nullptr, &tab);
@@ -232,13 +240,14 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
     int p = profile, errorCode = 0, pmark = 0;
     const KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(-1));
     const int result = KrMExtrudeClosedProfile(r);
-    if (pmark) (void)QZ_PMARK_delete(pmark);  // only a face boolean's retry uses it
+    DropRetryMark(pmark);
     return result;
   });
 }
 
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y, double z,
                                     double thickness, int32_t extensionMode, int32_t computeVersion) {
+  if (!TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     int ends[2] = {0, 0};
     SecondaryTab tab;
@@ -248,16 +257,17 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
     KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(computeVersion));
     r.firstEnd = ends[0];
     r.secondEnd = ends[1];
-    r.side = 44;
+    r.side = kTWSMOptionNone;
     r.extensionMode = extensionMode;
     const int result = KrMExtrudeOpenProfile(r);
-    if (pmark) (void)QZ_PMARK_delete(pmark);  // only a face boolean's retry uses it
+    DropRetryMark(pmark);
     return result;
   });
 }
 
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z, double thickness,
                              int32_t value, TWSMSyncData **syncData) {
+  if (!TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
   int body = 0;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
@@ -271,6 +281,14 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
   // The record made here is the host's on success; a failed flange gives it back, so that the
   // host is not left holding plates of a rolled-back build.
   TWSMSyncData **out = params.syncData;
+  if (!TWIsThicknessValue(params.thickness) || !TWIsLengthValue(params.bendRadius) ||
+      !TWIsNeutralFactorValue(params.neutralFactor) || !TWAllFinite({params.bendAngle, params.offset}) ||
+      !TWIsLengthValue(params.reliefWidth) || !TWIsLengthValue(params.reliefDepth) || !TWIsBodyTag(params.body) ||
+      !TWIsBodyTag(params.profile) || !TWIsTopolOfBody(params.sideFace, QZ_CLASS_face, params.body) ||
+      !TWIsTopolOfBody(params.edge, QZ_CLASS_edge, params.body)) {
+    if (params.wantSyncData && out) *out = nullptr;
+    return TW_EXPORT_FAILED;
+  }
   const bool made = params.wantSyncData && out;
   // A radius below zero or no number is no bend; the builder would take it for a sharp one.
   if (!std::isfinite(params.bendRadius) || params.bendRadius < 0) {
@@ -282,12 +300,24 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
     *out = new (std::nothrow) TWSMSyncData();
   }
   TWSMSyncData *sync = out ? *out : nullptr;
-  const TWSMFlangeRequest request{params.profile,      params.sideFace,      params.edge,
-                                  params.thickness,    params.positionCode,  params.bendRadius,
-                                  params.neutralFactor, params.bendAngle,    params.reliefType,
-                                  params.reliefWidth,  params.reliefDepth,   params.extentCode,
-                                  params.offsetCode,   params.offset,        params.secondNamingTag,
-                                  params.computeVersion, params.extendRelief, params.wantSyncData};
+  const TWSMFlangeRequest request{.profile = params.profile,
+                                  .sideFace = params.sideFace,
+                                  .edge = params.edge,
+                                  .thickness = params.thickness,
+                                  .positionCode = params.positionCode,
+                                  .bendRadius = params.bendRadius,
+                                  .neutralFactor = params.neutralFactor,
+                                  .bendAngle = params.bendAngle,
+                                  .reliefType = params.reliefType,
+                                  .reliefWidth = params.reliefWidth,
+                                  .reliefDepth = params.reliefDepth,
+                                  .extentCode = params.extentCode,
+                                  .offsetCode = params.offsetCode,
+                                  .offset = params.offset,
+                                  .secondNamingTag = params.secondNamingTag,
+                                  .computeVersion = params.computeVersion,
+                                  .extendRelief = params.extendRelief,
+                                  .wantSyncData = params.wantSyncData};
   const int32_t status = TWRunFeatureExport(&params.body, true, [&]() -> int32_t {
     return TWExportFailIfOutcome(TWSMCreateFlange(&params.body, request, sync));
   });
@@ -300,6 +330,7 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, const int32_t *bendIds,
                       uint32_t bendCount, int32_t computeVersion, int32_t complete, int32_t optionFlag,
                       int32_t optionValue) {
+  if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryFace, body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -312,6 +343,7 @@ int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, co
 
 int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t stationaryEntity, double thickness,
                       int32_t body, int32_t computeVersion, int32_t complete, int32_t optionFlag, int32_t optionValue) {
+  if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryEntity, body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -327,6 +359,13 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
                               int32_t version, int32_t outerType, int32_t innerType, double outerValue,
                               double innerValue, int32_t removeRipRelief, int32_t simplify, double minArcLength,
                               double devTol, int32_t placeFlat, int32_t keepDeformWebHoles, int32_t) {
+  // The reference edge places the flat, so it must be an edge of this body, alive.
+  if (!TWIsBodyTag(body) || !TWIsTopolOfBody(referenceEdge, QZ_CLASS_edge, body) ||
+      (referenceVertex && !TWIsTopolOfBody(referenceVertex, QZ_CLASS_vertex, body)))
+    return TW_EXPORT_FAILED;
+  if (!TWIsLengthValue(outerValue) || !TWIsLengthValue(innerValue) || !TWIsLengthValue(minArcLength) ||
+      !TWIsLengthValue(devTol))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TWSMFlatPlacement placement{};
     placement.root_pt = TWMathMakePoint(0, 0, 0);
@@ -558,6 +597,7 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
                                 int32_t b) {
+  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -568,6 +608,7 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t value, const int32_t *bendIds,
                                                     uint32_t bendCount, double length, int32_t value2, int32_t *out) {
   if (out) *out = 0;
+  if (!TWIsLengthValue(length)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -609,6 +650,13 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
                                     int32_t secondSide, double secondDistance, double fromOffset, int32_t fromSide,
                                     double toOffset, int32_t toSide, const TWTreatmentRequest *startRequest,
                                     const TWTreatmentRequest *endRequest, int32_t computeVersion, int32_t oid) {
+  // Planes are a point and a normal; a treatment brings an angle and a crown value.
+  if (!TWAllFinite({distance, secondDistance, fromOffset, toOffset}) ||
+      (profilePlane && !TWAllFinite(profilePlane, 6)) || (fromPlane && !TWAllFinite(fromPlane, 6)) ||
+      (toPlane && !TWAllFinite(toPlane, 6)))
+    return TW_EXPORT_FAILED;
+  for (const TWTreatmentRequest *t : {startRequest, endRequest})
+    if (t && !TWAllFinite({t->draftAngle, t->secondCrownValue})) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     if (profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
     std::vector<KrMProfileRecord> records(static_cast<std::size_t>(profileCount));

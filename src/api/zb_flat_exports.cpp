@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "api/export_checks.h"
 #include "api/export_frame.h"
 #include "api/flat_curve_export.h"
 #include "api/graphic_bend_export.h"
@@ -30,6 +31,9 @@ extern "C" {
 int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge, int32_t referenceVertex, int32_t option,
                                        int32_t *detailCode, int32_t **curves, double **intervals, int32_t **kinds,
                                        int32_t **codes, int32_t *count, int32_t *transform) {
+  if (!TWIsBodyTag(body) || (referenceEdge && !TWIsTopolOfBody(referenceEdge, QZ_CLASS_edge, body)) ||
+      (referenceVertex && !TWIsTopolOfBody(referenceVertex, QZ_CLASS_vertex, body)))
+    return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, {curves, intervals, kinds, codes, count, transform}, [&]() -> int32_t {
     *count = 0;
     int face = 0;

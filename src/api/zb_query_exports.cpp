@@ -301,13 +301,13 @@ int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t f
     // The query runs on what could be converted.
     if (faceCount > 0) (void)TWIdArrayToTagList(faces, static_cast<unsigned>(faceCount), &list);
     int e = 0;
-    const TWSMFlangeEdgeQuery query{&body,
-                                    TWPoint3{x1, y1, z1},
-                                    TWMathMakeDirection(vx, vy, vz),
-                                    &list,
-                                    TWPoint3{x1, y1, z1},
-                                    TWPoint3{x2, y2, z2},
-                                    &e};
+    const TWSMFlangeEdgeQuery query{.body = &body,
+                                    .linePoint = TWPoint3{x1, y1, z1},
+                                    .lineDirection = TWMathMakeDirection(vx, vy, vz),
+                                    .candidates = &list,
+                                    .p1 = TWPoint3{x1, y1, z1},
+                                    .p2 = TWPoint3{x2, y2, z2},
+                                    .edge = &e};
     const int status = TWSMFindValidFlangeEdge(query);
     *edge = e;
     return TWExportFailIfNegative(status);

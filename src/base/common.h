@@ -15,6 +15,10 @@ inline constexpr const char *kNailAxisLabelName = "Tarnwick/NailAxisLabel";
 
 }  // namespace tw
 
+// The host's 'none' option code, one token wherever an option can be absent: no offset, no end
+// cap, no treatment, no extent, no side.
+inline constexpr int kTWSMOptionNone = 44;
+
 // Own codes of the core and sheet-metal services.
 inline constexpr TWStatus TW_ATTDEF_MISSING = 919;
 inline constexpr TWStatus TW_BODY_CHECK_FAULTS = 9999;

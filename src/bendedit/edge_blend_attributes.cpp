@@ -12,7 +12,7 @@ namespace {
 QZ_blend_o_t BlendOptions() {
   QZ_blend_o_t o{};
   o.o_t_version = 1;
-  o.tolerance = 1e-5;
+  o.tolerance = tw::kPointTolerance;
   return o;
 }
 

@@ -98,7 +98,8 @@ TWQZDebugReport::TWQZDebugReport(const char *name, bool startNow, bool keepFile,
 TWQZDebugReport::~TWQZDebugReport() { StopQuietly(); }
 
 void TWQZDebugReport::MakePath(const char *name) {
-  const char *folder = TWOsGetTempFolder();
+  // Every wrapped call names its journal; the folder is made only when one starts.
+  const char *folder = TWOsGetTempFolderName();
   if (!folder) return;
   const std::size_t folderLength = std::strlen(folder);
   // Room for the numbered suffix and the extension within both the path limit and one file name.
@@ -118,7 +119,7 @@ int TWQZDebugReport::Start() {
   const int kind = TWGetDebugSwitchValue(kTWSwitchJournalSessionData) ? kTWJournalKindWithSession : kTWJournalKindPlain;
   if ((!TWGetDebugSwitchValue(kTWSwitchJournalOnFailure) && !keep) || started) return 0;
   // Without a path inside the temporary folder there is nowhere safe to journal to.
-  if (path[0] == '\0') return TW_E_FAIL;
+  if (path[0] == '\0' || !TWOsGetTempFolder()) return TW_E_FAIL;
   const int err = TWKernelJournalStart(path, kind);
   if (err == 0) started = true;
   return err;

@@ -2,8 +2,13 @@
 
 #include <qz/qz.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/debug_switches.h"
@@ -12,10 +17,55 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE *f) const { std::fclose(f); }
+// A case file being written: created exclusively, removed again unless Finish() succeeds, so that
+// a failed case leaves no partial file for a replay to trip over.
+class CaseFile {
+ public:
+  CaseFile() = default;
+  CaseFile(FILE *file, std::string path) : file_(file), path_(std::move(path)) {}
+  CaseFile(const CaseFile &) = delete;
+  CaseFile &operator=(const CaseFile &) = delete;
+  ~CaseFile() {
+    if (!file_) return;
+    std::fclose(file_);
+    (void)TWOsDeleteFile(path_.c_str());  // what is left of a failed case goes
+  }
+  FILE *get() const { return file_; }
+  explicit operator bool() const { return file_ != nullptr; }
+  // Closes the file; false (and the file removed) when any write or the close failed.
+  [[nodiscard]] bool Finish() {
+    FILE *f = file_;
+    file_ = nullptr;
+    const bool written = !std::ferror(f);
+    if (std::fclose(f) == 0 && written) return true;
+    (void)TWOsDeleteFile(path_.c_str());
+    return false;
+  }
+
+ private:
+  FILE *file_ = nullptr;
+  std::string path_;
 };
-using File = std::unique_ptr<FILE, FileCloser>;
+
+// The first name prefix + "nnn" at or after number `from` whose ".in" and ".IN" are both absent;
+// *number is its number. False when all are taken or there is no folder.
+bool NextFreeName(const char *prefix, int from, std::string *name, int *number) {
+  for (int n = from; n <= 999; ++n) {
+    char candidate[64];
+    std::snprintf(candidate, sizeof candidate, "%s%03d", prefix, n);
+    // Either spelling of the extension counts as taken, so no earlier case is overwritten.
+    std::string lower, upper;
+    if (!TWOsMakeTempFilePath(std::string(candidate) + ".in", &lower) ||
+        !TWOsMakeTempFilePath(std::string(candidate) + ".IN", &upper))
+      return false;
+    if (!TWOsFileExists(lower.c_str()) && !TWOsFileExists(upper.c_str())) {
+      *name = candidate;
+      *number = n;
+      return true;
+    }
+  }
+  return false;
+}
 
 // The host's option codes that have a name in the file.
 const char *TreatmentName(int code) {
@@ -34,11 +84,27 @@ bool Identifier(int entity, int *id) {
   return !entity || QZ_ENTITY_ask_identifier(entity, id) == 0;
 }
 
-// Opens "<folder><name>.IN" for a fresh name with the prefix.
-File OpenCase(const char *prefix, std::string *name) {
-  std::string path;
-  if (!TWSMFindFreeTestInputName(prefix, name) || !TWOsMakeTempFilePath(*name + ".IN", &path)) return nullptr;
-  return File(std::fopen(path.c_str(), "w"));
+// Creates "<folder><name>.IN" for a fresh name with the prefix. The file is made exclusively: a
+// name taken meanwhile, or a link left where a case would go, is passed over, never written through.
+CaseFile OpenCase(const char *prefix, std::string *name) {
+  int number = 0;
+  for (int from = 1; NextFreeName(prefix, from, name, &number); from = number + 1) {
+    std::string path;
+    if (!TWOsMakeTempFilePath(*name + ".IN", &path)) return {};
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+      close(fd);
+      (void)TWOsDeleteFile(path.c_str());
+      return {};
+    }
+    return CaseFile(f, path);
+  }
+  return {};
 }
 
 void WriteHeader(FILE *f, const char *type, const std::string &name) {
@@ -57,33 +123,31 @@ bool TransmitBody(int body, const std::string &name) {
   if (!TWOsMakeTempFilePath(name, &path)) return false;
   QZ_PART_transmit_o_t options;
   TWInitReportTransmitOptions(&options);
-  return QZ_PART_transmit(1, &body, path.c_str(), &options) == 0;
+  if (QZ_PART_transmit(1, &body, path.c_str(), &options) == 0) return true;
+  if (TWOsFileExists(path.c_str())) (void)TWOsDeleteFile(path.c_str());  // no half-written body either
+  return false;
+}
+
+// The body beside the case, then the case closed: 1, or 0 with neither left behind.
+int FinishCase(CaseFile *f, int body, const std::string &name) {
+  if (!TransmitBody(body, name)) return 0;
+  if (f->Finish()) return 1;
+  std::string path;
+  if (TWOsMakeTempFilePath(name, &path)) (void)TWOsDeleteFile(path.c_str());
+  return 0;
 }
 
 }  // namespace
 
 int TWSMFindFreeTestInputName(const char *prefix, std::string *name) {
-  if (!prefix || !name) return 0;
-  for (int n = 1; n <= 999; ++n) {
-    char candidate[64];
-    std::snprintf(candidate, sizeof candidate, "%s%03d", prefix, n);
-    // Either spelling of the extension counts as taken, so no earlier case is overwritten.
-    std::string lower, upper;
-    if (!TWOsMakeTempFilePath(std::string(candidate) + ".in", &lower) ||
-        !TWOsMakeTempFilePath(std::string(candidate) + ".IN", &upper))
-      return 0;
-    if (!TWOsFileExists(lower.c_str()) && !TWOsFileExists(upper.c_str())) {
-      *name = candidate;
-      return 1;
-    }
-  }
-  return 0;
+  int number = 0;
+  return prefix && name && NextFreeName(prefix, 1, name, &number) ? 1 : 0;
 }
 
 int TWSMWriteFlatTestInputFile(const TWSMFlatTestInput &in) {
   if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) == 0) return 1;
   std::string name;
-  File f = OpenCase("FLT", &name);
+  CaseFile f = OpenCase("FLT", &name);
   if (!f) return 0;
   WriteHeader(f.get(), "flat", name);
   int id = 0;
@@ -112,13 +176,13 @@ int TWSMWriteFlatTestInputFile(const TWSMFlatTestInput &in) {
   std::fprintf(f.get(), "min_arc_length: %5.12f\n", in.minArcLength);
   std::fprintf(f.get(), "dev_tol: %5.12f\n", in.deviationTolerance);
   WriteComments(f.get());
-  return TransmitBody(in.body, name) ? 1 : 0;
+  return FinishCase(&f, in.body, name);
 }
 
 int TWSMWriteUnbendTestInputFile(int body, double thickness, int stationary, TAG_LIST *bends) {
   if (TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) == 0) return 1;
   std::string name;
-  File f = OpenCase("UNB", &name);
+  CaseFile f = OpenCase("UNB", &name);
   if (!f) return 0;
   WriteHeader(f.get(), "unbend", name);
   std::fprintf(f.get(), "sheet_thickness: %5.12f\n", thickness);
@@ -132,5 +196,5 @@ int TWSMWriteUnbendTestInputFile(int body, double thickness, int stationary, TAG
     std::fprintf(f.get(), "bend_id#%d %d\n", static_cast<int>(i), id);
   }
   WriteComments(f.get());
-  return TransmitBody(body, name) ? 1 : 0;
+  return FinishCase(&f, body, name);
 }

@@ -26,7 +26,8 @@ struct TWSMFlatTestInput {
   double deviationTolerance = 0;
 };
 
-// 1 when written or when switch 5 is off, 0 on a failure (a partial ".IN" may stay behind).
+// 1 when written or when switch 5 is off, 0 on a failure, which leaves neither a partial ".IN"
+// nor a partial body. The ".IN" is created exclusively, never over or through an existing entry.
 [[nodiscard]] int TWSMWriteFlatTestInputFile(const TWSMFlatTestInput &input);
 [[nodiscard]] int TWSMWriteUnbendTestInputFile(int body, double thickness, int stationary, TAG_LIST *bends);
 // The first free prefix + "001".."999" whose ".in" is absent from the temporary folder: 1, or 0

@@ -10,13 +10,16 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/bend_relief_wire.h"
+#include "flange/build_steps.h"
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "flange/flange_edge_pick.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "flange/planar_sheets.h"
 #include "sheetmetal/section_solid.h"
+#include "base/tw_vectors.h"
 #include "flange/tool_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/moniker_table.h"
@@ -25,7 +28,286 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/temp_index_attribute.h"
 
-using flangetools::V3;
+
+namespace {
+
+// The relief tool in its steps; each hands on what it finds through members. A step answers 0,
+// or the status that ends the build; last_ keeps the last callee's own status for the result.
+class ReliefBuild {
+ public:
+  ReliefBuild(int body, int sideFace, int baseFace, double *P1, double *P2, double thickness, int *C1, int *C2,
+              int reliefType, double width, double depth)
+      : body_(body), sideFace_(sideFace), baseFace_(baseFace), P1_(P1), P2_(P2), thickness_(thickness), C1_(C1),
+        C2_(C2), reliefType_(reliefType), width_(width), depth_(depth), p1_(TWPointFrom(P1)), p2_(TWPointFrom(P2)) {}
+
+  // What the naming, the sweep and the extension need besides the geometry.
+  struct Naming {
+    int secondNamingTag, featureType;
+    unsigned computeVersion;
+    int sideCode, syncFlag, firstNamingTag, sourceEntity, endOverride, segmentId1, segmentId2, extendFlag;
+  };
+
+  int Run(const Naming &naming, TAG_LIST *reliefs) {
+    naming_ = naming;
+    using Step = int (ReliefBuild::*)();
+    static constexpr Step kSteps[] = {
+        &ReliefBuild::FindReliefEdge,    &ReliefBuild::TakeNormals,      &ReliefBuild::OrderNeighbours,
+        &ReliefBuild::ClassifyEnds,      &ReliefBuild::LayOutProfile,    &ReliefBuild::RoundEnds,
+        &ReliefBuild::BuildProfileBody,  &ReliefBuild::MarkProfileEdges, &ReliefBuild::Sweep,
+        &ReliefBuild::MarkSideFace,      &ReliefBuild::NameFaces,        &ReliefBuild::MarkRip,
+        &ReliefBuild::Extend};
+    if (const int status = TWRunBuildSteps(*this, kSteps); status != 0) return status;
+    reliefs->add(tool_.Release());
+    return last_;
+  }
+
+ private:
+  // 1-2: the relief edge and its ends, A at P1's end.
+  int FindReliefEdge() {
+    d_ = flangetools::Snap(p2_ - p1_);
+    if (TWSMFindBendReliefEdge(baseFace_, sideFace_, p1_, p2_, &E_) != TW_OK) return TW_E_FAIL;
+    double ends[6];
+    if (!TWSMGetEdgeEndPoints(E_, ends)) return TW_E_FAIL;
+    A_ = TWPointFrom(ends);
+    B_ = TWPointFrom(ends + 3);
+    if (TWDot(flangetools::Snap(B_ - A_), d_) < 0) std::swap(A_, B_);
+    t_ = flangetools::Unit(B_ - A_);
+    return 0;
+  }
+
+  // 3
+  int TakeNormals() {
+    double ns[3], nb[3];
+    if (!TWGetFaceNormalAtPoint(sideFace_, P1_, ns) || !TWGetFaceNormalAtPoint(baseFace_, P1_, nb)) return TW_E_FAIL;
+    nS_ = TWVectorFrom(ns);
+    nB_ = TWVectorFrom(nb);
+    return 0;
+  }
+
+  // 4: the edge's neighbours in the base face's loop, the first at P1's end.
+  int OrderNeighbours() {
+    if (TWGetAdjacentEdgesInFaceLoop(E_, baseFace_, &previous_, &next_) < 0) return TW_E_FAIL;
+    double xp[3], xn[3];
+    if (!TWGetSharedVertexPoint(previous_, E_, xp) || !TWGetSharedVertexPoint(next_, E_, xn)) return TW_E_FAIL;
+    if (TWDot(d_, flangetools::Snap(TWPointFrom(xn) - TWPointFrom(xp))) < 0) std::swap(previous_, next_);
+    return 0;
+  }
+
+  // 5-6: an end not yet classed is classed against its neighbour; an end at a corner moves onto
+  // it. A rip relief has no depth and the least width.
+  int ClassifyEnds() {
+    double out[3];
+    if (*C1_ == kTWSMReliefEndUnknown) {
+      if (!TWSMClassifySegmentEdgeIntersection(p1_, p2_, previous_, E_, out, C1_, 0, 1)) *C1_ = kTWSMReliefEndInside;
+      if (*C1_ == kTWSMReliefEndAtCorner) p1_ = TWPointFrom(out);
+    }
+    if (*C2_ == kTWSMReliefEndUnknown) {
+      if (!TWSMClassifySegmentEdgeIntersection(p1_, p2_, next_, E_, out, C2_, 0, 1)) *C2_ = kTWSMReliefEndInside;
+      if (*C2_ == kTWSMReliefEndAtCorner) p2_ = TWPointFrom(out);
+    }
+    if (reliefType_ == kTWSMReliefRip) depth_ = 0.0, width_ = kTWSMRipReliefWidth;
+    return 0;
+  }
+
+  TWPoint3 Foot(const TWPoint3 &x) const { return flangetools::Foot(x, A_, t_); }
+
+  // 7-8: the profile by the two end classes; the bend-line edge runs between bendStart_ and
+  // bendEnd_. Ends that moved go back to the caller.
+  int LayOutProfile() {
+    const TWPoint3 p1 = p1_, p2 = p2_;
+    const TWVector3 d = d_, nS = nS_;
+    const double width = width_, depth = depth_;
+    deep_ = depth > tw::kLinearTolerance;
+    c1_ = naming_.endOverride ? kTWSMReliefEndAtCorner : *C1_;
+    c2_ = naming_.endOverride ? kTWSMReliefEndAtCorner : *C2_;
+    bendStart_ = p1, bendEnd_ = p2;
+    const bool in1 = c1_ == kTWSMReliefEndInside, in2 = c2_ == kTWSMReliefEndInside;
+    const bool at1 = c1_ == kTWSMReliefEndAtCorner, at2 = c2_ == kTWSMReliefEndAtCorner;
+    if (in1 && in2 && deep_) {
+      const TWPoint3 q2 = p1 - depth * nS - width * d, q5 = p2 - depth * nS + width * d;
+      Q_ = {p1, p1 - depth * nS, q2, Foot(q2), Foot(q5), q5, p2 - depth * nS, p2, p1};
+    } else if (in1 && in2) {
+      bendStart_ = p1 - width * d, bendEnd_ = p2 + width * d;
+      Q_ = {bendStart_, Foot(bendStart_), Foot(bendEnd_), bendEnd_, bendStart_};
+    } else if (at1 && in2 && deep_) {
+      const TWPoint3 q3 = p2 - depth * nS + width * d;
+      Q_ = {p1, A_, Foot(q3), q3, p2 - depth * nS, p2, p1};
+    } else if (at1 && in2) {
+      const TWPoint3 p2w = p2 + width * d;
+      Q_ = {p1, A_, Foot(p2w), p2w, p1};
+    } else if (in1 && at2 && deep_) {
+      const TWPoint3 q2 = p1 - depth * nS - width * d;
+      Q_ = {p1, p1 - depth * nS, q2, Foot(q2), B_, p2, p1};
+    } else if (in1 && at2) {
+      const TWPoint3 p1w = p1 - width * d;
+      bendStart_ = p1w;
+      Q_ = {p1w, Foot(p1w), B_, p2, p1w};
+    } else if (at1 && at2) {
+      Q_ = {p1, A_, B_, p2, p1};
+    } else {
+      return TW_E_FAIL;
+    }
+    if (deep_ || *C1_ == kTWSMReliefEndAtCorner) TWWrite(p1, P1_);
+    if (deep_ || *C2_ == kTWSMReliefEndAtCorner) TWWrite(p2, P2_);
+    n_ = static_cast<int>(Q_.size());
+    return 0;
+  }
+
+  // 9: round ends belong to the notches of a deep relief; without depth the segments they
+  // would bend are the edge and the bend line themselves, which stay straight.
+  int RoundEnds() {
+    bulges_.assign(static_cast<size_t>(n_), 0.0);
+    if (reliefType_ != kTWSMReliefRound) return 0;
+    if (c1_ == kTWSMReliefEndInside && c2_ == kTWSMReliefEndInside && n_ == 9) {
+      const double b = TWDot(nS_, TWCross(flangetools::Unit(Q_[2] - Q_[1]), nB_)) >= tw::kLinearTolerance ? -1.0 : 1.0;
+      bulges_[1] = bulges_[5] = b;
+    } else if (c1_ == kTWSMReliefEndAtCorner && c2_ == kTWSMReliefEndInside && n_ == 7) {
+      bulges_[3] = 1.0;
+    } else if (c1_ == kTWSMReliefEndInside && c2_ == kTWSMReliefEndAtCorner && n_ == 7) {
+      bulges_[1] = 1.0;
+    }
+    return 0;
+  }
+
+  // 10: the planar profile, facing away from the base face's normal.
+  int BuildProfileBody() {
+    if (n_ == 5 && reliefType_ != kTWSMReliefRound) {
+      if (TWCreatePlanarSheetFromPoints(4, Q_.data(), tool_.Out()) != 0) return TW_E_FAIL;
+      QZ_tag_t face = 0;
+      double normal[3];
+      if (QZ_BODY_ask_first_face(tool_.Get(), &face) || !TWGetFaceNormalAtPoint(face, nullptr, normal))
+        return TW_E_FAIL;
+      if (TWDot(TWVectorFrom(normal), nB_) > 0 && QZ_BODY_reverse_orientation(tool_.Get()) != QZ_ERROR_no_errors)
+        return TW_E_FAIL;
+    } else {
+      const double facing[3] = {-nB_.x, -nB_.y, -nB_.z};
+      if (TWImprintBulgePolylineOnBody(nB_, n_, Q_.data(), bulges_.data(), facing, tool_.Out(), nullptr,
+                                       baseFace_) != 0)
+        return TW_E_FAIL;
+    }
+    TW_BODY_save_to_file(tool_.Get(), "brwire");
+    return 0;
+  }
+
+  // 11: each profile edge carries its index, so that the sweep's side faces can be told apart.
+  int MarkProfileEdges() {
+    int bendLine = 0;
+    if (TWFindEdgeByEndPoints(tool_.Get(), &bendStart_, &bendEnd_, &bendLine) < 0 || !bendLine) return TW_E_FAIL;
+    for (int i = 0; i + 1 < n_; ++i) {
+      int edge = 0;
+      const size_t at = static_cast<size_t>(i);
+      if (TWFindEdgeByEndPoints(tool_.Get(), &Q_[at], &Q_[at + 1], &edge) < 0 || !edge) return TW_E_FAIL;
+      if ((last_ = KrMSMPutAttribute(edge, i)) < 0) return last_;
+      if (edge == bendLine) bendIndex_ = i;
+    }
+    return 0;
+  }
+
+  // 12: the profile swept through the thickness into the material.
+  int Sweep() {
+    TAG_LIST startCaps, endCaps;
+    const TWVector3 inward = -nB_;
+    if (TWSweepSheetToSectionSolid(naming_.firstNamingTag, tool_.Get(), &inward, thickness_, &startCaps, &endCaps, 0,
+                                   nullptr, 0, nullptr, nullptr, nullptr, nullptr) != 0)
+      return TW_E_FAIL;
+    TW_BODY_save_to_file(tool_.Get(), "brsweep");
+    cap1_ = startCaps[0];
+    cap2_ = endCaps[0];
+    return 0;
+  }
+
+  // 13: the side face swept from the bend-line edge is the tool's reference face.
+  int MarkSideFace() {
+    TAG_LIST marked;
+    if (KrMSMFindEdgesWithAttributeValue(tool_.Get(), bendIndex_, &marked) < 0 || marked.valid_count() == 0)
+      return TW_E_FAIL;
+    marked.reset();
+    int count = 0;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(marked.next(), &count, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    int side = 0;
+    for (int i = 0; i < count; ++i)
+      if (faces[i] != cap1_ && faces[i] != cap2_) side = faces[i];
+    if (!side || KrMSMPutAttribute(side, kTWSMFlangeReferenceMarker) < 0) return TW_E_FAIL;
+    if (!naming_.sourceEntity) return 0;
+    int value = 0;
+    if ((last_ = KrMGetMonikerTableAttribute(naming_.sourceEntity, &value, nullptr)) < 0) return last_;
+    if ((last_ = TWSMPutTemporarySMIndexAttribute(side, value)) < 0) return last_;
+    return 0;
+  }
+
+  // 14
+  int NameFaces() {
+    last_ = KrMBindFlangeSweepFaces(tool_.Get(), naming_.secondNamingTag, body_, cap1_, cap2_, naming_.sideCode,
+                                    naming_.firstNamingTag, naming_.sourceEntity);
+    return last_ < 0 ? TW_E_FAIL : 0;
+  }
+
+  // 15
+  int MarkRip() {
+    if (reliefType_ != kTWSMReliefRip) return 0;
+    int all = 0;
+    TWKernelArray<QZ_tag_t> toolFaces;
+    if (QZ_BODY_ask_faces(tool_.Get(), &all, toolFaces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    for (int i = 0; i < all; ++i)
+      if (TWSMPlaceRipReliefAttribute(&toolFaces[i]) != 0) return TW_E_FAIL;
+    return 0;
+  }
+
+  // 16: at each relieved end whose corner calls for it, the relief runs on past the corner.
+  int Extend() {
+    if (!naming_.extendFlag) return 0;
+    const int version = TWGetBooleanVersionForFeature(&naming_.featureType, &naming_.computeVersion, 0);
+    if (KrMSMRemoveAttribute(E_) < 0) return TW_E_FAIL;
+    if ((last_ = KrMSMPutAttribute(E_, kTWSMBaseEdgeMarker)) < 0) return last_;
+    struct End {
+      int cls, neighbour, code;
+      TWPoint3 inner, bendPoint;
+    };
+    // The inner corner of the profile at each end and that end's bend-line point.
+    const TWPoint3 startInner = n_ == 5 ? Q_[0] : Q_[2], endInner = n_ == 9 ? Q_[5] : Q_[3];
+    const End relieved[2] = {{c1_, previous_, kTWSMReliefExtensionStart, startInner, bendStart_},
+                             {c2_, next_, kTWSMReliefExtensionEnd, endInner, bendEnd_}};
+    for (const End &e : relieved) {
+      if (e.cls != kTWSMReliefEndInside) continue;
+      int kind = 0;
+      if (!TWSMGetReliefCornerKind(E_, e.neighbour, &kind)) return TW_E_FAIL;
+      if (kind != 3) continue;
+      CTWScratchBody extension;  // a refused extension goes
+      if (TWSMExtendAndImprintBendRelief(naming_.firstNamingTag, naming_.secondNamingTag, naming_.featureType,
+                                         static_cast<int>(naming_.computeVersion), body_, 1, naming_.sideCode, e.code,
+                                         naming_.segmentId1, naming_.segmentId2, naming_.sourceEntity, baseFace_,
+                                         Foot(e.inner), Foot(e.bendPoint), nB_, nS_,
+                                         thickness_, 0, E_, e.neighbour, naming_.syncFlag, extension.Out()) < 0)
+        return TW_E_FAIL;
+      if (extension &&
+          TW_BODY_boolean(extension.InPlace(), tool_.InPlace(), QZ_boolean_unite_c, nullptr, version, nullptr) != 0)
+        return TW_E_FAIL;
+    }
+    return 0;
+  }
+
+  const int body_, sideFace_, baseFace_;
+  double *const P1_, *const P2_;
+  const double thickness_;
+  int *const C1_, *const C2_;
+  const int reliefType_;
+  double width_, depth_;
+  Naming naming_{};
+  TWPoint3 p1_, p2_, A_, B_;
+  TWVector3 d_, t_, nS_, nB_;
+  int E_ = 0, previous_ = 0, next_ = 0;
+  bool deep_ = false;
+  int c1_ = 0, c2_ = 0, n_ = 0;
+  std::vector<TWPoint3> Q_;
+  TWPoint3 bendStart_, bendEnd_;
+  std::vector<double> bulges_;
+  CTWScratchBody tool_;  // appended to the relief list once whole
+  int bendIndex_ = -1, cap1_ = 0, cap2_ = 0;
+  int last_ = TW_OK;
+};
+
+}  // namespace
 
 int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], double P2[3], double thickness, int *C1,
                          int *C2, int reliefType, double width, double depth, int secondNamingTag, int featureType,
@@ -37,185 +319,17 @@ int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], dou
   if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance || !std::isfinite(width) ||
       !std::isfinite(depth))
     return TW_E_INVALIDARG;
-  V3 p1(P1), p2(P2);
-  const V3 d = flangetools::Snap(p2 - p1);
-
-  int E = 0;
-  if (TWSMFindBendReliefEdge(baseFace, sideFace, p1.Point(), p2.Point(), &E) != TW_OK) return TW_E_FAIL;
-  double ends[6];
-  if (!TWSMGetEdgeEndPoints(E, ends)) return TW_E_FAIL;
-  V3 A(ends), B(ends + 3);
-  if (Dot(flangetools::Snap(B - A), d) < 0) std::swap(A, B);
-  const V3 t = flangetools::Unit(B - A);
-
-  double ns[3], nb[3];
-  if (!TWGetFaceNormalAtPoint(sideFace, P1, ns) || !TWGetFaceNormalAtPoint(baseFace, P1, nb)) return TW_E_FAIL;
-  const V3 nS(ns), nB(nb);
-
-  int previous = 0, next = 0;
-  if (TWGetAdjacentEdgesInFaceLoop(E, baseFace, &previous, &next) < 0) return TW_E_FAIL;
-  double xp[3], xn[3];
-  if (!TWGetSharedVertexPoint(previous, E, xp) || !TWGetSharedVertexPoint(next, E, xn)) return TW_E_FAIL;
-  if (Dot(d, flangetools::Snap(V3(xn) - V3(xp))) < 0) std::swap(previous, next);
-
-  double out[3];
-  if (*C1 == kTWSMReliefEndUnknown) {
-    if (!TWSMClassifySegmentEdgeIntersection(p1.Point(), p2.Point(), previous, E, out, C1, 0, 1))
-      *C1 = kTWSMReliefEndInside;
-    if (*C1 == kTWSMReliefEndAtCorner) p1 = V3(out);
-  }
-  if (*C2 == kTWSMReliefEndUnknown) {
-    if (!TWSMClassifySegmentEdgeIntersection(p1.Point(), p2.Point(), next, E, out, C2, 0, 1))
-      *C2 = kTWSMReliefEndInside;
-    if (*C2 == kTWSMReliefEndAtCorner) p2 = V3(out);
-  }
-  if (reliefType == kTWSMReliefRip) depth = 0.0, width = kTWSMRipReliefWidth;
-
-  // The profile; the bend-line edge runs between bendStart and bendEnd.
-  const auto foot = [&](const V3 &x) { return flangetools::Foot(x, A, t); };
-  const bool deep = depth > tw::kLinearTolerance;
-  const int c1 = endOverride ? kTWSMReliefEndAtCorner : *C1, c2 = endOverride ? kTWSMReliefEndAtCorner : *C2;
-  std::vector<V3> Q;
-  V3 bendStart = p1, bendEnd = p2;
-  if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndInside && deep) {
-    const V3 q2 = p1 - depth * nS - width * d, q5 = p2 - depth * nS + width * d;
-    Q = {p1, p1 - depth * nS, q2, foot(q2), foot(q5), q5, p2 - depth * nS, p2, p1};
-  } else if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndInside) {
-    bendStart = p1 - width * d, bendEnd = p2 + width * d;
-    Q = {bendStart, foot(bendStart), foot(bendEnd), bendEnd, bendStart};
-  } else if (c1 == kTWSMReliefEndAtCorner && c2 == kTWSMReliefEndInside && deep) {
-    const V3 q3 = p2 - depth * nS + width * d;
-    Q = {p1, A, foot(q3), q3, p2 - depth * nS, p2, p1};
-  } else if (c1 == kTWSMReliefEndAtCorner && c2 == kTWSMReliefEndInside) {
-    const V3 p2w = p2 + width * d;
-    Q = {p1, A, foot(p2w), p2w, p1};
-  } else if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndAtCorner && deep) {
-    const V3 q2 = p1 - depth * nS - width * d;
-    Q = {p1, p1 - depth * nS, q2, foot(q2), B, p2, p1};
-  } else if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndAtCorner) {
-    const V3 p1w = p1 - width * d;
-    bendStart = p1w;
-    Q = {p1w, foot(p1w), B, p2, p1w};
-  } else if (c1 == kTWSMReliefEndAtCorner && c2 == kTWSMReliefEndAtCorner) {
-    Q = {p1, A, B, p2, p1};
-  } else {
-    return TW_E_FAIL;
-  }
-  if (deep || *C1 == kTWSMReliefEndAtCorner) p1.Write(P1);
-  if (deep || *C2 == kTWSMReliefEndAtCorner) p2.Write(P2);
-
-  const int n = static_cast<int>(Q.size());
-  std::vector<double> bulges(static_cast<size_t>(n), 0.0);
-  // Round ends belong to the notches of a deep relief; without depth the segments they would
-  // bend are the edge and the bend line themselves, which stay straight.
-  if (reliefType == kTWSMReliefRound) {
-    if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndInside && n == 9) {
-      const double b = Dot(nS, Cross(flangetools::Unit(Q[2] - Q[1]), nB)) >= tw::kLinearTolerance ? -1.0 : 1.0;
-      bulges[1] = bulges[5] = b;
-    } else if (c1 == kTWSMReliefEndAtCorner && c2 == kTWSMReliefEndInside && n == 7) {
-      bulges[3] = 1.0;
-    } else if (c1 == kTWSMReliefEndInside && c2 == kTWSMReliefEndAtCorner && n == 7) {
-      bulges[1] = 1.0;
-    }
-  }
-
-  flangetools::BodyGuard tool;
-  std::vector<TWPoint3> points;
-  for (const V3 &q : Q) points.push_back(q.Point());
-  if (n == 5 && reliefType != kTWSMReliefRound) {
-    if (TWCreatePlanarSheetFromPoints(4, points.data(), &tool.body) != 0) return TW_E_FAIL;
-    QZ_tag_t face = 0;
-    double normal[3];
-    if (QZ_BODY_ask_first_face(tool.body, &face) || !TWGetFaceNormalAtPoint(face, nullptr, normal)) return TW_E_FAIL;
-    if (Dot(V3(normal), nB) > 0 && QZ_BODY_reverse_orientation(tool.body) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  } else {
-    const double facing[3] = {-nB.x, -nB.y, -nB.z};
-    if (TWImprintBulgePolylineOnBody(nB.Vector(), n, points.data(), bulges.data(), facing, &tool.body, nullptr,
-                                     baseFace) != 0)
-      return TW_E_FAIL;
-  }
-  TW_BODY_save_to_file(tool.body, "brwire");
-
-  // Each profile edge carries its index, so that the sweep's side faces can be told apart.
-  int bendLine = 0, status = TW_OK;
-  const TWPoint3 bs = bendStart.Point(), be = bendEnd.Point();
-  if (TWFindEdgeByEndPoints(tool.body, &bs, &be, &bendLine) < 0 || !bendLine) return TW_E_FAIL;
-  int bendIndex = -1;
-  for (int i = 0; i + 1 < n; ++i) {
-    int edge = 0;
-    if (TWFindEdgeByEndPoints(tool.body, &points[static_cast<size_t>(i)], &points[static_cast<size_t>(i) + 1], &edge) <
-            0 ||
-        !edge)
-      return TW_E_FAIL;
-    if ((status = KrMSMPutAttribute(edge, i)) < 0) return status;
-    if (edge == bendLine) bendIndex = i;
-  }
-
-  TAG_LIST startCaps, endCaps;
-  const TWVector3 inward = (-nB).Vector();
-  if (TWSweepSheetToSectionSolid(firstNamingTag, tool.body, &inward, thickness, &startCaps, &endCaps, 0, nullptr, 0,
-                                 nullptr, nullptr, nullptr, nullptr) != 0)
-    return TW_E_FAIL;
-  TW_BODY_save_to_file(tool.body, "brsweep");
-  const int cap1 = startCaps[0], cap2 = endCaps[0];
-
-  TAG_LIST marked;
-  if (KrMSMFindEdgesWithAttributeValue(tool.body, bendIndex, &marked) < 0 || marked.valid_count() == 0)
-    return TW_E_FAIL;
-  marked.reset();
-  int count = 0;
-  TWKernelArray<QZ_tag_t> faces;
-  if (QZ_EDGE_ask_faces(marked.next(), &count, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  int side = 0;
-  for (int i = 0; i < count; ++i)
-    if (faces[i] != cap1 && faces[i] != cap2) side = faces[i];
-  if (!side || KrMSMPutAttribute(side, kTWSMFlangeReferenceMarker) < 0) return TW_E_FAIL;
-  if (sourceEntity) {
-    int value = 0;
-    if ((status = KrMGetMonikerTableAttribute(sourceEntity, &value, nullptr)) < 0) return status;
-    if ((status = TWSMPutTemporarySMIndexAttribute(side, value)) < 0) return status;
-  }
-  status = KrMBindFlangeSweepFaces(tool.body, secondNamingTag, body, cap1, cap2, sideCode, firstNamingTag, sourceEntity);
-  if (status < 0) return TW_E_FAIL;
-
-  if (reliefType == kTWSMReliefRip) {
-    int all = 0;
-    TWKernelArray<QZ_tag_t> toolFaces;
-    if (QZ_BODY_ask_faces(tool.body, &all, toolFaces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
-    for (int i = 0; i < all; ++i)
-      if (TWSMPlaceRipReliefAttribute(&toolFaces[i]) != 0) return TW_E_FAIL;
-  }
-
-  if (extendFlag) {
-    const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
-    if (KrMSMRemoveAttribute(E) < 0) return TW_E_FAIL;
-    if ((status = KrMSMPutAttribute(E, kTWSMReliefBendEdgeMarker)) < 0) return status;
-    struct End {
-      int cls, neighbour, code;
-      V3 inner, bendPoint;
-    };
-    // The inner corner of the profile at each end and that end's bend-line point.
-    const V3 startInner = n == 5 ? Q[0] : Q[2], endInner = n == 9 ? Q[5] : Q[3];
-    const End relieved[2] = {{c1, previous, kTWSMReliefExtensionStart, startInner, bendStart},
-                             {c2, next, kTWSMReliefExtensionEnd, endInner, bendEnd}};
-    for (const End &e : relieved) {
-      if (e.cls != kTWSMReliefEndInside) continue;
-      int kind = 0;
-      if (!TWSMGetReliefCornerKind(E, e.neighbour, &kind)) return TW_E_FAIL;
-      if (kind != 3) continue;
-      int extension = 0;
-      if (TWSMExtendAndImprintBendRelief(firstNamingTag, secondNamingTag, featureType, static_cast<int>(computeVersion),
-                                         body, 1, sideCode, e.code, segmentId1, segmentId2, sourceEntity, baseFace,
-                                         foot(e.inner).Point(), foot(e.bendPoint).Point(), nB.Vector(), nS.Vector(),
-                                         thickness, 0, E, e.neighbour, syncFlag, &extension) < 0)
-        return TW_E_FAIL;
-      if (extension && TW_BODY_boolean(&extension, &tool.body, QZ_boolean_unite_c, nullptr, version, nullptr) != 0) {
-        (void)QZ_ENTITY_delete(1, &extension);  // clean-up of the refused extension
-        return TW_E_FAIL;
-      }
-    }
-  }
-  reliefs->add(tool.body);
-  tool.body = 0;
-  return status;
+  ReliefBuild build(body, sideFace, baseFace, P1, P2, thickness, C1, C2, reliefType, width, depth);
+  return build.Run(ReliefBuild::Naming{.secondNamingTag = secondNamingTag,
+                                       .featureType = featureType,
+                                       .computeVersion = computeVersion,
+                                       .sideCode = sideCode,
+                                       .syncFlag = syncFlag,
+                                       .firstNamingTag = firstNamingTag,
+                                       .sourceEntity = sourceEntity,
+                                       .endOverride = endOverride,
+                                       .segmentId1 = segmentId1,
+                                       .segmentId2 = segmentId2,
+                                       .extendFlag = extendFlag},
+                   reliefs);
 }

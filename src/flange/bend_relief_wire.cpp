@@ -20,6 +20,7 @@
 #include "flange/planar_sheets.h"
 #include "sheetmetal/section_solid.h"
 #include "flange/tool_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/model_checks.h"
@@ -34,15 +35,16 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/sheet_thicken.h"
 
-using flangetools::BodyGuard;
 using flangetools::V3;
 
 namespace {
 
 constexpr double kNudge = 200 * tw::kLinearTolerance;
-constexpr double kDiscardOverhang = 1e-5;
+// A discard strip reaches past its corner by the point tolerance, so that the cut leaves no sliver.
+constexpr double kDiscardOverhang = tw::kPointTolerance;
 constexpr double kNearlyStraight = M_PI / 50;
-constexpr double kUnitTolerance = 1e-5;
+// How far two unit normals may differ and still count as one direction for a relief end.
+constexpr double kUnitTolerance = tw::kPointTolerance;
 constexpr int kConcave = 3;
 constexpr int kSmooth = 1;
 
@@ -96,13 +98,12 @@ int ProfileSheet(const std::vector<V3> &Q, const double bulges[], const V3 &nB, 
   for (const V3 &q : Q) points.push_back(q.Point());
   if (imprintFirst) {
     const double facing[3] = {-nB.x, -nB.y, -nB.z};
-    int body = 0;
+    CTWScratchBody body;  // a half-built profile goes; the sheet is built from the points instead
     if (TWImprintBulgePolylineOnBody(nB.Vector(), static_cast<int>(points.size()), points.data(), bulges, facing,
-                                     &body, nullptr, baseFace) == 0) {
-      *sheet = body;
+                                     body.Out(), nullptr, baseFace) == 0) {
+      *sheet = body.Release();
       return TW_OK;
     }
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // clean-up of the half-built profile
   }
   return TWCreatePlanarSheetFromPoints(4, points.data(), sheet) == 0 ? TW_OK : TW_E_FAIL;
 }
@@ -112,13 +113,12 @@ int RoundEdge(int sheet, const V3 &a, const V3 &b, const V3 &normal, double bulg
   int edge = 0;
   const TWPoint3 pa = a.Point(), pb = b.Point();
   if (TWFindEdgeByEndPoints(sheet, &pa, &pb, &edge) < 0 || !edge) return TW_E_FAIL;
-  int circle = 0;
-  if (TWCreateCircleFromBulge({normal.Vector(), pa, pb, bulge, &circle}) != 0) return TW_E_FAIL;
+  CTWScratchEntity circle;  // the edge's curve once attached
+  if (TWCreateCircleFromBulge({normal.Vector(), pa, pb, bulge, circle.Out()}) != 0) return TW_E_FAIL;
   const QZ_tag_t e = edge;
-  if (QZ_TOPOL_detach_geom(1, &e) != QZ_ERROR_no_errors || QZ_EDGE_attach_curves(1, &e, &circle) != 0) {
-    (void)QZ_ENTITY_delete(1, &circle);  // clean-up: a failure leaves only a stray entity
+  if (QZ_TOPOL_detach_geom(1, &e) != QZ_ERROR_no_errors || QZ_EDGE_attach_curves(1, &e, circle.InPlace()) != 0)
     return TW_E_FAIL;
-  }
+  circle.Release();
   return TW_OK;
 }
 
@@ -289,7 +289,7 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
   *status = kTWSMReliefStatusMeets;
 
   // Where the copy of the edge's curve through P meets the neighbour's curve.
-  int shifted = 0;
+  CTWScratchEntity shifted;  // the copy of the edge's curve
   V3 nB;
   if (TWVYIsPlanar(baseFace)) {
     if (!FaceNormal(baseFace, nullptr, &nB)) return TW_E_FAIL;
@@ -298,26 +298,23 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
     double n[3];
     nB.Write(n);
     const int sense = Dot(nB, flangetools::Unit(Cross(u, V3(tc)))) <= 0 ? 0 : 1;
-    if (TWSMOffsetPlanarCurve(g.curve, n, sense, s, &shifted) != 0) return TW_E_FAIL;
+    if (TWSMOffsetPlanarCurve(g.curve, n, sense, s, shifted.Out()) != 0) return TW_E_FAIL;
   } else {
     const QZ_VECTOR_t shift = (-s * u).Kernel();
-    QZ_tag_t transf = 0;
-    if (QZ_TRANSF_create_translation(&shift, &transf)) return TW_E_FAIL;
-    const int err = QZ_GEOM_transform(g.curve, transf, tw::kLinearTolerance, &shifted);
-    (void)QZ_ENTITY_delete(1, &transf);  // the transform is a temporary
-    if (err) return TW_E_FAIL;
+    CTWScratchEntity transf;
+    if (QZ_TRANSF_create_translation(&shift, transf.Out())) return TW_E_FAIL;
+    if (QZ_GEOM_transform(g.curve, transf.Get(), tw::kLinearTolerance, shifted.Out())) return TW_E_FAIL;
   }
   QZ_tag_t oCurve = 0;
   QZ_INTERVAL_t i1{}, i2{};
   TWKernelArray<QZ_VECTOR_t> points;
   TWKernelArray<double> p1, p2;
   TWKernelArray<int> types;
-  const int err = QZ_EDGE_ask_curve(O, &oCurve) || QZ_CURVE_ask_interval(shifted, &i1) ||
-                  QZ_CURVE_ask_interval(oCurve, &i2) ||
-                  QZ_CURVE_intersect_curve(shifted, &i1, oCurve, &i2, nullptr, points.count_out(), points.out(),
-                                           p1.out(), p2.out(), types.out());
-  (void)QZ_ENTITY_delete(1, &shifted);  // clean-up of the temporary curve
-  if (err) return TW_E_FAIL;
+  if (QZ_EDGE_ask_curve(O, &oCurve) || QZ_CURVE_ask_interval(shifted.Get(), &i1) ||
+      QZ_CURVE_ask_interval(oCurve, &i2) ||
+      QZ_CURVE_intersect_curve(shifted.Get(), &i1, oCurve, &i2, nullptr, points.count_out(), points.out(), p1.out(),
+                               p2.out(), types.out()))
+    return TW_E_FAIL;
   double best = 100000.0;
   for (int i = 0; i < points.count(); ++i) {
     const V3 x(points[i]);
@@ -383,7 +380,7 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
         const V3 F2 = flangetools::Foot(V3(x), p, nN);
         Qc = Dot(F2 - C, nN) > 0 ? F2 : C;
       } else {
-        Qc = (Distance(F, p) > s ? F : C) + 1e-5 * nN;
+        Qc = (Distance(F, p) > s ? F : C) + kDiscardOverhang * nN;
       }
       Qd = Qc - width * d;
     } else {
@@ -447,7 +444,7 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
       TWSMCurveProjection args{L, curves[i], {bounds[i].value[0], bounds[i].value[1]}, {u.x, u.y, u.z},
                                &projected, interval};
       if (TWSMProjectCurveOntoSheetBySweep(args) != 0) return TW_E_FAIL;
-      (void)QZ_ENTITY_delete(1, &curves[i]);  // the replaced curve is a temporary
+      const CTWScratchEntity replaced(curves[i]);
       curves[i] = projected;
       bounds[i] = QZ_INTERVAL_t{{interval[0], interval[1]}};
     }
@@ -455,10 +452,10 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
   QZ_CURVE_make_wire_body_o_t options{};
   options.o_t_version = 2;
   options.tolerance = 10 * tw::kLinearTolerance;
-  BodyGuard wire;
+  CTWScratchBody wire;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<int> index;
-  if (TW_QZ_CURVE_make_wire_body_2(4, curves, bounds, &options, &wire.body, edges.count_out(), edges.out(),
+  if (TW_QZ_CURVE_make_wire_body_2(4, curves, bounds, &options, wire.Out(), edges.count_out(), edges.out(),
                                    index.out()) != 0 ||
       edges.count() == 0)
     return TW_E_FAIL;
@@ -614,11 +611,11 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   if (!extension) return TW_E_INVALIDARG;
   *extension = 0;
   const bool onInnerLoop = TWSMIsEdgeOnInnerLoopOfFace(bendEdge, baseFace) != 0;
-  BodyGuard copy;
+  CTWScratchBody copy;
   const QZ_tag_t base = baseFace;
-  if (TW_QZ_FACE_make_sheet_body(1, &base, &copy.body) != 0) return TW_E_FAIL;
+  if (TW_QZ_FACE_make_sheet_body(1, &base, copy.Out()) != 0) return TW_E_FAIL;
   QZ_tag_t face = 0;
-  if (QZ_BODY_ask_first_face(copy.body, &face) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (QZ_BODY_ask_first_face(copy.Get(), &face) != QZ_ERROR_no_errors) return TW_E_FAIL;
 
   // The caller's edge goes on the copy first and stands for the bend edge from then on.
   std::vector<int> candidates = {static_cast<int>(face)};
@@ -630,10 +627,10 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
                               split.count_out(), split.out()) != QZ_ERROR_no_errors ||
         made.count() == 0)
       return kTWSMNoReliefExtension;
-    if (KrMSMRemoveAttribute(made[0]) < 0 || KrMSMPutAttribute(made[0], kTWSMReliefBendEdgeMarker) < 0)
+    if (KrMSMRemoveAttribute(made[0]) < 0 || KrMSMPutAttribute(made[0], kTWSMBaseEdgeMarker) < 0)
       return TW_E_FAIL;
     bool ok = false;
-    candidates = FacesOf(copy.body, &ok);
+    candidates = FacesOf(copy.Get(), &ok);
     if (!ok || candidates.empty()) return TW_E_FAIL;
     std::rotate(candidates.begin(), candidates.begin() + 1, candidates.end());  // the other faces first
   }
@@ -668,10 +665,10 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   }
   if (!across.edges || !across.faces || (across.edges != across.faces && !onInnerLoop))
     return kTWSMNoReliefExtension;
-  TW_BODY_save_to_file(copy.body, "brextimp");
+  TW_BODY_save_to_file(copy.Get(), "brextimp");
 
   TAG_LIST marked;
-  if (KrMSMFindEdgesWithAttributeValue(copy.body, kTWSMReliefBendEdgeMarker, &marked) < 0)
+  if (KrMSMFindEdgesWithAttributeValue(copy.Get(), kTWSMBaseEdgeMarker, &marked) < 0)
     return kTWSMNoReliefExtension;
   marked.reset();
   int bendCopy = marked.next();
@@ -680,12 +677,12 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   double bendEnds[6];
   if (!bendCopy && TWSMGetEdgeEndPoints(bendEdge, bendEnds)) {
     const TWPoint3 a{bendEnds[0], bendEnds[1], bendEnds[2]}, b{bendEnds[3], bendEnds[4], bendEnds[5]};
-    if (TWFindEdgeByEndPoints(copy.body, &a, &b, &bendCopy) < 0) bendCopy = 0;
+    if (TWFindEdgeByEndPoints(copy.Get(), &a, &b, &bendCopy) < 0) bendCopy = 0;
   }
   if (!bendCopy) return kTWSMNoReliefExtension;
   int piece = 0;
   bool ok = false;
-  for (int f : FacesOf(copy.body, &ok)) {
+  for (int f : FacesOf(copy.Get(), &ok)) {
     if (TWSMIsFaceOfEdge(bendCopy, f)) continue;
     TAG_LIST edges;
     if (query_topology(f, TWEdgeClass, &edges) && edges.find(alongEdge) >= 0) {
@@ -695,25 +692,24 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   }
   if (!piece) return kTWSMNoReliefExtension;
 
-  BodyGuard out;
+  CTWScratchBody out;
   const QZ_tag_t pieceTag = piece;
-  if (TW_QZ_FACE_make_sheet_body(1, &pieceTag, &out.body) != 0) return TW_E_FAIL;
-  TW_BODY_save_to_file(out.body, "brext");
+  if (TW_QZ_FACE_make_sheet_body(1, &pieceTag, out.Out()) != 0) return TW_E_FAIL;
+  TW_BODY_save_to_file(out.Get(), "brext");
   QZ_tag_t pieceFace = 0;
   TWKernelArray<QZ_tag_t> loops;
-  if (QZ_BODY_ask_first_face(out.body, &pieceFace) || QZ_FACE_ask_loops(pieceFace, loops.count_out(), loops.out()) ||
+  if (QZ_BODY_ask_first_face(out.Get(), &pieceFace) || QZ_FACE_ask_loops(pieceFace, loops.count_out(), loops.out()) ||
       loops.count() != 1)
     return kTWSMNoReliefExtension;
-  if (!OrientSheet(out.body, nullptr, V3(baseNormal))) return TW_E_FAIL;
-  if (KrMSMRemoveAllAttributes(out.body) != 0) return TW_E_FAIL;
+  if (!OrientSheet(out.Get(), nullptr, V3(baseNormal))) return TW_E_FAIL;
+  if (KrMSMRemoveAllAttributes(out.Get()) != 0) return TW_E_FAIL;
   TAG_LIST caps1, caps2;
-  if (!Thicken(&out.body, thickness, featureType, static_cast<unsigned>(reliefVersion), &caps1, &caps2))
+  if (!Thicken(out.InPlace(), thickness, featureType, static_cast<unsigned>(reliefVersion), &caps1, &caps2))
     return TW_E_FAIL;
-  const int status = KrMBindReliefExtensionFaces(out.body, &caps1, &caps2, firstNamingTag, secondNamingTag, body, kind,
+  const int status = KrMBindReliefExtensionFaces(out.Get(), &caps1, &caps2, firstNamingTag, secondNamingTag, body, kind,
                                                  variant, endCode, endReference1, endReference2, sourceEntity);
   if (status < 0) return status;
-  *extension = out.body;
-  out.body = 0;
+  *extension = out.Release();
   return status;
 }
 
@@ -754,36 +750,48 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *
 int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
   const V3 P = end.start ? w.P1 : w.P2;
   const double s = end.start ? -1.0 : 1.0;  // the relief lies beyond the end, away from the flange
-  BodyGuard sheet;
+  CTWScratchBody sheet;
   V3 Q2, Q3, inPlane = w.nR;
   if (w.curved) {
     const V3 d = end.start ? w.d1 : w.d2;
     if (TWSMCreateBendReliefProfileSheet(w.E, end.corner.Point(), P.Point(), d.Vector(), end.forced, w.thickness,
-                                         w.reliefType, w.width, w.depth, &sheet.body) != TW_OK)
+                                         w.reliefType, w.width, w.depth, sheet.Out()) != TW_OK)
       return TW_E_FAIL;
     Q3 = flangetools::Foot(end.corner, P, d);
     Q2 = Q3 + (s * w.width) * w.d1;
     inPlane = flangetools::Unit(Q3 - P);
   } else {
-    const int built = BuildStraightProfile(w, end, P, &sheet.body, &Q2, &Q3);
+    const int built = BuildStraightProfile(w, end, P, sheet.Out(), &Q2, &Q3);
     if (built != TW_OK) return built;
   }
-  TW_BODY_save_to_file(sheet.body, "brwire");
-  if (!OrientSheet(sheet.body, &P, end.start ? w.nB1 : w.nB2)) return TW_E_FAIL;
+  TW_BODY_save_to_file(sheet.Get(), "brwire");
+  if (!OrientSheet(sheet.Get(), &P, end.start ? w.nB1 : w.nB2)) return TW_E_FAIL;
 
   TAG_LIST caps1, caps2;
-  if (!Thicken(&sheet.body, w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
-  TWSMReliefNamingArgs naming{sheet.body,         w.P1.Point(),    w.P2.Point(),    w.referenceFace,
-                              &caps1,             &caps2,          w.firstNamingTag, w.secondNamingTag,
-                              w.body,             w.kind,          w.variant,        w.endReference1,
-                              w.endReference2,    w.sourceEntity,  w.reliefVersion,  w.endSwapFlag};
+  if (!Thicken(sheet.InPlace(), w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
+  const TWSMReliefNamingArgs naming{.relief = sheet.Get(),
+                                    .P1 = w.P1.Point(),
+                                    .P2 = w.P2.Point(),
+                                    .referenceFace = w.referenceFace,
+                                    .caps1 = &caps1,
+                                    .caps2 = &caps2,
+                                    .firstNamingTag = w.firstNamingTag,
+                                    .secondNamingTag = w.secondNamingTag,
+                                    .body = w.body,
+                                    .kind = w.kind,
+                                    .variant = w.variant,
+                                    .endReference1 = w.endReference1,
+                                    .endReference2 = w.endReference2,
+                                    .sourceEntity = w.sourceEntity,
+                                    .reliefVersion = w.reliefVersion,
+                                    .endSwapFlag = w.endSwapFlag};
   int status = TWSMNameBendReliefFaces(naming);
   if (status < 0) return status;
-  const int marked = MarkVertexAt(sheet.body, Q3, end.marker);
+  const int marked = MarkVertexAt(sheet.Get(), Q3, end.marker);
   if (marked < 0) return marked;
-  if (w.reliefType == kTWSMReliefRip && MarkRip(sheet.body) != TW_OK) return TW_E_FAIL;
-  w.reliefs->add(sheet.body);
-  sheet.body = 0;
+  if (w.reliefType == kTWSMReliefRip && MarkRip(sheet.Get()) != TW_OK) return TW_E_FAIL;
+  w.reliefs->add(sheet.Get());
+  sheet.Release();
 
   if (w.extendFlag) {
     int kind = 0;
@@ -838,10 +846,10 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *
     bulges[0] = end.start ? (side < tw::kLinearTolerance ? 1.0 : -1.0) : (side <= -tw::kLinearTolerance ? 1.0 : -1.0);
   }
 
-  BodyGuard sheet;
+  CTWScratchBody sheet;
   const std::vector<V3> points(Q, Q + 5);
-  if (ProfileSheet(points, bulges, w.nB1, w.baseFace, w.reliefVersion <= 3, &sheet.body) != TW_OK) return TW_E_FAIL;
-  if (round && RoundEdge(sheet.body, Q[0], Q[1], w.nB1, bulges[0]) != TW_OK) return TW_E_FAIL;
+  if (ProfileSheet(points, bulges, w.nB1, w.baseFace, w.reliefVersion <= 3, sheet.Out()) != TW_OK) return TW_E_FAIL;
+  if (round && RoundEdge(sheet.Get(), Q[0], Q[1], w.nB1, bulges[0]) != TW_OK) return TW_E_FAIL;
   *Q2 = Q[2], *Q3 = Q[3];
   *body = sheet.Release();
   return TW_OK;
@@ -951,7 +959,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
   int status = KrMSMRemoveAttribute(referenceFace);
   if (status >= 0) status = KrMSMPutAttribute(referenceFace, kTWSMFlangeReferenceMarker);
   if (status >= 0) status = KrMSMRemoveAttribute(w.E);
-  if (status >= 0) status = KrMSMPutAttribute(w.E, kTWSMReliefBendEdgeMarker);
+  if (status >= 0) status = KrMSMPutAttribute(w.E, kTWSMBaseEdgeMarker);
   if (status < 0) return status;
 
   V3 Eend;
@@ -1005,15 +1013,15 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
     const V3 q2 = DiscardCorner(w, finish, &to);
     const std::vector<V3> Q = {from, to, q2, q3, from};
     const double bulges[5] = {0, 0, 0, 0, 0};
-    BodyGuard strip;
-    if (ProfileSheet(Q, bulges, w.nB1, baseFace, reliefVersion < 108, &strip.body) != TW_OK) return TW_E_FAIL;
-    TW_BODY_save_to_file(strip.body, "discardwire");
-    if (!OrientSheet(strip.body, nullptr, w.nB1)) return TW_E_FAIL;
+    CTWScratchBody strip;
+    if (ProfileSheet(Q, bulges, w.nB1, baseFace, reliefVersion < 108, strip.Out()) != TW_OK) return TW_E_FAIL;
+    TW_BODY_save_to_file(strip.Get(), "discardwire");
+    if (!OrientSheet(strip.Get(), nullptr, w.nB1)) return TW_E_FAIL;
     TAG_LIST caps1, caps2;
-    if (!Thicken(&strip.body, thickness, featureType, computeVersion, &caps1, &caps2)) return TW_E_FAIL;
-    discards->add(strip.body);
-    TW_BODY_save_to_file(strip.body, "discardgeom");
-    strip.body = 0;
+    if (!Thicken(strip.InPlace(), thickness, featureType, computeVersion, &caps1, &caps2)) return TW_E_FAIL;
+    discards->add(strip.Get());
+    TW_BODY_save_to_file(strip.Get(), "discardgeom");
+    strip.Release();
   }
   return status;
 }

@@ -4,6 +4,7 @@
 // optional discard strip, and the names of all their faces.
 #pragma once
 
+#include "math/tolerances.h"
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
@@ -15,9 +16,8 @@ inline constexpr int kTWSMReliefStatusMeets = 2;
 inline constexpr int kTWSMReliefRound = 52;
 inline constexpr int kTWSMReliefRip = 53;
 // A rip relief is this wide and has no depth, whatever the caller asks.
-inline constexpr double kTWSMRipReliefWidth = 2e-6;
+inline constexpr double kTWSMRipReliefWidth = tw::kMinLengthFactor * tw::kLinearTolerance;
 // Temporary markers the reliefs leave.
-inline constexpr int kTWSMReliefBendEdgeMarker = 10006;
 inline constexpr int kTWSMReliefStartVertexMarker = 10220;
 inline constexpr int kTWSMReliefEndVertexMarker = 10231;
 // End words of the relief and extension records.

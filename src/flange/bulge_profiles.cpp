@@ -15,6 +15,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "flange/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr double kTwoPi = 2.0 * tw::kPi;
+// A sheet tilted by less than this off a principal plane is laid onto it.
+constexpr double kSlightTilt = 10 * tw::kLinearTolerance;
 
 const double *XYZ(const TWPoint3 &p) { return &p.x; }
 
@@ -63,14 +66,13 @@ int MakeSegmentCurve(const double normal[3], const double start[3], const double
   QZ_CIRCLE_sf_t circle{};
   if (!TWComputeBulgeCircle(normal, start, end, bulge, true, &circle))
     return TWMakeSnappedLineSegment(start, end, curve, interval);
-  int err = QZ_CIRCLE_create(&circle, curve);
+  CTWScratchEntity arc;
+  int err = QZ_CIRCLE_create(&circle, arc.Out());
   if (err) return err;
   const QZ_VECTOR_t a = {{start[0], start[1], start[2]}}, b = {{end[0], end[1], end[2]}};
   double t0 = 0, t1 = 0;
-  if ((err = QZ_CURVE_parameterise_vector(*curve, &a, &t0)) || (err = QZ_CURVE_parameterise_vector(*curve, &b, &t1))) {
-    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+  if ((err = QZ_CURVE_parameterise_vector(arc.Get(), &a, &t0)) || (err = QZ_CURVE_parameterise_vector(arc.Get(), &b, &t1)))
     return err;
-  }
   if (std::fabs(t0 - kTwoPi) < tw::kParallelTolerance) {
     t0 = 0;
     if (t1 > kTwoPi) t1 -= kTwoPi;
@@ -83,6 +85,7 @@ int MakeSegmentCurve(const double normal[3], const double start[3], const double
   if (t1 <= t0) t1 += kTwoPi;
   interval->value[0] = t0;
   interval->value[1] = t1;
+  *curve = arc.Release();
   return 0;
 }
 
@@ -138,13 +141,14 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
     basis.axis.coord[i] = normal[i];
   }
   if ((err = QZ_VECTOR_perpendicular(&basis.axis, nullptr, &basis.ref_direction))) return err;
-  if ((err = QZ_BODY_create_sheet_rectangle(size, size, &basis, sheet))) return err;
+  CTWScratchBody filled;
+  if ((err = QZ_BODY_create_sheet_rectangle(size, size, &basis, filled.Out()))) return err;
 
   std::vector<QZ_tag_t> boundary;
   {
     int n = 0;
     TWKernelArray<QZ_tag_t> list;
-    if ((err = QZ_BODY_ask_edges(*sheet, &n, list.out()))) return err;
+    if ((err = QZ_BODY_ask_edges(filled.Get(), &n, list.out()))) return err;
     boundary.assign(list.get(), list.get() + n);
   }
   for (QZ_tag_t e : edges) {
@@ -155,7 +159,7 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
     if ((err = QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense))) break;
     QZ_tag_t copy = 0;
     if ((err = QZ_ENTITY_copy(curve, &copy))) break;
-    if ((err = QZ_BODY_imprint_curve(*sheet, copy, interval.value[0], interval.value[1], nullptr, nullptr, nullptr,
+    if ((err = QZ_BODY_imprint_curve(filled.Get(), copy, interval.value[0], interval.value[1], nullptr, nullptr, nullptr,
                                      nullptr)))
       break;
   }
@@ -173,13 +177,11 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
     err = QZ_FACE_delete_from_sheet_body(f);
   }
   int faceCount = 0;
-  if (!err) err = QZ_BODY_ask_faces(*sheet, &faceCount, nullptr);
+  if (!err) err = QZ_BODY_ask_faces(filled.Get(), &faceCount, nullptr);
   if (!err && faceCount != 1) err = TW_IMPRINT_NOT_ONE_PIECE;
-  if (err) {
-    (void)QZ_ENTITY_delete(1, sheet);  // clean-up: a failure leaves only a stray entity
-    *sheet = 0;
-  }
-  return err;
+  if (err) return err;
+  *sheet = filled.Release();
+  return 0;
 }
 
 // Turns the sheet over so that its face does not point against the direction; without one, a
@@ -270,16 +272,17 @@ int ProjectEdgeCurve(int edge, const double origin[3], const double n[3], int *c
   const double along = Dot(ref.coord, n);
   for (int i = 0; i < 3; ++i) ref.coord[i] -= along * n[i];
   TWNormaliseVector(ref.coord, ref.coord);
-  if ((err = QZ_CIRCLE_create(&sf, curve))) return err;
+  CTWScratchEntity arc;
+  if ((err = QZ_CIRCLE_create(&sf, arc.Out()))) return err;
   const QZ_VECTOR_t from{{a[0], a[1], a[2]}}, to{{b[0], b[1], b[2]}};
   double t0 = 0, t1 = 0;
-  if ((err = QZ_CURVE_parameterise_vector(*curve, &from, &t0)) || (err = QZ_CURVE_parameterise_vector(*curve, &to, &t1))) {
-    (void)QZ_ENTITY_delete(1, curve);  // clean-up: a failure leaves only a stray entity
+  if ((err = QZ_CURVE_parameterise_vector(arc.Get(), &from, &t0)) ||
+      (err = QZ_CURVE_parameterise_vector(arc.Get(), &to, &t1)))
     return err;
-  }
   if (t1 <= t0) t1 += kTwoPi;
   interval->value[0] = t0;
   interval->value[1] = t1;
+  *curve = arc.Release();
   return 0;
 }
 
@@ -299,7 +302,7 @@ bool IsSlightlyOffPrincipalPlane(const double n[3]) {
   for (int i = 0; i < 3; ++i) {
     const double c = std::fabs(n[i]);
     if (std::fabs(c - 1.0) < tw::kParallelTolerance) onAxis = true;
-    if (c > tw::kParallelTolerance && c < 1e-7) slightlyOff = true;
+    if (c > tw::kParallelTolerance && c < kSlightTilt) slightlyOff = true;
   }
   return onAxis && slightlyOff;
 }
@@ -332,21 +335,17 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
   double n[3], mid[3];
   const double middle[3] = {(p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2, (p1[2] + p2[2]) / 2};
   TWAssignXYZ(mid, middle);
-  int sheet = 0;
-  if (TWSMGetWireBodyPlaneNormal(profile, n) || FillClosedPlanarWire(profile, n, &sheet)) return TW_E_FAIL;
-  int edge = FindEdgeLike(sheet, p2, p1, mid), face = 0;
-  if (!edge || QZ_BODY_ask_first_face(sheet, &face)) {
-    (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
-    return TW_E_FAIL;
-  }
-  (void)QZ_ENTITY_delete(1, &profile);  // clean-up: a failure leaves only a stray entity
+  CTWScratchBody sheet;
+  if (TWSMGetWireBodyPlaneNormal(profile, n) || FillClosedPlanarWire(profile, n, sheet.Out())) return TW_E_FAIL;
+  int edge = FindEdgeLike(sheet.Get(), p2, p1, mid), face = 0;
+  if (!edge || QZ_BODY_ask_first_face(sheet.Get(), &face)) return TW_E_FAIL;
+  const CTWScratchBody closedWire(profile);  // the filled sheet replaces it
 
   bool planar = true;
   TWDirection3 normal{};
   TWGetPlanarFaceNormal(&normal, face, &planar);
   if (!planar) {
     std::printf("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
-    (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
     return TW_E_FAIL;
   }
   double fn[3] = {normal.x, normal.y, normal.z};
@@ -356,19 +355,16 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
     TWAssignXYZ(ref, u);
     if (std::fabs(Dot(ref, fn)) > tw::kParallelTolerance) TWSMSnappedUnitXYZ(ref, ref);
     const TWSheetFrame frame{{p1[0], p1[1], p1[2]}, {fn[0], fn[1], fn[2]}, {ref[0], ref[1], ref[2]}};
-    if (TWProjectSheetOntoPlane(&sheet, &edge, frame) || QZ_BODY_ask_first_face(sheet, &face)) {
+    if (TWProjectSheetOntoPlane(sheet.InPlace(), &edge, frame) || QZ_BODY_ask_first_face(sheet.Get(), &face)) {
       std::printf("Problem projecting sheet");
-      (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
       return TW_E_FAIL;
     }
   }
-  if (OrientFace(sheet, face, orientDirection)) {
-    (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
-    return TW_E_FAIL;
-  }
-  TW_BODY_save_to_file(sheet, "SheetBody");
+  if (OrientFace(sheet.Get(), face, orientDirection)) return TW_E_FAIL;
+  TW_BODY_save_to_file(sheet.Get(), "SheetBody");
   if (newEdge) *newEdge = edge;
   if (newFace) *newFace = face;
+  sheet.Release();  // the caller finds the new sheet through its face
   return 0;
 }
 
@@ -400,7 +396,7 @@ int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 poi
     int sheet = 0;
     err = FillClosedPlanarWire(*body, n, &sheet);
     if (!err) {
-      (void)QZ_ENTITY_delete(1, body);  // clean-up: a failure leaves only a stray entity
+      const CTWScratchBody closedWire(*body);  // the filled sheet replaces it
       *body = sheet;
       firstEdge = haveFirst ? FindEdgeLike(sheet, a, b, m) : 0;
       int face = 0;
@@ -520,10 +516,12 @@ int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame) {
     curves.push_back(curve);
     intervals.push_back(interval);
   }
-  int wire = 0, projected = 0;
-  if (!err) err = QZ_CURVE_make_wire_body(static_cast<int>(curves.size()), curves.data(), intervals.data(), &wire);
-  if (!err) err = FillClosedPlanarWire(wire, n, &projected);
-  if (wire) (void)QZ_ENTITY_delete(1, &wire);  // clean-up: a failure leaves only a stray entity
+  int projected = 0;
+  {
+    CTWScratchBody wire;  // only the sheet filled from it is kept
+    if (!err) err = QZ_CURVE_make_wire_body(static_cast<int>(curves.size()), curves.data(), intervals.data(), wire.Out());
+    if (!err) err = FillClosedPlanarWire(wire.Get(), n, &projected);
+  }
   if (err) return err;
 
   // Each old edge is found again by its projected ends and mid point.
@@ -536,7 +534,7 @@ int TWProjectSheetOntoPlane(int *sheet, int *edge, TWSheetFrame frame) {
     if (KrMHasMoniker(e)) KrMMNKRCopyMonikerAttribsFromEntityToEntity(e, product, 0);
     if (edge && e == *edge) followed = product;
   }
-  (void)QZ_ENTITY_delete(1, sheet);  // clean-up: a failure leaves only a stray entity
+  const CTWScratchBody unprojected(*sheet);  // the projected sheet replaces it
   *sheet = projected;
   if (edge) *edge = followed;
   return 0;

@@ -18,6 +18,7 @@
 #include "flange/new_bend.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -93,13 +94,11 @@ int KrMSMFirstAttributeEquals(int entity, int value) { return KrMSMHasAttributeV
 
 namespace {
 
-constexpr int kSideFaceMarker = 10004;
-constexpr int kPlateAttachMarker = 10005;
 constexpr int kBaseFaceMarker = 10011;
 constexpr int kEndFaceMarker = 10010;
 constexpr int kLayerFace1 = 10020;
 constexpr int kLayerFace2 = 10021;
-constexpr double kParallel = 1e-11;
+constexpr double kParallel = tw::kParallelTolerance;
 
 TWVector3 Vec(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 TWPoint3 Pt(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
@@ -123,16 +122,12 @@ int Project(int face, TWPoint3 *p) {
 }
 TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &d) {
   double f[3];
-  (void)TWProjectPointOntoLine(p, origin, d, f);  // the distance is not needed
+  TWProjectPointOntoLine(p, origin, d, f);
   return Pt(f);
 }
 int FirstFace(int body) {
   QZ_tag_t face = 0;
   return QZ_BODY_ask_first_face(body, &face) == QZ_ERROR_no_errors ? face : 0;
-}
-void DeleteBody(int *body) {
-  if (*body) (void)QZ_ENTITY_delete(1, body);  // a leftover body is removed by the caller's mark
-  *body = 0;
 }
 bool IsSolid(int body) {
   int type = 0;
@@ -201,26 +196,23 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   if (TWMathDot(Snap(TWMathPointDifference(Sp, Rp)), dPQ) < 0) std::swap(Rp, Sp);
   const TWPoint3 loop[5] = {P, Rp, Sp, Q, P};
   const double bulges[5] = {0, 0, 0, 0, 0};
-  int W = 0;
-  if (TWImprintBulgePolylineOnBody(nPlane, 5, loop, bulges, nullptr, &W, nullptr, baseFace) != 0 || !W) {
-    DeleteBody(&W);
+  CTWScratchBody sheet;  // handed out only once its closing edge is marked
+  if (TWImprintBulgePolylineOnBody(nPlane, 5, loop, bulges, nullptr, sheet.Out(), nullptr, baseFace) != 0 ||
+      !sheet)
     return TW_E_FAIL;
-  }
-  const auto fail = [&](int code) {
-    DeleteBody(&W);
-    return code;
-  };
+  const int W = sheet.Get();
   TWVector3 nW, nT;
   const int targetFace = FirstFace(targetBody);
-  if (!Normal(FirstFace(W), &nW) || !targetFace || !Normal(targetFace, &nT)) return fail(TW_E_FAIL);
-  if (TWMathDot(nW, nPlane) < 0 && QZ_BODY_reverse_orientation(W) != QZ_ERROR_no_errors) return fail(TW_E_FAIL);
+  if (!Normal(FirstFace(W), &nW) || !targetFace || !Normal(targetFace, &nT)) return TW_E_FAIL;
+  if (TWMathDot(nW, nPlane) < 0 && QZ_BODY_reverse_orientation(W) != QZ_ERROR_no_errors) return TW_E_FAIL;
   // Turning a solid over would leave it inside out; only a sheet target is turned.
   if (TWMathDot(nT, nPlane) < 0 && !IsSolid(targetBody) && QZ_BODY_reverse_orientation(targetBody) != QZ_ERROR_no_errors)
-    return fail(TW_E_FAIL);
+    return TW_E_FAIL;
   int counterpart = 0;
-  if (connectEdge) (void)TWSMFindCorrespondingEdgeOnOtherLayer(connectEdge, &counterpart);  // none: 0
+  // Without a counterpart it stays 0 and only the connect edge itself is passed over below.
+  if (connectEdge) (void)TWSMFindCorrespondingEdgeOnOtherLayer(connectEdge, &counterpart);
   TAG_LIST edges;
-  if (!query_topology(targetFace, TWEdgeClass, &edges)) return fail(TW_E_FAIL);
+  if (!query_topology(targetFace, TWEdgeClass, &edges)) return TW_E_FAIL;
   int current = FirstFace(W);
   for (int e : edges.to_vector()) {
     int k = 0;
@@ -228,15 +220,15 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
     if (TWSMIsEdgeOnInnerLoopOfFace(e, targetFace) &&
         ((connectEdge && TWSMAreEdgesIdentical(e, connectEdge)) || (counterpart && TWSMAreEdgesIdentical(e, counterpart))))
       continue;
-    if (CarryHoleEdge(W, e, k, &current, Rp, Sp) != TW_OK) return fail(TW_E_FAIL);
+    if (CarryHoleEdge(W, e, k, &current, Rp, Sp) != TW_OK) return TW_E_FAIL;
   }
   int closing = 0;
   status = TWFindEdgeByEndPoints(W, &Rp, &Sp, &closing);
-  if (status < 0) return fail(status);
-  if (!closing) return fail(TW_E_FAIL);
+  if (status < 0) return status;
+  if (!closing) return TW_E_FAIL;
   status = KrMSMPutAttribute(closing, kEndFaceMarker);
-  if (status < 0) return fail(status);
-  *out = W;
+  if (status < 0) return status;
+  *out = sheet.Release();
   TW_BODY_save_to_file(W, "finalbody");
   return status;
 }
@@ -279,7 +271,7 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   status = Project(bases.front(), &P);
   if (status == 0) status = Project(bases.front(), &Q);
   if (status != 0) return status;
-  const std::vector<int> attach = Marked(a.plate, kPlateAttachMarker);
+  const std::vector<int> attach = Marked(a.plate, kTWSMFlangeReferenceFallbackMarker);
   if (!Normal(side, &nS) || attach.size() != 1 || !Normal(attach.front(), &nF)) return TW_E_FAIL;
   const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
   QZ_tag_t vertices[2] = {0, 0};
@@ -310,10 +302,6 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   const double outer = a.bendRadius + a.thickness, rho = a.bendRadius + a.neutralFactor * a.thickness;
 
   TWTagPairArray pairs{};
-  struct PairsGuard {
-    TWTagPairArray *pairs;
-    ~PairsGuard() { (void)pairs->SetSize(0, -1); }  // releasing the work array cannot fail
-  } guard{&pairs};
   TAG_LIST loops;
   const int sheetFace = FirstFace(a.sheet);
   if (!sheetFace || !query_topology(sheetFace, TWLoopClass, &loops) || loops.valid_count() == 0) return TW_E_FAIL;

@@ -17,6 +17,7 @@
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "flange/tool_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -31,7 +32,6 @@
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/other_layer_faces.h"
 
-using flangetools::BodyGuard;
 using flangetools::V3;
 
 namespace {
@@ -39,7 +39,8 @@ namespace {
 constexpr double kStripStartClearance = 5 * tw::kLinearTolerance;
 constexpr double kStripEndClearance = 100 * tw::kLinearTolerance;
 constexpr double kPairingSlack = 10 * tw::kLinearTolerance;
-constexpr double kSewTolerance = 1e-6;
+// Sewing closes the seams between the cap's separately built strips.
+constexpr double kSewTolerance = 100 * tw::kLinearTolerance;
 constexpr int kWrongLoopSense = 13826;
 
 bool IsSheetMetal(int face) {
@@ -227,7 +228,7 @@ int TWSMReclassifyEndCapExtent(int baseFace, const double start[3], const double
   if (!A) return TW_OK;
   int value = 0;
   if (!TWVYIsLinearEdge(A) && KrMGetMonikerTableAttribute(A, &value, nullptr) == 0) {
-    *extentCode = kTWSMEndCapNone;
+    *extentCode = kTWSMOptionNone;
     return TW_OK;
   }
   TAG_LIST neighbours, R;
@@ -315,25 +316,24 @@ int TWSMCreateEndCapSheet(int face, const double X[3], const double *Y, int side
   if (!found) return TW_OK;
 
   QZ_tag_t curve = 0;
-  BodyGuard wire;
-  if (QZ_EDGE_ask_curve(G, &curve) != QZ_ERROR_no_errors || WireBetween(curve, x, far, &wire.body) != TW_OK)
+  CTWScratchBody wire;
+  if (QZ_EDGE_ask_curve(G, &curve) != QZ_ERROR_no_errors || WireBetween(curve, x, far, wire.Out()) != TW_OK)
     return TW_E_FAIL;
   V3 u;
   if (Y) u = flangetools::Snap(x - V3(Y));
   else if (!Normal(face, &x, &u)) return TW_E_FAIL;
-  if (Sweep(wire.body, -thickness * u) != TW_OK) return TW_E_FAIL;
+  if (Sweep(wire.Get(), -thickness * u) != TW_OK) return TW_E_FAIL;
   double inFace[3], normal[3];
   if (!TWSMGetEdgeNormalDirectionInFace(face, G, inFace, normal)) return TW_E_FAIL;
   V3 dIn(inFace);
   if (!reverse) dIn = -dIn;
   V3 n;
-  const int first = FirstFace(wire.body);
+  const int first = FirstFace(wire.Get());
   if (!first || !Normal(first, &x, &n)) return TW_E_FAIL;
-  if (Dot(n, dIn) < 0 && QZ_BODY_reverse_orientation(wire.body) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (Dot(n, dIn) < 0 && QZ_BODY_reverse_orientation(wire.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   const int other = TWSMGetOtherFaceOfEdge(G, face);
   if (!other) return TW_E_FAIL;
-  *strip = wire.body;
-  wire.body = 0;
+  *strip = wire.Release();
   if (nextFace) *nextFace = other;
   return TW_OK;
 }
@@ -346,15 +346,17 @@ int TWSMSectionFaceByPlane(const double normal[3], int face, const double X[3], 
   sf.basis_set.location = x.Kernel();
   sf.basis_set.axis = d.Kernel();
   sf.basis_set.ref_direction = flangetools::Unit(Cross(nF, d)).Kernel();
-  QZ_tag_t plane = 0;
-  if (QZ_PLANE_create(&sf, &plane) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TWKernelArray<QZ_tag_t> curves;
   TWKernelArray<QZ_INTERVAL_t> intervals;
   TWKernelArray<int> types;
-  const int err = QZ_FACE_intersect_surf(face, plane, nullptr, curves.count_out(), curves.out(), intervals.out(),
-                                         types.out());
-  (void)QZ_ENTITY_delete(1, &plane);  // the plane is a temporary
-  if (err || curves.count() == 0) return TW_E_FAIL;
+  {
+    CTWScratchEntity plane;
+    if (QZ_PLANE_create(&sf, plane.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_FACE_intersect_surf(face, plane.Get(), nullptr, curves.count_out(), curves.out(), intervals.out(),
+                               types.out()) != QZ_ERROR_no_errors)
+      return TW_E_FAIL;
+  }
+  if (curves.count() == 0) return TW_E_FAIL;
   const int n = curves.count();
   if (n == 1) {
     *curve = curves[0];
@@ -468,12 +470,12 @@ int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double
   if (status < 0) return status;
   c1.interval = QZ_INTERVAL_t{{i1[0], i1[1]}};
 
-  BodyGuard body;
+  CTWScratchBody body;
   QZ_tag_t point = 0;
   const QZ_POINT_sf_t at{x.Kernel()};
-  if (QZ_POINT_create(&at, &point) || QZ_POINT_make_minimum_body(point, &body.body)) return TW_E_FAIL;
+  if (QZ_POINT_create(&at, &point) || QZ_POINT_make_minimum_body(point, body.Out())) return TW_E_FAIL;
   V3 A0, A1;
-  if (!ImprintSection(body.body, c1.curve, c1.interval, false, &A0, &A1)) return TW_E_FAIL;
+  if (!ImprintSection(body.Get(), c1.curve, c1.interval, false, &A0, &A1)) return TW_E_FAIL;
 
   int F2o = 0;
   if ((status = TWSMFindCorrespondingFaceOnOtherLayer(F2, &F2o)) < 0) return status;
@@ -495,33 +497,32 @@ int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double
   if ((status = TWSMSectionFaceAtPoint(F2o, common[0], belowXYZ, &c2.curve, i2)) < 0) return status;
   c2.interval = QZ_INTERVAL_t{{i2[0], i2[1]}};
   V3 B0, B1;
-  if (!ImprintSection(body.body, c2.curve, c2.interval, false, &B0, &B1)) return TW_E_FAIL;
+  if (!ImprintSection(body.Get(), c2.curve, c2.interval, false, &B0, &B1)) return TW_E_FAIL;
 
   if (std::fabs(Distance(A0, B0) - thickness) > kPairingSlack) {
     if (std::fabs(Distance(A0, B1) - thickness) > tw::kLinearTolerance) return TW_E_FAIL;
     std::swap(B0, B1);
   }
-  if (!ImprintLine(body.body, A0, B0, false)) return TW_E_FAIL;
-  if (!ImprintLine(body.body, A1, B1, true)) {
+  if (!ImprintLine(body.Get(), A0, B0, false)) return TW_E_FAIL;
+  if (!ImprintLine(body.Get(), A1, B1, true)) {
     TWKernelArray<QZ_tag_t> sheetFaces;
-    if (QZ_BODY_ask_faces(body.body, sheetFaces.count_out(), sheetFaces.out()) || sheetFaces.count() != 1)
+    if (QZ_BODY_ask_faces(body.Get(), sheetFaces.count_out(), sheetFaces.out()) || sheetFaces.count() != 1)
       return TW_E_FAIL;
     if (!TWSMAttachLoftedSurfaceToFace(c1.curve, i1, c2.curve, i2, sheetFaces[0])) return TW_E_FAIL;
     int nSimplified = 0;
     TWKernelArray<QZ_tag_t> simplified;
-    if (QZ_BODY_simplify_geom(body.body, QZ_LOGICAL_true, &nSimplified, simplified.out())) return TW_E_FAIL;
+    if (QZ_BODY_simplify_geom(body.Get(), QZ_LOGICAL_true, &nSimplified, simplified.out())) return TW_E_FAIL;
   }
   V3 dRef;
   if (!DirectionOnFace(edge, baseFace, &dRef)) return TW_E_FAIL;
   if (!side) dRef = -dRef;
-  if (!OrientAlong(body.body, x, dRef)) return TW_E_FAIL;
+  if (!OrientAlong(body.Get(), x, dRef)) return TW_E_FAIL;
 
   const bool second = Distance(A1, x) > Distance(A0, x);
   (second ? A1 : A0).Write(far);
   if (partner) (second ? B1 : B0).Write(partner);
   if (nextFace) *nextFace = F2;
-  *sheet = body.body;
-  body.body = 0;
+  *sheet = body.Release();
   return TW_OK;
 }
 
@@ -674,19 +675,18 @@ int TWSMCreateEndCapFaceSheet(int face, const double Y[3], int side, double thic
   flangetools::Snap(Cross(V3(c), nW)).Write(plane);
   int curve = 0;
   if ((status = TWSMSectionFaceByPlane(plane, W, Y, &curve, interval)) < 0) return status;
-  BodyGuard wire;
+  CTWScratchBody wire;
   const QZ_INTERVAL_t bounds{{interval[0], interval[1]}};
   const QZ_tag_t cv = curve;
   QZ_tag_t first = 0;
-  if (QZ_CURVE_make_wire_body(1, &cv, &bounds, &wire.body) || QZ_BODY_ask_first_edge(wire.body, &first))
+  if (QZ_CURVE_make_wire_body(1, &cv, &bounds, wire.Out()) || QZ_BODY_ask_first_edge(wire.Get(), &first))
     return TW_E_FAIL;
   double ends[6];
   if (!TWSMGetEdgeEndPoints(first, ends)) return TW_E_FAIL;
   const V3 Q0(ends), Q1(ends + 3);
-  if (Sweep(wire.body, -thickness * nW) != TW_OK || !OrientAlong(wire.body, y, dRef)) return TW_E_FAIL;
+  if (Sweep(wire.Get(), -thickness * nW) != TW_OK || !OrientAlong(wire.Get(), y, dRef)) return TW_E_FAIL;
   (Distance(Q1, y) > Distance(Q0, y) ? Q1 : Q0).Write(far);
-  *sheet = wire.body;
-  wire.body = 0;
+  *sheet = wire.Release();
   return TW_OK;
 }
 
@@ -739,28 +739,26 @@ int KrMBindEndCapFaces(int cap, int secondNamingTag, int body, int sourceEntity,
 
 namespace {
 
+// Sews a section into the cap; a section left unsewn is deleted.
+int SewSection(int *cap, CTWScratchBody section) {
+  const int status = TWSMSewIntoEndCap(cap, section.Get());
+  if (status >= 0) section.Release();
+  return status;
+}
+
 // Adds a closing strip to the cap when one can be made; 0 also when none is.
 int CloseCap(int *cap, int face, const V3 &A, const double *Y, int side, double thickness, bool *made) {
   double a[3];
   A.Write(a);
-  int next = 0, strip = 0;
-  const int status = TWSMCreateEndCapSheet(face, a, Y, side, thickness, 1, &next, &strip);
+  int next = 0;
+  CTWScratchBody strip;
+  const int status = TWSMCreateEndCapSheet(face, a, Y, side, thickness, 1, &next, strip.Out());
   if (status < 0) return status;
-  *made = strip != 0;
+  *made = static_cast<bool>(strip);
   if (!strip) return TW_OK;
-  if (KrMSMPutAttribute(FirstFace(strip), kTWSMEndCapClosingStrip) < 0) {
-    (void)QZ_ENTITY_delete(1, &strip);  // clean-up of the unsewn strip
-    return TW_E_FAIL;
-  }
-  TW_BODY_save_to_file(strip, "endcap");
-  return TWSMSewIntoEndCap(cap, strip);
-}
-
-// Sews a section into the cap, deleting it when the sewing fails.
-int SewSection(int *cap, int section) {
-  const int status = TWSMSewIntoEndCap(cap, section);
-  if (status < 0) (void)QZ_ENTITY_delete(1, &section);  // clean-up of the unsewn section
-  return status;
+  if (KrMSMPutAttribute(FirstFace(strip.Get()), kTWSMEndCapClosingStrip) < 0) return TW_E_FAIL;
+  TW_BODY_save_to_file(strip.Get(), "endcap");
+  return SewSection(cap, std::move(strip));
 }
 
 struct CapBuild {
@@ -794,7 +792,7 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
   b.start.Write(s), b.end.Write(e);
   int status = TWSMReclassifyEndCapExtent(b.baseFace, s, e, E, &ext);
   if (status < 0) return status;
-  if (ext == kTWSMEndCapNone) return TW_OK;
+  if (ext == kTWSMOptionNone) return TW_OK;
   if (!crossing) {
     if (!TWSMIntersectSegmentWithEdge(P1.Point(), P2.Point(), E, x, &segmentClass, &edgeClass, 0, 1)) return TW_E_FAIL;
     if (segmentClass == TWSM_OUTSIDE || edgeClass == TWSM_OUTSIDE) return TW_OK;
@@ -802,56 +800,50 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
   int side = 0;
   if ((status = TWSMGetEndCapSide(b.baseFace, E, x, s, e, &side)) < 0) return status;
 
-  BodyGuard C;
+  CTWScratchBody C;
   int next = 0;
-  if ((status = TWSMCreateEndCapSheet(b.baseFace, x, nullptr, side, b.thickness, 0, &next, &C.body)) < 0) return status;
-  if (!C.body || KrMSMPutAttribute(FirstFace(C.body), kTWSMEndCapFirstStrip) < 0) return TW_E_FAIL;
-  TW_BODY_save_to_file(C.body, "endcap");
+  if ((status = TWSMCreateEndCapSheet(b.baseFace, x, nullptr, side, b.thickness, 0, &next, C.Out())) < 0) return status;
+  if (!C.Get() || KrMSMPutAttribute(FirstFace(C.Get()), kTWSMEndCapFirstStrip) < 0) return TW_E_FAIL;
+  TW_BODY_save_to_file(C.Get(), "endcap");
   const int F2 = TWSMGetOtherFaceOfEdge(E, b.baseFace);
   if (!F2) return TW_E_FAIL;
 
   double A[3], B[3];
-  int section = 0;
-  if ((status = TWSMCreateEndCapPlaneSheet(b.baseFace, E, x, b.thickness, side, &next, A, B, &section)) < 0)
+  CTWScratchBody section;
+  if ((status = TWSMCreateEndCapPlaneSheet(b.baseFace, E, x, b.thickness, side, &next, A, B, section.Out())) < 0)
     return status;
-  TW_BODY_save_to_file(section, "X_PLANE");
-  if ((status = TWSMMarkEndCapSectionFaces(b.baseFace, section, F2, 0, A)) < 0) {
-    (void)QZ_ENTITY_delete(1, &section);  // clean-up of the unsewn section
-    return status;
-  }
-  if ((status = SewSection(&C.body, section)) < 0) return status;
+  TW_BODY_save_to_file(section.Get(), "X_PLANE");
+  if ((status = TWSMMarkEndCapSectionFaces(b.baseFace, section.Get(), F2, 0, A)) < 0) return status;
+  if ((status = SewSection(C.InPlace(), std::move(section))) < 0) return status;
 
   bool made = false;
   if (ext == kTWSMEndCapNeighbourOnly) {
-    if ((status = CloseCap(&C.body, F2, V3(A), B, side, b.thickness, &made)) < 0) return status;
+    if ((status = CloseCap(C.InPlace(), F2, V3(A), B, side, b.thickness, &made)) < 0) return status;
   } else {
-    int strip = 0, W = 0, stop = 0;
-    if ((status = TWSMCreateEndCapFaceSheet(F2, A, side, b.thickness, &W, A, &strip, &stop)) < 0) return status;
+    int W = 0, stop = 0;
+    CTWScratchBody strip;
+    if ((status = TWSMCreateEndCapFaceSheet(F2, A, side, b.thickness, &W, A, strip.Out(), &stop)) < 0) return status;
     if (!strip && stop) {
-      if ((status = CloseCap(&C.body, F2, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
+      if ((status = CloseCap(C.InPlace(), F2, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
     } else if (strip) {
-      TW_BODY_save_to_file(strip, "X_FACE");
-      if ((status = TWSMMarkEndCapSectionFaces(F2, 0, W, strip, A)) < 0) {
-        (void)QZ_ENTITY_delete(1, &strip);  // clean-up of the unsewn strip
-        return status;
-      }
-      if ((status = SewSection(&C.body, strip)) < 0) return status;
+      TW_BODY_save_to_file(strip.Get(), "X_FACE");
+      if ((status = TWSMMarkEndCapSectionFaces(F2, 0, W, strip.Get(), A)) < 0) return status;
+      if ((status = SewSection(C.InPlace(), std::move(strip))) < 0) return status;
       if (ext == kTWSMEndCapOneFaceMore) {
-        if ((status = CloseCap(&C.body, W, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
+        if ((status = CloseCap(C.InPlace(), W, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
       } else if (ext == kTWSMEndCapWalk) {
         for (int K = W; K;) {
-          int S = 0, Wn = 0;
+          int Wn = 0;
+          CTWScratchBody S;
           stop = 0;
-          if ((status = TWSMCreateEndCapFaceSheet(K, A, side, b.thickness, &Wn, A, &S, &stop)) < 0) return status;
+          if ((status = TWSMCreateEndCapFaceSheet(K, A, side, b.thickness, &Wn, A, S.Out(), &stop)) < 0) return status;
           if (S) {
-            TW_BODY_save_to_file(S, "X_FACE");
-            if ((status = TWSMRelateEndCapFaceMonikers(S, Wn, b.firstNamingTag, b.secondNamingTag, b.body)) < 0) {
-              (void)QZ_ENTITY_delete(1, &S);  // clean-up of the unsewn strip
+            TW_BODY_save_to_file(S.Get(), "X_FACE");
+            if ((status = TWSMRelateEndCapFaceMonikers(S.Get(), Wn, b.firstNamingTag, b.secondNamingTag, b.body)) < 0)
               return status;
-            }
-            if ((status = SewSection(&C.body, S)) < 0) return status;
+            if ((status = SewSection(C.InPlace(), std::move(S))) < 0) return status;
           } else if (stop) {
-            if ((status = CloseCap(&C.body, K, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
+            if ((status = CloseCap(C.InPlace(), K, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
             if (made) break;
           }
           K = Wn;
@@ -859,12 +851,11 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
       }
     }
   }
-  if (QZ_TOPOL_delete_redundant(C.body) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  if ((status = TWSMRemoveDuplicateEndCapMarks(C.body)) < 0) return status;
-  if (KrMBindEndCapFaces(C.body, b.secondNamingTag, b.body, b.sourceEntity, in1 ? 4 : 5, b.firstNamingTag) < 0)
+  if (QZ_TOPOL_delete_redundant(C.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if ((status = TWSMRemoveDuplicateEndCapMarks(C.Get())) < 0) return status;
+  if (KrMBindEndCapFaces(C.Get(), b.secondNamingTag, b.body, b.sourceEntity, in1 ? 4 : 5, b.firstNamingTag) < 0)
     return TW_E_FAIL;
-  *cap = C.body;
-  C.body = 0;
+  *cap = C.Release();
   return TW_OK;
 }
 

@@ -6,7 +6,6 @@
 #include "taglist/tag_list.h"
 
 // Extent codes.
-inline constexpr int kTWSMEndCapNone = 44;
 inline constexpr int kTWSMEndCapNeighbourOnly = 54;
 inline constexpr int kTWSMEndCapOneFaceMore = 55;
 inline constexpr int kTWSMEndCapWalk = 142;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// How far a strip's corner is pulled off an edge it would otherwise touch.
+constexpr double kEdgeClearance = 10 * tw::kLinearTolerance;
+
 // unit(a - b); a vector too short to scale is left as it is.
 TWVector3 UnitFrom(const TWPoint3 &a, const TWPoint3 &b) {
   const double d[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -88,8 +91,8 @@ int TWSMComputeFaceStripPoints(int face, TWPoint3 P, TWVector3 D, const TWVector
   const double dS = Foot(r.S, P, D, &r.footS);
   const double dES = Foot(r.ES, P, D, &r.footES);
   if (dS / 2.0 < tw::kLinearTolerance) {
-    r.Q1 = Offset(r.S, 1e-7, UnitFrom(r.footS, r.S));
-    r.Q2 = Offset(r.E, 1e-7, UnitFrom(r.footES, r.S));
+    r.Q1 = Offset(r.S, kEdgeClearance, UnitFrom(r.footS, r.S));
+    r.Q2 = Offset(r.E, kEdgeClearance, UnitFrom(r.footES, r.S));
   } else {
     r.Q1 = Offset(r.S, dS / 2.0, UnitFrom(r.footS, r.S));
     r.Q2 = Offset(r.E, dS / 2.0, UnitFrom(r.footES, r.E));

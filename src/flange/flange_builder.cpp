@@ -8,10 +8,12 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
 #include "flange/bend_relief.h"
+#include "flange/build_steps.h"
 #include "flange/bend_relief_wire.h"
 #include "flange/end_caps.h"
 #include "flange/flange_builder_helpers.h"
@@ -20,10 +22,12 @@
 #include "flange/legacy_bend.h"
 #include "flange/new_bend.h"
 #include "flange/plate_face_grouping.h"
+#include "flange/tool_vectors.h"
 #include "sheetmetal/section_solid.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
@@ -31,6 +35,7 @@
 #include "moniker/sync_data.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_allowance.h"
+#include "sheetmetal/bend_numbers.h"
 #include "sheetmetal/body_unions.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -47,27 +52,20 @@ constexpr double kMinimumRadius = 200 * tw::kLinearTolerance;
 constexpr int kPositionOutsideBend = 1;
 constexpr int kPositionZeroRadiusLegacy = 2;
 constexpr int kPositionNoBaseRelief = 9;
-constexpr int kNoOffset = 44;
 constexpr int kOffsetReversed = 1;
 constexpr int kKernelSheetNotThrough = 547;
 
 // Temporary markers of the build.
-constexpr int kPlateCap1 = 10002, kPlateCap2 = 10003, kSideFace = 10004, kAttachFace = 10005, kBaseEdge = 10006;
-constexpr int kBaseFace = 10011, kCapFace = 10012, kBaseWhileRelieved = 10022;
+constexpr int kCapFace = 10012, kBaseWhileRelieved = 10022;
+// Moving the part into its local frame and back must not blur it: far below the modelling
+// tolerance.
+constexpr double kFrameTolerance = 1e-9;
 
 bool IsEndCapExtent(int code) { return code == 54 || code == 55 || code == 142; }
 
-TWPoint3 P(const double p[3]) { return TWPoint3{p[0], p[1], p[2]}; }
-TWVector3 V(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
-TWPoint3 Along(TWPoint3 p, double s, const double d[3]) { return TWPoint3{p.x + s * d[0], p.y + s * d[1], p.z + s * d[2]}; }
 double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-TWVector3 Snap(TWVector3 v) {
-  TWDirection3 d{};
-  TWSMGetSnappedUnitVector(&d, &v);
-  return TWVector3{d.x, d.y, d.z};
-}
-TWVector3 Diff(TWPoint3 a, TWPoint3 b) { return TWVector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+using flangetools::Snap;
 
 // The faces of the body carrying the marker.
 bool Marked(int body, int marker, std::vector<int> *faces) {
@@ -114,11 +112,9 @@ bool Exists(int entity) {
 
 bool TransformBody(int body, const TWTmat &tmat, double tolerance) {
   QZ_TRANSF_sf_t sf{};
-  QZ_tag_t transf = 0;
-  if (TWToCorvexTransf(&tmat, &sf) != 0 || QZ_TRANSF_create(&sf, &transf)) return false;
-  const bool ok = QZ_BODY_transform(body, transf, tolerance) == 0;
-  QZ_ENTITY_delete(1, &transf);
-  return ok;
+  CTWScratchEntity transf;
+  if (TWToCorvexTransf(&tmat, &sf) != 0 || QZ_TRANSF_create(&sf, transf.Out())) return false;
+  return QZ_BODY_transform(body, transf.Get(), tolerance) == 0;
 }
 
 // The end-cap cut: subtract with the listed options; one body must remain.
@@ -133,7 +129,7 @@ bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
   o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   o.selective_merge = QZ_LOGICAL_false;
   o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = 1e-5;
+  o.default_tol = tw::kPointTolerance;
   o.max_tol = 0.0;
   o.tracking = QZ_LOGICAL_false;
   o.imprint_complete_targ = 22780;
@@ -143,7 +139,7 @@ bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
   o.nm_edge_repair = 22922;
   o.empty_result = 23160;
   o.sheet_mode = 23470;
-  o.repair_tol = 1e-5;
+  o.repair_tol = tw::kPointTolerance;
   o.repair_mode = 23540;
   const QZ_tag_t tools[1] = {cap};
   QZ_TOPOL_track_r_t tracking{};
@@ -186,6 +182,7 @@ void MarkNoMergeAtBendEnds(int bend, TWPoint3 P1b, TWPoint3 P2b) {
         if (std::fabs(e[0] - p.x) < kLinear && std::fabs(e[1] - p.y) < kLinear && std::fabs(e[2] - p.z) < kLinear)
           atEnd = true;
     QZ_tag_t attrib = 0;
+    // An edge left unmarked may merge with its neighbour; the flange is sound either way.
     if (atEnd) (void)QZ_ATTRIB_create_empty(edge, def, &attrib);
   }
 }
@@ -213,97 +210,136 @@ class FlangeBuild {
     // part moved, so it fails the build.
     if (frameApplied_) {
       TWTmat inverse;
-      const bool back = TWMathTmatInverse(frame_, &inverse) == 0 && TransformBody(*body_, inverse, 1e-9) &&
-                        TransformBody(r_.profile, inverse, 1e-9);
+      const bool back = TWMathTmatInverse(frame_, &inverse) == 0 && TransformBody(*body_, inverse, kFrameTolerance) &&
+                        TransformBody(r_.profile, inverse, kFrameTolerance);
       if (!back && status == 0) status = TW_E_FAIL;
     }
-    if (pmark_) (void)QZ_PMARK_delete(pmark_);
+    // The mark only serves the body check of the sync data; what was built stays.
+    mark_.Commit();
     return status;
   }
 
  private:
+  using Step = int (FlangeBuild::*)();
+
+  // The build in the order of its steps; the first step that fails ends it with its status.
   int Build() {
-    const bool want = r_.wantSyncData != 0;
-    const unsigned cv = r_.computeVersion;
+    static constexpr Step kSteps[] = {
+        &FlangeBuild::MeasureProfile,   &FlangeBuild::ChooseVariant,     &FlangeBuild::MarkPartition,
+        &FlangeBuild::TakeNormals,      &FlangeBuild::SnapToLocalFrame,  &FlangeBuild::OffsetProfile,
+        &FlangeBuild::ComputeSetback,   &FlangeBuild::FindProfileEnds,   &FlangeBuild::BuildPlate,
+        &FlangeBuild::ChooseBaseFace,   &FlangeBuild::OffsetBase,        &FlangeBuild::PlaceFlangeEdgePoints,
+        &FlangeBuild::PlaceBendLine,    &FlangeBuild::CutBaseRelief,     &FlangeBuild::BuildEndCaps,
+        &FlangeBuild::DropProfileEnds,  &FlangeBuild::MakeFlangeRelief,  &FlangeBuild::MarkAndCutBeforeBend,
+        &FlangeBuild::BuildBend,        &FlangeBuild::MarkBendEnds,      &FlangeBuild::Unite,
+        &FlangeBuild::PlaceAttributesAndSyncData};
+    return TWRunBuildSteps(*this, kSteps);
+  }
+
+  [[nodiscard]] TWSMBendNumbers Bend() const {
+    return TWSMBendNumbers{.radius = r_.bendRadius,
+                           .thickness = r_.thickness,
+                           .neutralFactor = r_.neutralFactor,
+                           .angle = r_.bendAngle};
+  }
+
+  // The profile's gap to the edge; a profile that meets the edge at the bend's tangent.
+  int MeasureProfile() {
     double gap = 0.0;
     if (!TWSMMeasureProfileGap(r_.edge, r_.sideFace, r_.profile, &gap)) return TW_E_FAIL;
-    const bool tangentProfile = std::fabs(gap - std::sin(std::fabs(r_.bendAngle)) * r_.bendRadius) <= kLinear;
+    tangentProfile_ = std::fabs(gap - std::sin(std::fabs(r_.bendAngle)) * r_.bendRadius) <= kLinear;
+    return 0;
+  }
 
-    bool newRelief = cv >= 2;
-    bool legacy = false;
+  // The new relief from compute version 2; the legacy bend where there is no base relief or a
+  // sharp bend at position 2.
+  int ChooseVariant() {
+    newRelief_ = cv_ >= 2;
     const bool zeroRadius = std::fabs(r_.bendRadius - kMinimumRadius) < kLinear;
     const bool extendedFlat = r_.extendRelief && std::fabs(r_.reliefDepth) < kLinear;
-    if (cv >= 2 && (r_.positionCode == kPositionNoBaseRelief ||
-                    (r_.positionCode == kPositionZeroRadiusLegacy && zeroRadius && !extendedFlat))) {
-      legacy = true;
-      newRelief = false;
+    if (cv_ >= 2 && (r_.positionCode == kPositionNoBaseRelief ||
+                     (r_.positionCode == kPositionZeroRadiusLegacy && zeroRadius && !extendedFlat))) {
+      legacy_ = true;
+      newRelief_ = false;
     }
+    return 0;
+  }
 
-    if (want) {
-      QZ_tag_t partition = 0;
-      if (QZ_ENTITY_ask_partition(*body_, &partition) == 0 && partition &&
-          QZ_PARTITION_make_pmark(partition, &pmark_) != 0)
-        pmark_ = 0;
-    }
+  // A failed mark only leaves the sync data's body check without a way back.
+  int MarkPartition() {
+    if (want_) mark_ = CTWPartitionMark::OnEntity(*body_);
+    return 0;
+  }
 
-    const int smFace = TWSMFindAnySheetMetalFace(r_.edge);
-    if (!smFace) return TW_E_FAIL;
-    const bool bendEdge = TWSMHasSMBendAttribute(smFace, nullptr) != 0;
-    double nSide[3], nLayer[3];
-    if (!Normal(r_.sideFace, nSide)) return TW_E_FAIL;
-    if (!(bendEdge ? TWGetInPlaneDirectionAcrossEdge(r_.edge, nLayer) == 1 : Normal(smFace, nLayer)))
+  // The side-face and layer normals, after the side face is squared to the layer.
+  int TakeNormals() {
+    smFace_ = TWSMFindAnySheetMetalFace(r_.edge);
+    if (!smFace_) return TW_E_FAIL;
+    bendEdge_ = TWSMHasSMBendAttribute(smFace_, nullptr) != 0;
+    if (!Normal(r_.sideFace, nSide_)) return TW_E_FAIL;
+    if (!(bendEdge_ ? TWGetInPlaneDirectionAcrossEdge(r_.edge, nLayer_) == 1 : Normal(smFace_, nLayer_)))
       return TW_E_FAIL;
-    if (std::fabs(Dot3(nLayer, nSide)) > kLinear) {
+    if (std::fabs(Dot3(nLayer_, nSide_)) > kLinear) {
       if (!TWSMSquareSideFaceByTaper(*body_, r_.sideFace, r_.edge, firstTag_, r_.secondNamingTag)) return TW_E_FAIL;
-      if (!Normal(r_.sideFace, nSide)) return TW_E_FAIL;
+      if (!Normal(r_.sideFace, nSide_)) return TW_E_FAIL;
     }
-    if (!ApplyLocalFrame(smFace, bendEdge, nSide, nLayer)) return TW_E_FAIL;
+    return 0;
+  }
 
-    const int booleanVersion = TWGetBooleanVersionForFeature(&featureType_, &cv, 0);
-    if (r_.offsetCode != kNoOffset) {
-      if (r_.offsetCode == kOffsetReversed) r_.offset = -r_.offset;
-      const QZ_VECTOR_t shift{{r_.offset * nSide[0], r_.offset * nSide[1], r_.offset * nSide[2]}};
-      QZ_tag_t transf = 0;
-      if (QZ_TRANSF_create_translation(&shift, &transf)) return TW_E_FAIL;
-      const int err = QZ_BODY_transform(r_.profile, transf, kLinear);
-      QZ_ENTITY_delete(1, &transf);
-      if (err) return TW_E_FAIL;
-    }
-    double setback = 0.0, developed = 0.0;
-    if (!TWSMComputeBendAllowanceAndSetback(r_.bendRadius, r_.neutralFactor, r_.thickness, r_.bendAngle, &setback,
-                                            &developed))
-      return TW_E_FAIL;
+  int SnapToLocalFrame() { return ApplyLocalFrame() ? 0 : TW_E_FAIL; }
 
-    // Profile ends.
+  // The profile moved off the side face by the offset, unless there is none.
+  int OffsetProfile() {
+    booleanVersion_ = TWGetBooleanVersionForFeature(&featureType_, &cv_, 0);
+    if (r_.offsetCode == kTWSMOptionNone) return 0;
+    if (r_.offsetCode == kOffsetReversed) r_.offset = -r_.offset;
+    const QZ_VECTOR_t shift = TWToKernel(r_.offset * TWVectorFrom(nSide_));
+    CTWScratchEntity transf;
+    if (QZ_TRANSF_create_translation(&shift, transf.Out())) return TW_E_FAIL;
+    return QZ_BODY_transform(r_.profile, transf.Get(), kLinear) ? TW_E_FAIL : 0;
+  }
+
+  int ComputeSetback() {
+    return TWSMComputeBendAllowanceAndSetback(Bend(), &setback_, &developed_) ? 0 : TW_E_FAIL;
+  }
+
+  // The profile's two ends, the chord between them and their segment ids.
+  int FindProfileEnds() {
     int open = 0, V1 = 0, V2 = 0;
     if (TWisOpenWire(r_.profile, &open, &V1, &V2) != 0 || !V1 || !V2) return TW_E_FAIL;
     double e1[3], e2[3];
     if (TWGetVertexPoint(V1, e1) != 0 || TWGetVertexPoint(V2, e2) != 0) return TW_E_FAIL;
-    TWPoint3 E1 = P(e1), E2 = P(e2);
-    const TWVector3 chordRaw = Diff(E2, E1);
-    const double chordLength = std::sqrt(TWMathDot(chordRaw, chordRaw));
+    E1_ = TWPointFrom(e1);
+    E2_ = TWPointFrom(e2);
+    const TWVector3 chord = E2_ - E1_;
+    const double chordLength = TWLength(chord);
     if (chordLength <= kLinear) return TW_E_FAIL;
-    TWVector3 chord{chordRaw.x / chordLength, chordRaw.y / chordLength, chordRaw.z / chordLength};
-    int seg1 = 0, seg2 = 0;
-    if (cv >= 1 && (!TWIsVertexAtWireEndWithSegId(V1, &seg1) || !TWIsVertexAtWireEndWithSegId(V2, &seg2)))
+    chord_ = chord / chordLength;
+    if (cv_ >= 1 && (!TWIsVertexAtWireEndWithSegId(V1, &seg1_) || !TWIsVertexAtWireEndWithSegId(V2, &seg2_)))
       return TW_E_FAIL;
+    return 0;
+  }
 
-    double nProfile[3];
-    if (TWSMGetProfilePlaneNormal(nProfile, nSide, &r_.profile) != 1) return TW_E_FAIL;
-    if (TWSMGetBaseTmat(smFace, &baseTmat_) != 0) return TW_E_FAIL;
-
-    // The plate.
-    if (TWSMCreateFlangePlateBody(r_.profile, nProfile, nSide, r_.positionCode, r_.thickness, r_.bendAngle, baseTmat_,
-                                  setback, &plate_, firstTag_, r_.secondNamingTag, *body_) < 0)
+  // The flange plate, its cap face (the one the profile normal leaves) and its attach face.
+  int BuildPlate() {
+    if (TWSMGetProfilePlaneNormal(nProfile_, nSide_, &r_.profile) != 1) return TW_E_FAIL;
+    if (TWSMGetBaseTmat(smFace_, &baseTmat_) != 0) return TW_E_FAIL;
+    if (TWSMCreateFlangePlateBody(r_.profile, nProfile_, nSide_, r_.positionCode, r_.thickness, r_.bendAngle,
+                                  baseTmat_, setback_, &plate_, firstTag_, r_.secondNamingTag, *body_) < 0)
       return TW_E_FAIL;
-    int cap1 = 0, cap2 = 0, attach = 0;
-    if (!OneMarked(plate_, kPlateCap1, &cap1) || !OneMarked(plate_, kPlateCap2, &cap2)) return TW_E_FAIL;
-    double nCap1[3], nAttach[3];
+    int cap1 = 0, cap2 = 0;
+    if (!OneMarked(plate_, TWSMTabCapMarker1, &cap1) || !OneMarked(plate_, TWSMTabCapMarker2, &cap2))
+      return TW_E_FAIL;
+    double nCap1[3];
     if (!Normal(cap1, nCap1)) return TW_E_FAIL;
-    const int cap = Dot3(nProfile, nCap1) > 0 ? cap1 : cap2;
-    if (!OneMarked(plate_, kAttachFace, &attach) || !Normal(attach, nAttach)) return TW_E_FAIL;
+    cap_ = Dot3(nProfile_, nCap1) > 0 ? cap1 : cap2;
+    if (!OneMarked(plate_, kTWSMFlangeReferenceFallbackMarker, &attach_) || !Normal(attach_, nAttach_))
+      return TW_E_FAIL;
+    return 0;
+  }
 
-    // The base face: the layer face at the edge on the side the flange turns to.
+  // The base face: the layer face at the edge on the side the flange turns to.
+  int ChooseBaseFace() {
     const int E = TWSMGetOtherFaceOfEdge(r_.edge, r_.sideFace);
     if (!E) return TW_E_FAIL;
     int O = 0;
@@ -325,261 +361,331 @@ class FlangeBuild {
     double test = 0.0;
     if (r_.bendAngle < tw::kPi / 2 - kLinear) {
       double cCap[3], cE[3];
-      if (TWSMGetFaceUVBoxCentrePoint(cap, cCap) != 1 || TWSMGetFaceUVBoxCentrePoint(E, cE) != 1) return TW_E_FAIL;
-      const double d[3] = {cE[0] - cCap[0], cE[1] - cCap[1], cE[2] - cCap[2]};
-      test = Dot3(nE, d);
+      if (TWSMGetFaceUVBoxCentrePoint(cap_, cCap) != 1 || TWSMGetFaceUVBoxCentrePoint(E, cE) != 1) return TW_E_FAIL;
+      test = TWDot(TWVectorFrom(nE), TWPointFrom(cE) - TWPointFrom(cCap));
     } else {
-      test = Dot3(nE, nAttach);
+      test = Dot3(nE, nAttach_);
     }
-    int base = test > 0 ? E : O;
-    double nBase[3], nCap[3];
-    if (!LayerDirection(base, r_.sideFace, 0, nBase) || !Normal(cap, nCap)) return TW_E_FAIL;
-    int baseEdge = FirstCommonEdge(base, r_.sideFace);
-    if (!baseEdge) return TW_E_FAIL;
-    int sideFace = r_.sideFace;
+    base_ = test > 0 ? E : O;
+    if (!LayerDirection(base_, r_.sideFace, 0, nBase_) || !Normal(cap_, nCap_)) return TW_E_FAIL;
+    baseEdge_ = FirstCommonEdge(base_, r_.sideFace);
+    if (!baseEdge_) return TW_E_FAIL;
+    sideFace_ = r_.sideFace;
+    return 0;
+  }
 
-    if (r_.offsetCode != kNoOffset) {
-      double a[3], b[3];
-      int fa = 0, fb = 0;
-      if (TWSMComputeFlangeEdgePoints(baseEdge, r_.bendRadius, r_.thickness, r_.neutralFactor, r_.bendAngle,
-                                      r_.positionCode, r_.extentCode, r_.offsetCode, std::fabs(r_.offset), a, b, &fa,
-                                      &fb, 0) < 0)
-        return TW_E_FAIL;
-      int newEdge = 0, newSide = 0, newBase = 0;
-      if (TWSMOffsetFlangeBase(body_, r_.profile, baseEdge, sideFace, a, b, r_.thickness, r_.offsetCode, r_.offset,
-                               &newEdge, &newSide, &newBase, r_.secondNamingTag, featureType_, cv, firstTag_, seg1,
-                               seg2) < 0)
-        return TW_E_FAIL;
-      baseEdge = newEdge;
-      sideFace = newSide;
-      base = newBase;
-    }
+  // With an offset, the flange stands on the edge, side face and base face the offset makes.
+  int OffsetBase() {
+    if (r_.offsetCode == kTWSMOptionNone) return 0;
+    double a[3], b[3];
+    int fa = 0, fb = 0;
+    if (TWSMComputeFlangeEdgePoints(baseEdge_, Bend(), r_.positionCode, r_.extentCode, r_.offsetCode,
+                                    std::fabs(r_.offset), a, b, &fa, &fb, 0) < 0)
+      return TW_E_FAIL;
+    int newEdge = 0, newSide = 0, newBase = 0;
+    if (TWSMOffsetFlangeBase(body_, r_.profile, baseEdge_, sideFace_, a, b, r_.thickness, r_.offsetCode, r_.offset,
+                             &newEdge, &newSide, &newBase, r_.secondNamingTag, featureType_, cv_, firstTag_, seg1_,
+                             seg2_) < 0)
+      return TW_E_FAIL;
+    baseEdge_ = newEdge;
+    sideFace_ = newSide;
+    base_ = newBase;
+    return 0;
+  }
 
-    const int flangeEdge = FirstCommonEdge(attach, cap);
+  // The flange's ends A, B on the base edge; the profile ends turned to run the same way and
+  // classed against them.
+  int PlaceFlangeEdgePoints() {
+    const int flangeEdge = FirstCommonEdge(attach_, cap_);
     if (!flangeEdge) return TW_E_FAIL;
-    TWPoint3 F0{}, G0{}, tmp{};
-    if (!TWSMGetEdgeVertexPoints(baseEdge, &F0, &tmp) || !TWSMGetEdgeVertexPoints(flangeEdge, &G0, &tmp))
+    TWPoint3 other{};
+    if (!TWSMGetEdgeVertexPoints(baseEdge_, &F0_, &other) || !TWSMGetEdgeVertexPoints(flangeEdge, &G0_, &other))
       return TW_E_FAIL;
     double a[3], b[3];
-    int fA = 0, fB = 0;
-    if (TWSMComputeFlangeEdgePoints(baseEdge, r_.bendRadius, r_.thickness, r_.neutralFactor, r_.bendAngle,
-                                    r_.positionCode, r_.extentCode, kNoOffset, 0.0, a, b, &fA, &fB, 0) < 0)
+    if (TWSMComputeFlangeEdgePoints(baseEdge_, Bend(), r_.positionCode, r_.extentCode, kTWSMOptionNone, 0.0, a, b,
+                                    &fA_, &fB_, 0) < 0)
       return TW_E_FAIL;
-    const TWPoint3 A = P(a), B = P(b);
-    if (TWMathDot(Snap(Diff(E2, E1)), Snap(Diff(B, A))) < 0) {
-      std::swap(E1, E2);
+    A_ = TWPointFrom(a);
+    B_ = TWPointFrom(b);
+    if (TWMathDot(Snap(E2_ - E1_), Snap(B_ - A_)) < 0) {
+      std::swap(E1_, E2_);
       // The ids follow their ends; the chord turns with them, or the bend would name each end
       // face with the other end's id.
-      if (cv >= 2) {
-        std::swap(seg1, seg2);
-        chord = TWVector3{-chord.x, -chord.y, -chord.z};
+      if (cv_ >= 2) {
+        std::swap(seg1_, seg2_);
+        chord_ = -chord_;
       }
     }
-    int C1 = 0, C2 = 0;
-    if (!TWSMClassifyProjectionsOnSegment(A, B, E1, E2, &C1, &C2)) return TW_E_FAIL;
+    return TWSMClassifyProjectionsOnSegment(A_, B_, E1_, E2_, &C1_, &C2_) ? 0 : TW_E_FAIL;
+  }
 
-    TWPoint3 M1 = E1, M2 = E2;
+  // The mold line (where base and cap planes meet) under the profile ends, and the bend line
+  // set back from it on the base side.
+  int PlaceBendLine() {
+    M1_ = E1_;
+    M2_ = E2_;
     if (std::fabs(r_.bendAngle) > kLinear) {
       double o[3], d[3], m1[3], m2[3];
-      if (!TWSMIntersectPlanes(F0, V(nBase), G0, V(nCap), o, d)) return TW_E_FAIL;
-      TWProjectPointOntoLine(E1, P(o), V(d), m1);
-      TWProjectPointOntoLine(E2, P(o), V(d), m2);
-      M1 = P(m1);
-      M2 = P(m2);
+      if (!TWSMIntersectPlanes(F0_, TWVectorFrom(nBase_), G0_, TWVectorFrom(nCap_), o, d)) return TW_E_FAIL;
+      TWProjectPointOntoLine(E1_, TWPointFrom(o), TWVectorFrom(d), m1);
+      TWProjectPointOntoLine(E2_, TWPointFrom(o), TWVectorFrom(d), m2);
+      M1_ = TWPointFrom(m1);
+      M2_ = TWPointFrom(m2);
     }
-    double p1[3], p2[3];
-    const TWPoint3 P1s = Along(M1, -setback, nSide), P2s = Along(M2, -setback, nSide);
-    p1[0] = P1s.x, p1[1] = P1s.y, p1[2] = P1s.z;
-    p2[0] = P2s.x, p2[1] = P2s.y, p2[2] = P2s.z;
-    TWPoint3 P1b = P1s, P2b = P2s;
+    TWWrite(M1_ - setback_ * TWVectorFrom(nSide_), p1_);
+    TWWrite(M2_ - setback_ * TWVectorFrom(nSide_), p2_);
+    P1b_ = TWPointFrom(p1_);
+    P2b_ = TWPointFrom(p2_);
+    return 0;
+  }
 
-    // Base relief.
-    TAG_LIST reliefs, discards;
-    int baseReliefTool = 0;
+  // The relief on the base side; the new relief is cut at once, the legacy one keeps its tool
+  // for later. The relief may move the bend line's ends.
+  int CutBaseRelief() {
     if (r_.positionCode != kPositionNoBaseRelief) {
-      if (newRelief) {
-        if (TWSMCreateBendReliefWire(*body_, sideFace, base, fA, fB, p1, p2, r_.thickness, &C1, &C2, r_.reliefType,
-                                     r_.reliefWidth, r_.reliefDepth, r_.secondNamingTag, 1, 2, &reliefs, 0, &discards,
-                                     r_.bendAngle, firstTag_, seg1, seg2, featureType_, cv, static_cast<int>(cv),
-                                     r_.wantSyncData, 0, r_.extendRelief, 0) < 0)
-          return TW_E_FAIL;
-        const std::vector<int> tools = reliefs.to_vector();
-        if (!tools.empty()) {
-          if (!Remark(base, kBaseWhileRelieved)) return TW_E_FAIL;
-          for (int tool : tools) {
-            if (want) TWSMReleaseNoMergeEdgesAtTool(*body_, tool);
-            int t = tool;
-            if (TW_BODY_boolean(&t, body_, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
-              return TW_E_FAIL;
-          }
-          if (!OneMarked(*body_, kBaseWhileRelieved, &base)) return TW_E_FAIL;
-          std::vector<int> sides;
-          if (!Marked(*body_, kSideFace, &sides) || sides.empty()) return TW_E_FAIL;
-          sideFace = sides[0];
-          for (int s : sides) {
-            TAG_LIST common;
-            if (!TWSMGetCommonEdgesOfFaces(base, s, &common)) return TW_E_FAIL;
-            if (common.valid_count() > 0) {
-              sideFace = s;
-              break;
-            }
-          }
-          TW_BODY_save_to_file(*body_, "newbr");
-        }
-      } else if (TWSMCreateBendRelief(*body_, sideFace, base, p1, p2, r_.thickness, &C1, &C2, r_.reliefType,
-                                      r_.reliefWidth, r_.reliefDepth, r_.secondNamingTag, featureType_, cv, 2,
-                                      &reliefs, r_.bendAngle, r_.wantSyncData, firstTag_, 0, 0, seg1, seg2,
-                                      r_.extendRelief) < 0) {
-        return TW_E_FAIL;
+      const int status = newRelief_ ? CutNewBaseRelief()
+                                    : TWSMCreateBendRelief(*body_, sideFace_, base_, p1_, p2_, r_.thickness, &C1_,
+                                                           &C2_, r_.reliefType, r_.reliefWidth, r_.reliefDepth,
+                                                           r_.secondNamingTag, featureType_, cv_, 2, &reliefs_,
+                                                           r_.bendAngle, r_.wantSyncData, firstTag_, 0, 0, seg1_,
+                                                           seg2_, r_.extendRelief);
+      if (status < 0) return TW_E_FAIL;
+    }
+    inside1_ = C1_ == 1;
+    inside2_ = C2_ == 1;
+    if (fA_ == 0) P1b_ = TWPointFrom(p1_);
+    if (fB_ == 0) P2b_ = TWPointFrom(p2_);
+    return 0;
+  }
+
+  int CutNewBaseRelief() {
+    TAG_LIST discards;
+    if (TWSMCreateBendReliefWire(*body_, sideFace_, base_, fA_, fB_, p1_, p2_, r_.thickness, &C1_, &C2_,
+                                 r_.reliefType, r_.reliefWidth, r_.reliefDepth, r_.secondNamingTag, 1, 2, &reliefs_, 0,
+                                 &discards, r_.bendAngle, firstTag_, seg1_, seg2_, featureType_, cv_,
+                                 static_cast<int>(cv_), r_.wantSyncData, 0, r_.extendRelief, 0) < 0)
+      return TW_E_FAIL;
+    const std::vector<int> tools = reliefs_.to_vector();
+    if (tools.empty()) return 0;
+    if (!Remark(base_, kBaseWhileRelieved)) return TW_E_FAIL;
+    for (int tool : tools) {
+      if (want_) TWSMReleaseNoMergeEdgesAtTool(*body_, tool);
+      int t = tool;
+      if (TW_BODY_boolean(&t, body_, QZ_boolean_subtract_c, nullptr, booleanVersion_, nullptr) != 0) return TW_E_FAIL;
+    }
+    if (!OneMarked(*body_, kBaseWhileRelieved, &base_)) return TW_E_FAIL;
+    std::vector<int> sides;
+    if (!Marked(*body_, kTWSMFlangeReferenceMarker, &sides) || sides.empty()) return TW_E_FAIL;
+    sideFace_ = sides[0];
+    for (int s : sides) {
+      TAG_LIST common;
+      if (!TWSMGetCommonEdgesOfFaces(base_, s, &common)) return TW_E_FAIL;
+      if (common.valid_count() > 0) {
+        sideFace_ = s;
+        break;
       }
     }
-    const bool inside1 = C1 == 1, inside2 = C2 == 1;
-    if (fA == 0) P1b = P(p1);
-    if (fB == 0) P2b = P(p2);
+    TW_BODY_save_to_file(*body_, "newbr");
+    return 0;
+  }
 
-    // End caps.
-    TAG_LIST caps;
-    if (IsEndCapExtent(r_.extentCode)) {
-      TAG_LIST neighbours;
-      if (TWSMGetSMNeighbourEdgesOfFace(base, &neighbours) == TW_OK && neighbours.valid_count() > 0 &&
-          TWSMCreateEndCapsOnPlanarFace(*body_, base, sideFace, p1, p2, r_.thickness, r_.secondNamingTag,
-                                        r_.extentCode, &caps, firstTag_, 0) < 0)
-        return TW_E_FAIL;
-    }
+  int BuildEndCaps() {
+    if (!IsEndCapExtent(r_.extentCode)) return 0;
+    TAG_LIST neighbours;
+    if (TWSMGetSMNeighbourEdgesOfFace(base_, &neighbours) == TW_OK && neighbours.valid_count() > 0 &&
+        TWSMCreateEndCapsOnPlanarFace(*body_, base_, sideFace_, p1_, p2_, r_.thickness, r_.secondNamingTag,
+                                      r_.extentCode, &caps_, firstTag_, 0) < 0)
+      return TW_E_FAIL;
+    return 0;
+  }
 
-    // Feet of the profile ends on the edge line.
-    const TWVector3 dE = Snap(Diff(B, A));
+  // Feet of the profile ends on the edge line, held to the edge's ends where they fall outside.
+  int DropProfileEnds() {
+    const TWVector3 dE = Snap(B_ - A_);
     double s1[3], s2[3];
-    TWProjectPointOntoLine(E1, A, dE, s1);
-    TWProjectPointOntoLine(E2, A, dE, s2);
-    TWPoint3 S1 = P(s1), S2 = P(s2);
-    if (C1 != 1 && !TWMathPointsEqual(S1, A) && TWMathDot(Snap(Diff(S1, A)), dE) > 0) S1 = A;
-    if (C2 != 1 && !TWMathPointsEqual(S2, B) && TWMathDot(Snap(Diff(S2, B)), dE) < 0) S2 = B;
+    TWProjectPointOntoLine(E1_, A_, dE, s1);
+    TWProjectPointOntoLine(E2_, A_, dE, s2);
+    S1_ = TWPointFrom(s1);
+    S2_ = TWPointFrom(s2);
+    if (C1_ != 1 && !TWMathPointsEqual(S1_, A_) && TWMathDot(Snap(S1_ - A_), dE) > 0) S1_ = A_;
+    if (C2_ != 1 && !TWMathPointsEqual(S2_, B_) && TWMathDot(Snap(S2_ - B_), dE) < 0) S2_ = B_;
+    return 0;
+  }
 
-    // Flange relief.
-    if (!newRelief) {
-      const std::vector<int> tools = reliefs.to_vector();
+  // The relief on the plate's side; without one (or when it is cut after the bend) the attach
+  // face and the base edge carry the reference markers.
+  int MakeFlangeRelief() {
+    if (!newRelief_) {
+      const std::vector<int> tools = reliefs_.to_vector();
       if (tools.empty()) {
-        if (KrMSMPutAttribute(sideFace, kSideFace) != TW_OK || KrMSMPutAttribute(baseEdge, kBaseEdge) != TW_OK)
-          return TW_E_FAIL;
+        if (!MarkReference(sideFace_)) return TW_E_FAIL;
       } else {
-        baseReliefTool = tools[0];
+        baseReliefTool_ = tools[0];
       }
     }
-    C1 = C2 = 0;
-    const TWPoint3 Q1 = Along(M1, -setback, nAttach), Q2 = Along(M2, -setback, nAttach);
-    double q1[3] = {Q1.x, Q1.y, Q1.z}, q2[3] = {Q2.x, Q2.y, Q2.z};
+    C1_ = C2_ = 0;
+    Q1_ = M1_ - setback_ * TWVectorFrom(nAttach_);
+    Q2_ = M2_ - setback_ * TWVectorFrom(nAttach_);
+    double q1[3], q2[3];
+    TWWrite(Q1_, q1);
+    TWWrite(Q2_, q2);
     TAG_LIST plateReliefs;
-    if (TWSMCreateBendRelief(plate_, attach, cap, q1, q2, r_.thickness, &C1, &C2, r_.reliefType, r_.reliefWidth,
-                             r_.reliefDepth, r_.secondNamingTag, featureType_, cv, 3, &plateReliefs, r_.bendAngle,
+    if (TWSMCreateBendRelief(plate_, attach_, cap_, q1, q2, r_.thickness, &C1_, &C2_, r_.reliefType, r_.reliefWidth,
+                             r_.reliefDepth, r_.secondNamingTag, featureType_, cv_, 3, &plateReliefs, r_.bendAngle,
                              r_.wantSyncData, firstTag_, 0, 0, 0, 0, 0) < 0 &&
         r_.positionCode != kPositionNoBaseRelief)
       return TW_E_FAIL;
     const std::vector<int> plateTools = plateReliefs.to_vector();
-    int flangeReliefTool = plateTools.empty() ? 0 : plateTools[0];
-    const bool reliefAfterBend = bendEdge || tangentProfile;
-    if (!flangeReliefTool || reliefAfterBend) {
-      if (KrMSMPutAttribute(attach, kSideFace) != TW_OK || KrMSMPutAttribute(baseEdge, kBaseEdge) != TW_OK)
-        return TW_E_FAIL;
-    }
+    flangeReliefTool_ = plateTools.empty() ? 0 : plateTools[0];
+    reliefAfterBend_ = bendEdge_ || tangentProfile_;
+    if ((!flangeReliefTool_ || reliefAfterBend_) && !MarkReference(attach_)) return TW_E_FAIL;
+    return 0;
+  }
 
-    // Marks, and the cuts made before the bend.
-    if (!Remark(base, kBaseFace) || !Remark(cap, kCapFace)) return TW_E_FAIL;
-    if (baseReliefTool) {
-      if (TW_BODY_boolean(&baseReliefTool, body_, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
+  // The reference face of the flange and the base edge, for the bend to find.
+  bool MarkReference(int face) const {
+    return KrMSMPutAttribute(face, kTWSMFlangeReferenceMarker) == TW_OK &&
+           KrMSMPutAttribute(baseEdge_, kTWSMBaseEdgeMarker) == TW_OK;
+  }
+
+  // Marks, and the cuts made before the bend.
+  int MarkAndCutBeforeBend() {
+    if (!Remark(base_, kTWSMBaseFaceMarker) || !Remark(cap_, kCapFace)) return TW_E_FAIL;
+    if (baseReliefTool_) {
+      if (TW_BODY_boolean(&baseReliefTool_, body_, QZ_boolean_subtract_c, nullptr, booleanVersion_, nullptr) != 0)
         return TW_E_FAIL;
       TW_BODY_save_to_file(*body_, "basebool");
     }
-    if (flangeReliefTool && !reliefAfterBend) {
-      if (TW_BODY_boolean(&flangeReliefTool, &plate_, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
-        return TW_E_FAIL;
-      if (!Exists(plate_)) plate_ = 0;
-      else TW_BODY_save_to_file(plate_, "flbool");
-    }
+    if (flangeReliefTool_ && !reliefAfterBend_) return CutFlangeRelief();
+    return 0;
+  }
 
-    // The bend.
-    int bend = 0;
-    if (newRelief) {
+  int CutFlangeRelief() {
+    if (TW_BODY_boolean(&flangeReliefTool_, &plate_, QZ_boolean_subtract_c, nullptr, booleanVersion_, nullptr) != 0)
+      return TW_E_FAIL;
+    if (!Exists(plate_)) plate_ = 0;
+    else TW_BODY_save_to_file(plate_, "flbool");
+    return 0;
+  }
+
+  int BuildBend() {
+    if (newRelief_) {
       bool allowDisjoint = false;
-      for (int c : caps.to_vector()) {
+      for (int c : caps_.to_vector()) {
         if (RegionCount(c) > 2) {
-          (void)TWSMThickenSheetEndCap(&c, featureType_, cv);
+          // A cap the thickening could not mend is still cut: the cut fails on its own if it must.
+          (void)TWSMThickenSheetEndCap(&c, featureType_, cv_);
           allowDisjoint = true;
-        } else if (want) {
+        } else if (want_) {
           TWSMReleaseNoMergeEdgesAtTool(*body_, c);
         }
         if (!CutEndCap(*body_, c, allowDisjoint, false)) return TW_E_FAIL;
         TW_BODY_save_to_file(*body_, "RelievedBody");
       }
-      std::vector<int> bases;
-      if (!Marked(*body_, kBaseFace, &bases) || bases.empty()) return TW_E_FAIL;
-      const TWSMNewBendArgs args{body_,     plate_,      bases[0],     r_.bendAngle,   r_.bendRadius,
-                                 r_.neutralFactor, r_.positionCode, r_.thickness, S1, S2,
-                                 P1b,       P2b,         Q1,           Q2,             setback,
-                                 developed, chord,       seg1,         seg2,           r_.secondNamingTag,
-                                 firstTag_, featureType_, cv,          &bend,          r_.wantSyncData};
-      if (TWSMCreateNewBend(args) < 0) return TW_E_FAIL;
-      TW_BODY_save_to_file(bend, "newbnd");
-    } else {
-      std::vector<int> bases;
-      if (!Marked(*body_, kBaseFace, &bases) || bases.empty()) return TW_E_FAIL;
-      const TWSMLegacyBendArgs args{body_,        &plate_,        bases[0],     tw::kPi - r_.bendAngle,
-                                    r_.bendRadius, r_.neutralFactor, r_.positionCode, r_.thickness,
-                                    S1,           S2,             P1b,          P2b,
-                                    Q1,           Q2,             developed,    chord,
-                                    seg1,         seg2,           r_.secondNamingTag, featureType_,
-                                    cv,           firstTag_,      legacy ? 1 : 0, &bend};
-      if (TWSMCreateLegacyBendGeometry(args) < 0) return TW_E_FAIL;
     }
-    if (want && bend) MarkNoMergeAtBendEnds(bend, P1b, P2b);
-    if (!newRelief)
-      for (int c : caps.to_vector())
-        if (!CutEndCap(*body_, c, true, true)) return TW_E_FAIL;
+    std::vector<int> bases;
+    if (!Marked(*body_, kTWSMBaseFaceMarker, &bases) || bases.empty()) return TW_E_FAIL;
+    if (newRelief_) {
+      const TWSMNewBendArgs args{.body = body_,
+                                 .plate = plate_,
+                                 .baseFace = bases[0],
+                                 .bendAngle = r_.bendAngle,
+                                 .bendRadius = r_.bendRadius,
+                                 .neutralFactor = r_.neutralFactor,
+                                 .positionCode = r_.positionCode,
+                                 .thickness = r_.thickness,
+                                 .S1 = S1_,
+                                 .S2 = S2_,
+                                 .P1b = P1b_,
+                                 .P2b = P2b_,
+                                 .Q1 = Q1_,
+                                 .Q2 = Q2_,
+                                 .setback = setback_,
+                                 .developedLength = developed_,
+                                 .chord = chord_,
+                                 .segmentId1 = seg1_,
+                                 .segmentId2 = seg2_,
+                                 .secondNamingTag = r_.secondNamingTag,
+                                 .firstNamingTag = firstTag_,
+                                 .featureType = featureType_,
+                                 .computeVersion = cv_,
+                                 .bend = &bend_,
+                                 .wantSyncData = r_.wantSyncData};
+      if (TWSMCreateNewBend(args) < 0) return TW_E_FAIL;
+      TW_BODY_save_to_file(bend_, "newbnd");
+      return 0;
+    }
+    const TWSMLegacyBendArgs args{.body = body_,
+                                  .plate = &plate_,
+                                  .baseFace = bases[0],
+                                  .bendAngle = tw::kPi - r_.bendAngle,
+                                  .bendRadius = r_.bendRadius,
+                                  .neutralFactor = r_.neutralFactor,
+                                  .positionCode = r_.positionCode,
+                                  .thickness = r_.thickness,
+                                  .S1 = S1_,
+                                  .S2 = S2_,
+                                  .P1 = P1b_,
+                                  .P2 = P2b_,
+                                  .Q1 = Q1_,
+                                  .Q2 = Q2_,
+                                  .developedLength = developed_,
+                                  .chord = chord_,
+                                  .segmentId1 = seg1_,
+                                  .segmentId2 = seg2_,
+                                  .secondNamingTag = r_.secondNamingTag,
+                                  .featureType = featureType_,
+                                  .computeVersion = cv_,
+                                  .firstNamingTag = firstTag_,
+                                  .legacyFlag = legacy_ ? 1 : 0,
+                                  .bend = &bend_};
+    return TWSMCreateLegacyBendGeometry(args) < 0 ? TW_E_FAIL : 0;
+  }
 
-    // Union.
-    int clashes = 0;
-    if (cv >= 5 && plate_) {
+  // No-merge marks at the bend's ends; the legacy bend cuts its end caps after it.
+  int MarkBendEnds() {
+    if (want_ && bend_) MarkNoMergeAtBendEnds(bend_, P1b_, P2b_);
+    if (!newRelief_)
+      for (int c : caps_.to_vector())
+        if (!CutEndCap(*body_, c, true, true)) return TW_E_FAIL;
+    return 0;
+  }
+
+  // The bend into the plate, the plate into the part.
+  int Unite() {
+    if (cv_ >= 5 && plate_) {
       const QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_false, QZ_LOGICAL_false, {0, 0, 0, 0}};
       const QZ_tag_t first[1] = {*body_}, second[1] = {plate_};
       TWKernelArray<QZ_clash_t> found;
-      if (TW_QZ_TOPOL_clash(1, first, 1, second, &options, &clashes, found.out()) != 0) clashes = 0;
+      if (TW_QZ_TOPOL_clash(1, first, 1, second, &options, &clashes_, found.out()) != 0) clashes_ = 0;
     }
-    if (flangeReliefTool && reliefAfterBend && plate_) {
-      if (TW_BODY_boolean(&flangeReliefTool, &plate_, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
-        return TW_E_FAIL;
-      if (!Exists(plate_)) plate_ = 0;
-      else TW_BODY_save_to_file(plate_, "flbool");
-    }
-    bool bendOnly = false;
+    if (flangeReliefTool_ && reliefAfterBend_ && plate_ && CutFlangeRelief() != 0) return TW_E_FAIL;
     if (plate_) {
-      const int err = TW_BODY_boolean(&bend, &plate_, QZ_boolean_unite_c, "Bend", booleanVersion, nullptr);
+      const int err = TW_BODY_boolean(&bend_, &plate_, QZ_boolean_unite_c, "Bend", booleanVersion_, nullptr);
       if (err == kKernelSheetNotThrough) return TW_E_FLANGE_UNION;
       if (err) return TW_E_FAIL;
     } else {
-      plate_ = bend;
-      bendOnly = true;
+      plate_ = bend_;
+      bendOnly_ = true;
     }
-    TAG_LIST plateFaces;
-    if (want && plate_ && !query_topology(plate_, TWFaceClass, &plateFaces)) return TW_E_FAIL;
-    bool united = false;
-    if (cv >= 5 && clashes > 0) {
-      const int joined = cv < 7 ? TWSMUniteBodiesAtCoincidentNonSMFaces(*body_, plate_)
-                                : TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_);
-      united = joined >= 0;
+    if (want_ && plate_ && !query_topology(plate_, TWFaceClass, &plateFaces_)) return TW_E_FAIL;
+    if (cv_ >= 5 && clashes_ > 0) {
+      const int joined = cv_ < 7 ? TWSMUniteBodiesAtCoincidentNonSMFaces(*body_, plate_)
+                                 : TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_);
+      if (joined >= 0) return 0;
     }
-    if (!united) {
-      const int err = bendEdge
-                          ? TW_BODY_boolean_no_merge(&plate_, body_, QZ_boolean_unite_c, "Flange", booleanVersion, nullptr)
-                          : TW_BODY_boolean(&plate_, body_, QZ_boolean_unite_c, "Flange", booleanVersion, nullptr);
-      if (err == kKernelSheetNotThrough) {
-        if (clashes != 0 || TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_) < 0) return TW_E_FLANGE_UNION;
-      } else if (err) {
-        return TW_E_FAIL;
-      }
-    }
+    const int err = bendEdge_
+                        ? TW_BODY_boolean_no_merge(&plate_, body_, QZ_boolean_unite_c, "Flange", booleanVersion_, nullptr)
+                        : TW_BODY_boolean(&plate_, body_, QZ_boolean_unite_c, "Flange", booleanVersion_, nullptr);
+    if (err == kKernelSheetNotThrough)
+      return clashes_ != 0 || TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_) < 0 ? TW_E_FLANGE_UNION : 0;
+    return err ? TW_E_FAIL : 0;
+  }
+
+  int PlaceAttributesAndSyncData() {
     if (TWSMPlaceFlangeBendAttributes(*body_, r_.neutralFactor, baseTmat_, r_.bendAngle) < 0) return TW_E_FAIL;
-    if (want) {
-      const int status = BuildSyncData(bendOnly, &plateFaces, P1b, P2b, inside1, inside2);
+    if (want_) {
+      const int status = BuildSyncData(bendOnly_, &plateFaces_, P1b_, P2b_, inside1_, inside2_);
       if (status != 0) return status;
     }
     TW_BODY_save_to_file(*body_, "flange");
@@ -588,26 +694,29 @@ class FlangeBuild {
 
   // Snaps near-axis geometry: the body and profile are moved into the frame of the side face and
   // back at the end, so that the build sees exact axes.
-  bool ApplyLocalFrame(int smFace, bool bendEdge, double nSide[3], double nLayer[3]) {
+  bool ApplyLocalFrame() {
+    const int smFace = smFace_;
+    const bool bendEdge = bendEdge_;
+    double *nSide = nSide_, *nLayer = nLayer_;
     const auto nearAxis = [](const double v[3], double upper) {
       for (int i = 0; i < 3; ++i)
         if (std::fabs(v[i]) > kLinear && std::fabs(v[i]) < upper) return true;
       return false;
     };
-    const unsigned cv = r_.computeVersion;
-    const bool move = cv >= 3 ? nearAxis(nSide, 1e-5) : (cv >= 2 && nearAxis(nLayer, 1e-7));
+    // Components this far off an axis are the noise of a part built near it.
+    const bool move = cv_ >= 3 ? nearAxis(nSide, tw::kPointTolerance) : (cv_ >= 2 && nearAxis(nLayer, 10 * tw::kLinearTolerance));
     if (!move) return true;
     TWPoint3 start{}, end{};
     if (!TWSMGetEdgeVertexPoints(r_.edge, &start, &end)) return false;
-    const TWVector3 x = V(nSide), z = V(nLayer);
+    const TWVector3 x = TWVectorFrom(nSide), z = TWVectorFrom(nLayer);
     int error = 0;
     const TWTmat frame = TWMathFrameToFrameTmat(start, x, TWMathCross(z, x), TWPoint3{0, 0, 0},
                                                 TWVector3{1, 0, 0}, TWVector3{0, 1, 0}, &error);
     if (error) return true;
-    if (!TransformBody(*body_, frame, 1e-9)) return false;
+    if (!TransformBody(*body_, frame, kFrameTolerance)) return false;
     frame_ = frame;
     frameApplied_ = true;
-    if (!TransformBody(r_.profile, frame, 1e-9)) return false;
+    if (!TransformBody(r_.profile, frame, kFrameTolerance)) return false;
     if (!Normal(r_.sideFace, nSide)) return false;
     if (!bendEdge) return Normal(smFace, nLayer);
     bool ran = false;
@@ -624,11 +733,12 @@ class FlangeBuild {
     int nFaults = 0;
     TWKernelArray<QZ_check_fault_t> faults;
     if (QZ_BODY_check(*body_, &check, &nFaults, faults.out()) == 0 && nFaults > 0) {
-      if (pmark_) (void)QZ_PMARK_goto(pmark_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+      (void)mark_.RollBack();  // the faulty body is the failure the caller hears, restored or not
       return TW_E_FLANGE_BAD_BODY;
     }
     if (TWSMSyncSplitBendThicknessFaces(*body_, r_.thickness, nullptr) != 0) return TW_E_FAIL;
     int restored = 0;
+    // A failed restore leaves restored at 0: the walls are then grouped afresh below.
     (void)TWSTSMRestoreBendReliefDepth(plateFaces, &restored);
     int L1 = 0, L2 = 0, K1 = 0, K2 = 0;
     TWSMSortFacesByLayer(plateFaces, &L1, &L2, &K1, &K2);
@@ -662,10 +772,19 @@ class FlangeBuild {
     }
     if (!restored) {
       TWSMFaceSet faces;
-      const TWSMPlateFaceGroupRequest request{K1, T1, r_.thickness, r_.extendRelief, r_.reliefType, r_.reliefWidth,
-                                              r_.reliefDepth, r_.extentCode, P1b, static_cast<unsigned char>(inside1),
-                                              P2b, static_cast<unsigned char>(inside2)};
-      (void)TWSMGroupPlateFaces(request, &faces, &triple, sync_);
+      const TWSMPlateFaceGroupRequest request{.bendFace = K1,
+                                              .neighbourFace = T1,
+                                              .thickness = r_.thickness,
+                                              .extendRelief = r_.extendRelief,
+                                              .reliefType = r_.reliefType,
+                                              .reliefWidth = r_.reliefWidth,
+                                              .reliefDepth = r_.reliefDepth,
+                                              .extentCode = r_.extentCode,
+                                              .P1 = P1b,
+                                              .inside1 = static_cast<unsigned char>(inside1),
+                                              .P2 = P2b,
+                                              .inside2 = static_cast<unsigned char>(inside2)};
+      TWSMGroupPlateFaces(request, &faces, &triple, sync_);  // always 0: consumed walls are skipped
     } else {
       int count = 0, kind = 0, endFaces[2] = {0, 0}, farFaces[2] = {0, 0}, walls[2] = {0, 0};
       double length1 = 0.0, length2 = 0.0;
@@ -696,11 +815,42 @@ class FlangeBuild {
   int featureType_;
   int firstTag_;
   TWSMSyncData *sync_;
-  int pmark_ = 0;
-  int plate_ = 0;
-  TWTmat baseTmat_{};
+  const bool want_ = r_.wantSyncData != 0;
+  unsigned cv_ = r_.computeVersion;
+  CTWPartitionMark mark_;
   TWTmat frame_{};
   bool frameApplied_ = false;
+
+  // What the steps hand on, in the order they are found.
+  bool tangentProfile_ = false, newRelief_ = false, legacy_ = false;
+  int smFace_ = 0;
+  bool bendEdge_ = false;
+  double nSide_[3] = {0, 0, 0}, nLayer_[3] = {0, 0, 0};
+  int booleanVersion_ = 0;
+  double setback_ = 0.0, developed_ = 0.0;
+  TWPoint3 E1_{}, E2_{};
+  TWVector3 chord_{};
+  int seg1_ = 0, seg2_ = 0;
+  double nProfile_[3] = {0, 0, 0};
+  TWTmat baseTmat_{};
+  int plate_ = 0, cap_ = 0, attach_ = 0;
+  double nAttach_[3] = {0, 0, 0};
+  int base_ = 0, baseEdge_ = 0, sideFace_ = 0;
+  double nBase_[3] = {0, 0, 0}, nCap_[3] = {0, 0, 0};
+  TWPoint3 F0_{}, G0_{}, A_{}, B_{};
+  int fA_ = 0, fB_ = 0, C1_ = 0, C2_ = 0;
+  TWPoint3 M1_{}, M2_{};
+  double p1_[3] = {0, 0, 0}, p2_[3] = {0, 0, 0};
+  TWPoint3 P1b_{}, P2b_{};
+  TAG_LIST reliefs_;
+  bool inside1_ = false, inside2_ = false;
+  TAG_LIST caps_;
+  TWPoint3 S1_{}, S2_{}, Q1_{}, Q2_{};
+  int baseReliefTool_ = 0, flangeReliefTool_ = 0;
+  bool reliefAfterBend_ = false;
+  int bend_ = 0, clashes_ = 0;
+  bool bendOnly_ = false;
+  TAG_LIST plateFaces_;
 };
 
 }  // namespace

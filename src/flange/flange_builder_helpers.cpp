@@ -13,6 +13,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
@@ -191,19 +192,17 @@ int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion
     }
   }
 
-  QZ_tag_t solid = 0;
+  CTWScratchBody solid;
   const QZ_tag_t face = F;
-  if (QZ_FACE_make_sheet_body(1, &face, &solid)) return 0;
+  if (QZ_FACE_make_sheet_body(1, &face, solid.Out())) return 0;
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
-  if (TW_QZ_BODY_thicken_simple_by_version(solid, kEndCapClearance + h, 0.0, tw::kLinearTolerance, 0, version)) {
-    (void)QZ_ENTITY_delete(1, &solid);  // clean-up: a failure leaves only a stray entity
+  if (TW_QZ_BODY_thicken_simple_by_version(solid.Get(), kEndCapClearance + h, 0.0, tw::kLinearTolerance, 0, version))
     return 0;
-  }
   for (int oldFace : oldFaces)
-    for (int newFace : Faces(solid))
+    for (int newFace : Faces(solid.Get()))
       if (TWSMArePlanarFacesCoplanar(oldFace, newFace)) KrMMNKRCopyMonikerAttribsFromEntityToEntity(oldFace, newFace, 0);
-  (void)QZ_ENTITY_delete(1, endCap);  // clean-up: a failure leaves only a stray entity
-  *endCap = solid;
+  const CTWScratchBody thinCap(*endCap);  // the thickened cap takes its place
+  *endCap = solid.Release();
   return 0;
 }
 

@@ -12,38 +12,41 @@
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
+#include "base/tw_vectors.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 
-using flangetools::V3;
+using flangetools::Foot;
+using flangetools::Snap;
 
 namespace {
 
 constexpr int kKernelRefusedBoolean = 547;
 constexpr int kOffsetRefusedStatus = static_cast<int>(0x807B0015u);
-constexpr double kOffsetFaceTolerance = 1e-8;
+constexpr double kOffsetFaceTolerance = tw::kLinearTolerance;
 // The slab end pull-out: 200 linear tolerances.
 constexpr double kEndPull = 200 * tw::kLinearTolerance;
 
-bool Normal(int face, V3 *out) {
+bool Normal(int face, TWVector3 *out) {
   double n[3];
   if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  *out = V3(n);
+  *out = TWVectorFrom(n);
   return true;
 }
 
 // W' snapped onto the edge end E when it lies the pull-out from it; with code 1, pulled beyond
 // the flange's extent when it lies strictly inside the edge.
-int AdjustSlabEnd(const V3 &endPoint, int baseEdge, int offsetCode, const V3 &pull, V3 *w) {
-  if (std::fabs(Distance(*w, endPoint) - kEndPull) < tw::kLinearTolerance) {
+int AdjustSlabEnd(const TWPoint3 &endPoint, int baseEdge, int offsetCode, const TWVector3 &pull, TWPoint3 *w) {
+  if (std::fabs(TWDistance(*w, endPoint) - kEndPull) < tw::kLinearTolerance) {
     *w = endPoint;
     return TW_OK;
   }
   if (offsetCode != kTWSMFlangeOffsetPullsEnds) return TW_OK;
-  const QZ_VECTOR_t p = w->Kernel();
+  const QZ_VECTOR_t p = TWToKernel(*w);
   QZ_tag_t topol = 0;
   if (QZ_EDGE_contains_vector(baseEdge, &p, &topol) != QZ_ERROR_no_errors) return TW_E_FAIL;
   if (topol == baseEdge) *w = *w + pull;
@@ -57,12 +60,12 @@ int TWSMNameFlangeOffsetFaces(int slab, const double nS[3], const double f[3], i
   int n = 0;
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(slab, &n, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  const V3 side(nS), along(f);
+  const TWVector3 side = TWVectorFrom(nS), along = TWVectorFrom(f);
   int status = TW_OK;
   for (int i = 0; i < n; ++i) {
-    V3 normal;
+    TWVector3 normal;
     if (!Normal(faces[i], &normal)) return TW_E_FAIL;
-    const double s = Dot(normal, side), a = Dot(normal, along);
+    const double s = TWDot(normal, side), a = TWDot(normal, along);
     int code = 0, value = 0;
     if (s > kOffsetFaceTolerance) code = kTWSMOffsetFaceOutward;
     else if (s < -kOffsetFaceTolerance) code = kTWSMOffsetFaceInward;
@@ -86,62 +89,51 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
   if (TWisOpenWire(profile, &open, &end1, &end2) != 0 || !open || !end1 || !end2) return TW_E_FAIL;
   double w1a[3], w2a[3];
   if (TWGetVertexPoint(end1, w1a) || TWGetVertexPoint(end2, w2a)) return TW_E_FAIL;
-  V3 W1(w1a), W2(w2a);
+  TWPoint3 W1 = TWPointFrom(w1a), W2 = TWPointFrom(w2a);
 
-  const V3 f = flangetools::Snap(V3(B) - V3(A));
-  if (Dot(flangetools::Snap(W2 - W1), f) < 0) std::swap(W1, W2), std::swap(segmentId1, segmentId2);
+  const TWVector3 f = Snap(TWPointFrom(B) - TWPointFrom(A));
+  if (TWDot(Snap(W2 - W1), f) < 0) std::swap(W1, W2), std::swap(segmentId1, segmentId2);
 
   double ends[6];
   if (!TWSMGetEdgeEndPoints(baseEdge, ends)) return TW_E_FAIL;
-  V3 E0(ends), E1(ends + 3);
-  if (Dot(flangetools::Snap(E1 - E0), f) < 0) std::swap(E0, E1);
-  const V3 e = flangetools::Snap(E1 - E0);
+  TWPoint3 E0 = TWPointFrom(ends), E1 = TWPointFrom(ends + 3);
+  if (TWDot(Snap(E1 - E0), f) < 0) std::swap(E0, E1);
+  const TWVector3 e = Snap(E1 - E0);
 
   const int F = TWSMFindSheetMetalFace(baseEdge);
   const int S = sideFace ? sideFace : (F ? TWSMGetOtherFaceOfEdge(baseEdge, F) : 0);
   if (!F || !S) return TW_E_FAIL;
-  V3 nS, nF;
+  TWVector3 nS, nF;
   if (!Normal(S, &nS) || !Normal(F, &nF)) return TW_E_FAIL;
-  if (offsetCode == kTWSMFlangeNoOffset) return TW_OK;
+  if (offsetCode == kTWSMOptionNone) return TW_OK;
 
-  V3 W1p = flangetools::Foot(W1, E0, e), W2p = flangetools::Foot(W2, E0, e);
+  TWPoint3 W1p = Foot(W1, E0, e), W2p = Foot(W2, E0, e);
   if (AdjustSlabEnd(E0, baseEdge, offsetCode, -kEndPull * f, &W1p) != TW_OK) return TW_E_FAIL;
   if (AdjustSlabEnd(E1, baseEdge, offsetCode, kEndPull * f, &W2p) != TW_OK) return TW_E_FAIL;
 
-  const TWPoint3 Q[5] = {W1p.Point(), W2p.Point(), (W2p - thickness * nF).Point(), (W1p - thickness * nF).Point(),
-                         W1p.Point()};
+  const TWPoint3 Q[5] = {W1p, W2p, W2p - thickness * nF, W1p - thickness * nF, W1p};
   const double bulges[5] = {0, 0, 0, 0, 0};
   const double facing[3] = {nS.x, nS.y, nS.z};
-  int slab = 0;
-  if (TWImprintBulgePolylineOnBody(nS.Vector(), 5, Q, bulges, facing, &slab, nullptr, F) != 0) {
-    if (slab) (void)QZ_ENTITY_delete(1, &slab);  // clean-up of a half-built profile
+  // The slab is ours until the boolean consumes it (a refused tool is left in place).
+  CTWScratchBody slab;
+  if (TWImprintBulgePolylineOnBody(nS, 5, Q, bulges, facing, slab.Out(), nullptr, F) != 0) return TW_E_FAIL;
+  const QZ_VECTOR_t path = TWToKernel(offset * nS);
+  if (QZ_BODY_sweep(slab.Get(), &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
-  }
-  const QZ_VECTOR_t path = (offset * nS).Kernel();
-  if (QZ_BODY_sweep(slab, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr) != QZ_ERROR_no_errors) {
-    (void)QZ_ENTITY_delete(1, &slab);  // clean-up: the slab never reached the part
-    return TW_E_FAIL;
-  }
-  TW_BODY_save_to_file(slab, "floffset");
+  TW_BODY_save_to_file(slab.Get(), "floffset");
 
   double nSa[3], fa[3];
-  nS.Write(nSa), f.Write(fa);
-  int status = TWSMNameFlangeOffsetFaces(slab, nSa, fa, secondNamingTag, *body, firstNamingTag, segmentId1, segmentId2);
-  if (status < 0) {
-    (void)QZ_ENTITY_delete(1, &slab);  // clean-up: the slab never reached the part
-    return status;
-  }
+  TWWrite(nS, nSa), TWWrite(f, fa);
+  int status =
+      TWSMNameFlangeOffsetFaces(slab.Get(), nSa, fa, secondNamingTag, *body, firstNamingTag, segmentId1, segmentId2);
+  if (status < 0) return status;
 
   const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
   const int function = offsetCode == kTWSMFlangeOffsetAddsMaterial ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
-  int tool = slab;
-  const int err = TW_BODY_boolean(&tool, body, function, nullptr, version, nullptr);
-  if (err != 0) {
-    if (tool) (void)QZ_ENTITY_delete(1, &tool);  // clean-up: the refused slab never reached the part
-    return err == kKernelRefusedBoolean ? kOffsetRefusedStatus : TW_E_FAIL;
-  }
+  const int err = TW_BODY_boolean(slab.InPlace(), body, function, nullptr, version, nullptr);
+  if (err != 0) return err == kKernelRefusedBoolean ? kOffsetRefusedStatus : TW_E_FAIL;
 
-  const TWPoint3 a = (W1p + offset * nS).Point(), b = (W2p + offset * nS).Point();
+  const TWPoint3 a = W1p + offset * nS, b = W2p + offset * nS;
   int edge = 0;
   if ((status = TWFindEdgeByEndPoints(*body, &a, &b, &edge)) < 0) return status;
   if (!edge) return TW_E_FAIL;
@@ -150,9 +142,9 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
   if (QZ_EDGE_ask_faces(edge, &n, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int baseFace = 0, index = -1;
   for (int i = 0; i < n && !baseFace; ++i) {
-    V3 normal;
+    TWVector3 normal;
     if (!Normal(faces[i], &normal)) return TW_E_FAIL;
-    if (Dot(normal, nF) > 0) baseFace = faces[i], index = i;
+    if (TWDot(normal, nF) > 0) baseFace = faces[i], index = i;
   }
   // Without a face along nF there is no base to build the flange on: reporting success here
   // would hand the builder a null face.

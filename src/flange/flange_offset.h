@@ -4,7 +4,6 @@
 #pragma once
 
 // Offset codes.
-inline constexpr int kTWSMFlangeNoOffset = 44;
 inline constexpr int kTWSMFlangeOffsetAddsMaterial = 2;
 inline constexpr int kTWSMFlangeOffsetPullsEnds = 1;
 // Position codes of the slab's faces in their bind data.

@@ -10,22 +10,23 @@
 #include "diagnostics/debug_body_save.h"
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/section_solid.h"
+#include "base/tw_vectors.h"
 #include "flange/tool_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 
-using flangetools::BodyGuard;
-using flangetools::V3;
+using flangetools::Unit;
 
 namespace {
 
 constexpr int kNotEdgeFaceOrBody = 10;
 
 // The shift of the profile copy for the plate's position code.
-V3 PositionShift(int positionCode, const V3 &profileNormal, const V3 &sideNormal, double thickness, double bendAngle,
-                 double setback) {
+TWVector3 PositionShift(int positionCode, const TWVector3 &profileNormal, const TWVector3 &sideNormal, double thickness,
+                        double bendAngle, double setback) {
   if (positionCode == 1) return -thickness * profileNormal;
   if (positionCode != 9) return {};
   const double a = M_PI / 2 - bendAngle;
@@ -34,14 +35,12 @@ V3 PositionShift(int positionCode, const V3 &profileNormal, const V3 &sideNormal
   return f * sideNormal;
 }
 
-int Translate(int body, const V3 &shift) {
-  if (Length(shift) == 0.0) return TW_OK;
-  const QZ_VECTOR_t v = shift.Kernel();
-  QZ_tag_t transf = 0;
-  if (QZ_TRANSF_create_translation(&v, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  const int err = QZ_BODY_transform(body, transf, tw::kLinearTolerance);
-  (void)QZ_ENTITY_delete(1, &transf);  // the transform is a temporary
-  return err == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
+int Translate(int body, const TWVector3 &shift) {
+  if (TWLength(shift) == 0.0) return TW_OK;
+  const QZ_VECTOR_t v = TWToKernel(shift);
+  CTWScratchEntity transf;
+  if (QZ_TRANSF_create_translation(&v, transf.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  return QZ_BODY_transform(body, transf.Get(), tw::kLinearTolerance) == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
 }  // namespace
@@ -51,7 +50,8 @@ int TWFindExtremeOfEntity(const double direction1[3], const double direction2[3]
   QZ_class_t klass = 0;
   const int err = QZ_ENTITY_ask_class(entity, &klass);
   if (err) return err;
-  const QZ_VECTOR_t d1 = V3(direction1).Kernel(), d2 = V3(direction2).Kernel(), d3 = V3(direction3).Kernel();
+  const QZ_VECTOR_t d1 = TWToKernel(TWVectorFrom(direction1)), d2 = TWToKernel(TWVectorFrom(direction2)),
+                    d3 = TWToKernel(TWVectorFrom(direction3));
   QZ_VECTOR_t p{};
   QZ_tag_t topol = 0;
   int status = kNotEdgeFaceOrBody;
@@ -59,7 +59,7 @@ int TWFindExtremeOfEntity(const double direction1[3], const double direction2[3]
   else if (klass == QZ_CLASS_face) status = QZ_FACE_find_extreme(entity, &d1, &d2, &d3, &p, &topol);
   else if (klass == QZ_CLASS_body) status = QZ_BODY_find_extreme(entity, &d1, &d2, &d3, &p, &topol);
   if (status == QZ_ERROR_no_errors) {
-    V3(p).Write(point);
+    TWWrite(TWPointFrom(p), point);
     *topology = topol;
   }
   return status;
@@ -77,22 +77,22 @@ bool TWSMMeasureProfileGap(int edge, int sideFace, int profileWire, double *gap)
   QZ_INTERVAL_t interval{};
   QZ_logical_t sense = QZ_LOGICAL_true;
   if (QZ_FIN_ask_geometry(fin, QZ_LOGICAL_false, &curve, &curveClass, ends, &interval, &sense)) return false;
-  V3 origin(ends[0]);
-  V3 t = flangetools::Unit(V3(ends[1]) - V3(ends[0]));
-  if (!sense) origin = V3(ends[1]), t = -t;
+  TWPoint3 origin = TWPointFrom(ends[0]);
+  TWVector3 t = Unit(TWPointFrom(ends[1]) - TWPointFrom(ends[0]));
+  if (!sense) origin = TWPointFrom(ends[1]), t = -t;
 
   QZ_tag_t first = 0;
   double mid[3];
   if (QZ_BODY_ask_first_edge(profileWire, &first) || !first || TWGetEdgeMidPoint(first, mid)) return false;
-  const V3 v = flangetools::Unit(V3(mid) - origin);
-  const V3 c1 = Cross(t, v);
-  const V3 c2 = Cross(t, c1);  // from the profile towards the edge line, square to it
+  const TWVector3 v = Unit(TWPointFrom(mid) - origin);
+  const TWVector3 c1 = TWCross(t, v);
+  const TWVector3 c2 = TWCross(t, c1);  // from the profile towards the edge line, square to it
   double c1a[3], c2a[3], ta[3], extreme[3];
-  c1.Write(c1a), c2.Write(c2a), t.Write(ta);
+  TWWrite(c1, c1a), TWWrite(c2, c2a), TWWrite(t, ta);
   // A first edge lying along the edge line gives no direction towards the line: that edge is the
   // profile's topology nearest to it.
   int topology = static_cast<int>(first);
-  if (Length(c1) > tw::kLinearTolerance && TWFindExtremeOfEntity(c2a, c1a, ta, profileWire, extreme, &topology) != 0)
+  if (TWLength(c1) > tw::kLinearTolerance && TWFindExtremeOfEntity(c2a, c1a, ta, profileWire, extreme, &topology) != 0)
     return false;
 
   QZ_range_o_t options{};
@@ -112,9 +112,9 @@ bool TWSMMeasureProfileGap(int edge, int sideFace, int profileWire, double *gap)
 int TWSMGetProfilePlaneNormal(double normal[3], const double reference[3], const int *profileWire) {
   double n[3];
   if (!profileWire || TWSMGetWireBodyPlaneNormal(*profileWire, n) != 0) return 0;
-  V3 v(n);
-  if (Dot(v, V3(reference)) < 0) v = -v;
-  v.Write(normal);
+  TWVector3 v = TWVectorFrom(n);
+  if (TWDot(v, TWVectorFrom(reference)) < 0) v = -v;
+  TWWrite(v, normal);
   return 1;
 }
 
@@ -127,9 +127,9 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
     return TW_E_INVALIDARG;
   QZ_tag_t copy = 0;
   if (QZ_ENTITY_copy(profileWire, &copy) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  BodyGuard guard(copy);
-  const V3 nP(profileNormal);
-  const V3 shift = PositionShift(positionCode, nP, V3(sideNormal), thickness, bendAngle, setback);
+  CTWScratchBody guard(copy);
+  const TWVector3 shift = PositionShift(positionCode, TWVectorFrom(profileNormal), TWVectorFrom(sideNormal), thickness,
+                                        bendAngle, setback);
   if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(shift.z)) return TW_E_INVALIDARG;
   if (Translate(copy, shift) != TW_OK) return TW_E_FAIL;
   TW_BODY_save_to_file(copy, "aftrtrns");
@@ -140,11 +140,11 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   guard.Release();                 // the closing consumed the copy; the new sheet is ours
   QZ_tag_t sheet = 0;
   if (QZ_FACE_ask_body(face, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  guard.body = sheet;
+  guard.Reset(sheet);
   if ((status = KrMSMPutAttribute(closing, kTWSMPlateClosingEdge)) < 0) return status;
 
   TAG_LIST startCaps, endCaps;
-  const TWVector3 direction = nP.Vector();
+  const TWVector3 direction = TWVectorFrom(profileNormal);
   status = TWSweepSheetToSectionSolid(firstNamingTag, sheet, &direction, thickness, &startCaps, &endCaps, 1,
                                       &secondNamingTag, partBody, nullptr, nullptr, nullptr, nullptr);
   if (status < 0) return status;
@@ -166,7 +166,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   int attach = 0;
   for (int i = 0; i < n && !attach; ++i)
     if (faces[i] != cap1 && faces[i] != cap2) attach = faces[i];
-  if (attach && (status = KrMSMPutAttribute(attach, kTWSMPlateAttachFace)) < 0) return status;
+  if (attach && (status = KrMSMPutAttribute(attach, kTWSMFlangeReferenceFallbackMarker)) < 0) return status;
 
   status = TWSMPairLayerFacesWithTmat(cap1, cap2, &baseTmat);
   if (status < 0) return TW_E_FAIL;

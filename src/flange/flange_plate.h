@@ -7,7 +7,6 @@
 
 // Markers the plate carries when it is handed back.
 inline constexpr int kTWSMPlateClosingEdge = 10001;
-inline constexpr int kTWSMPlateAttachFace = 10005;
 
 // Distance between the edge and the wire's extreme topology towards the edge line (seen from the
 // side face's fin of the edge). True with *gap written; false on a failure or a null edge or

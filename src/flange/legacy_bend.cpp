@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kSideFace = 10004;
 
 TWVector3 Snap(TWVector3 v) {
   TWDirection3 d{};
@@ -40,7 +39,7 @@ TWPoint3 Foot(TWPoint3 x, TWPoint3 o, TWVector3 d) {
 
 bool OneMarked(int body, int *face) {
   TAG_LIST found;
-  if (KrMSMFindAttributeWithThisId(body, kSideFace, &found) != TW_OK) return false;
+  if (KrMSMFindAttributeWithThisId(body, kTWSMFlangeReferenceMarker, &found) != TW_OK) return false;
   const std::vector<int> faces = found.to_vector();
   if (faces.size() != 1) return false;
   *face = faces[0];

@@ -8,17 +8,21 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "flange/new_bend_attributes.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "flange/bend_fill.h"
+#include "flange/build_steps.h"
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "flange/new_bend_split.h"
+#include "flange/tool_vectors.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
@@ -35,35 +39,20 @@ namespace {
 
 constexpr int kLayerFace1 = 10020;
 constexpr int kLayerFace2 = 10021;
-constexpr double kParallel = 1e-11;
+constexpr double kParallel = tw::kParallelTolerance;
 constexpr double kFarAway = 100000.0;
 // Cut strips are no sheet-metal face of their own until the split removes them.
 constexpr TWSMID kCutFaceId{-1, -1};
 // Attribute mode the new bend hands to the bend-attribute placement.
 constexpr int kNewBendMode = 100;
 
-TWVector3 Vec(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
-TWPoint3 Pt(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
-QZ_VECTOR_t Qv(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
-TWPoint3 FromQ(const QZ_VECTOR_t &v) { return TWPoint3{v.coord[0], v.coord[1], v.coord[2]}; }
-
-TWVector3 Snap(const TWVector3 &v) {
-  TWDirection3 d{};
-  return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
-}
-TWVector3 Scaled(const TWVector3 &v, double s) { return TWVector3{v.x * s, v.y * s, v.z * s}; }
-TWVector3 Between(const TWPoint3 &to, const TWPoint3 &from) { return TWMathPointDifference(to, from); }
-
-TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
-  double f[3];
-  (void)TWProjectPointOntoLine(p, origin, direction, f);  // the distance is not needed
-  return Pt(f);
-}
+using flangetools::Foot;
+using flangetools::Snap;
 
 bool FaceNormal(int face, const double *at, TWVector3 *n) {
   double v[3];
   if (!TWGetFaceNormalAtPoint(face, at, v)) return false;
-  *n = Vec(v);
+  *n = TWVectorFrom(v);
   return true;
 }
 
@@ -80,38 +69,33 @@ int ReplaceMarker(int entity, int value) {
 
 // A kernel line along the direction through the point and its interval between two points of it.
 struct BoundedLine {
-  int curve = 0;
+  CTWScratchEntity line;
   double interval[2] = {0, 0};
-  ~BoundedLine() {
-    if (curve) (void)QZ_ENTITY_delete(1, &curve);  // a leftover line only wastes memory
-  }
+  [[nodiscard]] int curve() const { return line.Get(); }
   bool Make(const TWPoint3 &through, const TWVector3 &direction, const TWPoint3 &a, const TWPoint3 &b) {
     const double p[3] = {through.x, through.y, through.z}, d[3] = {direction.x, direction.y, direction.z};
     QZ_INTERVAL_t unused{};
-    if (TW_LINE_create(p, d, &curve, &unused) != 0) return false;
+    if (TW_LINE_create(p, d, line.Out(), &unused) != 0) return false;
     return Bound(a, b);
   }
   bool Bound(const TWPoint3 &a, const TWPoint3 &b) {
-    const QZ_VECTOR_t va = Qv(a), vb = Qv(b);
+    const QZ_VECTOR_t va = TWToKernel(a), vb = TWToKernel(b);
     QZ_INTERVAL_t range{};
-    if (QZ_CURVE_find_vector_interval(curve, &va, &vb, &range) != QZ_ERROR_no_errors) return false;
+    if (QZ_CURVE_find_vector_interval(curve(), &va, &vb, &range) != QZ_ERROR_no_errors) return false;
     interval[0] = range.value[0];
     interval[1] = range.value[1];
     return true;
   }
   bool Move(int transform) {
     QZ_tag_t moved = 0;
-    if (QZ_GEOM_transform(curve, transform, tw::kLinearTolerance, &moved) != QZ_ERROR_no_errors) return false;
-    if (moved != curve) {
-      (void)QZ_ENTITY_delete(1, &curve);  // the unmoved line is not needed any more
-      curve = moved;
-    }
+    if (QZ_GEOM_transform(curve(), transform, tw::kLinearTolerance, &moved) != QZ_ERROR_no_errors) return false;
+    line.Reset(moved);  // a copy that moved replaces the line, which goes
     return true;
   }
   bool End(int which, TWPoint3 *out) const {
     QZ_VECTOR_t p{};
-    if (QZ_CURVE_eval(curve, interval[which], 0, &p) != QZ_ERROR_no_errors) return false;
-    *out = FromQ(p);
+    if (QZ_CURVE_eval(curve(), interval[which], 0, &p) != QZ_ERROR_no_errors) return false;
+    *out = TWPointFrom(p);
     return true;
   }
 };
@@ -197,7 +181,7 @@ int KrMBindBendEndFaces(int bend, const TWVector3 &dBend, int secondNamingTag, i
 int TWSMFindBaseReferenceFace(int body, int *sideFace, int *baseEdge) {
   if (!sideFace || !baseEdge) return TW_E_INVALIDARG;
   TAG_LIST sides;
-  int status = KrMSMFindAttributeWithThisId(body, kTWSMSideFaceMarker, &sides);
+  int status = KrMSMFindAttributeWithThisId(body, kTWSMFlangeReferenceMarker, &sides);
   if (status != 0) return status < 0 ? status : TW_E_FAIL;
   const std::vector<int> candidates = sides.to_vector();
   if (candidates.empty()) return TW_E_FAIL;
@@ -263,21 +247,21 @@ int TWSMExtendIntervalToFaceEdges(int face, int curve, double interval[2]) {
       QZ_CURVE_eval(curve, interval[1], 0, &x[1]) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
   for (int end = 0; end < 2; ++end) {
-    const TWPoint3 p = FromQ(x[end]), other = FromQ(x[1 - end]);
+    const TWPoint3 p = TWPointFrom(x[end]), other = TWPointFrom(x[1 - end]);
     bool onEdge = false;
     for (int i = 0; i < n && !onEdge; ++i) {
       QZ_tag_t topol = 0;
       onEdge = QZ_EDGE_contains_vector(edges[i], &x[end], &topol) == QZ_ERROR_no_errors && topol;
     }
     if (onEdge) continue;
-    const TWVector3 u = Snap(Between(p, other));
+    const TWVector3 u = Snap((p - other));
     double best = kFarAway;
     TWPoint3 target{};
     for (int i = 0; i < n; ++i) {
       if (!TWVYIsLinearEdge(edges[i])) continue;
       double y[3];
       if (TWGetClosestPointOnTopol(edges[i], p.x, p.y, p.z, y) != 0) return TW_E_FAIL;
-      const TWVector3 toward = Between(Pt(y), p);
+      const TWVector3 toward = (TWPointFrom(y) - p);
       const double d = TWMathLength(toward);
       if (d <= 0) continue;
       const QZ_VECTOR_t a{{toward.x / d, toward.y / d, toward.z / d}}, b{{u.x, u.y, u.z}};
@@ -285,10 +269,10 @@ int TWSMExtendIntervalToFaceEdges(int face, int curve, double interval[2]) {
       if (QZ_VECTOR_is_equal(&a, &b, &equal) != QZ_ERROR_no_errors) return TW_E_FAIL;
       if (equal && d < best) {
         best = d;
-        target = Pt(y);
+        target = TWPointFrom(y);
       }
     }
-    if (best < kFarAway && best > tw::kPointTolerance) x[end] = Qv(target);
+    if (best < kFarAway && best > tw::kPointTolerance) x[end] = TWToKernel(target);
   }
   QZ_INTERVAL_t range{};
   if (QZ_CURVE_find_vector_interval(curve, &x[0], &x[1], &range) != QZ_ERROR_no_errors) return TW_E_FAIL;
@@ -298,7 +282,7 @@ int TWSMExtendIntervalToFaceEdges(int face, int curve, double interval[2]) {
 }
 
 int TWSMIsSegmentOffLine(const TWPoint3 &S1, const TWPoint3 &S2, const TWPoint3 &P1b, const TWPoint3 &P2b) {
-  const TWVector3 d = Snap(Between(P2b, P1b));
+  const TWVector3 d = Snap((P2b - P1b));
   double foot[3];
   return TWProjectPointOntoLine(S1, P1b, d, foot) > tw::kLinearTolerance ||
          TWProjectPointOntoLine(S2, P1b, d, foot) > tw::kLinearTolerance;
@@ -341,264 +325,354 @@ int TWSMDeleteLayerFaceAttributes(int body) {
   return TW_OK;
 }
 
-int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
-  if (!a.body || !*a.body || !a.bend || !a.baseFace) return TW_E_INVALIDARG;
+namespace {
+
+// Finite numbers and a bend the kernel can make.
+bool IsSaneNewBend(const TWSMNewBendArgs &a) {
+  if (!a.body || !*a.body || !a.bend || !a.baseFace) return false;
   for (double v : {a.bendAngle, a.bendRadius, a.neutralFactor, a.thickness, a.developedLength})
-    if (!std::isfinite(v)) return TW_E_INVALIDARG;
+    if (!std::isfinite(v)) return false;
   for (const TWPoint3 &p : {a.S1, a.S2, a.P1b, a.P2b, a.Q1, a.Q2, TWPoint3{a.chord.x, a.chord.y, a.chord.z}})
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return TW_E_INVALIDARG;
-  if (TWMathPointsEqual(a.P1b, a.P2b)) return TW_E_INVALIDARG;
-  if (a.thickness <= 0 || a.bendRadius < 0 || a.bendAngle <= 0 || a.bendAngle >= 2 * M_PI) return TW_E_INVALIDARG;
-  TWPoint3 S1 = a.S1, S2 = a.S2, Q1 = a.Q1, Q2 = a.Q2;
-  const TWPoint3 P1b = a.P1b, P2b = a.P2b;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+  if (TWMathPointsEqual(a.P1b, a.P2b)) return false;
+  return a.thickness > 0 && a.bendRadius >= 0 && a.bendAngle > 0 && a.bendAngle < 2 * M_PI;
+}
 
+// The new bend in its steps; each step hands on what it finds to the next through members.
+class NewBendBuild {
+ public:
+  explicit NewBendBuild(const TWSMNewBendArgs &a)
+      : a_(a), S1_(a.S1), S2_(a.S2), Q1_(a.Q1), Q2_(a.Q2), P1b_(a.P1b), P2b_(a.P2b), baseFace_(a.baseFace) {}
+
+  int Run() {
+    using Step = int (NewBendBuild::*)();
+    static constexpr Step kSteps[] = {
+        &NewBendBuild::FindReferenceFaces, &NewBendBuild::Orient,           &NewBendBuild::TakeNormals,
+        &NewBendBuild::FindFlangeNormal,   &NewBendBuild::FindBendDirection, &NewBendBuild::ImprintFirstLine,
+        &NewBendBuild::ImprintSecondLine,  &NewBendBuild::MarkFirstBendFace, &NewBendBuild::ImprintOtherLayer,
+        &NewBendBuild::PlaceBendAttributes, &NewBendBuild::Refold,          &NewBendBuild::NameBendEnds,
+        &NewBendBuild::AddFill};
+    if (const int status = TWRunBuildSteps(*this, kSteps); status != 0) return status;
+    return Split();
+  }
+
+ private:
   // 1-3: the side face, the base edge, the opposite face, its layer and the base fold transform.
-  int side = 0, baseEdge = 0;
-  int status = TWSMFindBaseReferenceFace(*a.body, &side, &baseEdge);
-  if (status != 0) return status;
-  TAG_LIST others;
-  if (!TWSMGetOtherLayerFaces(a.baseFace, &others).Success() || others.valid_count() == 0) return TW_E_FAIL;
-  int opposite = 0;
-  if (others.valid_count() == 1) {
-    opposite = others.to_vector().front();
-  } else {
-    int sharing = 0;
-    for (int face : others.to_vector()) {
-      TAG_LIST common;
-      if (TWSMGetCommonEdgesOfFaces(face, side, &common) && common.valid_count() > 0) {
-        opposite = face;
-        ++sharing;
+  int FindReferenceFaces() {
+    const int status = TWSMFindBaseReferenceFace(*a_.body, &side_, &baseEdge_);
+    if (status != 0) return status;
+    TAG_LIST others;
+    if (!TWSMGetOtherLayerFaces(a_.baseFace, &others).Success() || others.valid_count() == 0) return TW_E_FAIL;
+    if (others.valid_count() == 1) {
+      opposite_ = others.to_vector().front();
+    } else {
+      int sharing = 0;
+      for (int face : others.to_vector()) {
+        TAG_LIST common;
+        if (TWSMGetCommonEdgesOfFaces(face, side_, &common) && common.valid_count() > 0) {
+          opposite_ = face;
+          ++sharing;
+        }
       }
+      if (sharing > 1 && TWSMFindOtherLayerFace(a_.baseFace, *a_.body, &opposite_) != 0) return TW_E_FAIL;
     }
-    if (sharing > 1 && TWSMFindOtherLayerFace(a.baseFace, *a.body, &opposite) != 0) return TW_E_FAIL;
+    int oppositeAttr = 0, baseAttr = 0;
+    if (!opposite_ || !TWSMHasSMFaceAttribute(opposite_, &oppositeAttr) ||
+        !TWSMHasSMFaceAttribute(a_.baseFace, &baseAttr) || TWSMFABAttrGetLayer(&oppositeAttr, &L_) != 0 ||
+        TWSMFABAttrGetTmat(&baseAttr, &M_) != 0)
+      return TW_E_FAIL;
+    return 0;
   }
-  int oppositeAttr = 0, baseAttr = 0, L = 0;
-  TWTmat M;
-  if (!opposite || !TWSMHasSMFaceAttribute(opposite, &oppositeAttr) || !TWSMHasSMFaceAttribute(a.baseFace, &baseAttr) ||
-      TWSMFABAttrGetLayer(&oppositeAttr, &L) != 0 || TWSMFABAttrGetTmat(&baseAttr, &M) != 0)
-    return TW_E_FAIL;
 
-  // 4-7: orientation, normals and the bend direction.
-  const TWVector3 dBase = Snap(Between(P2b, P1b));
-  if (TWMathDot(Snap(Between(S2, S1)), dBase) < 0) std::swap(S1, S2);
-  if (TWMathDot(Snap(Between(Q2, Q1)), dBase) < 0) std::swap(Q1, Q2);
-  QZ_tag_t vertices[2] = {0, 0};
-  double v0[3], v1[3];
-  if (QZ_EDGE_ask_vertices(baseEdge, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
-      TWGetVertexPoint(vertices[1], v1) != 0)
-    return TW_E_FAIL;
-  TWPoint3 V0 = Pt(v0), V1 = Pt(v1);
-  if (TWMathDot(Snap(Between(V1, V0)), dBase) < 0) std::swap(V0, V1);
-  TWVector3 nSide, nBase, nTarget;
-  if (TWVYIsPlanar(side)) {
-    if (!FaceNormal(side, nullptr, &nSide)) return TW_E_FAIL;
-  } else {
-    double centre[3];
-    if (!TWSMGetFaceUVBoxCentrePoint(side, centre) || !FaceNormal(side, centre, &nSide)) return TW_E_FAIL;
+  // 4: the profile feet, the flange-side points and the base edge's ends all run along dBase.
+  int Orient() {
+    dBase_ = Snap((P2b_ - P1b_));
+    if (TWMathDot(Snap((S2_ - S1_)), dBase_) < 0) std::swap(S1_, S2_);
+    if (TWMathDot(Snap((Q2_ - Q1_)), dBase_) < 0) std::swap(Q1_, Q2_);
+    QZ_tag_t vertices[2] = {0, 0};
+    double v0[3], v1[3];
+    if (QZ_EDGE_ask_vertices(baseEdge_, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
+        TWGetVertexPoint(vertices[1], v1) != 0)
+      return TW_E_FAIL;
+    V0_ = TWPointFrom(v0);
+    V1_ = TWPointFrom(v1);
+    if (TWMathDot(Snap((V1_ - V0_)), dBase_) < 0) std::swap(V0_, V1_);
+    return 0;
   }
-  if (!FaceNormal(a.baseFace, nullptr, &nBase)) return TW_E_FAIL;
-  if (!a.plate) {
-    const TWTmat turn = TWMathRotationTmat(Q1, TWMathCross(nSide, nBase), M_PI - a.bendAngle);
-    nTarget = TWMathTransformVector(turn, nSide);
-    if (TWMathDot(nTarget, nBase) < 0) nTarget = Scaled(nTarget, -1);
-  } else {
-    std::vector<int> plateFaces = FacesMarked(a.plate, kTWSMSideFaceMarker);
-    if (plateFaces.empty()) plateFaces = FacesMarked(a.plate, kTWSMPlateAttachFaceMarker);
-    if (plateFaces.empty() || !FaceNormal(plateFaces.front(), nullptr, &nTarget)) return TW_E_FAIL;
+
+  // 5: the side face's normal (at its middle when it is curved) and the base face's.
+  int TakeNormals() {
+    if (TWVYIsPlanar(side_)) {
+      if (!FaceNormal(side_, nullptr, &nSide_)) return TW_E_FAIL;
+    } else {
+      double centre[3];
+      if (!TWSMGetFaceUVBoxCentrePoint(side_, centre) || !FaceNormal(side_, centre, &nSide_)) return TW_E_FAIL;
+    }
+    return FaceNormal(a_.baseFace, nullptr, &nBase_) ? 0 : TW_E_FAIL;
   }
-  TWVector3 dBend = dBase;
-  if (std::fabs(1 - TWMathDot(nTarget, nSide)) >= kParallel) {
-    double point[3], direction[3];
-    if (!TWSMIntersectPlanes(P1b, Snap(nSide), Q1, Snap(nTarget), point, direction)) return TW_E_FAIL;
-    dBend = Vec(direction);
+
+  // 6: the flange's normal, turned from the side face's without a plate, else read off the plate.
+  int FindFlangeNormal() {
+    if (!a_.plate) {
+      const TWTmat turn = TWMathRotationTmat(Q1_, TWMathCross(nSide_, nBase_), M_PI - a_.bendAngle);
+      nTarget_ = TWMathTransformVector(turn, nSide_);
+      if (TWMathDot(nTarget_, nBase_) < 0) nTarget_ = -nTarget_;
+      return 0;
+    }
+    std::vector<int> plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceMarker);
+    if (plateFaces.empty()) plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceFallbackMarker);
+    if (plateFaces.empty() || !FaceNormal(plateFaces.front(), nullptr, &nTarget_)) return TW_E_FAIL;
+    return 0;
   }
-  if (TWMathDot(dBend, dBase) < 0) dBend = Scaled(dBend, -1);
+
+  // 7: where the side plane and the flange plane meet, along dBase.
+  int FindBendDirection() {
+    dBend_ = dBase_;
+    if (std::fabs(1 - TWMathDot(nTarget_, nSide_)) >= kParallel) {
+      double point[3], direction[3];
+      if (!TWSMIntersectPlanes(P1b_, Snap(nSide_), Q1_, Snap(nTarget_), point, direction)) return TW_E_FAIL;
+      dBend_ = TWVectorFrom(direction);
+    }
+    if (TWMathDot(dBend_, dBase_) < 0) dBend_ = -dBend_;
+    return 0;
+  }
 
   // 8: line 1 on the base face.
-  BoundedLine line1;
-  if (!line1.Make(P1b, dBase, P1b, P2b)) return TW_E_FAIL;
-  int baseFace = a.baseFace, bendFace1 = 0;
-  status = TWSMImprintBoundedCurveOnFace(&baseFace, line1.curve, line1.interval, side, kTWSMBendLine1Marker, &bendFace1);
-  if (status != 0) return status;
-  const bool split = baseFace != bendFace1;
+  int ImprintFirstLine() {
+    if (!line1_.Make(P1b_, dBase_, P1b_, P2b_)) return TW_E_FAIL;
+    const int status = TWSMImprintBoundedCurveOnFace(&baseFace_, line1_.curve(), line1_.interval, side_,
+                                                     kTWSMBendLine1Marker, &bendFace1_);
+    split_ = baseFace_ != bendFace1_;
+    return status;
+  }
 
   // 9: line 2, half the developed length across the bend, when it falls inside the strip.
-  const TWVector3 half = Scaled(nSide, a.developedLength * 0.5);
-  TWPoint3 T1 = TWMathPointPlusVector(Foot(S1, P1b, dBase), half), T2 = TWMathPointPlusVector(Foot(S2, P1b, dBase), half);
-  const TWPoint3 Tm{(T1.x + T2.x) / 2, (T1.y + T2.y) / 2, (T1.z + T2.z) / 2};
-  bool secondLine = false;
-  {
-    const QZ_VECTOR_t probes[3] = {Qv(T1), Qv(T2), Qv(Tm)};
-    QZ_FACE_contains_vectors_o_t options{2, 0.0};
-    TWKernelArray<QZ_tag_t> where;
-    if (QZ_FACE_contains_vectors(bendFace1, &options, 3, probes, where.out()) != QZ_ERROR_no_errors || !where)
-      return TW_E_FAIL;
-    for (int i = 0; i < 3; ++i) secondLine = secondLine || static_cast<int>(where[i]) == bendFace1;
-  }
-  BoundedLine line2;
-  int cutFace = 0;
-  std::vector<TWPoint3> closing;
-  if (!secondLine) {
-    status = ReplaceMarker(baseEdge, kTWSMBendLine2Marker);
-    if (status != 0) return status;
-  } else {
-    const TWVector3 d2 = Snap(Between(T2, T1));
-    if (split) {
-      int previous = 0, next = 0;
-      status = TWGetAdjacentEdgesInFaceLoop(baseEdge, bendFace1, &previous, &next);
-      if (status != 0) return status;
-      double x[3];
-      int segmentClass = 0, edgeClass = 0;
-      const TWPoint3 t1 = T1, t2 = T2;
-      if (!TWSMIntersectSegmentWithEdge(t1, t2, previous, x, &segmentClass, &edgeClass, static_cast<int>(a.computeVersion), 1))
+  int ImprintSecondLine() {
+    const TWVector3 half = a_.developedLength * 0.5 * nSide_;
+    T1_ = TWMathPointPlusVector(Foot(S1_, P1b_, dBase_), half);
+    T2_ = TWMathPointPlusVector(Foot(S2_, P1b_, dBase_), half);
+    const TWPoint3 Tm{(T1_.x + T2_.x) / 2, (T1_.y + T2_.y) / 2, (T1_.z + T2_.z) / 2};
+    {
+      const QZ_VECTOR_t probes[3] = {TWToKernel(T1_), TWToKernel(T2_), TWToKernel(Tm)};
+      QZ_FACE_contains_vectors_o_t options{2, 0.0};
+      TWKernelArray<QZ_tag_t> where;
+      if (QZ_FACE_contains_vectors(bendFace1_, &options, 3, probes, where.out()) != QZ_ERROR_no_errors || !where)
         return TW_E_FAIL;
-      T1 = Pt(x);
-      if (!TWSMIntersectSegmentWithEdge(t1, t2, next, x, &segmentClass, &edgeClass, static_cast<int>(a.computeVersion), 0))
-        return TW_E_FAIL;
-      T2 = Pt(x);
-      if (TWMathDot(Snap(Between(T2, T1)), dBase) < 0) std::swap(T1, T2);
-    } else {
-      const TWVector3 dEdge = Snap(Between(V1, V0));
-      TWPoint3 U1 = Foot(T1, V0, dEdge), U2 = Foot(T2, V0, dEdge);
-      QZ_tag_t topol = 0;
-      QZ_VECTOR_t q = Qv(U1);
-      if (QZ_EDGE_contains_vector(baseEdge, &q, &topol) == QZ_ERROR_no_errors && topol) U1 = V0;
-      q = Qv(U2);
-      topol = 0;
-      if (QZ_EDGE_contains_vector(baseEdge, &q, &topol) == QZ_ERROR_no_errors && topol) U2 = V1;
-      closing = {T1, T2, U2, U1, T1};
+      for (int i = 0; i < 3; ++i) secondLine_ = secondLine_ || static_cast<int>(where[i]) == bendFace1_;
     }
-    if (!line2.Make(T1, d2, T1, T2)) return TW_E_FAIL;
+    if (!secondLine_) return ReplaceMarker(baseEdge_, kTWSMBendLine2Marker);
+    const TWVector3 d2 = Snap((T2_ - T1_));
+    int status = split_ ? ClipSecondLine() : (RememberClosing(), 0);
+    if (status != 0) return status;
+    if (!line2_.Make(T1_, d2, T1_, T2_)) return TW_E_FAIL;
     int piece = 0;
-    status = TWSMImprintBoundedCurveOnFace(&bendFace1, line2.curve, line2.interval, side, kTWSMBendLine2Marker, &piece);
-    if (status != 0) return status;
-    if (split) {
-      cutFace = piece;
-      status = PrepareCutStrip(cutFace, true);
-      if (status != 0) return status;
-    }
+    status = TWSMImprintBoundedCurveOnFace(&bendFace1_, line2_.curve(), line2_.interval, side_, kTWSMBendLine2Marker,
+                                           &piece);
+    if (status != 0 || !split_) return status;
+    cutFace_ = piece;
+    return PrepareCutStrip(cutFace_, true);
   }
-  status = ReplaceMarker(bendFace1, kTWSMNewBendFaceMarker);
-  if (status != 0) return status;
+
+  // With the base face split, line 2 runs between the base edge's neighbours in the strip.
+  int ClipSecondLine() {
+    int previous = 0, next = 0;
+    const int status = TWGetAdjacentEdgesInFaceLoop(baseEdge_, bendFace1_, &previous, &next);
+    if (status != 0) return status;
+    double x[3];
+    int segmentClass = 0, edgeClass = 0;
+    const TWPoint3 t1 = T1_, t2 = T2_;
+    const int version = static_cast<int>(a_.computeVersion);
+    if (!TWSMIntersectSegmentWithEdge(t1, t2, previous, x, &segmentClass, &edgeClass, version, 1)) return TW_E_FAIL;
+    T1_ = TWPointFrom(x);
+    if (!TWSMIntersectSegmentWithEdge(t1, t2, next, x, &segmentClass, &edgeClass, version, 0)) return TW_E_FAIL;
+    T2_ = TWPointFrom(x);
+    if (TWMathDot(Snap((T2_ - T1_)), dBase_) < 0) std::swap(T1_, T2_);
+    return 0;
+  }
+
+  // Without the split, the rectangle between line 2 and the base edge closes the cut later.
+  void RememberClosing() {
+    const TWVector3 dEdge = Snap((V1_ - V0_));
+    TWPoint3 U1 = Foot(T1_, V0_, dEdge), U2 = Foot(T2_, V0_, dEdge);
+    QZ_tag_t topol = 0;
+    QZ_VECTOR_t q = TWToKernel(U1);
+    if (QZ_EDGE_contains_vector(baseEdge_, &q, &topol) == QZ_ERROR_no_errors && topol) U1 = V0_;
+    q = TWToKernel(U2);
+    topol = 0;
+    if (QZ_EDGE_contains_vector(baseEdge_, &q, &topol) == QZ_ERROR_no_errors && topol) U2 = V1_;
+    closing_ = {T1_, T2_, U2, U1, T1_};
+  }
+
+  // 10
+  int MarkFirstBendFace() { return ReplaceMarker(bendFace1_, kTWSMNewBendFaceMarker); }
 
   // 11-12: the same lines on the other layer.
-  TWVector3 nBend;
-  if (!FaceNormal(bendFace1, nullptr, &nBend)) return TW_E_FAIL;
-  QZ_tag_t shift = 0;
-  const QZ_VECTOR_t by{{-a.thickness * nBend.x, -a.thickness * nBend.y, -a.thickness * nBend.z}};
-  if (QZ_TRANSF_create_translation(&by, &shift) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  struct TransformGuard {
-    QZ_tag_t tag;
-    ~TransformGuard() { (void)QZ_ENTITY_delete(1, &tag); }  // a leftover transform only wastes memory
-  } shiftGuard{shift};
-  if (!line1.Move(shift)) return TW_E_FAIL;
-  status = TWSMExtendIntervalToFaceEdges(opposite, line1.curve, line1.interval);
-  if (status != 0) return status;
-  int oppositeFace = opposite, bendFace2 = 0;
-  status = TWSMImprintBoundedCurveOnFace(&oppositeFace, line1.curve, line1.interval, side, kTWSMNoMarker, &bendFace2);
-  if (status != 0) return status;
-  const bool otherDivided = oppositeFace != bendFace2;
-  if (secondLine) {
-    if (!line2.Move(shift)) return TW_E_FAIL;
-    status = TWSMExtendIntervalToFaceEdges(bendFace2, line2.curve, line2.interval);
+  int ImprintOtherLayer() {
+    if (!FaceNormal(bendFace1_, nullptr, &nBend_)) return TW_E_FAIL;
+    CTWScratchEntity shift;
+    const QZ_VECTOR_t by{{-a_.thickness * nBend_.x, -a_.thickness * nBend_.y, -a_.thickness * nBend_.z}};
+    if (QZ_TRANSF_create_translation(&by, shift.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (!line1_.Move(shift.Get())) return TW_E_FAIL;
+    int status = TWSMExtendIntervalToFaceEdges(opposite_, line1_.curve(), line1_.interval);
     if (status != 0) return status;
-    int piece = 0;
-    status = TWSMImprintBoundedCurveOnFace(&bendFace2, line2.curve, line2.interval, side, kTWSMNoMarker, &piece);
+    int oppositeFace = opposite_;
+    status = TWSMImprintBoundedCurveOnFace(&oppositeFace, line1_.curve(), line1_.interval, side_, kTWSMNoMarker,
+                                           &bendFace2_);
     if (status != 0) return status;
-    if (split) {
-      status = PrepareCutStrip(piece, otherDivided);
+    const bool otherDivided = oppositeFace != bendFace2_;
+    if (secondLine_) {
+      if (!line2_.Move(shift.Get())) return TW_E_FAIL;
+      status = TWSMExtendIntervalToFaceEdges(bendFace2_, line2_.curve(), line2_.interval);
       if (status != 0) return status;
+      int piece = 0;
+      status = TWSMImprintBoundedCurveOnFace(&bendFace2_, line2_.curve(), line2_.interval, side_, kTWSMNoMarker,
+                                             &piece);
+      if (status != 0) return status;
+      if (split_) {
+        status = PrepareCutStrip(piece, otherDivided);
+        if (status != 0) return status;
+      }
     }
+    return ReplaceMarker(bendFace2_, kTWSMNewBendFaceMarker);
   }
-  status = ReplaceMarker(bendFace2, kTWSMNewBendFaceMarker);
-  if (status != 0) return status;
 
   // 13-14: bend attributes, paired across the layers.
-  QZ_tag_t sideBody = 0;
-  if (QZ_FACE_ask_body(side, &sideBody) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  TAG_LIST layerOne, layerTwo;
-  status = TWSMPlaceBendAttributesOnNewBendFaces(sideBody, a.bendRadius, a.bendAngle, a.neutralFactor, a.thickness, L,
-                                                 kNewBendMode, M, &layerOne, &layerTwo, 0, nullptr, nullptr);
-  if (status != 0) return status;
-  int bend1 = 0, bend2 = 0;
-  TWSMID id1{}, id2{};
-  if (!TWSMHasSMBendAttribute(bendFace1, &bend1) || !TWSMHasSMBendAttribute(bendFace2, &bend2) ||
-      TWSMFABAttrGetId(&bend1, &id1) != 0 || TWSMFABAttrGetId(&bend2, &id2) != 0 ||
-      TWSMFABAttrSetOtherId(&bend2, &id1, 1) != 0 || TWSMFABAttrSetOtherId(&bend1, &id2, 1) != 0)
-    return TW_E_FAIL;
+  int PlaceBendAttributes() {
+    if (QZ_FACE_ask_body(side_, &sideBody_) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    TAG_LIST layerOne, layerTwo;
+    const int status = TWSMPlaceBendAttributesOnNewBendFaces(sideBody_, a_.Bend(), L_, kNewBendMode, M_, &layerOne,
+                                                             &layerTwo, 0, nullptr, nullptr);
+    if (status != 0) return status;
+    int bend1 = 0, bend2 = 0;
+    TWSMID id1{}, id2{};
+    if (!TWSMHasSMBendAttribute(bendFace1_, &bend1) || !TWSMHasSMBendAttribute(bendFace2_, &bend2) ||
+        TWSMFABAttrGetId(&bend1, &id1) != 0 || TWSMFABAttrGetId(&bend2, &id2) != 0 ||
+        TWSMFABAttrSetOtherId(&bend2, &id1, 1) != 0 || TWSMFABAttrSetOtherId(&bend1, &id2, 1) != 0)
+      return TW_E_FAIL;
+    return 0;
+  }
 
-  // 15-19: the refolded bend and the names of its faces.
-  TAG_LIST refolded;
-  if (!TWSMRefoldBend(nullptr, bendFace1, sideBody, a.thickness, a.secondNamingTag, a.featureType, a.firstNamingTag,
-                      &refolded, 0, a.computeVersion, 0, 0)
-           .Success() ||
-      refolded.valid_count() == 0)
-    return TW_E_FAIL;
-  *a.bend = refolded.to_vector().front();
-  const std::vector<int> listA = FacesMarked(*a.bend, kLayerFace2), listB = FacesMarked(*a.bend, kLayerFace1);
-  for (size_t i = 0; i < listA.size(); ++i) {
-    if (KrMRemoveMoniker(listA[i], 1) != 0) return TW_E_FAIL;
-    if (i < listB.size() && KrMRemoveMoniker(listB[i], 1) != 0) return TW_E_FAIL;
+  // 15-16: the refolded bend; its layer faces lose the names the refold gave them.
+  int Refold() {
+    TAG_LIST refolded;
+    if (!TWSMRefoldBend(nullptr, bendFace1_, sideBody_, a_.thickness, a_.secondNamingTag, a_.featureType,
+                        a_.firstNamingTag, &refolded, 0, a_.computeVersion, 0, 0)
+             .Success() ||
+        refolded.valid_count() == 0)
+      return TW_E_FAIL;
+    *a_.bend = refolded.to_vector().front();
+    listA_ = FacesMarked(*a_.bend, kLayerFace2);
+    listB_ = FacesMarked(*a_.bend, kLayerFace1);
+    for (size_t i = 0; i < listA_.size(); ++i) {
+      if (KrMRemoveMoniker(listA_[i], 1) != 0) return TW_E_FAIL;
+      if (i < listB_.size() && KrMRemoveMoniker(listB_[i], 1) != 0) return TW_E_FAIL;
+    }
+    return 0;
   }
-  int refA = 0, refB = 0;
-  TWSMGetBendEndReferences(a.chord, dBend, a.segmentId1, a.segmentId2, &refA, &refB);
-  const bool offLine = TWSMIsSegmentOffLine(S1, S2, P1b, P2b) != 0;
-  if (offLine) {
-    status = KrMBindBendEndFaces(*a.bend, dBend, a.secondNamingTag, *a.body, a.firstNamingTag, 0, refA, refB,
-                                 listA.empty() ? 0 : listA.back(), listB.empty() ? 0 : listB.back());
-    if (status != 0) return status < 0 ? status : TW_E_FAIL;
+
+  // 17-19: the end references, and the end faces' names when the profile stands off the line.
+  int NameBendEnds() {
+    TWSMGetBendEndReferences(a_.chord, dBend_, a_.segmentId1, a_.segmentId2, &refA_, &refB_);
+    offLine_ = TWSMIsSegmentOffLine(S1_, S2_, P1b_, P2b_) != 0;
+    if (offLine_) {
+      const int status =
+          KrMBindBendEndFaces(*a_.bend, dBend_, a_.secondNamingTag, *a_.body, a_.firstNamingTag, 0, refA_, refB_,
+                              listA_.empty() ? 0 : listA_.back(), listB_.empty() ? 0 : listB_.back());
+      if (status != 0) return status < 0 ? status : TW_E_FAIL;
+    }
+    TW_BODY_save_to_file(*a_.bend, "bendone");
+    return 0;
   }
-  TW_BODY_save_to_file(*a.bend, "bendone");
 
   // 20-28: the fill body, its names and its union with the refolded bend.
-  const TWVector3 across = Scaled(nSide, a.developedLength);
-  const TWPoint3 G1 = TWMathPointPlusVector(Foot(Q1, P1b, dBase), across);
-  const TWPoint3 G2 = TWMathPointPlusVector(Foot(Q2, P1b, dBase), across);
-  int edgeFaces[2] = {0, 0};
-  {
-    int n = 0;
-    TWKernelArray<QZ_tag_t> faces;
-    if (QZ_EDGE_ask_faces(baseEdge, &n, faces.out()) != QZ_ERROR_no_errors || n < 1) return TW_E_FAIL;
-    edgeFaces[0] = faces[0];
-    edgeFaces[1] = n > 1 ? faces[1] : 0;
+  int AddFill() {
+    const TWVector3 across = a_.developedLength * nSide_;
+    const TWPoint3 G1 = TWMathPointPlusVector(Foot(Q1_, P1b_, dBase_), across);
+    const TWPoint3 G2 = TWMathPointPlusVector(Foot(Q2_, P1b_, dBase_), across);
+    int edgeFaces[2] = {0, 0};
+    {
+      int n = 0;
+      TWKernelArray<QZ_tag_t> faces;
+      if (QZ_EDGE_ask_faces(baseEdge_, &n, faces.out()) != QZ_ERROR_no_errors || n < 1) return TW_E_FAIL;
+      edgeFaces[0] = faces[0];
+      edgeFaces[1] = n > 1 ? faces[1] : 0;
+    }
+    const int edgeFace = edgeFaces[0] != side_ ? edgeFaces[0] : edgeFaces[1];
+    const TWPoint3 end1 = secondLine_ ? T1_ : V0_, end2 = secondLine_ ? T2_ : V1_;
+    CTWScratchBody made;
+    int status = TWSMCreateBendFillBody(P1b_, P2b_, edgeFace, dBend_, Snap(nSide_), Snap(nTarget_), a_.bendAngle,
+                                        a_.bendRadius, a_.neutralFactor, a_.thickness, a_.developedLength, end1, end2,
+                                        G1, G2, a_.secondNamingTag, a_.featureType, a_.computeVersion, made.Out());
+    if (status < 0) return TW_E_FAIL;
+    const int fill = made.Release();  // named on the part from here: the caller's mark removes it on a failure
+    status = KrMBindRefoldedBendFaces(*a_.bend, dBend_, a_.secondNamingTag, *a_.body, a_.firstNamingTag, refA_, refB_);
+    if (status == 0 && offLine_) status = TWSMMarkSecondFillFaces(fill);
+    if (status == 0)
+      status = KrMBindNewBendFaces(fill, a_.secondNamingTag, *a_.body, a_.firstNamingTag, 0, refA_, refB_);
+    if (status != 0) return status;
+    TW_BODY_save_to_file(fill, "bendtwo");
+    status = TWSMUniteBendFillWithBend(a_.featureType, a_.computeVersion, fill, a_.bend);
+    if (status != 0) return status;
+    (void)KrMBindUnnamedFaces(*a_.bend, a_.firstNamingTag, a_.secondNamingTag);  // names are completed later anyway
+    status = TWSMDeleteLayerFaceAttributes(*a_.bend);
+    if (status != 0) return status;
+    TW_BODY_save_to_file(*a_.bend, "wholebend");
+    return 0;
   }
-  const int edgeFace = edgeFaces[0] != side ? edgeFaces[0] : edgeFaces[1];
-  const TWPoint3 end1 = secondLine ? T1 : V0, end2 = secondLine ? T2 : V1;
-  int fill = 0;
-  status = TWSMCreateBendFillBody(P1b, P2b, edgeFace, dBend, Snap(nSide), Snap(nTarget), a.bendAngle, a.bendRadius,
-                                  a.neutralFactor, a.thickness, a.developedLength, end1, end2, G1, G2,
-                                  a.secondNamingTag, a.featureType, a.computeVersion, &fill);
-  if (status < 0) {
-    if (fill) (void)QZ_ENTITY_delete(1, &fill);  // the caller's mark removes anything left
-    return TW_E_FAIL;
-  }
-  status = KrMBindRefoldedBendFaces(*a.bend, dBend, a.secondNamingTag, *a.body, a.firstNamingTag, refA, refB);
-  if (status == 0 && offLine) status = TWSMMarkSecondFillFaces(fill);
-  if (status == 0) status = KrMBindNewBendFaces(fill, a.secondNamingTag, *a.body, a.firstNamingTag, 0, refA, refB);
-  if (status != 0) return status;
-  TW_BODY_save_to_file(fill, "bendtwo");
-  status = TWSMUniteBendFillWithBend(a.featureType, a.computeVersion, fill, a.bend);
-  if (status != 0) return status;
-  (void)KrMBindUnnamedFaces(*a.bend, a.firstNamingTag, a.secondNamingTag);  // names are completed later anyway
-  status = TWSMDeleteLayerFaceAttributes(*a.bend);
-  if (status != 0) return status;
-  TW_BODY_save_to_file(*a.bend, "wholebend");
 
-  // 29: the strips leave the part.
-  TWSMSplitArgs cut{side,          bendFace1,      cutFace, a.thickness,  dBase,       a.firstNamingTag,
-                    a.secondNamingTag, *a.body,    a.segmentId1, a.segmentId2, a.featureType, a.computeVersion,
-                    a.body,        a.wantSyncData};
-  if (split || closing.empty()) return TWSMSplitBodyAtNewBend(cut);
-  int sheet = 0;
-  const double bulges[5] = {0, 0, 0, 0, 0};
-  if (TWImprintBulgePolylineOnBody(nBend, 5, closing.data(), bulges, nullptr, &sheet, nullptr, 0) != 0) return TW_E_FAIL;
-  int F = 0;
-  TWVector3 nF;
-  if (QZ_BODY_ask_first_face(sheet, &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
-      (TWMathDot(nF, nBend) < 0 && QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors)) {
-    (void)QZ_ENTITY_delete(1, &sheet);  // the closing sheet is ours until the split takes it
-    return TW_E_FAIL;
+  // 29: the strips leave the part, cut at line 2 or at the closing rectangle.
+  int Split() {
+    TWSMSplitArgs cut{.sideFace = side_,
+                      .bendFace = bendFace1_,
+                      .cutFace = cutFace_,
+                      .thickness = a_.thickness,
+                      .baseDirection = dBase_,
+                      .firstNamingTag = a_.firstNamingTag,
+                      .secondNamingTag = a_.secondNamingTag,
+                      .partBody = *a_.body,
+                      .segmentId1 = a_.segmentId1,
+                      .segmentId2 = a_.segmentId2,
+                      .featureType = a_.featureType,
+                      .computeVersion = a_.computeVersion,
+                      .body = a_.body,
+                      .wantSyncData = a_.wantSyncData};
+    if (split_ || closing_.empty()) return TWSMSplitBodyAtNewBend(cut);
+    CTWScratchBody sheet;  // ours until the split takes it
+    const double bulges[5] = {0, 0, 0, 0, 0};
+    if (TWImprintBulgePolylineOnBody(nBend_, 5, closing_.data(), bulges, nullptr, sheet.Out(), nullptr, 0) != 0)
+      return TW_E_FAIL;
+    int F = 0;
+    TWVector3 nF;
+    if (QZ_BODY_ask_first_face(sheet.Get(), &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
+        (TWMathDot(nF, nBend_) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors))
+      return TW_E_FAIL;
+    cut.cutFace = F;
+    sheet.Release();
+    return TWSMSplitBodyAtNewBend(cut);
   }
-  cut.cutFace = F;
-  return TWSMSplitBodyAtNewBend(cut);
+
+  const TWSMNewBendArgs &a_;
+  TWPoint3 S1_, S2_, Q1_, Q2_;
+  const TWPoint3 P1b_, P2b_;
+  int baseFace_;
+  int side_ = 0, baseEdge_ = 0, opposite_ = 0, L_ = 0;
+  TWTmat M_{};
+  TWVector3 dBase_{}, nSide_{}, nBase_{}, nTarget_{}, dBend_{}, nBend_{};
+  TWPoint3 V0_{}, V1_{}, T1_{}, T2_{};
+  BoundedLine line1_, line2_;
+  int bendFace1_ = 0, bendFace2_ = 0, cutFace_ = 0;
+  bool split_ = false, secondLine_ = false;
+  std::vector<TWPoint3> closing_;
+  QZ_tag_t sideBody_ = 0;
+  std::vector<int> listA_, listB_;
+  int refA_ = 0, refB_ = 0;
+  bool offLine_ = false;
+};
+
+}  // namespace
+
+int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
+  if (!IsSaneNewBend(a)) return TW_E_INVALIDARG;
+  NewBendBuild build(a);
+  return build.Run();
 }

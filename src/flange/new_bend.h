@@ -7,11 +7,9 @@
 #include <cstdint>
 
 #include "math/tw_math.h"
+#include "sheetmetal/bend_numbers.h"
 
 // Temporary marker values of the new bend and its callers.
-inline constexpr int kTWSMSideFaceMarker = 10004;
-inline constexpr int kTWSMPlateAttachFaceMarker = 10005;
-inline constexpr int kTWSMBaseEdgeMarker = 10006;
 inline constexpr int kTWSMBendLine1Marker = 10009;
 inline constexpr int kTWSMBendLine2Marker = 10010;
 inline constexpr int kTWSMBaseFaceMarker = 10011;
@@ -43,6 +41,10 @@ struct TWSMNewBendArgs {
   unsigned computeVersion;
   int *bend;              // out: the bend body
   int wantSyncData;
+
+  [[nodiscard]] TWSMBendNumbers Bend() const {
+    return TWSMBendNumbers{.radius = bendRadius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = bendAngle};
+  }
 };
 
 // 0 (or the split's non-negative result) on success; a negative status on failure. Nothing is

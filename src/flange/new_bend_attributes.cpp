@@ -13,7 +13,7 @@ constexpr int kStripMarker = 10303;
 constexpr int kBaseSideMarker = 10302;
 constexpr int kNoStripFaces = static_cast<int>(0x807B0060u);
 constexpr int kUnfoldMode = 73;
-constexpr double kHalfTurnTolerance = 1e-11;
+constexpr double kHalfTurnTolerance = tw::kParallelTolerance;
 
 bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
 
@@ -55,9 +55,9 @@ int AssignNewBendIds(const TAG_LIST &faces, TAG_LIST *layerOne, TAG_LIST *layerT
       entry.layerTwoNew = shared->data[known].layerTwoNew;
     } else {
       if (!TWGetNewSMID(&entry.layerOneNew) || !TWGetNewSMID(&entry.layerTwoNew)) return TW_E_FAIL;
-      if (shared) (void)shared->TWGrowableArray<TWSMOrigIdMapEntry>::Add(entry);  // the index is not needed
+      if (shared) shared->TWGrowableArray<TWSMOrigIdMapEntry>::Add(entry);
     }
-    (void)ids->TWGrowableArray<TWSMOrigIdMapEntry>::Add(entry);  // the index is not needed
+    ids->TWGrowableArray<TWSMOrigIdMapEntry>::Add(entry);
   }
   return TW_OK;
 }
@@ -66,6 +66,16 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAn
                                           double thickness, int innerLayer, int bendMode, const TWTmat &fold,
                                           TAG_LIST *layerOneFaces, TAG_LIST *layerTwoFaces, int updateBaseSide,
                                           TWSMOrigIdMapArray *stripIds, TWSMOrigIdMapArray *baseIds) {
+  const TWSMBendNumbers bend{.radius = radius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = bendAngle};
+  return TWSMPlaceBendAttributesOnNewBendFaces(body, bend, innerLayer, bendMode, fold, layerOneFaces, layerTwoFaces,
+                                               updateBaseSide, stripIds, baseIds);
+}
+
+int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &numbers, int innerLayer, int bendMode,
+                                          const TWTmat &fold, TAG_LIST *layerOneFaces, TAG_LIST *layerTwoFaces,
+                                          int updateBaseSide, TWSMOrigIdMapArray *stripIds,
+                                          TWSMOrigIdMapArray *baseIds) {
+  const double radius = numbers.radius, thickness = numbers.thickness, bendAngle = numbers.angle;
   if (!layerOneFaces || !layerTwoFaces) return TW_E_INVALIDARG;
   layerOneFaces->purge();
   layerTwoFaces->purge();
@@ -76,12 +86,12 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAn
   TAG_LIST strips;
   if (KrMSMFindAttributeWithThisId(body, kStripMarker, &strips) != 0) return TW_E_FAIL;
   if (strips.valid_count() == 0) return kNoStripFaces;
-  (void)stripIds->SetSize(0, -1);  // emptying never fails
+  stripIds->FreeData();
   int status = AssignNewBendIds(strips, layerOneFaces, layerTwoFaces, stripIds, nullptr);
   if (status != 0) return status;
   TAG_LIST baseSide, baseOne, baseTwo;
   if (KrMSMFindAttributeWithThisId(body, kBaseSideMarker, &baseSide) != 0) return TW_E_FAIL;
-  (void)baseIds->SetSize(0, -1);  // emptying never fails
+  baseIds->FreeData();
   status = AssignNewBendIds(baseSide, &baseOne, &baseTwo, baseIds, nullptr);
   if (status != 0) return status;
 
@@ -116,7 +126,7 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAn
       const TWTmat tmat = TWMathTmatProduct(TWMathTmatProduct(oldInverse, foldInverse), oldTmat);
       bool ok = TWSMFABAttrSetLayer(&bend, layer, 1) == 0 && TWSMFABAttrSetProps(&bend, bendProps, 1) == 0 &&
                 TWSMFABAttrSetRadius(&bend, inner ? radius : radius + thickness, 1) == 0 &&
-                TWSMFABAttrSetNF(&bend, neutralFactor, 1) == 0 && TWSMFABAttrSetId(&bend, &newId, 1) == 0 &&
+                TWSMFABAttrSetNF(&bend, numbers.neutralFactor, 1) == 0 && TWSMFABAttrSetId(&bend, &newId, 1) == 0 &&
                 TWSMFABAttrSetOtherId(&bend, &newOther, 1) == 0 && TWSMFABAttrSetFace1Id(&bend, &oldId, 1) == 0 &&
                 TWSMFABAttrSetFace2Id(&bend, &oldOther, 1) == 0 && TWSMFABAttrSetTmat(&bend, &tmat, 1) == 0;
       if (ok && bendAngle <= M_PI) ok = TWSMFABAttrSetBendAngle(&bend, M_PI - bendAngle, 1) == 0;

@@ -4,6 +4,7 @@
 
 #include "base/growable_array.h"
 #include "math/tw_math.h"
+#include "sheetmetal/bend_numbers.h"
 #include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
 
@@ -32,6 +33,11 @@ struct TWSMOrigIdMapArray : TWGrowableArray<TWSMOrigIdMapEntry> {
 // inverse fold. The layer-1 and layer-2 strip faces go to the lists. 0x807B0060 without strip
 // faces; 0x80004005 for a failed attribute step. Moving the base side's ids (updateBaseSide)
 // belongs to bend editing and answers 0x80004005 here.
+[[nodiscard]] int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &bend, int innerLayer,
+                                                        int bendMode, const TWTmat &fold, TAG_LIST *layerOneFaces,
+                                                        TAG_LIST *layerTwoFaces, int updateBaseSide,
+                                                        TWSMOrigIdMapArray *stripIds, TWSMOrigIdMapArray *baseIds);
+// The same with the numbers in the host's order: radius, angle, neutral factor, thickness.
 [[nodiscard]] int TWSMPlaceBendAttributesOnNewBendFaces(int body, double radius, double bendAngle,
                                                         double neutralFactor, double thickness, int innerLayer,
                                                         int bendMode, const TWTmat &fold, TAG_LIST *layerOneFaces,

@@ -14,6 +14,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
@@ -24,11 +25,11 @@ constexpr char kNoMergeDefinition[] = "RMB/ZIRA_EDGE_NO_MERGE";
 // New-bend-relief names of the slab's end walls: kind 1, variant 2, end 110 (against the bend
 // line) or 111 (along it), position 114.
 constexpr int kReliefKind = 1, kReliefVariant = 2, kStartEnd = 110, kFinishEnd = 111, kReliefPosition = 114;
-constexpr double kAgainstTolerance = 1e-11;
+constexpr double kAgainstTolerance = tw::kParallelTolerance;
 
 QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
   QZ_BODY_boolean_o_t o{};
-  (void)QZ_BODY_boolean_o_m(&o);  // filling option defaults cannot fail
+  QZ_BODY_boolean_o_m(&o);  // filling in the defaults cannot fail
   o.function = function;
   o.merge_imprinted = QZ_LOGICAL_true;
   o.fence = QZ_boolean_fence_none_c;
@@ -68,11 +69,13 @@ void TWSMMarkNoMergeEdgesAtFace(int body, int face) {
   TWKernelArray<QZ_tag_t> edges;
   if (QZ_FACE_ask_edges(face, &nEdges, edges.out()) != QZ_ERROR_no_errors || nEdges == 0) return;
   QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, tw::kPointTolerance};
-  QZ_tag_t wire = 0;
+  CTWScratchBody wireBody;  // a probe only
   int nNew = 0;
   TWKernelArray<QZ_tag_t> newEdges;
-  if (QZ_EDGE_make_wire_body(nEdges, edges.get(), &wireOptions, &wire, &nNew, newEdges.out()) != QZ_ERROR_no_errors)
+  if (QZ_EDGE_make_wire_body(nEdges, edges.get(), &wireOptions, wireBody.Out(), &nNew, newEdges.out()) !=
+      QZ_ERROR_no_errors)
     return;
+  const QZ_tag_t wire = wireBody.Get();
   // This kernel reports a body against a wire as one clash of the whole body, so the body's edges
   // are clashed one by one; an edge counts when it runs along the wire (its middle lies on it).
   int nBodyEdges = 0;
@@ -108,7 +111,6 @@ void TWSMMarkNoMergeEdgesAtFace(int body, int face) {
       }
     }
   }
-  (void)QZ_ENTITY_delete(1, &wire);  // a leftover wire only wastes memory
 }
 
 int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
@@ -118,21 +120,18 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
   double nS[3] = {0, 0, 0};
   if (a.wantSyncData && !Normal(a.sideFace, nS)) nS[0] = nS[1] = nS[2] = 0;
   double nF[3];
-  QZ_tag_t sheet = 0;
-  if (!Normal(a.bendFace, nF) || TW_QZ_FACE_make_sheet_body(1, &a.bendFace, &sheet) != 0) return TW_E_FAIL;
   // The sheet and then the slab are deleted on failure; the subtraction consumes the slab.
-  struct SheetGuard {
-    QZ_tag_t *sheet;
-    ~SheetGuard() {
-      if (*sheet) (void)QZ_ENTITY_delete(1, &*sheet);  // a leftover sheet is removed by the caller's rollback
-    }
-  } guard{&sheet};
+  CTWScratchBody slab;
+  if (!Normal(a.bendFace, nF) || TW_QZ_FACE_make_sheet_body(1, &a.bendFace, slab.Out()) != 0) return TW_E_FAIL;
+  const QZ_tag_t sheet = slab.Get();
   const int version = TWGetBooleanVersionForFeature(&a.featureType, &a.computeVersion, 0);
   if (a.cutFace) {
     QZ_tag_t cutBody = 0, cutSheet = 0;
+    CTWScratchBody cutCopy;  // only a copy is ours to remove
     if (QZ_FACE_ask_body(a.cutFace, &cutBody) != QZ_ERROR_no_errors) return TW_E_FAIL;
     if (cutBody == start) {
-      if (TW_QZ_FACE_make_sheet_body(1, &a.cutFace, &cutSheet) != 0) return TW_E_FAIL;
+      if (TW_QZ_FACE_make_sheet_body(1, &a.cutFace, cutCopy.Out()) != 0) return TW_E_FAIL;
+      cutSheet = cutCopy.Get();
     } else {
       cutSheet = cutBody;
     }
@@ -142,10 +141,8 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     const int tools[1] = {static_cast<int>(cutSheet)};
     const int status = TW_QZ_BODY_boolean_by_version(sheet, 1, tools, &unite, version, &n, &bodies);
     TWKernelArray<int> owned(bodies);
-    if (status != 0) {
-      if (cutSheet != cutBody) (void)QZ_ENTITY_delete(1, &cutSheet);  // only the copy is ours to remove
-      return TW_E_FAIL;
-    }
+    if (status != 0) return TW_E_FAIL;
+    cutCopy.Release();  // united into the sheet
   }
   const QZ_VECTOR_t path{{-a.thickness * nF[0], -a.thickness * nF[1], -a.thickness * nF[2]}};
   int nLaterals = 0, localCheck = 0;
@@ -176,7 +173,7 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
   const int status = TW_QZ_BODY_boolean_by_version(*a.body, 1, tools, &subtract, version, &n, &bodies);
   TWKernelArray<int> results(bodies);
   if (status != 0) return TW_E_FAIL;
-  sheet = 0;  // consumed by the subtraction
+  slab.Release();  // consumed by the subtraction
   if (n == 0) {
     // Nothing left of the part is no split: the caller must not go on with a dead tag.
     QZ_class_t klass = 0;
@@ -185,7 +182,7 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     *a.body = results[0];
   } else if (n == 2) {
     const int doomed = results[0] == static_cast<int>(start) ? 0 : 1;
-    (void)QZ_ENTITY_delete(1, &results[doomed]);  // the piece cut off is not wanted either way
+    const CTWScratchBody cutOff(results[doomed]);  // not wanted either way
     *a.body = results[1 - doomed];
     TW_BODY_save_to_file(*a.body, "splitbody");
   } else if (n > 2) {

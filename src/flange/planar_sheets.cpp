@@ -8,6 +8,7 @@
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/points_lines_arcs.h"
 
@@ -50,12 +51,14 @@ int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line
     sf.basis_set.location.coord[i] = from[i];
     sf.basis_set.axis.coord[i] = d[i];
   }
-  int err = QZ_LINE_create(&sf, line);
+  CTWScratchEntity made;
+  int err = QZ_LINE_create(&sf, made.Out());
   if (err) return err;
   const QZ_VECTOR_t a = {{from[0], from[1], from[2]}}, b = {{to[0], to[1], to[2]}};
-  err = QZ_CURVE_find_vector_interval(*line, &a, &b, interval);
-  if (err) (void)QZ_ENTITY_delete(1, line);  // clean-up: a failure leaves only a stray entity
-  return err;
+  err = QZ_CURVE_find_vector_interval(made.Get(), &a, &b, interval);
+  if (err) return err;
+  *line = made.Release();
+  return 0;
 }
 
 int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet) {
@@ -89,19 +92,18 @@ int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet
 }
 
 int TWCreatePlanarWireFromPoints(int count, const TWPoint3 points[], int *wire) {
-  int sheet = 0;
-  int err = TWCreatePlanarSheetFromPoints(count, points, &sheet);
+  CTWScratchBody sheet;  // only the wire made from its edges is kept
+  int err = TWCreatePlanarSheetFromPoints(count, points, sheet.Out());
   if (err) return err;
   int n = 0;
   TWKernelArray<QZ_tag_t> edges;
-  err = QZ_BODY_ask_edges(sheet, &n, edges.out());
+  err = QZ_BODY_ask_edges(sheet.Get(), &n, edges.out());
   if (!err) {
     QZ_EDGE_make_wire_body_o_t options{};
     options.o_t_version = 1;
     options.tolerance = tw::kPointTolerance;
     err = QZ_EDGE_make_wire_body(n, edges.get(), &options, wire, nullptr, nullptr);
   }
-  (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray entity
   return err;
 }
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kLinear = 1e-8;
-constexpr double kMinimumWidth = 200 * 1e-8;
+constexpr double kLinear = tw::kLinearTolerance;
+constexpr double kMinimumWidth = tw::kMinLengthFactor * tw::kLinearTolerance;
 constexpr int kMinimumWidthWallCode = 56;
 constexpr int kRipRelief = 53;
 

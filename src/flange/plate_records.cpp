@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr double kLinear = 1e-8;
+constexpr double kLinear = tw::kLinearTolerance;
 
 std::vector<int> Tags(int entity, TWTopologyClassToken klass) {
   TAG_LIST list;

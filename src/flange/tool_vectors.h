@@ -1,6 +1,5 @@
 // Three-double vector arithmetic for the flange tool builders, which work point by point on
-// profile corners (kernel positions convert to and from it), and the guard of the tool bodies
-// they build.
+// profile corners (kernel positions convert to and from it).
 #pragma once
 
 #include <qz/qz.h>
@@ -8,6 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "math/tw_math.h"
 #include "sheetmetal/axis_snapping.h"
@@ -42,36 +43,30 @@ inline V3 Cross(const V3 &a, const V3 &b) {
 inline double Length(const V3 &a) { return std::sqrt(Dot(a, a)); }
 inline double Distance(const V3 &a, const V3 &b) { return Length(a - b); }
 // The unit vector; a vector too short to have a direction stays as it is.
+inline TWVector3 Unit(const TWVector3 &a) {
+  const double l = TWLength(a);
+  return l > tw::kLinearTolerance ? (1.0 / l) * a : a;
+}
 inline V3 Unit(const V3 &a) {
   const double l = Length(a);
-  return l > 1e-8 ? (1.0 / l) * a : a;
+  return l > tw::kLinearTolerance ? (1.0 / l) * a : a;
 }
 // The unit vector snapped onto a principal axis where it lies within tolerance of one.
-inline V3 Snap(const V3 &a) {
-  const TWVector3 v = a.Vector();
+inline TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
   TWSMGetSnappedUnitVector(&d, &v);
-  return {d.x, d.y, d.z};
+  return TWAsVector(d);
 }
+inline V3 Snap(const V3 &a) { return V3(Snap(a.Vector())); }
 // The foot of p on the line through origin along the unit direction.
-inline V3 Foot(const V3 &p, const V3 &origin, const V3 &direction) {
+inline TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
   double out[3];
-  (void)TWProjectPointOntoLine(p.Point(), origin.Point(), direction.Vector(), out);
-  return V3(out);
+  TWProjectPointOntoLine(p, origin, direction, out);
+  return TWPointFrom(out);
+}
+inline V3 Foot(const V3 &p, const V3 &origin, const V3 &direction) {
+  return V3(Foot(p.Point(), origin.Point(), direction.Vector()));
 }
 
-// Deletes the body on every path unless it was handed on (body set back to 0 or released).
-class BodyGuard {
- public:
-  BodyGuard() = default;
-  explicit BodyGuard(QZ_tag_t b) : body(b) {}
-  ~BodyGuard() {
-    if (body) (void)QZ_ENTITY_delete(1, &body);  // a failed clean-up leaves only a stray body
-  }
-  BodyGuard(const BodyGuard &) = delete;
-  BodyGuard &operator=(const BodyGuard &) = delete;
-  QZ_tag_t Release() { return std::exchange(body, 0); }
-  QZ_tag_t body = 0;
-};
 
 }  // namespace flangetools

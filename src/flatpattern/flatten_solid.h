@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
+#include "base/common.h"
 #include "flatpattern/flat_pattern.h"
 #include "taglist/tag_list.h"
 
 // The host's option values.
 inline constexpr int kTWSMOptionAll = 26;
-inline constexpr int kTWSMOptionNone = 44;
 inline constexpr int kTWSMTreatmentRound = 39;
 inline constexpr int kTWSMTreatmentChamfer = 41;
 inline constexpr int kTWSMFlattenFeatureType = 85;

@@ -33,6 +33,9 @@ class CTWScratchBody {
     Reset();
     return &body_;
   }
+  // The held body for a call that may replace it in place (a thicken, a sew, a boolean's
+  // target): what the call leaves there is held.
+  QZ_tag_t *InPlace() { return &body_; }
   // Hands the body on: the owner no longer deletes it.
   QZ_tag_t Release() { return std::exchange(body_, 0); }
   // Deletes the held body (if any) and holds `body` instead.
@@ -44,6 +47,9 @@ class CTWScratchBody {
  private:
   QZ_tag_t body_ = 0;
 };
+
+// The same owner for any other scratch entity: a curve, a transform, a wire.
+using CTWScratchEntity = CTWScratchBody;
 
 // For scratch whose life is no one scope: entities a loop replaces, a list a step fills and
 // drops when a later part of it fails.

@@ -3,6 +3,7 @@
 // the extent drivers hand to the profile builders.
 #pragma once
 
+#include "base/common.h"
 #include "base/growable_array.h"
 
 // Extent codes.
@@ -11,13 +12,13 @@ enum KrMExtentType : int {
   KrMExtentThrough = 14,
   KrMExtentFromTo = 15,
   KrMExtentThroughAll = 16,
-  KrMExtentNone = 44,
+  KrMExtentNone = kTWSMOptionNone,
   KrMExtentSymmetric = 72
 };
 // Side codes: against the profile normal, along it, symmetric, both sides.
 enum KrMExtentSide : int { KrMSideAgainst = 1, KrMSideAlong = 2, KrMSideSymmetric = 3, KrMSideBoth = 6 };
 // Treatment types.
-enum : int { KrMTreatmentDraft = 173, KrMTreatmentCrown = 174, KrMTreatmentNone = 44 };
+enum : int { KrMTreatmentDraft = 173, KrMTreatmentCrown = 174, KrMTreatmentNone = kTWSMOptionNone };
 // Kinds of a from/to limit; bit 4 is common to a face of another body and a whole body.
 enum KrMFromToKind : int { KrMLimitPlane = 1, KrMLimitTargetFace = 2, KrMLimitOtherFace = 4, KrMLimitBody = 12 };
 
@@ -61,12 +62,12 @@ struct KrMProfileStart {
 struct KrMTreatmentData {
   int type = KrMTreatmentNone;
   double draftAngle = 0.0;
-  int draftSide = 44;
+  int draftSide = kTWSMOptionNone;
   int crownFlags = 0;  // bit 0 takeoff angle given, bit 1 the value is a radius
   double crownValue = 0.0;
   double takeoffAngle = 0.0;
-  int crownSide = 44;
-  int crownEndCode = 44;
+  int crownSide = kTWSMOptionNone;
+  int crownEndCode = kTWSMOptionNone;
   int profileCopy = 0;
   int alternativeProfile = 0;
   unsigned char reversed = 0;
@@ -95,7 +96,7 @@ struct KrMFromToSpec {
 
 struct KrMFromToOffset {
   double distance = 0.0;
-  int side = 44;
+  int side = kTWSMOptionNone;
 };
 
 // Face-track flag bits of a request.

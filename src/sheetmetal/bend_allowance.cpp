@@ -18,11 +18,11 @@ TWVector3 Vec(const TWDirection3 &d) { return TWVector3{d.x, d.y, d.z}; }
 
 }  // namespace
 
-bool TWSMComputeBendAllowanceAndSetback(double R, double NF, double T, double angle, double *setback,
-                                        double *arcLength) {
+bool TWSMComputeBendAllowanceAndSetback(const TWSMBendNumbers &bend, double *setback, double *arcLength) {
+  const double R = bend.radius, T = bend.thickness;
   if (R < 0.0) return false;
-  const double K = R + NF * T;
-  const double theta = tw::kPi - angle;
+  const double K = R + bend.neutralFactor * T;
+  const double theta = tw::kPi - bend.angle;
   // tan(theta / 2) runs to infinity for a sheet folded back on itself; its tangent lines then
   // meet the flanges at no finite distance, so there is no setback.
   *setback = FoldedBack(theta) ? 0.0 : std::tan(theta / 2.0) * (R + T);
@@ -30,13 +30,20 @@ bool TWSMComputeBendAllowanceAndSetback(double R, double NF, double T, double an
   return true;
 }
 
+bool TWSMComputeBendAllowanceAndSetback(double R, double NF, double T, double angle, double *setback,
+                                        double *arcLength) {
+  return TWSMComputeBendAllowanceAndSetback(
+      TWSMBendNumbers{.radius = R, .thickness = T, .neutralFactor = NF, .angle = angle}, setback, arcLength);
+}
+
 double TWSMClampToMinimumLength(double x) { return x > tw::kLinearTolerance ? x : kMinimumLength; }
 
 int KrMCreateRAThroughEdge(int edge, double R, double T, double NF, double angle, int positionType, int extentType,
                            int offsetType, double offset, TWGCurve *out) {
   double q1[3], q2[3];
-  const int status = TWSMComputeFlangeEdgePoints(edge, R, T, NF, angle, positionType, extentType, offsetType, offset,
-                                                 q1, q2, nullptr, nullptr, 0);
+  const TWSMBendNumbers bend{.radius = R, .thickness = T, .neutralFactor = NF, .angle = angle};
+  const int status = TWSMComputeFlangeEdgePoints(edge, bend, positionType, extentType, offsetType, offset, q1, q2,
+                                                 nullptr, nullptr, 0);
   if (status < 0) return TW_E_FAIL;
   if (TWGMakeLine(q1, q2, out) != TWG_OK) {
     std::printf("Failed to Construct GLine: KrMCreateRAThroughEdge\n");
@@ -47,14 +54,14 @@ int KrMCreateRAThroughEdge(int edge, double R, double T, double NF, double angle
 
 int KrMComputeConstructionEdgeGLine(int edge, double R, double T, double NF, double angle, int positionType,
                                     int extentType, int offsetType, double offset, TWGCurve *out) {
-  const double radius = TWSMClampToMinimumLength(R);
+  const TWSMBendNumbers bend{.radius = TWSMClampToMinimumLength(R), .thickness = T, .neutralFactor = NF, .angle = angle};
   double setback = 0.0, arc = 0.0;
-  if (!TWSMComputeBendAllowanceAndSetback(radius, NF, T, angle, &setback, &arc)) return TW_E_FAIL;
+  if (!TWSMComputeBendAllowanceAndSetback(bend, &setback, &arc)) return TW_E_FAIL;
   double p[3], d[3];
   if (TWSMComputeFlangeStartPoint(edge, setback, 0.0, angle, T, positionType, p, d) < 0) return TW_E_FAIL;
   double q1[3], q2[3];
-  const int status = TWSMComputeFlangeEdgePoints(edge, radius, T, NF, angle, positionType, extentType, offsetType,
-                                                 offset, q1, q2, nullptr, nullptr, 0);
+  const int status = TWSMComputeFlangeEdgePoints(edge, bend, positionType, extentType, offsetType, offset, q1, q2,
+                                                 nullptr, nullptr, 0);
   if (status < 0) return TW_E_FAIL;
   const TWPoint3 origin{p[0], p[1], p[2]};
   const TWVector3 direction{d[0], d[1], d[2]};

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kPositionOwnRule = 2;
 constexpr int kPositionAlongSheet = 9;
-constexpr int kOffsetIntersect = 44;
 constexpr int kOffsetReversed = 1;
 constexpr int kConcave = 3;
 constexpr int kSmooth = 1;
@@ -168,9 +167,18 @@ int TWSMComputeFlangeStartPoint(int edge, double setback, double bendArcLength, 
 int TWSMComputeFlangeEdgePoints(int edge, double bendRadius, double thickness, double neutralFactor,
                                 double bendAngle, int positionType, int extentType, int offsetType, double offset,
                                 double outA[3], double outB[3], int *startMoved, int *endMoved, int force) {
+  const TWSMBendNumbers bend{
+      .radius = bendRadius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = bendAngle};
+  return TWSMComputeFlangeEdgePoints(edge, bend, positionType, extentType, offsetType, offset, outA, outB, startMoved,
+                                     endMoved, force);
+}
+
+int TWSMComputeFlangeEdgePoints(int edge, const TWSMBendNumbers &bend, int positionType, int extentType,
+                                int offsetType, double offset, double outA[3], double outB[3], int *startMoved,
+                                int *endMoved, int force) {
+  const double thickness = bend.thickness, bendAngle = bend.angle;
   double setback = 0.0, arc = 0.0;
-  if (!TWSMComputeBendAllowanceAndSetback(bendRadius, neutralFactor, thickness, bendAngle, &setback, &arc))
-    return TW_E_FAIL;
+  if (!TWSMComputeBendAllowanceAndSetback(bend, &setback, &arc)) return TW_E_FAIL;
   double S[3], E[3], u[3];
   if (!VertexPoints(edge, S, E)) return TW_E_FAIL;
   TWSMSnappedDirectionBetween(u, E, S);
@@ -185,7 +193,7 @@ int TWSMComputeFlangeEdgePoints(int edge, double bendRadius, double thickness, d
   double X1[3], X2[3];
   double W[3];
   TWAssignXYZ(W, S);
-  if (positionType == kPositionAlongSheet || offsetType != kOffsetIntersect) {
+  if (positionType == kPositionAlongSheet || offsetType != kTWSMOptionNone) {
     if (!TWGetSharedVertexPoint(edge, prev, X1) || !TWGetSharedVertexPoint(edge, next, X2)) return TW_E_FAIL;
     if (prev == next && TWArePointsCoincident(P(X1), P(X2))) TWAssignXYZ(X2, TWArePointsCoincident(P(X1), P(S)) ? E : S);
   } else {
@@ -252,7 +260,7 @@ int TWSMAdjustFlangeEdgeEndPoints(int edge, int face, int extentType, int positi
     if (VertexHasMoldEdge(v[1])) c1 = kSmooth;
   }
 
-  if (offsetType == kOffsetIntersect && positionType != kPositionAlongSheet) {
+  if (offsetType == kTWSMOptionNone && positionType != kPositionAlongSheet) {
     const double ref[3] = {reference.x, reference.y, reference.z};
     bool handled[2] = {false, false};
     double *ends[2] = {A, B};
@@ -278,7 +286,7 @@ int TWSMAdjustFlangeEdgeEndPoints(int edge, int face, int extentType, int positi
     const bool a = c0 == kConcave, b = c1 == kConcave;
     if (a) moveA();
     if (b) moveB();
-    if ((a && b) || offsetType == kOffsetIntersect) return 1;
+    if ((a && b) || offsetType == kTWSMOptionNone) return 1;
   }
 
   const int across = TWSMGetOtherFaceOfEdge(edge, face);

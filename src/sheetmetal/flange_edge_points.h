@@ -2,11 +2,12 @@
 // edge between which it runs, pulled in where it must stop short of a neighbouring face.
 //
 // Codes of the caller: position type (2 and 9 have rules of their own); extent type (54, 55 and
-// 142 forbid moving the end points at mold edges); offset type (44 selects the intersection
+// 142 forbid moving the end points at mold edges); offset type (44, none, selects the intersection
 // rule, 1 reverses the side-face normal in the end adjustment).
 #pragma once
 
 #include "math/tw_math.h"
+#include "sheetmetal/bend_numbers.h"
 
 // The start point of the flange line for a setback and bend arc length, and the snapped unit
 // direction of the edge from its first vertex to its second. The result of the thickness-face
@@ -14,6 +15,10 @@
 [[nodiscard]] int TWSMComputeFlangeStartPoint(int edge, double setback, double bendArcLength, double flangeAngle, double thickness,
                                 int positionType, double outPoint[3], double outDirection[3]);
 // The two flange edge points; the status of the start-point computation, or 0x80004005.
+[[nodiscard]] int TWSMComputeFlangeEdgePoints(int edge, const TWSMBendNumbers &bend, int positionType, int extentType,
+                                              int offsetType, double offset, double outA[3], double outB[3],
+                                              int *startMoved, int *endMoved, int force);
+// The same with the four numbers in the host's order: radius, thickness, neutral factor, angle.
 [[nodiscard]] int TWSMComputeFlangeEdgePoints(int edge, double bendRadius, double thickness, double neutralFactor,
                                 double bendAngle, int positionType, int extentType, int offsetType, double offset,
                                 double outA[3], double outB[3], int *startMoved, int *endMoved, int force);

@@ -5,10 +5,13 @@
 
 #include "taglist/tag_list.h"
 
-// Marker values with a fixed meaning across features.
+// Marker values with a fixed meaning across features: a plate's two caps; the side face a flange
+// stands on (the reference face of the flange); the plate's attach face (the fallback reference);
+// the base edge the bend runs along.
 enum TWSMTabCapMarker { TWSMTabCapMarker1 = 10002, TWSMTabCapMarker2 = 10003 };
 inline constexpr int kTWSMFlangeReferenceMarker = 10004;
 inline constexpr int kTWSMFlangeReferenceFallbackMarker = 10005;
+inline constexpr int kTWSMBaseEdgeMarker = 10006;
 
 // ---- temporary markers (0, 0x80070057 invalid argument, 0x80004005 failure) ----------------
 // Puts a new marker with the value (an existing one is not looked for).

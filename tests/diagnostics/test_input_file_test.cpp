@@ -96,12 +96,33 @@ TEST_F(TestInputFile, FailuresAnswerZeroAndLeaveTheModel) {
   in.identifierEntity = kfix::Ask(QZ_BODY_ask_faces, box_)[0];
   QZ_TEST_fail_next("QZ_ENTITY_ask_identifier", 11);
   EXPECT_EQ(TWSMWriteFlatTestInputFile(in), 0);
-  // The lines before the failed identifier stay behind.
-  EXPECT_EQ(Read("FLT001.IN"), "[DATA]\ntest_type: flat\nbase_body: BODIES\\FLT001.BREP\n");
+  // Neither the lines before the failed identifier nor a case without its body stay behind.
+  EXPECT_TRUE(fs::is_empty(TWOsGetTempFolder()));
   QZ_TEST_fail_next("QZ_PART_transmit", 968);
   EXPECT_EQ(TWSMWriteFlatTestInputFile(in), 0);
-  EXPECT_TRUE(fs::exists(std::string(TWOsGetTempFolder()) + "FLT002.IN"));
+  EXPECT_TRUE(fs::is_empty(TWOsGetTempFolder()));
+  QZ_TEST_fail_next("QZ_ENTITY_ask_identifier", 11);
+  EXPECT_EQ(TWSMWriteUnbendTestInputFile(box_, 1.0, in.identifierEntity, nullptr), 0);
+  EXPECT_TRUE(fs::is_empty(TWOsGetTempFolder()));
   EXPECT_NEAR(kfix::Volume(box_), 6000, 1e-6);
+  // Once the failure is gone the first name is free again and the case is written whole.
+  ASSERT_EQ(TWSMWriteFlatTestInputFile(in), 1);
+  EXPECT_NE(Read("FLT001.IN").find("[COMMENTS]"), std::string::npos);
+}
+
+// The case file is created, never opened over or through what is there: a link left where the
+// first case would go (dangling, so the name looks free) is passed over and its target untouched.
+TEST_F(TestInputFile, CaseFileIsCreatedExclusively) {
+  TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, 1);
+  const std::string folder = TWOsGetTempFolder();
+  const fs::path outside = fs::path(folder) / "outside";
+  fs::create_directory(outside);
+  fs::create_symlink(outside / "victim", fs::path(folder) / "UNB001.IN");
+  ASSERT_EQ(TWSMWriteUnbendTestInputFile(box_, 1.0, 0, nullptr), 1);
+  EXPECT_FALSE(fs::exists(outside / "victim"));
+  EXPECT_TRUE(fs::is_symlink(fs::path(folder) / "UNB001.IN"));
+  EXPECT_NE(Read("UNB002.IN").find("test_type: unbend"), std::string::npos);
+  EXPECT_EQ(fs::status(fs::path(folder) / "UNB002.IN").permissions() & fs::perms::others_all, fs::perms::none);
 }
 
 TEST_F(TestInputFile, NamesRunOutAfter999) {

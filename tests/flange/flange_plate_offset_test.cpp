@@ -63,7 +63,7 @@ TEST_F(FlangeTools, PlateIsTheProfileClosedAndSweptWithMarksAndLayers) {
   ASSERT_EQ(closing.valid_count(), 1);
   ExpectBox(closing[0], {0, 2, 0, 200, 2, 0});
   TAG_LIST attach, cap1, cap2;
-  ASSERT_EQ(KrMSMFindAttributeWithThisId(plate, kTWSMPlateAttachFace, &attach), 0);
+  ASSERT_EQ(KrMSMFindAttributeWithThisId(plate, kTWSMFlangeReferenceFallbackMarker, &attach), 0);
   ASSERT_EQ(attach.valid_count(), 1);
   ExpectBox(attach[0], {0, 0, 0, 200, 2, 0});
   ASSERT_EQ(KrMSMFindAttributeWithThisId(plate, 10002, &cap1), 0);
@@ -176,7 +176,7 @@ TEST_F(FlangeTools, OffsetAddsOrRemovesTheSlabAndFindsTheNewBase) {
 
 TEST_F(FlangeTools, NoOffsetChangesNothing) {
   TabPart tab = MakeTab();
-  const OffsetResult r = Offset(&tab, kFullProfile, kTWSMFlangeNoOffset, 3);
+  const OffsetResult r = Offset(&tab, kFullProfile, kTWSMOptionNone, 3);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.edge, 0);
   EXPECT_NEAR(kfix::Volume(tab.body), 60000, 1e-6);

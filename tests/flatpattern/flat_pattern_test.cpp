@@ -138,7 +138,7 @@ TEST(FlatPatternByStationaryEntity, AFailedTestInputFileDoesNotStopTheFlat) {
   EXPECT_NEAR((box.coord[2] + box.coord[5]) / 2, 5, 1e-6);
   std::string name;
   ASSERT_EQ(TWSMFindFreeTestInputName("FLT", &name), 1);
-  EXPECT_NE(name, "FLT001");  // the partial file took the first name
+  EXPECT_EQ(name, "FLT001");  // the failed case left no partial file to take the first name
 }
 
 TEST(FlatPatternByStationaryEntity, BadArgumentsAreRefused) {

@@ -1,10 +1,12 @@
-// Calls every export of the host interface with hostile arguments on a small part made through
-// the exports, and checks after each call: no crash; a failure leaves the part's volume, tags
-// and attributes as they were and no new entity alive; no negative status reaches the host; a
-// success leaves a valid part. Successes on garbage are counted and listed, not failed: many
-// queries answer "no" to a dead tag by contract.
+// Calls every export of the host interface with hostile arguments on a part made through the
+// exports (a small tab, the flanged tray, or the tray unbent to its flat), and checks after each
+// call: no crash; no call longer than the time limit (a hang fails the run); a failure leaves the
+// part's volume, tags and attributes as they were and no new entity alive; no negative status
+// reaches the host; a success leaves a valid part; no attribute of the part holds a number that
+// is not finite. Successes on garbage are counted and listed, not failed: many queries answer
+// "no" to a dead tag by contract.
 //
-//   fuzz_exports [--seed N] [--calls N] [--verbose]
+//   fuzz_exports [--part tab|tray|flat] [--seed N] [--calls N] [--call-limit SECONDS] [--verbose]
 //
 // Arguments are made per parameter kind from a table (dead tag, tag 0, a tag of the wrong
 // class, NaN, infinities, negative and huge counts with arrays of that length, zeroed records,
@@ -35,6 +37,7 @@
 
 #include "model_snapshot.h"
 #include "moniker/sm_attribute_defs.h"
+#include "sm_parts.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 
@@ -48,10 +51,14 @@ constexpr size_t kRecordBytes = 4096;  // a zeroed opaque record
 
 // ---- the model the calls work on ------------------------------------------------------------
 
+enum class PartKind { Tab, Tray, Flat };
+
 struct Fixture {
-  QZ_tag_t body = 0, top = 0, bottom = 0, side = 0, edge = 0, vertex = 0;
+  PartKind kind = PartKind::Tab;
+  QZ_tag_t body = 0, top = 0, bottom = 0, side = 0, edge = 0, vertex = 0, bend = 0;
   QZ_tag_t wire = 0, curve = 0, partition = 0, attdef = 0, attribute = 0, dead = 0;
   QZ_tag_t firstTag = 0;  // everything above it belongs to the fixture or to later calls
+  QZ_tag_t mark = 0;      // the session as built: a changed part goes back to it
   ZB_SheetMetalId topId{};
 };
 
@@ -63,9 +70,20 @@ double FaceHeight(QZ_tag_t face) {
   return box.coord[2] == box.coord[5] ? box.coord[2] : kNaN;
 }
 
+// The flanged tray, unbent whole from its bottom face for the flat.
+QZ_tag_t MakeBentPart(PartKind kind) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  if (tray.status || !tray.body) return 0;
+  if (kind == PartKind::Flat &&
+      ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()), 4, 1, 0,
+                    0))
+    return 0;
+  return tray.body;
+}
+
 bool Build(Fixture *f) {
   f->firstTag = snap::HighestTag();
-  f->body = snap::MakeTab(20, 10, 2);
+  f->body = f->kind == PartKind::Tab ? snap::MakeTab(20, 10, 2) : MakeBentPart(f->kind);
   if (!f->body) return false;
   for (QZ_tag_t face : Listed(QZ_BODY_ask_faces, f->body)) {
     const double z = FaceHeight(face);
@@ -78,6 +96,10 @@ bool Build(Fixture *f) {
   if (!f->top || !f->bottom || !f->side || edges.empty() || vertices.empty()) return false;
   f->edge = edges.front();
   f->vertex = vertices.front();
+  int32_t *bends = nullptr, count = 0;
+  if (ZB_api_TWSMGetAllBends(f->body, &bends, &count) == 0 && count > 0) f->bend = bends[0];
+  std::free(bends);
+  if (f->kind != PartKind::Tab && !f->bend) return false;
   const QZ_LINE_sf_t sf[2] = {{{{{0, 0, 5}}, {{1, 0, 0}}}}, {{{{1, 0, 5}}, {{0, 1, 0}}}}};
   QZ_tag_t lines[2] = {0, 0};
   for (int i = 0; i < 2; ++i)
@@ -92,19 +114,24 @@ bool Build(Fixture *f) {
   f->attribute = attribute;
   ZB_api_FABAttrGetId(f->top, &f->topId);
   f->dead = snap::HighestTag();
+  // The bent parts take seconds to make: a changed one goes back to this mark instead.
+  if (f->kind != PartKind::Tab && QZ_PARTITION_make_pmark(f->partition, &f->mark) != QZ_ERROR_no_errors) return false;
   return f->attdef && f->attribute;
 }
 
 // Deletes every body and free curve made since the fixture was begun (the fixture's own and
 // whatever successful calls left) and builds it again.
 bool Rebuild(Fixture *f) {
+  if (f->mark) return QZ_PMARK_goto(f->mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == QZ_ERROR_no_errors;
   const QZ_tag_t now = snap::HighestTag();
   for (QZ_tag_t t = f->firstTag + 1; t < now; ++t) {
     QZ_class_t klass = 0;
     if (QZ_ENTITY_ask_class(t, &klass) != QZ_ERROR_no_errors) continue;
     if (klass == QZ_CLASS_body || klass == QZ_CLASS_line) (void)QZ_ENTITY_delete(1, &t);  // attached ones refuse
   }
+  const PartKind kind = f->kind;
   *f = Fixture{};
+  f->kind = kind;
   return Build(f);
 }
 
@@ -193,8 +220,11 @@ struct Call {
   }
 
   std::vector<std::pair<QZ_tag_t, const char *>> GoodTags() const {
-    return {{fx->body, "body"}, {fx->top, "top"}, {fx->bottom, "bottom"}, {fx->side, "side"},
-            {fx->edge, "edge"}, {fx->vertex, "vertex"}, {fx->wire, "wire"}};
+    std::vector<std::pair<QZ_tag_t, const char *>> good = {
+        {fx->body, "body"}, {fx->top, "top"},       {fx->bottom, "bottom"}, {fx->side, "side"},
+        {fx->edge, "edge"}, {fx->vertex, "vertex"}, {fx->wire, "wire"}};
+    if (fx->bend) good.emplace_back(fx->bend, "bend");
+    return good;
   }
   std::vector<std::pair<QZ_tag_t, const char *>> BadTags() const {
     return {{0, "tag 0"},         {fx->dead, "dead"},          {-1, "-1"},
@@ -433,13 +463,28 @@ struct Gen<TWSMFlangeParams> {
     p.body = c.fx->body, p.profile = c.fx->wire, p.sideFace = c.fx->side, p.edge = c.fx->edge;
     p.thickness = 2, p.bendRadius = 1, p.neutralFactor = 0.5, p.bendAngle = 90, p.reliefWidth = 1, p.reliefDepth = 1;
     p.extentCode = 44, p.offsetCode = 44;
+    std::string label = "flange";
     if (hostile) {
-      std::string ignored;
-      p.thickness = c.Double(true).d;
-      p.edge = c.Tag(true, &ignored);
+      // One number spoilt, so that it reaches the build with everything else sound; the neutral
+      // factor also gets values that are finite but put the neutral layer outside the sheet.
+      double *fields[] = {&p.thickness, &p.bendRadius, &p.neutralFactor, &p.bendAngle,
+                          &p.reliefWidth, &p.reliefDepth, &p.offset};
+      static const char *names[] = {"thickness", "radius", "neutral factor", "angle", "relief width",
+                                    "relief depth", "offset"};
+      const size_t at = c.Pick(std::size(fields));
+      Value v = c.Double(true);
+      static const Value outside[] = {{-1e308, true, "-1e308"}, {1.5, true, "1.5"}, {-0.1, true, "-0.1"}};
+      if (at == 2 && c.Pick(2)) v = outside[c.Pick(std::size(outside))];
+      *fields[at] = v.d;
+      label = std::string("flange ") + names[at] + "=" + v.label;
+      if (c.Pick(4) == 0) {
+        std::string ignored;
+        p.edge = c.Tag(true, &ignored);
+        label += ", bad edge";
+      }
     }
     p.syncData = c.Pick(2) ? c.arena.Make<TWSMSyncData *>(1) : nullptr;
-    c.Label(hostile ? "bad flange" : "flange", hostile);
+    c.Label(label, hostile);
     return p;
   }
 };
@@ -722,6 +767,54 @@ std::string PartFault(QZ_tag_t body) {
   return {};
 }
 
+// The first number stored in an attribute of the part or its topology that is not finite, in
+// words; empty when there is none.
+std::string NonFiniteAttribute(QZ_tag_t body) {
+  std::vector<QZ_tag_t> owners{body};
+  for (auto enquiry : {QZ_BODY_ask_faces, QZ_BODY_ask_edges, QZ_BODY_ask_vertices})
+    for (QZ_tag_t t : Listed(enquiry, body)) owners.push_back(t);
+  for (QZ_tag_t owner : owners)
+    for (QZ_tag_t a : Listed([](QZ_tag_t e, int *n, QZ_tag_t **t) { return QZ_ENTITY_ask_attribs(e, 0, n, t); }, owner)) {
+      QZ_tag_t def = 0;
+      QZ_ATTDEF_sf_t sf{};
+      if (QZ_ATTRIB_ask_attdef(a, &def) != QZ_ERROR_no_errors || QZ_ATTDEF_ask(def, &sf) != QZ_ERROR_no_errors) continue;
+      std::string fault;
+      for (int f = 0; f < sf.n_fields && fault.empty(); ++f) {
+        int n = 0, per = 1;
+        double *values = nullptr;
+        QZ_error_t e = QZ_ERROR_no_errors;
+        switch (sf.field_types[f]) {
+          case QZ_ATTRIB_field_double_c: e = QZ_ATTRIB_ask_doubles(a, f, &n, &values); break;
+          case QZ_ATTRIB_field_vector_c:
+            e = QZ_ATTRIB_ask_vectors(a, f, &n, reinterpret_cast<QZ_VECTOR_t **>(&values)), per = 3;
+            break;
+          case QZ_ATTRIB_field_axis_c:
+            e = QZ_ATTRIB_ask_axes(a, f, &n, reinterpret_cast<QZ_AXIS1_sf_t **>(&values)), per = 6;
+            break;
+          default: continue;
+        }
+        for (int i = 0; e == QZ_ERROR_no_errors && i < n * per && fault.empty(); ++i)
+          if (!std::isfinite(values[i]))
+            fault = std::string(sf.name ? sf.name : "?") + " on " + std::to_string(owner) + ", field " +
+                    std::to_string(f) + ": " + std::to_string(values[i]);
+        QZ_MEMORY_free(values);
+      }
+      QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
+      QZ_MEMORY_free(const_cast<int *>(sf.field_types));
+      if (!fault.empty()) return fault;
+    }
+  return {};
+}
+
+// A call that does not return within the limit fails the run: an export must never run unbounded.
+extern "C" void OnTimeLimit(int) {
+  const char prefix[] = "\nfuzz_exports: time limit passed in ";
+  (void)!write(2, prefix, sizeof prefix - 1);
+  (void)!write(2, gLastCall, std::strlen(gLastCall));
+  (void)!write(2, "\n", 1);
+  _exit(3);
+}
+
 void Release(Call &c) {
   for (auto [address, kernel] : c.handedOut) {
     if (!*address) continue;
@@ -736,21 +829,32 @@ void Release(Call &c) {
 int main(int argc, char **argv) {
   unsigned seed = 1;
   long calls = 3000;
+  unsigned callLimit = 60;
   bool verbose = false;
+  Fixture fx;
+  const char *part = "tab";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     else if (!std::strcmp(argv[i], "--calls") && i + 1 < argc) calls = std::strtol(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--call-limit") && i + 1 < argc)
+      callLimit = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    else if (!std::strcmp(argv[i], "--part") && i + 1 < argc && !std::strcmp(argv[i + 1], "tab")) part = argv[++i];
+    else if (!std::strcmp(argv[i], "--part") && i + 1 < argc && !std::strcmp(argv[i + 1], "tray"))
+      part = argv[++i], fx.kind = PartKind::Tray;
+    else if (!std::strcmp(argv[i], "--part") && i + 1 < argc && !std::strcmp(argv[i + 1], "flat"))
+      part = argv[++i], fx.kind = PartKind::Flat;
     else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
     else {
-      std::fprintf(stderr, "usage: %s [--seed N] [--calls N] [--verbose]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--part tab|tray|flat] [--seed N] [--calls N] [--call-limit SECONDS] [--verbose]\n",
+                   argv[0]);
       return 2;
     }
   }
+  std::signal(SIGALRM, OnTimeLimit);
 #if !defined(__SANITIZE_ADDRESS__)
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) std::signal(s, OnCrash);
 #endif
 
-  Fixture fx;
   if (!Build(&fx)) {
     std::fprintf(stderr, "fuzz_exports: the part could not be made\n");
     return 1;
@@ -773,7 +877,9 @@ int main(int argc, char **argv) {
     const snap::Part before = snap::Take(fx.body);
     const QZ_tag_t since = snap::HighestTag();
     std::snprintf(gLastCall, sizeof gLastCall, "call %ld: %s", n, e.name.c_str());
+    alarm(callLimit);
     const int32_t status = e.call(c);
+    alarm(0);
     const std::string what = Describe(e, c);
     std::snprintf(gLastCall, sizeof gLastCall, "call %ld: %s", n, what.c_str());
     if (verbose) std::printf("%ld %s -> %d\n", n, what.c_str(), status);
@@ -805,13 +911,15 @@ int main(int argc, char **argv) {
       const std::string corrupt = PartFault(fx.body);
       if (!corrupt.empty()) faults.push_back(what + " succeeded and left a corrupt part: " + corrupt);
     }
+    const std::string nonFinite = NonFiniteAttribute(fx.body);
+    if (!nonFinite.empty()) faults.push_back(what + " -> " + std::to_string(status) + ": stored " + nonFinite);
     if ((!changed.empty() || !born.empty()) && !Rebuild(&fx)) {
       std::fprintf(stderr, "fuzz_exports: the part could not be made again after %s\n", what.c_str());
       return 1;
     }
   }
 
-  std::printf("fuzz_exports: seed %u, %ld calls over %zu exports\n", seed, calls, table.size());
+  std::printf("fuzz_exports: %s, seed %u, %ld calls over %zu exports\n", part, seed, calls, table.size());
   std::printf("successes on garbage (by contract for most queries; listed for review):\n");
   for (const auto &[name, t] : tallies)
     if (t.garbageSuccesses)

@@ -1,12 +1,19 @@
 #include "os/os.h"
 
+#include <qz/qz.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "kernelaccess/kernel_wrappers.h"
 
 namespace {
 
@@ -28,6 +35,60 @@ TEST(OsTempFolder, PrivatePerProcessFolder) {
   const char *again = TWOsGetTempFolder();
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(TWOsFileExists(again));
+}
+
+// What a child process leaves in a private base folder after it exits: the names of the folder's
+// entries. The child works with the folder as the body says and exits normally.
+std::vector<std::string> LeftByChild(void (*body)()) {
+  char base[] = "/tmp/os_test_base-XXXXXX";
+  if (!mkdtemp(base)) return {"no base folder"};
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("TMPDIR", base, 1);
+    body();
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::vector<std::string> left;
+  for (const auto &e : std::filesystem::directory_iterator(base)) left.push_back(e.path().filename().string());
+  std::filesystem::remove_all(base);
+  return left;
+}
+
+// The folder is made only for a file and goes at exit when empty; one holding a file stays.
+TEST(OsTempFolder, MadeForAFileAndRemovedAtExitWhenEmpty) {
+  EXPECT_TRUE(LeftByChild([] {
+                std::string path;
+                if (!TWOsMakeTempFilePath("made.txt", &path)) std::exit(1);
+              }).empty());
+  EXPECT_TRUE(LeftByChild([] {
+                if (!TWOsGetTempFolderName()) std::exit(1);
+              }).empty());
+  // Every wrapped kernel call names its journal; none is written, so even a process that never
+  // runs its exit handlers leaves no folder.
+  EXPECT_TRUE(LeftByChild([] {
+                if (TWUncheckedCall("QZ_SESSION_ask_curr_partition", [] {
+                      QZ_tag_t partition = 0;
+                      return QZ_SESSION_ask_curr_partition(&partition);
+                    }))
+                  _exit(1);
+                _exit(0);
+              }).empty());
+  EXPECT_TRUE(LeftByChild([] {
+                const char *folder = TWOsGetTempFolder();
+                std::FILE *f = folder ? std::fopen((std::string(folder) + "gone.txt").c_str(), "w") : nullptr;
+                if (!f) std::exit(1);
+                std::fclose(f);
+                TWOsDeleteFile((std::string(folder) + "gone.txt").c_str());
+              }).empty());
+  const std::vector<std::string> kept = LeftByChild([] {
+    const char *folder = TWOsGetTempFolder();
+    std::FILE *f = folder ? std::fopen((std::string(folder) + "kept.txt").c_str(), "w") : nullptr;
+    if (f) std::fclose(f);
+  });
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].rfind("tinsmith-", 0), 0u);
 }
 
 TEST(OsTempFolder, RefusesUnsafeNames) {

@@ -1,5 +1,6 @@
 // Attribute definitions and attributes.
 #include "entities.h"
+#include "input_checks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -253,6 +254,7 @@ extern "C" QZ_error_t QZ_ATTRIB_set_ints(QZ_tag_t attrib, int field, int n_value
 }
 
 extern "C" QZ_error_t QZ_ATTRIB_set_doubles(QZ_tag_t attrib, int field, int n_values, const double *values) {
+  if (values && !all_finite(n_values, values)) return refuse(__func__, QZ_ERROR_bad_argument);
   return set_field(__func__, attrib, field, QZ_ATTRIB_field_double_c, [&](AttribField &f) -> QZ_error_t {
     if (n_values < 0 || (n_values && !values)) return QZ_ERROR_bad_argument;
     f.doubles.assign(values, values + n_values);
@@ -269,6 +271,7 @@ extern "C" QZ_error_t QZ_ATTRIB_set_string(QZ_tag_t attrib, int field, const cha
 }
 
 extern "C" QZ_error_t QZ_ATTRIB_set_vectors(QZ_tag_t attrib, int field, int n_values, const QZ_VECTOR_t *values) {
+  if (values && n_values > 0 && !all_finite(3 * n_values, &values[0].coord[0])) return refuse(__func__, QZ_ERROR_bad_argument);
   return set_field(__func__, attrib, field, QZ_ATTRIB_field_vector_c, [&](AttribField &f) -> QZ_error_t {
     if (n_values < 0 || (n_values && !values)) return QZ_ERROR_bad_argument;
     f.doubles.assign(&values[0].coord[0], &values[0].coord[0] + 3 * n_values);
@@ -277,6 +280,9 @@ extern "C" QZ_error_t QZ_ATTRIB_set_vectors(QZ_tag_t attrib, int field, int n_va
 }
 
 extern "C" QZ_error_t QZ_ATTRIB_set_axes(QZ_tag_t attrib, int field, int n_values, const QZ_AXIS1_sf_t *values) {
+  for (int i = 0; values && i < n_values; ++i)
+    if (!all_finite(3, values[i].location.coord) || !all_finite(3, values[i].axis.coord))
+      return refuse(__func__, QZ_ERROR_bad_argument);
   return set_field(__func__, attrib, field, QZ_ATTRIB_field_axis_c, [&](AttribField &f) -> QZ_error_t {
     if (n_values < 0 || (n_values && !values)) return QZ_ERROR_bad_argument;
     f.doubles.clear();

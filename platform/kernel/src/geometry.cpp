@@ -168,7 +168,7 @@ void clamp_range(double &a, double &b) {
 static QZ_error_t unit_dir(const Session &s, const QZ_VECTOR_t &v, gp_Dir *d) {
   gp_XYZ x = xyz(v);
   double m = x.Modulus();
-  if (m < Precision::Confusion()) return QZ_ERROR_bad_basis;
+  if (!(m >= Precision::Confusion()) || !finite_vector(v)) return QZ_ERROR_bad_basis;
   if (s.check_arguments && std::fabs(m - 1.0) > kUnitTolerance * 1e3) return QZ_ERROR_bad_basis;
   *d = gp_Dir(x);
   return QZ_ERROR_no_errors;
@@ -179,6 +179,7 @@ QZ_error_t to_ax2(const Session &s, const QZ_AXIS2_sf_t *b, gp_Ax2 *ax) {
     *ax = gp_Ax2();
     return QZ_ERROR_no_errors;
   }
+  if (!good_frame(b)) return QZ_ERROR_bad_basis;
   gp_Dir z, x;
   if (QZ_error_t e = unit_dir(s, b->axis, &z)) return e;
   if (QZ_error_t e = unit_dir(s, b->ref_direction, &x)) return e;
@@ -230,6 +231,7 @@ QZ_error_t create_geom(const char *fn, QZ_tag_t *out, F &&make) {
 }  // namespace
 
 extern "C" QZ_error_t QZ_POINT_create(const QZ_POINT_sf_t *sf, QZ_tag_t *point) {
+  if (sf && !finite_vector(sf->position)) return refuse(__func__, QZ_ERROR_bad_argument);
   return create_geom(__func__, point, [&](Session &, Handle(Geom_Geometry) *g) -> QZ_error_t {
     if (!sf) return QZ_ERROR_bad_argument;
     *g = make_point(pnt(sf->position));
@@ -248,6 +250,7 @@ extern "C" QZ_error_t QZ_POINT_ask(QZ_tag_t point, QZ_POINT_sf_t *sf) {
 }
 
 extern "C" QZ_error_t QZ_LINE_create(const QZ_LINE_sf_t *sf, QZ_tag_t *line) {
+  if (sf && !good_axis(sf->basis_set)) return refuse(__func__, QZ_ERROR_bad_basis);
   return create_geom(__func__, line, [&](Session &s, Handle(Geom_Geometry) *g) -> QZ_error_t {
     if (!sf) return QZ_ERROR_bad_argument;
     gp_Dir d;
@@ -269,6 +272,7 @@ extern "C" QZ_error_t QZ_LINE_ask(QZ_tag_t line, QZ_LINE_sf_t *sf) {
 
 #define QZ_CONIC_FUNCS(NAME, SF, GEOM, MAKE, FILL)                                            \
   extern "C" QZ_error_t NAME##_create(const SF *sf, QZ_tag_t *out) {                          \
+    if (sf && !good_frame(&sf->basis_set)) return refuse(#NAME "_create", QZ_ERROR_bad_basis); \
     return create_geom(#NAME "_create", out, [&](Session &s, Handle(Geom_Geometry) *g) -> QZ_error_t { \
       if (!sf) return QZ_ERROR_bad_argument;                                                  \
       gp_Ax2 ax;                                                                              \
@@ -288,31 +292,31 @@ extern "C" QZ_error_t QZ_LINE_ask(QZ_tag_t line, QZ_LINE_sf_t *sf) {
   }
 
 QZ_CONIC_FUNCS(QZ_CIRCLE, QZ_CIRCLE_sf_t, Geom_Circle,
-               if (!(sf->radius > 0)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->radius)) return QZ_ERROR_bad_size;
                *g = new Geom_Circle(ax, sf->radius),
                sf->basis_set = from_ax3(gp_Ax3(g->Position())); sf->radius = g->Radius())
 QZ_CONIC_FUNCS(QZ_ELLIPSE, QZ_ELLIPSE_sf_t, Geom_Ellipse,
-               if (!(sf->R1 > 0 && sf->R2 > 0)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->R1) || !good_radius(sf->R2)) return QZ_ERROR_bad_size;
                if (sf->R1 < sf->R2) return QZ_ERROR_bad_size;
                *g = new Geom_Ellipse(ax, sf->R1, sf->R2),
                sf->basis_set = from_ax3(gp_Ax3(g->Position())); sf->R1 = g->MajorRadius(); sf->R2 = g->MinorRadius())
 QZ_CONIC_FUNCS(QZ_PLANE, QZ_PLANE_sf_t, Geom_Plane, *g = new Geom_Plane(gp_Ax3(ax)),
                sf->basis_set = from_ax3(g->Position()))
 QZ_CONIC_FUNCS(QZ_CYL, QZ_CYL_sf_t, Geom_CylindricalSurface,
-               if (!(sf->radius > 0)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->radius)) return QZ_ERROR_bad_size;
                *g = new Geom_CylindricalSurface(gp_Ax3(ax), sf->radius),
                sf->basis_set = from_ax3(g->Position()); sf->radius = g->Radius())
 QZ_CONIC_FUNCS(QZ_CONE, QZ_CONE_sf_t, Geom_ConicalSurface,
-               if (sf->radius < 0 || !(std::fabs(sf->semi_angle) > 0 && std::fabs(sf->semi_angle) < M_PI / 2))
+               if (!(sf->radius >= 0) || !std::isfinite(sf->radius) || !(std::fabs(sf->semi_angle) > 0 && std::fabs(sf->semi_angle) < M_PI / 2))
                  return QZ_ERROR_bad_size;
                *g = new Geom_ConicalSurface(gp_Ax3(ax), sf->semi_angle, sf->radius),
                sf->basis_set = from_ax3(g->Position()); sf->radius = g->RefRadius(); sf->semi_angle = g->SemiAngle())
 QZ_CONIC_FUNCS(QZ_SPHERE, QZ_SPHERE_sf_t, Geom_SphericalSurface,
-               if (!(sf->radius > 0)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->radius)) return QZ_ERROR_bad_size;
                *g = new Geom_SphericalSurface(gp_Ax3(ax), sf->radius),
                sf->basis_set = from_ax3(g->Position()); sf->radius = g->Radius())
 QZ_CONIC_FUNCS(QZ_TORUS, QZ_TORUS_sf_t, Geom_ToroidalSurface,
-               if (!(sf->major_radius > 0 && sf->minor_radius > 0)) return QZ_ERROR_bad_size;
+               if (!good_radius(sf->major_radius) || !good_radius(sf->minor_radius)) return QZ_ERROR_bad_size;
                *g = new Geom_ToroidalSurface(gp_Ax3(ax), sf->major_radius, sf->minor_radius),
                sf->basis_set = from_ax3(g->Position()); sf->major_radius = g->MajorRadius();
                sf->minor_radius = g->MinorRadius())
@@ -343,6 +347,10 @@ T *kcopy(const T *src, size_t n) {
 }  // namespace
 
 extern "C" QZ_error_t QZ_BCURVE_create(const QZ_BCURVE_sf_t *sf, QZ_tag_t *bcurve) {
+  if (sf && sf->vertex && sf->n_vertices > 0 && (sf->vertex_dim == 3 || sf->vertex_dim == 4) &&
+      !all_finite(sf->n_vertices * sf->vertex_dim, sf->vertex))
+    return refuse(__func__, QZ_ERROR_bad_argument);
+  if (sf && sf->knot && !all_finite(sf->n_knots, sf->knot)) return refuse(__func__, QZ_ERROR_bad_argument);
   return create_geom(__func__, bcurve, [&](Session &, Handle(Geom_Geometry) *g) -> QZ_error_t {
     if (!sf || !sf->vertex || sf->n_vertices < 2) return QZ_ERROR_bad_argument;
     int dim = sf->is_rational ? 4 : 3;
@@ -411,6 +419,11 @@ extern "C" QZ_error_t QZ_BCURVE_ask(QZ_tag_t bcurve, QZ_BCURVE_sf_t *sf) {
 }
 
 extern "C" QZ_error_t QZ_BSURF_create(const QZ_BSURF_sf_t *sf, QZ_tag_t *bsurf) {
+  if (sf && sf->vertex && sf->n_u_vertices > 0 && sf->n_v_vertices > 0 && (sf->vertex_dim == 3 || sf->vertex_dim == 4) &&
+      !all_finite(sf->n_u_vertices * sf->n_v_vertices * sf->vertex_dim, sf->vertex))
+    return refuse(__func__, QZ_ERROR_bad_argument);
+  if (sf && ((sf->u_knot && !all_finite(sf->n_u_knots, sf->u_knot)) || (sf->v_knot && !all_finite(sf->n_v_knots, sf->v_knot))))
+    return refuse(__func__, QZ_ERROR_bad_argument);
   return create_geom(__func__, bsurf, [&](Session &, Handle(Geom_Geometry) *g) -> QZ_error_t {
     if (!sf || !sf->vertex || sf->n_u_vertices < 2 || sf->n_v_vertices < 2) return QZ_ERROR_bad_argument;
     int dim = sf->is_rational ? 4 : 3;
@@ -487,6 +500,7 @@ extern "C" QZ_error_t QZ_BSURF_ask(QZ_tag_t bsurf, QZ_BSURF_sf_t *sf) {
 // ---- curves ----
 
 extern "C" QZ_error_t QZ_CURVE_eval(QZ_tag_t curve, double t, int n_derivs, QZ_VECTOR_t *p) {
+  if (!std::isfinite(t)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!p || n_derivs < 0 || n_derivs > 3) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -499,6 +513,7 @@ extern "C" QZ_error_t QZ_CURVE_eval(QZ_tag_t curve, double t, int n_derivs, QZ_V
 
 extern "C" QZ_error_t QZ_CURVE_eval_with_tangent(QZ_tag_t curve, double t, int n_derivs, QZ_VECTOR_t *p,
                                                  QZ_VECTOR_t *tangent) {
+  if (!std::isfinite(t)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!p || !tangent || n_derivs < 0 || n_derivs > 3) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -551,6 +566,7 @@ QZ_error_t curve_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *t) 
 }  // namespace
 
 extern "C" QZ_error_t QZ_CURVE_parameterise_vector(QZ_tag_t curve, const QZ_VECTOR_t *position, double *t) {
+  if (position && !finite_vector(*position)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!position || !t) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -560,6 +576,7 @@ extern "C" QZ_error_t QZ_CURVE_parameterise_vector(QZ_tag_t curve, const QZ_VECT
 }
 
 extern "C" QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *interval, double *length) {
+  if (interval && !all_finite(2, interval->value)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!interval || !length || interval->value[1] < interval->value[0]) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -572,6 +589,7 @@ extern "C" QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *
 
 extern "C" QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VECTOR_t *start, const QZ_VECTOR_t *end,
                                                     QZ_INTERVAL_t *interval) {
+  if ((start && !finite_vector(*start)) || (end && !finite_vector(*end))) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!start || !end || !interval) return QZ_ERROR_bad_argument;
     Handle(Geom_Curve) c;
@@ -590,6 +608,7 @@ extern "C" QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VEC
 
 extern "C" QZ_error_t QZ_SURF_eval(QZ_tag_t surf, QZ_UV_t uv, int n_u_derivs, int n_v_derivs, QZ_logical_t,
                                    QZ_VECTOR_t *p) {
+  if (!all_finite(2, uv.param)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!p || n_u_derivs < 0 || n_v_derivs < 0 || n_u_derivs > 3 || n_v_derivs > 3) return QZ_ERROR_bad_argument;
     Handle(Geom_Surface) f;
@@ -619,6 +638,7 @@ extern "C" QZ_error_t QZ_SURF_eval_with_normal(QZ_tag_t surf, QZ_UV_t uv, int n_
 
 extern "C" QZ_error_t QZ_SURF_eval_curvature(QZ_tag_t surf, QZ_UV_t uv, QZ_VECTOR_t *normal, QZ_VECTOR_t *d1,
                                              QZ_VECTOR_t *d2, double *k1, double *k2) {
+  if (!all_finite(2, uv.param)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!normal || !d1 || !d2 || !k1 || !k2) return QZ_ERROR_bad_argument;
     Handle(Geom_Surface) f;
@@ -645,6 +665,7 @@ extern "C" QZ_error_t QZ_SURF_eval_curvature(QZ_tag_t surf, QZ_UV_t uv, QZ_VECTO
 }
 
 extern "C" QZ_error_t QZ_SURF_parameterise_vector(QZ_tag_t surf, const QZ_VECTOR_t *position, QZ_UV_t *uv) {
+  if (position && !finite_vector(*position)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!position || !uv) return QZ_ERROR_bad_argument;
     Handle(Geom_Surface) f;

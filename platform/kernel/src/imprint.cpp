@@ -2,6 +2,7 @@
 // lying on them, edges by vertices) or, for wire-frame bodies, fused with the new edges, and the
 // result is rebound so the old face or edge keeps its tag on one piece.
 #include "boolean_support.h"
+#include "input_checks.h"
 #include "fill_support.h"
 #include "imprint_support.h"
 #include "geometry_access.h"
@@ -338,6 +339,7 @@ extern "C" QZ_error_t QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, doubl
                                             int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces,
                                             QZ_tag_t **new_faces) {
   clear_outputs(n_new_edges, new_edges, n_new_faces, new_faces);
+  if (!std::isfinite(start) || !std::isfinite(end)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     TopoRef r;
     if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
@@ -365,6 +367,7 @@ namespace {
 QZ_error_t imprint_curve_call(const char *function, QZ_tag_t owner, int cls, QZ_tag_t curve, double start, double end,
                               int *n_new_edges, QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces) {
   clear_outputs(n_new_edges, new_edges, n_new_faces, new_faces);
+  if (!std::isfinite(start) || !std::isfinite(end)) return refuse(function, QZ_ERROR_bad_argument);
   return run_change(function, [&](Session &s) -> QZ_error_t {
     TopoRef r;
     if (QZ_error_t e = resolve(s, owner, cls, &r)) return e;

@@ -2,6 +2,7 @@
 // direction. Cylinders and cones have rulings for isoclines, found in closed form; other curved
 // surfaces have the level set of the angle traced over the face's parameter box. Either way the
 // curves are clipped to their face and split into the body with the shared imprint machinery.
+#include "input_checks.h"
 #include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
@@ -471,6 +472,8 @@ extern "C" QZ_error_t QZ_FACE_imprint_curves_isocline(int n_faces, const QZ_tag_
                                                       QZ_tag_t **faces_under) {
   clear_faces(n_faces_over, faces_over);
   clear_faces(n_faces_under, faces_under);
+  if ((direction && !good_vector(*direction)) || !std::isfinite(angle) || !std::isfinite(tolerance))
+    return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     Outcome result;
     if (QZ_error_t e = imprint_isoclines(s, n_faces, faces, direction, angle, tolerance, &result)) return e;
@@ -486,6 +489,8 @@ extern "C" QZ_error_t QZ_FACE_imprint_cus_isoclin(int n_faces, const QZ_tag_t *f
                                                   QZ_TOPOL_track_r_t *tracking) {
   (void)options;
   clear_tracking(tracking);
+  if ((direction && !good_vector(*direction)) || !std::isfinite(angle) || !std::isfinite(tolerance))
+    return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     Outcome result;
     if (QZ_error_t e = imprint_isoclines(s, n_faces, faces, direction, angle, tolerance, &result)) return e;

@@ -2,6 +2,7 @@
 // projection) or along a direction (the section of the faces with the curve swept forward along
 // it). Every projected piece remembers its curve and face, so that the tracking can name both
 // for each edge the splitter leaves.
+#include "input_checks.h"
 #include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
@@ -286,6 +287,7 @@ extern "C" QZ_error_t QZ_FACE_imprint_cus_vec(int n_faces, const QZ_tag_t *faces
                                               QZ_TOPOL_track_r_t *tracking) {
   (void)options;
   clear_tracking(tracking);
+  if (direction && !good_vector(*direction)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_projection(__func__, n_curves, curves, intervals, tolerance, faces_given(n_faces, faces), along(direction),
                         to_tracking(tracking));
 }
@@ -296,6 +298,7 @@ extern "C" QZ_error_t QZ_BODY_imprint_cus_vec(QZ_tag_t body, int n_curves, const
                                               QZ_TOPOL_track_r_t *tracking) {
   (void)options;
   clear_tracking(tracking);
+  if (direction && !good_vector(*direction)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_projection(__func__, n_curves, curves, intervals, tolerance, faces_of_body(body), along(direction),
                         to_tracking(tracking));
 }
@@ -305,6 +308,7 @@ extern "C" QZ_error_t QZ_FACE_imprint_cus_vector(int n_faces, const QZ_tag_t *fa
                                                  const QZ_VECTOR_t *direction, double tolerance, int *n_new_edges,
                                                  QZ_tag_t **new_edges) {
   clear_edges(n_new_edges, new_edges);
+  if (direction && !good_vector(*direction)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_projection(__func__, n_curves, curves, intervals, tolerance, faces_given(n_faces, faces), along(direction),
                         to_edges(n_new_edges, new_edges));
 }
@@ -313,6 +317,7 @@ extern "C" QZ_error_t QZ_BODY_imprint_curves_vector(QZ_tag_t body, int n_curves,
                                                     const QZ_INTERVAL_t *intervals, const QZ_VECTOR_t *direction,
                                                     double tolerance, int *n_new_edges, QZ_tag_t **new_edges) {
   clear_edges(n_new_edges, new_edges);
+  if (direction && !good_vector(*direction)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_projection(__func__, n_curves, curves, intervals, tolerance, faces_of_body(body), along(direction),
                         to_edges(n_new_edges, new_edges));
 }

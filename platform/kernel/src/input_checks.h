@@ -27,6 +27,39 @@ inline bool good_tolerance(double t) { return std::isfinite(t) && t >= 0 && t <=
 inline bool good_vector(const QZ_VECTOR_t &v) {
   return good_distance(v.coord[0]) && good_distance(v.coord[1]) && good_distance(v.coord[2]);
 }
+// Points or directions, all of them good; a null array with a positive count is not.
+inline bool good_vectors(int n, const QZ_VECTOR_t *v) {
+  if (n > 0 && !v) return false;
+  for (int i = 0; i < n; ++i)
+    if (!good_vector(v[i])) return false;
+  return true;
+}
+// Finite coordinates of any size: a nearly flat arc has its centre far outside the size box.
+inline bool finite_vector(const QZ_VECTOR_t &v) {
+  return std::isfinite(v.coord[0]) && std::isfinite(v.coord[1]) && std::isfinite(v.coord[2]);
+}
+// A frame (absent is the default frame) or an axis: finite throughout.
+inline bool good_frame(const QZ_AXIS2_sf_t *f) {
+  return !f || (finite_vector(f->location) && finite_vector(f->axis) && finite_vector(f->ref_direction));
+}
+inline bool good_axis(const QZ_AXIS1_sf_t &a) { return finite_vector(a.location) && finite_vector(a.axis); }
+// A radius of a curve or surface: finite and above zero, of any size.
+inline bool good_radius(double r) { return std::isfinite(r) && r > 0; }
+// Numbers stored or used as parameters: finite, of any size.
+inline bool all_finite(int n, const double *x) {
+  if (n > 0 && !x) return false;
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(x[i])) return false;
+  return true;
+}
+
+// A refusal before any work, journalled and reported like any other failure of the call.
+inline QZ_error_t refuse(const char *function, QZ_error_t code) {
+  journal_call(function, code);
+  report_failure(function, code);
+  return code;
+}
+
 // A transform: finite throughout, its move within the size box.
 inline bool good_transf(const gp_Trsf &t) {
   for (int i = 1; i <= 3; ++i)

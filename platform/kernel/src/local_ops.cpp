@@ -1,6 +1,7 @@
 // Local face changes (taper, moves, surface replacement, combined changes), attaching and
 // detaching geometry, precision, the face check and construction-geometry enquiries. Every
 // change is a LocalChange run through the engine, so neighbours follow and tags stay.
+#include "input_checks.h"
 #include "local_ops.h"
 #include "check_support.h"
 #include "geometry_access.h"
@@ -283,6 +284,8 @@ extern "C" QZ_error_t QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ
                                     const QZ_VECTOR_t *direction, double angle, double,
                                     const QZ_FACE_taper_o_t *, QZ_TOPOL_track_r_t *tracking,
                                     QZ_local_r_t *results) {
+  // A direction that is not finite once sent the trimmed-curve set-up of the moved edges into a loop.
+  if (direction && !good_vector(*direction)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!references || !direction || !std::isfinite(angle) || std::fabs(angle) >= M_PI / 2) return QZ_ERROR_bad_argument;
     gp_Vec d(direction->coord[0], direction->coord[1], direction->coord[2]);

@@ -272,6 +272,8 @@ extern "C" QZ_error_t QZ_BODY_create_sheet_circle(double radius, const QZ_AXIS2_
 
 extern "C" QZ_error_t QZ_BODY_create_sheet_planar(int n_points, const QZ_VECTOR_t *points,
                                                   const QZ_BODY_sheet_planar_o_t *options, QZ_tag_t *body) {
+  if (points && n_points > 0 && !good_vectors(n_points, points)) return refuse(__func__, QZ_ERROR_bad_argument);
+  if (options && !good_axis(options->plane)) return refuse(__func__, QZ_ERROR_bad_basis);
   return make(__func__, body, [&](Session &, TopoDS_Shape *shape) -> QZ_error_t {
     if (!points || !options || n_points < 3) return QZ_ERROR_bad_argument;
     gp_XYZ n(options->plane.axis.coord[0], options->plane.axis.coord[1], options->plane.axis.coord[2]);
@@ -303,6 +305,7 @@ extern "C" QZ_error_t QZ_BODY_create_sheet_planar(int n_points, const QZ_VECTOR_
 }
 
 extern "C" QZ_error_t QZ_SURF_make_sheet_body(QZ_tag_t surf, const QZ_UVBOX_t *uvbox, QZ_tag_t *body) {
+  if (uvbox && !all_finite(4, uvbox->param)) return refuse(__func__, QZ_ERROR_bad_argument);
   return make(__func__, body, [&](Session &s, TopoDS_Shape *shape) -> QZ_error_t {
     if (!uvbox || !(uvbox->param[2] > uvbox->param[0]) || !(uvbox->param[3] > uvbox->param[1]))
       return QZ_ERROR_bad_argument;
@@ -346,6 +349,9 @@ extern "C" QZ_error_t QZ_FACE_make_sheet_bodies(int n_faces, const QZ_tag_t *fac
 extern "C" QZ_error_t QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *curves, const QZ_INTERVAL_t *bounds,
                                                 const QZ_CURVE_make_wire_body_o_t *options, QZ_tag_t *body,
                                                 int *n_new_edges, QZ_tag_t **new_edges, int **edge_index) {
+  for (int i = 0; bounds && i < n_curves; ++i)
+    if (!all_finite(2, bounds[i].value))
+      return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!body || n_curves < 1 || !curves || !bounds) return QZ_ERROR_bad_argument;
     *body = 0;

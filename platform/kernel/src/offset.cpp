@@ -166,6 +166,7 @@ extern "C" QZ_error_t QZ_SURF_offset(QZ_tag_t surf, double offset, QZ_tag_t *off
 
 extern "C" QZ_error_t QZ_BODY_offset_planar_wire(QZ_tag_t wire, double offset, const QZ_VECTOR_t *normal,
                                                  QZ_tag_t edge, int *n_bodies, QZ_tag_t **bodies) {
+  if (normal && !good_vector(*normal)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!normal || !n_bodies || !std::isfinite(offset)) return QZ_ERROR_bad_argument;
     *n_bodies = 0;

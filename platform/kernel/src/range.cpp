@@ -3,6 +3,7 @@
 #include <qz/qz_range.h>
 #include <qz/qz_boolean.h>
 
+#include "input_checks.h"
 #include "boolean_support.h"
 
 #include "entities.h"
@@ -254,6 +255,7 @@ extern "C" QZ_error_t QZ_TOPOL_range(QZ_tag_t topol_1, QZ_tag_t topol_2, const Q
 
 extern "C" QZ_error_t QZ_TOPOL_range_vector(QZ_tag_t topol, const QZ_VECTOR_t *vector, const QZ_range_o_t *options,
                                             QZ_range_r_t *range) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
   return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
     if (!vector) return QZ_ERROR_bad_argument;
     TopoRef r;
@@ -297,6 +299,7 @@ extern "C" QZ_error_t QZ_TOPOL_range_array(int n_topols, const QZ_tag_t *topols,
 
 extern "C" QZ_error_t QZ_TOPOL_range_array_vector(int n_topols, const QZ_tag_t *topols, const QZ_VECTOR_t *vector,
                                                   const QZ_range_o_t *options, QZ_range_r_t *range) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
   return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
     if (!vector) return QZ_ERROR_bad_argument;
     return nearest_of(s, n_topols, topols, at(*vector), options, range);
@@ -305,6 +308,7 @@ extern "C" QZ_error_t QZ_TOPOL_range_array_vector(int n_topols, const QZ_tag_t *
 
 extern "C" QZ_error_t QZ_TOPOL_range_local_vector(QZ_tag_t topol, const QZ_VECTOR_t *vector,
                                                   const QZ_range_o_t *options, int *n_ranges, QZ_range_r_t **ranges) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!vector || !n_ranges) return QZ_ERROR_bad_argument;
     TopoRef r;
@@ -398,6 +402,7 @@ extern "C" QZ_error_t QZ_GEOM_range(QZ_tag_t geom_1, QZ_tag_t geom_2, const QZ_r
 
 extern "C" QZ_error_t QZ_GEOM_range_vector(QZ_tag_t geom, const QZ_VECTOR_t *vector, const QZ_range_o_t *options,
                                            QZ_range_r_t *range) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
   return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
     if (!vector) return QZ_ERROR_bad_argument;
     return geom_nearest(s, geom, *vector, options, range);
@@ -406,6 +411,8 @@ extern "C" QZ_error_t QZ_GEOM_range_vector(QZ_tag_t geom, const QZ_VECTOR_t *vec
 
 extern "C" QZ_error_t QZ_GEOM_range_vector_many(QZ_tag_t geom, int n_vectors, const QZ_VECTOR_t *vectors,
                                                 const QZ_range_o_t *options, QZ_range_r_t *ranges) {
+  for (int i = 0; vectors && i < n_vectors; ++i)
+    if (!finite_vector(vectors[i])) return refuse(__func__, QZ_ERROR_bad_argument);
   return ranging(__func__, ranges, [&](Session &s) -> QZ_error_t {
     if (n_vectors < 1 || !vectors) return QZ_ERROR_bad_argument;
     for (int i = 0; i < n_vectors; ++i)
@@ -416,6 +423,7 @@ extern "C" QZ_error_t QZ_GEOM_range_vector_many(QZ_tag_t geom, int n_vectors, co
 
 extern "C" QZ_error_t QZ_GEOM_range_local_vector(QZ_tag_t geom, const QZ_VECTOR_t *vector,
                                                  const QZ_range_o_t *options, int *n_ranges, QZ_range_r_t **ranges) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!vector || !n_ranges) return QZ_ERROR_bad_argument;
     std::vector<QZ_range_r_t> local;
@@ -460,6 +468,8 @@ QZ_tag_t face_holding(const TopoRef &r, int face, const gp_Pnt &p, double tol) {
 extern "C" QZ_error_t QZ_FACE_contains_vectors(QZ_tag_t face, const QZ_FACE_contains_vectors_o_t *options,
                                                int n_vectors, const QZ_VECTOR_t *vectors, QZ_tag_t **topols) {
   if (topols) *topols = nullptr;
+  for (int i = 0; vectors && i < n_vectors; ++i)
+    if (!finite_vector(vectors[i])) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (n_vectors < 1 || !vectors || !topols) return QZ_ERROR_bad_argument;
     TopoRef r;
@@ -473,6 +483,7 @@ extern "C" QZ_error_t QZ_FACE_contains_vectors(QZ_tag_t face, const QZ_FACE_cont
 }
 
 extern "C" QZ_error_t QZ_EDGE_contains_vector(QZ_tag_t edge, const QZ_VECTOR_t *vector, QZ_tag_t *topol) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!vector || !topol) return QZ_ERROR_bad_argument;
     TopoRef r;
@@ -487,6 +498,7 @@ extern "C" QZ_error_t QZ_EDGE_contains_vector(QZ_tag_t edge, const QZ_VECTOR_t *
 
 extern "C" QZ_error_t QZ_BODY_contains_vector(QZ_tag_t body, const QZ_VECTOR_t *vector, int *containment,
                                               QZ_tag_t *topol) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!vector || !containment || !topol) return QZ_ERROR_bad_argument;
     TopoRef r;

@@ -2,6 +2,7 @@
 // direction.
 #include <qz/qz_range.h>
 
+#include "input_checks.h"
 #include "entities.h"
 #include "geometry_access.h"
 #include "topo_view.h"
@@ -329,6 +330,7 @@ extern "C" QZ_error_t QZ_BODY_pick_topols(int n_bodies, const QZ_tag_t *bodies, 
                                           const QZ_AXIS1_sf_t *ray, const QZ_BODY_pick_topols_o_t *options,
                                           QZ_BODY_pick_topols_r_t *results) {
   if (results) *results = QZ_BODY_pick_topols_r_t{};
+  if (ray && !good_axis(*ray)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (n_bodies < 1 || !bodies || !ray || !results) return QZ_ERROR_bad_argument;
     gp_Vec axis(pnt(ray->axis).XYZ());

@@ -1,5 +1,6 @@
 // Repairs and merges: redundant topology, face deletion with and without healing, faces and
 // holes taken out of sheets, and sewing of sheets.
+#include "input_checks.h"
 #include "boolean_support.h"
 #include "topo_view.h"
 
@@ -400,6 +401,7 @@ extern "C" QZ_error_t QZ_BODY_sew_bodies(int n_bodies, const QZ_tag_t *bodies, d
                                          const QZ_BODY_sew_bodies_o_t *options, int *n_sewn, QZ_tag_t **sewn) {
   if (n_sewn) *n_sewn = 0;
   if (sewn) *sewn = nullptr;
+  if (!std::isfinite(gap_width_bound)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (n_bodies < 2 || !bodies || !(gap_width_bound > 0)) return QZ_ERROR_bad_argument;
     std::vector<QZ_tag_t> sources(bodies, bodies + n_bodies);

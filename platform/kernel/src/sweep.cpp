@@ -205,6 +205,7 @@ extern "C" QZ_error_t QZ_BODY_extrude(QZ_tag_t profile, const QZ_VECTOR_t *path,
 }
 
 extern "C" QZ_error_t QZ_CURVE_sweep(QZ_tag_t curve, const QZ_VECTOR_t *path, QZ_tag_t *surf) {
+  if (path && !good_vector(*path)) return refuse(__func__, QZ_ERROR_bad_argument);
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!path || !surf) return QZ_ERROR_bad_argument;
     *surf = 0;
