@@ -1,7 +1,6 @@
 // Exports that build and edit features, unbend and rebend, flatten, and work on corners and bends
 // without history. Each runs the feature sequence (mark, inner feature, completion of names,
 // roll-back on failure) inside the export frame.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -290,11 +289,6 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
     return TW_EXPORT_FAILED;
   }
   const bool made = params.wantSyncData && out;
-  // A radius below zero or no number is no bend; the builder would take it for a sharp one.
-  if (!std::isfinite(params.bendRadius) || params.bendRadius < 0) {
-    if (made) *out = nullptr;
-    return TW_EXPORT_FAILED;
-  }
   if (made) {
     *out = nullptr;
     *out = new (std::nothrow) TWSMSyncData();
