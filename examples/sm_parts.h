@@ -5,8 +5,7 @@
 
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
-
-#include "moniker/material_services.h"
+#include <tinsmith/zb_platform.h>
 
 #include <cmath>
 #include <vector>
@@ -295,7 +294,7 @@ inline int SideFlangeRequest(QZ_tag_t body, const TraySide &s, double r, double 
   QZ_tag_t *edges = nullptr;
   QZ_BODY_ask_edges(profile, &nEdges, &edges);
   for (int i = 0; i < nEdges; ++i)
-    if (KrMMNKRSetSegmentId(0, edges[i], id++, 0)) status = 1;
+    if (ZB_SetSegmentId(edges[i], id++, 0)) status = 1;
   QZ_MEMORY_free(edges);
   if (status || !side || !edge) {
     QZ_ENTITY_delete(1, &profile);

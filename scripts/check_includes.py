@@ -9,6 +9,8 @@ The graph is the ```include-graph``` block of docs/architecture.md:
 A file's folder is its first directory under src/, platform/ or tests/; an include's folder is
 the first component of its quoted path ("base/wide_string.h" -> base, <qz/qz.h> -> qz).
 Tests link the whole library, so they may include any folder of the project.
+The examples are hosts: they include the public headers only (<tinsmith/...> and the kernel's
+<qz/...>), so that what they show a host can be done from an installed package.
 OpenCASCADE headers (*.hxx) are allowed only in platform/kernel/src.
 Kernel arrays have one owner: QZ_MEMORY_free is called in src only by src/base/kernel_array.h.
 """
@@ -21,6 +23,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_EXT = ('.h', '.hpp', '.c', '.cc', '.cpp')
 FREE = re.compile(r'\bQZ_MEMORY_free\s*\(')
 ARRAY_OWNER = os.path.join('src', 'base', 'kernel_array.h')
+# The folders of the installed headers, all a host may include.
+PUBLIC_FOLDERS = ('tinsmith', 'kernel')
 # The only headers of a folder that a lower folder may include.
 PUBLISHED = ('pending.h', 'services.h')
 
@@ -138,7 +142,11 @@ def main():
                 if m.group(1) == '"':
                     errors.append(f'{where}: {target} is no folder of the project')
                 continue  # a system header with a directory
-            if top in ('bench', 'examples') or own is None or own == target:
+            if top == 'examples':
+                if target not in PUBLIC_FOLDERS:
+                    errors.append(f'{where}: a host includes public headers only (tinsmith/, qz/)')
+                continue
+            if top == 'bench' or own is None or own == target:
                 continue
             if top == 'tests':
                 continue

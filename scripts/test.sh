@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # From a fresh clone: installs dependencies, builds and runs every test (the short export fuzz
-# run among them), then builds again with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ and runs the suite there. Each step reports how long it took.
+# run among them), installs the library into build/install and builds and runs the host of
+# tests/consumer against that tree (through its CMake package and its pkg-config file). With
+# --sanitize (CI asks for it) it then builds again with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs the suite there. Each step reports how
+# long it took.
 #   --fuzz-calls N   also a longer fuzz run of N calls on each part (tab, flanged tray, its flat) in
 #                    each build (seed: --fuzz-seed, 1)
-#   --no-sanitize    skip the sanitizer build
+#   --sanitize       add the sanitizer build and its run (--no-sanitize: without, the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fuzz_calls=""
 fuzz_seed=1
-sanitize=1
+sanitize=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --fuzz-calls) fuzz_calls="$2"; shift 2 ;;
     --fuzz-seed) fuzz_seed="$2"; shift 2 ;;
+    --sanitize) sanitize=1; shift ;;
     --no-sanitize) sanitize=0; shift ;;
-    *) echo "usage: $0 [--fuzz-calls N] [--fuzz-seed N] [--no-sanitize]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--fuzz-calls N] [--fuzz-seed N] [--sanitize | --no-sanitize]" >&2; exit 2 ;;
   esac
 done
 
@@ -37,6 +41,23 @@ suite() {
   fi
 }
 
+# The installed tree as a host sees it: the package found by find_package(Tinsmith), and the same
+# host compiled and linked with what pkg-config says, each run.
+consumer() {
+  local prefix="$PWD/build/install" out="$PWD/build/consumer"
+  rm -rf "$prefix" "$out"
+  cmake --install build --prefix "$prefix" > /dev/null
+  cmake -S tests/consumer -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+  cmake --build "$out"
+  "$out/consumer_host"
+  local pc="$prefix/lib/pkgconfig" libdir
+  libdir="$(PKG_CONFIG_PATH="$pc" pkg-config --variable=libdir tinsmith)"
+  # shellcheck disable=SC2046  # the flags are separate words
+  cc -std=c99 -Wall -Wextra -pedantic -Werror tests/consumer/host.c -o "$out/consumer_host_pc" \
+    $(PKG_CONFIG_PATH="$pc" pkg-config --cflags --libs tinsmith) -lm -Wl,-rpath,"$libdir"
+  "$out/consumer_host_pc"
+}
+
 step setup ./scripts/setup.sh
 launcher=()
 if command -v ccache > /dev/null; then
@@ -45,6 +66,7 @@ fi
 step "include graph" python3 scripts/check_includes.py
 step build ./scripts/build.sh "${launcher[@]}"
 step tests suite build
+step "installed package" consumer
 
 if [ "$sanitize" = 1 ]; then
   # Benchmarks and the demo add nothing the suite does not run already.

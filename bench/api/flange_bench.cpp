@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <qz/qz.h>
 
-#include "moniker/material_services.h"
-#include "moniker/sync_data.h"
+#include <tinsmith/zb_api.h>
+#include <tinsmith/zb_platform.h>
+
 #include "sm_parts.h"
-#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -58,11 +58,13 @@ Setup MakeSetup() {
   int n = 0, id = 1;
   QZ_tag_t *edges = nullptr;
   QZ_BODY_ask_edges(s.profile, &n, &edges);
-  for (int i = 0; i < n; ++i) (void)KrMMNKRSetSegmentId(0, edges[i], id++, 0);
+  // An unnamed profile makes the flange fail, which the benchmark reports.
+  bool named = true;
+  for (int i = 0; i < n; ++i) named = ZB_SetSegmentId(edges[i], id++, 0) == 0 && named;
   QZ_MEMORY_free(edges);
   TWSMFlangeParams &p = s.params;
   p.body = s.tab;
-  p.profile = s.profile;
+  p.profile = named ? s.profile : 0;
   p.sideFace = side;
   p.edge = CommonEdge(side, bottom);
   p.thickness = 2;

@@ -11,11 +11,31 @@
  *   - an identifier array is a pointer followed by its uint32_t count; a count of 0 fails;
  *   - arrays handed back are C-runtime memory released through ZB_api_FreeTWMemory or the
  *     matching free export, unless a comment names the kernel's allocator;
- *   - a TWSMSyncData handed back belongs to the host, which releases it through the moniker
- *     services' ZBFreeSyncData; a TWSMSyncCornerData through ZBFreeSyncCornerData.
+ *   - a TWSMSyncData handed back belongs to the host, which releases it through
+ *     ZBFreeSyncData of tinsmith/zb_platform.h; a TWSMSyncCornerData through
+ *     ZBFreeSyncCornerData.
  *
  * The header is valid C99 and C++. Exports whose arguments are C++ types (ordered integer
  * sets, tag lists, references) are declared for C++ callers only.
+ *
+ * What a host must know before the first call:
+ *   - 900 is one answer for every failure: bad input, a geometry the feature cannot make, and
+ *     an export whose feature is not built yet (those are marked "not built yet" below). The
+ *     model is left as it was in each case.
+ *   - Profiles handed to feature exports carry a segment id on each edge, set through
+ *     ZB_SetSegmentId of tinsmith/zb_platform.h; an unnamed profile answers 900.
+ *   - Bodies. Most feature exports change the part body they are given in place and keep its
+ *     tag; where a tag may change the body is passed by address (int32_t *body) and the
+ *     export writes the tag to read afterwards. The tab
+ *     makes the profile sheet itself the part. ZB_api_get_flat_pattern_curves (with make-flat)
+ *     and ZB_api_FlattenAsSolid also change the body given: they leave it flat; no export
+ *     hands back a flattened copy.
+ *   - computeVersion selects the variant of a feature's algorithm. A host records the version
+ *     a feature was first built with and passes that same version on every rebuild, so that
+ *     old models rebuild as they were made; new features take the newest: 7 for flanges, 4 for
+ *     unbend and rebend (the demo's versions). Each export's comment names the versions whose
+ *     results differ.
+ *   - Angles are in radians; lengths in the kernel's model units.
  */
 #ifndef TINSMITH_ZB_API_H
 #define TINSMITH_ZB_API_H
@@ -164,17 +184,23 @@ int32_t ZB_api_isWireOpen(int32_t wireBody, int32_t *isOpen, int32_t *end1, int3
 int32_t ZB_api_isSheetMetalPart(int32_t body, uint8_t *isSheetMetal);
 int32_t ZB_api_getPartThickness(int32_t body, double *thickness);
 /* -1 for a null out pointer. */
+/* Not built yet: feature algorithm versions. */
 int32_t ZB_api_getFeatureAlgorithmVersion(int32_t entity, int32_t *version);
+/* Not built yet: feature algorithm versions. */
 int32_t ZB_api_getFeatureAlgorithmVersionFromFeatureId(int32_t featureId, int32_t *version);
 /* connectEdge: optional in both. */
+/* Not built yet: contour flanges. */
 int32_t ZB_api_getValidContourFlangeConnectEdge(int32_t body, int32_t profile,
                                                 const double direction[3], int32_t *connectEdge);
+/* Not built yet: contour flanges. */
 int32_t ZB_api_getValidContourFlangeConnectEdgeNew(int32_t body, int32_t profile,
                                                    const double direction[3], int32_t reverse,
                                                    int32_t *connectEdge);
+/* Not built yet: contour flanges. */
 int32_t ZB_api_AttributeProfileStartEndVertices(int32_t profile);
 int32_t ZB_api_TokenizeEntities(const int32_t *entities, int32_t count, const int32_t *tokens,
                                 int32_t skipEntity);
+/* Not built yet: beads. */
 int32_t ZB_api_BeadPostProcessWire(int32_t wireBody, uint32_t scratchCount,
                                    int32_t startSegmentId, int32_t endSegmentId);
 int32_t ZB_api_isBendEntity(int32_t entity, int32_t *isBend);
@@ -184,20 +210,25 @@ int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor,
                             int32_t *props, int32_t *extra);
 int32_t ZB_api_FindBendAngle(int32_t bend, double *angle);
 int32_t ZB_api_FindNeighbourRefFaceForBend(int32_t referenceFace, int32_t bend, int32_t *face);
+/* Not built yet: closed corners. */
 int32_t ZB_api_FindBendsFromCornerEdge(int32_t cornerEdge, int32_t bends[2]);
 /* face and vertex: optional. */
+/* Not built yet: closed corners. */
 int32_t ZB_api_TWSMFindBendsFromCornerEdge2New(int32_t cornerEdge, int32_t bends[2],
                                                int32_t *face, int32_t *vertex);
 /* *edges: C-runtime array of *edgeCount tags; edges and edgeCount optional (both or neither). */
+/* Not built yet: closed corners. */
 int32_t ZB_api_FindCornerEdge(const int32_t faces[2], int32_t threeBendCorner,
                               int32_t *cornerEdge, int32_t **edges, int32_t *edgeCount);
 int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t faceCount,
                                    double x1, double y1, double z1, double x2, double y2,
                                    double z2, double vx, double vy, double vz, int32_t *edge);
 int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *edge);
+/* Not built yet: break corners. */
 int32_t ZB_api_IsEdgeValidForBreak(int32_t edge, int32_t *answer);
 int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity);
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear);
+/* Not built yet: bend radius edits. */
 int32_t ZB_api_TWSMFABGetRadius(int32_t face, double *radius);
 /* thickness and found: optional. */
 int32_t ZB_api_TWSMPickOtherLayerFaceNew(int32_t body, int32_t face, int32_t *otherFace,
@@ -207,6 +238,7 @@ int32_t ZB_api_TWSMFindCorrespondingRipEdgeOnOtherLayer(int32_t ripEdge, int32_t
                                                         int32_t *found);
 int32_t ZB_api_TWSMFindCorrespondingFaceOnOtherLayer(int32_t face, int32_t *otherFace);
 /* *faces and *edges: C-runtime arrays. */
+/* Not built yet: conversion to sheet metal. */
 int32_t ZB_api_FindUnknownFaceList(int32_t body, int32_t **faces, int32_t **edges,
                                    int32_t *faceCount, int32_t *edgeCount);
 /* *bends: C-runtime array. */
@@ -214,6 +246,7 @@ int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount
 /* notWritten: optional, never written. */
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
                                        const int32_t *bendIds, int32_t *notWritten);
+/* Not built yet: bends from tabs. */
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount,
                                  const int32_t *faces, double radius, double angle,
                                  double neutralFactor, double thickness, int32_t a, int32_t b);
@@ -240,9 +273,12 @@ int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute);
 /* The transform in the math library's 4 x 4 form. */
 int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]);
 int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]);
+/* Not built yet: bend angle edits. */
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness);
+/* Not built yet: recognition of common bend regions. */
 int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t unused);
 int32_t ZB_api_MaintainHoleForFlatPattern(int32_t body);
+/* Not built yet: registration of part attributes. */
 int32_t ZB_api_RegisterPartAttributes(void);
 
 /* ---- Face-and-bend attribute fields --------------------------------------------------- */
@@ -276,18 +312,22 @@ int32_t ZB_api_HasRipReliefAttribute(int32_t face, int32_t *has);
 int32_t ZB_api_HasPanelRectReliefAttribute(int32_t face, int32_t *has);
 int32_t ZB_api_HasPanelCornerAttribute(int32_t face, int32_t *has);
 int32_t ZB_api_HasPanelCornerDoglegAttribute(int32_t face, int32_t *has);
+/* Not built yet: validation of planar sheet-metal faces. */
 int32_t ZB_api_IsValidPlanarSMFace(int32_t face, uint8_t *isValid);
 /* Returns the answer itself (1 or 0), not a status. */
 int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face);
 
 /* ---- Geometry added to an unfold ------------------------------------------------------ */
 
+/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities,
                                    const int32_t *faces, int32_t count);
 /* The four arrays are C-runtime memory; intervals hold two doubles per curve. */
+/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double value, int32_t **curves,
                                         double **intervals, int32_t **faces,
                                         int32_t **inputFaces, int32_t *count);
+/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body);
 int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace,
                                 int32_t storedGeometry, const double *interval, int32_t layer);
@@ -299,14 +339,22 @@ int32_t ZB_api_GetAddedGeometry(int32_t face, int32_t **sourceEntities, int32_t 
 /* ---- History-free bend operations ----------------------------------------------------- */
 
 /* toolkitArray: the toolkit's integer array, owned by the host. */
+/* Not built yet: history-free bend editing. */
 int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *syncFeatureRecord, int32_t value,
                                          void *toolkitArray);
+/* Not built yet: history-free bend editing. */
 int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request);
+/* Not built yet: history-free bend editing. */
 int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request);
 
 /* ---- Flat-pattern curves, graphic bends, wires and the free exports ------------------- */
 
-/* detailCode: optional. The host sets *count to 0 first. The four arrays are C-runtime memory released through
+/* The flat pattern as plane curves (kernel curves, their intervals, kinds and codes) and the
+ * transform placing their plane in model space. It changes the body given: with option 1
+ * (make-flat) a folded part is flattened in place; a part that is already unbent is cleaned up
+ * in place, losing its bend faces, so that it can no longer be rebent. A host that keeps the
+ * folded or unbent part asks on a copy. detailCode: optional. The host sets *count to 0
+ * first. The four arrays are C-runtime memory released through
  * ZB_api_free_flat_pattern_curves_memory; the kernel curves and *transform stay with the host. */
 int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge,
                                        int32_t referenceVertex, int32_t option,
@@ -326,16 +374,20 @@ int32_t ZB_CreateWireBodyFromGLine(const ZB_GLineRecord *line, int32_t *wireBody
 
 /* ---- Hot and construction edge geometry ----------------------------------------------- */
 
+/* Not built yet: hot and construction edges. */
 int32_t ZB_KrMGetHotEdgeGeometry(int32_t edge, double bendRadius, double thickness,
                                  double neutralFactor, double bendAngle, int32_t i1, int32_t i2,
                                  int32_t i3, double d1, int32_t *wireBody);
+/* Not built yet: hot and construction edges. */
 int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double bendRadius, double thickness,
                                           double neutralFactor, double bendAngle, int32_t i1,
                                           int32_t i2, int32_t i3, double d1, int32_t *wireBody);
 
 /* ---- Tabs and flanges ----------------------------------------------------------------- */
 
-/* thickness: positive; (x, y, z): along the profile's normal, either sense. */
+/* The profile (a planar sheet body) becomes the part in place: the same tag is the solid tab
+ * afterwards. thickness: positive; (x, y, z): along the profile's normal, either sense: the
+ * side the material grows to. */
 int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double thickness,
                           int32_t newPart);
 int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace,
@@ -344,20 +396,54 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
                                     double y, double z, double thickness, int32_t value,
                                     int32_t computeVersion);
 /* The profile sheet does not survive the call. syncData: optional. */
+/* Not built yet: history-free tabs. */
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z,
                              double thickness, int32_t value, TWSMSyncData **syncData);
-/* params.syncData: optional. */
+/* A flange along params.edge (an edge of the part's side face params.sideFace), from an open
+ * wire profile drawn in the flange's plane with its ends on the edge's line; each profile edge
+ * needs a segment id (zb_platform.h). The part changes in place under the tag the host holds
+ * (params comes by value: nothing is written back into it). params.syncData: optional.
+ *   bendAngle: the included angle between base and flange, not the angle bent through: pi/2
+ *     is a right-angle flange, 2pi/3 (120 degrees) an obtuse one bent through 60 degrees, and
+ *     below pi/2 the flange is acute.
+ *   bendRadius: the inner radius (a value not above 1e-8 is built as 2e-6); neutralFactor K:
+ *     the bend's flat length is (R + K * T) * (pi - bendAngle).
+ *   positionCode: where the flange stands against the edge; measured on a 90 degree flange up
+ *     a tab's top edge, drawn 25 high in the side face's plane from the bottom face's plane (T 2,
+ *     R 8): the flange is 25 high in each case, and
+ *       1  the profile is the flange's outer face: the flange lies inside the part's outline,
+ *          its outer face in the side face's plane, the base cut back for the bend;
+ *       9  the flange stands outside the outline, its outer face R + T beyond the side face,
+ *          and the part keeps all its length, its face running into the bend (the demo's tray);
+ *          the profile is moved by f = setback - (T / cos a + T * tan a), a = pi/2 - bendAngle,
+ *          along the side face's normal (along the profile's normal, times sin(pi - bendAngle),
+ *          for an acute flange). At 90 degrees f = setback - T and the leg is as drawn; an
+ *          obtuse flange's leg comes out longer than drawn, by f * -cos(bendAngle): 27.31 for
+ *          25 drawn at 120 degrees with R 8 and T 2;
+ *       other codes (2, 3): the profile is the flange's inner face, its outer face T beyond the
+ *          side face, the base cut back for the bend.
+ *   computeVersion: 1 builds the older bend for every position; from 2 on the newer bend and
+ *     reliefs, except position 9 (and position 2 with a zero radius), which keep the older.
+ *   reliefType: 51, 52 or 53 (51 rectangular, 52 round); extentCode 54, 55 and 142 add end caps;
+ *   offsetCode: 44 none, else params.offset along the side face's outward normal (1 reverses). */
 int32_t ZB_api_create_flange(TWSMFlangeParams params);
 
 /* ---- Unbend, rebend and flatten ------------------------------------------------------- */
 
+/* Unbend and rebend change the body in place and keep its tag: the bends listed (a bend face of
+ * each; the demo passes the outer ones) are laid flat about stationaryFace, which stays
+ * where it is. The flat length of a bend is (R + K * T) * (pi - included angle). complete 1
+ * also completes the names of the faces made. A rebend takes the bends back. */
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness,
                       const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion,
                       int32_t complete, int32_t optionFlag, int32_t optionValue);
 int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t stationaryEntity,
                       double thickness, int32_t body, int32_t computeVersion, int32_t complete,
                       int32_t optionFlag, int32_t optionValue);
-/* The fourth, fifth and last arguments are not read. Treatment types: 39 round, 41 chamfer,
+/* Flattens the body given in place (the tag stays) into its flat solid, laid on the frame of
+ * the reference edge and vertex, then cleans it on the options; no copy is made, so a host that
+ * keeps its folded part flattens a copy of its own. The fourth, fifth and last arguments are
+ * not read. Treatment types: 39 round, 41 chamfer,
  * 44 none; removeRipRelief and simplify: 26 all, 44 none. */
 int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t referenceVertex,
                               int32_t unused1, int32_t unused2, int32_t version, int32_t outerType,
@@ -370,6 +456,7 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
 
 /* messageId and syncData: optional in all four. */
 
+/* Not built yet: contour flanges. */
 int32_t ZB_api_base_contour_flange(
     int32_t profile, double thickness, double bendRadius, int32_t extentSide, double x, double y,
     double z, double extentDistance, int32_t extentType, int32_t radiusSide, int32_t bodyOption,
@@ -377,6 +464,7 @@ int32_t ZB_api_base_contour_flange(
     int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4, double startEndValue,
     double endEndValue, int32_t endFlag, int32_t computeVersion, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
+/* Not built yet: contour flanges. */
 int32_t ZB_api_secondary_contour_flange(
     int32_t body, int32_t profile, int32_t connectEdge, double thickness, double bendRadius,
     int32_t extentParameter, int32_t extentSide, double x, double y, double z,
@@ -386,6 +474,7 @@ int32_t ZB_api_secondary_contour_flange(
     int32_t unused2, int32_t unused3, int32_t unused4, double startEndValue, double endEndValue,
     int32_t endFlag, int32_t computeVersion, int32_t reliefOption, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
+/* Not built yet: contour flanges. */
 int32_t ZB_api_chained_contour_flange(
     int32_t body, int32_t i1, int32_t i2, const int32_t *chainEdgeIds, uint32_t chainEdgeCount,
     double d1, double d2, int32_t i3, int32_t i4, double x, double y, double z, double d3,
@@ -393,6 +482,7 @@ int32_t ZB_api_chained_contour_flange(
     int32_t i10, int32_t i11, int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4,
     double d7, double d8, int32_t i12, int32_t i13, double d9, int32_t i14, int32_t i15,
     double d10, int32_t i16, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
+/* Not built yet: hems. */
 int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                                int32_t hemType, double bendRadius, double shape1, double shape2,
                                double shape3, double shape4, int32_t setbackMode,
@@ -405,15 +495,18 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 
 /* syncData: optional. */
 
+/* Not built yet: inserted bends. */
 int32_t ZB_api_insert_bend(int32_t body, int32_t i1, double d1, double d2, double d3, double x,
                            double y, double z, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
                            double d4, double d5, int32_t i6, int32_t i7, int32_t i8, int32_t i9,
                            double d6, uint8_t option, uint8_t sync, TWSMSyncData **syncData);
+/* Not built yet: jogs. */
 int32_t ZB_api_jog(int32_t body, int32_t i1, double x, double y, double z, double d1, double d2,
                    double d3, double d4, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
                    int32_t i6, double d5, double d6, int32_t i7, int32_t i8, int32_t i9,
                    int32_t i10, double d7, uint8_t option, uint8_t sync,
                    TWSMSyncData **syncData);
+/* Not built yet: break corners. */
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount,
                             double value, int32_t type, int32_t version);
 
@@ -421,6 +514,7 @@ int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cor
 
 /* *cornerSyncData is made when syncFlag is set; the host frees it with ZBFreeSyncCornerData.
  * treatmentValue and cornerSyncData: optional. */
+/* Not built yet: closed corners. */
 int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t cornerEdgeCount,
                             int32_t closureCode, double thickness, int32_t treatmentCode,
                             double *treatmentValue, double gap, double overlapRatio,
@@ -428,16 +522,21 @@ int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t
                             double d2, double d3, double d4, double d5, int32_t syncFlag,
                             TWSMSyncCornerData **cornerSyncData, int32_t i3);
 /* syncFeatureRecord and relations: the toolkit's records, owned by the host. */
+/* Not built yet: closed corners. */
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations,
                                                 int32_t value);
+/* Not built yet: closed corners. */
 int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
+/* Not built yet: closed corners. */
 int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
+/* Not built yet: closed corners. */
 int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t *first, int32_t *last);
 /* A null address or a null record does nothing; the host's pointer is cleared. */
 void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData);
 
 /* ---- Formed features, conversion and rip ---------------------------------------------- */
 
+/* Not built yet: dimples and drawn cutouts. */
 int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t profile,
                                         const double direction[3], int32_t profileSide,
                                         double thickness, double depth, int32_t reverse,
@@ -445,11 +544,13 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
                                         int32_t dimensionSide, double cornerRadius,
                                         int32_t depthReference, int32_t roundsCode,
                                         int32_t treatmentCode, int32_t computeVersion);
+/* Not built yet: louvers. */
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3],
                             const double secondPoint[3], const double direction[3],
                             int32_t louverType, double depth, int32_t depthDirection,
                             double height, int32_t heightDirection, int32_t louverRound,
                             double punchRadius, double dieRadius, double thickness);
+/* Not built yet: beads. */
 int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
                            const double direction[3], double thickness, int32_t sectionType,
                            double height, double bottomWidth, double sideAngle,
@@ -457,34 +558,44 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
                            double dieRadius, int32_t directionCode, int32_t endType,
                            double punchLength, int32_t computeVersion);
 /* thickness: optional. */
+/* Not built yet: conversion to sheet metal. */
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                              int32_t baseFace, double *thickness, int32_t reliefType,
                              double reliefDepth, double reliefWidth, double bendRadius,
                              double neutralFactor, int32_t i1, int32_t i2, int32_t i3,
                              int32_t i4);
+/* Not built yet: rips. */
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap,
                        int32_t computeVersion, int32_t namingId);
 /* *edges: C-runtime array. */
+/* Not built yet: gussets. */
 int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int32_t **edges);
+/* Not built yet: gussets. */
 int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value);
+/* Not built yet: gussets. */
 int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point[3],
                                       double direction[3]);
 
 /* ---- Bend edits and other feature exports --------------------------------------------- */
 
+/* Not built yet: bend radius edits. */
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount,
                                 double radius, int32_t i1, int32_t i2);
 /* out: optional. */
+/* Not built yet: bend radius edits. */
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t i1,
                                                     const int32_t *bendIds, uint32_t bendCount,
                                                     double value, int32_t i2, int32_t *out);
+/* Not built yet: bend angle edits. */
 int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);
+/* Not built yet: bend angle edits. */
 int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);
 /* Always answers the frame's status; the inner result goes to *result (optional). */
+/* Not built yet: clean-up of sheet-metal attributes. */
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result);
 int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle);
 /* *edges: kernel memory, released with the kernel's free; edges optional (the count alone). */
@@ -498,6 +609,7 @@ int32_t ZB_api_create_normal_cutout(
     const TWTreatmentRequest *startTreatment, const TWTreatmentRequest *endTreatment,
     int32_t i6, int32_t i7);
 /* status: optional. */
+/* Not built yet: lofted flanges. */
 int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount,
                             const TWLoftedFlangeSectionRequest *sections, double bendRadius,
                             double thickness, double neutralFactor, int32_t reliefValue,
@@ -519,18 +631,24 @@ class TAG_LIST;
 extern "C" {
 /* The corner's faces are added to both sets; host and library share one standard library.
  * sets, out1, out2 and out3: optional. */
+/* Not built yet: closed corners. */
 int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32_t *face,
                                         int32_t twoFaces[2], int32_t twoBends[2],
                                         std::pair<std::set<int32_t>, std::set<int32_t> > *sets,
                                         int32_t *out1, int32_t *out2, int32_t *out3);
+/* Not built yet: closed corners. */
 int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cornerEdge);
 }
 
 /* Parent-face temporary attributes: exported under C++ linkage because the reader is
  * overloaded. */
+/* Not built yet: lofted flanges. */
 int KrMAttachParentFaceTagAsTempAttrib(int face, int parentTag);
+/* Not built yet: lofted flanges. */
 int KrMGetParentFaceTagFromTempAttrib(int entity, int &parentTag);
+/* Not built yet: lofted flanges. */
 int KrMGetParentFaceTagFromTempAttrib(int entity, TAG_LIST &parentTags);
+/* Not built yet: lofted flanges. */
 int KrMCleanUpTempParentFaceAttribs(int part);
 #endif
 

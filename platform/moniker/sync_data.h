@@ -90,4 +90,5 @@ struct TWSMSyncCornerData {
 };
 
 // Releases the host's record and clears its pointer; a null address or pointer does nothing.
-void ZBFreeSyncData(TWSMSyncData **syncData);
+// C linkage: the host calls it through include/tinsmith/zb_platform.h.
+extern "C" void ZBFreeSyncData(TWSMSyncData **syncData);

@@ -62,26 +62,31 @@ TEST(PlanarSheetFromPoints, FarRepeatStaysAVertexAndTooFewPointsGive61) {
   EXPECT_EQ(sheet, 0);
 }
 
+// The sheet bodies of the session; other tests of the same process may have left some.
+int SessionSheets() {
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  QZ_tag_t partition = 0;
+  if (QZ_SESSION_ask_curr_partition(&partition) || QZ_PARTITION_ask_bodies(partition, &n, &bodies)) return -1;
+  int sheets = 0;
+  for (QZ_tag_t b : kfix::Take(n, bodies)) {
+    int t = 0;
+    if (QZ_BODY_ask_type(b, &t) == 0 && t == QZ_BODY_type_sheet_c) ++sheets;
+  }
+  return sheets;
+}
+
 TEST(PlanarWireFromPoints, IsTheClosedOutlineAndLeavesNoSheet) {
   const std::vector<TWPoint3> square = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  const int sheetsBefore = SessionSheets();
+  ASSERT_GE(sheetsBefore, 0);
   int wire = 0;
   ASSERT_EQ(TWCreatePlanarWireFromPoints(4, square.data(), &wire), 0);
   int type = 0;
   ASSERT_EQ(QZ_BODY_ask_type(wire, &type), 0);
   EXPECT_EQ(type, QZ_BODY_type_wire_c);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, wire).size(), 4u);
-  int n = 0;
-  QZ_tag_t *bodies = nullptr;
-  QZ_tag_t partition = 0;
-  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
-  ASSERT_EQ(QZ_PARTITION_ask_bodies(partition, &n, &bodies), 0);
-  const auto all = kfix::Take(n, bodies);
-  int sheets = 0;
-  for (QZ_tag_t b : all) {
-    int t = 0;
-    if (QZ_BODY_ask_type(b, &t) == 0 && t == QZ_BODY_type_sheet_c) ++sheets;
-  }
-  EXPECT_EQ(sheets, 0);
+  EXPECT_EQ(SessionSheets(), sheetsBefore);
   QZ_ENTITY_delete(1, &wire);
   EXPECT_EQ(TWCreatePlanarWireFromPoints(2, square.data(), &wire), TW_TOO_FEW_POINTS);
 }

@@ -14,7 +14,7 @@ CHECK = os.path.join(REPO, 'scripts', 'check_includes.py')
 class IncludeCheck(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix='include-check-')
-        for top in ('src', 'platform', 'docs', 'include'):
+        for top in ('src', 'platform', 'docs', 'include', 'examples'):
             shutil.copytree(os.path.join(REPO, top), os.path.join(self.root, top),
                             ignore=shutil.ignore_patterns('*.o', 'build*'))
 
@@ -51,6 +51,20 @@ class IncludeCheck(unittest.TestCase):
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
         self.assertIn('sheetmetal -> unfold is not an edge of the include graph', r.stdout)
+
+    def test_internal_include_in_examples_fails(self):
+        # The demo is a host: what it needs must come through the installed headers.
+        self.add_include('examples/sm_parts.h', 'moniker/material_services.h')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('examples/sm_parts.h', r.stdout)
+        self.assertIn('public headers only', r.stdout)
+
+    def test_public_includes_in_examples_pass(self):
+        self.add_include('examples/demo_host.cpp', 'tinsmith/zb_platform.h')
+        self.add_include('examples/demo_host.cpp', 'qz/qz.h')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_graph_naming_an_internal_header_upward_is_refused(self):
         self.edit_graph('via closecorner/pending.h :', 'via closecorner/pending.h closecorner/corner_vectors.h :')

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The not-built check must fail when the lists and the placeholders part ways."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHECK = os.path.join(REPO, 'scripts', 'check_not_built.py')
+
+
+class NotBuiltCheck(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix='not-built-check-')
+        for top in ('src', 'platform', 'include'):
+            shutil.copytree(os.path.join(REPO, top), os.path.join(self.root, top),
+                            ignore=shutil.ignore_patterns('*.o', 'build*'))
+        shutil.copy(os.path.join(REPO, 'README.md'), self.root)
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def run_check(self):
+        env = dict(os.environ, TINSMITH_ROOT=self.root)
+        return subprocess.run([sys.executable, CHECK], env=env, capture_output=True, text=True)
+
+    def edit(self, rel, old, new):
+        path = os.path.join(self.root, rel)
+        text = open(path, encoding='utf-8').read()
+        self.assertIn(old, text)
+        open(path, 'w', encoding='utf-8').write(text.replace(old, new, 1))
+
+    def test_tree_as_committed_passes(self):
+        r = self.run_check()
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_export_left_off_the_readme_fails(self):
+        self.edit('README.md', '- `ZB_api_jog`: jogs\n', '')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('ZB_api_jog ends in a placeholder (api_place_jog) but README.md does not list it', r.stdout)
+
+    def test_export_left_unmarked_in_the_header_fails(self):
+        self.edit('include/tinsmith/zb_api.h', '/* Not built yet: jogs. */\n', '')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('ZB_api_jog ends in a placeholder (api_place_jog) but zb_api.h does not mark it', r.stdout)
+
+    def test_export_that_starts_working_must_leave_the_lists(self):
+        # The jog built: its placeholder leaves the folder's pending.cpp.
+        path = os.path.join(self.root, 'src', 'bendedit', 'pending.cpp')
+        lines = open(path, encoding='utf-8').read().split('\n')
+        open(path, 'w', encoding='utf-8').write('\n'.join(l for l in lines if 'api_place_jog(' not in l))
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('ZB_api_jog is listed as not built yet but reaches no placeholder', r.stdout)
+
+    def test_features_named_differently_fail(self):
+        self.edit('README.md', '- `ZB_api_jog`: jogs\n', '- `ZB_api_jog`: hems\n')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('ZB_api_jog: README.md says "hems", zb_api.h says "jogs"', r.stdout)
+
+    def test_placeholder_reached_through_a_helper_is_found(self):
+        # The angle edits hand their placeholder to a helper of the export file.
+        self.edit('README.md', '- `ZB_api_ChangeBendAngle`: bend angle edits\n', '')
+        r = self.run_check()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('ZB_api_ChangeBendAngle ends in a placeholder (TWSMChangeBendAngle)', r.stdout)
+
+
+if __name__ == '__main__':
+    unittest.main()
