@@ -85,9 +85,7 @@ int FlangedTray() {
   const double w = box.coord[3] - box.coord[0], d = box.coord[4] - box.coord[1], h = box.coord[5] - box.coord[2];
   std::printf("flanged tray: %zu bends, volume %.3f (expected %.3f), box %.3f x %.3f x %.3f (expected 208 x 158 x 40)\n",
               tray.bends.size(), volume, kTrayVolume, w, d, h);
-  // The refolded bends' end-wall arcs are fitted curves a little off their cylinders, which takes
-  // some 0.004 off each flange of the folded tray.
-  bool ok = tray.bends.size() == 4 && std::fabs(volume - kTrayVolume) <= 0.02 && std::fabs(w - 208) <= 1e-6 &&
+  bool ok = tray.bends.size() == 4 && std::fabs(volume - kTrayVolume) <= 1e-9 * kTrayVolume && std::fabs(w - 208) <= 1e-6 &&
             std::fabs(d - 158) <= 1e-6 && std::fabs(h - 40) <= 1e-6;
   const int status = ZB_api_unbend(body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()),
                                    4, 1, 0, 0);
@@ -100,7 +98,7 @@ int FlangedTray() {
     const double fw = box.coord[3] - box.coord[0], fd = box.coord[4] - box.coord[1], fh = box.coord[5] - box.coord[2];
     std::printf("unbent flanged tray: volume %.3f (expected %.3f), box %.6f x %.6f x %.3f (expected %.6f x %.6f x 2)\n",
                 volume, kTrayVolume, fw, fd, fh, kFlatWidth, kFlatDepth);
-    ok = ok && std::fabs(volume - kTrayVolume) <= 0.01 && std::fabs(fw - kFlatWidth) <= 1e-5 &&
+    ok = ok && std::fabs(volume - kTrayVolume) <= 1e-9 * kTrayVolume && std::fabs(fw - kFlatWidth) <= 1e-5 &&
          std::fabs(fd - kFlatDepth) <= 1e-5 && std::fabs(fh - 2) <= 1e-9;
   }
   QZ_ENTITY_delete(1, &body);

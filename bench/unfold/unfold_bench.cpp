@@ -16,7 +16,11 @@ namespace {
 
 // The flat tray: 200 + 2 (36 + 3 pi / 2) by 150 + 2 (36 + 3 pi / 2) by 2, less the holes.
 constexpr double kFlatX = 281.42477796, kFlatY = 231.42477796;
-double FlatVolume(int n) { return 116997.34502 - 39.26990817 * n * n; }
+// The tray's volume 60000 + 700 (72 + 3 pi), less n^2 holes of radius 2.5 through the 2.
+double FlatVolume(int n) {
+  constexpr double kPi = 3.141592653589793;
+  return 60000 + 700 * (72 + 3 * kPi) - 12.5 * kPi * n * n;
+}
 
 // An empty string when the unbent tray measures as it should, else what differs.
 std::string CheckFlat(QZ_tag_t body, int n) {
@@ -28,7 +32,7 @@ std::string CheckFlat(QZ_tag_t body, int n) {
   const double size[3] = {box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]};
   if (std::fabs(size[0] - kFlatX) > 1e-5 || std::fabs(size[1] - kFlatY) > 1e-5 || std::fabs(size[2] - 2) > 1e-5)
     return "flat box " + std::to_string(size[0]) + " x " + std::to_string(size[1]) + " x " + std::to_string(size[2]);
-  if (std::fabs(volume - FlatVolume(n)) > 1e-6 * FlatVolume(n)) return "flat volume " + std::to_string(volume);
+  if (std::fabs(volume - FlatVolume(n)) > 1e-9 * FlatVolume(n)) return "flat volume " + std::to_string(volume);
   return "";
 }
 
@@ -81,7 +85,7 @@ void BM_UnbendTray(benchmark::State &state) {
 BENCHMARK(BM_UnbendTray)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // The same tray as the tab and flange exports build it (no holes): its bends' end-wall arcs are
-// fitted curves, developed as lines.
+// exact circles.
 void BM_UnbendFlangedTray(benchmark::State &state) {
   const smparts::FlangedTray tray = smparts::MakeFlangedTray();
   UnbendFromMark(state, tray.body, tray.bottom, tray.bends, 0);

@@ -109,29 +109,16 @@ TWTmat Translation(double x, double y, double z) {
 struct RefoldedEdge {
   int flat = 0, curve = 0, flatType = 0, kind = 0;
   QZ_INTERVAL_t interval{};
-  int exact = 0;  // a copy of the curve when it is a line or a circle, to put back after the attach
 };
-
-// Putting the face onto the cylinder re-fits its edges as B-curves a few 1e-6 off it (and the
-// thickened layer's offsets of them up to 1e-4): lines and circles that lie on the cylinder go
-// back onto their edges, so the bend's layers and end faces come out exact. An edge the kernel
-// will not take its curve back keeps the fit it has.
-void PutBackExactCurves(const std::vector<RefoldedEdge> &refolded, const TWKernelArray<QZ_tag_t> &newEdges,
-                        const TWKernelArray<int> &index, int made) {
-  for (int i = 0; i < made; ++i) {
-    QZ_tag_t edge = newEdges[i], curve = refolded[static_cast<std::size_t>(index[i])].exact;
-    if (curve) (void)QZ_EDGE_attach_curves(1, &edge, &curve);  // a refusal leaves the edge as it was
-  }
-}
 
 }  // namespace
 
 namespace {
 
-// The boundary refold; exactCurves puts the refolded lines and circles back onto the edges after
-// the cylinder is attached.
+// The boundary refold. The refolded lines and circles lie on the cylinder, so the face put onto
+// it keeps them as they are: the bend's layers and end faces come out exact.
 PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double rho, double angle, double thickness,
-                             TWTagPairArray *pairs, bool exactCurves, int *out) {
+                             TWTagPairArray *pairs, int *out) {
   if (!out) return Report(outcome, TW_E_INVALIDARG);
   *out = 0;
   if (!sheet) return Report(outcome, TW_E_INVALIDARG);
@@ -140,10 +127,8 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
   std::vector<RefoldedEdge> refolded;
   const auto finish = [&](int status) {
     if (!attached && cylinder) (void)QZ_ENTITY_delete(1, &cylinder);  // the face does not hold it
-    for (RefoldedEdge &e : refolded) {
+    for (RefoldedEdge &e : refolded)
       if (e.curve && status) (void)QZ_ENTITY_delete(1, &e.curve);  // curves no wire took up
-      if (e.exact) (void)QZ_ENTITY_delete(1, &e.exact);            // copies; the edges hold their own
-    }
     if (status) DeleteBody(out);
     return Report(outcome, status);
   };
@@ -164,10 +149,6 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
       return step;
     }
     e.interval = QZ_INTERVAL_t{interval[0], interval[1]};
-    QZ_class_t klass = 0;
-    if (!QZ_ENTITY_ask_class(e.curve, &klass) && (klass == QZ_CLASS_line || klass == QZ_CLASS_circle) &&
-        QZ_ENTITY_copy(e.curve, &e.exact))
-      e.exact = 0;
     refolded.push_back(e);
   }
   const int n = static_cast<int>(refolded.size());
@@ -206,7 +187,6 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
   if (QZ_EDGE_make_faces_from_wire(1, &newEdges[0], &sense, &shared, &face) || !face) return finish(TW_E_FAIL);
   if (!TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{*out, cylinder, nullptr, nullptr})) return finish(TW_E_FAIL);
   attached = true;
-  if (exactCurves) PutBackExactCurves(refolded, newEdges, index, made);
   QZ_tag_t sheetFace = 0;
   if (QZ_BODY_ask_first_face(*out, &sheetFace) || !TurnOutward(*out, sheetFace)) return finish(TW_E_FAIL);
   if (TWTransformBodyByTmat(*out, Translation(0, 0, -R))) return finish(TW_E_FAIL);
@@ -219,7 +199,7 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
 PartOutcome TWSMRefoldBoundaryOnCylinder(PartOutcome *outcome, int sheet, double R, double rho, double angle,
                                          double thickness, const TWTmat *, const TWTmat *, int, int,
                                          TWTagPairArray *pairs, int *out) {
-  return RefoldOnCylinder(outcome, sheet, R, rho, angle, thickness, pairs, true, out);
+  return RefoldOnCylinder(outcome, sheet, R, rho, angle, thickness, pairs, out);
 }
 
 PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho, double angle,
@@ -245,10 +225,8 @@ PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, do
                                              int context1, int featureType, unsigned computeVersion, int context2,
                                              TWTagPairArray *pairs, int *out) {
   if (!sheet || !out) return Report(outcome, TW_E_INVALIDARG);
-  // The flange's bend fill keeps the kernel's fitted arcs: the flange joins its fill to the walls
-  // beside it through them (with exact circles the flanged tray fails to build).
-  (void)frame, (void)faceTransform, (void)context1, (void)context2;
-  if (!RefoldOnCylinder(nullptr, sheet, R, rho, angle, thickness, pairs, false, out).Success())
+  (void)frame, (void)faceTransform, (void)context1, (void)context2;  // the core does not use them
+  if (!RefoldOnCylinder(nullptr, sheet, R, rho, angle, thickness, pairs, out).Success())
     return Report(outcome, TW_E_FAIL);
   QZ_BODY_check_o_t options;
   TWInitCheckOptions(&options);

@@ -191,7 +191,7 @@ TEST(FlatPatternCurves, TheTraysCentreLinesAndOutlineWhetherUnbentOrFlattenedHer
     ASSERT_EQ(QZ_TOPOL_find_box(tray.body, &box), 0);
     ASSERT_EQ(QZ_TOPOL_eval_mass_props(1, &tray.body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-6);
-    EXPECT_NEAR(volume, 116997.345, 1e-2);
+    EXPECT_NEAR(volume, 116997.3445725, 1e-9 * 116997.3445725);  // 60000 + 700 (72 + 3 pi)
   }
 }
 

@@ -231,7 +231,7 @@ TEST(FlatPatternByReferenceEdge, TheTrayLandsOnTheFrame) {
   EXPECT_NEAR(box.coord[4], 150 + F, 1e-5);
   EXPECT_NEAR(box.coord[2], -2, 1e-6);
   EXPECT_NEAR(box.coord[5], 0, 1e-6);
-  EXPECT_NEAR(kfix::Volume(flat.body), 116997.345, 1e-2);
+  EXPECT_NEAR(kfix::Volume(flat.body), 60000 + 700 * (72 + 3 * kPi), 1e-9 * 116997.3445725);
   // The tab stood still: its transform is the placement's translation alone.
   TWTmat t = TWMathIdentityTmat();
   ASSERT_EQ(TWSMGetSMTmat(flat.tray.bottom, &t), 0);

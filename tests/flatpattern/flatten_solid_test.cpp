@@ -29,7 +29,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kFlatVolume = 116997.345;
+constexpr double kFlatVolume = 60000 + 700 * (72 + 3 * kPi);  // the tray's, 116997.3445725
 constexpr double kDeveloped = 40.712389;
 
 // The tray's top edge along y = -75 and its vertex at x = -100.
@@ -107,7 +107,7 @@ void Flatten(FlatTray *f) {
   a.ref_vertex = r.vertex;
   ASSERT_EQ(TWSMFlattenAsSolid(a), 0);
   f->body = r.tray.body;
-  ASSERT_NEAR(kfix::Volume(f->body), kFlatVolume, 1e-2);
+  ASSERT_NEAR(kfix::Volume(f->body), kFlatVolume, 1e-9 * kFlatVolume);
 }
 
 TEST(FlattenAsSolid, TheTrayBecomesItsFlatSolidOnTheFrame) {
@@ -122,7 +122,7 @@ TEST(FlattenAsSolid, TheTrayBecomesItsFlatSolidOnTheFrame) {
   EXPECT_NEAR(box.coord[4], 150 + F, 1e-5);
   EXPECT_NEAR(box.coord[2], -2, 1e-6);
   EXPECT_NEAR(box.coord[5], 0, 1e-6);
-  EXPECT_NEAR(kfix::Volume(r.tray.body), kFlatVolume, 1e-2);
+  EXPECT_NEAR(kfix::Volume(r.tray.body), kFlatVolume, 1e-9 * kFlatVolume);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.tray.body)) {
     int feature = -1;
     EXPECT_EQ(KrMGetFaceFeature(f, &feature), 0);

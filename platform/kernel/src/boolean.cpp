@@ -29,6 +29,9 @@ using namespace qzk;
 namespace qzk {
 namespace {
 
+// The gap a boolean closes unless told otherwise.
+constexpr double kDefaultTolerance = 1e-5;
+
 bool is_sheet_shape(int body_type) { return body_type == QZ_BODY_type_sheet_c; }
 
 // Runs one OpenCASCADE boolean; false when it fails.
@@ -164,7 +167,7 @@ QZ_BODY_boolean_o_t default_boolean_options() {
   o.function = QZ_boolean_unite_c;
   o.fence = QZ_boolean_fence_none_c;
   o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = 1e-5;
+  o.default_tol = kDefaultTolerance;
   o.imprint_complete_targ = o.imprint_complete_tool = 22780;
   o.blend_repair_targ = o.blend_repair_tool = 22832;
   o.nm_edge_repair = 22922;
@@ -248,6 +251,13 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
     whole = err || done_run.failed;
   }
   if (whole) err = run_boolean(run, HeldFeatures(tb->shape), &done_run);
+  if (!err && done_run.failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue) {
+    // The default reach, wider than a small feature (the 2e-6 arc of a sharp bend, say), can
+    // fold it into its neighbours and spoil the result: the exact run decides then. A reach
+    // the caller chose is kept to.
+    run.fuzzy = 0;
+    err = run_boolean(run, HeldFeatures(tb->shape), &done_run);
+  }
   if (err) return err;
   if (done_run.failed) {
     out->status = QZ_boolean_result_failed_c;

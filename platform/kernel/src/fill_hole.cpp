@@ -26,6 +26,7 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Precision.hxx>
 #include <ShapeFix_Face.hxx>
@@ -453,6 +454,21 @@ TopoDS_Shape turned_over(const TopoDS_Shape &shape, const TopoDS_Shape &face, co
   return out;
 }
 
+// Every edge of the face lies on the plane, cylinder or sphere within the kernel's precision.
+bool edges_lie_on(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
+  constexpr int kSamples = 8;
+  for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+    double a = 0, b = 0;
+    const Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(x.Current()), a, b);
+    if (c.IsNull()) return false;
+    for (int i = 0; i <= kSamples; ++i) {
+      const double d = analytic_distance(surf, c->Value(a + (b - a) * i / kSamples));
+      if (d < 0 || d > Precision::Confusion()) return false;
+    }
+  }
+  return true;
+}
+
 // Moves one face onto the surface. With a sense, the face's normal becomes the surface's
 // (true) or its opposite, turning the face over when needed (with keep_loops its normal alone);
 // without one it keeps its side.
@@ -472,6 +488,13 @@ QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surfac
   // The change keeps the face's side; flip says its surface now faces the other way.
   LocalChange change;
   change.faces[f.TShape().get()] = LocalChange::Face{surf, (f.Orientation() == TopAbs_FORWARD) != along};
+  change.fresh_tolerances = keep_loops;  // a loose face's edges were only fitted to a stand-in
+  if (keep_loops && !Handle(Geom_CylindricalSurface)::DownCast(surf).IsNull() && edges_lie_on(f, surf)) {
+    // Its vertices too, when its edges stay as they are: each is made again where it is.
+    change.fresh_vertex_tolerances = true;
+    for (TopExp_Explorer v(f, TopAbs_VERTEX); v.More(); v.Next())
+      change.points.emplace(v.Current().TShape().get(), BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
+  }
   if (!local_ok(change_body(s, r.body, change, false, nullptr, false))) return QZ_ERROR_modelling_failure;
   if (!sense || (*sense != 0) == along) return QZ_ERROR_no_errors;
   TopoRef moved;

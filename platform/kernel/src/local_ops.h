@@ -43,6 +43,10 @@ QZ_error_t topols_of_one_body(const Session &s, int n, const QZ_tag_t *tags, int
 // their class. Null when a radius collapses.
 Handle(Geom_Surface) offset_surface(const Handle(Geom_Surface) &surf, double offset);
 
+// How far the point is from the surface when the surface is a plane, a cylinder or a sphere
+// (answered in closed form); negative for a surface of another kind.
+double analytic_distance(const Handle(Geom_Surface) &surf, const gp_Pnt &p);
+
 // The face's normal (as the face faces) at a point inside it.
 gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
 
@@ -64,6 +68,12 @@ struct LocalChange {
   std::unordered_map<const void *, Face> faces;
   std::unordered_map<const void *, Handle(Geom_Curve)> curves;  // by edge TShape
   std::unordered_map<const void *, gp_Pnt> points;              // by vertex TShape
+  // The old geometry was a stand-in (a face made from a wire, an edge fitted by a thickening): the
+  // edges and vertices the change makes on the changed faces and curves take the tolerance their
+  // new geometry needs, not the larger one the stand-in asked of them.
+  bool fresh_tolerances = false;
+  // The same for the vertices the change makes there.
+  bool fresh_vertex_tolerances = false;
   bool empty() const { return faces.empty() && curves.empty() && points.empty(); }
 };
 

@@ -45,9 +45,13 @@
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Wire.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_TVertex.hxx>
+#include <ShapeAnalysis_Edge.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Vec2d.hxx>
 
 #include <cmath>
@@ -86,6 +90,29 @@ bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_
   for (int i = 0; i <= kSamples; ++i) {
     GeomAPI_ProjectPointOnSurf pr(c->Value(a + (b - a) * i / kSamples), s);
     if (pr.NbPoints() == 0 || pr.LowerDistance() > kIntersectTol) return false;
+  }
+  return true;
+}
+
+double distance_in_closed_form(const Handle(Geom_Surface) &surf, const gp_Pnt &p) {
+  Handle(Geom_Surface) s = surf;
+  while (Handle(Geom_RectangularTrimmedSurface) t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s))
+    s = t->BasisSurface();
+  if (Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(s)) return pl->Pln().Distance(p);
+  if (Handle(Geom_CylindricalSurface) cy = Handle(Geom_CylindricalSurface)::DownCast(s))
+    return std::fabs(gp_Lin(cy->Cylinder().Axis()).Distance(p) - cy->Radius());
+  if (Handle(Geom_SphericalSurface) sp = Handle(Geom_SphericalSurface)::DownCast(s))
+    return std::fabs(sp->Sphere().Location().Distance(p) - sp->Radius());
+  return -1;
+}
+
+// The curve lies on the plane, cylinder or sphere over [a, b] within kIntersectTol (sampled; the
+// curves met here are lines, conics or fits, whose distance from such a surface has few bumps).
+bool lies_on_analytic(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
+  constexpr int kSamples = 32;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double d = distance_in_closed_form(s, c->Value(a + (b - a) * i / kSamples));
+    if (d < 0 || d > kIntersectTol) return false;
   }
   return true;
 }
@@ -270,6 +297,12 @@ class Modification : public BRepTools_Modification {
     double f0, l0;
     Handle(Geom_Curve) old = world_curve(e, &f0, &l0);
     if (old.IsNull()) return out;
+    // A curve already on every new surface through it stays: intersecting or projecting it again
+    // would only fit a B-curve near it (a line or circle of a face put onto its plane or cylinder).
+    bool stays = true;
+    for (const auto &f : fs)
+      if (c_.faces.count(key(f))) stays = stays && lies_on_analytic(old, f0, l0, surface_of(f));
+    if (stays) return out;
     const gp_Pnt mid = old->Value(0.5 * (f0 + l0));
     Handle(Geom_Curve) made;
     if (fs.size() == 2) {
@@ -432,6 +465,8 @@ Handle(Geom_Surface) unwrap(Handle(Geom_Surface) s) {
 }
 
 }  // namespace
+
+double analytic_distance(const Handle(Geom_Surface) &surf, const gp_Pnt &p) { return distance_in_closed_form(surf, p); }
 
 Handle(Geom_Surface) offset_surface(const Handle(Geom_Surface) &surf, double d) {
   Handle(Geom_Surface) s = unwrap(surf);
@@ -690,20 +725,87 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
   return true;
 }
 
+namespace {
+
+// Sets the tolerances of the edges that the change made on its faces and curves to what their
+// geometry needs (never below kMinTol). They are new shapes that only `result` holds; edges the
+// change kept are left alone, and so are vertices: theirs may close gaps the wire was made with.
+void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const LocalChange &change,
+                    const Handle(BRepTools_History) &history) {
+  TopTools_MapOfShape kept;
+  for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_VERTEX})
+    for (TopExp_Explorer x(input, t); x.More(); x.Next()) kept.Add(x.Current());
+  TopTools_IndexedMapOfShape edges, vertices;
+  for (TopExp_Explorer f(input, TopAbs_FACE); f.More(); f.Next()) {
+    if (!change.faces.count(key(f.Current()))) continue;
+    for (const TopoDS_Shape &now : history->Modified(f.Current()))
+      for (TopExp_Explorer e(now, TopAbs_EDGE); e.More(); e.Next())
+        if (!kept.Contains(e.Current())) edges.Add(e.Current());
+  }
+  for (TopExp_Explorer e(input, TopAbs_EDGE); e.More(); e.Next())
+    if (change.curves.count(key(e.Current())) || change.fresh_vertex_tolerances)
+      for (const TopoDS_Shape &now : history->Modified(e.Current()))
+        if (!kept.Contains(now)) edges.Add(now);
+  // Measured against the faces that use the edge now: a copied edge still carries its curve on
+  // the stand-in, which no face uses any more.
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndUniqueAncestors(result, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  ShapeAnalysis_Edge measure;
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    const TopoDS_Edge &e = TopoDS::Edge(edges(i));
+    const TopTools_ListOfShape *faces = edge_faces.Seek(e);
+    if (BRep_Tool::Degenerated(e) || !faces) continue;
+    double need = kMinTol;
+    for (const TopoDS_Shape &f : *faces) {
+      double deviation = 0;
+      (void)measure.CheckSameParameter(e, TopoDS::Face(f), deviation);  // the answer compares with the old one
+      need = std::max(need, deviation);
+    }
+    Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(need);
+    for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next())
+      if (!kept.Contains(v.Current())) vertices.Add(v.Current());
+  }
+  if (vertices.IsEmpty() || !change.fresh_vertex_tolerances) return;
+  TopTools_IndexedDataMapOfShapeListOfShape vertex_edges;
+  TopExp::MapShapesAndUniqueAncestors(result, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
+  for (int i = 1; i <= vertices.Extent(); ++i) {
+    const TopoDS_Vertex &v = TopoDS::Vertex(vertices(i));
+    double need = kMinTol;
+    if (const TopTools_ListOfShape *around = vertex_edges.Seek(v))
+      for (const TopoDS_Shape &x : *around) {
+        const TopoDS_Edge &e = TopoDS::Edge(x);
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(e, a, b);
+        need = std::max(need, BRep_Tool::Tolerance(e));
+        if (const TopTools_ListOfShape *faces = edge_faces.Seek(e))
+          for (const TopoDS_Shape &f : *faces) {
+            double first = 0, last = 0;
+            (void)measure.CheckVertexTolerance(e, TopoDS::Face(f), first, last);  // the needs are what counts
+            need = std::max({need, a.IsSame(v) ? first : 0.0, b.IsSame(v) ? last : 0.0});
+          }
+      }
+    Handle(BRep_TVertex)::DownCast(v.TShape())->Tolerance(need);
+  }
+}
+
+}  // namespace
+
 TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &change,
                                 Handle(BRepTools_History) *history) {
   Handle(Modification) m = new Modification(shape, change);
   BRepTools_Modifier mod(shape, m);
   if (!mod.IsDone()) return TopoDS_Shape();
   TopoDS_Shape out = mod.ModifiedShape(shape);
-  if (history) {
-    *history = new BRepTools_History();
+  if (history || change.fresh_tolerances) {
+    Handle(BRepTools_History) h = new BRepTools_History();
     TopTools_IndexedMapOfShape subs;
     for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(shape, t, subs);
     for (int i = 1; i <= subs.Extent(); ++i) {
       TopoDS_Shape n = mod.ModifiedShape(subs(i));
-      if (!n.IsNull() && !n.IsSame(subs(i))) (*history)->AddModified(subs(i), n);
+      if (!n.IsNull() && !n.IsSame(subs(i))) h->AddModified(subs(i), n);
     }
+    if (change.fresh_tolerances) fit_tolerances(out, shape, change, h);
+    if (history) *history = h;
   }
   return out;
 }

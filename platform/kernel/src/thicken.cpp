@@ -1,6 +1,7 @@
 // Thickening a sheet into a solid: the sheet is first moved front along its normals (its faces
 // keep their tags there), then OpenCASCADE's simple thick-solid builder adds the back faces and
 // a side face on every boundary edge. Nothing changes unless the solid is valid.
+#include "boolean_support.h"
 #include "input_checks.h"
 #include "local_ops.h"
 
@@ -11,7 +12,21 @@
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <BRepTools.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Standard_Failure.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -70,6 +85,135 @@ TopoDS_Shape exact_wall_planes(const TopoDS_Shape &solid, const TopTools_MapOfSh
   return any ? reshape->Apply(solid, TopAbs_FACE) : solid;
 }
 
+// The fits of the thick solid builder lie this close to the geometry they stand for, with room
+// to spare.
+constexpr double kNear = 1e-5;
+
+bool free_form(const Handle(Geom_Curve) &c) {
+  return c->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || c->IsKind(STANDARD_TYPE(Geom_BezierCurve));
+}
+
+// A wall the builder fitted as a B-surface along an arc of a planar sheet is a cylinder: the one
+// of the arc, when the wall lies on it. Null for any other face.
+Handle(Geom_Surface) exact_wall_cylinder(const TopoDS_Face &face) {
+  const Handle(Geom_Surface) fitted = BRep_Tool::Surface(face);
+  if (fitted.IsNull() || analytic_distance(fitted, gp_Pnt()) >= 0) return nullptr;
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    double a = 0, b = 0;
+    const Handle(Geom_Circle) arc = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(TopoDS::Edge(e.Current()), a, b));
+    if (arc.IsNull()) continue;
+    const Handle(Geom_Surface) cylinder = new Geom_CylindricalSurface(arc->Position(), arc->Radius());
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    constexpr int kSamples = 6;
+    bool on = true;
+    for (int i = 0; i <= kSamples && on; ++i)
+      for (int j = 0; j <= kSamples && on; ++j)
+        on = analytic_distance(cylinder, fitted->Value(u0 + (u1 - u0) * i / kSamples, v0 + (v1 - v0) * j / kSamples)) <=
+             kNear;
+    if (on) return cylinder;
+  }
+  return nullptr;
+}
+
+// The edge's curve as the intersection of its two faces' surfaces (as `surface_of` gives them),
+// when those are planes, cylinders or spheres meeting there in a line, circle or ellipse near the
+// fitted curve; null otherwise. It runs the way the edge's curve runs.
+template <typename SurfaceOf>
+Handle(Geom_Curve) exact_curve_of(const TopoDS_Edge &e, const TopTools_ListOfShape &faces, SurfaceOf surface_of) {
+  double a = 0, b = 0;
+  const Handle(Geom_Curve) fitted = BRep_Tool::Curve(e, a, b);
+  if (fitted.IsNull() || faces.Extent() != 2 || !free_form(fitted)) return nullptr;
+  const Handle(Geom_Surface) s1 = surface_of(TopoDS::Face(faces.First())), s2 = surface_of(TopoDS::Face(faces.Last()));
+  const gp_Pnt mid = fitted->Value(0.5 * (a + b));
+  if (analytic_distance(s1, mid) < 0 || analytic_distance(s2, mid) < 0) return nullptr;
+  GeomAPI_IntSS inter(s1, s2, Precision::Confusion());
+  if (!inter.IsDone()) return nullptr;
+  Handle(Geom_Curve) best;
+  double nearest = kNear;
+  for (int i = 1; i <= inter.NbLines(); ++i) {
+    Handle(Geom_Curve) c = inter.Line(i);
+    while (Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c)) c = t->BasisCurve();
+    if (!c->IsKind(STANDARD_TYPE(Geom_Line)) && !c->IsKind(STANDARD_TYPE(Geom_Circle)) &&
+        !c->IsKind(STANDARD_TYPE(Geom_Ellipse)))
+      continue;
+    GeomAPI_ProjectPointOnCurve on(mid, c);
+    if (on.NbPoints() > 0 && on.LowerDistance() < nearest) nearest = on.LowerDistance(), best = c;
+  }
+  if (best.IsNull()) return nullptr;
+  constexpr int kSamples = 8;
+  for (int i = 0; i <= kSamples; ++i) {
+    GeomAPI_ProjectPointOnCurve on(fitted->Value(a + (b - a) * i / kSamples), best);
+    if (on.NbPoints() == 0 || on.LowerDistance() > kNear) return nullptr;
+  }
+  gp_Pnt p, q;
+  gp_Vec along, was;
+  GeomAPI_ProjectPointOnCurve at(mid, best);
+  best->D1(at.LowerDistanceParameter(), p, along);
+  fitted->D1(0.5 * (a + b), q, was);
+  return along.Dot(was) < 0 ? best->Reversed() : best;
+}
+
+// OpenCASCADE's thick solid fits B-curves to the offsets of the sheet's edges and to the walls'
+// edges. Where the two faces of such an edge meet in a line, circle or ellipse, that curve goes
+// onto the edge (its vertices follow), so a sheet of lines and circles on planes and cylinders
+// thickens into a solid of lines and circles. The solid as it was when none is found; the
+// history maps what changed (the caller checks the exact solid).
+TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *history) {
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndUniqueAncestors(solid, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  LocalChange change;
+  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &face = TopoDS::Face(f.Current());
+    if (Handle(Geom_Surface) cylinder = exact_wall_cylinder(face)) {
+      gp_Pnt at;
+      const gp_Dir was = face_normal(face, &at);
+      GeomAPI_ProjectPointOnSurf on(at, cylinder);
+      double u = 0, v = 0;
+      if (on.NbPoints() > 0) on.LowerDistanceParameters(u, v);
+      GeomLProp_SLProps props(cylinder, u, v, 1, Precision::Confusion());
+      if (on.NbPoints() == 0 || !props.IsNormalDefined()) continue;
+      // The face keeps its side: it turns against the cylinder's normal when that faces away.
+      const bool along = props.Normal().Dot(was) > 0;
+      change.faces[face.TShape().get()] = LocalChange::Face{cylinder, (face.Orientation() == TopAbs_FORWARD) != along};
+    }
+  }
+  const auto surface_of = [&](const TopoDS_Face &f) {
+    auto it = change.faces.find(f.TShape().get());
+    return it != change.faces.end() ? it->second.surface : BRep_Tool::Surface(f);
+  };
+  for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    const TopoDS_Edge &e = TopoDS::Edge(edge_faces.FindKey(i));
+    if (Handle(Geom_Curve) c = exact_curve_of(e, edge_faces(i), surface_of)) {
+      change.curves[e.TShape().get()] = c;
+    } else if (BRep_Tool::Tolerance(e) > Precision::Confusion() && !BRep_Tool::Degenerated(e)) {
+      // An exact edge the builder gave a looser tolerance than it needs keeps its curve and is
+      // measured again with the others.
+      double a = 0, b = 0;
+      const Handle(Geom_Curve) own = BRep_Tool::Curve(e, a, b);
+      if (!own.IsNull() && (own->IsKind(STANDARD_TYPE(Geom_Line)) || own->IsKind(STANDARD_TYPE(Geom_Circle))))
+        change.curves[e.TShape().get()] = own;
+    }
+  }
+  // Every vertex is made again where it is, so that it takes the tolerance its exact curves need
+  // rather than the one fits asked for on the way (a sheet's stand-in surface, the builder's).
+  for (TopExp_Explorer v(solid, TopAbs_VERTEX); v.More(); v.Next())
+    if (BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())) > Precision::Confusion())
+      change.points.emplace(v.Current().TShape().get(), BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
+  if (change.empty()) return solid;
+  change.fresh_tolerances = change.fresh_vertex_tolerances = true;
+  Handle(BRepTools_History) h;
+  TopoDS_Shape exact;
+  try {
+    exact = apply_local_change(solid, change, &h);
+  } catch (const Standard_Failure &) {
+    return solid;
+  }
+  if (exact.IsNull()) return solid;
+  *history = h;
+  return exact;
+}
+
 // Argument errors come back as the call's code; geometric failures in out->code.
 QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool check_fa_fa, Thickened *out) {
   const Slot *sl;
@@ -114,7 +258,15 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   }
   BRepTools_ReShape walls;
   TopoDS_Shape solid = exact_wall_planes(maker.Shape(), layer_faces, &walls);
-  if (!shape_is_valid(solid, false)) {
+  Handle(BRepTools_History) exact;
+  const TopoDS_Shape fitted = solid;
+  solid = exact_edges(solid, &exact);
+  if (!exact.IsNull() && !shape_is_valid(solid, false)) {
+    solid = fitted;  // the exact curves did not make a sound solid: the builder's fits stay
+    exact.Nullify();
+  }
+  if (!exact.IsNull()) history = chain_histories(sub_shapes({bd->shape}), history, exact);
+  if (exact.IsNull() && !shape_is_valid(solid, false)) {
     out->code = QZ_ERROR_thicken_failed;
     return QZ_ERROR_no_errors;
   }
@@ -131,7 +283,8 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     if (m.IsNull()) return 0;
     for (const TopoDS_Shape &g : maker.Generated(m))
       if (g.ShapeType() == TopAbs_FACE)
-        if (QZ_tag_t t = tag_in_body(s, sheet, g)) return t;
+        for (const TopoDS_Shape &now : history_images(exact, g))
+          if (QZ_tag_t t = tag_in_body(s, sheet, now)) return t;
     return 0;
   };
   for (size_t i = 0; i < v.face_shapes.size(); ++i) {
@@ -158,7 +311,7 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
 QZ_error_t thicken_tracked(const char *fn, QZ_tag_t sheet, double front, double back,
                            const QZ_BODY_thicken_o_t *options, QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
   return run_change(fn, [&](Session &s) -> QZ_error_t {
-    write_tracking({}, tracking);
+    write_tracking(std::vector<TrackRecord>{}, tracking);
     write_local(QZ_local_status_bad_thicken_c, {}, results);
     Thickened t;
     bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
