@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void DeleteMadeSince(QZ_tag_t mark, QZ_tag_t end) {
     if (QZ_ENTITY_ask_class(t, &klass) != QZ_ERROR_no_errors) continue;
     if (klass == QZ_CLASS_attdef || klass == QZ_CLASS_partition || klass == QZ_CLASS_pmark) continue;
     // An entity owned by one deleted before it is gone already and refuses.
-    (void)QZ_ENTITY_delete(1, &t);
+    TWDeleteScratch(t);
   }
 }
 

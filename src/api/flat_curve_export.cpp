@@ -8,6 +8,7 @@
 #include "api/export_frame.h"
 #include "featurecore/curve_conversion.h"
 #include "moniker/sm_transforms.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 int TWCopyCurve2D(const TWSMTypedCurve *from, TWSMTypedCurve *to) {
   if (!to) return 0;
@@ -69,8 +70,8 @@ int32_t TWExportFlatPatternCurves(const TWSMFlatPatternCurveVector &records, con
   if (status == 0 && ranToEnd && static_cast<size_t>(*count) != n) status = TW_EXPORT_FAILED;
   if (status != 0) {
     // Nothing made here outlives a failure: the curves, the transform and the arrays go.
-    if (*count > 0 && *curves) (void)QZ_ENTITY_delete(*count, *curves);  // ours, nothing else holds them
-    if (*transform) (void)QZ_ENTITY_delete(1, transform);  // made above for this call only
+    if (*count > 0 && *curves) TWDeleteScratch(*count, *curves);  // ours, nothing else holds them
+    if (*transform) TWDeleteScratch(*transform);  // made above for this call only
     *transform = 0;
     for (void **array : {reinterpret_cast<void **>(curves), reinterpret_cast<void **>(intervals),
                          reinterpret_cast<void **>(kinds), reinterpret_cast<void **>(codes)}) {

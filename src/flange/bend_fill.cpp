@@ -28,6 +28,7 @@
 #include "sheetmetal/marker_attributes.h"
 #include "unfold/cylinder_refold.h"
 #include "unfold/pair_arrays.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -71,13 +72,13 @@ struct OwnedTransforms {
   int a = 0, b = 0;
   ~OwnedTransforms() {
     for (int t : {a, b})
-      if (t) (void)QZ_ENTITY_delete(1, &t);  // a leftover transform entity only wastes memory
+      if (t) TWDeleteScratch(t);  // a leftover transform entity only wastes memory
   }
 };
 
 void DeleteBody(int *body) {
   if (body && *body) {
-    (void)QZ_ENTITY_delete(1, &*body);  // a body that cannot be deleted stays for the rollback
+    TWDeleteScratch(*body);  // a body that cannot be deleted stays for the rollback
     *body = 0;
   }
 }
@@ -269,7 +270,7 @@ int TWSMCreateUnbendGeometry(TWSMUnbendGeometryRecord r) {
   const TWVector3 d = Snap(TWMathPointDifference(r.P2, r.P1));
   const auto foot = [&](const TWPoint3 &p) {
     double f[3];
-    (void)TWProjectPointOntoLine(p, r.P1, d, f);  // the distance is not needed
+    TWProjectPointOntoLine(p, r.P1, d, f);
     return TWPoint3{f[0], f[1], f[2]};
   };
   const auto shifted = [&](const TWPoint3 &p, double by) { return TWMathPointPlusVector(foot(p), Scaled(r.xAxis, by)); };

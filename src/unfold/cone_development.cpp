@@ -11,6 +11,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/refold_sheets.h"
 #include "unfold/space_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 using namespace tw::sv;
 
@@ -37,7 +38,7 @@ TWVector3 Snapped(const TWVector3 &v) {
 
 TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
   double foot[3];
-  (void)TWProjectPointOntoLine(p, origin, direction, foot);  // the distance is not needed here
+  TWProjectPointOntoLine(p, origin, direction, foot);
   return Pt(foot);
 }
 
@@ -108,8 +109,8 @@ int TWSMOffsetConeForm(const QZ_CONE_sf_t *form, double distance, QZ_CONE_sf_t *
         !QZ_CONE_ask(offset, out))
       ok = 1;
   }
-  (void)QZ_ENTITY_delete(1, &cone);  // clean-up: a failure leaves only a stray surface
-  if (offset) (void)QZ_ENTITY_delete(1, &offset);  // clean-up: as above
+  TWDeleteScratch(cone);
+  if (offset) TWDeleteScratch(offset);
   return ok;
 }
 

@@ -13,6 +13,7 @@
 #include "unfold/geometry_distance.h"
 #include "unfold/space_vectors.h"
 #include "unfold/tangency_solver.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 using namespace tw::sv;
 
@@ -31,7 +32,7 @@ void Report(const char *call) { std::printf("%s \n", call); }
 
 
 void Delete(int *tag) {
-  if (*tag) (void)QZ_ENTITY_delete(1, tag);  // clean-up: a failure leaves only a stray curve
+  if (*tag) TWDeleteScratch(*tag);
   *tag = 0;
 }
 
@@ -110,13 +111,13 @@ int IsoCurve(int surface, bool constantU, double value, int *curve) {
 int ThroughSideAttempt(int surface, TWPoint3 Pa, TWPoint3 Pb, TWPoint3 Pc, TWPoint3 Pd, TWVector3 d, int attempt,
                        TWSMCrossCurve *out) {
   double foot[3];
-  (void)TWProjectPointOntoLine(Pc, Pa, Unit(Pb - Pa), foot);  // the foot is what is wanted
+  TWProjectPointOntoLine(Pc, Pa, Unit(Pb - Pa), foot);
   const TWPoint3 F1 = Pt(foot);
   const int klass = TWSMClassifyPointOnSegment(Pa, Pb, F1);
   const bool otherSide = attempt != 3 && (klass == TWSM_INSIDE || (klass == TWSM_AT_END && attempt == 1));
   TWPoint3 F = F1, X = Pc, S = Pb;
   if (otherSide) {
-    (void)TWProjectPointOntoLine(Pa, Pc, Unit(Pd - Pc), foot);  // the foot is what is wanted
+    TWProjectPointOntoLine(Pa, Pc, Unit(Pd - Pc), foot);
     F = Pt(foot);
     X = Pa;
     S = Pd;

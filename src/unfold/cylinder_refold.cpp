@@ -34,6 +34,7 @@
 #include "unfold/refold_sheets.h"
 #include "unfold/sheet_face_repair.h"
 #include "unfold/sheet_thicken.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ PartOutcome Report(PartOutcome *outcome, int status) {
 void DeleteBody(int *body) {
   if (!*body) return;
   QZ_tag_t doomed = *body;
-  (void)QZ_ENTITY_delete(1, &doomed);  // a half-made body that nobody else holds
+  TWDeleteScratch(doomed);  // a half-made body that nobody else holds
   *body = 0;
 }
 
@@ -93,7 +94,7 @@ bool TurnOutward(int body, int face) {
   QZ_tag_t edge = 0;
   double start[3], end[3], foot[3], normal[3];
   if (QZ_BODY_ask_first_edge(body, &edge) || !edge || TW_EDGE_ask_end_points(edge, start, end) != 1) return false;
-  (void)TWProjectPointOntoLine(TWPoint3{start[0], start[1], start[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
+  TWProjectPointOntoLine(TWPoint3{start[0], start[1], start[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
   const TWVector3 away{start[0] - foot[0], start[1] - foot[1], start[2] - foot[2]};
   TWDirection3 radial{};
   (void)TWSMGetSnappedUnitVector(&radial, &away);
@@ -126,9 +127,9 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
   bool attached = false;
   std::vector<RefoldedEdge> refolded;
   const auto finish = [&](int status) {
-    if (!attached && cylinder) (void)QZ_ENTITY_delete(1, &cylinder);  // the face does not hold it
+    if (!attached && cylinder) TWDeleteScratch(cylinder);  // the face does not hold it
     for (RefoldedEdge &e : refolded)
-      if (e.curve && status) (void)QZ_ENTITY_delete(1, &e.curve);  // curves no wire took up
+      if (e.curve && status) TWDeleteScratch(e.curve);  // curves no wire took up
     if (status) DeleteBody(out);
     return Report(outcome, status);
   };

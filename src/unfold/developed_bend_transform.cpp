@@ -13,6 +13,7 @@
 #include "unfold/frame_sequence.h"
 #include "unfold/space_vectors.h"
 #include "unfold/tangency_solver.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 using namespace tw::sv;
 
@@ -37,7 +38,7 @@ struct CurvePair {
   TWSMCrossCurve c1, c2;
   ~CurvePair() {
     for (int *t : {&c1.curve, &c2.curve})
-      if (*t) (void)QZ_ENTITY_delete(1, t);  // clean-up: a failure leaves only a stray curve
+      if (*t) TWDeleteScratch(*t);
   }
 };
 
@@ -209,8 +210,8 @@ int TWSMBuildRulingFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeque
         const bool current = Distance(A, B) >= Distance(prevA, prevB);
         const TWPoint3 a = current ? A : prevA, b = current ? B : prevB;
         double ha[3], hb[3];
-        (void)TWProjectPointOntoLine(a, Pt(linePoint), Vec(lineDirection), ha);  // the foot is what is wanted
-        (void)TWProjectPointOntoLine(b, Pt(linePoint), Vec(lineDirection), hb);  // as above
+        TWProjectPointOntoLine(a, Pt(linePoint), Vec(lineDirection), ha);
+        TWProjectPointOntoLine(b, Pt(linePoint), Vec(lineDirection), hb);
         sequence->AddRung(Pt(ha), Pt(hb));
       } else if (n != 2 && i != n - 1) {
         if (n <= kSkippableSamples || i <= n / 2) return 0;
@@ -303,7 +304,7 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeq
     }
     struct Held {
       int tag;
-      ~Held() { (void)QZ_ENTITY_delete(1, &tag); }  // clean-up: a failure leaves only a stray curve
+      ~Held() { TWDeleteScratch(tag); }
     } held{line};
     QZ_INTERVAL_t interval;
     if (QZ_CURVE_ask_interval(line, &interval)) {

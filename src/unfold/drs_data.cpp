@@ -16,6 +16,7 @@
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/space_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 using namespace tw::sv;
 
@@ -86,7 +87,7 @@ int TWSMGetOppositeSideFromBendSurface(int bend, const double dir1[3], double di
   if (!TWSMSetupBendDRSData(bend, &surface, C, D, A, B, D2, D1, &local)) return TW_E_FAIL;
   struct Held {
     int tag;
-    ~Held() { (void)QZ_ENTITY_delete(1, &tag); }  // clean-up: a failure leaves only a stray surface
+    ~Held() { TWDeleteScratch(tag); }
   } held{surface};
   QZ_UVBOX_t box;
   if (QZ_SURF_ask_uvbox(surface, &box)) return TW_E_FAIL;
@@ -204,7 +205,7 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *T
     ~Owned() {
       (void)QZ_TOPOL_track_r_f(&tracking);  // releasing records cannot leave the model changed
       (void)QZ_local_r_f(&results);         // as above
-      if (sheet) (void)QZ_ENTITY_delete(1, &sheet);  // clean-up: a failure leaves only a stray body
+      if (sheet) TWDeleteScratch(sheet);
     }
   } held{sheet};
   (void)TW_BODY_save_to_file(sheet, "origfil");  // a debug copy only

@@ -20,6 +20,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/pending_fold.h"
 #include "unfold/space_vectors.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 using namespace tw::sv;
 
@@ -171,7 +172,7 @@ int TWSMBuildBendDRSFrameSequence(int face, TWTmat *placement, TWFrameSequence *
   struct Held {
     int tag;
     ~Held() {
-      if (tag) (void)QZ_ENTITY_delete(1, &tag);  // clean-up: a failure leaves only a stray surface
+      if (tag) TWDeleteScratch(tag);
     }
   } held{moved};
   carried.surface = moved;

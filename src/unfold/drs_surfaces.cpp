@@ -8,6 +8,7 @@
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/kernel_error_report.h"
 #include "sheetmetal/ref_thickness.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int TWSMMoveDRSConstructionSurfaces(int body, TWTmat fold, TWSMMovedSurfaceIds *
     ok = ok && QZ_ENTITY_ask_identifier(copy, &newId) == QZ_ERROR_no_errors;
     if (ok && moved) moved->emplace_back(oldId, newId);
   }
-  (void)QZ_ENTITY_delete(1, &transform);  // clean-up: a failure leaves only a stray entity
+  TWDeleteScratch(transform);
   return ok ? 1 : 0;
 }
 
