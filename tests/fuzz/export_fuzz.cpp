@@ -467,15 +467,23 @@ struct Gen<TWSMFlangeParams> {
     if (hostile) {
       // One number spoilt, so that it reaches the build with everything else sound; the neutral
       // factor also gets values that are finite but put the neutral layer outside the sheet.
-      double *fields[] = {&p.thickness, &p.bendRadius, &p.neutralFactor, &p.bendAngle,
-                          &p.reliefWidth, &p.reliefDepth, &p.offset};
+      // The record is packed to 4 bytes, so its doubles are set by name: a double* to one of them
+      // would be misaligned.
       static const char *names[] = {"thickness", "radius", "neutral factor", "angle", "relief width",
                                     "relief depth", "offset"};
-      const size_t at = c.Pick(std::size(fields));
+      const size_t at = c.Pick(std::size(names));
       Value v = c.Double(true);
       static const Value outside[] = {{-1e308, true, "-1e308"}, {1.5, true, "1.5"}, {-0.1, true, "-0.1"}};
       if (at == 2 && c.Pick(2)) v = outside[c.Pick(std::size(outside))];
-      *fields[at] = v.d;
+      switch (at) {
+        case 0: p.thickness = v.d; break;
+        case 1: p.bendRadius = v.d; break;
+        case 2: p.neutralFactor = v.d; break;
+        case 3: p.bendAngle = v.d; break;
+        case 4: p.reliefWidth = v.d; break;
+        case 5: p.reliefDepth = v.d; break;
+        default: p.offset = v.d; break;
+      }
       label = std::string("flange ") + names[at] + "=" + v.label;
       if (c.Pick(4) == 0) {
         std::string ignored;

@@ -53,9 +53,12 @@ smfix::LBracket MakeDRSLBracket() {
   const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 1e-6};
   smfix::LBracket l;
   int n = 0;
-  QZ_tag_t *made = nullptr, face = 0;
+  QZ_tag_t *made = nullptr;
   EXPECT_EQ(QZ_EDGE_make_wire_body(static_cast<int>(source.size()), source.data(), &options, &l.body, &n, &made), 0);
-  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(n, made, nullptr, nullptr, &face), 0);
+  // The kernel answers the face of every edge given, so the out array holds one per edge.
+  std::vector<QZ_tag_t> faces(static_cast<size_t>(n > 0 ? n : 1), 0);
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(n, made, nullptr, nullptr, faces.data()), 0);
+  const QZ_tag_t face = faces[0];
   QZ_MEMORY_free(made);
   const QZ_VECTOR_t path{{0, 10, 0}};
   EXPECT_EQ(QZ_BODY_sweep(l.body, &path, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
