@@ -302,10 +302,7 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeq
       Report("QZ_SURF_make_curve_u_isoparam");
       return 0;
     }
-    struct Held {
-      int tag;
-      ~Held() { TWDeleteScratch(tag); }
-    } held{line};
+    const CTWScratchEntity held(line);
     QZ_INTERVAL_t interval;
     if (QZ_CURVE_ask_interval(line, &interval)) {
       Report("QZ_CURVE_ask_interval");

@@ -85,10 +85,7 @@ int TWSMGetOppositeSideFromBendSurface(int bend, const double dir1[3], double di
   double C[3], D[3], A[3], B[3], D2[3], D1[3];
   TWTmat local;
   if (!TWSMSetupBendDRSData(bend, &surface, C, D, A, B, D2, D1, &local)) return TW_E_FAIL;
-  struct Held {
-    int tag;
-    ~Held() { TWDeleteScratch(tag); }
-  } held{surface};
+  const CTWScratchEntity held(surface);
   QZ_UVBOX_t box;
   if (QZ_SURF_ask_uvbox(surface, &box)) return TW_E_FAIL;
   const TWVector3 d1 = Vec(dir1);
@@ -197,26 +194,19 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *T
 
   int sheet = 0;
   if (QZ_FACE_make_sheet_body(1, &bend, &sheet)) return 0;
-  struct Owned {
-    int sheet;
-    TWKernelTransform transform;
-    QZ_TOPOL_track_r_t tracking{};
-    QZ_local_r_t results{};
-    ~Owned() {
-      (void)QZ_TOPOL_track_r_f(&tracking);  // releasing records cannot leave the model changed
-      (void)QZ_local_r_f(&results);         // as above
-      if (sheet) TWDeleteScratch(sheet);
-    }
-  } held{sheet};
-  (void)TW_BODY_save_to_file(sheet, "origfil");  // a debug copy only
+  const CTWScratchBody held(sheet);
+  TWKernelTransform transform;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+  TW_BODY_save_to_file(sheet, "origfil");
   int firstFace = 0;
   if (QZ_BODY_ask_first_face(sheet, &firstFace)) return 0;
   QZ_BODY_offset_o_t options{};
   options.o_t_version = 11;
-  const int offset = QZ_BODY_offset_2(sheet, -o, kOffsetTolerance, &options, &held.tracking, &held.results);
+  const int offset = QZ_BODY_offset_2(sheet, -o, kOffsetTolerance, &options, tracking.Out(), results.Out());
   if (offset != 0 && offset != QZ_ERROR_thicken_failed) return 0;
-  if (held.transform.Make(*T) || QZ_BODY_transform(sheet, held.transform.tag(), kTransformTolerance)) return 0;
-  (void)TW_BODY_save_to_file(sheet, "neutfil");  // a debug copy only
+  if (transform.Make(*T) || QZ_BODY_transform(sheet, transform.tag(), kTransformTolerance)) return 0;
+  TW_BODY_save_to_file(sheet, "neutfil");
   QZ_logical_t alive = QZ_LOGICAL_false;
   if (QZ_ENTITY_is(firstFace, &alive) || (!alive && QZ_BODY_ask_first_face(sheet, &firstFace))) return 0;
   int surface = 0, neutral = 0, part = 0, identifier = 0;

@@ -169,20 +169,12 @@ int TWSMBuildBendDRSFrameSequence(int face, TWTmat *placement, TWFrameSequence *
   TWKernelTransform transform;
   int moved = 0;
   if (transform.Make(W) || QZ_GEOM_transform(s.surface, transform.tag(), kTransformTolerance, &moved)) return 0;
-  struct Held {
-    int tag;
-    ~Held() {
-      if (tag) TWDeleteScratch(tag);
-    }
-  } held{moved};
+  CTWScratchEntity held(moved);
   carried.surface = moved;
   if (!TWSMBuildDRSFrameSequenceByVersion(carried, version, sequence)) return 0;
   TAG_LIST listed;
   const int result = TWSMGetDRSConstructionSurfaces(body, &listed);
-  if (surface) {
-    *surface = moved;
-    held.tag = 0;
-  }
+  if (surface) *surface = held.Release();
   Put(point1, carried.Q1);
   Put(point2, carried.Q2);
   return result;
