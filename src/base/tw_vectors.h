@@ -47,6 +47,11 @@ inline TWDirection3 TWUnit(const TWVector3 &v) {
   if (!(length > 1e-8)) return {0.0, 0.0, 0.0};  // the linear tolerance of the math library
   return {v.x / length, v.y / length, v.z / length};
 }
+// TWUnit kept as a displacement, for formulas that go on scaling and adding it.
+inline TWVector3 TWUnitVector(const TWVector3 &v) { return TWAsVector(TWUnit(v)); }
+inline TWPoint3 TWMidpoint(const TWPoint3 &a, const TWPoint3 &b) { return a + 0.5 * (b - a); }
+// acos clamped to its domain, so a cosine rounded past +-1 gives 0 or pi rather than NaN.
+inline double TWSafeAcos(double c) { return std::acos(c > 1 ? 1 : (c < -1 ? -1 : c)); }
 inline bool TWIsZeroDirection(const TWDirection3 &d) { return d.x == 0.0 && d.y == 0.0 && d.z == 0.0; }
 inline bool TWIsFinite(const TWVector3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool TWIsFinite(const TWPoint3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }

@@ -10,10 +10,8 @@
 #include "sheetmetal/frames.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/refold_sheets.h"
-#include "unfold/space_vectors.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
-
-using namespace tw::sv;
 
 namespace {
 
@@ -39,7 +37,7 @@ TWVector3 Snapped(const TWVector3 &v) {
 TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
   double foot[3];
   TWProjectPointOntoLine(p, origin, direction, foot);
-  return Pt(foot);
+  return TWPointFrom(foot);
 }
 
 
@@ -85,26 +83,26 @@ int TWSMSetBendConeData(int face, int attribute, int props, double t, double k, 
   QZ_CONE_sf_t sf;
   if (!placement || !TWSMGetNeutralConeOfFace(face, props, t, k, &sf)) return 0;
   TWSMConeData data{};
-  Put(data.apex, TWMathTransformPoint(*placement, Pt(sf.basis_set.location)));
-  Put(data.axis, TWMathTransformVector(*placement, Unit(Vec(sf.basis_set.axis))));
-  Put(data.base, TWMathTransformVector(*placement, Unit(Vec(sf.basis_set.ref_direction))));
+  TWWrite(TWMathTransformPoint(*placement, TWPointFrom(sf.basis_set.location)), data.apex);
+  TWWrite(TWMathTransformVector(*placement, TWUnitVector(TWVectorFrom(sf.basis_set.axis))), data.axis);
+  TWWrite(TWMathTransformVector(*placement, TWUnitVector(TWVectorFrom(sf.basis_set.ref_direction))), data.base);
   data.halfAngle = sf.semi_angle;
   data.baseRadius = sf.radius;
   return TWSMFABAttrSetConeData(&attribute, &data, 1) == 0 ? 1 : 0;
 }
 
 int TWSMOffsetConeForm(const QZ_CONE_sf_t *form, double distance, QZ_CONE_sf_t *out) {
-  const TWPoint3 p = Pt(form->basis_set.location) + form->radius * Vec(form->basis_set.ref_direction);
+  const TWPoint3 p = TWPointFrom(form->basis_set.location) + form->radius * TWVectorFrom(form->basis_set.ref_direction);
   int cone = 0, offset = 0, klass = 0;
   if (QZ_CONE_create(form, &cone)) return 0;
   int ok = 0;
   QZ_UV_t uv;
   QZ_VECTOR_t at, normal;
-  const QZ_VECTOR_t kp = Kv(p);
+  const QZ_VECTOR_t kp = TWToKernel(p);
   if (!QZ_SURF_parameterise_vector(cone, &kp, &uv) &&
       !QZ_SURF_eval_with_normal(cone, uv, 0, 0, QZ_LOGICAL_false, &at, &normal)) {
     // The kernel offsets along the surface normal; the caller's distance is away from the axis.
-    const double d = Dot(Vec(normal), Vec(form->basis_set.ref_direction)) < 0 ? -distance : distance;
+    const double d = TWDot(TWVectorFrom(normal), TWVectorFrom(form->basis_set.ref_direction)) < 0 ? -distance : distance;
     if (!QZ_SURF_offset(cone, d, &offset) && !QZ_ENTITY_ask_class(offset, &klass) && klass == QZ_CLASS_cone &&
         !QZ_CONE_ask(offset, out))
       ok = 1;
@@ -116,17 +114,17 @@ int TWSMOffsetConeForm(const QZ_CONE_sf_t *form, double distance, QZ_CONE_sf_t *
 
 int TWSMComputeConeApex(const double P[3], const double O[3], const double D[3], double semiAngle, double apex[3]) {
   if (semiAngle < kMinApexSemiAngle) return 0;
-  const TWVector3 d = Vec(D);
-  const TWPoint3 F = FootOnLine(Pt(P), Pt(O), d);
-  Put(apex, F - (Distance(Pt(P), F) / std::tan(semiAngle)) * d);
+  const TWVector3 d = TWVectorFrom(D);
+  const TWPoint3 F = FootOnLine(TWPointFrom(P), TWPointFrom(O), d);
+  TWWrite(F - (TWDistance(TWPointFrom(P), F) / std::tan(semiAngle)) * d, apex);
   return 1;
 }
 
 int TWSMOffsetPointAlongConeNormal(const double P[3], const double apex[3], const double D[3], double semiAngle,
                                    double s, double out[3]) {
-  const TWPoint3 p = Pt(P), A = Pt(apex);
-  const TWPoint3 Q = A + (Distance(p, A) / std::cos(semiAngle)) * Vec(D);
-  Put(out, p + s * Unit(p - Q));
+  const TWPoint3 p = TWPointFrom(P), A = TWPointFrom(apex);
+  const TWPoint3 Q = A + (TWDistance(p, A) / std::cos(semiAngle)) * TWVectorFrom(D);
+  TWWrite(p + s * TWUnitVector(p - Q), out);
   return 1;
 }
 
@@ -138,23 +136,23 @@ int TWSMOffsetPointTowardConeAxis(const double P[3], const double apex[3], const
 int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double D[3], double semiAngle,
                            double out[3]) {
   (void)semiAngle;  // the flat angle scale is measured from the points themselves
-  const TWVector3 X{1, 0, 0}, Y{0, 1, 0}, d = Vec(D);
-  const TWPoint3 p = Pt(P), A = Pt(apex);
+  const TWVector3 X{1, 0, 0}, Y{0, 1, 0}, d = TWVectorFrom(D);
+  const TWPoint3 p = TWPointFrom(P), A = TWPointFrom(apex);
   const TWPoint3 F = FootOnLine(p, A, d);
-  const double L = Distance(p, A);
-  const double sgn = Dot(Y, d) >= 0 ? 1.0 : -1.0;
+  const double L = TWDistance(p, A);
+  const double sgn = TWDot(Y, d) >= 0 ? 1.0 : -1.0;
   const TWPoint3 R = A + (sgn * L) * Y;
   const TWVector3 U1 = Snapped(R - F), U2 = Snapped(p - F);
-  const double c = Dot(U1, U2);
-  double theta = std::fabs(1 - c) < kCosineTolerance ? 0.0 : (std::fabs(1 + c) < kCosineTolerance ? tw::kPi : SafeAcos(c));
+  const double c = TWDot(U1, U2);
+  double theta = std::fabs(1 - c) < kCosineTolerance ? 0.0 : (std::fabs(1 + c) < kCosineTolerance ? tw::kPi : TWSafeAcos(c));
   if (theta >= kAngleTolerance && std::fabs(theta - tw::kPi) >= kAngleTolerance &&
-      Dot(Snapped(Cross(U1, U2)), Y) < 0)
+      TWDot(Snapped(TWCross(U1, U2)), Y) < 0)
     theta = 2 * tw::kPi - theta;
-  const double rho = Distance(R, FootOnLine(R, A, d));
+  const double rho = TWDistance(R, FootOnLine(R, A, d));
   const double phi = L > 0 ? rho / L * theta : 0.0;
   TWPoint3 flat = A + (L * std::sin(phi)) * X + (sgn * L * std::cos(phi)) * Y;
   flat.z = 0;
-  Put(out, flat);
+  TWWrite(flat, out);
   return 1;
 }
 
@@ -169,19 +167,19 @@ int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3], co
 
 int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const double axis[3], double semiAngle,
                              double thickness, double nf, double out[3]) {
-  const TWPoint3 p = Pt(point), A = Pt(apex), O{0, 0, 0};
-  const TWVector3 u0 = Unit(O - A), u1 = Unit(p - A);
-  const TWVector3 n = Dot(u0, TWVector3{0, 1, 0}) < 0 ? TWVector3{0, 0, 1} : TWVector3{0, 0, -1};
-  const double c = Dot(u0, u1);
-  double theta = std::fabs(1 - c) < kOnGeneratorCosine ? 0.0 : SafeAcos(c);
-  if (theta >= kAngleTolerance && std::fabs(theta - tw::kPi) >= kAngleTolerance && Dot(Snapped(Cross(u0, u1)), n) < 0)
+  const TWPoint3 p = TWPointFrom(point), A = TWPointFrom(apex), O{0, 0, 0};
+  const TWVector3 u0 = TWUnitVector(O - A), u1 = TWUnitVector(p - A);
+  const TWVector3 n = TWDot(u0, TWVector3{0, 1, 0}) < 0 ? TWVector3{0, 0, 1} : TWVector3{0, 0, -1};
+  const double c = TWDot(u0, u1);
+  double theta = std::fabs(1 - c) < kOnGeneratorCosine ? 0.0 : TWSafeAcos(c);
+  if (theta >= kAngleTolerance && std::fabs(theta - tw::kPi) >= kAngleTolerance && TWDot(Snapped(TWCross(u0, u1)), n) < 0)
     theta = 2 * tw::kPi - theta;
   const double phi = theta / std::sin(semiAngle);
-  const TWPoint3 q = A + Distance(p, A) * u0;
-  TWVector3 turn = Vec(axis);
+  const TWPoint3 q = A + TWDistance(p, A) * u0;
+  TWVector3 turn = TWVectorFrom(axis);
   if (turn.y < 0) turn = -turn;
   double onCone[3];
-  Put(onCone, TWMathTransformPoint(TWMathRotationTmat(A, turn, phi), q));
+  TWWrite(TWMathTransformPoint(TWMathRotationTmat(A, turn, phi), q), onCone);
   return TWSMOffsetPointAlongConeNormal(onCone, apex, axis, semiAngle, thickness - nf * thickness, out);
 }
 
@@ -214,35 +212,35 @@ PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST
   // The bend lines taken on the neutral surface, in the placement's frame. The normals turn with
   // the placement too, or a rotating placement would shift the lines off the neutral cone.
   const TWTmat &U = *placement;
-  const TWVector3 n1 = TWMathTransformVector(U, Vec(N1)), n2 = TWMathTransformVector(U, Vec(N2));
+  const TWVector3 n1 = TWMathTransformVector(U, TWVectorFrom(N1)), n2 = TWMathTransformVector(U, TWVectorFrom(N2));
   const bool outer = (props & TWSMFABPropOuter) != 0;
   const double e = outer ? -(thickness - thickness * nf) : thickness * nf;
-  const TWPoint3 P1s = TWMathTransformPoint(U, Pt(S1->start)) + e * n1;
-  const TWPoint3 P1e = TWMathTransformPoint(U, Pt(S1->end)) + e * n1;
-  const TWPoint3 P2s = TWMathTransformPoint(U, Pt(S2->start)) + e * n2;
-  const TWPoint3 P2e = TWMathTransformPoint(U, Pt(S2->end)) + e * n2;
-  const TWPoint3 Q2 = Dot(P1e - P1s, P2e - P2s) >= 0 ? P2s : P2e;
-  const TWVector3 D1 = TWMathTransformVector(U, Vec(d1)), D2 = TWMathTransformVector(U, Vec(d2));
+  const TWPoint3 P1s = TWMathTransformPoint(U, TWPointFrom(S1->start)) + e * n1;
+  const TWPoint3 P1e = TWMathTransformPoint(U, TWPointFrom(S1->end)) + e * n1;
+  const TWPoint3 P2s = TWMathTransformPoint(U, TWPointFrom(S2->start)) + e * n2;
+  const TWPoint3 P2e = TWMathTransformPoint(U, TWPointFrom(S2->end)) + e * n2;
+  const TWPoint3 Q2 = TWDot(P1e - P1s, P2e - P2s) >= 0 ? P2s : P2e;
+  const TWVector3 D1 = TWMathTransformVector(U, TWVectorFrom(d1)), D2 = TWMathTransformVector(U, TWVectorFrom(d2));
 
   double location[3], axis[3], reference[3], radius = 0, semi = 0;
   if (!TWSMGetConeOfFace(B, location, axis, reference, &radius, &semi) || semi < kMinUnfoldSemiAngle) return fail();
   double O[3], D[3], p1s[3], A[3];
-  Put(O, TWMathTransformPoint(U, Pt(location)));
-  Put(D, TWMathTransformVector(U, Vec(axis)));
-  Put(p1s, P1s);
+  TWWrite(TWMathTransformPoint(U, TWPointFrom(location)), O);
+  TWWrite(TWMathTransformVector(U, TWVectorFrom(axis)), D);
+  TWWrite(P1s, p1s);
   if (!TWSMComputeConeApex(p1s, O, D, semi, A)) return fail();
-  const TWPoint3 apex = Pt(A);
+  const TWPoint3 apex = TWPointFrom(A);
 
-  const double c = Dot(D1, D2);
-  const double beta = (props & TWSM_PROPS_POSITIVE_TURN) ? tw::kPi + SafeAcos(c) : tw::kPi - SafeAcos(c);
+  const double c = TWDot(D1, D2);
+  const double beta = (props & TWSM_PROPS_POSITIVE_TURN) ? tw::kPi + TWSafeAcos(c) : tw::kPi - TWSafeAcos(c);
   // The bend angle is the turn about the cone between the in-face directions; the angle between
   // the flanges' normals, which the region geometry gives, is another one on a cone.
   *angle = beta;
-  const TWVector3 g = Unit(P1s - apex), w = Unit(Cross(n1, D1));
+  const TWVector3 g = TWUnitVector(P1s - apex), w = TWUnitVector(TWCross(n1, D1));
   double phi = beta * std::sin(semi);
-  if (Dot(g, w) <= 0) phi = -phi;
-  const TWVector3 gd = Unit(TWMathTransformPoint(TWMathRotationTmat(apex, n1, phi), P1s) - apex);
-  const TWVector3 h = Unit(Q2 - apex);
+  if (TWDot(g, w) <= 0) phi = -phi;
+  const TWVector3 gd = TWUnitVector(TWMathTransformPoint(TWMathRotationTmat(apex, n1, phi), P1s) - apex);
+  const TWVector3 h = TWUnitVector(Q2 - apex);
   if (!TWSMCreateFrameToFrameTransform(apex, h, n2, apex, gd, n1, out)) return fail();
   if (outcome) KrMSetOutcome(outcome, TW_OK);
   return KrMSetOutcome(TW_OK);
@@ -270,14 +268,14 @@ int TWSMGetConeDataOfBend(int face, QZ_CONE_sf_t *cone, double apex[3]) {
   // The apex through a point of the cone: the stored radius out from the location along the
   // reference direction. (A point on the axis itself would put the apex at that point.)
   double onCone[3];
-  Put(onCone, Pt(data.apex) + cone->radius * Vec(data.base));
+  TWWrite(TWPointFrom(data.apex) + cone->radius * TWVectorFrom(data.base), onCone);
   return TWSMComputeConeApex(onCone, data.apex, data.axis, cone->semi_angle, apex);
 }
 
 int TWSMTransformConeData(QZ_CONE_sf_t *cone, const TWTmat &t) {
-  cone->basis_set.location = Kv(TWMathTransformPoint(t, Pt(cone->basis_set.location)));
-  cone->basis_set.axis = Kv(TWMathTransformVector(t, Vec(cone->basis_set.axis)));
-  cone->basis_set.ref_direction = Kv(TWMathTransformVector(t, Vec(cone->basis_set.ref_direction)));
+  cone->basis_set.location = TWToKernel(TWMathTransformPoint(t, TWPointFrom(cone->basis_set.location)));
+  cone->basis_set.axis = TWToKernel(TWMathTransformVector(t, TWVectorFrom(cone->basis_set.axis)));
+  cone->basis_set.ref_direction = TWToKernel(TWMathTransformVector(t, TWVectorFrom(cone->basis_set.ref_direction)));
   return 1;
 }
 
@@ -288,10 +286,10 @@ int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_t
   if (TWMathTmatInverse(F, &Finv) != 0 || !TWSMGetConeDataOfBend(face, cone, apex)) return 0;
   const TWTmat toFrame = TWMathTmatProduct(Finv, *refoldFrame);
   (void)TWSMTransformConeData(cone, toFrame);  // always 1
-  TWPoint3 A = TWMathTransformPoint(toFrame, Pt(apex));
+  TWPoint3 A = TWMathTransformPoint(toFrame, TWPointFrom(apex));
   // Slide both along the frame so that the apex sits on its y axis.
   const TWVector3 shift{-A.x, 0, -A.z};
-  cone->basis_set.location = Kv(Pt(cone->basis_set.location) + shift);
-  Put(apex, A + shift);
+  cone->basis_set.location = TWToKernel(TWPointFrom(cone->basis_set.location) + shift);
+  TWWrite(A + shift, apex);
   return 1;
 }

@@ -11,11 +11,9 @@
 #include "base/vector_values.h"
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/geometry_distance.h"
-#include "unfold/space_vectors.h"
+#include "base/tw_vectors.h"
 #include "unfold/tangency_solver.h"
 #include "kernelaccess/scoped_kernel_state.h"
-
-using namespace tw::sv;
 
 namespace {
 
@@ -50,13 +48,13 @@ bool IsUnset(const TWPoint3 &p) {
 // The surface parameters of X, moved to the nearest surface point when the kernel finds X off
 // the surface; false on any other failure.
 bool ParametersOf(int surface, TWPoint3 *X, double uv[2]) {
-  const QZ_VECTOR_t v = Kv(*X);
+  const QZ_VECTOR_t v = TWToKernel(*X);
   QZ_UV_t p;
   const int err = QZ_SURF_parameterise_vector(surface, &v, &p);
   if (err == QZ_ERROR_not_on_surface) {
     double near[3];
     if (TWSMGetNearestSurfacePoint(surface, &X->x, near, uv)) return false;
-    *X = Pt(near);
+    *X = TWPointFrom(near);
     return true;
   }
   if (err) return false;
@@ -67,11 +65,11 @@ bool ParametersOf(int surface, TWPoint3 *X, double uv[2]) {
 
 // The unit tangent of the curve at the position on it; false on a failure.
 bool TangentAt(int curve, const TWPoint3 &p, TWVector3 *T, double *t = nullptr) {
-  const QZ_VECTOR_t v = Kv(p);
+  const QZ_VECTOR_t v = TWToKernel(p);
   double at = 0;
   QZ_VECTOR_t d[2];
   if (QZ_CURVE_parameterise_vector(curve, &v, &at) || QZ_CURVE_eval(curve, at, 1, d)) return false;
-  *T = Unit(Vec(d[1]));
+  *T = TWUnitVector(TWVectorFrom(d[1]));
   if (t) *t = at;
   return true;
 }
@@ -86,7 +84,7 @@ bool Reverse(int *curve) {
 }
 
 bool IntervalBetween(int curve, const TWPoint3 &a, const TWPoint3 &b, double interval[2]) {
-  const QZ_VECTOR_t va = Kv(a), vb = Kv(b);
+  const QZ_VECTOR_t va = TWToKernel(a), vb = TWToKernel(b);
   QZ_INTERVAL_t i;
   if (QZ_CURVE_find_vector_interval(curve, &va, &vb, &i)) return false;
   interval[0] = i.value[0];
@@ -111,14 +109,14 @@ int IsoCurve(int surface, bool constantU, double value, int *curve) {
 int ThroughSideAttempt(int surface, TWPoint3 Pa, TWPoint3 Pb, TWPoint3 Pc, TWPoint3 Pd, TWVector3 d, int attempt,
                        TWSMCrossCurve *out) {
   double foot[3];
-  TWProjectPointOntoLine(Pc, Pa, Unit(Pb - Pa), foot);
-  const TWPoint3 F1 = Pt(foot);
+  TWProjectPointOntoLine(Pc, Pa, TWUnitVector(Pb - Pa), foot);
+  const TWPoint3 F1 = TWPointFrom(foot);
   const int klass = TWSMClassifyPointOnSegment(Pa, Pb, F1);
   const bool otherSide = attempt != 3 && (klass == TWSM_INSIDE || (klass == TWSM_AT_END && attempt == 1));
   TWPoint3 F = F1, X = Pc, S = Pb;
   if (otherSide) {
-    TWProjectPointOntoLine(Pa, Pc, Unit(Pd - Pc), foot);
-    F = Pt(foot);
+    TWProjectPointOntoLine(Pa, Pc, TWUnitVector(Pd - Pc), foot);
+    F = TWPointFrom(foot);
     X = Pa;
     S = Pd;
   }
@@ -153,11 +151,11 @@ int ThroughSideAttempt(int surface, TWPoint3 Pa, TWPoint3 Pb, TWPoint3 Pc, TWPoi
   }
 
   HeldCurve line;
-  const TWVector3 along = Unit(S - F);
-  const QZ_LINE_sf_t lsf{{Kv(F), QZ_VECTOR_t{{along.x, along.y, along.z}}}};
+  const TWVector3 along = TWUnitVector(S - F);
+  const QZ_LINE_sf_t lsf{{TWToKernel(F), QZ_VECTOR_t{{along.x, along.y, along.z}}}};
   if (QZ_LINE_create(&lsf, &line.tag)) return 0;
   // The line reaches well past both sides of the bend.
-  const double reach = 10 * (Distance(F, S) + Distance(F, X)) + 1;
+  const double reach = 10 * (TWDistance(F, S) + TWDistance(F, X)) + 1;
   const QZ_INTERVAL_t lineRange{{-reach, reach}}, curveRange{{interval[0], interval[1]}};
   int n = 0;
   TWKernelArray<QZ_VECTOR_t> points;
@@ -165,11 +163,11 @@ int ThroughSideAttempt(int surface, TWPoint3 Pa, TWPoint3 Pb, TWPoint3 Pc, TWPoi
                                nullptr, nullptr))
     return 0;
   if (n < 1) return attempt < 3 ? -1 : 0;
-  const TWPoint3 Y = Pt(points[0]);
+  const TWPoint3 Y = TWPointFrom(points[0]);
   const TWPoint3 start = otherSide ? X : Y, end = otherSide ? Y : X;
   TWVector3 T;
   if (!IntervalBetween(chosen.tag, start, end, out->interval) || !TangentAt(chosen.tag, start, &T)) return 0;
-  if (Dot(T, d) > 0 && (!Reverse(&chosen.tag) || !IntervalBetween(chosen.tag, start, end, out->interval))) return 0;
+  if (TWDot(T, d) > 0 && (!Reverse(&chosen.tag) || !IntervalBetween(chosen.tag, start, end, out->interval))) return 0;
   out->curve = chosen.release();
   return 1;
 }
@@ -230,21 +228,21 @@ int TWSMMakeCrossIsoCurve(int surface, TWPoint3 Pa, TWPoint3 Pb, TWVector3 d, un
   }
   const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, 0};
   QZ_range_r_t range{};
-  QZ_VECTOR_t a = Kv(Pa);
+  QZ_VECTOR_t a = TWToKernel(Pa);
   if (QZ_GEOM_range_vector(c.tag, &a, &options, &range)) return 0;
   if (range.result == QZ_range_result_found_c) {
     TWVector3 T;
     double ta = range.end[0].parameters[0];
     QZ_VECTOR_t dv[2];
     if (QZ_CURVE_eval(c.tag, ta, 1, dv)) return 0;
-    T = Unit(Vec(dv[1]));
-    if (Dot(T, d) > 0) {
+    T = TWUnitVector(TWVectorFrom(dv[1]));
+    if (TWDot(T, d) > 0) {
       if (!Reverse(&c.tag) || QZ_GEOM_range_vector(c.tag, &a, &options, &range)) return 0;
       ta = range.end[0].parameters[0];
     }
     double tb = 0;
     QZ_range_r_t rb{};
-    const QZ_VECTOR_t b = Kv(Pb);
+    const QZ_VECTOR_t b = TWToKernel(Pb);
     if (QZ_GEOM_range_vector(c.tag, &b, &options, &rb)) return 0;
     if (rb.result == QZ_range_result_found_c) tb = rb.end[0].parameters[0];
     int klass = 0;
@@ -256,7 +254,7 @@ int TWSMMakeCrossIsoCurve(int surface, TWPoint3 Pa, TWPoint3 Pb, TWVector3 d, un
   } else {
     TWVector3 T;
     if (!TangentAt(c.tag, Pa, &T)) return 0;
-    if (Dot(T, d) > 0 && !Reverse(&c.tag)) return 0;
+    if (TWDot(T, d) > 0 && !Reverse(&c.tag)) return 0;
     if (!WholeInterval(c.tag, out->interval)) return 0;
   }
   out->curve = c.release();
@@ -284,7 +282,7 @@ int TWSMGetBendCrossCurves(const TWSMBendSides &s, unsigned version, TWSMCrossCu
 int TWSMGetBendCrossCurvesByIsoparams(const TWSMBendSides &s, TWSMCrossCurve *curve1, TWSMCrossCurve *curve2) {
   const TWPoint3 Q[4] = {s.Q1, s.Q2, s.Q3, s.Q4};
   QZ_VECTOR_t vs[4];
-  for (int i = 0; i < 4; ++i) vs[i] = Kv(Q[i]);
+  for (int i = 0; i < 4; ++i) vs[i] = TWToKernel(Q[i]);
   const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, 0};
   QZ_range_r_t ranges[4]{};
   if (QZ_GEOM_range_vector_many(s.surface, 4, vs, &options, ranges)) {
@@ -329,7 +327,7 @@ int TWSMGetBendCrossCurvesByIsoparams(const TWSMBendSides &s, TWSMCrossCurve *cu
         Report("QZ_CURVE_eval");
         return 0;
       }
-      score[family] += length > 0 ? Distance(Pt(a), Pt(b)) / length : 1.0;
+      score[family] += length > 0 ? TWDistance(TWPointFrom(a), TWPointFrom(b)) / length : 1.0;
     }
   }
   const bool constantU = score[0] < score[1];
@@ -355,11 +353,11 @@ int TWSMGetBendCrossCurvesByIsoparams(const TWSMBendSides &s, TWSMCrossCurve *cu
         Report("QZ_SURF_eval");
         return 0;
       }
-      at[i] = Pt(v);
+      at[i] = TWPointFrom(v);
     }
     double t = 0;
     QZ_VECTOR_t d[2];
-    const QZ_VECTOR_t v0 = Kv(at[0]);
+    const QZ_VECTOR_t v0 = TWToKernel(at[0]);
     if (QZ_CURVE_parameterise_vector(held.tag, &v0, &t)) {
       Report("QZ_CURVE_parameterise_vector");
       return 0;
@@ -368,7 +366,7 @@ int TWSMGetBendCrossCurvesByIsoparams(const TWSMBendSides &s, TWSMCrossCurve *cu
       Report("QZ_CURVE_eval");
       return 0;
     }
-    if (Dot(Unit(Vec(d[1])), s.dir1) > 0 && !Reverse(&held.tag)) {
+    if (TWDot(TWUnitVector(TWVectorFrom(d[1])), s.dir1) > 0 && !Reverse(&held.tag)) {
       Report("QZ_CURVE_make_curve_reversed");
       return 0;
     }
@@ -383,7 +381,7 @@ int TWSMGetBendCrossCurvesByIsoparams(const TWSMBendSides &s, TWSMCrossCurve *cu
       return 0;
     }
     for (int i = 2; i < 4; ++i)
-      if (IsUnset(Q[i])) at[i] = Pt(endPoint);
+      if (IsUnset(Q[i])) at[i] = TWPointFrom(endPoint);
     double best[2] = {0, 0};
     for (int a = 0; a < 2; ++a)
       for (int b = 2; b < 4; ++b) {

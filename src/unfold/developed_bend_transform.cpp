@@ -11,11 +11,9 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
 #include "unfold/frame_sequence.h"
-#include "unfold/space_vectors.h"
+#include "base/tw_vectors.h"
 #include "unfold/tangency_solver.h"
 #include "kernelaccess/scoped_kernel_state.h"
-
-using namespace tw::sv;
 
 namespace {
 
@@ -45,11 +43,11 @@ struct CurvePair {
 }  // namespace
 
 void TWSMPrepareBendSides(TWSMBendSides *s) {
-  if (Dot(s->Q2 - s->Q1, s->Q4 - s->Q3) < 0) std::swap(s->Q3, s->Q4);
-  const double far = Distance(s->Q2, s->Q4);
-  if (far < kConvergingEnds && Distance(s->Q1, s->Q3) > 10 * far) {
-    s->Q2 = Mid(s->Q1, s->Q2);
-    s->Q4 = Mid(s->Q3, s->Q4);
+  if (TWDot(s->Q2 - s->Q1, s->Q4 - s->Q3) < 0) std::swap(s->Q3, s->Q4);
+  const double far = TWDistance(s->Q2, s->Q4);
+  if (far < kConvergingEnds && TWDistance(s->Q1, s->Q3) > 10 * far) {
+    s->Q2 = TWMidpoint(s->Q1, s->Q2);
+    s->Q4 = TWMidpoint(s->Q3, s->Q4);
   }
 }
 
@@ -73,7 +71,7 @@ bool MergedSamples(const TWSMCrossCurve &c, std::vector<QZ_VECTOR_t> *points, st
   points->clear();
   params->clear();
   for (size_t i = 0; i < p.size(); ++i) {
-    if (!points->empty() && Distance(Pt(points->back()), Pt(p[i])) < kMergeSamples) continue;
+    if (!points->empty() && TWDistance(TWPointFrom(points->back()), TWPointFrom(p[i])) < kMergeSamples) continue;
     points->push_back(p[i]);
     params->push_back(t[i]);
   }
@@ -86,8 +84,8 @@ bool Eval(int curve, double t, TWPoint3 *p, TWVector3 *tangent = nullptr) {
     Report("QZ_CURVE_eval");
     return false;
   }
-  *p = Pt(v[0]);
-  if (tangent) *tangent = Unit(Vec(v[1]));
+  *p = TWPointFrom(v[0]);
+  if (tangent) *tangent = TWUnitVector(TWVectorFrom(v[1]));
   return true;
 }
 
@@ -98,12 +96,12 @@ int TWSMReadBendSides(int bend, TWSMBendSides *sides) {
   TWSMDRSData data{};
   if (!TWSMHasSMBendAttribute(bend, &attribute) || TWSMFABAttrGetDRSData(&attribute, &data) != 0) return 0;
   sides->surface = data.surface;
-  sides->Q1 = Pt(data.points[0]);
-  sides->Q2 = Pt(data.points[1]);
-  sides->Q3 = Pt(data.points[2]);
-  sides->Q4 = Pt(data.points[3]);
-  sides->dir1 = Vec(data.vectors[0]);
-  sides->dir2 = Vec(data.vectors[1]);
+  sides->Q1 = TWPointFrom(data.points[0]);
+  sides->Q2 = TWPointFrom(data.points[1]);
+  sides->Q3 = TWPointFrom(data.points[2]);
+  sides->Q4 = TWPointFrom(data.points[3]);
+  sides->dir1 = TWVectorFrom(data.vectors[0]);
+  sides->dir2 = TWVectorFrom(data.vectors[1]);
   return 1;
 }
 
@@ -117,7 +115,7 @@ namespace {
 // The unit normal of the surface at the point, on the side of the given normal; false when
 // the surface cannot be asked.
 bool TangentPlaneNormal(int surface, const TWPoint3 &p, const TWVector3 &side, TWVector3 *out) {
-  const QZ_VECTOR_t v = Kv(p);
+  const QZ_VECTOR_t v = TWToKernel(p);
   const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, 0};
   QZ_range_r_t range{};
   QZ_VECTOR_t at, normal;
@@ -125,15 +123,15 @@ bool TangentPlaneNormal(int surface, const TWPoint3 &p, const TWVector3 &side, T
       QZ_SURF_eval_with_normal(surface, QZ_UV_t{{range.end[0].parameters[0], range.end[0].parameters[1]}}, 0, 0,
                                QZ_LOGICAL_false, &at, &normal))
     return false;
-  *out = Unit(Vec(normal));
-  if (Dot(*out, side) < 0) *out = -*out;
+  *out = TWUnitVector(TWVectorFrom(normal));
+  if (TWDot(*out, side) < 0) *out = -*out;
   return true;
 }
 
 // The turn about the line a-b that takes the normal `from` onto `to`.
 TWTmat TurnAbout(const TWPoint3 &a, const TWPoint3 &b, const TWVector3 &from, const TWVector3 &to) {
-  const TWVector3 axis = Unit(b - a);
-  return TWMathRotationTmat(a, axis, std::atan2(Dot(Cross(from, to), axis), Dot(from, to)));
+  const TWVector3 axis = TWUnitVector(b - a);
+  return TWMathRotationTmat(a, axis, std::atan2(TWDot(TWCross(from, to), axis), TWDot(from, to)));
 }
 
 // The unbend transform of a triangle strip. Its triangles are chord planes half a sample step
@@ -195,24 +193,24 @@ int TWSMBuildRulingFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeque
     } else {
       int found = 0, atEnd = 0;
       double t = 0, at[3], a[3], d[3];
-      Put(a, A);
-      Put(d, T);
+      TWWrite(A, a);
+      TWWrite(T, d);
       if (!TWSMFindCorrespondingTangencyPoint(a, d, 1, params[i], c.c2.curve, c.c2.interval, 1, &found, &t, at, &atEnd))
         return 0;
       // An interior ruling without a far end has nothing to develop along.
       if (!found) return 0;
-      B = Pt(at);
+      B = TWPointFrom(at);
     }
-    const TWVector3 N = Unit(Cross(Unit(B - A), T));
+    const TWVector3 N = TWUnitVector(TWCross(TWUnitVector(B - A), T));
     if (havePrev) {
       double linePoint[3], lineDirection[3];
       if (TWSMIntersectPlanes(A, N, prevA, prevN, linePoint, lineDirection)) {
-        const bool current = Distance(A, B) >= Distance(prevA, prevB);
+        const bool current = TWDistance(A, B) >= TWDistance(prevA, prevB);
         const TWPoint3 a = current ? A : prevA, b = current ? B : prevB;
         double ha[3], hb[3];
-        TWProjectPointOntoLine(a, Pt(linePoint), Vec(lineDirection), ha);
-        TWProjectPointOntoLine(b, Pt(linePoint), Vec(lineDirection), hb);
-        sequence->AddRung(Pt(ha), Pt(hb));
+        TWProjectPointOntoLine(a, TWPointFrom(linePoint), TWVectorFrom(lineDirection), ha);
+        TWProjectPointOntoLine(b, TWPointFrom(linePoint), TWVectorFrom(lineDirection), hb);
+        sequence->AddRung(TWPointFrom(ha), TWPointFrom(hb));
       } else if (n != 2 && i != n - 1) {
         if (n <= kSkippableSamples || i <= n / 2) return 0;
         continue;
@@ -237,8 +235,8 @@ int TWSMGetAsymptoticDirections(int surface, double u, double v, double dirs[4][
   if (k1 * k2 > kEllipticPoint) return 0;
   const double a = std::sqrt(std::fabs(k2)), b = std::sqrt(std::fabs(k1));
   double g1[3], g2[3];
-  Put(g1, a * Vec(d1) + b * Vec(d2));
-  Put(g2, a * Vec(d1) - b * Vec(d2));
+  TWWrite(a * TWVectorFrom(d1) + b * TWVectorFrom(d2), g1);
+  TWWrite(a * TWVectorFrom(d1) - b * TWVectorFrom(d2), g2);
   TWNormaliseVector(g1, g1);
   TWNormaliseVector(g2, g2);
   for (int i = 0; i < 3; ++i) {
@@ -320,18 +318,18 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeq
       Report("QZ_CURVE_eval");
       return 0;
     }
-    const TWPoint3 A = Pt(points[i]);
-    TWPoint3 B = Pt(E);
+    const TWPoint3 A = TWPointFrom(points[i]);
+    TWPoint3 B = TWPointFrom(E);
     int straight = 0;
     const double range[2] = {std::fmin(pSample, pEnd), std::fmax(pSample, pEnd)};
     if (!TWSMIsCurveSegmentStraight(line, range, kStraightIso, &straight)) return 0;
     double dirs[4][3];
     if (!straight && TWSMGetAsymptoticDirections(s.surface, u, v, dirs)) {
-      const TWVector3 toB = Unit(B - A);
+      const TWVector3 toB = TWUnitVector(B - A);
       int best = 0;
       for (int j = 1; j < 4; ++j)
-        if (Dot(Vec(dirs[j]), toB) > Dot(Vec(dirs[best]), toB)) best = j;
-      B = A + Distance(B, A) * Vec(dirs[best]);
+        if (TWDot(TWVectorFrom(dirs[j]), toB) > TWDot(TWVectorFrom(dirs[best]), toB)) best = j;
+      B = A + TWDistance(B, A) * TWVectorFrom(dirs[best]);
     }
     sequence->AddRung(A, B);
   }

@@ -15,10 +15,8 @@
 #include "unfold/drs_surfaces.h"
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
-#include "unfold/space_vectors.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
-
-using namespace tw::sv;
 
 namespace {
 
@@ -67,10 +65,10 @@ double SignsAndAngle(int *props, double dir1[3], double dir2[3], double N1[3], d
     TWNegateXYZ(N1, N2);
     TWAssignXYZ(dir1, dir2);
   }
-  const TWVector3 n1 = Vec(N1), n2 = Vec(N2);
-  if (std::fabs(Dot(n1, n2) + 1) < tw::kParallelTolerance) *props |= TWSMFABPropOpposite;
-  double angle = (*props & TWSMFABPropOpposite) ? tw::kPi : SafeAcos(Dot(n1, n2));
-  if (Dot(Unit(Cross(Vec(dir1), Vec(dir2))), Unit(Cross(n1, n2))) > tw::kParallelTolerance)
+  const TWVector3 n1 = TWVectorFrom(N1), n2 = TWVectorFrom(N2);
+  if (std::fabs(TWDot(n1, n2) + 1) < tw::kParallelTolerance) *props |= TWSMFABPropOpposite;
+  double angle = (*props & TWSMFABPropOpposite) ? tw::kPi : TWSafeAcos(TWDot(n1, n2));
+  if (TWDot(TWUnitVector(TWCross(TWVectorFrom(dir1), TWVectorFrom(dir2))), TWUnitVector(TWCross(n1, n2))) > tw::kParallelTolerance)
     *props |= 0x40;
   else
     angle = tw::kPi - angle;
@@ -88,15 +86,15 @@ int TWSMGetOppositeSideFromBendSurface(int bend, const double dir1[3], double di
   const CTWScratchEntity held(surface);
   QZ_UVBOX_t box;
   if (QZ_SURF_ask_uvbox(surface, &box)) return TW_E_FAIL;
-  const TWVector3 d1 = Vec(dir1);
+  const TWVector3 d1 = TWVectorFrom(dir1);
   const double *start = nullptr, *end = nullptr;
   QZ_UV_t corner;
-  if (std::fabs(std::fabs(Dot(d1, Vec(D2))) - 1) < kParallelSide) {
+  if (std::fabs(std::fabs(TWDot(d1, TWVectorFrom(D2))) - 1) < kParallelSide) {
     TWAssignXYZ(dir2, D1);
     start = A;
     end = B;
     corner = QZ_UV_t{{box.param[2], box.param[3]}};
-  } else if (std::fabs(std::fabs(Dot(d1, Vec(D1))) - 1) < kParallelSide) {
+  } else if (std::fabs(std::fabs(TWDot(d1, TWVectorFrom(D1))) - 1) < kParallelSide) {
     TWAssignXYZ(dir2, D2);
     start = C;
     end = D;
@@ -106,7 +104,7 @@ int TWSMGetOppositeSideFromBendSurface(int bend, const double dir1[3], double di
   }
   QZ_VECTOR_t at, normal;
   if (QZ_SURF_eval_with_normal(surface, corner, 0, 0, QZ_LOGICAL_false, &at, &normal)) return TW_E_FAIL;
-  Put(N2, Unit(TWVector3{normal.coord[0], normal.coord[1], normal.coord[2]}));
+  TWWrite(TWUnitVector(TWVector3{normal.coord[0], normal.coord[1], normal.coord[2]}), N2);
   if (TWSMCreateLinearEdgeSpan(1, span2) != TW_OK) return TW_E_FAIL;
   TWAssignXYZ((*span2)->start, start);
   TWAssignXYZ((*span2)->end, end);
@@ -178,8 +176,8 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *T
   TWSMDRSData data{};
   const TWSMLinearEdgeSpan *side[2] = {spans.s1, spans.s2};
   for (int s = 0; s < 2; ++s) {
-    const TWVector3 n = TWMathTransformVector(*T, Vec(N[s]));
-    Put(data.vectors[s], TWMathTransformVector(*T, Vec(d[s])));
+    const TWVector3 n = TWMathTransformVector(*T, TWVectorFrom(N[s]));
+    TWWrite(TWMathTransformVector(*T, TWVectorFrom(d[s])), data.vectors[s]);
     const bool unset = IsUnsetSpan(side[s]);
     const double *ends[2] = {side[s]->start, side[s]->end};
     for (int e = 0; e < 2; ++e) {
@@ -187,8 +185,8 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *T
         TWAssignXYZ(data.points[2 * s + e], ends[e]);
         continue;
       }
-      const TWPoint3 p = TWMathTransformPoint(*T, Pt(ends[e]));
-      Put(data.points[2 * s + e], inner ? p + o * n : p - o * n);
+      const TWPoint3 p = TWMathTransformPoint(*T, TWPointFrom(ends[e]));
+      TWWrite(inner ? p + o * n : p - o * n, data.points[2 * s + e]);
     }
   }
 
@@ -242,8 +240,8 @@ int TWSMTransformBendDRSData(int bend, TWTmat T) {
   if (QZ_GEOM_delete_single(old) ||
       QZ_PART_add_geoms(part, 1, &moved) || QZ_ENTITY_ask_identifier(moved, &identifier))
     return 0;
-  for (auto &p : data.points) Put(p, TWMathTransformPoint(T, Pt(p)));
-  for (auto &v : data.vectors) Put(v, TWMathTransformVector(T, Vec(v)));
+  for (auto &p : data.points) TWWrite(TWMathTransformPoint(T, TWPointFrom(p)), p);
+  for (auto &v : data.vectors) TWWrite(TWMathTransformVector(T, TWVectorFrom(v)), v);
   data.surface = moved;
   if (TWSMFABAttrSetDRSData(&attribute, &data, 1) != 0 || TWSMFABAttrSetNeutDRSGeomId(&attribute, identifier, 1) != 0)
     return 0;

@@ -19,10 +19,8 @@
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/pending_fold.h"
-#include "unfold/space_vectors.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
-
-using namespace tw::sv;
 
 namespace {
 
@@ -57,7 +55,7 @@ bool Crossing(TWPoint3 a0, TWPoint3 a1, TWPoint3 b0, TWPoint3 b1, TWPoint3 *out)
   int failed = -1;
   TWSMIntersectLines2D(TWSMLines2DArgs{a0, a1, b0, b1, x, &failed});
   if (failed != 0) return false;
-  *out = Pt(x);
+  *out = TWPointFrom(x);
   return true;
 }
 
@@ -82,22 +80,22 @@ int TWSMComputeDRSPlacementCorrection(int face, const TWSMBendSides &r, double k
   if (TWSMGetBendSideBoundaries(&L1, &L2, &LB, &working, &spans.s1, &spans.s2, d1, d2, N1, N2, &angle) < 0) return 0;
   const double o = (props & TWSMFABPropInner) ? k * t : t - k * t;
   const double sign = (props & TWSMFABPropInner) ? 1.0 : -1.0;
-  const TWVector3 n1 = Vec(N1), n2 = Vec(N2);
-  const TWPoint3 P1s = Pt(spans.s1->start) + (sign * o) * n1, P1e = Pt(spans.s1->end) + (sign * o) * n1;
-  const TWPoint3 P2s = Pt(spans.s2->start) + (sign * o) * n2, P2e = Pt(spans.s2->end) + (sign * o) * n2;
+  const TWVector3 n1 = TWVectorFrom(N1), n2 = TWVectorFrom(N2);
+  const TWPoint3 P1s = TWPointFrom(spans.s1->start) + (sign * o) * n1, P1e = TWPointFrom(spans.s1->end) + (sign * o) * n1;
+  const TWPoint3 P2s = TWPointFrom(spans.s2->start) + (sign * o) * n2, P2e = TWPointFrom(spans.s2->end) + (sign * o) * n2;
 
-  const TWVector3 uOld = Unit(r.Q2 - r.Q1), uNew = Unit(P1e - P1s);
+  const TWVector3 uOld = TWUnitVector(r.Q2 - r.Q1), uNew = TWUnitVector(P1e - P1s);
   const TWTmat T1 = Translation(P1s - r.Q1);
-  const TWVector3 a1 = std::fabs(1 - std::fabs(Dot(uOld, uNew))) < tw::kParallelTolerance ? n1 : Unit(Cross(uOld, uNew));
+  const TWVector3 a1 = std::fabs(1 - std::fabs(TWDot(uOld, uNew))) < tw::kParallelTolerance ? n1 : TWUnitVector(TWCross(uOld, uNew));
   const double alpha1 = TWMathAngle(uOld, uNew);
   const TWTmat R1 = Rotation(P1s, a1, alpha1);
   const TWVector3 v = TWMathTransformVector(Rotation(TWPoint3{0, 0, 0}, a1, alpha1), r.dir1);
-  const TWVector3 D1 = Vec(d1);
-  const TWVector3 a2 = std::fabs(1 - std::fabs(Dot(v, D1))) < tw::kParallelTolerance ? n1 : Unit(Cross(v, D1));
+  const TWVector3 D1 = TWVectorFrom(d1);
+  const TWVector3 a2 = std::fabs(1 - std::fabs(TWDot(v, D1))) < tw::kParallelTolerance ? n1 : TWUnitVector(TWCross(v, D1));
   const TWTmat R2 = Rotation(P1s, a2, TWMathAngle(v, D1));
   const TWTmat C = TWMathTmatProduct(TWMathTmatProduct(T1, R1), R2);
   *M = C;
-  if (std::fabs(Distance(r.Q2, r.Q1) - Distance(P1e, P1s)) <= tw::kParallelTolerance) return 1;
+  if (std::fabs(TWDistance(r.Q2, r.Q1) - TWDistance(P1e, P1s)) <= tw::kParallelTolerance) return 1;
 
   TWFrameSequence sequence;
   if (!TWSMBuildDRSFrameSequenceByVersion(r, version, &sequence)) return 0;
@@ -135,12 +133,12 @@ int TWSMBuildBendDRSFrameSequence(int face, TWTmat *placement, TWFrameSequence *
   if (!TWSMGetBendFace1(B, &face1).Success() || !face1) {
     double a[3], b[3], c[3], d[3], d1[3], d2[3];
     if (!TWSMSetupBendDRSData(face, &s.surface, c, d, a, b, d2, d1, placement)) return 0;
-    s.Q1 = Pt(a);
-    s.Q2 = Pt(b);
-    s.Q3 = Pt(c);
-    s.Q4 = Pt(d);
-    s.dir1 = Vec(d1);
-    s.dir2 = Vec(d2);
+    s.Q1 = TWPointFrom(a);
+    s.Q2 = TWPointFrom(b);
+    s.Q3 = TWPointFrom(c);
+    s.Q4 = TWPointFrom(d);
+    s.dir1 = TWVectorFrom(d1);
+    s.dir2 = TWVectorFrom(d2);
     W = *placement;
   } else {
     int refThk = 0;
@@ -175,8 +173,8 @@ int TWSMBuildBendDRSFrameSequence(int face, TWTmat *placement, TWFrameSequence *
   TAG_LIST listed;
   const int result = TWSMGetDRSConstructionSurfaces(body, &listed);
   if (surface) *surface = held.Release();
-  Put(point1, carried.Q1);
-  Put(point2, carried.Q2);
+  TWWrite(carried.Q1, point1);
+  TWWrite(carried.Q2, point2);
   return result;
 }
 
@@ -186,7 +184,7 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, d
   if (!formed || !flat || !placement) return 0;
   double P[3], end[3], N[3];
   if (TW_EDGE_ask_end_points(edge, P, end) != 1 || !TWGetFaceNormalAtPoint(face, P, N)) return 0;
-  const TWTmat M = Translation((-thickness * (1 - K)) * Vec(N));
+  const TWTmat M = Translation((-thickness * (1 - K)) * TWVectorFrom(N));
   TWTmat frame;
   if (TWMathTmatInverse(M, &frame) != 0) return 0;
   *formed = new TWFrameSequence;

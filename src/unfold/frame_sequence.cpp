@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "unfold/space_vectors.h"
-
-using namespace tw::sv;
+#include "base/tw_vectors.h"
 
 namespace {
 
@@ -55,12 +53,12 @@ int TWFrameSequence::BuildHinged() {
   const TWPoint3 *f = first.data, *s = second.data;
   for (int i = 2; i < n; i += 2) {
     const TWTmat F = frames.data[i / 2 - 1];
-    const TWVector3 N1 = Unit(Cross(s[i - 2] - f[i - 2], f[i - 1] - f[i - 2]));
-    const TWVector3 N2 = Unit(Cross(s[i - 1] - f[i - 1], f[i] - f[i - 1]));
-    double angle = std::fabs(SafeAcos(Dot(N1, N2)));
+    const TWVector3 N1 = TWUnitVector(TWCross(s[i - 2] - f[i - 2], f[i - 1] - f[i - 2]));
+    const TWVector3 N2 = TWUnitVector(TWCross(s[i - 1] - f[i - 1], f[i] - f[i - 1]));
+    double angle = std::fabs(TWSafeAcos(TWDot(N1, N2)));
     if (std::fabs(angle - tw::kPi) < kOppositeNormals) angle = std::fabs(angle - tw::kPi);
-    TWVector3 h = Unit(f[i - 1] - s[i - 1]);
-    if (Dot(h, Unit(Cross(N2, N1))) < 0) h = -h;
+    TWVector3 h = TWUnitVector(f[i - 1] - s[i - 1]);
+    if (TWDot(h, TWUnitVector(TWCross(N2, N1))) < 0) h = -h;
     const TWPoint3 hinge = TWMathTransformPoint(F, f[i - 1]);
     const TWVector3 axis = TWMathTransformVector(F, h);
     (void)frames.Add(TWMathTmatProduct(F, TWMathRotationTmat(hinge, axis, angle)));  // an index is all Add reports
@@ -71,21 +69,21 @@ int TWFrameSequence::BuildHinged() {
 int TWFrameSequence::BuildTriangles() {
   if (n < 2) return 1;
   const TWPoint3 *f = first.data, *s = second.data;
-  const TWVector3 N0 = Unit(Cross(Unit(f[1] - f[0]), Unit(s[0] - f[0])));
+  const TWVector3 N0 = TWUnitVector(TWCross(TWUnitVector(f[1] - f[0]), TWUnitVector(s[0] - f[0])));
   (void)normals.SetSize(0, -1);  // emptying never fails
   (void)frames.SetSize(0, -1);   // emptying never fails
 
   TWVector3 Z = N0.z < 0 ? -N0 : N0;
-  TWVector3 X = Cross(TWVector3{0, 1, 0}, Z);
+  TWVector3 X = TWCross(TWVector3{0, 1, 0}, Z);
   // A plane square to y: any axis across Z keeps it on x-y; x is the one that is.
-  X = Length(X) < kNoDirection ? TWVector3{1, 0, 0} : Unit(X);
-  const TWVector3 Y = Unit(Cross(Z, X));
+  X = TWLength(X) < kNoDirection ? TWVector3{1, 0, 0} : TWUnitVector(X);
+  const TWVector3 Y = TWUnitVector(TWCross(Z, X));
   finalTransform = RigidTmat(TWMathMakeMatrix3(X, Y, Z, 0), TWVector3{0, 0, 0});
 
   TWPoint3 firstDev = f[0], secondDev = s[0];
   auto lay = [&](const TWPoint3 &P, const TWPoint3 &Q, const TWPoint3 &V, const TWPoint3 &Pd, const TWPoint3 &Qd) {
-    const TWVector3 e = Unit(Q - P), nrm = Unit(Cross(Unit(V - P), e)), w = Unit(Cross(e, nrm));
-    const TWVector3 ed = Unit(Qd - Pd), wd = Unit(Cross(ed, N0));
+    const TWVector3 e = TWUnitVector(Q - P), nrm = TWUnitVector(TWCross(TWUnitVector(V - P), e)), w = TWUnitVector(TWCross(e, nrm));
+    const TWVector3 ed = TWUnitVector(Qd - Pd), wd = TWUnitVector(TWCross(ed, N0));
     const TWVector3 from[3] = {w, e, nrm}, to[3] = {wd, ed, N0};
     const TWMatrix3 R = AxesOntoAxes(from, to);
     const TWTmat rotation = RigidTmat(R, TWVector3{0, 0, 0});
@@ -123,17 +121,17 @@ int TWFrameSequence::GetFramePointAndNormal(int k, double point[3], double norma
   if (k < 0 || k >= count) return 0;
   const TWPoint3 *f = first.data, *s = second.data;
   if (mode == TWFrameModeTriangles) {
-    Put(point, k % 2 ? s[k / 2] : f[k / 2]);
-    Put(normal, normals.data[k]);
+    TWWrite(k % 2 ? s[k / 2] : f[k / 2], point);
+    TWWrite(normals.data[k], normal);
     return 1;
   }
   if (n < 2) return 0;
   const int i = 2 * k;
-  Put(point, f[i]);
+  TWWrite(f[i], point);
   if (k == count - 1 && count > 1)
-    Put(normal, Unit(Cross(s[i - 1] - f[i - 1], f[i - 1] - f[i])));
+    TWWrite(TWUnitVector(TWCross(s[i - 1] - f[i - 1], f[i - 1] - f[i])), normal);
   else
-    Put(normal, Unit(Cross(s[i + 1] - f[i + 1], f[i] - f[i + 1])));
+    TWWrite(TWUnitVector(TWCross(s[i + 1] - f[i + 1], f[i] - f[i + 1])), normal);
   return 1;
 }
 
@@ -145,12 +143,12 @@ int TWFrameSequence::GetFrameQuad(int k, double quad[12], double a[3], double b[
   if (mode == TWFrameModeTriangles) {
     lo = k / 2;
     hi = lo + 1;
-    Put(a, f[lo]);
-    Put(b, s[lo]);
+    TWWrite(f[lo], a);
+    TWWrite(s[lo], b);
   } else {
     if (n < 2) return 0;
-    Put(a, f[2 * k]);
-    Put(b, s[2 * k]);
+    TWWrite(f[2 * k], a);
+    TWWrite(s[2 * k], b);
     if (k == 0) {
       lo = 0;
       hi = 1;
@@ -162,10 +160,10 @@ int TWFrameSequence::GetFrameQuad(int k, double quad[12], double a[3], double b[
       hi = 2 * k + 1;
     }
   }
-  Put(quad, f[lo]);
-  Put(quad + 3, s[lo]);
-  Put(quad + 6, f[hi]);
-  Put(quad + 9, s[hi]);
+  TWWrite(f[lo], quad);
+  TWWrite(s[lo], quad + 3);
+  TWWrite(f[hi], quad + 6);
+  TWWrite(s[hi], quad + 9);
   return 1;
 }
 
@@ -173,24 +171,24 @@ int TWFrameSequence::GetDistanceToTriangle(const double point[3], int k, double 
   const int j = k / 2;
   const TWPoint3 V[3] = {second.data[j], first.data[j + 1], k % 2 ? second.data[j + 1] : first.data[j]};
   const TWVector3 e[3] = {V[1] - V[0], V[2] - V[1], V[0] - V[2]};
-  const TWVector3 m = Cross(e[0], e[1]);
-  if (Length(m) < kDegenerateTriangle) return 0;
-  const TWVector3 u = Unit(m);
-  const TWPoint3 P = Pt(point);
+  const TWVector3 m = TWCross(e[0], e[1]);
+  if (TWLength(m) < kDegenerateTriangle) return 0;
+  const TWVector3 u = TWUnitVector(m);
+  const TWPoint3 P = TWPointFrom(point);
   for (int i = 0; i < 3; ++i) {
-    const TWVector3 c = Unit(Cross(e[i], u)), d = P - V[i];
-    const double side = Dot(d, c);
+    const TWVector3 c = TWUnitVector(TWCross(e[i], u)), d = P - V[i];
+    const double side = TWDot(d, c);
     if (side < 0) continue;
-    const double t = Dot(d, e[i]);
+    const double t = TWDot(d, e[i]);
     if (t <= 0)
-      *distance = Length(d);
-    else if (t > Dot(e[i], e[i]))
-      *distance = Distance(P, V[(i + 1) % 3]);
+      *distance = TWLength(d);
+    else if (t > TWDot(e[i], e[i]))
+      *distance = TWDistance(P, V[(i + 1) % 3]);
     else
-      *distance = std::sqrt(Dot(d, u) * Dot(d, u) + side * side);
+      *distance = std::sqrt(TWDot(d, u) * TWDot(d, u) + side * side);
     return 1;
   }
-  *distance = std::fabs(Dot(P - V[0], u));
+  *distance = std::fabs(TWDot(P - V[0], u));
   return 1;
 }
 
@@ -207,8 +205,8 @@ int TWFindNearestFrame(const double point[3], const TWFrameSequence *sequence, i
       double p[3], nrm[3];
       if (!sequence->GetFramePointAndNormal(i, p, nrm)) return 0;
       // The distance from the point to the line through p along the normal.
-      const TWVector3 d = Pt(point) - Pt(p), along = Unit(Vec(nrm));
-      distance = Length(d - Dot(d, along) * along);
+      const TWVector3 d = TWPointFrom(point) - TWPointFrom(p), along = TWUnitVector(TWVectorFrom(nrm));
+      distance = TWLength(d - TWDot(d, along) * along);
       answer = 1;
     }
     if (distance < best) {

@@ -8,9 +8,7 @@
 
 #include "base/kernel_array.h"
 #include "math/tolerances.h"
-#include "unfold/space_vectors.h"
-
-using namespace tw::sv;
+#include "base/tw_vectors.h"
 
 namespace {
 
@@ -35,8 +33,8 @@ bool PointAndTangent(int curve, double t, TWPoint3 *C, TWVector3 *T) {
     Report("QZ_CURVE_eval");
     return false;
   }
-  *C = Pt(p[0]);
-  *T = Unit(Vec(p[1]));
+  *C = TWPointFrom(p[0]);
+  *T = TWUnitVector(TWVectorFrom(p[1]));
   return true;
 }
 
@@ -55,9 +53,9 @@ int TWSMSampleCurve(int curve, const double interval[2], std::vector<QZ_VECTOR_t
 }
 
 void TWSMGetUnitTangentDerivative(const double d1[3], const double d2[3], double out[3]) {
-  const TWVector3 a = Vec(d1), b = Vec(d2);
-  const double L = Length(a);
-  Put(out, (1.0 / L) * b - (Dot(a, b) / (L * L * L)) * a);
+  const TWVector3 a = TWVectorFrom(d1), b = TWVectorFrom(d2);
+  const double L = TWLength(a);
+  TWWrite((1.0 / L) * b - (TWDot(a, b) / (L * L * L)) * a, out);
 }
 
 int EvaluateTangentFunc(const double P[3], const double D[3], int curve, double t, double point[3], double *f,
@@ -69,10 +67,10 @@ int EvaluateTangentFunc(const double P[3], const double D[3], int curve, double 
   }
   double dT[3];
   TWSMGetUnitTangentDerivative(p[1].coord, p[2].coord, dT);
-  const TWVector3 T = Unit(Vec(p[1])), d = Vec(D), r = Pt(P) - Pt(p[0]);
-  *f = Dot(r, Cross(d, T));
-  *df = Dot(r, Cross(d, Vec(dT))) - Dot(Vec(p[1]), Cross(d, T));
-  Put(point, Pt(p[0]));
+  const TWVector3 T = TWUnitVector(TWVectorFrom(p[1])), d = TWVectorFrom(D), r = TWPointFrom(P) - TWPointFrom(p[0]);
+  *f = TWDot(r, TWCross(d, T));
+  *df = TWDot(r, TWCross(d, TWVectorFrom(dT))) - TWDot(TWVectorFrom(p[1]), TWCross(d, T));
+  TWWrite(TWPointFrom(p[0]), point);
   return 1;
 }
 
@@ -82,16 +80,16 @@ int CheckTangencyCondition(const double P[3], const double D[3], int curve, doub
   TWPoint3 C;
   TWVector3 T;
   if (!PointAndTangent(curve, t, &C, &T)) return 0;
-  const TWVector3 d = Vec(D), W = Unit(Pt(P) - C);
-  const double m = std::fabs(Dot(d, T));
+  const TWVector3 d = TWVectorFrom(D), W = TWUnitVector(TWPointFrom(P) - C);
+  const double m = std::fabs(TWDot(d, T));
   if (std::fabs(1 - m) < kParallel) {
     *ok = 1;
-    Put(point, C);
+    TWWrite(C, point);
     return 1;
   }
-  if (std::fabs(Dot(Unit(Cross(T, d)), W)) < kParallel) {
+  if (std::fabs(TWDot(TWUnitVector(TWCross(T, d)), W)) < kParallel) {
     *ok = 1;
-    Put(point, C);
+    TWWrite(C, point);
   }
   *cosine = m;
   return 1;
@@ -104,8 +102,8 @@ int TWSMIsCurvePlanarWithDirection(const double D[3], int curve, const double in
   if (QZ_CURVE_eval(curve, interval[0], 0, &a) || QZ_CURVE_eval(curve, interval[1], 0, &b) ||
       QZ_CURVE_eval(curve, (interval[0] + interval[1]) * 0.5, 0, &m))
     return 0;
-  const TWVector3 N = Unit(Cross(Unit(Pt(a) - Pt(m)), Unit(Pt(b) - Pt(m))));
-  return std::fabs(Dot(N, Vec(D))) < tw::kLinearTolerance ? 1 : 0;
+  const TWVector3 N = TWUnitVector(TWCross(TWUnitVector(TWPointFrom(a) - TWPointFrom(m)), TWUnitVector(TWPointFrom(b) - TWPointFrom(m))));
+  return std::fabs(TWDot(N, TWVectorFrom(D))) < tw::kLinearTolerance ? 1 : 0;
 }
 
 int KrMFindCorrespondingTangencyPtOnOtherCurveAdvanced(const double P[3], const double D[3], double t, int curve,
@@ -159,12 +157,12 @@ int FindBestInitialParameter(const double P[3], const double D[3], int curve, co
       return 0;
     }
     if (*found) {
-      const double d = Distance(Pt(P), Pt(at));
+      const double d = TWDistance(TWPointFrom(P), TWPointFrom(at));
       if (!passed || d < nearest) {
         passed = true;
         nearest = d;
         *t_out = params[i];
-        Put(point, Pt(at));
+        TWWrite(TWPointFrom(at), point);
       }
     }
     if (cosine > bestCosine) {
@@ -191,7 +189,7 @@ int TWSMFindCorrespondingTangencyPoint(const double P[3], const double D[3], int
       return 0;
     }
     if (ok) {
-      Put(point, Pt(at));
+      TWWrite(TWPointFrom(at), point);
       *t_out = t;
       *found = 1;
       return 1;
@@ -236,7 +234,7 @@ int TWSMFindCorrespondingTangencyPoint(const double P[3], const double D[3], int
       }
     }
   }
-  const TWVector3 d = keepD ? Vec(D) : -Vec(D);
+  const TWVector3 d = keepD ? TWVectorFrom(D) : -TWVectorFrom(D);
   bool taken = false;
   TWPoint3 best{};
   double bestT = 0;
@@ -245,8 +243,8 @@ int TWSMFindCorrespondingTangencyPoint(const double P[3], const double D[3], int
     TWVector3 T;
     if (!PointAndTangent(curve, c, &C, &T)) return 0;
     if (!keepT) T = -T;
-    if (Dot(d, T) < 0) continue;
-    if (!taken || (Distance(C, best) >= kEndTolerance && Distance(C, Pt(P)) < Distance(best, Pt(P)))) {
+    if (TWDot(d, T) < 0) continue;
+    if (!taken || (TWDistance(C, best) >= kEndTolerance && TWDistance(C, TWPointFrom(P)) < TWDistance(best, TWPointFrom(P)))) {
       taken = true;
       best = C;
       bestT = c;
@@ -255,7 +253,7 @@ int TWSMFindCorrespondingTangencyPoint(const double P[3], const double D[3], int
   if (taken) {
     *found = 1;
     *t_out = bestT;
-    Put(point, best);
+    TWWrite(best, point);
     *atEnd = std::fabs(bestT - interval[0]) < kEndTolerance || std::fabs(bestT - interval[1]) < kEndTolerance;
   }
   return 1;
@@ -274,14 +272,14 @@ int TWIsCurveLinear(int curve, const double interval[2], int *linear) {
   if (int err = TWSMSampleCurve(curve, interval, &points, &params)) return err;
   const int n = static_cast<int>(points.size());
   if (n < 2) return 0;
-  const TWPoint3 a = Pt(points[0]), b = Pt(points[n - 1]);
-  if (Distance(a, b) < tw::kLinearTolerance) return 0;
+  const TWPoint3 a = TWPointFrom(points[0]), b = TWPointFrom(points[n - 1]);
+  if (TWDistance(a, b) < tw::kLinearTolerance) return 0;
   // Every sample within the linear tolerance of the chord; the samples keep the chordal
   // tolerance, so nothing between them strays further than that.
-  const TWVector3 along = Unit(b - a);
+  const TWVector3 along = TWUnitVector(b - a);
   for (int i = 1; i + 1 < n; ++i) {
-    const TWVector3 r = Pt(points[i]) - a;
-    if (Length(r - Dot(r, along) * along) > tw::kLinearTolerance) return 0;
+    const TWVector3 r = TWPointFrom(points[i]) - a;
+    if (TWLength(r - TWDot(r, along) * along) > tw::kLinearTolerance) return 0;
   }
   *linear = 1;
   return 0;
@@ -295,6 +293,6 @@ int TWSMIsCurveSegmentStraight(int curve, const double interval[2], double toler
   if (QZ_CURVE_eval(curve, interval[0], 0, &a) || QZ_CURVE_eval(curve, interval[1], 0, &b) ||
       QZ_CURVE_find_length(curve, &range, &length))
     return 0;
-  *straight = length < (tolerance + 1.0) * Distance(Pt(a), Pt(b)) ? 1 : 0;
+  *straight = length < (tolerance + 1.0) * TWDistance(TWPointFrom(a), TWPointFrom(b)) ? 1 : 0;
   return 1;
 }
