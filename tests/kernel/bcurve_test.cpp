@@ -423,6 +423,63 @@ TEST(KernelCurveOutput, ChordsKeepEveryLimitEndsExact) {
 
 // The box of a quarter arc spans its chord and its sagitta in the arc's plane; a line's box is the
 // segment itself.
+// The smallest radius of curvature: none for a line or a straight spline; a circle's radius; an
+// ellipse (R1 10, R2 4) bends hardest at the end of its major axis (R2^2 / R1 = 1.6), and over
+// [pi/4, pi/2] at pi/4, where its radius is (R1^2 sin^2 + R2^2 cos^2)^1.5 / (R1 R2); the parabola
+// y = x^2 as a B-curve: 0.5 at its vertex, inside its span, and 0.5 (1 + 4 x^2)^1.5 at x = 0.5 when
+// the interval stops there.
+TEST(KernelCurveOutput, MinimumRadiusOverAnInterval) {
+  const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t circle = 0, ellipse = 0;
+  const QZ_CIRCLE_sf_t csf{frame, 5};
+  const QZ_ELLIPSE_sf_t esf{frame, 10, 4};
+  ASSERT_EQ(QZ_CIRCLE_create(&csf, &circle), 0);
+  ASSERT_EQ(QZ_ELLIPSE_create(&esf, &ellipse), 0);
+  const QZ_tag_t line = kbt::Line(0, 0, 0, 1, 0, 0);
+  const QZ_tag_t straight = kbt::BCurve(3, {0, 0, 0, 1, 1, 0, 2, 2, 0, 5, 5, 0}, {0, 1}, {4, 4});
+  // One quadratic span: x = 2t - 1, y = x^2.
+  const QZ_tag_t parabola = kbt::BCurve(2, {-1, 1, 0, 0, -1, 0, 1, 1, 0}, {0, 1}, {3, 3});
+  const double ellipse_quarter = std::pow((100 + 16) / 2.0, 1.5) / 40;
+  struct Case {
+    const char *name;
+    QZ_tag_t curve;
+    double t0, t1;
+    bool found;
+    double radius, at;  // at < -1e9: any parameter
+  };
+  const Case cases[] = {
+      {"line", line, -3, 7, false, 0, 0},
+      {"straight spline", straight, 0, 1, false, 0, 0},
+      {"circle", circle, 0.5, 2, true, 5, -1e10},
+      {"whole ellipse", ellipse, 0.3, 0.3 + 2 * M_PI, true, 1.6, -1e10},
+      {"ellipse quarter", ellipse, M_PI / 4, M_PI / 2, true, ellipse_quarter, M_PI / 4},
+      {"parabola vertex", parabola, 0, 0.9, true, 0.5, 0.5},
+      {"parabola stopping at x 0.5", parabola, 0.75, 1, true, 0.5 * std::pow(2.0, 1.5), 0.75},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_INTERVAL_t iv{{c.t0, c.t1}};
+    QZ_logical_t found = QZ_LOGICAL_true;
+    double radius = -1, at = -1;
+    ASSERT_EQ(QZ_CURVE_find_min_radius(c.curve, &iv, &found, &radius, &at), 0);
+    EXPECT_EQ(found != 0, c.found);
+    if (!c.found) {
+      EXPECT_EQ(radius, 0);
+      continue;
+    }
+    EXPECT_NEAR(radius, c.radius, 1e-7 * c.radius);
+    if (c.at > -1e9) EXPECT_NEAR(at, c.at, 1e-5);
+    EXPECT_GE(at, c.t0);
+    EXPECT_LE(at, c.t1);
+  }
+  QZ_INTERVAL_t bad{{1, 0}}, nan{{0, std::nan("")}};
+  QZ_logical_t found = 0;
+  double radius = 0;
+  EXPECT_EQ(QZ_CURVE_find_min_radius(circle, &bad, &found, &radius, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_CURVE_find_min_radius(circle, &nan, &found, &radius, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_CURVE_find_min_radius(parabola, &bad, nullptr, &radius, nullptr), QZ_ERROR_bad_argument);
+}
+
 TEST(KernelCurveOutput, NonAlignedBoxOfAnArcAndALine) {
   const QZ_tag_t circle = Circle(10);
   const QZ_INTERVAL_t quarter{{0, kPi / 2}};

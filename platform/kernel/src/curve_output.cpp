@@ -7,6 +7,10 @@
 #include <Bnd_OBB.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GeomAdaptor_Curve.hxx>
+#include <GeomLProp_CLProps.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 
 #include <cmath>
@@ -18,6 +22,13 @@ namespace {
 
 constexpr double kDefaultChordFraction = 1.0e-3;  // of the curve's box diagonal, when no tolerance is given
 constexpr int kMaxOutputPoints = 100000;
+// Curvature below this (a radius above 1e9, far beyond any model) counts as none: a straight spline
+// evaluates to round-off, never to zero.
+constexpr double kStraightCurvature = 1.0e-9;
+// Samples per span when looking for the sharpest bend; the best is then refined between its
+// neighbours.
+constexpr int kSamplesPerSpan = 16;
+constexpr int kPlainSpans = 8;  // for curves without knots of their own
 
 // The curve over the interval, which must lie inside its range (a periodic curve may cross its seam).
 QZ_error_t curve_over(const Session &s, QZ_tag_t curve, const QZ_INTERVAL_t *interval, Handle(Geom_Curve) *c,
@@ -43,7 +54,83 @@ bool within(const Handle(Geom_Curve) &c, double t0, double t1, double angle, dou
   return true;
 }
 
+double curvature_at(const Handle(Geom_Curve) &c, double t) {
+  GeomLProp_CLProps props(c, t, 2, kSessionPrecision);
+  return props.IsTangentDefined() ? props.Curvature() : 0.0;
+}
+
+// The interval's breaks: a B-curve's knots inside it (curvature may jump there), else equal spans.
+std::vector<double> span_breaks(const Handle(Geom_Curve) &c, double a, double b) {
+  Handle(Geom_Curve) basis = c;
+  while (auto t = Handle(Geom_TrimmedCurve)::DownCast(basis)) basis = t->BasisCurve();
+  std::vector<double> out{a};
+  if (auto bs = Handle(Geom_BSplineCurve)::DownCast(basis); !bs.IsNull() && !bs->IsPeriodic()) {
+    for (int i = 1; i <= bs->NbKnots(); ++i)
+      if (bs->Knot(i) > a && bs->Knot(i) < b) out.push_back(bs->Knot(i));
+  } else {
+    for (int i = 1; i < kPlainSpans; ++i) out.push_back(a + (b - a) * i / kPlainSpans);
+  }
+  out.push_back(b);
+  return out;
+}
+
+// The largest curvature between lo and hi near t (golden-section search on the curvature).
+double sharpest_near(const Handle(Geom_Curve) &c, double lo, double hi, double *t) {
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+  double k1 = curvature_at(c, x1), k2 = curvature_at(c, x2);
+  for (int i = 0; i < 60 && hi - lo > 1e-12 * (1 + std::fabs(lo)); ++i) {
+    if (k1 > k2) {
+      hi = x2, x2 = x1, k2 = k1;
+      x1 = hi - g * (hi - lo), k1 = curvature_at(c, x1);
+    } else {
+      lo = x1, x1 = x2, k1 = k2;
+      x2 = lo + g * (hi - lo), k2 = curvature_at(c, x2);
+    }
+  }
+  *t = (lo + hi) / 2;
+  return curvature_at(c, *t);
+}
+
 }  // namespace
+
+extern "C" QZ_error_t QZ_CURVE_find_min_radius(QZ_tag_t curve, const QZ_INTERVAL_t *interval, QZ_logical_t *found,
+                                               double *radius, double *t) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!found || !radius) return QZ_ERROR_bad_argument;
+    *found = QZ_LOGICAL_false;
+    *radius = 0;
+    if (t) *t = 0;
+    Handle(Geom_Curve) c;
+    double a, b;
+    if (QZ_error_t e = curve_over(s, curve, interval, &c, &a, &b)) return e;
+    Handle(Geom_Curve) basis = c;
+    while (auto tc = Handle(Geom_TrimmedCurve)::DownCast(basis)) basis = tc->BasisCurve();
+    if (!Handle(Geom_Line)::DownCast(basis).IsNull()) return QZ_ERROR_no_errors;
+    // Sample every span, then refine the sharpest sample between its neighbours; the interval's
+    // ends are samples too, so a bend sharpest at an end is found there.
+    std::vector<double> ts;
+    const std::vector<double> breaks = span_breaks(c, a, b);
+    for (size_t i = 0; i + 1 < breaks.size(); ++i)
+      for (int k = 0; k < kSamplesPerSpan; ++k)
+        ts.push_back(breaks[i] + (breaks[i + 1] - breaks[i]) * k / kSamplesPerSpan);
+    ts.push_back(b);
+    size_t best = 0;
+    double best_k = -1;
+    for (size_t i = 0; i < ts.size(); ++i)
+      if (double k = curvature_at(c, ts[i]); k > best_k) best_k = k, best = i;
+    double at = ts[best];
+    const double lo = ts[best == 0 ? 0 : best - 1], hi = ts[std::min(best + 1, ts.size() - 1)];
+    double t_refined = at;
+    if (hi > lo)
+      if (double k = sharpest_near(c, lo, hi, &t_refined); k > best_k) best_k = k, at = t_refined;
+    if (!(best_k > kStraightCurvature)) return QZ_ERROR_no_errors;
+    *found = QZ_LOGICAL_true;
+    *radius = 1.0 / best_k;
+    if (t) *t = at;
+    return QZ_ERROR_no_errors;
+  });
+}
 
 extern "C" QZ_error_t QZ_CURVE_output_vectors(QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                               const QZ_CURVE_output_vectors_o_t *options, int *n_vectors,

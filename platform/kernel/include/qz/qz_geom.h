@@ -118,6 +118,13 @@ typedef struct QZ_CURVE_output_vectors_o_s {
 QZ_error_t QZ_CURVE_output_vectors(QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                    const QZ_CURVE_output_vectors_o_t *options, int *n_vectors, QZ_VECTOR_t **vectors,
                                    double **params);
+/* The smallest radius of curvature of the curve over the interval (inside the curve's range) and
+ * the parameter t where it is reached (t may be NULL). *found is false, with radius and t 0, when
+ * the curve does not bend there: a line, or a straight stretch of a spline (a radius above 1e9
+ * counts as straight). A B-curve is searched span by span between its knots, so a sharp bend
+ * inside one span is found; the ends of the interval count. */
+QZ_error_t QZ_CURVE_find_min_radius(QZ_tag_t curve, const QZ_INTERVAL_t *interval, QZ_logical_t *found,
+                                    double *radius, double *t);
 /* A box around the curve over the interval, aligned with the curve rather than the axes: its centre
  * is the location, ref_direction the side of the largest half-size, axis that of the smallest. */
 typedef struct QZ_NABOX_sf_s {
