@@ -916,4 +916,102 @@ TEST(EdgeDeleteTest, EdgeBetweenTwoFacesOrDeadIsRefused) {
   ExpectValid(box);
 }
 
+// ---- rounding a corner of a planar wire ----
+
+struct LWire {
+  QZ_tag_t body = 0, start = 0, corner = 0, end = 0, first = 0, second = 0;
+};
+// (0, 0, 0) - (50, 0, 0) - (50, 0, 30), with its vertices and edges found by position.
+LWire MakeLWire() {
+  LWire w;
+  w.body = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, w.body)) {
+    const QZ_BOX_t b = Box(v);
+    (b.coord[2] > 1 ? w.end : b.coord[0] > 1 ? w.corner : w.start) = v;
+  }
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, w.body)) (Box(e).coord[5] > 1 ? w.second : w.first) = e;
+  return w;
+}
+
+// Radius 2 at the corner: the legs are cut back to x = 48 and z = 2 keeping their tags, their
+// attributes and their far vertices; the arc about (48, 0, 2) is new and joins them.
+TEST(VertexBlendTest, CornerOfAPlanarWireRounded) {
+  const LWire w = MakeLWire();
+  ASSERT_NE(w.corner, 0);
+  const QZ_tag_t def = kbt::Def("TS_TEST_BLEND_KEEP");
+  kbt::Put(w.first, def, 11);
+  kbt::Put(w.second, def, 12);
+  QZ_tag_t arc = 0;
+  ASSERT_EQ(QZ_VERTEX_make_blend(w.corner, 2, 1, &arc), 0);
+  ASSERT_NE(arc, 0);
+  EXPECT_FALSE(Alive(w.corner));
+  for (QZ_tag_t t : {w.start, w.end, w.first, w.second}) EXPECT_TRUE(Alive(t));
+  EXPECT_EQ(kbt::Values(w.first, def), std::vector<int>{11});
+  EXPECT_EQ(kbt::Values(w.second, def), std::vector<int>{12});
+  EXPECT_TRUE(kbt::Values(arc, def).empty());
+  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, w.body);
+  EXPECT_EQ(edges.size(), 3u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, w.body).size(), 4u);
+  const QZ_BOX_t b1 = Box(w.first), b2 = Box(w.second), ba = Box(arc);
+  EXPECT_NEAR(b1.coord[3], 48, 1e-9);
+  EXPECT_NEAR(b2.coord[2], 2, 1e-9);
+  const double want_arc[6] = {48, 0, 0, 50, 0, 2};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(ba.coord[i], want_arc[i], 1e-7) << i;
+  QZ_tag_t curve = 0;
+  ASSERT_EQ(QZ_EDGE_ask_curve(arc, &curve), 0);
+  QZ_CIRCLE_sf_t circle{};
+  ASSERT_EQ(QZ_CIRCLE_ask(curve, &circle), 0);
+  EXPECT_NEAR(circle.radius, 2, 1e-9);
+  EXPECT_NEAR(circle.basis_set.location.coord[0], 48, 1e-9);
+  EXPECT_NEAR(circle.basis_set.location.coord[2], 2, 1e-9);
+  // The arc shares a vertex with each leg: the wire runs on unbroken.
+  QZ_tag_t ends[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(arc, ends), 0);
+  for (QZ_tag_t leg : {w.first, w.second}) {
+    QZ_tag_t leg_ends[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(leg, leg_ends), 0);
+    int shared = 0;
+    for (QZ_tag_t a : ends)
+      for (QZ_tag_t c : leg_ends) shared += a == c;
+    EXPECT_EQ(shared, 1);
+  }
+  ExpectValid(w.body);
+}
+
+// A radius the legs cannot hold, a collinear joint, a wire's free end and bad numbers change
+// nothing.
+TEST(VertexBlendTest, RefusalsLeaveTheWireAsItWas) {
+  const LWire w = MakeLWire();
+  const QZ_tag_t straight = kbt::PolylineWire({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+  QZ_tag_t joint = 0;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, straight))
+    if (std::fabs(Box(v).coord[0] - 10) < 1e-9) joint = v;
+  ASSERT_NE(joint, 0);
+  const Census before(w.body);
+  struct Case {
+    const char *name;
+    QZ_tag_t vertex;
+    double radius;
+    int arc_count;
+  };
+  const Case cases[] = {
+      {"radius beyond the short leg", w.corner, 40, 1},
+      {"collinear joint", joint, 1, 1},
+      {"free end", w.start, 1, 1},
+      {"NaN radius", w.corner, std::nan(""), 1},
+      {"zero radius", w.corner, 0, 1},
+      {"two arcs asked", w.corner, 2, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t arc = 99;
+    EXPECT_NE(QZ_VERTEX_make_blend(c.vertex, c.radius, c.arc_count, &arc), 0);
+    EXPECT_EQ(arc, 0);
+    EXPECT_TRUE(Census(w.body) == before);
+    EXPECT_NEAR(Box(w.first).coord[3], 50, 1e-9);
+    EXPECT_NEAR(Box(w.second).coord[2], 0, 1e-9);
+  }
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, straight).size(), 2u);
+}
+
 }  // namespace

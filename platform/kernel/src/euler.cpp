@@ -6,6 +6,10 @@
 #include <qz/qz_blend.h>
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepTools_History.hxx>
+#include <ChFi2d_FilletAPI.hxx>
+#include <TopExp_Explorer.hxx>
+#include <gp_Pln.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLib.hxx>
@@ -850,6 +854,123 @@ extern "C" QZ_error_t QZ_EDGE_delete(int n_edges, const QZ_tag_t *edges, const Q
     }
     write_tracking(records, tracking);
     write_local(QZ_local_status_ok_c, {}, results);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// ---- rounding a corner of a planar wire ----
+
+namespace {
+
+// The plane of the two edges at their shared vertex: through the vertex, square to both
+// tangents there. False when the edges run on in one line or either leaves that plane.
+bool corner_plane(const TopoDS_Edge &e1, const TopoDS_Edge &e2, const gp_Pnt &at, gp_Pln *plane) {
+  gp_Vec t[2];
+  const TopoDS_Edge *es[2] = {&e1, &e2};
+  for (int k = 0; k < 2; ++k) {
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(*es[k], a, b);
+    if (c.IsNull()) return false;
+    gp_Pnt p;
+    const double ta = c->Value(a).Distance(at) < c->Value(b).Distance(at) ? a : b;
+    c->D1(ta, p, t[k]);
+  }
+  const gp_Vec n = t[0].Crossed(t[1]);
+  if (n.Magnitude() < 1e-9 * t[0].Magnitude() * t[1].Magnitude()) return false;
+  *plane = gp_Pln(at, gp_Dir(n));
+  for (const TopoDS_Edge *e : es) {
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(*e, a, b);
+    for (int i = 0; i <= 8; ++i)
+      if (plane->Distance(c->Value(a + (b - a) * i / 8)) > kOnCurve) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int arc_count, QZ_tag_t *new_edge) {
+  if (new_edge) *new_edge = 0;
+  if (!good_length(radius) || arc_count != 1) return refuse(__func__, QZ_ERROR_bad_argument);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, vertex, QZ_CLASS_vertex, &r)) return e;
+    const TopoView &v = *r.v;
+    const std::vector<int> &es = v.vertices[r.index].edges;
+    if (es.size() != 2 || es[0] == es[1]) return QZ_ERROR_bad_argument;
+    for (int e : es)
+      if (!v.edges[e].fins.empty() || v.edges[e].v[0] == v.edges[e].v[1]) return QZ_ERROR_bad_argument;
+    const TopoDS_Edge &e1 = v.edge_shapes[es[0]], &e2 = v.edge_shapes[es[1]];
+    const gp_Pnt corner = BRep_Tool::Pnt(v.vertex_shapes[r.index]);
+    gp_Pln plane;
+    if (!corner_plane(e1, e2, corner, &plane)) return QZ_ERROR_modelling_failure;
+    ChFi2d_FilletAPI fillet(e1, e2, plane);
+    if (!fillet.Perform(radius) || fillet.NbResults(corner) < 1) return QZ_ERROR_modelling_failure;
+    TopoDS_Edge cut1, cut2;
+    const TopoDS_Edge arc = fillet.Result(corner, cut1, cut2);
+    if (arc.IsNull()) return QZ_ERROR_modelling_failure;
+    double f, l;
+    Handle(Geom_Curve) arc_curve = BRep_Tool::Curve(arc, f, l);
+    if (arc_curve.IsNull()) return QZ_ERROR_modelling_failure;
+
+    // Each edge is cut back to where the arc touches it, keeping its curve and its far vertex; a
+    // radius that leaves no edge between the far vertex and the arc does not fit.
+    auto history = Handle(BRepTools_History)(new BRepTools_History());
+    Handle(ShapeBuild_ReShape) reshape = new ShapeBuild_ReShape();
+    TopoDS_Vertex touch[2];
+    for (int k = 0; k < 2; ++k) {
+      const TopoDS_Edge &e = v.edge_shapes[es[k]];
+      double t0, t1;
+      Handle(Geom_Curve) c = BRep_Tool::Curve(e, t0, t1);
+      const bool ends_here = v.edges[es[k]].v[1] == r.index;
+      const gp_Pnt a = arc_curve->Value(f), b = arc_curve->Value(l);
+      GeomAPI_ProjectPointOnCurve pa(a, c), pb(b, c);
+      const bool at_a = pa.NbPoints() && (!pb.NbPoints() || pa.LowerDistance() < pb.LowerDistance());
+      const gp_Pnt on = at_a ? a : b;
+      const double t = param_of(c, on, ends_here ? t1 : t0);
+      const double margin = Precision::PConfusion() * std::max(1.0, t1 - t0);
+      if (!(t > t0 + margin && t < t1 - margin)) return QZ_ERROR_modelling_failure;
+      BRep_Builder bb;
+      bb.MakeVertex(touch[k], on, kOnCurve);
+      TopoDS_Vertex s0, s1;
+      TopExp::Vertices(e, s0, s1);
+      const TopoDS_Edge cut = ends_here ? rebounded(e, s0, t0, touch[k], t) : rebounded(e, touch[k], t, s1, t1);
+      reshape->Replace(e, cut.Oriented(e.Orientation()));
+      history->AddModified(e, cut);
+    }
+    history->Remove(v.vertex_shapes[r.index]);
+    // The arc from the first edge's touching point to the second's.
+    const bool forward = arc_curve->Value(f).Distance(BRep_Tool::Pnt(touch[0])) < arc_curve->Value(l).Distance(BRep_Tool::Pnt(touch[0]));
+    BRepBuilderAPI_MakeEdge mk(arc_curve, forward ? touch[0] : touch[1], forward ? touch[1] : touch[0], f, l);
+    if (!mk.IsDone()) return QZ_ERROR_modelling_failure;
+    const TopoDS_Edge round = mk.Edge();
+    TopoDS_Shape out = reshape->Apply(r.bd->shape);
+    if (out.IsNull()) return QZ_ERROR_modelling_failure;
+    // The arc joins the wire that holds the first edge.
+    const TopoDS_Shape cut1_now = reshape->Value(e1);
+    TopoDS_Shape holder;
+    for (TopExp_Explorer w(out, TopAbs_WIRE); w.More() && holder.IsNull(); w.Next())
+      for (TopoDS_Iterator it(w.Current()); it.More(); it.Next())
+        if (it.Value().IsSame(cut1_now)) holder = w.Current();
+    BRep_Builder bb;
+    if (holder.IsNull()) {
+      TopoDS_Compound c;
+      bb.MakeCompound(c);
+      bb.Add(c, out);
+      bb.Add(c, round);
+      out = c;
+    } else {
+      TopoDS_Wire grown;
+      bb.MakeWire(grown);
+      for (TopoDS_Iterator it(holder); it.More(); it.Next()) bb.Add(grown, it.Value());
+      bb.Add(grown, round);
+      BRepTools_ReShape add;
+      add.Replace(holder, grown.Oriented(holder.Orientation()));
+      out = add.Apply(out);
+    }
+    const QZ_tag_t body = r.body;
+    if (QZ_error_t e = rebind_body(s, body, out, history, nullptr)) return e;
+    if (new_edge) *new_edge = tag_in_body(s, body, round);
     return QZ_ERROR_no_errors;
   });
 }

@@ -233,6 +233,16 @@ typedef struct QZ_EDGE_delete_o_s {
 QZ_error_t QZ_EDGE_delete(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_delete_o_t *options,
                           QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 
+/* Rounds the corner of a planar wire at the vertex (two wire edges meeting there, not in one
+ * line) with an arc of the radius, tangent to both: each edge is cut back to where the arc
+ * touches it, keeping its tag, attributes, curve and far vertex; the vertex goes, and the arc and
+ * its two vertices are new. *new_edge is the arc. arc_count must be 1 (one arc at the vertex).
+ * A radius that does not fit within either edge, a vertex with other than two wire edges and
+ * edges that leave a plane fail (QZ_ERROR_modelling_failure or QZ_ERROR_bad_argument) and
+ * change nothing; a radius that is not a good length, or another arc_count, answers
+ * QZ_ERROR_bad_argument. */
+QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int arc_count, QZ_tag_t *new_edge);
+
 /* Reverses the sense of an edge: its vertices swap and its curve runs the other way; the
  * faces, the tag and the attributes stay. */
 QZ_error_t QZ_EDGE_reverse(QZ_tag_t edge);
