@@ -191,4 +191,57 @@ TEST(KernelIntersect, CurvesAndSurfacesWithFaces) {
   QZ_ENTITY_delete(4, all);
 }
 
+// A line lying in a face gives a start and an end point per stretch on the face, in curve order:
+// the plate x 0..200, y 0..150, z 0..2 and lines along y on its top at x = 100, ending on the
+// boundary, inside, beyond it, and the plate with a hole of radius 10 crossed through the hole.
+TEST(KernelIntersect, LineInAFaceGivesItsStretches) {
+  const QZ_tag_t plate = Block(200, 150, 2, 100, 75, 0), top = FaceAt(plate, 2, 2);
+  const QZ_tag_t holed = kfix::MakePlateWithHole(100, 60, 2, 10), holed_top = FaceAt(holed, 2, 2);
+  const QZ_tag_t along_y = Line(100, 0, 2, 0, 1, 0), along_x = Line(0, 0, 2, 1, 0, 0);
+  struct Case {
+    const char *name;
+    QZ_tag_t face, line;
+    double t0, t1;
+    std::vector<double> params;  // start, end, start, end ...
+  };
+  const Case cases[] = {
+      {"edge to edge", top, along_y, 0, 150, {0, 150}},
+      {"inside", top, along_y, 20, 100, {20, 100}},
+      {"beyond both edges", top, along_y, -50, 200, {0, 150}},
+      {"from inside out", top, along_y, 100, 170, {100, 150}},
+      {"across the hole", holed_top, along_x, -80, 80, {-50, -10, 10, 50}},
+      {"off the face", top, along_y, 160, 170, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_INTERVAL_t iv{{c.t0, c.t1}};
+    int n = -1;
+    QZ_VECTOR_t *points = nullptr;
+    double *t = nullptr;
+    int *types = nullptr;
+    ASSERT_EQ(QZ_FACE_intersect_curve(c.face, c.line, &iv, nullptr, &n, &points, nullptr, &t, &types), 0);
+    ASSERT_EQ(n, static_cast<int>(c.params.size()));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(t[i], c.params[i], 1e-7) << i;
+      EXPECT_EQ(types[i], i % 2 ? QZ_intersect_coincide_end_c : QZ_intersect_coincide_start_c) << i;
+      QZ_VECTOR_t at{};
+      ASSERT_EQ(QZ_CURVE_eval(c.line, t[i], 0, &at), 0);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(points[i].coord[k], at.coord[k], 1e-9);
+    }
+    QZ_MEMORY_free(points);
+    QZ_MEMORY_free(t);
+    QZ_MEMORY_free(types);
+  }
+  // A line through the face meets it once, as a crossing.
+  const QZ_tag_t down = Line(100, 75, 5, 0, 0, -1);
+  QZ_INTERVAL_t iv{{0, 10}};
+  int n = -1, *types = nullptr;
+  ASSERT_EQ(QZ_FACE_intersect_curve(top, down, &iv, nullptr, &n, nullptr, nullptr, nullptr, &types), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(types[0], QZ_intersect_simple_c);
+  QZ_MEMORY_free(types);
+  const QZ_tag_t all[] = {plate, holed, along_y, along_x, down};
+  QZ_ENTITY_delete(5, all);
+}
+
 }  // namespace

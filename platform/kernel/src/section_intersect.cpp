@@ -2,6 +2,7 @@
 #include <qz/qz_boolean.h>
 
 #include "entities.h"
+#include "input_checks.h"
 #include "geometry_access.h"
 #include "topo_view.h"
 
@@ -9,7 +10,9 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepIntCurveSurface_Inter.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
 #include <GeomAdaptor_Curve.hxx>
@@ -39,6 +42,7 @@ double tol_of(const QZ_intersect_o_t *o) {
 
 QZ_error_t curve_piece(const Session &s, QZ_tag_t curve, const QZ_INTERVAL_t *iv, Handle(Geom_Curve) *c, double *a,
                        double *b) {
+  if (iv && !all_finite(2, iv->value)) return QZ_ERROR_bad_argument;
   if (QZ_error_t e = need(s, curve, QZ_CLASS_curve, nullptr)) return e;
   if (QZ_error_t e = get_curve(s, curve, c)) return e;
   *a = iv ? iv->value[0] : (*c)->FirstParameter();
@@ -121,6 +125,81 @@ QZ_error_t section_curves(Session &s, const TopoDS_Shape &a, const TopoDS_Shape 
   sec.Build();
   if (!sec.IsDone() || sec.HasErrors()) return QZ_ERROR_modelling_failure;
   return write_curves(s, sec.Shape(), n, curves, intervals, types);
+}
+
+// Samples that decide whether a curve lies in a surface over its interval.
+constexpr int kInSurfaceSamples = 16;
+
+// True when every sample of the curve over [a, b] lies on the surface within tol.
+bool lies_in(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &f, double tol) {
+  for (int i = 0; i <= kInSurfaceSamples; ++i) {
+    GeomAPI_ProjectPointOnSurf pr(c->Value(a + (b - a) * i / kInSurfaceSamples), f);
+    if (!pr.IsDone() || pr.NbPoints() == 0 || pr.LowerDistance() > tol) return false;
+  }
+  return true;
+}
+
+// A curve lying in the face's surface: one start and one end point per stretch of the interval
+// on the face (boundary included). The stretches break where the curve meets the face's edges;
+// each piece between breaks is judged at its middle.
+std::vector<Hit> coincident_stretches(const TopoDS_Face &face, const Handle(Geom_Surface) &surf,
+                                      const Handle(Geom_Curve) &c, double a, double b, double tol) {
+  std::vector<double> breaks{a, b};
+  const TopoDS_Edge along = BRepBuilderAPI_MakeEdge(c, a, b);
+  for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+    IntTools_EdgeEdge ee(along, TopoDS::Edge(ex.Current()));
+    ee.SetFuzzyValue(tol);
+    ee.Perform();
+    if (!ee.IsDone()) continue;
+    for (const IntTools_CommonPrt &cp : ee.CommonParts()) {
+      if (cp.Type() == TopAbs_VERTEX) {
+        breaks.push_back(cp.VertexParameter1());
+      } else {
+        double f, l;
+        cp.Range1(f, l);
+        breaks.insert(breaks.end(), {f, l});
+      }
+    }
+  }
+  std::sort(breaks.begin(), breaks.end());
+  const double step = std::max(tol, Precision::PConfusion() * (b - a));
+  breaks.erase(std::unique(breaks.begin(), breaks.end(), [&](double x, double y) { return y - x <= step; }),
+               breaks.end());
+  breaks.front() = a;
+  breaks.back() = b;
+  auto on_face = [&](double t) {
+    GeomAPI_ProjectPointOnSurf pr(c->Value(t), surf);
+    double u = 0, v = 0;
+    if (pr.NbPoints() > 0) pr.LowerDistanceParameters(u, v);
+    BRepClass_FaceClassifier where(face, gp_Pnt2d(u, v), tol);
+    return where.State() == TopAbs_IN || where.State() == TopAbs_ON;
+  };
+  auto hit = [&](double t, int type) {
+    Hit h;
+    h.t = t;
+    h.p = c->Value(t);
+    GeomAPI_ProjectPointOnSurf pr(h.p, surf);
+    if (pr.NbPoints() > 0) pr.LowerDistanceParameters(h.u, h.v);
+    h.type = type;
+    return h;
+  };
+  std::vector<Hit> hits;
+  double start = 0;
+  bool open = false;
+  for (size_t i = 0; i + 1 < breaks.size(); ++i) {
+    const bool in = on_face((breaks[i] + breaks[i + 1]) / 2);
+    if (in && !open) start = breaks[i], open = true;
+    if (!in && open) {
+      hits.push_back(hit(start, QZ_intersect_coincide_start_c));
+      hits.push_back(hit(breaks[i], QZ_intersect_coincide_end_c));
+      open = false;
+    }
+  }
+  if (open) {
+    hits.push_back(hit(start, QZ_intersect_coincide_start_c));
+    hits.push_back(hit(b, QZ_intersect_coincide_end_c));
+  }
+  return hits;
 }
 
 }  // namespace
@@ -215,8 +294,11 @@ extern "C" QZ_error_t QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, con
     double a, b;
     if (QZ_error_t e = curve_piece(s, curve, interval, &c, &a, &b)) return e;
     const TopoDS_Face &f = r.v->face_shapes[r.index];
+    const double tol = tol_of(options);
+    if (Handle(Geom_Surface) surf = BRep_Tool::Surface(f); !surf.IsNull() && lies_in(c, a, b, surf, tol))
+      return write_points(coincident_stretches(f, surf, c, a, b, tol), n_points, points, uvs, params, nullptr, types);
     BRepIntCurveSurface_Inter inter;
-    inter.Init(f, GeomAdaptor_Curve(c, a, b), tol_of(options));
+    inter.Init(f, GeomAdaptor_Curve(c, a, b), tol);
     std::vector<Hit> hits;
     for (; inter.More(); inter.Next()) {
       Hit h;

@@ -456,7 +456,11 @@ QZ_error_t QZ_CURVE_intersect_curve(QZ_tag_t curve_1, const QZ_INTERVAL_t *inter
 QZ_error_t QZ_SURF_intersect_curve(QZ_tag_t surf, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                    const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points,
                                    QZ_UV_t **uvs, double **params, int **types);
-/* The same restricted to the face (its boundary included). */
+/* The same restricted to the face (its boundary included). A curve lying in the face's surface
+ * over the whole interval gives, per stretch of it on the face, a QZ_intersect_coincide_start_c
+ * point and a QZ_intersect_coincide_end_c point, in curve order; a stretch runs between the face's
+ * edges or the interval's ends when those lie inside the face. The topology at each point is
+ * what QZ_FACE_contains_vectors answers there. */
 QZ_error_t QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, const QZ_INTERVAL_t *interval,
                                    const QZ_intersect_o_t *options, int *n_points, QZ_VECTOR_t **points,
                                    QZ_UV_t **uvs, double **params, int **types);
