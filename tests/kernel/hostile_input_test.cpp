@@ -119,6 +119,10 @@ TEST(KernelHostileInput, NonFinitePointsAndParametersRefused) {
   const QZ_tag_t cubic = kbt::BCurve(3, {0, 0, 0, 1, 1, 0, 2, -1, 0, 3, 0, 0}, {0, 1}, {4, 4});
   const QZ_tag_t wire = kbt::PolylineWire({{0, 0, 60}, {5, 0, 60}, {5, 5, 60}});
   const QZ_tag_t box_edge = Ask(QZ_FACE_ask_edges, top).front();
+  QZ_tag_t wire_corner = 0;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, wire))
+    if (std::fabs(kbt::Box(v).coord[0] - 5) < 1e-9 && std::fabs(kbt::Box(v).coord[1]) < 1e-9) wire_corner = v;
+  ASSERT_NE(wire_corner, 0);
   QZ_tag_t plane = 0;
   ASSERT_EQ(QZ_FACE_ask_surf(top, &plane), 0);
   QZ_tag_t attrib = 0;
@@ -381,6 +385,29 @@ TEST(KernelHostileInput, NonFinitePointsAndParametersRefused) {
          return QZ_TRANSF_create_equal_scale(&at, v, &made);
        },
        QZ_ERROR_bad_argument, bad},
+      {"thickened back",
+       [&](double v) { return QZ_BODY_thicken_2(sheet, 1, v, 1e-6, nullptr, nullptr, nullptr); }, QZ_ERROR_bad_size,
+       bad},
+      {"curve imprinted on a body, end",
+       [&](double v) { return QZ_BODY_imprint_curve(box, line, 0, v, &n, &list, &n, &list); },
+       QZ_ERROR_bad_argument, bad},
+      {"chamfer range",
+       [&](double v) { return QZ_EDGE_set_blend_chamfer(1, &box_edge, 1, v, nullptr, nullptr, &n, &list); },
+       QZ_ERROR_bad_size, bad},
+      {"reflection normal",
+       [&](double v) {
+         const QZ_VECTOR_t at{{0, 0, 0}}, normal{{0, v, 1}};
+         return QZ_TRANSF_create_reflection(&at, &normal, &made);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"scale centre",
+       [&](double v) {
+         const QZ_VECTOR_t at{{v, 0, 0}};
+         return QZ_TRANSF_create_equal_scale(&at, 2, &made);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"corner round radius", [&](double v) { return QZ_VERTEX_make_blend(wire_corner, v, 1, &made); },
+       QZ_ERROR_bad_argument, bad},
       {"attribute doubles", [&](double v) { return QZ_ATTRIB_set_doubles(attrib, 0, 1, &v); }, QZ_ERROR_bad_argument,
        bad},
       {"attribute vectors",
@@ -484,6 +511,34 @@ TEST(KernelHostileInput, EnquiriesRefuseNonFinitePositions) {
        [&](double v) {
          const QZ_VECTOR_t q{{v, 0, 30}};
          return QZ_EDGE_contains_vector(edge, &q, &topol);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"curve meets curve, interval",
+       [&](double v) {
+         const QZ_INTERVAL_t interval{{v, 1}};
+         int n = 0;
+         return QZ_CURVE_intersect_curve(line, &interval, line, nullptr, nullptr, &n, nullptr, nullptr, nullptr,
+                                         nullptr);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"face meets curve, interval",
+       [&](double v) {
+         const QZ_INTERVAL_t interval{{0, v}};
+         int n = 0;
+         return QZ_FACE_intersect_curve(top, line, &interval, nullptr, &n, nullptr, nullptr, nullptr, nullptr);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"smallest radius, interval",
+       [&](double v) {
+         const QZ_INTERVAL_t interval{{v, 1}};
+         QZ_logical_t found = 0;
+         return QZ_CURVE_find_min_radius(line, &interval, &found, &t, nullptr);
+       },
+       QZ_ERROR_bad_argument, bad},
+      {"extreme direction",
+       [&](double v) {
+         const QZ_VECTOR_t d1{{0, v, 1}}, d2{{1, 0, 0}}, d3{{0, 1, 0}};
+         return QZ_BODY_find_extreme(box, &d1, &d2, &d3, &p, &topol);
        },
        QZ_ERROR_bad_argument, bad},
       {"pick ray",

@@ -793,7 +793,9 @@ extern "C" QZ_error_t QZ_VECTOR_make_view_transf(const QZ_VECTOR_t *view_directi
 extern "C" QZ_error_t QZ_TRANSF_create_reflection(const QZ_VECTOR_t *position, const QZ_VECTOR_t *normal,
                                                   QZ_tag_t *transf) {
   return create_transf(__func__, transf, [&](Session &, gp_Trsf *t) -> QZ_error_t {
-    if (!position || !normal || xyz(*normal).Modulus() < Precision::Confusion()) return QZ_ERROR_bad_argument;
+    if (!position || !normal || !good_vector(*position) || !finite_vector(*normal) ||
+        xyz(*normal).Modulus() < Precision::Confusion())
+      return QZ_ERROR_bad_argument;
     t->SetMirror(gp_Ax2(pnt(*position), gp_Dir(xyz(*normal))));
     return QZ_ERROR_no_errors;
   });
@@ -801,7 +803,7 @@ extern "C" QZ_error_t QZ_TRANSF_create_reflection(const QZ_VECTOR_t *position, c
 
 extern "C" QZ_error_t QZ_TRANSF_create_equal_scale(const QZ_VECTOR_t *position, double scale, QZ_tag_t *transf) {
   return create_transf(__func__, transf, [&](Session &, gp_Trsf *t) -> QZ_error_t {
-    if (!position || !(scale > Precision::Confusion())) return QZ_ERROR_bad_argument;
+    if (!position || !good_vector(*position) || !(scale > Precision::Confusion())) return QZ_ERROR_bad_argument;
     t->SetScale(pnt(*position), scale);
     return QZ_ERROR_no_errors;
   });

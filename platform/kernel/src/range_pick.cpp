@@ -269,6 +269,7 @@ QZ_error_t find_extreme(const char *fn, QZ_tag_t topol, int cls, const QZ_VECTOR
                         const QZ_VECTOR_t *d3, QZ_VECTOR_t *position, QZ_tag_t *out_topol) {
   return run(fn, [&](Session &s) -> QZ_error_t {
     if (!d1 || !d2 || !d3 || !position || !out_topol) return QZ_ERROR_bad_argument;
+    if (!finite_vector(*d1) || !finite_vector(*d2) || !finite_vector(*d3)) return QZ_ERROR_bad_argument;
     TopoRef r;
     if (QZ_error_t e = resolve(s, topol, cls, &r)) return e;
     Lex lex{{gp_Vec(pnt(*d1).XYZ()), gp_Vec(pnt(*d2).XYZ()), gp_Vec(pnt(*d3).XYZ())}};
