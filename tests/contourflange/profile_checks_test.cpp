@@ -1,5 +1,6 @@
-// Profile checks and markers of the contour flange: corner classes, collinear and folded
-// segments, setbacks against segment lengths, arcs on the material side and corner rounding.
+// Profile checks and markers of the contour flange: corner classes, collinear
+// and folded segments, setbacks against segment lengths, arcs on the material
+// side and corner rounding.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -21,8 +22,11 @@ QZ_tag_t VertexAt(QZ_tag_t body, double x, double y, double z) {
   for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
     QZ_tag_t point = 0;
     QZ_POINT_sf_t sf{};
-    if (QZ_VERTEX_ask_point(v, &point) || QZ_POINT_ask(point, &sf)) continue;
-    if (std::hypot(sf.position.coord[0] - x, sf.position.coord[1] - y, sf.position.coord[2] - z) < 1e-9) return v;
+    if (QZ_VERTEX_ask_point(v, &point) || QZ_POINT_ask(point, &sf))
+      continue;
+    if (std::hypot(sf.position.coord[0] - x, sf.position.coord[1] - y,
+                   sf.position.coord[2] - z) < 1e-9)
+      return v;
   }
   return 0;
 }
@@ -36,13 +40,18 @@ TEST(ProfileChecks, CornerClassFollowsTheRunDirection) {
   struct Case {
     TWVector3 direction;
     int expected;
-  } cases[] = {{{0, 1, 0}, TWSMProfileCornerNegative}, {{0, -1, 0}, TWSMProfileCornerPositive}};
+  } cases[] = {{{0, 1, 0}, TWSMProfileCornerNegative},
+               {{0, -1, 0}, TWSMProfileCornerPositive}};
   for (const Case &k : cases) {
-    const QZ_tag_t wire = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
+    const QZ_tag_t wire =
+        kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
     PartOutcome outcome;
-    ASSERT_EQ(TWSMClassifyProfileVertices(&outcome, wire, k.direction, true).GetStatus(), 0);
+    ASSERT_EQ(TWSMClassifyProfileVertices(&outcome, wire, k.direction, true)
+                  .GetStatus(),
+              0);
     EXPECT_EQ(Marker(VertexAt(wire, 50, 0, 0)), k.expected);
-    EXPECT_EQ(Marker(VertexAt(wire, 0, 0, 0)), 0);  // free ends are not classified here
+    EXPECT_EQ(Marker(VertexAt(wire, 0, 0, 0)),
+              0); // free ends are not classified here
     double angle = 0;
     EXPECT_TRUE(TWSMGetProfileCornerAngle(&angle, VertexAt(wire, 50, 0, 0)));
     EXPECT_NEAR(angle, M_PI / 2, 1e-12);
@@ -54,35 +63,52 @@ TEST(ProfileChecks, RefusedProfiles) {
     Points points;
     int status;
   } cases[] = {
-      {{{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, static_cast<int>(0x807B006B)},  // collinear segments
-      {{{0, 0, 0}, {10, 0, 0}, {5, 0, 0}}, static_cast<int>(0x80004005)},  // folds back
+      {{{0, 0, 0}, {10, 0, 0}, {20, 0, 0}},
+       static_cast<int>(0x807B006B)}, // collinear segments
+      {{{0, 0, 0}, {10, 0, 0}, {5, 0, 0}},
+       static_cast<int>(0x80004005)}, // folds back
   };
   for (const Case &k : cases) {
     const QZ_tag_t wire = kbt::PolylineWire(k.points);
     PartOutcome outcome;
-    EXPECT_EQ(TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true).GetStatus(), k.status);
+    EXPECT_EQ(
+        TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true)
+            .GetStatus(),
+        k.status);
   }
 }
 
 TEST(ProfileChecks, SetbacksAgainstSegmentLengths) {
-  // R 1, T 1: a corner gets R or R + T by its class and the side; 90 degree corners set back by
-  // their radius.
+  // R 1, T 1: a corner gets R or R + T by its class and the side; 90 degree
+  // corners set back by their radius.
   struct Case {
     Points points;
     int radiiSwapped;
     int status;
   } cases[] = {
-      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, 0, static_cast<int>(0x807B0001)},  // 2 + 2 = 4
-      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, 1, 0},                            // 1 + 1
-      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}}, 0, static_cast<int>(0x807B0001)},  // 1 + 2
-      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}}, 1, static_cast<int>(0x807B0001)},  // 2 + 1
+      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}},
+       0,
+       static_cast<int>(0x807B0001)},                         // 2 + 2 = 4
+      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, 1, 0}, // 1 + 1
+      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}},
+       0,
+       static_cast<int>(0x807B0001)}, // 1 + 2
+      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}},
+       1,
+       static_cast<int>(0x807B0001)}, // 2 + 1
       {{{0, 0, 10}, {0, 0, 0}, {3.5, 0, 0}, {3.5, 0, -10}}, 1, 0},
   };
   for (const Case &k : cases) {
     const QZ_tag_t wire = kbt::PolylineWire(k.points);
     PartOutcome outcome;
-    ASSERT_EQ(TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true).GetStatus(), 0);
-    EXPECT_EQ(TWSMCheckProfileSegmentsForBends(&outcome, wire, 1, 1, k.radiiSwapped, 1, 0).GetStatus(), k.status);
+    ASSERT_EQ(
+        TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true)
+            .GetStatus(),
+        0);
+    EXPECT_EQ(TWSMCheckProfileSegmentsForBends(&outcome, wire, 1, 1,
+                                               k.radiiSwapped, 1, 0)
+                  .GetStatus(),
+              k.status);
   }
 }
 
@@ -94,7 +120,8 @@ TEST(ProfileChecks, RoundedCornerTrimsBothEdgesAndKeepsTheirTags) {
   ASSERT_EQ(TWSMRoundWireCorner(corner, 2, &arc), 0);
   const std::vector<QZ_tag_t> after = Ask(QZ_BODY_ask_edges, wire);
   ASSERT_EQ(after.size(), 3u);
-  for (QZ_tag_t e : before) EXPECT_TRUE(kbt::Contains(after, e));
+  for (QZ_tag_t e : before)
+    EXPECT_TRUE(kbt::Contains(after, e));
   EXPECT_FALSE(kbt::Contains(before, arc));
   EXPECT_TRUE(VertexAt(wire, 48, 0, 0));
   EXPECT_TRUE(VertexAt(wire, 50, 0, 2));
@@ -124,4 +151,4 @@ TEST(ProfileChecks, RoundedCornerTrimsBothEdgesAndKeepsTheirTags) {
   EXPECT_TRUE(VertexAt(other, 3, 0, 0));
 }
 
-}  // namespace
+} // namespace
