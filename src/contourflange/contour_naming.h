@@ -27,15 +27,12 @@ struct TWSMContourFlangeNaming {
 // Files the 20-byte record (1, kind, role, firstId, secondId) on the entity
 // under "KrMContourBpFun"; 0x80070057 for a null entity, 0x80004005 when the
 // moniker services fail.
-[[nodiscard]] int TWSMRegisterContourBindData(int namingOwner, int entity,
-                                              int namingTag, int body, int kind,
-                                              int role, int firstId,
-                                              int secondId);
+[[nodiscard]] int TWSMRegisterContourBindData(int namingOwner, int entity, int namingTag, int body, int kind, int role,
+                                              int firstId, int secondId);
 // Cap names on the caps, bind data 203 and 204 on the start and end faces, then
 // the pairs (first[i], second[i]): walls are paired as layers, bends named and
 // given bend attributes (neutral factor 0.33 until the feature sets its own). 0
 // or a negative status.
-[[nodiscard]] int TWSMNameStraightContourFlangeFaces(
-    const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
-    const TAG_LIST &endCaps, int startFace, int endFace, int n,
-    const int *first, const int *second);
+[[nodiscard]] int TWSMNameStraightContourFlangeFaces(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
+                                                     const TAG_LIST &endCaps, int startFace, int endFace, int n,
+                                                     const int *first, const int *second);

@@ -44,10 +44,8 @@ TWPoint3 CurvePoint(int curve, double t, bool *ok) {
 }
 
 double Wrap(double t) {
-  if (t > kTwoPi)
-    return t - kTwoPi;
-  if (t < 0)
-    return t + kTwoPi;
+  if (t > kTwoPi) return t - kTwoPi;
+  if (t < 0) return t + kTwoPi;
   return t;
 }
 
@@ -55,20 +53,18 @@ double Wrap(double t) {
 struct ConnectEdge {
   int curve = 0;
   QZ_class_t klass = 0;
-  TWPoint3 ends[2]{}; // as the kernel lists them
+  TWPoint3 ends[2]{};  // as the kernel lists them
   QZ_INTERVAL_t interval{};
   QZ_logical_t sense = 1;
   int vertices[2] = {0, 0};
-  TWPoint3 a{}, b{}; // the vertices' positions, else the curve's ends
-  TWVector3
-      t{}; // unit(B - A), or the tangent at the profile point along the edge
+  TWPoint3 a{}, b{};  // the vertices' positions, else the curve's ends
+  TWVector3 t{};      // unit(B - A), or the tangent at the profile point along the edge
   bool straight() const { return klass == QZ_CLASS_line; }
 };
 
 bool ReadConnectEdge(int edge, const TWPoint3 &p, ConnectEdge *c) {
   QZ_VECTOR_t ends[2];
-  if (QZ_EDGE_ask_geometry(edge, 1, &c->curve, &c->klass, ends, &c->interval,
-                           &c->sense) != QZ_ERROR_no_errors ||
+  if (QZ_EDGE_ask_geometry(edge, 1, &c->curve, &c->klass, ends, &c->interval, &c->sense) != QZ_ERROR_no_errors ||
       QZ_EDGE_ask_vertices(edge, c->vertices) != QZ_ERROR_no_errors)
     return false;
   c->ends[0] = P(ends[0].coord);
@@ -77,9 +73,7 @@ bool ReadConnectEdge(int edge, const TWPoint3 &p, ConnectEdge *c) {
   c->b = c->ends[1];
   if (c->vertices[0] && c->vertices[1]) {
     double q[3], r[3];
-    if (TWGetVertexPoint(c->vertices[0], q) != 0 ||
-        TWGetVertexPoint(c->vertices[1], r) != 0)
-      return false;
+    if (TWGetVertexPoint(c->vertices[0], q) != 0 || TWGetVertexPoint(c->vertices[1], r) != 0) return false;
     c->a = P(q);
     c->b = P(r);
   }
@@ -88,42 +82,33 @@ bool ReadConnectEdge(int edge, const TWPoint3 &p, ConnectEdge *c) {
     return true;
   }
   TWVector3 tangent{};
-  if (TWSMCurveTangentAtPoint(c->curve, p, &tangent) != 0)
-    return false;
+  if (TWSMCurveTangentAtPoint(c->curve, p, &tangent) != 0) return false;
   c->t = c->sense ? tangent : TWVector3{-tangent.x, -tangent.y, -tangent.z};
   return true;
 }
 
-double CurveTangentDot(const ConnectEdge &c, const TWVector3 &d,
-                       const TWPoint3 &p, bool *ok) {
+double CurveTangentDot(const ConnectEdge &c, const TWVector3 &d, const TWPoint3 &p, bool *ok) {
   TWVector3 tangent{};
   *ok = *ok && TWSMCurveTangentAtPoint(c.curve, p, &tangent) == 0;
   return TWMathDot(d, tangent);
 }
 
-} // namespace
+}  // namespace
 
-int TWSMFindPointAtArcLength(int curve, const TWPoint3 &p, double length,
-                             double tolerance, bool towardsEnd, TWPoint3 *out) {
+int TWSMFindPointAtArcLength(int curve, const TWPoint3 &p, double length, double tolerance, bool towardsEnd,
+                             TWPoint3 *out) {
   QZ_INTERVAL_t range{};
   double t = 0;
   const QZ_VECTOR_t at{{p.x, p.y, p.z}};
-  if (const QZ_error_t e = QZ_CURVE_ask_interval(curve, &range);
-      e != QZ_ERROR_no_errors)
-    return e;
-  if (const QZ_error_t e = QZ_CURVE_parameterise_vector(curve, &at, &t);
-      e != QZ_ERROR_no_errors)
-    return e;
+  if (const QZ_error_t e = QZ_CURVE_ask_interval(curve, &range); e != QZ_ERROR_no_errors) return e;
+  if (const QZ_error_t e = QZ_CURVE_parameterise_vector(curve, &at, &t); e != QZ_ERROR_no_errors) return e;
   double nearT = t, farT = towardsEnd ? range.value[1] : range.value[0];
   for (int i = 0; i < 50; ++i) {
     const double o = (nearT + farT) / 2;
     const QZ_INTERVAL_t span{{std::min(t, o), std::max(t, o)}};
     double l = 0;
-    if (const QZ_error_t e = QZ_CURVE_find_length(curve, &span, &l);
-        e != QZ_ERROR_no_errors)
-      return e;
-    if (std::fabs(l - length) <= tolerance)
-      break;
+    if (const QZ_error_t e = QZ_CURVE_find_length(curve, &span, &l); e != QZ_ERROR_no_errors) return e;
+    if (std::fabs(l - length) <= tolerance) break;
     (l > length ? farT : nearT) = o;
   }
   bool ok = true;
@@ -131,179 +116,144 @@ int TWSMFindPointAtArcLength(int curve, const TWPoint3 &p, double length,
   return ok ? TW_OK : TW_E_FAIL;
 }
 
-bool TWSMIsPointOnCurveSpan(int curve, double t0, double t1,
-                            const TWPoint3 &point) {
+bool TWSMIsPointOnCurveSpan(int curve, double t0, double t1, const TWPoint3 &point) {
   QZ_tag_t copy = 0, wire = 0;
-  if (QZ_ENTITY_copy(curve, &copy) != QZ_ERROR_no_errors)
-    return false;
+  if (QZ_ENTITY_copy(curve, &copy) != QZ_ERROR_no_errors) return false;
   const QZ_INTERVAL_t span{{t0, t1}};
-  if (QZ_CURVE_make_wire_body(1, &copy, &span, &wire) != QZ_ERROR_no_errors)
-    return false;
+  if (QZ_CURVE_make_wire_body(1, &copy, &span, &wire) != QZ_ERROR_no_errors) return false;
   const bool on = TWSMGetDistanceFromPointToTopol(point, wire) < kSpanTolerance;
-  (void)QZ_ENTITY_delete(1, &wire); // scratch wire of the question
+  (void)QZ_ENTITY_delete(1, &wire);  // scratch wire of the question
   return on;
 }
 
-PartOutcome TWSMComputeContourFlangeExtent(
-    PartOutcome *outcome, int profile,
-    const TWSMContourFlangeExtentRequest &request, const TWPoint3 &profilePoint,
-    TWVector3 *direction, int *straightConnectEdge, TWSMContourFlangeRun *run) {
+PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
+                                           const TWSMContourFlangeExtentRequest &request, const TWPoint3 &profilePoint,
+                                           TWVector3 *direction, int *straightConnectEdge, TWSMContourFlangeRun *run) {
   outcome->SetStatus(TW_OK);
   const int edge = request.connectEdge;
   const TWPoint3 p = profilePoint;
   const TWVector3 d = *direction;
   const double dist = request.distance;
   ConnectEdge c;
-  if (edge && !ReadConnectEdge(edge, p, &c))
-    return Fail(outcome, TW_E_FAIL);
+  if (edge && !ReadConnectEdge(edge, p, &c)) return Fail(outcome, TW_E_FAIL);
   bool ok = true;
   TWPoint3 start = p, end = p;
 
   switch (request.extentType) {
-  case TWSMExtentFinite:
-    if (!edge || c.straight()) {
-      if (request.extentSide == TWSMExtentForward) {
-        end = Along(p, dist, d);
-      } else if (request.extentSide == TWSMExtentBackward) {
-        end = Along(p, -dist, d);
-      } else if (request.extentSide == TWSMExtentSymmetric) {
-        start = Along(p, -dist / 2, d);
-        end = Along(p, dist / 2, d);
-        if (!TWSMTranslateBody(profile, TWVector3{-dist / 2 * d.x, -dist / 2 * d.y,
-                                              -dist / 2 * d.z}))
+    case TWSMExtentFinite:
+      if (!edge || c.straight()) {
+        if (request.extentSide == TWSMExtentForward) {
+          end = Along(p, dist, d);
+        } else if (request.extentSide == TWSMExtentBackward) {
+          end = Along(p, -dist, d);
+        } else if (request.extentSide == TWSMExtentSymmetric) {
+          start = Along(p, -dist / 2, d);
+          end = Along(p, dist / 2, d);
+          if (!TWSMTranslateBody(profile, TWVector3{-dist / 2 * d.x, -dist / 2 * d.y, -dist / 2 * d.z}))
+            return Fail(outcome, TW_E_FAIL);
+        } else {
           return Fail(outcome, TW_E_FAIL);
-      } else {
-        return Fail(outcome, TW_E_FAIL);
-      }
-      break;
-    }
-    {
-      const bool s = CurveTangentDot(c, d, p, &ok) > 0;
-      if (!ok)
-        return Fail(outcome, TW_E_FAIL);
-      if (request.extentSide != TWSMExtentForward &&
-          request.extentSide != TWSMExtentBackward &&
-          request.extentSide != TWSMExtentSymmetric)
-        return Fail(outcome, TW_E_FAIL);
-      const bool forward = request.extentSide == TWSMExtentForward ? s : !s;
-      if (c.klass != QZ_CLASS_circle) {
-        // A symmetric run along a free curve has no rule for its ends: refused.
-        if (request.extentSide == TWSMExtentSymmetric)
-          return Fail(outcome, TW_E_FAIL);
-        if (TWSMFindPointAtArcLength(c.curve, p, dist, kArcLengthTolerance,
-                                     forward, &end) != 0)
-          return Fail(outcome, TW_E_FAIL);
+        }
         break;
       }
-      const double t0 = c.interval.value[0], t1 = c.interval.value[1];
-      const bool fullTurn =
-          std::fabs(kTwoPi - (t1 - t0)) < tw::kLinearTolerance;
-      int bend = 0;
-      if (fullTurn) {
-        if (!TWSMPlaceSMBendAttribute(edge, &bend).Success() ||
-            TWSMFABAttrSetLayer(&bend, 0, 1))
+      {
+        const bool s = CurveTangentDot(c, d, p, &ok) > 0;
+        if (!ok) return Fail(outcome, TW_E_FAIL);
+        if (request.extentSide != TWSMExtentForward && request.extentSide != TWSMExtentBackward &&
+            request.extentSide != TWSMExtentSymmetric)
           return Fail(outcome, TW_E_FAIL);
+        const bool forward = request.extentSide == TWSMExtentForward ? s : !s;
+        if (c.klass != QZ_CLASS_circle) {
+          // A symmetric run along a free curve has no rule for its ends: refused.
+          if (request.extentSide == TWSMExtentSymmetric) return Fail(outcome, TW_E_FAIL);
+          if (TWSMFindPointAtArcLength(c.curve, p, dist, kArcLengthTolerance, forward, &end) != 0)
+            return Fail(outcome, TW_E_FAIL);
+          break;
+        }
+        const double t0 = c.interval.value[0], t1 = c.interval.value[1];
+        const bool fullTurn = std::fabs(kTwoPi - (t1 - t0)) < tw::kLinearTolerance;
+        int bend = 0;
+        if (fullTurn) {
+          if (!TWSMPlaceSMBendAttribute(edge, &bend).Success() || TWSMFABAttrSetLayer(&bend, 0, 1))
+            return Fail(outcome, TW_E_FAIL);
+        }
+        double u = 0;
+        const QZ_VECTOR_t at{{p.x, p.y, p.z}};
+        if (QZ_CURVE_parameterise_vector(c.curve, &at, &u) != QZ_ERROR_no_errors) return Fail(outcome, TW_E_FAIL);
+        double from = u, to = 0;
+        if (request.extentSide == TWSMExtentSymmetric) {
+          from = Wrap(u - dist / 2);
+          to = Wrap(from + dist);
+          start = CurvePoint(c.curve, from, &ok);
+          end = CurvePoint(c.curve, to, &ok);
+          if (fullTurn && TWSMFABAttrSetBendAngle(&bend, dist, 1)) return Fail(outcome, TW_E_FAIL);
+          if (!ok || TWSMCarryProfileAlongEdge(profile, edge, p, start) != 0) return Fail(outcome, TW_E_FAIL);
+          TWVector3 tangent{};
+          if (TWSMCurveTangentAtPoint(c.curve, start, &tangent) != 0) return Fail(outcome, TW_E_FAIL);
+          bool ok2 = true;
+          const bool along = CurveTangentDot(c, d, p, &ok2) > 0;
+          *direction = along ? tangent : TWVector3{-tangent.x, -tangent.y, -tangent.z};
+          from = std::min(from, to);
+        } else {
+          to = Wrap(forward ? u + dist : u - dist);
+          end = CurvePoint(c.curve, to, &ok);
+          if (fullTurn && TWSMFABAttrSetBendAngle(&bend, forward ? dist : -dist, 1)) return Fail(outcome, TW_E_FAIL);
+          if (!ok) return Fail(outcome, TW_E_FAIL);
+        }
+        if (!fullTurn) {
+          // A run that passes the point opposite the middle of the arc leaves the
+          // edge.
+          double check = (t0 + t1) / 2 + tw::kPi;
+          if (check > kTwoPi) check -= kTwoPi;
+          double lo = std::min(u, to), hi = std::max(u, to);
+          if (request.extentSide == TWSMExtentSymmetric) lo = std::min(Wrap(u - dist / 2), to), hi = lo + dist;
+          bool okPoint = true;
+          const TWPoint3 opposite = CurvePoint(c.curve, check, &okPoint);
+          if (okPoint && c.vertices[0] && c.vertices[1] && TWSMIsPointOnCurveSpan(c.curve, lo, hi, opposite))
+            return Fail(outcome, TW_E_FAIL);
+        }
       }
-      double u = 0;
-      const QZ_VECTOR_t at{{p.x, p.y, p.z}};
-      if (QZ_CURVE_parameterise_vector(c.curve, &at, &u) != QZ_ERROR_no_errors)
-        return Fail(outcome, TW_E_FAIL);
-      double from = u, to = 0;
-      if (request.extentSide == TWSMExtentSymmetric) {
-        from = Wrap(u - dist / 2);
-        to = Wrap(from + dist);
-        start = CurvePoint(c.curve, from, &ok);
-        end = CurvePoint(c.curve, to, &ok);
-        if (fullTurn && TWSMFABAttrSetBendAngle(&bend, dist, 1))
-          return Fail(outcome, TW_E_FAIL);
-        if (!ok || TWSMCarryProfileAlongEdge(profile, edge, p, start) != 0)
-          return Fail(outcome, TW_E_FAIL);
-        TWVector3 tangent{};
-        if (TWSMCurveTangentAtPoint(c.curve, start, &tangent) != 0)
-          return Fail(outcome, TW_E_FAIL);
-        bool ok2 = true;
-        const bool along = CurveTangentDot(c, d, p, &ok2) > 0;
-        *direction =
-            along ? tangent : TWVector3{-tangent.x, -tangent.y, -tangent.z};
-        from = std::min(from, to);
-      } else {
-        to = Wrap(forward ? u + dist : u - dist);
-        end = CurvePoint(c.curve, to, &ok);
-        if (fullTurn &&
-            TWSMFABAttrSetBendAngle(&bend, forward ? dist : -dist, 1))
-          return Fail(outcome, TW_E_FAIL);
-        if (!ok)
-          return Fail(outcome, TW_E_FAIL);
-      }
-      if (!fullTurn) {
-        // A run that passes the point opposite the middle of the arc leaves the
-        // edge.
-        double check = (t0 + t1) / 2 + tw::kPi;
-        if (check > kTwoPi)
-          check -= kTwoPi;
-        double lo = std::min(u, to), hi = std::max(u, to);
-        if (request.extentSide == TWSMExtentSymmetric)
-          lo = std::min(Wrap(u - dist / 2), to), hi = lo + dist;
-        bool okPoint = true;
-        const TWPoint3 opposite = CurvePoint(c.curve, check, &okPoint);
-        if (okPoint && c.vertices[0] && c.vertices[1] &&
-            TWSMIsPointOnCurveSpan(c.curve, lo, hi, opposite))
-          return Fail(outcome, TW_E_FAIL);
-      }
-    }
-    break;
+      break;
 
-  case TWSMExtentToEdgeEnd:
-    if (!edge)
-      return Fail(outcome, TW_E_INVALIDARG);
-    if (request.wholeEdge) {
-      end = TWMathPointsEqual(p, c.a) ? c.b : c.a;
-    } else if (c.straight()) {
-      if (request.extentSide != TWSMExtentForward &&
-          request.extentSide != TWSMExtentBackward)
-        return Fail(outcome, TW_E_FAIL);
-      const double sign = request.extentSide == TWSMExtentForward ? 1 : -1;
-      const TWVector3 w{sign * d.x, sign * d.y, sign * d.z};
-      const bool nearB =
-          TWMathLength(TWMathPointDifference(c.b, p)) < tw::kLinearTolerance;
-      const bool nearA =
-          TWMathLength(TWMathPointDifference(c.a, p)) < tw::kLinearTolerance;
-      if (nearA && nearB)
-        return Fail(outcome, TW_E_FAIL);
-      const TWPoint3 target = nearB ? c.a : c.b, other = nearB ? c.b : c.a;
-      const double k = TWMathDot(Unit(TWMathPointDifference(target, p)), w);
-      // A run square to its edge points to neither end: refused.
-      if (k == 0)
-        return Fail(outcome, TW_E_FAIL);
-      end = k > 0 ? target : other;
-    } else if (c.vertices[0] && c.vertices[1]) {
-      const double k = CurveTangentDot(c, d, p, &ok);
-      if (!ok)
-        return Fail(outcome, TW_E_FAIL);
-      const bool second =
-          request.extentSide == TWSMExtentForward ? k > 0 : k <= 0;
-      end = second ? c.ends[1] : c.ends[0];
-    }
-    break;
+    case TWSMExtentToEdgeEnd:
+      if (!edge) return Fail(outcome, TW_E_INVALIDARG);
+      if (request.wholeEdge) {
+        end = TWMathPointsEqual(p, c.a) ? c.b : c.a;
+      } else if (c.straight()) {
+        if (request.extentSide != TWSMExtentForward && request.extentSide != TWSMExtentBackward)
+          return Fail(outcome, TW_E_FAIL);
+        const double sign = request.extentSide == TWSMExtentForward ? 1 : -1;
+        const TWVector3 w{sign * d.x, sign * d.y, sign * d.z};
+        const bool nearB = TWMathLength(TWMathPointDifference(c.b, p)) < tw::kLinearTolerance;
+        const bool nearA = TWMathLength(TWMathPointDifference(c.a, p)) < tw::kLinearTolerance;
+        if (nearA && nearB) return Fail(outcome, TW_E_FAIL);
+        const TWPoint3 target = nearB ? c.a : c.b, other = nearB ? c.b : c.a;
+        const double k = TWMathDot(Unit(TWMathPointDifference(target, p)), w);
+        // A run square to its edge points to neither end: refused.
+        if (k == 0) return Fail(outcome, TW_E_FAIL);
+        end = k > 0 ? target : other;
+      } else if (c.vertices[0] && c.vertices[1]) {
+        const double k = CurveTangentDot(c, d, p, &ok);
+        if (!ok) return Fail(outcome, TW_E_FAIL);
+        const bool second = request.extentSide == TWSMExtentForward ? k > 0 : k <= 0;
+        end = second ? c.ends[1] : c.ends[0];
+      }
+      break;
 
-  case TWSMExtentFromFirstEnd:
-  case TWSMExtentFromSecondEnd: {
-    if (!edge)
-      return Fail(outcome, TW_E_INVALIDARG);
-    const bool fromA = (request.extentType == TWSMExtentFromFirstEnd) ==
-                       (request.endCondition == 29);
-    end = fromA ? Along(c.a, dist, c.t) : Along(c.b, -dist, c.t);
-    break;
-  }
-  default:
-    return Fail(outcome, TW_E_FAIL);
+    case TWSMExtentFromFirstEnd:
+    case TWSMExtentFromSecondEnd: {
+      if (!edge) return Fail(outcome, TW_E_INVALIDARG);
+      const bool fromA = (request.extentType == TWSMExtentFromFirstEnd) == (request.endCondition == 29);
+      end = fromA ? Along(c.a, dist, c.t) : Along(c.b, -dist, c.t);
+      break;
+    }
+    default:
+      return Fail(outcome, TW_E_FAIL);
   }
 
-  if (edge && c.straight() &&
-      TWSMClassifyPointOnSegment(c.a, c.b, start) == 2 &&
+  if (edge && c.straight() && TWSMClassifyPointOnSegment(c.a, c.b, start) == 2 &&
       TWSMClassifyPointOnSegment(c.a, c.b, end) == 2 &&
-      TWMathDot(Unit(TWMathPointDifference(c.a, start)),
-                Unit(TWMathPointDifference(c.a, end))) > 0) {
+      TWMathDot(Unit(TWMathPointDifference(c.a, start)), Unit(TWMathPointDifference(c.a, end))) > 0) {
     std::printf("Contour Flange Extent Outside Connect Edge");
     return Fail(outcome, TW_E_FAIL);
   }
@@ -311,10 +261,9 @@ PartOutcome TWSMComputeContourFlangeExtent(
   run->endCopy = end;
   run->startMoved = run->endMoved = 0;
   if (edge && (c.straight() || c.vertices[0] || c.vertices[1])) {
-    if (!AdjustProfileBasedOnCornerReliefAndConcavity(
-            &start, edge, profile, request.connectEdges, request.flangeType,
-            request.reliefMode ? 9 : 0, straightConnectEdge, &end,
-            &run->startMoved, &run->endMoved)) {
+    if (!AdjustProfileBasedOnCornerReliefAndConcavity(&start, edge, profile, request.connectEdges, request.flangeType,
+                                                      request.reliefMode ? 9 : 0, straightConnectEdge, &end,
+                                                      &run->startMoved, &run->endMoved)) {
       std::printf("AdjustProfileBasedOnCornerReliefAndConcavity");
       return Fail(outcome, TW_E_FAIL);
     }

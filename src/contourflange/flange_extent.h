@@ -15,26 +15,22 @@ enum TWSMContourFlangeExtentType {
   TWSMExtentFromFirstEnd = 64,
   TWSMExtentFromSecondEnd = 65,
 };
-enum TWSMContourFlangeExtentSide {
-  TWSMExtentBackward = 1,
-  TWSMExtentForward = 2,
-  TWSMExtentSymmetric = 3
-};
+enum TWSMContourFlangeExtentSide { TWSMExtentBackward = 1, TWSMExtentForward = 2, TWSMExtentSymmetric = 3 };
 
 struct TWSMContourFlangeExtentRequest {
-  int connectEdge;  // 0 for a flange started from a profile alone
-  int endCondition; // 29 turns types 64 and 65 round
+  int connectEdge;   // 0 for a flange started from a profile alone
+  int endCondition;  // 29 turns types 64 and 65 round
   int extentType;
   int extentSide;
-  double distance; // on a circular connect edge an angle in radians
+  double distance;  // on a circular connect edge an angle in radians
   int flangeType;
-  int reliefMode; // non-zero: the flange-edge rule at every corner
-  int wholeEdge;  // type 14: run to the far vertex of the edge
-  const TAG_LIST *connectEdges; // the other connect edges of a chain, or null
+  int reliefMode;                // non-zero: the flange-edge rule at every corner
+  int wholeEdge;                 // type 14: run to the far vertex of the edge
+  const TAG_LIST *connectEdges;  // the other connect edges of a chain, or null
 };
 
 struct TWSMContourFlangeRun {
-  TWPoint3 startCopy, endCopy; // before the ends were pulled back at reliefs
+  TWPoint3 startCopy, endCopy;  // before the ends were pulled back at reliefs
   TWPoint3 start, end;
   int startMoved = 0, endMoved = 0;
 };
@@ -43,15 +39,12 @@ struct TWSMContourFlangeRun {
 // *direction may turn with the profile on a circular edge and
 // *straightConnectEdge is cleared where a chain runs on smoothly. Status 0,
 // 0x80070057 (types 14, 64 and 65 without an edge) or 0x80004005.
-PartOutcome TWSMComputeContourFlangeExtent(
-    PartOutcome *outcome, int profile,
-    const TWSMContourFlangeExtentRequest &request, const TWPoint3 &profilePoint,
-    TWVector3 *direction, int *straightConnectEdge, TWSMContourFlangeRun *run);
+PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
+                                           const TWSMContourFlangeExtentRequest &request, const TWPoint3 &profilePoint,
+                                           TWVector3 *direction, int *straightConnectEdge, TWSMContourFlangeRun *run);
 // The point of the curve at the arc length from P towards its end (or start),
 // by bisection to the tolerance (at most 50 halvings); 0 or the kernel's code.
-[[nodiscard]] int TWSMFindPointAtArcLength(int curve, const TWPoint3 &p,
-                                           double length, double tolerance,
+[[nodiscard]] int TWSMFindPointAtArcLength(int curve, const TWPoint3 &p, double length, double tolerance,
                                            bool towardsEnd, TWPoint3 *out);
 // True when the point lies within 1e-7 of the curve's span [t0, t1].
-[[nodiscard]] bool TWSMIsPointOnCurveSpan(int curve, double t0, double t1,
-                                          const TWPoint3 &point);
+[[nodiscard]] bool TWSMIsPointOnCurveSpan(int curve, double t0, double t1, const TWPoint3 &point);

@@ -11,16 +11,14 @@
 
 // Values of the temporary sheet-metal marker on profile vertices and edges.
 enum TWSMProfileVertexClass {
-  TWSMProfileCornerPositive =
-      10201, // turns with positive sense about the run direction
-  TWSMProfileCornerNegative = 10202, // turns with negative sense
-  TWSMProfileTangent = 10203,        // the two edges run on without a corner
-  TWSMProfileFoldBack =
-      10206, // the profile folds back on itself (never stored)
-  TWSMProfileUnclassified = 10207, // no class (never stored)
+  TWSMProfileCornerPositive = 10201,  // turns with positive sense about the run direction
+  TWSMProfileCornerNegative = 10202,  // turns with negative sense
+  TWSMProfileTangent = 10203,         // the two edges run on without a corner
+  TWSMProfileFoldBack = 10206,        // the profile folds back on itself (never stored)
+  TWSMProfileUnclassified = 10207,    // no class (never stored)
   TWSMProfileStartVertex = 10220,
   TWSMProfileEndVertex = 10231,
-  TWSMProfileBlendArc = 10234, // the arc edge made by rounding a corner
+  TWSMProfileBlendArc = 10234,  // the arc edge made by rounding a corner
 };
 
 // Failure codes of the contour flange that the host shows under its own
@@ -38,44 +36,32 @@ inline constexpr int TWSM_CF_COLLINEAR_SEGMENTS = static_cast<int>(0x807B006B);
 // for a fold back) and, with a direction, the vertex's class. 10 when the
 // vertex has not two edges; the class stays 10207 when both edges run the same
 // way through the vertex.
-[[nodiscard]] int TWSMClassifyProfileVertex(int vertex, double *angle,
-                                            const double *direction,
-                                            int *vertexClass);
+[[nodiscard]] int TWSMClassifyProfileVertex(int vertex, double *angle, const double *direction, int *vertexClass);
 // The corner angle of a two-edge vertex; false (angle 0) for other vertices or
 // a failure.
 [[nodiscard]] bool TWSMGetProfileCornerAngle(double *angle, int vertex);
 // Marks every two-edge vertex 10201, 10202 or 10203; refuses unsupported curves
 // (0x80070057), a fold back or a vertex with no or more than two edges
 // (0x80004005) and two collinear straight neighbours (0x807B006B).
-PartOutcome TWSMClassifyProfileVertices(PartOutcome *outcome, int profile,
-                                        TWVector3 direction, bool allowEllipse);
+PartOutcome TWSMClassifyProfileVertices(PartOutcome *outcome, int profile, TWVector3 direction, bool allowEllipse);
 // The bend radius of a corner class: 10201 R, 10202 R + T, the other way round
 // when swapped.
-[[nodiscard]] double TWSMProfileCornerRadius(int vertexClass, double bendRadius,
-                                             double thickness,
-                                             int radiiSwapped);
+[[nodiscard]] double TWSMProfileCornerRadius(int vertexClass, double bendRadius, double thickness, int radiiSwapped);
 // Every straight segment must be longer (by more than 1e-8) than the setbacks
 // of the bends at its ends, else 0x807B0001.
-PartOutcome TWSMCheckProfileSegmentsForBends(PartOutcome *outcome, int profile,
-                                             double bendRadius,
-                                             double thickness, int radiiSwapped,
-                                             int startUsesInnerRadius,
-                                             double startBendAngle);
+PartOutcome TWSMCheckProfileSegmentsForBends(PartOutcome *outcome, int profile, double bendRadius, double thickness,
+                                             int radiiSwapped, int startUsesInnerRadius, double startBendAngle);
 // Every arc of the list whose concave side faces the material must be larger
 // than the minimum radius: 0, 0x807B0002, or 0x80004005 on a kernel failure.
 // materialSide is the direction in which the material lies from an edge running
 // along d: (direction x d) for side 2, -(direction x d) for side 1.
-[[nodiscard]] int TWSMCheckProfileArcRadius(const TAG_LIST &edges,
-                                            TWVector3 direction, int side,
-                                            double minimumRadius);
+[[nodiscard]] int TWSMCheckProfileArcRadius(const TAG_LIST &edges, TWVector3 direction, int side, double minimumRadius);
 // Rounds every corner marked 10201 or 10202 with its bend radius (R of 1e-8 or
 // less becomes 2e-6) and marks the new arc edge 10234.
-PartOutcome TWSMBlendMarkedProfileVertices(PartOutcome *outcome, int profile,
-                                           double bendRadius, double thickness,
+PartOutcome TWSMBlendMarkedProfileVertices(PartOutcome *outcome, int profile, double bendRadius, double thickness,
                                            int radiiSwapped);
 // 10220 on the start vertex, then 10231 on the end vertex.
-[[nodiscard]] int TWSMAttributeProfileStartEndVertices(int startVertex,
-                                                       int endVertex);
+[[nodiscard]] int TWSMAttributeProfileStartEndVertices(int startVertex, int endVertex);
 // The first of the edge's vertices that has exactly one edge; 0, 10 when
 // neither has, or the kernel's code.
 [[nodiscard]] int TWSMGetOpenEndVertexOfEdge(int edge, int *vertex);

@@ -14,22 +14,18 @@ inline constexpr int kTWSMSmoothChainEdgeIndex = 65568;
 // profile with a moved start); where a chain of connect edges runs on smoothly
 // through the vertex nothing moves and *straightConnectEdge is cleared. 1, or 0
 // when a query or the adjustment fails.
-[[nodiscard]] int AdjustProfileBasedOnCornerReliefAndConcavity(
-    TWPoint3 *start, int edge, int profile, const TAG_LIST *connectEdges,
-    int flangeType, int reliefMode, int *straightConnectEdge, TWPoint3 *end,
-    int *startMoved, int *endMoved);
+[[nodiscard]] int AdjustProfileBasedOnCornerReliefAndConcavity(TWPoint3 *start, int edge, int profile,
+                                                               const TAG_LIST *connectEdges, int flangeType,
+                                                               int reliefMode, int *straightConnectEdge, TWPoint3 *end,
+                                                               int *startMoved, int *endMoved);
 // *onJunction 1 when the point lies on an edge between the edge's layer face
 // and another layer face. 1, or 0 when the neighbours or an edge's ends cannot
 // be read.
-[[nodiscard]] int TWSMIsPointOnLayerFaceJunction(const TWPoint3 &point,
-                                                 int edge, int *onJunction);
+[[nodiscard]] int TWSMIsPointOnLayerFaceJunction(const TWPoint3 &point, int edge, int *onJunction);
 // On a circular edge, moves a point on a layer-face junction at an end of the
 // edge 2e-5 along the arc into the edge. The junction test's result, 0 on a
 // kernel failure.
-[[nodiscard]] int TWSMNudgePointIntoCircularEdge(int edge, TWPoint3 *point,
-                                                 int *moved);
+[[nodiscard]] int TWSMNudgePointIntoCircularEdge(int edge, TWPoint3 *point, int *moved);
 // The edge's tangent at the foot of S, turned towards the mid point of the edge
 // between S and E; 0 or the first failing status.
-[[nodiscard]] int TWSMGetEdgeTangentTowardsPoint(int edge, const TWPoint3 &s,
-                                                 const TWPoint3 &e,
-                                                 TWVector3 *tangent);
+[[nodiscard]] int TWSMGetEdgeTangentTowardsPoint(int edge, const TWPoint3 &s, const TWPoint3 &e, TWVector3 *tangent);

@@ -1,6 +1,8 @@
 // Profile checks and markers of the contour flange: corner classes, collinear
 // and folded segments, setbacks against segment lengths, arcs on the material
 // side and corner rounding.
+#include "contourflange/profile_checks.h"
+
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -8,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-#include "contourflange/profile_checks.h"
 #include "contourflange/wire_corner.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal/marker_attributes.h"
@@ -22,11 +23,8 @@ QZ_tag_t VertexAt(QZ_tag_t body, double x, double y, double z) {
   for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
     QZ_tag_t point = 0;
     QZ_POINT_sf_t sf{};
-    if (QZ_VERTEX_ask_point(v, &point) || QZ_POINT_ask(point, &sf))
-      continue;
-    if (std::hypot(sf.position.coord[0] - x, sf.position.coord[1] - y,
-                   sf.position.coord[2] - z) < 1e-9)
-      return v;
+    if (QZ_VERTEX_ask_point(v, &point) || QZ_POINT_ask(point, &sf)) continue;
+    if (std::hypot(sf.position.coord[0] - x, sf.position.coord[1] - y, sf.position.coord[2] - z) < 1e-9) return v;
   }
   return 0;
 }
@@ -40,18 +38,14 @@ TEST(ProfileChecks, CornerClassFollowsTheRunDirection) {
   struct Case {
     TWVector3 direction;
     int expected;
-  } cases[] = {{{0, 1, 0}, TWSMProfileCornerNegative},
-               {{0, -1, 0}, TWSMProfileCornerPositive}};
+  } cases[] = {{{0, 1, 0}, TWSMProfileCornerNegative}, {{0, -1, 0}, TWSMProfileCornerPositive}};
   for (const Case &k : cases) {
-    const QZ_tag_t wire =
-        kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
+    const QZ_tag_t wire = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
     PartOutcome outcome;
-    ASSERT_EQ(TWSMClassifyProfileVertices(&outcome, wire, k.direction, true)
-                  .GetStatus(),
-              0);
+    ASSERT_EQ(TWSMClassifyProfileVertices(&outcome, wire, k.direction, true).GetStatus(), 0);
     EXPECT_EQ(Marker(VertexAt(wire, 50, 0, 0)), k.expected);
     EXPECT_EQ(Marker(VertexAt(wire, 0, 0, 0)),
-              0); // free ends are not classified here
+              0);  // free ends are not classified here
     double angle = 0;
     EXPECT_TRUE(TWSMGetProfileCornerAngle(&angle, VertexAt(wire, 50, 0, 0)));
     EXPECT_NEAR(angle, M_PI / 2, 1e-12);
@@ -63,18 +57,13 @@ TEST(ProfileChecks, RefusedProfiles) {
     Points points;
     int status;
   } cases[] = {
-      {{{0, 0, 0}, {10, 0, 0}, {20, 0, 0}},
-       static_cast<int>(0x807B006B)}, // collinear segments
-      {{{0, 0, 0}, {10, 0, 0}, {5, 0, 0}},
-       static_cast<int>(0x80004005)}, // folds back
+      {{{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, static_cast<int>(0x807B006B)},  // collinear segments
+      {{{0, 0, 0}, {10, 0, 0}, {5, 0, 0}}, static_cast<int>(0x80004005)},   // folds back
   };
   for (const Case &k : cases) {
     const QZ_tag_t wire = kbt::PolylineWire(k.points);
     PartOutcome outcome;
-    EXPECT_EQ(
-        TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true)
-            .GetStatus(),
-        k.status);
+    EXPECT_EQ(TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true).GetStatus(), k.status);
   }
 }
 
@@ -86,29 +75,17 @@ TEST(ProfileChecks, SetbacksAgainstSegmentLengths) {
     int radiiSwapped;
     int status;
   } cases[] = {
-      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}},
-       0,
-       static_cast<int>(0x807B0001)},                         // 2 + 2 = 4
-      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, 1, 0}, // 1 + 1
-      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}},
-       0,
-       static_cast<int>(0x807B0001)}, // 1 + 2
-      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}},
-       1,
-       static_cast<int>(0x807B0001)}, // 2 + 1
+      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, 0, static_cast<int>(0x807B0001)},   // 2 + 2 = 4
+      {{{0, 0, 30}, {0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, 1, 0},                              // 1 + 1
+      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}}, 0, static_cast<int>(0x807B0001)},  // 1 + 2
+      {{{0, 0, 10}, {0, 0, 0}, {3, 0, 0}, {3, 0, -10}}, 1, static_cast<int>(0x807B0001)},  // 2 + 1
       {{{0, 0, 10}, {0, 0, 0}, {3.5, 0, 0}, {3.5, 0, -10}}, 1, 0},
   };
   for (const Case &k : cases) {
     const QZ_tag_t wire = kbt::PolylineWire(k.points);
     PartOutcome outcome;
-    ASSERT_EQ(
-        TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true)
-            .GetStatus(),
-        0);
-    EXPECT_EQ(TWSMCheckProfileSegmentsForBends(&outcome, wire, 1, 1,
-                                               k.radiiSwapped, 1, 0)
-                  .GetStatus(),
-              k.status);
+    ASSERT_EQ(TWSMClassifyProfileVertices(&outcome, wire, TWVector3{0, 1, 0}, true).GetStatus(), 0);
+    EXPECT_EQ(TWSMCheckProfileSegmentsForBends(&outcome, wire, 1, 1, k.radiiSwapped, 1, 0).GetStatus(), k.status);
   }
 }
 
@@ -120,8 +97,7 @@ TEST(ProfileChecks, RoundedCornerTrimsBothEdgesAndKeepsTheirTags) {
   ASSERT_EQ(TWSMRoundWireCorner(corner, 2, &arc), 0);
   const std::vector<QZ_tag_t> after = Ask(QZ_BODY_ask_edges, wire);
   ASSERT_EQ(after.size(), 3u);
-  for (QZ_tag_t e : before)
-    EXPECT_TRUE(kbt::Contains(after, e));
+  for (QZ_tag_t e : before) EXPECT_TRUE(kbt::Contains(after, e));
   EXPECT_FALSE(kbt::Contains(before, arc));
   EXPECT_TRUE(VertexAt(wire, 48, 0, 0));
   EXPECT_TRUE(VertexAt(wire, 50, 0, 2));
@@ -151,4 +127,4 @@ TEST(ProfileChecks, RoundedCornerTrimsBothEdgesAndKeepsTheirTags) {
   EXPECT_TRUE(VertexAt(other, 3, 0, 0));
 }
 
-} // namespace
+}  // namespace
