@@ -9,6 +9,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_queries.h"
 
@@ -104,4 +105,24 @@ bool TWSMTranslateBody(int body, const TWVector3 &by) {
   const bool ok = QZ_BODY_transform(body, transf, tw::kLinearTolerance) == QZ_ERROR_no_errors;
   (void)QZ_ENTITY_delete(1, &transf);  // a scratch transform; the move above is what counts
   return ok;
+}
+
+int TWSMGetProfileSideDirection(int thicknessFace, int workingEdge, int connectVertex, int profileEdge,
+                                const TWVector3 &reference, TWVector3 *sideDirection, int *radiusSide) {
+  TWVector3 v{};
+  if (const int st = TWSMGetEdgeDirectionAtVertex(profileEdge, connectVertex, &v); st != 0) return st;
+  double p[3], t[3];
+  int fin = 0;
+  QZ_logical_t positive = 1;
+  if (TWGetVertexPoint(connectVertex, p) != 0 || TWSMGetFinOfEdgeOnFace(workingEdge, thicknessFace, &fin) != 0 ||
+      !fin || QZ_FIN_is_positive(fin, &positive) != QZ_ERROR_no_errors ||
+      TWGetEdgeTangentNearPosition(workingEdge, p, t) != 0)
+    return TW_E_FAIL;
+  const double s = positive ? 1 : -1;
+  const TWVector3 w{s * t[0], s * t[1], s * t[2]};
+  const TWVector3 side = TWMathCross(v, w);
+  const double n = TWMathLength(side);
+  *sideDirection = n > tw::kLinearTolerance ? TWVector3{side.x / n, side.y / n, side.z / n} : side;
+  *radiusSide = TWMathDot(reference, w) < 0 ? 2 : 1;
+  return TW_OK;
 }

@@ -24,3 +24,9 @@
 [[nodiscard]] int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const TWPoint3 &to);
 // Moves the body by the vector (tolerance 1e-8); false when the kernel refuses.
 [[nodiscard]] bool TWSMTranslateBody(int body, const TWVector3 &by);
+// The side of a profile that leaves a connect edge: w is the working edge run the way its fin on
+// the thickness face runs (the face on its left seen from outside), v the profile edge's
+// direction into it at the connect vertex. *sideDirection = unit(v x w); *radiusSide 2 when the
+// reference (the run direction) points against w, else 1. 0, or 0x80004005 when a query fails.
+[[nodiscard]] int TWSMGetProfileSideDirection(int thicknessFace, int workingEdge, int connectVertex, int profileEdge,
+                                              const TWVector3 &reference, TWVector3 *sideDirection, int *radiusSide);
