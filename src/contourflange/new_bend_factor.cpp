@@ -3,6 +3,8 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
@@ -10,6 +12,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "moniker/fab_accessors.h"
+#include "os/os.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_face_bend.h"
@@ -158,4 +161,38 @@ int TWSMCollectFacesByIndexMark(int body, TAG_LIST *sheet, TAG_LIST *thickened, 
       ends->add(face);
   }
   return TW_OK;
+}
+
+int TWSMWriteFindIntervalReport(int edge) {
+  QZ_tag_t body = 0;
+  int identifier = 0;
+  std::string base, transmitted, report;
+  if (QZ_EDGE_ask_body(edge, &body) != QZ_ERROR_no_errors || !body ||
+      QZ_ENTITY_ask_identifier(edge, &identifier) != QZ_ERROR_no_errors ||
+      !TWOsMakeTempFilePath("FindInterval", &base) || !TWOsMakeTempFilePath("FindInterval.brep", &transmitted) ||
+      !TWOsMakeTempFilePath("FindInterval.rep", &report))
+    return TW_E_FAIL;
+  QZ_PART_transmit_o_t options{};
+  options.o_t_version = 3;
+  options.format = QZ_transmit_format_text_c;
+  const QZ_tag_t parts[1] = {body};
+  (void)QZ_PART_transmit(1, parts, transmitted.c_str(), &options);  // the report is written without it too
+  int closed = 0;
+  if (FILE *rep = std::fopen(report.c_str(), "w")) {
+    std::fprintf(rep, "TR # \n");
+    std::fprintf(rep, "Edge identifier = %d\n", identifier);
+    std::fprintf(rep, "Lisp file is in %s\n", base.c_str());
+    closed = std::fclose(rep);
+  }
+  if (FILE *lsp = std::fopen(base.c_str(), "w")) {
+    std::fprintf(lsp, "((redefine target body) receive \"FindInterval\")\n");
+    std::fprintf(lsp, "(setq tArcEdge (qz_part_find_entity_by_ident (element 1 (target ltag)) 'QZ_CLASS_edge %d))\n",
+                 identifier);
+    std::fprintf(lsp, "--  this call will succeed\n");
+    std::fprintf(lsp, "(qz_edge_ask_geometry tArcEdge t)\n");
+    std::fprintf(lsp, "-- this call will fail\n");
+    std::fprintf(lsp, "(qz_edge_find_interval tArcEdge)\n");
+    closed = std::fclose(lsp);
+  }
+  return closed;
 }

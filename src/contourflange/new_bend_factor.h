@@ -32,3 +32,8 @@ enum TWSMContourFlangeIndexMark {
 // 10238 to the five lists (once each).
 [[nodiscard]] int TWSMCollectFacesByIndexMark(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *startCaps,
                                               TAG_LIST *endCaps, TAG_LIST *ends);
+// Diagnostic of an edge whose interval the kernel cannot find: its body transmitted as
+// "FindInterval", a report "FindInterval.rep" and a replay script "FindInterval" beside it, all in
+// the process's private temporary folder. The result of the last file close, or 0x80004005 when
+// the body cannot be asked or no path can be had; files that cannot be opened are skipped.
+[[nodiscard]] int TWSMWriteFindIntervalReport(int edge);

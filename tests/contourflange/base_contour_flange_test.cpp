@@ -311,7 +311,7 @@ TEST(BaseContourFlange, ArcOfTheThicknessOnTheMaterialSideIsRefused) {
   EXPECT_NEAR(kfix::Volume(built), 10 * (10 * 2 + 10 * 2 + M_PI / 4 * (16 - 4)), 1e-6);
 }
 
-TEST(BaseContourFlange, NeutralFactorAndSmallestRadius) {
+TEST(BaseContourFlange, NeutralFactorOnBothBendFaces) {
   struct Case {
     double radius, nf, inner, outer;
   } cases[] = {{2, 0.44, 2, 4}, {1, 0.5, 1, 3}};

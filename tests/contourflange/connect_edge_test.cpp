@@ -91,8 +91,8 @@ TEST(ConnectEdge, ProfileOnTheTopEdgeOfATab) {
 TEST(ConnectEdge, AmbiguousOffTheBodyAndNoSlot) {
   const QZ_tag_t tab = Tab();
   const double x[3] = {1, 0, 0};
-  // Both ends on the side face's top and bottom edges.
-  const QZ_tag_t both = kbt::PolylineWire({{0, -75, 2}, {0, -80, 1}, {0, -75, 0}});
+  // Straight down the side face from its top edge to its bottom edge.
+  const QZ_tag_t both = kbt::PolylineWire({{0, -75, 2}, {0, -75, 0}});
   int32_t edge = -1;
   EXPECT_EQ(ZB_api_getValidContourFlangeConnectEdge(tab, both, x, &edge), 900);
   EXPECT_EQ(edge, -1);
@@ -188,6 +188,41 @@ TEST(FlangeRun, AlongAConnectEdge) {
     ASSERT_EQ(TWSMComputeContourFlangeExtent(&outcome, profile, request, k.p, &d, &straight, &run).GetStatus(),
               k.status);
     if (k.status == 0) EXPECT_NEAR(run.end.x, k.endX, 1e-9);
+  }
+}
+
+TEST(FlangeRun, AlongAFreeCurve) {
+  // A straight B-curve from x = 0 to x = 10 whose parameters run over [0, 1].
+  const QZ_tag_t curve = kbt::BCurve(1, {0, 0, 0, 10, 0, 0}, {0, 1}, {2, 2});
+  const QZ_tag_t edge = kbt::WireEdge(curve, 0, 1);
+  ASSERT_TRUE(edge);
+  struct Case {
+    int side;
+    double distance;
+    int status;
+    double endX;
+  } cases[] = {{2, 4, 0, 6}, {1, 1.5, 0, 0.5}, {3, 4, static_cast<int>(0x80004005), 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.side);
+    const QZ_tag_t profile = kbt::PolylineWire({{2, 0, 0}, {2, 0, 5}});
+    const TWSMContourFlangeExtentRequest request{.connectEdge = static_cast<int>(edge),
+                                                 .endCondition = 44,
+                                                 .extentType = 13,
+                                                 .extentSide = k.side,
+                                                 .distance = k.distance,
+                                                 .flangeType = 0,
+                                                 .reliefMode = 0,
+                                                 .wholeEdge = 0,
+                                                 .connectEdges = nullptr};
+    TWVector3 d{1, 0, 0};
+    int straight = 0;
+    TWSMContourFlangeRun run;
+    PartOutcome outcome;
+    // The run measures its length along the curve; a symmetric one has no rule on a free curve.
+    ASSERT_EQ(
+        TWSMComputeContourFlangeExtent(&outcome, profile, request, TWPoint3{2, 0, 0}, &d, &straight, &run).GetStatus(),
+        k.status);
+    if (k.status == 0) EXPECT_NEAR(run.end.x, k.endX, 1e-7);
   }
 }
 
