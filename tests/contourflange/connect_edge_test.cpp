@@ -187,7 +187,9 @@ TEST(FlangeRun, AlongAConnectEdge) {
     PartOutcome outcome;
     ASSERT_EQ(TWSMComputeContourFlangeExtent(&outcome, profile, request, k.p, &d, &straight, &run).GetStatus(),
               k.status);
-    if (k.status == 0) EXPECT_NEAR(run.end.x, k.endX, 1e-9);
+    if (k.status == 0) {
+      EXPECT_NEAR(run.end.x, k.endX, 1e-9);
+    }
   }
 }
 
@@ -222,7 +224,9 @@ TEST(FlangeRun, AlongAFreeCurve) {
     ASSERT_EQ(
         TWSMComputeContourFlangeExtent(&outcome, profile, request, TWPoint3{2, 0, 0}, &d, &straight, &run).GetStatus(),
         k.status);
-    if (k.status == 0) EXPECT_NEAR(run.end.x, k.endX, 1e-7);
+    if (k.status == 0) {
+      EXPECT_NEAR(run.end.x, k.endX, 1e-7);
+    }
   }
 }
 
