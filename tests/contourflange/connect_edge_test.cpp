@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "contourflange/connect_vertex.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/flange_extent.h"
 #include "kernel_fixtures.h"
@@ -228,6 +229,58 @@ TEST(FlangeRun, AlongAFreeCurve) {
       EXPECT_NEAR(run.end.x, k.endX, 1e-7);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConnectVertex, DepartureFromTheThicknessFace) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t side = FaceAtY(tab, -75);  // normal -y
+  ASSERT_TRUE(side);
+  struct Case {
+    const char *name;
+    std::vector<std::array<double, 3>> points;
+    unsigned version;
+    TWSMConnectVertexClass expected;
+  } cases[] = {
+      {"out along the normal", {{0, -75, 1}, {0, -85, 1}}, 0, {1, 0, 1}},
+      {"straight back into the part", {{0, -75, 1}, {0, -65, 1}}, 0, {0, 1, 1}},
+      {"up the face", {{0, -75, 1}, {0, -75, 30}}, 0, {0, 0, 1}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t profile = kbt::PolylineWire(k.points);
+    QZ_tag_t vertex = 0;
+    for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, profile))
+      if (std::fabs(ktest::Box(v).coord[1] + 75) < 1e-9 && std::fabs(ktest::Box(v).coord[2] - 1) < 1e-9) vertex = v;
+    ASSERT_TRUE(vertex);
+    TWSMConnectVertexClass c{};
+    ASSERT_EQ(TWSMClassifyConnectVertex(vertex, side, k.version, &c), 1);
+    EXPECT_EQ(c.noBend, k.expected.noBend);
+    EXPECT_EQ(c.foldBack, k.expected.foldBack);
+    EXPECT_EQ(c.valid, k.expected.valid);
+  }
+
+  // A first segment that is an arc (here leaving up the face) is accepted only from version 8 on.
+  const QZ_CIRCLE_sf_t sf{{{{0, -85, 1}}, {{1, 0, 0}}, {{0, 1, 0}}}, 10};
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_tag_t arcEdge = kbt::WireEdge(circle, 0, 0.5);
+  QZ_tag_t ends[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(arcEdge, ends), 0);
+  for (unsigned version : {7u, 8u}) {
+    TWSMConnectVertexClass c{};
+    ASSERT_EQ(TWSMClassifyConnectVertex(ends[0], side, version, &c), 1);
+    EXPECT_EQ(c.valid, version >= 8 ? 1 : 0);
+  }
+
+  const QZ_tag_t profile = kbt::PolylineWire({{0, -75, 1}, {0, -65, 1}});
+  double radius = 0;
+  ASSERT_EQ(TWSMOffsetFoldBackProfile(TWVector3{0, -1, 0}, profile, &radius), 0);
+  EXPECT_EQ(radius, 2e-6);
+  EXPECT_NEAR(ktest::Box(profile).coord[1], -75 - 4e-6, 1e-12);
 }
 
 }  // namespace
