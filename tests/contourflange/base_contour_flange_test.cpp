@@ -382,3 +382,25 @@ TEST(BaseContourFlange, HistoryFreeEntryClearsItsFlagAndMarksEdgesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BaseContourFlange, RunSidesPlaceTheFlange) {
+  struct Case {
+    int extentSide;
+    double y0, y1;
+  } cases[] = {{2, 0, 100}, {1, -100, 0}, {3, -50, 50}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.extentSide);
+    const QZ_tag_t profile = LProfile();
+    Request r;
+    r.extentSide = k.extentSide;
+    ASSERT_EQ(Build(profile, r), 0);
+    const QZ_BOX_t box = ktest::Box(profile);
+    EXPECT_NEAR(box.coord[1], k.y0, 1e-9);
+    EXPECT_NEAR(box.coord[4], k.y1, 1e-9);
+    EXPECT_NEAR(kfix::Volume(profile), 100 * (48 * 2 + 28 * 2 + 3 * M_PI), 1e-6);
+  }
+}
+
+}  // namespace
