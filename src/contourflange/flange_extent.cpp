@@ -180,37 +180,33 @@ PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
         double u = 0;
         const QZ_VECTOR_t at{{p.x, p.y, p.z}};
         if (QZ_CURVE_parameterise_vector(c.curve, &at, &u) != QZ_ERROR_no_errors) return Fail(outcome, TW_E_FAIL);
-        double from = u, to = 0;
+        // The swept parameters, unwrapped: [lo, hi] with lo the smaller.
+        double lo = 0, hi = 0;
         if (request.extentSide == TWSMExtentSymmetric) {
-          from = Wrap(u - dist / 2);
-          to = Wrap(from + dist);
-          start = CurvePoint(c.curve, from, &ok);
-          end = CurvePoint(c.curve, to, &ok);
+          lo = u - dist / 2;
+          hi = lo + dist;
+          start = CurvePoint(c.curve, Wrap(lo), &ok);
+          end = CurvePoint(c.curve, Wrap(hi), &ok);
           if (fullTurn && TWSMFABAttrSetBendAngle(&bend, dist, 1)) return Fail(outcome, TW_E_FAIL);
-          if (!ok || TWSMCarryProfileAlongEdge(profile, edge, p, start) != 0) return Fail(outcome, TW_E_FAIL);
           TWVector3 tangent{};
-          if (TWSMCurveTangentAtPoint(c.curve, start, &tangent) != 0) return Fail(outcome, TW_E_FAIL);
-          bool ok2 = true;
-          const bool along = CurveTangentDot(c, d, p, &ok2) > 0;
-          *direction = along ? tangent : TWVector3{-tangent.x, -tangent.y, -tangent.z};
-          from = std::min(from, to);
+          if (!ok || TWSMCarryProfileAlongEdge(profile, edge, p, start) != 0 ||
+              TWSMCurveTangentAtPoint(c.curve, start, &tangent) != 0)
+            return Fail(outcome, TW_E_FAIL);
+          // The run's direction follows the edge at the new start, the way it went at P.
+          *direction = s ? tangent : TWVector3{-tangent.x, -tangent.y, -tangent.z};
         } else {
-          to = Wrap(forward ? u + dist : u - dist);
-          end = CurvePoint(c.curve, to, &ok);
+          lo = forward ? u : u - dist;
+          hi = forward ? u + dist : u;
+          end = CurvePoint(c.curve, Wrap(forward ? hi : lo), &ok);
           if (fullTurn && TWSMFABAttrSetBendAngle(&bend, forward ? dist : -dist, 1)) return Fail(outcome, TW_E_FAIL);
           if (!ok) return Fail(outcome, TW_E_FAIL);
         }
-        if (!fullTurn) {
-          // A run that passes the point opposite the middle of the arc leaves the
-          // edge.
-          double check = (t0 + t1) / 2 + tw::kPi;
-          if (check > kTwoPi) check -= kTwoPi;
-          double lo = std::min(u, to), hi = std::max(u, to);
-          if (request.extentSide == TWSMExtentSymmetric) lo = std::min(Wrap(u - dist / 2), to), hi = lo + dist;
+        if (!fullTurn && c.vertices[0] && c.vertices[1]) {
+          // A run that passes the point opposite the middle of the arc leaves the edge.
+          if (lo < 0) lo += kTwoPi, hi += kTwoPi;
           bool okPoint = true;
-          const TWPoint3 opposite = CurvePoint(c.curve, check, &okPoint);
-          if (okPoint && c.vertices[0] && c.vertices[1] && TWSMIsPointOnCurveSpan(c.curve, lo, hi, opposite))
-            return Fail(outcome, TW_E_FAIL);
+          const TWPoint3 opposite = CurvePoint(c.curve, Wrap((t0 + t1) / 2 + tw::kPi), &okPoint);
+          if (!okPoint || TWSMIsPointOnCurveSpan(c.curve, lo, hi, opposite)) return Fail(outcome, TW_E_FAIL);
         }
       }
       break;

@@ -284,3 +284,51 @@ TEST(ConnectVertex, DepartureFromTheThicknessFace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlangeRun, AlongACircularEdge) {
+  // A quarter circle of radius 10 about the origin in z = 0, from (10, 0, 0) to (0, 10, 0).
+  const QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10};
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_tag_t edge = kbt::WireEdge(circle, 0, M_PI / 2);
+  const double u = M_PI / 8;
+  const TWPoint3 p{10 * std::cos(u), 10 * std::sin(u), 0};
+  struct Case {
+    int side;
+    double angle;
+    int status;
+    double endAngle;
+  } cases[] = {
+      {2, 0.2, 0, u + 0.2},
+      {1, 0.2, 0, u - 0.2},
+      // Far enough round to pass the point opposite the arc's middle.
+      {2, 4.5, static_cast<int>(0x80004005), 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.side * 10 + k.angle);
+    const QZ_tag_t profile = kbt::PolylineWire({{p.x, p.y, 0}, {p.x, p.y, 5}});
+    const TWSMContourFlangeExtentRequest request{.connectEdge = static_cast<int>(edge),
+                                                 .endCondition = 44,
+                                                 .extentType = 13,
+                                                 .extentSide = k.side,
+                                                 .distance = k.angle,
+                                                 .flangeType = 0,
+                                                 .reliefMode = 0,
+                                                 .wholeEdge = 0,
+                                                 .connectEdges = nullptr};
+    // The run direction along the circle's own sense at P.
+    TWVector3 d{-std::sin(u), std::cos(u), 0};
+    int straight = 0;
+    TWSMContourFlangeRun run;
+    PartOutcome outcome;
+    ASSERT_EQ(TWSMComputeContourFlangeExtent(&outcome, profile, request, p, &d, &straight, &run).GetStatus(), k.status);
+    if (k.status == 0) {
+      EXPECT_NEAR(run.end.x, 10 * std::cos(k.endAngle), 1e-9);
+      EXPECT_NEAR(run.end.y, 10 * std::sin(k.endAngle), 1e-9);
+    }
+  }
+}
+
+}  // namespace
