@@ -20,6 +20,19 @@ namespace {
 
 using kfix::Ask;
 
+// A run of the type, side and distance along the edge (0: along the run direction alone).
+TWSMContourFlangeExtentRequest RunRequest(int edge, int type, int side, double distance) {
+  return TWSMContourFlangeExtentRequest{.connectEdge = edge,
+                                        .endCondition = 44,
+                                        .extentType = type,
+                                        .extentSide = side,
+                                        .distance = distance,
+                                        .flangeType = 0,
+                                        .reliefMode = 0,
+                                        .wholeEdge = 0,
+                                        .connectEdges = nullptr};
+}
+
 // The plate x -100..100, y -75..75, z 0..2.
 QZ_tag_t Tab() { return snap::MakeTab(200, 150, 2); }
 
@@ -128,15 +141,7 @@ TEST(FlangeRun, WithoutAConnectEdge) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.type * 10 + k.side);
     const QZ_tag_t profile = kbt::PolylineWire({{1, 2, 3}, {5, 2, 3}});
-    const TWSMContourFlangeExtentRequest request{.connectEdge = 0,
-                                                 .endCondition = 44,
-                                                 .extentType = k.type,
-                                                 .extentSide = k.side,
-                                                 .distance = 10,
-                                                 .flangeType = 0,
-                                                 .reliefMode = 0,
-                                                 .wholeEdge = 0,
-                                                 .connectEdges = nullptr};
+    const TWSMContourFlangeExtentRequest request = RunRequest(0, k.type, k.side, 10);
     TWVector3 d{0, 1, 0};
     int straight = 1;
     TWSMContourFlangeRun run;
@@ -173,15 +178,7 @@ TEST(FlangeRun, AlongAConnectEdge) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.type * 1000 + k.distance);
     const QZ_tag_t profile = kbt::PolylineWire({{k.p.x, k.p.y, k.p.z}, {k.p.x, k.p.y, k.p.z + 10}});
-    const TWSMContourFlangeExtentRequest request{.connectEdge = static_cast<int>(top),
-                                                 .endCondition = 44,
-                                                 .extentType = k.type,
-                                                 .extentSide = k.side,
-                                                 .distance = k.distance,
-                                                 .flangeType = 0,
-                                                 .reliefMode = 0,
-                                                 .wholeEdge = 0,
-                                                 .connectEdges = nullptr};
+    const TWSMContourFlangeExtentRequest request = RunRequest(static_cast<int>(top), k.type, k.side, k.distance);
     TWVector3 d = k.type == 14 ? TWVector3{0, 1, 0} : TWVector3{1, 0, 0};
     int straight = 1;
     TWSMContourFlangeRun run;
@@ -208,15 +205,7 @@ TEST(FlangeRun, AlongAFreeCurve) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.side);
     const QZ_tag_t profile = kbt::PolylineWire({{2, 0, 0}, {2, 0, 5}});
-    const TWSMContourFlangeExtentRequest request{.connectEdge = static_cast<int>(edge),
-                                                 .endCondition = 44,
-                                                 .extentType = 13,
-                                                 .extentSide = k.side,
-                                                 .distance = k.distance,
-                                                 .flangeType = 0,
-                                                 .reliefMode = 0,
-                                                 .wholeEdge = 0,
-                                                 .connectEdges = nullptr};
+    const TWSMContourFlangeExtentRequest request = RunRequest(static_cast<int>(edge), 13, k.side, k.distance);
     TWVector3 d{1, 0, 0};
     int straight = 0;
     TWSMContourFlangeRun run;
@@ -309,15 +298,7 @@ TEST(FlangeRun, AlongACircularEdge) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.side * 10 + k.angle);
     const QZ_tag_t profile = kbt::PolylineWire({{p.x, p.y, 0}, {p.x, p.y, 5}});
-    const TWSMContourFlangeExtentRequest request{.connectEdge = static_cast<int>(edge),
-                                                 .endCondition = 44,
-                                                 .extentType = 13,
-                                                 .extentSide = k.side,
-                                                 .distance = k.angle,
-                                                 .flangeType = 0,
-                                                 .reliefMode = 0,
-                                                 .wholeEdge = 0,
-                                                 .connectEdges = nullptr};
+    const TWSMContourFlangeExtentRequest request = RunRequest(static_cast<int>(edge), 13, k.side, k.angle);
     // The run direction along the circle's own sense at P.
     TWVector3 d{-std::sin(u), std::cos(u), 0};
     int straight = 0;
