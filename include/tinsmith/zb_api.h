@@ -188,15 +188,12 @@ int32_t ZB_api_getPartThickness(int32_t body, double *thickness);
 int32_t ZB_api_getFeatureAlgorithmVersion(int32_t entity, int32_t *version);
 /* Not built yet: feature algorithm versions. */
 int32_t ZB_api_getFeatureAlgorithmVersionFromFeatureId(int32_t featureId, int32_t *version);
-/* connectEdge: optional in both. */
-/* Not built yet: contour flanges. */
+/* connectEdge: required in both (900 without it). */
 int32_t ZB_api_getValidContourFlangeConnectEdge(int32_t body, int32_t profile,
                                                 const double direction[3], int32_t *connectEdge);
-/* Not built yet: contour flanges. */
 int32_t ZB_api_getValidContourFlangeConnectEdgeNew(int32_t body, int32_t profile,
                                                    const double direction[3], int32_t reverse,
                                                    int32_t *connectEdge);
-/* Not built yet: contour flanges. */
 int32_t ZB_api_AttributeProfileStartEndVertices(int32_t profile);
 int32_t ZB_api_TokenizeEntities(const int32_t *entities, int32_t count, const int32_t *tokens,
                                 int32_t skipEntity);
@@ -456,7 +453,6 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
 
 /* messageId and syncData: optional in all four. */
 
-/* Not built yet: contour flanges. */
 int32_t ZB_api_base_contour_flange(
     int32_t profile, double thickness, double bendRadius, int32_t extentSide, double x, double y,
     double z, double extentDistance, int32_t extentType, int32_t radiusSide, int32_t bodyOption,

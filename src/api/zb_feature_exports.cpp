@@ -16,10 +16,12 @@
 #include "api/pending.h"
 #include "kernelaccess/face_normals.h"
 #include "featurecore/whole_body_operations.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
 #include "bendedit/pending.h"
 #include "closecorner/pending.h"
+#include "contourflange/base_contour_flange.h"
 #include "contourflange/pending.h"
 #include "flange/flange_builder.h"
 #include "flange/pending.h"
@@ -396,17 +398,62 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
 
 // ---- contour flanges and hem --------------------------------------------------------------------
 
-int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double, int32_t, double x, double y, double z,
-                                   double, int32_t, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t,
-                                   int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t *,
-                                   int32_t syncFlag, TWSMSyncData **syncData) {
+int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double bendRadius, int32_t extentSide, double x,
+                                   double y, double z, double extentDistance, int32_t extentType, int32_t radiusSide,
+                                   int32_t bodyOption, double neutralFactor, int32_t endExtensionCode,
+                                   int32_t startEndCode, int32_t endEndCode, int32_t, int32_t, int32_t, int32_t,
+                                   double startEndValue, double endEndValue, int32_t endFlag, int32_t computeVersion,
+                                   int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData) {
+  const bool made = syncFlag && syncData;
+  if (made) *syncData = nullptr;
+  // Lengths and factors the flange cannot be made of are refused before anything is built; a
+  // thickness too thin is the flange's own refusal.
+  if (!TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
+      !TWIsLengthValue(extentDistance) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
+      !TWAllFinite({startEndValue, endEndValue}))
+    return TW_EXPORT_FAILED;
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  TWSMSyncData *sync = made ? *syncData : nullptr;
   int body = profile;
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
-    return TWExportFailIfNegative(TWSMBaseContourFlange(profile, thickness, unit, sync));
+    const TWSMContourFlangeParams params{.profile = profile,
+                                         .thickness = thickness,
+                                         .bendRadius = bendRadius,
+                                         .extentSide = extentSide,
+                                         .direction = unit,
+                                         .extentDistance = extentDistance,
+                                         .extentType = extentType,
+                                         .radiusSide = radiusSide,
+                                         .bodyOption = bodyOption,
+                                         .neutralFactor = neutralFactor,
+                                         .recomputeContext = 0,
+                                         .secondRecomputeContext = 0,
+                                         .endExtensionCode = endExtensionCode,
+                                         .startEndCode = startEndCode,
+                                         .endEndCode = endEndCode,
+                                         .startEndValue = startEndValue,
+                                         .endEndValue = endEndValue,
+                                         .endFlag = endFlag,
+                                         .featureType = kTWSMContourFlangeFeatureType,
+                                         .computeVersion = 0};
+    if (!syncFlag) {
+      PartOutcome outcome;
+      if (!TWSMBaseContourFlange(&outcome, params).Success()) return TW_EXPORT_FAILED;
+    } else {
+      int open = 0, first = 0, second = 0;
+      double start[3];
+      if (TWisOpenWire(profile, &open, &first, &second) != 0 || !open || TWGetVertexPoint(first, start) != 0)
+        return TW_EXPORT_FAILED;
+      TWSMContourFlangeParams synced = params;
+      synced.computeVersion = static_cast<unsigned>(computeVersion);
+      if (TWSMSyncBaseContourFlange(synced, messageId, start, sync) < 0) return TW_EXPORT_FAILED;
+    }
+    return TWSMPlaceSMPartAttribute(profile, thickness) ? 0 : TW_EXPORT_FAILED;
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, double, double, int32_t,

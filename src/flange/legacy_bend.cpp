@@ -125,7 +125,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   if (!query_topology(plateSide, TWEdgeClass, &plateEdges)) return TW_E_FAIL;
   int e2 = 0;
   for (int e : plateEdges.to_vector())
-    if (!TWIsThicknessEdge(e)) {
+    if (TWIsThicknessEdge(e)) {
       e2 = e;
       break;
     }
