@@ -41,6 +41,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/cylinder_refold.h"
 #include "unfold/pending_fold.h"
+#include "unfold/cone_boundary_unfold.h"
 
 namespace {
 

@@ -261,10 +261,9 @@ PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, do
   return Report(outcome, clean() ? TW_OK : TW_E_FAIL);
 }
 
-PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle, double thickness,
-                           const TWTmat *faceTransform, int namingFeatureId, unsigned computeVersion, int namingOwner,
-                           TWTagPairArray *edgeMap, int *sheet) {
-  if (!loop || !sheet || !refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
+PartOutcome TWSMRefoldLoopWith(int loop, const TWTmat *refoldFrame, unsigned computeVersion, TWTagPairArray *edgeMap,
+                               const TWSMBoundaryRefold &refold, int *sheet) {
+  if (!loop || !sheet) return KrMSetOutcome(TW_E_INVALIDARG);
   *sheet = 0;
   int working = 0;
   // The working sheet goes on every exit: with a one-loop face at version 3 that is the face's body.
@@ -287,16 +286,27 @@ PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double
       return finish(TW_E_FAIL);
     }
   }
-  if (TWTransformBodyByTmat(working, *refoldFrame)) return finish(TW_E_FAIL);
+  if (refoldFrame && TWTransformBodyByTmat(working, *refoldFrame)) return finish(TW_E_FAIL);
   TW_BODY_save_to_file(working, "inloop");
-  if (!TWSMRefoldBoundaryOnCylinder(nullptr, working, R, rho, angle, thickness, refoldFrame, faceTransform,
-                                    namingFeatureId, namingOwner, edgeMap, sheet)
-           .Success())
-    return finish(TW_E_FAIL);
+  if (!refold(working, sheet)) return finish(TW_E_FAIL);
   TW_BODY_save_to_file(*sheet, "refloop");
   TWTmat back;
-  if (TWMathTmatInverse(*refoldFrame, &back) || TWTransformBodyByTmat(*sheet, back)) return finish(TW_E_FAIL);
+  if (refoldFrame && (TWMathTmatInverse(*refoldFrame, &back) || TWTransformBodyByTmat(*sheet, back))) {
+    DeleteBody(sheet);
+    return finish(TW_E_FAIL);
+  }
   return finish(TW_OK);
+}
+
+PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle, double thickness,
+                           const TWTmat *faceTransform, int namingFeatureId, unsigned computeVersion, int namingOwner,
+                           TWTagPairArray *edgeMap, int *sheet) {
+  if (!refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
+  return TWSMRefoldLoopWith(loop, refoldFrame, computeVersion, edgeMap, [&](int working, int *out) {
+    return TWSMRefoldBoundaryOnCylinder(nullptr, working, R, rho, angle, thickness, refoldFrame, faceTransform,
+                                        namingFeatureId, namingOwner, edgeMap, out)
+        .Success();
+  }, sheet);
 }
 
 PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R, double rho,

@@ -18,6 +18,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/cone_development.h"
 #include "unfold/pending_fold.h"
+#include "unfold/developed_edge_curves.h"
 
 namespace {
 

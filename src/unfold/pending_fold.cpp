@@ -11,11 +11,6 @@ PartOutcome Refuse(PartOutcome *outcome) {
 
 }  // namespace
 
-int TWSMDevelopPointByFrameSequence(const double *, const TWFrameSequence *, double *) { return 0; }
-PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int, int, TWTmat *, double, double, int, int, int *,
-                                          TWTagPairArray *) {
-  return Refuse(outcome);
-}
 PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int, TWTmat *, double, double, const double *, int,
                                       unsigned, int, int, int *, TWTagPairArray *) {
   return Refuse(outcome);

@@ -8,14 +8,7 @@
 #include "taglist/tag_list.h"
 
 struct TWFrameSequence;
-// A point carried onto the flat by the frame of the strip piece nearest to it; 1 or 0.
-[[nodiscard]] int TWSMDevelopPointByFrameSequence(const double point[3], const TWFrameSequence *sequence, double out[3]);
-
 struct TWTagPairArray;
-// The flat sheet of a conical bend face, developed about the cone apex.
-[[nodiscard]] PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, int referenceEdge, TWTmat *placement,
-                                          double nf, double thickness, int namingFeatureId, int spare,
-                                          int *flatSheet, TWTagPairArray *pairs);
 // The flat sheet of a bend face on a general surface, developed through its frame sequence.
 [[nodiscard]] PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
                                       double thickness, const double startPoint[3], int namingFeatureId,

@@ -1,0 +1,63 @@
+// The sheet of a refolded boundary: the refolded curves of a flat sheet's edges joined into a
+// wire and filled with a face, each new edge taking its flat edge's place in the edge map and its
+// bend-line mark.
+#pragma once
+
+#include <qz/qz.h>
+
+#include <functional>
+#include <vector>
+
+#include "moniker/part_outcome.h"
+
+struct TWTagPairArray;
+
+// From this compute version on, a flat face is refolded through a sheet made from it and its bend
+// edges are chamfered.
+inline constexpr unsigned kTWSMFaceSheetRefoldVersion = 3;
+
+struct TWSMRefoldedEdge {
+  int flat = 0;      // the flat sheet's edge
+  int curve = 0;     // its refolded curve (the wire takes it up)
+  QZ_INTERVAL_t interval{};
+  int flatType = 0;  // 1 line, 3 circle, 4 ellipse, 5 other
+  int kind = 0;      // 1 line, 3 arc, 5 curve on the surface
+};
+
+// Marks of the new edge made from the refolded edge; 0 or a status.
+using TWSMRefoldedEdgeMarks = std::function<int(const TWSMRefoldedEdge &edge, int newEdge)>;
+
+// The wire of the curves (vertex gaps up to tolerance closed) filled with one face in *out. Each
+// pair whose second member is a flat edge (when the map is not empty; none is a failure) gets the
+// new edge; a 10009 or 10010 on the flat edge moves to it, then the marks step runs. Curves not
+// taken up are deleted. 0x80004005 or the marks step's status; nothing is left in *out on failure.
+[[nodiscard]] int TWSMMakeSheetFromRefoldedEdges(std::vector<TWSMRefoldedEdge> *edges, double tolerance,
+                                                 QZ_logical_t sense, TWTagPairArray *pairs,
+                                                 const TWSMRefoldedEdgeMarks &marks, int *out);
+// The largest vertex precision of the sheet, at least 1e-5.
+[[nodiscard]] double TWSMRefoldWireTolerance(int sheet);
+
+// The refold of one loop of the face into a sheet; a PartOutcome's success.
+using TWSMLoopRefold = std::function<bool(int loop, TWTagPairArray *edgeMap, int *sheet)>;
+// A step on the refolded sheet before its edge marks are carried and it is thickened; true on
+// success.
+using TWSMRefoldedSheetStep = std::function<bool(int *sheet)>;
+
+struct TWSMSurfaceFaceRefoldArgs {
+  int face;
+  double thickness;
+  int namingFeatureId, featureType;
+  unsigned computeVersion;
+  int body, namingOwner;
+  TWSMLoopRefold refoldLoop;
+  TWSMRefoldedSheetStep place;  // may be empty
+  TWSMRefoldedSheetStep thickened;  // on the solid piece; may be empty
+  int *piece;
+};
+// A flat face of a conical or developed bend refolded into a solid piece: from version 3 through a
+// sheet made from the face; each loop refolded, the inner loops' sheets imprinted as holes on the
+// outer one's, the sheet placed, its edge marks carried, thickened, from version 3 its bend edges
+// chamfered, and its faces given the flat face's attributes and names. 0x80070057 for a null face,
+// a passed-on status, else 0x80004005; after a failure the piece made so far stays in *piece for
+// the caller's rollback.
+[[nodiscard]] PartOutcome TWSMRefoldSurfaceBendFace(const TWSMSurfaceFaceRefoldArgs &args);
