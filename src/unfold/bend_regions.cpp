@@ -42,6 +42,7 @@
 #include "unfold/cylinder_refold.h"
 #include "unfold/pending_fold.h"
 #include "unfold/cone_boundary_unfold.h"
+#include "unfold/drs_boundary_unfold.h"
 
 namespace {
 

@@ -11,10 +11,6 @@ PartOutcome Refuse(PartOutcome *outcome) {
 
 }  // namespace
 
-PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int, TWTmat *, double, double, const double *, int,
-                                      unsigned, int, int, int *, TWTagPairArray *) {
-  return Refuse(outcome);
-}
 int TWSMBuildFlatStripFromFrameSequence(const TWFrameSequence *, TWFrameSequence *) { return 0; }
 int TWSMMapFlatPointOntoDevelopedSurface(const double *, const TWFrameSequence *, const TWFrameSequence *, int,
                                          double *) {

@@ -9,11 +9,6 @@
 
 struct TWFrameSequence;
 struct TWTagPairArray;
-// The flat sheet of a bend face on a general surface, developed through its frame sequence.
-[[nodiscard]] PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
-                                      double thickness, const double startPoint[3], int namingFeatureId,
-                                      unsigned computeVersion, int spare1, int spare2, int *flatSheet,
-                                      TWTagPairArray *pairs);
 // The flat copy of a formed frame sequence: the same strip laid out in the plane; non-zero on
 // success.
 [[nodiscard]] int TWSMBuildFlatStripFromFrameSequence(const TWFrameSequence *formed, TWFrameSequence *flat);
