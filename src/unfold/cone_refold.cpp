@@ -13,7 +13,6 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
-#include "sheetmetal/edge_point_list.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/points_lines_arcs.h"
@@ -28,8 +27,7 @@
 namespace {
 
 constexpr double kThroughApex = 1e-8;         // |1 - |dir . toApex|| below this: a radial line
-constexpr double kCurveOnSurfaceTolerance = 1e-5;
-constexpr int kSamplesAlongLine = 6;
+constexpr double kEndFaceTolerance = 1e-5;  // the exact end face meets the refolded edges within this
 constexpr double kOnConeNormals = 1e-6;  // vertices of an end face agree on their slant to this
 
 TWVector3 Snapped(const TWVector3 &v) {
@@ -38,49 +36,17 @@ TWVector3 Snapped(const TWVector3 &v) {
   return TWAsVector(d);
 }
 
-struct EdgePoints {
-  TWSMEdgePointList *list = nullptr;
-  ~EdgePoints() { TWSMDeleteEdgePointList(&list); }
-};
-
 }  // namespace
 
 int TWSMRefoldCurveOnConeBySamples(int edge, int coneSurface, const double apex[3], const double axis[3],
                                    double semiAngle, double thickness, double K, double start[3], double end[3],
                                    int *curve, double interval[2]) {
-  EdgePoints samples;
-  if (TWSMDiscretiseEdge(edge, kSamplesAlongLine, &samples.list) || samples.list->count < 1)
-    return kTWSMSampleNotMapped;
-  const TWSMEdgePointList &l = *samples.list;
-  int n = l.count;
-  const bool closed = n > 1 && TWIsSamePosition(l.points[0][0], l.points[0][1], l.points[0][2], l.points[n - 1][0],
-                                                l.points[n - 1][1], l.points[n - 1][2]);
-  if (closed) --n;
-  std::vector<QZ_VECTOR_t> mapped(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k)
-    if (!TWSMMapFlatPointOntoCone(l.points[k], apex, axis, semiAngle, thickness, K, mapped[k].coord))
-      return kTWSMSampleNotMapped;
-  int through = 0;
-  double range[2];
-  if (const int err = TWSMBuildSplineThroughPoints(&mapped, closed, &through, range)) return err;
-  CTWScratchBody spline(through);  // the curve on the cone replaces it
-  const QZ_INTERVAL_t i{range[0], range[1]};
-  const QZ_CURVE_make_spcurves_o_t options{1, kCurveOnSurfaceTolerance};
-  int made = 0;
-  TWKernelArray<QZ_tag_t> spcurves;
-  TWKernelArray<QZ_INTERVAL_t> intervals;
-  if (const int err = QZ_CURVE_make_spcurves(through, &i, coneSurface, &options, &made, spcurves.out(),
-                                             intervals.out()))
-    return err;
-  if (made < 1) return kTWSMSampleNotMapped;
-  *curve = spcurves[0];
-  interval[0] = intervals[0].value[0];
-  interval[1] = intervals[0].value[1];
-  double s[3], e[3];
-  if (!TW_EDGE_ask_end_points(edge, s, e) || !TWSMMapFlatPointOntoCone(s, apex, axis, semiAngle, thickness, K, start) ||
-      !TWSMMapFlatPointOntoCone(e, apex, axis, semiAngle, thickness, K, end))
-    return kTWSMSampleNotMapped;
-  return 0;
+  return TWSMRefoldCurveOnSurfaceBySamples(
+      edge, coneSurface,
+      [&](const double in[3], double out[3]) {
+        return TWSMMapFlatPointOntoCone(in, apex, axis, semiAngle, thickness, K, out) ? 1 : -1;
+      },
+      start, end, curve, interval);
 }
 
 int TWSMClassifyEdgeForCone(int edge, const double apex[3], int *flatType, int *kind) {
@@ -283,7 +249,7 @@ bool TWSMSetExactConeEndFaces(int piece, const TWTmat *refoldFrame, const double
     form.semi_angle = std::atan2(radius, height);
     int exact = 0, result = 0;
     if (QZ_CONE_create(&form, &exact)) return false;
-    if (QZ_FACE_replace_surfs(1, &face, &exact, kCurveOnSurfaceTolerance, QZ_LOGICAL_true, &result) ||
+    if (QZ_FACE_replace_surfs(1, &face, &exact, kEndFaceTolerance, QZ_LOGICAL_true, &result) ||
         result != QZ_local_check_ok_c) {
       TWDeleteScratch(exact);
       return false;

@@ -6,14 +6,19 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_edge_treatments.h"
 #include "unfold/bend_sweeps.h"
+#include "kernelaccess/face_normals.h"
+#include "sheetmetal/edge_point_list.h"
+#include "unfold/edge_curve_unfold.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/refold_sheets.h"
 #include "unfold/sheet_thicken.h"
@@ -21,6 +26,9 @@
 namespace {
 
 constexpr double kMinimumWireTolerance = 1000 * 1e-8;
+constexpr double kCurveOnSurfaceTolerance = 1e-5;
+constexpr int kSamplesAlongLine = 6;
+constexpr int kMostSamplesAlongLine = 96;
 // Temporary values of the bend-line edges, which move with the edge to its refolded twin.
 constexpr int kBendLineEdgeMarks[] = {10009, 10010};
 
@@ -35,6 +43,87 @@ int MoveBendLineMark(int flat, int made) {
 }
 
 }  // namespace
+
+namespace {
+
+// At least count points along the edge in its sense, ends exact: the discretisation's, or, when it
+// gives fewer (a straight free-form edge), points at even steps of the edge's parameter.
+bool SampleEdge(int edge, int count, std::vector<TWPoint3> *points) {
+  points->clear();
+  TWSMEdgePointList *list = nullptr;
+  if (TWSMDiscretiseEdge(edge, count, &list) || list->count < 1) {
+    TWSMDeleteEdgePointList(&list);
+    return false;
+  }
+  for (int k = 0; k < list->count; ++k) points->push_back(TWPointFrom(list->points[k]));
+  TWSMDeleteEdgePointList(&list);
+  if (static_cast<int>(points->size()) >= count) return true;
+  int curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve) return false;
+  const TWPoint3 first = points->front(), last = points->back();
+  points->clear();
+  for (int k = 0; k < count; ++k) {
+    const double f = static_cast<double>(k) / (count - 1);
+    const double t = sense ? interval.value[0] + f * (interval.value[1] - interval.value[0])
+                           : interval.value[1] - f * (interval.value[1] - interval.value[0]);
+    QZ_VECTOR_t p;
+    if (QZ_CURVE_eval(curve, t, 0, &p)) return false;
+    points->push_back(TWPointFrom(p));
+  }
+  points->front() = first;
+  points->back() = last;
+  return true;
+}
+
+}  // namespace
+
+int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPointCarrier &carry, double start[3],
+                                      double end[3], int *curve, double interval[2]) {
+  double s[3], e[3];
+  if (!TW_EDGE_ask_end_points(edge, s, e) || carry(s, start) < 0 || carry(e, end) < 0) return kTWSMSampleNotMapped;
+  const bool straight = TWVYIsLinearEdge(edge);
+  std::vector<TWPoint3> samples;
+  for (int count = kSamplesAlongLine; count <= kMostSamplesAlongLine; count *= 2) {
+    if (!SampleEdge(edge, count, &samples)) return kTWSMSampleNotMapped;
+    std::size_t n = samples.size();
+    const bool closed = n > 1 && TWIsSamePosition(samples[0].x, samples[0].y, samples[0].z, samples[n - 1].x,
+                                                  samples[n - 1].y, samples[n - 1].z);
+    if (closed) --n;
+    std::vector<QZ_VECTOR_t> carried;
+    for (std::size_t k = 0; k < n; ++k) {
+      double in[3];
+      QZ_VECTOR_t p;
+      TWWrite(samples[k], in);
+      const int got = carry(in, p.coord);
+      if (got < 0) return kTWSMSampleNotMapped;
+      if (got) carried.push_back(p);
+    }
+    int through = 0;
+    double range[2];
+    if (const int err = TWSMBuildSplineThroughPoints(&carried, closed, &through, range)) return err;
+    CTWScratchBody spline(through);  // the curve on the surface replaces it
+    const QZ_INTERVAL_t i{range[0], range[1]};
+    const QZ_CURVE_make_spcurves_o_t options{1, kCurveOnSurfaceTolerance};
+    int made = 0;
+    TWKernelArray<QZ_tag_t> spcurves;
+    TWKernelArray<QZ_INTERVAL_t> intervals;
+    if (const int err =
+            QZ_CURVE_make_spcurves(through, &i, surface, &options, &made, spcurves.out(), intervals.out()))
+      return err;
+    if (made > 0) {
+      *curve = spcurves[0];
+      interval[0] = intervals[0].value[0];
+      interval[1] = intervals[0].value[1];
+      return 0;
+    }
+    if (!straight) break;  // a curved edge is sampled by its curve, whatever the count asks
+  }
+  return kTWSMSampleNotMapped;
+}
 
 double TWSMRefoldWireTolerance(int sheet) {
   double tolerance = 0;

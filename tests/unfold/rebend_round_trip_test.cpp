@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cone_fixtures.h"
+#include "drs_fixtures.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
