@@ -12,6 +12,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_edge_treatments.h"
@@ -85,7 +86,7 @@ int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPoint
                                       double end[3], int *curve, double interval[2]) {
   double s[3], e[3];
   if (!TW_EDGE_ask_end_points(edge, s, e) || carry(s, start) < 0 || carry(e, end) < 0) return kTWSMSampleNotMapped;
-  const bool straight = TWVYIsLinearEdge(edge);
+  const bool straight = TWSMIsEdgeEffectivelyLinear(edge) != 0;
   std::vector<TWPoint3> samples;
   for (int count = kSamplesAlongLine; count <= kMostSamplesAlongLine; count *= 2) {
     if (!SampleEdge(edge, count, &samples)) return kTWSMSampleNotMapped;

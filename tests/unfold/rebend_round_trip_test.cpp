@@ -848,3 +848,14 @@ TEST(ConicalBendRoundTrip, TheBendFoldsBackOntoItsCones) {
 }
 
 }  // namespace
+namespace {
+
+// Every refolded edge is a curve through carried samples and the thickening rules the bend's
+// side faces between curves on the surface: the volume comes back to 2e-5 of itself (the side
+// faces come back 6e-4 short in area).
+TEST(DevelopedBendRoundTrip, TheBracketFoldsBackWithItsVolume) {
+  const smfix::LBracket l = drsfix::MakeDRSLBracket();
+  SurfaceBendRoundTrip(l.body, l.outerFlat1, l.outerBend, 10 * (20 + 0.75 * kPi), 2e-5, 3);
+}
+
+}  // namespace
