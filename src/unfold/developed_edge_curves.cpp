@@ -137,19 +137,18 @@ int DevelopByKind(int kind, int edge, const PointMap &map, const Sampler &sample
 
 bool Closed(const double a[3], const double b[3]) { return TWIsSamePosition(a[0], a[1], a[2], b[0], b[1], b[2]); }
 
-// The sample snapped onto the nearer vertex when it lies just off it.
-void SnapToVertex(double p[3], const TWPoint3 &v0, const TWPoint3 &v1) {
-  const double d0 = TWDistance(TWPointFrom(p), v0), d1 = TWDistance(TWPointFrom(p), v1);
-  if (d0 < d1 && d0 > kSnapMin && d0 < kSnapMax) TWWrite(v0, p);
-  else if (d1 < d0 && d1 > kSnapMin && d1 < kSnapMax) TWWrite(v1, p);
-}
-
 struct EdgePoints {
   TWSMEdgePointList *list = nullptr;
   ~EdgePoints() { TWSMDeleteEdgePointList(&list); }
 };
 
 }  // namespace
+
+void TWSMSnapSampleToVertex(double p[3], const TWPoint3 &v0, const TWPoint3 &v1) {
+  const double d0 = TWDistance(TWPointFrom(p), v0), d1 = TWDistance(TWPointFrom(p), v1);
+  if (d0 < d1 && d0 > kSnapMin && d0 < kSnapMax) TWWrite(v0, p);
+  else if (d1 < d0 && d1 > kSnapMin && d1 < kSnapMax) TWWrite(v1, p);
+}
 
 bool TWSMIsEdgeStrictlyLinear(int edge) {
   int curve = 0;
@@ -216,8 +215,8 @@ int TWSMDevelopConeCurveBySamples(int edge, const double axisPoint[3], const dou
   if (!closed) {
     TWPoint3 v0{}, v1{};
     if (!TWSMGetEdgeVertexPoints(edge, &v0, &v1)) return kTWSMSampleNotMapped;
-    SnapToVertex(l.points[0], v0, v1);
-    SnapToVertex(l.points[m - 1], v0, v1);
+    TWSMSnapSampleToVertex(l.points[0], v0, v1);
+    TWSMSnapSampleToVertex(l.points[m - 1], v0, v1);
   }
   std::vector<QZ_VECTOR_t> flat(static_cast<std::size_t>(m > 0 ? m : 0));
   for (int k = 0; k < m; ++k)

@@ -37,6 +37,9 @@ struct TWSMUnfoldConeEdgeCurveArgs {
 // A line, or a free-form curve whose length over its interval exceeds its chord by less than
 // a relative 1e-11 (or whose nominal curve is a line).
 [[nodiscard]] bool TWSMIsEdgeStrictlyLinear(int edge);
+// A sample lying between 1e-11 and 1e-5 from the nearer of the edge's vertices moves onto it
+// (equal distances move it nowhere).
+void TWSMSnapSampleToVertex(double sample[3], const TWPoint3 &v0, const TWPoint3 &v1);
 // The B-curve through the developed samples of the edge; samples within 1e-5 of a vertex of an
 // open edge snap to it first. 0, 900 when a point cannot be had or developed, else the kernel's
 // code.

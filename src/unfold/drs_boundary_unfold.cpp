@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -36,7 +37,6 @@ namespace {
 constexpr double kParallelChords = 0.99999;     // |unit chord . unit chord| above this: parallel
 constexpr double kChainEndGap = 1e-5;           // a curve end this near another member's is a joint
 constexpr double kNeutralOffsetTolerance = 1e-5;
-constexpr int kGeneralTopologyRestoreTries = 3;  // refusals of the restore before it is given up
 
 PartOutcome Report(PartOutcome *outcome, int status) {
   if (outcome) KrMSetOutcome(outcome, status);
@@ -64,17 +64,11 @@ class GeneralTopologyOff {
     saved_ = saved;
   }
   [[nodiscard]] bool ok() const { return ok_; }
-  // Puts the setting back; a refusal is tried again, and after three it is given up (false), so
-  // that the operation ends.
-  template <class OnRefusal>
-  [[nodiscard]] bool Restore(OnRefusal onRefusal) {
+  // Puts the setting back as TWSMRetryRestore does.
+  [[nodiscard]] bool Restore(const std::function<void()> &onRefusal) {
     if (!ok_) return true;
     ok_ = false;
-    for (int i = 0; i < kGeneralTopologyRestoreTries; ++i) {
-      if (KrMRestoreGeneralTopology(saved_) == 0) return true;
-      onRefusal();
-    }
-    return false;
+    return TWSMRetryRestore([this] { return KrMRestoreGeneralTopology(saved_); }, onRefusal);
   }
   ~GeneralTopologyOff() {
     if (ok_) (void)KrMRestoreGeneralTopology(saved_);  // only reached on paths that already failed
@@ -94,6 +88,14 @@ bool CurveEnds(int curve, const QZ_INTERVAL_t &interval, TWPoint3 *start, TWPoin
 }
 
 }  // namespace
+
+bool TWSMRetryRestore(const std::function<int()> &restore, const std::function<void()> &onRefusal) {
+  for (int i = 0; i < kTWSMRestoreTries; ++i) {
+    if (restore() == 0) return true;
+    if (onRefusal) onRefusal();
+  }
+  return false;
+}
 
 int TWSMAreEdgesParallel(int edgeA, int edgeB) {
   double a[6], b[6];

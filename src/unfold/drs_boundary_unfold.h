@@ -8,6 +8,8 @@
 
 #include <qz/qz.h>
 
+#include <functional>
+
 #include <vector>
 
 #include "math/tw_math.h"
@@ -43,6 +45,11 @@ struct TWTagPairArray;
 // no ends), or 0 when the edges form no one chain or an evaluation fails.
 [[nodiscard]] int TWSMGetCurveChainEndPoints(const std::vector<int> &edges, const std::vector<int> &curves,
                                              const std::vector<QZ_INTERVAL_t> &intervals, double ends[2][3]);
+// Refusals of a setting's restore before it is given up.
+inline constexpr int kTWSMRestoreTries = 3;
+// Runs the restore until it answers 0, the refusal step after each refusal; true when it was
+// restored, false after kTWSMRestoreTries refusals (so that an operation always ends).
+[[nodiscard]] bool TWSMRetryRestore(const std::function<int()> &restore, const std::function<void()> &onRefusal);
 // Refills the pairs in ascending edge-tag order with {model edge, edge} from the temporary index
 // attributes of the edges: an edge carrying several values keeps the last one no other edge
 // claims alone. 1, or 0 when an attribute cannot be read.
