@@ -9,7 +9,13 @@
 #include "cone_fixtures.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
+#include "fold_fixtures.h"
+#include "sheetmetal/frames.h"
+#include "sm_parts.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/cone_boundary_unfold.h"
+#include "unfold/kernel_transform.h"
+#include "unfold/pair_arrays.h"
 
 namespace {
 
@@ -85,6 +91,51 @@ TEST(ConicalBendUnbend, TheBracketLiesFlatWithItsSectorAboutTheApexImage) {
   ASSERT_EQ(TWGetFaceMidPointAndNormal(end1, p1, n1), 0);
   ASSERT_EQ(TWGetFaceMidPointAndNormal(end2, p2, n2), 0);
   EXPECT_NEAR(std::acos(std::fabs(Dot(n1, n2))), kPi / 4, 1e-8);
+}
+
+}  // namespace
+
+namespace {
+
+// A hole of radius 1.5 through the bend along the cone's normal at neutral slant s, azimuth psi.
+void DrillConeHole(QZ_tag_t body, double s, double psi) {
+  double p[3], q[3];
+  conefix::ConePoint(s, psi, 0, p);
+  conefix::ConePoint(s, psi, 1, q);
+  const TWVector3 n{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+  const TWVector3 across{-std::sin(psi), std::cos(psi), 0};
+  const QZ_tag_t tool = kfix::MakeCylinder(1.5, 4);
+  TWTmat place;
+  ASSERT_TRUE(TWSMCreateFrameToFrameTransform(TWPoint3{0, 0, 2}, TWVector3{0, 0, 1}, TWVector3{1, 0, 0},
+                                              TWPoint3{p[0], p[1], p[2]}, n, across, &place));
+  ASSERT_EQ(TWTransformBodyByTmat(tool, place), 0);
+  ASSERT_EQ(smparts::Boolean(body, {tool}, QZ_boolean_subtract_c), 0);
+}
+
+// A bend face with two holes develops into one sector with both holes in it; without a reference
+// edge the caller's frame serves as it is, and comes back unchanged.
+TEST(ConicalBendBoundary, TwoHolesComeOutInTheOneSector) {
+  const conefix::ConeBracket c = conefix::MakeConeBracket();
+  DrillConeHole(c.body, 26, kPi / 8);
+  DrillConeHole(c.body, 34, 3 * kPi / 8);
+  // The development frame: the generator at azimuth 0 along y from the apex, its normal along z.
+  const double sa = std::sin(conefix::kSemiAngle), ca = std::cos(conefix::kSemiAngle);
+  TWTmat frame;
+  ASSERT_TRUE(TWSMCreateFrameToFrameTransform(TWPoint3{0, 0, 0}, TWVector3{sa, 0, ca}, TWVector3{ca, 0, -sa},
+                                              TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, TWVector3{0, 0, 1}, &frame));
+  const TWTmat before = frame;
+  TWTagPairArray pairs;
+  int sheet = 0;
+  ASSERT_TRUE(TWSMUnfoldConicalBendBoundary(nullptr, c.outerBend, 0, &frame, 0.5, 1.0, -1, 0, &sheet, &pairs).Success());
+  EXPECT_TRUE(foldfix::TmatsNear(frame, before));
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(kfix::Ask(QZ_FACE_ask_loops, faces[0]).size(), 3u);
+  // The neutral sector, pi / 4 wide between radii 20 and 40, less the two holes' developed areas.
+  const double sector = kPi / 8 * (40 * 40 - 20 * 20);
+  const double area = kbt::Area(faces[0]);
+  EXPECT_LT(area, sector - 2 * kPi * 1.5 * 1.5 * 0.8);
+  EXPECT_GT(area, sector - 2 * kPi * 1.5 * 1.5 * 1.2);
 }
 
 }  // namespace
