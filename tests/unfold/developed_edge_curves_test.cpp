@@ -12,7 +12,9 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal/map_curves.h"
 #include "unfold/developed_edge_curves.h"
+#include "unfold/cone_refold.h"
 #include "unfold/developed_point_map.h"
+#include "unfold/refolded_boundary.h"
 #include "unfold/drs_boundary_unfold.h"
 #include "unfold/frame_sequence.h"
 #include "sheetmetal/temp_index_attribute.h"
@@ -359,6 +361,63 @@ TEST(DevelopedBoundary, PairsAreRebuiltFromIndexAttributes) {
   EXPECT_EQ(pairs.data[1].second, e[1]);
   EXPECT_EQ(pairs.data[2].first, 202);
   EXPECT_EQ(pairs.data[2].second, e[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// Flat edges of a developed cone sector with its apex image at (0, -20, 0): a radial line stays a
+// line, a circle about the apex an arc, any other line or circle a curve on the cone.
+TEST(ConeRefoldEdge, FlatEdgesAreClassifiedByTheApex) {
+  const double apex[3] = {0, -20, 0};
+  QZ_CIRCLE_sf_t about{}, beside{};
+  about.basis_set = QZ_AXIS2_sf_t{{{0, -20, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  about.radius = 30;
+  beside.basis_set = QZ_AXIS2_sf_t{{{5, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  beside.radius = 3;
+  QZ_tag_t c1 = 0, c2 = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&about, &c1), 0);
+  ASSERT_EQ(QZ_CIRCLE_create(&beside, &c2), 0);
+  struct Row {
+    const char *name;
+    QZ_tag_t edge;
+    int flatType, kind;
+  } rows[] = {
+      {"radial line", kbt::LineEdge(0, 0, 0, 0, 20, 0), 1, 1},
+      {"slanted line", kbt::LineEdge(0, 0, 0, 10, 20, 0), 1, 5},
+      {"circle about the apex", kbt::WireEdge(c1, 1.0, 2.0), 3, 3},
+      {"other circle", kbt::WireEdge(c2, 0.5, 1.5), 3, 5},
+  };
+  for (const Row &r : rows) {
+    int flatType = 0, kind = 0;
+    ASSERT_NE(TWSMClassifyEdgeForCone(r.edge, apex, &flatType, &kind), 0) << r.name;
+    EXPECT_EQ(flatType, r.flatType) << r.name;
+    EXPECT_EQ(kind, r.kind) << r.name;
+  }
+}
+
+// Samples that cannot be carried are left out: the curve on the plane z = 0 runs through the rest.
+TEST(ConeRefoldEdge, SamplesOffTheSurfaceAreLeftOut) {
+  QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);
+  int calls = 0, left = 0;
+  const TWSMFlatPointCarrier carry = [&](const double in[3], double out[3]) {
+    ++calls;
+    out[0] = in[0], out[1] = in[1], out[2] = 0;
+    if (in[0] > 8.5) return ++left, 0;
+    return 1;
+  };
+  double start[3], end[3], interval[2];
+  int curve = 0;
+  ASSERT_EQ(TWSMRefoldCurveOnSurfaceBySamples(edge, plane, carry, start, end, &curve, interval), 0);
+  EXPECT_GT(left, 0);
+  const QZ_VECTOR_t a = At(curve, interval[0]), b = At(curve, interval[1]);
+  EXPECT_NEAR(a.coord[0], 0, 1e-9);
+  EXPECT_LE(b.coord[0], 8.5);
+  EXPECT_GT(b.coord[0], 5);
 }
 
 }  // namespace
