@@ -27,21 +27,11 @@
 #include "unfold/flat_sheet.h"
 #include "unfold/loop_sheet.h"
 #include "unfold/pair_arrays.h"
+#include "unfold/transform_walk.h"
 
 namespace {
 
 constexpr double kFrameAngleTolerance = 1e-5;  // a generator lies along y within this
-
-PartOutcome Report(PartOutcome *outcome, int status) {
-  if (outcome) KrMSetOutcome(outcome, status);
-  return KrMSetOutcome(status);
-}
-
-struct Developed {
-  int edge;
-  int curve;
-  QZ_INTERVAL_t interval;
-};
 
 }  // namespace
 
@@ -49,16 +39,16 @@ PartOutcome TWSMMakeFlatSheetFromConeBoundary(PartOutcome *outcome, int boundary
                                               const double axisDirection[3], double semiAngle, double thickness,
                                               double nf, int spare1, int spare2, int namingFeatureId, int *flatSheet,
                                               TWTagPairArray *pairs) {
-  if (!flatSheet) return Report(outcome, TW_E_INVALIDARG);
+  if (!flatSheet) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   *flatSheet = 0;
-  if (!boundary || !pairs) return Report(outcome, TW_E_INVALIDARG);
+  if (!boundary || !pairs) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   TW_BODY_save_to_file(boundary, "inbdry");
-  std::vector<Developed> table;
+  std::vector<TWSMDevelopedCurve> table;
   const auto fail = [&](int status) {
-    for (const Developed &d : table) TWDeleteScratch(d.curve);  // curves no wire took up
+    for (const TWSMDevelopedCurve &d : table) TWDeleteScratch(d.curve);  // curves no wire took up
     TWDeleteScratch(*flatSheet);
     *flatSheet = 0;
-    return Report(outcome, status);
+    return TWSMFinishOutcome(outcome, status);
   };
   TAG_LIST edges;
   if (!query_topology(boundary, TWEdgeClass, &edges)) return fail(TW_E_FAIL);
@@ -81,7 +71,7 @@ PartOutcome TWSMMakeFlatSheetFromConeBoundary(PartOutcome *outcome, int boundary
                                      .made = &made,
                                      .result = &curve};
     if (!TWSMUnfoldConeEdgeCurve(args).Success()) return fail(TW_E_FAIL);
-    if (made) table.push_back(Developed{K, curve.curve, QZ_INTERVAL_t{curve.interval[0], curve.interval[1]}});
+    if (made) table.push_back(TWSMDevelopedCurve{K, curve.curve, QZ_INTERVAL_t{curve.interval[0], curve.interval[1]}});
   }
   const int n = static_cast<int>(table.size());
   std::vector<int> curves(n);
@@ -116,7 +106,7 @@ PartOutcome TWSMMakeFlatSheetFromConeBoundary(PartOutcome *outcome, int boundary
   if (nNew < 1 || QZ_EDGE_make_faces_from_wire(1, &newEdges[0], &sense, &shared, &face) || !face ||
       !TWSMPlaceFlatBoundaryOnXYPlane(*flatSheet, pairs))
     return fail(TW_E_FAIL);
-  return Report(outcome, TW_OK);
+  return TWSMFinishOutcome(outcome, TW_OK);
 }
 
 int TWSMAlignDevelopedSheetToEdge(int flatSheet, int modelEdge, const TWTagPairArray *pairs) {
@@ -147,12 +137,12 @@ int TWSMAlignDevelopedSheetToEdge(int flatSheet, int modelEdge, const TWTagPairA
 PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, int referenceEdge, TWTmat *placement,
                                           double nf, double thickness, int namingFeatureId, int, int *flatSheet,
                                           TWTagPairArray *pairs) {
-  if (!bendFace || !placement || !flatSheet || !pairs) return Report(outcome, TW_E_INVALIDARG);
+  if (!bendFace || !placement || !flatSheet || !pairs) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   *flatSheet = 0;
   const TWTmat callers = *placement;
   const auto finish = [&](int status) {
     *placement = callers;
-    return Report(outcome, status);
+    return TWSMFinishOutcome(outcome, status);
   };
   TWTmat tmat;
   if (const int status = TWSMGetSMTmat(bendFace, &tmat); status < 0) return finish(status);

@@ -3,12 +3,21 @@
 // the outer loop's. Conical and developed-surface bends share it.
 #pragma once
 
+#include <qz/qz.h>
+
 #include <functional>
 
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 
 struct TWTagPairArray;
+
+// One developed curve of a boundary: the boundary edge it stands for and its interval.
+struct TWSMDevelopedCurve {
+  int edge;
+  int curve;
+  QZ_INTERVAL_t interval;
+};
 
 // A step on a loop's boundary sheet before it is moved (it may replace the sheet); true on success.
 using TWSMLoopSheetStep = std::function<bool(int *sheet)>;

@@ -30,6 +30,7 @@
 #include "unfold/graphic_bend_unfold.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/pair_arrays.h"
+#include "unfold/transform_walk.h"
 #include "unfold/sheet_face_repair.h"
 
 namespace {
@@ -37,17 +38,6 @@ namespace {
 constexpr double kParallelChords = 0.99999;     // |unit chord . unit chord| above this: parallel
 constexpr double kChainEndGap = 1e-5;           // a curve end this near another member's is a joint
 constexpr double kNeutralOffsetTolerance = 1e-5;
-
-PartOutcome Report(PartOutcome *outcome, int status) {
-  if (outcome) KrMSetOutcome(outcome, status);
-  return KrMSetOutcome(status);
-}
-
-struct Developed {
-  int edge;
-  int curve;
-  QZ_INTERVAL_t interval;
-};
 
 std::vector<int> BodyEdges(int body) {
   std::vector<int> edges;
@@ -267,24 +257,24 @@ int TWSMOffsetLoopSheetToNeutralSurface(int bendFace, int *sheet, double thickne
 
 PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary, const TWFrameSequence *sequence,
                                              int, int *flatSheet, TWTagPairArray *pairs) {
-  if (!flatSheet) return Report(outcome, TW_E_INVALIDARG);
+  if (!flatSheet) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   *flatSheet = 0;
-  if (!boundary || !sequence || !pairs) return Report(outcome, TW_E_INVALIDARG);
+  if (!boundary || !sequence || !pairs) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   TW_BODY_save_to_file(boundary, "inbdry");
   GeneralTopologyOff general;
-  if (!general.ok()) return Report(outcome, TW_E_FAIL);
-  std::vector<Developed> table;
+  if (!general.ok()) return TWSMFinishOutcome(outcome, TW_E_FAIL);
+  std::vector<TWSMDevelopedCurve> table;
   const auto clearAttributes = [&] { return *flatSheet ? TWSMRemoveAllTemporarySMIndexAttributes(*flatSheet) : TW_OK; };
   const auto finish = [&](int result) {
     if (clearAttributes()) result = TW_E_FAIL;
     // Each refusal of the restore clears the attributes again, as a retry of the whole clean-up.
     if (!general.Restore([&] { (void)clearAttributes(); })) result = TW_E_FAIL;
     if (result) {
-      for (const Developed &d : table) TWDeleteScratch(d.curve);
+      for (const TWSMDevelopedCurve &d : table) TWDeleteScratch(d.curve);
       TWDeleteScratch(*flatSheet);
       *flatSheet = 0;
     }
-    return Report(outcome, result);
+    return TWSMFinishOutcome(outcome, result);
   };
   const double tolerance = 10 * TWSMBoundaryWirePrecision(boundary);
 
@@ -299,7 +289,7 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
     TWSMUnfoldedCurve curve{};
     if (!TWSMUnfoldEdgeCurveByFrameSequence(nullptr, K, W, sequence, &made, &curve).Success())
       return finish(TW_E_FAIL);
-    if (made) table.push_back(Developed{K, curve.curve, QZ_INTERVAL_t{curve.interval[0], curve.interval[1]}});
+    if (made) table.push_back(TWSMDevelopedCurve{K, curve.curve, QZ_INTERVAL_t{curve.interval[0], curve.interval[1]}});
   }
 
   // Straight mold edges split along one line of the model face become one straight flat edge.
@@ -339,7 +329,7 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
     std::vector<int> X, C;
     std::vector<QZ_INTERVAL_t> I;
     for (int m : members) {
-      const auto at = std::find_if(table.begin(), table.end(), [&](const Developed &d) { return d.edge == m; });
+      const auto at = std::find_if(table.begin(), table.end(), [&](const TWSMDevelopedCurve &d) { return d.edge == m; });
       if (at == table.end()) break;  // a member with no developed curve: the group stays apart
       X.push_back(static_cast<int>(at - table.begin()));
       C.push_back(at->curve);
@@ -353,13 +343,13 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
     double interval[2];
     if (!TWSMCreateLineBetweenPoints(ends[0], ends[1], &line, interval)) return finish(TW_E_FAIL);
     for (std::size_t n = X.size() - 1; n >= 1; --n) {
-      const Developed gone = table[static_cast<std::size_t>(X[n])];
+      const TWSMDevelopedCurve gone = table[static_cast<std::size_t>(X[n])];
       const int pair = TWPairArrayFindBySecond(pairs, gone.edge);
       if (pair >= 0) (void)pairs->RemoveAt(pair);  // an index found in the array
       TWDeleteScratch(gone.curve);
       table.erase(table.begin() + X[n]);
     }
-    Developed &kept = table[static_cast<std::size_t>(X[0])];
+    TWSMDevelopedCurve &kept = table[static_cast<std::size_t>(X[0])];
     TWDeleteScratch(kept.curve);
     kept.curve = line;
     kept.interval = QZ_INTERVAL_t{interval[0], interval[1]};
@@ -380,7 +370,7 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
       nNew < 1)
     return finish(TW_E_FAIL);
   std::vector<int> developedEdges;
-  for (const Developed &d : table) developedEdges.push_back(d.edge);
+  for (const TWSMDevelopedCurve &d : table) developedEdges.push_back(d.edge);
   table.clear();  // the wire's edges hold the curves now
   TW_BODY_save_to_file(*flatSheet, "ubdry");
   for (int i = 0; i < nNew; ++i) {
@@ -406,22 +396,22 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
 PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
                                       double thickness, const double *, int namingFeatureId, unsigned computeVersion,
                                       int, int, int *flatSheet, TWTagPairArray *pairs) {
-  if (!bendFace || !placement || !flatSheet || !pairs) return Report(outcome, TW_E_INVALIDARG);
+  if (!bendFace || !placement || !flatSheet || !pairs) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   *flatSheet = 0;
   if (computeVersion == 0) {
     TWTmat tmat;
-    if (const int status = TWSMGetSMTmat(bendFace, &tmat); status < 0) return Report(outcome, status);
+    if (const int status = TWSMGetSMTmat(bendFace, &tmat); status < 0) return TWSMFinishOutcome(outcome, status);
   }
   TWFrameSequence sequence;
   double point1[3], point2[3];
   if (!TWSMBuildBendDRSFrameSequence(bendFace, placement, &sequence, point1, point2, nf, thickness, 1, nullptr,
                                      computeVersion))
-    return Report(outcome, TW_E_FAIL);
+    return TWSMFinishOutcome(outcome, TW_E_FAIL);
   {
     TWKernelTransform toLocal, toGlobal;
     TWTmat inverse;
     if (TWMathTmatInverse(*placement, &inverse) || toLocal.Make(*placement) || toGlobal.Make(inverse))
-      return Report(outcome, TW_E_FAIL);
+      return TWSMFinishOutcome(outcome, TW_E_FAIL);
     // The graphic-bend vectors and added points are carried on a best-effort basis: a face
     // without them, or one whose points cannot be read, develops all the same.
     (void)TWSMUnfoldGraphicBendAttributes(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, toLocal.tag(),
@@ -436,6 +426,6 @@ PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat
     return TWSMMakeFlatSheetFromDRSBoundary(nullptr, boundary, &sequence, namingFeatureId, flat, pairs).Success();
   };
   if (!TWSMDevelopBendFaceLoops(bendFace, *placement, pairs, toNeutral, develop, flatSheet).Success())
-    return Report(outcome, TW_E_FAIL);
-  return Report(outcome, TW_OK);
+    return TWSMFinishOutcome(outcome, TW_E_FAIL);
+  return TWSMFinishOutcome(outcome, TW_OK);
 }
