@@ -183,41 +183,47 @@ int TWSMMakeSheetFromRefoldedEdges(std::vector<TWSMRefoldedEdge> *edges, double 
   return TW_OK;
 }
 
+TWSMRefoldedFaceLoops::~TWSMRefoldedFaceLoops() {
+  for (int s : inner.to_vector()) TWDeleteScratch(s);
+  if (!consumed) TWDeleteScratch(faceSheet);
+  edgeMap.RemoveAll();
+}
+
+int TWSMRefoldFaceLoops(int face, unsigned computeVersion, const TWSMLoopRefold &refoldLoop,
+                        TWSMRefoldedFaceLoops *loops, int *piece) {
+  int working = face;
+  if (computeVersion >= kTWSMFaceSheetRefoldVersion) {
+    if (const int status = TWSMMakeSheetFromFaceWithEdgePairs(face, &loops->faceSheet, &loops->edgeMap); status != 0)
+      return status < 0 ? status : TW_E_FAIL;
+    QZ_tag_t first = 0;
+    if (QZ_BODY_ask_first_face(loops->faceSheet, &first) || !first) return TW_E_FAIL;
+    working = first;
+  }
+  std::vector<int> list;
+  if (TWAskKernelList(QZ_FACE_ask_loops, working, &list) || list.empty()) return TW_E_FAIL;
+  // The loop step consumes the sheet of a one-loop face.
+  if (list.size() == 1) loops->consumed = true;
+  for (int loop : list) {
+    int outer = 0, sheet = 0;
+    if (!TWSMIsOuterBoundaryLoop(loop, &outer) || !refoldLoop(loop, &loops->edgeMap, &sheet)) return TW_E_FAIL;
+    if (!outer) {
+      loops->inner.add(sheet);
+      continue;
+    }
+    TWDeleteScratch(*piece);  // an earlier outer sheet gives way to the later one
+    *piece = sheet;
+  }
+  return *piece ? TW_OK : TW_E_FAIL;
+}
+
 PartOutcome TWSMRefoldSurfaceBendFace(const TWSMSurfaceFaceRefoldArgs &a) {
   if (!a.face || !a.piece) return KrMSetOutcome(TW_E_INVALIDARG);
   *a.piece = 0;
-  TWTagPairArray edgeMap;
-  TAG_LIST inner;
-  int faceSheet = 0;
-  bool consumed = false;
-  const auto finish = [&](int status) {
-    for (int s : inner.to_vector()) TWDeleteScratch(s);
-    if (!consumed) TWDeleteScratch(faceSheet);
-    edgeMap.RemoveAll();
-    return KrMSetOutcome(status);
-  };
-  int working = a.face;
-  if (a.computeVersion >= kTWSMFaceSheetRefoldVersion) {
-    if (const int status = TWSMMakeSheetFromFaceWithEdgePairs(a.face, &faceSheet, &edgeMap); status != 0)
-      return finish(status < 0 ? status : TW_E_FAIL);
-    QZ_tag_t first = 0;
-    if (QZ_BODY_ask_first_face(faceSheet, &first) || !first) return finish(TW_E_FAIL);
-    working = first;
-  }
-  std::vector<int> loops;
-  if (TWAskKernelList(QZ_FACE_ask_loops, working, &loops) || loops.empty()) return finish(TW_E_FAIL);
-  // The loop step consumes the sheet of a one-loop face.
-  if (loops.size() == 1) consumed = true;
-  for (int loop : loops) {
-    int outer = 0, sheet = 0;
-    if (!TWSMIsOuterBoundaryLoop(loop, &outer) || !a.refoldLoop(loop, &edgeMap, &sheet)) return finish(TW_E_FAIL);
-    if (!outer) {
-      inner.add(sheet);
-      continue;
-    }
-    TWDeleteScratch(*a.piece);  // an earlier outer sheet gives way to the later one
-    *a.piece = sheet;
-  }
+  TWSMRefoldedFaceLoops held;
+  TWTagPairArray &edgeMap = held.edgeMap;
+  const TAG_LIST &inner = held.inner;
+  const auto finish = [&](int status) { return KrMSetOutcome(status); };
+  if (const int status = TWSMRefoldFaceLoops(a.face, a.computeVersion, a.refoldLoop, &held, a.piece)) return finish(status);
   if (!*a.piece || (inner.valid_count() > 0 && !TWSMImprintOnOriginalBendFace(*a.piece, inner, &edgeMap)))
     return finish(TW_E_FAIL);
   if (a.place && !a.place(a.piece)) return finish(TW_E_FAIL);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "moniker/part_outcome.h"
-
-struct TWTagPairArray;
+#include "taglist/tag_list.h"
+#include "unfold/pair_arrays.h"
 
 // From this compute version on, a flat face is refolded through a sheet made from it and its bend
 // edges are chamfered.
@@ -51,6 +51,24 @@ using TWSMLoopRefold = std::function<bool(int loop, TWTagPairArray *edgeMap, int
 // A step on the refolded sheet before its edge marks are carried and it is thickened; true on
 // success.
 using TWSMRefoldedSheetStep = std::function<bool(int *sheet)>;
+
+// What the refold of a flat face's loops holds: the edge map, the inner loops' sheets and the
+// sheet made from the face; the sheets not handed on and the map go with it.
+struct TWSMRefoldedFaceLoops {
+  TWTagPairArray edgeMap;
+  TAG_LIST inner;
+  int faceSheet = 0;
+  bool consumed = false;  // the loop step took the face sheet (a one-loop face)
+  TWSMRefoldedFaceLoops() = default;
+  TWSMRefoldedFaceLoops(const TWSMRefoldedFaceLoops &) = delete;
+  TWSMRefoldedFaceLoops &operator=(const TWSMRefoldedFaceLoops &) = delete;
+  ~TWSMRefoldedFaceLoops();
+};
+// The loops of the flat face (from version 3 of the sheet made from it) refolded one by one: the
+// outer loop's sheet into *piece, the inner ones' into loops->inner. 0, the face sheet's status,
+// or 0x80004005.
+[[nodiscard]] int TWSMRefoldFaceLoops(int face, unsigned computeVersion, const TWSMLoopRefold &refoldLoop,
+                                      TWSMRefoldedFaceLoops *loops, int *piece);
 
 struct TWSMSurfaceFaceRefoldArgs {
   int face;
