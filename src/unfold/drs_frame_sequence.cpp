@@ -18,7 +18,7 @@
 #include "unfold/frame_sequence.h"
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
-#include "unfold/pending_fold.h"
+#include "unfold/developed_point_map.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 
