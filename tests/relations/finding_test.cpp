@@ -112,6 +112,7 @@ TEST(GrlFinding, SearchesFromATopFaceOfTheSlottedBlockByKind) {
       {"perpendicular", 2, vertical},
       {"symmetric without a plane", 8, {}},
   };
+  TW_GRL_SetActiveInteraction(77);  // a search in its own interaction leaves the cell alone
   for (const SearchCase &c : cases) {
     std::map<int, TWGRLInstanceRecord> records;
     const int from[] = {s.topLeft};
@@ -120,7 +121,8 @@ TEST(GrlFinding, SearchesFromATopFaceOfTheSlottedBlockByKind) {
     if (!expected.empty()) expected.insert(s.topLeft);
     EXPECT_EQ(Keys(records), expected) << c.name;
   }
-  EXPECT_EQ(TWGRLActiveInteraction, 0);
+  EXPECT_EQ(TWGRLActiveInteraction, 77);
+  TW_GRL_SetActiveInteraction(0);
 }
 
 TEST(GrlFinding, CoaxialSearchFromTheBoreFindsItsCounterboreOnly) {
