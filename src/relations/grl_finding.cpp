@@ -79,23 +79,39 @@ int GetBaseXYPlane(int *plane) { return BasePlane(0, 0, 1, 1, 0, 0, plane, __fun
 int GetBaseYZPlane(int *plane) { return BasePlane(1, 0, 0, 0, 1, 0, plane, __func__); }
 int GetBaseXZPlane(int *plane) { return BasePlane(0, -1, 0, 1, 0, 0, plane, __func__); }
 
+namespace {
+
+// The kinds both tables map alike; false for the others.
+bool FillCommonKind(int kind, TWGRLFindOptionMap *options) {
+  switch (kind) {
+    case 1: (*options)[2] = PairSet(Pairs::kP0); return true;
+    case 2: (*options)[3] = PairSet(Pairs::kP0); return true;
+    case 3: (*options)[1] = PairSet(Pairs::kP1); return true;
+    case 4: (*options)[6] = PairSet(Pairs::kP2); return true;
+    case 7:
+    case 8:
+    case 9: (*options)[7] = PairSet(Pairs::kP3); return true;
+    case 14: (*options)[5] = PairSet(Pairs::kP4); return true;
+    case 16: (*options)[0] = PairSet(Pairs::kP0); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void TW_GRL_get_find_relation_geometry_types(int interaction, int kind, TAG_LIST *principalPlanes,
                                              TAG_LIST *symmetryPlanes, TWGRLFindOptionMap *options) {
   switch (kind) {
-    case 1: (*options)[2] = PairSet(Pairs::kP0); return;
-    case 2: (*options)[3] = PairSet(Pairs::kP0); return;
-    case 3: (*options)[1] = PairSet(Pairs::kP1); return;
-    case 4: (*options)[6] = PairSet(Pairs::kP2); return;
     case 7:
     case 8:
     case 9:
       if (symmetryPlanes) {
+        // A plane that cannot be made leaves the map and the lists as they were.
         const int copy = BasePlaneCopy(BaseOfKind(kind));
         if (!copy) return;
         symmetryPlanes->add(copy);
       }
-      (*options)[7] = PairSet(Pairs::kP3);
-      return;
+      break;
     case 10: {
       GRL::ResultType r = GRL::kResultOk;
       GRL::OptionSetFindSymmetryMatchExact(interaction, true, &r);
@@ -109,24 +125,16 @@ void TW_GRL_get_find_relation_geometry_types(int interaction, int kind, TAG_LIST
         if (const int copy = BasePlaneCopy(BaseOfKind(kind))) principalPlanes->add(copy);
       }
       return;
-    case 14: (*options)[5] = PairSet(Pairs::kP4); return;
-    case 16: (*options)[0] = PairSet(Pairs::kP0); return;
-    default: (*options)[kFindNothing] = PairSet(Pairs::kNone); return;
+    default:
+      break;
   }
+  if (!FillCommonKind(kind, options)) (*options)[kFindNothing] = PairSet(Pairs::kNone);
 }
 
 void TW_GRL_get_find_relation_geometry_types_fromto(int, int kind, TWGRLFindOptionMap *options) {
+  if (FillCommonKind(kind, options)) return;
   switch (kind) {
-    case 1: (*options)[2] = PairSet(Pairs::kP0); return;
-    case 2: (*options)[3] = PairSet(Pairs::kP0); return;
-    case 3: (*options)[1] = PairSet(Pairs::kP1); return;
-    case 4: (*options)[6] = PairSet(Pairs::kP2); return;
     case 5: (*options)[8] = PairSet(Pairs::kP1); return;
-    case 7:
-    case 8:
-    case 9: (*options)[7] = PairSet(Pairs::kP3); return;
-    case 14: (*options)[5] = PairSet(Pairs::kP4); return;
-    case 16: (*options)[0] = PairSet(Pairs::kP0); return;
     case 17:
     case 20:
     case 21:
