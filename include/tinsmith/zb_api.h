@@ -273,7 +273,6 @@ int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute);
 /* The transform in the math library's 4 x 4 form. */
 int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]);
 int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]);
-/* Not built yet: bend angle edits. */
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness);
 /* Not built yet: recognition of common bend regions. */
 int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t unused);

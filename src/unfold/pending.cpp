@@ -2,8 +2,6 @@
 
 #include "base/common.h"
 
-int TWSMResetRefoldMatrix(int, TAG_LIST *, TWTmat) { return TW_E_FAIL; }
-
 PartOutcome TWSMDirectAngleEdit(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *, int,
                                 int, int) {
   return KrMSetOutcome(TW_E_FAIL);

@@ -6,7 +6,6 @@
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
 [[nodiscard]] PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
                                 double value2, int a, int b, int *scratch, int c, int d, int featureType);
 [[nodiscard]] PartOutcome TWSMChangeBendAngle(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
