@@ -34,6 +34,7 @@
 #include "sheetmetal/pending.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/bend_angle_edit.h"
 #include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
@@ -193,20 +194,30 @@ int32_t WireFromLine(const double values[8], int32_t *wireBody) {
   return ZB_CreateWireBodyFromGLine(&line, wireBody);
 }
 
-using AngleEditFunction = PartOutcome (*)(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *,
-                                         int, int, int);
+using AngleEditFunction = PartOutcome (*)(PartOutcome *, const TWSMBendAngleEditArgs &);
 
-// The two bend-angle edits take the same arguments and differ only in the driver.
-int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t value, double angle, double value2,
-                  const int32_t *bendIds, uint32_t bendCount, int32_t a, int32_t b) {
-  if (!TWAllFinite({angle, value2})) return TW_EXPORT_FAILED;
+// The two bend-angle edits take the same arguments and differ only in the driver. The host's
+// last int seeds the warning slot the driver writes; the export's answer is the status alone.
+int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t stationary, double thickness, double angle,
+                  const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion, int32_t warning) {
+  if (!TWAllFinite({thickness, angle}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
-    int scratch = 0;
-    return TWExportFailIfOutcome(
-        edit(&outcome, &body, value, &bends, angle, value2, 0, 0, &scratch, a, b, kBendAngleEditFeatureType));
+    int scratch = 0, warningSlot = warning;
+    const TWSMBendAngleEditArgs args{.body = &body,
+                                     .stationaryEntity = stationary,
+                                     .bends = &bends,
+                                     .thickness = thickness,
+                                     .angle = angle,
+                                     .namingFeatureId = 0,
+                                     .namingFlag = 0,
+                                     .resultSlot = &scratch,
+                                     .computeVersion = static_cast<unsigned>(computeVersion),
+                                     .warning = &warningSlot,
+                                     .featureType = kBendAngleEditFeatureType};
+    return TWExportFailIfOutcome(edit(&outcome, args));
   });
 }
 
