@@ -2,8 +2,6 @@
 
 #include "base/common.h"
 
-// Naming of imprinted bend faces comes with the naming work; its callers do not look at the answer.
-int TWSMNameImprintedBendFaces(int, TWSMIDArray *, int, int) { return TW_E_FAIL; }
 PartOutcome TWSMRefoldConicalBendFace(int, const TWTmat *, const QZ_CONE_sf_s *, const double *, double, double, int,
                                       int, unsigned, int, int, int *) {
   return KrMSetOutcome(TW_E_FAIL);

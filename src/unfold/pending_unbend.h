@@ -16,8 +16,6 @@ struct TWTagPairArray;
 
 
 
-// Names the faces that the bend-line imprint made; non-zero on success.
-[[nodiscard]] int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId);
 
 
 // The flat sheet of a refolded boundary, the imprint of holes on a flat sheet and the names of
