@@ -580,8 +580,7 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 /* Not built yet: bend radius edits. */
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount,
                                 double radius, int32_t i1, int32_t i2);
-/* out: optional. */
-/* Not built yet: bend radius edits. */
+/* out: optional; 1 when a bend is left with no face beyond it. */
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t i1,
                                                     const int32_t *bendIds, uint32_t bendCount,
                                                     double value, int32_t i2, int32_t *out);

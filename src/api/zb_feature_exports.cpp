@@ -35,6 +35,7 @@
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/bend_angle_edit.h"
+#include "unfold/fixed_length_radius_resize.h"
 #include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
@@ -610,16 +611,25 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
   });
 }
 
-int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t value, const int32_t *bendIds,
-                                                    uint32_t bendCount, double length, int32_t value2, int32_t *out) {
-  if (out) *out = 0;
-  if (!TWIsLengthValue(length)) return TW_EXPORT_FAILED;
+int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t stationary, const int32_t *bendIds,
+                                                    uint32_t bendCount, double radius, int32_t, int32_t *noFarFace) {
+  if (noFarFace) *noFarFace = 0;
+  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
+  // The edit replaces the body; the names are completed on the body it hands back.
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
     return TWExportFailIfOutcome(TWSMResizeBendRadiusFixedUnfoldedLength(
-        &outcome, body, 0, 0, 0, kFixedLengthResizeFeatureType, value, &bends, length, value2, out));
+        &outcome, {.body = &body,
+                   .namingOwner = 0,
+                   .namingFlag = 0,
+                   .namingFeatureId = 0,
+                   .featureType = kFixedLengthResizeFeatureType,
+                   .stationaryEntity = stationary,
+                   .bends = &bends,
+                   .radius = radius,
+                   .noFarFace = noFarFace}));
   });
 }
 

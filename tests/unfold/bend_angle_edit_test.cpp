@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bend_edit_fixtures.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -18,20 +19,8 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kFlatLength = 78.35619449;  // 48 + 28 + 0.75 pi
 
 smfix::LBracket Bracket() { return smfix::MakeLBracket(48, 28, 20); }
-
-// The radii of the body's cylindrical faces, smallest first.
-std::vector<double> CylinderRadii(QZ_tag_t body) {
-  std::vector<double> radii;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    double r = 0;
-    if (TWSMGetCylinderFaceRadius(f, &r) == 0) radii.push_back(r);
-  }
-  std::sort(radii.begin(), radii.end());
-  return radii;
-}
 
 // The normal of the body's planar face of largest area whose normal is not the y axis and which
 // lies on the far side of the bend (x > 0.5): the 30 leg's outer or inner face.
@@ -45,29 +34,13 @@ std::vector<std::vector<double>> FarLegNormals(QZ_tag_t body) {
   return normals;
 }
 
-// Unbends every bend of the body from the 50 leg's outer face (z = 0 throughout the edits) and
-// answers the flat's length along x.
-double FlatLength(QZ_tag_t body, QZ_tag_t stationary) {
-  std::vector<int32_t> bends;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    int attribute = 0, layer = 0;
-    if (TWSMHasSMBendAttribute(f, &attribute) && TWSMGetSMLayer(f, &layer) == 0 && layer == 1) bends.push_back(f);
-  }
-  EXPECT_FALSE(bends.empty());
-  EXPECT_EQ(ZB_api_unbend(body, stationary, 1.0, bends.data(), static_cast<uint32_t>(bends.size()), 1, 1, 0, 0), 0);
-  const QZ_BOX_t box = ktest::Box(body);
-  EXPECT_NEAR(box.coord[2], 0, 1e-6);
-  EXPECT_NEAR(box.coord[5], 1, 1e-6) << "the flat is one sheet thick";
-  return box.coord[3] - box.coord[0];
-}
-
 TEST(DirectAngleEdit, OpensTheBendKeepingItsNeutralArcAndTheFlatLength) {
   const smfix::LBracket l = Bracket();
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_DirectAngleEdit(l.body, l.outerFlat1, 1.0, 100 * kPi / 180, bends, 1, 0, 0), 0);
   kfix::ExpectValid(l.body);
   // Rn' = 1.5 * 90 / 80 = 1.6875, the inner and outer faces T/2 either side.
-  const std::vector<double> radii = CylinderRadii(l.body);
+  const std::vector<double> radii = bendfix::CylinderRadii(l.body);
   ASSERT_EQ(radii.size(), 2u);
   EXPECT_NEAR(radii[0], 1.1875, 1e-8);
   EXPECT_NEAR(radii[1], 2.1875, 1e-8);
@@ -76,7 +49,7 @@ TEST(DirectAngleEdit, OpensTheBendKeepingItsNeutralArcAndTheFlatLength) {
   EXPECT_NEAR(kfix::Volume(l.body), 20 * (76 + 0.75 * kPi), 1e-6);
   // The side faces of the bend zone merged back into the legs': ten faces, as before.
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), 10u);
-  EXPECT_NEAR(FlatLength(l.body, l.outerFlat1), kFlatLength, 1e-6);
+  EXPECT_NEAR(bendfix::FlatLength(l.body, l.outerFlat1), bendfix::kBracketFlatLength, 1e-6);
 }
 
 // The caller's compute version is not used: version 1 is what every call runs.
@@ -85,7 +58,7 @@ TEST(DirectAngleEdit, AnyComputeVersionGivesTheSameSolid) {
   const int32_t bendsA[1] = {a.outerBend}, bendsB[1] = {b.outerBend};
   ASSERT_EQ(ZB_api_DirectAngleEdit(a.body, a.outerFlat1, 1.0, 1.9, bendsA, 1, 1, 0), 0);
   ASSERT_EQ(ZB_api_DirectAngleEdit(b.body, b.outerFlat1, 1.0, 1.9, bendsB, 1, 7, 0), 0);
-  EXPECT_EQ(CylinderRadii(a.body), CylinderRadii(b.body));
+  EXPECT_EQ(bendfix::CylinderRadii(a.body), bendfix::CylinderRadii(b.body));
   const QZ_BOX_t boxA = ktest::Box(a.body), boxB = ktest::Box(b.body);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(boxA.coord[i], boxB.coord[i], 1e-12) << i;
 }
@@ -96,9 +69,9 @@ TEST(DirectAngleEdit, AFlatRequestLaysTheLegsInOnePlane) {
   const TWSMID bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_DirectAngleEdit(l.body, l.outerFlat1, 1.0, kPi, bends, 1, 0, 0), 0);
-  EXPECT_TRUE(CylinderRadii(l.body).empty());
+  EXPECT_TRUE(bendfix::CylinderRadii(l.body).empty());
   const QZ_BOX_t box = ktest::Box(l.body);
-  EXPECT_NEAR(box.coord[3] - box.coord[0], kFlatLength, 1e-6);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], bendfix::kBracketFlatLength, 1e-6);
   EXPECT_NEAR(box.coord[5] - box.coord[2], 1, 1e-6);
   TAG_LIST flat;
   ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flat));
@@ -117,7 +90,7 @@ TEST(DirectAngleEdit, TheBendsOwnAngleLeavesThePartUntouched) {
   EXPECT_EQ(after.faces, before.faces);
   EXPECT_EQ(after.edges, before.edges);
   EXPECT_EQ(after.volume, before.volume);
-  EXPECT_EQ(CylinderRadii(l.body), (std::vector<double>{1, 2}));
+  EXPECT_EQ(bendfix::CylinderRadii(l.body), (std::vector<double>{1, 2}));
   EXPECT_TRUE(foldfix::TmatsNear(foldfix::TmatOf(l.outerFlat2), far));
 }
 
@@ -153,7 +126,7 @@ TEST(DirectAngleEdit, AStationaryFaceThatCannotBeMarkedFailsTheEdit) {
   ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   EXPECT_EQ(result.GetStatus(), static_cast<int>(0x80004005));
   EXPECT_EQ(outcome.GetStatus(), static_cast<int>(0x80004005));
-  EXPECT_EQ(CylinderRadii(l.body), (std::vector<double>{1, 2}));
+  EXPECT_EQ(bendfix::CylinderRadii(l.body), (std::vector<double>{1, 2}));
 }
 
 // A developed strip with no stored angle has no present angle to keep the arc length of.
