@@ -270,7 +270,6 @@ int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute);
 /* The transform in the math library's 4 x 4 form. */
 int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]);
 int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]);
-/* Not built yet: bend angle edits. */
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness);
 /* Not built yet: recognition of common bend regions. */
 int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t unused);
@@ -577,12 +576,11 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 /* Not built yet: bend radius edits. */
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount,
                                 double radius, int32_t i1, int32_t i2);
-/* out: optional. */
-/* Not built yet: bend radius edits. */
+/* out: optional; 1 when a bend is left with no face beyond it. */
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t i1,
                                                     const int32_t *bendIds, uint32_t bendCount,
                                                     double value, int32_t i2, int32_t *out);
-/* Not built yet: bend angle edits. */
+/* The last int seeds the warning slot; warnings are not handed back through this export. */
 int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);

@@ -17,6 +17,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "unfold/bend_angle_transforms.h"
 #include "unfold/fin_direction.h"
 #include "unfold/twin_distance.h"
 
@@ -109,45 +110,10 @@ int TWSMFindFace1EdgeOfBendGroup(int *bendFace, int *edge) {
 }
 
 int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *out) {
-  int attribute = 0;
-  QZ_tag_t body = 0;
-  TWSMID face1Id{};
-  if (!TWSMHasSMBendAttribute(bend, &attribute) || QZ_FACE_ask_body(bend, &body) ||
-      TWSMFABAttrGetFace1Id(&attribute, &face1Id) != 0)
-    return 0;
   int edge = 0;
-  for (int face : FacesWithId(body, face1Id)) {
-    if (!TWSMIsFaceOfEntity(bend, face)) continue;
-    int common = 0;
-    if (TWSMFindCommonEdgeOfFaces(face, bend, &common) < 0) return 0;
-    edge = common;
-    if (TWVYIsLinearEdge(common)) break;
-  }
+  if (!TWSMFindFace1EdgeOfBend(bend, &edge)) return 0;
   if (!edge && !TWSMFindFace1EdgeOfBendGroup(&bend, &edge)) return 0;
-
-  double m[3], d[3], n[3];
-  if (TWSMGetEdgeMidPoint(edge, m) != 0 || !TWSMGetFinDirectionOfEdgeOnFace(edge, bend, d) ||
-      !TWGetFaceNormalAtPoint(bend, nullptr, n))
-    return 0;
-  const TWVector3 D = Vec(d), N = Unit(Vec(n));
-  const TWVector3 X = Unit(TWMathCross(N, D));
-  double radius = 0, nf = 0, angle = 0;
-  int props = 0, kind = 0;
-  if (!TWSMGetBendParams(bend, &radius, &nf, &angle, &props, &kind)) return 0;
-
-  const TWPoint3 M{m[0], m[1], m[2]};
-  const bool inner = (props & TWSMFABPropInner) != 0;
-  const double length = (inner ? radius + nf * thickness : radius - (1 - nf) * thickness) * (kPi - angle);
-  const TWPoint3 axisPoint = TWMathPointPlusVector(M, Scaled(N, inner ? radius : -radius));
-  const TWVector3 axis = inner ? D : Minus(D);
-
-  TWTmat back = TWMathIdentityTmat();
-  const TWVector3 shift = Scaled(X, -length);
-  back.translation[0] = shift.x;
-  back.translation[1] = shift.y;
-  back.translation[2] = shift.z;
-  *out = TWMathTmatProduct(back, TWMathRotationTmat(axisPoint, axis, kPi - angle));
-  return 1;
+  return TWSMRefoldTransformAtEdge(bend, edge, thickness, out);
 }
 
 int TWSMComputeAngleFromBend(int bendFace, double *angle) {

@@ -36,6 +36,8 @@
 #include "sheetmetal/pending.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/bend_angle_edit.h"
+#include "unfold/fixed_length_radius_resize.h"
 #include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
@@ -195,20 +197,30 @@ int32_t WireFromLine(const double values[8], int32_t *wireBody) {
   return ZB_CreateWireBodyFromGLine(&line, wireBody);
 }
 
-using AngleEditFunction = PartOutcome (*)(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *,
-                                         int, int, int);
+using AngleEditFunction = PartOutcome (*)(PartOutcome *, const TWSMBendAngleEditArgs &);
 
-// The two bend-angle edits take the same arguments and differ only in the driver.
-int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t value, double angle, double value2,
-                  const int32_t *bendIds, uint32_t bendCount, int32_t a, int32_t b) {
-  if (!TWAllFinite({angle, value2})) return TW_EXPORT_FAILED;
+// The two bend-angle edits take the same arguments and differ only in the driver. The host's
+// last int seeds the warning slot the driver writes; the export's answer is the status alone.
+int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t stationary, double thickness, double angle,
+                  const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion, int32_t warning) {
+  if (!TWAllFinite({thickness, angle}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
-    int scratch = 0;
-    return TWExportFailIfOutcome(
-        edit(&outcome, &body, value, &bends, angle, value2, 0, 0, &scratch, a, b, kBendAngleEditFeatureType));
+    int scratch = 0, warningSlot = warning;
+    const TWSMBendAngleEditArgs args{.body = &body,
+                                     .stationaryEntity = stationary,
+                                     .bends = &bends,
+                                     .thickness = thickness,
+                                     .angle = angle,
+                                     .namingFeatureId = 0,
+                                     .namingFlag = 0,
+                                     .resultSlot = &scratch,
+                                     .computeVersion = static_cast<unsigned>(computeVersion),
+                                     .warning = &warningSlot,
+                                     .featureType = kBendAngleEditFeatureType};
+    return TWExportFailIfOutcome(edit(&outcome, args));
   });
 }
 
@@ -646,16 +658,25 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
   });
 }
 
-int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t value, const int32_t *bendIds,
-                                                    uint32_t bendCount, double length, int32_t value2, int32_t *out) {
-  if (out) *out = 0;
-  if (!TWIsLengthValue(length)) return TW_EXPORT_FAILED;
+int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t stationary, const int32_t *bendIds,
+                                                    uint32_t bendCount, double radius, int32_t, int32_t *noFarFace) {
+  if (noFarFace) *noFarFace = 0;
+  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
+  // The edit replaces the body; the names are completed on the body it hands back.
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
     return TWExportFailIfOutcome(TWSMResizeBendRadiusFixedUnfoldedLength(
-        &outcome, body, 0, 0, 0, kFixedLengthResizeFeatureType, value, &bends, length, value2, out));
+        &outcome, {.body = &body,
+                   .namingOwner = 0,
+                   .namingFlag = 0,
+                   .namingFeatureId = 0,
+                   .featureType = kFixedLengthResizeFeatureType,
+                   .stationaryEntity = stationary,
+                   .bends = &bends,
+                   .radius = radius,
+                   .noFarFace = noFarFace}));
   });
 }
 

@@ -56,6 +56,15 @@ inline bool TWIsZeroDirection(const TWDirection3 &d) { return d.x == 0.0 && d.y 
 inline bool TWIsFinite(const TWVector3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool TWIsFinite(const TWPoint3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The transform that shifts by v.
+inline TWTmat TWTranslationTmat(const TWVector3 &v) {
+  TWTmat t = TWMathIdentityTmat();
+  t.translation[0] = v.x;
+  t.translation[1] = v.y;
+  t.translation[2] = v.z;
+  return t;
+}
+
 // ---- converters -----------------------------------------------------------------------------
 inline TWPoint3 TWPointFrom(const double xyz[3]) { return {xyz[0], xyz[1], xyz[2]}; }
 inline TWVector3 TWVectorFrom(const double xyz[3]) { return {xyz[0], xyz[1], xyz[2]}; }

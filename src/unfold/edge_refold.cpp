@@ -22,7 +22,6 @@
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/points_lines_arcs.h"
-#include "unfold/pending_unbend.h"
 
 namespace {
 
