@@ -19,7 +19,3 @@ int TWSTSMRestoreBendReliefDepth(TAG_LIST *, int *moved) {
   if (moved) *moved = 0;
   return TW_E_FAIL;
 }
-int TWSMGetBendReliefInfo(int, int *count, int *, double *, double *, int *, int *, int *) {
-  if (count) *count = 0;
-  return TW_E_FAIL;
-}

@@ -21,6 +21,3 @@
                                     int b, int c, double d, double line[8]);
 // History-free relief depth restore after a flange rebuild: *moved 0, restores nothing.
 [[nodiscard]] int TWSTSMRestoreBendReliefDepth(TAG_LIST *faces, int *moved);
-// Relief recognition at the ends of a bend face: count 0, recognises nothing.
-[[nodiscard]] int TWSMGetBendReliefInfo(int bendFace, int *count, int *kind, double *length1, double *length2,
-                                        int endFaces[2], int farFaces[2], int reliefWalls[2]);
