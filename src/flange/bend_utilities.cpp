@@ -26,7 +26,7 @@ namespace {
 
 using tw::kLinearTolerance;
 // The kernel answers this when a boolean's tool lies in another partition.
-constexpr int kToolInOtherPartition = 1086;
+constexpr int kToolInOtherPartition = QZ_ERROR_different_partitions;
 
 bool EdgeEnds(int edge, TWPoint3 *a, TWPoint3 *b) {
   double p[6];

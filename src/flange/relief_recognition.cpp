@@ -47,10 +47,11 @@ int SurfaceClass(int face) {
 }
 bool IsPlanar(int face) { return SurfaceClass(face) == QZ_CLASS_plane; }
 bool IsSideFace(int face) { return face && !TWSMHasSMLayerFaceAttribute(face, nullptr); }
-// A round relief's wall: a cylinder, or the spline surface a kernel may sweep the arc into.
+// A round relief's wall: a cylinder, or the spline or swept surface a kernel may make of the
+// arc swept through the thickness.
 bool IsRoundWallSurface(int face) {
   const int k = SurfaceClass(face);
-  return k == QZ_CLASS_cyl || k == QZ_CLASS_bsurf;
+  return k == QZ_CLASS_cyl || k == QZ_CLASS_bsurf || k == QZ_CLASS_swept;
 }
 bool Adjacent(int a, int b) { return a && b && TWSMIsFaceOfEntity(a, b); }
 

@@ -15,7 +15,3 @@ int KrMCreateRAThroughEdge(int, double, double, double, double, int, int, int, d
 int KrMComputeConstructionEdgeGLine(int, double, double, double, double, int, int, int, double, double *) {
   return TW_E_FAIL;
 }
-int TWSTSMRestoreBendReliefDepth(TAG_LIST *, int *moved) {
-  if (moved) *moved = 0;
-  return TW_E_FAIL;
-}

@@ -19,5 +19,3 @@
                            double d, double line[8]);
 [[nodiscard]] int KrMComputeConstructionEdgeGLine(int edge, double radius, double thickness, double nf, double angle, int a,
                                     int b, int c, double d, double line[8]);
-// History-free relief depth restore after a flange rebuild: *moved 0, restores nothing.
-[[nodiscard]] int TWSTSMRestoreBendReliefDepth(TAG_LIST *faces, int *moved);
