@@ -395,8 +395,9 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x,
                                     double y, double z, double thickness, int32_t value,
                                     int32_t computeVersion);
-/* The profile sheet does not survive the call. syncData: optional. */
-/* Not built yet: history-free tabs. */
+/* profileCount: 1. The profile sheet does not survive the call: it becomes the part (value 1, a
+ * new part) or is deleted, also when the call fails. syncData: optional; a new record on
+ * success, null on failure. */
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z,
                              double thickness, int32_t value, TWSMSyncData **syncData);
 /* A flange along params.edge (an edge of the part's side face params.sideFace), from an open
