@@ -271,15 +271,19 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
   // also after a refusal or a rolled-back build.
   KrMProfileRecord record;
   record.sheet = profile;
+  // Only a sheet is a profile: any other body the host names is left alone.
+  auto isSheet = [&] {
+    int type = 0;
+    return TWIsBodyTag(profile) && QZ_BODY_ask_type(profile, &type) == 0 && type == QZ_BODY_type_sheet_c;
+  };
   auto dropProfile = [&](int32_t status) {
-    QZ_logical_t alive = QZ_LOGICAL_false;
-    const bool ownBody = record.sheet == 0;
-    if (!ownBody && TWIsBodyTag(profile) && QZ_ENTITY_is(profile, &alive) == 0 && alive) TWDeleteScratch(profile);
+    if (record.sheet != 0 && isSheet()) TWDeleteScratch(profile);
     return status;
   };
   if (syncData) *syncData = nullptr;
+  if (!isSheet()) return TW_EXPORT_FAILED;
   // One record is all the export hands on.
-  if (profileCount != 1 || !TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness) || !TWIsBodyTag(profile))
+  if (profileCount != 1 || !TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness))
     return dropProfile(TW_EXPORT_FAILED);
   if (syncData) *syncData = new (std::nothrow) TWSMSyncData();
   int body = 0, endCap = 0, startCap = 0, statusWord = 0;

@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "closecorner/pending.h"
 #include "contourflange/pending.h"
+#include "flange/bend_from_tab.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/entity_class.h"
 #include "flange/flange_edge_pick.h"

@@ -3,9 +3,6 @@
 #include "base/common.h"
 
 int TWSMFindBendsFromCornerEdge(int, int *) { return TW_E_FAIL; }
-int TWSMCreateBendFromTab(int, int, int, const int *, double, double, double, double, int, int, int) {
-  return TW_E_FAIL;
-}
 int TWSMGlobalRecognizeCommonBendRegions(int) { return 0; }
 int TWSMIsValidPlanarSMFace(int, int) { return TW_E_FAIL; }
 int TWSMRemoveClosedCornerAtBends(int, int *, int *) { return TW_E_FAIL; }

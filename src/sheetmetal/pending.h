@@ -5,8 +5,6 @@
 #include "taglist/tag_list.h"
 
 [[nodiscard]] int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
-[[nodiscard]] int TWSMCreateBendFromTab(int body, int tabFace, int faceCount, const int *faces, double radius, double angle,
-                          double nf, double thickness, int a, int b, int c);
 // 1 on success, 0 on failure.
 [[nodiscard]] int TWSMGlobalRecognizeCommonBendRegions(int body);
 [[nodiscard]] int TWSMIsValidPlanarSMFace(int face, int flag);

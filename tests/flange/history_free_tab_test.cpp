@@ -81,6 +81,16 @@ TEST(HistoryFreeTab, RefusedTabsConsumeTheProfile) {
   }
 }
 
+// A body that is no sheet is no profile: refused and left as it was.
+TEST(HistoryFreeTab, ASolidIsNoProfile) {
+  const QZ_tag_t block = kbt::Block(10, 10, 2, 0, 0, 0);
+  EXPECT_EQ(ZB_api_createSyncTab(1, block, 0, 0, 1, 2.0, 1, nullptr), 900);
+  EXPECT_TRUE(Alive(block));
+  EXPECT_NEAR(kfix::Volume(block), 200.0, 1e-9);
+  QZ_tag_t b = block;
+  QZ_ENTITY_delete(1, &b);
+}
+
 TEST(HistoryFreeTab, TooThinCalledDirectly) {
   const QZ_tag_t profile = Profile(0, 100);
   KrMProfileRecord record;
