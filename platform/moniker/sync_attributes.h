@@ -33,3 +33,9 @@
 // 0, or a kernel code.
 [[nodiscard]] int TWSMSyncSplitSpecifiedThicknessFaceOnly(int bend, int face, double thickness, int flag,
                                                           TAG_LIST *newEdges);
+
+// Splits the thickness faces between the two layers of a formed feature: each layer-1 vertex is
+// joined across the face it shares with the nearest layer-2 vertex by a straight edge. Both
+// pieces of each split face are added to the list. 0, or a kernel code.
+[[nodiscard]] int TWSMSyncSplitDimpleThicknessFace(TAG_LIST *layer1Vertices, TAG_LIST *layer2Vertices,
+                                                   TAG_LIST *newFaces);
