@@ -48,22 +48,25 @@ TEST(ReliefRecognition, KindsAndLengthsOnTheOuterBend) {
     int askedKind;
     double width;
     int kind;
-  } cases[] = {{51, 2.0, 51}, {52, 2.0, 52}};
+  } cases[] = {
+      {51, 2.0, 51}, {52, 2.0, 52},
+      // A relief no wider than 2e-6 is a rip; just above the point tolerance it is a notch.
+      {51, 2e-6, 53}, {51, 1e-5, 51}};
   for (const Case &c : cases) {
     FlangedTab t = MakeFlangedTab(20, 180, c.askedKind, c.width, 1.0);
     ASSERT_TRUE(t.outerBend) << c.askedKind;
     const Recognised r = Recognise(t.outerBend);
-    EXPECT_EQ(r.status, 0) << c.askedKind;
-    EXPECT_EQ(r.count, 2) << c.askedKind;
-    EXPECT_EQ(r.kind, c.kind) << c.askedKind;
+    EXPECT_EQ(r.status, 0) << c.askedKind << " " << c.width;
+    EXPECT_EQ(r.count, 2) << c.askedKind << " " << c.width;
+    EXPECT_EQ(r.kind, c.kind) << c.askedKind << " " << c.width;
     for (int i = 0; i < r.count && i < 2; ++i) {
       EXPECT_NE(r.walls[i], 0) << c.askedKind;
       EXPECT_NE(r.farFaces[i], 0) << c.askedKind;
       EXPECT_NE(r.walls[i], r.farFaces[i]) << c.askedKind;
     }
-    if (c.kind == 51) {
-      EXPECT_NEAR(r.length1, 1.0, 1e-9);
-      EXPECT_NEAR(r.length2, 2.0, 1e-9);
+    if (c.askedKind == 51) {
+      EXPECT_NEAR(r.length1, 1.0, 1e-9) << c.width;
+      EXPECT_NEAR(r.length2, c.width, 1e-12) << c.width;
       EXPECT_NE(r.endFaces[0], 0);
       EXPECT_NE(r.endFaces[1], 0);
     }
