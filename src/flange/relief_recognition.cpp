@@ -14,6 +14,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/relief_sync_attribute.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -270,6 +271,24 @@ int TWSMGetBendReliefInfoPerEnd(int bendFace, int *count, int kind[2], double le
     length2[i] = found[i].length2;
   }
   *count = static_cast<int>(found.size());
+  return status;
+}
+
+int TWSMCollectSyncBendReliefFaces(TAG_LIST *bends, TAG_LIST *out) {
+  out->purge();
+  int status = TW_OK;
+  for (int bend : bends->to_vector()) {
+    int props = 0;
+    if (!bend || !TWSMHasSMBendAttribute(bend, nullptr)) continue;
+    status = TWSMGetSMProps(bend, &props);
+    if (status < 0 || (props & 0x02)) continue;
+    int count = 0, kind = 0, ends[2], fars[2], walls[2];
+    double length1 = 0.0, length2 = 0.0;
+    status = TWSMGetBendReliefInfo(bend, &count, &kind, &length1, &length2, ends, fars, walls);
+    for (int i = 0; i < count && i < 2; ++i)
+      for (int face : {ends[i], fars[i], walls[i]})
+        if (face && TWSMIsSTSMBendReliefEntity(face, 0)) out->add(face);
+  }
   return status;
 }
 

@@ -19,6 +19,11 @@ enum TWSMReliefKind { TWSMReliefRectangular = 51, TWSMReliefRound = 52, TWSMReli
 [[nodiscard]] int TWSMGetBendReliefInfoPerEnd(int bendFace, int *count, int kind[2], double length1[2],
                                               double length2[2], int endFaces[2], int farFaces[2], int reliefWalls[2]);
 
+// Purges the output and adds, for every bend of the list that is not the inner face of its pair,
+// the end faces, far faces and walls of its reliefs that carry the history-free relief attribute.
+// The status of the last props read or recognition.
+[[nodiscard]] int TWSMCollectSyncBendReliefFaces(TAG_LIST *bends, TAG_LIST *out);
+
 // The first vertex of the face that lies on an outer bend face, and the first mold edge at that
 // vertex; both 0 when there is none. Always 0.
 [[nodiscard]] int TWSMFindOuterBendMoldEdgeAtFace(int face, int *moldEdge, int *vertex);

@@ -81,6 +81,18 @@ TEST(ReliefEdit, DepthWidthAndKindChangesMeasured) {
       EXPECT_EQ(records.begin()->kind, c.kind);
       EXPECT_EQ(recorded.find(t.outerBend), 0) << c.what;
     }
+    // The history-free relief faces of the bends: those of the outer bend, once each; the inner
+    // bend adds none.
+    TAG_LIST both, collected;
+    both.add(t.outerBend);
+    both.add(t.innerBend);
+    collected.add(12345);  // the output starts empty
+    EXPECT_EQ(TWSMCollectSyncBendReliefFaces(&both, &collected), 0) << c.what;
+    EXPECT_EQ(collected.find(12345), -1);
+    for (int i = 0; i < r.count; ++i) {
+      EXPECT_GE(collected.find(r.farFaces[i]), 0) << c.what;
+      EXPECT_GE(collected.find(r.walls[i]), 0) << c.what;
+    }
     relieftest::Delete(t);
   }
 }
