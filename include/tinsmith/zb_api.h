@@ -243,7 +243,8 @@ int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount
 /* notWritten: optional, never written. */
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
                                        const int32_t *bendIds, int32_t *notWritten);
-/* Not built yet: bends from tabs. */
+/* faces: the strip of the tab that becomes the bend. The bend is folded by the deformed-bend
+ * update; until that update is built the call answers 900 and the part is left as it was. */
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount,
                                  const int32_t *faces, double radius, double angle,
                                  double neutralFactor, double thickness, int32_t a, int32_t b);
@@ -391,8 +392,9 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x,
                                     double y, double z, double thickness, int32_t value,
                                     int32_t computeVersion);
-/* The profile sheet does not survive the call. syncData: optional. */
-/* Not built yet: history-free tabs. */
+/* profileCount: 1. The profile sheet does not survive the call: it becomes the part (value 1, a
+ * new part) or is deleted, also when the call fails. syncData: optional; a new record on
+ * success, null on failure. */
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z,
                              double thickness, int32_t value, TWSMSyncData **syncData);
 /* A flange along params.edge (an edge of the part's side face params.sideFace), from an open

@@ -24,7 +24,8 @@
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/pending.h"
 #include "flange/flange_builder.h"
-#include "flange/pending.h"
+#include "flange/history_free_tab.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "flange/tab.h"
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
@@ -280,14 +281,50 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
 
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z, double thickness,
                              int32_t value, TWSMSyncData **syncData) {
-  if (!TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
-  int body = 0;
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    double unit[3];
-    TWMakeUnitDirection(x, y, z, unit);
-    return TWExportFailIfNegative(
-        api_create_tab_sync(profileCount, profile, unit, thickness, &body, value, syncData ? *syncData : nullptr));
+  // The profile sheet does not outlive the call: the tab consumes it, or it is deleted here,
+  // also after a refusal or a rolled-back build.
+  KrMProfileRecord record;
+  record.sheet = profile;
+  // Only a sheet is a profile: any other body the host names is left alone.
+  auto isSheet = [&] {
+    int type = 0;
+    return TWIsBodyTag(profile) && QZ_BODY_ask_type(profile, &type) == 0 && type == QZ_BODY_type_sheet_c;
+  };
+  auto dropProfile = [&](int32_t status) {
+    if (record.sheet != 0 && isSheet()) TWDeleteScratch(profile);
+    return status;
+  };
+  if (syncData) *syncData = nullptr;
+  if (!isSheet()) return TW_EXPORT_FAILED;
+  // One record is all the export hands on.
+  if (profileCount != 1 || !TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness))
+    return dropProfile(TW_EXPORT_FAILED);
+  if (syncData) *syncData = new (std::nothrow) TWSMSyncData();
+  int body = 0, endCap = 0, startCap = 0, statusWord = 0;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TWSyncTabRequest request{.profileCount = 1,
+                             .profiles = &record,
+                             .thickness = thickness,
+                             .unused5 = 0,
+                             .naming1 = 0,
+                             .naming2 = 0,
+                             .part = &body,
+                             .endCap = &endCap,
+                             .startCap = &startCap,
+                             .status = &statusWord,
+                             .newPart = value,
+                             .unused13 = 0,
+                             .faceTrackMap = nullptr,
+                             .syncData = syncData ? *syncData : nullptr};
+    TWMakeUnitDirection(x, y, z, request.direction);
+    return TWExportFailIfNegative(api_create_tab_sync(request));
   });
+  if (status != 0) {
+    // The rolled-back build gave the profile back; a plate record of it is no one's.
+    record.sheet = profile;
+    if (syncData) ZBFreeSyncData(syncData);
+  }
+  return dropProfile(status);
 }
 
 int32_t ZB_api_create_flange(TWSMFlangeParams params) {

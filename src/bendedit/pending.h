@@ -16,3 +16,9 @@ struct TWSTSMRecreateBendData;
 [[nodiscard]] int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int value, void *toolkitArray);
 [[nodiscard]] int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
 [[nodiscard]] int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);
+
+// Sheet regions between thickness edge chains, the chains themselves and the tidy-up after a
+// bend region is removed: answer failure (false for the chain) and change nothing.
+[[nodiscard]] bool TWSMCollectEdgeChainBetweenEdges(int edgeA, int edgeB, TAG_LIST *chain);
+[[nodiscard]] int TWSMCollectSheetRegionFaces(int face, TAG_LIST *faces);
+[[nodiscard]] int TWSMCleanUpEdgesAtRemovedBend(int *edge);

@@ -22,6 +22,8 @@
 #include "flange/legacy_bend.h"
 #include "flange/new_bend.h"
 #include "flange/plate_face_grouping.h"
+#include "flange/relief_edit.h"
+#include "flange/relief_recognition.h"
 #include "flange/tool_vectors.h"
 #include "sheetmetal/section_solid.h"
 #include "kernelaccess/body_boolean_version.h"
