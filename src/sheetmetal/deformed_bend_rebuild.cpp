@@ -509,7 +509,7 @@ bool FrameAtEdge(int w, int s, WebFrame *frame) {
   if (TWSMFindCommonEdgeOfFaces(w, s, &edge) != 0 || !edge || !TWVYIsLinearEdge(edge)) return false;
   double mid[3], n[3], c[3];
   TWPoint3 a{}, b{};
-  if (!TWSMGetEdgeMidPoint(edge, mid) || !TWSMGetEdgeVertexPoints(edge, &a, &b) || !Normal(w, nullptr, n) ||
+  if (TWSMGetEdgeMidPoint(edge, mid) != 0 || !TWSMGetEdgeVertexPoints(edge, &a, &b) || !Normal(w, nullptr, n) ||
       !TWSMGetFaceUVBoxCentrePoint(w, c))
     return false;
   double x[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
