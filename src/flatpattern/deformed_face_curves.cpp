@@ -58,10 +58,6 @@ QZ_tag_t CopyOf(QZ_tag_t entity) {
   QZ_tag_t copy = 0;
   return QZ_ENTITY_copy(entity, &copy) == QZ_ERROR_no_errors ? copy : 0;
 }
-QZ_tag_t SurfaceOf(QZ_tag_t face) {
-  QZ_tag_t s = 0;
-  return QZ_FACE_ask_surf(face, &s) == QZ_ERROR_no_errors ? s : 0;
-}
 bool IsPlane(QZ_tag_t surface) { return surface && ClassOf(surface) == QZ_CLASS_plane; }
 TWVector3 Side(int side, const TWVector3 &T, const TWVector3 &N) {
   return TWUnitVector(side ? TWCross(T, N) : TWCross(N, T));

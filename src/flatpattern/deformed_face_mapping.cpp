@@ -393,6 +393,17 @@ int TWSMMakeCarriedLoopSheet(const TWSMFaceCarrier &c, int loop, bool wireOnly, 
   return 0;
 }
 
+int TWSMPickOuterLoop(int face) {
+  int nLoops = 0;
+  TWKernelArray<QZ_tag_t> loops;
+  if (QZ_FACE_ask_loops(face, &nLoops, loops.out()) != QZ_ERROR_no_errors || nLoops < 1) return 0;
+  for (int i = 0; nLoops > 1 && i < nLoops; ++i) {
+    int outer = 0;
+    if (TWSMIsOuterBoundaryLoop(loops[i], &outer) && outer) return loops[i];
+  }
+  return loops[0];
+}
+
 int TWSMCarryFace(const TWSMFaceCarrier &c, int face, int outerLoop, int *sheet) {
   CTWScratchBody outer;
   if (TWSMMakeCarriedLoopSheet(c, outerLoop, false, outer.Out()) != 0) return kFail;
@@ -420,18 +431,8 @@ int TWSMCarryFace(const TWSMFaceCarrier &c, int face, int outerLoop, int *sheet)
 }
 
 int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int anchorFace, int *sheet) {
-  // The outer loop: the only one, else the one the kernel or the deformed-bend marks call outer.
-  int nLoops = 0;
-  TWKernelArray<QZ_tag_t> loops;
-  if (QZ_FACE_ask_loops(face, &nLoops, loops.out()) != QZ_ERROR_no_errors || nLoops < 1) return kFail;
-  QZ_tag_t outerLoop = loops[0];
-  for (int i = 0; nLoops > 1 && i < nLoops; ++i) {
-    int outer = 0;
-    if (TWSMIsOuterBoundaryLoop(loops[i], &outer) && outer) {
-      outerLoop = loops[i];
-      break;
-    }
-  }
+  const int outerLoop = TWSMPickOuterLoop(face);
+  if (!outerLoop) return kFail;
   (void)anchorFace;  // the two-ring choice by the shared edge is not needed by the faces built here
   const TWSMFaceCarrier c = BendCarrier(m);
   CTWScratchBody carried;

@@ -64,6 +64,9 @@ struct TWSMFaceCarrier {
 // take the source edges' indices and map-curve kinds. The face's normal runs with the new
 // surface's. 0 or 0x80004005.
 [[nodiscard]] int TWSMMakeCarriedLoopSheet(const TWSMFaceCarrier &c, int loop, bool wireOnly, int *body);
+// The face's outer loop: its only one, else the first the kernel or the deformed-bend marks call
+// outer, else its first; 0 when the loops cannot be read.
+[[nodiscard]] int TWSMPickOuterLoop(int face);
 // The whole face carried: its outer loop (the given one) as a sheet with G's attribute and index,
 // its other loops cut out as holes. 0 or 0x80004005.
 [[nodiscard]] int TWSMCarryFace(const TWSMFaceCarrier &c, int face, int outerLoop, int *sheet);

@@ -86,6 +86,10 @@ QZ_class_t ClassOf(QZ_tag_t entity) {
   QZ_class_t klass = 0;
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
 }
+QZ_tag_t SurfaceOf(QZ_tag_t face) {
+  QZ_tag_t s = 0;
+  return QZ_FACE_ask_surf(face, &s) == QZ_ERROR_no_errors ? s : 0;
+}
 bool IsLine(QZ_tag_t curve) { return ClassOf(curve) == QZ_CLASS_line; }
 bool IsCircle(QZ_tag_t curve) { return ClassOf(curve) == QZ_CLASS_circle; }
 

@@ -31,6 +31,8 @@ bool ClosestOnGeom(QZ_tag_t geom, const TWPoint3 &p, TWPoint3 *closest, double *
 // The surface normal at the point (parameterised on the surface, or at its closest point).
 bool SurfaceNormal(QZ_tag_t surface, const TWPoint3 &p, TWVector3 *normal);
 QZ_class_t ClassOf(QZ_tag_t entity);
+// The face's surface, 0 when it cannot be read.
+QZ_tag_t SurfaceOf(QZ_tag_t face);
 bool IsLine(QZ_tag_t curve);
 bool IsCircle(QZ_tag_t curve);
 // A line through p along the direction.
