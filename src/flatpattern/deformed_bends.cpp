@@ -542,6 +542,14 @@ int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST
     int anchor = 0, anchored = 0;
     if (const int s = TWSMCollectDeformedBendGroup(*body, g, &chain, &group, &anchor, &anchored); s != 0) return s;
     if (!anchor) return kFail;
+    // A group rebuilt with an earlier one (the other layer of the same bend) is in its state now.
+    bool done = true;
+    for (int f : group.to_vector()) {
+      int props = 0;
+      if (TWSMGetSMProps(f, &props) != 0) return kFail;
+      done = done && ((props & TWSMFABPropUnfolded) != 0) == (developed != 0);
+    }
+    if (done) continue;
     // The new state is written before the rebuild, so that the rebuilt faces carry it; a failed
     // rebuild puts the old state back.
     std::vector<int> marked;
@@ -695,7 +703,7 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
     int sideOnTarget = targetSide, ns = 0, newEnd = 0, transform = 0;
     if (TWSMSweepDevelopedFaceSurface(args, &sideOnTarget, &ns, &newEnd, &sense, &transform) != 0) return kFail;
     CTWScratchEntity newSurface(ns), newEndCurve(newEnd), placing(transform);
-    const bool rigid = IsLine(w.oldCurve) && IsLine(w.newCurve);
+    const bool rigid = IsStraight(w.oldCurve) && IsStraight(w.newCurve);
     int lastSheet = 0;
     for (int g : group) {
       int sheet = 0;

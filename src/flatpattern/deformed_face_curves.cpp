@@ -346,7 +346,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
   // The matching point on the target and its frame.
   TWPoint3 Pt = P;
   if (a.mode == 0) {
-    if (IsLine(a.startCurve) && IsLine(a.targetCurve)) {
+    if (IsStraight(a.startCurve) && IsStraight(a.targetCurve)) {
       if (!ClosestOnGeom(a.targetCurve, P, &Pt)) return kFail;
     } else {
       double t = 0;

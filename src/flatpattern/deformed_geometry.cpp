@@ -92,6 +92,25 @@ QZ_tag_t SurfaceOf(QZ_tag_t face) {
 }
 bool IsLine(QZ_tag_t curve) { return ClassOf(curve) == QZ_CLASS_line; }
 bool IsCircle(QZ_tag_t curve) { return ClassOf(curve) == QZ_CLASS_circle; }
+bool IsStraight(QZ_tag_t curve) {
+  if (IsLine(curve)) return true;
+  QZ_INTERVAL_t iv{};
+  if (IsCircle(curve) || QZ_CURVE_ask_interval(curve, &iv) != QZ_ERROR_no_errors) return false;
+  // Straight when every sample lies on the chord of its ends.
+  TWPoint3 a{}, b{};
+  if (!CurvePoint(curve, iv.value[0], &a) || !CurvePoint(curve, iv.value[1], &b)) return false;
+  const double length = TWDistance(a, b);
+  if (length < tw::kLinearTolerance) return false;
+  const TWVector3 d = (b - a) / length;
+  constexpr int kSamples = 8;
+  for (int k = 1; k < kSamples; ++k) {
+    TWPoint3 p{};
+    if (!CurvePoint(curve, iv.value[0] + k * (iv.value[1] - iv.value[0]) / kSamples, &p)) return false;
+    const TWVector3 off = (p - a) - TWDot(p - a, d) * d;
+    if (TWLength(off) > tw::kLinearTolerance) return false;
+  }
+  return true;
+}
 
 QZ_tag_t MakeLine(const TWPoint3 &p, const TWVector3 &direction) {
   const TWVector3 d = TWUnitVector(direction);

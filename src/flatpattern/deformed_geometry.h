@@ -35,6 +35,9 @@ QZ_class_t ClassOf(QZ_tag_t entity);
 QZ_tag_t SurfaceOf(QZ_tag_t face);
 bool IsLine(QZ_tag_t curve);
 bool IsCircle(QZ_tag_t curve);
+// A line, or a curve of another class that runs straight over its interval (an iso curve of a
+// swept surface along its straight path).
+bool IsStraight(QZ_tag_t curve);
 // A line through p along the direction.
 QZ_tag_t MakeLine(const TWPoint3 &p, const TWVector3 &direction);
 // A wire body of the curve between the two parameters; 0 on failure.

@@ -207,8 +207,10 @@ int TWSMThickenDeformBendSheet(int sheet, int part, double thickness, int refere
       QZ_class_t vClass = 0;
       if (QZ_ENTITY_ask_class(v, &vClass) != QZ_ERROR_no_errors || vClass != QZ_CLASS_face) continue;
       if (klass == QZ_CLASS_face) {
+        // The face the sheet face was made from: on the product when the kernel carried the
+        // index over, else on the sheet face itself.
         int f = 0;
-        if (!TWSMGetSMTempIndex(v, &f) || !f) continue;
+        if ((!TWSMGetSMTempIndex(v, &f) || !f) && (!TWSMGetSMTempIndex(u, &f) || !f)) continue;
         if (KrMRelateFaceMonikers(naming2, u, f, naming1, 0, part) != 0) return kFail;
         // A face with no twin found stands for itself.
         int twin = f;

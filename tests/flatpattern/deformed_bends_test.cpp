@@ -17,14 +17,15 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kBadArgument = static_cast<int>(0x80070057);
+constexpr int kFail = static_cast<int>(0x80004005);
 
-QZ_BOX_t Box(QZ_tag_t entity) {
+QZ_BOX_t BoxOf(QZ_tag_t entity) {
   QZ_BOX_t box{};
   EXPECT_EQ(QZ_TOPOL_find_box(entity, &box), 0);
   return box;
 }
 
-int Props(QZ_tag_t face) {
+int PropsOf(QZ_tag_t face) {
   int props = 0;
   EXPECT_EQ(TWSMGetSMProps(face, &props), 0);
   return props;
@@ -37,17 +38,135 @@ std::vector<QZ_tag_t> DeformBendFaces(QZ_tag_t body) {
   return out;
 }
 
-TEST(DeformedBends, DevelopingLaysTheBendFlatBesideThePlate) {
-  dfix::DeformedPart d = dfix::MakeDeformedPart();
+double FullVolume() { return 300 + dfix::DeformedBendVolume(); }
+
+// Develops the fixture's outer bend; the body afterwards.
+int Develop(dfix::DeformedPart &d) {
   TAG_LIST bends;
   bends.add(d.outerBend);
   int body = d.body;
-  ASSERT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(body), 300 + dfix::DeformedBendVolume(), 1e-6);
-  const QZ_BOX_t box = Box(body);
+  EXPECT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
+  return body;
+}
+
+// The bend lies flat as a strip 3.926991 wide beside the plate, the web beyond it, both layers
+// marked developed.
+TEST(DeformedBends, DevelopingLaysTheBendFlatBesideThePlate) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  const int body = Develop(d);
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-6);
+  const QZ_BOX_t box = BoxOf(body);
+  EXPECT_NEAR(box.coord[0], -20, 1e-6);
   EXPECT_NEAR(box.coord[3], dfix::DeformedBendDevelopedLength() + 10, 1e-6);
+  EXPECT_NEAR(box.coord[2], 0, 1e-6);
   EXPECT_NEAR(box.coord[5], 1, 1e-6);
   kfix::ExpectValid(body);
+  const std::vector<QZ_tag_t> bends = DeformBendFaces(body);
+  ASSERT_EQ(bends.size(), 2u);
+  for (QZ_tag_t f : bends) {
+    const QZ_BOX_t strip = BoxOf(f);
+    EXPECT_NEAR(strip.coord[0], 0, 1e-6);
+    EXPECT_NEAR(strip.coord[3], dfix::DeformedBendDevelopedLength(), 1e-6);
+    QZ_tag_t surface = 0;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surface, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_plane);
+    EXPECT_TRUE(PropsOf(f) & TWSMFABPropUnfolded);
+  }
+}
+
+// Folding back gives the cylinders of radii 2 and 3 about the original axis and clears the mark.
+TEST(DeformedBends, FoldingBackRestoresTheCylinders) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  int body = Develop(d);
+  TAG_LIST bends;
+  for (QZ_tag_t f : DeformBendFaces(body)) bends.add(f);
+  ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &bends, 0, 0, 0, 0), 0);
+  // The side faces' arcs come back as splines through their rolled-up samples.
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-4);
+  kfix::ExpectValid(body);
+  const std::vector<QZ_tag_t> folded = DeformBendFaces(body);
+  ASSERT_EQ(folded.size(), 2u);
+  std::vector<double> radii;
+  for (QZ_tag_t f : folded) {
+    QZ_tag_t surface = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_class(surface, &klass), 0);
+    ASSERT_EQ(klass, QZ_CLASS_cyl);
+    QZ_CYL_sf_t sf{};
+    ASSERT_EQ(QZ_CYL_ask(surface, &sf), 0);
+    radii.push_back(sf.radius);
+    const double *axis = sf.basis_set.axis.coord, *at = sf.basis_set.location.coord;
+    EXPECT_NEAR(std::fabs(axis[1]), 1, 1e-8);
+    EXPECT_NEAR(at[0], 0, 1e-8);
+    EXPECT_NEAR(at[2], 3, 1e-8);
+    EXPECT_FALSE(PropsOf(f) & TWSMFABPropUnfolded);
+  }
+  std::sort(radii.begin(), radii.end());
+  EXPECT_NEAR(radii[0], 2, 1e-8);
+  EXPECT_NEAR(radii[1], 3, 1e-8);
+  const QZ_BOX_t box = BoxOf(body);
+  EXPECT_NEAR(box.coord[3], 3, 1e-6);
+  EXPECT_NEAR(box.coord[5], 13, 1e-6);
+}
+
+// The thickness gate is exact: 1e-8 passes it (and the folded bend then needs no work), anything
+// below is refused, as is an empty list; a refused call leaves the part as it was.
+TEST(DeformedBends, RefusesAnEmptyListOrAThinSheet) {
+  struct Case {
+    const char *name;
+    bool empty;
+    double thickness;
+    int status;
+  };
+  const Case cases[] = {
+      {"no bends", true, 1.0, kBadArgument},
+      {"thickness below 1e-8", false, 0.99e-8, kBadArgument},
+      {"thickness not a number", false, std::nan(""), kBadArgument},
+      {"thickness 1e-8", false, 1e-8, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dfix::DeformedPart d = dfix::MakeDeformedPart();
+    TAG_LIST bends;
+    if (!c.empty) bends.add(d.outerBend);
+    int body = d.body;
+    EXPECT_EQ(TWSMUpdateDeformedBends(&body, 0, c.thickness, &bends, 0, 0, 0, 0), c.status);
+    EXPECT_EQ(body, d.body);
+    EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
+    EXPECT_FALSE(PropsOf(d.outerBend) & TWSMFABPropUnfolded);
+  }
+}
+
+TEST(DeformedBends, BendsAlreadyInTheWantedStateChangeNothing) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, d.body);
+  TAG_LIST bends;
+  bends.add(d.outerBend);
+  bends.add(d.innerBend);
+  bends.add(d.outerPlate);  // not a deformed bend: skipped
+  int body = d.body;
+  ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &bends, 0, 0, 0, 0), 0);
+  EXPECT_EQ(body, d.body);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body), before);
+}
+
+// Two faces of one group, or both layers of the bend, rebuild the region once.
+TEST(DeformedBends, AGroupIsRebuiltOnce) {
+  for (bool bothLayers : {false, true}) {
+    SCOPED_TRACE(bothLayers);
+    dfix::DeformedPart d = dfix::MakeDeformedPart();
+    TAG_LIST bends;
+    bends.add_no_check(d.outerBend);
+    bends.add_no_check(d.outerBend);
+    if (bothLayers) bends.add(d.innerBend);
+    int body = d.body;
+    ASSERT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-6);
+    EXPECT_NEAR(BoxOf(body).coord[3], dfix::DeformedBendDevelopedLength() + 10, 1e-6);
+  }
 }
 
 }  // namespace
