@@ -169,4 +169,53 @@ TEST(DeformedBends, AGroupIsRebuiltOnce) {
   }
 }
 
+// Face2Id links come from the model: a web that names its own bend as the next face closes a
+// circle, which the collection stops at instead of following for ever.
+TEST(DeformedBends, AChainThatRunsInACircleIsCollectedOnce) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  int web = 0;
+  TWSMID bendId{};
+  ASSERT_TRUE(TWSMHasSMDeformWebAttribute(d.outerWeb, &web));
+  ASSERT_EQ(TWSMGetSMID(d.outerBend, &bendId), 0);
+  ASSERT_EQ(TWSMFABAttrSetFace2Id(&web, &bendId, 1), 0);
+  TAG_LIST chain, group;
+  int anchor = 0, anchored = 0;
+  ASSERT_EQ(TWSMCollectDeformedBendGroup(d.body, d.outerGroup, &chain, &group, &anchor, &anchored), 0);
+  EXPECT_EQ(chain.to_vector(), (std::vector<int>{d.outerBend, d.outerWeb}));
+  EXPECT_EQ(group.to_vector(), std::vector<int>{d.outerBend});
+  EXPECT_EQ(anchor, d.outerPlate);
+  EXPECT_EQ(anchored, d.outerBend);
+}
+
+// The developed mark is written before the rebuild; when the rebuild fails the mark goes back.
+TEST(DeformedBends, AFailedRebuildLeavesTheMarkAsItWas) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  TAG_LIST bends;
+  bends.add(d.outerBend);
+  int body = d.body;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_bodies", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), kFail);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_FALSE(PropsOf(d.outerBend) & TWSMFABPropUnfolded);
+  EXPECT_FALSE(PropsOf(d.innerBend) & TWSMFABPropUnfolded);
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
+}
+
+// A deformed bend whose id names no face is skipped; so is an empty list.
+TEST(DeformedBends, DevelopingAnIdThatNamesNoFaceDoesNothing) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  TAG_LIST bends, unfolded, out;
+  bends.add(d.outerPlate);
+  unfolded.add(d.body);
+  out.add(12345);
+  TWSMIDArray ids;
+  EXPECT_EQ(TWSMDevelopDeformedBends(d.body, 1.0, &bends, &unfolded, &ids, 0, 0, 0, 4, 0, &out), 0);
+  EXPECT_EQ(out.valid_count(), 0) << "the list is emptied first";
+  ids.Add(987654, 321);
+  EXPECT_EQ(TWSMDevelopDeformedBends(d.body, 1.0, &bends, &unfolded, &ids, 0, 0, 0, 4, 0, &out), 0);
+  EXPECT_EQ(out.valid_count(), 0);
+  EXPECT_NEAR(kfix::Volume(d.body), FullVolume(), 1e-9);
+  ids.RemoveAll();
+}
+
 }  // namespace

@@ -1,0 +1,78 @@
+// Points of deformed faces carried from their old anchor curve onto a target curve.
+#include "flatpattern/deformed_face_transfer.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+QZ_tag_t Line(double x, double y, double z, double dx, double dy, double dz) {
+  const QZ_LINE_sf_t sf{{{{x, y, z}}, {{dx, dy, dz}}}};
+  QZ_tag_t line = 0;
+  EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
+  return line;
+}
+
+QZ_tag_t Circle(double r, double refX) {
+  const QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{refX, 0, 0}}}, r};
+  QZ_tag_t c = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &c), 0);
+  return c;
+}
+
+void ExpectPoint(const double p[3], double x, double y, double z) {
+  EXPECT_NEAR(p[0], x, 1e-8);
+  EXPECT_NEAR(p[1], y, 1e-8);
+  EXPECT_NEAR(p[2], z, 1e-8);
+}
+
+TWSMTransferTarget Target(int mode, QZ_tag_t startCurve, QZ_tag_t oldCurve, QZ_tag_t newCurve, double scale) {
+  return {0, static_cast<int>(startCurve), 0, 1, mode, 0, static_cast<int>(oldCurve), scale, 0,
+          static_cast<int>(newCurve), 0, 1, 1};
+}
+
+// Mode 0 keeps the parameter: a point of Cold lands at the same parameter of Cnew.
+TEST(DeformedFaceTransfer, MovingKeepsTheParameter) {
+  const QZ_tag_t oldCurve = Line(0, 0, 0, 0, 1, 0), newCurve = Line(5, 0, 2, 0, 1, 0);
+  double out[3];
+  ASSERT_EQ(TWSMTransferPointOntoTarget(Target(0, oldCurve, oldCurve, newCurve, 1.0), TWPoint3{0, 3, 0}, out), 1);
+  ExpectPoint(out, 5, 3, 2);
+}
+
+// Mode 1 lays off the arc length from where the curves meet, scaled.
+TEST(DeformedFaceTransfer, DevelopingLaysOffTheScaledArcLength) {
+  const QZ_tag_t cs = Line(0, 0, 0, 1, 0, 0), cnew = Line(0, -4, 0, 0, 1, 0);
+  double out[3];
+  ASSERT_EQ(TWSMTransferPointAlongCurves(cs, cnew, 0, 1.5, TWPoint3{2, 0, 0}, out), 1);
+  EXPECT_NEAR(std::fabs(out[1]), 3, 1e-8);
+  ExpectPoint(out, 0, out[1], 0);
+  ASSERT_EQ(TWSMTransferPointAlongCurves(cs, cnew, 0, 1.5, TWPoint3{0, 0, 0}, out), 1);
+  ExpectPoint(out, 0, 0, 0);  // the meeting point stays
+  // A circle onto a line: a quarter turn of radius 2 is pi long.
+  const QZ_tag_t circle = Circle(2, 1), tangentLine = Line(2, 0, 0, 0, 1, 0);
+  ASSERT_EQ(TWSMTransferPointAlongCurves(circle, tangentLine, 0, 1.0, TWPoint3{0, 2, 0}, out), 1);
+  ExpectPoint(out, 2, kPi, 0);
+  EXPECT_EQ(TWSMTransferPointAlongCurves(Circle(2, 1), 0, 0, 1.0, TWPoint3{2, 0, 0}, out), 0);
+}
+
+// Circles whose starts point opposite ways mirror the parameter: pi - t, or 3 pi - t above pi.
+TEST(DeformedFaceTransfer, OppositeCirclesMirrorTheParameter) {
+  const QZ_tag_t oldCurve = Circle(2, 1), newCurve = Circle(3, -1);
+  for (double t : {1.0, 4.0}) {
+    SCOPED_TRACE(t);
+    const double mirrored = t <= kPi ? kPi - t : 3 * kPi - t;
+    double out[3];
+    ASSERT_EQ(TWSMTransferPointOntoTarget(Target(0, oldCurve, oldCurve, newCurve, 1.0),
+                                          TWPoint3{2 * std::cos(t), 2 * std::sin(t), 0}, out),
+              1);
+    // The new circle runs from -x towards -y.
+    ExpectPoint(out, -3 * std::cos(mirrored), -3 * std::sin(mirrored), 0);
+  }
+}
+
+}  // namespace
