@@ -17,13 +17,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-QZ_tag_t Line(double x, double y, double z, double dx, double dy, double dz) {
-  const QZ_LINE_sf_t sf{{{{x, y, z}}, {{dx, dy, dz}}}};
-  QZ_tag_t line = 0;
-  EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
-  return line;
-}
-
 QZ_tag_t CylinderSurface(double radius, double x, double z) {
   const QZ_CYL_sf_t sf{{{{x, 0, z}}, {{0, 1, 0}}, {{1, 0, 0}}}, radius};
   QZ_tag_t cyl = 0;
@@ -49,7 +42,7 @@ void ExpectPoint(const double p[3], double x, double y, double z, double toleran
 // a point on the start curve stays, a point pi R away lands 2R across, and a point pi R / 2 away
 // lands a quarter turn round.
 TEST(DeformedFaceMapping, FoldingRollsTheDistanceUpOnTheRadius) {
-  const TWSMBendMapping m{PlaneSurface(), CylinderSurface(2, 0, 2), 0, Line(0, 0, 0, 0, 1, 0), 0, 2.0, 0, 1};
+  const TWSMBendMapping m{PlaneSurface(), CylinderSurface(2, 0, 2), 0, kbt::Line(0, 0, 0, 0, 1, 0), 0, 2.0, 0, 1};
   double out[3];
   ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{0, 3, 0}, out), 1);
   ExpectPoint(out, 0, 3, 0);
@@ -58,7 +51,7 @@ TEST(DeformedFaceMapping, FoldingRollsTheDistanceUpOnTheRadius) {
   ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{kPi, 5, 0}, out), 1);
   EXPECT_NEAR(std::fabs(out[0]), 2, 1e-7);
   ExpectPoint(out, out[0], 5, 2);
-  EXPECT_EQ(TWSMMapPointAcrossBend({PlaneSurface(), CylinderSurface(2, 0, 2), 0, Line(0, 0, 0, 0, 1, 0), 0, 0.0, 0, 1},
+  EXPECT_EQ(TWSMMapPointAcrossBend({PlaneSurface(), CylinderSurface(2, 0, 2), 0, kbt::Line(0, 0, 0, 0, 1, 0), 0, 0.0, 0, 1},
                                    TWPoint3{kPi, 5, 0}, out),
             0)
       << "no radius to fold on";
@@ -72,7 +65,7 @@ TEST(DeformedFaceMapping, DevelopingUnrollsTheArcLength) {
   ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
   for (int side : {0, 1}) {
     SCOPED_TRACE(side);
-    const TWSMBendMapping m{CylinderSurface(2.5, 0, 3), plane, 0, Line(0, 0, 0.5, 0, 1, 0), 0, 2.5, 1, side};
+    const TWSMBendMapping m{CylinderSurface(2.5, 0, 3), plane, 0, kbt::Line(0, 0, 0.5, 0, 1, 0), 0, 2.5, 1, side};
     double out[3];
     // A quarter turn round the axis from the start line: (2.5, y, 3).
     ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{2.5, 4, 3}, out), 1);
@@ -111,7 +104,7 @@ TEST(DeformedFaceCurves, FarParameterisedLineIsRebuiltThroughTheEdgeStart) {
   for (const Case &c : {Case{-30000, true}, Case{-10, false}}) {
     SCOPED_TRACE(c.root);
     // The edge runs from (3, 5, 0) to (3, 15, 0); the plane's own iso line has its root at y = 0.
-    const QZ_tag_t line = Line(3, 5 + c.root, 0, 0, 1, 0);
+    const QZ_tag_t line = kbt::Line(3, 5 + c.root, 0, 0, 1, 0);
     const QZ_INTERVAL_t iv{{-c.root, -c.root + 10}};
     QZ_tag_t wire = 0, edge = 0;
     ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &iv, &wire), 0);

@@ -7,16 +7,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel_fixtures.h"
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-QZ_tag_t Line(double x, double y, double z, double dx, double dy, double dz) {
-  const QZ_LINE_sf_t sf{{{{x, y, z}}, {{dx, dy, dz}}}};
-  QZ_tag_t line = 0;
-  EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
-  return line;
-}
 
 QZ_tag_t Circle(double r, double refX) {
   const QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{refX, 0, 0}}}, r};
@@ -38,7 +33,7 @@ TWSMTransferTarget Target(int mode, QZ_tag_t startCurve, QZ_tag_t oldCurve, QZ_t
 
 // Mode 0 keeps the parameter: a point of Cold lands at the same parameter of Cnew.
 TEST(DeformedFaceTransfer, MovingKeepsTheParameter) {
-  const QZ_tag_t oldCurve = Line(0, 0, 0, 0, 1, 0), newCurve = Line(5, 0, 2, 0, 1, 0);
+  const QZ_tag_t oldCurve = kbt::Line(0, 0, 0, 0, 1, 0), newCurve = kbt::Line(5, 0, 2, 0, 1, 0);
   double out[3];
   ASSERT_EQ(TWSMTransferPointOntoTarget(Target(0, oldCurve, oldCurve, newCurve, 1.0), TWPoint3{0, 3, 0}, out), 1);
   ExpectPoint(out, 5, 3, 2);
@@ -46,7 +41,7 @@ TEST(DeformedFaceTransfer, MovingKeepsTheParameter) {
 
 // Mode 1 lays off the arc length from where the curves meet, scaled.
 TEST(DeformedFaceTransfer, DevelopingLaysOffTheScaledArcLength) {
-  const QZ_tag_t cs = Line(0, 0, 0, 1, 0, 0), cnew = Line(0, -4, 0, 0, 1, 0);
+  const QZ_tag_t cs = kbt::Line(0, 0, 0, 1, 0, 0), cnew = kbt::Line(0, -4, 0, 0, 1, 0);
   double out[3];
   ASSERT_EQ(TWSMTransferPointAlongCurves(cs, cnew, 0, 1.5, TWPoint3{2, 0, 0}, out), 1);
   EXPECT_NEAR(std::fabs(out[1]), 3, 1e-8);
@@ -54,7 +49,7 @@ TEST(DeformedFaceTransfer, DevelopingLaysOffTheScaledArcLength) {
   ASSERT_EQ(TWSMTransferPointAlongCurves(cs, cnew, 0, 1.5, TWPoint3{0, 0, 0}, out), 1);
   ExpectPoint(out, 0, 0, 0);  // the meeting point stays
   // A circle onto a line: a quarter turn of radius 2 is pi long.
-  const QZ_tag_t circle = Circle(2, 1), tangentLine = Line(2, 0, 0, 0, 1, 0);
+  const QZ_tag_t circle = Circle(2, 1), tangentLine = kbt::Line(2, 0, 0, 0, 1, 0);
   ASSERT_EQ(TWSMTransferPointAlongCurves(circle, tangentLine, 0, 1.0, TWPoint3{0, 2, 0}, out), 1);
   ExpectPoint(out, 2, kPi, 0);
   EXPECT_EQ(TWSMTransferPointAlongCurves(Circle(2, 1), 0, 0, 1.0, TWPoint3{2, 0, 0}, out), 0);
