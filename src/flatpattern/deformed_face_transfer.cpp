@@ -13,6 +13,9 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/curve_ranges.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/sm_queries.h"
 #include "sheetmetal/deformed_bend_rebuild.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -133,6 +136,57 @@ int TWSMTransferPointOntoTarget(const TWSMTransferTarget &t, TWPoint3 P, double 
   return Write(Ft + b * Dt + a * Nt, out);
 }
 
+int TWSMTransferEdgeByFrame(int edge, const TWSMTransferTarget &t, int *curve, double interval[2]) {
+  EdgeRead g;
+  double mid[3];
+  if (t.mode != 1 || !ReadEdge(edge, &g) || (g.klass != QZ_CLASS_line && g.klass != QZ_CLASS_circle) ||
+      TWSMGetEdgeMidPoint(edge, mid) != 0)
+    return kFail;
+  const TWPoint3 M{mid[0], mid[1], mid[2]};
+  TWPoint3 Ps{};
+  double tOld = 0, tm = 0;
+  TWVector3 told{}, tedge{}, N{};
+  if (!ClosestOnGeom(t.oldCurve, M, &Ps, nullptr, &tOld) || !CurvePoint(t.oldCurve, tOld, nullptr, &told) ||
+      !CurveParam(g.curve, M, &tm) || !CurvePoint(g.curve, tm, nullptr, &tedge) || !SurfaceNormal(t.faceSurface, Ps, &N))
+    return kFail;
+  if (std::fabs(TWDot(TWUnitVector(tedge), TWUnitVector(told))) > tw::kPointTolerance) return kFail;
+  double a[3], b[3], m[3];
+  if (!TWSMTransferPointOntoTarget(t, g.start, a) || !TWSMTransferPointOntoTarget(t, g.end, b) ||
+      !TWSMTransferPointOntoTarget(t, M, m))
+    return kFail;
+  const TWPoint3 A{a[0], a[1], a[2]}, B{b[0], b[1], b[2]}, Mt{m[0], m[1], m[2]};
+  TWPoint3 Pt{};
+  double tNew = 0;
+  TWVector3 tnew{}, Nt{};
+  if (!ClosestOnGeom(t.newCurve, Mt, &Pt, nullptr, &tNew) || !CurvePoint(t.newCurve, tNew, nullptr, &tnew) ||
+      !SurfaceNormal(t.newSurface, Pt, &Nt))
+    return kFail;
+  // Of the two ways the target's tangent can be read, the one that carries the midpoint home.
+  CTWScratchEntity best;
+  double bestMiss = 0;
+  for (double sign : {1.0, -1.0}) {
+    const double p1[3] = {Ps.x, Ps.y, Ps.z}, n1[3] = {N.x, N.y, N.z}, d1[3] = {told.x, told.y, told.z};
+    const double p2[3] = {Pt.x, Pt.y, Pt.z}, n2[3] = {Nt.x, Nt.y, Nt.z}, d2[3] = {sign * tnew.x, sign * tnew.y, sign * tnew.z};
+    int transform = 0;
+    if (!TWSMCreateFrameAlignmentTransform(p1, n1, d1, p2, n2, d2, &transform)) return kFail;
+    CTWScratchEntity owned(transform);
+    QZ_tag_t moved = 0;
+    if (QZ_GEOM_transform(g.curve, transform, kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
+    CTWScratchEntity movedCurve(moved);
+    TWPoint3 on{};
+    double miss = 0;
+    if (!ClosestOnGeom(moved, Mt, &on, &miss)) return kFail;
+    if (!best || miss < bestMiss) {
+      best = std::move(movedCurve);
+      bestMiss = miss;
+    }
+  }
+  char sense = 1;
+  if (bestMiss > kNear || !TWSMGetCurveParamRangeBetweenPoints(best.Get(), A, B, Mt, interval, &sense)) return kFail;
+  *curve = best.Release();
+  return 0;
+}
+
 int TWSMTransferFaceOntoTarget(int face, const TWSMTransferTarget &t, int featureType, unsigned computeVersion,
                                int *sheet) {
   // A face that hangs on its Face1Id face without touching it along an edge has no curve to
@@ -161,6 +215,10 @@ int TWSMTransferFaceOntoTarget(int face, const TWSMTransferTarget &t, int featur
   c.nearCurve = t.newCurve;
   c.farCurve = t.newEndCurve;
   c.layOnSurface = true;
+  if (t.mode == 1)
+    c.rigid = [t](int edge, int *curve, double interval[2]) {
+      return TWSMTransferEdgeByFrame(edge, t, curve, interval);
+    };
   CTWScratchBody carried;
   if (TWSMCarryFace(c, face, outerLoop, carried.Out()) != 0) return kFail;
   int result = carried.Get();

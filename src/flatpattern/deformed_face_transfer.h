@@ -29,6 +29,10 @@ struct TWSMTransferTarget {
                                                double out[3]);
 // The point carried onto the target; 1 or 0.
 [[nodiscard]] int TWSMTransferPointOntoTarget(const TWSMTransferTarget &t, TWPoint3 point, double out[3]);
+// A line or circle edge square to Cold (within 1e-5) moved rigidly onto the target (mode 1): a
+// moved copy of its curve and the interval between its carried ends. 0, or 0x80004005 when the
+// edge is of another kind, not square, or a query fails.
+[[nodiscard]] int TWSMTransferEdgeByFrame(int edge, const TWSMTransferTarget &t, int *curve, double interval[2]);
 // The sheet of the face carried onto the target (its attribute and index kept); 0x80004005 on
 // failure. A face hanging on its Face1Id face without a common edge cannot be carried.
 [[nodiscard]] int TWSMTransferFaceOntoTarget(int face, const TWSMTransferTarget &t, int featureType,

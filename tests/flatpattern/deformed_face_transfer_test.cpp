@@ -70,4 +70,35 @@ TEST(DeformedFaceTransfer, OppositeCirclesMirrorTheParameter) {
   }
 }
 
+// Developing a face of the plane z = 0 that hangs on the y axis onto the plane x = 0: a line edge
+// square to the axis turns with the face and stays a line.
+TEST(DeformedFaceTransfer, ALineEdgeSquareToTheAnchorMovesRigidly) {
+  const QZ_tag_t axis = kbt::Line(0, 0, 0, 0, 1, 0);
+  QZ_tag_t from = 0, onto = 0;
+  const QZ_PLANE_sf_t z0{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}}, x0{{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}};
+  ASSERT_EQ(QZ_PLANE_create(&z0, &from), 0);
+  ASSERT_EQ(QZ_PLANE_create(&x0, &onto), 0);
+  const TWSMTransferTarget t{static_cast<int>(from), static_cast<int>(axis), 0, 1, 1, 0, static_cast<int>(axis), 1.0,
+                             static_cast<int>(onto), static_cast<int>(axis), 0, 1, 1};
+  const QZ_tag_t square = kbt::LineEdge(0, 3, 0, 4, 3, 0);
+  int curve = 0;
+  double interval[2];
+  ASSERT_EQ(TWSMTransferEdgeByFrame(square, t, &curve, interval), 0);
+  QZ_class_t klass = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(curve, &klass), 0);
+  EXPECT_EQ(klass, QZ_CLASS_line);
+  QZ_VECTOR_t ends[2];
+  ASSERT_EQ(QZ_CURVE_eval(curve, interval[0], 0, &ends[0]), 0);
+  ASSERT_EQ(QZ_CURVE_eval(curve, interval[1], 0, &ends[1]), 0);
+  const double length = std::hypot(ends[1].coord[0] - ends[0].coord[0], ends[1].coord[1] - ends[0].coord[1],
+                                   ends[1].coord[2] - ends[0].coord[2]);
+  EXPECT_NEAR(length, 4, 1e-8);
+  for (const QZ_VECTOR_t &e : ends) {
+    EXPECT_NEAR(e.coord[0], 0, 1e-8) << "on the target plane";
+    EXPECT_NEAR(e.coord[1], 3, 1e-8);
+  }
+  // An edge along the axis is not square to it.
+  EXPECT_NE(TWSMTransferEdgeByFrame(kbt::LineEdge(1, 0, 0, 1, 5, 0), t, &curve, interval), 0);
+}
+
 }  // namespace
