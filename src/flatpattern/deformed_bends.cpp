@@ -355,7 +355,11 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
   int D = anchor;
   TAG_LIST remaining(*segmentGroup);
   CTWScratchBody region;
-  int status = 0;
+  // The segment's neutral layer is that of its first bend.
+  double referenceRadius = 0, referenceNF = 0, referenceAngle = 0;
+  int referenceProps = 0, referenceKind = 0;
+  if (!TWSMGetBendParams(C, &referenceRadius, &referenceNF, &referenceAngle, &referenceProps, &referenceKind))
+    return kFail;
   while (remaining.valid_count() > 0 && C && D) {
     TWSMID cId{};
     if (!ReadId(C, &cId)) return kFail;
@@ -365,6 +369,11 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     int props = 0, kind = 0;
     if (!TWSMGetBendParams(C, &R, &nf, &angle, &props, &kind)) return kFail;
     const bool outer = (props & TWSMFABPropOuter) != 0;
+    // A later bend of the chain on another neutral layer (another NF, or the other side) would
+    // have to be developed on a shifted sheet; that is not built, and developing it on the first
+    // bend's layer would give it a wrong length, so the segment is refused.
+    if (developed && (outer != ((referenceProps & TWSMFABPropOuter) != 0) || std::fabs(referenceNF - nf) > kLinear))
+      return kFail;
     if (!anchorSurface) {
       QZ_tag_t copy = 0;
       if (QZ_ENTITY_copy(SurfaceOf(D), &copy) != QZ_ERROR_no_errors) return kFail;
@@ -451,7 +460,7 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     startEdge = CommonEdge(C, D);
   }
   *regionBody = region.Release();
-  return *regionBody ? status : kFail;
+  return *regionBody ? 0 : kFail;
 }
 
 }  // namespace
