@@ -146,4 +146,30 @@ TEST(DeformedFaceCurves, ClosedStartEdgeFindsTheFaceSide) {
   EXPECT_TRUE(side == 0 || side == 1);
 }
 
+// Folding a flat face about the y axis on radius 2: a quarter turn ends 2 up and 2 across, a half
+// turn 4 up, above the start; the far curve runs along the start curve.
+TEST(DeformedFaceCurves, FoldedSweepEndsAtTheArcsEnd) {
+  struct Case {
+    double angle, across, up;
+  };
+  for (const Case &c : {Case{kPi / 2, 2, 2}, Case{kPi, 0, 4}}) {
+    SCOPED_TRACE(c.angle);
+    const QZ_tag_t sheet = kbt::SheetZ(10, 10, 5, 0, 0, true);  // x from 0 to 10, normal -z
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_BODY_ask_first_face(sheet, &face), 0);
+    int side = 1, surface = 0, far = 0;
+    const QZ_tag_t start = kbt::Line(0, 0, 0, 0, 1, 0);
+    ASSERT_EQ(TWSMSweepFoldedBendSurface(face, 0, start, 2.0, c.angle, 1, &side, &surface, &far), 0);
+    ASSERT_TRUE(twdeform::IsStraight(far));
+    for (double y : {0.0, 3.0}) {
+      TWPoint3 p{};
+      double d = 1;
+      ASSERT_TRUE(twdeform::ClosestOnGeom(far, TWPoint3{0, y, 0}, &p, &d));
+      EXPECT_NEAR(std::fabs(p.x), c.across, 1e-7);
+      EXPECT_NEAR(p.z, c.up, 1e-7);
+      EXPECT_NEAR(p.y, y, 1e-7);
+    }
+  }
+}
+
 }  // namespace
