@@ -147,6 +147,26 @@ int TagSheetCopies(int sheet, const std::vector<int> &sources) {
     if (!TWSMGetSMTempIndex(copy, nullptr) && TWSMPutTemporarySMIndexAttribute(copy, index) != 0)
       return static_cast<int>(0x80004005);
   }
+  // Edges take the index their source edge carries.
+  std::vector<int> sourceEdges;
+  for (int s : sources)
+    for (int e : [&] {
+           TAG_LIST l;
+           (void)query_topology(s, TWEdgeClass, &l);  // a face without edges has none to pass on
+           return l.to_vector();
+         }())
+      sourceEdges.push_back(e);
+  TAG_LIST copies;
+  if (!query_topology(sheet, TWEdgeClass, &copies)) return static_cast<int>(0x80004005);
+  for (int copy : copies.to_vector()) {
+    for (int e : sourceEdges) {
+      int index = 0;
+      if (!TWSMGetSMTempIndex(e, &index) || !TWSMAreEdgesNearlyCoincident(e, copy)) continue;
+      if (!TWSMGetSMTempIndex(copy, nullptr) && TWSMPutTemporarySMIndexAttribute(copy, index) != 0)
+        return static_cast<int>(0x80004005);
+      break;
+    }
+  }
   return 0;
 }
 
@@ -905,6 +925,7 @@ int DevelopOne(const DevelopArgs &a, const TWSMID &id, TAG_LIST *out) {
   CTWScratchBody flat;
   const QZ_tag_t flatFaces[1] = {flatFace};
   if (QZ_FACE_make_sheet_body(1, flatFaces, flat.Out()) != QZ_ERROR_no_errors ||
+      TagSheetCopies(flat.Get(), {flatFace}) != 0 ||
       QZ_BODY_offset(flat.Get(), -dist, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors)
     return kFail;
   const int flatNeutral = LastFace(flat.Get());

@@ -372,8 +372,10 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
   if (a.side != *sideOnTarget) Tt = -Tt;
   const TWVector3 Dt = Side(a.side, Tt, Nt);
 
+  // The transform that places the face's frame on the target's: it moves faces whose anchor
+  // curves are both straight, and in mode 0 the profile.
   CTWScratchEntity placing;
-  if (a.mode == 0) {
+  {
     const double p1[3] = {P.x, P.y, P.z}, n1[3] = {N.x, N.y, N.z}, t1[3] = {T.x, T.y, T.z};
     const double p2[3] = {Pt.x, Pt.y, Pt.z}, n2[3] = {Nt.x, Nt.y, Nt.z}, t2[3] = {Tt.x, Tt.y, Tt.z};
     int x = 0;
@@ -393,7 +395,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
     CTWScratchEntity cross(IsoCurveThrough(a.faceSurface, P, a.isV == 0));
     if (!cross) return kFail;
     TWPoint3 q = Q0;
-    if (placing) {
+    if (a.mode == 0) {
       QZ_tag_t moved = 0;
       if (QZ_GEOM_transform(cross.Get(), placing.Get(), kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
       cross.Reset(moved);

@@ -50,8 +50,9 @@ double DeformedBendVolume() { return kPi / 4 * (9 - 4) * 10; }
 
 int PlaceDeformAttribute(QZ_tag_t face, int kind, int layer, int props, double radius, double nf, double angle) {
   int a = 0;
-  const PartOutcome placed =
-      kind == TWSMFABDeformBend ? TWSMPlaceSMDeformBendAttribute(face, &a) : TWSMPlaceSMDeformWebAttribute(face, &a);
+  const PartOutcome placed = kind == TWSMFABBend         ? TWSMPlaceSMBendAttribute(face, &a)
+                             : kind == TWSMFABDeformBend ? TWSMPlaceSMDeformBendAttribute(face, &a)
+                                                         : TWSMPlaceSMDeformWebAttribute(face, &a);
   EXPECT_TRUE(placed.Success());
   EXPECT_EQ(TWSMFABAttrSetLayer(&a, layer, 1), 0);
   EXPECT_EQ(TWSMFABAttrSetProps(&a, props, 1), 0);

@@ -28,7 +28,7 @@ double DeformedBendDevelopedLength();
 // The volume of the bend region: (pi / 4) (3^2 - 2^2) 10.
 double DeformedBendVolume();
 
-// Gives the entity a deform-bend (kind 4) or deform-web (kind 5) attribute with the values;
+// Gives the entity a bend (kind 2), deform-bend (kind 4) or deform-web (kind 5) attribute with the values;
 // the new attribute's tag.
 int PlaceDeformAttribute(QZ_tag_t face, int kind, int layer, int props, double radius, double nf, double angle);
 
