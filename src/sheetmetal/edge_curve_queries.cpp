@@ -71,6 +71,26 @@ int TWSMGetEdgeTangentAwayFromVertex(int edge, int vertex, double out[3]) {
   return 0;
 }
 
+int TWSMGetEdgeTangentAwayFromVertexOrZero(int edge, int vertex, double out[3]) {
+  const int err = TWSMGetEdgeTangentAwayFromVertex(edge, vertex, out);
+  if (err) out[0] = out[1] = out[2] = 0.0;
+  return err;
+}
+
+int TWSMGetEdgeTangentAtPoint(int edge, TWPoint3 point, double out[3]) {
+  QZ_tag_t curve = 0;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  int err = QZ_EDGE_ask_oriented_curve(edge, &curve, &sense);
+  if (err) return err;
+  const QZ_VECTOR_t at{{point.x, point.y, point.z}};
+  double t = 0;
+  QZ_VECTOR_t p{}, tangent{};
+  if ((err = QZ_CURVE_parameterise_vector(curve, &at, &t)) || (err = QZ_CURVE_eval_with_tangent(curve, t, 0, &p, &tangent)))
+    return err;
+  for (int i = 0; i < 3; ++i) out[i] = sense ? tangent.coord[i] : -tangent.coord[i];
+  return 0;
+}
+
 int TWIntersectRayWithCurve(int curve, double ox, double oy, double oz, double dx, double dy, double dz, double out[3]) {
   QZ_LINE_sf_t sf{};
   sf.basis_set.location = QZ_VECTOR_t{{ox, oy, oz}};
