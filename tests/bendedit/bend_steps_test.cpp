@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "model_snapshot.h"
 #include "moniker/material_services.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/fab_attribute.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -273,6 +275,105 @@ TEST(SegmentMultimap, FilesTheChosenBendFacesUnderTheProfileSegment) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Failed in ConstructSegmentMultimapForProfileConsumption => Failed to get bend faces\n");
   QZ_ENTITY_delete(1, &profile);
+}
+
+}  // namespace
+
+namespace {
+
+// The statuses behind the export's 900, from the operation itself.
+TEST(PlaceBend, RefusalStatuses) {
+  struct Case {
+    const char *name;
+    std::vector<std::array<double, 3>> profile;
+    double angle;
+    int sideCode, directionCode;
+    int status;
+    const char *printed;
+  };
+  const std::vector<std::array<double, 3>> line = {{100, 0, 2}, {100, 150, 2}};
+  const Case cases[] = {
+      {"closed wire", {{100, 0, 2}, {100, 150, 2}, {120, 150, 2}, {100, 0, 2}}, kPi / 2, 2, 7, kFail, ""},
+      {"angle 0", line, 0.0, 2, 7, kInvalidArg, ""},
+      {"profile off the part", {{100, 0, 10}, {100, 150, 10}}, kPi / 2, 2, 7, static_cast<int>(0x807B0062u), ""},
+      {"side code 3", line, kPi / 2, 3, 7, kInvalidArg, ""},
+      {"direction code 5", line, kPi / 2, 2, 5, kFail,
+       "Failed in ConstructSegmentMultimapForProfileConsumption => Failed to get bend faces\n"
+       "Failed in api_place_bend => ConstructSegmentMultimapForProfileConsumption\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int body = MakeTab();
+    const QZ_tag_t profile = kbt::PolylineWire(c.profile);
+    const double up[3] = {0, 0, 1};
+    testing::internal::CaptureStdout();
+    const PartOutcome outcome = api_place_bend(&body, profile, 2, 2, c.angle, up, c.directionCode, c.sideCode, 3, 51,
+                                               2, 1, 0, 0, 0, 0.5, 0, 0, nullptr, 0, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outcome.GetStatus(), c.status);
+    if (*c.printed) EXPECT_EQ(printed, c.printed);
+    QZ_tag_t both[2] = {body, profile};
+    QZ_ENTITY_delete(2, both);
+  }
+  // An arc is no bend line.
+  int body = MakeTab();
+  const QZ_CIRCLE_sf_t circle{{{{100, 75, 2}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20};
+  QZ_tag_t curve = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&circle, &curve), 0);
+  const QZ_tag_t arc = kbt::WireEdge(curve, 0, kPi / 2);
+  const double up[3] = {0, 0, 1};
+  EXPECT_EQ(api_place_bend(&body, arc, 2, 2, kPi / 2, up, 7, 2, 3, 51, 2, 1, 0, 0, 0, 0.5, 0, 0, nullptr, 0, nullptr)
+                .GetStatus(),
+            kFail);
+  QZ_tag_t both[2] = {body, arc};
+  QZ_ENTITY_delete(2, both);
+}
+
+}  // namespace
+
+namespace {
+
+// The side faces around a bend face take the names and marker of a mapped neighbour; with no
+// mapped neighbour anywhere the faces are accepted only when they come from a relief.
+TEST(HistoryFreeMap, SideFacesInheritFromMappedNeighbours) {
+  struct Case {
+    const char *name;
+    bool markX0;
+    bool reliefSource;
+    int status;
+  };
+  const Case cases[] = {{"propagates from x = 0", true, false, 0},
+                        {"nothing mapped", false, false, kFail},
+                        {"nothing mapped, relief", false, true, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t body = MakeTab();
+    const QZ_tag_t top = kbt::FaceAt(body, 2, 2.0), y0 = kbt::FaceAt(body, 1, 0.0), x0 = kbt::FaceAt(body, 0, 0.0);
+    const std::vector<QZ_tag_t> sides = {x0, kbt::FaceAt(body, 0, 200.0), y0, kbt::FaceAt(body, 1, 150.0)};
+    if (c.markX0) ASSERT_EQ(KrMSMPutAttribute(x0, -x0 - 10000), 0);
+    int bend = 0;
+    // The top face stands for a new bend face.
+    ASSERT_TRUE(TWSMDeleteSMFABAttribute(top));
+    ASSERT_TRUE(TWSMPlaceSMBendAttribute(top, &bend).Success());
+    TAG_LIST bends, others;
+    bends.add(top);
+    others.add(y0);
+    std::set<int> reliefs;
+    if (c.reliefSource) reliefs.insert(*std::min_element(sides.begin(), sides.end()));
+    OldEntityToNewEntitiesMap map;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(UpdateOldFaceToNewFacesMap(&bends, &others, &map, reliefs), c.status);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(map.count(y0) && map[y0].count(top)) << "the bend face is filed under the face it borders";
+    if (c.markX0) {
+      for (QZ_tag_t side : sides) EXPECT_EQ(Marker(side), -x0 - 10000);
+    } else if (c.status != 0) {
+      EXPECT_EQ(printed, "Failed in UpdateOldFaceToNewFacesMap => cannot process the unmapped faces in acyclic fashion\n");
+    } else {
+      for (QZ_tag_t side : sides) EXPECT_EQ(Marker(side), 0);
+    }
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 }  // namespace

@@ -359,3 +359,37 @@ TEST(InsertBendExport, FailedHistoryFreeBendGivesItsRecordBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every failure of the naming's attribute calls during an unfolded bend ends the export with 900
+// and the part as it was: a bend body whose names cannot be copied is no success.
+TEST(InsertBendExport, UnfoldedBendWhoseNamesFailIsRefused) {
+  int fired = 0;
+  for (int n = 0; n < 400; ++n) {
+    Part p;
+    const Bend b{.bendMode = 73};
+    Make(&p, b);
+    const snap::Part before = snap::Take(p.body);
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_ENTITY_delete_attribs", n, QZ_ERROR_bad_argument), 0);
+    const int status = Insert(p, b);
+    const snap::Part after = snap::Take(p.body);
+    // Still armed after the export: the failure was never reached.
+    QZ_tag_t probe = kfix::MakeBox();
+    int count = 0;
+    const QZ_tag_t def = kbt::Def("Tinsmith/ProbeOnly");
+    const bool pending = QZ_ENTITY_delete_attribs(probe, def, &count) == QZ_ERROR_bad_argument;
+    QZ_TEST_clear_failures();
+    QZ_ENTITY_delete(1, &probe);
+    if (pending) {
+      EXPECT_EQ(status, 0);
+      break;
+    }
+    ++fired;
+    EXPECT_EQ(status, 900) << "failure after " << n << " calls";
+    EXPECT_EQ(snap::Diff(before, after), "") << "failure after " << n << " calls";
+  }
+  EXPECT_GT(fired, 0);
+}
+
+}  // namespace
