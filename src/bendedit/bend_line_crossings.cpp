@@ -24,6 +24,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/section_solid.h"
 
@@ -383,12 +384,56 @@ int CreateBendReliefAtCrossing(const TWSMOneRelief &r, int *tool) {
   return 0;
 }
 
+int ExtendBendRelief(int tool, int face, const TWVector3 &v, const TWPoint3 &crossing) {
+  constexpr double kFacing = 1e-8, kPickTolerance = 1e-5;
+  const TWVector3 u = TWUnitVector(v);
+  int end = 0;
+  for (QZ_tag_t f : [&] {
+         TAG_LIST faces;
+         (void)query_topology(tool, TWFaceClass, &faces);  // an empty list ends the search below
+         return faces.to_vector();
+       }()) {
+    double n[3];
+    if (!TWGetFaceNormalAtPoint(f, nullptr, n)) return TW_E_FAIL;
+    if (std::fabs(1.0 - TWDot(TWUnitVector(TWVectorFrom(n)), u)) < kFacing) {
+      end = f;
+      break;
+    }
+  }
+  if (!end) return 0;
+  const TWPoint3 at = crossing + TWSMGetDistanceFromPointToTopol(crossing, end) * u;
+  const QZ_VECTOR_t position = TWToKernel(at);
+  QZ_FACE_contains_vectors_o_t containment{};
+  containment.o_t_version = 2;
+  TWKernelArray<QZ_tag_t> holder;
+  if (QZ_FACE_contains_vectors(face, &containment, 1, &position, holder.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (holder[0] != face) return 0;
+  CTWScratchBody copy;
+  QZ_tag_t f = face;
+  if (QZ_FACE_make_sheet_body(1, &f, copy.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  QZ_BODY_pick_topols_o_t options{};
+  options.o_t_version = 1;
+  options.max_edges = 2;
+  options.distance_tolerance = kPickTolerance;
+  const QZ_AXIS1_sf_t ray{position, TWToKernel(u)};
+  const QZ_tag_t bodies[1] = {copy.Get()};
+  CTWResultRecord<QZ_BODY_pick_topols_r_t, QZ_BODY_pick_topols_r_f> hits;
+  if (QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, hits.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  const int n = hits->n_edges;
+  if (n < 1 || n > 2) return 0;
+  const double offset = hits->edges[n - 1].distance + kPickTolerance;
+  const QZ_tag_t faces[1] = {end};
+  return QZ_FACE_offset(1, faces, &offset, kClose, QZ_LOGICAL_false) == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
+}
+
 int CreateBendReliefs(const TWSMBendLineEnds &e, const TWSMReliefRequest &relief,
                       const TWSMBendLineCrossings &crossings, TWSMReliefPoints *points) {
   TWPoint3 start, end;
   int profileEdge = 0;
   if (!ProfileEnds(e.profile, &start, &end, &profileEdge)) return TW_E_FAIL;
   if (relief.sideCode != 1 && relief.sideCode != 2) return TW_E_INVALIDARG;
+  const TWVector3 along = Snap(TWCross(end - start, relief.direction));
+  const TWVector3 reliefVector = relief.sideCode == 2 ? -along : along;
   std::vector<int> tools;  // grows with the relief points, however many the faces give
   const auto dropTools = [&] { TWDeleteScratch(static_cast<int>(tools.size()), tools.data()); };
   for (int k = 0; k < crossings.count; ++k) {
@@ -428,6 +473,13 @@ int CreateBendReliefs(const TWSMBendLineEnds &e, const TWSMReliefRequest &relief
           return status < 0 ? status : TW_E_FAIL;
         }
         tools.push_back(tool);
+        if (extended) {
+          const int pushed = ExtendBendRelief(tool, entry.face, reliefVector, TWPointFrom(c.point));
+          if (pushed != 0) {
+            dropTools();
+            return pushed;
+          }
+        }
         if (!extended && e.historyFree && points) {
           double *slot = which == 0 ? points->first : points->second;
           int &have = which == 0 ? points->haveFirst : points->haveSecond;

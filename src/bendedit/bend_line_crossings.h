@@ -88,6 +88,9 @@ struct TWSMOneRelief {
   int profileEdge;
   int historyFree;
 };
+// Pushes the relief's end face along v out to the boundary of the face when the relief ends inside
+// it; nothing when no face of the tool faces along v. 0 or 0x80004005.
+[[nodiscard]] int ExtendBendRelief(int tool, int face, const TWVector3 &v, const TWPoint3 &crossing);
 // Builds one relief tool into *tool (0 when none was made); a failing step's status after the
 // tool's temporary markers are gone.
 [[nodiscard]] int CreateBendReliefAtCrossing(const TWSMOneRelief &request, int *tool);

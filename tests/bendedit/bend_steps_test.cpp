@@ -105,7 +105,9 @@ TEST(BendZoneMarkers, PromotionTable) {
                         {10310, 10302, 10302}, {10105, 0, 10302}};
   for (const Case &c : cases) {
     (void)KrMSMRemoveAttribute(face);  // a face without a marker is the case with none
-    if (c.before) ASSERT_EQ(KrMSMPutAttribute(face, c.before), 0);
+    if (c.before) {
+      ASSERT_EQ(KrMSMPutAttribute(face, c.before), 0);
+    }
     ASSERT_EQ(PromoteBendZoneMarker(face, c.value), 0);
     EXPECT_EQ(Marker(face), c.after) << c.before << " promoted with " << c.value;
   }
@@ -203,6 +205,28 @@ TEST(BendReliefs, FourEndsInsideTheFaceGiveFourTools) {
                               .extendRelief = 0};
   EXPECT_EQ(CreateBendReliefs(p.Ends(), bad, crossings, &points), kInvalidArg);
   EXPECT_NEAR(kfix::Volume(p.body), volume, 1e-9);
+}
+
+// With the reliefs extended, those of the second bend line run out to the edge of the face.
+TEST(BendReliefs, ExtendedReliefsOfTheSecondLineReachTheFaceBoundary) {
+  ReliefPart p;
+  TWSMBendLineCrossing one[2], two[2];
+  for (int i = 0; i < 2; ++i) {
+    const double y = i == 0 ? 25 : 125;
+    one[i] = {.edge = 0, .inner = 0, .point = {100 + p.half, y, 2}, .parameter = y, .topologyClass = 0};
+    two[i] = {.edge = 0, .inner = 0, .point = {100 - p.half, y, 2}, .parameter = y, .topologyClass = 0};
+  }
+  TWSMBendLineCrossingEntry entry{.face = p.top, .countOne = 2, .countTwo = 2, .one = one, .two = two};
+  const TWSMBendLineCrossings crossings{.count = 1, .entries = &entry};
+  const TWSMReliefRequest relief{.reliefType = 51, .width = 2, .depth = 1, .direction = {0, 0, 1}, .sideCode = 2,
+                                 .extendRelief = 1};
+  ASSERT_EQ(CreateBendReliefs(p.Ends(), relief, crossings, nullptr), 0);
+  const double kept = (p.half + 1) * 2 * 2, slot = 100 * 2 * 2;
+  // The slots end 1e-5 beyond the part, within the boolean's fuzzy tolerance, which leaves the
+  // slot's corners at the edge of the part up to that far out.
+  EXPECT_NEAR(kfix::Volume(p.body), 60000 - 2 * kept - 2 * slot, 1e-4);
+  const QZ_BOX_t box = ktest::Box(p.body);
+  EXPECT_NEAR(box.coord[0], 0, 1.1e-5);
 }
 
 TEST(BendReliefs, RipReliefIsAMarkedSlit) {
@@ -311,7 +335,9 @@ TEST(PlaceBend, RefusalStatuses) {
                                                2, 1, 0, 0, 0, 0.5, 0, 0, nullptr, 0, nullptr);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(outcome.GetStatus(), c.status);
-    if (*c.printed) EXPECT_EQ(printed, c.printed);
+    if (*c.printed) {
+      EXPECT_EQ(printed, c.printed);
+    }
     QZ_tag_t both[2] = {body, profile};
     QZ_ENTITY_delete(2, both);
   }
@@ -350,7 +376,9 @@ TEST(HistoryFreeMap, SideFacesInheritFromMappedNeighbours) {
     const QZ_tag_t body = MakeTab();
     const QZ_tag_t top = kbt::FaceAt(body, 2, 2.0), y0 = kbt::FaceAt(body, 1, 0.0), x0 = kbt::FaceAt(body, 0, 0.0);
     const std::vector<QZ_tag_t> sides = {x0, kbt::FaceAt(body, 0, 200.0), y0, kbt::FaceAt(body, 1, 150.0)};
-    if (c.markX0) ASSERT_EQ(KrMSMPutAttribute(x0, -x0 - 10000), 0);
+    if (c.markX0) {
+      ASSERT_EQ(KrMSMPutAttribute(x0, -x0 - 10000), 0);
+    }
     int bend = 0;
     // The top face stands for a new bend face.
     ASSERT_TRUE(TWSMDeleteSMFABAttribute(top));
