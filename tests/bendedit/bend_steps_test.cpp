@@ -177,16 +177,26 @@ struct ReliefPart {
   }
 };
 
+// Both ends of both bend lines inside the top face, as the crossing step finds them there.
+struct InsideEnds {
+  TWSMBendLineCrossing one[2], two[2];
+  TWSMBendLineCrossingEntry entry;
+  TWSMBendLineCrossings record;
+  explicit InsideEnds(const ReliefPart &p) {
+    for (int i = 0; i < 2; ++i) {
+      const double y = i == 0 ? 25 : 125;
+      one[i] = {.edge = 0, .inner = 0, .point = {100 + p.half, y, 2}, .parameter = y, .topologyClass = 0};
+      two[i] = {.edge = 0, .inner = 0, .point = {100 - p.half, y, 2}, .parameter = y, .topologyClass = 0};
+    }
+    entry = {.face = p.top, .countOne = 2, .countTwo = 2, .one = one, .two = two};
+    record = {.count = 1, .entries = &entry};
+  }
+};
+
 TEST(BendReliefs, FourEndsInsideTheFaceGiveFourTools) {
   ReliefPart p;
-  TWSMBendLineCrossing one[2], two[2];
-  for (int i = 0; i < 2; ++i) {
-    const double y = i == 0 ? 25 : 125;
-    one[i] = {.edge = 0, .inner = 0, .point = {100 + p.half, y, 2}, .parameter = y, .topologyClass = 0};
-    two[i] = {.edge = 0, .inner = 0, .point = {100 - p.half, y, 2}, .parameter = y, .topologyClass = 0};
-  }
-  TWSMBendLineCrossingEntry entry{.face = p.top, .countOne = 2, .countTwo = 2, .one = one, .two = two};
-  const TWSMBendLineCrossings crossings{.count = 1, .entries = &entry};
+  InsideEnds ends(p);
+  const TWSMBendLineCrossings &crossings = ends.record;
   const TWSMReliefRequest relief{.reliefType = 51, .width = 2, .depth = 1, .direction = {0, 0, 1}, .sideCode = 2,
                                  .extendRelief = 0};
   TWSMReliefPoints points;
@@ -210,14 +220,8 @@ TEST(BendReliefs, FourEndsInsideTheFaceGiveFourTools) {
 // With the reliefs extended, those of the second bend line run out to the edge of the face.
 TEST(BendReliefs, ExtendedReliefsOfTheSecondLineReachTheFaceBoundary) {
   ReliefPart p;
-  TWSMBendLineCrossing one[2], two[2];
-  for (int i = 0; i < 2; ++i) {
-    const double y = i == 0 ? 25 : 125;
-    one[i] = {.edge = 0, .inner = 0, .point = {100 + p.half, y, 2}, .parameter = y, .topologyClass = 0};
-    two[i] = {.edge = 0, .inner = 0, .point = {100 - p.half, y, 2}, .parameter = y, .topologyClass = 0};
-  }
-  TWSMBendLineCrossingEntry entry{.face = p.top, .countOne = 2, .countTwo = 2, .one = one, .two = two};
-  const TWSMBendLineCrossings crossings{.count = 1, .entries = &entry};
+  InsideEnds ends(p);
+  const TWSMBendLineCrossings &crossings = ends.record;
   const TWSMReliefRequest relief{.reliefType = 51, .width = 2, .depth = 1, .direction = {0, 0, 1}, .sideCode = 2,
                                  .extendRelief = 1};
   ASSERT_EQ(CreateBendReliefs(p.Ends(), relief, crossings, nullptr), 0);
