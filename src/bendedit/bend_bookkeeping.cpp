@@ -304,10 +304,13 @@ int RestoreSMTempAttributesAfterRebend(const OldEntityToNewEntitiesMap &tracking
 }
 
 int ReplaceRebendEntitiesInOldToNewMap(const OldEntityToNewEntitiesMap &tracking, OldEntityToNewEntitiesMap *map) {
-  for (const auto &[old, faces] : tracking)
-    for (int face : faces) {
-      int f = face;
-      (void)ReplaceInOldEntityToNewEntitiesMapForRebend(map, old, 1, &f);  // an old face the map never held is fine
-    }
+  // All new faces of one old face in one call: the old face leaves its set on the first.
+  for (const auto &[old, faces] : tracking) {
+    const std::vector<int> made(faces.begin(), faces.end());
+    if (made.empty()) continue;
+    const int status =
+        ReplaceInOldEntityToNewEntitiesMapForRebend(map, old, static_cast<int>(made.size()), made.data());
+    if (status != 0) return status;
+  }
   return 0;
 }

@@ -187,9 +187,8 @@ PartOutcome RebuildInsertedBends(PartOutcome *outcome, const TWSMRebuildRequest 
       step = TWSMUnbendOneBendByFaceIds(nullptr, face, r.thickness, 1, r.featureType, r.version, &cut, &made, nullptr,
                                         map);
     } else {
-      TWSMFaceMarkerMap markers;
-      if (r.historyFree && GetSMTempAttributesBeforeRebend(body, &markers) != 0)
-        return KrMSetOutcome(&result, TW_E_FAIL);
+      // The refold builds the bend from copies and leaves the part's faces, and so their index
+      // markers, as they were: there is nothing to record and restore around it.
       step = TWSMRefoldBend(nullptr, face, body, r.thickness, r.pass, r.featureType, 0, &made, 0, r.version, 0, 0);
       if (step.Success()) step = TWSMUnbendOneBend(nullptr, face, r.thickness, r.featureType, r.version, &cut, nullptr, map);
     }

@@ -427,6 +427,9 @@ PartOutcome api_place_bend(int *body, int profile, double thickness, double bend
                            double neutralFactor, int extendRelief, unsigned computeVersion,
                            TWSMSegmentFaceMultimap *segments, int historyFree, TWSMSyncData *) {
   if (!body || !*body || !direction) return KrMSetOutcome(TW_E_INVALIDARG);
+  // A bend turns the sheet by more than nothing and less than a full turn; a sheet has a thickness.
+  if (!(bendAngle > 0 && bendAngle < 2 * M_PI) || !(thickness > 0) || !std::isfinite(thickness))
+    return KrMSetOutcome(TW_E_INVALIDARG);
   InsertedBend bend(body, profile, thickness, bendRadius, bendAngle, TWVectorFrom(direction), directionCode, sideCode,
                     positionCode, reliefType, reliefDim1, reliefDim2, endCapOption, bendMode, extentCode,
                     neutralFactor, extendRelief, computeVersion, segments, historyFree);

@@ -323,6 +323,8 @@ TEST(PlaceBend, RefusalStatuses) {
   const Case cases[] = {
       {"closed wire", {{100, 0, 2}, {100, 150, 2}, {120, 150, 2}, {100, 0, 2}}, kPi / 2, 2, 7, kFail, ""},
       {"angle 0", line, 0.0, 2, 7, kInvalidArg, ""},
+      {"negative angle", line, -kPi / 2, 2, 7, kInvalidArg, ""},
+      {"full turn", line, 2 * kPi, 2, 7, kInvalidArg, ""},
       {"profile off the part", {{100, 0, 10}, {100, 150, 10}}, kPi / 2, 2, 7, static_cast<int>(0x807B0062u), ""},
       {"side code 3", line, kPi / 2, 3, 7, kInvalidArg, ""},
       {"direction code 5", line, kPi / 2, 2, 5, kFail,
@@ -406,6 +408,35 @@ TEST(HistoryFreeMap, SideFacesInheritFromMappedNeighbours) {
     }
     QZ_ENTITY_delete(1, &body);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Index markers recorded before a rebend go back onto the faces the rebend made from their faces
+// (side faces only), and the rebend's new faces replace the old ones in the face map.
+TEST(HistoryFreeMap, MarkersAndMapSurviveARebend) {
+  const QZ_tag_t body = MakeTab();
+  const QZ_tag_t x0 = kbt::FaceAt(body, 0, 0.0), x200 = kbt::FaceAt(body, 0, 200.0), y0 = kbt::FaceAt(body, 1, 0.0),
+                 top = kbt::FaceAt(body, 2, 2.0);
+  ASSERT_EQ(KrMSMPutAttribute(x0, -x0 - 10000), 0);
+  ASSERT_EQ(KrMSMPutAttribute(x200, 10302), 0);
+  TWSMFaceMarkerMap markers;
+  ASSERT_EQ(GetSMTempAttributesBeforeRebend(body, &markers), 0);
+  EXPECT_EQ(markers, (TWSMFaceMarkerMap{{x0, -x0 - 10000}}));
+
+  // The rebend made y0 and the top face out of x0: the side face takes the marker, the layer face
+  // does not.
+  const OldEntityToNewEntitiesMap tracking{{x0, {y0, top}}};
+  ASSERT_EQ(RestoreSMTempAttributesAfterRebend(tracking, markers), 0);
+  EXPECT_EQ(Marker(y0), -x0 - 10000);
+  EXPECT_EQ(Marker(top), 0);
+
+  OldEntityToNewEntitiesMap map{{x200, {x200, x0}}};
+  ASSERT_EQ(ReplaceRebendEntitiesInOldToNewMap(tracking, &map), 0);
+  EXPECT_EQ(map[x200], (std::set<std::int32_t>{x200, y0, top}));
+  QZ_ENTITY_delete(1, &body);
 }
 
 }  // namespace
