@@ -277,7 +277,7 @@ namespace {
 
 // Names the relief's side faces by the markers of the cap's edges; false when the cap has an
 // unmarked edge.
-bool NameSidesFromCap(int cap, int tool, const TWSMOneRelief &r, int word, int *status) {
+bool NameSidesFromCap(int cap, const TWSMOneRelief &r, int word, int *status) {
   TAG_LIST edges;
   if (!query_topology(cap, TWEdgeClass, &edges)) {
     *status = TW_E_FAIL;
@@ -300,7 +300,6 @@ bool NameSidesFromCap(int cap, int tool, const TWSMOneRelief &r, int word, int *
       return false;
     }
   }
-  (void)tool;
   return true;
 }
 
@@ -352,8 +351,8 @@ int BuildRelief(const TWSMOneRelief &r, CTWScratchBody *tool) {
   const std::vector<int> s = starts.to_vector(), t = ends.to_vector();
   if (s.empty() || t.empty()) return TW_E_FAIL;
   int status = 0;
-  if (!NameSidesFromCap(s.front(), tool->Get(), r, word, &status) &&
-      (status != 0 || !NameSidesFromCap(t.front(), tool->Get(), r, word, &status)))
+  if (!NameSidesFromCap(s.front(), r, word, &status) &&
+      (status != 0 || !NameSidesFromCap(t.front(), r, word, &status)))
     return status;
   status = KrMRegisterFlangeBindData(s.front(), r.pass, r.body, 3, word, kStartCapKind, 0, 0, 0);
   if (status >= 0) status = KrMRegisterFlangeBindData(t.front(), r.pass, r.body, 3, word, kEndCapKind, 0, 0, 0);

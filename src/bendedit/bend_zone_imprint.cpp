@@ -266,15 +266,13 @@ int GetWireSense(int wire, int *sense) {
   return 0;
 }
 
-PartOutcome ComputeBendLineIntervalsOnFace(PartOutcome *outcome, const TWVector3 &profileDirection, int wireOne,
-                                           int wireTwo, int face, const TWVector3 &direction, int, int sideCode,
-                                           TWSMBendLineInterval *one, TWSMBendLineInterval *two, int) {
+PartOutcome ComputeBendLineIntervalsOnFace(PartOutcome *outcome, const TWVector3 &, int wireOne, int wireTwo,
+                                           int face, const TWVector3 &, int, int, TWSMBendLineInterval *one,
+                                           TWSMBendLineInterval *two, int) {
   PartOutcome local;
   PartOutcome &result = outcome ? *outcome : local;
   // Each line is imprinted on a sheet copy of the face alone; the edges it leaves there are the
-  // stretch of the line that lies on the face.
-  const TWVector3 side = TWSMBendSideVector(profileDirection, direction, sideCode);
-  (void)side;  // the copy carries no markers: the stretch alone is read from it
+  // stretch of the line that lies on the face, whichever side of it the strip lies.
   TWSMBendLineInterval *outs[2] = {one, two};
   const int wires[2] = {wireOne, wireTwo};
   for (int line = 0; line < 2; ++line) {

@@ -133,13 +133,13 @@ class InsertedBend {
     const TWVector3 n = TWUnitVector(direction_);
     const TWVector3 perpendicular = Snap(TWCross(profileDirection_, n));
     const TWVector3 side = sideCode_ == 2 ? perpendicular : -perpendicular;
-    double setback = 0;
+    double setback = 0, arcLength = 0;
     if (!TWSMComputeBendAllowanceAndSetback(radius_, neutralFactor_, thickness_, M_PI - bendAngle_, &setback,
-                                            &arcLength_))
+                                            &arcLength))
       return TW_E_FAIL;
     double d1 = 0, d2 = 0;
     TWVector3 v1, v2;
-    int status = ComputeBendLineOffsets(setback, arcLength_, thickness_, bendAngle_, positionCode_, rises_,
+    int status = ComputeBendLineOffsets(setback, arcLength, thickness_, bendAngle_, positionCode_, rises_,
                                         perpendicular, side, &d1, &v1, &d2, &v2);
     if (status != 0) return status;
     for (auto [wire, distance, vector] : {std::tuple{&wireOne_, d1, v1}, std::tuple{&wireTwo_, d2, v2}}) {
@@ -252,8 +252,8 @@ class InsertedBend {
                                                        &layerTwoBends_, kUpdateBaseSide, &stripIds_, &baseIds_);
     if (status != 0) return status;
     if (!historyFree_) return 0;
-    for (auto [value, list] : {std::pair{kTWSMBeyondFirstLineMarker, &beyondFirst_},
-                               std::pair{kTWSMMovedSideMarker, &movedSide_}, std::pair{kTWSMBendStripMarker, &strip_}}) {
+    for (auto [value, list] :
+         {std::pair{kTWSMBeyondFirstLineMarker, &beyondFirst_}, std::pair{kTWSMMovedSideMarker, &movedSide_}}) {
       status = KrMSMFindAttributeWithThisId(*body_, value, list);
       if (status != 0) return Fail("KrMSMFindAttributeWithThisId", status < 0 ? status : TW_E_FAIL);
     }
@@ -342,7 +342,7 @@ class InsertedBend {
   TWSMSegmentFaceMultimap *segments_;
   const bool historyFree_;
 
-  double radius_ = 0, arcLength_ = 0;
+  double radius_ = 0;
   QZ_tag_t profileEdge_ = 0;
   int startVertex_ = 0, endVertex_ = 0;
   TWVector3 profileDirection_{}, normal_{};
@@ -353,7 +353,7 @@ class InsertedBend {
   TWTmat reference_ = TWMathIdentityTmat(), fold_ = TWMathIdentityTmat();
   TWSMBendLineCrossings crossings_;
   TAG_LIST layerOneBends_, layerTwoBends_, bendBodies_, firstFaces_, secondFaces_, pieces_;
-  TAG_LIST beyondFirst_, movedSide_, strip_;
+  TAG_LIST beyondFirst_, movedSide_;
   TWSMOrigIdMapArray stripIds_, baseIds_;
   std::set<int> indexed_, reliefFaces_;
   OldEntityToNewEntitiesMap oldToNew_;
