@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -202,17 +203,9 @@ void NextCrossingPair(int after, int *first, int *second, int count, const TWSMB
     }
   }
   if (*first < 0) return;
-  // One inner crossing: it pairs with the crossing just after the index, or with the last one
-  // when that is the inner crossing itself.
-  const int next = after + 1 < count ? after + 1 : -1;
-  const int other = next == *first ? count - 1 : next;
-  if (other < 0 || other == *first) {
-    *second = -1;
-    return;
-  }
-  *second = *first;
-  *first = other;
-  if (*first > *second) std::swap(*first, *second);
+  // One inner crossing: its partner is the crossing just after the index, or the last one when
+  // that is the inner crossing itself.
+  *second = after + 1 != *first ? after + 1 : count - 1;
 }
 
 int DirectionToBendLine(int wire, const TWPoint3 &point, TWVector3 *direction) {
@@ -239,8 +232,8 @@ int CutBendLineEndCaps(const TWSMBendLineEnds &e, int endCapOption, const TWSMBe
       while (true) {
         int a = -1, b = -1;
         NextCrossingPair(after, &a, &b, count, list);
-        if (a < 0 || b < 0) break;
-        after = b;
+        if (a < 0 || b < 0 || a == b) break;
+        after = std::max(a, b);
         const TWPoint3 P1 = TWPointFrom(list[a].point);
         double foot[3];
         const double d = TWProjectPointOntoLine(P1, start, along, foot);

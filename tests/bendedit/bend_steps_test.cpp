@@ -440,3 +440,39 @@ TEST(HistoryFreeMap, MarkersAndMapSurviveARebend) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BendLineCrossings, CapPairsTakeInnerCrossings) {
+  struct Case {
+    std::vector<int> inner;
+    int after, first, second;
+  };
+  const Case cases[] = {
+      {{0, 1, 0, 1}, -1, 1, 3},  // two inner crossings
+      {{0, 1, 0, 1}, 1, 3, 2},   // one left after the index: paired with the next crossing
+      {{1, 0, 0}, -1, 0, 2},     // the next crossing is the inner one: paired with the last
+      {{0, 0, 1, 0}, -1, 2, 0},
+      {{0, 0}, -1, -1, -1},      // no inner crossing, no pair
+  };
+  for (const Case &c : cases) {
+    std::vector<TWSMBendLineCrossing> list(c.inner.size());
+    for (size_t i = 0; i < list.size(); ++i) list[i].inner = c.inner[i];
+    int a = 9, b = 9;
+    NextCrossingPair(c.after, &a, &b, static_cast<int>(list.size()), list.data());
+    EXPECT_EQ(a, c.first);
+    EXPECT_EQ(b, c.second);
+  }
+}
+
+TEST(BendLineCrossings, DirectionToTheOtherBendLine) {
+  const QZ_tag_t wire = kbt::PolylineWire({{100, 0, 2}, {100, 150, 2}});
+  TWVector3 d{};
+  ASSERT_EQ(DirectionToBendLine(wire, {103, 40, 2}, &d), 0);
+  EXPECT_NEAR(d.x, -1, 1e-12);
+  EXPECT_NEAR(d.y, 0, 1e-12);
+  EXPECT_EQ(DirectionToBendLine(wire, {100, 40, 2}, &d), kFail);
+  QZ_ENTITY_delete(1, &wire);
+}
+
+}  // namespace
