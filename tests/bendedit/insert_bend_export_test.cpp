@@ -393,3 +393,25 @@ TEST(InsertBendExport, UnfoldedBendWhoseNamesFailIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second bend on the standing flange of the first: the flange's face carries the first bend's
+// transform, through which the fold is worked out. The top of the flange turns out over the base.
+TEST(InsertBendExport, SecondBendOnTheFoldedFlange) {
+  Part p;
+  Make(&p, Bend{});
+  ASSERT_EQ(Insert(p, Bend{}), 0);
+  const double half = 3 * kPi / 4, xOuter = 100 + half - (R + T);
+  const QZ_tag_t second = kbt::PolylineWire({{xOuter, 0, 50}, {xOuter, 150, 50}});
+  const int status = ZB_api_insert_bend(p.body, second, T, R, kPi / 2, -1, 0, 0, 7, 1, 3, 51, 2, 1, 0, 0, 0, 0, 0.5, 0,
+                                        0, nullptr);
+  QZ_ENTITY_delete(1, &second);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
+  const double top = 101.64380551, moved = top - (50 + half);
+  ExpectBox(p.body, {{xOuter - R - moved, 0, 0, 200, 150, 50 - half + R + T}}, 1e-6);
+  EXPECT_EQ(Cylinders(p.body).size(), 4u);
+}
+
+}  // namespace
