@@ -6,15 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bendedit/bend_bookkeeping.h"
 #include "bendedit/bend_zone_imprint.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "moniker/sync_attributes.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -438,6 +442,37 @@ TEST(InsertBendExport, UnbendGivesBackThePlate) {
     ASSERT_EQ(ZB_api_unbend(p.body, stationary, T, bends, 1, 4, 1, 0, 0), 0);
     EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
     ExpectBox(p.body, {{0, 0, 0, 200, 150, 2}}, 1e-7);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An unnamed face the operation made (a relief, say) with an end-cap marker: the marker goes, the
+// face gets its own index marker, and the bends beside it are marked for a second look.
+TEST(InsertBendBookkeeping, ReliefFacesAreIndexedAndTheirBendsMarked) {
+  Part p;
+  Make(&p, Bend{});
+  ASSERT_EQ(Insert(p, Bend{}), 0);
+  QZ_tag_t side = 0;  // the end face at y = 0, beside both bend faces
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[4]) < 1e-9) side = f;
+  }
+  ASSERT_TRUE(side);
+  ASSERT_EQ(KrMRemoveMoniker(side, 1), 0);
+  ASSERT_EQ(KrMSMPutAttribute(side, 10102), 0);
+  std::set<int> reliefs, indexed;
+  ASSERT_EQ(ProcessBendReliefAndCornerReliefFaces(p.body, &reliefs, &indexed), 0);
+  EXPECT_EQ(reliefs, std::set<int>{side});
+  EXPECT_EQ(indexed, std::set<int>{side});
+  int value = 0;
+  ASSERT_TRUE(KrMSMGetAttribute(side, &value));
+  EXPECT_EQ(value, -side - 10000);
+  for (QZ_tag_t f : Cylinders(p.body)) {
+    ASSERT_TRUE(KrMSMGetAttribute(f, &value));
+    EXPECT_EQ(value, 10311);
   }
 }
 
