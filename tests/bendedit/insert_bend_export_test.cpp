@@ -14,6 +14,7 @@
 #include "bendedit/bend_zone_imprint.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "moniker/bend_naming_services.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sync_attributes.h"
@@ -474,6 +475,48 @@ TEST(InsertBendBookkeeping, ReliefFacesAreIndexedAndTheirBendsMarked) {
     ASSERT_TRUE(KrMSMGetAttribute(f, &value));
     EXPECT_EQ(value, 10311);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// After a history-free bend the thickness faces are split across at the bend lines: those
+// splitting edges are kept from later merges, every other edge is left to them.
+TEST(InsertBendBookkeeping, EdgesSplittingThicknessFacesAtTheBendKeepTheirPlace) {
+  Part p;
+  const Bend b{.historyFree = 1};
+  Make(&p, b);
+  ASSERT_EQ(Insert(p, b), 0);
+  int splitting = 0, others = 0;
+  for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, p.body)) {
+    std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, edge);
+    int attribute = 0;
+    const bool between = faces.size() == 2 && !TWSMHasSMLayerFaceAttribute(faces[0], &attribute) &&
+                         !TWSMHasSMLayerFaceAttribute(faces[1], &attribute);
+    int added = -1, kept = -1;
+    ASSERT_EQ(TWAddNoMergeAtttribForEdgeThatSplitsThicknessFaceAtBend(edge, &added, &kept), 0);
+    if (between && (added || kept)) {
+      ++splitting;
+      // Asked again, the edge is one that has the attribute already.
+      ASSERT_EQ(TWAddNoMergeAtttribForEdgeThatSplitsThicknessFaceAtBend(edge, &added, &kept), 0);
+      EXPECT_EQ(added, 0);
+      EXPECT_EQ(kept, 1);
+    } else if (!between) {
+      ++others;
+      EXPECT_EQ(added + kept, 0);
+    }
+  }
+  // Each end face of the part is split where both bend lines meet it, on both ends.
+  EXPECT_EQ(splitting, 4);
+  EXPECT_GT(others, 0);
+  EXPECT_EQ(KrMSegmentNumberOfSID(0), -1);
+  EXPECT_EQ(KrMSegmentNumberOfSID(7), 7);
+  TAG_LIST named, unnamed;
+  ASSERT_EQ(KrMMNKRDoMonikerAttributesExist(p.body, QZ_CLASS_face, &named, &unnamed), 0);
+  EXPECT_EQ(named.valid_count() + unnamed.valid_count(),
+            static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, p.body).size()));
+  EXPECT_EQ(unnamed.valid_count(), 0);  // the export named every face
 }
 
 }  // namespace
