@@ -102,10 +102,18 @@ int DeleteRedundantForBendJog(int body) {
   TAG_LIST named, unnamed;
   const int status = KrMMNKRDoMonikerAttributesExist(body, TWFaceClass, &named, &unnamed);
   if (status < 0) return Fail("DeleteRedundantForBendJog => KrMMNKRDoMonikerAttributesExist", status);
+  // Removing an edge merges its faces and may merge the edges around it: a face or edge gone by
+  // the time it comes up was merged away and has nothing left to look at.
+  const auto alive = [](int entity) {
+    QZ_logical_t is = QZ_LOGICAL_false;
+    return QZ_ENTITY_is(entity, &is) == QZ_ERROR_no_errors && is;
+  };
   for (int face : unnamed.to_vector()) {
+    if (!alive(face)) continue;
     TAG_LIST edges;
     if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
     for (int edge : edges.to_vector()) {
+      if (!alive(edge)) continue;
       int added = 0, kept = 0;
       if (TWAddNoMergeAtttribForEdgeThatSplitsThicknessFaceAtBend(edge, &added, &kept) < 0) return TW_E_FAIL;
       if (!added && !kept) TWTidyRedundantTopology(edge);  // an edge that is needed stays

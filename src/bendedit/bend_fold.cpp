@@ -208,7 +208,7 @@ PartOutcome RebuildInsertedBends(PartOutcome *outcome, const TWSMRebuildRequest 
       return KrMSetOutcome(&result, TW_E_FAIL);
     const int named = r.risesAlongNormal ? first : second, other = named == first ? second : first;
     if (KrMRemoveMoniker(first, 1) != 0 || KrMRemoveMoniker(second, 1) != 0 ||
-        KrMMNKRRelateEntityToEdge(r.profileEdge, named, 0) != 0 ||
+        KrMMNKRNameSideFaceFromEdge(0, named, r.profileEdge, r.pass) != 0 ||
         KrMRelateFaceMonikers(0, other, named, r.pass, 0, r.body) < 0)
       return KrMSetOutcome(&result, TW_E_FAIL);
   }

@@ -520,3 +520,34 @@ TEST(InsertBendBookkeeping, EdgesSplittingThicknessFacesAtTheBendKeepTheirPlace)
 }
 
 }  // namespace
+namespace {
+
+// The history-free bookkeeping changes nothing of the shape, whichever way the bend goes; an
+// unfolded history-free bend keeps both its flat bend faces, named after the profile.
+TEST(InsertBendBookkeeping, HistoryFreeVariantsKeepTheirShape) {
+  const Bend cases[] = {{.sideCode = 1, .historyFree = 1},
+                        {.angle = kPi, .historyFree = 1},
+                        {.directionCode = 8, .historyFree = 1},
+                        {.angle = kPi / 3, .dz = -1, .historyFree = 1},
+                        {.z = 0, .dz = -1, .historyFree = 1}};
+  for (const Bend &b : cases) {
+    Part p;
+    Make(&p, b);
+    ASSERT_EQ(Insert(p, b), 0);
+    ExpectBox(p.body, ExpectedBox(b));
+  }
+  Part p;
+  const Bend unfolded{.bendMode = 73, .historyFree = 1};
+  Make(&p, unfolded);
+  ASSERT_EQ(Insert(p, unfolded), 0);
+  ExpectBox(p.body, {{0, 0, 0, 200, 150, 2}}, 1e-9);
+  int bends = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body))
+    if (Props(f) >= 0) {
+      ++bends;
+      EXPECT_TRUE(KrMHasMoniker(f));
+    }
+  EXPECT_EQ(bends, 2);
+}
+
+}  // namespace
