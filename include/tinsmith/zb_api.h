@@ -492,11 +492,18 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 
 /* syncData: optional. */
 
-/* Not built yet: inserted bends. */
-int32_t ZB_api_insert_bend(int32_t body, int32_t i1, double d1, double d2, double d3, double x,
-                           double y, double z, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
-                           double d4, double d5, int32_t i6, int32_t i7, int32_t i8, int32_t i9,
-                           double d6, uint8_t option, uint8_t sync, TWSMSyncData **syncData);
+/* Folds the flat region of the part along the profile's first edge, a line on a layer face:
+ * directionCode 7 bends towards (x, y, z), 8 away from it; sideCode 2 keeps the material on the
+ * side of profile x direction in place, 1 the other side; positionCode 1 to 5 places the line in
+ * the bend zone (3: its middle); bendMode 73 leaves the new bend unfolded; extentCode 10 limits
+ * the bend to the profile edge; historyFree with syncData hands back an empty record (freed on a
+ * failure). 0, or 900 with the part as it was. */
+int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, double bendRadius,
+                           double bendAngle, double x, double y, double z, int32_t directionCode,
+                           int32_t sideCode, int32_t positionCode, int32_t reliefType,
+                           double reliefWidth, double reliefDepth, int32_t endCapOption,
+                           int32_t bendMode, int32_t extentCode, int32_t unused, double neutralFactor,
+                           uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
 /* Not built yet: jogs. */
 int32_t ZB_api_jog(int32_t body, int32_t i1, double x, double y, double z, double d1, double d2,
                    double d3, double d4, int32_t i2, int32_t i3, int32_t i4, int32_t i5,

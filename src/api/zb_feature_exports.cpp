@@ -19,6 +19,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
+#include "bendedit/insert_bend.h"
 #include "bendedit/pending.h"
 #include "closecorner/pending.h"
 #include "contourflange/base_contour_flange.h"
@@ -548,14 +549,31 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 
 // ---- inserted bend, jog, break corner -------------------------------------------------------------
 
-int32_t ZB_api_insert_bend(int32_t body, int32_t, double, double, double, double x, double y, double z, int32_t,
-                           int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t, double,
-                           uint8_t option, uint8_t sync, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, double bendRadius, double bendAngle,
+                           double x, double y, double z, int32_t directionCode, int32_t sideCode, int32_t positionCode,
+                           int32_t reliefType, double reliefWidth, double reliefDepth, int32_t endCapOption,
+                           int32_t bendMode, int32_t extentCode, int32_t, double neutralFactor, uint8_t extendRelief,
+                           uint8_t historyFree, TWSMSyncData **syncData) {
+  // The record is empty on success (the inserted bend adds no plates); a failed bend gives back
+  // the one it made.
+  const bool made = historyFree && syncData;
+  if (!TWIsThicknessValue(thickness) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAllFinite({bendAngle, x, y, z, reliefWidth, reliefDepth}) || !TWIsBodyTag(body) || !TWIsBodyTag(profile)) {
+    if (made) *syncData = nullptr;
+    return TW_EXPORT_FAILED;
+  }
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    return TWExportFailIfOutcome(api_place_bend(&body, unit, option, sync && syncData ? *syncData : nullptr));
+    TWSMSegmentFaceMultimap segments;  // filled for the host's profile consumption; this export does not read it
+    return TWExportFailIfOutcome(api_place_bend(&body, profile, thickness, bendRadius, bendAngle, unit, directionCode,
+                                                sideCode, positionCode, reliefType, reliefWidth, reliefDepth,
+                                                endCapOption, bendMode, extentCode, neutralFactor, extendRelief, 0,
+                                                &segments, historyFree, made ? *syncData : nullptr));
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_jog(int32_t body, int32_t, double x, double y, double z, double, double, double, double, int32_t,
