@@ -15,6 +15,7 @@
 #include "api/feature_export.h"
 #include "api/pending.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/model_checks.h"
 #include "featurecore/whole_body_operations.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
@@ -78,12 +79,6 @@ int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, dou
   tab->plane.xDirection[2] = xDirection.z;
   TWMakeUnitDirection(x, y, z, tab->direction);
   return 0;
-}
-
-// The build leaves a mark for a face boolean's retry; the tab keeps its work either way, and a
-// mark that will not go changes nothing in the part.
-void DropRetryMark(int pmark) {
-  if (pmark) (void)QZ_PMARK_delete(pmark);  // see above
 }
 
 // The extrusion record of a secondary tab: the profile swept by the thickness and united.
@@ -239,7 +234,7 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
     int p = profile, errorCode = 0, pmark = 0;
     const KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(-1));
     const int result = KrMExtrudeClosedProfile(r);
-    DropRetryMark(pmark);
+    TWDropMark(pmark);  // the build's retry mark: the tab keeps its work either way
     return result;
   });
 }
@@ -259,7 +254,7 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
     r.side = kTWSMOptionNone;
     r.extensionMode = extensionMode;
     const int result = KrMExtrudeOpenProfile(r);
-    DropRetryMark(pmark);
+    TWDropMark(pmark);  // the build's retry mark: the tab keeps its work either way
     return result;
   });
 }

@@ -136,7 +136,7 @@ void TWQZDebugReport::StopQuietly() { (void)Stop(); }  // quietly, as its name s
 
 int TWQZDebugReport::StopAndDelete() {
   if (!started) return 0;
-  (void)Stop();  // the file is deleted whatever the close answers
+  StopQuietly();  // the file is deleted whatever the close answers
   std::string file(path, strnlen(path, 256));
   file += kJournalExtension;
   if (TWOsFileExists(file.c_str()) && !TWOsDeleteFile(file.c_str())) return TW_JOURNAL_NOT_DELETED;

@@ -258,7 +258,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   const PartOutcome refold = TWSMRefoldBoundaryBodyAndThicken(
       nullptr, sheet, r.bendRadius + r.thickness, r.bendRadius + r.neutralFactor * r.thickness, r.bendAngle,
       r.thickness, &frame, &faceTmat, -1, r.featureType, r.computeVersion, 0, &pairs, r.outBody);
-  (void)pairs.SetSize(0, -1);  // releasing an empty work array cannot fail
+  pairs.FreeData();
   if (!refold.Success()) return TW_E_FAIL;
   if (QZ_BODY_transform(*r.outBody, t.b, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TW_BODY_save_to_file(*r.outBody, "TransFill");
@@ -352,7 +352,7 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
   const PartOutcome refold = TWSMRefoldBoundaryBodyAndThicken(
       nullptr, sheet, bendRadius + thickness, bendRadius + neutralFactor * thickness, bendAngle, thickness, &frame,
       &faceTmat, -1, featureType, computeVersion, 0, &pairs, fill);
-  (void)pairs.SetSize(0, -1);  // releasing an empty work array cannot fail
+  pairs.FreeData();
   if (!refold.Success()) return TW_E_FAIL;
   if (QZ_BODY_transform(*fill, t.b, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TW_BODY_save_to_file(*fill, "TransFill");
@@ -462,21 +462,18 @@ int TWSMUniteBendFillWithBend(int featureType, unsigned computeVersion, int fill
   if (bendFaces.size() < 2) {
     // Step 2 may have spent the copies already; a redo from them cannot run then.
     if (copiesUsed) return TW_E_FAIL;
-    QZ_BODY_boolean_o_t options{};
-    (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
+    QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
     options.function = QZ_boolean_unite_c;
     options.merge_imprinted = QZ_LOGICAL_true;
     options.fence = QZ_boolean_fence_none_c;
     options.allow_disjoint = QZ_LOGICAL_false;
     options.check_fa = QZ_boolean_check_fa_yes_c;
     options.default_tol = 1e-6;
-    QZ_boolean_r_t results{};
-    QZ_TOPOL_track_r_t tracking{};
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     const QZ_tag_t tools[1] = {fillCopy};
-    const int status = TW_QZ_BODY_boolean_2(bendCopy, 1, tools, &options, &tracking, &results);
-    const int result = results.result;
-    (void)QZ_boolean_r_f(&results);      // releasing result arrays cannot be reported
-    (void)QZ_TOPOL_track_r_f(&tracking);  // nor the tracking record
+    const int status = TW_QZ_BODY_boolean_2(bendCopy, 1, tools, &options, tracking.Out(), results.Out());
+    const int result = results->result;
     if (status != 0 || result == kBooleanFailed) return TW_E_FAIL;
     fillCopy = 0;  // consumed by the union
     DeleteBody(bend);

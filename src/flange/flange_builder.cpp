@@ -12,6 +12,7 @@
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
+#include "featurecore/working_attributes.h"
 #include "flange/bend_relief.h"
 #include "flange/build_steps.h"
 #include "flange/bend_relief_wire.h"
@@ -181,9 +182,8 @@ void MarkNoMergeAtBendEnds(int bend, TWPoint3 P1b, TWPoint3 P2b) {
       for (TWPoint3 p : {P1b, P2b})
         if (std::fabs(e[0] - p.x) < kLinear && std::fabs(e[1] - p.y) < kLinear && std::fabs(e[2] - p.z) < kLinear)
           atEnd = true;
-    QZ_tag_t attrib = 0;
     // An edge left unmarked may merge with its neighbour; the flange is sound either way.
-    if (atEnd) (void)QZ_ATTRIB_create_empty(edge, def, &attrib);
+    if (atEnd) TWPutHintMarker(edge, def);
   }
 }
 

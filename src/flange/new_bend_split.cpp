@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
+#include "featurecore/working_attributes.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -28,8 +29,7 @@ constexpr int kReliefKind = 1, kReliefVariant = 2, kStartEnd = 110, kFinishEnd =
 constexpr double kAgainstTolerance = tw::kParallelTolerance;
 
 QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
-  QZ_BODY_boolean_o_t o{};
-  QZ_BODY_boolean_o_m(&o);  // filling in the defaults cannot fail
+  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
   o.function = function;
   o.merge_imprinted = QZ_LOGICAL_true;
   o.fence = QZ_boolean_fence_none_c;
@@ -103,8 +103,7 @@ void TWSMMarkNoMergeEdgesAtFace(int body, int face) {
         if (QZ_EDGE_ask_fins(edge, &nFins, fins.out()) != QZ_ERROR_no_errors || nFins != 2) continue;
         for (int k = 0; k < 2; ++k) {
           if (!TWSMFaceHasNonLinearEdge(TWSMFindFaceOwningCoedge(fins[k]))) continue;
-          QZ_tag_t attribute = 0;
-          (void)QZ_ATTRIB_create_empty(edge, definition, &attribute);  // an edge left unmarked may merge later
+          TWPutHintMarker(edge, definition);  // an edge left unmarked may merge later
           handled.insert(edge);
           break;
         }

@@ -273,7 +273,7 @@ int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_i
   const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, *target, &status);
   const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, *tool, &status);
   std::vector<QZ_boolean_match_region_t> matched = KrMBuildMatchedTopologyRecords(imprint);
-  (void)TWDeleteAllMarkAttributesFromPart(*tool);  // working markers of the tool only
+  TWDropWorkingMarkers(*tool);
   const std::vector<int> selectorTypes(selection.selectors.size(), QZ_boolean_select_adjacent_c);
   QZ_boolean_select_region_t select{3, selection.kind, static_cast<int>(selection.selectors.size()),
                                     selection.selectors.data(), selectorTypes.data(), 0, nullptr};
