@@ -194,7 +194,7 @@ using AngleEditFunction = PartOutcome (*)(PartOutcome *, int *, int, TAG_LIST *,
 // The two bend-angle edits take the same arguments and differ only in the driver.
 int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t value, double angle, double value2,
                   const int32_t *bendIds, uint32_t bendCount, int32_t a, int32_t b) {
-  if (!TWAllFinite({angle, value2})) return TW_EXPORT_FAILED;
+  if (!TWAllFinite({angle, value2}) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -586,7 +586,7 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
                                 int32_t b) {
-  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
+  if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -597,7 +597,7 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t value, const int32_t *bendIds,
                                                     uint32_t bendCount, double length, int32_t value2, int32_t *out) {
   if (out) *out = 0;
-  if (!TWIsLengthValue(length)) return TW_EXPORT_FAILED;
+  if (!TWIsLengthValue(length) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -646,6 +646,9 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
     return TW_EXPORT_FAILED;
   for (const TWTreatmentRequest *t : {startRequest, endRequest})
     if (t && !TWAllFinite({t->draftAngle, t->secondCrownValue})) return TW_EXPORT_FAILED;
+  // The target is a live body (0 asks for a base feature), and so is every profile.
+  if (!body || (*body && !TWIsBodyTag(*body)) || profileCount < 1 || !TWAreBodyTags(profiles, profileCount))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     if (profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
     std::vector<KrMProfileRecord> records(static_cast<std::size_t>(profileCount));
