@@ -24,14 +24,12 @@ QZ_VECTOR_t V(const double p[3]) { return QZ_VECTOR_t{{p[0], p[1], p[2]}}; }
 void Put(double out[3], const QZ_VECTOR_t &v) {
   for (int i = 0; i < 3; ++i) out[i] = v.coord[i];
 }
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Length(const double a[3]) { return std::sqrt(Dot(a, a)); }
 double Distance(const double a[3], const double b[3]) {
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  return Length(d);
+  return TWVectorLength(d);
 }
 void Unit(double v[3]) {
-  const double l = Length(v);
+  const double l = TWVectorLength(v);
   if (l > 0)
     for (int i = 0; i < 3; ++i) v[i] /= l;
 }
@@ -245,7 +243,7 @@ int TWEvalFaceNormalCurvature(int face, const double point[3], const double dire
   double a[3], b[3];
   Put(a, d1);
   Put(b, d2);
-  const double c = Dot(a, direction), s = Dot(b, direction);
+  const double c = TWDotProductXYZ(a, direction), s = TWDotProductXYZ(b, direction);
   const bool inf1 = std::fabs(k1) > kInfiniteCurvature, inf2 = std::fabs(k2) > kInfiniteCurvature;
   double k;
   if (!inf1 && !inf2) k = k1 * c * c + k2 * s * s;
@@ -267,13 +265,13 @@ int TWSurfaceParamsAlongVector(int surface, const double vector[3], const double
   Put(su, d[1]);
   Put(sv, d[2]);
   TWCopyXYZ(v, vector);
-  const double length = Length(v);
+  const double length = TWVectorLength(v);
   Unit(v);
-  const double a = Dot(su, v), b = Dot(sv, v), E = Dot(su, su), F = Dot(su, sv), G = Dot(sv, sv);
+  const double a = TWDotProductXYZ(su, v), b = TWDotProductXYZ(sv, v), E = TWDotProductXYZ(su, su), F = TWDotProductXYZ(su, sv), G = TWDotProductXYZ(sv, sv);
   const double det = E * G - F * F;
   if (std::fabs(det) < tw::kParallelTolerance * tw::kParallelTolerance) *du = *dv = 0;
-  else if (Length(su) < tw::kLinearTolerance) *du = 0, *dv = b / G;
-  else if (Length(sv) < tw::kLinearTolerance) *du = a / E, *dv = 0;
+  else if (TWVectorLength(su) < tw::kLinearTolerance) *du = 0, *dv = b / G;
+  else if (TWVectorLength(sv) < tw::kLinearTolerance) *du = a / E, *dv = 0;
   else *du = (G * a - F * b) / det, *dv = (E * b - F * a) / det;
   *du *= length;
   *dv *= length;
@@ -300,11 +298,11 @@ int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double
   TWCrossProductXYZ(a, su, dsv);
   TWCrossProductXYZ(b, dsu, sv);
   double dn[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-  const double len = Length(n);
+  const double len = TWVectorLength(n);
   if (len < tw::kParallelTolerance) return TW_GEOM_NOT_APPLICABLE;
-  const double k = Dot(n, dn) / (len * len * len);
+  const double k = TWDotProductXYZ(n, dn) / (len * len * len);
   for (int i = 0; i < 3; ++i) out[i] = dn[i] / len - k * n[i];
-  if (Dot(n, reference) < 0) TWNegateVector3(out, out);
+  if (TWDotProductXYZ(n, reference) < 0) TWNegateVector3(out, out);
   return 0;
 }
 
@@ -785,13 +783,13 @@ int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *o
   const double join1 = d[0].knots.back(), join2 = d[1].knots.front();
   if ((err = TWEvalCurveTangent(t1, *copies[0], join1)) != 0 || (err = TWEvalCurveTangent(t2, *copies[1], join2)) != 0)
     return err;
-  const double l1 = Length(t1), l2 = Length(t2);
+  const double l1 = TWVectorLength(t1), l2 = TWVectorLength(t2);
   if (l1 < tw::kLinearTolerance || l2 < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
   double u1[3] = {t1[0], t1[1], t1[2]}, u2[3] = {t2[0], t2[1], t2[2]}, cross[3];
   Unit(u1);
   Unit(u2);
   TWCrossProductXYZ(cross, u1, u2);
-  if (Length(cross) > tw::kPointTolerance) return TW_GEOM_NOT_APPLICABLE;
+  if (TWVectorLength(cross) > tw::kPointTolerance) return TW_GEOM_NOT_APPLICABLE;
   // Scaling one curve's parameter by the ratio of the speeds gives both the same first
   // derivative at the join, and its knots meet the other's exactly there.
   if (which) {
@@ -833,7 +831,7 @@ int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart,
   double p[3], along[3];
   Put(p, pt[0]);
   Put(along, pt[1]);
-  if (Length(along) < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
+  if (TWVectorLength(along) < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
   // A straight piece of the given length that ends at P, running into the curve.
   int *line = temp.Add();
   QZ_INTERVAL_t lineRange;
@@ -1065,7 +1063,7 @@ int PlaneThrough(const double at[3], const double normal[3], int *plane) {
   const double y[3] = {0, 1, 0}, x[3] = {1, 0, 0};
   double r[3];
   TWCrossProductXYZ(r, y, n);
-  if (Length(r) < 0.5) TWCrossProductXYZ(r, x, n);
+  if (TWVectorLength(r) < 0.5) TWCrossProductXYZ(r, x, n);
   Unit(r);
   QZ_PLANE_sf_t sf{{V(at), V(n), V(r)}};
   return QZ_PLANE_create(&sf, plane);
@@ -1098,7 +1096,7 @@ int TWMakeMitrePlaneAtCommonVertex(int edgeA, int edgeB, int atStart, int *plane
   Unit(ta);
   Unit(tb);
   double n[3] = {-(ta[0] + tb[0]), -(ta[1] + tb[1]), -(ta[2] + tb[2])};
-  if (Length(n) < tw::kLinearTolerance) TWCopyXYZ(n, ta);
+  if (TWVectorLength(n) < tw::kLinearTolerance) TWCopyXYZ(n, ta);
   return PlaneThrough(p, n, plane);
 }
 
@@ -1131,7 +1129,7 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
     return err;
   double c[3];
   TWCrossProductXYZ(c, n1, n2);
-  const double w = Dot(c, t);
+  const double w = TWDotProductXYZ(c, t);
   const double g = std::max(std::sqrt((std::fabs(k1) + std::fabs(k2)) * 0.5 * tw::kLinearTolerance),
                             tw::kParallelTolerance);
   if (w < -g) {
@@ -1140,7 +1138,7 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
     *klass = 1;
   } else {
     const double mm = tw::kParallelTolerance / tw::kLinearTolerance;
-    if (Dot(n1, n2) > 0) {
+    if (TWDotProductXYZ(n1, n2) > 0) {
       if (k1 > mm && k2 > -mm) *klass = 1;
       else if ((k1 < mm && k2 < -mm) || (k1 < -mm && k2 < mm)) *klass = 2;
       else *klass = 1;
@@ -1169,7 +1167,7 @@ int TWIntersectLineWithSurfaceNearest(const double point[3], const double direct
     double p[3], d[3];
     Put(p, points[i]);
     for (int k = 0; k < 3; ++k) d[k] = p[k] - point[k];
-    const double dist = Length(d);
+    const double dist = TWVectorLength(d);
     if (best < 0 || dist < best) {
       best = dist;
       TWCopyXYZ(out, p);
@@ -1218,7 +1216,7 @@ int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const
     TWCrossProductXYZ(c, pb->b, a);
     if (mode == 1) TWNegateVector3(c, c);
     TWCrossProductXYZ(nt, n, t);
-    *flag = Dot(nt, c) < tw::kLinearTolerance ? 1 : 0;
+    *flag = TWDotProductXYZ(nt, c) < tw::kLinearTolerance ? 1 : 0;
     err = 0;
     break;
   }
@@ -1264,7 +1262,7 @@ int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box
     united[i + 3] = std::max(a.coord[i + 3], b.coord[i + 3]);
   }
   const double d[3] = {united[3] - united[0], united[4] - united[1], united[5] - united[2]};
-  *diagonal = Length(d);
+  *diagonal = TWVectorLength(d);
   if (box) std::copy(united, united + 6, box);
   return 0;
 }

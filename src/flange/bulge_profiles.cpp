@@ -29,7 +29,6 @@ constexpr double kSlightTilt = 10 * tw::kLinearTolerance;
 
 const double *XYZ(const TWPoint3 &p) { return &p.x; }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Restores the session's general-topology switch when the scope ends; a failed restore is the
 // result of the whole operation.
@@ -132,7 +131,7 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
   double onWire[3];
   if ((err = TWSMGetEdgeMidPoint(edges[0], onWire))) return err;
   const double off[3] = {centre[0] - onWire[0], centre[1] - onWire[1], centre[2] - onWire[2]};
-  const double h = Dot(off, normal);
+  const double h = TWDotProductXYZ(off, normal);
   for (int i = 0; i < 3; ++i) centre[i] -= h * normal[i];
 
   QZ_AXIS2_sf_t basis{};
@@ -202,7 +201,7 @@ int OrientFace(int body, int face, const double *direction) {
     return err;
   }
   const double n[3] = {normal.x, normal.y, normal.z};
-  const bool reverse = direction ? Dot(direction, n) < 0 : (n[2] > 0 && !agrees);
+  const bool reverse = direction ? TWDotProductXYZ(direction, n) < 0 : (n[2] > 0 && !agrees);
   if (reverse && (err = QZ_BODY_reverse_orientation(body)))
     std::printf("Error: failed QZ_BODY_reverse_orientation in %s: %d\n", __FILE__, __LINE__);
   return err;
@@ -239,7 +238,7 @@ int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], co
 // p moved along the unit normal into the plane through origin.
 void OntoPlane(const double p[3], const double origin[3], const double n[3], double out[3]) {
   const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
-  const double h = Dot(d, n);
+  const double h = TWDotProductXYZ(d, n);
   for (int i = 0; i < 3; ++i) out[i] = p[i] - h * n[i];
 }
 
@@ -267,9 +266,9 @@ int ProjectEdgeCurve(int edge, const double origin[3], const double n[3], int *c
   // A tilt below 1e-7 changes the radius only in the 14th digit: the projection stays a circle.
   QZ_VECTOR_t &axis = sf.basis_set.axis, &ref = sf.basis_set.ref_direction;
   OntoPlane(sf.basis_set.location.coord, origin, n, sf.basis_set.location.coord);
-  const double side = Dot(axis.coord, n) < 0 ? -1.0 : 1.0;
+  const double side = TWDotProductXYZ(axis.coord, n) < 0 ? -1.0 : 1.0;
   for (int i = 0; i < 3; ++i) axis.coord[i] = side * n[i];
-  const double along = Dot(ref.coord, n);
+  const double along = TWDotProductXYZ(ref.coord, n);
   for (int i = 0; i < 3; ++i) ref.coord[i] -= along * n[i];
   TWNormaliseVector(ref.coord, ref.coord);
   CTWScratchEntity arc;
@@ -353,7 +352,7 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
     TWSMSnappedUnitXYZ(fn, fn);
     double ref[3];
     TWAssignXYZ(ref, u);
-    if (std::fabs(Dot(ref, fn)) > tw::kParallelTolerance) TWSMSnappedUnitXYZ(ref, ref);
+    if (std::fabs(TWDotProductXYZ(ref, fn)) > tw::kParallelTolerance) TWSMSnappedUnitXYZ(ref, ref);
     const TWSheetFrame frame{{p1[0], p1[1], p1[2]}, {fn[0], fn[1], fn[2]}, {ref[0], ref[1], ref[2]}};
     if (TWProjectSheetOntoPlane(sheet.InPlace(), &edge, frame) || QZ_BODY_ask_first_face(sheet.Get(), &face)) {
       std::printf("Problem projecting sheet");

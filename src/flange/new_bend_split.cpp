@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/working_attributes.h"
 #include "sheetmetal/flange_bind_data.h"
@@ -42,7 +43,6 @@ QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
 
 bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool IsEdge(int entity) {
   QZ_class_t klass = 0;
@@ -155,8 +155,8 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     if (!face || !TWVYIsPlanar(face)) continue;
     double n[3];
     if (!Normal(face, n)) return TW_E_FAIL;
-    if (a.wantSyncData && (nS[0] || nS[1] || nS[2]) && std::fabs(Dot(n, nS) + 1) < kAgainstTolerance) farFace = face;
-    const double along = Dot(n, base);
+    if (a.wantSyncData && (nS[0] || nS[1] || nS[2]) && std::fabs(TWDotProductXYZ(n, nS) + 1) < kAgainstTolerance) farFace = face;
+    const double along = TWDotProductXYZ(n, base);
     if (std::fabs(along) < tw::kLinearTolerance) continue;  // a wall along the bend line
     const bool before = along < 0;
     const int status = KrMRegisterNewBRBindData(face, a.secondNamingTag, a.partBody, kReliefKind, kReliefVariant,

@@ -30,7 +30,6 @@ QZ_VECTOR_t ToVector(const double v[3]) {
   return out;
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 }  // namespace
 
@@ -689,7 +688,7 @@ namespace {
 int OrientAlong(const double toward[3], const double direction[3], double out[3]) {
   double unit[3];
   TWNormaliseVector(unit, direction);
-  const double d = Dot(toward, unit);
+  const double d = TWDotProductXYZ(toward, unit);
   if (d > tw::kParallelTolerance) {
     TWCopyXYZ(out, direction);
     return 0;

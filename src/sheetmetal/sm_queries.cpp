@@ -38,7 +38,6 @@ bool AskList(TWKernelListEnquiry ask, int entity, std::vector<int> *out) {
   return TWAskKernelList(ask, entity, out) == QZ_ERROR_no_errors;
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool GetEdgeGeometry(int edge, TWSMEdgeCurve *g) { return TWSMAskEdgeCurve(edge, g) == 0 && g->curve != 0; }
 
@@ -165,7 +164,7 @@ double TWSMAngleBetweenVectors(const double a[3], const double b[3]) {
     return 0.0;
   double c[3];
   TWCrossProductXYZ(c, ua.coord, ub.coord);
-  return std::atan2(TWVectorLength(c), Dot(ua.coord, ub.coord));
+  return std::atan2(TWVectorLength(c), TWDotProductXYZ(ua.coord, ub.coord));
 }
 
 int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b) {
@@ -353,7 +352,7 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
   TWNormaliseVector(ub2, b2);
 
   double axis[3];
-  if (std::fabs(1.0 - std::fabs(Dot(ua1, ua2))) < tw::kLinearTolerance) TWAssignXYZ(axis, ub2);
+  if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(ua1, ua2))) < tw::kLinearTolerance) TWAssignXYZ(axis, ub2);
   else TWCrossProductXYZ(axis, ua1, ua2);
   TWNormaliseVector(axis, axis);
   const double angle1 = TWSMAngleBetweenVectors(ua2, ua1);
@@ -370,7 +369,7 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
   TWNormaliseVector(v, v);
   double angle2 = TWSMAngleBetweenVectors(v, u);
   TWCrossProductXYZ(uxv, u, v);
-  if (Dot(uxv, ua2) < 0) angle2 = -angle2;
+  if (TWDotProductXYZ(uxv, ua2) < 0) angle2 = -angle2;
 
   const QZ_VECTOR_t shift{{p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]}};
   const QZ_VECTOR_t centre = Vec(p2), axis1 = Vec(axis), axis2 = Vec(ua2);
