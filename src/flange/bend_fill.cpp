@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/module_values.h"
 #include "base/vector_values.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
@@ -37,7 +38,10 @@ constexpr int kLayerFace2 = 10021;
 constexpr int kLine1 = 10009;
 constexpr int kLine2 = 10010;
 // Cylinders of a split bend face closer than this in radius are one surface.
-constexpr double kSameRadius = 1e-8;
+constexpr double kSameRadius = tw::kLinearTolerance;
+// A fill already on its edge stays; one that is not is moved there, and the move must not blur
+// it, so both hold far below the modelling tolerance.
+constexpr double kOnEdge = 1e-10;
 // Bend bodies of at most this many faces have no split cylinder to merge.
 constexpr int kPlainBendFaceCount = 6;
 // The boolean's status for a union it could not make.
@@ -201,7 +205,6 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     double mid[3];
     TWVector3 nG;
     if (TWSMGetEdgeMidPoint(edge, mid) != 0 || FaceNormal(G, mid, &nG) != TW_OK) return TW_E_FAIL;
-    constexpr double kOnEdge = 1e-10;
     if (d0 < kOnEdge && d1 < kOnEdge && std::fabs(1 - std::fabs(TWMathDot(nG, nF))) < kOnEdge &&
         std::fabs(1 - std::fabs(TWMathDot(de, dL))) < kOnEdge)
       return TW_OK;
@@ -213,7 +216,7 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     OwnedTransforms t;
     if (TWToCorvexTransf(&move, &sf) != 0 || QZ_TRANSF_create(&sf, &t.a) != QZ_ERROR_no_errors) return TW_E_FAIL;
     for (int b : {body, body2})
-      if (b && QZ_BODY_transform(b, t.a, 1e-10) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      if (b && QZ_BODY_transform(b, t.a, kOnEdge) != QZ_ERROR_no_errors) return TW_E_FAIL;
     return TW_OK;
   }
   return TW_E_FAIL;
@@ -468,7 +471,7 @@ int TWSMUniteBendFillWithBend(int featureType, unsigned computeVersion, int fill
     options.fence = QZ_boolean_fence_none_c;
     options.allow_disjoint = QZ_LOGICAL_false;
     options.check_fa = QZ_boolean_check_fa_yes_c;
-    options.default_tol = 1e-6;
+    options.default_tol = tw::kKernelFitTolerance;
     CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
     CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     const QZ_tag_t tools[1] = {fillCopy};

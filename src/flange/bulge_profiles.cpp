@@ -9,6 +9,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
@@ -27,7 +28,6 @@ constexpr double kTwoPi = 2.0 * tw::kPi;
 // A sheet tilted by less than this off a principal plane is laid onto it.
 constexpr double kSlightTilt = 10 * tw::kLinearTolerance;
 
-const double *XYZ(const TWPoint3 &p) { return &p.x; }
 
 
 // Restores the session's general-topology switch when the scope ends; a failed restore is the
@@ -58,17 +58,16 @@ void PolygonNormal(int count, const TWPoint3 points[], double out[3]) {
 }
 
 // The curve of one segment and its interval from the start point to the end point.
-int MakeSegmentCurve(const double normal[3], const double start[3], const double end[3], double bulge, int *curve,
+int MakeSegmentCurve(const TWVector3 &normal, const TWPoint3 &start, const TWPoint3 &end, double bulge, int *curve,
                      QZ_INTERVAL_t *interval) {
-  const double chord[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-  if (TWVectorLength(chord) < tw::kLinearTolerance) return TW_SEGMENT_TOO_SHORT;
+  if (TWDistance(end, start) < tw::kLinearTolerance) return TW_SEGMENT_TOO_SHORT;
   QZ_CIRCLE_sf_t circle{};
   if (!TWComputeBulgeCircle(normal, start, end, bulge, true, &circle))
     return TWMakeSnappedLineSegment(start, end, curve, interval);
   CTWScratchEntity arc;
   int err = QZ_CIRCLE_create(&circle, arc.Out());
   if (err) return err;
-  const QZ_VECTOR_t a = {{start[0], start[1], start[2]}}, b = {{end[0], end[1], end[2]}};
+  const QZ_VECTOR_t a = TWToKernel(start), b = TWToKernel(end);
   double t0 = 0, t1 = 0;
   if ((err = QZ_CURVE_parameterise_vector(arc.Get(), &a, &t0)) || (err = QZ_CURVE_parameterise_vector(arc.Get(), &b, &t1)))
     return err;
@@ -218,11 +217,11 @@ int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], co
   for (int i = 0; i + 1 < count; ++i) {
     const bool last = closed && i + 2 == count;
     // The closing segment ends on the first point itself, not on its near twin.
-    const double *end = last ? XYZ(points[0]) : XYZ(points[i + 1]);
+    const TWPoint3 &end = last ? points[0] : points[i + 1];
     if (last && (err = general->Set(QZ_LOGICAL_false))) return err;
     int curve = 0;
     QZ_INTERVAL_t interval{};
-    if ((err = MakeSegmentCurve(normal, XYZ(points[i]), end, bulges ? bulges[i] : 0.0, &curve, &interval)))
+    if ((err = MakeSegmentCurve(TWVectorFrom(normal), points[i], end, bulges ? bulges[i] : 0.0, &curve, &interval)))
       return err;
     int nEdges = 0;
     TWKernelArray<QZ_tag_t> edges;
