@@ -804,4 +804,116 @@ TEST(EulerTest, DeleteEdgeRefusesAPlaneIntoACylinder) {
   QZ_ENTITY_delete(1, &h.body);
 }
 
+// ---- deleting an edge with one face on both sides ----
+
+// The straight edge imprinted on the face from (x0, y, z) to (x1, y, z); 0 when none was made.
+QZ_tag_t ImprintLine(QZ_tag_t face, double x0, double x1, double y, double z) {
+  QZ_tag_t line = 0;
+  QZ_LINE_sf_t l{{{x0, y, z}, {1, 0, 0}}};
+  EXPECT_EQ(QZ_LINE_create(&l, &line), 0);
+  int n_edges = 0, n_faces = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  EXPECT_EQ(QZ_FACE_imprint_curve(face, line, 0, x1 - x0, &n_edges, &edges, &n_faces, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+  QZ_tag_t body = 0, found = 0;
+  EXPECT_EQ(QZ_FACE_ask_body(face, &body), 0);
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
+    const QZ_BOX_t b = Box(e);
+    if (std::fabs(b.coord[0] - x0) < 1e-7 && std::fabs(b.coord[3] - x1) < 1e-7 && std::fabs(b.coord[1] - y) < 1e-7 &&
+        std::fabs(b.coord[4] - y) < 1e-7 && std::fabs(b.coord[2] - z) < 1e-7)
+      found = e;
+  }
+  return found;
+}
+
+// A spur from the side, a slit inside the face and a bridge between the outline and a hole: the
+// edge goes with the vertices only it held, the face keeps its tag and area, and the loops are
+// the ones the face had before the imprint.
+TEST(EdgeDeleteTest, EdgeWithOneFaceOnBothSidesLeavesItsLoop) {
+  struct Case {
+    const char *name;
+    bool plate;             // a 100 x 60 x 2 plate with a hole of radius 10; else the 10 x 20 x 30 box
+    double x0, x1;          // the imprinted line, along x at y = 0 on the top
+    int vertices_gone;      // vertices that only the edge held
+    int loops_after;
+    double area;
+  };
+  const Case cases[] = {
+      {"spur from the side", false, -5, -1, 1, 1, 200},
+      {"slit inside the face", false, -2, 2, 2, 1, 200},
+      {"bridge to the hole", true, -50, -10, 0, 2, 6000 - 100 * M_PI},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t body = c.plate ? kfix::MakePlateWithHole(100, 60, 2, 10) : kfix::MakeBox(10, 20, 30);
+    const double z = c.plate ? 2 : 30;
+    const QZ_tag_t top = FlatFace(body, z);
+    const double volume = kfix::Volume(body);
+    const QZ_tag_t edge = ImprintLine(top, c.x0, c.x1, 0, z);
+    ASSERT_NE(edge, 0);
+    const std::vector<QZ_tag_t> faces = Ask(QZ_EDGE_ask_faces, edge);
+    ASSERT_FALSE(faces.empty());
+    for (QZ_tag_t f : faces) EXPECT_EQ(f, top);
+    const Census before(body);
+    QZ_tag_t ends[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
+
+    QZ_EDGE_delete_o_t options{2, 24330};
+    QZ_TOPOL_track_r_t tracking{};
+    QZ_local_r_t results{};
+    ASSERT_EQ(QZ_EDGE_delete(1, &edge, &options, &tracking, &results), 0);
+    EXPECT_EQ(results.status, QZ_local_status_ok_c);
+    EXPECT_FALSE(Alive(edge));
+    EXPECT_TRUE(Alive(top));
+    const Census after(body);
+    EXPECT_EQ(after.faces, before.faces);
+    EXPECT_EQ(after.edges.size() + 1, before.edges.size());
+    EXPECT_EQ(after.vertices.size() + c.vertices_gone, before.vertices.size());
+    for (QZ_tag_t e : after.edges) EXPECT_TRUE(std::binary_search(before.edges.begin(), before.edges.end(), e));
+    for (QZ_tag_t v : after.vertices) EXPECT_TRUE(std::binary_search(before.vertices.begin(), before.vertices.end(), v));
+    ASSERT_EQ(tracking.n_track_records, 1);
+    const QZ_TOPOL_track_record_t &rec = tracking.track_records[0];
+    EXPECT_EQ(rec.track, QZ_TOPOL_track_delete_c);
+    ASSERT_EQ(rec.n_original_topols, 1 + c.vertices_gone);
+    EXPECT_EQ(rec.original_topols[0], edge);
+    for (int i = 1; i < rec.n_original_topols; ++i) {
+      EXPECT_TRUE(rec.original_topols[i] == ends[0] || rec.original_topols[i] == ends[1]);
+      EXPECT_FALSE(Alive(rec.original_topols[i]));
+    }
+    EXPECT_EQ(Ask(QZ_FACE_ask_loops, top).size(), static_cast<size_t>(c.loops_after));
+    EXPECT_NEAR(Area(top), c.area, 1e-6);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    ExpectValid(body);
+    EXPECT_EQ(QZ_TOPOL_track_r_f(&tracking), 0);
+    EXPECT_EQ(QZ_local_r_f(&results), 0);
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// An edge between two faces (a box edge, or a line imprinted right across the top) and a dead tag
+// are refused: the body is as it was, the status failed.
+TEST(EdgeDeleteTest, EdgeBetweenTwoFacesOrDeadIsRefused) {
+  const QZ_tag_t box = kfix::MakeBox(10, 20, 30), top = TopFace(box);
+  const QZ_tag_t across = ImprintLine(top, -5, 5, 0, 30);
+  ASSERT_NE(across, 0);
+  const QZ_tag_t dead = kbt::LineEdge(0, 0, 0, 1, 0, 0);
+  QZ_tag_t dead_body = 0;
+  ASSERT_EQ(QZ_EDGE_ask_body(dead, &dead_body), 0);
+  ASSERT_EQ(QZ_ENTITY_delete(1, &dead_body), 0);
+  const Census before(box);
+  const double volume = kfix::Volume(box);
+  for (QZ_tag_t edge : {across, TopEdgeAlongX(box), dead}) {
+    QZ_local_r_t results{};
+    QZ_TOPOL_track_r_t tracking{};
+    EXPECT_NE(QZ_EDGE_delete(1, &edge, nullptr, &tracking, &results), 0);
+    EXPECT_EQ(results.status, QZ_local_status_failed_c);
+    EXPECT_EQ(tracking.n_track_records, 0);
+    EXPECT_TRUE(Census(box) == before);
+    EXPECT_NEAR(kfix::Volume(box), volume, 1e-9);
+  }
+  EXPECT_EQ(QZ_EDGE_delete(0, nullptr, nullptr, nullptr, nullptr), QZ_ERROR_bad_argument);
+  ExpectValid(box);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kernel_fixtures.h"
+#include "sheetmetal_fixtures.h"
 
 using namespace ktest;
 using kfix::ExpectValid;
@@ -167,6 +168,46 @@ TEST(FaceChangeTest, OffsetAndMoveInOneStep) {
   QZ_local_r_f(&res);
   EXPECT_NEAR(Volume(box), 15 * 20 * 40, 1e-6);
   ExpectValid(box);
+}
+
+// A 90 degree bend of radii 1 and 2 opened to radii 2 and 3 in one step: the upright flange's
+// faces move by (1, 0, 1) and the bend faces take new cylinders about the raised axis (y-wise
+// through x = 0, z = 3), the inner one facing its axis. Flanges 10 x 10 x 1 each and the bend
+// (pi / 4)(9 - 4) 10 give 200 + 12.5 pi.
+TEST(FaceChangeTest, BendFacesTakeNewCylindersWhileTheFlangeMoves) {
+  const smfix::LBracket l = smfix::MakeLBracketSolid();
+  ASSERT_NE(l.outerBend, 0);
+  ASSERT_NE(l.innerBend, 0);
+  QZ_VECTOR_t d{{1, 0, 1}};
+  QZ_tag_t move = 0, outer = 0, inner = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&d, &move), 0);
+  const QZ_AXIS2_sf_t axis{{{0, 0, 3}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  const QZ_CYL_sf_t outer_sf{axis, 3}, inner_sf{axis, 2};
+  ASSERT_EQ(QZ_CYL_create(&outer_sf, &outer), 0);
+  ASSERT_EQ(QZ_CYL_create(&inner_sf, &inner), 0);
+  const QZ_FACE_change_t changes[3] = {{QZ_FACE_change_transform_c, 0, move, 0, 0},
+                                       {QZ_FACE_change_surf_c, 0, 0, outer, QZ_LOGICAL_true},
+                                       {QZ_FACE_change_surf_c, 0, 0, inner, QZ_LOGICAL_false}};
+  const QZ_tag_t faces[5] = {l.outerFlat2, l.innerFlat2, l.end2, l.outerBend, l.innerBend};
+  const int index[5] = {0, 0, 0, 1, 2};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_change(5, faces, index, 3, changes, 1e-8, nullptr, nullptr, &res), 0);
+  EXPECT_TRUE(res.status == QZ_local_status_ok_c || res.status == QZ_local_status_nocheck_c);
+  QZ_local_r_f(&res);
+  EXPECT_NEAR(Volume(l.body), 200 + 12.5 * M_PI, 1e-6);
+  for (auto [face, radius] : {std::pair{l.outerBend, 3.0}, std::pair{l.innerBend, 2.0}}) {
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t got{};
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+    ASSERT_EQ(QZ_CYL_ask(surf, &got), 0);
+    EXPECT_NEAR(got.radius, radius, 1e-9);
+    EXPECT_NEAR(got.basis_set.location.coord[0], 0, 1e-9);
+    EXPECT_NEAR(got.basis_set.location.coord[2], 3, 1e-9);
+  }
+  const QZ_BOX_t box = Box(l.body);
+  const double want[6] = {-10, 0, 0, 3, 10, 13};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], want[i], 1e-6) << i;
+  ExpectValid(l.body);
 }
 
 // Detach, attach points, attach a line through them: the top edge of the box's side moves.

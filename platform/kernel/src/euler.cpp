@@ -1,5 +1,6 @@
 // Euler operations: topology changes that keep every surviving tag. Geometry is not checked:
 // callers fit surfaces and straighten edges afterwards.
+#include "input_checks.h"
 #include "local_ops.h"
 
 #include <qz/qz_blend.h>
@@ -763,5 +764,92 @@ extern "C" QZ_error_t QZ_VERTEX_delete_acorn(QZ_tag_t vertex) {
     if (v.face_shapes.empty() && v.edge_shapes.empty() && v.vertex_shapes.size() == 1)
       return QZ_ERROR_bad_argument;  // the body would be left empty
     return without(s, r, v.vertex_shapes[r.index]);
+  });
+}
+
+// ---- deleting an edge that has one face on both sides ----
+
+namespace {
+
+// The face's wire that holds the edge, or a null shape.
+TopoDS_Shape wire_holding(const TopoDS_Face &face, const TopoDS_Shape &edge) {
+  for (TopoDS_Iterator w(face.Oriented(TopAbs_FORWARD)); w.More(); w.Next())
+    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+      if (e.Value().IsSame(edge)) return w.Value();
+  return TopoDS_Shape();
+}
+
+// The face without the edge: a wire of the edge alone goes; a loop that runs along the edge both
+// ways falls into the runs between its two fins, each a loop of its own (an empty run, the tip
+// of a spur, leaves nothing).
+QZ_error_t face_without_edge(const TopoView &v, int edge, TopoDS_Face *out) {
+  const TopoView::Edge &ed = v.edges[edge];
+  if (ed.fins.empty()) return QZ_ERROR_bad_argument;  // a wire edge has no face to leave
+  const int face = v.fins[ed.fins[0]].face;
+  for (int fin : ed.fins)
+    if (v.fins[fin].face != face) return QZ_ERROR_bad_argument;  // it parts two faces
+  const TopoDS_Face &f = v.face_shapes[face];
+  const TopoDS_Shape old = wire_holding(f, v.edge_shapes[edge]);
+  if (old.IsNull()) return QZ_ERROR_modelling_failure;
+  int held = 0;
+  for (TopoDS_Iterator e(old); e.More(); e.Next()) ++held;
+  std::vector<TopoDS_Shape> kept = held_by(f, old);
+  if (held == 1) {
+    *out = face_like(f, kept);
+    return QZ_ERROR_no_errors;
+  }
+  if (ed.fins.size() != 2) return QZ_ERROR_bad_argument;
+  const int loop = v.fins[ed.fins[0]].loop;
+  if (v.fins[ed.fins[1]].loop != loop) return QZ_ERROR_bad_argument;
+  const std::vector<int> &fins = v.loops[loop].fins;
+  if (held != static_cast<int>(fins.size())) return QZ_ERROR_bad_argument;  // hidden edges in the wire
+  const int n = static_cast<int>(fins.size());
+  const int p1 = static_cast<int>(std::find(fins.begin(), fins.end(), ed.fins[0]) - fins.begin());
+  const int p2 = static_cast<int>(std::find(fins.begin(), fins.end(), ed.fins[1]) - fins.begin());
+  for (auto [from, to] : {std::pair{p1, p2}, std::pair{p2, p1}}) {
+    std::vector<TopoDS_Edge> run;
+    for (int k = (from + 1) % n; k != to; k = (k + 1) % n) {
+      const TopoView::Fin &fi = v.fins[fins[k]];
+      run.push_back(TopoDS::Edge(v.edge_shapes[fi.edge].Oriented(fi.positive ? TopAbs_FORWARD : TopAbs_REVERSED)));
+    }
+    if (!run.empty()) kept.push_back(wire_in(run, f));
+  }
+  *out = face_like(f, kept);
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_EDGE_delete(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_delete_o_t *,
+                                     QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  write_tracking({}, tracking);
+  write_local(QZ_local_status_failed_c, {}, results);
+  if (n_edges < 1 || !edges) return refuse(__func__, QZ_ERROR_bad_argument);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    std::vector<TrackRecord> records;
+    for (int k = 0; k < n_edges; ++k) {
+      TopoRef r;
+      if (QZ_error_t e = resolve(s, edges[k], QZ_CLASS_edge, &r)) return e;
+      const TopoView &v = *r.v;
+      const int face = v.fins.empty() || v.edges[r.index].fins.empty() ? -1 : v.fins[v.edges[r.index].fins[0]].face;
+      // The vertices that only this edge held go with it.
+      std::vector<QZ_tag_t> gone{edges[k]};
+      std::vector<int> classes{QZ_CLASS_edge};
+      for (int vi : v.edges[r.index].v)
+        if (vi >= 0 && v.vertices[vi].edges.size() == 1 &&
+            std::find(gone.begin(), gone.end(), r.bd->vertices[vi]) == gone.end()) {
+          gone.push_back(r.bd->vertices[vi]);
+          classes.push_back(QZ_CLASS_vertex);
+        }
+      TopoDS_Face changed;
+      if (QZ_error_t e = face_without_edge(v, r.index, &changed)) return e;
+      const QZ_tag_t body = r.body, face_tag = r.bd->faces[face];
+      if (QZ_error_t e = replace_face(s, r, v.face_shapes[face], {changed})) return e;
+      if (tag_in_body(s, body, changed) != face_tag) return QZ_ERROR_modelling_failure;
+      records.push_back({.track = QZ_TOPOL_track_delete_c, .originals = gone, .classes = classes, .products = {}});
+    }
+    write_tracking(records, tracking);
+    write_local(QZ_local_status_ok_c, {}, results);
+    return QZ_ERROR_no_errors;
   });
 }

@@ -218,6 +218,21 @@ QZ_error_t QZ_VERTEX_euler_delete(QZ_tag_t vertex);
 /* Deletes a vertex that has no edge (an acorn) from a body that holds something else. */
 QZ_error_t QZ_VERTEX_delete_acorn(QZ_tag_t vertex);
 
+/* Deletes edges that have one face on both sides: a spur or a slit inside the face, or a bridge
+ * between two of its loops. The edge leaves its loop: a loop that ran along it both ways falls
+ * into the runs on either side (a bridge leaves two loops, a spur's tip nothing) and a loop of the
+ * edge alone goes; vertices that only the edge held go with it. The face and every other entity
+ * keep their tags. Tracking: one delete record per edge (the edge, then its vanished vertices).
+ * results->status is QZ_local_status_ok_c when done. An edge between two faces, a wire edge or
+ * a dead tag fails (QZ_ERROR_bad_argument, or the tag's error) with the body unchanged, status
+ * QZ_local_status_failed_c and no tracking. Either output may be NULL. */
+typedef struct QZ_EDGE_delete_o_s {
+  int o_t_version;          /* 2 */
+  int token;                /* accepted, not used */
+} QZ_EDGE_delete_o_t;
+QZ_error_t QZ_EDGE_delete(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_delete_o_t *options,
+                          QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+
 /* Reverses the sense of an edge: its vertices swap and its curve runs the other way; the
  * faces, the tag and the attributes stay. */
 QZ_error_t QZ_EDGE_reverse(QZ_tag_t edge);
