@@ -240,9 +240,10 @@ int KrMFinishImprintBoolean(const KrMBuildRecord &r, int function, const QZ_impr
                             const KrMSelection &selection, bool sheetMetal) {
   const int status = KrMFaceBooleanWithSelection(r.target, r.tool, function, imprint, selection, r.pmarkSlot,
                                                  r.computeVersion, r.modified, sheetMetal);
+  // An imprinted edge the tidy-up leaves only splits a face; the boolean's answer stands.
   if (status == 0 && sheetMetal)
     (void)KrMDeleteRedundantUntaggedEdges(
-        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});  // tidy-up only
+        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
   return status;
 }
 
