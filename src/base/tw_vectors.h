@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "math/tolerances.h"
 #include "math/tw_math.h"
 
 // ---- arithmetic -----------------------------------------------------------------------------
@@ -44,8 +45,14 @@ inline double TWDistance(const TWPoint3 &a, const TWPoint3 &b) { return TWLength
 // tolerance, which callers test with TWIsZeroDirection rather than dividing by a tiny length.
 inline TWDirection3 TWUnit(const TWVector3 &v) {
   const double length = TWLength(v);
-  if (!(length > 1e-8)) return {0.0, 0.0, 0.0};  // the linear tolerance of the math library
+  if (!(length > tw::kLinearTolerance)) return {0.0, 0.0, 0.0};
   return {v.x / length, v.y / length, v.z / length};
+}
+// The unit vector for builders that go on with whatever they have: a vector no longer than the
+// linear tolerance is kept as it is, neither scaled up nor zeroed.
+inline TWVector3 TWUnitOrUnchanged(const TWVector3 &v) {
+  const double length = TWLength(v);
+  return length > tw::kLinearTolerance ? (1.0 / length) * v : v;
 }
 // TWUnit kept as a displacement, for formulas that go on scaling and adding it.
 inline TWVector3 TWUnitVector(const TWVector3 &v) { return TWAsVector(TWUnit(v)); }

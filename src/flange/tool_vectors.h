@@ -1,5 +1,6 @@
 // Helpers of the flange tool builders over the shared vector vocabulary: the unit vector that
-// keeps a vector too short to have a direction, the snapped unit vector and the foot of a point.
+// keeps a vector too short to have a direction (TWUnitOrUnchanged), the snapped unit vector and
+// the foot of a point.
 #pragma once
 
 #include <qz/qz.h>
@@ -18,11 +19,7 @@ namespace flangetools {
 // True when every coordinate is a finite number.
 inline bool Finite(const double p[3]) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
-// The unit vector; a vector too short to have a direction stays as it is.
-inline TWVector3 Unit(const TWVector3 &a) {
-  const double l = TWLength(a);
-  return l > tw::kLinearTolerance ? (1.0 / l) * a : a;
-}
+inline TWVector3 Unit(const TWVector3 &a) { return TWUnitOrUnchanged(a); }
 // The unit vector snapped onto a principal axis where it lies within tolerance of one.
 inline TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
