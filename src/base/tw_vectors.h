@@ -72,6 +72,8 @@ inline TWVector3 TWVectorFrom(const TWPoint3 &p) { return {p.x, p.y, p.z}; }  //
 inline QZ_VECTOR_t TWToKernel(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
 inline QZ_VECTOR_t TWToKernel(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 inline QZ_VECTOR_t TWToKernel(const TWDirection3 &d) { return QZ_VECTOR_t{{d.x, d.y, d.z}}; }
+inline QZ_VECTOR_t TWToKernel(const double xyz[3]) { return QZ_VECTOR_t{{xyz[0], xyz[1], xyz[2]}}; }
 inline void TWWrite(const TWPoint3 &p, double out[3]) { out[0] = p.x, out[1] = p.y, out[2] = p.z; }
 inline void TWWrite(const TWVector3 &v, double out[3]) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
 inline void TWWrite(const TWDirection3 &d, double out[3]) { out[0] = d.x, out[1] = d.y, out[2] = d.z; }
+inline void TWWrite(const QZ_VECTOR_t &k, double out[3]) { out[0] = k.coord[0], out[1] = k.coord[1], out[2] = k.coord[2]; }

@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/module_values.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
 #include "sheetmetal/flange_topology_queries.h"
@@ -47,7 +48,6 @@ constexpr int kPlainBendFaceCount = 6;
 // The boolean's status for a union it could not make.
 constexpr int kBooleanFailed = 21653;
 
-TWVector3 Vec(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
@@ -90,7 +90,7 @@ void DeleteBody(int *body) {
 int FaceNormal(int face, const double *at, TWVector3 *n) {
   double v[3];
   if (!TWGetFaceNormalAtPoint(face, at, v)) return TW_E_FAIL;
-  *n = Vec(v);
+  *n = TWVectorFrom(v);
   return TW_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -151,7 +152,6 @@ void CollectTangent(int face, TAG_LIST *faces, bool *ok) {
   }
 }
 
-QZ_VECTOR_t Vec(const double v[3]) { return QZ_VECTOR_t{{v[0], v[1], v[2]}}; }
 
 }  // namespace
 
@@ -159,7 +159,7 @@ void TWSMCrossProduct(const double a[3], const double b[3], double out[3]) { TWC
 
 double TWSMAngleBetweenVectors(const double a[3], const double b[3]) {
   QZ_VECTOR_t ua{}, ub{};
-  const QZ_VECTOR_t va = Vec(a), vb = Vec(b);
+  const QZ_VECTOR_t va = TWToKernel(a), vb = TWToKernel(b);
   if (QZ_VECTOR_normalise(&va, &ua) != QZ_ERROR_no_errors || QZ_VECTOR_normalise(&vb, &ub) != QZ_ERROR_no_errors)
     return 0.0;
   double c[3];
@@ -372,7 +372,7 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
   if (TWDotProductXYZ(uxv, ua2) < 0) angle2 = -angle2;
 
   const QZ_VECTOR_t shift{{p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]}};
-  const QZ_VECTOR_t centre = Vec(p2), axis1 = Vec(axis), axis2 = Vec(ua2);
+  const QZ_VECTOR_t centre = TWToKernel(p2), axis1 = TWToKernel(axis), axis2 = TWToKernel(ua2);
   QZ_tag_t parts[4] = {0, 0, 0, 0};  // translation, first turn, second turn, their first product
   QZ_tag_t result = 0;
   const bool ok = QZ_TRANSF_create_translation(&shift, &parts[0]) == QZ_ERROR_no_errors &&
@@ -407,12 +407,12 @@ int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge) {
   TWCrossProductXYZ(w, n, d);
   TWCrossProductXYZ(planeNormal, d, w);
   TWNormaliseVector(planeNormal, planeNormal);
-  const QZ_VECTOR_t corners[4] = {Vec(s), Vec(e), {{e[0] + w[0], e[1] + w[1], e[2] + w[2]}},
+  const QZ_VECTOR_t corners[4] = {TWToKernel(s), TWToKernel(e), {{e[0] + w[0], e[1] + w[1], e[2] + w[2]}},
                                   {{s[0] + w[0], s[1] + w[1], s[2] + w[2]}}};
   QZ_BODY_sheet_planar_o_t options{};
   options.o_t_version = 1;
-  options.plane.location = Vec(s);
-  options.plane.axis = Vec(planeNormal);
+  options.plane.location = TWToKernel(s);
+  options.plane.axis = TWToKernel(planeNormal);
   QZ_tag_t body = 0;
   if (QZ_BODY_create_sheet_planar(4, corners, &options, &body) || !body) return TW_E_FAIL;
   std::vector<int> edges;

@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "diagnostics/debug_body_save.h"
@@ -42,7 +43,6 @@ void SnappedUnit(const double from[3], const double to[3], double out[3]) {
   TWSMGetSnappedUnitVector(&snapped, &v);
   out[0] = snapped.x, out[1] = snapped.y, out[2] = snapped.z;
 }
-QZ_VECTOR_t Vec(const double p[3]) { return QZ_VECTOR_t{{p[0], p[1], p[2]}}; }
 
 enum class LineKind { Line, Arc, Helix };
 
@@ -96,9 +96,9 @@ bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3
   double handed[3];
   TWCrossProductXYZ(handed, rS, rM);
   QZ_HELIX_sf_t sf{};
-  sf.axis.location = Vec(fS);
-  sf.axis.axis = Vec(axis);
-  sf.start_direction = Vec(rS);
+  sf.axis.location = TWToKernel(fS);
+  sf.axis.axis = TWToKernel(axis);
+  sf.start_direction = TWToKernel(rS);
   sf.radius = R;
   sf.pitch = 2 * tw::kPi / turn * advance;
   sf.height = advance;
@@ -143,9 +143,9 @@ int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int
   int line = 0;
   QZ_INTERVAL_t unused{};
   if (TW_LINE_create(Q1, direction, &line, &unused) != 0) return TW_E_FAIL;
-  const QZ_VECTOR_t from = Vec(Q1), to = Vec(Q2);
+  const QZ_VECTOR_t from = TWToKernel(Q1), to = TWToKernel(Q2);
   QZ_INTERVAL_t between{};
-  QZ_POINT_sf_t at{Vec(Q1)};
+  QZ_POINT_sf_t at{TWToKernel(Q1)};
   QZ_tag_t point = 0, minimum = 0;
   int edge = 0;
   if (QZ_CURVE_find_vector_interval(line, &from, &to, &between) || QZ_POINT_create(&at, &point) ||
@@ -197,8 +197,8 @@ int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], con
   if (TWDotProductXYZ(axis, n) >= 0)
     for (double &c : axis) c = -c;
   QZ_CIRCLE_sf_t sf{};
-  sf.basis_set.location = Vec(centre);
-  sf.basis_set.axis = Vec(axis);
+  sf.basis_set.location = TWToKernel(centre);
+  sf.basis_set.axis = TWToKernel(axis);
   sf.basis_set.ref_direction = cyl.basis_set.ref_direction;
   sf.radius = cyl.radius;
   return QZ_CIRCLE_create(&sf, circle);
@@ -238,7 +238,7 @@ PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *, const double S[3], const 
       break;
   }
   if (interval) {
-    const QZ_VECTOR_t from = Vec(mappedS), to = Vec(mappedE);
+    const QZ_VECTOR_t from = TWToKernel(mappedS), to = TWToKernel(mappedE);
     QZ_INTERVAL_t found{};
     if (!*curve || QZ_CURVE_find_vector_interval(*curve, &from, &to, &found) != QZ_ERROR_no_errors) return failed;
     interval[0] = found.value[0];
@@ -285,7 +285,7 @@ bool TWSMDecomposeVectorInSurfaceFrame(const double v[3], const double su[3], co
 
 int TWSMGetSurfaceParamsAndTangent(int surface, const double point[3], const double tangent[3], double uv[2],
                                    double uvTangent[2]) {
-  const QZ_VECTOR_t at = Vec(point);
+  const QZ_VECTOR_t at = TWToKernel(point);
   QZ_UV_t param{};
   if (const int err = QZ_SURF_parameterise_vector(surface, &at, &param)) return err;
   QZ_VECTOR_t d[4];
@@ -373,7 +373,7 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
       *sampled = rebuilt;
       rebuiltOwner->Reset(rebuilt);
       if (std::fabs(*t0) > tw::kParallelTolerance || std::fabs(*t1 - 1) > tw::kParallelTolerance) {
-        const QZ_VECTOR_t from = Vec(start), to = Vec(end);
+        const QZ_VECTOR_t from = TWToKernel(start), to = TWToKernel(end);
         QZ_INTERVAL_t interval{};
         if (const int e = QZ_CURVE_find_vector_interval(rebuilt, &from, &to, &interval)) return e;
         *t0 = interval.value[0], *t1 = interval.value[1];
