@@ -26,8 +26,6 @@ namespace {
 using tw::kPi;
 
 TWVector3 Unit(const TWVector3 &v) { return TWMathDirectionComponents(TWMathMakeDirection(v.x, v.y, v.z)); }
-TWVector3 Scaled(const TWVector3 &v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-TWVector3 Minus(const TWVector3 &v) { return Scaled(v, -1.0); }
 
 // The faces of the body that carry the id; empty when none or the query fails.
 std::vector<int> FacesWithId(int body, const TWSMID &id) {
@@ -136,11 +134,11 @@ int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *out) {
   const TWPoint3 M{m[0], m[1], m[2]};
   const bool inner = (props & TWSMFABPropInner) != 0;
   const double length = (inner ? radius + nf * thickness : radius - (1 - nf) * thickness) * (kPi - angle);
-  const TWPoint3 axisPoint = TWMathPointPlusVector(M, Scaled(N, inner ? radius : -radius));
-  const TWVector3 axis = inner ? D : Minus(D);
+  const TWPoint3 axisPoint = TWMathPointPlusVector(M, (inner ? radius : -radius) * N);
+  const TWVector3 axis = inner ? D : -D;
 
   TWTmat back = TWMathIdentityTmat();
-  const TWVector3 shift = Scaled(X, -length);
+  const TWVector3 shift = -length * X;
   back.translation[0] = shift.x;
   back.translation[1] = shift.y;
   back.translation[2] = shift.z;
@@ -235,7 +233,7 @@ int TWSMComputeAngleOfFlatBend(int bendFace, double *angle) {
   const TWVector3 N = TWVectorFrom(n);
   const TWVector3 X = Unit(TWMathCross(N, D));
   const TWVector3 C = TWVectorFrom(c);
-  const QZ_VECTOR_t x = TWToKernel(X), minusX = TWToKernel(Minus(X)), d = TWToKernel(D), nk = TWToKernel(N);
+  const QZ_VECTOR_t x = TWToKernel(X), minusX = TWToKernel(-X), d = TWToKernel(D), nk = TWToKernel(N);
   bool first = true;
   double ahead = 0, behind = 0;
   for (int face : faces) {
@@ -245,7 +243,7 @@ int TWSMComputeAngleOfFlatBend(int bendFace, double *angle) {
       return TW_E_FAIL;
     const TWVector3 toP{p.coord[0] - C.x, p.coord[1] - C.y, p.coord[2] - C.z};
     const TWVector3 toQ{q.coord[0] - C.x, q.coord[1] - C.y, q.coord[2] - C.z};
-    const double a = TWMathDot(toP, X), b = TWMathDot(toQ, Minus(X));
+    const double a = TWMathDot(toP, X), b = TWMathDot(toQ, -X);
     if (first || a > ahead) ahead = a;
     if (first || b > behind) behind = b;
     first = false;

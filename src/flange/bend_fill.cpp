@@ -59,7 +59,6 @@ TWVector3 Unit(const TWVector3 &v) {
   return l > 0 ? TWVector3{v.x / l, v.y / l, v.z / l} : v;
 }
 
-TWVector3 Scaled(const TWVector3 &v, double s) { return TWVector3{v.x * s, v.y * s, v.z * s}; }
 
 std::vector<int> Faces(int body) {
   TAG_LIST faces;
@@ -149,7 +148,7 @@ void TWSMComputeBendFrameFromPoints(TWPoint3 P0, TWPoint3 P1, TWPoint3 P2, TWPoi
   *axis = Snap(TWMathPointDifference(P1, P0));
   if (flags & 0x20) {
     *normal1 = Snap(TWMathPointDifference(P2, P3));
-    *normal2 = Scaled(*normal1, -1);
+    *normal2 = -*normal1;
     *inPlane1 = *inPlane2 = Snap(TWMathCross(*axis, *normal1));
     *angle = M_PI;
     return;
@@ -201,7 +200,7 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     const double d0 = offLine(s, f0), d1 = offLine(e, f1);
     if (d0 >= 10 * tw::kLinearTolerance || d1 >= 10 * tw::kLinearTolerance) continue;
     TWVector3 de = Unit(TWVector3{e[0] - s[0], e[1] - s[1], e[2] - s[2]});
-    if (TWMathDot(de, dL) < 0) de = Scaled(de, -1);
+    if (TWMathDot(de, dL) < 0) de = -de;
     double mid[3];
     TWVector3 nG;
     if (TWSMGetEdgeMidPoint(edge, mid) != 0 || FaceNormal(G, mid, &nG) != TW_OK) return TW_E_FAIL;
@@ -209,7 +208,7 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
         std::fabs(1 - std::fabs(TWMathDot(de, dL))) < kOnEdge)
       return TW_OK;
     TWTmat move;
-    if (!TWSMCreateFrameToFrameTransform(TWPoint3{s[0], s[1], s[2]}, de, Scaled(nG, -1), TWPoint3{f0[0], f0[1], f0[2]},
+    if (!TWSMCreateFrameToFrameTransform(TWPoint3{s[0], s[1], s[2]}, de, -nG, TWPoint3{f0[0], f0[1], f0[2]},
                                          dL, nF, &move))
       return TW_E_FAIL;
     QZ_TRANSF_sf_t sf;
@@ -233,7 +232,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   } else if (FaceNormal(r.face, mid, &n) != TW_OK) {
     return TW_E_FAIL;
   }
-  const TWVector3 minusX = Scaled(r.xAxis, -1);
+  const TWVector3 minusX = -r.xAxis;
   const TWVector3 k = Snap(TWMathCross(n, minusX));
   const TWVector3 d = Snap(TWMathPointDifference(r.P2, r.P1));
   const TWPoint3 loop[5] = {r.P1, TWMathDot(k, d) <= 0 ? r.P2 : r.P3, r.P4, TWMathDot(k, d) <= 0 ? r.P3 : r.P2,
@@ -276,7 +275,7 @@ int TWSMCreateUnbendGeometry(TWSMUnbendGeometryRecord r) {
     TWProjectPointOntoLine(p, r.P1, d, f);
     return TWPoint3{f[0], f[1], f[2]};
   };
-  const auto shifted = [&](const TWPoint3 &p, double by) { return TWMathPointPlusVector(foot(p), Scaled(r.xAxis, by)); };
+  const auto shifted = [&](const TWPoint3 &p, double by) { return TWMathPointPlusVector(foot(p), by * r.xAxis); };
   const TWPoint3 A = shifted(r.P3, r.width / 2), B = shifted(r.P4, r.width / 2);
   const TWPoint3 C = shifted(r.P5, r.width), D = shifted(r.P6, r.width);
   TWSMFillSheetRecord half{r.edge,      r.face,        r.markDirection, r.xAxis,        r.unused1,

@@ -101,7 +101,6 @@ constexpr int kLayerFace1 = 10020;
 constexpr int kLayerFace2 = 10021;
 constexpr double kParallel = tw::kParallelTolerance;
 
-TWVector3 Scaled(const TWVector3 &v, double s) { return TWVector3{v.x * s, v.y * s, v.z * s}; }
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
   return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
@@ -190,8 +189,8 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   if (status != 0) return status;
   if (!Normal(sideFace, &nS)) return TW_E_FAIL;
   const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
-  TWPoint3 Rp = TWMathPointPlusVector(Foot(R, P, dPQ), Scaled(nS, offset));
-  TWPoint3 Sp = TWMathPointPlusVector(Foot(S, P, dPQ), Scaled(nS, offset));
+  TWPoint3 Rp = TWMathPointPlusVector(Foot(R, P, dPQ), offset * nS);
+  TWPoint3 Sp = TWMathPointPlusVector(Foot(S, P, dPQ), offset * nS);
   if (TWMathDot(Snap(TWMathPointDifference(Sp, Rp)), dPQ) < 0) std::swap(Rp, Sp);
   const TWPoint3 loop[5] = {P, Rp, Sp, Q, P};
   const double bulges[5] = {0, 0, 0, 0, 0};
@@ -292,7 +291,7 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
     d = Snap(TWMathPointDifference(V1, V0));
     angle = M_PI;
   }
-  if (TWMathDot(d, dPQ) < 0) d = Scaled(d, -1);
+  if (TWMathDot(d, dPQ) < 0) d = -d;
   TWTmat frame, fold;
   if (!TWSMCreateFrameToFrameTransform(P, nB, Snap(TWMathCross(nB, d)), TWPoint3{0, 0, 0}, TWVector3{0, 0, 1},
                                        TWVector3{1, 0, 0}, &frame) ||
