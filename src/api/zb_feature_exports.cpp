@@ -15,6 +15,7 @@
 #include "api/feature_export.h"
 #include "api/pending.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/model_checks.h"
 #include "featurecore/whole_body_operations.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
@@ -84,12 +85,6 @@ int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, dou
   tab->plane.xDirection[2] = xDirection.z;
   TWMakeUnitDirection(x, y, z, tab->direction);
   return 0;
-}
-
-// The build leaves a mark for a face boolean's retry; the tab keeps its work either way, and a
-// mark that will not go changes nothing in the part.
-void DropRetryMark(int pmark) {
-  if (pmark) (void)QZ_PMARK_delete(pmark);  // see above
 }
 
 // The extrusion record of a secondary tab: the profile swept by the thickness and united.
@@ -189,6 +184,12 @@ constexpr int kFixedLengthResizeFeatureType = 135;
 
 // The host's ids as a list; false (the export answers 900) for a count of 0 or a null array.
 bool ToList(const int32_t *ids, uint32_t count, TAG_LIST *list) { return TWIdArrayToTagList(ids, count, list) == 0; }
+// The same for an export that also runs on no ids: whatever could be converted.
+TAG_LIST ToPartialList(const int32_t *ids, uint32_t count) {
+  TAG_LIST list;
+  (void)TWIdArrayToTagList(ids, count, &list);  // a refused array leaves the list empty, which is an answer here
+  return list;
+}
 
 // The wire body of a line given as root point, direction and interval.
 int32_t WireFromLine(const double values[8], int32_t *wireBody) {
@@ -205,7 +206,7 @@ using AngleEditFunction = PartOutcome (*)(PartOutcome *, const TWSMBendAngleEdit
 // last int seeds the warning slot the driver writes; the export's answer is the status alone.
 int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t stationary, double thickness, double angle,
                   const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion, int32_t warning) {
-  if (!TWAllFinite({thickness, angle}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
+  if (!TWAllFinite({thickness, angle}) || !TWIsThicknessValue(thickness) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -255,7 +256,7 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
     int p = profile, errorCode = 0, pmark = 0;
     const KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(-1));
     const int result = KrMExtrudeClosedProfile(r);
-    DropRetryMark(pmark);
+    TWDropMark(pmark);  // the build's retry mark: the tab keeps its work either way
     return result;
   });
 }
@@ -275,7 +276,7 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
     r.side = kTWSMOptionNone;
     r.extensionMode = extensionMode;
     const int result = KrMExtrudeOpenProfile(r);
-    DropRetryMark(pmark);
+    TWDropMark(pmark);  // the build's retry mark: the tab keeps its work either way
     return result;
   });
 }
@@ -648,8 +649,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              double *thickness, int32_t, double, double, double, double, int32_t, int32_t, int32_t,
                              int32_t) {
   // The conversion runs on an empty edge list as well.
-  TAG_LIST edges;
-  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
+  TAG_LIST edges = ToPartialList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double computed = 0.0;
     const int status = KrMConvertPartToSheetMetal(&body, &edges, baseFace, &computed);
@@ -661,8 +661,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
 
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap, int32_t computeVersion,
                        int32_t namingId) {
-  TAG_LIST edges;
-  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
+  TAG_LIST edges = ToPartialList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     int scratch = 0;
     return TWExportFailIfNegative(KrMEdgeRip(namingId, &scratch, computeVersion, &body, &edges, gap));
@@ -705,7 +704,7 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
                                 int32_t b) {
-  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
+  if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -716,7 +715,7 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t stationary, const int32_t *bendIds,
                                                     uint32_t bendCount, double radius, int32_t, int32_t *noFarFace) {
   if (noFarFace) *noFarFace = 0;
-  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
+  if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   // The edit replaces the body; the names are completed on the body it hands back.
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
@@ -774,6 +773,9 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
     return TW_EXPORT_FAILED;
   for (const TWTreatmentRequest *t : {startRequest, endRequest})
     if (t && !TWAllFinite({t->draftAngle, t->secondCrownValue})) return TW_EXPORT_FAILED;
+  // The target is a live body (0 asks for a base feature), and so is every profile.
+  if (!body || (*body && !TWIsBodyTag(*body)) || profileCount < 1 || !TWAreBodyTags(profiles, profileCount))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     if (profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
     std::vector<KrMProfileRecord> records(static_cast<std::size_t>(profileCount));

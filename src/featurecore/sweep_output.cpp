@@ -278,9 +278,8 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
   if (full) {
     int owner = 0;
     if (markedEdge && QZ_EDGE_ask_body(markedEdge, &owner) == 0 && owner == profile) {
-      int a = 0;
       // The delete marker only steers a later clean-up of the edge; the sweep does not depend on it.
-      (void)QZ_ATTRIB_create_empty(markedEdge, del, &a);
+      TWPutHintMarker(markedEdge, del);
     }
     if (n > 0) status = KrMSetLateralFaceAttributes(monikerContext, n, lateralArray, baseArray, id);
     if (!status && (FlagBits(flags) & kTWSweepFlagTransferDM)) TWTransferDMFaceAttributes(n, lateralArray, baseArray);
