@@ -12,6 +12,8 @@
 #include "closecorner/pending.h"
 #include "contourflange/connect_edge.h"
 #include "contourflange/profile_checks.h"
+#include "contourflange/pending.h"
+#include "flange/bend_from_tab.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/entity_class.h"
 #include "flange/flange_edge_pick.h"

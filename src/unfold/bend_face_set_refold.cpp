@@ -24,7 +24,6 @@
 #include "unfold/developed_refold.h"
 #include "unfold/drs_frame_sequence.h"
 #include "unfold/frame_sequence.h"
-#include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 
 namespace {

@@ -33,7 +33,6 @@
 #include "moniker/pending.h"
 #include "unfold/cone_development.h"
 #include "unfold/developed_point_map.h"
-#include "unfold/pending_unbend.h"
 
 namespace {
 
