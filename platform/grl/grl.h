@@ -35,7 +35,7 @@ enum : ResultType {
   kResultPairRefused = 4,
   kResultKernelFailure = 6, // the kernel refused the change; the model is as it was
   kResultConflict = 7,      // a face already in a plate, a face both moved and fixed
-  kResultNotAvailable = 8,  // no feature procedure to run, the relation search
+  kResultNotAvailable = 8,  // no feature procedure to run
   kResultInternal = 9       // out of memory or another internal failure
 };
 
@@ -223,9 +223,10 @@ enum : FindRelationType {
   kFindSymmetric = 7       // the mirror image in a symmetry plane; the exact match also compares corners
 };
 // Find types 5, 8 and 9 find nothing.
-// The pairs of geometry types a find type takes (planes only for coplanar, surfaces of
-// revolution for coaxial, and so on); another pair answers kResultPairRefused and is not kept.
 void OptionResetAllFindRelationsData(int interaction, ResultType *result);
+// Keeps a pair of geometry types for the find type, with its option value. A pair the type does
+// not take (planes only for coplanar, surfaces of revolution for coaxial, and so on) answers
+// kResultPairRefused and is not kept.
 void OptionSetFindRelationsData(int interaction, FindRelationType type, FindGeometryType first,
                                 FindGeometryType second, int option, ResultType *result);
 void OptionSetFindSymmetryMatchExact(int interaction, bool exact, ResultType *result);

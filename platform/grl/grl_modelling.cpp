@@ -130,7 +130,7 @@ void AddTiedFaces(const State &st, int body, const std::set<int> &held, std::vec
         continue;
       seen.insert(other);
       moved->push_back(other);
-      offsets->push_back(offset * rel->second.value);
+      offsets->push_back(rel->second.value < 0.0 ? -offset : offset);
     }
   }
 }

@@ -2,6 +2,7 @@
 // cylinder beside a block: which pairs each find type takes, and what each type finds.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <set>
 #include <tuple>
@@ -171,6 +172,35 @@ TEST(GrlFind, FromToSearchFindsACylinderTangentToOneSideOfABlockOnly) {
   dead.Add(d);
   GRL::FindGeometricRelations(in, dead, to, &r);
   EXPECT_EQ(r, GRL::kResultBadArgument);
+}
+
+TEST(GrlFind, AnOffsetKeepsFacesOfOneFoundPlaneOnOnePlaneWhicheverWayTheyFace) {
+  // Two blocks overlapping in x, the upper standing on the lower: the lower's top (x -50..-10,
+  // facing up) and the upper's underside (x 10..50, facing down) lie on z = 20.
+  QZ_tag_t body = kbt::Block(60, 40, 20, -20, 0, 0);
+  QZ_tag_t upper = kbt::Block(60, 40, 20, 20, 0, 20);
+  ASSERT_EQ(QZ_TEST_boolean(body, 1, &upper, QZ_TEST_unite_c, QZ_LOGICAL_true), 0);
+  const std::vector<QZ_tag_t> onPlane = kbt::FacesAt(body, 2, 20);
+  ASSERT_EQ(onPlane.size(), 2u);
+  const bool firstIsTop = ktest::Box(onPlane[0]).coord[0] < 0;
+  const QZ_tag_t top = firstIsTop ? onPlane[0] : onPlane[1], under = firstIsTop ? onPlane[1] : onPlane[0];
+  const double volume = kfix::Volume(body);
+  const int in = SelectFor(GRL::kFindCoplanar, 0, 0, top);
+  GRL::ResultType r = -1;
+  GRL::FindGeometricRelations(in, {}, {}, &r);
+  ASSERT_EQ(Related(in, GRL::kFindCoplanar, top), (std::set<int>{under}));
+  GRL::Array<GRL::Array<int>> first;
+  GRL::Array<int> moved;
+  moved.Add(top);
+  first.Add(moved);
+  GRL::Array<double> distances;
+  distances.Add(2);
+  GRL::MakeOffset(in, body, first, {}, distances, 0, &r);
+  EXPECT_EQ(r, 0);
+  // Both rise 2: what the lower block gains the upper one loses.
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6 * volume);
+  EXPECT_NEAR(ktest::Box(top).coord[2], 22, 1e-6);
+  EXPECT_NEAR(ktest::Box(under).coord[2], 22, 1e-6);
 }
 
 }  // namespace
