@@ -188,15 +188,12 @@ int32_t ZB_api_getPartThickness(int32_t body, double *thickness);
 int32_t ZB_api_getFeatureAlgorithmVersion(int32_t entity, int32_t *version);
 /* Not built yet: feature algorithm versions. */
 int32_t ZB_api_getFeatureAlgorithmVersionFromFeatureId(int32_t featureId, int32_t *version);
-/* connectEdge: optional in both. */
-/* Not built yet: contour flanges. */
+/* connectEdge: required in both (900 without it). */
 int32_t ZB_api_getValidContourFlangeConnectEdge(int32_t body, int32_t profile,
                                                 const double direction[3], int32_t *connectEdge);
-/* Not built yet: contour flanges. */
 int32_t ZB_api_getValidContourFlangeConnectEdgeNew(int32_t body, int32_t profile,
                                                    const double direction[3], int32_t reverse,
                                                    int32_t *connectEdge);
-/* Not built yet: contour flanges. */
 int32_t ZB_api_AttributeProfileStartEndVertices(int32_t profile);
 int32_t ZB_api_TokenizeEntities(const int32_t *entities, int32_t count, const int32_t *tokens,
                                 int32_t skipEntity);
@@ -246,7 +243,8 @@ int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount
 /* notWritten: optional, never written. */
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
                                        const int32_t *bendIds, int32_t *notWritten);
-/* Not built yet: bends from tabs. */
+/* faces: the strip of the tab that becomes the bend. The bend is folded by the deformed-bend
+ * update; until that update is built the call answers 900 and the part is left as it was. */
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount,
                                  const int32_t *faces, double radius, double angle,
                                  double neutralFactor, double thickness, int32_t a, int32_t b);
@@ -273,7 +271,6 @@ int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute);
 /* The transform in the math library's 4 x 4 form. */
 int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]);
 int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]);
-/* Not built yet: bend angle edits. */
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness);
 /* Not built yet: recognition of common bend regions. */
 int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t unused);
@@ -395,8 +392,9 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x,
                                     double y, double z, double thickness, int32_t value,
                                     int32_t computeVersion);
-/* The profile sheet does not survive the call. syncData: optional. */
-/* Not built yet: history-free tabs. */
+/* profileCount: 1. The profile sheet does not survive the call: it becomes the part (value 1, a
+ * new part) or is deleted, also when the call fails. syncData: optional; a new record on
+ * success, null on failure. */
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z,
                              double thickness, int32_t value, TWSMSyncData **syncData);
 /* A flange along params.edge (an edge of the part's side face params.sideFace), from an open
@@ -456,7 +454,6 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
 
 /* messageId and syncData: optional in all four. */
 
-/* Not built yet: contour flanges. */
 int32_t ZB_api_base_contour_flange(
     int32_t profile, double thickness, double bendRadius, int32_t extentSide, double x, double y,
     double z, double extentDistance, int32_t extentType, int32_t radiusSide, int32_t bodyOption,
@@ -495,11 +492,18 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 
 /* syncData: optional. */
 
-/* Not built yet: inserted bends. */
-int32_t ZB_api_insert_bend(int32_t body, int32_t i1, double d1, double d2, double d3, double x,
-                           double y, double z, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
-                           double d4, double d5, int32_t i6, int32_t i7, int32_t i8, int32_t i9,
-                           double d6, uint8_t option, uint8_t sync, TWSMSyncData **syncData);
+/* Folds the flat region of the part along the profile's first edge, a line on a layer face:
+ * directionCode 7 bends towards (x, y, z), 8 away from it; sideCode 2 keeps the material on the
+ * side of profile x direction in place, 1 the other side; positionCode 1 to 5 places the line in
+ * the bend zone (3: its middle); bendMode 73 leaves the new bend unfolded; extentCode 10 limits
+ * the bend to the profile edge; historyFree with syncData hands back an empty record (freed on a
+ * failure). 0, or 900 with the part as it was. */
+int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, double bendRadius,
+                           double bendAngle, double x, double y, double z, int32_t directionCode,
+                           int32_t sideCode, int32_t positionCode, int32_t reliefType,
+                           double reliefWidth, double reliefDepth, int32_t endCapOption,
+                           int32_t bendMode, int32_t extentCode, int32_t unused, double neutralFactor,
+                           uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
 /* Not built yet: jogs. */
 int32_t ZB_api_jog(int32_t body, int32_t i1, double x, double y, double z, double d1, double d2,
                    double d3, double d4, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
@@ -581,12 +585,11 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 /* Not built yet: bend radius edits. */
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount,
                                 double radius, int32_t i1, int32_t i2);
-/* out: optional. */
-/* Not built yet: bend radius edits. */
+/* out: optional; 1 when a bend is left with no face beyond it. */
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t i1,
                                                     const int32_t *bendIds, uint32_t bendCount,
                                                     double value, int32_t i2, int32_t *out);
-/* Not built yet: bend angle edits. */
+/* The last int seeds the warning slot; warnings are not handed back through this export. */
 int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);

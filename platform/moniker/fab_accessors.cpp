@@ -399,6 +399,11 @@ int TWSMSetSMNeutralFactor(int entity, double neutralFactor) {
   if (!a) return -1;
   return TWSMFABAttrSetNF(&a, neutralFactor, 1) == 0 ? 0 : -1;
 }
+int TWSMSetSMProps(int entity, int props) {
+  int a = FirstFab(entity);
+  if (!a) return -1;
+  return TWSMFABAttrSetProps(&a, props, 1) == 0 ? 0 : -1;
+}
 int TWSMSetSMTmat(int entity, TWTmat tmat) {
   int a = FirstFab(entity);
   if (!a) return -1;

@@ -136,6 +136,7 @@ int TWSMGetSMFoldMat(int entity, TWTmat *tmat);
 int TWSMSetSMLayer(int entity, int layer, int writeFlag);
 int TWSMSetSMNeutralFactor(int entity, double neutralFactor);
 int TWSMSetSMTmat(int entity, TWTmat tmat);
+int TWSMSetSMProps(int entity, int props);
 // Radius, neutral factor, angle, Props and AttribType of a bend; non-zero on success.
 int TWSMGetBendParams(int bend, double *radius, double *nf, double *angle, int *props, int *kind);
 

@@ -82,7 +82,8 @@ int TWSMIsThicknessEdge(int edge) {
   const std::vector<int> faces = EdgeFaces(edge);
   if (faces.size() != 2) return 0;
   int a = 0;
-  return !TWSMGetFABAttributeTag(faces[0], &a) && !TWSMGetFABAttributeTag(faces[1], &a);
+  // Where a layer (or bend) face meets a side face: exactly one of the two carries an attribute.
+  return (TWSMGetFABAttributeTag(faces[0], &a) != 0) != (TWSMGetFABAttributeTag(faces[1], &a) != 0);
 }
 
 int TWSMIsMoldEdge(int edge) {

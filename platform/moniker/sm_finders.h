@@ -13,7 +13,8 @@ int TWSMFindAnySheetMetalFace(int entity);
 // The faces of the edge that carry no face-and-bend attribute (the side faces across the
 // thickness), in the kernel's order; each output 0 when there is none. 0, or the kernel's code.
 int TWSMFindThicknessFaces(int edge, int *first, int *second);
-// True for an edge with exactly two faces of which neither carries a face-and-bend attribute.
+// True for an edge with exactly two faces of which exactly one carries a face-and-bend attribute:
+// the edge where a layer or bend face meets a side face.
 int TWSMIsThicknessEdge(int edge);
 // True for an edge between a bend face and a face of the sheet's layers.
 int TWSMIsMoldEdge(int edge);

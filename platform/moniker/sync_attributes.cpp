@@ -90,7 +90,8 @@ bool VertexPoint(int vertex, double out[3]) {
 // Imprints on the face the radial segment of the cylinder through p, from radius r - t (not
 // below the axis) to r + t; the piece inside the face is the cut across the thickness.
 // true when the face was split; a failure leaves its kernel code in *error.
-bool SplitAtVertex(int face, const QZ_CYL_sf_t &cyl, double thickness, const double p[3], int *error) {
+bool SplitAtVertex(int face, const QZ_CYL_sf_t &cyl, double thickness, const double p[3], int *error,
+                   TAG_LIST *newEdges = nullptr) {
   const double *o = cyl.basis_set.location.coord, *a = cyl.basis_set.axis.coord;
   double along = 0.0;
   for (int i = 0; i < 3; ++i) along += (p[i] - o[i]) * a[i];
@@ -116,6 +117,8 @@ bool SplitAtVertex(int face, const QZ_CYL_sf_t &cyl, double thickness, const dou
   QZ_tag_t *edges = nullptr, *faces = nullptr;
   err = QZ_FACE_imprint_curve(face, curve, std::max(0.0, len - thickness), len + thickness, &nEdges, &edges, &nFaces,
                               &faces);
+  if (err == 0 && newEdges)
+    for (int i = 0; i < nEdges; ++i) newEdges->add(edges[i]);
   QZ_MEMORY_free(edges);
   QZ_MEMORY_free(faces);
   QZ_ENTITY_delete(1, &curve);
@@ -209,4 +212,68 @@ int TWSMSyncSplitBendThicknessFaces(int body, double thickness, TAG_LIST *) {
   for (int i = 0; i < kMaxSplits; ++i)
     if (!SplitOne(body, thickness, &error)) break;
   return error;
+}
+
+int TWSMSyncSplitSpecifiedThicknessFaceOnly(int bend, int face, double thickness, int, TAG_LIST *newEdges) {
+  QZ_tag_t surf = 0;
+  QZ_CYL_sf_t cyl{};
+  if (!IsBendFace(bend) || QZ_FACE_ask_surf(bend, &surf) || SurfaceClass(bend) != QZ_CLASS_cyl || QZ_CYL_ask(surf, &cyl))
+    return QZ_ERROR_wrong_class;
+  int error = 0;
+  for (int edge : FaceEdges(bend)) {
+    QZ_tag_t ends[2] = {0, 0};
+    if (!IsLinear(edge) || QZ_EDGE_ask_vertices(edge, ends)) continue;
+    for (int v : ends) {
+      double p[3];
+      // The face changes with each split; the vertex stays on one of its pieces.
+      if (v && HasVertex(face, v) && VertexPoint(v, p)) (void)SplitAtVertex(face, cyl, thickness, p, &error, newEdges);
+      if (error) return error;
+    }
+  }
+  return 0;
+}
+
+int TWSMSyncSplitDimpleThicknessFace(TAG_LIST *layer1Vertices, TAG_LIST *layer2Vertices, TAG_LIST *newFaces) {
+  if (!layer1Vertices || !layer2Vertices || !newFaces) return QZ_ERROR_bad_argument;
+  for (int a : layer1Vertices->to_vector()) {
+    double pa[3];
+    if (!a || !VertexPoint(a, pa)) continue;
+    // The nearest layer-2 vertex that shares a thickness face with it, not already joined by an edge.
+    int face = 0;
+    double best = 0.0, pb[3] = {0, 0, 0};
+    for (int b : layer2Vertices->to_vector()) {
+      double q[3];
+      if (!b || !VertexPoint(b, q)) continue;
+      int shared = 0;
+      int n = 0;
+      QZ_tag_t *faces = nullptr;
+      if (QZ_VERTEX_ask_faces(a, &n, &faces)) continue;
+      for (int f : Take(n, faces))
+        if (TWSMIsThicknessFace(f) && HasVertex(f, b)) shared = f;
+      const double d = std::sqrt((q[0] - pa[0]) * (q[0] - pa[0]) + (q[1] - pa[1]) * (q[1] - pa[1]) +
+                                 (q[2] - pa[2]) * (q[2] - pa[2]));
+      if (!shared || d <= kLinear || (face && d >= best)) continue;
+      face = shared, best = d;
+      std::copy(q, q + 3, pb);
+    }
+    if (!face) continue;
+    QZ_LINE_sf_t line{};
+    std::copy(pa, pa + 3, line.basis_set.location.coord);
+    for (int i = 0; i < 3; ++i) line.basis_set.axis.coord[i] = (pb[i] - pa[i]) / best;
+    QZ_tag_t curve = 0;
+    int err = QZ_LINE_create(&line, &curve);
+    if (err) return err;
+    int nEdges = 0, nFaces = 0;
+    QZ_tag_t *edges = nullptr, *faces = nullptr;
+    err = QZ_FACE_imprint_curve(face, curve, 0.0, best, &nEdges, &edges, &nFaces, &faces);
+    QZ_ENTITY_delete(1, &curve);
+    if (err == 0 && nFaces > 0) {
+      newFaces->add(face);
+      for (int i = 0; i < nFaces; ++i) newFaces->add(faces[i]);
+    }
+    QZ_MEMORY_free(edges);
+    QZ_MEMORY_free(faces);
+    if (err && err != QZ_ERROR_missed_face) return err;
+  }
+  return 0;
 }

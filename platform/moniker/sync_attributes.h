@@ -27,3 +27,15 @@
 // the radial line through each end of the bend's tangent lines that lies on it, across the
 // thickness. The list is accepted and not read. 0 on success, a kernel code otherwise.
 [[nodiscard]] int TWSMSyncSplitBendThicknessFaces(int body, double thickness, TAG_LIST *unused);
+
+// Splits the one thickness face along the radial line through each end of the bend's tangent
+// lines that lies on it, across the thickness; the new edges are added to the list when given.
+// 0, or a kernel code.
+[[nodiscard]] int TWSMSyncSplitSpecifiedThicknessFaceOnly(int bend, int face, double thickness, int flag,
+                                                          TAG_LIST *newEdges);
+
+// Splits the thickness faces between the two layers of a formed feature: each layer-1 vertex is
+// joined across the face it shares with the nearest layer-2 vertex by a straight edge. Both
+// pieces of each split face are added to the list. 0, or a kernel code.
+[[nodiscard]] int TWSMSyncSplitDimpleThicknessFace(TAG_LIST *layer1Vertices, TAG_LIST *layer2Vertices,
+                                                   TAG_LIST *newFaces);

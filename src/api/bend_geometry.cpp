@@ -9,6 +9,7 @@
 #include "kernelaccess/face_normals.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "flatpattern/fab_id_setters.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -17,6 +18,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "unfold/bend_angle_transforms.h"
 #include "unfold/fin_direction.h"
 #include "unfold/twin_distance.h"
 
@@ -24,10 +26,7 @@ namespace {
 
 using tw::kPi;
 
-TWVector3 Vec(const double v[3]) { return {v[0], v[1], v[2]}; }
 TWVector3 Unit(const TWVector3 &v) { return TWMathDirectionComponents(TWMathMakeDirection(v.x, v.y, v.z)); }
-TWVector3 Scaled(const TWVector3 &v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-TWVector3 Minus(const TWVector3 &v) { return Scaled(v, -1.0); }
 
 // The faces of the body that carry the id; empty when none or the query fails.
 std::vector<int> FacesWithId(int body, const TWSMID &id) {
@@ -36,8 +35,6 @@ std::vector<int> FacesWithId(int body, const TWSMID &id) {
   return faces.to_vector();
 }
 
-TWVector3 ToVector(const QZ_VECTOR_t &v) { return {v.coord[0], v.coord[1], v.coord[2]}; }
-QZ_VECTOR_t ToKernel(const TWVector3 &v) { return {{v.x, v.y, v.z}}; }
 
 // The unit direction from the point's foot on the axis to the point.
 TWVector3 RadialDirection(const QZ_CYL_sf_t &cyl, const TWVector3 &point) {
@@ -45,7 +42,7 @@ TWVector3 RadialDirection(const QZ_CYL_sf_t &cyl, const TWVector3 &point) {
   TWProjectPointOntoLine({point.x, point.y, point.z}, TWPoint3{cyl.basis_set.location.coord[0],
                                                                  cyl.basis_set.location.coord[1],
                                                                  cyl.basis_set.location.coord[2]},
-                         Unit(ToVector(cyl.basis_set.axis)), foot);
+                         Unit(TWVectorFrom(cyl.basis_set.axis)), foot);
   return Unit({point.x - foot[0], point.y - foot[1], point.z - foot[2]});
 }
 
@@ -109,45 +106,10 @@ int TWSMFindFace1EdgeOfBendGroup(int *bendFace, int *edge) {
 }
 
 int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *out) {
-  int attribute = 0;
-  QZ_tag_t body = 0;
-  TWSMID face1Id{};
-  if (!TWSMHasSMBendAttribute(bend, &attribute) || QZ_FACE_ask_body(bend, &body) ||
-      TWSMFABAttrGetFace1Id(&attribute, &face1Id) != 0)
-    return 0;
   int edge = 0;
-  for (int face : FacesWithId(body, face1Id)) {
-    if (!TWSMIsFaceOfEntity(bend, face)) continue;
-    int common = 0;
-    if (TWSMFindCommonEdgeOfFaces(face, bend, &common) < 0) return 0;
-    edge = common;
-    if (TWVYIsLinearEdge(common)) break;
-  }
+  if (!TWSMFindFace1EdgeOfBend(bend, &edge)) return 0;
   if (!edge && !TWSMFindFace1EdgeOfBendGroup(&bend, &edge)) return 0;
-
-  double m[3], d[3], n[3];
-  if (TWSMGetEdgeMidPoint(edge, m) != 0 || !TWSMGetFinDirectionOfEdgeOnFace(edge, bend, d) ||
-      !TWGetFaceNormalAtPoint(bend, nullptr, n))
-    return 0;
-  const TWVector3 D = Vec(d), N = Unit(Vec(n));
-  const TWVector3 X = Unit(TWMathCross(N, D));
-  double radius = 0, nf = 0, angle = 0;
-  int props = 0, kind = 0;
-  if (!TWSMGetBendParams(bend, &radius, &nf, &angle, &props, &kind)) return 0;
-
-  const TWPoint3 M{m[0], m[1], m[2]};
-  const bool inner = (props & TWSMFABPropInner) != 0;
-  const double length = (inner ? radius + nf * thickness : radius - (1 - nf) * thickness) * (kPi - angle);
-  const TWPoint3 axisPoint = TWMathPointPlusVector(M, Scaled(N, inner ? radius : -radius));
-  const TWVector3 axis = inner ? D : Minus(D);
-
-  TWTmat back = TWMathIdentityTmat();
-  const TWVector3 shift = Scaled(X, -length);
-  back.translation[0] = shift.x;
-  back.translation[1] = shift.y;
-  back.translation[2] = shift.z;
-  *out = TWMathTmatProduct(back, TWMathRotationTmat(axisPoint, axis, kPi - angle));
-  return 1;
+  return TWSMRefoldTransformAtEdge(bend, edge, thickness, out);
 }
 
 int TWSMComputeAngleFromBend(int bendFace, double *angle) {
@@ -177,10 +139,10 @@ int TWSMComputeAngleOfCylindricalBend(int bendFace, double *angle) {
   if (QZ_FACE_ask_surf(faces[0], &surf) || !surf || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_cyl ||
       QZ_CYL_ask(surf, &cyl))
     return TW_E_FAIL;
-  const TWVector3 a = Unit(ToVector(cyl.basis_set.axis));
+  const TWVector3 a = Unit(TWVectorFrom(cyl.basis_set.axis));
   double centre[3];
   if (!TWSMGetFaceUVBoxCentrePoint(bendFace, centre)) return TW_E_FAIL;
-  const TWVector3 r0 = RadialDirection(cyl, Vec(centre));
+  const TWVector3 r0 = RadialDirection(cyl, TWVectorFrom(centre));
 
   bool any = false;
   double smallest = 0.0, largest = 0.0;
@@ -193,7 +155,7 @@ int TWSMComputeAngleOfCylindricalBend(int bendFace, double *angle) {
       for (double u : us) {
         QZ_VECTOR_t p;
         if (QZ_SURF_eval(faceSurf, QZ_UV_t{{u, v}}, 0, 0, QZ_LOGICAL_false, &p)) return TW_E_FAIL;
-        const TWVector3 ri = RadialDirection(cyl, ToVector(p));
+        const TWVector3 ri = RadialDirection(cyl, TWVectorFrom(p));
         double theta = std::atan2(TWMathDot(a, TWMathCross(r0, ri)), TWMathDot(r0, ri));
         if (theta > kPi) theta -= 2 * kPi;
         if (theta < -kPi) theta += 2 * kPi;
@@ -234,10 +196,10 @@ int TWSMComputeAngleOfFlatBend(int bendFace, double *angle) {
       !TWSMGetFaceUVBoxCentrePoint(bendFace, c))
     return TW_E_FAIL;
   const TWVector3 D = Unit({e[0] - s[0], e[1] - s[1], e[2] - s[2]});
-  const TWVector3 N = Vec(n);
+  const TWVector3 N = TWVectorFrom(n);
   const TWVector3 X = Unit(TWMathCross(N, D));
-  const TWVector3 C = Vec(c);
-  const QZ_VECTOR_t x = ToKernel(X), minusX = ToKernel(Minus(X)), d = ToKernel(D), nk = ToKernel(N);
+  const TWVector3 C = TWVectorFrom(c);
+  const QZ_VECTOR_t x = TWToKernel(X), minusX = TWToKernel(-X), d = TWToKernel(D), nk = TWToKernel(N);
   bool first = true;
   double ahead = 0, behind = 0;
   for (int face : faces) {
@@ -247,7 +209,7 @@ int TWSMComputeAngleOfFlatBend(int bendFace, double *angle) {
       return TW_E_FAIL;
     const TWVector3 toP{p.coord[0] - C.x, p.coord[1] - C.y, p.coord[2] - C.z};
     const TWVector3 toQ{q.coord[0] - C.x, q.coord[1] - C.y, q.coord[2] - C.z};
-    const double a = TWMathDot(toP, X), b = TWMathDot(toQ, Minus(X));
+    const double a = TWMathDot(toP, X), b = TWMathDot(toQ, -X);
     if (first || a > ahead) ahead = a;
     if (first || b > behind) behind = b;
     first = false;

@@ -5,20 +5,14 @@
 // them.
 #pragma once
 
+#include "api/services.h"
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
-// The transform that folds what lies beyond the bend back up: a shift back by the developed
-// length, then a turn by pi - angle about the bend axis. 1 with *out, 0 on failure.
-[[nodiscard]] int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *out);
 // When the bend touches none of its Face1 faces: the first face of the bend's group whose two
 // sides can be listed becomes *bendFace, and *edge its common edge with its first Face1-side
 // face. 1 when an edge was found.
 [[nodiscard]] int TWSMFindFace1EdgeOfBendGroup(int *bendFace, int *edge);
-// The bend angle measured on the model: a cylinder by its faces' span about the axis, a plane (a
-// developed strip) by its width over the developed radius. 0 with *angle, or 0x80004005 (or the
-// id service's negative code) with *angle unwritten.
-[[nodiscard]] int TWSMComputeAngleFromBend(int bendFace, double *angle);
 [[nodiscard]] int TWSMComputeAngleOfCylindricalBend(int bendFace, double *angle);
 [[nodiscard]] int TWSMComputeAngleOfFlatBend(int bendFace, double *angle);
 // Pairs the faces of equal-length lists (A from the first, B from the second) as bends (or as

@@ -6,6 +6,13 @@
 
 bool TWIsBodyTag(int tag) { return TWIsEntityOfClass(tag, QZ_CLASS_body) != 0; }
 
+bool TWAreBodyTags(const int *tags, int count) {
+  if (!tags) return false;
+  for (int i = 0; i < count; ++i)
+    if (!TWIsBodyTag(tags[i])) return false;
+  return true;
+}
+
 bool TWIsTopolOfBody(int tag, int klass, int body) {
   if (!TWIsEntityOfClass(tag, klass)) return false;
   QZ_tag_t owner = 0;

@@ -30,6 +30,8 @@
 
 // A live body.
 [[nodiscard]] bool TWIsBodyTag(int tag);
+// Every tag of the array a live body (false for a null array).
+[[nodiscard]] bool TWAreBodyTags(const int *tags, int count);
 // A live entity of the class (a face, edge or vertex) that belongs to the body.
 [[nodiscard]] bool TWIsTopolOfBody(int tag, int klass, int body);
 // What an unbend or rebend holds still: a face or an edge of the body, which is a live body.

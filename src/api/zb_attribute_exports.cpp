@@ -20,6 +20,7 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/pending.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/bend_angle_transforms.h"
 #include "unfold/pending.h"
 
 namespace {

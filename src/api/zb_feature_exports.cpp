@@ -15,14 +15,19 @@
 #include "api/feature_export.h"
 #include "api/pending.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/model_checks.h"
 #include "featurecore/whole_body_operations.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
+#include "bendedit/insert_bend.h"
 #include "bendedit/pending.h"
 #include "closecorner/pending.h"
+#include "contourflange/base_contour_flange.h"
 #include "contourflange/pending.h"
 #include "flange/flange_builder.h"
-#include "flange/pending.h"
+#include "flange/history_free_tab.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "flange/tab.h"
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
@@ -34,6 +39,8 @@
 #include "sheetmetal/pending.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/bend_angle_edit.h"
+#include "unfold/fixed_length_radius_resize.h"
 #include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
@@ -78,12 +85,6 @@ int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, dou
   tab->plane.xDirection[2] = xDirection.z;
   TWMakeUnitDirection(x, y, z, tab->direction);
   return 0;
-}
-
-// The build leaves a mark for a face boolean's retry; the tab keeps its work either way, and a
-// mark that will not go changes nothing in the part.
-void DropRetryMark(int pmark) {
-  if (pmark) (void)QZ_PMARK_delete(pmark);  // see above
 }
 
 // The extrusion record of a secondary tab: the profile swept by the thickness and united.
@@ -183,6 +184,12 @@ constexpr int kFixedLengthResizeFeatureType = 135;
 
 // The host's ids as a list; false (the export answers 900) for a count of 0 or a null array.
 bool ToList(const int32_t *ids, uint32_t count, TAG_LIST *list) { return TWIdArrayToTagList(ids, count, list) == 0; }
+// The same for an export that also runs on no ids: whatever could be converted.
+TAG_LIST ToPartialList(const int32_t *ids, uint32_t count) {
+  TAG_LIST list;
+  (void)TWIdArrayToTagList(ids, count, &list);  // a refused array leaves the list empty, which is an answer here
+  return list;
+}
 
 // The wire body of a line given as root point, direction and interval.
 int32_t WireFromLine(const double values[8], int32_t *wireBody) {
@@ -193,20 +200,30 @@ int32_t WireFromLine(const double values[8], int32_t *wireBody) {
   return ZB_CreateWireBodyFromGLine(&line, wireBody);
 }
 
-using AngleEditFunction = PartOutcome (*)(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *,
-                                         int, int, int);
+using AngleEditFunction = PartOutcome (*)(PartOutcome *, const TWSMBendAngleEditArgs &);
 
-// The two bend-angle edits take the same arguments and differ only in the driver.
-int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t value, double angle, double value2,
-                  const int32_t *bendIds, uint32_t bendCount, int32_t a, int32_t b) {
-  if (!TWAllFinite({angle, value2})) return TW_EXPORT_FAILED;
+// The two bend-angle edits take the same arguments and differ only in the driver. The host's
+// last int seeds the warning slot the driver writes; the export's answer is the status alone.
+int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t stationary, double thickness, double angle,
+                  const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion, int32_t warning) {
+  if (!TWAllFinite({thickness, angle}) || !TWIsThicknessValue(thickness) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
-    int scratch = 0;
-    return TWExportFailIfOutcome(
-        edit(&outcome, &body, value, &bends, angle, value2, 0, 0, &scratch, a, b, kBendAngleEditFeatureType));
+    int scratch = 0, warningSlot = warning;
+    const TWSMBendAngleEditArgs args{.body = &body,
+                                     .stationaryEntity = stationary,
+                                     .bends = &bends,
+                                     .thickness = thickness,
+                                     .angle = angle,
+                                     .namingFeatureId = 0,
+                                     .namingFlag = 0,
+                                     .resultSlot = &scratch,
+                                     .computeVersion = static_cast<unsigned>(computeVersion),
+                                     .warning = &warningSlot,
+                                     .featureType = kBendAngleEditFeatureType};
+    return TWExportFailIfOutcome(edit(&outcome, args));
   });
 }
 
@@ -239,7 +256,7 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
     int p = profile, errorCode = 0, pmark = 0;
     const KrMBuildRecord r = TabRecord(body, &p, thickness, &tab, &errorCode, &pmark, static_cast<unsigned>(-1));
     const int result = KrMExtrudeClosedProfile(r);
-    DropRetryMark(pmark);
+    TWDropMark(pmark);  // the build's retry mark: the tab keeps its work either way
     return result;
   });
 }
@@ -259,21 +276,57 @@ int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sket
     r.side = kTWSMOptionNone;
     r.extensionMode = extensionMode;
     const int result = KrMExtrudeOpenProfile(r);
-    DropRetryMark(pmark);
+    TWDropMark(pmark);  // the build's retry mark: the tab keeps its work either way
     return result;
   });
 }
 
 int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, double y, double z, double thickness,
                              int32_t value, TWSMSyncData **syncData) {
-  if (!TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
-  int body = 0;
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    double unit[3];
-    TWMakeUnitDirection(x, y, z, unit);
-    return TWExportFailIfNegative(
-        api_create_tab_sync(profileCount, profile, unit, thickness, &body, value, syncData ? *syncData : nullptr));
+  // The profile sheet does not outlive the call: the tab consumes it, or it is deleted here,
+  // also after a refusal or a rolled-back build.
+  KrMProfileRecord record;
+  record.sheet = profile;
+  // Only a sheet is a profile: any other body the host names is left alone.
+  auto isSheet = [&] {
+    int type = 0;
+    return TWIsBodyTag(profile) && QZ_BODY_ask_type(profile, &type) == 0 && type == QZ_BODY_type_sheet_c;
+  };
+  auto dropProfile = [&](int32_t status) {
+    if (record.sheet != 0 && isSheet()) TWDeleteScratch(profile);
+    return status;
+  };
+  if (syncData) *syncData = nullptr;
+  if (!isSheet()) return TW_EXPORT_FAILED;
+  // One record is all the export hands on.
+  if (profileCount != 1 || !TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness))
+    return dropProfile(TW_EXPORT_FAILED);
+  if (syncData) *syncData = new (std::nothrow) TWSMSyncData();
+  int body = 0, endCap = 0, startCap = 0, statusWord = 0;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TWSyncTabRequest request{.profileCount = 1,
+                             .profiles = &record,
+                             .thickness = thickness,
+                             .unused5 = 0,
+                             .naming1 = 0,
+                             .naming2 = 0,
+                             .part = &body,
+                             .endCap = &endCap,
+                             .startCap = &startCap,
+                             .status = &statusWord,
+                             .newPart = value,
+                             .unused13 = 0,
+                             .faceTrackMap = nullptr,
+                             .syncData = syncData ? *syncData : nullptr};
+    TWMakeUnitDirection(x, y, z, request.direction);
+    return TWExportFailIfNegative(api_create_tab_sync(request));
   });
+  if (status != 0) {
+    // The rolled-back build gave the profile back; a plate record of it is no one's.
+    record.sheet = profile;
+    if (syncData) ZBFreeSyncData(syncData);
+  }
+  return dropProfile(status);
 }
 
 int32_t ZB_api_create_flange(TWSMFlangeParams params) {
@@ -396,17 +449,62 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
 
 // ---- contour flanges and hem --------------------------------------------------------------------
 
-int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double, int32_t, double x, double y, double z,
-                                   double, int32_t, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t,
-                                   int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t *,
-                                   int32_t syncFlag, TWSMSyncData **syncData) {
+int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double bendRadius, int32_t extentSide, double x,
+                                   double y, double z, double extentDistance, int32_t extentType, int32_t radiusSide,
+                                   int32_t bodyOption, double neutralFactor, int32_t endExtensionCode,
+                                   int32_t startEndCode, int32_t endEndCode, int32_t, int32_t, int32_t, int32_t,
+                                   double startEndValue, double endEndValue, int32_t endFlag, int32_t computeVersion,
+                                   int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData) {
+  const bool made = syncFlag && syncData;
+  if (made) *syncData = nullptr;
+  // Lengths and factors the flange cannot be made of are refused before anything is built; a
+  // thickness too thin is the flange's own refusal.
+  if (!TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
+      !TWIsLengthValue(extentDistance) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
+      !TWAllFinite({startEndValue, endEndValue}))
+    return TW_EXPORT_FAILED;
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  TWSMSyncData *sync = made ? *syncData : nullptr;
   int body = profile;
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
-    return TWExportFailIfNegative(TWSMBaseContourFlange(profile, thickness, unit, sync));
+    const TWSMContourFlangeParams params{.profile = profile,
+                                         .thickness = thickness,
+                                         .bendRadius = bendRadius,
+                                         .extentSide = extentSide,
+                                         .direction = unit,
+                                         .extentDistance = extentDistance,
+                                         .extentType = extentType,
+                                         .radiusSide = radiusSide,
+                                         .bodyOption = bodyOption,
+                                         .neutralFactor = neutralFactor,
+                                         .recomputeContext = 0,
+                                         .secondRecomputeContext = 0,
+                                         .endExtensionCode = endExtensionCode,
+                                         .startEndCode = startEndCode,
+                                         .endEndCode = endEndCode,
+                                         .startEndValue = startEndValue,
+                                         .endEndValue = endEndValue,
+                                         .endFlag = endFlag,
+                                         .featureType = kTWSMContourFlangeFeatureType,
+                                         .computeVersion = 0};
+    if (!syncFlag) {
+      PartOutcome outcome;
+      if (!TWSMBaseContourFlange(&outcome, params).Success()) return TW_EXPORT_FAILED;
+    } else {
+      int open = 0, first = 0, second = 0;
+      double start[3];
+      if (TWisOpenWire(profile, &open, &first, &second) != 0 || !open || TWGetVertexPoint(first, start) != 0)
+        return TW_EXPORT_FAILED;
+      TWSMContourFlangeParams synced = params;
+      synced.computeVersion = static_cast<unsigned>(computeVersion);
+      if (TWSMSyncBaseContourFlange(synced, messageId, start, sync) < 0) return TW_EXPORT_FAILED;
+    }
+    return TWSMPlaceSMPartAttribute(profile, thickness) ? 0 : TW_EXPORT_FAILED;
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, double, double, int32_t,
@@ -452,14 +550,31 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 
 // ---- inserted bend, jog, break corner -------------------------------------------------------------
 
-int32_t ZB_api_insert_bend(int32_t body, int32_t, double, double, double, double x, double y, double z, int32_t,
-                           int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t, double,
-                           uint8_t option, uint8_t sync, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, double bendRadius, double bendAngle,
+                           double x, double y, double z, int32_t directionCode, int32_t sideCode, int32_t positionCode,
+                           int32_t reliefType, double reliefWidth, double reliefDepth, int32_t endCapOption,
+                           int32_t bendMode, int32_t extentCode, int32_t, double neutralFactor, uint8_t extendRelief,
+                           uint8_t historyFree, TWSMSyncData **syncData) {
+  // The record is empty on success (the inserted bend adds no plates); a failed bend gives back
+  // the one it made.
+  const bool made = historyFree && syncData;
+  if (!TWIsThicknessValue(thickness) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAllFinite({bendAngle, x, y, z, reliefWidth, reliefDepth}) || !TWIsBodyTag(body) || !TWIsBodyTag(profile)) {
+    if (made) *syncData = nullptr;
+    return TW_EXPORT_FAILED;
+  }
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    return TWExportFailIfOutcome(api_place_bend(&body, unit, option, sync && syncData ? *syncData : nullptr));
+    TWSMSegmentFaceMultimap segments;  // filled for the host's profile consumption; this export does not read it
+    return TWExportFailIfOutcome(api_place_bend(&body, profile, thickness, bendRadius, bendAngle, unit, directionCode,
+                                                sideCode, positionCode, reliefType, reliefWidth, reliefDepth,
+                                                endCapOption, bendMode, extentCode, neutralFactor, extendRelief, 0,
+                                                &segments, historyFree, made ? *syncData : nullptr));
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_jog(int32_t body, int32_t, double x, double y, double z, double, double, double, double, int32_t,
@@ -534,8 +649,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              double *thickness, int32_t, double, double, double, double, int32_t, int32_t, int32_t,
                              int32_t) {
   // The conversion runs on an empty edge list as well.
-  TAG_LIST edges;
-  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
+  TAG_LIST edges = ToPartialList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double computed = 0.0;
     const int status = KrMConvertPartToSheetMetal(&body, &edges, baseFace, &computed);
@@ -547,8 +661,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
 
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap, int32_t computeVersion,
                        int32_t namingId) {
-  TAG_LIST edges;
-  (void)TWIdArrayToTagList(edgeIds, edgeCount, &edges);  // the conversion runs on what it could convert
+  TAG_LIST edges = ToPartialList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     int scratch = 0;
     return TWExportFailIfNegative(KrMEdgeRip(namingId, &scratch, computeVersion, &body, &edges, gap));
@@ -591,7 +704,7 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
                                 int32_t b) {
-  if (!TWIsLengthValue(radius)) return TW_EXPORT_FAILED;
+  if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -599,16 +712,25 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
   });
 }
 
-int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t value, const int32_t *bendIds,
-                                                    uint32_t bendCount, double length, int32_t value2, int32_t *out) {
-  if (out) *out = 0;
-  if (!TWIsLengthValue(length)) return TW_EXPORT_FAILED;
+int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t stationary, const int32_t *bendIds,
+                                                    uint32_t bendCount, double radius, int32_t, int32_t *noFarFace) {
+  if (noFarFace) *noFarFace = 0;
+  if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
+  // The edit replaces the body; the names are completed on the body it hands back.
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
     return TWExportFailIfOutcome(TWSMResizeBendRadiusFixedUnfoldedLength(
-        &outcome, body, 0, 0, 0, kFixedLengthResizeFeatureType, value, &bends, length, value2, out));
+        &outcome, {.body = &body,
+                   .namingOwner = 0,
+                   .namingFlag = 0,
+                   .namingFeatureId = 0,
+                   .featureType = kFixedLengthResizeFeatureType,
+                   .stationaryEntity = stationary,
+                   .bends = &bends,
+                   .radius = radius,
+                   .noFarFace = noFarFace}));
   });
 }
 
@@ -651,6 +773,9 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
     return TW_EXPORT_FAILED;
   for (const TWTreatmentRequest *t : {startRequest, endRequest})
     if (t && !TWAllFinite({t->draftAngle, t->secondCrownValue})) return TW_EXPORT_FAILED;
+  // The target is a live body (0 asks for a base feature), and so is every profile.
+  if (!body || (*body && !TWIsBodyTag(*body)) || profileCount < 1 || !TWAreBodyTags(profiles, profileCount))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     if (profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
     std::vector<KrMProfileRecord> records(static_cast<std::size_t>(profileCount));

@@ -11,6 +11,7 @@
 #include "api/graphic_bend_export.h"
 #include "base/common.h"
 #include "flatpattern/flat_pattern_curves.h"
+#include "kernelaccess/entity_class.h"
 #include "flatpattern/pending.h"
 #include "sheetmetal/sm_queries.h"
 #include "tinsmith/zb_api.h"
@@ -59,8 +60,8 @@ int32_t ZB_api_free_flat_pattern_curves_memory(void **curves, void **intervals, 
 int32_t ZB_api_getGraphicBendDataFromFace(const int32_t *face, int32_t useOtherLayer, int32_t *fromOtherLayer,
                                           int32_t *count, int32_t **pointCounts, double **points) {
   return TWRunExport(TWExportCatch::All, {face, count, pointCounts, points}, [&]() -> int32_t {
-    QZ_logical_t is = QZ_LOGICAL_false;
-    if (QZ_ENTITY_is(*face, &is) != QZ_ERROR_no_errors || !is) return TW_EXPORT_FAILED;
+    *count = 0;  // every answer sets it, a face without lines and a refusal too
+    if (!TWIsEntityOfClass(*face, QZ_CLASS_face)) return TW_EXPORT_FAILED;
     return TWGetGraphicBendPolylinesOfFace(*face, useOtherLayer, fromOtherLayer, count, pointCounts, points);
   });
 }

@@ -4,11 +4,16 @@
 
 #include <cstdlib>
 
+#include "api/export_checks.h"
 #include "api/export_frame.h"
+#include "api/feature_export.h"
 #include "api/pending.h"
 #include "base/kernel_array.h"
 #include "closecorner/pending.h"
+#include "contourflange/connect_edge.h"
+#include "contourflange/profile_checks.h"
 #include "contourflange/pending.h"
+#include "flange/bend_from_tab.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/entity_class.h"
 #include "flange/flange_edge_pick.h"
@@ -151,35 +156,37 @@ int32_t ZB_api_getFeatureAlgorithmVersionFromFeatureId(int32_t featureId, int32_
   return 0;
 }
 
-static int32_t ConnectEdge(int32_t body, int32_t profile, const double direction[3], int32_t reverse,
-                           int32_t *connectEdge) {
-  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
-    if (!body || !profile) return 0;
-    double unit[3] = {};
-    if (direction) {
-      const TWDirection3 d = TWMathMakeDirection(direction[0], direction[1], direction[2]);
-      unit[0] = d.x, unit[1] = d.y, unit[2] = d.z;
-    }
+static int32_t ConnectEdge(int32_t body, int32_t profile, const double direction[3], bool newGeneration,
+                           int32_t reverse, int32_t *connectEdge) {
+  // The edge goes to the host's slot; without one there is nowhere to answer.
+  if (!connectEdge || !direction || !TWAllFinite(direction, 3)) return TW_EXPORT_FAILED;
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!TWIsBodyTag(body) || !TWIsBodyTag(profile)) return TW_EXPORT_FAILED;
+    double unit[3];
+    TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
     int e = 0;
-    if (TWSMGetValidContourFlangeConnectEdge(body, profile, unit, reverse, &e) < 0) return TW_EXPORT_FAILED;
-    if (connectEdge) *connectEdge = e;
+    if (TWSMFindProfileConnectEdge(body, profile, unit, newGeneration, reverse, &e) < 0) return TW_EXPORT_FAILED;
+    *connectEdge = e;
     return 0;
   });
 }
 
 int32_t ZB_api_getValidContourFlangeConnectEdge(int32_t body, int32_t profile, const double direction[3],
                                                 int32_t *connectEdge) {
-  return ConnectEdge(body, profile, direction, 0, connectEdge);
+  return ConnectEdge(body, profile, direction, false, 0, connectEdge);
 }
 
 int32_t ZB_api_getValidContourFlangeConnectEdgeNew(int32_t body, int32_t profile, const double direction[3],
                                                    int32_t reverse, int32_t *connectEdge) {
-  return ConnectEdge(body, profile, direction, reverse, connectEdge);
+  return ConnectEdge(body, profile, direction, true, reverse, connectEdge);
 }
 
 int32_t ZB_api_AttributeProfileStartEndVertices(int32_t profile) {
-  return TWRunExport(TWExportCatch::None, [&]() -> int32_t {
-    return TWExportFailIfNegative(TWSMAttributeProfileStartEndVertices(profile));
+  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
+    if (!TWIsBodyTag(profile)) return TW_EXPORT_FAILED;
+    int start = 0, end = 0;
+    if (!TWSMGetProfileEndVertices(profile, &start, &end)) return TW_EXPORT_FAILED;
+    return TWExportFailIfNegative(TWSMAttributeProfileStartEndVertices(start, end));
   });
 }
 

@@ -23,9 +23,12 @@
 
 namespace tw::detail {
 
-// Misuse by the caller: loud in debug builds, a refusal in release builds.
+// Misuse by the caller: loud in debug builds; in release builds the caller's own answer (a -1, a
+// zero, a null node) reports it.
+inline void FlagOutOfRange() { assert(!"index or count out of range"); }
+// The same misuse where the answer is a status: a refusal.
 [[nodiscard]] inline TWStatus RefuseOutOfRange() {
-  assert(!"index or count out of range");
+  FlagOutOfRange();
   return TW_E_INVALIDARG;
 }
 
@@ -82,40 +85,17 @@ struct TWGrowableArray {
   [[nodiscard]] TWStatus SetSize(std::int32_t newSize, std::int32_t newGrowBy = -1) {
     if (newSize < 0 || newGrowBy < -1) return tw::detail::RefuseOutOfRange();
     if (newGrowBy != -1) growBy = newGrowBy;
-    if (newSize == 0) {
+    if (newSize == 0)
       FreeData();
-      return TW_OK;
-    }
-    if (!data) {
-      data = new T[static_cast<std::size_t>(newSize)];
-      std::memset(static_cast<void *>(data), 0, sizeof(T) * static_cast<std::size_t>(newSize));
-      size = capacity = newSize;
-      return TW_OK;
-    }
-    if (newSize <= capacity) {
-      if (newSize > size) ZeroFill(size, newSize);
-      size = newSize;
-      return TW_OK;
-    }
-    std::int64_t step = growBy;
-    if (step == 0) step = size / 8 < 4 ? 4 : (size / 8 > 1024 ? 1024 : size / 8);
-    std::int64_t wanted = static_cast<std::int64_t>(capacity) + step;
-    if (wanted < newSize) wanted = newSize;
-    if (wanted > std::numeric_limits<std::int32_t>::max()) wanted = std::numeric_limits<std::int32_t>::max();
-    T *grown = new T[static_cast<std::size_t>(wanted)];
-    std::memcpy(static_cast<void *>(grown), data, sizeof(T) * static_cast<std::size_t>(size));
-    delete[] data;
-    data = grown;
-    ZeroFill(size, newSize);
-    size = newSize;
-    capacity = static_cast<std::int32_t>(wanted);
+    else
+      GrowTo(newSize);
     return TW_OK;
   }
 
   [[nodiscard]] TWStatus SetAtGrow(std::int32_t index, const T &value) {
     if (index < 0 || index == std::numeric_limits<std::int32_t>::max()) return tw::detail::RefuseOutOfRange();
     const T v = value;  // value may live in the storage that SetSize replaces
-    if (index >= size) (void)SetSize(index + 1, -1);  // a positive size is never refused
+    if (index >= size) GrowTo(index + 1);
     data[index] = v;
     return TW_OK;
   }
@@ -123,12 +103,12 @@ struct TWGrowableArray {
   // The index of the new element, or -1 when the array is full to the 32-bit limit.
   std::int32_t Add(const T &value) {
     if (size == std::numeric_limits<std::int32_t>::max()) {
-      (void)tw::detail::RefuseOutOfRange();  // the -1 below reports the refusal
+      tw::detail::FlagOutOfRange();
       return -1;
     }
     const T v = value;
     const std::int32_t index = size;
-    (void)SetSize(size + 1, -1);  // a positive size is never refused
+    GrowTo(size + 1);
     data[index] = v;
     return index;
   }
@@ -143,12 +123,12 @@ struct TWGrowableArray {
     const T v = value;
     if (index < size) {
       const std::int32_t oldSize = size;
-      (void)SetSize(size + count, -1);  // a positive size is never refused
+      GrowTo(size + count);
       std::memmove(static_cast<void *>(data + index + count), data + index,
                    sizeof(T) * static_cast<std::size_t>(oldSize - index));
       ZeroFill(index, index + count);
     } else {
-      (void)SetSize(index + count, -1);  // a positive size is never refused
+      GrowTo(index + count);
     }
     for (std::int32_t i = 0; i < count; ++i) data[index + i] = v;
     return TW_OK;
@@ -193,7 +173,7 @@ struct TWGrowableArray {
 
   T GetAt(std::int32_t index) const {
     if (index < 0 || index >= size) {
-      (void)tw::detail::RefuseOutOfRange();  // the zero below reports the refusal
+      tw::detail::FlagOutOfRange();
       T zero;
       std::memset(static_cast<void *>(&zero), 0, sizeof(T));
       return zero;
@@ -208,6 +188,34 @@ struct TWGrowableArray {
   }
 
  private:
+  // Sets a positive size, keeping the elements below it and zeroing those above the old size; the
+  // grow steps of SetSize after its checks, for the members that know their size is valid.
+  void GrowTo(std::int32_t newSize) {
+    if (!data) {
+      data = new T[static_cast<std::size_t>(newSize)];
+      std::memset(static_cast<void *>(data), 0, sizeof(T) * static_cast<std::size_t>(newSize));
+      size = capacity = newSize;
+      return;
+    }
+    if (newSize <= capacity) {
+      if (newSize > size) ZeroFill(size, newSize);
+      size = newSize;
+      return;
+    }
+    std::int64_t step = growBy;
+    if (step == 0) step = size / 8 < 4 ? 4 : (size / 8 > 1024 ? 1024 : size / 8);
+    std::int64_t wanted = static_cast<std::int64_t>(capacity) + step;
+    if (wanted < newSize) wanted = newSize;
+    if (wanted > std::numeric_limits<std::int32_t>::max()) wanted = std::numeric_limits<std::int32_t>::max();
+    T *grown = new T[static_cast<std::size_t>(wanted)];
+    std::memcpy(static_cast<void *>(grown), data, sizeof(T) * static_cast<std::size_t>(size));
+    delete[] data;
+    data = grown;
+    ZeroFill(size, newSize);
+    size = newSize;
+    capacity = static_cast<std::int32_t>(wanted);
+  }
+
   void ZeroFill(std::int32_t from, std::int32_t to) {
     std::memset(static_cast<void *>(data + from), 0, sizeof(T) * static_cast<std::size_t>(to - from));
   }

@@ -102,7 +102,7 @@ void TWIntList::AddList(const TWIntList *other, bool atHead) {
 
 std::int32_t TWIntList::RemoveEnd(Node *end) {
   if (!end) {
-    (void)tw::detail::RefuseOutOfRange();  // the answer below reports the refusal
+    tw::detail::FlagOutOfRange();
     return 0;
   }
   const std::int32_t value = end->value;
@@ -113,7 +113,7 @@ std::int32_t TWIntList::RemoveEnd(Node *end) {
 TWIntList::Node *TWIntList::InsertBefore(Node *node, std::int32_t value) {
   if (!node) return AddHead(value);
   if (IsFree(node)) {
-    (void)tw::detail::RefuseOutOfRange();  // the answer below reports the refusal
+    tw::detail::FlagOutOfRange();
     return nullptr;
   }
   return Link(node->prev, node, value);
@@ -122,7 +122,7 @@ TWIntList::Node *TWIntList::InsertBefore(Node *node, std::int32_t value) {
 TWIntList::Node *TWIntList::InsertAfter(Node *node, std::int32_t value) {
   if (!node) return AddTail(value);
   if (IsFree(node)) {
-    (void)tw::detail::RefuseOutOfRange();  // the answer below reports the refusal
+    tw::detail::FlagOutOfRange();
     return nullptr;
   }
   return Link(node, node->next, value);

@@ -19,7 +19,7 @@ class TWKernelArray {
       : p_(std::exchange(other.p_, nullptr)), count_(std::exchange(other.count_, 0)) {}
   TWKernelArray &operator=(TWKernelArray &&other) noexcept {
     if (this != &other) {
-      (void)reset();  // a failed release cannot be reported from an assignment
+      ReleaseUnreported();
       p_ = std::exchange(other.p_, nullptr);
       count_ = std::exchange(other.count_, 0);
     }
@@ -27,11 +27,11 @@ class TWKernelArray {
   }
   TWKernelArray(const TWKernelArray &) = delete;
   TWKernelArray &operator=(const TWKernelArray &) = delete;
-  ~TWKernelArray() { (void)reset(); }  // a destructor has no one to report a failed release to
+  ~TWKernelArray() { ReleaseUnreported(); }
 
   // The out-argument of a kernel call; anything held before is released first.
   T **out() {
-    (void)reset();  // the caller asks for a new array; the old one's release has no reader
+    ReleaseUnreported();
     return &p_;
   }
   int *count_out() { return &count_; }
@@ -52,7 +52,7 @@ class TWKernelArray {
   std::vector<T> take() {
     std::span<T> s = span();
     std::vector<T> items(s.begin(), s.end());
-    (void)reset();  // the items are already copied out
+    ReleaseUnreported();
     return items;
   }
   // Releases the array now: the kernel's code (0 when nothing was held). An array the kernel
@@ -67,6 +67,10 @@ class TWKernelArray {
   }
 
  private:
+  // A release where no caller reads the answer (a destructor, an assignment, a refill, a copy out):
+  // an array the kernel refuses to free is only memory kept, never a changed result.
+  void ReleaseUnreported() { (void)reset(); }
+
   T *p_ = nullptr;
   int count_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "math/tolerances.h"
 #include "math/tw_math.h"
 
 // ---- arithmetic -----------------------------------------------------------------------------
@@ -44,8 +45,14 @@ inline double TWDistance(const TWPoint3 &a, const TWPoint3 &b) { return TWLength
 // tolerance, which callers test with TWIsZeroDirection rather than dividing by a tiny length.
 inline TWDirection3 TWUnit(const TWVector3 &v) {
   const double length = TWLength(v);
-  if (!(length > 1e-8)) return {0.0, 0.0, 0.0};  // the linear tolerance of the math library
+  if (!(length > tw::kLinearTolerance)) return {0.0, 0.0, 0.0};
   return {v.x / length, v.y / length, v.z / length};
+}
+// The unit vector for builders that go on with whatever they have: a vector no longer than the
+// linear tolerance is kept as it is, neither scaled up nor zeroed.
+inline TWVector3 TWUnitOrUnchanged(const TWVector3 &v) {
+  const double length = TWLength(v);
+  return length > tw::kLinearTolerance ? (1.0 / length) * v : v;
 }
 // TWUnit kept as a displacement, for formulas that go on scaling and adding it.
 inline TWVector3 TWUnitVector(const TWVector3 &v) { return TWAsVector(TWUnit(v)); }
@@ -56,6 +63,15 @@ inline bool TWIsZeroDirection(const TWDirection3 &d) { return d.x == 0.0 && d.y 
 inline bool TWIsFinite(const TWVector3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool TWIsFinite(const TWPoint3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The transform that shifts by v.
+inline TWTmat TWTranslationTmat(const TWVector3 &v) {
+  TWTmat t = TWMathIdentityTmat();
+  t.translation[0] = v.x;
+  t.translation[1] = v.y;
+  t.translation[2] = v.z;
+  return t;
+}
+
 // ---- converters -----------------------------------------------------------------------------
 inline TWPoint3 TWPointFrom(const double xyz[3]) { return {xyz[0], xyz[1], xyz[2]}; }
 inline TWVector3 TWVectorFrom(const double xyz[3]) { return {xyz[0], xyz[1], xyz[2]}; }
@@ -65,6 +81,8 @@ inline TWVector3 TWVectorFrom(const TWPoint3 &p) { return {p.x, p.y, p.z}; }  //
 inline QZ_VECTOR_t TWToKernel(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
 inline QZ_VECTOR_t TWToKernel(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 inline QZ_VECTOR_t TWToKernel(const TWDirection3 &d) { return QZ_VECTOR_t{{d.x, d.y, d.z}}; }
+inline QZ_VECTOR_t TWToKernel(const double xyz[3]) { return QZ_VECTOR_t{{xyz[0], xyz[1], xyz[2]}}; }
 inline void TWWrite(const TWPoint3 &p, double out[3]) { out[0] = p.x, out[1] = p.y, out[2] = p.z; }
 inline void TWWrite(const TWVector3 &v, double out[3]) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
 inline void TWWrite(const TWDirection3 &d, double out[3]) { out[0] = d.x, out[1] = d.y, out[2] = d.z; }
+inline void TWWrite(const QZ_VECTOR_t &k, double out[3]) { out[0] = k.coord[0], out[1] = k.coord[1], out[2] = k.coord[2]; }

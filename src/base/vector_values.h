@@ -30,6 +30,8 @@ TWTmat *TWMakeDefaultTmat(TWTmat *out);
 TWTmat *TWInitIdentityTmat(TWTmat *t);
 
 double TWVectorLength(const double v[3]);
+// a . b of two kernel positions or directions.
+inline double TWDotProductXYZ(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 // v / |v| when |v| > 1e-8; otherwise v unchanged (such a vector is neither scaled nor reported).
 double *TWNormaliseVector(double out[3], const double v[3]);
 // Non-zero when the two vectors agree within the linear tolerance in every component.

@@ -10,9 +10,14 @@ struct TWSTSMBendCPFData;
 struct TWSTSMRemoveBendData;
 struct TWSTSMRecreateBendData;
 
-[[nodiscard]] PartOutcome api_place_bend(int *body, const double direction[3], int option, TWSMSyncData *syncData);
 [[nodiscard]] PartOutcome api_place_jog(int *body, const double direction[3], int option, TWSMSyncData *syncData);
 [[nodiscard]] int KrMBreakCornerFunction(int owner, TAG_LIST *corners, int body, double value, int type, int version);
 [[nodiscard]] int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int value, void *toolkitArray);
 [[nodiscard]] int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
 [[nodiscard]] int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);
+
+// Sheet regions between thickness edge chains, the chains themselves and the tidy-up after a
+// bend region is removed: answer failure (false for the chain) and change nothing.
+[[nodiscard]] bool TWSMCollectEdgeChainBetweenEdges(int edgeA, int edgeB, TAG_LIST *chain);
+[[nodiscard]] int TWSMCollectSheetRegionFaces(int face, TAG_LIST *faces);
+[[nodiscard]] int TWSMCleanUpEdgesAtRemovedBend(int *edge);

@@ -4,6 +4,14 @@
 #include "base/debug_switches.h"
 #include "base/kernel_array.h"
 
+namespace {
+
+// A session setting around the check: the check runs, and its answer stands, whatever the kernel
+// answers to setting it.
+void SetSelfIntersectionCheck(QZ_logical_t on) { (void)QZ_SESSION_set_check_self_int(on); }
+
+}  // namespace
+
 QZ_BODY_check_o_t *TWInitCheckOptions(QZ_BODY_check_o_t *options) {
   options->o_t_version = 2;
   options->max_faults = 10;
@@ -47,12 +55,11 @@ int TWCheckBody(int body, const QZ_BODY_check_o_t *options, int *faultCount, QZ_
   }
   QZ_logical_t selfInt = QZ_LOGICAL_false;
   const bool haveSelfInt = QZ_SESSION_ask_check_self_int(&selfInt) == 0;
-  (void)QZ_SESSION_set_check_self_int(QZ_LOGICAL_true);  // a session setting: the call goes on whatever it answers
+  SetSelfIntersectionCheck(QZ_LOGICAL_true);
 
   int result = QZ_BODY_check(body, options, count, faultArray);
 
-  // A session setting: the call goes on whatever it answers.
-  if (haveSelfInt) (void)QZ_SESSION_set_check_self_int(selfInt);
+  if (haveSelfInt) SetSelfIntersectionCheck(selfInt);
   if (smpChanged) (void)QZ_SESSION_set_smp(&smp);  // a session setting: the call goes on whatever it answers
   if (result == 0 && !faultCount && *count != 0) result = TW_BODY_CHECK_FAULTS;
   return result;

@@ -92,7 +92,7 @@ TWQZDebugReport::TWQZDebugReport(const char *name, bool startNow, bool keepFile,
     : started(false), keep(keepFile), uniqueName(unique) {
   path[0] = '\0';
   MakePath(name);
-  if (startNow) (void)Start();  // a journal that does not start never stops the call
+  if (startNow) StartQuietly();
 }
 
 TWQZDebugReport::~TWQZDebugReport() { StopQuietly(); }
@@ -132,11 +132,14 @@ int TWQZDebugReport::Stop() {
   return err;
 }
 
-void TWQZDebugReport::StopQuietly() { (void)Stop(); }  // quietly, as its name says
+// A journal is a record of the call, never a condition of it: neither its opening nor its
+// closing changes what the call answers.
+void TWQZDebugReport::StartQuietly() { (void)Start(); }
+void TWQZDebugReport::StopQuietly() { (void)Stop(); }
 
 int TWQZDebugReport::StopAndDelete() {
   if (!started) return 0;
-  (void)Stop();  // the file is deleted whatever the close answers
+  StopQuietly();  // the file is deleted whatever the close answers
   std::string file(path, strnlen(path, 256));
   file += kJournalExtension;
   if (TWOsFileExists(file.c_str()) && !TWOsDeleteFile(file.c_str())) return TW_JOURNAL_NOT_DELETED;

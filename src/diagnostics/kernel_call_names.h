@@ -56,6 +56,8 @@ struct TWQZDebugReport {
   void MakePath(const char *name);
   // Opens the journal when switch 19 or 28 asks for it; 0 or the kernel's code.
   [[nodiscard]] int Start();
+  // Start for a call that goes on whether or not its journal opens.
+  void StartQuietly();
   // Closes an open journal: the kernel's code, 0 when none was open.
   [[nodiscard]] int Stop();
   void StopQuietly();

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Removes what a failed case left. A file the system will not remove stays behind, but under a
+// name the next case passes over (names are only ever taken fresh), and the case answers 0 anyway.
+void Discard(const std::string &path) { (void)TWOsDeleteFile(path.c_str()); }
+
 // A case file being written: created exclusively, removed again unless Finish() succeeds, so that
 // a failed case leaves no partial file for a replay to trip over.
 class CaseFile {
@@ -28,7 +32,7 @@ class CaseFile {
   ~CaseFile() {
     if (!file_) return;
     std::fclose(file_);
-    (void)TWOsDeleteFile(path_.c_str());  // what is left of a failed case goes
+    Discard(path_);
   }
   FILE *get() const { return file_; }
   explicit operator bool() const { return file_ != nullptr; }
@@ -38,7 +42,7 @@ class CaseFile {
     file_ = nullptr;
     const bool written = !std::ferror(f);
     if (std::fclose(f) == 0 && written) return true;
-    (void)TWOsDeleteFile(path_.c_str());
+    Discard(path_);
     return false;
   }
 
@@ -99,7 +103,7 @@ CaseFile OpenCase(const char *prefix, std::string *name) {
     FILE *f = fdopen(fd, "w");
     if (!f) {
       close(fd);
-      (void)TWOsDeleteFile(path.c_str());
+      Discard(path);
       return {};
     }
     return CaseFile(f, path);
@@ -124,7 +128,7 @@ bool TransmitBody(int body, const std::string &name) {
   QZ_PART_transmit_o_t options;
   TWInitReportTransmitOptions(&options);
   if (QZ_PART_transmit(1, &body, path.c_str(), &options) == 0) return true;
-  if (TWOsFileExists(path.c_str())) (void)TWOsDeleteFile(path.c_str());  // no half-written body either
+  if (TWOsFileExists(path.c_str())) Discard(path);  // no half-written body either
   return false;
 }
 
@@ -133,7 +137,7 @@ int FinishCase(CaseFile *f, int body, const std::string &name) {
   if (!TransmitBody(body, name)) return 0;
   if (f->Finish()) return 1;
   std::string path;
-  if (TWOsMakeTempFilePath(name, &path)) (void)TWOsDeleteFile(path.c_str());
+  if (TWOsMakeTempFilePath(name, &path)) Discard(path);
   return 0;
 }
 

@@ -21,8 +21,6 @@ TWVector3 Unit(const double p[3]) {
   return TWMathMakeVector(d.x, d.y, d.z);
 }
 
-TWVector3 Scaled(const TWVector3 &v, double f) { return TWMathMakeVector(v.x * f, v.y * f, v.z * f); }
-TWVector3 Sum(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x + b.x, a.y + b.y, a.z + b.z); }
 
 void Store(const TWVector3 &v, double out[3]) {
   out[0] = v.x;
@@ -50,7 +48,7 @@ int TWComputeCrownArc(const double start[3], const double crown[3], const double
   TWVector3 axis = TWMathCross(s, n);
   const TWDirection3 ad = TWMathMakeDirection(axis.x, axis.y, axis.z);
   axis = TWMathMakeVector(ad.x, ad.y, ad.z);
-  const TWVector3 reversedAxis = Scaled(axis, -1.0);
+  const TWVector3 reversedAxis = -axis;
   const TWVector3 P = TWVectorFrom(start), Q = TWVectorFrom(end);
 
   double R = 0.0;
@@ -89,16 +87,16 @@ int TWComputeCrownArc(const double start[3], const double crown[3], const double
     }
     if (!std::isfinite(R) || !std::isfinite(g) || a > R) return TW_E_FAIL;
     if (kind == kTWCrownArcKindUp && T < g) {
-      C = Sum(P, Sum(Scaled(n, R * ct), Scaled(s, -R * st)));
-      E = Sum(Q, Scaled(n, g));
+      C = P + ((R * ct) * n + (-R * st) * s);
+      E = Q + g * n;
       turn = axis;
     } else if (kind == kTWCrownArcKindUp) {
-      C = Sum(P, Sum(Scaled(n, -R * ct), Scaled(s, R * st)));
-      E = Sum(Q, Scaled(n, g));
+      C = P + ((-R * ct) * n + (R * st) * s);
+      E = Q + g * n;
       turn = reversedAxis;
     } else {
-      C = Sum(P, Sum(Scaled(n, -R * ct), Scaled(s, R * st)));
-      E = Sum(Q, Scaled(n, -g));
+      C = P + ((-R * ct) * n + (R * st) * s);
+      E = Q - g * n;
       turn = reversedAxis;
     }
   } else {
@@ -113,12 +111,12 @@ int TWComputeCrownArc(const double start[3], const double crown[3], const double
     if (!Leg(R, a, &leg)) return TW_E_FAIL;
     const double g = R - leg;
     if (!radiusGiven && std::fabs(std::fabs(g) - std::fabs(v)) > tw::kLinearTolerance) return TW_E_FAIL;
-    E = Sum(Q, Scaled(n, g));
+    E = Q + g * n;
     if (kind == kTWCrownArcKindCentreBelowEnd) {
-      C = Sum(E, Scaled(n, -R));
+      C = E - R * n;
       turn = reversedAxis;
     } else {
-      C = Sum(P, Scaled(n, R));
+      C = P + R * n;
       turn = axis;
     }
   }
@@ -187,11 +185,11 @@ int TWGetBoxExtentAlongDirection(const TWBoxExtentArgs *args) {
   TWPoint3 reach = TWMathMakePoint(best[0], best[1], best[2]);
   if (TWMathPointsEqual(reach, o)) reach = TWMathPointPlusVector(o, u);
   TWVector3 vec = TWMathPointDifference(reach, o);
-  if (TWMathDot(vec, u) < 0.0) vec = Scaled(vec, -1.0);
+  if (TWMathDot(vec, u) < 0.0) vec = -vec;
 
   const double dx = box.coord[3] - box.coord[0], dy = box.coord[4] - box.coord[1], dz = box.coord[5] - box.coord[2];
   const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
-  vec = Scaled(vec, diagonal * args->percent / 100.0 / TWMathLength(vec) + 1.0);
+  vec = (diagonal * args->percent / 100.0 / TWMathLength(vec) + 1.0) * vec;
   Store(vec, args->vector);
   return 1;
 }
@@ -210,7 +208,7 @@ bool TWIsLineAlongPlaneNormal(const TWPlaneFrame &plane, const TWPointDirectionL
                               int *failFlag) {
   const TWVector3 d = Unit(line.direction), n = Unit(plane.normal);
   const bool same = TWMathVectorsEqual(d, n) != 0;
-  const bool opposite = TWMathVectorsEqual(d, Scaled(n, -1.0)) != 0;
+  const bool opposite = TWMathVectorsEqual(d, -n) != 0;
   if (sameSense && *sameSense) {
     if (!same) return false;
   } else if (!same && !opposite) {
@@ -232,7 +230,7 @@ int TWIsLineNormalToPlanarFace(int face, const TWPointDirectionLine &line) {
   QZ_PLANE_sf_t sf;
   if (QZ_PLANE_ask(surf, &sf) != 0) return 0;
   const TWVector3 d = Unit(line.direction), n = Unit(sf.basis_set.axis.coord);
-  if (!TWMathVectorsEqual(d, n) && !TWMathVectorsEqual(d, Scaled(n, -1.0))) return 0;
+  if (!TWMathVectorsEqual(d, n) && !TWMathVectorsEqual(d, -n)) return 0;
   const TWPoint3 p = TWMathMakePoint(line.point[0], line.point[1], line.point[2]);
   const double *o = sf.basis_set.location.coord;
   if (TWMathPointsEqual(p, TWMathMakePoint(o[0], o[1], o[2]))) return 1;
@@ -248,8 +246,8 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   const TWVector3 d = Unit(ab);
   if (TWMathIsZeroVector(d)) return 0;
-  const TWVector3 from = Sum(TWVectorFrom(a), Scaled(d, -tw::kLinearTolerance));
-  const TWVector3 to = Sum(TWVectorFrom(b), Scaled(d, tw::kLinearTolerance));
+  const TWVector3 from = TWVectorFrom(a) - tw::kLinearTolerance * d;
+  const TWVector3 to = TWVectorFrom(b) + tw::kLinearTolerance * d;
   const QZ_LINE_sf_t sf{{{{from.x, from.y, from.z}}, {{d.x, d.y, d.z}}}};
   QZ_tag_t line = 0;
   int err = QZ_LINE_create(&sf, &line);

@@ -10,6 +10,7 @@
 #include "base/module_values.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "featurecore/whole_body_operations.h"
 #include "geomlib/geomlib.h"
 #include "kernelaccess/face_normals.h"
@@ -20,18 +21,12 @@ namespace {
 
 constexpr double kInfiniteCurvature = 1.0 / tw::kParallelTolerance;
 
-QZ_VECTOR_t V(const double p[3]) { return QZ_VECTOR_t{{p[0], p[1], p[2]}}; }
-void Put(double out[3], const QZ_VECTOR_t &v) {
-  for (int i = 0; i < 3; ++i) out[i] = v.coord[i];
-}
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Length(const double a[3]) { return std::sqrt(Dot(a, a)); }
 double Distance(const double a[3], const double b[3]) {
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  return Length(d);
+  return TWVectorLength(d);
 }
 void Unit(double v[3]) {
-  const double l = Length(v);
+  const double l = TWVectorLength(v);
   if (l > 0)
     for (int i = 0; i < 3; ++i) v[i] /= l;
 }
@@ -95,7 +90,7 @@ struct BCurveData {
 // ---- evaluation -----------------------------------------------------------------------------
 
 int TWGetCurveParameterAtPoint(int curve, const double point[3], double *t) {
-  const QZ_VECTOR_t p = V(point);
+  const QZ_VECTOR_t p = TWToKernel(point);
   if (QZ_CURVE_parameterise_vector(curve, &p, t) == 0) return 0;
   const QZ_range_o_t options = TWNearestRangeOptions();
   QZ_range_r_t range{};
@@ -108,14 +103,14 @@ int TWGetCurveParameterAtPoint(int curve, const double point[3], double *t) {
 int TWEvalCurvePoint(double out[3], int curve, double t) {
   QZ_VECTOR_t p;
   const int err = QZ_CURVE_eval(curve, t, 0, &p);
-  if (!err) Put(out, p);
+  if (!err) TWWrite(p, out);
   return err;
 }
 
 int TWEvalCurveTangent(double out[3], int curve, double t) {
   QZ_VECTOR_t p[2];
   const int err = QZ_CURVE_eval(curve, t, 1, p);
-  if (!err) Put(out, p[1]);
+  if (!err) TWWrite(p[1], out);
   return err;
 }
 
@@ -143,12 +138,12 @@ int TWEvalCurveAtPoint(const double point[3], int curve, double out[3], double d
   QZ_VECTOR_t p[3];
   err = QZ_CURVE_eval(curve, t, 2, p);
   if (err) return err;
-  Put(out, p[0]);
-  Put(direction, p[1]);
+  TWWrite(p[0], out);
+  TWWrite(p[1], direction);
   Unit(direction);
   if (derivatives) {
-    Put(derivatives, p[1]);
-    Put(derivatives + 3, p[2]);
+    TWWrite(p[1], derivatives);
+    TWWrite(p[2], derivatives + 3);
   }
   return 0;
 }
@@ -160,7 +155,7 @@ int TWEvalCurveEndPoints(int curve, const QZ_INTERVAL_t *interval, double start[
 
 int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], double normal[3], double uv[2],
                          double du[3], double dv[3]) {
-  const QZ_VECTOR_t p = V(point);
+  const QZ_VECTOR_t p = TWToKernel(point);
   QZ_UV_t at{};
   if (QZ_SURF_parameterise_vector(surface, &p, &at) != 0) {
     QZ_range_o_t options{};
@@ -180,11 +175,11 @@ int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], doub
   QZ_VECTOR_t values[4], n;
   const int err = QZ_SURF_eval_with_normal(surface, at, derivs, derivs, QZ_LOGICAL_true, values, &n);
   if (err) return err;
-  Put(out, values[0]);
-  Put(normal, n);
+  TWWrite(values[0], out);
+  TWWrite(n, normal);
   if (uv) uv[0] = at.param[0], uv[1] = at.param[1];
-  if (du) Put(du, values[1]);
-  if (dv) Put(dv, values[2]);
+  if (du) TWWrite(values[1], du);
+  if (dv) TWWrite(values[2], dv);
   return 0;
 }
 
@@ -216,14 +211,14 @@ int TWGetFaceOutwardNormal(int face, const double *position, double normal[3]) {
     QZ_UV_t mid{{0.5 * (box.param[0] + box.param[2]), 0.5 * (box.param[1] + box.param[3])}};
     QZ_VECTOR_t p;
     if ((err = QZ_SURF_eval(surf, mid, 0, 0, QZ_LOGICAL_false, &p)) != 0) return err;
-    Put(at, p);
+    TWWrite(p, at);
   }
   const QZ_range_o_t options = TWNearestRangeOptions();
   QZ_range_r_t range{};
-  const QZ_VECTOR_t p = V(at);
+  const QZ_VECTOR_t p = TWToKernel(at);
   if ((err = QZ_TOPOL_range_vector(face, &p, &options, &range)) != 0) return err;
   double nearest[3];
-  Put(nearest, range.end[0].vector);
+  TWWrite(range.end[0].vector, nearest);
   double n[3];
   if ((err = TWEvalSurfaceNormalAtPoint(surf, nearest, n)) != 0) return err;
   if (!along) TWNegateVector3(n, n);
@@ -243,9 +238,9 @@ int TWEvalFaceNormalCurvature(int face, const double point[3], const double dire
   double k1 = 0, k2 = 0;
   if ((err = QZ_SURF_eval_curvature(surf, QZ_UV_t{{uv[0], uv[1]}}, &n, &d1, &d2, &k1, &k2)) != 0) return err;
   double a[3], b[3];
-  Put(a, d1);
-  Put(b, d2);
-  const double c = Dot(a, direction), s = Dot(b, direction);
+  TWWrite(d1, a);
+  TWWrite(d2, b);
+  const double c = TWDotProductXYZ(a, direction), s = TWDotProductXYZ(b, direction);
   const bool inf1 = std::fabs(k1) > kInfiniteCurvature, inf2 = std::fabs(k2) > kInfiniteCurvature;
   double k;
   if (!inf1 && !inf2) k = k1 * c * c + k2 * s * s;
@@ -264,16 +259,16 @@ int TWSurfaceParamsAlongVector(int surface, const double vector[3], const double
   const int err = QZ_SURF_eval(surface, QZ_UV_t{{uv[0], uv[1]}}, 1, 1, QZ_LOGICAL_true, d);
   if (err) return err;
   double su[3], sv[3], v[3];
-  Put(su, d[1]);
-  Put(sv, d[2]);
+  TWWrite(d[1], su);
+  TWWrite(d[2], sv);
   TWCopyXYZ(v, vector);
-  const double length = Length(v);
+  const double length = TWVectorLength(v);
   Unit(v);
-  const double a = Dot(su, v), b = Dot(sv, v), E = Dot(su, su), F = Dot(su, sv), G = Dot(sv, sv);
+  const double a = TWDotProductXYZ(su, v), b = TWDotProductXYZ(sv, v), E = TWDotProductXYZ(su, su), F = TWDotProductXYZ(su, sv), G = TWDotProductXYZ(sv, sv);
   const double det = E * G - F * F;
   if (std::fabs(det) < tw::kParallelTolerance * tw::kParallelTolerance) *du = *dv = 0;
-  else if (Length(su) < tw::kLinearTolerance) *du = 0, *dv = b / G;
-  else if (Length(sv) < tw::kLinearTolerance) *du = a / E, *dv = 0;
+  else if (TWVectorLength(su) < tw::kLinearTolerance) *du = 0, *dv = b / G;
+  else if (TWVectorLength(sv) < tw::kLinearTolerance) *du = a / E, *dv = 0;
   else *du = (G * a - F * b) / det, *dv = (E * b - F * a) / det;
   *du *= length;
   *dv *= length;
@@ -286,11 +281,11 @@ int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double
   const int err = QZ_SURF_eval(surface, QZ_UV_t{{uv[0], uv[1]}}, 2, 2, QZ_LOGICAL_false, d);
   if (err) return err;
   double su[3], sv[3], suu[3], suv[3], svv[3];
-  Put(su, d[1]);
-  Put(suu, d[2]);
-  Put(sv, d[3]);
-  Put(suv, d[4]);
-  Put(svv, d[6]);
+  TWWrite(d[1], su);
+  TWWrite(d[2], suu);
+  TWWrite(d[3], sv);
+  TWWrite(d[4], suv);
+  TWWrite(d[6], svv);
   double n[3], dsu[3], dsv[3], a[3], b[3];
   TWCrossProductXYZ(n, su, sv);
   for (int i = 0; i < 3; ++i) {
@@ -300,11 +295,11 @@ int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double
   TWCrossProductXYZ(a, su, dsv);
   TWCrossProductXYZ(b, dsu, sv);
   double dn[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-  const double len = Length(n);
+  const double len = TWVectorLength(n);
   if (len < tw::kParallelTolerance) return TW_GEOM_NOT_APPLICABLE;
-  const double k = Dot(n, dn) / (len * len * len);
+  const double k = TWDotProductXYZ(n, dn) / (len * len * len);
   for (int i = 0; i < 3; ++i) out[i] = dn[i] / len - k * n[i];
-  if (Dot(n, reference) < 0) TWNegateVector3(out, out);
+  if (TWDotProductXYZ(n, reference) < 0) TWNegateVector3(out, out);
   return 0;
 }
 
@@ -418,8 +413,8 @@ int TWGetLaminarEdgeChainsOfShell(int shell, std::vector<std::vector<int>> *chai
 // ---- curves ---------------------------------------------------------------------------------
 
 int TW_LINE_create(const double point[3], const double direction[3], int *line, QZ_INTERVAL_t *interval) {
-  const QZ_VECTOR_t d = V(direction);
-  QZ_LINE_sf_t sf{{V(point), {}}};
+  const QZ_VECTOR_t d = TWToKernel(direction);
+  QZ_LINE_sf_t sf{{TWToKernel(point), {}}};
   int err = QZ_VECTOR_normalise(&d, &sf.basis_set.axis);
   if (!err) err = QZ_LINE_create(&sf, line);
   if (!err && interval) err = QZ_CURVE_ask_interval(*line, interval);
@@ -637,7 +632,7 @@ int OpenPeriodic(BCurveData *d) {
 }
 
 bool SamePoint(const double a[3], const double b[3]) {
-  const QZ_VECTOR_t p = V(a), q = V(b);
+  const QZ_VECTOR_t p = TWToKernel(a), q = TWToKernel(b);
   QZ_logical_t equal = QZ_LOGICAL_false;
   return QZ_VECTOR_is_equal(&p, &q, &equal) == 0 && equal;
 }
@@ -785,13 +780,13 @@ int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *o
   const double join1 = d[0].knots.back(), join2 = d[1].knots.front();
   if ((err = TWEvalCurveTangent(t1, *copies[0], join1)) != 0 || (err = TWEvalCurveTangent(t2, *copies[1], join2)) != 0)
     return err;
-  const double l1 = Length(t1), l2 = Length(t2);
+  const double l1 = TWVectorLength(t1), l2 = TWVectorLength(t2);
   if (l1 < tw::kLinearTolerance || l2 < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
   double u1[3] = {t1[0], t1[1], t1[2]}, u2[3] = {t2[0], t2[1], t2[2]}, cross[3];
   Unit(u1);
   Unit(u2);
   TWCrossProductXYZ(cross, u1, u2);
-  if (Length(cross) > tw::kPointTolerance) return TW_GEOM_NOT_APPLICABLE;
+  if (TWVectorLength(cross) > tw::kPointTolerance) return TW_GEOM_NOT_APPLICABLE;
   // Scaling one curve's parameter by the ratio of the speeds gives both the same first
   // derivative at the join, and its knots meet the other's exactly there.
   if (which) {
@@ -831,9 +826,9 @@ int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart,
   QZ_VECTOR_t pt[2];
   if ((err = QZ_CURVE_eval(*c, range.value[0], 1, pt)) != 0) return err;
   double p[3], along[3];
-  Put(p, pt[0]);
-  Put(along, pt[1]);
-  if (Length(along) < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
+  TWWrite(pt[0], p);
+  TWWrite(pt[1], along);
+  if (TWVectorLength(along) < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
   // A straight piece of the given length that ends at P, running into the curve.
   int *line = temp.Add();
   QZ_INTERVAL_t lineRange;
@@ -1065,9 +1060,9 @@ int PlaneThrough(const double at[3], const double normal[3], int *plane) {
   const double y[3] = {0, 1, 0}, x[3] = {1, 0, 0};
   double r[3];
   TWCrossProductXYZ(r, y, n);
-  if (Length(r) < 0.5) TWCrossProductXYZ(r, x, n);
+  if (TWVectorLength(r) < 0.5) TWCrossProductXYZ(r, x, n);
   Unit(r);
-  QZ_PLANE_sf_t sf{{V(at), V(n), V(r)}};
+  QZ_PLANE_sf_t sf{{TWToKernel(at), TWToKernel(n), TWToKernel(r)}};
   return QZ_PLANE_create(&sf, plane);
 }
 
@@ -1098,7 +1093,7 @@ int TWMakeMitrePlaneAtCommonVertex(int edgeA, int edgeB, int atStart, int *plane
   Unit(ta);
   Unit(tb);
   double n[3] = {-(ta[0] + tb[0]), -(ta[1] + tb[1]), -(ta[2] + tb[2])};
-  if (Length(n) < tw::kLinearTolerance) TWCopyXYZ(n, ta);
+  if (TWVectorLength(n) < tw::kLinearTolerance) TWCopyXYZ(n, ta);
   return PlaneThrough(p, n, plane);
 }
 
@@ -1131,7 +1126,7 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
     return err;
   double c[3];
   TWCrossProductXYZ(c, n1, n2);
-  const double w = Dot(c, t);
+  const double w = TWDotProductXYZ(c, t);
   const double g = std::max(std::sqrt((std::fabs(k1) + std::fabs(k2)) * 0.5 * tw::kLinearTolerance),
                             tw::kParallelTolerance);
   if (w < -g) {
@@ -1140,7 +1135,7 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
     *klass = 1;
   } else {
     const double mm = tw::kParallelTolerance / tw::kLinearTolerance;
-    if (Dot(n1, n2) > 0) {
+    if (TWDotProductXYZ(n1, n2) > 0) {
       if (k1 > mm && k2 > -mm) *klass = 1;
       else if ((k1 < mm && k2 < -mm) || (k1 < -mm && k2 < mm)) *klass = 2;
       else *klass = 1;
@@ -1167,9 +1162,9 @@ int TWIntersectLineWithSurfaceNearest(const double point[3], const double direct
   double best = -1;
   for (int i = 0; i < n; ++i) {
     double p[3], d[3];
-    Put(p, points[i]);
+    TWWrite(points[i], p);
     for (int k = 0; k < 3; ++k) d[k] = p[k] - point[k];
-    const double dist = Length(d);
+    const double dist = TWVectorLength(d);
     if (best < 0 || dist < best) {
       best = dist;
       TWCopyXYZ(out, p);
@@ -1218,7 +1213,7 @@ int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const
     TWCrossProductXYZ(c, pb->b, a);
     if (mode == 1) TWNegateVector3(c, c);
     TWCrossProductXYZ(nt, n, t);
-    *flag = Dot(nt, c) < tw::kLinearTolerance ? 1 : 0;
+    *flag = TWDotProductXYZ(nt, c) < tw::kLinearTolerance ? 1 : 0;
     err = 0;
     break;
   }
@@ -1264,7 +1259,7 @@ int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box
     united[i + 3] = std::max(a.coord[i + 3], b.coord[i + 3]);
   }
   const double d[3] = {united[3] - united[0], united[4] - united[1], united[5] - united[2]};
-  *diagonal = Length(d);
+  *diagonal = TWVectorLength(d);
   if (box) std::copy(united, united + 6, box);
   return 0;
 }

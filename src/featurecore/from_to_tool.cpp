@@ -139,11 +139,8 @@ void PostOnAll(int idDef, int id, const std::vector<int> &entities) {
 }
 
 void MarkAll(int def, const std::vector<int> &entities) {
-  for (int e : entities) {
-    int a = 0;
-    // An entity the kernel will not mark is only not told apart by the mark later.
-    (void)QZ_ATTRIB_create_empty(e, def, &a);
-  }
+  // An entity the kernel will not mark is only not told apart by the mark later.
+  for (int e : entities) TWPutHintMarker(e, def);
 }
 
 bool HasAttribs(int body, int def) {

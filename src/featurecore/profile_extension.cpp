@@ -33,14 +33,13 @@ int TWFirstFaceOfBody(QZ_tag_t body, QZ_tag_t *face) {
   return 0;
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The circle's reference direction: toward the first point, within the plane. Two points at the
 // centre leave it free, and any direction in the plane serves.
 void ReferenceDirection(const double centre[3], const double point[3], const double axis[3], double ref[3]) {
   double v[3];
   for (int k = 0; k < 3; ++k) v[k] = point[k] - centre[k];
-  const double along = Dot(v, axis);
+  const double along = TWDotProductXYZ(v, axis);
   for (int k = 0; k < 3; ++k) v[k] -= along * axis[k];
   if (TWVectorLength(v) <= tw::kLinearTolerance) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};

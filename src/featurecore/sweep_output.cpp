@@ -278,9 +278,8 @@ int TW_SHEET_spin(int profile, const double axisPoint[3], const double axisDirec
   if (full) {
     int owner = 0;
     if (markedEdge && QZ_EDGE_ask_body(markedEdge, &owner) == 0 && owner == profile) {
-      int a = 0;
       // The delete marker only steers a later clean-up of the edge; the sweep does not depend on it.
-      (void)QZ_ATTRIB_create_empty(markedEdge, del, &a);
+      TWPutHintMarker(markedEdge, del);
     }
     if (n > 0) status = KrMSetLateralFaceAttributes(monikerContext, n, lateralArray, baseArray, id);
     if (!status && (FlagBits(flags) & kTWSweepFlagTransferDM)) TWTransferDMFaceAttributes(n, lateralArray, baseArray);
@@ -455,19 +454,24 @@ int TWGetQZBodyThickenOutputFromQZBodyThicken3(const QZ_TOPOL_track_r_t *trackin
   return 0;
 }
 
-int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double tolerance, int flag,
-                                  int thickenVersion, int *count, int **sources, int **products) {
-  if (thickenVersion != 3)
-    return TW_QZ_BODY_thicken(sheet, front, back, tolerance, flag, count, sources, products);
+QZ_BODY_thicken_o_t TWNewerThickenOptions(bool checkFaceFace) {
   QZ_BODY_thicken_o_t options{};
   options.o_t_version = 9;
-  options.check_fa_fa = flag == 1 ? QZ_check_fa_fa_yes_c : QZ_check_fa_fa_no_c;
+  options.check_fa_fa = checkFaceFace ? QZ_check_fa_fa_yes_c : QZ_check_fa_fa_no_c;
   options.repair = 22040;
   options.offset_method = 22150;
   options.allow_disjoint = 22640;
   options.update = 24330;
   options.self_int = 22310;
   options.tracking_style = 24120;
+  return options;
+}
+
+int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double tolerance, int flag,
+                                  int thickenVersion, int *count, int **sources, int **products) {
+  if (thickenVersion != 3)
+    return TW_QZ_BODY_thicken(sheet, front, back, tolerance, flag, count, sources, products);
+  const QZ_BODY_thicken_o_t options = TWNewerThickenOptions(flag == 1);
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   int status = TW_QZ_BODY_thicken_3(sheet, front, back, tolerance, &options, tracking.Out(), results.Out());

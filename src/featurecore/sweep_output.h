@@ -66,6 +66,8 @@ void TWTransferDMFaceAttributes(int count, const int *newFaces, const int *sourc
 [[nodiscard]] int TWGetPlanarRadiusOfTwoEntities(int entity1, int entity2, const double planeOrigin[3], const double planeNormal[3],
                                    double *radius);
 
+// The options of the newer thicken as the thicken by version passes them.
+QZ_BODY_thicken_o_t TWNewerThickenOptions(bool checkFaceFace);
 // Thicken by version: version 3 runs the newer thicken and converts its tracking (face ->
 // back face and edge -> side face pairs), any other the older thicken.
 [[nodiscard]] int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double tolerance, int flag,

@@ -65,10 +65,21 @@ void TWDropPartAttribs(int part, int definition) {
   (void)QZ_PART_delete_attribs(part, definition, &deleted);  // see the header
 }
 
+void TWPutHintMarker(int entity, int definition) {
+  int attribute = 0;
+  (void)QZ_ATTRIB_create_empty(entity, definition, &attribute);  // see the header
+}
+
+void TWDropWorkingMarkers(int part) {
+  int defs[7];
+  if (!WorkingDefinitions(defs)) return;  // a definition never made has no attribute to drop
+  for (int def : defs) TWDropPartAttribs(part, def);
+}
+
 int TWDeleteAllMarkAttributesFromPart(int part) {
   int defs[7];
   if (!WorkingDefinitions(defs)) return TW_WORKING_ATTDEF_MISSING;
-  for (int def : defs) TWDropPartAttribs(part, def);
+  TWDropWorkingMarkers(part);
   return 0;
 }
 

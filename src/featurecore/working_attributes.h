@@ -41,6 +41,12 @@ struct TWListAttributeQuery {
 // depends on it.
 void TWDropEntityAttribs(int entity, int definition);
 void TWDropPartAttribs(int part, int definition);
+// Puts an empty attribute of the definition on the entity as a hint to a later step (keep this
+// edge apart, delete it afterwards). One the kernel will not put only loses the hint: the step is
+// sound without it.
+void TWPutHintMarker(int entity, int definition);
+// TWDeleteAllMarkAttributesFromPart as a step's tidy-up of a tool it made, by the same rule.
+void TWDropWorkingMarkers(int part);
 
 // Names every edge of the face that has no name yet; nothing with a null context.
 [[nodiscard]] int TWCreateEdgeMonikersOfFace(int face, int monikerContext, int id);

@@ -9,7 +9,9 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/module_values.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
 #include "sheetmetal/flange_topology_queries.h"
@@ -37,13 +39,15 @@ constexpr int kLayerFace2 = 10021;
 constexpr int kLine1 = 10009;
 constexpr int kLine2 = 10010;
 // Cylinders of a split bend face closer than this in radius are one surface.
-constexpr double kSameRadius = 1e-8;
+constexpr double kSameRadius = tw::kLinearTolerance;
+// A fill already on its edge stays; one that is not is moved there, and the move must not blur
+// it, so both hold far below the modelling tolerance.
+constexpr double kOnEdge = 1e-10;
 // Bend bodies of at most this many faces have no split cylinder to merge.
 constexpr int kPlainBendFaceCount = 6;
 // The boolean's status for a union it could not make.
 constexpr int kBooleanFailed = 21653;
 
-TWVector3 Vec(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
@@ -55,7 +59,6 @@ TWVector3 Unit(const TWVector3 &v) {
   return l > 0 ? TWVector3{v.x / l, v.y / l, v.z / l} : v;
 }
 
-TWVector3 Scaled(const TWVector3 &v, double s) { return TWVector3{v.x * s, v.y * s, v.z * s}; }
 
 std::vector<int> Faces(int body) {
   TAG_LIST faces;
@@ -86,7 +89,7 @@ void DeleteBody(int *body) {
 int FaceNormal(int face, const double *at, TWVector3 *n) {
   double v[3];
   if (!TWGetFaceNormalAtPoint(face, at, v)) return TW_E_FAIL;
-  *n = Vec(v);
+  *n = TWVectorFrom(v);
   return TW_OK;
 }
 
@@ -145,7 +148,7 @@ void TWSMComputeBendFrameFromPoints(TWPoint3 P0, TWPoint3 P1, TWPoint3 P2, TWPoi
   *axis = Snap(TWMathPointDifference(P1, P0));
   if (flags & 0x20) {
     *normal1 = Snap(TWMathPointDifference(P2, P3));
-    *normal2 = Scaled(*normal1, -1);
+    *normal2 = -*normal1;
     *inPlane1 = *inPlane2 = Snap(TWMathCross(*axis, *normal1));
     *angle = M_PI;
     return;
@@ -197,23 +200,22 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     const double d0 = offLine(s, f0), d1 = offLine(e, f1);
     if (d0 >= 10 * tw::kLinearTolerance || d1 >= 10 * tw::kLinearTolerance) continue;
     TWVector3 de = Unit(TWVector3{e[0] - s[0], e[1] - s[1], e[2] - s[2]});
-    if (TWMathDot(de, dL) < 0) de = Scaled(de, -1);
+    if (TWMathDot(de, dL) < 0) de = -de;
     double mid[3];
     TWVector3 nG;
     if (TWSMGetEdgeMidPoint(edge, mid) != 0 || FaceNormal(G, mid, &nG) != TW_OK) return TW_E_FAIL;
-    constexpr double kOnEdge = 1e-10;
     if (d0 < kOnEdge && d1 < kOnEdge && std::fabs(1 - std::fabs(TWMathDot(nG, nF))) < kOnEdge &&
         std::fabs(1 - std::fabs(TWMathDot(de, dL))) < kOnEdge)
       return TW_OK;
     TWTmat move;
-    if (!TWSMCreateFrameToFrameTransform(TWPoint3{s[0], s[1], s[2]}, de, Scaled(nG, -1), TWPoint3{f0[0], f0[1], f0[2]},
+    if (!TWSMCreateFrameToFrameTransform(TWPoint3{s[0], s[1], s[2]}, de, -nG, TWPoint3{f0[0], f0[1], f0[2]},
                                          dL, nF, &move))
       return TW_E_FAIL;
     QZ_TRANSF_sf_t sf;
     OwnedTransforms t;
     if (TWToCorvexTransf(&move, &sf) != 0 || QZ_TRANSF_create(&sf, &t.a) != QZ_ERROR_no_errors) return TW_E_FAIL;
     for (int b : {body, body2})
-      if (b && QZ_BODY_transform(b, t.a, 1e-10) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      if (b && QZ_BODY_transform(b, t.a, kOnEdge) != QZ_ERROR_no_errors) return TW_E_FAIL;
     return TW_OK;
   }
   return TW_E_FAIL;
@@ -230,7 +232,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   } else if (FaceNormal(r.face, mid, &n) != TW_OK) {
     return TW_E_FAIL;
   }
-  const TWVector3 minusX = Scaled(r.xAxis, -1);
+  const TWVector3 minusX = -r.xAxis;
   const TWVector3 k = Snap(TWMathCross(n, minusX));
   const TWVector3 d = Snap(TWMathPointDifference(r.P2, r.P1));
   const TWPoint3 loop[5] = {r.P1, TWMathDot(k, d) <= 0 ? r.P2 : r.P3, r.P4, TWMathDot(k, d) <= 0 ? r.P3 : r.P2,
@@ -258,7 +260,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   const PartOutcome refold = TWSMRefoldBoundaryBodyAndThicken(
       nullptr, sheet, r.bendRadius + r.thickness, r.bendRadius + r.neutralFactor * r.thickness, r.bendAngle,
       r.thickness, &frame, &faceTmat, -1, r.featureType, r.computeVersion, 0, &pairs, r.outBody);
-  (void)pairs.SetSize(0, -1);  // releasing an empty work array cannot fail
+  pairs.FreeData();
   if (!refold.Success()) return TW_E_FAIL;
   if (QZ_BODY_transform(*r.outBody, t.b, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TW_BODY_save_to_file(*r.outBody, "TransFill");
@@ -273,7 +275,7 @@ int TWSMCreateUnbendGeometry(TWSMUnbendGeometryRecord r) {
     TWProjectPointOntoLine(p, r.P1, d, f);
     return TWPoint3{f[0], f[1], f[2]};
   };
-  const auto shifted = [&](const TWPoint3 &p, double by) { return TWMathPointPlusVector(foot(p), Scaled(r.xAxis, by)); };
+  const auto shifted = [&](const TWPoint3 &p, double by) { return TWMathPointPlusVector(foot(p), by * r.xAxis); };
   const TWPoint3 A = shifted(r.P3, r.width / 2), B = shifted(r.P4, r.width / 2);
   const TWPoint3 C = shifted(r.P5, r.width), D = shifted(r.P6, r.width);
   TWSMFillSheetRecord half{r.edge,      r.face,        r.markDirection, r.xAxis,        r.unused1,
@@ -352,7 +354,7 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
   const PartOutcome refold = TWSMRefoldBoundaryBodyAndThicken(
       nullptr, sheet, bendRadius + thickness, bendRadius + neutralFactor * thickness, bendAngle, thickness, &frame,
       &faceTmat, -1, featureType, computeVersion, 0, &pairs, fill);
-  (void)pairs.SetSize(0, -1);  // releasing an empty work array cannot fail
+  pairs.FreeData();
   if (!refold.Success()) return TW_E_FAIL;
   if (QZ_BODY_transform(*fill, t.b, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TW_BODY_save_to_file(*fill, "TransFill");
@@ -462,21 +464,18 @@ int TWSMUniteBendFillWithBend(int featureType, unsigned computeVersion, int fill
   if (bendFaces.size() < 2) {
     // Step 2 may have spent the copies already; a redo from them cannot run then.
     if (copiesUsed) return TW_E_FAIL;
-    QZ_BODY_boolean_o_t options{};
-    (void)QZ_BODY_boolean_o_m(&options);  // filling option defaults cannot fail
+    QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
     options.function = QZ_boolean_unite_c;
     options.merge_imprinted = QZ_LOGICAL_true;
     options.fence = QZ_boolean_fence_none_c;
     options.allow_disjoint = QZ_LOGICAL_false;
     options.check_fa = QZ_boolean_check_fa_yes_c;
-    options.default_tol = 1e-6;
-    QZ_boolean_r_t results{};
-    QZ_TOPOL_track_r_t tracking{};
+    options.default_tol = tw::kKernelFitTolerance;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     const QZ_tag_t tools[1] = {fillCopy};
-    const int status = TW_QZ_BODY_boolean_2(bendCopy, 1, tools, &options, &tracking, &results);
-    const int result = results.result;
-    (void)QZ_boolean_r_f(&results);      // releasing result arrays cannot be reported
-    (void)QZ_TOPOL_track_r_f(&tracking);  // nor the tracking record
+    const int status = TW_QZ_BODY_boolean_2(bendCopy, 1, tools, &options, tracking.Out(), results.Out());
+    const int result = results->result;
     if (status != 0 || result == kBooleanFailed) return TW_E_FAIL;
     fillCopy = 0;  // consumed by the union
     DeleteBody(bend);

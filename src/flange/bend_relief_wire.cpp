@@ -35,7 +35,6 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/sheet_thicken.h"
 
-using flangetools::V3;
 
 namespace {
 
@@ -57,25 +56,25 @@ std::vector<int> FacesOf(int body, bool *ok) {
 
 bool InList(const TAG_LIST *list, int tag) { return list && list->find(tag) >= 0; }
 
-bool FaceNormal(int face, const V3 *at, V3 *out) {
+bool FaceNormal(int face, const TWPoint3 *at, TWVector3 *out) {
   double p[3], n[3];
-  if (at) at->Write(p);
+  if (at) TWWrite(*at, p);
   if (!TWGetFaceNormalAtPoint(face, at ? p : nullptr, n)) return false;
-  *out = V3(n);
+  *out = TWVectorFrom(n);
   return true;
 }
 
 // Of the first face of the sheet.
-bool FirstFaceNormal(int body, const V3 *at, V3 *out) {
+bool FirstFaceNormal(int body, const TWPoint3 *at, TWVector3 *out) {
   QZ_tag_t face = 0;
   return QZ_BODY_ask_first_face(body, &face) == QZ_ERROR_no_errors && face && FaceNormal(face, at, out);
 }
 
 // Turns the sheet over when its first face's normal runs against the reference.
-bool OrientSheet(int sheet, const V3 *at, const V3 &reference) {
-  V3 n;
+bool OrientSheet(int sheet, const TWPoint3 *at, const TWVector3 &reference) {
+  TWVector3 n{};
   if (!FirstFaceNormal(sheet, at, &n)) return false;
-  return Dot(n, reference) >= 0 || QZ_BODY_reverse_orientation(sheet) == QZ_ERROR_no_errors;
+  return TWDot(n, reference) >= 0 || QZ_BODY_reverse_orientation(sheet) == QZ_ERROR_no_errors;
 }
 
 // Thickens the oriented sheet in place; its two layer faces are the caps.
@@ -92,14 +91,12 @@ bool Thicken(int *sheet, double thickness, int featureType, unsigned computeVers
 
 // The planar sheet of the closed polyline: built by imprinting for the older versions (and
 // when asked first), else from its first four points.
-int ProfileSheet(const std::vector<V3> &Q, const double bulges[], const V3 &nB, int baseFace, bool imprintFirst,
-                 int *sheet) {
-  std::vector<TWPoint3> points;
-  for (const V3 &q : Q) points.push_back(q.Point());
+int ProfileSheet(const std::vector<TWPoint3> &points, const double bulges[], const TWVector3 &nB, int baseFace,
+                 bool imprintFirst, int *sheet) {
   if (imprintFirst) {
     const double facing[3] = {-nB.x, -nB.y, -nB.z};
     CTWScratchBody body;  // a half-built profile goes; the sheet is built from the points instead
-    if (TWImprintBulgePolylineOnBody(nB.Vector(), static_cast<int>(points.size()), points.data(), bulges, facing,
+    if (TWImprintBulgePolylineOnBody(nB, static_cast<int>(points.size()), points.data(), bulges, facing,
                                      body.Out(), nullptr, baseFace) == 0) {
       *sheet = body.Release();
       return TW_OK;
@@ -109,12 +106,11 @@ int ProfileSheet(const std::vector<V3> &Q, const double bulges[], const V3 &nB, 
 }
 
 // Replaces the curve of the sheet's edge a-b by the circle of the bulge.
-int RoundEdge(int sheet, const V3 &a, const V3 &b, const V3 &normal, double bulge) {
+int RoundEdge(int sheet, const TWPoint3 &a, const TWPoint3 &b, const TWVector3 &normal, double bulge) {
   int edge = 0;
-  const TWPoint3 pa = a.Point(), pb = b.Point();
-  if (TWFindEdgeByEndPoints(sheet, &pa, &pb, &edge) < 0 || !edge) return TW_E_FAIL;
+  if (TWFindEdgeByEndPoints(sheet, &a, &b, &edge) < 0 || !edge) return TW_E_FAIL;
   CTWScratchEntity circle;  // the edge's curve once attached
-  if (TWCreateCircleFromBulge({normal.Vector(), pa, pb, bulge, circle.Out()}) != 0) return TW_E_FAIL;
+  if (TWCreateCircleFromBulge({normal, a, b, bulge, circle.Out()}) != 0) return TW_E_FAIL;
   const QZ_tag_t e = edge;
   if (QZ_TOPOL_detach_geom(1, &e) != QZ_ERROR_no_errors || QZ_EDGE_attach_curves(1, &e, circle.InPlace()) != 0)
     return TW_E_FAIL;
@@ -123,7 +119,7 @@ int RoundEdge(int sheet, const V3 &a, const V3 &b, const V3 &normal, double bulg
 }
 
 // The first vertex of the body's faces (in list order) lying at the point gets the marker.
-int MarkVertexAt(int body, const V3 &point, int marker) {
+int MarkVertexAt(int body, const TWPoint3 &point, int marker) {
   bool ok = false;
   for (int face : FacesOf(body, &ok)) {
     TAG_LIST vertices;
@@ -132,7 +128,7 @@ int MarkVertexAt(int body, const V3 &point, int marker) {
     for (int v = vertices.next(); v; v = vertices.next()) {
       double p[3];
       if (TWGetVertexPoint(v, p)) return TW_E_FAIL;
-      if (Distance(V3(p), point) < tw::kLinearTolerance) return KrMSMPutAttribute(v, marker);
+      if (TWDistance(TWPointFrom(p), point) < tw::kLinearTolerance) return KrMSMPutAttribute(v, marker);
     }
   }
   return ok ? TW_OK : TW_E_FAIL;
@@ -186,20 +182,20 @@ int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2
   if (!status1 || !status2 || !out1 || !out2) return TW_E_INVALIDARG;
   double ends[6];
   if (!TWSMGetEdgeEndPoints(bendEdge, ends)) return TW_E_FAIL;
-  const V3 A(ends), B(ends + 3);
-  const V3 e = flangetools::Snap(B - A);
+  const TWPoint3 A = TWPointFrom(ends), B = TWPointFrom(ends + 3);
+  const TWVector3 e = flangetools::Snap(B - A);
   int previous = 0, next = 0;
   if (TWGetAdjacentEdgesInFaceLoop(bendEdge, baseFace, &previous, &next) < 0) return TW_E_FAIL;
   double x1[3], x2[3], atStart = 0, atEnd = 0;
   if (!TWGetSharedVertexPoint(previous, bendEdge, x1) || !TWGetSharedVertexPoint(next, bendEdge, x2) ||
       !TWSMGetEdgeEndAngles(bendEdge, &atStart, &atEnd))
     return TW_E_FAIL;
-  V3 X1(x1), X2(x2);
-  if (previous == next && Distance(X1, X2) < tw::kLinearTolerance) X2 = Distance(X1, A) < tw::kLinearTolerance ? B : A;
+  TWPoint3 X1 = TWPointFrom(x1), X2 = TWPointFrom(x2);
+  if (previous == next && TWDistance(X1, X2) < tw::kLinearTolerance) X2 = TWDistance(X1, A) < tw::kLinearTolerance ? B : A;
   // The angle belongs to the corner at which each neighbour meets the edge.
-  double a1 = Distance(X1, A) < Distance(X1, B) ? atStart : atEnd;
-  double a2 = Distance(X2, A) < Distance(X2, B) ? atStart : atEnd;
-  if (Dot(flangetools::Snap(X2 - X1), e) < 0) std::swap(previous, next), std::swap(a1, a2);
+  double a1 = TWDistance(X1, A) < TWDistance(X1, B) ? atStart : atEnd;
+  double a2 = TWDistance(X2, A) < TWDistance(X2, B) ? atStart : atEnd;
+  if (TWDot(flangetools::Snap(X2 - X1), e) < 0) std::swap(previous, next), std::swap(a1, a2);
 
   struct End {
     int *status;
@@ -214,35 +210,36 @@ int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2
     if (!TWSMClassifySegmentEdgeIntersection(P1, P2, end.neighbour, bendEdge, x, end.status, reliefVersion,
                                              end.preferStart))
       *end.status = kTWSMReliefStatusCut;
-    if (*end.status == kTWSMReliefStatusMeets) V3(x).Write(end.out);
+    if (*end.status == kTWSMReliefStatusMeets) TWWrite(TWPointFrom(x), end.out);
     if (*end.status == kTWSMReliefStatusCut && reliefVersion > 100 && M_PI - end.angle < kNearlyStraight &&
         TWSMIntersectLineWithCornerBisector(P1, P2, end.neighbour, bendEdge, x, end.status) &&
         *end.status == kTWSMReliefStatusMeets)
-      V3(x).Write(end.out);
+      TWWrite(TWPointFrom(x), end.out);
   }
   return TW_OK;
 }
 
 int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int *status, double out[3]) {
   if (!status || !out) return TW_E_INVALIDARG;
-  const V3 p(P);
-  p.Write(out);
+  const TWPoint3 p = P;
+  TWWrite(p, out);
   *status = kTWSMReliefStatusOpen;
   const bool linear = TWVYIsLinearEdge(bendEdge) != 0;
   const double tolerance = (200 * tw::kLinearTolerance + tw::kLinearTolerance) * (linear ? 1 : 10);
 
   double c[3];
   if (TWGetClosestPointOnTopol(bendEdge, p.x, p.y, p.z, c) != 0) return TW_E_FAIL;
-  const V3 C(c), u = flangetools::Unit(C - p);
-  const double s = Distance(C, p);
+  const TWPoint3 C = TWPointFrom(c);
+  const TWVector3 u = flangetools::Unit(C - p);
+  const double s = TWDistance(C, p);
   TWSMEdgeCurve g;
   if (TWSMAskEdgeCurve(bendEdge, &g) != 0 || !g.curve) return TW_E_FAIL;
   QZ_tag_t vertices[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(bendEdge, vertices) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  const V3 A(g.ends[0]), B(g.ends[1]);
+  const TWPoint3 A = TWPointFrom(g.ends[0]), B = TWPointFrom(g.ends[1]);
 
-  const bool nearA = Distance(C, A) < tolerance;
-  if ((!nearA && Distance(C, B) >= tolerance) ||
+  const bool nearA = TWDistance(C, A) < tolerance;
+  if ((!nearA && TWDistance(C, B) >= tolerance) ||
       (g.klass == QZ_CLASS_circle &&
        std::fabs(g.interval.value[1] - g.interval.value[0] - 2 * M_PI) < tw::kLinearTolerance)) {
     *status = kTWSMReliefStatusCut;
@@ -268,8 +265,8 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
   double te[3], to[3];
   if (TWSMGetEdgeTangentAwayFromVertex(bendEdge, V, te) != 0 || TWSMGetEdgeTangentAwayFromVertex(O, V, to) != 0)
     return TW_E_FAIL;
-  const V3 tE(te), tO(to);
-  if (Dot(u, tO) > 0 || std::fabs(Dot(u, tO)) < tw::kLinearTolerance) {
+  const TWVector3 tE = TWVectorFrom(te), tO = TWVectorFrom(to);
+  if (TWDot(u, tO) > 0 || std::fabs(TWDot(u, tO)) < tw::kLinearTolerance) {
     *status = kTWSMReliefStatusCut;
     return TW_OK;
   }
@@ -277,7 +274,7 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
     *status = kTWSMReliefStatusMeets;
     return TW_OK;
   }
-  if (!(Dot(tE, tO) > 0 || std::fabs(Dot(tE, tO)) < tw::kLinearTolerance)) {
+  if (!(TWDot(tE, tO) > 0 || std::fabs(TWDot(tE, tO)) < tw::kLinearTolerance)) {
     QZ_tag_t oCurve = 0;
     QZ_class_t oClass = 0;
     if (QZ_EDGE_ask_curve(O, &oCurve) || QZ_ENTITY_ask_class(oCurve, &oClass)) return TW_E_FAIL;
@@ -290,17 +287,17 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
 
   // Where the copy of the edge's curve through P meets the neighbour's curve.
   CTWScratchEntity shifted;  // the copy of the edge's curve
-  V3 nB;
+  TWVector3 nB{};
   if (TWVYIsPlanar(baseFace)) {
     if (!FaceNormal(baseFace, nullptr, &nB)) return TW_E_FAIL;
     double tc[3];
     if (TWSMGetEdgeTangentAwayFromVertex(bendEdge, V, tc) != 0) return TW_E_FAIL;
     double n[3];
-    nB.Write(n);
-    const int sense = Dot(nB, flangetools::Unit(Cross(u, V3(tc)))) <= 0 ? 0 : 1;
+    TWWrite(nB, n);
+    const int sense = TWDot(nB, flangetools::Unit(TWCross(u, TWVectorFrom(tc)))) <= 0 ? 0 : 1;
     if (TWSMOffsetPlanarCurve(g.curve, n, sense, s, shifted.Out()) != 0) return TW_E_FAIL;
   } else {
-    const QZ_VECTOR_t shift = (-s * u).Kernel();
+    const QZ_VECTOR_t shift = TWToKernel(-s * u);
     CTWScratchEntity transf;
     if (QZ_TRANSF_create_translation(&shift, transf.Out())) return TW_E_FAIL;
     if (QZ_GEOM_transform(g.curve, transf.Get(), tw::kLinearTolerance, shifted.Out())) return TW_E_FAIL;
@@ -317,9 +314,9 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
     return TW_E_FAIL;
   double best = 100000.0;
   for (int i = 0; i < points.count(); ++i) {
-    const V3 x(points[i]);
-    if (Dot(flangetools::Unit(x - p), tE) >= 0) continue;
-    if (Distance(x, p) < best) best = Distance(x, p), x.Write(out);
+    const TWPoint3 x = TWPointFrom(points[i]);
+    if (TWDot(flangetools::Unit(x - p), tE) >= 0) continue;
+    if (TWDistance(x, p) < best) best = TWDistance(x, p), TWWrite(x, out);
   }
   return TW_OK;
 }
@@ -327,12 +324,12 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
 namespace {
 
 // A bounded straight curve from a to b.
-bool LineCurve(const V3 &a, const V3 &b, int *curve, QZ_INTERVAL_t *interval) {
+bool LineCurve(const TWPoint3 &a, const TWPoint3 &b, int *curve, QZ_INTERVAL_t *interval) {
   double p[3], d[3];
-  a.Write(p);
-  flangetools::Unit(b - a).Write(d);
+  TWWrite(a, p);
+  TWWrite(flangetools::Unit(b - a), d);
   if (TW_LINE_create(p, d, curve, interval) != 0) return false;
-  *interval = QZ_INTERVAL_t{{0.0, Distance(a, b)}};
+  *interval = QZ_INTERVAL_t{{0.0, TWDistance(a, b)}};
   return true;
 }
 
@@ -358,29 +355,30 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
   if (QZ_FACE_ask_oriented_surf(L, &surf, &orientation) || TWSMAskEdgeCurve(bendEdge, &g) != 0 || !g.curve)
     return TW_E_FAIL;
 
-  const V3 p(P), s0(S), d(dv);
+  const TWPoint3 p = P, s0 = S;
+  const TWVector3 d = dv;
   double c[3];
   if (TWGetClosestPointOnTopol(bendEdge, p.x, p.y, p.z, c) != 0) return TW_E_FAIL;
-  const V3 C(c);
-  V3 nN, nL;
+  const TWPoint3 C = TWPointFrom(c);
+  TWVector3 nN{}, nL{};
   if (!FaceNormal(N, &C, &nN) || !FaceNormal(L, &C, &nL)) return TW_E_FAIL;
-  const double s = Distance(C, p);
+  const double s = TWDistance(C, p);
   const int bend = TWSMHasSMBendAttribute(L, nullptr);
 
-  V3 Qa, Qb, Qc, Qd;
+  TWPoint3 Qa{}, Qb{}, Qc{}, Qd{};
   if (!forced) {
     Qa = p - depth * nN;
     if (!bend) {
       Qb = Qa - width * d;
-      const V3 F = flangetools::Foot(s0, p, nN);
-      if (Distance(s0, F) >= width || IsWholeCircle(g)) {
-        const V3 ray = flangetools::Unit(nN);
+      const TWPoint3 F = flangetools::Foot(s0, p, nN);
+      if (TWDistance(s0, F) >= width || IsWholeCircle(g)) {
+        const TWVector3 ray = flangetools::Unit(nN);
         double x[3];
         if (TWIntersectRayWithCurve(g.curve, Qb.x, Qb.y, Qb.z, ray.x, ray.y, ray.z, x) != 0) return TW_E_FAIL;
-        const V3 F2 = flangetools::Foot(V3(x), p, nN);
-        Qc = Dot(F2 - C, nN) > 0 ? F2 : C;
+        const TWPoint3 F2 = flangetools::Foot(TWPointFrom(x), p, nN);
+        Qc = TWDot(F2 - C, nN) > 0 ? F2 : C;
       } else {
-        Qc = (Distance(F, p) > s ? F : C) + kDiscardOverhang * nN;
+        Qc = (TWDistance(F, p) > s ? F : C) + kDiscardOverhang * nN;
       }
       Qd = Qc - width * d;
     } else {
@@ -389,31 +387,31 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
       if (!TWSMGetBendParams(L, &radius, &nf, &angle, &props, &kind)) return TW_E_FAIL;
       const double rho = (props & 0x04) ? radius - (1 - nf) * thickness : radius + nf * thickness;
       double tau = 0;
-      const QZ_VECTOR_t ck = C.Kernel();
+      const QZ_VECTOR_t ck = TWToKernel(C);
       if (QZ_CURVE_parameterise_vector(g.curve, &ck, &tau) || rho <= 0) return TW_E_FAIL;
       double t2 = tau + width / rho;
       if (t2 > 2 * M_PI) t2 -= 2 * M_PI;
       QZ_VECTOR_t x{};
       if (QZ_CURVE_eval(g.curve, t2, 0, &x)) return TW_E_FAIL;
-      if (Dot(flangetools::Unit(C - V3(x)), d) < 0) {
+      if (TWDot(flangetools::Unit(C - TWPointFrom(x)), d) < 0) {
         t2 -= 2 * width / rho;
         if (t2 < 0) t2 += 2 * M_PI;
         if (QZ_CURVE_eval(g.curve, t2, 0, &x)) return TW_E_FAIL;
       }
-      Qc = C, Qd = V3(x), Qb = V3(x) - (s + depth) * nN;
+      Qc = C, Qd = TWPointFrom(x), Qb = TWPointFrom(x) - (s + depth) * nN;
     }
   } else {
     Qa = p;
-    V3 nS;
+    TWVector3 nS{};
     if (!FaceNormal(N, &s0, &nS)) return TW_E_FAIL;
-    const V3 F = flangetools::Foot(s0, p, nN);
+    const TWPoint3 F = flangetools::Foot(s0, p, nN);
     double sp = s;
-    if (Distance(F, p) > s) sp = Distance(F, p), Qc = F, Qd = s0;
+    if (TWDistance(F, p) > s) sp = TWDistance(F, p), Qc = F, Qd = s0;
     else Qc = C, Qd = flangetools::Foot(C, s0, nS);
     Qb = Qd - sp * nS;
   }
 
-  const V3 nP = flangetools::Unit(Cross(flangetools::Unit(Qd - Qc), flangetools::Unit(Qb - Qd)));
+  const TWVector3 nP = flangetools::Unit(TWCross(flangetools::Unit(Qd - Qc), flangetools::Unit(Qb - Qd)));
   int curves[4] = {0, 0, 0, 0};
   QZ_INTERVAL_t bounds[4]{};
   if (!LineCurve(Qa, Qc, &curves[0], &bounds[0]) || !LineCurve(Qc, Qd, &curves[1], &bounds[1]) ||
@@ -421,12 +419,12 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
     return TW_E_FAIL;
   if (reliefType == kTWSMReliefRound && !forced) {
     QZ_CIRCLE_sf_t sf{};
-    sf.basis_set.location = (0.5 * (Qa + Qb)).Kernel();
-    sf.basis_set.axis = nP.Kernel();
-    sf.basis_set.ref_direction = flangetools::Unit(Qd - Qc).Kernel();
-    sf.radius = Distance(Qb, Qa) / 2;
+    sf.basis_set.location = QZ_VECTOR_t{{0.5 * (Qa.x + Qb.x), 0.5 * (Qa.y + Qb.y), 0.5 * (Qa.z + Qb.z)}};
+    sf.basis_set.axis = TWToKernel(nP);
+    sf.basis_set.ref_direction = TWToKernel(flangetools::Unit(Qd - Qc));
+    sf.radius = TWDistance(Qb, Qa) / 2;
     QZ_tag_t circle = 0;
-    const QZ_VECTOR_t from = Qb.Kernel(), to = Qa.Kernel();
+    const QZ_VECTOR_t from = TWToKernel(Qb), to = TWToKernel(Qa);
     if (QZ_CIRCLE_create(&sf, &circle) || QZ_CURVE_find_vector_interval(circle, &from, &to, &bounds[3]))
       return TW_E_FAIL;
     curves[3] = circle;
@@ -436,8 +434,8 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
   if (bend) {
     int props = 0;
     if (TWSMGetSMProps(L, &props) < 0) return TW_E_FAIL;
-    V3 u = nP;
-    if ((props & 0x04) ? Dot(nP, nL) < 0 : ((props & 0x02) && Dot(nP, nL) > 0)) u = -u;
+    TWVector3 u = nP;
+    if ((props & 0x04) ? TWDot(nP, nL) < 0 : ((props & 0x02) && TWDot(nP, nL) > 0)) u = -u;
     for (int i : {1, 3}) {
       int projected = 0;
       double interval[2];
@@ -459,7 +457,7 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
                                    index.out()) != 0 ||
       edges.count() == 0)
     return TW_E_FAIL;
-  const QZ_logical_t sense = Dot(nP, nL) > 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  const QZ_logical_t sense = TWDot(nP, nL) > 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   QZ_tag_t face = 0, copy = 0;
   const QZ_tag_t firstEdge = edges[0];
   if (QZ_EDGE_make_faces_from_wire(1, &firstEdge, &sense, nullptr, &face) || QZ_ENTITY_copy(surf, &copy) ||
@@ -488,8 +486,8 @@ int KrMBindReliefExtensionFaces(int extension, const TAG_LIST *caps1, const TAG_
 namespace {
 
 // The position word of a relief side face with normal n; 0 for no record.
-int ReliefFacePosition(const V3 &n, const V3 &F, const V3 &nR, bool start, int reduced, bool newer, bool newest) {
-  const double nf = Dot(n, F), nr = Dot(n, nR);
+int ReliefFacePosition(const TWVector3 &n, const TWVector3 &F, const TWVector3 &nR, bool start, int reduced, bool newer, bool newest) {
+  const double nf = TWDot(n, F), nr = TWDot(n, nR);
   const bool fZero = std::fabs(nf) <= tw::kLinearTolerance;
   const int against = start ? 112 : 114, along = start ? 114 : 112;
   const auto byNormal = [&]() { return nr < -tw::kLinearTolerance ? 113 : nr > tw::kLinearTolerance ? 115 : 0; };
@@ -529,11 +527,11 @@ int TWSMNameBendReliefFaces(TWSMReliefNamingArgs a) {
     }
   }
   const bool start = end == kTWSMReliefEndStart;
-  const V3 at = start ? V3(a.P1) : V3(a.P2);
+  const TWPoint3 at = start ? a.P1 : a.P2;
 
-  V3 F, nR;
+  TWVector3 F{}, nR{};
   if (TWVYIsPlanar(a.referenceFace) && !newest) {
-    F = flangetools::Snap(V3(a.P2) - V3(a.P1));
+    F = flangetools::Snap(a.P2 - a.P1);
     if (!FaceNormal(a.referenceFace, nullptr, &nR)) return TW_E_FAIL;
   } else {
     if (!FaceNormal(a.referenceFace, &at, &nR)) return TW_E_FAIL;
@@ -543,13 +541,13 @@ int TWSMNameBendReliefFaces(TWSMReliefNamingArgs a) {
     for (int f = adjacent.next(); f; f = adjacent.next()) {
       if (!TWSMHasSMLayerFaceAttribute(f, nullptr)) continue;
       QZ_range_r_t range{};
-      const QZ_VECTOR_t p = at.Kernel();
+      const QZ_VECTOR_t p = TWToKernel(at);
       if (QZ_TOPOL_range_vector(f, &p, nullptr, &range) != QZ_ERROR_no_errors ||
           range.result != QZ_range_result_found_c || range.distance >= tw::kLinearTolerance)
         continue;
-      V3 nL;
+      TWVector3 nL{};
       if (!FaceNormal(f, &at, &nL)) return TW_E_FAIL;
-      F = flangetools::Unit(Cross(nL, nR));
+      F = flangetools::Unit(TWCross(nL, nR));
       break;
     }
   }
@@ -561,7 +559,7 @@ int TWSMNameBendReliefFaces(TWSMReliefNamingArgs a) {
   for (int face : sides) {
     int position = 113;
     if (TWVYIsPlanar(face)) {
-      V3 n;
+      TWVector3 n{};
       if (!FaceNormal(face, nullptr, &n)) return TW_E_FAIL;
       position = ReliefFacePosition(n, F, nR, start, reduced, newer, newest);
     }
@@ -581,12 +579,12 @@ struct Imprint {
 };
 
 // Imprints the straight piece from a to b on the face; false when the kernel refuses.
-bool ImprintSegment(int face, const V3 &a, const V3 &b, Imprint *out) {
-  const double length = Distance(a, b);
+bool ImprintSegment(int face, const TWPoint3 &a, const TWPoint3 &b, Imprint *out) {
+  const double length = TWDistance(a, b);
   if (length <= tw::kLinearTolerance) return false;
   double p[3], d[3];
-  a.Write(p);
-  flangetools::Snap(b - a).Write(d);
+  TWWrite(a, p);
+  TWWrite(flangetools::Snap(b - a), d);
   int line = 0;
   QZ_INTERVAL_t interval{};
   if (TW_LINE_create(p, d, &line, &interval) != 0) return false;
@@ -635,7 +633,8 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
     std::rotate(candidates.begin(), candidates.begin() + 1, candidates.end());  // the other faces first
   }
 
-  const V3 q2(Q2), q3(Q3), n(inPlaneNormal);
+  const TWPoint3 q2 = Q2, q3 = Q3;
+  const TWVector3 n = inPlaneNormal;
   Imprint along;
   bool imprinted = false;
   for (int f : candidates) {
@@ -650,17 +649,17 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
 
   Imprint across;
   if (!reachFlag || !neighbour) {
-    if (!ImprintSegment(face, q2, q2 + Distance(q3, q2) * n, &across)) return kTWSMNoReliefExtension;
+    if (!ImprintSegment(face, q2, q2 + TWDistance(q3, q2) * n, &across)) return kTWSMNoReliefExtension;
   } else {
     double ends[6];
     if (!TWSMGetEdgeEndPoints(neighbour, ends)) return kTWSMNoReliefExtension;
-    V3 target(ends);
-    V3 reach = flangetools::Foot(target, q2, n);
-    if (Distance(reach, q2) < tw::kLinearTolerance) target = V3(ends + 3), reach = flangetools::Foot(target, q2, n);
+    TWPoint3 target = TWPointFrom(ends);
+    TWPoint3 reach = flangetools::Foot(target, q2, n);
+    if (TWDistance(reach, q2) < tw::kLinearTolerance) target = TWPointFrom(ends + 3), reach = flangetools::Foot(target, q2, n);
     if (!ImprintSegment(face, q2, reach, &across)) return kTWSMNoReliefExtension;
     if (across.edges && across.edges != across.faces) {
-      const V3 d = flangetools::Snap(q3 - q2);
-      if (!ImprintSegment(face, reach, reach + Dot(target - reach, d) * d, &across)) return kTWSMNoReliefExtension;
+      const TWVector3 d = flangetools::Snap(q3 - q2);
+      if (!ImprintSegment(face, reach, reach + TWDot(target - reach, d) * d, &across)) return kTWSMNoReliefExtension;
     }
   }
   if (!across.edges || !across.faces || (across.edges != across.faces && !onInnerLoop))
@@ -701,7 +700,7 @@ int TWSMExtendAndImprintBendRelief(int firstNamingTag, int secondNamingTag, int 
   if (QZ_BODY_ask_first_face(out.Get(), &pieceFace) || QZ_FACE_ask_loops(pieceFace, loops.count_out(), loops.out()) ||
       loops.count() != 1)
     return kTWSMNoReliefExtension;
-  if (!OrientSheet(out.Get(), nullptr, V3(baseNormal))) return TW_E_FAIL;
+  if (!OrientSheet(out.Get(), nullptr, baseNormal)) return TW_E_FAIL;
   if (KrMSMRemoveAllAttributes(out.Get()) != 0) return TW_E_FAIL;
   TAG_LIST caps1, caps2;
   if (!Thicken(out.InPlace(), thickness, featureType, static_cast<unsigned>(reliefVersion), &caps1, &caps2))
@@ -718,13 +717,13 @@ namespace {
 // One end of the bend line as the relief wire sees it.
 struct ReliefEnd {
   bool start;
-  double *P;        // the caller's end point
-  V3 moved;         // where an end that needs no relief moves to
+  double *P;               // the caller's end point
+  TWPoint3 moved{};        // where an end that needs no relief moves to
   int *status;
   bool forced;
   int neighbour;
-  V3 corner;        // the edge's end on this side (S or Eend)
-  V3 otherCorner;
+  TWPoint3 corner{};       // the edge's end on this side (S or Eend)
+  TWPoint3 otherCorner{};
   int endCode, marker, endWord;
 };
 
@@ -739,22 +738,26 @@ struct ReliefWire {
   unsigned computeVersion;
   int reliefVersion, reachFlag, sourceEntity, extendFlag, endSwapFlag;
   int E;
-  V3 d1, t, S, nR, nB1, nB2;
-  V3 P1, P2;
+  TWVector3 d1{}, t{};  // along the edge from P1's end, and from S
+  TWPoint3 S{};
+  TWVector3 nR{}, nB1{}, nB2{};
+  TWPoint3 P1{}, P2{};
   bool curved = false;
-  V3 d2;
+  TWVector3 d2{};
 };
 
-int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *body, V3 *Q2, V3 *Q3);
+int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const TWPoint3 &P, int *body, TWPoint3 *Q2,
+                         TWPoint3 *Q3);
 
 int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
-  const V3 P = end.start ? w.P1 : w.P2;
+  const TWPoint3 P = end.start ? w.P1 : w.P2;
   const double s = end.start ? -1.0 : 1.0;  // the relief lies beyond the end, away from the flange
   CTWScratchBody sheet;
-  V3 Q2, Q3, inPlane = w.nR;
+  TWPoint3 Q2{}, Q3{};
+  TWVector3 inPlane = w.nR;
   if (w.curved) {
-    const V3 d = end.start ? w.d1 : w.d2;
-    if (TWSMCreateBendReliefProfileSheet(w.E, end.corner.Point(), P.Point(), d.Vector(), end.forced, w.thickness,
+    const TWVector3 d = end.start ? w.d1 : w.d2;
+    if (TWSMCreateBendReliefProfileSheet(w.E, end.corner, P, d, end.forced, w.thickness,
                                          w.reliefType, w.width, w.depth, sheet.Out()) != TW_OK)
       return TW_E_FAIL;
     Q3 = flangetools::Foot(end.corner, P, d);
@@ -770,8 +773,8 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
   TAG_LIST caps1, caps2;
   if (!Thicken(sheet.InPlace(), w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
   const TWSMReliefNamingArgs naming{.relief = sheet.Get(),
-                                    .P1 = w.P1.Point(),
-                                    .P2 = w.P2.Point(),
+                                    .P1 = w.P1,
+                                    .P2 = w.P2,
                                     .referenceFace = w.referenceFace,
                                     .caps1 = &caps1,
                                     .caps2 = &caps2,
@@ -800,8 +803,7 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
       int extension = 0;
       if (TWSMExtendAndImprintBendRelief(w.firstNamingTag, w.secondNamingTag, w.featureType, w.reliefVersion, w.body,
                                          w.kind, w.variant, end.endCode, w.endReference1, w.endReference2,
-                                         w.sourceEntity, w.baseFace, Q2.Point(), Q3.Point(), w.nB1.Vector(),
-                                         inPlane.Vector(), w.thickness, 0, w.E, end.neighbour, w.reachFlag,
+                                         w.sourceEntity, w.baseFace, Q2, Q3, w.nB1, inPlane, w.thickness, 0, w.E, end.neighbour, w.reachFlag,
                                          &extension) < 0)
         return TW_E_FAIL;
       if (extension) w.reliefs->add(extension);
@@ -812,13 +814,14 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
 
 // The relief profile of a straight bend edge at one end: the sheet, and the two points on the
 // edge line that an extension starts from.
-int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *body, V3 *Q2, V3 *Q3) {
-  const auto foot = [&](const V3 &x) { return flangetools::Foot(x, w.S, w.t); };
+int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const TWPoint3 &P, int *body, TWPoint3 *Q2,
+                         TWPoint3 *Q3) {
+  const auto foot = [&](const TWPoint3 &x) { return flangetools::Foot(x, w.S, w.t); };
   const double s = end.start ? -1.0 : 1.0;
-  V3 Q[5];
+  TWPoint3 Q[5]{};
   if (end.forced) {
     Q[0] = P, Q[1] = end.moved, Q[2] = end.corner;
-    Q[3] = end.corner + (-s * Distance(P, end.moved)) * w.d1;
+    Q[3] = end.corner + (-s * TWDistance(P, end.moved)) * w.d1;
     end.moved = P;
   } else {
     if (w.depth > tw::kLinearTolerance) {
@@ -833,7 +836,7 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *
       Q[3] = Q[2] + (-s * w.width) * w.d1;
       end.moved = P;
     }
-    if (Distance(Q[3], end.corner) < tw::kLinearTolerance && !TWVYIsLinearEdge(end.neighbour)) {
+    if (TWDistance(Q[3], end.corner) < tw::kLinearTolerance && !TWVYIsLinearEdge(end.neighbour)) {
       Q[2] = Q[2] + kNudge * w.nR;
       Q[3] = Q[3] + kNudge * w.nR;
     }
@@ -842,12 +845,12 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *
   const bool round = w.reliefType == kTWSMReliefRound && !end.forced;
   double bulges[5] = {0, 0, 0, 0, 0};
   if (round) {
-    const double side = Dot(w.nR, Cross(flangetools::Unit(Q[1] - Q[0]), w.nB1));
+    const double side = TWDot(w.nR, TWCross(flangetools::Unit(Q[1] - Q[0]), w.nB1));
     bulges[0] = end.start ? (side < tw::kLinearTolerance ? 1.0 : -1.0) : (side <= -tw::kLinearTolerance ? 1.0 : -1.0);
   }
 
   CTWScratchBody sheet;
-  const std::vector<V3> points(Q, Q + 5);
+  const std::vector<TWPoint3> points(Q, Q + 5);
   if (ProfileSheet(points, bulges, w.nB1, w.baseFace, w.reliefVersion <= 3, sheet.Out()) != TW_OK) return TW_E_FAIL;
   if (round && RoundEdge(sheet.Get(), Q[0], Q[1], w.nB1, bulges[0]) != TW_OK) return TW_E_FAIL;
   *Q2 = Q[2], *Q3 = Q[3];
@@ -857,33 +860,34 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const V3 &P, int *
 
 // The directions along a curved bend edge at the two ends, each towards the point of the edge
 // midway between them.
-int CurvedDirections(int E, const V3 &P1, const V3 &P2, V3 *d1, V3 *d2) {
+int CurvedDirections(int E, const TWPoint3 &P1, const TWPoint3 &P2, TWVector3 *d1, TWVector3 *d2) {
   double m[3];
   if (TWSMGetEdgeMidPointBetweenPoints(E, P1.x, P1.y, P1.z, P2.x, P2.y, P2.z, m) != 0) return TW_E_FAIL;
   QZ_tag_t curve = 0;
   if (QZ_EDGE_ask_curve(E, &curve) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  for (auto [P, d] : {std::pair<const V3 *, V3 *>{&P1, d1}, std::pair<const V3 *, V3 *>{&P2, d2}}) {
+  for (auto [P, d] : {std::pair<const TWPoint3 *, TWVector3 *>{&P1, d1},
+                        std::pair<const TWPoint3 *, TWVector3 *>{&P2, d2}}) {
     double c[3], t = 0;
     if (TWGetClosestPointOnTopol(E, P->x, P->y, P->z, c) != 0) return TW_E_FAIL;
-    const QZ_VECTOR_t ck = V3(c).Kernel();
+    const QZ_VECTOR_t ck = TWToKernel(TWPointFrom(c));
     QZ_VECTOR_t at{}, tangent{};
     if (QZ_CURVE_parameterise_vector(curve, &ck, &t) || QZ_CURVE_eval_with_tangent(curve, t, 0, &at, &tangent))
       return TW_E_FAIL;
-    *d = flangetools::Unit(V3(tangent));
-    if (Dot(*d, flangetools::Snap(V3(m) - V3(c))) <= 0) *d = -*d;
+    *d = flangetools::Unit(TWVectorFrom(tangent));
+    if (TWDot(*d, flangetools::Snap(TWPointFrom(m) - TWPointFrom(c))) <= 0) *d = -*d;
   }
   return TW_OK;
 }
 
 // S (on P1's side) and Eend, the ends of the bend edge, and the direction t along it from S.
-int CurvedEdgeEnds(ReliefWire &w, V3 *Eend) {
+int CurvedEdgeEnds(ReliefWire &w, TWPoint3 *Eend) {
   double ends[6];
   // An edge without two vertices has its curve's ends instead.
   if (!TWSMGetEdgeEndPoints(w.E, ends) && !TW_EDGE_ask_end_points(w.E, ends, ends + 3)) return TW_E_FAIL;
-  w.S = V3(ends);
-  *Eend = V3(ends + 3);
+  w.S = TWPointFrom(ends);
+  *Eend = TWPointFrom(ends + 3);
   if (!w.curved) {
-    if (Dot(w.d1, flangetools::Unit(*Eend - w.S)) < 0) std::swap(w.S, *Eend);
+    if (TWDot(w.d1, flangetools::Unit(*Eend - w.S)) < 0) std::swap(w.S, *Eend);
     w.t = flangetools::Unit(*Eend - w.S);
     return TW_OK;
   }
@@ -895,30 +899,30 @@ int CurvedEdgeEnds(ReliefWire &w, V3 *Eend) {
     if (TWSMAskEdgeCurve(w.E, &g) != 0 || !g.curve ||
         QZ_CURVE_eval(g.curve, g.sense ? g.interval.value[0] : g.interval.value[1], 1, at))
       return TW_E_FAIL;
-    w.t = flangetools::Unit((g.sense ? 1.0 : -1.0) * V3(at[1]));
+    w.t = flangetools::Unit((g.sense ? 1.0 : -1.0) * TWVectorFrom(at[1]));
     return TW_OK;
   }
   const QZ_tag_t second = v[1] ? v[1] : v[0];
-  const double a1 = TWSMGetDistanceFromPointToTopol(w.P1.Point(), v[0]);
-  const double b1 = TWSMGetDistanceFromPointToTopol(w.P1.Point(), second);
-  const double a2 = TWSMGetDistanceFromPointToTopol(w.P2.Point(), v[0]);
-  const double b2 = TWSMGetDistanceFromPointToTopol(w.P2.Point(), second);
+  const double a1 = TWSMGetDistanceFromPointToTopol(w.P1, v[0]);
+  const double b1 = TWSMGetDistanceFromPointToTopol(w.P1, second);
+  const double a2 = TWSMGetDistanceFromPointToTopol(w.P2, v[0]);
+  const double b2 = TWSMGetDistanceFromPointToTopol(w.P2, second);
   QZ_tag_t first = v[0];
   const double m1 = std::min(a1, b1), m2 = std::min(a2, b2);
   if ((m1 <= m2 && b1 < a1) || (m2 < m1 && a2 < b2)) std::swap(w.S, *Eend), first = second;
   double t[3];
   if (TWSMGetEdgeTangentAwayFromVertex(w.E, first, t) != 0) return TW_E_FAIL;
-  w.t = V3(t);
+  w.t = TWVectorFrom(t);
   return TW_OK;
 }
 
 // The discard strip's corner on the edge at one end of the bend line.
-V3 DiscardCorner(const ReliefWire &w, const ReliefEnd &end, V3 *point) {
-  const V3 &corner = end.corner, &other = end.otherCorner;
+TWPoint3 DiscardCorner(const ReliefWire &w, const ReliefEnd &end, TWPoint3 *point) {
+  const TWPoint3 &corner = end.corner, &other = end.otherCorner;
   if (*end.status == kTWSMReliefStatusCut) return flangetools::Foot(*point, w.S, w.t);
   if (!TWVYIsLinearEdge(end.neighbour)) {
-    const V3 F = flangetools::Foot(*point, w.S, w.t);
-    if (Distance(F, other) < Distance(corner, other)) {
+    const TWPoint3 F = flangetools::Foot(*point, w.S, w.t);
+    if (TWDistance(F, other) < TWDistance(corner, other)) {
       *point = flangetools::Foot(corner, *point, w.t);
       return corner;
     }
@@ -945,9 +949,9 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                depth,         secondNamingTag, kind,        variant,      reliefs,     firstNamingTag,
                endReference1, endReference2, featureType,   computeVersion, reliefVersion, reachFlag,
                sourceEntity,  extendFlag,    endSwapFlag,   0,            {},          {},
-               {},            {},            {},            {},           V3(P1),      V3(P2),
+               {},            {},            {},            {},           TWPointFrom(P1), TWPointFrom(P2),
                false,         {}};
-  if (TWSMFindBendReliefEdge(baseFace, referenceFace, w.P1.Point(), w.P2.Point(), &w.E) != TW_OK) return TW_E_FAIL;
+  if (TWSMFindBendReliefEdge(baseFace, referenceFace, w.P1, w.P2, &w.E) != TW_OK) return TW_E_FAIL;
   w.curved = !TWVYIsLinearEdge(w.E);
   if (w.curved) {
     if (CurvedDirections(w.E, w.P1, w.P2, &w.d1, &w.d2) != TW_OK) return TW_E_FAIL;
@@ -962,7 +966,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
   if (status >= 0) status = KrMSMPutAttribute(w.E, kTWSMBaseEdgeMarker);
   if (status < 0) return status;
 
-  V3 Eend;
+  TWPoint3 Eend{};
   if (CurvedEdgeEnds(w, &Eend) != TW_OK) return TW_E_FAIL;
 
   int previous = 0, next = 0;
@@ -970,22 +974,23 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
   if (previous && next && previous != next) {
     double pe[6];
     if (!TWSMGetEdgeEndPoints(previous, pe)) return TW_E_FAIL;
-    if (Distance(V3(pe), w.S) >= tw::kLinearTolerance && Distance(V3(pe + 3), w.S) >= tw::kLinearTolerance)
+    if (TWDistance(TWPointFrom(pe), w.S) >= tw::kLinearTolerance &&
+        TWDistance(TWPointFrom(pe + 3), w.S) >= tw::kLinearTolerance)
       std::swap(previous, next);
   }
 
   double c1[3], c2[3];
-  w.P1.Write(c1), w.P2.Write(c2);
+  TWWrite(w.P1, c1), TWWrite(w.P2, c2);
   if (w.curved || reliefVersion > 199) {
-    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P1.Point(), status1, c1)) < 0) return status;
-    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P2.Point(), status2, c2)) < 0) return status;
-  } else if (TWSMGetBendReliefStatus(w.E, baseFace, w.P1.Point(), w.P2.Point(), c1, c2, status1, status2,
+    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P1, status1, c1)) < 0) return status;
+    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P2, status2, c2)) < 0) return status;
+  } else if (TWSMGetBendReliefStatus(w.E, baseFace, w.P1, w.P2, c1, c2, status1, status2,
                                      reliefVersion) < 0) {
     return TW_E_FAIL;
   }
-  ReliefEnd start{true,      P1, V3(c1), status1, false, previous, w.S, Eend, kTWSMReliefExtensionStart,
+  ReliefEnd start{true,      P1, TWPointFrom(c1), status1, false, previous, w.S, Eend, kTWSMReliefExtensionStart,
                   kTWSMReliefStartVertexMarker, kTWSMReliefEndStart};
-  ReliefEnd finish{false,    P2, V3(c2), status2, false, next,     Eend, w.S, kTWSMReliefExtensionEnd,
+  ReliefEnd finish{false,    P2, TWPointFrom(c2), status2, false, next,     Eend, w.S, kTWSMReliefExtensionEnd,
                    kTWSMReliefEndVertexMarker,   kTWSMReliefEndEnd};
   if (*status1 == kTWSMReliefStatusMeets && forceStart) *status1 = kTWSMReliefStatusCut, start.forced = true;
   if (*status2 == kTWSMReliefStatusMeets && forceEnd) *status2 = kTWSMReliefStatusCut, finish.forced = true;
@@ -1004,14 +1009,14 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
     if ((status = BuildReliefAtEnd(w, *end)) < 0) return status;
   }
   // The moved ends reach the caller.
-  w.P1.Write(P1);
-  w.P2.Write(P2);
+  TWWrite(w.P1, P1);
+  TWWrite(w.P2, P2);
 
   if (discardFlag && reliefVersion < 200) {
-    V3 from = w.P1, to = w.P2;
-    const V3 q3 = DiscardCorner(w, start, &from);
-    const V3 q2 = DiscardCorner(w, finish, &to);
-    const std::vector<V3> Q = {from, to, q2, q3, from};
+    TWPoint3 from = w.P1, to = w.P2;
+    const TWPoint3 q3 = DiscardCorner(w, start, &from);
+    const TWPoint3 q2 = DiscardCorner(w, finish, &to);
+    const std::vector<TWPoint3> Q = {from, to, q2, q3, from};
     const double bulges[5] = {0, 0, 0, 0, 0};
     CTWScratchBody strip;
     if (ProfileSheet(Q, bulges, w.nB1, baseFace, reliefVersion < 108, strip.Out()) != TW_OK) return TW_E_FAIL;

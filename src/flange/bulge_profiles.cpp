@@ -9,6 +9,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
@@ -27,9 +28,7 @@ constexpr double kTwoPi = 2.0 * tw::kPi;
 // A sheet tilted by less than this off a principal plane is laid onto it.
 constexpr double kSlightTilt = 10 * tw::kLinearTolerance;
 
-const double *XYZ(const TWPoint3 &p) { return &p.x; }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Restores the session's general-topology switch when the scope ends; a failed restore is the
 // result of the whole operation.
@@ -59,17 +58,16 @@ void PolygonNormal(int count, const TWPoint3 points[], double out[3]) {
 }
 
 // The curve of one segment and its interval from the start point to the end point.
-int MakeSegmentCurve(const double normal[3], const double start[3], const double end[3], double bulge, int *curve,
+int MakeSegmentCurve(const TWVector3 &normal, const TWPoint3 &start, const TWPoint3 &end, double bulge, int *curve,
                      QZ_INTERVAL_t *interval) {
-  const double chord[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-  if (TWVectorLength(chord) < tw::kLinearTolerance) return TW_SEGMENT_TOO_SHORT;
+  if (TWDistance(end, start) < tw::kLinearTolerance) return TW_SEGMENT_TOO_SHORT;
   QZ_CIRCLE_sf_t circle{};
   if (!TWComputeBulgeCircle(normal, start, end, bulge, true, &circle))
     return TWMakeSnappedLineSegment(start, end, curve, interval);
   CTWScratchEntity arc;
   int err = QZ_CIRCLE_create(&circle, arc.Out());
   if (err) return err;
-  const QZ_VECTOR_t a = {{start[0], start[1], start[2]}}, b = {{end[0], end[1], end[2]}};
+  const QZ_VECTOR_t a = TWToKernel(start), b = TWToKernel(end);
   double t0 = 0, t1 = 0;
   if ((err = QZ_CURVE_parameterise_vector(arc.Get(), &a, &t0)) || (err = QZ_CURVE_parameterise_vector(arc.Get(), &b, &t1)))
     return err;
@@ -132,7 +130,7 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
   double onWire[3];
   if ((err = TWSMGetEdgeMidPoint(edges[0], onWire))) return err;
   const double off[3] = {centre[0] - onWire[0], centre[1] - onWire[1], centre[2] - onWire[2]};
-  const double h = Dot(off, normal);
+  const double h = TWDotProductXYZ(off, normal);
   for (int i = 0; i < 3; ++i) centre[i] -= h * normal[i];
 
   QZ_AXIS2_sf_t basis{};
@@ -202,7 +200,7 @@ int OrientFace(int body, int face, const double *direction) {
     return err;
   }
   const double n[3] = {normal.x, normal.y, normal.z};
-  const bool reverse = direction ? Dot(direction, n) < 0 : (n[2] > 0 && !agrees);
+  const bool reverse = direction ? TWDotProductXYZ(direction, n) < 0 : (n[2] > 0 && !agrees);
   if (reverse && (err = QZ_BODY_reverse_orientation(body)))
     std::printf("Error: failed QZ_BODY_reverse_orientation in %s: %d\n", __FILE__, __LINE__);
   return err;
@@ -219,11 +217,11 @@ int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], co
   for (int i = 0; i + 1 < count; ++i) {
     const bool last = closed && i + 2 == count;
     // The closing segment ends on the first point itself, not on its near twin.
-    const double *end = last ? XYZ(points[0]) : XYZ(points[i + 1]);
+    const TWPoint3 &end = last ? points[0] : points[i + 1];
     if (last && (err = general->Set(QZ_LOGICAL_false))) return err;
     int curve = 0;
     QZ_INTERVAL_t interval{};
-    if ((err = MakeSegmentCurve(normal, XYZ(points[i]), end, bulges ? bulges[i] : 0.0, &curve, &interval)))
+    if ((err = MakeSegmentCurve(TWVectorFrom(normal), points[i], end, bulges ? bulges[i] : 0.0, &curve, &interval)))
       return err;
     int nEdges = 0;
     TWKernelArray<QZ_tag_t> edges;
@@ -239,7 +237,7 @@ int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], co
 // p moved along the unit normal into the plane through origin.
 void OntoPlane(const double p[3], const double origin[3], const double n[3], double out[3]) {
   const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
-  const double h = Dot(d, n);
+  const double h = TWDotProductXYZ(d, n);
   for (int i = 0; i < 3; ++i) out[i] = p[i] - h * n[i];
 }
 
@@ -267,9 +265,9 @@ int ProjectEdgeCurve(int edge, const double origin[3], const double n[3], int *c
   // A tilt below 1e-7 changes the radius only in the 14th digit: the projection stays a circle.
   QZ_VECTOR_t &axis = sf.basis_set.axis, &ref = sf.basis_set.ref_direction;
   OntoPlane(sf.basis_set.location.coord, origin, n, sf.basis_set.location.coord);
-  const double side = Dot(axis.coord, n) < 0 ? -1.0 : 1.0;
+  const double side = TWDotProductXYZ(axis.coord, n) < 0 ? -1.0 : 1.0;
   for (int i = 0; i < 3; ++i) axis.coord[i] = side * n[i];
-  const double along = Dot(ref.coord, n);
+  const double along = TWDotProductXYZ(ref.coord, n);
   for (int i = 0; i < 3; ++i) ref.coord[i] -= along * n[i];
   TWNormaliseVector(ref.coord, ref.coord);
   CTWScratchEntity arc;
@@ -353,7 +351,7 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
     TWSMSnappedUnitXYZ(fn, fn);
     double ref[3];
     TWAssignXYZ(ref, u);
-    if (std::fabs(Dot(ref, fn)) > tw::kParallelTolerance) TWSMSnappedUnitXYZ(ref, ref);
+    if (std::fabs(TWDotProductXYZ(ref, fn)) > tw::kParallelTolerance) TWSMSnappedUnitXYZ(ref, ref);
     const TWSheetFrame frame{{p1[0], p1[1], p1[2]}, {fn[0], fn[1], fn[2]}, {ref[0], ref[1], ref[2]}};
     if (TWProjectSheetOntoPlane(sheet.InPlace(), &edge, frame) || QZ_BODY_ask_first_face(sheet.Get(), &face)) {
       std::printf("Problem projecting sheet");

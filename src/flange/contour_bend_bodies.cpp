@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/bulge_profiles.h"
@@ -100,9 +101,6 @@ constexpr int kLayerFace1 = 10020;
 constexpr int kLayerFace2 = 10021;
 constexpr double kParallel = tw::kParallelTolerance;
 
-TWVector3 Vec(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
-TWPoint3 Pt(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
-TWVector3 Scaled(const TWVector3 &v, double s) { return TWVector3{v.x * s, v.y * s, v.z * s}; }
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
   return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
@@ -110,20 +108,20 @@ TWVector3 Snap(const TWVector3 &v) {
 bool Normal(int face, TWVector3 *n) {
   double v[3];
   if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = Vec(v);
+  *n = TWVectorFrom(v);
   return true;
 }
 int Project(int face, TWPoint3 *p) {
   const double in[3] = {p->x, p->y, p->z};
   double out[3];
   const int status = TWSMProjectPointOnPlanarFace(face, in, out);
-  if (status == 0) *p = Pt(out);
+  if (status == 0) *p = TWPointFrom(out);
   return status;
 }
 TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &d) {
   double f[3];
   TWProjectPointOntoLine(p, origin, d, f);
-  return Pt(f);
+  return TWPointFrom(f);
 }
 int FirstFace(int body) {
   QZ_tag_t face = 0;
@@ -139,7 +137,7 @@ bool HasVertexAt(int face, const TWPoint3 &a, const TWPoint3 &b) {
   for (int v : vertices.to_vector()) {
     double p[3];
     if (TWGetVertexPoint(v, p) != 0) continue;
-    if (TWMathPointsEqual(Pt(p), a) || TWMathPointsEqual(Pt(p), b)) return true;
+    if (TWMathPointsEqual(TWPointFrom(p), a) || TWMathPointsEqual(TWPointFrom(p), b)) return true;
   }
   return false;
 }
@@ -191,8 +189,8 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   if (status != 0) return status;
   if (!Normal(sideFace, &nS)) return TW_E_FAIL;
   const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
-  TWPoint3 Rp = TWMathPointPlusVector(Foot(R, P, dPQ), Scaled(nS, offset));
-  TWPoint3 Sp = TWMathPointPlusVector(Foot(S, P, dPQ), Scaled(nS, offset));
+  TWPoint3 Rp = TWMathPointPlusVector(Foot(R, P, dPQ), offset * nS);
+  TWPoint3 Sp = TWMathPointPlusVector(Foot(S, P, dPQ), offset * nS);
   if (TWMathDot(Snap(TWMathPointDifference(Sp, Rp)), dPQ) < 0) std::swap(Rp, Sp);
   const TWPoint3 loop[5] = {P, Rp, Sp, Q, P};
   const double bulges[5] = {0, 0, 0, 0, 0};
@@ -279,7 +277,7 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   if (QZ_EDGE_ask_vertices(baseEdge, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
       TWGetVertexPoint(vertices[1], v1) != 0)
     return TW_E_FAIL;
-  TWPoint3 V0 = Pt(v0), V1 = Pt(v1), A{}, B{};
+  TWPoint3 V0 = TWPointFrom(v0), V1 = TWPointFrom(v1), A{}, B{};
   if (TWMathDot(Snap(TWMathPointDifference(V1, V0)), dPQ) < 0) std::swap(V0, V1);
   if (!TWSMGetLayerEdgeEndPoints(nullptr, a.partBody, &A, &B).Success()) return TW_E_FAIL;
   if (TWMathDot(Snap(TWMathPointDifference(B, A)), dPQ) < 0) std::swap(A, B);
@@ -288,12 +286,12 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   if (std::fabs(1 - TWMathDot(nF, nS)) >= kParallel) {
     double point[3], direction[3];
     if (!TWSMIntersectPlanes(P, Snap(nS), A, Snap(nF), point, direction)) return TW_E_FAIL;
-    d = Vec(direction);
+    d = TWVectorFrom(direction);
   } else {
     d = Snap(TWMathPointDifference(V1, V0));
     angle = M_PI;
   }
-  if (TWMathDot(d, dPQ) < 0) d = Scaled(d, -1);
+  if (TWMathDot(d, dPQ) < 0) d = -d;
   TWTmat frame, fold;
   if (!TWSMCreateFrameToFrameTransform(P, nB, Snap(TWMathCross(nB, d)), TWPoint3{0, 0, 0}, TWVector3{0, 0, 1},
                                        TWVector3{1, 0, 0}, &frame) ||

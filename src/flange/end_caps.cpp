@@ -32,8 +32,6 @@
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/other_layer_faces.h"
 
-using flangetools::V3;
-
 namespace {
 
 constexpr double kStripStartClearance = 5 * tw::kLinearTolerance;
@@ -50,24 +48,24 @@ bool IsSheetMetal(int face) {
 
 bool IsBend(int face) { return TWSMHasSMBendAttribute(face, nullptr) || TWSMHasSMDeformBendAttribute(face, nullptr); }
 
-bool Normal(int face, const V3 *at, V3 *out) {
+bool Normal(int face, const TWPoint3 *at, TWVector3 *out) {
   double p[3], n[3];
-  if (at) at->Write(p);
+  if (at) TWWrite(*at, p);
   if (!TWGetFaceNormalAtPoint(face, at ? p : nullptr, n)) return false;
-  *out = V3(n);
+  *out = TWVectorFrom(n);
   return true;
 }
 
-bool EndPoints(int edge, V3 *start, V3 *end) {
+bool EndPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
   double a[3], b[3];
   if (!TW_EDGE_ask_end_points(edge, a, b)) return false;
-  *start = V3(a), *end = V3(b);
+  *start = TWPointFrom(a), *end = TWPointFrom(b);
   return true;
 }
 
 // The edge's direction on the face: start to end when its fin there is positive, snapped.
-bool DirectionOnFace(int edge, int face, V3 *out) {
-  V3 a, b;
+bool DirectionOnFace(int edge, int face, TWVector3 *out) {
+  TWPoint3 a{}, b{};
   int fin = 0;
   QZ_logical_t positive = QZ_LOGICAL_true;
   if (!EndPoints(edge, &a, &b) || TWSMGetFinOfEdgeOnFace(edge, face, &fin) != 0 ||
@@ -78,7 +76,7 @@ bool DirectionOnFace(int edge, int face, V3 *out) {
 }
 
 // The first face of the sheet and its normal: at the point when planar, else at its first vertex.
-bool SheetFaceNormal(int sheet, const V3 &point, int *face, V3 *normal) {
+bool SheetFaceNormal(int sheet, const TWPoint3 &point, int *face, TWVector3 *normal) {
   QZ_tag_t f = 0;
   if (QZ_BODY_ask_first_face(sheet, &f) != QZ_ERROR_no_errors || !f) return false;
   *face = f;
@@ -88,15 +86,15 @@ bool SheetFaceNormal(int sheet, const V3 &point, int *face, V3 *normal) {
   vertices.reset();
   double p[3];
   if (TWGetVertexPoint(vertices.next(), p)) return false;
-  const V3 at(p);
+  const TWPoint3 at = TWPointFrom(p);
   return Normal(f, &at, normal);
 }
 
-bool OrientAlong(int sheet, const V3 &point, const V3 &reference) {
+bool OrientAlong(int sheet, const TWPoint3 &point, const TWVector3 &reference) {
   int face = 0;
-  V3 n;
+  TWVector3 n{};
   if (!SheetFaceNormal(sheet, point, &face, &n)) return false;
-  return Dot(reference, n) >= 0 || QZ_BODY_reverse_orientation(sheet) == QZ_ERROR_no_errors;
+  return TWDot(reference, n) >= 0 || QZ_BODY_reverse_orientation(sheet) == QZ_ERROR_no_errors;
 }
 
 int FirstFace(int body) {
@@ -105,22 +103,22 @@ int FirstFace(int body) {
 }
 
 // The curve's interval between the two points, whichever of them comes first along it.
-bool IntervalBetween(int curve, const V3 &from, const V3 &to, QZ_INTERVAL_t *interval) {
-  const QZ_VECTOR_t a = from.Kernel(), b = to.Kernel();
+bool IntervalBetween(int curve, const TWPoint3 &from, const TWPoint3 &to, QZ_INTERVAL_t *interval) {
+  const QZ_VECTOR_t a = TWToKernel(from), b = TWToKernel(to);
   return QZ_CURVE_find_vector_interval(curve, &a, &b, interval) == QZ_ERROR_no_errors ||
          QZ_CURVE_find_vector_interval(curve, &b, &a, interval) == QZ_ERROR_no_errors;
 }
 
 // A wire body of the curve between the two points.
-int WireBetween(int curve, const V3 &from, const V3 &to, int *wire) {
+int WireBetween(int curve, const TWPoint3 &from, const TWPoint3 &to, int *wire) {
   QZ_INTERVAL_t interval{};
   const QZ_tag_t c = curve;
   if (!IntervalBetween(curve, from, to, &interval)) return TW_E_FAIL;
   return QZ_CURVE_make_wire_body(1, &c, &interval, wire) == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
-int Sweep(int body, const V3 &path) {
-  const QZ_VECTOR_t p = path.Kernel();
+int Sweep(int body, const TWVector3 &path) {
+  const QZ_VECTOR_t p = TWToKernel(path);
   return QZ_BODY_sweep(body, &p, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr) == QZ_ERROR_no_errors
              ? TW_OK
              : TW_E_FAIL;
@@ -128,7 +126,7 @@ int Sweep(int body, const V3 &path) {
 
 // Imprints the curve over its interval on the (minimum or wire) sheet and simplifies it; the
 // end points of the edge it made.
-bool ImprintSection(int sheet, int curve, const QZ_INTERVAL_t &interval, bool close, V3 *start, V3 *end) {
+bool ImprintSection(int sheet, int curve, const QZ_INTERVAL_t &interval, bool close, TWPoint3 *start, TWPoint3 *end) {
   int edge = 0, n = 0;
   TWKernelArray<QZ_tag_t> simplified;
   if (!TWImprintCurveOnBody(sheet, curve, interval.value[0], interval.value[1], close, &edge) ||
@@ -137,15 +135,15 @@ bool ImprintSection(int sheet, int curve, const QZ_INTERVAL_t &interval, bool cl
   if (!start) return true;
   double ends[6];
   if (!edge || !TWSMGetEdgeEndPoints(edge, ends)) return false;
-  *start = V3(ends), *end = V3(ends + 3);
+  *start = TWPointFrom(ends), *end = TWPointFrom(ends + 3);
   return true;
 }
 
 // The straight piece from a to b imprinted on the sheet.
-bool ImprintLine(int sheet, const V3 &a, const V3 &b, bool close) {
+bool ImprintLine(int sheet, const TWPoint3 &a, const TWPoint3 &b, bool close) {
   double p[3], d[3];
-  a.Write(p);
-  flangetools::Snap(a - b).Write(d);
+  TWWrite(a, p);
+  TWWrite(flangetools::Snap(a - b), d);
   int line = 0;
   QZ_INTERVAL_t interval{};
   if (TW_LINE_create(p, d, &line, &interval) != 0) return false;
@@ -182,7 +180,7 @@ int TWSMGetNeighbourEdgesThroughPoint(int face, const double point[3], TAG_LIST 
   TAG_LIST all;
   const int status = TWSMGetLinearSMNeighbourEdgesOfFace(face, &all);
   if (status < 0) return status;
-  const QZ_VECTOR_t p = V3(point).Kernel();
+  const QZ_VECTOR_t p = TWToKernel(TWPointFrom(point));
   all.reset();
   for (int e = all.next(); e; e = all.next()) {
     QZ_tag_t holder = 0;
@@ -263,14 +261,14 @@ int TWSMReclassifyEndCapExtent(int baseFace, const double start[3], const double
 
 int TWSMGetEndCapSide(int baseFace, int edge, const double X[3], const double start[3], const double end[3],
                       int *side) {
-  V3 a, b;
+  TWPoint3 a{}, b{};
   if (!EndPoints(edge, &a, &b)) return TW_E_FAIL;
-  V3 dE;
+  TWVector3 dE{};
   if (!DirectionOnFace(edge, baseFace, &dE)) return TW_E_FAIL;
-  const V3 dF = flangetools::Snap(V3(end) - V3(start));
-  const V3 Q = flangetools::Foot(V3(X), V3(start), dF);
-  const V3 w = flangetools::Snap(Q - V3(X));
-  *side = Dot(dE, w) >= 0 ? 1 : 0;
+  const TWVector3 dF = flangetools::Snap(TWPointFrom(end) - TWPointFrom(start));
+  const TWPoint3 Q = flangetools::Foot(TWPointFrom(X), TWPointFrom(start), dF);
+  const TWVector3 w = flangetools::Snap(Q - TWPointFrom(X));
+  *side = TWDot(dE, w) >= 0 ? 1 : 0;
   return TW_OK;
 }
 
@@ -278,7 +276,7 @@ namespace {
 
 // The neighbour edges through the point, the first of them and its direction for the side;
 // 1 found, 0 none, or a negative status.
-int FirstEdgeThrough(int face, const double point[3], int side, TAG_LIST *through, int *G, V3 *dRef) {
+int FirstEdgeThrough(int face, const double point[3], int side, TAG_LIST *through, int *G, TWVector3 *dRef) {
   const int status = TWSMGetNeighbourEdgesThroughPoint(face, point, through);
   if (status < 0) return status;
   if (through->valid_count() == 0) return 0;
@@ -295,23 +293,23 @@ int TWSMCreateEndCapSheet(int face, const double X[3], const double *Y, int side
                           int *nextFace, int *strip) {
   TAG_LIST through;
   int G = 0;
-  V3 dRef;
+  TWVector3 dRef{};
   const int edgeFound = FirstEdgeThrough(face, X, side, &through, &G, &dRef);
   if (edgeFound <= 0) return edgeFound;
-  const V3 x(X);
-  V3 far;
+  const TWPoint3 x = TWPointFrom(X);
+  TWPoint3 far{};
   bool found = false;
   through.reset();
   for (int e = through.next(); e && !found; e = through.next()) {
-    V3 s0, s1;
+    TWPoint3 s0{}, s1{};
     if (!EndPoints(e, &s0, &s1)) return TW_E_FAIL;
-    if (Distance(s0, x) < kStripStartClearance) return TW_OK;
-    if (Dot(flangetools::Snap(s0 - x), dRef) > 0) {
+    if (TWDistance(s0, x) < kStripStartClearance) return TW_OK;
+    if (TWDot(flangetools::Snap(s0 - x), dRef) > 0) {
       far = s0, found = true;
       break;
     }
-    if (Distance(s1, x) < kStripEndClearance) return TW_OK;
-    if (Dot(flangetools::Snap(s1 - x), dRef) > 0) far = s1, found = true;
+    if (TWDistance(s1, x) < kStripEndClearance) return TW_OK;
+    if (TWDot(flangetools::Snap(s1 - x), dRef) > 0) far = s1, found = true;
   }
   if (!found) return TW_OK;
 
@@ -319,18 +317,18 @@ int TWSMCreateEndCapSheet(int face, const double X[3], const double *Y, int side
   CTWScratchBody wire;
   if (QZ_EDGE_ask_curve(G, &curve) != QZ_ERROR_no_errors || WireBetween(curve, x, far, wire.Out()) != TW_OK)
     return TW_E_FAIL;
-  V3 u;
-  if (Y) u = flangetools::Snap(x - V3(Y));
+  TWVector3 u{};
+  if (Y) u = flangetools::Snap(x - TWPointFrom(Y));
   else if (!Normal(face, &x, &u)) return TW_E_FAIL;
   if (Sweep(wire.Get(), -thickness * u) != TW_OK) return TW_E_FAIL;
   double inFace[3], normal[3];
   if (!TWSMGetEdgeNormalDirectionInFace(face, G, inFace, normal)) return TW_E_FAIL;
-  V3 dIn(inFace);
+  TWVector3 dIn = TWVectorFrom(inFace);
   if (!reverse) dIn = -dIn;
-  V3 n;
+  TWVector3 n{};
   const int first = FirstFace(wire.Get());
   if (!first || !Normal(first, &x, &n)) return TW_E_FAIL;
-  if (Dot(n, dIn) < 0 && QZ_BODY_reverse_orientation(wire.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (TWDot(n, dIn) < 0 && QZ_BODY_reverse_orientation(wire.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   const int other = TWSMGetOtherFaceOfEdge(G, face);
   if (!other) return TW_E_FAIL;
   *strip = wire.Release();
@@ -339,13 +337,14 @@ int TWSMCreateEndCapSheet(int face, const double X[3], const double *Y, int side
 }
 
 int TWSMSectionFaceByPlane(const double normal[3], int face, const double X[3], int *curve, double interval[2]) {
-  const V3 x(X), d(normal);
-  V3 nF;
+  const TWPoint3 x = TWPointFrom(X);
+  const TWVector3 d = TWVectorFrom(normal);
+  TWVector3 nF{};
   if (!Normal(face, &x, &nF)) return TW_E_FAIL;
   QZ_PLANE_sf_t sf{};
-  sf.basis_set.location = x.Kernel();
-  sf.basis_set.axis = d.Kernel();
-  sf.basis_set.ref_direction = flangetools::Unit(Cross(nF, d)).Kernel();
+  sf.basis_set.location = TWToKernel(x);
+  sf.basis_set.axis = TWToKernel(d);
+  sf.basis_set.ref_direction = TWToKernel(flangetools::Unit(TWCross(nF, d)));
   TWKernelArray<QZ_tag_t> curves;
   TWKernelArray<QZ_INTERVAL_t> intervals;
   TWKernelArray<int> types;
@@ -371,7 +370,7 @@ int TWSMSectionFaceByPlane(const double normal[3], int face, const double X[3], 
   if (QZ_CURVE_eval(curves[0], lo, 0, &pl) || QZ_CURVE_eval(curves[0], hi, 0, &ph)) return TW_E_FAIL;
   // The end nearer X is kept; the other is the first bound inside that lies on the outer boundary
   // (holes are bridged).
-  const bool keepLo = Distance(V3(ph), x) > Distance(V3(pl), x);
+  const bool keepLo = TWDistance(TWPointFrom(ph), x) > TWDistance(TWPointFrom(pl), x);
   double a = lo, b = hi;
   for (int i = 0; i < n; ++i) {
     const double bound = keepLo ? intervals[i].value[1] : intervals[i].value[0];
@@ -403,11 +402,11 @@ int TWSMSectionFaceByPlane(const double normal[3], int face, const double X[3], 
 }
 
 int TWSMSectionFaceAtPoint(int face, int edge, const double X[3], int *curve, double interval[2]) {
-  V3 a, b;
+  TWPoint3 a{}, b{};
   if (!EndPoints(edge, &a, &b)) return TW_E_FAIL;
   int cylinder = 0;
   if (!TWSMIsCylindricalFace(&face, &cylinder)) return TW_E_FAIL;
-  V3 d = flangetools::Snap(b - a);
+  TWVector3 d = flangetools::Snap(b - a);
   if (!cylinder && !TWVYIsPlanar(face)) {
     TAG_LIST edges;
     if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
@@ -418,15 +417,15 @@ int TWSMSectionFaceAtPoint(int face, int edge, const double X[3], int *curve, do
         mold = e;
         break;
       }
-    V3 c, e2;
+    TWPoint3 c{}, e2{};
     if (!EndPoints(mold, &c, &e2)) return TW_E_FAIL;
-    const V3 d1 = flangetools::Unit(b - a);
-    V3 d2 = flangetools::Unit(e2 - c);
-    if (Dot(d1, d2) < 0) d2 = -d2;
+    const TWVector3 d1 = flangetools::Unit(b - a);
+    TWVector3 d2 = flangetools::Unit(e2 - c);
+    if (TWDot(d1, d2) < 0) d2 = -d2;
     d = flangetools::Snap(d1 + d2);
   }
   double n[3];
-  d.Write(n);
+  TWWrite(d, n);
   return TWSMSectionFaceByPlane(n, face, X, curve, interval) == TW_OK ? TW_OK : TW_E_FAIL;
 }
 
@@ -459,8 +458,8 @@ int TWSMAttachLoftedSurfaceToFace(int curve1, const double interval1[2], int cur
 
 int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double thickness, int side, int *nextFace,
                                double far[3], double partner[3], int *sheet) {
-  const V3 x(X);
-  V3 n;
+  const TWPoint3 x = TWPointFrom(X);
+  TWVector3 n{};
   if (!Normal(baseFace, &x, &n)) return TW_E_FAIL;
   const int F2 = TWSMGetOtherFaceOfEdge(edge, baseFace);
   if (!F2) return TW_E_FAIL;
@@ -472,9 +471,9 @@ int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double
 
   CTWScratchBody body;
   QZ_tag_t point = 0;
-  const QZ_POINT_sf_t at{x.Kernel()};
+  const QZ_POINT_sf_t at{TWToKernel(x)};
   if (QZ_POINT_create(&at, &point) || QZ_POINT_make_minimum_body(point, body.Out())) return TW_E_FAIL;
-  V3 A0, A1;
+  TWPoint3 A0{}, A1{};
   if (!ImprintSection(body.Get(), c1.curve, c1.interval, false, &A0, &A1)) return TW_E_FAIL;
 
   int F2o = 0;
@@ -490,17 +489,17 @@ int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double
   if (QZ_FACE_find_edges_common(twin0, twin1, common.count_out(), common.out()) != QZ_ERROR_no_errors ||
       common.count() == 0)
     return TW_E_FAIL;
-  const V3 below = x - thickness * n;
+  const TWPoint3 below = x - thickness * n;
   double belowXYZ[3], i2[2];
-  below.Write(belowXYZ);
+  TWWrite(below, belowXYZ);
   Section c2;
   if ((status = TWSMSectionFaceAtPoint(F2o, common[0], belowXYZ, &c2.curve, i2)) < 0) return status;
   c2.interval = QZ_INTERVAL_t{{i2[0], i2[1]}};
-  V3 B0, B1;
+  TWPoint3 B0{}, B1{};
   if (!ImprintSection(body.Get(), c2.curve, c2.interval, false, &B0, &B1)) return TW_E_FAIL;
 
-  if (std::fabs(Distance(A0, B0) - thickness) > kPairingSlack) {
-    if (std::fabs(Distance(A0, B1) - thickness) > tw::kLinearTolerance) return TW_E_FAIL;
+  if (std::fabs(TWDistance(A0, B0) - thickness) > kPairingSlack) {
+    if (std::fabs(TWDistance(A0, B1) - thickness) > tw::kLinearTolerance) return TW_E_FAIL;
     std::swap(B0, B1);
   }
   if (!ImprintLine(body.Get(), A0, B0, false)) return TW_E_FAIL;
@@ -513,14 +512,14 @@ int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double
     TWKernelArray<QZ_tag_t> simplified;
     if (QZ_BODY_simplify_geom(body.Get(), QZ_LOGICAL_true, &nSimplified, simplified.out())) return TW_E_FAIL;
   }
-  V3 dRef;
+  TWVector3 dRef{};
   if (!DirectionOnFace(edge, baseFace, &dRef)) return TW_E_FAIL;
   if (!side) dRef = -dRef;
   if (!OrientAlong(body.Get(), x, dRef)) return TW_E_FAIL;
 
-  const bool second = Distance(A1, x) > Distance(A0, x);
-  (second ? A1 : A0).Write(far);
-  if (partner) (second ? B1 : B0).Write(partner);
+  const bool second = TWDistance(A1, x) > TWDistance(A0, x);
+  TWWrite(second ? A1 : A0, far);
+  if (partner) TWWrite(second ? B1 : B0, partner);
   if (nextFace) *nextFace = F2;
   *sheet = body.Release();
   return TW_OK;
@@ -528,7 +527,8 @@ int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double
 
 int TWSMGetEndCapDirection(int *edgeOnFace, double direction[3], int W, const TAG_LIST *edges, const double reference[3],
                            const double Y[3], int *stop) {
-  const V3 y(Y), dRef(reference);
+  const TWPoint3 y = TWPointFrom(Y);
+  const TWVector3 dRef = TWVectorFrom(reference);
   double best = 0;
   int V = 0, H = 0;
   TAG_LIST list = *edges;
@@ -540,8 +540,8 @@ int TWSMGetEndCapDirection(int *edgeOnFace, double direction[3], int W, const TA
       if (!vertex) continue;
       double p[3];
       if (TWGetVertexPoint(vertex, p)) return TW_E_FAIL;
-      const V3 q(p);
-      if (Dot(flangetools::Snap(q - y), dRef) > 0 && Distance(q, y) > best) best = Distance(q, y), V = vertex, H = e;
+      const TWPoint3 q = TWPointFrom(p);
+      if (TWDot(flangetools::Snap(q - y), dRef) > 0 && TWDistance(q, y) > best) best = TWDistance(q, y), V = vertex, H = e;
     }
   }
   const int Fo = H ? TWSMGetOtherFaceOfEdge(H, W) : 0;
@@ -562,18 +562,18 @@ int TWSMGetEndCapDirection(int *edgeOnFace, double direction[3], int W, const TA
     if (!onW && TWIsFaceOfEdge(K, W)) onW = K;
   }
   if (edgeOnFace) *edgeOnFace = onW;
-  V3 nW;
+  TWVector3 nW{};
   if (!Normal(W, &y, &nW)) return TW_E_FAIL;
-  V3 c = flangetools::Snap(Cross(nW, dRef));
+  TWVector3 c = flangetools::Snap(TWCross(nW, dRef));
   if (onW && TWVYIsLinearEdge(onW)) {
     QZ_tag_t v[2] = {0, 0};
-    V3 a, b;
+    TWPoint3 a{}, b{};
     if (QZ_EDGE_ask_vertices(onW, v) || !EndPoints(onW, &a, &b)) return TW_E_FAIL;
     if (V != v[0] && V != v[1]) return TW_E_FAIL;
     c = flangetools::Unit(V == v[1] ? a - b : b - a);
   }
-  if (1 - std::fabs(Dot(c, dRef)) < tw::kLinearTolerance) c = flangetools::Snap(Cross(nW, dRef));
-  c.Write(direction);
+  if (1 - std::fabs(TWDot(c, dRef)) < tw::kLinearTolerance) c = flangetools::Snap(TWCross(nW, dRef));
+  TWWrite(c, direction);
   return TW_OK;
 }
 
@@ -585,24 +585,24 @@ int TWSMGetEndCapAxisDirection(double direction[3], int face, int otherFace, con
     TWKernelArray<QZ_tag_t> common;
     if (QZ_FACE_find_edges_common(otherFace, face, common.count_out(), common.out()) || common.count() == 0)
       return TW_E_FAIL;
-    V3 a, b;
+    TWPoint3 a{}, b{};
     if (!EndPoints(common[0], &a, &b)) return TW_E_FAIL;
-    flangetools::Snap(b - a).Write(direction);
+    TWWrite(flangetools::Snap(b - a), direction);
     return TW_OK;
   }
   QZ_CYL_sf_t cyl{};
   if (QZ_CYL_ask(surf, &cyl)) return TW_E_FAIL;
-  V3 d = flangetools::Unit(V3(cyl.basis_set.axis));
+  TWVector3 d = flangetools::Unit(TWVectorFrom(cyl.basis_set.axis));
   TAG_LIST through;
   if (TWSMGetNeighbourEdgesThroughPoint(face, point, &through) < 0) return TW_E_FAIL;
   through.reset();
   const int first = through.next();
   const int N = first ? TWSMGetOtherFaceOfEdge(first, face) : face;
-  const V3 p(point);
-  V3 nO, nN;
+  const TWPoint3 p = TWPointFrom(point);
+  TWVector3 nO{}, nN{};
   if (!N || !Normal(otherFace, &p, &nO) || !Normal(N, &p, &nN)) return TW_E_FAIL;
-  if (Dot(d, flangetools::Snap(Cross(nO, nN))) < 0) d = -d;
-  d.Write(direction);
+  if (TWDot(d, flangetools::Snap(TWCross(nO, nN))) < 0) d = -d;
+  TWWrite(d, direction);
   return TW_OK;
 }
 
@@ -617,9 +617,9 @@ int TWSMMarkEndCapSectionFaces(int faceA, int sectionSheet, int faceB, int secti
                         Mark{sectionStrip, kTWSMEndCapFaceSectionAgainst, kTWSMEndCapFaceSectionAlong}}) {
     if (!m.body) continue;
     int face = 0;
-    V3 n;
-    if (!SheetFaceNormal(m.body, V3(point), &face, &n)) return TW_E_FAIL;
-    if (KrMSMPutAttribute(face, Dot(V3(d), n) < 0 ? m.against : m.along) < 0) return TW_E_FAIL;
+    TWVector3 n{};
+    if (!SheetFaceNormal(m.body, TWPointFrom(point), &face, &n)) return TW_E_FAIL;
+    if (KrMSMPutAttribute(face, TWDot(TWVectorFrom(d), n) < 0 ? m.against : m.along) < 0) return TW_E_FAIL;
   }
   return TW_OK;
 }
@@ -656,7 +656,7 @@ int TWSMCreateEndCapFaceSheet(int face, const double Y[3], int side, double thic
                               int *sheet, int *stop) {
   TAG_LIST through;
   int G = 0;
-  V3 dRef;
+  TWVector3 dRef{};
   int status = FirstEdgeThrough(face, Y, side, &through, &G, &dRef);
   if (status <= 0) return status;
   const int W = TWSMGetOtherFaceOfEdge(G, face);
@@ -665,14 +665,14 @@ int TWSMCreateEndCapFaceSheet(int face, const double Y[3], int side, double thic
   if (IsBend(W)) return TWSMCreateEndCapPlaneSheet(face, G, Y, thickness, side, nextFace, far, nullptr, sheet);
 
   double c[3], ref[3];
-  dRef.Write(ref);
+  TWWrite(dRef, ref);
   if ((status = TWSMGetEndCapDirection(nullptr, c, W, &through, ref, Y, stop)) < 0) return status;
   if (*stop) return TW_OK;
-  const V3 y(Y);
-  V3 nW;
+  const TWPoint3 y = TWPointFrom(Y);
+  TWVector3 nW{};
   if (!Normal(W, &y, &nW)) return TW_E_FAIL;
   double plane[3], interval[2];
-  flangetools::Snap(Cross(V3(c), nW)).Write(plane);
+  TWWrite(flangetools::Snap(TWCross(TWVectorFrom(c), nW)), plane);
   int curve = 0;
   if ((status = TWSMSectionFaceByPlane(plane, W, Y, &curve, interval)) < 0) return status;
   CTWScratchBody wire;
@@ -683,9 +683,9 @@ int TWSMCreateEndCapFaceSheet(int face, const double Y[3], int side, double thic
     return TW_E_FAIL;
   double ends[6];
   if (!TWSMGetEdgeEndPoints(first, ends)) return TW_E_FAIL;
-  const V3 Q0(ends), Q1(ends + 3);
+  const TWPoint3 Q0 = TWPointFrom(ends), Q1 = TWPointFrom(ends + 3);
   if (Sweep(wire.Get(), -thickness * nW) != TW_OK || !OrientAlong(wire.Get(), y, dRef)) return TW_E_FAIL;
-  (Distance(Q1, y) > Distance(Q0, y) ? Q1 : Q0).Write(far);
+  TWWrite(TWDistance(Q1, y) > TWDistance(Q0, y) ? Q1 : Q0, far);
   *sheet = wire.Release();
   return TW_OK;
 }
@@ -747,9 +747,9 @@ int SewSection(int *cap, CTWScratchBody section) {
 }
 
 // Adds a closing strip to the cap when one can be made; 0 also when none is.
-int CloseCap(int *cap, int face, const V3 &A, const double *Y, int side, double thickness, bool *made) {
+int CloseCap(int *cap, int face, const TWPoint3 &A, const double *Y, int side, double thickness, bool *made) {
   double a[3];
-  A.Write(a);
+  TWWrite(A, a);
   int next = 0;
   CTWScratchBody strip;
   const int status = TWSMCreateEndCapSheet(face, a, Y, side, thickness, 1, &next, strip.Out());
@@ -763,38 +763,37 @@ int CloseCap(int *cap, int face, const V3 &A, const double *Y, int side, double 
 
 struct CapBuild {
   int body, baseFace;
-  V3 start, end;
+  TWPoint3 start{}, end{};
   double thickness;
   int secondNamingTag, firstNamingTag, sourceEntity;
 };
 
 // The cap of one neighbour edge; *cap is set only when it was finished (0 when the edge gets none).
-int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCode, int *cap) {
+int BuildCap(const CapBuild &b, int E, const TWPoint3 &P1, const TWPoint3 &P2, int extentCode, int *cap) {
   int ext = extentCode;
-  V3 E0, E1;
   double ends[6];
   if (!TWSMGetEdgeEndPoints(E, ends)) return TW_E_FAIL;
-  E0 = V3(ends), E1 = V3(ends + 3);
-  const auto strictlyInside = [&](const V3 &p) {
-    return TWSMArePointsCollinear(E0.Point(), E1.Point(), p.Point()) &&
-           TWSMClassifyPointOnSegment(E0.Point(), E1.Point(), p.Point()) == TWSM_INSIDE;
+  const TWPoint3 E0 = TWPointFrom(ends), E1 = TWPointFrom(ends + 3);
+  const auto strictlyInside = [&](const TWPoint3 &p) {
+    return TWSMArePointsCollinear(E0, E1, p) &&
+           TWSMClassifyPointOnSegment(E0, E1, p) == TWSM_INSIDE;
   };
   const bool in1 = strictlyInside(P1), in2 = strictlyInside(P2);
   double x[3];
   int segmentClass = 0, edgeClass = 0;
   bool crossing = false;
   if (!in1 && !in2) {
-    crossing = TWSMIntersectSegmentWithEdge(P1.Point(), P2.Point(), E, x, &segmentClass, &edgeClass, 0, 1) &&
+    crossing = TWSMIntersectSegmentWithEdge(P1, P2, E, x, &segmentClass, &edgeClass, 0, 1) &&
                segmentClass != TWSM_OUTSIDE && edgeClass == TWSM_INSIDE;
     if (!crossing) return TW_OK;
   }
   double s[3], e[3];
-  b.start.Write(s), b.end.Write(e);
+  TWWrite(b.start, s), TWWrite(b.end, e);
   int status = TWSMReclassifyEndCapExtent(b.baseFace, s, e, E, &ext);
   if (status < 0) return status;
   if (ext == kTWSMOptionNone) return TW_OK;
   if (!crossing) {
-    if (!TWSMIntersectSegmentWithEdge(P1.Point(), P2.Point(), E, x, &segmentClass, &edgeClass, 0, 1)) return TW_E_FAIL;
+    if (!TWSMIntersectSegmentWithEdge(P1, P2, E, x, &segmentClass, &edgeClass, 0, 1)) return TW_E_FAIL;
     if (segmentClass == TWSM_OUTSIDE || edgeClass == TWSM_OUTSIDE) return TW_OK;
   }
   int side = 0;
@@ -818,19 +817,19 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
 
   bool made = false;
   if (ext == kTWSMEndCapNeighbourOnly) {
-    if ((status = CloseCap(C.InPlace(), F2, V3(A), B, side, b.thickness, &made)) < 0) return status;
+    if ((status = CloseCap(C.InPlace(), F2, TWPointFrom(A), B, side, b.thickness, &made)) < 0) return status;
   } else {
     int W = 0, stop = 0;
     CTWScratchBody strip;
     if ((status = TWSMCreateEndCapFaceSheet(F2, A, side, b.thickness, &W, A, strip.Out(), &stop)) < 0) return status;
     if (!strip && stop) {
-      if ((status = CloseCap(C.InPlace(), F2, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
+      if ((status = CloseCap(C.InPlace(), F2, TWPointFrom(A), nullptr, side, b.thickness, &made)) < 0) return status;
     } else if (strip) {
       TW_BODY_save_to_file(strip.Get(), "X_FACE");
       if ((status = TWSMMarkEndCapSectionFaces(F2, 0, W, strip.Get(), A)) < 0) return status;
       if ((status = SewSection(C.InPlace(), std::move(strip))) < 0) return status;
       if (ext == kTWSMEndCapOneFaceMore) {
-        if ((status = CloseCap(C.InPlace(), W, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
+        if ((status = CloseCap(C.InPlace(), W, TWPointFrom(A), nullptr, side, b.thickness, &made)) < 0) return status;
       } else if (ext == kTWSMEndCapWalk) {
         for (int K = W; K;) {
           int Wn = 0;
@@ -843,7 +842,7 @@ int BuildCap(const CapBuild &b, int E, const V3 &P1, const V3 &P2, int extentCod
               return status;
             if ((status = SewSection(C.InPlace(), std::move(S))) < 0) return status;
           } else if (stop) {
-            if ((status = CloseCap(C.InPlace(), K, V3(A), nullptr, side, b.thickness, &made)) < 0) return status;
+            if ((status = CloseCap(C.InPlace(), K, TWPointFrom(A), nullptr, side, b.thickness, &made)) < 0) return status;
             if (made) break;
           }
           K = Wn;
@@ -870,12 +869,12 @@ int TWSMCreateEndCaps(int body, int baseFace, const double *, const double start
   if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance) return TW_E_INVALIDARG;
   TAG_LIST neighbours;
   if (TWSMGetLinearSMNeighbourEdgesOfFace(baseFace, &neighbours) < 0) return TW_E_FAIL;
-  const CapBuild b{body, baseFace, V3(start), V3(end), thickness, secondNamingTag, firstNamingTag, sourceEntity};
+  const CapBuild b{body, baseFace, TWPointFrom(start), TWPointFrom(end), thickness, secondNamingTag, firstNamingTag, sourceEntity};
   int status = TW_OK;
   neighbours.reset();
   for (int E = neighbours.next(); E; E = neighbours.next()) {
     int cap = 0;
-    if ((status = BuildCap(b, E, V3(P1), V3(P2), extentCode, &cap)) < 0) return status;
+    if ((status = BuildCap(b, E, TWPointFrom(P1), TWPointFrom(P2), extentCode, &cap)) < 0) return status;
     if (cap) caps->add(cap);
   }
   return status;

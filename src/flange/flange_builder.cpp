@@ -12,6 +12,7 @@
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
+#include "featurecore/working_attributes.h"
 #include "flange/bend_relief.h"
 #include "flange/build_steps.h"
 #include "flange/bend_relief_wire.h"
@@ -22,6 +23,8 @@
 #include "flange/legacy_bend.h"
 #include "flange/new_bend.h"
 #include "flange/plate_face_grouping.h"
+#include "flange/relief_edit.h"
+#include "flange/relief_recognition.h"
 #include "flange/tool_vectors.h"
 #include "sheetmetal/section_solid.h"
 #include "kernelaccess/body_boolean_version.h"
@@ -63,7 +66,6 @@ constexpr double kFrameTolerance = 1e-9;
 
 bool IsEndCapExtent(int code) { return code == 54 || code == 55 || code == 142; }
 
-double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 using flangetools::Snap;
 
@@ -181,9 +183,8 @@ void MarkNoMergeAtBendEnds(int bend, TWPoint3 P1b, TWPoint3 P2b) {
       for (TWPoint3 p : {P1b, P2b})
         if (std::fabs(e[0] - p.x) < kLinear && std::fabs(e[1] - p.y) < kLinear && std::fabs(e[2] - p.z) < kLinear)
           atEnd = true;
-    QZ_tag_t attrib = 0;
     // An edge left unmarked may merge with its neighbour; the flange is sound either way.
-    if (atEnd) (void)QZ_ATTRIB_create_empty(edge, def, &attrib);
+    if (atEnd) TWPutHintMarker(edge, def);
   }
 }
 
@@ -279,7 +280,7 @@ class FlangeBuild {
     if (!Normal(r_.sideFace, nSide_)) return TW_E_FAIL;
     if (!(bendEdge_ ? TWGetInPlaneDirectionAcrossEdge(r_.edge, nLayer_) == 1 : Normal(smFace_, nLayer_)))
       return TW_E_FAIL;
-    if (std::fabs(Dot3(nLayer_, nSide_)) > kLinear) {
+    if (std::fabs(TWDotProductXYZ(nLayer_, nSide_)) > kLinear) {
       if (!TWSMSquareSideFaceByTaper(*body_, r_.sideFace, r_.edge, firstTag_, r_.secondNamingTag)) return TW_E_FAIL;
       if (!Normal(r_.sideFace, nSide_)) return TW_E_FAIL;
     }
@@ -332,7 +333,7 @@ class FlangeBuild {
       return TW_E_FAIL;
     double nCap1[3];
     if (!Normal(cap1, nCap1)) return TW_E_FAIL;
-    cap_ = Dot3(nProfile_, nCap1) > 0 ? cap1 : cap2;
+    cap_ = TWDotProductXYZ(nProfile_, nCap1) > 0 ? cap1 : cap2;
     if (!OneMarked(plate_, kTWSMFlangeReferenceFallbackMarker, &attach_) || !Normal(attach_, nAttach_))
       return TW_E_FAIL;
     return 0;
@@ -364,7 +365,7 @@ class FlangeBuild {
       if (TWSMGetFaceUVBoxCentrePoint(cap_, cCap) != 1 || TWSMGetFaceUVBoxCentrePoint(E, cE) != 1) return TW_E_FAIL;
       test = TWDot(TWVectorFrom(nE), TWPointFrom(cE) - TWPointFrom(cCap));
     } else {
-      test = Dot3(nE, nAttach_);
+      test = TWDotProductXYZ(nE, nAttach_);
     }
     base_ = test > 0 ? E : O;
     if (!LayerDirection(base_, r_.sideFace, 0, nBase_) || !Normal(cap_, nCap_)) return TW_E_FAIL;

@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/bend_fill.h"
 #include "flange/face_strips.h"
@@ -29,7 +30,6 @@ TWVector3 Snap(TWVector3 v) {
   TWSMGetSnappedUnitVector(&d, &v);
   return TWVector3{d.x, d.y, d.z};
 }
-TWVector3 Diff(TWPoint3 a, TWPoint3 b) { return TWVector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 TWPoint3 Along(TWPoint3 p, double s, TWVector3 d) { return TWPoint3{p.x + s * d.x, p.y + s * d.y, p.z + s * d.z}; }
 TWPoint3 Foot(TWPoint3 x, TWPoint3 o, TWVector3 d) {
   double f[3];
@@ -93,9 +93,9 @@ Record SharedBendFields(const TWSMLegacyBendArgs &a, int baseEdge, TWVector3 mar
 
 int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   TWPoint3 S1 = a.S1, S2 = a.S2, Q1 = a.Q1, Q2 = a.Q2;
-  const TWVector3 dP = Snap(Diff(a.P2, a.P1));
-  if (TWMathDot(Snap(Diff(S2, S1)), dP) < 0) std::swap(S1, S2);
-  if (TWMathDot(Snap(Diff(Q2, Q1)), dP) < 0) std::swap(Q1, Q2);
+  const TWVector3 dP = Snap(a.P2 - a.P1);
+  if (TWMathDot(Snap(S2 - S1), dP) < 0) std::swap(S1, S2);
+  if (TWMathDot(Snap(Q2 - Q1), dP) < 0) std::swap(Q1, Q2);
 
   int partSide = 0, plateSide = 0;
   TWVector3 nA{}, nF{};
@@ -110,7 +110,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   const int baseEdge = baseEdges[0];
   TWPoint3 E1{}, E2{};
   if (!TWSMGetEdgeVertexPoints(baseEdge, &E1, &E2)) return TW_E_FAIL;
-  const TWVector3 dE = Snap(Diff(E2, E1));
+  const TWVector3 dE = Snap(E2 - E1);
   const TWPoint3 A1 = Foot(a.P1, E1, dE), A2 = Foot(a.P2, E1, dE);
 
   TWVector3 m{};
@@ -125,7 +125,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   if (!query_topology(plateSide, TWEdgeClass, &plateEdges)) return TW_E_FAIL;
   int e2 = 0;
   for (int e : plateEdges.to_vector())
-    if (!TWIsThicknessEdge(e)) {
+    if (TWIsThicknessEdge(e)) {
       e2 = e;
       break;
     }
@@ -134,7 +134,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   TWPoint3 F0{}, F1{};
   TWVector3 m2{};
   if (!G || !TWSMGetEdgeVertexPoints(e2, &F0, &F1) || !Normal(G, &m2)) return TW_E_FAIL;
-  const TWVector3 d2 = Snap(Diff(F1, F0));
+  const TWVector3 d2 = Snap(F1 - F0);
   const TWPoint3 B1 = Foot(Q1, F0, d2), B2 = Foot(Q2, F1, d2);
   if (!Rectangle(B1, B2, m2, a.thickness, R2)) return TW_E_FAIL;
 

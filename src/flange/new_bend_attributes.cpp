@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 
@@ -13,6 +15,7 @@ constexpr int kStripMarker = 10303;
 constexpr int kBaseSideMarker = 10302;
 constexpr int kNoStripFaces = static_cast<int>(0x807B0060u);
 constexpr int kUnfoldMode = 73;
+constexpr int kReexamineBendMarker = 10311;
 constexpr double kHalfTurnTolerance = tw::kParallelTolerance;
 
 bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
@@ -79,7 +82,6 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &numbe
   if (!layerOneFaces || !layerTwoFaces) return TW_E_INVALIDARG;
   layerOneFaces->purge();
   layerTwoFaces->purge();
-  if (updateBaseSide) return TW_E_FAIL;
   TWSMOrigIdMapArray localStrip, localBase;
   if (!stripIds) stripIds = &localStrip;
   if (!baseIds) baseIds = &localBase;
@@ -121,6 +123,13 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &numbe
       if (index < 0) return TW_E_FAIL;
       const TWSMOrigIdMapEntry &e = stripIds->data[index];
       const TWSMID newId = one ? e.layerOneNew : e.layerTwoNew, newOther = one ? e.layerTwoNew : e.layerOneNew;
+      // Face2Id names the moved side: by its fresh id once the base side is renumbered.
+      TWSMID face2 = oldOther;
+      if (updateBaseSide) {
+        const int base = one ? FindLayerOneOrigID(baseIds, oldId) : FindLayerTwoOrigID(baseIds, oldId);
+        if (base < 0) return TW_E_FAIL;
+        face2 = one ? baseIds->data[base].layerOneNew : baseIds->data[base].layerTwoNew;
+      }
       TWTmat oldInverse;
       if (TWMathTmatInverse(oldTmat, &oldInverse) != 0) return TW_E_FAIL;
       const TWTmat tmat = TWMathTmatProduct(TWMathTmatProduct(oldInverse, foldInverse), oldTmat);
@@ -128,10 +137,55 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &numbe
                 TWSMFABAttrSetRadius(&bend, inner ? radius : radius + thickness, 1) == 0 &&
                 TWSMFABAttrSetNF(&bend, numbers.neutralFactor, 1) == 0 && TWSMFABAttrSetId(&bend, &newId, 1) == 0 &&
                 TWSMFABAttrSetOtherId(&bend, &newOther, 1) == 0 && TWSMFABAttrSetFace1Id(&bend, &oldId, 1) == 0 &&
-                TWSMFABAttrSetFace2Id(&bend, &oldOther, 1) == 0 && TWSMFABAttrSetTmat(&bend, &tmat, 1) == 0;
+                TWSMFABAttrSetFace2Id(&bend, &face2, 1) == 0 && TWSMFABAttrSetTmat(&bend, &tmat, 1) == 0;
       if (ok && bendAngle <= M_PI) ok = TWSMFABAttrSetBendAngle(&bend, M_PI - bendAngle, 1) == 0;
       if (!ok) return TW_E_FAIL;
     }
+  }
+  return updateBaseSide ? UpdateIdsOfBaseSideFaces(baseOne, baseTwo, baseIds, 0) : TW_OK;
+}
+
+int UpdateIdsOfBaseSideFaces(const TAG_LIST &layerOne, const TAG_LIST &layerTwo, const TWSMOrigIdMapArray *ids,
+                             int markBends) {
+  for (const bool one : {true, false}) {
+    for (int face : (one ? layerOne : layerTwo).to_vector()) {
+      int attribute = 0;
+      if (!TWSMHasSMFaceAttribute(face, &attribute) && !TWSMHasSMBendAttribute(face, &attribute) &&
+          !TWSMHasSMDeformBendAttribute(face, &attribute))
+        return TW_E_FAIL;
+      TWSMID oldId{};
+      if (TWSMFABAttrGetId(&attribute, &oldId) != 0) return TW_E_FAIL;
+      const int index = FindBy(ids, oldId, one);
+      if (index < 0) return TW_E_FAIL;
+      const TWSMOrigIdMapEntry &e = ids->data[index];
+      const TWSMID newId = one ? e.layerOneNew : e.layerTwoNew, newOther = one ? e.layerTwoNew : e.layerOneNew;
+      if (TWSMFABAttrSetId(&attribute, &newId, 1) != 0 || TWSMFABAttrSetOtherId(&attribute, &newOther, 1) != 0)
+        return TW_E_FAIL;
+      if (one) {
+        const int status = RelinkAdjacentBendFaceIds(face, oldId, newId, markBends);
+        if (status != 0) return status;
+      }
+    }
+  }
+  return TW_OK;
+}
+
+int RelinkAdjacentBendFaceIds(int face, TWSMID oldId, TWSMID newId, int markBends) {
+  TAG_LIST adjacent;
+  if (!query_topology(face, 5004, &adjacent)) return TW_E_FAIL;
+  for (int other : adjacent.to_vector()) {
+    int bend = 0;
+    if (!TWSMHasSMBendAttribute(other, &bend) || KrMSMHasAttributeValue(other, kStripMarker) == 1) continue;
+    if (markBends && KrMSMPutAttribute(other, kReexamineBendMarker) != 0) return TW_E_FAIL;
+    int unfolded = 0;
+    if (TWSMIsBendUnfolded(other, &unfolded) < 0) return TW_E_FAIL;
+    if (!unfolded) continue;
+    TWSMID face1{}, face2{};
+    if (TWSMFABAttrGetFace1Id(&bend, &face1) != 0 || TWSMFABAttrGetFace2Id(&bend, &face2) != 0) return TW_E_FAIL;
+    const int status = SameId(face1, oldId)   ? TWSMFABAttrSetFace1Id(&bend, &newId, 1)
+                       : SameId(face2, oldId) ? TWSMFABAttrSetFace2Id(&bend, &newId, 1)
+                                              : 0;
+    if (status != 0) return TW_E_FAIL;
   }
   return TW_OK;
 }

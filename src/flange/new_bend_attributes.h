@@ -31,8 +31,8 @@ struct TWSMOrigIdMapArray : TWGrowableArray<TWSMOrigIdMapEntry> {
 // radius (plus thickness outside), angle pi - bendAngle (up to pi), neutral factor, fresh paired
 // ids with Face1Id the old id and Face2Id the old OtherId, and the transform conjugated by the
 // inverse fold. The layer-1 and layer-2 strip faces go to the lists. 0x807B0060 without strip
-// faces; 0x80004005 for a failed attribute step. Moving the base side's ids (updateBaseSide)
-// belongs to bend editing and answers 0x80004005 here.
+// faces; 0x80004005 for a failed attribute step. With updateBaseSide the faces marked 10302 get
+// fresh ids too, and the strip's Face2Id names the moved side by its fresh id.
 [[nodiscard]] int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &bend, int innerLayer,
                                                         int bendMode, const TWTmat &fold, TAG_LIST *layerOneFaces,
                                                         TAG_LIST *layerTwoFaces, int updateBaseSide,
@@ -43,3 +43,11 @@ struct TWSMOrigIdMapArray : TWGrowableArray<TWSMOrigIdMapEntry> {
                                                         int bendMode, const TWTmat &fold, TAG_LIST *layerOneFaces,
                                                         TAG_LIST *layerTwoFaces, int updateBaseSide,
                                                         TWSMOrigIdMapArray *stripIds, TWSMOrigIdMapArray *baseIds);
+
+// Renumbers the base-side faces by the array (by layer-one or layer-two source id) and relinks
+// the unfolded bends beside each layer-1 face to the new id.
+[[nodiscard]] int UpdateIdsOfBaseSideFaces(const TAG_LIST &layerOne, const TAG_LIST &layerTwo,
+                                           const TWSMOrigIdMapArray *ids, int markBends);
+// Each bend beside the face that is not a strip face: marked 10311 with markBends; when unfolded,
+// its Face1Id (or else Face2Id) equal to the old id becomes the new id.
+[[nodiscard]] int RelinkAdjacentBendFaceIds(int face, TWSMID oldId, TWSMID newId, int markBends);

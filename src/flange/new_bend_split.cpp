@@ -8,7 +8,9 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
+#include "featurecore/working_attributes.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -28,8 +30,7 @@ constexpr int kReliefKind = 1, kReliefVariant = 2, kStartEnd = 110, kFinishEnd =
 constexpr double kAgainstTolerance = tw::kParallelTolerance;
 
 QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
-  QZ_BODY_boolean_o_t o{};
-  QZ_BODY_boolean_o_m(&o);  // filling in the defaults cannot fail
+  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
   o.function = function;
   o.merge_imprinted = QZ_LOGICAL_true;
   o.fence = QZ_boolean_fence_none_c;
@@ -42,7 +43,6 @@ QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
 
 bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool IsEdge(int entity) {
   QZ_class_t klass = 0;
@@ -103,8 +103,7 @@ void TWSMMarkNoMergeEdgesAtFace(int body, int face) {
         if (QZ_EDGE_ask_fins(edge, &nFins, fins.out()) != QZ_ERROR_no_errors || nFins != 2) continue;
         for (int k = 0; k < 2; ++k) {
           if (!TWSMFaceHasNonLinearEdge(TWSMFindFaceOwningCoedge(fins[k]))) continue;
-          QZ_tag_t attribute = 0;
-          (void)QZ_ATTRIB_create_empty(edge, definition, &attribute);  // an edge left unmarked may merge later
+          TWPutHintMarker(edge, definition);  // an edge left unmarked may merge later
           handled.insert(edge);
           break;
         }
@@ -156,8 +155,8 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     if (!face || !TWVYIsPlanar(face)) continue;
     double n[3];
     if (!Normal(face, n)) return TW_E_FAIL;
-    if (a.wantSyncData && (nS[0] || nS[1] || nS[2]) && std::fabs(Dot(n, nS) + 1) < kAgainstTolerance) farFace = face;
-    const double along = Dot(n, base);
+    if (a.wantSyncData && (nS[0] || nS[1] || nS[2]) && std::fabs(TWDotProductXYZ(n, nS) + 1) < kAgainstTolerance) farFace = face;
+    const double along = TWDotProductXYZ(n, base);
     if (std::fabs(along) < tw::kLinearTolerance) continue;  // a wall along the bend line
     const bool before = along < 0;
     const int status = KrMRegisterNewBRBindData(face, a.secondNamingTag, a.partBody, kReliefKind, kReliefVariant,

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -13,8 +13,6 @@
 #include "sheetmetal/points_lines_arcs.h"
 
 namespace {
-
-const double *XYZ(const TWPoint3 &p) { return &p.x; }
 
 void Difference(double out[3], const double a[3], const double b[3]) {
   for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
@@ -25,7 +23,7 @@ int ImprintSegments(int count, const TWPoint3 points[], int body) {
   for (int i = 0; i + 1 < count; ++i) {
     int line = 0;
     QZ_INTERVAL_t interval{};
-    int err = TWMakeSnappedLineSegment(XYZ(points[i]), XYZ(points[i + 1]), &line, &interval);
+    int err = TWMakeSnappedLineSegment(points[i], points[i + 1], &line, &interval);
     if (!err) err = QZ_BODY_imprint_curve(body, line, interval.value[0], interval.value[1], nullptr, nullptr,
                                           nullptr, nullptr);
     if (err) return err;
@@ -43,18 +41,17 @@ int MakeMinimumBodyAt(const TWPoint3 &at, int *body) {
 
 }  // namespace
 
-int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line, QZ_INTERVAL_t *interval) {
-  double d[3];
-  TWSMSnappedDirectionBetween(d, to, from);
+int TWMakeSnappedLineSegment(const TWPoint3 &from, const TWPoint3 &to, int *line, QZ_INTERVAL_t *interval) {
+  const TWVector3 along = to - from;
+  TWDirection3 d{};
+  TWSMGetSnappedUnitVector(&d, &along);
   QZ_LINE_sf_t sf{};
-  for (int i = 0; i < 3; ++i) {
-    sf.basis_set.location.coord[i] = from[i];
-    sf.basis_set.axis.coord[i] = d[i];
-  }
+  sf.basis_set.location = TWToKernel(from);
+  sf.basis_set.axis = TWToKernel(d);
   CTWScratchEntity made;
   int err = QZ_LINE_create(&sf, made.Out());
   if (err) return err;
-  const QZ_VECTOR_t a = {{from[0], from[1], from[2]}}, b = {{to[0], to[1], to[2]}};
+  const QZ_VECTOR_t a = TWToKernel(from), b = TWToKernel(to);
   err = QZ_CURVE_find_vector_interval(made.Get(), &a, &b, interval);
   if (err) return err;
   *line = made.Release();
@@ -63,30 +60,24 @@ int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line
 
 int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet) {
   if (!points || count < 1) return TW_TOO_FEW_POINTS;
-  const double *p0 = XYZ(points[0]);
-  double closing[3];
-  Difference(closing, XYZ(points[count - 1]), p0);
-  if (count > 1 && TWVectorLength(closing) < tw::kParallelTolerance) --count;
+  const TWPoint3 &p0 = points[0];
+  if (count > 1 && TWDistance(points[count - 1], p0) < tw::kParallelTolerance) --count;
   if (count < 3) return TW_TOO_FEW_POINTS;
   if (!sheet) return QZ_ERROR_bad_argument;
 
-  double first[3], last[3], normal[3];
-  Difference(first, XYZ(points[1]), p0);
-  Difference(last, XYZ(points[count - 1]), p0);
-  const TWVector3 cross = TWMathCross(TWVector3{first[0], first[1], first[2]}, TWVector3{last[0], last[1], last[2]});
+  const TWVector3 cross = TWMathCross(points[1] - p0, points[count - 1] - p0);
   const double c[3] = {cross.x, cross.y, cross.z};
+  double normal[3];
   TWNormaliseVector(normal, c);
 
   TWKernelArray<QZ_VECTOR_t> copy;
   int err = QZ_MEMORY_alloc(sizeof(QZ_VECTOR_t) * count, reinterpret_cast<void **>(copy.out()));
   if (err) return err;
-  for (int i = 0; i < count; ++i) std::memcpy(copy[i].coord, XYZ(points[i]), sizeof(copy[i].coord));
+  for (int i = 0; i < count; ++i) copy[i] = TWToKernel(points[i]);
   QZ_BODY_sheet_planar_o_t options{};
   options.o_t_version = 1;
-  for (int i = 0; i < 3; ++i) {
-    options.plane.location.coord[i] = p0[i];
-    options.plane.axis.coord[i] = normal[i];
-  }
+  options.plane.location = TWToKernel(p0);
+  options.plane.axis = QZ_VECTOR_t{{normal[0], normal[1], normal[2]}};
   err = QZ_BODY_create_sheet_planar(count, copy.get(), &options, sheet);
   return err;
 }
@@ -111,8 +102,10 @@ bool TWIsBulgeSegmentStraight(double chordLength, double bulge) {
   return std::fabs(chordLength * bulge / 2.0) < tw::kLinearTolerance;
 }
 
-bool TWComputeBulgeCircle(const double normal[3], const double start[3], const double end[3], double bulge,
+bool TWComputeBulgeCircle(const TWVector3 &axisNormal, const TWPoint3 &from, const TWPoint3 &to, double bulge,
                           bool snap, QZ_CIRCLE_sf_t *circle) {
+  double normal[3], start[3], end[3];
+  TWWrite(axisNormal, normal), TWWrite(from, start), TWWrite(to, end);
   double chord[3];
   Difference(chord, end, start);
   const double chordLength = TWVectorLength(chord);
@@ -147,9 +140,8 @@ bool TWComputeBulgeCircle(const double normal[3], const double start[3], const d
 
 int TWCreateCircleFromBulge(TWCircleFromBulgeArgs args) {
   if (!args.circle) return TW_E_INVALIDARG;
-  const double normal[3] = {args.normal.x, args.normal.y, args.normal.z};
   QZ_CIRCLE_sf_t sf{};
-  if (!TWComputeBulgeCircle(normal, XYZ(args.start), XYZ(args.end), args.bulge, false, &sf)) return TW_E_INVALIDARG;
+  if (!TWComputeBulgeCircle(args.normal, args.start, args.end, args.bulge, false, &sf)) return TW_E_INVALIDARG;
   return QZ_CIRCLE_create(&sf, args.circle);
 }
 

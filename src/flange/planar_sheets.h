@@ -7,15 +7,9 @@
 
 #include <qz/qz.h>
 
+#include "flange/services.h"
 #include "math/tw_math.h"
 
-// Fewer than three distinct points or a null array.
-inline constexpr int TW_TOO_FEW_POINTS = 61;
-
-// A one-face planar sheet bounded by the polygon; a last point within 1e-11 of the first is
-// dropped. The plane passes through p0 with normal unit((p1 - p0) x (p[n-1] - p0)), so a polygon
-// whose first corner is convex runs counter-clockwise about it.
-[[nodiscard]] int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet);
 // A wire body of the edges of that sheet; the sheet is deleted on every path.
 [[nodiscard]] int TWCreatePlanarWireFromPoints(int count, const TWPoint3 points[], int *wire);
 
@@ -33,8 +27,8 @@ struct TWCircleFromBulgeArgs {
 [[nodiscard]] int TWCreateCircleFromBulge(TWCircleFromBulgeArgs args);
 // The same circle as a record, its perpendicular and reference direction snapped onto principal
 // axes when snap is set; false for a straight segment or coincident ends.
-[[nodiscard]] bool TWComputeBulgeCircle(const double normal[3], const double start[3], const double end[3], double bulge,
-                          bool snap, QZ_CIRCLE_sf_t *circle);
+[[nodiscard]] bool TWComputeBulgeCircle(const TWVector3 &normal, const TWPoint3 &start, const TWPoint3 &end, double bulge,
+                                        bool snap, QZ_CIRCLE_sf_t *circle);
 // True when the segment of that bulge is straight: its sagitta |chord x bulge / 2| is below 1e-8.
 [[nodiscard]] bool TWIsBulgeSegmentStraight(double chordLength, double bulge);
 
@@ -47,4 +41,4 @@ struct TWCircleFromBulgeArgs {
 
 // A free line through the point along the unit direction (snapped onto a principal axis), and its
 // interval between the point and the end.
-[[nodiscard]] int TWMakeSnappedLineSegment(const double from[3], const double to[3], int *line, QZ_INTERVAL_t *interval);
+[[nodiscard]] int TWMakeSnappedLineSegment(const TWPoint3 &from, const TWPoint3 &to, int *line, QZ_INTERVAL_t *interval);

@@ -56,8 +56,8 @@ std::vector<int> CandidateEdges(int bendFace) {
   return out;
 }
 
-// The first edge at the vertex, other than the candidate, that runs across the thickness: its
-// two faces are side faces and its ends lie the thickness apart. 0 when none.
+// The first edge at the vertex, other than the candidate, that runs across the thickness: not
+// where a layer face meets a side face, and its ends lie the thickness apart. 0 when none.
 int KeyEdgeAt(int vertex, int candidate, double thickness) {
   int n = 0;
   TWKernelArray<QZ_tag_t> edges;
@@ -65,7 +65,7 @@ int KeyEdgeAt(int vertex, int candidate, double thickness) {
   if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), senses.out())) return 0;
   for (int i = 0; i < n; ++i) {
     const int edge = edges[i];
-    if (edge == candidate || !TWSMIsThicknessEdge(edge)) continue;
+    if (edge == candidate || TWSMIsThicknessEdge(edge)) continue;
     double ends[6];
     if (!TWSMGetEdgeEndPoints(edge, ends)) continue;
     const double length = std::hypot(ends[3] - ends[0], ends[4] - ends[1], ends[5] - ends[2]);

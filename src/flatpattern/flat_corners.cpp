@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/vector_values.h"
 #include "bendedit/edge_blend_attributes.h"
 #include "flatpattern/centre_line_info.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -97,7 +98,6 @@ bool NormalsAtMidPoint(int edge, const std::vector<int> &faces, double na[3], do
          TWGetFaceNormalAtPoint(faces[1], mid, nb);
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool HasCloseCornerKind(int face, int kind) {
   int role = 0;
@@ -176,7 +176,7 @@ int TWSMGetCornerAngle(int edge, double *angle) {
   int kind = 0;
   double na[3], nb[3];
   if (TWFindEdgeConvexity(edge, &kind) != 0 || !NormalsAtMidPoint(edge, Faces(edge), na, nb)) return 0;
-  const double between = std::acos(std::clamp(Dot(na, nb), -1.0, 1.0));
+  const double between = std::acos(std::clamp(TWDotProductXYZ(na, nb), -1.0, 1.0));
   *angle = kind == kConvex ? kPi + between : kPi - between;
   return 1;
 }
@@ -216,7 +216,7 @@ int TWSMIsEdgeExcludedFromCornerTreatment(int edge, int *excluded) {
   }
   double na[3], nb[3];
   if (TWGetFaceNormalAtPoint(faces[0], nullptr, na) && TWGetFaceNormalAtPoint(faces[1], nullptr, nb) &&
-      std::fabs(std::acos(std::clamp(Dot(na, nb), -1.0, 1.0)) - kPi) <= 0.01) {
+      std::fabs(std::acos(std::clamp(TWDotProductXYZ(na, nb), -1.0, 1.0)) - kPi) <= 0.01) {
     *excluded = 1;
     return 0;
   }
@@ -322,7 +322,7 @@ int TWSMTreatInnerCornerAtBends(int namingOwner, int namingId, int body, int edg
       const double len = std::hypot(p[3] - p[0], p[4] - p[1], p[5] - p[2]);
       for (int k = 0; k < 3; ++k) d[i][k] = len > 0 ? (p[3 + k] - p[k]) / len : 0;
     }
-    if (std::fabs(Dot(d[0], d[1])) < tw::kLinearTolerance) return QZ_EDGE_remove_blend(edge) == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
+    if (std::fabs(TWDotProductXYZ(d[0], d[1])) < tw::kLinearTolerance) return QZ_EDGE_remove_blend(edge) == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
   }
   int blend = 0;
   const int status = TWSMBlendFlatEdge(namingOwner, namingId, body, edge, &blend);
@@ -366,7 +366,7 @@ int TWSMTreatFlatCorners(int namingOwner, int body, int outerType, double outerV
     const std::vector<int> faces = Faces(e);
     double na[3], nb[3];
     if (faces.size() != 2 || !NormalsAtMidPoint(e, faces, na, nb)) continue;
-    if (1 - std::fabs(Dot(na, nb)) < tw::kPointTolerance) continue;
+    if (1 - std::fabs(TWDotProductXYZ(na, nb)) < tw::kPointTolerance) continue;
     int kind = 0;
     if (TWFindEdgeConvexity(e, &kind) != 0) return TW_E_FAIL;
     if (kind == kConvex) {

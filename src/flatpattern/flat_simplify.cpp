@@ -12,6 +12,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/edge_comparisons.h"
@@ -161,7 +162,6 @@ std::vector<int> FaultEdges(int body, bool *ok) {
   return edges;
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The face across the edge from the face, 0 when there is none.
 int Across(int edge, int face) {
@@ -245,8 +245,8 @@ bool EdgesOfSheetFace(int face, const double normal[3], const double onLayer1[3]
     const double da[3] = {a[0] - onLayer1[0], a[1] - onLayer1[1], a[2] - onLayer1[2]};
     const double db[3] = {b[0] - onLayer1[0], b[1] - onLayer1[1], b[2] - onLayer1[2]};
     const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    if (std::fabs(std::fabs(Dot(ab, normal)) - std::hypot(ab[0], ab[1], ab[2])) < kAcrossThickness) w->across.push_back(e);
-    else if (std::fabs(Dot(da, normal)) < kOnLayer && std::fabs(Dot(db, normal)) < kOnLayer) w->w1 = e;
+    if (std::fabs(std::fabs(TWDotProductXYZ(ab, normal)) - std::hypot(ab[0], ab[1], ab[2])) < kAcrossThickness) w->across.push_back(e);
+    else if (std::fabs(TWDotProductXYZ(da, normal)) < kOnLayer && std::fabs(TWDotProductXYZ(db, normal)) < kOnLayer) w->w1 = e;
     else w->w2 = e;
   }
   return w->w1 && w->w2 && w->across.size() == 2;
@@ -348,7 +348,7 @@ int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
     if (QZ_SURF_parameterise_vector(copy, &at, &uv) ||
         QZ_SURF_eval_with_normal(copy, uv, 0, 0, QZ_LOGICAL_false, &p, &sn))
       return TW_E_FAIL;
-    const QZ_logical_t sense = Dot(sn.coord, outward[i].second.data()) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    const QZ_logical_t sense = TWDotProductXYZ(sn.coord, outward[i].second.data()) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
     if (QZ_FACE_attach_surfs(1, &strip, &copy, &sense)) return TW_E_FAIL;
     if (out) out->add(strip);
   }
@@ -489,7 +489,7 @@ int TWSMSplitFaceAtCurvePoints(int side, int layerFace, const std::vector<double
   const double lu = std::hypot(du[0], du[1], du[2]), lv = std::hypot(dv[0], dv[1], dv[2]);
   if (lu <= 0 || lv <= 0) return TW_E_FAIL;
   // Lines of constant u run in v.
-  const bool constantU = std::fabs(Dot(dv, direction)) / lv >= std::fabs(Dot(du, direction)) / lu;
+  const bool constantU = std::fabs(TWDotProductXYZ(dv, direction)) / lv >= std::fabs(TWDotProductXYZ(du, direction)) / lu;
   std::vector<int> parts{side};
   for (size_t i = 0; i < params.size(); ++i) {
     // The part whose layer edge holds the point inside it is the one to split.
@@ -561,7 +561,7 @@ bool ReplaceStripSurfaces(const std::vector<int> &strips, const Pieces &p, const
     curves.insert(curves.end(), {static_cast<QZ_tag_t>(p.curves[i]), farCurve});
     faces.push_back(strips[i]);
     surfs.push_back(surf);
-    senses.push_back(Dot(sn.coord, faceNormal) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+    senses.push_back(TWDotProductXYZ(sn.coord, faceNormal) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false);
   }
   QZ_FACE_replace_surfs_o_t options{};
   options.o_t_version = 6;

@@ -14,6 +14,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/vector_values.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "flatpattern/centre_line_info.h"
 #include "sheetmetal/face_delete_heal.h"
@@ -119,7 +120,6 @@ std::vector<int> MarkedFaces(int body, int (*marked)(int), bool *ok) {
 
 namespace {
 
-double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool Alive(int entity) {
   QZ_logical_t is = QZ_LOGICAL_false;
@@ -150,7 +150,7 @@ int SharedVertexOf(int a, int b) {
 int FaceAtPlace(int body, const double normal[3], const double point[3]) {
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, body)) {
     double n[3];
-    if (!TWGetFaceNormalAtPoint(f, nullptr, n) || std::fabs(1 - Dot3(n, normal)) > tw::kLinearTolerance) continue;
+    if (!TWGetFaceNormalAtPoint(f, nullptr, n) || std::fabs(1 - TWDotProductXYZ(n, normal)) > tw::kLinearTolerance) continue;
     QZ_VECTOR_t at{{point[0], point[1], point[2]}};
     QZ_range_r_t r{};
     if (QZ_TOPOL_range_vector(f, &at, nullptr, &r) == 0 && r.distance < tw::kLinearTolerance) return f;
@@ -272,7 +272,7 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   if (found != 0) return found;
   double na[3], nb[3];
   if (!TWGetFaceNormalAtPoint(a, nullptr, na) || !TWGetFaceNormalAtPoint(b, nullptr, nb)) return TW_E_FAIL;
-  if (std::fabs(Dot3(na, nb)) > tw::kLinearTolerance) return 0;
+  if (std::fabs(TWDotProductXYZ(na, nb)) > tw::kLinearTolerance) return 0;
   const int ea = NeighbourInLoop(e, a, true), eb = NeighbourInLoop(e, b, false);
   double la = 0, lb = 0, le = 0;
   if (!ea || !eb || TWSMGetEdgeLength(ea, &la) || TWSMGetEdgeLength(eb, &lb) || TWSMGetEdgeLength(e, &le))
@@ -306,7 +306,7 @@ int TWSMFillCornerWithBlock(int a, int b, int featureType, unsigned version) {
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, block)) {
     double nf[3];
     if (!TWGetFaceNormalAtPoint(f, nullptr, nf)) return TW_E_FAIL;
-    const int source = std::fabs(1 - Dot3(na, nf)) < tw::kLinearTolerance ? a : std::fabs(1 - Dot3(nb, nf)) < tw::kLinearTolerance ? b : 0;
+    const int source = std::fabs(1 - TWDotProductXYZ(na, nf)) < tw::kLinearTolerance ? a : std::fabs(1 - TWDotProductXYZ(nb, nf)) < tw::kLinearTolerance ? b : 0;
     if (source && KrMMNKRCopyMonikerAttribsFromEntityToEntity(source, f, 1) != 0) return TW_E_FAIL;
   }
   // The sheet around the corner: the layer faces beside A and the block faces on their planes.
@@ -391,7 +391,7 @@ int TWSMCanMergeQuadrilateralFaces(int a, int b) {
     return 0;
   double na[3], nb[3];
   if (!TWGetFaceNormalAtPoint(a, onA, na) || !TWGetFaceNormalAtPoint(b, onB, nb)) return 0;
-  if (std::fabs(Dot3(na, nb) + 1) > 0.5) return 0;
+  if (std::fabs(TWDotProductXYZ(na, nb) + 1) > 0.5) return 0;
   double v1[3], v2[3];
   for (int k = 0; k < 3; ++k) {
     v1[k] = p1.end[0].vector.coord[k] - mq[k];
@@ -402,7 +402,7 @@ int TWSMCanMergeQuadrilateralFaces(int a, int b) {
     v1[k] = l1 > 0 ? v1[k] / l1 : 0;
     v2[k] = l2 > 0 ? v2[k] / l2 : 0;
   }
-  if (qOnA ? (Dot3(v1, na) < 0 || Dot3(v2, nb) < 0) : (Dot3(v1, na) > 0 || Dot3(v2, nb) > 0)) return 1;
+  if (qOnA ? (TWDotProductXYZ(v1, na) < 0 || TWDotProductXYZ(v2, nb) < 0) : (TWDotProductXYZ(v1, na) > 0 || TWDotProductXYZ(v2, nb) > 0)) return 1;
   QZ_range_r_t qr{};
   return QZ_TOPOL_range(q, r, nullptr, &qr) == 0 && qr.distance <= lq / 5 ? 1 : 0;
 }
@@ -588,11 +588,11 @@ int FitJoinedFace(int face, int newEdge1, int newEdge2) {
   const double length = std::hypot(n[0], n[1], n[2]);
   bool planar = length > kDegenerateNormal;
   if (planar) {
-    const double sign = Dot3(n, was) < 0 ? -1 : 1;
+    const double sign = TWDotProductXYZ(n, was) < 0 ? -1 : 1;
     for (double &x : n) x *= sign / length;
     for (const auto &q : p) {
       const double off[3] = {q[0] - c[0], q[1] - c[1], q[2] - c[2]};
-      planar = planar && std::fabs(Dot3(off, n)) <= tw::kLinearTolerance;
+      planar = planar && std::fabs(TWDotProductXYZ(off, n)) <= tw::kLinearTolerance;
     }
   }
   const QZ_tag_t f = face;
@@ -995,7 +995,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
   double normal[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
   const double ln = std::hypot(normal[0], normal[1], normal[2]);
   if (ln <= 0) return TW_E_FAIL;
-  const double flip = Dot3(normal, reference) > 0 ? -1 : 1;
+  const double flip = TWDotProductXYZ(normal, reference) > 0 ? -1 : 1;
   QZ_BODY_sheet_planar_o_t options{};
   options.o_t_version = 1;
   std::vector<QZ_VECTOR_t> points;
@@ -1103,7 +1103,7 @@ int TWSMCloseCornerGapByOffset(TAG_LIST *faces) {
   if (n.size() >= 2 && AsPlane(n[0], &s0) && AsPlane(n[1], &s1)) {
     double d[3];
     for (int k = 0; k < 3; ++k) d[k] = s0.basis_set.location.coord[k] - s1.basis_set.location.coord[k];
-    if (OffsetFaces(moving, std::fabs(Dot3(d, s0.basis_set.axis.coord)) / 2) != 0) return TW_E_FAIL;
+    if (OffsetFaces(moving, std::fabs(TWDotProductXYZ(d, s0.basis_set.axis.coord)) / 2) != 0) return TW_E_FAIL;
   }
   for (int i = 0; i < faces->count(); ++i)
     if (Alive((*faces)[i])) return 0;

@@ -9,9 +9,3 @@ int TWSMAddGeometryToUnfold(int, double, const int *, const int *, int) { return
 int TWSMGetAddedUnfoldedGeometry(int, double, int **, double **, int **, int **, int *) { return TW_E_FAIL; }
 int TWSMDeleteAddedUnfoldedGeometry(int) { return TW_E_FAIL; }
 
-int TWSMDevelopDeformedBends(int, double, TAG_LIST *, TAG_LIST *, TWSMIDArray *, int, int, int, unsigned, int,
-                             TAG_LIST *) {
-  return TW_E_FAIL;
-}
-int TWSMUpdateDeformedBends(int *, int, double, TAG_LIST *, int, int, int, unsigned) { return TW_E_FAIL; }
-

@@ -11,6 +11,7 @@
                                  int **inputFaces, int *count);
 [[nodiscard]] int TWSMDeleteAddedUnfoldedGeometry(int body);
 
+// Built in deformed_bends.cpp; declared here, where the unfold calls them.
 // Develops the deformed bends of the pass into bodies; 0 or a negative status.
 struct TWSMIDArray;
 [[nodiscard]] int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, TWSMIDArray *ids,

@@ -11,26 +11,13 @@
 #include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 
 namespace {
 
-void ToXYZ(const QZ_VECTOR_t &v, double out[3]) {
-  out[0] = v.coord[0];
-  out[1] = v.coord[1];
-  out[2] = v.coord[2];
-}
 
-QZ_VECTOR_t ToVector(const double v[3]) {
-  QZ_VECTOR_t out;
-  out.coord[0] = v[0];
-  out.coord[1] = v[1];
-  out.coord[2] = v[2];
-  return out;
-}
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 }  // namespace
 
@@ -108,7 +95,7 @@ int FromRange(int err, const QZ_range_r_t &r, int *found, double point[3], doubl
   const bool ok = r.result == QZ_range_result_found_c;
   if (found) *found = ok ? 1 : 0;
   if (ok) {
-    if (point) ToXYZ(r.end[0].vector, point);
+    if (point) TWWrite(r.end[0].vector, point);
     if (parameters) {
       parameters[0] = r.end[0].parameters[0];
       parameters[1] = r.end[0].parameters[1];
@@ -123,7 +110,7 @@ int FromRange(int err, const QZ_range_r_t &r, int *found, double point[3], doubl
 int TWRangeTopologyToPosition(int topology, const double position[3], int *found, double point[3],
                               double parameters[2], double *distance, int *entity) {
   const QZ_range_o_t options = TWNearestRangeOptions();
-  const QZ_VECTOR_t v = ToVector(position);
+  const QZ_VECTOR_t v = TWToKernel(position);
   QZ_range_r_t r{};
   const int err = FromRange(QZ_TOPOL_range_vector(topology, &v, &options, &r), r, found, point, parameters, distance);
   if (err == 0 && entity && r.result == QZ_range_result_found_c) *entity = r.end[0].entity;
@@ -133,7 +120,7 @@ int TWRangeTopologyToPosition(int topology, const double position[3], int *found
 int TWRangeGeometryToPosition(int geometry, const double position[3], int *found, double point[3],
                               double parameters[2], double *distance) {
   const QZ_range_o_t options = TWNearestRangeOptions();
-  const QZ_VECTOR_t v = ToVector(position);
+  const QZ_VECTOR_t v = TWToKernel(position);
   QZ_range_r_t r{};
   return FromRange(QZ_GEOM_range_vector(geometry, &v, &options, &r), r, found, point, parameters, distance);
 }
@@ -158,7 +145,7 @@ int TWGetVertexPoint(int vertex, double out[3]) {
   QZ_POINT_sf_t sf;
   err = QZ_POINT_ask(point, &sf);
   if (err) return err;
-  ToXYZ(sf.position, out);
+  TWWrite(sf.position, out);
   return 0;
 }
 
@@ -218,7 +205,7 @@ int TWGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]) {
   QZ_VECTOR_t p[2];
   if (QZ_CURVE_eval(g.curve, t, 1, p) != 0) return TW_E_FAIL;
   double d[3];
-  ToXYZ(p[1], d);
+  TWWrite(p[1], d);
   if (!g.sense) TWNegateVector3(d, d);
   TWCopyXYZ(tangent, d);
   return 0;
@@ -232,7 +219,7 @@ int TWGetEdgeMidPoint(int edge, double point[3]) {
   QZ_VECTOR_t p;
   err = QZ_CURVE_eval(g.curve, 0.5 * (g.interval.value[0] + g.interval.value[1]), 0, &p);
   if (err) return err;
-  ToXYZ(p, point);
+  TWWrite(p, point);
   return 0;
 }
 
@@ -241,8 +228,8 @@ int TWGetEdgeEndPositions(int edge, double start[3], double end[3]) {
   const int err = AskEdgeGeometry(edge, &g);
   if (err) return err;
   const int first = g.sense ? 0 : 1;
-  ToXYZ(g.ends[first], start);
-  ToXYZ(g.ends[1 - first], end);
+  TWWrite(g.ends[first], start);
+  TWWrite(g.ends[1 - first], end);
   return 0;
 }
 
@@ -256,7 +243,7 @@ int TWEvalEdgeAtFractions(int edge, int count, const double *fractions, double (
     QZ_VECTOR_t p;
     err = QZ_CURVE_eval(g.curve, ParameterAtFraction(g, fractions[i]), 0, &p);
     if (err) return err;
-    ToXYZ(p, points[i]);
+    TWWrite(p, points[i]);
   }
   return 0;
 }
@@ -273,8 +260,8 @@ int TW_EDGE_ask_end_points(int edge, double start[3], double end[3]) {
   }
   if (g.curve == 0) return 0;
   const int first = g.sense ? 0 : 1;
-  ToXYZ(g.ends[first], start);
-  ToXYZ(g.ends[1 - first], end);
+  TWWrite(g.ends[first], start);
+  TWWrite(g.ends[1 - first], end);
   return 1;
 }
 
@@ -301,7 +288,7 @@ int TWGetEdgeTangentNearPosition(int edge, const double position[3], double tang
   err = QZ_CURVE_eval_with_tangent(curve, t, 0, &p, &tan);
   if (err) return err;
   double d[3];
-  ToXYZ(tan, d);
+  TWWrite(tan, d);
   if (!along) TWNegateVector3(d, d);
   TWCopyXYZ(tangent, d);
   return 0;
@@ -339,8 +326,8 @@ int TWGetInwardDirectionAtVertex(int face, int edge, int vertex, double directio
   err = QZ_CURVE_eval_with_tangent(g.curve, t, 0, &p, &tan);
   if (err) return err;
   double pos[3], tangent[3], normal[3];
-  ToXYZ(p, pos);
-  ToXYZ(tan, tangent);
+  TWWrite(p, pos);
+  TWWrite(tan, tangent);
   err = TWGetFaceNormalAtPosition(face, pos, normal);
   if (err) return err;
   int fin = 0;
@@ -354,11 +341,11 @@ int TWGetInwardDirectionAtVertex(int face, int edge, int vertex, double directio
     TWCrossProductXYZ(c, normal, tangent);
   else
     TWCrossProductXYZ(c, tangent, normal);
-  const QZ_VECTOR_t cv = ToVector(c);
+  const QZ_VECTOR_t cv = TWToKernel(c);
   QZ_VECTOR_t unit;
   err = QZ_VECTOR_normalise(&cv, &unit);
   if (err) return err;
-  ToXYZ(unit, direction);
+  TWWrite(unit, direction);
   return 0;
 }
 
@@ -382,13 +369,13 @@ int TWGetInPlaneDirectionAcrossEdge(int edge, double direction[3]) {
       QZ_CURVE_eval_with_tangent(curve, 0.5 * (interval.value[0] + interval.value[1]), 0, &p, &tan) != 0)
     return 0;
   double tangent[3], across[3];
-  ToXYZ(tan, tangent);
+  TWWrite(tan, tangent);
   if (!sense) TWNegateVector3(tangent, tangent);
   TWCrossProductXYZ(across, tangent, normal);
-  const QZ_VECTOR_t v = ToVector(across);
+  const QZ_VECTOR_t v = TWToKernel(across);
   QZ_VECTOR_t unit;
   if (QZ_VECTOR_normalise(&v, &unit) != 0) return 0;
-  ToXYZ(unit, direction);
+  TWWrite(unit, direction);
   return 1;
 }
 
@@ -417,7 +404,7 @@ namespace {
 // Parameters of the position on the surface; a position off the surface takes those of its
 // nearest surface point. 915 when there is none.
 int ParametersOnSurface(QZ_tag_t surf, const double position[3], QZ_UV_t *uv) {
-  const QZ_VECTOR_t pos = ToVector(position);
+  const QZ_VECTOR_t pos = TWToKernel(position);
   int err = QZ_SURF_parameterise_vector(surf, &pos, uv);
   if (err != QZ_ERROR_not_on_surface) return err;
   int found = 0;
@@ -443,7 +430,7 @@ int TWGetFaceNormalAtPosition(int face, const double position[3], double normal[
   QZ_VECTOR_t p, n;
   err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
   if (err) return err;
-  ToXYZ(n, normal);
+  TWWrite(n, normal);
   if (!orientation) TWNegateVector3(normal, normal);
   return 0;
 }
@@ -467,7 +454,7 @@ int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]) {
     return 0;
   }
   QZ_UV_t uv;
-  const QZ_VECTOR_t pos = ToVector(position);
+  const QZ_VECTOR_t pos = TWToKernel(position);
   if (QZ_SURF_parameterise_vector(surf, &pos, &uv) != 0) {
     int found = 0;
     double point[3], params[2] = {0.0, 0.0}, d = 0.0;
@@ -481,7 +468,7 @@ int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]) {
     std::printf("Error: failed QZ_SURF_eval_with_normal in %s: %d\n", __FILE__, __LINE__);
     return 0;
   }
-  ToXYZ(n, normal);
+  TWWrite(n, normal);
   if (!orientation) TWNegateVector3(normal, normal);
   return 1;
 }
@@ -548,7 +535,7 @@ int FindInnerPoint(int face, QZ_tag_t surf, QZ_tag_t partition, double position[
   QZ_VECTOR_t p;
   err = QZ_CURVE_eval(g.curve, t, 0, &p);
   if (err) return err;
-  ToXYZ(p, position);
+  TWWrite(p, position);
   return 0;
 }
 
@@ -583,10 +570,10 @@ int TWGetFacePointAndNormal(const TWFacePointAndNormalArgs *args) {
   QZ_VECTOR_t p[9], n;
   err = QZ_SURF_eval_with_normal(surf, uv, 2, 2, QZ_LOGICAL_true, p, &n);
   if (err) return err;
-  ToXYZ(p[0], args->point);
-  ToXYZ(n, args->normal);
+  TWWrite(p[0], args->point);
+  TWWrite(n, args->normal);
   if (!orientation) TWNegateVector3(args->normal, args->normal);
-  if (args->derivative) ToXYZ(p[1], args->derivative);
+  if (args->derivative) TWWrite(p[1], args->derivative);
   return 0;
 }
 
@@ -606,10 +593,10 @@ int TWGetFaceMidPointAndNormal(int face, double point[3], double normal[3]) {
   err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
   if (err) return err;
   double nn[3];
-  ToXYZ(n, nn);
+  TWWrite(n, nn);
   if (!orientation) TWNegateVector3(nn, nn);
   const TWDirection3 unit = TWMathMakeDirection(nn[0], nn[1], nn[2]);
-  ToXYZ(p, point);
+  TWWrite(p, point);
   normal[0] = unit.x;
   normal[1] = unit.y;
   normal[2] = unit.z;
@@ -617,7 +604,7 @@ int TWGetFaceMidPointAndNormal(int face, double point[3], double normal[3]) {
 }
 
 int TWGetSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]) {
-  const QZ_VECTOR_t pos = ToVector(point);
+  const QZ_VECTOR_t pos = TWToKernel(point);
   QZ_UV_t uv;
   int err = QZ_SURF_parameterise_vector(surface, &pos, &uv);
   if (err) {
@@ -630,7 +617,7 @@ int TWGetSurfaceNormalAtPoint(int surface, const double point[3], double normal[
     std::printf("Error: QZ_SURF_eval_with_normal failed in %s: %d\n", __FILE__, __LINE__);
     return err;
   }
-  ToXYZ(n, normal);
+  TWWrite(n, normal);
   return 0;
 }
 
@@ -689,7 +676,7 @@ namespace {
 int OrientAlong(const double toward[3], const double direction[3], double out[3]) {
   double unit[3];
   TWNormaliseVector(unit, direction);
-  const double d = Dot(toward, unit);
+  const double d = TWDotProductXYZ(toward, unit);
   if (d > tw::kParallelTolerance) {
     TWCopyXYZ(out, direction);
     return 0;

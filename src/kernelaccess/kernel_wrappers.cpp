@@ -40,7 +40,7 @@ void TWWrappedCall::Begin(const TWWideString *name, TWCallNaming naming, const c
   TWWideString reportName;
   TWGetDebugReportName(&reportName);
   report_.MakePath(NarrowOf(reportName).c_str());
-  (void)report_.Start();  // a journal that does not start never stops the call
+  report_.StartQuietly();
 }
 
 TWWrappedCall::~TWWrappedCall() {

@@ -44,9 +44,7 @@ void LogRollback(int n, const QZ_tag_t *entities, const char *kind, FILE *file) 
       std::snprintf(name, sizeof name, "Goto_%sBody_%d", kind, entities[i]);
       char path[260];
       if (TWBuildTempPath(name, path, sizeof path)) {
-        QZ_PART_transmit_o_t options;
-        TWInitReportTransmitOptions(&options);
-        (void)QZ_PART_transmit(1, &entities[i], path, &options);  // debug output never changes the result
+        TWTransmitReportBodies(1, &entities[i], path, false);
       }
     }
     if (file) std::fprintf(file, "\tTag : %d, Class (%d) : %s\n", entities[i], klass, ClassLabel(klass));
@@ -227,10 +225,6 @@ int TWSaveFirstFaceAsSheet(const TAG_LIST &faces, int /*unused*/, int /*unused*/
   const int face = faces[0];
   QZ_tag_t sheet = 0;
   if (QZ_FACE_make_sheet_body(1, &face, &sheet) != 0) return 0;
-  if (base[0]) {
-    QZ_PART_transmit_o_t options;
-    TWInitReportTransmitOptions(&options);
-    (void)QZ_PART_transmit(1, &sheet, base, &options);  // debug output never changes the result
-  }
+  TWTransmitReportBodies(1, &sheet, base, false);
   return QZ_ENTITY_delete(1, &sheet);
 }

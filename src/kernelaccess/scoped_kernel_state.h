@@ -68,12 +68,10 @@ class CTWResultRecord {
   CTWResultRecord(CTWResultRecord &&) = delete;  // the kernel may keep the record's address
   CTWResultRecord(const CTWResultRecord &) = delete;
   CTWResultRecord &operator=(const CTWResultRecord &) = delete;
-  ~CTWResultRecord() {
-    if (filled_) (void)ReleaseFn(&record_);  // see the header comment
-  }
+  ~CTWResultRecord() { ReleaseHeld(); }
   // The out-argument of the kernel call that fills the record; the record is released on exit.
   Record *Out() {
-    if (filled_) (void)ReleaseFn(&record_);  // an old record's release has no reader
+    ReleaseHeld();
     record_ = Record{};
     filled_ = true;
     return &record_;
@@ -83,6 +81,9 @@ class CTWResultRecord {
   Record &Get() { return record_; }
 
  private:
+  void ReleaseHeld() {
+    if (filled_) (void)ReleaseFn(&record_);  // see the header comment
+  }
   Record record_{};
   bool filled_ = false;
 };

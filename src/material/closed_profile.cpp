@@ -160,7 +160,7 @@ int KrMRevolveClosedProfile(const KrMRevolveRecord &r) {
     return status;
   }
   TW_BODY_save_to_file(*r.tool, "body2");
-  (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers only
+  TWDropWorkingMarkers(*r.tool);
   const int booleanVersion = KrMBooleanVersion(r.featureType, r.computeVersion);
   if (r.add) {
     status = TW_BODY_boolean(r.tool, r.target, QZ_boolean_unite_c, nullptr, booleanVersion, nullptr);

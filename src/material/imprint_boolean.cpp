@@ -240,9 +240,10 @@ int KrMFinishImprintBoolean(const KrMBuildRecord &r, int function, const QZ_impr
                             const KrMSelection &selection, bool sheetMetal) {
   const int status = KrMFaceBooleanWithSelection(r.target, r.tool, function, imprint, selection, r.pmarkSlot,
                                                  r.computeVersion, r.modified, sheetMetal);
+  // An imprinted edge the tidy-up leaves only splits a face; the boolean's answer stands.
   if (status == 0 && sheetMetal)
     (void)KrMDeleteRedundantUntaggedEdges(
-        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});  // tidy-up only
+        {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
   return status;
 }
 
@@ -273,7 +274,7 @@ int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_i
   const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, *target, &status);
   const std::vector<int> toolFaces = KrMAskTags(QZ_BODY_ask_faces, *tool, &status);
   std::vector<QZ_boolean_match_region_t> matched = KrMBuildMatchedTopologyRecords(imprint);
-  (void)TWDeleteAllMarkAttributesFromPart(*tool);  // working markers of the tool only
+  TWDropWorkingMarkers(*tool);
   const std::vector<int> selectorTypes(selection.selectors.size(), QZ_boolean_select_adjacent_c);
   QZ_boolean_select_region_t select{3, selection.kind, static_cast<int>(selection.selectors.size()),
                                     selection.selectors.data(), selectorTypes.data(), 0, nullptr};

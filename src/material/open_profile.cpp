@@ -354,7 +354,7 @@ int KrMRevolveOpenProfile(const KrMRevolveExtent &v, int firstEnd, int secondEnd
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
   const int version = KrMBooleanVersion(r.featureType, r.computeVersion);
   if (found) {
-    (void)TWDeleteAllMarkAttributesFromPart(*r.tool);  // working markers only
+    TWDropWorkingMarkers(*r.tool);
     return TW_BODY_boolean(r.tool, r.target, function, nullptr, version, nullptr);
   }
   KrMImprint imprinted;

@@ -178,7 +178,7 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
       p[k].absorbedInto = b;
       TWDeleteScratch(p[k].sheet);  // its loop now lives in the outer sheet
       p[k].sheet = 0;
-      (void)p[k].nested.SetSize(0);  // this size is never refused
+      p[k].nested.FreeData();
       work.push_back(k);
     }
     // The sheet keeps the face that touches its laminar boundary; the faces inside go.
@@ -202,7 +202,7 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
       for (int face : Faces(p[b].sheet))
         if (face != keep && QZ_FACE_delete_from_sheet_body(face)) return TW_E_FAIL;
     }
-    (void)p[b].nested.SetSize(0);  // this size is never refused
+    p[b].nested.FreeData();
     if (work.size() == 1) {
       RemoveFromAll(p, n, work[0]);
       RemoveFromAll(p, n, b);

@@ -22,12 +22,6 @@ constexpr int kCrownFaceId = 2345678;
 bool Draft(const KrMTreatmentData *t) { return t && t->type == KrMTreatmentDraft; }
 bool Crown(const KrMTreatmentData *t) { return t && t->type == KrMTreatmentCrown; }
 
-void Cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 // Crowns every chain of the profile edges whose side faces are in `faces`.
 int CrownSide(int body, const int *profileEdges, int edgeCount, const TAG_LIST &faces, const KrMTreatmentData *block,
               bool bulge, const double direction[3]) {
@@ -103,7 +97,7 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
   status = TWFindListFaceAtPoint(body, sideFaces, start->point, &face, normal);
   if (status) return status;
   double sideDirection[3];
-  Cross(plane->normal, start->tangent, sideDirection);
+  TWCrossProductXYZ(sideDirection, plane->normal, start->tangent);
   bool bulge = normal[0] * sideDirection[0] + normal[1] * sideDirection[1] + normal[2] * sideDirection[2] >= 0;
   if (reversed) bulge = !bulge;
 

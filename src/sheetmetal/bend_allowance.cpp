@@ -5,6 +5,7 @@
 
 #include "base/common.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "sheetmetal/flange_edge_points.h"
 #include "sheetmetal/frames.h"
 
@@ -14,7 +15,6 @@ constexpr double kMinimumLength = tw::kMinLengthFactor * tw::kLinearTolerance;
 
 bool FoldedBack(double theta) { return std::fabs(tw::kPi - std::fabs(theta)) < tw::kLinearTolerance; }
 
-TWVector3 Vec(const TWDirection3 &d) { return TWVector3{d.x, d.y, d.z}; }
 
 }  // namespace
 
@@ -79,10 +79,10 @@ int TWSMCreateBendDevelopTransform(const TWDirection3 *D1, const TWDirection3 *D
                                    const TWDirection3 *axis, double T, double angle, double faceRadius, int props,
                                    double NF, TWTmat *out) {
   const double r = (props & TWSM_PROPS_INNER_FACE) ? faceRadius : faceRadius - T;
-  const TWVector3 d1 = Vec(*D1), d2 = Vec(*D2), a = Vec(*axis);
+  const TWVector3 d1 = TWAsVector(*D1), d2 = TWAsVector(*D2), a = TWAsVector(*axis);
   const TWVector3 turn = TWMathCross(d1, d2);
   const TWDirection3 turnUnit = TWMathMakeDirection(turn.x, turn.y, turn.z);
-  const bool negative = TWMathDot(a, Vec(turnUnit)) < 0.0;
+  const bool negative = TWMathDot(a, TWAsVector(turnUnit)) < 0.0;
   const TWDirection3 back{-D1->x, -D1->y, -D1->z};
   double setback = 0.0, arc = 0.0;
 

@@ -36,7 +36,6 @@ constexpr int kPointEdgeType = QZ_EDGE_open_c;
 double Distance(const double a[3], const double b[3]) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool ClassOf(int entity, QZ_class_t *klass) { return QZ_ENTITY_ask_class(entity, klass) == QZ_ERROR_no_errors; }
 
@@ -158,7 +157,7 @@ bool TWSMAreCurvesCoincident(int curveA, int curveB) {
   if (a == QZ_CLASS_line) {
     QZ_LINE_sf_t la, lb;
     if (QZ_LINE_ask(curveA, &la) != QZ_ERROR_no_errors || QZ_LINE_ask(curveB, &lb) != QZ_ERROR_no_errors) return false;
-    if (std::fabs(1 - std::fabs(Dot(la.basis_set.axis.coord, lb.basis_set.axis.coord))) > tw::kLinearTolerance)
+    if (std::fabs(1 - std::fabs(TWDotProductXYZ(la.basis_set.axis.coord, lb.basis_set.axis.coord))) > tw::kLinearTolerance)
       return false;
     const auto toLine = [](const QZ_LINE_sf_t &from, const QZ_LINE_sf_t &onto) {
       double foot[3];
@@ -176,7 +175,7 @@ bool TWSMAreCurvesCoincident(int curveA, int curveB) {
       return false;
     if (std::fabs(ca.radius - cb.radius) > kRadiusTolerance) return false;
     return Distance(ca.basis_set.location.coord, cb.basis_set.location.coord) <= tw::kLinearTolerance &&
-           std::fabs(1 - std::fabs(Dot(ca.basis_set.axis.coord, cb.basis_set.axis.coord))) <= tw::kLinearTolerance;
+           std::fabs(1 - std::fabs(TWDotProductXYZ(ca.basis_set.axis.coord, cb.basis_set.axis.coord))) <= tw::kLinearTolerance;
   }
   return false;
 }
@@ -291,7 +290,7 @@ int TWSMImprintPointOnEdge(int edge, int curve, TWPoint3 point, int *vertex) {
       QZ_CURVE_parameterise_vector(curve, &sf.position, &tc) != QZ_ERROR_no_errors ||
       QZ_CURVE_eval_with_tangent(curve, tc, 0, &at, &dc) != QZ_ERROR_no_errors)
     return 0;
-  const double along = Dot(de.coord, dc.coord) * (orientation ? 1 : -1);
+  const double along = TWDotProductXYZ(de.coord, dc.coord) * (orientation ? 1 : -1);
   if (along < 0 && QZ_EDGE_reverse(edge) != QZ_ERROR_no_errors) return 0;
   return 1;
 }
@@ -337,7 +336,7 @@ bool TWSMDoFacesFaceSameWay(int faceA, int faceB) {
   if (QZ_TOPOL_range_vector(faceB, &p, &options, &range) != QZ_ERROR_no_errors ||
       !TWGetFaceNormalAtPoint(faceB, range.end[0].vector.coord, nb))
     return false;
-  return Dot(na, nb) > 0;
+  return TWDotProductXYZ(na, nb) > 0;
 }
 
 int TWSMGetLastFaceOfBody(int body, int *face) {
@@ -418,7 +417,7 @@ bool TWSMReplaceCylinderSheetBetweenCircles(int *sheet, int body) {
       !circleOf(bodyEdge, &c2))
     return false;
   if (std::fabs(c1.radius - c2.radius) > tw::kPointTolerance ||
-      std::fabs(1 - std::fabs(Dot(c1.basis_set.axis.coord, c2.basis_set.axis.coord))) > tw::kPointTolerance)
+      std::fabs(1 - std::fabs(TWDotProductXYZ(c1.basis_set.axis.coord, c2.basis_set.axis.coord))) > tw::kPointTolerance)
     return false;
   const double *a = c1.basis_set.location.coord, *b = c2.basis_set.location.coord;
   const double height = Distance(a, b);

@@ -23,7 +23,6 @@
 
 namespace {
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void Unit(double out[3], const double v[3]) {
   const TWDirection3 d = TWMathMakeDirection(v[0], v[1], v[2]);
@@ -192,7 +191,7 @@ int TWSMGetLinearEdgeSpan(TAG_LIST *edges, TWSMLinearEdgeSpan **out) {
   Unit(e, fl);
   const double *last = span->segments + 6 * (n - 1);
   const double d[3] = {last[0] - last[3], last[1] - last[4], last[2] - last[5]};
-  const bool forward = Dot(d, e) > 0.0;
+  const bool forward = TWDotProductXYZ(d, e) > 0.0;
   TWAssignXYZ(span->start, forward ? F : L);
   TWAssignXYZ(span->end, forward ? L : F);
   *out = span;
@@ -234,11 +233,11 @@ int TWSMCheckBendEdgeEndTurns(int edge, int bendFace) {
   if (!AwayAlongNeighbour(g, s, t, v, &touchesStart)) return 0;
   if (touchesStart) TWNegateXYZ(d, d);
   UnitCross(c, d, v);
-  if (Dot(n, c) < 0.0) return 0;
+  if (TWDotProductXYZ(n, c) < 0.0) return 0;
   if (QZ_FIN_ask_previous_in_loop(fin, &prevFin) || QZ_FIN_ask_edge(prevFin, &h)) return 0;
   if (!AwayAlongNeighbour(h, s, t, v, &touchesStart)) return 0;
   UnitCross(c, d, v);
-  return Dot(n, c) < 0.0 ? 0 : 1;
+  return TWDotProductXYZ(n, c) < 0.0 ? 0 : 1;
 }
 
 int TWSMFindNonSMFacesOnBendEdges(TAG_LIST *bendFaces, TAG_LIST *sideFaces, TAG_LIST *out) {
@@ -343,7 +342,7 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
   if (config != kBendEdge && e1 && e2) {
     double t1[3], t2[3];
     if (!FinDirection(e1, bf, t1) || !FinDirection(e2, bf, t2)) return TW_E_FAIL;
-    if (Dot(t1, t2) > 0.0) TWNegateXYZ(D2, D2);
+    if (TWDotProductXYZ(t1, t2) > 0.0) TWNegateXYZ(D2, D2);
   }
   if (*props & TWSM_PROPS_INNER_FACE) {
     TWNegateXYZ(N1, N1);
@@ -355,7 +354,7 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
   }
 
   double L0[3], Ld[3];
-  if (std::fabs(Dot(N1, N2) + 1.0) >= tw::kParallelTolerance) {
+  if (std::fabs(TWDotProductXYZ(N1, N2) + 1.0) >= tw::kParallelTolerance) {
     if (!TWSMIntersectPlanes(TWPointFrom((*S1)->start), TWVector3{N1[0], N1[1], N1[2]}, TWPointFrom((*S2)->start),
                              TWVector3{N2[0], N2[1], N2[2]}, L0, Ld))
       return TW_E_FAIL;
@@ -380,13 +379,13 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
 
   double c[3];
   UnitCross(c, D1, N1);
-  if (Dot(c, Ld) >= 0.0)
+  if (TWDotProductXYZ(c, Ld) >= 0.0)
     TWAssignXYZ(axisDirection, Ld);
   else
     TWNegateXYZ(axisDirection, Ld);
-  double a = (*props & TWSM_PROPS_FOLDED_BACK) ? tw::kPi : std::acos(std::fmax(-1.0, std::fmin(1.0, Dot(N1, N2))));
+  double a = (*props & TWSM_PROPS_FOLDED_BACK) ? tw::kPi : std::acos(std::fmax(-1.0, std::fmin(1.0, TWDotProductXYZ(N1, N2))));
   UnitCross(c, D1, D2);
-  if (Dot(axisDirection, c) > tw::kParallelTolerance)
+  if (TWDotProductXYZ(axisDirection, c) > tw::kParallelTolerance)
     *props |= TWSM_PROPS_POSITIVE_TURN;
   else
     a = tw::kPi - a;

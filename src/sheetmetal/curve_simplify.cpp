@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -19,9 +20,6 @@ TWVector3 Unit(const TWVector3 &v) {
   return l > 0 ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
 }
 
-TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
-TWVector3 Sum(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x + b.x, a.y + b.y, a.z + b.z); }
-TWVector3 Diff(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x - b.x, a.y - b.y, a.z - b.z); }
 QZ_VECTOR_t Kernel(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 
 // Every sample after the first must lie on the circle where the circle itself puts it.
@@ -51,11 +49,11 @@ int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *sim
   }
 
   if (TWVectorsDiffer(&p[0], &p[kSamples - 1])) {
-    const TWVector3 d = Unit(Diff(p[kSamples - 1], p[0]));
+    const TWVector3 d = Unit(p[kSamples - 1] - p[0]);
     bool straight = true;
     for (int i = 1; i < kSamples - 1 && straight; ++i) {
-      const TWVector3 w = Diff(p[i], p[0]);
-      straight = TWMathLength(Diff(w, Scaled(d, TWMathDot(w, d)))) <= tw::kLinearTolerance;
+      const TWVector3 w = p[i] - p[0];
+      straight = TWMathLength(w - TWMathDot(w, d) * d) <= tw::kLinearTolerance;
     }
     if (straight) {
       QZ_LINE_sf_t sf{{Kernel(p[0]), Kernel(d)}};
@@ -67,19 +65,19 @@ int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *sim
     }
   }
 
-  const TWVector3 u = Unit(Diff(p[1], p[0]));
-  const TWVector3 v = Unit(Diff(p[2], p[1]));
-  if (TWMathLength(Diff(u, v)) < tw::kLinearTolerance) return 0;
+  const TWVector3 u = Unit(p[1] - p[0]);
+  const TWVector3 v = Unit(p[2] - p[1]);
+  if (TWMathLength(u - v) < tw::kLinearTolerance) return 0;
   const TWVector3 n = Unit(TWMathCross(u, v));
   const TWVector3 b = Unit(TWMathCross(n, u));
   const TWVector3 c = Unit(TWMathCross(n, v));
-  const TWVector3 m1 = Scaled(Sum(p[0], p[1]), 0.5);
-  const TWVector3 m2 = Scaled(Sum(p[1], p[2]), 0.5);
+  const TWVector3 m1 = 0.5 * (p[0] + p[1]);
+  const TWVector3 m2 = 0.5 * (p[1] + p[2]);
   const double cb = TWMathLength(TWMathCross(c, b));
   if (cb < tw::kParallelTolerance) return 0;
-  const double s = TWMathLength(TWMathCross(Diff(m1, m2), c)) / cb;
-  const TWVector3 centre = Sum(m1, Scaled(b, s));
-  QZ_CIRCLE_sf_t sf{{Kernel(centre), Kernel(n), Kernel(Unit(Diff(p[0], centre)))}, TWMathLength(Diff(centre, p[0]))};
+  const double s = TWMathLength(TWMathCross(m1 - m2, c)) / cb;
+  const TWVector3 centre = m1 + s * b;
+  QZ_CIRCLE_sf_t sf{{Kernel(centre), Kernel(n), Kernel(Unit(p[0] - centre))}, TWMathLength(centre - p[0])};
   int circle = 0;
   if (QZ_CIRCLE_create(&sf, &circle)) return 0;
   if (!CircleHoldsSamples(circle, p)) {

@@ -8,6 +8,7 @@
 #include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "base/query_topology.h"
+#include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -31,7 +32,6 @@ constexpr double kLinear = tw::kLinearTolerance;
 // Angle parameters, in radians, are compared as finely as unit vectors.
 constexpr double kParameter = tw::kParallelTolerance;
 
-double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Deletes the kernel entity on every path.
 struct EntityGuard {
@@ -65,9 +65,29 @@ int TWSMGetEdgeTangentAwayFromVertex(int edge, int vertex, double out[3]) {
   QZ_VECTOR_t p[2];
   if ((err = QZ_CURVE_eval(curve, atStart ? interval.value[0] : interval.value[1], 1, p))) return err;
   double t[3] = {p[1].coord[0], p[1].coord[1], p[1].coord[2]};
-  const double length = std::sqrt(Dot3(t, t));
+  const double length = std::sqrt(TWDotProductXYZ(t, t));
   if (length <= 0.0) return QZ_ERROR_bad_argument;
   for (int i = 0; i < 3; ++i) out[i] = (atStart ? 1.0 : -1.0) * t[i] / length;
+  return 0;
+}
+
+int TWSMGetEdgeTangentAwayFromVertexOrZero(int edge, int vertex, double out[3]) {
+  const int err = TWSMGetEdgeTangentAwayFromVertex(edge, vertex, out);
+  if (err) out[0] = out[1] = out[2] = 0.0;
+  return err;
+}
+
+int TWSMGetEdgeTangentAtPoint(int edge, TWPoint3 point, double out[3]) {
+  QZ_tag_t curve = 0;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  int err = QZ_EDGE_ask_oriented_curve(edge, &curve, &sense);
+  if (err) return err;
+  const QZ_VECTOR_t at{{point.x, point.y, point.z}};
+  double t = 0;
+  QZ_VECTOR_t p{}, tangent{};
+  if ((err = QZ_CURVE_parameterise_vector(curve, &at, &t)) || (err = QZ_CURVE_eval_with_tangent(curve, t, 0, &p, &tangent)))
+    return err;
+  for (int i = 0; i < 3; ++i) out[i] = sense ? tangent.coord[i] : -tangent.coord[i];
   return 0;
 }
 
@@ -92,8 +112,8 @@ int TWIntersectRayWithCurve(int curve, double ox, double oy, double oz, double d
   bool found = false;
   for (int i = 0; i < points.count(); ++i) {
     const double v[3] = {points[i].coord[0] - ox, points[i].coord[1] - oy, points[i].coord[2] - oz};
-    const double distance = std::sqrt(Dot3(v, v));
-    if (distance > kLinear && Dot3(v, d) < 0) continue;  // behind the origin
+    const double distance = std::sqrt(TWDotProductXYZ(v, v));
+    if (distance > kLinear && TWDotProductXYZ(v, d) < 0) continue;  // behind the origin
     if (distance < best) {
       best = distance, found = true;
       for (int k = 0; k < 3; ++k) out[k] = points[i].coord[k];

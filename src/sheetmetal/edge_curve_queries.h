@@ -14,6 +14,11 @@
 // The unit tangent of the edge at the vertex, pointing along the edge away from it; the
 // kernel's status, the out value written only on success.
 [[nodiscard]] int TWSMGetEdgeTangentAwayFromVertex(int edge, int vertex, double out[3]);
+// The same, with the zero vector written when it fails.
+[[nodiscard]] int TWSMGetEdgeTangentAwayFromVertexOrZero(int edge, int vertex, double out[3]);
+// The kernel's tangent of the edge's curve at the point (on the curve), turned to run along the
+// edge; the kernel's status, the out value written only on success.
+[[nodiscard]] int TWSMGetEdgeTangentAtPoint(int edge, TWPoint3 point, double out[3]);
 // Status of TWIntersectRayWithCurve when the ray meets the curve nowhere ahead of its origin.
 inline constexpr int TW_RAY_MISSES_CURVE = 67;
 // The nearest point (closer than 100000) where the ray from the origin along the direction meets

@@ -23,7 +23,6 @@ int ClassOf(int entity) {
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 int SheetFaceOrBend(int face) {
   return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr);
@@ -79,7 +78,7 @@ double DeviationFromChord(const TWSMEdgeCurve &g, bool *ok) {
       return 0.0;
     }
     const double r[3] = {p.coord[0] - a.x, p.coord[1] - a.y, p.coord[2] - a.z};
-    double along = chordLength > 0 ? Dot(r, chord) / (chordLength * chordLength) : 0.0;
+    double along = chordLength > 0 ? TWDotProductXYZ(r, chord) / (chordLength * chordLength) : 0.0;
     along = along < 0 ? 0 : along > 1 ? 1 : along;
     const double off[3] = {r[0] - along * chord[0], r[1] - along * chord[1], r[2] - along * chord[2]};
     return TWVectorLength(off);
@@ -399,7 +398,7 @@ int TWSMIsFaceNormalAlongDirection(int face, const double direction[3]) {
   const std::vector<int> vertices = TWAskKernelList(QZ_FACE_ask_vertices, face);
   double p[3], n[3];
   if (vertices.empty() || TWGetVertexPoint(vertices.front(), p) || !TWGetFaceNormalAtPoint(face, p, n)) return 0;
-  return Dot(n, direction) > tw::kLinearTolerance ? 1 : 0;
+  return TWDotProductXYZ(n, direction) > tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMGetFacesFacingDirection(int body, const double direction[3], TAG_LIST *along, TAG_LIST *against) {
@@ -418,7 +417,7 @@ int TWSMGetFacesFacingDirection(int body, const double direction[3], TAG_LIST *a
 double TWSMDistancePointToPlane(TWPoint3 a, TWPoint3 b, TWVector3 d, double out[3]) {
   const double diff[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
   const double dv[3] = {d.x, d.y, d.z};
-  const double along = Dot(diff, dv);
+  const double along = TWDotProductXYZ(diff, dv);
   out[0] = a.x - along * d.x;
   out[1] = a.y - along * d.y;
   out[2] = a.z - along * d.z;
@@ -449,7 +448,7 @@ int TWSMFindLinearEdgesParallelToVector(TAG_LIST *edges, TWPoint3, TWVector3 dir
     if (!TW_EDGE_ask_end_points(e, s, t)) return TW_E_FAIL;
     double u[3] = {t[0] - s[0], t[1] - s[1], t[2] - s[2]};
     TWNormaliseVector(u, u);
-    if (std::fabs(1.0 - std::fabs(Dot(u, d))) < tw::kParallelTolerance) out->add(e);
+    if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(u, d))) < tw::kParallelTolerance) out->add(e);
   }
   return TW_OK;
 }

@@ -27,7 +27,6 @@ constexpr double kNoDistanceYet = 4294967295.0;
 constexpr int kPickMaxEdges = 100;
 constexpr int kNoFaceAcross = 10;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The unit plane normal of a planar face; false for a curved face or a failed query.
 bool UnitPlaneNormal(int face, double n[3]) {
@@ -54,7 +53,7 @@ int TWSMFaceNormalsCoincide(int faceA, int faceB, int *coincide) {
   }
   double a[3], b[3];
   if (!UnitPlaneNormal(faceA, a) || !UnitPlaneNormal(faceB, b)) return 0;
-  *coincide = std::fabs(1.0 - Dot(a, b)) < tw::kParallelTolerance ? 1 : 0;
+  *coincide = std::fabs(1.0 - TWDotProductXYZ(a, b)) < tw::kParallelTolerance ? 1 : 0;
   return 1;
 }
 
@@ -64,7 +63,7 @@ int TWSMAreFacesTangentAlongEdge(int faceA, int faceB, int edge, int *tangent) {
   if (!TWGetFaceNormalAtPoint(faceA, start, a) || !TWGetFaceNormalAtPoint(faceB, end, b)) return 0;
   TWNormaliseVector(a, a);
   TWNormaliseVector(b, b);
-  *tangent = std::fabs(1.0 - Dot(a, b)) < kTangentTolerance ? 1 : 0;
+  *tangent = std::fabs(1.0 - TWDotProductXYZ(a, b)) < kTangentTolerance ? 1 : 0;
   return 1;
 }
 

@@ -49,7 +49,6 @@ int BoundedRange(int a, int b, int boundToken, double *distance) {
 
 bool PlanarNormal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 int SurfaceClass(int face) {
   int surf = 0, klass = 0;
@@ -214,13 +213,13 @@ int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args) {
 int TWSMAreFacesCodirectional(int faceA, int faceB) {
   double na[3], nb[3];
   if (!PlanarNormal(faceA, na) || !PlanarNormal(faceB, nb)) return 0;
-  return std::fabs(1.0 - Dot(na, nb)) < tw::kLinearTolerance ? 1 : 0;
+  return std::fabs(1.0 - TWDotProductXYZ(na, nb)) < tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMAreFacesParallel(int faceA, int faceB) {
   double na[3], nb[3];
   if (!PlanarNormal(faceA, na) || !PlanarNormal(faceB, nb)) return 0;
-  return std::fabs(1.0 - std::fabs(Dot(na, nb))) < tw::kLinearTolerance ? 1 : 0;
+  return std::fabs(1.0 - std::fabs(TWDotProductXYZ(na, nb))) < tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMArePlanarFacesPerpendicular(int faceA, int faceB) {
@@ -229,13 +228,13 @@ int TWSMArePlanarFacesPerpendicular(int faceA, int faceB) {
   if (QZ_FACE_ask_surf(faceA, &sa) || QZ_FACE_ask_surf(faceB, &sb)) return 0;
   QZ_PLANE_sf_t pa{}, pb{};
   if (QZ_PLANE_ask(sa, &pa) || QZ_PLANE_ask(sb, &pb)) return 0;
-  return std::fabs(Dot(pa.basis_set.axis.coord, pb.basis_set.axis.coord)) <= tw::kLinearTolerance ? 1 : 0;
+  return std::fabs(TWDotProductXYZ(pa.basis_set.axis.coord, pb.basis_set.axis.coord)) <= tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMAreFacesOpposedAndTouching(int faceA, int faceB) {
   double na[3], nb[3];
   if (!PlanarNormal(faceA, na) || !PlanarNormal(faceB, nb)) return 0;
-  if (std::fabs(Dot(na, nb) + 1.0) > kOppositeNormals) return 0;
+  if (std::fabs(TWDotProductXYZ(na, nb) + 1.0) > kOppositeNormals) return 0;
   double distance = 0.0;
   return BoundedRange(faceA, faceB, QZ_range_bound_none_c, &distance) && distance < tw::kLinearTolerance ? 1 : 0;
 }
@@ -280,7 +279,7 @@ int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB) {
   if (!TWVYIsLinearEdge(edgeA) || !TWVYIsLinearEdge(edgeB)) return 0;
   double a0[3], a1[3], b0[3], b1[3], u[3], v[3];
   if (!TWSMGetEdgeSnappedLine(edgeA, a0, a1, u) || !TWSMGetEdgeSnappedLine(edgeB, b0, b1, v)) return 0;
-  if (std::fabs(1.0 - std::fabs(Dot(u, v))) >= tw::kParallelTolerance) return 0;
+  if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(u, v))) >= tw::kParallelTolerance) return 0;
   double foot[3];
   const double off = TWProjectPointOntoLine(TWPoint3{b0[0], b0[1], b0[2]}, TWPoint3{a0[0], a0[1], a0[2]},
                                             TWVector3{u[0], u[1], u[2]}, foot);

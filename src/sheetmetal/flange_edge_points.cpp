@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/sm_finders.h"
@@ -28,7 +29,6 @@ constexpr int kSmooth = 1;
 constexpr double kPullIn = tw::kMinLengthFactor * tw::kLinearTolerance;
 
 TWPoint3 P(const double v[3]) { return TWPoint3{v[0], v[1], v[2]}; }
-TWVector3 V(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 
 // p + s v, written into out (which may alias p).
 void Along(double out[3], const double p[3], double s, const double v[3]) {
@@ -93,7 +93,7 @@ bool IntersectionEndPoint(int baseEdge, int neighbour, int sheetFace, const doub
       return false;
     }
   }
-  const bool sameSide = TWSMArePointsOnSameSide(TWSMSameSideArgs{P(base), V(u), P(x), P(setbackPoint)});
+  const bool sameSide = TWSMArePointsOnSameSide(TWSMSameSideArgs{P(base), TWVectorFrom(u), P(x), P(setbackPoint)});
   if (!sameSide && edgeClass != TWSM_OUTSIDE) {
     double s[3], e[3];
     if (!VertexPoints(neighbour, s, e)) return false;
@@ -216,8 +216,8 @@ int TWSMComputeFlangeEdgePoints(int edge, const TWSMBendNumbers &bend, int posit
     if (!IntersectionEndPoint(edge, next, f, E, Pe, Ps, u, setbackPoint, X2)) return TW_E_FAIL;
   }
   double A[3], B[3];
-  TWProjectPointOntoLine(P(X1), P(Q), V(d), A);
-  TWProjectPointOntoLine(P(X2), P(Q), V(d), B);
+  TWProjectPointOntoLine(P(X1), P(Q), TWVectorFrom(d), A);
+  TWProjectPointOntoLine(P(X2), P(Q), TWVectorFrom(d), B);
   int moved0 = 0, moved1 = 0;
   if (!TWSMAdjustFlangeEdgeEndPoints(edge, f, extentType, positionType, offsetType, offset, A, B, P(W), &moved0,
                                      &moved1, force))
@@ -267,7 +267,7 @@ int TWSMAdjustFlangeEdgeEndPoints(int edge, int face, int extentType, int positi
     int *moved[2] = {startMoved, endMoved};
     for (int i = 0; i < 2; ++i) {
       double foot[3];
-      TWProjectPointOntoLine(P(ends[i]), P(ref), V(u), foot);
+      TWProjectPointOntoLine(P(ends[i]), P(ref), TWVectorFrom(u), foot);
       int on = 0;
       if (!TWSMIsPointOnNeighbourEdge(face, P(foot), &on)) return 0;
       if (on) {

@@ -25,7 +25,6 @@ constexpr double kFaceDistanceTolerance = tw::kPointTolerance;
 constexpr double kSurfaceRangeTolerance = tw::kKernelFitTolerance;
 constexpr double kNoClearance = 1e6;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 const double *XYZ(const QZ_VECTOR_t &v) { return v.coord; }
 
@@ -63,7 +62,7 @@ bool NearlyParallel(const QZ_VECTOR_t &a, const QZ_VECTOR_t &b) {
   if (QZ_VECTOR_is_parallel(&a, &b, &parallel) == 0 && parallel) return true;
   QZ_VECTOR_t ua, ub;
   if (QZ_VECTOR_normalise(&a, &ua) || QZ_VECTOR_normalise(&b, &ub)) return false;
-  return std::fabs(1.0 - std::fabs(Dot(ua.coord, ub.coord))) < tw::kLinearTolerance;
+  return std::fabs(1.0 - std::fabs(TWDotProductXYZ(ua.coord, ub.coord))) < tw::kLinearTolerance;
 }
 
 bool AxesCoaxial(const QZ_AXIS2_sf_t &a, const QZ_AXIS2_sf_t &b) {
@@ -137,7 +136,7 @@ int TWSMArePlanarFacesCoplanar(int faceA, int faceB) {
   if (!PlaneOfFace(faceA, &a) || !PlaneOfFace(faceB, &b) || QZ_FACE_ask_surf(faceA, &surfaceA) ||
       QZ_FACE_ask_surf(faceB, &surfaceB))
     return 0;
-  if (std::fabs(1.0 - std::fabs(Dot(a.basis_set.axis.coord, b.basis_set.axis.coord))) > tw::kLinearTolerance) return 0;
+  if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(a.basis_set.axis.coord, b.basis_set.axis.coord))) > tw::kLinearTolerance) return 0;
   QZ_range_r_t ab{}, ba{};
   if (QZ_GEOM_range_vector(surfaceA, &b.basis_set.location, nullptr, &ab) ||
       QZ_GEOM_range_vector(surfaceB, &a.basis_set.location, nullptr, &ba))
@@ -153,7 +152,7 @@ int TWSMArePlanarFacesOpposed(int faceA, int faceB) {
   if (!TWVYIsPlanar(faceA) || !TWVYIsPlanar(faceB) || !TWGetFaceNormalAtPoint(faceA, nullptr, a) ||
       !TWGetFaceNormalAtPoint(faceB, nullptr, b))
     return 0;
-  return std::fabs(Dot(a, b) + 1.0) < tw::kLinearTolerance ? 1 : 0;
+  return std::fabs(TWDotProductXYZ(a, b) + 1.0) < tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMIsEdgeAmongEntityEdges(int entity, int edge) {
@@ -215,7 +214,7 @@ int TWSMIsFaceCornerConcave(int face, int edgeA, int edgeB) {
   const int in = endsAtVertex[0] ? 0 : 1;
   double c[3];
   TWCrossProductXYZ(c, direction[in], direction[1 - in]);
-  return Dot(c, n) < 0 ? 1 : 0;
+  return TWDotProductXYZ(c, n) < 0 ? 1 : 0;
 }
 
 double TWSMGetTopolDistance(int topolA, int topolB) {
@@ -370,7 +369,7 @@ int TWSMClassifyPointOnLinearEdge(TWSMPointOnEdgeArgs args) {
   const double toEnd[3] = {e.x - args.point.x, e.y - args.point.y, e.z - args.point.z};
   TWNormaliseVector(a, toPoint);
   TWNormaliseVector(b, toEnd);
-  return std::fabs(Dot(a, b) - 1.0) < tw::kLinearTolerance ? 1 : -1;
+  return std::fabs(TWDotProductXYZ(a, b) - 1.0) < tw::kLinearTolerance ? 1 : -1;
 }
 
 int TWSMGetInwardDirectionOnCurvedFace(int face, int edge, double M[3], double D[3], double N[3]) {
@@ -419,7 +418,7 @@ int TWSMGetInwardDirectionAtArcEdge(int face, int edge, double M[3], double D[3]
   TWCrossProductXYZ(c, tangent.coord, N);
   TWNormaliseVector(D, c);
   const double toEnd[3] = {last.coord[0] - mid.coord[0], last.coord[1] - mid.coord[1], last.coord[2] - mid.coord[2]};
-  if (Dot(toEnd, D) < 0) TWNegateXYZ(D, D);
+  if (TWDotProductXYZ(toEnd, D) < 0) TWNegateXYZ(D, D);
   TWAssignXYZ(M, mid.coord);
   return 1;
 }
@@ -475,7 +474,7 @@ int TWSMProjectPointOnPlanarFace(int face, const double point[3], double out[3])
   if (!PlaneOfFace(face, &plane)) return TW_E_FAIL;
   const double *o = plane.basis_set.location.coord, *n = plane.basis_set.axis.coord;
   const double d[3] = {point[0] - o[0], point[1] - o[1], point[2] - o[2]};
-  const double h = Dot(d, n);
+  const double h = TWDotProductXYZ(d, n);
   for (int i = 0; i < 3; ++i) out[i] = point[i] - h * n[i];
   return TW_OK;
 }

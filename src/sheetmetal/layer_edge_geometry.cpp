@@ -10,6 +10,7 @@
 #include "base/common.h"
 #include "kernelaccess/face_normals.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -24,24 +25,10 @@ constexpr double kInPlaneTolerance = 100 * tw::kLinearTolerance;
 constexpr int kMaxSlicerLoopEdges = 99;
 constexpr double kAngleSnapTolerance = 1e-12;  // applies to 1 - cos(angle), which is quadratic in the angle
 
-struct V3 {
-  double x = 0, y = 0, z = 0;
-};
-V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 Scale(const V3 &a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(const V3 &a, const V3 &b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Length(const V3 &a) { return std::sqrt(Dot(a, a)); }
-V3 Unit(const V3 &a) {
-  const double l = Length(a);
-  return l > tw::kLinearTolerance ? Scale(a, 1.0 / l) : a;
-}
-TWPoint3 ToPoint(const V3 &a) { return {a.x, a.y, a.z}; }
-
-bool VertexPoint(int vertex, V3 *p) {
+bool VertexPoint(int vertex, TWPoint3 *p) {
   double c[3];
   if (TWGetVertexPoint(vertex, c) != 0) return false;
-  *p = {c[0], c[1], c[2]};
+  *p = TWPointFrom(c);
   return true;
 }
 
@@ -66,36 +53,36 @@ bool OnLayer(int face) { return TWSMHasSMLayerFaceAttribute(face, nullptr) != 0;
 
 // Step 4 of the slicer search: the candidate vertex nearest to either end of the edge moved
 // across the sheet decides the fourth edge.
-int PickFourthEdge(int edge, const V3 &pa, const V3 &pb, const std::vector<int> &candidates, int *fourthEdge,
+int PickFourthEdge(int edge, const TWPoint3 &pa, const TWPoint3 &pb, const std::vector<int> &candidates, int *fourthEdge,
                    TWSMSlicerPoints *points) {
   const int layerFace = TWSMGetLayerFaceOfEdge(edge);
   QZ_tag_t body = 0;
   double thickness = 0.0;
   if (!layerFace || QZ_FACE_ask_body(layerFace, &body) || TWSMGetPartThickness(body, &thickness) != 0)
     return TW_E_FAIL;
-  const V3 ends[2] = {pa, pb};
-  V3 moved[2];
+  const TWPoint3 ends[2] = {pa, pb};
+  TWPoint3 moved[2]{};
   for (int k = 0; k < 2; ++k) {
     const double at[3] = {ends[k].x, ends[k].y, ends[k].z};
     double n[3];
     if (!TWGetFaceNormalAtPoint(layerFace, at, n)) return TW_E_FAIL;
     // The outward normal of a layer face points away from the sheet; the other layer lies behind.
-    moved[k] = Sub(ends[k], Scale(Unit({n[0], n[1], n[2]}), thickness));
+    moved[k] = ends[k] - TWUnitOrUnchanged(TWVectorFrom(n)) * thickness;
   }
   double best = DBL_MAX;
   for (int candidate : candidates) {
     QZ_tag_t vertices[2] = {0, 0};
     if (QZ_EDGE_ask_vertices(candidate, vertices)) return TW_E_FAIL;
     for (int v : vertices) {
-      V3 p;
+      TWPoint3 p{};
       if (!v || !VertexPoint(v, &p)) continue;
       for (int k = 0; k < 2; ++k) {
-        const double d = Length(Sub(p, moved[k]));
+        const double d = TWDistance(p, moved[k]);
         if (d < best) {
           best = d;
           *fourthEdge = candidate;
-          points->first = ToPoint(ends[k]);
-          points->second = ToPoint(p);
+          points->first = ends[k];
+          points->second = p;
         }
       }
     }
@@ -178,9 +165,9 @@ int TWSMFindSlicerEdgeLoop(int edge, TAG_LIST *loop, int *fourthEdge, TWSMSlicer
   if (TWSMGetThicknessEdgesAtVertex(va, &eList, &mList) != 0 || TWSMGetThicknessEdgesAtVertex(vb, &fList, &tList) != 0)
     return TW_E_FAIL;
   const std::vector<int> e = eList.to_vector(), m = mList.to_vector(), f = fList.to_vector(), t = tList.to_vector();
-  V3 pa, pb;
+  TWPoint3 pa{}, pb{};
   if (!VertexPoint(va, &pa) || !VertexPoint(vb, &pb)) return TW_E_FAIL;
-  points->first = ToPoint(pa);
+  points->first = pa;
 
   for (std::size_t i = 0; i < m.size(); ++i) {
     for (std::size_t j = 0; j < t.size(); ++j) {
@@ -188,29 +175,29 @@ int TWSMFindSlicerEdgeLoop(int edge, TAG_LIST *loop, int *fourthEdge, TWSMSlicer
       if (TWSMFindEdgeJoiningVertices(m[i], t[j], &joining) != 0 || !joining) continue;
       for (int x : {edge, e[i], f[j], joining}) loop->add_no_check(x);
       *fourthEdge = joining;
-      V3 pm;
-      if (VertexPoint(m[i], &pm)) points->second = ToPoint(pm);
+      TWPoint3 pm{};
+      if (VertexPoint(m[i], &pm)) points->second = pm;
       return TW_OK;
     }
   }
 
   std::vector<int> candidates;
-  const V3 along = Sub(pb, pa);
+  const TWVector3 along = pb - pa;
   for (std::size_t i = 0; i < m.size(); ++i) {
-    V3 pm;
+    TWPoint3 pm{};
     if (!VertexPoint(m[i], &pm)) continue;
-    const V3 rawNormal = Cross(Sub(pm, pa), along);
-    if (Length(rawNormal) < tw::kLinearTolerance) continue;
-    const V3 n = Unit(rawNormal);
+    const TWVector3 rawNormal = TWCross(pm - pa, along);
+    if (TWLength(rawNormal) < tw::kLinearTolerance) continue;
+    const TWVector3 n = TWUnitOrUnchanged(rawNormal);
     loop->purge();
     loop->add_no_check(edge);
     loop->add_no_check(e[i]);
     int previous = va, current = m[i], walked = e[i];
-    V3 from = pa, at = pm;
+    TWPoint3 from = pa, at = pm;
     bool reached = false;
     while (loop->valid_count() <= kMaxSlicerLoopEdges && current != vb &&
-           Length(Sub(at, from)) >= tw::kLinearTolerance) {
-      const V3 d = Unit(Sub(at, from));
+           TWDistance(at, from) >= tw::kLinearTolerance) {
+      const TWVector3 d = TWUnitOrUnchanged(at - from);
       bool ok = true;
       int taken = 0, takenFar = 0;
       std::size_t reachedAt = t.size();
@@ -226,11 +213,11 @@ int TWSMFindSlicerEdgeLoop(int edge, TAG_LIST *loop, int *fourthEdge, TWSMSlicer
           takenFar = far;
           break;
         }
-        V3 pf;
+        TWPoint3 pf{};
         if (!VertexPoint(far, &pf)) continue;
-        const V3 u = Unit(Sub(pf, at));
-        if (std::fabs(Dot(u, n)) > kInPlaneTolerance) continue;
-        const double angle = std::atan2(Dot(n, Cross(d, u)), Dot(d, u));
+        const TWVector3 u = TWUnitOrUnchanged(pf - at);
+        if (std::fabs(TWDot(u, n)) > kInPlaneTolerance) continue;
+        const double angle = std::atan2(TWDot(n, TWCross(d, u)), TWDot(d, u));
         if (angle > bestAngle) {
           bestAngle = angle;
           taken = next;
@@ -263,15 +250,15 @@ int TWSMFindSlicerEdgeLoop(int edge, TAG_LIST *loop, int *fourthEdge, TWSMSlicer
 int TWSMFindCorrespondingEdgeOnOtherLayerByDistance(int edge, int *otherEdge) {
   *otherEdge = 0;
   QZ_tag_t ends[2] = {0, 0};
-  V3 p0, p1;
+  TWPoint3 p0{}, p1{};
   if (QZ_EDGE_ask_vertices(edge, ends) || !VertexPoint(ends[0], &p0) || !VertexPoint(ends[1], &p1)) return TW_E_FAIL;
   int layerFace = 0, layer = 0;
   (void)TWSMGetLayerFaceOfEdgeOrVertex(edge, &layerFace, &layer);  // no layer face: no normal below
-  const double at[3] = {p0.x, p0.y, p0.z};
-  double n[3];
+  double at[3], n[3];
+  TWWrite(p0, at);
   if (!TWGetFaceNormalAtPoint(layerFace, at, n)) return TW_E_FAIL;
-  const V3 chord = Sub(p1, p0);
-  const V3 w = Unit(Cross({n[0], n[1], n[2]}, chord));
+  const TWVector3 chord = p1 - p0;
+  const TWVector3 w = TWUnitOrUnchanged(TWCross(TWVectorFrom(n), chord));
   QZ_tag_t body = 0;
   std::vector<int> bodyEdges;
   if (QZ_EDGE_ask_body(edge, &body) || TWAskKernelList(QZ_BODY_ask_edges, body, &bodyEdges)) return TW_E_FAIL;
@@ -287,10 +274,10 @@ int TWSMFindCorrespondingEdgeOnOtherLayerByDistance(int edge, int *otherEdge) {
     double leastAcross = DBL_MAX;
     for (int e : around) {
       if (e == current) continue;
-      V3 s, t;
+      TWPoint3 s{}, t{};
       QZ_tag_t ev[2] = {0, 0};
       if (QZ_EDGE_ask_vertices(e, ev) || !VertexPoint(ev[0], &s) || !VertexPoint(ev[1], &t)) return TW_E_FAIL;
-      const double across = std::fabs(Dot(Unit(Sub(t, s)), w));
+      const double across = std::fabs(TWDot(TWUnitOrUnchanged(t - s), w));
       if (across < leastAcross) {
         leastAcross = across;
         next = e;
@@ -301,10 +288,10 @@ int TWSMFindCorrespondingEdgeOnOtherLayerByDistance(int edge, int *otherEdge) {
     (void)TWSMGetLayerFaceOfEdgeOrVertex(next, &nextFace, &nextLayer);  // off the layers: walk on
     if (nextFace && nextLayer != layer) {
       QZ_tag_t ev[2] = {0, 0};
-      V3 s, t;
+      TWPoint3 s{}, t{};
       if (QZ_EDGE_ask_vertices(next, ev) || !VertexPoint(ev[0], &s) || !VertexPoint(ev[1], &t)) return TW_E_FAIL;
-      if (Dot(Sub(t, s), chord) < 0) std::swap(s, t);
-      const double d0 = Length(Sub(s, p0)), d1 = Length(Sub(t, p1));
+      if (TWDot(t - s, chord) < 0) std::swap(s, t);
+      const double d0 = TWDistance(s, p0), d1 = TWDistance(t, p1);
       if (d1 < tw::kPointTolerance || d0 < tw::kPointTolerance) {
         *otherEdge = next;
         break;
@@ -362,13 +349,13 @@ int TWSMIsCommonEdgeAlongCylinderAxis(int faceF, int faceC) {
   int common = 0;
   if (TWSMFindCommonEdgeOfFaces(faceF, faceC, &common) != 0 || !TWVYIsLinearEdge(common)) return 1;
   QZ_tag_t ends[2] = {0, 0};
-  V3 s, t;
+  TWPoint3 s{}, t{};
   QZ_CYL_sf_t cyl;
   if (QZ_EDGE_ask_vertices(common, ends) || !VertexPoint(ends[0], &s) || !VertexPoint(ends[1], &t) ||
       QZ_CYL_ask(surf, &cyl))
     return 1;
-  const V3 axis = Unit({cyl.basis_set.axis.coord[0], cyl.basis_set.axis.coord[1], cyl.basis_set.axis.coord[2]});
-  return std::fabs(1.0 - std::fabs(Dot(Unit(Sub(t, s)), axis))) > tw::kPointTolerance ? 0 : 1;
+  const TWVector3 axis = TWUnitOrUnchanged(TWVectorFrom(cyl.basis_set.axis));
+  return std::fabs(1.0 - std::fabs(TWDot(TWUnitOrUnchanged(t - s), axis))) > tw::kPointTolerance ? 0 : 1;
 }
 
 int TWSMUnrollAngleOnCylinder(double y, double height, double x, double offset, double radius, int keep,
@@ -388,16 +375,16 @@ int TWSMUnrollAngleOnCylinder(double y, double height, double x, double offset, 
 int TWSMComputeAngleOfPointAboutAxis(double x, double y, double z, double d, double radius, TWPoint3 *out) {
   double foot[3];
   TWProjectPointOntoLine({x, y, z}, {0, 0, -d}, {0, 1, 0}, foot);
-  const V3 u = Unit({x - foot[0], y - foot[1], z - foot[2]});
-  const V3 up{0, 0, 1};
-  const double c = Dot(u, up);
+  const TWVector3 u = TWUnitOrUnchanged(TWPoint3{x, y, z} - TWPointFrom(foot));
+  const TWVector3 up{0, 0, 1};
+  const double c = TWDot(u, up);
   double theta = std::acos(c > 1 ? 1 : (c < -1 ? -1 : c));
   if (theta < tw::kLinearTolerance || std::fabs(1 - std::cos(theta)) <= kAngleSnapTolerance) {
     theta = 0.0;
   } else if (std::fabs(theta - tw::kPi) < tw::kLinearTolerance ||
              std::fabs(1 + std::cos(theta)) <= kAngleSnapTolerance) {
     theta = tw::kPi;
-  } else if (Unit(Cross(up, u)).y < 0) {
+  } else if (TWUnitOrUnchanged(TWCross(up, u)).y < 0) {
     theta = 2 * tw::kPi - theta;
   }
   *out = {theta * radius, y, 0.0};
@@ -418,9 +405,8 @@ PartOutcome TWSMClassifyEdgeForUnfold(int edge, const double direction[3], int *
     *kind = 1;
     return KrMSetOutcome(TW_OK);
   }
-  const V3 c = Unit(Sub({ends[1].coord[0], ends[1].coord[1], ends[1].coord[2]},
-                        {ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]}));
-  const bool squareToDirection = std::fabs(Dot(c, {direction[0], direction[1], direction[2]})) < tw::kParallelTolerance;
+  const TWVector3 c = TWUnitOrUnchanged(TWPointFrom(ends[1]) - TWPointFrom(ends[0]));
+  const bool squareToDirection = std::fabs(TWDot(c, TWVectorFrom(direction))) < tw::kParallelTolerance;
   if (klass == QZ_CLASS_circle) {
     *kind = squareToDirection ? 1 : 5;
   } else if (klass == QZ_CLASS_ellipse) {
@@ -447,12 +433,10 @@ int TWSMIsEdgeClosed(int edge, int *closed) {
 }
 
 int TWSMMakeFrameFromThreePoints(const TWPoint3 *a, const TWPoint3 *b, const TWPoint3 *c, TWVector3 frame[3]) {
-  const V3 pa{a->x, a->y, a->z}, pb{b->x, b->y, b->z}, pc{c->x, c->y, c->z};
-  const V3 x = Unit(Sub(pb, pa));
-  const V3 z = Unit(Cross(x, Sub(pc, pa)));
-  const V3 y = Cross(z, x);
-  frame[0] = {x.x, x.y, x.z};
-  frame[1] = {y.x, y.y, y.z};
-  frame[2] = {z.x, z.y, z.z};
+  const TWVector3 x = TWUnitOrUnchanged(*b - *a);
+  const TWVector3 z = TWUnitOrUnchanged(TWCross(x, *c - *a));
+  frame[0] = x;
+  frame[1] = TWCross(z, x);
+  frame[2] = z;
   return 1;
 }

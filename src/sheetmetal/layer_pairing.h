@@ -12,6 +12,8 @@
 // Face attributes of layer 1 on A and layer 2 on B naming each other; 0, 0x80070057 or
 // 0x80004005.
 [[nodiscard]] int TWSMPairLayerFaces(int faceA, int faceB);
+// The name the history-free features use for that pairing.
+[[nodiscard]] inline int TWSMPlaceSMFaceAttrsOnFaceFeature(int faceA, int faceB) { return TWSMPairLayerFaces(faceA, faceB); }
 // The same, with both Tmats set to the transform.
 [[nodiscard]] int TWSMPairLayerFacesWithTmat(int faceA, int faceB, TWTmat *tmat);
 // Pairs the single face marked 10002 (layer 1) with the single face marked 10003; 0 and no

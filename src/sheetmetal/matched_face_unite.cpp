@@ -11,6 +11,7 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 
 namespace {
@@ -19,16 +20,22 @@ constexpr double kFirstTolerance = tw::kLinearTolerance;
 constexpr int kTolerancesTried = 3;
 // A pair the caller names is tested once, at the second of the tolerances tried for a search.
 constexpr double kGivenPairTolerance = 10 * kFirstTolerance;
+// Faces of two bodies that meet are paired for the face boolean at this tolerance.
+constexpr double kCoincidentPairTolerance = 100 * kFirstTolerance;
+constexpr int kFail = static_cast<int>(0x80004005);
+constexpr int kNoPair = static_cast<int>(0x80070057);
 
 bool IsFace(int entity) {
   QZ_class_t klass = 0;
   return entity && QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_face;
 }
 
-std::vector<int> NonLayerFaces(int body) {
+std::vector<int> NonLayerFaces(int body, bool *ok = nullptr) {
   TAG_LIST faces;
   std::vector<int> out;
-  if (!query_topology(body, TWFaceClass, &faces)) return out;
+  const bool listed = query_topology(body, TWFaceClass, &faces) != 0;
+  if (ok) *ok = listed;
+  if (!listed) return out;
   for (int f : faces.to_vector())
     if (!TWSMHasSMLayerFaceAttribute(f, nullptr)) out.push_back(f);
   return out;
@@ -114,4 +121,45 @@ int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace
   const int result = results->result;
   if (status != QZ_ERROR_no_errors) return status;
   return result == QZ_boolean_result_success_c ? 0 : result;
+}
+
+int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB) {
+  bool okA = false, okB = false;
+  const std::vector<int> facesA = NonLayerFaces(bodyA, &okA);
+  const std::vector<int> facesB = NonLayerFaces(bodyB, &okB);
+  if (!okA || !okB) return kFail;
+  QZ_FACE_is_coincident_o_t coincidence{};
+  coincidence.o_t_version = 2;
+  std::vector<QZ_tag_t> targets, tools;
+  for (int f : facesA)
+    for (int g : facesB) {
+      int result = 0;
+      if (QZ_FACE_is_coincident(f, g, kCoincidentPairTolerance, &coincidence, &result) != QZ_ERROR_no_errors)
+        return kFail;
+      const bool coincident = result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c;
+      if (!coincident && !TWSMAreFacesOpposedAndTouching(f, g)) continue;
+      targets.push_back(f);
+      tools.push_back(g);
+    }
+  if (targets.empty()) return kNoPair;
+  QZ_FACE_boolean_o_t options{};
+  options.o_t_version = 16;
+  options.function = QZ_boolean_unite_c;
+  options.fence = QZ_boolean_fence_none_c;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  options.default_tol = tw::kPointTolerance;
+  options.max_tol = tw::kPointTolerance;
+  options.imprint_complete_targ = options.imprint_complete_tool = 22780;
+  options.blend_repair_targ = options.blend_repair_tool = 22832;
+  options.nm_edge_repair = 22922;
+  options.empty_result = 23160;
+  options.sheet_mode = 23470;
+  options.repair_mode = 23540;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  if (TW_QZ_FACE_boolean_2(static_cast<int>(targets.size()), targets.data(), static_cast<int>(tools.size()), tools.data(),
+                           &options, tracking.Out(), results.Out()) != QZ_ERROR_no_errors)
+    return kFail;
+  if (results->result == QZ_boolean_result_failed_c) return kNoPair;
+  return results->n_bodies == 1 ? 0 : kFail;
 }

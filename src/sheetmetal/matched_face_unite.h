@@ -10,3 +10,9 @@
 // style flag picks the basic match style. The kernel's error, the boolean's status when it is
 // not a success, else 0.
 [[nodiscard]] int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace, int style);
+// Unites body b into body a through the faces where they meet: every pair of non-layer faces
+// (a's, b's) that the kernel finds coincident within 1e-6, or that lie back to back touching,
+// goes to one face boolean. 0; 0x80070057 when no pair is found or the boolean reports a failed
+// result (nothing changed); 0x80004005 when a query or test fails, or the boolean fails or does
+// not leave one body.
+[[nodiscard]] int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB);

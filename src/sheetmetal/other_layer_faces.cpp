@@ -31,7 +31,6 @@ constexpr int kReferenceEdgeMark = 10009;
 bool IsSheetFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
 bool IsBendFace(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void UnitBetween(const double to[3], const double from[3], double out[3]) {
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
@@ -209,9 +208,9 @@ int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, i
       for (const double *q : {ends[0], ends[1]}) {
         double u[3];
         UnitBetween(q, p1, u);
-        if (Dot(u, axis) < 0) TWAssignXYZ(p1, q);
+        if (TWDotProductXYZ(u, axis) < 0) TWAssignXYZ(p1, q);
         UnitBetween(q, p2, u);
-        if (Dot(u, axis) > 0) TWAssignXYZ(p2, q);
+        if (TWDotProductXYZ(u, axis) > 0) TWAssignXYZ(p2, q);
       }
     }
     double span[3];
@@ -222,7 +221,7 @@ int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, i
       double s[3], t[3], d[3];
       if (!TW_EDGE_ask_end_points(candidate, s, t)) return 0;
       UnitBetween(t, s, d);
-      const double misfit = std::fabs(1.0 - std::fabs(Dot(d, span)));
+      const double misfit = std::fabs(1.0 - std::fabs(TWDotProductXYZ(d, span)));
       if (misfit < best) {
         best = misfit;
         reference = candidate;
@@ -375,7 +374,7 @@ int TWSMHasSteepNonLayerNeighbour(int face) {
     if (TWSMGetEdgeMidPoint(e, mid) || !TWGetFaceNormalAtPoint(face, mid, nFace) ||
         !TWGetFaceNormalAtPoint(other, mid, nOther))
       return 0;
-    if (std::fabs(Dot(nFace, nOther)) > 0.3) return 1;
+    if (std::fabs(TWDotProductXYZ(nFace, nOther)) > 0.3) return 1;
   }
   return 0;
 }

@@ -34,7 +34,6 @@ constexpr double kThicknessFaceDot = tw::kPointTolerance;
 constexpr int kProbeEdges = 100;
 constexpr int kThicknessFaces = 10;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Distance(const double a[3], const double b[3]) {
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
   return TWVectorLength(d);
@@ -86,7 +85,7 @@ bool Pick(int body, const double origin[3], const double direction[3], int maxFa
 double SnappedDot(const double to[3], const double from[3], const double direction[3]) {
   double u[3];
   TWSMSnappedDirectionBetween(u, to, from);
-  return Dot(u, direction);
+  return TWDotProductXYZ(u, direction);
 }
 
 int OuterOrFirstLoop(int face, bool *hasOuter) {
@@ -291,15 +290,15 @@ int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *
     if (fi == face || !TWVYIsPlanar(fi)) continue;
     double Ni[3];
     if (!TWGetFaceNormalAtPoint(fi, nullptr, Ni)) return 0;
-    if (std::fabs(Dot(Ni, N) + 1.0) > tw::kLinearTolerance) continue;
+    if (std::fabs(TWDotProductXYZ(Ni, N) + 1.0) > tw::kLinearTolerance) continue;
     QZ_tag_t surfI = 0;
     QZ_PLANE_sf_t planeI;
     QZ_UVBOX_t boxI{};
     if (QZ_FACE_ask_surf(fi, &surfI) || QZ_PLANE_ask(surfI, &planeI) || QZ_FACE_find_uvbox(fi, &boxI)) return 0;
     const double w[3] = {L[0] - planeI.basis_set.location.coord[0], L[1] - planeI.basis_set.location.coord[1],
                          L[2] - planeI.basis_set.location.coord[2]};
-    if (Dot(w, N) < 0) continue;
-    const double t = Dot(w, n);
+    if (TWDotProductXYZ(w, N) < 0) continue;
+    const double t = TWDotProductXYZ(w, n);
     if (std::fabs(t) < tw::kPointTolerance || std::fabs(t) > *thickness) continue;
     double centreI[3];
     if (!TWSMGetFaceUVBoxCentrePoint(fi, centreI)) return 0;
@@ -363,7 +362,7 @@ int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thic
     if (TWSMGetEdgeMidPoint(edge, mid) || !TWGetFaceNormalAtPoint(face, mid, nFace) ||
         !TWGetFaceNormalAtPoint(side, mid, nSide))
       return 0;
-    if (std::fabs(Dot(nFace, nSide)) >= kThicknessFaceDot) continue;
+    if (std::fabs(TWDotProductXYZ(nFace, nSide)) >= kThicknessFaceDot) continue;
     TWKernelArray<int> sideEdges;
     if (QZ_FACE_ask_edges(side, sideEdges.count_out(), sideEdges.out())) return 0;
     for (QZ_tag_t e2 : sideEdges.take()) {
@@ -375,7 +374,7 @@ int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thic
       if (TWSMGetEdgeMidPoint(e2, mid2) || !TWGetFaceNormalAtPoint(side, mid2, n1) ||
           !TWGetFaceNormalAtPoint(f2, mid2, n2))
         return 0;
-      if (std::fabs(Dot(n1, n2)) >= kThicknessFaceDot) continue;
+      if (std::fabs(TWDotProductXYZ(n1, n2)) >= kThicknessFaceDot) continue;
       if (planar && !TWSMArePlanarFacesOpposed(face, f2)) continue;
       if (cylindrical && !TWSMAreFacesCoaxialCylinders(face, f2)) continue;
       QZ_tag_t s1 = 0, s2 = 0;
@@ -404,7 +403,7 @@ int TWSMIsLayerPairAcrossMaterial(int face, int otherFace) {
   TWNormaliseVector(u, pf);
   if (!TWGetFaceNormalAtPoint(face, p, nFace) || !TWGetFaceNormalAtPoint(otherFace, f, nOther)) return 0;
   const bool pointAtEachOther =
-      std::fabs(Dot(u, nFace) + 1.0) < tw::kLinearTolerance && std::fabs(Dot(u, nOther) - 1.0) < tw::kLinearTolerance;
+      std::fabs(TWDotProductXYZ(u, nFace) + 1.0) < tw::kLinearTolerance && std::fabs(TWDotProductXYZ(u, nOther) - 1.0) < tw::kLinearTolerance;
   return pointAtEachOther ? 0 : 1;
 }
 

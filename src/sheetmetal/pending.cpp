@@ -3,9 +3,6 @@
 #include "base/common.h"
 
 int TWSMFindBendsFromCornerEdge(int, int *) { return TW_E_FAIL; }
-int TWSMCreateBendFromTab(int, int, int, const int *, double, double, double, double, int, int, int) {
-  return TW_E_FAIL;
-}
 int TWSMGlobalRecognizeCommonBendRegions(int) { return 0; }
 int TWSMIsValidPlanarSMFace(int, int) { return TW_E_FAIL; }
 int TWSMRemoveClosedCornerAtBends(int, int *, int *) { return TW_E_FAIL; }
@@ -13,13 +10,5 @@ int TWSMFindCloseCornerFaces(int, int *, int *, int *, int *, TAG_LIST *, int *,
 int TWSMFindCornerEdgeFromFaces(TAG_LIST *, int *) { return TW_E_FAIL; }
 int KrMCreateRAThroughEdge(int, double, double, double, double, int, int, int, double, double *) { return TW_E_FAIL; }
 int KrMComputeConstructionEdgeGLine(int, double, double, double, double, int, int, int, double, double *) {
-  return TW_E_FAIL;
-}
-int TWSTSMRestoreBendReliefDepth(TAG_LIST *, int *moved) {
-  if (moved) *moved = 0;
-  return TW_E_FAIL;
-}
-int TWSMGetBendReliefInfo(int, int *count, int *, double *, double *, int *, int *, int *) {
-  if (count) *count = 0;
   return TW_E_FAIL;
 }

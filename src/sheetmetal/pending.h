@@ -5,8 +5,6 @@
 #include "taglist/tag_list.h"
 
 [[nodiscard]] int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
-[[nodiscard]] int TWSMCreateBendFromTab(int body, int tabFace, int faceCount, const int *faces, double radius, double angle,
-                          double nf, double thickness, int a, int b, int c);
 // 1 on success, 0 on failure.
 [[nodiscard]] int TWSMGlobalRecognizeCommonBendRegions(int body);
 [[nodiscard]] int TWSMIsValidPlanarSMFace(int face, int flag);
@@ -19,8 +17,3 @@
                            double d, double line[8]);
 [[nodiscard]] int KrMComputeConstructionEdgeGLine(int edge, double radius, double thickness, double nf, double angle, int a,
                                     int b, int c, double d, double line[8]);
-// History-free relief depth restore after a flange rebuild: *moved 0, restores nothing.
-[[nodiscard]] int TWSTSMRestoreBendReliefDepth(TAG_LIST *faces, int *moved);
-// Relief recognition at the ends of a bend face: count 0, recognises nothing.
-[[nodiscard]] int TWSMGetBendReliefInfo(int bendFace, int *count, int *kind, double *length1, double *length2,
-                                        int endFaces[2], int farFaces[2], int reliefWalls[2]);

@@ -79,8 +79,9 @@ bool TWSMIntersectCoplanarLines(const TWPoint3 *p0, const TWDirection3 *d0, cons
   if (cLength < tw::kParallelTolerance) return false;
   const TWVector3 w{p1->x - p0->x, p1->y - p0->y, p1->z - p0->z};
   if (std::fabs(TWMathDot(w, c)) >= tw::kLinearTolerance) return false;
-  const double m = TWMathLength(TWMathCross(SnappedUnit(u0), SnappedUnit(w)));
-  const double t = TWMathLength(w) * m / cLength;
+  // p1 + t u1 = p0 + s u0: crossing with u0 leaves t (u1 x u0) = u0 x w, signed, so the point
+  // may lie either way along the second line.
+  const double t = -TWMathDot(TWMathCross(u0, w), c) / (cLength * cLength);
   out[0] = p1->x + t * u1.x;
   out[1] = p1->y + t * u1.y;
   out[2] = p1->z + t * u1.z;

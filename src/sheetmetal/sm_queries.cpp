@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -38,7 +39,6 @@ bool AskList(TWKernelListEnquiry ask, int entity, std::vector<int> *out) {
   return TWAskKernelList(ask, entity, out) == QZ_ERROR_no_errors;
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool GetEdgeGeometry(int edge, TWSMEdgeCurve *g) { return TWSMAskEdgeCurve(edge, g) == 0 && g->curve != 0; }
 
@@ -152,7 +152,6 @@ void CollectTangent(int face, TAG_LIST *faces, bool *ok) {
   }
 }
 
-QZ_VECTOR_t Vec(const double v[3]) { return QZ_VECTOR_t{{v[0], v[1], v[2]}}; }
 
 }  // namespace
 
@@ -160,12 +159,12 @@ void TWSMCrossProduct(const double a[3], const double b[3], double out[3]) { TWC
 
 double TWSMAngleBetweenVectors(const double a[3], const double b[3]) {
   QZ_VECTOR_t ua{}, ub{};
-  const QZ_VECTOR_t va = Vec(a), vb = Vec(b);
+  const QZ_VECTOR_t va = TWToKernel(a), vb = TWToKernel(b);
   if (QZ_VECTOR_normalise(&va, &ua) != QZ_ERROR_no_errors || QZ_VECTOR_normalise(&vb, &ub) != QZ_ERROR_no_errors)
     return 0.0;
   double c[3];
   TWCrossProductXYZ(c, ua.coord, ub.coord);
-  return std::atan2(TWVectorLength(c), Dot(ua.coord, ub.coord));
+  return std::atan2(TWVectorLength(c), TWDotProductXYZ(ua.coord, ub.coord));
 }
 
 int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b) {
@@ -353,7 +352,7 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
   TWNormaliseVector(ub2, b2);
 
   double axis[3];
-  if (std::fabs(1.0 - std::fabs(Dot(ua1, ua2))) < tw::kLinearTolerance) TWAssignXYZ(axis, ub2);
+  if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(ua1, ua2))) < tw::kLinearTolerance) TWAssignXYZ(axis, ub2);
   else TWCrossProductXYZ(axis, ua1, ua2);
   TWNormaliseVector(axis, axis);
   const double angle1 = TWSMAngleBetweenVectors(ua2, ua1);
@@ -370,10 +369,10 @@ int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], co
   TWNormaliseVector(v, v);
   double angle2 = TWSMAngleBetweenVectors(v, u);
   TWCrossProductXYZ(uxv, u, v);
-  if (Dot(uxv, ua2) < 0) angle2 = -angle2;
+  if (TWDotProductXYZ(uxv, ua2) < 0) angle2 = -angle2;
 
   const QZ_VECTOR_t shift{{p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]}};
-  const QZ_VECTOR_t centre = Vec(p2), axis1 = Vec(axis), axis2 = Vec(ua2);
+  const QZ_VECTOR_t centre = TWToKernel(p2), axis1 = TWToKernel(axis), axis2 = TWToKernel(ua2);
   QZ_tag_t parts[4] = {0, 0, 0, 0};  // translation, first turn, second turn, their first product
   QZ_tag_t result = 0;
   const bool ok = QZ_TRANSF_create_translation(&shift, &parts[0]) == QZ_ERROR_no_errors &&
@@ -408,12 +407,12 @@ int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge) {
   TWCrossProductXYZ(w, n, d);
   TWCrossProductXYZ(planeNormal, d, w);
   TWNormaliseVector(planeNormal, planeNormal);
-  const QZ_VECTOR_t corners[4] = {Vec(s), Vec(e), {{e[0] + w[0], e[1] + w[1], e[2] + w[2]}},
+  const QZ_VECTOR_t corners[4] = {TWToKernel(s), TWToKernel(e), {{e[0] + w[0], e[1] + w[1], e[2] + w[2]}},
                                   {{s[0] + w[0], s[1] + w[1], s[2] + w[2]}}};
   QZ_BODY_sheet_planar_o_t options{};
   options.o_t_version = 1;
-  options.plane.location = Vec(s);
-  options.plane.axis = Vec(planeNormal);
+  options.plane.location = TWToKernel(s);
+  options.plane.axis = TWToKernel(planeNormal);
   QZ_tag_t body = 0;
   if (QZ_BODY_create_sheet_planar(4, corners, &options, &body) || !body) return TW_E_FAIL;
   std::vector<int> edges;

@@ -22,8 +22,11 @@ int TWSMPutTemporarySMIndexAttribute(int entity, int value) {
   return err;
 }
 
-int TWSMHasTemporarySMIndexAttributeValue(int entity, int value) {
-  const int def = TWGetTemporarySMIndexAttributeDef();
+namespace {
+
+// True when one of the entity's attributes of the one-integer definition holds the value; an
+// attribute without an integer ends the scan.
+int HasIntAttributeValue(int def, int entity, int value) {
   if (!def) return 0;
   int n = 0;
   TWKernelArray<int> attributes;
@@ -39,6 +42,16 @@ int TWSMHasTemporarySMIndexAttributeValue(int entity, int value) {
     if (stop || found) break;
   }
   return found;
+}
+
+}  // namespace
+
+int TWSMHasTemporarySMIndexAttributeValue(int entity, int value) {
+  return HasIntAttributeValue(TWGetTemporarySMIndexAttributeDef(), entity, value);
+}
+
+int TWSMHasTemporarySMAttributeValue(int entity, int value) {
+  return HasIntAttributeValue(TWGetTemporarySMAttributeDef(), entity, value);
 }
 
 int TWSMRemoveAllTemporarySMIndexAttributes(int part) {

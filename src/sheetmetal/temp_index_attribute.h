@@ -8,6 +8,9 @@
 [[nodiscard]] int TWSMPutTemporarySMIndexAttribute(int entity, int value);
 // True when one of the entity's index attributes holds the value.
 [[nodiscard]] int TWSMHasTemporarySMIndexAttributeValue(int entity, int value);
+// True when one of the entity's temporary sheet-metal markers holds the value (not only the
+// first, as KrMSMHasAttributeValue reads it).
+[[nodiscard]] int TWSMHasTemporarySMAttributeValue(int entity, int value);
 // Deletes the index attributes of every owner in the part; 0, or 0x80004005 when the definition
 // is not available or the part's attributes cannot be listed.
 [[nodiscard]] int TWSMRemoveAllTemporarySMIndexAttributes(int part);

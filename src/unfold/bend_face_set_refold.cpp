@@ -20,9 +20,10 @@
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/cone_development.h"
+#include "unfold/cone_refold.h"
+#include "unfold/developed_refold.h"
 #include "unfold/drs_frame_sequence.h"
 #include "unfold/frame_sequence.h"
-#include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 
 namespace {

@@ -24,11 +24,6 @@ TWVector3 Unit(const TWVector3 &v) {
   const double l = TWMathLength(v);
   return l > tw::kLinearTolerance ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
 }
-void Put(double out[3], const TWVector3 &v) {
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
 const TWPoint3 kOrigin = TWMathMakePoint(0, 0, 0);
 
 int ToLocal(TWPoint3 origin, TWVector3 first, TWVector3 second, TWVector3 localFirst, TWVector3 localSecond,
@@ -101,8 +96,8 @@ int SetupFromSheet(int bend, int body, int sheet, int surface, bool sense, TWSMD
   TWCopyXYZ(data->points[1], d);
   TWCopyXYZ(data->points[2], a);
   TWCopyXYZ(data->points[3], b);
-  Put(data->vectors[0], d2);
-  Put(data->vectors[1], d1);
+  TWWrite(d2, data->vectors[0]);
+  TWWrite(d1, data->vectors[1]);
   return 1;
 }
 

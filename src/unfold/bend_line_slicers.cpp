@@ -36,11 +36,6 @@ namespace {
 constexpr double kSlicerTolerance = tw::kPointTolerance;
 constexpr double kMinSlicerHeight = 0.0001;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void Cross(const double a[3], const double b[3], double out[3]) {
-  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  TWAssignXYZ(out, c);
-}
 
 QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config, int fence, bool allowDisjoint,
                                  bool tracking) {
@@ -192,7 +187,7 @@ int TWSMExtendBendLineEndToSideFace(int edge, double point[3]) {
   QZ_tag_t plane = 0;
   const auto cutPlane = [&](const double n[3]) {
     double axis[3];
-    Cross(u, n, axis);
+    TWCrossProductXYZ(axis, u, n);
     TWNormaliseVector(axis, axis);
     const QZ_PLANE_sf_t sf{{{{point[0], point[1], point[2]}}, {{axis[0], axis[1], axis[2]}}, {{u[0], u[1], u[2]}}}};
     return QZ_PLANE_create(&sf, &plane) == QZ_ERROR_no_errors;
@@ -218,7 +213,7 @@ int TWSMExtendBendLineEndToSideFace(int edge, double point[3]) {
       const double d[3] = {points[static_cast<std::size_t>(k)].coord[0] - point[0],
                            points[static_cast<std::size_t>(k)].coord[1] - point[1],
                            points[static_cast<std::size_t>(k)].coord[2] - point[2]};
-      *best = std::min(*best, std::fabs(Dot(d, u)));
+      *best = std::min(*best, std::fabs(TWDotProductXYZ(d, u)));
     }
     return true;
   };
@@ -236,9 +231,9 @@ int TWSMExtendBendLineEndToSideFace(int edge, double point[3]) {
       double ns[3];
       if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr)) continue;
       if (!TWGetFaceNormalAtPoint(side, point, ns)) return TW_E_FAIL;
-      if (Dot(ni, ns) < kSlicerTolerance) continue;
+      if (TWDotProductXYZ(ni, ns) < kSlicerTolerance) continue;
       leaning.push_back(side);
-      angle = std::acos(std::clamp(Dot(ni, ns), -1.0, 1.0));
+      angle = std::acos(std::clamp(TWDotProductXYZ(ni, ns), -1.0, 1.0));
       TAG_LIST sideEdges;
       if (!query_topology(side, TWEdgeClass, &sideEdges)) return TW_E_FAIL;
       for (int g : sideEdges.to_vector()) {
@@ -289,9 +284,9 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
       if (status == TW_OK) status = TWSMExtendBendLineEndToSideFace(e, p1);
       if (status) return status;
       const double line[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const double length = std::sqrt(Dot(line, line));
+      const double length = std::sqrt(TWDotProductXYZ(line, line));
       double across[3];
-      Cross(n, d, across);
+      TWCrossProductXYZ(across, n, d);
       const QZ_AXIS2_sf_t basis{{{p0[0] + line[0] / 2 - thickness / 2 * n[0], p0[1] + line[1] / 2 - thickness / 2 * n[1],
                                   p0[2] + line[2] / 2 - thickness / 2 * n[2]}},
                                 {{d[0], d[1], d[2]}},
@@ -408,7 +403,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
       if (!TWSMGetEdgeNormalDirectionInFace(chosen, e, d, n) || QZ_BODY_ask_first_face(sheet, &first) ||
           !TWGetFaceNormalAtPoint(first, OnEdge(points), sheetNormal))
         return TW_E_FAIL;
-      if (Dot(d, sheetNormal) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
+      if (TWDotProductXYZ(d, sheetNormal) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
       TW_BODY_save_to_file(sheet, "slicer");
       sheets.push_back(sheet);
     }

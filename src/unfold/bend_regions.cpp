@@ -40,7 +40,8 @@
 #include "unfold/pair_arrays.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/cylinder_refold.h"
-#include "unfold/pending_fold.h"
+#include "unfold/cone_boundary_unfold.h"
+#include "unfold/drs_boundary_unfold.h"
 
 namespace {
 

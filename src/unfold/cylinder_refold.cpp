@@ -32,14 +32,13 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/refold_sheets.h"
+#include "unfold/refolded_boundary.h"
 #include "unfold/sheet_face_repair.h"
 #include "unfold/sheet_thicken.h"
 #include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
-// Vertex gaps of the refolded wire up to this are closed even when the flat vertices are tighter.
-constexpr double kMinimumWireTolerance = 1000 * 1e-8;
 // Temporary values of the bend-line edges, which move with the edge to its refolded twin.
 constexpr int kBendLineEdgeMarks[] = {10009, 10010};
 // From this compute version on, sheets are made from the face and its bend edges chamfered.
@@ -55,17 +54,6 @@ void DeleteBody(int *body) {
   QZ_tag_t doomed = *body;
   TWDeleteScratch(doomed);  // a half-made body that nobody else holds
   *body = 0;
-}
-
-double WireTolerance(int sheet) {
-  double tolerance = 0;
-  TAG_LIST vertices;
-  if (query_topology(sheet, TWVertexClass, &vertices))
-    for (int v : vertices.to_vector()) {
-      double precision = 0;
-      if (QZ_VERTEX_ask_precision(v, &precision) == QZ_ERROR_no_errors) tolerance = std::max(tolerance, precision);
-    }
-  return std::max(tolerance, kMinimumWireTolerance);
 }
 
 // The marks of the flat edge F (and of its model edge M) put on the new edge N; 0 or a status.
@@ -135,7 +123,7 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
   };
   const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}}, R};
   if (QZ_CYL_create(&form, &cylinder)) return finish(TW_E_FAIL);
-  const double tolerance = WireTolerance(sheet);
+  const double tolerance = TWSMRefoldWireTolerance(sheet);
   TAG_LIST edges;
   if (!query_topology(sheet, TWEdgeClass, &edges)) return finish(TW_E_FAIL);
   for (int edge : edges.to_vector()) {
@@ -261,10 +249,9 @@ PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, do
   return Report(outcome, clean() ? TW_OK : TW_E_FAIL);
 }
 
-PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle, double thickness,
-                           const TWTmat *faceTransform, int namingFeatureId, unsigned computeVersion, int namingOwner,
-                           TWTagPairArray *edgeMap, int *sheet) {
-  if (!loop || !sheet || !refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
+PartOutcome TWSMRefoldLoopWith(int loop, const TWTmat *refoldFrame, unsigned computeVersion, TWTagPairArray *edgeMap,
+                               const TWSMBoundaryRefold &refold, int *sheet) {
+  if (!loop || !sheet) return KrMSetOutcome(TW_E_INVALIDARG);
   *sheet = 0;
   int working = 0;
   // The working sheet goes on every exit: with a one-loop face at version 3 that is the face's body.
@@ -287,16 +274,27 @@ PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double
       return finish(TW_E_FAIL);
     }
   }
-  if (TWTransformBodyByTmat(working, *refoldFrame)) return finish(TW_E_FAIL);
+  if (refoldFrame && TWTransformBodyByTmat(working, *refoldFrame)) return finish(TW_E_FAIL);
   TW_BODY_save_to_file(working, "inloop");
-  if (!TWSMRefoldBoundaryOnCylinder(nullptr, working, R, rho, angle, thickness, refoldFrame, faceTransform,
-                                    namingFeatureId, namingOwner, edgeMap, sheet)
-           .Success())
-    return finish(TW_E_FAIL);
+  if (!refold(working, sheet)) return finish(TW_E_FAIL);
   TW_BODY_save_to_file(*sheet, "refloop");
   TWTmat back;
-  if (TWMathTmatInverse(*refoldFrame, &back) || TWTransformBodyByTmat(*sheet, back)) return finish(TW_E_FAIL);
+  if (refoldFrame && (TWMathTmatInverse(*refoldFrame, &back) || TWTransformBodyByTmat(*sheet, back))) {
+    DeleteBody(sheet);
+    return finish(TW_E_FAIL);
+  }
   return finish(TW_OK);
+}
+
+PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle, double thickness,
+                           const TWTmat *faceTransform, int namingFeatureId, unsigned computeVersion, int namingOwner,
+                           TWTagPairArray *edgeMap, int *sheet) {
+  if (!refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
+  return TWSMRefoldLoopWith(loop, refoldFrame, computeVersion, edgeMap, [&](int working, int *out) {
+    return TWSMRefoldBoundaryOnCylinder(nullptr, working, R, rho, angle, thickness, refoldFrame, faceTransform,
+                                        namingFeatureId, namingOwner, edgeMap, out)
+        .Success();
+  }, sheet);
 }
 
 PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TWTmat *refoldFrame, double R, double rho,
@@ -390,47 +388,20 @@ PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, d
                                           int *piece, int faceMapFlag, int faceMap) {
   if (!face || !piece || !refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
   *piece = 0;
-  TWTagPairArray edgeMap;
-  TAG_LIST inner;
-  int faceSheet = 0;
-  bool consumed = false;
-  const auto finish = [&](int status) {
-    for (int s : inner.to_vector()) DeleteBody(&s);
-    if (!consumed) DeleteBody(&faceSheet);
-    edgeMap.RemoveAll();
-    return KrMSetOutcome(status);
-  };
+  TWSMRefoldedFaceLoops held;
+  TWTagPairArray &edgeMap = held.edgeMap;
+  const auto finish = [&](int status) { return KrMSetOutcome(status); };
   TWTmat faceTransform;
   if (const int status = TWSMGetSMTmat(face, &faceTransform); status < 0) return finish(status);
   if (TWSMRefoldGraphicBendAttributes(face, 0.0, thickness, R, rho, 0, refoldFrame, nullptr, nullptr, nullptr, 0))
     return finish(TW_E_FAIL);
-  int working = face;
-  if (computeVersion >= kFaceSheetVersion) {
-    if (const int status = TWSMMakeSheetFromFaceWithEdgePairs(face, &faceSheet, &edgeMap); status != 0)
-      return finish(status < 0 ? status : TW_E_FAIL);
-    QZ_tag_t first = 0;
-    if (QZ_BODY_ask_first_face(faceSheet, &first) || !first) return finish(TW_E_FAIL);
-    working = first;
-  }
-  std::vector<int> loops;
-  if (TWAskKernelList(QZ_FACE_ask_loops, working, &loops) || loops.empty()) return finish(TW_E_FAIL);
-  // The loop step consumes the sheet of a one-loop face.
-  if (loops.size() == 1) consumed = true;
-  for (int loop : loops) {
-    int outer = 0, sheet = 0;
-    if (!TWSMIsOuterBoundaryLoop(loop, &outer)) return finish(TW_E_FAIL);
-    if (!TWSMRefoldLoop(loop, refoldFrame, R, rho, angle, thickness, &faceTransform, namingFeatureId, computeVersion,
-                        namingOwner, &edgeMap, &sheet)
-             .Success())
-      return finish(TW_E_FAIL);
-    if (!outer) {
-      inner.add(sheet);
-      continue;
-    }
-    DeleteBody(piece);  // an earlier outer sheet gives way to the later one
-    *piece = sheet;
-  }
-  if (!*piece || !TWSMPunchInnerLoopsIntoSheet(piece, inner, &edgeMap)) return finish(TW_E_FAIL);
+  const TWSMLoopRefold refoldLoop = [&](int loop, TWTagPairArray *map, int *sheet) {
+    return TWSMRefoldLoop(loop, refoldFrame, R, rho, angle, thickness, &faceTransform, namingFeatureId, computeVersion,
+                          namingOwner, map, sheet)
+        .Success();
+  };
+  if (const int status = TWSMRefoldFaceLoops(face, computeVersion, refoldLoop, &held, piece)) return finish(status);
+  if (!TWSMPunchInnerLoopsIntoSheet(piece, held.inner, &edgeMap)) return finish(TW_E_FAIL);
   if (TWSMCarryEdgeMarksToNewEdges(face, &edgeMap) < 0) return finish(TW_E_FAIL);
   int sheetFace = 0, offsetFace = 0;
   if (!TWSMThickenSheetToSolid(nullptr, piece, thickness, featureType, computeVersion, &sheetFace, &offsetFace)

@@ -3,6 +3,8 @@
 // developed along x); the loop and face refolds move the sheets into that frame and back.
 #pragma once
 
+#include <functional>
+
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
@@ -32,6 +34,13 @@ struct TWTagPairArray;
                                                            const TWTmat *faceTransform, int context1, int featureType,
                                                            unsigned computeVersion, int context2,
                                                            TWTagPairArray *pairs, int *out);
+// The refold of one loop's flat sheet (in the refold frame) into a new sheet; true on success.
+using TWSMBoundaryRefold = std::function<bool(int working, int *sheet)>;
+// One loop of a flat face as a sheet refolded by the given step: the loop's sheet (from version 3
+// the body of a one-loop face, consumed) moved into the refold frame when one is given, refolded
+// and moved back. 0x80070057 for a null loop, else 0x80004005.
+[[nodiscard]] PartOutcome TWSMRefoldLoopWith(int loop, const TWTmat *refoldFrame, unsigned computeVersion,
+                                             TWTagPairArray *edgeMap, const TWSMBoundaryRefold &refold, int *sheet);
 // One loop of a flat face as a refolded sheet in *sheet, in the model's position. From version 3
 // the body of a one-loop face is the working sheet and is consumed.
 [[nodiscard]] PartOutcome TWSMRefoldLoop(int loop, const TWTmat *refoldFrame, double R, double rho, double angle,

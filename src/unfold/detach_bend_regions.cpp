@@ -6,7 +6,6 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/bend_regions.h"
 #include "unfold/offset_face_unfold.h"
-#include "unfold/pending_unbend.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "unfold/frame_sequence.h"
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
-#include "unfold/pending_fold.h"
+#include "unfold/developed_point_map.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 
@@ -40,13 +40,7 @@ TWSMBendSides Carried(const TWSMBendSides &s, const TWTmat &W) {
 // The rotation about the line through p along the axis by the angle.
 TWTmat Rotation(const TWPoint3 &p, const TWVector3 &axis, double angle) { return TWMathRotationTmat(p, axis, angle); }
 
-TWTmat Translation(const TWVector3 &v) {
-  TWTmat t = TWMathIdentityTmat();
-  t.translation[0] = v.x;
-  t.translation[1] = v.y;
-  t.translation[2] = v.z;
-  return t;
-}
+TWTmat Translation(const TWVector3 &v) { return TWTranslationTmat(v); }
 
 // Where the lines a0-a1 and b0-b1 cross in their plane; false when they do not (or the 2-D
 // intersection gives no answer, which counts the same).

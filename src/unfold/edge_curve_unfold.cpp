@@ -128,9 +128,9 @@ int DevelopArc(const TWSMUnfoldEdgeCurveArgs &a, const double s[3], double f[3],
              : TW_OK;
 }
 
-// The B-curve through the flat points, closed smoothly for a closed edge; a repeated point is
-// dropped once and the build tried again.
-int BuildSplineThrough(std::vector<QZ_VECTOR_t> *points, bool closed, int *curve, double interval[2]) {
+}  // namespace
+
+int TWSMBuildSplineThroughPoints(std::vector<QZ_VECTOR_t> *points, bool closed, int *curve, double interval[2]) {
   QZ_BCURVE_splinewise_o_t options{};
   options.o_t_version = 1;
   options.n_positions = static_cast<int>(points->size());
@@ -151,8 +151,6 @@ int BuildSplineThrough(std::vector<QZ_VECTOR_t> *points, bool closed, int *curve
   interval[1] = i.value[1];
   return 0;
 }
-
-}  // namespace
 
 void TWSMRemoveDuplicatePoints(QZ_BCURVE_splinewise_o_t *options) {
   int n = options->n_positions;
@@ -268,7 +266,7 @@ int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double
       return kTWSMSampleNotMapped;
     flat[k] = QZ_VECTOR_t{{out.x, out.y, out.z}};
   }
-  return BuildSplineThrough(&flat, closed, curve, interval);
+  return TWSMBuildSplineThroughPoints(&flat, closed, curve, interval);
 }
 
 int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]) {
@@ -284,7 +282,7 @@ int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, dou
   for (int k = 0; k < m && !status; ++k)
     if (!MapPoint(list->points[k], R, rho, flat[k].coord)) status = kTWSMSampleNotMapped;
   TWSMDeleteEdgePointList(&list);
-  return status ? status : BuildSplineThrough(&flat, closed, curve, interval);
+  return status ? status : TWSMBuildSplineThroughPoints(&flat, closed, curve, interval);
 }
 
 PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs a) {

@@ -8,6 +8,7 @@
 #include <qz/qz.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
@@ -59,5 +60,9 @@ double TWSMGetPointAngleAboutBendAxis(double x, double y, double z, double R);
 // build refused for repeated points is tried once more without them).
 [[nodiscard]] int TWSMDevelopCurveBySamples(int edge, double R, double rho, int *curve, double interval[2]);
 [[nodiscard]] int TWSMDevelopCurveBySamplesOld(int edge, double R, double rho, int *curve, double interval[2]);
+// The B-curve through the points (periodic for a closed edge) and its interval; a build refused
+// for repeated points is tried once more without them. 0 or the kernel's code.
+[[nodiscard]] int TWSMBuildSplineThroughPoints(std::vector<QZ_VECTOR_t> *points, bool closed, int *curve,
+                                               double interval[2]);
 // Drops repeated consecutive points from the record's positions in place; both end points stay.
 void TWSMRemoveDuplicatePoints(QZ_BCURVE_splinewise_o_t *options);

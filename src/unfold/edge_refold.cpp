@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "diagnostics/debug_body_save.h"
@@ -22,19 +23,12 @@
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/points_lines_arcs.h"
-#include "unfold/pending_unbend.h"
 
 namespace {
 
 // The B-curve form that sets the sample count is only counted: a coarse fit is enough.
 constexpr double kCountingFit = 1e-6;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void Cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 void Unit(const double from[3], const double to[3], double out[3]) {
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
   TWNormaliseVector(out, d);
@@ -48,7 +42,6 @@ void SnappedUnit(const double from[3], const double to[3], double out[3]) {
   TWSMGetSnappedUnitVector(&snapped, &v);
   out[0] = snapped.x, out[1] = snapped.y, out[2] = snapped.z;
 }
-QZ_VECTOR_t Vec(const double p[3]) { return QZ_VECTOR_t{{p[0], p[1], p[2]}}; }
 
 enum class LineKind { Line, Arc, Helix };
 
@@ -100,15 +93,15 @@ bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3
   const double turn = std::fabs(thetaE - thetaS);
   if (advance < tw::kLinearTolerance || turn < tw::kParallelTolerance) return false;
   double handed[3];
-  Cross(rS, rM, handed);
+  TWCrossProductXYZ(handed, rS, rM);
   QZ_HELIX_sf_t sf{};
-  sf.axis.location = Vec(fS);
-  sf.axis.axis = Vec(axis);
-  sf.start_direction = Vec(rS);
+  sf.axis.location = TWToKernel(fS);
+  sf.axis.axis = TWToKernel(axis);
+  sf.start_direction = TWToKernel(rS);
   sf.radius = R;
   sf.pitch = 2 * tw::kPi / turn * advance;
   sf.height = advance;
-  sf.right_handed = Dot(handed, axis) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+  sf.right_handed = TWDotProductXYZ(handed, axis) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
   int wire = 0;
   if (QZ_BODY_create_wire_helix(&sf, &wire) != QZ_ERROR_no_errors || !wire) return false;
   TW_BODY_save_to_file(wire, "helixcrv");
@@ -140,7 +133,7 @@ int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int
   double foot[3], U[3];
   FootOnBendAxis(P, foot);
   const double d[3] = {foot[0] - x, foot[1] - y, foot[2] - z};
-  if (!(thickness > 0) || std::sqrt(Dot(d, d)) < tw::kLinearTolerance) return TW_E_FAIL;
+  if (!(thickness > 0) || std::sqrt(TWDotProductXYZ(d, d)) < tw::kLinearTolerance) return TW_E_FAIL;
   SnappedUnit(P, foot, U);
   const double h = thickness / 2;
   const double Q1[3] = {x + h * U[0], y + h * U[1], z + h * U[2]}, Q2[3] = {x - h * U[0], y - h * U[1], z - h * U[2]};
@@ -149,9 +142,9 @@ int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int
   int line = 0;
   QZ_INTERVAL_t unused{};
   if (TW_LINE_create(Q1, direction, &line, &unused) != 0) return TW_E_FAIL;
-  const QZ_VECTOR_t from = Vec(Q1), to = Vec(Q2);
+  const QZ_VECTOR_t from = TWToKernel(Q1), to = TWToKernel(Q2);
   QZ_INTERVAL_t between{};
-  QZ_POINT_sf_t at{Vec(Q1)};
+  QZ_POINT_sf_t at{TWToKernel(Q1)};
   QZ_tag_t point = 0, minimum = 0;
   int edge = 0;
   if (QZ_CURVE_find_vector_interval(line, &from, &to, &between) || QZ_POINT_create(&at, &point) ||
@@ -181,13 +174,13 @@ int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], con
     return kTWSMRefoldedCircleRefused;
   }
   const double v1[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]}, v2[3] = {C[0] - B[0], C[1] - B[1], C[2] - B[2]};
-  if (std::sqrt(Dot(v1, v1)) < tw::kLinearTolerance || std::sqrt(Dot(v2, v2)) < tw::kLinearTolerance)
+  if (std::sqrt(TWDotProductXYZ(v1, v1)) < tw::kLinearTolerance || std::sqrt(TWDotProductXYZ(v2, v2)) < tw::kLinearTolerance)
     return kTWSMRefoldedCircleRefused;
   double u1[3], u2[3], n[3];
   TWNormaliseVector(u1, v1);
   TWNormaliseVector(u2, v2);
-  if (1 - std::fabs(Dot(u1, u2)) < tw::kParallelTolerance) return kTWSMRefoldedCircleRefused;
-  Cross(u1, u2, n);
+  if (1 - std::fabs(TWDotProductXYZ(u1, u2)) < tw::kParallelTolerance) return kTWSMRefoldedCircleRefused;
+  TWCrossProductXYZ(n, u1, u2);
   TWNormaliseVector(n, n);
   QZ_CYL_sf_t cyl{};
   const int err = QZ_CYL_ask(cylinder, &cyl);
@@ -200,11 +193,11 @@ int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], con
                          TWVector3{axis[0], axis[1], axis[2]}, centre);
   // (A - B) x (C - B) points against the way A, B, C run round: the circle takes the other
   // sense, so that it runs from A through B to C and the short interval between them holds B.
-  if (Dot(axis, n) >= 0)
+  if (TWDotProductXYZ(axis, n) >= 0)
     for (double &c : axis) c = -c;
   QZ_CIRCLE_sf_t sf{};
-  sf.basis_set.location = Vec(centre);
-  sf.basis_set.axis = Vec(axis);
+  sf.basis_set.location = TWToKernel(centre);
+  sf.basis_set.axis = TWToKernel(axis);
   sf.basis_set.ref_direction = cyl.basis_set.ref_direction;
   sf.radius = cyl.radius;
   return QZ_CIRCLE_create(&sf, circle);
@@ -244,7 +237,7 @@ PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *, const double S[3], const 
       break;
   }
   if (interval) {
-    const QZ_VECTOR_t from = Vec(mappedS), to = Vec(mappedE);
+    const QZ_VECTOR_t from = TWToKernel(mappedS), to = TWToKernel(mappedE);
     QZ_INTERVAL_t found{};
     if (!*curve || QZ_CURVE_find_vector_interval(*curve, &from, &to, &found) != QZ_ERROR_no_errors) return failed;
     interval[0] = found.value[0];
@@ -280,10 +273,10 @@ void TWSMMapFlatCurvePointOntoCylinder(const double point[3], const double tange
 
 bool TWSMDecomposeVectorInSurfaceFrame(const double v[3], const double su[3], const double sv[3], double *s,
                                        double *t) {
-  const double a = Dot(su, su), b = Dot(su, sv), c = Dot(sv, sv);
+  const double a = TWDotProductXYZ(su, su), b = TWDotProductXYZ(su, sv), c = TWDotProductXYZ(sv, sv);
   const double det = a * c - b * b;
   if (std::fabs(det) < tw::kParallelTolerance * a * c) return false;
-  const double p = Dot(v, su), q = Dot(v, sv);
+  const double p = TWDotProductXYZ(v, su), q = TWDotProductXYZ(v, sv);
   *s = (p * c - q * b) / det;
   *t = (q * a - p * b) / det;
   return true;
@@ -291,12 +284,12 @@ bool TWSMDecomposeVectorInSurfaceFrame(const double v[3], const double su[3], co
 
 int TWSMGetSurfaceParamsAndTangent(int surface, const double point[3], const double tangent[3], double uv[2],
                                    double uvTangent[2]) {
-  const QZ_VECTOR_t at = Vec(point);
+  const QZ_VECTOR_t at = TWToKernel(point);
   QZ_UV_t param{};
   if (const int err = QZ_SURF_parameterise_vector(surface, &at, &param)) return err;
   QZ_VECTOR_t d[4];
   if (const int err = QZ_SURF_eval(surface, param, 1, 1, QZ_LOGICAL_false, d)) return err;
-  const double length = std::sqrt(Dot(tangent, tangent));
+  const double length = std::sqrt(TWDotProductXYZ(tangent, tangent));
   double unit[3] = {0, 0, 0};
   if (length > 0) TWNormaliseVector(unit, tangent);
   double s = 0, t = 0;
@@ -379,7 +372,7 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
       *sampled = rebuilt;
       rebuiltOwner->Reset(rebuilt);
       if (std::fabs(*t0) > tw::kParallelTolerance || std::fabs(*t1 - 1) > tw::kParallelTolerance) {
-        const QZ_VECTOR_t from = Vec(start), to = Vec(end);
+        const QZ_VECTOR_t from = TWToKernel(start), to = TWToKernel(end);
         QZ_INTERVAL_t interval{};
         if (const int e = QZ_CURVE_find_vector_interval(rebuilt, &from, &to, &interval)) return e;
         *t0 = interval.value[0], *t1 = interval.value[1];
@@ -540,13 +533,13 @@ double TWSMComputeAngleBetweenPointsAboutAxis(const double A[3], const double B[
   SnappedUnit(foot, A, ua);
   SnappedUnit(foot, B, ub);
   SnappedUnit(foot, C, uc);
-  const double alpha = std::acos(std::clamp(Dot(ua, uc), -1.0, 1.0));
+  const double alpha = std::acos(std::clamp(TWDotProductXYZ(ua, uc), -1.0, 1.0));
   double ab[3], ac[3], bc[3];
-  Cross(ua, ub, ab);
+  TWCrossProductXYZ(ab, ua, ub);
   TWNormaliseVector(direction, ab);
-  Cross(ua, uc, ac);
-  Cross(ub, uc, bc);
-  return Dot(ac, bc) < 0 ? 2 * tw::kPi - alpha : alpha;
+  TWCrossProductXYZ(ac, ua, uc);
+  TWCrossProductXYZ(bc, ub, uc);
+  return TWDotProductXYZ(ac, bc) < 0 ? 2 * tw::kPi - alpha : alpha;
 }
 
 bool TWSMIsEdgeNextToPluggedBend(int edge) {

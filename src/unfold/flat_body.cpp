@@ -15,7 +15,6 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/detach_bend_regions.h"
 #include "unfold/kernel_transform.h"
-#include "unfold/pending_fold.h"
 #include "unfold/transform_walk.h"
 #include "unfold/unbend_propagation.h"
 

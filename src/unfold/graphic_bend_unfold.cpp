@@ -17,7 +17,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/cone_development.h"
-#include "unfold/pending_fold.h"
+#include "unfold/developed_edge_curves.h"
 
 namespace {
 

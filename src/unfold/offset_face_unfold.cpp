@@ -27,7 +27,6 @@
 #include "unfold/kernel_transform.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/loop_sheet.h"
-#include "unfold/pending_unbend.h"
 #include "unfold/refold_sheets.h"
 
 namespace {

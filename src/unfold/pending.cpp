@@ -2,19 +2,4 @@
 
 #include "base/common.h"
 
-int TWSMResetRefoldMatrix(int, TAG_LIST *, TWTmat) { return TW_E_FAIL; }
-
-PartOutcome TWSMDirectAngleEdit(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *, int,
-                                int, int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-
-PartOutcome TWSMChangeBendAngle(PartOutcome *, int *, int, TAG_LIST *, double, double, int, int, int *, int,
-                                int, int) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
-
-PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *, int, int, int, int, int, int, TAG_LIST *,
-                                                    double, int, int *) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
+PartOutcome TWSMChangeBendAngle(PartOutcome *, const TWSMBendAngleEditArgs &) { return KrMSetOutcome(TW_E_FAIL); }

@@ -2,15 +2,7 @@
 // answers failure and does nothing else.
 #pragma once
 
-#include "math/tw_math.h"
 #include "moniker/part_outcome.h"
-#include "taglist/tag_list.h"
+#include "unfold/bend_angle_edit.h"
 
-[[nodiscard]] int TWSMResetRefoldMatrix(int body, TAG_LIST *bends, TWTmat transform);
-[[nodiscard]] PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
-                                double value2, int a, int b, int *scratch, int c, int d, int featureType);
-[[nodiscard]] PartOutcome TWSMChangeBendAngle(PartOutcome *outcome, int *body, int value, TAG_LIST *bends, double angle,
-                                double value2, int a, int b, int *scratch, int c, int d, int featureType);
-[[nodiscard]] PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, int body, int a, int b, int c,
-                                                    int featureType, int value, TAG_LIST *bends, double length,
-                                                    int value2, int *out);
+[[nodiscard]] PartOutcome TWSMChangeBendAngle(PartOutcome *outcome, const TWSMBendAngleEditArgs &args);

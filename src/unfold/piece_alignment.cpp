@@ -28,7 +28,6 @@ struct Vec {
   double v[3];
 };
 Vec Sub(const double a[3], const double b[3]) { return Vec{{a[0] - b[0], a[1] - b[1], a[2] - b[2]}}; }
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec Cross(const double a[3], const double b[3]) {
   return Vec{{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
 }
@@ -124,7 +123,7 @@ int TWSMMakeSideFacePlanar(const TWSMPlanarSideFaceArgs &args) {
                           {{args.frame[1][0], args.frame[1][1], args.frame[1][2]}},
                           {{args.frame[0][0], args.frame[0][1], args.frame[0][2]}}}};
   QZ_tag_t plane = 0;
-  const QZ_logical_t sense = Dot(own, args.frame[1]) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+  const QZ_logical_t sense = TWDotProductXYZ(own, args.frame[1]) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
   const QZ_FACE_replace_surfs_o_t options{.o_t_version = 6,
                                           .check_fa_fa = 18341,
                                           .tokens = {22660, 22300, 22651, 24330, 23280},
@@ -177,7 +176,7 @@ int TWSMAlignPieceAtEdgePair(int /*target*/, int piece, int targetSideFace, int 
         !TWGetFaceNormalAtPoint(pieceSideFace, pw[0], nE) || !TWGetFaceNormalAtPoint(h, pw[0], nH))
       return TW_E_FAIL;
     const Vec s = Sub(pv[1], pv[0]), t = Sub(pw[1], pw[0]);
-    swap = Dot(Cross(s.v, nF).v, nG) * Dot(Cross(t.v, nE).v, nH) > 0;
+    swap = TWDotProductXYZ(Cross(s.v, nF).v, nG) * TWDotProductXYZ(Cross(t.v, nE).v, nH) > 0;
     index = 0;
   }
   if (swap) std::swap(w[0], w[1]);
@@ -268,7 +267,7 @@ int TWSMCollectLoopFromPointAndDirection(int face, const double q0[3], const dou
     if (!TWSMIsFaceOfEdge(e, face) || QZ_EDGE_ask_vertices(e, ends)) continue;
     const int other = ends[0] == start ? ends[1] : ends[0];
     if (!VertexPoint(start, a) || !VertexPoint(other, b)) return TW_E_FAIL;
-    if (std::fabs(Dot(Unit(Sub(b, a)).v, d.v) - 1.0) >= tolerance) continue;
+    if (std::fabs(TWDotProductXYZ(Unit(Sub(b, a)).v, d.v) - 1.0) >= tolerance) continue;
     edges->add(e);
     vertices->add(start);
     int previous = start, current = other;

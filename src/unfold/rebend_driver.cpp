@@ -34,7 +34,7 @@
 #include "unfold/bend_cut.h"
 #include "unfold/bend_face_set_refold.h"
 #include "unfold/kernel_transform.h"
-#include "unfold/pending_unbend.h"
+#include "unfold/imprinted_face_naming.h"
 #include "unfold/piece_union.h"
 #include "unfold/unbend_driver.h"
 #include "unfold/unfold_pass.h"

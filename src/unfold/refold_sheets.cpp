@@ -32,8 +32,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "moniker/pending.h"
 #include "unfold/cone_development.h"
-#include "unfold/pending_fold.h"
-#include "unfold/pending_unbend.h"
+#include "unfold/developed_point_map.h"
 
 namespace {
 
@@ -220,7 +219,10 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
         served = true;
       } else if (kind == TWSMBendDeveloped && formed && flat && developedSurface) {
         double mapped[3], normal[3];
-        if (TWSMMapFlatPointOntoDevelopedSurface(c, formed, flat, developedSurface, mapped)) {
+        int onSurface = 0;
+        if (!TWSMMapFlatPointOntoDevelopedSurface(c, formed, flat, developedSurface, mapped, &onSurface))
+          return Trace(TW_E_FAIL, kName);
+        if (onSurface) {
           const TWPoint3 m = TWMathTransformPoint(*Q, TWPoint3{mapped[0], mapped[1], mapped[2]});
           const double at[3] = {m.x, m.y, m.z};
           if (TWGetFaceNormalAtPosition(offsetFace, at, normal) != 0) return Trace(TW_E_FAIL, kName);

@@ -24,7 +24,6 @@
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/faces_on_bends.h"
-#include "unfold/pending_unbend.h"
 #include "unfold/unfold_pass.h"
 
 namespace {

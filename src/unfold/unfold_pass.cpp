@@ -36,7 +36,7 @@
 #include "unfold/pending.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
-#include "unfold/pending_unbend.h"
+#include "unfold/imprinted_face_naming.h"
 #include "unfold/piece_union.h"
 #include "unfold/piece_alignment.h"
 #include "unfold/unbend_driver.h"

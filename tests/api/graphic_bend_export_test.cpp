@@ -2,7 +2,9 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "model_snapshot.h"
@@ -78,9 +80,35 @@ TEST(GraphicBendExport, LinesAcrossAFaceGiveTheirClippedPolylinesAndTheModelStay
   }
 }
 
+// The face argument names a live face: an edge or the body of the plate, the partition, a
+// deleted face or INT_MIN answer 900 with no arrays handed out.
+TEST(GraphicBendExport, TheFaceArgumentIsALiveFace) {
+  smfix::Plate plate = smfix::MakePlate(50, 30, 1);
+  QZ_tag_t partition = 0, edge = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  ASSERT_EQ(QZ_BODY_ask_first_edge(plate.body, &edge), 0);
+  smfix::Plate other = smfix::MakePlate(10, 10, 1);
+  const QZ_tag_t deadFace = other.top;
+  ASSERT_EQ(QZ_ENTITY_delete(1, &other.body), 0);
+  for (const int32_t tag : {static_cast<int32_t>(edge), static_cast<int32_t>(plate.body),
+                            static_cast<int32_t>(partition), static_cast<int32_t>(deadFace), INT_MIN}) {
+    for (const int32_t otherLayer : {0, 1}) {
+      SCOPED_TRACE(std::to_string(tag) + (otherLayer ? " or its other layer" : ""));
+      Polylines out;
+      out.count = 7;
+      EXPECT_EQ(ZB_api_getGraphicBendDataFromFace(&tag, otherLayer, &out.fromOther, &out.count, &out.pointCounts,
+                                                  &out.points),
+                900);
+      EXPECT_EQ(out.count, 0);
+      EXPECT_TRUE(!out.pointCounts && !out.points);
+    }
+  }
+}
+
 TEST(GraphicBendExport, AFaceWithoutLinesGivesNoPolylines) {
   smfix::Plate plate = smfix::MakePlate(50, 30, 1);
   Polylines out;
+  out.count = 7;  // whatever the host's variable held before
   const int32_t face = plate.top;
   ASSERT_EQ(ZB_api_getGraphicBendDataFromFace(&face, 0, &out.fromOther, &out.count, &out.pointCounts, &out.points), 0);
   EXPECT_EQ(out.count, 0);

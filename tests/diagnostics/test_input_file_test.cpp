@@ -1,10 +1,13 @@
 // Test-input files of flat and unbend cases: written only under switch 5, free names, the exact
-// text of a case, and partial files when an identifier cannot be read.
+// text of a case, and no partial file when an identifier cannot be read or a write is refused.
 #include "diagnostics/test_input_file.h"
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,6 +109,59 @@ TEST_F(TestInputFile, FailuresAnswerZeroAndLeaveTheModel) {
   EXPECT_TRUE(fs::is_empty(TWOsGetTempFolder()));
   EXPECT_NEAR(kfix::Volume(box_), 6000, 1e-6);
   // Once the failure is gone the first name is free again and the case is written whole.
+  ASSERT_EQ(TWSMWriteFlatTestInputFile(in), 1);
+  EXPECT_NE(Read("FLT001.IN").find("[COMMENTS]"), std::string::npos);
+}
+
+// A file system that refuses writes: a file-size limit, with the signal it raises ignored so
+// that writes fail with EFBIG. Whether the body's write is refused (a limit below both files) or
+// only the case text's (a long case over a limit the body fits under), the writer answers 0 and
+// leaves neither file.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
+    rlimit small = before_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*handler_)(int);
+};
+
+TEST_F(TestInputFile, RefusedWritesLeaveNoPartialFiles) {
+  TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, 1);
+  const std::string folder = TWOsGetTempFolder();
+  TWSMFlatTestInput in;
+  in.body = box_;
+  {
+    FileSizeLimit limit(64);
+    EXPECT_EQ(TWSMWriteFlatTestInputFile(in), 0);
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  // An unbend case of 3000 bend lines: its text outgrows the body beside it.
+  const int face = kfix::Ask(QZ_BODY_ask_faces, box_)[0];
+  TAG_LIST bends;
+  for (int i = 0; i < 3000; ++i) bends.add_no_check(face);
+  ASSERT_EQ(TWSMWriteUnbendTestInputFile(box_, 1.0, face, &bends), 1);
+  const auto bodySize = fs::file_size(folder + "UNB001"), caseSize = fs::file_size(folder + "UNB001.IN");
+  ASSERT_GT(caseSize, bodySize + 4096);
+  fs::remove(folder + "UNB001");
+  fs::remove(folder + "UNB001.IN");
+  {
+    FileSizeLimit limit(bodySize + 4096);
+    EXPECT_EQ(TWSMWriteUnbendTestInputFile(box_, 1.0, face, &bends), 0);
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  // With the limit gone the same case is written whole under the first name.
   ASSERT_EQ(TWSMWriteFlatTestInputFile(in), 1);
   EXPECT_NE(Read("FLT001.IN").find("[COMMENTS]"), std::string::npos);
 }

@@ -5,10 +5,12 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "material/protrusion_driver.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
@@ -307,6 +309,51 @@ TEST_F(Cutout, ThroughAllAcrossBend) {
 }  // namespace
 
 namespace {
+
+// A target or profile tag that names no live body: 900 before any work, the plate and the
+// profile as they were and nothing new left. The same request with good tags cuts the hole.
+TEST_F(Cutout, TargetAndProfilesMustBeLiveBodies) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double c[3] = {10, 5, 2}, n[3] = {0, 0, 1};
+  const QZ_tag_t profile = Circle(2.5, c, n);
+  QZ_tag_t gone = MakeBox();
+  ASSERT_EQ(QZ_ENTITY_delete(1, &gone), 0);
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const QZ_tag_t profileFace = Ask(QZ_BODY_ask_faces, profile).front();
+  struct Row {
+    const char *name;
+    int32_t target, profile;
+  };
+  const Row rows[] = {{"target deleted", gone, profile},         {"target INT_MIN", INT_MIN, profile},
+                      {"target a face", p.top, profile},          {"target the partition", partition, profile},
+                      {"profile deleted", p.body, gone},          {"profile INT_MAX", p.body, INT_MAX},
+                      {"profile a face", p.body, profileFace},    {"profile the partition", p.body, partition}};
+  const snap::Part plate = snap::Take(p.body), sheet = snap::Take(profile);
+  const QZ_tag_t since = snap::HighestTag();
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    CutRequest req;
+    req.profiles = {r.profile};
+    const double plane[6] = {0, 0, 2, 0, 0, 1};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = 14;
+    int32_t body = r.target;
+    EXPECT_EQ(Cut(&body, req), 900);
+    EXPECT_EQ(body, r.target);
+    EXPECT_EQ(snap::Diff(plate, snap::Take(p.body)), "");
+    EXPECT_EQ(snap::Diff(sheet, snap::Take(profile)), "");
+    EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
+  }
+  CutRequest req;
+  req.profiles = {profile};
+  const double plane[6] = {0, 0, 2, 0, 0, 1};
+  std::copy(plane, plane + 6, req.plane);
+  req.extent = 14;
+  int32_t body = p.body;
+  ASSERT_EQ(Cut(&body, req), 0);
+  EXPECT_NEAR(plate.volume - Volume(body), kPi * 2.5 * 2.5 * 2, kVolumeTol);
+}
 
 // From-to cutouts wait for their drivers: the export answers 900 and leaves the plate as it was,
 // also when a limit cannot be resolved.

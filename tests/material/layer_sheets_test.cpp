@@ -22,27 +22,24 @@ using namespace kfix;
 using kbt::Block;
 using kbt::FaceAt;
 
-// The end faces of the 100 x 60 x 2 plate, a tool near the one at x = 50: only that face's
-// edges are tagged, and only its edges across the thickness (between two side faces), each with
-// its own tag.
+// The layer faces of the 100 x 60 x 2 plate and a tool standing on the top one: every edge where
+// that face meets a side face is tagged, each with its own tag; the bottom face lies off the tool
+// and keeps its edges untagged.
 TEST(LayerSheets, ThicknessEdgesNearTheToolAreTagged) {
   smfix::Plate p = smfix::MakePlate(100, 60, 2);
-  const QZ_tag_t near = FaceAt(p.body, 0, 50.0), far = FaceAt(p.body, 0, -50.0);
-  ASSERT_TRUE(near && far);
-  const QZ_tag_t tool = Block(4, 4, 10, 48, 0, -4);
-  const int faces[2] = {near, far};
+  const QZ_tag_t tool = Block(4, 4, 8, 48, 0, 2);
+  const int faces[2] = {p.top, p.bottom};
   ASSERT_EQ(KrMTagThicknessEdgesNearTool(2, faces, tool), 0);
   const int track = KrMGetThickenTrackAttdef();
   ASSERT_NE(track, 0);
-  for (QZ_tag_t face : {near, far}) {
-    for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
-      const QZ_BOX_t box = ktest::Box(e);
-      const bool acrossThickness = box.coord[5] - box.coord[2] > 1.0;
-      SCOPED_TRACE(testing::Message() << (face == near ? "near" : "far") << " face, edge at y " << box.coord[1] << ".."
-                                      << box.coord[4] << ", z " << box.coord[2] << ".." << box.coord[5]);
+  for (QZ_tag_t face : {p.top, p.bottom}) {
+    const std::vector<QZ_tag_t> edges = Ask(QZ_FACE_ask_edges, face);
+    ASSERT_EQ(edges.size(), 4u);
+    for (QZ_tag_t e : edges) {
+      SCOPED_TRACE(face == p.top ? "top face" : "bottom face");
       QZ_tag_t attrib = 0;
       ASSERT_EQ(QZ_ENTITY_ask_first_attrib(e, track, &attrib), 0);
-      EXPECT_EQ(attrib != 0, face == near && acrossThickness);
+      EXPECT_EQ(attrib != 0, face == p.top);
       if (!attrib) continue;
       int value = 0;
       ASSERT_EQ(KrMGetThickenTrackValue(attrib, &value), 0);

@@ -54,6 +54,40 @@ TEST(FlangeGeometryUtils, TangentsPointAwayFromEachVertex) {
   ExpectPoint(untouched, 7, 7, 7);
 }
 
+TEST(FlangeGeometryUtils, TangentOrZeroWritesZerosOnFailure) {
+  const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);
+  QZ_tag_t v[2];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, v), 0);
+  double t[3] = {7, 7, 7};
+  ASSERT_EQ(TWSMGetEdgeTangentAwayFromVertexOrZero(edge, v[1], t), 0);
+  ExpectPoint(t, -1, 0, 0);
+  EXPECT_NE(TWSMGetEdgeTangentAwayFromVertexOrZero(0, v[0], t), 0);
+  ExpectPoint(t, 0, 0, 0);
+}
+
+// The tangent at a point runs along the edge: a reversed edge negates its curve's tangent.
+TEST(FlangeGeometryUtils, TangentAtAPointFollowsTheEdge) {
+  const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);
+  double t[3];
+  ASSERT_EQ(TWSMGetEdgeTangentAtPoint(edge, TWPoint3{4, 0, 0}, t), 0);
+  ExpectPoint(t, 1, 0, 0);
+  ASSERT_EQ(QZ_EDGE_reverse(edge), 0);
+  ASSERT_EQ(TWSMGetEdgeTangentAtPoint(edge, TWPoint3{4, 0, 0}, t), 0);
+  ExpectPoint(t, -1, 0, 0);
+  // On a half circle of radius 3 about z the edge at (0, 3) runs towards -x.
+  QZ_tag_t circleEdge = 0;
+  const QZ_INTERVAL_t half{{0, 3.141592653589793}};
+  const QZ_tag_t circle = Circle(3);
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &half, &wire), 0);
+  ASSERT_EQ(QZ_BODY_ask_first_edge(wire, &circleEdge), 0);
+  ASSERT_EQ(TWSMGetEdgeTangentAtPoint(circleEdge, TWPoint3{0, 3, 0}, t), 0);
+  ExpectPoint(t, -1, 0, 0);
+  double untouched[3] = {7, 7, 7};
+  EXPECT_NE(TWSMGetEdgeTangentAtPoint(0, TWPoint3{0, 0, 0}, untouched), 0);
+  ExpectPoint(untouched, 7, 7, 7);
+}
+
 TEST(FlangeGeometryUtils, RayMeetsTheNearestPointAheadOnly) {
   const QZ_tag_t circle = Circle(5);
   double p[3];

@@ -27,4 +27,19 @@ TEST(FlangeUnite, GivenFacesThatDoNotMeetStillUnite) {
   EXPECT_NEAR(kfix::Volume(left), 16 * 4 * 2, 1e-9);
 }
 
+// Faces that meet back to back are the face boolean's pairs; bodies that do not meet have none
+// and are left as they were.
+TEST(FlangeUnite, UniteAtCoincidentFaces) {
+  const QZ_tag_t left = kbt::Block(10, 4, 2, -5, 0, 0), right = kbt::Block(6, 4, 2, 3, 0, 0);
+  ASSERT_EQ(TWSMUniteBodiesAtCoincidentFaces(left, right), 0);
+  EXPECT_NEAR(kfix::Volume(left), 16 * 4 * 2, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, left).size(), 10u);  // one solid: the meeting faces gone, the sides kept split
+  kfix::ExpectValid(left);
+
+  const QZ_tag_t a = kbt::Block(10, 4, 2, -5, 0, 0), b = kbt::Block(6, 4, 2, 4, 0, 0);
+  EXPECT_EQ(TWSMUniteBodiesAtCoincidentFaces(a, b), static_cast<int>(0x80070057));
+  EXPECT_NEAR(kfix::Volume(a), 80, 1e-9);
+  EXPECT_NEAR(kfix::Volume(b), 48, 1e-9);
+}
+
 }  // namespace

@@ -32,9 +32,10 @@ TEST(PointsLines, CoplanarLineIntersection) {
   ASSERT_TRUE(TWSMIntersectCoplanarLines(&p0, &x, &p1, &down, out));
   EXPECT_NEAR(out[0], 0, 1e-12);
   EXPECT_NEAR(out[1], 0, 1e-12);
-  // The distance is taken without sign: the point lies on the side D1 points to.
+  // The meeting point lies behind the second line's start as well as ahead of it.
   ASSERT_TRUE(TWSMIntersectCoplanarLines(&p0, &x, &p1, &up, out));
-  EXPECT_NEAR(out[1], 2, 1e-12);
+  EXPECT_NEAR(out[0], 0, 1e-12);
+  EXPECT_NEAR(out[1], 0, 1e-12);
   // A diagonal meeting: (0, 0) + s (1, 0) and (3, -3) + t (-1, 1)/sqrt 2 meet at (0, 0).
   const TWPoint3 p2{3, -3, 0};
   const TWDirection3 diag{-1 / std::sqrt(2.0), 1 / std::sqrt(2.0), 0};
@@ -88,6 +89,13 @@ TEST(Arc3Pt, CircleThroughThreePoints) {
     EXPECT_NEAR(std::hypot(std::hypot(p.x - c[0], p.y - c[1]), p.z - c[2]), sf.radius, 1e-9);
   EXPECT_EQ(interval[0], 0);
   EXPECT_EQ(interval[1], 6.283185307179586);
+  QZ_ENTITY_delete(1, &circle);
+
+  // A triple whose centre lies behind the bisector of the last two as the construction walks it.
+  ASSERT_EQ(api_arc_3pt({30, 0, 0}, {15, -25.98076211353316, 0}, {15, 25.98076211353316, 0}, 1, &circle, interval), 0);
+  ASSERT_EQ(QZ_CIRCLE_ask(circle, &sf), 0);
+  EXPECT_NEAR(sf.radius, 30, 1e-9);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(sf.basis_set.location.coord[i], 0, 1e-9);
   QZ_ENTITY_delete(1, &circle);
 }
 

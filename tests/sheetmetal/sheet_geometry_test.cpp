@@ -235,20 +235,18 @@ TEST(SheetGeometry, ReferenceThicknessEdge) {
   // A layer-1 face square to the direction answers.
   ASSERT_EQ(TWSMFindReferenceThicknessEdge(p.body, origin, up, &entity), 1);
   EXPECT_EQ(entity, p.bottom);
-  // Otherwise a straight edge across the thickness.
+  // Otherwise the layer-1 face's straight thickness edge with the lowest identifier: where the
+  // face meets a side face.
   ASSERT_EQ(TWSMFindReferenceThicknessEdge(p.body, origin, along, &entity), 1);
   EXPECT_TRUE(TWSMIsThicknessEdge(entity));
-  double s[3], e[3];
-  ASSERT_TRUE(TW_EDGE_ask_end_points(entity, s, e));
-  EXPECT_NEAR(std::fabs(e[2] - s[2]), 2, 1e-12);
-
-  // Without attributes: the edge with the lowest identifier (it bounds no bend).
-  const QZ_tag_t solid = smfix::MakePlateSolid();
   int lowest = 0, lowestId = INT_MAX;
-  for (QZ_tag_t edge : Ask(QZ_BODY_ask_edges, solid))
+  for (QZ_tag_t edge : Ask(QZ_FACE_ask_edges, p.bottom))
     if (Identifier(edge) < lowestId) lowestId = Identifier(lowest = edge);
-  ASSERT_EQ(TWSMFindReferenceThicknessEdge(solid, origin, up, &entity), 1);
   EXPECT_EQ(entity, lowest);
+
+  // Without attributes no edge has a layer face on one side only: nothing is found.
+  const QZ_tag_t solid = smfix::MakePlateSolid();
+  EXPECT_EQ(TWSMFindReferenceThicknessEdge(solid, origin, up, &entity), 0);
 }
 
 TEST(SheetGeometry, StartThicknessEdgeOfBend) {

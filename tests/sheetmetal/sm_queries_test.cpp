@@ -73,10 +73,11 @@ TEST(SheetQueries, ThicknessFacesCommonEdgesAndLayersOfTheBracket) {
     const char *what;
     QZ_tag_t a, b;          // the faces of the edge
     QZ_tag_t first, second;  // its faces without sheet-metal attribute
+    bool thicknessEdge;      // where a layer or bend face meets a side face
   } cases[] = {
-      {"across the thickness", l.end1, side, 0, 0},
-      {"layer face to end", l.outerFlat1, l.end1, l.end1, 0},
-      {"flat to bend", l.outerFlat1, l.outerBend, 0, 0},
+      {"across the thickness", l.end1, side, 0, 0, false},
+      {"layer face to end", l.outerFlat1, l.end1, l.end1, 0, true},
+      {"flat to bend", l.outerFlat1, l.outerBend, 0, 0, false},
   };
   for (const Case &k : cases) {
     TAG_LIST common;
@@ -87,12 +88,11 @@ TEST(SheetQueries, ThicknessFacesCommonEdgesAndLayersOfTheBracket) {
     ASSERT_EQ(TWSMFindThicknessFaces(common[0], &first, &second), 0) << k.what;
     if (k.a == l.end1) {  // both faces are thickness faces, in the kernel's order
       EXPECT_EQ(std::vector<QZ_tag_t>({first, second}), Ask(QZ_EDGE_ask_faces, common[0])) << k.what;
-      EXPECT_TRUE(TWSMIsThicknessEdge(common[0]));
     } else {
       EXPECT_EQ(first, k.first) << k.what;
       EXPECT_EQ(second, k.second) << k.what;
-      EXPECT_FALSE(TWSMIsThicknessEdge(common[0]));
     }
+    EXPECT_EQ(TWSMIsThicknessEdge(common[0]) != 0, k.thicknessEdge) << k.what;
   }
   TAG_LIST none;
   EXPECT_TRUE(TWSMGetCommonEdgesOfFaces(l.outerFlat1, l.outerFlat2, &none));
@@ -188,12 +188,12 @@ TEST(SheetQueries, InnerLoopsAndThicknessEdgesOfUnflaggedParts) {
   EXPECT_FALSE(TWSMIsThicknessEdgeOfPart(holeEdge));
   EXPECT_TRUE(TWSMIsThicknessEdgeOfPart(outerEdge));
 
-  // Flagged: only edges between faces without sheet-metal attribute.
+  // Flagged: only edges where a layer face meets a side face, the four round each layer.
   const smfix::Plate p = smfix::MakePlate();
-  EXPECT_FALSE(TWSMIsThicknessEdgeOfPart(Ask(QZ_FACE_ask_edges, p.top).front()));
+  EXPECT_TRUE(TWSMIsThicknessEdgeOfPart(Ask(QZ_FACE_ask_edges, p.top).front()));
   int thickness = 0;
   for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, p.body)) thickness += TWSMIsThicknessEdgeOfPart(e);
-  EXPECT_EQ(thickness, 4);
+  EXPECT_EQ(thickness, 8);
 }
 
 TEST(SheetQueries, CoincidentEdges) {
@@ -338,13 +338,14 @@ TEST(SheetQueries, SquareSheetOnAnEdge) {
   const bool same = std::hypot(a[0] - s[0], a[1] - s[1], a[2] - s[2]) < 1e-9 ||
                     std::hypot(a[0] - t[0], a[1] - t[1], a[2] - t[2]) < 1e-9;
   EXPECT_TRUE(same);
-  // A thickness edge has no sheet face: nothing is made.
-  const QZ_tag_t thicknessEdge = [&] {
+  // An edge between two side faces has no sheet face: nothing is made.
+  const QZ_tag_t acrossEdge = [&] {
     for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, p.body))
-      if (TWSMIsThicknessEdgeOfPart(e)) return e;
+      if (!TWSMIsThicknessEdgeOfPart(e)) return e;
     return 0;
   }();
-  EXPECT_EQ(TWSMMakeSquareSheetOnEdge(thicknessEdge, &sheet, &sheetEdge), TW_E_FAIL);
+  ASSERT_TRUE(acrossEdge);
+  EXPECT_EQ(TWSMMakeSquareSheetOnEdge(acrossEdge, &sheet, &sheetEdge), TW_E_FAIL);
 }
 
 TEST(SheetQueries, DeformFacesJoinTheLayerFaces) {

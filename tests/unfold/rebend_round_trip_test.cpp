@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "cone_fixtures.h"
+#include "drs_fixtures.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -794,3 +796,66 @@ TEST(BoundaryOnCylinder, TheBendLineMarkAndTheEdgeMapFollowTheRefoldedEdge) {
 
 }  // namespace
 
+
+namespace {
+
+// Unbends the part's bend from the stationary face at the version and rebends it by its flat
+// face: the volume and the sheet-metal attributes come back, and the body stays one valid solid.
+void SurfaceBendRoundTrip(QZ_tag_t body, QZ_tag_t stationary, QZ_tag_t bend, double volume, double volumeTolerance,
+                          int version) {
+  const auto attributes = AttributesById(body);
+  const TWSMID stationaryId = foldfix::IdOf(stationary), bendId = foldfix::IdOf(bend);
+  const int32_t bends[1] = {bend};
+  ASSERT_EQ(ZB_api_unbend(body, stationary, 1.0, bends, 1, version, 1, 0, 0), 0);
+  TAG_LIST flat, stationaryNow;
+  ASSERT_TRUE(TWSMConvertIDtoFace(body, bendId, &flat));
+  ASSERT_TRUE(TWSMConvertIDtoFace(body, stationaryId, &stationaryNow));
+  ASSERT_GT(flat.valid_count(), 0);
+  ASSERT_GT(stationaryNow.valid_count(), 0);
+  const int32_t flatBend[1] = {flat.to_vector().front()};
+  ASSERT_EQ(ZB_api_rebend(flatBend, 1, stationaryNow.to_vector().front(), 1.0, body, version, 1, 0, 0), 0);
+  EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), volume, volumeTolerance * volume);
+  const auto after = AttributesById(body);
+  ASSERT_EQ(after.size(), attributes.size());
+  for (const auto &[key, was] : attributes) {
+    const auto it = after.find(key);
+    ASSERT_NE(it, after.end()) << key.first << "/" << key.second;
+    ExpectSameAttributes(was.second, it->second.second);
+  }
+}
+
+TEST(ConicalBendRoundTrip, TheBendFoldsBackOntoItsCones) {
+  const conefix::ConeBracket c = conefix::MakeConeBracket();
+  const TWSMID outerId = foldfix::IdOf(c.outerBend), innerId = foldfix::IdOf(c.innerBend);
+  SurfaceBendRoundTrip(c.body, c.outerFlat1, c.outerBend, 150 * kPi + 800, 1e-6, 1);
+  for (const TWSMID &id : {outerId, innerId}) {
+    TAG_LIST faces;
+    ASSERT_TRUE(TWSMConvertIDtoFace(c.body, id, &faces));
+    ASSERT_GT(faces.valid_count(), 0);
+    for (QZ_tag_t f : faces.to_vector()) {
+      QZ_tag_t surf = 0;
+      QZ_CONE_sf_t cone{};
+      ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+      ASSERT_EQ(QZ_CONE_ask(surf, &cone), 0) << "face " << f << " is no cone";
+      EXPECT_NEAR(cone.semi_angle, kPi / 6, 1e-7);
+      EXPECT_NEAR(std::fabs(cone.basis_set.axis.coord[2]), 1.0, 1e-7);
+      EXPECT_NEAR(cone.basis_set.location.coord[0], 0, 1e-7);
+      EXPECT_NEAR(cone.basis_set.location.coord[1], 0, 1e-7);
+    }
+  }
+}
+
+}  // namespace
+namespace {
+
+// Every refolded edge is a curve through carried samples and the thickening rules the bend's
+// side faces between curves on the surface: the volume comes back to 2e-5 of itself (the side
+// faces come back 6e-4 short in area).
+TEST(DevelopedBendRoundTrip, TheBracketFoldsBackWithItsVolume) {
+  const smfix::LBracket l = drsfix::MakeDRSLBracket();
+  SurfaceBendRoundTrip(l.body, l.outerFlat1, l.outerBend, 10 * (20 + 0.75 * kPi), 2e-5, 3);
+}
+
+}  // namespace

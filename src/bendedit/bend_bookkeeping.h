@@ -1,0 +1,46 @@
+// History-free bookkeeping of the inserted bend and the jog: faces split or made by the operation
+// are traced back to the faces they came from, new side faces inherit the names of their
+// neighbours, edges that must survive later merges are marked and redundant edges go.
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "taglist/tag_list.h"
+#include "unfold/entity_lineage.h"
+
+// Segment number -> bend faces made for that profile segment.
+using TWSMSegmentFaceMultimap = std::multimap<int, int>;
+// Face -> the index marker it carried before a rebend.
+using TWSMFaceMarkerMap = std::map<int, int>;
+
+// Every other face across the face's edges, each once (never the face itself).
+[[nodiscard]] int GetAdjacentFaces(int face, TAG_LIST *out);
+// The no-merge attribute on every edge; 0x80004005 when it cannot be made.
+[[nodiscard]] int SetNonMergeAttributeOnEdges(TAG_LIST *edges);
+// The edges of the bend bodies that bound neither a first nor a second bend face get the no-merge
+// attribute and go to *out.
+[[nodiscard]] int SetNonMergeAttributeOnBendEdges(TAG_LIST *bendBodies, TAG_LIST *firstFaces, TAG_LIST *secondFaces,
+                                                  TAG_LIST *out);
+// Removes the edges of unnamed faces that need not stay.
+[[nodiscard]] int DeleteRedundantForBendJog(int body);
+// The unnamed faces (reliefs, corner reliefs, end caps) lose an end-cap marker, join the relief
+// set and get index markers; the bends beside them are marked for a second look.
+[[nodiscard]] int ProcessBendReliefAndCornerReliefFaces(int body, std::set<int> *reliefFaces,
+                                                        std::set<int> *indexedFaces);
+// Each indexed face that was split maps to the faces that carry its index marker.
+[[nodiscard]] int UpdateOldFaceToNewFacesMap(int body, const std::set<int> &indexedFaces,
+                                             OldEntityToNewEntitiesMap *map);
+// Maps the bend faces and the side faces of the new bends onto the faces they came from.
+[[nodiscard]] int UpdateOldFaceToNewFacesMap(TAG_LIST *bendFaces, TAG_LIST *otherFaces, OldEntityToNewEntitiesMap *map,
+                                             const std::set<int> &reliefFaces);
+// Files the selected bend faces (first for directionCode 7, second for 8) under the segment
+// number of every profile edge that has one.
+[[nodiscard]] int ConstructSegmentMultimapForProfileConsumption(int profile, int directionCode, TAG_LIST *firstFaces,
+                                                                TAG_LIST *secondFaces, TAG_LIST *movedFaces,
+                                                                TWSMSegmentFaceMultimap *multimap);
+[[nodiscard]] int GetSMTempAttributesBeforeRebend(int body, TWSMFaceMarkerMap *markers);
+[[nodiscard]] int RestoreSMTempAttributesAfterRebend(const OldEntityToNewEntitiesMap &tracking,
+                                                     const TWSMFaceMarkerMap &markers);
+[[nodiscard]] int ReplaceRebendEntitiesInOldToNewMap(const OldEntityToNewEntitiesMap &tracking,
+                                                     OldEntityToNewEntitiesMap *map);

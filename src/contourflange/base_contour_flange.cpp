@@ -1,0 +1,206 @@
+#include "contourflange/base_contour_flange.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "contourflange/contour_flange_body.h"
+#include "contourflange/contour_geometry.h"
+#include "contourflange/flange_extent.h"
+#include "contourflange/new_bend_factor.h"
+#include "contourflange/pending.h"
+#include "contourflange/profile_checks.h"
+#include "featurecore/whole_body_operations.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/bend_allowance.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/sync_mode.h"
+
+namespace {
+
+PartOutcome Fail(PartOutcome *outcome, int status) {
+  outcome->SetStatus(status);
+  return *outcome;
+}
+
+TWVector3 Snapped(const TWVector3 &v) {
+  TWDirection3 d{};
+  TWSMGetSnappedUnitVector(&d, &v);
+  return TWVector3{d.x, d.y, d.z};
+}
+
+// Holds the flag of history-free mode for the life of the entry, whatever way
+// it is left.
+class CTWSyncModeScope {
+ public:
+  CTWSyncModeScope() { TWSMSetSyncModeFlag(1); }
+  ~CTWSyncModeScope() { TWSMSetSyncModeFlag(0); }
+  CTWSyncModeScope(const CTWSyncModeScope &) = delete;
+  CTWSyncModeScope &operator=(const CTWSyncModeScope &) = delete;
+};
+
+// The one edge at the start vertex and whether it leaves the vertex; false when
+// the vertex has not exactly one edge.
+bool StartEdge(int vertex, int *edge, bool *leaves) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<QZ_logical_t> starts;
+  if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), starts.out()) != QZ_ERROR_no_errors || n != 1) return false;
+  *edge = edges[0];
+  *leaves = starts[0] != 0;
+  return true;
+}
+
+}  // namespace
+
+PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangeParams params) {
+  outcome->SetStatus(TW_OK);
+  if (!params.profile || !params.direction || !std::isfinite(params.thickness) ||
+      params.thickness <= tw::kLinearTolerance)
+    return Fail(outcome, TW_E_INVALIDARG);
+  const double radius = TWSMClampToMinimumLength(params.bendRadius);
+  int open = 0, startVertex = 0, endVertex = 0;
+  if (TWisOpenWire(params.profile, &open, &startVertex, &endVertex) != 0 || !open) return Fail(outcome, TW_E_FAIL);
+  const TWVector3 direction = Snapped(TWVector3{params.direction[0], params.direction[1], params.direction[2]});
+
+  // The profile must leave its start vertex along one edge with a tangent: the
+  // walls' side and the material's side are read from it.
+  int startEdge = 0;
+  bool leaves = true;
+  TWVector3 tangent{};
+  if (!StartEdge(startVertex, &startEdge, &leaves) ||
+      TWSMGetEdgeDirectionAtVertex(startEdge, startVertex, &tangent) != 0 || TWMathIsZeroVector(tangent))
+    return Fail(outcome, TW_E_FAIL);
+  tangent = Snapped(tangent);
+
+  if (!TWSMClassifyProfileVertices(outcome, params.profile, direction, true).Success()) return *outcome;
+  // The ends are marked unless the host marked them already; the faces grown
+  // from them are found by these marks.
+  if (!KrMSMHasAttributeValue(startVertex, TWSMProfileStartVertex))
+    if (const int st = TWSMAttributeProfileStartEndVertices(startVertex, endVertex); st < 0) return Fail(outcome, st);
+
+  // Material lies along M = direction x T for radius side 2 (any side but 1),
+  // against it for 1. Corner classes follow the edges' own senses; for a
+  // profile drawn from its end they are read the other way round.
+  const bool outside = params.radiusSide != 1;
+  const int radiiSwapped = outside == leaves ? 1 : 0;
+  if (!TWSMCheckProfileSegmentsForBends(outcome, params.profile, radius, params.thickness, radiiSwapped, 10203, 0.0)
+           .Success())
+    return *outcome;
+
+  double start[3];
+  if (TWGetVertexPointChecked(startVertex, start) != 0) return Fail(outcome, TW_E_FAIL);
+  const TWSMContourFlangeExtentRequest extent{.connectEdge = 0,
+                                              .endCondition = kTWSMOptionNone,
+                                              .extentType = params.extentType,
+                                              .extentSide = params.extentSide,
+                                              .distance = params.extentDistance,
+                                              .flangeType = 0,
+                                              .reliefMode = 0,
+                                              .wholeEdge = 0,
+                                              .connectEdges = nullptr};
+  TWVector3 runDirection = direction;
+  int straight = 1;
+  TWSMContourFlangeRun run;
+  if (!TWSMComputeContourFlangeExtent(outcome, params.profile, extent, TWPoint3{start[0], start[1], start[2]},
+                                      &runDirection, &straight, &run)
+           .Success())
+    return *outcome;
+
+  const TWVector3 m = Snapped(TWMathCross(direction, tangent));
+  const double s = outside ? 1 : -1;
+  // The arc check reads each edge's own sense; for a profile drawn from its end
+  // the run direction is turned so that the material side comes out the same.
+  const TWVector3 arcDirection = leaves ? direction : TWVector3{-direction.x, -direction.y, -direction.z};
+  int body = params.profile;
+  const TWSMContourFlangeBodyRequest request{.bendRadius = radius,
+                                             .thickness = params.thickness,
+                                             .direction = arcDirection,
+                                             .startEdge = startEdge,
+                                             .material = TWVector3{s * m.x, s * m.y, s * m.z},
+                                             .side = outside ? 2 : 1,
+                                             .start = run.start,
+                                             .end = run.end,
+                                             .radiiSwapped = radiiSwapped,
+                                             .layerTransform = TWMathIdentityTmat(),
+                                             .namingOwner = 0,
+                                             .namingTag = params.recomputeContext,
+                                             .partBody = 0,
+                                             .endCondition = params.endExtensionCode,
+                                             .nameStraightRun = 1,
+                                             .featureType = params.featureType,
+                                             .computeVersion = params.computeVersion};
+  if (!TWSMBuildContourFlangeBodyFromProfile(outcome, &body, request).Success()) return *outcome;
+  if (const int st = TWSMSetNeutralFactorOnNewBends(body, params.neutralFactor, nullptr, nullptr); st < 0)
+    return Fail(outcome, st);
+  return *outcome;
+}
+
+PartOutcome TWSMBaseContourFlange(PartOutcome *outcome, TWSMContourFlangeParams params) {
+  params.featureType = kTWSMContourFlangeFeatureType;
+  return place_base_contour_flange(outcome, params);
+}
+
+int TWSMMarkBendSideEdgesNoMerge(int body) {
+  QZ_tag_t def = 0;
+  if (QZ_ATTDEF_find(tw::kNoMergeAttributeName, &def) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (!def) return TW_OK;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (QZ_tag_t bend : faces.span()) {
+    if (!TWSMHasSMBendAttribute(bend, nullptr)) continue;
+    TAG_LIST neighbours;
+    if (!query_topology(bend, TWFaceClass, &neighbours)) return TW_E_FAIL;
+    for (int i = 0; i < neighbours.count(); ++i) {
+      const int side = neighbours[i];
+      if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr)) continue;
+      TWKernelArray<QZ_tag_t> edges;
+      if (QZ_FACE_ask_edges(side, edges.count_out(), edges.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      for (QZ_tag_t edge : edges.span()) {
+        int across = 0;
+        TWKernelArray<QZ_tag_t> edgeFaces;
+        if (QZ_EDGE_ask_faces(edge, edgeFaces.count_out(), edgeFaces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+        for (QZ_tag_t f : edgeFaces.span())
+          if (f != side) across = f;
+        if (across && TWSMHasSMLayerFaceAttribute(across, nullptr)) continue;
+        QZ_tag_t existing = 0, made = 0;
+        if (QZ_ENTITY_ask_first_attrib(edge, def, &existing) == QZ_ERROR_no_errors && existing) continue;
+        if (QZ_ATTRIB_create_empty(edge, def, &made) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      }
+    }
+  }
+  return TW_OK;
+}
+
+int TWSMSyncBaseContourFlange(TWSMContourFlangeParams params, int *messageId, const double *startPoint,
+                              TWSMSyncData *syncData) {
+  const CTWSyncModeScope scope;
+  params.secondRecomputeContext = 0;
+  params.featureType = kTWSMContourFlangeFeatureType;
+  if (params.extentType == TWSMExtentFinite && !(params.extentDistance > tw::kLinearTolerance)) {
+    if (messageId) *messageId = kTWSMZeroExtentMessage;
+    return TW_E_FAIL;
+  }
+  PartOutcome outcome;
+  if (!place_base_contour_flange(&outcome, params).Success()) {
+    std::printf("failed place_base_contour_flange");
+    if (messageId) (void)TWSMMapContourFlangeError(outcome.GetStatus(),
+                                                   messageId);  // other codes keep the host's
+    return outcome.GetStatus();
+  }
+  if (!TWSMPlaceSMPartAttribute(params.profile, params.thickness)) {
+    std::printf("failed TWSMPlaceSMPartAttribute");
+    return TW_E_FAIL;
+  }
+  if (startPoint && syncData) {
+    if (const int st = TWSMBaseContourFlangeGRLDataModel(params.profile, startPoint, syncData, messageId); st < 0)
+      return st;
+  }
+  return TWSMMarkBendSideEdgesNoMerge(params.profile);
+}

@@ -1,0 +1,52 @@
+// The base contour flange: a sheet-metal part started from an open planar
+// profile, its segments the walls, its corners bends of the given radius,
+// carried along the run direction.
+#pragma once
+
+#include "moniker/part_outcome.h"
+
+struct TWSMSyncData;
+
+// The values of a contour flange, in the host's order.
+struct TWSMContourFlangeParams {
+  int profile;
+  double thickness;
+  double bendRadius;
+  int extentSide;           // 1 against the direction, 2 along it, 3 half each way
+  const double *direction;  // three doubles
+  double extentDistance;
+  int extentType;  // 13 finite
+  int radiusSide;  // 1: the profile is the face towards which the material turns
+                   // away
+  int bodyOption;
+  double neutralFactor;
+  int recomputeContext;
+  int secondRecomputeContext;
+  int endExtensionCode;  // 29 start, 30 far end, 6 both, 44 neither
+  int startEndCode;
+  int endEndCode;
+  double startEndValue;
+  double endEndValue;
+  int endFlag;
+  int featureType;  // 25
+  unsigned computeVersion;
+};
+
+// Feature type of the contour flanges.
+inline constexpr int kTWSMContourFlangeFeatureType = 25;
+// Message number of a history-free finite run of no length.
+inline constexpr int kTWSMZeroExtentMessage = 4708;
+
+// Builds the flange on the profile body (the tag names the part afterwards).
+PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangeParams params);
+// The plain entry: the feature type set to 25.
+PartOutcome TWSMBaseContourFlange(PartOutcome *outcome, TWSMContourFlangeParams params);
+// The history-free entry: the flag of history-free mode is set while it runs
+// (and cleared on every exit), the part attribute placed, and the edges beside
+// the bends marked not to be merged. A known failure's host number goes to
+// *messageId. 0 or a negative status.
+[[nodiscard]] int TWSMSyncBaseContourFlange(TWSMContourFlangeParams params, int *messageId, const double *startPoint,
+                                            TWSMSyncData *syncData);
+// Marks each edge beside a bend, between two faces off the sheet's layers, not
+// to be merged (once); 0 or 0x80004005.
+[[nodiscard]] int TWSMMarkBendSideEdgesNoMerge(int body);

@@ -1,0 +1,51 @@
+// The solid of a contour flange made from its checked and marked profile:
+// corners rounded, the wire swept along the run into a sheet, the sheet
+// thickened towards the material, and the faces marked so that the naming and
+// the builders can tell caps, layers, start and end apart.
+#pragma once
+
+#include "math/tw_math.h"
+#include "moniker/part_outcome.h"
+#include "taglist/tag_list.h"
+
+// Face markers of a flange body (temporary sheet-metal marker values).
+enum TWSMContourFlangeFaceMarker {
+  TWSMCFStartCap = 10002,
+  TWSMCFEndCap = 10003,
+  TWSMCFStartFace = 10005,  // holds the profile's start vertex
+  TWSMCFEndFace = 10221,    // holds the profile's end vertex
+  TWSMCFSheetFace = 10210,
+  TWSMCFThickenedFace = 10211,
+};
+
+struct TWSMContourFlangeBodyRequest {
+  double bendRadius;
+  double thickness;
+  TWVector3 direction;  // the run direction
+  int startEdge;        // the profile's edge at its start vertex
+  TWVector3 material;   // unit direction from the start edge towards the material
+  int side;             // 1 or 2
+  TWPoint3 start, end;  // the run
+  int radiiSwapped;     // non-zero: 10201 corners take R + T and 10202 corners R
+  TWTmat layerTransform;
+  int namingOwner;
+  int namingTag;  // 0: cap index -1
+  int partBody;
+  int endCondition;  // 44 none; 29, 30, 6 mitres
+  int nameStraightRun;
+  int featureType;
+  unsigned computeVersion;
+};
+
+// Turns the wire profile in *body into the flange solid (same tag). The
+// outcome's status: 0, 0x80070057 for a profile without edges, 0x807B0002 for
+// an arc too tight for the thickness, or 0x80004005.
+PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *body,
+                                                  const TWSMContourFlangeBodyRequest &request);
+// Marks caps (10002, 10003), the faces holding the profile's start and end
+// vertices (10005, 10221) and the face pairs (10210 on sheet faces, 10211 on
+// their partners, index i on pair i). 0, 0x80004005 when caps are given but an
+// end face is missing, or a failed marker's code.
+[[nodiscard]] int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TAG_LIST &endCaps, int n,
+                                                 const int *offsetFaces, const int *sheetFaces, int *startFace,
+                                                 int *endFace);

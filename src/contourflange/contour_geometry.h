@@ -1,0 +1,32 @@
+// Edge and curve directions of the contour-flange steps, the profile end on a
+// connect edge, and the move of a profile along a curved connect edge.
+#pragma once
+
+#include "math/tw_math.h"
+
+// The unit tangent of the curve at the point's parameter, along the curve's own
+// sense; 0 or the kernel's code.
+[[nodiscard]] int TWSMCurveTangentAtPoint(int curve, const TWPoint3 &point, TWVector3 *tangent);
+// The same for the edge's curve (the edge's sense not applied).
+[[nodiscard]] int TWSMGetEdgeCurveDirectionAtPoint(int edge, const TWPoint3 &point, TWVector3 *direction);
+// The tangent of the edge at the point, along the edge; 0 or the kernel's code.
+[[nodiscard]] int TWSMGetEdgeTangentAtPoint(int edge, const TWPoint3 &point, TWVector3 *tangent);
+// The edge's tangent at the vertex pointing into the edge (not normalised); 0
+// or 0x80004005.
+[[nodiscard]] int TWSMGetEdgeDirectionAtVertex(int edge, int vertex, TWVector3 *direction);
+// The first of the two vertices that touches the edge (within 1e-8 of a
+// straight edge's line, closer than 1e-8 to a curved edge); 1 found, 0 none or
+// a failure.
+[[nodiscard]] int TWSMFindConnectVertex(int edge, int vertexA, int vertexB, int *vertex);
+// Carries the profile from one point of a curved connect edge to another: the
+// frame of the layer face's normal and the edge's tangent at the first point
+// goes onto the frame at the second. 0 or 0x80004005.
+[[nodiscard]] int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const TWPoint3 &to);
+// Moves the body by the vector (tolerance 1e-8); false when the kernel refuses.
+[[nodiscard]] bool TWSMTranslateBody(int body, const TWVector3 &by);
+// The side of a profile that leaves a connect edge: w is the working edge run the way its fin on
+// the thickness face runs (the face on its left seen from outside), v the profile edge's
+// direction into it at the connect vertex. *sideDirection = unit(v x w); *radiusSide 2 when the
+// reference (the run direction) points against w, else 1. 0, or 0x80004005 when a query fails.
+[[nodiscard]] int TWSMGetProfileSideDirection(int thicknessFace, int workingEdge, int connectVertex, int profileEdge,
+                                              const TWVector3 &reference, TWVector3 *sideDirection, int *radiusSide);

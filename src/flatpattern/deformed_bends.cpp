@@ -1,0 +1,1019 @@
+#include "flatpattern/deformed_bends.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "flatpattern/deformed_face_curves.h"
+#include "flatpattern/deformed_face_mapping.h"
+#include "flatpattern/deformed_face_transfer.h"
+#include "flatpattern/deformed_geometry.h"
+#include "flatpattern/pending.h"
+#include "flatpattern/region_bodies.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/deformed_bend_rebuild.h"
+#include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/edge_face_predicates.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/layer_edge_geometry.h"
+#include "sheetmetal/map_curves.h"
+#include "sheetmetal/matched_face_unite.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/sm_id_array.h"
+#include "sheetmetal/sm_queries.h"
+#include "sheetmetal/temp_index_attribute.h"
+
+using namespace twdeform;
+
+namespace {
+
+constexpr int kFail = static_cast<int>(0x80004005);
+constexpr int kBadArgument = static_cast<int>(0x80070057);
+constexpr int kNoMemory = static_cast<int>(0x8007000E);
+constexpr double kLinear = tw::kLinearTolerance;
+constexpr double kNear = 10 * tw::kLinearTolerance;
+// From this compute version on, the flat edge of a deformed bend is first looked for by index.
+constexpr unsigned kSlicerVersion = 4;
+
+bool SameId(const TWSMID &a, const TWSMID &b) { return TWSMIsSameSMID(&a, &b) != 0; }
+bool NullId(const TWSMID &a) { return a.word0 == 0 && a.word1 == 0; }
+struct IdLess {
+  bool operator()(const TWSMID &a, const TWSMID &b) const {
+    return a.word0 != b.word0 ? a.word0 < b.word0 : a.word1 < b.word1;
+  }
+};
+
+int DeformAttribute(int face) {
+  int a = 0;
+  if (TWSMHasSMDeformBendAttribute(face, &a) || TWSMHasSMDeformWebAttribute(face, &a)) return a;
+  return 0;
+}
+bool IsDeformBend(int face) { return TWSMHasSMDeformBendAttribute(face, nullptr) != 0; }
+bool IsDeformed(int face) { return DeformAttribute(face) != 0; }
+
+bool ReadId(int face, TWSMID *id) { return TWSMGetSMID(face, id) == 0; }
+bool ReadLink(int face, int (*read)(int *, TWSMID *), TWSMID *id) {
+  int a = DeformAttribute(face);
+  return a && read(&a, id) == 0;
+}
+bool Face1Id(int face, TWSMID *id) { return ReadLink(face, TWSMFABAttrGetFace1Id, id); }
+bool Face2Id(int face, TWSMID *id) { return ReadLink(face, TWSMFABAttrGetFace2Id, id); }
+bool GroupId(int face, TWSMID *id) { return ReadLink(face, TWSMFABAttrGetGroupId, id); }
+
+std::vector<int> FacesWithId(int body, const TWSMID &id) {
+  TAG_LIST list;
+  std::vector<int> faces;
+  if (NullId(id) || !TWSMConvertIDtoFace(body, id, &list)) return faces;
+  for (int f : list.to_vector())
+    if (ClassOf(f) == QZ_CLASS_face) faces.push_back(f);
+  return faces;
+}
+std::vector<int> GroupBendFaces(int body, const TWSMID &group) {
+  TAG_LIST list;
+  std::vector<int> faces;
+  if (!TWSMConvertGroupIDToFace(body, group, &list)) return faces;
+  for (int f : list.to_vector())
+    if (ClassOf(f) == QZ_CLASS_face && IsDeformBend(f)) faces.push_back(f);
+  return faces;
+}
+std::vector<int> Faces(int entity) {
+  TAG_LIST l;
+  return query_topology(entity, TWFaceClass, &l) ? l.to_vector() : std::vector<int>{};
+}
+std::vector<int> Edges(int entity) {
+  TAG_LIST l;
+  return query_topology(entity, TWEdgeClass, &l) ? l.to_vector() : std::vector<int>{};
+}
+int CommonEdge(int a, int b) {
+  int e = 0;
+  return TWSMFindCommonEdgeOfFaces(a, b, &e) == 0 ? e : 0;
+}
+int BodyOf(int face) {
+  QZ_tag_t body = 0;
+  return QZ_FACE_ask_body(face, &body) == QZ_ERROR_no_errors ? body : 0;
+}
+int LastFace(int body) {
+  int f = 0;
+  return TWSMGetLastFaceOfBody(body, &f) == 0 ? f : 0;
+}
+bool SetUnfoldedBit(int face, bool developed) {
+  int a = 0;
+  if (!TWSMGetFABAttributeTag(face, &a)) return false;
+  int props = 0;
+  if (TWSMFABAttrGetProps(&a, &props) != 0) return false;
+  props = developed ? (props | TWSMFABPropUnfolded) : (props & ~TWSMFABPropUnfolded);
+  return TWSMFABAttrSetProps(&a, props, 1) == 0;
+}
+// The kernel makes sheet copies of faces without their attributes: each copy is given the
+// face-and-bend attribute of the face it lies on and that face's temporary index (or the face).
+int TagSheetCopies(int sheet, const std::vector<int> &sources) {
+  QZ_FACE_is_coincident_o_t options{};
+  options.o_t_version = 2;
+  for (int copy : [&] {
+         TAG_LIST l;
+         (void)query_topology(sheet, TWFaceClass, &l);  // an unreadable sheet tags nothing and fails below
+         return l.to_vector();
+       }()) {
+    int source = 0;
+    for (int s : sources) {
+      int result = 0;
+      if (QZ_FACE_is_coincident(copy, s, tw::kLinearTolerance, &options, &result) == QZ_ERROR_no_errors &&
+          result == QZ_FACE_coi_same_c) {
+        source = s;
+        break;
+      }
+    }
+    if (!source) return static_cast<int>(0x80004005);
+    if (TWSMGetFABAttributeTag(source, nullptr) && !TWSMGetFABAttributeTag(copy, nullptr) &&
+        TWSMCopyFABAttribute(source, copy) != 0)
+      return static_cast<int>(0x80004005);
+    int index = 0;
+    if (!TWSMGetSMTempIndex(source, &index)) index = source;
+    if (!TWSMGetSMTempIndex(copy, nullptr) && TWSMPutTemporarySMIndexAttribute(copy, index) != 0)
+      return static_cast<int>(0x80004005);
+  }
+  // Edges take the index their source edge carries.
+  std::vector<int> sourceEdges;
+  for (int s : sources)
+    for (int e : [&] {
+           TAG_LIST l;
+           (void)query_topology(s, TWEdgeClass, &l);  // a face without edges has none to pass on
+           return l.to_vector();
+         }())
+      sourceEdges.push_back(e);
+  TAG_LIST copies;
+  if (!query_topology(sheet, TWEdgeClass, &copies)) return static_cast<int>(0x80004005);
+  for (int copy : copies.to_vector()) {
+    for (int e : sourceEdges) {
+      int index = 0;
+      if (!TWSMGetSMTempIndex(e, &index) || !TWSMAreEdgesNearlyCoincident(e, copy)) continue;
+      if (!TWSMGetSMTempIndex(copy, nullptr) && TWSMPutTemporarySMIndexAttribute(copy, index) != 0)
+        return static_cast<int>(0x80004005);
+      break;
+    }
+  }
+  return 0;
+}
+
+// One sheet of copies of the faces, tagged after them; 0 or 0x80004005.
+int TaggedSheetOfFaces(const std::vector<int> &faces, CTWScratchBody *sheet) {
+  QZ_FACE_make_sheet_bodies_o_t options{};
+  options.o_t_version = 1;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> bodies;
+  if (QZ_FACE_make_sheet_bodies(static_cast<int>(faces.size()), faces.data(), &options, &n, bodies.out()) !=
+      QZ_ERROR_no_errors)
+    return static_cast<int>(0x80004005);
+  if (n != 1) {
+    TWDeleteScratch(n, bodies.get());  // not one sheet: no answer
+    return static_cast<int>(0x80004005);
+  }
+  sheet->Reset(bodies[0]);
+  return TagSheetCopies(sheet->Get(), faces);
+}
+
+void AddAll(TAG_LIST *list, const std::vector<int> &tags) {
+  for (int t : tags) list->add(t);
+}
+
+}  // namespace
+
+// ---- grouping -------------------------------------------------------------------------------
+
+int TWSMCollectDeformedBendGroup(int body, TWSMID groupId, TAG_LIST *chainFaces, TAG_LIST *groupFaces, int *anchorFace,
+                                 int *anchoredGroupFace) {
+  const std::vector<int> group = GroupBendFaces(body, groupId);
+  if (group.empty()) return kFail;
+  AddAll(groupFaces, group);
+  TWSMID face1{};
+  if (!Face1Id(group.front(), &face1)) return kFail;
+  const std::vector<int> anchors = FacesWithId(body, face1);
+  bool anchored = false;
+  for (int b : group) {
+    for (int c : anchors)
+      if (TWSMIsFaceOfEntity(b, c)) {
+        *anchorFace = c;
+        *anchoredGroupFace = b;
+        anchored = true;
+        break;
+      }
+    if (anchored) break;
+  }
+  // The chain: this group, then each group the last face read links on to by Face2Id. A group
+  // already met ends it, so a model whose links run in a circle cannot hold the walk.
+  std::set<TWSMID, IdLess> seenGroups{groupId}, seenIds;
+  std::vector<int> current = group;
+  while (!current.empty()) {
+    AddAll(chainFaces, current);
+    for (int f : current) {
+      TWSMID id{};
+      if (ReadId(f, &id)) seenIds.insert(id);
+    }
+    TWSMID next{};
+    if (!Face2Id(current.front(), &next)) return kFail;
+    if (NullId(next) || seenIds.count(next)) break;
+    const std::vector<int> linked = FacesWithId(body, next);
+    if (linked.empty()) break;
+    TWSMID g{};
+    if (!GroupId(linked.front(), &g)) return kFail;
+    std::vector<int> following = linked;
+    if (!seenGroups.count(g)) {
+      seenGroups.insert(g);
+      TAG_LIST all;
+      if (TWSMConvertGroupIDToFace(body, g, &all))
+        for (int f : all.to_vector())
+          if (ClassOf(f) == QZ_CLASS_face && IsDeformed(f) && std::find(following.begin(), following.end(), f) == following.end())
+            following.push_back(f);
+    }
+    current = following;
+  }
+  return 0;
+}
+
+// ---- the neutral-layer sheet ------------------------------------------------------------------
+
+int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offset, int *sheet, int *firstBendFace,
+                                        int *startEdge, int *endEdge, int *anchorSurface) {
+  std::vector<int> sources;
+  try {
+    sources = faces->to_vector();
+  } catch (...) {
+    return kNoMemory;
+  }
+  TWSMID anchorId{};
+  if (!ReadId(anchor, &anchorId)) return kFail;
+  std::vector<int> edges;
+  for (int f : sources) {
+    int index = 0;
+    if (!TWSMGetSMTempIndex(f, &index) && TWSMPutTemporarySMIndexAttribute(f, f) != 0) return kFail;
+    if (IsDeformBend(f)) {
+      TWSMID f1{};
+      if (Face1Id(f, &f1) && SameId(f1, anchorId)) {
+        if (!*firstBendFace) *firstBendFace = f;
+        if (!*startEdge) {
+          if (const int e = CommonEdge(f, anchor)) {
+            *firstBendFace = f;
+            *startEdge = e;
+          }
+        }
+      }
+    }
+    for (int e : Edges(f))
+      if (std::find(edges.begin(), edges.end(), e) == edges.end()) edges.push_back(e);
+  }
+  if (!*firstBendFace) return kFail;
+  TWSMID firstId{};
+  if (!ReadId(*firstBendFace, &firstId)) return kFail;
+  for (int n : Faces(*firstBendFace)) {
+    TWSMID f1{};
+    if (!IsDeformed(n) || !Face1Id(n, &f1) || !SameId(f1, firstId)) continue;
+    if (const int e = CommonEdge(n, *firstBendFace)) {
+      *endEdge = e;
+      break;
+    }
+  }
+  CTWScratchBody made;
+  if (TaggedSheetOfFaces(sources, &made) != 0) return kFail;
+  const std::vector<int> newEdges = Edges(made.Get());
+  if (newEdges.size() != edges.size()) return kFail;
+  for (int e : edges) {
+    for (int copy : newEdges) {
+      if (!TWSMAreEdgesNearlyCoincident(e, copy)) continue;
+      int old = 0;
+      if (TWSMGetSMTempIndex(copy, &old) && ClassOf(old) != QZ_CLASS_edge && !TWSMRemoveSMTempIndex(copy)) return kFail;
+      if (TWSMPutTemporarySMIndexAttribute(copy, e) != 0) return kFail;
+      if (e == *startEdge) *startEdge = copy;
+      else if (e == *endEdge) *endEdge = copy;
+      if (TWSMIsClosedCircleEdgeOfDeformWeb(e) && TWSMPutMapCurveAttribute(copy, 3) != 0) return kFail;
+      if (TWSMFindDeformWebEdgeCornerVertex(e) && TWSMPutMapCurveAttribute(copy, 1) != 0) return kFail;
+      break;
+    }
+  }
+  for (int f : Faces(made.Get())) {
+    QZ_FACE_is_coincident_o_t co{};
+    co.o_t_version = 2;
+    int result = 0;
+    if (QZ_FACE_is_coincident(f, *firstBendFace, kLinear, &co, &result) == QZ_ERROR_no_errors &&
+        result == QZ_FACE_coi_same_c) {
+      *firstBendFace = f;
+      break;
+    }
+  }
+  if (QZ_BODY_offset(made.Get(), offset, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return kFail;
+  CTWScratchBody anchorSheet;
+  const QZ_tag_t anchorFaces[1] = {anchor};
+  QZ_tag_t anchorCopy = 0;
+  if (QZ_FACE_make_sheet_body(1, anchorFaces, anchorSheet.Out()) != QZ_ERROR_no_errors ||
+      QZ_BODY_offset(anchorSheet.Get(), offset, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors ||
+      QZ_BODY_ask_first_face(anchorSheet.Get(), &anchorCopy) != QZ_ERROR_no_errors ||
+      QZ_ENTITY_copy(SurfaceOf(anchorCopy), anchorSurface) != QZ_ERROR_no_errors)
+    return kFail;
+  *sheet = made.Release();
+  return 0;
+}
+
+namespace {
+
+// The neutral sheet of a segment: its first bend on the anchor decides the offset.
+int OffsetToNeutralLayer(int anchor, TAG_LIST *faces, double thickness, int *sheet, int *firstBend, int *startEdge,
+                         int *endEdge, int *anchorSurface) {
+  TWSMID anchorId{};
+  if (!ReadId(anchor, &anchorId)) return kFail;
+  for (int f : faces->to_vector()) {
+    TWSMID f1{};
+    if (!IsDeformBend(f) || !Face1Id(f, &f1) || !SameId(f1, anchorId)) continue;
+    if (const int e = CommonEdge(f, anchor)) {
+      *firstBend = f;
+      *startEdge = e;
+      break;
+    }
+  }
+  if (!*firstBend) return kFail;
+  double radius = 0, nf = 0, angle = 0;
+  int props = 0, kind = 0;
+  if (!TWSMGetBendParams(*firstBend, &radius, &nf, &angle, &props, &kind)) return kFail;
+  const double offset = (props & TWSMFABPropInner) ? -thickness * nf : thickness * (nf - 1);
+  return TWSMMakeNeutralSheetOfDeformedFaces(anchor, faces, offset, sheet, firstBend, startEdge, endEdge, anchorSurface);
+}
+
+std::vector<int> PiecesOf(int sheet, const TWSMID &id) {
+  std::vector<int> pieces;
+  for (int f : Faces(sheet)) {
+    TWSMID fid{};
+    if (IsDeformBend(f) && ReadId(f, &fid) && SameId(fid, id)) pieces.push_back(f);
+  }
+  return pieces;
+}
+
+// One segment: its bends rebuilt in turn on the neutral layer, the faces following each bend
+// carried along; the region body of the segment.
+int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmentGroup, TAG_LIST *segmentChain,
+                   int featureType, unsigned computeVersion, int *regionBody) {
+  int sheetTag = 0, C = 0, startEdge = 0, endEdge = 0, anchorSurfaceTag = 0;
+  if (const int s = OffsetToNeutralLayer(anchor, segmentChain, thickness, &sheetTag, &C, &startEdge, &endEdge,
+                                         &anchorSurfaceTag);
+      s != 0)
+    return s;
+  CTWScratchBody working(sheetTag);
+  int workSheet = working.Get();  // the neutral sheet, later the region built so far
+  CTWScratchEntity anchorSurface(anchorSurfaceTag);
+  int D = anchor;
+  TAG_LIST remaining(*segmentGroup);
+  CTWScratchBody region;
+  // The segment's neutral layer is that of its first bend.
+  double referenceRadius = 0, referenceNF = 0, referenceAngle = 0;
+  int referenceProps = 0, referenceKind = 0;
+  if (!TWSMGetBendParams(C, &referenceRadius, &referenceNF, &referenceAngle, &referenceProps, &referenceKind))
+    return kFail;
+  while (remaining.valid_count() > 0 && C && D) {
+    TWSMID cId{};
+    if (!ReadId(C, &cId)) return kFail;
+    const std::vector<int> pieces = PiecesOf(workSheet, cId);
+    if (pieces.empty()) break;
+    double R = 0, nf = 0, angle = 0;
+    int props = 0, kind = 0;
+    if (!TWSMGetBendParams(C, &R, &nf, &angle, &props, &kind)) return kFail;
+    const bool outer = (props & TWSMFABPropOuter) != 0;
+    // A later bend of the chain on another neutral layer (another NF, or the other side) would
+    // have to be developed on a shifted sheet; that is not built, and developing it on the first
+    // bend's layer would give it a wrong length, so the segment is refused.
+    if (developed && (outer != ((referenceProps & TWSMFABPropOuter) != 0) || std::fabs(referenceNF - nf) > kLinear))
+      return kFail;
+    if (!anchorSurface) {
+      QZ_tag_t copy = 0;
+      if (QZ_ENTITY_copy(SurfaceOf(D), &copy) != QZ_ERROR_no_errors) return kFail;
+      anchorSurface.Reset(copy);
+    }
+    const double Rn = outer ? R - thickness * (1 - nf) : R + thickness * nf;
+    const double L = Rn * angle;
+    int cs = 0, ce = 0, isV = 0, side = 0;
+    if (TWSMGetDeformedFaceBoundaryCurves(C, anchorSurface.Get(), startEdge, endEdge, &cs, &ce, &isV, &side) != 0)
+      return kFail;
+    CTWScratchEntity startCurve(cs), endCurve(ce);
+    int ns = 0, nfar = 0;
+    const int swept = developed
+                          ? TWSMSweepDevelopedBendSurface(SurfaceOf(C), anchorSurface.Get(), cs, L, &side, &ns, &nfar)
+                          : TWSMSweepFoldedBendSurface(C, anchorSurface.Get(), cs, Rn, angle, outer, &side, &ns, &nfar);
+    if (swept != 0) return swept;
+    CTWScratchEntity newSurface(ns), farCurve(nfar);
+    const TWSMBendMapping m{static_cast<int>(SurfaceOf(C)), ns, isV, cs, nfar, Rn, developed, side};
+    TAG_LIST newSheets;
+    for (int piece : pieces) {
+      int sheet = 0;
+      if (TWSMMapDeformedFaceAcrossBend(m, piece, D, &sheet) != 0) {
+        TWDeleteScratch(newSheets.count(), newSheets.to_vector().data());
+        return kFail;
+      }
+      newSheets.add(sheet);
+    }
+    std::vector<int> following;
+    for (int f : Faces(workSheet)) {
+      TWSMID f1{};
+      if (IsDeformed(f) && Face1Id(f, &f1) && SameId(f1, cId)) following.push_back(f);
+    }
+    TAG_LIST followingSheets;
+    if (!following.empty()) {
+      const int newAnchor = LastFace(newSheets[newSheets.count() - 1]);
+      TAG_LIST follow;
+      AddAll(&follow, following);
+      const TWSMFaceChainWalk walk{0, 1.0, newAnchor, ns, ce, nfar, 0, featureType, computeVersion, &followingSheets};
+      if (const int s = TWSMDevelopDeformedFaceChain(&follow, walk); s != 0) return s;
+    }
+    const int lastAnchor = LastFace(newSheets[newSheets.count() - 1]);
+    int piece = 0;
+    if (TWSMUniteAndSewBodies(newSheets, followingSheets, &piece) != 0) return kFail;
+    if (!region) {
+      region.Reset(piece);
+    } else if (TWSMReplaceFacesBySMIDAndUnite(region.Get(), piece) != 0) {
+      return kFail;
+    }
+    for (int f : remaining.to_vector()) {
+      TWSMID fid{};
+      if (ReadId(f, &fid) && SameId(fid, cId)) remaining.remove(f);
+    }
+    if (remaining.valid_count() == 0) break;
+    // Several bends in the segment: go on from the region built so far.
+    working.Reset();
+    workSheet = region.Get();
+    anchorSurface.Reset();
+    startEdge = endEdge = 0;
+    D = lastAnchor;
+    C = 0;
+    TWSMID next{};
+    while (D && IsDeformed(D) && Face2Id(D, &next) && !NullId(next)) {
+      for (int f : remaining.to_vector()) {
+        TWSMID fid{};
+        if (ReadId(f, &fid) && SameId(fid, next)) {
+          C = f;
+          break;
+        }
+      }
+      if (C) break;
+      const std::vector<int> inSheet = FacesWithId(workSheet, next);
+      if (inSheet.empty() || inSheet.front() == D) break;
+      D = inSheet.front();
+    }
+    if (!C) break;
+    // The bend is found again on the working sheet through its id.
+    const std::vector<int> onSheet = PiecesOf(workSheet, [&] {
+      TWSMID id{};
+      (void)ReadId(C, &id);  // a failed read gives a null id, which names no piece
+      return id;
+    }());
+    if (onSheet.empty()) break;
+    C = onSheet.front();
+    startEdge = CommonEdge(C, D);
+  }
+  *regionBody = region.Release();
+  return *regionBody ? 0 : kFail;
+}
+
+}  // namespace
+
+int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TAG_LIST *groupFaces, TAG_LIST *chainFaces,
+                                 int featureType, unsigned computeVersion, int *regionBody) {
+  TAG_LIST remainingGroup(*groupFaces), remainingChain(*chainFaces);
+  TWSMID anchorId{}, currentGroup{0, 0};
+  if (!ReadId(anchor, &anchorId)) return kFail;
+  int currentAnchor = anchor;
+  TAG_LIST segments;
+  while (remainingGroup.valid_count() > 0) {
+    int m = 0;
+    for (int f : remainingChain.to_vector()) {
+      TWSMID f1{}, g{};
+      if (!Face1Id(f, &f1) || !GroupId(f, &g)) return kFail;
+      if (SameId(f1, anchorId)) {
+        currentGroup = g;
+        currentAnchor = anchor;
+        m = f;
+        break;
+      }
+      if (!NullId(currentGroup) && SameId(g, currentGroup)) {
+        const std::vector<int> candidates = FacesWithId(BodyOf(f), f1);
+        currentAnchor = candidates.empty() ? 0 : candidates.front();
+        for (int c : candidates)
+          if (TWSMIsFaceOfEntity(f, c)) {
+            currentAnchor = c;
+            break;
+          }
+        m = f;
+        break;
+      }
+    }
+    if (!m || !currentAnchor) return kFail;
+    TAG_LIST segmentChain, segmentGroup;
+    std::set<TWSMID, IdLess> seen;
+    TWSMID id{};
+    if (!ReadId(m, &id)) return kFail;
+    while (!NullId(id) && !seen.count(id)) {
+      seen.insert(id);
+      const std::vector<int> faces = FacesWithId(BodyOf(m), id);
+      if (faces.empty()) break;
+      AddAll(&segmentChain, faces);
+      if (!Face2Id(faces.front(), &id)) break;
+    }
+    for (int f : segmentChain.to_vector()) {
+      if (remainingGroup.find(f) >= 0) {
+        segmentGroup.add(f);
+        remainingGroup.remove(f);
+      }
+      remainingChain.remove(f);
+    }
+    int body = 0;
+    if (const int s = RebuildSegment(currentAnchor, developed, thickness, &segmentGroup, &segmentChain, featureType,
+                                     computeVersion, &body);
+        s != 0) {
+      TWDeleteScratch(segments.count(), segments.to_vector().data());
+      return s;
+    }
+    segments.add(body);
+  }
+  TAG_LIST none;
+  return TWSMUniteAndSewBodies(segments, none, regionBody);
+}
+
+// ---- the update driver ----------------------------------------------------------------------
+
+int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST *bends, int thickenArgA,
+                            int thickenArgB, int featureType, unsigned computeVersion) {
+  if (!body || !bends || bends->valid_count() == 0 || !(thickness >= kLinear)) return kBadArgument;
+  std::vector<TWSMID> groups;
+  for (int f : bends->to_vector()) {
+    if (!IsDeformBend(f)) continue;
+    int props = 0;
+    if (TWSMGetSMProps(f, &props) != 0) return kFail;
+    const bool isDeveloped = (props & TWSMFABPropUnfolded) != 0;
+    if (isDeveloped == (developed != 0)) continue;
+    TWSMID g{};
+    if (!GroupId(f, &g)) return kFail;
+    bool known = false;
+    for (const TWSMID &k : groups) known = known || SameId(k, g);
+    if (!known) groups.push_back(g);
+  }
+  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+  for (const TWSMID &g : groups) {
+    TAG_LIST chain, group;
+    int anchor = 0, anchored = 0;
+    if (const int s = TWSMCollectDeformedBendGroup(*body, g, &chain, &group, &anchor, &anchored); s != 0) return s;
+    if (!anchor) return kFail;
+    // A group rebuilt with an earlier one (the other layer of the same bend) is in its state now.
+    bool done = true;
+    for (int f : group.to_vector()) {
+      int props = 0;
+      if (TWSMGetSMProps(f, &props) != 0) return kFail;
+      done = done && ((props & TWSMFABPropUnfolded) != 0) == (developed != 0);
+    }
+    if (done) continue;
+    // The new state is written before the rebuild, so that the rebuilt faces carry it; a failed
+    // rebuild puts the old state back.
+    std::vector<int> marked;
+    const auto restore = [&](int status) {
+      for (int f : marked) (void)SetUnfoldedBit(f, !developed);  // best effort: the status already says it failed
+      return status;
+    };
+    for (int f : group.to_vector()) {
+      int twin = 0;
+      if (!SetUnfoldedBit(f, developed)) return restore(kFail);
+      marked.push_back(f);
+      if (TWSMFindCorrespondingFaceOnOtherLayer(f, &twin) < 0) return restore(kFail);
+      if (twin) {
+        if (!SetUnfoldedBit(twin, developed)) return restore(kFail);
+        marked.push_back(twin);
+      }
+    }
+    int regionTag = 0;
+    if (const int s = TWSMRebuildDeformedBendGroup(anchor, developed, thickness, &group, &chain, featureType,
+                                                   computeVersion, &regionTag);
+        s != 0)
+      return restore(s < 0 ? s : kFail);
+    CTWScratchBody region(regionTag);
+    if (const int s = TWSMThickenDeformBendSheet(region.Get(), *body, thickness, anchored, thickenArgA, thickenArgB); s != 0)
+      return restore(s);
+    if (const int s = TWSMRebuildDeformWebFaces(region.Get(), *body, thickness, featureType, static_cast<int>(computeVersion));
+        s != 0)
+      return restore(s);
+    if (const int s = TWSMRebuildDeformBendBySweep(*body, thickness, &chain, featureType, static_cast<int>(computeVersion), 0);
+        s < 0)
+      return restore(s);
+    const int united = TWSMUniteBodiesAtCoincidentFaces(*body, region.Get());
+    if (united == kBadArgument) {
+      QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
+      options.function = QZ_boolean_unite_c;
+      int n = 0;
+      int *results = nullptr;
+      const int tools[1] = {region.Get()};
+      const int err = TW_QZ_BODY_boolean_by_version(*body, 1, tools, &options, booleanVersion, &n, &results);
+      TWKernelArray<int> owned(results);
+      if (err != 0 || (booleanVersion == 2 && n != 1)) return restore(kFail);
+      if (booleanVersion == 2) *body = owned[0];
+    } else if (united < 0) {
+      return restore(united);
+    }
+    region.Release();  // consumed by the unite
+  }
+  return 0;
+}
+
+// ---- the face-chain walker ---------------------------------------------------------------------
+
+namespace {
+
+bool OutwardNormal(int face, const TWPoint3 &p, TWVector3 *n) {
+  const double at[3] = {p.x, p.y, p.z};
+  double v[3];
+  if (!TWGetFaceNormalAtPoint(face, at, v)) return false;
+  *n = {v[0], v[1], v[2]};
+  return true;
+}
+
+// Which side of the curve the face lies on: 1 when into the face runs against T x N.
+bool FaceSideOfCurve(int face, QZ_tag_t surface, QZ_tag_t curve, int *side) {
+  TWPoint3 at{}, into{};
+  bool found = false;
+  for (int e : Edges(face)) {
+    EdgeRead g;
+    double mid[3];
+    if (!ReadEdge(e, &g) || TWSMGetEdgeMidPoint(e, mid) != 0) continue;
+    const TWPoint3 m{mid[0], mid[1], mid[2]};
+    double d0 = 1, d1 = 1, dm = 1;
+    if (!ClosestOnGeom(curve, g.start, nullptr, &d0) || !ClosestOnGeom(curve, g.end, nullptr, &d1) ||
+        !ClosestOnGeom(curve, m, nullptr, &dm) || d0 > kLinear || d1 > kLinear || dm > kLinear)
+      continue;
+    // The face's inside from this edge: towards the middle of its parameter box.
+    double c[3];
+    if (!TWSMGetFaceUVBoxCentrePoint(face, c)) return false;
+    at = m;
+    into = {c[0], c[1], c[2]};
+    found = true;
+    break;
+  }
+  if (!found) return false;
+  double t = 0;
+  TWVector3 T{}, N{};
+  TWPoint3 on{};
+  if (!ClosestOnGeom(curve, at, &on, nullptr, &t) || !CurvePoint(curve, t, nullptr, &T) || !SurfaceNormal(surface, at, &N))
+    return false;
+  *side = TWDot(into - at, TWCross(T, N)) < 0 ? 1 : 0;
+  return true;
+}
+
+bool SensesAgree(int a, int b, QZ_tag_t sa, QZ_tag_t sb, int *agree) {
+  double signs[2];
+  int k = 0;
+  for (auto [face, surface] : {std::pair{a, sa}, std::pair{b, sb}}) {
+    const std::vector<int> edges = Edges(face);
+    double mid[3];
+    if (edges.empty() || TWSMGetEdgeMidPoint(edges.front(), mid) != 0) return false;
+    const TWPoint3 m{mid[0], mid[1], mid[2]};
+    TWVector3 n{}, s{};
+    if (!OutwardNormal(face, m, &n) || !SurfaceNormal(surface, m, &s)) return false;
+    signs[k++] = TWDot(n, s);
+  }
+  *agree = (signs[0] > 0) == (signs[1] > 0) ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
+  std::set<int> visited;
+  std::vector<CTWScratchEntity> carriedOver;  // curves and surfaces one step hands to the next
+  std::vector<int> group = faces->to_vector();
+  while (!group.empty()) {
+    QZ_INTERVAL_t iv{};
+    TWPoint3 Pm{};
+    TWVector3 N0{};
+    if (QZ_CURVE_ask_interval(w.newCurve, &iv) != QZ_ERROR_no_errors ||
+        !CurvePoint(w.newCurve, 0.5 * (iv.value[0] + iv.value[1]), &Pm) || !OutwardNormal(w.anchorFace, Pm, &N0))
+      return kFail;
+    int f = 0, startEdge = 0, endEdge = 0;
+    for (int g : group) {
+      TWSMID f1{}, f2{};
+      if (!Face1Id(g, &f1) || !Face2Id(g, &f2)) return kFail;
+      int start = 0, end = 0;
+      for (int e : Edges(g)) {
+        int o = 0;
+        TWSMID oid{};
+        if (!TWSMFindOtherFaceAcrossEdge(g, e, &o) || !ReadId(o, &oid)) continue;
+        if (!start && SameId(oid, f1)) start = e;
+        if (!end && !NullId(f2) && SameId(oid, f2)) end = e;
+      }
+      if (start) {
+        f = g, startEdge = start, endEdge = end;
+        break;
+      }
+    }
+    if (!f) return kFail;
+    const QZ_tag_t surface = SurfaceOf(f);
+    int targetSide = 0;
+    if (!FaceSideOfCurve(w.anchorFace, w.anchorSurface, w.newCurve, &targetSide)) targetSide = 0;
+    int cs = 0, ce = 0, isV = 0, side = 0;
+    if (TWSMGetDeformedFaceBoundaryCurves(f, 0, startEdge, endEdge, &cs, &ce, &isV, &side) != 0) return kFail;
+    CTWScratchEntity startCurve(cs), endCurve(ce);
+    int sense = 1;
+    if (!SensesAgree(f, w.anchorFace, surface, w.anchorSurface, &sense)) return kFail;
+    const TWSMFaceSweepArgs args{static_cast<int>(surface), cs, ce, isV, side, w.mode, w.oldCurve, w.anchorSurface,
+                                 w.newCurve};
+    int sideOnTarget = targetSide, ns = 0, newEnd = 0, transform = 0;
+    if (TWSMSweepDevelopedFaceSurface(args, &sideOnTarget, &ns, &newEnd, &sense, &transform) != 0) return kFail;
+    CTWScratchEntity newSurface(ns), newEndCurve(newEnd), placing(transform);
+    const bool rigid = IsStraight(w.oldCurve) && IsStraight(w.newCurve);
+    int lastSheet = 0;
+    for (int g : group) {
+      int sheet = 0;
+      if (rigid) {
+        if (!placing) return kFail;
+        CTWScratchBody moved;
+        const QZ_tag_t one[1] = {g};
+        if (QZ_FACE_make_sheet_body(1, one, moved.Out()) != QZ_ERROR_no_errors ||
+            TagSheetCopies(moved.Get(), {g}) != 0)
+          return kFail;
+        for (int copy : Faces(moved.Get())) (void)KrMRemoveMoniker(copy, 1);  // a copy without a name is what is wanted
+        if (QZ_BODY_transform(moved.Get(), placing.Get(), kLinear) != QZ_ERROR_no_errors) return kFail;
+        sheet = moved.Release();
+      } else {
+        const TWSMTransferTarget target{static_cast<int>(surface), cs,  isV,    side,         w.mode, 0, w.oldCurve,
+                                        w.scale,                   ns,  w.newCurve, newEnd, sideOnTarget, sense};
+        if (TWSMTransferFaceOntoTarget(g, target, w.featureType, w.computeVersion, &sheet) != 0) return kFail;
+      }
+      w.out->add(sheet);
+      lastSheet = sheet;
+      TWVector3 n{};
+      const int last = LastFace(sheet);
+      if (last && OutwardNormal(last, Pm, &n) && TWDot(n, N0) < 0 && QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors)
+        return kFail;
+    }
+    for (int g : group) visited.insert(g);
+    // The group that follows: faces across the group's edges that name a face of it as Face1
+    // and are named by it as Face2. A face met before ends the walk.
+    std::vector<int> next;
+    for (int g : group) {
+      TWSMID gid{}, g2{};
+      if (!ReadId(g, &gid) || !Face2Id(g, &g2) || NullId(g2)) continue;
+      for (int n : Faces(g)) {
+        TWSMID nid{}, n1{};
+        if (visited.count(n) || !IsDeformed(n) || !ReadId(n, &nid) || !Face1Id(n, &n1)) continue;
+        if (SameId(n1, gid) && SameId(nid, g2) && std::find(next.begin(), next.end(), n) == next.end()) next.push_back(n);
+      }
+    }
+    if (next.empty()) break;
+    if (w.mode == 1 && endEdge) {
+      double oldLength = 0;
+      int value = endEdge;
+      int index = 0;
+      if (TWSMGetEdgeLength(endEdge, &oldLength) != 0) return kFail;
+      if (TWSMGetSMTempIndex(endEdge, &index)) value = index;
+      bool found = false;
+      for (int e : Edges(LastFace(lastSheet))) {
+        if (!TWSMHasTemporarySMIndexAttributeValue(e, value)) continue;
+        double newLength = 0;
+        if (TWSMGetEdgeLength(e, &newLength) != 0) return kFail;
+        if (oldLength > kLinear) w.scale = newLength / oldLength;
+        found = true;
+        break;
+      }
+      if (!found) return kFail;
+    }
+    w.anchorFace = LastFace(lastSheet);
+    w.anchorSurface = ns;
+    w.oldCurve = ce;
+    w.newCurve = newEnd;
+    w.referenceEdge = endEdge;
+    carriedOver.push_back(std::move(endCurve));
+    carriedOver.push_back(std::move(newSurface));
+    carriedOver.push_back(std::move(newEndCurve));
+    group = next;
+  }
+  return 0;
+}
+
+// ---- development onto the flat ------------------------------------------------------------------
+
+namespace {
+
+struct DevelopArgs {
+  int body;
+  double thickness;
+  TAG_LIST *bends;
+  TAG_LIST *unfolded;
+  int thickenArgA, thickenArgB, featureType, useSlicer;
+  unsigned computeVersion;
+};
+
+bool IsConeFace(int face) { return ClassOf(SurfaceOf(face)) == QZ_CLASS_cone; }
+
+bool EdgeLayerIs(int edge, int layer) {
+  const int face = TWSMGetLayerFaceOfEdge(edge);
+  int l = 0;
+  return face && TWSMGetSMLayer(face, &l) == 0 && l == layer;
+}
+
+// The flat edge of the unfolded bodies that stands for the anchor edge E.
+int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, const TWVector3 &D, int layer,
+                 int *flatFace) {
+  TWSMID aId{};
+  if (!ReadId(A, &aId)) return 0;
+  for (int unfolded : a.unfolded->to_vector()) {
+    if (a.computeVersion >= kSlicerVersion && a.useSlicer) {
+      TAG_LIST indexed;
+      if (TWSMFindEdgesWithSMTempIndex(unfolded, E, &indexed) == 0)
+        for (int k : indexed.to_vector())
+          if (EdgeLayerIs(k, layer)) {
+            *flatFace = TWSMGetLayerFaceOfEdge(k);
+            return k;
+          }
+      TAG_LIST loop;
+      int fourth = 0;
+      TWSMSlicerPoints points{};
+      if (TWSMFindSlicerEdgeLoop(E, &loop, &fourth, &points) == 0 && fourth &&
+          TWSMFindEdgesWithSMTempIndex(unfolded, fourth, &indexed) == 0)
+        for (int k : indexed.to_vector())
+          if (EdgeLayerIs(k, layer)) {
+            *flatFace = TWSMGetLayerFaceOfEdge(k);
+            return k;
+          }
+    }
+    const bool cone = IsConeFace(A);
+    for (int f : Faces(unfolded)) {
+      TWSMID fid{};
+      int l = 0;
+      if (!TWSMHasSMBendAttribute(f, nullptr) || TWSMGetSMLayer(f, &l) != 0 || l != layer || !ReadId(f, &fid) ||
+          !SameId(fid, aId))
+        continue;
+      for (int k : Edges(f)) {
+        EdgeRead er;
+        if (!ReadEdge(k, &er)) continue;
+        TWPoint3 p[2] = {er.start, er.end};
+        QZ_tag_t v[2] = {0, 0};
+        double mid[3];
+        if (QZ_EDGE_ask_vertices(k, v) != QZ_ERROR_no_errors || !v[0]) {
+          if (TWSMGetEdgeMidPoint(k, mid) != 0) continue;
+          p[0] = p[1] = {mid[0], mid[1], mid[2]};
+        }
+        bool hit = false;
+        if (cone) {
+          hit = TWSMGetDistanceFromPointToTopol(p[0], g) < kLinear || TWSMGetDistanceFromPointToTopol(p[1], g) < kLinear;
+        } else {
+          double foot[3];
+          hit = true;
+          for (const TWPoint3 &q : p) {
+            (void)TWSMProjectPointOnLine(q, M, D, foot);  // only the foot is wanted
+            hit = hit && TWDistance(TWPoint3{foot[0], foot[1], foot[2]}, M) < kLinear;
+          }
+        }
+        if (hit) {
+          *flatFace = f;
+          return k;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int Reindex(int entity, int value) {
+  if (!TWSMRemoveSMTempIndex(entity)) return kFail;
+  return TWSMPutTemporarySMIndexAttribute(entity, value) == 0 ? 0 : kFail;
+}
+
+int DevelopOne(const DevelopArgs &a, const TWSMID &id, TAG_LIST *out) {
+  const std::vector<int> deformed = FacesWithId(a.body, id);
+  if (deformed.empty()) return 0;
+  int A = 0, E = 0, g = 0;
+  const auto search = [&](const std::vector<int> &candidates) {
+    for (int f : candidates)
+      for (int d : deformed)
+        if (TWSMIsFaceOfEntity(d, f)) {
+          A = f, g = d, E = CommonEdge(f, d);
+          return;
+        }
+  };
+  search(a.bends->to_vector());
+  if (!E && a.bends->valid_count() == 1) {
+    TWSMID bendId{};
+    if (ReadId(a.bends->to_vector().front(), &bendId)) search(FacesWithId(a.body, bendId));
+  }
+  if (!A || !E) return kFail;
+  int layer = 0, props = 0;
+  double nf = 0;
+  if (TWSMGetSMLayer(A, &layer) != 0 || TWSMGetSMProps(A, &props) != 0 || !TWSMGetBendNF(A, &nf)) return kFail;
+  const double dist = (props & TWSMFABPropOuter) ? a.thickness * (1 - nf) : a.thickness * nf;
+  double mid[3], n[3], t[3];
+  if (TWSMGetEdgeMidPoint(E, mid) != 0 || !TWGetFaceNormalAtPoint(A, mid, n)) return kFail;
+  const TWPoint3 M{mid[0], mid[1], mid[2]};
+  if (TWSMGetEdgeTangentAtPoint(E, M, t) != 0) return kFail;
+  const TWVector3 D = TWCross(TWVector3{n[0], n[1], n[2]}, TWVector3{t[0], t[1], t[2]});
+  int flatFace = 0;
+  const int K = FindFlatEdge(a, A, E, g, M, D, layer, &flatFace);
+  if (!K || !flatFace) return kFail;
+  if (Reindex(K, K) != 0) return kFail;
+  CTWScratchBody flat;
+  const QZ_tag_t flatFaces[1] = {flatFace};
+  if (QZ_FACE_make_sheet_body(1, flatFaces, flat.Out()) != QZ_ERROR_no_errors ||
+      TagSheetCopies(flat.Get(), {flatFace}) != 0 ||
+      QZ_BODY_offset(flat.Get(), -dist, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors)
+    return kFail;
+  const int flatNeutral = LastFace(flat.Get());
+  int Kp = 0;
+  for (int e : Edges(flat.Get()))
+    if (TWSMHasTemporarySMIndexAttributeValue(e, K)) Kp = e;
+  if (!flatNeutral || !Kp) return kFail;
+
+  // The chain of deformed faces, each id once.
+  TAG_LIST chain;
+  std::set<TWSMID, IdLess> seen{id};
+  std::vector<int> current = deformed;
+  while (!current.empty()) {
+    AddAll(&chain, current);
+    TWSMID next{};
+    if (!Face2Id(current.front(), &next) || NullId(next) || seen.count(next)) break;
+    seen.insert(next);
+    current = FacesWithId(a.body, next);
+  }
+  std::vector<int> faces{A};
+  for (int f : chain.to_vector()) {
+    faces.push_back(f);
+    if (Reindex(f, f) != 0) return kFail;
+    for (int e : Edges(f)) {
+      if (Reindex(e, e) != 0) return kFail;
+      if (TWSMIsClosedCircleEdgeOfDeformWeb(e) && TWSMPutMapCurveAttribute(e, 3) != 0) return kFail;
+      if (TWSMFindDeformWebEdgeCornerVertex(e) && TWSMPutMapCurveAttribute(e, 1) != 0) return kFail;
+    }
+  }
+  if (Reindex(E, E) != 0) return kFail;
+  CTWScratchBody neutral;
+  if (TaggedSheetOfFaces(faces, &neutral) != 0) return kFail;
+  if (QZ_BODY_offset(neutral.Get(), -dist, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return kFail;
+  TAG_LIST leading;
+  int Ep = 0;
+  for (int f : Faces(neutral.Get())) {
+    TWSMID fid{};
+    if (!ReadId(f, &fid) || !SameId(fid, id)) continue;
+    leading.add(f);
+    for (int e : Edges(f))
+      if (!Ep && TWSMHasTemporarySMIndexAttributeValue(e, E)) Ep = e;
+  }
+  QZ_tag_t curveE = 0, curveK = 0;
+  if (!Ep || QZ_EDGE_ask_curve(Ep, &curveE) != QZ_ERROR_no_errors || QZ_EDGE_ask_curve(Kp, &curveK) != QZ_ERROR_no_errors)
+    return kFail;
+  TAG_LIST developed;
+  const TWSMFaceChainWalk walk{1,         1.0,   flatNeutral,   static_cast<int>(SurfaceOf(flatNeutral)),
+                               static_cast<int>(curveE), static_cast<int>(curveK), TWVYIsLinearEdge(Kp) ? Kp : Ep,
+                               a.featureType, a.computeVersion, &developed};
+  const int walked = TWSMDevelopDeformedFaceChain(&leading, walk);
+  neutral.Reset();
+  if (walked != 0) {
+    TWDeleteScratch(developed.count(), developed.to_vector().data());
+    return kFail;
+  }
+  TAG_LIST none;
+  int pieceTag = 0;
+  if (TWSMUniteAndSewBodies(none, developed, &pieceTag) != 0) return kFail;
+  CTWScratchBody piece(pieceTag);
+  std::vector<int> fromE;
+  for (int e : Edges(piece.Get()))
+    if (TWSMHasTemporarySMIndexAttributeValue(e, E)) fromE.push_back(e);
+  if (const int s = TWSMThickenDeformBendSheet(piece.Get(), a.body, a.thickness, A, a.thickenArgA, a.thickenArgB); s != 0)
+    return s;
+  if (const int s = TWSMRebuildDeformWebFaces(piece.Get(), a.body, a.thickness, a.featureType,
+                                              static_cast<int>(a.computeVersion));
+      s != 0)
+    return s;
+  if (const int s = TWSMRebuildDeformBendBySweep(a.body, a.thickness, &chain, a.featureType,
+                                                 static_cast<int>(a.computeVersion), 0);
+      s != 0)
+    return s;
+  for (int e : fromE)
+    if (ClassOf(e) == QZ_CLASS_edge && Reindex(e, K) != 0) return kFail;
+  out->add(piece.Release());
+  return 0;
+}
+
+}  // namespace
+
+int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, TWSMIDArray *ids,
+                             int thickenArgA, int featureType, int useSlicer, unsigned computeVersion, int thickenArgB,
+                             TAG_LIST *out) {
+  if (!bends || !bendBodies || !ids || !out) return kBadArgument;
+  out->purge();
+  const DevelopArgs args{body, thickness, bends, bendBodies, thickenArgA, thickenArgB, featureType, useSlicer,
+                         computeVersion};
+  for (int i = 0; i < ids->GetSize(); ++i)
+    if (const int s = DevelopOne(args, *ids->ElementAt(i), out); s < 0) return s;
+  return 0;
+}

@@ -1,0 +1,441 @@
+#include "flatpattern/deformed_face_curves.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "flatpattern/deformed_geometry.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/planar_curve_offset.h"
+#include "sheetmetal/sm_queries.h"
+
+using namespace twdeform;
+
+namespace {
+
+constexpr int kFail = static_cast<int>(0x80004005);
+constexpr double kLinear = tw::kLinearTolerance;
+constexpr double kFarParameter = 20000;
+constexpr double kClosedEdgeStep = tw::kPointTolerance;
+constexpr double kArcPerpendicular = 1e-10;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr int kParameterOutOfRange = 120;
+
+TWPoint3 Tp(const double p[3]) { return {p[0], p[1], p[2]}; }
+
+bool FarParameterised(const EdgeRead &g) {
+  return g.klass == QZ_CLASS_line && std::fabs(g.t0) >= kFarParameter && std::fabs(g.t1) >= kFarParameter;
+}
+bool Midpoint(int edge, TWPoint3 *m) {
+  double p[3];
+  if (TWSMGetEdgeMidPoint(edge, p) != 0) return false;
+  *m = Tp(p);
+  return true;
+}
+// The point of the curve at its interval's start (at 0 for a line, which has no natural start).
+bool StartPoint(QZ_tag_t curve, TWPoint3 *p, TWVector3 *t, double *param = nullptr) {
+  QZ_INTERVAL_t interval{};
+  double at = 0;
+  if (!IsLine(curve)) {
+    if (QZ_CURVE_ask_interval(curve, &interval) != QZ_ERROR_no_errors) return false;
+    at = interval.value[0];
+  }
+  if (param) *param = at;
+  return CurvePoint(curve, at, p, t);
+}
+QZ_tag_t CopyOf(QZ_tag_t entity) {
+  QZ_tag_t copy = 0;
+  return QZ_ENTITY_copy(entity, &copy) == QZ_ERROR_no_errors ? copy : 0;
+}
+bool IsPlane(QZ_tag_t surface) { return surface && ClassOf(surface) == QZ_CLASS_plane; }
+TWVector3 Side(int side, const TWVector3 &T, const TWVector3 &N) {
+  return TWUnitVector(side ? TWCross(T, N) : TWCross(N, T));
+}
+
+// The iso curve through q running like the reference tangent t at p: the constant-v line when
+// the v direction is square to t there.
+QZ_tag_t IsoAlong(QZ_tag_t surface, const TWPoint3 &p, const TWPoint3 &q, const TWVector3 &t) {
+  TWVector3 tanU{}, tanV{};
+  if (!IsoTangents(surface, p, &tanU, &tanV)) return 0;
+  return IsoCurveThrough(surface, q, std::fabs(TWDot(tanV, t)) < kLinear);
+}
+
+// A surface copied off the first face of the swept body, which is deleted.
+QZ_tag_t SweptSurface(QZ_tag_t body) {
+  CTWScratchBody swept(body);
+  QZ_tag_t face = 0;
+  if (QZ_BODY_ask_first_face(swept.Get(), &face) != QZ_ERROR_no_errors) return 0;
+  const QZ_tag_t s = SurfaceOf(face);
+  return s ? CopyOf(s) : 0;
+}
+
+// The new surface's far curve: for a plane the start curve offset by the length (a status 9999
+// of the offset is accepted), else the iso curve through q along the start curve.
+int FarCurve(QZ_tag_t surface, QZ_tag_t startCurve, const TWPoint3 &p, const TWPoint3 &q, const TWVector3 &t, int side,
+             double length, int *farCurve) {
+  if (IsPlane(surface)) {
+    TWVector3 n{};
+    if (!SurfaceNormal(surface, p, &n)) return kFail;
+    const double normal[3] = {n.x, n.y, n.z};
+    const int s = TWSMOffsetPlanarCurve(startCurve, normal, side, length, farCurve);
+    return s == 0 || s == TW_BODY_CHECK_FAULTS ? 0 : kFail;
+  }
+  *farCurve = IsoAlong(surface, p, q, t);
+  return *farCurve ? 0 : kFail;
+}
+
+}  // namespace
+
+int TWSMGetIsoCurveAlongEdge(int surface, int edge, int *curve, int *isV) {
+  EdgeRead g;
+  TWPoint3 M{};
+  if (!ReadEdge(edge, &g) || !Midpoint(edge, &M)) return kFail;
+  double tm = 0;
+  TWVector3 T{};
+  if (!CurveParam(g.curve, M, &tm) || !CurvePoint(g.curve, tm, nullptr, &T)) return kFail;
+  CTWScratchEntity uIso(IsoCurveThrough(surface, M, false)), vIso(IsoCurveThrough(surface, M, true));
+  TWVector3 tanU{}, tanV{};
+  double tu = 0, tv = 0;
+  if (!uIso || !vIso || !CurveParam(uIso.Get(), M, &tu) || !CurvePoint(uIso.Get(), tu, nullptr, &tanU) ||
+      !CurveParam(vIso.Get(), M, &tv) || !CurvePoint(vIso.Get(), tv, nullptr, &tanV))
+    return kFail;
+  const bool alongU = std::fabs(TWDot(T, tanV)) < std::fabs(TWDot(T, tanU));
+  CTWScratchEntity chosen(alongU ? uIso.Release() : vIso.Release());
+  const int family = alongU ? 0 : 1;
+  if (FarParameterised(g) && IsLine(chosen.Get())) {
+    TWVector3 d{};
+    if (!CurvePoint(chosen.Get(), 0, nullptr, &d)) return kFail;
+    chosen.Reset(MakeLine(g.sense ? g.start : g.end, d));
+    if (!chosen) return kFail;
+  }
+  if (g.klass != QZ_CLASS_line && g.klass != QZ_CLASS_circle) {
+    QZ_INTERVAL_t interval{};
+    if (QZ_CURVE_ask_interval(chosen.Get(), &interval) == QZ_ERROR_no_errors) {
+      CTWScratchBody wire(WireOfCurve(chosen.Get(), interval.value[0], interval.value[1]));
+      QZ_tag_t wireEdge = 0;
+      QZ_EDGE_find_deviation_o_t options{1};
+      int n = 0;
+      TWKernelArray<double> deviations;
+      if (wire && QZ_BODY_ask_first_edge(wire.Get(), &wireEdge) == QZ_ERROR_no_errors &&
+          QZ_EDGE_find_deviation(edge, wireEdge, &options, &n, deviations.out(), nullptr, nullptr) ==
+              QZ_ERROR_no_errors &&
+          n > 0 && deviations[0] > kLinear)
+        chosen.Reset(CopyOf(g.curve));
+    }
+  }
+  if (!chosen) return kFail;
+  *curve = chosen.Release();
+  *isV = family;
+  return 0;
+}
+
+int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge, int endEdge, int *startCurve,
+                                      int *endCurve, int *isV, int *side) {
+  QZ_tag_t surface = 0;
+  QZ_logical_t faceSense = QZ_LOGICAL_true;
+  EdgeRead g;
+  if (QZ_FACE_ask_oriented_surf(face, &surface, &faceSense) != QZ_ERROR_no_errors || !ReadEdge(startEdge, &g))
+    return kFail;
+  const bool planar = IsPlane(surface);
+  CTWScratchEntity start;
+  int family = 0;
+  if (!planar || FarParameterised(g)) {
+    int c = 0;
+    if (TWSMGetIsoCurveAlongEdge(surface, startEdge, &c, &family) != 0) return kFail;
+    start.Reset(c);
+  } else {
+    start.Reset(CopyOf(g.curve));
+  }
+  if (!start) return kFail;
+
+  // A point where the start edge meets the face's next edge, and a point inside the face.
+  TWPoint3 P0{}, Q{};
+  bool closed = true;
+  for (int e : [&] {
+         TAG_LIST l;
+         (void)query_topology(startEdge, TWEdgeClass, &l);  // no neighbours: a closed edge
+         return l.to_vector();
+       }()) {
+    if (!TWSMIsFaceOfEdge(e, face)) continue;
+    int v = 0;
+    double vp[3];
+    if (!TWFindVertexSharedByEdges(startEdge, e, &v) || !v || !TWSMGetVertexPoint(v, vp) || !Midpoint(e, &Q)) continue;
+    P0 = Tp(vp);
+    closed = false;
+    break;
+  }
+  if (closed && !Midpoint(startEdge, &P0)) return kFail;
+  double t = 0;
+  if (!CurveParam(start.Get(), P0, &t)) {
+    if (!ClosestOnGeom(start.Get(), P0, &P0, nullptr, &t) || !CurveParam(start.Get(), P0, &t)) return kFail;
+  }
+  TWVector3 T{}, N{};
+  if (!CurvePoint(start.Get(), t, nullptr, &T)) return kFail;
+  if (!SurfaceNormal(IsPlane(anchorSurface) ? anchorSurface : surface, P0, &N)) return kFail;
+  const TWVector3 D = TWUnitVector(TWCross(T, N));
+  if (closed) {
+    const TWPoint3 a = P0 + kClosedEdgeStep * D, b = P0 - kClosedEdgeStep * D;
+    Q = TWSMGetDistanceFromPointToTopol(a, face) <= TWSMGetDistanceFromPointToTopol(b, face) ? a : b;
+  }
+  const int faceSide = TWDot(TWUnitVector(Q - P0), D) > 0 ? 1 : 0;
+
+  CTWScratchEntity end;
+  if (endEdge) {
+    if (planar) {
+      EdgeRead eg;
+      if (!ReadEdge(endEdge, &eg)) return kFail;
+      end.Reset(CopyOf(eg.curve));
+    } else {
+      TWPoint3 m{};
+      if (!Midpoint(endEdge, &m)) return kFail;
+      end.Reset(IsoCurveThrough(surface, m, family == 1));
+    }
+    if (!end) return kFail;
+  } else if (planar) {
+    int attribute = 0;
+    double radius = 0, angle = 0;
+    const bool web = TWSMHasSMDeformWebAttribute(face, &attribute) != 0;
+    if (!web && !TWSMHasSMDeformBendAttribute(face, &attribute)) return kFail;
+    if (TWSMFABAttrGetRadius(&attribute, &radius) != 0 || (!web && TWSMFABAttrGetBendAngle(&attribute, &angle) != 0))
+      return kFail;
+    const double normal[3] = {N.x, N.y, N.z};
+    int c = 0;
+    if (TWSMOffsetPlanarCurve(start.Get(), normal, faceSide, web ? radius : radius * angle, &c) != 0) return kFail;
+    end.Reset(c);
+  } else {
+    QZ_UVBOX_t box{};
+    if (QZ_FACE_find_uvbox(face, &box) == QZ_ERROR_no_errors) {
+      TWPoint3 m{};
+      QZ_UV_t uv{};
+      if (!Midpoint(startEdge, &m)) return kFail;
+      const QZ_VECTOR_t at{{m.x, m.y, m.z}};
+      if (QZ_SURF_parameterise_vector(surface, &at, &uv) != QZ_ERROR_no_errors) return kFail;
+      // The start curve has constant u (isV 0) or v: the far limit of that parameter.
+      const int k = family == 0 ? 0 : 1;
+      const double lo = box.param[k], hi = box.param[k + 2];
+      double far = std::fabs(lo - uv.param[k]) > std::fabs(hi - uv.param[k]) ? lo : hi;
+      QZ_tag_t c = 0;
+      const auto make = [&](double value) {
+        return family == 0 ? QZ_SURF_make_curve_u_isoparam(surface, value, &c)
+                           : QZ_SURF_make_curve_v_isoparam(surface, value, &c);
+      };
+      QZ_error_t err = make(far);
+      const QZ_class_t klass = ClassOf(surface);
+      if (err == kParameterOutOfRange &&
+          ((klass == QZ_CLASS_cyl && far > kTwoPi) || (klass == QZ_CLASS_torus && far > std::numbers::pi))) {
+        far -= kTwoPi;
+        err = make(far);
+      }
+      if (err != QZ_ERROR_no_errors) return kFail;
+      end.Reset(c);
+    }
+  }
+  *startCurve = start.Release();
+  *endCurve = end.Release();
+  *isV = family;
+  *side = faceSide;
+  return 0;
+}
+
+int TWSMSweepDevelopedBendSurface(int faceSurface, int anchorSurface, int startCurve, double length, int *side,
+                                  int *surface, int *farCurve) {
+  TWPoint3 P{};
+  TWVector3 T{}, N{};
+  if (!StartPoint(startCurve, &P, &T) || !SurfaceNormal(IsPlane(anchorSurface) ? anchorSurface : faceSurface, P, &N))
+    return kFail;
+  const TWVector3 D = Side(*side, T, N);
+  const TWPoint3 Q = P + length * D;
+  CTWScratchBody profile(SegmentWire(P, Q));
+  if (!profile) return kFail;
+  QZ_tag_t body = 0;
+  if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
+  CTWScratchEntity newSurface(SweptSurface(body));
+  if (!newSurface) return kFail;
+  CTWScratchEntity far;
+  int c = 0;
+  if (FarCurve(newSurface.Get(), startCurve, P, Q, T, *side, length, &c) != 0) return kFail;
+  far.Reset(c);
+  TWVector3 n{};
+  if (!SurfaceNormal(newSurface.Get(), P, &n)) return kFail;
+  if (TWDot(n, N) < 0) *side = !*side;
+  *surface = newSurface.Release();
+  *farCurve = far.Release();
+  return 0;
+}
+
+int TWSMSweepFoldedBendSurface(int face, int anchorSurface, int startCurve, double radius, double angle, int outer,
+                               int *side, int *surface, int *farCurve) {
+  QZ_tag_t faceSurface = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  if (QZ_FACE_ask_oriented_surf(face, &faceSurface, &orientation) != QZ_ERROR_no_errors) return kFail;
+  bool sense = orientation != QZ_LOGICAL_false;
+  TWPoint3 P{};
+  TWVector3 T{}, Nf{}, N{};
+  if (!StartPoint(startCurve, &P, &T) || !SurfaceNormal(faceSurface, P, &Nf)) return kFail;
+  if (IsPlane(anchorSurface)) {
+    if (!SurfaceNormal(anchorSurface, P, &N)) return kFail;
+    if (TWDot(N, Nf) < 0) sense = !sense;
+  } else {
+    N = Nf;
+  }
+  const TWVector3 W = Side(*side, T, N);
+  const bool centreSide = sense != (outer != 0);
+  const TWPoint3 C = centreSide ? P + radius * N : P - radius * N;
+  const TWVector3 r = centreSide ? -N : N;
+  TWVector3 axis = TWCross(r, W);
+  if (std::fabs(TWDot(TWUnitVector(T), r)) < kArcPerpendicular) {
+    const TWVector3 t = TWUnitVector(T);
+    axis = TWDot(t, axis) >= 0 ? t : -t;
+  }
+  axis = TWUnitVector(axis);
+  const QZ_CIRCLE_sf_t sf{{{{C.x, C.y, C.z}}, {{axis.x, axis.y, axis.z}}, {{r.x, r.y, r.z}}}, radius};
+  CTWScratchEntity circle;
+  if (QZ_CIRCLE_create(&sf, circle.Out()) != QZ_ERROR_no_errors) return kFail;
+  double t0 = 0, t1 = 0;
+  if (!CurveParam(circle.Get(), P, &t0)) return kFail;
+  if (std::fabs(t0 - kTwoPi) < kLinear) t0 = 0;
+  const TWPoint3 E = C + radius * std::cos(angle) * r + radius * std::sin(angle) * W;
+  if (!CurveParam(circle.Get(), E, &t1)) return kFail;
+  if (t1 <= t0) t1 += kTwoPi;
+  CTWScratchBody profile(WireOfCurve(circle.Get(), t0, t1));
+  if (!profile) return kFail;
+  QZ_tag_t body = 0;
+  if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
+  CTWScratchEntity newSurface(SweptSurface(body));
+  if (!newSurface) return kFail;
+  CTWScratchEntity far(IsoAlong(newSurface.Get(), P, E, T));
+  if (!far) return kFail;
+  TWVector3 n{};
+  if (!SurfaceNormal(newSurface.Get(), P, &n)) return kFail;
+  if (TWDot(n, N) < 0) *side = !*side;
+  *surface = newSurface.Release();
+  *farCurve = far.Release();
+  return 0;
+}
+
+int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget, int *surface, int *endCurve,
+                                  int *sense, int *transform) {
+  // Start point on the start curve and its partner on the end curve.
+  TWPoint3 P{};
+  double tP = 0;
+  if (a.mode == 0) {
+    if (!StartPoint(a.startCurve, &P, nullptr, &tP)) return kFail;
+  } else {
+    double x[3];
+    if (TWSMIntersectCurves(a.startCurve, a.targetCurve, x) != 0) return kFail;
+    P = Tp(x);
+    if (!CurveParam(a.startCurve, P, &tP)) return kFail;
+  }
+  TWPoint3 Q0{};
+  if (a.endCurve && !CurvePoint(a.endCurve, tP, &Q0) && !ClosestOnGeom(a.endCurve, P, &Q0)) return kFail;
+  TWVector3 N{}, T{};
+  if (!SurfaceNormal(a.faceSurface, P, &N) || !CurvePoint(a.startCurve, tP, nullptr, &T)) return kFail;
+  T = TWUnitVector(T);
+
+  // The matching point on the target and its frame.
+  TWPoint3 Pt = P;
+  if (a.mode == 0) {
+    if (IsStraight(a.startCurve) && IsStraight(a.targetCurve)) {
+      if (!ClosestOnGeom(a.targetCurve, P, &Pt)) return kFail;
+    } else {
+      double t = 0;
+      if (!CurveParam(a.oldCurve, P, &t)) {
+        TWPoint3 c{};
+        double d = 0;
+        if (!ClosestOnGeom(a.oldCurve, P, &c, &d, &t) || d > 10 * kLinear) return kFail;
+      }
+      if (!CurvePoint(a.targetCurve, t, &Pt)) return kFail;
+    }
+  } else if ((IsLine(a.oldCurve) || IsCircle(a.oldCurve)) && IsCircle(a.targetCurve)) {
+    if (!ClosestOnGeom(a.targetCurve, P, &Pt)) return kFail;
+  }
+  TWVector3 Nt{}, Tt{};
+  double tt = 0;
+  if (!SurfaceNormal(a.targetSurface, Pt, &Nt)) return kFail;
+  if (!*sense) {
+    Nt = -Nt;
+    *sideOnTarget = !*sideOnTarget;
+  }
+  if (!CurveParam(a.targetCurve, Pt, &tt) || !CurvePoint(a.targetCurve, tt, nullptr, &Tt)) return kFail;
+  Tt = TWUnitVector(Tt);
+  if (a.side != *sideOnTarget) Tt = -Tt;
+  const TWVector3 Dt = Side(a.side, Tt, Nt);
+
+  // The transform that places the face's frame on the target's: it moves faces whose anchor
+  // curves are both straight, and in mode 0 the profile.
+  CTWScratchEntity placing;
+  {
+    const double p1[3] = {P.x, P.y, P.z}, n1[3] = {N.x, N.y, N.z}, t1[3] = {T.x, T.y, T.z};
+    const double p2[3] = {Pt.x, Pt.y, Pt.z}, n2[3] = {Nt.x, Nt.y, Nt.z}, t2[3] = {Tt.x, Tt.y, Tt.z};
+    int x = 0;
+    if (!TWSMCreateFrameAlignmentTransform(p1, n1, t1, p2, n2, t2, &x)) return kFail;
+    placing.Reset(x);
+  }
+
+  // The profile: a straight run for a planar face, else the face's cross iso curve.
+  CTWScratchBody profile;
+  TWPoint3 profileEnd{};
+  double profileLength = 0;
+  if (IsPlane(a.faceSurface)) {
+    profileLength = a.endCurve ? TWSMGetDistanceFromPointToGeom(P, a.endCurve) : 0;
+    profileEnd = Pt + profileLength * Dt;
+    profile.Reset(SegmentWire(Pt, profileEnd));
+  } else {
+    CTWScratchEntity cross(IsoCurveThrough(a.faceSurface, P, a.isV == 0));
+    if (!cross) return kFail;
+    TWPoint3 q = Q0;
+    if (a.mode == 0) {
+      QZ_tag_t moved = 0;
+      if (QZ_GEOM_transform(cross.Get(), placing.Get(), kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
+      cross.Reset(moved);
+      // The end point moves with it.
+      const QZ_POINT_sf_t psf{{{q.x, q.y, q.z}}};
+      CTWScratchEntity point;
+      QZ_tag_t movedPoint = 0;
+      QZ_POINT_sf_t out{};
+      if (QZ_POINT_create(&psf, point.Out()) != QZ_ERROR_no_errors ||
+          QZ_GEOM_transform(point.Get(), placing.Get(), kLinear, &movedPoint) != QZ_ERROR_no_errors ||
+          QZ_POINT_ask(movedPoint, &out) != QZ_ERROR_no_errors)
+        return kFail;
+      TWDeleteScratch(movedPoint);  // only its position was wanted
+      q = {out.position.coord[0], out.position.coord[1], out.position.coord[2]};
+    }
+    double c0 = 0, c1 = 0;
+    if (!CurveParam(cross.Get(), Pt, &c0)) return kFail;
+    if (!CurveParam(cross.Get(), q, &c1) && !(ClosestOnGeom(cross.Get(), q, &q, nullptr, &c1))) return kFail;
+    if (IsCircle(cross.Get()) && c1 < c0) c1 += kTwoPi;
+    if (c1 < c0) std::swap(c0, c1);
+    profile.Reset(WireOfCurve(cross.Get(), c0, c1));
+    profileEnd = q;
+    profileLength = TWDistance(Pt, q);
+  }
+  if (!profile) return kFail;
+  QZ_tag_t body = 0;
+  if (const int s = SweepAlongCurve(profile.Get(), a.targetCurve, a.faceSurface, &body); s != 0) return s;
+  CTWScratchEntity newSurface(SweptSurface(body));
+  if (!newSurface) return kFail;
+  int c = 0;
+  if (FarCurve(newSurface.Get(), a.targetCurve, Pt, profileEnd, Tt, a.side, profileLength, &c) != 0) return kFail;
+  CTWScratchEntity end(c);
+  TWVector3 n{};
+  if (!SurfaceNormal(newSurface.Get(), Pt, &n)) return kFail;
+  if (TWDot(n, Nt) < 0) {
+    *sense = !*sense;
+    *sideOnTarget = !*sideOnTarget;
+  }
+  *surface = newSurface.Release();
+  *endCurve = end.Release();
+  if (transform) *transform = placing.Release();
+  return 0;
+}

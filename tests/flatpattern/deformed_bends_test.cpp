@@ -1,0 +1,292 @@
+// Deformed regions brought into the developed and the folded state, measured.
+#include "flatpattern/deformed_bends.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "deformed_fixtures.h"
+#include "flatpattern/pending.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/sm_id_array.h"
+#include "sheetmetal/temp_index_attribute.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kBadArgument = static_cast<int>(0x80070057);
+constexpr int kFail = static_cast<int>(0x80004005);
+
+QZ_BOX_t BoxOf(QZ_tag_t entity) {
+  QZ_BOX_t box{};
+  EXPECT_EQ(QZ_TOPOL_find_box(entity, &box), 0);
+  return box;
+}
+
+int PropsOf(QZ_tag_t face) {
+  int props = 0;
+  EXPECT_EQ(TWSMGetSMProps(face, &props), 0);
+  return props;
+}
+
+std::vector<QZ_tag_t> DeformBendFaces(QZ_tag_t body) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (TWSMHasSMDeformBendAttribute(f, nullptr)) out.push_back(f);
+  return out;
+}
+
+double FullVolume() { return 300 + dfix::DeformedBendVolume(); }
+
+// Develops the fixture's outer bend; the body afterwards.
+int Develop(dfix::DeformedPart &d) {
+  TAG_LIST bends;
+  bends.add(d.outerBend);
+  int body = d.body;
+  EXPECT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
+  return body;
+}
+
+// The bend lies flat as a strip 3.926991 wide beside the plate, the web beyond it, both layers
+// marked developed.
+TEST(DeformedBends, DevelopingLaysTheBendFlatBesideThePlate) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  const int body = Develop(d);
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-6);
+  const QZ_BOX_t box = BoxOf(body);
+  EXPECT_NEAR(box.coord[0], -20, 1e-6);
+  EXPECT_NEAR(box.coord[3], dfix::DeformedBendDevelopedLength() + 10, 1e-6);
+  EXPECT_NEAR(box.coord[2], 0, 1e-6);
+  EXPECT_NEAR(box.coord[5], 1, 1e-6);
+  kfix::ExpectValid(body);
+  const std::vector<QZ_tag_t> bends = DeformBendFaces(body);
+  ASSERT_EQ(bends.size(), 2u);
+  for (QZ_tag_t f : bends) {
+    const QZ_BOX_t strip = BoxOf(f);
+    EXPECT_NEAR(strip.coord[0], 0, 1e-6);
+    EXPECT_NEAR(strip.coord[3], dfix::DeformedBendDevelopedLength(), 1e-6);
+    QZ_tag_t surface = 0;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surface, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_plane);
+    EXPECT_TRUE(PropsOf(f) & TWSMFABPropUnfolded);
+  }
+}
+
+// Folding back gives the cylinders of radii 2 and 3 about the original axis and clears the mark.
+TEST(DeformedBends, FoldingBackRestoresTheCylinders) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  int body = Develop(d);
+  TAG_LIST bends;
+  for (QZ_tag_t f : DeformBendFaces(body)) bends.add(f);
+  ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &bends, 0, 0, 0, 0), 0);
+  // The side faces' arcs come back as splines through their rolled-up samples.
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-4);
+  kfix::ExpectValid(body);
+  const std::vector<QZ_tag_t> folded = DeformBendFaces(body);
+  ASSERT_EQ(folded.size(), 2u);
+  std::vector<double> radii;
+  for (QZ_tag_t f : folded) {
+    QZ_tag_t surface = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_class(surface, &klass), 0);
+    ASSERT_EQ(klass, QZ_CLASS_cyl);
+    QZ_CYL_sf_t sf{};
+    ASSERT_EQ(QZ_CYL_ask(surface, &sf), 0);
+    radii.push_back(sf.radius);
+    const double *axis = sf.basis_set.axis.coord, *at = sf.basis_set.location.coord;
+    EXPECT_NEAR(std::fabs(axis[1]), 1, 1e-8);
+    EXPECT_NEAR(at[0], 0, 1e-8);
+    EXPECT_NEAR(at[2], 3, 1e-8);
+    EXPECT_FALSE(PropsOf(f) & TWSMFABPropUnfolded);
+  }
+  std::sort(radii.begin(), radii.end());
+  EXPECT_NEAR(radii[0], 2, 1e-8);
+  EXPECT_NEAR(radii[1], 3, 1e-8);
+  const QZ_BOX_t box = BoxOf(body);
+  EXPECT_NEAR(box.coord[3], 3, 1e-6);
+  EXPECT_NEAR(box.coord[5], 13, 1e-6);
+}
+
+// The thickness gate is exact: 1e-8 passes it (and the folded bend then needs no work), anything
+// below is refused, as is an empty list; a refused call leaves the part as it was.
+TEST(DeformedBends, RefusesAnEmptyListOrAThinSheet) {
+  struct Case {
+    const char *name;
+    bool empty;
+    double thickness;
+    int status;
+  };
+  const Case cases[] = {
+      {"no bends", true, 1.0, kBadArgument},
+      {"thickness below 1e-8", false, 0.99e-8, kBadArgument},
+      {"thickness not a number", false, std::nan(""), kBadArgument},
+      {"thickness 1e-8", false, 1e-8, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dfix::DeformedPart d = dfix::MakeDeformedPart();
+    TAG_LIST bends;
+    if (!c.empty) bends.add(d.outerBend);
+    int body = d.body;
+    EXPECT_EQ(TWSMUpdateDeformedBends(&body, 0, c.thickness, &bends, 0, 0, 0, 0), c.status);
+    EXPECT_EQ(body, d.body);
+    EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
+    EXPECT_FALSE(PropsOf(d.outerBend) & TWSMFABPropUnfolded);
+  }
+}
+
+TEST(DeformedBends, BendsAlreadyInTheWantedStateChangeNothing) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, d.body);
+  TAG_LIST bends;
+  bends.add(d.outerBend);
+  bends.add(d.innerBend);
+  bends.add(d.outerPlate);  // not a deformed bend: skipped
+  int body = d.body;
+  ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &bends, 0, 0, 0, 0), 0);
+  EXPECT_EQ(body, d.body);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body), before);
+}
+
+// Two faces of one group, or both layers of the bend, rebuild the region once.
+TEST(DeformedBends, AGroupIsRebuiltOnce) {
+  for (bool bothLayers : {false, true}) {
+    SCOPED_TRACE(bothLayers);
+    dfix::DeformedPart d = dfix::MakeDeformedPart();
+    TAG_LIST bends;
+    bends.add_no_check(d.outerBend);
+    bends.add_no_check(d.outerBend);
+    if (bothLayers) bends.add(d.innerBend);
+    int body = d.body;
+    ASSERT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-6);
+    EXPECT_NEAR(BoxOf(body).coord[3], dfix::DeformedBendDevelopedLength() + 10, 1e-6);
+  }
+}
+
+// Face2Id links come from the model: a web that names its own bend as the next face closes a
+// circle, which the collection stops at instead of following for ever.
+TEST(DeformedBends, AChainThatRunsInACircleIsCollectedOnce) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  int web = 0;
+  TWSMID bendId{};
+  ASSERT_TRUE(TWSMHasSMDeformWebAttribute(d.outerWeb, &web));
+  ASSERT_EQ(TWSMGetSMID(d.outerBend, &bendId), 0);
+  ASSERT_EQ(TWSMFABAttrSetFace2Id(&web, &bendId, 1), 0);
+  TAG_LIST chain, group;
+  int anchor = 0, anchored = 0;
+  ASSERT_EQ(TWSMCollectDeformedBendGroup(d.body, d.outerGroup, &chain, &group, &anchor, &anchored), 0);
+  EXPECT_EQ(chain.to_vector(), (std::vector<int>{d.outerBend, d.outerWeb}));
+  EXPECT_EQ(group.to_vector(), std::vector<int>{d.outerBend});
+  EXPECT_EQ(anchor, d.outerPlate);
+  EXPECT_EQ(anchored, d.outerBend);
+}
+
+// The developed mark is written before the rebuild; when the rebuild fails the mark goes back.
+TEST(DeformedBends, AFailedRebuildLeavesTheMarkAsItWas) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  TAG_LIST bends;
+  bends.add(d.outerBend);
+  int body = d.body;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_bodies", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), kFail);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_FALSE(PropsOf(d.outerBend) & TWSMFABPropUnfolded);
+  EXPECT_FALSE(PropsOf(d.innerBend) & TWSMFABPropUnfolded);
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
+}
+
+// A deformed bend whose id names no face is skipped; so is an empty list.
+TEST(DeformedBends, DevelopingAnIdThatNamesNoFaceDoesNothing) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  TAG_LIST bends, unfolded, out;
+  bends.add(d.outerPlate);
+  unfolded.add(d.body);
+  out.add(12345);
+  TWSMIDArray ids;
+  EXPECT_EQ(TWSMDevelopDeformedBends(d.body, 1.0, &bends, &unfolded, &ids, 0, 0, 0, 4, 0, &out), 0);
+  EXPECT_EQ(out.valid_count(), 0) << "the list is emptied first";
+  ids.Add(987654, 321);
+  EXPECT_EQ(TWSMDevelopDeformedBends(d.body, 1.0, &bends, &unfolded, &ids, 0, 0, 0, 4, 0, &out), 0);
+  EXPECT_EQ(out.valid_count(), 0);
+  EXPECT_NEAR(kfix::Volume(d.body), FullVolume(), 1e-9);
+  ids.RemoveAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture with its plate's outer face turned into a bend face (as if it were a bend already
+// laid flat), and a flat copy of that plate turned about an axis through the point, with a bend
+// attribute of the same id on its outer face: the unfold's result the deformed bend must follow.
+// The copy's edge that was the plate's edge at x = 0 is flatEdge.
+struct DevelopCase {
+  dfix::DeformedPart d;
+  QZ_tag_t flat = 0, flatEdge = 0;
+  TWSMID bendId{};
+};
+
+DevelopCase MakeDevelopCase(const QZ_VECTOR_t &through, const QZ_VECTOR_t &axis, double angle) {
+  DevelopCase c;
+  c.d = dfix::MakeDeformedPart();
+  TWSMID plateId{};
+  EXPECT_EQ(TWSMGetSMID(c.d.outerPlate, &plateId), 0);
+  EXPECT_TRUE(TWSMDeleteSMFABAttribute(c.d.outerPlate));
+  int bendAttr = dfix::PlaceDeformAttribute(c.d.outerPlate, TWSMFABBend, 1, TWSMFABPropOuter, 1, 0.5, kPi);
+  EXPECT_EQ(TWSMFABAttrSetId(&bendAttr, &plateId, 1), 0);
+  EXPECT_EQ(TWSMGetSMID(c.d.outerBend, &c.bendId), 0);
+  c.flat = kfix::MakeBox(20, 10, 1);
+  QZ_tag_t shift = 0, turn = 0;
+  const QZ_VECTOR_t by{{-10, 5, 0}};
+  EXPECT_EQ(QZ_TRANSF_create_translation(&by, &shift), 0);
+  EXPECT_EQ(QZ_BODY_transform(c.flat, shift, 1e-8), 0);
+  const QZ_tag_t bottom = kbt::FaceAt(c.flat, 2, 0);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, bottom)) {
+    const QZ_BOX_t box = BoxOf(e);
+    if (std::fabs(box.coord[0]) < 1e-6 && std::fabs(box.coord[3]) < 1e-6) c.flatEdge = e;
+  }
+  EXPECT_NE(c.flatEdge, 0);
+  int flatAttr = dfix::PlaceDeformAttribute(bottom, TWSMFABBend, 1, TWSMFABPropOuter, 1, 0.5, kPi);
+  EXPECT_EQ(TWSMFABAttrSetId(&flatAttr, &plateId, 1), 0);
+  EXPECT_EQ(QZ_TRANSF_create_rotation(&through, &axis, angle, &turn), 0);
+  EXPECT_EQ(QZ_BODY_transform(c.flat, turn, 1e-8), 0);
+  return c;
+}
+
+int Develop(DevelopCase &c, int useSlicer, unsigned version, TAG_LIST *out) {
+  TAG_LIST bends, unfolded;
+  bends.add(c.d.outerPlate);
+  unfolded.add(c.flat);
+  TWSMIDArray ids;
+  ids.Add(c.bendId.word0, c.bendId.word1);
+  const int status = TWSMDevelopDeformedBends(c.d.body, 1.0, &bends, &unfolded, &ids, 0, 0, useSlicer, version, 0, out);
+  ids.RemoveAll();
+  return status;
+}
+
+// The deformed bend and its web follow the flat edge of the face they hang on; a flat edge where
+// the plate's edge was leaves them where they were: the region leaves the part and comes back as
+// a solid piece of the same place and volume.
+TEST(DeformedBendDevelop, TheRegionFollowsTheFlatEdge) {
+  DevelopCase c = MakeDevelopCase({{0, 0, 0}}, {{0, 1, 0}}, 0);
+  TAG_LIST out;
+  ASSERT_EQ(Develop(c, 0, 3, &out), 0);
+  ASSERT_EQ(out.valid_count(), 1);
+  const QZ_tag_t piece = out[0];
+  EXPECT_NEAR(kfix::Volume(piece), 100 + dfix::DeformedBendVolume(), 1e-6);
+  const QZ_BOX_t box = BoxOf(piece);
+  EXPECT_NEAR(box.coord[0], 0, 1e-6);
+  EXPECT_NEAR(box.coord[3], 3, 1e-6);
+  EXPECT_NEAR(box.coord[2], 0, 1e-6);
+  EXPECT_NEAR(box.coord[5], 13, 1e-6);
+  EXPECT_NEAR(kfix::Volume(c.d.body), 200, 1e-6);
+}
+
+}  // namespace

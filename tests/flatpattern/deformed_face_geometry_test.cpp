@@ -1,0 +1,175 @@
+// Boundary curves, sweeps and the mapping of points of a deformed face between its folded and
+// developed state.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "deformed_fixtures.h"
+#include "flatpattern/deformed_face_curves.h"
+#include "flatpattern/deformed_face_mapping.h"
+#include "flatpattern/deformed_geometry.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+QZ_tag_t CylinderSurface(double radius, double x, double z) {
+  const QZ_CYL_sf_t sf{{{{x, 0, z}}, {{0, 1, 0}}, {{1, 0, 0}}}, radius};
+  QZ_tag_t cyl = 0;
+  EXPECT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+  return cyl;
+}
+
+QZ_tag_t PlaneSurface() {
+  const QZ_tag_t sheet = kbt::SheetZ(100, 100, 0, 0, 0);
+  QZ_tag_t face = 0, surface = 0;
+  EXPECT_EQ(QZ_BODY_ask_first_face(sheet, &face), 0);
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surface), 0);
+  return surface;
+}
+
+void ExpectPoint(const double p[3], double x, double y, double z, double tolerance = 1e-7) {
+  EXPECT_NEAR(p[0], x, tolerance);
+  EXPECT_NEAR(p[1], y, tolerance);
+  EXPECT_NEAR(p[2], z, tolerance);
+}
+
+// Folding from the plane z = 0 onto a cylinder of radius 2 that touches it along the y axis:
+// a point on the start curve stays, a point pi R away lands 2R across, and a point pi R / 2 away
+// lands a quarter turn round.
+TEST(DeformedFaceMapping, FoldingRollsTheDistanceUpOnTheRadius) {
+  const TWSMBendMapping m{PlaneSurface(), CylinderSurface(2, 0, 2), 0, kbt::Line(0, 0, 0, 0, 1, 0), 0, 2.0, 0, 1};
+  double out[3];
+  ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{0, 3, 0}, out), 1);
+  ExpectPoint(out, 0, 3, 0);
+  ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{2 * kPi, 3, 0}, out), 1);
+  ExpectPoint(out, 0, 3, 4);
+  ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{kPi, 5, 0}, out), 1);
+  EXPECT_NEAR(std::fabs(out[0]), 2, 1e-7);
+  ExpectPoint(out, out[0], 5, 2);
+  EXPECT_EQ(TWSMMapPointAcrossBend({PlaneSurface(), CylinderSurface(2, 0, 2), 0, kbt::Line(0, 0, 0, 0, 1, 0), 0, 0.0, 0, 1},
+                                   TWPoint3{kPi, 5, 0}, out),
+            0)
+      << "no radius to fold on";
+}
+
+// Developing a quarter cylinder of radius 2.5 that starts on the line x = 0, z = 0.5: every point
+// lies its arc length from the line on the strip.
+TEST(DeformedFaceMapping, DevelopingUnrollsTheArcLength) {
+  QZ_tag_t plane = 0;
+  const QZ_PLANE_sf_t sf{{{{0, 0, 0.5}}, {{0, 0, -1}}, {{1, 0, 0}}}};
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    const TWSMBendMapping m{CylinderSurface(2.5, 0, 3), plane, 0, kbt::Line(0, 0, 0.5, 0, 1, 0), 0, 2.5, 1, side};
+    double out[3];
+    // A quarter turn round the axis from the start line: (2.5, y, 3).
+    ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{2.5, 4, 3}, out), 1);
+    EXPECT_NEAR(std::fabs(out[0]), 2.5 * kPi / 2, 1e-7);
+    ExpectPoint(out, out[0], 4, 0.5);
+    const double expectedSign = side == 1 ? -1 : 1;  // T x N with T = +y, N = -z is -x
+    EXPECT_GT(out[0] * expectedSign, 0);
+  }
+}
+
+TEST(DeformedFaceMapping, RepeatedPointsAreDroppedAndTheSplineMadeAgain) {
+  int curve = 0;
+  const std::vector<TWPoint3> points = {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {3, 1, 0}};
+  ASSERT_EQ(TWSMMakeSplineThroughPoints(points, false, &curve), 0);
+  QZ_INTERVAL_t iv{};
+  ASSERT_EQ(QZ_CURVE_ask_interval(curve, &iv), 0);
+  TWPoint3 end{};
+  ASSERT_TRUE(twdeform::CurvePoint(curve, iv.value[1], &end));
+  EXPECT_NEAR(TWDistance(end, TWPoint3{3, 1, 0}), 0, 1e-9);
+  for (const TWPoint3 &p : points) {
+    TWPoint3 on{};
+    double d = 1;
+    ASSERT_TRUE(twdeform::ClosestOnGeom(curve, p, &on, &d));
+    EXPECT_LT(d, 1e-8);
+  }
+  EXPECT_EQ(TWSMMakeSplineThroughPoints({{1, 1, 1}, {1, 1, 1}}, false, &curve), QZ_ERROR_spline_points);
+}
+
+// A line whose parameters lie far out (both ends beyond 20000) is rebuilt through the edge's
+// start; one parameterised near the edge is not.
+TEST(DeformedFaceCurves, FarParameterisedLineIsRebuiltThroughTheEdgeStart) {
+  struct Case {
+    double root;
+    bool rebuilt;
+  };
+  for (const Case &c : {Case{-30000, true}, Case{-10, false}}) {
+    SCOPED_TRACE(c.root);
+    // The edge runs from (3, 5, 0) to (3, 15, 0); the plane's own iso line has its root at y = 0.
+    const QZ_tag_t line = kbt::Line(3, 5 + c.root, 0, 0, 1, 0);
+    const QZ_INTERVAL_t iv{{-c.root, -c.root + 10}};
+    QZ_tag_t wire = 0, edge = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &iv, &wire), 0);
+    ASSERT_EQ(QZ_BODY_ask_first_edge(wire, &edge), 0);
+    int curve = 0, isV = -1;
+    ASSERT_EQ(TWSMGetIsoCurveAlongEdge(PlaneSurface(), edge, &curve, &isV), 0);
+    QZ_LINE_sf_t sf{};
+    ASSERT_EQ(QZ_LINE_ask(curve, &sf), 0);
+    EXPECT_NEAR(std::fabs(sf.basis_set.axis.coord[1]), 1, 1e-12);
+    const double *root = sf.basis_set.location.coord;
+    EXPECT_NEAR(root[0], 3, 1e-9);
+    EXPECT_EQ(std::fabs(root[1] - 5) < 1e-9, c.rebuilt);
+  }
+}
+
+// The start edge of a web is the closed hole circle of radius 5: the web's side is found by
+// stepping off the circle, and its end curve lies the web's width (its radius, 3) outwards.
+TEST(DeformedFaceCurves, ClosedStartEdgeFindsTheFaceSide) {
+  const QZ_tag_t plate = kfix::MakePlateWithHole(40, 40, 2, 5);
+  const QZ_tag_t top = kbt::FaceAt(plate, 2, 2);
+  dfix::PlaceDeformAttribute(top, TWSMFABDeformWeb, 1, 0, 3, 0.5, 0);
+  QZ_tag_t hole = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top)) {
+    QZ_tag_t curve = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &curve), 0);
+    if (twdeform::IsCircle(curve)) hole = e;
+  }
+  ASSERT_NE(hole, 0);
+  int start = 0, end = 0, isV = -1, side = -1;
+  ASSERT_EQ(TWSMGetDeformedFaceBoundaryCurves(top, 0, hole, 0, &start, &end, &isV, &side), 0);
+  QZ_INTERVAL_t iv{};
+  ASSERT_EQ(QZ_CURVE_ask_interval(end, &iv), 0);
+  for (int k = 0; k < 5; ++k) {
+    TWPoint3 p{};
+    ASSERT_TRUE(twdeform::CurvePoint(end, iv.value[0] + k * (iv.value[1] - iv.value[0]) / 5, &p));
+    EXPECT_NEAR(std::hypot(p.x, p.y), 8, 1e-6);
+    EXPECT_NEAR(p.z, 2, 1e-9);
+  }
+  EXPECT_TRUE(side == 0 || side == 1);
+}
+
+// Folding a flat face about the y axis on radius 2: a quarter turn ends 2 up and 2 across, a half
+// turn 4 up, above the start; the far curve runs along the start curve.
+TEST(DeformedFaceCurves, FoldedSweepEndsAtTheArcsEnd) {
+  struct Case {
+    double angle, across, up;
+  };
+  for (const Case &c : {Case{kPi / 2, 2, 2}, Case{kPi, 0, 4}}) {
+    SCOPED_TRACE(c.angle);
+    const QZ_tag_t sheet = kbt::SheetZ(10, 10, 5, 0, 0, true);  // x from 0 to 10, normal -z
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_BODY_ask_first_face(sheet, &face), 0);
+    int side = 1, surface = 0, far = 0;
+    const QZ_tag_t start = kbt::Line(0, 0, 0, 0, 1, 0);
+    ASSERT_EQ(TWSMSweepFoldedBendSurface(face, 0, start, 2.0, c.angle, 1, &side, &surface, &far), 0);
+    ASSERT_TRUE(twdeform::IsStraight(far));
+    for (double y : {0.0, 3.0}) {
+      TWPoint3 p{};
+      double d = 1;
+      ASSERT_TRUE(twdeform::ClosestOnGeom(far, TWPoint3{0, y, 0}, &p, &d));
+      EXPECT_NEAR(std::fabs(p.x), c.across, 1e-7);
+      EXPECT_NEAR(p.z, c.up, 1e-7);
+      EXPECT_NEAR(p.y, y, 1e-7);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// A part with a deformed region, built with kernel calls and given its attributes: a plate
+// 20 x 10 x 1 (x from -20 to 0, y from 0 to 10, z from 0 to 1), along its edge x = 0 a
+// quarter-cylinder deformed bend of inner radius 2 about the line y-wise through (0, 3), and
+// beyond it a deform web 10 x 10 x 1 (x from 2 to 3, z from 3 to 13). Layer 1 is the outer side
+// (z = 0, the radius-3 cylinder, x = 3). Each layer's bend is one group (the web shares it),
+// NF 0.5, angle pi / 2; the bend's Face1Id is the plate face, the web's the bend.
+#pragma once
+
+#include <qz/qz.h>
+
+#include "moniker/sm_id.h"
+
+namespace dfix {
+
+struct DeformedPart {
+  QZ_tag_t body = 0;
+  QZ_tag_t outerPlate = 0, innerPlate = 0;  // z = 0 and z = 1
+  QZ_tag_t outerBend = 0, innerBend = 0;    // radius 3 and radius 2
+  QZ_tag_t outerWeb = 0, innerWeb = 0;      // x = 3 and x = 2
+  QZ_tag_t webEnd = 0, plateEnd = 0;        // z = 13 and x = -20
+  TWSMID outerGroup{}, innerGroup{};
+};
+// nf: the bend's neutral factor on both layers.
+DeformedPart MakeDeformedPart(double nf = 0.5);
+
+// The developed length of the fixture's bend at NF 0.5: (2 + 0.5) pi / 2.
+double DeformedBendDevelopedLength();
+// The volume of the bend region: (pi / 4) (3^2 - 2^2) 10.
+double DeformedBendVolume();
+
+// Gives the entity a bend (kind 2), deform-bend (kind 4) or deform-web (kind 5) attribute with the values;
+// the new attribute's tag.
+int PlaceDeformAttribute(QZ_tag_t face, int kind, int layer, int props, double radius, double nf, double angle);
+
+}  // namespace dfix

@@ -1,0 +1,423 @@
+// Edges of conical and developed bends laid onto the flat, flat points carried back onto a
+// developed surface, and the pieces of their boundaries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <functional>
+#include <vector>
+
+#include "base/tw_vectors.h"
+#include "kernel_fixtures.h"
+#include "sheetmetal/map_curves.h"
+#include "unfold/developed_edge_curves.h"
+#include "unfold/cone_refold.h"
+#include "unfold/developed_point_map.h"
+#include "unfold/refolded_boundary.h"
+#include "unfold/drs_boundary_unfold.h"
+#include "unfold/frame_sequence.h"
+#include "sheetmetal/temp_index_attribute.h"
+#include "unfold/pair_arrays.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kAlpha = kPi / 6;  // semi-angle of the test cone
+constexpr double kT = 1.0, kK = 0.5;
+
+// The development frame of a cone whose neutral apex is the origin and whose generator at
+// azimuth 0 runs along +y in the flat z = 0: axis D tilted from y towards -z by the semi-angle,
+// e1 the radial direction at azimuth 0, e2 = D x e1 = +x.
+const double kD[3] = {0, std::cos(kAlpha), -std::sin(kAlpha)};
+const double kE1[3] = {0, std::sin(kAlpha), std::cos(kAlpha)};
+const double kE2[3] = {1, 0, 0};
+
+// The point at neutral slant s, azimuth psi, moved n along the normal (n = 0.5: the outer face).
+void ConePoint(double s, double psi, double n, double out[3]) {
+  const double sa = std::sin(kAlpha), ca = std::cos(kAlpha);
+  for (int k = 0; k < 3; ++k) {
+    const double r = std::cos(psi) * kE1[k] + std::sin(psi) * kE2[k];
+    out[k] = s * (ca * kD[k] + sa * r) + n * (ca * r - sa * kD[k]);
+  }
+}
+
+// The outer circle of the cone at neutral slant s about the axis, parameter = azimuth.
+QZ_tag_t OuterCircle(double s) {
+  const double sa = std::sin(kAlpha), ca = std::cos(kAlpha);
+  QZ_CIRCLE_sf_t sf{};
+  for (int k = 0; k < 3; ++k) {
+    sf.basis_set.location.coord[k] = (s * ca - 0.5 * sa) * kD[k];
+    sf.basis_set.axis.coord[k] = kD[k];
+    sf.basis_set.ref_direction.coord[k] = kE1[k];
+  }
+  sf.radius = s * sa + 0.5 * ca;
+  QZ_tag_t circle = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  return circle;
+}
+
+struct Developed {
+  PartOutcome outcome;
+  int made = 0;
+  TWSMUnfoldedCurve curve{};
+};
+
+Developed DevelopOnCone(QZ_tag_t edge, QZ_tag_t mapEdge = 0, int allowUnclassified = 0) {
+  Developed d;
+  const double origin[3] = {0, 0, 0};
+  TWSMUnfoldConeEdgeCurveArgs args{.outcome = &d.outcome,
+                                   .edge = edge,
+                                   .mapEdge = mapEdge,
+                                   .axisPoint = {origin[0], origin[1], origin[2]},
+                                   .axisDirection = {kD[0], kD[1], kD[2]},
+                                   .semiAngle = kAlpha,
+                                   .thickness = kT,
+                                   .nf = kK,
+                                   .spare1 = 0,
+                                   .spare2 = 0,
+                                   .allowUnclassified = allowUnclassified,
+                                   .made = &d.made,
+                                   .result = &d.curve};
+  d.outcome = TWSMUnfoldConeEdgeCurve(args);
+  return d;
+}
+
+QZ_class_t ClassOf(QZ_tag_t entity) {
+  QZ_class_t klass = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_class(entity, &klass), 0);
+  return klass;
+}
+
+QZ_VECTOR_t At(QZ_tag_t curve, double t) {
+  QZ_VECTOR_t p{};
+  EXPECT_EQ(QZ_CURVE_eval(curve, t, 0, &p), 0);
+  return p;
+}
+
+double Norm(const QZ_VECTOR_t &p) { return std::sqrt(p.coord[0] * p.coord[0] + p.coord[1] * p.coord[1] + p.coord[2] * p.coord[2]); }
+
+// A circle of the cone about its axis becomes an arc about the apex image (the origin) with its
+// neutral slant distance as radius, open or closed; the closed one through points a third of a
+// turn apart, which an interval starting at -pi would otherwise put on top of each other.
+struct CircleRow {
+  const char *name;
+  double t0, t1;
+};
+
+class ConeCircle : public ::testing::TestWithParam<CircleRow> {};
+
+TEST_P(ConeCircle, BecomesAnArcAboutTheApexImage) {
+  const CircleRow row = GetParam();
+  const QZ_tag_t edge = kbt::WireEdge(OuterCircle(30), row.t0, row.t1);
+  const Developed d = DevelopOnCone(edge);
+  ASSERT_TRUE(d.outcome.Success());
+  ASSERT_EQ(d.made, 1);
+  ASSERT_EQ(ClassOf(d.curve.curve), QZ_CLASS_circle);
+  QZ_CIRCLE_sf_t circle{};
+  ASSERT_EQ(QZ_CIRCLE_ask(d.curve.curve, &circle), 0);
+  EXPECT_NEAR(circle.radius, 30, 1e-8);
+  EXPECT_NEAR(Norm(circle.basis_set.location), 0, 1e-8);
+  EXPECT_NEAR(std::fabs(circle.basis_set.axis.coord[2]), 1, 1e-12);
+  // The ends develop exactly: the start at the flat angle psi sin(alpha) from +y.
+  const QZ_VECTOR_t s = At(d.curve.curve, d.curve.interval[0]);
+  const double a = std::sin(kAlpha) * std::fmod(row.t0 + 2 * kPi, 2 * kPi);
+  EXPECT_NEAR(s.coord[0], 30 * std::sin(a), 1e-8);
+  EXPECT_NEAR(s.coord[1], 30 * std::cos(a), 1e-8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, ConeCircle,
+                         ::testing::Values(CircleRow{"Open", 0.2, 1.0}, CircleRow{"OpenLate", 1.0, 2.5},
+                                           CircleRow{"ClosedFromMinusPi", -kPi, kPi}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ConeEdge, AGeneratorBecomesALineThroughTheApexImage) {
+  double a[3], b[3];
+  ConePoint(20, 0.7, 0.5, a);
+  ConePoint(40, 0.7, 0.5, b);
+  const Developed d = DevelopOnCone(kbt::LineEdge(a[0], a[1], a[2], b[0], b[1], b[2]));
+  ASSERT_TRUE(d.outcome.Success());
+  ASSERT_EQ(d.made, 1);
+  ASSERT_EQ(ClassOf(d.curve.curve), QZ_CLASS_line);
+  const QZ_VECTOR_t s = At(d.curve.curve, d.curve.interval[0]), e = At(d.curve.curve, d.curve.interval[1]);
+  EXPECT_NEAR(Norm(s), 20, 1e-8);
+  EXPECT_NEAR(Norm(e), 40, 1e-8);
+  // Collinear with the origin: the cross product of the two ends vanishes.
+  EXPECT_NEAR(s.coord[0] * e.coord[1] - s.coord[1] * e.coord[0], 0, 1e-7);
+  EXPECT_NEAR(std::atan2(e.coord[0], e.coord[1]), 0.7 * std::sin(kAlpha), 1e-9);
+}
+
+// An edge of no kind (here by its map-curve attribute) is refused unless unclassified edges may
+// pass as B-curves.
+TEST(ConeEdge, AnEdgeOfNoKindNeedsLeaveToPass) {
+  double a[3], b[3];
+  ConePoint(20, 0.3, 0.5, a);
+  ConePoint(40, 0.9, 0.5, b);
+  const QZ_tag_t edge = kbt::LineEdge(a[0], a[1], a[2], b[0], b[1], b[2]);
+  ASSERT_EQ(TWSMPutMapCurveAttribute(edge, 0), 0);
+  const Developed refused = DevelopOnCone(edge, edge);
+  EXPECT_EQ(refused.outcome.GetStatus(), static_cast<int>(0x80004005));
+  EXPECT_EQ(refused.made, 0);
+  const Developed passed = DevelopOnCone(edge, edge, -1);
+  ASSERT_TRUE(passed.outcome.Success());
+  EXPECT_EQ(passed.made, 1);
+  EXPECT_EQ(ClassOf(passed.curve.curve), QZ_CLASS_bcurve);
+}
+
+TEST(ConeEdge, AMapCurveKindTwoBuildsNothing) {
+  double a[3], b[3];
+  ConePoint(20, 0.2, 0.5, a);
+  ConePoint(40, 0.9, 0.5, b);
+  const QZ_tag_t edge = kbt::LineEdge(a[0], a[1], a[2], b[0], b[1], b[2]);
+  ASSERT_EQ(TWSMPutMapCurveAttribute(edge, 2), 0);
+  const Developed d = DevelopOnCone(edge, edge);
+  EXPECT_TRUE(d.outcome.Success());
+  EXPECT_EQ(d.made, 0);
+}
+
+TEST(ConeEdge, ASampleJustOffItsVertexSnapsOntoIt) {
+  const TWPoint3 v0{0, 0, 0}, v1{10, 0, 0};
+  struct Row {
+    double x, want;
+  } rows[] = {{1e-6, 0}, {1e-4, 1e-4}, {10 - 1e-6, 10}, {5, 5}, {1e-12, 1e-12}};
+  for (const Row &r : rows) {
+    double p[3] = {r.x, 0, 0};
+    TWSMSnapSampleToVertex(p, v0, v1);
+    EXPECT_DOUBLE_EQ(p[0], r.want) << r.x;
+  }
+}
+
+// A strip of the flat plane z = 5 with rungs at x = 0, 1, 2, ... between y = 0 and y = 1: its
+// frames lay it onto z = 0.
+TWFrameSequence RaisedStrip(int mode, int rungs) {
+  TWFrameSequence s;
+  s.mode = mode;
+  for (int i = 0; i < rungs; ++i) s.AddRung(TWPoint3{double(i), 0, 5}, TWPoint3{double(i), 1, 5});
+  EXPECT_EQ(s.Build(), 1);
+  return s;
+}
+
+TEST(FrameSequenceEdge, AClosedCircleGoesThroughItsStartQuarterAndHalf) {
+  TWFrameSequence s = RaisedStrip(TWFrameModeHinged, 7);
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{3, 0.5, 5}};
+  sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
+  sf.radius = 0.25;
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_tag_t edge = kbt::WireEdge(circle, 1.0, 1.0 + 2 * kPi);
+  ASSERT_EQ(TWSMPutMapCurveAttribute(edge, 3), 0);
+  int made = 0;
+  TWSMUnfoldedCurve c{};
+  ASSERT_TRUE(TWSMUnfoldEdgeCurveByFrameSequence(nullptr, edge, edge, &s, &made, &c).Success());
+  ASSERT_EQ(made, 1);
+  QZ_CIRCLE_sf_t flat{};
+  ASSERT_EQ(QZ_CIRCLE_ask(c.curve, &flat), 0);
+  EXPECT_NEAR(flat.radius, 0.25, 1e-9);
+  EXPECT_NEAR(flat.basis_set.location.coord[0], 3, 1e-9);
+  EXPECT_NEAR(flat.basis_set.location.coord[1], 0.5, 1e-9);
+  EXPECT_NEAR(flat.basis_set.location.coord[2], 0, 1e-9);
+  EXPECT_NEAR(c.interval[1] - c.interval[0], 2 * kPi, 1e-9);
+}
+
+TEST(FrameSequenceEdge, AMapCurveKindTwoBuildsNothingAndNoKindGivesACurveThroughSamples) {
+  TWFrameSequence s = RaisedStrip(TWFrameModeHinged, 7);
+  const QZ_tag_t edge = kbt::LineEdge(0.5, 0.2, 5, 5.5, 0.8, 5);
+  int made = 0;
+  TWSMUnfoldedCurve c{};
+  ASSERT_EQ(TWSMPutMapCurveAttribute(edge, 2), 0);
+  EXPECT_TRUE(TWSMUnfoldEdgeCurveByFrameSequence(nullptr, edge, edge, &s, &made, &c).Success());
+  EXPECT_EQ(made, 0);
+  ASSERT_TRUE(TWSMUnfoldEdgeCurveByFrameSequence(nullptr, edge, 0, &s, &made, &c).Success());
+  ASSERT_EQ(made, 1);
+  EXPECT_EQ(ClassOf(c.curve), QZ_CLASS_bcurve);
+  const QZ_VECTOR_t a = At(c.curve, c.interval[0]), b = At(c.curve, c.interval[1]);
+  EXPECT_NEAR(a.coord[0], 0.5, 1e-9);
+  EXPECT_NEAR(b.coord[0], 5.5, 1e-9);
+  EXPECT_NEAR(b.coord[2], 0, 1e-12);
+}
+
+TEST(DevelopedPointMap, APointOnTheStartLineOffEveryPieceGoesThroughFrameZeroUnprojected) {
+  const TWFrameSequence formed = RaisedStrip(TWFrameModeHinged, 5);
+  TWFrameSequence flat;
+  ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&formed, &flat), 1);
+  // On the line of the first rung, beyond the rails; no surface is given, so a projection could
+  // not succeed. It goes to the same place on the formed strip's first rung.
+  const TWPoint3 f0 = flat.first.data[0], s0 = flat.second.data[0];
+  const double p[3] = {f0.x + 3 * (s0.x - f0.x), f0.y + 3 * (s0.y - f0.y), f0.z + 3 * (s0.z - f0.z)};
+  double out[3];
+  int mapped = 0;
+  ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(p, &formed, &flat, 0, out, &mapped), 0);
+  EXPECT_EQ(mapped, 1);
+  EXPECT_NEAR(out[0], 0, 1e-9);
+  EXPECT_NEAR(out[1], 3, 1e-9);
+  EXPECT_NEAR(out[2], 5, 1e-9);
+  // Far off the strip's ends: not carried, and no failure.
+  const double far[3] = {f0.x - 7, f0.y + 0.5, f0.z};
+  ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(far, &formed, &flat, 0, out, &mapped), 0);
+  EXPECT_EQ(mapped, 0);
+}
+
+// Rung j of the flat strip: its rail points 1 apart, and 1 from rung j - 1 (the strip is flat
+// already, so its development keeps every distance).
+void ExpectUnitRungs(const TWFrameSequence &flat, int rungs) {
+  ASSERT_EQ(flat.first.size, rungs);
+  ASSERT_EQ(flat.second.size, rungs);
+  for (int j = 0; j < rungs; ++j) {
+    EXPECT_NEAR(TWDistance(flat.first.data[j], flat.second.data[j]), 1, 1e-9) << j;
+    if (j > 0) EXPECT_NEAR(TWDistance(flat.first.data[j], flat.first.data[j - 1]), 1, 1e-9) << j;
+  }
+}
+
+TEST(DevelopedPointMap, TheFlatStripKeepsOneRailPointPerRungCarriedByItsFrame) {
+  const TWFrameSequence hinged = RaisedStrip(TWFrameModeHinged, 5);
+  ASSERT_EQ(hinged.GetFrameCount(), 3);
+  TWFrameSequence flat1;
+  ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&hinged, &flat1), 1);
+  ExpectUnitRungs(flat1, 5);
+
+  const TWFrameSequence triangles = RaisedStrip(TWFrameModeTriangles, 4);
+  TWFrameSequence flat2;
+  ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&triangles, &flat2), 1);
+  EXPECT_EQ(flat2.n, 4);
+  ExpectUnitRungs(flat2, 4);
+  for (int j = 0; j < 4; ++j) {
+    TWTmat stored;
+    ASSERT_EQ(triangles.GetStoredFrame(j == 0 ? 0 : 2 * j - 1, &stored), 1);
+    const TWPoint3 want = TWMathTransformPoint(stored, triangles.first.data[j]);
+    EXPECT_NEAR(TWDistance(flat2.first.data[j], want), 0, 1e-12) << j;
+  }
+}
+
+TEST(DevelopedPointMap, DegenerateTriangles) {
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {2, 0, 0}, d[3] = {0, 1, 0};
+  EXPECT_TRUE(TWSMIsDegenerateTriangle(a, a, d));
+  EXPECT_TRUE(TWSMIsDegenerateTriangle(a, b, c));
+  EXPECT_FALSE(TWSMIsDegenerateTriangle(a, b, d));
+}
+
+// A setting whose restore is refused three times is given up (the operation ends and fails);
+// one refusal is retried.
+TEST(DevelopedBoundary, ARefusedRestoreIsTriedThreeTimesThenGivenUp) {
+  int calls = 0, refusals = 0;
+  EXPECT_FALSE(TWSMRetryRestore([&] { return ++calls, 1; }, [&] { ++refusals; }));
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(refusals, 3);
+  calls = refusals = 0;
+  EXPECT_TRUE(TWSMRetryRestore([&] { return ++calls == 1 ? 1 : 0; }, [&] { ++refusals; }));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(refusals, 1);
+}
+
+// Three collinear edges in a chain: the free ends are its ends whatever the order of the list;
+// edges that do not form one chain give none.
+TEST(DevelopedBoundary, AChainOfCollinearCurvesEndsAtItsFreeEnds) {
+  const QZ_tag_t wire = kbt::PolylineWire({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {6, 0, 0}});
+  std::vector<QZ_tag_t> all = kfix::Ask(QZ_BODY_ask_edges, wire);
+  ASSERT_EQ(all.size(), 3u);
+  std::vector<int> edges(all.begin(), all.end()), curves;
+  std::vector<QZ_INTERVAL_t> intervals;
+  for (int e : edges) {
+    QZ_tag_t c = 0;
+    QZ_class_t k = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t i;
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &c, &k, ends, &i, &sense), 0);
+    curves.push_back(c);
+    intervals.push_back(i);
+  }
+  double ends[2][3];
+  ASSERT_EQ(TWSMGetCurveChainEndPoints({edges[1], edges[0], edges[2]}, {curves[1], curves[0], curves[2]},
+                                       {intervals[1], intervals[0], intervals[2]}, ends),
+            1);
+  const double lo = std::fmin(ends[0][0], ends[1][0]), hi = std::fmax(ends[0][0], ends[1][0]);
+  EXPECT_NEAR(lo, 0, 1e-9);
+  EXPECT_NEAR(hi, 6, 1e-9);
+  EXPECT_EQ(TWSMGetCurveChainEndPoints({edges[0], edges[2]}, {curves[0], curves[2]}, {intervals[0], intervals[2]}, ends),
+            0);
+}
+
+// Pairs rebuilt from the index attributes, in ascending edge-tag order: an edge holding a then b
+// keeps b, unless another edge holds b alone; then it keeps a.
+TEST(DevelopedBoundary, PairsAreRebuiltFromIndexAttributes) {
+  const QZ_tag_t wire = kbt::PolylineWire({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+  std::vector<QZ_tag_t> e = kfix::Ask(QZ_BODY_ask_edges, wire);
+  ASSERT_EQ(e.size(), 3u);
+  std::sort(e.begin(), e.end());
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(e[0], 101), 0);
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(e[0], 102), 0);
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(e[1], 201), 0);
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(e[1], 202), 0);
+  ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(e[2], 202), 0);
+  TWTagPairArray pairs;
+  pairs.Add(7, 7);
+  ASSERT_EQ(TWSMRebuildEdgePairsFromIndexAttributes({e[2], e[1], e[0]}, &pairs), 1);
+  ASSERT_EQ(pairs.size, 3);
+  EXPECT_EQ(pairs.data[0].first, 102);
+  EXPECT_EQ(pairs.data[0].second, e[0]);
+  EXPECT_EQ(pairs.data[1].first, 201);
+  EXPECT_EQ(pairs.data[1].second, e[1]);
+  EXPECT_EQ(pairs.data[2].first, 202);
+  EXPECT_EQ(pairs.data[2].second, e[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// Flat edges of a developed cone sector with its apex image at (0, -20, 0): a radial line stays a
+// line, a circle about the apex an arc, any other line or circle a curve on the cone.
+TEST(ConeRefoldEdge, FlatEdgesAreClassifiedByTheApex) {
+  const double apex[3] = {0, -20, 0};
+  QZ_CIRCLE_sf_t about{}, beside{};
+  about.basis_set = QZ_AXIS2_sf_t{{{0, -20, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  about.radius = 30;
+  beside.basis_set = QZ_AXIS2_sf_t{{{5, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  beside.radius = 3;
+  QZ_tag_t c1 = 0, c2 = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&about, &c1), 0);
+  ASSERT_EQ(QZ_CIRCLE_create(&beside, &c2), 0);
+  struct Row {
+    const char *name;
+    QZ_tag_t edge;
+    int flatType, kind;
+  } rows[] = {
+      {"radial line", kbt::LineEdge(0, 0, 0, 0, 20, 0), 1, 1},
+      {"slanted line", kbt::LineEdge(0, 0, 0, 10, 20, 0), 1, 5},
+      {"circle about the apex", kbt::WireEdge(c1, 1.0, 2.0), 3, 3},
+      {"other circle", kbt::WireEdge(c2, 0.5, 1.5), 3, 5},
+  };
+  for (const Row &r : rows) {
+    int flatType = 0, kind = 0;
+    ASSERT_NE(TWSMClassifyEdgeForCone(r.edge, apex, &flatType, &kind), 0) << r.name;
+    EXPECT_EQ(flatType, r.flatType) << r.name;
+    EXPECT_EQ(kind, r.kind) << r.name;
+  }
+}
+
+// Samples that cannot be carried are left out: the curve on the plane z = 0 runs through the rest.
+TEST(ConeRefoldEdge, SamplesOffTheSurfaceAreLeftOut) {
+  QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);
+  int calls = 0, left = 0;
+  const TWSMFlatPointCarrier carry = [&](const double in[3], double out[3]) {
+    ++calls;
+    out[0] = in[0], out[1] = in[1], out[2] = 0;
+    if (in[0] > 8.5) return ++left, 0;
+    return 1;
+  };
+  double start[3], end[3], interval[2];
+  int curve = 0;
+  ASSERT_EQ(TWSMRefoldCurveOnSurfaceBySamples(edge, plane, carry, start, end, &curve, interval), 0);
+  EXPECT_GT(left, 0);
+  const QZ_VECTOR_t a = At(curve, interval[0]), b = At(curve, interval[1]);
+  EXPECT_NEAR(a.coord[0], 0, 1e-9);
+  EXPECT_LE(b.coord[0], 8.5);
+  EXPECT_GT(b.coord[0], 5);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The radius resize that keeps the flat size, on the 50/30 bracket: measured on the rebent solid
+// and on its flat.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bend_edit_fixtures.h"
+#include "fold_fixtures.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
+#include "unfold/fixed_length_radius_resize.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+smfix::LBracket Bracket() { return smfix::MakeLBracket(48, 28, 20); }
+
+// The bend's two cylinders: the inner radius and one thickness more.
+void ExpectBendRadii(QZ_tag_t body, double inner) {
+  const std::vector<double> radii = bendfix::CylinderRadii(body);
+  ASSERT_EQ(radii.size(), 2u);
+  EXPECT_NEAR(radii[0], inner, 1e-9);
+  EXPECT_NEAR(radii[1], inner + 1, 1e-9);
+}
+
+TEST(FixedLengthRadiusResize, ALargerRadiusTakesItsArcFromTheFarLeg) {
+  const smfix::LBracket l = Bracket();
+  const int32_t bends[1] = {l.outerBend};
+  int32_t noFarFace = -1;
+  int32_t body = l.body;
+  ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(body, l.outerFlat1, bends, 1, 3.0, 0, &noFarFace), 0);
+  EXPECT_EQ(noFarFace, 0);
+  kfix::ExpectValid(l.body);
+  ExpectBendRadii(l.body, 3);
+  // The 50 leg keeps its place: outside 48 + 4; the 30 leg gives up the longer arc: 28 - pi + 4.
+  const QZ_BOX_t box = ktest::Box(l.body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 52, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 28 - kPi + 4, 1e-6);
+  EXPECT_NEAR(box.coord[0], -48, 1e-6);
+  EXPECT_NEAR(kfix::Volume(l.body), 1567.12388980, 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), 10u);
+  EXPECT_NEAR(bendfix::FlatLength(l.body, l.outerFlat1), bendfix::kBracketFlatLength, 1e-6);
+}
+
+// The radius is an inner radius whichever layer's face is listed; a smaller one gives the far
+// leg the arc length it no longer needs.
+TEST(FixedLengthRadiusResize, EitherLayersFaceTakesTheInnerRadiusAndASmallerOneLengthensTheLeg) {
+  const struct {
+    const char *name;
+    bool inner;
+    double radius;
+  } cases[] = {{"outer face listed, larger", false, 3.0},
+               {"inner face listed, larger", true, 3.0},
+               {"outer face listed, smaller", false, 0.5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const smfix::LBracket l = Bracket();
+    const int32_t bends[1] = {c.inner ? l.innerBend : l.outerBend};
+    ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, l.outerFlat1, bends, 1, c.radius, 0, nullptr), 0);
+    ExpectBendRadii(l.body, c.radius);
+    const QZ_BOX_t box = ktest::Box(l.body);
+    const double arc = (c.radius + 0.5) * kPi / 2;
+    EXPECT_NEAR(box.coord[3] - box.coord[0], 48 + c.radius + 1, 1e-6);
+    EXPECT_NEAR(box.coord[5] - box.coord[2], 28 + 0.75 * kPi - arc + c.radius + 1, 1e-6);
+    EXPECT_NEAR(kfix::Volume(l.body), 1567.12388980, 1e-6);
+    EXPECT_NEAR(bendfix::FlatLength(l.body, l.outerFlat1), bendfix::kBracketFlatLength, 1e-6);
+  }
+}
+
+TEST(FixedLengthRadiusResize, TheBendsOwnRadiusLeavesThePartUntouched) {
+  const smfix::LBracket l = Bracket();
+  const snap::Part before = snap::Take(l.body);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, l.outerFlat1, bends, 1, 1.0 + 1e-9, 0, nullptr), 0);
+  const snap::Part after = snap::Take(l.body);
+  EXPECT_EQ(after.faces, before.faces);
+  EXPECT_EQ(after.edges, before.edges);
+  EXPECT_EQ(after.volume, before.volume);
+}
+
+TEST(FixedLengthRadiusResize, BadRequestsFailAndLeaveThePartAsItWas) {
+  const smfix::LBracket l = Bracket();
+  const snap::Part before = snap::Take(l.body);
+  const int32_t bend[1] = {l.outerBend}, dead[1] = {l.outerBend + 100000};
+  const struct {
+    const char *name;
+    const int32_t *bends;
+    int32_t stationary;
+    double radius;
+  } cases[] = {{"dead bend", dead, static_cast<int32_t>(l.outerFlat1), 3.0},
+               {"NaN radius", bend, static_cast<int32_t>(l.outerFlat1), std::nan("")},
+               {"negative radius", bend, static_cast<int32_t>(l.outerFlat1), -1.0},
+               {"no stationary entity", bend, 0, 3.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t flag = -1;
+    EXPECT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, c.stationary, c.bends, 1, c.radius, 0, &flag), 900);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+  }
+}
+
+// A bend whose far side is no sheet face ends with no face beyond: the caller hears of it and the
+// bend's Face2 side is cleared.
+TEST(FixedLengthRadiusResize, ABendWithNoFaceBeyondIsReported) {
+  const smfix::LBracket l = Bracket();
+  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.outerFlat2));
+  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.innerFlat2));
+  const TWSMID bendId = foldfix::IdOf(l.outerBend);
+  const int32_t bends[1] = {l.outerBend};
+  int32_t flag = -1;
+  ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, l.outerFlat1, bends, 1, 3.0, 0, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  TAG_LIST bend;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &bend));
+  ASSERT_GT(bend.valid_count(), 0);
+  int attribute = 0;
+  TWSMID face2{1, 1};
+  ASSERT_TRUE(TWGetSMBendAttributeTag(bend.to_vector()[0], &attribute));
+  ASSERT_EQ(TWSMFABAttrGetFace2Id(&attribute, &face2), 0);
+  EXPECT_TRUE(TWSMIsNullSMID(face2));
+}
+
+}  // namespace
