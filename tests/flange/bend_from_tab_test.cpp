@@ -143,7 +143,10 @@ TEST(BendFromTab, StripAndWebAttributes) {
     ASSERT_TRUE(p.strips[k] && p.twins[k]) << k;
     strips.push_back(p.strips[k]);
   }
+  // The fold itself fails (its neutral sheet is refused), so what the call wrote before it stays.
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_bodies", QZ_ERROR_modelling_failure), 0);
   EXPECT_EQ(TWSMCreateBendFromTab(p.body, p.tab, 3, strips.data(), 2, kPi / 2, 0.33, 1, 0, 0, 0), kFail);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
 
   const Read tab = ReadFab(p.tab, false), tabTwin = ReadFab(p.tabTwin, false);
   EXPECT_EQ(tab.layer, 1);
@@ -192,7 +195,9 @@ TEST(BendFromTab, StripAndWebAttributes) {
 TEST(BendFromTab, AWebTwinOffTheThicknessMakesNoWebs) {
   StripPlate p = MakeStripPlate(1);
   const int strip[1] = {static_cast<int>(p.strips[0])};
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_bodies", QZ_ERROR_modelling_failure), 0);  // as above
   EXPECT_EQ(TWSMCreateBendFromTab(p.body, p.tab, 1, strip, 2, kPi / 2, 0.33, 1 + 1e-6, 0, 0, 0), kFail);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   const Read h = ReadFab(p.strips[0]);
   EXPECT_EQ(h.type, 2);
   EXPECT_TRUE(SameId(h.face2, TWSMID{0, 0}));
@@ -206,7 +211,9 @@ TEST(BendFromTab, TheExportRollsBackItsFailure) {
   StripPlate p = MakeStripPlate(1);
   const snap::Part before = snap::Take(p.body);
   const int strip[1] = {static_cast<int>(p.strips[0])};
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_bodies", QZ_ERROR_modelling_failure), 0);  // the fold fails
   EXPECT_EQ(ZB_api_CreateBendFromTab(p.body, p.tab, 1, strip, 2, kPi / 2, 0.33, 1, 0, 0), 900);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
   QZ_ENTITY_delete(1, &p.body);
 }

@@ -121,7 +121,7 @@ TEST(KernelHostileInput, NonFinitePointsAndParametersRefused) {
   const QZ_tag_t box_edge = Ask(QZ_FACE_ask_edges, top).front();
   QZ_tag_t wire_corner = 0;
   for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, wire))
-    if (std::fabs(kbt::Box(v).coord[0] - 5) < 1e-9 && std::fabs(kbt::Box(v).coord[1]) < 1e-9) wire_corner = v;
+    if (std::fabs(ktest::Box(v).coord[0] - 5) < 1e-9 && std::fabs(ktest::Box(v).coord[1]) < 1e-9) wire_corner = v;
   ASSERT_NE(wire_corner, 0);
   QZ_tag_t plane = 0;
   ASSERT_EQ(QZ_FACE_ask_surf(top, &plane), 0);
