@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error_hooks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void SetUpLockingOrSymmetricPlanes(int interaction, bool principal, TWGRLBodyPla
       QZ_tag_t copy = 0;
       if (Traced(QZ_ENTITY_copy(plane, &copy), __LINE__, __func__)) return;
       if (Traced(QZ_PART_add_geoms(body, 1, &copy), __LINE__, __func__)) {
-        (void)QZ_ENTITY_delete(1, &copy);  // the free copy has no use; its deletion's failure none either
+        TWDeleteScratch(copy);  // the free copy has no use
         return;
       }
       copies.insert(copy);
