@@ -64,7 +64,7 @@ TWGRLPartitionGuard::TWGRLPartitionGuard(int entity, int *result) {
 }
 
 TWGRLPartitionGuard::~TWGRLPartitionGuard() {
-  if (previous_) (void)QZ_PARTITION_set_current(previous_);  // a destructor has no one to tell
+  if (previous_) QZ_PARTITION_set_current(previous_);  // a destructor has no one to tell
 }
 
 void SetUpLockingOrSymmetricPlanes(int interaction, bool principal, TWGRLBodyPlanes *bodies, const TAG_LIST &planes) {
