@@ -1,12 +1,14 @@
 // Cost of the sheet-metal cutout: an n by n grid of 5 mm holes through a 200 x 150 x 2 tab, cut
 // one cutout per hole or as one cutout of n^2 profiles. seconds_per_hole is the time of one hole
 // and faces the part's face count at the end; a cut whose cost grows at most linearly with the
-// faces keeps seconds_per_hole / faces from rising with n.
+// faces keeps seconds_per_hole / faces from rising with n. Each iteration deletes the part and
+// its profiles outside the timing.
 #include <benchmark/benchmark.h>
 #include <qz/qz.h>
 
 #include <vector>
 
+#include "session_sweep.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -42,11 +44,15 @@ bool Cut(int32_t body, std::vector<int32_t> profiles) {
                                      nullptr, nullptr, 0, -1) == 0;
 }
 
-void Report(benchmark::State &state, int32_t body, int holes) {
+int FaceCount(int32_t body) {
   int faces = 0;
   QZ_tag_t *all = nullptr;
   QZ_BODY_ask_faces(body, &faces, &all);
   QZ_MEMORY_free(all);
+  return faces;
+}
+
+void Report(benchmark::State &state, int faces, int holes) {
   state.counters["faces"] = faces;
   state.counters["seconds_per_hole"] =
       benchmark::Counter(holes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -54,10 +60,11 @@ void Report(benchmark::State &state, int32_t body, int holes) {
 
 void BM_OneCutoutPerHole(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  int32_t body = 0;
+  int faces = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    body = Tab();
+    benchfix::SessionSweep sweep;
+    const int32_t body = Tab();
     const std::vector<int32_t> holes = Holes(n);
     state.ResumeTiming();
     for (int32_t hole : holes) {
@@ -66,23 +73,32 @@ void BM_OneCutoutPerHole(benchmark::State &state) {
         break;
       }
     }
+    state.PauseTiming();
+    faces = FaceCount(body);
+    sweep.Sweep();
+    state.ResumeTiming();
   }
-  Report(state, body, n * n);
+  Report(state, faces, n * n);
 }
-BENCHMARK(BM_OneCutoutPerHole)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneCutoutPerHole)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OneCutoutOfAllHoles(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  int32_t body = 0;
+  int faces = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    body = Tab();
+    benchfix::SessionSweep sweep;
+    const int32_t body = Tab();
     const std::vector<int32_t> holes = Holes(n);
     state.ResumeTiming();
     if (!Cut(body, holes)) state.SkipWithError("cutout failed");
+    state.PauseTiming();
+    faces = FaceCount(body);
+    sweep.Sweep();
+    state.ResumeTiming();
   }
-  Report(state, body, n * n);
+  Report(state, faces, n * n);
 }
-BENCHMARK(BM_OneCutoutOfAllHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneCutoutOfAllHoles)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
