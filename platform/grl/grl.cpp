@@ -612,7 +612,7 @@ void OptionResetAllFindRelationsData(int interaction, ResultType *result) {
 void OptionSetFindRelationsData(int interaction, FindRelationType type, FindGeometryType first,
                                 FindGeometryType second, int option, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
-    if (type < 0 || first < 0 || second < 0) return kResultBadArgument;
+    if (ResultType r = TakesFindPair(type, first, second)) return r;
     st.find.pairs[type][{first, second}] = option;
     return kResultOk;
   });
@@ -654,10 +654,6 @@ void OptionSetFindSimilarGeometryMatchAxes(int interaction, bool match, ResultTy
   });
 }
 
-void FindGeometricRelations(int interaction, Array<Array<int>>, Array<Array<int>>, ResultType *result) {
-  RunOn(__func__, interaction, result, [&](Interaction &, State &) { return kResultNotAvailable; });
-}
-
 void GetFoundRelations(int interaction, Array<int> &relations, ResultType *result) {
   RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
     Fill(relations, st.found);
@@ -690,6 +686,22 @@ void TestResetCalls() {
 
 void TestFailNext(const char *name, ResultType code) {
   if (name && *name && code) grlx::g_armed[name].push_back(code);
+}
+
+void TestGetFindOptions(int interaction, TestFindOptions *options, ResultType *result) {
+  RunOn(__func__, interaction, result, [&](Interaction &, State &st) -> ResultType {
+    if (!options) return kResultBadArgument;
+    options->pairs.clear();
+    for (const auto &[type, pairs] : st.find.pairs)
+      for (const auto &[pair, option] : pairs) options->pairs[{type, pair.first, pair.second}] = option;
+    options->symmetryMatchExact = st.find.symmetryMatchExact;
+    options->principalPlanes = st.find.principalPlanes;
+    options->symmetryPlanes = st.find.symmetryPlanes;
+    options->coPlaxisReferences = st.find.coPlaxisReferences;
+    options->orthoLockingMode = st.find.orthoLockingMode;
+    options->similarGeometryMatchAxes = st.find.similarGeometryMatchAxes;
+    return kResultOk;
+  });
 }
 
 void TestSetFoundRelations(int interaction, Array<int> relations, ResultType *result) {

@@ -35,7 +35,7 @@ enum : ResultType {
   kResultPairRefused = 4,
   kResultKernelFailure = 6, // the kernel refused the change; the model is as it was
   kResultConflict = 7,      // a face already in a plate, a face both moved and fixed
-  kResultNotAvailable = 8,  // no feature procedure to run, the relation search
+  kResultNotAvailable = 8,  // no feature procedure to run
   kResultInternal = 9       // out of memory or another internal failure
 };
 
@@ -210,9 +210,23 @@ int GetSelection(int interaction, int index, ResultType *result);
 void ClearSelections(int interaction, ResultType *result);
 
 // ---- relation search ----
-// The options are kept; the search itself is not built here (kResultNotAvailable), so the found
-// relations are only those a test puts in (grl_test.h).
+// Geometry types of a search: 0 plane, 1 cylinder, 2 cone, 3 sphere, 4 torus; 5 to 12 name no
+// surface the kernel makes, so nothing of those types is ever found.
+// Find types, each a relation type of the relations found:
+enum : FindRelationType {
+  kFindCoplanar = 0,       // planes on one plane within the modelling tolerance, either sense
+  kFindCoaxial = 1,        // axes on one line; a sphere's centre on the axis or on the other's centre
+  kFindParallel = 2,       // normals or axes parallel, either sense; an axis along a plane
+  kFindPerpendicular = 3,  // normals or axes at right angles; an axis along a plane's normal
+  kFindEqualRadius = 4,    // cylinders, spheres, tori (by the tube) of one radius
+  kFindTangent = 6,        // touching along a line or at a point (planes, cylinders, spheres)
+  kFindSymmetric = 7       // the mirror image in a symmetry plane; the exact match also compares corners
+};
+// Find types 5, 8 and 9 find nothing.
 void OptionResetAllFindRelationsData(int interaction, ResultType *result);
+// Keeps a pair of geometry types for the find type, with its option value. A pair the type does
+// not take (planes only for coplanar, surfaces of revolution for coaxial, and so on) answers
+// kResultPairRefused and is not kept.
 void OptionSetFindRelationsData(int interaction, FindRelationType type, FindGeometryType first,
                                 FindGeometryType second, int option, ResultType *result);
 void OptionSetFindSymmetryMatchExact(int interaction, bool exact, ResultType *result);
@@ -221,6 +235,15 @@ void OptionSetFindSymmetryPlanes(int interaction, Array<int> references, ResultT
 void OptionSetFindOrthoLockingMode(int interaction, OrthoLockingMode mode, ResultType *result);
 void OptionSetFindCoPlaxisReferences(int interaction, Array<int> references, ResultType *result);
 void OptionSetFindSimilarGeometryMatchAxes(int interaction, bool match, ResultType *result);
+// Searches by geometry and adds what it finds to the found relations (kept until cleared). With
+// both arrays empty, each selected reference is compared with every face of the selected
+// entities' bodies; otherwise each entity of each from array with each entity of each to array
+// (bodies among them are passed over). The principal planes are compared with every from
+// entity; a symmetric relation is sought in each symmetry plane. An instance places the faces of
+// its own body: a reference with an instance is compared where the instance's transform puts it.
+// A found relation has the find type as its type and references to its two entities (and the
+// symmetry plane), with the value 1, or -1 where the two faces of a coplanar or symmetric
+// relation face opposite ways.
 void FindGeometricRelations(int interaction, Array<Array<int>> from, Array<Array<int>> to, ResultType *result);
 void GetFoundRelations(int interaction, Array<int> &relations, ResultType *result);
 // Forgets the found relations; with deleteRelations their relations go too.
@@ -237,6 +260,8 @@ int CreateMakeOffsetOptions(int interaction, ResultType *result);
 void MakeOffsetOptionsSetMaxDeviation(int interaction, int options, double deviation, ResultType *result);
 // Moves every face of first[i] along its outward normal by distances[i] in one kernel offset,
 // the neighbours re-intersected; faces of the second arrays are held: none of them may be moved.
+// A face of the body that a found coplanar or symmetric relation ties to a moved face moves with
+// it (by the same offset, against it where the two face opposite ways), unless it is held.
 void MakeOffset(int interaction, int body, Array<Array<int>> first, Array<Array<int>> second,
                 Array<double> distances, int options, ResultType *result);
 

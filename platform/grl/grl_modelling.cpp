@@ -109,6 +109,32 @@ ResultType CheckFacesOf(int body, const std::vector<int> &faces) {
   return kResultOk;
 }
 
+// Faces of the body tied to a moved face by a found coplanar or symmetric relation, and faces
+// tied to those, move by the same offset (against it where the relation's faces face opposite
+// ways); held faces and faces of other bodies stay.
+void AddTiedFaces(const State &st, int body, const std::set<int> &held, std::vector<int> *moved,
+                  std::vector<double> *offsets) {
+  std::set<int> seen(moved->begin(), moved->end());
+  for (size_t i = 0; i < moved->size(); ++i) {
+    const int face = (*moved)[i];
+    const double offset = (*offsets)[i];
+    for (int r : st.found) {
+      auto rel = st.relations.find(r);
+      if (rel == st.relations.end() || rel->second.references.size() < 2) continue;
+      if (rel->second.type != kFindCoplanar && rel->second.type != kFindSymmetric) continue;
+      const int a = st.references.at(rel->second.references[0]).entity;
+      const int b = st.references.at(rel->second.references[1]).entity;
+      if (a != face && b != face) continue;
+      const int other = a == face ? b : a;
+      if (seen.count(other) || held.count(other) || !IsClass(other, QZ_CLASS_face) || BodyOfTopology(other) != body)
+        continue;
+      seen.insert(other);
+      moved->push_back(other);
+      offsets->push_back(rel->second.value < 0.0 ? -offset : offset);
+    }
+  }
+}
+
 }  // namespace
 
 void DeleteFaces(int interaction, Array<int> faces, int body, ResultType *result) {
@@ -160,6 +186,7 @@ void MakeOffset(int interaction, int body, Array<Array<int>> first, Array<Array<
     const std::set<int> heldSet(held.begin(), held.end());
     for (int f : moved)
       if (heldSet.count(f)) return kResultConflict;
+    AddTiedFaces(st, body, heldSet, &moved, &offsets);
     QZ_local_r_t local{};
     const QZ_error_t e = QZ_FACE_offset_2(static_cast<int>(moved.size()), moved.data(), offsets.data(), st.tolerance,
                                           nullptr, nullptr, &local);

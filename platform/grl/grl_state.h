@@ -142,6 +142,10 @@ T Value(const char *name, int interaction, ResultType *result, T none, F &&body)
 int CreateOptionSet(const char *name, int interaction, ResultType *result, OptionSet::Kind kind);
 OptionSet *FindOptionSet(State &st, int options, OptionSet::Kind kind);
 
+// 0 when the find type takes the pair of geometry types, kResultPairRefused when it does not,
+// kResultBadArgument for a value no type has.
+ResultType TakesFindPair(GRL::FindRelationType type, GRL::FindGeometryType first, GRL::FindGeometryType second);
+
 // ---- kernel helpers ----
 bool IsClass(int tag, QZ_class_t klass);
 bool IsTopology(int tag);

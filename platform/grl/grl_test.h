@@ -1,6 +1,10 @@
 // Test-only entry points of the relations and plate toolkit: not for the library.
 #pragma once
 
+#include <map>
+#include <tuple>
+#include <vector>
+
 #include "grl/grl.h"
 
 namespace GRL {
@@ -13,5 +17,15 @@ void TestResetCalls();
 void TestFailNext(const char *name, ResultType code);
 // Makes relations of the interaction its found relations, as a search would.
 void TestSetFoundRelations(int interaction, Array<int> relations, ResultType *result);
+
+// The search options an interaction holds.
+struct TestFindOptions {
+  std::map<std::tuple<int, int, int>, int> pairs;  // (find type, first, second) -> option value
+  bool symmetryMatchExact = false;
+  std::vector<int> principalPlanes, symmetryPlanes, coPlaxisReferences;
+  OrthoLockingMode orthoLockingMode = 0;
+  bool similarGeometryMatchAxes = false;
+};
+void TestGetFindOptions(int interaction, TestFindOptions *options, ResultType *result);
 
 }  // namespace GRL

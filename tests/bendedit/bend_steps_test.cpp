@@ -476,3 +476,46 @@ TEST(BendLineCrossings, DirectionToTheOtherBendLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Crossings of the two bend lines with the top face: a line across the whole part meets the side
+// faces' edges (no inner boundary: no cap, no relief); a line limited to a shorter profile ends
+// inside the face at both ends, which are the relief points.
+TEST(BendLineCrossings, LinesAcrossAndInsideTheFace) {
+  const double half = 3 * kPi / 4;
+  struct Case {
+    const char *name;
+    double low, high;
+    bool inside;
+  };
+  const Case cases[] = {{"across", -500, 500, false}, {"limited", 25, 125, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t body = MakeTab();
+    const QZ_tag_t top = kbt::FaceAt(body, 2, 2.0);
+    QZ_tag_t wires[2] = {kbt::PolylineWire({{100 + half, 0, 2}, {100 + half, 150, 2}}),
+                         kbt::PolylineWire({{100 - half, 0, 2}, {100 - half, 150, 2}})};
+    const TWSMBendLineInterval interval{c.low, c.high};
+    TWSMBendLineCrossings record;
+    ASSERT_EQ(CollectBendLineCrossings(body, wires[0], wires[1], interval, interval, top, &record), 0);
+    ASSERT_EQ(record.count, 1);
+    const TWSMBendLineCrossingEntry &e = record.entries[0];
+    EXPECT_EQ(e.face, top);
+    ASSERT_EQ(e.countOne, 2);
+    ASSERT_EQ(e.countTwo, 2);
+    for (const TWSMBendLineCrossing *line : {e.one, e.two})
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(line[i].edge == 0, c.inside);
+        EXPECT_EQ(line[i].inner, 0);
+        EXPECT_NEAR(line[i].point[1], c.inside ? (i == 0 ? 25 : 125) : (i == 0 ? 0 : 150), 1e-9);
+      }
+    FreeBendLineCrossings(&record);
+    EXPECT_EQ(record.entries, nullptr);
+    TWSMLayerFaceCacheClear();
+    QZ_tag_t all[3] = {body, wires[0], wires[1]};
+    QZ_ENTITY_delete(3, all);
+  }
+}
+
+}  // namespace

@@ -934,7 +934,8 @@ LWire MakeLWire() {
 }
 
 // Radius 2 at the corner: the legs are cut back to x = 48 and z = 2 keeping their tags, their
-// attributes and their far vertices; the arc about (48, 0, 2) is new and joins them.
+// attributes and their far vertices; the arc about (48, 0, 2) is new and runs as the wire does,
+// from (48, 0, 0) to the corner's vertex, moved to (50, 0, 2).
 TEST(VertexBlendTest, CornerOfAPlanarWireRounded) {
   const LWire w = MakeLWire();
   ASSERT_NE(w.corner, 0);
@@ -944,8 +945,10 @@ TEST(VertexBlendTest, CornerOfAPlanarWireRounded) {
   QZ_tag_t arc = 0;
   ASSERT_EQ(QZ_VERTEX_make_blend(w.corner, 2, 1, &arc), 0);
   ASSERT_NE(arc, 0);
-  EXPECT_FALSE(Alive(w.corner));
-  for (QZ_tag_t t : {w.start, w.end, w.first, w.second}) EXPECT_TRUE(Alive(t));
+  for (QZ_tag_t t : {w.start, w.corner, w.end, w.first, w.second}) EXPECT_TRUE(Alive(t));
+  const QZ_BOX_t moved = Box(w.corner);
+  EXPECT_NEAR(moved.coord[0], 50, 1e-9);
+  EXPECT_NEAR(moved.coord[2], 2, 1e-9);
   EXPECT_EQ(kbt::Values(w.first, def), std::vector<int>{11});
   EXPECT_EQ(kbt::Values(w.second, def), std::vector<int>{12});
   EXPECT_TRUE(kbt::Values(arc, def).empty());
@@ -964,9 +967,16 @@ TEST(VertexBlendTest, CornerOfAPlanarWireRounded) {
   EXPECT_NEAR(circle.radius, 2, 1e-9);
   EXPECT_NEAR(circle.basis_set.location.coord[0], 48, 1e-9);
   EXPECT_NEAR(circle.basis_set.location.coord[2], 2, 1e-9);
+  QZ_INTERVAL_t interval{};
+  ASSERT_EQ(QZ_EDGE_find_interval(arc, &interval), 0);
+  EXPECT_NEAR(interval.value[1] - interval.value[0], M_PI / 2, 1e-9);
+  EXPECT_GE(interval.value[0], 0);
+  EXPECT_LT(interval.value[0], 2 * M_PI);
   // The arc shares a vertex with each leg: the wire runs on unbroken.
   QZ_tag_t ends[2] = {0, 0};
   ASSERT_EQ(QZ_EDGE_ask_vertices(arc, ends), 0);
+  EXPECT_EQ(ends[1], w.corner);
+  EXPECT_NEAR(Box(ends[0]).coord[0], 48, 1e-9);
   for (QZ_tag_t leg : {w.first, w.second}) {
     QZ_tag_t leg_ends[2] = {0, 0};
     ASSERT_EQ(QZ_EDGE_ask_vertices(leg, leg_ends), 0);
@@ -975,6 +985,27 @@ TEST(VertexBlendTest, CornerOfAPlanarWireRounded) {
       for (QZ_tag_t c : leg_ends) shared += a == c;
     EXPECT_EQ(shared, 1);
   }
+  ExpectValid(w.body);
+}
+
+// A sharp bend's radius of 2e-6: the arc is a true quarter turn, the first leg ends at 49.999998,
+// and the wire sweeps into a sheet of the wire's length times the sweep.
+TEST(VertexBlendTest, TinyRadiusStillAQuarterTurn) {
+  const LWire w = MakeLWire();
+  QZ_tag_t arc = 0;
+  ASSERT_EQ(QZ_VERTEX_make_blend(w.corner, 2e-6, 1, &arc), 0);
+  QZ_INTERVAL_t interval{};
+  ASSERT_EQ(QZ_EDGE_find_interval(arc, &interval), 0);
+  EXPECT_NEAR(interval.value[1] - interval.value[0], M_PI / 2, 1e-9);
+  EXPECT_NEAR(Box(w.first).coord[3], 50 - 2e-6, 1e-12);
+  EXPECT_NEAR(Box(w.second).coord[2], 2e-6, 1e-12);
+  const QZ_VECTOR_t path{{0, 100, 0}};
+  int n = 0;
+  ASSERT_EQ(QZ_BODY_sweep(w.body, &path, QZ_LOGICAL_false, &n, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 3);
+  double area = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, w.body)) area += kbt::Area(f);
+  EXPECT_NEAR(area, 100 * (80 - 4e-6 + M_PI * 1e-6), 1e-6);
   ExpectValid(w.body);
 }
 

@@ -189,4 +189,60 @@ TEST(SimplifyGeom, PlanarSplineFacesBecomePlanesKeepingTags) {
   QZ_BODY_lofted_r_f(&r);
 }
 
+// A face filled from a wire of two lines and two B-curves through points on z = 0, simplified
+// before and after its plane is attached: both calls answer 0 (a B-curve with fewer poles than a
+// guess once threw), the straight B-curve becomes a line once and the bowed one stays, the
+// face's area and tags unchanged.
+TEST(SimplifyGeom, FaceFilledFromAWireBeforeAndAfterItsPlane) {
+  auto spline = [](std::vector<QZ_VECTOR_t> pts) {
+    QZ_BCURVE_splinewise_o_t o{1, static_cast<int>(pts.size()), pts.data(), QZ_BCURVE_end_open_c,
+                               QZ_BCURVE_end_open_c, QZ_BCURVE_fit_interpolate_c};
+    QZ_tag_t c = 0;
+    EXPECT_EQ(QZ_BCURVE_create_splinewise(&o, &c), 0);
+    return c;
+  };
+  const QZ_tag_t curves[4] = {kbt::Line(0, 0, 0, 1, 0, 0), spline({{{10, 0, 0}}, {{12, 5, 0}}, {{10, 10, 0}}}),
+                              kbt::Line(10, 10, 0, -1, 0, 0), spline({{{0, 10, 0}}, {{0, 4, 0}}, {{0, 0, 0}}})};
+  QZ_INTERVAL_t bounds[4] = {{{0, 10}}, {}, {{0, 10}}, {}};
+  ASSERT_EQ(QZ_CURVE_ask_interval(curves[1], &bounds[1]), 0);
+  ASSERT_EQ(QZ_CURVE_ask_interval(curves[3], &bounds[3]), 0);
+  QZ_CURVE_make_wire_body_o_t wo{1, 0, QZ_LOGICAL_false};
+  QZ_tag_t body = 0, *edges = nullptr;
+  int n_edges = 0, *index = nullptr;
+  ASSERT_EQ(QZ_CURVE_make_wire_body_2(4, curves, bounds, &wo, &body, &n_edges, &edges, &index), 0);
+  ASSERT_EQ(n_edges, 4);
+  std::vector<QZ_tag_t> by_curve(4);
+  for (int i = 0; i < 4; ++i) by_curve[index[i]] = edges[i];
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(index);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  const int own = -1;
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &by_curve[0], &sense, &own, &face), 0);
+  ASSERT_NE(face, 0);
+  const double area = kbt::Area(face);
+  int n = -1;
+  QZ_tag_t *changed = nullptr;
+  ASSERT_EQ(QZ_BODY_simplify_geom(body, QZ_LOGICAL_false, &n, &changed), 0);
+  std::vector<QZ_tag_t> got = kfix::Take(n, changed);
+  QZ_tag_t plane = 0;
+  const QZ_PLANE_sf_t pl{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  ASSERT_EQ(QZ_PLANE_create(&pl, &plane), 0);
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, &sense), 0);
+  ASSERT_EQ(QZ_BODY_simplify_geom(body, QZ_LOGICAL_false, &n, &changed), 0);
+  for (QZ_tag_t t : kfix::Take(n, changed)) got.push_back(t);
+  // The straight B-curve's edge, once over both calls.
+  EXPECT_EQ(got, std::vector<QZ_tag_t>{by_curve[3]});
+  for (int i = 0; i < 4; ++i) {
+    QZ_tag_t curve = 0;
+    QZ_class_t cls = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(by_curve[i], &curve), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(curve, &cls), 0);
+    EXPECT_EQ(cls == QZ_CLASS_line, i != 1) << i;
+  }
+  EXPECT_NEAR(kbt::Area(face), area, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, body), std::vector<QZ_tag_t>{face});
+  QZ_ENTITY_delete(1, &body);
+}
+
 }  // namespace

@@ -913,8 +913,14 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
     Handle(Geom_Curve) arc_curve = BRep_Tool::Curve(arc, f, l);
     if (arc_curve.IsNull()) return QZ_ERROR_modelling_failure;
 
+    // The wire runs into the corner along `in` and leaves along `leave`; the arc follows it.
+    int in = 0, leave = 1;
+    if (v.edges[es[0]].v[1] != r.index || v.edges[es[1]].v[0] != r.index)
+      if (v.edges[es[1]].v[1] == r.index && v.edges[es[0]].v[0] == r.index) std::swap(in, leave);
+
     // Each edge is cut back to where the arc touches it, keeping its curve and its far vertex; a
-    // radius that leaves no edge between the far vertex and the arc does not fit.
+    // radius that leaves no edge between the far vertex and the arc does not fit. The corner's
+    // vertex moves to the arc's end on the edge running out.
     auto history = Handle(BRepTools_History)(new BRepTools_History());
     Handle(ShapeBuild_ReShape) reshape = new ShapeBuild_ReShape();
     TopoDS_Vertex touch[2];
@@ -938,10 +944,19 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
       reshape->Replace(e, cut.Oriented(e.Orientation()));
       history->AddModified(e, cut);
     }
-    history->Remove(v.vertex_shapes[r.index]);
-    // The arc from the first edge's touching point to the second's.
-    const bool forward = arc_curve->Value(f).Distance(BRep_Tool::Pnt(touch[0])) < arc_curve->Value(l).Distance(BRep_Tool::Pnt(touch[0]));
-    BRepBuilderAPI_MakeEdge mk(arc_curve, forward ? touch[0] : touch[1], forward ? touch[1] : touch[0], f, l);
+    history->AddModified(v.vertex_shapes[r.index], touch[leave]);
+    // The arc from the edge running in to the edge running out, its parameters within one turn.
+    const gp_Pnt from = BRep_Tool::Pnt(touch[in]);
+    if (arc_curve->Value(l).Distance(from) < arc_curve->Value(f).Distance(from)) {
+      const double rf = arc_curve->ReversedParameter(l), rl = arc_curve->ReversedParameter(f);
+      arc_curve = arc_curve->Reversed();
+      f = rf, l = rl;
+    }
+    if (arc_curve->IsPeriodic()) {
+      const double shift = arc_curve->Period() * std::floor(f / arc_curve->Period());
+      f -= shift, l -= shift;
+    }
+    BRepBuilderAPI_MakeEdge mk(arc_curve, touch[in], touch[leave], f, l);
     if (!mk.IsDone()) return QZ_ERROR_modelling_failure;
     const TopoDS_Edge round = mk.Edge();
     TopoDS_Shape out = reshape->Apply(r.bd->shape);

@@ -39,15 +39,16 @@ bool free_form(const Handle(Geom_Surface) &s) {
 
 // The line through the control points of a free-form curve, when they all lie on one.
 Handle(Geom_Line) straight(const Handle(Geom_Curve) &c) {
-  TColgp_Array1OfPnt poles(1, 2);
-  if (auto b = Handle(Geom_BSplineCurve)::DownCast(c)) poles = b->Poles();
-  else if (auto z = Handle(Geom_BezierCurve)::DownCast(c)) poles = z->Poles();
+  // The poles are read where they are: an array of another length cannot take them by assignment.
+  const TColgp_Array1OfPnt *poles = nullptr;
+  if (auto b = Handle(Geom_BSplineCurve)::DownCast(c)) poles = &b->Poles();
+  else if (auto z = Handle(Geom_BezierCurve)::DownCast(c)) poles = &z->Poles();
   else return nullptr;
-  const gp_Pnt a = poles(poles.Lower()), b = poles(poles.Upper());
+  const gp_Pnt a = poles->First(), b = poles->Last();
   if (a.Distance(b) < kFitTolerance) return nullptr;
   gp_Lin l(a, gp_Dir(gp_Vec(a, b)));
-  for (int i = poles.Lower(); i <= poles.Upper(); ++i)
-    if (l.Distance(poles(i)) > kFitTolerance) return nullptr;
+  for (const gp_Pnt &p : *poles)
+    if (l.Distance(p) > kFitTolerance) return nullptr;
   return new Geom_Line(l);
 }
 

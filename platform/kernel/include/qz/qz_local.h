@@ -235,8 +235,9 @@ QZ_error_t QZ_EDGE_delete(int n_edges, const QZ_tag_t *edges, const QZ_EDGE_dele
 
 /* Rounds the corner of a planar wire at the vertex (two wire edges meeting there, not in one
  * line) with an arc of the radius, tangent to both: each edge is cut back to where the arc
- * touches it, keeping its tag, attributes, curve and far vertex; the vertex goes, and the arc and
- * its two vertices are new. *new_edge is the arc. arc_count must be 1 (one arc at the vertex).
+ * touches it, keeping its tag, attributes, curve and far vertex. The vertex keeps its tag and
+ * moves to the arc's end on the edge that starts there; the arc's other vertex is new. *new_edge
+ * is the arc: a circle, running the way the wire runs, its parameters within one turn. arc_count must be 1 (one arc at the vertex).
  * A radius that does not fit within either edge, a vertex with other than two wire edges and
  * edges that leave a plane fail (QZ_ERROR_modelling_failure or QZ_ERROR_bad_argument) and
  * change nothing; a radius that is not a good length, or another arc_count, answers
