@@ -306,7 +306,7 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
       int face = 0, edge = 0;
       if (W.valid_count() == 0 || !TWSMFindSideFaceOfFirstEdge(&W, side1, &edge, &face)) return TW_E_FAIL;
       int refThk = 0;
-      if (TWSMHasRefThkFaceAttribute(face, &refThk) != TW_OK) return TW_E_FAIL;
+      if (!TWSMHasRefThkFaceAttribute(face, &refThk)) return TW_E_FAIL;
       if (TakeSide(&W, side1, refThk != 0, &e1, D1, N1) || TWSMGetLinearEdgeSpan(&W, S1)) return TW_E_FAIL;
       TAG_LIST X;
       (void)TWSMFindNonSMFacesOnBendEdges(bends, side1, &X);  // a failed search finds no faces

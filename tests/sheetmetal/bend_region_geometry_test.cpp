@@ -4,11 +4,17 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/vector_values.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/bend_region_geometry.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/ref_thickness.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 
 namespace {
 
@@ -136,6 +142,101 @@ TEST(BendRegionGeometry, SharpBendEdgeBetweenTwoFlats) {
   TWSMDeleteLinearEdgeSpan(&S1);
   TWSMDeleteLinearEdgeSpan(&S2);
   TWSMDeleteLinearEdgeSpan(&S3);
+}
+
+struct RegionOutputs {
+  int status = -1;
+  double s1[3], s2[3], axisLength, D1[3], D2[3], N1[3], N2[3], P[3], A[3], angle;
+};
+
+RegionOutputs ComputeRegion(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *bends, int props) {
+  RegionOutputs r;
+  TWSMLinearEdgeSpan *S1 = nullptr, *S2 = nullptr, *S3 = nullptr;
+  r.status = TWSMComputeBendRegionGeometry(side1, side2, bends, &props, &S1, &S2, &S3, r.D1, r.D2, r.N1, r.N2, r.P,
+                                           r.A, &r.angle);
+  if (r.status == 0) {
+    TWAssignXYZ(r.s1, S1->start);
+    TWAssignXYZ(r.s2, S2->start);
+    r.axisLength = std::fabs(S3->end[1] - S3->start[1]);
+  }
+  TWSMDeleteLinearEdgeSpan(&S1);
+  TWSMDeleteLinearEdgeSpan(&S2);
+  TWSMDeleteLinearEdgeSpan(&S3);
+  return r;
+}
+
+void ExpectSame(const double a[3], const double b[3]) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << "coordinate " << i;
+}
+
+TEST(BendRegionGeometry, SlotFloorStandsForTheMissingSide) {
+  // The L-bracket's upright slotted from its top down to the bend line (y from 3 to 7): the inner
+  // bend face's far edge between y = 3 and 7 meets the slot's floor (z = 2, x from 1 to 2), which
+  // carries no sheet-metal attribute. Given the stationary flange alone, the floor stands for the
+  // far side and must give the geometry the whole bracket gives from both flanges.
+  const QZ_tag_t body = smfix::MakeLBracketSolid().body;
+  ASSERT_EQ(smparts::Boolean(body, {kbt::Block(3, 4, 11, 1.5, 5, 2)}, QZ_boolean_subtract_c), 0);
+  const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  const QZ_tag_t innerFlat1 = FaceWithNormal(body, up, 2, 1), outerFlat1 = FaceWithNormal(body, down, 2, 0);
+  const QZ_tag_t slotFloor = FaceWithNormal(body, up, 2, 2);
+  QZ_tag_t innerBend = 0, outerBend = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    double radius = 0;
+    if (TWSMGetCylinderFaceRadius(f, &radius) == 0) (std::fabs(radius - 1) < 1e-9 ? innerBend : outerBend) = f;
+  }
+  ASSERT_NE(innerFlat1, 0);
+  ASSERT_NE(outerFlat1, 0);
+  ASSERT_NE(slotFloor, 0);
+  ASSERT_NE(innerBend, 0);
+  ASSERT_NE(outerBend, 0);
+  ASSERT_EQ(TWSMPairLayerFaces(outerFlat1, innerFlat1), 0);
+  TWTmat identity;
+  TWInitIdentityTmat(&identity);
+  ASSERT_TRUE(TWSMPlaceSMBendAttributesOnBendFacePair(outerBend, innerBend, 0.5, 1.0, &identity));
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(body, 1.0));
+  int props = 0;
+  ASSERT_EQ(TWSMGetSMProps(innerBend, &props), 0);
+  int marked = -1;
+  ASSERT_TRUE(TWSMHasRefThkFaceAttribute(innerFlat1, &marked));
+  ASSERT_EQ(marked, 0);
+
+  TAG_LIST side1, none, bends;
+  side1.add(innerFlat1);
+  bends.add(innerBend);
+  const RegionOutputs cut = ComputeRegion(&side1, &none, &bends, props);
+  ASSERT_EQ(cut.status, 0);
+
+  const smfix::LBracket l = smfix::MakeLBracket();
+  int fullProps = 0;
+  ASSERT_EQ(TWSMGetSMProps(l.innerBend, &fullProps), 0);
+  TAG_LIST fullSide1, fullSide2, fullBends;
+  fullSide1.add(l.innerFlat1);
+  fullSide2.add(l.innerFlat2);
+  fullBends.add(l.innerBend);
+  const RegionOutputs full = ComputeRegion(&fullSide1, &fullSide2, &fullBends, fullProps);
+  ASSERT_EQ(full.status, 0);
+
+  // The near bend line where the inner cylinder meets the flat (x = 0, z = 1); the axis, its
+  // length 10, the directions, normals and the quarter turn as from both flanges.
+  ExpectSame(cut.s1, full.s1);
+  EXPECT_NEAR(cut.s1[0], 0, 1e-9);
+  EXPECT_NEAR(cut.s1[2], 1, 1e-9);
+  // The far bend line is the floor's edge only: the same line, running from y = 7 where the whole
+  // bracket's runs from y = 10.
+  EXPECT_NEAR(cut.s2[0], 1, 1e-9);
+  EXPECT_NEAR(cut.s2[1], 7, 1e-9);
+  EXPECT_NEAR(cut.s2[2], 2, 1e-9);
+  EXPECT_NEAR(full.s2[0], 1, 1e-9);
+  EXPECT_NEAR(full.s2[1], 10, 1e-9);
+  EXPECT_NEAR(full.s2[2], 2, 1e-9);
+  EXPECT_NEAR(cut.axisLength, 10, 1e-9);
+  ExpectSame(cut.D1, full.D1);
+  ExpectSame(cut.D2, full.D2);
+  ExpectSame(cut.N1, full.N1);
+  ExpectSame(cut.N2, full.N2);
+  ExpectSame(cut.P, full.P);
+  ExpectSame(cut.A, full.A);
+  EXPECT_NEAR(cut.angle, 3.141592653589793 / 2, 1e-9);
 }
 
 }  // namespace
