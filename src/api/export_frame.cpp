@@ -91,6 +91,12 @@ int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list) {
   return TW_OK;
 }
 
+TAG_LIST TWIdArrayToPartialTagList(const int *ids, unsigned count) {
+  TAG_LIST list;
+  (void)TWIdArrayToTagList(ids, count, &list);  // a refused array leaves the list empty, which is the answer
+  return list;
+}
+
 int TWTagListToIdArray(TAG_LIST *list, int *count, int **ids) {
   if (!list || !count || !ids) return TW_E_INVALIDARG;
   *count = list->valid_count();

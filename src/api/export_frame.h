@@ -122,6 +122,8 @@ std::int32_t TWRunExportFailIfNegative(Inner &&inner) {
 // 0x80070057 for a null array or list; otherwise the list is emptied and each id added once,
 // in array order.
 [[nodiscard]] int TWIdArrayToTagList(const int *ids, unsigned count, TAG_LIST *list);
+// The same for an export that also runs on no ids: the list, empty for a count of 0 or no array.
+TAG_LIST TWIdArrayToPartialTagList(const int *ids, unsigned count);
 // The list's tags (holes skipped) as a C-runtime array for the host, released with free();
 // null with a count of 0 for an empty list. 0x80070057 for a null argument, 0x80004005 when
 // the array cannot be allocated.

@@ -94,12 +94,14 @@ int TWGetGraphicBendPolylinesOfFace(int face, int useOtherLayer, int *fromOtherL
   int def = 0;
   if (KrMGetGraphicBendAttributeDef(&def) != 0 || !def) return 0;
   TWKernelArray<QZ_tag_t> attribs;
-  (void)QZ_ENTITY_ask_attribs(face, def, attribs.count_out(), attribs.out());  // none is an answer too
+  // An entity whose attributes cannot be read has none of the lines: no attribute is an answer too.
+  const auto askLines = [&](int entity) { (void)QZ_ENTITY_ask_attribs(entity, def, attribs.count_out(), attribs.out()); };
+  askLines(face);
   bool other = false;
   if (attribs.count() == 0 && useOtherLayer) {
     int twin = 0;
     if (TWSMFindCorrespondingFaceOnOtherLayer(face, &twin) < 0) return TW_EXPORT_FAILED;
-    if (twin) (void)QZ_ENTITY_ask_attribs(twin, def, attribs.count_out(), attribs.out());
+    if (twin) askLines(twin);
     other = attribs.count() > 0;
   }
   if (attribs.count() == 0) return 0;

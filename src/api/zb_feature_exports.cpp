@@ -184,12 +184,6 @@ constexpr int kFixedLengthResizeFeatureType = 135;
 
 // The host's ids as a list; false (the export answers 900) for a count of 0 or a null array.
 bool ToList(const int32_t *ids, uint32_t count, TAG_LIST *list) { return TWIdArrayToTagList(ids, count, list) == 0; }
-// The same for an export that also runs on no ids: whatever could be converted.
-TAG_LIST ToPartialList(const int32_t *ids, uint32_t count) {
-  TAG_LIST list;
-  (void)TWIdArrayToTagList(ids, count, &list);  // a refused array leaves the list empty, which is an answer here
-  return list;
-}
 
 // The wire body of a line given as root point, direction and interval.
 int32_t WireFromLine(const double values[8], int32_t *wireBody) {
@@ -649,7 +643,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              double *thickness, int32_t, double, double, double, double, int32_t, int32_t, int32_t,
                              int32_t) {
   // The conversion runs on an empty edge list as well.
-  TAG_LIST edges = ToPartialList(edgeIds, edgeCount);
+  TAG_LIST edges = TWIdArrayToPartialTagList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double computed = 0.0;
     const int status = KrMConvertPartToSheetMetal(&body, &edges, baseFace, &computed);
@@ -661,7 +655,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
 
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap, int32_t computeVersion,
                        int32_t namingId) {
-  TAG_LIST edges = ToPartialList(edgeIds, edgeCount);
+  TAG_LIST edges = TWIdArrayToPartialTagList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     int scratch = 0;
     return TWExportFailIfNegative(KrMEdgeRip(namingId, &scratch, computeVersion, &body, &edges, gap));

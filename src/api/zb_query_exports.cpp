@@ -304,9 +304,8 @@ int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t f
                                    int32_t *edge) {
   if (edge) *edge = 0;
   return TWRunExport(TWExportCatch::All, {edge}, [&]() -> int32_t {
-    TAG_LIST list;
     // The query runs on what could be converted.
-    if (faceCount > 0) (void)TWIdArrayToTagList(faces, static_cast<unsigned>(faceCount), &list);
+    TAG_LIST list = faceCount > 0 ? TWIdArrayToPartialTagList(faces, static_cast<unsigned>(faceCount)) : TAG_LIST();
     int e = 0;
     const TWSMFlangeEdgeQuery query{.body = &body,
                                     .linePoint = TWPoint3{x1, y1, z1},

@@ -85,7 +85,7 @@ bool TurnOutward(int body, int face) {
   TWProjectPointOntoLine(TWPoint3{start[0], start[1], start[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
   const TWVector3 away{start[0] - foot[0], start[1] - foot[1], start[2] - foot[2]};
   TWDirection3 radial{};
-  (void)TWSMGetSnappedUnitVector(&radial, &away);
+  TWSMGetSnappedUnitVector(&radial, &away);
   if (TWGetFaceNormalAtPoint(face, start, normal) != 1) return false;
   if (normal[0] * radial.x + normal[1] * radial.y + normal[2] * radial.z >= 0) return true;
   return QZ_BODY_reverse_orientation(body) == QZ_ERROR_no_errors;
