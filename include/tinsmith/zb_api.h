@@ -243,8 +243,8 @@ int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount
 /* notWritten: optional, never written. */
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
                                        const int32_t *bendIds, int32_t *notWritten);
-/* faces: the strip of the tab that becomes the bend. The bend is folded by the deformed-bend
- * update; until that update is built the call answers 900 and the part is left as it was. */
+/* faces: the strip of the tab that becomes the bend, folded by the deformed-bend update; a
+ * refused or failed call leaves the part as it was. */
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount,
                                  const int32_t *faces, double radius, double angle,
                                  double neutralFactor, double thickness, int32_t a, int32_t b);

@@ -133,13 +133,11 @@ int TWSMSampleCurveForMapping(int curve, const double interval[2], std::vector<T
   const QZ_INTERVAL_t iv{{interval[0], interval[1]}};
   double length = 0;
   if (const int err = QZ_CURVE_find_length(curve, &iv, &length); err) return err;
-  // The smallest radius of curvature sets the chord; a circle's is its radius, and a curve the
-  // kernel cannot yet measure samples like a line.
-  double chord = length / 300;
-  if (IsCircle(curve)) {
-    QZ_CIRCLE_sf_t sf{};
-    if (QZ_CIRCLE_ask(curve, &sf) == QZ_ERROR_no_errors) chord = sf.radius / 100;
-  }
+  // The smallest radius of curvature sets the chord; a curve that does not bend is cut by length.
+  QZ_logical_t bends = QZ_LOGICAL_false;
+  double radius = 0;
+  if (const int err = QZ_CURVE_find_min_radius(curve, &iv, &bends, &radius, nullptr); err) return err;
+  const double chord = bends ? radius / 100 : length / 300;
   QZ_CURVE_output_vectors_o_t options{};
   options.chord_tolerance = std::max(chord, kLinear);
   options.angle_tolerance = 0.1;

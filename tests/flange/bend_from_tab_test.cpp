@@ -1,6 +1,6 @@
 // A bend from a flat strip of a tab: a plate x 0..30, y 0..20, z 0..1 whose top and bottom faces
-// are cut at x = 10 and x = 10 + w (the strip) into tab, strip and web. Until the deformed-bend
-// update is built the call answers its failure, after the attributes were written and settled.
+// are cut at x = 10 and x = 10 + w (the strip) into tab, strip and web; the deformed-bend update
+// folds the strip into a quarter turn at R 2.
 #include "flange/bend_from_tab.h"
 
 #include <gtest/gtest.h>
@@ -134,80 +134,69 @@ TEST(BendFromTab, RefusedRequestsChangeNothing) {
   QZ_ENTITY_delete(1, &p.body);
 }
 
-// Three strip faces: the attributes the call writes and settles before the update answers.
-TEST(BendFromTab, StripAndWebAttributes) {
+// The bend faces the update leaves, outer (props 0x4) and inner (0x2), with their attributes.
+std::vector<Read> BendFaces(QZ_tag_t body, int side) {
+  std::vector<Read> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int a = 0, type = 0, props = 0;
+    if (!TWSMGetFABAttributeTag(f, &a)) continue;
+    EXPECT_EQ(TWSMFABAttrGetAttribType(&a, &type), 0);
+    EXPECT_TRUE(type == 1 || type == 2) << "a deformed attribute is left on face " << f;
+    if (type == 2 && TWSMFABAttrGetProps(&a, &props) == 0 && (props & side)) out.push_back(ReadFab(f));
+  }
+  return out;
+}
+
+// Three strip faces folded a quarter turn at R 2: each side's bend faces share one id and carry
+// the neutral factor the strip's width gives, whatever the caller passed.
+TEST(BendFromTab, ThreeStripFacesFoldedIntoOneBend) {
   StripPlate p = MakeStripPlate(3);
   ASSERT_TRUE(p.tab && p.web && p.tabTwin && p.webTwin);
-  std::vector<int> strips;
-  for (size_t k = 0; k < 3; ++k) {
-    ASSERT_TRUE(p.strips[k] && p.twins[k]) << k;
-    strips.push_back(p.strips[k]);
-  }
-  EXPECT_EQ(TWSMCreateBendFromTab(p.body, p.tab, 3, strips.data(), 2, kPi / 2, 0.33, 1, 0, 0, 0), kFail);
-
-  const Read tab = ReadFab(p.tab, false), tabTwin = ReadFab(p.tabTwin, false);
-  EXPECT_EQ(tab.layer, 1);
-  EXPECT_EQ(tabTwin.layer, 2);
-  EXPECT_TRUE(SameId(tab.other, tabTwin.id));
-  EXPECT_TRUE(SameId(tabTwin.other, tab.id));
-  const Read web = ReadFab(p.web), webTwin = ReadFab(p.webTwin);
-  EXPECT_EQ(web.type, 1);
-  EXPECT_EQ(webTwin.type, 1);
-  const Read first = ReadFab(p.strips[0]), firstTwin = ReadFab(p.twins[0]);
-  for (size_t k = 0; k < 3; ++k) {
-    const Read h = ReadFab(p.strips[k]), i = ReadFab(p.twins[k]);
-    EXPECT_EQ(h.type, 2) << k;
-    EXPECT_EQ(i.type, 2) << k;
-    EXPECT_NEAR(h.nf, 0.4, 1e-9) << k;
-    EXPECT_NEAR(i.nf, 0.4, 1e-9) << k;
-    EXPECT_EQ(h.angle, kPi / 2);
-    EXPECT_EQ(h.radius, 2.0);
-    EXPECT_EQ(i.radius, 1.0);
-    EXPECT_EQ(h.props & 0x86, 0x84) << k;
-    EXPECT_EQ(i.props & 0x86, 0x82) << k;
-    EXPECT_TRUE(SameId(h.id, first.id)) << k;
-    EXPECT_TRUE(SameId(i.id, firstTwin.id)) << k;
-    EXPECT_TRUE(SameId(h.other, firstTwin.id)) << k;
-    EXPECT_TRUE(SameId(i.other, first.id)) << k;
-    EXPECT_TRUE(SameId(h.group, first.id)) << k;
-    EXPECT_TRUE(SameId(h.face1, tab.id)) << k;
-    EXPECT_TRUE(SameId(i.face1, tabTwin.id)) << k;
-    EXPECT_TRUE(SameId(h.face2, web.id)) << k;
-    EXPECT_TRUE(SameId(i.face2, webTwin.id)) << k;
-    EXPECT_EQ(h.layer, 1);
-    EXPECT_EQ(i.layer, 2);
-  }
-  EXPECT_TRUE(SameId(web.other, webTwin.id));
-  EXPECT_EQ(web.layer, 1);
-  EXPECT_EQ(webTwin.layer, 2);
-  EXPECT_TRUE(SameId(web.face1, first.id));
-  EXPECT_TRUE(SameId(webTwin.face1, firstTwin.id));
-  EXPECT_EQ(web.radius, 2.0);
-  EXPECT_FALSE(SameId(first.id, firstTwin.id));
+  std::vector<int> strips(p.strips.begin(), p.strips.end());
+  ASSERT_EQ(TWSMCreateBendFromTab(p.body, p.tab, 3, strips.data(), 2, kPi / 2, 0.33, 1, 0, 0, 0), 0);
+  kfix::ExpectValid(p.body);
+  const std::vector<Read> outer = BendFaces(p.body, 0x4), inner = BendFaces(p.body, 0x2);
+  ASSERT_EQ(outer.size(), 3u);
+  ASSERT_EQ(inner.size(), 3u);
+  for (const std::vector<Read> *side : {&outer, &inner})
+    for (const Read &r : *side) {
+      EXPECT_NEAR(r.nf, 0.4, 1e-9);
+      EXPECT_EQ(r.radius, side == &outer ? 2.0 : 1.0);
+      EXPECT_TRUE(SameId(r.id, (*side)[0].id));
+      EXPECT_TRUE(SameId(r.other, (side == &outer ? inner : outer)[0].id));
+      EXPECT_TRUE(SameId(r.group, r.id));
+      EXPECT_FALSE(SameId(r.face2, TWSMID{0, 0}));  // the web it was made with
+    }
+  EXPECT_FALSE(SameId(outer[0].id, inner[0].id));
+  EXPECT_FALSE(SameId(outer[0].face2, inner[0].face2));
   QZ_ENTITY_delete(1, &p.body);
 }
 
 // Told a thickness 1e-6 more than the sheet's, the web's twin is not at that thickness: no
-// webs, and the strip keeps a null Face2Id.
+// webs, and the bend keeps a null Face2Id.
 TEST(BendFromTab, AWebTwinOffTheThicknessMakesNoWebs) {
   StripPlate p = MakeStripPlate(1);
   const int strip[1] = {static_cast<int>(p.strips[0])};
-  EXPECT_EQ(TWSMCreateBendFromTab(p.body, p.tab, 1, strip, 2, kPi / 2, 0.33, 1 + 1e-6, 0, 0, 0), kFail);
-  const Read h = ReadFab(p.strips[0]);
-  EXPECT_EQ(h.type, 2);
-  EXPECT_TRUE(SameId(h.face2, TWSMID{0, 0}));
-  int a = 0;
-  EXPECT_EQ(TWSMGetFABAttributeTag(p.web, &a), 0);
+  ASSERT_EQ(TWSMCreateBendFromTab(p.body, p.tab, 1, strip, 2, kPi / 2, 0.33, 1 + 1e-6, 0, 0, 0), 0);
+  for (int side : {0x4, 0x2}) {
+    const std::vector<Read> faces = BendFaces(p.body, side);
+    ASSERT_FALSE(faces.empty()) << side;
+    for (const Read &r : faces) EXPECT_TRUE(SameId(r.face2, TWSMID{0, 0})) << side;
+  }
   QZ_ENTITY_delete(1, &p.body);
 }
 
-// The export answers 900 and takes back every attribute written on the way.
-TEST(BendFromTab, TheExportRollsBackItsFailure) {
+// Through the export: the strip (w x 20 x 1) becomes a quarter ring of radii 1 and 2, 20 long,
+// between tab and web; a refused request leaves the part as it was.
+TEST(BendFromTab, ThroughTheExport) {
   StripPlate p = MakeStripPlate(1);
   const snap::Part before = snap::Take(p.body);
   const int strip[1] = {static_cast<int>(p.strips[0])};
-  EXPECT_EQ(ZB_api_CreateBendFromTab(p.body, p.tab, 1, strip, 2, kPi / 2, 0.33, 1, 0, 0), 900);
+  EXPECT_EQ(ZB_api_CreateBendFromTab(p.body, p.tab, 1, strip, 2, kPi / 2, 0.33, 2, 0, 0), 900);
   EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  EXPECT_EQ(ZB_api_CreateBendFromTab(p.body, p.tab, 1, strip, 2, kPi / 2, 0.33, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 600 - 20 * kStrip + 15 * kPi, 1e-3);
+  kfix::ExpectValid(p.body);
   QZ_ENTITY_delete(1, &p.body);
 }
 
