@@ -224,6 +224,14 @@ inline Tray MakeTray(int n, double r = 2, double t = 2, double height = 40, doub
   return tray;
 }
 
+// The volume of MakeTray's tray, folded or flat: the tab 200 x 150 x 2, four bends of mean radius 3
+// through 90 degrees and four flanges 36 high, 60000 + 700 (72 + 3 pi) = 116997.344573, less the n^2
+// holes of the diameter through the 2.
+inline double TrayVolume(int n, double holeDiameter = 5) {
+  constexpr double kPi = 3.141592653589793;
+  return 60000 + 700 * (72 + 3 * kPi) - kPi * holeDiameter * holeDiameter / 4 * 2 * n * n;
+}
+
 // The tray unbent whole about its bottom face through the export (compute version 4); body 0
 // when the unbend fails.
 inline Tray MakeUnbentTray(int n, double holeDiameter = 5) {

@@ -1,17 +1,20 @@
-// Cost of the sheet-metal cutout: an n by n grid of 5 mm holes through a 200 x 150 x 2 tab, cut
+// Cost of the sheet-metal cutout: an n by n grid of holes (5 mm, 2 mm from n = 30 on, where 5 mm
+// ones would overlap) through a 200 x 150 x 2 tab, cut
 // one cutout per hole or as one cutout of n^2 profiles. seconds_per_hole is the time of one hole
 // and faces the part's face count at the end; a cut whose cost grows at most linearly with the
-// faces keeps seconds_per_hole / faces from rising with n.
+// faces keeps seconds_per_hole / faces from rising with n. Each iteration deletes the part and
+// its profiles outside the timing.
 #include <benchmark/benchmark.h>
 #include <qz/qz.h>
 
 #include <vector>
 
+#include "session_sweep.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
 
-constexpr double kWidth = 200, kDepth = 150, kThickness = 2, kRadius = 2.5;
+constexpr double kWidth = 200, kDepth = 150, kThickness = 2;
 
 int32_t Tab() {
   const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
@@ -20,7 +23,7 @@ int32_t Tab() {
   return ZB_api_create_tab(profile, 0, 0, 1, kThickness, 1) == 0 ? profile : 0;
 }
 
-std::vector<int32_t> Holes(int n) {
+std::vector<int32_t> Holes(int n, double radius) {
   const double pitch = kDepth / (n + 1);
   std::vector<int32_t> circles;
   for (int i = 0; i < n; ++i) {
@@ -28,7 +31,7 @@ std::vector<int32_t> Holes(int n) {
       const QZ_AXIS2_sf_t at{
           {{(i - 0.5 * (n - 1)) * pitch, (j - 0.5 * (n - 1)) * pitch, kThickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
       QZ_tag_t circle = 0;
-      QZ_BODY_create_sheet_circle(kRadius, &at, &circle);
+      QZ_BODY_create_sheet_circle(radius, &at, &circle);
       circles.push_back(circle);
     }
   }
@@ -42,47 +45,72 @@ bool Cut(int32_t body, std::vector<int32_t> profiles) {
                                      nullptr, nullptr, 0, -1) == 0;
 }
 
-void Report(benchmark::State &state, int32_t body, int holes) {
+int FaceCount(int32_t body) {
   int faces = 0;
   QZ_tag_t *all = nullptr;
   QZ_BODY_ask_faces(body, &faces, &all);
   QZ_MEMORY_free(all);
+  return faces;
+}
+
+void Report(benchmark::State &state, int faces, int holes) {
   state.counters["faces"] = faces;
   state.counters["seconds_per_hole"] =
       benchmark::Counter(holes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Arguments: n, and the holes' diameter in mm.
+void HoleGrids(benchmark::internal::Benchmark *b) {
+  b->Args({10, 5})->Args({20, 5})->Args({30, 2})->Args({40, 2})->ArgNames({"n", "hole"});
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 void BM_OneCutoutPerHole(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  int32_t body = 0;
+  const double radius = static_cast<double>(state.range(1)) / 2;
+  int faces = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    body = Tab();
-    const std::vector<int32_t> holes = Holes(n);
+    benchfix::SessionSweep sweep;
+    const int32_t body = Tab();
+    const std::vector<int32_t> holes = Holes(n, radius);
     state.ResumeTiming();
-    for (int32_t hole : holes) {
-      if (!Cut(body, {hole})) {
-        state.SkipWithError("cutout failed");
-        break;
-      }
+    bool cut = true;
+    for (int32_t hole : holes) cut = cut && Cut(body, {hole});
+    if (!cut) {
+      state.SkipWithError("cutout failed");
+      break;
     }
+    state.PauseTiming();
+    faces = FaceCount(body);
+    sweep.Sweep();
+    state.ResumeTiming();
   }
-  Report(state, body, n * n);
+  Report(state, faces, n * n);
 }
-BENCHMARK(BM_OneCutoutPerHole)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneCutoutPerHole)->Apply(HoleGrids);
 
 void BM_OneCutoutOfAllHoles(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  int32_t body = 0;
+  const double radius = static_cast<double>(state.range(1)) / 2;
+  int faces = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    body = Tab();
-    const std::vector<int32_t> holes = Holes(n);
+    benchfix::SessionSweep sweep;
+    const int32_t body = Tab();
+    const std::vector<int32_t> holes = Holes(n, radius);
     state.ResumeTiming();
-    if (!Cut(body, holes)) state.SkipWithError("cutout failed");
+    if (!Cut(body, holes)) {
+      state.SkipWithError("cutout failed");
+      break;
+    }
+    state.PauseTiming();
+    faces = FaceCount(body);
+    sweep.Sweep();
+    state.ResumeTiming();
   }
-  Report(state, body, n * n);
+  Report(state, faces, n * n);
 }
-BENCHMARK(BM_OneCutoutOfAllHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneCutoutOfAllHoles)->Apply(HoleGrids);
 
 }  // namespace

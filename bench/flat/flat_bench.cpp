@@ -3,7 +3,8 @@
 // n by n grid of 5 mm holes at pitch 150 / (n + 1), its curves asked through the export by the top
 // face's edge along y = -75. makeFlat 0: the tray is unbent about its bottom face outside the
 // timing; makeFlat 1: the export flattens the folded tray itself, as the demo asks it, so the
-// unbend is timed too. Each iteration starts from a mark made outside the timing. Counters: faces
+// unbend is timed too. Each iteration starts from a mark made outside the timing, and the run
+// deletes what it made when it ends; the body's volume is checked once. Counters: faces
 // of the body given to the export, curves returned, and seconds_per_face, so that growth with n
 // reads as growth in faces.
 // BM_FlatCurveDuplicates: the step that turns classified pieces into records, on the pieces such a
@@ -19,6 +20,7 @@
 #include "flatpattern/flat_pattern_curves.h"
 #include "flatpattern/rendered_line_classes.h"
 #include "rendered_pieces.h"
+#include "session_sweep.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
@@ -36,6 +38,7 @@ void BM_FlatPatternCurves(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   const int makeFlat = static_cast<int>(state.range(1));
   // The folded tray is the one the exports build, as the demo's; the unbent one is the fixture's.
+  benchfix::SessionSweep sweep;
   QZ_tag_t body = 0;
   if (makeFlat) {
     const smparts::FlangedTray folded = smparts::MakeFlangedTray();
@@ -55,12 +58,19 @@ void BM_FlatPatternCurves(benchmark::State &state) {
     return;
   }
   const int faces = FaceCount(body);
+  double volume = 0;
+  if (QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr) ||
+      std::fabs(volume - smparts::TrayVolume(n)) > 1e-6) {
+    state.SkipWithError(("tray volume " + std::to_string(volume)).c_str());
+    return;
+  }
   QZ_tag_t partition = 0, mark = 0;
   QZ_SESSION_ask_curr_partition(&partition);
   if (QZ_PARTITION_make_pmark(partition, &mark)) {
     state.SkipWithError("no mark");
     return;
   }
+  sweep.AdoptMark(mark);
   int32_t curves = 0;
   for (auto _ : state) {
     int32_t detail = 0, count = 0, transform = 0;

@@ -1,8 +1,11 @@
 // Cost of the unbend: the tray (a 200 by 150 by 2 tab with a 90 degree flange up each edge,
-// open corners) with an n by n grid of holes through the tab, unbent whole at compute version
-// 4 from the tab's bottom face through the export. Each iteration starts from a mark made
-// outside the timing. Counters: seconds_per_unbend, and faces (the complexity) so that the
-// growth with n can be read as growth in faces. The flat is checked once per size.
+// open corners) with an n by n grid of holes (5 mm, or 2 mm for the largest grid) through the tab,
+// unbent whole at compute version 4 from the tab's bottom face through the export. Each iteration
+// starts from a mark made outside the timing, and each run deletes what it made when it ends.
+// Counters: seconds_per_unbend, and faces (the complexity) so that the growth with n can be read
+// as growth in faces. The flat is checked once per size.
+// BM_UnbendTrayAmongOthers: the same unbend with other trays in the session, which it does not
+// touch and whose presence should not cost it anything.
 #include <benchmark/benchmark.h>
 #include <qz/qz.h>
 
@@ -10,20 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "session_sweep.h"
 #include "sm_parts.h"
 
 namespace {
 
 // The flat tray: 200 + 2 (36 + 3 pi / 2) by 150 + 2 (36 + 3 pi / 2) by 2, less the holes.
 constexpr double kFlatX = 281.42477796, kFlatY = 231.42477796;
-// The tray's volume 60000 + 700 (72 + 3 pi), less n^2 holes of radius 2.5 through the 2.
-double FlatVolume(int n) {
-  constexpr double kPi = 3.141592653589793;
-  return 60000 + 700 * (72 + 3 * kPi) - 12.5 * kPi * n * n;
-}
+// The volume check's tolerance: well inside the 4.5e-4 a wrong constant for pi would make.
+constexpr double kVolumeTolerance = 1e-6;
 
 // An empty string when the unbent tray measures as it should, else what differs.
-std::string CheckFlat(QZ_tag_t body, int n) {
+std::string CheckFlat(QZ_tag_t body, int n, double holeDiameter) {
   QZ_BOX_t box{};
   double volume = 0;
   if (QZ_TOPOL_find_box(body, &box) ||
@@ -32,12 +33,16 @@ std::string CheckFlat(QZ_tag_t body, int n) {
   const double size[3] = {box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]};
   if (std::fabs(size[0] - kFlatX) > 1e-5 || std::fabs(size[1] - kFlatY) > 1e-5 || std::fabs(size[2] - 2) > 1e-5)
     return "flat box " + std::to_string(size[0]) + " x " + std::to_string(size[1]) + " x " + std::to_string(size[2]);
-  if (std::fabs(volume - FlatVolume(n)) > 1e-9 * FlatVolume(n)) return "flat volume " + std::to_string(volume);
+  const double expected = smparts::TrayVolume(n, holeDiameter);
+  if (std::fabs(volume - expected) > kVolumeTolerance)
+    return "flat volume " + std::to_string(volume) + ", not " + std::to_string(expected);
   return "";
 }
 
-// The timed unbends of a built tray (n holes a side), each from a mark made outside the timing.
-void UnbendFromMark(benchmark::State &state, QZ_tag_t body, QZ_tag_t bottom, const std::vector<QZ_tag_t> &bends, int n) {
+// The timed unbends of a built tray (n holes a side), each from a mark made outside the timing;
+// the mark is the sweep's to delete.
+void UnbendFromMark(benchmark::State &state, benchfix::SessionSweep &sweep, QZ_tag_t body, QZ_tag_t bottom,
+                    const std::vector<QZ_tag_t> &bends, int n, double holeDiameter) {
   if (!body) {
     state.SkipWithError("the tray could not be built");
     return;
@@ -52,6 +57,7 @@ void UnbendFromMark(benchmark::State &state, QZ_tag_t body, QZ_tag_t bottom, con
     state.SkipWithError("no mark");
     return;
   }
+  sweep.AdoptMark(mark);
   bool checked = false;
   for (auto _ : state) {
     const int32_t status =
@@ -62,7 +68,7 @@ void UnbendFromMark(benchmark::State &state, QZ_tag_t body, QZ_tag_t bottom, con
       break;
     }
     if (!checked) {
-      const std::string wrong = CheckFlat(body, n);
+      const std::string wrong = CheckFlat(body, n, holeDiameter);
       if (!wrong.empty()) {
         state.SkipWithError(wrong.c_str());
         break;
@@ -77,18 +83,50 @@ void UnbendFromMark(benchmark::State &state, QZ_tag_t body, QZ_tag_t bottom, con
       benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Arguments: n, and the holes' diameter in mm.
 void BM_UnbendTray(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  const smparts::Tray tray = smparts::MakeTray(n);
-  UnbendFromMark(state, tray.body, tray.bottom, tray.bends, n);
+  const double holeDiameter = static_cast<double>(state.range(1));
+  benchfix::SessionSweep sweep;
+  const smparts::Tray tray = smparts::MakeTray(n, 2, 2, 40, 0.5, holeDiameter);
+  UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, n, holeDiameter);
 }
-BENCHMARK(BM_UnbendTray)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnbendTray)
+    ->Args({0, 5})
+    ->Args({5, 5})
+    ->Args({10, 5})
+    ->Args({20, 5})
+    ->Args({40, 2})
+    ->ArgNames({"n", "hole"})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: n, and how many trays like it stand beside it. Fixed iterations, so that the others
+// are built once per repetition.
+void BM_UnbendTrayAmongOthers(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const int others = static_cast<int>(state.range(1));
+  benchfix::SessionSweep sweep;
+  for (int i = 0; i < others; ++i) {
+    if (!smparts::MakeTray(n).body) {
+      state.SkipWithError("another tray could not be built");
+      return;
+    }
+  }
+  const smparts::Tray tray = smparts::MakeTray(n);
+  UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, n, 5);
+}
+BENCHMARK(BM_UnbendTrayAmongOthers)
+    ->ArgsProduct({{0, 20}, {0, 10}})
+    ->ArgNames({"n", "others"})
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 // The same tray as the tab and flange exports build it (no holes): its bends' end-wall arcs are
 // exact circles.
 void BM_UnbendFlangedTray(benchmark::State &state) {
+  benchfix::SessionSweep sweep;
   const smparts::FlangedTray tray = smparts::MakeFlangedTray();
-  UnbendFromMark(state, tray.body, tray.bottom, tray.bends, 0);
+  UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, 0, 5);
 }
 BENCHMARK(BM_UnbendFlangedTray)->Unit(benchmark::kMillisecond);
 

@@ -10,10 +10,10 @@ namespace {
 // Session settings of the export frame. Checking is only an aid, and a handler that cannot be
 // put back leaves none, the state the library itself works in: the export goes on either way.
 void PutCallbacks(const QZ_ERROR_callbacks_t &callbacks) {
-  (void)QZ_ERROR_register_callbacks(&callbacks);  // see above: no status changes what comes next
+  QZ_ERROR_register_callbacks(&callbacks);  // see above: no status changes what comes next
 }
 void PutArgumentCheck(QZ_logical_t check) {
-  (void)QZ_SESSION_set_check_arguments(check);  // see above: no status changes what comes next
+  QZ_SESSION_set_check_arguments(check);  // see above: no status changes what comes next
 }
 
 }  // namespace

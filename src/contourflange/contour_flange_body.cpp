@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "base/kernel_array.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/contour_naming.h"
@@ -46,7 +47,7 @@ bool SweptSheetFacesMaterial(int edge, const TWVector3 &path, const TWVector3 &m
   double p[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
   const bool ok = QZ_BODY_sweep(wire, &v, 0, &n, laterals.out(), bases.out(), nullptr) == QZ_ERROR_no_errors &&
                   n == 1 && TWGetEdgeMidPoint(bases[0], p) == 0 && TWGetFaceNormalAtPoint(laterals[0], p, normal) == 1;
-  (void)QZ_ENTITY_delete(1, &wire);  // the scratch sheet has answered
+  TWDeleteScratch(wire);  // the scratch sheet has answered
   *faces = normal[0] * material.x + normal[1] * material.y + normal[2] * material.z > 0;
   return ok;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
@@ -94,7 +95,7 @@ int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const
   int transform = 0;
   if (!TWSMCreateFrameAlignmentTransform(p1, n1, a1, p2, n2, a2, &transform)) return TW_E_FAIL;
   const bool ok = QZ_BODY_transform(profile, transform, tw::kLinearTolerance) == QZ_ERROR_no_errors;
-  (void)QZ_ENTITY_delete(1, &transform);  // a scratch transform; the move above is what counts
+  TWDeleteScratch(transform);
   return ok ? TW_OK : TW_E_FAIL;
 }
 
@@ -103,7 +104,7 @@ bool TWSMTranslateBody(int body, const TWVector3 &by) {
   QZ_tag_t transf = 0;
   if (QZ_TRANSF_create_translation(&v, &transf) != QZ_ERROR_no_errors) return false;
   const bool ok = QZ_BODY_transform(body, transf, tw::kLinearTolerance) == QZ_ERROR_no_errors;
-  (void)QZ_ENTITY_delete(1, &transf);  // a scratch transform; the move above is what counts
+  TWDeleteScratch(transf);
   return ok;
 }
 

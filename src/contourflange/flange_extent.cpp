@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "base/kernel_array.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/run_end_adjustment.h"
@@ -122,7 +123,7 @@ bool TWSMIsPointOnCurveSpan(int curve, double t0, double t1, const TWPoint3 &poi
   const QZ_INTERVAL_t span{{t0, t1}};
   if (QZ_CURVE_make_wire_body(1, &copy, &span, &wire) != QZ_ERROR_no_errors) return false;
   const bool on = TWSMGetDistanceFromPointToTopol(point, wire) < kSpanTolerance;
-  (void)QZ_ENTITY_delete(1, &wire);  // scratch wire of the question
+  TWDeleteScratch(wire);
   return on;
 }
 

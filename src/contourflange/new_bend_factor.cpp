@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "base/kernel_array.h"
 #include "contourflange/contour_flange_body.h"
 #include "kernelaccess/face_normals.h"
@@ -80,9 +81,8 @@ bool HasCircularCut(int inner) {
                    count > 0;
   QZ_class_t klass = 0;
   const bool circle = cut && QZ_ENTITY_ask_class(curves[0], &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_circle;
-  if (count > 0) (void)QZ_ENTITY_delete(count,
-                                        curves.get());  // scratch curves of the question
-  (void)QZ_ENTITY_delete(1, &plane);                    // and its plane
+  TWDeleteScratch(count, curves.get());  // scratch curves of the question
+  TWDeleteScratch(plane);                // and its plane
   return circle;
 }
 

@@ -872,7 +872,7 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
           double foot[3];
           hit = true;
           for (const TWPoint3 &q : p) {
-            (void)TWSMProjectPointOnLine(q, M, D, foot);  // only the foot is wanted
+            TWSMProjectPointOnLine(q, M, D, foot);  // only the foot is wanted, not the distance
             hit = hit && TWDistance(TWPoint3{foot[0], foot[1], foot[2]}, M) < kLinear;
           }
         }

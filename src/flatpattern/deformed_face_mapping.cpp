@@ -428,10 +428,11 @@ int TWSMCarryFace(const TWSMFaceCarrier &c, int face, int outerLoop, int *sheet)
   return 0;
 }
 
-int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int anchorFace, int *sheet) {
+// The anchor face would choose between two rings by their shared edge; the faces built here need
+// no such choice.
+int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int /*anchorFace*/, int *sheet) {
   const int outerLoop = TWSMPickOuterLoop(face);
   if (!outerLoop) return kFail;
-  (void)anchorFace;  // the two-ring choice by the shared edge is not needed by the faces built here
   const TWSMFaceCarrier c = BendCarrier(m);
   CTWScratchBody carried;
   if (TWSMCarryFace(c, face, outerLoop, carried.Out()) != 0) return kFail;

@@ -813,7 +813,7 @@ int TWSMSimplifyFlatGeometry(int body, double minArcLength, double devTol, int n
   for (int e : still) {
     int n = 0;
     TWKernelArray<QZ_tag_t> faults;
-    (void)QZ_EDGE_set_precision(e, tw::kPointTolerance, &n, faults.out());  // best effort: the check reported it
+    QZ_EDGE_set_precision(e, tw::kPointTolerance, &n, faults.out());  // best effort: the check reported it
   }
   return 0;
 }

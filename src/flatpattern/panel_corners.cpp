@@ -420,7 +420,7 @@ int MergeRedundantVertices(int face) {
     TWKernelArray<QZ_logical_t> orients;
     if (QZ_VERTEX_ask_oriented_edges(v, edges.count_out(), edges.out(), orients.out())) return -1;
     if (edges.count() != 2 || edges[0] == edges[1] || !TWSMAreLinearEdgesCollinear(edges[0], edges[1])) continue;
-    (void)QZ_VERTEX_euler_merge_edges(v);  // a vertex the kernel will not merge keeps its two edges
+    QZ_VERTEX_euler_merge_edges(v);  // a vertex the kernel will not merge keeps its two edges
   }
   return ok ? 0 : -1;
 }

@@ -23,7 +23,7 @@ int TW_GRL_MakeFeature(int topologyCount, const int *topologies, const int *labe
   if (feature) *feature = 0;
   // A failure the kernel reported before this call must not be read as one of this call's.
   if (const int channel = GRL::GetReportChannel())
-    (void)QZ_REPORT_clear(channel);  // an unknown channel leaves nothing to clear
+    QZ_REPORT_clear(channel);  // an unknown channel leaves nothing to clear
   if (!topologyCount || !topologies || !labels || !count || !identifier) return TW_GRL_MISSING();
   if (underCount > 0 && (!unders || !underLabels || !underValue)) return TW_GRL_MISSING();
   TWGRLFrame frame(__FILE__, __func__, TWGRLFrame::Make::kDirect);

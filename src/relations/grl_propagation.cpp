@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error_hooks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TWGRLPartitionGuard::TWGRLPartitionGuard(int entity, int *result) {
 }
 
 TWGRLPartitionGuard::~TWGRLPartitionGuard() {
-  if (previous_) (void)QZ_PARTITION_set_current(previous_);  // a destructor has no one to tell
+  if (previous_) QZ_PARTITION_set_current(previous_);  // a destructor has no one to tell
 }
 
 void SetUpLockingOrSymmetricPlanes(int interaction, bool principal, TWGRLBodyPlanes *bodies, const TAG_LIST &planes) {
@@ -82,7 +83,7 @@ void SetUpLockingOrSymmetricPlanes(int interaction, bool principal, TWGRLBodyPla
       QZ_tag_t copy = 0;
       if (Traced(QZ_ENTITY_copy(plane, &copy), __LINE__, __func__)) return;
       if (Traced(QZ_PART_add_geoms(body, 1, &copy), __LINE__, __func__)) {
-        (void)QZ_ENTITY_delete(1, &copy);  // the free copy has no use; its deletion's failure none either
+        TWDeleteScratch(copy);  // the free copy has no use
         return;
       }
       copies.insert(copy);

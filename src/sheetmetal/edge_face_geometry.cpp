@@ -532,7 +532,7 @@ int TWSMCopyPropertyAttributes(int from, int to) {
 void TWSMResetBodyEdgePrecision(int body) {
   for (int e : TWAskKernelList(QZ_BODY_ask_edges, body)) {
     int state = 0;
-    (void)QZ_EDGE_reset_precision(e, &state);  // an edge that keeps its tolerant precision is still valid
+    QZ_EDGE_reset_precision(e, &state);  // an edge that keeps its tolerant precision is still valid
   }
 }
 

@@ -322,7 +322,7 @@ int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *
       for (QZ_tag_t l : loops.take()) {
         int type = 0;
         if (QZ_LOOP_ask_type(l, &type) == 0 && type != QZ_LOOP_type_outer_c && type != QZ_LOOP_type_likely_outer_c)
-          (void)QZ_LOOP_delete_from_sheet_body(l);  // on a scratch copy: a loop left only narrows the test
+          QZ_LOOP_delete_from_sheet_body(l);  // on a scratch copy: a loop left only narrows the test
       }
       inside = TWSMFaceContainsPoint(foot[0], foot[1], foot[2], copyFace) != 0;
     } else {

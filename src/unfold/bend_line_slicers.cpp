@@ -457,7 +457,7 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
   for (QZ_tag_t sheet : tools) {
     CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
-    (void)QZ_BODY_extend(sheet, 0, nullptr, &extend, tracking.Out(), local.Out());  // a sheet it cannot extend cuts as it is
+    QZ_BODY_extend(sheet, 0, nullptr, &extend, tracking.Out(), local.Out());  // a sheet it cannot extend cuts as it is
   }
   const QZ_boolean_config_t config{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
   if (tools.size() > 1) {

@@ -133,9 +133,9 @@ int TWSMOffsetPointTowardConeAxis(const double P[3], const double apex[3], const
   return TWSMOffsetPointAlongConeNormal(P, apex, D, semiAngle, -s, out);
 }
 
-int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double D[3], double semiAngle,
+// The flat angle scale is measured from the points themselves, not from the semi-angle.
+int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double D[3], double /*semiAngle*/,
                            double out[3]) {
-  (void)semiAngle;  // the flat angle scale is measured from the points themselves
   const TWVector3 X{1, 0, 0}, Y{0, 1, 0}, d = TWVectorFrom(D);
   const TWPoint3 p = TWPointFrom(P), A = TWPointFrom(apex);
   const TWPoint3 F = FootOnLine(p, A, d);

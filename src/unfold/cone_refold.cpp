@@ -32,7 +32,7 @@ constexpr double kOnConeNormals = 1e-6;  // vertices of an end face agree on the
 
 TWVector3 Snapped(const TWVector3 &v) {
   TWDirection3 d{};
-  (void)TWSMGetSnappedUnitVector(&d, &v);  // answers its out-argument
+  TWSMGetSnappedUnitVector(&d, &v);
   return TWAsVector(d);
 }
 

@@ -210,11 +210,12 @@ PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radiu
 }
 
 PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, double R, double rho, double angle,
-                                             double thickness, const TWTmat *frame, const TWTmat *faceTransform,
-                                             int context1, int featureType, unsigned computeVersion, int context2,
-                                             TWTagPairArray *pairs, int *out) {
+                                             double thickness, const TWTmat * /*frame*/,
+                                             const TWTmat * /*faceTransform*/, int /*context1*/, int featureType,
+                                             unsigned computeVersion, int /*context2*/, TWTagPairArray *pairs,
+                                             int *out) {
+  // The frame, face transform and contexts are the callers' record; the core refolds without them.
   if (!sheet || !out) return Report(outcome, TW_E_INVALIDARG);
-  (void)frame, (void)faceTransform, (void)context1, (void)context2;  // the core does not use them
   if (!RefoldOnCylinder(nullptr, sheet, R, rho, angle, thickness, pairs, out).Success())
     return Report(outcome, TW_E_FAIL);
   QZ_BODY_check_o_t options;

@@ -248,8 +248,8 @@ int TWSMGetAsymptoticDirections(int surface, double u, double v, double dirs[4][
   return 1;
 }
 
-int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned version, TWFrameSequence *sequence) {
-  (void)version;  // one iso-parameter scheme serves every version that reaches it
+// One iso-parameter scheme serves every version that reaches it.
+int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned /*version*/, TWFrameSequence *sequence) {
   TWSMPrepareBendSides(&s);
   CurvePair c;
   if (!TWSMGetBendCrossCurvesByIsoparams(s, &c.c1, &c.c2)) return 0;

@@ -189,7 +189,7 @@ PartOutcome TWSMClassifyEdgeForConeUnfold(PartOutcome *outcome, int edge, const 
   }
   const TWVector3 chord = TWPointFrom(ends[1]) - TWPointFrom(ends[0]);
   TWDirection3 u{};
-  (void)TWSMGetSnappedUnitVector(&u, &chord);  // answers its out-argument
+  TWSMGetSnappedUnitVector(&u, &chord);
   const bool square = std::fabs(TWDot(u, TWVectorFrom(axisDirection))) < kSquareToAxis;
   if (klass == QZ_CLASS_circle) {
     *kind = square ? kTWSMUnfoldArc : kTWSMUnfoldSamples;

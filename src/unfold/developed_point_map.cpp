@@ -16,7 +16,7 @@ constexpr double kParallelSides = 1e-8;        // |1 - |dot|| below this: the si
 
 TWVector3 Snapped(const TWVector3 &v) {
   TWDirection3 d{};
-  (void)TWSMGetSnappedUnitVector(&d, &v);  // answers its out-argument
+  TWSMGetSnappedUnitVector(&d, &v);
   return TWAsVector(d);
 }
 

@@ -29,8 +29,8 @@ TWMatrix3 AxesOntoAxes(const TWVector3 a[3], const TWVector3 b[3]) {
 }  // namespace
 
 void TWFrameSequence::AddRung(const TWPoint3 &a, const TWPoint3 &b) {
-  (void)first.Add(a);  // an index is all Add reports
-  (void)second.Add(b);  // an index is all Add reports
+  first.Add(a);
+  second.Add(b);
   n = first.size;
 }
 
@@ -47,9 +47,9 @@ int TWFrameSequence::Build() {
 }
 
 int TWFrameSequence::BuildHinged() {
-  (void)frames.SetSize(0, -1);  // emptying never fails
+  frames.FreeData();
   if (n == 0) return 1;
-  (void)frames.Add(TWMathIdentityTmat());  // an index is all Add reports
+  frames.Add(TWMathIdentityTmat());
   const TWPoint3 *f = first.data, *s = second.data;
   for (int i = 2; i < n; i += 2) {
     const TWTmat F = frames.data[i / 2 - 1];
@@ -61,7 +61,7 @@ int TWFrameSequence::BuildHinged() {
     if (TWDot(h, TWUnitVector(TWCross(N2, N1))) < 0) h = -h;
     const TWPoint3 hinge = TWMathTransformPoint(F, f[i - 1]);
     const TWVector3 axis = TWMathTransformVector(F, h);
-    (void)frames.Add(TWMathTmatProduct(F, TWMathRotationTmat(hinge, axis, angle)));  // an index is all Add reports
+    frames.Add(TWMathTmatProduct(F, TWMathRotationTmat(hinge, axis, angle)));
   }
   return 1;
 }
@@ -70,8 +70,8 @@ int TWFrameSequence::BuildTriangles() {
   if (n < 2) return 1;
   const TWPoint3 *f = first.data, *s = second.data;
   const TWVector3 N0 = TWUnitVector(TWCross(TWUnitVector(f[1] - f[0]), TWUnitVector(s[0] - f[0])));
-  (void)normals.SetSize(0, -1);  // emptying never fails
-  (void)frames.SetSize(0, -1);   // emptying never fails
+  normals.FreeData();
+  frames.FreeData();
 
   TWVector3 Z = N0.z < 0 ? -N0 : N0;
   TWVector3 X = TWCross(TWVector3{0, 1, 0}, Z);
@@ -88,8 +88,8 @@ int TWFrameSequence::BuildTriangles() {
     const TWMatrix3 R = AxesOntoAxes(from, to);
     const TWTmat rotation = RigidTmat(R, TWVector3{0, 0, 0});
     const TWTmat frame = RigidTmat(R, Pd - TWMathTransformPoint(rotation, P));
-    (void)frames.Add(frame);  // an index is all Add reports
-    (void)normals.Add(nrm);   // an index is all Add reports
+    frames.Add(frame);
+    normals.Add(nrm);
     return TWMathTransformPoint(frame, V);
   };
   for (int j = 0; j + 1 < n; ++j) {
