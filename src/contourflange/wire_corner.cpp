@@ -100,8 +100,8 @@ int TWSMRoundWireCorner(int vertex, double radius, int *arc) {
     *arc = blend;
     return TW_OK;
   }
-  // Until the kernel rounds a wire that has been moved (kernel request
-  // f39b-1), such a corner is rounded here.
+  // The kernel does not yet round a corner of a wire that has been moved; such a corner is
+  // rounded here.
   const double setback = radius / std::tan(corner / 2);
   if (setback > la - tw::kLinearTolerance || setback > lb - tw::kLinearTolerance) return TW_E_FAIL;
   const Vec qa = v + setback * ua, qb = v + setback * ub;
