@@ -94,6 +94,14 @@ int TWSMRoundWireCorner(int vertex, double radius, int *arc) {
   const double corner = std::acos(c);    // pi: no corner; 0: folded back
   const double turn = tw::kPi - corner;  // the arc's angle
   if (corner < tw::kParallelTolerance || tw::kPi - corner < tw::kParallelTolerance) return TW_E_INVALIDARG;
+  // The kernel trims both legs in place, also at the tiny radius that stands
+  // for a sharp bend, and changes nothing when the arc does not fit.
+  if (QZ_tag_t blend = 0; QZ_VERTEX_make_blend(vertex, radius, 1, &blend) == QZ_ERROR_no_errors && blend) {
+    *arc = blend;
+    return TW_OK;
+  }
+  // The kernel does not yet round a corner of a wire that has been moved; such a corner is
+  // rounded here.
   const double setback = radius / std::tan(corner / 2);
   if (setback > la - tw::kLinearTolerance || setback > lb - tw::kLinearTolerance) return TW_E_FAIL;
   const Vec qa = v + setback * ua, qb = v + setback * ub;

@@ -89,19 +89,26 @@ double NeutralFactor(QZ_tag_t face) {
 }
 
 TEST(BaseContourFlange, RadiusSidesBuildTheMeasuredSolid) {
+  // Radius 0 bends at the smallest radius the library keeps, 2e-6: the inner
+  // face's radius on both sides, the outer face's that plus the thickness.
+  constexpr double kR0 = 2e-6;
   struct Case {
     int radiusSide;
+    double radius, inner;
     double volume;
     double box[6];
   } cases[] = {
-      {2, 100 * (48 * 2 + 28 * 2 + 3 * M_PI), {0, 0, -2, 52, 100, 30}},
-      {1, 100 * (46 * 2 + 26 * 2 + 3 * M_PI), {0, 0, 0, 50, 100, 30}},
+      {2, 2, 2, 100 * (48 * 2 + 28 * 2 + 3 * M_PI), {0, 0, -2, 52, 100, 30}},
+      {1, 2, 2, 100 * (46 * 2 + 26 * 2 + 3 * M_PI), {0, 0, 0, 50, 100, 30}},
+      {2, 0, kR0, 100 * ((50 - kR0) * 2 + (30 - kR0) * 2 + M_PI / 4 * (4 * kR0 + 4)), {0, 0, -2, 52, 100, 30}},
+      {1, 0, kR0, 100 * ((48 - kR0) * 2 + (28 - kR0) * 2 + M_PI / 4 * (4 * kR0 + 4)), {0, 0, 0, 50, 100, 30}},
   };
   for (const Case &k : cases) {
-    SCOPED_TRACE(k.radiusSide);
+    SCOPED_TRACE(testing::Message() << "side " << k.radiusSide << " R " << k.radius);
     const QZ_tag_t profile = LProfile();
     Request r;
     r.radiusSide = k.radiusSide;
+    r.radius = k.radius;
     const int32_t built = Build(profile, r);
     ASSERT_EQ(built, 0);
     int type = 0;
@@ -116,8 +123,9 @@ TEST(BaseContourFlange, RadiusSidesBuildTheMeasuredSolid) {
     const std::vector<QZ_tag_t> cylinders = Cylinders(profile);
     ASSERT_EQ(cylinders.size(), 2u);
     const QZ_CYL_sf_t a = Cylinder(cylinders[0]), b = Cylinder(cylinders[1]);
-    EXPECT_NEAR(std::min(a.radius, b.radius), 2, 1e-9);
-    EXPECT_NEAR(std::max(a.radius, b.radius), 4, 1e-9);
+    const double inner = std::min(a.radius, b.radius);
+    EXPECT_NEAR(inner, k.inner, 1e-12);
+    EXPECT_NEAR(std::max(a.radius, b.radius), k.inner + 2, 1e-9);
     EXPECT_TRUE(Coaxial(a, b));
     for (QZ_tag_t c : cylinders) {
       EXPECT_NEAR(NeutralFactor(c), 0.5, 1e-12);
@@ -125,7 +133,7 @@ TEST(BaseContourFlange, RadiusSidesBuildTheMeasuredSolid) {
       ASSERT_EQ(words.size(), 5u);
       EXPECT_EQ(words[0], 1);
       EXPECT_EQ(words[1], 1);
-      EXPECT_EQ(words[2], Cylinder(c).radius < 3 ? 201 : 202);
+      EXPECT_EQ(words[2], Cylinder(c).radius == inner ? 201 : 202);
     }
     int sideFaces = 0;
     for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, profile)) {
