@@ -5,6 +5,7 @@
 #include <qz/qz_test.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kernel_fixtures.h"
@@ -568,4 +569,59 @@ TEST(KernelBoolean, ChecksAlongAChainOfBooleansOnAHoledPlate) {
   }
   EXPECT_NEAR(Volume(plate), 900 - 36 * pi + 8 - 80 + 8, 1e-6);
   ExpectValid(plate);
+}
+
+// Faces with many holes are judged loop against loop only where loops come near each other; what
+// the checked boolean accepts must measure as plain OpenCASCADE's result of the same cut: new
+// holes that merge or touch the plate's edge, and a slot through kept holes.
+TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
+  auto pin = [](double x, double y, double r) {
+    QZ_AXIS2_sf_t at{{{x, y, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    QZ_tag_t body = 0;
+    EXPECT_EQ(QZ_BODY_create_solid_cyl(r, 3, &at, &body), 0);
+    return body;
+  };
+  struct Case {
+    const char *name;
+    bool holed;  // the plate has a 5 x 5 grid of holes already
+    std::vector<std::array<double, 3>> pins;
+    bool slot;
+  };
+  std::vector<std::array<double, 3>> grid;
+  for (int i = -2; i <= 2; ++i)
+    for (int j = -2; j <= 2; ++j) grid.push_back({10.0 * i, 10.0 * j, 2});
+  std::vector<std::array<double, 3>> merged = grid;
+  merged.push_back({5, 0, 3});     // joins the holes at (0, 0) and (10, 0)
+  merged.push_back({-5, 24, 2});   // opens onto the plate's edge
+  merged.push_back({-15, -15, 1}); // alone between four holes
+  const std::vector<Case> cases = {
+      {"25 new holes, some merging", false, merged, false},
+      {"slot through kept holes", true, {}, true},
+      {"slot and new holes on a holed plate", true, {{5, 5, 1.5}, {-5, -5, 1.5}}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t plates[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      plates[plain] = c.holed ? kfix::MakePlateWithHoleGrid(5) : kfix::MakeBox(50, 50, 1);
+      std::vector<QZ_tag_t> tools;
+      for (const auto &p : c.pins) tools.push_back(pin(p[0], p[1], p[2]));
+      if (c.slot) tools.push_back(Block(3, 30, 3, 0, 0, -1));
+      if (plain) {
+        ASSERT_EQ(QZ_TEST_boolean(plates[1], static_cast<int>(tools.size()), tools.data(), QZ_TEST_subtract_c,
+                                  QZ_LOGICAL_false),
+                  0);
+      } else {
+        BoolRun run;
+        Boolean(&run, plates[0], tools, Options(QZ_boolean_subtract_c));
+        ASSERT_EQ(run.code, 0);
+        ASSERT_EQ(run.r.result, QZ_boolean_result_success_c);
+        EXPECT_EQ(run.Bodies(), std::vector<QZ_tag_t>{plates[0]});
+      }
+    }
+    ExpectValid(plates[0]);
+    EXPECT_LT(Volume(plates[0]), 2500 - 25 * 4 * 3.14);
+    EXPECT_NEAR(Volume(plates[0]), Volume(plates[1]), 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, plates[0]).size(), Ask(QZ_BODY_ask_faces, plates[1]).size());
+  }
 }

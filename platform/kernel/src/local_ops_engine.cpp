@@ -6,6 +6,7 @@
 #include "local_ops.h"
 
 #include <BRepAlgoAPI_Check.hxx>
+#include <Bnd_Box2d.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_Face.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
@@ -54,6 +55,7 @@
 #include <gp_Lin.hxx>
 #include <gp_Vec2d.hxx>
 
+#include <array>
 #include <cmath>
 #include <algorithm>
 #include <limits>
@@ -636,6 +638,71 @@ TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wir
   return TopoDS::Face(copy);
 }
 
+// Whether the wire checks of `c` (crossing, nesting and sense of its loops) find nothing wrong.
+bool loops_are_clear(BRepCheck_Face &c) {
+  return all_clear(c.Status()) && c.IntersectWires() == BRepCheck_NoError &&
+         c.ClassifyWires() == BRepCheck_NoError && c.OrientationOfWires() == BRepCheck_NoError;
+}
+
+bool is_plane(const TopoDS_Face &f) {
+  Handle(Geom_Surface) s = BRep_Tool::Surface(f);
+  if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)) s = t->BasisSurface();
+  return !Handle(Geom_Plane)::DownCast(s).IsNull();
+}
+
+// The loops of a plane face with many holes, judged with the same checks as the whole face but
+// only where they can disagree: each inner loop against the outer one, and two inner loops only
+// where their boxes, grown by their tolerances, meet. Loops that cross, nest, or touch lie in
+// meeting boxes, and a plane's parameters are lengths, so no pair that the whole-face check would
+// refuse is skipped. Pairs of `kept` loops were judged against each other before. The whole-face
+// check compares every loop with every other, which grows with the square of the holes.
+bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &fresh,
+                          const std::vector<TopoDS_Shape> &kept) {
+  // The face's own wire, as `fresh` and `kept` hold them: the explorer's answer is already placed.
+  const TopoDS_Wire placed_outer = BRepTools::OuterWire(f);
+  TopoDS_Shape outer;
+  for (TopoDS_Iterator w(f, false, false); w.More() && !placed_outer.IsNull(); w.Next())
+    if (w.Value().Moved(f.Location()).IsSame(placed_outer)) outer = w.Value();
+  if (outer.IsNull() || !BRepCheck_Analyzer(face_with(f, {outer})).IsValid()) return false;
+  struct Loop {
+    TopoDS_Shape wire;
+    bool kept;
+    Bnd_Box2d box;
+  };
+  std::vector<Loop> inner;
+  for (const std::vector<TopoDS_Shape> *group : {&fresh, &kept})
+    for (const TopoDS_Shape &w : *group) {
+      if (w.IsSame(outer)) continue;
+      Loop l{.wire = w, .kept = group == &kept, .box = {}};
+      const TopoDS_Wire placed = TopoDS::Wire(w.Moved(f.Location()));
+      BRepTools::AddUVBounds(f, placed, l.box);
+      if (l.box.IsVoid()) return false;
+      l.box.Enlarge(BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX) +
+                    Precision::Confusion());
+      const TopoDS_Face alone = face_with(f, {outer, w});
+      if (l.kept) {
+        BRepCheck_Face c(alone);
+        if (!loops_are_clear(c)) return false;
+      } else if (!BRepCheck_Analyzer(alone).IsValid()) {  // its edges too: they are new
+        return false;
+      }
+      inner.push_back(std::move(l));
+    }
+  std::vector<std::array<double, 4>> at(inner.size());  // umin, vmin, umax, vmax
+  for (size_t i = 0; i < inner.size(); ++i) inner[i].box.Get(at[i][0], at[i][1], at[i][2], at[i][3]);
+  std::vector<size_t> order(inner.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a][0] < at[b][0]; });
+  for (size_t i = 0; i < order.size(); ++i)
+    for (size_t j = i + 1; j < order.size() && at[order[j]][0] <= at[order[i]][2]; ++j) {
+      const Loop &a = inner[order[i]], &b = inner[order[j]];
+      if ((a.kept && b.kept) || a.box.IsOut(b.box)) continue;
+      BRepCheck_Face c(face_with(f, {outer, a.wire, b.wire}));
+      if (!loops_are_clear(c)) return false;
+    }
+  return true;
+}
+
 // A rebuilt face holding loops of one input face unchanged (a boolean rebuilds every face whose
 // boundary it cuts, with new wires of the same edges): those loops were judged against each other
 // before, so each is judged only against the outer loop and the new ones, which keeps the check
@@ -659,6 +726,14 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
       fresh.push_back(w.Value());
     }
   }
+  constexpr size_t kManyLoops = 16;
+  if (fresh.size() + kept.size() >= kManyLoops && is_plane(f)) {
+    if (!one_source) {  // loops of several faces: none was judged against the others
+      fresh.insert(fresh.end(), kept.begin(), kept.end());
+      kept.clear();
+    }
+    return many_loops_are_valid(f, fresh, kept);
+  }
   constexpr size_t kFewLoops = 4;
   if (!one_source || kept.size() < kFewLoops) return BRepCheck_Analyzer(f).IsValid();
   const TopoDS_Wire outer = BRepTools::OuterWire(f);
@@ -672,9 +747,7 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
     std::vector<TopoDS_Shape> pair = core;
     pair.push_back(w);
     BRepCheck_Face c(face_with(f, pair));
-    if (!all_clear(c.Status()) || c.IntersectWires() != BRepCheck_NoError ||
-        c.ClassifyWires() != BRepCheck_NoError || c.OrientationOfWires() != BRepCheck_NoError)
-      return false;
+    if (!loops_are_clear(c)) return false;
   }
   return true;
 }
