@@ -921,10 +921,17 @@ TEST(EdgeDeleteTest, EdgeBetweenTwoFacesOrDeadIsRefused) {
 struct LWire {
   QZ_tag_t body = 0, start = 0, corner = 0, end = 0, first = 0, second = 0;
 };
-// (0, 0, 0) - (50, 0, 0) - (50, 0, 30), with its vertices and edges found by position.
-LWire MakeLWire() {
+// (0, 0, 0) - (50, 0, 0) - (50, 0, 30), moved by `dy` along y, with its vertices and edges found
+// by position.
+LWire MakeLWire(double dy = 0) {
   LWire w;
   w.body = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
+  if (dy != 0) {
+    const QZ_VECTOR_t shift{{0, dy, 0}};
+    QZ_tag_t move = 0;
+    EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &move), 0);
+    EXPECT_EQ(QZ_BODY_transform(w.body, move, 1e-8), 0);
+  }
   for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, w.body)) {
     const QZ_BOX_t b = Box(v);
     (b.coord[2] > 1 ? w.end : b.coord[0] > 1 ? w.corner : w.start) = v;
@@ -935,57 +942,64 @@ LWire MakeLWire() {
 
 // Radius 2 at the corner: the legs are cut back to x = 48 and z = 2 keeping their tags, their
 // attributes and their far vertices; the arc about (48, 0, 2) is new and runs as the wire does,
-// from (48, 0, 0) to the corner's vertex, moved to (50, 0, 2).
+// from (48, 0, 0) to the corner's vertex, moved to (50, 0, 2). A wire moved along y first (its
+// edges then carry a placement) rounds the same, at the moved place.
 TEST(VertexBlendTest, CornerOfAPlanarWireRounded) {
-  const LWire w = MakeLWire();
-  ASSERT_NE(w.corner, 0);
-  const QZ_tag_t def = kbt::Def("TS_TEST_BLEND_KEEP");
-  kbt::Put(w.first, def, 11);
-  kbt::Put(w.second, def, 12);
-  QZ_tag_t arc = 0;
-  ASSERT_EQ(QZ_VERTEX_make_blend(w.corner, 2, 1, &arc), 0);
-  ASSERT_NE(arc, 0);
-  for (QZ_tag_t t : {w.start, w.corner, w.end, w.first, w.second}) EXPECT_TRUE(Alive(t));
-  const QZ_BOX_t moved = Box(w.corner);
-  EXPECT_NEAR(moved.coord[0], 50, 1e-9);
-  EXPECT_NEAR(moved.coord[2], 2, 1e-9);
-  EXPECT_EQ(kbt::Values(w.first, def), std::vector<int>{11});
-  EXPECT_EQ(kbt::Values(w.second, def), std::vector<int>{12});
-  EXPECT_TRUE(kbt::Values(arc, def).empty());
-  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, w.body);
-  EXPECT_EQ(edges.size(), 3u);
-  EXPECT_EQ(Ask(QZ_BODY_ask_vertices, w.body).size(), 4u);
-  const QZ_BOX_t b1 = Box(w.first), b2 = Box(w.second), ba = Box(arc);
-  EXPECT_NEAR(b1.coord[3], 48, 1e-9);
-  EXPECT_NEAR(b2.coord[2], 2, 1e-9);
-  const double want_arc[6] = {48, 0, 0, 50, 0, 2};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(ba.coord[i], want_arc[i], 1e-7) << i;
-  QZ_tag_t curve = 0;
-  ASSERT_EQ(QZ_EDGE_ask_curve(arc, &curve), 0);
-  QZ_CIRCLE_sf_t circle{};
-  ASSERT_EQ(QZ_CIRCLE_ask(curve, &circle), 0);
-  EXPECT_NEAR(circle.radius, 2, 1e-9);
-  EXPECT_NEAR(circle.basis_set.location.coord[0], 48, 1e-9);
-  EXPECT_NEAR(circle.basis_set.location.coord[2], 2, 1e-9);
-  QZ_INTERVAL_t interval{};
-  ASSERT_EQ(QZ_EDGE_find_interval(arc, &interval), 0);
-  EXPECT_NEAR(interval.value[1] - interval.value[0], M_PI / 2, 1e-9);
-  EXPECT_GE(interval.value[0], 0);
-  EXPECT_LT(interval.value[0], 2 * M_PI);
-  // The arc shares a vertex with each leg: the wire runs on unbroken.
-  QZ_tag_t ends[2] = {0, 0};
-  ASSERT_EQ(QZ_EDGE_ask_vertices(arc, ends), 0);
-  EXPECT_EQ(ends[1], w.corner);
-  EXPECT_NEAR(Box(ends[0]).coord[0], 48, 1e-9);
-  for (QZ_tag_t leg : {w.first, w.second}) {
-    QZ_tag_t leg_ends[2] = {0, 0};
-    ASSERT_EQ(QZ_EDGE_ask_vertices(leg, leg_ends), 0);
-    int shared = 0;
-    for (QZ_tag_t a : ends)
-      for (QZ_tag_t c : leg_ends) shared += a == c;
-    EXPECT_EQ(shared, 1);
+  for (const double dy : {0.0, -50.0, 50.0}) {
+    SCOPED_TRACE(dy);
+    const LWire w = MakeLWire(dy);
+    ASSERT_NE(w.corner, 0);
+    const QZ_tag_t def = kbt::Def("TS_TEST_BLEND_KEEP");
+    kbt::Put(w.first, def, 11);
+    kbt::Put(w.second, def, 12);
+    QZ_tag_t arc = 0;
+    ASSERT_EQ(QZ_VERTEX_make_blend(w.corner, 2, 1, &arc), 0);
+    ASSERT_NE(arc, 0);
+    for (QZ_tag_t t : {w.start, w.corner, w.end, w.first, w.second}) EXPECT_TRUE(Alive(t));
+    const QZ_BOX_t moved = Box(w.corner);
+    EXPECT_NEAR(moved.coord[0], 50, 1e-9);
+    EXPECT_NEAR(moved.coord[1], dy, 1e-9);
+    EXPECT_NEAR(moved.coord[2], 2, 1e-9);
+    EXPECT_EQ(kbt::Values(w.first, def), std::vector<int>{11});
+    EXPECT_EQ(kbt::Values(w.second, def), std::vector<int>{12});
+    EXPECT_TRUE(kbt::Values(arc, def).empty());
+    const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, w.body);
+    EXPECT_EQ(edges.size(), 3u);
+    EXPECT_EQ(Ask(QZ_BODY_ask_vertices, w.body).size(), 4u);
+    const QZ_BOX_t b1 = Box(w.first), b2 = Box(w.second), ba = Box(arc);
+    EXPECT_NEAR(b1.coord[3], 48, 1e-9);
+    EXPECT_NEAR(b2.coord[2], 2, 1e-9);
+    const double want_arc[6] = {48, dy, 0, 50, dy, 2};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(ba.coord[i], want_arc[i], 1e-7) << i;
+    QZ_tag_t curve = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(arc, &curve), 0);
+    QZ_CIRCLE_sf_t circle{};
+    ASSERT_EQ(QZ_CIRCLE_ask(curve, &circle), 0);
+    EXPECT_NEAR(circle.radius, 2, 1e-9);
+    EXPECT_NEAR(circle.basis_set.location.coord[0], 48, 1e-9);
+    EXPECT_NEAR(circle.basis_set.location.coord[1], dy, 1e-9);
+    EXPECT_NEAR(circle.basis_set.location.coord[2], 2, 1e-9);
+    QZ_INTERVAL_t interval{};
+    ASSERT_EQ(QZ_EDGE_find_interval(arc, &interval), 0);
+    EXPECT_NEAR(interval.value[1] - interval.value[0], M_PI / 2, 1e-9);
+    EXPECT_GE(interval.value[0], 0);
+    EXPECT_LT(interval.value[0], 2 * M_PI);
+    // The arc shares a vertex with each leg: the wire runs on unbroken.
+    QZ_tag_t ends[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(arc, ends), 0);
+    EXPECT_EQ(ends[1], w.corner);
+    EXPECT_NEAR(Box(ends[0]).coord[0], 48, 1e-9);
+    EXPECT_NEAR(Box(ends[0]).coord[1], dy, 1e-9);
+    for (QZ_tag_t leg : {w.first, w.second}) {
+      QZ_tag_t leg_ends[2] = {0, 0};
+      ASSERT_EQ(QZ_EDGE_ask_vertices(leg, leg_ends), 0);
+      int shared = 0;
+      for (QZ_tag_t a : ends)
+        for (QZ_tag_t c : leg_ends) shared += a == c;
+      EXPECT_EQ(shared, 1);
+    }
+    ExpectValid(w.body);
   }
-  ExpectValid(w.body);
 }
 
 // A sharp bend's radius of 2e-6: the arc is a true quarter turn, the first leg ends at 49.999998,

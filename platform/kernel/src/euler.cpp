@@ -887,6 +887,16 @@ bool corner_plane(const TopoDS_Edge &e1, const TopoDS_Edge &e2, const gp_Pnt &at
   return true;
 }
 
+// The edge's curve and range as an edge of its own, placed where the edge lies: the fillet maker
+// reads a moved wire's edges without their placement.
+TopoDS_Edge placed_copy(const TopoDS_Edge &e) {
+  double a, b;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+  if (c.IsNull()) return TopoDS_Edge();
+  BRepBuilderAPI_MakeEdge mk(c, a, b);
+  return mk.IsDone() ? mk.Edge() : TopoDS_Edge();
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int arc_count, QZ_tag_t *new_edge) {
@@ -904,7 +914,9 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
     const gp_Pnt corner = BRep_Tool::Pnt(v.vertex_shapes[r.index]);
     gp_Pln plane;
     if (!corner_plane(e1, e2, corner, &plane)) return QZ_ERROR_modelling_failure;
-    ChFi2d_FilletAPI fillet(e1, e2, plane);
+    const TopoDS_Edge p1 = placed_copy(e1), p2 = placed_copy(e2);
+    if (p1.IsNull() || p2.IsNull()) return QZ_ERROR_modelling_failure;
+    ChFi2d_FilletAPI fillet(p1, p2, plane);
     if (!fillet.Perform(radius) || fillet.NbResults(corner) < 1) return QZ_ERROR_modelling_failure;
     TopoDS_Edge cut1, cut2;
     const TopoDS_Edge arc = fillet.Result(corner, cut1, cut2);
