@@ -15,7 +15,7 @@
 #include "flange/bulge_profiles.h"
 #include "flange/end_caps.h"
 #include "flange/tool_vectors.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"

@@ -15,7 +15,7 @@
 #include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
 #include "sheetmetal/flange_topology_queries.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/matched_face_unite.h"

@@ -17,7 +17,7 @@
 #include "sheetmetal/flange_bind_data.h"
 #include "flange/flange_edge_pick.h"
 #include "sheetmetal/flange_topology_queries.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/section_solid.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"

@@ -14,7 +14,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/whole_body_operations.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"

@@ -14,7 +14,7 @@
 #include "flange/face_strips.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"

@@ -10,7 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"

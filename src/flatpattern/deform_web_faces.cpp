@@ -9,7 +9,7 @@
 #include "base/kernel_array.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_curve_queries.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"

@@ -21,7 +21,7 @@
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
 #include "featurecore/sweep_output.h"
-#include "flatpattern/services.h"
+#include "sheetmetal/region_bodies.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_geometry.h"

@@ -9,7 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
-#include "flange/services.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/changed_faces.h"

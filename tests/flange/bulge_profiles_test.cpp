@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"

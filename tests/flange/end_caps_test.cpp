@@ -14,7 +14,7 @@
 #include "base/common.h"
 #include "base/vector_values.h"
 #include "flange/end_caps.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "flange_tool_fixtures.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/kernel_wrappers.h"

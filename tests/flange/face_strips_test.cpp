@@ -7,7 +7,7 @@
 
 #include "base/common.h"
 #include "base/query_topology.h"
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 #include "sheetmetal_fixtures.h"

@@ -1,4 +1,4 @@
-#include "flatpattern/region_bodies.h"
+#include "sheetmetal/region_bodies.h"
 
 #include <qz/qz.h>
 #include <qz/qz_boolean.h>

@@ -1,4 +1,4 @@
-#include "flange/planar_sheets.h"
+#include "sheetmetal/planar_sheets.h"
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
