@@ -79,6 +79,20 @@ QZ_tag_t FirstFace(QZ_tag_t body, QZ_class_t surfaceClass, Test &&test) {
 }
 
 // The planar face lying in the plane coordinate[axis] = value.
+// An edge the two faces share (the last one found), 0 when none.
+inline QZ_tag_t CommonEdge(QZ_tag_t a, QZ_tag_t b) {
+  int n = 0, m = 0;
+  QZ_tag_t *ea = nullptr, *eb = nullptr, found = 0;
+  QZ_FACE_ask_edges(a, &n, &ea);
+  QZ_FACE_ask_edges(b, &m, &eb);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j)
+      if (ea[i] == eb[j]) found = ea[i];
+  QZ_MEMORY_free(ea);
+  QZ_MEMORY_free(eb);
+  return found;
+}
+
 inline QZ_tag_t PlaneFace(QZ_tag_t body, int axis, double value) {
   return FirstFace(body, QZ_CLASS_plane, [&](QZ_tag_t face, QZ_tag_t) {
     QZ_BOX_t box{};
@@ -268,16 +282,7 @@ struct TraySide {
 inline int SideFlangeRequest(QZ_tag_t body, const TraySide &s, double r, double t, double height, double neutralFactor,
                              TWSMFlangeParams *p) {
   const QZ_tag_t side = PlaneFace(body, s.axis, s.at), top = PlaneFace(body, 2, t);
-  QZ_tag_t edge = 0;
-  int n = 0, m = 0;
-  QZ_tag_t *sideEdges = nullptr, *topEdges = nullptr;
-  QZ_FACE_ask_edges(side, &n, &sideEdges);
-  QZ_FACE_ask_edges(top, &m, &topEdges);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j)
-      if (sideEdges[i] == topEdges[j]) edge = sideEdges[i];
-  QZ_MEMORY_free(sideEdges);
-  QZ_MEMORY_free(topEdges);
+  const QZ_tag_t edge = CommonEdge(side, top);
   const auto point = [&](double along, double z) {
     QZ_VECTOR_t q{{0, 0, z}};
     q.coord[s.axis] = s.at;

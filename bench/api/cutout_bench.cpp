@@ -65,7 +65,10 @@ void HoleGrids(benchmark::internal::Benchmark *b) {
   b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-void BM_OneCutoutPerHole(benchmark::State &state) {
+// Times cutting an n x n grid of holes from a fresh tab, as cut() does it; the tab and holes are
+// made and swept away outside the timing.
+template <typename CutFn>
+void TimeHoleGrid(benchmark::State &state, CutFn cut) {
   const int n = static_cast<int>(state.range(0));
   const double radius = static_cast<double>(state.range(1)) / 2;
   int faces = 0;
@@ -75,9 +78,7 @@ void BM_OneCutoutPerHole(benchmark::State &state) {
     const int32_t body = Tab();
     const std::vector<int32_t> holes = Holes(n, radius);
     state.ResumeTiming();
-    bool cut = true;
-    for (int32_t hole : holes) cut = cut && Cut(body, {hole});
-    if (!cut) {
+    if (!cut(body, holes)) {
       state.SkipWithError("cutout failed");
       break;
     }
@@ -88,28 +89,18 @@ void BM_OneCutoutPerHole(benchmark::State &state) {
   }
   Report(state, faces, n * n);
 }
+
+void BM_OneCutoutPerHole(benchmark::State &state) {
+  TimeHoleGrid(state, [](int32_t body, const std::vector<int32_t> &holes) {
+    bool cut = true;
+    for (int32_t hole : holes) cut = cut && Cut(body, {hole});
+    return cut;
+  });
+}
 BENCHMARK(BM_OneCutoutPerHole)->Apply(HoleGrids);
 
 void BM_OneCutoutOfAllHoles(benchmark::State &state) {
-  const int n = static_cast<int>(state.range(0));
-  const double radius = static_cast<double>(state.range(1)) / 2;
-  int faces = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    benchfix::SessionSweep sweep;
-    const int32_t body = Tab();
-    const std::vector<int32_t> holes = Holes(n, radius);
-    state.ResumeTiming();
-    if (!Cut(body, holes)) {
-      state.SkipWithError("cutout failed");
-      break;
-    }
-    state.PauseTiming();
-    faces = FaceCount(body);
-    sweep.Sweep();
-    state.ResumeTiming();
-  }
-  Report(state, faces, n * n);
+  TimeHoleGrid(state, [](int32_t body, const std::vector<int32_t> &holes) { return Cut(body, holes); });
 }
 BENCHMARK(BM_OneCutoutOfAllHoles)->Apply(HoleGrids);
 

@@ -18,19 +18,6 @@ struct Setup {
   TWSMFlangeParams params{};
 };
 
-QZ_tag_t CommonEdge(QZ_tag_t a, QZ_tag_t b) {
-  int n = 0, m = 0;
-  QZ_tag_t *ea = nullptr, *eb = nullptr, found = 0;
-  QZ_FACE_ask_edges(a, &n, &ea);
-  QZ_FACE_ask_edges(b, &m, &eb);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j)
-      if (ea[i] == eb[j]) found = ea[i];
-  QZ_MEMORY_free(ea);
-  QZ_MEMORY_free(eb);
-  return found;
-}
-
 // The tab x 0..200, y 0..150, z 0..2 and the profile in y = 2 from (0, 2, 0) up to z = 30 and
 // across to x = 200.
 Setup MakeSetup() {
@@ -66,7 +53,7 @@ Setup MakeSetup() {
   p.body = s.tab;
   p.profile = named ? s.profile : 0;
   p.sideFace = side;
-  p.edge = CommonEdge(side, bottom);
+  p.edge = smparts::CommonEdge(side, bottom);
   p.thickness = 2;
   p.positionCode = 3;
   p.bendRadius = 2;

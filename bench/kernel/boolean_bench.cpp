@@ -26,16 +26,20 @@ QZ_tag_t Tab(int i, int n_tabs) {
   return tab;
 }
 
-bool Unite(QZ_tag_t plate, std::vector<QZ_tag_t> tools) {
+// The kernel's boolean of the tools with the plate: true when it succeeds.
+bool KernelBoolean(QZ_tag_t plate, std::vector<QZ_tag_t> &tools, int function, bool merge) {
   QZ_BODY_boolean_o_t o;
   QZ_BODY_boolean_o_m(&o);
-  o.merge_imprinted = QZ_LOGICAL_true;
+  o.function = function;
+  o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   QZ_boolean_r_t r{};
   QZ_error_t e = QZ_BODY_boolean_2(plate, static_cast<int>(tools.size()), tools.data(), &o, nullptr, &r);
   bool ok = e == 0 && r.result == QZ_boolean_result_success_c;
   QZ_boolean_r_f(&r);
   return ok;
 }
+
+bool Unite(QZ_tag_t plate, std::vector<QZ_tag_t> tools) { return KernelBoolean(plate, tools, QZ_boolean_unite_c, true); }
 
 void BM_UniteTabsOneByOne(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
@@ -118,14 +122,7 @@ bool Cut(QZ_tag_t plate, std::vector<QZ_tag_t> tools, int plain) {
   if (plain)
     return QZ_TEST_boolean(plate, static_cast<int>(tools.size()), tools.data(), QZ_TEST_subtract_c,
                            QZ_LOGICAL_false) == 0;
-  QZ_BODY_boolean_o_t o;
-  QZ_BODY_boolean_o_m(&o);
-  o.function = QZ_boolean_subtract_c;
-  QZ_boolean_r_t r{};
-  QZ_error_t e = QZ_BODY_boolean_2(plate, static_cast<int>(tools.size()), tools.data(), &o, nullptr, &r);
-  bool ok = e == 0 && r.result == QZ_boolean_result_success_c;
-  QZ_boolean_r_f(&r);
-  return ok;
+  return KernelBoolean(plate, tools, QZ_boolean_subtract_c, false);
 }
 
 // 400 cylinders cut from the plate in one boolean (406 faces after).
