@@ -684,7 +684,24 @@ class EdgeFlangeBuild {
       if (TWSMPutTemporarySMIndexAttribute(across, M_) != 0 || KrMSMRemoveAttribute(across) < 0 ||
           KrMSMPutAttribute(across, kTWSMCFFlangeBaseFace) < 0)
         return TW_E_FAIL;
-      return 0;
+      return AlignFlangeLayers(across);
+    }
+    return 0;
+  }
+
+  // The flange's layers were numbered on their own; they are renumbered so that the face that
+  // continues W carries W's layer, as the bend between them will.
+  int AlignFlangeLayers(int continuing) {
+    int wLayer = 0, fLayer = 0;
+    if (TWSMGetSMLayer(W_, &wLayer) < 0 || TWSMGetSMLayer(continuing, &fLayer) < 0) return TW_E_FAIL;
+    if (wLayer == fLayer) return 0;
+    TAG_LIST faces;
+    if (!query_topology(profile_, TWFaceClass, &faces)) return TW_E_FAIL;
+    for (int f : faces.to_vector()) {
+      int layer = 0;
+      if (!f || (!TWSMHasSMFaceAttribute(f, nullptr) && !TWSMHasSMBendAttribute(f, nullptr))) continue;
+      if (TWSMGetSMLayer(f, &layer) < 0) return TW_E_FAIL;
+      if ((layer == 1 || layer == 2) && TWSMSetSMLayer(f, 3 - layer, 1) < 0) return TW_E_FAIL;
     }
     return 0;
   }

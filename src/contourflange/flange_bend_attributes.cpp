@@ -33,6 +33,36 @@ bool FirstMarked(int body, int marker, int *face) {
 
 bool Touches(const TAG_LIST &neighbours, int face) { return neighbours.find(face) >= 0; }
 
+// The faces of the new bend: the flange's own bends carry the same markers, so the outer face is
+// the one beside the base face and the inner face the one across the bend's ends from it (the
+// first marked faces when none is).
+bool NewBendFaces(int body, int base, int *inner, int *outer) {
+  TAG_LIST outers, inners;
+  if (KrMSMFindAttributeWithThisId(body, kTWSMCFOuterBendFace, &outers) != TW_OK ||
+      KrMSMFindAttributeWithThisId(body, kTWSMCFInnerBendFace, &inners) != TW_OK)
+    return false;
+  const std::vector<int> o = outers.to_vector(), i = inners.to_vector();
+  if (o.empty() || i.empty()) return false;
+  *outer = o.front();
+  for (int f : o)
+    if (f && TWSMIsFaceOfEntity(f, base)) {
+      *outer = f;
+      break;
+    }
+  *inner = i.front();
+  TAG_LIST ends;
+  if (!query_topology(*outer, TWFaceClass, &ends)) return false;
+  for (int f : i) {
+    bool across = false;
+    for (int e : ends.to_vector()) across = across || (e && TWSMIsFaceOfEntity(e, f));
+    if (f && across) {
+      *inner = f;
+      break;
+    }
+  }
+  return true;
+}
+
 // The FAB attributes of the entity; false when they cannot be listed.
 bool Attributes(int entity, std::vector<QZ_tag_t> *out) {
   const int def = TWGetSMFABAttributeDef();
@@ -65,7 +95,7 @@ int TWSMPlaceContourFlangeBendAttributes(double bendAngle, TWTmat *tmat, int fol
   const double angle = tw::kPi - bendAngle;
   int f11 = 0, f12 = 0, f20 = 0, f21 = 0;
   if (!FirstMarked(body, kTWSMCFBaseFace, &f11) || !FirstMarked(body, kTWSMCFFlangeBaseFace, &f12) ||
-      !FirstMarked(body, kTWSMCFInnerBendFace, &f20) || !FirstMarked(body, kTWSMCFOuterBendFace, &f21))
+      !NewBendFaces(body, f11, &f20, &f21))
     return TW_E_FAIL;
   double radius = 0;
   if (TWSMGetCylinderFaceRadius(f20, &radius) != TW_OK) return TW_E_FAIL;

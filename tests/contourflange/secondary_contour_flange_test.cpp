@@ -7,6 +7,7 @@
 #include <qz/qz.h>
 
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <vector>
 
@@ -77,18 +78,161 @@ std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
   return out;
 }
 
-TEST(SecondaryContourFlange, SquareFlangeOnTheTopEdge) {
+struct BendFace {
+  double radius = 0, nf = 0, angle = 0;
+  int props = 0;
+  double axisY = 0, axisZ = 0;
+};
+
+std::vector<BendFace> Bends(QZ_tag_t body) {
+  std::vector<BendFace> out;
+  for (QZ_tag_t f : Cylinders(body)) {
+    BendFace b;
+    int type = 0;
+    EXPECT_NE(TWSMGetBendParams(f, &b.radius, &b.nf, &b.angle, &b.props, &type), 0);
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+    b.radius = cyl.radius;
+    b.axisY = cyl.basis_set.location.coord[1];
+    b.axisZ = cyl.basis_set.location.coord[2];
+    out.push_back(b);
+  }
+  return out;
+}
+
+// The flat length across the connect edge after unbending every bend from the face at z = 0 (or
+// the given stationary face); the run along x stays 200 (or the given length).
+double FlatLength(QZ_tag_t body, QZ_tag_t stationary, double run) {
+  int32_t *bends = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(ZB_api_TWSMGetAllBends(body, &bends, &count), 0);
+  const std::vector<int32_t> ids(bends, bends + count);
+  free(bends);
+  EXPECT_EQ(ZB_api_unbend(body, stationary, 2, ids.data(), static_cast<uint32_t>(ids.size()), 4, 1, 0, 0), 0);
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], run, 1e-9);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-7);
+  EXPECT_NEAR(kfix::Volume(body), run * 2 * (box.coord[4] - box.coord[1]), 1e-5);
+  return box.coord[4] - box.coord[1];
+}
+
+QZ_tag_t FaceAtZ(QZ_tag_t body, double z) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[2] - z) < 1e-9 && std::fabs(box.coord[5] - z) < 1e-9 && box.coord[4] - box.coord[1] > 100)
+      return f;
+  }
+  return 0;
+}
+
+const double kSqrt3 = std::sqrt(3.0);
+
+TEST(SecondaryContourFlange, FlangesOnTheTopEdgeMeasure) {
+  struct Case {
+    const char *name;
+    Points profile;
+    int version, flangeType;
+    double neutralFactor;
+    double volume;
+    int bends;           // bend faces (two per bend)
+    double bendAngle;    // of the new bend
+    double flat;         // across the edge after unbending; 0: not unbent here
+  } cases[] = {
+      {"straight up", {{-100, -75, 2}, {-100, -75, 40}}, 8, 56, 0.5, 73600 + 600 * M_PI, 2,
+       M_PI / 2, 148 + 1.5 * M_PI + 36},
+      {"straight up, version 4", {{-100, -75, 2}, {-100, -75, 40}}, 4, 56, 0.5, 73600 + 600 * M_PI, 2, M_PI / 2, 0},
+      {"straight up, type 54", {{-100, -75, 2}, {-100, -75, 40}}, 8, 54, 0.5, 73600 + 600 * M_PI, 2, M_PI / 2, 0},
+      {"straight up, type 55", {{-100, -75, 2}, {-100, -75, 40}}, 8, 55, 0.5, 73600 + 600 * M_PI, 2, M_PI / 2, 0},
+      {"straight up, type 142", {{-100, -75, 2}, {-100, -75, 40}}, 8, 142, 0.5, 73600 + 600 * M_PI, 2, M_PI / 2,
+       0},
+      {"up and over", {{-100, -75, 2}, {-100, -75, 40}, {-100, -55, 40}}, 8, 56, 0.5, 80000 + 1200 * M_PI, 4,
+       M_PI / 2, 0},
+      {"up and over, NF 0.44", {{-100, -75, 2}, {-100, -75, 40}, {-100, -55, 40}}, 8, 56, 0.44, 80000 + 1200 * M_PI,
+       4, M_PI / 2, 200 + 2.88 * M_PI},
+      {"leaning 30 degrees out", {{-100, -75, 2}, {-100, -95, 2 + 20 * kSqrt3}}, 8, 56, 0.5,
+       76000 + 400 * M_PI - 1600 / kSqrt3, 2, 2 * M_PI / 3, 190 - 4 / kSqrt3 + M_PI},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t edge = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    ASSERT_NE(edge, 0);
+    Request r;
+    r.version = k.version;
+    r.flangeType = k.flangeType;
+    r.neutralFactor = k.neutralFactor;
+    ASSERT_EQ(Build(tab, Profile(k.profile), edge, r), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-6);
+    const QZ_BOX_t box = ktest::Box(tab);
+    EXPECT_NEAR(box.coord[0], -100, 1e-9);
+    EXPECT_NEAR(box.coord[3], 100, 1e-9);
+    EXPECT_NEAR(box.coord[2], 0, 1e-9);
+    const std::vector<BendFace> bends = Bends(tab);
+    ASSERT_EQ(static_cast<int>(bends.size()), k.bends);
+    for (const BendFace &b : bends) EXPECT_NEAR(b.nf, k.neutralFactor, 1e-12);
+    // The new bend: radii 2 and 4 about one axis, inner and outer.
+    int inner = 0, outer = 0;
+    for (const BendFace &b : bends) {
+      if (std::fabs(b.angle - k.bendAngle) > 1e-9) continue;
+      if (std::fabs(b.radius - 2) < 1e-9 && (b.props & 0x2)) ++inner;
+      if (std::fabs(b.radius - 4) < 1e-9 && (b.props & 0x4)) ++outer;
+    }
+    EXPECT_GE(inner, 1);
+    EXPECT_GE(outer, 1);
+    if (k.flat > 0) EXPECT_NEAR(FlatLength(tab, FaceAtZ(tab, 0), 200), k.flat, 1e-6);
+  }
+}
+
+TEST(SecondaryContourFlange, SquareFlangeBendsAboutTheSetBackAxis) {
   const QZ_tag_t tab = Tab();
   const QZ_tag_t edge = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
-  ASSERT_NE(edge, 0);
-  const QZ_tag_t profile = Profile({{-100, -75, 2}, {-100, -75, 40}});
-  ASSERT_EQ(Build(tab, profile, edge, Request{}), kBuilt);
-  kfix::ExpectValid(tab);
-  EXPECT_NEAR(kfix::Volume(tab), 60000 - 800 + 600 * M_PI + 14400, 1e-6);
+  ASSERT_EQ(Build(tab, Profile({{-100, -75, 2}, {-100, -75, 40}}), edge, Request{}), kBuilt);
   const QZ_BOX_t box = ktest::Box(tab);
   const double expected[6] = {-100, -77, 0, 100, 75, 40};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-7) << i;
-  EXPECT_EQ(Cylinders(tab).size(), 2u);
+  const std::vector<BendFace> bends = Bends(tab);
+  ASSERT_EQ(bends.size(), 2u);
+  for (const BendFace &b : bends) {
+    EXPECT_NEAR(b.axisY, -73, 1e-9);
+    EXPECT_NEAR(b.axisZ, 4, 1e-9);
+    EXPECT_EQ(b.props & 0x6, b.radius < 3 ? 0x2 : 0x4);
+  }
+}
+
+TEST(SecondaryContourFlange, BendlessMirroredAndRelievedFlanges) {
+  struct Case {
+    const char *name;
+    std::array<double, 3> edgeA, edgeB;
+    Points profile;
+    double length;
+    int reliefType;
+    double volume, tolerance;
+    double box[6];
+  } cases[] = {
+      {"along -y: no bend", {-100, -75, 2}, {100, -75, 2}, {{-100, -75, 2}, {-100, -105, 2}}, 200, 51, 72000, 1e-6,
+       {-100, -105, 0, 100, 75, 2}},
+      {"down from the bottom edge", {-100, -75, 0}, {100, -75, 0}, {{-100, -75, 0}, {-100, -75, -38}}, 200, 51,
+       73600 + 600 * M_PI, 1e-6, {-100, -77, -38, 100, 75, 2}},
+      {"half the edge, rip relief", {-100, -75, 2}, {100, -75, 2}, {{-50, -75, 2}, {-50, -75, 40}}, 100, 53,
+       66800 + 300 * M_PI, 1e-3, {-100, -77, 0, 100, 75, 40}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t edge = EdgeBetween(tab, k.edgeA, k.edgeB);
+    ASSERT_NE(edge, 0);
+    Request r;
+    r.length = k.length;
+    r.reliefType = k.reliefType;
+    ASSERT_EQ(Build(tab, Profile(k.profile), edge, r), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, k.tolerance);
+    const QZ_BOX_t box = ktest::Box(tab);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], k.box[i], 1e-7) << i;
+  }
 }
 
 }  // namespace
