@@ -8,10 +8,12 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "moniker/part_outcome.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
@@ -233,6 +235,124 @@ TEST(SecondaryContourFlange, BendlessMirroredAndRelievedFlanges) {
     const QZ_BOX_t box = ktest::Box(tab);
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], k.box[i], 1e-7) << i;
   }
+}
+
+// The inner entry with the request's values: the status the export turns into 900.
+int Direct(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t edge, const Request &r) {
+  int part = body;
+  const double direction[3] = {r.direction[0], r.direction[1], r.direction[2]};
+  const TWSMSecondaryContourFlangeParams params{.body = &part,
+                                                .profile = profile,
+                                                .connectEdge = edge,
+                                                .thickness = r.thickness,
+                                                .bendRadius = r.radius,
+                                                .extentParameter = 0,
+                                                .extentSide = r.extentSide,
+                                                .direction = direction,
+                                                .extentLength = r.length,
+                                                .extentType = r.extentType,
+                                                .bodyOption = 0,
+                                                .neutralFactor = r.neutralFactor,
+                                                .reliefType = r.reliefType,
+                                                .reliefWidth = r.reliefWidth,
+                                                .reliefDepth = r.reliefDepth,
+                                                .flangeType = r.flangeType,
+                                                .endExtensionCode = r.endCode,
+                                                .startEndCode = 76,
+                                                .endEndCode = 76,
+                                                .startEndValue = 0,
+                                                .endEndValue = 0,
+                                                .endFlag = 0,
+                                                .recomputeContext = 0,
+                                                .secondRecomputeContext = 0,
+                                                .computeVersion = static_cast<unsigned>(r.version),
+                                                .reliefOption = 0,
+                                                .messageId = nullptr};
+  PartOutcome outcome;
+  return TWSMSecondaryContourFlange(&outcome, params).GetStatus();
+}
+
+// A quarter of an ellipse in x = -100 from the top edge up to (-100, -65, 22).
+QZ_tag_t EllipseProfile() {
+  const QZ_ELLIPSE_sf_t sf{{{{-100, -65, 2}}, {{-1, 0, 0}}, {{0, 0, 1}}}, 20, 10};
+  QZ_tag_t ellipse = 0, body = 0;
+  EXPECT_EQ(QZ_ELLIPSE_create(&sf, &ellipse), 0);
+  const QZ_tag_t edge = kbt::WireEdge(ellipse, 1.5 * M_PI, 2 * M_PI);
+  EXPECT_EQ(KrMMNKRSetSegmentId(0, edge, 1, 0), 0);
+  EXPECT_EQ(QZ_EDGE_ask_body(edge, &body), 0);
+  return body;
+}
+
+constexpr int kInvalidArg = static_cast<int>(0x80070057u), kFail = static_cast<int>(0x80004005u);
+
+TEST(SecondaryContourFlange, RefusalsLeaveThePartAsItWas) {
+  struct Case {
+    const char *name;
+    QZ_tag_t (*profile)();
+    double thickness;
+    int flangeType, version;
+    bool curvedEdge;
+    int status;
+  } cases[] = {
+      {"thickness 1e-8", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 1e-8, 56, 8, false, kInvalidArg},
+      {"flange type 57", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 2, 57, 8, false, kInvalidArg},
+      {"profile on neither layer's edge", [] { return Profile({{-100, -40, 2}, {-100, -40, 40}}); }, 2, 56, 8, false,
+       static_cast<int>(0x807B0066u)},
+      {"fold back of two segments", [] { return Profile({{-100, -75, 2}, {-100, -65, 2}, {-100, -65, 10}}); }, 2, 56,
+       8, false, static_cast<int>(0x807B0067u)},
+      {"ellipse", EllipseProfile, 2, 56, 8, false, kInvalidArg},
+      {"curved connect edge at version 7", [] { return Profile({{5, 0, 2}, {5, 0, 40}}); }, 2, 56, 7, true, kFail},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t part = k.curvedEdge ? kfix::MakeCylinder(5, 2) : Tab();
+    QZ_tag_t edge = 0;
+    if (k.curvedEdge) {
+      for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, part))
+        if (ktest::Box(e).coord[2] > 1) edge = e;
+    } else {
+      edge = EdgeBetween(part, {-100, -75, 2}, {100, -75, 2});
+    }
+    ASSERT_NE(edge, 0);
+    Request r;
+    r.thickness = k.thickness;
+    r.flangeType = k.flangeType;
+    r.version = k.version;
+    const snap::Part before = snap::Take(part);
+    EXPECT_EQ(Build(part, k.profile(), edge, r), kRefused);
+    EXPECT_EQ(snap::Diff(before, snap::Take(part)), "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Direct(part, k.profile(), edge, r), k.status);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (k.status == static_cast<int>(0x807B0066u)) EXPECT_NE(printed.find("Cannot compute ConnectPoint \n"), std::string::npos);
+  }
+}
+
+// The kernel refusing the final union (status 547) is the flange's own failure, 0x807B003D; the
+// export leaves the part as it was.
+TEST(SecondaryContourFlange, RefusedFinalUnionHasItsOwnStatus) {
+  // The final union is the last boolean of the build: the kernel is armed to refuse the n-th
+  // call, counting up until a build passes them all.
+  int last = 0, calls = 0;
+  for (int n = 0; n < 40; ++n) {
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t edge = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_boolean", n, 547), 0);
+    const int status = Direct(tab, Profile({{-100, -75, 2}, {-100, -75, 40}}), edge, Request{});
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    if (status == 0) break;
+    last = status;
+    calls = n + 1;
+  }
+  ASSERT_GE(calls, 1);
+  EXPECT_EQ(last, static_cast<int>(0x807B003Du));
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t edge = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const snap::Part before = snap::Take(tab);
+  ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_boolean", calls - 1, 547), 0);
+  EXPECT_EQ(Build(tab, Profile({{-100, -75, 2}, {-100, -75, 40}}), edge, Request{}), kRefused);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
 }
 
 }  // namespace
