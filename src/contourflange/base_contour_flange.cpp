@@ -35,17 +35,11 @@ TWVector3 Snapped(const TWVector3 &v) {
   return TWVector3{d.x, d.y, d.z};
 }
 
-// Holds the flag of history-free mode for the life of the entry, whatever way
-// it is left.
-class CTWSyncModeScope {
- public:
-  CTWSyncModeScope() { TWSMSetSyncModeFlag(1); }
-  ~CTWSyncModeScope() { TWSMSetSyncModeFlag(0); }
-  CTWSyncModeScope(const CTWSyncModeScope &) = delete;
-  CTWSyncModeScope &operator=(const CTWSyncModeScope &) = delete;
-};
 
 }  // namespace
+
+CTWSyncModeScope::CTWSyncModeScope() { TWSMSetSyncModeFlag(1); }
+CTWSyncModeScope::~CTWSyncModeScope() { TWSMSetSyncModeFlag(0); }
 
 bool TWSMGetProfileStartEdge(int vertex, int *edge, bool *leaves) {
   int n = 0;

@@ -67,3 +67,12 @@ struct TWSMProfileMaterialSide {
 };
 [[nodiscard]] TWSMProfileMaterialSide TWSMGetProfileMaterialSide(const TWVector3 &direction, const TWVector3 &tangent,
                                                                  int radiusSide, bool leaves);
+
+// Holds the flag of history-free mode for the life of an entry, whatever way it is left.
+class CTWSyncModeScope {
+ public:
+  CTWSyncModeScope();
+  ~CTWSyncModeScope();
+  CTWSyncModeScope(const CTWSyncModeScope &) = delete;
+  CTWSyncModeScope &operator=(const CTWSyncModeScope &) = delete;
+};

@@ -741,16 +741,7 @@ class EdgeFlangeBuild {
                                             .segmentFlag = segmentFlag_};
       return TWSMCreateFlangeBendGeometry(&outcome, args).GetStatus();
     }
-    if (!straight_) {
-      double b1[3], b2[3];
-      TWWrite(b1_, b1);
-      TWWrite(b2_, b2);
-      const int st = TWSMBuildCurvedEdgeBend(*p_.partBody, working_, W_, b1, b2, radius_, tw::kPi - bendAngle_, nf,
-                                             p_.thickness, p_.featureType, p_.computeVersion, p_.namingContext);
-      if (st < 0) return TW_E_FAIL;
-      if (st == 1) unite_ = false;
-      return 0;
-    }
+    if (!straight_) return CurvedEdgeBend(nf);
     int connect = 0;
     if (ConnectFace(profile_, &connect) != TW_OK) return TW_E_FAIL;
     PartOutcome outcome;
@@ -786,21 +777,23 @@ class EdgeFlangeBuild {
     return TWSMBuildRefoldBody(args) < 0 ? TW_E_FAIL : 0;
   }
 
+  // The bend on a curved connect edge; 1 from it holds the flange back.
+  int CurvedEdgeBend(double nf) {
+    double b1[3], b2[3];
+    TWWrite(b1_, b1);
+    TWWrite(b2_, b2);
+    const int st = TWSMBuildCurvedEdgeBend(*p_.partBody, working_, W_, b1, b2, radius_, tw::kPi - bendAngle_, nf,
+                                           p_.thickness, p_.featureType, p_.computeVersion, p_.namingContext);
+    if (st < 0) return TW_E_FAIL;
+    if (st == 1) unite_ = false;
+    return 0;
+  }
+
   int NewBend(const TWVector3 &beta, double nf) {
     double arc = 0;
     if (!TWSMComputeBendAllowanceAndSetback(radius_, nf, p_.thickness, tw::kPi - bendAngle_, &setback_, &arc))
       return TW_E_FAIL;
-    if (!straight_) {
-      // The curved-edge bend is not built yet: it answers failure.
-      double b1[3], b2[3];
-      TWWrite(b1_, b1);
-      TWWrite(b2_, b2);
-      const int st = TWSMBuildCurvedEdgeBend(*p_.partBody, working_, W_, b1, b2, radius_, tw::kPi - bendAngle_, nf,
-                                             p_.thickness, p_.featureType, p_.computeVersion, p_.namingContext);
-      if (st < 0) return TW_E_FAIL;
-      if (st == 1) unite_ = false;
-      return 0;
-    }
+    if (!straight_) return CurvedEdgeBend(nf);
     if (TWSMFindBaseReferenceFace(*p_.partBody, &thicknessFace_, &working_) < 0) return TW_E_FAIL;
     if (TWDot(Unit(b2_ - b1_), beta) < 0) std::swap(b1_, b2_);
     TWPoint3 o1{}, o2{};

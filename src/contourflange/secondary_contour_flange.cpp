@@ -20,14 +20,6 @@ namespace {
 
 constexpr double kNoCornerSize = 0.0;
 
-// Holds the flag of history-free mode while the builder runs, whatever way it is left.
-class CTWSyncModeScope {
- public:
-  CTWSyncModeScope() { TWSMSetSyncModeFlag(1); }
-  ~CTWSyncModeScope() { TWSMSetSyncModeFlag(0); }
-  CTWSyncModeScope(const CTWSyncModeScope &) = delete;
-  CTWSyncModeScope &operator=(const CTWSyncModeScope &) = delete;
-};
 
 }  // namespace
 

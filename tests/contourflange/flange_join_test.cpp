@@ -15,6 +15,7 @@
 #include "contourflange/flange_end_geometry.h"
 #include "contourflange/flange_unite.h"
 #include "contourflange/secondary_contour_flange.h"
+#include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using cftest::Cylinders;
 using kfix::Ask;
 using Points = std::vector<std::array<double, 3>>;
 
@@ -76,7 +78,7 @@ struct TabEdge {
 
 TabEdge MakeTabEdge() {
   TabEdge t;
-  t.tab = snap::MakeTab(200, 150, 2);
+  t.tab = cftest::Tab();
   for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, t.tab)) {
     const QZ_BOX_t b = ktest::Box(e);
     if (std::fabs(b.coord[1] + 75) < 1e-9 && std::fabs(b.coord[4] + 75) < 1e-9 && std::fabs(b.coord[2] - 2) < 1e-9 &&
@@ -213,12 +215,6 @@ TEST(FlangeJoin, OlderBendAxisAndNames) {
   EXPECT_EQ(endDiffers, 1);
 }
 
-QZ_tag_t Profile(const Points &points) {
-  const QZ_tag_t wire = kbt::PolylineWire(points);
-  int id = 1;
-  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, wire)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, id++, 0), 0);
-  return wire;
-}
 
 struct Secondary {
   TabEdge t;
@@ -231,7 +227,7 @@ void Fill(Secondary *s, const Points &profile, int flangeType) {
   s->t = MakeTabEdge();
   s->part = static_cast<int>(s->t.tab);
   s->params = TWSMSecondaryContourFlangeParams{.body = &s->part,
-                                               .profile = static_cast<int>(Profile(profile)),
+                                               .profile = static_cast<int>(cftest::SegmentedProfile(profile)),
                                                .connectEdge = static_cast<int>(s->t.edge),
                                                .thickness = 2,
                                                .bendRadius = 2,
@@ -259,15 +255,6 @@ void Fill(Secondary *s, const Points &profile, int flangeType) {
                                                .messageId = nullptr};
 }
 
-std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
-  std::vector<QZ_tag_t> out;
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t k = 0;
-    if (!QZ_FACE_ask_surf(f, &surf) && !QZ_ENTITY_ask_class(surf, &k) && k == QZ_CLASS_cyl) out.push_back(f);
-  }
-  return out;
-}
 
 const double kLean = 20 * std::sqrt(3.0);
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "moniker/part_outcome.h"
 #include "model_snapshot.h"
@@ -22,32 +23,14 @@
 namespace {
 
 using Points = std::vector<std::array<double, 3>>;
+using cftest::Cylinders;
+using cftest::EdgeBetween;
+using cftest::Tab;
 using kfix::Ask;
 
+QZ_tag_t Profile(const Points &points) { return cftest::SegmentedProfile(points); }
+
 constexpr int kBuilt = 0, kRefused = 900;
-
-// The plate x -100..100, y -75..75, z 0..2.
-QZ_tag_t Tab() { return snap::MakeTab(200, 150, 2); }
-
-QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const std::array<double, 3> &b) {
-  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
-    const QZ_BOX_t box = ktest::Box(e);
-    bool match = true;
-    for (int i = 0; i < 3; ++i)
-      match = match && std::fabs(box.coord[i] - std::min(a[i], b[i])) < 1e-9 &&
-              std::fabs(box.coord[i + 3] - std::max(a[i], b[i])) < 1e-9;
-    if (match) return e;
-  }
-  return 0;
-}
-
-// A profile whose edges carry the host's segment ids 1, 2, ...
-QZ_tag_t Profile(const Points &points) {
-  const QZ_tag_t wire = kbt::PolylineWire(points);
-  int id = 1;
-  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, wire)) EXPECT_EQ(KrMMNKRSetSegmentId(0, e, id++, 0), 0);
-  return wire;
-}
 
 struct Request {
   double thickness = 2, radius = 2;
@@ -68,16 +51,6 @@ int32_t Build(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t edge, const Request &r) 
                                          r.direction[1], r.direction[2], r.length, r.extentType, 0, r.neutralFactor,
                                          r.reliefType, r.reliefWidth, r.reliefDepth, r.flangeType, r.endCode, 76, 76,
                                          0, 0, 0, 0, 0, 0, 0, r.version, 0, nullptr, 0, nullptr);
-}
-
-std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
-  std::vector<QZ_tag_t> out;
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t k = 0;
-    if (!QZ_FACE_ask_surf(f, &surf) && !QZ_ENTITY_ask_class(surf, &k) && k == QZ_CLASS_cyl) out.push_back(f);
-  }
-  return out;
 }
 
 struct BendFace {
