@@ -268,6 +268,8 @@ TEST(SecondaryContourFlange, RefusalsLeaveThePartAsItWas) {
     int status;
   } cases[] = {
       {"thickness 1e-8", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 1e-8, 56, 8, false, kInvalidArg},
+      {"thickness NaN", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, std::nan(""), 56, 8, false,
+       kInvalidArg},
       {"flange type 57", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 2, 57, 8, false, kInvalidArg},
       {"profile on neither layer's edge", [] { return Profile({{-100, -40, 2}, {-100, -40, 40}}); }, 2, 56, 8, false,
        static_cast<int>(0x807B0066u)},
@@ -326,6 +328,27 @@ TEST(SecondaryContourFlange, RefusedFinalUnionHasItsOwnStatus) {
   EXPECT_EQ(Build(tab, Profile({{-100, -75, 2}, {-100, -75, 40}}), edge, Request{}), kRefused);
   ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+}
+
+// History-free through the export: without a record the flange is built as in the plain
+// request; a record asks for the relations data model, which is not built yet: 900, the record
+// freed and the tab as it was.
+TEST(SecondaryContourFlange, HistoryFreeThroughTheExport) {
+  const auto build = [](QZ_tag_t tab, TWSMSyncData **sync) {
+    const QZ_tag_t edge = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    const QZ_tag_t profile = Profile({{-100, -75, 2}, {-100, -75, 40}});
+    return ZB_api_secondary_contour_flange(tab, profile, edge, 2, 2, 0, 2, 1, 0, 0, 200, 13, 0, 0.5, 51, 2, 2, 56, 44,
+                                           76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 1, sync);
+  };
+  const QZ_tag_t tab = Tab();
+  ASSERT_EQ(build(tab, nullptr), kBuilt);
+  EXPECT_NEAR(kfix::Volume(tab), 73600 + 600 * M_PI, 1e-6);
+  const QZ_tag_t other = Tab();
+  const snap::Part before = snap::Take(other);
+  TWSMSyncData *sync = nullptr;
+  EXPECT_EQ(build(other, &sync), kRefused);
+  EXPECT_EQ(sync, nullptr);
+  EXPECT_EQ(snap::Diff(before, snap::Take(other)), "");
 }
 
 }  // namespace
