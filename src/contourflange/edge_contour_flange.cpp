@@ -527,8 +527,9 @@ class EdgeFlangeBuild {
       const QZ_tag_t face = W_;
       QZ_tag_t sheet = 0;
       if (QZ_FACE_make_sheet_body(1, &face, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      // The caller deletes the sheet it asked for; one nobody asked for goes with the build.
       if (p_.baseFaceSheet) *p_.baseFaceSheet = sheet;
-      else TWDeleteScratch(sheet);
+      else ownedSheet_.Reset(sheet);
       baseSheet_ = sheet;
     }
     return 0;
@@ -948,6 +949,7 @@ class EdgeFlangeBuild {
   int booleanVersion_ = 1;
   // Phase 3.
   int W_ = 0, M_ = 0, baseSheet_ = 0;
+  CTWScratchBody ownedSheet_;
   TWVector3 tau_{};
   TWPoint3 S_{}, E_{}, mid_{}, b1_{}, b2_{}, q1_{}, q2_{}, r1_{}, r2_{}, p0_{}, p1_{};
   int fS_ = 0, fE_ = 0;

@@ -262,7 +262,9 @@ TEST(FlangeJoin, HistoryFreeFlangesKeepTheIncludedBendAngle) {
   struct Case {
     Points profile;
     double angle;
-  } cases[] = {{{{-100, -75, 2}, {-100, -75, 40}}, M_PI / 2}, {{{-100, -75, 2}, {-100, -95, 2 + kLean}}, 2 * M_PI / 3}};
+  } cases[] = {{{{-100, -75, 2}, {-100, -75, 40}}, M_PI / 2},
+               {{{-100, -75, 2}, {-100, -95, 2 + kLean}}, 2 * M_PI / 3},
+               {{{-100, -75, 2}, {-100, -105, 2}}, 0}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.angle);
     Secondary s;
@@ -271,6 +273,12 @@ TEST(FlangeJoin, HistoryFreeFlangesKeepTheIncludedBendAngle) {
     ASSERT_EQ(TWSMSyncSecondaryContourFlange(s.params, nullptr), 0);
     EXPECT_EQ(TWSMIsSyncMode(), 0);
     const std::vector<QZ_tag_t> bends = Cylinders(s.t.tab);
+    if (k.angle == 0) {
+      // No bend: the flange continues the top face.
+      EXPECT_TRUE(bends.empty());
+      EXPECT_NEAR(kfix::Volume(s.t.tab), 72000, 1e-6);
+      continue;
+    }
     ASSERT_EQ(bends.size(), 2u);
     for (QZ_tag_t f : bends) {
       double radius = 0, nf = 0, angle = 0, measured = 0;

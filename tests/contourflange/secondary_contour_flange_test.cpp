@@ -183,15 +183,17 @@ TEST(SecondaryContourFlange, BendlessMirroredAndRelievedFlanges) {
     std::array<double, 3> edgeA, edgeB;
     Points profile;
     double length;
-    int reliefType;
+    int reliefType, version;
     double volume, tolerance;
     double box[6];
   } cases[] = {
-      {"along -y: no bend", {-100, -75, 2}, {100, -75, 2}, {{-100, -75, 2}, {-100, -105, 2}}, 200, 51, 72000, 1e-6,
-       {-100, -105, 0, 100, 75, 2}},
-      {"down from the bottom edge", {-100, -75, 0}, {100, -75, 0}, {{-100, -75, 0}, {-100, -75, -38}}, 200, 51,
+      {"along -y: no bend", {-100, -75, 2}, {100, -75, 2}, {{-100, -75, 2}, {-100, -105, 2}}, 200, 51, 8, 72000,
+       1e-6, {-100, -105, 0, 100, 75, 2}},
+      {"along -y, version 4", {-100, -75, 2}, {100, -75, 2}, {{-100, -75, 2}, {-100, -105, 2}}, 200, 51, 4, 72000,
+       1e-6, {-100, -105, 0, 100, 75, 2}},
+      {"down from the bottom edge", {-100, -75, 0}, {100, -75, 0}, {{-100, -75, 0}, {-100, -75, -38}}, 200, 51, 8,
        73600 + 600 * M_PI, 1e-6, {-100, -77, -38, 100, 75, 2}},
-      {"half the edge, rip relief", {-100, -75, 2}, {100, -75, 2}, {{-50, -75, 2}, {-50, -75, 40}}, 100, 53,
+      {"half the edge, rip relief", {-100, -75, 2}, {100, -75, 2}, {{-50, -75, 2}, {-50, -75, 40}}, 100, 53, 8,
        66800 + 300 * M_PI, 1e-3, {-100, -77, 0, 100, 75, 40}},
   };
   for (const Case &k : cases) {
@@ -202,6 +204,7 @@ TEST(SecondaryContourFlange, BendlessMirroredAndRelievedFlanges) {
     Request r;
     r.length = k.length;
     r.reliefType = k.reliefType;
+    r.version = k.version;
     ASSERT_EQ(Build(tab, Profile(k.profile), edge, r), kBuilt);
     kfix::ExpectValid(tab);
     EXPECT_NEAR(kfix::Volume(tab), k.volume, k.tolerance);
