@@ -19,6 +19,7 @@
 #include "contourflange/contour_geometry.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/flange_bend_geometry.h"
+#include "contourflange/flange_end_cuts.h"
 #include "contourflange/flange_end_geometry.h"
 #include "contourflange/flange_extent.h"
 #include "contourflange/flange_unite.h"
@@ -324,10 +325,37 @@ class EdgeFlangeBuild {
     return 0;
   }
 
-  // A chain's joint at the start (or far) end: the run pulled back by the corner's share of the
-  // setback. Only chained flanges set joints.
+  // A chain's joint at the start (or far) end. The older form pulls the run back by the corner's
+  // share of the setback; from version 8 a bent flange cuts a wedge at the edge's end instead.
+  // Only chained flanges set joints.
   int Joint(bool start) {
-    const int vertex = start ? nearVertex_ : farEdgeVertex_;
+    int &vertex = start ? nearVertex_ : farEdgeVertex_;
+    TWPoint3 &extentEnd = start ? run_.start : run_.end;
+    if (!noBend_ && p_.computeVersion >= 8) {
+      int done = 0;
+      TWPoint3 &out = start ? startPoint_ : endPoint_;
+      const TWSMCornerCutRequest cut{.partBody = *p_.partBody,
+                                     .edge = p_.connectEdge,
+                                     .vertex = &vertex,
+                                     .connectEdges = chain_,
+                                     .featureType = p_.featureType,
+                                     .computeVersion = p_.computeVersion,
+                                     .context = p_.recomputeContext,
+                                     .profile = start ? profile_ : 0,
+                                     .thickness = p_.thickness,
+                                     .radius = radius_,
+                                     .bendAngle = bendAngle_,
+                                     .inner = bendSide_,
+                                     .end = extentEnd,
+                                     .done = &done,
+                                     .out = &out};
+      if (TWSMCutCornerAtFlangeEnd(cut) < 0) return TW_E_FAIL;
+      (start ? startDone_ : endDone_) = done != 0;
+      double q[3];
+      if (bendAngle_ < kHalfPi - tw::kLinearTolerance && vertex && TWGetVertexPoint(vertex, q) == 0)
+        (start ? startCorner_ : endCorner_) = TWPointFrom(q);
+      return 0;
+    }
     double theta = 0;
     int kind = 0;
     if (TWSMGetEdgeCornerAngle(p_.connectEdge, vertex, 0, &kind, &theta) < 0) return TW_E_FAIL;
@@ -337,12 +365,8 @@ class EdgeFlangeBuild {
     if (d < 0) y = std::tan(kHalfPi - theta) * s + s / std::sin(theta);
     else if (d > 0) y = s / std::cos(d) - std::tan(d) * s;
     const TWVector3 along = start ? Unit(run_.end - run_.start) : Unit(run_.start - run_.end);
-    if (start) {
-      if (!TWSMTranslateBody(profile_, y * along)) return TW_E_FAIL;
-      run_.start = run_.start + y * along;
-    } else {
-      run_.end = run_.end + y * along;
-    }
+    if (start && !TWSMTranslateBody(profile_, y * along)) return TW_E_FAIL;
+    extentEnd = extentEnd + y * along;
     return 0;
   }
 
@@ -417,21 +441,16 @@ class EdgeFlangeBuild {
     booleanVersion_ = TWGetBooleanVersionForFeature(&type, &cv, p_.recomputeContext);
 
     if (!straight_ && endExtension_) {
-      double end[3];
       if (!startDone_ && (endCode_ == kStartEndOnly || endCode_ == kBothEndsDefault)) {
-        TWWrite(run_.start, end);
-        if (TWSMTrimCurvedFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &nearVertex_, chain_, p_.featureType,
-                                    p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, end) < 0)
+        if (TWSMCutNotchAtFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &nearVertex_, p_.featureType,
+                                    p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, &run_.start) < 0)
           return TW_E_FAIL;
-        run_.start = TWPointFrom(end);
         thicknessFace_ = TWSMGetOtherFaceOfEdge(working_, layerFace_);
       }
       if (!endDone_ && (endCode_ == kFarEndOnly || endCode_ == kBothEndsDefault)) {
-        TWWrite(run_.end, end);
-        if (TWSMTrimCurvedFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &farEdgeVertex_, chain_, p_.featureType,
-                                    p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, end) < 0)
+        if (TWSMCutNotchAtFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &farEdgeVertex_, p_.featureType,
+                                    p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, &run_.end) < 0)
           return TW_E_FAIL;
-        run_.end = TWPointFrom(end);
         thicknessFace_ = TWSMGetOtherFaceOfEdge(working_, layerFace_);
       }
     }

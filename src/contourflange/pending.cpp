@@ -9,9 +9,6 @@ int TWSMBuildMitreToolBodies(int) { return TW_E_FAIL; }
 int TWSMBaseContourFlangeGRLDataModel(int, const double *, TWSMSyncData *, int *) { return TW_E_FAIL; }
 int TWSMGetEdgeCornerAngle(int, int, int, int *, double *) { return TW_E_FAIL; }
 int TWSMImprintConnectEdgeLines(int, const TAG_LIST *, double, double) { return TW_E_FAIL; }
-int TWSMTrimCurvedFlangeEnd(int, int, int, int *, const TAG_LIST *, int, unsigned, int, double, double, double *) {
-  return TW_E_FAIL;
-}
 int TWSMBuildCurvedEdgeBend(int, int, int, const double *, const double *, double, double, double, double, int,
                             unsigned, int) {
   return TW_E_FAIL;

@@ -28,10 +28,6 @@ struct TWSMSyncData;
 // The connect edge's lines of a chain imprinted at the setback.
 [[nodiscard]] int TWSMImprintConnectEdgeLines(int connectEdge, const TAG_LIST *chain, double setback,
                                               double thickness);
-// The end treatment of a flange at a vertex of a curved connect edge.
-[[nodiscard]] int TWSMTrimCurvedFlangeEnd(int partBody, int profile, int connectEdge, int *vertex,
-                                          const TAG_LIST *chain, int featureType, unsigned computeVersion,
-                                          int recomputeContext, double setback, double thickness, double extentEnd[3]);
 // The bend of a flange on a curved connect edge.
 [[nodiscard]] int TWSMBuildCurvedEdgeBend(int partBody, int workingEdge, int baseFace, const double b1[3],
                                           const double b2[3], double radius, double angle, double neutralFactor,

@@ -1,6 +1,9 @@
 #include "sheetmetal/flange_bind_data.h"
 
+#include <qz/qz.h>
+
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "moniker/moniker_table.h"
 #include "moniker/monikers.h"
@@ -155,5 +158,18 @@ int KrMBindUnnamedFaces(int body, int namingOwner, int namingTag) {
     const int role = KrMSMGetAttribute(face, &value) && value == kSheetSideFace ? 102 : 101;
     if (KrMRegisterFlangeBindData(face, namingTag, body, 1, 1, role, namingOwner, 0, 0) != 0) return TW_E_FAIL;
   }
+  return TW_OK;
+}
+
+int KrMBindBodyFacesSequentially(int tool, int body, int namingOwner, int namingTag) {
+  constexpr int kRipFamily = 7, kFirstToolFaceKind = 704;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(tool, &n, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (int i = 0; i < n; ++i)
+    if (const int st = KrMRegisterFlangeBindData(faces[i], namingTag, body, kRipFamily, kRipFamily,
+                                                 kFirstToolFaceKind + i, namingOwner, 0, 0);
+        st < 0)
+      return st;
   return TW_OK;
 }

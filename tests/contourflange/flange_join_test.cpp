@@ -11,6 +11,7 @@
 
 #include "contourflange/coincident_flange.h"
 #include "contourflange/connect_edge_ends.h"
+#include "contourflange/flange_end_cuts.h"
 #include "contourflange/flange_bend_geometry.h"
 #include "contourflange/flange_end_geometry.h"
 #include "contourflange/flange_unite.h"
@@ -314,6 +315,63 @@ TEST(FlangeJoin, HeldBackListIsEmptiedAroundEveryRequest) {
     EXPECT_EQ(TWSMSecondaryContourFlange(&outcome, s.params).Success(), builds);
     EXPECT_EQ(TWSMGetFirstPendingFlangeBody(), 0);
   }
+}
+
+// A chain's flange ending at the tab's corner (-100, -75): the wedge between the corner point
+// offset by the setback and the two edges is cut through the sheet, 2 x 2 / 2 x 2 = 4.
+TEST(FlangeJoin, WedgeAtAChainCorner) {
+  // The top edge at y = -75 split at x = 0: the chain runs on straight there.
+  const int tab = cftest::Tab();
+  QZ_tag_t vertexAt0 = 0, piece = 0;
+  ASSERT_EQ(QZ_EDGE_imprint_point(cftest::EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2}), KernelPoint(0, -75, 2),
+                                  &vertexAt0, &piece),
+            0);
+  const QZ_tag_t first = cftest::EdgeBetween(tab, {-100, -75, 2}, {0, -75, 2});
+  const QZ_tag_t next = cftest::EdgeBetween(tab, {0, -75, 2}, {100, -75, 2});
+  const QZ_tag_t side = cftest::EdgeBetween(tab, {-100, -75, 2}, {-100, 75, 2});
+  ASSERT_NE(first, 0);
+  ASSERT_NE(next, 0);
+  ASSERT_NE(side, 0);
+  QZ_tag_t ends[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(first, ends), 0);
+  int vertex = ktest::Box(ends[0]).coord[0] < -50 ? ends[0] : ends[1];
+  TAG_LIST chain;
+  for (QZ_tag_t e : {side, first, next}) chain.add(e);
+  int done = 0;
+  TWPoint3 out{};
+  const TWSMCornerCutRequest request{.partBody = tab,
+                                     .edge = static_cast<int>(first),
+                                     .vertex = &vertex,
+                                     .connectEdges = &chain,
+                                     .featureType = 25,
+                                     .computeVersion = 8,
+                                     .context = 0,
+                                     .profile = 0,
+                                     .thickness = 2,
+                                     .radius = 2,
+                                     .bendAngle = M_PI / 2,
+                                     .inner = 1,
+                                     .end = {-100, -75, 2},
+                                     .done = &done,
+                                     .out = &out};
+  ASSERT_EQ(TWSMCutCornerAtFlangeEnd(request), 0);
+  EXPECT_EQ(done, 1);
+  ExpectPoint(out, -98, -73, 2);
+  kfix::ExpectValid(tab);
+  EXPECT_NEAR(kfix::Volume(tab), 60000 - 4, 1e-4);
+  // Without the chain nothing is cut.
+  const int plain = snap::MakeTab(200, 150, 2);
+  const QZ_tag_t top = cftest::EdgeBetween(plain, {-100, -75, 2}, {100, -75, 2});
+  ASSERT_EQ(QZ_EDGE_ask_vertices(top, ends), 0);
+  vertex = ktest::Box(ends[0]).coord[0] < 0 ? ends[0] : ends[1];
+  TWSMCornerCutRequest alone = request;
+  alone.partBody = plain;
+  alone.edge = static_cast<int>(top);
+  alone.connectEdges = nullptr;
+  done = 0;
+  ASSERT_EQ(TWSMCutCornerAtFlangeEnd(alone), 0);
+  EXPECT_EQ(done, 0);
+  EXPECT_NEAR(kfix::Volume(plain), 60000, 1e-9);
 }
 
 }  // namespace
