@@ -460,19 +460,10 @@ class EdgeFlangeBuild {
                st < 0) {
       return st;
     }
-    if (!closedEdge_ && HasOwnBends())
+    if (!closedEdge_)
       if (const int st = TWSMSetNeutralFactorOnNewBends(profile_, p_.neutralFactor, nullptr, nullptr); st < 0)
         return st;
     return 0;
-  }
-
-  // A profile of one segment has no bends of its own to take the factor.
-  bool HasOwnBends() const {
-    TAG_LIST faces;
-    if (KrMSMFindAttributeWithThisId(profile_, TWSMCFSheetFace, &faces) < 0) return true;
-    for (int f : faces.to_vector())
-      if (f && TWSMHasSMBendAttribute(f, nullptr)) return true;
-    return false;
   }
 
   int JoinWithoutBend() {
