@@ -371,4 +371,32 @@ TEST_F(TwoBendCorner, FallbackMergeOfAnUnsplitCornerDoesNothing) {
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, t_.tray.body).size(), faces);
 }
 
+// History-free mode: the edges between step faces and bend ends are marked no-merge before the
+// split and the marks come off after it.
+TEST_F(TwoBendCorner, StepFaceMarksLastThroughTheSplitOnly) {
+  CCloseCornerControl_2 c(TWSMCornerControl2Args{.body = t_.tray.body, .cornerEdge = t_.cornerEdge,
+                                                 .closureCode = 103, .thickness = 2, .version = 7, .syncMode = 1});
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  ASSERT_EQ(c.AddNonMergeAttributesOnStepFacesIfNotPresent(), 0);
+  TAG_LIST marked;
+  EXPECT_EQ(CollectTrackedEntities(t_.tray.body, 12345, &marked), 0);
+  ASSERT_GT(marked.valid_count(), 0);
+  QZ_tag_t noMerge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find("RMB/ZIRA_EDGE_NO_MERGE", &noMerge), 0);
+  for (int e : marked.to_vector()) {
+    QZ_tag_t a = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_first_attrib(e, noMerge, &a), 0);
+    EXPECT_NE(a, 0) << e;
+  }
+  ASSERT_EQ(c.PrepareSideFlanges(), 0);
+  EXPECT_EQ(c.ClearStepFaceMarks(), 0);
+  for (int body : {c.BaseBody, c.BendBodyA, c.BendBodyB, c.SideBodyA, c.SideBodyB}) {
+    TAG_LIST left;
+    (void)CollectTrackedEntities(body, 12345, &left);  // none left answers not found
+    EXPECT_EQ(left.valid_count(), 0) << body;
+  }
+  for (int body : {c.BendBodyA, c.BendBodyB, c.SideBodyA, c.SideBodyB})
+    if (body != t_.tray.body) QZ_ENTITY_delete(1, &body);
+}
+
 }  // namespace
