@@ -28,6 +28,8 @@ constexpr double kVertexAtPoint = 6e-7;
 constexpr double kUnitTolerance = 1e-8;
 constexpr double kGapLow = 1e-7;
 constexpr double kGapHigh = 1e-5;
+// A gap made exactly 1e-5 measures a few ulps either side of it at part coordinates of some 100.
+constexpr double kGapHighSlack = 1e-12;
 
 bool EndPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
   double s[3], e[3];
@@ -297,7 +299,7 @@ int TWSMGetPlaneToLineDistance(int face, int edge, double *distance) {
 int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
   *gap = TWSMClosedCornerGap{};
   int convexity = 0, faces[2] = {0, 0};
-  if (!TWVYIsLinearEdge(edge) || TWFindEdgeConvexity(edge, &convexity) || convexity != 3 || !TwoFaces(edge, faces) ||
+  if (!TWVYIsLinearEdge(edge) || TWFindEdgeConvexity(edge, &convexity) || convexity != TWConvexityConcave || !TwoFaces(edge, faces) ||
       TWSMHasSMLayerFaceAttribute(faces[0], nullptr) || TWSMHasSMLayerFaceAttribute(faces[1], nullptr))
     return 0;
   for (int i = 0; i < 2; ++i) {
@@ -345,7 +347,7 @@ int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
     int common = 0;
     double d = 0;
     if (TWSMFindCommonEdgeOfFaces(gap->flangeFaces[j], gap->farFaces[j], &common) ||
-        !TWSMGetPlaneToLineDistance(gap->farFaces[1 - j], common, &d) || d < kGapLow || d > kGapHigh)
+        !TWSMGetPlaneToLineDistance(gap->farFaces[1 - j], common, &d) || d < kGapLow || d > kGapHigh + kGapHighSlack)
       return 0;
   }
   TAG_LIST n = Related(gap->innerBends[0], TWFaceClass);

@@ -15,6 +15,7 @@
 #include "base/common.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_finders.h"
+#include "closecorner/corner_toolbox.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/bend_corner_edges.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -397,6 +398,52 @@ TEST_F(TwoBendCorner, StepFaceMarksLastThroughTheSplitOnly) {
   }
   for (int body : {c.BendBodyA, c.BendBodyB, c.SideBodyA, c.SideBodyB})
     if (body != t_.tray.body) QZ_ENTITY_delete(1, &body);
+}
+
+// A corner closed to a hairline: each flange's end face stands the gap short of the other
+// flange's end face plane. Gaps from 1e-7 to 1e-5 count as closed.
+TEST_F(ClosedCorner, HairlineGapIsRecognisedAsClosed) {
+  struct Case {
+    double gap;
+    int found;
+  };
+  for (const Case &k : {Case{1e-5, 1}, Case{1.1e-5, 0}}) {
+    SetUp();
+    CCloseCornerControl_2 *c = nullptr;
+    ASSERT_EQ(Close({.closureCode = 103, .gap = k.gap}, &c), 0);
+    ASSERT_EQ(c->MergeCornerPieces(), 0);
+    TWSMClosedCornerGap gap;
+    EXPECT_EQ(TWSMDetectClosedCornerGap(t_.cornerEdge, &gap), 0);
+    EXPECT_EQ(gap.found, k.found) << k.gap;
+    if (k.found) {
+      EXPECT_EQ(gap.face, Twin(t_.tray.bottom));
+      EXPECT_TRUE((gap.sideFaces[0] != 0) && (gap.sideFaces[1] != 0));
+    }
+    TearDown();
+  }
+}
+
+// The same corner closed to 2e-6 and then narrowed to 5e-8: too tight to count as a gap.
+TEST_F(ClosedCorner, GapBelowTheBandIsNotAGap) {
+  CCloseCornerControl_2 *c = nullptr;
+  ASSERT_EQ(Close({.closureCode = 103, .gap = 0}, &c), 0);
+  ASSERT_EQ(c->MergeCornerPieces(), 0);
+  TWSMClosedCornerGap gap;
+  ASSERT_EQ(TWSMDetectClosedCornerGap(t_.cornerEdge, &gap), 0);
+  ASSERT_EQ(gap.found, 1);  // 2e-6
+  const double before = kfix::Volume(t_.tray.body);
+  for (const auto &[face, dir] : {std::pair<int, TWDirection3>{c->SideFaceA, c->DirA}, {c->SideFaceB, c->DirB}}) {
+    const double s = 2e-6 - 5e-8;
+    const QZ_VECTOR_t v{{dir.x * s, dir.y * s, dir.z * s}};
+    QZ_tag_t move = 0;
+    ASSERT_EQ(QZ_TRANSF_create_translation(&v, &move), 0);
+    const QZ_tag_t f = face;
+    ASSERT_EQ(QZ_FACE_transform(1, &f, &move, 1e-9, QZ_LOGICAL_false), 0);
+    QZ_ENTITY_delete(1, &move);
+  }
+  EXPECT_NEAR(kfix::Volume(t_.tray.body) - before, 2 * 72 * (2e-6 - 5e-8), 1e-7);
+  ASSERT_EQ(TWSMDetectClosedCornerGap(t_.cornerEdge, &gap), 0);
+  EXPECT_EQ(gap.found, 0);
 }
 
 }  // namespace
