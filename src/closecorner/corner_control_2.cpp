@@ -625,10 +625,11 @@ int CCloseCornerControl_2::MoveSideFaceSquare(int sideFace, int oppositeFace, in
   if (offset) {
     if (OffsetFaces(faces, d)) return TW_E_FAIL;
   } else {
-    int opposite = 0;
     const TWVector3 n = Unit(nS);
     int moved = 0;
-    if (!SyncMode && OtherLayer(oppositeFace, &opposite) == 0 && TWSMIsFaceNextToSecondBendEnd(oppositeFace, sideFace)) {
+    // Next to the far end of the next bend the face first overshoots and comes back, so that the
+    // kernel rebuilds the step between the two ends.
+    if (!SyncMode && TWSMIsFaceNextToSecondBendEnd(oppositeFace, sideFace)) {
       moved = TranslateFaces(faces, TWMathMakeVector(5 * d * n.x, 5 * d * n.y, 5 * d * n.z));
       if (Translated(moved)) moved = TranslateFaces(faces, TWMathMakeVector(-4 * d * n.x, -4 * d * n.y, -4 * d * n.z));
     } else {
@@ -722,9 +723,9 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
   const std::vector<QZ_tag_t> moving{s};
   if (along >= 1 - kAngleTolerance) {
     if (OffsetFaces(moving, d)) return TW_E_FAIL;
-  } else if (d > 0 && Translated(TranslateFaces(moving, TWMathMakeVector(d * v.x, d * v.y, d * v.z)))) {
-  } else if (OffsetFaces(moving, along * d)) {
-    return TW_E_FAIL;
+  } else if (d != 0) {
+    const bool translated = d > 0 && Translated(TranslateFaces(moving, TWMathMakeVector(d * v.x, d * v.y, d * v.z)));
+    if (!translated && OffsetFaces(moving, along * d)) return TW_E_FAIL;
   }
   if (std::fabs(std::fabs(TWMathDot(nS, Unit(nT))) - 1) >= kParallel) {
     const int cv = side == 1 ? SideVertexA : SideVertexB;

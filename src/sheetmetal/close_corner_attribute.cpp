@@ -255,8 +255,7 @@ bool FindCornerOfEdge(int edge, int *vertex, int *layerFace, int *adjacent) {
     const int f = neighbours[i];
     if (!f || !TWSMHasSMFaceAttribute(f, nullptr)) continue;
     int vertices[2] = {0, 0}, edges[2] = {0, 0}, count = 0, found = 0;
-    (void)TWSMFindClosedCornersOfSideFace(layer, f, vertices, edges, 0, &count, &found);  // pairs tell
-    if (!found || count == 0) continue;
+    if (!TWSMFindClosedCornersOfSideFace(layer, f, vertices, edges, 0, &count, &found) || !found || count == 0) continue;
     int v = vertices[0];
     if (count == 2 && TWSMGetTopolDistance(vertices[1], edge) <= TWSMGetTopolDistance(vertices[0], edge))
       v = vertices[1];

@@ -446,4 +446,24 @@ TEST_F(ClosedCorner, GapBelowTheBandIsNotAGap) {
   EXPECT_EQ(gap.found, 0);
 }
 
+// Naming a corner face registers its bind data; only indices 1 to 3 put it into a face set.
+TEST_F(TwoBendCorner, CornerFaceNamesFillTheFirstThreeSetsOnly) {
+  TWSMGRLFaceSets record;
+  CCloseCornerControl_2 c(TWSMCornerControl2Args{.owner = 5, .body = t_.tray.body, .bindOwnerId = 9, .mapOut = &record});
+  const QZ_tag_t face = t_.tray.bottom;
+  EXPECT_EQ(c.NameCornerFace(face, t_.bendX, 1, 604, 4), 0);
+  EXPECT_EQ(c.NameCornerFace(face, t_.bendX, 1, 605, 2), 0);
+  std::vector<KrMBindDataRecord> records;
+  ASSERT_EQ(KrMGetBindData(face, &records), 0);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].words[3], 604);
+  EXPECT_EQ(records[1].words[3], 605);
+  EXPECT_EQ(records[1].namingTag, 9);
+  EXPECT_TRUE(record.FaceSet0.empty());
+  EXPECT_EQ(record.FaceSet1, (TWSMFaceSet{face}));
+  EXPECT_TRUE(record.FaceSet2.empty());
+  CCloseCornerControl_2 without;
+  EXPECT_EQ(without.NameCornerFace(face, t_.bendX, 1, 604, 1), 0);
+}
+
 }  // namespace
