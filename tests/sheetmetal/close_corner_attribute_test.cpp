@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "kernel_fixtures.h"
+#include "sheetmetal_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/close_corner_attribute.h"
@@ -168,6 +169,55 @@ TEST_F(CloseCornerAttribute, RoleMarksLookAtEveryAttribute) {
   EXPECT_EQ(out[2], 3.5);
   // A box has no bend next to it.
   EXPECT_EQ(TWSMIsRole12FaceTouchingBendEdge(f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A plate whose bottom is split at x = 0 into two sheet faces: a role-1 edge of the left half
+// keeps its two points in the frame at the corner of the split line, where the right half's
+// role-1 edge starts.
+TEST(CloseCornerVectorsTransform, StoredPointsTurnWithTheBody) {
+  const smfix::Plate plate = smfix::MakePlate();  // x -10..10, y -5..5, z 0..1
+  QZ_tag_t line = kbt::Line(0, -5, 0, 0, 1, 0);
+  int nEdges = 0, nFaces = 0;
+  QZ_tag_t *newEdges = nullptr, *newFaces = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(plate.bottom, line, 0, 10, &nEdges, &newEdges, &nFaces, &newFaces), 0);
+  ASSERT_EQ(nFaces, 1);
+  QZ_MEMORY_free(newEdges);
+  QZ_MEMORY_free(newFaces);
+  const std::vector<QZ_tag_t> bottoms = kbt::FacesAt(plate.body, 2, 0);
+  ASSERT_EQ(bottoms.size(), 2u);
+  QZ_tag_t left = 0, right = 0;
+  for (QZ_tag_t f : bottoms) (ktest::Box(f).coord[0] < -1 ? left : right) = f;
+  ASSERT_TRUE(TWSMHasSMFaceAttribute(right, nullptr));
+  // The bottom edges along y = -5 of both halves.
+  const auto edgeAtFront = [](QZ_tag_t face) {
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+      const QZ_BOX_t b = ktest::Box(e);
+      if (std::fabs(b.coord[1] + 5) < 1e-9 && std::fabs(b.coord[4] + 5) < 1e-9) return e;
+    }
+    return QZ_tag_t{0};
+  };
+  const QZ_tag_t mine = edgeAtFront(left), corner = edgeAtFront(right);
+  ASSERT_NE(mine, 0);
+  ASSERT_NE(corner, 0);
+  ASSERT_EQ(TWSMPutCloseCornerAttribute(corner, 1), 0);
+  ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(mine, 2, 1, 0, 0, 0, 2, 0), 0);
+  // The frame at (0, -5, 0): x (0, -1, 0) against the split line, y (0, 0, -1) the right half's
+  // normal, z (1, 0, 0). A quarter turn about z takes frame x onto model +x, which is frame z.
+  const QZ_VECTOR_t origin{{0, 0, 0}}, axis{{0, 0, 1}};
+  QZ_tag_t turn = 0;
+  ASSERT_EQ(QZ_TRANSF_create_rotation(&origin, &axis, 3.141592653589793 / 2, &turn), 0);
+  ASSERT_EQ(TWSMTransformCloseCornerVectors(plate.body, turn), 0);
+  double v[6];
+  ASSERT_TRUE(TWSMReadCloseCornerVectors(mine, v));
+  const double expected[6] = {0, 0, 1, 0, 2, 0};  // frame y is the turn's axis: it stays
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(v[i], expected[i], 1e-12) << i;
+  QZ_ENTITY_delete(1, &turn);
+  QZ_tag_t body = plate.body;
+  QZ_ENTITY_delete(1, &body);
 }
 
 }  // namespace
