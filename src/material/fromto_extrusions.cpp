@@ -302,6 +302,9 @@ int ImprintSelectAndCombine(const KrMBuildRecord &r, OpenJob &job, bool withFrom
   if (report) TWWriteImprintBodyProblemResult(status, *r.target, *r.tool);
   if (status && status != KrMFaceBooleanNoChange) return status;
   const QZ_imprint_r_t &imprint = imprinted.result;
+  // A tool that meets the target nowhere leaves no face set between the references.
+  if (status == KrMFaceBooleanNoChange || (imprint.n_target_edges == 0 && imprint.n_target_vertices == 0))
+    return KrMNoFaceSet;
   int flag = 0;
   if (!TWSMIsSheetMetalPart(*r.target, &flag)) return KrMRejected;
   const bool sheetMetal = flag != 0;

@@ -214,3 +214,25 @@ TEST_F(FromToDrivers, FaceToFaceProtrusionFillsOnlyBetweenTheWalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open profile across the slot at z = 12 (a line from y = -30 to y = 30 on the plane x = 0).
+QZ_tag_t SlotLine(double z, double y0 = -30, double y1 = 30) { return kbt::PolylineWire({{0, y0, z}, {0, y1, z}}); }
+
+// An open cutout whose line lies above the block, outside the region between the walls, selects
+// no face set: 204, S unchanged.
+TEST_F(FromToDrivers, OpenCutoutOutsideTheFacesSelectsNothing) {
+  QZ_tag_t s = SlottedBlock();
+  int left = FaceAt(s, 0, -10), right = FaceAt(s, 0, 10);
+  FromTo f(s, SlotLine(30, -30, 30), Plane(0, 0, 30, 1, 0, 0), 0);
+  f.refs = {KrMLimitTargetFace, &left, KrMLimitTargetFace, &right};
+  f.q.fromBody = f.q.toBody = s;
+  EXPECT_NE(f.Run(), 0);
+  EXPECT_EQ(f.errorCode, KrMNoFaceSet);
+  EXPECT_NEAR(Volume(s), 102000, 1e-6);
+  ExpectValid(s);
+  QZ_ENTITY_delete(1, &s);
+}
+
+}  // namespace
