@@ -105,33 +105,6 @@ int FaceSheet(const KrMBuildRecord &r, int face, bool fillHoles, CTWScratchBody 
   return status;
 }
 
-// The faces' sheets united into one (holes filled first when asked).
-int UnitedFaceSheet(const KrMBuildRecord &r, const TAG_LIST &faces, bool fillHoles, CTWScratchBody *united) {
-  std::vector<CTWScratchBody> sheets;
-  for (int face : faces.to_vector()) {
-    if (!face) continue;
-    CTWScratchBody sheet;
-    const int status = FaceSheet(r, face, fillHoles, &sheet);
-    if (status) return status;
-    sheets.push_back(std::move(sheet));
-  }
-  if (sheets.empty()) return TW_E_INVALIDARG;
-  for (std::size_t i = 1; i < sheets.size(); ++i) {
-    QZ_BODY_boolean_o_t options = KrMFromToBooleanOptions(QZ_boolean_unite_c);
-    options.merge_imprinted = options.allow_disjoint = QZ_LOGICAL_true;
-    const QZ_tag_t tool = sheets[i].Get();
-    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
-    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
-    const int status = TW_QZ_BODY_boolean_2(sheets[0].Get(), 1, &tool, &options, tracking.Out(), results.Out());
-    if (status) return status;
-    if (results->result == QZ_boolean_result_failed_c)
-      return results->n_problems > 0 ? results->problems[0] : QZ_boolean_result_failed_c;
-    sheets[i].Release();
-  }
-  united->Reset(sheets[0].Release());
-  return 0;
-}
-
 // A finite sheet on the plane covering the box of the two entities (the second may be 0).
 int PlaneSheet(const KrMProfilePlane &plane, int first, int second, CTWScratchBody *sheet) {
   double box[6];
@@ -300,7 +273,7 @@ int TWRP2Face(const KrMFromToCall &c) {
   if (sheetMetalCut || AnyOffset(c)) {
     CTWScratchBody planeSheet, toSheet;
     int status = PlaneSheet(plane, *r.target, *r.tool, &planeSheet);
-    if (!status) status = UnitedFaceSheet(r, toFaces, !sheetMetalCut, &toSheet);
+    if (!status) status = KrMUnitedFaceSheet(FeatureType(r), r.computeVersion, toFaces, !sheetMetalCut, toSheet.Out());
     if (status) return status;
     if (!sheetMetalCut) {
       const int fromTag = planeSheet.Get(), toTag = toSheet.Get();

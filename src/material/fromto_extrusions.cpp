@@ -141,42 +141,10 @@ bool SplitRoute(int type, unsigned v) {
   return (type == 1 && v >= 4) || (type == 3 && v >= 5) || (type == 5 && v >= 11);
 }
 
-// The to faces made one sheet without holes.
-int UnitedToSheet(const KrMBuildRecord &r, const TAG_LIST &toFaces, CTWScratchBody *united) {
-  std::vector<CTWScratchBody> sheets;
-  for (int face : toFaces.to_vector()) {
-    if (!face) continue;
-    QZ_tag_t f = face;
-    CTWScratchBody sheet;
-    int status = TW_QZ_FACE_make_sheet_body(1, &f, sheet.Out());
-    if (!status) status = DeleteInnerBoundariesOfFromToSheets(r.featureType ? *r.featureType : 0, r.computeVersion,
-                                                              sheet.Get());
-    if (status) return status;
-    sheets.push_back(std::move(sheet));
-  }
-  if (sheets.empty()) return TW_E_INVALIDARG;
-  if (sheets.size() > 1) {
-    std::vector<int> tools;
-    for (std::size_t i = 1; i < sheets.size(); ++i) tools.push_back(sheets[i].Get());
-    QZ_BODY_boolean_o_t options = KrMFromToBooleanOptions(QZ_boolean_unite_c);
-    options.merge_imprinted = options.allow_disjoint = QZ_LOGICAL_true;
-    const unsigned v = r.computeVersion;
-    int count = 0;
-    TWKernelArray<int> results;
-    const int status = TW_QZ_BODY_boolean_by_version(sheets[0].Get(), static_cast<int>(tools.size()), tools.data(),
-                                                     &options, TWGetBooleanVersionForFeature(r.featureType, &v, 0),
-                                                     &count, results.out());
-    if (status && status != KrMFaceBooleanNoChange) return status;
-    for (std::size_t i = 1; i < sheets.size(); ++i) sheets[i].Release();
-  }
-  united->Reset(sheets[0].Release());
-  return 0;
-}
-
 int ClosedPlaneToFaceSplit(const KrMBuildRecord &r, const TAG_LIST &toFaces, int storage, const Sweep &sweep,
                            const double w[3], int *statusCell) {
   CTWScratchBody toSheet;
-  int status = UnitedToSheet(r, toFaces, &toSheet);
+  int status = KrMUnitedFaceSheet(r.featureType ? *r.featureType : 0, r.computeVersion, toFaces, true, toSheet.Out());
   if (status) return status;
   TW_BODY_save_to_file(toSheet.Get(), "ToSheet");
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(*r.target);

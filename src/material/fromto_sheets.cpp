@@ -218,6 +218,36 @@ int KrMMakeFromToSheet(int reference, int *sheet, int namingId, int oid, int fea
   return 0;
 }
 
+int KrMUnitedFaceSheet(int featureType, unsigned computeVersion, const TAG_LIST &faces, bool fillHoles, int *sheet) {
+  *sheet = 0;
+  std::vector<CTWScratchBody> sheets;
+  for (int face : faces.to_vector()) {
+    if (!face) continue;
+    QZ_tag_t f = face;
+    CTWScratchBody made;
+    int status = TW_QZ_FACE_make_sheet_body(1, &f, made.Out());
+    if (!status && fillHoles) status = DeleteInnerBoundariesOfFromToSheets(featureType, computeVersion, made.Get());
+    if (status) return status;
+    sheets.push_back(std::move(made));
+  }
+  if (sheets.empty()) return TW_E_INVALIDARG;
+  for (std::size_t i = 1; i < sheets.size(); ++i) {
+    QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
+    options.merge_imprinted = QZ_LOGICAL_true;
+    options.allow_disjoint = QZ_LOGICAL_false;  // faces apart from each other stay in the one sheet
+    const QZ_tag_t tool = sheets[i].Get();
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    const int status = TW_QZ_BODY_boolean_2(sheets[0].Get(), 1, &tool, &options, tracking.Out(), results.Out());
+    if (status) return status;
+    if (results->result == QZ_boolean_result_failed_c)
+      return results->n_problems > 0 ? results->problems[0] : QZ_boolean_result_failed_c;
+    sheets[i].Release();
+  }
+  *sheet = sheets[0].Release();
+  return 0;
+}
+
 int DeleteInnerBoundariesOfFromToSheets(int featureType, unsigned computeVersion, int sheet) {
   if (!FillsHoles(featureType, computeVersion)) return 0;
   TWKernelArray<QZ_tag_t> pieces;
@@ -230,7 +260,10 @@ int DeleteInnerBoundariesOfFromToSheets(int featureType, unsigned computeVersion
   }
   if (count < 2) return 0;
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
-  options.merge_imprinted = options.allow_disjoint = options.selective_merge = QZ_LOGICAL_true;
+  options.merge_imprinted = options.selective_merge = QZ_LOGICAL_true;
+  // This kernel hands separate pieces back as separate bodies when disjoint results are allowed;
+  // the sheet must come back as the one body the caller holds.
+  options.allow_disjoint = QZ_LOGICAL_false;
   options.prune_in_solid = options.prune_in_void = options.tracking = QZ_LOGICAL_false;
   options.fence = QZ_boolean_fence_none_c;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "material/protrusion_records.h"
+#include "taglist/tag_list.h"
 
 // Moniker-table values on the faces of sheets made from the from and the to plane.
 inline constexpr int KrMFromPlaneFaceValue = 0x7FFFFFFE;
@@ -30,6 +31,11 @@ inline constexpr int KrMToPlaneFaceValue = 0x7FFFFFFD;
 // code, or an offset status other than 21450 and 21451.
 [[nodiscard]] int KrMOffsetFromToSheets(const KrMExtentOffset *fromOffset, const KrMExtentOffset *toOffset,
                                         int *fromSheet, int *toSheet);
+
+// One sheet of the faces (each made a sheet, its holes filled when asked, and united into the
+// first); 0 or a kernel code, the first problem of a failed unite, with *sheet 0.
+[[nodiscard]] int KrMUnitedFaceSheet(int featureType, unsigned computeVersion, const TAG_LIST &faces, bool fillHoles,
+                                     int *sheet);
 
 // The body of a face, else the entity itself; 0 when the kernel cannot say.
 [[nodiscard]] int KrMGetBodyFromEntity(int entity);
