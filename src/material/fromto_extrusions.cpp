@@ -149,7 +149,9 @@ int ClosedPlaneToFaceSplit(const KrMBuildRecord &r, const TAG_LIST &toFaces, int
   TW_BODY_save_to_file(toSheet.Get(), "ToSheet");
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(*r.target);
   QZ_BODY_boolean_o_t options = KrMFromToBooleanOptions(QZ_boolean_subtract_c);
-  options.allow_disjoint = QZ_LOGICAL_false;
+  // The pieces must come back as bodies of their own, which this kernel gives only with disjoint
+  // results allowed.
+  options.allow_disjoint = QZ_LOGICAL_true;
   const unsigned v = r.computeVersion;
   const int version = TWGetBooleanVersionForFeature(r.featureType, &v, 0);
   const QZ_tag_t cutter = toSheet.Get();
@@ -160,12 +162,16 @@ int ClosedPlaneToFaceSplit(const KrMBuildRecord &r, const TAG_LIST &toFaces, int
   const bool failed = status != 0 && status != KrMFaceBooleanNoChange;
   if ((failed || count < 2) && r.operation) {
     if (mark.Valid() && TWPmarkGoto(mark.Tag(), 0) == 0) {
-      toSheet.Reset(cutter);  // the roll-back brought back a sheet the cut had consumed
-      const std::vector<int> all = KrMFacesOf(*r.target, &status);
+      status = mark.Commit();  // back at the mark; what follows is kept
+      toSheet.Reset(cutter);   // the roll-back brought back a sheet the cut had consumed
+      const std::vector<int> all = status ? std::vector<int>{} : KrMFacesOf(*r.target, &status);
       if (status) return status;
       return ClosedPlaneToFaceRoute(r, all, sweep, w, statusCell);
     }
   }
+  // Past the roll-back point: the split and what follows are kept.
+  const int committed = mark.Commit();
+  if (committed) return committed;
   if (failed) return status;
   if (count < 2) return KrMNoFaceSet;
   *r.tool = 0;
