@@ -18,6 +18,7 @@
 #include "material/fromto_sheets.h"
 #include "material/fromto_solid.h"
 #include "material/protrusion_driver.h"
+#include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "os/os.h"
 
@@ -314,6 +315,50 @@ TEST_F(FromToRoutes, FailedDebugSaveNeverFailsTheFeature) {
   if (const char *folder = TWOsGetTempFolderName(); folder && std::filesystem::exists(folder))
     for (const auto &e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e.path());
   QZ_ENTITY_delete(1, &p.target);
+}
+
+}  // namespace
+
+namespace {
+
+// 11.210: the tool's faces on the from and the to plane are the feature's top and bottom caps;
+// an open-profile cutout names them the other way round.
+TEST_F(FromToRoutes, CapNamesOfThePlaneToPlaneTool) {
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    Pass p;
+    p.target = Block(100, 60, 20, 0, 0, 0);
+    p.tool = open ? kbt::PolylineWire({{-5, -40, 20}, {-5, 40, 20}}) : Disc(5, 20);
+    p.plane = ZPlane(20, 1);
+    p.start = open ? KrMProfileStart{{-5, -40, 20}, {0, 1, 0}} : KrMProfileStart{{5, 0, 20}, {0, 1, 0}};
+    const KrMProfilePlane from = ZPlane(15, 1), to = ZPlane(5, 1);
+    const KrMBuildRecord r = p.Record(0, 0);
+    int firstEnd = 0, secondEnd = 0;
+    if (open) {
+      const std::vector<QZ_tag_t> ends = Ask(QZ_BODY_ask_vertices, p.tool);
+      ASSERT_EQ(ends.size(), 2u);
+      firstEnd = ends[0];
+      secondEnd = ends[1];
+    }
+    const int status = create_from_to_solid({.build = &r, .from = &from, .to = &to, .fromOffset = &p.fromOffset,
+                                             .toOffset = &p.toOffset, .open = open, .firstEnd = firstEnd,
+                                             .secondEnd = secondEnd});
+    ASSERT_EQ(status, 0);
+    const QZ_BOX_t box = ktest::Box(p.tool);
+    EXPECT_NEAR(box.coord[2], 5, 1e-6);
+    EXPECT_NEAR(box.coord[5], 15, 1e-6);
+    int kinds[2] = {0, 0};  // of the faces on z = 15 and on z = 5
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, p.tool)) {
+      const QZ_BOX_t fb = ktest::Box(f);
+      KrMMonikerName name{};
+      if (fb.coord[5] - fb.coord[2] > 1e-6 || KrMGetMoniker(f, &name) != 0) continue;
+      kinds[fb.coord[2] > 10 ? 0 : 1] = name.kind;
+    }
+    EXPECT_EQ(kinds[0], open ? KrMMonikerBottomCap : KrMMonikerTopCap);
+    EXPECT_EQ(kinds[1], open ? KrMMonikerTopCap : KrMMonikerBottomCap);
+    QZ_ENTITY_delete(1, &p.target);
+    if (p.tool) QZ_ENTITY_delete(1, &p.tool);
+  }
 }
 
 }  // namespace
