@@ -357,8 +357,8 @@ TEST_F(Cutout, TargetAndProfilesMustBeLiveBodies) {
 
 // A from-to cutout through the export: the disc cut between two planes takes pi r^2 t out of the
 // plate, from its top plane to its bottom plane without the sheet-metal mode, and through the
-// thickness between planes above and below it with that mode; a limit that cannot be resolved
-// answers 900 and leaves the plate as it was.
+// thickness between planes above and below it with that mode; a limit that cannot be resolved, a
+// plane without a normal and two planes that coincide answer 900 and leave the plate as it was.
 TEST_F(Cutout, FromToBetweenPlanesCutsThroughTheExport) {
   const double c[3] = {10, 5, 2}, n[3] = {0, 0, 1};
   const double plane[6] = {0, 0, 2, 0, 0, 1};
@@ -387,6 +387,18 @@ TEST_F(Cutout, FromToBetweenPlanesCutsThroughTheExport) {
                                         nullptr, 15, 1, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
             900);
   EXPECT_NEAR(Volume(p.body), before, 1e-9);
+  // A plane without a normal, or two planes that coincide, bound nothing: 900, the plate kept.
+  const double zero[6] = {0, 0, 1, 0, 0, 0}, mid[6] = {0, 0, 1, 0, 0, 1};
+  const std::pair<const double *, const double *> bad[] = {{zero, mid}, {mid, zero}, {mid, mid}};
+  for (const auto &[f, t] : bad) {
+    std::vector<int32_t> disc{Circle(2.5, c, n)};
+    body = p.body;
+    EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, disc.data(), plane, 4, 0, 0, 0, nullptr, nullptr, f, t, 15, 1, 0.0,
+                                          0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
+              900);
+    EXPECT_NEAR(Volume(p.body), before, 1e-9);
+    ExpectValid(p.body);
+  }
 }
 
 }  // namespace
