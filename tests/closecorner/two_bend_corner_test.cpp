@@ -466,4 +466,16 @@ TEST_F(TwoBendCorner, CornerFaceNamesFillTheFirstThreeSetsOnly) {
   EXPECT_EQ(without.NameCornerFace(face, t_.bendX, 1, 604, 1), 0);
 }
 
+// Version 6 merges the older way: every piece united into the body at once.
+TEST_F(ClosedCorner, OlderMergeGivesTheSameSolid) {
+  CCloseCornerControl_2 *c = nullptr;
+  ASSERT_EQ(Close({.closureCode = 103, .gap = 0.2}, &c), 0);
+  c->Version = 6;
+  ASSERT_EQ(c->MergeCornerPiecesFallback(), 0);
+  EXPECT_EQ(c->SidesPending, 1);
+  EXPECT_EQ(kfix::TypeOf(t_.tray.body), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(kfix::Volume(t_.tray.body), 117256.54457254, 1e-6);
+  kfix::ExpectValid(t_.tray.body);
+}
+
 }  // namespace
