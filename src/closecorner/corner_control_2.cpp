@@ -741,10 +741,15 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
     TWPoint3 x2{};
     if (const int status = LineMeetsFace(p, nS, targetFace, &x2)) return status;
     x2 = Move(x2, nS, offset);
-    const TWVector3 w = Unit(TWMathPointDifference(x, x2));
-    double a = std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(w, u))));
-    if (TWMathDot(w, v) > 0) a = -a;
-    if (std::fabs(a - kPi / 2) > kAngleTolerance) {
+    // The face turns about G until it holds the line from X2 to X. This kernel's taper angle is
+    // the angle between the face and the draft direction, positive when the face's normal leans
+    // to minus the direction: the angle of the plane through G and that line.
+    TWPoint3 g0{}, g1{};
+    if (!TWSMGetEdgeVertexPoints(g, &g0, &g1)) return TW_E_FAIL;
+    TWVector3 turned = Unit(TWMathCross(TWMathPointDifference(g1, g0), TWMathPointDifference(x, x2)));
+    if (TWMathDot(turned, nS) < 0) turned = TWMathMakeVector(-turned.x, -turned.y, -turned.z);
+    const double a = std::asin(std::fmax(-1.0, std::fmin(1.0, -TWMathDot(turned, u))));
+    if (std::fabs(a) > kAngleTolerance) {
       QZ_FACE_taper_o_t options{};
       options.o_t_version = 9;
       CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
