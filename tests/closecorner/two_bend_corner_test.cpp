@@ -137,6 +137,8 @@ TEST_F(TwoBendCorner, CornerEdgeThroughTheExportFromOuterOrInnerFaces) {
   EXPECT_EQ(edge, t_.cornerEdge);
   const int32_t twice[2] = {t_.bendX, t_.bendX};
   EXPECT_EQ(ZB_api_FindCornerEdge(twice, 0, &edge, nullptr, nullptr), 900);
+  // The tray's corners are two-bend corners: the three-bend finder finds none.
+  EXPECT_EQ(ZB_api_FindCornerEdge(outer, 1, &edge, nullptr, nullptr), 900);
 }
 
 TEST_F(TwoBendCorner, BendsOfTheCornerEdgeThroughTheExports) {
