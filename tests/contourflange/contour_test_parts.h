@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "contourflange/secondary_contour_flange.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/material_services.h"
@@ -47,6 +48,39 @@ inline QZ_tag_t SegmentedProfile(const std::vector<std::array<double, 3>> &point
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, wire))
     if (KrMMNKRSetSegmentId(0, e, id++, 0) != 0) return 0;
   return wire;
+}
+
+// The values of a square flange on the tab's top edge at y = -75 along +x: T 2, R 2, NF 0.5,
+// the whole 200 from the start, relief 51 of 2 by 2, flange type 56, no end extension,
+// version 8; tests change what they need.
+inline TWSMSecondaryContourFlangeParams SquareFlangeParams(int *body, int profile, int edge, const double *direction) {
+  return TWSMSecondaryContourFlangeParams{.body = body,
+                                          .profile = profile,
+                                          .connectEdge = edge,
+                                          .thickness = 2,
+                                          .bendRadius = 2,
+                                          .extentParameter = 0,
+                                          .extentSide = 2,
+                                          .direction = direction,
+                                          .extentLength = 200,
+                                          .extentType = 13,
+                                          .bodyOption = 0,
+                                          .neutralFactor = 0.5,
+                                          .reliefType = 51,
+                                          .reliefWidth = 2,
+                                          .reliefDepth = 2,
+                                          .flangeType = 56,
+                                          .endExtensionCode = 44,
+                                          .startEndCode = 76,
+                                          .endEndCode = 76,
+                                          .startEndValue = 0,
+                                          .endEndValue = 0,
+                                          .endFlag = 0,
+                                          .recomputeContext = 0,
+                                          .secondRecomputeContext = 0,
+                                          .computeVersion = 8,
+                                          .reliefOption = 0,
+                                          .messageId = nullptr};
 }
 
 }  // namespace cftest

@@ -227,33 +227,9 @@ struct Secondary {
 void Fill(Secondary *s, const Points &profile, int flangeType) {
   s->t = MakeTabEdge();
   s->part = static_cast<int>(s->t.tab);
-  s->params = TWSMSecondaryContourFlangeParams{.body = &s->part,
-                                               .profile = static_cast<int>(cftest::SegmentedProfile(profile)),
-                                               .connectEdge = static_cast<int>(s->t.edge),
-                                               .thickness = 2,
-                                               .bendRadius = 2,
-                                               .extentParameter = 0,
-                                               .extentSide = 2,
-                                               .direction = s->direction,
-                                               .extentLength = 200,
-                                               .extentType = 13,
-                                               .bodyOption = 0,
-                                               .neutralFactor = 0.5,
-                                               .reliefType = 51,
-                                               .reliefWidth = 2,
-                                               .reliefDepth = 2,
-                                               .flangeType = flangeType,
-                                               .endExtensionCode = 44,
-                                               .startEndCode = 76,
-                                               .endEndCode = 76,
-                                               .startEndValue = 0,
-                                               .endEndValue = 0,
-                                               .endFlag = 0,
-                                               .recomputeContext = 0,
-                                               .secondRecomputeContext = 0,
-                                               .computeVersion = 8,
-                                               .reliefOption = 0,
-                                               .messageId = nullptr};
+  s->params = cftest::SquareFlangeParams(&s->part, static_cast<int>(cftest::SegmentedProfile(profile)),
+                                         static_cast<int>(s->t.edge), s->direction);
+  s->params.flangeType = flangeType;
 }
 
 

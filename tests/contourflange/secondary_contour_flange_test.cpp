@@ -157,7 +157,9 @@ TEST(SecondaryContourFlange, FlangesOnTheTopEdgeMeasure) {
     }
     EXPECT_GE(inner, 1);
     EXPECT_GE(outer, 1);
-    if (k.flat > 0) EXPECT_NEAR(FlatLength(tab, FaceAtZ(tab, 0), 200), k.flat, 1e-6);
+    if (k.flat > 0) {
+      EXPECT_NEAR(FlatLength(tab, FaceAtZ(tab, 0), 200), k.flat, 1e-6);
+    }
   }
 }
 
@@ -217,33 +219,19 @@ TEST(SecondaryContourFlange, BendlessMirroredAndRelievedFlanges) {
 int Direct(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t edge, const Request &r) {
   int part = body;
   const double direction[3] = {r.direction[0], r.direction[1], r.direction[2]};
-  const TWSMSecondaryContourFlangeParams params{.body = &part,
-                                                .profile = profile,
-                                                .connectEdge = edge,
-                                                .thickness = r.thickness,
-                                                .bendRadius = r.radius,
-                                                .extentParameter = 0,
-                                                .extentSide = r.extentSide,
-                                                .direction = direction,
-                                                .extentLength = r.length,
-                                                .extentType = r.extentType,
-                                                .bodyOption = 0,
-                                                .neutralFactor = r.neutralFactor,
-                                                .reliefType = r.reliefType,
-                                                .reliefWidth = r.reliefWidth,
-                                                .reliefDepth = r.reliefDepth,
-                                                .flangeType = r.flangeType,
-                                                .endExtensionCode = r.endCode,
-                                                .startEndCode = 76,
-                                                .endEndCode = 76,
-                                                .startEndValue = 0,
-                                                .endEndValue = 0,
-                                                .endFlag = 0,
-                                                .recomputeContext = 0,
-                                                .secondRecomputeContext = 0,
-                                                .computeVersion = static_cast<unsigned>(r.version),
-                                                .reliefOption = 0,
-                                                .messageId = nullptr};
+  TWSMSecondaryContourFlangeParams params = cftest::SquareFlangeParams(&part, profile, edge, direction);
+  params.thickness = r.thickness;
+  params.bendRadius = r.radius;
+  params.extentSide = r.extentSide;
+  params.extentLength = r.length;
+  params.extentType = r.extentType;
+  params.neutralFactor = r.neutralFactor;
+  params.reliefType = r.reliefType;
+  params.reliefWidth = r.reliefWidth;
+  params.reliefDepth = r.reliefDepth;
+  params.flangeType = r.flangeType;
+  params.endExtensionCode = r.endCode;
+  params.computeVersion = static_cast<unsigned>(r.version);
   PartOutcome outcome;
   return TWSMSecondaryContourFlange(&outcome, params).GetStatus();
 }
@@ -302,7 +290,9 @@ TEST(SecondaryContourFlange, RefusalsLeaveThePartAsItWas) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(Direct(part, k.profile(), edge, r), k.status);
     const std::string printed = testing::internal::GetCapturedStdout();
-    if (k.status == static_cast<int>(0x807B0066u)) EXPECT_NE(printed.find("Cannot compute ConnectPoint \n"), std::string::npos);
+    if (k.status == static_cast<int>(0x807B0066u)) {
+      EXPECT_NE(printed.find("Cannot compute ConnectPoint \n"), std::string::npos);
+    }
   }
 }
 
