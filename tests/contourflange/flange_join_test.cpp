@@ -350,4 +350,29 @@ TEST(FlangeJoin, WedgeAtAChainCorner) {
   EXPECT_NEAR(kfix::Volume(plain), 60000, 1e-9);
 }
 
+// The notch at the end of a curved flange's edge, here on the tab's top edge: from the edge's
+// vertex 3 into the part and along the edge to the foot of the reference body's nearest vertex:
+// a triangle of 5 by 3 through the sheet, 15.
+TEST(FlangeJoin, NotchAtAFlangeEnd) {
+  const int tab = cftest::Tab();
+  const QZ_tag_t top = cftest::EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  QZ_tag_t ends[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(top, ends), 0);
+  int vertex = ktest::Box(ends[0]).coord[0] < 0 ? ends[0] : ends[1];
+  const QZ_tag_t reference = kbt::Block(2, 2, 2, -94, -81, 2);  // nearest vertex (-95, -80, 2)
+  TWPoint3 end{-90, -75, 2};
+  ASSERT_EQ(TWSMCutNotchAtFlangeEnd(tab, reference, top, &vertex, 25, 8, 0, 3, 2, &end), 0);
+  kfix::ExpectValid(tab);
+  EXPECT_NEAR(kfix::Volume(tab), 60000 - 15, 1e-6);
+  ExpectPoint(end, -100, -75, 2);
+  // The end already at the reference's foot: nothing is cut.
+  TWPoint3 at{-95, -75, 2};
+  const int plain = cftest::Tab();
+  const QZ_tag_t edge = cftest::EdgeBetween(plain, {-100, -75, 2}, {100, -75, 2});
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
+  vertex = ktest::Box(ends[0]).coord[0] < 0 ? ends[0] : ends[1];
+  ASSERT_EQ(TWSMCutNotchAtFlangeEnd(plain, reference, edge, &vertex, 25, 8, 0, 3, 2, &at), 0);
+  EXPECT_NEAR(kfix::Volume(plain), 60000, 1e-9);
+}
+
 }  // namespace
