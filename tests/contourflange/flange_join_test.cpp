@@ -21,6 +21,7 @@
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "moniker/monikers.h"
 #include "sheetmetal/matched_face_unite.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/sync_mode.h"
@@ -335,6 +336,17 @@ TEST(FlangeJoin, WedgeAtAChainCorner) {
   ExpectPoint(out, -98, -73, 2);
   kfix::ExpectValid(tab);
   EXPECT_NEAR(kfix::Volume(tab), 60000 - 4, 1e-4);
+  // The faces the wedge left carry the tool's names in sequence: {1, 7, 7, 704 + i}.
+  int named = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, tab)) {
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_GE(KrMGetBindData(f, &records), 0);
+    for (const KrMBindDataRecord &r : records)
+      if (r.words.size() == 4 && r.words[0] == 1 && r.words[1] == 7 && r.words[2] == 7 && r.words[3] >= 704 &&
+          r.words[3] < 704 + 5)
+        ++named;
+  }
+  EXPECT_GE(named, 2);
   // Without the chain nothing is cut.
   const int plain = snap::MakeTab(200, 150, 2);
   const QZ_tag_t top = cftest::EdgeBetween(plain, {-100, -75, 2}, {100, -75, 2});
