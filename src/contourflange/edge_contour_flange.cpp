@@ -901,7 +901,7 @@ class EdgeFlangeBuild {
         TWSMAddPendingFlangeBody(profile_);
         if (!p_.chained) return TW_E_FAIL;
       }
-      if (const int st = TWSMGroupDeformedFaces(*p_.partBody); st < 0) return st;
+      if (const int st = TWSMLinkDeformedBendChain(*p_.partBody); st < 0) return st;
       TW_BODY_save_to_file(*p_.partBody, "output");
       return 0;
     }
