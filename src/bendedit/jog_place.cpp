@@ -428,7 +428,8 @@ class Jog {
       secondNew.add(newSecond_[1]);
       allNew.add(firstNew);
       allNew.add(secondNew);
-      TAG_LIST everything = beyondFirst_;
+      TAG_LIST everything = allNew;
+      everything.add(beyondFirst_);
       everything.add(farFaces_);
       if (status == 0) status = UpdateOldFaceToNewFacesMap(&firstNew, &beyondFirst_, &oldToNew_, reliefFaces_);
       if (status == 0) status = UpdateOldFaceToNewFacesMap(&secondNew, &farFaces_, &oldToNew_, reliefFaces_);
@@ -477,9 +478,9 @@ PartOutcome api_place_jog(int *body, int profile, const double direction[3], dou
                           int extentCode, int, double neutralFactor, int, unsigned computeVersion, int extendRelief,
                           TWSMSegmentFaceMultimap *segments, int historyFree, TWSMSyncData *, int fixup, int, int) {
   if (!body || !*body || !direction) return KrMSetOutcome(TW_E_INVALIDARG);
-  // Each bend turns the sheet by more than nothing and at most a half turn; a sheet has a
-  // thickness; the height is a length.
-  if (!(bendAngle > 0 && bendAngle <= M_PI) || !(thickness > 0) || !std::isfinite(thickness) ||
+  // Each bend turns the sheet by more than nothing and less than a half turn (at a half turn the
+  // riser would lie back along the sheet and climb nothing); a sheet has a thickness.
+  if (!(bendAngle > 0 && bendAngle < M_PI) || !(thickness > 0) || !std::isfinite(thickness) ||
       !std::isfinite(offset) || !std::isfinite(bendRadius) || !std::isfinite(neutralFactor))
     return KrMSetOutcome(TW_E_INVALIDARG);
   // The host's fix-up data is not kept by this library: asking for it fails rather than leaving

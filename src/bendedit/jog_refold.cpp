@@ -57,12 +57,6 @@ int MarkedIn(int piece, int value, TAG_LIST *faces) {
 
 }  // namespace
 
-double TWSMJogTranslationDistance(int offsetCode, double offset, double thickness, int risesAlongNormal) {
-  if (risesAlongNormal && offsetCode != 99) return offset + thickness;
-  if (!risesAlongNormal && offsetCode == 99) return offset - thickness;
-  return offset;
-}
-
 int TWSMComputeJogTranslation(int directionCode, int offsetCode, double offset, double thickness,
                               int risesAlongNormal, const TWTmat &reference, const TWVector3 &direction,
                               int *modelTranslation, int *referenceTranslation) {

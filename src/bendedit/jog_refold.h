@@ -8,10 +8,6 @@
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
-// How far the far side moves along the jog direction: the height, plus T when the jog rises along
-// the face normal and the offset code is not 99, minus T when it does not rise and the code is 99.
-[[nodiscard]] double TWSMJogTranslationDistance(int offsetCode, double offset, double thickness,
-                                                int risesAlongNormal);
 // The model-space translation and the one in the reference frame, as kernel transforms owned by
 // the caller. 0 or 0x80004005.
 [[nodiscard]] int TWSMComputeJogTranslation(int directionCode, int offsetCode, double offset, double thickness,

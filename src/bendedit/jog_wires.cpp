@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -43,10 +44,16 @@ QZ_BODY_boolean_o_t SplitOptions(int function, bool mergeImprinted, bool allowDi
 
 }  // namespace
 
-double TWSMJogFlatLength(double height, double setback, double thickness, int risesAlongNormal, int offsetCode) {
-  if (risesAlongNormal)
-    return offsetCode == 99 ? height - 2 * setback + thickness : height - 2 * setback + 2 * thickness;
-  return offsetCode == 99 ? height - 2 * setback : height + thickness - 2 * setback;
+double TWSMJogTranslationDistance(int offsetCode, double offset, double thickness, int risesAlongNormal) {
+  if (risesAlongNormal && offsetCode != 99) return offset + thickness;
+  if (!risesAlongNormal && offsetCode == 99) return offset - thickness;
+  return offset;
+}
+
+double TWSMJogFlatLength(double height, double radius, double thickness, double bendAngle, int risesAlongNormal,
+                         int offsetCode) {
+  const double d = TWSMJogTranslationDistance(offsetCode, height, thickness, risesAlongNormal);
+  return (d - (2 * radius + thickness) * (1 - std::cos(bendAngle))) / std::sin(bendAngle);
 }
 
 PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &r, double *bendAngle,
@@ -62,11 +69,10 @@ PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &
   const double T = r.thickness, R = r.radius;
   double A = *bendAngle, setback = 0, arc = 0;
   if (!TWSMComputeBendAllowanceAndSetback(R, r.neutralFactor, T, M_PI - A, &setback, &arc)) return fail(TW_E_FAIL);
-  const double L = TWSMJogFlatLength(r.offset, setback, T, rises, r.offsetCode);
+  const double L = TWSMJogFlatLength(r.offset, R, T, A, rises, r.offsetCode);
   if (L < kTWSMJogLengthTolerance) {
-    // The bends meet: the angle at which two arcs of radius R + T/2 about axes 2R + T apart
-    // climb the height.
-    const double I = rises && r.offsetCode != 99 ? r.offset + T : !rises && r.offsetCode == 99 ? r.offset - T : r.offset;
+    // The bends meet: the angle at which the two bends alone climb the translation distance.
+    const double I = TWSMJogTranslationDistance(r.offsetCode, r.offset, T, rises);
     const double c = 1.0 - I / (2 * R + T);
     if (!(c >= -1.0 && c <= 1.0)) return fail(TW_E_FAIL);
     A = std::acos(c);
@@ -87,7 +93,9 @@ PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &
     if (status != 0) return fail(status);
     base = moved.Get();
   }
-  const double distanceTwo = std::sin(A) * (2 * R + T) - q;
+  // The far side starts where the second bend leaves it: the bends' run across, (2R + T) sin A,
+  // and the flat riser's, L cos A, from the first bend line.
+  const double distanceTwo = std::sin(A) * (2 * R + T) + std::max(L, 0.0) * std::cos(A) - q;
   if (QZ_ENTITY_copy(base, one.Out()) != QZ_ERROR_no_errors || QZ_ENTITY_copy(base, two.Out()) != QZ_ERROR_no_errors)
     return fail(TW_E_FAIL);
   status = TranslateBody(one.Get(), q, vectorOne);
@@ -121,7 +129,7 @@ int TWSMFindNearestSplitIndex(int edge, int *index, int historyFree) {
     QZ_class_t kind = 0;
     int value = 0;
     if (QZ_ENTITY_ask_class(owner, &kind) != QZ_ERROR_no_errors || kind != QZ_CLASS_face) continue;
-    if (KrMSMGetAttribute(owner, &value) != 0 || value >= 0) continue;
+    if (!KrMSMGetAttribute(owner, &value) || value >= 0) continue;
     if (historyFree && value <= -kTWSMSliceIndexLimit) continue;
     QZ_range_r_t range{};
     if (QZ_TOPOL_range(edge, owner, &options, &range) != QZ_ERROR_no_errors) return TW_E_FAIL;

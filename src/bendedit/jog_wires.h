@@ -41,10 +41,16 @@ struct TWSMJogWires {
   double remainderOne = 0, remainderTwo = 0, flatLength = 0;
 };
 
-// The flat length between the bends by whether the jog rises along the face normal and the
-// offset code (99 or another).
-[[nodiscard]] double TWSMJogFlatLength(double height, double setback, double thickness, int risesAlongNormal,
-                                       int offsetCode);
+// How far the far side moves along the jog direction: the height, plus T when the jog rises along
+// the face normal and the offset code is not 99, minus T when it does not rise and the code is 99.
+[[nodiscard]] double TWSMJogTranslationDistance(int offsetCode, double offset, double thickness,
+                                                int risesAlongNormal);
+// The flat length between the bends: what the two bends (axes 2R + T apart across the riser) do
+// not climb of the translation distance d, along the riser: (d - (2R + T)(1 - cos A)) / sin A. At
+// a right angle this is H - 2s + 2T rising with another offset code, H - 2s + T rising with 99,
+// H - 2s not rising with 99 and H + T - 2s not rising with another code (s = R + T).
+[[nodiscard]] double TWSMJogFlatLength(double height, double radius, double thickness, double bendAngle,
+                                       int risesAlongNormal, int offsetCode);
 // The wires, L, E1 and E2. A flat length below 1e-8 reduces *bendAngle so that the bends meet;
 // when the reduced angle is not defined (its cosine would leave [-1, 1]) 0x80004005 before any
 // entity is made. Position codes 4, 5 and 9; others 0x80004005.
