@@ -159,6 +159,8 @@ int TWSMExtendJogSplitFaces(double remainderOne, double remainderTwo, int pass, 
         QZ_tag_t sheet = 0, f = face;
         if (QZ_FACE_make_sheet_body(1, &f, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
         tools.push_back(sheet);
+        // The sweep leaves the sheet's own face where it was and reports the faces it carried to
+        // the far end separately: those far faces are the section the flat strip starts from.
         TAG_LIST own, ends;
         if (TWSweepSheetToSectionSolid(0, sheet, &outward, E, &ends, &own, 0, nullptr, 0, nullptr, nullptr, nullptr,
                                        nullptr) != 0)

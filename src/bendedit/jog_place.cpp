@@ -340,8 +340,8 @@ class Jog {
       return TW_E_FAIL;
     if (!r_.historyFree) return 0;
     for (auto [value, list] : {std::pair{kTWSMBeyondFirstLineMarker, &beyondFirst_},
-                               std::pair{kTWSMMovedSideMarker, &farFaces_}, std::pair{kTWSMJogStripMarker, &stripFaces_},
-                               std::pair{kTWSMBendStripMarker, &zoneFaces_}}) {
+                               std::pair{kTWSMMovedSideMarker, &farFaces_},
+                               std::pair{kTWSMJogStripMarker, &stripFaces_}}) {
       status = KrMSMFindAttributeWithThisId(*r_.body, value, list);
       if (status != 0) return Fail("KrMSMFindAttributeWithThisId", status < 0 ? status : TW_E_FAIL);
     }
@@ -465,7 +465,7 @@ class Jog {
   TWSMOrigIdMapArray stripIds_, firstIds_, secondIds_, farIds_;
   TWSMJogBendFaces bendFaces_;
   TAG_LIST refolded_[2], newFirst_[2], newSecond_[2];
-  TAG_LIST beyondFirst_, farFaces_, stripFaces_, zoneFaces_;
+  TAG_LIST beyondFirst_, farFaces_, stripFaces_;
   std::set<int> indexed_, reliefFaces_;
   OldEntityToNewEntitiesMap oldToNew_;
 };

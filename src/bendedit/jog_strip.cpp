@@ -75,7 +75,8 @@ int AppendNewIds(TWSMOrigIdMapArray *ids, const TWSMID &one, const TWSMID &two) 
   return 0;
 }
 
-// A planar sheet through the closed outline with normal n, swept along -n by the thickness.
+// A planar sheet through the closed outline with normal n, swept along -n by the thickness. *own
+// receives the faces at the far end of the sweep, *ends the faces left in the sheet's place.
 int SweptBlock(const TWVector3 &n, const TWPoint3 (&outline)[5], double thickness, int *block, TAG_LIST *own,
                TAG_LIST *ends) {
   const double bulges[5] = {0, 0, 0, 0, 0};
@@ -119,6 +120,8 @@ int TWSMBuildJogFlatStrip(TAG_LIST *sectionFaces, const TWSMJogStripRequest &r, 
   for (int section : sectionFaces->to_vector()) {
     QZ_tag_t sheet = 0, f = section;
     if (QZ_FACE_make_sheet_body(1, &f, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    // The faces at the far end of the sweep are the strip's own faces here, the sheet's place its
+    // end faces.
     TAG_LIST own, ends;
     int lateralCount = 0;
     int *lateral = nullptr;

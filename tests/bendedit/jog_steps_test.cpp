@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/debug_switches.h"
+#include "bendedit/bend_bookkeeping.h"
 #include "bendedit/jog_develop.h"
 #include "bendedit/jog_refold.h"
 #include "bendedit/jog_wires.h"
@@ -458,6 +459,63 @@ TEST(PlateConnector, CheckNoBendUnfolded) {
   ASSERT_EQ(ZB_api_insert_bend(flat, line, T, R, kPi / 2, 0, 0, 1, 7, 2, 3, 51, 2, 1, 0, 73, 0, 0, 0.5, 0, 0, nullptr),
             0);
   EXPECT_EQ(CheckNoBendUnfolded(flat), static_cast<int>(0x807B0064u));
+}
+
+// The connectors of the plates on both sides of a bend: with neither side owning an id the
+// order stays open unless the fallback keeps it; kept, the bend and both sides get connectors and
+// the bend's pair is remembered.
+TEST(PlateConnector, PlatesOnBothSidesOfABend) {
+  Owned own;
+  const QZ_tag_t body = own(MakeTab());
+  const QZ_tag_t profile = own(kbt::PolylineWire({{100, 0, 2}, {100, 150, 2}}));
+  ASSERT_EQ(ZB_api_insert_bend(body, profile, T, R, kPi / 2, 0, 0, 1, 7, 2, 3, 51, 2, 1, 0, 0, 0, 0, 0.5, 0, 0,
+                               nullptr),
+            0);
+  QZ_tag_t bend = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int attribute = 0, layer = 0;
+    if (TWSMHasSMBendAttribute(f, &attribute) && TWSMGetSMLayer(f, &layer) == 0 && layer == 1) bend = f;
+  }
+  ASSERT_TRUE(bend);
+  TAG_LIST layerFaces, sideFaces;
+  ASSERT_EQ(GetAdjacentFaces(bend, &layerFaces, &sideFaces), 0);
+  ASSERT_EQ(layerFaces.valid_count(), 2);
+  TAG_LIST firstSide, secondSide;
+  firstSide.add(layerFaces.to_vector()[0]);
+  secondSide.add(layerFaces.to_vector()[1]);
+  TWSMOwnedIdSet owned;
+  TWSMConnectorPairMap earlier;
+  TWSMConnectorMap connectors;
+  TWSMBendPlates plates{.firstSide = &firstSide,
+                        .secondSide = &secondSide,
+                        .owned = &owned,
+                        .earlier = &earlier,
+                        .known = nullptr,
+                        .connectors = &connectors,
+                        .fallback = 0,
+                        .reliefs = 0,
+                        .reliefParams = nullptr};
+  EXPECT_EQ(ConstructPlatesFromBendFace(bend, plates), 1);
+  EXPECT_TRUE(connectors.empty());
+  plates.fallback = 1;
+  ASSERT_EQ(ConstructPlatesFromBendFace(bend, plates), 0);
+  TWSMID bendId{}, one{}, two{};
+  ASSERT_EQ(TWSMGetSMID(bend, &bendId), 0);
+  ASSERT_EQ(TWSMGetSMID(firstSide.to_vector()[0], &one), 0);
+  ASSERT_EQ(TWSMGetSMID(secondSide.to_vector()[0], &two), 0);
+  EXPECT_EQ(connectors.size(), 3u);
+  ASSERT_EQ(earlier.count(bendId), 1u);
+  EXPECT_EQ(earlier[bendId].first.word0, one.word0);
+  EXPECT_EQ(earlier[bendId].second.word0, two.word0);
+  EXPECT_EQ(owned.count(bendId), 1u);
+  EXPECT_NE(TWSMDominantSide(connectors[two]), 0);
+  // The relief recognition belongs to the flange, which does not offer it yet.
+  plates.reliefs = 1;
+  earlier.clear();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ConstructPlatesFromBendFace(bend, plates), kFail);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Failed in ConstructPlatesFromBendFace => TWSMFlangeRecognizeBendAndCornerReliefs\n");
 }
 
 }  // namespace
