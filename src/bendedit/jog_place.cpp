@@ -79,8 +79,6 @@ class Jog {
     return KrMSetOutcome(TW_OK);
   }
 
-  double angle() const { return angle_; }
-
  private:
   // 3
   int ReadProfile() { return TWSMReadProfileLine(r_.profile, &profileEdge_, &startVertex_, &endVertex_, &P_); }
