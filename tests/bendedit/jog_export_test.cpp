@@ -184,6 +184,39 @@ TEST(JogExport, PositionAndOffsetCodes) {
   reports_test::ClearTempFolder();
 }
 
+// The jog in other senses: keeping the other side, reversed by the direction code (the jog goes
+// down from the top face, not rising: L = H + T - 2s, moved by H), and from the bottom face
+// downwards (rising along that face's normal, moved by H + T).
+TEST(JogExport, DirectionsAndSides) {
+  struct Case {
+    const char *name;
+    double z, dz;
+    int directionCode, sideCode;
+    double volume, low, high;
+  };
+  const double rising = 65827.43338823, falling = 60000 + 300 * (14 + 3 * kPi - 6);
+  const Case cases[] = {
+      {"other side", 2, 1, 7, 1, rising, 0, 24},
+      {"direction code 8", 2, 1, 8, 2, falling, -20, 2},
+      {"from the bottom face", 0, -1, 7, 2, rising, -22, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t body = MakeTab(), profile = kbt::PolylineWire({{100, 0, c.z}, {100, 150, c.z}});
+    ASSERT_EQ(ZB_api_jog(body, profile, 0, 0, c.dz, T, R, kPi / 2, 20, 0, c.directionCode, c.sideCode, 4, 51, 2, 1, 0,
+                         0, 0, 1, 0.5, 0, 0, nullptr),
+              0);
+    EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
+    EXPECT_NEAR(kfix::Volume(body), c.volume, 1e-6);
+    const QZ_BOX_t box = ktest::Box(body);
+    EXPECT_NEAR(box.coord[2], c.low, 1e-6);
+    EXPECT_NEAR(box.coord[5], c.high, 1e-6);
+    EXPECT_NEAR(box.coord[3] - box.coord[0], 200, 1e-6);
+    QZ_tag_t both[2] = {body, profile};
+    QZ_ENTITY_delete(2, both);
+  }
+}
+
 TEST(JogExport, RefusalsLeaveThePartAsItWas) {
   struct Case {
     const char *name;
