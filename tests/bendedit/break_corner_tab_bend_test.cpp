@@ -1,0 +1,97 @@
+// The break corner between a tab and a bend, on the tab 200 x 150 x 2 (x 0..200, y 0..150,
+// z 0..2) with a flange on its edge y = 0 over x 0..100 only (r 2, t 2, a quarter turn up) and a
+// rectangular relief of width 2 and depth 0 at its end x = 100.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "../flange/relief_fixtures.h"
+#include "bendedit/break_corner.h"
+#include "bendedit/break_corner_tab_bend.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+QZ_tag_t EdgeAt(QZ_tag_t body, double x, double y) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_VECTOR_t a{}, b{};
+    if (QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr)) continue;
+    if (std::hypot(a.coord[0] - x, a.coord[1] - y) < 1e-9 && std::hypot(b.coord[0] - x, b.coord[1] - y) < 1e-9)
+      return e;
+  }
+  return 0;
+}
+
+QZ_tag_t EdgeBetween(QZ_tag_t body, std::array<double, 3> p, std::array<double, 3> q) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_VECTOR_t a{}, b{};
+    if (QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr)) continue;
+    const auto at = [](const QZ_VECTOR_t &v, const std::array<double, 3> &w) {
+      return std::hypot(v.coord[0] - w[0], v.coord[1] - w[1], v.coord[2] - w[2]) < 1e-9;
+    };
+    if ((at(a, p) && at(b, q)) || (at(a, q) && at(b, p))) return e;
+  }
+  return 0;
+}
+
+// The flange of the issue runs x 0..100; a flange flush with the tab's end loses the tab today,
+// so the part is the flange x 20..100, whose end x = 100 makes the same corner.
+struct Part {
+  relieftest::FlangedTab t = relieftest::MakeFlangedTab(20, 100, 51, 2.0, 0.0);
+  ~Part() { relieftest::Delete(t); }
+  QZ_tag_t Corner() const { return EdgeBetween(t.body, {100, 4, 0}, {100, 4, 2}); }
+};
+
+TEST(BreakCornerTabBend, OnlyAConcaveCornerBetweenTwoSideFacesBesideATabAndABendQualifies) {
+  Part part;
+  const QZ_tag_t corner = part.Corner();
+  ASSERT_TRUE(corner);
+  int tab = 0, bend = 0;
+  ASSERT_TRUE(TWSMBreakCornerEdgeFindTabAndBend(corner, &tab, &bend));
+  int layer = 0;
+  EXPECT_TRUE(TWSMHasSMFaceAttribute(tab, nullptr));
+  EXPECT_FALSE(TWSMHasSMBendAttribute(tab, nullptr));
+  EXPECT_TRUE(TWSMHasSMBendAttribute(bend, nullptr));
+  EXPECT_EQ(TWSMGetSMLayer(tab, &layer), 0);
+  EXPECT_EQ(layer, 1);
+  EXPECT_EQ(TWSMGetSMLayer(bend, &layer), 0);
+  EXPECT_EQ(layer, 1);
+  // Without both out cells the answer stands and nothing is written.
+  int untouched = -7;
+  EXPECT_TRUE(TWSMBreakCornerEdgeFindTabAndBend(corner, &untouched, nullptr));
+  EXPECT_EQ(untouched, -7);
+
+  struct Other {
+    const char *what;
+    std::array<double, 3> p, q;
+  } others[] = {
+      {"convex corner of the strip beyond the relief", {102, 0, 0}, {102, 0, 2}},
+      {"concave corner of the relief between two sides of the tab", {102, 4, 0}, {102, 4, 2}},
+      {"edge of a layer face", {20, 4, 0}, {100, 4, 0}},
+  };
+  for (const Other &o : others) {
+    const QZ_tag_t e = EdgeBetween(part.t.body, o.p, o.q);
+    ASSERT_TRUE(e) << o.what;
+    EXPECT_FALSE(TWSMBreakCornerEdgeFindTabAndBend(e, nullptr, nullptr)) << o.what;
+  }
+}
+
+TEST(BreakCornerTabBend, AFailureAfterTheUnbendLeavesTheFoldedPartAsItWas) {
+  Part part;
+  QZ_tag_t corner = part.Corner();
+  const snap::Part before = snap::Take(part.t.body);
+  // The open-profile tab that fills the corner in the flat cannot sweep its profile.
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_sweep", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, 39, 10), 900);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
+}
+
+}  // namespace
