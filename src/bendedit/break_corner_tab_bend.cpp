@@ -19,11 +19,10 @@
 #include "kernelaccess/kernel_wrappers_blend.h"
 #include "kernelaccess/model_checks.h"
 #include "kernelaccess/scoped_kernel_state.h"
-#include "material/open_profile.h"
+#include "material/closed_profile.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_finders.h"
-#include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -132,6 +131,63 @@ int BlendInFlat(TAG_LIST *edges, double value, int type, TAG_LIST *blended) {
 int FixBlendsFailed() {
   std::printf("QZ_BODY_fix_blends\n");
   return TW_E_FAIL;
+}
+
+
+// The end of the replaced corner edge that lies in the tab face's plane.
+int CornerOnFace(int topology, int face, TWPoint3 *corner) {
+  QZ_tag_t ends[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(topology, ends)) return TW_E_FAIL;
+  for (QZ_tag_t v : ends)
+    if (v && Point(v, corner) && TWSMIsPointOnFaceSurface(corner->x, corner->y, corner->z, face)) return 0;
+  return TW_E_FAIL;
+}
+
+QZ_tag_t LineBetween(const TWPoint3 &a, const TWPoint3 &b, QZ_INTERVAL_t *bounds) {
+  const TWVector3 d = TWMathPointDifference(b, a);
+  const double length = TWMathLength(d);
+  const TWVector3 u = TWMathDirectionComponents(TWMathMakeDirection(d.x, d.y, d.z));
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = {{a.x, a.y, a.z}};
+  sf.basis_set.axis = {{u.x, u.y, u.z}};
+  QZ_tag_t line = 0;
+  if (length <= tw::kLinearTolerance || QZ_LINE_create(&sf, &line)) return 0;
+  *bounds = {{0.0, length}};
+  return line;
+}
+
+// The region between the blend's edge on the tab face and the corner it replaced, as a planar
+// sheet: the profile edge's curve closed by two lines through the corner. *profileEdge is the
+// sheet's edge on that curve, *start and *end its ends.
+int FillSheet(int profile, const TWPoint3 &corner, QZ_tag_t *sheet, QZ_tag_t *profileEdge, TWPoint3 *start,
+              TWPoint3 *end) {
+  QZ_tag_t curve = 0;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_INTERVAL_t bounds[3]{};
+  if (QZ_EDGE_ask_oriented_curve(profile, &curve, &sense) || !curve || QZ_EDGE_find_interval(profile, &bounds[0]))
+    return TW_E_FAIL;
+  QZ_VECTOR_t a{}, b{};
+  if (QZ_CURVE_eval(curve, bounds[0].value[0], 0, &a) || QZ_CURVE_eval(curve, bounds[0].value[1], 0, &b))
+    return TW_E_FAIL;
+  *start = {a.coord[0], a.coord[1], a.coord[2]};
+  *end = {b.coord[0], b.coord[1], b.coord[2]};
+  CTWScratchEntity out(LineBetween(*end, corner, &bounds[1])), back(LineBetween(corner, *start, &bounds[2]));
+  if (!out || !back) return TW_E_FAIL;
+  const QZ_tag_t curves[3] = {curve, out.Get(), back.Get()};
+  const QZ_CURVE_make_wire_body_o_t options{1, tw::kPointTolerance, QZ_LOGICAL_false};
+  int n = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<int> index;
+  if (TW_QZ_CURVE_make_wire_body_2(3, curves, bounds, &options, sheet, &n, edges.out(), index.out()) || n != 3)
+    return TW_E_FAIL;
+  QZ_tag_t faces[3] = {0, 0, 0};
+  int fitted = 0;
+  if (QZ_EDGE_make_faces_from_wire(n, edges.get(), nullptr, nullptr, faces) || !faces[0] ||
+      QZ_FACE_attach_surf_fitting(faces[0], QZ_LOGICAL_false, &fitted))
+    return TW_E_FAIL;
+  for (int i = 0; i < n; ++i)
+    if (index[i] == 0) *profileEdge = edges[i];
+  return *profileEdge ? 0 : TW_E_FAIL;
 }
 
 }  // namespace
@@ -299,65 +355,40 @@ int TWSMAddTabAtBlendEdge(int body, int tabFace, int blendFace, int blendTopolog
   }
   if (!profile || depth <= 0) return TW_E_FAIL;
 
-  const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, 1e-5};
-  CTWScratchBody wire;
-  int made = 0;
-  TWKernelArray<QZ_tag_t> copies;
-  const QZ_tag_t source = profile;
-  if (TW_QZ_EDGE_make_wire_body(1, &source, &wireOptions, wire.Out(), &made, copies.out())) return TW_E_FAIL;
-  QZ_tag_t W = 0;
-  QZ_tag_t ends[2] = {0, 0};
-  if (QZ_BODY_ask_first_edge(wire.Get(), &W) || !W) return TW_E_FAIL;
-  if (KrMMNKRSetSegmentId(namingOwner, W, kFillSegmentId, namingContext) != 0) return TW_E_FAIL;
-  if (QZ_EDGE_ask_vertices(W, ends) || !ends[0] || !ends[1]) return TW_E_FAIL;
-  double s[3], e[3];
-  if (TWGetVertexPoint(ends[0], s) != 0 || TWGetVertexPoint(ends[1], e) != 0) return TW_E_FAIL;
-  double x[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]};
-  const double chord = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  if (chord == 0) return TW_E_FAIL;
-  for (double &c : x) c /= chord;
-  KrMProfilePlane plane{};
-  KrMProfileStart start{};
-  for (int i = 0; i < 3; ++i) {
-    plane.origin[i] = s[i];
-    plane.normal[i] = n[i];
-    plane.xDirection[i] = x[i];
-    start.point[i] = s[i];
-  }
-  if (TWSMGetEdgeTangentAwayFromVertex(W, ends[0], start.tangent) != 0) return TW_E_FAIL;
+  TWPoint3 corner{};
+  if (CornerOnFace(blendTopology, tabFace, &corner) != 0) return TW_E_FAIL;
+  CTWScratchBody sheet;
+  QZ_tag_t profileEdge = 0;
+  TWPoint3 start{}, end{};
+  if (FillSheet(profile, corner, sheet.Out(), &profileEdge, &start, &end) != 0) return TW_E_FAIL;
+  if (KrMMNKRSetSegmentId(namingOwner, profileEdge, kFillSegmentId, namingContext) != 0) return TW_E_FAIL;
 
-  // The tab lies on the side of the profile edge where the replaced corner edge was.
-  double wireMid[3], cornerMid[3];
-  if (TWSMGetEdgeMidPoint(W, wireMid) != 0 || TWSMGetEdgeMidPoint(blendTopology, cornerMid) != 0) return TW_E_FAIL;
-  const double p[3] = {x[1] * n[2] - x[2] * n[1], x[2] * n[0] - x[0] * n[2], x[0] * n[1] - x[1] * n[0]};
-  const double towards = p[0] * (cornerMid[0] - wireMid[0]) + p[1] * (cornerMid[1] - wireMid[1]) +
-                         p[2] * (cornerMid[2] - wireMid[2]);
-  const int side = towards > 0 ? KrMSideAlong : KrMSideAgainst;
-
+  const TWVector3 chord = TWMathPointDifference(end, start);
+  const TWVector3 x = TWMathDirectionComponents(TWMathMakeDirection(chord.x, chord.y, chord.z));
+  KrMProfilePlane plane{{start.x, start.y, start.z}, {n[0], n[1], n[2]}, {x.x, x.y, x.z}};
+  KrMProfileStart at{{start.x, start.y, start.z}, {x.x, x.y, x.z}};
   const double direction[3] = {-n[0], -n[1], -n[2]};
-  int target = body, tool = wire.Get(), errorCode = 0, pmark = 0;
-  KrMBuildRecord r{.target = &target,
-                   .tool = &tool,
-                   .firstEnd = ends[0],
-                   .secondEnd = ends[1],
-                   .distance = depth,
-                   .direction = direction,
-                   .plane = &plane,
-                   .start = &start,
-                   .side = side,
-                   .extent = KrMExtentFinite,
-                   .operation = 1,
-                   .sheetMetalMode = 1,
-                   .namingId = namingContext,
-                   .oid = -1,
-                   .pmarkSlot = &pmark,
-                   .errorCode = &errorCode};
-  const int result = KrMExtrudeOpenProfile(r);
+  int target = body, tool = sheet.Get(), errorCode = 0, pmark = 0;
+  const KrMBuildRecord r{.target = &target,
+                         .tool = &tool,
+                         .distance = depth,
+                         .direction = direction,
+                         .plane = &plane,
+                         .start = &at,
+                         .side = KrMSideAlong,
+                         .extent = KrMExtentFinite,
+                         .operation = 1,
+                         .sheetMetalMode = 1,
+                         .namingId = namingContext,
+                         .oid = -1,
+                         .pmarkSlot = &pmark,
+                         .errorCode = &errorCode};
+  const int result = KrMExtrudeClosedProfile(r);
   TWDropMark(pmark);  // the build's retry mark: the caller owns the roll-back
-  // The boolean consumes the tool when it unites; a tool still standing is scratch.
+  // The unite consumes the profile; one still standing is scratch.
   QZ_class_t left = 0;
-  if (QZ_ENTITY_ask_class(tool, &left) == 0 && left == QZ_CLASS_body) wire.Reset(tool);
-  else (void)wire.Release();  // gone into the part
+  if (QZ_ENTITY_ask_class(tool, &left) == 0 && left == QZ_CLASS_body) sheet.Reset(tool);
+  else (void)sheet.Release();  // gone into the part
   if (result != 0) {
     std::printf("Failed in Protrusion API :TW_linear_open\n");
     return TW_E_FAIL;

@@ -1,7 +1,7 @@
 // The break corner between a tab and a bend: the corner is treated in the flat. The bend is
 // unbent with the tab held still, the corner edges found again in the flat are blended, each
-// blend is made apart from the part and filled at the tab by an open-profile tab, and the bend
-// is rebent. A bend lying unfolded already (a deformed bend) is treated where it is.
+// blend is made apart from the part and the corner filled at the tab up to it, and the bend is
+// rebent. A bend lying unfolded already (a deformed bend) is treated where it is.
 #pragma once
 
 #include "taglist/tag_list.h"
@@ -17,8 +17,9 @@
 [[nodiscard]] int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int namingOwner,
                                                    int namingContext, int featureType, unsigned version,
                                                    double value, int type, int *status);
-// Fills the corner at the tab face with an open-profile tab shaped by the blend face: its edge on
-// the tab face swept through the thickness towards the replaced edge (blendTopology). 0,
-// 0x80004005, or 0x80070057 when the blend face has not exactly four edges.
+// Fills the corner at the tab face with a tab shaped by the blend face: the region between the
+// blend's edge on the tab face and the replaced corner edge (blendTopology, still on the part)
+// swept through the thickness. 0, 0x80004005, or 0x80070057 when the blend face has not exactly
+// four edges.
 [[nodiscard]] int TWSMAddTabAtBlendEdge(int body, int tabFace, int blendFace, int blendTopology, int namingOwner,
                                         int namingContext);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "../flange/relief_fixtures.h"
+#include "relief_fixtures.h"
 #include "bendedit/break_corner.h"
 #include "bendedit/break_corner_tab_bend.h"
 #include "kernel_fixtures.h"
@@ -18,6 +18,8 @@
 #include "tinsmith/zb_api.h"
 
 namespace {
+
+constexpr double kPi = 3.141592653589793;
 
 QZ_tag_t EdgeAt(QZ_tag_t body, double x, double y) {
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
@@ -92,6 +94,60 @@ TEST(BreakCornerTabBend, AFailureAfterTheUnbendLeavesTheFoldedPartAsItWas) {
   EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, 39, 10), 900);
   QZ_TEST_clear_failures();
   EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
+}
+
+// The blend of one edge made on a copy of its body: a blend face in a body of its own, beside the
+// edge it stands for, which stays.
+QZ_tag_t BlendOnCopy(QZ_tag_t body, QZ_tag_t edge, bool chamfer, QZ_tag_t *copy) {
+  QZ_VECTOR_t a{}, b{};
+  EXPECT_EQ(QZ_EDGE_find_end_tangents(edge, &a, nullptr, &b, nullptr), 0);
+  EXPECT_EQ(QZ_ENTITY_copy(body, copy), 0);
+  const QZ_tag_t twin = EdgeBetween(*copy, {a.coord[0], a.coord[1], a.coord[2]}, {b.coord[0], b.coord[1], b.coord[2]});
+  QZ_blend_o_t options{};
+  options.o_t_version = 1;
+  int n = 0;
+  QZ_tag_t *made = nullptr;
+  EXPECT_EQ(chamfer ? QZ_EDGE_set_blend_chamfer(1, &twin, 1, 1, nullptr, &options, &n, &made)
+                    : QZ_EDGE_set_blend_constant(1, &twin, 1, &options, &n, &made),
+            0);
+  QZ_MEMORY_free(made);
+  int fault = 0;
+  QZ_tag_t faultEdge = 0, faultTopol = 0, *blends = nullptr;
+  EXPECT_EQ(QZ_BODY_fix_blends(*copy, nullptr, &n, &blends, nullptr, nullptr, &fault, &faultEdge, &faultTopol), 0);
+  EXPECT_EQ(n, 1);
+  const QZ_tag_t face = n == 1 ? blends[0] : 0;
+  QZ_MEMORY_free(blends);
+  return face;
+}
+
+TEST(BreakCornerTabBend, TheTabAtABlendFillsTheCornerItStandsFor) {
+  for (bool chamfer : {false, true}) {
+    SCOPED_TRACE(chamfer ? "chamfer" : "round");
+    std::vector<QZ_VECTOR_t> points{{{0, 0, 0}}, {{100, 0, 0}}, {{100, 50, 0}}, {{50, 50, 0}}, {{50, 100, 0}}, {{0, 100, 0}}};
+    QZ_BODY_sheet_planar_o_t options{};
+    options.o_t_version = 1;
+    options.plane.axis = {{0, 0, 1}};
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_BODY_create_sheet_planar(6, points.data(), &options, &body), 0);
+    ASSERT_EQ(ZB_api_create_tab(body, 0, 0, 1, 2.0, 1), 0);
+    const double volume = kfix::Volume(body);
+    const QZ_tag_t corner = EdgeBetween(body, {50, 50, 0}, {50, 50, 2});
+    ASSERT_TRUE(corner);
+    QZ_tag_t tab = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+      int layer = 0;
+      if (TWSMHasSMFaceAttribute(f, nullptr) && TWSMGetSMLayer(f, &layer) == 0 && layer == 1) tab = f;
+    }
+    ASSERT_TRUE(tab);
+    QZ_tag_t copy = 0;
+    const QZ_tag_t blend = BlendOnCopy(body, corner, chamfer, &copy);
+    EXPECT_EQ(TWSMAddTabAtBlendEdge(body, tab, blend, corner, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume + (chamfer ? 1.0 : (1 - kPi / 4) * 2), 1e-9);
+    kfix::ExpectValid(body);
+    EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
+    QZ_tag_t both[2] = {body, copy};
+    QZ_ENTITY_delete(2, both);
+  }
 }
 
 }  // namespace
