@@ -28,7 +28,8 @@ inline constexpr int kKrMFixedEntityToken = 23501;
 [[nodiscard]] QZ_BODY_fix_blends_o_t KrMRoundFixBlendsOptions(unsigned version, int featureType, int flag);
 
 // Test support: while a sink is set, every option record the completion hands the kernel is
-// appended to it with the fixed entities it names (null stops the recording).
+// appended to it with the fixed entities it names (null stops the recording); the record's own
+// array pointers are not valid after the call.
 struct KrMFixBlendsCall {
   QZ_BODY_fix_blends_o_t options;
   std::vector<int> fixedEntities;

@@ -12,6 +12,7 @@
 #include "bendedit/edge_blend_attributes.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "sheetmetal_fixtures.h"
 #include "moniker/break_validity.h"
 #include "surfacing/round_completion.h"
 #include "tinsmith/zb_api.h"
@@ -189,6 +190,48 @@ TEST(BreakCorner, CompletionFlagAndCliffEdgesFollowTheVersion) {
     EXPECT_EQ(calls[0].options.version_token, c.versionToken);
     EXPECT_EQ(calls[0].options.tokens_3[2], 22720);
     EXPECT_EQ(calls[0].options.n_fixed, 0);
+  }
+}
+
+QZ_tag_t EdgeFromTo(QZ_tag_t body, double x, double y) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_VECTOR_t a{}, b{};
+    if (QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr) == 0 &&
+        std::hypot(a.coord[0] - x, a.coord[1] - y) < 1e-9 && std::hypot(b.coord[0] - x, b.coord[1] - y) < 1e-9)
+      return e;
+  }
+  return 0;
+}
+
+// The developed L-bracket (slab z 0..1, y 0..10, x -10..10 + L, its bend strips x 0..L lying
+// unfolded) with its side face y = 0 split at the bend line x = 0: the edge there touches the
+// unfolded bend, so a corner blended beside it runs onto a cliff.
+TEST(BreakCorner, CliffEdgesReachTheCompletionFromVersion17) {
+  for (unsigned version : {16u, 17u}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    smfix::LBracket part = smfix::MakeDevelopedLBracket();
+    const QZ_tag_t side = kbt::FaceAt(part.body, 1, 0.0);
+    const QZ_tag_t line = kbt::Line(0, 0, 0, 0, 0, 1);
+    ASSERT_EQ(QZ_FACE_imprint_curve(side, line, 0, 1, nullptr, nullptr, nullptr, nullptr), 0);
+    const QZ_tag_t split = EdgeFromTo(part.body, 0, 0), corner = EdgeFromTo(part.body, -10, 0);
+    ASSERT_TRUE(split && corner);
+    TAG_LIST blended, cliff;
+    blended.add(corner);
+    EXPECT_EQ(TWSMGetBreakCornerCliffEdges(&blended, &cliff), 0);
+    EXPECT_EQ(cliff.to_vector(), std::vector<int>{split});
+
+    std::vector<KrMFixBlendsCall> calls;
+    KrMTestRecordFixBlendsCalls(&calls);
+    TAG_LIST list;
+    list.add(corner);
+    int status = 0;
+    EXPECT_EQ(KrMBreakCornerFunction(0, &list, part.body, 0.5, 39, 0, version, &status), 0);
+    KrMTestRecordFixBlendsCalls(nullptr);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].fixedEntities, version >= 17 ? std::vector<int>{split} : std::vector<int>{});
+    EXPECT_EQ(calls[0].options.n_fixed, version >= 17 ? 1 : 0);
+    EXPECT_NEAR(kfix::Volume(part.body), 10 * (20 + smfix::DevelopedBendLength()) - (1 - kPi / 4) * 0.25, 1e-6);
+    QZ_ENTITY_delete(1, &part.body);
   }
 }
 
