@@ -150,4 +150,27 @@ TEST(BreakCornerTabBend, TheTabAtABlendFillsTheCornerItStandsFor) {
   }
 }
 
+TEST(BreakCornerTabBend, ABlendFaceOfThreeOrFiveEdgesIsRefusedAndTheTabNotAdded) {
+  Part part;
+  const QZ_tag_t corner = part.Corner();
+  int tab = 0, bend = 0;
+  ASSERT_TRUE(TWSMBreakCornerEdgeFindTabAndBend(corner, &tab, &bend));
+  for (int sides : {3, 5}) {
+    SCOPED_TRACE(testing::Message() << sides << " edges");
+    std::vector<QZ_VECTOR_t> points;
+    for (int i = 0; i < sides; ++i)
+      points.push_back({{100 + std::cos(2 * kPi * i / sides), 3 + std::sin(2 * kPi * i / sides), 0}});
+    QZ_BODY_sheet_planar_o_t options{};
+    options.o_t_version = 1;
+    options.plane.axis = {{0, 0, 1}};
+    QZ_tag_t patch = 0;
+    ASSERT_EQ(QZ_BODY_create_sheet_planar(sides, points.data(), &options, &patch), 0);
+    const snap::Part before = snap::Take(part.t.body);
+    EXPECT_EQ(TWSMAddTabAtBlendEdge(part.t.body, tab, kfix::Ask(QZ_BODY_ask_faces, patch)[0], corner, 0, 0),
+              static_cast<int>(0x80070057u));
+    EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
+    QZ_ENTITY_delete(1, &patch);
+  }
+}
+
 }  // namespace
