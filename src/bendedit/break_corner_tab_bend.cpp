@@ -319,6 +319,9 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
     }
   }
   if (unbend) {
+    // The tabs may have taken over faces of the flat bend: fold what now carries its id.
+    F = TAG_LIST();
+    if (!TWSMConvertIDtoFace(body, id, &F) || F.valid_count() == 0) return TW_E_FAIL;
     PartOutcome outcome;
     const PartOutcome rebent =
         TWSMRebendBends(&outcome, &F, t, namingContext, featureType, 1, namingOwner, 0, &body, 0, 0);
