@@ -2,7 +2,6 @@
 
 #include <qz/qz.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <new>

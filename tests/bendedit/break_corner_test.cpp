@@ -289,4 +289,18 @@ TEST(BreakCorner, SettersRecordEdgeByEdgeAndStopAtTheFirstRefusal) {
   }
 }
 
+// No value, a negative one, none at all, one beyond any double's use, and rounds that meet across
+// the plate's 150.
+TEST(BreakCorner, AbsurdValuesAreRefusedWithThePartAsItWas) {
+  for (double value : {std::nan(""), -5.0, 0.0, 1e300, 80.0}) {
+    for (int type : {39, 41}) {
+      SCOPED_TRACE(testing::Message() << "value " << value << " type " << type);
+      Tab tab{Plate()};
+      const snap::Part before = snap::Take(tab.body);
+      EXPECT_EQ(Break(tab.body, CornerEdges(tab.body), value, type, 12), 900);
+      EXPECT_EQ(snap::Diff(before, snap::Take(tab.body)), "");
+    }
+  }
+}
+
 }  // namespace
