@@ -303,4 +303,29 @@ TEST(BreakCorner, AbsurdValuesAreRefusedWithThePartAsItWas) {
   }
 }
 
+// A blend the kernel refuses to record, or cannot make, fails the break and writes the warning.
+TEST(BreakCorner, ARefusedOrUnmadeBlendFailsWithTheWarning) {
+  struct Case {
+    const char *what, *armed;
+    double value;
+    int type;
+    unsigned version;
+  } cases[] = {{"round refused", "QZ_EDGE_set_blend_constant", 5, 39, 12},
+               {"chamfer refused, one call", "QZ_EDGE_set_blend_chamfer", 5, 41, 8},
+               {"chamfer refused, edge by edge", "QZ_EDGE_set_blend_chamfer", 5, 41, 9},
+               {"rounds meeting across the plate", nullptr, 80, 39, 12}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Tab tab{Plate()};
+    TAG_LIST list;
+    for (QZ_tag_t e : CornerEdges(tab.body)) list.add(e);
+    if (c.armed) ASSERT_EQ(QZ_TEST_fail_next(c.armed, QZ_ERROR_bad_argument), 0);
+    int status = 0;
+    EXPECT_EQ(KrMBreakCornerFunction(0, &list, tab.body, c.value, c.type, 0, c.version, &status),
+              static_cast<int>(0x80004005u));
+    QZ_TEST_clear_failures();
+    EXPECT_EQ(status, 612);
+  }
+}
+
 }  // namespace
