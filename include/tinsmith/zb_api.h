@@ -218,7 +218,9 @@ int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t f
                                    double x1, double y1, double z1, double x2, double y2,
                                    double z2, double vx, double vy, double vz, int32_t *edge);
 int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *edge);
-/* Not built yet: break corners. */
+/* *answer 1 when the edge can take a corner break: a straight, sharp edge of a sheet-metal part on
+ * no layer face, between two side faces that are no bends; else 0. 900 for a null answer or an
+ * edge whose faces cannot be asked. */
 int32_t ZB_api_IsEdgeValidForBreak(int32_t edge, int32_t *answer);
 int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity);
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear);
@@ -519,7 +521,11 @@ int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, 
                    double reliefDim1, double reliefDim2, int32_t endCapOption, int32_t extentCode,
                    int32_t unused, uint32_t computeVersion, double neutralFactor,
                    uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
-/* Not built yet: break corners. */
+/* Break corner: chamfers (type 41, value the chamfer's leg from version 9 on, its setback
+ * before) or rounds (type 39, value the radius) the valid corner edges across the thickness;
+ * other edges are passed over, as is a corner too flat to chamfer. From version 10 on a corner
+ * between a tab and a bend is treated in the flat and the bend folded again. 0, or 900 with the
+ * part as it was. */
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount,
                             double value, int32_t type, int32_t version);
 

@@ -20,6 +20,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
+#include "bendedit/break_corner.h"
 #include "bendedit/insert_bend.h"
 #include "bendedit/jog_place.h"
 #include "bendedit/pending.h"
@@ -653,7 +654,10 @@ int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cor
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST corners;
     if (!ToList(cornerIds, cornerCount, &corners)) return TW_EXPORT_FAILED;
-    return TWExportFailIfNegative(KrMBreakCornerFunction(0, &corners, body, value, type, version));
+    // The cell hears of skipped corners; the host is not told of them.
+    int warning = 0;
+    return TWExportFailIfNegative(
+        KrMBreakCornerFunction(0, &corners, body, value, type, 0, static_cast<unsigned>(version), &warning));
   });
 }
 

@@ -2,7 +2,6 @@
 
 #include "base/common.h"
 
-int KrMBreakCornerFunction(int, TAG_LIST *, int, double, int, int) { return TW_E_FAIL; }
 int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *, int, void *) { return TW_E_FAIL; }
 int TWSTSMRemoveBend(TWSTSMRemoveBendData *) { return TW_E_FAIL; }
 int TWSTSMRecreateBend(TWSTSMRecreateBendData *) { return TW_E_FAIL; }
