@@ -8,12 +8,7 @@
 #include "material/protrusion_records.h"
 #include "taglist/tag_list.h"
 
-// Draft and crown geometry of the side faces.
-[[nodiscard]] int TWAddTreatmentDraft(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
-                        bool reversed, const KrMTreatmentData *first, const KrMTreatmentData *second);
-[[nodiscard]] int TWPreTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, const KrMProfileStart *start,
-                   bool reversed, double direction[3], TAG_LIST lists[5]);
-[[nodiscard]] int TWFindListFaceAtPoint(int body, const TAG_LIST *faces, const double point[3], int *face, double *normal);
+// Crown geometry of the side faces.
 [[nodiscard]] int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vector<double> &points,
                 const KrMTreatmentData *crown, bool flip, const double direction[3]);
 
