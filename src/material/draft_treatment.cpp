@@ -104,14 +104,8 @@ int TaperSide(const TAG_LIST &faces, const TAG_LIST &references, const TWDirecti
 int TWFindTreatmentFaceAtPoint(int body, const TAG_LIST *faces, const double point[3], int *face, double *normal) {
   *face = 0;
   if (!faces || !point) return 0;
-  QZ_range_o_t options{};
-  options.o_t_version = 3;
-  options.opt_level = QZ_range_opt_minimum_c;
-  options.result_kind = QZ_range_report_entities_c;
-  options.bound_type = QZ_range_bound_none_c;
-  const QZ_VECTOR_t at{{point[0], point[1], point[2]}};
   TWKernelArray<QZ_range_r_t> ranges;
-  const int status = QZ_TOPOL_range_local_vector(body, &at, &options, ranges.count_out(), ranges.out());
+  const int status = KrMLocalRangesToPoint(body, point, &ranges);
   if (status) return status;
   for (const QZ_range_r_t &range : ranges) {
     const int entity = range.end[0].entity;

@@ -2,10 +2,6 @@
 
 #include "base/common.h"
 
-int CreateCrown(TAG_LIST *, int, TAG_LIST *, const std::vector<double> &, const KrMTreatmentData *, bool,
-                const double *) {
-  return TW_E_FAIL;
-}
 int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &, TAG_LIST *) { return TW_E_FAIL; }
 int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &, const TAG_LIST *) { return TW_E_FAIL; }
 int TWRP2RP(const KrMFromToCall &) { return TW_E_FAIL; }

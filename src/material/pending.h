@@ -8,9 +8,6 @@
 #include "material/protrusion_records.h"
 #include "taglist/tag_list.h"
 
-// Crown geometry of the side faces.
-[[nodiscard]] int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vector<double> &points,
-                const KrMTreatmentData *crown, bool flip, const double direction[3]);
 
 // The profile-face sweep of a finite open-profile protrusion.
 [[nodiscard]] int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &record, TAG_LIST *faces);

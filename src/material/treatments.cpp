@@ -12,6 +12,7 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "material/crown_treatment.h"
 #include "material/draft_treatment.h"
 #include "material/pending.h"
 #include "moniker/working_attribute_defs.h"

@@ -10,6 +10,7 @@
 #include "material/draft_treatment.h"
 #include "kernelaccess/face_normals.h"
 #include "material/protrusion_driver.h"
+#include "square_prism.h"
 
 namespace {
 
@@ -20,38 +21,13 @@ using kbt::SheetZ;
 constexpr double kPi = 3.141592653589793;
 constexpr double kFive = 5 * kPi / 180;
 
-// A base protrusion of one 20 x 20 square on the plane z = 0, normal +z: anticlockwise about the
-// normal unless drawn clockwise.
-struct SquarePrism {
-  KrMProfileRecord profile;
-  KrMProfilePlane plane{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
-  KrMTreatmentData start, end;
-  int target = 0;
-  int errorCode = 0;
-  KrMProtrusionData q;
+void Draft(KrMTreatmentData *t, double angle, int side) {
+  t->type = KrMTreatmentDraft;
+  t->draftAngle = angle;
+  t->draftSide = side;
+}
 
-  SquarePrism(bool clockwise, int side, double distance) {
-    profile.sheet = SheetZ(20, 20, 0, 0, 0, clockwise);
-    q.operation = 1;
-    q.target = &target;
-    q.profileCount = 1;
-    q.profiles = &profile;
-    q.plane = &plane;
-    q.extent = KrMExtentFinite;
-    q.side = side;
-    q.distance = distance;
-    q.errorCode = &errorCode;
-    q.startTreatment = &start;
-    q.endTreatment = &end;
-  }
-  static void Draft(KrMTreatmentData *t, double angle, int side) {
-    t->type = KrMTreatmentDraft;
-    t->draftAngle = angle;
-    t->draftSide = side;
-  }
-};
-
-// V = h (a^2 -+ 2ahk... ) for a square of side a drafted over the height h, k = h tan(angle).
+// V = h (a^2 -+ 2ak + 4k^2/3) for a square of side a drafted over the height h, k = h tan(angle).
 double Drafted(double a, double h, double angle, bool narrowing) {
   const double k = h * std::tan(angle);
   return h * (a * a + (narrowing ? -2 : 2) * a * k + 4 * k * k / 3);
@@ -65,8 +41,8 @@ TEST(DraftTreatment, TurnsTheSideFacesByTheirSideAndTheProfileSense) {
   } cases[] = {{false, 5, true}, {false, 44, false}, {false, 4, false}, {true, 5, false}, {true, 44, true}};
   for (const Case &c : cases) {
     SquarePrism p(c.clockwise, KrMSideAlong, 10);
-    SquarePrism::Draft(&p.start, kFive, c.draftSide);
-    ASSERT_EQ(KrMProtrusionFunction(p.q), 0) << c.clockwise << " " << c.draftSide;
+    Draft(&p.start, kFive, c.draftSide);
+    ASSERT_EQ(p.Run(), 0) << c.clockwise << " " << c.draftSide;
     EXPECT_NEAR(Volume(p.target), Drafted(20, 10, kFive, c.narrowing), 1e-6) << c.clockwise << " " << c.draftSide;
     ExpectValid(p.target);
     // Each side face leans 5 degrees off the extrusion direction, toward it when narrowing.
@@ -87,9 +63,9 @@ TEST(DraftTreatment, TurnsTheSideFacesByTheirSideAndTheProfileSense) {
 
 TEST(DraftTreatment, ZeroAngleChangesNothing) {
   SquarePrism p(false, KrMSideAlong, 10);
-  SquarePrism::Draft(&p.start, 0, 5);
-  SquarePrism::Draft(&p.end, 0, 44);
-  ASSERT_EQ(KrMProtrusionFunction(p.q), 0);
+  Draft(&p.start, 0, 5);
+  Draft(&p.end, 0, 44);
+  ASSERT_EQ(p.Run(), 0);
   EXPECT_NEAR(Volume(p.target), 4000, 1e-9);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.target).size(), 6u);
 }
@@ -99,8 +75,8 @@ TEST(DraftTreatment, ZeroAngleChangesNothing) {
 TEST(DraftTreatment, SymmetricExtentDraftsTheHalfAlongTheNormal) {
   for (int side : {5, 44}) {
     SquarePrism p(false, KrMSideSymmetric, 20);
-    SquarePrism::Draft(&p.start, kFive, side);
-    ASSERT_EQ(KrMProtrusionFunction(p.q), 0) << side;
+    Draft(&p.start, kFive, side);
+    ASSERT_EQ(p.Run(), 0) << side;
     EXPECT_NEAR(Volume(p.target), 4000 + Drafted(20, 10, kFive, side == 5), 1e-6) << side;
     QZ_BOX_t box{};
     ASSERT_EQ(QZ_TOPOL_find_box(p.target, &box), 0);
