@@ -2,8 +2,6 @@
 
 #include "base/common.h"
 
-int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &, TAG_LIST *) { return TW_E_FAIL; }
-int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &, const TAG_LIST *) { return TW_E_FAIL; }
 int TWRP2RP(const KrMFromToCall &) { return TW_E_FAIL; }
 int KrMFromToPlaneFace(const KrMFromToCall &) { return TW_E_FAIL; }
 int KrMFromToFaceFace(const KrMFromToCall &) { return TW_E_FAIL; }

@@ -1,17 +1,11 @@
-// Add-and-remove-material functions whose owning work is not built yet: the draft and crown
-// geometry, the profile-face sweep of open-profile protrusions and the from-to extents. Each one
-// answers failure (0x80004005) and does nothing else.
+// Add-and-remove-material functions whose owning work is not built yet: the from-to extents.
+// Each one answers failure (0x80004005) and does nothing else.
 #pragma once
 
 #include <vector>
 
 #include "material/protrusion_records.h"
 #include "taglist/tag_list.h"
-
-
-// The profile-face sweep of a finite open-profile protrusion.
-[[nodiscard]] int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &record, TAG_LIST *faces);
-[[nodiscard]] int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &record, const TAG_LIST *faces);
 
 // From-to extents: one limit pair of the request, after the driver resolved the kinds.
 struct KrMFromToCall {

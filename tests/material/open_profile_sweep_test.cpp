@@ -1,0 +1,127 @@
+// A finite open-profile protrusion drawn on a face of a block grows out of that face, continuing
+// the faces across the profile face's other edges.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_local.h>
+#include <qz/qz_test.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "featurecore/whole_body_operations.h"
+#include "kernel_fixtures.h"
+#include "material/open_profile.h"
+#include "material/open_profile_sweep.h"
+#include "open_extrusion.h"
+
+namespace {
+
+using namespace kfix;
+using kbt::Block;
+using kbt::PolylineWire;
+using Points = std::vector<std::array<double, 3>>;
+
+// The open profile on the top face z = 20, swept 5 up as a protrusion.
+struct OnTop : OpenExtrusion {
+  OnTop(int body, const Points &points) : OpenExtrusion(body, points, 1, 5) { r.operation = 1; }
+};
+
+// The faces of the body lying in the plane coordinate[axis] == value, and how high they reach.
+double HighestInPlane(QZ_tag_t body, int axis, double value, int *count) {
+  const std::vector<QZ_tag_t> faces = kbt::FacesAt(body, axis, value);
+  *count = static_cast<int>(faces.size());
+  double top = -1e9;
+  for (QZ_tag_t f : faces) top = std::max(top, ktest::Box(f).coord[5]);
+  return top;
+}
+
+// A U enclosing 20 x 20 at the front edge (one neighbour, the front face) or an L enclosing the
+// corner (two neighbours, front and right): 20 x 20 x 5 more, and the faces the profile face
+// borders grow up with it, each one face in its own plane.
+TEST(OpenProfileOnFace, GrowsOutOfTheFaceContinuingItsNeighbours) {
+  struct Case {
+    Points profile;
+    std::vector<std::pair<int, double>> planes;  // (axis, value) of the neighbours' planes
+  } cases[] = {{{{-10, -30, 20}, {-10, -10, 20}, {10, -10, 20}, {10, -30, 20}}, {{1, -30}}},
+               {{{30, -30, 20}, {30, -10, 20}, {50, -10, 20}}, {{1, -30}, {0, 50}}}};
+  for (const Case &c : cases) {
+    OnTop x(Block(100, 60, 20, 0, 0, 0), c.profile);
+    ASSERT_EQ(KrMExtrudeOpenProfile(x.r), 0);
+    EXPECT_NEAR(Volume(x.target), 122000, 1e-6);
+    ExpectValid(x.target);
+    EXPECT_EQ(x.tool, 0);  // the tool was used up
+    for (const auto &[axis, value] : c.planes) {
+      int n = 0;
+      EXPECT_NEAR(HighestInPlane(x.target, axis, value, &n), 25, 1e-9) << axis;
+      EXPECT_EQ(n, 1) << axis;
+    }
+  }
+}
+
+// A front face leaning back (y = -30 + z / 4, the block's top front edge at y = -25): the one
+// neighbour's surface trims the swept profile face, so the new material leans with it:
+// 20 * integral_20^25 (20 - z / 4) dz = 1437.5 rather than 20 x 15 x 5 = 1500.
+TEST(OpenProfileOnFace, OneNeighbourTrimsTheSweepByItsSurface) {
+  const QZ_tag_t block = Block(100, 60, 20, 0, 0, 0);
+  const QZ_tag_t front = kbt::FaceAt(block, 1, -30);
+  QZ_tag_t bottomEdge = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, front))
+    if (ktest::Box(e).coord[5] < 1e-9) bottomEdge = e;
+  ASSERT_NE(bottomEdge, 0);
+  const QZ_VECTOR_t down{{0, 0, -1}};
+  QZ_local_r_t taper{};
+  ASSERT_EQ(QZ_FACE_taper(1, &front, &bottomEdge, &down, std::atan(0.25), 1e-6, nullptr, nullptr, &taper), 0);
+  ASSERT_EQ(taper.status, QZ_local_status_ok_c);
+  ASSERT_NEAR(Volume(block), 115000, 1e-6);
+  OnTop x(block, {{-10, -25, 20}, {-10, -10, 20}, {10, -10, 20}, {10, -25, 20}});
+  ASSERT_EQ(KrMExtrudeOpenProfile(x.r), 0);
+  EXPECT_NEAR(Volume(x.target), 115000 + 1437.5, 1e-6);
+  ExpectValid(x.target);
+}
+
+// A target already in two pieces stays in two after the final union: feature type 1 accepts it
+// from compute version 16, feature type 3 at no version (914).
+TEST(OpenProfileOnFace, FinalUnionInTwoPiecesByFeatureType) {
+  struct Case {
+    int featureType;
+    unsigned version;
+    int expected;
+  } cases[] = {{1, 16, 0}, {3, 16, KrMPlanarCutNotThrough}, {3, 20, KrMPlanarCutNotThrough}};
+  for (const Case &c : cases) {
+    const QZ_tag_t block = Block(100, 60, 20, 0, 0, 0);
+    const QZ_tag_t apart = Block(10, 10, 10, 200, 0, 0);
+    ASSERT_EQ(QZ_TEST_boolean(block, 1, &apart, QZ_TEST_unite_c, QZ_LOGICAL_false), 0);
+    OnTop x(block, {{30, -30, 20}, {30, -10, 20}, {50, -10, 20}});
+    x.featureType = c.featureType;
+    x.r.computeVersion = c.version;
+    EXPECT_EQ(KrMExtrudeOpenProfile(x.r), c.expected) << c.featureType << " " << c.version;
+  }
+}
+
+// The profile face and its neighbours: the faces across the profile edges are no neighbours;
+// points that lie on no face's edges find nothing.
+TEST(OpenProfileOnFace, ProfileFaceAndNeighbours) {
+  const QZ_tag_t block = Block(100, 60, 20, 0, 0, 0);
+  // The top face split along x = 0: the two halves share the profile edge.
+  const QZ_tag_t line = kbt::Line(0, -40, 20, 0, 1, 0);
+  int ne = 0, nf = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  ASSERT_EQ(QZ_BODY_imprint_curve(block, line, 0, 80, &ne, &edges, &nf, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+  KrMFaceSetList sets;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) sets.push_back({static_cast<int>(f)});
+  TAG_LIST neighbours;
+  KrMProfileFacePair pair;
+  ASSERT_EQ(KrMFindProfileFaceAndNeighbours(sets, {{0, 0, 20}}, &neighbours, &pair), 0);
+  ASSERT_NE(pair.face, 0);
+  EXPECT_NEAR(ktest::Box(pair.face).coord[2], 20, 1e-9);
+  // Front, back and one end: the other half of the top is across the profile edge.
+  EXPECT_EQ(neighbours.valid_count(), 3);
+  ASSERT_EQ(KrMFindProfileFaceAndNeighbours(sets, {{0, 0, 25}}, &neighbours, &pair), 0);
+  EXPECT_EQ(pair.face, 0);
+  EXPECT_EQ(neighbours.valid_count(), 0);
+}
+
+}  // namespace
