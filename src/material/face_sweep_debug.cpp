@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/debug_switches.h"
+#include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "os/os.h"
@@ -33,6 +34,20 @@ int SaveSurfaceSheet(QZ_tag_t surface, const std::string &name) {
   CTWScratchBody sheet;
   if ((status = QZ_SURF_make_sheet_body(copy.Get(), &box, sheet.Out()))) return status;
   return TWSaveBodyIfDebugSwitch(sheet.Get(), kSaveSwitch, name.c_str()) ? 0 : kDebugSaveFailed;
+}
+
+// Whether the surface is one of the body's faces': only those can be named in the saved body. A
+// copy or any other free surface is an orphan, whatever identifier the session gives it.
+bool SurfaceOfBody(QZ_tag_t body, QZ_tag_t surface) {
+  int n = 0;
+  QZ_tag_t *faces = nullptr;
+  if (QZ_BODY_ask_faces(body, &n, &faces)) return false;
+  TWKernelArray<QZ_tag_t> owned(faces);
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t s = 0;
+    if (QZ_FACE_ask_surf(owned[i], &s) == 0 && s == surface) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -80,7 +95,7 @@ int KrMWriteReplaceSurfsInput(int faceCount, const QZ_tag_t *surfaces, double to
   for (int i = 0; i < faceCount; ++i) {
     int id = 0;
     if ((status = QZ_ENTITY_ask_identifier(surfaces[i], &id))) return status;
-    if (id) {
+    if (id && SurfaceOfBody(body, surfaces[i])) {
       std::fprintf(f, "%d  ", id);
       continue;
     }

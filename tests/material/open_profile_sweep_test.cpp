@@ -13,6 +13,7 @@
 #include "kernel_fixtures.h"
 #include "material/open_profile.h"
 #include "material/open_profile_sweep.h"
+#include "moniker/monikers.h"
 #include "open_extrusion.h"
 
 namespace {
@@ -78,6 +79,27 @@ TEST(OpenProfileOnFace, OneNeighbourTrimsTheSweepByItsSurface) {
   ASSERT_EQ(KrMExtrudeOpenProfile(x.r), 0);
   EXPECT_NEAR(Volume(x.target), 115000 + 1437.5, 1e-6);
   ExpectValid(x.target);
+}
+
+// With a naming id and a compute version the sweep's side faces are bound by the record
+// {1, 1, 1, -1}; the two walls the corner profile raises keep theirs through the union.
+TEST(OpenProfileOnFace, SideFacesCarryTheirBindData) {
+  OnTop x(Block(100, 60, 20, 0, 0, 0), {{30, -30, 20}, {30, -10, 20}, {50, -10, 20}});
+  x.r.namingId = 7;
+  x.r.computeVersion = 20;
+  ASSERT_EQ(KrMExtrudeOpenProfile(x.r), 0);
+  int bound = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, x.target)) {
+    std::vector<KrMBindDataRecord> records;
+    if (KrMGetBindData(f, &records) != 0) continue;
+    for (const KrMBindDataRecord &b : records)
+      if (b.bindFunction == "OpenProfileNonProfileEdgeFaceBndFunc") {
+        EXPECT_EQ(b.words, (std::vector<int>{1, 1, 1, -1}));
+        EXPECT_EQ(b.namingOwner, 7);
+        ++bound;
+      }
+  }
+  EXPECT_GE(bound, 2);
 }
 
 // A target already in two pieces stays in two after the final union: feature type 1 accepts it
