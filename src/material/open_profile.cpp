@@ -25,7 +25,6 @@
 #include "material/imprint_boolean.h"
 #include "material/kernel_lists.h"
 #include "material/open_profile_sweep.h"
-#include "material/pending.h"
 #include "material/thickness_cut.h"
 #include "material/treatments.h"
 #include "moniker/fab_accessors.h"

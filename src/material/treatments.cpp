@@ -14,7 +14,6 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/crown_treatment.h"
 #include "material/draft_treatment.h"
-#include "material/pending.h"
 #include "moniker/working_attribute_defs.h"
 
 namespace {
