@@ -27,8 +27,9 @@ using KrMFaceSetList = std::vector<std::vector<int>>;
 // The mid-parameter point of each edge: 0 or the first kernel code.
 [[nodiscard]] int KrMGetEdgeMidPoints(int count, const int *edges, std::vector<TWPoint3> *points);
 
-// The first face of the face sets on whose edges every mid point lies, and the faces across its
-// other edges. No such face leaves both empty. 0, 19 when the neighbours cannot be asked, or a
+// The smallest face of the face sets on whose edges every mid point lies (the region the profile
+// encloses against the boundary of the face it was drawn on), and the faces across its other
+// edges. No such face leaves both empty. 0, 19 when the neighbours cannot be asked, or a
 // kernel code.
 [[nodiscard]] int KrMFindProfileFaceAndNeighbours(const KrMFaceSetList &faceSets, const std::vector<TWPoint3> &midPoints,
                                                   TAG_LIST *neighbours, KrMProfileFacePair *pair);

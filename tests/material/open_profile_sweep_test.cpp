@@ -81,6 +81,31 @@ TEST(OpenProfileOnFace, OneNeighbourTrimsTheSweepByItsSurface) {
   ExpectValid(x.target);
 }
 
+// A riser leaning out over the lower step (y = -10 - (z - 10) / 4 above z = 10): the profile
+// face on the step meets it at a concave edge, and its surface trims the swept profile face so
+// that what stays is the part in front of it: 20 * integral_10^15 (15 - (z - 10) / 4) dz = 1437.5.
+TEST(OpenProfileOnFace, ConcaveNeighbourTrimsTheOtherSide) {
+  const QZ_tag_t body = Block(100, 60, 10, 0, 0, 0);
+  const QZ_tag_t upper = Block(100, 40, 10, 0, 10, 10);
+  ASSERT_EQ(QZ_TEST_boolean(body, 1, &upper, QZ_TEST_unite_c, QZ_LOGICAL_true), 0);
+  const QZ_tag_t riser = kbt::FaceAt(body, 1, -10);
+  ASSERT_NE(riser, 0);
+  QZ_tag_t foot = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, riser))
+    if (ktest::Box(e).coord[5] < 10 + 1e-9) foot = e;
+  ASSERT_NE(foot, 0);
+  const QZ_VECTOR_t up{{0, 0, 1}};
+  QZ_local_r_t taper{};
+  ASSERT_EQ(QZ_FACE_taper(1, &riser, &foot, &up, std::atan(0.25), 1e-6, nullptr, nullptr, &taper), 0);
+  ASSERT_EQ(taper.status, QZ_local_status_ok_c);
+  ASSERT_NEAR(Volume(body), 101250, 1e-6);
+  OpenExtrusion x(body, {{-10, -10, 10}, {-10, -25, 10}, {10, -25, 10}, {10, -10, 10}}, 1, 5);
+  x.r.operation = 1;
+  ASSERT_EQ(KrMExtrudeOpenProfile(x.r), 0);
+  EXPECT_NEAR(Volume(x.target), 101250 + 1437.5, 1e-6);
+  ExpectValid(x.target);
+}
+
 // With a naming id and a compute version the sweep's side faces are bound by the record
 // {1, 1, 1, -1}; the two walls the corner profile raises keep theirs through the union.
 TEST(OpenProfileOnFace, SideFacesCarryTheirBindData) {
