@@ -229,24 +229,6 @@ int UniteWithTarget(const KrMBuildRecord &r, int *body) {
   return pieces > 1 ? KrMPlanarCutNotThrough : 0;
 }
 
-// Names the sweep's faces: the sheet face as the bottom cap, each side face after its
-// generating edge; the neighbours as faces of the feature.
-int NameSweptSideFaces(const KrMBuildRecord &r, int sheetFace, const std::vector<int> &sides,
-                       const std::vector<int> &generators, const TAG_LIST &neighbours) {
-  if (KrMNameNewFace(sheetFace, 1)) return KrMDebugSaveFailed;
-  for (int f : sides)
-    if (KrMNameNewFace(f, 1)) return KrMDebugSaveFailed;
-  if (!sides.empty() &&
-      KrMSetLateralFaceAttributes(r.namingId, static_cast<int>(sides.size()), sides.data(), generators.data(), r.oid))
-    return KrMDebugSaveFailed;
-  if (KrMSetBottomCapAttribute(r.namingId, sheetFace, 0, *r.target)) return KrMDebugSaveFailed;
-  if (r.optionWord & 1) TWTransferDMFaceAttributes(static_cast<int>(sides.size()), sides.data(), generators.data());
-  if (r.oid != -1)
-    for (int f : neighbours.to_vector())
-      if (KrMAssociateFaceWithFeature(f, r.oid)) return KrMDebugSaveFailed;
-  return 0;
-}
-
 // The four-word record every side face of the sweep is bound by.
 int PutSideFacesBindData(const KrMBuildRecord &r, const std::vector<int> &sides) {
   unsigned char data[16];
@@ -285,8 +267,26 @@ int NegatedPlane(QZ_tag_t surface, CTWScratchEntity *out) {
   return QZ_PLANE_create(&sf, out->Out());
 }
 
-// Two coplanar pieces of the profile face that share an edge become one.
-int MergeProfileFacePair(KrMProfileFacePair *pair) {
+}  // namespace
+
+int KrMNameSweptSideFaces(const KrMSweepNaming &naming, int capFace, const std::vector<int> &sides,
+                          const std::vector<int> &generators, const TAG_LIST &neighbours) {
+  if (KrMNameNewFace(capFace, 1)) return KrMDebugSaveFailed;
+  for (int f : sides)
+    if (KrMNameNewFace(f, 1)) return KrMDebugSaveFailed;
+  if (!sides.empty() && KrMSetLateralFaceAttributes(naming.namingId, static_cast<int>(sides.size()), sides.data(),
+                                                    generators.data(), naming.oid))
+    return KrMDebugSaveFailed;
+  if (KrMSetBottomCapAttribute(naming.namingId, capFace, 0, naming.target)) return KrMDebugSaveFailed;
+  if (naming.optionFlags & 1)
+    TWTransferDMFaceAttributes(static_cast<int>(sides.size()), sides.data(), generators.data());
+  if (naming.oid != -1)
+    for (int f : neighbours.to_vector())
+      if (KrMAssociateFaceWithFeature(f, naming.oid)) return KrMDebugSaveFailed;
+  return 0;
+}
+
+int KrMMergeProfileFacePair(KrMProfileFacePair *pair) {
   if (!pair->partner) return 0;
   int n = 0;
   TWKernelArray<QZ_tag_t> common;
@@ -301,7 +301,40 @@ int MergeProfileFacePair(KrMProfileFacePair *pair) {
   return 0;
 }
 
-}  // namespace
+int KrMCollectNeighbourEdges(int profileFace, const TAG_LIST &neighbours, KrMNeighbourEdges *out) {
+  out->edges.clear();
+  out->neighbours.clear();
+  int status = 0;
+  for (int e : KrMAskTags(QZ_FACE_ask_edges, profileFace, &status)) {
+    int s = 0;
+    for (int f : KrMAskTags(QZ_EDGE_ask_faces, e, &s))
+      if (f != profileFace && neighbours.find(f) >= 0) {
+        out->edges.push_back(e);
+        out->neighbours.push_back(f);
+        break;
+      }
+  }
+  return status;
+}
+
+int KrMReplacementSurface(int sideFace, int neighbour, QZ_tag_t *surface, CTWScratchEntity *negated) {
+  double p[3], n[3], onSide[3];
+  int status = TWGetFaceMidPointAndNormal(sideFace, p, n);
+  if (status) return status;
+  int found = 0, entity = 0;
+  double params[2], distance = 0;
+  if ((status = TWRangeTopologyToPosition(sideFace, p, &found, onSide, params, &distance, &entity))) return status;
+  const TWDirection3 sideNormal = KrMGetFaceNormal(nullptr, sideFace, onSide);
+  double outward[3];
+  if ((status = TWGetFaceOutwardNormal(neighbour, onSide, outward))) return status;
+  if ((status = QZ_FACE_ask_surf(neighbour, surface))) return status;
+  const double s[3] = {sideNormal.x, sideNormal.y, sideNormal.z};
+  if (Dot(s, outward) < -tw::kParallelTolerance) {
+    if ((status = NegatedPlane(*surface, negated))) return status;
+    if (*negated) *surface = negated->Get();
+  }
+  return 0;
+}
 
 int KrMGetEdgeMidPoints(int count, const int *edges, std::vector<TWPoint3> *points) {
   points->clear();
@@ -409,23 +442,12 @@ int KrMBuildOpenProfileOnFace(const KrMBuildRecord &r, const QZ_imprint_r_t &imp
 
 int KrMFaceSweepAndReplaceSurfs(const KrMBuildRecord &r, KrMProfileFacePair pair, const TAG_LIST &neighbours) {
   const TAG_LIST neighbourCopy = neighbours;
-  int status = MergeProfileFacePair(&pair);
+  int status = KrMMergeProfileFacePair(&pair);
   if (status) return status;
   const int target = *r.target;
   TW_BODY_save_to_file(target, "before_face_sweep");
-
-  // The profile face's edges shared with a neighbour, and the neighbour across each.
-  std::vector<int> sharedEdges, across;
-  for (int e : KrMAskTags(QZ_FACE_ask_edges, pair.face, &status)) {
-    int s = 0;
-    for (int f : KrMAskTags(QZ_EDGE_ask_faces, e, &s))
-      if (f != pair.face && neighbourCopy.find(f) >= 0) {
-        sharedEdges.push_back(e);
-        across.push_back(f);
-        break;
-      }
-  }
-  if (status) return status;
+  KrMNeighbourEdges shared;
+  if ((status = KrMCollectNeighbourEdges(pair.face, neighbourCopy, &shared))) return status;
 
   ProfileSweep sweep;
   const double v[3] = {r.direction[0] * r.distance, r.direction[1] * r.distance, r.direction[2] * r.distance};
@@ -438,34 +460,22 @@ int KrMFaceSweepAndReplaceSurfs(const KrMBuildRecord &r, KrMProfileFacePair pair
   std::vector<CTWScratchEntity> negated;
   for (std::size_t i = 0; i < sweep.laterals.size(); ++i) {
     generators[i] = EdgeWithSameMiddle(pair.face, sweep.bases[i]);
-    const auto at = std::find(sharedEdges.begin(), sharedEdges.end(), generators[i]);
-    if (!generators[i] || at == sharedEdges.end()) continue;
-    const int neighbour = across[static_cast<std::size_t>(at - sharedEdges.begin())];
-    double p[3], n[3], onSide[3];
-    if ((status = TWGetFaceMidPointAndNormal(sweep.laterals[i], p, n))) return status;
-    int found = 0, entity = 0;
-    double params[2], distance = 0;
-    if ((status = TWRangeTopologyToPosition(sweep.laterals[i], p, &found, onSide, params, &distance, &entity)))
-      return status;
-    const TWDirection3 sideNormal = KrMGetFaceNormal(nullptr, sweep.laterals[i], onSide);
-    double outward[3];
-    if ((status = TWGetFaceOutwardNormal(neighbour, onSide, outward))) return status;
+    const auto at = std::find(shared.edges.begin(), shared.edges.end(), generators[i]);
+    if (!generators[i] || at == shared.edges.end()) continue;
     QZ_tag_t surface = 0;
-    if ((status = QZ_FACE_ask_surf(neighbour, &surface))) return status;
-    const double s[3] = {sideNormal.x, sideNormal.y, sideNormal.z};
-    if (Dot(s, outward) < -tw::kParallelTolerance) {
-      CTWScratchEntity reversed;
-      if ((status = NegatedPlane(surface, &reversed))) return status;
-      if (reversed) {
-        surface = reversed.Get();
-        negated.push_back(std::move(reversed));
-      }
-    }
+    CTWScratchEntity reversed;
+    if ((status = KrMReplacementSurface(sweep.laterals[i], shared.neighbours[static_cast<std::size_t>(
+                                                               at - shared.edges.begin())],
+                                        &surface, &reversed)))
+      return status;
+    if (reversed) negated.push_back(std::move(reversed));
     slotFaces.push_back(sweep.laterals[i]);
     slotSurfaces.push_back(surface);
   }
 
-  if ((status = NameSweptSideFaces(r, sweep.sheetFace, sweep.laterals, generators, neighbourCopy))) return status;
+  const KrMSweepNaming naming{r.namingId, r.oid, target, r.optionWord};
+  if ((status = KrMNameSweptSideFaces(naming, sweep.sheetFace, sweep.laterals, generators, neighbourCopy)))
+    return status;
   if (r.namingId != 0 && r.computeVersion != 0 && r.computeVersion != static_cast<unsigned>(-1))
     if ((status = PutSideFacesBindData(r, sweep.laterals))) return status;
   if (r.startTreatment && r.endTreatment) {

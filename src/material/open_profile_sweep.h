@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/protrusion_records.h"
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
@@ -45,6 +46,28 @@ using KrMFaceSetList = std::vector<std::vector<int>>;
 // otherwise); a surface that does not cut the tool leaves it as it was. 0, 99 or a kernel code.
 [[nodiscard]] int KrMTrimToolByNeighbourSurfaces(int tool, const TAG_LIST &neighbours, int profileFace, int oid,
                                                  unsigned computeVersion, const int *featureType);
+
+// Steps the profile-face sweeps share. The naming of a sweep's faces: the cap as the bottom cap,
+// each side face after its generating edge, the neighbours as faces of the feature; 39 when a
+// naming step fails.
+struct KrMSweepNaming {
+  int namingId;
+  int oid;
+  int target;
+  int optionFlags;  // bit 0: design-model face attributes go from the edges to the side faces
+};
+[[nodiscard]] int KrMNameSweptSideFaces(const KrMSweepNaming &naming, int capFace, const std::vector<int> &sides,
+                                        const std::vector<int> &generators, const TAG_LIST &neighbours);
+// Two coplanar pieces of the profile face that share an edge become one; 948 when neither is left.
+[[nodiscard]] int KrMMergeProfileFacePair(KrMProfileFacePair *pair);
+// The profile face's edges shared with a listed neighbour, and the neighbour across each.
+struct KrMNeighbourEdges {
+  std::vector<int> edges, neighbours;
+};
+[[nodiscard]] int KrMCollectNeighbourEdges(int profileFace, const TAG_LIST &neighbours, KrMNeighbourEdges *out);
+// The surface a side face takes from its neighbour: the neighbour's own, or a negated copy of a
+// plane (held by *negated) when the side face faces against the neighbour.
+[[nodiscard]] int KrMReplacementSurface(int sideFace, int neighbour, QZ_tag_t *surface, CTWScratchEntity *negated);
 
 // The sweep of the profile face along direction x distance whose side faces on neighbour edges
 // take the neighbours' surfaces, united with the target. 0, 39, 914, 948 or a kernel code.
