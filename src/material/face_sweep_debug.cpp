@@ -110,3 +110,17 @@ int KrMWriteReplaceSurfsInput(int faceCount, const QZ_tag_t *surfaces, double to
   std::fprintf(f, "\n\n");
   return 0;
 }
+
+void KrMWriteFeatureReportHeader(const char *path, const char *feature) {
+  if (!path) return;
+  File file;
+  file.f = std::fopen(path, "w");
+  if (!file.f) return;
+  int major = 0, minor = 0, build = 0;
+  if (QZ_SESSION_ask_kernel_version(&major, &minor, &build)) major = minor = build = 0;
+  const std::string version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
+  std::fprintf(file.f, "TARNWICK REFERENCE NUMBER : TR\n\n");
+  std::fprintf(file.f, "CORVEX DLL VERSION : %s\n\n", version.c_str());
+  std::fprintf(file.f, "CORVEX BODY FILE NAME : \n\n");
+  std::fprintf(file.f, "FEATURE : %s\n\n", feature ? feature : "");
+}

@@ -11,3 +11,7 @@
 // it was.
 [[nodiscard]] int KrMWriteReplaceSurfsInput(int faceCount, const QZ_tag_t *surfaces, double tolerance, int localCheck,
                                             const QZ_tag_t *faces);
+
+// Creates the text file at the path with the header of a feature report (reference number,
+// kernel version, body file name, feature text); nothing when the file cannot be opened.
+void KrMWriteFeatureReportHeader(const char *path, const char *feature);

@@ -7,6 +7,7 @@
 #include "base/debug_switches.h"
 #include "kernel_fixtures.h"
 #include "material/face_sweep_debug.h"
+#include "os/os.h"
 #include "report_fixtures.h"
 
 namespace {
@@ -51,6 +52,18 @@ TEST(ReplaceSurfsInput, WrittenOnlyUnderSwitchThree) {
   int sheets = 0;
   for (const std::string &f : reports_test::TempFiles()) sheets += f.rfind("surf_sheet_", 0) == 0;
   EXPECT_EQ(sheets, 2);
+  reports_test::ClearTempFolder();
+}
+
+// The feature report header: reference, kernel version, body file name and feature text.
+TEST(FeatureReportHeader, WritesItsFourLines) {
+  reports_test::ClearTempFolder();
+  std::string path;
+  ASSERT_TRUE(TWOsMakeTempFilePath("header.txt", &path));
+  KrMWriteFeatureReportHeader(path.c_str(), "AMRM Features");
+  EXPECT_EQ(reports_test::ReadTemp("header.txt"), "TARNWICK REFERENCE NUMBER : TR\n\nCORVEX DLL VERSION : " +
+                                                      reports_test::VersionText() +
+                                                      "\n\nCORVEX BODY FILE NAME : \n\nFEATURE : AMRM Features\n\n");
   reports_test::ClearTempFolder();
 }
 
