@@ -146,6 +146,51 @@ TEST(OpenProfileOnFace, FinalUnionInTwoPiecesByFeatureType) {
   }
 }
 
+// Two coplanar pieces of the profile face sharing an edge become one face before the sweep.
+TEST(OpenProfileOnFace, CoplanarPiecesOfTheProfileFaceMerge) {
+  const QZ_tag_t block = Block(100, 60, 20, 0, 0, 0);
+  const QZ_tag_t line = kbt::Line(0, -40, 20, 0, 1, 0);
+  int ne = 0, nf = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  ASSERT_EQ(QZ_BODY_imprint_curve(block, line, 0, 80, &ne, &edges, &nf, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+  const std::vector<QZ_tag_t> halves = kbt::FacesAt(block, 2, 20);
+  ASSERT_EQ(halves.size(), 2u);
+  KrMProfileFacePair pair{static_cast<int>(halves[0]), static_cast<int>(halves[1])};
+  ASSERT_EQ(KrMMergeProfileFacePair(&pair), 0);
+  EXPECT_EQ(pair.partner, 0);
+  ASSERT_EQ(kbt::FacesAt(block, 2, 20).size(), 1u);
+  EXPECT_EQ(pair.face, static_cast<int>(kbt::FacesAt(block, 2, 20)[0]));
+  EXPECT_NEAR(kbt::Area(pair.face), 6000, 1e-6);
+}
+
+// A side face facing against its neighbour takes a negated copy of the neighbour's plane; one
+// facing with it takes the plane itself.
+TEST(OpenProfileOnFace, ReplacementSurfaceFacesTheSideFace) {
+  const QZ_tag_t a = Block(10, 10, 10, 0, 0, 0), b = Block(10, 10, 10, 10, 0, 0);
+  const QZ_tag_t neighbour = kbt::FaceAt(a, 0, 5);  // outward +x
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(neighbour, &plane), 0);
+  QZ_PLANE_sf_t own{};
+  ASSERT_EQ(QZ_PLANE_ask(plane, &own), 0);
+  struct Case {
+    QZ_tag_t side;
+    bool negated;
+  } cases[] = {{kbt::FaceAt(b, 0, 5), true}, {kbt::FaceAt(Block(10, 10, 10, 0, 20, 0), 0, 5), false}};
+  for (const Case &c : cases) {
+    QZ_tag_t surface = 0;
+    CTWScratchEntity negated;
+    ASSERT_EQ(KrMReplacementSurface(c.side, neighbour, &surface, &negated), 0);
+    EXPECT_EQ(static_cast<bool>(negated), c.negated);
+    QZ_PLANE_sf_t got{};
+    ASSERT_EQ(QZ_PLANE_ask(surface, &got), 0);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(got.basis_set.axis.coord[k], (c.negated ? -1 : 1) * own.basis_set.axis.coord[k], 1e-12);
+    EXPECT_EQ(surface == plane, !c.negated);
+  }
+}
+
 // The profile face and its neighbours: the faces across the profile edges are no neighbours;
 // points that lie on no face's edges find nothing.
 TEST(OpenProfileOnFace, ProfileFaceAndNeighbours) {
