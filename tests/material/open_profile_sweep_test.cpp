@@ -28,6 +28,18 @@ struct OnTop : OpenExtrusion {
   OnTop(int body, const Points &points) : OpenExtrusion(body, points, 1, 5) { r.operation = 1; }
 };
 
+// A block 100 x 60 x 20 whose top face is split in two along x = 0.
+QZ_tag_t BlockWithSplitTop() {
+  const QZ_tag_t block = Block(100, 60, 20, 0, 0, 0);
+  const QZ_tag_t line = kbt::Line(0, -40, 20, 0, 1, 0);
+  int ne = 0, nf = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  EXPECT_EQ(QZ_BODY_imprint_curve(block, line, 0, 80, &ne, &edges, &nf, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+  return block;
+}
+
 // The faces of the body lying in the plane coordinate[axis] == value, and how high they reach.
 double HighestInPlane(QZ_tag_t body, int axis, double value, int *count) {
   const std::vector<QZ_tag_t> faces = kbt::FacesAt(body, axis, value);
@@ -148,13 +160,7 @@ TEST(OpenProfileOnFace, FinalUnionInTwoPiecesByFeatureType) {
 
 // Two coplanar pieces of the profile face sharing an edge become one face before the sweep.
 TEST(OpenProfileOnFace, CoplanarPiecesOfTheProfileFaceMerge) {
-  const QZ_tag_t block = Block(100, 60, 20, 0, 0, 0);
-  const QZ_tag_t line = kbt::Line(0, -40, 20, 0, 1, 0);
-  int ne = 0, nf = 0;
-  QZ_tag_t *edges = nullptr, *faces = nullptr;
-  ASSERT_EQ(QZ_BODY_imprint_curve(block, line, 0, 80, &ne, &edges, &nf, &faces), 0);
-  QZ_MEMORY_free(edges);
-  QZ_MEMORY_free(faces);
+  const QZ_tag_t block = BlockWithSplitTop();
   const std::vector<QZ_tag_t> halves = kbt::FacesAt(block, 2, 20);
   ASSERT_EQ(halves.size(), 2u);
   KrMProfileFacePair pair{static_cast<int>(halves[0]), static_cast<int>(halves[1])};
@@ -194,14 +200,8 @@ TEST(OpenProfileOnFace, ReplacementSurfaceFacesTheSideFace) {
 // The profile face and its neighbours: the faces across the profile edges are no neighbours;
 // points that lie on no face's edges find nothing.
 TEST(OpenProfileOnFace, ProfileFaceAndNeighbours) {
-  const QZ_tag_t block = Block(100, 60, 20, 0, 0, 0);
   // The top face split along x = 0: the two halves share the profile edge.
-  const QZ_tag_t line = kbt::Line(0, -40, 20, 0, 1, 0);
-  int ne = 0, nf = 0;
-  QZ_tag_t *edges = nullptr, *faces = nullptr;
-  ASSERT_EQ(QZ_BODY_imprint_curve(block, line, 0, 80, &ne, &edges, &nf, &faces), 0);
-  QZ_MEMORY_free(edges);
-  QZ_MEMORY_free(faces);
+  const QZ_tag_t block = BlockWithSplitTop();
   KrMFaceSetList sets;
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) sets.push_back({static_cast<int>(f)});
   TAG_LIST neighbours;
