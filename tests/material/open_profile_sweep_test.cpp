@@ -12,6 +12,8 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernel_fixtures.h"
 #include "material/open_profile.h"
+#include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
 #include "material/open_profile_sweep.h"
 #include "moniker/monikers.h"
 #include "open_extrusion.h"
@@ -194,6 +196,22 @@ TEST(OpenProfileOnFace, ReplacementSurfaceFacesTheSideFace) {
     for (int k = 0; k < 3; ++k)
       EXPECT_NEAR(got.basis_set.axis.coord[k], (c.negated ? -1 : 1) * own.basis_set.axis.coord[k], 1e-12);
     EXPECT_EQ(surface == plane, !c.negated);
+  }
+}
+
+// Through the export as a host makes it: an open U drawn on the plate's top face at its front
+// edge, and an L at its corner, each raise 20 x 20 by the thickness; the plate stays one body.
+TEST(OpenProfileOnFace, SecondaryTabFromAProfileOnTheFace) {
+  const Points profiles[] = {{{-10, -30, 2}, {-10, -10, 2}, {10, -10, 2}, {10, -30, 2}},
+                             {{30, -30, 2}, {30, -10, 2}, {50, -10, 2}}};
+  for (const Points &points : profiles) {
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
+    int32_t body = p.body;
+    ASSERT_EQ(ZB_api_sec_tab_open_profile(&body, PolylineWire(points), p.top, 0, 0, 1, 2.0, 4, 20), 0);
+    EXPECT_NEAR(Volume(body) - before, 800.0, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, body).size(), 2u);
+    ExpectValid(body);
   }
 }
 
