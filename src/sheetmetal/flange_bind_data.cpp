@@ -5,6 +5,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "featurecore/bind_data_writer.h"
 #include "moniker/moniker_table.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -43,8 +44,8 @@ int MarkedFaces(int body, int value, TAG_LIST *faces) { return KrMSMFindAttribut
 
 void KrMBindRecord::Append(std::int32_t word) {
   if (count >= kKrMBindRecordMaxWords) return;
-  const auto u = static_cast<std::uint32_t>(word);
-  for (int b = 0; b < 4; ++b) bytes[4 * count + b] = static_cast<unsigned char>((u >> (8 * b)) & 0xFFu);
+  int index = 4 * count;
+  KrMAppendIntToByteBuffer(bytes, &index, word);
   ++count;
 }
 
