@@ -4,8 +4,6 @@
 
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
-[[nodiscard]] int TWSMDeleteMultipleFABAttrib(int body);
 [[nodiscard]] int TWSMAddGeometryToUnfold(int body, double value, const int *entities, const int *faces, int count);
 [[nodiscard]] int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
                                  int **inputFaces, int *count);
