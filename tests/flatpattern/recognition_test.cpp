@@ -197,6 +197,22 @@ TEST(RecognitionPairing, OppositeFaceOfAPlateBottomIsItsTopOneAway) {
   EXPECT_EQ(opposite, bottom);
 }
 
+TEST(RecognitionPairing, OppositeFaceOfABendLooksAcrossTheBendWhicheverWayItsArcsRun) {
+  // The frame's tangent follows the arc's fin on the face, so the ray runs across the bend and not
+  // off it, for the outer and the inner cylinder alike.
+  const smfix::LBracket l = smfix::MakeLBracketSolid();
+  const struct Case {
+    QZ_tag_t face, expected;
+  } cases[] = {{l.outerBend, l.innerBend}, {l.innerBend, l.outerBend}};
+  for (const Case &c : cases) {
+    int opposite = 0;
+    double distance = 0;
+    ASSERT_TRUE(TWSMFindOppositeFaceByPicking(l.body, c.face, &opposite, &distance));
+    EXPECT_EQ(opposite, c.expected);
+    EXPECT_NEAR(distance, 1.0, kTol);
+  }
+}
+
 TEST(RecognitionPairing, HitsBehindOrAtTheOriginAreNoCandidates) {
   const double origin[3] = {0, 0, 0}, along[3] = {1, 0, 0};
   const struct Case {
@@ -388,6 +404,29 @@ TEST(Recognition, ReferenceFaceWithoutOppositeFaceIsRefusedAndNothingIsKept) {
   EXPECT_EQ(owners.valid_count(), 0);
 }
 
+TEST(Recognition, FailureAfterTheWalkTakesBackEverythingItWrote) {
+  // From the curved bend face the walk pairs the whole bracket, but a curved stationary face has no
+  // normal to sweep the slabs along: the flat body fails after the attributes were written.
+  const smfix::LBracket probe = smfix::MakeLBracketSolid();
+  double measured = 1;
+  ASSERT_EQ(TWSMRecognizeLayersAndBendsFromFace(probe.body, TWSMID{}, probe.outerBend, &measured, 1.0, 0.5, nullptr), 0);
+  ASSERT_GT(CountFab(probe.body), 0);
+
+  const smfix::LBracket l = smfix::MakeLBracketSolid();
+  const double volume = kfix::Volume(l.body);
+  double thickness = 1;
+  int flat = 0;
+  TWSMRecognitionArgs args = Args(l.body, l.outerBend, &thickness, &flat);
+  EXPECT_EQ(TWSMRecognizeSheetMetalBody(&args), kFail);
+  EXPECT_EQ(flat, 0);
+  EXPECT_EQ(args.entity, static_cast<int>(l.outerBend));
+  EXPECT_EQ(CountFab(l.body), 0);
+  TAG_LIST owners;
+  EXPECT_EQ(KrMSMGetAllAttributeOwners(l.body, &owners), 0);
+  EXPECT_EQ(owners.valid_count(), 0);
+  EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-9);
+}
+
 TEST(Recognition, FlaggedPartWhoseReferenceCannotBeMarkedIsRefused) {
   const smfix::Plate p = smfix::MakePlate();
   double thickness = 1;
@@ -446,6 +485,9 @@ TEST(Recognition, DeleteMultipleFabKeepsTheLastOfThree) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(FabAttributes(face), std::vector<QZ_tag_t>{made.back()});
   EXPECT_EQ(FabAttributes(other), std::vector<QZ_tag_t>{single});
+  // The pairing export cannot know how long its arrays are: it keeps refusing.
+  const int32_t ids[1] = {face};
+  EXPECT_EQ(ZB_api_PlaceSMBendAttrsOnBothLayers(ids, ids, 1.0, 0.5, &result), 900);
   // No place for the answer: refused before anything is touched.
   EXPECT_NE(ZB_api_DeleteMultipleFABAttributes(plate, nullptr), 0);
   // A dead tag answers a refusal, not a crash.
