@@ -207,14 +207,11 @@ int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor,
                             int32_t *props, int32_t *extra);
 int32_t ZB_api_FindBendAngle(int32_t bend, double *angle);
 int32_t ZB_api_FindNeighbourRefFaceForBend(int32_t referenceFace, int32_t bend, int32_t *face);
-/* Not built yet: closed corners. */
 int32_t ZB_api_FindBendsFromCornerEdge(int32_t cornerEdge, int32_t bends[2]);
 /* face and vertex: optional. */
-/* Not built yet: closed corners. */
 int32_t ZB_api_TWSMFindBendsFromCornerEdge2New(int32_t cornerEdge, int32_t bends[2],
                                                int32_t *face, int32_t *vertex);
 /* *edges: C-runtime array of *edgeCount tags; edges and edgeCount optional (both or neither). */
-/* Not built yet: closed corners. */
 int32_t ZB_api_FindCornerEdge(const int32_t faces[2], int32_t threeBendCorner,
                               int32_t *cornerEdge, int32_t **edges, int32_t *edgeCount);
 int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t faceCount,

@@ -10,6 +10,8 @@
 #include "api/pending.h"
 #include "base/kernel_array.h"
 #include "closecorner/pending.h"
+#include "closecorner/services.h"
+#include "sheetmetal/bend_corner_edges.h"
 #include "contourflange/connect_edge.h"
 #include "contourflange/profile_checks.h"
 #include "contourflange/pending.h"
