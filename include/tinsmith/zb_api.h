@@ -594,8 +594,8 @@ int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
 int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);
-/* Always answers the frame's status; the inner result goes to *result (optional). */
-/* Not built yet: clean-up of sheet-metal attributes. */
+/* Every face of the body keeps only its last face-and-bend attribute. Answers the frame's status;
+ * *result (required) is 1 when done, 0 when refused with the body as it was. */
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result);
 int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle);
 /* *edges: kernel memory, released with the kernel's free; edges optional (the count alone). */
