@@ -12,8 +12,10 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
+#include "qz/qz_geom.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/ref_thickness.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
@@ -299,6 +301,10 @@ TEST(RecognisedFlat, LBracketIsRecognisedAndFlattened) {
   double partThickness = 0;
   EXPECT_EQ(TWSMGetPartThickness(flat, &partThickness), 0);
   EXPECT_NEAR(partThickness, 1, 1e-12);
+  // Near and far caps of the two slabs and of the developed bend carry the layers' attributes.
+  int attributed = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, flat)) attributed += TWSMGetFABAttributeTag(f, nullptr) ? 1 : 0;
+  EXPECT_EQ(attributed, 6);
   TAG_LIST owners;
   EXPECT_EQ(KrMSMGetAllAttributeOwners(l.body, &owners), 0);
   EXPECT_EQ(owners.valid_count(), 0);
@@ -467,6 +473,30 @@ TEST(Recognition, FlaggedPartSkipsTheWalkAndLosesDuplicateAttributes) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left.front(), kept);
   EXPECT_NEAR(kfix::Volume(flat), 10 * (20 + 1.5 * kPi / 2), 1e-4);
+}
+
+TEST(Recognition, ConstructionSurfacesMoveToTheFlatWithTheirMarker) {
+  const QZ_tag_t part = smfix::MakePlateSolid(20, 10, 1), flat = smfix::MakePlateSolid(20, 10, 1);
+  // Nothing to move: nothing happens.
+  EXPECT_EQ(TWSMMoveDRSConstructionSurfacesToBody(part, flat), 0);
+  QZ_PLANE_sf_t sf{};
+  sf.basis_set.axis.coord[2] = 1;
+  sf.basis_set.ref_direction.coord[0] = 1;
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  ASSERT_EQ(QZ_PART_add_geoms(part, 1, &plane), 0);
+  ASSERT_EQ(TWSMPutDRSGeomAttribute(plane, 77), 0);
+  ASSERT_EQ(TWSMMoveDRSConstructionSurfacesToBody(part, flat), 0);
+  int n = 0;
+  QZ_tag_t *surfs = nullptr;
+  ASSERT_EQ(QZ_PART_ask_construction_surfs(flat, &n, &surfs), 0);
+  EXPECT_EQ(kfix::Take(n, surfs), std::vector<QZ_tag_t>{plane});
+  ASSERT_EQ(QZ_PART_ask_construction_surfs(part, &n, &surfs), 0);
+  EXPECT_TRUE(kfix::Take(n, surfs).empty());
+  int has = 0, value = 0;
+  ASSERT_TRUE(TWSMGetDRSGeomAttribute(plane, &has, &value));
+  EXPECT_EQ(has, 1);
+  EXPECT_EQ(value, 77);
 }
 
 TEST(Recognition, DeleteMultipleFabKeepsTheLastOfThree) {
