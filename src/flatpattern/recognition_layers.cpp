@@ -120,11 +120,11 @@ int PartnerOf(int entity, int *twin) {
   return TWSMFindCorrespondingFaceOnOtherLayer(entity, twin) >= 0 ? 1 : 0;
 }
 
-// The entity and its twin take the id pair (id, other) and (other, id).
+// The entity and its twin take the id pair (id, other) and (other, id). The twin is found first:
+// the search reads the ids about to be rewritten.
 int WritePair(int entity, const TWSMID &id, const TWSMID &other) {
-  if (!WriteIds(entity, id, other)) return 0;
   int twin = 0;
-  if (!PartnerOf(entity, &twin)) return 0;
+  if (!PartnerOf(entity, &twin) || !WriteIds(entity, id, other)) return 0;
   return !twin || WriteIds(twin, other, id);
 }
 

@@ -13,6 +13,8 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "qz/qz_geom.h"
+#include "kernelaccess/face_normals.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/ref_thickness.h"
@@ -394,6 +396,69 @@ TEST(Recognition, OpenBoxWalkClosesWithPairedLayersAndNoIndexLeft) {
   }
   EXPECT_TRUE(TWSMIsThicknessFaceMarked(kbt::FaceAt(box, 2, 10)));  // the rim
   EXPECT_EQ(CountAttributes(box, TWGetTemporarySMIndexAttributeDef()), 0);
+}
+
+// A block with its four vertical edges rounded to the radius.
+QZ_tag_t RoundedBlock(double side, double height, double z, double radius) {
+  const QZ_tag_t block = kbt::Block(side, side, height, 0, 0, z);
+  std::vector<QZ_tag_t> vertical;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, block)) {
+    double a[3], b[3];
+    if (TW_EDGE_ask_end_points(e, a, b) && std::fabs(a[0] - b[0]) < 1e-9 && std::fabs(a[1] - b[1]) < 1e-9)
+      vertical.push_back(e);
+  }
+  EXPECT_EQ(vertical.size(), 4u);
+  int n = 0;
+  QZ_tag_t *done = nullptr;
+  EXPECT_EQ(QZ_EDGE_set_blend_constant(static_cast<int>(vertical.size()), vertical.data(), radius, nullptr, &n, &done),
+            0);
+  QZ_MEMORY_free(done);
+  int nBlends = 0, fault = 0;
+  QZ_tag_t *blends = nullptr, *topols = nullptr, faultEdge = 0, faultTopol = 0;
+  QZ_FACE_array_t *unders = nullptr;
+  EXPECT_EQ(QZ_BODY_fix_blends(block, nullptr, &nBlends, &blends, &unders, &topols, &fault, &faultEdge, &faultTopol), 0);
+  QZ_FACE_array_f(nBlends, unders);
+  kfix::Take(nBlends, blends);
+  kfix::Take(nBlends, topols);
+  return block;
+}
+
+TEST(Recognition, WalkRoundAClosedTubeUnifiesTheIdsOfTheFacesReachedTwice) {
+  // A square tube 20 x 20 with corners bent to radii 2 and 1: the walk goes round the four bends
+  // and comes back to the wall it started from.
+  const QZ_tag_t tube = RoundedBlock(20, 10, 0, 2);
+  QZ_tag_t hole = RoundedBlock(18, 12, -1, 1);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  QZ_BODY_boolean_o_t options{};
+  QZ_BODY_boolean_o_m(&options);
+  options.function = QZ_boolean_subtract_c;
+  ASSERT_EQ(QZ_BODY_boolean(tube, 1, &hole, &options, &n, &bodies), 0);
+  kfix::Take(n, bodies);
+  ASSERT_NEAR(kfix::Volume(tube), 10 * (400 - 16 + 4 * kPi - (324 - 4 + kPi)), 1e-6);
+  const QZ_tag_t start = kbt::FaceAt(tube, 0, 10);
+  double thickness = 1;
+  ASSERT_EQ(TWSMRecognizeLayersAndBendsFromFace(tube, TWSMID{}, start, &thickness, 1.0, 0.5, nullptr), 0);
+  // The bends, by the quadrant of their axis.
+  std::vector<QZ_tag_t> outerBends(4), innerBends(4);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, tube)) {
+    double radius = 0;
+    if (TWSMGetCylinderFaceRadius(f, &radius) != 0) continue;
+    const QZ_BOX_t b = ktest::Box(f);
+    const int quadrant = (b.coord[0] + b.coord[3] > 0 ? 0 : 1) + (b.coord[1] + b.coord[4] > 0 ? 0 : 2);
+    (radius > 1.5 ? outerBends : innerBends)[static_cast<std::size_t>(quadrant)] = f;
+    ASSERT_TRUE(TWSMHasSMBendAttribute(f, nullptr));
+  }
+  // Reached from the start wall both ways round, the bends pair up: those next to the start
+  // (quadrants +x+y and +x-y) share one id pair, the far ones (-x+y, -x-y) another.
+  EXPECT_TRUE(Same(IdOf(outerBends[0]), IdOf(outerBends[2])));
+  EXPECT_TRUE(Same(IdOf(outerBends[1]), IdOf(outerBends[3])));
+  EXPECT_FALSE(Same(IdOf(outerBends[0]), IdOf(outerBends[1])));
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_TRUE(Same(OtherIdOf(outerBends[q]), IdOf(innerBends[q])));
+    EXPECT_TRUE(Same(OtherIdOf(innerBends[q]), IdOf(outerBends[q])));
+  }
+  EXPECT_EQ(CountAttributes(tube, TWGetTemporarySMIndexAttributeDef()), 0);
 }
 
 TEST(Recognition, ReferenceFaceWithoutOppositeFaceIsRefusedAndNothingIsKept) {
