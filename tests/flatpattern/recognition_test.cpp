@@ -473,6 +473,19 @@ TEST(Recognition, ReferenceFaceWithoutOppositeFaceIsRefusedAndNothingIsKept) {
   TAG_LIST owners;
   EXPECT_EQ(KrMSMGetAllAttributeOwners(cylinder, &owners), 0);
   EXPECT_EQ(owners.valid_count(), 0);
+
+  // An edge of an all-planar body names no curved face to start from: the walk has no face.
+  const QZ_tag_t plate = smfix::MakePlateSolid(20, 10, 1);
+  args = Args(plate, Ask(QZ_BODY_ask_edges, plate).front(), &thickness, &flat);
+  EXPECT_EQ(TWSMRecognizeSheetMetalBody(&args), kFail);
+  EXPECT_EQ(CountFab(plate), 0);
+  int marked = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, plate)) {
+    int has = 0;
+    ASSERT_TRUE(TWSMHasRefThkFaceAttribute(f, &has));
+    marked += has;
+  }
+  EXPECT_EQ(marked, 0);
 }
 
 TEST(Recognition, FailureAfterTheWalkTakesBackEverythingItWrote) {
