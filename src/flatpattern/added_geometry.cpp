@@ -197,6 +197,27 @@ int FindPieces(int body, double tolerance, const int *curves, const double *inte
   return mark.RollBack() ? TW_E_FAIL : TW_OK;
 }
 
+// The kernel cuts an imprint at a periodic curve's seam: the two pieces of one face that meet
+// there are one piece, running on past the seam.
+void JoinPiecesAtSeams(std::vector<TWSMAddedGeometryPiece> *sorted) {
+  for (std::size_t i = 0; i < sorted->size(); ++i) {
+    TWSMAddedGeometryPiece &before = (*sorted)[i];
+    const double period = before.range[1] - before.range[0];
+    if (!before.periodic || std::fabs(before.pieceInterval[1] - before.range[1]) > kMinimumGap * (1 + period)) continue;
+    for (std::size_t j = 0; j < sorted->size(); ++j) {
+      const TWSMAddedGeometryPiece &after = (*sorted)[j];
+      if (j == i || after.sourceEntity != before.sourceEntity || after.carrier != before.carrier ||
+          std::fabs(after.pieceInterval[0] - after.range[0]) > kMinimumGap * (1 + period))
+        continue;
+      before.pieceInterval[1] = after.pieceInterval[1] + period;
+      sorted->erase(sorted->begin() + static_cast<std::ptrdiff_t>(j));
+      if (j < i) --i;
+      break;
+    }
+  }
+  std::stable_sort(sorted->begin(), sorted->end(), TWAddedGeometryPieceBefore);
+}
+
 // Step 7: edge carriers resolved to faces, and a gap piece before each piece that leaves a
 // stretch of its curve uncovered.
 std::vector<TWSMAddedGeometryPiece> WithGaps(std::vector<TWSMAddedGeometryPiece> sorted, double tolerance) {
@@ -324,6 +345,7 @@ int TWSMAddCurvesToUnfold(int body, double tolerance, const int *curves, const d
   std::vector<TWSMAddedGeometryPiece> pieces;
   if (FindPieces(body, tolerance, curves, intervals, faces, count, &pieces)) return TW_E_FAIL;
   std::stable_sort(pieces.begin(), pieces.end(), TWAddedGeometryPieceBefore);
+  JoinPiecesAtSeams(&pieces);
   pieces = WithGaps(std::move(pieces), tolerance);
 
   // What is made and stored stays only when every piece is stored.

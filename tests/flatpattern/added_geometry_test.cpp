@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "kernel_fixtures.h"
 #include "moniker/added_geometry.h"
 #include "moniker/fab_accessors.h"
+#include "model_snapshot.h"
 #include "sheetmetal_fixtures.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
@@ -43,6 +46,28 @@ QZ_tag_t Polyline(std::vector<std::vector<double>> points) {
   EXPECT_EQ(QZ_BCURVE_create(&sf, &c), 0);
   return c;
 }
+// A rational quadratic B-curve over [0, spans]: the weights go with the vertices.
+QZ_tag_t RationalQuadratic(const std::vector<std::vector<double>> &points, const std::vector<double> &weights,
+                           const std::vector<double> &knots, const std::vector<int> &mult) {
+  std::vector<double> vertices;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (double c : {points[i][0] * weights[i], points[i][1] * weights[i], points[i][2] * weights[i], weights[i]})
+      vertices.push_back(c);
+  QZ_BCURVE_sf_t sf{};
+  sf.degree = 2;
+  sf.n_vertices = static_cast<int>(points.size());
+  sf.vertex_dim = 4;
+  sf.is_rational = QZ_LOGICAL_true;
+  sf.vertex = vertices.data();
+  sf.n_knots = static_cast<int>(knots.size());
+  sf.knot_mult = const_cast<int *>(mult.data());
+  sf.knot = const_cast<double *>(knots.data());
+  QZ_tag_t c = 0;
+  EXPECT_EQ(QZ_BCURVE_create(&sf, &c), 0);
+  return c;
+}
+const double kHalfRoot2 = std::sqrt(0.5);
+
 QZ_tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1) {
   return Polyline({{x0, y0, z0}, {x1, y1, z1}});
 }
@@ -150,4 +175,154 @@ TEST(AddedGeometry, NoAddedGeometryReadsBackAsNullArrays) {
   EXPECT_EQ(inputs, nullptr);
 }
 
+
+// The outer side of the bracket from the horizontal flange, over the bend and up the vertical one:
+// a line, the quarter arc of radius 2 and a line again, as one curve over [0, 3].
+QZ_tag_t OuterProfile() {
+  return RationalQuadratic({{-5, 5, 0}, {-2.5, 5, 0}, {0, 5, 0}, {2, 5, 0}, {2, 5, 2}, {2, 5, 4.5}, {2, 5, 7}},
+                           {1, 1, 1, kHalfRoot2, 1, 1, 1}, {0, 1, 2, 3}, {3, 2, 2, 3});
+}
+
+
+
+// A quarter arc on the inner bend face (radius 1) is kept on the outer one (radius 2), straight
+// across the thickness, as layer 2; unbent, it comes back on the flat's inner side, z = 1, over
+// the bend's developed length.
+TEST(AddedGeometry, ACurveOnTheInnerBendFaceIsStoredOnTheOuterOne) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t arc = RationalQuadratic({{0, 5, 1}, {1, 5, 1}, {1, 5, 2}}, {1, kHalfRoot2, 1}, {0, 1}, {3, 3});
+  ASSERT_EQ(Add(l.body, {arc}, {l.innerBend}), 0);
+  const std::vector<Stored> stored = StoredItems(l.body);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].face, l.outerBend);
+  EXPECT_EQ(stored[0].layer, 2);
+  for (double f : {0.0, 0.5, 1.0}) {
+    const QZ_VECTOR_t p = At(stored[0].stored, stored[0].interval[0] + f * (stored[0].interval[1] - stored[0].interval[0]));
+    EXPECT_NEAR(std::hypot(p.coord[0], p.coord[2] - 2), 2, 1e-5) << f;
+    EXPECT_NEAR(p.coord[1], 5, 1e-9) << f;
+  }
+  // Its ends lie across the thickness from the arc's: the piece runs the arc's way.
+  ExpectAt(At(stored[0].stored, stored[0].interval[0]), 0, 5, 0, 1e-5);
+  ExpectAt(At(stored[0].stored, stored[0].interval[1]), 2, 5, 2, 1e-5);
+
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
+  const std::vector<Item> flat = ReadBack(l.body);
+  ASSERT_EQ(flat.size(), 1u);
+  int layer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(flat[0].face, &layer), 0);
+  EXPECT_EQ(layer, 2);
+  ExpectAt(At(flat[0].curve, flat[0].interval[0]), 0, 5, 1, 1e-5);
+  ExpectAt(At(flat[0].curve, flat[0].interval[1]), smfix::DevelopedBendLength(), 5, 1, 1e-5);
+}
+
+// A point on a face is kept on it; one on the inner bend face is kept straight across on the
+// outer one; one farther than the tolerance from every face is left out and the call succeeds.
+// The host's points stay as they were.
+TEST(AddedGeometry, PointsAreKeptOnTheFaceUnderThemAndFarOnesLeftOut) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const double s = std::sqrt(0.5);
+  const QZ_tag_t onFlange = Point(-5, 5, 0), onInner = Point(s, 5, 2 - s), far = Point(-5, 5, -3);
+  const QZ_tag_t since = snap::HighestTag();
+  ASSERT_EQ(Add(l.body, {onFlange, onInner, far}, {l.outerFlat1, l.innerBend, l.outerFlat1}), 0);
+  std::vector<Stored> stored = StoredItems(l.body);
+  ASSERT_EQ(stored.size(), 2u);
+  std::sort(stored.begin(), stored.end(), [](const Stored &a, const Stored &b) { return a.source < b.source; });
+  EXPECT_EQ(stored[0].face, l.outerFlat1);
+  EXPECT_EQ(stored[0].layer, 1);
+  EXPECT_EQ(stored[1].face, l.outerBend);
+  EXPECT_EQ(stored[1].source, onInner);
+  EXPECT_EQ(stored[1].layer, 2);
+  QZ_POINT_sf_t p{};
+  ASSERT_EQ(QZ_POINT_ask(stored[1].stored, &p), 0);
+  ExpectAt(p.position, 2 * s, 5, 2 - 2 * s, 1e-6);
+  ASSERT_EQ(QZ_POINT_ask(onInner, &p), 0);
+  ExpectAt(p.position, s, 5, 2 - s, 0);
+  // Only the two stored points and their two records are new entities.
+  EXPECT_EQ(snap::AliveSince(since).size(), 4u);
+}
+
+// A transform is kept, as a copy, on the face under its origin, with layer 0.
+TEST(AddedGeometry, ATransformIsKeptOnTheFaceUnderItsOrigin) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_TRANSF_sf_t sf{{{1, 0, 0, -5}, {0, 1, 0, 5}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  QZ_tag_t transform = 0;
+  ASSERT_EQ(QZ_TRANSF_create(&sf, &transform), 0);
+  ASSERT_EQ(Add(l.body, {transform}, {l.outerFlat1}), 0);
+  const std::vector<Stored> stored = StoredItems(l.body);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].face, l.outerFlat1);
+  EXPECT_EQ(stored[0].layer, 0);
+  EXPECT_NE(stored[0].stored, transform);
+  const std::vector<Item> back = ReadBack(l.body);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].curve, stored[0].stored);
+  EXPECT_EQ(back[0].face, l.outerFlat1);
+}
+
+TEST(AddedGeometry, AfterTheDeleteNoFaceHoldsARecord) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  ASSERT_EQ(Add(l.body, {OuterProfile(), Point(-5, 5, 0)}, {l.outerFlat1, l.outerFlat1}), 0);
+  ASSERT_EQ(StoredItems(l.body).size(), 4u);
+  ASSERT_EQ(ZB_api_DeleteAddedUnfoldedGeometry(l.body), 0);
+  EXPECT_TRUE(StoredItems(l.body).empty());
+  EXPECT_TRUE(ReadBack(l.body).empty());
+  EXPECT_EQ(ZB_api_DeleteAddedUnfoldedGeometry(0), 900);
+}
+
+// A curve on a face that is no sheet-metal face (the flange's end) cannot be given a layer: the
+// add fails as a whole and nothing is stored. An entity whose class cannot be asked is answered
+// with the kernel's code.
+TEST(AddedGeometry, FailuresStoreNothing) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t onEnd = Line(-10, 5, 0.2, -10, 5, 0.8), good = OuterProfile();
+  const snap::Part before = snap::Take(l.body);
+  const QZ_tag_t since = snap::HighestTag();
+  EXPECT_EQ(Add(l.body, {good, onEnd}, {l.outerFlat1, l.end1}), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+  EXPECT_TRUE(StoredItems(l.body).empty());
+  EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
+  QZ_logical_t alive = QZ_LOGICAL_false;
+  ASSERT_EQ(QZ_ENTITY_is(onEnd, &alive), 0);
+  EXPECT_TRUE(alive);
+
+  EXPECT_EQ(Add(l.body, {good, 999999}, {l.outerFlat1, l.outerFlat1}), QZ_ERROR_not_an_entity);
+  EXPECT_TRUE(StoredItems(l.body).empty());
+  EXPECT_EQ(ZB_api_AddGeometryToUnfold(l.body, kTol, nullptr, nullptr, 1), 900);
+}
+
+// A read that cannot finish hands nothing back.
+TEST(AddedGeometry, AFailedReadHandsNothingBack) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  ASSERT_EQ(Add(l.body, {OuterProfile()}, {l.outerFlat1}), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_CURVE_make_bcurve", QZ_ERROR_modelling_failure), 0);
+  int32_t *curves = nullptr, *faces = nullptr, *inputs = nullptr, count = -1;
+  double *intervals = nullptr;
+  EXPECT_EQ(ZB_api_GetAddedUnfoldedGeometry(l.body, kTol, &curves, &intervals, &faces, &inputs, &count), 900);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(curves, nullptr);
+  EXPECT_EQ(intervals, nullptr);
+}
+
+TEST(AddedGeometry, PiecesAreOrderedAlongTheirLinks) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int>> pairs;
+    bool ordered;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"a chain given backwards", {{2, 1}, {1, 0}}, true, {2, 1, 0}},
+      {"two starts, lowest first", {{3, 1}, {0, 2}}, true, {0, 3, 2, 1}},
+      {"a loop has no start", {{0, 1}, {1, 0}}, false, {}},
+  };
+  for (const Case &c : cases) {
+    std::vector<int> order;
+    EXPECT_EQ(TWSMOrderPiecesTopologically(c.pairs, &order), c.ordered) << c.name;
+    if (c.ordered) EXPECT_EQ(order, c.order) << c.name;
+  }
+}
+
 }  // namespace
+
