@@ -170,4 +170,41 @@ TEST(BendEdgeTreatments, TheOtherLayersBevelIsChamferedOnTheFarSide) {
   }
 }
 
+
+// The bevelled plate's bottom, its bevel edge paired with an edge of a block that the block's top P
+// does not hold (a vertical corner edge): no chamfer can be set as the bevel asks, and the pass
+// fails, leaving the block whole.
+TEST(BendEdgeTreatments, APairedEdgeWithNoFaceAcrossFromTheTargetFails) {
+  const smfix::Plate p = BevelledPlate();
+  const Analysis bottom = Analyse(p.bottom);
+  ASSERT_EQ(bottom.count, 1);
+  const QZ_tag_t block = kbt::Block(20, 10, 2, 0, 5, 0);
+  int P = kbt::FaceAt(block, 2, 2), Q = kbt::FaceAt(block, 2, 0);
+  TWTagPairArray pairs;
+  pairs.Add(bottom.edges[0], smfix::CommonEdge(kbt::FaceAt(block, 0, 10), kbt::FaceAt(block, 1, 0)));
+  EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.bottom, 0, 0, &P, &Q, &pairs), static_cast<int>(0x80004005u));
+  EXPECT_NEAR(kfix::Volume(block), 400, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 6u);
+  pairs.RemoveAll();
+}
+
+// Blends the kernel cannot fix (its answer 900) are the library's 50.
+TEST(BendEdgeTreatments, BlendsTheKernelCannotFixAnswerFifty) {
+  const smfix::Plate p = BevelledPlate();
+  const Analysis bottom = Analyse(p.bottom);
+  ASSERT_EQ(bottom.count, 1);
+  QZ_tag_t topBevel = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, p.top))
+    if (TWSMGetOtherFaceOfEdge(e, p.top) == TWSMGetOtherFaceOfEdge(bottom.edges[0], p.bottom)) topBevel = e;
+  ASSERT_NE(topBevel, 0);
+  const QZ_tag_t block = kbt::Block(20, 10, 2, 0, 5, 0);
+  int P = kbt::FaceAt(block, 2, 2), Q = kbt::FaceAt(block, 2, 0);
+  TWTagPairArray pairs;
+  pairs.Add(topBevel, smfix::CommonEdge(P, kbt::FaceAt(block, 0, 10)));
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_fix_blends", 900), 0);
+  EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, &P, &Q, &pairs), 50);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  pairs.RemoveAll();
+}
+
 }  // namespace
