@@ -779,16 +779,16 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
       plane.origin[i] = profilePlane[i];
       plane.normal[i] = profilePlane[3 + i];
     }
-    KrMFromToOffset offsets[2];
+    KrMExtentOffset offsets[2];
     offsets[0].distance = fromOffset;
-    offsets[0].side = fromSide;
+    offsets[0].reverse = fromSide;
     offsets[1].distance = toOffset;
-    offsets[1].side = toSide;
+    offsets[1].reverse = toSide;
     KrMTreatmentData treatments[2];
     TreatmentFromRequest(startRequest, &treatments[0]);
     TreatmentFromRequest(endRequest, &treatments[1]);
 
-    KrMFromToSpec fromTo;
+    KrMFromToReferences fromTo;
     int fromBody = 0, toBody = 0, fromFlag = 0, toFlag = 0;
     int limitTags[2] = {0, 0};
     KrMProfilePlane limitPlanes[2]{};

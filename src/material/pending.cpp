@@ -16,11 +16,3 @@ int CreateCrown(TAG_LIST *, int, TAG_LIST *, const std::vector<double> &, const 
 }
 int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &, TAG_LIST *) { return TW_E_FAIL; }
 int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &, const TAG_LIST *) { return TW_E_FAIL; }
-int TWRP2RP(const KrMFromToCall &) { return TW_E_FAIL; }
-int KrMFromToPlaneFace(const KrMFromToCall &) { return TW_E_FAIL; }
-int KrMFromToFaceFace(const KrMFromToCall &) { return TW_E_FAIL; }
-int TW_FromCSGToCSG(const KrMFromToCall &) { return TW_E_FAIL; }
-int KrMFromToSheetPlane(const KrMFromToCall &) { return TW_E_FAIL; }
-int KrMFromToSheetFace(const KrMFromToCall &) { return TW_E_FAIL; }
-int KrMFromToBase(const KrMFromToCall &) { return TW_E_FAIL; }
-int DeleteInnerBoundariesOfFromToSheets(int, unsigned, int) { return TW_E_FAIL; }

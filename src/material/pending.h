@@ -1,6 +1,6 @@
 // Add-and-remove-material functions whose owning work is not built yet: the draft and crown
-// geometry, the profile-face sweep of open-profile protrusions and the from-to extents. Each one
-// answers failure (0x80004005) and does nothing else.
+// geometry and the profile-face sweep of open-profile protrusions. Each one answers failure
+// (0x80004005) and does nothing else.
 #pragma once
 
 #include <vector>
@@ -20,24 +20,3 @@
 // The profile-face sweep of a finite open-profile protrusion.
 [[nodiscard]] int KrMFindOpenProfileSideFaceSets(const KrMBuildRecord &record, TAG_LIST *faces);
 [[nodiscard]] int KrMSweepOpenProfileSideFaces(const KrMBuildRecord &record, const TAG_LIST *faces);
-
-// From-to extents: one limit pair of the request, after the driver resolved the kinds.
-struct KrMFromToCall {
-  KrMBuildRecord build;
-  int fromKind;
-  const void *fromEntity;
-  const TAG_LIST *fromFaces;
-  const KrMFromToOffset *fromOffset;
-  int toKind;
-  const void *toEntity;
-  const TAG_LIST *toFaces;
-  const KrMFromToOffset *toOffset;
-};
-[[nodiscard]] int TWRP2RP(const KrMFromToCall &call);
-[[nodiscard]] int KrMFromToPlaneFace(const KrMFromToCall &call);
-[[nodiscard]] int KrMFromToFaceFace(const KrMFromToCall &call);
-[[nodiscard]] int TW_FromCSGToCSG(const KrMFromToCall &call);
-[[nodiscard]] int KrMFromToSheetPlane(const KrMFromToCall &call);
-[[nodiscard]] int KrMFromToSheetFace(const KrMFromToCall &call);
-[[nodiscard]] int KrMFromToBase(const KrMFromToCall &call);
-[[nodiscard]] int DeleteInnerBoundariesOfFromToSheets(int featureType, unsigned computeVersion, int sheet);
