@@ -21,6 +21,8 @@ namespace {
 
 // Distances below this are the kernel's noise, not a stretch of curve.
 constexpr double kMinimumGap = 1e-9;
+// Parameters of a periodic curve this close (modulo its period) name one point of it.
+constexpr double kSeamParameterGap = 1e-7;
 // A closed curve's two interval ends lie this close together.
 constexpr double kClosedCurveGap = 1e-5;
 // The imprint of the first search runs at the half tolerance, but never finer than this.
@@ -197,19 +199,26 @@ int FindPieces(int body, double tolerance, const int *curves, const double *inte
   return mark.RollBack() ? TW_E_FAIL : TW_OK;
 }
 
+// Whether two parameters of a periodic curve name one point.
+bool SameParameter(double a, double b, double period) {
+  const double d = std::remainder(a - b, period);
+  return std::fabs(d) <= kSeamParameterGap;
+}
+
 // The kernel cuts an imprint at a periodic curve's seam: the two pieces of one face that meet
 // there are one piece, running on past the seam.
 void JoinPiecesAtSeams(std::vector<TWSMAddedGeometryPiece> *sorted) {
   for (std::size_t i = 0; i < sorted->size(); ++i) {
     TWSMAddedGeometryPiece &before = (*sorted)[i];
     const double period = before.range[1] - before.range[0];
-    if (!before.periodic || std::fabs(before.pieceInterval[1] - before.range[1]) > kMinimumGap * (1 + period)) continue;
+    if (!before.periodic || !(period > 0) || !SameParameter(before.pieceInterval[1], before.range[0], period))
+      continue;
     for (std::size_t j = 0; j < sorted->size(); ++j) {
       const TWSMAddedGeometryPiece &after = (*sorted)[j];
       if (j == i || after.sourceEntity != before.sourceEntity || after.carrier != before.carrier ||
-          std::fabs(after.pieceInterval[0] - after.range[0]) > kMinimumGap * (1 + period))
+          !SameParameter(after.pieceInterval[0], before.pieceInterval[1], period))
         continue;
-      before.pieceInterval[1] = after.pieceInterval[1] + period;
+      before.pieceInterval[1] += after.pieceInterval[1] - after.pieceInterval[0];
       sorted->erase(sorted->begin() + static_cast<std::ptrdiff_t>(j));
       if (j < i) --i;
       break;

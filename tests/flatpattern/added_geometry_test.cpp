@@ -185,6 +185,29 @@ QZ_tag_t OuterProfile() {
 
 
 
+// On the unbent bracket a circle about (0, 5, 0) lies half on the flange and half on the flat
+// bend; the bend's half runs over the circle's seam at (1, 5, 0) and is kept as one piece from
+// 3 pi / 2 to 5 pi / 2.
+TEST(AddedGeometry, ACircleOverItsSeamIsStoredInTwoPieces) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
+  const QZ_CIRCLE_sf_t sf{{{{0, 5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1.0};
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_tag_t bottom = kbt::FaceAt(l.body, 2, 0);
+  ASSERT_EQ(Add(l.body, {circle}, {bottom}), 0);
+  std::vector<Stored> stored = StoredItems(l.body);
+  ASSERT_EQ(stored.size(), 2u);
+  std::sort(stored.begin(), stored.end(), [](const Stored &a, const Stored &b) { return a.interval[0] < b.interval[0]; });
+  EXPECT_NEAR(stored[0].interval[0], kPi / 2, 1e-6);
+  EXPECT_NEAR(stored[0].interval[1], 3 * kPi / 2, 1e-6);
+  EXPECT_NEAR(stored[1].interval[0], 3 * kPi / 2, 1e-6);
+  EXPECT_NEAR(stored[1].interval[1], 5 * kPi / 2, 1e-6);
+  EXPECT_NE(stored[0].face, stored[1].face);
+
+}
+
 // A quarter arc on the inner bend face (radius 1) is kept on the outer one (radius 2), straight
 // across the thickness, as layer 2; unbent, it comes back on the flat's inner side, z = 1, over
 // the bend's developed length.
