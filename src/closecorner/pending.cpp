@@ -1,17 +1,19 @@
 #include "closecorner/pending.h"
 
 #include "base/common.h"
+#include "closecorner/corner_control_2.h"
 
 int TWSMCloseCorners(int, int, TAG_LIST *, int, double, int, TWSMSyncCornerData *) { return TW_E_FAIL; }
 int TWSTSMCloseCornerCPFConstruction(void *, void *, int) { return TW_E_FAIL; }
 int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *) { return TW_E_FAIL; }
 int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *) { return TW_E_FAIL; }
-int TWSMFindBendsFromCornerEdge2New(int, int *, int *, int *) { return TW_E_FAIL; }
-int TWSMFindCornerEdgeOf2BendCorner(int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMFindCornerEdgeOf3BendCorner(int, int, int *, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMRebuildCloseCornersForBendAngleEdit(int, int, unsigned, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMRecreateCloseCornersAfterUnfold(int, int *, int *, TWTagPairArray *, int, unsigned) { return TW_E_FAIL; }
 int TWSMRebuildClosedCornersAtCornerEdges(int, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMBuildBendPlugFlatCurves(int, TAG_LIST *, TWTagPairArray *, int, TWTmat, int *, int **, double **, int **) {
   return TW_E_FAIL;
 }
+int TWSMReflectBody(int, TWPoint3, TWVector3) { return TW_E_FAIL; }
+int TWSMSectionBodyAtCornerPlane(int, TWDirection3, TWPoint3 *, TWPoint3, double) { return TW_E_FAIL; }
+int CCloseCornerControl_2::ApplyCornerTreatment() { return TW_E_FAIL; }
+int CCloseCornerControl_2::BuildCornerLayerSheets() { return TW_E_FAIL; }
