@@ -315,15 +315,12 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face);
 
 /* ---- Geometry added to an unfold ------------------------------------------------------ */
 
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities,
                                    const int32_t *faces, int32_t count);
 /* The four arrays are C-runtime memory; intervals hold two doubles per curve. */
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double value, int32_t **curves,
                                         double **intervals, int32_t **faces,
                                         int32_t **inputFaces, int32_t *count);
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body);
 int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace,
                                 int32_t storedGeometry, const double *interval, int32_t layer);
