@@ -9,8 +9,6 @@ struct TWSMSyncCornerData;
 struct TWSTSMCornerRemoveRecord;
 struct TWSTSMCornerRecreateRecord;
 
-[[nodiscard]] int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, int closureCode, double thickness,
-                     int computeVersion, TWSMSyncCornerData *syncData);
 [[nodiscard]] int TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int value);
 [[nodiscard]] int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
 [[nodiscard]] int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
