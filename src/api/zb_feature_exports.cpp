@@ -20,12 +20,15 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
+#include "bendedit/break_corner.h"
 #include "bendedit/insert_bend.h"
+#include "bendedit/jog_place.h"
 #include "bendedit/pending.h"
 #include "closecorner/close_corner_driver.h"
 #include "closecorner/pending.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/pending.h"
+#include "contourflange/secondary_contour_flange.h"
 #include "flange/flange_builder.h"
 #include "flange/history_free_tab.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -502,17 +505,63 @@ int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double ben
   return status;
 }
 
-int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, double, double, int32_t,
-                                        int32_t, double x, double y, double z, double, int32_t, int32_t, double,
-                                        int32_t, double, double, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                        int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t *,
-                                        int32_t syncFlag, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, double thickness,
+                                        double bendRadius, int32_t extentParameter, int32_t extentSide, double x,
+                                        double y, double z, double extentLength, int32_t extentType,
+                                        int32_t bodyOption, double neutralFactor, int32_t reliefType,
+                                        double reliefWidth, double reliefDepth, int32_t flangeType,
+                                        int32_t endExtensionCode, int32_t startEndCode, int32_t endEndCode, int32_t,
+                                        int32_t, int32_t, int32_t, double startEndValue, double endEndValue,
+                                        int32_t endFlag, int32_t computeVersion, int32_t reliefOption,
+                                        int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData) {
+  const bool made = syncFlag && syncData;
+  if (made) *syncData = nullptr;
+  // Lengths and factors no flange can be made of are refused before anything is built; a
+  // thickness too thin is the flange's own refusal.
+  if (!TWIsBodyTag(body) || !TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
+      !TWIsLengthValue(extentLength) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
+      !TWAllFinite({reliefWidth, reliefDepth, startEndValue, endEndValue}))
+    return TW_EXPORT_FAILED;
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  TWSMSyncData *sync = made ? *syncData : nullptr;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
-    return TWExportFailIfNegative(TWSMSecondaryContourFlange(&body, profile, connectEdge, unit, sync));
+    const TWSMSecondaryContourFlangeParams params{.body = &body,
+                                                  .profile = profile,
+                                                  .connectEdge = connectEdge,
+                                                  .thickness = thickness,
+                                                  .bendRadius = bendRadius,
+                                                  .extentParameter = extentParameter,
+                                                  .extentSide = extentSide,
+                                                  .direction = unit,
+                                                  .extentLength = extentLength,
+                                                  .extentType = extentType,
+                                                  .bodyOption = bodyOption,
+                                                  .neutralFactor = neutralFactor,
+                                                  .reliefType = reliefType,
+                                                  .reliefWidth = reliefWidth,
+                                                  .reliefDepth = reliefDepth,
+                                                  .flangeType = flangeType,
+                                                  .endExtensionCode = endExtensionCode,
+                                                  .startEndCode = startEndCode,
+                                                  .endEndCode = endEndCode,
+                                                  .startEndValue = startEndValue,
+                                                  .endEndValue = endEndValue,
+                                                  .endFlag = endFlag,
+                                                  .recomputeContext = 0,
+                                                  .secondRecomputeContext = 0,
+                                                  .computeVersion = static_cast<unsigned>(computeVersion),
+                                                  .reliefOption = reliefOption,
+                                                  .messageId = messageId};
+    if (!syncFlag) {
+      PartOutcome outcome;
+      return TWSMSecondaryContourFlange(&outcome, params).Success() ? 0 : TW_EXPORT_FAILED;
+    }
+    return TWSMSyncSecondaryContourFlange(params, sync) < 0 ? TW_EXPORT_FAILED : 0;
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_chained_contour_flange(int32_t body, int32_t, int32_t, const int32_t *chainEdgeIds,
@@ -572,14 +621,33 @@ int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, doub
   return status;
 }
 
-int32_t ZB_api_jog(int32_t body, int32_t, double x, double y, double z, double, double, double, double, int32_t,
-                   int32_t, int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t, double,
-                   uint8_t option, uint8_t sync, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, double thickness, double bendRadius,
+                   double bendAngle, double offset, int32_t offsetCode, int32_t directionCode, int32_t sideCode,
+                   int32_t positionCode, int32_t reliefType, double reliefDim1, double reliefDim2, int32_t endCapOption,
+                   int32_t extentCode, int32_t unused, uint32_t computeVersion, double neutralFactor,
+                   uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData) {
+  // The record is empty on success (the jog adds no plates); a failed jog gives back the one it
+  // made.
+  const bool made = historyFree && syncData;
+  if (!TWIsThicknessValue(thickness) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAllFinite({bendAngle, offset, x, y, z, reliefDim1, reliefDim2}) || !TWIsBodyTag(body) ||
+      !TWIsBodyTag(profile)) {
+    if (made) *syncData = nullptr;
+    return TW_EXPORT_FAILED;
+  }
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    return TWExportFailIfOutcome(api_place_jog(&body, unit, option, sync && syncData ? *syncData : nullptr));
+    TWSMSegmentFaceMultimap segments;  // filled for the host's profile consumption; this export does not read it
+    return TWExportFailIfOutcome(api_place_jog(&body, profile, unit, thickness, bendRadius, bendAngle, offset,
+                                               offsetCode, directionCode, sideCode, positionCode, reliefType,
+                                               reliefDim1, reliefDim2, endCapOption, extentCode, unused,
+                                               neutralFactor, 0, computeVersion, extendRelief, &segments, historyFree,
+                                               made ? *syncData : nullptr, 0, 0, 0));
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount, double value, int32_t type,
@@ -587,7 +655,10 @@ int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cor
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST corners;
     if (!ToList(cornerIds, cornerCount, &corners)) return TW_EXPORT_FAILED;
-    return TWExportFailIfNegative(KrMBreakCornerFunction(0, &corners, body, value, type, version));
+    // The cell hears of skipped corners; the host is not told of them.
+    int warning = 0;
+    return TWExportFailIfNegative(
+        KrMBreakCornerFunction(0, &corners, body, value, type, 0, static_cast<unsigned>(version), &warning));
   });
 }
 

@@ -25,6 +25,7 @@
 #include "kernelaccess/model_checks.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/break_validity.h"
 #include "moniker/material_services.h"
 #include "moniker/moniker_table.h"
 #include "moniker/pending.h"

@@ -24,7 +24,6 @@
 #include "material/fromto_drivers.h"
 #include "material/fromto_sheets.h"
 #include "material/kernel_lists.h"
-#include "material/pending.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"

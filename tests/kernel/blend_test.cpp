@@ -3,6 +3,7 @@
 // the recognition and removal of blend faces.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +38,12 @@ struct Fix {
   std::vector<std::vector<QZ_tag_t>> unders;
 };
 
-Fix FixBlends(QZ_tag_t body) {
+Fix FixBlends(QZ_tag_t body, const QZ_BODY_fix_blends_o_t *options = nullptr) {
   Fix f;
   int n = 0;
   QZ_tag_t *blends = nullptr, *topols = nullptr, fault_topol = 0;
   QZ_FACE_array_t *unders = nullptr;
-  f.code = QZ_BODY_fix_blends(body, nullptr, &n, &blends, &unders, &topols, &f.fault, &f.fault_edge, &fault_topol);
+  f.code = QZ_BODY_fix_blends(body, options, &n, &blends, &unders, &topols, &f.fault, &f.fault_edge, &fault_topol);
   for (int i = 0; i < n && unders; ++i) f.unders.emplace_back(unders[i].array, unders[i].array + unders[i].length);
   QZ_FACE_array_f(n, unders);
   f.blends = Take(n, blends);
@@ -114,6 +115,49 @@ TEST(BlendTest, OneEdgeRoundsAndChamfersByVolume) {
     EXPECT_NEAR(box.coord[2], 30 - on_side, 1e-6);
     QZ_ENTITY_delete(1, &b.body);
   }
+}
+
+// With the separate token each blend face comes in a sheet of its own and the body is untouched.
+TEST(BlendTest, SeparateBlendsLeaveTheBodyAndHandOutSheets) {
+  QZ_BODY_fix_blends_o_t options{};
+  options.o_t_version = 22;
+  options.tokens_3[2] = QZ_fix_blends_separate_c;
+  const struct Case {
+    int armed_edges;  // the test hook's edge count for the first blend face; 0: not armed
+    size_t edges;
+    double area;
+  } cases[] = {{0, 4, 20 * kPi}, {3, 3, -1}, {5, 5, 20 * kPi}};
+  for (const Case &c : cases) {
+    BoxEdge b = MakeBoxEdge();
+    ASSERT_EQ(SetConstant(b.edge, 2), 0);
+    const size_t n_edges = Ask(QZ_BODY_ask_edges, b.body).size();
+    if (c.armed_edges) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_fix_blends:blend_edges", c.armed_edges), 0);
+    Fix f = FixBlends(b.body, &options);
+    ASSERT_EQ(f.code, 0);
+    EXPECT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+    EXPECT_NEAR(Volume(b.body), 6000, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, b.body).size(), n_edges);
+    ASSERT_EQ(f.blends.size(), 1u);
+    EXPECT_EQ(f.topols[0], b.edge);
+    EXPECT_TRUE(Alive(b.edge));
+    std::vector<QZ_tag_t> unders = f.unders[0];
+    std::sort(unders.begin(), unders.end());
+    EXPECT_EQ(unders, (std::vector<QZ_tag_t>{std::min(b.top, b.side), std::max(b.top, b.side)}));
+    QZ_tag_t sheet = 0;
+    ASSERT_EQ(QZ_FACE_ask_body(f.blends[0], &sheet), 0);
+    EXPECT_NE(sheet, b.body);
+    EXPECT_EQ(kfix::TypeOf(sheet), QZ_BODY_type_sheet_c);
+    EXPECT_EQ(Ask(QZ_FACE_ask_edges, f.blends[0]).size(), c.edges);
+    // A quarter cylinder of radius 2 along the 20 long edge (the triangle covers less).
+    if (c.area > 0) EXPECT_NEAR(kbt::Area(f.blends[0]), c.area, 1e-4);
+    else EXPECT_LT(kbt::Area(f.blends[0]), 20 * kPi - 1);
+    // The blend stays recorded: fixing it in place still works.
+    Fix in_place = FixBlends(b.body);
+    ASSERT_EQ(in_place.code, 0);
+    EXPECT_NEAR(Volume(b.body), 6000 - (4 - kPi) * 20, 1e-4);
+    QZ_ENTITY_delete(1, &b.body);
+  }
+  QZ_TEST_clear_failures();
 }
 
 TEST(BlendTest, CornerOfThreeRoundsMakesAPatchOnThreeFaces) {

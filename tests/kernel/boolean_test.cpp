@@ -190,6 +190,62 @@ TEST(KernelBoolean, SheetToolKeepsTheFencedSide) {
   }
 }
 
+// A slicing sheet through the plate's thickness: every face it cuts into the plate carries what the
+// sheet's face carried, as far as the definition copies on split.
+TEST(KernelBoolean, SheetToolFacesHandTheirAttributesToTheCutFaces) {
+  auto def = [](const char *name, int split) {
+    QZ_tag_t d = 0;
+    QZ_ATTDEF_find(name, &d);
+    if (d) return d;
+    const int field = QZ_ATTRIB_field_integer_c;
+    QZ_ATTDEF_sf_t sf{};
+    sf.name = name;
+    sf.attdef_class = QZ_ATTDEF_class_01_c;
+    sf.n_fields = 1;
+    sf.field_types = &field;
+    sf.split = split;
+    EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
+    return d;
+  };
+  const QZ_tag_t copied = def("test/kb_slice_index", QZ_ATTDEF_split_copy_c);
+  const QZ_tag_t dropped = def("test/kb_slice_dropped", QZ_ATTDEF_split_delete_c);
+  for (bool fenced : {false, true}) {
+    SCOPED_TRACE(fenced ? "fenced" : "every piece");
+    const QZ_tag_t plate = Block(200, 150, 2, 100, 75, 0);  // x 0..200, y 0..150, z 0..2
+    // Upright in x = 120, exactly as high as the plate and wider than it.
+    QZ_tag_t slice = 0;
+    QZ_AXIS2_sf_t at{{{120, 75, 1}}, {{1, 0, 0}}, {{0, 1, 0}}};
+    ASSERT_EQ(QZ_BODY_create_sheet_rectangle(160, 2, &at, &slice), 0);
+    const QZ_tag_t face = Ask(QZ_BODY_ask_faces, slice)[0];
+    Put(face, copied, -3);
+    Put(face, dropped, 7);
+    QZ_BODY_boolean_o_t o = Options(QZ_boolean_subtract_c);
+    o.fence = fenced ? QZ_boolean_fence_back_c : QZ_boolean_fence_none_c;
+    o.allow_disjoint = QZ_LOGICAL_true;
+    BoolRun run;
+    Boolean(&run, plate, {slice}, o);
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(run.r.result, QZ_boolean_result_success_c);
+    ASSERT_EQ(run.Bodies().size(), fenced ? 1u : 2u);
+    std::vector<QZ_tag_t> cut;
+    for (QZ_tag_t b : run.Bodies())
+      for (QZ_tag_t f : FacesAt(b, 0, 120)) cut.push_back(f);
+    ASSERT_EQ(cut.size(), run.Bodies().size());
+    for (QZ_tag_t f : cut) {
+      EXPECT_NEAR(kbt::Area(f), 300, 1e-6);
+      EXPECT_EQ(Values(f, copied), std::vector<int>{-3});
+      // Split two ways the sheet's face drops what its definition drops on split; cut into one
+      // piece only, the face is the sheet's own and keeps everything.
+      EXPECT_EQ(Values(f, dropped), fenced ? std::vector<int>{7} : std::vector<int>{});
+    }
+    // The plate's own faces carry nothing of the sheet's.
+    for (QZ_tag_t b : run.Bodies())
+      for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, b))
+        if (!kbt::Contains(cut, f)) EXPECT_TRUE(Values(f, copied).empty());
+    for (QZ_tag_t b : run.Bodies()) QZ_ENTITY_delete(1, &b);
+  }
+}
+
 TEST(KernelBoolean, ResultStatusesAndRefusals) {
   // A subtraction that misses: no clash, the tool is consumed, the target keeps every tag.
   {

@@ -502,6 +502,32 @@ TEST(KernelImprintBody, CrossingSquareCutsASheetOnce) {
   QZ_ENTITY_delete(2, both);
 }
 
+// A square crossing the sheet's corner 5e-7 from it would cut an edge shorter than the kernel
+// keeps: the imprint is refused as degenerate and neither body changes.
+TEST(KernelImprintBody, CutAcrossACornerIsDegenerate) {
+  const double kPi = 3.14159265358979323846;
+  const struct Case {
+    double from_corner;
+    QZ_error_t code;
+    size_t faces;
+  } cases[] = {{5e-7, QZ_ERROR_imprint_degenerate, 1}, {2e-6, 0, 2}, {0.5, 0, 2}};
+  for (const Case &c : cases) {
+    QZ_tag_t sheet = SheetZ(10, 10, 0, 0, 0, false);
+    QZ_tag_t square = 0;
+    // Upright through the point (5, 5) moved back along the diagonal, square to the diagonal.
+    const double d = c.from_corner / std::sqrt(2.0);
+    QZ_AXIS2_sf_t upright{{{5 - d, 5 - d, 0}}, {{std::cos(kPi / 4), std::sin(kPi / 4), 0}}, {{0, 0, 1}}};
+    ASSERT_EQ(QZ_BODY_create_sheet_rectangle(200, 200, &upright, &square), 0);
+    QZ_imprint_r_t r{};
+    EXPECT_EQ(QZ_BODY_imprint_body(sheet, square, nullptr, &r), c.code);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), c.faces);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, square).size(), 1u);
+    QZ_imprint_r_f(&r);
+    QZ_tag_t both[] = {sheet, square};
+    QZ_ENTITY_delete(2, both);
+  }
+}
+
 TEST(KernelImprintBody, Refusals) {
   OverlappingBoxes b;
   QZ_tag_t apart = Block(2, 2, 2, 50, 0, 0);

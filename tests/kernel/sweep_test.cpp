@@ -129,6 +129,82 @@ TEST(SweepTest, FailedKernelCallLeavesTheProfile) {
 
 // A strip in the xz plane from x = 10 to 12, spun a quarter turn about z: the solid has two
 // cylinders of radii 10 and 12 and volume (pi/4)(12^2 - 10^2) * height.
+struct FaceSweep {
+  QZ_error_t code = -1;
+  std::vector<QZ_tag_t> laterals, bases;
+  int check = 0;
+};
+FaceSweep DoFaceSweep(QZ_tag_t face, QZ_VECTOR_t v) {
+  FaceSweep out;
+  int n = 0;
+  QZ_tag_t *lat = nullptr, *bas = nullptr;
+  out.code = QZ_FACE_sweep(1, &face, &v, QZ_LOGICAL_true, &n, &lat, &bas, &out.check);
+  out.laterals = Take(n, lat);
+  out.bases = Take(n, bas);
+  return out;
+}
+
+// One face of the 10 x 20 x 30 box swept out of it, along its normal or aslant, and into it.
+TEST(FaceSweepTest, FaceMovesAndTheBodyGrowsOrShrinksByItsPrism) {
+  const struct Case {
+    int axis;
+    double at;
+    QZ_VECTOR_t path;
+    double volume, moved_to;
+    size_t laterals;
+  } cases[] = {
+      {2, 30, {{0, 0, 5}}, 7000, 35, 4},
+      {2, 30, {{3, 0, 5}}, 7000, 35, 4},
+      {0, 5, {{2, 0, 0}}, 7200, 7, 4},
+      {2, 30, {{0, 0, -5}}, 5000, 25, 0},  // the prism's sides lie in the box's sides
+  };
+  for (const Case &c : cases) {
+    const QZ_tag_t box = kfix::MakeBox();
+    const QZ_tag_t face = kbt::FaceAt(box, c.axis, c.at);
+    const std::vector<QZ_tag_t> edges = Ask(QZ_FACE_ask_edges, face);
+    FaceSweep s = DoFaceSweep(face, c.path);
+    ASSERT_EQ(s.code, 0);
+    EXPECT_EQ(s.check, QZ_local_check_ok_c);
+    ExpectValid(box);
+    EXPECT_NEAR(Volume(box), c.volume, 1e-6);
+    EXPECT_EQ(kbt::FaceAt(box, c.axis, c.moved_to), face);  // the face keeps its tag in its new place
+    ASSERT_EQ(s.laterals.size(), c.laterals);
+    ASSERT_EQ(s.bases.size(), c.laterals);
+    for (size_t i = 0; i < s.laterals.size(); ++i) {
+      EXPECT_TRUE(kbt::Contains(edges, s.bases[i]));
+      EXPECT_TRUE(kbt::Contains(Ask(QZ_FACE_ask_edges, s.laterals[i]), s.bases[i]));
+      // A parallelogram: the edge's length times the path's reach square to the edge.
+      const QZ_BOX_t b = Box(s.bases[i]);
+      const double d[3] = {b.coord[3] - b.coord[0], b.coord[4] - b.coord[1], b.coord[5] - b.coord[2]};
+      const double length = std::hypot(d[0], d[1], d[2]);
+      const double *p = c.path.coord;
+      const double across = std::hypot(p[1] * d[2] - p[2] * d[1], p[2] * d[0] - p[0] * d[2], p[0] * d[1] - p[1] * d[0]);
+      EXPECT_NEAR(kbt::Area(s.laterals[i]), across, 1e-5) << i << " of length " << length;
+    }
+    QZ_ENTITY_delete(1, &box);
+  }
+}
+
+TEST(FaceSweepTest, RefusesBadArguments) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = kbt::FaceAt(box, 2, 30);
+  const double nan = std::nan("");
+  EXPECT_EQ(DoFaceSweep(top, {{nan, 0, 1}}).code, QZ_ERROR_bad_argument);
+  EXPECT_EQ(DoFaceSweep(top, {{0, 0, 0}}).code, QZ_ERROR_bad_argument);
+  EXPECT_EQ(DoFaceSweep(top, {{1, 0, 0}}).code, QZ_ERROR_bad_argument);  // in the face's plane
+  EXPECT_EQ(DoFaceSweep(999, {{0, 0, 1}}).code, QZ_ERROR_not_an_entity);
+  EXPECT_EQ(DoFaceSweep(box, {{0, 0, 1}}).code, QZ_ERROR_wrong_class);
+  const QZ_tag_t sheet = Rectangle(4, 4);
+  EXPECT_EQ(DoFaceSweep(Ask(QZ_BODY_ask_faces, sheet)[0], {{0, 0, 1}}).code, QZ_ERROR_bad_argument);
+  const QZ_tag_t two[] = {top, kbt::FaceAt(box, 2, 0)};
+  const QZ_VECTOR_t up{{0, 0, 1}};
+  int n = 0;
+  EXPECT_EQ(QZ_FACE_sweep(2, two, &up, QZ_LOGICAL_true, &n, nullptr, nullptr, nullptr), QZ_ERROR_not_implemented);
+  EXPECT_EQ(QZ_FACE_sweep(0, two, &up, QZ_LOGICAL_true, &n, nullptr, nullptr, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_NEAR(Volume(box), 6000, 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
+}
+
 TEST(SpinTest, StripSpunQuarterTurn) {
   QZ_VECTOR_t pts[4] = {{{10, 0, 0}}, {{12, 0, 0}}, {{12, 0, 5}}, {{10, 0, 5}}};
   QZ_BODY_sheet_planar_o_t po{1, {{{0, 0, 0}}, {{0, -1, 0}}}};

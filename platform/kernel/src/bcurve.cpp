@@ -1,4 +1,4 @@
-// B-curves made from other curves, reversed curves and knot insertion.
+// B-curves made from other curves, joined from pieces, reversed curves and knot insertion.
 #include "entities.h"
 #include "geometry_access.h"
 
@@ -8,6 +8,7 @@
 #include <GeomFill_BSplineCurves.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <GeomConvert_ApproxCurve.hxx>
+#include <GeomConvert_CompCurveToBSplineCurve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Ellipse.hxx>
@@ -16,6 +17,7 @@
 #include <Precision.hxx>
 
 #include <cmath>
+#include <vector>
 
 using namespace qzk;
 
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kMaxApproxDegree = 8;
 constexpr int kMaxApproxSegments = 200;
+constexpr double kJoinGap = 1.0e-6;  // consecutive pieces meet this closely
 
 bool is_exact_class(const Handle(Geom_Curve) &c) {
   return c->IsKind(STANDARD_TYPE(Geom_Line)) || c->IsKind(STANDARD_TYPE(Geom_Circle)) ||
@@ -145,6 +148,39 @@ extern "C" QZ_error_t QZ_BCURVE_make_bsurf_lofted(QZ_tag_t bcurve_1, QZ_tag_t bc
     const Handle(Geom_BSplineSurface) surf = fill.Surface();
     if (surf.IsNull()) return QZ_ERROR_modelling_failure;
     *bsurf = add_geometry(s, surf);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BCURVE_join(int n_bcurves, const QZ_tag_t *bcurves, QZ_tag_t *bcurve,
+                                     QZ_INTERVAL_t *interval) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_bcurves < 1 || !bcurves || !bcurve) return QZ_ERROR_bad_argument;
+    *bcurve = 0;
+    std::vector<Handle(Geom_BSplineCurve)> pieces;
+    for (int i = 0; i < n_bcurves; ++i) {
+      if (QZ_error_t e = need(s, bcurves[i], QZ_CLASS_bcurve, nullptr)) return e;
+      Handle(Geom_Curve) c;
+      if (QZ_error_t e = get_curve(s, bcurves[i], &c)) return e;
+      // An edge's B-curve may be held as a Bezier piece.
+      Handle(Geom_BSplineCurve) b = GeomConvert::CurveToBSplineCurve(c);
+      if (b.IsNull()) return QZ_ERROR_wrong_class;
+      b = Handle(Geom_BSplineCurve)::DownCast(b->Copy());
+      if (b->IsPeriodic()) b->SetNotPeriodic();
+      pieces.push_back(b);
+    }
+    GeomConvert_CompCurveToBSplineCurve joined(pieces[0]);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      // Pieces join in the order given: one that only meets the start so far is not next.
+      const gp_Pnt end = joined.BSplineCurve()->EndPoint();
+      if (end.Distance(pieces[i]->StartPoint()) > kJoinGap && end.Distance(pieces[i]->EndPoint()) > kJoinGap)
+        return QZ_ERROR_not_connected;
+      if (!joined.Add(pieces[i], kJoinGap, Standard_True)) return QZ_ERROR_not_connected;
+    }
+    Handle(Geom_BSplineCurve) out = joined.BSplineCurve();
+    if (out.IsNull()) return QZ_ERROR_modelling_failure;
+    *bcurve = add_geometry(s, out);
+    if (interval) *interval = QZ_INTERVAL_t{{out->FirstParameter(), out->LastParameter()}};
     return QZ_ERROR_no_errors;
   });
 }

@@ -11,6 +11,7 @@
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Precision.hxx>
@@ -23,6 +24,15 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <Geom2d_Curve.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
+#include <GCE2d_MakeSegment.hxx>
+#include <ShapeAnalysis_Surface.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <algorithm>
 #include <functional>
@@ -243,7 +253,76 @@ void collect_made(BRepBuilderAPI_MakeShape &maker, const TopoDS_Shape &input,
   }
 }
 
-QZ_error_t fix_blends(Session &s, QZ_tag_t body, Fixed *out) {
+// Test support: the blend face rebuilt on its surface as the polygon through the given (u, v)
+// corners, so that tests can hand callers a blend face with an unexpected number of edges.
+TopoDS_Shape polygon_face(const TopoDS_Face &face, const std::vector<gp_Pnt2d> &corners) {
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(face);
+  std::vector<TopoDS_Vertex> vs;
+  for (const gp_Pnt2d &uv : corners) vs.push_back(BRepBuilderAPI_MakeVertex(surf->Value(uv.X(), uv.Y())));
+  BRepBuilderAPI_MakeWire mw;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const size_t j = (i + 1) % corners.size();
+    Handle(Geom2d_TrimmedCurve) side = GCE2d_MakeSegment(corners[i], corners[j]);
+    BRepBuilderAPI_MakeEdge me(side, surf, vs[i], vs[j], side->FirstParameter(), side->LastParameter());
+    if (!me.IsDone()) return {};
+    mw.Add(me.Edge());
+  }
+  if (!mw.IsDone()) return {};
+  TopoDS_Wire w = mw.Wire();
+  BRepLib::BuildCurves3d(w);
+  BRepBuilderAPI_MakeFace mf(surf, w, Standard_True);
+  if (!mf.IsDone()) return {};
+  return mf.Face();
+}
+
+// The blend face with n edges: three of its corners, or its corners with the middle of its first
+// side added; the face itself for any other n or when it cannot be rebuilt.
+TopoDS_Shape with_edge_count(const TopoDS_Shape &shape, int n) {
+  const TopoDS_Face face = TopoDS::Face(shape);
+  Handle(ShapeAnalysis_Surface) sas = new ShapeAnalysis_Surface(BRep_Tool::Surface(face));
+  std::vector<gp_Pnt2d> corners;
+  for (BRepTools_WireExplorer ex(BRepTools::OuterWire(face), face); ex.More(); ex.Next()) {
+    const gp_Pnt2d uv = sas->ValueOfUV(BRep_Tool::Pnt(ex.CurrentVertex()), Precision::Confusion());
+    if (std::none_of(corners.begin(), corners.end(), [&](const gp_Pnt2d &c) { return c.Distance(uv) < 1e-9; }))
+      corners.push_back(uv);
+  }
+  if (corners.size() < 3 || (n != 3 && n != 5)) return shape;
+  if (n == 3) corners.resize(3);
+  else corners.insert(corners.begin() + 1, gp_Pnt2d(0.5 * (corners[0].XY() + corners[1].XY())));
+  TopoDS_Shape made = polygon_face(face, corners);
+  if (made.IsNull()) return shape;
+  return made;
+}
+
+// Separate blends: each blend face copied into a sheet body of its own; the body stays as it was,
+// so the edges it replaced and the faces it runs between are the body's own.
+void hand_out_separately(Session &s, const TopoView &v, const std::vector<QZ_tag_t> &faces,
+                         const Handle(BRepTools_History) &history, const std::vector<Made> &made, Fixed *out) {
+  auto original_face = [&](const TopoDS_Shape &g) -> QZ_tag_t {
+    for (size_t i = 0; i < v.face_shapes.size(); ++i) {
+      if (v.face_shapes[i].IsSame(g)) return faces[i];
+      for (const TopoDS_Shape &m : history->Modified(v.face_shapes[i]))
+        if (m.IsSame(g)) return faces[i];
+    }
+    return 0;
+  };
+  const int edges_wanted = injected_failure("QZ_BODY_fix_blends:blend_edges");
+  for (const Made &m : made) {
+    TopoDS_Shape face = BRepBuilderAPI_Copy(m.face).Shape();
+    if (out->blends.empty() && edges_wanted) face = with_edge_count(face, edges_wanted);
+    const QZ_tag_t sheet = make_body(s, face);
+    const BodyData *bd = body_data(s, sheet);
+    if (!bd || bd->faces.empty()) continue;
+    std::vector<QZ_tag_t> u;
+    for (const TopoDS_Shape &g : m.unders)
+      if (QZ_tag_t t = original_face(g)) u.push_back(t);
+    out->blends.push_back(bd->faces[0]);
+    out->topols.push_back(m.source);
+    out->unders.push_back(u);
+  }
+}
+
+QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
   TopoRef br;
   if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &br)) return e;
   const TopoView &v = *br.v;
@@ -330,6 +409,10 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, Fixed *out) {
     shape = mc.Shape();
   }
   if (!shape_is_valid(shape, false)) return fail(QZ_blend_fault_invalid_c, -1);
+  if (separate) {
+    hand_out_separately(s, v, br.bd->faces, history, made, out);
+    return QZ_ERROR_no_errors;
+  }
   if (QZ_error_t e = rebind_body(s, body, shape, history, nullptr)) return e;
   for (const Made &m : made) {
     QZ_tag_t f = tag_in_body(s, body, m.face);
@@ -486,7 +569,7 @@ extern "C" QZ_error_t QZ_EDGE_remove_blend(QZ_tag_t edge) {
   });
 }
 
-extern "C" QZ_error_t QZ_BODY_fix_blends(QZ_tag_t body, const QZ_BODY_fix_blends_o_t *, int *n_blends,
+extern "C" QZ_error_t QZ_BODY_fix_blends(QZ_tag_t body, const QZ_BODY_fix_blends_o_t *options, int *n_blends,
                                          QZ_tag_t **blends, QZ_FACE_array_t **unders, QZ_tag_t **topols, int *fault,
                                          QZ_tag_t *fault_edge, QZ_tag_t *fault_topol) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
@@ -499,7 +582,8 @@ extern "C" QZ_error_t QZ_BODY_fix_blends(QZ_tag_t body, const QZ_BODY_fix_blends
     if (fault_edge) *fault_edge = 0;
     if (fault_topol) *fault_topol = 0;
     Fixed out;
-    if (QZ_error_t e = fix_blends(s, body, &out)) return e;
+    const bool separate = options && options->tokens_3[2] == QZ_fix_blends_separate_c;
+    if (QZ_error_t e = fix_blends(s, body, separate, &out)) return e;
     *fault = out.fault;
     if (out.fault != QZ_blend_fault_no_fault_c) {
       if (fault_edge) *fault_edge = out.fault_edge;

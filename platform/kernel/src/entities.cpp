@@ -164,7 +164,7 @@ extern "C" QZ_error_t QZ_ENTITY_copy(QZ_tag_t entity, QZ_tag_t *copy) {
         if (QZ_error_t e = get_surface(s, entity, &f)) return e;
         g = f->Copy();
       }
-      *copy = add_geometry(s, g);
+      *copy = add_geometry(s, g, sl->cls == QZ_CLASS_trcurve);
       return QZ_ERROR_no_errors;
     }
     if (sl->cls == QZ_CLASS_transf) {

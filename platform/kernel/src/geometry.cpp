@@ -144,11 +144,12 @@ QZ_error_t get_transf(const Session &s, QZ_tag_t tag, gp_Trsf *trsf) {
 
 Handle(Geom_Geometry) make_point(const gp_Pnt &p) { return new Geom_CartesianPoint(p); }
 
-QZ_tag_t add_geometry(Session &s, const Handle(Geom_Geometry) &g) {
+QZ_tag_t add_geometry(Session &s, const Handle(Geom_Geometry) &g, bool keep_trimmed) {
   auto d = std::make_shared<GeomData>();
   d->geom = g;
   Slot sl;
   if (g->IsKind(STANDARD_TYPE(Geom_CartesianPoint))) sl.cls = QZ_CLASS_point;
+  else if (keep_trimmed && g->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) sl.cls = QZ_CLASS_trcurve;
   else if (g->IsKind(STANDARD_TYPE(Geom_Curve))) sl.cls = curve_class(Handle(Geom_Curve)::DownCast(g));
   else sl.cls = surf_class(Handle(Geom_Surface)::DownCast(g));
   sl.partition = s.current_partition;
@@ -216,16 +217,22 @@ QZ_error_t ask_typed(const Session &s, QZ_tag_t tag, Handle(G) *g) {
   return g->IsNull() ? QZ_ERROR_wrong_class : QZ_ERROR_no_errors;
 }
 
+// keep_trimmed is read once make has run: makers of trimmed curves set it.
 template <class F>
-QZ_error_t create_geom(const char *fn, QZ_tag_t *out, F &&make) {
+QZ_error_t create_geom(const char *fn, QZ_tag_t *out, const bool &keep_trimmed, F &&make) {
   return run_change(fn, [&](Session &s) -> QZ_error_t {
     if (!out) return QZ_ERROR_bad_argument;
     *out = 0;
     Handle(Geom_Geometry) g;
     if (QZ_error_t e = make(s, &g)) return e;
-    *out = add_geometry(s, g);
+    *out = add_geometry(s, g, keep_trimmed);
     return QZ_ERROR_no_errors;
   });
+}
+template <class F>
+QZ_error_t create_geom(const char *fn, QZ_tag_t *out, F &&make) {
+  static const bool kPlain = false;
+  return create_geom(fn, out, kPlain, std::forward<F>(make));
 }
 
 }  // namespace
@@ -320,6 +327,44 @@ QZ_CONIC_FUNCS(QZ_TORUS, QZ_TORUS_sf_t, Geom_ToroidalSurface,
                *g = new Geom_ToroidalSurface(gp_Ax3(ax), sf->major_radius, sf->minor_radius),
                sf->basis_set = from_ax3(g->Position()); sf->major_radius = g->MajorRadius();
                sf->minor_radius = g->MinorRadius())
+
+// ---- trimmed curves ----
+extern "C" QZ_error_t QZ_TRCURVE_create(const QZ_TRCURVE_sf_t *sf, QZ_tag_t *trcurve) {
+  if (sf && (!std::isfinite(sf->parm_1) || !std::isfinite(sf->parm_2))) return refuse(__func__, QZ_ERROR_bad_argument);
+  const bool trimmed = true;
+  return create_geom(__func__, trcurve, trimmed, [&](Session &s, Handle(Geom_Geometry) *g) -> QZ_error_t {
+    if (!sf || !(sf->parm_2 > sf->parm_1 + Precision::PConfusion())) return QZ_ERROR_bad_argument;
+    const Slot *bs;
+    if (QZ_error_t e = need(s, sf->basis_curve, QZ_CLASS_curve, &bs)) return e;
+    if (bs->cls == QZ_CLASS_trcurve) return QZ_ERROR_wrong_class;
+    Handle(Geom_Curve) basis;
+    if (QZ_error_t e = get_curve(s, sf->basis_curve, &basis)) return e;
+    const double a = basis->FirstParameter(), b = basis->LastParameter();
+    const bool within = basis->IsPeriodic() ? sf->parm_2 - sf->parm_1 <= basis->Period() + Precision::PConfusion()
+                                            : sf->parm_1 >= a - Precision::PConfusion() &&
+                                                  sf->parm_2 <= b + Precision::PConfusion();
+    if (!within) return QZ_ERROR_bad_argument;
+    *g = new Geom_TrimmedCurve(Handle(Geom_Curve)::DownCast(basis->Copy()), sf->parm_1, sf->parm_2);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_TRCURVE_ask(QZ_tag_t trcurve, QZ_TRCURVE_sf_t *sf) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!sf) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = need(s, trcurve, QZ_CLASS_trcurve, nullptr)) return e;
+    Handle(Geom_Curve) c;
+    if (QZ_error_t e = get_curve(s, trcurve, &c)) return e;
+    Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c);
+    if (t.IsNull()) return QZ_ERROR_wrong_class;
+    sf->basis_curve = add_geometry(s, t->BasisCurve()->Copy());
+    sf->parm_1 = t->FirstParameter();
+    sf->parm_2 = t->LastParameter();
+    sf->point_1 = vec(t->StartPoint().XYZ());
+    sf->point_2 = vec(t->EndPoint().XYZ());
+    return QZ_ERROR_no_errors;
+  });
+}
 
 // ---- B-curves and B-surfaces ----
 
@@ -833,7 +878,8 @@ extern "C" QZ_error_t QZ_VECTOR_transform(const QZ_VECTOR_t *vector, QZ_tag_t tr
 }
 
 extern "C" QZ_error_t QZ_GEOM_transform(QZ_tag_t geom, QZ_tag_t transf, double, QZ_tag_t *transformed) {
-  return create_geom(__func__, transformed, [&](Session &s, Handle(Geom_Geometry) *g) -> QZ_error_t {
+  bool keep_trimmed = false;
+  return create_geom(__func__, transformed, keep_trimmed, [&](Session &s, Handle(Geom_Geometry) *g) -> QZ_error_t {
     gp_Trsf t;
     if (QZ_error_t e = get_transf(s, transf, &t)) return e;
     const Slot *sl;
@@ -846,6 +892,7 @@ extern "C" QZ_error_t QZ_GEOM_transform(QZ_tag_t geom, QZ_tag_t transf, double, 
       Handle(Geom_Curve) c;
       if (QZ_error_t e = get_curve(s, geom, &c)) return e;
       *g = c->Transformed(t);
+      keep_trimmed = sl->cls == QZ_CLASS_trcurve;
     } else if (is_surf_class(sl->cls)) {
       Handle(Geom_Surface) f;
       if (QZ_error_t e = get_surface(s, geom, &f)) return e;

@@ -5,6 +5,7 @@
 #include "kernel_internal.h"
 #include "topo_view.h"
 
+#include <Geom2d_Curve.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <gp_Ax2.hxx>
@@ -25,9 +26,12 @@ QZ_error_t get_transf(const Session &s, QZ_tag_t tag, gp_Trsf *trsf);
 
 Handle(Geom_Geometry) make_point(const gp_Pnt &p);
 
-// A free geometry entity in the current partition.
-QZ_tag_t add_geometry(Session &s, const Handle(Geom_Geometry) &g);
+// A free geometry entity in the current partition. A trimmed curve is of its basis curve's class
+// unless keep_trimmed (the trimmed curves the caller makes and their copies).
+QZ_tag_t add_geometry(Session &s, const Handle(Geom_Geometry) &g, bool keep_trimmed = false);
 
+// The 2-D curve and the surface of an SP-curve; false when the tag is not one.
+bool spcurve_parts(const Session &s, QZ_tag_t spcurve, Handle(Geom2d_Curve) *pcurve, Handle(Geom_Surface) *surface);
 // A copy of a free SP-curve (0 when the tag is not one).
 QZ_tag_t copy_spcurve(Session &s, QZ_tag_t spcurve);
 

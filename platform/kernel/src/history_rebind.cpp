@@ -499,6 +499,8 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
   for (size_t ri = 0; ri < res.size(); ++ri) {
     Result &r = res[ri];
     r.tag = (ri == 0 && target_lives) ? src[0].body : s.new_tag();
+    // Every body a change or a copy makes of the target keeps the target's own settings.
+    if (!src.empty()) r.bd->curve_nmnl_state = src[0].bd->curve_nmnl_state;
     if (ri == 0 && target_lives) {
       r.bd->construction = src[0].bd->construction;
       for (QZ_tag_t g : r.bd->construction) kept_tags.insert(g);

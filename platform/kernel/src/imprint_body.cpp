@@ -12,6 +12,8 @@
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Precision.hxx>
@@ -154,6 +156,30 @@ QZ_error_t faces_of_one_body(const Session &s, int n, const QZ_tag_t *faces, QZ_
   return QZ_ERROR_no_errors;
 }
 
+// An imprinted edge this short is a cut that degenerated (the bodies barely cross there).
+constexpr double kDegenerateEdge = 1.0e-6;
+
+// The imprint degenerated: it made an edge too short to keep, or it left only a point where the
+// tool passes the target's vertex closer than such an edge but not through it (a cut across the
+// corner that its tolerances closed up).
+bool degenerate(const Session &s, const CommonTopology &common, const TopoDS_Shape &tool) {
+  for (QZ_tag_t e : common.target_edges) {
+    TopoRef r;
+    if (resolve(s, e, QZ_CLASS_edge, &r)) continue;
+    GProp_GProps g;
+    BRepGProp::LinearProperties(r.v->edge_shapes[r.index], g);
+    if (g.Mass() < kDegenerateEdge) return true;
+  }
+  if (!common.target_edges.empty()) return false;
+  for (QZ_tag_t v : common.target_vertices) {
+    TopoRef r;
+    if (resolve(s, v, QZ_CLASS_vertex, &r)) continue;
+    BRepExtrema_DistShapeShape d(r.v->vertex_shapes[r.index], tool);
+    if (d.IsDone() && d.Value() > Precision::Confusion() && d.Value() < kDegenerateEdge) return true;
+  }
+  return false;
+}
+
 void write_common(const CommonTopology &common, QZ_imprint_r_t *results) {
   if (!results) return;
   results->target_edges = kernel_tags(common.target_edges);
@@ -290,7 +316,10 @@ extern "C" QZ_error_t QZ_BODY_imprint_body(QZ_tag_t target, QZ_tag_t tool, const
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     const bool imprint_tool = !options || options->imprint_tool;
     CommonTopology common;
+    const BodyData *ub = body_data(s, tool);
+    const TopoDS_Shape tool_before = ub ? ub->shape : TopoDS_Shape();
     if (QZ_error_t e = imprint_bodies(s, target, tool, imprint_tool, &common)) return e;
+    if (degenerate(s, common, tool_before)) return QZ_ERROR_imprint_degenerate;
     write_common(common, results);
     return QZ_ERROR_no_errors;
   });

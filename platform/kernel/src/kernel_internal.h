@@ -43,6 +43,7 @@ struct BodyData : Data {
   std::vector<QZ_tag_t> faces, edges, vertices, loops, fins, shells, regions;
   std::vector<QZ_tag_t> surfs, curves, points;  // attached geometry, per face, edge, vertex
   std::vector<QZ_tag_t> construction;           // free geometry added to the part
+  int curve_nmnl_state = QZ_BODY_curve_nmnl_off_c;
 };
 
 struct GeomData : Data {

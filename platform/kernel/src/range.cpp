@@ -268,21 +268,31 @@ extern "C" QZ_error_t QZ_TOPOL_range_vector(QZ_tag_t topol, const QZ_VECTOR_t *v
 
 namespace {
 
-template <class Other>
-QZ_error_t nearest_of(const Session &s, int n, const QZ_tag_t *topols, const Other &other, const QZ_range_o_t *o,
-                      QZ_range_r_t *range) {
-  if (n < 1 || !topols) return QZ_ERROR_bad_argument;
+// The nearest of the entities by the ranging `one` gives each; the first of equals wins.
+template <class One>
+QZ_error_t nearest(int n, const QZ_tag_t *tags, QZ_range_r_t *range, One &&one) {
+  if (n < 1 || !tags) return QZ_ERROR_bad_argument;
   *range = not_found();
   for (int i = 0; i < n; ++i) {
-    TopoRef r;
-    Target a;
-    if (QZ_error_t e = topol_target(s, topols[i], &r, &a)) return e;
-    QZ_range_r_t x = measure(a, other, o);
+    QZ_range_r_t x;
+    if (QZ_error_t e = one(tags[i], &x)) return e;
     if (x.result == QZ_range_result_found_c &&
         (range->result != QZ_range_result_found_c || x.distance < range->distance))
       *range = x;
   }
   return QZ_ERROR_no_errors;
+}
+
+template <class Other>
+QZ_error_t nearest_of(const Session &s, int n, const QZ_tag_t *topols, const Other &other, const QZ_range_o_t *o,
+                      QZ_range_r_t *range) {
+  return nearest(n, topols, range, [&](QZ_tag_t t, QZ_range_r_t *x) -> QZ_error_t {
+    TopoRef r;
+    Target a;
+    if (QZ_error_t e = topol_target(s, t, &r, &a)) return e;
+    *x = measure(a, other, o);
+    return QZ_ERROR_no_errors;
+  });
 }
 
 }  // namespace
@@ -406,6 +416,60 @@ extern "C" QZ_error_t QZ_GEOM_range_vector(QZ_tag_t geom, const QZ_VECTOR_t *vec
   return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
     if (!vector) return QZ_ERROR_bad_argument;
     return geom_nearest(s, geom, *vector, options, range);
+  });
+}
+
+namespace {
+
+// The range between two geometries, end[0] on the first. A point on either side is ranged by
+// projection onto the other, which is exact where the clamped shapes' distance is not.
+QZ_error_t geom_pair(const Session &s, QZ_tag_t geom_1, QZ_tag_t geom_2, const QZ_range_o_t *o, QZ_range_r_t *range) {
+  const Slot *a = nullptr, *b = nullptr;
+  if (QZ_error_t e = need(s, geom_1, 0, &a)) return e;
+  if (QZ_error_t e = need(s, geom_2, 0, &b)) return e;
+  gp_Pnt p;
+  if (b->cls == QZ_CLASS_point) {
+    if (QZ_error_t e = get_point(s, geom_2, &p)) return e;
+    if (QZ_error_t e = geom_nearest(s, geom_1, vec(p.XYZ()), o, range)) return e;
+    if (range->result == QZ_range_result_found_c) range->end[1].entity = geom_2;
+    return QZ_ERROR_no_errors;
+  }
+  if (a->cls == QZ_CLASS_point) {
+    if (QZ_error_t e = get_point(s, geom_1, &p)) return e;
+    if (QZ_error_t e = geom_nearest(s, geom_2, vec(p.XYZ()), o, range)) return e;
+    if (range->result == QZ_range_result_found_c) {
+      std::swap(range->end[0], range->end[1]);
+      range->end[0].entity = geom_1;
+    }
+    return QZ_ERROR_no_errors;
+  }
+  Target ta, tb;
+  if (QZ_error_t e = geom_target(s, geom_1, &ta)) return e;
+  if (QZ_error_t e = geom_target(s, geom_2, &tb)) return e;
+  *range = measure(ta, tb, o);
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_GEOM_range_array(int n_geoms, const QZ_tag_t *geoms, QZ_tag_t geom,
+                                          const QZ_range_o_t *options, QZ_range_r_t *range) {
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need(s, geom, 0, nullptr)) return e;
+    return nearest(n_geoms, geoms, range, [&](QZ_tag_t g, QZ_range_r_t *x) {
+      return geom_pair(s, g, geom, options, x);
+    });
+  });
+}
+
+extern "C" QZ_error_t QZ_GEOM_range_array_vector(int n_geoms, const QZ_tag_t *geoms, const QZ_VECTOR_t *vector,
+                                                 const QZ_range_o_t *options, QZ_range_r_t *range) {
+  if (vector && !finite_vector(*vector)) return refuse(__func__, QZ_ERROR_bad_argument);
+  return ranging(__func__, range, [&](Session &s) -> QZ_error_t {
+    if (!vector) return QZ_ERROR_bad_argument;
+    return nearest(n_geoms, geoms, range, [&](QZ_tag_t g, QZ_range_r_t *x) {
+      return geom_nearest(s, g, *vector, options, x);
+    });
   });
 }
 

@@ -75,8 +75,7 @@ double trace_error(const Handle(Geom_Curve) &traced, const Handle(Geom2d_Curve) 
 
 }  // namespace
 
-// The SP-curve behind a tag, when it is one.
-static bool spcurve_parts(const Session &s, QZ_tag_t tag, Handle(Geom2d_Curve) *pcurve, Handle(Geom_Surface) *surface) {
+bool spcurve_parts(const Session &s, QZ_tag_t tag, Handle(Geom2d_Curve) *pcurve, Handle(Geom_Surface) *surface) {
   const SpCurveData *d = data_of<SpCurveData>(s.find(tag));
   if (!d) return false;
   *pcurve = d->pcurve;

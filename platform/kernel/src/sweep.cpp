@@ -1,10 +1,13 @@
-// Sweeps along a vector, spins about an axis and extrusions between bounds. The profile's own
+// Sweeps along a vector (of a whole profile body or of one face of a solid), spins about an axis
+// and extrusions between bounds. The profile's own
 // faces, edges and vertices are kept by the sweep (they become the start cap), so only the new
 // entities need tags; lateral faces are found again from each profile edge's generated face.
 #include "input_checks.h"
 #include "local_ops.h"
 #include "geometry_access.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
@@ -71,6 +74,14 @@ QZ_error_t hand_out(const std::vector<QZ_tag_t> &laterals, const std::vector<QZ_
   return QZ_ERROR_no_errors;
 }
 
+// The local check of a sweep's result, as the caller asked for it; false when it failed.
+bool passes_check(const TopoDS_Shape &out, QZ_logical_t local_check, int *local_check_result) {
+  int result = QZ_local_check_no_c;
+  if (local_check) result = shape_is_valid(out, false) ? QZ_local_check_ok_c : QZ_local_check_failed_c;
+  if (local_check_result) *local_check_result = result;
+  return result != QZ_local_check_failed_c;
+}
+
 // Runs a sweep-like maker on the body's shape and rebinds the body to its result.
 template <class Build>
 QZ_error_t sweep_in_place(Session &s, QZ_tag_t body, QZ_logical_t local_check, int *n_laterals, QZ_tag_t **laterals,
@@ -86,15 +97,7 @@ QZ_error_t sweep_in_place(Session &s, QZ_tag_t body, QZ_logical_t local_check, i
   const TopoDS_Shape profile_shape = bd->shape;
   QZ_error_t code = build(bd->shape, [&](auto &maker, const TopoDS_Shape &result) -> QZ_error_t {
     TopoDS_Shape out = single_piece(result);
-    if (local_check) {
-      if (!shape_is_valid(out, false)) {
-        if (local_check_result) *local_check_result = QZ_local_check_failed_c;
-        return QZ_ERROR_no_errors;
-      }
-      if (local_check_result) *local_check_result = QZ_local_check_ok_c;
-    } else if (local_check_result) {
-      *local_check_result = QZ_local_check_no_c;
-    }
+    if (!passes_check(out, local_check, local_check_result)) return QZ_ERROR_no_errors;
     // The sweep copies the profile (a shared TShape would make the far cap the start cap
     // moved): the copies in the start cap continue the profile's entities.
     Handle(BRepTools_History) history = new BRepTools_History();
@@ -128,6 +131,78 @@ extern "C" QZ_error_t QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_l
                             if (!maker.IsDone()) return QZ_ERROR_modelling_failure;
                             return finish(maker, maker.Shape());
                           });
+  });
+}
+
+namespace {
+
+// The images of a shape the boolean made or kept in its result.
+std::vector<TopoDS_Shape> images_of(BRepAlgoAPI_BooleanOperation &op, const TopoDS_Shape &s) {
+  if (op.IsDeleted(s)) return {};
+  const TopTools_ListOfShape &mods = op.Modified(s);
+  if (mods.IsEmpty()) return {s};
+  return {mods.begin(), mods.end()};
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_sweep(int n_faces, const QZ_tag_t *faces, const QZ_VECTOR_t *path,
+                                    QZ_logical_t local_check, int *n_laterals, QZ_tag_t **laterals, QZ_tag_t **bases,
+                                    int *local_check_result) {
+  if (path && !good_vector(*path)) return refuse(__func__, QZ_ERROR_bad_argument);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_laterals) *n_laterals = 0;
+    if (laterals) *laterals = nullptr;
+    if (bases) *bases = nullptr;
+    if (n_faces < 1 || !faces || !path) return QZ_ERROR_bad_argument;
+    if (n_faces > 1) return QZ_ERROR_not_implemented;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, faces[0], QZ_CLASS_face, &r)) return e;
+    if (r.v->body_type != QZ_BODY_type_solid_c) return QZ_ERROR_bad_argument;
+    const gp_Vec v(path->coord[0], path->coord[1], path->coord[2]);
+    if (!nonzero(v)) return QZ_ERROR_bad_argument;
+    const TopoDS_Face face = r.v->face_shapes[r.index];
+    const double along = v.Dot(gp_Vec(face_normal(face, nullptr)));
+    if (std::fabs(along) <= Precision::Confusion()) return QZ_ERROR_bad_argument;
+    const std::vector<int> edge_index = r.v->face_edges(r.index);
+    std::vector<TopoDS_Edge> edges;
+    std::vector<QZ_tag_t> edge_tags;
+    for (int e : edge_index) {
+      edges.push_back(r.v->edge_shapes[e]);
+      edge_tags.push_back(r.bd->edges[e]);
+    }
+    const TopoDS_Shape body_shape = r.bd->shape;
+    const QZ_tag_t body = r.body;
+
+    // The prism of the face joins the body where the path leaves it and is taken away where the
+    // path enters it; either way its far cap is the face in its new place.
+    BRepPrimAPI_MakePrism prism(face, v, Standard_True, Standard_True);
+    if (!prism.IsDone()) return QZ_ERROR_modelling_failure;
+    std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
+    if (along > 0) op = std::make_unique<BRepAlgoAPI_Fuse>(body_shape, prism.Shape());
+    else op = std::make_unique<BRepAlgoAPI_Cut>(body_shape, prism.Shape());
+    if (!op->IsDone() || op->HasErrors()) return QZ_ERROR_modelling_failure;
+    const TopoDS_Shape out = single_piece(op->Shape());
+    if (out.IsNull() || out.ShapeType() != TopAbs_SOLID) {
+      if (local_check_result) *local_check_result = QZ_local_check_failed_c;
+      return QZ_ERROR_no_errors;
+    }
+    if (!passes_check(out, local_check, local_check_result)) return QZ_ERROR_no_errors;
+    Handle(BRepTools_History) history = new BRepTools_History();
+    history->Merge(op->History());
+    for (const TopoDS_Shape &cap : images_of(*op, prism.LastShape(face))) history->AddModified(face, cap);
+    if (QZ_error_t e = rebind_body(s, body, out, history, nullptr)) return e;
+    std::vector<QZ_tag_t> lat, bas;
+    for (size_t i = 0; i < edges.size(); ++i)
+      for (const TopoDS_Shape &g : prism.Generated(edges[i])) {
+        if (g.ShapeType() != TopAbs_FACE) continue;
+        for (const TopoDS_Shape &image : images_of(*op, g))
+          if (QZ_tag_t f = tag_in_body(s, body, image)) {
+            lat.push_back(f);
+            bas.push_back(edge_tags[i]);
+          }
+      }
+    return hand_out(lat, bas, n_laterals, laterals, bases);
   });
 }
 

@@ -490,3 +490,41 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
     return QZ_ERROR_no_errors;
   });
 }
+
+// ---- surfaces' faces, curve nominal state ----
+extern "C" QZ_error_t QZ_SURF_ask_faces(QZ_tag_t surf, int *n_faces, QZ_tag_t **faces) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const Slot *sl;
+    if (QZ_error_t e = need(s, surf, QZ_CLASS_surf, &sl)) return e;
+    std::vector<QZ_tag_t> on;
+    // Each face has a surface of its own, so an attached surface lies under exactly one face.
+    if (sl->index >= 0) {
+      const BodyData *bd = body_data(s, sl->owner);
+      if (!bd) return QZ_ERROR_not_an_entity;
+      on.push_back(bd->faces[sl->index]);
+    }
+    return out_array(on, n_faces, faces);
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_ask_curve_nmnl_state(QZ_tag_t body, int *state) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need(s, body, QZ_CLASS_body, nullptr)) return e;
+    if (!state) return QZ_ERROR_bad_argument;
+    *state = body_data(s, body)->curve_nmnl_state;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_BODY_set_curve_nmnl_state(QZ_tag_t body, int state) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (QZ_error_t e = need(s, body, QZ_CLASS_body, nullptr)) return e;
+    if (state != QZ_BODY_curve_nmnl_off_c && state != QZ_BODY_curve_nmnl_on_c) return QZ_ERROR_bad_argument;
+    const BodyData *bd = body_data(s, body);
+    if (bd->curve_nmnl_state == state) return QZ_ERROR_no_errors;
+    auto changed = std::make_shared<BodyData>(*bd);
+    changed->curve_nmnl_state = state;
+    s.edit(body).data = changed;
+    return QZ_ERROR_no_errors;
+  });
+}

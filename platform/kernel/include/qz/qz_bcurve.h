@@ -30,6 +30,14 @@ QZ_error_t QZ_BCURVE_add_knot(QZ_tag_t bcurve, double knot);
  * first and the second curve, u running along them. */
 QZ_error_t QZ_BCURVE_make_bsurf_lofted(QZ_tag_t bcurve_1, QZ_tag_t bcurve_2, QZ_tag_t *bsurf);
 
+/* A new free B-curve running through the B-curves one after the other: each curve starts where
+ * the one before ends, within 1e-6 (a curve given the other way round is taken reversed); each
+ * piece keeps its shape. The result starts at the first curve's start
+ * parameter; *interval (may be NULL) is its whole parameter range. Fewer than one curve, or a
+ * missing out-pointer: QZ_ERROR_bad_argument; a curve of another class: QZ_ERROR_wrong_class;
+ * curves that do not meet: QZ_ERROR_not_connected. */
+QZ_error_t QZ_BCURVE_join(int n_bcurves, const QZ_tag_t *bcurves, QZ_tag_t *bcurve, QZ_INTERVAL_t *interval);
+
 /* ---- piecewise form ---- */
 enum { QZ_BCURVE_piecewise_bezier_c = 18500 };
 /* The Bezier pieces of a B-curve, in order: piece i has control points

@@ -95,7 +95,15 @@ typedef struct QZ_FACE_array_s {
  * the patch at a vertex where blends meet) and topols[i] is the edge (or vertex) it replaced,
  * which no longer exists. Faults do not fail the call: fault says what happened and, with a
  * fault, fault_edge is the first edge whose blend could not be made (or 0) and nothing
- * changes. Release unders with QZ_FACE_array_f. Any output array pointer may be NULL. */
+ * changes. Release unders with QZ_FACE_array_f. Any output array pointer may be NULL.
+ * With QZ_fix_blends_separate_c in place of QZ_fix_blends_attached_c as the third of tokens_3, the
+ * body and its edges stay as they were (the blends stay recorded) and each blend face comes in a
+ * new sheet body of its own; topols[i] is then the body's edge, still alive, and unders[i] the
+ * body's faces the blend runs between.
+ * Test support: arming QZ_TEST_fail_next("QZ_BODY_fix_blends:blend_edges", n) with n 3 or 5 makes
+ * the next separate blend give its first blend face with n edges (a triangle on its surface, or
+ * one edge split at its middle). */
+enum { QZ_fix_blends_attached_c = 22720, QZ_fix_blends_separate_c = 22721 };
 QZ_error_t QZ_BODY_fix_blends(QZ_tag_t body, const QZ_BODY_fix_blends_o_t *options, int *n_blends, QZ_tag_t **blends,
                               QZ_FACE_array_t **unders, QZ_tag_t **topols, int *fault, QZ_tag_t *fault_edge,
                               QZ_tag_t *fault_topol);

@@ -19,6 +19,7 @@ enum {
   QZ_ERROR_cant_sew = 1041,            /* no two of the bodies share a boundary to sew along */
   QZ_ERROR_at_vertex = 957,           /* an imprinted point lies on a vertex already */
   QZ_ERROR_not_in_sheet = 1061,        /* the loop or face cannot be taken out of the sheet */
+  QZ_ERROR_imprint_degenerate = 1018,  /* an imprinted cut too short for an edge (below 1e-6) */
   QZ_ERROR_no_change = 5072            /* the older boolean changed nothing (the tools are consumed) */
 };
 
@@ -117,7 +118,10 @@ QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
 
 /* The boolean of the target with the tools. With a failed result nothing changes; otherwise the
  * tools are consumed and the target holds the result (or is deleted when nothing is left).
- * Tracking and results may be NULL. Tools in another partition answer
+ * Tracking and results may be NULL. A subtraction with sheet tools gives every face of the result
+ * that a tool face cut into the target a copy of each attribute of that tool face whose definition
+ * copies on split (the tool is consumed; the cut faces on both sides of the sheet get them).
+ * Tools in another partition answer
  * QZ_ERROR_different_partitions; a fenced sheet that does not divide a solid target answers
  * QZ_ERROR_sheet_not_through; wire and minimum tools answer QZ_ERROR_bad_boolean_tool.
  * Test support: arming QZ_TEST_fail_next("QZ_BODY_boolean_2:status", status) makes the next
@@ -282,7 +286,9 @@ QZ_error_t QZ_imprint_r_f(QZ_imprint_r_t *results);
  * the tool with imprint_tool): faces are split along them, both bodies keep their tags and
  * their faces keep theirs on one piece. Both bodies must have faces (QZ_ERROR_bad_body_type)
  * and share a partition. Bodies that do not meet answer QZ_ERROR_no_change and stay as they
- * were. NULL options are version 3 with imprint_tool set. */
+ * were. Where the bodies' boundaries cross along a cut shorter than 1e-6, too short for an edge
+ * (the imprint would make such an edge, or only a vertex), the answer is
+ * QZ_ERROR_imprint_degenerate and both bodies stay as they were. NULL options are version 3 with imprint_tool set. */
 QZ_error_t QZ_BODY_imprint_body(QZ_tag_t target, QZ_tag_t tool, const QZ_BODY_imprint_o_t *options,
                                 QZ_imprint_r_t *results);
 

@@ -105,6 +105,22 @@ QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *interval, d
 QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VECTOR_t *start, const QZ_VECTOR_t *end,
                                          QZ_INTERVAL_t *interval);
 
+/* ---- trimmed curves ----
+ * A trimmed curve (class QZ_CLASS_trcurve) is a piece of a basis curve between two parameters;
+ * it evaluates with the basis curve's parameters over [parm_1, parm_2]. */
+typedef struct QZ_TRCURVE_sf_s {
+  QZ_tag_t basis_curve;
+  QZ_VECTOR_t point_1;  /* the basis curve at parm_1 and at parm_2 (read back; not used to make one) */
+  QZ_VECTOR_t point_2;
+  double parm_1;
+  double parm_2;        /* above parm_1; a periodic basis may be taken across its seam */
+} QZ_TRCURVE_sf_t;
+/* A new free trimmed curve of a copy of the basis curve (a bounded curve, trimmed curves excepted).
+ * An interval outside a bounded basis or not increasing: QZ_ERROR_bad_argument. */
+QZ_error_t QZ_TRCURVE_create(const QZ_TRCURVE_sf_t *sf, QZ_tag_t *trcurve);
+/* The basis (a new free copy), the trim parameters and the points there. */
+QZ_error_t QZ_TRCURVE_ask(QZ_tag_t trcurve, QZ_TRCURVE_sf_t *sf);
+
 /* ---- points along curves and their boxes ---- */
 typedef struct QZ_CURVE_output_vectors_o_s {
   int flag;                 /* accepted: parameters come back whenever params is given */

@@ -65,6 +65,13 @@ QZ_error_t QZ_TOPOL_range_local(QZ_tag_t topol_1, QZ_tag_t topol_2, const QZ_ran
 QZ_error_t QZ_GEOM_range(QZ_tag_t geom_1, QZ_tag_t geom_2, const QZ_range_o_t *options, QZ_range_r_t *range);
 QZ_error_t QZ_GEOM_range_vector(QZ_tag_t geom, const QZ_VECTOR_t *vector, const QZ_range_o_t *options,
                                 QZ_range_r_t *range);
+/* The nearest of the geometries to the other geometry or to the position; end[0].entity is the
+ * nearest one. With an upper bound, only ranges within it count: result
+ * QZ_range_result_not_found_c when none does. */
+QZ_error_t QZ_GEOM_range_array(int n_geoms, const QZ_tag_t *geoms, QZ_tag_t geom, const QZ_range_o_t *options,
+                               QZ_range_r_t *range);
+QZ_error_t QZ_GEOM_range_array_vector(int n_geoms, const QZ_tag_t *geoms, const QZ_VECTOR_t *vector,
+                                      const QZ_range_o_t *options, QZ_range_r_t *range);
 /* One range per position into the caller's array of n_vectors records. */
 QZ_error_t QZ_GEOM_range_vector_many(QZ_tag_t geom, int n_vectors, const QZ_VECTOR_t *vectors,
                                      const QZ_range_o_t *options, QZ_range_r_t *ranges);

@@ -47,6 +47,15 @@ QZ_error_t QZ_local_r_f(QZ_local_r_t *results);
 QZ_error_t QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_logical_t local_check, int *n_laterals,
                          QZ_tag_t **laterals, QZ_tag_t **bases, int *local_check_result);
 
+/* Sweeps one face of a solid in place along the path vector: the face moves by the vector (keeping
+ * its tag) and the body grows by the prism it sweeps where the path leaves the body, or loses it
+ * where the path enters the body. laterals[i] is the side face swept from the face's edge bases[i].
+ * Check results as for QZ_BODY_sweep: with QZ_local_check_failed_c the body is unchanged. A face
+ * of a sheet, a path not finite or shorter than the session precision, or a path in the face's
+ * surface: QZ_ERROR_bad_argument; more than one face: QZ_ERROR_not_implemented (qz_blend.h). */
+QZ_error_t QZ_FACE_sweep(int n_faces, const QZ_tag_t *faces, const QZ_VECTOR_t *path, QZ_logical_t local_check,
+                         int *n_laterals, QZ_tag_t **laterals, QZ_tag_t **bases, int *local_check_result);
+
 /* Spins a wire or sheet body in place about the axis by the angle (radians, right hand). A
  * full turn (|angle| within 1e-11 of 2 pi) closes on itself and leaves no caps; a profile edge
  * on the axis makes no lateral face. Outputs as for QZ_BODY_sweep. */

@@ -66,6 +66,8 @@ QZ_error_t QZ_FACE_ask_surf(QZ_tag_t face, QZ_tag_t *surf);
 /* orientation is true when the face normal is the surface normal. */
 QZ_error_t QZ_FACE_ask_oriented_surf(QZ_tag_t face, QZ_tag_t *surf, QZ_logical_t *orientation);
 QZ_error_t QZ_FACE_find_uvbox(QZ_tag_t face, QZ_UVBOX_t *uvbox);
+/* The faces that lie on the surface: the face it is attached to, none for a free surface. */
+QZ_error_t QZ_SURF_ask_faces(QZ_tag_t surf, int *n_faces, QZ_tag_t **faces);
 /* Edges shared by the two faces, in the first face's order. */
 QZ_error_t QZ_FACE_find_edges_common(QZ_tag_t face1, QZ_tag_t face2, int *n_edges, QZ_tag_t **edges);
 
@@ -119,6 +121,13 @@ QZ_error_t QZ_EDGE_ask_geometry(QZ_tag_t edge, QZ_logical_t want_interval, QZ_ta
 QZ_error_t QZ_EDGE_ask_geometry_nmnl(QZ_tag_t edge, QZ_logical_t want_interval, QZ_tag_t *curve,
                                      QZ_class_t *curve_class, QZ_VECTOR_t ends[2], QZ_INTERVAL_t *interval,
                                      QZ_logical_t *sense);
+/* Whether a body may carry nominal curves on its edges: QZ_BODY_curve_nmnl_off_c when made. The
+ * state goes with the body through its changes and copies and marks restore it; this kernel
+ * still keeps no nominal curves (see above), so it changes no edge. Another state:
+ * QZ_ERROR_bad_argument. */
+enum { QZ_BODY_curve_nmnl_off_c = 21200, QZ_BODY_curve_nmnl_on_c = 21201 };
+QZ_error_t QZ_BODY_ask_curve_nmnl_state(QZ_tag_t body, int *state);
+QZ_error_t QZ_BODY_set_curve_nmnl_state(QZ_tag_t body, int state);
 QZ_error_t QZ_EDGE_find_interval(QZ_tag_t edge, QZ_INTERVAL_t *interval);
 /* The edge's end positions and unit tangents in its own sense (a ring edge starts and ends at one
  * point). Each output may be NULL. */
@@ -173,6 +182,19 @@ typedef struct QZ_BODY_sheet_planar_o_s {
 QZ_error_t QZ_BODY_create_sheet_planar(int n_points, const QZ_VECTOR_t *points, const QZ_BODY_sheet_planar_o_t *options,
                                        QZ_tag_t *body);
 QZ_error_t QZ_SURF_make_sheet_body(QZ_tag_t surf, const QZ_UVBOX_t *uvbox, QZ_tag_t *body);
+enum {
+  QZ_SURF_trim_ok_c = 16401,
+  QZ_SURF_trim_not_closed_c = 16402,     /* the bounds do not close into loops */
+  QZ_SURF_trim_not_on_surf_c = 16403,    /* a bound does not lie on the surface */
+  QZ_SURF_trim_invalid_c = 16404         /* the face made is not valid */
+};
+/* A one-face sheet on a copy of the surface bounded by the curves, each over its interval: SP-curves
+ * on the surface (their 2-D curves are used) or curves lying on it within the tolerance. The
+ * pieces, in any order and sense, must close into loops; the loop holding the others is the outer
+ * one. *status says whether the sheet was made (QZ_SURF_trim_ok_c; *body is then the sheet, else
+ * 0). Bad counts, intervals or tolerance: QZ_ERROR_bad_argument. */
+QZ_error_t QZ_SURF_make_sheet_trimmed(QZ_tag_t surf, int n_bounds, const QZ_tag_t *bounds,
+                                      const QZ_INTERVAL_t *intervals, double tolerance, QZ_tag_t *body, int *status);
 /* One sheet body holding copies of the faces, which must form one connected set. */
 QZ_error_t QZ_FACE_make_sheet_body(int n_faces, const QZ_tag_t *faces, QZ_tag_t *body);
 typedef struct QZ_FACE_make_sheet_bodies_o_s { int o_t_version; } QZ_FACE_make_sheet_bodies_o_t;
