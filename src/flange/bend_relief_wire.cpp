@@ -183,7 +183,6 @@ int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2
   double ends[6];
   if (!TWSMGetEdgeEndPoints(bendEdge, ends)) return TW_E_FAIL;
   const TWPoint3 A = TWPointFrom(ends), B = TWPointFrom(ends + 3);
-  const TWVector3 e = flangetools::Snap(B - A);
   int previous = 0, next = 0;
   if (TWGetAdjacentEdgesInFaceLoop(bendEdge, baseFace, &previous, &next) < 0) return TW_E_FAIL;
   double x1[3], x2[3], atStart = 0, atEnd = 0;
@@ -195,7 +194,10 @@ int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2
   // The angle belongs to the corner at which each neighbour meets the edge.
   double a1 = TWDistance(X1, A) < TWDistance(X1, B) ? atStart : atEnd;
   double a2 = TWDistance(X2, A) < TWDistance(X2, B) ? atStart : atEnd;
-  if (TWDot(flangetools::Snap(X2 - X1), e) < 0) std::swap(previous, next), std::swap(a1, a2);
+  // Each end of the bend line is judged at the neighbour on its own side. The edge's own sense
+  // says nothing about that: a line running against it would take the far neighbour's corner, and
+  // a flange flush with one end of the edge would then bend up to the edge's other end.
+  if (TWDot(flangetools::Snap(X2 - X1), flangetools::Snap(P2 - P1)) < 0) std::swap(previous, next), std::swap(a1, a2);
 
   struct End {
     int *status;
