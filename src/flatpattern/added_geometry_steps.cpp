@@ -226,6 +226,10 @@ bool TWSMOrderPiecesTopologically(const std::vector<std::pair<int, int>> &pairs,
 }
 
 int TWJoinAddedGeometryCurves(const std::vector<int> &curves, int *joined, double interval[2]) {
-  (void)curves, (void)joined, (void)interval;  // the kernel's join is not available yet
-  return TW_E_FAIL;
+  QZ_INTERVAL_t range{};
+  if (curves.empty() || QZ_BCURVE_join(static_cast<int>(curves.size()), curves.data(), joined, &range))
+    return TW_E_FAIL;
+  interval[0] = range.value[0];
+  interval[1] = range.value[1];
+  return TW_OK;
 }
