@@ -354,6 +354,11 @@ void TWSMRebend(TWSMRebendArgs args) {
     KrMSetOutcome(&outcome, TW_E_INVALIDARG);
     return;
   }
+  // Closed corners at the bends are not rebuilt by the refold yet: never rebend past them.
+  if (TWSMBendsMeetRebuiltCorner(*args.bends)) {
+    KrMSetOutcome(&outcome, TW_E_FAIL);
+    return;
+  }
   const int coreType = args.featureType == kKeptFeatureType ? kKeptFeatureType : kTWSMRebendFeatureType;
   TWTmat poseBefore = TWMathIdentityTmat();
   TWSMID id{0, 0};
