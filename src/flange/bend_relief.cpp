@@ -133,7 +133,9 @@ class ReliefBuild {
       const TWPoint3 q3 = p2 - depth * nS + width * d;
       Q_ = {p1, A_, Foot(q3), q3, p2 - depth * nS, p2, p1};
     } else if (at1 && in2) {
+      // The bend line ends at the relief's far side, as it starts there in the mirrored case.
       const TWPoint3 p2w = p2 + width * d;
+      bendEnd_ = p2w;
       Q_ = {p1, A_, Foot(p2w), p2w, p1};
     } else if (in1 && at2 && deep_) {
       const TWPoint3 q2 = p1 - depth * nS - width * d;

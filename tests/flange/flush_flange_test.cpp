@@ -27,7 +27,8 @@ struct Made {
 };
 
 // The flange of relieftest::MakeFlangedTab over x0..x1 at the position code given.
-Made MakeFlange(double x0, double x1, int position, int reliefKind, double width, snap::Part *before) {
+Made MakeFlange(double x0, double x1, int position, int reliefKind, double width, unsigned version,
+                snap::Part *before) {
   Made m;
   const QZ_AXIS2_sf_t basis{{{100, 75, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   if (QZ_BODY_create_sheet_rectangle(200, 150, &basis, &m.body) || ZB_api_create_tab(m.body, 0, 0, 1, kT, 1))
@@ -58,7 +59,7 @@ Made MakeFlange(double x0, double x1, int position, int reliefKind, double width
                            .offsetCode = 44,
                            .offset = 0.0,
                            .secondNamingTag = 0,
-                           .computeVersion = 7,
+                           .computeVersion = version,
                            .extendRelief = 0,
                            .wantSyncData = 0,
                            .syncData = nullptr};
@@ -82,34 +83,38 @@ constexpr Span kSpans[] = {{"inside", 20, 100, 2},
 // tab under it, R + T wide, and each end short of the edge a relief of width 2 and that depth;
 // outside (position 9) the whole tab stays and the bend stands beyond y = 0.
 TEST(FlushFlange, AFlangeFlushWithAnEndOfTheEdgeKeepsTheTab) {
-  for (bool relieved : {true, false}) {
-    for (const Span &s : kSpans) {
-      SCOPED_TRACE(std::string(s.what) + (relieved ? ", relieved" : ", bend outside"));
-      Made m = MakeFlange(s.x0, s.x1, relieved ? kRelieved : kOutside, kRectangular, 2.0, nullptr);
-      ASSERT_EQ(m.status, 0);
-      const double L = s.x1 - s.x0, strip = kR + kT;
-      double expected = 200.0 * 150.0 * kT + kPi / 4 * (strip * strip - kR * kR) * L + (kTop - strip) * kT * L;
-      if (relieved) expected -= strip * kT * L + s.insideEnds * 2.0 * strip * kT;
-      EXPECT_NEAR(kfix::Volume(m.body), expected, 1e-6);
-      // One solid: the void outside and one solid region.
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_regions, m.body).size(), 2u);
-      kfix::ExpectValid(m.body);
-      const QZ_BOX_t box = ktest::Box(m.body);
-      const double expectedBox[6] = {0, relieved ? 0.0 : -strip, 0, 200, 150, kTop};
-      for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expectedBox[i], 1e-6) << "box coordinate " << i;
-      QZ_tag_t bodies[2] = {m.body, m.profile};
-      EXPECT_EQ(QZ_ENTITY_delete(2, bodies), 0);
+  // Version 1 cuts the relief with the older tool, which had a fault of its own at a flush end.
+  for (unsigned version : {1u, 7u}) {
+    for (bool relieved : {true, false}) {
+      for (const Span &s : kSpans) {
+        SCOPED_TRACE(std::string(s.what) + (relieved ? ", relieved" : ", bend outside") + ", version " +
+                     std::to_string(version));
+        Made m = MakeFlange(s.x0, s.x1, relieved ? kRelieved : kOutside, kRectangular, 2.0, version, nullptr);
+        ASSERT_EQ(m.status, 0);
+        const double L = s.x1 - s.x0, strip = kR + kT;
+        double expected = 200.0 * 150.0 * kT + kPi / 4 * (strip * strip - kR * kR) * L + (kTop - strip) * kT * L;
+        if (relieved) expected -= strip * kT * L + s.insideEnds * 2.0 * strip * kT;
+        EXPECT_NEAR(kfix::Volume(m.body), expected, 1e-6);
+        // One solid: the void outside and one solid region.
+        EXPECT_EQ(kfix::Ask(QZ_BODY_ask_regions, m.body).size(), 2u);
+        kfix::ExpectValid(m.body);
+        const QZ_BOX_t box = ktest::Box(m.body);
+        const double expectedBox[6] = {0, relieved ? 0.0 : -strip, 0, 200, 150, kTop};
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expectedBox[i], 1e-6) << "box coordinate " << i;
+        QZ_tag_t bodies[2] = {m.body, m.profile};
+        EXPECT_EQ(QZ_ENTITY_delete(2, bodies), 0);
+      }
     }
   }
 }
 
-// A relief of no width cannot be cut at an end short of the edge: the flange is refused and the
-// tab left as it was. With no such end the relief is never cut and the flange stands.
+// The relief of version 7 cannot be cut with no width at an end short of the edge: the flange is
+// refused and the tab left as it was. With no such end no relief is cut and the flange stands.
 TEST(FlushFlange, AReliefOfNoWidthAtAnEndShortOfTheEdgeIsRefusedCleanly) {
   for (const Span &s : kSpans) {
     SCOPED_TRACE(s.what);
     snap::Part before;
-    Made m = MakeFlange(s.x0, s.x1, kRelieved, kRectangular, 0.0, &before);
+    Made m = MakeFlange(s.x0, s.x1, kRelieved, kRectangular, 0.0, 7, &before);
     if (s.insideEnds > 0) {
       EXPECT_EQ(m.status, 900);
       EXPECT_EQ(snap::Diff(before, snap::Take(m.body)), "");
