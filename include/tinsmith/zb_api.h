@@ -207,21 +207,20 @@ int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor,
                             int32_t *props, int32_t *extra);
 int32_t ZB_api_FindBendAngle(int32_t bend, double *angle);
 int32_t ZB_api_FindNeighbourRefFaceForBend(int32_t referenceFace, int32_t bend, int32_t *face);
-/* Not built yet: closed corners. */
 int32_t ZB_api_FindBendsFromCornerEdge(int32_t cornerEdge, int32_t bends[2]);
 /* face and vertex: optional. */
-/* Not built yet: closed corners. */
 int32_t ZB_api_TWSMFindBendsFromCornerEdge2New(int32_t cornerEdge, int32_t bends[2],
                                                int32_t *face, int32_t *vertex);
 /* *edges: C-runtime array of *edgeCount tags; edges and edgeCount optional (both or neither). */
-/* Not built yet: closed corners. */
 int32_t ZB_api_FindCornerEdge(const int32_t faces[2], int32_t threeBendCorner,
                               int32_t *cornerEdge, int32_t **edges, int32_t *edgeCount);
 int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t faceCount,
                                    double x1, double y1, double z1, double x2, double y2,
                                    double z2, double vx, double vy, double vz, int32_t *edge);
 int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *edge);
-/* Not built yet: break corners. */
+/* *answer 1 when the edge can take a corner break: a straight, sharp edge of a sheet-metal part on
+ * no layer face, between two side faces that are no bends; else 0. 900 for a null answer or an
+ * edge whose faces cannot be asked. */
 int32_t ZB_api_IsEdgeValidForBreak(int32_t edge, int32_t *answer);
 int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity);
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear);
@@ -316,15 +315,12 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face);
 
 /* ---- Geometry added to an unfold ------------------------------------------------------ */
 
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities,
                                    const int32_t *faces, int32_t count);
 /* The four arrays are C-runtime memory; intervals hold two doubles per curve. */
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double value, int32_t **curves,
                                         double **intervals, int32_t **faces,
                                         int32_t **inputFaces, int32_t *count);
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body);
 int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace,
                                 int32_t storedGeometry, const double *interval, int32_t layer);
@@ -461,7 +457,9 @@ int32_t ZB_api_base_contour_flange(
     int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4, double startEndValue,
     double endEndValue, int32_t endFlag, int32_t computeVersion, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
-/* Not built yet: contour flanges. */
+/* A contour flange from an open profile on one edge of a sheet-metal part; the profile is
+ * consumed. Flange types 54, 55, 56, 142; end-extension codes other than 44 and history-free
+ * requests with syncData are not built yet (900). */
 int32_t ZB_api_secondary_contour_flange(
     int32_t body, int32_t profile, int32_t connectEdge, double thickness, double bendRadius,
     int32_t extentParameter, int32_t extentSide, double x, double y, double z,
@@ -504,27 +502,45 @@ int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, doub
                            double reliefWidth, double reliefDepth, int32_t endCapOption,
                            int32_t bendMode, int32_t extentCode, int32_t unused, double neutralFactor,
                            uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
-/* Not built yet: jogs. */
-int32_t ZB_api_jog(int32_t body, int32_t i1, double x, double y, double z, double d1, double d2,
-                   double d3, double d4, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
-                   int32_t i6, double d5, double d6, int32_t i7, int32_t i8, int32_t i9,
-                   int32_t i10, double d7, uint8_t option, uint8_t sync,
-                   TWSMSyncData **syncData);
-/* Not built yet: break corners. */
+/* Jog: the part of the flat region beyond the straight profile line on a layer face is offset
+ * by the height along (x, y, z) (directionCode 8 reverses it) with two bends of radius bendRadius
+ * and angle bendAngle turning in opposite senses. The arguments are the fields of the host's
+ * jog record in its order. offsetCode 99 measures the height without the thickness on a rising
+ * jog; sideCode 2 keeps the material on the side of profile x direction in place; positionCode
+ * 4, 5 or 9 (5 with the profile moved back first) places the first bend line; extentCode 10
+ * limits the bend lines to the profile edge; computeVersion 0 builds the developed jog by
+ * extending the cut faces, above 0 by the cut faces' slicing indices. A height too small for the
+ * angle reduces the angle until the bends meet (refused history-free). historyFree with syncData
+ * hands back an empty record (freed on a failure). 0, or 900 with the part as it was. */
+int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, double thickness,
+                   double bendRadius, double bendAngle, double offset, int32_t offsetCode,
+                   int32_t directionCode, int32_t sideCode, int32_t positionCode, int32_t reliefType,
+                   double reliefDim1, double reliefDim2, int32_t endCapOption, int32_t extentCode,
+                   int32_t unused, uint32_t computeVersion, double neutralFactor,
+                   uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
+/* Break corner: chamfers (type 41, value the chamfer's leg from version 9 on, its setback
+ * before) or rounds (type 39, value the radius) the valid corner edges across the thickness;
+ * other edges are passed over, as is a corner too flat to chamfer. From version 10 on a corner
+ * between a tab and a bend is treated in the flat and the bend folded again; until the refold
+ * takes a flat bend carrying such a fill, that answers 900. 0, or 900 with the part as it was. */
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount,
                             double value, int32_t type, int32_t version);
 
 /* ---- Close corner --------------------------------------------------------------------- */
 
-/* *cornerSyncData is made when syncFlag is set; the host frees it with ZBFreeSyncCornerData.
- * treatmentValue and cornerSyncData: optional. */
-/* Not built yet: closed corners. */
+/* Closes the corner at each corner edge (ZB_api_FindCornerEdge) in order. closureCode 103, 104 or
+ * 105 (versions above 5: 104 plus one bit per edge, the last edge bit 0, a set bit closing with
+ * 105); treatmentCode 44, 105, 106, 107 (circle of diameter *treatmentValue), 220, 221 (slot
+ * angles), 222 (rectangle sides). *cornerSyncData is made when syncFlag is set; the host frees it
+ * with ZBFreeSyncCornerData. treatmentValue and cornerSyncData: optional. 0, or 900 with the body
+ * unchanged. */
 int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t cornerEdgeCount,
                             int32_t closureCode, double thickness, int32_t treatmentCode,
                             double *treatmentValue, double gap, double overlapRatio,
-                            int32_t computeVersion, int32_t i1, double d1, int32_t i2,
-                            double d2, double d3, double d4, double d5, int32_t syncFlag,
-                            TWSMSyncCornerData **cornerSyncData, int32_t i3);
+                            int32_t computeVersion, int32_t reliefOnly, double reliefOffset,
+                            int32_t reliefAtCornerVertex, double slotAngle1, double slotAngle2,
+                            double rectangleSide1, double rectangleSide2, int32_t syncFlag,
+                            TWSMSyncCornerData **cornerSyncData, int32_t useCornerPatch);
 /* syncFeatureRecord and relations: the toolkit's records, owned by the host. */
 /* Not built yet: closed corners. */
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations,
@@ -597,8 +613,8 @@ int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
 int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);
-/* Always answers the frame's status; the inner result goes to *result (optional). */
-/* Not built yet: clean-up of sheet-metal attributes. */
+/* Every face of the body keeps only its last face-and-bend attribute. Answers the frame's status;
+ * *result (required) is 1 when done, 0 when refused with the body as it was. */
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result);
 int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle);
 /* *edges: kernel memory, released with the kernel's free; edges optional (the count alone). */

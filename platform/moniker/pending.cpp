@@ -4,5 +4,4 @@
 
 int ZB_GetFeatureAlgorithmVersion(int, int *) { return TW_E_FAIL; }
 int ZB_GetFeatureAlgorithmVersionFromFeatureId(int, int *) { return TW_E_FAIL; }
-int KrMIsEdgeValidForBreakVersion2(int, int *) { return TW_E_FAIL; }
 int KrMRegisterPartAttributes() { return TW_E_FAIL; }

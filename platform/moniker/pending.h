@@ -7,5 +7,4 @@
 
 int ZB_GetFeatureAlgorithmVersion(int entity, int *version);
 int ZB_GetFeatureAlgorithmVersionFromFeatureId(int featureId, int *version);
-int KrMIsEdgeValidForBreakVersion2(int edge, int *answer);
 int KrMRegisterPartAttributes();

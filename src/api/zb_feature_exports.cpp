@@ -20,17 +20,22 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
+#include "bendedit/break_corner.h"
 #include "bendedit/insert_bend.h"
+#include "bendedit/jog_place.h"
 #include "bendedit/pending.h"
+#include "closecorner/close_corner_driver.h"
 #include "closecorner/pending.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/pending.h"
+#include "contourflange/secondary_contour_flange.h"
 #include "flange/flange_builder.h"
 #include "flange/history_free_tab.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "flange/tab.h"
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
+#include "flatpattern/recognition.h"
 #include "formed/pending.h"
 #include "loft/pending.h"
 #include "material/closed_profile.h"
@@ -501,17 +506,63 @@ int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double ben
   return status;
 }
 
-int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, double, double, int32_t,
-                                        int32_t, double x, double y, double z, double, int32_t, int32_t, double,
-                                        int32_t, double, double, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                        int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t *,
-                                        int32_t syncFlag, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, double thickness,
+                                        double bendRadius, int32_t extentParameter, int32_t extentSide, double x,
+                                        double y, double z, double extentLength, int32_t extentType,
+                                        int32_t bodyOption, double neutralFactor, int32_t reliefType,
+                                        double reliefWidth, double reliefDepth, int32_t flangeType,
+                                        int32_t endExtensionCode, int32_t startEndCode, int32_t endEndCode, int32_t,
+                                        int32_t, int32_t, int32_t, double startEndValue, double endEndValue,
+                                        int32_t endFlag, int32_t computeVersion, int32_t reliefOption,
+                                        int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData) {
+  const bool made = syncFlag && syncData;
+  if (made) *syncData = nullptr;
+  // Lengths and factors no flange can be made of are refused before anything is built; a
+  // thickness too thin is the flange's own refusal.
+  if (!TWIsBodyTag(body) || !TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
+      !TWIsLengthValue(extentLength) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
+      !TWAllFinite({reliefWidth, reliefDepth, startEndValue, endEndValue}))
+    return TW_EXPORT_FAILED;
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  TWSMSyncData *sync = made ? *syncData : nullptr;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
-    return TWExportFailIfNegative(TWSMSecondaryContourFlange(&body, profile, connectEdge, unit, sync));
+    const TWSMSecondaryContourFlangeParams params{.body = &body,
+                                                  .profile = profile,
+                                                  .connectEdge = connectEdge,
+                                                  .thickness = thickness,
+                                                  .bendRadius = bendRadius,
+                                                  .extentParameter = extentParameter,
+                                                  .extentSide = extentSide,
+                                                  .direction = unit,
+                                                  .extentLength = extentLength,
+                                                  .extentType = extentType,
+                                                  .bodyOption = bodyOption,
+                                                  .neutralFactor = neutralFactor,
+                                                  .reliefType = reliefType,
+                                                  .reliefWidth = reliefWidth,
+                                                  .reliefDepth = reliefDepth,
+                                                  .flangeType = flangeType,
+                                                  .endExtensionCode = endExtensionCode,
+                                                  .startEndCode = startEndCode,
+                                                  .endEndCode = endEndCode,
+                                                  .startEndValue = startEndValue,
+                                                  .endEndValue = endEndValue,
+                                                  .endFlag = endFlag,
+                                                  .recomputeContext = 0,
+                                                  .secondRecomputeContext = 0,
+                                                  .computeVersion = static_cast<unsigned>(computeVersion),
+                                                  .reliefOption = reliefOption,
+                                                  .messageId = messageId};
+    if (!syncFlag) {
+      PartOutcome outcome;
+      return TWSMSecondaryContourFlange(&outcome, params).Success() ? 0 : TW_EXPORT_FAILED;
+    }
+    return TWSMSyncSecondaryContourFlange(params, sync) < 0 ? TW_EXPORT_FAILED : 0;
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_chained_contour_flange(int32_t body, int32_t, int32_t, const int32_t *chainEdgeIds,
@@ -571,14 +622,33 @@ int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, doub
   return status;
 }
 
-int32_t ZB_api_jog(int32_t body, int32_t, double x, double y, double z, double, double, double, double, int32_t,
-                   int32_t, int32_t, int32_t, int32_t, double, double, int32_t, int32_t, int32_t, int32_t, double,
-                   uint8_t option, uint8_t sync, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, double thickness, double bendRadius,
+                   double bendAngle, double offset, int32_t offsetCode, int32_t directionCode, int32_t sideCode,
+                   int32_t positionCode, int32_t reliefType, double reliefDim1, double reliefDim2, int32_t endCapOption,
+                   int32_t extentCode, int32_t unused, uint32_t computeVersion, double neutralFactor,
+                   uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData) {
+  // The record is empty on success (the jog adds no plates); a failed jog gives back the one it
+  // made.
+  const bool made = historyFree && syncData;
+  if (!TWIsThicknessValue(thickness) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAllFinite({bendAngle, offset, x, y, z, reliefDim1, reliefDim2}) || !TWIsBodyTag(body) ||
+      !TWIsBodyTag(profile)) {
+    if (made) *syncData = nullptr;
+    return TW_EXPORT_FAILED;
+  }
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
-    return TWExportFailIfOutcome(api_place_jog(&body, unit, option, sync && syncData ? *syncData : nullptr));
+    TWSMSegmentFaceMultimap segments;  // filled for the host's profile consumption; this export does not read it
+    return TWExportFailIfOutcome(api_place_jog(&body, profile, unit, thickness, bendRadius, bendAngle, offset,
+                                               offsetCode, directionCode, sideCode, positionCode, reliefType,
+                                               reliefDim1, reliefDim2, endCapOption, extentCode, unused,
+                                               neutralFactor, 0, computeVersion, extendRelief, &segments, historyFree,
+                                               made ? *syncData : nullptr, 0, 0, 0));
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount, double value, int32_t type,
@@ -586,22 +656,51 @@ int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cor
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST corners;
     if (!ToList(cornerIds, cornerCount, &corners)) return TW_EXPORT_FAILED;
-    return TWExportFailIfNegative(KrMBreakCornerFunction(0, &corners, body, value, type, version));
+    // The cell hears of skipped corners; the host is not told of them.
+    int warning = 0;
+    return TWExportFailIfNegative(
+        KrMBreakCornerFunction(0, &corners, body, value, type, 0, static_cast<unsigned>(version), &warning));
   });
 }
 
 // ---- close corner -----------------------------------------------------------------------------------
 
 int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t cornerEdgeCount, int32_t closureCode,
-                            double thickness, int32_t, double *, double, double, int32_t computeVersion, int32_t,
-                            double, int32_t, double, double, double, double, int32_t,
-                            TWSMSyncCornerData **cornerSyncData, int32_t) {
-  if (cornerSyncData) *cornerSyncData = nullptr;
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+                            double thickness, int32_t treatmentCode, double *treatmentValue, double gap,
+                            double overlapRatio, int32_t computeVersion, int32_t reliefOnly, double reliefOffset,
+                            int32_t reliefAtCornerVertex, double slotAngle1, double slotAngle2, double rectangleSide1,
+                            double rectangleSide2, int32_t syncFlag, TWSMSyncCornerData **cornerSyncData,
+                            int32_t useCornerPatch) {
+  TWSMSyncCornerData *made = nullptr;
+  if (cornerSyncData) {
+    if (syncFlag) made = new (std::nothrow) TWSMSyncCornerData;
+    *cornerSyncData = made;
+  }
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST corners;
-    if (!ToList(cornerEdgeIds, cornerEdgeCount, &corners)) return TW_EXPORT_FAILED;
-    return TWExportFailIfNegative(TWSMCloseCorners(0, body, &corners, closureCode, thickness, computeVersion, nullptr));
+    if (cornerEdgeCount == 0 || !ToList(cornerEdgeIds, cornerEdgeCount, &corners)) return TW_EXPORT_FAILED;
+    int word = 0;
+    const TWSMCloseCornerParams params{.ClosureCode = closureCode,
+                                       .Thickness = thickness,
+                                       .TreatmentCode = treatmentCode,
+                                       .Diameter = treatmentValue,
+                                       .Gap = gap,
+                                       .OverlapRatio = overlapRatio,
+                                       .Status = &word,
+                                       .Version = static_cast<unsigned>(computeVersion),
+                                       .SyncMode = syncFlag,
+                                       .FaceSetsOut = made,
+                                       .ReliefOnly = reliefOnly,
+                                       .ReliefOffset = reliefOffset,
+                                       .ReliefAtCornerVertex = reliefAtCornerVertex,
+                                       .SlotAngle1 = slotAngle1,
+                                       .SlotAngle2 = slotAngle2,
+                                       .RectangleSide1 = rectangleSide1,
+                                       .RectangleSide2 = rectangleSide2,
+                                       .UseCornerPatch = useCornerPatch};
+    return TWExportFailIfNegative(TWSMCloseCorners(0, body, &corners, params));
   });
+  return status;
 }
 
 // ---- formed features, conversion, rip -------------------------------------------------------------
@@ -739,9 +838,10 @@ int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t value, double angle, double
 }
 
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    const int status = TWSMDeleteMultipleFABAttrib(body);
-    if (result) *result = status;
+  // The result (1 done, 0 refused with the body unchanged) is the answer: without a place for it
+  // the host could not tell a refusal from a success.
+  return TWRunExport(TWExportCatch::All, {result}, [&]() -> int32_t {
+    *result = TWSMDeleteMultipleFABAttrib(body);
     return 0;
   });
 }
@@ -779,16 +879,16 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
       plane.origin[i] = profilePlane[i];
       plane.normal[i] = profilePlane[3 + i];
     }
-    KrMFromToOffset offsets[2];
+    KrMExtentOffset offsets[2];
     offsets[0].distance = fromOffset;
-    offsets[0].side = fromSide;
+    offsets[0].reverse = fromSide;
     offsets[1].distance = toOffset;
-    offsets[1].side = toSide;
+    offsets[1].reverse = toSide;
     KrMTreatmentData treatments[2];
     TreatmentFromRequest(startRequest, &treatments[0]);
     TreatmentFromRequest(endRequest, &treatments[1]);
 
-    KrMFromToSpec fromTo;
+    KrMFromToReferences fromTo;
     int fromBody = 0, toBody = 0, fromFlag = 0, toFlag = 0;
     int limitTags[2] = {0, 0};
     KrMProfilePlane limitPlanes[2]{};

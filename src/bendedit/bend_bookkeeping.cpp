@@ -67,6 +67,21 @@ int GetAdjacentFaces(int face, TAG_LIST *out) {
   return 0;
 }
 
+int GetAdjacentFaces(int face, TAG_LIST *layerFaces, TAG_LIST *sideFaces) {
+  if (!layerFaces || !sideFaces) return TW_E_INVALIDARG;
+  layerFaces->purge();
+  sideFaces->purge();
+  TAG_LIST adjacent;
+  const int status = GetAdjacentFaces(face, &adjacent);
+  if (status != 0) return status;
+  for (int f : adjacent.to_vector()) {
+    int attribute = 0;
+    if (TWSMHasSMFaceAttribute(f, &attribute) || TWSMHasSMBendAttribute(f, &attribute)) layerFaces->add(f);
+    else if (!TWSMHasSMLayerFaceAttribute(f, &attribute)) sideFaces->add(f);
+  }
+  return 0;
+}
+
 int SetNonMergeAttributeOnEdges(TAG_LIST *edges) {
   QZ_tag_t definition = 0;
   if (QZ_ATTDEF_find(tw::kNoMergeAttributeName, &definition) != QZ_ERROR_no_errors || !definition)

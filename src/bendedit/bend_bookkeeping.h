@@ -16,6 +16,10 @@ using TWSMFaceMarkerMap = std::map<int, int>;
 
 // Every other face across the face's edges, each once (never the face itself).
 [[nodiscard]] int GetAdjacentFaces(int face, TAG_LIST *out);
+// The faces across the face's edges split in two: those carrying a sheet-metal face or bend
+// attribute (the layer faces next to it), and those without a layer-face attribute (its side
+// faces across the thickness); never the face itself.
+[[nodiscard]] int GetAdjacentFaces(int face, TAG_LIST *layerFaces, TAG_LIST *sideFaces);
 // The no-merge attribute on every edge; 0x80004005 when it cannot be made.
 [[nodiscard]] int SetNonMergeAttributeOnEdges(TAG_LIST *edges);
 // The edges of the bend bodies that bound neither a first nor a second bend face get the no-merge

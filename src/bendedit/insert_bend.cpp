@@ -96,19 +96,7 @@ class InsertedBend {
  private:
   // 3: an open wire whose first edge is a line.
   int ReadProfile() {
-    int open = 0;
-    if (TWisOpenWire(profile_, &open, &startVertex_, &endVertex_) != 0 || !open) return TW_E_FAIL;
-    QZ_tag_t curve = 0;
-    QZ_class_t kind = 0;
-    QZ_VECTOR_t ends[2];
-    QZ_logical_t sense = QZ_LOGICAL_true;
-    if (QZ_BODY_ask_first_edge(profile_, &profileEdge_) != QZ_ERROR_no_errors || !profileEdge_ ||
-        QZ_EDGE_ask_geometry(profileEdge_, QZ_LOGICAL_false, &curve, &kind, ends, nullptr, &sense) != QZ_ERROR_no_errors ||
-        !curve || kind != QZ_CLASS_line)
-      return TW_E_FAIL;
-    const TWVector3 span = TWPointFrom(ends[1]) - TWPointFrom(ends[0]);
-    profileDirection_ = TWUnitVector(sense ? span : -span);
-    return 0;
+    return TWSMReadProfileLine(profile_, &profileEdge_, &startVertex_, &endVertex_, &profileDirection_);
   }
 
   // 4-5: the faces under the line, their normal and layer, and the inner layer.
@@ -167,17 +155,8 @@ class InsertedBend {
   int FoldTransform() {
     QZ_tag_t edge = 0;
     if (QZ_BODY_ask_first_edge(wireOne_.Get(), &edge) != QZ_ERROR_no_errors || !edge) return TW_E_FAIL;
-    int reference = baseFace_;
-    if (layer_ != 1) {
-      TAG_LIST twins;
-      if (!TWSMGetOtherLayerFaces(baseFace_, &twins).Success() || twins.valid_count() == 0) return TW_E_FAIL;
-      reference = twins.to_vector().front();
-    }
-    int attribute = 0;
-    if (!TWGetSMFaceAttributeTag(reference, &attribute) || !attribute ||
-        TWSMFABAttrGetTmat(&attribute, &reference_) != 0)
-      return TW_E_FAIL;
-    TWSMUpdateTmat(&reference_);
+    const int found = TWSMBendReferenceTransform(baseFace_, layer_, &reference_);
+    if (found != 0) return found;
     const TWSMFoldRequest request{.wireOneEdge = edge,
                                   .normal = normal_,
                                   .direction = direction_,
@@ -199,8 +178,6 @@ class InsertedBend {
 
   // 11-14: crossings, end caps, reliefs and, history-free, the relief faces.
   int EndsOfBendLines() {
-    int status = CollectBendLineCrossings(*body_, wireOne_.Get(), wireTwo_.Get(), one_, two_, baseFace_, &crossings_);
-    if (status != 0) return status;
     const TWSMBendLineEnds ends{.body = *body_,
                                 .profile = profile_,
                                 .wireOne = wireOne_.Get(),
@@ -212,20 +189,15 @@ class InsertedBend {
                                 .featureType = kTWSMInsertedBendFeature,
                                 .version = version_,
                                 .historyFree = historyFree_};
-    status = CutBendLineEndCaps(ends, endCapOption_, crossings_);
-    if (status != 0) return status;
     const TWSMReliefRequest relief{.reliefType = reliefType_,
                                    .width = reliefDim1_,
                                    .depth = reliefDim2_,
                                    .direction = direction_,
                                    .sideCode = sideCode_,
                                    .extendRelief = extendRelief_};
-    TWSMReliefPoints points;
-    status = CreateBendReliefs(ends, relief, crossings_, &points);
-    if (status != 0) return status;
-    if (historyFree_ && ProcessBendReliefAndCornerReliefFaces(*body_, &reliefFaces_, &indexed_) != 0)
-      return Fail("ProcessBendReliefAndCornerReliefFaces", TW_E_FAIL);
-    return 0;
+    const int status = TWSMCutEndsAndReliefs(ends, baseFace_, endCapOption_, relief, &crossings_,
+                                             historyFree_ ? &reliefFaces_ : nullptr, &indexed_);
+    return status == kTWSMReliefFacesFailed ? Fail("ProcessBendReliefAndCornerReliefFaces", TW_E_FAIL) : status;
   }
 
   // 15
@@ -360,6 +332,51 @@ class InsertedBend {
 };
 
 }  // namespace
+
+int TWSMReadProfileLine(int profile, int *edge, int *startVertex, int *endVertex, TWVector3 *profileDirection) {
+  int open = 0;
+  if (TWisOpenWire(profile, &open, startVertex, endVertex) != 0 || !open) return TW_E_FAIL;
+  QZ_tag_t first = 0, curve = 0;
+  QZ_class_t kind = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_BODY_ask_first_edge(profile, &first) != QZ_ERROR_no_errors || !first ||
+      QZ_EDGE_ask_geometry(first, QZ_LOGICAL_false, &curve, &kind, ends, nullptr, &sense) != QZ_ERROR_no_errors ||
+      !curve || kind != QZ_CLASS_line)
+    return TW_E_FAIL;
+  const TWVector3 span = TWPointFrom(ends[1]) - TWPointFrom(ends[0]);
+  *edge = first;
+  *profileDirection = TWUnitVector(sense ? span : -span);
+  return 0;
+}
+
+int TWSMBendReferenceTransform(int baseFace, int layer, TWTmat *reference) {
+  int face = baseFace;
+  if (layer != 1) {
+    TAG_LIST twins;
+    if (!TWSMGetOtherLayerFaces(baseFace, &twins).Success() || twins.valid_count() == 0) return TW_E_FAIL;
+    face = twins.to_vector().front();
+  }
+  int attribute = 0;
+  if (!TWGetSMFaceAttributeTag(face, &attribute) || !attribute || TWSMFABAttrGetTmat(&attribute, reference) != 0)
+    return TW_E_FAIL;
+  TWSMUpdateTmat(reference);
+  return 0;
+}
+
+int TWSMCutEndsAndReliefs(const TWSMBendLineEnds &ends, int baseFace, int endCapOption, const TWSMReliefRequest &relief,
+                          TWSMBendLineCrossings *crossings, std::set<int> *reliefFaces, std::set<int> *indexed) {
+  int status = CollectBendLineCrossings(ends.body, ends.wireOne, ends.wireTwo, ends.one, ends.two, baseFace, crossings);
+  if (status != 0) return status;
+  status = CutBendLineEndCaps(ends, endCapOption, *crossings);
+  if (status != 0) return status;
+  TWSMReliefPoints points;
+  status = CreateBendReliefs(ends, relief, *crossings, &points);
+  if (status != 0) return status;
+  if (reliefFaces && ProcessBendReliefAndCornerReliefFaces(ends.body, reliefFaces, indexed) != 0)
+    return kTWSMReliefFacesFailed;
+  return 0;
+}
 
 double TWSMInsertedBendRadius(double bendRadius, double bendAngle) {
   const double clamped = TWSMClampToMinimumLength(bendRadius);

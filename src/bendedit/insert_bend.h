@@ -2,7 +2,10 @@
 // drawn on a layer face.
 #pragma once
 
+#include <set>
+
 #include "bendedit/bend_bookkeeping.h"
+#include "bendedit/bend_line_crossings.h"
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 
@@ -37,3 +40,20 @@ void GetInnerLayerOfBend(const TWVector3 &normal, int layer, const TWVector3 &di
 // The inner bend radius used: the clamped radius, divided by the angle for a zero radius under
 // ten degrees.
 [[nodiscard]] double TWSMInsertedBendRadius(double bendRadius, double bendAngle);
+
+// The shared front half of the inserted bend and the jog.
+// The profile must be an open wire whose first edge is a line: that edge, the wire's end vertices
+// and the unit direction of the edge as it runs. 0 or 0x80004005.
+[[nodiscard]] int TWSMReadProfileLine(int profile, int *edge, int *startVertex, int *endVertex,
+                                      TWVector3 *profileDirection);
+// The transform of the layer-1 face under the profile (the base face, or its first twin across the
+// sheet when the base face lies on layer 2). 0 or 0x80004005.
+[[nodiscard]] int TWSMBendReferenceTransform(int baseFace, int layer, TWTmat *reference);
+// The relief-face step of a history-free bend failed.
+inline constexpr int kTWSMReliefFacesFailed = 1;
+// Crossings of both bend lines with the base face's layer, end caps and reliefs, and, when the
+// relief set is given (history-free), the relief and corner-relief faces. 0, a step's status, or
+// kTWSMReliefFacesFailed.
+[[nodiscard]] int TWSMCutEndsAndReliefs(const TWSMBendLineEnds &ends, int baseFace, int endCapOption,
+                                        const TWSMReliefRequest &relief, TWSMBendLineCrossings *crossings,
+                                        std::set<int> *reliefFaces, std::set<int> *indexed);

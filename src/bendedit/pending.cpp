@@ -2,8 +2,6 @@
 
 #include "base/common.h"
 
-PartOutcome api_place_jog(int *, const double *, int, TWSMSyncData *) { return KrMSetOutcome(TW_E_FAIL); }
-int KrMBreakCornerFunction(int, TAG_LIST *, int, double, int, int) { return TW_E_FAIL; }
 int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *, int, void *) { return TW_E_FAIL; }
 int TWSTSMRemoveBend(TWSTSMRemoveBendData *) { return TW_E_FAIL; }
 int TWSTSMRecreateBend(TWSTSMRecreateBendData *) { return TW_E_FAIL; }

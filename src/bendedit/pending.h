@@ -10,8 +10,6 @@ struct TWSTSMBendCPFData;
 struct TWSTSMRemoveBendData;
 struct TWSTSMRecreateBendData;
 
-[[nodiscard]] PartOutcome api_place_jog(int *body, const double direction[3], int option, TWSMSyncData *syncData);
-[[nodiscard]] int KrMBreakCornerFunction(int owner, TAG_LIST *corners, int body, double value, int type, int version);
 [[nodiscard]] int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int value, void *toolkitArray);
 [[nodiscard]] int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
 [[nodiscard]] int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);

@@ -9,14 +9,9 @@ struct TWSMSyncCornerData;
 struct TWSTSMCornerRemoveRecord;
 struct TWSTSMCornerRecreateRecord;
 
-[[nodiscard]] int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, int closureCode, double thickness,
-                     int computeVersion, TWSMSyncCornerData *syncData);
 [[nodiscard]] int TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int value);
 [[nodiscard]] int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
 [[nodiscard]] int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
-[[nodiscard]] int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex);
-[[nodiscard]] int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
-[[nodiscard]] int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *edges);
 // Rebuilds the corners marked for rebuilding after a bend-angle change, listing the entities
 // to name; 0 or a negative status.
 [[nodiscard]] int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);
@@ -31,3 +26,15 @@ struct TWTagPairArray;
 // plug markers (kernel arrays the caller frees); negative on failure.
 [[nodiscard]] int TWSMBuildBendPlugFlatCurves(int sheetBody, TAG_LIST *plugEdges, TWTagPairArray *pairs, int computeVersion,
                                 TWTmat frame, int *count, int **curves, double **intervals, int **marks);
+
+// Mirrors the body in the plane through the point with the normal; 0 or negative.
+[[nodiscard]] int TWSMReflectBody(int body, TWPoint3 point, TWVector3 normal);
+// Sections the body at the corner plane along the direction through the other point, moving
+// *point onto the section; 0 or negative.
+[[nodiscard]] int TWSMSectionBodyAtCornerPlane(int body, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
+                                               double thickness);
+
+// 1 when a bend of the list (either layer) has an edge of a closed corner that unfold and refold
+// would have to rebuild (close-corner roles 1-3 and 16-18), else 0. Until the corner rebuild runs
+// in the unfold and refold, the unbend and rebend refuse such bends.
+[[nodiscard]] int TWSMBendsMeetRebuiltCorner(const TAG_LIST &bends);

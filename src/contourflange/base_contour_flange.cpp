@@ -35,19 +35,13 @@ TWVector3 Snapped(const TWVector3 &v) {
   return TWVector3{d.x, d.y, d.z};
 }
 
-// Holds the flag of history-free mode for the life of the entry, whatever way
-// it is left.
-class CTWSyncModeScope {
- public:
-  CTWSyncModeScope() { TWSMSetSyncModeFlag(1); }
-  ~CTWSyncModeScope() { TWSMSetSyncModeFlag(0); }
-  CTWSyncModeScope(const CTWSyncModeScope &) = delete;
-  CTWSyncModeScope &operator=(const CTWSyncModeScope &) = delete;
-};
 
-// The one edge at the start vertex and whether it leaves the vertex; false when
-// the vertex has not exactly one edge.
-bool StartEdge(int vertex, int *edge, bool *leaves) {
+}  // namespace
+
+CTWSyncModeScope::CTWSyncModeScope() { TWSMSetSyncModeFlag(1); }
+CTWSyncModeScope::~CTWSyncModeScope() { TWSMSetSyncModeFlag(0); }
+
+bool TWSMGetProfileStartEdge(int vertex, int *edge, bool *leaves) {
   int n = 0;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<QZ_logical_t> starts;
@@ -57,7 +51,19 @@ bool StartEdge(int vertex, int *edge, bool *leaves) {
   return true;
 }
 
-}  // namespace
+TWSMProfileMaterialSide TWSMGetProfileMaterialSide(const TWVector3 &direction, const TWVector3 &tangent, int radiusSide,
+                                                   bool leaves) {
+  const bool outside = radiusSide != 1;
+  const TWVector3 m = Snapped(TWMathCross(direction, tangent));
+  const double s = outside ? 1 : -1;
+  // Corner classes follow the edges' own senses; for a profile drawn from its end they are read
+  // the other way round, and the arc check's run direction is turned so that the material side
+  // comes out the same.
+  return TWSMProfileMaterialSide{.material = TWVector3{s * m.x, s * m.y, s * m.z},
+                                 .side = outside ? 2 : 1,
+                                 .radiiSwapped = outside == leaves ? 1 : 0,
+                                 .arcDirection = leaves ? direction : TWVector3{-direction.x, -direction.y, -direction.z}};
+}
 
 PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangeParams params) {
   outcome->SetStatus(TW_OK);
@@ -74,7 +80,7 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
   int startEdge = 0;
   bool leaves = true;
   TWVector3 tangent{};
-  if (!StartEdge(startVertex, &startEdge, &leaves) ||
+  if (!TWSMGetProfileStartEdge(startVertex, &startEdge, &leaves) ||
       TWSMGetEdgeDirectionAtVertex(startEdge, startVertex, &tangent) != 0 || TWMathIsZeroVector(tangent))
     return Fail(outcome, TW_E_FAIL);
   tangent = Snapped(tangent);
@@ -85,12 +91,9 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
   if (!KrMSMHasAttributeValue(startVertex, TWSMProfileStartVertex))
     if (const int st = TWSMAttributeProfileStartEndVertices(startVertex, endVertex); st < 0) return Fail(outcome, st);
 
-  // Material lies along M = direction x T for radius side 2 (any side but 1),
-  // against it for 1. Corner classes follow the edges' own senses; for a
-  // profile drawn from its end they are read the other way round.
-  const bool outside = params.radiusSide != 1;
-  const int radiiSwapped = outside == leaves ? 1 : 0;
-  if (!TWSMCheckProfileSegmentsForBends(outcome, params.profile, radius, params.thickness, radiiSwapped, 10203, 0.0)
+  const TWSMProfileMaterialSide sides = TWSMGetProfileMaterialSide(direction, tangent, params.radiusSide, leaves);
+  if (!TWSMCheckProfileSegmentsForBends(outcome, params.profile, radius, params.thickness, sides.radiiSwapped, 10203,
+                                        0.0)
            .Success())
     return *outcome;
 
@@ -113,21 +116,16 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
            .Success())
     return *outcome;
 
-  const TWVector3 m = Snapped(TWMathCross(direction, tangent));
-  const double s = outside ? 1 : -1;
-  // The arc check reads each edge's own sense; for a profile drawn from its end
-  // the run direction is turned so that the material side comes out the same.
-  const TWVector3 arcDirection = leaves ? direction : TWVector3{-direction.x, -direction.y, -direction.z};
   int body = params.profile;
   const TWSMContourFlangeBodyRequest request{.bendRadius = radius,
                                              .thickness = params.thickness,
-                                             .direction = arcDirection,
+                                             .direction = sides.arcDirection,
                                              .startEdge = startEdge,
-                                             .material = TWVector3{s * m.x, s * m.y, s * m.z},
-                                             .side = outside ? 2 : 1,
+                                             .material = sides.material,
+                                             .side = sides.side,
                                              .start = run.start,
                                              .end = run.end,
-                                             .radiiSwapped = radiiSwapped,
+                                             .radiiSwapped = sides.radiiSwapped,
                                              .layerTransform = TWMathIdentityTmat(),
                                              .namingOwner = 0,
                                              .namingTag = params.recomputeContext,

@@ -3,6 +3,7 @@
 // carried along the run direction.
 #pragma once
 
+#include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 
 struct TWSMSyncData;
@@ -50,3 +51,28 @@ PartOutcome TWSMBaseContourFlange(PartOutcome *outcome, TWSMContourFlangeParams 
 // Marks each edge beside a bend, between two faces off the sheet's layers, not
 // to be merged (once); 0 or 0x80004005.
 [[nodiscard]] int TWSMMarkBendSideEdgesNoMerge(int body);
+
+// The profile's one edge at its start (connect) vertex and whether it leaves the vertex; false
+// when the vertex has not exactly one edge.
+[[nodiscard]] bool TWSMGetProfileStartEdge(int vertex, int *edge, bool *leaves);
+
+// Where a flange's material lies from its profile: along M = D x T (D the run direction, T the
+// profile's unit tangent at its start vertex into its first edge) for radius side 2 (any side but
+// 1), against it for 1.
+struct TWSMProfileMaterialSide {
+  TWVector3 material;
+  int side;                // 1 or 2
+  int radiiSwapped;        // the profile is drawn from its end: corner classes read the other way
+  TWVector3 arcDirection;  // the run direction as the arc check reads each edge's own sense
+};
+[[nodiscard]] TWSMProfileMaterialSide TWSMGetProfileMaterialSide(const TWVector3 &direction, const TWVector3 &tangent,
+                                                                 int radiusSide, bool leaves);
+
+// Holds the flag of history-free mode for the life of an entry, whatever way it is left.
+class CTWSyncModeScope {
+ public:
+  CTWSyncModeScope();
+  ~CTWSyncModeScope();
+  CTWSyncModeScope(const CTWSyncModeScope &) = delete;
+  CTWSyncModeScope &operator=(const CTWSyncModeScope &) = delete;
+};

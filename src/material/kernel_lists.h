@@ -2,6 +2,7 @@
 #pragma once
 
 #include <qz/qz.h>
+#include <qz/qz_range.h>
 
 #include <vector>
 
@@ -22,4 +23,16 @@ inline QZ_BODY_boolean_o_t KrMBooleanOptions(int function) {
   options.function = function;
   options.default_tol = tw::kPointTolerance;
   return options;
+}
+
+// Every face, edge and vertex of the topology by its distance from the point, nearest first
+// (kernel memory, counted). The kernel's code.
+inline int KrMLocalRangesToPoint(int topology, const double point[3], TWKernelArray<QZ_range_r_t> *ranges) {
+  QZ_range_o_t options{};
+  options.o_t_version = 3;
+  options.opt_level = QZ_range_opt_minimum_c;
+  options.result_kind = QZ_range_report_entities_c;
+  options.bound_type = QZ_range_bound_none_c;
+  const QZ_VECTOR_t at{{point[0], point[1], point[2]}};
+  return QZ_TOPOL_range_local_vector(topology, &at, &options, ranges->count_out(), ranges->out());
 }

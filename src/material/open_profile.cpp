@@ -24,7 +24,7 @@
 #include "material/face_sets.h"
 #include "material/imprint_boolean.h"
 #include "material/kernel_lists.h"
-#include "material/pending.h"
+#include "material/open_profile_sweep.h"
 #include "material/thickness_cut.h"
 #include "material/treatments.h"
 #include "moniker/fab_accessors.h"
@@ -197,6 +197,14 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
   return status ? KrMNotSheetMetal : 0;
 }
 
+KrMFaceSetList KrMFaceSetListOf(const QZ_BODY_identify_facesets_r_t &sets) {
+  KrMFaceSetList list;
+  for (const auto &[n, group] : {std::pair{sets.n_target_kept, sets.target_kept},
+                                 std::pair{sets.n_target_dropped, sets.target_dropped}})
+    for (int i = 0; i < n; ++i) list.emplace_back(group[i].faces, group[i].faces + group[i].n_faces);
+  return list;
+}
+
 int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   if (!r.target || !r.tool || !r.direction || !r.plane || !r.start) return TW_E_INVALIDARG;
   const bool sheetMetalTarget = *r.target && IsSheetMetalPart(*r.target);
@@ -210,6 +218,13 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   };
   int status = KrMMarkProfileEdges(*r.tool, nullptr);
   if (status) return finish(status);
+  // Where the profile lies before its ends are extended: the profile-face step looks for it.
+  std::vector<TWPoint3> profileMids;
+  if (r.operation == 1 && r.extent == KrMExtentFinite) {
+    const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, *r.tool, &status);
+    if (!status) status = KrMGetEdgeMidPoints(static_cast<int>(profileEdges.size()), profileEdges.data(), &profileMids);
+    if (status) return finish(status);
+  }
 
   int joined = 0, reversed = 0, through = 0, crownCopy = 0;
   const bool crown = (r.startTreatment && r.startTreatment->type == KrMTreatmentCrown) ||
@@ -281,13 +296,14 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   if (r.extent == KrMExtentFinite && r.operation == 0) {
     status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentFinite, keepCheck, &count, selected.out(), false);
   } else if (r.extent == KrMExtentFinite) {
-    TAG_LIST sideFaces;
-    // The profile-face sweep applies only when it collects faces; until it can, the ordinary
-    // selection serves every open-profile protrusion.
-    const int collected = KrMFindOpenProfileSideFaceSets(r, &sideFaces);
-    if (collected == 0 && sideFaces.valid_count() > 1) {
-      const int swept = KrMSweepOpenProfileSideFaces(r, &sideFaces);
-      return finish(swept ? swept : KrMTargetGoneStatus(*r.target));
+    // A profile drawn on a face of the target grows out of that face; any other goes by the
+    // ordinary selection.
+    TAG_LIST neighbours;
+    KrMProfileFacePair pair;
+    const int found = KrMFindProfileFaceAndNeighbours(KrMFaceSetListOf(sets.result), profileMids, &neighbours, &pair);
+    if (found == 0 && pair.face && neighbours.valid_count() > 0) {
+      const int built = KrMBuildOpenProfileOnFace(r, imprint, neighbours, pair);
+      return finish(built ? built : KrMTargetGoneStatus(*r.target));
     }
     status = KrMSelectFaceSetsToKeep(&sets.result, KrMExtentFinite, keepCheck, &count, selected.out());
   } else if (r.operation == 1) {

@@ -2,7 +2,10 @@
 // extrusion and revolve that sweep the extended profile and keep the face sets it cuts off.
 #pragma once
 
+#include <qz/qz_boolean.h>
+
 #include "material/extent_drivers.h"
+#include "material/open_profile_sweep.h"
 #include "material/protrusion_records.h"
 
 struct KrMOpenExtension {
@@ -55,6 +58,9 @@ KrMOpenExtension KrMExtensionOf(const KrMBuildRecord &record, int firstEnd, int 
 // Carries the part's mold edges between planar faces of different sheet-metal ids over the tab's
 // cap faces (temporary indexes 101 and 102) among the faces; 3 on a kernel failure.
 [[nodiscard]] int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, unsigned char *changed);
+
+// The target's face sets of an identification, kept then dropped: where a profile face lies.
+KrMFaceSetList KrMFaceSetListOf(const QZ_BODY_identify_facesets_r_t &sets);
 
 // Reads the build record with its end vertices; 0 or a status; may write the host error code.
 [[nodiscard]] int KrMExtrudeOpenProfile(const KrMBuildRecord &record);

@@ -21,8 +21,9 @@
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/extent_drivers.h"
+#include "material/fromto_drivers.h"
+#include "material/fromto_sheets.h"
 #include "material/kernel_lists.h"
-#include "material/pending.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -315,7 +316,7 @@ struct ProtrusionJob {
   int status = 0;
   bool failed = false;
   unsigned char faceTrack = 0, modified = 0;
-  KrMFromToSpec fromTo{};
+  KrMFromToReferences fromTo{};
   KrMTreatmentData startTreatment, endTreatment;
   bool treated = false;  // either treatment is not none
   std::vector<int> facesBefore;
@@ -334,7 +335,7 @@ void PrepareRequest(ProtrusionJob &j) {
   if (q.faceTrackList1) j.faceTrack |= KrMTrackList1;
   if (q.faceTrackList2) j.faceTrack |= KrMTrackList2;
   if (q.profileCount > 1) q.extensionMode = 4;
-  j.fromTo = q.fromTo ? *q.fromTo : KrMFromToSpec{};
+  j.fromTo = q.fromTo ? *q.fromTo : KrMFromToReferences{};
   if (j.fromTo.fromKind == KrMLimitTargetFace && q.fromBody != *j.target) {
     j.fromTo.fromKind = q.fromIsWholeBody ? KrMLimitBody : KrMLimitOtherFace;
     if (q.fromIsWholeBody) j.fromTo.fromEntity = &q.fromBody;
@@ -356,7 +357,7 @@ void PrepareRequest(ProtrusionJob &j) {
 void MarkLimitFaces(ProtrusionJob &j) {
   TW_get_int_storage_class7_attribute_definition(&j.storage);
   if (!j.storage) return j.Fail(KrMRejected, "Failed to get the storage attribute defn: KrMProtrusionFunction\n");
-  const KrMFromToSpec &f = j.fromTo;
+  const KrMFromToReferences &f = j.fromTo;
   if (f.fromKind == KrMLimitTargetFace &&
       (!f.fromEntity || TWPostIdOnEntity(j.storage, kStartId, *static_cast<int *>(f.fromEntity))))
     return j.Fail(KrMRejected, "Failed to set the start attribute : KrMProtrusionFunction\n");
@@ -437,23 +438,36 @@ void SettleSymmetricSide(const KrMProtrusionData &q, const double *hint, int *si
   *side = along ? KrMSideAlong : KrMSideAgainst;
 }
 
-// The from-to function for the limit kinds, into an existing target.
-int FromToIntoTarget(ProtrusionJob &j, const KrMFromToCall &call) {
+// The from-to driver for the reference kinds, into an existing target. Face references are found
+// again by their ids (earlier profiles may have replaced the faces); a pair whose driver takes
+// the references the other way round gets them exchanged, offsets included.
+int FromToIntoTarget(ProtrusionJob &j, const KrMFromToCall &given) {
+  TAG_LIST fromFaces, toFaces;
+  if (j.storage && given.fromKind == KrMLimitTargetFace) TWGetEntityWithId(j.storage, *j.target, kStartId, &fromFaces);
+  if (j.storage && given.toKind == KrMLimitTargetFace) TWGetEntityWithId(j.storage, *j.target, kEndId, &toFaces);
+  KrMFromToCall call = given;
+  call.fromFaces = &fromFaces;
+  call.toFaces = &toFaces;
+  const KrMFromToCall exchanged{call.build,    call.toKind,     call.toEntity,     call.toFaces,    call.toOffset,
+                                call.fromKind, call.fromEntity, call.fromFaces, call.fromOffset};
   const int from = call.fromKind, to = call.toKind;
+  const bool fromBody = (from & KrMLimitOtherFace) != 0, toBody = (to & KrMLimitOtherFace) != 0;
   if (from == KrMLimitPlane && to == KrMLimitPlane) return TWRP2RP(call);
-  if (from == KrMLimitPlane && to == KrMLimitTargetFace) return KrMFromToPlaneFace(call);
-  if (from == KrMLimitTargetFace && to == KrMLimitTargetFace) return KrMFromToFaceFace(call);
-  if (from == KrMLimitTargetFace && to == KrMLimitPlane) return KrMFromToPlaneFace(call);
-  if ((from & KrMLimitOtherFace) && (to & KrMLimitOtherFace)) return TW_FromCSGToCSG(call);
-  if ((from & KrMLimitOtherFace) && to == KrMLimitPlane) return KrMFromToSheetPlane(call);
-  if (from == KrMLimitPlane && (to & KrMLimitOtherFace)) {
-    const int result = KrMFromToSheetPlane(call);
-    // The limits were exchanged for the call, so were the codes that name them.
+  if (from == KrMLimitPlane && to == KrMLimitTargetFace) return TWRP2Face(call);
+  if (from == KrMLimitTargetFace && to == KrMLimitTargetFace) return TWFace2Face(call);
+  if (from == KrMLimitTargetFace && to == KrMLimitPlane) return TWRP2Face(exchanged);
+  if (fromBody && toBody) return TW_FromCSGToCSG(call);
+  if (fromBody && to == KrMLimitPlane) return TW_FromCSGToRP(call);
+  if (from == KrMLimitPlane && toBody) {
+    const int result = TW_FromCSGToRP(exchanged);
+    // The references were exchanged for the call, so were the codes that name them.
     if (*j.errorCode == KrMFromMissesTool) *j.errorCode = KrMToMissesTool;
     else if (*j.errorCode == KrMToMissesTool) *j.errorCode = KrMFromMissesTool;
     return result;
   }
-  return KrMFromToSheetFace(call);
+  if (fromBody && to == KrMLimitTargetFace) return TW_FromCSGToFace(call);
+  if (from == KrMLimitTargetFace && toBody) return TW_FromCSGToFace(exchanged);
+  return TW_E_INVALIDARG;
 }
 
 // One pass of one profile: the extent function of the pass's extent, then its status into the
@@ -511,7 +525,7 @@ void RunPass(ProtrusionJob &j, KrMProfileRecord &profile, ProfileCopies &copies,
     if (*target) {
       result = FromToIntoTarget(j, call);
     } else {
-      result = KrMFromToBase(call);
+      result = TW_FromToBaseFeature(call);
       if (result) {
         if (*j.errorCode == 0) *j.errorCode = result;
         return j.Fail(0, kProtrusionFailed);

@@ -87,16 +87,20 @@ struct KrMProfileRecord {
   int word16 = 0;
 };
 
-struct KrMFromToSpec {
+// The from and the to reference of a from-to extent; the kind says what the entity addresses: a
+// KrMProfilePlane (plane), a face tag cell (face of the target, face of another body or a
+// one-face sheet), or a body tag cell (construction body).
+struct KrMFromToReferences {
   int fromKind = 0;
   void *fromEntity = nullptr;
   int toKind = 0;
   void *toEntity = nullptr;
 };
 
-struct KrMFromToOffset {
+// The offset of a reference: reverse 1 runs it against the sheet's normal, any other value along.
+struct KrMExtentOffset {
   double distance = 0.0;
-  int side = kTWSMOptionNone;
+  int reverse = kTWSMOptionNone;
 };
 
 // Face-track flag bits of a request.
@@ -129,11 +133,11 @@ struct KrMProtrusionData {
   int reserved22 = 0;
   int reserved23 = 0;
   int *errorCode = nullptr;
-  KrMFromToSpec *fromTo = nullptr;
+  KrMFromToReferences *fromTo = nullptr;
   int fromBody = 0;
   int toBody = 0;
-  KrMFromToOffset *fromOffset = nullptr;
-  KrMFromToOffset *toOffset = nullptr;
+  KrMExtentOffset *fromOffset = nullptr;
+  KrMExtentOffset *toOffset = nullptr;
   KrMTreatmentData *startTreatment = nullptr;
   KrMTreatmentData *endTreatment = nullptr;
   int featureType = 55;

@@ -12,7 +12,8 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/scoped_kernel_state.h"
-#include "material/pending.h"
+#include "material/crown_treatment.h"
+#include "material/draft_treatment.h"
 #include "moniker/working_attribute_defs.h"
 
 namespace {
@@ -52,7 +53,7 @@ int TWAddTreatment(int body, TAG_LIST *sideFaces, const KrMProfilePlane *plane, 
   const KrMTreatmentData *second = side == KrMSideAgainst ? startTreatment : endTreatment;
   int status = 0;
   if (Draft(startTreatment) || Draft(endTreatment))
-    status = TWAddTreatmentDraft(body, sideFaces, plane, start, reversed, first, second);
+    status = TWApplyDraftTreatment(body, sideFaces, plane, start, reversed, first, second);
   else if (Crown(startTreatment) || Crown(endTreatment))
     status = TWAddTreatmentCrown(body, sideFaces, plane, start, reversed, first, second);
   if (!status) return 0;
@@ -94,7 +95,7 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
 
   int face = 0;
   double normal[3] = {0, 0, 0};
-  status = TWFindListFaceAtPoint(body, sideFaces, start->point, &face, normal);
+  status = TWFindTreatmentFaceAtPoint(body, sideFaces, start->point, &face, normal);
   if (status) return status;
   double sideDirection[3];
   TWCrossProductXYZ(sideDirection, plane->normal, start->tangent);
@@ -105,17 +106,17 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
   TWKernelArray<QZ_tag_t> edges;
   status = QZ_BODY_ask_edges(profile, &nEdges, edges.out());
   if (status) return status;
-  TAG_LIST lists[5];
-  double direction[3] = {0, 0, 0};
-  status = TWPreTreatment(body, sideFaces, plane, start, reversed, direction, lists);
-  if (!status) status = CrownSide(body, edges.get(), nEdges, lists[0], first, bulge, plane->normal);
+  TAG_LIST lists[KrMTreatmentListCount];
+  TWDirection3 direction{0, 0, 0};
+  status = TWPreTreatment(body, sideFaces, plane, start, reversed, &direction, lists);
+  if (!status) status = CrownSide(body, edges.get(), nEdges, lists[KrMSide1Faces], first, bulge, plane->normal);
   if (!status) {
     const double negated[3] = {-plane->normal[0], -plane->normal[1], -plane->normal[2]};
-    status = CrownSide(body, edges.get(), nEdges, lists[2], second, !bulge, negated);
+    status = CrownSide(body, edges.get(), nEdges, lists[KrMSide2Faces], second, !bulge, negated);
   }
-  for (int side : {0, 2})
+  for (int side : {KrMSide1Faces, KrMSide2Faces})
     for (int f : lists[side].to_vector()) TWTidyRedundantTopology(f);
-  const std::vector<int> temporary = lists[4].to_vector();
+  const std::vector<int> temporary = lists[KrMTreatmentTemporaries].to_vector();
   if (!temporary.empty()) TWDeleteScratch(static_cast<int>(temporary.size()), temporary.data());
   if (status) TWTraceError(0, 0, status, nullptr, __FILE__, __LINE__, "TWAddTreatmentCrown");
   return status;
@@ -145,7 +146,7 @@ int GetConnectedEdgesAndItsSideFaces(TAG_LIST *chain, TAG_LIST *remaining, int b
     int status = TWGetEdgeMidPoint(edge, p);
     if (status) return status;
     int face = 0;
-    status = TWFindListFaceAtPoint(body, candidates, p, &face, nullptr);
+    status = TWFindTreatmentFaceAtPoint(body, candidates, p, &face, nullptr);
     if (status) return status;
     if (!face) {
       TWTraceError(0, 0, KrMMeasureFailed, nullptr, __FILE__, __LINE__, "GetConnectedEdgesAndItsSideFaces");

@@ -1,7 +1,11 @@
 #include "sheetmetal/flange_bind_data.h"
 
+#include <qz/qz.h>
+
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "featurecore/bind_data_writer.h"
 #include "moniker/moniker_table.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -40,8 +44,8 @@ int MarkedFaces(int body, int value, TAG_LIST *faces) { return KrMSMFindAttribut
 
 void KrMBindRecord::Append(std::int32_t word) {
   if (count >= kKrMBindRecordMaxWords) return;
-  const auto u = static_cast<std::uint32_t>(word);
-  for (int b = 0; b < 4; ++b) bytes[4 * count + b] = static_cast<unsigned char>((u >> (8 * b)) & 0xFFu);
+  int index = 4 * count;
+  KrMAppendIntToByteBuffer(bytes, &index, word);
   ++count;
 }
 
@@ -155,5 +159,18 @@ int KrMBindUnnamedFaces(int body, int namingOwner, int namingTag) {
     const int role = KrMSMGetAttribute(face, &value) && value == kSheetSideFace ? 102 : 101;
     if (KrMRegisterFlangeBindData(face, namingTag, body, 1, 1, role, namingOwner, 0, 0) != 0) return TW_E_FAIL;
   }
+  return TW_OK;
+}
+
+int KrMBindBodyFacesSequentially(int tool, int body, int namingOwner, int namingTag) {
+  constexpr int kRipFamily = 7, kFirstToolFaceKind = 704;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(tool, &n, faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (int i = 0; i < n; ++i)
+    if (const int st = KrMRegisterFlangeBindData(faces[i], namingTag, body, kRipFamily, kRipFamily,
+                                                 kFirstToolFaceKind + i, namingOwner, 0, 0);
+        st < 0)
+      return st;
   return TW_OK;
 }

@@ -33,6 +33,10 @@ KrMBindRecord KrMMakeNewBRBindRecord(int kind, int variant, int end, int positio
 // without registering, when the source entity's moniker-table value cannot be read.
 [[nodiscard]] int KrMRegisterFlangeBindData(int entity, int namingTag, int body, int family, int variant, int role,
                               int namingOwner, int extra1, int extra2);
+// Every face of the tool, in the kernel's face order, gets the flange record {1, 7, 7, kind}
+// with the kinds 704, 705, ... on the part body; 0 or the first failing registration's code,
+// 0x80004005 when the faces cannot be listed.
+[[nodiscard]] int KrMBindBodyFacesSequentially(int tool, int body, int namingOwner, int namingTag);
 [[nodiscard]] int KrMRegisterNewBRBindData(int entity, int namingTag, int body, int kind, int variant, int end, int position,
                              int namingOwner, int reference, int sourceEntity);
 [[nodiscard]] int KrMRegisterFlangeOffsetBindData(int entity, int namingTag, int body, int word1, int word2, int word3,

@@ -2,7 +2,6 @@
 
 #include "base/common.h"
 
-int TWSMFindBendsFromCornerEdge(int, int *) { return TW_E_FAIL; }
 int TWSMGlobalRecognizeCommonBendRegions(int) { return 0; }
 int TWSMIsValidPlanarSMFace(int, int) { return TW_E_FAIL; }
 int TWSMRemoveClosedCornerAtBends(int, int *, int *) { return TW_E_FAIL; }
@@ -12,3 +11,5 @@ int KrMCreateRAThroughEdge(int, double, double, double, double, int, int, int, d
 int KrMComputeConstructionEdgeGLine(int, double, double, double, double, int, int, int, double, double *) {
   return TW_E_FAIL;
 }
+int TWSMCollect2BendCornerMapFaces(int, int, int, int, int, int, int, int, int, TWSMGRLFaceSets *) { return TW_E_FAIL; }
+int TWSMCollectParallelNonSMFaces(int, TAG_LIST *) { return TW_E_FAIL; }

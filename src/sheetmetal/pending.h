@@ -4,7 +4,8 @@
 
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int TWSMFindBendsFromCornerEdge(int cornerEdge, int bends[2]);
+struct TWSMGRLFaceSets;
+
 // 1 on success, 0 on failure.
 [[nodiscard]] int TWSMGlobalRecognizeCommonBendRegions(int body);
 [[nodiscard]] int TWSMIsValidPlanarSMFace(int face, int flag);
@@ -17,3 +18,9 @@
                            double d, double line[8]);
 [[nodiscard]] int KrMComputeConstructionEdgeGLine(int edge, double radius, double thickness, double nf, double angle, int a,
                                     int b, int c, double d, double line[8]);
+// The faces of a closed two-bend corner for the history-free face map, refilled into the record.
+[[nodiscard]] int TWSMCollect2BendCornerMapFaces(int bendA, int bendB, int flangeA, int flangeB, int sideFaceA,
+                                                 int sideFaceB, int baseFace, int closureCode, int treatmentCode,
+                                                 TWSMGRLFaceSets *record);
+// Appends the side faces parallel to the face or joining it smoothly.
+[[nodiscard]] int TWSMCollectParallelNonSMFaces(int face, TAG_LIST *faces);

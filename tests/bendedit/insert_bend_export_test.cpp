@@ -12,6 +12,7 @@
 
 #include "bendedit/bend_bookkeeping.h"
 #include "bendedit/bend_zone_imprint.h"
+#include "bend_edit_fixtures.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/bend_naming_services.h"
@@ -27,13 +28,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double R = 2, T = 2;
 
-QZ_tag_t MakeTab() {
-  const QZ_AXIS2_sf_t basis{{{100, 75, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t sheet = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(200, 150, &basis, &sheet), 0);
-  EXPECT_EQ(ZB_api_create_tab(sheet, 0, 0, 1, T, 1), 0);
-  return sheet;
-}
+QZ_tag_t MakeTab() { return bendfix::MakeFlatTab(T); }
 
 struct Bend {
   double z = 2;          // the profile lies on the face at this height

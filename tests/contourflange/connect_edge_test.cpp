@@ -12,12 +12,15 @@
 #include "contourflange/connect_vertex.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/flange_extent.h"
+#include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
 
+using cftest::EdgeBetween;
+using cftest::Tab;
 using kfix::Ask;
 
 // A run of the type, side and distance along the edge (0: along the run direction alone).
@@ -31,21 +34,6 @@ TWSMContourFlangeExtentRequest RunRequest(int edge, int type, int side, double d
                                         .reliefMode = 0,
                                         .wholeEdge = 0,
                                         .connectEdges = nullptr};
-}
-
-// The plate x -100..100, y -75..75, z 0..2.
-QZ_tag_t Tab() { return snap::MakeTab(200, 150, 2); }
-
-QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const std::array<double, 3> &b) {
-  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
-    const QZ_BOX_t box = ktest::Box(e);
-    bool match = true;
-    for (int i = 0; i < 3; ++i)
-      match = match && std::fabs(box.coord[i] - std::min(a[i], b[i])) < 1e-9 &&
-              std::fabs(box.coord[i + 3] - std::max(a[i], b[i])) < 1e-9;
-    if (match) return e;
-  }
-  return 0;
 }
 
 QZ_tag_t FaceAtY(QZ_tag_t body, double y) {

@@ -355,22 +355,49 @@ TEST_F(Cutout, TargetAndProfilesMustBeLiveBodies) {
   EXPECT_NEAR(plate.volume - Volume(body), kPi * 2.5 * 2.5 * 2, kVolumeTol);
 }
 
-// From-to cutouts wait for their drivers: the export answers 900 and leaves the plate as it was,
-// also when a limit cannot be resolved.
-TEST_F(Cutout, FromToAnswersFailureAndLeavesPlate) {
-  smfix::Plate p = smfix::MakePlate(100, 60, 2);
-  const double before = Volume(p.body);
+// A from-to cutout through the export: the disc cut between two planes takes pi r^2 t out of the
+// plate, from its top plane to its bottom plane without the sheet-metal mode, and through the
+// thickness between planes above and below it with that mode; a limit that cannot be resolved, a
+// plane without a normal and two planes that coincide answer 900 and leave the plate as it was.
+TEST_F(Cutout, FromToBetweenPlanesCutsThroughTheExport) {
   const double c[3] = {10, 5, 2}, n[3] = {0, 0, 1};
-  const double plane[6] = {0, 0, 2, 0, 0, 1}, from[6] = {0, 0, 2, 0, 0, 1}, to[6] = {0, 0, 0, 0, 0, -1};
-  for (bool withLimits : {true, false}) {
-    SCOPED_TRACE(withLimits);
+  const double plane[6] = {0, 0, 2, 0, 0, 1};
+  const struct {
+    int32_t sheetMetalMode;
+    double from[6], to[6];
+  } cases[] = {{0, {0, 0, 2, 0, 0, 1}, {0, 0, 0, 0, 0, -1}}, {1, {0, 0, 3, 0, 0, 1}, {0, 0, -1, 0, 0, 1}}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.sheetMetalMode);
+    const int32_t sheetMetalMode = k.sheetMetalMode;
+    const double *from = k.from, *to = k.to;
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
     std::vector<int32_t> profiles{Circle(2.5, c, n)};
     int32_t body = p.body;
-    EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, profiles.data(), plane, 4, 1, 0, 0, nullptr, nullptr,
-                                          withLimits ? from : nullptr, withLimits ? to : nullptr, 15, 1, 0.0, 0, 0,
-                                          0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
+    EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, profiles.data(), plane, 4, sheetMetalMode, 0, 0, nullptr, nullptr,
+                                          from, to, 15, 1, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
+              0);
+    EXPECT_NEAR(before - Volume(body), kPi * 2.5 * 2.5 * 2, kVolumeTol);
+  }
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double before = Volume(p.body);
+  std::vector<int32_t> profiles{Circle(2.5, c, n)};
+  int32_t body = p.body;
+  EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, profiles.data(), plane, 4, 1, 0, 0, nullptr, nullptr, nullptr,
+                                        nullptr, 15, 1, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
+            900);
+  EXPECT_NEAR(Volume(p.body), before, 1e-9);
+  // A plane without a normal, or two planes that coincide, bound nothing: 900, the plate kept.
+  const double zero[6] = {0, 0, 1, 0, 0, 0}, mid[6] = {0, 0, 1, 0, 0, 1};
+  const std::pair<const double *, const double *> bad[] = {{zero, mid}, {mid, zero}, {mid, mid}};
+  for (const auto &[f, t] : bad) {
+    std::vector<int32_t> disc{Circle(2.5, c, n)};
+    body = p.body;
+    EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, disc.data(), plane, 4, 0, 0, 0, nullptr, nullptr, f, t, 15, 1, 0.0,
+                                          0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
               900);
     EXPECT_NEAR(Volume(p.body), before, 1e-9);
+    ExpectValid(p.body);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -195,8 +196,9 @@ TEST(TreatmentDispatch, NothingToDoLeavesBodyUntouched) {
 
 
 // The callback of the from-to tool builder: nothing to treat without a context or faces; with the
-// tool's faces and a draft on both ends it reaches the dispatch, whose draft path is not built
-// yet and answers 3302, with the block untouched.
+// tool's faces and a draft on both ends it drafts the four side faces about their edges in the
+// profile plane (the caps are no side faces). Unset draft sides draft against the treatment
+// direction, here widening the block away from the plane.
 TEST(TreatmentDispatch, CallbackHandsTheFacesToTheDispatch) {
   const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
   const double before = Volume(block);
@@ -208,9 +210,12 @@ TEST(TreatmentDispatch, CallbackHandsTheFacesToTheDispatch) {
   EXPECT_EQ(TWAddTreatmentCallback(nullptr, block, n, faces.data()), 0);
   EXPECT_EQ(TWAddTreatmentCallback(&context, block, 0, faces.data()), 0);
   EXPECT_EQ(TWAddTreatmentCallback(&context, block, n, nullptr), 0);
-  EXPECT_EQ(TWAddTreatmentCallback(&context, block, n, faces.data()), KrMTreatmentFailed);
   EXPECT_NEAR(Volume(block), before, 1e-9);
+  EXPECT_EQ(TWAddTreatmentCallback(&context, block, n, faces.data()), 0);
+  const double a = 10, h = 10, k = h * std::tan(0.1);
+  EXPECT_NEAR(Volume(block), h * (a * a + 2 * a * k + 4 * k * k / 3), 1e-6);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, block).size(), 6u);
+  ExpectValid(block);
 }
 
 }  // namespace

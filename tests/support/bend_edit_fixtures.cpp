@@ -11,6 +11,14 @@
 
 namespace bendfix {
 
+QZ_tag_t MakeFlatTab(double thickness) {
+  const QZ_AXIS2_sf_t basis{{{100, 75, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(200, 150, &basis, &sheet), 0);
+  EXPECT_EQ(ZB_api_create_tab(sheet, 0, 0, 1, thickness, 1), 0);
+  return sheet;
+}
+
 std::vector<double> CylinderRadii(QZ_tag_t body) {
   std::vector<double> radii;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {

@@ -11,6 +11,10 @@ namespace bendfix {
 // 48 + 28 + 0.75 pi: the bracket's flat length (neutral radius 1.5 over a quarter turn).
 inline constexpr double kBracketFlatLength = 78.35619449;
 
+// A tab made through the export: x 0..200, y 0..150, z 0..thickness, the plate the inserted bend
+// and the jog tests fold.
+QZ_tag_t MakeFlatTab(double thickness);
+
 // The radii of the body's cylindrical faces, smallest first.
 std::vector<double> CylinderRadii(QZ_tag_t body);
 // Unbends every layer-1 bend of the body through the export from the stationary face, checks the

@@ -1,0 +1,352 @@
+#include "closecorner/corner_control.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "closecorner/corner_bind_data.h"
+#include "closecorner/corner_topology.h"
+#include "closecorner/pending.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/name_pairs.h"
+#include "moniker/part_outcome.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "unfold/bend_cut.h"
+#include "unfold/bend_line_slicers.h"
+
+using namespace twcc;
+
+namespace {
+
+constexpr double kTouching = 1e-8;
+constexpr double kTouchingBendPieces = 0.0016;
+
+bool Alive(int entity) {
+  QZ_logical_t alive = QZ_LOGICAL_false;
+  return entity && QZ_ENTITY_is(entity, &alive) == 0 && alive == QZ_LOGICAL_true;
+}
+
+// The first face of `faces` (carrying neither a bend nor a face attribute) that lies against a
+// face of `others`, opposed and touching; 0 with none.
+bool FindTouchingPair(const TAG_LIST &faces, const TAG_LIST &others, int *face, int *other) {
+  for (int i = 0; i < faces.count(); ++i) {
+    const int f = faces[i];
+    if (!Alive(f) || !IsNonSMFace(f)) continue;
+    for (int k = 0; k < others.count(); ++k) {
+      const int g = others[k];
+      if (Alive(g) && TWSMArePlanarFacesOpposed(f, g) && TWSMGetTopolDistance(f, g) < kTouching) {
+        *face = f;
+        *other = g;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A face boolean that unites the bodies of the two touching faces; true with one result body.
+bool UniteAtFaces(int targetFace, int toolFace) {
+  QZ_FACE_boolean_o_t options{};
+  options.o_t_version = 16;
+  options.function = QZ_boolean_unite_c;
+  options.fence = QZ_boolean_fence_none_c;
+  options.check_fa = QZ_boolean_check_fa_yes_c;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const QZ_tag_t target = targetFace, tool = toolFace;
+  return TW_QZ_FACE_boolean_2(1, &target, 1, &tool, &options, nullptr, results.Out()) == 0 &&
+         results->result != TW_BOOLEAN_FAILED && results->n_bodies == 1;
+}
+
+// Unites the tool body into the target body: the older body boolean, or in history-free mode the
+// newer one with default options.
+bool UniteBodies(int tool, int target, int syncMode, int booleanVersion) {
+  if (!syncMode) {
+    bool hasResult = false;
+    return TW_BODY_boolean(&tool, &target, QZ_boolean_unite_c, nullptr, booleanVersion, &hasResult) == 0;
+  }
+  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
+  options.function = QZ_boolean_unite_c;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const QZ_tag_t t = tool;
+  return TW_QZ_BODY_boolean_2(target, 1, &t, &options, nullptr, results.Out()) == 0 &&
+         results->result != TW_BOOLEAN_FAILED;
+}
+
+TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
+
+}  // namespace
+
+CCloseCornerControl::CCloseCornerControl(TWSMGRLFaceSets *mapOut) : MapOut(mapOut) {}
+
+CCloseCornerControl::~CCloseCornerControl() = default;
+
+int CCloseCornerControl::PrepareSideFlanges() {
+  for (int bend : {BendA, BendB}) {
+    int other = 0;
+    if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &other) < 0 || !other) return TW_E_FAIL;
+    for (int face : {bend, other}) {
+      TAG_LIST n1, n2, e1, e2;
+      PartOutcome outcome;
+      if (const PartOutcome grouped = TWSMGroupCollinearEdgesOfFace(&outcome, face, &n1, &n2, &e1, &e2);
+          grouped.GetStatus() != 0)
+        return grouped.GetStatus();
+      if (const int status = TWSMImprintLinesAtBendEdgeVertices(face, e1, e2, Thickness, nullptr); status < 0)
+        return status;
+    }
+  }
+  for (int bend : {BendA, BendB}) {
+    int other = 0;
+    const int body = BodyOf(BaseFace);
+    if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &other) < 0 || !other || !body) return TW_E_FAIL;
+    TAG_LIST faces, others, pieces, scratch;
+    faces.add(bend);
+    others.add(other);
+    if (TWSMSplitBodiesAtFaces(body, faces, others, &pieces, 1, Thickness, FeatureType, Version, &scratch) < 0)
+      return TW_E_FAIL;
+  }
+  BaseBody = BodyOf(BaseFace);
+  BendBodyA = BodyOf(BendA);
+  BendBodyB = BodyOf(BendB);
+  SideBodyA = BodyOf(FlangeA);
+  SideBodyB = BodyOf(FlangeB);
+  if (!BaseBody || !BendBodyA || !BendBodyB || !SideBodyA || !SideBodyB) return TW_E_FAIL;
+  SidesPending = 0;
+  return 0;
+}
+
+int CCloseCornerControl::NameCornerFace(int face, int reference, int kind, int code, int index) {
+  if (KrMRegisterCloseCornerBindData(Owner, reference, BindOwnerId, Body, 0, kind, code, face) < 0) return TW_E_FAIL;
+  if (MapOut) {
+    TWSMFaceSet *sets[3] = {&MapOut->FaceSet0, &MapOut->FaceSet1, &MapOut->FaceSet2};
+    if (index >= 1 && index <= 3) sets[index - 1]->insert(face);
+  }
+  return 0;
+}
+
+int CCloseCornerControl::NameCornerFacesAfterMerge() {
+  if (CornersReopened) {
+    TAG_LIST rebuilt;
+    if (TWSMRebuildClosedCornersAtCornerEdges(Body, &rebuilt) < 0) return TW_E_FAIL;
+    if (!SyncMode)
+      for (int i = 0; i < rebuilt.count(); ++i)
+        if (rebuilt[i] && NameCornerFace(rebuilt[i], BaseFace, 1, 601, 1) < 0) return TW_E_FAIL;
+  }
+  const int flanges[2] = {FlangeA, FlangeB};
+  for (int side = 0; side < 2; ++side) {
+    TAG_LIST next = FacesOf(flanges[side]);
+    for (int i = 0; i < next.count(); ++i)
+      if (next[i] && !KrMIsEntityNamed(next[i]) && NameCornerFace(next[i], flanges[side], 1, 602, side + 1) < 0)
+        return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int CCloseCornerControl::MergeCornerPieces() {
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(Body);
+  if (!mark.Valid()) return TW_E_FAIL;
+  const int merged = [&]() -> int {
+    TAG_LIST facesA = FacesOf(BendBodyA), facesB = FacesOf(BendBodyB);
+    if (!UniteBodies(BendBodyA, SideBodyA, SyncMode, 1) || !UniteBodies(BendBodyB, SideBodyB, SyncMode, 1))
+      return TW_E_FAIL;
+    // Base and first side, then the result and the second side; the part body stays the target.
+    int base = BaseBody;
+    for (const auto &[side, faces] : {std::pair<int, const TAG_LIST *>{SideBodyA, &facesA}, {SideBodyB, &facesB}}) {
+      if (side == base) continue;
+      int f = 0, g = 0;
+      if (FindTouchingPair(FacesOf(base), *faces, &f, &g)) {
+        const bool sideIsTarget = side == Body;
+        if (!(sideIsTarget ? UniteAtFaces(g, f) : UniteAtFaces(f, g))) return TW_E_FAIL;
+        base = sideIsTarget ? side : base;
+      } else {
+        const bool sideIsTarget = side == Body;
+        if (!(sideIsTarget ? UniteBodies(base, side, 0, 1) : UniteBodies(side, base, 0, 1))) return TW_E_FAIL;
+        base = sideIsTarget ? side : base;
+      }
+    }
+    SidesPending = 1;
+    TAG_LIST faces;
+    for (const TAG_LIST *list : {&facesA, &facesB})
+      for (int i = 0; i < list->count(); ++i)
+        if (Alive((*list)[i]) && TWVYIsPlanar((*list)[i])) faces.add((*list)[i]);
+    if (MergeCoplanarNeighbourFaces(&faces, SyncMode) < 0) return TW_E_FAIL;
+    return NameCornerFacesAfterMerge();
+  }();
+  if (merged < 0) {
+    (void)mark.RollBack();  // the failure is reported; a mark that will not go back changes nothing more
+    return TW_E_FAIL;
+  }
+  return mark.Commit() == QZ_ERROR_no_errors ? merged : TW_E_FAIL;
+}
+
+int CCloseCornerControl::MergeCornerPiecesFallback() {
+  if (SidesPending) return 0;
+  if (TreatmentCode == 107 && ClosureCode == 103 && CornersReopened == 0 && MergeTouchingBendPieces() == 0) return 0;
+  TAG_LIST planarA, planarB;
+  for (const auto &[body, list] : {std::pair<int, TAG_LIST *>{BendBodyA, &planarA}, {BendBodyB, &planarB}}) {
+    TAG_LIST all = FacesOf(body);
+    for (int i = 0; i < all.count(); ++i)
+      if (all[i] && TWVYIsPlanar(all[i])) list->add(all[i]);
+  }
+  bool faceMode = false;
+  int pairs[2][2] = {{0, 0}, {0, 0}};
+  if (Version >= 5) {
+    const auto clash = [](int a, int b, bool *clashes) {
+      QZ_TOPOL_clash_o_t options{};
+      options.o_t_version = 2;
+      TWKernelArray<QZ_clash_t> found;
+      int n = 0;
+      const QZ_tag_t x = a, y = b;
+      if (TW_QZ_TOPOL_clash(1, &x, 1, &y, &options, &n, found.out())) return false;
+      *clashes = n > 0;
+      return true;
+    };
+    bool clashes = false;
+    if (!clash(SideBodyA, SideBodyB, &clashes)) return TW_E_FAIL;
+    for (int side : {SideBodyA, SideBodyB})
+      if (!clashes && side != Body && !clash(side, Body, &clashes)) return TW_E_FAIL;
+    if (clashes) {
+      const auto nextTo = [](int face) { return FacesOf(face); };
+      faceMode = FindTouchingPair(nextTo(BendA), nextTo(FlangeA), &pairs[0][0], &pairs[0][1]) &&
+                 FindTouchingPair(nextTo(BendB), nextTo(FlangeB), &pairs[1][0], &pairs[1][1]);
+    }
+  }
+  TAG_LIST tools;
+  tools.add(BendBodyA);
+  tools.add(BendBodyB);
+  if (!faceMode) {
+    if (BaseBody != Body) tools.add(BaseBody);
+    for (int side : {SideBodyA, SideBodyB})
+      if (side != Body && side != BaseBody) tools.add(side);
+  }
+  for (const TAG_LIST *kept : {&KeptPieces, &KeptPieces2})
+    for (int i = 0; i < kept->count(); ++i)
+      if ((*kept)[i] && (*kept)[i] != SideBodyA && (*kept)[i] != SideBodyB && Alive((*kept)[i])) tools.add((*kept)[i]);
+  if (faceMode) Body = BaseBody;
+  std::vector<QZ_tag_t> toolTags;
+  for (int i = 0; i < tools.count(); ++i)
+    if (tools[i] && tools[i] != Body) toolTags.push_back(tools[i]);
+  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
+  options.function = QZ_boolean_unite_c;
+  if (Version < 4) {
+    TWKernelArray<QZ_tag_t> bodies;
+    int n = 0;
+    if (TW_QZ_BODY_boolean(Body, static_cast<int>(toolTags.size()), toolTags.data(), &options, &n, bodies.out()) ||
+        n != 1)
+      return TW_E_FAIL;
+  } else {
+    if (std::fabs(RadiusA - Thickness) < 2e-5 && std::fabs(RadiusB - Thickness) < 2e-5) options.default_tol = 1e-8;
+    else if (Version > 5) options.default_tol = 1e-6;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    if (TW_QZ_BODY_boolean_2(Body, static_cast<int>(toolTags.size()), toolTags.data(), &options, nullptr,
+                             results.Out()) ||
+        results->result == TW_BOOLEAN_FAILED)
+      return TW_E_FAIL;
+  }
+  if (faceMode)
+    for (const auto &pair : pairs)
+      if (!UniteAtFaces(pair[0], pair[1])) return TW_E_FAIL;
+  SidesPending = 1;
+  if (MinimalGap == 0) {
+    TAG_LIST faces;
+    faces.add(planarA);
+    faces.add(planarB);
+    TAG_LIST alive;
+    for (int i = 0; i < faces.count(); ++i)
+      if (Alive(faces[i])) alive.add(faces[i]);
+    if (MergeCoplanarNeighbourFaces(&alive, SyncMode) < 0 || NameCornerFacesAfterMerge() < 0) return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int CCloseCornerControl::MergeTouchingBendPieces() {
+  if (Body == SideBodyA || Body == SideBodyB) return TW_E_FAIL;
+  TAG_LIST facesA = FacesOf(BendBodyA), facesB = FacesOf(BendBodyB);
+  bool touching = false;
+  for (int i = 0; i < facesA.count() && !touching; ++i) {
+    TWVector3 na{};
+    if (!facesA[i] || !TWVYIsPlanar(facesA[i]) || !FaceNormal(facesA[i], &na)) continue;
+    for (int k = 0; k < facesB.count() && !touching; ++k) {
+      TWVector3 nb{};
+      if (!facesB[k] || !TWVYIsPlanar(facesB[k]) || !FaceNormal(facesB[k], &nb)) continue;
+      QZ_range_r_t range{};
+      touching = std::fabs(TWMathDot(Unit(na), Unit(nb)) + 1) < 1e-5 &&
+                 QZ_TOPOL_range(facesA[i], facesB[k], nullptr, &range) == 0 &&
+                 range.result == QZ_range_result_found_c && range.distance < kTouchingBendPieces;
+    }
+  }
+  if (!touching) return TW_E_FAIL;
+  const int ft = FeatureType;
+  const unsigned version = Version;
+  const int booleanVersion = TWGetBooleanVersionForFeature(&ft, &version, 0);
+  if (!UniteBodies(SideBodyA, BendBodyA, 0, booleanVersion) || !UniteBodies(SideBodyB, BendBodyB, 0, booleanVersion))
+    return TW_E_FAIL;
+  for (int piece : {BendBodyA, BendBodyB}) {
+    int f = 0, g = 0;
+    if (FindTouchingPair(FacesOf(Body), FacesOf(piece), &f, &g)) {
+      if (!UniteAtFaces(f, g)) return TW_E_FAIL;
+    } else if (!UniteBodies(piece, Body, 0, booleanVersion)) {
+      return TW_E_FAIL;
+    }
+  }
+  SidesPending = 1;
+  return 0;
+}
+
+int CCloseCornerControl::MergeCoplanarNeighbourFaces(TAG_LIST *faces, int syncFlag) {
+  for (int i = 0; i < faces->count(); ++i) {
+    const int face = (*faces)[i];
+    if (!Alive(face)) continue;
+    if (QZ_TOPOL_delete_redundant(face)) return TW_E_FAIL;
+    TWVector3 n{};
+    if (!FaceNormal(face, &n)) continue;
+    TAG_LIST neighbours;
+    if (!Related(face, TWFaceClass, &neighbours)) return TW_E_FAIL;
+    for (int k = 0; k < neighbours.count(); ++k) {
+      const int g = neighbours[k];
+      TWVector3 m{};
+      if (!Alive(g) || !Alive(face) || !TWVYIsPlanar(g) || !FaceNormal(g, &m) ||
+          std::fabs(1 - TWMathDot(Unit(n), Unit(m))) >= 1e-8)
+        continue;
+      if (syncFlag) {
+        TAG_LIST around = Related(g, TWFaceClass);
+        bool nextToSheet = false;
+        for (int j = 0; j < around.count() && !nextToSheet; ++j)
+          nextToSheet = around[j] && TWSMHasSMFaceAttribute(around[j], nullptr);
+        if (nextToSheet) continue;
+      }
+      TWKernelArray<QZ_tag_t> common;
+      if (QZ_FACE_find_edges_common(face, g, common.count_out(), common.out())) return TW_E_FAIL;
+      if (common.count() != 1) continue;
+      int fin = 0;
+      QZ_logical_t positive = QZ_LOGICAL_false;
+      if (TWSMGetFinOfEdgeOnFace(common[0], face, &fin) || QZ_FIN_is_positive(fin, &positive) ||
+          QZ_EDGE_euler_delete_with_face(common[0], positive ? QZ_LOGICAL_false : QZ_LOGICAL_true))
+        return TW_E_FAIL;
+    }
+  }
+  return 0;
+}
+
+int CCloseCornerControl::FillBendFaceSets() {
+  if (!SyncMode || !MapOut) return 0;
+  int otherA = 0, otherB = 0;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(BendA, &otherA); status < 0) return status;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(BendB, &otherB); status < 0) return status;
+  MapOut->CornerCode = ClosureCode;
+  MapOut->Kind = 2;
+  MapOut->FaceSet6.insert({BendA, otherA});
+  MapOut->FaceSet7.insert({BendB, otherB});
+  TWSMDropDeadTagsFromFaceSets(MapOut);
+  return 0;
+}

@@ -1,0 +1,204 @@
+#include "contourflange/coincident_flange.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/tw_vectors.h"
+#include "base/vector_values.h"
+#include "contourflange/base_contour_flange.h"
+#include "contourflange/flange_bend_attributes.h"
+#include "contourflange/pending.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/sync_mode.h"
+
+namespace {
+
+constexpr double kCoincidence = 1e-6;
+constexpr int kMaxReliefVertices = 3;
+constexpr int kOuterBendBit = 0x04;
+
+std::vector<int> Faces(int entity, bool *ok) {
+  TAG_LIST faces;
+  *ok = query_topology(entity, TWFaceClass, &faces) != 0;
+  std::vector<int> out;
+  for (int f : faces.to_vector())
+    if (f) out.push_back(f);
+  return out;
+}
+
+TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
+
+}  // namespace
+
+int TWSMGetBendFaceAngle(int bendFace, double *angle) {
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  QZ_CYL_sf_t cyl{};
+  if (QZ_FACE_ask_surf(bendFace, &surf) != QZ_ERROR_no_errors || QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors ||
+      klass != QZ_CLASS_cyl || QZ_CYL_ask(surf, &cyl) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  TAG_LIST edges;
+  if (!query_topology(bendFace, TWEdgeClass, &edges)) return TW_E_FAIL;
+  int picked[2] = {0, 0}, count = 0;
+  const auto pick = [&](auto qualifies) {
+    for (int e : edges.to_vector()) {
+      if (count == 2) return;
+      if (!e || !qualifies(e) || (count == 1 && (e == picked[0] || TWSMAreLinearEdgesCollinear(picked[0], e))))
+        continue;
+      picked[count++] = e;
+    }
+  };
+  pick([](int e) { return TWSMIsMoldEdge(e) != 0; });
+  if (count < 2) pick([](int e) { return TWVYIsLinearEdge(e) != 0; });
+  if (count == 2) {
+    const TWPoint3 c = TWPointFrom(cyl.basis_set.location);
+    const TWVector3 a = Unit(TWVectorFrom(cyl.basis_set.axis));
+    TWVector3 r[2];
+    for (int k = 0; k < 2; ++k) {
+      double s[3], e[3], foot[3];
+      if (!TW_EDGE_ask_end_points(picked[k], s, e)) return TW_E_FAIL;
+      TWProjectPointOntoLine(TWPointFrom(s), c, a, foot);
+      r[k] = Unit(TWPointFrom(s) - TWPointFrom(foot));
+    }
+    *angle = tw::kPi - TWMathAngle(r[0], r[1]);
+    return TW_OK;
+  }
+  // The cylinder's angular parameter runs in u: its range on the face is the swept angle.
+  QZ_UVBOX_t box{};
+  if (QZ_FACE_find_uvbox(bendFace, &box) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  *angle = tw::kPi - std::fabs(box.param[2] - box.param[0]);
+  return TW_OK;
+}
+
+int TWSMPlaceBendAttributesOnCoincidentFlange(int partFace, int flangeFace, double neutralFactor, int *placed) {
+  bool ok = true;
+  const std::vector<int> around = Faces(flangeFace, &ok);
+  if (!ok) return TW_E_FAIL;
+  int b1 = 0, b2 = 0;
+  for (int f : around) {
+    if (KrMSMHasAttributeValue(f, kTWSMCFOuterBendFace)) b1 = f;
+    if (KrMSMHasAttributeValue(f, kTWSMCFInnerBendFace)) b2 = f;
+  }
+  if (!b1 || !b2 || TWSMHasSMBendAttribute(b1, nullptr) || TWSMHasSMBendAttribute(b2, nullptr)) return TW_OK;
+  int f = 0, e = 0;
+  for (int g : Faces(b1, &ok))
+    if (!f && KrMSMHasAttributeValue(g, kTWSMCFFlangeBaseFace)) f = g;
+  if (!ok) return TW_E_FAIL;
+  for (int g : Faces(partFace, &ok))
+    if (!e && TWSMHasSMFaceAttribute(g, nullptr) && KrMSMHasAttributeValue(g, kTWSMCFBaseFace)) e = g;
+  if (!ok) return TW_E_FAIL;
+  int layer = 0, opposed = 0;
+  if (f && e) {
+    if (const int st = TWSMGetSMLayer(e, &layer); st < 0) return st;
+    int common = 0;
+    if (const int st = TWSMFindCommonEdgeOfFaces(b1, f, &common); st < 0) return st;
+    double m[3], n1[3], nF[3], nE[3];
+    if (TWSMGetEdgeMidPoint(common, m) != 0 || !TWGetFaceNormalAtPoint(b1, m, n1) ||
+        !TWGetFaceNormalAtPoint(f, m, nF) || !TWGetFaceNormalAtPoint(e, nullptr, nE))
+      return TW_E_FAIL;
+    opposed = std::fabs(TWDot(Unit(TWVectorFrom(nF)), Unit(TWVectorFrom(nE))) + 1) < tw::kLinearTolerance ? 1 : 0;
+  }
+  double angle = 0;
+  if (TWSMGetBendFaceAngle(b1, &angle) != TW_OK) return TW_E_FAIL;
+  TWTmat identity = TWMathIdentityTmat();
+  const int status = TWSMPlaceSMBendAttributesOnBendPair(e, f, b1, b2, neutralFactor, &identity, angle, layer, opposed);
+  if (status >= 0 && placed) *placed = 1;
+  return status;
+}
+
+int TWSMRestoreFlangeBendMarkers(int flangeFace) {
+  bool ok = true;
+  int b1 = 0, b2 = 0;
+  for (int f : Faces(flangeFace, &ok)) {
+    int attribute = 0, props = 0;
+    if (!TWSMHasSMBendAttribute(f, &attribute)) continue;
+    if (TWSMFABAttrGetProps(&attribute, &props) != 0) return TW_E_FAIL;
+    if (props & kOuterBendBit) b1 = f;
+    else b2 = f;
+  }
+  if (!ok) return TW_E_FAIL;
+  int status = TW_OK;
+  for (const auto &[face, marker] : {std::pair{b1, kTWSMCFOuterBendFace}, std::pair{b2, kTWSMCFInnerBendFace}}) {
+    if (!face) continue;
+    if (!TWSMDeleteSMFABAttribute(face) || (status = KrMSMPutAttribute(face, marker)) != 0) return TW_E_FAIL;
+  }
+  if (!b1) return status;
+  for (int g : Faces(b1, &ok)) {
+    if (!TWSMHasSMBendAttribute(g, nullptr) && !TWSMHasSMFaceAttribute(g, nullptr)) continue;
+    if ((status = KrMSMPutAttribute(g, kTWSMCFFlangeBaseFace)) != 0) return TW_E_FAIL;
+  }
+  return ok ? status : TW_E_FAIL;
+}
+
+int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thickness, double neutralFactor,
+                                  int recomputeContext, int featureType, unsigned computeVersion, int *unite) {
+  bool okPart = true, okFlange = true;
+  const std::vector<int> partFaces = Faces(partBody, &okPart), flangeFaces = Faces(*flangeBody, &okFlange);
+  if (!okPart || !okFlange) return TW_E_FAIL;
+  QZ_FACE_is_coincident_o_t options{};
+  options.o_t_version = 2;
+  int c = 0, d = 0;
+  for (int pf : partFaces) {
+    if (TWSMHasSMLayerFaceAttribute(pf, nullptr)) continue;
+    for (int ff : flangeFaces) {
+      if (TWSMHasSMLayerFaceAttribute(ff, nullptr)) continue;
+      int result = 0;
+      if (QZ_FACE_is_coincident(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(pf, ff)) {
+        c = pf, d = ff;
+        break;
+      }
+    }
+    if (c) break;
+  }
+  if (!c) return TW_OK;
+
+  bool ok = true;
+  const std::vector<int> aroundC = Faces(c, &ok);
+  if (!ok) return TW_E_FAIL;
+  int l1 = 0;
+  for (int g : aroundC) {
+    int layer = 0;
+    if (l1 || !TWSMHasSMFaceAttribute(g, nullptr)) continue;
+    if (TWSMGetSMLayer(g, &layer) < 0) return TW_E_FAIL;
+    if (layer == 1) l1 = g;
+  }
+  std::vector<int> vertices;
+  for (int g : aroundC) {
+    if (static_cast<int>(vertices.size()) == kMaxReliefVertices) break;
+    int value = 0;
+    if (TWSMHasSMLayerFaceAttribute(g, nullptr) || !KrMSMGetAttribute(g, &value) || value != kTWSMInsideCornerReliefFace)
+      continue;
+    int edge = 0;
+    QZ_tag_t v[2] = {0, 0};
+    if (TWSMFindCommonEdgeOfFaces(c, g, &edge) < 0 || QZ_EDGE_ask_vertices(edge, v) != QZ_ERROR_no_errors)
+      return TW_E_FAIL;
+    vertices.push_back(TWSMEntityHasFace(v[0], l1) ? v[0] : v[1]);
+  }
+  if (vertices.empty()) {
+    *unite = 0;
+    return TW_OK;
+  }
+  *unite = 1;
+  int placed = 0;
+  if (const int st = TWSMPlaceBendAttributesOnCoincidentFlange(c, d, neutralFactor, &placed); st < 0) return st;
+  for (int v : vertices) {
+    // The marking is redone after the trim; a failure here only leaves edges free to merge.
+    if (TWSMIsSyncMode()) (void)TWSMMarkBendSideEdgesNoMerge(*flangeBody);
+    const int st = TWSMTrimFlangeEndToRelief(flangeBody, partBody, &d, c, v, thickness, recomputeContext, featureType,
+                                             computeVersion);
+    if (st < 0) return st;
+  }
+  return placed ? TWSMRestoreFlangeBendMarkers(d) : TW_OK;
+}

@@ -1,0 +1,25 @@
+// A contour flange lying with a side face on a side face of the part: where that part face
+// borders inside-corner relief faces the flange is trimmed onto them, and the builder is told to
+// unite flange and part through their coincident faces. Also the included angle of a bend face.
+#pragma once
+
+// Marker of the side faces of an inside-corner relief cut.
+inline constexpr int kTWSMInsideCornerReliefFace = 10751;
+
+// *unite set (1, or 0 when the part face borders no relief face) only when a side face of the
+// flange lies on, or back to back with, a side face of the part; the flange is then trimmed at
+// up to three relief vertices (*flangeBody may change). 0 or a failure status.
+[[nodiscard]] int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thickness, double neutralFactor,
+                                                int recomputeContext, int featureType, unsigned computeVersion,
+                                                int *unite);
+// Bend attributes on the flange's new bend (faces marked 10021 and 10020 beside d) when it has
+// none yet; *placed 1 when placed. 0 or a status.
+[[nodiscard]] int TWSMPlaceBendAttributesOnCoincidentFlange(int partFace, int flangeFace, double neutralFactor,
+                                                            int *placed);
+// The bend attributes beside d turned back into the markers 10021 (outer) and 10020, and the
+// faces beside the outer one marked 10012.
+[[nodiscard]] int TWSMRestoreFlangeBendMarkers(int flangeFace);
+// The included angle of a cylindrical bend face (pi flat): pi minus the angle between the
+// directions from the axis to two of its straight edges, else pi minus its parameter range.
+// 0, or 0x80004005 (angle not written).
+[[nodiscard]] int TWSMGetBendFaceAngle(int bendFace, double *angle);

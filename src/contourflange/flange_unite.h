@@ -1,0 +1,35 @@
+// Joining the flange bodies of a contour flange to the part: a flange body that does not touch
+// the part yet is held back in a list of the request and joined, together with the bodies held
+// before it, through the next flange body that does.
+#pragma once
+
+#include "taglist/tag_list.h"
+
+// The flange bodies held back in the current request, in the order they were built.
+[[nodiscard]] const TAG_LIST &TWSMPendingFlangeBodies();
+void TWSMClearPendingFlangeBodies();
+void TWSMAddPendingFlangeBody(int body);
+// The first held-back body, or 0.
+[[nodiscard]] int TWSMGetFirstPendingFlangeBody();
+
+// True when the kernel finds the two bodies clashing or touching.
+[[nodiscard]] bool TWSMBodiesClash(int bodyA, int bodyB);
+// Unites a flange body with the part: 1 when it does not touch the part (it is then held back);
+// 0 after the held-back bodies were united into it and it into the part (through coincident
+// faces, else by a plain boolean); 0x80004005 when a boolean fails or the list cannot be united.
+[[nodiscard]] int TWSMUniteOrDeferFlangeBody(int partBody, int flangeBody);
+
+// Links the body's deformed bends to the deformed bend or web that follows each (Face2Id and
+// Face1Id), spreads each chain's group id down it, and marks the edges between adjacent webs of
+// one group not to be merged. 0, or 0x80004005 when an attribute or a query fails.
+[[nodiscard]] int TWSMLinkDeformedBendChain(int body);
+
+// Empties the held-back flange list on entry and on every exit of a request: bodies a failed
+// request left there are gone with its roll-back.
+class CTWPendingFlangeScope {
+ public:
+  CTWPendingFlangeScope() { TWSMClearPendingFlangeBodies(); }
+  ~CTWPendingFlangeScope() { TWSMClearPendingFlangeBodies(); }
+  CTWPendingFlangeScope(const CTWPendingFlangeScope &) = delete;
+  CTWPendingFlangeScope &operator=(const CTWPendingFlangeScope &) = delete;
+};

@@ -1,0 +1,198 @@
+// The break corner between a tab and a bend, on the tab 200 x 150 x 2 (x 0..200, y 0..150,
+// z 0..2) with a flange on its edge y = 0 over x 0..100 only (r 2, t 2, a quarter turn up) and a
+// rectangular relief of width 2 and depth 0 at its end x = 100.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "relief_fixtures.h"
+#include "bendedit/break_corner.h"
+#include "bendedit/break_corner_tab_bend.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+QZ_tag_t EdgeAt(QZ_tag_t body, double x, double y) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_VECTOR_t a{}, b{};
+    if (QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr)) continue;
+    if (std::hypot(a.coord[0] - x, a.coord[1] - y) < 1e-9 && std::hypot(b.coord[0] - x, b.coord[1] - y) < 1e-9)
+      return e;
+  }
+  return 0;
+}
+
+QZ_tag_t EdgeBetween(QZ_tag_t body, std::array<double, 3> p, std::array<double, 3> q) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_VECTOR_t a{}, b{};
+    if (QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr)) continue;
+    const auto at = [](const QZ_VECTOR_t &v, const std::array<double, 3> &w) {
+      return std::hypot(v.coord[0] - w[0], v.coord[1] - w[1], v.coord[2] - w[2]) < 1e-9;
+    };
+    if ((at(a, p) && at(b, q)) || (at(a, q) && at(b, p))) return e;
+  }
+  return 0;
+}
+
+// The flange of the issue runs x 0..100; a flange flush with the tab's end loses the tab today,
+// so the part is the flange x 20..100, whose end x = 100 makes the same corner.
+struct Part {
+  relieftest::FlangedTab t = relieftest::MakeFlangedTab(20, 100, 51, 2.0, 0.0);
+  ~Part() { relieftest::Delete(t); }
+  QZ_tag_t Corner() const { return EdgeBetween(t.body, {100, 4, 0}, {100, 4, 2}); }
+};
+
+TEST(BreakCornerTabBend, OnlyAConcaveCornerBetweenTwoSideFacesBesideATabAndABendQualifies) {
+  Part part;
+  const QZ_tag_t corner = part.Corner();
+  ASSERT_TRUE(corner);
+  int tab = 0, bend = 0;
+  ASSERT_TRUE(TWSMBreakCornerEdgeFindTabAndBend(corner, &tab, &bend));
+  int layer = 0;
+  EXPECT_TRUE(TWSMHasSMFaceAttribute(tab, nullptr));
+  EXPECT_FALSE(TWSMHasSMBendAttribute(tab, nullptr));
+  EXPECT_TRUE(TWSMHasSMBendAttribute(bend, nullptr));
+  EXPECT_EQ(TWSMGetSMLayer(tab, &layer), 0);
+  EXPECT_EQ(layer, 1);
+  EXPECT_EQ(TWSMGetSMLayer(bend, &layer), 0);
+  EXPECT_EQ(layer, 1);
+  // Without both out cells the answer stands and nothing is written.
+  int untouched = -7;
+  EXPECT_TRUE(TWSMBreakCornerEdgeFindTabAndBend(corner, &untouched, nullptr));
+  EXPECT_EQ(untouched, -7);
+
+  struct Other {
+    const char *what;
+    std::array<double, 3> p, q;
+  } others[] = {
+      {"convex corner of the strip beyond the relief", {102, 0, 0}, {102, 0, 2}},
+      {"concave corner of the relief between two sides of the tab", {102, 4, 0}, {102, 4, 2}},
+      {"edge of a layer face", {20, 4, 0}, {100, 4, 0}},
+  };
+  for (const Other &o : others) {
+    const QZ_tag_t e = EdgeBetween(part.t.body, o.p, o.q);
+    ASSERT_TRUE(e) << o.what;
+    EXPECT_FALSE(TWSMBreakCornerEdgeFindTabAndBend(e, nullptr, nullptr)) << o.what;
+  }
+}
+
+
+// The blend of one edge made on a copy of its body: a blend face in a body of its own, beside the
+// edge it stands for, which stays.
+QZ_tag_t BlendOnCopy(QZ_tag_t body, QZ_tag_t edge, bool chamfer, QZ_tag_t *copy) {
+  QZ_VECTOR_t a{}, b{};
+  EXPECT_EQ(QZ_EDGE_find_end_tangents(edge, &a, nullptr, &b, nullptr), 0);
+  EXPECT_EQ(QZ_ENTITY_copy(body, copy), 0);
+  const QZ_tag_t twin = EdgeBetween(*copy, {a.coord[0], a.coord[1], a.coord[2]}, {b.coord[0], b.coord[1], b.coord[2]});
+  QZ_blend_o_t options{};
+  options.o_t_version = 1;
+  int n = 0;
+  QZ_tag_t *made = nullptr;
+  EXPECT_EQ(chamfer ? QZ_EDGE_set_blend_chamfer(1, &twin, 1, 1, nullptr, &options, &n, &made)
+                    : QZ_EDGE_set_blend_constant(1, &twin, 1, &options, &n, &made),
+            0);
+  QZ_MEMORY_free(made);
+  int fault = 0;
+  QZ_tag_t faultEdge = 0, faultTopol = 0, *blends = nullptr;
+  EXPECT_EQ(QZ_BODY_fix_blends(*copy, nullptr, &n, &blends, nullptr, nullptr, &fault, &faultEdge, &faultTopol), 0);
+  EXPECT_EQ(n, 1);
+  const QZ_tag_t face = n == 1 ? blends[0] : 0;
+  QZ_MEMORY_free(blends);
+  return face;
+}
+
+TEST(BreakCornerTabBend, TheTabAtABlendFillsTheCornerItStandsFor) {
+  for (bool chamfer : {false, true}) {
+    SCOPED_TRACE(chamfer ? "chamfer" : "round");
+    std::vector<QZ_VECTOR_t> points{{{0, 0, 0}}, {{100, 0, 0}}, {{100, 50, 0}}, {{50, 50, 0}}, {{50, 100, 0}}, {{0, 100, 0}}};
+    QZ_BODY_sheet_planar_o_t options{};
+    options.o_t_version = 1;
+    options.plane.axis = {{0, 0, 1}};
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_BODY_create_sheet_planar(6, points.data(), &options, &body), 0);
+    ASSERT_EQ(ZB_api_create_tab(body, 0, 0, 1, 2.0, 1), 0);
+    const double volume = kfix::Volume(body);
+    const QZ_tag_t corner = EdgeBetween(body, {50, 50, 0}, {50, 50, 2});
+    ASSERT_TRUE(corner);
+    QZ_tag_t tab = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+      int layer = 0;
+      if (TWSMHasSMFaceAttribute(f, nullptr) && TWSMGetSMLayer(f, &layer) == 0 && layer == 1) tab = f;
+    }
+    ASSERT_TRUE(tab);
+    QZ_tag_t copy = 0;
+    const QZ_tag_t blend = BlendOnCopy(body, corner, chamfer, &copy);
+    EXPECT_EQ(TWSMAddTabAtBlendEdge(body, tab, blend, corner, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume + (chamfer ? 1.0 : (1 - kPi / 4) * 2), 1e-9);
+    kfix::ExpectValid(body);
+    EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_solid_c);
+    QZ_tag_t both[2] = {body, copy};
+    QZ_ENTITY_delete(2, both);
+  }
+}
+
+TEST(BreakCornerTabBend, ABlendFaceOfThreeOrFiveEdgesIsRefusedAndTheTabNotAdded) {
+  Part part;
+  const QZ_tag_t corner = part.Corner();
+  int tab = 0, bend = 0;
+  ASSERT_TRUE(TWSMBreakCornerEdgeFindTabAndBend(corner, &tab, &bend));
+  for (int sides : {3, 5}) {
+    SCOPED_TRACE(testing::Message() << sides << " edges");
+    std::vector<QZ_VECTOR_t> points;
+    for (int i = 0; i < sides; ++i)
+      points.push_back({{100 + std::cos(2 * kPi * i / sides), 3 + std::sin(2 * kPi * i / sides), 0}});
+    QZ_BODY_sheet_planar_o_t options{};
+    options.o_t_version = 1;
+    options.plane.axis = {{0, 0, 1}};
+    QZ_tag_t patch = 0;
+    ASSERT_EQ(QZ_BODY_create_sheet_planar(sides, points.data(), &options, &patch), 0);
+    const snap::Part before = snap::Take(part.t.body);
+    EXPECT_EQ(TWSMAddTabAtBlendEdge(part.t.body, tab, kfix::Ask(QZ_BODY_ask_faces, patch)[0], corner, 0, 0),
+              static_cast<int>(0x80070057u));
+    EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
+    QZ_ENTITY_delete(1, &patch);
+  }
+}
+
+// Failures after the unbend: the kernel gives the first separate blend face three or five edges
+// (the corner cannot be filled: 0x80070057 and the warning), or the filling tab cannot sweep its
+// profile. The export answers 900 and the folded part is as it was.
+TEST(BreakCornerTabBend, AFailureAfterTheUnbendLeavesTheFoldedPartAsItWas) {
+  struct Case {
+    const char *armed;
+    int code, result, status;
+  } cases[] = {{"QZ_BODY_fix_blends:blend_edges", 3, static_cast<int>(0x80070057u), 612},
+               {"QZ_BODY_fix_blends:blend_edges", 5, static_cast<int>(0x80070057u), 612},
+               {"QZ_BODY_sweep", QZ_ERROR_bad_argument, static_cast<int>(0x80004005u), 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.armed << " " << c.code);
+    {
+      Part part;
+      TAG_LIST list;
+      list.add(part.Corner());
+      int status = 0;
+      ASSERT_EQ(QZ_TEST_fail_next(c.armed, c.code), 0);
+      EXPECT_EQ(KrMBreakCornerFunction(0, &list, part.t.body, 1.0, 39, 0, 10, &status), c.result);
+      QZ_TEST_clear_failures();
+      EXPECT_EQ(status, c.status);
+    }
+    Part part;
+    QZ_tag_t corner = part.Corner();
+    const snap::Part before = snap::Take(part.t.body);
+    ASSERT_EQ(QZ_TEST_fail_next(c.armed, c.code), 0);
+    EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, 39, 10), 900);
+    QZ_TEST_clear_failures();
+    EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
+  }
+}
+
+}  // namespace

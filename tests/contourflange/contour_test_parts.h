@@ -1,0 +1,86 @@
+// Parts and lookups the contour-flange tests share: the tab x -100..100, y -75..75, z 0..2,
+// an edge by its end points, the cylindrical faces of a body, and a profile whose edges carry
+// the host's segment ids.
+#pragma once
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "contourflange/secondary_contour_flange.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/material_services.h"
+
+namespace cftest {
+
+inline QZ_tag_t Tab() { return snap::MakeTab(200, 150, 2); }
+
+inline QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const std::array<double, 3> &b) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    const QZ_BOX_t box = ktest::Box(e);
+    bool match = true;
+    for (int i = 0; i < 3; ++i)
+      match = match && std::fabs(box.coord[i] - std::min(a[i], b[i])) < 1e-9 &&
+              std::fabs(box.coord[i + 3] - std::max(a[i], b[i])) < 1e-9;
+    if (match) return e;
+  }
+  return 0;
+}
+
+inline std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t k = 0;
+    if (!QZ_FACE_ask_surf(f, &surf) && !QZ_ENTITY_ask_class(surf, &k) && k == QZ_CLASS_cyl) out.push_back(f);
+  }
+  return out;
+}
+
+// A polyline profile whose edges carry the segment ids 1, 2, ...
+inline QZ_tag_t SegmentedProfile(const std::vector<std::array<double, 3>> &points) {
+  const QZ_tag_t wire = kbt::PolylineWire(points);
+  int id = 1;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, wire))
+    if (KrMMNKRSetSegmentId(0, e, id++, 0) != 0) return 0;
+  return wire;
+}
+
+// The values of a square flange on the tab's top edge at y = -75 along +x: T 2, R 2, NF 0.5,
+// the whole 200 from the start, relief 51 of 2 by 2, flange type 56, no end extension,
+// version 8; tests change what they need.
+inline TWSMSecondaryContourFlangeParams SquareFlangeParams(int *body, int profile, int edge, const double *direction) {
+  return TWSMSecondaryContourFlangeParams{.body = body,
+                                          .profile = profile,
+                                          .connectEdge = edge,
+                                          .thickness = 2,
+                                          .bendRadius = 2,
+                                          .extentParameter = 0,
+                                          .extentSide = 2,
+                                          .direction = direction,
+                                          .extentLength = 200,
+                                          .extentType = 13,
+                                          .bodyOption = 0,
+                                          .neutralFactor = 0.5,
+                                          .reliefType = 51,
+                                          .reliefWidth = 2,
+                                          .reliefDepth = 2,
+                                          .flangeType = 56,
+                                          .endExtensionCode = 44,
+                                          .startEndCode = 76,
+                                          .endEndCode = 76,
+                                          .startEndValue = 0,
+                                          .endEndValue = 0,
+                                          .endFlag = 0,
+                                          .recomputeContext = 0,
+                                          .secondRecomputeContext = 0,
+                                          .computeVersion = 8,
+                                          .reliefOption = 0,
+                                          .messageId = nullptr};
+}
+
+}  // namespace cftest
