@@ -442,6 +442,12 @@ class EdgeFlangeBuild {
                                                .namingTag = p_.recomputeContext,
                                                .partBody = *p_.partBody,
                                                .endCondition = endCode_,
+                                               .mitres = {.startAxis = endA_,
+                                                          .endAxis = endB_,
+                                                          .startPivot = startPoint_,
+                                                          .endPivot = endPoint_,
+                                                          .startValue = p_.startEndValue,
+                                                          .endValue = p_.endEndValue},
                                                .nameStraightRun = 1,
                                                .featureType = p_.featureType,
                                                .computeVersion = p_.computeVersion};
