@@ -37,27 +37,20 @@ QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 
 // Whether the face that sweeping the profile edge along the path makes faces
 // the material: a copy of the edge is swept and its face asked.
-bool SweptSheetFacesMaterial(int edge, const TWVector3 &path,
-                             const TWVector3 &material, bool *faces) {
+bool SweptSheetFacesMaterial(int edge, const TWVector3 &path, const TWVector3 &material, bool *faces) {
   QZ_tag_t wire = 0;
   int made = 0;
   TWKernelArray<QZ_tag_t> madeEdges;
-  if (QZ_EDGE_make_wire_body(1, &edge, nullptr, &wire, &made,
-                             madeEdges.out()) != QZ_ERROR_no_errors ||
-      !wire)
+  if (QZ_EDGE_make_wire_body(1, &edge, nullptr, &wire, &made, madeEdges.out()) != QZ_ERROR_no_errors || !wire)
     return false;
   const QZ_VECTOR_t v = Q(path);
   int n = 0;
   TWKernelArray<QZ_tag_t> laterals, bases;
   double p[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
-  const bool ok = QZ_BODY_sweep(wire, &v, 0, &n, laterals.out(), bases.out(),
-                                nullptr) == QZ_ERROR_no_errors &&
-                  n == 1 && TWGetEdgeMidPoint(bases[0], p) == 0 &&
-                  TWGetFaceNormalAtPoint(laterals[0], p, normal) == 1;
-  TWDeleteScratch(wire); // the scratch sheet has answered
-  *faces =
-      normal[0] * material.x + normal[1] * material.y + normal[2] * material.z >
-      0;
+  const bool ok = QZ_BODY_sweep(wire, &v, 0, &n, laterals.out(), bases.out(), nullptr) == QZ_ERROR_no_errors &&
+                  n == 1 && TWGetEdgeMidPoint(bases[0], p) == 0 && TWGetFaceNormalAtPoint(laterals[0], p, normal) == 1;
+  TWDeleteScratch(wire);  // the scratch sheet has answered
+  *faces = normal[0] * material.x + normal[1] * material.y + normal[2] * material.z > 0;
   return ok;
 }
 
@@ -68,9 +61,7 @@ bool Alive(int tag) {
 
 bool HasVertexMarked(int face, int value, int *vertex) {
   TWKernelArray<QZ_tag_t> vertices;
-  if (QZ_FACE_ask_vertices(face, vertices.count_out(), vertices.out()) !=
-      QZ_ERROR_no_errors)
-    return false;
+  if (QZ_FACE_ask_vertices(face, vertices.count_out(), vertices.out()) != QZ_ERROR_no_errors) return false;
   for (QZ_tag_t v : vertices.span()) {
     if (KrMSMHasAttributeValue(v, value)) {
       *vertex = v;
@@ -80,28 +71,21 @@ bool HasVertexMarked(int face, int value, int *vertex) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
-int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps,
-                                   const TAG_LIST &endCaps, int n,
-                                   const int *offsetFaces,
-                                   const int *sheetFaces, int *startFace,
-                                   int *endFace) {
+int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TAG_LIST &endCaps, int n,
+                                   const int *offsetFaces, const int *sheetFaces, int *startFace, int *endFace) {
   *startFace = *endFace = 0;
   TWKernelArray<QZ_tag_t> faces;
-  if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out()) !=
-      QZ_ERROR_no_errors)
-    return TW_E_FAIL;
+  if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   std::vector<int> candidates(faces.get(), faces.get() + faces.count());
   auto drop = [&](int face) { std::erase(candidates, face); };
   for (int i = 0; i < startCaps.count(); ++i) {
-    if (const int st = KrMSMPutAttribute(startCaps[i], TWSMCFStartCap); st < 0)
-      return st;
+    if (const int st = KrMSMPutAttribute(startCaps[i], TWSMCFStartCap); st < 0) return st;
     drop(startCaps[i]);
   }
   for (int i = 0; i < endCaps.count(); ++i) {
-    if (const int st = KrMSMPutAttribute(endCaps[i], TWSMCFEndCap); st < 0)
-      return st;
+    if (const int st = KrMSMPutAttribute(endCaps[i], TWSMCFEndCap); st < 0) return st;
     drop(endCaps[i]);
   }
   for (int i = 0; i < n; ++i) {
@@ -112,57 +96,39 @@ int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps,
     int vertex = 0;
     if (!*startFace && HasVertexMarked(face, TWSMProfileStartVertex, &vertex)) {
       *startFace = face;
-      if (const int st =
-              KrMSMRemoveAttributeWithValue(vertex, TWSMProfileStartVertex);
-          st < 0)
-        return st;
+      if (const int st = KrMSMRemoveAttributeWithValue(vertex, TWSMProfileStartVertex); st < 0) return st;
     }
-    if (!*endFace && HasVertexMarked(face, TWSMProfileEndVertex, &vertex))
-      *endFace = face;
+    if (!*endFace && HasVertexMarked(face, TWSMProfileEndVertex, &vertex)) *endFace = face;
   }
-  if (startCaps.count() && endCaps.count() && !(*startFace && *endFace))
-    return TW_E_FAIL;
+  if (startCaps.count() && endCaps.count() && !(*startFace && *endFace)) return TW_E_FAIL;
   if (*startFace)
-    if (const int st = KrMSMPutAttribute(*startFace, TWSMCFStartFace); st < 0)
-      return st;
+    if (const int st = KrMSMPutAttribute(*startFace, TWSMCFStartFace); st < 0) return st;
   if (*endFace)
-    if (const int st = KrMSMPutAttribute(*endFace, TWSMCFEndFace); st < 0)
-      return st;
+    if (const int st = KrMSMPutAttribute(*endFace, TWSMCFEndFace); st < 0) return st;
   for (int i = 0; i < n; ++i) {
     int st = KrMSMPutAttribute(sheetFaces[i], TWSMCFSheetFace);
-    if (st >= 0)
-      st = KrMSMPutAttribute(offsetFaces[i], TWSMCFThickenedFace);
-    if (st >= 0)
-      st = TWSMPutTemporarySMIndexAttribute(sheetFaces[i], i);
-    if (st >= 0)
-      st = TWSMPutTemporarySMIndexAttribute(offsetFaces[i], i);
-    if (st < 0)
-      return st;
+    if (st >= 0) st = KrMSMPutAttribute(offsetFaces[i], TWSMCFThickenedFace);
+    if (st >= 0) st = TWSMPutTemporarySMIndexAttribute(sheetFaces[i], i);
+    if (st >= 0) st = TWSMPutTemporarySMIndexAttribute(offsetFaces[i], i);
+    if (st < 0) return st;
   }
   return TW_OK;
 }
 
-PartOutcome TWSMBuildContourFlangeBodyFromProfile(
-    PartOutcome *outcome, int *body,
-    const TWSMContourFlangeBodyRequest &request) {
+PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *body,
+                                                  const TWSMContourFlangeBodyRequest &request) {
   outcome->SetStatus(TW_OK);
   const int profile = *body;
   TAG_LIST edges;
   {
     TWKernelArray<QZ_tag_t> listed;
-    if (QZ_BODY_ask_edges(profile, listed.count_out(), listed.out()) !=
-            QZ_ERROR_no_errors ||
-        listed.count() == 0)
+    if (QZ_BODY_ask_edges(profile, listed.count_out(), listed.out()) != QZ_ERROR_no_errors || listed.count() == 0)
       return Fail(outcome, TW_E_INVALIDARG);
-    for (QZ_tag_t e : listed.span())
-      edges.add(e);
+    for (QZ_tag_t e : listed.span()) edges.add(e);
   }
-  if (const int st = TWSMCheckProfileArcRadius(edges, request.direction,
-                                               request.side, request.thickness);
-      st != 0)
+  if (const int st = TWSMCheckProfileArcRadius(edges, request.direction, request.side, request.thickness); st != 0)
     return Fail(outcome, st);
-  if (!TWSMBlendMarkedProfileVertices(outcome, profile, request.bendRadius,
-                                      request.thickness, request.radiiSwapped)
+  if (!TWSMBlendMarkedProfileVertices(outcome, profile, request.bendRadius, request.thickness, request.radiiSwapped)
            .Success())
     return *outcome;
 
@@ -170,14 +136,11 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(
   // enough for the plane to cross the whole section; a square end (no tilt)
   // needs no cut.
   const TWSMContourFlangeMitres &m = request.mitres;
-  const bool cutStart = request.endCondition != kTWSMOptionNone &&
-                        request.endCondition != kTWSMMitreFarEnd &&
-                        m.startValue != 0.0;
-  const bool cutFar = request.endCondition != kTWSMOptionNone &&
-                      request.endCondition != kTWSMMitreStartEnd &&
-                      m.endValue != 0.0;
-  auto mitreAt = [&](int code, const TWPoint3 &pivot, const TWVector3 &axis,
-                     double value) {
+  const bool cutStart =
+      request.endCondition != kTWSMOptionNone && request.endCondition != kTWSMMitreFarEnd && m.startValue != 0.0;
+  const bool cutFar =
+      request.endCondition != kTWSMOptionNone && request.endCondition != kTWSMMitreStartEnd && m.endValue != 0.0;
+  auto mitreAt = [&](int code, const TWPoint3 &pivot, const TWVector3 &axis, double value) {
     return TWSMMitreEnd{.runStart = request.start,
                         .runEnd = request.end,
                         .pivot = pivot,
@@ -185,32 +148,22 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(
                         .endCode = code,
                         .value = value};
   };
-  const TWSMMitreEnd startMitre =
-      mitreAt(kTWSMMitreStartEnd, m.startPivot, m.startAxis, m.startValue);
-  const TWSMMitreEnd farMitre =
-      mitreAt(kTWSMMitreFarEnd, m.endPivot, m.endAxis, m.endValue);
+  const TWSMMitreEnd startMitre = mitreAt(kTWSMMitreStartEnd, m.startPivot, m.startAxis, m.startValue);
+  const TWSMMitreEnd farMitre = mitreAt(kTWSMMitreFarEnd, m.endPivot, m.endAxis, m.endValue);
   double before = 0.0, after = 0.0;
   if (cutStart || cutFar) {
     TWPoint3 at{};
     TWDirection3 n{};
     if (cutStart)
-      if (const int st = TWSMGetMitrePlane(startMitre, &at, &n); st != TW_OK)
-        return Fail(outcome, st);
+      if (const int st = TWSMGetMitrePlane(startMitre, &at, &n); st != TW_OK) return Fail(outcome, st);
     if (cutFar)
-      if (const int st = TWSMGetMitrePlane(farMitre, &at, &n); st != TW_OK)
-        return Fail(outcome, st);
+      if (const int st = TWSMGetMitrePlane(farMitre, &at, &n); st != TW_OK) return Fail(outcome, st);
     QZ_BOX_t box{};
-    if (QZ_TOPOL_find_box(profile, &box) != QZ_ERROR_no_errors)
-      return Fail(outcome, TW_E_FAIL);
-    const TWPoint3 lo{box.coord[0], box.coord[1], box.coord[2]},
-        hi{box.coord[3], box.coord[4], box.coord[5]};
+    if (QZ_TOPOL_find_box(profile, &box) != QZ_ERROR_no_errors) return Fail(outcome, TW_E_FAIL);
+    const TWPoint3 lo{box.coord[0], box.coord[1], box.coord[2]}, hi{box.coord[3], box.coord[4], box.coord[5]};
     const double section = TWDistance(lo, hi) + 2 * request.thickness;
-    if (cutStart)
-      before = TWSMMitreEndOverrun(startMitre,
-                                   section + TWDistance(m.startPivot, lo));
-    if (cutFar)
-      after =
-          TWSMMitreEndOverrun(farMitre, section + TWDistance(m.endPivot, lo));
+    if (cutStart) before = TWSMMitreEndOverrun(startMitre, section + TWDistance(m.startPivot, lo));
+    if (cutFar) after = TWSMMitreEndOverrun(farMitre, section + TWDistance(m.endPivot, lo));
   }
 
   // The sheet must face the material, so that thickening in front of it adds
@@ -218,50 +171,39 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(
   // away, the profile sweeps back from the end instead.
   TWVector3 sweep = TWMathPointDifference(request.end, request.start);
   bool facesMaterial = true;
-  if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material,
-                               &facesMaterial))
+  if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material, &facesMaterial))
     return Fail(outcome, TW_E_FAIL);
   if (before > 0.0 || after > 0.0) {
     const TWVector3 u = TWUnitOrUnchanged(sweep);
-    if (!TWSMTranslateBody(profile, (facesMaterial ? -before : after) * u))
-      return Fail(outcome, TW_E_FAIL);
+    if (!TWSMTranslateBody(profile, (facesMaterial ? -before : after) * u)) return Fail(outcome, TW_E_FAIL);
     sweep = sweep + (before + after) * u;
   }
   if (!facesMaterial) {
-    if (!TWSMTranslateBody(profile, sweep))
-      return Fail(outcome, TW_E_FAIL);
+    if (!TWSMTranslateBody(profile, sweep)) return Fail(outcome, TW_E_FAIL);
     sweep = TWVector3{-sweep.x, -sweep.y, -sweep.z};
   }
   const QZ_VECTOR_t path = Q(sweep);
   int n = 0;
   TWKernelArray<QZ_tag_t> laterals, bases;
   int check = 0;
-  const int sw =
-      QZ_BODY_sweep(profile, &path, 0, &n, laterals.out(), bases.out(), &check);
-  if (sw != QZ_ERROR_no_errors || n == 0)
-    return Fail(outcome, TW_E_FAIL);
-  if (TWSMIsSyncMode())
-    TWTransferDMFaceAttributes(n, laterals.get(), bases.get());
-  const int version = TWGetThickenVersionForFeature(
-      &request.featureType, &request.computeVersion, request.namingTag);
+  const int sw = QZ_BODY_sweep(profile, &path, 0, &n, laterals.out(), bases.out(), &check);
+  if (sw != QZ_ERROR_no_errors || n == 0) return Fail(outcome, TW_E_FAIL);
+  if (TWSMIsSyncMode()) TWTransferDMFaceAttributes(n, laterals.get(), bases.get());
+  const int version = TWGetThickenVersionForFeature(&request.featureType, &request.computeVersion, request.namingTag);
   int count = 0;
   TWKernelArray<int> sources, products;
-  const int tcode = TW_QZ_BODY_thicken_by_version(
-      profile, request.thickness, 0, tw::kLinearTolerance, 0, version, &count,
-      sources.out(), products.out());
-  if (tcode != 0)
-    return Fail(outcome, TW_E_FAIL);
+  const int tcode = TW_QZ_BODY_thicken_by_version(profile, request.thickness, 0, tw::kLinearTolerance, 0, version,
+                                                  &count, sources.out(), products.out());
+  if (tcode != 0) return Fail(outcome, TW_E_FAIL);
   int type = 0;
-  if (QZ_BODY_ask_type(profile, &type) != QZ_ERROR_no_errors ||
-      type != QZ_BODY_type_solid_c)
+  if (QZ_BODY_ask_type(profile, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c)
     return Fail(outcome, TW_E_FAIL);
 
   std::vector<int> sheetFaces, offsetFaces;
   for (int i = 0; i < count; ++i) {
     QZ_class_t a = 0, b = 0;
     if (QZ_ENTITY_ask_class(sources[i], &a) == QZ_ERROR_no_errors &&
-        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors &&
-        a == QZ_CLASS_face && b == QZ_CLASS_face) {
+        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors && a == QZ_CLASS_face && b == QZ_CLASS_face) {
       sheetFaces.push_back(sources[i]);
       offsetFaces.push_back(products[i]);
     }
@@ -270,20 +212,15 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(
   // face.
   if (!TWSMIsSyncMode()) {
     TWKernelArray<QZ_tag_t> faces;
-    if (QZ_BODY_ask_faces(profile, faces.count_out(), faces.out()) !=
-        QZ_ERROR_no_errors)
+    if (QZ_BODY_ask_faces(profile, faces.count_out(), faces.out()) != QZ_ERROR_no_errors)
       return Fail(outcome, TW_E_FAIL);
     for (QZ_tag_t face : faces.span()) {
-      if (!Alive(face) || std::ranges::count(sheetFaces, face) ||
-          std::ranges::count(offsetFaces, face))
-        continue;
+      if (!Alive(face) || std::ranges::count(sheetFaces, face) || std::ranges::count(offsetFaces, face)) continue;
       TWKernelArray<QZ_tag_t> faceEdges;
-      if (QZ_FACE_ask_edges(face, faceEdges.count_out(), faceEdges.out()) !=
-          QZ_ERROR_no_errors)
+      if (QZ_FACE_ask_edges(face, faceEdges.count_out(), faceEdges.out()) != QZ_ERROR_no_errors)
         return Fail(outcome, TW_E_FAIL);
       for (QZ_tag_t e : faceEdges.span())
-        if (Alive(e) && QZ_TOPOL_delete_redundant(e) != QZ_ERROR_no_errors)
-          return Fail(outcome, TW_E_FAIL);
+        if (Alive(e) && QZ_TOPOL_delete_redundant(e) != QZ_ERROR_no_errors) return Fail(outcome, TW_E_FAIL);
     }
   }
 
@@ -291,25 +228,21 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(
   TWSMGetSnappedUnitVector(&d, &sweep);
   const double dd[3] = {d.x, d.y, d.z};
   TAG_LIST startCaps, endCaps;
-  if (TWSMGetFacesFacingDirection(profile, dd, &startCaps, &endCaps) != 0 ||
-      !startCaps.count() || !endCaps.count())
+  if (TWSMGetFacesFacingDirection(profile, dd, &startCaps, &endCaps) != 0 || !startCaps.count() || !endCaps.count())
     return Fail(outcome, TW_E_FAIL);
   int startFace = 0, endFace = 0;
   const int pairs = static_cast<int>(sheetFaces.size());
-  if (TWSMMarkContourFlangeBodyFaces(profile, startCaps, endCaps, pairs,
-                                     offsetFaces.data(), sheetFaces.data(),
+  if (TWSMMarkContourFlangeBodyFaces(profile, startCaps, endCaps, pairs, offsetFaces.data(), sheetFaces.data(),
                                      &startFace, &endFace) < 0)
     return Fail(outcome, TW_E_FAIL);
   const TWSMContourFlangeNaming naming{.namingOwner = request.namingOwner,
                                        .namingTag = request.namingTag,
                                        .partBody = request.partBody,
                                        .capIndex = request.namingTag ? 0 : -1,
-                                       .layerTransform =
-                                           request.layerTransform};
+                                       .layerTransform = request.layerTransform};
   if (request.nameStraightRun) {
-    if (TWSMNameStraightContourFlangeFaces(
-            naming, startCaps, endCaps, startFace, endFace, pairs,
-            offsetFaces.data(), sheetFaces.data()) < 0)
+    if (TWSMNameStraightContourFlangeFaces(naming, startCaps, endCaps, startFace, endFace, pairs, offsetFaces.data(),
+                                           sheetFaces.data()) < 0)
       return Fail(outcome, TW_E_FAIL);
   }
   // The tilted planes take the overrun and the square caps with it (after the
@@ -319,39 +252,25 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(
   if (cutStart || cutFar) {
     TAG_LIST cutStartCaps, cutEndCaps;
     if (cutStart)
-      if (const int st = TWSMMakeMitredBody(profile, startMitre, &cutStartCaps);
-          st != TW_OK)
-        return Fail(outcome, st);
+      if (const int st = TWSMMakeMitredBody(profile, startMitre, &cutStartCaps); st != TW_OK) return Fail(outcome, st);
     if (cutFar)
-      if (const int st = TWSMMakeMitredBody(profile, farMitre, &cutEndCaps);
-          st != TW_OK)
-        return Fail(outcome, st);
+      if (const int st = TWSMMakeMitredBody(profile, farMitre, &cutEndCaps); st != TW_OK) return Fail(outcome, st);
     TAG_LIST squareAlong, squareAgainst;
-    if (TWSMGetFacesFacingDirection(profile, dd, &squareAlong,
-                                    &squareAgainst) != 0)
-      return Fail(outcome, TW_E_FAIL);
+    if (TWSMGetFacesFacingDirection(profile, dd, &squareAlong, &squareAgainst) != 0) return Fail(outcome, TW_E_FAIL);
     // The caps facing along the sweep lie at the run's far end unless the
     // profile swept back from it.
-    const TAG_LIST &caps0 = facesMaterial
-                                ? (cutFar ? cutEndCaps : squareAlong)
-                                : (cutStart ? cutStartCaps : squareAlong);
-    const TAG_LIST &caps1 = facesMaterial
-                                ? (cutStart ? cutStartCaps : squareAgainst)
-                                : (cutFar ? cutEndCaps : squareAgainst);
-    if (!caps0.count() || !caps1.count())
-      return Fail(outcome, TW_E_FAIL);
+    const TAG_LIST &caps0 =
+        facesMaterial ? (cutFar ? cutEndCaps : squareAlong) : (cutStart ? cutStartCaps : squareAlong);
+    const TAG_LIST &caps1 =
+        facesMaterial ? (cutStart ? cutStartCaps : squareAgainst) : (cutFar ? cutEndCaps : squareAgainst);
+    if (!caps0.count() || !caps1.count()) return Fail(outcome, TW_E_FAIL);
     for (int i = 0; i < caps0.count(); ++i)
-      if (const int st = KrMSMPutAttribute(caps0[i], TWSMCFStartCap); st < 0)
-        return Fail(outcome, st);
+      if (const int st = KrMSMPutAttribute(caps0[i], TWSMCFStartCap); st < 0) return Fail(outcome, st);
     for (int i = 0; i < caps1.count(); ++i)
-      if (const int st = KrMSMPutAttribute(caps1[i], TWSMCFEndCap); st < 0)
-        return Fail(outcome, st);
-    if (request.nameStraightRun &&
-        TWSMNameContourFlangeCaps(naming, caps0, caps1) < 0)
-      return Fail(outcome, TW_E_FAIL);
+      if (const int st = KrMSMPutAttribute(caps1[i], TWSMCFEndCap); st < 0) return Fail(outcome, st);
+    if (request.nameStraightRun && TWSMNameContourFlangeCaps(naming, caps0, caps1) < 0) return Fail(outcome, TW_E_FAIL);
   }
   TWSMResetBodyEdgePrecision(profile);
-  if (!TWSMRemoveProfileVertexMarkers(profile))
-    std::printf("Problem removing the vertex SM attributes");
+  if (!TWSMRemoveProfileVertexMarkers(profile)) std::printf("Problem removing the vertex SM attributes");
   return *outcome;
 }

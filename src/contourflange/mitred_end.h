@@ -22,7 +22,7 @@ struct TWSMMitreEnd {
   TWPoint3 runStart, runEnd;
   TWPoint3 pivot;
   TWVector3 axis;
-  int endCode; // 29 the start end, 30 the far end
+  int endCode;  // 29 the start end, 30 the far end
   double value;
 };
 
@@ -30,8 +30,7 @@ struct TWSMMitreEnd {
 // (W2 - W1 at the start end, W1 - W2 at the far end), turned about the axis
 // through the pivot by the value. 0, 0x80070057 for a non-finite or too steep
 // value or a degenerate run or axis.
-[[nodiscard]] int TWSMGetMitrePlane(const TWSMMitreEnd &end, TWPoint3 *location,
-                                    TWDirection3 *normal);
+[[nodiscard]] int TWSMGetMitrePlane(const TWSMMitreEnd &end, TWPoint3 *location, TWDirection3 *normal);
 // How far the run must reach past this end so that the tilted plane still
 // cuts through every point of the body box (half-diagonal `reach` about the
 // pivot): 0 for a square end.
@@ -39,5 +38,4 @@ double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach);
 // Cuts the solid by the end's mitre plane, keeping the part inside the run;
 // the faces the cut leaves on the plane are added to `cutFaces`. The body
 // must be one piece before and after. 0, the plane's status, or 0x80004005.
-[[nodiscard]] int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end,
-                                     TAG_LIST *cutFaces);
+[[nodiscard]] int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces);

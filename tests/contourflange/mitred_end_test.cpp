@@ -20,37 +20,29 @@ constexpr double kSquare = 100 * (96 + 56 + 3 * M_PI);
 // The section's first moment about the vertical line through the start point.
 constexpr double kMoment = 5160 + 56.0 / 3 + 144 * M_PI;
 
-int32_t Build(QZ_tag_t profile, int extension, double startValue,
-              double endValue) {
-  return ZB_api_base_contour_flange(
-      profile, 2, 2, 2, 0, 1, 0, 100, 13, 2, 0, 0.5, extension, 76, 76, 0, 0, 0,
-      0, startValue, endValue, 0, 0, nullptr, 0, nullptr);
+int32_t Build(QZ_tag_t profile, int extension, double startValue, double endValue) {
+  return ZB_api_base_contour_flange(profile, 2, 2, 2, 0, 1, 0, 100, 13, 2, 0, 0.5, extension, 76, 76, 0, 0, 0, 0,
+                                    startValue, endValue, 0, 0, nullptr, 0, nullptr);
 }
 
-QZ_tag_t LProfile() {
-  return kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
-}
+QZ_tag_t LProfile() { return kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}}); }
 
 TEST(MitredEnd, TiltedEndChangesTheVolumeByTheFirstMoment) {
   struct Case {
     int extension;
     double start, end;
     double volume;
-    double yMin, yMax; // the box along the run
+    double yMin, yMax;  // the box along the run
   } cases[] = {
       {29, 0.0, 0.0, kSquare, 0, 100},
-      {29, 0.3, 0.0, kSquare + kMoment * std::tan(0.3), -52 * std::tan(0.3),
-       100},
+      {29, 0.3, 0.0, kSquare + kMoment * std::tan(0.3), -52 * std::tan(0.3), 100},
       {29, -0.3, 0.0, kSquare - kMoment * std::tan(0.3), 0, 100},
-      {30, 0.0, 0.3, kSquare + kMoment * std::tan(0.3), 0,
-       100 + 52 * std::tan(0.3)},
-      {6, 0.3, 0.3, kSquare + 2 * kMoment * std::tan(0.3), -52 * std::tan(0.3),
-       100 + 52 * std::tan(0.3)},
+      {30, 0.0, 0.3, kSquare + kMoment * std::tan(0.3), 0, 100 + 52 * std::tan(0.3)},
+      {6, 0.3, 0.3, kSquare + 2 * kMoment * std::tan(0.3), -52 * std::tan(0.3), 100 + 52 * std::tan(0.3)},
       {44, 0.3, 0.3, kSquare, 0, 100},
   };
   for (const Case &k : cases) {
-    SCOPED_TRACE(testing::Message() << "code " << k.extension << " start "
-                                    << k.start << " end " << k.end);
+    SCOPED_TRACE(testing::Message() << "code " << k.extension << " start " << k.start << " end " << k.end);
     const QZ_tag_t profile = LProfile();
     ASSERT_EQ(Build(profile, k.extension, k.start, k.end), 0);
     kfix::ExpectValid(profile);
@@ -83,8 +75,7 @@ TEST(MitredEnd, PlaneTurnsAboutTheEndVectorThroughThePivot) {
 }
 
 TEST(MitredEnd, SteepOrNonFiniteTiltIsRefusedWithTheProfileUnchanged) {
-  for (double value :
-       {M_PI / 2, -M_PI / 2 + 1e-4, std::nan(""), double{INFINITY}}) {
+  for (double value : {M_PI / 2, -M_PI / 2 + 1e-4, std::nan(""), double{INFINITY}}) {
     SCOPED_TRACE(value);
     const QZ_tag_t profile = LProfile();
     const snap::Part before = snap::Take(profile);
@@ -93,4 +84,4 @@ TEST(MitredEnd, SteepOrNonFiniteTiltIsRefusedWithTheProfileUnchanged) {
   }
 }
 
-} // namespace
+}  // namespace
