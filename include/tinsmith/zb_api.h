@@ -521,8 +521,8 @@ int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, 
 /* Break corner: chamfers (type 41, value the chamfer's leg from version 9 on, its setback
  * before) or rounds (type 39, value the radius) the valid corner edges across the thickness;
  * other edges are passed over, as is a corner too flat to chamfer. From version 10 on a corner
- * between a tab and a bend is treated in the flat and the bend folded again. 0, or 900 with the
- * part as it was. */
+ * between a tab and a bend is treated in the flat and the bend folded again; until the refold
+ * takes a flat bend carrying such a fill, that answers 900. 0, or 900 with the part as it was. */
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount,
                             double value, int32_t type, int32_t version);
 
