@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
@@ -81,6 +82,31 @@ TEST(MitredEnd, SteepOrNonFiniteTiltIsRefusedWithTheProfileUnchanged) {
     const snap::Part before = snap::Take(profile);
     EXPECT_EQ(Build(profile, 29, value, 0), 900);
     EXPECT_EQ(snap::Diff(before, snap::Take(profile)), "");
+  }
+}
+
+// A flange on the tab's edge y = -75 straight up to z = 40: square ends build
+// for every end code; a tilted end is refused with the part unchanged.
+TEST(MitredEnd, EdgeFlangeBuildsSquareEndsAndRefusesTilts) {
+  struct Case {
+    int code;
+    double value;
+    int32_t status;
+  } cases[] = {{29, 0.0, 0}, {30, 0.0, 0}, {6, 0.0, 0}, {29, 0.3, 900}, {30, -0.3, 900}, {44, 0.3, 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << k.code << " value " << k.value);
+    const QZ_tag_t tab = cftest::Tab();
+    const QZ_tag_t edge = cftest::EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    const QZ_tag_t profile = cftest::SegmentedProfile({{-100, -75, 2}, {-100, -75, 40}});
+    const snap::Part before = snap::Take(tab);
+    ASSERT_EQ(
+        ZB_api_secondary_contour_flange(tab, profile, edge, 2, 2, 0, 2, 1, 0, 0, 200, 13, 0, 0.5, 51, 2, 2, 56, k.code,
+                                        76, 76, 0, 0, 0, 0, k.value, k.value, 0, 8, 0, nullptr, 0, nullptr),
+        k.status);
+    if (k.status == 0)
+      EXPECT_NEAR(kfix::Volume(tab), 73600 + 600 * M_PI, 1e-6);
+    else
+      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
   }
 }
 
