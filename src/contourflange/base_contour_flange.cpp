@@ -8,9 +8,11 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "contourflange/contour_flange_body.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/flange_extent.h"
+#include "contourflange/mitred_end.h"
 #include "contourflange/new_bend_factor.h"
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
@@ -116,6 +118,25 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
            .Success())
     return *outcome;
 
+  // The end vectors (the mitre planes' tilt axes) and the pivots: the start
+  // point, moved a thickness across the profile for radius side 2, and that
+  // point carried along the run.
+  const TWVector3 across = Snapped(TWMathCross(direction, tangent));
+  const bool cross = params.startEndCode == kTWSMSquareToSideFace;
+  TWVector3 a = cross ? -1.0 * across : -1.0 * tangent, b = cross ? across : tangent;
+  if (params.extentSide == 2 || params.extentSide == 3) {
+    a = -1.0 * a;
+    b = -1.0 * b;
+  }
+  TWPoint3 pivot{start[0], start[1], start[2]};
+  if (params.radiusSide == 2) pivot = pivot + params.thickness * across;
+  const TWSMContourFlangeMitres mitres{.startAxis = a,
+                                       .endAxis = b,
+                                       .startPivot = pivot,
+                                       .endPivot = pivot + TWMathPointDifference(run.end, run.start),
+                                       .startValue = params.startEndValue,
+                                       .endValue = params.endEndValue};
+
   int body = params.profile;
   const TWSMContourFlangeBodyRequest request{.bendRadius = radius,
                                              .thickness = params.thickness,
@@ -131,6 +152,7 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
                                              .namingTag = params.recomputeContext,
                                              .partBody = 0,
                                              .endCondition = params.endExtensionCode,
+                                             .mitres = mitres,
                                              .nameStraightRun = 1,
                                              .featureType = params.featureType,
                                              .computeVersion = params.computeVersion};

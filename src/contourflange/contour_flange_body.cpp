@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "base/common.h"
-#include "kernelaccess/scoped_kernel_state.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/contour_naming.h"
+#include "contourflange/mitred_end.h"
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -130,9 +132,39 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
            .Success())
     return *outcome;
 
-  // Mitred ends are cut by tool bodies of their own.
-  const bool mitres = request.endCondition != kTWSMOptionNone;
-  if (mitres && TWSMBuildMitreToolBodies(profile) < 0) return Fail(outcome, TW_E_FAIL);
+  // A mitred end is cut by its tilted plane from a run that reaches past it far
+  // enough for the plane to cross the whole section; a square end (no tilt)
+  // needs no cut.
+  const TWSMContourFlangeMitres &m = request.mitres;
+  const bool cutStart =
+      request.endCondition != kTWSMOptionNone && request.endCondition != kTWSMMitreFarEnd && m.startValue != 0.0;
+  const bool cutFar =
+      request.endCondition != kTWSMOptionNone && request.endCondition != kTWSMMitreStartEnd && m.endValue != 0.0;
+  auto mitreAt = [&](int code, const TWPoint3 &pivot, const TWVector3 &axis, double value) {
+    return TWSMMitreEnd{.runStart = request.start,
+                        .runEnd = request.end,
+                        .pivot = pivot,
+                        .axis = axis,
+                        .endCode = code,
+                        .value = value};
+  };
+  const TWSMMitreEnd startMitre = mitreAt(kTWSMMitreStartEnd, m.startPivot, m.startAxis, m.startValue);
+  const TWSMMitreEnd farMitre = mitreAt(kTWSMMitreFarEnd, m.endPivot, m.endAxis, m.endValue);
+  double before = 0.0, after = 0.0;
+  if (cutStart || cutFar) {
+    TWPoint3 at{};
+    TWDirection3 n{};
+    if (cutStart)
+      if (const int st = TWSMGetMitrePlane(startMitre, &at, &n); st != TW_OK) return Fail(outcome, st);
+    if (cutFar)
+      if (const int st = TWSMGetMitrePlane(farMitre, &at, &n); st != TW_OK) return Fail(outcome, st);
+    QZ_BOX_t box{};
+    if (QZ_TOPOL_find_box(profile, &box) != QZ_ERROR_no_errors) return Fail(outcome, TW_E_FAIL);
+    const TWPoint3 lo{box.coord[0], box.coord[1], box.coord[2]}, hi{box.coord[3], box.coord[4], box.coord[5]};
+    const double section = TWDistance(lo, hi) + 2 * request.thickness;
+    if (cutStart) before = TWSMMitreEndOverrun(startMitre, section + TWDistance(m.startPivot, lo));
+    if (cutFar) after = TWSMMitreEndOverrun(farMitre, section + TWDistance(m.endPivot, lo));
+  }
 
   // The sheet must face the material, so that thickening in front of it adds
   // the material on the right side: where a sweep from the start would face
@@ -141,6 +173,11 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   bool facesMaterial = true;
   if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material, &facesMaterial))
     return Fail(outcome, TW_E_FAIL);
+  if (before > 0.0 || after > 0.0) {
+    const TWVector3 u = TWUnitOrUnchanged(sweep);
+    if (!TWSMTranslateBody(profile, (facesMaterial ? -before : after) * u)) return Fail(outcome, TW_E_FAIL);
+    sweep = sweep + (before + after) * u;
+  }
   if (!facesMaterial) {
     if (!TWSMTranslateBody(profile, sweep)) return Fail(outcome, TW_E_FAIL);
     sweep = TWVector3{-sweep.x, -sweep.y, -sweep.z};
@@ -198,15 +235,40 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   if (TWSMMarkContourFlangeBodyFaces(profile, startCaps, endCaps, pairs, offsetFaces.data(), sheetFaces.data(),
                                      &startFace, &endFace) < 0)
     return Fail(outcome, TW_E_FAIL);
+  const TWSMContourFlangeNaming naming{.namingOwner = request.namingOwner,
+                                       .namingTag = request.namingTag,
+                                       .partBody = request.partBody,
+                                       .capIndex = request.namingTag ? 0 : -1,
+                                       .layerTransform = request.layerTransform};
   if (request.nameStraightRun) {
-    const TWSMContourFlangeNaming naming{.namingOwner = request.namingOwner,
-                                         .namingTag = request.namingTag,
-                                         .partBody = request.partBody,
-                                         .capIndex = request.namingTag ? 0 : -1,
-                                         .layerTransform = request.layerTransform};
     if (TWSMNameStraightContourFlangeFaces(naming, startCaps, endCaps, startFace, endFace, pairs, offsetFaces.data(),
                                            sheetFaces.data()) < 0)
       return Fail(outcome, TW_E_FAIL);
+  }
+  // The tilted planes take the overrun and the square caps with it (after the
+  // bends are named from the caps' profile edges); the faces they leave are
+  // the caps of those ends. The kernel rebuilds the body on a cut, so the caps
+  // of both ends are marked and named again.
+  if (cutStart || cutFar) {
+    TAG_LIST cutStartCaps, cutEndCaps;
+    if (cutStart)
+      if (const int st = TWSMMakeMitredBody(profile, startMitre, &cutStartCaps); st != TW_OK) return Fail(outcome, st);
+    if (cutFar)
+      if (const int st = TWSMMakeMitredBody(profile, farMitre, &cutEndCaps); st != TW_OK) return Fail(outcome, st);
+    TAG_LIST squareAlong, squareAgainst;
+    if (TWSMGetFacesFacingDirection(profile, dd, &squareAlong, &squareAgainst) != 0) return Fail(outcome, TW_E_FAIL);
+    // The caps facing along the sweep lie at the run's far end unless the
+    // profile swept back from it.
+    const TAG_LIST &caps0 =
+        facesMaterial ? (cutFar ? cutEndCaps : squareAlong) : (cutStart ? cutStartCaps : squareAlong);
+    const TAG_LIST &caps1 =
+        facesMaterial ? (cutStart ? cutStartCaps : squareAgainst) : (cutFar ? cutEndCaps : squareAgainst);
+    if (!caps0.count() || !caps1.count()) return Fail(outcome, TW_E_FAIL);
+    for (int i = 0; i < caps0.count(); ++i)
+      if (const int st = KrMSMPutAttribute(caps0[i], TWSMCFStartCap); st < 0) return Fail(outcome, st);
+    for (int i = 0; i < caps1.count(); ++i)
+      if (const int st = KrMSMPutAttribute(caps1[i], TWSMCFEndCap); st < 0) return Fail(outcome, st);
+    if (request.nameStraightRun && TWSMNameContourFlangeCaps(naming, caps0, caps1) < 0) return Fail(outcome, TW_E_FAIL);
   }
   TWSMResetBodyEdgePrecision(profile);
   if (!TWSMRemoveProfileVertexMarkers(profile)) std::printf("Problem removing the vertex SM attributes");

@@ -18,6 +18,14 @@ enum TWSMContourFlangeFaceMarker {
   TWSMCFThickenedFace = 10211,
 };
 
+// The mitres of the run's ends: the end vectors A (start) and B (far end),
+// the pivots the planes turn about and the tilt angles.
+struct TWSMContourFlangeMitres {
+  TWVector3 startAxis, endAxis;
+  TWPoint3 startPivot, endPivot;
+  double startValue, endValue;
+};
+
 struct TWSMContourFlangeBodyRequest {
   double bendRadius;
   double thickness;
@@ -31,15 +39,17 @@ struct TWSMContourFlangeBodyRequest {
   int namingOwner;
   int namingTag;  // 0: cap index -1
   int partBody;
-  int endCondition;  // 44 none; 29, 30, 6 mitres
+  int endCondition;  // 44 none; 29 the start end, 30 the far end, any other both mitred
+  TWSMContourFlangeMitres mitres;
   int nameStraightRun;
   int featureType;
   unsigned computeVersion;
 };
 
 // Turns the wire profile in *body into the flange solid (same tag). The
-// outcome's status: 0, 0x80070057 for a profile without edges, 0x807B0002 for
-// an arc too tight for the thickness, or 0x80004005.
+// outcome's status: 0, 0x80070057 for a profile without edges or a mitre too
+// steep to end the run, 0x807B0002 for an arc too tight for the thickness, or
+// 0x80004005.
 PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *body,
                                                   const TWSMContourFlangeBodyRequest &request);
 // Marks caps (10002, 10003), the faces holding the profile's start and end

@@ -116,14 +116,20 @@ int TWSMRegisterContourBindData(int namingOwner, int entity, int namingTag, int 
   return st < 0 ? TW_E_FAIL : st;
 }
 
-int TWSMNameStraightContourFlangeFaces(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
-                                       const TAG_LIST &endCaps, int startFace, int endFace, int n, const int *first,
-                                       const int *second) {
+int TWSMNameContourFlangeCaps(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
+                              const TAG_LIST &endCaps) {
   for (int i = 0; i < startCaps.count(); ++i)
     if (KrMSetTopCapAttribute(naming.namingOwner, startCaps[i], naming.capIndex, naming.partBody) < 0) return TW_E_FAIL;
   for (int i = 0; i < endCaps.count(); ++i)
     if (KrMSetBottomCapAttribute(naming.namingOwner, endCaps[i], naming.capIndex, naming.partBody) < 0)
       return TW_E_FAIL;
+  return TW_OK;
+}
+
+int TWSMNameStraightContourFlangeFaces(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
+                                       const TAG_LIST &endCaps, int startFace, int endFace, int n, const int *first,
+                                       const int *second) {
+  if (const int st = TWSMNameContourFlangeCaps(naming, startCaps, endCaps); st < 0) return st;
   if (startFace) {
     if (const int st = TWSMRegisterContourBindData(naming.namingOwner, startFace, naming.namingTag, naming.partBody, 2,
                                                    TWSMContourBindStartFace, 0, 0);

@@ -33,6 +33,9 @@ struct TWSMContourFlangeNaming {
 // the pairs (first[i], second[i]): walls are paired as layers, bends named and
 // given bend attributes (neutral factor 0.33 until the feature sets its own). 0
 // or a negative status.
+// The top-cap names of the start caps and the bottom-cap names of the end caps.
+[[nodiscard]] int TWSMNameContourFlangeCaps(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
+                                            const TAG_LIST &endCaps);
 [[nodiscard]] int TWSMNameStraightContourFlangeFaces(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
                                                      const TAG_LIST &endCaps, int startFace, int endFace, int n,
                                                      const int *first, const int *second);

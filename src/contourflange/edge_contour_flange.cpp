@@ -428,6 +428,12 @@ class EdgeFlangeBuild {
 
   // ---- phase 2: the flange body, its markers and its own bends' neutral factor ----
   int BuildBody() {
+    // The pivots and end vectors of an edge flange's tilted ends are not yet
+    // measured against the part's neighbouring faces: a tilt is refused, a
+    // square end is built.
+    const bool tiltStart = endCode_ != kNoEndExtension && endCode_ != kFarEndOnly && p_.startEndValue != 0.0;
+    const bool tiltFar = endCode_ != kNoEndExtension && endCode_ != kStartEndOnly && p_.endEndValue != 0.0;
+    if (tiltStart || tiltFar) return TW_E_FAIL;
     const TWSMContourFlangeBodyRequest request{.bendRadius = radius_,
                                                .thickness = p_.thickness,
                                                .direction = sides_.arcDirection,
@@ -442,6 +448,12 @@ class EdgeFlangeBuild {
                                                .namingTag = p_.recomputeContext,
                                                .partBody = *p_.partBody,
                                                .endCondition = endCode_,
+                                               .mitres = {.startAxis = endA_,
+                                                          .endAxis = endB_,
+                                                          .startPivot = startPoint_,
+                                                          .endPivot = endPoint_,
+                                                          .startValue = p_.startEndValue,
+                                                          .endValue = p_.endEndValue},
                                                .nameStraightRun = 1,
                                                .featureType = p_.featureType,
                                                .computeVersion = p_.computeVersion};

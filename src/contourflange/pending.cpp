@@ -5,7 +5,6 @@
 int TWSMChainedContourFlange(int *, const int *, int, const double *, TWSMSyncData *) { return TW_E_FAIL; }
 int KrMCreateHemAPI(int *, const int *, int, TWSMSyncData *) { return TW_E_FAIL; }
 int TWSMCopyCFAttribute(int, int) { return TW_E_FAIL; }
-int TWSMBuildMitreToolBodies(int) { return TW_E_FAIL; }
 int TWSMBaseContourFlangeGRLDataModel(int, const double *, TWSMSyncData *, int *) { return TW_E_FAIL; }
 int TWSMGetEdgeCornerAngle(int, int, int, int *, double *) { return TW_E_FAIL; }
 int TWSMImprintConnectEdgeLines(int, const TAG_LIST *, double, double) { return TW_E_FAIL; }

@@ -14,8 +14,6 @@ struct TWSMSyncData;
 // Copies the contour-flange attribute of the old face to the new one; the
 // unfold does not test the answer.
 [[nodiscard]] int TWSMCopyCFAttribute(int oldFace, int newFace);
-// The tool bodies of mitred flange ends.
-[[nodiscard]] int TWSMBuildMitreToolBodies(int sheet);
 // The data for history-free editing of a new base contour flange.
 [[nodiscard]] int TWSMBaseContourFlangeGRLDataModel(int body, const double *startPoint, TWSMSyncData *syncData,
                                                     int *messageId);

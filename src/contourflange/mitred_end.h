@@ -1,0 +1,41 @@
+// Mitred ends of a contour flange: the end of the run is cut by a plane tilted
+// about the end's vector by the caller's end value instead of square to the
+// run.
+#pragma once
+
+#include "math/tw_math.h"
+#include "taglist/tag_list.h"
+
+// End-extension codes that ask for an end treatment.
+inline constexpr int kTWSMMitreStartEnd = 29;
+inline constexpr int kTWSMMitreFarEnd = 30;
+inline constexpr int kTWSMMitreBothEnds = 6;
+// Start end code whose end vectors cross the run with the profile tangent.
+inline constexpr int kTWSMSquareToSideFace = 76;
+// The steepest tilt a mitre may take (radians short of a right angle): past
+// it the plane runs along the flange and no longer ends it.
+inline constexpr double kTWSMMitreTiltLimit = 1e-3;
+
+// One treated end: the run (W1 to W2), the pivot W4, the tilt axis W5 (the
+// end's end vector) and the tilt angle.
+struct TWSMMitreEnd {
+  TWPoint3 runStart, runEnd;
+  TWPoint3 pivot;
+  TWVector3 axis;
+  int endCode;  // 29 the start end, 30 the far end
+  double value;
+};
+
+// The mitre plane: through the pivot, normal along the run into the flange
+// (W2 - W1 at the start end, W1 - W2 at the far end), turned about the axis
+// through the pivot by the value. 0, 0x80070057 for a non-finite or too steep
+// value or a degenerate run or axis.
+[[nodiscard]] int TWSMGetMitrePlane(const TWSMMitreEnd &end, TWPoint3 *location, TWDirection3 *normal);
+// How far the run must reach past this end so that the tilted plane still
+// cuts through every point of the body box (half-diagonal `reach` about the
+// pivot): 0 for a square end.
+double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach);
+// Cuts the solid by the end's mitre plane, keeping the part inside the run;
+// the faces the cut leaves on the plane are added to `cutFaces`. The body
+// must be one piece before and after. 0, the plane's status, or 0x80004005.
+[[nodiscard]] int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces);
