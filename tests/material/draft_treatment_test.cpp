@@ -86,6 +86,23 @@ TEST(DraftTreatment, SymmetricExtentDraftsTheHalfAlongTheNormal) {
   }
 }
 
+// A circular profile drafts into a cone about its edge in the profile plane: r 5, height 10,
+// 5 degrees, V = pi h (r^2 + r r' + r'^2) / 3 with r' = r -+ h tan 5 (narrowing for side 5).
+TEST(DraftTreatment, CircularSideFaceBecomesACone) {
+  for (int side : {5, 44}) {
+    SquarePrism p;
+    QZ_tag_t square = p.profiles[0].sheet;
+    ASSERT_EQ(QZ_ENTITY_delete(1, &square), 0);
+    const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    ASSERT_EQ(QZ_BODY_create_sheet_circle(5, &basis, &p.profiles[0].sheet), 0);
+    Draft(&p.start, kFive, side);
+    ASSERT_EQ(p.Run(), 0) << side;
+    const double r = 5, h = 10, q = r + (side == 5 ? -1 : 1) * h * std::tan(kFive);
+    EXPECT_NEAR(Volume(p.target), kPi * h * (r * r + r * q + q * q) / 3, 1e-6) << side;
+    ExpectValid(p.target);
+  }
+}
+
 // The direction: the plane normal, turned where the listed face at the start point faces away
 // from normal x tangent, and turned again when reversed; a reversed record whose point also turns
 // it gives the plane normal back. Caps stay out of the lists; each side face is filed under its
