@@ -6,8 +6,9 @@
 // solids, sheet-metal attributes through the attribute exports), unbends it and reports the
 // flat's volume and box beside the expected ones. Last comes the tray the way a host builds it:
 // a tab 200 x 150 x 2 and a flange 40 high outside each of its four edges, through the flange
-// export. Its volume and box, then those of its flat unbent whole from the bottom face, are
-// printed beside the analytic ones. A second tray gets the hole grid in its base, is unbent, and
+// export. Its volume and box, its volume with its four corners closed (gap 0.2, bend ends
+// trimmed), then those of its flat unbent whole from the bottom face, are printed beside the
+// analytic ones. A second tray gets the hole grid in its base, is unbent, and
 // its flat-pattern curves are drawn into flat.svg (outline, holes and bend centre lines each in
 // a style of their own) with the outline's box and area and the holes' length beside the
 // expected ones. The demo fails when a measured figure is off, so that it runs as a test.
@@ -87,8 +88,28 @@ int FlangedTray() {
               tray.bends.size(), volume, kTrayVolume, w, d, h);
   bool ok = tray.bends.size() == 4 && std::fabs(volume - kTrayVolume) <= 1e-9 * kTrayVolume && std::fabs(w - 208) <= 1e-6 &&
             std::fabs(d - 158) <= 1e-6 && std::fabs(h - 40) <= 1e-6;
-  const int status = ZB_api_unbend(body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()),
-                                   4, 1, 0, 0);
+  // Its four corners closed: each flange end brought out to 0.2 short of the next flange.
+  const double closedVolume = kTrayVolume + 4 * 2 * 72 * 1.8;
+  int32_t corners[4] = {0, 0, 0, 0};
+  int found = 0;
+  for (size_t i = 0; i < tray.bends.size(); ++i)
+    for (size_t j = i + 1; j < tray.bends.size() && found < 4; ++j) {
+      const int32_t pair[2] = {tray.bends[i], tray.bends[j]};
+      if (ZB_api_FindCornerEdge(pair, 0, &corners[found], nullptr, nullptr) == 0 && corners[found]) ++found;
+    }
+  double diameter = 0;
+  const int closed = found == 4 ? ZB_api_close_corner(body, corners, 4, 103, 2.0, 105, &diameter, 0.2, 0.0, 7, 0, 0.0, 0,
+                                                       0.0, 0.0, 0.0, 0.0, 0, nullptr, 0)
+                                : 900;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  std::printf("closed corners: %d found, ZB_api_close_corner answered %d, volume %.3f (expected %.3f)\n", found, closed,
+              volume, closedVolume);
+  ok = ok && closed == 0 && std::fabs(volume - closedVolume) <= 1e-9 * closedVolume;
+  // Closing gave the bends new tags: the host asks for them again.
+  int32_t *bends = nullptr, bendCount = 0;
+  int status = ZB_api_TWSMGetAllBends(body, &bends, &bendCount);
+  if (status == 0) status = ZB_api_unbend(body, tray.bottom, 2.0, bends, static_cast<uint32_t>(bendCount), 7, 1, 0, 0);
+  std::free(bends);
   if (status) {
     std::printf("ZB_api_unbend answered %d; the flanged tray is left as it was\n", status);
     ok = false;
@@ -97,8 +118,8 @@ int FlangedTray() {
     QZ_TOPOL_find_box(body, &box);
     const double fw = box.coord[3] - box.coord[0], fd = box.coord[4] - box.coord[1], fh = box.coord[5] - box.coord[2];
     std::printf("unbent flanged tray: volume %.3f (expected %.3f), box %.6f x %.6f x %.3f (expected %.6f x %.6f x 2)\n",
-                volume, kTrayVolume, fw, fd, fh, kFlatWidth, kFlatDepth);
-    ok = ok && std::fabs(volume - kTrayVolume) <= 1e-9 * kTrayVolume && std::fabs(fw - kFlatWidth) <= 1e-5 &&
+                volume, closedVolume, fw, fd, fh, kFlatWidth, kFlatDepth);
+    ok = ok && std::fabs(volume - closedVolume) <= 1e-9 * closedVolume && std::fabs(fw - kFlatWidth) <= 1e-5 &&
          std::fabs(fd - kFlatDepth) <= 1e-5 && std::fabs(fh - 2) <= 1e-9;
   }
   QZ_ENTITY_delete(1, &body);

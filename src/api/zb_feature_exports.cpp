@@ -24,6 +24,7 @@
 #include "bendedit/insert_bend.h"
 #include "bendedit/jog_place.h"
 #include "bendedit/pending.h"
+#include "closecorner/close_corner_driver.h"
 #include "closecorner/pending.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/pending.h"
@@ -34,6 +35,7 @@
 #include "flange/tab.h"
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
+#include "flatpattern/recognition.h"
 #include "formed/pending.h"
 #include "loft/pending.h"
 #include "material/closed_profile.h"
@@ -665,15 +667,41 @@ int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cor
 // ---- close corner -----------------------------------------------------------------------------------
 
 int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t cornerEdgeCount, int32_t closureCode,
-                            double thickness, int32_t, double *, double, double, int32_t computeVersion, int32_t,
-                            double, int32_t, double, double, double, double, int32_t,
-                            TWSMSyncCornerData **cornerSyncData, int32_t) {
-  if (cornerSyncData) *cornerSyncData = nullptr;
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+                            double thickness, int32_t treatmentCode, double *treatmentValue, double gap,
+                            double overlapRatio, int32_t computeVersion, int32_t reliefOnly, double reliefOffset,
+                            int32_t reliefAtCornerVertex, double slotAngle1, double slotAngle2, double rectangleSide1,
+                            double rectangleSide2, int32_t syncFlag, TWSMSyncCornerData **cornerSyncData,
+                            int32_t useCornerPatch) {
+  TWSMSyncCornerData *made = nullptr;
+  if (cornerSyncData) {
+    if (syncFlag) made = new (std::nothrow) TWSMSyncCornerData;
+    *cornerSyncData = made;
+  }
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST corners;
-    if (!ToList(cornerEdgeIds, cornerEdgeCount, &corners)) return TW_EXPORT_FAILED;
-    return TWExportFailIfNegative(TWSMCloseCorners(0, body, &corners, closureCode, thickness, computeVersion, nullptr));
+    if (cornerEdgeCount == 0 || !ToList(cornerEdgeIds, cornerEdgeCount, &corners)) return TW_EXPORT_FAILED;
+    int word = 0;
+    const TWSMCloseCornerParams params{.ClosureCode = closureCode,
+                                       .Thickness = thickness,
+                                       .TreatmentCode = treatmentCode,
+                                       .Diameter = treatmentValue,
+                                       .Gap = gap,
+                                       .OverlapRatio = overlapRatio,
+                                       .Status = &word,
+                                       .Version = static_cast<unsigned>(computeVersion),
+                                       .SyncMode = syncFlag,
+                                       .FaceSetsOut = made,
+                                       .ReliefOnly = reliefOnly,
+                                       .ReliefOffset = reliefOffset,
+                                       .ReliefAtCornerVertex = reliefAtCornerVertex,
+                                       .SlotAngle1 = slotAngle1,
+                                       .SlotAngle2 = slotAngle2,
+                                       .RectangleSide1 = rectangleSide1,
+                                       .RectangleSide2 = rectangleSide2,
+                                       .UseCornerPatch = useCornerPatch};
+    return TWExportFailIfNegative(TWSMCloseCorners(0, body, &corners, params));
   });
+  return status;
 }
 
 // ---- formed features, conversion, rip -------------------------------------------------------------
@@ -811,9 +839,10 @@ int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t value, double angle, double
 }
 
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    const int status = TWSMDeleteMultipleFABAttrib(body);
-    if (result) *result = status;
+  // The result (1 done, 0 refused with the body unchanged) is the answer: without a place for it
+  // the host could not tell a refusal from a success.
+  return TWRunExport(TWExportCatch::All, {result}, [&]() -> int32_t {
+    *result = TWSMDeleteMultipleFABAttrib(body);
     return 0;
   });
 }

@@ -51,13 +51,6 @@ constexpr double kNearlySquareHigh = 1.4959965017094252;
 constexpr double kNearlySquareGap = 5e-5;
 constexpr double kNearlySquareOffset = -2e-5;
 
-int OtherLayer(int face, int *other) {
-  *other = 0;
-  const int status = TWSMFindCorrespondingFaceOnOtherLayer(face, other);
-  if (status < 0) return status;
-  return *other ? 0 : TW_E_FAIL;
-}
-
 bool Alive(int entity) {
   QZ_logical_t alive = QZ_LOGICAL_false;
   return entity && QZ_ENTITY_is(entity, &alive) == 0 && alive == QZ_LOGICAL_true;
@@ -121,11 +114,27 @@ bool BendData(int bend, double *nf, double *radius) {
   return (!nf || TWSMFABAttrGetNF(&a, nf) == 0) && TWSMFABAttrGetRadius(&b, radius) == 0;
 }
 
-int ProjectOnPlane(int face, const TWPoint3 &p, TWPoint3 *q) {
-  const double at[3] = {p.x, p.y, p.z};
-  double out[3];
-  if (const int status = TWSMProjectPointOnPlanarFace(face, at, out)) return status;
-  *q = Pt(out);
+// The edge of the face from p to q, either way round; 0 when there is none.
+int EdgeOfFaceBetween(int face, const TWPoint3 &p, const TWPoint3 &q) {
+  for (int edge : Related(face, TWEdgeClass).to_vector()) {
+    int ends[2] = {0, 0};
+    TWPoint3 a{}, b{};
+    if (!EdgeVertices(edge, ends) || !VertexPoint(ends[0], &a) || !VertexPoint(ends[1], &b)) continue;
+    if ((TWMathPointsEqual(a, p) && TWMathPointsEqual(b, q)) || (TWMathPointsEqual(a, q) && TWMathPointsEqual(b, p)))
+      return edge;
+  }
+  return 0;
+}
+
+// The bend face of the pieces, on the layer of the properties, that holds the point.
+int FindBendThroughPoint(const TAG_LIST &bodies, const double point[3], int props) {
+  for (int body : bodies.to_vector())
+    for (int face : Related(body, TWFaceClass).to_vector()) {
+      int p = 0;
+      if (!TWSMHasSMBendAttribute(face, nullptr) || Props(face, &p) || (p & kOuterLayerBit) != (props & kOuterLayerBit))
+        continue;
+      if (TWSMFaceContainsPoint(point[0], point[1], point[2], face)) return face;
+    }
   return 0;
 }
 
@@ -386,10 +395,41 @@ int CCloseCornerControl_2::PrepareSideFlanges() {
     TAG_LIST faces, others, pieces, scratch;
     faces.add(bend);
     others.add(other);
+    double mid[3], normal[3];
+    int props = 0;
+    if (TWGetFaceMidPointAndNormal(bend, mid, normal) != 0 || Props(bend, &props)) return TW_E_FAIL;
+    std::pair<TAG_LIST *, std::vector<std::pair<int, TWPoint3>>> endPoints[2] = {{&BendEndFacesA, {}},
+                                                                                 {&BendEndFacesB, {}}};
+    for (auto &[list, points] : endPoints)
+      for (int f : list->to_vector())
+        if (TWGetFaceMidPointAndNormal(f, mid, normal) == 0) points.emplace_back(f, Pt(mid));
+    if (TWGetFaceMidPointAndNormal(bend, mid, normal) != 0) return TW_E_FAIL;
     if (const int status =
             TWSMSplitBodiesAtFaces(body, faces, others, &pieces, 1, Thickness, FeatureType, Version, &scratch);
         status < 0)
       return status;
+    // A bend sliced off at its bend lines may come back as a new face: the bend of the same layer
+    // through the same point takes its place.
+    if (!Alive(bend)) {
+      const int found = FindBendThroughPoint(scratch, mid, props);
+      if (!found) return TW_E_FAIL;
+      (bend == BendA ? BendA : BendB) = found;
+      bend = found;
+    }
+    // So may the end faces of the bends.
+    for (auto &[list, points] : endPoints)
+      for (size_t k = 0; k < points.size(); ++k) {
+        const int face = points[k].first;
+        if (Alive(face)) continue;
+        list->remove(face);
+        for (int piece : scratch.to_vector())
+          for (int g : Related(piece, TWFaceClass).to_vector())
+            if (IsNonSMFace(g) && list->find(g) < 0 &&
+                TWSMFaceContainsPoint(points[k].second.x, points[k].second.y, points[k].second.z, g)) {
+              list->add(g);
+              break;
+            }
+      }
     BaseBody = BodyOf(BaseFace);
     *bendBody = BodyOf(bend);
     *sideBody = BodyOf(sideFace);
@@ -422,12 +462,18 @@ int CCloseCornerControl_2::PrepareSideFlanges() {
     if (QZ_LINE_create(&line, curve.Out())) return TW_E_FAIL;
     TWKernelArray<QZ_tag_t> newEdges, newFaces;
     int nEdges = 0, nFaces = 0;
-    if (QZ_FACE_imprint_curve(face, curve.Get(), 0.0, length, &nEdges, newEdges.out(), &nFaces, newFaces.out()) ||
-        nEdges != 1 || nFaces != 1)
+    if (QZ_FACE_imprint_curve(face, curve.Get(), 0.0, length, &nEdges, newEdges.out(), &nFaces, newFaces.out()))
       return TW_E_FAIL;
-    CornerEdge = newEdges[0];
-    if (!Touches(face, m)) work.remove(face);
-    if (Touches(newFaces[0], m)) work.add(newFaces[0]);
+    if (nEdges == 0) {
+      // The split already left an edge there, under a new tag.
+      CornerEdge = EdgeOfFaceBetween(face, ps, pe);
+      if (!CornerEdge) return TW_E_FAIL;
+    } else {
+      if (nEdges != 1 || nFaces != 1) return TW_E_FAIL;
+      CornerEdge = newEdges[0];
+      if (!Touches(face, m)) work.remove(face);
+      if (Touches(newFaces[0], m)) work.add(newFaces[0]);
+    }
   }
   (bFirst ? BendEndFacesA : BendEndFacesB) = work;
   if (const int status = aFirst ? splitAt(BendB, &KeptPieces2, &BendBodyB, &SideBodyB, SideFaceB)
@@ -548,8 +594,9 @@ int CCloseCornerControl_2::RecordCornerPoint(int edge, int side, TWVector3 direc
   if (!TwoFaces(edge, faces)) return TW_E_FAIL;
   TAG_LIST common;
   if (!TWSMGetCommonEdgesOfFaces(faces[0], faces[1], &common)) return TW_E_FAIL;
-  TWPoint3 corner{};
-  if (!VertexPoint(CornerVertex, &corner)) return TW_E_FAIL;
+  // The split at the bends may leave the corner vertex's tag on the other piece: its point, read at
+  // set-up, is what counts.
+  const TWPoint3 corner = CornerPoint;
   int nearest = 0;
   TWPoint3 at{};
   double best = 0;

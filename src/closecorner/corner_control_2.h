@@ -61,6 +61,21 @@ class CCloseCornerControl_2 : public CCloseCornerControl {
   [[nodiscard]] int EqualiseCornerPoints(int oppositeA, int oppositeB);
   [[nodiscard]] int BuildCornerLayerSheets();
 
+  // Corner treatments (slot 3).
+  [[nodiscard]] int ApplyCornerPatches();
+  [[nodiscard]] int TrimCornerSides();
+  [[nodiscard]] int TrimSideCorner(const TAG_LIST &bendEnds, int bend, TWDirection3 direction);
+  [[nodiscard]] int CloseCorner();
+  [[nodiscard]] int CloseSideCorner(const TAG_LIST &bendEnds, int bend, TWDirection3 direction, TWPoint3 p1,
+                                    TWPoint3 p2);
+  [[nodiscard]] int NameCornerBodyFace(int entity, int reference, int kind, int code, int side);
+  [[nodiscard]] int CutCornerRelief();
+  int ComputeReliefCentre(TWPoint3 *centre) const;
+  [[nodiscard]] int CutReliefThroughBends(int wire, TWPoint3 centre, TWDirection3 u);
+  [[nodiscard]] int CutReliefThroughBase(int wire);
+  [[nodiscard]] int CutReliefThroughFlanges(int wire);
+  [[nodiscard]] int CutCornerPatches();
+
   // History-free steps around slot 1 and after the merge.
   [[nodiscard]] int AddNonMergeAttributesOnStepFacesIfNotPresent();
   int ClearStepFaceMarks();

@@ -5,7 +5,10 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "kernelaccess/face_normals.h"
+#include "base/common.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/other_layer_faces.h"
 
 namespace twcc {
 
@@ -72,5 +75,20 @@ TWVector3 Unit(const TWVector3 &v) {
 
 TWVector3 Vec(const double v[3]) { return TWMathMakeVector(v[0], v[1], v[2]); }
 TWPoint3 Pt(const double p[3]) { return TWMathMakePoint(p[0], p[1], p[2]); }
+
+int OtherLayer(int face, int *other) {
+  *other = 0;
+  const int status = TWSMFindCorrespondingFaceOnOtherLayer(face, other);
+  if (status < 0) return status;
+  return *other ? 0 : TW_E_FAIL;
+}
+
+int ProjectOnPlane(int face, const TWPoint3 &p, TWPoint3 *q) {
+  const double at[3] = {p.x, p.y, p.z};
+  double out[3];
+  if (const int status = TWSMProjectPointOnPlanarFace(face, at, out)) return status;
+  *q = Pt(out);
+  return 0;
+}
 
 }  // namespace twcc

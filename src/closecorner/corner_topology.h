@@ -28,6 +28,11 @@ int BodyOf(int topology);
 // unit(v), v itself when it is too short to turn.
 TWVector3 Unit(const TWVector3 &v);
 TWVector3 Vec(const double v[3]);
+// The face's twin on the other layer of the sheet: 0, the finder's negative status, or
+// 0x80004005 when there is none.
+int OtherLayer(int face, int *other);
+// The projection of p onto the plane of the planar face: 0 or the projection's status.
+int ProjectOnPlane(int face, const TWPoint3 &p, TWPoint3 *q);
 TWPoint3 Pt(const double p[3]);
 
 }  // namespace twcc

@@ -9,8 +9,6 @@ struct TWSMSyncCornerData;
 struct TWSTSMCornerRemoveRecord;
 struct TWSTSMCornerRecreateRecord;
 
-[[nodiscard]] int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, int closureCode, double thickness,
-                     int computeVersion, TWSMSyncCornerData *syncData);
 [[nodiscard]] int TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int value);
 [[nodiscard]] int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
 [[nodiscard]] int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
@@ -35,3 +33,8 @@ struct TWTagPairArray;
 // *point onto the section; 0 or negative.
 [[nodiscard]] int TWSMSectionBodyAtCornerPlane(int body, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
                                                double thickness);
+
+// 1 when a bend of the list (either layer) has an edge of a closed corner that unfold and refold
+// would have to rebuild (close-corner roles 1-3 and 16-18), else 0. Until the corner rebuild runs
+// in the unfold and refold, the unbend and rebend refuse such bends.
+[[nodiscard]] int TWSMBendsMeetRebuiltCorner(const TAG_LIST &bends);

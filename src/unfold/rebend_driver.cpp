@@ -290,6 +290,8 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       if (TWMathTmatIsIdentity(fold)) continue;
       if (move.Make(fold) != 0 || QZ_BODY_transform(piece, move.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
         return KrMSetOutcome(TW_E_FAIL);
+      // The host's geometry on the piece's faces goes back with them.
+      if (TWSMMoveAddedGeometryOfBody(piece, move.tag()) != TW_OK) return KrMSetOutcome(TW_E_FAIL);
       TW_BODY_save_to_file(piece, "tsplb");
       if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
       if (!faceMapFlag) {
@@ -350,6 +352,11 @@ void TWSMRebend(TWSMRebendArgs args) {
   KrMSetOutcome(&outcome, TW_OK);
   if (!args.bends || !args.body) {
     KrMSetOutcome(&outcome, TW_E_INVALIDARG);
+    return;
+  }
+  // Closed corners at the bends are not rebuilt by the refold yet: never rebend past them.
+  if (TWSMBendsMeetRebuiltCorner(*args.bends)) {
+    KrMSetOutcome(&outcome, TW_E_FAIL);
     return;
   }
   const int coreType = args.featureType == kKeptFeatureType ? kKeptFeatureType : kTWSMRebendFeatureType;

@@ -1,0 +1,30 @@
+#include <qz/qz.h>
+
+#include "closecorner/corner_topology.h"
+#include "closecorner/pending.h"
+#include "moniker/fab_accessors.h"
+
+using namespace twcc;
+
+namespace {
+
+// Roles of the edges that bound a closed corner's faces or a relief on a bend.
+bool IsRebuiltCornerRole(int role) { return (role >= 1 && role <= 3) || (role >= 16 && role <= 18); }
+
+bool FaceMeetsRebuiltCorner(int face) {
+  for (int edge : Related(face, QZ_CLASS_edge).to_vector()) {
+    int role = 0;
+    if (TWSMHasCloseCornerAttribute(edge, &role) && IsRebuiltCornerRole(role)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int TWSMBendsMeetRebuiltCorner(const TAG_LIST &bends) {
+  for (int bend : bends.to_vector()) {
+    int other = 0;
+    if (FaceMeetsRebuiltCorner(bend) || (OtherLayer(bend, &other) == 0 && FaceMeetsRebuiltCorner(other))) return 1;
+  }
+  return 0;
+}

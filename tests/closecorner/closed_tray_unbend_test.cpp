@@ -1,0 +1,112 @@
+// A tray with closed corners through the unbend and rebend: corners with only named bend ends
+// unbend to the flat of the open tray with the corners' volume, while bends at a corner that the
+// unfold would have to rebuild are refused with the part unchanged.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "fold_fixtures.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sm_parts.h"
+#include "taglist/tag_list.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kClosedVolume = 118034.14457254;
+
+std::vector<int32_t> CornerEdges(const smparts::FlangedTray &tray) {
+  std::vector<int32_t> edges;
+  for (size_t i = 0; i < tray.bends.size(); ++i)
+    for (size_t j = i + 1; j < tray.bends.size(); ++j) {
+      const int32_t pair[2] = {static_cast<int32_t>(tray.bends[i]), static_cast<int32_t>(tray.bends[j])};
+      int32_t edge = 0;
+      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
+    }
+  return edges;
+}
+
+// The tray with its four corners closed, gap 0.2, bend ends trimmed; the bends and bottom found
+// again by their ids.
+struct ClosedTray {
+  smparts::FlangedTray tray;
+  std::vector<int32_t> bends;
+  int32_t bottom = 0;
+};
+
+int32_t FaceOf(int32_t body, const TWSMID &id) {
+  TAG_LIST found;
+  return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
+}
+
+ClosedTray MakeClosedTray() {
+  ClosedTray c;
+  c.tray = smparts::MakeFlangedTray();
+  std::vector<TWSMID> ids;
+  for (QZ_tag_t b : c.tray.bends) ids.push_back(foldfix::IdOf(b));
+  const TWSMID bottom = foldfix::IdOf(c.tray.bottom);
+  const std::vector<int32_t> edges = CornerEdges(c.tray);
+  double diameter = 0;
+  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, 105, &diameter, 0.2, 0, 7, 0, 0,
+                                               0, 0, 0, 0, 0, 0, nullptr, 0) != 0)
+    return c;
+  for (const TWSMID &id : ids) c.bends.push_back(FaceOf(c.tray.body, id));
+  c.bottom = FaceOf(c.tray.body, bottom);
+  return c;
+}
+
+TEST(ClosedTray, NamedBendEndsUnbendAndRebend) {
+  ClosedTray c = MakeClosedTray();
+  ASSERT_EQ(c.bends.size(), 4u);
+  ASSERT_NE(c.bottom, 0);
+  ASSERT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
+  std::vector<TWSMID> ids;
+  for (int32_t b : c.bends) {
+    ASSERT_NE(b, 0);
+    ids.push_back(foldfix::IdOf(b));
+  }
+  const TWSMID bottomId = foldfix::IdOf(c.bottom);
+  ASSERT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, 7, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
+  const QZ_BOX_t box = ktest::Box(c.tray.body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.424778, 1e-5);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.424778, 1e-5);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
+  kfix::ExpectValid(c.tray.body);
+  std::vector<int32_t> flat;
+  for (const TWSMID &id : ids) flat.push_back(FaceOf(c.tray.body, id));
+  for (int32_t f : flat) ASSERT_NE(f, 0);
+  const int32_t bottom = FaceOf(c.tray.body, bottomId);
+  ASSERT_NE(bottom, 0);
+  ASSERT_EQ(ZB_api_rebend(flat.data(), 4, bottom, 2.0, c.tray.body, 7, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
+  const QZ_BOX_t folded = ktest::Box(c.tray.body);
+  const double expected[6] = {-104, -79, 0, 104, 79, 40};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(folded.coord[i], expected[i], 1e-6) << i;
+  kfix::ExpectValid(c.tray.body);
+  QZ_ENTITY_delete(1, &c.tray.body);
+}
+
+// Until the unfold and refold rebuild closed corners, a bend with an edge of a corner to rebuild
+// is refused by both, with the part as it was.
+TEST(ClosedTray, BendsAtCornersToRebuildAreRefused) {
+  for (int role : {1, 2, 3}) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    const QZ_tag_t edge = kfix::Ask(QZ_FACE_ask_edges, tray.bends[0]).front();
+    ASSERT_EQ(TWSMPutCloseCornerAttribute(edge, role), 0);
+    const double before = kfix::Volume(tray.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, tray.body).size();
+    EXPECT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), 4, 7, 1, 0, 0), 900) << role;
+    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), faces);
+    EXPECT_EQ(ZB_api_rebend(tray.bends.data(), 4, tray.bottom, 2.0, tray.body, 7, 1, 0, 0), 900) << role;
+    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
+}  // namespace
