@@ -52,6 +52,20 @@ std::vector<int> FabAttributes(int entity, bool *ok) {
   return out;
 }
 
+// Runs `step` on the face-and-bend attributes of each face carrying the id; 0, or the first
+// failure (0x80004005).
+template <class Step>
+int ForEachFaceAttributes(int body, TWSMID id, Step step) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces)) return TW_E_FAIL;
+  for (int face : faces.to_vector()) {
+    bool ok = false;
+    const std::vector<int> attributes = FabAttributes(face, &ok);
+    if (!ok || step(attributes) != TW_OK) return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
 // Where the line through p along d meets the sheet face's plane.
 bool OnSheet(const TWPoint3 &p, const TWVector3 &d, int sheetFace, TWPoint3 *hit) {
   double out[3];
@@ -245,12 +259,7 @@ int TWSMGiveFacesNewSMIDPair(const TAG_LIST &faces, const TAG_LIST &otherFaces) 
 }
 
 int TWSMTurnBendPiecesIntoFaces(int body, TWSMID id) {
-  TAG_LIST faces;
-  if (!TWSMConvertIDtoFace(body, id, &faces)) return TW_E_FAIL;
-  for (int face : faces.to_vector()) {
-    bool ok = false;
-    const std::vector<int> attributes = FabAttributes(face, &ok);
-    if (!ok) return TW_E_FAIL;
+  return ForEachFaceAttributes(body, id, [](const std::vector<int> &attributes) {
     for (int a : attributes) {
       int type = 0;
       if (TWSMFABAttrGetAttribType(&a, &type)) return TW_E_FAIL;
@@ -261,25 +270,20 @@ int TWSMTurnBendPiecesIntoFaces(int body, TWSMID id) {
         return TW_E_FAIL;
       }
     }
-  }
-  return 0;
+    return TW_OK;
+  });
 }
 
 int TWSMDeleteExtraFABAttributesWithID(int body, TWSMID id) {
-  TAG_LIST faces;
-  if (!TWSMConvertIDtoFace(body, id, &faces)) return TW_E_FAIL;
-  for (int face : faces.to_vector()) {
-    bool ok = false;
-    const std::vector<int> attributes = FabAttributes(face, &ok);
-    if (!ok) return TW_E_FAIL;
-    if (attributes.size() < 2) continue;
+  return ForEachFaceAttributes(body, id, [&](const std::vector<int> &attributes) {
+    if (attributes.size() < 2) return TW_OK;
     for (int a : attributes) {
       TWSMID own{};
       if (TWSMFABAttrGetId(&a, &own)) return TW_E_FAIL;
       if (TWSMIsSameSMID(&own, &id) && QZ_ENTITY_delete(1, &a)) return TW_E_FAIL;
     }
-  }
-  return 0;
+    return TW_OK;
+  });
 }
 
 int TWSMResetAllTmats(int body) {
