@@ -12,6 +12,7 @@
 #include "model_snapshot.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "base/kernel_array.h"
 #include "moniker/fab_accessors.h"
@@ -114,6 +115,34 @@ TEST(ChangeBendAngle, NewIdPairReplacesTheOldAttribute) {
     TWKernelArray<QZ_tag_t> attributes;
     ASSERT_EQ(QZ_ENTITY_ask_attribs(f, TWGetSMFABAttributeDef(), &n, attributes.out()), 0);
     EXPECT_EQ(n, 1);
+  }
+}
+
+// One flange of the tray a host builds (a 200 x 150 tab, four flanges of height 40, R 2, T 2)
+// opened and closed by 10 degrees: the volume stays, and the later flat is the plain tray's.
+TEST(ChangeBendAngle, OneFlangeOfTheTray) {
+  const double r = 2, t = 2, height = 40, leg = height - (r + t), allowance = (r + 0.5 * t) * kPi / 2;
+  for (double degrees : {100.0, 80.0}) {
+    SCOPED_TRACE(degrees);
+    smparts::FlangedTray tray = smparts::MakeFlangedTray(r, t, height, 0.5);
+    ASSERT_EQ(tray.status, 0);
+    ASSERT_EQ(tray.bends.size(), 4u);
+    const double volume = kfix::Volume(tray.body);
+    const int32_t bend[1] = {static_cast<int32_t>(tray.bends[0])};
+    ASSERT_EQ(ZB_api_ChangeBendAngle(tray.body, tray.bottom, t, degrees * kPi / 180, bend, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(tray.body), volume, 1e-6);
+    std::vector<int32_t> bends;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tray.body)) {
+      int attribute = 0, props = 0;
+      if (TWSMHasSMBendAttribute(f, &attribute) && TWSMFABAttrGetProps(&attribute, &props) == 0 && (props & 0x4))
+        bends.push_back(f);
+    }
+    ASSERT_EQ(ZB_api_unbend(tray.body, tray.bottom, t, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0),
+              0);
+    const QZ_BOX_t box = ktest::Box(tray.body);
+    EXPECT_NEAR(box.coord[3] - box.coord[0], 200 + 2 * (leg + allowance), 1e-5);
+    EXPECT_NEAR(box.coord[4] - box.coord[1], 150 + 2 * (leg + allowance), 1e-5);
+    EXPECT_NEAR(box.coord[5] - box.coord[2], t, 1e-9);
   }
 }
 
