@@ -8,7 +8,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "sheetmetal/flange_bind_data.h"
-#include "flatpattern/pending.h"
+#include "flatpattern/services.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
