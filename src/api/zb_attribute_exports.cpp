@@ -143,9 +143,18 @@ int TWSMSortAddedGeometryByClass(const int *entities, const int *faces, int coun
 // The curve that is stored and the interval it is stored over: a trimmed curve's basis over its
 // trim, any other curve itself over its own interval. The kernel's code.
 int TWBasisCurveAndInterval(int curve, int *basis, double interval[2]) {
+  QZ_class_t klass = 0;
+  if (const int err = QZ_ENTITY_ask_class(curve, &klass)) return err;
+  if (klass == QZ_CLASS_trcurve) {
+    QZ_TRCURVE_sf_t trim{};
+    if (const int err = QZ_TRCURVE_ask(curve, &trim)) return err;
+    *basis = trim.basis_curve;
+    interval[0] = trim.parm_1;
+    interval[1] = trim.parm_2;
+    return 0;
+  }
   QZ_INTERVAL_t own{};
-  const int err = QZ_CURVE_ask_interval(curve, &own);
-  if (err) return err;
+  if (const int err = QZ_CURVE_ask_interval(curve, &own)) return err;
   *basis = curve;
   interval[0] = own.value[0];
   interval[1] = own.value[1];

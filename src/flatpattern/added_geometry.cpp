@@ -375,7 +375,7 @@ int TWSMAddCurvesToUnfold(int body, double tolerance, const int *curves, const d
 int TWSMAddPointsToUnfold(int body, double tolerance, const int *points, const int *faces, int count) {
   if (count < 1) return TW_OK;
   if (!points || !faces || !std::isfinite(tolerance)) return TW_E_FAIL;
-  TWSMLayerSurfaces surfaces;
+  std::vector<int> surfaces;
   if (GetSurfacesOfBody(body, &surfaces)) return TW_E_FAIL;
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
@@ -409,7 +409,7 @@ int TWSMAddPointsToUnfold(int body, double tolerance, const int *points, const i
 int TWSMAddTransformsToUnfold(int body, const int *transforms, const int *faces, int count) {
   if (count < 1) return TW_OK;
   if (!transforms || !faces) return TW_E_FAIL;
-  TWSMLayerSurfaces surfaces;
+  std::vector<int> surfaces;
   if (GetSurfacesOfBody(body, &surfaces)) return TW_E_FAIL;
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;

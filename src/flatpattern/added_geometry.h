@@ -57,17 +57,13 @@ QZ_range_o_t TWAddedGeometryRangeOptions(double bound);
 // The order pieces are kept in: by source entity, then by the start of the piece interval.
 bool TWAddedGeometryPieceBefore(const TWSMAddedGeometryPiece &a, const TWSMAddedGeometryPiece &b);
 
-// The distinct surfaces, in the order first met, of the body's faces on layer 1 or 2, each with
-// those of its faces.
-struct TWSMLayerSurfaces {
-  std::vector<int> surfaces;
-  std::vector<std::vector<int>> faces;  // per surface
-};
-[[nodiscard]] int GetSurfacesOfBody(int body, TWSMLayerSurfaces *surfaces);
+// The distinct surfaces, in the order first met, of the body's faces on layer 1 or 2. 0, or the
+// kernel's code.
+[[nodiscard]] int GetSurfacesOfBody(int body, std::vector<int> *surfaces);
 // The face, among those of the surfaces, nearest to the position, and the nearest point on its
 // surface; the search is bounded by the tolerance when it is not 0. *face 0 when none is found.
 // 0, or 0x80004005 when the kernel fails.
-[[nodiscard]] int TWSMFindFaceUnderPosition(const TWSMLayerSurfaces &surfaces, const QZ_VECTOR_t &position,
+[[nodiscard]] int TWSMFindFaceUnderPosition(const std::vector<int> &surfaces, const QZ_VECTOR_t &position,
                                             double tolerance, QZ_VECTOR_t *point, int *face);
 // Whether the source curve at the start, end and middle of the piece interval lies on the edge's
 // curve, within a tenth of the tolerance.

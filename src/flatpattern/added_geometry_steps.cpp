@@ -37,13 +37,13 @@ bool TWAddedGeometryPieceBefore(const TWSMAddedGeometryPiece &a, const TWSMAdded
   return a.pieceInterval[0] < b.pieceInterval[0];
 }
 
-int GetSurfacesOfBody(int body, TWSMLayerSurfaces *surfaces) {
+int GetSurfacesOfBody(int body, std::vector<int> *surfaces) {
   std::vector<int> faces;
   if (const int err = TWAskKernelList(QZ_BODY_ask_faces, body, &faces)) {
     TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "GetSurfacesOfBody");
     return err;
   }
-  *surfaces = {};
+  surfaces->clear();
   for (int face : faces) {
     int layer = 0;
     if (TWSMGetSMLayer(face, &layer) || (layer != 1 && layer != 2)) continue;
@@ -52,43 +52,37 @@ int GetSurfacesOfBody(int body, TWSMLayerSurfaces *surfaces) {
       TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "GetSurfacesOfBody");
       return err;
     }
-    const auto at = std::find(surfaces->surfaces.begin(), surfaces->surfaces.end(), surface);
-    if (at == surfaces->surfaces.end()) {
-      surfaces->surfaces.push_back(surface);
-      surfaces->faces.push_back({face});
-    } else {
-      surfaces->faces[at - surfaces->surfaces.begin()].push_back(face);
-    }
+    if (std::find(surfaces->begin(), surfaces->end(), surface) == surfaces->end()) surfaces->push_back(surface);
   }
   return TW_OK;
 }
 
-int TWSMFindFaceUnderPosition(const TWSMLayerSurfaces &surfaces, const QZ_VECTOR_t &position, double tolerance,
+int TWSMFindFaceUnderPosition(const std::vector<int> &surfaces, const QZ_VECTOR_t &position, double tolerance,
                               QZ_VECTOR_t *point, int *face) {
   *face = 0;
   double bound = tolerance;
-  std::vector<std::size_t> remaining(surfaces.surfaces.size());
-  for (std::size_t i = 0; i < remaining.size(); ++i) remaining[i] = i;
+  std::vector<int> remaining = surfaces;
   std::vector<int> collected;
   std::vector<QZ_VECTOR_t> kept;
   while (!remaining.empty()) {
     const QZ_range_o_t options = TWAddedGeometryRangeOptions(bound);
-    std::size_t nearest = remaining.size();
-    QZ_range_r_t best{};
-    for (std::size_t k = 0; k < remaining.size(); ++k) {
-      QZ_range_r_t range{};
-      if (QZ_GEOM_range_vector(surfaces.surfaces[remaining[k]], &position, &options, &range)) return TW_E_FAIL;
-      if (range.result == QZ_range_result_found_c && (nearest == remaining.size() || range.distance < best.distance))
-        nearest = k, best = range;
-    }
-    if (nearest == remaining.size()) break;
-    for (int f : surfaces.faces[remaining[nearest]])
+    QZ_range_r_t nearest{};
+    if (QZ_GEOM_range_array_vector(static_cast<int>(remaining.size()), remaining.data(), &position, &options,
+                                   &nearest))
+      return TW_E_FAIL;
+    if (nearest.result != QZ_range_result_found_c) break;
+    const int surface = nearest.end[0].entity;
+    std::vector<int> faces;
+    if (TWAskKernelList(QZ_SURF_ask_faces, surface, &faces)) return TW_E_FAIL;
+    for (int f : faces)
       if (std::find(collected.begin(), collected.end(), f) == collected.end()) {
         collected.push_back(f);
-        kept.push_back(best.end[0].vector);
+        kept.push_back(nearest.end[0].vector);
       }
-    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(nearest));
-    if (!(tolerance > 0)) bound = best.distance + kEqualDistanceSlack;
+    const auto at = std::find(remaining.begin(), remaining.end(), surface);
+    if (at == remaining.end()) return TW_E_FAIL;
+    remaining.erase(at);
+    if (!(tolerance > 0)) bound = nearest.distance + kEqualDistanceSlack;
   }
   if (collected.empty()) return TW_OK;
   // Surfaces reach beyond their faces: the face itself must lie within the tolerance.
@@ -226,6 +220,10 @@ bool TWSMOrderPiecesTopologically(const std::vector<std::pair<int, int>> &pairs,
 }
 
 int TWJoinAddedGeometryCurves(const std::vector<int> &curves, int *joined, double interval[2]) {
-  (void)curves, (void)joined, (void)interval;  // the kernel's join is not available yet
-  return TW_E_FAIL;
+  QZ_INTERVAL_t range{};
+  if (curves.empty() || QZ_BCURVE_join(static_cast<int>(curves.size()), curves.data(), joined, &range))
+    return TW_E_FAIL;
+  interval[0] = range.value[0];
+  interval[1] = range.value[1];
+  return TW_OK;
 }

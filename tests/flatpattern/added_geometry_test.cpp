@@ -136,9 +136,17 @@ int Add(QZ_tag_t body, std::vector<int32_t> entities, std::vector<int32_t> faces
   return ZB_api_AddGeometryToUnfold(body, kTol, entities.data(), faces.data(), static_cast<int32_t>(entities.size()));
 }
 
+// The host draws a line as a trimmed curve: it is stored as its basis over the trim.
 TEST(AddedGeometry, ALineOnTheVerticalFlangeUnbendsAndRebendsWithIt) {
   const smfix::LBracket l = smfix::MakeLBracket();
-  const QZ_tag_t line = Line(2, 5, 4, 2, 5, 10);
+  const QZ_LINE_sf_t axis{{{{2, 5, 4}}, {{0, 0, 1}}}};
+  QZ_tag_t basis = 0, line = 0;
+  ASSERT_EQ(QZ_LINE_create(&axis, &basis), 0);
+  QZ_TRCURVE_sf_t trim{};
+  trim.basis_curve = basis;
+  trim.parm_1 = 0;
+  trim.parm_2 = 6;
+  ASSERT_EQ(QZ_TRCURVE_create(&trim, &line), 0);
   ASSERT_EQ(Add(l.body, {line}, {l.outerFlat2}), 0);
   ASSERT_EQ(StoredItems(l.body).size(), 1u);
 
@@ -149,6 +157,7 @@ TEST(AddedGeometry, ALineOnTheVerticalFlangeUnbendsAndRebendsWithIt) {
   std::vector<Item> flat = ReadBack(l.body);
   ASSERT_EQ(flat.size(), 1u);
   EXPECT_EQ(flat[0].inputFace, l.outerFlat2);
+  EXPECT_NEAR(flat[0].interval[1] - flat[0].interval[0], 6, 1e-9);
   ExpectAt(At(flat[0].curve, flat[0].interval[0]), 2 + L, 5, 0);
   ExpectAt(At(flat[0].curve, flat[0].interval[1]), 8 + L, 5, 0);
 
@@ -185,6 +194,39 @@ QZ_tag_t OuterProfile() {
 
 
 
+// Crossing the bend, the curve is kept in three pieces, one on each face, each with the part of
+// [0, 3] it covers; unbent, they come back as one straight line of 5 + (1 + 0.5) pi / 2 + 5.
+TEST(AddedGeometry, ACurveOverTheBendIsStoredInPiecesAndReadBackJoined) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t curve = OuterProfile();
+  ASSERT_EQ(Add(l.body, {curve}, {l.outerFlat1}), 0);
+  std::vector<Stored> stored = StoredItems(l.body);
+  ASSERT_EQ(stored.size(), 3u);
+  std::sort(stored.begin(), stored.end(), [](const Stored &a, const Stored &b) { return a.interval[0] < b.interval[0]; });
+  const QZ_tag_t faces[3] = {l.outerFlat1, l.outerBend, l.outerFlat2};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(stored[i].face, faces[i]) << i;
+    EXPECT_EQ(stored[i].source, curve) << i;
+    EXPECT_EQ(stored[i].layer, 1) << i;
+    EXPECT_NEAR(stored[i].interval[0], i, 1e-6) << i;
+    EXPECT_NEAR(stored[i].interval[1], i + 1, 1e-6) << i;
+  }
+
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
+  const double L = smfix::DevelopedBendLength();
+  const std::vector<Item> flat = ReadBack(l.body);
+  ASSERT_EQ(flat.size(), 1u);
+  QZ_class_t klass = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(flat[0].curve, &klass), 0);
+  EXPECT_EQ(klass, QZ_CLASS_line);
+  EXPECT_NEAR(flat[0].interval[0], 0, 1e-9);
+  EXPECT_NEAR(flat[0].interval[1], 10 + L, 1e-5);
+  ExpectAt(At(flat[0].curve, flat[0].interval[0]), -5, 5, 0, 1e-5);
+  ExpectAt(At(flat[0].curve, flat[0].interval[1]), 5 + L, 5, 0, 1e-5);
+  EXPECT_EQ(flat[0].inputFace, l.outerFlat1);
+}
+
 // On the unbent bracket a circle about (0, 5, 0) lies half on the flange and half on the flat
 // bend; the bend's half runs over the circle's seam at (1, 5, 0) and is kept as one piece from
 // 3 pi / 2 to 5 pi / 2.
@@ -206,6 +248,15 @@ TEST(AddedGeometry, ACircleOverItsSeamIsStoredInTwoPieces) {
   EXPECT_NEAR(stored[1].interval[1], 5 * kPi / 2, 1e-6);
   EXPECT_NE(stored[0].face, stored[1].face);
 
+  // Read back, the two halves close into one curve again, a whole turn long.
+  const std::vector<Item> back = ReadBack(l.body);
+  ASSERT_EQ(back.size(), 1u);
+  const QZ_INTERVAL_t span{{back[0].interval[0], back[0].interval[1]}};
+  double length = 0;
+  ASSERT_EQ(QZ_CURVE_find_length(back[0].curve, &span, &length), 0);
+  EXPECT_NEAR(length, 2 * kPi, 1e-4);
+  const QZ_VECTOR_t a = At(back[0].curve, span.value[0]), b = At(back[0].curve, span.value[1]);
+  ExpectAt(a, b.coord[0], b.coord[1], b.coord[2], 1e-6);
 }
 
 // A quarter arc on the inner bend face (radius 1) is kept on the outer one (radius 2), straight
