@@ -14,6 +14,7 @@
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/change_bend_angle.h"
 
 namespace {
 
@@ -98,6 +99,27 @@ TEST(TouchingBendsUnbend, NearBendThenFarBend) {
   ASSERT_EQ(rest.size(), 1u);
   ASSERT_EQ(ZB_api_unbend(p.body, kbt::FaceAt(p.body, 2, 0), T, rest.data(), 1, 4, 1, 0, 0), 0);
   ExpectFlat(p.body, volume);
+}
+
+// Closing the near bend would take a strip of the flange beyond it, and there is none (the far
+// bend touches it): the warning 71004 and 0x80070057, the part as it was.
+TEST(TouchingBendsUnbend, ClosingABendWithNoFlangeBeyondIsRefused) {
+  LowJog p;
+  std::vector<int32_t> bends = OuterBendFaces(p.body);
+  ASSERT_EQ(bends.size(), 2u);
+  if (ktest::Box(bends[0]).coord[2] > ktest::Box(bends[1]).coord[2]) std::swap(bends[0], bends[1]);
+  const snap::Part before = snap::Take(p.body);
+  EXPECT_EQ(ZB_api_ChangeBendAngle(p.body, kbt::FaceAt(p.body, 2, 0), T, 1.5, &bends[0], 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  TAG_LIST list;
+  list.add(bends[0]);
+  int body = p.body, slot = 0, warning = 0;
+  const PartOutcome result = TWSMChangeBendAngle(
+      nullptr, {.body = &body, .stationaryEntity = kbt::FaceAt(p.body, 2, 0), .bends = &list, .thickness = T,
+                .angle = 1.5, .namingFeatureId = 0, .namingFlag = 0, .resultSlot = &slot, .computeVersion = 1,
+                .warning = &warning, .featureType = 132});
+  EXPECT_EQ(result.GetStatus(), static_cast<int>(0x80070057u));
+  EXPECT_EQ(warning, 71004);
 }
 
 }  // namespace
