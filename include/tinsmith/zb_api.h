@@ -609,7 +609,7 @@ int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t i1,
 int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);
-/* Not built yet: bend angle edits. */
+/* The last int seeds the warning slot; warnings are not handed back through this export. */
 int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);

@@ -14,7 +14,7 @@
 #include "flatpattern/deformed_face_mapping.h"
 #include "flatpattern/deformed_face_transfer.h"
 #include "flatpattern/deformed_geometry.h"
-#include "flatpattern/pending.h"
+#include "flatpattern/services.h"
 #include "sheetmetal/region_bodies.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"

@@ -2,7 +2,7 @@
 // grouping their faces, building the neutral-layer sheet of a group, rebuilding it face by face
 // on the new surface, and the walker that carries the faces that follow a rebuilt face (or
 // develops a deformed bend onto the flat). TWSMUpdateDeformedBends and TWSMDevelopDeformedBends
-// are declared in flatpattern/pending.h, where the unfold calls them.
+// are published in flatpattern/services.h, where the unfold calls them.
 #pragma once
 
 #include "moniker/sm_id.h"

@@ -362,10 +362,19 @@ int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST 
   if (imprinted && !treated1 && !treated2)
     return TWSMSplitBodiesAtFaces(body, layer1Faces, layer2Faces, pieces, keepFlag, thickness, featureType,
                                   computeVersion, scratch);
+  // Read before the cut, which may replace the bend faces.
+  std::vector<TWSMID> bendIds;
+  status = TWSMBendIdsOfFaces(layer1Faces, &bendIds);
+  if (status >= 0) status = TWSMBendIdsOfFaces(layer2Faces, &bendIds);
+  if (status < 0) return status;
   status = TWSMSliceBodyAtBendLines(layer1Faces, body, thickness, featureType, computeVersion, &cut);
-  if (status && singlePlane)
+  if (status == TW_OK) {
+    // The bend's region has been developed already; its folded piece must not join the flat.
+    status = TWSMSetBendPiecesAside(body, bendIds, &cut, keepFlag, scratch);
+  } else if (singlePlane) {
     status = TWSMSplitBodiesAtFaces(body, layer1Faces, layer2Faces, pieces, keepFlag, thickness, featureType,
                                     computeVersion, scratch);
+  }
   if (status) return status;
   pieces->add_no_check(cut);
   return TW_OK;

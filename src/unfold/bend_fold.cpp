@@ -85,7 +85,7 @@ bool FindAdjacentBends(int owner, int body, const TWSMIDArray &bendIds, TWSMIDAr
     TAG_LIST carriers;
     if (!TWSMConvertIDtoFace(body, bendIds.data[i], &carriers)) return false;
     int edge = 0;
-    if (!TWSMFindCommonEdgeOfFaces(owner, FirstOf(carriers), &edge) || !edge) return false;
+    if (TWSMFindCommonEdgeOfFaces(owner, FirstOf(carriers), &edge) != TW_OK || !edge) return false;
     if (!TWSMIsEdgeOnInnerLoopOfFace(edge, owner)) adjacent->Add(bendIds.data[i]);
   }
   return true;

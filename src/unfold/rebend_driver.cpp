@@ -15,7 +15,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/edge_frame.h"
-#include "flatpattern/pending.h"
+#include "flatpattern/services.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/pending.h"

@@ -6,6 +6,7 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/record_setter.h"
 #include "sheetmetal/sm_id_array.h"
 #include "unfold/drs_data.h"
 
@@ -85,6 +86,22 @@ bool ComposeOwnTransforms(R *r, const Walk &w) {
   if (w.op != kChangeFrame && w.alsoRefold) {
     TWTmat refold = TWMathTmatProduct(r->RefoldMat, T);
     if (!r->SetRefoldMat(&refold)) return false;
+  }
+  // The other pieces of the face (a face split, or pieces that took its id) are one sheet-metal
+  // face with it and move with it: each carries its own attribute, and a pass may move its piece
+  // by any of them. A frame change re-expresses the walked record alone.
+  if (w.op == kChangeFrame) return true;
+  TAG_LIST same;
+  if (!r->GetFacesWithSameSMID(&same)) return false;
+  for (int piece : same.to_vector()) {
+    int a = 0;
+    TWSMID id{};
+    if (piece == r->Owner) continue;
+    if (!TWSMHasSMFaceAttribute(piece, &a) && !TWSMHasSMBendAttribute(piece, &a)) continue;
+    if (!a || TWSMFABAttrGetId(&a, &id) || !TWSMIsSameSMID(&id, &r->Id)) continue;
+    if (TWSMFABAttrSetTmat(&a, &r->Tmat, 1) || TWSMFABAttrSetRefoldMat(&a, &r->RefoldMat, 1)) return false;
+    TWTmat sub = r->ParentSubTmat;
+    if (w.op == kApplyWithSubTmat && TWSMRecordSetParentSubTmat(piece, &r->ParentSubTmat, &sub) == 0) return false;
   }
   return true;
 }

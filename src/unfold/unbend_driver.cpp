@@ -8,7 +8,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "sheetmetal/flange_bind_data.h"
-#include "flatpattern/pending.h"
+#include "flatpattern/services.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -181,7 +181,11 @@ int TWSMWalkBendChain(int body, TWSMID id, TWSMIDSet *remaining, TWSMIDSet *visi
   if (!TWSMConvertIDtoFace(body, id, &faces) || faces.valid_count() == 0) return TW_E_FAIL;
   faces.reset();
   const int first = faces.next();
-  const bool flat = !TWSMHasSMBendAttribute(first, nullptr) && !TWSMHasSMDeformBendAttribute(first, nullptr);
+  int attribute = 0, props = 0;
+  const bool bend = TWSMHasSMBendAttribute(first, &attribute);
+  // An unbent bend lies flat: it joins its neighbours as a flat face does.
+  const bool unbent = bend && attribute && TWSMFABAttrGetProps(&attribute, &props) == 0 && (props & TWSMFABPropUnfolded);
+  const bool flat = (!bend || unbent) && !TWSMHasSMDeformBendAttribute(first, nullptr);
   // A bend that is not listed blocks the walk; flat faces connect everything they touch.
   if (remaining->erase(id) == 0 && !flat) return TW_OK;
   visited->insert(id);

@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "deformed_fixtures.h"
-#include "flatpattern/pending.h"
+#include "flatpattern/services.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"

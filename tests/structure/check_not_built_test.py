@@ -64,11 +64,15 @@ class NotBuiltCheck(unittest.TestCase):
         self.assertIn('ZB_api_TWSTSMBendCPFConstruction: README.md says "hems", zb_api.h says "history-free bend editing"', r.stdout)
 
     def test_placeholder_reached_through_a_helper_is_found(self):
-        # The angle edits hand their placeholder to a helper of the export file.
-        self.edit('README.md', '- `ZB_api_ChangeBendAngle`: bend angle edits\n', '')
+        # The angle edits hand their driver to a helper of the export file: a placeholder handed
+        # that way, and not listed, must be found.
+        self.edit('src/api/zb_feature_exports.cpp', 'AngleEdit(TWSMChangeBendAngle,', 'AngleEdit(TWSMChangeBendAngleStub,')
+        with open(os.path.join(self.root, 'src', 'unfold', 'pending.cpp'), 'a', encoding='utf-8') as f:
+            f.write('\nPartOutcome TWSMChangeBendAngleStub(PartOutcome *, const TWSMBendAngleEditArgs &) '
+                    '{ return KrMSetOutcome(TW_E_FAIL); }\n')
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_ChangeBendAngle ends in a placeholder (TWSMChangeBendAngle)', r.stdout)
+        self.assertIn('ZB_api_ChangeBendAngle ends in a placeholder (TWSMChangeBendAngleStub)', r.stdout)
 
 
 if __name__ == '__main__':
