@@ -13,7 +13,6 @@ int TWSMRebuildClosedCornersAtCornerEdges(int, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMBuildBendPlugFlatCurves(int, TAG_LIST *, TWTagPairArray *, int, TWTmat, int *, int **, double **, int **) {
   return TW_E_FAIL;
 }
-int TWSMReflectBody(int, TWPoint3, TWVector3) { return TW_E_FAIL; }
 int TWSMSectionBodyAtCornerPlane(int, TWDirection3, TWPoint3 *, TWPoint3, double) { return TW_E_FAIL; }
 int CCloseCornerControl_2::BuildCornerLayerSheets() { return TW_E_FAIL; }
 int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &, TAG_LIST *) { return TW_E_FAIL; }
