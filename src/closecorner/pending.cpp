@@ -19,9 +19,6 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &, TAG_LIST *) { retur
 int TWSMRefoldCornerFaces(const TWSMCornerSectionArgs &, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMSectionFacesWithCornerSheet(int, int, const TAG_LIST &, TWDirection3, TWPoint3, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMAddCornerPatchAtBend(int, int, TWDirection3, TWPoint3, TWPoint3, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(int, int, int, int, unsigned, double, double, double) {
-  return TW_E_FAIL;
-}
 int CCloseCornerControl_2::CutCornerRelief() { return TW_E_FAIL; }
 int CCloseCornerControl_2::CutReliefThroughBends(int, TWPoint3, TWDirection3) { return TW_E_FAIL; }
 int CCloseCornerControl_2::CutReliefThroughBase(int) { return TW_E_FAIL; }
