@@ -315,15 +315,12 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face);
 
 /* ---- Geometry added to an unfold ------------------------------------------------------ */
 
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities,
                                    const int32_t *faces, int32_t count);
 /* The four arrays are C-runtime memory; intervals hold two doubles per curve. */
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double value, int32_t **curves,
                                         double **intervals, int32_t **faces,
                                         int32_t **inputFaces, int32_t *count);
-/* Not built yet: geometry added to an unfold. */
 int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body);
 int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace,
                                 int32_t storedGeometry, const double *interval, int32_t layer);
@@ -524,8 +521,8 @@ int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, 
 /* Break corner: chamfers (type 41, value the chamfer's leg from version 9 on, its setback
  * before) or rounds (type 39, value the radius) the valid corner edges across the thickness;
  * other edges are passed over, as is a corner too flat to chamfer. From version 10 on a corner
- * between a tab and a bend is treated in the flat and the bend folded again. 0, or 900 with the
- * part as it was. */
+ * between a tab and a bend is treated in the flat and the bend folded again; until the refold
+ * takes a flat bend carrying such a fill, that answers 900. 0, or 900 with the part as it was. */
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount,
                             double value, int32_t type, int32_t version);
 
@@ -616,8 +613,8 @@ int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t i1, double d1, double d2,
 int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t i1, double d1, double d2,
                                const int32_t *bendIds, uint32_t bendCount, int32_t i2,
                                int32_t i3);
-/* Always answers the frame's status; the inner result goes to *result (optional). */
-/* Not built yet: clean-up of sheet-metal attributes. */
+/* Every face of the body keeps only its last face-and-bend attribute. Answers the frame's status;
+ * *result (required) is 1 when done, 0 when refused with the body as it was. */
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result);
 int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle);
 /* *edges: kernel memory, released with the kernel's free; edges optional (the count alone). */

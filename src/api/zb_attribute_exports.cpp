@@ -3,11 +3,15 @@
 // unfold.
 #include <qz/qz.h>
 
+#include <new>
+#include <vector>
+
 #include "api/bend_geometry.h"
 #include "api/export_checks.h"
 #include "api/export_frame.h"
 #include "api/pending.h"
 #include "base/kernel_array.h"
+#include "flatpattern/added_geometry.h"
 #include "flatpattern/pending.h"
 #include "flatpattern/deform_web_faces.h"
 #include "kernelaccess/entity_class.h"
@@ -95,6 +99,66 @@ int32_t PostMarker(MarkerPlacer placer, int32_t face) {
     placer(&face);
     return 0;
   });
+}
+
+
+// The host's (entity, face) pairs split by the entity's kernel class, each group in the host's
+// order.
+struct TWSMAddedGeometryGroups {
+  std::vector<int> points, pointFaces, transforms, transformFaces, curves, curveFaces;
+};
+
+// The kernel's answer when the groups cannot be held.
+constexpr int kTWNoMemory = 901;
+
+// Points and transforms go to their groups, every other class to the curves. An entity whose
+// class cannot be asked joins no group; the first such kernel code is the answer, and the
+// sorting goes on.
+int TWSMSortAddedGeometryByClass(const int *entities, const int *faces, int count, TWSMAddedGeometryGroups *groups) {
+  int status = 0;
+  try {
+    for (int i = 0; i < count; ++i) {
+      QZ_class_t klass = 0;
+      if (const int err = QZ_ENTITY_ask_class(entities[i], &klass)) {
+        if (!status) status = err;
+        continue;
+      }
+      if (klass == QZ_CLASS_point) {
+        groups->points.push_back(entities[i]);
+        groups->pointFaces.push_back(faces[i]);
+      } else if (klass == QZ_CLASS_transf) {
+        groups->transforms.push_back(entities[i]);
+        groups->transformFaces.push_back(faces[i]);
+      } else {
+        groups->curves.push_back(entities[i]);
+        groups->curveFaces.push_back(faces[i]);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return kTWNoMemory;
+  }
+  return status;
+}
+
+// The curve that is stored and the interval it is stored over: a trimmed curve's basis over its
+// trim, any other curve itself over its own interval. The kernel's code.
+int TWBasisCurveAndInterval(int curve, int *basis, double interval[2]) {
+  QZ_class_t klass = 0;
+  if (const int err = QZ_ENTITY_ask_class(curve, &klass)) return err;
+  if (klass == QZ_CLASS_trcurve) {
+    QZ_TRCURVE_sf_t trim{};
+    if (const int err = QZ_TRCURVE_ask(curve, &trim)) return err;
+    *basis = trim.basis_curve;
+    interval[0] = trim.parm_1;
+    interval[1] = trim.parm_2;
+    return 0;
+  }
+  QZ_INTERVAL_t own{};
+  if (const int err = QZ_CURVE_ask_interval(curve, &own)) return err;
+  *basis = curve;
+  interval[0] = own.value[0];
+  interval[1] = own.value[1];
+  return 0;
 }
 
 }  // namespace
@@ -340,14 +404,35 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face) {
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities, const int32_t *faces,
                                    int32_t count) {
   if (!TWAllFinite({value})) return TW_EXPORT_FAILED;
+  if (count > 0 && (!entities || !faces)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    return TWSMAddGeometryToUnfold(body, value, entities, faces, count) ? TW_EXPORT_FAILED : 0;
+    TWSMAddedGeometryGroups groups;
+    if (const int sorted = TWSMSortAddedGeometryByClass(entities, faces, count, &groups)) return sorted;
+    std::vector<int> basisCurves;
+    std::vector<double> intervals;
+    try {
+      basisCurves.resize(groups.curves.size());
+      intervals.resize(2 * groups.curves.size());
+    } catch (const std::bad_alloc &) {
+      return kTWNoMemory;
+    }
+    for (std::size_t i = 0; i < groups.curves.size(); ++i)
+      if (const int err = TWBasisCurveAndInterval(groups.curves[i], &basisCurves[i], &intervals[2 * i])) return err;
+    if (TWSMAddCurvesToUnfold(body, value, basisCurves.data(), intervals.data(), groups.curveFaces.data(),
+                              static_cast<int>(basisCurves.size())) ||
+        TWSMAddPointsToUnfold(body, value, groups.points.data(), groups.pointFaces.data(),
+                              static_cast<int>(groups.points.size())) ||
+        TWSMAddTransformsToUnfold(body, groups.transforms.data(), groups.transformFaces.data(),
+                                  static_cast<int>(groups.transforms.size())))
+      return TW_EXPORT_FAILED;
+    return 0;
   });
 }
 
 int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double value, int32_t **curves, double **intervals,
                                         int32_t **faces, int32_t **inputFaces, int32_t *count) {
   return TWRunExport(TWExportCatch::All, {curves, intervals, faces, inputFaces, count}, [&]() -> int32_t {
+    if (!TWAllFinite({value})) return TW_EXPORT_FAILED;
     return TWSMGetAddedUnfoldedGeometry(body, value, curves, intervals, faces, inputFaces, count) ? TW_EXPORT_FAILED
                                                                                                   : 0;
   });

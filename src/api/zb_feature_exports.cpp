@@ -36,6 +36,7 @@
 #include "flange/tab.h"
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
+#include "flatpattern/recognition.h"
 #include "formed/pending.h"
 #include "loft/pending.h"
 #include "material/closed_profile.h"
@@ -838,9 +839,10 @@ int32_t ZB_api_ChangeBendAngle(int32_t body, int32_t value, double angle, double
 }
 
 int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result) {
-  return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
-    const int status = TWSMDeleteMultipleFABAttrib(body);
-    if (result) *result = status;
+  // The result (1 done, 0 refused with the body unchanged) is the answer: without a place for it
+  // the host could not tell a refusal from a success.
+  return TWRunExport(TWExportCatch::All, {result}, [&]() -> int32_t {
+    *result = TWSMDeleteMultipleFABAttrib(body);
     return 0;
   });
 }

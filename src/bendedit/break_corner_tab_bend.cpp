@@ -298,6 +298,10 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
                                  &faultEdge, &faultTopol);
     if (unders) (void)QZ_FACE_array_f(n, unders);  // the faces under a blend are not needed here
     if (code != 0 || fault != QZ_blend_fault_no_fault_c) return FixBlendsFailed();
+    // The records served the separate blends only; left on the part, a later completion would
+    // blend the corners a second time.
+    for (int g : G.to_vector())
+      if (QZ_EDGE_remove_blend(g) != QZ_ERROR_no_errors) return FixBlendsFailed();
     // Every blend face made apart from the part is scratch, whatever happens next.
     std::vector<CTWScratchBody> scratch;
     std::set<int> owners;

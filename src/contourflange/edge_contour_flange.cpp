@@ -119,6 +119,10 @@ class EdgeFlangeBuild {
     int status = Prepare();
     if (status == 0) status = BuildBody();
     if (status == 0) status = noBend_ ? JoinWithoutBend() : BendAndJoin();
+    // After a failure the state stays as it is: the caller's mark restores it with the rest.
+    if (status == 0 && restoreNominal_ &&
+        QZ_BODY_set_curve_nmnl_state(*p_.partBody, QZ_BODY_curve_nmnl_off_c) != QZ_ERROR_no_errors)
+      status = TW_E_FAIL;
     return status;
   }
 
@@ -128,6 +132,14 @@ class EdgeFlangeBuild {
     if (!std::isfinite(p_.thickness) || p_.thickness <= tw::kLinearTolerance || !IsFlangeType(p_.flangeType) ||
         !p_.direction || !p_.partBody)
       return TW_E_INVALIDARG;
+    // Nominal curves are allowed on the part while the flange is built; a part that did not
+    // allow them gets its state back when the build succeeds.
+    int nominal = 0;
+    if (QZ_BODY_ask_curve_nmnl_state(*p_.partBody, &nominal) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (nominal == QZ_BODY_curve_nmnl_off_c) {
+      if (QZ_BODY_set_curve_nmnl_state(*p_.partBody, QZ_BODY_curve_nmnl_on_c) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      restoreNominal_ = true;
+    }
     radius_ = TWSMClampToMinimumLength(p_.bendRadius);
     legacy_ = p_.computeVersion < 4;
     chain_ = p_.computeVersion < 8 ? nullptr : p_.chain;
@@ -901,7 +913,7 @@ class EdgeFlangeBuild {
         TWSMAddPendingFlangeBody(profile_);
         if (!p_.chained) return TW_E_FAIL;
       }
-      if (const int st = TWSMGroupDeformedFaces(*p_.partBody); st < 0) return st;
+      if (const int st = TWSMLinkDeformedBendChain(*p_.partBody); st < 0) return st;
       TW_BODY_save_to_file(*p_.partBody, "output");
       return 0;
     }
@@ -930,6 +942,7 @@ class EdgeFlangeBuild {
   TWSMContourFlangeOnEdgeParams p_;
   int profile_;
   double radius_ = 0;
+  bool restoreNominal_ = false;
   bool legacy_ = false, endExtension_ = false, refold_ = false, newBend_ = false, closedEdge_ = false;
   const TAG_LIST *chain_ = nullptr;
   int endCode_ = kNoEndExtension, extentType_ = 0;

@@ -187,53 +187,41 @@ PartOutcome TWSMCreateFlangeBendGeometry(PartOutcome *outcome, const TWSMFlangeB
   const TWPoint3 k1 = Foot(l1, *g.bendLineStart, line) + arc * nR;
   const TWPoint3 k2 = Foot(l2, *g.bendLineStart, line) + arc * nR;
   int made = 0;
+  // Both constructions read the same frame, numbers and points; the two half fills also the
+  // flange edge's ends.
+  const auto fillIn = [&](auto *record) {
+    record->edge = edge;
+    record->face = base;
+    record->markDirection = a;
+    record->xAxis = Snap(nR);
+    record->unused1 = Snap(nC);
+    record->bendAngle = angle;
+    record->bendRadius = g.radius;
+    record->neutralFactor = g.neutralFactor;
+    record->thickness = g.thickness;
+    record->width = arc;
+    record->P1 = *g.bendLineStart;
+    record->P2 = *g.bendLineEnd;
+    record->P3 = k1;
+    record->P4 = k2;
+    record->featureType = g.featureType;
+    record->computeVersion = g.computeVersion;
+    record->outBody = &made;
+  };
+  int st = 0;
   if ((!startDiffers && !endDiffers) || g.endExtension) {
-    const TWSMFillSheetRecord record{.edge = edge,
-                                     .face = base,
-                                     .markDirection = a,
-                                     .xAxis = Snap(nR),
-                                     .unused1 = Snap(nC),
-                                     .bendAngle = angle,
-                                     .bendRadius = g.radius,
-                                     .neutralFactor = g.neutralFactor,
-                                     .thickness = g.thickness,
-                                     .width = arc,
-                                     .P1 = *g.bendLineStart,
-                                     .P2 = *g.bendLineEnd,
-                                     .P3 = k1,
-                                     .P4 = k2,
-                                     .unused2 = 0,
-                                     .featureType = g.featureType,
-                                     .computeVersion = g.computeVersion,
-                                     .outBody = &made};
-    const int st = TWSMCreateTransformedFillSheet(record);
-    bend.Reset(made);
-    if (st < 0) return fail(st);
+    TWSMFillSheetRecord record{};
+    fillIn(&record);
+    st = TWSMCreateTransformedFillSheet(record);
   } else {
-    const TWSMUnbendGeometryRecord record{.edge = edge,
-                                          .face = base,
-                                          .markDirection = a,
-                                          .xAxis = Snap(nR),
-                                          .unused1 = Snap(nC),
-                                          .bendAngle = angle,
-                                          .bendRadius = g.radius,
-                                          .neutralFactor = g.neutralFactor,
-                                          .thickness = g.thickness,
-                                          .width = arc,
-                                          .P1 = *g.bendLineStart,
-                                          .P2 = *g.bendLineEnd,
-                                          .P3 = k1,
-                                          .P4 = k2,
-                                          .P5 = l1,
-                                          .P6 = l2,
-                                          .unused2 = 0,
-                                          .featureType = g.featureType,
-                                          .computeVersion = g.computeVersion,
-                                          .outBody = &made};
-    const int st = TWSMCreateUnbendGeometry(record);
-    bend.Reset(made);
-    if (st < 0) return fail(st);
+    TWSMUnbendGeometryRecord record{};
+    fillIn(&record);
+    record.P5 = l1;
+    record.P6 = l2;
+    st = TWSMCreateUnbendGeometry(record);
   }
+  bend.Reset(made);
+  if (st < 0) return fail(st);
   if (!bend) return fail(TW_E_FAIL);
   int wordA = 0, wordB = 0;
   TWSMGetFlangeBendNamingWords(a, g.bendDirection, g.segmentId, g.segmentFlag, &wordA, &wordB);

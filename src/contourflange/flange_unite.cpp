@@ -2,12 +2,16 @@
 
 #include <qz/qz.h>
 
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "base/query_topology.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/matched_face_unite.h"
 
 namespace {
@@ -40,7 +44,113 @@ int Unite(int target, const std::vector<QZ_tag_t> &tools) {
   return TW_OK;
 }
 
+// A deformed bend's or web's attribute, or 0.
+int DeformAttribute(int face) {
+  int attribute = 0;
+  if (TWSMHasSMDeformBendAttribute(face, &attribute) || TWSMHasSMDeformWebAttribute(face, &attribute))
+    return attribute;
+  return 0;
+}
+
+bool IsUnset(const TWSMID &id) { return id.word0 == 0 && id.word1 == 0; }
+bool Same(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
+
+struct DeformIds {
+  TWSMID id{}, face1{}, face2{}, group{};
+  int layer = 0;
+};
+
+bool ReadIds(int attribute, DeformIds *out) {
+  int a = attribute;
+  return TWSMFABAttrGetId(&a, &out->id) == 0 && TWSMFABAttrGetFace1Id(&a, &out->face1) == 0 &&
+         TWSMFABAttrGetFace2Id(&a, &out->face2) == 0 && TWSMFABAttrGetGroupId(&a, &out->group) == 0 &&
+         TWSMFABAttrGetLayer(&a, &out->layer) == 0;
+}
+
+std::vector<int> Neighbours(int face, bool *ok) {
+  TAG_LIST around;
+  *ok = query_topology(face, TWFaceClass, &around) != 0;
+  std::vector<int> out;
+  for (int f : around.to_vector())
+    if (f) out.push_back(f);
+  return out;
+}
+
+// Gives the group of each pass's first face to the pass, pass after pass down the chains.
+int SpreadGroups(std::vector<int> pass) {
+  while (!pass.empty()) {
+    DeformIds first;
+    if (!DeformAttribute(pass.front()) || !ReadIds(DeformAttribute(pass.front()), &first)) return TW_E_FAIL;
+    std::vector<int> next;
+    for (int face : pass) {
+      int attribute = DeformAttribute(face);
+      if (!attribute) break;
+      DeformIds own;
+      if (!ReadIds(attribute, &own) || TWSMFABAttrSetGroupId(&attribute, &first.group, 1) != 0) return TW_E_FAIL;
+      bool ok = true;
+      for (int n : Neighbours(face, &ok)) {
+        DeformIds ids;
+        const int na = DeformAttribute(n);
+        if (na && ReadIds(na, &ids) && Same(ids.face1, own.id) && Same(ids.id, own.face2)) next.push_back(n);
+      }
+      if (!ok) return TW_E_FAIL;
+    }
+    pass = std::move(next);
+  }
+  return TW_OK;
+}
+
 }  // namespace
+
+int TWSMLinkDeformedBendChain(int body) {
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  std::vector<int> layerOne, layerTwo;
+  for (int d : faces.to_vector()) {
+    int bend = 0;
+    if (!d || !TWSMHasSMDeformBendAttribute(d, &bend)) continue;
+    DeformIds own;
+    if (!ReadIds(bend, &own)) return TW_E_FAIL;
+    if (!IsUnset(own.face2)) continue;
+    bool ok = true;
+    for (int n : Neighbours(d, &ok)) {
+      int attribute = DeformAttribute(n);
+      DeformIds ids;
+      if (!attribute) continue;
+      if (!ReadIds(attribute, &ids)) return TW_E_FAIL;
+      if (!IsUnset(ids.face1) || Same(ids.id, own.face1)) continue;
+      if (TWSMFABAttrSetFace2Id(&bend, &ids.id, 1) != 0 || TWSMFABAttrSetFace1Id(&attribute, &own.id, 1) != 0)
+        return TW_E_FAIL;
+      (ids.layer == 1 ? layerOne : layerTwo).push_back(n);
+      break;
+    }
+    if (!ok) return TW_E_FAIL;
+  }
+  if (SpreadGroups(layerOne) != TW_OK || SpreadGroups(layerTwo) != TW_OK) return TW_E_FAIL;
+
+  QZ_tag_t def = 0;
+  if (QZ_ATTDEF_find(tw::kNoMergeAttributeName, &def) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (!def) return TW_OK;
+  int status = TW_OK;
+  for (int w : faces.to_vector()) {
+    DeformIds a;
+    if (!w || !TWSMHasSMDeformWebAttribute(w, nullptr) || !ReadIds(DeformAttribute(w), &a)) continue;
+    bool ok = true;
+    for (int v : Neighbours(w, &ok)) {
+      DeformIds b;
+      if (v < w || !TWSMHasSMDeformWebAttribute(v, nullptr) || !ReadIds(DeformAttribute(v), &b) ||
+          !Same(a.group, b.group))
+        continue;
+      int edge = 0;
+      if ((status = TWSMFindCommonEdgeOfFaces(w, v, &edge)) < 0) return status;
+      QZ_tag_t existing = 0, made = 0;
+      if (QZ_ENTITY_ask_first_attrib(edge, def, &existing) == QZ_ERROR_no_errors && existing) continue;
+      if (QZ_ATTRIB_create_empty(edge, def, &made) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    }
+    if (!ok) return TW_E_FAIL;
+  }
+  return status;
+}
 
 const TAG_LIST &TWSMPendingFlangeBodies() { return Pending(); }
 void TWSMClearPendingFlangeBodies() { Pending().purge(); }

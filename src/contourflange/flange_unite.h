@@ -19,6 +19,11 @@ void TWSMAddPendingFlangeBody(int body);
 // faces, else by a plain boolean); 0x80004005 when a boolean fails or the list cannot be united.
 [[nodiscard]] int TWSMUniteOrDeferFlangeBody(int partBody, int flangeBody);
 
+// Links the body's deformed bends to the deformed bend or web that follows each (Face2Id and
+// Face1Id), spreads each chain's group id down it, and marks the edges between adjacent webs of
+// one group not to be merged. 0, or 0x80004005 when an attribute or a query fails.
+[[nodiscard]] int TWSMLinkDeformedBendChain(int body);
+
 // Empties the held-back flange list on entry and on every exit of a request: bodies a failed
 // request left there are gone with its roll-back.
 class CTWPendingFlangeScope {

@@ -14,7 +14,6 @@ int TWSMBuildCurvedEdgeBend(int, int, int, const double *, const double *, doubl
   return TW_E_FAIL;
 }
 int TWSMJoinTangentFlangeOnCurvedEdge(int, int, int, int) { return TW_E_FAIL; }
-int TWSMGroupDeformedFaces(int) { return TW_E_FAIL; }
 int TWSMNameChainedFlangeFaces(int, int, int, int) { return TW_E_FAIL; }
 int TWSMContourFlangeGenerateGRLDataModel(const TAG_LIST &, const TAG_LIST &, int, double, double, int, double,
                                           TWSMSyncData *) {

@@ -35,8 +35,6 @@ struct TWSMSyncData;
                                           int namingContext);
 // Joins a flange that continues the base face along a curved connect edge.
 [[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);
-// Groups the deformed bend and web faces of the body.
-[[nodiscard]] int TWSMGroupDeformedFaces(int body);
 // Names the faces of a later flange of a chain against the flange built before it.
 [[nodiscard]] int TWSMNameChainedFlangeFaces(int flangeBody, int partBody, int connectEdge, int namingContext);
 // The relations data model of a new secondary or chained contour flange.

@@ -3,9 +3,4 @@
 
 #include "base/common.h"
 
-int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *, TAG_LIST *, double, double) { return TW_E_FAIL; }
-int TWSMDeleteMultipleFABAttrib(int) { return TW_E_FAIL; }
-int TWSMAddGeometryToUnfold(int, double, const int *, const int *, int) { return TW_E_FAIL; }
-int TWSMGetAddedUnfoldedGeometry(int, double, int **, double **, int **, int **, int *) { return TW_E_FAIL; }
-int TWSMDeleteAddedUnfoldedGeometry(int) { return TW_E_FAIL; }
 

@@ -4,12 +4,6 @@
 
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double angle, double nf);
-[[nodiscard]] int TWSMDeleteMultipleFABAttrib(int body);
-[[nodiscard]] int TWSMAddGeometryToUnfold(int body, double value, const int *entities, const int *faces, int count);
-[[nodiscard]] int TWSMGetAddedUnfoldedGeometry(int body, double value, int **curves, double **intervals, int **faces,
-                                 int **inputFaces, int *count);
-[[nodiscard]] int TWSMDeleteAddedUnfoldedGeometry(int body);
 
 // Built in deformed_bends.cpp; declared here, where the unfold calls them.
 // Develops the deformed bends of the pass into bodies; 0 or a negative status.

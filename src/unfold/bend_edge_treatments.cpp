@@ -561,8 +561,6 @@ namespace {
 constexpr int kBlendsNotFixed = 50;         // the library's code for blends the kernel cannot fix
 constexpr int kBlendsNotFixedByKernel = 900;  // the kernel's answer to blends it cannot fix
 constexpr double kNoNeighbourBound = 100000;
-// A paired edge with no face across it ends the chamfers with what was set so far.
-constexpr int kEndedAtNoFace = 1;
 constexpr int kTinyEdgeProp = 0x200;   // the part allows tiny bevel edges
 constexpr double kStraightOn = 0.01;   // a chain edge running straight on from the chain's end
 
@@ -1129,8 +1127,10 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
       const int H = BodyEdgeOf(pairs, g);
       if (!H) continue;
       chamfer.push_back(H);
+      // A paired edge with no face across it from P is not an edge of the swept body's side: the
+      // chamfers cannot be set as the flat face asks.
       const int I = TWSMGetOtherFaceOfEdge(H, P);
-      if (!I) return kEndedAtNoFace;
+      if (!I) return TW_E_FAIL;
       int V = 0;
       if (!TWSMFindMatchingNeighbourFace(g, face, &V)) return TW_E_FAIL;
       if (V && KrMHasMoniker(V) && KrMRelateFaceMonikers(namingValue2, I, V, namingValue1, 0, BF))
@@ -1138,7 +1138,7 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
     }
     return SetChamfers(chamfer, r1, r2, P, &blendsSet);
   });
-  if (grouped != TW_OK) return grouped == kEndedAtNoFace ? TW_OK : grouped;
+  if (grouped != TW_OK) return grouped;
   if (blendsSet) {
     std::vector<std::pair<int, int>> made;
     if (const int status = FixBlends(BP, &made); status != TW_OK) return status;

@@ -290,6 +290,8 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       if (TWMathTmatIsIdentity(fold)) continue;
       if (move.Make(fold) != 0 || QZ_BODY_transform(piece, move.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
         return KrMSetOutcome(TW_E_FAIL);
+      // The host's geometry on the piece's faces goes back with them.
+      if (TWSMMoveAddedGeometryOfBody(piece, move.tag()) != TW_OK) return KrMSetOutcome(TW_E_FAIL);
       TW_BODY_save_to_file(piece, "tsplb");
       if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
       if (!faceMapFlag) {

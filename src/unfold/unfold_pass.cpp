@@ -131,12 +131,7 @@ int MovePiece(int piece, int partBody, CTWScratchBody *transform, std::vector<st
   if (TWToCorvexTransf(&fold, &sf) != 0) return TW_E_FAIL;
   if (QZ_TRANSF_create(&sf, transform->Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   if (QZ_BODY_transform(piece, transform->Get(), tw::kPointTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  TAG_LIST faces;
-  if (!query_topology(piece, TWFaceClass, &faces)) return TW_E_FAIL;
-  for (int f : faces.to_vector()) {
-    const int status = MoveAddedGeometry(f, transform->Get());
-    if (status < 0) return status;
-  }
+  if (const int status = TWSMMoveAddedGeometryOfBody(piece, transform->Get()); status < 0) return status;
   TW_BODY_save_to_file(piece, "transfl");
   if (piece == partBody && !TWSMMoveDRSConstructionSurfaces(partBody, fold, movedSurfaces)) return TW_E_FAIL;
   return TW_OK;
@@ -176,6 +171,17 @@ int PieceOfBend(const TWSMPieceToBendMap &map, int bend) {
 }
 
 }  // namespace
+
+int TWSMMoveAddedGeometryOfBody(int body, int transform) {
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int f : faces.to_vector()) {
+    const int status = MoveAddedGeometry(f, transform);
+    if (status < 0) return status;
+  }
+  return TW_OK;
+}
+
 
 // ---- small operations -----------------------------------------------------------------------
 

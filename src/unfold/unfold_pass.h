@@ -43,6 +43,9 @@ using TWSMPieceToBendMap = std::map<int, int>;
 [[nodiscard]] int TWSMCopyMonikerAttribsOnBodyFaces(int piece, int namingFeatureId, int body, int namingOwner);
 // Transforms each geometry of the list (a transform entity as a frame); *out is a new array of
 // count tags (null entries kept) for the caller to delete[]. 0 or 0x80004005.
+// Moves the added geometry of every face of the body by the transform, as the body itself was
+// moved. 0, 0x80004005 or a negative status of the move.
+[[nodiscard]] int TWSMMoveAddedGeometryOfBody(int body, int transform);
 [[nodiscard]] int TWSMTransformGeometryList(int transform, int count, const int *geometries, int **out);
 // A point entity at the position moved by the transform; the kernel's code.
 [[nodiscard]] int TWSMTransformPoint(const double point[3], int transform, int *movedPoint);

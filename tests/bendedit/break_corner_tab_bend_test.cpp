@@ -85,16 +85,6 @@ TEST(BreakCornerTabBend, OnlyAConcaveCornerBetweenTwoSideFacesBesideATabAndABend
   }
 }
 
-TEST(BreakCornerTabBend, AFailureAfterTheUnbendLeavesTheFoldedPartAsItWas) {
-  Part part;
-  QZ_tag_t corner = part.Corner();
-  const snap::Part before = snap::Take(part.t.body);
-  // The open-profile tab that fills the corner in the flat cannot sweep its profile.
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_sweep", QZ_ERROR_bad_argument), 0);
-  EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, 39, 10), 900);
-  QZ_TEST_clear_failures();
-  EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
-}
 
 // The blend of one edge made on a copy of its body: a blend face in a body of its own, beside the
 // edge it stands for, which stays.
@@ -170,6 +160,38 @@ TEST(BreakCornerTabBend, ABlendFaceOfThreeOrFiveEdgesIsRefusedAndTheTabNotAdded)
               static_cast<int>(0x80070057u));
     EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
     QZ_ENTITY_delete(1, &patch);
+  }
+}
+
+// Failures after the unbend: the kernel gives the first separate blend face three or five edges
+// (the corner cannot be filled: 0x80070057 and the warning), or the filling tab cannot sweep its
+// profile. The export answers 900 and the folded part is as it was.
+TEST(BreakCornerTabBend, AFailureAfterTheUnbendLeavesTheFoldedPartAsItWas) {
+  struct Case {
+    const char *armed;
+    int code, result, status;
+  } cases[] = {{"QZ_BODY_fix_blends:blend_edges", 3, static_cast<int>(0x80070057u), 612},
+               {"QZ_BODY_fix_blends:blend_edges", 5, static_cast<int>(0x80070057u), 612},
+               {"QZ_BODY_sweep", QZ_ERROR_bad_argument, static_cast<int>(0x80004005u), 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.armed << " " << c.code);
+    {
+      Part part;
+      TAG_LIST list;
+      list.add(part.Corner());
+      int status = 0;
+      ASSERT_EQ(QZ_TEST_fail_next(c.armed, c.code), 0);
+      EXPECT_EQ(KrMBreakCornerFunction(0, &list, part.t.body, 1.0, 39, 0, 10, &status), c.result);
+      QZ_TEST_clear_failures();
+      EXPECT_EQ(status, c.status);
+    }
+    Part part;
+    QZ_tag_t corner = part.Corner();
+    const snap::Part before = snap::Take(part.t.body);
+    ASSERT_EQ(QZ_TEST_fail_next(c.armed, c.code), 0);
+    EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, 39, 10), 900);
+    QZ_TEST_clear_failures();
+    EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
   }
 }
 

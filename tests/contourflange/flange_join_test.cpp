@@ -22,6 +22,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/matched_face_unite.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/sync_mode.h"
@@ -385,6 +386,43 @@ TEST(FlangeJoin, NotchAtAFlangeEnd) {
   vertex = ktest::Box(ends[0]).coord[0] < 0 ? ends[0] : ends[1];
   ASSERT_EQ(TWSMCutNotchAtFlangeEnd(plain, reference, edge, &vertex, 25, 8, 0, 3, 2, &at), 0);
   EXPECT_NEAR(kfix::Volume(plain), 60000, 1e-9);
+}
+
+// A deformed bend and the web beside it are linked as one chain; the web and its neighbour of
+// the same group keep their common edge from being merged.
+TEST(FlangeJoin, DeformedBendLinksToTheWebThatFollows) {
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 10), front = kbt::FaceAt(block, 1, -5), right = kbt::FaceAt(block, 0, 5);
+  int bend = 0, web = 0, other = 0;
+  ASSERT_TRUE(TWSMPlaceSMDeformBendAttribute(top, &bend).Success());
+  ASSERT_TRUE(TWSMPlaceSMDeformWebAttribute(front, &web).Success());
+  ASSERT_TRUE(TWSMPlaceSMDeformWebAttribute(right, &other).Success());
+  const TWSMID bendId{1, 0}, webId{2, 0}, otherId{3, 0}, webGroup{10, 0}, bendGroup{11, 0};
+  ASSERT_EQ(TWSMFABAttrSetId(&bend, &bendId, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetId(&web, &webId, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetId(&other, &otherId, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetGroupId(&bend, &bendGroup, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetGroupId(&web, &webGroup, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetGroupId(&other, &webGroup, 1), 0);
+  // The other web already follows something: it is not the bend's successor.
+  ASSERT_EQ(TWSMFABAttrSetFace1Id(&other, &otherId, 1), 0);
+
+  ASSERT_EQ(TWSMLinkDeformedBendChain(block), 0);
+  TWSMID id{};
+  ASSERT_EQ(TWSMFABAttrGetFace2Id(&bend, &id), 0);
+  EXPECT_EQ(id.word0, 2);
+  ASSERT_EQ(TWSMFABAttrGetFace1Id(&web, &id), 0);
+  EXPECT_EQ(id.word0, 1);
+  ASSERT_EQ(TWSMFABAttrGetGroupId(&web, &id), 0);
+  EXPECT_EQ(id.word0, 10);
+  QZ_tag_t def = 0;
+  ASSERT_EQ(QZ_ATTDEF_find("RMB/ZIRA_EDGE_NO_MERGE", &def), 0);
+  ASSERT_TRUE(def);
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, front)) {
+    QZ_tag_t attrib = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_first_attrib(e, def, &attrib), 0);
+    EXPECT_EQ(attrib != 0, kbt::Contains(Ask(QZ_FACE_ask_edges, right), e));
+  }
 }
 
 }  // namespace

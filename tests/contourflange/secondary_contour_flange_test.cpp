@@ -314,6 +314,27 @@ TEST(SecondaryContourFlange, RefusedFinalUnionHasItsOwnStatus) {
   }
   ASSERT_GE(calls, 1);
   EXPECT_EQ(last, static_cast<int>(0x807B003Du));
+  // The refused union leaves nominal curves allowed on the part; a built flange gives the part
+  // its state back.
+  {
+    const QZ_tag_t refused = Tab();
+    const QZ_tag_t edge = EdgeBetween(refused, {-100, -75, 2}, {100, -75, 2});
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_boolean", calls - 1, 547), 0);
+    EXPECT_EQ(Direct(refused, Profile({{-100, -75, 2}, {-100, -75, 40}}), edge, Request{}),
+              static_cast<int>(0x807B003Du));
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    int state = 0;
+    ASSERT_EQ(QZ_BODY_ask_curve_nmnl_state(refused, &state), 0);
+    EXPECT_EQ(state, QZ_BODY_curve_nmnl_on_c);
+    const QZ_tag_t built = Tab();
+    ASSERT_EQ(QZ_BODY_ask_curve_nmnl_state(built, &state), 0);
+    ASSERT_EQ(state, QZ_BODY_curve_nmnl_off_c);
+    EXPECT_EQ(Direct(built, Profile({{-100, -75, 2}, {-100, -75, 40}}),
+                     EdgeBetween(built, {-100, -75, 2}, {100, -75, 2}), Request{}),
+              0);
+    ASSERT_EQ(QZ_BODY_ask_curve_nmnl_state(built, &state), 0);
+    EXPECT_EQ(state, QZ_BODY_curve_nmnl_off_c);
+  }
   const QZ_tag_t tab = Tab();
   const QZ_tag_t edge = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
   const snap::Part before = snap::Take(tab);

@@ -5,6 +5,7 @@
 #include <qz/qz_test.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -166,6 +167,166 @@ TEST(BendEdgeTreatments, TheOtherLayersBevelIsChamferedOnTheFarSide) {
     EXPECT_NEAR(ktest::Box(Q).coord[3], 10 - d, 1e-9);
     EXPECT_NEAR(ktest::Box(side).coord[2], up, 1e-9);
     kfix::ExpectValid(block);
+    pairs.RemoveAll();
+  }
+}
+
+
+// The bevelled plate's bottom, its bevel edge paired with an edge of a block that the block's top P
+// does not hold (a vertical corner edge): no chamfer can be set as the bevel asks, and the pass
+// fails, leaving the block whole.
+TEST(BendEdgeTreatments, APairedEdgeWithNoFaceAcrossFromTheTargetFails) {
+  const smfix::Plate p = BevelledPlate();
+  const Analysis bottom = Analyse(p.bottom);
+  ASSERT_EQ(bottom.count, 1);
+  const QZ_tag_t block = kbt::Block(20, 10, 2, 0, 5, 0);
+  int P = kbt::FaceAt(block, 2, 2), Q = kbt::FaceAt(block, 2, 0);
+  TWTagPairArray pairs;
+  pairs.Add(bottom.edges[0], smfix::CommonEdge(kbt::FaceAt(block, 0, 10), kbt::FaceAt(block, 1, 0)));
+  EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.bottom, 0, 0, &P, &Q, &pairs), static_cast<int>(0x80004005u));
+  EXPECT_NEAR(kfix::Volume(block), 400, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 6u);
+  pairs.RemoveAll();
+}
+
+// Blends the kernel cannot fix (its answer 900) are the library's 50.
+TEST(BendEdgeTreatments, BlendsTheKernelCannotFixAnswerFifty) {
+  const smfix::Plate p = BevelledPlate();
+  const Analysis bottom = Analyse(p.bottom);
+  ASSERT_EQ(bottom.count, 1);
+  QZ_tag_t topBevel = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, p.top))
+    if (TWSMGetOtherFaceOfEdge(e, p.top) == TWSMGetOtherFaceOfEdge(bottom.edges[0], p.bottom)) topBevel = e;
+  ASSERT_NE(topBevel, 0);
+  const QZ_tag_t block = kbt::Block(20, 10, 2, 0, 5, 0);
+  int P = kbt::FaceAt(block, 2, 2), Q = kbt::FaceAt(block, 2, 0);
+  TWTagPairArray pairs;
+  pairs.Add(topBevel, smfix::CommonEdge(P, kbt::FaceAt(block, 0, 10)));
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_fix_blends", 900), 0);
+  EXPECT_EQ(TWSMChamferFlatFaceBendEdges(p.top, 0, 0, &P, &Q, &pairs), 50);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  pairs.RemoveAll();
+}
+
+}  // namespace
+
+namespace {
+
+// A free curve through the control points (x, y, z each) of the degree, over [0, 1].
+QZ_tag_t FreeCurve(std::vector<double> vertices, int degree) {
+  double knots[2] = {0, 1};
+  int mult[2] = {degree + 1, degree + 1};
+  QZ_BCURVE_sf_t sf{};
+  sf.degree = degree;
+  sf.n_vertices = degree + 1;
+  sf.vertex_dim = 3;
+  sf.vertex = vertices.data();
+  sf.n_knots = 2;
+  sf.knot_mult = mult;
+  sf.knot = knots;
+  QZ_tag_t curve = 0;
+  EXPECT_EQ(QZ_BCURVE_create(&sf, &curve), 0);
+  return curve;
+}
+
+// The cross-section at y of a bevel through (8, y, 0) rising at phi from the bottom, from z = -0.5
+// to z = 1.5.
+QZ_tag_t TiltedSection(double y, double phi) {
+  const double k = std::cos(phi) / std::sin(phi);
+  return FreeCurve({8 - 0.5 * k, y, -0.5, 8 + 1.5 * k, y, 1.5}, 1);
+}
+
+// The cross-section at y of a 45 degree bevel bowed by a parabola that still passes through
+// (8, y, 0) and (9, y, 1): it lies c (u^2 - 1/2) off the chord, u along the chord from its middle.
+QZ_tag_t BowedSection(double y, double c) {
+  const double r = std::sqrt(0.5), a = std::sqrt(2.0);
+  std::vector<double> v;
+  for (const auto &[u, w] : {std::pair{-a, 1.5 * c}, std::pair{0.0, -2.5 * c}, std::pair{a, 1.5 * c}})
+    v.insert(v.end(), {8.5 + (u + w) * r, y, 0.5 + (u - w) * r});
+  return FreeCurve(v, 2);
+}
+
+// The plate (y from -5 to 5) with its end cut away by the face lofted between the sections at
+// y = -6 and y = 6; the bevel leans towards the bottom face.
+smfix::Plate PlateEndedBy(QZ_tag_t front, QZ_tag_t back) {
+  smfix::Plate p = smfix::MakePlate();
+  QZ_tag_t surface = 0, sheet = 0;
+  EXPECT_EQ(QZ_BCURVE_make_bsurf_lofted(front, back, &surface), 0);
+  const QZ_UVBOX_t box{{0, 0, 1, 1}};
+  EXPECT_EQ(QZ_SURF_make_sheet_body(surface, &box, &sheet), 0);
+  QZ_BODY_section_o_t options{};
+  options.o_t_version = 4;
+  options.fence = QZ_section_keep_front_c;
+  QZ_section_r_t result{};
+  EXPECT_EQ(QZ_BODY_section_with_sheet(p.body, sheet, &options, &result), 0);
+  EXPECT_EQ(result.status, QZ_section_result_success_c);
+  EXPECT_EQ(QZ_section_r_f(&result), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 6u);
+  return p;
+}
+
+// The bevel's cross-section runs from (8, 0) to (9, 1) in every case: at 45 degrees, d is the
+// radius 1 of the circle touching the bottom at the edge and passing through (9, 1). A section
+// bowed off its chord (its chord a little shorter than its length) takes 2 % off.
+TEST(BendEdgeTreatments, ASlightlyCurvedBevelIsMeasuredTwoPercentShort) {
+  const struct {
+    double bow, d;
+  } cases[] = {{0.0, 1.0}, {0.03, 0.98}, {-0.03, 0.98}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bow);
+    const smfix::Plate p = PlateEndedBy(BowedSection(-6, c.bow), BowedSection(6, c.bow));
+    const Analysis bottom = Analyse(p.bottom);
+    ASSERT_EQ(bottom.count, 1);
+    EXPECT_NEAR(bottom.distances[0], c.d, 1e-9);
+    EXPECT_NEAR(bottom.angles[0], 0.7853981633974483, 1e-9);
+  }
+}
+
+// A bevel twisting along the edge, from 45 - delta degrees at one end to 45 + delta at the other,
+// is treated while its normal turns by less than 0.1 radian along the edge, not beyond.
+TEST(BendEdgeTreatments, ANeighbourTurningAlongTheEdgeIsNotTreated) {
+  const struct {
+    double delta;  // the turn over the edge is 10 / 12 of 2 delta
+    int count;
+  } cases[] = {{0.02, 1}, {0.1, 0}};
+  const double q = 0.7853981633974483;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.delta);
+    const smfix::Plate p = PlateEndedBy(TiltedSection(-6, q - c.delta), TiltedSection(6, q + c.delta));
+    EXPECT_EQ(Analyse(p.bottom).count, c.count);
+  }
+}
+
+// A bevel at 0.6 from the bottom is measured when the edges at the ends of its edge run parallel;
+// with one side cut at a slant they do not, the distance is -1.0, and a flat sheet whose edge at
+// x = 10 stands for the bevel's edge is then left as it is instead of reaching out by d.
+TEST(BendEdgeTreatments, AnEdgeWithoutAUsableDistanceIsNeverExtended) {
+  for (bool slanted : {false, true}) {
+    SCOPED_TRACE(slanted);
+    const smfix::Plate p = PlateEndedBy(TiltedSection(-6, 0.6), TiltedSection(6, 0.6));
+    if (slanted) {
+      QZ_tag_t cutter = kbt::Block(40, 10, 10, 0, -10, -5);
+      const QZ_VECTOR_t at{{10, -5, 0}}, axis{{0, 0, 1}};
+      QZ_tag_t turn = 0;
+      ASSERT_EQ(QZ_TRANSF_create_rotation(&at, &axis, -0.3, &turn), 0);
+      ASSERT_EQ(QZ_BODY_transform(cutter, turn, 1e-8), 0);
+      ASSERT_EQ(QZ_TEST_boolean(p.body, 1, &cutter, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+    }
+    const Analysis bottom = Analyse(p.bottom);
+    ASSERT_EQ(bottom.count, 1);
+    if (slanted) EXPECT_EQ(bottom.distances[0], -1.0);
+    else
+      EXPECT_GT(bottom.distances[0], 1);
+
+    const QZ_tag_t flat = kbt::SheetZ(20, 10, 0, 0, 0);
+    QZ_tag_t end = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, kfix::Ask(QZ_BODY_ask_faces, flat).front()))
+      if (ktest::Box(e).coord[0] > 10 - 1e-9) end = e;
+    ASSERT_NE(end, 0);
+    TWTagPairArray pairs;
+    pairs.Add(bottom.edges[0], end);
+    EXPECT_EQ(TWSMExtendFlatBodyAtBendEdges(flat, p.bottom, &pairs), 0);
+    EXPECT_NEAR(ktest::Box(flat).coord[3], slanted ? 10 : 10 + bottom.distances[0], 1e-9);
     pairs.RemoveAll();
   }
 }
