@@ -368,6 +368,48 @@ TEST(KernelBoolean, UniteBodiesKeepsDisjointPiecesApart) {
   }
 }
 
+TEST(KernelBoolean, IntersectBodiesKeepsTheCommonPart) {
+  const double pi = std::acos(-1.0);
+  // A strip cut by an overlapping strip of the plane, then by one that misses it.
+  QZ_tag_t strip = SheetZ(10, 4, 5, 2, 0), tool = SheetZ(10, 3, 10, 0.5, 0);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_BODY_intersect_bodies(strip, 1, &tool, &n, &bodies), 0);
+  EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{strip});
+  EXPECT_FALSE(Alive(tool));
+  EXPECT_NEAR(kbt::Area(strip), 10, 1e-9);
+  ExpectValid(strip);
+  QZ_tag_t far = SheetZ(10, 10, 25, 25, 0);
+  ASSERT_EQ(QZ_BODY_intersect_bodies(strip, 1, &far, &n, nullptr), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(Alive(strip));
+  EXPECT_FALSE(Alive(far));
+  // Two pieces of one cylinder: a quarter turn of radius 4 along 10 and the same over half the length.
+  QZ_CYL_sf_t csf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 4};
+  QZ_tag_t cyl = 0;
+  ASSERT_EQ(QZ_CYL_create(&csf, &cyl), 0);
+  QZ_tag_t quarter = 0, half = 0;
+  const QZ_UVBOX_t whole{{0, 0, pi / 2, 10}}, part{{0, 0, pi / 2, 5}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(cyl, &whole, &quarter), 0);
+  ASSERT_EQ(QZ_SURF_make_sheet_body(cyl, &part, &half), 0);
+  ASSERT_EQ(QZ_BODY_intersect_bodies(quarter, 1, &half, &n, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_NEAR(kbt::Area(quarter), 10 * pi, 1e-6);
+  // Solids: the common block; refusals change nothing.
+  QZ_tag_t a = Block(10, 10, 10, 0, 0, 0), b = Block(10, 10, 10, 5, 0, 5);
+  ASSERT_EQ(QZ_BODY_intersect_bodies(a, 1, &b, &n, nullptr), 0);
+  EXPECT_NEAR(Volume(a), 250, 1e-6);
+  EXPECT_EQ(QZ_BODY_intersect_bodies(a, 1, &a, &n, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t dead = 999;
+  EXPECT_EQ(QZ_BODY_intersect_bodies(a, 1, &dead, &n, nullptr), QZ_ERROR_not_an_entity);
+  EXPECT_EQ(QZ_BODY_intersect_bodies(a, 0, &dead, &n, nullptr), QZ_ERROR_bad_argument);
+  QZ_tag_t wire = kbt::PolylineWire({{0, 0, 0}, {1, 0, 0}});
+  EXPECT_EQ(QZ_BODY_intersect_bodies(a, 1, &wire, &n, nullptr), QZ_ERROR_bad_boolean_tool);
+  EXPECT_NEAR(Volume(a), 250, 1e-6);
+  QZ_tag_t all[] = {a, quarter, wire};
+  QZ_ENTITY_delete(3, all);
+}
+
 TEST(KernelBoolean, FaceBooleanUnitesAlongTouchingFaces) {
   QZ_tag_t plate = Block(20, 20, 2, 0, 0, 0), flange = Block(10, 20, 2, 15, 0, 0);
   QZ_tag_t plate_end = FaceAt(plate, 0, 10), flange_end = FaceAt(flange, 0, 10);

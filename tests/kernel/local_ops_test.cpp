@@ -70,6 +70,60 @@ TEST(TaperTest, Refusals) {
   EXPECT_EQ(QZ_FACE_taper(1, &round, &b.hinge, &up, 0.1, 1e-6, nullptr, nullptr, &res), QZ_ERROR_wrong_class);
 }
 
+// The round side of a cylinder or of a hole hinged on its circle at z = 0 becomes a cone whose
+// face normal turned towards minus the direction: a frustum of radii r and r -+ t tan a.
+TEST(TaperTest, RoundFacesLeanAboutTheirCircles) {
+  const double pi = std::acos(-1.0), a = 10 * pi / 180, k = 2 * std::tan(a);
+  auto frustum = [&](double r0, double r1) { return pi * 2 / 3 * (r0 * r0 + r0 * r1 + r1 * r1); };
+  const struct Case {
+    bool hole;        // the wall of a hole of radius 10 in a 100 x 60 x 2 plate, else a cylinder r 2.5 t 2
+    double dz;        // the direction along z
+    double volume;
+  } cases[] = {
+      {false, -1, frustum(2.5, 2.5 - k)},
+      {false, 1, frustum(2.5, 2.5 + k)},
+      {true, -1, 12000 - frustum(10, 10 + k)},
+      {true, 1, 12000 - frustum(10, 10 - k)},
+  };
+  for (const Case &c : cases) {
+    const QZ_tag_t body = c.hole ? kfix::MakePlateWithHole(100, 60, 2, 10) : kfix::MakeCylinder(2.5, 2);
+    const QZ_tag_t wall = FaceOfClass(body, QZ_CLASS_cyl);
+    QZ_tag_t hinge = 0;
+    for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, wall))
+      if (std::fabs(Box(e).coord[5]) < 1e-6) hinge = e;
+    ASSERT_NE(hinge, 0);
+    const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, body);
+    const QZ_VECTOR_t d{{0, 0, c.dz}};
+    QZ_local_r_t res{};
+    // Angle 0 leaves the face upright.
+    const double before = Volume(body);
+    ASSERT_EQ(QZ_FACE_taper(1, &wall, &hinge, &d, 0.0, 1e-6, nullptr, nullptr, &res), 0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c);
+    QZ_local_r_f(&res);
+    EXPECT_NEAR(Volume(body), before, 1e-9);
+    ASSERT_EQ(QZ_FACE_taper(1, &wall, &hinge, &d, a, 1e-6, nullptr, nullptr, &res), 0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c);
+    QZ_local_r_f(&res);
+    EXPECT_NEAR(Volume(body), c.volume, 1e-6) << c.hole << " " << c.dz;
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body), faces);
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(wall, &surf), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+    EXPECT_EQ(cls, QZ_CLASS_cone);
+    ExpectValid(body);
+    QZ_ENTITY_delete(1, &body);
+  }
+  const QZ_tag_t cyl = kfix::MakeCylinder(2.5, 2), other = kfix::MakeCylinder(3, 2);
+  const QZ_tag_t wall = FaceOfClass(cyl, QZ_CLASS_cyl);
+  const QZ_tag_t hinge = Ask(QZ_FACE_ask_edges, wall)[0], stranger = Ask(QZ_FACE_ask_edges, FaceOfClass(other, QZ_CLASS_cyl))[0];
+  const QZ_VECTOR_t across{{1, 0, 0}}, up{{0, 0, 1}};
+  QZ_local_r_t res{};
+  EXPECT_EQ(QZ_FACE_taper(1, &wall, &hinge, &across, a, 1e-6, nullptr, nullptr, &res), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_taper(1, &wall, &stranger, &up, a, 1e-6, nullptr, nullptr, &res), QZ_ERROR_bad_argument);
+  EXPECT_NEAR(Volume(cyl), pi * 2.5 * 2.5 * 2, 1e-6);
+}
+
 TEST(FaceTransformTest, TranslateAndRotateFaces) {
   BoxSide b = MakeBoxSide();
   QZ_VECTOR_t d{{3, 0, 0}};

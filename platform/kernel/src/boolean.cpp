@@ -351,13 +351,17 @@ extern "C" QZ_error_t QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag
   });
 }
 
-extern "C" QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int *n_bodies,
-                                           QZ_tag_t **bodies) {
+namespace {
+
+// A boolean with the default options and allow_disjoint, reported by code.
+QZ_error_t plain_boolean(const char *fn, int function, QZ_tag_t target, int n_tools, const QZ_tag_t *tools,
+                         int *n_bodies, QZ_tag_t **bodies) {
   if (n_bodies) *n_bodies = 0;
   if (bodies) *bodies = nullptr;
-  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+  return run_change(fn, [&](Session &s) -> QZ_error_t {
     if (n_tools < 1 || !tools) return QZ_ERROR_bad_argument;
     QZ_BODY_boolean_o_t o = default_boolean_options();
+    o.function = function;
     o.allow_disjoint = QZ_LOGICAL_true;
     BooleanOutcome b;
     if (QZ_error_t e = body_boolean(s, target, std::vector<QZ_tag_t>(tools, tools + n_tools), o, false, &b)) return e;
@@ -365,6 +369,18 @@ extern "C" QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const Q
     if (n_bodies) out_array(b.bodies, n_bodies, bodies);
     return QZ_ERROR_no_errors;
   });
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int *n_bodies,
+                                           QZ_tag_t **bodies) {
+  return plain_boolean(__func__, QZ_boolean_unite_c, target, n_tools, tools, n_bodies, bodies);
+}
+
+extern "C" QZ_error_t QZ_BODY_intersect_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int *n_bodies,
+                                               QZ_tag_t **bodies) {
+  return plain_boolean(__func__, QZ_boolean_intersect_c, target, n_tools, tools, n_bodies, bodies);
 }
 
 namespace {

@@ -17,8 +17,12 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <gp_Lin.hxx>
 #include <Precision.hxx>
 #include <ShapeAnalysis_Edge.hxx>
 #include <ShapeFix_Edge.hxx>
@@ -148,6 +152,44 @@ QZ_error_t tapered_plane(const Session &s, const TopoDS_Face &f, QZ_tag_t refere
   // The surface normal follows the face's sense in the body.
   if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
   *out = new Geom_Plane(line->Value(a), gp_Dir(n));
+  return QZ_ERROR_no_errors;
+}
+
+constexpr double kOnCylinder = 1e-6;  // a reference circle this close lies round the cylinder
+
+// A face on a cylinder hinged on a circle about its axis becomes the cone through that circle whose
+// face normal has turned by the angle towards minus the direction (along the axis).
+QZ_error_t tapered_cylinder(const Session &s, const TopoDS_Face &f, QZ_tag_t reference, const gp_Dir &d, double angle,
+                            LocalChange::Face *out) {
+  Handle(Geom_CylindricalSurface) cyl = Handle(Geom_CylindricalSurface)::DownCast(BRep_Tool::Surface(f));
+  if (cyl.IsNull()) return QZ_ERROR_wrong_class;
+  TopoRef er;
+  if (QZ_error_t e = resolve(s, reference, QZ_CLASS_edge, &er)) return e;
+  double a, b;
+  Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(er.v->edge_shapes[er.index], a, b));
+  if (circle.IsNull()) return QZ_ERROR_wrong_class;
+  const gp_Ax1 axis = cyl->Axis();
+  const gp_Pnt centre = circle->Location();
+  if (!circle->Axis().IsParallel(axis, Precision::Angular()) || gp_Lin(axis).Distance(centre) > kOnCylinder ||
+      std::fabs(circle->Radius() - cyl->Radius()) > kOnCylinder)
+    return QZ_ERROR_bad_argument;  // not a circle round the cylinder
+  if (!gp_Vec(d).IsParallel(gp_Vec(axis.Direction()), Precision::Angular())) return QZ_ERROR_bad_argument;
+  if (angle == 0) {
+    *out = keep_side(f, Handle(Geom_Surface)::DownCast(cyl->Copy()));
+    return QZ_ERROR_no_errors;
+  }
+  // Facing away from the axis, the cone widening along d by the angle turns the normal towards -d;
+  // facing the axis, the one narrowing. The cone keeps the cylinder's frame, so that seams and
+  // parameters stay where they were.
+  gp_Pnt p;
+  const gp_Dir n = face_normal(f, &p);
+  const gp_Vec radial = gp_Vec(gp_Lin(axis).Normal(p).Direction());
+  const double outward = n.Dot(gp_Dir(radial)) >= 0 ? 1.0 : -1.0;
+  const double along = gp_Vec(d).Dot(gp_Vec(axis.Direction())) > 0 ? 1.0 : -1.0;
+  gp_Ax3 frame = cyl->Position();
+  frame.SetLocation(centre);
+  Handle(Geom_Surface) cone = new Geom_ConicalSurface(frame, outward * along * angle, circle->Radius());
+  *out = keep_side(f, cone);
   return QZ_ERROR_no_errors;
 }
 
@@ -294,6 +336,8 @@ extern "C" QZ_error_t QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ
     std::vector<TrackRecord> records;
     if (QZ_error_t e = change_faces(s, n_faces, faces, false, &status, &records,
                                     [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+                                      if (BRep_Tool::Surface(f)->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)))
+                                        return tapered_cylinder(s, f, references[k], gp_Dir(d), angle, nf);
                                       nf->flip = false;
                                       return tapered_plane(s, f, references[k], gp_Dir(d), angle, &nf->surface);
                                     }))

@@ -138,6 +138,13 @@ QZ_error_t QZ_BODY_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, 
  * the results (the target first). */
 QZ_error_t QZ_BODY_unite_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int *n_bodies,
                                 QZ_tag_t **bodies);
+/* The common part of the target and the tools with the default options and allow_disjoint: solids
+ * give the common solid, sheets lying on one surface the shared region. The tools are consumed; the
+ * target keeps its tag when something is left, and when nothing is common target and tools are
+ * deleted and *n_bodies is 0 (still success). bodies (kernel memory) may be NULL. Refusals as
+ * QZ_BODY_boolean; the modeller failing: QZ_ERROR_modelling_failure, nothing changed. */
+QZ_error_t QZ_BODY_intersect_bodies(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, int *n_bodies,
+                                    QZ_tag_t **bodies);
 
 /* ---- imprints ---- */
 /* Imprints the curve over [start, end] on the face: the face is split where the curve crosses it
