@@ -648,14 +648,16 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount,
 class TAG_LIST;
 
 extern "C" {
-/* The corner's faces are added to both sets; host and library share one standard library.
- * sets, out1, out2 and out3: optional. */
-/* Not built yet: closed corners. */
-int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32_t *face,
-                                        int32_t twoFaces[2], int32_t twoBends[2],
+/* The faces of the two-bend closed corner at the corner edge: kind (1 a relief edge, 0 a concave
+ * corner edge), base face, the two outer bends and their flange faces, the faces along each
+ * bend's end (added to the two sets), side and outer faces (two each) and corner faces (three).
+ * 0, or 900 when the edge is not such a corner edge. Host and library share one standard
+ * library. sets, sideFaces, outerFaces and cornerFaces: optional. */
+int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *kind, int32_t *baseFace,
+                                        int32_t bends[2], int32_t flangeFaces[2],
                                         std::pair<std::set<int32_t>, std::set<int32_t> > *sets,
-                                        int32_t *out1, int32_t *out2, int32_t *out3);
-/* Not built yet: closed corners. */
+                                        int32_t *sideFaces, int32_t *outerFaces, int32_t *cornerFaces);
+/* The corner edge of the closed corner the faces belong to (0 when there is none). */
 int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cornerEdge);
 }
 

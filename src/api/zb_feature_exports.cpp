@@ -26,6 +26,7 @@
 #include "bendedit/pending.h"
 #include "closecorner/close_corner_driver.h"
 #include "closecorner/pending.h"
+#include "sheetmetal/closed_corner_faces.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/pending.h"
 #include "contourflange/secondary_contour_flange.h"
@@ -989,17 +990,26 @@ void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData) {
   *cornerSyncData = nullptr;
 }
 
-int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *bend, int32_t *face, int32_t twoFaces[2],
-                                        int32_t twoBends[2], std::pair<std::set<int32_t>, std::set<int32_t> > *sets,
-                                        int32_t *out1, int32_t *out2, int32_t *out3) {
-  return TWRunExport(TWExportCatch::All, {bend, face, twoFaces, twoBends}, [&]() -> int32_t {
+int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *kind, int32_t *baseFace, int32_t bends[2],
+                                        int32_t flangeFaces[2], std::pair<std::set<int32_t>, std::set<int32_t> > *sets,
+                                        int32_t *sideFaces, int32_t *outerFaces, int32_t *cornerFaces) {
+  return TWRunExport(TWExportCatch::All, {kind, baseFace, bends, flangeFaces}, [&]() -> int32_t {
     TAG_LIST lists[2];
-    if (TWSMFindCloseCornerFaces(cornerEdge, bend, face, twoFaces, twoBends, lists, out1, out2, out3) < 0)
+    int sides[2] = {0, 0}, outers[2] = {0, 0}, corners[3] = {0, 0, 0};
+    *kind = 0;
+    *baseFace = 0;
+    bends[0] = bends[1] = flangeFaces[0] = flangeFaces[1] = 0;
+    if (TWSMFindCloseCornerFaces(cornerEdge, kind, baseFace, bends, flangeFaces, lists, sides, outers, corners) < 0)
       return TW_EXPORT_FAILED;
     if (sets) {
       for (int tag : lists[0].to_vector()) sets->first.insert(tag);
       for (int tag : lists[1].to_vector()) sets->second.insert(tag);
     }
+    for (int i = 0; i < 2; ++i) {
+      if (sideFaces) sideFaces[i] = sides[i];
+      if (outerFaces) outerFaces[i] = outers[i];
+    }
+    for (int i = 0; i < 3 && cornerFaces; ++i) cornerFaces[i] = corners[i];
     return 0;
   });
 }
@@ -1008,6 +1018,7 @@ int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cor
   return TWRunExport(TWExportCatch::All, {cornerEdge}, [&]() -> int32_t {
     TAG_LIST list;
     for (int32_t face : faces) list.add(face);
+    *cornerEdge = 0;
     return TWExportFailIfNegative(TWSMFindCornerEdgeFromFaces(&list, cornerEdge));
   });
 }

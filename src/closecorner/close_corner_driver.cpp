@@ -262,7 +262,7 @@ int TWSMMergeCoplanarCornerFaces(TWSMGRLFaceSets *record, int flangeA, int flang
         if (!alive(c)) break;
         if (!candidate(e) || !TWSMAreFacesParallel(c, e)) continue;
         TAG_LIST common;
-        status = TWSMGetCommonEdgesOfFaces(c, e, &common);
+        status = TWSMGetCommonEdgesOfFaces(c, e, &common) ? 0 : TW_E_FAIL;
         if (status < 0 || common.valid_count() != 1) continue;
         const int edge = common.to_vector().front();
         int fin = 0;

@@ -28,6 +28,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/closed_corner_faces.h"
 #include "sheetmetal/pending.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/bend_cut.h"

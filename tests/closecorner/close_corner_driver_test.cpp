@@ -11,26 +11,17 @@
 #include "closecorner/close_corner_driver.h"
 #include "closecorner/corner_control_2.h"
 #include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
+#include "tray_corners.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTrayVolume = 116997.34457254;
 
-// The tray's four corner edges, one per pair of neighbouring bends.
-std::vector<int32_t> CornerEdges(const smparts::FlangedTray &tray) {
-  std::vector<int32_t> edges;
-  for (size_t i = 0; i < tray.bends.size(); ++i)
-    for (size_t j = i + 1; j < tray.bends.size(); ++j) {
-      const int32_t pair[2] = {static_cast<int32_t>(tray.bends[i]), static_cast<int32_t>(tray.bends[j])};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
-    }
-  return edges;
-}
 
 struct CloseRequest {
   int32_t closure = 103;
@@ -58,7 +49,7 @@ class CloseCornerDriver : public ::testing::Test {
   void SetUp() override {
     tray_ = smparts::MakeFlangedTray();
     ASSERT_EQ(tray_.status, 0);
-    edges_ = CornerEdges(tray_);
+    edges_ = TrayCornerEdges(tray_);
     ASSERT_EQ(edges_.size(), 4u);
     ASSERT_NEAR(kfix::Volume(tray_.body), kTrayVolume, 1e-6);
   }
@@ -83,7 +74,7 @@ TEST_F(CloseCornerDriver, FourCornersInOneCallMeasured) {
   };
   for (const auto &c : cases) {
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
-    const std::vector<int32_t> edges = CornerEdges(tray);
+    const std::vector<int32_t> edges = TrayCornerEdges(tray);
     ASSERT_EQ(edges.size(), 4u);
     ASSERT_EQ(Close(tray.body, edges, c.request), 0) << c.volume;
     EXPECT_EQ(kfix::TypeOf(tray.body), QZ_BODY_type_solid_c);
@@ -132,7 +123,7 @@ TEST_F(CloseCornerDriver, PerEdgeClosureCodesFromTheMask) {
   } cases[] = {{6, {104, 105, 105}}, {5, {107, 107, 107}}};
   for (const auto &c : cases) {
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
-    std::vector<int32_t> edges = CornerEdges(tray);
+    std::vector<int32_t> edges = TrayCornerEdges(tray);
     edges.resize(3);
     gSeen = {};
     TWSMSetCloseCornerObserver(&Record);
@@ -187,6 +178,38 @@ TEST_F(CloseCornerDriver, FailedSideFlangesSwitchTheMergeOffForLaterCorners) {
   EXPECT_EQ(gSeen.codes.size(), 2u);
   // The part body keeps only the base piece of the first corner.
   EXPECT_LT(kfix::Volume(tray_.body), 100000.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloseCornerDriver, HistoryFreeCornersFillOneRecordEach) {
+  TWSMSyncCornerData *data = nullptr;
+  ASSERT_EQ(Close(tray_.body, edges_, {.sync = 1}, &data), 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->corners.size(), 4u);
+  for (const TWSMGRLFaceSets &r : data->corners) {
+    EXPECT_EQ(r.CornerCode, 103);
+    EXPECT_EQ(r.Kind, 2);
+    EXPECT_EQ(r.FaceSet6.size(), 2u);
+    EXPECT_EQ(r.FaceSet7.size(), 2u);
+    // Each side's bend with its other-layer face: two bend faces, one on each layer.
+    for (const TWSMFaceSet *set : {&r.FaceSet6, &r.FaceSet7}) {
+      int layers = 0;
+      for (int f : *set) {
+        int layer = 0;
+        EXPECT_NE(TWSMHasSMBendAttribute(f, nullptr), 0) << f;
+        EXPECT_EQ(TWSMGetSMLayer(f, &layer), 0);
+        layers |= layer;
+      }
+      EXPECT_EQ(layers, 3);
+    }
+    EXPECT_NE(r.FaceSet6, r.FaceSet7);
+  }
+  EXPECT_NEAR(kfix::Volume(tray_.body), 118034.14457254, 1e-6);
+  ZBFreeSyncCornerData(&data);
+  EXPECT_EQ(data, nullptr);
 }
 
 }  // namespace

@@ -13,21 +13,12 @@
 #include "sm_parts.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
+#include "tray_corners.h"
 
 namespace {
 
 constexpr double kClosedVolume = 118034.14457254;
 
-std::vector<int32_t> CornerEdges(const smparts::FlangedTray &tray) {
-  std::vector<int32_t> edges;
-  for (size_t i = 0; i < tray.bends.size(); ++i)
-    for (size_t j = i + 1; j < tray.bends.size(); ++j) {
-      const int32_t pair[2] = {static_cast<int32_t>(tray.bends[i]), static_cast<int32_t>(tray.bends[j])};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
-    }
-  return edges;
-}
 
 // The tray with its four corners closed, gap 0.2, bend ends trimmed; the bends and bottom found
 // again by their ids.
@@ -48,7 +39,7 @@ ClosedTray MakeClosedTray() {
   std::vector<TWSMID> ids;
   for (QZ_tag_t b : c.tray.bends) ids.push_back(foldfix::IdOf(b));
   const TWSMID bottom = foldfix::IdOf(c.tray.bottom);
-  const std::vector<int32_t> edges = CornerEdges(c.tray);
+  const std::vector<int32_t> edges = TrayCornerEdges(c.tray);
   double diameter = 0;
   if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, 105, &diameter, 0.2, 0, 7, 0, 0,
                                                0, 0, 0, 0, 0, 0, nullptr, 0) != 0)

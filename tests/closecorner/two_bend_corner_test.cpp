@@ -481,3 +481,21 @@ TEST_F(ClosedCorner, OlderMergeGivesTheSameSolid) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the centre lines of the two developed bend zones cross: t = (pi / 2) (R - (1 - NF) T) / 2
+// from both bend lines, beyond the corner vertex on the bisector.
+TEST_F(TwoBendCorner, ReliefCentreWhereTheDevelopedBendZonesCross) {
+  CCloseCornerControl_2 c(TWSMCornerControl2Args{.body = t_.tray.body, .cornerEdge = t_.cornerEdge, .closureCode = 103,
+                                                 .thickness = 2, .treatmentCode = 107, .diameter = 8, .version = 7,
+                                                 .reliefOnly = 1});
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  TWPoint3 centre{};
+  EXPECT_EQ(c.ComputeReliefCentre(&centre), 0);
+  const double t = (kPi / 2) * 3 / 2;
+  ExpectPoint(centre, 100 + t, 75 + t, 0);
+  ExpectPoint(centre, 102.35619449, 77.35619449, 0, 1e-8);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// The close-corner feature information kept with a corner's edges in history-free mode: feature
+// type, closure and treatment codes, version (integers) and gap, overlap ratio and diameter
+// (doubles), one record per edge, replaced when written again.
+#include <qz/qz.h>
+
+#include "base/common.h"
+#include "closecorner/corner_geometry.h"
+#include "moniker/sm_attribute_defs.h"
+
+namespace {
+
+int FeatureInfoDefinition() {
+  static const int fields[] = {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c};
+  return TWFindOrCreateAttributeDef("Tinsmith/CloseCornerFeatureInfo", QZ_ATTDEF_class_01_c, 2, fields);
+}
+
+}  // namespace
+
+int TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(int edge, int featureType, int closureCode, int treatmentCode,
+                                                    unsigned version, double gap, double overlapRatio,
+                                                    double diameter) {
+  const int def = FeatureInfoDefinition();
+  if (!def || !edge) return TW_E_FAIL;
+  QZ_tag_t attrib = 0;
+  if (QZ_ENTITY_ask_first_attrib(edge, def, &attrib)) return TW_E_FAIL;
+  if (!attrib && QZ_ATTRIB_create_empty(edge, def, &attrib)) return TW_E_FAIL;
+  const int ints[4] = {featureType, closureCode, treatmentCode, static_cast<int>(version)};
+  const double doubles[3] = {gap, overlapRatio, diameter};
+  return QZ_ATTRIB_set_ints(attrib, 0, 4, ints) || QZ_ATTRIB_set_doubles(attrib, 1, 3, doubles) ? TW_E_FAIL : 0;
+}

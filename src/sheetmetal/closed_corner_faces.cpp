@@ -1,0 +1,370 @@
+// A two-bend closed corner recognised again from the model: its corner edge from some of its
+// faces, its faces by role from its corner edge, and the face sets of its history-free record.
+// Nothing here changes the model.
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "closecorner/services.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/model_checks.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "moniker/sync_data.h"
+#include "sheetmetal/edge_face_predicates.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/closed_corner_faces.h"
+#include "sheetmetal/sm_queries.h"
+
+namespace {
+
+constexpr int kOuterLayerBit = 0x4;
+constexpr int kConcave = 3;
+constexpr double kSquare = 1e-7;
+constexpr double kParallelEdges = 2e-5;
+
+bool IsLayer(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr) != 0; }
+bool IsSMFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
+bool IsBend(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
+bool Adjacent(int a, int b) { return TWSMIsFaceOfEntity(a, b) != 0; }
+
+// Role 3 or 19: an edge that bounds a relief cut.
+bool IsCornerEdge(int edge) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
+}
+
+bool Faces(int entity, std::vector<int> *out) {
+  TAG_LIST list;
+  if (!query_topology(entity, TWFaceClass, &list)) return false;
+  *out = list.to_vector();
+  return true;
+}
+
+std::vector<int> FacesOr(int entity) {
+  std::vector<int> out;
+  (void)Faces(entity, &out);  // a failed query reads as no faces: nothing adjacent
+  return out;
+}
+
+int OuterBend(int f, bool *outer) {
+  *outer = false;
+  if (!IsBend(f)) return 0;
+  int props = 0;
+  if (const int status = TWSMGetSMProps(f, &props); status < 0) return status;
+  *outer = (props & kOuterLayerBit) != 0;
+  return 0;
+}
+
+bool Contains(const std::vector<int> &v, int x) {
+  for (int y : v)
+    if (y == x) return true;
+  return false;
+}
+
+bool PlanarNormal(int face, double n[3]) { return TWVYIsPlanar(face) && TWGetFaceNormalAtPoint(face, nullptr, n); }
+
+}  // namespace
+
+int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge) {
+  if (!faces || !cornerEdge) return TW_E_INVALIDARG;
+  std::vector<int> bends, bendSide, faceSide;
+  for (int f : faces->to_vector()) {
+    if (IsLayer(f)) continue;
+    std::vector<int> around;
+    if (!Faces(f, &around)) return TW_E_FAIL;
+    for (int g : around) {
+      if (IsBend(g)) {
+        bool outer = false;
+        if (const int status = OuterBend(g, &outer); status < 0) return status;
+        if (!outer) continue;
+        if (bends.size() == 2 && !Contains(bends, g)) {
+          *cornerEdge = 0;
+          return 0;
+        }
+        if (!Contains(bends, g)) bends.push_back(g);
+        int edge = 0;
+        if (TWSMFindCommonEdgeOfFaces(g, f, &edge)) return TW_E_FAIL;
+        if (IsCornerEdge(edge) && bendSide.size() < 2) {
+          bendSide.push_back(f);
+          break;
+        }
+      } else if (IsSMFace(g)) {
+        int edge = 0;
+        if (TWSMFindCommonEdgeOfFaces(g, f, &edge)) return TW_E_FAIL;
+        if (IsCornerEdge(edge) && faceSide.size() < 3) {
+          faceSide.push_back(f);
+          break;
+        }
+      }
+    }
+  }
+  const bool byFaces = bendSide.size() == 2 && (faceSide.size() == 2 || faceSide.size() == 3);
+  if (byFaces) {
+    for (int f : faceSide) {
+      if (!Adjacent(f, bendSide[0]) || !Adjacent(f, bendSide[1])) continue;
+      TAG_LIST edges;
+      if (!query_topology(f, TWEdgeClass, &edges)) return TW_E_FAIL;
+      for (int e : edges.to_vector())
+        if (IsCornerEdge(e)) {
+          *cornerEdge = e;
+          break;
+        }
+      break;
+    }
+  }
+  if (!*cornerEdge && bends.size() == 2 && (!byFaces || faceSide.size() == 2)) {
+    int found = 0;
+    const int status = TWSMFindCornerEdgeOf2BendCorner(bends[0], bends[1], &found, nullptr);
+    if (!found) return status;
+    *cornerEdge = found;
+  }
+  return 0;
+}
+
+int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], int flangeFaces[2], TAG_LIST chains[2],
+                             int sideFaces[2], int outerFaces[2], int cornerFaces[3]) {
+  TWKernelArray<QZ_tag_t> faces;
+  QZ_tag_t vertices[2] = {0, 0};
+  int nFaces = 0;
+  if (QZ_EDGE_ask_faces(edge, &nFaces, faces.out()) || nFaces != 2 || QZ_EDGE_ask_vertices(edge, vertices) ||
+      !vertices[0] || !vertices[1])
+    return TW_E_INVALIDARG;
+  const int f0 = faces[0], f1 = faces[1];
+  if (IsLayer(f0) && IsLayer(f1)) return TW_E_INVALIDARG;
+  if ((IsSMFace(f0) && !IsLayer(f1)) || (IsSMFace(f1) && !IsLayer(f0))) {
+    *kind = 1;
+    if (!IsCornerEdge(edge)) return TW_E_INVALIDARG;
+    cornerFaces[0] = IsSMFace(f0) ? f1 : f0;
+  } else {
+    *kind = 0;
+    int convexity = 0;
+    if (IsLayer(f0) || IsLayer(f1) || !TWVYIsLinearEdge(edge) || TWFindEdgeConvexity(edge, &convexity) ||
+        convexity != kConcave)
+      return TW_E_INVALIDARG;
+  }
+  const int ends[2] = {static_cast<int>(vertices[0]), static_cast<int>(vertices[1])};
+  int found = 0;
+  for (int v : ends)
+    for (int f : FacesOr(v)) {
+      bool outer = false;
+      if (const int status = OuterBend(f, &outer); status < 0) return status;
+      if (outer && found < 2 && (found == 0 || f != bends[0])) bends[found++] = f;
+    }
+  if (found != 2) return TW_E_INVALIDARG;
+  for (int v : ends)
+    for (int f : FacesOr(v))
+      if (!*baseFace && IsSMFace(f) && Adjacent(f, bends[0]) && Adjacent(f, bends[1])) *baseFace = f;
+  if (!*baseFace) return TW_E_INVALIDARG;
+  double directions[2][3] = {};
+  for (int i = 0; i < 2; ++i) {
+    const int bend = bends[i];
+    int other = 0, line = 0;
+    if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(bend, &other); status < 0) return status;
+    if (const int status = TWSMFindCommonEdgeOfFaces(*baseFace, bend, &line)) return status;
+    double s[3], e[3];
+    if (!TW_EDGE_ask_end_points(line, s, e)) return TW_E_FAIL;
+    double d[3] = {s[0] - e[0], s[1] - e[1], s[2] - e[2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length <= 0) return TW_E_FAIL;
+    for (double &c : d) c /= length;
+    flangeFaces[i] = 0;
+    for (int f : FacesOr(bend))
+      if (!flangeFaces[i] && IsSMFace(f) && f != *baseFace) flangeFaces[i] = f;
+    int vertex = 0;
+    for (int v : ends)
+      if (!vertex && TWSMEntityHasFace(v, bend)) vertex = v;
+    // The chain of corner faces along the bend's end.
+    std::vector<int> chain;
+    if (vertex) {
+      int current = 0;
+      for (int f : FacesOr(vertex))
+        if (!current && !IsLayer(f) && Adjacent(f, bend)) current = f;
+      while (current) {
+        chain.push_back(current);
+        int next = 0;
+        for (int g : FacesOr(current))
+          if (!next && !IsLayer(g) && (Adjacent(g, bend) || (other && Adjacent(g, other))) && !Contains(chain, g))
+            next = g;
+        current = next;
+      }
+      for (int g : FacesOr(bend)) {
+        if (IsLayer(g) || Contains(chain, g)) continue;
+        for (int c : std::vector<int>(chain))
+          if (Adjacent(g, c)) {
+            chain.push_back(g);
+            break;
+          }
+      }
+    }
+    chains[i] = TAG_LIST();
+    for (int f : chain) chains[i].add(f);
+    const std::vector<int> aroundFlange = FacesOr(flangeFaces[i]);
+    const auto touchesChain = [&](int h) {
+      for (int c : chain)
+        if (Adjacent(h, c)) return true;
+      return false;
+    };
+    if (*kind == 1) {
+      if (chain.empty()) return TW_E_INVALIDARG;
+      for (int h : aroundFlange) {
+        if (IsLayer(h) || !Adjacent(h, chain.front())) continue;
+        int common = 0;
+        if (const int status = TWSMFindCommonEdgeOfFaces(h, flangeFaces[i], &common)) return status;
+        if (IsCornerEdge(common)) {
+          cornerFaces[1 + i] = h;
+          break;
+        }
+      }
+    } else {
+      for (int h : aroundFlange) {
+        if (IsLayer(h) || TWVYIsPlanar(h) || !touchesChain(h)) continue;
+        int common = 0;
+        if (TWSMFindCommonEdgeOfFaces(h, flangeFaces[i], &common) == 0 && IsCornerEdge(common)) cornerFaces[1 + i] = h;
+      }
+    }
+    const auto square = [&](int h) {
+      double n[3];
+      return PlanarNormal(h, n) && std::fabs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]) < kSquare;
+    };
+    sideFaces[i] = 0;
+    for (int h : aroundFlange)
+      if (!sideFaces[i] && !IsLayer(h) && square(h) &&
+          (touchesChain(h) || (cornerFaces[1 + i] && Adjacent(h, cornerFaces[1 + i]))))
+        sideFaces[i] = h;
+    outerFaces[i] = 0;
+    for (int h : aroundFlange)
+      if (!outerFaces[i] && !IsLayer(h) && h != sideFaces[i] && h != cornerFaces[1 + i] &&
+          ((sideFaces[i] && Adjacent(h, sideFaces[i])) || (cornerFaces[1 + i] && Adjacent(h, cornerFaces[1 + i])) ||
+           touchesChain(h)))
+        outerFaces[i] = h;
+    for (int k = 0; k < 3; ++k) directions[i][k] = d[k];
+  }
+  if (outerFaces[0] && outerFaces[1]) {
+    double run[2][3];
+    for (int i = 0; i < 2; ++i) {
+      int common = 0;
+      if (const int status = TWSMFindCommonEdgeOfFaces(flangeFaces[i], outerFaces[i], &common)) return status;
+      double s[3], e[3];
+      if (!TW_EDGE_ask_end_points(common, s, e)) return TW_E_FAIL;
+      const double v[3] = {s[0] - e[0], s[1] - e[1], s[2] - e[2]};
+      const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      if (length <= 0) return TW_E_FAIL;
+      for (int k = 0; k < 3; ++k) run[i][k] = v[k] / length;
+    }
+    const double dot = run[0][0] * run[1][0] + run[0][1] * run[1][1] + run[0][2] * run[1][2];
+    if (std::fabs(1 - std::fabs(dot)) > kParallelEdges) return TW_E_INVALIDARG;
+  }
+  return 0;
+}
+
+int TWSMCollectParallelNonSMFaces(int face, TAG_LIST *faces) {
+  if (faces->find(face) < 0) faces->add(face);
+  std::vector<int> around;
+  if (!Faces(face, &around)) return TW_E_FAIL;
+  int status = 0;
+  for (int g : around) {
+    if (IsSMFace(g) || IsBend(g) || faces->find(g) >= 0) continue;
+    if (TWSMAreFacesParallel(face, g)) {
+      faces->add(g);
+      return TWSMCollectParallelNonSMFaces(g, faces);
+    }
+  }
+  for (int g : around) {
+    if (IsSMFace(g) || IsBend(g) || faces->find(g) >= 0) continue;
+    int common = 0, tangent = 0;
+    status = TWSMFindCommonEdgeOfFaces(face, g, &common) ? TW_E_FAIL : 0;
+    if (status == 0 && TWSMAreFacesTangentAlongEdge(face, g, common, &tangent) && tangent) {
+      faces->add(g);
+      return 0;
+    }
+  }
+  return status;
+}
+
+int TWSMCollect2BendCornerMapFaces(int bendA, int bendB, int flangeA, int flangeB, int sideFaceA, int sideFaceB,
+                                   int treatmentFace, int tag, int treatmentCode, TWSMGRLFaceSets *record) {
+  if (!record) return TW_E_INVALIDARG;
+  *record = TWSMGRLFaceSets{};
+  record->CornerCode = tag;
+  record->Kind = 2;
+  int otherA = 0, otherB = 0;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(bendA, &otherA); status < 0) return status;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(bendB, &otherB); status < 0) return status;
+  record->FaceSet6 = {bendA, otherA};
+  record->FaceSet7 = {bendB, otherB};
+  record->FaceSet3.insert(sideFaceA);
+  record->FaceSet4.insert(sideFaceB);
+  int corner[2] = {0, 0}, treatmentNeighbour = 0, cornerEdge = 0;
+  if (TWSMFindCornerEdgeOf2BendCorner(bendA, bendB, &cornerEdge, nullptr) == 0 && cornerEdge) {
+    TWKernelArray<QZ_tag_t> faces;
+    int n = 0;
+    if (QZ_EDGE_ask_faces(cornerEdge, &n, faces.out()) || n != 2) return TW_E_FAIL;
+    for (int k = 0; k < 2; ++k) {
+      const int f = faces[static_cast<std::size_t>(k)];
+      if (Adjacent(f, bendA) && !corner[0]) corner[0] = f;
+      else if (Adjacent(f, bendB) && !corner[1]) corner[1] = f;
+    }
+  } else if (treatmentCode == 107) {
+    TAG_LIST edges;
+    if (!query_topology(treatmentFace, TWEdgeClass, &edges)) return TW_E_FAIL;
+    for (int e : edges.to_vector()) {
+      if (!IsCornerEdge(e)) continue;
+      QZ_tag_t vs[2] = {0, 0};
+      if (QZ_EDGE_ask_vertices(e, vs) || !vs[0] || !vs[1]) return TW_E_FAIL;
+      const int v0 = vs[0], v1 = vs[1];
+      const bool touches = (TWSMEntityHasFace(v0, bendA) && TWSMEntityHasFace(v1, bendB)) ||
+                           (TWSMEntityHasFace(v0, bendB) && TWSMEntityHasFace(v1, bendA));
+      if (!touches) continue;
+      if (!TWSMFindOtherFaceAcrossEdge(treatmentFace, e, &treatmentNeighbour)) return TW_E_FAIL;
+      record->FaceSet0.insert(treatmentNeighbour);
+      for (int g : FacesOr(treatmentNeighbour)) {
+        if (IsLayer(g)) continue;
+        if (!corner[0] && Adjacent(g, bendA)) corner[0] = g;
+        else if (!corner[1] && Adjacent(g, bendB)) corner[1] = g;
+      }
+      break;
+    }
+  }
+  const std::vector<int> anchors = {bendA, bendB, otherA, otherB, flangeA, flangeB};
+  std::vector<int> collected;
+  const int sides[2] = {sideFaceA, sideFaceB};
+  for (int i = 0; i < 2; ++i) {
+    if (!corner[i]) return TW_E_FAIL;
+    std::vector<int> mine, stack = {corner[i]};
+    const auto excluded = [&](int f) {
+      return Contains(collected, f) || f == sideFaceA || f == sideFaceB || f == corner[1 - i] ||
+             (treatmentNeighbour && f == treatmentNeighbour);
+    };
+    while (!stack.empty()) {
+      const int f = stack.back();
+      stack.pop_back();
+      if (Contains(mine, f) || (f != corner[i] && excluded(f))) continue;
+      mine.push_back(f);
+      collected.push_back(f);
+      for (int g : FacesOr(f)) {
+        if (IsLayer(g) || Contains(mine, g) || excluded(g)) continue;
+        bool near = false;
+        for (int a : anchors) near = near || (a && Adjacent(g, a));
+        if (near) stack.push_back(g);
+      }
+    }
+    if (sides[i])
+      for (int g : FacesOr(sides[i])) {
+        if (IsLayer(g) || Contains(collected, g)) continue;
+        for (int m : std::vector<int>(mine))
+          if (Adjacent(g, m)) {
+            mine.push_back(g);
+            collected.push_back(g);
+            break;
+          }
+      }
+    for (int f : mine) (i == 0 ? record->FaceSet0 : record->FaceSet1).insert(f);
+  }
+  return 0;
+}
