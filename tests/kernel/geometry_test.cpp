@@ -193,6 +193,17 @@ TEST(KernelGeometry, TransformsComposeAndMoveGeometry) {
   m.matrix[0][0] = 3;  // not a similarity any more
   QZ_tag_t bad = 0;
   EXPECT_EQ(QZ_TRANSF_create(&m, &bad), QZ_ERROR_bad_argument);
+  // Host numbers that are not finite are never stored, in the turn or in the shift.
+  for (double x : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    for (int cell : {0, 3}) {
+      QZ_TRANSF_sf_t odd{};
+      for (int i = 0; i < 4; ++i) odd.matrix[i][i] = 1;
+      odd.matrix[0][cell] = x;
+      EXPECT_EQ(QZ_TRANSF_create(&odd, &bad), QZ_ERROR_bad_argument) << x << " at " << cell;
+    }
+    const QZ_VECTOR_t shift{{0, x, 0}};
+    EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &bad), QZ_ERROR_bad_argument) << x;
+  }
 
   QZ_LINE_sf_t lsf{{{{0, 0, 0}}, {{1, 0, 0}}}};
   QZ_tag_t line = 0, moved = 0;

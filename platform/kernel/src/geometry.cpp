@@ -764,6 +764,8 @@ QZ_error_t create_transf(const char *fn, QZ_tag_t *out, F &&make) {
 }  // namespace
 
 extern "C" QZ_error_t QZ_TRANSF_create(const QZ_TRANSF_sf_t *sf, QZ_tag_t *transf) {
+  // NaN passes every comparison below and would be stored as the transform.
+  if (sf && !all_finite(16, &sf->matrix[0][0])) return refuse(__func__, QZ_ERROR_bad_argument);
   return create_transf(__func__, transf, [&](Session &, gp_Trsf *t) -> QZ_error_t {
     if (!sf) return QZ_ERROR_bad_argument;
     const auto &m = sf->matrix;
@@ -805,6 +807,7 @@ extern "C" QZ_error_t QZ_TRANSF_ask(QZ_tag_t transf, QZ_TRANSF_sf_t *sf) {
 }
 
 extern "C" QZ_error_t QZ_TRANSF_create_translation(const QZ_VECTOR_t *translation, QZ_tag_t *transf) {
+  if (translation && !good_vector(*translation)) return refuse(__func__, QZ_ERROR_bad_argument);
   return create_transf(__func__, transf, [&](Session &, gp_Trsf *t) -> QZ_error_t {
     if (!translation) return QZ_ERROR_bad_argument;
     t->SetTranslation(gp_Vec(xyz(*translation)));
