@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
@@ -413,3 +414,105 @@ TEST(ConstructionTest, CurvesAndSurfacesOfThePart) {
 }
 
 }  // namespace
+
+// Side faces of a 20 x 20 x 10 block (x, y in [-10, 10], z in [0, 10]) given cylinders that pass
+// through the bottom edges and lean out to 1 beyond the block at the top: the neighbours' edges
+// are re-intersected (lines on the bottom, arcs on the top, ellipses where two cylinders meet).
+namespace {
+// How far a side bulges out at height z.
+double Bulge(double z) { return std::sqrt(50.5 * 50.5 - (10 - z) * (10 - z)) - 49.5; }
+// Simpson's rule over z in [0, 10] of a cross-section area.
+template <class F>
+double OverHeight(F area) {
+  constexpr int n = 2000;
+  double sum = area(0) + area(10);
+  for (int i = 1; i < n; ++i) sum += (i % 2 ? 4 : 2) * area(10.0 * i / n);
+  return sum * 10.0 / n / 3;
+}
+// The side whose outward normal is `out` and the cylinder that replaces it.
+struct Crowned {
+  QZ_tag_t face, surf;
+};
+Crowned CrownSide(QZ_tag_t block, int axis, int sign) {
+  Crowned c{0, 0};
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) {
+    QZ_BOX_t x = Box(f);
+    if (std::fabs(x.coord[axis] - sign * 10) < 1e-9 && std::fabs(x.coord[axis + 3] - sign * 10) < 1e-9) c.face = f;
+  }
+  QZ_VECTOR_t at{{0, 0, 10}}, along{{0, 0, 0}}, ref{{0, 0, 1}};
+  at.coord[axis] = -sign * 39.5;
+  along.coord[1 - axis] = 1;
+  QZ_CYL_sf_t csf{{at, along, ref}, 50.5};
+  EXPECT_EQ(QZ_CYL_create(&csf, &c.surf), 0);
+  return c;
+}
+}  // namespace
+
+TEST(ReplaceSurfsTest, CylindersCrossingPlanarNeighbours) {
+  const double one = OverHeight([](double z) { return 20 * (20 + Bulge(z)); });
+  const double four = OverHeight([](double z) { return std::pow(20 + 2 * Bulge(z), 2); });
+  EXPECT_NEAR(four, 4555.793, 1e-3);
+  struct Case {
+    std::vector<std::pair<int, int>> sides;
+    double volume;
+  };
+  for (const Case &k : {Case{{{0, -1}}, one}, Case{{{0, -1}, {0, 1}, {1, -1}, {1, 1}}, four}}) {
+    QZ_tag_t block = 0;
+    ASSERT_EQ(QZ_BODY_create_solid_block(20, 20, 10, nullptr, &block), 0);
+    const std::vector<QZ_tag_t> faces_before = Ask(QZ_BODY_ask_faces, block);
+    std::vector<QZ_tag_t> faces, surfs;
+    for (auto [axis, sign] : k.sides) {
+      Crowned c = CrownSide(block, axis, sign);
+      faces.push_back(c.face);
+      surfs.push_back(c.surf);
+    }
+    std::vector<QZ_logical_t> senses(faces.size(), QZ_LOGICAL_true);
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_FACE_replace_surfs_3(static_cast<int>(faces.size()), faces.data(), surfs.data(), senses.data(), 1e-8,
+                                      nullptr, nullptr, &res),
+              0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c) << faces.size();
+    QZ_local_r_f(&res);
+    EXPECT_NEAR(Volume(block), k.volume, 1e-4) << faces.size();
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, block), faces_before);
+    ExpectValid(block);
+  }
+  // The retry form: the top edge of the side given its new line outright.
+  QZ_tag_t block = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_block(20, 20, 10, nullptr, &block), 0);
+  Crowned side = CrownSide(block, 0, -1);
+  QZ_tag_t top_edge = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block))
+    if (std::fabs(Box(f).coord[2] - 10) < 1e-9) {
+      int n = 0;
+      QZ_tag_t *common = nullptr;
+      ASSERT_EQ(QZ_FACE_find_edges_common(side.face, f, &n, &common), 0);
+      ASSERT_EQ(n, 1);
+      top_edge = common[0];
+      QZ_MEMORY_free(common);
+    }
+  QZ_LINE_sf_t lsf{{{{-11, 0, 10}}, {{0, 1, 0}}}};
+  QZ_tag_t line = 0;
+  ASSERT_EQ(QZ_LINE_create(&lsf, &line), 0);
+  QZ_FACE_replace_surfs_o_t options{};
+  options.o_t_version = 6;
+  options.n_edge_data = 1;
+  options.edge_data_edges = &top_edge;
+  options.edge_data_curves = &line;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_replace_surfs_3(1, &side.face, &side.surf, &sense, 1e-8, &options, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  EXPECT_NEAR(Volume(block), one, 1e-4);
+  ExpectValid(block);
+  // The older call on the single side, checked.
+  block = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_block(20, 20, 10, nullptr, &block), 0);
+  Crowned c = CrownSide(block, 0, -1);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_replace_surfs(1, &c.face, &c.surf, 1e-8, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  EXPECT_NEAR(Volume(block), one, 1e-4);
+  ExpectValid(block);
+}

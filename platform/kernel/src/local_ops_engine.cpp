@@ -247,7 +247,7 @@ class Modification : public BRepTools_Modification {
     return out;
   }
 
-  double param_on(const TopoDS_Vertex &v, const TopoDS_Edge &e, const Handle(Geom_Curve) &c, const gp_Pnt &p) const {
+  double param_on(const TopoDS_Vertex &v, const TopoDS_Edge &e, const Handle(Geom_Curve) &c, const gp_Pnt &p) {
     double t = nearest_param(c, p, nullptr);
     double ref = BRep_Tool::Parameter(v, e);
     TopoDS_Vertex v1, v2;
@@ -261,6 +261,28 @@ class Modification : public BRepTools_Modification {
       // A closed curve that is not periodic has the vertex at both ends: the nearest point
       // cannot tell them apart, the vertex's orientation does.
       if (!c->IsPeriodic() && c->IsClosed()) return at_end ? c->LastParameter() : c->FirstParameter();
+    } else if (c->IsPeriodic()) {
+      // A line or other open curve become an arc: ends brought near the old curve's parameters may
+      // leave the arc longer than a turn. Then the arc runs through where the old middle lands,
+      // its start within a turn before and its end within a turn after.
+      double f, l;
+      Handle(Geom_Curve) was = world_curve(e, &f, &l);
+      const TopoDS_Edge fwd = TopoDS::Edge(e.Oriented(TopAbs_FORWARD));
+      const TopoDS_Vertex first = TopExp::FirstVertex(fwd), last = TopExp::LastVertex(fwd);
+      if (!was.IsNull() && !was->IsPeriodic() && !first.IsNull() && !last.IsNull()) {
+        const double turn = c->Period();
+        auto as_before = [&](const TopoDS_Vertex &x) {
+          const Moved &m = point_of(x);
+          return near_period(nearest_param(c, m.moved ? m.p : BRep_Tool::Pnt(x), nullptr), BRep_Tool::Parameter(x, fwd),
+                             true, turn);
+        };
+        const double span = as_before(last) - as_before(first);
+        if (std::fabs(span) > turn) {
+          const double mid = nearest_param(c, was->Value(0.5 * (f + l)), nullptr);
+          const double after = std::fmod(std::fmod(t - mid, turn) + turn, turn);  // in [0, turn)
+          return v.IsSame(last) ? mid + after : mid + after - turn;
+        }
+      }
     }
     return near_period(t, ref, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0);
   }
