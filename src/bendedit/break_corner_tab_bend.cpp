@@ -13,6 +13,7 @@
 #include "base/query_topology.h"
 #include "bendedit/break_corner.h"
 #include "bendedit/edge_blend_attributes.h"
+#include "bendedit/jog_develop.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
@@ -125,6 +126,23 @@ int BlendInFlat(TAG_LIST *edges, double value, int type, TAG_LIST *blended) {
     if ((code = TWSMSetEdgeChamferAttributes(&one, setback, blended)) < 0) return code;
   }
   return 0;
+}
+
+// Marks every edge of the part's layer faces other than the flat bend's with the no-merge marker,
+// so that the fills' unites keep them: a fill then merges with the flat bend's layer faces only,
+// and the tab, the flat bend and the flange stay the faces the rebend finds (merged into one, the
+// refold refuses the bend; kept apart from the bend, the fill is lost in the refold). The edges
+// marked here go to *held, for TWSMReleaseJogBendLines.
+int HoldFlatFaceEdges(int body, const TAG_LIST &F, TAG_LIST *held) {
+  TAG_LIST faces, lines;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int face : faces.to_vector()) {
+    if (F.find(face) >= 0 || IsBend(face) || !IsLayerFace(face)) continue;
+    TAG_LIST edges;
+    if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
+    lines.add(edges);
+  }
+  return TWSMHoldEdgesFromMerge(lines, held);
 }
 
 int FixBlendsFailed() {
@@ -312,14 +330,16 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
     }
     // A blend missing (or one too many) would leave a corner untreated, or treat one twice.
     if (n != G.valid_count()) return FixBlendsFailed();
-    for (int i = 0; i < n; ++i) {
-      code = TWSMAddTabAtBlendEdge(body, T, blends[i], topols[i], namingOwner, namingContext);
-      if (code == TW_E_INVALIDARG) {
-        if (status) *status = kTWSMBreakCornerWarning;
-        return code;
-      }
-      if (code < 0) return code;
+    TAG_LIST held;
+    if (unbend && (code = HoldFlatFaceEdges(body, F, &held)) < 0) {
+      TWSMReleaseJogBendLines(&held);
+      return code;
     }
+    for (int i = 0; i < n && code >= 0; ++i)
+      code = TWSMAddTabAtBlendEdge(body, T, blends[i], topols[i], namingOwner, namingContext);
+    TWSMReleaseJogBendLines(&held);
+    if (code == TW_E_INVALIDARG && status) *status = kTWSMBreakCornerWarning;
+    if (code < 0) return code;
   }
   if (unbend) {
     // The tabs may have taken over faces of the flat bend: fold what now carries its id.

@@ -344,9 +344,14 @@ int TWSMHoldJogBendLines(int body, TAG_LIST *edges) {
       }
     }
   }
+  return TWSMHoldEdgesFromMerge(lines, edges);
+}
+
+int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges) {
   QZ_tag_t definition = 0;
   if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition) return TW_E_FAIL;
   for (int edge : lines.to_vector()) {
+    if (edges->find(edge) >= 0) continue;
     int n = 0;
     QZ_tag_t *existing = nullptr;
     if (QZ_ENTITY_ask_attribs(edge, definition, &n, &existing) != QZ_ERROR_no_errors) return TW_E_FAIL;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -192,6 +194,81 @@ TEST(BreakCornerTabBend, AFailureAfterTheUnbendLeavesTheFoldedPartAsItWas) {
     EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, 39, 10), 900);
     QZ_TEST_clear_failures();
     EXPECT_EQ(snap::Diff(before, snap::Take(part.t.body)), "");
+  }
+}
+
+// What the rebend must give back of each bend face: its cylinder (radius, axis) and its records.
+struct BendFace {
+  double radius, axis[6];
+  std::int32_t id[2];
+  int layer, props;
+  double params[3];
+};
+
+std::vector<BendFace> BendFaces(QZ_tag_t body) {
+  std::vector<BendFace> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    if (!TWSMHasSMBendAttribute(f, nullptr)) continue;
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+    BendFace b{};
+    b.radius = cyl.radius;
+    const double *o = cyl.basis_set.location.coord, *d = cyl.basis_set.axis.coord;
+    // The axis as its point nearest the origin and its direction, whichever way it runs.
+    const double s = d[0] * o[0] + d[1] * o[1] + d[2] * o[2];
+    const double sign = (d[0] + d[1] + d[2]) < 0 ? -1 : 1;
+    for (int k = 0; k < 3; ++k) b.axis[k] = o[k] - s * d[k], b.axis[3 + k] = sign * d[k];
+    TWSMID id{};
+    EXPECT_EQ(TWSMGetSMID(f, &id), 0);
+    b.id[0] = id.word0, b.id[1] = id.word1;
+    EXPECT_EQ(TWSMGetSMLayer(f, &b.layer), 0);
+    int kind = 0;
+    EXPECT_NE(TWSMGetBendParams(f, &b.params[0], &b.params[1], &b.params[2], &b.props, &kind), 0);
+    out.push_back(b);
+  }
+  std::sort(out.begin(), out.end(), [](const BendFace &a, const BendFace &b) { return a.radius < b.radius; });
+  return out;
+}
+
+// At version 10 the corner is filled in the flat and the bend folded again: the part gains the
+// corner's fill, and the bend is the bend it was.
+TEST(BreakCornerTabBend, AtVersionTenTheCornerIsFilledInTheFlatAndTheBendFoldedAgain) {
+  struct Case {
+    int type;
+    double added;
+    bool host;  // through the export, as the host makes it
+  } cases[] = {{39, (1 - kPi / 4) * 2, false}, {41, 1.0, false}, {39, (1 - kPi / 4) * 2, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << (c.host ? " export" : ""));
+    Part part;
+    TAG_LIST list;
+    list.add(part.Corner());
+    const double before = kfix::Volume(part.t.body);
+    const std::vector<BendFace> bends = BendFaces(part.t.body);
+    ASSERT_EQ(bends.size(), 2u);
+    EXPECT_NEAR(bends[0].radius, 2, 1e-9);
+    EXPECT_NEAR(bends[1].radius, 4, 1e-9);
+    int status = 0;
+    QZ_tag_t corner = part.Corner();
+    EXPECT_EQ(c.host ? ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, c.type, 10)
+                     : KrMBreakCornerFunction(0, &list, part.t.body, 1.0, c.type, 0, 10, &status),
+              0);
+    EXPECT_NEAR(kfix::Volume(part.t.body) - before, c.added, 1e-6);
+    kfix::ExpectValid(part.t.body);
+    const std::vector<BendFace> after = BendFaces(part.t.body);
+    ASSERT_EQ(after.size(), bends.size());
+    for (std::size_t k = 0; k < bends.size(); ++k) {
+      EXPECT_NEAR(after[k].radius, bends[k].radius, 1e-9);
+      for (int j = 0; j < 6; ++j) EXPECT_NEAR(after[k].axis[j], bends[k].axis[j], 1e-9) << k << " " << j;
+      EXPECT_EQ(after[k].id[0], bends[k].id[0]);
+      EXPECT_EQ(after[k].id[1], bends[k].id[1]);
+      EXPECT_EQ(after[k].layer, bends[k].layer);
+      // The rebend records that the bend was folded again; every other property stays.
+      EXPECT_EQ(after[k].props & ~TWSMFABPropRefolded, bends[k].props);
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(after[k].params[j], bends[k].params[j], 1e-12);
+    }
   }
 }
 
