@@ -702,6 +702,8 @@ int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t
                                        .UseCornerPatch = useCornerPatch};
     return TWExportFailIfNegative(TWSMCloseCorners(0, body, &corners, params));
   });
+  // A failed request hands no record to the host, so nothing is left for it to free.
+  if (status != 0 && made) ZBFreeSyncCornerData(cornerSyncData);
   return status;
 }
 

@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTrayVolume = 116997.34457254;
+int gSentinel = 0;  // stands for a stale pointer the export must overwrite
 
 
 struct CloseRequest {
@@ -102,6 +103,12 @@ TEST_F(CloseCornerDriver, FailingExportLeavesThePartAsItWas) {
   EXPECT_EQ(Close(tray_.body, edges, {}), 900);
   EXPECT_NEAR(kfix::Volume(tray_.body), kTrayVolume, 1e-6);
   kfix::ExpectValid(tray_.body);
+
+  // Asked for history-free data, the failed request hands back no record (the one it made is freed).
+  TWSMSyncCornerData *data = reinterpret_cast<TWSMSyncCornerData *>(&gSentinel);
+  EXPECT_EQ(Close(tray_.body, edges, {.sync = 1}, &data), 900);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_NEAR(kfix::Volume(tray_.body), kTrayVolume, 1e-6);
 }
 
 struct Seen {
