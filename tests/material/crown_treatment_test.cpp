@@ -98,6 +98,26 @@ TEST(CrownTreatment, SheetSideFaceWithThreeEdgesHasNoEdgeData) {
   EXPECT_EQ(data.edges.valid_count(), 0);
 }
 
+// A crown of rise 1 over the depth 10, its arc tangent to the side direction at the far end
+// (radius 50.5): every side face becomes a cylinder along its profile edge, bulging out of the
+// prism or into it. The volume integrates (20 +- 2f(z))^2 with f(z) = sqrt(50.5^2 - z^2) - 49.5.
+TEST(CrownTreatment, CrownsEverySideFaceOutwardOrInward) {
+  struct Case {
+    int crownSide;
+    double volume;
+  } cases[] = {{4, 4555.793}, {5, 3486.996}};
+  for (const Case &c : cases) {
+    SquarePrism p;
+    p.start.type = KrMTreatmentCrown;
+    p.start.crownValue = 1;
+    p.start.crownSide = c.crownSide;
+    p.start.crownEndCode = 5;
+    ASSERT_EQ(p.Run(), 0) << c.crownSide;
+    EXPECT_NEAR(Volume(p.target), c.volume, 1e-3) << c.crownSide;
+    ExpectValid(p.target);
+  }
+}
+
 // A crown whose value is not above 1e-8 builds nothing.
 TEST(CrownTreatment, NegligibleValueBuildsNothing) {
   SquarePrism p;
