@@ -48,3 +48,10 @@ using TWSMFaceMarkerMap = std::map<int, int>;
                                                      const TWSMFaceMarkerMap &markers);
 [[nodiscard]] int ReplaceRebendEntitiesInOldToNewMap(const OldEntityToNewEntitiesMap &tracking,
                                                      OldEntityToNewEntitiesMap *map);
+
+// Kept from the kernel's coplanar-face merge while a unite runs.
+// Gives each of the lines that has no no-merge marker yet the marker, and adds it to *edges; the
+// lines someone else marked stay theirs.
+[[nodiscard]] int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges);
+// Takes the marker off the held edges that are still alive.
+void TWSMReleaseHeldEdges(TAG_LIST *edges);

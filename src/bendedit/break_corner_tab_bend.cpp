@@ -13,7 +13,7 @@
 #include "base/query_topology.h"
 #include "bendedit/break_corner.h"
 #include "bendedit/edge_blend_attributes.h"
-#include "bendedit/jog_develop.h"
+#include "bendedit/bend_bookkeeping.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
@@ -132,7 +132,7 @@ int BlendInFlat(TAG_LIST *edges, double value, int type, TAG_LIST *blended) {
 // so that the fills' unites keep them: a fill then merges with the flat bend's layer faces only,
 // and the tab, the flat bend and the flange stay the faces the rebend finds (merged into one, the
 // refold refuses the bend; kept apart from the bend, the fill is lost in the refold). The edges
-// marked here go to *held, for TWSMReleaseJogBendLines.
+// marked here go to *held, for TWSMReleaseHeldEdges.
 int HoldFlatFaceEdges(int body, const TAG_LIST &F, TAG_LIST *held) {
   TAG_LIST faces, lines;
   if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
@@ -332,12 +332,12 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
     if (n != G.valid_count()) return FixBlendsFailed();
     TAG_LIST held;
     if (unbend && (code = HoldFlatFaceEdges(body, F, &held)) < 0) {
-      TWSMReleaseJogBendLines(&held);
+      TWSMReleaseHeldEdges(&held);
       return code;
     }
     for (int i = 0; i < n && code >= 0; ++i)
       code = TWSMAddTabAtBlendEdge(body, T, blends[i], topols[i], namingOwner, namingContext);
-    TWSMReleaseJogBendLines(&held);
+    TWSMReleaseHeldEdges(&held);
     if (code == TW_E_INVALIDARG && status) *status = kTWSMBreakCornerWarning;
     if (code < 0) return code;
   }

@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "bendedit/bend_bookkeeping.h"
 #include "bendedit/bend_zone_imprint.h"
 #include "bendedit/jog_wires.h"
 #include "diagnostics/debug_body_save.h"
@@ -347,31 +348,3 @@ int TWSMHoldJogBendLines(int body, TAG_LIST *edges) {
   return TWSMHoldEdgesFromMerge(lines, edges);
 }
 
-int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges) {
-  QZ_tag_t definition = 0;
-  if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition) return TW_E_FAIL;
-  for (int edge : lines.to_vector()) {
-    if (edges->find(edge) >= 0) continue;
-    int n = 0;
-    QZ_tag_t *existing = nullptr;
-    if (QZ_ENTITY_ask_attribs(edge, definition, &n, &existing) != QZ_ERROR_no_errors) return TW_E_FAIL;
-    TWKernelArray<QZ_tag_t> held(existing);
-    if (n > 0) continue;  // marked for good by someone else: not ours to take off
-    QZ_tag_t attribute = 0;
-    if (QZ_ATTRIB_create_empty(edge, definition, &attribute) != QZ_ERROR_no_errors) return TW_E_FAIL;
-    edges->add(edge);
-  }
-  return 0;
-}
-
-void TWSMReleaseJogBendLines(TAG_LIST *edges) {
-  QZ_tag_t definition = 0;
-  if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition) return;
-  for (int edge : edges->to_vector()) {
-    QZ_class_t kind = 0;
-    if (QZ_ENTITY_ask_class(edge, &kind) != QZ_ERROR_no_errors || kind != QZ_CLASS_edge) continue;
-    // A marker that cannot be taken off leaves an edge that later unites keep: the part is sound.
-    (void)QZ_ENTITY_delete_attribs(edge, definition, nullptr);
-  }
-  edges->purge();
-}

@@ -46,8 +46,3 @@
 // the developed jog: every edge between a face of a bend zone (10303, 10503) and a layer face
 // outside it gets the marker and joins *edges.
 [[nodiscard]] int TWSMHoldJogBendLines(int body, TAG_LIST *edges);
-// Gives each of the lines that has no no-merge marker yet the marker, and adds it to *edges; the
-// lines someone else marked stay theirs.
-[[nodiscard]] int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges);
-// Takes the marker off the held edges that are still alive.
-void TWSMReleaseJogBendLines(TAG_LIST *edges);

@@ -59,7 +59,7 @@ class Jog {
   explicit Jog(const JogRequest &request) : r_(request), angle_(request.bendAngle) {}
 
   ~Jog() {
-    TWSMReleaseJogBendLines(&heldLines_);
+    TWSMReleaseHeldEdges(&heldLines_);
     FreeBendLineCrossings(&crossings_);
     TWSMLayerFaceCacheClear();
   }
