@@ -15,11 +15,6 @@ struct TWSMSyncData;
 // Parts of the per-edge contour-flange builder that only chained flanges and curved connect
 // edges reach.
 //
-// The bend of a flange on a curved connect edge.
-[[nodiscard]] int TWSMBuildCurvedEdgeBend(int partBody, int workingEdge, int baseFace, const double b1[3],
-                                          const double b2[3], double radius, double angle, double neutralFactor,
-                                          double thickness, int featureType, unsigned computeVersion,
-                                          int namingContext);
 // Joins a flange that continues the base face along a curved connect edge.
 [[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);
 // The relations data model of a new secondary or chained contour flange.
