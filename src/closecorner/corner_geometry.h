@@ -10,11 +10,28 @@
 struct TWSMCornerSectionArgs {
   int baseFace = 0;
   int bend = 0;
-  const TAG_LIST *bendEnds = nullptr;
+  const TAG_LIST *bendEnds = nullptr;  // the faces pushed out before the cut
+  int other = 0;                       // the other-layer face of the bend, 0: found here
   TWDirection3 direction{};
   TWPoint3 cornerPoint{};
   TWPoint3 p1{}, p2{};
   double thickness = 0.0;
+  int featureType = 0;
+  unsigned version = 0;
+  int mode = 1;  // 0 on a flat (after an unfold), 1 on a bend
+};
+
+// The bent sheet of one corner section: square to the layers from the corner point to the chosen
+// corner point, on to the other one when flag is set, then along the flange's end plane.
+struct TWSMBentSheetArgs {
+  int faceA = 0;
+  int faceB = 0;
+  const TAG_LIST *pushed = nullptr;
+  TWDirection3 direction{};
+  TWPoint3 cornerPoint{};
+  TWPoint3 chosen{};
+  int flag = 0;
+  TWPoint3 other{};
   int featureType = 0;
   unsigned version = 0;
 };
@@ -26,6 +43,12 @@ void TWSMSetCornerModeFlag(int value);
 // Closed corner of newer versions: the bend piece's corner re-made up to the corner plane; the
 // new corner faces are added to made. 0 or negative.
 [[nodiscard]] int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made);
+// Pushes the listed faces out along the direction and sections their body with the bent sheet;
+// the section faces are added to made. 0 or negative, the model as it was on failure.
+[[nodiscard]] int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &args, TAG_LIST *made);
+// The width of the cutting strips at a bend: one model unit, or ten times the bend's outer
+// radius where that is more, so that a strip always reaches across the sheet.
+[[nodiscard]] double TWSMCornerStripScale(int bend, double thickness);
 // The same for older versions, through the trims at the bend.
 [[nodiscard]] int TWSMRefoldCornerFaces(const TWSMCornerSectionArgs &args, TAG_LIST *made);
 // Cuts the corner of the bend piece square to the direction at the corner point; new faces added.
