@@ -106,6 +106,32 @@ int MarkFoldedBackFolds(int body) {
   return TW_OK;
 }
 
+// The flange was layered from its profile's side, which is the part's layer 1 only when the
+// hemmed edge lies on a layer-1 face: the fold that continues a layer-2 face turns every new face
+// over to the other layer (layer, id and other id swapped pair by pair).
+int AlignFlangeLayers(int body, const TAG_LIST &before, int layerFace, int startEdge) {
+  int partLayer = 0, foldLayer = 0;
+  const int fold = TWSMGetOtherFaceOfEdge(startEdge, layerFace);
+  if (!fold || TWSMGetSMLayer(layerFace, &partLayer) < 0 || TWSMGetSMLayer(fold, &foldLayer) < 0) return TW_E_FAIL;
+  if (partLayer == foldLayer || before.find(fold) >= 0) return TW_OK;
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int face : faces.to_vector()) {
+    int attribute = 0, layer = 0;
+    if (!face || before.find(face) >= 0) continue;
+    if (!TWSMHasSMFaceAttribute(face, &attribute) && !TWSMHasSMBendAttribute(face, &attribute)) continue;
+    TWSMID id{}, other{};
+    if (TWSMFABAttrGetLayer(&attribute, &layer) != 0 || TWSMFABAttrGetId(&attribute, &id) != 0 ||
+        TWSMFABAttrGetOtherId(&attribute, &other) != 0)
+      return TW_E_FAIL;
+    if (layer != 1 && layer != 2) continue;
+    if (TWSMFABAttrSetLayer(&attribute, 3 - layer, 1) != 0 || TWSMFABAttrSetId(&attribute, &other, 1) != 0 ||
+        TWSMFABAttrSetOtherId(&attribute, &id, 1) != 0)
+      return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
 int MapBuilderStatus(int status, int *messageId) {
   (void)TWSMMapContourFlangeError(status, messageId);  // unknown statuses keep the caller's number
   return status;
@@ -205,6 +231,8 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
     trimEnds = true;
   }
   const int layerFace = TWSMGetLayerFaceOfEdge(e0);
+  TAG_LIST before;
+  if (!query_topology(*p.body, TWFaceClass, &before)) return TW_E_FAIL;
   {
     const CTWPendingFlangeScope pending;
     CTWScratchBody baseSheet;
@@ -250,6 +278,7 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
     if (const int st = TWSMBuildContourFlangeOnEdge(&outcome, flange).GetStatus(); st != 0)
       return MapBuilderStatus(st, p.messageId);
   }
+  if (const int st = AlignFlangeLayers(*p.body, before, layerFace, startEdge); st != 0) return st;
   if (const int st = MarkFoldedBackFolds(*p.body); st != 0) return st;
   if (trimEnds) {
     const int st = sync ? TWSMTrimHemEndsSync(*p.body, layerFace, startEdge, p.endValue)

@@ -137,6 +137,27 @@ TEST(HemFlange, FoldsOnTheTopEdgeMeasure) {
   }
 }
 
+TEST(HemFlange, AHemOnTheBottomFaceTakesItsLayer) {
+  // The fold continues the bottom face (layer 2): the new faces must lie on the layers of the
+  // faces they continue, or the unbend cannot lay the part flat.
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t bottomEdge = EdgeBetween(tab, {-100, -75, 0}, {100, -75, 0});
+  ASSERT_EQ(Build(tab, {bottomEdge}, Hem{}), kBuilt);
+  kfix::ExpectValid(tab);
+  EXPECT_NEAR(kfix::Volume(tab), 60000 + 200 * (6 * M_PI + 40), 1e-4);
+  const QZ_BOX_t box = ktest::Box(tab);
+  EXPECT_NEAR(box.coord[1], -79, 1e-7);
+  EXPECT_NEAR(box.coord[2], -6, 1e-7);
+  EXPECT_NEAR(box.coord[5], 2, 1e-9);
+  int bottomLayer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(BottomFace(tab), &bottomLayer), 0);
+  const int fold = TWSMGetOtherFaceOfEdge(bottomEdge, BottomFace(tab));
+  int foldLayer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(fold, &foldLayer), 0);
+  EXPECT_EQ(foldLayer, bottomLayer);
+  EXPECT_NEAR(FlatLength(tab), 150 + 3 * M_PI + 20, 1e-6);
+}
+
 TEST(HemFlange, SetbackMovesTheSideFaceBack) {
   struct Case {
     const char *name;
