@@ -111,8 +111,19 @@ int MarkFoldedBackFolds(int body) {
 // over to the other layer (layer, id and other id swapped pair by pair).
 int AlignFlangeLayers(int body, const TAG_LIST &before, int layerFace, int startEdge) {
   int partLayer = 0, foldLayer = 0;
-  const int fold = TWSMGetOtherFaceOfEdge(startEdge, layerFace);
-  if (!fold || TWSMGetSMLayer(layerFace, &partLayer) < 0 || TWSMGetSMLayer(fold, &foldLayer) < 0) return TW_E_FAIL;
+  int fold = TWSMGetOtherFaceOfEdge(startEdge, layerFace);
+  if (!fold) {
+    // A fold of (nearly) no radius may have taken the edge's place: its new neighbour then.
+    TAG_LIST around;
+    if (!query_topology(layerFace, TWFaceClass, &around)) return TW_E_FAIL;
+    for (int f : around.to_vector())
+      if (f && before.find(f) < 0 && (TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr))) {
+        fold = f;
+        break;
+      }
+  }
+  if (!fold) return TW_OK;  // nothing new continues the layer face
+  if (TWSMGetSMLayer(layerFace, &partLayer) < 0 || TWSMGetSMLayer(fold, &foldLayer) < 0) return TW_E_FAIL;
   if (partLayer == foldLayer || before.find(fold) >= 0) return TW_OK;
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
@@ -139,6 +150,15 @@ int MapBuilderStatus(int status, int *messageId) {
 
 }  // namespace
 
+double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset) {
+  double setback = setbackMode == 1 ? thickness + bendRadius : setbackMode == 2 ? bendRadius : 0.0;
+  if (hemType == kTWSMHemLoop) {
+    const double f = thickness + offset, r = bendRadius + f;
+    setback += std::sqrt(r * r - f * f);
+  }
+  return setback;
+}
+
 int KrMCreateHemAPI(const TWSMHemParams &params) {
   TWSMHemParams p = params;
   // A hem type without a profile would reach the builders with nothing to build.
@@ -160,11 +180,7 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
 
   double T = 0;
   if (const int st = ThicknessAtEdge(e0, &T); st != 0) return st;
-  double setback = p.setbackMode == 1 ? T + p.bendRadius : p.setbackMode == 2 ? p.bendRadius : 0.0;
-  if (p.hemType == kTWSMHemLoop) {
-    const double f = T + p.offset, r = p.bendRadius + f;
-    setback += std::sqrt(r * r - f * f);
-  }
+  const double setback = TWSMHemSetback(p.setbackMode, p.hemType, T, p.bendRadius, p.offset);
 
   std::vector<CTWScratchBody> reliefBodies;
   if ((p.setbackMode == 1 || p.setbackMode == 2) && !closed) {

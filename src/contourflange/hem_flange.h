@@ -39,6 +39,10 @@ inline constexpr int kTWSMHemSyncFlangeType = 54;
 // A builder's refusal the host is told of as message 1130.
 inline constexpr int TWSM_HEM_REFUSED = static_cast<int>(0x807B0089u);
 
+// How far the side faces move back: T + R for setback mode 1, R for mode 2, else 0; a loop
+// (213) reaches further by the run of its reverse arc, sqrt((R + T + e)^2 - (T + e)^2).
+[[nodiscard]] double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset);
+
 // Hems one chain of edges. 0; 0x80070057 for a hem type outside 207 to 213 or another bad value,
 // before any change; message 959 and 0x80004005 for a reverse S-fold whose half thickness plus
 // offset reaches the bend radius; the builders' statuses (mapped to a message where one is known)

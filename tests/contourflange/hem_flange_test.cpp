@@ -185,6 +185,34 @@ TEST(HemFlange, SetbackMovesTheSideFaceBack) {
   }
 }
 
+TEST(HemFlange, SetbackByModeAndType) {
+  struct Case {
+    int mode, type;
+    double T, R, e, setback;
+  };
+  const Case cases[] = {{1, 208, 2, 2, 0, 4}, {2, 208, 2, 2, 0, 2}, {0, 208, 2, 2, 0, 0}, {7, 208, 2, 2, 0, 0},
+                        {2, 213, 2, 2, 1, 2 + std::sqrt(25.0 - 9.0)}, {0, 213, 2, 2, 1, 4}};
+  for (const Case &k : cases)
+    EXPECT_NEAR(TWSMHemSetback(k.mode, k.type, k.T, k.R, k.e), k.setback, 1e-12) << k.mode << " " << k.type;
+}
+
+TEST(HemFlange, AFlatHemIgnoresTheRadius) {
+  // The fold of a flat hem is 2e-6 whatever R is given: its curl reaches 2 + 2e-6 out and its
+  // return's top lies at 4 + 4e-6.
+  for (double R : {7.0, 0.5}) {
+    SCOPED_TRACE(R);
+    const QZ_tag_t tab = Tab();
+    Hem h;
+    h.type = 207;
+    h.radius = R;
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, h), kBuilt);
+    kfix::ExpectValid(tab);
+    const QZ_BOX_t box = ktest::Box(tab);
+    EXPECT_NEAR(box.coord[1], -77 - 2e-6, 1e-9);
+    EXPECT_NEAR(box.coord[5], 4 + 4e-6, 1e-9);
+  }
+}
+
 TEST(HemFlange, SingleEdgeEndsAreTurnedAfterTheBuild) {
   const QZ_tag_t square = Tab();
   ASSERT_EQ(Build(square, {TopEdge(square)}, Hem{}), kBuilt);
