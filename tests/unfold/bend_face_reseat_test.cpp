@@ -123,6 +123,27 @@ TEST(BendFaceReseat, PairedTemplateLandsOnTheBend) {
   QZ_ENTITY_delete(1, &body);
 }
 
+// The move needs a readable template body and frames at straight edges; a move that cannot be
+// made is never taken for one.
+TEST(BendFaceReseat, AlignmentFailsWithoutABodyOrAFrame) {
+  const smfix::LBracket l = Bracket();
+  const Template t(l, false);
+  const QZ_BOX_t before = BoxOf(t.body);
+  QZ_tag_t arc = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, t.bend)) {
+    QZ_tag_t curve = 0;
+    QZ_class_t cls = 0;
+    if (QZ_EDGE_ask_curve(e, &curve) == 0 && QZ_ENTITY_ask_class(curve, &cls) == 0 && cls == QZ_CLASS_circle) arc = e;
+  }
+  ASSERT_NE(arc, 0);
+  const QZ_tag_t straight = smfix::CommonEdge(l.outerBend, l.outerFlat1);
+  EXPECT_EQ(TWSMAlignBodyByEdgeFrames(l.outerBend, t.bend, straight, arc), 0);
+  EXPECT_EQ(TWSMAlignBodyByEdgeFrames(l.outerBend, 987654321, straight, arc), TW_E_FAIL);
+  EXPECT_NEAR(BoxOf(t.body).coord[0], before.coord[0], 1e-12);
+  QZ_tag_t body = t.body;
+  QZ_ENTITY_delete(1, &body);
+}
+
 // The side that moves is the one the fixed entity is not on; an edge of a Face1 face holds Face1.
 TEST(BendFaceReseat, FixedEntityChoosesTheSideThatMoves) {
   const smfix::LBracket l = Bracket();
