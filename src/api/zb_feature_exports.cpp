@@ -49,7 +49,6 @@
 #include "unfold/bend_angle_edit.h"
 #include "unfold/fixed_length_radius_resize.h"
 #include "unfold/change_bend_angle.h"
-#include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
 #include "base/kernel_array.h"
