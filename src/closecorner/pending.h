@@ -44,9 +44,9 @@ struct TWTagPairArray;
 
 // Mirrors the body in the plane through the point with the normal; 0 or negative.
 [[nodiscard]] int TWSMReflectBody(int body, TWPoint3 point, TWVector3 normal);
-// Sections the body at the corner plane along the direction through the other point, moving
+// Sections the face's body at the corner plane along the direction through the other point, moving
 // *point onto the section; 0 or negative.
-[[nodiscard]] int TWSMSectionBodyAtCornerPlane(int body, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
+[[nodiscard]] int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
                                                double thickness);
 
 // 1 when a bend of the list (either layer) has an edge of a closed corner that unfold and refold
