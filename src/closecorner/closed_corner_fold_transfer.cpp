@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "base/query_topology.h"
+#include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/kernel_wrappers_local.h"

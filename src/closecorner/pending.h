@@ -31,10 +31,7 @@ struct TWTagPairArray;
 // Offsets the face across a role-3 corner of the unfolded bend so that it sits half way between
 // the bend's two flat edges; 0 or 0x80004005 (0 also when the map gives no such face).
 [[nodiscard]] int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *pairs);
-// Re-creates the closed corners of compute version 7 on at the ends of the bend, after an unfold
-// (mode 0) or a refold (mode 1); may replace *faceA and *faceB.
-[[nodiscard]] int TWSMRecreateClosedCornersOfFace(int face, int *faceA, int *faceB, TWTagPairArray *pairs, int mode,
-                                                  int featureType, unsigned computeVersion);
+
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
 [[nodiscard]] int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
 // The flat outline of a closed corner's bend plug, in the bend frame, with its intervals and
