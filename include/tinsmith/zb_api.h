@@ -487,7 +487,12 @@ int32_t ZB_api_chained_contour_flange(
     double startEndValue, double endEndValue, int32_t endFlag, int32_t dataModelCode,
     double cornerSize, int32_t computeVersion, int32_t reliefOption, double jointRadius,
     int32_t keepJointBends, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
-/* Not built yet: hems. */
+/* Folds the edges back onto the part (one edge; a chain needs the chained contour flange):
+ * hemType 207 flat, 208 open, 209 S-fold, 210 reverse S-fold, 211 curl, 212 closed loop, 213
+ * loop; shape1..shape4 the first length, offset, second length and sweep; setbackMode 1 moves
+ * the side face back by T + R, 2 by R; endExtensionCode 44 leaves the ends square. syncFlag
+ * with syncData hands back the history-free data (freed on a failure). 0, or 900 with the part
+ * as it was. */
 int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                                int32_t hemType, double bendRadius, double shape1, double shape2,
                                double shape3, double shape4, int32_t setbackMode,

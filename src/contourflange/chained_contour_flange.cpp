@@ -533,7 +533,7 @@ int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &p, int *m
   if (!query_topology(*p.body, TWFaceClass, &after)) return TW_E_FAIL;
   for (int f : after.to_vector())
     if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && TWSMHasSMLayerFaceAttribute(f, nullptr)) added.add(f);
-  if (TWSMContourFlangeRowColumnAttribtue(oldFaces, added, 0) < 0) {
+  if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, 0) < 0) {
     std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
     return TW_E_FAIL;
   }

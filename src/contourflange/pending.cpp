@@ -2,7 +2,6 @@
 
 #include "base/common.h"
 
-int KrMCreateHemAPI(int *, const int *, int, TWSMSyncData *) { return TW_E_FAIL; }
 int TWSMBaseContourFlangeGRLDataModel(int, const double *, TWSMSyncData *, int *) { return TW_E_FAIL; }
 int TWSMJoinTangentFlangeOnCurvedEdge(int, int, int, int) { return TW_E_FAIL; }
 int TWSMContourFlangeGenerateGRLDataModel(const TAG_LIST &, const TAG_LIST &, int, double, double, int, double,

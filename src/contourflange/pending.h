@@ -6,8 +6,6 @@
 
 struct TWSMSyncData;
 
-// The hem; syncData is null unless built for history-free editing.
-[[nodiscard]] int KrMCreateHemAPI(int *body, const int *edges, int edgeCount, TWSMSyncData *syncData);
 // The data for history-free editing of a new base contour flange.
 [[nodiscard]] int TWSMBaseContourFlangeGRLDataModel(int body, const double *startPoint, TWSMSyncData *syncData,
                                                     int *messageId);
