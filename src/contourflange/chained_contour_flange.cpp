@@ -10,6 +10,7 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/cf_data_model.h"
 #include "contourflange/cf_row_column.h"
 #include "contourflange/chain_walk.h"
 #include "contourflange/contour_geometry.h"
