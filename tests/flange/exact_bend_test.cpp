@@ -201,6 +201,10 @@ std::vector<FlangeCase> Table() {
   for (double b : {45.0, 90.0, 135.0})
     for (double R : {1.0, 4.0})
       for (double K : {0.33, 0.5}) rows.push_back(FlangeCase{b, R, K});
+  // The profile's gap to the edge, T / sin(theta) = 3, is R sin b: the builder takes it for a
+  // profile tangent to the bend, cuts the plate's relief after the bend and joins the plate to
+  // the tab at their coincident faces instead of uniting them.
+  rows.push_back(FlangeCase{150, 6, 0.5});
   return rows;
 }
 
