@@ -477,7 +477,12 @@ int32_t ZB_api_chained_contour_flange(
     int32_t i10, int32_t i11, int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4,
     double d7, double d8, int32_t i12, int32_t i13, double d9, int32_t i14, int32_t i15,
     double d10, int32_t i16, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
-/* Not built yet: hems. */
+/* Folds the edges back onto the part (one edge; a chain needs the chained contour flange):
+ * hemType 207 flat, 208 open, 209 S-fold, 210 reverse S-fold, 211 curl, 212 closed loop, 213
+ * loop; shape1..shape4 the first length, offset, second length and sweep; setbackMode 1 moves
+ * the side face back by T + R, 2 by R; endExtensionCode 44 leaves the ends square. syncFlag
+ * with syncData hands back the history-free data (freed on a failure). 0, or 900 with the part
+ * as it was. */
 int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                                int32_t hemType, double bendRadius, double shape1, double shape2,
                                double shape3, double shape4, int32_t setbackMode,

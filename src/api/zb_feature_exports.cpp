@@ -28,6 +28,7 @@
 #include "closecorner/pending.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/hem_flange.h"
 #include "contourflange/pending.h"
 #include "contourflange/secondary_contour_flange.h"
 #include "flange/flange_builder.h"
@@ -48,7 +49,6 @@
 #include "unfold/bend_angle_edit.h"
 #include "unfold/fixed_length_radius_resize.h"
 #include "unfold/change_bend_angle.h"
-#include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
 #include "base/kernel_array.h"
@@ -584,15 +584,54 @@ int32_t ZB_api_chained_contour_flange(int32_t body, int32_t, int32_t, const int3
   });
 }
 
-int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, int32_t, double, double,
-                               double, double, double, int32_t, int32_t, double, double, int32_t, double, int32_t,
-                               double, int32_t, int32_t *, int32_t syncFlag, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, int32_t hemType,
+                               double bendRadius, double firstLength, double offset, double secondLength,
+                               double sweep, int32_t setbackMode, int32_t reliefType, double reliefWidth,
+                               double reliefDepth, int32_t endExtensionCode, double endValue, int32_t bodyOption,
+                               double neutralFactor, int32_t computeVersion, int32_t *messageId, int32_t syncFlag,
+                               TWSMSyncData **syncData) {
+  const bool made = syncFlag && syncData;
+  if (made) *syncData = nullptr;
+  if (!TWIsBodyTag(body) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAllFinite({firstLength, offset, secondLength, sweep, reliefWidth, reliefDepth, endValue}))
+    return TW_EXPORT_FAILED;
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  TWSMSyncData *sync = made ? *syncData : nullptr;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST edges;
     if (!ToList(edgeIds, edgeCount, &edges)) return TW_EXPORT_FAILED;
-    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
-    return TWExportFailIfNegative(KrMCreateHemAPI(&body, edgeIds, static_cast<int>(edgeCount), sync));
+    const TWSMHemParams params{.body = &body,
+                               .hemEdges = &edges,
+                               .hemType = hemType,
+                               .bendRadius = bendRadius,
+                               .firstLength = firstLength,
+                               .offset = offset,
+                               .secondLength = secondLength,
+                               .sweep = sweep,
+                               .setbackMode = setbackMode,
+                               .reliefType = reliefType,
+                               .reliefWidth = reliefWidth,
+                               .reliefDepth = reliefDepth,
+                               .endExtensionCode = endExtensionCode,
+                               .endValue = endValue,
+                               .bodyOption = bodyOption,
+                               .neutralFactor = neutralFactor,
+                               .computeVersion = static_cast<unsigned>(computeVersion),
+                               .messageId = messageId,
+                               .recomputeContext = 0,
+                               .secondRecomputeContext = 0,
+                               .namingContext = 0};
+    if (!syncFlag) {
+      if (KrMCreateHemAPI(params) == 0) return 0;
+      std::printf("Failed in KrMCreateHemAPI : HemFlange Assoc Func\n");
+      return TW_EXPORT_FAILED;
+    }
+    if (TWSMSyncCreateHemAPI(params, sync) == 0) return 0;
+    std::printf("Failed in TWSMSyncCreateHemAPI : ZB WRAP\n");
+    return TW_EXPORT_FAILED;
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 // ---- inserted bend, jog, break corner -------------------------------------------------------------

@@ -6,11 +6,12 @@
 
 struct TWSMSyncData;
 
-// The contour flanges and the hem; syncData is null unless built for
-// history-free editing.
+// The chained contour flange; syncData is null unless built for history-free editing.
 [[nodiscard]] int TWSMChainedContourFlange(int *body, const int *chainEdges, int chainEdgeCount,
                                            const double direction[3], TWSMSyncData *syncData);
-[[nodiscard]] int KrMCreateHemAPI(int *body, const int *edges, int edgeCount, TWSMSyncData *syncData);
+// The contour-flange row and column attributes of the layer faces a feature made (newFaces)
+// along the part's faces (oldFaces).
+[[nodiscard]] int TWSMContourFlangeRowColumnAttribtue(TAG_LIST *oldFaces, TAG_LIST *newFaces, int kind);
 // Copies the contour-flange attribute of the old face to the new one; the
 // unfold does not test the answer.
 [[nodiscard]] int TWSMCopyCFAttribute(int oldFace, int newFace);
