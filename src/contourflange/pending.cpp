@@ -3,7 +3,7 @@
 #include "base/common.h"
 
 int TWSMChainedContourFlange(int *, const int *, int, const double *, TWSMSyncData *) { return TW_E_FAIL; }
-int TWSMContourFlangeRowColumnAttribtue(TAG_LIST *, TAG_LIST *, int) { return TW_E_FAIL; }
+int TWSMContourFlangeRowColumnAttribtue(const TAG_LIST &, const TAG_LIST &, int) { return TW_E_FAIL; }
 int TWSMCopyCFAttribute(int, int) { return TW_E_FAIL; }
 int TWSMBaseContourFlangeGRLDataModel(int, const double *, TWSMSyncData *, int *) { return TW_E_FAIL; }
 int TWSMGetEdgeCornerAngle(int, int, int, int *, double *) { return TW_E_FAIL; }

@@ -10,8 +10,8 @@ struct TWSMSyncData;
 [[nodiscard]] int TWSMChainedContourFlange(int *body, const int *chainEdges, int chainEdgeCount,
                                            const double direction[3], TWSMSyncData *syncData);
 // The contour-flange row and column attributes of the layer faces a feature made (newFaces)
-// along the part's faces (oldFaces).
-[[nodiscard]] int TWSMContourFlangeRowColumnAttribtue(TAG_LIST *oldFaces, TAG_LIST *newFaces, int kind);
+// along the part's faces (oldFaces); kind 1 for a hem.
+[[nodiscard]] int TWSMContourFlangeRowColumnAttribtue(const TAG_LIST &oldFaces, const TAG_LIST &newFaces, int kind);
 // Copies the contour-flange attribute of the old face to the new one; the
 // unfold does not test the answer.
 [[nodiscard]] int TWSMCopyCFAttribute(int oldFace, int newFace);

@@ -300,6 +300,36 @@ TEST(HemFlange, HistoryFreeEdgeChecks) {
   EXPECT_EQ(KrMMNKRIsEdgeWithheld(edge), 0);
 }
 
+TEST(HemFlange, HistoryFreeFailuresTellTheHost) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    int message;
+  };
+  const Case cases[] = {
+      // A failure that sets no message of its own is reported as 56.
+      {"hem type 214", Hem{.type = 214}, 56},
+      // One that sets its own keeps it.
+      {"reverse S-fold too deep", Hem{.type = 210, .offset = 1, .second = 10}, 959},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    const int32_t edge = TopEdge(tab);
+    const Hem &h = k.hem;
+    int32_t message = 0;
+    TWSMSyncData *sync = reinterpret_cast<TWSMSyncData *>(&message);  // overwritten by the export
+    EXPECT_EQ(ZB_api_CreateHemFlange(tab, &edge, 1, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                     h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue, 0,
+                                     0.5, h.version, &message, 1, &sync),
+              kRefused);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(sync, nullptr);
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+  }
+}
+
 TEST(HemFlange, SideFacesMoveBackAndAreNamedByTheChainStart) {
   // The front and right side faces of the tab moved back by 1 (setback mode 2, R 1): the one
   // holding the chain's start vertex is named 110, the other 111.
