@@ -28,3 +28,14 @@ struct TWSMCornerGapArgs {
 // Unites the tool into the target with coincident imprints merged; 0, or 0x80004005 when the
 // kernel fails or reports a failed boolean.
 [[nodiscard]] int TWSMUniteMergingImprints(int target, int tool);
+
+#include "taglist/tag_list.h"
+
+// Closes a three-bend corner at its three corner edges: A and B end the two flange bends at the
+// corner, C is the corner edge on the third bend. The end faces beside A and B and the corner's
+// thickness face become one face, split into the planar corner face through the four outer
+// corners of the flange ends and two side faces fitted to the old corner edges; all three get
+// role 8 and are added to newFaces. 0 or 0x80004005.
+[[nodiscard]] int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces);
+// Tidies the face and joins each neighbour that shares two edges with it into one; 1 on success.
+int TWSMMergeDoubledEdgesOfFace(int face);

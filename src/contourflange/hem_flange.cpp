@@ -14,11 +14,11 @@
 #include "contourflange/edge_contour_flange.h"
 #include "contourflange/flange_unite.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/cf_row_column.h"
 #include "contourflange/hem_data_model.h"
 #include "contourflange/hem_ends.h"
 #include "contourflange/hem_profile.h"
 #include "contourflange/hem_services.h"
-#include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -392,7 +392,7 @@ int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
       if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && allNew.find(f) < 0 &&
           TWSMHasSMLayerFaceAttribute(f, nullptr))
         added.add(f);
-    if (TWSMContourFlangeRowColumnAttribtue(oldFaces, added, kRowColumnKind) != 0) {
+    if (TWSMContourFlangeRowColumnAttribtue(oldFaces, added, kRowColumnKind) < 0) {
       std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
       return TW_E_FAIL;
     }
