@@ -158,6 +158,36 @@ TEST(HemFlange, AHemOnTheBottomFaceTakesItsLayer) {
   EXPECT_NEAR(FlatLength(tab), 150 + 3 * M_PI + 20, 1e-6);
 }
 
+TEST(HemFlange, CurlsAndLoopsMeasure) {
+  // A curl (211) of radius 3 through a quarter turn: the band of radii 3 to 5 about (y -75, z 5).
+  // A loop (213), R 2, offset 1, a quarter turn: a reverse arc of radius T + e = 3 about
+  // (y -75, z -1) through acos(3/5), band 1 to 3, then R 2 about (y -79, z 2), band 2 to 4.
+  struct Case {
+    const char *name;
+    Hem hem;
+    double volume, yMin, zMin, zMax;
+  };
+  const double pi = M_PI, loop = 200 * (4 * std::acos(0.6) + 3 * pi);
+  const Case cases[] = {
+      {"curl", Hem{.type = 211, .radius = 3, .first = 0, .sweep = pi / 2}, 60000 + 800 * pi, -80, 0, 5},
+      {"loop", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2}, 60000 + loop, -81.4, -2, 2},
+      // Setback mode 2 takes R + sqrt(5^2 - 3^2) = 6 off the side.
+      {"loop set back", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2, .setback = 2},
+       60000 - 2400 + loop, -75.4, -2, 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, k.hem), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    const QZ_BOX_t box = ktest::Box(tab);
+    EXPECT_NEAR(box.coord[1], k.yMin, 1e-7);
+    EXPECT_NEAR(box.coord[2], k.zMin, 1e-7);
+    EXPECT_NEAR(box.coord[5], k.zMax, 1e-7);
+  }
+}
+
 TEST(HemFlange, SetbackMovesTheSideFaceBack) {
   struct Case {
     const char *name;
@@ -298,6 +328,36 @@ TEST(HemFlange, HistoryFreeEdgeChecks) {
   EXPECT_NEAR(kfix::Volume(tab), 60000, 1e-6);
   ASSERT_EQ(KrMMNKRSetEdgeWithheld(edge, 0), 0);
   EXPECT_EQ(KrMMNKRIsEdgeWithheld(edge), 0);
+}
+
+TEST(HemFlange, HistoryFreeFailuresTellTheHost) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    int message;
+  };
+  const Case cases[] = {
+      // A failure that sets no message of its own is reported as 56.
+      {"hem type 214", Hem{.type = 214}, 56},
+      // One that sets its own keeps it.
+      {"reverse S-fold too deep", Hem{.type = 210, .offset = 1, .second = 10}, 959},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    const int32_t edge = TopEdge(tab);
+    const Hem &h = k.hem;
+    int32_t message = 0;
+    TWSMSyncData *sync = reinterpret_cast<TWSMSyncData *>(&message);  // overwritten by the export
+    EXPECT_EQ(ZB_api_CreateHemFlange(tab, &edge, 1, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                     h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue, 0,
+                                     0.5, h.version, &message, 1, &sync),
+              kRefused);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(sync, nullptr);
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+  }
 }
 
 TEST(HemFlange, SideFacesMoveBackAndAreNamedByTheChainStart) {
