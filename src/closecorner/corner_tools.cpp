@@ -18,6 +18,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/part_outcome.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kStripHalfWidth = 10.0;
 constexpr double kToolReach = 5.0;
+constexpr double kWrappedClear = 1e-4;
 constexpr double kThickenOffset = 1e-5 / 10;
 constexpr double kTolerance = 1e-8;
 constexpr double kWireMoveTolerance = 1e-8 / 100;
@@ -63,10 +65,11 @@ bool FirstFaceNormal(int body, const double *at, TWVector3 *n) {
   return true;
 }
 
-// The wire's planar face (at most four edges) with its fitted surface.
-bool MakeWireFace(int wire) {
+// The wire's face (a profile has at most four edges) with its fitted surface.
+bool MakeWireFace(int wire, int most = 4) {
   TWKernelArray<QZ_tag_t> edges;
-  if (QZ_BODY_ask_edges(wire, edges.count_out(), edges.out()) || edges.count() < 1 || edges.count() > 4) return false;
+  if (QZ_BODY_ask_edges(wire, edges.count_out(), edges.out()) || edges.count() < 1 || edges.count() > most)
+    return false;
   const int shared = -1;
   const QZ_logical_t sense = QZ_LOGICAL_true;
   QZ_tag_t face = 0;
@@ -92,12 +95,56 @@ int Intersect(CTWScratchBody *sheet, QZ_tag_t tool) {
 }
 
 // The tool's sheet thickened by depth into the part, a hair beyond both faces.
-int Thicken(const CTWScratchBody &sheet, double depth, int featureType, unsigned version) {
+int Thicken(const CTWScratchBody &sheet, double depth, int featureType, unsigned version,
+            double beyond = kThickenOffset) {
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
-  return TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(sheet.Get()), kThickenOffset,
-                                              kThickenOffset + depth, kTolerance, 0, thickenVersion) == 0
+  return TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(sheet.Get()), beyond, beyond + depth, kTolerance, 0,
+                                              thickenVersion) == 0
              ? 0
              : TW_E_FAIL;
+}
+
+// Where a bend's developed strip lies and how it wraps: the bend's axis, the outer radius R on
+// which the strip is wrapped, the outward normal N at the strip's start on the edge, and X, the
+// direction square to the axis in which the bend leaves the edge.
+struct BendWrap {
+  TWPoint3 axisPoint{};  // on the axis, level with the strip's start
+  TWVector3 axis{}, n{}, x{};
+  double radius = 0;
+};
+
+bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
+  QZ_tag_t surface = 0;
+  QZ_class_t klass = 0;
+  QZ_CYL_sf_t cyl{};
+  if (QZ_FACE_ask_surf(bend, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass) ||
+      klass != QZ_CLASS_cyl || QZ_CYL_ask(surface, &cyl))
+    return false;
+  const TWPoint3 origin = TWMathMakePoint(cyl.basis_set.location.coord[0], cyl.basis_set.location.coord[1],
+                                          cyl.basis_set.location.coord[2]);
+  w->axis = Unit(Vec(cyl.basis_set.axis.coord));
+  w->axisPoint = Foot(p, origin, w->axis);
+  const TWVector3 radial = Diff(p, w->axisPoint);
+  const double r = TWMathLength(radial);
+  if (r < kSamePoint) return false;
+  w->n = Scaled(radial, 1 / r);
+  // The strip is wrapped on the outer layer and thickened in towards the axis.
+  int props = 0;
+  const bool outer = TWSMGetSMProps(bend, &props) >= 0 && (props & 0x4);
+  w->radius = std::fabs(r - cyl.radius) < 1e-6 && !outer ? cyl.radius + thickness : std::fmax(r, cyl.radius);
+  // The bend leaves the edge on the side where its face lies.
+  w->x = Unit(TWMathCross(w->axis, w->n));
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_FACE_ask_vertices(bend, vertices.count_out(), vertices.out())) return false;
+  double best = 0;
+  for (QZ_tag_t v : vertices) {
+    TWPoint3 q{};
+    if (!VertexPoint(v, &q)) return false;
+    const double side = TWMathDot(Diff(q, Foot(q, origin, w->axis)), w->x);
+    if (std::fabs(side) > std::fabs(best)) best = side;
+  }
+  if (best < 0) w->x = Scaled(w->x, -1);
+  return true;
 }
 
 }  // namespace
@@ -127,22 +174,29 @@ int TWSMMakeProfileToolOnFace(const TWSMFaceToolArgs &a, int *solid) {
   return 0;
 }
 
+
 int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
-  int te = 0, teInverse = 0;
-  if (!TWSMCreateEdgeFrameTransforms(a.bend, a.edge, &te, &teInverse)) return TW_E_FAIL;
-  CTWScratchEntity ownTe(te), ownInverse(teInverse);
-  const TWVector3 u = Unit(Diff(a.b, a.a));
-  TWVector3 n = Unit(TWMathCross(a.extrusion, a.axis));
-  if (TWMathDot(n, u) < 0) n = Scaled(n, -1);
-  double nf = 0, radius = 0, angle = 0;
-  if (!TWSMGetBendNF(a.bend, &nf) || !TWSMGetBendRadius(a.bend, &radius) || TWSMFindBendAngle(a.bend, &angle) != 0)
-    return TW_E_FAIL;
+  // The developed strip leaves the edge square to the axis, into the bend, for the developed
+  // length; it is wrapped in the bend's own frame (origin on the axis, y along it, z through the
+  // strip's start), where the refold carries a flat point (x, y) to (R sin(x / rho), y, R cos(x / rho)).
+  BendWrap wrap;
+  if (!BendWrapAt(a.bend, a.a, a.thickness, &wrap)) return TW_E_FAIL;
+  double nf = 0, angle = 0;
+  if (!TWSMGetBendNF(a.bend, &nf) || TWSMFindBendAngle(a.bend, &angle) != 0) return TW_E_FAIL;
+  const double radius = wrap.radius;
   const double rho = radius - (1 - nf) * a.thickness;
   const double length = (kPi - angle) * rho;
-  const TWVector3 d2 = Unit(a.axis), across = Scaled(d2, kStripHalfWidth);
-  const TWPoint3 corners[4] = {At(a.a, across), At(a.a, Scaled(across, -1)),
-                               At(At(a.a, Scaled(across, -1)), Scaled(n, length)),
-                               At(At(a.a, across), Scaled(n, length))};
+  // The tool stands clear of the bend's own faces: the strip reaches past both bend lines and the
+  // wrapped face lies outside the outer layer, the tool reaching as far inside the inner one. The
+  // bend piece has no material there, and a tool face lying on (or a fitted surface hugging) a
+  // face of the bend leaves the kernel's boolean unable to tell what the two have in common.
+  const double clear = std::fmax(kWrappedClear, 0.02 * std::fmin(a.thickness, radius - a.thickness));
+  const TWPoint3 start = At(wrap.axisPoint, Scaled(wrap.n, radius));
+  const TWVector3 across = Scaled(wrap.axis, kStripHalfWidth);
+  const TWPoint3 from = At(start, Scaled(wrap.x, -clear));
+  const TWPoint3 corners[4] = {At(from, across), At(from, Scaled(across, -1)),
+                               At(At(from, Scaled(across, -1)), Scaled(wrap.x, length + 2 * clear)),
+                               At(At(from, across), Scaled(wrap.x, length + 2 * clear))};
   CTWScratchBody strip;
   if (TWCreatePlanarSheetFromPoints(4, corners, strip.Out()) || !strip) return TW_E_FAIL;
   CTWScratchEntity copy;
@@ -153,29 +207,37 @@ int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
     return status;
   if (Intersect(&strip, tool) != 0) return TW_E_FAIL;
   if (!strip) return 0;
-  TWVector3 sn{};
-  if (!FirstFaceNormal(strip.Get(), nullptr, &sn)) return TW_E_FAIL;
-  if (TWMathDot(sn, a.extrusion) < 0 && QZ_BODY_reverse_orientation(strip.Get())) return TW_E_FAIL;
 
-  QZ_CYL_sf_t form{};
-  form.basis_set.location = Q(a.a);
-  form.basis_set.axis = Q(d2);
-  form.basis_set.ref_direction = Q(Unit(TWMathCross(d2, Unit(a.extrusion))));
-  form.radius = radius;
-  CTWScratchEntity cylinder, placed;
-  if (QZ_CYL_create(&form, cylinder.Out()) || QZ_BODY_transform(strip.Get(), te, kTolerance) ||
-      QZ_GEOM_transform(cylinder.Get(), te, kTolerance, placed.Out()))
+  int error = 0;
+  const TWVector3 y = TWMathCross(wrap.n, wrap.x);
+  const TWTmat toLocal = TWMathFrameToFrameTmat(wrap.axisPoint, wrap.x, y, TWMathMakePoint(0, 0, 0),
+                                                TWMathMakeVector(1, 0, 0), TWMathMakeVector(0, 1, 0), &error);
+  TWTmat toWorld{};
+  if (error || TWMathTmatInverse(toLocal, &toWorld) != 0) return TW_E_FAIL;
+  // The refold wants the strip from x = 0: it is wrapped shifted on by the clearance and turned back
+  // about the axis by the angle that shift developed into.
+  const TWTmat shift = TWMathMakeTmat(TWMathIdentityMatrix3(), TWMathMakeVector(clear, 0, 0), 1.0, 0, 0, 0);
+  const TWTmat turnBack = TWMathRotationTmat(TWMathMakePoint(0, 0, 0), TWMathMakeVector(0, 1, 0), -clear / rho);
+  TWKernelTransform in, out;
+  if (in.Make(TWMathTmatProduct(toLocal, shift)) || out.Make(TWMathTmatProduct(turnBack, toWorld)) ||
+      QZ_BODY_transform(strip.Get(), in.tag(), kTolerance))
     return TW_E_FAIL;
+  const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, radius};
+  CTWScratchEntity cylinder;
+  if (QZ_CYL_create(&form, cylinder.Out())) return TW_E_FAIL;
   TWKernelArray<QZ_tag_t> edges;
   if (QZ_BODY_ask_edges(strip.Get(), edges.count_out(), edges.out())) return TW_E_FAIL;
   std::vector<QZ_tag_t> curves;
   std::vector<QZ_INTERVAL_t> bounds;
   const auto dropCurves = [&] { TWDeleteScratch(static_cast<int>(curves.size()), curves.data()); };
+  // The refold develops a bend of this angle: the strip's clearance at both ends is part of it.
+  const double wrappedAngle = kPi - (length + 2 * clear) / rho;
   for (QZ_tag_t edge : edges) {
     PartOutcome outcome;
     int curve = 0, flatType = 0, kind = 0;
     double interval[2] = {0, 0};
-    if (!TWSMRefoldEdge(&outcome, edge, placed.Get(), radius, rho, angle, a.thickness, &curve, interval, &flatType,
+    if (!TWSMRefoldEdge(&outcome, edge, cylinder.Get(), radius, rho, wrappedAngle, a.thickness, &curve, interval,
+                        &flatType,
                         &kind)
              .Success()) {
       dropCurves();
@@ -192,33 +254,27 @@ int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
   const int made = TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(),
                                                 &options, wrapped.Out(), &count, newEdges.out(), index.out());
   dropCurves();
-  if (made || !wrapped || !MakeWireFace(wrapped.Get()) ||
+  if (made || !wrapped || !MakeWireFace(wrapped.Get(), static_cast<int>(curves.size())) ||
       !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{static_cast<int>(wrapped.Get()),
-                                                          static_cast<int>(placed.Get()), nullptr, nullptr}))
+                                                          static_cast<int>(cylinder.Get()), nullptr, nullptr}))
     return TW_E_FAIL;
-  placed.Release();  // now the face's surface
-  const TWVector3 drop = Scaled(Unit(a.extrusion), -radius);
-  CTWScratchEntity shift;
-  const QZ_VECTOR_t t = Q(drop);
-  if (QZ_BODY_transform(wrapped.Get(), teInverse, kTolerance) || QZ_TRANSF_create_translation(&t, shift.Out()) ||
-      QZ_BODY_transform(wrapped.Get(), shift.Get(), kTolerance))
-    return TW_E_FAIL;
+  cylinder.Release();  // now the face's surface
+  if (QZ_BODY_transform(wrapped.Get(), out.tag(), kTolerance)) return TW_E_FAIL;
   // The wrapped face must face away from the bend's axis.
-  TWKernelArray<QZ_tag_t> wrappedEdges;
-  if (QZ_BODY_ask_edges(wrapped.Get(), wrappedEdges.count_out(), wrappedEdges.out()) || wrappedEdges.count() == 0)
+  QZ_tag_t face = 0;
+  TWKernelArray<QZ_tag_t> faceVertices;
+  TWPoint3 on{};
+  if (QZ_BODY_ask_first_face(wrapped.Get(), &face) || !face ||
+      QZ_FACE_ask_vertices(face, faceVertices.count_out(), faceVertices.out()) || faceVertices.count() == 0 ||
+      !VertexPoint(faceVertices[0], &on))
     return TW_E_FAIL;
-  int ends[2] = {0, 0};
-  TWPoint3 e0{}, e1{};
-  if (!EdgeVertices(wrappedEdges[0], ends) || !VertexPoint(ends[0], &e0) || !VertexPoint(ends[1], &e1))
-    return TW_E_FAIL;
-  const TWPoint3 mid = TWMathMakePoint((e0.x + e1.x) / 2, (e0.y + e1.y) / 2, (e0.z + e1.z) / 2);
-  const TWPoint3 foot = Foot(mid, At(a.a, drop), d2);
-  const double at[3] = {mid.x, mid.y, mid.z};
+  const double at[3] = {on.x, on.y, on.z};
   TWVector3 wn{};
-  if (FirstFaceNormal(wrapped.Get(), at, &wn) && TWMathDot(wn, Diff(mid, foot)) < 0 &&
+  if (FirstFaceNormal(wrapped.Get(), at, &wn) &&
+      TWMathDot(wn, Diff(on, Foot(on, wrap.axisPoint, wrap.axis))) < 0 &&
       QZ_BODY_reverse_orientation(wrapped.Get()))
     return TW_E_FAIL;
-  if (Thicken(wrapped, a.thickness, a.featureType, a.version) != 0) return TW_E_FAIL;
+  if (Thicken(wrapped, a.thickness, a.featureType, a.version, clear) != 0) return TW_E_FAIL;
   *solid = wrapped.Release();
   return 0;
 }

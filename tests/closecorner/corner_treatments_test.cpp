@@ -10,6 +10,7 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/map_curves.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
@@ -78,6 +79,86 @@ TEST_F(TrayTreatment, ClosedBendCornersFillTheQuarterAnnulusToTheBentSheet) {
   }
   EXPECT_EQ(first, 16);
   EXPECT_EQ(second, 16);
+}
+
+// The centres of the circular edges of the role, in x and y.
+std::vector<std::pair<double, double>> ArcCentres(QZ_tag_t body, int wanted) {
+  std::vector<std::pair<double, double>> out;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int role = 0;
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_CIRCLE_sf_t circle{};
+    if (!TWSMHasCloseCornerAttribute(e, &role) || role != wanted || QZ_EDGE_ask_curve(e, &curve) || !curve ||
+        QZ_ENTITY_ask_class(curve, &klass) || klass != QZ_CLASS_circle || QZ_CIRCLE_ask(curve, &circle))
+      continue;
+    out.emplace_back(circle.basis_set.location.coord[0], circle.basis_set.location.coord[1]);
+  }
+  return out;
+}
+
+TEST_F(TrayTreatment, CircularReliefOnlyCutsBendsBaseAndFlanges) {
+  const double before = kfix::Volume(tray_.body);
+  ASSERT_EQ(Close(tray_.body, edges_, {.treatment = 107, .diameter = 8, .reliefOnly = 1}), 0);
+  EXPECT_EQ(kfix::TypeOf(tray_.body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(tray_.body);
+  // The flanges are not moved: the tray keeps its box.
+  const QZ_BOX_t box = ktest::Box(tray_.body);
+  const double expected[6] = {-104, -79, 0, 104, 79, 40};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-6) << k;
+  // One base cut per corner (role 19), a circle of radius 4 about the relief centre beyond the
+  // corner vertex; cut edges on the bends and flanges carry role 3, those on the bends also the
+  // corner-curve map kind 3 and the relief's centre and direction in the corner frame.
+  const double t = (kPi / 2) * 3 / 2;
+  const auto centres = ArcCentres(tray_.body, 19);
+  ASSERT_EQ(centres.size(), 4u);
+  for (auto [x, y] : centres) {
+    EXPECT_NEAR(std::fabs(x), 100 + t, 1e-6);
+    EXPECT_NEAR(std::fabs(y), 75 + t, 1e-6);
+  }
+  int onBends = 0, onFlanges = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray_.body)) {
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(e, &role) || role != 3) continue;
+    int kind = 0;
+    TWPoint3 a{};
+    TWVector3 b{};
+    double s1 = 0, s2 = 0, s3 = 0;
+    if (TWSMGetMapCurveKind(e, &kind) == 0) {
+      ++onBends;
+      EXPECT_EQ(kind, 3);
+      ASSERT_TRUE(TWSMGetCloseCornerAttributeExtended(e, &a, &b, &s1, &s2, &s3));
+      EXPECT_NEAR(s1, 8, 1e-12);
+      // In the frame (along the bend, the base normal, across): the centre lies t beyond the corner
+      // and t across the bend line, the direction on the bisector.
+      EXPECT_NEAR(a.x, t, 1e-6);
+      EXPECT_NEAR(a.y, 0, 1e-9);
+      EXPECT_NEAR(std::fabs(a.z), t, 1e-6);
+      EXPECT_NEAR(b.x, std::sqrt(0.5), 1e-9);
+      EXPECT_NEAR(std::fabs(b.z), std::sqrt(0.5), 1e-9);
+    } else {
+      ++onFlanges;
+    }
+  }
+  EXPECT_GE(onBends, 8);
+  EXPECT_GE(onFlanges, 8);
+  // Base and flanges lose the parts of the disc (r 4, centre (t, t) from the corner) they hold in
+  // the flat, 2 x 0.42422 each per corner; the bends a wrapped 2 x 6.58 (less a little: the wrap
+  // is a fitted surface).
+  const double removed = before - kfix::Volume(tray_.body);
+  EXPECT_GT(removed, 4 * 3 * 2 * 0.42422 + 8 * 0.97 * 2 * 6.5877);
+  EXPECT_LT(removed, 4 * 3 * 2 * 0.42422 + 8 * 2 * 6.5877);
+}
+
+TEST_F(TrayTreatment, ReliefAtTheCornerVertexIsCentredOnIt) {
+  ASSERT_EQ(Close(tray_.body, edges_, {.treatment = 107, .diameter = 8, .reliefOnly = 1, .reliefAtVertex = 1}), 0);
+  kfix::ExpectValid(tray_.body);
+  const auto centres = ArcCentres(tray_.body, 19);
+  ASSERT_EQ(centres.size(), 4u);
+  for (auto [x, y] : centres) {
+    EXPECT_NEAR(std::fabs(x), 100, 1e-6);
+    EXPECT_NEAR(std::fabs(y), 75, 1e-6);
+  }
 }
 
 }  // namespace
