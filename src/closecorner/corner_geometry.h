@@ -103,3 +103,36 @@ struct TWSMRecutOnBendArgs {
 // The treatment profile wrapped onto the bend, shifted r along the axis and cut through the body
 // of H; new faces in made.
 [[nodiscard]] int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &args, TAG_LIST *made);
+
+// Cutting sheets at a corner (half sizes of 100 model units): the mitre sheet through P halving
+// the face's corner there; the sheet through P across the face towards the stored vector V (in
+// the corner frame of the face and D); the bent sheet of two half planes through the stored
+// corner vectors V1 and V2. The caller owns the sheet. 0, a step's negative status or 0x80004005.
+[[nodiscard]] int TWSMMakePlanarCornerSheet(int face, TWPoint3 p, int *sheet);
+[[nodiscard]] int TWSMMakeCornerSheetAlongVector(int face, TWVector3 d, TWPoint3 p, TWVector3 v, int *sheet);
+[[nodiscard]] int TWSMMakeCornerSheetFromVectors(int face, TWVector3 d, TWPoint3 p, TWVector3 v1, TWVector3 v2,
+                                                 int *sheet, int featureType, unsigned version);
+
+// The inputs of a corner trim at a bend: base face F0, its bend F1, the faces moved out of the
+// way, the closing direction V, the corner point P and the key points A and B.
+struct TWSMTrimArgs {
+  int base = 0;
+  int bend = 0;
+  const TAG_LIST *faces = nullptr;
+  TWVector3 v{};
+  TWPoint3 p{}, a{}, b{};
+  int featureType = 0;
+  unsigned version = 0;
+};
+// The trim with a sheet of two strips (A through P, A through B): the listed face split and
+// swung into place while the corner mode is set, else the faces moved out and the body sectioned.
+[[nodiscard]] int TWSMTrimCornerWithTwoStripSheet(const TWSMTrimArgs &args, TAG_LIST *out);
+// The trim with three strips (B* through P, B* to A, A through C).
+[[nodiscard]] int TWSMTrimCornerWithThreeStripSheet(const TWSMTrimArgs &args, TWPoint3 c, TAG_LIST *out);
+
+// The corner patch on the bend's cylinder: arcs P0-P1 and P2-P3 (circular where their chord is
+// square to the axis, else helical), lines P1-P2 and P3-P0 (each left out where its ends
+// coincide), thickened in towards the axis; the second arc's edge gets close-corner role 6 and
+// goes into edges when given. 0 or 0x80004005 (also when both lines are absent).
+[[nodiscard]] int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thickness, int featureType,
+                                            unsigned computeVersion, int *patch, TAG_LIST *edges);

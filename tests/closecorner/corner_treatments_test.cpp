@@ -27,11 +27,12 @@ struct Treatment {
   double gap = 0.2;
   int32_t reliefOnly = 0;
   int32_t reliefAtVertex = 0;
+  int32_t version = 7;
 };
 
 int32_t Close(int32_t body, const std::vector<int32_t> &edges, Treatment t) {
   return ZB_api_close_corner(body, edges.data(), static_cast<uint32_t>(edges.size()), t.closure, 2.0, t.treatment,
-                             &t.diameter, t.gap, 0, 7, t.reliefOnly, 0, t.reliefAtVertex, 0, 0, 0, 0, 0, nullptr, 0);
+                             &t.diameter, t.gap, 0, t.version, t.reliefOnly, 0, t.reliefAtVertex, 0, 0, 0, 0, 0, nullptr, 0);
 }
 
 // {role, version} of every edge of the body with a close-corner attribute.
@@ -158,6 +159,28 @@ TEST_F(TrayTreatment, ReliefAtTheCornerVertexIsCentredOnIt) {
   for (auto [x, y] : centres) {
     EXPECT_NEAR(std::fabs(x), 100, 1e-6);
     EXPECT_NEAR(std::fabs(y), 75, 1e-6);
+  }
+}
+
+// Older versions trim the pushed-out bend ends with the strip sheets of the corner trim at bends
+// instead of the bent section sheet: the same closed corners.
+TEST_F(TrayTreatment, OlderVersionsCloseTheSameCornersThroughTheStripTrims) {
+  const double closed = kTrayVolume + 4 * 1.8 * (144 + 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * kPi / 3);
+  for (int32_t version : {6, 5}) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    const std::vector<int32_t> edges = TrayCornerEdges(tray);
+    ASSERT_EQ(edges.size(), 4u);
+    ASSERT_EQ(Close(tray.body, edges, {.version = version}), 0) << version;
+    EXPECT_NEAR(kfix::Volume(tray.body), closed, 2e-5) << version;
+    kfix::ExpectValid(tray.body);
+    int first = 0, second = 0;
+    for (auto [role, v] : RolesOnEdges(tray.body)) {
+      EXPECT_EQ(v, version);
+      first += role == 1;
+      second += role == 2;
+    }
+    EXPECT_EQ(first + second, 32) << version;
+    QZ_ENTITY_delete(1, &tray.body);
   }
 }
 
