@@ -136,3 +136,42 @@ struct TWSMTrimArgs {
 // goes into edges when given. 0 or 0x80004005 (also when both lines are absent).
 [[nodiscard]] int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thickness, int featureType,
                                             unsigned computeVersion, int *patch, TAG_LIST *edges);
+
+// A corner tool wrapped round a bend: the bend's developed strip at the corner point P of the
+// sheet-metal face, cut to the circle of radius r about C, wrapped onto the bend's cylinder and
+// thickened to T. bendEdges is the bend face whose straight edge the strip starts from, bend the
+// one whose attribute gives radius, neutral factor and angle.
+struct TWSMRefoldCornerBodyArgs {
+  int face = 0;
+  int bendEdges = 0;
+  int bend = 0;
+  TWPoint3 p{}, centre{};
+  double thickness = 0.0, radius = 0.0;
+  int featureType = 0;
+  unsigned version = 0;
+};
+[[nodiscard]] int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &args, int *body);
+
+// The corner patch surface of one side: two bent curves (radii r0 and r1) from the corner edge's
+// far end p0 and from the corner vertex p1, in the frame (x, p1 - p0, y), tilted by alpha, swept
+// through beta, split where the solver puts the two arcs' join. 900 for data out of range (r0 or
+// w below 1e-8, alpha outside [-pi/2, pi/2] or giving no tilt, beta below 1e-8); else the kernel's
+// status of the surface.
+struct TWSMCornerPatchSurfaceArgs {
+  TWPoint3 p0{}, p1{};
+  TWVector3 x{}, y{};
+  double r0 = 0.0, r1 = 0.0, alpha = 0.0, beta = 0.0, length = 0.0, w = 0.0;
+  TWPoint3 reference{};
+};
+[[nodiscard]] int TWSMCreateCornerPatchSurface(const TWSMCornerPatchSurfaceArgs &args, int *surface);
+// The angle at which the patch's two arcs join; 0.99 beta when the solver leaves [0, beta].
+void TWSMSolveCornerPatchSplitAngle(double r0, double w, double a, double beta, double length, double *phi);
+// The diagonal of the entity's box, lengthened for the corner angle.
+[[nodiscard]] int TWSMGetCornerPushDistance(double cornerAngle, int entity, double *distance);
+[[nodiscard]] int TWSMTranslateFaces(TWVector3 direction, double distance, const TAG_LIST &faces);
+// Extends the surface by 0.05 times the scale at every side.
+[[nodiscard]] int TWSMExtendCornerPatchSurface(int surface, double scale);
+[[nodiscard]] int TWSMMakeLargestFaceSheetFromSurface(int surface, int *sheet);
+[[nodiscard]] int TWSMSectionBodyWithSheet(int body, int sheet, int fence);
+// The other end of the edge; 900 when the vertex is not one of its ends.
+[[nodiscard]] int TWSMGetOtherVertexOfEdge(int edge, int *other, int vertex);

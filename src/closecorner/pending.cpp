@@ -14,5 +14,3 @@ int TWSMBuildBendPlugFlatCurves(int, TAG_LIST *, TWTagPairArray *, int, TWTmat, 
   return TW_E_FAIL;
 }
 int CCloseCornerControl_2::BuildCornerLayerSheets() { return TW_E_FAIL; }
-int TWSMAddCornerPatchAtBend(int, int, TWDirection3, TWPoint3, TWPoint3, TAG_LIST *) { return TW_E_FAIL; }
-int CCloseCornerControl_2::CutCornerPatches() { return TW_E_FAIL; }

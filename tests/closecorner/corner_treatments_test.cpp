@@ -143,12 +143,10 @@ TEST_F(TrayTreatment, CircularReliefOnlyCutsBendsBaseAndFlanges) {
   }
   EXPECT_GE(onBends, 8);
   EXPECT_GE(onFlanges, 8);
-  // Base and flanges lose the parts of the disc (r 4, centre (t, t) from the corner) they hold in
-  // the flat, 2 x 0.42422 each per corner; the bends a wrapped 2 x 6.58 (less a little: the wrap
-  // is a fitted surface).
-  const double removed = before - kfix::Volume(tray_.body);
-  EXPECT_GT(removed, 4 * 3 * 2 * 0.42422 + 8 * 0.97 * 2 * 6.5877);
-  EXPECT_LT(removed, 4 * 3 * 2 * 0.42422 + 8 * 2 * 6.5877);
+  // Each corner loses the thickness times the disc (r 4, centre (t, t) beyond the corner vertex in
+  // the flat) less the open corner square: 0.42378623 of it in the base and in each flange,
+  // 6.59093191 in each bend (developed), integrated in the flat.
+  EXPECT_NEAR(before - kfix::Volume(tray_.body), 4 * 2 * (3 * 0.42378623 + 2 * 6.59093191), 1e-5);
 }
 
 TEST_F(TrayTreatment, ReliefAtTheCornerVertexIsCentredOnIt) {
