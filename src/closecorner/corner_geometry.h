@@ -175,3 +175,22 @@ void TWSMSolveCornerPatchSplitAngle(double r0, double w, double a, double beta, 
 [[nodiscard]] int TWSMSectionBodyWithSheet(int body, int sheet, int fence);
 // The other end of the edge; 900 when the vertex is not one of its ends.
 [[nodiscard]] int TWSMGetOtherVertexOfEdge(int edge, int *other, int vertex);
+
+// The mitre sheet of a side piece: through P, containing the bisector of the two directions and
+// the face's normal, facing along the own direction, `size` either way. 900 without a normal.
+[[nodiscard]] int TWSMMakeCornerMitreSheet(int face, TWPoint3 p, TWVector3 own, TWVector3 other, double size,
+                                           int *sheet);
+// The flange's side faces from the side vertex along the chain of side faces (thickness faces
+// between sheet-metal faces) as far as it runs along the direction. 0, 900 or a kernel status.
+[[nodiscard]] int TWSMCollectFlangeSideFacesAtVertex(int flange, int vertex, int sideFace, TWVector3 direction,
+                                                     TAG_LIST *out);
+[[nodiscard]] int TWSMCollectSideFacesAlongChain(int vertex, int edge, TWVector3 direction, TAG_LIST *met,
+                                                 TAG_LIST *working, TAG_LIST *out);
+[[nodiscard]] int TWSMFindCommonEdgeAtVertex(int a, int b, int vertex, int *edge);
+[[nodiscard]] int TWSMAddCommonEdgesOfSMIdFaces(int a, int b, TAG_LIST *edges);
+[[nodiscard]] int TWSMIsLinearEdgeAlongDirection(int edge, TWVector3 direction, int *flag);
+// One sheet of the body's layer-1 faces and one of its layer-2 faces. 0, 900 or a kernel status.
+[[nodiscard]] int TWSMMakeLayerSheetsOfBody(int body, int *first, int *second);
+[[nodiscard]] int TWSMThickenLayerSheet(double thickness, int sheet);
+// Subtracts the tool; 900 when the result is not one body.
+[[nodiscard]] int TWSMSubtractToolFromBody(int body, int tool);

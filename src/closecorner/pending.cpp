@@ -12,4 +12,3 @@ int TWSMRebuildClosedCornersAtCornerEdges(int, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMBuildBendPlugFlatCurves(int, TAG_LIST *, TWTagPairArray *, int, TWTmat, int *, int **, double **, int **) {
   return TW_E_FAIL;
 }
-int CCloseCornerControl_2::BuildCornerLayerSheets() { return TW_E_FAIL; }

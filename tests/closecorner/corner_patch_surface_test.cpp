@@ -14,17 +14,22 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-TEST(CornerPatches, BendsOfOtherRadiiOrAnglesAreRefused) {
+// Neither the patches nor the mitred layer sheets are made for bends of other radii or angles
+// (beyond 1e-5), or for bends on different layers.
+TEST(CornerPatches, BendsOfOtherRadiiAnglesOrLayersAreRefused) {
   const struct {
     double radiusB, angleB;
-  } cases[] = {{2 + 2e-5, kPi / 2}, {2, kPi / 2 + 2e-5}};
+    int differentLayers;
+  } cases[] = {{2 + 2e-5, kPi / 2, 0}, {2, kPi / 2 + 2e-5, 0}, {2, kPi / 2, 1}};
   for (const auto &c : cases) {
     CCloseCornerControl_2 control;
     control.RadiusA = 2;
     control.AngleA = kPi / 2;
     control.RadiusB = c.radiusB;
     control.AngleB = c.angleB;
+    control.BendsOnDifferentLayers = c.differentLayers;
     EXPECT_EQ(control.CutCornerPatches(), TW_E_FAIL);
+    EXPECT_EQ(control.BuildCornerLayerSheets(), TW_E_FAIL);
   }
 }
 
