@@ -150,6 +150,12 @@ bool DeleteWithFace(int edge, int goingFace) {
          QZ_EDGE_euler_delete_with_face(edge, positive) == 0;
 }
 
+// The fin of the edge on the face; 0 when it has none there.
+int FinOn(int edge, int face) {
+  int fin = 0;
+  return TWSMGetFinOfEdgeOnFace(edge, face, &fin) == 0 ? fin : 0;
+}
+
 // The vertex a fin runs to.
 int FinEnd(int fin) {
   int edge = 0, ends[2] = {0, 0};
@@ -275,6 +281,16 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
   for (int piece : {f1, f2}) {
     int check = 0;
     if (QZ_FACE_attach_surf_fitting(piece, QZ_LOGICAL_false, &check)) return TW_E_FAIL;
+  }
+  // A fitted piece keeps the side of the end face it came from, which need not be its side in
+  // the closed shell: across each new straight edge the piece must run against the corner face,
+  // else the solid would be turned inside out there.
+  for (const auto &[piece, edge] : {std::pair{f1, edge1}, std::pair{f2, edge2}}) {
+    const int onPiece = FinOn(edge, piece), onCorner = FinOn(edge, f);
+    QZ_logical_t a = QZ_LOGICAL_false, b = QZ_LOGICAL_false;
+    if (!onPiece || !onCorner || QZ_FIN_is_positive(onPiece, &a) || QZ_FIN_is_positive(onCorner, &b))
+      return TW_E_FAIL;
+    if (a == b) return TW_E_FAIL;
   }
   // The new surfaces must leave the corners and the corner edge where they were: a fit that moved
   // them has not closed this corner.
