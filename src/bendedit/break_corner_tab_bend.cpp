@@ -109,8 +109,8 @@ QZ_BODY_fix_blends_o_t SeparateBlendOptions(unsigned version) {
 
 // Gives the edges of H their blend records; the blended edges go to *blended.
 int BlendInFlat(TAG_LIST *edges, double value, int type, TAG_LIST *blended) {
-  if (type == kTWSMBreakRound) return TWSMSetEdgeRoundAttributes(edges, value, blended);
-  if (type != kTWSMBreakChamfer) return 0;
+  if (type == kTWSMTreatmentRound) return TWSMSetEdgeRoundAttributes(edges, value, blended);
+  if (type != kTWSMTreatmentChamfer) return 0;
   double setback = value;
   for (int h : edges->to_vector()) {
     int first = 0, second = 0;

@@ -28,6 +28,8 @@ constexpr int kFail = static_cast<int>(0x80004005);
 constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kFarParameter = 20000;
 constexpr double kClosedEdgeStep = tw::kPointTolerance;
+// Applies to |t . r| of the unit tangent and the radius direction, which has no length unit: the
+// arc's tangent square to its radius.
 constexpr double kArcPerpendicular = 1e-10;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kParameterOutOfRange = 120;

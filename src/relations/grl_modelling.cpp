@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "relations/grl_plates.h"
@@ -18,7 +19,7 @@ constexpr double kSameTolerance = 1e-8;
 // The looser tolerance a body with imprecise edges may need.
 constexpr double kLooseTolerance = 2e-5;
 // The least distance an offset moves a face by.
-constexpr double kLeastOffset = 1e-8;
+constexpr double kLeastOffset = tw::kLinearTolerance;
 // The answer of the tolerance-attribute calls for bad entities or a missing definition.
 constexpr int kBadInput = 3;
 

@@ -85,7 +85,7 @@ QZ_BODY_fix_blends_o_t KrMRoundFixBlendsOptions(unsigned version, int featureTyp
   o.flag_2 = 1;
   o.angular_tolerance = 0.08726646259971647;  // 5 degrees
   o.version_token = versionToken;
-  o.tolerance = 1e-5;
+  o.tolerance = tw::kPointTolerance;
   o.tokens_3[0] = 22380;
   o.tokens_3[1] = newerWalls ? 22711 : 22710;
   o.tokens_3[2] = 22720;

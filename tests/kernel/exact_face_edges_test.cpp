@@ -48,8 +48,8 @@ Piece EllipseArc(const QZ_AXIS2_sf_t &frame, double major, double minor, double 
 }
 
 // A wire of the pieces filled with one face (per loop: the first piece of each later loop is a
-// hole of the first), then put onto the surface.
-QZ_tag_t FaceOn(const std::vector<std::vector<Piece>> &loops, QZ_tag_t surf, QZ_tag_t *face) {
+// hole of the first); the face waits for its surface.
+QZ_tag_t WireFace(const std::vector<std::vector<Piece>> &loops, QZ_tag_t *face) {
   std::vector<QZ_tag_t> curves;
   std::vector<QZ_INTERVAL_t> ranges;
   std::vector<int> firsts;
@@ -81,8 +81,14 @@ QZ_tag_t FaceOn(const std::vector<std::vector<Piece>> &loops, QZ_tag_t surf, QZ_
                                          faces.data()),
             0);
   *face = faces.at(0);
-  EXPECT_EQ(QZ_FACE_attach_surfs(1, face, &surf, nullptr), 0);
   for (QZ_tag_t c : curves) QZ_ENTITY_delete(1, &c);
+  return wire;
+}
+
+// The same face put onto the surface.
+QZ_tag_t FaceOn(const std::vector<std::vector<Piece>> &loops, QZ_tag_t surf, QZ_tag_t *face) {
+  const QZ_tag_t wire = WireFace(loops, face);
+  EXPECT_EQ(QZ_FACE_attach_surfs(1, face, &surf, nullptr), 0);
   return wire;
 }
 
@@ -289,6 +295,43 @@ TEST(ExactFaceEdges, OnlyAnEdgeOffTheSurfaceIsFitted) {
   kfix::ExpectValid(sheet);
   QZ_tag_t all[] = {sheet, cyl};
   QZ_ENTITY_delete(2, all);
+}
+
+// A loop of three arcs in three planes and a line whose four vertices happen to lie in one plane
+// (-x + y - z = -40): the arcs bulge off it by up to ~0.6, so a fitted surface is no plane and
+// spans the loop where its edges are.
+TEST(ExactFaceEdges, ArcsOffThePlaneOfTheirVerticesAreNotPlaned) {
+  const QZ_AXIS2_sf_t in_z{{{100, 66, 4}}, {{0, 0, 1}}, {{0, -1, 0}}};
+  const QZ_AXIS2_sf_t in_y{{{100, 60, -2}}, {{0, -1, 0}}, {{1, 0, 0}}};
+  const QZ_AXIS2_sf_t in_x{{{100, 60, 4}}, {{1, 0, 0}}, {{0, 0, -1}}};
+  const double p[3] = {102, 66, 4}, q[3] = {102, 60, -2};
+  const std::vector<Piece> loop{Arc(in_z, 2, 0, M_PI / 2), LineFrom(p, q), Arc(in_y, 2, 0, M_PI / 2),
+                                Arc(in_x, 4, 0, M_PI / 2)};
+  QZ_tag_t face = 0;
+  const QZ_tag_t sheet = WireFace({loop}, &face);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+  EXPECT_NE(klass, QZ_CLASS_plane);
+  double worst = 0;
+  EXPECT_EQ(CurveClasses(sheet, &worst), (std::vector<QZ_class_t>{L, C, C, C}));
+  const QZ_BOX_t box = ktest::Box(face);
+  EXPECT_NEAR(box.coord[0], 100, 1e-6);
+  EXPECT_NEAR(box.coord[3], 102, 1e-6);
+  // Each arc's middle is still on the face.
+  const double h = std::sqrt(2.0);
+  const QZ_VECTOR_t middles[] = {{{100 + h, 66 - h, 4}}, {{100 + h, 60, -2 + h}}, {{100, 60 + 2 * h, 4 - 2 * h}}};
+  for (const QZ_VECTOR_t &m : middles) {
+    QZ_range_r_t r{};
+    ASSERT_EQ(QZ_TOPOL_range_vector(face, &m, nullptr, &r), 0);
+    EXPECT_LT(r.distance, 1e-6) << m.coord[0] << " " << m.coord[1] << " " << m.coord[2];
+  }
+  kfix::ExpectValid(sheet);
+  QZ_ENTITY_delete(1, &sheet);
 }
 
 }  // namespace
