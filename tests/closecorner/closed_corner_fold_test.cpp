@@ -9,6 +9,8 @@
 #include "base/common.h"
 #include "channel_c.h"
 #include "closecorner/closed_corner_fold.h"
+#include "closecorner/pending.h"
+#include "moniker/fab_accessors.h"
 #include "closecorner/three_bend_corner_control.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal/bend_corner_edges.h"
@@ -180,6 +182,42 @@ TEST_F(OpenedCornerWalk, CloserReachesEveryBendAcrossOpenedFaces) {
   ASSERT_EQ(TWSMRecloseCornersOfBends(&bends, 0, 7, &changed), 0);
   EXPECT_EQ(bends.valid_count(), 6);
   EXPECT_EQ(changed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+QZ_tag_t CommonEdgeOf(QZ_tag_t f, QZ_tag_t g) { return smparts::CommonEdge(f, g); }
+
+int RoleOf(QZ_tag_t entity) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(entity, &role) ? role : 0;
+}
+
+// The wall bend's corner arc between the two flange bends' end arcs, marked role 4: the arc is
+// the corner edge C, the end arcs A and B; all three and their other-layer edges are taken
+// (role 6), so a second pass over the body finds no role-4 edge to rebuild.
+TEST(CornerEdgeTriple, CornerArcBetweenTwoRebuiltEdges) {
+  channelc::ChannelC c = channelc::MakeChannelC();
+  ASSERT_NE(c.body, 0);
+  const QZ_tag_t endA = CommonEdgeOf(c.bendA1, smparts::PlaneFace(c.body, 1, 60));
+  const QZ_tag_t endB = CommonEdgeOf(c.bendB1, smparts::PlaneFace(c.body, 2, 4));
+  ASSERT_NE(endA, 0);
+  ASSERT_NE(endB, 0);
+  for (QZ_tag_t e : {endA, endB}) ASSERT_EQ(TWSMSetCloseCornerRoleAndValue(e, 4, 0), 0);
+  int a = 0, b = 0, corner = 0;
+  ASSERT_EQ(TWSMFindCornerEdgeTriple(c.outerArc, &a, &b, &corner), 0);
+  EXPECT_EQ(corner, c.outerArc);
+  EXPECT_TRUE((a == endA && b == endB) || (a == endB && b == endA));
+  for (QZ_tag_t e : {endA, endB, c.outerArc}) EXPECT_EQ(RoleOf(e), 6);
+  EXPECT_EQ(RoleOf(c.innerArc), 6);
+  TAG_LIST made;
+  EXPECT_EQ(TWSMRebuildClosedCornersAtCornerEdges(c.body, &made), 0);
+  EXPECT_EQ(made.valid_count(), 0);
+  int x = 0, y = 0, z = 0;
+  EXPECT_EQ(TWSMFindCornerEdgeTriple(c.innerArc, &x, &y, &z), TW_E_FAIL) << "no rebuilt edge at its ends";
+  QZ_ENTITY_delete(1, &c.body);
 }
 
 }  // namespace
