@@ -90,9 +90,10 @@ int NameBendPair(const TWSMContourFlangeNaming &naming, const TAG_LIST &caps, in
       return TW_E_FAIL;
     break;
   }
-  // The bend attributes take the two walls beside the outer face.
+  // The bend attributes take the two walls beside the outer face; a bend at the profile's open
+  // end (a hem's fold) has one, the part's face it continues being joined later.
   int flatA = 0, flatB = 0;
-  if (!WallsBeside(outer, &flatA, &flatB)) return TW_E_FAIL;
+  if (!WallsBeside(outer, &flatA, &flatB) && !flatA) return TW_E_FAIL;
   int layer = 0;
   if (TWSMGetSMLayer(flatA, &layer) < 0) return TW_E_FAIL;
   TWTmat tmat = naming.layerTransform;

@@ -51,10 +51,3 @@ int TWSMRefoldBendPlugs(int face, int, int, TWTagPairArray *, int, int, unsigned
     if (TWSMIsBendPlugMapCurve(edge)) return TW_E_FAIL;
   return TW_OK;
 }
-
-int TWSMRecreateCloseCornersAfterRefold(int face, double, int, unsigned, int *, int *, TWTagPairArray *) {
-  TAG_LIST single;
-  single.add(face);
-  if (const int status = FailAtCornerOfRole(&single, kClosedCornerRole)) return status;
-  return FailAtCornerOfRole(&single, kOpenedCornerRole);
-}

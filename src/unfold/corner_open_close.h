@@ -21,8 +21,3 @@ struct TWTagPairArray;
 // the face is a plug edge; 0x80004005 otherwise, until plugs can be refolded.
 [[nodiscard]] int TWSMRefoldBendPlugs(int face, int piece, int sheetFace, TWTagPairArray *pairs, int namingFeatureId,
                                       int featureType, unsigned computeVersion, int namingOwner, int plugContext);
-// Rebuilds the closed corners at the flat face on its refolded piece: 0 when no face next to it
-// is a closed or opened corner; 0x80004005 otherwise, until corners can be rebuilt.
-[[nodiscard]] int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureType,
-                                                      unsigned computeVersion, int *sheetFace, int *offsetFace,
-                                                      TWTagPairArray *pairs);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "kernel_fixtures.h"
 
@@ -332,6 +333,102 @@ TEST(BlendTest, FaceFaceBlendsAreNotProvided) {
   EXPECT_EQ(QZ_FACE_make_blend(1, &top, 1, &side, 1.0, nullptr, &r), QZ_ERROR_not_implemented);
   EXPECT_EQ(r.status, QZ_make_blend_failed_c);
   QZ_ENTITY_delete(1, &box);
+}
+
+// A plate x 0..200, y 4..150, z 0..2 with a bend (radii 2 and 4 about the line y = 4, z = 4)
+// and an upright standing on its edge over x 20..100, and the plate running on to y = 0 past
+// x = 102: the concave edge (100, 4, 0)-(100, 4, 2) lies between the upright's end x = 100, which
+// runs on past both ends of the edge round the bend, and the wall y = 4 of the gap.
+QZ_tag_t BentCorner() {
+  const auto unite = [](QZ_tag_t target, QZ_tag_t tool, int function) {
+    QZ_BODY_boolean_o_t o;
+    EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+    o.function = function;
+    QZ_boolean_r_t r{};
+    EXPECT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), 0);
+    QZ_boolean_r_f(&r);
+  };
+  const auto cylinder = [](double radius) {
+    const QZ_AXIS2_sf_t axis{{{20, 4, 4}}, {{1, 0, 0}}, {{0, 1, 0}}};
+    QZ_tag_t c = 0;
+    EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, 80, &axis, &c), 0);
+    return c;
+  };
+  const QZ_tag_t bend = kbt::Block(80, 4, 4, 60, 2, 0);
+  unite(bend, cylinder(4), QZ_boolean_intersect_c);
+  unite(bend, cylinder(2), QZ_boolean_subtract_c);
+  const QZ_tag_t plate = kbt::Block(200, 146, 2, 100, 77, 0);
+  unite(plate, kbt::Block(98, 4, 2, 151, 2, 0), QZ_boolean_unite_c);
+  unite(plate, bend, QZ_boolean_unite_c);
+  unite(plate, kbt::Block(80, 2, 26, 60, 1, 4), QZ_boolean_unite_c);
+  return plate;
+}
+
+// A blend of that edge keeps to the edge: the round fills the corner by (1 - pi/4) r^2 per unit
+// length, the chamfer by a half square, each between z = 0 and 2; separate, the blend face comes
+// with two edges through the thickness and one in each of the planes z = 0 and z = 2.
+TEST(BlendTest, AConcaveEdgeWhoseFaceRunsOnIsBlendedAlongItsLengthOnly) {
+  for (bool chamfer : {false, true}) {
+    for (bool separate : {false, true}) {
+      SCOPED_TRACE(std::string(chamfer ? "chamfer" : "round") + (separate ? " separate" : ""));
+      const QZ_tag_t body = BentCorner();
+      const double volume = Volume(body);
+      ASSERT_NEAR(volume, 200 * 146 * 2 + 98 * 4 * 2 + 80 * 26 * 2 + 80 * kPi / 4 * (16 - 4), 1e-6);
+      QZ_tag_t side = 0, wall = 0, edge = 0;
+      for (QZ_tag_t x : kbt::FacesAt(body, 0, 100))
+        for (QZ_tag_t y : kbt::FacesAt(body, 1, 4))
+          if (QZ_tag_t e = CommonEdge(x, y)) side = x, wall = y, edge = e;
+      ASSERT_TRUE(edge);
+      const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, body);
+      int n = 0;
+      QZ_tag_t *done = nullptr;
+      if (chamfer) {
+        ASSERT_EQ(QZ_EDGE_set_blend_chamfer(1, &edge, 1, 1, &wall, nullptr, &n, &done), 0);
+      } else {
+        ASSERT_EQ(QZ_EDGE_set_blend_constant(1, &edge, 1, nullptr, &n, &done), 0);
+      }
+      QZ_MEMORY_free(done);
+      QZ_BODY_fix_blends_o_t options{};
+      options.o_t_version = 22;
+      if (separate) options.tokens_3[2] = QZ_fix_blends_separate_c;
+      Fix f = FixBlends(body, &options);
+      ASSERT_EQ(f.code, 0);
+      EXPECT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+      ASSERT_EQ(f.blends.size(), 1u);
+      EXPECT_EQ(f.topols[0], edge);
+      std::vector<QZ_tag_t> unders = f.unders[0];
+      std::sort(unders.begin(), unders.end());
+      EXPECT_EQ(unders, (std::vector<QZ_tag_t>{std::min(side, wall), std::max(side, wall)}));
+      const QZ_BOX_t box = Box(f.blends[0]);
+      const double want[6] = {100, 3, 0, 101, 4, 2};
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], want[k], 1e-7) << k;
+      ExpectValid(body);
+      if (separate) {
+        EXPECT_NEAR(Volume(body), volume, 1e-9 * volume);
+        EXPECT_EQ(Ask(QZ_BODY_ask_faces, body), faces);
+        int through = 0, at_zero = 0, at_two = 0;
+        for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, f.blends[0])) {
+          const QZ_BOX_t eb = Box(e);
+          through += eb.coord[2] < 1e-7 && eb.coord[5] > 2 - 1e-7 ? 1 : 0;
+          at_zero += eb.coord[5] < 1e-7 ? 1 : 0;
+          at_two += eb.coord[2] > 2 - 1e-7 ? 1 : 0;
+        }
+        EXPECT_EQ(std::vector<int>({through, at_zero, at_two}), std::vector<int>({2, 1, 1}));
+        QZ_tag_t sheet = 0;
+        ASSERT_EQ(QZ_FACE_ask_body(f.blends[0], &sheet), 0);
+        QZ_ENTITY_delete(1, &sheet);
+      } else {
+        const double fill = chamfer ? 0.5 * 2 : (1 - kPi / 4) * 2;
+        EXPECT_NEAR(Volume(body), volume + fill, 1e-9 * volume);
+        // The caps joined the plate's faces. Two faces more: the blend's, and the fill's side in
+        // x = 100 where it shows below the bend's outer face.
+        EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces.size() + 2);
+        EXPECT_FALSE(Alive(edge));
+      }
+      QZ_tag_t b = body;
+      QZ_ENTITY_delete(1, &b);
+    }
+  }
 }
 
 }  // namespace

@@ -39,9 +39,17 @@ Piece Arc(const QZ_AXIS2_sf_t &frame, double radius, double from, double to) {
   return p;
 }
 
+Piece EllipseArc(const QZ_AXIS2_sf_t &frame, double major, double minor, double from, double to) {
+  QZ_ELLIPSE_sf_t sf{frame, major, minor};
+  Piece p;
+  EXPECT_EQ(QZ_ELLIPSE_create(&sf, &p.curve), 0);
+  p.range = QZ_INTERVAL_t{{from, to}};
+  return p;
+}
+
 // A wire of the pieces filled with one face (per loop: the first piece of each later loop is a
-// hole of the first), then put onto the surface.
-QZ_tag_t FaceOn(const std::vector<std::vector<Piece>> &loops, QZ_tag_t surf, QZ_tag_t *face) {
+// hole of the first); the face waits for its surface.
+QZ_tag_t WireFace(const std::vector<std::vector<Piece>> &loops, QZ_tag_t *face) {
   std::vector<QZ_tag_t> curves;
   std::vector<QZ_INTERVAL_t> ranges;
   std::vector<int> firsts;
@@ -73,9 +81,29 @@ QZ_tag_t FaceOn(const std::vector<std::vector<Piece>> &loops, QZ_tag_t surf, QZ_
                                          faces.data()),
             0);
   *face = faces.at(0);
-  EXPECT_EQ(QZ_FACE_attach_surfs(1, face, &surf, nullptr), 0);
   for (QZ_tag_t c : curves) QZ_ENTITY_delete(1, &c);
   return wire;
+}
+
+// The same face put onto the surface.
+QZ_tag_t FaceOn(const std::vector<std::vector<Piece>> &loops, QZ_tag_t surf, QZ_tag_t *face) {
+  const QZ_tag_t wire = WireFace(loops, face);
+  EXPECT_EQ(QZ_FACE_attach_surfs(1, face, &surf, nullptr), 0);
+  return wire;
+}
+
+struct EdgeCurveInfo {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_INTERVAL_t range{};
+};
+
+EdgeCurveInfo EdgeCurve(QZ_tag_t edge) {
+  EdgeCurveInfo out;
+  QZ_VECTOR_t ends[2];
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  EXPECT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_false, &out.curve, &out.klass, ends, &out.range, &sense), 0);
+  return out;
 }
 
 // The classes of the body's edge curves, in the body's order, and the worst edge precision.
@@ -83,13 +111,7 @@ std::vector<QZ_class_t> CurveClasses(QZ_tag_t body, double *worst) {
   std::vector<QZ_class_t> classes;
   *worst = 0;
   for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
-    QZ_tag_t curve = 0;
-    QZ_class_t klass = 0;
-    QZ_VECTOR_t ends[2];
-    QZ_INTERVAL_t range{};
-    QZ_logical_t sense = QZ_LOGICAL_true;
-    EXPECT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_false, &curve, &klass, ends, &range, &sense), 0);
-    classes.push_back(klass);
+    classes.push_back(EdgeCurve(e).klass);
     double precision = 0;
     EXPECT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
     *worst = std::max(*worst, precision);
@@ -113,7 +135,7 @@ double Thickened(QZ_tag_t sheet, double by, bool behind = false) {
   return kfix::Volume(sheet);
 }
 
-const QZ_class_t L = QZ_CLASS_line, C = QZ_CLASS_circle;
+const QZ_class_t L = QZ_CLASS_line, C = QZ_CLASS_circle, E = QZ_CLASS_ellipse, B = QZ_CLASS_bcurve;
 
 // A plate 40 x 30 in z = 0 with a round hole of radius 5: four lines and a circle, on a plane.
 TEST(ExactFaceEdges, PlateWithAHole) {
@@ -184,6 +206,132 @@ TEST(ExactFaceEdges, CylinderPatchAndAnnularSector) {
     QZ_tag_t all[] = {sheet, plane};
     QZ_ENTITY_delete(2, all);
   }
+}
+
+
+// The cylinder patch of radius 4 about the x axis (30 to 60 degrees) cut at x = 0 and by the
+// plane x = 5 + z / 2: an arc, two rulings and the ellipse the slanted plane cuts. The ellipse
+// stays one. Its parameter-plane image is a sine, which only a fit can follow, so the area is
+// measured to the fit's 1e-8.
+TEST(ExactFaceEdges, CylinderPatchCutBySlantedPlaneKeepsItsEllipse) {
+  const double r = 4, a = M_PI / 6, b = M_PI / 3, len = 5, k = 0.5, q = std::sqrt(1 + k * k);
+  const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  // Major axis along (k, 0, 1), minor along y: the point at angle phi of the cylinder is the
+  // ellipse's at pi/2 - phi.
+  const QZ_AXIS2_sf_t cut{{{len, 0, 0}}, {{-1 / q, 0, k / q}}, {{k / q, 0, 1 / q}}};
+  const double a0[3] = {0, r * std::cos(a), r * std::sin(a)}, a1[3] = {len + k * a0[2], a0[1], a0[2]};
+  const double b0[3] = {0, r * std::cos(b), r * std::sin(b)}, b1[3] = {len + k * b0[2], b0[1], b0[2]};
+  const std::vector<Piece> loop{Arc(frame, r, a, b), LineFrom(a0, a1), EllipseArc(cut, r * q, r, M_PI / 2 - b, M_PI / 2 - a),
+                                LineFrom(b0, b1)};
+  const QZ_CYL_sf_t sf{frame, r};
+  QZ_tag_t cyl = 0, face = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+  QZ_tag_t sheet = FaceOn({loop}, cyl, &face);
+  double worst = 0;
+  EXPECT_EQ(CurveClasses(sheet, &worst), (std::vector<QZ_class_t>{L, L, C, E}));
+  EXPECT_LE(worst, kPrecision);
+  const double area = r * (len * (b - a) + k * r * (std::cos(a) - std::cos(b)));
+  EXPECT_NEAR(kbt::Area(face), area, 1e-8 * area);
+  kfix::ExpectValid(sheet);
+  QZ_tag_t all[] = {sheet, cyl};
+  QZ_ENTITY_delete(2, all);
+}
+
+// A frustum sector of the cone about z (radius 4 at z = 0, half-angle 30 degrees) between
+// z = 0 and 3 and the rulings at 0 and 90 degrees: circles and lines on a cone stay so too.
+TEST(ExactFaceEdges, ConeSectorKeepsItsCirclesAndRulings) {
+  const double r0 = 4, half = M_PI / 6, h = 3, r1 = r0 + h * std::tan(half), turn = M_PI / 2;
+  const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_AXIS2_sf_t top = frame;
+  top.location.coord[2] = h;
+  const double p0[3] = {r0, 0, 0}, p1[3] = {r1, 0, h}, q0[3] = {0, r0, 0}, q1[3] = {0, r1, h};
+  const std::vector<Piece> loop{Arc(frame, r0, 0, turn), LineFrom(p0, p1), Arc(top, r1, 0, turn), LineFrom(q0, q1)};
+  const QZ_CONE_sf_t sf{frame, r0, half};
+  QZ_tag_t cone = 0, face = 0;
+  ASSERT_EQ(QZ_CONE_create(&sf, &cone), 0);
+  QZ_tag_t sheet = FaceOn({loop}, cone, &face);
+  double worst = 0;
+  EXPECT_EQ(CurveClasses(sheet, &worst), (std::vector<QZ_class_t>{L, L, C, C}));
+  EXPECT_LE(worst, kPrecision);
+  const double area = turn / 2 * (r0 + r1) * h / std::cos(half);
+  EXPECT_NEAR(kbt::Area(face), area, 1e-9 * area);
+  kfix::ExpectValid(sheet);
+  QZ_tag_t all[] = {sheet, cone};
+  QZ_ENTITY_delete(2, all);
+}
+
+// The cylinder patch whose ruling at 60 degrees is an arc bowing 1e-4 off the cylinder: that edge
+// alone is fitted onto the cylinder, within the precision; the others stay lines and circles.
+TEST(ExactFaceEdges, OnlyAnEdgeOffTheSurfaceIsFitted) {
+  const double r = 4, a = M_PI / 6, b = M_PI / 3, len = 5, sag = 1e-4;
+  const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  QZ_AXIS2_sf_t far = frame;
+  far.location.coord[0] = len;
+  const double a0[3] = {0, r * std::cos(a), r * std::sin(a)}, a1[3] = {len, a0[1], a0[2]};
+  const double ny = std::cos(b), nz = std::sin(b), half = len / 2;
+  const double bow = (half * half + sag * sag) / (2 * sag), sweep = std::atan2(half, bow - sag);
+  const QZ_AXIS2_sf_t bowed{{{half, (r - bow + sag) * ny, (r - bow + sag) * nz}}, {{0, -nz, ny}}, {{0, ny, nz}}};
+  const std::vector<Piece> loop{Arc(frame, r, a, b), LineFrom(a0, a1), Arc(far, r, a, b), Arc(bowed, bow, -sweep, sweep)};
+  const QZ_CYL_sf_t sf{frame, r};
+  QZ_tag_t cyl = 0, face = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+  QZ_tag_t sheet = FaceOn({loop}, cyl, &face);
+  double worst = 0;
+  EXPECT_EQ(CurveClasses(sheet, &worst), (std::vector<QZ_class_t>{L, C, C, B}));
+  EXPECT_LE(worst, kPrecision);
+  // The fitted curve lies on the cylinder: its points are r from the x axis.
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, sheet)) {
+    const EdgeCurveInfo c = EdgeCurve(e);
+    if (c.klass != B) continue;
+    for (int i = 0; i <= 20; ++i) {
+      QZ_VECTOR_t p{};
+      const double t = c.range.value[0] + (c.range.value[1] - c.range.value[0]) * i / 20;
+      ASSERT_EQ(QZ_CURVE_eval(c.curve, t, 0, &p), 0);
+      EXPECT_NEAR(std::hypot(p.coord[1], p.coord[2]), r, kPrecision);
+    }
+  }
+  const double area = r * (b - a) * len;
+  EXPECT_NEAR(kbt::Area(face), area, 1e-9 * area);
+  kfix::ExpectValid(sheet);
+  QZ_tag_t all[] = {sheet, cyl};
+  QZ_ENTITY_delete(2, all);
+}
+
+// A loop of three arcs in three planes and a line whose four vertices happen to lie in one plane
+// (-x + y - z = -40): the arcs bulge off it by up to ~0.6, so a fitted surface is no plane and
+// spans the loop where its edges are.
+TEST(ExactFaceEdges, ArcsOffThePlaneOfTheirVerticesAreNotPlaned) {
+  const QZ_AXIS2_sf_t in_z{{{100, 66, 4}}, {{0, 0, 1}}, {{0, -1, 0}}};
+  const QZ_AXIS2_sf_t in_y{{{100, 60, -2}}, {{0, -1, 0}}, {{1, 0, 0}}};
+  const QZ_AXIS2_sf_t in_x{{{100, 60, 4}}, {{1, 0, 0}}, {{0, 0, -1}}};
+  const double p[3] = {102, 66, 4}, q[3] = {102, 60, -2};
+  const std::vector<Piece> loop{Arc(in_z, 2, 0, M_PI / 2), LineFrom(p, q), Arc(in_y, 2, 0, M_PI / 2),
+                                Arc(in_x, 4, 0, M_PI / 2)};
+  QZ_tag_t face = 0;
+  const QZ_tag_t sheet = WireFace({loop}, &face);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+  EXPECT_NE(klass, QZ_CLASS_plane);
+  double worst = 0;
+  EXPECT_EQ(CurveClasses(sheet, &worst), (std::vector<QZ_class_t>{L, C, C, C}));
+  const QZ_BOX_t box = ktest::Box(face);
+  EXPECT_NEAR(box.coord[0], 100, 1e-6);
+  EXPECT_NEAR(box.coord[3], 102, 1e-6);
+  // Each arc's middle is still on the face.
+  const double h = std::sqrt(2.0);
+  const QZ_VECTOR_t middles[] = {{{100 + h, 66 - h, 4}}, {{100 + h, 60, -2 + h}}, {{100, 60 + 2 * h, 4 - 2 * h}}};
+  for (const QZ_VECTOR_t &m : middles) {
+    QZ_range_r_t r{};
+    ASSERT_EQ(QZ_TOPOL_range_vector(face, &m, nullptr, &r), 0);
+    EXPECT_LT(r.distance, 1e-6) << m.coord[0] << " " << m.coord[1] << " " << m.coord[2];
+  }
+  kfix::ExpectValid(sheet);
+  QZ_ENTITY_delete(1, &sheet);
 }
 
 }  // namespace

@@ -3,9 +3,19 @@
 // blends of a body are made at once by OpenCASCADE's fillet and chamfer builders. Also the
 // recognition of blend faces and their removal.
 #include "blend.h"
+#include "boolean_support.h"
 #include "local_ops.h"
 
 #include <BRepAlgoAPI_Defeaturing.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -322,27 +332,206 @@ void hand_out_separately(Session &s, const TopoView &v, const std::vector<QZ_tag
   }
 }
 
-QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
-  TopoRef br;
-  if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &br)) return e;
-  const TopoView &v = *br.v;
-  std::vector<int> fillets, chamfers;
-  std::map<int, BlendDef> defs;
-  for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
-    BlendDef d;
-    if (!read_blend(s, br.bd->edges[i], &d)) continue;
-    defs[static_cast<int>(i)] = d;
-    (d.kind == QZ_blend_chamfer_c ? chamfers : fillets).push_back(static_cast<int>(i));
-  }
-  if (defs.empty()) return QZ_ERROR_no_errors;
+// ---- corner fills ----
+// A round or chamfer of a straight concave edge between two planes is the fill of the corner
+// along the edge: a prism of the blend's cross-section standing between the edge's ends. The
+// fillet builder rolls such a blend on past an end where one of the planes runs on beyond the
+// edge; the fill keeps to the edge, its end caps in the planes across the edge's ends.
+struct CornerFill {
+  int edge = -1;           // view index of the blended edge
+  int faces[2] = {-1, -1};  // view indices of its two faces
+  TopoDS_Shape prism;       // the fill
+  TopoDS_Face blend;        // its face on the blend's cylinder or chamfer plane
+  double volume = 0;
+};
 
-  auto fail = [&](int fault, int edge_index) {
-    out->fault = fault;
-    out->fault_edge = edge_index >= 0 ? br.bd->edges[edge_index] : 0;
-    return QZ_ERROR_no_errors;
+constexpr double kFillVolumeTol = 1e-9;  // relative: the fills are exact prisms
+
+double volume_of(const TopoDS_Shape &shape) {
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(shape, g);
+  return g.Mass();
+}
+
+// The face as the body's shell uses it (its orientation counts for its normal).
+TopoDS_Face used_face(const TopoDS_Shape &body, const TopoDS_Shape &face) {
+  for (TopExp_Explorer f(body, TopAbs_FACE); f.More(); f.Next())
+    if (f.Current().IsSame(face)) return TopoDS::Face(f.Current());
+  return {};
+}
+
+// The direction from the edge into the face, across the edge: the face's interior lies left of
+// its edges as it uses them, looking down its normal.
+bool into_face(const TopoDS_Face &face, const TopoDS_Edge &edge, const gp_Dir &along, const gp_Dir &normal, gp_Dir *into) {
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    if (!e.Current().IsSame(edge)) continue;
+    const bool with = e.Current().Orientation() == TopAbs_FORWARD;
+    *into = normal.Crossed(with ? along : along.Reversed());
+    return true;
+  }
+  return false;
+}
+
+// The fill of one edge, when it is a line between two planes meeting concavely; *fill is left
+// empty otherwise. range_face is the face a chamfer's first range is measured on.
+void corner_fill(const TopoDS_Shape &body, const TopoView &v, int edge, const BlendDef &d, const TopoDS_Shape &range_face,
+                 CornerFill *fill) {
+  constexpr double kSquare = 1e-9;  // |sin| of the angle below which the planes count as meeting flat
+  const TopoDS_Edge &e = v.edge_shapes[edge];
+  const std::vector<int> fs = v.edge_faces(edge);
+  if (fs.size() != 2 || fs[0] == fs[1] || d.kind == QZ_blend_variable_c) return;
+  double a = 0, b = 0;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+  const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
+  if (line.IsNull()) return;
+  TopoDS_Face faces[2];
+  gp_Dir normals[2], into[2];
+  const gp_Dir along = line->Lin().Direction();
+  for (int k = 0; k < 2; ++k) {
+    faces[k] = used_face(body, v.face_shapes[fs[k]]);
+    if (faces[k].IsNull() || Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(faces[k])).IsNull()) return;
+    normals[k] = face_normal(faces[k], nullptr);
+    if (!into_face(faces[k], e, along, normals[k], &into[k])) return;
+  }
+  // Concave: each face runs off into the other's outside.
+  if (normals[0].Dot(into[1]) <= kSquare || normals[1].Dot(into[0]) <= kSquare) return;
+  const double angle = into[0].Angle(into[1]);  // of the empty wedge between the faces
+  if (!(angle > kSquare && angle < M_PI - kSquare)) return;
+  double reach[2];  // from the edge along each face
+  const bool first_on_0 = range_face.IsNull() || range_face.IsSame(faces[0]);
+  if (d.kind == QZ_blend_chamfer_c) {
+    reach[0] = d.values.at(first_on_0 ? 0 : 1);
+    reach[1] = d.values.at(first_on_0 ? 1 : 0);
+  } else {
+    reach[0] = reach[1] = d.values.at(0) / std::tan(angle / 2);
+  }
+  const gp_Pnt o = c->Value(a);
+  const gp_Pnt t0 = o.Translated(reach[0] * gp_Vec(into[0])), t1 = o.Translated(reach[1] * gp_Vec(into[1]));
+  // One vertex at each corner, so the wire holds these very edges.
+  const TopoDS_Vertex vo = BRepBuilderAPI_MakeVertex(o), v0 = BRepBuilderAPI_MakeVertex(t0),
+                      v1 = BRepBuilderAPI_MakeVertex(t1);
+  TopoDS_Edge across;
+  if (d.kind == QZ_blend_chamfer_c) {
+    across = BRepBuilderAPI_MakeEdge(v0, v1);
+  } else {
+    // The circle touching both faces, its centre on the wedge's bisector.
+    const gp_Dir bisector(gp_Vec(into[0]) + gp_Vec(into[1]));
+    const gp_Pnt mid = o.Translated(d.values.at(0) / std::sin(angle / 2) * gp_Vec(bisector))
+                           .Translated(-d.values.at(0) * gp_Vec(bisector));
+    GC_MakeArcOfCircle arc(t0, mid, t1);
+    if (!arc.IsDone()) return;
+    across = BRepBuilderAPI_MakeEdge(arc.Value(), v0, v1);
+  }
+  BRepBuilderAPI_MakeWire w(BRepBuilderAPI_MakeEdge(vo, v0), across, BRepBuilderAPI_MakeEdge(v1, vo));
+  if (!w.IsDone()) return;
+  BRepBuilderAPI_MakeFace section(w.Wire(), Standard_True);
+  if (!section.IsDone()) return;
+  BRepPrimAPI_MakePrism prism(section.Face(), gp_Vec(o, c->Value(b)));
+  if (!prism.IsDone()) return;
+  const TopTools_ListOfShape &swept = prism.Generated(across);
+  if (swept.IsEmpty() || swept.First().ShapeType() != TopAbs_FACE) return;
+  fill->edge = edge;
+  fill->faces[0] = fs[0];
+  fill->faces[1] = fs[1];
+  fill->prism = prism.Shape();
+  fill->blend = TopoDS::Face(swept.First());
+  fill->volume = volume_of(fill->prism);
+}
+
+// The fills of every blended edge when each is a corner fill standing alone (no other blend
+// meets it at a vertex); empty otherwise.
+std::vector<CornerFill> corner_fills(const Session &s, QZ_tag_t body, const TopoDS_Shape &shape, const TopoView &v,
+                                     const std::map<int, BlendDef> &defs) {
+  std::vector<CornerFill> fills;
+  std::set<const void *> ends;
+  for (const auto &[i, d] : defs) {
+    TopoDS_Shape range_face;
+    TopoRef fr;
+    if (d.face && resolve(s, d.face, QZ_CLASS_face, &fr) == 0 && fr.body == body) range_face = v.face_shapes[fr.index];
+    CornerFill f;
+    corner_fill(shape, v, i, d, range_face, &f);
+    if (f.prism.IsNull()) return {};
+    std::set<const void *> own;
+    for (TopExp_Explorer x(v.edge_shapes[i], TopAbs_VERTEX); x.More(); x.Next()) own.insert(x.Current().TShape().get());
+    for (const void *x : own)
+      if (!ends.insert(x).second) return {};
+    fills.push_back(f);
+  }
+  return fills;
+}
+
+// The body with the fills joined to it, each cap merged into the plane face beside it; the made
+// blend faces traced to their edges and faces. False when the join fails or is not the body with
+// exactly the fills added.
+bool join_fills(const TopoDS_Shape &shape, const TopoView &v, const std::vector<QZ_tag_t> &edge_tags,
+                const std::vector<CornerFill> &fills, TopoDS_Shape *result, Handle(BRepTools_History) *history,
+                std::vector<Made> *made) {
+  BRepAlgoAPI_Fuse fuse;
+  TopTools_ListOfShape args, tools;
+  args.Append(shape);
+  double added = 0;
+  for (const CornerFill &f : fills) {
+    tools.Append(f.prism);
+    added += f.volume;
+  }
+  fuse.SetArguments(args);
+  fuse.SetTools(tools);
+  fuse.SetRunParallel(Standard_False);
+  fuse.Build();
+  if (!fuse.IsDone() || fuse.HasErrors()) return false;
+  Handle(BRepTools_History) h = new BRepTools_History();
+  TopTools_ListOfShape all = args;
+  all.Append(tools);
+  h->Merge(all, fuse);
+  TopoDS_Shape joined = fuse.Shape();
+  // The caps and the plane faces beside them become one face each; every other edge stays.
+  TopTools_MapOfShape caps, keep;
+  for (const CornerFill &f : fills)
+    for (TopExp_Explorer x(f.prism, TopAbs_FACE); x.More(); x.Next())
+      if (!x.Current().IsSame(f.blend))
+        for (const TopoDS_Shape &g : history_images(h, x.Current())) caps.Add(g);
+  TopTools_IndexedDataMapOfShapeListOfShape ef;
+  TopExp::MapShapesAndUniqueAncestors(joined, TopAbs_EDGE, TopAbs_FACE, ef);
+  for (int i = 1; i <= ef.Extent(); ++i) {
+    const TopTools_ListOfShape &fs = ef(i);
+    const bool cap_edge = fs.Extent() == 2 && (caps.Contains(fs.First()) || caps.Contains(fs.Last()));
+    if (!cap_edge) keep.Add(ef.FindKey(i));
+  }
+  for (TopExp_Explorer x(joined, TopAbs_VERTEX); x.More(); x.Next()) keep.Add(x.Current());
+  ShapeUpgrade_UnifySameDomain usd(joined, Standard_False, Standard_True, Standard_False);
+  usd.KeepShapes(keep);
+  usd.Build();
+  if (!usd.Shape().IsNull()) {
+    h->Merge(usd.History());
+    joined = usd.Shape();
+  }
+  const double before = volume_of(shape), after_join = volume_of(joined);
+  if (std::fabs(after_join - before - added) > kFillVolumeTol * std::max(before, 1.0)) return false;
+  for (size_t k = 0; k < fills.size(); ++k) {
+    const CornerFill &f = fills[k];
+    const std::vector<TopoDS_Shape> images = history_images(h, f.blend);
+    Made m{images.empty() ? TopoDS_Shape(f.blend) : images.front(), edge_tags[k], {}};
+    for (int face : f.faces)
+      for (const TopoDS_Shape &g : history_images(h, v.face_shapes[face])) m.unders.push_back(g);
+    made->push_back(m);
+  }
+  *result = joined;
+  *history = h;
+  return true;
+}
+
+// The blends made by the fillet and chamfer builders: the shape, its history and the blend faces;
+// on failure *fault and the view index of the edge at fault.
+void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vector<QZ_tag_t> &edge_tags,
+                  const std::vector<int> &fillets, const std::vector<int> &chamfers, std::map<int, BlendDef> &defs,
+                  TopoDS_Shape *result, Handle(BRepTools_History) *out_history, std::vector<Made> *out_made, int *fault,
+                  int *fault_edge) {
+  auto failed = [&](int code, int edge_index) {
+    *fault = code;
+    *fault_edge = edge_index;
   };
   auto vertex_tag = [&](const TopoDS_Shape &x) { return tag_in_body(s, body, x); };
-  TopoDS_Shape shape = br.bd->shape;
+  TopoDS_Shape shape = body_data(s, body)->shape;
   Handle(BRepTools_History) history = new BRepTools_History();
   std::vector<Made> made;
   if (!fillets.empty()) {
@@ -353,17 +542,17 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
       const BlendDef &d = defs[i];
       if (d.kind == QZ_blend_variable_c) {
         TColgp_Array1OfPnt2d law(1, 2);
-        if (!variable_law(e, d, &law)) return fail(QZ_blend_fault_failed_c, i);
+        if (!variable_law(e, d, &law)) return failed(QZ_blend_fault_failed_c, i);
         mf.Add(law, e);
       } else {
         mf.Add(d.values.at(0), e);
       }
-      sources.emplace_back(e, br.bd->edges[i]);
+      sources.emplace_back(e, edge_tags[i]);
     }
     try {
       mf.Build();
     } catch (const Standard_Failure &) {
-      return fail(QZ_blend_fault_failed_c, fillets[0]);
+      return failed(QZ_blend_fault_failed_c, fillets[0]);
     }
     if (!mf.IsDone()) {
       int bad = fillets[0];
@@ -371,7 +560,7 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
         int k = v.find_edge(mf.Edge(mf.FaultyContour(1), 1));
         if (k >= 0) bad = k;
       }
-      return fail(QZ_blend_fault_failed_c, bad);
+      return failed(QZ_blend_fault_failed_c, bad);
     }
     collect_made(mf, shape, sources, vertex_tag, &made);
     TopTools_ListOfShape args;
@@ -391,16 +580,16 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
       // The fillets may have rebuilt the edge and its faces.
       if (!history->Modified(e).IsEmpty()) e = history->Modified(e).First();
       if (!history->Modified(f).IsEmpty()) f = history->Modified(f).First();
-      if (e.ShapeType() != TopAbs_EDGE || f.ShapeType() != TopAbs_FACE) return fail(QZ_blend_fault_failed_c, i);
+      if (e.ShapeType() != TopAbs_EDGE || f.ShapeType() != TopAbs_FACE) return failed(QZ_blend_fault_failed_c, i);
       mc.Add(d.values.at(0), d.values.at(1), TopoDS::Edge(e), TopoDS::Face(f));
-      sources.emplace_back(e, br.bd->edges[i]);
+      sources.emplace_back(e, edge_tags[i]);
     }
     try {
       mc.Build();
     } catch (const Standard_Failure &) {
-      return fail(QZ_blend_fault_failed_c, chamfers[0]);
+      return failed(QZ_blend_fault_failed_c, chamfers[0]);
     }
-    if (!mc.IsDone()) return fail(QZ_blend_fault_failed_c, chamfers[0]);
+    if (!mc.IsDone()) return failed(QZ_blend_fault_failed_c, chamfers[0]);
     follow(mc, &made);
     collect_made(mc, shape, sources, vertex_tag, &made);
     TopTools_ListOfShape args;
@@ -408,6 +597,62 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
     history->Merge(args, mc);
     shape = mc.Shape();
   }
+  *result = shape;
+  *out_history = history;
+  *out_made = made;
+}
+
+QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
+  TopoRef br;
+  if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &br)) return e;
+  const TopoView &v = *br.v;
+  std::vector<int> fillets, chamfers;
+  std::map<int, BlendDef> defs;
+  for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
+    BlendDef d;
+    if (!read_blend(s, br.bd->edges[i], &d)) continue;
+    defs[static_cast<int>(i)] = d;
+    (d.kind == QZ_blend_chamfer_c ? chamfers : fillets).push_back(static_cast<int>(i));
+  }
+  if (defs.empty()) return QZ_ERROR_no_errors;
+
+  auto fail = [&](int fault, int edge_index) {
+    out->fault = fault;
+    out->fault_edge = edge_index >= 0 ? br.bd->edges[edge_index] : 0;
+    return QZ_ERROR_no_errors;
+  };
+  TopoDS_Shape shape;
+  Handle(BRepTools_History) history;
+  std::vector<Made> made;
+  int fault = QZ_blend_fault_no_fault_c, fault_edge = -1;
+  build_blends(s, body, v, br.bd->edges, fillets, chamfers, defs, &shape, &history, &made, &fault, &fault_edge);
+  // Corner fills stand in where the builder failed or rolled past an edge's ends.
+  const std::vector<CornerFill> fills = corner_fills(s, body, br.bd->shape, v, defs);
+  if (!fills.empty()) {
+    double added = 0;
+    for (const CornerFill &f : fills) added += f.volume;
+    const double before = volume_of(br.bd->shape);
+    if (fault != QZ_blend_fault_no_fault_c ||
+        std::fabs(volume_of(shape) - before - added) > kFillVolumeTol * std::max(before, 1.0)) {
+      std::vector<QZ_tag_t> tags;
+      for (const CornerFill &f : fills) tags.push_back(br.bd->edges[f.edge]);
+      TopoDS_Shape joined;
+      Handle(BRepTools_History) h;
+      std::vector<Made> by_fills;
+          if (join_fills(br.bd->shape, v, tags, fills, &joined, &h, &by_fills)) {
+        shape = joined;
+        history = h;
+        made = by_fills;
+        fault = QZ_blend_fault_no_fault_c;
+        // Handed out apart, a blend face is the fill's own: the body's faces it meets split it
+        // where they end along it.
+        if (separate)
+          for (size_t k = 0; k < fills.size(); ++k)
+            made[k] = Made{fills[k].blend, tags[k], {v.face_shapes[fills[k].faces[0]], v.face_shapes[fills[k].faces[1]]}};
+      }
+    }
+  }
+  if (fault != QZ_blend_fault_no_fault_c) return fail(fault, fault_edge);
   if (!shape_is_valid(shape, false)) return fail(QZ_blend_fault_invalid_c, -1);
   if (separate) {
     hand_out_separately(s, v, br.bd->faces, history, made, out);
@@ -681,7 +926,7 @@ extern "C" QZ_error_t QZ_FACE_identify_blends_r_f(QZ_FACE_identify_blends_r_t *r
 extern "C" QZ_error_t QZ_FACE_delete_blends(int n_faces, const QZ_tag_t *faces, const QZ_FACE_delete_blends_o_t *options,
                                             QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    write_tracking({}, tracking);
+    write_tracking(std::vector<TrackRecord>{}, tracking);
     write_local(QZ_local_status_failed_c, {}, results);
     TopoRef body;
     std::vector<int> idx;

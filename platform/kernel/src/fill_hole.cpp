@@ -73,10 +73,24 @@ TopoDS_Vertex end_of(const TopoDS_Edge &e, bool last) {
   return last ? b : a;
 }
 
+// The plane of the wire's edges, when every edge lies in one: the finder fits a plane to points of
+// the edges, which may lie in a plane (a loop's vertices, say) while the curves between them do not.
 Handle(Geom_Surface) plane_of(const TopoDS_Shape &wire) {
+  constexpr int kSamples = 16;  // per edge
   BRepLib_FindSurface fs(wire, kPlanarTolerance, Standard_True, Standard_True);
   if (!fs.Found()) return nullptr;
-  return Handle(Geom_Surface)::DownCast(fs.Surface()->Transformed(fs.Location().Transformation()));
+  const Handle(Geom_Surface) plane =
+      Handle(Geom_Surface)::DownCast(fs.Surface()->Transformed(fs.Location().Transformation()));
+  for (TopExp_Explorer x(wire, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    double a = 0, b = 0;
+    const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+    if (c.IsNull()) continue;  // a degenerate edge is its vertex
+    const double allowed = std::max(kPlanarTolerance, BRep_Tool::Tolerance(e));
+    for (int i = 0; i <= kSamples; ++i)
+      if (analytic_distance(plane, c->Value(a + (b - a) * i / kSamples)) > allowed) return nullptr;
+  }
+  return plane;
 }
 
 // A smooth surface through the wire's edges. The filling needs a few constraints to settle, so

@@ -43,8 +43,8 @@ QZ_error_t topols_of_one_body(const Session &s, int n, const QZ_tag_t *tags, int
 // their class. Null when a radius collapses.
 Handle(Geom_Surface) offset_surface(const Handle(Geom_Surface) &surf, double offset);
 
-// How far the point is from the surface when the surface is a plane, a cylinder or a sphere
-// (answered in closed form); negative for a surface of another kind.
+// How far the point is from the surface when the surface is a plane, a cylinder, a cone, a sphere
+// or a torus (answered in closed form); negative for a surface of another kind.
 double analytic_distance(const Handle(Geom_Surface) &surf, const gp_Pnt &p);
 
 // The face's normal (as the face faces) at a point inside it.

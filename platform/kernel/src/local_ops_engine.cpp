@@ -105,10 +105,26 @@ double distance_in_closed_form(const Handle(Geom_Surface) &surf, const gp_Pnt &p
     return std::fabs(gp_Lin(cy->Cylinder().Axis()).Distance(p) - cy->Radius());
   if (Handle(Geom_SphericalSurface) sp = Handle(Geom_SphericalSurface)::DownCast(s))
     return std::fabs(sp->Sphere().Location().Distance(p) - sp->Radius());
+  if (Handle(Geom_ConicalSurface) co = Handle(Geom_ConicalSurface)::DownCast(s)) {
+    // Across the surface from the circle of the cone at the point's height: exact to first order,
+    // which is all a test at the kernel's precision asks. Past the apex the radius runs negative.
+    const gp_Cone c = co->Cone();
+    const gp_Ax1 axis = c.Axis();
+    const double h = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
+    const double radius = std::fabs(c.RefRadius() + h * std::tan(c.SemiAngle()));
+    return std::fabs(gp_Lin(axis).Distance(p) - radius) * std::cos(c.SemiAngle());
+  }
+  if (Handle(Geom_ToroidalSurface) to = Handle(Geom_ToroidalSurface)::DownCast(s)) {
+    const gp_Torus t = to->Torus();
+    const gp_Ax1 axis = t.Axis();
+    const double h = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
+    const double off_ring = gp_Lin(axis).Distance(p) - t.MajorRadius();
+    return std::fabs(std::hypot(off_ring, h) - t.MinorRadius());
+  }
   return -1;
 }
 
-// The curve lies on the plane, cylinder or sphere over [a, b] within kIntersectTol (sampled; the
+// The curve lies on the plane, cylinder, cone, sphere or torus over [a, b] within kIntersectTol (sampled; the
 // curves met here are lines, conics or fits, whose distance from such a surface has few bumps).
 bool lies_on_analytic(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
   constexpr int kSamples = 32;
