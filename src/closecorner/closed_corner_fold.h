@@ -39,3 +39,11 @@ struct TWSMCornerGapArgs {
 [[nodiscard]] int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces);
 // Tidies the face and joins each neighbour that shares two edges with it into one; 1 on success.
 int TWSMMergeDoubledEdgesOfFace(int face);
+// The corner's three edges from one of them: two role-4 (or deformed-bend) edges at its ends make
+// it the corner edge C; one makes it A with that one as C and the next role-4 edge at C as B. A, B,
+// C and their other-layer counterparts are marked taken (role 6). 0; 0x80004005 when no triple is
+// found or a mark fails; the counterpart lookup's negative status (edges marked so far stay).
+[[nodiscard]] int TWSMFindCornerEdgeTriple(int edge, int *a, int *b, int *c);
+// Cuts the cone of the corner size from the closed corner at A, B, C, listing the cone's faces;
+// 0 or 0x80004005.
+[[nodiscard]] int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces);

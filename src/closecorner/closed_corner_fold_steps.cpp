@@ -10,6 +10,7 @@
 #include "base/vector_values.h"
 #include "closecorner/closed_corner_fold.h"
 #include "closecorner/corner_topology.h"
+#include "closecorner/pending.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -150,6 +151,12 @@ bool DeleteWithFace(int edge, int goingFace) {
          QZ_EDGE_euler_delete_with_face(edge, positive) == 0;
 }
 
+// The fin of the edge on the face; 0 when it has none there.
+int FinOn(int edge, int face) {
+  int fin = 0;
+  return TWSMGetFinOfEdgeOnFace(edge, face, &fin) == 0 ? fin : 0;
+}
+
 // The vertex a fin runs to.
 int FinEnd(int fin) {
   int edge = 0, ends[2] = {0, 0};
@@ -276,6 +283,16 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
     int check = 0;
     if (QZ_FACE_attach_surf_fitting(piece, QZ_LOGICAL_false, &check)) return TW_E_FAIL;
   }
+  // A fitted piece keeps the side of the end face it came from, which need not be its side in
+  // the closed shell: across each new straight edge the piece must run against the corner face,
+  // else the solid would be turned inside out there.
+  for (const auto &[piece, edge] : {std::pair{f1, edge1}, std::pair{f2, edge2}}) {
+    const int onPiece = FinOn(edge, piece), onCorner = FinOn(edge, f);
+    QZ_logical_t a = QZ_LOGICAL_false, b = QZ_LOGICAL_false;
+    if (!onPiece || !onCorner || QZ_FIN_is_positive(onPiece, &a) || QZ_FIN_is_positive(onCorner, &b))
+      return TW_E_FAIL;
+    if (a == b) return TW_E_FAIL;
+  }
   // The new surfaces must leave the corners and the corner edge where they were: a fit that moved
   // them has not closed this corner.
   const int corners[4] = {vA, vB, vC, vD};
@@ -298,5 +315,152 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
       int state = 0;
       (void)QZ_EDGE_reset_precision(edge, &state);  // an edge that keeps its precision is still sound
     }
+  return 0;
+}
+
+namespace {
+
+constexpr int kRebuiltEdgeRole = 4;
+constexpr int kTakenEdgeRole = 6;
+constexpr int kFillFaceRole = 9;
+
+bool HasRole(int entity, int wanted) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(entity, &role) && role == wanted;
+}
+
+// An edge between a deformed bend and a face that is not of the sheet.
+bool IsDeformedBendEnd(int edge) {
+  int faces[2] = {0, 0};
+  if (!TwoFaces(edge, faces)) return false;
+  for (int k = 0; k < 2; ++k)
+    if (TWSMHasSMDeformBendAttribute(faces[k], nullptr) && !TWSMIsSheetMetalFace(faces[1 - k])) return true;
+  return false;
+}
+
+// The edges sharing a vertex with the edge, each once, in the order of its vertices.
+bool EdgesAtEnds(int edge, std::vector<int> *out) {
+  int ends[2] = {0, 0};
+  if (!EdgeVertices(edge, ends)) return false;
+  for (int v : ends) {
+    TAG_LIST at;
+    if (!Related(v, TWEdgeClass, &at)) return false;
+    for (int e : at.to_vector())
+      if (e != edge && std::find(out->begin(), out->end(), e) == out->end()) out->push_back(e);
+  }
+  return true;
+}
+
+TWPoint3 EndAwayFrom(int edge, int other) {
+  int ends[2] = {0, 0};
+  TWPoint3 s{}, e{}, p{}, q{};
+  int oe[2] = {0, 0};
+  if (!EdgeVertices(edge, ends) || !VertexPoint(ends[0], &s) || !VertexPoint(ends[1], &e) || !EdgeVertices(other, oe) ||
+      !VertexPoint(oe[0], &p) || !VertexPoint(oe[1], &q))
+    return s;
+  return TWMathPointsEqual(s, p) || TWMathPointsEqual(s, q) ? e : s;
+}
+
+TWPoint3 Mid(const TWPoint3 &a, const TWPoint3 &b) {
+  return TWMathMakePoint((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+}
+
+}  // namespace
+
+int TWSMFindCornerEdgeTriple(int edge, int *a, int *b, int *c) {
+  if (!a || !b || !c) return TW_E_INVALIDARG;
+  *a = *b = *c = 0;
+  std::vector<int> near;
+  if (!EdgesAtEnds(edge, &near)) return TW_E_FAIL;
+  std::vector<int> found;
+  for (int e : near) {
+    if (found.size() == 2) break;
+    if (HasRole(e, kRebuiltEdgeRole)) {
+      found.push_back(e);
+      continue;
+    }
+    int faces[2] = {0, 0};
+    if (!TwoFaces(e, faces)) return TW_E_FAIL;
+    if (IsDeformedBendEnd(e)) found.push_back(e);
+  }
+  if (found.size() == 2) {
+    *c = edge, *a = found[0], *b = found[1];
+  } else if (found.size() == 1) {
+    *a = edge, *c = found[0];
+    std::vector<int> atC;
+    if (!EdgesAtEnds(*c, &atC)) return TW_E_FAIL;
+    for (int e : atC)
+      if (!*b && e != edge && HasRole(e, kRebuiltEdgeRole)) *b = e;
+  } else {
+    return TW_E_FAIL;
+  }
+  if (!*a || !*b) return 0;
+  for (int e : {*a, *b, *c})
+    if (TWSMSetCloseCornerRoleAndValue(e, kTakenEdgeRole, 0)) return TW_E_FAIL;
+  for (int e : {*a, *b, *c}) {
+    int other = 0;
+    if (const int status = TWSMFindCorrespondingEdgeOnOtherLayer(e, &other); status < 0) return status;
+    if (!other || TWSMSetCloseCornerRoleAndValue(other, kTakenEdgeRole, 0)) return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces) {
+  if (!coneFaces) return TW_E_INVALIDARG;
+  const auto firstMarked = [](int entity, int exclude) {
+    TAG_LIST faces;
+    if (!Related(entity, TWFaceClass, &faces)) return 0;
+    for (int f : faces.to_vector())
+      if (f != exclude && HasRole(f, kCornerFaceRole)) return f;
+    return 0;
+  };
+  const int f1 = firstMarked(a, 0), f2 = f1 ? firstMarked(f1, 0) : 0, f3 = f2 ? firstMarked(f2, f1) : 0;
+  if (!f3) return TW_E_FAIL;
+  const TWPoint3 pA = EndAwayFrom(a, c), pB = EndAwayFrom(b, c);
+  double size = 0, mid[3];
+  int bend = 0, otherBend = 0, across = 0;
+  if (TWSMGetCloseCornerSize(a, &size) || TWSMGetEdgeMidPoint(c, mid) ||
+      !TWSMGetBendAndFacesAtEdge(c, &bend, &otherBend, &across))
+    return TW_E_FAIL;
+  const TWPoint3 m = Pt(mid), k = Mid(m, Mid(pA, pB));
+  double onF1[3];
+  if (TWSMProjectPointOnEntity(f1, k.x, k.y, k.z, onF1)) return TW_E_FAIL;
+  const TWPoint3 k1 = Pt(onF1);
+  // K3: the middle of the ends of F3's edges with F2 and with the bend's other-layer face.
+  int e32 = 0, e3o = 0;
+  TWPoint3 s1{}, t1{}, s2{}, t2{};
+  if (TWSMFindCommonEdgeOfFaces(f3, f2, &e32) || TWSMFindCommonEdgeOfFaces(f3, otherBend, &e3o) ||
+      !TWSMGetEdgeVertexPoints(e32, &s1, &t1) || !TWSMGetEdgeVertexPoints(e3o, &s2, &t2))
+    return TW_E_FAIL;
+  const TWPoint3 k3 = Mid(Mid(s1, t1), Mid(s2, t2));
+  const TWVector3 d = Unit(TWMathPointDifference(k1, k3)), e = Unit(TWMathPointDifference(m, k));
+  const double h = TWMathLength(TWMathPointDifference(k3, k1)) + TWMathLength(TWMathPointDifference(k, k1));
+  const TWVector3 ref = Unit(TWMathCross(d, e));
+  if (h <= 0 || TWMathIsZeroVector(ref)) return TW_E_FAIL;
+  const QZ_AXIS2_sf_t basis{{{k3.x, k3.y, k3.z}}, {{d.x, d.y, d.z}}, {{ref.x, ref.y, ref.z}}};
+  QZ_tag_t cone = 0;
+  if (QZ_BODY_create_solid_cone(0.0, 1.05 * h, std::atan(size / h), &basis, &cone)) return TW_E_FAIL;
+  return TWSMBooleanAndCollectToolFaces(BodyOf(a), cone, 0, coneFaces, 1) < 0 ? TW_E_FAIL : 0;
+}
+
+int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {
+  if (!newFaces) return TW_E_INVALIDARG;
+  TAG_LIST edges;
+  if (!Related(entity, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int edge : edges.to_vector()) {
+    if (!HasRole(edge, kRebuiltEdgeRole)) continue;  // taken by an earlier corner of this pass
+    int a = 0, b = 0, c = 0;
+    if (TWSMFindCornerEdgeTriple(edge, &a, &b, &c) < 0 || !a || !b) return TW_E_FAIL;
+    if (TWSMReplaceCornerByPlanarFace(a, b, c, newFaces) < 0) return TW_E_FAIL;
+    double size = 0;
+    if (TWSMGetCloseCornerSize(a, &size)) return TW_E_FAIL;
+    if (size <= 0) continue;
+    TAG_LIST cone;
+    if (TWSMCutCornerCone(a, b, c, &cone) < 0) return TW_E_FAIL;
+    for (int f : cone.to_vector()) {
+      if (TWSMPutCloseCornerAttribute(f, kFillFaceRole) < 0) return TW_E_FAIL;
+      newFaces->add(f);
+    }
+  }
   return 0;
 }

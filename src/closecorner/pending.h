@@ -32,6 +32,12 @@ struct TWTagPairArray;
 // the bend's two flat edges; 0 or 0x80004005 (0 also when the map gives no such face).
 [[nodiscard]] int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *pairs);
 
+// Opens one closed corner between the flange faces a and b: the corner fill goes, the flange
+// faces get their straight edges back (every edge role 4) and *cornerFace, the face between them
+// on entry, becomes the face that takes its place (role 10). 0 or negative.
+[[nodiscard]] int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace);
+// Closes again the opened corner at the corner face with the opposite face; 0 or negative.
+[[nodiscard]] int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigned computeVersion);
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
 [[nodiscard]] int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
 // The flat outline of a closed corner's bend plug, in the bend frame, with its intervals and

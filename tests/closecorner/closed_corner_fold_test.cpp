@@ -9,9 +9,13 @@
 #include "base/common.h"
 #include "channel_c.h"
 #include "closecorner/closed_corner_fold.h"
+#include "closecorner/pending.h"
+#include "moniker/fab_accessors.h"
 #include "closecorner/three_bend_corner_control.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal/bend_corner_edges.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "unfold/corner_open_close.h"
 #include "sheetmetal/sync_mode.h"
 #include "sm_parts.h"
 
@@ -117,6 +121,103 @@ TEST(UniteMergingImprints, TouchingBlocksBecomeOne) {
   EXPECT_NEAR(kfix::Volume(a), 280, 1e-9);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, a).size(), 6u);
   QZ_ENTITY_delete(1, &a);
+}
+
+}  // namespace
+
+namespace {
+
+// Channel C with role 8 on the base's top face (next to flange A's radius-4 bend and the wall
+// bend's radius-2 face) and on the wall's y = 64 face (next to the wall bend's radius-4 face and
+// flange B's radius-2 bend); neither has a second role-8 neighbour, so no corner opens.
+class CornerWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_ = channelc::MakeChannelC();
+    ASSERT_NE(c_.body, 0);
+    const QZ_tag_t top = smparts::PlaneFace(c_.body, 2, 2), wall = smparts::PlaneFace(c_.body, 1, 64);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(wall, 0);
+    for (QZ_tag_t f : {top, wall}) ASSERT_EQ(TWSMPutCloseCornerAttribute(f, role_), 0);
+  }
+  void TearDown() override {
+    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
+  }
+  TAG_LIST StartAtFlangeA() const {
+    TAG_LIST bends;
+    bends.add(c_.bendA1);
+    bends.add(c_.bendA2);
+    return bends;
+  }
+  int role_ = 8;
+  channelc::ChannelC c_;
+};
+
+// One pass reaches the wall bend across the base's top; repeating goes on across the wall to
+// flange B's bend. Every reached bend comes with its other-layer face.
+TEST_F(CornerWalk, RepeatReachesTheBendsBeyondTheFirstPass) {
+  TAG_LIST once = StartAtFlangeA(), repeated = StartAtFlangeA();
+  int changed = -7;
+  ASSERT_EQ(TWSMOpenCloseCornersOfBends(&once, 0, &changed), 0);
+  EXPECT_EQ(once.valid_count(), 4);
+  EXPECT_GE(once.find(c_.wallInner), 0);
+  EXPECT_GE(once.find(c_.wallOuter), 0);
+  ASSERT_EQ(TWSMOpenCloseCornersOfBends(&repeated, 1, &changed), 0);
+  EXPECT_EQ(repeated.valid_count(), 6);
+  EXPECT_GE(repeated.find(c_.bendB1), 0);
+  EXPECT_GE(repeated.find(c_.bendB2), 0);
+  EXPECT_EQ(changed, -7) << "no corner was opened";
+  EXPECT_NEAR(kfix::Volume(c_.body), 22656 + 588 * kPi, 1e-6 * 24503);
+}
+
+class OpenedCornerWalk : public CornerWalk {
+ protected:
+  OpenedCornerWalk() { role_ = 10; }
+};
+
+// The closer walks the opened corners (role 10) the same way, always repeating.
+TEST_F(OpenedCornerWalk, CloserReachesEveryBendAcrossOpenedFaces) {
+  TAG_LIST bends = StartAtFlangeA();
+  int changed = 0;
+  ASSERT_EQ(TWSMRecloseCornersOfBends(&bends, 0, 7, &changed), 0);
+  EXPECT_EQ(bends.valid_count(), 6);
+  EXPECT_EQ(changed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+QZ_tag_t CommonEdgeOf(QZ_tag_t f, QZ_tag_t g) { return smparts::CommonEdge(f, g); }
+
+int RoleOf(QZ_tag_t entity) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(entity, &role) ? role : 0;
+}
+
+// The wall bend's corner arc between the two flange bends' end arcs, marked role 4: the arc is
+// the corner edge C, the end arcs A and B; all three and their other-layer edges are taken
+// (role 6), so a second pass over the body finds no role-4 edge to rebuild.
+TEST(CornerEdgeTriple, CornerArcBetweenTwoRebuiltEdges) {
+  channelc::ChannelC c = channelc::MakeChannelC();
+  ASSERT_NE(c.body, 0);
+  const QZ_tag_t endA = CommonEdgeOf(c.bendA1, smparts::PlaneFace(c.body, 1, 60));
+  const QZ_tag_t endB = CommonEdgeOf(c.bendB1, smparts::PlaneFace(c.body, 2, 4));
+  ASSERT_NE(endA, 0);
+  ASSERT_NE(endB, 0);
+  for (QZ_tag_t e : {endA, endB}) ASSERT_EQ(TWSMSetCloseCornerRoleAndValue(e, 4, 0), 0);
+  int a = 0, b = 0, corner = 0;
+  ASSERT_EQ(TWSMFindCornerEdgeTriple(c.outerArc, &a, &b, &corner), 0);
+  EXPECT_EQ(corner, c.outerArc);
+  EXPECT_TRUE((a == endA && b == endB) || (a == endB && b == endA));
+  for (QZ_tag_t e : {endA, endB, c.outerArc}) EXPECT_EQ(RoleOf(e), 6);
+  EXPECT_EQ(RoleOf(c.innerArc), 6);
+  TAG_LIST made;
+  EXPECT_EQ(TWSMRebuildClosedCornersAtCornerEdges(c.body, &made), 0);
+  EXPECT_EQ(made.valid_count(), 0);
+  int x = 0, y = 0, z = 0;
+  EXPECT_EQ(TWSMFindCornerEdgeTriple(c.innerArc, &x, &y, &z), TW_E_FAIL) << "no rebuilt edge at its ends";
+  QZ_ENTITY_delete(1, &c.body);
 }
 
 }  // namespace
