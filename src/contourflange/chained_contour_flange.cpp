@@ -140,6 +140,10 @@ class ChainBuild {
     const int later = caller_.valid_count() - nonLinearCount_ - 1;
     for (int i = 0; i < later; ++i)
       if (const int st = LaterFlange(i); st != 0) return st;
+    if (p_.dataModelCode != kNoCornerClosing &&
+        TWSMCloseChainCorners(p_.namingContext, p_.body, p_.thickness, p_.dataModelCode, &p_.cornerSize,
+                              p_.featureType, p_.computeVersion) != TW_OK)
+      return TW_E_FAIL;
     return TW_OK;
   }
 

@@ -189,6 +189,22 @@ TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
   }
 }
 
+// Until the corners between the flanges can be closed, a chain that asks for it is refused and
+// the tab left as it was.
+TEST(ChainedContourFlange, CornerClosingIsRefusedWithThePartUnchanged) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  ASSERT_TRUE(Tokenize({front, right}));
+  const QZ_tag_t profile = StandingProfile({-100, -75, 2});
+  const snap::Part before = snap::Take(tab);
+  ChainRequest r;
+  r.tokenize = false;
+  r.dataModel = 177;
+  EXPECT_EQ(BuildChain(tab, profile, front, {right}, r), kRefused);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+}
+
 TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {
   const QZ_tag_t tab = Tab();
   const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
