@@ -93,6 +93,17 @@ TEST(ChainedContourFlange, ChainsRoundTheTabMeasure) {
   EXPECT_NEAR(box.coord[4], 75, 1e-7);
 }
 
+// A chain of the connect edge alone (the host lists it as the chain) takes the caller's end
+// treatment: square ends, the flange of the secondary contour flange. An empty list is refused.
+TEST(ChainedContourFlange, SingleEdgeChainIsThePlainFlange) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  ASSERT_TRUE(front);
+  EXPECT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {}), kRefused);
+  ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {front}), kBuilt);
+  EXPECT_NEAR(kfix::Volume(tab), 73600 + 600 * M_PI, 1e-6);
+}
+
 TEST(ChainedContourFlange, RingOfFourTopEdges) {
   const QZ_tag_t tab = Tab();
   const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
