@@ -18,6 +18,7 @@
 #include "moniker/name_pairs.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -184,6 +185,24 @@ TEST_F(ThreeBendCorner, DriverTakesACurvedCornerEdgeToTheThreeBendControl) {
   }
   EXPECT_EQ(named, 2);
   EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
+}
+
+}  // namespace
+
+namespace {
+
+// The control's flange A (flange B of the channel) given flange A's bend as its other layer, which
+// shares an edge with the control's flange B: the flanges count as crashed and the set-up stops
+// with 0x80070057 before it changes anything.
+TEST_F(ThreeBendCorner, CrashedFlangesStopTheSetUp) {
+  ZB_SheetMetalId bendA{};
+  ASSERT_EQ(ZB_api_FABAttrGetId(static_cast<int32_t>(c_.bendA1), &bendA), 0);
+  ASSERT_EQ(ZB_api_FABAttrSetOtherId(static_cast<int32_t>(c_.flangeB1), bendA), 0);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  CCloseCornerControl_3 c(Args(c_.outerArc, 106));
+  EXPECT_EQ(c.SetupDataMemberThroughCornerEdge(), TW_E_INVALIDARG);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+  EXPECT_EQ(c.EndFaceA, 0);
 }
 
 }  // namespace
