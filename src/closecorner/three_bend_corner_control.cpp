@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -43,6 +44,7 @@ constexpr double kTaperTolerance = 1e-6;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kBendEndRole = 6;
 constexpr int kCornerFaceRole = 8;
+constexpr int kFillFaceRole = 9;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWPoint3 Move(const TWPoint3 &p, const TWVector3 &d, double s) { return TWMathPointPlusVector(p, Scaled(d, s)); }
@@ -468,7 +470,46 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
   return 0;
 }
 
-// The circular relief of the corner diameter; not built yet.
-int CCloseCornerControl_3::ApplyCircularRelief() { return TW_E_FAIL; }
+int CCloseCornerControl_3::ApplyCircularRelief() {
+  double half = Diameter / 2;
+  int flag = 1;
+  TWPoint3 cornerA{}, cornerB{};
+  const TWSMCornerGapArgs sideA{.bendA = BendA, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
+                                .d1 = DirA, .p2 = VertexPointA, .p3 = EndPointA, .limit = &half, .side = &flag,
+                                .corner = &cornerA};
+  const TWSMCornerGapArgs sideB{.bendA = BendB, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
+                                .d1 = DirB, .p2 = VertexPointB, .p3 = EndPointB, .limit = &half, .side = &flag,
+                                .corner = &cornerB};
+  if (TWSMComputeCornerPointAndGapLimit(sideA) < 0 || TWSMComputeCornerPointAndGapLimit(sideB) < 0) return TW_E_FAIL;
+  ReliefCut = flag;
+  Diameter = 2 * half;
+  if (!flag) return RebuildClosedCorner() < 0 || CutReliefCone() < 0 ? TW_E_FAIL : 0;
+  // The reliefs through the bends and flanges need the corner tool bodies, not built yet.
+  return TW_E_FAIL;
+}
+
+int CCloseCornerControl_3::CutReliefCone() {
+  int ends[2] = {0, 0};
+  if (!EdgeVertices(CornerEdge, ends)) return TW_E_FAIL;
+  std::vector<int> marked;
+  for (int v : ends) {
+    TAG_LIST atVertex;
+    if (!Related(v, TWEdgeClass, &atVertex)) return TW_E_FAIL;
+    for (int e : atVertex.to_vector()) {
+      int role = 0;
+      if (marked.size() < 2 && e != CornerEdge && TWSMHasCloseCornerAttribute(e, &role) && role == kBendEndRole &&
+          std::find(marked.begin(), marked.end(), e) == marked.end())
+        marked.push_back(e);
+    }
+  }
+  // The cone runs between two bend-end edges: without both there is no cone to cut.
+  if (marked.size() < 2) return TW_E_FAIL;
+  TAG_LIST cone;
+  if (TWSMCutCornerCone(marked[0], marked[1], CornerEdge, &cone) < 0) return TW_E_FAIL;
+  for (int face : cone.to_vector())
+    if (NameCornerFace(face, BaseFace, 1, 606, 3) || TWSMPutCloseCornerAttribute(face, kFillFaceRole) < 0)
+      return TW_E_FAIL;
+  return 0;
+}
 
 int CCloseCornerControl_3::FillThreeBendFaceSets() { return SyncMode && MapOut ? TW_E_FAIL : 0; }

@@ -206,3 +206,29 @@ TEST_F(ThreeBendCorner, CrashedFlangesStopTheSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The relief's size step: a half diameter inside the band above its middle grows to the band's
+// top, dmax + 1e-8 with dmax = 3 pi / 4 sqrt 10 on both sides of channel C, and the relief cuts.
+TEST_F(ThreeBendCorner, ReliefSizeTakesTheTopOfTheBand) {
+  const double dmax = 3 * kPi / 4 * std::sqrt(10.0);
+  TWSMCornerControl3Args args = Args(c_.outerArc, 107);
+  args.diameter = 2 * 0.9 * dmax;
+  CCloseCornerControl_3 c(args);
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  (void)c.ApplyCircularRelief();  // the size is settled before any cut is tried
+  EXPECT_EQ(c.ReliefCut, 1);
+  EXPECT_NEAR(c.Diameter, 2 * (dmax + 1e-8), 1e-9);
+}
+
+// The corner cone needs two bend-end (role 6) edges at the corner edge; without them nothing is cut.
+TEST_F(ThreeBendCorner, ConeWithoutTwoBendEndEdgesIsRefused) {
+  CCloseCornerControl_3 c(Args(c_.outerArc, 107));
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  const double volume = kfix::Volume(c_.body);
+  EXPECT_EQ(c.CutReliefCone(), TW_E_FAIL);
+  EXPECT_NEAR(kfix::Volume(c_.body), volume, 1e-9 * volume);
+}
+
+}  // namespace
