@@ -458,8 +458,8 @@ int32_t ZB_api_base_contour_flange(
     double endEndValue, int32_t endFlag, int32_t computeVersion, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
 /* A contour flange from an open profile on one edge of a sheet-metal part; the profile is
- * consumed. Flange types 54, 55, 56, 142; end-extension codes other than 44 and history-free
- * requests with syncData are not built yet (900). */
+ * consumed. Flange types 54, 55, 56, 142; end-extension codes other than 44 are not built yet
+ * (900). syncFlag with syncData hands back the history-free data (freed on a failure). */
 int32_t ZB_api_secondary_contour_flange(
     int32_t body, int32_t profile, int32_t connectEdge, double thickness, double bendRadius,
     int32_t extentParameter, int32_t extentSide, double x, double y, double z,

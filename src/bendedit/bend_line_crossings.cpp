@@ -385,11 +385,7 @@ int ExtendBendRelief(int tool, int face, const TWVector3 &v, const TWPoint3 &cro
   constexpr double kFacing = 1e-8;
   const TWVector3 u = TWUnitVector(v);
   int end = 0;
-  for (QZ_tag_t f : [&] {
-         TAG_LIST faces;
-         (void)query_topology(tool, TWFaceClass, &faces);  // an empty list ends the search below
-         return faces.to_vector();
-       }()) {
+  for (QZ_tag_t f : TWTopologyOf(tool, TWFaceClass)) {  // an empty list ends the search below
     double n[3];
     if (!TWGetFaceNormalAtPoint(f, nullptr, n)) return TW_E_FAIL;
     if (std::fabs(1.0 - TWDot(TWUnitVector(TWVectorFrom(n)), u)) < kFacing) {

@@ -314,7 +314,7 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
     QZ_FACE_array_t *unders = nullptr;
     code = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(), &fault,
                                  &faultEdge, &faultTopol);
-    if (unders) (void)QZ_FACE_array_f(n, unders);  // the faces under a blend are not needed here
+    TWDropFaceArrays(n, unders);
     if (code != 0 || fault != QZ_blend_fault_no_fault_c) return FixBlendsFailed();
     // The records served the separate blends only; left on the part, a later completion would
     // blend the corners a second time.

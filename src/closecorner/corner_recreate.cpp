@@ -235,8 +235,9 @@ int TWSMRecutCornerTreatmentFlat(unsigned type, TWPoint3 p, TWVector3 v1, TWVect
   const int body = BodyOf(h);
   if (TWSMMoveSplitPiecesToBody(body, tool, oldEdge) < 0) return TW_E_FAIL;
   made->purge();
-  owned.Release();  // the subtraction consumes it
-  return TWSMBooleanAndCollectToolFaces(body, tool, h, made, 1);
+  const int cut = TWSMBooleanAndCollectToolFaces(body, tool, h, made, 1);
+  if (cut >= 0) owned.Release();  // consumed by the subtraction
+  return cut;
 }
 
 int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &a, TAG_LIST *made) {
@@ -265,8 +266,9 @@ int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &a, TAG_LIST *made)
   const int body = BodyOf(a.h);
   if (TWSMMoveSplitPiecesToBody(body, tool, a.oldEdge) < 0) return TW_E_FAIL;
   made->purge();
-  owned.Release();  // the subtraction consumes it
-  return TWSMBooleanAndCollectToolFaces(body, tool, a.h, made, 1);
+  const int cut = TWSMBooleanAndCollectToolFaces(body, tool, a.h, made, 1);
+  if (cut >= 0) owned.Release();  // consumed by the subtraction
+  return cut;
 }
 
 int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairArray *map, int mode, int featureType,
@@ -332,7 +334,7 @@ int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairA
       if (TWSMComputeCornerMoveTransform(m, dir, normal, n, n2, d, *faceA, &back, &moved) < 0) return TW_E_FAIL;
       if (moved) {
         TWTmat undo{};
-        if (TWMathTmatInverse(back, &undo) != 1 || TWTransformBodyByTmat(BodyOf(*faceA), undo) != 0)
+        if (TWMathTmatInverse(back, &undo) != 0 || TWTransformBodyByTmat(BodyOf(*faceA), undo) != 0)
           return TW_E_FAIL;
       }
       TAG_LIST section;

@@ -18,11 +18,16 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/part_outcome.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/frames.h"
+#include "sheetmetal/sync_mode.h"
+#include "closecorner/corner_toolbox.h"
+#include "base/query_topology.h"
 #include "sheetmetal/planar_sheets.h"
 #include "unfold/edge_refold.h"
 #include "unfold/kernel_transform.h"
@@ -35,6 +40,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kStripHalfWidth = 10.0;
 constexpr double kToolReach = 5.0;
+constexpr double kWrappedClear = 1e-4;
+constexpr int kRightAngleFeature = 124;
+constexpr double kThinGauge = 0.003;
 constexpr double kThickenOffset = 1e-5 / 10;
 constexpr double kTolerance = 1e-8;
 constexpr double kWireMoveTolerance = 1e-8 / 100;
@@ -63,17 +71,18 @@ bool FirstFaceNormal(int body, const double *at, TWVector3 *n) {
   return true;
 }
 
-// The wire's planar face (at most four edges) with its fitted surface.
-bool MakeWireFace(int wire) {
+// The wire's face (a profile has at most four edges), with its fitted surface when fit is set.
+bool MakeWireFace(int wire, int most = 4, bool fit = true) {
   TWKernelArray<QZ_tag_t> edges;
-  if (QZ_BODY_ask_edges(wire, edges.count_out(), edges.out()) || edges.count() < 1 || edges.count() > 4) return false;
+  if (QZ_BODY_ask_edges(wire, edges.count_out(), edges.out()) || edges.count() < 1 || edges.count() > most)
+    return false;
   const int shared = -1;
   const QZ_logical_t sense = QZ_LOGICAL_true;
   QZ_tag_t face = 0;
   const QZ_tag_t first = edges[0];
   int check = 0;
   return !QZ_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &face) && face &&
-         !QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, &check);
+         (!fit || !QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, &check));
 }
 
 // The common part of the sheet and the tool (consumed); *sheet is 0 when they miss.
@@ -92,12 +101,56 @@ int Intersect(CTWScratchBody *sheet, QZ_tag_t tool) {
 }
 
 // The tool's sheet thickened by depth into the part, a hair beyond both faces.
-int Thicken(const CTWScratchBody &sheet, double depth, int featureType, unsigned version) {
+int Thicken(const CTWScratchBody &sheet, double depth, int featureType, unsigned version,
+            double beyond = kThickenOffset) {
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
-  return TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(sheet.Get()), kThickenOffset,
-                                              kThickenOffset + depth, kTolerance, 0, thickenVersion) == 0
+  return TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(sheet.Get()), beyond, beyond + depth, kTolerance, 0,
+                                              thickenVersion) == 0
              ? 0
              : TW_E_FAIL;
+}
+
+// Where a bend's developed strip lies and how it wraps: the bend's axis, the outer radius R on
+// which the strip is wrapped, the outward normal N at the strip's start on the edge, and X, the
+// direction square to the axis in which the bend leaves the edge.
+struct BendWrap {
+  TWPoint3 axisPoint{};  // on the axis, level with the strip's start
+  TWVector3 axis{}, n{}, x{};
+  double radius = 0;
+};
+
+bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
+  QZ_tag_t surface = 0;
+  QZ_class_t klass = 0;
+  QZ_CYL_sf_t cyl{};
+  if (QZ_FACE_ask_surf(bend, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass) ||
+      klass != QZ_CLASS_cyl || QZ_CYL_ask(surface, &cyl))
+    return false;
+  const TWPoint3 origin = TWMathMakePoint(cyl.basis_set.location.coord[0], cyl.basis_set.location.coord[1],
+                                          cyl.basis_set.location.coord[2]);
+  w->axis = Unit(Vec(cyl.basis_set.axis.coord));
+  w->axisPoint = Foot(p, origin, w->axis);
+  const TWVector3 radial = Diff(p, w->axisPoint);
+  const double r = TWMathLength(radial);
+  if (r < kSamePoint) return false;
+  w->n = Scaled(radial, 1 / r);
+  // The strip is wrapped on the outer layer and thickened in towards the axis.
+  int props = 0;
+  const bool outer = TWSMGetSMProps(bend, &props) >= 0 && (props & 0x4);
+  w->radius = std::fabs(r - cyl.radius) < 1e-6 && !outer ? cyl.radius + thickness : std::fmax(r, cyl.radius);
+  // The bend leaves the edge on the side where its face lies.
+  w->x = Unit(TWMathCross(w->axis, w->n));
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_FACE_ask_vertices(bend, vertices.count_out(), vertices.out())) return false;
+  double best = 0;
+  for (QZ_tag_t v : vertices) {
+    TWPoint3 q{};
+    if (!VertexPoint(v, &q)) return false;
+    const double side = TWMathDot(Diff(q, Foot(q, origin, w->axis)), w->x);
+    if (std::fabs(side) > std::fabs(best)) best = side;
+  }
+  if (best < 0) w->x = Scaled(w->x, -1);
+  return true;
 }
 
 }  // namespace
@@ -127,56 +180,56 @@ int TWSMMakeProfileToolOnFace(const TWSMFaceToolArgs &a, int *solid) {
   return 0;
 }
 
-int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
-  int te = 0, teInverse = 0;
-  if (!TWSMCreateEdgeFrameTransforms(a.bend, a.edge, &te, &teInverse)) return TW_E_FAIL;
-  CTWScratchEntity ownTe(te), ownInverse(teInverse);
-  const TWVector3 u = Unit(Diff(a.b, a.a));
-  TWVector3 n = Unit(TWMathCross(a.extrusion, a.axis));
-  if (TWMathDot(n, u) < 0) n = Scaled(n, -1);
-  double nf = 0, radius = 0, angle = 0;
-  if (!TWSMGetBendNF(a.bend, &nf) || !TWSMGetBendRadius(a.bend, &radius) || TWSMFindBendAngle(a.bend, &angle) != 0)
-    return TW_E_FAIL;
-  const double rho = radius - (1 - nf) * a.thickness;
-  const double length = (kPi - angle) * rho;
-  const TWVector3 d2 = Unit(a.axis), across = Scaled(d2, kStripHalfWidth);
-  const TWPoint3 corners[4] = {At(a.a, across), At(a.a, Scaled(across, -1)),
-                               At(At(a.a, Scaled(across, -1)), Scaled(n, length)),
-                               At(At(a.a, across), Scaled(n, length))};
-  CTWScratchBody strip;
-  if (TWCreatePlanarSheetFromPoints(4, corners, strip.Out()) || !strip) return TW_E_FAIL;
-  CTWScratchEntity copy;
-  if (QZ_ENTITY_copy(a.wire, copy.Out())) return TW_E_FAIL;
-  int tool = 0;
-  if (const int status = TWSMExtrudeProfileWire(copy.Get(), a.extrusion, -kToolReach, kToolReach, &tool);
-      status != 0 || !tool)
-    return status;
-  if (Intersect(&strip, tool) != 0) return TW_E_FAIL;
-  if (!strip) return 0;
-  TWVector3 sn{};
-  if (!FirstFaceNormal(strip.Get(), nullptr, &sn)) return TW_E_FAIL;
-  if (TWMathDot(sn, a.extrusion) < 0 && QZ_BODY_reverse_orientation(strip.Get())) return TW_E_FAIL;
 
-  QZ_CYL_sf_t form{};
-  form.basis_set.location = Q(a.a);
-  form.basis_set.axis = Q(d2);
-  form.basis_set.ref_direction = Q(Unit(TWMathCross(d2, Unit(a.extrusion))));
-  form.radius = radius;
-  CTWScratchEntity cylinder, placed;
-  if (QZ_CYL_create(&form, cylinder.Out()) || QZ_BODY_transform(strip.Get(), te, kTolerance) ||
-      QZ_GEOM_transform(cylinder.Get(), te, kTolerance, placed.Out()))
+namespace {
+
+// The bend's developed strip across the bend from the edge at the wrap's start, `before` short of
+// the edge and `length` + 2 `before` long, 10 either side along the axis.
+bool DevelopedStrip(const BendWrap &wrap, double length, double before, CTWScratchBody *strip) {
+  const TWPoint3 start = At(wrap.axisPoint, Scaled(wrap.n, wrap.radius));
+  const TWVector3 across = Scaled(wrap.axis, kStripHalfWidth);
+  const TWPoint3 from = At(start, Scaled(wrap.x, -before));
+  const TWPoint3 corners[4] = {At(from, across), At(from, Scaled(across, -1)),
+                               At(At(from, Scaled(across, -1)), Scaled(wrap.x, length + 2 * before)),
+                               At(At(from, across), Scaled(wrap.x, length + 2 * before))};
+  return TWCreatePlanarSheetFromPoints(4, corners, strip->Out()) == 0 && *strip;
+}
+
+// Wraps the flat sheet (lying in the plane of the developed strip, `before` of it short of the
+// bend line) onto the bend's outer cylinder, the developed length measured at rho, and turns its
+// face away from the axis. In the bend's own frame (origin on the axis, y along it, z through the
+// strip's start) the refold carries a flat point (x, y) to (R sin(x / rho), y, R cos(x / rho)); it
+// wants x from 0, so the flat is shifted on by `before` and turned back by the angle that makes.
+int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double before, double thickness,
+                 CTWScratchBody *flat, CTWScratchBody *wrapped) {
+  int error = 0;
+  const TWVector3 y = TWMathCross(wrap.n, wrap.x);
+  const TWTmat toLocal = TWMathFrameToFrameTmat(wrap.axisPoint, wrap.x, y, TWMathMakePoint(0, 0, 0),
+                                                TWMathMakeVector(1, 0, 0), TWMathMakeVector(0, 1, 0), &error);
+  TWTmat toWorld{};
+  if (error || TWMathTmatInverse(toLocal, &toWorld) != 0) return TW_E_FAIL;
+  const TWTmat shift = TWMathMakeTmat(TWMathIdentityMatrix3(), TWMathMakeVector(before, 0, 0), 1.0, 0, 0, 0);
+  const TWTmat turnBack = TWMathRotationTmat(TWMathMakePoint(0, 0, 0), TWMathMakeVector(0, 1, 0), -before / rho);
+  TWKernelTransform in, out;
+  if (in.Make(TWMathTmatProduct(toLocal, shift)) || out.Make(TWMathTmatProduct(turnBack, toWorld)) ||
+      QZ_BODY_transform(flat->Get(), in.tag(), kTolerance))
     return TW_E_FAIL;
+  const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, wrap.radius};
+  CTWScratchEntity cylinder;
+  if (QZ_CYL_create(&form, cylinder.Out())) return TW_E_FAIL;
   TWKernelArray<QZ_tag_t> edges;
-  if (QZ_BODY_ask_edges(strip.Get(), edges.count_out(), edges.out())) return TW_E_FAIL;
+  if (QZ_BODY_ask_edges(flat->Get(), edges.count_out(), edges.out())) return TW_E_FAIL;
   std::vector<QZ_tag_t> curves;
   std::vector<QZ_INTERVAL_t> bounds;
   const auto dropCurves = [&] { TWDeleteScratch(static_cast<int>(curves.size()), curves.data()); };
+  // The refold develops a bend of this angle: the margins at both ends are part of it.
+  const double angle = kPi - (developed + 2 * before) / rho;
   for (QZ_tag_t edge : edges) {
     PartOutcome outcome;
     int curve = 0, flatType = 0, kind = 0;
     double interval[2] = {0, 0};
-    if (!TWSMRefoldEdge(&outcome, edge, placed.Get(), radius, rho, angle, a.thickness, &curve, interval, &flatType,
-                        &kind)
+    if (!TWSMRefoldEdge(&outcome, edge, cylinder.Get(), wrap.radius, rho, angle, thickness, &curve, interval,
+                        &flatType, &kind)
              .Success()) {
       dropCurves();
       return TW_E_FAIL;
@@ -185,41 +238,152 @@ int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
     bounds.push_back(QZ_INTERVAL_t{{interval[0], interval[1]}});
   }
   QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
-  CTWScratchBody wrapped;
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
   int count = 0;
   const int made = TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(),
-                                                &options, wrapped.Out(), &count, newEdges.out(), index.out());
+                                                &options, wrapped->Out(), &count, newEdges.out(), index.out());
   dropCurves();
-  if (made || !wrapped || !MakeWireFace(wrapped.Get()) ||
-      !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{static_cast<int>(wrapped.Get()),
-                                                          static_cast<int>(placed.Get()), nullptr, nullptr}))
+  // The wrapped face takes the cylinder itself, not a surface fitted to its boundary.
+  if (made || !*wrapped || !MakeWireFace(wrapped->Get(), static_cast<int>(curves.size()), false) ||
+      !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{static_cast<int>(wrapped->Get()),
+                                                          static_cast<int>(cylinder.Get()), nullptr, nullptr}))
     return TW_E_FAIL;
-  placed.Release();  // now the face's surface
-  const TWVector3 drop = Scaled(Unit(a.extrusion), -radius);
-  CTWScratchEntity shift;
-  const QZ_VECTOR_t t = Q(drop);
-  if (QZ_BODY_transform(wrapped.Get(), teInverse, kTolerance) || QZ_TRANSF_create_translation(&t, shift.Out()) ||
-      QZ_BODY_transform(wrapped.Get(), shift.Get(), kTolerance))
+  cylinder.Release();  // now the face's surface
+  if (QZ_BODY_transform(wrapped->Get(), out.tag(), kTolerance)) return TW_E_FAIL;
+  // A point of the face's boundary (a disc has no vertex): its first edge halfway along.
+  QZ_tag_t edge = 0, curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2], mid[1];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_BODY_ask_first_edge(wrapped->Get(), &edge) || !edge ||
+      QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &sense) ||
+      QZ_CURVE_eval(curve, (range.value[0] + range.value[1]) / 2, 0, mid))
     return TW_E_FAIL;
-  // The wrapped face must face away from the bend's axis.
-  TWKernelArray<QZ_tag_t> wrappedEdges;
-  if (QZ_BODY_ask_edges(wrapped.Get(), wrappedEdges.count_out(), wrappedEdges.out()) || wrappedEdges.count() == 0)
-    return TW_E_FAIL;
-  int ends[2] = {0, 0};
-  TWPoint3 e0{}, e1{};
-  if (!EdgeVertices(wrappedEdges[0], ends) || !VertexPoint(ends[0], &e0) || !VertexPoint(ends[1], &e1))
-    return TW_E_FAIL;
-  const TWPoint3 mid = TWMathMakePoint((e0.x + e1.x) / 2, (e0.y + e1.y) / 2, (e0.z + e1.z) / 2);
-  const TWPoint3 foot = Foot(mid, At(a.a, drop), d2);
-  const double at[3] = {mid.x, mid.y, mid.z};
+  const TWPoint3 on = Pt(mid[0].coord);
+  const double at[3] = {on.x, on.y, on.z};
   TWVector3 wn{};
-  if (FirstFaceNormal(wrapped.Get(), at, &wn) && TWMathDot(wn, Diff(mid, foot)) < 0 &&
-      QZ_BODY_reverse_orientation(wrapped.Get()))
+  if (FirstFaceNormal(wrapped->Get(), at, &wn) &&
+      TWMathDot(wn, Diff(on, Foot(on, wrap.axisPoint, wrap.axis))) < 0 &&
+      QZ_BODY_reverse_orientation(wrapped->Get()))
     return TW_E_FAIL;
-  if (Thicken(wrapped, a.thickness, a.featureType, a.version) != 0) return TW_E_FAIL;
+  return 0;
+}
+
+// The flat sheet less what lies outside the profile's extrusion (consumed); *flat is 0 when they miss.
+int CutToProfile(CTWScratchBody *flat, int wire, const TWVector3 &along) {
+  CTWScratchEntity copy;
+  if (QZ_ENTITY_copy(wire, copy.Out())) return TW_E_FAIL;
+  int tool = 0;
+  if (const int status = TWSMExtrudeProfileWire(copy.Get(), along, -kToolReach, kToolReach, &tool);
+      status != 0 || !tool)
+    return status != 0 ? status : TW_E_FAIL;
+  return Intersect(flat, tool);
+}
+
+}  // namespace
+
+int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
+  BendWrap wrap;
+  if (!BendWrapAt(a.bend, a.a, a.thickness, &wrap)) return TW_E_FAIL;
+  double nf = 0, angle = 0;
+  if (!TWSMGetBendNF(a.bend, &nf) || TWSMFindBendAngle(a.bend, &angle) != 0) return TW_E_FAIL;
+  const double rho = wrap.radius - (1 - nf) * a.thickness;
+  const double length = (kPi - angle) * rho;
+  // The tool stands clear of the bend's own faces: the strip reaches past both bend lines and the
+  // wrapped face lies outside the outer layer, the tool reaching as far inside the inner one. The
+  // bend piece has no material there, and a tool face lying on a face of the bend (the Part's
+  // hairs of 1e-6) leaves the kernel's boolean unable to tell what the two have in common.
+  const double clear = std::fmax(kWrappedClear, 0.02 * std::fmin(a.thickness, wrap.radius - a.thickness));
+  CTWScratchBody strip, wrapped;
+  if (!DevelopedStrip(wrap, length, clear, &strip)) return TW_E_FAIL;
+  if (CutToProfile(&strip, a.wire, a.extrusion) != 0) return TW_E_FAIL;
+  if (!strip) return 0;
+  if (WrapOntoBend(wrap, rho, length, clear, a.thickness, &strip, &wrapped) != 0) return TW_E_FAIL;
+  if (Thicken(wrapped, a.thickness, a.featureType, a.version, clear) != 0) return TW_E_FAIL;
   *solid = wrapped.Release();
+  return 0;
+}
+
+int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
+  TWDirection3 d[2];
+  TWVector3 nF{};
+  if (const int status = TWSMGetCornerEdgeDirections(a.face, a.p, d); status < 0) return status;
+  if (!FaceNormal(a.face, &nF)) return TW_E_FAIL;
+  BendWrap wrap;
+  if (!BendWrapAt(a.bendEdges, a.p, a.thickness, &wrap)) return TW_E_FAIL;
+  double nf = 0, radius = 0, angle = 0;
+  if (!TWSMGetBendNF(a.bend, &nf) || !TWSMGetBendRadius(a.bend, &radius) || TWSMFindBendAngle(a.bend, &angle) != 0)
+    return TW_E_FAIL;
+  const double rho = radius - (1 - nf) * a.thickness;
+  const double length = (kPi - angle) * rho;
+  wrap.radius = radius;
+  CTWScratchBody strip, wrapped;
+  if (!DevelopedStrip(wrap, length, 0, &strip)) return TW_E_FAIL;
+  // The circle as two half arcs: a wire of one closed edge does not carry onto the cylinder as
+  // the circle it is.
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{a.centre.x, a.centre.y, a.centre.z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{nF.x, nF.y, nF.z}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{wrap.x.x, wrap.x.y, wrap.x.z}};
+  sf.radius = a.radius;
+  CTWScratchEntity arc, profile;
+  if (QZ_CIRCLE_create(&sf, arc.Out())) return TW_E_FAIL;
+  const QZ_tag_t halves[2] = {arc.Get(), arc.Get()};
+  const QZ_INTERVAL_t bounds[2] = {{{0, kPi}}, {{kPi, 2 * kPi}}};
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  TWKernelArray<QZ_tag_t> newEdges;
+  TWKernelArray<int> index;
+  int count = 0;
+  if (TW_QZ_CURVE_make_wire_body_2(2, halves, bounds, &options, profile.Out(), &count, newEdges.out(), index.out()) ||
+      !profile)
+    return TW_E_FAIL;
+  const int circle = static_cast<int>(profile.Get());
+  if (CutToProfile(&strip, circle, nF) != 0 || !strip) return TW_E_FAIL;
+  if (WrapOntoBend(wrap, rho, length, 0, a.thickness, &strip, &wrapped) != 0) return TW_E_FAIL;
+  // A history-free right-angle corner of the thinnest gauges is cut exactly as thick as the sheet.
+  const bool exact = TWSMIsSyncMode() && a.featureType == kRightAngleFeature &&
+                     std::fabs(angle - kPi / 2) < 1e-5 && a.thickness < kThinGauge;
+  if (Thicken(wrapped, a.thickness, a.featureType, a.version, exact ? 0.0 : kThickenOffset) != 0) return TW_E_FAIL;
+  *body = wrapped.Release();
+  return 0;
+}
+
+int TWSMAddCornerPatchAtBend(int, int bend, TWDirection3 direction, TWPoint3 p, TWPoint3 q, TAG_LIST *out) {
+  const int body = BodyOf(bend);
+  int other = 0;
+  if (!body) return TW_E_FAIL;
+  if (const int status = OtherLayer(bend, &other)) return status;
+  QZ_tag_t surface = 0, otherSurface = 0;
+  QZ_CYL_sf_t cyl{}, otherCyl{};
+  if (QZ_FACE_ask_surf(bend, &surface) || QZ_FACE_ask_surf(other, &otherSurface) || QZ_CYL_ask(surface, &cyl) ||
+      QZ_CYL_ask(otherSurface, &otherCyl))
+    return TW_E_FAIL;
+  const double t = cyl.radius - otherCyl.radius;
+  const TWVector3 v = TWMathDirectionComponents(direction);
+  double on[3];
+  if (TWSMProjectPointOnEntity(surface, q.x, q.y, q.z, on) < 0) return TW_E_FAIL;
+  const TWPoint3 q1 = Pt(on), p0 = At(p, Scaled(v, -t));
+  const TWPoint3 points[4] = {p0, Foot(p0, q1, v), q1, p};
+  int patch = 0;
+  if (const int status = TWSMBuildCornerPatchSheet(surface, points, t, 0, 0, &patch, nullptr); status < 0)
+    return status;
+  TAG_LIST before;
+  if (!Related(body, TWFaceClass, &before)) {
+    TWDeleteScratch(patch);
+    return TW_E_FAIL;
+  }
+  int target = body;
+  bool united = false;
+  if (TW_BODY_boolean(&patch, &target, QZ_boolean_unite_c, nullptr, 0, &united) != 0) {
+    TWDeleteScratch(patch);
+    return TW_E_FAIL;
+  }
+  TAG_LIST after;
+  if (!Related(target, TWFaceClass, &after)) return TW_E_FAIL;
+  for (int f : after.to_vector())
+    if (before.find(f) < 0) out->add(f);
   return 0;
 }
 

@@ -56,10 +56,12 @@ int LinkColumns(int firstFace, int *lastSort) {
 
 }  // namespace
 
-int TWSMContourFlangeRowColumnAttribtue(const TAG_LIST &oldFaces, const TAG_LIST &newFaces, int kind) {
+int TWSMContourFlangeRowColumnAttribtue(const TAG_LIST *oldList, const TAG_LIST *newList, int kind) {
+  if (!oldList || !newList) return TW_E_INVALIDARG;
+  const TAG_LIST &oldFaces = *oldList;
   std::vector<int> firsts;
   for (int o : oldFaces.to_vector())
-    for (int f : newFaces.to_vector())
+    for (int f : newList->to_vector())
       if (o && f && TWSMIsFaceOfEntity(o, f) && std::find(firsts.begin(), firsts.end(), f) == firsts.end())
         firsts.push_back(f);
   if (firsts.empty()) return TW_OK;

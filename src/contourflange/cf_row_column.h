@@ -10,7 +10,7 @@
 // Writes the attributes of the new layer faces grown from the old ones (kind 0 chained flange, 1
 // hem). 0 (or the status of the last column sort); 0x80004005 when an attribute service or a row
 // or column query fails; the status of a failed other-layer lookup.
-[[nodiscard]] int TWSMContourFlangeRowColumnAttribtue(const TAG_LIST &oldFaces, const TAG_LIST &newFaces, int kind);
+[[nodiscard]] int TWSMContourFlangeRowColumnAttribtue(const TAG_LIST *oldFaces, const TAG_LIST *newFaces, int kind);
 
 // Adds the side face and the side faces of the same row reached across its bends. 0; 0x80070057
 // when the face is a layer face or no layer-1 face with the attribute lies beside it; 0x80004005

@@ -22,6 +22,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/temp_index_attribute.h"
 
@@ -434,11 +435,15 @@ int TWSMImprintConnectEdgeLines(int edge, const TAG_LIST *chain, double length, 
       return TW_E_FAIL;
     if (std::fabs(TWDot(d1, d2) + 1) >= tw::kLinearTolerance) continue;
     if (ImprintLine(layer, at, -nF, length) != TW_OK) return TW_E_FAIL;
-    // The other layer lies the thickness behind the layer face.
-    int twin = layer;
-    if (TWSMFindCorrespondingFaceOnOtherLayer(layer, &twin) < 0 || twin == layer ||
-        ImprintLine(twin, at - thickness * nL, -nF, length) != TW_OK)
-      return TW_E_FAIL;
+    // The other layer lies the thickness behind the layer face; of its faces the one at the
+    // joint (earlier flanges of the chain may have split it).
+    const TWPoint3 behind = at - thickness * nL;
+    TAG_LIST others;
+    if (!TWSMGetOtherLayerFaces(layer, &others).Success()) return TW_E_FAIL;
+    int twin = 0;
+    for (int f : others.to_vector())
+      if (!twin && f && TWSMFaceContainsPoint(behind.x, behind.y, behind.z, f)) twin = f;
+    if (!twin || ImprintLine(twin, behind, -nF, length) != TW_OK) return TW_E_FAIL;
   }
   return TW_OK;
 }

@@ -10,9 +10,11 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/cf_data_model.h"
 #include "contourflange/cf_row_column.h"
 #include "contourflange/chain_walk.h"
 #include "contourflange/contour_geometry.h"
+#include "contourflange/corner_relief.h"
 #include "contourflange/edge_contour_flange.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/flange_unite.h"
@@ -27,6 +29,7 @@
 #include "moniker/sync_attributes.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/flange_topology_queries.h"
@@ -45,6 +48,7 @@ constexpr int kSeveralSegmentsEndFlag = 81;
 constexpr int kSquareFlangeType = 56;
 constexpr int kCappedFlangeType = 54;
 constexpr double kTransformTolerance = 1e-8;
+constexpr double kStraightOnTolerance = 1e-5;  // a profile leaving along the side face needs no relief
 
 struct EndCodes {
   int ext = kBothEnds;
@@ -127,6 +131,7 @@ class ChainBuild {
         nonLinear_ = true;
         if (p_.computeVersion < 8) ++nonLinearCount_;
       }
+    if (CutCornerReliefs() != TW_OK) return TW_E_FAIL;
     jointKeep_ = p_.dataModelCode == kNoCornerClosing ? p_.keepJointBends : 1;
     if (const int st = FirstFlangeFrame(); st != 0) return st;
     if (const int st = ChainEnds(); st != 0) return st;
@@ -139,6 +144,51 @@ class ChainBuild {
   }
 
  private:
+  // Reliefs at the chain's inside corners on the connect edge's layer face, cut before any
+  // flange so that no corner is folded twice.
+  int CutCornerReliefs() {
+    const int across = TWSMGetOtherFaceOfEdge(p_.connectEdge, layer0_);
+    int onLayer = 0;
+    for (int e : caller_.to_vector())
+      if (!onLayer && e && e != p_.connectEdge) onLayer = TWSMIsFaceOfEdge(e, layer0_) ? 1 : -1;
+    if (!across || onLayer != 1) return TW_OK;
+    int open = 0, a = 0, b = 0, pv = 0;
+    if (TWisOpenWire(p_.profile, &open, &a, &b) != 0 || !open) return TW_E_FAIL;
+    if (!TWSMFindConnectVertex(p_.connectEdge, a, b, &pv) || !pv) return TW_OK;  // the frame step reports it
+    TAG_LIST profileEdges;
+    if (!query_topology(pv, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0) return TW_E_FAIL;
+    TWVector3 t{}, nL{}, nF{};
+    TWPoint3 at{};
+    if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) || !Normal(layer0_, at, &nL) ||
+        !Normal(across, at, &nF))
+      return TW_E_FAIL;
+    if (std::fabs(1 - TWDot(t, nF)) < kStraightOnTolerance) return TW_OK;
+    const double a2 = TWSafeAcos(TWDot(-nF, t)) / 2;
+    const double setback = (TWDot(t, nL) > 0 ? p_.bendRadius : p_.bendRadius + p_.thickness) / std::tan(a2);
+    int v[2];
+    if (!Vertices(p_.connectEdge, v)) return TW_E_FAIL;
+    TAG_LIST walked = caller_, corners;
+    int endEdge = 0, endVertex = 0;
+    if (TWSMWalkConnectEdgeChain(&walked, p_.connectEdge, v[0], &endEdge, &endVertex) != 0 ||
+        TWSMCollectConcaveChainVertices(walked, endEdge, endVertex, &corners) != 0)
+      return TW_E_FAIL;
+    const double width =
+        TWSMIsSyncMode() && p_.thickness > p_.reliefWidth ? p_.thickness : p_.reliefWidth;
+    for (int vertex : corners.to_vector())
+      if (vertex && TWSMCutCornerReliefAtVertex(p_.body, {.face = layer0_,
+                                                           .vertex = vertex,
+                                                           .reliefType = p_.reliefType == 53 ? 44 : p_.reliefType,
+                                                           .width = width,
+                                                           .depth = p_.reliefDepth,
+                                                           .setback = setback,
+                                                           .thickness = p_.thickness,
+                                                           .namingContext = p_.namingContext,
+                                                           .featureType = p_.featureType,
+                                                           .computeVersion = p_.computeVersion}) != TW_OK)
+        return TW_E_FAIL;
+    return TW_OK;
+  }
+
   int FirstFlangeFrame() {
     int v[2];
     if (!Vertices(p_.connectEdge, v)) return TW_E_FAIL;
@@ -533,7 +583,7 @@ int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &p, int *m
   if (!query_topology(*p.body, TWFaceClass, &after)) return TW_E_FAIL;
   for (int f : after.to_vector())
     if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && TWSMHasSMLayerFaceAttribute(f, nullptr)) added.add(f);
-  if (TWSMContourFlangeRowColumnAttribtue(oldFaces, added, 0) < 0) {
+  if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, 0) < 0) {
     std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
     return TW_E_FAIL;
   }

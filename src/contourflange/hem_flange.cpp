@@ -15,15 +15,17 @@
 #include "contourflange/flange_unite.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/cf_row_column.h"
+#include "contourflange/chain_walk.h"
+#include "contourflange/chained_contour_flange.h"
 #include "contourflange/hem_data_model.h"
 #include "contourflange/hem_ends.h"
 #include "contourflange/hem_profile.h"
 #include "contourflange/hem_services.h"
-#include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "moniker/withheld_edges.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/part_outcome.h"
@@ -173,11 +175,21 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   const int e0 = (*p.hemEdges)[0];
   QZ_tag_t ends[2] = {0, 0};
   if (!e0 || QZ_EDGE_ask_vertices(e0, ends) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  // Chains of several edges are hemmed through the chained contour flange.
-  if (p.hemEdges->count() > 1) return TW_E_FAIL;
   int startEdge = e0, endEdge = e0;
   int startVertex = ends[0], endVertex = ends[1];
-  const bool closed = !ends[0] && !ends[1];
+  bool closed = !ends[0] && !ends[1];
+  const bool chain = p.hemEdges->valid_count() > 1;
+  bool cornerReliefs = false;
+  if (chain) {
+    // Walked away from each end of the first edge: the first vertex's side holds the chain start.
+    TAG_LIST towardsStart = *p.hemEdges, towardsEnd = *p.hemEdges;
+    startEdge = endEdge = 0;
+    if (const int st = TWSMWalkConnectEdgeChain(&towardsStart, e0, ends[1], &startEdge, &startVertex); st != 0)
+      return st;
+    if (const int st = TWSMWalkConnectEdgeChain(&towardsEnd, e0, ends[0], &endEdge, &endVertex); st != 0) return st;
+    closed = startEdge == e0 && endEdge == e0;
+    cornerReliefs = closed || (!sync && TWSMGetLayerFaceOfEdge(startEdge) == TWSMGetLayerFaceOfEdge(endEdge));
+  }
 
   double T = 0;
   if (const int st = ThicknessAtEdge(e0, &T); st != 0) return st;
@@ -207,7 +219,12 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   }
   if (p.setbackMode == 1 || p.setbackMode == 2) {
     TAG_LIST sides;
-    if (const int side = SideFaceOf(e0); side) sides.add(side);
+    if (chain && (sync || cornerReliefs)) {
+      for (int e : p.hemEdges->to_vector())
+        if (const int side = e ? SideFaceOf(e) : 0; side) sides.add(side);
+    } else if (const int side = SideFaceOf(e0); side) {
+      sides.add(side);
+    }
     if (const int st = TWSMOffsetHemSideFaces(sides, setback, startEdge, endEdge, &startVertex, &endVertex,
                                               p.namingContext);
         st != 0)
@@ -242,7 +259,7 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   // turned afterwards.
   int endCode = p.endExtensionCode == kNoEndTreatment ? kNoEndTreatment : kTreatBothEnds;
   bool trimEnds = false;
-  if (endCode != kNoEndTreatment &&
+  if (!chain && endCode != kNoEndTreatment &&
       (p.hemType == kTWSMHemFlat || p.hemType == kTWSMHemOpen || p.hemType == kTWSMHemClosedLoop)) {
     endCode = kNoEndTreatment;
     trimEnds = true;
@@ -250,7 +267,53 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   const int layerFace = TWSMGetLayerFaceOfEdge(e0);
   TAG_LIST before;
   if (!query_topology(*p.body, TWFaceClass, &before)) return TW_E_FAIL;
-  {
+  if (chain) {
+    const CTWPendingFlangeScope pending;
+    const double chainEndValue = p.endExtensionCode == kNoEndTreatment ? p.endValue : -p.endValue;
+    const TWSMChainedContourFlangeParams flanges{.body = p.body,
+                                                 .profile = profile.Release(),
+                                                 .connectEdge = startEdge,
+                                                 .chainEdges = p.hemEdges,
+                                                 .thickness = T,
+                                                 .bendRadius = p.bendRadius,
+                                                 .extentParameter = kHemExtentParameter,
+                                                 .direction = direction,
+                                                 .extentLength = 0.0,
+                                                 .extentType = kWholeEdge,
+                                                 .bodyOption = p.bodyOption,
+                                                 .neutralFactor = p.neutralFactor,
+                                                 .reliefType = p.reliefType,
+                                                 .reliefWidth = p.reliefWidth,
+                                                 .reliefDepth = p.reliefDepth,
+                                                 .flangeType = flangeType,
+                                                 .endExtensionCode = endCode,
+                                                 .startEndCode = kSquareEnd,
+                                                 .endEndCode = kSquareEnd,
+                                                 .startEndValue = chainEndValue,
+                                                 .endEndValue = chainEndValue,
+                                                 .endFlag = kHemEndFlag,
+                                                 .dataModelCode = kHemDataModel,
+                                                 .cornerSize = 0.0,
+                                                 .jointRadius = 0.0,
+                                                 .recomputeContext = p.recomputeContext,
+                                                 .secondRecomputeContext = p.secondRecomputeContext,
+                                                 .computeVersion = p.computeVersion,
+                                                 .reliefOption = 0,
+                                                 .keepJointBends = 1,
+                                                 .featureType = kTWSMHemFeatureType,
+                                                 .namingContext = p.namingContext};
+    PartOutcome outcome;
+    if (const int st = TWSMChainedContourFlange(&outcome, flanges).GetStatus(); st != 0)
+      return MapBuilderStatus(st, p.messageId);
+    // Every bend the naming has not marked must have its partner on the other layer.
+    TAG_LIST faces;
+    if (!query_topology(*p.body, TWFaceClass, &faces)) return TW_E_FAIL;
+    for (int f : faces.to_vector()) {
+      if (!f || !TWSMHasSMBendAttribute(f, nullptr) || KrMHasMoniker(f)) continue;
+      int twin = 0;
+      if (const int st = TWSMFindCorrespondingFaceOnOtherLayer(f, &twin); st != 0) return st;
+    }
+  } else {
     const CTWPendingFlangeScope pending;
     CTWScratchBody baseSheet;
     const TWSMContourFlangeOnEdgeParams flange{.partBody = p.body,
@@ -393,7 +456,7 @@ int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
       if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && allNew.find(f) < 0 &&
           TWSMHasSMLayerFaceAttribute(f, nullptr))
         added.add(f);
-    if (TWSMContourFlangeRowColumnAttribtue(oldFaces, added, kRowColumnKind) < 0) {
+    if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, kRowColumnKind) < 0) {
       std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
       return TW_E_FAIL;
     }

@@ -164,11 +164,7 @@ int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge
   // A point where the start edge meets the face's next edge, and a point inside the face.
   TWPoint3 P0{}, Q{};
   bool closed = true;
-  for (int e : [&] {
-         TAG_LIST l;
-         (void)query_topology(startEdge, TWEdgeClass, &l);  // no neighbours: a closed edge
-         return l.to_vector();
-       }()) {
+  for (int e : TWTopologyOf(startEdge, TWEdgeClass)) {  // no neighbours: a closed edge
     if (!TWSMIsFaceOfEdge(e, face)) continue;
     int v = 0;
     double vp[3];

@@ -50,9 +50,10 @@ bool Faces(int entity, std::vector<int> *out) {
 }
 
 std::vector<int> FacesOr(int entity) {
-  std::vector<int> out;
-  (void)Faces(entity, &out);  // a failed query reads as no faces: nothing adjacent
-  return out;
+  // A failed query reads as no faces: nothing adjacent.
+  bool ok = false;
+  std::vector<int> faces = TWTopologyOf(entity, TWFaceClass, &ok);
+  return ok ? faces : std::vector<int>{};
 }
 
 int OuterBend(int f, bool *outer) {

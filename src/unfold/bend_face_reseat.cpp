@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr double kChangeTolerance = 1e-8;
+// The face change works at the linear tolerance; a body aligned by edge frames (two moves) moves
+// a hundred times finer, so that what the moves add stays well inside it.
+constexpr double kChangeTolerance = tw::kLinearTolerance;
 constexpr double kAlignTolerance = kChangeTolerance / 100;
 
 int BodyOfFace(int face) {

@@ -16,7 +16,9 @@
 #include "model_snapshot.h"
 #include "moniker/cf_attribute.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sync_data.h"
 #include "tinsmith/zb_api.h"
+#include "tinsmith/zb_platform.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ struct ChainRequest {
   int dataModel = 175;
   int version = 8;
   int historyFree = 0;
+  TWSMSyncData **sync = nullptr;
   bool tokenize = true;  // else the test named the edges itself
   int *messageId = nullptr;
 };
@@ -56,7 +59,7 @@ int32_t BuildChain(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t connect, const std:
   return ZB_api_chained_contour_flange(
       body, profile, connect, ids.data(), static_cast<uint32_t>(ids.size()), r.thickness, r.radius, 0, 2, 1, 0, 0,
       200, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
-      r.startValue, r.endValue, 0, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, nullptr);
+      r.startValue, r.endValue, 0, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
 }
 
 // Straight up 38 from the connect point.
@@ -170,7 +173,14 @@ TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
     for (const auto &[a, b] : k.rest) rest.push_back(EdgeBetween(tab, a, b));
     ChainRequest r;
     r.historyFree = 1;
+    TWSMSyncData *sync = nullptr;
+    r.sync = &sync;
     ASSERT_EQ(BuildChain(tab, LeaningProfile(), front, rest, r), kBuilt);
+    ASSERT_NE(sync, nullptr);
+    // Two bends per flange (at the part and at the profile's corner), one triple each.
+    EXPECT_EQ(sync->plateTriples.size(), 2 * (rest.size() + 1));
+    EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 25);
+    ZBFreeSyncData(&sync);
     const std::vector<Cell> cells = Cells(tab);
     ExpectGrid(cells, rest.size() + 1, k.ring);
     // A layer face starts no walk along a row.

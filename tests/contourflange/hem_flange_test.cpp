@@ -16,6 +16,8 @@
 #include "contourflange/hem_flange.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/withheld_edges.h"
+#include "moniker/cf_attribute.h"
+#include "moniker/sync_data.h"
 #include "contourflange/hem_ends.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
@@ -158,6 +160,36 @@ TEST(HemFlange, AHemOnTheBottomFaceTakesItsLayer) {
   EXPECT_NEAR(FlatLength(tab), 150 + 3 * M_PI + 20, 1e-6);
 }
 
+TEST(HemFlange, CurlsAndLoopsMeasure) {
+  // A curl (211) of radius 3 through a quarter turn: the band of radii 3 to 5 about (y -75, z 5).
+  // A loop (213), R 2, offset 1, a quarter turn: a reverse arc of radius T + e = 3 about
+  // (y -75, z -1) through acos(3/5), band 1 to 3, then R 2 about (y -79, z 2), band 2 to 4.
+  struct Case {
+    const char *name;
+    Hem hem;
+    double volume, yMin, zMin, zMax;
+  };
+  const double pi = M_PI, loop = 200 * (4 * std::acos(0.6) + 3 * pi);
+  const Case cases[] = {
+      {"curl", Hem{.type = 211, .radius = 3, .first = 0, .sweep = pi / 2}, 60000 + 800 * pi, -80, 0, 5},
+      {"loop", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2}, 60000 + loop, -81.4, -2, 2},
+      // Setback mode 2 takes R + sqrt(5^2 - 3^2) = 6 off the side.
+      {"loop set back", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2, .setback = 2},
+       60000 - 2400 + loop, -75.4, -2, 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, k.hem), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    const QZ_BOX_t box = ktest::Box(tab);
+    EXPECT_NEAR(box.coord[1], k.yMin, 1e-7);
+    EXPECT_NEAR(box.coord[2], k.zMin, 1e-7);
+    EXPECT_NEAR(box.coord[5], k.zMax, 1e-7);
+  }
+}
+
 TEST(HemFlange, SetbackMovesTheSideFaceBack) {
   struct Case {
     const char *name;
@@ -298,6 +330,67 @@ TEST(HemFlange, HistoryFreeEdgeChecks) {
   EXPECT_NEAR(kfix::Volume(tab), 60000, 1e-6);
   ASSERT_EQ(KrMMNKRSetEdgeWithheld(edge, 0), 0);
   EXPECT_EQ(KrMMNKRIsEdgeWithheld(edge), 0);
+}
+
+TEST(HemFlange, HistoryFreeFailuresTellTheHost) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    int message;
+  };
+  const Case cases[] = {
+      // A failure that sets no message of its own is reported as 56.
+      {"hem type 214", Hem{.type = 214}, 56},
+      // One that sets its own keeps it.
+      {"reverse S-fold too deep", Hem{.type = 210, .offset = 1, .second = 10}, 959},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    const int32_t edge = TopEdge(tab);
+    const Hem &h = k.hem;
+    int32_t message = 0;
+    TWSMSyncData *sync = reinterpret_cast<TWSMSyncData *>(&message);  // overwritten by the export
+    EXPECT_EQ(ZB_api_CreateHemFlange(tab, &edge, 1, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                     h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue, 0,
+                                     0.5, h.version, &message, 1, &sync),
+              kRefused);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(sync, nullptr);
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+  }
+}
+
+TEST(HemFlange, HistoryFreeHemsOnTwoSeparateEdges) {
+  // The front and back top edges are two groups: each is hemmed, its new layer faces get their
+  // row and column attributes, and one record holds both hems' folds.
+  const QZ_tag_t tab = Tab();
+  const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, tab);
+  std::vector<int32_t> edges{static_cast<int32_t>(TopEdge(tab)),
+                             static_cast<int32_t>(EdgeBetween(tab, {-100, 75, 2}, {100, 75, 2}))};
+  int32_t message = 0;
+  TWSMSyncData *sync = nullptr;
+  const Hem h;
+  ASSERT_EQ(ZB_api_CreateHemFlange(tab, edges.data(), 2, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                   h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue, 0,
+                                   0.5, h.version, &message, 1, &sync),
+            kBuilt);
+  ASSERT_NE(sync, nullptr);
+  kfix::ExpectValid(tab);
+  EXPECT_NEAR(kfix::Volume(tab), 60000 + 2 * 200 * (6 * M_PI + 40), 1e-3);
+  EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 150);
+  EXPECT_NE(sync->words[4] & 0x4, 0);
+  EXPECT_EQ(sync->plateTriples.size(), 2u);
+  int gridded = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, tab)) {
+    if (std::find(before.begin(), before.end(), f) != before.end() || !TWSMHasSMLayerFaceAttribute(f, nullptr))
+      continue;
+    int attribute = 0, flag = 0;
+    if (TWSMHasCFAttribute(f, &attribute, &flag) && flag == 1) ++gridded;  // kind 1: a hem
+  }
+  EXPECT_GE(gridded, 4);  // each hem's fold pair and return pair at least
+  ZBFreeSyncData(&sync);
 }
 
 TEST(HemFlange, SideFacesMoveBackAndAreNamedByTheChainStart) {

@@ -115,7 +115,9 @@ TEST(HemProfile, EachTypeDrawsItsSegments) {
         found = true;
         EXPECT_EQ(s.arc, want.arc) << want.name;
         EXPECT_NEAR(s.length, want.length, 1e-9) << want.name;
-        if (want.arc) EXPECT_NEAR(s.radius, want.radius, 1e-9) << want.name;
+        if (want.arc) {
+          EXPECT_NEAR(s.radius, want.radius, 1e-9) << want.name;
+        }
       }
       EXPECT_TRUE(found) << want.name;
     }
@@ -179,6 +181,25 @@ TEST(HemServices, ConnectedEdgesGroupThroughArcs) {
   ASSERT_EQ(TWSMGroupConnectedEdges(&edges, &groups), 0);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups.begin()->second.size(), 3u);
+}
+
+TEST(HemServices, EdgesGroupByTheirLayerFace) {
+  const QZ_tag_t tab = Tab();
+  const int front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const int right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  const int under = EdgeBetween(tab, {-100, -75, 0}, {100, -75, 0});
+  ASSERT_TRUE(front && right && under);
+  TAG_LIST edges;
+  for (int e : {front, right, under}) edges.add(e);
+  TWSMEdgeGroups groups;
+  ASSERT_EQ(TWSMGroupHemEdgesByLayerFace(&edges, &groups), 0);
+  ASSERT_EQ(groups.size(), 2u);
+  for (const auto &[face, group] : groups) EXPECT_EQ(group.size(), group.count(front) ? 2u : 1u);
+  int same = -1;
+  ASSERT_EQ(TWSMHemChainEndsOnSameFace(front, right, nullptr, &same), 0);
+  EXPECT_EQ(same, 1);
+  ASSERT_EQ(TWSMHemChainEndsOnSameFace(front, under, nullptr, &same), 0);
+  EXPECT_EQ(same, 0);
 }
 
 TEST(HemServices, ALongChainGroupsWithoutDeepRecursion) {
