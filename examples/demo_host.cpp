@@ -7,8 +7,8 @@
 // flat's volume and box beside the expected ones. Last comes the tray the way a host builds it:
 // a tab 200 x 150 x 2 and a flange 40 high outside each of its four edges, through the flange
 // export. Its volume and box, its volume with its four corners closed (gap 0.2, bend ends
-// trimmed), then those of its flat unbent whole from the bottom face, are printed beside the
-// analytic ones. A second tray gets the hole grid in its base, is unbent, and
+// trimmed), its volume with the +x flange's outer top edge hemmed (an open hem, R 2, return 20),
+// then those of its flat unbent whole from the bottom face, are printed beside the analytic ones. A second tray gets the hole grid in its base, is unbent, and
 // its flat-pattern curves are drawn into flat.svg (outline, holes and bend centre lines each in
 // a style of their own) with the outline's box and area and the holes' length beside the
 // expected ones. The demo fails when a measured figure is off, so that it runs as a test.
@@ -52,6 +52,30 @@ constexpr double kTrayVolume = 60000 + 700 * (72 + 3 * kPi);
 constexpr double kFlangeFlat = 36 + 1.5 * kPi;
 constexpr double kFlatWidth = 200 + 2 * kFlangeFlat, kFlatDepth = 150 + 2 * kFlangeFlat;
 constexpr double kFlatArea = 200 * 150 + 2 * (200 + 150) * kFlangeFlat;  // open corners
+// The hem on the +x flange adds its half turn's neutral arc (radius 3) and its return.
+constexpr double kHemmedFlatWidth = kFlatWidth + 3 * kPi + 20;
+
+// The edge of the body along y at x and z (the +x flange's outer top edge); 0 when none.
+QZ_tag_t OuterTopEdgeAtX(QZ_tag_t body, double x, double z) {
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  if (QZ_BODY_ask_edges(body, &n, &edges)) return 0;
+  QZ_tag_t found = 0;
+  for (int i = 0; i < n && !found; ++i) {
+    QZ_BOX_t box{};
+    if (QZ_TOPOL_find_box(edges[i], &box) == 0 && std::fabs(box.coord[0] - x) < 1e-9 &&
+        std::fabs(box.coord[3] - x) < 1e-9 && std::fabs(box.coord[2] - z) < 1e-9 &&
+        std::fabs(box.coord[5] - z) < 1e-9 && box.coord[4] - box.coord[1] > 100)
+      found = edges[i];
+  }
+  QZ_MEMORY_free(edges);
+  return found;
+}
+
+double EdgeLength(QZ_tag_t edge) {
+  QZ_BOX_t box{};
+  return edge && QZ_TOPOL_find_box(edge, &box) == 0 ? box.coord[4] - box.coord[1] : 0.0;
+}
 
 // Cuts the n by n grid of holes through the plate's top face (z = thickness), one profile per
 // hole, pitch shorter side / (n + 1) about the origin; prints the volume beside the analytic one
@@ -105,7 +129,24 @@ int FlangedTray() {
   std::printf("closed corners: %d found, ZB_api_close_corner answered %d, volume %.3f (expected %.3f)\n", found, closed,
               volume, closedVolume);
   ok = ok && closed == 0 && std::fabs(volume - closedVolume) <= 1e-9 * closedVolume;
-  // Closing gave the bends new tags: the host asks for them again.
+  // The +x flange's outer top edge hemmed: an open hem of radius 2 curls outward and its return
+  // hangs down 20 (a half annulus of radii 2 and 4 and a 20 x 2 return in section). Closing the
+  // corners ran that edge on by 1.8 at each end, so the hem is 153.6 long, not 150 (on the open
+  // tray it adds 150 (6 pi + 40): 116400 + 3000 pi in all).
+  const QZ_tag_t hemEdge = OuterTopEdgeAtX(body, 104, 40);
+  const double hemLength = EdgeLength(hemEdge), kHemLength = 150 + 2 * 1.8;
+  const double hemmedVolume = closedVolume + kHemLength * (6 * kPi + 40);
+  const int32_t hemEdges[1] = {static_cast<int32_t>(hemEdge)};
+  const int hemmed = hemEdge ? ZB_api_CreateHemFlange(body, hemEdges, 1, 208, 2.0, 20.0, 0, 0, 0, 0, 44, 0, 0, 44, 0, 0,
+                                                      0.5, 8, nullptr, 0, nullptr)
+                             : 900;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  std::printf("hemmed +x flange: ZB_api_CreateHemFlange answered %d, edge %.3f long (expected %.3f), volume %.3f "
+              "(expected %.3f with the corners closed; 116400 + 3000 pi = %.3f on the open tray)\n",
+              hemmed, hemLength, kHemLength, volume, hemmedVolume, 116400 + 3000 * kPi);
+  ok = ok && hemmed == 0 && std::fabs(hemLength - kHemLength) <= 1e-9 &&
+       std::fabs(volume - hemmedVolume) <= 1e-9 * hemmedVolume;
+  // Closing and hemming gave the bends new tags: the host asks for them again.
   int32_t *bends = nullptr, bendCount = 0;
   int status = ZB_api_TWSMGetAllBends(body, &bends, &bendCount);
   if (status == 0) status = ZB_api_unbend(body, tray.bottom, 2.0, bends, static_cast<uint32_t>(bendCount), 7, 1, 0, 0);
@@ -118,8 +159,8 @@ int FlangedTray() {
     QZ_TOPOL_find_box(body, &box);
     const double fw = box.coord[3] - box.coord[0], fd = box.coord[4] - box.coord[1], fh = box.coord[5] - box.coord[2];
     std::printf("unbent flanged tray: volume %.3f (expected %.3f), box %.6f x %.6f x %.3f (expected %.6f x %.6f x 2)\n",
-                volume, closedVolume, fw, fd, fh, kFlatWidth, kFlatDepth);
-    ok = ok && std::fabs(volume - closedVolume) <= 1e-9 * closedVolume && std::fabs(fw - kFlatWidth) <= 1e-5 &&
+                volume, hemmedVolume, fw, fd, fh, kHemmedFlatWidth, kFlatDepth);
+    ok = ok && std::fabs(volume - hemmedVolume) <= 1e-9 * hemmedVolume && std::fabs(fw - kHemmedFlatWidth) <= 1e-5 &&
          std::fabs(fd - kFlatDepth) <= 1e-5 && std::fabs(fh - 2) <= 1e-9;
   }
   QZ_ENTITY_delete(1, &body);

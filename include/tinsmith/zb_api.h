@@ -458,8 +458,8 @@ int32_t ZB_api_base_contour_flange(
     double endEndValue, int32_t endFlag, int32_t computeVersion, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
 /* A contour flange from an open profile on one edge of a sheet-metal part; the profile is
- * consumed. Flange types 54, 55, 56, 142; end-extension codes other than 44 and history-free
- * requests with syncData are not built yet (900). */
+ * consumed. Flange types 54, 55, 56, 142; end-extension codes other than 44 are not built yet
+ * (900). syncFlag with syncData hands back the history-free data (freed on a failure). */
 int32_t ZB_api_secondary_contour_flange(
     int32_t body, int32_t profile, int32_t connectEdge, double thickness, double bendRadius,
     int32_t extentParameter, int32_t extentSide, double x, double y, double z,
@@ -469,15 +469,30 @@ int32_t ZB_api_secondary_contour_flange(
     int32_t unused2, int32_t unused3, int32_t unused4, double startEndValue, double endEndValue,
     int32_t endFlag, int32_t computeVersion, int32_t reliefOption, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
-/* Not built yet: contour flanges. */
+/* One profile run round a chain of edges of a sheet-metal part: a flange on the connect edge
+ * (where the profile touches the part) and one on every further chain edge, mitred where the
+ * chain turns and square where it runs straight on; the profile is consumed. The host names
+ * every chain edge (ZB_api_TokenizeEntities) first; the names are removed afterwards.
+ * endExtensionCode: which free chain ends take the start and end codes and values (6 both, 29 the
+ * chain start, 30 the chain end, 44 neither). dataModelCode 175 leaves the corners between the
+ * flanges open. jointRadius: an existing bend at a joint counts when its radius is within 2e-6 of
+ * it, or whatever its radius with keepJointBends. 0, or 900 with the part as it was. */
 int32_t ZB_api_chained_contour_flange(
-    int32_t body, int32_t i1, int32_t i2, const int32_t *chainEdgeIds, uint32_t chainEdgeCount,
-    double d1, double d2, int32_t i3, int32_t i4, double x, double y, double z, double d3,
-    int32_t i5, int32_t i6, double d4, int32_t i7, double d5, double d6, int32_t i8, int32_t i9,
-    int32_t i10, int32_t i11, int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4,
-    double d7, double d8, int32_t i12, int32_t i13, double d9, int32_t i14, int32_t i15,
-    double d10, int32_t i16, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
-/* Not built yet: hems. */
+    int32_t body, int32_t profile, int32_t connectEdge, const int32_t *chainEdgeIds,
+    uint32_t chainEdgeCount, double thickness, double bendRadius, int32_t extentParameter,
+    int32_t extentSide, double x, double y, double z, double extentLength, int32_t extentType,
+    int32_t bodyOption, double neutralFactor, int32_t reliefType, double reliefWidth,
+    double reliefDepth, int32_t flangeType, int32_t endExtensionCode, int32_t startEndCode,
+    int32_t endEndCode, int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4,
+    double startEndValue, double endEndValue, int32_t endFlag, int32_t dataModelCode,
+    double cornerSize, int32_t computeVersion, int32_t reliefOption, double jointRadius,
+    int32_t keepJointBends, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
+/* Folds the edges back onto the part (one edge; a chain needs the chained contour flange):
+ * hemType 207 flat, 208 open, 209 S-fold, 210 reverse S-fold, 211 curl, 212 closed loop, 213
+ * loop; shape1..shape4 the first length, offset, second length and sweep; setbackMode 1 moves
+ * the side face back by T + R, 2 by R; endExtensionCode 44 leaves the ends square. syncFlag
+ * with syncData hands back the history-free data (freed on a failure). 0, or 900 with the part
+ * as it was. */
 int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                                int32_t hemType, double bendRadius, double shape1, double shape2,
                                double shape3, double shape4, int32_t setbackMode,

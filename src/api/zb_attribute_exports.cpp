@@ -25,7 +25,6 @@
 #include "sheetmetal/pending.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/bend_angle_transforms.h"
-#include "unfold/pending.h"
 
 namespace {
 

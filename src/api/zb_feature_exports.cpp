@@ -11,6 +11,7 @@
 #include "api/bend_geometry.h"
 #include "api/export_checks.h"
 #include "base/common.h"
+#include "base/query_topology.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
@@ -19,6 +20,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "moniker/moniker_table.h"
 #include "moniker/sync_data.h"
 #include "bendedit/break_corner.h"
 #include "bendedit/insert_bend.h"
@@ -28,6 +30,8 @@
 #include "closecorner/pending.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/chained_contour_flange.h"
+#include "contourflange/hem_flange.h"
 #include "contourflange/pending.h"
 #include "contourflange/secondary_contour_flange.h"
 #include "flange/flange_builder.h"
@@ -48,7 +52,6 @@
 #include "unfold/bend_angle_edit.h"
 #include "unfold/fixed_length_radius_resize.h"
 #include "unfold/change_bend_angle.h"
-#include "unfold/pending.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
 #include "base/kernel_array.h"
@@ -567,32 +570,153 @@ int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t c
   return status;
 }
 
-int32_t ZB_api_chained_contour_flange(int32_t body, int32_t, int32_t, const int32_t *chainEdgeIds,
-                                      uint32_t chainEdgeCount, double, double, int32_t, int32_t, double x, double y,
-                                      double z, double, int32_t, int32_t, double, int32_t, double, double, int32_t,
-                                      int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double, double,
-                                      int32_t, int32_t, double, int32_t, int32_t, double, int32_t, int32_t *,
-                                      int32_t syncFlag, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    TAG_LIST chain;
-    if (!ToList(chainEdgeIds, chainEdgeCount, &chain)) return TW_EXPORT_FAILED;
-    double unit[3];
-    TWMakeUnitDirection(x, y, z, unit);
-    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
-    return TWExportFailIfNegative(
-        TWSMChainedContourFlange(&body, chainEdgeIds, static_cast<int>(chainEdgeCount), unit, sync));
-  });
+namespace {
+
+// The tokens the host gave the chain's edges, read before the flanges replace the edges.
+std::set<int> ChainEdgeTokens(const TAG_LIST &edges) {
+  std::set<int> tokens;
+  for (int e : edges.to_vector()) {
+    int token = 0;
+    if (e && KrMGetMonikerTableAttribute(e, &token, nullptr) == 0) tokens.insert(token);
+  }
+  return tokens;
 }
 
-int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, int32_t, double, double,
-                               double, double, double, int32_t, int32_t, double, double, int32_t, double, int32_t,
-                               double, int32_t, int32_t *, int32_t syncFlag, TWSMSyncData **syncData) {
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+// The chain's edges are the host's naming sources for this feature only.
+int DeleteChainEdgeTokens(int body, const std::set<int> &tokens) {
+  TAG_LIST edges;
+  if (!query_topology(body, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int e : edges.to_vector()) {
+    int token = 0;
+    if (e && KrMGetMonikerTableAttribute(e, &token, nullptr) == 0 && tokens.count(token) &&
+        TWSMDeleteMonikerTableAndMarkAttributes(e) != 0)
+      return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
+}  // namespace
+
+int32_t ZB_api_chained_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, const int32_t *chainEdgeIds,
+                                      uint32_t chainEdgeCount, double thickness, double bendRadius,
+                                      int32_t extentParameter, int32_t extentSide, double x, double y, double z,
+                                      double extentLength, int32_t extentType, int32_t bodyOption,
+                                      double neutralFactor, int32_t reliefType, double reliefWidth, double reliefDepth,
+                                      int32_t flangeType, int32_t endExtensionCode, int32_t startEndCode,
+                                      int32_t endEndCode, int32_t, int32_t, int32_t, int32_t, double startEndValue,
+                                      double endEndValue, int32_t endFlag, int32_t dataModelCode, double cornerSize,
+                                      int32_t computeVersion, int32_t reliefOption, double jointRadius,
+                                      int32_t keepJointBends, int32_t *messageId, int32_t syncFlag,
+                                      TWSMSyncData **syncData) {
+  (void)extentSide;  // every flange of a chain runs one way along its edge
+  const bool made = syncFlag && syncData;
+  if (made) *syncData = nullptr;
+  if (!TWIsBodyTag(body) || !TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
+      !TWIsLengthValue(extentLength) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
+      !TWAllFinite({reliefWidth, reliefDepth, startEndValue, endEndValue, cornerSize, jointRadius}))
+    return TW_EXPORT_FAILED;
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  TWSMSyncData *sync = made ? *syncData : nullptr;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    TAG_LIST chain;
+    if (!ToList(chainEdgeIds, chainEdgeCount, &chain)) return TW_EXPORT_FAILED;
+    TAG_LIST named = chain;
+    named.add(connectEdge);
+    const std::set<int> tokens = ChainEdgeTokens(named);
+    double unit[3];
+    TWMakeUnitDirection(x, y, z, unit);
+    const TWSMChainedContourFlangeParams params{.body = &body,
+                                                .profile = profile,
+                                                .connectEdge = connectEdge,
+                                                .chainEdges = &chain,
+                                                .thickness = thickness,
+                                                .bendRadius = bendRadius,
+                                                .extentParameter = extentParameter,
+                                                .direction = unit,
+                                                .extentLength = extentLength,
+                                                .extentType = extentType,
+                                                .bodyOption = bodyOption,
+                                                .neutralFactor = neutralFactor,
+                                                .reliefType = reliefType,
+                                                .reliefWidth = reliefWidth,
+                                                .reliefDepth = reliefDepth,
+                                                .flangeType = flangeType,
+                                                .endExtensionCode = endExtensionCode,
+                                                .startEndCode = startEndCode,
+                                                .endEndCode = endEndCode,
+                                                .startEndValue = startEndValue,
+                                                .endEndValue = endEndValue,
+                                                .endFlag = endFlag,
+                                                .dataModelCode = dataModelCode,
+                                                .cornerSize = cornerSize,
+                                                .jointRadius = jointRadius,
+                                                .recomputeContext = 0,
+                                                .secondRecomputeContext = 0,
+                                                .computeVersion = static_cast<unsigned>(computeVersion),
+                                                .reliefOption = reliefOption,
+                                                .keepJointBends = keepJointBends,
+                                                .featureType = kTWSMContourFlangeFeatureType,
+                                                .namingContext = 0};
+    if (!syncFlag) {
+      PartOutcome outcome;
+      if (!TWSMChainedContourFlange(&outcome, params).Success()) return TW_EXPORT_FAILED;
+    } else if (TWSMSyncChainedContourFlange(params, messageId, sync) < 0) {
+      return TW_EXPORT_FAILED;
+    }
+    return DeleteChainEdgeTokens(body, tokens) == 0 ? 0 : TW_EXPORT_FAILED;
+  });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
+}
+
+int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, int32_t hemType,
+                               double bendRadius, double firstLength, double offset, double secondLength,
+                               double sweep, int32_t setbackMode, int32_t reliefType, double reliefWidth,
+                               double reliefDepth, int32_t endExtensionCode, double endValue, int32_t bodyOption,
+                               double neutralFactor, int32_t computeVersion, int32_t *messageId, int32_t syncFlag,
+                               TWSMSyncData **syncData) {
+  const bool made = syncFlag && syncData;
+  if (made) *syncData = nullptr;
+  if (!TWIsBodyTag(body) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAllFinite({firstLength, offset, secondLength, sweep, reliefWidth, reliefDepth, endValue}))
+    return TW_EXPORT_FAILED;
+  if (made) *syncData = new (std::nothrow) TWSMSyncData();
+  TWSMSyncData *sync = made ? *syncData : nullptr;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST edges;
     if (!ToList(edgeIds, edgeCount, &edges)) return TW_EXPORT_FAILED;
-    TWSMSyncData *sync = syncFlag && syncData ? *syncData : nullptr;
-    return TWExportFailIfNegative(KrMCreateHemAPI(&body, edgeIds, static_cast<int>(edgeCount), sync));
+    const TWSMHemParams params{.body = &body,
+                               .hemEdges = &edges,
+                               .hemType = hemType,
+                               .bendRadius = bendRadius,
+                               .firstLength = firstLength,
+                               .offset = offset,
+                               .secondLength = secondLength,
+                               .sweep = sweep,
+                               .setbackMode = setbackMode,
+                               .reliefType = reliefType,
+                               .reliefWidth = reliefWidth,
+                               .reliefDepth = reliefDepth,
+                               .endExtensionCode = endExtensionCode,
+                               .endValue = endValue,
+                               .bodyOption = bodyOption,
+                               .neutralFactor = neutralFactor,
+                               .computeVersion = static_cast<unsigned>(computeVersion),
+                               .messageId = messageId,
+                               .recomputeContext = 0,
+                               .secondRecomputeContext = 0,
+                               .namingContext = 0};
+    if (!syncFlag) {
+      if (KrMCreateHemAPI(params) == 0) return 0;
+      std::printf("Failed in KrMCreateHemAPI : HemFlange Assoc Func\n");
+      return TW_EXPORT_FAILED;
+    }
+    if (TWSMSyncCreateHemAPI(params, sync) == 0) return 0;
+    std::printf("Failed in TWSMSyncCreateHemAPI : ZB WRAP\n");
+    return TW_EXPORT_FAILED;
   });
+  if (status != 0 && made) ZBFreeSyncData(syncData);
+  return status;
 }
 
 // ---- inserted bend, jog, break corner -------------------------------------------------------------

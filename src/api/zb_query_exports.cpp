@@ -38,7 +38,6 @@
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
 #include "sheetmetal/other_layer_faces.h"
-#include "unfold/pending.h"
 #include "unfold/unbend_driver.h"
 
 namespace {

@@ -18,6 +18,10 @@ inline constexpr const char *kNailAxisLabelName = "Tarnwick/NailAxisLabel";
 // The host's 'none' option code, one token wherever an option can be absent: no offset, no end
 // cap, no treatment, no extent, no side.
 inline constexpr int kTWSMOptionNone = 44;
+// The host's 'all' option code, and its two corner treatments (a flat's corners, a break corner).
+inline constexpr int kTWSMOptionAll = 26;
+inline constexpr int kTWSMTreatmentRound = 39;
+inline constexpr int kTWSMTreatmentChamfer = 41;
 
 // Own codes of the core and sheet-metal services.
 inline constexpr TWStatus TW_ATTDEF_MISSING = 919;

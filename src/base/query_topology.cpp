@@ -360,6 +360,13 @@ int query_topology(int entity, int wanted, TAG_LIST *out) {
   return 1;
 }
 
+std::vector<int> TWTopologyOf(int entity, int wanted, bool *ok) {
+  TAG_LIST list;
+  const bool done = query_topology(entity, wanted, &list) != 0;
+  if (ok) *ok = done;
+  return list.to_vector();
+}
+
 int TWAddArrayToTagList(int count, const int *tags, TAG_LIST *list, int check) {
   int result = 0;
   for (int i = 0; i < count; ++i) result = check ? list->add(tags[i]) : list->add_no_check(tags[i]);

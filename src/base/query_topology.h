@@ -2,6 +2,8 @@
 // (its sub-entities, super-entities, or neighbours of the same class), in the kernel's order.
 #pragma once
 
+#include <vector>
+
 #include "taglist/tag_list.h"
 
 enum TWTopologyClassToken {
@@ -19,6 +21,9 @@ enum TWTopologyClassToken {
 // success, 0 on failure (with a message on standard output). A face asked for faces gives
 // its neighbours, an edge asked for edges the edges sharing a vertex with it, never itself.
 [[nodiscard]] int query_topology(int entity, int wanted, TAG_LIST *out);
+// The same query as a vector: what it listed, which after a failure may be none or a part;
+// *ok (may be null) says whether it succeeded. For callers that take a failure as fewer entities.
+std::vector<int> TWTopologyOf(int entity, int wanted, bool *ok = nullptr);
 
 // Adds the tags in array order, unique when check is non-zero, else plainly; the result of
 // the last add, 0 for an empty array.

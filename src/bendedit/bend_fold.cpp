@@ -33,9 +33,9 @@
 
 namespace {
 
-constexpr double kParallel = 1e-11;
-constexpr double kHalfTurn = 1e-8;
-constexpr double kMoveTolerance = 1e-8;
+// Radians: a bend angle this near a half turn folds the flange flat onto the sheet, which needs a
+// move across the bend besides the turn; the linear tolerance taken as an angle.
+constexpr double kHalfTurn = tw::kLinearTolerance;
 constexpr int kFirstBendFaceMarker = 10020;
 constexpr int kSecondBendFaceMarker = 10021;
 constexpr int kUnfoldMode = 73;
@@ -102,7 +102,7 @@ int ComputeBendFoldTransform(const TWSMFoldRequest &r, int *transform, TWTmat *t
                                           &arcLength))
     return TW_E_FAIL;
   const TWVector3 n = TWUnitVector(r.normal);
-  const bool rises = std::fabs(1.0 - TWDot(n, b)) < kParallel;
+  const bool rises = std::fabs(1.0 - TWDot(n, b)) < tw::kParallelTolerance;
   // The axis lies a setback in from the first bend line, on the inner side of the bend: below
   // the face when the bend rises along its normal (the face is the inner layer there).
   TWPoint3 P = S - setback * side;
@@ -233,7 +233,7 @@ int JoinAtCoincidentFaces(int body, int bendBody, int piece) {
     for (int a : mine.to_vector())
       for (int b : theirs.to_vector()) {
         int answer = 0;
-        if (QZ_FACE_is_coincident(a, b, kMoveTolerance, &options, &answer) != QZ_ERROR_no_errors) return -1;
+        if (QZ_FACE_is_coincident(a, b, tw::kLinearTolerance, &options, &answer) != QZ_ERROR_no_errors) return -1;
         if (answer == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(a, b)) return 1;
       }
     return 0;
@@ -329,7 +329,7 @@ int MoveBaseSideAndUnite(const TWSMMoveRequest &r, TAG_LIST *pieces, TAG_LIST *b
     TAG_LIST visited;
     if (!unfolded) {
       if (!record.ChangeTransformFrame(TWSMID{}, &D, &r.fold, &visited)) return TW_E_FAIL;
-      if (QZ_BODY_transform(piece, move.tag(), kMoveTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      if (QZ_BODY_transform(piece, move.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
     } else {
       TWTmat T = invFold;
       if (severalSources && TWMathTmatInverse(recordD, &T) != 0) return TW_E_FAIL;

@@ -31,8 +31,11 @@
 
 namespace {
 
-constexpr double kClose = 1e-8;
-constexpr double kRipWidth = 200 * 1e-8;
+// A rip is as narrow as the module builds anything.
+constexpr double kRipWidth = tw::kMinLengthFactor * tw::kLinearTolerance;
+// A crossing on the bend line itself gives no direction to the line: its cap takes the direction
+// to the other bend line and starts this far along it, off the line it lies on.
+constexpr double kCapOffLine = 2e-6;
 constexpr int kRoundedRelief = 52, kRipRelief = 53, kRectangularRelief = 51;
 constexpr int kReliefSideMarkers[4] = {10304, 10306, 10305, 10307};  // Q0-Q1, Q1-Q2, Q2-Q3, Q3-Q0
 constexpr int kStartCapKind = 305, kEndCapKind = 306;
@@ -213,7 +216,7 @@ int DirectionToBendLine(int wire, const TWPoint3 &point, TWVector3 *direction) {
   if (!ProfileEnds(wire, &a, &b, nullptr)) return TW_E_FAIL;
   double foot[3];
   const double d = TWProjectPointOntoLine(point, a, TWUnitVector(b - a), foot);
-  if (!(d >= kClose)) return TW_E_FAIL;
+  if (!(d >= tw::kLinearTolerance)) return TW_E_FAIL;
   *direction = Snap(TWPointFrom(foot) - point);
   return 0;
 }
@@ -239,13 +242,13 @@ int CutBendLineEndCaps(const TWSMBendLineEnds &e, int endCapOption, const TWSMBe
         const double d = TWProjectPointOntoLine(P1, start, along, foot);
         TWVector3 capDirection;
         TWPoint3 capStart = start, capEnd = end;
-        if (d > kClose) {
+        if (d > tw::kLinearTolerance) {
           capDirection = TWUnitVector(TWPointFrom(foot) - P1);
         } else {
           const int status = DirectionToBendLine(otherWire, P1, &capDirection);
           if (status != 0) return status;
-          capStart = start + 2e-6 * capDirection;
-          capEnd = end + 2e-6 * capDirection;
+          capStart = start + kCapOffLine * capDirection;
+          capEnd = end + kCapOffLine * capDirection;
         }
         const double n[3] = {capDirection.x, capDirection.y, capDirection.z};
         const double s[3] = {capStart.x, capStart.y, capStart.z}, t[3] = {capEnd.x, capEnd.y, capEnd.z};
@@ -307,7 +310,7 @@ int BuildRelief(const TWSMOneRelief &r, CTWScratchBody *tool) {
   const double d = TWProjectPointOntoLine(r.crossing, r.profileStart, TWUnitVector(profile), footValues);
   const TWPoint3 F = TWPointFrom(footValues);
   TWVector3 across = TWUnitVector(r.crossing - F);
-  if (d < kClose) across = TWUnitVector(r.orientationFlag ? TWCross(profile, normal) : TWCross(normal, profile));
+  if (d < tw::kLinearTolerance) across = TWUnitVector(r.orientationFlag ? TWCross(profile, normal) : TWCross(normal, profile));
   const bool nearStart = TWDistance(F, r.profileEnd) > TWDistance(F, r.profileStart);
   const TWVector3 along = nearStart ? -TWUnitVector(profile) : TWUnitVector(profile);
   const double reach = d + depth;
@@ -377,14 +380,12 @@ int CreateBendReliefAtCrossing(const TWSMOneRelief &r, int *tool) {
 }
 
 int ExtendBendRelief(int tool, int face, const TWVector3 &v, const TWPoint3 &crossing) {
-  constexpr double kFacing = 1e-8, kPickTolerance = 1e-5;
+  // Applies to 1 - (n . u) of unit vectors, which has no length unit: the tool's end face is the
+  // one facing along the relief.
+  constexpr double kFacing = 1e-8;
   const TWVector3 u = TWUnitVector(v);
   int end = 0;
-  for (QZ_tag_t f : [&] {
-         TAG_LIST faces;
-         (void)query_topology(tool, TWFaceClass, &faces);  // an empty list ends the search below
-         return faces.to_vector();
-       }()) {
+  for (QZ_tag_t f : TWTopologyOf(tool, TWFaceClass)) {  // an empty list ends the search below
     double n[3];
     if (!TWGetFaceNormalAtPoint(f, nullptr, n)) return TW_E_FAIL;
     if (std::fabs(1.0 - TWDot(TWUnitVector(TWVectorFrom(n)), u)) < kFacing) {
@@ -406,16 +407,16 @@ int ExtendBendRelief(int tool, int face, const TWVector3 &v, const TWPoint3 &cro
   QZ_BODY_pick_topols_o_t options{};
   options.o_t_version = 1;
   options.max_edges = 2;
-  options.distance_tolerance = kPickTolerance;
+  options.distance_tolerance = tw::kPointTolerance;
   const QZ_AXIS1_sf_t ray{position, TWToKernel(u)};
   const QZ_tag_t bodies[1] = {copy.Get()};
   CTWResultRecord<QZ_BODY_pick_topols_r_t, QZ_BODY_pick_topols_r_f> hits;
   if (QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, hits.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   const int n = hits->n_edges;
   if (n < 1 || n > 2) return 0;
-  const double offset = hits->edges[n - 1].distance + kPickTolerance;
+  const double offset = hits->edges[n - 1].distance + tw::kPointTolerance;
   const QZ_tag_t faces[1] = {end};
-  return QZ_FACE_offset(1, faces, &offset, kClose, QZ_LOGICAL_false) == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
+  return QZ_FACE_offset(1, faces, &offset, tw::kLinearTolerance, QZ_LOGICAL_false) == QZ_ERROR_no_errors ? 0 : TW_E_FAIL;
 }
 
 int CreateBendReliefs(const TWSMBendLineEnds &e, const TWSMReliefRequest &relief,

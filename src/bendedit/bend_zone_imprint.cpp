@@ -23,12 +23,10 @@
 
 namespace {
 
-constexpr double kParallel = 1e-11;
-constexpr double kClose = 1e-8;
 constexpr int kEndCapFirst = 10101, kEndCapLast = 10110;
 
 bool Parallel(const TWVector3 &a, const TWVector3 &b) {
-  return std::fabs(1.0 - std::fabs(TWDot(TWUnitVector(a), TWUnitVector(b)))) < kParallel;
+  return std::fabs(1.0 - std::fabs(TWDot(TWUnitVector(a), TWUnitVector(b)))) < tw::kParallelTolerance;
 }
 
 bool FaceNormal(int face, TWVector3 *n) {
@@ -108,8 +106,8 @@ int CollectLayerFaces(int body, int face, TAG_LIST *one, TAG_LIST *two) {
       if (OrientedPlane(f, &o, &n) != 0) return TW_E_FAIL;
       const QZ_VECTOR_t at = TWToKernel(origin);
       QZ_range_r_t range{};
-      take = std::fabs(1.0 - TWDot(TWUnitVector(normal), TWUnitVector(n))) < kParallel &&
-             QZ_GEOM_range_vector(surface, &at, nullptr, &range) == QZ_ERROR_no_errors && range.distance <= kClose;
+      take = std::fabs(1.0 - TWDot(TWUnitVector(normal), TWUnitVector(n))) < tw::kParallelTolerance &&
+             QZ_GEOM_range_vector(surface, &at, nullptr, &range) == QZ_ERROR_no_errors && range.distance <= tw::kLinearTolerance;
     }
     if (take) (layer == 1 ? one : two)->add(f);
   }
@@ -213,7 +211,7 @@ int FindFacesAtEntity(int entity, int body, const TWVector3 &direction, TAG_LIST
   TWKernelArray<QZ_range_r_t> ranges;
   if (QZ_TOPOL_range_local(body, entity, &options, &n, ranges.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   for (int i = 0; i < n; ++i) {
-    if (ranges[i].distance > kClose) continue;
+    if (ranges[i].distance > tw::kLinearTolerance) continue;
     const int topol = ranges[i].end[0].entity;
     QZ_class_t kind = 0;
     if (!topol || QZ_ENTITY_ask_class(topol, &kind) != QZ_ERROR_no_errors) return TW_E_FAIL;
@@ -379,7 +377,7 @@ int ForEachNewEdge(int count, const int *edges, const TWVector3 &side, Mark mark
     double v[3], n[3];
     if (!TWSMGetEdgeNormalDirectionInFace(f, edges[i], v, n)) return TW_E_FAIL;
     const double c = TWDot(TWUnitVector(TWVectorFrom(v)), s);
-    const int sense = std::fabs(1.0 - c) < kParallel ? 1 : std::fabs(1.0 + c) < kParallel ? -1 : 0;
+    const int sense = std::fabs(1.0 - c) < tw::kParallelTolerance ? 1 : std::fabs(1.0 + c) < tw::kParallelTolerance ? -1 : 0;
     if (!sense) return TW_E_FAIL;
     const int status = mark(f, TWSMGetOtherFaceOfEdge(edges[i], f), sense);
     if (status != 0) return status;
@@ -470,7 +468,7 @@ int ImprintBendLinesOnOtherLayer(int body, const TWVector3 &profileDirection, in
   for (int line = 0; line < 2; ++line) {
     QZ_tag_t w = wires[line];
     if (QZ_ENTITY_copy(w, moved[line].Out()) != QZ_ERROR_no_errors ||
-        QZ_BODY_transform(moved[line].Get(), shift.Get(), kClose) != QZ_ERROR_no_errors ||
+        QZ_BODY_transform(moved[line].Get(), shift.Get(), tw::kLinearTolerance) != QZ_ERROR_no_errors ||
         !TWSMWireCurve(moved[line].Get(), &lines.curve[line]))
       return TW_E_FAIL;
   }

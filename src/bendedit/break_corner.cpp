@@ -108,7 +108,7 @@ int KrMBreakCornerFunction(int namingOwner, TAG_LIST *edges, int body, double va
   bool completionFlag = version >= kCompletedRoundVersion;
   int result = 0;
   const std::vector<int> input = edges->to_vector();
-  if (version >= kCornerAngleChamferVersion && type == kTWSMBreakChamfer) {
+  if (version >= kCornerAngleChamferVersion && type == kTWSMTreatmentChamfer) {
     // Each corner gets the setback its own angle asks for, so the chamfer's legs have the value.
     completionFlag = false;
     for (int edge : input) {
@@ -122,10 +122,10 @@ int KrMBreakCornerFunction(int namingOwner, TAG_LIST *edges, int body, double va
       if ((result = Sort(edge, version, &deferred, &valid)) < 0) return result;
       if (valid) toBlend.add(edge);
     }
-    if (type == kTWSMBreakChamfer) {
+    if (type == kTWSMTreatmentChamfer) {
       completionFlag = false;
       result = TWSMSetEdgeChamferAttributes(&toBlend, value, &blended);
-    } else if (type == kTWSMBreakRound) {
+    } else if (type == kTWSMTreatmentRound) {
       result = TWSMSetEdgeRoundAttributes(&toBlend, value, &blended);
     }
     if (result < 0) {

@@ -4,11 +4,9 @@
 // bend is treated in the flat instead (break_corner_tab_bend.h).
 #pragma once
 
+#include "base/common.h"
 #include "taglist/tag_list.h"
 
-// Treatment types of the break corner.
-inline constexpr int kTWSMBreakChamfer = 41;
-inline constexpr int kTWSMBreakRound = 39;
 // The feature type under which the break corner completes its blends and unbends.
 inline constexpr int kTWSMBreakCornerFeatureType = 24;
 // What the status cell receives when a corner is skipped or its blend fails.

@@ -109,8 +109,8 @@ QZ_BODY_fix_blends_o_t SeparateBlendOptions(unsigned version) {
 
 // Gives the edges of H their blend records; the blended edges go to *blended.
 int BlendInFlat(TAG_LIST *edges, double value, int type, TAG_LIST *blended) {
-  if (type == kTWSMBreakRound) return TWSMSetEdgeRoundAttributes(edges, value, blended);
-  if (type != kTWSMBreakChamfer) return 0;
+  if (type == kTWSMTreatmentRound) return TWSMSetEdgeRoundAttributes(edges, value, blended);
+  if (type != kTWSMTreatmentChamfer) return 0;
   double setback = value;
   for (int h : edges->to_vector()) {
     int first = 0, second = 0;
@@ -314,7 +314,7 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
     QZ_FACE_array_t *unders = nullptr;
     code = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(), &fault,
                                  &faultEdge, &faultTopol);
-    if (unders) (void)QZ_FACE_array_f(n, unders);  // the faces under a blend are not needed here
+    TWDropFaceArrays(n, unders);
     if (code != 0 || fault != QZ_blend_fault_no_fault_c) return FixBlendsFailed();
     // The records served the separate blends only; left on the part, a later completion would
     // blend the corners a second time.

@@ -26,11 +26,10 @@
 
 namespace {
 
-constexpr double kParallel = 1e-11;
-constexpr double kMinimumRadius = 1e-8;
+// A radius below the linear tolerance asks for a sharp bend.
+constexpr double kMinimumRadius = tw::kLinearTolerance;
 constexpr double kSmallAngleLow = 0.001;
 constexpr double kSmallAngleHigh = 0.17453292519943295;  // ten degrees
-constexpr double kMoveTolerance = 1e-8;
 constexpr int kPass = -1;
 constexpr int kUpdateBaseSide = 1;
 
@@ -391,10 +390,10 @@ void GetInnerLayerOfBend(const TWVector3 &normal, int layer, const TWVector3 &di
                          int *risesAlongNormal, int *innerLayer) {
   const TWVector3 b = TWUnitVector(directionCode == 8 ? -direction : direction);
   const double d = TWDot(TWUnitVector(normal), b);
-  *risesAlongNormal = std::fabs(1.0 - d) < kParallel ? 1 : 0;
+  *risesAlongNormal = std::fabs(1.0 - d) < tw::kParallelTolerance ? 1 : 0;
   *innerLayer = 0;
-  if (std::fabs(d - 1.0) < kParallel) *innerLayer = layer == 1 ? 1 : layer == 2 ? 2 : 0;
-  else if (std::fabs(1.0 + d) < kParallel) *innerLayer = layer == 1 ? 2 : layer == 2 ? 1 : 0;
+  if (std::fabs(d - 1.0) < tw::kParallelTolerance) *innerLayer = layer == 1 ? 1 : layer == 2 ? 2 : 0;
+  else if (std::fabs(1.0 + d) < tw::kParallelTolerance) *innerLayer = layer == 1 ? 2 : layer == 2 ? 1 : 0;
 }
 
 int ComputeBendLineOffsets(double setback, double arcLength, double thickness, double bendAngle, int positionCode,
@@ -433,7 +432,7 @@ int TranslateBody(int body, double distance, const TWVector3 &vector) {
   const QZ_VECTOR_t by = TWToKernel(distance * TWUnitVector(vector));
   CTWScratchEntity shift;
   if (QZ_TRANSF_create_translation(&by, shift.Out()) != QZ_ERROR_no_errors ||
-      QZ_BODY_transform(body, shift.Get(), kMoveTolerance) != QZ_ERROR_no_errors)
+      QZ_BODY_transform(body, shift.Get(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
   return 0;
 }

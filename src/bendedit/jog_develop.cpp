@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr double kParallel = 1e-11;
-constexpr double kMoveTolerance = 1e-8;
-constexpr double kUniteTolerance = 1e-5;
 
 using flangetools::Snap;
 
@@ -71,7 +68,7 @@ QZ_BODY_boolean_o_t TWSMJogUniteOptions(bool mergeImprinted) {
   QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
   options.function = QZ_boolean_unite_c;
   options.fence = QZ_boolean_fence_none_c;
-  options.default_tol = kUniteTolerance;
+  options.default_tol = tw::kPointTolerance;
   options.merge_imprinted = mergeImprinted ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   options.allow_disjoint = QZ_LOGICAL_true;
   return options;
@@ -124,7 +121,7 @@ int TWSMFindFacesAlongDirection(int face, const TWVector3 &direction, int *along
     TWVector3 n;
     if (!Normal(f, &n)) return TW_E_FAIL;
     const double d = TWDot(u, TWUnitVector(n));
-    if (std::fabs(d) < kParallel) continue;
+    if (std::fabs(d) < tw::kParallelTolerance) continue;
     (d > 0 ? *along : *against) = f;
   }
   return 0;
@@ -204,7 +201,7 @@ int TWSMShiftJogPieces(double width, const TWVector3 &profileDirection, int side
   CTWScratchEntity shift;
   if (QZ_TRANSF_create_translation(&by, shift.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   for (int piece : pieces->to_vector()) {
-    if (QZ_BODY_transform(piece, shift.Get(), kMoveTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_BODY_transform(piece, shift.Get(), tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
     TW_BODY_save_to_file(piece, "movebody");
   }
   return 0;
@@ -282,7 +279,7 @@ int TWSMUniteIndexedFaces(int target, TAG_LIST *group, int count) {
     options.function = QZ_boolean_unite_c;
     options.fence = QZ_boolean_fence_none_c;
     options.check_fa = QZ_boolean_check_fa_yes_c;
-    options.default_tol = kUniteTolerance;
+    options.default_tol = tw::kPointTolerance;
     options.imprint_complete_targ = options.imprint_complete_tool = 22780;
     options.blend_repair_targ = options.blend_repair_tool = 22832;
     options.nm_edge_repair = 22922;

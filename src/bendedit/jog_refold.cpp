@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr double kParallel = 1e-11;
-constexpr double kMoveTolerance = 1e-8;
 constexpr int kFirstBendFaceMarker = 10020;
 constexpr int kSecondBendFaceMarker = 10021;
 constexpr int kFirstBendName = 309, kSecondBendName = 308, kAgainstDirectionName = 311;
@@ -146,7 +144,7 @@ int TWSMMoveJogMovingSide(TAG_LIST *secondBendPieces, TAG_LIST *movingPieces, co
     int status = MarkedIn(piece, kTWSMMovedSideMarker, &far);
     if (status != 0) return status;
     if (far.valid_count()) {
-      if (QZ_BODY_transform(piece, m.refold, kMoveTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      if (QZ_BODY_transform(piece, m.refold, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
       int baseFace = 0;
       for (int face : far.to_vector()) {
         int layer = 0;
@@ -170,11 +168,11 @@ int TWSMMoveJogMovingSide(TAG_LIST *secondBendPieces, TAG_LIST *movingPieces, co
     TAG_LIST strip;
     status = MarkedIn(piece, kTWSMJogStripMarker, &strip);
     if (status != 0) return status;
-    if (strip.valid_count() && QZ_BODY_transform(piece, conjugated.tag(), kMoveTolerance) != QZ_ERROR_no_errors)
+    if (strip.valid_count() && QZ_BODY_transform(piece, conjugated.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
       return TW_E_FAIL;
   }
   for (int piece : secondBendPieces->to_vector())
-    if (QZ_BODY_transform(piece, conjugated.tag(), kMoveTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_BODY_transform(piece, conjugated.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   return 0;
 }
 
@@ -186,7 +184,7 @@ int TWSMNameJogFacesAlongDirection(TAG_LIST *pieces, const TWVector3 &direction,
     for (int face : faces.to_vector()) {
       double n[3];
       if (!TWGetFaceNormalAtPoint(face, nullptr, n)) continue;
-      if (std::fabs(1.0 - TWDot(u, TWUnitVector(TWVectorFrom(n)))) >= kParallel) continue;
+      if (std::fabs(1.0 - TWDot(u, TWUnitVector(TWVectorFrom(n)))) >= tw::kParallelTolerance) continue;
       const int status = KrMRegisterFlangeBindData(face, pass, body, 3, 5, kAgainstDirectionName, 0, 0, 0);
       if (status < 0) return status;
     }

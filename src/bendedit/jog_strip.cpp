@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr double kParallel = 1e-11;
 constexpr int kStripFaceName = 307;
 constexpr int kStripOwnFaceName = 310;
 constexpr int kMovingCutFaceName = 311;
@@ -137,7 +136,7 @@ int TWSMBuildJogFlatStrip(TAG_LIST *sectionFaces, const TWSMJogStripRequest &r, 
       TWVector3 n;
       if (!Normal(laterals[i], &n)) return TW_E_FAIL;
       const double d = TWDot(N, TWUnitVector(n));
-      if (std::fabs(d) < kParallel) continue;
+      if (std::fabs(d) < tw::kParallelTolerance) continue;
       (d > 0 ? upper : lower) = laterals[i];
     }
     if (!upper || !lower) return TW_E_FAIL;
@@ -440,7 +439,7 @@ struct ZoneIds {
 int TWSMConvertJogZoneFacesToBend(const TAG_LIST &layerOne, const TAG_LIST &layerTwo, const TWSMJogBendNumbers &n,
                               int innerLayer, const ZoneIds &ids) {
   const double A = n.bendAngle;
-  const int angleFlags = A > M_PI ? 0x40 : std::fabs(M_PI - A) < kParallel ? 0x20 : 0;
+  const int angleFlags = A > M_PI ? 0x40 : std::fabs(M_PI - A) < tw::kParallelTolerance ? 0x20 : 0;
   for (const bool one : {true, false}) {
     for (int face : (one ? layerOne : layerTwo).to_vector()) {
       int attribute = 0, layer = 0, props = 0, type = 0;

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr double kParallel = 1e-11;
 constexpr double kImprintReach = 500.0;
 
 using flangetools::Snap;
@@ -65,7 +64,7 @@ PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &
   const TWVector3 C = Snap(TWCross(r.profileDirection, D));
   const TWVector3 side = r.sideCode == 2 ? C : -C;
   const TWVector3 bendDirection = r.directionCode == 8 ? -D : D;
-  const int rises = std::fabs(1.0 - TWDot(TWUnitVector(r.normal), bendDirection)) < kParallel ? 1 : 0;
+  const int rises = std::fabs(1.0 - TWDot(TWUnitVector(r.normal), bendDirection)) < tw::kParallelTolerance ? 1 : 0;
   const double T = r.thickness, R = r.radius;
   double A = *bendAngle, setback = 0, arc = 0;
   if (!TWSMComputeBendAllowanceAndSetback(R, r.neutralFactor, T, M_PI - A, &setback, &arc)) return fail(TW_E_FAIL);

@@ -4,6 +4,7 @@
 // between the bend lines.
 #pragma once
 
+#include "math/tolerances.h"
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
@@ -22,7 +23,7 @@ inline constexpr int kTWSMSliceIndexLimit = 10000;
 inline constexpr int kTWSMJogSplitFailed = static_cast<int>(0x807B0063u);
 inline constexpr int kTWSMJogNoFlat = static_cast<int>(0x807B0087u);
 // Below this a length (flat length, remainder) counts as none.
-inline constexpr double kTWSMJogLengthTolerance = 1e-8;
+inline constexpr double kTWSMJogLengthTolerance = tw::kLinearTolerance;
 
 struct TWSMJogWireRequest {
   int profile;

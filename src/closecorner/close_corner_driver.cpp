@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_topology.h"
+#include "closecorner/three_bend_corner_control.h"
 #include "closecorner/services.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
@@ -218,6 +219,43 @@ int CloseTwoBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSMCl
   return status;
 }
 
+int CloseThreeBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSMCloseCornerParams &params,
+                          std::set<TWSMGRLFaceSets> *local) {
+  const std::vector<int> edges = cornerEdges->to_vector();
+  std::vector<CornerEnds> ends(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i)
+    if (!EdgeEnds(edges[i], &ends[i])) return TW_E_FAIL;
+  int status = 0;
+  for (const CornerEnds &at : ends) {
+    TWSMGRLFaceSets record;
+    const int edge = FindEdgeByEnds(body, at);
+    if (!edge) return TW_E_FAIL;
+    CCloseCornerControl_3 c({.owner = owner,
+                             .body = body,
+                             .cornerEdge = edge,
+                             .closureCode = params.ClosureCode,
+                             .thickness = params.Thickness,
+                             .treatmentCode = params.TreatmentCode,
+                             .diameter = params.Diameter ? *params.Diameter : 0.0,
+                             .bindOwnerId = params.BindOwnerId,
+                             .spareInt1 = params.SpareInt1,
+                             .status = params.Status ? *params.Status : 0,
+                             .version = params.Version,
+                             .syncMode = params.SyncMode,
+                             .mapOut = params.FaceSetsOut ? &record : nullptr});
+    if ((status = c.SetupDataMemberThroughCornerEdge()) < 0) return status;
+    c.SetControlOption(params.Option);
+    if ((status = c.BuildCornerBodies()) < 0) return status;
+    if (params.TreatmentCode != 44 && (status = c.ApplyCornerTreatment()) < 0) return status;
+    if (params.Status) *params.Status = c.GetControlStatus();
+    if (params.FaceSetsOut) {
+      if ((status = c.FillThreeBendFaceSets()) < 0) return status;
+      if (params.SyncMode) local->insert(record);
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 void TWSMSetCloseCornerObserver(TWSMCloseCornerObserver observer) { gObserver = observer; }
@@ -230,9 +268,10 @@ int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, TWSMCloseCorner
   std::set<TWSMGRLFaceSets> local;
   int status = 0;
   if (cornerEdges->valid_count() > 0) {
-    // Three-bend corners (a curved first corner edge) have their own control, not built yet.
-    if (!TWVYIsLinearEdge(cornerEdges->to_vector().front())) return TW_E_FAIL;
-    status = CloseTwoBendCorners(owner, body, cornerEdges, params, &local);
+    // A curved first corner edge makes every corner of the call a three-bend corner.
+    status = TWVYIsLinearEdge(cornerEdges->to_vector().front())
+                 ? CloseTwoBendCorners(owner, body, cornerEdges, params, &local)
+                 : CloseThreeBendCorners(owner, body, cornerEdges, params, &local);
     if (status < 0) return status;
   }
   if (params.FaceSetsOut) params.FaceSetsOut->corners = std::move(local);

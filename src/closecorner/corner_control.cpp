@@ -115,14 +115,18 @@ int CCloseCornerControl::PrepareSideFlanges() {
     if (TWSMSplitBodiesAtFaces(body, faces, others, &pieces, 1, Thickness, FeatureType, Version, &scratch) < 0)
       return TW_E_FAIL;
   }
+  if (ReadCornerBodies()) return TW_E_FAIL;
+  SidesPending = 0;
+  return 0;
+}
+
+int CCloseCornerControl::ReadCornerBodies() {
   BaseBody = BodyOf(BaseFace);
   BendBodyA = BodyOf(BendA);
   BendBodyB = BodyOf(BendB);
   SideBodyA = BodyOf(FlangeA);
   SideBodyB = BodyOf(FlangeB);
-  if (!BaseBody || !BendBodyA || !BendBodyB || !SideBodyA || !SideBodyB) return TW_E_FAIL;
-  SidesPending = 0;
-  return 0;
+  return BaseBody && BendBodyA && BendBodyB && SideBodyA && SideBodyB ? 0 : TW_E_FAIL;
 }
 
 int CCloseCornerControl::NameCornerFace(int face, int reference, int kind, int code, int index) {

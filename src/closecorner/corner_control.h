@@ -25,6 +25,8 @@ class CCloseCornerControl {
 
   // Registers the corner bind data of the face (0x80004005 when it cannot be registered) and, for
   // index 1 to 3, puts the face into face set 0 to 2 of the map-out record.
+  // The bodies of the base face, both bends and both flanges; 0x80004005 when one has none.
+  [[nodiscard]] int ReadCornerBodies();
   [[nodiscard]] int NameCornerFace(int face, int reference, int kind, int code, int index);
   [[nodiscard]] int NameCornerFacesAfterMerge();
   // Unites the bend pieces into their sides and the sides with the base (newer versions); rolls

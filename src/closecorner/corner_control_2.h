@@ -75,6 +75,8 @@ class CCloseCornerControl_2 : public CCloseCornerControl {
   [[nodiscard]] int CutReliefThroughBase(int wire);
   [[nodiscard]] int CutReliefThroughFlanges(int wire);
   [[nodiscard]] int CutCornerPatches();
+  [[nodiscard]] int PrepareCornerPatchSide(int side);
+  [[nodiscard]] int BuildCornerPatchSurface(int side, int *surface);
 
   // History-free steps around slot 1 and after the merge.
   [[nodiscard]] int AddNonMergeAttributesOnStepFacesIfNotPresent();

@@ -20,3 +20,32 @@ enum TWSMCornerProfileType : unsigned {
 // The face of the wire (at most four edges) extruded along the direction from the signed start
 // distance to the signed end distance; the wire becomes the profile sheet. 0 or 0x80004005.
 [[nodiscard]] int TWSMExtrudeProfileWire(int wire, TWVector3 direction, double start, double end, int *solid);
+
+// The profile placed on the face by the frame (P1 offset d1 square to Va and Vb) and cut out of
+// the face's sheet, thickened by d2 into the part: 0 with *solid 0 when they do not overlap.
+struct TWSMFaceToolArgs {
+  int face = 0;
+  TWPoint3 p1{}, p2{};
+  TWVector3 va{}, vb{};
+  double offset = 0.0, depth = 0.0;
+  int wire = 0;  // moved into place
+  int featureType = 0;
+  unsigned version = 0;
+};
+[[nodiscard]] int TWSMMakeProfileToolOnFace(const TWSMFaceToolArgs &args, int *solid);
+// The profile cut out of the bend's developed strip at the edge (from A towards B), wrapped onto
+// the bend's cylinder and thickened to T: 0 with *solid 0 when the profile misses the strip.
+struct TWSMBendToolArgs {
+  TWVector3 extrusion{}, axis{};
+  int edge = 0;
+  int bend = 0;
+  TWPoint3 a{}, b{};
+  int wire = 0;  // left as it is
+  double thickness = 0.0;
+  int featureType = 0;
+  unsigned version = 0;
+};
+[[nodiscard]] int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &args, int *solid);
+// When body A less tool B falls into pieces, every piece but the one nearest E is united into B,
+// so that subtracting B from A removes them too. 0 or 0x80004005.
+[[nodiscard]] int TWSMMoveSplitPiecesToBody(int a, int b, int entity);

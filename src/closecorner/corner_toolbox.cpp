@@ -26,6 +26,7 @@ namespace {
 
 constexpr double kVertexAtPoint = 6e-7;
 constexpr double kUnitTolerance = 1e-8;
+constexpr double kFacesAlong = 1e-6;
 constexpr double kGapLow = 1e-7;
 constexpr double kGapHigh = 1e-5;
 // A gap made exactly 1e-5 measures a few ulps either side of it at part coordinates of some 100.
@@ -376,7 +377,9 @@ int TWSMTranslateCornerBodyFaces(int body, TWVector3 v) {
       return TW_E_FAIL;
     const double at[3] = {p.x, p.y, p.z};
     if (TWGetFaceNormalAtPoint(f, at, n) != 1) return TW_E_FAIL;
-    if (TWMathDot(Vec(n), v) > 0) {
+    // A face running along V (the tool's wrapped faces, whatever surface class the thicken gave
+    // them) does not face along it, however the rounding falls.
+    if (TWMathDot(Unit(Vec(n)), Unit(v)) > kFacesAlong) {
       chosen = f;
       break;
     }

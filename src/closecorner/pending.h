@@ -17,9 +17,27 @@ struct TWSTSMCornerRecreateRecord;
 [[nodiscard]] int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);
 
 struct TWTagPairArray;
-// Recreates the closed corners of an unfolded bend on its slab; the unfold does not test it.
+// Carries the closed corners of a developed bend onto its flat faces: role-4 markings follow the
+// edge map, corners of compute version 7 on are re-created by their own step, a role-3 corner
+// without role-1 edges only has its face centred. 0, or negative where a corner could not be made
+// again (the unfold does not test it). *cap1 and *cap2 may be replaced by the faces that took
+// their places.
 [[nodiscard]] int TWSMRecreateCloseCornersAfterUnfold(int face, int *cap1, int *cap2, TWTagPairArray *pairs, int word,
                                         unsigned computeVersion);
+// The same after a refold; 0 or negative (the refold then fails).
+[[nodiscard]] int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureType,
+                                                      unsigned computeVersion, int *sheetFace, int *offsetFace,
+                                                      TWTagPairArray *pairs);
+// Offsets the face across a role-3 corner of the unfolded bend so that it sits half way between
+// the bend's two flat edges; 0 or 0x80004005 (0 also when the map gives no such face).
+[[nodiscard]] int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *pairs);
+
+// Opens one closed corner between the flange faces a and b: the corner fill goes, the flange
+// faces get their straight edges back (every edge role 4) and *cornerFace, the face between them
+// on entry, becomes the face that takes its place (role 10). 0 or negative.
+[[nodiscard]] int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace);
+// Closes again the opened corner at the corner face with the opposite face; 0 or negative.
+[[nodiscard]] int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigned computeVersion);
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
 [[nodiscard]] int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
 // The flat outline of a closed corner's bend plug, in the bend frame, with its intervals and
@@ -29,9 +47,9 @@ struct TWTagPairArray;
 
 // Mirrors the body in the plane through the point with the normal; 0 or negative.
 [[nodiscard]] int TWSMReflectBody(int body, TWPoint3 point, TWVector3 normal);
-// Sections the body at the corner plane along the direction through the other point, moving
+// Sections the face's body at the corner plane along the direction through the other point, moving
 // *point onto the section; 0 or negative.
-[[nodiscard]] int TWSMSectionBodyAtCornerPlane(int body, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
+[[nodiscard]] int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
                                                double thickness);
 
 // 1 when a bend of the list (either layer) has an edge of a closed corner that unfold and refold

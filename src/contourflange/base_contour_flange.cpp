@@ -1,4 +1,5 @@
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/cf_data_model.h"
 
 #include <qz/qz.h>
 

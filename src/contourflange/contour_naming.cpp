@@ -90,11 +90,13 @@ int NameBendPair(const TWSMContourFlangeNaming &naming, const TAG_LIST &caps, in
       return TW_E_FAIL;
     break;
   }
-  // The bend attributes take the two walls beside the outer face.
+  // The bend attributes take the two walls beside the outer face. A bend at the profile's open
+  // end (a hem's fold) has one, the part's face it continues being joined later; a curl of arcs
+  // alone has none, and its outer face takes the layer of its own side of the profile.
   int flatA = 0, flatB = 0;
-  if (!WallsBeside(outer, &flatA, &flatB)) return TW_E_FAIL;
-  int layer = 0;
-  if (TWSMGetSMLayer(flatA, &layer) < 0) return TW_E_FAIL;
+  (void)WallsBeside(outer, &flatA, &flatB);  // fewer than two walls is read from flatA below
+  int layer = outer == b2 ? 1 : 2;
+  if (flatA && TWSMGetSMLayer(flatA, &layer) < 0) return TW_E_FAIL;
   TWTmat tmat = naming.layerTransform;
   if (const int st =
           TWSMPlaceSMBendAttributesOnBendPair(flatA, flatB, outer, inner, kNamingNeutralFactor, &tmat, 0.0, layer, 0);

@@ -12,11 +12,14 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/chain_walk.h"
+#include "contourflange/chained_flange_naming.h"
 #include "contourflange/coincident_flange.h"
 #include "contourflange/connect_edge_ends.h"
 #include "contourflange/connect_vertex.h"
 #include "contourflange/contour_flange_body.h"
 #include "contourflange/contour_geometry.h"
+#include "contourflange/curved_edge_bend.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/flange_bend_geometry.h"
 #include "contourflange/flange_end_cuts.h"
@@ -395,7 +398,8 @@ class EdgeFlangeBuild {
         st < 0)
       return st;
     double q[3];
-    if (extentType_ != TWSMExtentFinite && farEdgeVertex_ && TWGetVertexPoint(farEdgeVertex_, q) == 0) {
+    // A chain's flange covers its whole edge: its far end is measured at the far vertex as well.
+    if ((extentType_ != TWSMExtentFinite || p_.chained) && farEdgeVertex_ && TWGetVertexPoint(farEdgeVertex_, q) == 0) {
       const QZ_POINT_sf_t sf{TWToKernel(TWPointFrom(q))};
       CTWScratchEntity farPoint;
       if (QZ_POINT_create(&sf, farPoint.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
@@ -428,12 +432,12 @@ class EdgeFlangeBuild {
 
   // ---- phase 2: the flange body, its markers and its own bends' neutral factor ----
   int BuildBody() {
-    // The pivots and end vectors of an edge flange's tilted ends are not yet
-    // measured against the part's neighbouring faces: a tilt is refused, a
-    // square end is built.
+    // A tilted end of a single edge flange has no measured pivot against the
+    // part's neighbouring faces and is refused; the joints of a chain turn
+    // about the pivot on the corner's bisector.
     const bool tiltStart = endCode_ != kNoEndExtension && endCode_ != kFarEndOnly && p_.startEndValue != 0.0;
     const bool tiltFar = endCode_ != kNoEndExtension && endCode_ != kStartEndOnly && p_.endEndValue != 0.0;
-    if (tiltStart || tiltFar) return TW_E_FAIL;
+    if ((tiltStart || tiltFar) && !p_.chained) return TW_E_FAIL;
     const TWSMContourFlangeBodyRequest request{.bendRadius = radius_,
                                                .thickness = p_.thickness,
                                                .direction = sides_.arcDirection,
@@ -565,6 +569,9 @@ class EdgeFlangeBuild {
       if (p_.baseFaceSheet) *p_.baseFaceSheet = sheet;
       else ownedSheet_.Reset(sheet);
       baseSheet_ = sheet;
+    } else if (refold_ && p_.baseFaceSheet) {
+      // A later flange of a chain folds against the sheet the first flange kept of the base face.
+      baseSheet_ = *p_.baseFaceSheet;
     }
     return 0;
   }
@@ -817,9 +824,22 @@ class EdgeFlangeBuild {
     double b1[3], b2[3];
     TWWrite(b1_, b1);
     TWWrite(b2_, b2);
-    const int st = TWSMBuildCurvedEdgeBend(*p_.partBody, working_, W_, b1, b2, radius_, tw::kPi - bendAngle_, nf,
-                                           p_.thickness, p_.featureType, p_.computeVersion, p_.namingContext);
+    const int st = TWSMCreateDeformedFlangeBend({.partBody = *p_.partBody,
+                                                 .connectEdge = working_,
+                                                 .layerFace = W_,
+                                                 .a = b1,
+                                                 .b = b2,
+                                                 .radius = radius_,
+                                                 .includedAngle = tw::kPi - bendAngle_,
+                                                 .neutralFactor = nf,
+                                                 .thickness = p_.thickness,
+                                                 .namingTag = 0,
+                                                 .featureType = p_.featureType,
+                                                 .computeVersion = p_.computeVersion,
+                                                 .namingOwner = p_.namingContext});
     if (st < 0) return TW_E_FAIL;
+    b1_ = TWPointFrom(b1);
+    b2_ = TWPointFrom(b2);
     if (st == 1) unite_ = false;
     return 0;
   }

@@ -41,7 +41,13 @@ bool NewBendFaces(int body, int base, int *inner, int *outer) {
   if (KrMSMFindAttributeWithThisId(body, kTWSMCFOuterBendFace, &outers) != TW_OK ||
       KrMSMFindAttributeWithThisId(body, kTWSMCFInnerBendFace, &inners) != TW_OK)
     return false;
-  const std::vector<int> o = outers.to_vector(), i = inners.to_vector();
+  // Bends of earlier flanges of a chain keep their markers until the feature ends; they have
+  // their attributes already.
+  std::vector<int> o, i;
+  for (int f : outers.to_vector())
+    if (f && !TWSMHasSMBendAttribute(f, nullptr)) o.push_back(f);
+  for (int f : inners.to_vector())
+    if (f && !TWSMHasSMBendAttribute(f, nullptr)) i.push_back(f);
   if (o.empty() || i.empty()) return false;
   *outer = o.front();
   for (int f : o)

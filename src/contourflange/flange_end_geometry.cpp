@@ -8,6 +8,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "contourflange/chain_walk.h"
 #include "contourflange/connect_edge_ends.h"
 #include "contourflange/pending.h"
 #include "kernelaccess/face_normals.h"

@@ -2,20 +2,5 @@
 
 #include "base/common.h"
 
-int TWSMChainedContourFlange(int *, const int *, int, const double *, TWSMSyncData *) { return TW_E_FAIL; }
-int KrMCreateHemAPI(int *, const int *, int, TWSMSyncData *) { return TW_E_FAIL; }
-int TWSMCopyCFAttribute(int, int) { return TW_E_FAIL; }
-int TWSMBaseContourFlangeGRLDataModel(int, const double *, TWSMSyncData *, int *) { return TW_E_FAIL; }
-int TWSMGetEdgeCornerAngle(int, int, int, int *, double *) { return TW_E_FAIL; }
-int TWSMImprintConnectEdgeLines(int, const TAG_LIST *, double, double) { return TW_E_FAIL; }
-int TWSMBuildCurvedEdgeBend(int, int, int, const double *, const double *, double, double, double, double, int,
-                            unsigned, int) {
-  return TW_E_FAIL;
-}
 int TWSMJoinTangentFlangeOnCurvedEdge(int, int, int, int) { return TW_E_FAIL; }
-int TWSMNameChainedFlangeFaces(int, int, int, int) { return TW_E_FAIL; }
-int TWSMContourFlangeGenerateGRLDataModel(const TAG_LIST &, const TAG_LIST &, int, double, double, int, double,
-                                          TWSMSyncData *) {
-  return TW_E_FAIL;
-}
 int TWSMTrimFlangeEndToRelief(int *, int, int *, int, int, double, int, int, unsigned) { return TW_E_FAIL; }

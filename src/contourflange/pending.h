@@ -4,41 +4,11 @@
 
 #include "taglist/tag_list.h"
 
-struct TWSMSyncData;
-
-// The contour flanges and the hem; syncData is null unless built for
-// history-free editing.
-[[nodiscard]] int TWSMChainedContourFlange(int *body, const int *chainEdges, int chainEdgeCount,
-                                           const double direction[3], TWSMSyncData *syncData);
-[[nodiscard]] int KrMCreateHemAPI(int *body, const int *edges, int edgeCount, TWSMSyncData *syncData);
-// Copies the contour-flange attribute of the old face to the new one; the
-// unfold does not test the answer.
-[[nodiscard]] int TWSMCopyCFAttribute(int oldFace, int newFace);
-// The data for history-free editing of a new base contour flange.
-[[nodiscard]] int TWSMBaseContourFlangeGRLDataModel(int body, const double *startPoint, TWSMSyncData *syncData,
-                                                    int *messageId);
-
 // Parts of the per-edge contour-flange builder that only chained flanges and curved connect
 // edges reach.
 //
-// The angle at the vertex between a chain edge and its neighbouring side edge.
-[[nodiscard]] int TWSMGetEdgeCornerAngle(int edge, int vertex, int mode, int *kind, double *angle);
-// The connect edge's lines of a chain imprinted at the setback.
-[[nodiscard]] int TWSMImprintConnectEdgeLines(int connectEdge, const TAG_LIST *chain, double setback,
-                                              double thickness);
-// The bend of a flange on a curved connect edge.
-[[nodiscard]] int TWSMBuildCurvedEdgeBend(int partBody, int workingEdge, int baseFace, const double b1[3],
-                                          const double b2[3], double radius, double angle, double neutralFactor,
-                                          double thickness, int featureType, unsigned computeVersion,
-                                          int namingContext);
 // Joins a flange that continues the base face along a curved connect edge.
 [[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);
-// Names the faces of a later flange of a chain against the flange built before it.
-[[nodiscard]] int TWSMNameChainedFlangeFaces(int flangeBody, int partBody, int connectEdge, int namingContext);
-// The relations data model of a new secondary or chained contour flange.
-[[nodiscard]] int TWSMContourFlangeGenerateGRLDataModel(const TAG_LIST &baseFaces, const TAG_LIST &newLayerFaces,
-                                                        int reliefType, double reliefWidth, double reliefDepth,
-                                                        int dataModelCode, double cornerSize, TWSMSyncData *syncData);
 // Trims the flange end at a relief vertex onto the relief face (unbent, faces replaced, rebent).
 [[nodiscard]] int TWSMTrimFlangeEndToRelief(int *flangeBody, int partBody, int *flangeFace, int partFace,
                                             int reliefVertex, double thickness, int recomputeContext, int featureType,

@@ -7,6 +7,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/cf_data_model.h"
 #include "contourflange/edge_contour_flange.h"
 #include "contourflange/flange_unite.h"
 #include "contourflange/pending.h"

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/common.h"
 #include "base/debug_switches.h"
 #include "diagnostics/report_files.h"
 #include "os/os.h"
@@ -74,14 +75,16 @@ bool NextFreeName(const char *prefix, int from, std::string *name, int *number) 
 // The host's option codes that have a name in the file.
 const char *TreatmentName(int code) {
   switch (code) {
-    case 39: return "Round";
-    case 41: return "Chamfer";
-    case 44: return "None";
+    case kTWSMTreatmentRound: return "Round";
+    case kTWSMTreatmentChamfer: return "Chamfer";
+    case kTWSMOptionNone: return "None";
     default: return nullptr;
   }
 }
 
-const char *AllOrNone(int code) { return code == 26 ? "All" : code == 44 ? "None" : nullptr; }
+const char *AllOrNone(int code) {
+  return code == kTWSMOptionAll ? "All" : code == kTWSMOptionNone ? "None" : nullptr;
+}
 
 bool Identifier(int entity, int *id) {
   *id = 0;

@@ -307,7 +307,7 @@ int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3],
   if (!positions || !out || count <= 0) return TW_BODY_CHECK_FAULTS;
   constexpr int kNoEntityThere = 914;
   std::vector<TAG_LIST> candidates(count);
-  TAG_LIST all;
+  std::vector<int> entities;  // every entity of the wanted class, asked for once when first needed
   bool haveAll = false;
   auto classOf = [](QZ_tag_t e) {
     QZ_class_t k = 0;
@@ -323,10 +323,9 @@ int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3],
       continue;
     }
     if (!haveAll) {
-      (void)query_topology(body, wanted, &all);  // a failed query leaves the list empty: nothing is found
+      entities = TWTopologyOf(body, wanted);  // a failed query leaves none: nothing is found
       haveAll = true;
     }
-    const std::vector<int> entities = all.to_vector();
     const QZ_range_o_t options = TWNearestRangeOptions();
     QZ_range_r_t range{};
     bool local = true;

@@ -994,8 +994,14 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
                   kTWSMReliefStartVertexMarker, kTWSMReliefEndStart};
   ReliefEnd finish{false,    P2, TWPointFrom(c2), status2, false, next,     Eend, w.S, kTWSMReliefExtensionEnd,
                    kTWSMReliefEndVertexMarker,   kTWSMReliefEndEnd};
-  if (*status1 == kTWSMReliefStatusMeets && forceStart) *status1 = kTWSMReliefStatusCut, start.forced = true;
-  if (*status2 == kTWSMReliefStatusMeets && forceEnd) *status2 = kTWSMReliefStatusCut, finish.forced = true;
+  // A forced end whose point already lies where the relief would reach has nothing to cut.
+  const auto force = [](const ReliefEnd &end) {
+    return TWDistance(TWPointFrom(end.P), end.moved) >= tw::kLinearTolerance;
+  };
+  if (*status1 == kTWSMReliefStatusMeets && forceStart && force(start))
+    *status1 = kTWSMReliefStatusCut, start.forced = true;
+  if (*status2 == kTWSMReliefStatusMeets && forceEnd && force(finish))
+    *status2 = kTWSMReliefStatusCut, finish.forced = true;
   if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kTWSMRipReliefWidth;
 
   if (!FaceNormal(referenceFace, &w.P1, &w.nR) || !FaceNormal(baseFace, &w.P1, &w.nB1) ||

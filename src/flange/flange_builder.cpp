@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -117,6 +118,54 @@ bool TransformBody(int body, const TWTmat &tmat, double tolerance) {
   CTWScratchEntity transf;
   if (TWToCorvexTransf(&tmat, &sf) != 0 || QZ_TRANSF_create(&sf, transf.Out())) return false;
   return QZ_BODY_transform(body, transf.Get(), tolerance) == 0;
+}
+
+// The faces of a body; empty when the query fails.
+std::vector<int> FacesOf(int body) {
+  TWKernelArray<int> faces;
+  if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return {};
+  return std::vector<int>(faces.get(), faces.get() + faces.count());
+}
+
+bool CarriesNoMerge(int edge) {
+  QZ_tag_t definition = 0;
+  TWKernelArray<int> attributes;
+  return QZ_ATTDEF_find(tw::kNoMergeAttributeName, &definition) == 0 && definition &&
+         QZ_ENTITY_ask_attribs(edge, definition, attributes.count_out(), attributes.out()) == 0 &&
+         attributes.count() > 0;
+}
+
+// Joining the plate to the part at coincident faces merges nothing, where uniting them merges
+// the pieces of a face the two share: each planar face of the plate that now meets a part face
+// on the same plane, facing the same way, across one edge without the no-merge mark, goes into
+// that face (which keeps its tag and attributes), so the part has the faces a union gives it.
+// False when a kernel step fails.
+bool MergePlateFacesIntoCoplanarPartFaces(const std::vector<int> &plateFaces) {
+  for (const int f : plateFaces) {
+    if (!Exists(f) || !TWVYIsPlanar(f)) continue;
+    TWKernelArray<int> edges;
+    if (QZ_FACE_ask_edges(f, edges.count_out(), edges.out())) return false;
+    for (int i = 0; i < edges.count(); ++i) {
+      const int edge = edges[i], other = TWSMGetOtherFaceOfEdge(edge, f);
+      if (!other || std::find(plateFaces.begin(), plateFaces.end(), other) != plateFaces.end() ||
+          !TWVYIsPlanar(other) || !TWSMArePlanarFacesCoplanar(f, other) || CarriesNoMerge(edge))
+        continue;
+      double nF[3], nOther[3];
+      TWKernelArray<int> common, fins;
+      if (!Normal(f, nF) || !Normal(other, nOther) || TWDotProductXYZ(nF, nOther) <= 0) continue;
+      if (QZ_FACE_find_edges_common(f, other, common.count_out(), common.out()) || common.count() != 1 ||
+          QZ_EDGE_ask_fins(edge, fins.count_out(), fins.out()) || fins.count() != 2)
+        continue;
+      QZ_tag_t finFace = 0;
+      QZ_logical_t positive = QZ_LOGICAL_true;
+      if (QZ_FIN_ask_face(fins[0], &finFace) || QZ_FIN_is_positive(fins[0], &positive)) return false;
+      // The plate's face is the one to go: the positive fin's face when that fin is its.
+      const bool plateIsPositive = (finFace == f) == (positive == QZ_LOGICAL_true);
+      if (QZ_EDGE_euler_delete_with_face(edge, plateIsPositive ? QZ_LOGICAL_true : QZ_LOGICAL_false)) return false;
+      break;
+    }
+  }
+  return true;
 }
 
 // The end-cap cut: subtract with the listed options; one body must remain.
@@ -671,9 +720,12 @@ class FlangeBuild {
     }
     if (want_ && plate_ && !query_topology(plate_, TWFaceClass, &plateFaces_)) return TW_E_FAIL;
     if (cv_ >= 5 && clashes_ > 0) {
+      // Along a bend edge the union keeps every face apart; elsewhere it merges (from compute
+      // version 7 on, so that older parts keep the faces they were built with).
+      const std::vector<int> plateFaces = bendEdge_ || cv_ < 7 ? std::vector<int>{} : FacesOf(plate_);
       const int joined = cv_ < 7 ? TWSMUniteBodiesAtCoincidentNonSMFaces(*body_, plate_)
                                  : TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_);
-      if (joined >= 0) return 0;
+      if (joined >= 0) return MergePlateFacesIntoCoplanarPartFaces(plateFaces) ? 0 : TW_E_FAIL;
     }
     const int err = bendEdge_
                         ? TW_BODY_boolean_no_merge(&plate_, body_, QZ_boolean_unite_c, "Flange", booleanVersion_, nullptr)

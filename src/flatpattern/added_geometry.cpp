@@ -19,12 +19,10 @@
 
 namespace {
 
-// Distances below this are the kernel's noise, not a stretch of curve.
-constexpr double kMinimumGap = 1e-9;
 // Parameters of a periodic curve this close (modulo its period) name one point of it.
 constexpr double kSeamParameterGap = 1e-7;
 // A closed curve's two interval ends lie this close together.
-constexpr double kClosedCurveGap = 1e-5;
+constexpr double kClosedCurveGap = tw::kPointTolerance;
 // The imprint of the first search runs at the half tolerance, but never finer than this.
 constexpr double kFinestImprint = 1.1e-9;
 // Tokens of the imprint options, passed as the kernel takes them.
@@ -134,7 +132,7 @@ int HasLength(int curve, const double interval[2], bool *has) {
     *has = false;
     return TW_OK;
   }
-  *has = !err && length > kMinimumGap;
+  *has = !err && length > kTWSMAddedGeometryNoise;
   return err;
 }
 
@@ -240,7 +238,7 @@ std::vector<TWSMAddedGeometryPiece> WithGaps(std::vector<TWSMAddedGeometryPiece>
   std::erase_if(sorted, [](const TWSMAddedGeometryPiece &p) { return p.carrier == 0; });
   std::vector<TWSMAddedGeometryPiece> out;
   out.reserve(2 * sorted.size());
-  const double bound = std::max(tolerance / 2, kMinimumGap);
+  const double bound = std::max(tolerance / 2, kTWSMAddedGeometryNoise);
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     const TWSMAddedGeometryPiece &previous = sorted[i ? i - 1 : sorted.size() - 1];
     TWSMAddedGeometryPiece gap;
@@ -271,7 +269,7 @@ int ProjectPieceAcross(TWSMAddedGeometryPiece *piece, double tolerance) {
   const QZ_INTERVAL_t span{{piece->pieceInterval[0], piece->pieceInterval[1]}};
   // The face lies a thickness away from the curve: the projection is not bounded by distance.
   const QZ_imprint_cus_normal_o_t options = ImprintOptions(0, kImprintOnSheet);
-  const double fit = std::max(tolerance / 20, kMinimumGap);
+  const double fit = std::max(tolerance / 20, kTWSMAddedGeometryNoise);
   TrackRecord tracking;
   const QZ_tag_t source = piece->sourceEntity;
   if (TW_QZ_BODY_imprint_cus_normal(sheet.Get(), 1, &source, &span, fit, &options, tracking.Out()))

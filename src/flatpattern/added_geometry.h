@@ -49,6 +49,10 @@ struct TWSMAddedGeometryPiece {
 
 // ---- steps, published for their tests ---------------------------------------------------------
 
+// Distances below this are the kernel's noise: no stretch of curve, no gap to close, no bound to
+// search within.
+inline constexpr double kTWSMAddedGeometryNoise = 1e-9;
+
 // Bit of a bend's properties that marks the inner side of the bend.
 inline constexpr int kTWSMInnerBendSide = 0x2;
 

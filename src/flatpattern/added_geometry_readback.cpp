@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
 #include "flatpattern/added_geometry.h"
@@ -15,10 +16,8 @@
 
 namespace {
 
-// Gaps below this between chained pieces are left as they are.
-constexpr double kMinimumGap = 1e-9;
 // A joined curve whose ends lie closer than this is not tested for straightness.
-constexpr double kShortestChord = 1e-5;
+constexpr double kShortestChord = tw::kPointTolerance;
 
 // Every item of every face of the body, with the face as its carrier.
 int ReadPieces(int body, std::vector<TWSMAddedGeometryPiece> *pieces) {
@@ -201,7 +200,7 @@ TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &a, const TWPoint3 &b) {
 // that line passes within the tolerance, else halfway.
 int CloseGap(ChainCurve *previous, ChainCurve *current, double tolerance, Scratch *scratch) {
   const double gap = TWDistance(previous->end, current->start);
-  if (!(gap > kMinimumGap && gap < tolerance)) return TW_OK;
+  if (!(gap > kTWSMAddedGeometryNoise && gap < tolerance)) return TW_OK;
   BCurveForm a, b;
   if (a.Ask(previous->curve) || b.Ask(current->curve)) return TW_E_FAIL;
   TWPoint3 meet = TWMidpoint(previous->end, current->start);
@@ -225,7 +224,7 @@ int CloseGap(ChainCurve *previous, ChainCurve *current, double tolerance, Scratc
 // The pieces of one curve in chain order, as B-curves with their gaps closed.
 int ChainPieces(const std::vector<TWSMAddedGeometryPiece> &run, double tolerance, Scratch *scratch,
                 std::vector<int> *ordered) {
-  const double fit = std::max(tolerance / 10, kMinimumGap);
+  const double fit = std::max(tolerance / 10, kTWSMAddedGeometryNoise);
   const std::size_t n = run.size();
   std::vector<ChainCurve> chain(n);
   for (std::size_t i = 0; i < n; ++i) {

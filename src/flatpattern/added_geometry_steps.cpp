@@ -18,7 +18,7 @@ namespace {
 // the nearest one are collected too.
 constexpr double kEqualDistanceSlack = 1.1e-9;
 // A piece end this close to the face is on its boundary.
-constexpr double kBoundaryReach = 1e-8;
+constexpr double kBoundaryReach = tw::kLinearTolerance;
 
 }  // namespace
 
@@ -101,7 +101,7 @@ int TWSMFindFaceUnderPosition(const std::vector<int> &surfaces, const QZ_VECTOR_
 }
 
 bool IsEdgeCurveOnOrigCurve(const double pieceInterval[2], double tolerance, int sourceCurve, int edgeCurve) {
-  const double bound = tolerance / 10 > 1e-9 ? tolerance / 10 : 0;
+  const double bound = tolerance / 10 > kTWSMAddedGeometryNoise ? tolerance / 10 : 0;
   const QZ_range_o_t options = TWAddedGeometryRangeOptions(bound);
   for (const double t : {pieceInterval[0], pieceInterval[1], 0.5 * (pieceInterval[0] + pieceInterval[1])}) {
     QZ_VECTOR_t p{};

@@ -124,11 +124,7 @@ bool SetUnfoldedBit(int face, bool developed) {
 int TagSheetCopies(int sheet, const std::vector<int> &sources) {
   QZ_FACE_is_coincident_o_t options{};
   options.o_t_version = 2;
-  for (int copy : [&] {
-         TAG_LIST l;
-         (void)query_topology(sheet, TWFaceClass, &l);  // an unreadable sheet tags nothing and fails below
-         return l.to_vector();
-       }()) {
+  for (int copy : TWTopologyOf(sheet, TWFaceClass)) {  // an unreadable sheet tags nothing and fails below
     int source = 0;
     for (int s : sources) {
       int result = 0;
@@ -150,11 +146,7 @@ int TagSheetCopies(int sheet, const std::vector<int> &sources) {
   // Edges take the index their source edge carries.
   std::vector<int> sourceEdges;
   for (int s : sources)
-    for (int e : [&] {
-           TAG_LIST l;
-           (void)query_topology(s, TWEdgeClass, &l);  // a face without edges has none to pass on
-           return l.to_vector();
-         }())
+    for (int e : TWTopologyOf(s, TWEdgeClass))  // a face without edges has none to pass on
       sourceEdges.push_back(e);
   TAG_LIST copies;
   if (!query_topology(sheet, TWEdgeClass, &copies)) return static_cast<int>(0x80004005);

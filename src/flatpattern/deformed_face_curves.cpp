@@ -28,6 +28,8 @@ constexpr int kFail = static_cast<int>(0x80004005);
 constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kFarParameter = 20000;
 constexpr double kClosedEdgeStep = tw::kPointTolerance;
+// Applies to |t . r| of the unit tangent and the radius direction, which has no length unit: the
+// arc's tangent square to its radius.
 constexpr double kArcPerpendicular = 1e-10;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kParameterOutOfRange = 120;
@@ -162,11 +164,7 @@ int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge
   // A point where the start edge meets the face's next edge, and a point inside the face.
   TWPoint3 P0{}, Q{};
   bool closed = true;
-  for (int e : [&] {
-         TAG_LIST l;
-         (void)query_topology(startEdge, TWEdgeClass, &l);  // no neighbours: a closed edge
-         return l.to_vector();
-       }()) {
+  for (int e : TWTopologyOf(startEdge, TWEdgeClass)) {  // no neighbours: a closed edge
     if (!TWSMIsFaceOfEdge(e, face)) continue;
     int v = 0;
     double vp[3];

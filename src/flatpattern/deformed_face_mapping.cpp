@@ -437,11 +437,7 @@ int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int /*anch
   CTWScratchBody carried;
   if (TWSMCarryFace(c, face, outerLoop, carried.Out()) != 0) return kFail;
   // Orientation: the new face faces as G does where G meets the start curve.
-  for (int e : [&] {
-         TAG_LIST l;
-         (void)query_topology(face, TWEdgeClass, &l);  // no edges: nothing to orient by
-         return l.to_vector();
-       }()) {
+  for (int e : TWTopologyOf(face, TWEdgeClass)) {  // no edges: nothing to orient by
     double mp[3];
     if (TWSMGetEdgeMidPoint(e, mp) != 0) continue;
     const TWPoint3 M{mp[0], mp[1], mp[2]};

@@ -254,7 +254,7 @@ int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *ne
   QZ_FACE_array_t *unders = nullptr;
   const int code = TW_QZ_BODY_fix_blends(TWWideString(journal), body, &options, &n, blends.out(), &unders,
                                          topols.out(), &fault, &faultEdge, &faultTopol);
-  if (unders) (void)QZ_FACE_array_f(n, unders);  // not needed
+  TWDropFaceArrays(n, unders);
   int status = 0;
   if (code == kWrapperFailure) {
     status = kWrapperRefused;

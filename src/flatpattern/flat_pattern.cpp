@@ -720,10 +720,10 @@ int TWSMCreateFlatPatternByStationaryEntity(int *body, int stationary, const TWS
   (void)TWSMWriteFlatTestInputFile({.body = *body,
                                     .identifierEntity = stationary,
                                     .frame = frame.data(),
-                                    .outerType = 44,
-                                    .innerType = 44,
-                                    .removeRipRelief = 44,
-                                    .simplify = 44});
+                                    .outerType = kTWSMOptionNone,
+                                    .innerType = kTWSMOptionNone,
+                                    .removeRipRelief = kTWSMOptionNone,
+                                    .simplify = kTWSMOptionNone});
   FlatStep step(body);
   if (!step.Valid()) return TW_E_FAIL;
 

@@ -12,9 +12,6 @@
 #include "taglist/tag_list.h"
 
 // The host's option values.
-inline constexpr int kTWSMOptionAll = 26;
-inline constexpr int kTWSMTreatmentRound = 39;
-inline constexpr int kTWSMTreatmentChamfer = 41;
 inline constexpr int kTWSMFlattenFeatureType = 85;
 
 // Codes written to the error cells.

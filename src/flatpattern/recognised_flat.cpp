@@ -39,11 +39,11 @@
 namespace {
 
 // A strip already as wide as half the allowance is left alone.
-constexpr double kStripWidthTolerance = 1e-8;
+constexpr double kStripWidthTolerance = tw::kLinearTolerance;
 // An edge of a cut sheet lies on a bend edge when both its ends are this close to it.
 constexpr double kOnEdgeTolerance = 1e-6;
 // Unions of flat pieces close gaps up to this.
-constexpr double kPieceUniteTolerance = 1e-5;
+constexpr double kPieceUniteTolerance = tw::kPointTolerance;
 // The face-check fault of loops running against the face's sense.
 constexpr int kFaceLoopsReversedFault = 13826;
 // How far beyond the sheet a cutting line reaches, in lengths of the edge it runs along.

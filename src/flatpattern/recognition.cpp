@@ -32,7 +32,10 @@
 
 namespace {
 
-constexpr double kThickenTolerance = 1e-5 / 10;
+// The recognition solid is thickened to a tenth of the point tolerance.
+constexpr double kThickenTolerance = tw::kPointTolerance / 10;
+// How exactly the distance between the two layers' surfaces is searched for: the thickness read
+// is good to this.
 constexpr double kThicknessRangeTolerance = 1e-6;
 constexpr int kDRSMoveFailed = 900;
 

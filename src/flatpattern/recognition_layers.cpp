@@ -27,13 +27,13 @@
 namespace {
 
 // Hits this close to the ray's origin are the origin's own topology.
-constexpr double kPickNearLimit = 1e-8;
+constexpr double kPickNearLimit = tw::kLinearTolerance;
 constexpr double kNoHitDistance = 4294967295.0;
 constexpr int kPickMax = 100;
 // How far past the start the far point lies when the first pick finds nothing ahead, and how far
 // the last-chance second pick moves its origin off the edge.
-constexpr double kFarPointStep = 1e-5 * 200;
-constexpr double kRetryOriginStep = 1e-5 * 2;
+constexpr double kFarPointStep = tw::kPointTolerance * tw::kMinLengthFactor;
+constexpr double kRetryOriginStep = tw::kPointTolerance * 2;
 
 bool IsPlanar(int face) { return TWVYIsPlanar(face) != 0; }
 

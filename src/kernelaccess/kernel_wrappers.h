@@ -12,6 +12,7 @@
 
 #include "base/wide_string.h"
 #include "diagnostics/kernel_call_names.h"
+#include "kernelaccess/scoped_kernel_state.h"
 
 // ---- the frame every wrapper runs in ----------------------------------------------------------
 
@@ -69,15 +70,13 @@ template <class Kernel, class Check, class Ok = bool (*)(int)>
 [[nodiscard]] int TWLocalStatusCall(const char *name, QZ_local_r_t *results, Kernel kernel, Check check,
                       Ok ok = TWLocalStatusOk) {
   TWWrappedCall call(name);
-  QZ_local_r_t own{};
-  QZ_local_r_t *r = results ? results : &own;
+  // Without the caller's record the wrapper's own is filled and released on return.
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> own;
+  QZ_local_r_t *r = results ? results : own.Out();
   const int code = kernel(r);
   if (code == 0 && ok(r->status)) check(call);
   else call.Fail();
-  const int result = call.Finish(code);
-  // The caller asked for no record, so the wrapper's own goes now; its release has no reader.
-  if (!results) (void)QZ_local_r_f(&own);
-  return result;
+  return call.Finish(code);
 }
 
 // A local-status call whose bodies are not checked.

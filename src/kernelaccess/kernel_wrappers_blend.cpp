@@ -47,12 +47,11 @@ int TW_QZ_FACE_pattern(int n_faces, const QZ_tag_t *faces, int n_transfs, const 
 int TW_QZ_FACE_make_blend(int n_walls_1, const QZ_tag_t *walls_1, int n_walls_2, const QZ_tag_t *walls_2,
                           double radius, const void *options, QZ_FACE_make_blend_r_t *results) {
   TWWrappedCall call(nullptr, TWCallNaming::None);
-  QZ_FACE_make_blend_r_t own{};
-  QZ_FACE_make_blend_r_t *r = results ? results : &own;
+  // Without the caller's record the wrapper's own is filled and released on return.
+  CTWResultRecord<QZ_FACE_make_blend_r_t, QZ_FACE_make_blend_r_f> own;
+  QZ_FACE_make_blend_r_t *r = results ? results : own.Out();
   const int code = QZ_FACE_make_blend(n_walls_1, walls_1, n_walls_2, walls_2, radius, options, r);
   if (code != 0 || r->status != QZ_make_blend_ok_c) call.Fail();
-  // The caller asked for no record, so the wrapper's own goes now; its release has no reader.
-  if (!results) (void)QZ_FACE_make_blend_r_f(&own);
   return call.Finish(code);
 }
 

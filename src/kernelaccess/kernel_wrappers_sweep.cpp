@@ -19,15 +19,14 @@ int Thicken(decltype(&QZ_BODY_thicken_2) kernel, QZ_tag_t sheet, double front, d
     TWApplyThickenVersionOption(&copy);
     passed = &copy;
   }
-  QZ_local_r_t local{};
-  QZ_local_r_t *r = results ? results : &local;
+  // Without the caller's record the wrapper's own is filled and released on return.
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> own;
+  QZ_local_r_t *r = results ? results : own.Out();
   const int code = kernel(sheet, front, back, tolerance, passed, tracking, r);
   if (code == 0 && r->status == QZ_local_status_ok_c)
     call.CheckBody(sheet);
   else
     call.Fail();
-  // The caller asked for no record, so the wrapper's own goes now; its release has no reader.
-  if (!results) (void)QZ_local_r_f(&local);
   return call.Finish(code);
 }
 

@@ -3,7 +3,8 @@
 //   CTWScratchBody     a body made for one step, deleted on scope exit unless kept or handed on;
 //   CTWResultRecord    a kernel result record, released by its release call on scope exit;
 //   CTWPartitionMark   a partition mark, rolled back on scope exit unless committed;
-//   TWDeleteScratch    deletes scratch entities at once, where their life is no one scope.
+//   TWDeleteScratch    deletes scratch entities at once, where their life is no one scope;
+//   TWDropFaceArrays   releases the faces-under-each-blend arrays of a blend fix nobody reads.
 // Each is move-only. Their destructors cannot report a failed clean-up; what is left then is a
 // stray entity or a stale mark in the session, never a changed answer, so that status is dropped
 // here once instead of at every call site.
@@ -58,6 +59,12 @@ inline void TWDeleteScratch(int count, const QZ_tag_t *entities) {
 }
 inline void TWDeleteScratch(QZ_tag_t entity) {
   if (entity) TWDeleteScratch(1, &entity);
+}
+
+// A blend fix hands back, beside its blend faces, the faces under each blend; callers that do not
+// read them release them here.
+inline void TWDropFaceArrays(int count, QZ_FACE_array_t *arrays) {
+  if (arrays) (void)QZ_FACE_array_f(count, arrays);  // see the header comment
 }
 
 // Release is the record's kernel release call (QZ_boolean_r_f, QZ_TOPOL_track_r_f, ...).

@@ -156,9 +156,15 @@ int TWPreTreatment(int body, const TAG_LIST *sideFaces, const KrMProfilePlane *p
   if (reversed) TWNegateVector3(d, d);
   *direction = TWMathMakeDirection(d[0], d[1], d[2]);
 
+  // A host gives the profile plane as a point and a normal only: any x axis in the plane serves.
+  TWDirection3 x = TWMathMakeDirection(plane->xDirection[0], plane->xDirection[1], plane->xDirection[2]);
+  const TWVector3 xv = TWMathDirectionComponents(x);
+  const TWVector3 nv = TWMathMakeVector(plane->normal[0], plane->normal[1], plane->normal[2]);
+  if (TWMathIsZeroVector(xv) || std::fabs(TWMathDot(xv, nv)) > tw::kLinearTolerance * TWMathLength(nv))
+    x = TWMathPerpendicularDirection(TWMathMakeDirection(nv.x, nv.y, nv.z));
   const QZ_PLANE_sf_t sf{{{{plane->origin[0], plane->origin[1], plane->origin[2]}},
                           {{plane->normal[0], plane->normal[1], plane->normal[2]}},
-                          {{plane->xDirection[0], plane->xDirection[1], plane->xDirection[2]}}}};
+                          {{x.x, x.y, x.z}}}};
   QZ_tag_t profilePlane = 0;
   int status = QZ_PLANE_create(&sf, &profilePlane);
   if (status) return status;

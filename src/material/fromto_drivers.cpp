@@ -34,6 +34,25 @@ namespace {
 
 int Tag(const void *cell) { return cell ? *static_cast<const int *>(cell) : 0; }
 
+// Every face of the part lying on the plane sheet takes the sheet's plane-face value.
+int NameFacesOnPlaneSheet(int part, int planeSheet, int value) {
+  int status = 0;
+  const std::vector<int> sheetFaces = KrMAskTags(QZ_BODY_ask_faces, planeSheet, &status);
+  for (int face : status ? std::vector<int>{} : KrMAskTags(QZ_BODY_ask_faces, part, &status)) {
+    for (int sheetFace : sheetFaces) {
+      int result = QZ_FACE_coi_no_c;
+      status = QZ_FACE_is_coincident(face, sheetFace, tw::kLinearTolerance, nullptr, &result);
+      if (status) return status;
+      if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) {
+        status = AttributeFromToFaces(value, face);
+        break;
+      }
+    }
+    if (status) return status;
+  }
+  return status;
+}
+
 bool HasOffset(const KrMExtentOffset *offset) { return offset && offset->distance != 0.0; }
 bool AnyOffset(const KrMFromToCall &c) { return HasOffset(c.fromOffset) || HasOffset(c.toOffset); }
 
@@ -356,6 +375,12 @@ int TW_FromToBaseFeature(const KrMFromToCall &c) {
   int status = side(c.fromKind, c.fromEntity, KrMFromPlaneFaceValue, &sheets[0]);
   if (!status) status = side(c.toKind, c.toEntity, KrMToPlaneFaceValue, &sheets[1]);
   if (!status) status = KrMOffsetFromToSheets(c.fromOffset, c.toOffset, sheets[0].InPlace(), sheets[1].InPlace());
+  // The cut by a plane sheet makes new faces that do not inherit the sheet's names: copies of
+  // the plane sheets find the faces they made on the part afterwards.
+  CTWScratchBody planeCopies[2];
+  const int kinds[2] = {c.fromKind, c.toKind};
+  for (int i = 0; i < 2 && !status; ++i)
+    if (kinds[i] == KrMLimitPlane) status = QZ_ENTITY_copy(sheets[i].Get(), planeCopies[i].Out());
   if (!status) {
     int noTarget = 0;
     KrMBuildRecord base = r;
@@ -365,6 +390,9 @@ int TW_FromToBaseFeature(const KrMFromToCall &c) {
     sheets[0].Reset(fromSheet);
     sheets[1].Reset(toSheet);
   }
+  const int values[2] = {KrMFromPlaneFaceValue, KrMToPlaneFaceValue};
+  for (int i = 0; i < 2 && !status; ++i)
+    if (planeCopies[i].Get()) status = NameFacesOnPlaneSheet(*r.tool, planeCopies[i].Get(), values[i]);
   if (status && r.errorCode && *r.errorCode == 0) *r.errorCode = status;
   return status;
 }

@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 #include <qz/qz_range.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/common.h"
@@ -35,4 +36,13 @@ inline int KrMLocalRangesToPoint(int topology, const double point[3], TWKernelAr
   options.bound_type = QZ_range_bound_none_c;
   const QZ_VECTOR_t at{{point[0], point[1], point[2]}};
   return QZ_TOPOL_range_local_vector(topology, &at, &options, ranges->count_out(), ranges->out());
+}
+
+// The area of a face; HUGE_VAL when the kernel cannot measure it.
+inline double KrMFaceArea(int face) {
+  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  double area = HUGE_VAL;
+  const QZ_tag_t f = face;
+  if (QZ_TOPOL_eval_mass_props(1, &f, 1.0, &options, &area, nullptr, nullptr, nullptr, nullptr)) return HUGE_VAL;
+  return area;
 }

@@ -66,6 +66,23 @@ bool Reaches(const std::vector<int> &set, const KrMImprintEdgePairs &pairs, cons
          flag;
 }
 
+// Whether every face of the set lies on a face of the tool that faces the same way: the tool's
+// cap drawn in the layer, so the set is the part of the layer the tool begins (or ends) in. A
+// tool touching the layer from outside meets it back to back and does not count.
+bool LiesOnToolCap(const QZ_faceset_t &set, const std::vector<int> &toolFaces) {
+  for (int i = 0; i < set.n_faces; ++i) {
+    bool on = false;
+    for (int t : toolFaces) {
+      int result = QZ_FACE_coi_no_c;
+      on = QZ_FACE_is_coincident(set.faces[i], t, tw::kLinearTolerance, nullptr, &result) == 0 &&
+           result == QZ_FACE_coi_same_c;
+      if (on) break;
+    }
+    if (!on) return false;
+  }
+  return set.n_faces > 0;
+}
+
 int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkFlag, const KrMImprintEdgePairs &pairs,
               std::vector<std::vector<int>> *sets) {
   sets->clear();
@@ -79,6 +96,14 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
   std::vector<std::vector<int>> candidates;
   for (int s = 0; s < result->n_tool_kept; ++s)
     candidates.emplace_back(result->tool_kept[s].faces, result->tool_kept[s].faces + result->tool_kept[s].n_faces);
+  // The identification keeps no set lying on the tool's boundary, but a layer piece under the
+  // tool's cap is inside the cut as much as one the tool passes through.
+  const std::vector<int> capFaces = KrMAskTags(QZ_BODY_ask_faces, toolCopy, &status);
+  if (status) return status;
+  for (int s = 0; s < result->n_tool_dropped; ++s)
+    if (LiesOnToolCap(result->tool_dropped[s], capFaces))
+      candidates.emplace_back(result->tool_dropped[s].faces,
+                              result->tool_dropped[s].faces + result->tool_dropped[s].n_faces);
   TAG_LIST toolFaces;
   for (int s = 0; s < result->n_target_kept; ++s) toolFaces.add(result->target_kept[s].faces, result->target_kept[s].n_faces);
   for (int s = 0; s < result->n_target_dropped; ++s)

@@ -80,14 +80,6 @@ bool MayHoldProfileFace(const std::vector<int> &set) {
   return true;
 }
 
-double Area(int face) {
-  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
-  double area = HUGE_VAL;
-  const QZ_tag_t f = face;
-  if (QZ_TOPOL_eval_mass_props(1, &f, 1.0, &options, &area, nullptr, nullptr, nullptr, nullptr)) return HUGE_VAL;
-  return area;
-}
-
 // The profile divides the face it was drawn on in two, and both pieces hold every profile edge;
 // which one comes first in the face sets depends on how far the profile's ends were extended.
 // The region the profile encloses against the face's boundary is the smaller piece.
@@ -98,7 +90,7 @@ int ProfileFaceOf(const KrMFaceSetList &faceSets, const std::vector<TWPoint3> &m
     if (!MayHoldProfileFace(set)) continue;
     for (std::size_t i = 0; i < set.size(); ++i) {
       std::vector<int> edges = EdgesHoldingPoints(set[i], mids);
-      const double area = edges.empty() ? HUGE_VAL : Area(set[i]);
+      const double area = edges.empty() ? HUGE_VAL : KrMFaceArea(set[i]);
       if (!(area < smallest)) continue;
       smallest = area;
       pair->face = set[i];

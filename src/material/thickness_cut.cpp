@@ -101,12 +101,20 @@ int BodyOf(int face) {
 
 bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) == 1; }
 
+bool SameArea(int a, int b) {
+  const double areaA = KrMFaceArea(a), areaB = KrMFaceArea(b);
+  return std::isfinite(areaA) && std::isfinite(areaB) &&
+         std::fabs(areaA - areaB) <= tw::kPointTolerance * std::max(areaA, areaB);
+}
+
 bool Parallel(const double a[3], const double b[3]) {
   return std::fabs(1.0 - std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2])) < tw::kPointTolerance;
 }
 
 // Whether the faces B, moved onto the faces A across the gap between them (which must be the
-// thickness), cover them one for one.
+// thickness), cover them one for one. The kernel calls faces coincident once they share any area,
+// so a tool that narrows or widens through the sheet would pass: a face must also be as large
+// as its partner.
 bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<int> &facesB, double thickness) {
   if (facesA.empty() || facesA.size() != facesB.size()) return false;
   double na[3], nb[3];
@@ -127,7 +135,7 @@ bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<i
     for (int b : facesB) {
       int result = QZ_FACE_coi_no_c;
       if (QZ_FACE_is_coincident(a, b, tw::kLinearTolerance, nullptr, &result) == 0 &&
-          (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c))
+          (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) && SameArea(a, b))
         covered = true;
     }
     if (!covered) return false;

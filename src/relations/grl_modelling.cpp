@@ -6,8 +6,10 @@
 #include <iterator>
 #include <vector>
 
+#include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "relations/grl_plates.h"
 #include "taglist/tag_list.h"
 
@@ -18,7 +20,7 @@ constexpr double kSameTolerance = 1e-8;
 // The looser tolerance a body with imprecise edges may need.
 constexpr double kLooseTolerance = 2e-5;
 // The least distance an offset moves a face by.
-constexpr double kLeastOffset = 1e-8;
+constexpr double kLeastOffset = tw::kLinearTolerance;
 // The answer of the tolerance-attribute calls for bad entities or a missing definition.
 constexpr int kBadInput = 3;
 
@@ -45,15 +47,14 @@ int BlendFaceCount(const std::vector<QZ_tag_t> &faces, double tolerance) {
   options.tolerance = tolerance;
   options.token_3 = 24160;
   options.token_4 = 24330;
-  QZ_FACE_identify_blends_r_t results{};
+  CTWResultRecord<QZ_FACE_identify_blends_r_t, QZ_FACE_identify_blends_r_f> results;
   const QZ_error_t e = QZ_FACE_identify_blends(static_cast<int>(faces.size()), faces.data(),
-                                               QZ_identify_blends_of_faces_c, &options, &results);
+                                               QZ_identify_blends_of_faces_c, &options, results.Out());
   int sum = 0;
   if (!e)
-    for (int i = 0; i < results.n_blends; ++i) sum += results.blends[i].n_faces;
+    for (int i = 0; i < results->n_blends; ++i) sum += results->blends[i].n_faces;
   else
     TWTraceError(0, 0, e, nullptr, __FILE__, __LINE__, __func__);
-  (void)QZ_FACE_identify_blends_r_f(&results);  // nothing to do about a release the kernel refuses
   return sum;
 }
 

@@ -4,6 +4,7 @@
 
 #include "relations/grl_frame.h"
 
+// The toolkit's own modelling tolerance, for a body that carries no tolerance attribute.
 inline constexpr double TW_GRL_DEFAULT_TOLERANCE = 1e-6;
 inline constexpr const char *TW_GRL_TOLERANCE_ATTRIBUTE_NAME = "TWGRLAttribute1";
 

@@ -25,7 +25,10 @@ namespace {
 
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kConcave = 3;
+// Applies to |n . d| of a unit face normal and a unit run direction: the face stands square to the
+// run.
 constexpr double kSquare = 1e-7;
+// Applies to 1 - |a . b| of the two runs' unit directions: the runs are parallel.
 constexpr double kParallelEdges = 2e-5;
 
 bool IsLayer(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr) != 0; }
@@ -47,9 +50,10 @@ bool Faces(int entity, std::vector<int> *out) {
 }
 
 std::vector<int> FacesOr(int entity) {
-  std::vector<int> out;
-  (void)Faces(entity, &out);  // a failed query reads as no faces: nothing adjacent
-  return out;
+  // A failed query reads as no faces: nothing adjacent.
+  bool ok = false;
+  std::vector<int> faces = TWTopologyOf(entity, TWFaceClass, &ok);
+  return ok ? faces : std::vector<int>{};
 }
 
 int OuterBend(int f, bool *outer) {

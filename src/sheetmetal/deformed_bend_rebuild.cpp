@@ -498,6 +498,10 @@ int TWSMRebuildDeformBendStub(int, double, TAG_LIST *) { return kFail; }
 
 namespace {
 
+// The copied web is united with the first body right after its move: it moves at a tenth of the
+// linear tolerance, so that the faces it shares with that body still coincide.
+constexpr double kWebCopyMoveTolerance = 1e-9;
+
 struct WebFrame {
   TWPoint3 origin;
   TWVector3 normal;
@@ -564,7 +568,7 @@ int TWSMRebuildDeformWebFaces(int bodyA, int bodyB, double thickness, int featur
     for (int f : FacesWithId(copy.Get(), r)) webB.add(f);
     for (int f : FacesWithId(bodyA, r)) webA.add(f);
     if (TWSMRebuildDeformBendBySweep(copy.Get(), thickness, &webB, featureType, computeVersion, 1) < 0) return kFail;
-    if (QZ_BODY_transform(copy.Get(), transform.Get(), 1e-9) != QZ_ERROR_no_errors) return kFail;
+    if (QZ_BODY_transform(copy.Get(), transform.Get(), kWebCopyMoveTolerance) != QZ_ERROR_no_errors) return kFail;
     if (TWSMRebuildDeformBendBySweep(bodyA, thickness, &webA, featureType, computeVersion, 0) < 0) return kFail;
     QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
     options.function = QZ_boolean_unite_c;

@@ -6,6 +6,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 
 namespace {
@@ -85,7 +86,7 @@ QZ_BODY_fix_blends_o_t KrMRoundFixBlendsOptions(unsigned version, int featureTyp
   o.flag_2 = 1;
   o.angular_tolerance = 0.08726646259971647;  // 5 degrees
   o.version_token = versionToken;
-  o.tolerance = 1e-5;
+  o.tolerance = tw::kPointTolerance;
   o.tokens_3[0] = 22380;
   o.tokens_3[1] = newerWalls ? 22711 : 22710;
   o.tokens_3[2] = 22720;
@@ -126,7 +127,7 @@ int KrMFixBlendsAndNameRoundFaces(int namingOwner, TAG_LIST *edges, int body, in
   QZ_FACE_array_t *unders = nullptr;
   const int code = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(),
                                          &fault, &faultEdge, &faultTopol);
-  if (unders) (void)QZ_FACE_array_f(n, unders);  // the faces under a blend are not needed here
+  TWDropFaceArrays(n, unders);
   if (code != 0) return code;
   if (fault != QZ_blend_fault_no_fault_c) return fault;
   for (int i = 0; i < n; ++i) {

@@ -1021,7 +1021,7 @@ int FixBlends(int body, std::vector<std::pair<int, int>> *made) {
   QZ_FACE_array_t *unders = nullptr;
   const QZ_error_t err =
       QZ_BODY_fix_blends(body, nullptr, &n, blends.out(), &unders, topols.out(), &fault, &faultEdge, &faultTopol);
-  (void)QZ_FACE_array_f(n, unders);  // releasing a result record: nothing to act on
+  TWDropFaceArrays(n, unders);
   if (err == kBlendsNotFixedByKernel || (err == QZ_ERROR_no_errors && fault != QZ_blend_fault_no_fault_c))
     return kBlendsNotFixed;
   if (err) return TW_E_FAIL;

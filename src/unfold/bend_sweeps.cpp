@@ -10,7 +10,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
 #include "closecorner/pending.h"
-#include "contourflange/pending.h"
+#include "contourflange/services.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/problem_report_families.h"
 #include "sheetmetal/flange_bind_data.h"

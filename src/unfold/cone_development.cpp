@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/common.h"
 #include "base/vector_values.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
@@ -27,7 +28,7 @@ constexpr double kAngleTolerance = 1e-8;
 // The flat angle of a point on the frame origin's generator.
 constexpr double kOnGeneratorCosine = 1e-8 / 50;
 // Neutral offsets no larger than this leave the face's cone as the neutral cone.
-constexpr double kNoOffset = 1e-8;
+constexpr double kNoOffset = tw::kLinearTolerance;
 
 TWVector3 Snapped(const TWVector3 &v) {
   TWDirection3 d;

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr double kThroughApex = 1e-8;         // |1 - |dir . toApex|| below this: a radial line
-constexpr double kEndFaceTolerance = 1e-5;  // the exact end face meets the refolded edges within this
+constexpr double kEndFaceTolerance = tw::kPointTolerance;  // the exact end face meets the refolded edges within this
 constexpr double kOnConeNormals = 1e-6;  // vertices of an end face agree on their slant to this
 
 TWVector3 Snapped(const TWVector3 &v) {

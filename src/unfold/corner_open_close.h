@@ -6,12 +6,12 @@
 
 struct TWTagPairArray;
 
-// Opens the closed corners (role 8 faces) next to the listed bends, adding the bends it reaches
-// to the list and setting *changed when it opened one. 0 when no listed bend meets a closed
-// corner; 0x80004005 otherwise, until corners can be reopened.
+// Opens the closed corners (role 8 faces) next to the listed bends (and, with repeat, next to the
+// bends reached across such faces), adding every bend reached and its other-layer face to the
+// list and setting *changed when it opened one. 0 or the first negative status.
 [[nodiscard]] int TWSMOpenCloseCornersOfBends(TAG_LIST *bends, int repeat, int *changed);
-// Closes again the opened corners (role 10 faces) next to the listed bends. 0 when no listed
-// bend meets an opened corner; 0x80004005 otherwise, until corners can be closed again.
+// Closes again the opened corners (role 10 faces) next to the listed bends and the bends reached
+// across them, extending the list like the opener. 0 or the first negative status.
 [[nodiscard]] int TWSMRecloseCornersOfBends(TAG_LIST *bends, int featureType, unsigned computeVersion, int *changed);
 // Classifies the faces and edges of closed-corner bend plugs of the rebent body so that the
 // corner survives the refold: 0 when the body has no plug marks; 0x80004005 otherwise, until
@@ -21,8 +21,3 @@ struct TWTagPairArray;
 // the face is a plug edge; 0x80004005 otherwise, until plugs can be refolded.
 [[nodiscard]] int TWSMRefoldBendPlugs(int face, int piece, int sheetFace, TWTagPairArray *pairs, int namingFeatureId,
                                       int featureType, unsigned computeVersion, int namingOwner, int plugContext);
-// Rebuilds the closed corners at the flat face on its refolded piece: 0 when no face next to it
-// is a closed or opened corner; 0x80004005 otherwise, until corners can be rebuilt.
-[[nodiscard]] int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureType,
-                                                      unsigned computeVersion, int *sheetFace, int *offsetFace,
-                                                      TWTagPairArray *pairs);

@@ -18,9 +18,8 @@
 namespace {
 
 
-constexpr double kBoxSnap = 1e-8;
+// A parameter this near 0, 1 or -1 is taken as that value.
 constexpr double kUnitSnap = 1e-6;
-constexpr double kStraightIso = 1e-4;
 // A side point with a coordinate this large was never computed.
 constexpr double kUnsetCoordinate = 1e100;
 // From this compute version on the fallback tests straightness by length against chord.
@@ -193,9 +192,9 @@ int TWSMGetNearestSurfacePoint(int surface, const double point[3], double out[3]
 
 void TWSMSnapParametersToBox(const double box[4], double uv[2]) {
   for (int i = 0; i < 2; ++i) {
-    if (std::fabs(uv[i] - box[i]) < kBoxSnap)
+    if (std::fabs(uv[i] - box[i]) < tw::kLinearTolerance)
       uv[i] = box[i];
-    else if (std::fabs(uv[i] - box[i + 2]) < kBoxSnap)
+    else if (std::fabs(uv[i] - box[i + 2]) < tw::kLinearTolerance)
       uv[i] = box[i + 2];
   }
 }
@@ -220,7 +219,7 @@ int TWSMMakeCrossIsoCurve(int surface, TWPoint3 Pa, TWPoint3 Pb, TWVector3 d, un
   int straight = 0;
   if (QZ_SURF_make_curve_u_isoparam(surface, uv[0], &c.tag) || !WholeInterval(c.tag, interval)) return 0;
   if (version < kLengthStraightnessVersion ? TWIsCurveLinear(c.tag, interval, &straight) != 0
-                                           : !TWSMIsCurveSegmentStraight(c.tag, interval, kStraightIso, &straight))
+                                           : !TWSMIsCurveSegmentStraight(c.tag, interval, kTWSMStraightIsoExcess, &straight))
     return 0;
   if (straight) {
     Delete(&c.tag);

@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
+#include "closecorner/pending.h"
 #include "unfold/bend_plug_markers.h"
 #include "unfold/corner_open_close.h"
 #include "diagnostics/body_check.h"

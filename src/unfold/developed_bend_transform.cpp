@@ -18,8 +18,8 @@
 namespace {
 
 
-constexpr double kMergeSamples = 1e-8;
-constexpr double kStraightIso = 1e-4;
+// A surface point whose principal curvatures multiply to more than this is elliptic: it has no
+// asymptotic directions.
 constexpr double kEllipticPoint = 1e-5;
 // Far ends closer than this with near ends over ten times as far apart meet at the far end.
 constexpr double kConvergingEnds = 0.005;
@@ -71,7 +71,7 @@ bool MergedSamples(const TWSMCrossCurve &c, std::vector<QZ_VECTOR_t> *points, st
   points->clear();
   params->clear();
   for (size_t i = 0; i < p.size(); ++i) {
-    if (!points->empty() && TWDistance(TWPointFrom(points->back()), TWPointFrom(p[i])) < kMergeSamples) continue;
+    if (!points->empty() && TWDistance(TWPointFrom(points->back()), TWPointFrom(p[i])) < tw::kLinearTolerance) continue;
     points->push_back(p[i]);
     params->push_back(t[i]);
   }
@@ -322,7 +322,7 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned /*version*/, TWFram
     TWPoint3 B = TWPointFrom(E);
     int straight = 0;
     const double range[2] = {std::fmin(pSample, pEnd), std::fmax(pSample, pEnd)};
-    if (!TWSMIsCurveSegmentStraight(line, range, kStraightIso, &straight)) return 0;
+    if (!TWSMIsCurveSegmentStraight(line, range, kTWSMStraightIsoExcess, &straight)) return 0;
     double dirs[4][3];
     if (!straight && TWSMGetAsymptoticDirections(s.surface, u, v, dirs)) {
       const TWVector3 toB = TWUnitVector(B - A);

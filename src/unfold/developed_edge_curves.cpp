@@ -26,8 +26,8 @@ namespace {
 constexpr double kSquareToAxis = 1e-11;      // |chord . axis| below this: square to the cone axis
 constexpr double kStrictLinearity = 1e-11;   // relative excess of length over chord of a straight curve
 constexpr double kSnapMin = 1e-11;           // a sample nearer its vertex than this is the vertex already
-constexpr double kSnapMax = 1e-5;            // a sample nearer its vertex than this becomes the vertex
-constexpr double kDevelopedPointGap = 1e-8;  // developed samples closer than this are one point
+constexpr double kSnapMax = tw::kPointTolerance;            // a sample nearer its vertex than this becomes the vertex
+constexpr double kDevelopedPointGap = tw::kLinearTolerance;  // developed samples closer than this are one point
 constexpr int kSamplesAlongLine = 6;
 
 // Where the three points of an arc are taken, as fractions of the edge's interval: the middle of

@@ -36,8 +36,7 @@
 namespace {
 
 constexpr double kParallelChords = 0.99999;     // |unit chord . unit chord| above this: parallel
-constexpr double kChainEndGap = 1e-5;           // a curve end this near another member's is a joint
-constexpr double kNeutralOffsetTolerance = 1e-5;
+constexpr double kChainEndGap = tw::kPointTolerance;           // a curve end this near another member's is a joint
 
 std::vector<int> BodyEdges(int body) {
   std::vector<int> edges;
@@ -240,7 +239,7 @@ int TWSMOffsetLoopSheetToNeutralSurface(int bendFace, int *sheet, double thickne
   options.report = 24330;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> local;
-  const int err = QZ_BODY_offset_2(*sheet, -d, kNeutralOffsetTolerance, &options, tracking.Out(), local.Out());
+  const int err = QZ_BODY_offset_2(*sheet, -d, tw::kPointTolerance, &options, tracking.Out(), local.Out());
   const bool offset = err == 0 && (local->status == QZ_local_status_ok_c || local->status == QZ_local_status_nocheck_c ||
                                    local->status == 0);
   if (offset) {

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr double kOffsetTolerance = 1e-5;
-constexpr double kTransformTolerance = 1e-8;
+// Applies to | |a . b| - 1 | of unit directions, which has no length unit: the sides run along one
+// line.
 constexpr double kParallelSide = 1e-8;
 
 // Releases the spans on every exit.
@@ -201,9 +201,9 @@ int TWSMCreateBendDRSData(int bend, double thickness, double nf, const TWTmat *T
   if (QZ_BODY_ask_first_face(sheet, &firstFace)) return 0;
   QZ_BODY_offset_o_t options{};
   options.o_t_version = 11;
-  const int offset = QZ_BODY_offset_2(sheet, -o, kOffsetTolerance, &options, tracking.Out(), results.Out());
+  const int offset = QZ_BODY_offset_2(sheet, -o, tw::kPointTolerance, &options, tracking.Out(), results.Out());
   if (offset != 0 && offset != QZ_ERROR_thicken_failed) return 0;
-  if (transform.Make(*T) || QZ_BODY_transform(sheet, transform.tag(), kTransformTolerance)) return 0;
+  if (transform.Make(*T) || QZ_BODY_transform(sheet, transform.tag(), tw::kLinearTolerance)) return 0;
   TW_BODY_save_to_file(sheet, "neutfil");
   QZ_logical_t alive = QZ_LOGICAL_false;
   if (QZ_ENTITY_is(firstFace, &alive) || (!alive && QZ_BODY_ask_first_face(sheet, &firstFace))) return 0;
@@ -233,7 +233,7 @@ int TWSMTransformBendDRSData(int bend, TWTmat T) {
   TWKernelTransform transform;
   int moved = 0, part = 0, identifier = 0;
   const int old = data.surface;
-  if (transform.Make(T) || QZ_GEOM_transform(old, transform.tag(), kTransformTolerance, &moved) ||
+  if (transform.Make(T) || QZ_GEOM_transform(old, transform.tag(), tw::kLinearTolerance, &moved) ||
       QZ_FACE_ask_body(bend, &part))
     return 0;
   // Deleting the old surface takes it off the part's construction geometry too.

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr double kTransformTolerance = 1e-8;
 
 TWSMBendSides Carried(const TWSMBendSides &s, const TWTmat &W) {
   TWSMBendSides c = s;
@@ -160,7 +159,7 @@ int TWSMBuildBendDRSFrameSequence(int face, TWTmat *placement, TWFrameSequence *
   TWSMBendSides carried = Carried(s, W);
   TWKernelTransform transform;
   int moved = 0;
-  if (transform.Make(W) || QZ_GEOM_transform(s.surface, transform.tag(), kTransformTolerance, &moved)) return 0;
+  if (transform.Make(W) || QZ_GEOM_transform(s.surface, transform.tag(), tw::kLinearTolerance, &moved)) return 0;
   CTWScratchEntity held(moved);
   carried.surface = moved;
   if (!TWSMBuildDRSFrameSequenceByVersion(carried, version, sequence)) return 0;

@@ -21,7 +21,6 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/mold_edge_parameters.h"
-#include "unfold/pending.h"
 
 namespace {
 

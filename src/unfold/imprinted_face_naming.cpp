@@ -18,12 +18,6 @@
 
 namespace {
 
-std::vector<int> Related(int entity, int wanted, bool *ok) {
-  TAG_LIST out;
-  *ok = query_topology(entity, wanted, &out) != 0;
-  return out.to_vector();
-}
-
 // The layer-1 id of a face or bend seen from a bend on `layer`: its Id on layer 1, else its
 // OtherId.
 bool LayerOneId(int attribute, int layer, TWSMID *id) {
@@ -36,12 +30,12 @@ bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.w
 enum class Search { NotFound, Found, Failed };
 Search FindWithRole(int face, int role, int *moldEdge, int *vertex, TWSMID *bendId, TWSMID *neighbourId) {
   bool ok = false;
-  for (int v : Related(face, TWVertexClass, &ok)) {
+  for (int v : TWTopologyOf(face, TWVertexClass, &ok)) {
     bool edgesOk = false;
-    for (int e : Related(v, TWEdgeClass, &edgesOk)) {
+    for (int e : TWTopologyOf(v, TWEdgeClass, &edgesOk)) {
       if (!TWSMIsMoldEdge(e)) continue;
       bool facesOk = false;
-      for (int g : Related(e, TWFaceClass, &facesOk)) {
+      for (int g : TWTopologyOf(e, TWFaceClass, &facesOk)) {
         int attribute = 0, props = 0, layer = 0;
         if (!TWGetSMBendAttributeTag(g, &attribute)) continue;
         if (TWSMFABAttrGetProps(&attribute, &props) != 0) return Search::Failed;
@@ -75,7 +69,7 @@ int TWSMFindImprintedFaceBendEdge(int face, int *moldEdge, int *vertex, TWSMID *
 
 int TWSMGetMoldEdgeDirectionOnBend(int moldEdge, double direction[3]) {
   bool ok = false;
-  for (int g : Related(moldEdge, TWFaceClass, &ok))
+  for (int g : TWTopologyOf(moldEdge, TWFaceClass, &ok))
     if (TWSMHasSMBendAttribute(g, nullptr)) return TWSMGetFinDirectionOfEdgeOnFace(moldEdge, g, direction);
   return 0;
 }
@@ -111,7 +105,7 @@ int TWSMOrderFacesAlongMoldEdge(const std::vector<TWSMImprintedFaceGroup> &group
 int TWSMNameImprintedBendFaces(int body, TWSMIDArray *bendIds, int namingOwner, int namingFeatureId) {
   if (!body || !bendIds) return 0;
   bool ok = false;
-  const std::vector<int> faces = Related(body, TWFaceClass, &ok);
+  const std::vector<int> faces = TWTopologyOf(body, TWFaceClass, &ok);
   if (!ok) return 0;
   std::vector<TWSMImprintedFaceGroup> groups;
   for (int face : faces) {

@@ -119,6 +119,40 @@ bool WireOfEdgeCurves(const LoopEdges &loop, int *sheet, std::vector<int> *produ
   return std::count(products->begin(), products->end(), 0) == 0;
 }
 
+// Whether every edge of the loop is a line or a circle.
+bool LinesAndCircles(const LoopEdges &loop) {
+  for (int edge : loop.edges) {
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval{};
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_false, &curve, &klass, ends, &interval, &sense) ||
+        (klass != QZ_CLASS_line && klass != QZ_CLASS_circle))
+      return false;
+  }
+  return true;
+}
+
+// A loop off a plane gets only a span fitted to its edges, whose gap to them (some 1e-3 on a
+// bend's cylinder) would stay in their precisions and those of all that is made from them. A
+// loop of lines and arcs on a cylinder (a bend face's) lies on it exactly: the sheet's face
+// moves onto that cylinder and its edges and vertices keep the precision they had. Other loops,
+// and a face the kernel will not put onto its cylinder, keep the span as before.
+void OntoLoopSurface(const LoopEdges &loop, QZ_tag_t sheetFace) {
+  QZ_tag_t face = 0, surf = 0;
+  QZ_logical_t orientation = QZ_LOGICAL_true;
+  QZ_class_t klass = 0;
+  if (QZ_FIN_ask_face(loop.firstFin, &face) || QZ_FACE_ask_oriented_surf(face, &surf, &orientation) || !surf ||
+      QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_cyl || !LinesAndCircles(loop))
+    return;
+  CTWScratchEntity copy;  // the face's own once attached
+  if (QZ_ENTITY_copy(surf, copy.Out()) == QZ_ERROR_no_errors) {
+    const QZ_tag_t c = copy.Get();
+    if (QZ_FACE_attach_surfs(1, &sheetFace, &c, &orientation) == QZ_ERROR_no_errors) copy.Release();
+  }
+}
+
 bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bool follow) {
   const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 0.0};
   const int n = static_cast<int>(loop.edges.size());
@@ -137,8 +171,12 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bo
   for (int i = 0; i < n; ++i)
     FilePair(edgeMap, follow, loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
   QZ_logical_t sense = QZ_LOGICAL_true;
-  return QZ_FIN_is_positive(loop.firstFin, &sense) == QZ_ERROR_no_errors &&
-         QZ_EDGE_make_faces_from_wire(1, &products[0], &sense, nullptr, nullptr) == QZ_ERROR_no_errors;
+  QZ_tag_t face = 0;
+  if (QZ_FIN_is_positive(loop.firstFin, &sense) != QZ_ERROR_no_errors ||
+      QZ_EDGE_make_faces_from_wire(1, &products[0], &sense, nullptr, &face) != QZ_ERROR_no_errors)
+    return false;
+  OntoLoopSurface(loop, face);
+  return true;
 }
 
 PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap, bool follow) {

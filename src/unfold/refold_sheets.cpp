@@ -28,7 +28,6 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
-#include "unfold/pending.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "moniker/pending.h"
 #include "unfold/cone_development.h"

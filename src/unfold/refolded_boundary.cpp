@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr double kMinimumWireTolerance = 1000 * 1e-8;
-constexpr double kCurveOnSurfaceTolerance = 1e-5;
+// The refolded wire is made to its vertices' own tolerance, never finer than this.
+constexpr double kMinimumWireTolerance = 1000 * tw::kLinearTolerance;
 constexpr int kSamplesAlongLine = 6;
 constexpr int kMostSamplesAlongLine = 96;
 // Temporary values of the bend-line edges, which move with the edge to its refolded twin.
@@ -108,7 +108,7 @@ int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPoint
     if (const int err = TWSMBuildSplineThroughPoints(&carried, closed, &through, range)) return err;
     CTWScratchBody spline(through);  // the curve on the surface replaces it
     const QZ_INTERVAL_t i{range[0], range[1]};
-    const QZ_CURVE_make_spcurves_o_t options{1, kCurveOnSurfaceTolerance};
+    const QZ_CURVE_make_spcurves_o_t options{1, tw::kPointTolerance};
     int made = 0;
     TWKernelArray<QZ_tag_t> spcurves;
     TWKernelArray<QZ_INTERVAL_t> intervals;

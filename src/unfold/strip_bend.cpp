@@ -39,12 +39,6 @@ bool SMIDOrNull(int face, TWSMID *id, int *status) {
   return *status >= 0;
 }
 
-std::vector<int> Neighbours(int face, bool *ok) {
-  TAG_LIST faces;
-  *ok = query_topology(face, TWFaceClass, &faces) != 0;
-  return faces.to_vector();
-}
-
 }  // namespace
 
 int TWSMFindFarSideFacesOfBend(int bend, int reference, TAG_LIST *flanges) {
@@ -58,7 +52,7 @@ int TWSMFindFarSideFacesOfBend(int bend, int reference, TAG_LIST *flanges) {
   if (!TWSMConvertIDtoFace(body, own, &faces)) return TW_E_FAIL;
   for (int face : faces.to_vector()) {
     bool ok = false;
-    for (int n : Neighbours(face, &ok)) {
+    for (int n : TWTopologyOf(face, TWFaceClass, &ok)) {
       TWSMID id{};
       if (!TWSMHasSMFaceAttribute(n, nullptr)) continue;
       if ((status = TWSMGetSMID(n, &id)) < 0) return status;
@@ -135,7 +129,7 @@ int TWSMCutStripBendFromFlange(const TAG_LIST &flanges, int bend, double thickne
   if (static_cast<int>(L.size()) == H.valid_count()) {
     face2 = face2Other = TWSMID{};
     bool ok = false;
-    for (int x : Neighbours(t, &ok)) {
+    for (int x : TWTopologyOf(t, TWFaceClass, &ok)) {
       TWSMID id{};
       if (!HasSMAttribute(x) || TWSMGetSMID(x, &id) < 0 || TWSMIsSameSMID(&id, &Ia)) continue;
       face2 = id;

@@ -14,12 +14,9 @@ namespace {
 
 
 // Newton tolerance on f, and the looser one of the planar retry.
-constexpr double kNewtonTolerance = 1e-8 * 1e-8;
+constexpr double kNewtonTolerance = tw::kLinearTolerance * tw::kLinearTolerance;
 constexpr double kPlanarRetryTolerance = 1e-14;
 constexpr int kNewtonSteps = 25;
-constexpr double kParallel = 1e-11;
-constexpr double kSampleChord = 1e-5;
-constexpr double kEndTolerance = 1e-8;
 
 void Report(const char *call) { std::printf("%s \n", call); }
 
@@ -42,7 +39,7 @@ bool PointAndTangent(int curve, double t, TWPoint3 *C, TWVector3 *T) {
 
 int TWSMSampleCurve(int curve, const double interval[2], std::vector<QZ_VECTOR_t> *points, std::vector<double> *params) {
   const QZ_INTERVAL_t range{{interval[0], interval[1]}};
-  const QZ_CURVE_output_vectors_o_t options{1, kSampleChord, -1.0, -1.0};
+  const QZ_CURVE_output_vectors_o_t options{1, tw::kPointTolerance, -1.0, -1.0};
   int n = 0;
   TWKernelArray<QZ_VECTOR_t> vectors;
   TWKernelArray<double> ts;
@@ -82,12 +79,12 @@ int CheckTangencyCondition(const double P[3], const double D[3], int curve, doub
   if (!PointAndTangent(curve, t, &C, &T)) return 0;
   const TWVector3 d = TWVectorFrom(D), W = TWUnitVector(TWPointFrom(P) - C);
   const double m = std::fabs(TWDot(d, T));
-  if (std::fabs(1 - m) < kParallel) {
+  if (std::fabs(1 - m) < tw::kParallelTolerance) {
     *ok = 1;
     TWWrite(C, point);
     return 1;
   }
-  if (std::fabs(TWDot(TWUnitVector(TWCross(T, d)), W)) < kParallel) {
+  if (std::fabs(TWDot(TWUnitVector(TWCross(T, d)), W)) < tw::kParallelTolerance) {
     *ok = 1;
     TWWrite(C, point);
   }
@@ -244,7 +241,7 @@ int TWSMFindCorrespondingTangencyPoint(const double P[3], const double D[3], int
     if (!PointAndTangent(curve, c, &C, &T)) return 0;
     if (!keepT) T = -T;
     if (TWDot(d, T) < 0) continue;
-    if (!taken || (TWDistance(C, best) >= kEndTolerance && TWDistance(C, TWPointFrom(P)) < TWDistance(best, TWPointFrom(P)))) {
+    if (!taken || (TWDistance(C, best) >= tw::kLinearTolerance && TWDistance(C, TWPointFrom(P)) < TWDistance(best, TWPointFrom(P)))) {
       taken = true;
       best = C;
       bestT = c;
@@ -254,7 +251,7 @@ int TWSMFindCorrespondingTangencyPoint(const double P[3], const double D[3], int
     *found = 1;
     *t_out = bestT;
     TWWrite(best, point);
-    *atEnd = std::fabs(bestT - interval[0]) < kEndTolerance || std::fabs(bestT - interval[1]) < kEndTolerance;
+    *atEnd = std::fabs(bestT - interval[0]) < tw::kLinearTolerance || std::fabs(bestT - interval[1]) < tw::kLinearTolerance;
   }
   return 1;
 }

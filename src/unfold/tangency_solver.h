@@ -40,6 +40,8 @@ void TWSMGetUnitTangentDerivative(const double d1[3], const double d2[3], double
 // Whether the curve is straight on the interval within the linear tolerance (a line always is);
 // 0, or the kernel's code.
 [[nodiscard]] int TWIsCurveLinear(int curve, const double interval[2], int *linear);
+// The relative excess of length over chord below which an iso curve counts as straight.
+inline constexpr double kTWSMStraightIsoExcess = 1e-4;
 // *straight when the curve's length over the interval is below (1 + tolerance) times its chord;
 // 1, or 0 when a kernel query fails.
 [[nodiscard]] int TWSMIsCurveSegmentStraight(int curve, const double interval[2], double tolerance, int *straight);

@@ -20,7 +20,6 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/unbend_propagation.h"
-#include "unfold/pending.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/faces_on_bends.h"

@@ -33,7 +33,6 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/detach_bend_regions.h"
 #include "unfold/drs_surfaces.h"
-#include "unfold/pending.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
 #include "unfold/imprinted_face_naming.h"

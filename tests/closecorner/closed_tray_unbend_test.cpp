@@ -33,7 +33,7 @@ int32_t FaceOf(int32_t body, const TWSMID &id) {
   return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
 }
 
-ClosedTray MakeClosedTray() {
+ClosedTray MakeClosedTray(int32_t treatment = 105) {
   ClosedTray c;
   c.tray = smparts::MakeFlangedTray();
   std::vector<TWSMID> ids;
@@ -41,7 +41,7 @@ ClosedTray MakeClosedTray() {
   const TWSMID bottom = foldfix::IdOf(c.tray.bottom);
   const std::vector<int32_t> edges = TrayCornerEdges(c.tray);
   double diameter = 0;
-  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, 105, &diameter, 0.2, 0, 7, 0, 0,
+  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, treatment, &diameter, 0.2, 0, 7, 0, 0,
                                                0, 0, 0, 0, 0, 0, nullptr, 0) != 0)
     return c;
   for (const TWSMID &id : ids) c.bends.push_back(FaceOf(c.tray.body, id));
@@ -83,6 +83,20 @@ TEST(ClosedTray, NamedBendEndsUnbendAndRebend) {
 
 // Until the unfold and refold rebuild closed corners, a bend with an edge of a corner to rebuild
 // is refused by both, with the part as it was.
+TEST(ClosedTray, BendsAtClosedBendCornersAreRefused) {
+  ClosedTray c = MakeClosedTray(106);
+  ASSERT_EQ(c.bends.size(), 4u);
+  const double before = kfix::Volume(c.tray.body);
+  ASSERT_GT(before, kClosedVolume);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
+  EXPECT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, 7, 1, 0, 0), 900);
+  EXPECT_EQ(ZB_api_rebend(c.bends.data(), 4, c.bottom, 2.0, c.tray.body, 7, 1, 0, 0), 900);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), before, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces);
+  kfix::ExpectValid(c.tray.body);
+  QZ_ENTITY_delete(1, &c.tray.body);
+}
+
 TEST(ClosedTray, BendsAtCornersToRebuildAreRefused) {
   for (int role : {1, 2, 3}) {
     smparts::FlangedTray tray = smparts::MakeFlangedTray();

@@ -17,6 +17,7 @@
 #include "moniker/monikers.h"
 #include "sheetmetal/sync_mode.h"
 #include "tinsmith/zb_api.h"
+#include "tinsmith/zb_platform.h"
 
 namespace {
 
@@ -380,13 +381,14 @@ TEST(BaseContourFlange, HistoryFreeEntryClearsItsFlagAndMarksEdgesOnce) {
   }
   EXPECT_EQ(again, marked);
 
-  // With a sync record the history-free data are not made yet: refused, the flag cleared.
+  // With a sync record the flange is built and the record handed back, the flag cleared.
   TWSMSyncData *sync = nullptr;
   r.sync = &sync;
   const QZ_tag_t other = LProfile();
-  EXPECT_EQ(Build(other, r), 900);
-  EXPECT_EQ(sync, nullptr);
+  EXPECT_EQ(Build(other, r), 0);
+  EXPECT_NE(sync, nullptr);
   EXPECT_EQ(TWSMIsSyncMode(), 0);
+  ZBFreeSyncData(&sync);
 }
 
 }  // namespace

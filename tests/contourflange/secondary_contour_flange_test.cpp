@@ -19,6 +19,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "tinsmith/zb_api.h"
+#include "tinsmith/zb_platform.h"
 
 namespace {
 
@@ -357,12 +358,13 @@ TEST(SecondaryContourFlange, HistoryFreeThroughTheExport) {
   const QZ_tag_t tab = Tab();
   ASSERT_EQ(build(tab, nullptr), kBuilt);
   EXPECT_NEAR(kfix::Volume(tab), 73600 + 600 * M_PI, 1e-6);
+  // With a record the flange is built the same and the record handed back.
   const QZ_tag_t other = Tab();
-  const snap::Part before = snap::Take(other);
   TWSMSyncData *sync = nullptr;
-  EXPECT_EQ(build(other, &sync), kRefused);
-  EXPECT_EQ(sync, nullptr);
-  EXPECT_EQ(snap::Diff(before, snap::Take(other)), "");
+  EXPECT_EQ(build(other, &sync), kBuilt);
+  EXPECT_NE(sync, nullptr);
+  EXPECT_NEAR(kfix::Volume(other), 73600 + 600 * M_PI, 1e-6);
+  ZBFreeSyncData(&sync);
 }
 
 }  // namespace

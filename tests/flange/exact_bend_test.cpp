@@ -43,7 +43,8 @@ struct Flange {
 // The profile lies in the plane through the top edge at the flange's angle, from the bottom
 // face's plane up to where the straight leg is kLeg long; position code 9 moves it out by the
 // setback less the thickness, so that the whole tab stays and the bend stands outside it.
-Flange MakeFlange(const FlangeCase &c, double requestRadius, snap::Part *before = nullptr) {
+Flange MakeFlange(const FlangeCase &c, double requestRadius, snap::Part *before = nullptr,
+                  int version = kFlangeVersion) {
   Flange f;
   const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   if (QZ_BODY_create_sheet_rectangle(100, kW, &basis, &f.body) || ZB_api_create_tab(f.body, 0, 0, 1, kT, 1)) return f;
@@ -77,7 +78,7 @@ Flange MakeFlange(const FlangeCase &c, double requestRadius, snap::Part *before 
   p.reliefType = 51;
   p.extentCode = 13;
   p.offsetCode = 44;
-  p.computeVersion = kFlangeVersion;
+  p.computeVersion = version;
   if (before) *before = snap::Take(f.body);
   f.status = ZB_api_create_flange(p);
   return f;
@@ -201,6 +202,10 @@ std::vector<FlangeCase> Table() {
   for (double b : {45.0, 90.0, 135.0})
     for (double R : {1.0, 4.0})
       for (double K : {0.33, 0.5}) rows.push_back(FlangeCase{b, R, K});
+  // The profile's gap to the edge, T / sin(theta) = 3, is R sin b: the builder takes it for a
+  // profile tangent to the bend, cuts the plate's relief after the bend and joins the plate to
+  // the tab at their coincident faces instead of uniting them.
+  rows.push_back(FlangeCase{150, 6, 0.5});
   return rows;
 }
 
@@ -233,6 +238,30 @@ TEST(ExactBend, RadiusIsRefusedOrSharp) {
   kfix::ExpectValid(f.body);
   QZ_tag_t bodies[2] = {f.body, f.profile};
   QZ_ENTITY_delete(2, bodies);
+}
+
+// From compute version 8 the flange unites at the session's precision: the sharp bend keeps its
+// inner face of radius 2e-6 and the volume of that radius, every edge exact. (Before it, the
+// union's 1e-5 reach closes the 2.8e-6 wide inner face onto one edge of tolerance 3e-6.)
+TEST(ExactBend, SharpBendKeepsItsInnerFaceFromVersion8) {
+  constexpr double r = 2e-6;
+  for (double radius : {0.0, 1e-8}) {
+    SCOPED_TRACE(radius);
+    Flange f = MakeFlange({90, 0, 0.5}, radius, nullptr, 8);
+    ASSERT_EQ(f.status, 0);
+    const double axis[3] = {kEdgeX, 0, kT + r};
+    EXPECT_NE(smparts::CylinderFace(f.body, r, axis), 0);
+    EXPECT_NE(smparts::CylinderFace(f.body, kT + r, axis), 0);
+    // The straight leg starts r above the tab, where the bend ends.
+    const double volume = kTabVolume + kW * (kPi / 2) * ((r + kT) * (r + kT) - r * r) / 2 + kW * kT * (kLeg - r);
+    EXPECT_NEAR(kfix::Volume(f.body), volume, 1e-9 * volume);
+    const EdgeSurvey s = Survey(f.body);
+    EXPECT_EQ(s.other, 0);
+    EXPECT_LE(s.worstPrecision, kPrecision);
+    kfix::ExpectValid(f.body);
+    QZ_tag_t bodies[2] = {f.body, f.profile};
+    QZ_ENTITY_delete(2, bodies);
+  }
 }
 
 }  // namespace

@@ -17,9 +17,10 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTrayVolume = 60000 + 700 * (72 + 3 * kPi);  // 116997.3445725
 
-// Every edge a line or a circle, at the kernel's precision (1e-7, as the modeller rounds it) when
-// `precise`.
-void ExpectExactEdges(QZ_tag_t body, bool precise = true) {
+constexpr double kPrecision = 1e-7 * (1 + 1e-6);  // the kernel's, as the modeller rounds it
+
+// Every edge a line or a circle, its tolerance within `precision`.
+void ExpectExactEdges(QZ_tag_t body, double precision = kPrecision) {
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
     QZ_tag_t curve = 0;
     QZ_class_t klass = 0;
@@ -28,9 +29,9 @@ void ExpectExactEdges(QZ_tag_t body, bool precise = true) {
     QZ_logical_t sense = QZ_LOGICAL_true;
     ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_false, &curve, &klass, ends, &range, &sense), 0);
     EXPECT_TRUE(klass == QZ_CLASS_line || klass == QZ_CLASS_circle) << e << " " << klass;
-    double precision = 0;
-    ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
-    if (precise) EXPECT_LE(precision, 1e-7 * (1 + 1e-6)) << e;
+    double tolerance = 0;
+    ASSERT_EQ(QZ_EDGE_ask_precision(e, &tolerance), 0);
+    EXPECT_LE(tolerance, precision) << e;
   }
 }
 
@@ -93,8 +94,9 @@ TEST(FlangedTray, RoundTripGivesTheTrayBack) {
   const QZ_BOX_t box = ktest::Box(tray.body);
   const double expected[6] = {-104, -79, 0, 104, 79, 40};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-9) << i;
-  // Four of the rebent bends' edges still carry a tolerance of some 6e-3 from the refold's sheet.
-  ExpectExactEdges(tray.body, false);
+  // The tab's four corner edges carry the 5e-6 that the flat bend pieces' wires give their
+  // vertices (half the joining reach); every other edge is at the kernel's precision.
+  ExpectExactEdges(tray.body, 5e-6 * (1 + 1e-6));
   kfix::ExpectValid(tray.body);
   QZ_ENTITY_delete(1, &tray.body);
 }

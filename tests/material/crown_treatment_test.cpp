@@ -101,19 +101,46 @@ TEST(CrownTreatment, SheetSideFaceWithThreeEdgesHasNoEdgeData) {
 // A crown of rise 1 over the depth 10, its arc tangent to the side direction at the far end
 // (radius 50.5): every side face becomes a cylinder along its profile edge, bulging out of the
 // prism or into it. The volume integrates (20 +- 2f(z))^2 with f(z) = sqrt(50.5^2 - z^2) - 49.5.
+// A square drawn clockwise flips the arc's side: crown side 5 flipped bulges out as side 4 does
+// unflipped.
+constexpr double kCrownOut = 4555.792666, kCrownIn = 3486.995703;
+
+void Crown(KrMTreatmentData *t, int crownSide) {
+  t->type = KrMTreatmentCrown;
+  t->crownValue = 1;
+  t->crownSide = crownSide;
+  t->crownEndCode = 5;
+}
+
 TEST(CrownTreatment, CrownsEverySideFaceOutwardOrInward) {
   struct Case {
+    bool clockwise;
     int crownSide;
     double volume;
-  } cases[] = {{4, 4555.793}, {5, 3486.996}};
+  } cases[] = {{false, 4, kCrownOut}, {false, 5, kCrownIn}, {true, 5, kCrownOut}, {true, 4, kCrownIn}};
   for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "clockwise " << c.clockwise << " side " << c.crownSide);
+    SquarePrism p(c.clockwise);
+    Crown(&p.start, c.crownSide);
+    ASSERT_EQ(p.Run(), 0);
+    EXPECT_NEAR(Volume(p.target), c.volume, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.target).size(), 6u);
+    ExpectValid(p.target);
+  }
+}
+
+// A profile of two separate loops crowns each loop as its own chain: twice the one prism.
+TEST(CrownTreatment, TwoLoopsCrownAsTwoChains) {
+  for (int side : {4, 5}) {
+    SCOPED_TRACE(side);
     SquarePrism p;
-    p.start.type = KrMTreatmentCrown;
-    p.start.crownValue = 1;
-    p.start.crownSide = c.crownSide;
-    p.start.crownEndCode = 5;
-    ASSERT_EQ(p.Run(), 0) << c.crownSide;
-    EXPECT_NEAR(Volume(p.target), c.volume, 1e-3) << c.crownSide;
+    QZ_tag_t second = SheetZ(20, 20, 40, 0, 0);
+    ASSERT_EQ(QZ_TEST_boolean(p.profiles[0].sheet, 1, &second, QZ_TEST_unite_c, QZ_LOGICAL_true), 0);
+    ASSERT_EQ(Ask(QZ_BODY_ask_faces, p.profiles[0].sheet).size(), 2u);
+    Crown(&p.start, side);
+    ASSERT_EQ(p.Run(), 0);
+    EXPECT_NEAR(Volume(p.target), 2 * (side == 4 ? kCrownOut : kCrownIn), 2e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.target).size(), 12u);
     ExpectValid(p.target);
   }
 }

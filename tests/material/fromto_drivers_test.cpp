@@ -7,6 +7,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -233,6 +234,50 @@ TEST_F(FromToDrivers, OpenCutoutOutsideTheFacesSelectsNothing) {
   EXPECT_NEAR(Volume(s), 102000, 1e-6);
   ExpectValid(s);
   QZ_ENTITY_delete(1, &s);
+}
+
+// An open U standing on the slot floor between the walls (legs at y = -+10, top at z = 12), swept
+// from wall x = -10 to wall x = 10. Drawn so that its material side faces into the U, the U's
+// region closes against the floor: the one tool face set between the walls is chosen by its
+// samples and fills 20 x 20 x 7, nothing outside the walls. Drawn the other way, the material
+// side is the open slot beyond the U, which reaches past the walls' ends into the tool's caps:
+// no set qualifies, 204, S unchanged.
+TEST_F(FromToDrivers, OpenProtrusionBetweenTheWallsStaysInsideThem) {
+  const struct {
+    const char *name;
+    std::vector<std::array<double, 3>> points;
+    int status;
+    double volume;
+  } cases[] = {{"material inside the U", {{0, 10, 5}, {0, 10, 12}, {0, -10, 12}, {0, -10, 5}}, 0, 104800},
+               {"material outside the U", {{0, -10, 5}, {0, -10, 12}, {0, 10, 12}, {0, 10, 5}}, KrMNoFaceSet, 102000}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    QZ_tag_t s = SlottedBlock();
+    int left = FaceAt(s, 0, -10), right = FaceAt(s, 0, 10);
+    FromTo f(s, kbt::PolylineWire(k.points), Plane(0, 0, 12, 1, 0, 0), 1);
+    f.refs = {KrMLimitTargetFace, &left, KrMLimitTargetFace, &right};
+    f.q.fromBody = f.q.toBody = s;
+    EXPECT_EQ(f.Run() != 0, k.status != 0);
+    EXPECT_EQ(f.errorCode, k.status);
+    EXPECT_NEAR(Volume(s), k.volume, kVolumeTol);
+    const QZ_BOX_t box = ktest::Box(s);
+    EXPECT_NEAR(box.coord[0], -50, 1e-6);
+    EXPECT_NEAR(box.coord[3], 50, 1e-6);
+    // The U's top lies between the walls and nowhere else.
+    const QZ_tag_t top = FaceAt(s, 2, 12);
+    if (k.status == 0) {
+      ASSERT_NE(top, 0);
+      const QZ_BOX_t topBox = ktest::Box(top);
+      EXPECT_NEAR(topBox.coord[0], -10, 1e-6);
+      EXPECT_NEAR(topBox.coord[3], 10, 1e-6);
+      EXPECT_NEAR(topBox.coord[1], -10, 1e-6);
+      EXPECT_NEAR(topBox.coord[4], 10, 1e-6);
+    } else {
+      EXPECT_EQ(top, 0);
+    }
+    ExpectValid(s);
+    QZ_ENTITY_delete(1, &s);
+  }
 }
 
 }  // namespace

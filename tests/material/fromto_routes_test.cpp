@@ -18,6 +18,7 @@
 #include "material/fromto_sheets.h"
 #include "material/fromto_solid.h"
 #include "material/protrusion_driver.h"
+#include "moniker/moniker_table.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "os/os.h"
@@ -139,6 +140,21 @@ TEST_F(FromToRoutes, BaseFeatureBetweenPlanesIsTheToolBetweenThem) {
   const QZ_BOX_t box = ktest::Box(p.tool);
   EXPECT_NEAR(box.coord[2], 0, 1e-6);
   EXPECT_NEAR(box.coord[5], 10, 1e-6);
+  // The caps the planes made carry the plane-face names, each naming itself; the wall none.
+  const int def = KrMMonikerTableGetAttribDef();
+  ASSERT_NE(def, 0);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, p.tool)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    int value = 0, first = 0;
+    if (b.coord[5] - b.coord[2] > 1e-6) {
+      EXPECT_EQ(KrMGetMonikerTableAttribute(f, &value, &first), 1);
+      continue;
+    }
+    ASSERT_EQ(KrMGetMonikerTableAttribute(f, &value, &first), 0);
+    EXPECT_EQ(value, b.coord[2] < 5 ? 0x7FFFFFFE : 0x7FFFFFFD);
+    EXPECT_EQ(first, static_cast<int>(f));
+  }
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.tool).size(), 3u);
   QZ_ENTITY_delete(1, &p.tool);
 }
 

@@ -20,8 +20,9 @@ TEST(CornerOpenClose, BendsWithoutAClosedCornerHaveNothingToOpen) {
   EXPECT_EQ(bends.valid_count(), 2);
 }
 
-// A corner that cannot be reopened yet must stop the unbend rather than be unfolded closed.
-TEST(CornerOpenClose, ABendNextToAClosedCornerFails) {
+// A role-8 face whose neighbours hold no second role-8 face has no corner to open: nothing
+// changes, but the bends across it are reached and join the list with their other-layer faces.
+TEST(CornerOpenClose, ARoleEightFaceWithoutItsOppositeOnlyReachesBends) {
   const foldfix::UChannel u = foldfix::MakeChannel(56, 28, 18, 20);
   const QZ_tag_t side = kbt::FaceAt(u.body, 1, 0);  // the y = 0 side touches every bend
   ASSERT_NE(side, 0);
@@ -30,9 +31,14 @@ TEST(CornerOpenClose, ABendNextToAClosedCornerFails) {
   int changed = 0;
   ASSERT_EQ(TWSMPutCloseCornerAttribute(side, 3), 0);
   EXPECT_EQ(TWSMOpenCloseCornersOfBends(&bends, 1, &changed), 0) << "another role closes nothing";
+  EXPECT_EQ(bends.valid_count(), 1);
   ASSERT_EQ(TWSMSetCloseCornerRoleAndValue(side, 8, 0), 0);
-  EXPECT_EQ(TWSMOpenCloseCornersOfBends(&bends, 1, &changed), TW_E_FAIL);
+  EXPECT_EQ(TWSMOpenCloseCornersOfBends(&bends, 1, &changed), 0);
   EXPECT_EQ(changed, 0);
+  EXPECT_EQ(bends.valid_count(), 3);
+  EXPECT_GE(bends.find(u.outerBendB), 0);
+  EXPECT_GE(bends.find(u.innerBendB), 0);
+  EXPECT_LT(bends.find(u.innerBendA), 0) << "the other layer of a listed bend is not reached again";
 }
 
 }  // namespace

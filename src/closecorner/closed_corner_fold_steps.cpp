@@ -1,0 +1,466 @@
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/vector_values.h"
+#include "closecorner/closed_corner_fold.h"
+#include "closecorner/corner_topology.h"
+#include "closecorner/pending.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/bend_angle.h"
+#include "sheetmetal/bend_corner_edges.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/sm_queries.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/points_lines_arcs.h"
+#include "sheetmetal/sync_mode.h"
+
+using namespace twcc;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kBandMargin = 1e-8;
+constexpr int kOuterLayerBit = 0x4;
+constexpr int kFailedBoolean = 21653;
+
+// The neutral arc of the bend: its radius moved to the neutral fibre, over the bend's turn.
+bool NeutralArc(int bend, int attribute, double thickness, double angle, double *arc) {
+  int forNf = attribute, forRadius = attribute, props = 0;
+  double nf = 0, radius = 0;
+  if (TWSMFABAttrGetNF(&forNf, &nf) || TWSMFABAttrGetRadius(&forRadius, &radius) || TWSMGetSMProps(bend, &props) < 0)
+    return false;
+  const double neutral = (props & kOuterLayerBit) ? radius - (1 - nf) * thickness : radius + nf * thickness;
+  *arc = (kPi - angle) * neutral;
+  return true;
+}
+
+double DistanceToLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
+  double foot[3];
+  TWProjectPointOntoLine(p, origin, direction, foot);
+  return TWMathLength(TWMathPointDifference(p, Pt(foot)));
+}
+
+TWPoint3 Along(const TWPoint3 &p, const TWVector3 &d, double s) {
+  return TWMathPointPlusVector(p, TWMathMakeVector(d.x * s, d.y * s, d.z * s));
+}
+
+}  // namespace
+
+int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &a) {
+  if (!a.limit || !a.side || !a.corner) return TW_E_INVALIDARG;
+  TWTmat develop{};
+  if (TWSMBuildTransformAcrossBendNeutralArc(a.bendA, a.thickness, a.d1, a.p2, a.p3, &develop)) return TW_E_FAIL;
+  const TWPoint3 q = TWMathTransformPoint(develop, a.p3);
+
+  TAG_LIST edges;
+  if (!Related(a.bendB, TWEdgeClass, &edges)) return TW_E_FAIL;
+  TWVector3 d{};
+  bool found = false;
+  for (int edge : edges.to_vector()) {
+    int ends[2] = {0, 0};
+    TWPoint3 s{}, e{};
+    if (found || !TWSMIsMoldEdge(edge) || !EdgeVertices(edge, ends) || !VertexPoint(ends[0], &s) ||
+        !VertexPoint(ends[1], &e))
+      continue;
+    if (TWMathPointsEqual(s, a.p2)) d = Unit(TWMathPointDifference(e, s)), found = true;
+    else if (TWMathPointsEqual(e, a.p2)) d = Unit(TWMathPointDifference(s, e)), found = true;
+  }
+  int attributeB = 0, attributeA = 0;
+  if (!found || !TWGetSMBendAttributeTag(a.bendB, &attributeB) ||
+      (!TWSMHasSMDeformBendAttribute(a.bendA, &attributeA) && !TWGetSMBendAttributeTag(a.bendA, &attributeA)))
+    return TW_E_FAIL;
+  double angleB = 0, angleA = 0, arcB = 0, arcA = 0;
+  if (TWSMFindBendAngle(a.bendB, &angleB) || !TWSMMeasureBendFaceAngle(a.bendA, &angleA) ||
+      !NeutralArc(a.bendB, attributeB, a.thickness, angleB, &arcB) ||
+      !NeutralArc(a.bendA, attributeA, a.thickness, angleA, &arcA))
+    return TW_E_FAIL;
+
+  const TWVector3 d1 = TWMathDirectionComponents(a.d1);
+  const TWPoint3 x = Along(a.p2, d1, arcB / 2), y = Along(a.p2, d, arcA / 2);
+  double meet[3];
+  int failed = 1;
+  TWSMIntersectLines2D({.p0 = x, .q0 = Along(x, d, 1), .p1 = y, .q1 = Along(y, d1, 1), .out = meet, .failed = &failed});
+  if (failed) return TW_E_FAIL;
+  *a.corner = Pt(meet);
+  const TWPoint3 i = *a.corner;
+
+  const double dmax = std::max(TWMathLength(TWMathPointDifference(i, a.p2)), TWMathLength(TWMathPointDifference(i, q)));
+  const double dmin = std::min({DistanceToLine(i, a.p2, d1), DistanceToLine(i, q, d1),
+                                DistanceToLine(i, a.p2, TWMathPointDifference(q, a.p2))});
+  if (dmax <= *a.limit) {
+    *a.side = 1;
+  } else if (dmin - kBandMargin >= *a.limit) {
+    *a.side = 0;
+  } else if (*a.limit <= (dmax + dmin) / 2 || TWSMIsSyncMode()) {
+    *a.limit = dmin - kBandMargin;
+    *a.side = 0;
+  } else {
+    *a.limit = dmax + kBandMargin;
+    *a.side = 1;
+  }
+  return 0;
+}
+
+int TWSMUniteMergingImprints(int target, int tool) {
+  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const QZ_tag_t tools[1] = {tool};
+  if (TW_QZ_BODY_boolean_2(target, 1, tools, &options, nullptr, results.Out())) return TW_E_FAIL;
+  return results->result == kFailedBoolean ? TW_E_FAIL : 0;
+}
+
+namespace {
+
+constexpr int kCornerFaceRole = 8;
+constexpr int kBadEdgeFault = 13823;
+
+// The end of the edge that is not a vertex of the face.
+int EndOffFace(int edge, int face) {
+  int ends[2] = {0, 0};
+  if (!EdgeVertices(edge, ends)) return 0;
+  for (int v : ends)
+    if (!TWSMIsFaceOfEntity(v, face)) return v;
+  return 0;
+}
+
+int CommonEdge(int f, int g) {
+  int edge = 0;
+  return TWSMFindCommonEdgeOfFaces(f, g, &edge) == 0 ? edge : 0;
+}
+
+// Deletes the edge together with the face on its side, which joins the face across it.
+bool DeleteWithFace(int edge, int goingFace) {
+  int fin = 0;
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  return TWSMGetFinOfEdgeOnFace(edge, goingFace, &fin) == 0 && QZ_FIN_is_positive(fin, &positive) == 0 &&
+         QZ_EDGE_euler_delete_with_face(edge, positive) == 0;
+}
+
+// The fin of the edge on the face; 0 when it has none there.
+int FinOn(int edge, int face) {
+  int fin = 0;
+  return TWSMGetFinOfEdgeOnFace(edge, face, &fin) == 0 ? fin : 0;
+}
+
+// The vertex a fin runs to.
+int FinEnd(int fin) {
+  int edge = 0, ends[2] = {0, 0};
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  if (QZ_FIN_ask_edge(fin, &edge) || QZ_FIN_is_positive(fin, &positive) || !EdgeVertices(edge, ends)) return 0;
+  return positive ? ends[1] : ends[0];
+}
+
+// The fin of the face's loops that runs to the vertex.
+int FinTo(int face, int vertex) {
+  TWKernelArray<QZ_tag_t> loops;
+  int n = 0;
+  if (QZ_FACE_ask_loops(face, &n, loops.out())) return 0;
+  for (int l = 0; l < n; ++l) {
+    TWKernelArray<QZ_tag_t> fins;
+    int m = 0;
+    if (QZ_LOOP_ask_fins(loops[static_cast<std::size_t>(l)], &m, fins.out())) return 0;
+    for (int i = 0; i < m; ++i)
+      if (FinEnd(fins[static_cast<std::size_t>(i)]) == vertex) return fins[static_cast<std::size_t>(i)];
+  }
+  return 0;
+}
+
+// Splits the face by a straight edge from the end of one fin to the end of the other; the new
+// face holds the fins between them.
+int SplitAtFins(int from, int to, int *newEdge, int *newFace) {
+  int loop = 0;
+  if (!from || !to || QZ_FIN_ask_loop(from, &loop)) return TW_E_FAIL;
+  return QZ_LOOP_euler_make_edge_face(loop, from, to, newEdge, newFace) == 0 && *newFace ? 0 : TW_E_FAIL;
+}
+
+TWPoint3 PointOfVertex(int v) {
+  TWPoint3 p{};
+  (void)VertexPoint(v, &p);  // a vertex the walk reached answers; a dead one is caught by the checks after
+  return p;
+}
+
+// Gives the face the plane through p0 with the normal, keeping the side it faced.
+int AttachPlane(int face, const TWPoint3 &p0, const TWVector3 &normal) {
+  double old[3];
+  if (!TWGetFaceNormalAtPoint(face, nullptr, old)) return TW_E_FAIL;
+  QZ_PLANE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{p0.x, p0.y, p0.z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{normal.x, normal.y, normal.z}};
+  QZ_tag_t plane = 0;
+  if (QZ_VECTOR_perpendicular(&sf.basis_set.axis, nullptr, &sf.basis_set.ref_direction) ||
+      QZ_PLANE_create(&sf, &plane))
+    return TW_E_FAIL;
+  const QZ_logical_t sense = TWMathDot(normal, Vec(old)) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  const QZ_tag_t faces[1] = {face};
+  return QZ_FACE_attach_surfs(1, faces, &plane, &sense) ? TW_E_FAIL : 0;
+}
+
+}  // namespace
+
+int TWSMMergeDoubledEdgesOfFace(int face) {
+  TAG_LIST around;
+  if (!Related(face, TWFaceClass, &around)) return 0;
+  for (int g : around.to_vector()) {
+    TWKernelArray<int> common;
+    if (QZ_FACE_find_edges_common(face, g, common.count_out(), common.out()) || common.count() != 2) continue;
+    // Tidying the body only where a neighbour is doubled keeps the splits made on purpose
+    // elsewhere (an end face cut at the thickness lies in its flange end's plane).
+    TWTidyRedundantTopology(BodyOf(face));
+    if (QZ_FACE_find_edges_common(face, g, common.count_out(), common.out()) || common.count() != 2) continue;
+    int shared = 0;
+    if (TWFindVertexSharedByEdges(common[0], common[1], &shared) && shared &&
+        QZ_EDGE_euler_merge_vertices(common[1], shared))
+      return 0;
+    if (TWSMStraightenEdge(common[0])) return 0;
+  }
+  return 1;
+}
+
+int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
+  if (!newFaces) return TW_E_INVALIDARG;
+  int bA = 0, oA = 0, fA = 0, bB = 0, oB = 0, fB = 0, bC = 0, oC = 0, fC = 0;
+  if (!TWSMGetBendAndFacesAtEdge(a, &bA, &oA, &fA) || !TWSMGetBendAndFacesAtEdge(b, &bB, &oB, &fB) ||
+      !TWSMGetBendAndFacesAtEdge(c, &bC, &oC, &fC))
+    return TW_E_FAIL;
+  (void)TWSMMergeDoubledEdgesOfFace(fA);  // a face with no doubled edges is left as it was
+  (void)TWSMMergeDoubledEdgesOfFace(fB);
+  const int e1 = CommonEdge(fA, fC), e2 = CommonEdge(fB, fC), e3 = CommonEdge(fA, oA), e4 = CommonEdge(fB, oB);
+  const int vA = EndOffFace(a, bC), vB = EndOffFace(b, bC), vC = EndOffFace(e3, oC), vD = EndOffFace(e4, oC);
+  if (!e1 || !e2 || !e3 || !e4 || !vA || !vB || !vC || !vD) return TW_E_FAIL;
+  int f = 0;
+  if (!TWSMFindOtherFaceAcrossEdge(bA, a, &f) || f != fA) return TW_E_FAIL;
+  if (!DeleteWithFace(e1, fC) || !DeleteWithFace(e2, fB)) return TW_E_FAIL;
+
+  const int finA = FinTo(f, vA), finB = FinTo(f, vB), finC = FinTo(f, vC), finD = FinTo(f, vD);
+  int afterA = 0;
+  if (!finA || !finB || !finC || !finD || QZ_FIN_ask_next_in_loop(finA, &afterA)) return TW_E_FAIL;
+  int edge1 = 0, edge2 = 0, f1 = 0, f2 = 0;
+  const bool forward = afterA == finC;
+  if (SplitAtFins(forward ? finB : finA, forward ? finA : finB, &edge1, &f1)) return TW_E_FAIL;
+  // The second cut is made in whichever of the two faces kept the other two corners.
+  const int holder = FinTo(f, vC) && FinTo(f, vD) ? f : f1;
+  if (SplitAtFins(FinTo(holder, forward ? vC : vD), FinTo(holder, forward ? vD : vC), &edge2, &f2)) return TW_E_FAIL;
+  if (TWSMStraightenEdge(edge1) || TWSMStraightenEdge(edge2)) return TW_E_FAIL;
+  // The corner face is the one of the three that runs through all four corners.
+  const auto holdsAll = [&](int face) {
+    return TWSMIsFaceOfEntity(vA, face) && TWSMIsFaceOfEntity(vB, face) && TWSMIsFaceOfEntity(vC, face) &&
+           TWSMIsFaceOfEntity(vD, face);
+  };
+  int pieces[3] = {f, f1, f2};
+  for (int k = 1; k < 3; ++k)
+    if (holdsAll(pieces[k])) std::swap(pieces[0], pieces[k]);
+  f = pieces[0];
+  f1 = pieces[1];
+  f2 = pieces[2];
+  if (!holdsAll(f)) return TW_E_FAIL;
+
+  // All three faces let go of their old surfaces first, so that none of them drags the new edges
+  // back onto an old end face's plane while the others get theirs.
+  const QZ_tag_t loose[3] = {f, f1, f2};
+  double cornerMid[3];
+  if (TWSMGetEdgeMidPoint(c, cornerMid) || QZ_TOPOL_detach_geom(3, loose)) return TW_E_FAIL;
+  const TWPoint3 before[4] = {PointOfVertex(vA), PointOfVertex(vB), PointOfVertex(vC), PointOfVertex(vD)};
+  const TWPoint3 pA = PointOfVertex(vA), pB = PointOfVertex(vB), pC = PointOfVertex(vC);
+  const TWVector3 normal = Unit(TWMathCross(TWMathPointDifference(pB, pA), TWMathPointDifference(pC, pA)));
+  if (TWMathIsZeroVector(normal) || AttachPlane(f, pA, normal)) return TW_E_FAIL;
+  // The two side pieces keep the old corner edges, which lie in no one plane: each is fitted.
+  for (int piece : {f1, f2}) {
+    int check = 0;
+    if (QZ_FACE_attach_surf_fitting(piece, QZ_LOGICAL_false, &check)) return TW_E_FAIL;
+  }
+  // A fitted piece keeps the side of the end face it came from, which need not be its side in
+  // the closed shell: across each new straight edge the piece must run against the corner face,
+  // else the solid would be turned inside out there.
+  for (const auto &[piece, edge] : {std::pair{f1, edge1}, std::pair{f2, edge2}}) {
+    const int onPiece = FinOn(edge, piece), onCorner = FinOn(edge, f);
+    QZ_logical_t a = QZ_LOGICAL_false, b = QZ_LOGICAL_false;
+    if (!onPiece || !onCorner || QZ_FIN_is_positive(onPiece, &a) || QZ_FIN_is_positive(onCorner, &b))
+      return TW_E_FAIL;
+    if (a == b) return TW_E_FAIL;
+  }
+  // The new surfaces must leave the corners and the corner edge where they were: a fit that moved
+  // them has not closed this corner.
+  const int corners[4] = {vA, vB, vC, vD};
+  for (int k = 0; k < 4; ++k)
+    if (!TWMathPointsEqual(PointOfVertex(corners[k]), before[k])) return TW_E_FAIL;
+  double cornerMidAfter[3];
+  if (TWSMGetEdgeMidPoint(c, cornerMidAfter) || !TWMathPointsEqual(Pt(cornerMid), Pt(cornerMidAfter)))
+    return TW_E_FAIL;
+  for (int face : {f1, f, f2}) {
+    if (TWSMPutCloseCornerAttribute(face, kCornerFaceRole) < 0) return TW_E_FAIL;
+    newFaces->add(face);
+  }
+  QZ_FACE_check_o_t options{};
+  options.o_t_version = 2;
+  options.max_faults = 5;
+  int nFaults = 0;
+  TWKernelArray<QZ_check_fault_t> faults;
+  if (QZ_FACE_check(f, &options, &nFaults, faults.out()) == 0 && nFaults > 0 && faults[0].state == kBadEdgeFault)
+    for (int edge : Related(f, TWEdgeClass).to_vector()) {
+      int state = 0;
+      (void)QZ_EDGE_reset_precision(edge, &state);  // an edge that keeps its precision is still sound
+    }
+  return 0;
+}
+
+namespace {
+
+constexpr int kRebuiltEdgeRole = 4;
+constexpr int kTakenEdgeRole = 6;
+constexpr int kFillFaceRole = 9;
+
+bool HasRole(int entity, int wanted) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(entity, &role) && role == wanted;
+}
+
+// An edge between a deformed bend and a face that is not of the sheet.
+bool IsDeformedBendEnd(int edge) {
+  int faces[2] = {0, 0};
+  if (!TwoFaces(edge, faces)) return false;
+  for (int k = 0; k < 2; ++k)
+    if (TWSMHasSMDeformBendAttribute(faces[k], nullptr) && !TWSMIsSheetMetalFace(faces[1 - k])) return true;
+  return false;
+}
+
+// The edges sharing a vertex with the edge, each once, in the order of its vertices.
+bool EdgesAtEnds(int edge, std::vector<int> *out) {
+  int ends[2] = {0, 0};
+  if (!EdgeVertices(edge, ends)) return false;
+  for (int v : ends) {
+    TAG_LIST at;
+    if (!Related(v, TWEdgeClass, &at)) return false;
+    for (int e : at.to_vector())
+      if (e != edge && std::find(out->begin(), out->end(), e) == out->end()) out->push_back(e);
+  }
+  return true;
+}
+
+TWPoint3 EndAwayFrom(int edge, int other) {
+  int ends[2] = {0, 0};
+  TWPoint3 s{}, e{}, p{}, q{};
+  int oe[2] = {0, 0};
+  if (!EdgeVertices(edge, ends) || !VertexPoint(ends[0], &s) || !VertexPoint(ends[1], &e) || !EdgeVertices(other, oe) ||
+      !VertexPoint(oe[0], &p) || !VertexPoint(oe[1], &q))
+    return s;
+  return TWMathPointsEqual(s, p) || TWMathPointsEqual(s, q) ? e : s;
+}
+
+TWPoint3 Mid(const TWPoint3 &a, const TWPoint3 &b) {
+  return TWMathMakePoint((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+}
+
+}  // namespace
+
+int TWSMFindCornerEdgeTriple(int edge, int *a, int *b, int *c) {
+  if (!a || !b || !c) return TW_E_INVALIDARG;
+  *a = *b = *c = 0;
+  std::vector<int> near;
+  if (!EdgesAtEnds(edge, &near)) return TW_E_FAIL;
+  std::vector<int> found;
+  for (int e : near) {
+    if (found.size() == 2) break;
+    if (HasRole(e, kRebuiltEdgeRole)) {
+      found.push_back(e);
+      continue;
+    }
+    int faces[2] = {0, 0};
+    if (!TwoFaces(e, faces)) return TW_E_FAIL;
+    if (IsDeformedBendEnd(e)) found.push_back(e);
+  }
+  if (found.size() == 2) {
+    *c = edge, *a = found[0], *b = found[1];
+  } else if (found.size() == 1) {
+    *a = edge, *c = found[0];
+    std::vector<int> atC;
+    if (!EdgesAtEnds(*c, &atC)) return TW_E_FAIL;
+    for (int e : atC)
+      if (!*b && e != edge && HasRole(e, kRebuiltEdgeRole)) *b = e;
+  } else {
+    return TW_E_FAIL;
+  }
+  if (!*a || !*b) return 0;
+  for (int e : {*a, *b, *c})
+    if (TWSMSetCloseCornerRoleAndValue(e, kTakenEdgeRole, 0)) return TW_E_FAIL;
+  for (int e : {*a, *b, *c}) {
+    int other = 0;
+    if (const int status = TWSMFindCorrespondingEdgeOnOtherLayer(e, &other); status < 0) return status;
+    if (!other || TWSMSetCloseCornerRoleAndValue(other, kTakenEdgeRole, 0)) return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces) {
+  if (!coneFaces) return TW_E_INVALIDARG;
+  const auto firstMarked = [](int entity, int exclude) {
+    TAG_LIST faces;
+    if (!Related(entity, TWFaceClass, &faces)) return 0;
+    for (int f : faces.to_vector())
+      if (f != exclude && HasRole(f, kCornerFaceRole)) return f;
+    return 0;
+  };
+  const int f1 = firstMarked(a, 0), f2 = f1 ? firstMarked(f1, 0) : 0, f3 = f2 ? firstMarked(f2, f1) : 0;
+  if (!f3) return TW_E_FAIL;
+  const TWPoint3 pA = EndAwayFrom(a, c), pB = EndAwayFrom(b, c);
+  double size = 0, mid[3];
+  int bend = 0, otherBend = 0, across = 0;
+  if (TWSMGetCloseCornerSize(a, &size) || TWSMGetEdgeMidPoint(c, mid) ||
+      !TWSMGetBendAndFacesAtEdge(c, &bend, &otherBend, &across))
+    return TW_E_FAIL;
+  const TWPoint3 m = Pt(mid), k = Mid(m, Mid(pA, pB));
+  double onF1[3];
+  if (TWSMProjectPointOnEntity(f1, k.x, k.y, k.z, onF1)) return TW_E_FAIL;
+  const TWPoint3 k1 = Pt(onF1);
+  // K3: the middle of the ends of F3's edges with F2 and with the bend's other-layer face.
+  int e32 = 0, e3o = 0;
+  TWPoint3 s1{}, t1{}, s2{}, t2{};
+  if (TWSMFindCommonEdgeOfFaces(f3, f2, &e32) || TWSMFindCommonEdgeOfFaces(f3, otherBend, &e3o) ||
+      !TWSMGetEdgeVertexPoints(e32, &s1, &t1) || !TWSMGetEdgeVertexPoints(e3o, &s2, &t2))
+    return TW_E_FAIL;
+  const TWPoint3 k3 = Mid(Mid(s1, t1), Mid(s2, t2));
+  const TWVector3 d = Unit(TWMathPointDifference(k1, k3)), e = Unit(TWMathPointDifference(m, k));
+  const double h = TWMathLength(TWMathPointDifference(k3, k1)) + TWMathLength(TWMathPointDifference(k, k1));
+  const TWVector3 ref = Unit(TWMathCross(d, e));
+  if (h <= 0 || TWMathIsZeroVector(ref)) return TW_E_FAIL;
+  const QZ_AXIS2_sf_t basis{{{k3.x, k3.y, k3.z}}, {{d.x, d.y, d.z}}, {{ref.x, ref.y, ref.z}}};
+  QZ_tag_t cone = 0;
+  if (QZ_BODY_create_solid_cone(0.0, 1.05 * h, std::atan(size / h), &basis, &cone)) return TW_E_FAIL;
+  return TWSMBooleanAndCollectToolFaces(BodyOf(a), cone, 0, coneFaces, 1) < 0 ? TW_E_FAIL : 0;
+}
+
+int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {
+  if (!newFaces) return TW_E_INVALIDARG;
+  TAG_LIST edges;
+  if (!Related(entity, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int edge : edges.to_vector()) {
+    if (!HasRole(edge, kRebuiltEdgeRole)) continue;  // taken by an earlier corner of this pass
+    int a = 0, b = 0, c = 0;
+    if (TWSMFindCornerEdgeTriple(edge, &a, &b, &c) < 0 || !a || !b) return TW_E_FAIL;
+    if (TWSMReplaceCornerByPlanarFace(a, b, c, newFaces) < 0) return TW_E_FAIL;
+    double size = 0;
+    if (TWSMGetCloseCornerSize(a, &size)) return TW_E_FAIL;
+    if (size <= 0) continue;
+    TAG_LIST cone;
+    if (TWSMCutCornerCone(a, b, c, &cone) < 0) return TW_E_FAIL;
+    for (int f : cone.to_vector()) {
+      if (TWSMPutCloseCornerAttribute(f, kFillFaceRole) < 0) return TW_E_FAIL;
+      newFaces->add(f);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,227 @@
+// The two-bend control's corner reliefs: one profile (circle, slot, tapered slot or tilted
+// rectangle) about the relief centre, cut through both bend pieces wrapped onto their bends,
+// through the base straight across the sheet and through both flanges at the developed length of
+// their bends. The edges of the cut carry the close-corner role of the profile (19 on the base)
+// so that unfold and refold can cut it again.
+#include <qz/qz.h>
+
+#include <cmath>
+#include <utility>
+
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "closecorner/corner_control_2.h"
+#include "closecorner/corner_geometry.h"
+#include "closecorner/corner_profiles.h"
+#include "closecorner/corner_toolbox.h"
+#include "closecorner/corner_topology.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/bend_corner_edges.h"
+#include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/map_curves.h"
+
+using namespace twcc;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kToolReach = 5.0;
+constexpr double kHair = 1e-5 / 10;
+constexpr int kCodeRelief = 606;
+constexpr int kBaseRole = 19;
+constexpr int kFeatureInfoType = 54;
+constexpr int kCornerCurveKind = 3;
+
+TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
+TWVector3 Components(const TWDirection3 &d) { return TWMathDirectionComponents(d); }
+TWDirection3 Direction(const TWVector3 &v) { return TWMathMakeDirection(v.x, v.y, v.z); }
+
+int CommonEdge(int a, int b, int *edge) { return TWSMFindCommonEdgeOfFaces(a, b, edge) == 0 ? 0 : TW_E_FAIL; }
+
+// The profile type of the treatment and its two extra sizes.
+struct ReliefShape {
+  unsigned type = 0;
+  double a = 0, b = 0;
+};
+
+}  // namespace
+
+int CCloseCornerControl_2::CutCornerRelief() {
+  TWPoint3 c{};
+  (void)ComputeReliefCentre(&c);  // always 0
+  const TWVector3 u = Unit(TWMathPointDifference(c, CornerPoint));
+  if (ReliefAtCornerVertex) c = CornerPoint;
+  c = TWMathPointPlusVector(c, Scaled(u, -ReliefOffset));
+  TWVector3 n{};
+  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  ReliefShape shape;
+  switch (TreatmentCode) {
+    case 107: shape.type = 3; break;
+    case 220: shape.type = 16; break;
+    case 221: shape = {17, SlotAngle1, SlotAngle2}; break;
+    case 222: shape = {18, RectangleSide1, RectangleSide2}; break;
+    default: return 0;
+  }
+  int wire = 0;
+  if (const int status = TWSMMakeCornerTreatmentProfile(shape.type, c, u, n, Diameter / 2, shape.a, shape.b, &wire);
+      status < 0)
+    return status;
+  if (!wire) return 0;
+  CTWScratchEntity profile(wire);  // only its copies are cut
+  int status = CutReliefThroughBends(wire, c, Direction(u));
+  if (status < 0) return status;
+  if ((status = CutReliefThroughBase(wire)) < 0) return status;
+  return CutReliefThroughFlanges(wire);
+}
+
+int CCloseCornerControl_2::CutReliefThroughBends(int wire, TWPoint3 centre, TWDirection3 u) {
+  TWVector3 n{};
+  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  const unsigned role = TreatmentCode == 221 ? 17 : TreatmentCode == 222 ? 18 : TreatmentCode == 220 ? 16 : 3;
+  double a = role == 17 ? SlotAngle1 : role == 18 ? RectangleSide1 : 0;
+  double b = role == 17 ? SlotAngle2 : role == 18 ? RectangleSide2 : 0;
+  int status = 0;
+  for (int side : {1, 2}) {
+    int bend = side == 1 ? BendA : BendB;
+    int &piece = side == 1 ? BendBodyA : BendBodyB;
+    const TWVector3 v = Unit(Components(side == 1 ? DirA : DirB));
+    TWPoint3 p = CornerPoint;
+    if (side == 2 && BendsOnDifferentLayers) {
+      int other = 0;
+      if (const int s = OtherLayer(BaseFace, &other)) return s;
+      if (!FaceNormal(other, &n)) return TW_E_FAIL;
+      if (const int s = ProjectOnPlane(other, CornerPoint, &p)) return s;
+      if (const int s = OtherLayer(BendB, &bend)) return s;
+      std::swap(a, b);
+    }
+    int edge = 0;
+    for (int e : Related(bend, TWEdgeClass).to_vector())
+      if (TWVYIsLinearEdge(e) && TWSMEdgeContainsPoint(p.x, p.y, p.z, e)) {
+        edge = e;
+        break;
+      }
+    if (!edge) continue;
+    CTWScratchEntity copy;
+    if (QZ_ENTITY_copy(wire, copy.Out())) return TW_E_FAIL;
+    int tool = 0;
+    const TWSMBendToolArgs args{.extrusion = n,
+                                .axis = v,
+                                .edge = edge,
+                                .bend = bend,
+                                .a = p,
+                                .b = TWMathPointPlusVector(p, Scaled(Unit(n), kToolReach)),
+                                .wire = static_cast<int>(copy.Get()),
+                                .thickness = Thickness,
+                                .featureType = FeatureType,
+                                .version = Version};
+    if ((status = TWSMMakeBendReliefToolFromProfile(args, &tool)) < 0) return status;
+    if (!tool) continue;
+    CTWScratchBody owned(tool);
+    // The push carries the tool on past the bend's end; a wrapped tool whose far face the kernel
+    // cannot move still cuts the whole relief within the bend.
+    if (TWSMTranslateCornerBodyFaces(tool, Scaled(v, Diameter)) < 0) status = 0;
+    const int body = piece ? piece : BodyOf(bend);
+    if ((status = TWSMMoveSplitPiecesToBody(body, tool, edge)) < 0) return status;
+    TAG_LIST made;
+    if ((status = TWSMBooleanAndCollectToolFaces(body, tool, bend, &made, 1)) < 0) return status;
+    owned.Release();  // consumed by the subtraction
+    QZ_range_r_t range{};
+    const QZ_VECTOR_t at{{p.x, p.y, p.z}};
+    const bool measured = QZ_TOPOL_range_vector(edge, &at, nullptr, &range) == QZ_ERROR_no_errors &&
+                          range.result == QZ_range_result_found_c;
+    const TWSMCornerFrame frame{.origin = p, .x = v, .y = Unit(n)};
+    for (int face : made.to_vector()) {
+      if (NameCornerFace(face, bend, 1, kCodeRelief, side) < 0) return TW_E_FAIL;
+      int common = 0;
+      if (CommonEdge(face, bend, &common) != 0) continue;
+      if (TWSMPutCloseCornerAttributeExtendedInFrame(common, static_cast<int>(role), frame, centre, u, Diameter, a,
+                                                     b) < 0)
+        return TW_E_FAIL;
+      if (measured && range.distance > 0 && TWSMSetCloseCornerDistance(common, range.distance) != 0)
+        return TW_E_FAIL;
+      if (TWSMSetCloseCornerVersion(common, static_cast<int>(Version)) != 0 ||
+          TWSMPutMapCurveAttribute(common, kCornerCurveKind) != 0)
+        return TW_E_FAIL;
+    }
+  }
+  return status;
+}
+
+int CCloseCornerControl_2::CutReliefThroughBase(int wire) {
+  TWVector3 n{};
+  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  CTWScratchEntity copy;
+  if (QZ_ENTITY_copy(wire, copy.Out())) return TW_E_FAIL;
+  int tool = 0;
+  if (const int status = TWSMExtrudeProfileWire(static_cast<int>(copy.Get()), Scaled(n, -1), -kHair,
+                                                Thickness + kHair, &tool);
+      status < 0)
+    return status;
+  TAG_LIST made;
+  const int body = BaseBody ? BaseBody : BodyOf(BaseFace);
+  if (TWSMBooleanAndCollectToolFaces(body, tool, BaseFace, &made, 1) < 0) {
+    TWDeleteScratch(tool);
+    return TW_E_FAIL;
+  }
+  for (int face : made.to_vector()) {
+    if (NameCornerFace(face, BaseFace, 1, kCodeRelief, 1) < 0) return TW_E_FAIL;
+    int common = 0;
+    if (const int status = CommonEdge(face, BaseFace, &common)) return status;
+    if (TWSMPutCloseCornerAttribute(common, kBaseRole) < 0) return TW_E_FAIL;
+    if (SyncMode && TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(common, kFeatureInfoType, ClosureCode,
+                                                                    TreatmentCode, Version, Gap, OverlapRatio,
+                                                                    Diameter) < 0)
+      return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int CCloseCornerControl_2::CutReliefThroughFlanges(int wire) {
+  TWVector3 n{};
+  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  const int role = TreatmentCode == 221 ? 17 : TreatmentCode == 222 ? 18 : TreatmentCode == 220 ? 16 : 3;
+  for (int side : {1, 2}) {
+    const int piece = side == 1 ? SideBodyA : SideBodyB;
+    const int bend = side == 1 ? BendA : BendB;
+    const int flange = side == 1 ? FlangeA : FlangeB;
+    const double radius = side == 1 ? RadiusA : RadiusB;
+    const double angle = side == 1 ? AngleA : AngleB;
+    const TWVector3 v = Components(side == 1 ? DirA : DirB);
+    const TWPoint3 point = side == 1 ? CornerPointA : CornerPointB;
+    double nf = 0;
+    if (!TWSMGetBendNF(bend, &nf)) nf = 0;
+    const double developed = (radius - (1 - nf) * Thickness) * (kPi - angle);
+    CTWScratchEntity copy;
+    if (QZ_ENTITY_copy(wire, copy.Out())) return TW_E_FAIL;
+    int tool = 0;
+    const TWSMFaceToolArgs args{.face = flange,
+                                .p1 = CornerPoint,
+                                .p2 = point,
+                                .va = n,
+                                .vb = v,
+                                .offset = developed,
+                                .depth = Thickness,
+                                .wire = static_cast<int>(copy.Get()),
+                                .featureType = FeatureType,
+                                .version = Version};
+    if (TWSMMakeProfileToolOnFace(args, &tool) < 0) return TW_E_FAIL;
+    if (!tool) continue;
+    CTWScratchBody owned(tool);
+    const int body = piece ? piece : BodyOf(flange);
+    if (const int status = TWSMMoveSplitPiecesToBody(body, tool, bend); status < 0) return status;
+    TAG_LIST made;
+    if (TWSMBooleanAndCollectToolFaces(body, tool, flange, &made, 1) < 0) return TW_E_FAIL;
+    owned.Release();  // consumed by the subtraction
+    for (int face : made.to_vector()) {
+      if (NameCornerFace(face, flange, 1, kCodeRelief, side) < 0) return TW_E_FAIL;
+      int common = 0;
+      if (const int status = CommonEdge(face, flange, &common)) return status;
+      if (TWSMPutCloseCornerAttribute(common, role) < 0) return TW_E_FAIL;
+    }
+  }
+  return 0;
+}

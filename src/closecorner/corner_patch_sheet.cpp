@@ -1,0 +1,195 @@
+// The corner patch: a piece of a bend that fills the wedge a closed corner leaves at a bend's end,
+// bounded on the bend's cylinder by two arcs (circular where their chord is square to the axis,
+// helical otherwise) and up to two straight lines, thickened in towards the axis.
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "closecorner/corner_geometry.h"
+#include "closecorner/corner_topology.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "unfold/edge_refold.h"
+#include "unfold/sheet_face_repair.h"
+
+using namespace twcc;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kSquare = 1e-8;
+constexpr double kSameDirection = 1e-5;
+constexpr double kSamePoint = 1e-8;
+constexpr double kTolerance = 1e-8;
+constexpr int kSecondArcRole = 6;
+
+TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
+QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
+QZ_VECTOR_t Q(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
+bool Same(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(Diff(a, b)) < kSamePoint; }
+
+struct Cylinder {
+  TWPoint3 origin{};
+  TWVector3 axis{}, ref{};
+  double radius = 0;
+  TWPoint3 Foot(const TWPoint3 &p) const {
+    const double s = TWMathDot(Diff(p, origin), axis);
+    return TWMathPointPlusVector(origin, TWMathMakeVector(axis.x * s, axis.y * s, axis.z * s));
+  }
+  TWVector3 Radial(const TWPoint3 &p) const { return Unit(Diff(p, Foot(p))); }
+};
+
+// The curves of the patch's wire; deleted when the wire has been made (it holds its own).
+struct Curves {
+  std::vector<QZ_tag_t> tags;
+  std::vector<QZ_INTERVAL_t> bounds;
+  ~Curves() { TWDeleteScratch(static_cast<int>(tags.size()), tags.data()); }
+};
+
+bool Line(const TWPoint3 &a, const TWPoint3 &b, Curves *c) {
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = Q(a);
+  sf.basis_set.axis = Q(Unit(Diff(b, a)));
+  QZ_tag_t line = 0;
+  if (QZ_LINE_create(&sf, &line)) return false;
+  c->tags.push_back(line);
+  c->bounds.push_back(QZ_INTERVAL_t{{0, TWMathLength(Diff(b, a))}});
+  return true;
+}
+
+// The arc of the cylinder from a to b: circular (the shorter one) where the chord is square to the
+// axis, else the helix that turns through the angle between the radial directions of (r0, r1)
+// while it advances from a to b, of the hand the rule gives.
+bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &r0, const TWPoint3 &r1,
+         bool reverseHand, double thickness, Curves *c) {
+  const TWVector3 chord = Unit(Diff(b, a));
+  if (std::fabs(TWMathDot(cyl.axis, chord)) < kSquare) {
+    QZ_CIRCLE_sf_t sf{};
+    sf.basis_set.location = Q(cyl.Foot(a));
+    sf.basis_set.axis = Q(cyl.axis);
+    sf.basis_set.ref_direction = Q(cyl.ref);
+    sf.radius = cyl.radius;
+    QZ_tag_t circle = 0;
+    if (QZ_CIRCLE_create(&sf, &circle)) return false;
+    c->tags.push_back(circle);
+    const bool forward = TWMathDot(TWMathCross(cyl.Radial(a), cyl.Radial(b)), cyl.axis) > 0;
+    const QZ_VECTOR_t from = Q(forward ? a : b), to = Q(forward ? b : a);
+    QZ_INTERVAL_t range{};
+    if (QZ_CURVE_find_vector_interval(circle, &from, &to, &range)) return false;
+    c->bounds.push_back(range);
+    return true;
+  }
+  const TWPoint3 c0 = cyl.Foot(a), c1 = cyl.Foot(b);
+  const TWVector3 along = Unit(Diff(c1, c0));
+  const double h = TWMathLength(Diff(c1, c0));
+  const TWVector3 u0 = cyl.Radial(r0), u1 = cyl.Radial(r1);
+  const double theta = std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(u0, u1))));
+  if (std::fabs(theta) < kSameDirection) return false;
+  int profile = 0;
+  if (TWSMImprintThicknessLine(a.x, a.y, a.z, thickness, &profile) != 0) return false;
+  TWDeleteScratch(profile);  // the kernel's helix needs no profile; the line checks the start point
+  const bool turning = TWMathDot(TWMathCross(u0, u1), along) > 0;
+  QZ_HELIX_sf_t sf{};
+  sf.axis.location = Q(c0);
+  sf.axis.axis = Q(along);
+  sf.start_direction = Q(cyl.Radial(a));
+  sf.radius = cyl.radius;
+  sf.pitch = 2 * kPi * h / theta;
+  sf.height = h;
+  sf.right_handed = (reverseHand ? !turning : turning) ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  CTWScratchBody helix;
+  QZ_tag_t edge = 0, onEdge = 0, bcurve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true, exact = QZ_LOGICAL_false;
+  if (QZ_BODY_create_wire_helix(&sf, helix.Out()) || !helix || QZ_BODY_ask_first_edge(helix.Get(), &edge) ||
+      QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &onEdge, &klass, ends, &range, &sense))
+    return false;
+  CTWScratchEntity copy;
+  if (QZ_ENTITY_copy(onEdge, copy.Out()) ||
+      QZ_CURVE_make_bcurve(copy.Get(), &range, QZ_LOGICAL_true, QZ_LOGICAL_false, kTolerance, &bcurve, &exact))
+    return false;
+  c->tags.push_back(bcurve);
+  QZ_INTERVAL_t whole{};
+  if (QZ_CURVE_ask_interval(bcurve, &whole)) return false;
+  c->bounds.push_back(whole);
+  return true;
+}
+
+}  // namespace
+
+int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thickness, int featureType,
+                              unsigned computeVersion, int *patch, TAG_LIST *edges) {
+  QZ_CYL_sf_t sf{};
+  if (QZ_CYL_ask(surface, &sf)) return TW_E_FAIL;
+  const Cylinder cyl{.origin = Pt(sf.basis_set.location.coord),
+                     .axis = Unit(Vec(sf.basis_set.axis.coord)),
+                     .ref = Unit(Vec(sf.basis_set.ref_direction.coord)),
+                     .radius = sf.radius};
+  const TWPoint3 &p0 = points[0], &p1 = points[1], &p2 = points[2], &p3 = points[3];
+  const bool firstLine = !Same(p1, p2), secondLine = !Same(p0, p3);
+  // Two arcs alone close no patch that can be thickened into a piece of the bend.
+  if (!firstLine && !secondLine) return TW_E_FAIL;
+  Curves arcs, lines;
+  if (!Arc(cyl, p0, p1, p0, p1, false, thickness, &arcs) || !Arc(cyl, p2, p3, p0, p1, true, thickness, &arcs))
+    return TW_E_FAIL;
+  if ((firstLine && !Line(p1, p2, &lines)) || (secondLine && !Line(p0, p3, &lines))) return TW_E_FAIL;
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> bounds;
+  size_t line = 0;
+  const auto take = [&](Curves &from, size_t i) {
+    curves.push_back(from.tags[i]);
+    bounds.push_back(from.bounds[i]);
+  };
+  if (firstLine) take(lines, line++);
+  take(arcs, 0);
+  if (secondLine) take(lines, line++);
+  take(arcs, 1);
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  CTWScratchBody wire;
+  TWKernelArray<QZ_tag_t> newEdges;
+  TWKernelArray<int> index;
+  int count = 0;
+  if (TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(), &options,
+                                   wire.Out(), &count, newEdges.out(), index.out()) ||
+      !wire || count == 0)
+    return TW_E_FAIL;
+  for (QZ_tag_t e : newEdges) {
+    int v[2] = {0, 0};
+    TWPoint3 a{}, b{};
+    if (!EdgeVertices(e, v) || !VertexPoint(v[0], &a) || !VertexPoint(v[1], &b)) continue;
+    if (!((Same(a, p2) && Same(b, p3)) || (Same(a, p3) && Same(b, p2)))) continue;
+    if (TWSMPutCloseCornerAttribute(e, kSecondArcRole) < 0) {
+      // The mark is for later rebuilds; the patch stands without it.
+    }
+    if (edges) edges->add(e);
+  }
+  const int shared = -1;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_tag_t face = 0;
+  const QZ_tag_t first = newEdges[0];
+  CTWScratchEntity onFace;
+  if (QZ_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &face) || !face ||
+      QZ_ENTITY_copy(surface, onFace.Out()) ||
+      !TWSMAttachSurfaceToSheetFace(
+          TWSMAttachSurfaceArgs{static_cast<int>(wire.Get()), static_cast<int>(onFace.Get()), nullptr, nullptr}))
+    return TW_E_FAIL;
+  onFace.Release();  // now the face's surface
+  const double at[3] = {p0.x, p0.y, p0.z};
+  double n[3];
+  if (TWGetFaceNormalAtPoint(face, at, n) != 1) return TW_E_FAIL;
+  if (TWMathDot(Vec(n), cyl.Radial(p0)) < 0 && QZ_BODY_reverse_orientation(wire.Get())) return TW_E_FAIL;
+  const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
+  if (TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(wire.Get()), 0, thickness, kTolerance, 0, version) != 0)
+    return TW_E_FAIL;
+  *patch = wire.Release();
+  return 0;
+}

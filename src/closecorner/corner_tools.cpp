@@ -1,0 +1,465 @@
+// Tool bodies of the corner treatments: a relief profile placed on a face and cut out of the
+// face's sheet, the same profile cut out of a bend's developed strip and wrapped onto the bend,
+// the split-off pieces a subtraction would leave handed to the tool, and the section of a body at
+// the corner plane.
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "closecorner/corner_geometry.h"
+#include "closecorner/corner_profiles.h"
+#include "closecorner/corner_topology.h"
+#include "closecorner/pending.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/part_outcome.h"
+#include "sheetmetal/bend_angle.h"
+#include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/frames.h"
+#include "sheetmetal/sync_mode.h"
+#include "closecorner/corner_toolbox.h"
+#include "base/query_topology.h"
+#include "sheetmetal/planar_sheets.h"
+#include "unfold/edge_refold.h"
+#include "unfold/kernel_transform.h"
+#include "unfold/sheet_face_repair.h"
+
+using namespace twcc;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kStripHalfWidth = 10.0;
+constexpr double kToolReach = 5.0;
+constexpr double kWrappedClear = 1e-4;
+constexpr int kRightAngleFeature = 124;
+constexpr double kThinGauge = 0.003;
+constexpr double kThickenOffset = 1e-5 / 10;
+constexpr double kTolerance = 1e-8;
+constexpr double kWireMoveTolerance = 1e-8 / 100;
+constexpr double kSectionTolerance = 1e-7;
+constexpr double kPlaneMargin = 1e-5;
+constexpr double kSamePoint = 1e-8;
+constexpr int kSectionRole = 11;
+
+TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
+TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
+TWPoint3 At(const TWPoint3 &p, const TWVector3 &v) { return TWMathPointPlusVector(p, v); }
+QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
+QZ_VECTOR_t Q(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
+
+TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
+  const TWVector3 u = Unit(direction);
+  return At(origin, Scaled(u, TWMathDot(Diff(p, origin), u)));
+}
+
+bool FirstFaceNormal(int body, const double *at, TWVector3 *n) {
+  QZ_tag_t face = 0;
+  if (QZ_BODY_ask_first_face(body, &face) || !face) return false;
+  double v[3];
+  if (TWGetFaceNormalAtPoint(face, at, v) != 1) return false;
+  *n = Vec(v);
+  return true;
+}
+
+// The wire's face (a profile has at most four edges), with its fitted surface when fit is set.
+bool MakeWireFace(int wire, int most = 4, bool fit = true) {
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(wire, edges.count_out(), edges.out()) || edges.count() < 1 || edges.count() > most)
+    return false;
+  const int shared = -1;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_tag_t face = 0;
+  const QZ_tag_t first = edges[0];
+  int check = 0;
+  return !QZ_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &face) && face &&
+         (!fit || !QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, &check));
+}
+
+// The common part of the sheet and the tool (consumed); *sheet is 0 when they miss.
+int Intersect(CTWScratchBody *sheet, QZ_tag_t tool) {
+  int n = 0;
+  const QZ_tag_t tools[1] = {tool};
+  TWKernelArray<QZ_tag_t> bodies;
+  const QZ_tag_t target = sheet->Release();
+  if (QZ_BODY_intersect_bodies(target, 1, tools, &n, bodies.out())) {
+    sheet->Reset(target);
+    TWDeleteScratch(tool);
+    return TW_E_FAIL;
+  }
+  if (n > 0) sheet->Reset(target);
+  return 0;
+}
+
+// The tool's sheet thickened by depth into the part, a hair beyond both faces.
+int Thicken(const CTWScratchBody &sheet, double depth, int featureType, unsigned version,
+            double beyond = kThickenOffset) {
+  const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
+  return TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(sheet.Get()), beyond, beyond + depth, kTolerance, 0,
+                                              thickenVersion) == 0
+             ? 0
+             : TW_E_FAIL;
+}
+
+// Where a bend's developed strip lies and how it wraps: the bend's axis, the outer radius R on
+// which the strip is wrapped, the outward normal N at the strip's start on the edge, and X, the
+// direction square to the axis in which the bend leaves the edge.
+struct BendWrap {
+  TWPoint3 axisPoint{};  // on the axis, level with the strip's start
+  TWVector3 axis{}, n{}, x{};
+  double radius = 0;
+};
+
+bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
+  QZ_tag_t surface = 0;
+  QZ_class_t klass = 0;
+  QZ_CYL_sf_t cyl{};
+  if (QZ_FACE_ask_surf(bend, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass) ||
+      klass != QZ_CLASS_cyl || QZ_CYL_ask(surface, &cyl))
+    return false;
+  const TWPoint3 origin = TWMathMakePoint(cyl.basis_set.location.coord[0], cyl.basis_set.location.coord[1],
+                                          cyl.basis_set.location.coord[2]);
+  w->axis = Unit(Vec(cyl.basis_set.axis.coord));
+  w->axisPoint = Foot(p, origin, w->axis);
+  const TWVector3 radial = Diff(p, w->axisPoint);
+  const double r = TWMathLength(radial);
+  if (r < kSamePoint) return false;
+  w->n = Scaled(radial, 1 / r);
+  // The strip is wrapped on the outer layer and thickened in towards the axis.
+  int props = 0;
+  const bool outer = TWSMGetSMProps(bend, &props) >= 0 && (props & 0x4);
+  w->radius = std::fabs(r - cyl.radius) < 1e-6 && !outer ? cyl.radius + thickness : std::fmax(r, cyl.radius);
+  // The bend leaves the edge on the side where its face lies.
+  w->x = Unit(TWMathCross(w->axis, w->n));
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_FACE_ask_vertices(bend, vertices.count_out(), vertices.out())) return false;
+  double best = 0;
+  for (QZ_tag_t v : vertices) {
+    TWPoint3 q{};
+    if (!VertexPoint(v, &q)) return false;
+    const double side = TWMathDot(Diff(q, Foot(q, origin, w->axis)), w->x);
+    if (std::fabs(side) > std::fabs(best)) best = side;
+  }
+  if (best < 0) w->x = Scaled(w->x, -1);
+  return true;
+}
+
+}  // namespace
+
+int TWSMMakeProfileToolOnFace(const TWSMFaceToolArgs &a, int *solid) {
+  const TWVector3 d0 = Unit(Diff(a.p1, a.p2));
+  TWVector3 n = Unit(TWMathCross(a.va, a.vb));
+  if (TWMathDot(n, d0) > 0) n = Scaled(n, -1);
+  const TWPoint3 q = At(a.p1, Scaled(n, a.offset));
+  TWPoint3 p2{};
+  if (const int status = ProjectOnPlane(a.face, a.p2, &p2)) return status;
+  const TWPoint3 f = Foot(q, p2, a.vb);
+  double nn[3];
+  if (TWGetFaceNormalAtPoint(a.face, nullptr, nn) != 1) return TW_E_FAIL;
+  TWTmat place{};
+  if (!TWSMCreateFrameToFrameTransform(q, a.vb, a.va, f, a.vb, Vec(nn), &place)) return TW_E_FAIL;
+  TWKernelTransform move;
+  if (move.Make(place) || QZ_BODY_transform(a.wire, move.tag(), kWireMoveTolerance)) return TW_E_FAIL;
+  CTWScratchBody sheet;
+  const QZ_tag_t face = a.face;
+  if (QZ_FACE_make_sheet_body(1, &face, sheet.Out()) || !sheet) return TW_E_FAIL;
+  if (!MakeWireFace(a.wire)) return TW_E_FAIL;
+  if (Intersect(&sheet, a.wire) != 0) return TW_E_FAIL;
+  if (!sheet) return 0;
+  if (Thicken(sheet, a.depth, a.featureType, a.version) != 0) return TW_E_FAIL;
+  *solid = sheet.Release();
+  return 0;
+}
+
+
+namespace {
+
+// The bend's developed strip across the bend from the edge at the wrap's start, `before` short of
+// the edge and `length` + 2 `before` long, 10 either side along the axis.
+bool DevelopedStrip(const BendWrap &wrap, double length, double before, CTWScratchBody *strip) {
+  const TWPoint3 start = At(wrap.axisPoint, Scaled(wrap.n, wrap.radius));
+  const TWVector3 across = Scaled(wrap.axis, kStripHalfWidth);
+  const TWPoint3 from = At(start, Scaled(wrap.x, -before));
+  const TWPoint3 corners[4] = {At(from, across), At(from, Scaled(across, -1)),
+                               At(At(from, Scaled(across, -1)), Scaled(wrap.x, length + 2 * before)),
+                               At(At(from, across), Scaled(wrap.x, length + 2 * before))};
+  return TWCreatePlanarSheetFromPoints(4, corners, strip->Out()) == 0 && *strip;
+}
+
+// Wraps the flat sheet (lying in the plane of the developed strip, `before` of it short of the
+// bend line) onto the bend's outer cylinder, the developed length measured at rho, and turns its
+// face away from the axis. In the bend's own frame (origin on the axis, y along it, z through the
+// strip's start) the refold carries a flat point (x, y) to (R sin(x / rho), y, R cos(x / rho)); it
+// wants x from 0, so the flat is shifted on by `before` and turned back by the angle that makes.
+int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double before, double thickness,
+                 CTWScratchBody *flat, CTWScratchBody *wrapped) {
+  int error = 0;
+  const TWVector3 y = TWMathCross(wrap.n, wrap.x);
+  const TWTmat toLocal = TWMathFrameToFrameTmat(wrap.axisPoint, wrap.x, y, TWMathMakePoint(0, 0, 0),
+                                                TWMathMakeVector(1, 0, 0), TWMathMakeVector(0, 1, 0), &error);
+  TWTmat toWorld{};
+  if (error || TWMathTmatInverse(toLocal, &toWorld) != 0) return TW_E_FAIL;
+  const TWTmat shift = TWMathMakeTmat(TWMathIdentityMatrix3(), TWMathMakeVector(before, 0, 0), 1.0, 0, 0, 0);
+  const TWTmat turnBack = TWMathRotationTmat(TWMathMakePoint(0, 0, 0), TWMathMakeVector(0, 1, 0), -before / rho);
+  TWKernelTransform in, out;
+  if (in.Make(TWMathTmatProduct(toLocal, shift)) || out.Make(TWMathTmatProduct(turnBack, toWorld)) ||
+      QZ_BODY_transform(flat->Get(), in.tag(), kTolerance))
+    return TW_E_FAIL;
+  const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, wrap.radius};
+  CTWScratchEntity cylinder;
+  if (QZ_CYL_create(&form, cylinder.Out())) return TW_E_FAIL;
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(flat->Get(), edges.count_out(), edges.out())) return TW_E_FAIL;
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> bounds;
+  const auto dropCurves = [&] { TWDeleteScratch(static_cast<int>(curves.size()), curves.data()); };
+  // The refold develops a bend of this angle: the margins at both ends are part of it.
+  const double angle = kPi - (developed + 2 * before) / rho;
+  for (QZ_tag_t edge : edges) {
+    PartOutcome outcome;
+    int curve = 0, flatType = 0, kind = 0;
+    double interval[2] = {0, 0};
+    if (!TWSMRefoldEdge(&outcome, edge, cylinder.Get(), wrap.radius, rho, angle, thickness, &curve, interval,
+                        &flatType, &kind)
+             .Success()) {
+      dropCurves();
+      return TW_E_FAIL;
+    }
+    curves.push_back(curve);
+    bounds.push_back(QZ_INTERVAL_t{{interval[0], interval[1]}});
+  }
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  TWKernelArray<QZ_tag_t> newEdges;
+  TWKernelArray<int> index;
+  int count = 0;
+  const int made = TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(),
+                                                &options, wrapped->Out(), &count, newEdges.out(), index.out());
+  dropCurves();
+  // The wrapped face takes the cylinder itself, not a surface fitted to its boundary.
+  if (made || !*wrapped || !MakeWireFace(wrapped->Get(), static_cast<int>(curves.size()), false) ||
+      !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{static_cast<int>(wrapped->Get()),
+                                                          static_cast<int>(cylinder.Get()), nullptr, nullptr}))
+    return TW_E_FAIL;
+  cylinder.Release();  // now the face's surface
+  if (QZ_BODY_transform(wrapped->Get(), out.tag(), kTolerance)) return TW_E_FAIL;
+  // A point of the face's boundary (a disc has no vertex): its first edge halfway along.
+  QZ_tag_t edge = 0, curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2], mid[1];
+  QZ_INTERVAL_t range{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_BODY_ask_first_edge(wrapped->Get(), &edge) || !edge ||
+      QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &sense) ||
+      QZ_CURVE_eval(curve, (range.value[0] + range.value[1]) / 2, 0, mid))
+    return TW_E_FAIL;
+  const TWPoint3 on = Pt(mid[0].coord);
+  const double at[3] = {on.x, on.y, on.z};
+  TWVector3 wn{};
+  if (FirstFaceNormal(wrapped->Get(), at, &wn) &&
+      TWMathDot(wn, Diff(on, Foot(on, wrap.axisPoint, wrap.axis))) < 0 &&
+      QZ_BODY_reverse_orientation(wrapped->Get()))
+    return TW_E_FAIL;
+  return 0;
+}
+
+// The flat sheet less what lies outside the profile's extrusion (consumed); *flat is 0 when they miss.
+int CutToProfile(CTWScratchBody *flat, int wire, const TWVector3 &along) {
+  CTWScratchEntity copy;
+  if (QZ_ENTITY_copy(wire, copy.Out())) return TW_E_FAIL;
+  int tool = 0;
+  if (const int status = TWSMExtrudeProfileWire(copy.Get(), along, -kToolReach, kToolReach, &tool);
+      status != 0 || !tool)
+    return status != 0 ? status : TW_E_FAIL;
+  return Intersect(flat, tool);
+}
+
+}  // namespace
+
+int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
+  BendWrap wrap;
+  if (!BendWrapAt(a.bend, a.a, a.thickness, &wrap)) return TW_E_FAIL;
+  double nf = 0, angle = 0;
+  if (!TWSMGetBendNF(a.bend, &nf) || TWSMFindBendAngle(a.bend, &angle) != 0) return TW_E_FAIL;
+  const double rho = wrap.radius - (1 - nf) * a.thickness;
+  const double length = (kPi - angle) * rho;
+  // The tool stands clear of the bend's own faces: the strip reaches past both bend lines and the
+  // wrapped face lies outside the outer layer, the tool reaching as far inside the inner one. The
+  // bend piece has no material there, and a tool face lying on a face of the bend (the Part's
+  // hairs of 1e-6) leaves the kernel's boolean unable to tell what the two have in common.
+  const double clear = std::fmax(kWrappedClear, 0.02 * std::fmin(a.thickness, wrap.radius - a.thickness));
+  CTWScratchBody strip, wrapped;
+  if (!DevelopedStrip(wrap, length, clear, &strip)) return TW_E_FAIL;
+  if (CutToProfile(&strip, a.wire, a.extrusion) != 0) return TW_E_FAIL;
+  if (!strip) return 0;
+  if (WrapOntoBend(wrap, rho, length, clear, a.thickness, &strip, &wrapped) != 0) return TW_E_FAIL;
+  if (Thicken(wrapped, a.thickness, a.featureType, a.version, clear) != 0) return TW_E_FAIL;
+  *solid = wrapped.Release();
+  return 0;
+}
+
+int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
+  TWDirection3 d[2];
+  TWVector3 nF{};
+  if (const int status = TWSMGetCornerEdgeDirections(a.face, a.p, d); status < 0) return status;
+  if (!FaceNormal(a.face, &nF)) return TW_E_FAIL;
+  BendWrap wrap;
+  if (!BendWrapAt(a.bendEdges, a.p, a.thickness, &wrap)) return TW_E_FAIL;
+  double nf = 0, radius = 0, angle = 0;
+  if (!TWSMGetBendNF(a.bend, &nf) || !TWSMGetBendRadius(a.bend, &radius) || TWSMFindBendAngle(a.bend, &angle) != 0)
+    return TW_E_FAIL;
+  const double rho = radius - (1 - nf) * a.thickness;
+  const double length = (kPi - angle) * rho;
+  wrap.radius = radius;
+  CTWScratchBody strip, wrapped;
+  if (!DevelopedStrip(wrap, length, 0, &strip)) return TW_E_FAIL;
+  // The circle as two half arcs: a wire of one closed edge does not carry onto the cylinder as
+  // the circle it is.
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{a.centre.x, a.centre.y, a.centre.z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{nF.x, nF.y, nF.z}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{wrap.x.x, wrap.x.y, wrap.x.z}};
+  sf.radius = a.radius;
+  CTWScratchEntity arc, profile;
+  if (QZ_CIRCLE_create(&sf, arc.Out())) return TW_E_FAIL;
+  const QZ_tag_t halves[2] = {arc.Get(), arc.Get()};
+  const QZ_INTERVAL_t bounds[2] = {{{0, kPi}}, {{kPi, 2 * kPi}}};
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  TWKernelArray<QZ_tag_t> newEdges;
+  TWKernelArray<int> index;
+  int count = 0;
+  if (TW_QZ_CURVE_make_wire_body_2(2, halves, bounds, &options, profile.Out(), &count, newEdges.out(), index.out()) ||
+      !profile)
+    return TW_E_FAIL;
+  const int circle = static_cast<int>(profile.Get());
+  if (CutToProfile(&strip, circle, nF) != 0 || !strip) return TW_E_FAIL;
+  if (WrapOntoBend(wrap, rho, length, 0, a.thickness, &strip, &wrapped) != 0) return TW_E_FAIL;
+  // A history-free right-angle corner of the thinnest gauges is cut exactly as thick as the sheet.
+  const bool exact = TWSMIsSyncMode() && a.featureType == kRightAngleFeature &&
+                     std::fabs(angle - kPi / 2) < 1e-5 && a.thickness < kThinGauge;
+  if (Thicken(wrapped, a.thickness, a.featureType, a.version, exact ? 0.0 : kThickenOffset) != 0) return TW_E_FAIL;
+  *body = wrapped.Release();
+  return 0;
+}
+
+int TWSMAddCornerPatchAtBend(int, int bend, TWDirection3 direction, TWPoint3 p, TWPoint3 q, TAG_LIST *out) {
+  const int body = BodyOf(bend);
+  int other = 0;
+  if (!body) return TW_E_FAIL;
+  if (const int status = OtherLayer(bend, &other)) return status;
+  QZ_tag_t surface = 0, otherSurface = 0;
+  QZ_CYL_sf_t cyl{}, otherCyl{};
+  if (QZ_FACE_ask_surf(bend, &surface) || QZ_FACE_ask_surf(other, &otherSurface) || QZ_CYL_ask(surface, &cyl) ||
+      QZ_CYL_ask(otherSurface, &otherCyl))
+    return TW_E_FAIL;
+  const double t = cyl.radius - otherCyl.radius;
+  const TWVector3 v = TWMathDirectionComponents(direction);
+  double on[3];
+  if (TWSMProjectPointOnEntity(surface, q.x, q.y, q.z, on) < 0) return TW_E_FAIL;
+  const TWPoint3 q1 = Pt(on), p0 = At(p, Scaled(v, -t));
+  const TWPoint3 points[4] = {p0, Foot(p0, q1, v), q1, p};
+  int patch = 0;
+  if (const int status = TWSMBuildCornerPatchSheet(surface, points, t, 0, 0, &patch, nullptr); status < 0)
+    return status;
+  TAG_LIST before;
+  if (!Related(body, TWFaceClass, &before)) {
+    TWDeleteScratch(patch);
+    return TW_E_FAIL;
+  }
+  int target = body;
+  bool united = false;
+  if (TW_BODY_boolean(&patch, &target, QZ_boolean_unite_c, nullptr, 0, &united) != 0) {
+    TWDeleteScratch(patch);
+    return TW_E_FAIL;
+  }
+  TAG_LIST after;
+  if (!Related(target, TWFaceClass, &after)) return TW_E_FAIL;
+  for (int f : after.to_vector())
+    if (before.find(f) < 0) out->add(f);
+  return 0;
+}
+
+int TWSMMoveSplitPiecesToBody(int a, int b, int entity) {
+  CTWScratchBody copyA, copyB;
+  if (QZ_ENTITY_copy(a, copyA.Out()) || QZ_ENTITY_copy(b, copyB.Out())) return TW_E_FAIL;
+  QZ_BODY_boolean_o_t subtract{};
+  if (QZ_BODY_boolean_o_m(&subtract)) return TW_E_FAIL;
+  subtract.o_t_version = 14;
+  subtract.function = QZ_boolean_subtract_c;
+  subtract.allow_disjoint = QZ_LOGICAL_true;
+  const QZ_tag_t tool = copyB.Get();
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> result;
+  if (TW_QZ_BODY_boolean_2(copyA.Get(), 1, &tool, &subtract, nullptr, result.Out())) return TW_E_FAIL;
+  copyB.Release();  // consumed by the subtraction
+  if (result->result == QZ_boolean_result_failed_c) return TW_E_FAIL;
+  std::vector<QZ_tag_t> pieces(result->bodies, result->bodies + result->n_bodies);
+  copyA.Release();
+  if (pieces.size() < 2) {
+    TWDeleteScratch(static_cast<int>(pieces.size()), pieces.data());
+    return 0;
+  }
+  QZ_range_o_t options{};
+  options.o_t_version = 3;
+  options.opt_level = QZ_range_opt_minimum_c;
+  options.result_kind = QZ_range_report_entities_c;
+  options.bound_type = QZ_range_bound_none_c;
+  QZ_range_r_t range{};
+  if (QZ_TOPOL_range_array(static_cast<int>(pieces.size()), pieces.data(), entity, &options, &range) ||
+      range.result != QZ_range_result_found_c) {
+    TWDeleteScratch(static_cast<int>(pieces.size()), pieces.data());
+    return 0;
+  }
+  const int nearest = BodyOf(range.end[0].entity);
+  std::vector<QZ_tag_t> others;
+  for (QZ_tag_t p : pieces) (p == nearest ? void() : others.push_back(p));
+  TWDeleteScratch(nearest);
+  if (others.empty()) return 0;
+  QZ_BODY_boolean_o_t unite{};
+  if (QZ_BODY_boolean_o_m(&unite)) return TW_E_FAIL;
+  unite.o_t_version = 14;
+  unite.function = QZ_boolean_unite_c;
+  unite.allow_disjoint = QZ_LOGICAL_true;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> united;
+  if (TW_QZ_BODY_boolean_2(b, static_cast<int>(others.size()), others.data(), &unite, nullptr, united.Out()) ||
+      united->result == QZ_boolean_result_failed_c) {
+    TWDeleteScratch(static_cast<int>(others.size()), others.data());
+    return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *x, TWPoint3 y, double t) {
+  const TWVector3 v = Unit(TWMathDirectionComponents(direction));
+  const TWPoint3 f = Foot(y, *x, v);
+  const double d = TWMathLength(Diff(f, *x));
+  if (d <= kSamePoint || TWMathDot(Diff(f, *x), v) >= 0) return 0;
+  *x = At(*x, Scaled(v, -(d + kPlaneMargin)));
+  y = At(y, Scaled(v, -kPlaneMargin));
+  double nn[3];
+  if (TWGetFaceNormalAtPoint(face, nullptr, nn) != 1) return TW_E_FAIL;
+  const TWVector3 n = Vec(nn), d2 = Unit(Diff(y, *x));
+  const TWPoint3 corners[4] = {At(At(*x, Scaled(d2, -t)), Scaled(n, -2 * t)), At(At(y, Scaled(d2, t)), Scaled(n, -2 * t)),
+                               At(At(y, Scaled(d2, t)), Scaled(n, 2 * t)), At(At(*x, Scaled(d2, -t)), Scaled(n, 2 * t))};
+  CTWScratchBody sheet;
+  if (TWCreatePlanarSheetFromPoints(4, corners, sheet.Out()) || !sheet) return TW_E_FAIL;
+  TWVector3 sn{};
+  if (!FirstFaceNormal(sheet.Get(), nullptr, &sn)) return TW_E_FAIL;
+  if (TWMathDot(sn, v) < 0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
+  QZ_BODY_section_o_t options{};
+  options.o_t_version = 4;
+  options.fence = QZ_section_keep_back_c;
+  options.tolerance = kSectionTolerance;
+  CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
+  if (QZ_BODY_section_with_sheet_2(BodyOf(face), sheet.Get(), &options, nullptr, result.Out())) return TW_E_FAIL;
+  for (int i = 0; i < result->n_section_faces; ++i)
+    if (TWSMPutCloseCornerAttribute(result->section_faces[i], kSectionRole) < 0) return TW_E_FAIL;
+  return 0;
+}

@@ -1,0 +1,474 @@
+#include <cstdio>
+#include "closecorner/three_bend_corner_control.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/error_hooks.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "closecorner/closed_corner_fold.h"
+#include "closecorner/corner_finders.h"
+#include "closecorner/corner_topology.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/name_pairs.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/bend_angle.h"
+#include "sheetmetal/bend_corner_edges.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/sm_queries.h"
+
+using namespace twcc;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kOnCornerEdge = 1e-8;
+constexpr double kSharpMargin = 1e-8;
+constexpr double kShortOfSheet = 2e-5;
+constexpr double kNoExtension = 1e-8;
+constexpr double kMoveTolerance = 1e-8;
+constexpr double kTaperAngle = 0.03490658503988659;  // 2 degrees
+constexpr double kTaperTolerance = 1e-6;
+constexpr int kOuterLayerBit = 0x4;
+constexpr int kBendEndRole = 6;
+constexpr int kCornerFaceRole = 8;
+
+TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
+TWPoint3 Move(const TWPoint3 &p, const TWVector3 &d, double s) { return TWMathPointPlusVector(p, Scaled(d, s)); }
+double Distance(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(TWMathPointDifference(a, b)); }
+TWVector3 Components(const TWDirection3 &d) { return TWMathDirectionComponents(d); }
+TWDirection3 Direction(const TWVector3 &v) {
+  const TWVector3 u = Unit(v);
+  return TWMathMakeDirection(u.x, u.y, u.z);
+}
+
+bool NormalAt(int face, const TWPoint3 *at, TWVector3 *n) {
+  double v[3];
+  const double p[3] = {at ? at->x : 0, at ? at->y : 0, at ? at->z : 0};
+  if (!TWGetFaceNormalAtPoint(face, at ? p : nullptr, v)) return false;
+  *n = Unit(Vec(v));
+  return true;
+}
+
+// The bend data a corner reads: the deformed-bend attribute where there is one.
+bool BendData(int bend, double *nf, double *radius) {
+  int a = 0;
+  if (!TWSMHasSMDeformBendAttribute(bend, &a) && !TWGetSMBendAttributeTag(bend, &a)) return false;
+  int b = a;
+  return (!nf || TWSMFABAttrGetNF(&a, nf) == 0) && TWSMFABAttrGetRadius(&b, radius) == 0;
+}
+
+int LineMeetsFace(const TWPoint3 &p, const TWVector3 &d, int face, TWPoint3 *x) {
+  double out[3];
+  TWSMLineFaceArgs args{.point = {p.x, p.y, p.z}, .direction = {d.x, d.y, d.z}, .face = face, .out = out};
+  if (const int status = TWSMIntersectLineWithFaceSurface(args)) return status;
+  *x = Pt(out);
+  return 0;
+}
+
+bool EdgeEnds(int edge, TWPoint3 *s, TWPoint3 *e) { return TWSMGetEdgeVertexPoints(edge, s, e) == 1; }
+
+bool ShareEdge(int f, int g) {
+  int edge = 0;
+  return f && g && f != g && TWSMFindCommonEdgeOfFaces(f, g, &edge) == 0 && edge;
+}
+
+TAG_LIST OtherLayerFaces(int face) {
+  TAG_LIST faces;
+  (void)TWSMGetOtherLayerFaces(face, &faces);  // an empty list answers every question below with no
+  return faces;
+}
+
+// The end of the edge that lies in the face, the start tried first.
+bool EndInFace(int edge, int face, TWPoint3 *p) {
+  TWPoint3 s{}, e{};
+  if (!EdgeEnds(edge, &s, &e)) return false;
+  if (TWSMFaceContainsPoint(s.x, s.y, s.z, face)) return *p = s, true;
+  if (TWSMFaceContainsPoint(e.x, e.y, e.z, face)) return *p = e, true;
+  return false;
+}
+
+}  // namespace
+
+CCloseCornerControl_3::CCloseCornerControl_3() : CCloseCornerControl_3(TWSMCornerControl3Args{}) {}
+
+CCloseCornerControl_3::CCloseCornerControl_3(const TWSMCornerControl3Args &a) : CCloseCornerControl(a.mapOut) {
+  Owner = a.owner;
+  Body = a.body;
+  BaseBody = a.body;
+  CornerEdge = a.cornerEdge;
+  ClosureCode = a.closureCode;
+  Thickness = a.thickness;
+  TreatmentCode = a.treatmentCode;
+  Diameter = a.diameter;
+  BindOwnerId = a.bindOwnerId;
+  SpareInt1 = a.spareInt1;
+  Status = a.status;
+  Version = a.version;
+  SyncMode = a.syncMode;
+  FeatureType = 0;
+  SidesPending = 1;
+}
+
+CCloseCornerControl_3::~CCloseCornerControl_3() {
+  if (DividingSheet) (void)QZ_ENTITY_delete(1, &DividingSheet);  // a sheet the control made; nothing holds it
+  DividingSheet = 0;
+}
+
+int CCloseCornerControl_3::CornerThicknessFace() const {
+  int face = 0;
+  return TWSMFindOtherFaceAcrossEdge(BaseFace, CornerEdge, &face) == 1 ? face : 0;
+}
+
+int CCloseCornerControl_3::ReadCornerSide(const Side &s, const TWPoint3 &cornerStart, const TWPoint3 &cornerEnd,
+                                          int *endEdge) {
+  double at[3];
+  if (TWGetVertexPoint(s.vertex, at)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  const TWPoint3 p = Pt(at);
+  TAG_LIST edges;
+  if (!Related(s.vertex, TWEdgeClass, &edges)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  const bool plainBend = TWSMHasSMBendAttribute(s.bend, nullptr) != 0;
+  *endEdge = 0;
+  for (int edge : edges.to_vector()) {
+    if (!TWSMIsFaceOfEdge(edge, s.bend)) continue;
+    const bool mold = plainBend ? TWSMIsMoldEdge(edge) != 0 : TWVYIsLinearEdge(edge) != 0;
+    (mold ? *s.moldEdge : *endEdge) = edge;
+  }
+  if (!*s.moldEdge || !*endEdge) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  TWPoint3 start{}, end{};
+  if (!EdgeEnds(*s.moldEdge, &start, &end)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  *s.direction = TWMathPointsEqual(p, start) ? Direction(TWMathPointDifference(start, end))
+                                             : Direction(TWMathPointDifference(end, start));
+  const double ds = Distance(p, cornerStart), de = Distance(p, cornerEnd);
+  *s.vertexPoint = p;
+  if (ds > kOnCornerEdge && de > kOnCornerEdge) *s.vertexPoint = ds < de ? cornerStart : cornerEnd;
+  return 0;
+}
+
+// Brings the side's end face to the end of its bend: a planar end face that runs on into the
+// flange is split at the thickness, and faces between the bend and the end face are tapered or
+// offset back. *stop is set when the set-up must end.
+int CCloseCornerControl_3::SettleEndFace(const Side &s, int endEdge, int *stop) {
+  *stop = 0;
+  if (!TWSMFindOtherFaceAcrossEdge(s.bend, endEdge, s.endFace) || !*s.endFace) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (ShareEdge(*s.endFace, s.flange) && TWVYIsPlanar(*s.endFace)) {
+    int common = 0;
+    TWPoint3 a{}, b{};
+    TWVector3 n{};
+    if (TWSMFindCommonEdgeOfFaces(s.flange, s.bend, &common) || !common || !EdgeEnds(common, &a, &b) ||
+        !NormalAt(s.flange, nullptr, &n))
+      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    const TWPoint3 p = TWSMIsPointOnFaceSurface(b.x, b.y, b.z, *s.endFace) ? b : a;
+    CTWScratchEntity line;
+    const QZ_LINE_sf_t sf{{{{p.x, p.y, p.z}}, {{n.x, n.y, n.z}}}};
+    if (QZ_LINE_create(&sf, line.Out())) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    int nEdges = 0, nFaces = 0;
+    TWKernelArray<QZ_tag_t> made, split;
+    if (QZ_FACE_imprint_curve(*s.endFace, line.Get(), -Thickness, 0.0, &nEdges, made.out(), &nFaces, split.out()))
+      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (!TWSMFindOtherFaceAcrossEdge(s.bend, endEdge, s.endFace) || !*s.endFace) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  }
+  TAG_LIST around;
+  if (!Related(*s.endFace, TWFaceClass, &around)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  for (int f : around.to_vector()) {
+    if (TWSMHasSMLayerFaceAttribute(f, nullptr) || !ShareEdge(f, s.bend)) continue;
+    if (!ShareEdge(f, s.flange) || !TWVYIsPlanar(f) || !TWVYIsPlanar(*s.endFace)) {
+      (void)TaperEndFace(*s.endFace);  // an untapered end face still closes; the taper only eases the mitre
+      *s.endFace = f;
+    } else {
+      int common = 0;
+      if (TWSMFindCommonEdgeOfFaces(f, s.bend, &common) || !common) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      TWPoint3 end{}, onFace{};
+      if (!EndInFace(common, s.flange, &end)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      if (LineMeetsFace(end, Components(*s.direction), *s.endFace, &onFace)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      const QZ_tag_t faces[1] = {*s.endFace};
+      const double offsets[1] = {-Distance(end, onFace)};
+      if (QZ_FACE_offset(1, faces, offsets, kMoveTolerance, QZ_LOGICAL_false)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    }
+    if (TWSMFindCommonEdgeOfFaces(*s.endFace, s.bend, &endEdge) || !endEdge) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  }
+  if (!EndInFace(endEdge, s.flange, s.endPoint)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  return 0;
+}
+
+int CCloseCornerControl_3::FlangesCrashed() const {
+  if (ShareEdge(FlangeA, FlangeB)) return 1;
+  const TAG_LIST otherA = OtherLayerFaces(FlangeA), otherB = OtherLayerFaces(FlangeB);
+  const std::vector<int> a = otherA.to_vector(), b = otherB.to_vector();
+  if (!a.empty() && !b.empty() && ShareEdge(a.front(), b.front())) return 1;
+  for (int f : a)
+    if (ShareEdge(f, FlangeB)) return 1;
+  return 0;
+}
+
+int CCloseCornerControl_3::SetupDataMemberThroughCornerEdge() {
+  int bends[2] = {0, 0};
+  if (const int status = TWSMFindBendsFromCornerEdge(CornerEdge, bends); status < 0) return status;
+  BendA = bends[0];
+  BendB = bends[1];
+  if (!BendA || !BendB) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!BendData(BendA, &NeutralFactor, &RadiusA) || TWSMFindBendAngle(BendA, &AngleA) ||
+      !BendData(BendB, nullptr, &RadiusB) || TWSMFindBendAngle(BendB, &AngleB))
+    return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  SharpBend = AngleA < kPi / 2 - kSharpMargin || AngleB < kPi / 2 - kSharpMargin ? 1 : 0;
+
+  TAG_LIST edgeFaces;
+  if (!Related(CornerEdge, TWFaceClass, &edgeFaces)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  BaseFace = 0;
+  for (int f : edgeFaces.to_vector())
+    if (!BaseFace && TWSMHasSMBendAttribute(f, nullptr)) BaseFace = f;
+  double baseAngle = 0.0;
+  if (!BaseFace || !BendData(BaseFace, nullptr, &BaseFaceRadius) || TWSMFindBendAngle(BaseFace, &baseAngle))
+    return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  CornerAngle = kPi - baseAngle;
+  int props = 0;
+  if (const int status = TWSMGetSMProps(BaseFace, &props); status < 0) return status;
+  BaseFaceIsOuter = props & kOuterLayerBit;
+
+  int vertices[2] = {0, 0};
+  if (const int status = TWSMFindCurvedCornerVertices(CornerEdge, vertices); status < 0) return status;
+  CornerVertexA = vertices[0];
+  CornerVertexB = vertices[1];
+  TWPoint3 cornerStart{}, cornerEnd{};
+  if (!CornerVertexA || !CornerVertexB || !EdgeEnds(CornerEdge, &cornerStart, &cornerEnd)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+
+  const Side sides[2] = {
+      {BendA, CornerVertexA, &MoldEdgeA, &DirA, &VertexPointA, 0, &EndFaceA, &EndPointA},
+      {BendB, CornerVertexB, &MoldEdgeB, &DirB, &VertexPointB, 0, &EndFaceB, &EndPointB}};
+  int endEdges[2] = {0, 0};
+  for (int k = 0; k < 2; ++k)
+    if (const int status = ReadCornerSide(sides[k], cornerStart, cornerEnd, &endEdges[k])) return status;
+
+  int *flanges[2] = {&FlangeA, &FlangeB};
+  for (int k = 0; k < 2; ++k) {
+    TAG_LIST around;
+    if (!Related(sides[k].bend, TWFaceClass, &around)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    for (int f : around.to_vector())
+      if (!*flanges[k] && (TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMDeformWebAttribute(f, nullptr)) &&
+          !TWSMIsFaceOfEdge(*sides[k].moldEdge, f))
+        *flanges[k] = f;
+    if (!*flanges[k]) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  }
+  if (FlangesCrashed()) {
+    TWTraceFailedResult(0, 0, TW_E_INVALIDARG, "Invalid sheet metal part: flanges crashed", __FILE__, __LINE__,
+                        "CCloseCornerControl_3::SetupDataMemberThroughCornerEdge");
+    return TW_E_INVALIDARG;
+  }
+
+  for (int k = 0; k < 2; ++k) {
+    Side s = sides[k];
+    s.flange = *flanges[k];
+    int stop = 0;
+    if (const int status = SettleEndFace(s, endEdges[k], &stop)) return status;
+  }
+  if (const int status = TWSMCollectCurvedCornerFaces(BendA, FlangeA, EndFaceA, &FlangeEndFacesA); status < 0)
+    return status;
+  if (const int status = TWSMCollectCurvedCornerFaces(BendB, FlangeB, EndFaceB, &FlangeEndFacesB); status < 0)
+    return status;
+  return ReadCornerBodies();
+}
+
+int CCloseCornerControl_3::TaperEndFace(int face) {
+  const int thicknessFace = CornerThicknessFace();
+  if (!thicknessFace) return 0;
+  int edge = 0;
+  if (const int status = TWSMFindCommonEdgeOfFaces(thicknessFace, face, &edge)) return status;
+  TWVector3 n{};
+  if (!NormalAt(thicknessFace, nullptr, &n)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  const QZ_tag_t faces[1] = {face}, references[1] = {edge};
+  const QZ_VECTOR_t direction{{n.x, n.y, n.z}};
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+  if (QZ_FACE_taper(1, faces, references, &direction, kTaperAngle, kTaperTolerance, nullptr, nullptr, results.Out()))
+    return 0;
+  return results->status == QZ_local_status_ok_c || results->status == QZ_local_status_nocheck_c ? 0 : TW_E_FAIL;
+}
+
+int CCloseCornerControl_3::NameEndFacesOnly() {
+  const int endFaces[2] = {EndFaceA, EndFaceB}, bends[2] = {BendA, BendB};
+  for (int k = 0; k < 2; ++k) {
+    if (!KrMIsEntityNamed(endFaces[k]))
+      if (const int status = NameCornerFace(endFaces[k], BaseFace, 1, 601, k + 1)) return status;
+    int edge = 0;
+    if (const int status = TWSMFindCommonEdgeOfFaces(bends[k], endFaces[k], &edge)) return status;
+    if (!edge) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    (void)TWSMPutCloseCornerAttribute(edge, kBendEndRole);  // a missing mark only costs the later rebuild its hint
+  }
+  return 0;
+}
+
+int CCloseCornerControl_3::BuildCornerBodies() {
+  TWVector3 nA{}, nB{};
+  if (!NormalAt(BendA, &EndPointA, &nA) || !NormalAt(BendB, &EndPointB, &nB)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  const TWPoint3 qA = Move(EndPointA, nA, -Thickness), qB = Move(EndPointB, nB, -Thickness);
+  double mid[3];
+  const int midStatus = TWSMGetEdgeMidPoint(CornerEdge, mid);
+  if (midStatus < 0) return midStatus;
+  const int thicknessFace = CornerThicknessFace();
+  if (!thicknessFace) return midStatus;
+  TWVector3 nt{};
+  if (!NormalAt(thicknessFace, nullptr, &nt)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  const TWPoint3 m = Pt(mid);
+  const TWVector3 b = Unit(TWMathMakeVector(DirA.x + DirB.x, DirA.y + DirB.y, DirA.z + DirB.z));
+  const TWPoint3 corners[4] = {Move(m, b, -1), Move(m, b, 1), Move(Move(m, b, 1), nt, 1), Move(Move(m, b, -1), nt, 1)};
+  if (TWCreatePlanarSheetFromPoints(4, corners, &DividingSheet) || !DividingSheet) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  TAG_LIST sheetFaces;
+  if (!Related(DividingSheet, TWFaceClass, &sheetFaces) || sheetFaces.to_vector().empty()) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  DividingFace = sheetFaces.to_vector().front();
+
+  const bool fromSurface = !BaseFaceIsOuter || SharpBend;
+  const TWPoint3 fromA = fromSurface ? EndPointA : qA, fromB = fromSurface ? EndPointB : qB;
+  TWPoint3 iA{}, iB{};
+  if (const int status = LineMeetsFace(fromA, Components(DirA), DividingFace, &iA)) return status;
+  if (const int status = LineMeetsFace(fromB, Components(DirB), DividingFace, &iB)) return status;
+  ExtensionA = Distance(iA, fromA) - kShortOfSheet;
+  ExtensionB = Distance(iB, fromB) - kShortOfSheet;
+
+  if (TreatmentCode == 44 && std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) {
+    TWPoint3 base = VertexPointA;
+    if (BaseFaceIsOuter) {
+      TWVector3 n{};
+      if (!NormalAt(BendA, &VertexPointA, &n)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      base = Move(VertexPointA, n, -Thickness);
+    }
+    TWPoint3 i{};
+    if (const int status = LineMeetsFace(base, Components(DirA), DividingFace, &i)) return status;
+    ExtensionA = kShortOfSheet - Distance(i, VertexPointA);
+    ExtensionB = kShortOfSheet - Distance(i, VertexPointB);
+  }
+  if ((std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) || Option != 0)
+    return NameEndFacesOnly();
+
+  if (const int status = BuildCornerPatches(); status < 0) return status;
+  const TAG_LIST *lists[2] = {&FlangeEndFacesA, &FlangeEndFacesB};
+  const double extensions[2] = {ExtensionA, ExtensionB};
+  const TWDirection3 dirs[2] = {DirA, DirB};
+  const int bends[2] = {BendA, BendB};
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<int> faces = lists[k]->to_vector(), others = lists[1 - k]->to_vector();
+    if (faces.size() == 1 && TreatmentCode != 44 &&
+        !(others.size() == 1 && TWSMAreFacesParallel(faces.front(), others.front())))
+      if (MitreEndFace(faces.front(), bends[k]) < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (faces.empty()) continue;
+    CTWScratchEntity move;
+    const TWVector3 t = Scaled(Components(dirs[k]), extensions[k]);
+    const QZ_VECTOR_t v{{t.x, t.y, t.z}};
+    if (QZ_TRANSF_create_translation(&v, move.Out())) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    const std::vector<QZ_tag_t> tags(faces.begin(), faces.end()), transforms(faces.size(), move.Get());
+    if (QZ_FACE_transform(static_cast<int>(tags.size()), tags.data(), transforms.data(), kMoveTolerance,
+                          QZ_LOGICAL_false))
+      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  }
+  return 0;
+}
+
+// The corner patches fill each bend's end up to the dividing sheet; without them a moved flange
+// end would leave its bend open, so the extension stops here until the patch sheet is built.
+int CCloseCornerControl_3::BuildCornerPatches() { return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL); }
+
+int CCloseCornerControl_3::MitreEndFace(int face, int) {
+  const int side = ShareEdge(face, FlangeA) ? FlangeA : ShareEdge(face, FlangeB) ? FlangeB : 0;
+  if (!side) return 0;
+  int edge = 0;
+  if (const int status = TWSMFindCommonEdgeOfFaces(face, side, &edge)) return status;
+  TWPoint3 s{}, e{};
+  TWVector3 nK{}, nF{};
+  if (!edge || !EdgeEnds(edge, &s, &e) || !NormalAt(DividingFace, nullptr, &nK) || !NormalAt(face, nullptr, &nF))
+    return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  const TWVector3 u = Unit(TWMathPointDifference(s, e));
+  if (std::fabs(1 - std::fabs(TWMathDot(nF, nK))) < 1e-5 || std::fabs(TWMathDot(u, nK)) < 1e-8) return 0;
+  const int thicknessFace = CornerThicknessFace();
+  if (!thicknessFace) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  TAG_LIST around;
+  const int bend = side == FlangeA ? BendA : BendB;
+  if (!Related(bend, TWFaceClass, &around)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  int g = 0;
+  for (int f : around.to_vector()) {
+    TWVector3 n{};
+    if (!g && !TWSMHasSMFaceAttribute(f, nullptr) && ShareEdge(f, face) && NormalAt(f, nullptr, &n) &&
+        TWMathDot(n, nF) >= 0)
+      g = f;
+  }
+  int e2 = 0;
+  if (const int status = TWSMFindCommonEdgeOfFaces(g, face, &e2)) return status;
+  if (TWMathDot(nF, nK) < 0) nK = Scaled(nK, -1);
+  TWVector3 nT{}, nS{};
+  if (!NormalAt(thicknessFace, nullptr, &nT) || !NormalAt(side, nullptr, &nS)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(u, Unit(TWMathCross(nS, nK))))));
+  if (angle > kPi / 2) angle = kPi - angle;
+  if (TWMathDot(TWMathCross(nF, nK), nT) < 0) angle = -angle;
+  TWPoint3 s2{}, end2{};
+  if (!e2 || !EdgeEnds(e2, &s2, &end2)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  TWVector3 axis = Unit(TWMathPointDifference(s2, end2));
+  if (TWMathDot(axis, nT) < 0) axis = Scaled(axis, -1);
+  CTWScratchEntity turn;
+  const QZ_VECTOR_t at{{s2.x, s2.y, s2.z}}, dir{{axis.x, axis.y, axis.z}};
+  if (QZ_TRANSF_create_rotation(&at, &dir, angle, turn.Out())) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  const QZ_tag_t faces[1] = {face}, transforms[1] = {turn.Get()};
+  return QZ_FACE_transform(1, faces, transforms, kMoveTolerance, QZ_LOGICAL_false) ? TW_E_FAIL : 0;
+}
+
+int CCloseCornerControl_3::ApplyCornerTreatment() {
+  int status = 0;
+  if (TreatmentCode == 106) {
+    status = RebuildClosedCorner();
+  } else if (TreatmentCode == 107) {
+    status = ApplyCircularRelief();
+    if (status < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  }
+  if (!BaseFaceIsOuter && TreatmentCode != 105 && !ReliefCut) Status = 2171;
+  return status;
+}
+
+namespace {
+
+// The edge of the bend marked as a bend end (role 6) that holds the point; 0 when none. false when
+// the bend's edges cannot be listed.
+bool MarkedBendEnd(int bend, const TWPoint3 &p, int *edge) {
+  *edge = 0;
+  TAG_LIST edges;
+  if (!Related(bend, TWEdgeClass, &edges)) return false;
+  for (int e : edges.to_vector()) {
+    int role = 0;
+    if (!*edge && TWSMHasCloseCornerAttribute(e, &role) && role == kBendEndRole &&
+        TWSMEdgeContainsPoint(p.x, p.y, p.z, e))
+      *edge = e;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CCloseCornerControl_3::RebuildClosedCorner() {
+  int edgeA = 0, edgeB = 0;
+  if (!MarkedBendEnd(BendA, VertexPointA, &edgeA) || !MarkedBendEnd(BendB, VertexPointB, &edgeB)) return 0;
+  if (MergeCornerPiecesFallback() < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  SidesPending = 1;
+  TAG_LIST made;
+  if (TWSMReplaceCornerByPlanarFace(edgeA, edgeB, CornerEdge, &made) < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  for (int face : made.to_vector()) {
+    int role = 0;
+    if (TWSMHasCloseCornerAttribute(face, &role) && role == kCornerFaceRole && NameCornerFace(face, BaseFace, 1, 601, 3))
+      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  }
+  if (TreatmentCode == 107 && !ReliefCut)
+    for (int edge : {edgeA, edgeB, CornerEdge})
+      (void)TWSMSetCloseCornerSize(edge, Diameter / 2);  // the size guides a later rebuild only
+  return 0;
+}
+
+// The circular relief of the corner diameter; not built yet.
+int CCloseCornerControl_3::ApplyCircularRelief() { return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL); }
+
+int CCloseCornerControl_3::FillThreeBendFaceSets() { return SyncMode && MapOut ? TW_E_FAIL : 0; }

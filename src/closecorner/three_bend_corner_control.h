@@ -1,0 +1,83 @@
+// The three-bend corner control: closes the corner where two flange bends end against a third
+// bend. The corner edge is the curved edge where the third bend meets its thickness face at the
+// corner; the flange bends end at that face's vertices. Each flange is extended along its bend up
+// to a dividing plane through the corner, then the corner is closed or relieved.
+#pragma once
+
+#include "closecorner/corner_control.h"
+
+// The corner parameters a control is made with (from the driver's parameter record).
+struct TWSMCornerControl3Args {
+  int owner = 0;
+  int body = 0;
+  int cornerEdge = 0;
+  int closureCode = 0;
+  double thickness = 0.0;
+  int treatmentCode = 0;
+  double diameter = 0.0;
+  int bindOwnerId = 0;
+  int spareInt1 = 0;
+  int status = 0;
+  unsigned version = 0;
+  int syncMode = 0;
+  TWSMGRLFaceSets *mapOut = nullptr;
+};
+
+class CCloseCornerControl_3 : public CCloseCornerControl {
+ public:
+  CCloseCornerControl_3();
+  explicit CCloseCornerControl_3(const TWSMCornerControl3Args &args);
+  ~CCloseCornerControl_3() override;
+
+  [[nodiscard]] int SetupDataMemberThroughCornerEdge() override;
+  // Nothing to prepare: the flanges are extended in place.
+  [[nodiscard]] int PrepareSideFlanges() override { return 0; }
+  [[nodiscard]] int BuildCornerBodies() override;
+  [[nodiscard]] int ApplyCornerTreatment() override;
+
+  // Fills the history-free record of the corner (with a record and history-free mode only).
+  [[nodiscard]] int FillThreeBendFaceSets();
+  // Tilts the face by 2 degrees about its edge on the corner's thickness face.
+  [[nodiscard]] int TaperEndFace(int face);
+
+  // Slot 2's pieces: the bend-end patches and the turn of a single end face.
+  [[nodiscard]] int BuildCornerPatches();
+  [[nodiscard]] int MitreEndFace(int face, int bend);
+
+  // Treatments.
+  [[nodiscard]] int RebuildClosedCorner();
+  [[nodiscard]] int ApplyCircularRelief();
+
+  double BaseFaceRadius = 0.0;
+  int CornerVertexA = 0, CornerVertexB = 0;
+  int MoldEdgeA = 0, MoldEdgeB = 0;
+  TWPoint3 VertexPointA{}, VertexPointB{};
+  TWPoint3 EndPointA{}, EndPointB{};
+  double ExtensionA = 0.0, ExtensionB = 0.0;
+  int EndFaceA = 0, EndFaceB = 0;
+  TAG_LIST FlangeEndFacesA, FlangeEndFacesB;
+  int ReliefCut = 0;
+  int SharpBend = 0;
+  int BaseFaceIsOuter = 0;
+  int DividingSheet = 0;
+  int DividingFace = 0;
+
+ private:
+  // One side's share of the set-up (steps 6, 9 of the corner reading).
+  struct Side {
+    int bend;
+    int vertex;
+    int *moldEdge;
+    TWDirection3 *direction;
+    TWPoint3 *vertexPoint;
+    int flange;
+    int *endFace;
+    TWPoint3 *endPoint;
+  };
+  [[nodiscard]] int ReadCornerSide(const Side &side, const TWPoint3 &cornerStart, const TWPoint3 &cornerEnd,
+                                   int *endEdge);
+  [[nodiscard]] int SettleEndFace(const Side &side, int endEdge, int *stop);
+  [[nodiscard]] int FlangesCrashed() const;
+  [[nodiscard]] int CornerThicknessFace() const;
+  [[nodiscard]] int NameEndFacesOnly();
+};

@@ -1,0 +1,449 @@
+#include "contourflange/chain_walk.h"
+
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/tw_vectors.h"
+#include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/moniker_table.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/sync_mode.h"
+#include "sheetmetal/temp_index_attribute.h"
+
+namespace {
+
+constexpr int kReliefMarker = 10751;
+constexpr double kRadiusMatch = 2e-6;
+constexpr double kMinimumCylinderRadius = 1e-6;
+constexpr double kMinimumJointRadius = 200 * 1e-8;
+constexpr int kInnerBendBit = 0x02;
+constexpr int kOuterBendBit = 0x04;
+
+bool Vertices(int edge, int v[2]) {
+  QZ_tag_t t[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, t) != QZ_ERROR_no_errors) return false;
+  v[0] = t[0];
+  v[1] = t[1];
+  return true;
+}
+
+bool Position(int vertex, TWPoint3 *p) {
+  double q[3];
+  if (!vertex || TWGetVertexPoint(vertex, q) != 0) return false;
+  *p = TWPointFrom(q);
+  return true;
+}
+
+bool HasVertex(int edge, int vertex) {
+  int v[2];
+  return Vertices(edge, v) && vertex && (v[0] == vertex || v[1] == vertex);
+}
+
+int Other(const int v[2], int vertex) { return v[0] == vertex ? v[1] : v[0]; }
+
+bool Tangent(int edge, int vertex, TWVector3 *t) {
+  double d[3];
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return false;
+  *t = TWUnitOrUnchanged(TWVectorFrom(d));
+  return true;
+}
+
+TWVector3 Snap(const TWVector3 &v) {
+  TWDirection3 d{};
+  TWSMGetSnappedUnitVector(&d, &v);
+  return TWAsVector(d);
+}
+
+bool FaceNormalAt(int face, const TWPoint3 &at, TWVector3 *n) {
+  double p[3] = {at.x, at.y, at.z}, out[3];
+  if (!TWGetFaceNormalAtPoint(face, p, out)) return false;
+  *n = TWUnitOrUnchanged(TWVectorFrom(out));
+  return true;
+}
+
+// The first thickness edge at the vertex other than the edge that is no mold edge.
+int JointEdge(int edge, int vertex) {
+  TAG_LIST edges;
+  if (!query_topology(vertex, TWEdgeClass, &edges)) return 0;
+  for (int e : edges.to_vector())
+    if (e && e != edge && TWSMIsThicknessEdge(e) && !TWSMIsMoldEdge(e)) return e;
+  return 0;
+}
+
+// The bend face along a curved joint edge: its first non-planar face with a bend attribute.
+int BendFaceOfEdge(int edge) {
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces)) return 0;
+  for (int f : faces.to_vector())
+    if (f && !TWVYIsPlanar(f) && TWSMHasSMBendAttribute(f, nullptr)) return f;
+  return 0;
+}
+
+double BisectorAngle(const TWVector3 &normal, const TWVector3 &a, const TWVector3 &c, bool snap) {
+  const TWVector3 mid = 0.5 * (a + c);
+  const TWVector3 u = snap ? Snap(mid) : TWUnitOrUnchanged(mid);
+  return 2 * TWSafeAcos(TWDot(normal, -u));
+}
+
+}  // namespace
+
+double *TWSMChainEdgeRecord::StartPoint(double out[3]) const {
+  std::copy(start, start + 3, out);
+  return out;
+}
+
+double *TWSMChainEdgeRecord::EndPoint(double out[3]) const {
+  std::copy(end, end + 3, out);
+  return out;
+}
+
+int TWSMFindChainEnd(TAG_LIST *edges, int edge, int vertex, int *endEdge, int *endVertex) {
+  if (!edges || !endEdge || !endVertex || *endEdge || edges->valid_count() == 0) return TW_OK;
+  int current = edge, at = vertex;
+  (void)edges->remove(edge);  // an edge not in the list has nothing to remove
+  for (;;) {
+    TWPoint3 p{};
+    if (!Position(at, &p)) return TW_E_FAIL;
+    int next = 0, nextVertex = 0;
+    for (int e : edges->to_vector()) {
+      int v[2];
+      if (!e || e == current) continue;
+      if (!Vertices(e, v)) return TW_E_FAIL;
+      for (int k = 0; k < 2 && !next; ++k) {
+        TWPoint3 q{};
+        if (v[k] && Position(v[k], &q) && TWMathPointsEqual(p, q)) {
+          next = e;
+          nextVertex = v[1 - k];
+        }
+      }
+      if (next) break;
+    }
+    if (!next || !nextVertex) break;
+    (void)edges->remove(next);  // found in the list just now
+    current = next;
+    at = nextVertex;
+  }
+  *endEdge = current;
+  *endVertex = at;
+  return TW_OK;
+}
+
+namespace {
+
+// Adds the curved edges among the candidates that meet exactly two listed edges.
+int AddJoiningCurvedEdges(TAG_LIST *edges, const TAG_LIST &candidates) {
+  for (int c : candidates.to_vector()) {
+    if (!c || edges->find(c) >= 0 || TWVYIsLinearEdge(c)) continue;
+    int v[2];
+    if (!Vertices(c, v)) return TW_E_FAIL;
+    int meets = 0;
+    for (int e : edges->to_vector())
+      if (e && (HasVertex(e, v[0]) || HasVertex(e, v[1]))) ++meets;
+    if (meets == 2) edges->add(c);
+  }
+  return TW_OK;
+}
+
+int CompleteChain(TAG_LIST *edges, int startEdge) {
+  TAG_LIST faces;
+  if (!query_topology(startEdge, TWFaceClass, &faces) || faces.valid_count() != 2) return TW_E_FAIL;
+  int shared = 0;
+  for (int e : edges->to_vector())
+    for (int f : faces.to_vector())
+      if (!shared && e && e != startEdge && f && TWSMIsFaceOfEdge(e, f)) shared = f;
+  TAG_LIST candidates;
+  if (!shared) {
+    for (int e : edges->to_vector()) {
+      int v[2];
+      if (!e || !Vertices(e, v)) continue;
+      for (int vertex : v) {
+        TAG_LIST around;
+        if (vertex && query_topology(vertex, TWEdgeClass, &around)) candidates.add(around);
+      }
+    }
+    return AddJoiningCurvedEdges(edges, candidates);
+  }
+  if (!query_topology(shared, TWEdgeClass, &candidates)) return TW_E_FAIL;
+  if (!TWSMHasSMFaceAttribute(shared, nullptr)) return AddJoiningCurvedEdges(edges, candidates);
+  // On a layer face the edges of relief cuts join the chain, on both layers.
+  int twin = shared;
+  const bool hasTwin = TWSMFindCorrespondingFaceOnOtherLayer(shared, &twin) >= 0 && twin != shared;
+  for (int e : candidates.to_vector()) {
+    if (!e || edges->find(e) >= 0) continue;
+    const int across = TWSMGetOtherFaceOfEdge(e, shared);
+    int marker = 0;
+    if (!across || !TWSMHasTemporarySMAttributeValue(across, kReliefMarker)) continue;
+    edges->add(e);
+    if (KrMSMGetAttribute(e, &marker) != TW_OK || marker == 0)
+      if (KrMSMPutAttribute(e, kReliefMarker) < 0) return TW_E_FAIL;
+    if (hasTwin) {
+      int common = 0;
+      if (TWSMFindCommonEdgeOfFaces(across, twin, &common) >= 0 && common &&
+          (KrMSMGetAttribute(common, &marker) != TW_OK || marker == 0))
+        if (KrMSMPutAttribute(common, kReliefMarker) < 0) return TW_E_FAIL;
+    }
+  }
+  return TW_OK;
+}
+
+}  // namespace
+
+int TWSMWalkConnectEdgeChain(TAG_LIST *edges, int startEdge, int startVertex, int *lastEdge, int *lastVertex) {
+  if (!edges || !lastEdge || !lastVertex) return TW_E_INVALIDARG;
+  if (CompleteChain(edges, startEdge) < 0) return TW_E_FAIL;
+  int current = startEdge, at = startVertex;
+  // A ring has as many steps as edges; the bound stops a malformed list from looping.
+  for (int steps = edges->count(); steps > 0; --steps) {
+    int next = 0;
+    for (int e : edges->to_vector())
+      if (e && e != current && HasVertex(e, at)) {
+        next = e;
+        break;
+      }
+    if (!next) break;
+    int v[2];
+    if (!Vertices(next, v)) return TW_E_FAIL;
+    current = next;
+    at = Other(v, at);
+    if (at == startVertex) break;
+  }
+  *lastEdge = current;
+  *lastVertex = at;
+  return TW_OK;
+}
+
+int TWSMGetEdgeCornerAngle(int edge, int vertex, int mode, int *kind, double *angle) {
+  if (!kind || !angle) return TW_E_INVALIDARG;
+  *kind = kTWSMJointNoBend;
+  *angle = 0;
+  const int layer = TWSMGetLayerFaceOfEdge(edge);
+  const int across = layer ? TWSMGetOtherFaceOfEdge(edge, layer) : 0;
+  const int joint = vertex ? JointEdge(edge, vertex) : 0;
+  TWPoint3 at{};
+  if (!across || !joint || !Position(vertex, &at)) return TW_E_FAIL;
+  if (!TWVYIsLinearEdge(joint)) {
+    const int bend = BendFaceOfEdge(joint);
+    double radius = 0, nf = 0;
+    int props = 0, type = 0;
+    if (!bend || !TWSMGetBendParams(bend, &radius, &nf, angle, &props, &type)) return TW_E_FAIL;
+    *kind = (props & kOuterBendBit) ? kTWSMJointOuterBend : (props & kInnerBendBit) ? kTWSMJointInnerBend : 0;
+    return TW_OK;
+  }
+  TWVector3 c{}, a{}, n{};
+  if (!Tangent(edge, vertex, &c) || !Tangent(joint, vertex, &a) || !FaceNormalAt(across, at, &n)) return TW_E_FAIL;
+  c = Snap(c);
+  a = Snap(a);
+  *angle = mode ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, true);
+  return TW_OK;
+}
+
+int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &q, int *kind, double *angle) {
+  if (!kind || !angle || !q.chain) return TW_E_INVALIDARG;
+  *kind = kTWSMJointNoBend;
+  *angle = 0;
+  const double radius = std::max(q.radius, kMinimumJointRadius);
+  const int layer = TWSMGetLayerFaceOfEdge(q.edge);
+  const int across = layer ? TWSMGetOtherFaceOfEdge(q.edge, layer) : 0;
+  TWPoint3 at{};
+  if (!across || !Position(q.vertex, &at)) return TW_E_FAIL;
+  const int joint = JointEdge(q.edge, q.vertex);
+  bool onLayer = true;
+  for (int e : q.chain->to_vector())
+    if (e && !TWSMIsFaceOfEdge(e, layer)) onLayer = false;
+  if (onLayer) {
+    if (!joint) return TW_OK;  // a free end of the chain: no joint to measure
+    TWVector3 c{}, a{}, n{};
+    if (!Tangent(q.edge, q.vertex, &c) || !Tangent(joint, q.vertex, &a) || !FaceNormalAt(across, at, &n))
+      return TW_E_FAIL;
+    *angle = q.mode ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, false);
+    return TW_OK;
+  }
+  if (!joint || q.chain->find(joint) >= 0) return TW_OK;
+  int bend = TWSMGetOtherFaceOfEdge(joint, across);
+  if (!bend || !TWSMHasSMBendAttribute(bend, nullptr)) bend = TWSMGetLayerFaceOfEdge(joint);
+  if (!bend || !TWSMHasSMBendAttribute(bend, nullptr)) return TW_OK;
+  double r = 0, nf = 0, bendAngle = 0;
+  int props = 0, type = 0;
+  if (!TWSMGetBendParams(bend, &r, &nf, &bendAngle, &props, &type)) return TW_E_FAIL;
+  if (TWSMIsSyncMode()) {
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    if (QZ_FACE_ask_surf(bend, &surf) == QZ_ERROR_no_errors && QZ_CYL_ask(surf, &cyl) == QZ_ERROR_no_errors &&
+        cyl.radius > kMinimumCylinderRadius)
+      r = cyl.radius;
+  }
+  int k = kTWSMJointNoBend;
+  if (props & kOuterBendBit) {
+    k = kTWSMJointOuterBend;
+    r -= q.thickness;
+  } else if (props & kInnerBendBit) {
+    k = kTWSMJointInnerBend;
+  }
+  if (!q.keep && r > radius + kRadiusMatch) return TW_OK;
+  *kind = k;
+  *angle = bendAngle;
+  return TW_OK;
+}
+
+int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &r, std::vector<int> *monikerIds,
+                                       std::vector<TWSMChainEdgeRecord> *records) {
+  if (!r.chain || !r.recorded || !monikerIds || !records || r.capacity < 0) return TW_E_INVALIDARG;
+  int current = 0, at = 0;
+  int v[2];
+  const auto record = [&](int edge, int entry, int exit) -> int {
+    if (edge == r.excludedEdge || r.recorded->find(edge) < 0) return TW_OK;
+    if (static_cast<int>(records->size()) >= r.capacity) return TW_E_FAIL;
+    TWSMChainEdgeRecord rec{};
+    TWPoint3 p{}, q{};
+    int token = 0;
+    if (!Position(entry, &p) || !Position(exit, &q) || KrMGetMonikerTableAttribute(edge, &token, nullptr) != 0)
+      return TW_E_FAIL;
+    TWWrite(p, rec.start);
+    TWWrite(q, rec.end);
+    rec.monikerId = token;
+    const TWSMChainCornerQuery atStart{edge, entry, r.chain, 0, r.keep, r.radius, r.thickness};
+    const TWSMChainCornerQuery atEnd{edge, exit, r.chain, 0, r.keep, r.radius, r.thickness};
+    if (TWSMClassifyChainCornerAtVertex(atStart, &rec.startJointKind, &rec.startAngle) < 0 ||
+        TWSMClassifyChainCornerAtVertex(atEnd, &rec.endJointKind, &rec.endAngle) < 0)
+      return TW_E_FAIL;
+    records->push_back(rec);
+    monikerIds->push_back(token);
+    return TW_OK;
+  };
+  if (!(r.endEdgeA == r.excludedEdge && r.endEdgeB == r.excludedEdge)) {
+    if (!Vertices(r.endEdgeA, v)) return TW_E_FAIL;
+    current = r.endEdgeA;
+    at = Other(v, r.endVertexA);
+    if (const int st = record(current, r.endVertexA, at); st < 0) return st;
+  } else {
+    current = r.excludedEdge;
+    at = r.alternativeVertex;
+  }
+  for (int steps = r.chain->valid_count() - 1; steps > 0; --steps) {
+    int next = 0;
+    for (int e : r.chain->to_vector())
+      if (e && e != current && HasVertex(e, at)) {
+        next = e;
+        break;
+      }
+    if (!next) break;
+    if (!Vertices(next, v)) return TW_E_FAIL;
+    const int entry = at;
+    current = next;
+    at = Other(v, entry);
+    if (const int st = record(current, entry, at); st < 0) return st;
+  }
+  return TW_OK;
+}
+
+int TWSMMarkChainArcJointsExcluding(const TAG_LIST &edges, const TAG_LIST *excluded) {
+  for (int e : edges.to_vector()) {
+    int v[2];
+    if (!e) continue;
+    if (!Vertices(e, v)) return 0;
+    int mask = 0;
+    for (int other : edges.to_vector()) {
+      if (!other || other == e || TWVYIsLinearEdge(other) || (excluded && excluded->find(other) >= 0)) continue;
+      if (HasVertex(other, v[0])) mask |= 1;
+      if (HasVertex(other, v[1])) mask |= 2;
+    }
+    if (mask && TWSMPutTemporarySMIndexAttribute(e, mask) != 0) return 0;
+  }
+  return 1;
+}
+
+int TWSMIsChainEdgeEndAtArc(int edge, int vertex) {
+  int v[2];
+  if (!Vertices(edge, v) || !vertex || (v[0] != vertex && v[1] != vertex)) return 0;
+  const int bit = v[0] == vertex ? 1 : 2;
+  return TWSMHasTemporarySMIndexAttributeValue(edge, bit) || TWSMHasTemporarySMIndexAttributeValue(edge, 3) ? 1 : 0;
+}
+
+int TWSMVertexHasReliefEdge(int edge, int vertex) {
+  TAG_LIST edges;
+  if (!vertex || !query_topology(vertex, TWEdgeClass, &edges)) return 0;
+  for (int e : edges.to_vector()) {
+    int marker = 0;
+    if (e && e != edge && KrMSMGetAttribute(e, &marker) == TW_OK && marker == kReliefMarker) return 1;
+  }
+  return 0;
+}
+
+int TWSMFindStraightContinuation(const TAG_LIST &edges, int edge, int vertex, int *otherEdge, int *straight) {
+  *otherEdge = 0;
+  *straight = 0;
+  for (int e : edges.to_vector()) {
+    int shared = 0;
+    if (!e || e == edge || TWFindVertexSharedByEdges(edge, e, &shared) == 0 || shared != vertex) continue;
+    TWVector3 d1{}, d2{};
+    if (!Tangent(edge, vertex, &d1) || !Tangent(e, vertex, &d2)) return TW_E_FAIL;
+    *otherEdge = e;
+    *straight = std::fabs(TWDot(d1, d2) + 1) < tw::kLinearTolerance ? 1 : 0;
+    return TW_OK;
+  }
+  return TW_OK;
+}
+
+namespace {
+
+int ImprintLine(int face, const TWPoint3 &from, const TWVector3 &along, double length) {
+  double p[3], d[3];
+  TWWrite(from, p);
+  TWWrite(along, d);
+  int line = 0;
+  QZ_INTERVAL_t interval{};
+  if (TW_LINE_create(p, d, &line, &interval) != 0) return TW_E_FAIL;
+  const CTWScratchEntity owned(line);
+  TWKernelArray<QZ_tag_t> edges, faces;
+  return QZ_FACE_imprint_curve(face, line, 0.0, length, edges.count_out(), edges.out(), faces.count_out(),
+                               faces.out()) == QZ_ERROR_no_errors
+             ? TW_OK
+             : TW_E_FAIL;
+}
+
+}  // namespace
+
+int TWSMImprintConnectEdgeLines(int edge, const TAG_LIST *chain, double length, double thickness) {
+  if (!chain) return TW_OK;
+  const int layer = TWSMGetLayerFaceOfEdge(edge);
+  const int across = layer ? TWSMGetOtherFaceOfEdge(edge, layer) : 0;
+  double nl[3];
+  if (!layer || !across || !TWVYIsPlanar(layer) || !TWGetFaceNormalAtPoint(layer, nullptr, nl)) return TW_E_FAIL;
+  const TWVector3 nL = TWUnitOrUnchanged(TWVectorFrom(nl));
+  for (int e : chain->to_vector()) {
+    int v = 0;
+    if (!e || e == edge || !TWSMIsFaceOfEdge(e, layer) || !TWFindVertexSharedByEdges(edge, e, &v) || !v) continue;
+    TWVector3 d1{}, d2{}, nF{};
+    TWPoint3 at{};
+    if (!Tangent(edge, v, &d1) || !Tangent(e, v, &d2) || !Position(v, &at) || !FaceNormalAt(across, at, &nF))
+      return TW_E_FAIL;
+    if (std::fabs(TWDot(d1, d2) + 1) >= tw::kLinearTolerance) continue;
+    if (ImprintLine(layer, at, -nF, length) != TW_OK) return TW_E_FAIL;
+    // The other layer lies the thickness behind the layer face; of its faces the one at the
+    // joint (earlier flanges of the chain may have split it).
+    const TWPoint3 behind = at - thickness * nL;
+    TAG_LIST others;
+    if (!TWSMGetOtherLayerFaces(layer, &others).Success()) return TW_E_FAIL;
+    int twin = 0;
+    for (int f : others.to_vector())
+      if (!twin && f && TWSMFaceContainsPoint(behind.x, behind.y, behind.z, f)) twin = f;
+    if (!twin || ImprintLine(twin, behind, -nF, length) != TW_OK) return TW_E_FAIL;
+  }
+  return TW_OK;
+}

@@ -1,0 +1,110 @@
+// Walking a chain of connect edges that meet end to end, and the joint data between the flanges
+// a chained contour flange builds along it: where the chain ends, what is at each joint (a sharp
+// corner, or an existing bend on the inner or outer side, with its angle), and one record per
+// edge with its end points, its host token and the joint data at both ends.
+#pragma once
+
+#include <vector>
+
+#include "taglist/tag_list.h"
+
+// Joint kinds.
+inline constexpr int kTWSMJointNoBend = 0;
+inline constexpr int kTWSMJointInnerBend = 1;
+inline constexpr int kTWSMJointOuterBend = 2;
+
+// One edge of the chain, entered at its start point and left at its end point.
+struct TWSMChainEdgeRecord {
+  double start[3];
+  double end[3];
+  int monikerId;  // the host's token on the edge
+  double startAngle;
+  double endAngle;
+  int startJointKind;
+  int endJointKind;
+
+  double *StartPoint(double out[3]) const;
+  double *EndPoint(double out[3]) const;
+  [[nodiscard]] int MonikerId() const { return monikerId; }
+  [[nodiscard]] double StartAngle() const { return startAngle; }
+  [[nodiscard]] double EndAngle() const { return endAngle; }
+  [[nodiscard]] int StartJointKind() const { return startJointKind; }
+  [[nodiscard]] int EndJointKind() const { return endJointKind; }
+};
+
+// From the edge away from the vertex through the listed edges whose vertices lie at the same
+// positions (each visited edge leaves the list), to the chain's end: *endEdge and its free
+// vertex. Nothing is done when *endEdge is set already or the list is empty. 0, or 0x80004005
+// when a vertex cannot be read.
+[[nodiscard]] int TWSMFindChainEnd(TAG_LIST *edges, int edge, int vertex, int *endEdge, int *endVertex);
+
+// The walk of a chain of connect edges: the list is first completed by the curved edges that join
+// two of its edges (and, on a layer face, by the edges of relief cuts marked 10751), then walked by
+// shared vertices from the edge away from the vertex; a closed chain stops when it comes back to
+// its start vertex. 0, or 0x80004005 when a query fails.
+[[nodiscard]] int TWSMWalkConnectEdgeChain(TAG_LIST *edges, int startEdge, int startVertex, int *lastEdge,
+                                           int *lastVertex);
+
+// The angle at the vertex between the edge and the thickness edge that meets it there (not a
+// mold edge). Mode 1: the angle between the two edges; mode 0: the turn of the edge's side face
+// about the joint (twice the angle between the side face's normal and the joint's bisector). At a
+// curved joint edge the bend's angle, with kind 2 for an outer and 1 for an inner bend face.
+// 0, or 0x80004005 when a query fails or no joint edge is there.
+[[nodiscard]] int TWSMGetEdgeCornerAngle(int edge, int vertex, int mode, int *kind, double *angle);
+
+// The joint of a chain edge at the vertex: measured from the edge tangents when the whole chain
+// lies on the edge's layer face; else from the bend at the joint (kind 1 inner, 2 outer), which
+// counts only when its radius (less the thickness on the outer side) is within 2e-6 of the new
+// radius, or with keep set. 0, or 0x80004005 when a query fails.
+struct TWSMChainCornerQuery {
+  int edge;
+  int vertex;
+  const TAG_LIST *chain;
+  int mode;  // as for TWSMGetEdgeCornerAngle
+  int keep;
+  double radius;
+  double thickness;
+};
+[[nodiscard]] int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &query, int *kind, double *angle);
+
+// The records of a chain, in order from chain end A (edge and free vertex): every edge of
+// `recorded` met by the walk over `chain` other than the excluded edge (the first flange's connect
+// edge). When end A is the excluded edge itself and so is end B (a ring or a single edge), the
+// walk starts at the excluded edge leaving it at the alternative vertex. At most `capacity`
+// records; 0x80004005 when more are met, when an edge carries no token, or a query fails (the
+// records made before stay).
+struct TWSMChainRecordRequest {
+  const TAG_LIST *chain;
+  const TAG_LIST *recorded;
+  int endEdgeA;
+  int endEdgeB;
+  int endVertexA;
+  int excludedEdge;
+  int alternativeVertex;
+  int keep;
+  double radius;
+  double thickness;
+  int capacity;
+};
+[[nodiscard]] int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &request,
+                                                     std::vector<int> *monikerIds,
+                                                     std::vector<TWSMChainEdgeRecord> *records);
+
+// The arc-joint mask of every listed edge (1 its first vertex meets a curved edge of the list, 2
+// its second, 3 both, 0 none), as a temporary index value; curved edges in `excluded` do not
+// count. 1, or 0 when a vertex or the attribute fails.
+[[nodiscard]] int TWSMMarkChainArcJointsExcluding(const TAG_LIST &edges, const TAG_LIST *excluded);
+// 1 when the edge's arc-joint mask holds the bit of the vertex; 0 otherwise or on a failure.
+[[nodiscard]] int TWSMIsChainEdgeEndAtArc(int edge, int vertex);
+// 1 when another edge at the vertex carries the relief marker 10751.
+[[nodiscard]] int TWSMVertexHasReliefEdge(int edge, int vertex);
+// The first other listed edge at the vertex; *straight 1 when it continues the edge in a straight
+// line there. 0, or 0x80004005 when a direction cannot be had.
+[[nodiscard]] int TWSMFindStraightContinuation(const TAG_LIST &edges, int edge, int vertex, int *otherEdge,
+                                               int *straight);
+
+// Where the chain runs straight on from the edge, a line across the edge's layer face at the
+// joint, square to the edge's side face, over the length, on both layers: the flanges on either
+// side then meet at a face boundary. 0, or 0x80004005 when the layer face is not planar or a
+// query or an imprint fails. Nothing is done without a chain.
+[[nodiscard]] int TWSMImprintConnectEdgeLines(int edge, const TAG_LIST *chain, double length, double thickness);

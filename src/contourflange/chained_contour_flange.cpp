@@ -1,0 +1,597 @@
+#include "contourflange/chained_contour_flange.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "base/tw_vectors.h"
+#include "contourflange/base_contour_flange.h"
+#include "contourflange/cf_data_model.h"
+#include "contourflange/cf_row_column.h"
+#include "contourflange/chain_walk.h"
+#include "contourflange/contour_geometry.h"
+#include "contourflange/corner_relief.h"
+#include "contourflange/edge_contour_flange.h"
+#include "contourflange/flange_bend_attributes.h"
+#include "contourflange/flange_unite.h"
+#include "contourflange/pending.h"
+#include "contourflange/profile_checks.h"
+#include "featurecore/whole_body_operations.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/moniker_table.h"
+#include "moniker/sm_finders.h"
+#include "moniker/sync_attributes.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/sm_queries.h"
+#include "sheetmetal/sync_mode.h"
+
+namespace {
+
+constexpr int kBothEnds = 6;
+constexpr int kStartEndOnly = 29;
+constexpr int kFarEndOnly = 30;
+constexpr int kNoEnds = 44;
+constexpr int kPlainJoint = 76;  // joint(x) = 76 + x, 77 at an arc joint
+constexpr int kNoCornerClosing = 175;
+constexpr int kSeveralSegmentsEndFlag = 81;
+constexpr int kSquareFlangeType = 56;
+constexpr int kCappedFlangeType = 54;
+constexpr double kTransformTolerance = 1e-8;
+constexpr double kStraightOnTolerance = 1e-5;  // a profile leaving along the side face needs no relief
+
+struct EndCodes {
+  int ext = kBothEnds;
+  int kS = kPlainJoint, kE = kPlainJoint;
+  double vS = 0, vE = 0;
+  int arc = 0;
+  int jS = 0, jE = 0;
+};
+
+// Half the joint angle; a plain joint turns the end the other way.
+double Half(double angle, int code) { return code == kPlainJoint ? -0.5 * angle : 0.5 * angle; }
+int StartSideCode(int ext) { return ext == kFarEndOnly || ext == kNoEnds ? kFarEndOnly : kBothEnds; }
+int FarSideCode(int ext) { return ext == kStartEndOnly || ext == kNoEnds ? kStartEndOnly : kBothEnds; }
+
+// An end that needs no treatment (a straight continuation or a square end) leaves the code.
+int DropStart(int ext) { return ext == kBothEnds ? kFarEndOnly : ext == kStartEndOnly ? kNoEnds : ext; }
+int DropFar(int ext) { return ext == kBothEnds ? kStartEndOnly : ext == kFarEndOnly ? kNoEnds : ext; }
+
+bool Position(int vertex, TWPoint3 *p) {
+  double q[3];
+  if (!vertex || TWGetVertexPoint(vertex, q) != 0) return false;
+  *p = TWPointFrom(q);
+  return true;
+}
+
+bool Vertices(int edge, int v[2]) {
+  QZ_tag_t t[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, t) != QZ_ERROR_no_errors) return false;
+  v[0] = t[0];
+  v[1] = t[1];
+  return true;
+}
+
+bool Tangent(int edge, int vertex, TWVector3 *t) {
+  double d[3];
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return false;
+  *t = TWUnitOrUnchanged(TWVectorFrom(d));
+  return true;
+}
+
+bool Normal(int face, const TWPoint3 &at, TWVector3 *n) {
+  double p[3], out[3];
+  TWWrite(at, p);
+  if (!TWGetFaceNormalAtPoint(face, p, out)) return false;
+  *n = TWUnitOrUnchanged(TWVectorFrom(out));
+  return true;
+}
+
+TWVector3 Snap(const TWVector3 &v) {
+  TWDirection3 d{};
+  TWSMGetSnappedUnitVector(&d, &v);
+  return TWAsVector(d);
+}
+
+// Carries the profile from the frame (point, direction, normal) onto another.
+int PlaceProfile(int profile, const TWPoint3 &p0, const TWVector3 &d0, const TWVector3 &n0, const TWPoint3 &p1,
+                 const TWVector3 &d1, const TWVector3 &n1) {
+  double a[3], b[3], c[3], d[3], e[3], f[3];
+  TWWrite(p0, a), TWWrite(d0, b), TWWrite(n0, c), TWWrite(p1, d), TWWrite(d1, e), TWWrite(n1, f);
+  int transform = 0;
+  if (!TWSMCreateFrameAlignmentTransform(a, b, c, d, e, f, &transform) || !transform) return TW_E_FAIL;
+  const bool moved = QZ_BODY_transform(profile, transform, kTransformTolerance) == QZ_ERROR_no_errors;
+  TWDeleteScratch(transform);
+  return moved ? TW_OK : TW_E_FAIL;
+}
+
+class ChainBuild {
+ public:
+  explicit ChainBuild(const TWSMChainedContourFlangeParams &p) : p_(p) {}
+
+  int Run() {
+    if (!p_.body || !p_.chainEdges) return TW_E_INVALIDARG;
+    caller_ = *p_.chainEdges;
+    caller_.add(p_.connectEdge);
+    layer0_ = TWSMGetLayerFaceOfEdge(p_.connectEdge);
+    if (!layer0_) return TW_E_FAIL;
+    working_ = caller_;
+    for (int e : caller_.to_vector())
+      if (e && !TWVYIsLinearEdge(e)) {
+        nonLinear_ = true;
+        if (p_.computeVersion < 8) ++nonLinearCount_;
+      }
+    if (CutCornerReliefs() != TW_OK) return TW_E_FAIL;
+    jointKeep_ = p_.dataModelCode == kNoCornerClosing ? p_.keepJointBends : 1;
+    if (const int st = FirstFlangeFrame(); st != 0) return st;
+    if (const int st = ChainEnds(); st != 0) return st;
+    if (const int st = Records(); st != 0) return st;
+    if (const int st = FirstFlange(); st != 0) return st;
+    const int later = caller_.valid_count() - nonLinearCount_ - 1;
+    for (int i = 0; i < later; ++i)
+      if (const int st = LaterFlange(i); st != 0) return st;
+    return TW_OK;
+  }
+
+ private:
+  // Reliefs at the chain's inside corners on the connect edge's layer face, cut before any
+  // flange so that no corner is folded twice.
+  int CutCornerReliefs() {
+    const int across = TWSMGetOtherFaceOfEdge(p_.connectEdge, layer0_);
+    int onLayer = 0;
+    for (int e : caller_.to_vector())
+      if (!onLayer && e && e != p_.connectEdge) onLayer = TWSMIsFaceOfEdge(e, layer0_) ? 1 : -1;
+    if (!across || onLayer != 1) return TW_OK;
+    int open = 0, a = 0, b = 0, pv = 0;
+    if (TWisOpenWire(p_.profile, &open, &a, &b) != 0 || !open) return TW_E_FAIL;
+    if (!TWSMFindConnectVertex(p_.connectEdge, a, b, &pv) || !pv) return TW_OK;  // the frame step reports it
+    TAG_LIST profileEdges;
+    if (!query_topology(pv, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0) return TW_E_FAIL;
+    TWVector3 t{}, nL{}, nF{};
+    TWPoint3 at{};
+    if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) || !Normal(layer0_, at, &nL) ||
+        !Normal(across, at, &nF))
+      return TW_E_FAIL;
+    if (std::fabs(1 - TWDot(t, nF)) < kStraightOnTolerance) return TW_OK;
+    const double a2 = TWSafeAcos(TWDot(-nF, t)) / 2;
+    const double setback = (TWDot(t, nL) > 0 ? p_.bendRadius : p_.bendRadius + p_.thickness) / std::tan(a2);
+    int v[2];
+    if (!Vertices(p_.connectEdge, v)) return TW_E_FAIL;
+    TAG_LIST walked = caller_, corners;
+    int endEdge = 0, endVertex = 0;
+    if (TWSMWalkConnectEdgeChain(&walked, p_.connectEdge, v[0], &endEdge, &endVertex) != 0 ||
+        TWSMCollectConcaveChainVertices(walked, endEdge, endVertex, &corners) != 0)
+      return TW_E_FAIL;
+    const double width =
+        TWSMIsSyncMode() && p_.thickness > p_.reliefWidth ? p_.thickness : p_.reliefWidth;
+    for (int vertex : corners.to_vector())
+      if (vertex && TWSMCutCornerReliefAtVertex(p_.body, {.face = layer0_,
+                                                           .vertex = vertex,
+                                                           .reliefType = p_.reliefType == 53 ? 44 : p_.reliefType,
+                                                           .width = width,
+                                                           .depth = p_.reliefDepth,
+                                                           .setback = setback,
+                                                           .thickness = p_.thickness,
+                                                           .namingContext = p_.namingContext,
+                                                           .featureType = p_.featureType,
+                                                           .computeVersion = p_.computeVersion}) != TW_OK)
+        return TW_E_FAIL;
+    return TW_OK;
+  }
+
+  int FirstFlangeFrame() {
+    int v[2];
+    if (!Vertices(p_.connectEdge, v)) return TW_E_FAIL;
+    int open = 0, a = 0, b = 0;
+    if (TWisOpenWire(p_.profile, &open, &a, &b) != 0 || !open) return TW_E_FAIL;
+    int pv = 0;
+    if (!TWSMFindConnectVertex(p_.connectEdge, a, b, &pv) || !pv) return TWSM_CF_BUILDER_952;
+    TWPoint3 at{}, e0{}, e1{};
+    if (!Position(pv, &at)) return TW_E_FAIL;
+    const bool has0 = Position(v[0], &e0), has1 = Position(v[1], &e1);
+    if (!(has0 && TWMathPointsEqual(at, e0)) && !(has1 && TWMathPointsEqual(at, e1))) {
+      // A profile touching the edge between its vertices goes to the edge's end.
+      if (!TWVYIsLinearEdge(p_.connectEdge) || !has0) return TWSM_CF_BUILDER_952;
+      TWPoint3 target = e0;
+      if (p_.computeVersion >= 8 && nonLinear_ && has1)
+        for (int e : caller_.to_vector()) {
+          int shared = 0;
+          if (e && e != p_.connectEdge && TWFindVertexSharedByEdges(p_.connectEdge, e, &shared)) target = e1;
+        }
+      if (!TWSMTranslateBody(p_.profile, target - at)) return TWSM_CF_BUILDER_952;
+      at = target;
+    }
+    TAG_LIST profileEdges;
+    if (!query_topology(pv, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0) return TW_E_FAIL;
+    const int firstEdge = profileEdges.to_vector().front();
+    if (const int st = TWSMGetEdgeDirectionAtVertex(firstEdge, pv, &profileDir_); st != 0) return st;
+    start_ = has0 && TWMathPointsEqual(at, e0) ? v[0] : v[1];
+    far_ = start_ == v[0] ? v[1] : v[0];
+    if (!far_) far_ = start_;
+    if (!Position(start_, &P0_) || !Position(far_, &P1_)) return TW_E_FAIL;
+    if (!Tangent(p_.connectEdge, start_, &dir0_) || !Normal(layer0_, P0_, &n0_)) return TW_E_FAIL;
+    if (TWSMIsSyncMode())
+      if (const int st = ReplaceFlatStart(firstEdge, pv, n0_, &profileDir_); st != 0) return st;
+    return TW_OK;
+  }
+
+  // In history-free mode a profile that starts along the layer face is read from its next edge.
+  static int ReplaceFlatStart(int firstEdge, int pv, const TWVector3 &normal, TWVector3 *dir) {
+    if (TWDot(TWUnitOrUnchanged(*dir), normal) >= tw::kLinearTolerance) return TW_OK;
+    int v[2];
+    if (!Vertices(firstEdge, v)) return TW_E_FAIL;
+    const int farEnd = v[0] == pv ? v[1] : v[0];
+    TAG_LIST edges;
+    if (!farEnd || !query_topology(farEnd, TWEdgeClass, &edges) || edges.valid_count() != 2) return TW_OK;
+    for (int e : edges.to_vector())
+      if (e && e != firstEdge) return TWSMGetEdgeDirectionAtVertex(e, farEnd, dir);
+    return TW_OK;
+  }
+
+  int ChainEnds() {
+    int st = 0;
+    if (p_.computeVersion >= 8) {
+      TAG_LIST other = working_;
+      st = TWSMWalkConnectEdgeChain(&working_, p_.connectEdge, start_, &endA_, &vA_);
+      if (st == 0) st = TWSMWalkConnectEdgeChain(&other, p_.connectEdge, far_, &endB_, &vB_);
+    } else {
+      TAG_LIST one = working_, two = working_;
+      st = TWSMFindChainEnd(&one, p_.connectEdge, start_, &endA_, &vA_);
+      if (st == 0) st = TWSMFindChainEnd(&two, p_.connectEdge, far_, &endB_, &vB_);
+    }
+    if (st != 0 || !endA_ || !endB_) return TW_E_FAIL;
+    if (!Position(vA_, &A_) || !Position(vB_, &B_)) return TW_E_FAIL;
+    return TW_OK;
+  }
+
+  int Records() {
+    if (QZ_ENTITY_copy(p_.profile, kept_.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    TAG_LIST recorded;
+    if (p_.computeVersion >= 8) {
+      if (!TWSMMarkChainArcJointsExcluding(working_, &caller_)) return TW_E_FAIL;
+      recorded = caller_;
+    } else {
+      if (!TWSMMarkChainArcJointsExcluding(caller_, nullptr)) return TW_E_FAIL;
+      for (int e : caller_.to_vector())
+        if (e && TWVYIsLinearEdge(e)) recorded.add(e);
+    }
+    const TWSMChainRecordRequest request{.chain = p_.computeVersion >= 8 ? &working_ : &caller_,
+                                         .recorded = &recorded,
+                                         .endEdgeA = endA_,
+                                         .endEdgeB = endB_,
+                                         .endVertexA = vA_,
+                                         .excludedEdge = p_.connectEdge,
+                                         .alternativeVertex = far_,
+                                         .keep = jointKeep_,
+                                         .radius = p_.jointRadius,
+                                         .thickness = p_.thickness,
+                                         .capacity = caller_.valid_count()};
+    if (TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_) != 0) return TW_E_FAIL;
+    if (!Corner(p_.connectEdge, start_, &kindS_, &aS_) || !Corner(p_.connectEdge, far_, &kindE_, &aE_))
+      return TW_E_FAIL;
+    SignRule(n0_, kindS_, &aS_);
+    SignRule(n0_, kindE_, &aE_);
+    if (p_.computeVersion >= 5) {
+      TAG_LIST profileEdges;
+      if (!query_topology(p_.profile, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0)
+        return TW_E_FAIL;
+      endFlag_ = p_.endFlag;
+      if (p_.endExtensionCode == kNoEnds && profileEdges.valid_count() > 1 && !nonLinear_)
+        endFlag_ = kSeveralSegmentsEndFlag;
+      if (p_.dataModelCode != kNoCornerClosing) {
+        endFlag_ = kSeveralSegmentsEndFlag;
+        if (flangeType_ == kSquareFlangeType)
+          for (int e : caller_.to_vector())
+            if (e && !TWSMIsFaceOfEdge(e, layer0_)) flangeType_ = kCappedFlangeType;
+      }
+    }
+    return TW_OK;
+  }
+
+  bool Corner(int edge, int vertex, int *kind, double *angle) const {
+    if (p_.computeVersion >= 8) {
+      const TWSMChainCornerQuery q{edge, vertex, &working_, 0, jointKeep_, p_.jointRadius, p_.thickness};
+      return TWSMClassifyChainCornerAtVertex(q, kind, angle) == 0;
+    }
+    return TWSMGetEdgeCornerAngle(edge, vertex, 0, kind, angle) == 0;
+  }
+
+  // A joint at a bend on the side the profile turns to does not tilt the end.
+  void SignRule(const TWVector3 &normal, int kind, double *angle) const {
+    const double side = TWDot(Snap(profileDir_), normal);
+    const bool flip = (side > 0 && kind == kTWSMJointOuterBend) || (side < 0 && kind == kTWSMJointInnerBend);
+    if (flip) *angle = p_.computeVersion >= 8 ? 0.0 : -*angle;
+  }
+
+  int Straightness(int edge, int vertex, int *straight) const {
+    *straight = 0;
+    if (p_.computeVersion < 8) return TW_OK;
+    int other = 0;
+    if (TWSMFindStraightContinuation(working_, edge, vertex, &other, straight) != 0) return TW_E_FAIL;
+    if (TWSMVertexHasReliefEdge(edge, vertex)) *straight = 1;
+    return TW_OK;
+  }
+
+  EndCodes CallerCodes() const {
+    return EndCodes{.ext = p_.endExtensionCode,
+                    .kS = p_.startEndCode,
+                    .kE = p_.endEndCode,
+                    .vS = -p_.startEndValue,
+                    .vE = -p_.endEndValue};
+  }
+
+  void ApplyStraightRule(bool sStraight, bool eStraight, EndCodes *c) const {
+    if (p_.computeVersion < 8) return;
+    if (sStraight || std::fabs(c->vS) < tw::kLinearTolerance) c->ext = DropStart(c->ext);
+    if (eStraight || std::fabs(c->vE) < tw::kLinearTolerance) c->ext = DropFar(c->ext);
+  }
+
+  int FirstFlange() {
+    const int sArc = TWSMIsChainEdgeEndAtArc(p_.connectEdge, start_);
+    const int eArc = TWSMIsChainEdgeEndAtArc(p_.connectEdge, far_);
+    int sStraight = 0, eStraight = 0;
+    if (Straightness(p_.connectEdge, start_, &sStraight) != 0 || Straightness(p_.connectEdge, far_, &eStraight) != 0)
+      return TW_E_FAIL;
+    const bool isA = endA_ == p_.connectEdge, isB = endB_ == p_.connectEdge;
+    const bool single = caller_.valid_count() == 1 || (TWSMIsSyncMode() && caller_.valid_count() <= 1);
+    EndCodes c;
+    if (single) {
+      // One edge: both ends are the chain's, with the caller's treatment.
+      c = CallerCodes();
+    } else if (isA == isB) {
+      c.kS = kPlainJoint + sArc, c.vS = Half(aS_, c.kS);
+      c.kE = kPlainJoint + eArc, c.vE = Half(aE_, c.kE);
+      c.arc = sArc && eArc;
+      c.jS = !sArc && !sStraight;
+      c.jE = !eArc && !eStraight;
+    } else if (isA) {
+      c.ext = StartSideCode(p_.endExtensionCode);
+      c.kS = p_.startEndCode, c.vS = -p_.startEndValue;
+      c.kE = kPlainJoint + eArc, c.vE = Half(aE_, c.kE);
+      c.arc = eArc;
+      c.jE = !eArc && !eStraight;
+    } else {
+      c.ext = FarSideCode(p_.endExtensionCode);
+      c.kS = kPlainJoint + sArc, c.vS = Half(aS_, c.kS);
+      c.kE = p_.endEndCode, c.vE = -p_.endEndValue;
+      c.arc = sArc;
+      c.jS = !sArc && !sStraight;
+    }
+    ApplyStraightRule(sStraight, eStraight, &c);
+    const TWVector3 direction = P1_ - P0_;
+    return BuildOne(p_.profile, p_.connectEdge, direction, p_.extentLength, c, 1);
+  }
+
+  int BuildOne(int profile, int edge, const TWVector3 &direction, double length, const EndCodes &c, int first) {
+    double dir[3];
+    TWWrite(direction, dir);
+    const TWSMContourFlangeOnEdgeParams params{.partBody = p_.body,
+                                               .profile = profile,
+                                               .connectEdge = edge,
+                                               .thickness = p_.thickness,
+                                               .bendRadius = p_.bendRadius,
+                                               .extentParameter = p_.extentParameter,
+                                               .extentSide = 2,
+                                               .direction = dir,
+                                               .extentLength = length,
+                                               .extentType = p_.extentType,
+                                               .bodyOption = p_.bodyOption,
+                                               .neutralFactor = p_.neutralFactor,
+                                               .reliefType = p_.reliefType,
+                                               .reliefWidth = p_.reliefWidth,
+                                               .reliefDepth = p_.reliefDepth,
+                                               .flangeType = flangeType_,
+                                               .endExtensionCode = c.ext,
+                                               .startEndCode = c.kS,
+                                               .endEndCode = c.kE,
+                                               .startEndValue = c.vS,
+                                               .endEndValue = c.vE,
+                                               .endFlag = endFlag_,
+                                               .dataModelCode = p_.dataModelCode,
+                                               .cornerSize = p_.cornerSize,
+                                               .chained = 1,
+                                               .arc = c.arc,
+                                               .firstFlange = first,
+                                               .startJoint = c.jS,
+                                               .farJoint = c.jE,
+                                               .baseFaceSheet = first ? baseSheet_.Out() : baseSheet_.InPlace(),
+                                               .recomputeContext = p_.recomputeContext,
+                                               .secondRecomputeContext = p_.secondRecomputeContext,
+                                               .featureType = p_.featureType,
+                                               .computeVersion = p_.computeVersion,
+                                               .reliefOption = p_.reliefOption,
+                                               .reserved = nullptr,
+                                               .chain = &caller_,
+                                               .namingContext = p_.namingContext};
+    PartOutcome outcome;
+    if (const int st = TWSMBuildContourFlangeOnEdge(&outcome, params).GetStatus(); st != 0) return st;
+    return ForgetFlangeBaseMarkers();
+  }
+
+  // The next flange finds its own base faces and new bend by these markers; the outer bend faces
+  // keep theirs for the corner closing.
+  int ForgetFlangeBaseMarkers() const {
+    TAG_LIST faces;
+    if (!query_topology(*p_.body, TWFaceClass, &faces)) return TW_E_FAIL;
+    for (int f : faces.to_vector())
+      for (int marker : {kTWSMCFBaseFace, kTWSMCFFlangeBaseFace, kTWSMCFInnerBendFace})
+        if (f && KrMSMRemoveAttributeWithValue(f, marker) < 0) return TW_E_FAIL;
+    return TW_OK;
+  }
+
+  int FindEdgeById(int id) const {
+    TAG_LIST edges;
+    if (!query_topology(*p_.body, TWEdgeClass, &edges)) return 0;
+    for (int e : edges.to_vector()) {
+      int token = 0;
+      if (e && KrMGetMonikerTableAttribute(e, &token, nullptr) == 0 && token == id) return e;
+    }
+    return 0;
+  }
+
+  int LaterFlange(int i) {
+    const TWSMChainEdgeRecord &rec = records_[i];
+    const int edge = FindEdgeById(ids_[i]);
+    int v[2];
+    if (!edge || !Vertices(edge, v)) return TW_E_FAIL;
+    const TWPoint3 S = TWPointFrom(rec.start), E = TWPointFrom(rec.end);
+    TWPoint3 q0{}, q1{};
+    if (!Position(v[0], &q0)) return TW_E_FAIL;
+    if (!Position(v[1], &q1)) q1 = q0;
+    const int startV = TWDistance(q0, S) < TWDistance(q1, S) ? v[0] : v[1];
+    const int farV = startV == v[0] ? v[1] : v[0];
+    const TWPoint3 startP = startV == v[0] ? q0 : q1, farP = startV == v[0] ? q1 : q0;
+    int sArc = TWSMIsChainEdgeEndAtArc(edge, startV), eArc = TWSMIsChainEdgeEndAtArc(edge, farV);
+    int sStraight = 0, eStraight = 0;
+    if (Straightness(edge, startV, &sStraight) != 0 || Straightness(edge, farV, &eStraight) != 0) return TW_E_FAIL;
+    sArc = sArc || sStraight;
+    eArc = eArc || eStraight;
+
+    CTWScratchBody copy;
+    if (QZ_ENTITY_copy(kept_.Get(), copy.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    const int layer = TWSMGetLayerFaceOfEdge(edge);
+    TWVector3 n{}, d{};
+    if (!layer || !Normal(layer, S, &n) || !Tangent(edge, startV, &d)) return TW_E_FAIL;
+    if (PlaceProfile(copy.Get(), P0_, dir0_, n0_, startP, d, n) != 0) return TW_E_FAIL;
+    int open = 0, a = 0, b = 0, pv = 0;
+    if (TWisOpenWire(copy.Get(), &open, &a, &b) != 0 || !open) return TW_E_FAIL;
+    if (!TWSMFindConnectVertex(edge, a, b, &pv) || !pv) return TWSM_CF_BUILDER_952;
+    TAG_LIST profileEdges;
+    if (!query_topology(pv, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0) return TW_E_FAIL;
+    const int firstEdge = profileEdges.to_vector().front();
+    if (const int st = TWSMGetEdgeDirectionAtVertex(firstEdge, pv, &profileDir_); st != 0) return st;
+    if (TWSMIsSyncMode())
+      if (const int st = ReplaceFlatStart(firstEdge, pv, n, &profileDir_); st != 0) return st;
+    double aS = rec.startAngle, aE = rec.endAngle;
+    SignRule(n, rec.startJointKind, &aS);
+    SignRule(n, rec.endJointKind, &aE);
+
+    const bool sAt = TWMathPointsEqual(startP, S), eAt = TWMathPointsEqual(farP, E);
+    const bool atA = TWMathPointsEqual(S, A_), atB = TWMathPointsEqual(E, B_);
+    const int P = sArc && eArc;
+    EndCodes c;
+    const auto joints = [&](int arcS, int arcE) {
+      c.kS = kPlainJoint + arcS, c.vS = Half(aS, c.kS);
+      c.kE = kPlainJoint + arcE, c.vE = Half(aE, c.kE);
+    };
+    if (atA && atB && (sAt || eAt)) {
+      // From one free end of the chain to the other: the caller's treatment at both.
+      c = CallerCodes();
+    } else if (!sAt && !eAt) {
+      joints(P, P);
+      c.arc = P;
+    } else if (!atA && !atB) {
+      joints(P, P);
+      c.arc = P;
+      if (sAt && eAt) {
+        c.jS = !sArc, c.jE = !eArc;
+      } else if (!P) {
+        c.jS = sAt, c.jE = eAt;
+      }
+    } else if (atB) {
+      c.ext = FarSideCode(p_.endExtensionCode);
+      joints(sArc, 0);
+      c.kE = p_.endEndCode, c.vE = -p_.endEndValue;
+      c.arc = sArc;
+      if (!sArc) c.jS = sAt;
+    } else {
+      c.ext = StartSideCode(p_.endExtensionCode);
+      joints(0, eArc);
+      c.kS = p_.startEndCode, c.vS = -p_.startEndValue;
+      c.arc = eArc;
+      if (!eArc) c.jE = eAt;
+    }
+    ApplyStraightRule(sStraight, eStraight, &c);
+    TWVector3 direction = E - S;
+    if (p_.computeVersion >= 8 && !TWVYIsLinearEdge(edge) && !Tangent(edge, sAt ? startV : farV, &direction))
+      return TW_E_FAIL;
+    // The flanges built before may have shortened the edge at a joint: the flange covers what is
+    // left of it, not the edge's length as recorded.
+    return BuildOne(copy.Release(), edge, direction, TWDistance(startP, farP), c, 0);
+  }
+
+  const TWSMChainedContourFlangeParams &p_;
+  TAG_LIST caller_, working_;
+  int layer0_ = 0;
+  bool nonLinear_ = false;
+  int nonLinearCount_ = 0;
+  int jointKeep_ = 0;
+  int start_ = 0, far_ = 0;
+  TWPoint3 P0_{}, P1_{}, A_{}, B_{};
+  TWVector3 dir0_{}, n0_{}, profileDir_{};
+  int endA_ = 0, endB_ = 0, vA_ = 0, vB_ = 0;
+  CTWScratchBody kept_;
+  CTWScratchBody baseSheet_;  // the first flange's sheet of its base face, read by the later ones
+  std::vector<int> ids_;
+  std::vector<TWSMChainEdgeRecord> records_;
+  int kindS_ = 0, kindE_ = 0;
+  double aS_ = 0, aE_ = 0;
+  int endFlag_ = p_.endFlag;
+  int flangeType_ = p_.flangeType;
+};
+
+}  // namespace
+
+PartOutcome TWSMChainedContourFlange(PartOutcome *outcome, const TWSMChainedContourFlangeParams &params) {
+  const CTWPendingFlangeScope pending;
+  ChainBuild build(params);
+  int status = build.Run();
+  // A flange held back for a later one of the chain that never came would be lost.
+  if (status == 0 && TWSMGetFirstPendingFlangeBody()) status = TW_E_FAIL;
+  return KrMSetOutcome(outcome, status);
+}
+
+int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &p, int *messageId, TWSMSyncData *syncData) {
+  if (!p.body || !p.chainEdges) return TW_E_INVALIDARG;
+  TAG_LIST before;
+  if (!query_topology(*p.body, TWFaceClass, &before)) return TW_E_FAIL;
+  TAG_LIST sources = *p.chainEdges;
+  sources.add(p.connectEdge);
+  std::vector<TWSMID> ids;
+  TAG_LIST layers;
+  for (int e : sources.to_vector()) {
+    const int layer = e ? TWSMGetLayerFaceOfEdge(e) : 0;
+    if (!layer || layers.find(layer) >= 0) continue;
+    layers.add(layer);
+    TWSMID id{};
+    if (const int st = TWSMGetSMID(layer, &id); st < 0) return st;
+    ids.push_back(id);
+  }
+  int status = 0;
+  {
+    const CTWSyncModeScope sync;
+    PartOutcome outcome;
+    status = TWSMChainedContourFlange(&outcome, p).GetStatus();
+    if (status != 0 && messageId) (void)TWSMMapContourFlangeError(status, messageId);  // unmapped: left as it was
+  }
+  if (p.flangeType == 55 || p.flangeType == 142) {
+    if (TWSMSyncSplitBendThicknessFaces(*p.body, p.thickness, nullptr) != 0) return TW_E_FAIL;
+  }
+  if (status < 0) return status;
+  TAG_LIST oldFaces, after, added;
+  for (const TWSMID &id : ids) (void)TWSMConvertIDtoFace(*p.body, id, &oldFaces);  // a gone face adds none
+  if (!query_topology(*p.body, TWFaceClass, &after)) return TW_E_FAIL;
+  for (int f : after.to_vector())
+    if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && TWSMHasSMLayerFaceAttribute(f, nullptr)) added.add(f);
+  if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, 0) < 0) {
+    std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
+    return TW_E_FAIL;
+  }
+  if (!syncData) return TW_OK;
+  if (TWSMContourFlangeGenerateGRLDataModel(oldFaces, added, p.reliefType, p.reliefWidth, p.reliefDepth,
+                                            p.dataModelCode, p.cornerSize, syncData) < 0) {
+    std::printf("TWSMContourFlangeGenerateGRLDataModel.\n");
+    return TW_E_FAIL;
+  }
+  return TW_OK;
+}

@@ -1,0 +1,229 @@
+#include "sheetmetal/three_bend_corner_faces.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/common.h"
+#include "base/query_topology.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/other_layer_faces.h"
+
+namespace {
+
+constexpr int kCornerFaceRole = 8;
+constexpr int kInnerLayerBit = 0x2;
+
+bool IsLayer(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr) != 0; }
+bool IsSMFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
+bool IsBend(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
+bool Adjacent(int a, int b) { return a && b && a != b && TWSMIsFaceOfEntity(a, b) != 0; }
+bool HasRole(int entity, int wanted) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(entity, &role) && role == wanted;
+}
+bool IsCornerEdge(int edge) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
+}
+
+bool Related(int entity, int wanted, std::vector<int> *out) {
+  TAG_LIST list;
+  if (!query_topology(entity, wanted, &list)) return false;
+  *out = list.to_vector();
+  return true;
+}
+
+// The face's first corner edge; 0 when it has none or its edges cannot be listed.
+int FirstCornerEdge(int face) {
+  std::vector<int> edges;
+  if (!Related(face, TWEdgeClass, &edges)) return 0;
+  for (int e : edges)
+    if (IsCornerEdge(e)) return e;
+  return 0;
+}
+
+// Role-8 corner: the faces round g, the role-8 face beside it (l) and the one beyond (r); the
+// sides' planar faces from the first sheet-metal neighbour of the first two plain faces at l.
+int RoleEightCorner(int a, int b, int g, int roleEight[4], int planar[2]) {
+  std::vector<int> around;
+  if (!Related(g, TWFaceClass, &around)) return TW_E_FAIL;
+  int l = 0, c = 0;
+  for (int f : around) {
+    if (IsLayer(f)) continue;
+    (HasRole(f, kCornerFaceRole) ? l : c) = f;
+  }
+  int r = 0;
+  std::vector<int> plain;
+  if (l) {
+    std::vector<int> beyond;
+    if (!Related(l, TWFaceClass, &beyond)) return TW_E_FAIL;
+    for (int f : beyond) {
+      if (IsLayer(f) || f == g) continue;
+      if (HasRole(f, kCornerFaceRole)) r = f;
+      else if (plain.size() < 2) plain.push_back(f);
+    }
+  }
+  roleEight[0] = g, roleEight[1] = r, roleEight[2] = l, roleEight[3] = c;
+  for (int p : plain) {
+    std::vector<int> next;
+    if (!Related(p, TWFaceClass, &next)) return TW_E_FAIL;
+    for (int o : next) {
+      if (!IsSMFace(o) || (!Adjacent(o, a) && !Adjacent(o, b))) continue;
+      planar[Adjacent(o, a) ? 0 : 1] = p;
+      break;
+    }
+  }
+  return 0;
+}
+
+// The first sheet-metal face next to s other than ka and kb.
+int NextSheetFace(int s, int ka, int kb) {
+  std::vector<int> around;
+  if (!Related(s, TWFaceClass, &around)) return 0;
+  for (int f : around)
+    if (IsSMFace(f) && f != ka && f != kb) return f;
+  return 0;
+}
+
+// From the side's next sheet face: its first plain neighbour next to the corner face goes to the
+// planar slot when planar, else to the side slot; a planar neighbour next to the side face stands
+// in for a missing planar face.
+void SortSideFaces(int ns, int cornerFace, int *planar, int *side) {
+  std::vector<int> around;
+  if (!ns || !Related(ns, TWFaceClass, &around)) return;
+  for (int f : around)
+    if (!IsLayer(f) && Adjacent(f, cornerFace)) {
+      (TWVYIsPlanar(f) ? *planar : *side) = f;
+      break;
+    }
+  if (*planar) return;
+  for (int f : around)
+    if (!IsLayer(f) && TWVYIsPlanar(f) && Adjacent(f, *side)) {
+      *planar = f;
+      break;
+    }
+}
+
+// The first vertex of the edge that has the face among its faces.
+int VertexOnFace(int edge, int face, bool *failed) {
+  std::vector<int> vertices;
+  if (!Related(edge, TWVertexClass, &vertices)) return *failed = true, 0;
+  for (int v : vertices)
+    if (TWSMIsFaceOfEntity(v, face)) return v;
+  return 0;
+}
+
+}  // namespace
+
+int TWSMFindCloseCornerFacesAtBend(int a, int b, int m, int roleEightFaces[4], int cornerFaces[3], int sideFaces[4],
+                                   int planarFaces[2]) {
+  if (!roleEightFaces || !cornerFaces || !sideFaces || !planarFaces) return TW_E_INVALIDARG;
+  std::fill(roleEightFaces, roleEightFaces + 4, 0);
+  std::fill(cornerFaces, cornerFaces + 3, 0);
+  std::fill(sideFaces, sideFaces + 4, 0);
+  std::fill(planarFaces, planarFaces + 2, 0);
+  std::vector<int> aroundM;
+  if (!Related(m, TWFaceClass, &aroundM)) return TW_E_FAIL;
+  int ka = 0, kb = 0;
+  for (int f : aroundM) {
+    if (!IsSMFace(f)) continue;
+    if (Adjacent(f, a)) ka = f;
+    else if (Adjacent(f, b)) kb = f;
+  }
+  if (!ka || !kb) return TW_E_INVALIDARG;
+
+  for (int g : aroundM)
+    if (Adjacent(g, a) && Adjacent(g, b) && HasRole(g, kCornerFaceRole))
+      return RoleEightCorner(a, b, g, roleEightFaces, planarFaces);
+
+  int ea = 0, eb = 0;
+  if (const int status = TWSMFindCommonEdgeOfFaces(a, ka, &ea)) return status;
+  if (const int status = TWSMFindCommonEdgeOfFaces(b, kb, &eb)) return status;
+  bool failed = false;
+  const int va = VertexOnFace(ea, m, &failed), vb = VertexOnFace(eb, m, &failed);
+  if (failed) return TW_E_FAIL;
+  const int sides[2] = {a, b}, ends[2] = {ea, eb};
+  if (va && vb) {
+    std::vector<int> edgesOfM;
+    if (!Related(m, TWEdgeClass, &edgesOfM)) return TW_E_FAIL;
+    for (int e : edgesOfM) {
+      std::vector<int> v;
+      if (!Related(e, TWVertexClass, &v)) return TW_E_FAIL;
+      if (v.size() == 2 && ((v[0] == va && v[1] == vb) || (v[0] == vb && v[1] == va))) {
+        cornerFaces[2] = TWSMGetOtherFaceOfEdge(e, m);
+        break;
+      }
+    }
+    const int vertices[2] = {va, vb};
+    for (int s = 0; s < 2; ++s) {
+      std::vector<int> atVertex;
+      if (!Related(vertices[s], TWEdgeClass, &atVertex)) return TW_E_FAIL;
+      for (int e : atVertex)
+        if (e != ends[s] && TWSMIsFaceOfEdge(e, sides[s])) {
+          cornerFaces[s] = TWSMGetOtherFaceOfEdge(e, sides[s]);
+          break;
+        }
+      SortSideFaces(NextSheetFace(sides[s], ka, kb), cornerFaces[s], &planarFaces[s], &sideFaces[s]);
+    }
+    return 0;
+  }
+
+  for (int s = 0; s < 2; ++s) {
+    std::vector<int> v;
+    if (!Related(ends[s], TWVertexClass, &v) || v.size() != 2) return TW_E_FAIL;
+    const double d0 = TWSMGetTopolDistance(v[0], m), d1 = TWSMGetTopolDistance(v[1], m);
+    const int near = d0 < d1 ? v[0] : v[1];
+    std::vector<int> atNear;
+    if (!Related(near, TWFaceClass, &atNear)) return TW_E_FAIL;
+    for (int f : atNear) {
+      if (IsLayer(f) || !FirstCornerEdge(f)) continue;
+      if (Adjacent(f, sides[s])) cornerFaces[s] = f;
+      else if (Adjacent(f, ka) || Adjacent(f, kb)) sideFaces[s] = f;
+    }
+    if (!cornerFaces[s] || !sideFaces[s]) return TW_E_INVALIDARG;
+  }
+  for (int f : aroundM)
+    if (!IsLayer(f) && FirstCornerEdge(f) && Adjacent(f, sideFaces[0]) && Adjacent(f, sideFaces[1])) cornerFaces[2] = f;
+  if (!cornerFaces[2]) return TW_E_INVALIDARG;
+  for (int s = 0; s < 2; ++s)
+    SortSideFaces(NextSheetFace(sides[s], ka, kb), cornerFaces[s], &planarFaces[s], &sideFaces[2 + s]);
+  return 0;
+}
+
+int TWSMFindMiddleBendOf3BendCorner(TAG_LIST *faces, int *middleBend, int otherBends[2]) {
+  if (!faces || !middleBend || !otherBends) return TW_E_INVALIDARG;
+  std::vector<int> bends;
+  for (int face : faces->to_vector()) {
+    std::vector<int> around;
+    if (!Related(face, TWFaceClass, &around)) continue;
+    for (int g : around) {
+      if (bends.size() >= 3 || !IsBend(g)) continue;
+      int layer = 0;
+      if (const int status = TWSMGetSMLayer(g, &layer); status < 0) return status;
+      if (layer == 1) bends.push_back(g);
+    }
+  }
+  if (bends.size() != 3) return TW_E_INVALIDARG;
+  for (int j = 0; j < 3; ++j) {
+    const int next = bends[(j + 1) % 3], after = bends[(j + 2) % 3];
+    std::vector<int> around;
+    if (!Related(bends[j], TWFaceClass, &around)) return TW_E_FAIL;
+    int count = 0;
+    for (int f : around)
+      if (IsSMFace(f) && (Adjacent(f, next) || Adjacent(f, after))) ++count;
+    if (count != 2) continue;
+    *middleBend = bends[j];
+    otherBends[0] = next;
+    otherBends[1] = after;
+    int props = 0;
+    if (TWSMGetSMProps(otherBends[0], &props) >= 0 && (props & kInnerLayerBit))
+      for (int *face : {&otherBends[0], &otherBends[1], middleBend})
+        if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(*face, face); status < 0) return status;
+    return 0;
+  }
+  return TW_E_INVALIDARG;
+}

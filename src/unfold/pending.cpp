@@ -1,1 +1,0 @@
-#include "unfold/pending.h"

@@ -1,4 +1,0 @@
-// Unfold and refold functions that other folders call before this folder is built. Each one
-// answers failure and does nothing else.
-#pragma once
-

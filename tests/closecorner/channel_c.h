@@ -1,0 +1,25 @@
+// Channel C, a three-bend corner built with kernel calls: base x 0..100, y 0..60, z 0..2; a wall
+// bent up outside the outline along y = 60 (axis y = 60, z = 4) to z = 40; flange A bent down
+// along the base's x = 100 edge (axis x = 100, z = -2) to z = -20; flange B bent out along the
+// wall's x = 100 edge (axis x = 100, y = 66, z from 4 to 40) to y = 84. Inner radius 2,
+// thickness 2, neutral factor 0.5; both flanges on x 102..104. Layer 1 runs over the base's
+// bottom, the wall's y = 64 face and both flanges' x = 102 faces.
+#pragma once
+
+#include <qz/qz.h>
+
+namespace channelc {
+
+struct ChannelC {
+  QZ_tag_t body = 0;
+  QZ_tag_t wallOuter = 0, wallInner = 0;    // the wall bend: radius 4 (layer 1) and 2
+  QZ_tag_t bendA1 = 0, bendA2 = 0;          // flange A's bend: radius 2 (layer 1) and 4
+  QZ_tag_t bendB1 = 0, bendB2 = 0;          // flange B's bend: radius 2 (layer 1) and 4
+  QZ_tag_t flangeA1 = 0, flangeB1 = 0;      // the flanges' x = 102 faces
+  QZ_tag_t outerArc = 0, innerArc = 0;      // arcs of the wall bend's end face at x = 100
+};
+
+// 0 members when a step fails.
+ChannelC MakeChannelC();
+
+}  // namespace channelc

@@ -1,0 +1,100 @@
+// Closed-corner markings carried through the unfold and refold of one bend, on the L-bracket
+// (flat 40, flange 30, width 20, radius 2, thickness 2) with an edge map built from its own edges.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <vector>
+
+#include "base/common.h"
+#include "closecorner/pending.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sm_parts.h"
+#include "unfold/pair_arrays.h"
+
+namespace {
+
+class CornerTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b_ = smparts::MakeBracket(40, 30, 20, 2, 2, 0.5);
+    ASSERT_NE(b_.body, 0);
+    edges_ = kfix::Ask(QZ_BODY_ask_edges, b_.body);
+    ASSERT_GE(edges_.size(), 8u);
+    for (int i = 0; i < 4; ++i) map_.Add(edges_[2 * i], edges_[2 * i + 1]);
+  }
+  void TearDown() override {
+    if (kfix::Alive(b_.body)) QZ_ENTITY_delete(1, &b_.body);
+  }
+  std::vector<TWIntPair> Pairs() const {
+    std::vector<TWIntPair> out;
+    for (int i = 0; i < map_.GetSize(); ++i) out.push_back(*map_.ElementAt(i));
+    return out;
+  }
+  int Role(QZ_tag_t entity) const {
+    int role = 0;
+    return TWSMHasCloseCornerAttribute(entity, &role) ? role : 0;
+  }
+  smparts::Bracket b_;
+  std::vector<QZ_tag_t> edges_;
+  TWTagPairArray map_;
+};
+
+bool SamePairs(const std::vector<TWIntPair> &a, const std::vector<TWIntPair> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].first != b[i].first || a[i].second != b[i].second) return false;
+  return true;
+}
+
+TEST_F(CornerTransfer, NoAttributedEdgeLeavesMapAndFaces) {
+  const std::vector<TWIntPair> before = Pairs();
+  int a = b_.outerFlat1, b = b_.outerFlat2;
+  EXPECT_EQ(TWSMRecreateCloseCornersAfterUnfold(b_.outerBend, &a, &b, &map_, 0, 7), 0);
+  EXPECT_EQ(TWSMRecreateCloseCornersAfterRefold(b_.outerBend, 2, 0, 7, &a, &b, &map_), 0);
+  EXPECT_TRUE(SamePairs(before, Pairs()));
+  EXPECT_EQ(a, b_.outerFlat1);
+  EXPECT_EQ(b, b_.outerFlat2);
+}
+
+// Role-4 markings are copied to the new edges; a version-7 corner edge then sends the bend to the
+// newer corners' own re-creation and the entry answers 0. The same corner edge of an older
+// version is left to the older rebuild, which this bend cannot have yet.
+TEST_F(CornerTransfer, RoleFourCopiesThenNewerCornersAreHandedOn) {
+  ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[0], 4, 1, 2, 3, 4, 5, 6), 0);
+  ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[2], 1, 1, 0, 0, 0, 1, 0), 0);
+  int a = b_.outerFlat1, b = b_.outerFlat2;
+  EXPECT_LT(TWSMRecreateCloseCornersAfterUnfold(b_.outerBend, &a, &b, &map_, 0, 7), 0);
+  EXPECT_LT(TWSMRecreateCloseCornersAfterRefold(b_.outerBend, 2, 0, 7, &a, &b, &map_), 0);
+  ASSERT_EQ(TWSMSetCloseCornerVersion(edges_[2], 7), 0);
+  int gone = 0;
+  ASSERT_EQ(QZ_ENTITY_delete_attribs(edges_[1], TWGetSMCloseCornerAttributeDef(), &gone), 0);
+  EXPECT_EQ(Role(edges_[1]), 0);
+  EXPECT_EQ(TWSMRecreateCloseCornersAfterUnfold(b_.outerBend, &a, &b, &map_, 0, 7), 0);
+  EXPECT_EQ(Role(edges_[1]), 4);
+  double v[6];
+  ASSERT_TRUE(TWSMReadCloseCornerVectors(edges_[1], v));
+  EXPECT_EQ(v[5], 6);
+  EXPECT_EQ(Role(edges_[3]), 0);  // the role-1 edge's marking is the re-creation's to carry
+  EXPECT_EQ(TWSMRecreateCloseCornersAfterRefold(b_.outerBend, 2, 0, 7, &a, &b, &map_), 0);
+}
+
+// A role-3 corner without role-1 edges only has its face centred (nothing here to centre).
+TEST_F(CornerTransfer, RoleThreeWithoutRoleOneOnlyCentres) {
+  ASSERT_EQ(TWSMPutCloseCornerAttribute(edges_[4], 3), 0);
+  const double volume = kfix::Volume(b_.body);
+  int a = b_.outerFlat1, b = b_.outerFlat2;
+  EXPECT_EQ(TWSMRecreateCloseCornersAfterUnfold(b_.outerBend, &a, &b, &map_, 0, 7), 0);
+  EXPECT_EQ(a, b_.outerFlat1);
+  EXPECT_EQ(b, b_.outerFlat2);
+  EXPECT_NEAR(kfix::Volume(b_.body), volume, 1e-9 * volume);
+}
+
+TEST_F(CornerTransfer, RefoldOfADeadFaceFails) {
+  int a = b_.outerFlat1 + 1000000, b = b_.outerFlat2;
+  EXPECT_EQ(TWSMRecreateCloseCornersAfterRefold(b_.outerBend, 2, 0, 7, &a, &b, &map_), TW_E_FAIL);
+}
+
+}  // namespace

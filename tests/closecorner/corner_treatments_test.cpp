@@ -1,0 +1,185 @@
+// The closed and relieved bend corners of the flanged tray through the export: volumes, validity
+// and the close-corner roles on the corner edges.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/map_curves.h"
+#include "sm_parts.h"
+#include "tinsmith/zb_api.h"
+#include "tray_corners.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTrayVolume = 116997.34457254;
+
+struct Treatment {
+  int32_t closure = 103;
+  int32_t treatment = 106;
+  double diameter = 0;
+  double gap = 0.2;
+  int32_t reliefOnly = 0;
+  int32_t reliefAtVertex = 0;
+  int32_t version = 7;
+};
+
+int32_t Close(int32_t body, const std::vector<int32_t> &edges, Treatment t) {
+  return ZB_api_close_corner(body, edges.data(), static_cast<uint32_t>(edges.size()), t.closure, 2.0, t.treatment,
+                             &t.diameter, t.gap, 0, t.version, t.reliefOnly, 0, t.reliefAtVertex, 0, 0, 0, 0, 0, nullptr, 0);
+}
+
+// {role, version} of every edge of the body with a close-corner attribute.
+std::vector<std::pair<int, int>> RolesOnEdges(QZ_tag_t body) {
+  std::vector<std::pair<int, int>> out;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int role = 0, version = 0;
+    if (!TWSMHasCloseCornerAttribute(e, &role)) continue;
+    if (!TWSMGetCloseCornerVersion(e, &version)) version = -1;
+    out.emplace_back(role, version);
+  }
+  return out;
+}
+
+class TrayTreatment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tray_ = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray_.status, 0);
+    edges_ = TrayCornerEdges(tray_);
+    ASSERT_EQ(edges_.size(), 4u);
+  }
+  void TearDown() override {
+    if (kfix::Alive(tray_.body)) QZ_ENTITY_delete(1, &tray_.body);
+  }
+  smparts::FlangedTray tray_;
+  std::vector<int32_t> edges_;
+};
+
+TEST_F(TrayTreatment, ClosedBendCornersFillTheQuarterAnnulusToTheBentSheet) {
+  const double g = 0.2;
+  const double annulus = 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * kPi / 3;
+  EXPECT_NEAR(annulus, 14.63721779, 1e-8);
+  ASSERT_EQ(Close(tray_.body, edges_, {}), 0);
+  EXPECT_EQ(kfix::TypeOf(tray_.body), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(kfix::Volume(tray_.body), kTrayVolume + 4 * (2 - g) * (144 + annulus), 2e-5);
+  kfix::ExpectValid(tray_.body);
+  // Each side's two sheet faces meet the bend's inner and outer faces: the first sheet's edges
+  // carry role 1, the second's role 2, all of version 7.
+  int first = 0, second = 0;
+  for (auto [role, version] : RolesOnEdges(tray_.body)) {
+    EXPECT_EQ(version, 7) << role;
+    first += role == 1;
+    second += role == 2;
+  }
+  EXPECT_EQ(first, 16);
+  EXPECT_EQ(second, 16);
+}
+
+// The centres of the circular edges of the role, in x and y.
+std::vector<std::pair<double, double>> ArcCentres(QZ_tag_t body, int wanted) {
+  std::vector<std::pair<double, double>> out;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int role = 0;
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_CIRCLE_sf_t circle{};
+    if (!TWSMHasCloseCornerAttribute(e, &role) || role != wanted || QZ_EDGE_ask_curve(e, &curve) || !curve ||
+        QZ_ENTITY_ask_class(curve, &klass) || klass != QZ_CLASS_circle || QZ_CIRCLE_ask(curve, &circle))
+      continue;
+    out.emplace_back(circle.basis_set.location.coord[0], circle.basis_set.location.coord[1]);
+  }
+  return out;
+}
+
+TEST_F(TrayTreatment, CircularReliefOnlyCutsBendsBaseAndFlanges) {
+  const double before = kfix::Volume(tray_.body);
+  ASSERT_EQ(Close(tray_.body, edges_, {.treatment = 107, .diameter = 8, .reliefOnly = 1}), 0);
+  EXPECT_EQ(kfix::TypeOf(tray_.body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(tray_.body);
+  // The flanges are not moved: the tray keeps its box.
+  const QZ_BOX_t box = ktest::Box(tray_.body);
+  const double expected[6] = {-104, -79, 0, 104, 79, 40};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-6) << k;
+  // One base cut per corner (role 19), a circle of radius 4 about the relief centre beyond the
+  // corner vertex; cut edges on the bends and flanges carry role 3, those on the bends also the
+  // corner-curve map kind 3 and the relief's centre and direction in the corner frame.
+  const double t = (kPi / 2) * 3 / 2;
+  const auto centres = ArcCentres(tray_.body, 19);
+  ASSERT_EQ(centres.size(), 4u);
+  for (auto [x, y] : centres) {
+    EXPECT_NEAR(std::fabs(x), 100 + t, 1e-6);
+    EXPECT_NEAR(std::fabs(y), 75 + t, 1e-6);
+  }
+  int onBends = 0, onFlanges = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray_.body)) {
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(e, &role) || role != 3) continue;
+    int kind = 0;
+    TWPoint3 a{};
+    TWVector3 b{};
+    double s1 = 0, s2 = 0, s3 = 0;
+    if (TWSMGetMapCurveKind(e, &kind) == 0) {
+      ++onBends;
+      EXPECT_EQ(kind, 3);
+      ASSERT_TRUE(TWSMGetCloseCornerAttributeExtended(e, &a, &b, &s1, &s2, &s3));
+      EXPECT_NEAR(s1, 8, 1e-12);
+      // In the frame (along the bend, the base normal, across): the centre lies t beyond the corner
+      // and t across the bend line, the direction on the bisector.
+      EXPECT_NEAR(a.x, t, 1e-6);
+      EXPECT_NEAR(a.y, 0, 1e-9);
+      EXPECT_NEAR(std::fabs(a.z), t, 1e-6);
+      EXPECT_NEAR(b.x, std::sqrt(0.5), 1e-9);
+      EXPECT_NEAR(std::fabs(b.z), std::sqrt(0.5), 1e-9);
+    } else {
+      ++onFlanges;
+    }
+  }
+  EXPECT_GE(onBends, 8);
+  EXPECT_GE(onFlanges, 8);
+  // Each corner loses the thickness times the disc (r 4, centre (t, t) beyond the corner vertex in
+  // the flat) less the open corner square: 0.42378623 of it in the base and in each flange,
+  // 6.59093191 in each bend (developed), integrated in the flat.
+  EXPECT_NEAR(before - kfix::Volume(tray_.body), 4 * 2 * (3 * 0.42378623 + 2 * 6.59093191), 1e-5);
+}
+
+TEST_F(TrayTreatment, ReliefAtTheCornerVertexIsCentredOnIt) {
+  ASSERT_EQ(Close(tray_.body, edges_, {.treatment = 107, .diameter = 8, .reliefOnly = 1, .reliefAtVertex = 1}), 0);
+  kfix::ExpectValid(tray_.body);
+  const auto centres = ArcCentres(tray_.body, 19);
+  ASSERT_EQ(centres.size(), 4u);
+  for (auto [x, y] : centres) {
+    EXPECT_NEAR(std::fabs(x), 100, 1e-6);
+    EXPECT_NEAR(std::fabs(y), 75, 1e-6);
+  }
+}
+
+// Older versions trim the pushed-out bend ends with the strip sheets of the corner trim at bends
+// instead of the bent section sheet: the same closed corners.
+TEST_F(TrayTreatment, OlderVersionsCloseTheSameCornersThroughTheStripTrims) {
+  const double closed = kTrayVolume + 4 * 1.8 * (144 + 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * kPi / 3);
+  for (int32_t version : {6, 5}) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    const std::vector<int32_t> edges = TrayCornerEdges(tray);
+    ASSERT_EQ(edges.size(), 4u);
+    ASSERT_EQ(Close(tray.body, edges, {.version = version}), 0) << version;
+    EXPECT_NEAR(kfix::Volume(tray.body), closed, 2e-5) << version;
+    kfix::ExpectValid(tray.body);
+    int first = 0, second = 0;
+    for (auto [role, v] : RolesOnEdges(tray.body)) {
+      EXPECT_EQ(v, version);
+      first += role == 1;
+      second += role == 2;
+    }
+    EXPECT_EQ(first + second, 32) << version;
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Channel C's three-bend corner (see channel_c.h): the control's reading of the corner from the
+// outer and the inner arc of the wall bend's end face, the dividing sheet and the extensions
+// measured to it, and the close-corner driver's choice of control.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "channel_c.h"
+#include "closecorner/close_corner_driver.h"
+#include "closecorner/three_bend_corner_control.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "moniker/name_pairs.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kChannelVolume = 22656 + 588 * kPi;
+
+void ExpectPoint(const TWPoint3 &p, double x, double y, double z, double tol = 1e-9) {
+  EXPECT_NEAR(p.x, x, tol);
+  EXPECT_NEAR(p.y, y, tol);
+  EXPECT_NEAR(p.z, z, tol);
+}
+
+void ExpectDirection(const TWDirection3 &d, double x, double y, double z) {
+  EXPECT_NEAR(d.x, x, 1e-9);
+  EXPECT_NEAR(d.y, y, 1e-9);
+  EXPECT_NEAR(d.z, z, 1e-9);
+}
+
+class ThreeBendCorner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_ = channelc::MakeChannelC();
+    ASSERT_NE(c_.body, 0);
+  }
+  void TearDown() override {
+    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
+  }
+  TWSMCornerControl3Args Args(QZ_tag_t edge, int treatment) const {
+    return {.owner = 5, .body = c_.body, .cornerEdge = edge, .closureCode = 103, .thickness = 2,
+            .treatmentCode = treatment, .diameter = 3, .bindOwnerId = 9, .version = 7};
+  }
+  channelc::ChannelC c_;
+};
+
+TEST_F(ThreeBendCorner, ChannelIsOneSolidOfTheSummedVolume) {
+  EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
+}
+
+// From the outer arc: the layer-1 bends (the finder reads flange B's bend, across the z = 4 end,
+// first), flanges, corner vertices and the end faces split at the thickness, so each flange
+// keeps one end face of its own.
+TEST_F(ThreeBendCorner, SetUpFromTheOuterArc) {
+  CCloseCornerControl_3 c(Args(c_.outerArc, 106));
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  EXPECT_EQ(c.BendA, c_.bendB1);
+  EXPECT_EQ(c.BendB, c_.bendA1);
+  EXPECT_EQ(c.BaseFace, c_.wallOuter);
+  EXPECT_EQ(c.FlangeA, c_.flangeB1);
+  EXPECT_EQ(c.FlangeB, c_.flangeA1);
+  EXPECT_NE(c.BaseFaceIsOuter, 0);
+  EXPECT_EQ(c.SharpBend, 0);
+  EXPECT_NEAR(c.RadiusA, 2, 1e-12);
+  EXPECT_NEAR(c.NeutralFactor, 0.5, 1e-12);
+  EXPECT_NEAR(c.CornerAngle, kPi / 2, 1e-9);
+  ExpectDirection(c.DirA, 0, 0, -1);
+  ExpectDirection(c.DirB, 0, 1, 0);
+  ExpectPoint(c.VertexPointA, 100, 64, 4);
+  ExpectPoint(c.VertexPointB, 100, 60, 0);
+  ExpectPoint(c.EndPointA, 102, 66, 4);
+  ExpectPoint(c.EndPointB, 102, 60, -2);
+  ASSERT_EQ(c.FlangeEndFacesA.valid_count(), 1);
+  ASSERT_EQ(c.FlangeEndFacesB.valid_count(), 1);
+  // The end faces are the bends' own, cut off from the flanges' ends at the thickness.
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c.EndFaceB, &box), 0);
+  EXPECT_NEAR(box.coord[3], 104, 1e-9);
+  EXPECT_NEAR(box.coord[2], -2, 1e-9);
+  ASSERT_EQ(QZ_TOPOL_find_box(c.FlangeEndFacesB.to_vector().front(), &box), 0);
+  EXPECT_NEAR(box.coord[0], 102, 1e-9);
+  EXPECT_NEAR(box.coord[5], -2, 1e-9);
+  ASSERT_EQ(QZ_TOPOL_find_box(c.FlangeEndFacesA.to_vector().front(), &box), 0);
+  EXPECT_NEAR(box.coord[1], 66, 1e-9);
+  EXPECT_NEAR(box.coord[4], 84, 1e-9);
+  EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
+}
+
+TEST_F(ThreeBendCorner, SetUpFromTheInnerArcReadsTheOtherLayer) {
+  CCloseCornerControl_3 c(Args(c_.innerArc, 106));
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  EXPECT_EQ(c.BaseFace, c_.wallInner);
+  EXPECT_EQ(c.BendA, c_.bendB2);
+  EXPECT_EQ(c.BendB, c_.bendA2);
+  EXPECT_EQ(c.BaseFaceIsOuter, 0);
+  ExpectPoint(c.VertexPointA, 100, 62, 4);
+  ExpectPoint(c.VertexPointB, 100, 60, 2);
+}
+
+// Option set: the extensions are measured (to the sheet y + z = 64 from the points one thickness
+// inside the bends, 2e-5 short), nothing moves, the end faces are named and their bend edges
+// take role 6.
+TEST_F(ThreeBendCorner, OptionNamesTheEndFacesAndMovesNothing) {
+  CCloseCornerControl_3 c(Args(c_.outerArc, 106));
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  c.SetControlOption(1);
+  ASSERT_EQ(c.BuildCornerBodies(), 0);
+  EXPECT_NEAR(c.ExtensionA, 6 - 2e-5, 1e-9);
+  EXPECT_NEAR(c.ExtensionB, 6 - 2e-5, 1e-9);
+  double n[3];
+  ASSERT_TRUE(TWGetFaceNormalAtPoint(c.DividingFace, nullptr, n));
+  EXPECT_NEAR(std::fabs(n[1]), std::sqrt(0.5), 1e-9);
+  EXPECT_NEAR(n[1] * n[2], 0.5, 1e-9);
+  const int endFaces[2] = {c.EndFaceA, c.EndFaceB}, bends[2] = {c.BendA, c.BendB};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_EQ(KrMGetBindData(endFaces[k], &records), 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].bindFunction, "KrMCloseCornerBpFun");
+    EXPECT_EQ(records[0].words[3], 601);
+    int edge = 0, role = 0;
+    ASSERT_EQ(TWSMFindCommonEdgeOfFaces(bends[k], endFaces[k], &edge), 0);
+    ASSERT_TRUE(TWSMHasCloseCornerAttribute(edge, &role));
+    EXPECT_EQ(role, 6);
+  }
+  EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
+}
+
+// On the inner layer the extensions run from the bends' end points themselves.
+TEST_F(ThreeBendCorner, InnerCornerMeasuresFromTheEndPoints) {
+  CCloseCornerControl_3 c(Args(c_.innerArc, 106));
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  c.SetControlOption(1);
+  ASSERT_EQ(c.BuildCornerBodies(), 0);
+  // The inner arc's mid point also lies on y + z = 64.
+  ExpectPoint(c.EndPointA, 104, 66, 4);
+  ExpectPoint(c.EndPointB, 104, 60, -2);
+  EXPECT_NEAR(c.ExtensionA, 6 - 2e-5, 1e-9);
+  EXPECT_NEAR(c.ExtensionB, 6 - 2e-5, 1e-9);
+}
+
+// The inner-layer corner's treatment 105 keeps the status word; 106 sets 2171.
+TEST_F(ThreeBendCorner, InnerCornerStatusWord) {
+  for (int treatment : {105, 106}) {
+    CCloseCornerControl_3 c(Args(c_.innerArc, treatment));
+    ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+    (void)c.ApplyCornerTreatment();  // the word is set whatever the treatment's own outcome
+    EXPECT_EQ(c.GetControlStatus(), treatment == 106 ? 2171 : 0) << treatment;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A curved first corner edge goes to the three-bend control: with the option set and no
+// treatment step (44) the driver only names the end faces, leaving the list holding the body's
+// edges.
+TEST_F(ThreeBendCorner, DriverTakesACurvedCornerEdgeToTheThreeBendControl) {
+  TAG_LIST edges;
+  edges.add(c_.outerArc);
+  TWSMCloseCornerParams params;
+  params.Thickness = 2;
+  params.TreatmentCode = 44;
+  params.Version = 7;
+  params.Option = 1;
+  int status = 7;  // the word a corner before this one left
+  params.Status = &status;
+  ASSERT_EQ(TWSMCloseCorners(5, c_.body, &edges, params), 0);
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(edges.valid_count(), static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, c_.body).size()));
+  int named = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+    std::vector<KrMBindDataRecord> records;
+    if (KrMGetBindData(f, &records) == 0 && !records.empty()) ++named;
+  }
+  EXPECT_EQ(named, 2);
+  EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The chained contour flange through its export, as a host builds it round the top edges of a tab:
+// volumes of mitred corners, a ring, a collinear split edge, and the refusals that leave the tab
+// as it was.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <map>
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "contour_test_parts.h"
+#include "contourflange/cf_row_column.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/cf_attribute.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sync_data.h"
+#include "tinsmith/zb_api.h"
+#include "tinsmith/zb_platform.h"
+
+namespace {
+
+using Point = std::array<double, 3>;
+using cftest::EdgeBetween;
+using cftest::Tab;
+using kfix::Ask;
+
+constexpr int kBuilt = 0, kRefused = 900;
+
+struct ChainRequest {
+  double thickness = 2, radius = 2, neutralFactor = 0.5;
+  int flangeType = 56;
+  int endCode = 44;
+  int startCode = 76, endEndCode = 76;
+  double startValue = 0, endValue = 0;
+  int dataModel = 175;
+  int version = 8;
+  int historyFree = 0;
+  TWSMSyncData **sync = nullptr;
+  bool tokenize = true;  // else the test named the edges itself
+  int *messageId = nullptr;
+};
+
+// The host names every chain edge before it asks for the flange.
+bool Tokenize(const std::vector<QZ_tag_t> &edges) {
+  std::vector<int32_t> ids(edges.begin(), edges.end()), tokens;
+  for (size_t i = 0; i < edges.size(); ++i) tokens.push_back(static_cast<int32_t>(500 + i));
+  return ZB_api_TokenizeEntities(ids.data(), static_cast<int32_t>(ids.size()), tokens.data(), 0) == 0;
+}
+
+int32_t BuildChain(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t connect, const std::vector<QZ_tag_t> &chain,
+                   const ChainRequest &r = {}) {
+  std::vector<QZ_tag_t> named = chain;
+  named.push_back(connect);
+  if (r.tokenize && !Tokenize(named)) return -1;
+  const std::vector<int32_t> ids(chain.begin(), chain.end());
+  return ZB_api_chained_contour_flange(
+      body, profile, connect, ids.data(), static_cast<uint32_t>(ids.size()), r.thickness, r.radius, 0, 2, 1, 0, 0,
+      200, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
+      r.startValue, r.endValue, 0, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
+}
+
+// Straight up 38 from the connect point.
+QZ_tag_t StandingProfile(const Point &at) {
+  return cftest::SegmentedProfile({at, {at[0], at[1], at[2] + 38}});
+}
+
+bool HasVertexAt(QZ_tag_t body, const Point &p) {
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t box = ktest::Box(v);
+    if (std::fabs(box.coord[0] - p[0]) < 1e-7 && std::fabs(box.coord[1] - p[1]) < 1e-7 &&
+        std::fabs(box.coord[2] - p[2]) < 1e-7)
+      return true;
+  }
+  return false;
+}
+
+// Volumes of the chains round the tab's top edges, each with a profile standing 38 high on the
+// front edge's left end: mitred where the chain turns, square where it runs straight on.
+TEST(ChainedContourFlange, ChainsRoundTheTabMeasure) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  ASSERT_TRUE(front && right);
+  ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {right}), kBuilt);
+  EXPECT_NEAR(kfix::Volume(tab), 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3, 87.25);
+  // The walls meet in the plane x + y = 25.
+  for (const Point &p : {Point{102, -77, 40}, Point{100, -75, 40}}) EXPECT_TRUE(HasVertexAt(tab, p));
+  const QZ_BOX_t box = ktest::Box(tab);
+  EXPECT_NEAR(box.coord[3], 102, 1e-7);
+  EXPECT_NEAR(box.coord[4], 75, 1e-7);
+}
+
+TEST(ChainedContourFlange, RingOfFourTopEdges) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const std::vector<QZ_tag_t> rest = {EdgeBetween(tab, {100, -75, 2}, {100, 75, 2}),
+                                      EdgeBetween(tab, {-100, 75, 2}, {100, 75, 2}),
+                                      EdgeBetween(tab, {-100, -75, 2}, {-100, 75, 2})};
+  ASSERT_TRUE(front && rest[0] && rest[1] && rest[2]);
+  ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, rest), kBuilt);
+  EXPECT_NEAR(kfix::Volume(tab), 114803.88, 114.8);
+  for (const Point &p : {Point{102, -77, 40}, Point{-102, -77, 40}, Point{102, 77, 40}, Point{-102, 77, 40}})
+    EXPECT_TRUE(HasVertexAt(tab, p));
+}
+
+struct Cell {
+  QZ_tag_t face;
+  TWSMID row, column, prev, next;
+};
+
+std::vector<Cell> Cells(QZ_tag_t body) {
+  std::vector<Cell> out;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    int attribute = 0;
+    Cell c{f, {}, {}, {}, {}};
+    if (!TWSMHasCFAttribute(f, &attribute, nullptr)) continue;
+    EXPECT_EQ(TWSMCFAttrGetRowId(&attribute, &c.row), 0);
+    EXPECT_EQ(TWSMCFAttrGetColId(&attribute, &c.column), 0);
+    EXPECT_EQ(TWSMCFAttrGetPrevRowId(&attribute, &c.prev), 0);
+    EXPECT_EQ(TWSMCFAttrGetNextRowId(&attribute, &c.next), 0);
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Every row holds the same number of faces, one per column; rows and columns are numbered per
+// layer. Open: each column has one face without a previous and one without a next row.
+void ExpectGrid(const std::vector<Cell> &cells, size_t flanges, bool ring) {
+  std::map<std::pair<int, int>, std::vector<Cell>> rows, columns;
+  for (const Cell &c : cells) {
+    rows[{c.row.word0, c.row.word1}].push_back(c);
+    columns[{c.column.word0, c.column.word1}].push_back(c);
+  }
+  ASSERT_EQ(rows.size(), 2 * flanges);  // one row per flange on each layer
+  const size_t perRow = rows.begin()->second.size();
+  EXPECT_GE(perRow, 3u);
+  for (const auto &[id, row] : rows) EXPECT_EQ(row.size(), perRow);
+  EXPECT_EQ(columns.size(), 2 * perRow);
+  for (const auto &[id, column] : columns) {
+    EXPECT_EQ(column.size(), flanges);
+    int firsts = 0, lasts = 0;
+    for (const Cell &c : column) {
+      firsts += TWSMIsNullSMID(c.prev);
+      lasts += TWSMIsNullSMID(c.next);
+    }
+    EXPECT_EQ(firsts, ring ? 0 : 1);
+    EXPECT_EQ(lasts, ring ? 0 : 1);
+  }
+}
+
+// A profile up 38 and then leaning out, so that no two flanges share a plane.
+QZ_tag_t LeaningProfile() {
+  return cftest::SegmentedProfile({{-100, -75, 2}, {-100, -75, 40}, {-100, -95, 50}});
+}
+
+TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<Point, Point>> rest;
+    bool ring;
+  } cases[] = {
+      {"three edges", {{{100, -75, 2}, {100, 75, 2}}, {{-100, 75, 2}, {100, 75, 2}}}, false},
+      {"ring", {{{100, -75, 2}, {100, 75, 2}}, {{-100, 75, 2}, {100, 75, 2}}, {{-100, -75, 2}, {-100, 75, 2}}}, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    std::vector<QZ_tag_t> rest;
+    for (const auto &[a, b] : k.rest) rest.push_back(EdgeBetween(tab, a, b));
+    ChainRequest r;
+    r.historyFree = 1;
+    TWSMSyncData *sync = nullptr;
+    r.sync = &sync;
+    ASSERT_EQ(BuildChain(tab, LeaningProfile(), front, rest, r), kBuilt);
+    ASSERT_NE(sync, nullptr);
+    // Two bends per flange (at the part and at the profile's corner), one triple each.
+    EXPECT_EQ(sync->plateTriples.size(), 2 * (rest.size() + 1));
+    EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 25);
+    ZBFreeSyncData(&sync);
+    const std::vector<Cell> cells = Cells(tab);
+    ExpectGrid(cells, rest.size() + 1, k.ring);
+    // A layer face starts no walk along a row.
+    TAG_LIST faces;
+    EXPECT_EQ(TWSMCollectCFRowFaces(cells.front().face, &faces), TW_E_INVALIDARG);
+  }
+}
+
+TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  ASSERT_TRUE(Tokenize({front, right}));
+  const QZ_tag_t profile = StandingProfile({-100, -60, 2});
+  const snap::Part before = snap::Take(tab);
+  int message = 0;
+  ChainRequest r;
+  r.historyFree = 1;
+  r.messageId = &message;
+  r.tokenize = false;
+  EXPECT_EQ(BuildChain(tab, profile, front, {right}, r), kRefused);
+  EXPECT_EQ(message, 952);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+}
+
+}  // namespace

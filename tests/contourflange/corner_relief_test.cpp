@@ -1,0 +1,168 @@
+// Reliefs at the inside corner of an L-shaped tab: the slot's size by the volume it takes and by
+// the distance between its walls, the half-round end, the names of its faces, and the corners
+// that get none.
+#include "contourflange/corner_relief.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "contour_test_parts.h"
+#include "kernel_fixtures.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/marker_attributes.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+using cftest::EdgeBetween;
+using kfix::Ask;
+
+// An L of thickness 2: the square -50..50 less the quadrant x > 0, y > 0; its inside corner at
+// the origin.
+QZ_tag_t LTab() {
+  const double xy[6][2] = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
+  std::vector<QZ_VECTOR_t> points;
+  for (const auto &p : xy) points.push_back(QZ_VECTOR_t{{p[0], p[1], 0}});
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.axis.coord[2] = 1;
+  QZ_tag_t sheet = 0;
+  if (QZ_BODY_create_sheet_planar(6, points.data(), &options, &sheet) != QZ_ERROR_no_errors) return 0;
+  return ZB_api_create_tab(sheet, 0, 0, 1, 2, 1) == 0 ? sheet : 0;
+}
+
+QZ_tag_t TopFace(QZ_tag_t body) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[2] - 2) < 1e-9 && std::fabs(box.coord[5] - 2) < 1e-9) return f;
+  }
+  return 0;
+}
+
+QZ_tag_t VertexAt(QZ_tag_t body, double x, double y, double z) {
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t box = ktest::Box(v);
+    if (std::fabs(box.coord[0] - x) < 1e-9 && std::fabs(box.coord[1] - y) < 1e-9 && std::fabs(box.coord[2] - z) < 1e-9)
+      return v;
+  }
+  return 0;
+}
+
+std::vector<QZ_tag_t> Marked(QZ_tag_t body) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body))
+    if (KrMSMHasAttributeValue(static_cast<int>(f), kTWSMCornerReliefMarker)) out.push_back(f);
+  return out;
+}
+
+struct Cut {
+  int type = 51;
+  double width = 2, depth = 2, setback = 2;
+  double x = 0, y = 0;  // the vertex on the top face
+};
+
+int CutAt(QZ_tag_t body, const Cut &c) {
+  int target = static_cast<int>(body);
+  return TWSMCutCornerReliefAtVertex(&target, {.face = static_cast<int>(TopFace(body)),
+                                               .vertex = static_cast<int>(VertexAt(body, c.x, c.y, 2)),
+                                               .reliefType = c.type,
+                                               .width = c.width,
+                                               .depth = c.depth,
+                                               .setback = c.setback,
+                                               .thickness = 2,
+                                               .namingContext = 0,
+                                               .featureType = 25,
+                                               .computeVersion = 8});
+}
+
+// The distance between the slot's two walls square to q (the walls along the bisector; no other
+// face of the L has that normal).
+double SlotWidth(QZ_tag_t body) {
+  std::vector<double> offsets;
+  const double q[3] = {1 / std::sqrt(2.0), -1 / std::sqrt(2.0), 0};
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_PLANE_sf_t plane{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_PLANE_ask(surf, &plane)) continue;
+    const double *n = plane.basis_set.axis.coord, *p = plane.basis_set.location.coord;
+    if (std::fabs(std::fabs(n[0] * q[0] + n[1] * q[1]) - 1) < 1e-9) offsets.push_back(p[0] * q[0] + p[1] * q[1]);
+  }
+  return offsets.size() == 2 ? std::fabs(offsets[0] - offsets[1]) : -1;
+}
+
+TEST(CornerRelief, SquareSlotAlongTheBisector) {
+  const QZ_tag_t body = LTab();
+  ASSERT_TRUE(body);
+  ASSERT_NEAR(kfix::Volume(body), 15000, 1e-6);
+  ASSERT_EQ(CutAt(body, {}), 0);
+  // W 2, D = 2 + 2 / sin(pi / 4): the slot takes 2 (2 D + 2 m - 1) of the sheet, m = 2e-6.
+  const double D = 2 + 2 * std::sqrt(2.0);
+  EXPECT_NEAR(kfix::Volume(body), 15000 - 2 * (2 * D + 4e-6 - 1), 1e-4);
+  EXPECT_NEAR(SlotWidth(body), 2, 1e-9);
+  // Every wall is named after its side of the corner.
+  for (QZ_tag_t f : Marked(body)) {
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_EQ(KrMGetBindData(static_cast<int>(f), &records), 0);
+    bool coded = false;
+    for (const KrMBindDataRecord &r : records)
+      coded = coded || (r.words.size() >= 5 && r.words[3] == 111 && r.words[4] >= 112 && r.words[4] <= 115);
+    EXPECT_TRUE(coded);
+  }
+}
+
+TEST(CornerRelief, NarrowestSlotsAndTheHalfRoundEnd) {
+  struct Case {
+    const char *name;
+    Cut cut;
+    double width;  // between the walls
+  } cases[] = {
+      {"type 44: the narrowest slot", {.type = 44}, 2e-6},
+      {"a width below 2e-6 widened", {.width = 1e-6}, 2e-6},
+      {"setback 1e-6 still cuts", {.setback = 1e-6}, 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t body = LTab();
+    ASSERT_EQ(CutAt(body, k.cut), 0);
+    EXPECT_NEAR(SlotWidth(body), k.width, 1e-9);
+  }
+  // The half-round end takes or leaves the half disc of diameter W against the square end.
+  const QZ_tag_t square = LTab(), round = LTab();
+  ASSERT_EQ(CutAt(square, {}), 0);
+  ASSERT_EQ(CutAt(round, {.type = 52}), 0);
+  EXPECT_NEAR(std::fabs(kfix::Volume(round) - kfix::Volume(square)), 2 * M_PI / 2, 1e-6);
+}
+
+TEST(CornerRelief, CornersThatGetNone) {
+  // A setback below 1e-6 (the slot of width 2 and depth 2 that 1e-6 cuts), and a convex corner.
+  for (const Cut &c : {Cut{.setback = 9e-7}, Cut{.x = 50, .y = -50}}) {
+    const QZ_tag_t body = LTab();
+    ASSERT_EQ(CutAt(body, c), 0);
+    EXPECT_NEAR(kfix::Volume(body), 15000, 1e-6);
+    EXPECT_TRUE(Marked(body).empty());
+  }
+  // The chain's walk finds the inside corner unless a relief marker sits on the chain edge.
+  const QZ_tag_t body = LTab();
+  const QZ_tag_t first = EdgeBetween(body, {0, 0, 2}, {50, 0, 2}), second = EdgeBetween(body, {0, 0, 2}, {0, 50, 2});
+  ASSERT_TRUE(first && second);
+  TAG_LIST chain;
+  chain.add(static_cast<int>(first));
+  chain.add(static_cast<int>(second));
+  TAG_LIST found;
+  ASSERT_EQ(TWSMCollectConcaveChainVertices(chain, static_cast<int>(first), static_cast<int>(VertexAt(body, 50, 0, 2)),
+                                            &found),
+            0);
+  ASSERT_EQ(found.valid_count(), 1);
+  EXPECT_EQ(found[0], static_cast<int>(VertexAt(body, 0, 0, 2)));
+  ASSERT_EQ(KrMSMPutAttribute(static_cast<int>(first), kTWSMCornerReliefMarker), 0);
+  TAG_LIST none;
+  ASSERT_EQ(TWSMCollectConcaveChainVertices(chain, static_cast<int>(first), static_cast<int>(VertexAt(body, 50, 0, 2)),
+                                            &none),
+            0);
+  EXPECT_EQ(none.valid_count(), 0);
+}
+
+}  // namespace

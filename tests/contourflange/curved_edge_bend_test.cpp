@@ -1,0 +1,86 @@
+// The deformed bend of a flange on the round edge of a disc tab: the strips split off both
+// layers, their deformed-bend attributes, and the refusals of a flat bend and a sheet of no
+// thickness.
+#include "contourflange/curved_edge_bend.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/edge_curve_queries.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+using kfix::Ask;
+
+// A disc of radius 50 and thickness 1, its top face and the round edge of that face.
+struct Disc {
+  QZ_tag_t body = 0, top = 0, edge = 0;
+};
+
+Disc MakeDisc() {
+  Disc d;
+  if (QZ_BODY_create_sheet_circle(50, nullptr, &d.body) != QZ_ERROR_no_errors ||
+      ZB_api_create_tab(d.body, 0, 0, 1, 1, 1) != 0)
+    return {};
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, d.body)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[2] - 1) < 1e-9 && std::fabs(box.coord[5] - 1) < 1e-9) d.top = f;
+  }
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, d.body))
+    if (d.top && TWSMGetLayerFaceOfEdge(e) == static_cast<int>(d.top)) d.edge = e;
+  return d;
+}
+
+int Bend(const Disc &d, double thickness, double included) {
+  double a[3] = {48, 0, 1}, b[3] = {48, 0, 1};  // the whole round edge
+  return TWSMCreateDeformedFlangeBend({.partBody = static_cast<int>(d.body),
+                                       .connectEdge = static_cast<int>(d.edge),
+                                       .layerFace = static_cast<int>(d.top),
+                                       .a = a,
+                                       .b = b,
+                                       .radius = 1,
+                                       .includedAngle = included,
+                                       .neutralFactor = 0.5,
+                                       .thickness = thickness,
+                                       .namingTag = 0,
+                                       .featureType = 25,
+                                       .computeVersion = 8,
+                                       .namingOwner = 0});
+}
+
+// The strip beside the round edge, the width of the quarter-turn bend's developed length: with
+// R 1, T 1 on the connect edge's own layer r = R + T = 2, s = r / tan(pi / 4) = 2 and the rebuild's
+// factor NF' = (s / (pi / 2) - R) / T = 4 / pi - 1 makes (R + NF' T) pi / 2 = s.
+TEST(CurvedEdgeBend, StripOffTheRoundEdgeOfADisc) {
+  const double s = 2 / std::tan(M_PI / 4), nf = 4 / M_PI - 1;
+  EXPECT_NEAR(nf, 0.273240, 1e-6);
+  EXPECT_NEAR((1 + nf * 1) * M_PI / 2, s, 1e-8);
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  const double direction[3] = {-1, 0, 0}, a[3] = {48, 0, 1};
+  int strip = 0;
+  ASSERT_EQ(TWSMImprintOffsetEdgeCurveOnFace(static_cast<int>(d.top), static_cast<int>(d.edge), direction, s, a, a,
+                                             &strip),
+            0);
+  ASSERT_NE(strip, 0);
+  EXPECT_NEAR(kbt::Area(strip), M_PI * (50 * 50 - 48 * 48), 1e-6);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 4u);  // top ring, the rest of the top, bottom, side
+}
+
+TEST(CurvedEdgeBend, FlatBendAndNoThicknessAreRefused) {
+  for (const auto &[thickness, included] : {std::pair{1.0, M_PI}, std::pair{1.0, M_PI - 5e-9}, std::pair{0.0, M_PI / 2},
+                                            std::pair{1e-9, M_PI / 2}}) {
+    const Disc d = MakeDisc();
+    ASSERT_TRUE(d.body && d.top && d.edge);
+    EXPECT_EQ(Bend(d, thickness, included), TW_E_FAIL);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// The hem through its export, as a host folds the top edge of a tab (200 x 150 x 2) back onto
+// it: volumes, boxes and bends of the folds, the flat after unbending, the setback of the side
+// face, and the refusals that leave the tab as it was.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "contour_test_parts.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "contourflange/hem_flange.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/withheld_edges.h"
+#include "contourflange/hem_ends.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+using cftest::Cylinders;
+using cftest::EdgeBetween;
+using cftest::Tab;
+using kfix::Ask;
+
+constexpr int kBuilt = 0, kRefused = 900;
+
+struct Hem {
+  int type = 208;
+  double radius = 2, first = 20, offset = 0, second = 0, sweep = 0;
+  int setback = 0, reliefType = 44;
+  double reliefWidth = 0, reliefDepth = 0;
+  int endCode = 44;
+  double endValue = 0;
+  int version = 8;
+};
+
+int32_t Build(QZ_tag_t body, std::vector<int32_t> edges, const Hem &h, int32_t *message = nullptr) {
+  return ZB_api_CreateHemFlange(body, edges.data(), static_cast<uint32_t>(edges.size()), h.type, h.radius, h.first,
+                                h.offset, h.second, h.sweep, h.setback, h.reliefType, h.reliefWidth, h.reliefDepth,
+                                h.endCode, h.endValue, 0, 0.5, h.version, message, 0, nullptr);
+}
+
+QZ_tag_t TopEdge(QZ_tag_t tab) { return EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2}); }
+
+QZ_tag_t BottomFace(QZ_tag_t body) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[2]) < 1e-9 && std::fabs(box.coord[5]) < 1e-9 && box.coord[4] - box.coord[1] > 100) return f;
+  }
+  return 0;
+}
+
+// Unbends every bend from the bottom face and gives the flat's extent across the edge; the run
+// along x stays 200 and the flat is a plate of the thickness.
+double FlatLength(QZ_tag_t body) {
+  int32_t *bends = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(ZB_api_TWSMGetAllBends(body, &bends, &count), 0);
+  const std::vector<int32_t> ids(bends, bends + count);
+  free(bends);
+  EXPECT_EQ(ZB_api_unbend(body, BottomFace(body), 2, ids.data(), static_cast<uint32_t>(ids.size()), 4, 1, 0, 0), 0);
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 200, 1e-9);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-7);
+  EXPECT_NEAR(kfix::Volume(body), 200 * 2 * (box.coord[4] - box.coord[1]), 1e-5);
+  return box.coord[4] - box.coord[1];
+}
+
+struct Fold {
+  double radius;
+  int props;
+};
+
+std::vector<Fold> Folds(QZ_tag_t body) {
+  std::vector<Fold> out;
+  for (QZ_tag_t f : Cylinders(body)) {
+    double r = 0, nf = 0, angle = 0;
+    int props = 0, type = 0;
+    if (!TWSMGetBendParams(f, &r, &nf, &angle, &props, &type)) continue;
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+    out.push_back({cyl.radius, props});
+  }
+  return out;
+}
+
+TEST(HemFlange, FoldsOnTheTopEdgeMeasure) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    double volume;
+    double yMin, zMax;
+    double innerRadius;
+    double flat;
+  };
+  const double pi = M_PI;
+  const Case cases[] = {
+      {"open hem, R 2", Hem{}, 60000 + 200 * (6 * pi + 40), -79, 8, 2, 150 + 3 * pi + 20},
+      {"open hem, version 5 runs as 8", Hem{.version = 5}, 60000 + 200 * (6 * pi + 40), -79, 8, 2,
+       150 + 3 * pi + 20},
+      {"S-fold, offset 0.5, second length 10", Hem{.type = 209, .offset = 0.5, .second = 10},
+       72000 + 1800 * pi, -79, 11, 2, 180 + 4.5 * pi},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, k.hem), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    const QZ_BOX_t box = ktest::Box(tab);
+    EXPECT_NEAR(box.coord[0], -100, 1e-9);
+    EXPECT_NEAR(box.coord[1], k.yMin, 1e-7);
+    EXPECT_NEAR(box.coord[2], 0, 1e-9);
+    EXPECT_NEAR(box.coord[3], 100, 1e-9);
+    EXPECT_NEAR(box.coord[4], 75, 1e-9);
+    EXPECT_NEAR(box.coord[5], k.zMax, 1e-7);
+    // The half turn: radii R and R + T, the inner one folded back.
+    int inner = 0, outer = 0;
+    for (const Fold &f : Folds(tab)) {
+      if (std::fabs(f.radius - k.innerRadius) < 1e-9 && (f.props & 0x2) && (f.props & 0x20)) ++inner;
+      if (std::fabs(f.radius - k.innerRadius - 2) < 1e-9 && (f.props & 0x4)) ++outer;
+    }
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(outer, 1);
+    EXPECT_NEAR(FlatLength(tab), k.flat, 1e-6);
+  }
+}
+
+TEST(HemFlange, AHemOnTheBottomFaceTakesItsLayer) {
+  // The fold continues the bottom face (layer 2): the new faces must lie on the layers of the
+  // faces they continue, or the unbend cannot lay the part flat.
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t bottomEdge = EdgeBetween(tab, {-100, -75, 0}, {100, -75, 0});
+  ASSERT_EQ(Build(tab, {bottomEdge}, Hem{}), kBuilt);
+  kfix::ExpectValid(tab);
+  EXPECT_NEAR(kfix::Volume(tab), 60000 + 200 * (6 * M_PI + 40), 1e-4);
+  const QZ_BOX_t box = ktest::Box(tab);
+  EXPECT_NEAR(box.coord[1], -79, 1e-7);
+  EXPECT_NEAR(box.coord[2], -6, 1e-7);
+  EXPECT_NEAR(box.coord[5], 2, 1e-9);
+  int bottomLayer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(BottomFace(tab), &bottomLayer), 0);
+  const int fold = TWSMGetOtherFaceOfEdge(bottomEdge, BottomFace(tab));
+  int foldLayer = 0;
+  ASSERT_EQ(TWSMGetSMLayer(fold, &foldLayer), 0);
+  EXPECT_EQ(foldLayer, bottomLayer);
+  EXPECT_NEAR(FlatLength(tab), 150 + 3 * M_PI + 20, 1e-6);
+}
+
+TEST(HemFlange, CurlsAndLoopsMeasure) {
+  // A curl (211) of radius 3 through a quarter turn: the band of radii 3 to 5 about (y -75, z 5).
+  // A loop (213), R 2, offset 1, a quarter turn: a reverse arc of radius T + e = 3 about
+  // (y -75, z -1) through acos(3/5), band 1 to 3, then R 2 about (y -79, z 2), band 2 to 4.
+  struct Case {
+    const char *name;
+    Hem hem;
+    double volume, yMin, zMin, zMax;
+  };
+  const double pi = M_PI, loop = 200 * (4 * std::acos(0.6) + 3 * pi);
+  const Case cases[] = {
+      {"curl", Hem{.type = 211, .radius = 3, .first = 0, .sweep = pi / 2}, 60000 + 800 * pi, -80, 0, 5},
+      {"loop", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2}, 60000 + loop, -81.4, -2, 2},
+      // Setback mode 2 takes R + sqrt(5^2 - 3^2) = 6 off the side.
+      {"loop set back", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2, .setback = 2},
+       60000 - 2400 + loop, -75.4, -2, 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, k.hem), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    const QZ_BOX_t box = ktest::Box(tab);
+    EXPECT_NEAR(box.coord[1], k.yMin, 1e-7);
+    EXPECT_NEAR(box.coord[2], k.zMin, 1e-7);
+    EXPECT_NEAR(box.coord[5], k.zMax, 1e-7);
+  }
+}
+
+TEST(HemFlange, SetbackMovesTheSideFaceBack) {
+  struct Case {
+    const char *name;
+    int mode;
+    double side;  // where the side face lands
+    double volume, flat;
+  };
+  const double pi = M_PI;
+  const Case cases[] = {
+      {"mode 1: T + R", 1, -71, 66400 + 1200 * pi, 150 - 4 + 3 * pi + 20},
+      {"mode 2: R", 2, -73, 67200 + 1200 * pi, 150 - 2 + 3 * pi + 20},
+      {"mode 0: none", 0, -75, 68000 + 1200 * pi, 150 + 3 * pi + 20},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    Hem h;
+    h.setback = k.mode;
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, h), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    // The curl's outer face reaches 4 beyond the moved side face.
+    EXPECT_NEAR(ktest::Box(tab).coord[1], k.side - 4, 1e-7);
+    EXPECT_NEAR(FlatLength(tab), k.flat, 1e-6);
+  }
+}
+
+TEST(HemFlange, SetbackByModeAndType) {
+  struct Case {
+    int mode, type;
+    double T, R, e, setback;
+  };
+  const Case cases[] = {{1, 208, 2, 2, 0, 4}, {2, 208, 2, 2, 0, 2}, {0, 208, 2, 2, 0, 0}, {7, 208, 2, 2, 0, 0},
+                        {2, 213, 2, 2, 1, 2 + std::sqrt(25.0 - 9.0)}, {0, 213, 2, 2, 1, 4}};
+  for (const Case &k : cases)
+    EXPECT_NEAR(TWSMHemSetback(k.mode, k.type, k.T, k.R, k.e), k.setback, 1e-12) << k.mode << " " << k.type;
+}
+
+TEST(HemFlange, AFlatHemIgnoresTheRadius) {
+  // The fold of a flat hem is 2e-6 whatever R is given: its curl reaches 2 + 2e-6 out and its
+  // return's top lies at 4 + 4e-6.
+  for (double R : {7.0, 0.5}) {
+    SCOPED_TRACE(R);
+    const QZ_tag_t tab = Tab();
+    Hem h;
+    h.type = 207;
+    h.radius = R;
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, h), kBuilt);
+    kfix::ExpectValid(tab);
+    const QZ_BOX_t box = ktest::Box(tab);
+    EXPECT_NEAR(box.coord[1], -77 - 2e-6, 1e-9);
+    EXPECT_NEAR(box.coord[5], 4 + 4e-6, 1e-9);
+  }
+}
+
+TEST(HemFlange, SingleEdgeEndsAreTurnedAfterTheBuild) {
+  const QZ_tag_t square = Tab();
+  ASSERT_EQ(Build(square, {TopEdge(square)}, Hem{}), kBuilt);
+  const QZ_tag_t turned = Tab();
+  Hem h;
+  h.endCode = 6;
+  h.endValue = 0.2;
+  ASSERT_EQ(Build(turned, {TopEdge(turned)}, h), kBuilt);
+  kfix::ExpectValid(turned);
+  // Both ends of the return turn the same way about vertical axes through the fold's far edge:
+  // one end reaches out by 20 tan 0.2, the other draws in by as much.
+  EXPECT_NEAR(kfix::Volume(turned), kfix::Volume(square), 1e-6);
+  const QZ_BOX_t box = ktest::Box(turned);
+  EXPECT_NEAR(std::min(box.coord[0], -box.coord[3]), -100 - 20 * std::tan(0.2), 1e-7);
+}
+
+TEST(HemFlange, RefusalsLeaveTheTabAsItWas) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    int message;  // 0: none written
+  };
+  const Case cases[] = {
+      {"hem type 206", Hem{.type = 206}, 0},
+      {"hem type 214", Hem{.type = 214}, 0},
+      {"reverse S-fold whose half thickness and offset reach R", Hem{.type = 210, .offset = 1, .second = 10}, 959},
+      {"radius NaN", Hem{.radius = std::nan("")}, 0},
+      {"first length infinite", Hem{.first = HUGE_VAL}, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    const QZ_tag_t since = snap::HighestTag();
+    int32_t message = 0;
+    EXPECT_EQ(Build(tab, {TopEdge(tab)}, k.hem, &message), kRefused);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+    EXPECT_TRUE(snap::AliveSince(since).empty());
+  }
+  // A dead edge tag.
+  const QZ_tag_t tab = Tab();
+  EXPECT_EQ(Build(tab, {999999}, Hem{}), kRefused);
+}
+
+TEST(HemFlange, AnUnknownTypeIsRefusedBeforeAnyChange) {
+  const QZ_tag_t tab = Tab();
+  TAG_LIST edges;
+  edges.add(TopEdge(tab));
+  int body = tab;
+  TWSMHemParams p{.body = &body, .hemEdges = &edges, .hemType = 214, .bendRadius = 2, .firstLength = 20,
+                  .offset = 0, .secondLength = 0, .sweep = 0, .setbackMode = 1, .reliefType = 44,
+                  .reliefWidth = 0, .reliefDepth = 0, .endExtensionCode = 44, .endValue = 0, .bodyOption = 0,
+                  .neutralFactor = 0.5, .computeVersion = 8, .messageId = nullptr, .recomputeContext = 0,
+                  .secondRecomputeContext = 0, .namingContext = 0};
+  EXPECT_EQ(KrMCreateHemAPI(p), static_cast<int>(0x80070057u));
+  EXPECT_NEAR(kfix::Volume(tab), 60000, 1e-6);
+}
+
+TEST(HemFlange, HistoryFreeEdgeChecks) {
+  const QZ_tag_t tab = Tab();
+  const int edge = TopEdge(tab);
+  int body = tab;
+  TAG_LIST none;
+  int message = 0;
+  TWSMHemParams p{.body = &body, .hemEdges = &none, .hemType = 208, .bendRadius = 2, .firstLength = 20,
+                  .offset = 0, .secondLength = 0, .sweep = 0, .setbackMode = 0, .reliefType = 44,
+                  .reliefWidth = 0, .reliefDepth = 0, .endExtensionCode = 44, .endValue = 0, .bodyOption = 0,
+                  .neutralFactor = 0.5, .computeVersion = 8, .messageId = &message, .recomputeContext = 0,
+                  .secondRecomputeContext = 0, .namingContext = 0};
+  // No edge at all, and a null message pointer is not written.
+  EXPECT_EQ(TWSMSyncCreateHemAPI(p, nullptr), static_cast<int>(0x80004005u));
+  EXPECT_EQ(message, 4723);
+  p.messageId = nullptr;
+  EXPECT_EQ(TWSMSyncCreateHemAPI(p, nullptr), static_cast<int>(0x80004005u));
+  // An edge the naming withholds is passed over: nothing is hemmed.
+  TAG_LIST withheld;
+  withheld.add(edge);
+  ASSERT_EQ(KrMMNKRSetEdgeWithheld(edge, 1), 0);
+  EXPECT_NE(KrMMNKRIsEdgeWithheld(edge), 0);
+  p.hemEdges = &withheld;
+  EXPECT_EQ(TWSMSyncCreateHemAPI(p, nullptr), 0);
+  EXPECT_NEAR(kfix::Volume(tab), 60000, 1e-6);
+  ASSERT_EQ(KrMMNKRSetEdgeWithheld(edge, 0), 0);
+  EXPECT_EQ(KrMMNKRIsEdgeWithheld(edge), 0);
+}
+
+TEST(HemFlange, HistoryFreeFailuresTellTheHost) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    int message;
+  };
+  const Case cases[] = {
+      // A failure that sets no message of its own is reported as 56.
+      {"hem type 214", Hem{.type = 214}, 56},
+      // One that sets its own keeps it.
+      {"reverse S-fold too deep", Hem{.type = 210, .offset = 1, .second = 10}, 959},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    const int32_t edge = TopEdge(tab);
+    const Hem &h = k.hem;
+    int32_t message = 0;
+    TWSMSyncData *sync = reinterpret_cast<TWSMSyncData *>(&message);  // overwritten by the export
+    EXPECT_EQ(ZB_api_CreateHemFlange(tab, &edge, 1, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                     h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue, 0,
+                                     0.5, h.version, &message, 1, &sync),
+              kRefused);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(sync, nullptr);
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+  }
+}
+
+TEST(HemFlange, SideFacesMoveBackAndAreNamedByTheChainStart) {
+  // The front and right side faces of the tab moved back by 1 (setback mode 2, R 1): the one
+  // holding the chain's start vertex is named 110, the other 111.
+  const QZ_tag_t tab = Tab();
+  const int front = TopEdge(tab);
+  const int right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  QZ_tag_t frontEnds[2] = {0, 0}, rightEnds[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(front, frontEnds), 0);
+  ASSERT_EQ(QZ_EDGE_ask_vertices(right, rightEnds), 0);
+  const int frontSide = TWSMGetOtherFaceOfEdge(front, TWSMGetLayerFaceOfEdge(front));
+  const int rightSide = TWSMGetOtherFaceOfEdge(right, TWSMGetLayerFaceOfEdge(right));
+  TAG_LIST sides;
+  sides.add(frontSide);
+  sides.add(rightSide);
+  // The chain starts at the front edge's far-from-right end.
+  int start = 0, end = 0;
+  double p[3];
+  ASSERT_EQ(TWGetVertexPoint(frontEnds[0], p), 0);
+  start = p[0] < 0 ? frontEnds[0] : frontEnds[1];
+  ASSERT_EQ(TWGetVertexPoint(rightEnds[0], p), 0);
+  end = p[1] > 0 ? rightEnds[0] : rightEnds[1];
+  ASSERT_EQ(TWSMOffsetHemSideFaces(sides, 1.0, front, right, &start, &end, 0), 0);
+  kfix::ExpectValid(tab);
+  EXPECT_NEAR(kfix::Volume(tab), 199 * 149 * 2, 1e-6);
+  const QZ_BOX_t box = ktest::Box(tab);
+  EXPECT_NEAR(box.coord[1], -74, 1e-9);
+  EXPECT_NEAR(box.coord[3], 99, 1e-9);
+  for (auto [face, code] : {std::pair{frontSide, 110}, std::pair{rightSide, 111}}) {
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_EQ(KrMGetBindData(face, &records), 0);
+    ASSERT_FALSE(records.empty());
+    const std::vector<int> &w = records.back().words;
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(w[1], 1);
+    EXPECT_EQ(w[2], 2);
+    EXPECT_EQ(w[3], code);
+  }
+}
+
+}  // namespace
