@@ -456,7 +456,7 @@ int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
       if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && allNew.find(f) < 0 &&
           TWSMHasSMLayerFaceAttribute(f, nullptr))
         added.add(f);
-    if (TWSMContourFlangeRowColumnAttribtue(oldFaces, added, kRowColumnKind) < 0) {
+    if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, kRowColumnKind) < 0) {
       std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
       return TW_E_FAIL;
     }

@@ -16,6 +16,8 @@
 #include "contourflange/hem_flange.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/withheld_edges.h"
+#include "moniker/cf_attribute.h"
+#include "moniker/sync_data.h"
 #include "contourflange/hem_ends.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
@@ -358,6 +360,37 @@ TEST(HemFlange, HistoryFreeFailuresTellTheHost) {
     EXPECT_EQ(sync, nullptr);
     EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
   }
+}
+
+TEST(HemFlange, HistoryFreeHemsOnTwoSeparateEdges) {
+  // The front and back top edges are two groups: each is hemmed, its new layer faces get their
+  // row and column attributes, and one record holds both hems' folds.
+  const QZ_tag_t tab = Tab();
+  const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, tab);
+  std::vector<int32_t> edges{static_cast<int32_t>(TopEdge(tab)),
+                             static_cast<int32_t>(EdgeBetween(tab, {-100, 75, 2}, {100, 75, 2}))};
+  int32_t message = 0;
+  TWSMSyncData *sync = nullptr;
+  const Hem h;
+  ASSERT_EQ(ZB_api_CreateHemFlange(tab, edges.data(), 2, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                   h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue, 0,
+                                   0.5, h.version, &message, 1, &sync),
+            kBuilt);
+  ASSERT_NE(sync, nullptr);
+  kfix::ExpectValid(tab);
+  EXPECT_NEAR(kfix::Volume(tab), 60000 + 2 * 200 * (6 * M_PI + 40), 1e-3);
+  EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 150);
+  EXPECT_NE(sync->words[4] & 0x4, 0);
+  EXPECT_EQ(sync->plateTriples.size(), 2u);
+  int gridded = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, tab)) {
+    if (std::find(before.begin(), before.end(), f) != before.end() || !TWSMHasSMLayerFaceAttribute(f, nullptr))
+      continue;
+    int attribute = 0, flag = 0;
+    if (TWSMHasCFAttribute(f, &attribute, &flag) && flag == 1) ++gridded;  // kind 1: a hem
+  }
+  EXPECT_GE(gridded, 4);  // each hem's fold pair and return pair at least
+  ZBFreeSyncData(&sync);
 }
 
 TEST(HemFlange, SideFacesMoveBackAndAreNamedByTheChainStart) {

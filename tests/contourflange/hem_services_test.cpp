@@ -115,7 +115,9 @@ TEST(HemProfile, EachTypeDrawsItsSegments) {
         found = true;
         EXPECT_EQ(s.arc, want.arc) << want.name;
         EXPECT_NEAR(s.length, want.length, 1e-9) << want.name;
-        if (want.arc) EXPECT_NEAR(s.radius, want.radius, 1e-9) << want.name;
+        if (want.arc) {
+          EXPECT_NEAR(s.radius, want.radius, 1e-9) << want.name;
+        }
       }
       EXPECT_TRUE(found) << want.name;
     }
