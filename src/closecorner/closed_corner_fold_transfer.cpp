@@ -124,7 +124,8 @@ int TWSMRecreateCloseCornersAfterUnfold(int face, int *faceA, int *faceB, TWTagP
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
   if (pass.newerCorner) {
-    (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 0, featureType, computeVersion);  // answers 0 by design
+    // The newer corners' re-creation reports per corner; the bend's transfer is done either way.
+    (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 0, featureType, computeVersion);
     return 0;
   }
   if (pass.cornerEdges.empty()) {
@@ -143,7 +144,8 @@ int TWSMRecreateCloseCornersAfterRefold(int face, double, int featureType, unsig
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
   if (pass.newerCorner) {
-    (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 1, featureType, computeVersion);  // answers 0 by design
+    // The newer corners' re-creation reports per corner; the bend's transfer is done either way.
+    (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 1, featureType, computeVersion);
     return 0;
   }
   if (pass.cornerEdges.empty()) return 0;

@@ -1,8 +1,8 @@
-#include <cstdio>
 #include "closecorner/three_bend_corner_control.h"
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,6 +44,7 @@ constexpr double kTaperTolerance = 1e-6;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kBendEndRole = 6;
 constexpr int kCornerFaceRole = 8;
+constexpr int kFillFaceRole = 9;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWPoint3 Move(const TWPoint3 &p, const TWVector3 &d, double s) { return TWMathPointPlusVector(p, Scaled(d, s)); }
@@ -135,10 +136,10 @@ int CCloseCornerControl_3::CornerThicknessFace() const {
 int CCloseCornerControl_3::ReadCornerSide(const Side &s, const TWPoint3 &cornerStart, const TWPoint3 &cornerEnd,
                                           int *endEdge) {
   double at[3];
-  if (TWGetVertexPoint(s.vertex, at)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (TWGetVertexPoint(s.vertex, at)) return TW_E_FAIL;
   const TWPoint3 p = Pt(at);
   TAG_LIST edges;
-  if (!Related(s.vertex, TWEdgeClass, &edges)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!Related(s.vertex, TWEdgeClass, &edges)) return TW_E_FAIL;
   const bool plainBend = TWSMHasSMBendAttribute(s.bend, nullptr) != 0;
   *endEdge = 0;
   for (int edge : edges.to_vector()) {
@@ -146,9 +147,9 @@ int CCloseCornerControl_3::ReadCornerSide(const Side &s, const TWPoint3 &cornerS
     const bool mold = plainBend ? TWSMIsMoldEdge(edge) != 0 : TWVYIsLinearEdge(edge) != 0;
     (mold ? *s.moldEdge : *endEdge) = edge;
   }
-  if (!*s.moldEdge || !*endEdge) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!*s.moldEdge || !*endEdge) return TW_E_FAIL;
   TWPoint3 start{}, end{};
-  if (!EdgeEnds(*s.moldEdge, &start, &end)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!EdgeEnds(*s.moldEdge, &start, &end)) return TW_E_FAIL;
   *s.direction = TWMathPointsEqual(p, start) ? Direction(TWMathPointDifference(start, end))
                                              : Direction(TWMathPointDifference(end, start));
   const double ds = Distance(p, cornerStart), de = Distance(p, cornerEnd);
@@ -162,26 +163,26 @@ int CCloseCornerControl_3::ReadCornerSide(const Side &s, const TWPoint3 &cornerS
 // offset back. *stop is set when the set-up must end.
 int CCloseCornerControl_3::SettleEndFace(const Side &s, int endEdge, int *stop) {
   *stop = 0;
-  if (!TWSMFindOtherFaceAcrossEdge(s.bend, endEdge, s.endFace) || !*s.endFace) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!TWSMFindOtherFaceAcrossEdge(s.bend, endEdge, s.endFace) || !*s.endFace) return TW_E_FAIL;
   if (ShareEdge(*s.endFace, s.flange) && TWVYIsPlanar(*s.endFace)) {
     int common = 0;
     TWPoint3 a{}, b{};
     TWVector3 n{};
     if (TWSMFindCommonEdgeOfFaces(s.flange, s.bend, &common) || !common || !EdgeEnds(common, &a, &b) ||
         !NormalAt(s.flange, nullptr, &n))
-      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      return TW_E_FAIL;
     const TWPoint3 p = TWSMIsPointOnFaceSurface(b.x, b.y, b.z, *s.endFace) ? b : a;
     CTWScratchEntity line;
     const QZ_LINE_sf_t sf{{{{p.x, p.y, p.z}}, {{n.x, n.y, n.z}}}};
-    if (QZ_LINE_create(&sf, line.Out())) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (QZ_LINE_create(&sf, line.Out())) return TW_E_FAIL;
     int nEdges = 0, nFaces = 0;
     TWKernelArray<QZ_tag_t> made, split;
     if (QZ_FACE_imprint_curve(*s.endFace, line.Get(), -Thickness, 0.0, &nEdges, made.out(), &nFaces, split.out()))
-      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
-    if (!TWSMFindOtherFaceAcrossEdge(s.bend, endEdge, s.endFace) || !*s.endFace) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      return TW_E_FAIL;
+    if (!TWSMFindOtherFaceAcrossEdge(s.bend, endEdge, s.endFace) || !*s.endFace) return TW_E_FAIL;
   }
   TAG_LIST around;
-  if (!Related(*s.endFace, TWFaceClass, &around)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!Related(*s.endFace, TWFaceClass, &around)) return TW_E_FAIL;
   for (int f : around.to_vector()) {
     if (TWSMHasSMLayerFaceAttribute(f, nullptr) || !ShareEdge(f, s.bend)) continue;
     if (!ShareEdge(f, s.flange) || !TWVYIsPlanar(f) || !TWVYIsPlanar(*s.endFace)) {
@@ -189,17 +190,17 @@ int CCloseCornerControl_3::SettleEndFace(const Side &s, int endEdge, int *stop) 
       *s.endFace = f;
     } else {
       int common = 0;
-      if (TWSMFindCommonEdgeOfFaces(f, s.bend, &common) || !common) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      if (TWSMFindCommonEdgeOfFaces(f, s.bend, &common) || !common) return TW_E_FAIL;
       TWPoint3 end{}, onFace{};
-      if (!EndInFace(common, s.flange, &end)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
-      if (LineMeetsFace(end, Components(*s.direction), *s.endFace, &onFace)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      if (!EndInFace(common, s.flange, &end)) return TW_E_FAIL;
+      if (LineMeetsFace(end, Components(*s.direction), *s.endFace, &onFace)) return TW_E_FAIL;
       const QZ_tag_t faces[1] = {*s.endFace};
       const double offsets[1] = {-Distance(end, onFace)};
-      if (QZ_FACE_offset(1, faces, offsets, kMoveTolerance, QZ_LOGICAL_false)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      if (QZ_FACE_offset(1, faces, offsets, kMoveTolerance, QZ_LOGICAL_false)) return TW_E_FAIL;
     }
-    if (TWSMFindCommonEdgeOfFaces(*s.endFace, s.bend, &endEdge) || !endEdge) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (TWSMFindCommonEdgeOfFaces(*s.endFace, s.bend, &endEdge) || !endEdge) return TW_E_FAIL;
   }
-  if (!EndInFace(endEdge, s.flange, s.endPoint)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!EndInFace(endEdge, s.flange, s.endPoint)) return TW_E_FAIL;
   return 0;
 }
 
@@ -218,20 +219,20 @@ int CCloseCornerControl_3::SetupDataMemberThroughCornerEdge() {
   if (const int status = TWSMFindBendsFromCornerEdge(CornerEdge, bends); status < 0) return status;
   BendA = bends[0];
   BendB = bends[1];
-  if (!BendA || !BendB) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!BendA || !BendB) return TW_E_FAIL;
   if (!BendData(BendA, &NeutralFactor, &RadiusA) || TWSMFindBendAngle(BendA, &AngleA) ||
       !BendData(BendB, nullptr, &RadiusB) || TWSMFindBendAngle(BendB, &AngleB))
-    return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    return TW_E_FAIL;
   SharpBend = AngleA < kPi / 2 - kSharpMargin || AngleB < kPi / 2 - kSharpMargin ? 1 : 0;
 
   TAG_LIST edgeFaces;
-  if (!Related(CornerEdge, TWFaceClass, &edgeFaces)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!Related(CornerEdge, TWFaceClass, &edgeFaces)) return TW_E_FAIL;
   BaseFace = 0;
   for (int f : edgeFaces.to_vector())
     if (!BaseFace && TWSMHasSMBendAttribute(f, nullptr)) BaseFace = f;
   double baseAngle = 0.0;
   if (!BaseFace || !BendData(BaseFace, nullptr, &BaseFaceRadius) || TWSMFindBendAngle(BaseFace, &baseAngle))
-    return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    return TW_E_FAIL;
   CornerAngle = kPi - baseAngle;
   int props = 0;
   if (const int status = TWSMGetSMProps(BaseFace, &props); status < 0) return status;
@@ -242,7 +243,7 @@ int CCloseCornerControl_3::SetupDataMemberThroughCornerEdge() {
   CornerVertexA = vertices[0];
   CornerVertexB = vertices[1];
   TWPoint3 cornerStart{}, cornerEnd{};
-  if (!CornerVertexA || !CornerVertexB || !EdgeEnds(CornerEdge, &cornerStart, &cornerEnd)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!CornerVertexA || !CornerVertexB || !EdgeEnds(CornerEdge, &cornerStart, &cornerEnd)) return TW_E_FAIL;
 
   const Side sides[2] = {
       {BendA, CornerVertexA, &MoldEdgeA, &DirA, &VertexPointA, 0, &EndFaceA, &EndPointA},
@@ -254,12 +255,12 @@ int CCloseCornerControl_3::SetupDataMemberThroughCornerEdge() {
   int *flanges[2] = {&FlangeA, &FlangeB};
   for (int k = 0; k < 2; ++k) {
     TAG_LIST around;
-    if (!Related(sides[k].bend, TWFaceClass, &around)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (!Related(sides[k].bend, TWFaceClass, &around)) return TW_E_FAIL;
     for (int f : around.to_vector())
       if (!*flanges[k] && (TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMDeformWebAttribute(f, nullptr)) &&
           !TWSMIsFaceOfEdge(*sides[k].moldEdge, f))
         *flanges[k] = f;
-    if (!*flanges[k]) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (!*flanges[k]) return TW_E_FAIL;
   }
   if (FlangesCrashed()) {
     TWTraceFailedResult(0, 0, TW_E_INVALIDARG, "Invalid sheet metal part: flanges crashed", __FILE__, __LINE__,
@@ -286,7 +287,7 @@ int CCloseCornerControl_3::TaperEndFace(int face) {
   int edge = 0;
   if (const int status = TWSMFindCommonEdgeOfFaces(thicknessFace, face, &edge)) return status;
   TWVector3 n{};
-  if (!NormalAt(thicknessFace, nullptr, &n)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!NormalAt(thicknessFace, nullptr, &n)) return TW_E_FAIL;
   const QZ_tag_t faces[1] = {face}, references[1] = {edge};
   const QZ_VECTOR_t direction{{n.x, n.y, n.z}};
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
@@ -302,7 +303,7 @@ int CCloseCornerControl_3::NameEndFacesOnly() {
       if (const int status = NameCornerFace(endFaces[k], BaseFace, 1, 601, k + 1)) return status;
     int edge = 0;
     if (const int status = TWSMFindCommonEdgeOfFaces(bends[k], endFaces[k], &edge)) return status;
-    if (!edge) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (!edge) return TW_E_FAIL;
     (void)TWSMPutCloseCornerAttribute(edge, kBendEndRole);  // a missing mark only costs the later rebuild its hint
   }
   return 0;
@@ -310,7 +311,7 @@ int CCloseCornerControl_3::NameEndFacesOnly() {
 
 int CCloseCornerControl_3::BuildCornerBodies() {
   TWVector3 nA{}, nB{};
-  if (!NormalAt(BendA, &EndPointA, &nA) || !NormalAt(BendB, &EndPointB, &nB)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!NormalAt(BendA, &EndPointA, &nA) || !NormalAt(BendB, &EndPointB, &nB)) return TW_E_FAIL;
   const TWPoint3 qA = Move(EndPointA, nA, -Thickness), qB = Move(EndPointB, nB, -Thickness);
   double mid[3];
   const int midStatus = TWSMGetEdgeMidPoint(CornerEdge, mid);
@@ -318,13 +319,13 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   const int thicknessFace = CornerThicknessFace();
   if (!thicknessFace) return midStatus;
   TWVector3 nt{};
-  if (!NormalAt(thicknessFace, nullptr, &nt)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!NormalAt(thicknessFace, nullptr, &nt)) return TW_E_FAIL;
   const TWPoint3 m = Pt(mid);
   const TWVector3 b = Unit(TWMathMakeVector(DirA.x + DirB.x, DirA.y + DirB.y, DirA.z + DirB.z));
   const TWPoint3 corners[4] = {Move(m, b, -1), Move(m, b, 1), Move(Move(m, b, 1), nt, 1), Move(Move(m, b, -1), nt, 1)};
-  if (TWCreatePlanarSheetFromPoints(4, corners, &DividingSheet) || !DividingSheet) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (TWCreatePlanarSheetFromPoints(4, corners, &DividingSheet) || !DividingSheet) return TW_E_FAIL;
   TAG_LIST sheetFaces;
-  if (!Related(DividingSheet, TWFaceClass, &sheetFaces) || sheetFaces.to_vector().empty()) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!Related(DividingSheet, TWFaceClass, &sheetFaces) || sheetFaces.to_vector().empty()) return TW_E_FAIL;
   DividingFace = sheetFaces.to_vector().front();
 
   const bool fromSurface = !BaseFaceIsOuter || SharpBend;
@@ -339,7 +340,7 @@ int CCloseCornerControl_3::BuildCornerBodies() {
     TWPoint3 base = VertexPointA;
     if (BaseFaceIsOuter) {
       TWVector3 n{};
-      if (!NormalAt(BendA, &VertexPointA, &n)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      if (!NormalAt(BendA, &VertexPointA, &n)) return TW_E_FAIL;
       base = Move(VertexPointA, n, -Thickness);
     }
     TWPoint3 i{};
@@ -359,23 +360,23 @@ int CCloseCornerControl_3::BuildCornerBodies() {
     const std::vector<int> faces = lists[k]->to_vector(), others = lists[1 - k]->to_vector();
     if (faces.size() == 1 && TreatmentCode != 44 &&
         !(others.size() == 1 && TWSMAreFacesParallel(faces.front(), others.front())))
-      if (MitreEndFace(faces.front(), bends[k]) < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      if (MitreEndFace(faces.front(), bends[k]) < 0) return TW_E_FAIL;
     if (faces.empty()) continue;
     CTWScratchEntity move;
     const TWVector3 t = Scaled(Components(dirs[k]), extensions[k]);
     const QZ_VECTOR_t v{{t.x, t.y, t.z}};
-    if (QZ_TRANSF_create_translation(&v, move.Out())) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (QZ_TRANSF_create_translation(&v, move.Out())) return TW_E_FAIL;
     const std::vector<QZ_tag_t> tags(faces.begin(), faces.end()), transforms(faces.size(), move.Get());
     if (QZ_FACE_transform(static_cast<int>(tags.size()), tags.data(), transforms.data(), kMoveTolerance,
                           QZ_LOGICAL_false))
-      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+      return TW_E_FAIL;
   }
   return 0;
 }
 
 // The corner patches fill each bend's end up to the dividing sheet; without them a moved flange
 // end would leave its bend open, so the extension stops here until the patch sheet is built.
-int CCloseCornerControl_3::BuildCornerPatches() { return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL); }
+int CCloseCornerControl_3::BuildCornerPatches() { return TW_E_FAIL; }
 
 int CCloseCornerControl_3::MitreEndFace(int face, int) {
   const int side = ShareEdge(face, FlangeA) ? FlangeA : ShareEdge(face, FlangeB) ? FlangeB : 0;
@@ -385,14 +386,14 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
   TWPoint3 s{}, e{};
   TWVector3 nK{}, nF{};
   if (!edge || !EdgeEnds(edge, &s, &e) || !NormalAt(DividingFace, nullptr, &nK) || !NormalAt(face, nullptr, &nF))
-    return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    return TW_E_FAIL;
   const TWVector3 u = Unit(TWMathPointDifference(s, e));
   if (std::fabs(1 - std::fabs(TWMathDot(nF, nK))) < 1e-5 || std::fabs(TWMathDot(u, nK)) < 1e-8) return 0;
   const int thicknessFace = CornerThicknessFace();
-  if (!thicknessFace) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!thicknessFace) return TW_E_FAIL;
   TAG_LIST around;
   const int bend = side == FlangeA ? BendA : BendB;
-  if (!Related(bend, TWFaceClass, &around)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!Related(bend, TWFaceClass, &around)) return TW_E_FAIL;
   int g = 0;
   for (int f : around.to_vector()) {
     TWVector3 n{};
@@ -404,17 +405,17 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
   if (const int status = TWSMFindCommonEdgeOfFaces(g, face, &e2)) return status;
   if (TWMathDot(nF, nK) < 0) nK = Scaled(nK, -1);
   TWVector3 nT{}, nS{};
-  if (!NormalAt(thicknessFace, nullptr, &nT) || !NormalAt(side, nullptr, &nS)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!NormalAt(thicknessFace, nullptr, &nT) || !NormalAt(side, nullptr, &nS)) return TW_E_FAIL;
   double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(u, Unit(TWMathCross(nS, nK))))));
   if (angle > kPi / 2) angle = kPi - angle;
   if (TWMathDot(TWMathCross(nF, nK), nT) < 0) angle = -angle;
   TWPoint3 s2{}, end2{};
-  if (!e2 || !EdgeEnds(e2, &s2, &end2)) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (!e2 || !EdgeEnds(e2, &s2, &end2)) return TW_E_FAIL;
   TWVector3 axis = Unit(TWMathPointDifference(s2, end2));
   if (TWMathDot(axis, nT) < 0) axis = Scaled(axis, -1);
   CTWScratchEntity turn;
   const QZ_VECTOR_t at{{s2.x, s2.y, s2.z}}, dir{{axis.x, axis.y, axis.z}};
-  if (QZ_TRANSF_create_rotation(&at, &dir, angle, turn.Out())) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (QZ_TRANSF_create_rotation(&at, &dir, angle, turn.Out())) return TW_E_FAIL;
   const QZ_tag_t faces[1] = {face}, transforms[1] = {turn.Get()};
   return QZ_FACE_transform(1, faces, transforms, kMoveTolerance, QZ_LOGICAL_false) ? TW_E_FAIL : 0;
 }
@@ -425,7 +426,7 @@ int CCloseCornerControl_3::ApplyCornerTreatment() {
     status = RebuildClosedCorner();
   } else if (TreatmentCode == 107) {
     status = ApplyCircularRelief();
-    if (status < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (status < 0) return TW_E_FAIL;
   }
   if (!BaseFaceIsOuter && TreatmentCode != 105 && !ReliefCut) Status = 2171;
   return status;
@@ -453,14 +454,15 @@ bool MarkedBendEnd(int bend, const TWPoint3 &p, int *edge) {
 int CCloseCornerControl_3::RebuildClosedCorner() {
   int edgeA = 0, edgeB = 0;
   if (!MarkedBendEnd(BendA, VertexPointA, &edgeA) || !MarkedBendEnd(BendB, VertexPointB, &edgeB)) return 0;
-  if (MergeCornerPiecesFallback() < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (MergeCornerPiecesFallback() < 0) return TW_E_FAIL;
   SidesPending = 1;
   TAG_LIST made;
-  if (TWSMReplaceCornerByPlanarFace(edgeA, edgeB, CornerEdge, &made) < 0) return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+  if (TWSMReplaceCornerByPlanarFace(edgeA, edgeB, CornerEdge, &made) < 0) return TW_E_FAIL;
   for (int face : made.to_vector()) {
     int role = 0;
-    if (TWSMHasCloseCornerAttribute(face, &role) && role == kCornerFaceRole && NameCornerFace(face, BaseFace, 1, 601, 3))
-      return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL);
+    if (TWSMHasCloseCornerAttribute(face, &role) && role == kCornerFaceRole &&
+        NameCornerFace(face, BaseFace, 1, 601, 3))
+      return TW_E_FAIL;
   }
   if (TreatmentCode == 107 && !ReliefCut)
     for (int edge : {edgeA, edgeB, CornerEdge})
@@ -468,7 +470,46 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
   return 0;
 }
 
-// The circular relief of the corner diameter; not built yet.
-int CCloseCornerControl_3::ApplyCircularRelief() { return (std::fprintf(stderr,"F%s:%d\n",__FILE__+20,__LINE__), TW_E_FAIL); }
+int CCloseCornerControl_3::ApplyCircularRelief() {
+  double half = Diameter / 2;
+  int flag = 1;
+  TWPoint3 cornerA{}, cornerB{};
+  const TWSMCornerGapArgs sideA{.bendA = BendA, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
+                                .d1 = DirA, .p2 = VertexPointA, .p3 = EndPointA, .limit = &half, .side = &flag,
+                                .corner = &cornerA};
+  const TWSMCornerGapArgs sideB{.bendA = BendB, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
+                                .d1 = DirB, .p2 = VertexPointB, .p3 = EndPointB, .limit = &half, .side = &flag,
+                                .corner = &cornerB};
+  if (TWSMComputeCornerPointAndGapLimit(sideA) < 0 || TWSMComputeCornerPointAndGapLimit(sideB) < 0) return TW_E_FAIL;
+  ReliefCut = flag;
+  Diameter = 2 * half;
+  if (!flag) return RebuildClosedCorner() < 0 || CutReliefCone() < 0 ? TW_E_FAIL : 0;
+  // The reliefs through the bends and flanges need the corner tool bodies, not built yet.
+  return TW_E_FAIL;
+}
+
+int CCloseCornerControl_3::CutReliefCone() {
+  int ends[2] = {0, 0};
+  if (!EdgeVertices(CornerEdge, ends)) return TW_E_FAIL;
+  std::vector<int> marked;
+  for (int v : ends) {
+    TAG_LIST atVertex;
+    if (!Related(v, TWEdgeClass, &atVertex)) return TW_E_FAIL;
+    for (int e : atVertex.to_vector()) {
+      int role = 0;
+      if (marked.size() < 2 && e != CornerEdge && TWSMHasCloseCornerAttribute(e, &role) && role == kBendEndRole &&
+          std::find(marked.begin(), marked.end(), e) == marked.end())
+        marked.push_back(e);
+    }
+  }
+  // The cone runs between two bend-end edges: without both there is no cone to cut.
+  if (marked.size() < 2) return TW_E_FAIL;
+  TAG_LIST cone;
+  if (TWSMCutCornerCone(marked[0], marked[1], CornerEdge, &cone) < 0) return TW_E_FAIL;
+  for (int face : cone.to_vector())
+    if (NameCornerFace(face, BaseFace, 1, 606, 3) || TWSMPutCloseCornerAttribute(face, kFillFaceRole) < 0)
+      return TW_E_FAIL;
+  return 0;
+}
 
 int CCloseCornerControl_3::FillThreeBendFaceSets() { return SyncMode && MapOut ? TW_E_FAIL : 0; }

@@ -47,6 +47,9 @@ class CCloseCornerControl_3 : public CCloseCornerControl {
   // Treatments.
   [[nodiscard]] int RebuildClosedCorner();
   [[nodiscard]] int ApplyCircularRelief();
+  // The cone of the corner size between the two bend-end edges at the corner edge; 0x80004005
+  // when fewer than two are marked.
+  [[nodiscard]] int CutReliefCone();
 
   double BaseFaceRadius = 0.0;
   int CornerVertexA = 0, CornerVertexB = 0;

@@ -74,7 +74,8 @@ bool OppositeOfOpened(int f, int *x, int *h) {
   std::vector<int> beyond;
   if (!Around(*x, &beyond)) return false;
   for (int g : beyond)
-    if (!*h && g != f && HasRole(g, kOpenedCornerRole) && std::find(marked.begin() + 1, marked.end(), g) == marked.end())
+    if (!*h && g != f && HasRole(g, kOpenedCornerRole) &&
+        std::find(marked.begin() + 1, marked.end(), g) == marked.end())
       *h = g;
   return true;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
+
 #include "base/common.h"
 #include "closecorner/corner_geometry.h"
 #include "kernel_fixtures.h"
@@ -86,6 +88,42 @@ TEST(RefoldCornerBody, HistoryFreeRightAngleThinGaugeIsExactlyTheSheetThick) {
     if (t) QZ_ENTITY_delete(1, &t);
   }
   TWSMSetSyncModeFlag(0);
+  QZ_ENTITY_delete(1, &tray.body);
+}
+
+// The mitre sheet at the tray's right-angled corner halves it: it holds the 45-degree line of the
+// base and the through-thickness direction, 200 by 200 about the corner point.
+TEST(CornerSheets, MitreSheetHalvesTheCorner) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  const QZ_tag_t base = kbt::FaceAt(tray.body, 2, 0);
+  int sheet = 0;
+  ASSERT_EQ(TWSMMakePlanarCornerSheet(static_cast<int>(base), TWMathMakePoint(100, 75, 0), &sheet), 0);
+  EXPECT_NEAR(kfix::Volume(sheet), 40000, 1e-6);  // its area
+  const QZ_BOX_t box = ktest::Box(sheet);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 200 / std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 200 / std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 200, 1e-6);
+  EXPECT_NEAR((box.coord[0] + box.coord[3]) / 2 - (box.coord[1] + box.coord[4]) / 2, 25, 1e-6);
+  QZ_tag_t s = sheet;
+  QZ_ENTITY_delete(1, &s);
+  // Key points both behind the mitre as the corner closes along +y, the second the nearer: the
+  // trim at the bend builds nothing and changes nothing.
+  const double before = kfix::Volume(tray.body);
+  const QZ_tag_t bend = OuterBendAtPlusX(tray.body);
+  TAG_LIST ends, made;
+  const TWSMCornerSectionArgs args{.baseFace = static_cast<int>(base),
+                                   .bend = static_cast<int>(bend),
+                                   .bendEnds = &ends,
+                                   .direction = TWMathMakeDirection(0, 1, 0),
+                                   .cornerPoint = TWMathMakePoint(100, 75, 0),
+                                   .p1 = TWMathMakePoint(102, 70, 2),
+                                   .p2 = TWMathMakePoint(101, 72, 2),
+                                   .thickness = 2,
+                                   .version = 5};
+  EXPECT_EQ(TWSMRefoldCornerFaces(args, &made), 0);
+  EXPECT_EQ(made.valid_count(), 0);
+  EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
   QZ_ENTITY_delete(1, &tray.body);
 }
 

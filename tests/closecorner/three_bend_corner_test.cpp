@@ -18,6 +18,7 @@
 #include "moniker/name_pairs.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -184,6 +185,50 @@ TEST_F(ThreeBendCorner, DriverTakesACurvedCornerEdgeToTheThreeBendControl) {
   }
   EXPECT_EQ(named, 2);
   EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
+}
+
+}  // namespace
+
+namespace {
+
+// The control's flange A (flange B of the channel) given flange A's bend as its other layer, which
+// shares an edge with the control's flange B: the flanges count as crashed and the set-up stops
+// with 0x80070057 before it changes anything.
+TEST_F(ThreeBendCorner, CrashedFlangesStopTheSetUp) {
+  ZB_SheetMetalId bendA{};
+  ASSERT_EQ(ZB_api_FABAttrGetId(static_cast<int32_t>(c_.bendA1), &bendA), 0);
+  ASSERT_EQ(ZB_api_FABAttrSetOtherId(static_cast<int32_t>(c_.flangeB1), bendA), 0);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  CCloseCornerControl_3 c(Args(c_.outerArc, 106));
+  EXPECT_EQ(c.SetupDataMemberThroughCornerEdge(), TW_E_INVALIDARG);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+  EXPECT_EQ(c.EndFaceA, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The relief's size step: a half diameter inside the band above its middle grows to the band's
+// top, dmax + 1e-8 with dmax = 3 pi / 4 sqrt 10 on both sides of channel C, and the relief cuts.
+TEST_F(ThreeBendCorner, ReliefSizeTakesTheTopOfTheBand) {
+  const double dmax = 3 * kPi / 4 * std::sqrt(10.0);
+  TWSMCornerControl3Args args = Args(c_.outerArc, 107);
+  args.diameter = 2 * 0.9 * dmax;
+  CCloseCornerControl_3 c(args);
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  (void)c.ApplyCircularRelief();  // the size is settled before any cut is tried
+  EXPECT_EQ(c.ReliefCut, 1);
+  EXPECT_NEAR(c.Diameter, 2 * (dmax + 1e-8), 1e-9);
+}
+
+// The corner cone needs two bend-end (role 6) edges at the corner edge; without them nothing is cut.
+TEST_F(ThreeBendCorner, ConeWithoutTwoBendEndEdgesIsRefused) {
+  CCloseCornerControl_3 c(Args(c_.outerArc, 107));
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  const double volume = kfix::Volume(c_.body);
+  EXPECT_EQ(c.CutReliefCone(), TW_E_FAIL);
+  EXPECT_NEAR(kfix::Volume(c_.body), volume, 1e-9 * volume);
 }
 
 }  // namespace

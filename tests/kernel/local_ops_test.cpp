@@ -225,6 +225,34 @@ TEST(FaceChangeTest, OffsetAndMoveInOneStep) {
   ExpectValid(box);
 }
 
+// The status seam: done-unchecked armed is reported for a change that is made; another status
+// armed is a refusal that changes nothing.
+TEST(FaceChangeTest, AnArmedStatusIsReported) {
+  const struct Case {
+    int armed;
+    double volume;
+  } cases[] = {{QZ_local_status_nocheck_c, 1100}, {QZ_local_status_invalid_c, 1000}};
+  for (const Case &c : cases) {
+    const QZ_tag_t cube = kbt::Block(10, 10, 10, 0, 0, 0);
+    QZ_tag_t side = kbt::FaceAt(cube, 0, 5);
+    QZ_VECTOR_t d{{1, 0, 0}};
+    QZ_tag_t t = 0;
+    ASSERT_EQ(QZ_TRANSF_create_translation(&d, &t), 0);
+    const QZ_FACE_change_t change{QZ_FACE_change_transform_c, 0, t, 0, 0};
+    const int index = 0;
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_change:status", c.armed), 0);
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_FACE_change(1, &side, &index, 1, &change, 1e-8, nullptr, nullptr, &res), 0);
+    QZ_TEST_clear_failures();
+    EXPECT_EQ(res.status, c.armed);
+    QZ_local_r_f(&res);
+    EXPECT_NEAR(Volume(cube), c.volume, 1e-6);
+    ExpectValid(cube);
+    QZ_tag_t gone[2] = {cube, t};
+    QZ_ENTITY_delete(2, gone);
+  }
+}
+
 // A 90 degree bend of radii 1 and 2 opened to radii 2 and 3 in one step: the upright flange's
 // faces move by (1, 0, 1) and the bend faces take new cylinders about the raised axis (y-wise
 // through x = 0, z = 3), the inner one facing its axis. Flanges 10 x 10 x 1 each and the bend

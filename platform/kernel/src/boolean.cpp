@@ -141,20 +141,28 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
     return QZ_ERROR_no_errors;
   }
   history = chain_histories(*r.subs, held.history(), history);
+  // The features go back before the merge and the check, so that both see the body the whole
+  // run would: a merge of the reduced solid would leave the features' own split faces apart.
+  Handle(BRepTools_History) put_back;
+  TopoDS_Shape restored;
+  if (!held.restore(result, history, &restored, &put_back)) {
+    out->failed = true;
+    return QZ_ERROR_no_errors;
+  }
+  history = chain_histories(*r.subs, history, put_back);
+  result = restored;
   if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history);
   // With the check asked for, a result the analyser rejects is refused and nothing changes.
   if (r.check && !result.IsNull()) {
-    if (!changes_are_valid(result, inputs)) {
+    std::vector<TopoDS_Shape> whole_inputs{r.target};
+    whole_inputs.insert(whole_inputs.end(), r.tools.begin(), r.tools.end());
+    if (!changes_are_valid(result, whole_inputs)) {
       out->failed = true;
       return QZ_ERROR_no_errors;
     }
   }
-  Handle(BRepTools_History) put_back;
-  if (!held.restore(result, history, &out->result, &put_back)) {
-    out->failed = true;
-    return QZ_ERROR_no_errors;
-  }
-  out->history = chain_histories(*r.subs, history, put_back);
+  out->result = result;
+  out->history = history;
   if (r.check && !out->result.IsNull()) note_outward_solids(out->result);
   return QZ_ERROR_no_errors;
 }
@@ -243,7 +251,9 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   // Far features held out first; whatever does not come out clean that way is run again on the
   // whole body, so holding out never changes an answer.
   BooleanRunResult done_run;
-  const HeldFeatures held(tb->shape, tool_shapes, hold_out_gap(fuzzy, tool_shapes), *tb->view);
+  const bool hold_out = !injected_failure("QZ_BODY_boolean_2:whole_body");
+  const HeldFeatures held = hold_out ? HeldFeatures(tb->shape, tool_shapes, hold_out_gap(fuzzy, tool_shapes), *tb->view)
+                                     : HeldFeatures(tb->shape);
   QZ_error_t err = QZ_ERROR_no_errors;
   bool whole = !held.holds_any();
   if (!whole) {

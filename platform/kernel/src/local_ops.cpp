@@ -468,6 +468,11 @@ extern "C" QZ_error_t QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const i
                                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!change_index || !changes || n_changes < 1) return QZ_ERROR_bad_argument;
+    // Test seam: an armed status is reported for a change that succeeds; one other than done or
+    // done-unchecked stands for a refusal, before anything changes.
+    const int forced = injected_failure("QZ_FACE_change:status");
+    if (forced && forced != QZ_local_status_ok_c && forced != QZ_local_status_nocheck_c)
+      return finish(forced, n_faces, faces, {}, tracking, results);
     int status = 0;
     std::vector<TrackRecord> records;
     bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
@@ -501,6 +506,7 @@ extern "C" QZ_error_t QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const i
               }
             }))
       return e;
+    if (forced && status == QZ_local_status_ok_c) status = forced;
     return finish(status, n_faces, faces, records, tracking, results);
   });
 }

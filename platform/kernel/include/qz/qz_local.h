@@ -98,7 +98,10 @@ typedef struct QZ_FACE_change_o_s {
   int o_t_version;          /* 9 */
   int check_fa_fa;          /* QZ_check_fa_fa_* */
 } QZ_FACE_change_o_t;
-/* Face i changes as changes[change_index[i]] says, all in one step. */
+/* Face i changes as changes[change_index[i]] says, all in one step.
+ * Test support: arming QZ_TEST_fail_next("QZ_FACE_change:status", status) with
+ * QZ_local_status_ok_c or QZ_local_status_nocheck_c reports that status for the next change that
+ * succeeds (the change made); with any other status the next call reports it and changes nothing. */
 QZ_error_t QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
                           const QZ_FACE_change_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
                           QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
