@@ -232,6 +232,21 @@ std::vector<BendFace> BendFaces(QZ_tag_t body) {
   return out;
 }
 
+// The bend faces as they were: the same cylinders on the same axis, the same records; `gained`
+// holds the property bits the treatment may have added.
+void ExpectBendsAsBefore(const std::vector<BendFace> &before, const std::vector<BendFace> &after, int gained) {
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    EXPECT_NEAR(after[k].radius, before[k].radius, 1e-9);
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(after[k].axis[j], before[k].axis[j], 1e-9) << k << " " << j;
+    EXPECT_EQ(after[k].id[0], before[k].id[0]);
+    EXPECT_EQ(after[k].id[1], before[k].id[1]);
+    EXPECT_EQ(after[k].layer, before[k].layer);
+    EXPECT_EQ(after[k].props & ~gained, before[k].props);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(after[k].params[j], before[k].params[j], 1e-12);
+  }
+}
+
 // At version 10 the corner is filled in the flat and the bend folded again: the part gains the
 // corner's fill, and the bend is the bend it was.
 TEST(BreakCornerTabBend, AtVersionTenTheCornerIsFilledInTheFlatAndTheBendFoldedAgain) {
@@ -257,19 +272,72 @@ TEST(BreakCornerTabBend, AtVersionTenTheCornerIsFilledInTheFlatAndTheBendFoldedA
               0);
     EXPECT_NEAR(kfix::Volume(part.t.body) - before, c.added, 1e-6);
     kfix::ExpectValid(part.t.body);
-    const std::vector<BendFace> after = BendFaces(part.t.body);
-    ASSERT_EQ(after.size(), bends.size());
-    for (std::size_t k = 0; k < bends.size(); ++k) {
-      EXPECT_NEAR(after[k].radius, bends[k].radius, 1e-9);
-      for (int j = 0; j < 6; ++j) EXPECT_NEAR(after[k].axis[j], bends[k].axis[j], 1e-9) << k << " " << j;
-      EXPECT_EQ(after[k].id[0], bends[k].id[0]);
-      EXPECT_EQ(after[k].id[1], bends[k].id[1]);
-      EXPECT_EQ(after[k].layer, bends[k].layer);
-      // The rebend records that the bend was folded again; every other property stays.
-      EXPECT_EQ(after[k].props & ~TWSMFABPropRefolded, bends[k].props);
-      for (int j = 0; j < 3; ++j) EXPECT_NEAR(after[k].params[j], bends[k].params[j], 1e-12);
-    }
+    // The rebend records that the bend was folded again; every other property stays.
+    ExpectBendsAsBefore(bends, BendFaces(part.t.body), TWSMFABPropRefolded);
   }
+}
+
+// Before version 10 the corner is blended where it stands, in the folded part: the same fill, and
+// the bend is left alone (no unbend, so no refold record either). The chamfer runs edge by edge
+// there, with the setback 1 / tan 45° = 1 of this square corner.
+TEST(BreakCornerTabBend, AtVersionNineTheCornerIsBlendedInTheFoldedPart) {
+  struct Case {
+    int type;
+    double added;
+  } cases[] = {{39, (1 - kPi / 4) * 2}, {41, 1.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    Part part;
+    const double before = kfix::Volume(part.t.body);
+    const std::vector<BendFace> bends = BendFaces(part.t.body);
+    QZ_tag_t corner = part.Corner();
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, c.type, 9), 0);
+    EXPECT_NEAR(kfix::Volume(part.t.body) - before, c.added, 1e-6);
+    kfix::ExpectValid(part.t.body);
+    ExpectBendsAsBefore(bends, BendFaces(part.t.body), 0);
+  }
+}
+
+// A bend already marked flat (Props 0x80) is blended where it is: nothing is unbent or folded
+// again, so its faces keep their geometry and records exactly.
+TEST(BreakCornerTabBend, ABendMarkedFlatIsBlendedWithoutUnbendingOrRebending) {
+  struct Case {
+    int type;
+    double added;
+  } cases[] = {{39, (1 - kPi / 4) * 2}, {41, 1.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    Part part;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, part.t.body)) {
+      int props = 0;
+      if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) == 0)
+        ASSERT_EQ(TWSMSetSMProps(f, props | TWSMFABPropUnfolded), 0);
+    }
+    const double before = kfix::Volume(part.t.body);
+    const std::vector<BendFace> bends = BendFaces(part.t.body);
+    ASSERT_EQ(bends.size(), 2u);
+    QZ_tag_t corner = part.Corner();
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, c.type, 10), 0);
+    EXPECT_NEAR(kfix::Volume(part.t.body) - before, c.added, 1e-6);
+    kfix::ExpectValid(part.t.body);
+    ExpectBendsAsBefore(bends, BendFaces(part.t.body), 0);
+  }
+}
+
+// Both ends of the flange make such a corner on the same bend: the first deferred edge treats
+// both in one unbend and rebend, and the second, gone into the fill, answers 0.
+TEST(BreakCornerTabBend, TheSecondDeferredCornerOfABendIsTreatedWithTheFirst) {
+  Part part;
+  const double before = kfix::Volume(part.t.body);
+  const std::vector<BendFace> bends = BendFaces(part.t.body);
+  QZ_tag_t corners[2] = {part.Corner(), EdgeBetween(part.t.body, {20, 4, 0}, {20, 4, 2})};
+  ASSERT_TRUE(corners[0] && corners[1]);
+  EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, corners, 2, 1.0, 39, 10), 0);
+  EXPECT_NEAR(kfix::Volume(part.t.body) - before, 2 * (1 - kPi / 4) * 2, 1e-6);
+  kfix::ExpectValid(part.t.body);
+  ExpectBendsAsBefore(bends, BendFaces(part.t.body), TWSMFABPropRefolded);
 }
 
 }  // namespace
