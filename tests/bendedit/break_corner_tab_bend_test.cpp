@@ -45,10 +45,11 @@ QZ_tag_t EdgeBetween(QZ_tag_t body, std::array<double, 3> p, std::array<double, 
   return 0;
 }
 
-// The flange of the issue runs x 0..100; a flange flush with the tab's end loses the tab today,
-// so the part is the flange x 20..100, whose end x = 100 makes the same corner.
+// The flange runs x 0..100, flush with the tab's end x = 0; its other end x = 100 makes the corner.
+// From x0 > 0 on, the flange's end at x0 makes a second such corner.
 struct Part {
-  relieftest::FlangedTab t = relieftest::MakeFlangedTab(20, 100, 51, 2.0, 0.0);
+  explicit Part(double x0 = 0) : t(relieftest::MakeFlangedTab(x0, 100, 51, 2.0, 0.0)) {}
+  relieftest::FlangedTab t;
   ~Part() { relieftest::Delete(t); }
   QZ_tag_t Corner() const { return EdgeBetween(t.body, {100, 4, 0}, {100, 4, 2}); }
 };
@@ -78,7 +79,7 @@ TEST(BreakCornerTabBend, OnlyAConcaveCornerBetweenTwoSideFacesBesideATabAndABend
   } others[] = {
       {"convex corner of the strip beyond the relief", {102, 0, 0}, {102, 0, 2}},
       {"concave corner of the relief between two sides of the tab", {102, 4, 0}, {102, 4, 2}},
-      {"edge of a layer face", {20, 4, 0}, {100, 4, 0}},
+      {"edge of a layer face", {0, 4, 0}, {100, 4, 0}},
   };
   for (const Other &o : others) {
     const QZ_tag_t e = EdgeBetween(part.t.body, o.p, o.q);
@@ -329,7 +330,7 @@ TEST(BreakCornerTabBend, ABendMarkedFlatIsBlendedWithoutUnbendingOrRebending) {
 // Both ends of the flange make such a corner on the same bend: the first deferred edge treats
 // both in one unbend and rebend, and the second, gone into the fill, answers 0.
 TEST(BreakCornerTabBend, TheSecondDeferredCornerOfABendIsTreatedWithTheFirst) {
-  Part part;
+  Part part(20);
   const double before = kfix::Volume(part.t.body);
   const std::vector<BendFace> bends = BendFaces(part.t.body);
   QZ_tag_t corners[2] = {part.Corner(), EdgeBetween(part.t.body, {20, 4, 0}, {20, 4, 2})};
