@@ -45,10 +45,11 @@ QZ_tag_t EdgeBetween(QZ_tag_t body, std::array<double, 3> p, std::array<double, 
   return 0;
 }
 
-// The flange of the issue runs x 0..100; a flange flush with the tab's end loses the tab today,
-// so the part is the flange x 20..100, whose end x = 100 makes the same corner.
+// The flange runs x 0..100, flush with the tab's end x = 0; its other end x = 100 makes the corner.
+// From x0 > 0 on, the flange's end at x0 makes a second such corner.
 struct Part {
-  relieftest::FlangedTab t = relieftest::MakeFlangedTab(20, 100, 51, 2.0, 0.0);
+  explicit Part(double x0 = 0) : t(relieftest::MakeFlangedTab(x0, 100, 51, 2.0, 0.0)) {}
+  relieftest::FlangedTab t;
   ~Part() { relieftest::Delete(t); }
   QZ_tag_t Corner() const { return EdgeBetween(t.body, {100, 4, 0}, {100, 4, 2}); }
 };
@@ -78,7 +79,7 @@ TEST(BreakCornerTabBend, OnlyAConcaveCornerBetweenTwoSideFacesBesideATabAndABend
   } others[] = {
       {"convex corner of the strip beyond the relief", {102, 0, 0}, {102, 0, 2}},
       {"concave corner of the relief between two sides of the tab", {102, 4, 0}, {102, 4, 2}},
-      {"edge of a layer face", {20, 4, 0}, {100, 4, 0}},
+      {"edge of a layer face", {0, 4, 0}, {100, 4, 0}},
   };
   for (const Other &o : others) {
     const QZ_tag_t e = EdgeBetween(part.t.body, o.p, o.q);
@@ -232,6 +233,21 @@ std::vector<BendFace> BendFaces(QZ_tag_t body) {
   return out;
 }
 
+// The bend faces as they were: the same cylinders on the same axis, the same records; `gained`
+// holds the property bits the treatment may have added.
+void ExpectBendsAsBefore(const std::vector<BendFace> &before, const std::vector<BendFace> &after, int gained) {
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    EXPECT_NEAR(after[k].radius, before[k].radius, 1e-9);
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(after[k].axis[j], before[k].axis[j], 1e-9) << k << " " << j;
+    EXPECT_EQ(after[k].id[0], before[k].id[0]);
+    EXPECT_EQ(after[k].id[1], before[k].id[1]);
+    EXPECT_EQ(after[k].layer, before[k].layer);
+    EXPECT_EQ(after[k].props & ~gained, before[k].props);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(after[k].params[j], before[k].params[j], 1e-12);
+  }
+}
+
 // At version 10 the corner is filled in the flat and the bend folded again: the part gains the
 // corner's fill, and the bend is the bend it was.
 TEST(BreakCornerTabBend, AtVersionTenTheCornerIsFilledInTheFlatAndTheBendFoldedAgain) {
@@ -257,19 +273,72 @@ TEST(BreakCornerTabBend, AtVersionTenTheCornerIsFilledInTheFlatAndTheBendFoldedA
               0);
     EXPECT_NEAR(kfix::Volume(part.t.body) - before, c.added, 1e-6);
     kfix::ExpectValid(part.t.body);
-    const std::vector<BendFace> after = BendFaces(part.t.body);
-    ASSERT_EQ(after.size(), bends.size());
-    for (std::size_t k = 0; k < bends.size(); ++k) {
-      EXPECT_NEAR(after[k].radius, bends[k].radius, 1e-9);
-      for (int j = 0; j < 6; ++j) EXPECT_NEAR(after[k].axis[j], bends[k].axis[j], 1e-9) << k << " " << j;
-      EXPECT_EQ(after[k].id[0], bends[k].id[0]);
-      EXPECT_EQ(after[k].id[1], bends[k].id[1]);
-      EXPECT_EQ(after[k].layer, bends[k].layer);
-      // The rebend records that the bend was folded again; every other property stays.
-      EXPECT_EQ(after[k].props & ~TWSMFABPropRefolded, bends[k].props);
-      for (int j = 0; j < 3; ++j) EXPECT_NEAR(after[k].params[j], bends[k].params[j], 1e-12);
-    }
+    // The rebend records that the bend was folded again; every other property stays.
+    ExpectBendsAsBefore(bends, BendFaces(part.t.body), TWSMFABPropRefolded);
   }
+}
+
+// Before version 10 the corner is blended where it stands, in the folded part: the same fill, and
+// the bend is left alone (no unbend, so no refold record either). The chamfer runs edge by edge
+// there, with the setback 1 / tan 45° = 1 of this square corner.
+TEST(BreakCornerTabBend, AtVersionNineTheCornerIsBlendedInTheFoldedPart) {
+  struct Case {
+    int type;
+    double added;
+  } cases[] = {{39, (1 - kPi / 4) * 2}, {41, 1.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    Part part;
+    const double before = kfix::Volume(part.t.body);
+    const std::vector<BendFace> bends = BendFaces(part.t.body);
+    QZ_tag_t corner = part.Corner();
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, c.type, 9), 0);
+    EXPECT_NEAR(kfix::Volume(part.t.body) - before, c.added, 1e-6);
+    kfix::ExpectValid(part.t.body);
+    ExpectBendsAsBefore(bends, BendFaces(part.t.body), 0);
+  }
+}
+
+// A bend already marked flat (Props 0x80) is blended where it is: nothing is unbent or folded
+// again, so its faces keep their geometry and records exactly.
+TEST(BreakCornerTabBend, ABendMarkedFlatIsBlendedWithoutUnbendingOrRebending) {
+  struct Case {
+    int type;
+    double added;
+  } cases[] = {{39, (1 - kPi / 4) * 2}, {41, 1.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    Part part;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, part.t.body)) {
+      int props = 0;
+      if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) == 0)
+        ASSERT_EQ(TWSMSetSMProps(f, props | TWSMFABPropUnfolded), 0);
+    }
+    const double before = kfix::Volume(part.t.body);
+    const std::vector<BendFace> bends = BendFaces(part.t.body);
+    ASSERT_EQ(bends.size(), 2u);
+    QZ_tag_t corner = part.Corner();
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, &corner, 1, 1.0, c.type, 10), 0);
+    EXPECT_NEAR(kfix::Volume(part.t.body) - before, c.added, 1e-6);
+    kfix::ExpectValid(part.t.body);
+    ExpectBendsAsBefore(bends, BendFaces(part.t.body), 0);
+  }
+}
+
+// Both ends of the flange make such a corner on the same bend: the first deferred edge treats
+// both in one unbend and rebend, and the second, gone into the fill, answers 0.
+TEST(BreakCornerTabBend, TheSecondDeferredCornerOfABendIsTreatedWithTheFirst) {
+  Part part(20);
+  const double before = kfix::Volume(part.t.body);
+  const std::vector<BendFace> bends = BendFaces(part.t.body);
+  QZ_tag_t corners[2] = {part.Corner(), EdgeBetween(part.t.body, {20, 4, 0}, {20, 4, 2})};
+  ASSERT_TRUE(corners[0] && corners[1]);
+  EXPECT_EQ(ZB_api_place_brkcnr(part.t.body, corners, 2, 1.0, 39, 10), 0);
+  EXPECT_NEAR(kfix::Volume(part.t.body) - before, 2 * (1 - kPi / 4) * 2, 1e-6);
+  kfix::ExpectValid(part.t.body);
+  ExpectBendsAsBefore(bends, BendFaces(part.t.body), TWSMFABPropRefolded);
 }
 
 }  // namespace
