@@ -475,7 +475,7 @@ int32_t ZB_api_secondary_contour_flange(
  * every chain edge (ZB_api_TokenizeEntities) first; the names are removed afterwards.
  * endExtensionCode: which free chain ends take the start and end codes and values (6 both, 29 the
  * chain start, 30 the chain end, 44 neither). dataModelCode 175 leaves the corners between the
- * flanges open. jointRadius: an existing bend at a joint counts when its radius is within 2e-6 of
+ * flanges open; the codes that close them are not built yet (900). jointRadius: an existing bend at a joint counts when its radius is within 2e-6 of
  * it, or whatever its radius with keepJointBends. 0, or 900 with the part as it was. */
 int32_t ZB_api_chained_contour_flange(
     int32_t body, int32_t profile, int32_t connectEdge, const int32_t *chainEdgeIds,

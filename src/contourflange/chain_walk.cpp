@@ -35,20 +35,8 @@ constexpr double kMinimumJointRadius = 200 * 1e-8;
 constexpr int kInnerBendBit = 0x02;
 constexpr int kOuterBendBit = 0x04;
 
-bool Vertices(int edge, int v[2]) {
-  QZ_tag_t t[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(edge, t) != QZ_ERROR_no_errors) return false;
-  v[0] = t[0];
-  v[1] = t[1];
-  return true;
-}
-
-bool Position(int vertex, TWPoint3 *p) {
-  double q[3];
-  if (!vertex || TWGetVertexPoint(vertex, q) != 0) return false;
-  *p = TWPointFrom(q);
-  return true;
-}
+bool Vertices(int edge, int v[2]) { return TWSMChainEdgeVertices(edge, v); }
+bool Position(int vertex, TWPoint3 *p) { return TWSMChainVertexPosition(vertex, p); }
 
 bool HasVertex(int edge, int vertex) {
   int v[2];
@@ -57,12 +45,7 @@ bool HasVertex(int edge, int vertex) {
 
 int Other(const int v[2], int vertex) { return v[0] == vertex ? v[1] : v[0]; }
 
-bool Tangent(int edge, int vertex, TWVector3 *t) {
-  double d[3];
-  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return false;
-  *t = TWUnitOrUnchanged(TWVectorFrom(d));
-  return true;
-}
+bool Tangent(int edge, int vertex, TWVector3 *t) { return TWSMChainTangentAway(edge, vertex, t); }
 
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
@@ -102,6 +85,28 @@ double BisectorAngle(const TWVector3 &normal, const TWVector3 &a, const TWVector
 }
 
 }  // namespace
+
+bool TWSMChainEdgeVertices(int edge, int v[2]) {
+  QZ_tag_t t[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, t) != QZ_ERROR_no_errors) return false;
+  v[0] = t[0];
+  v[1] = t[1];
+  return true;
+}
+
+bool TWSMChainVertexPosition(int vertex, TWPoint3 *p) {
+  double q[3];
+  if (!vertex || TWGetVertexPoint(vertex, q) != 0) return false;
+  *p = TWPointFrom(q);
+  return true;
+}
+
+bool TWSMChainTangentAway(int edge, int vertex, TWVector3 *t) {
+  double d[3];
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return false;
+  *t = TWUnitOrUnchanged(TWVectorFrom(d));
+  return true;
+}
 
 double *TWSMChainEdgeRecord::StartPoint(double out[3]) const {
   std::copy(start, start + 3, out);

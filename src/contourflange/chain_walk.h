@@ -6,7 +6,14 @@
 
 #include <vector>
 
+#include "math/tw_math.h"
 #include "taglist/tag_list.h"
+
+// Small queries the chain code asks at every vertex: false when the kernel cannot answer.
+[[nodiscard]] bool TWSMChainEdgeVertices(int edge, int vertices[2]);
+[[nodiscard]] bool TWSMChainVertexPosition(int vertex, TWPoint3 *position);
+// The edge's unit tangent at the vertex, pointing along the edge away from it.
+[[nodiscard]] bool TWSMChainTangentAway(int edge, int vertex, TWVector3 *tangent);
 
 // Joint kinds.
 inline constexpr int kTWSMJointNoBend = 0;

@@ -67,27 +67,9 @@ int FarSideCode(int ext) { return ext == kStartEndOnly || ext == kNoEnds ? kStar
 int DropStart(int ext) { return ext == kBothEnds ? kFarEndOnly : ext == kStartEndOnly ? kNoEnds : ext; }
 int DropFar(int ext) { return ext == kBothEnds ? kStartEndOnly : ext == kFarEndOnly ? kNoEnds : ext; }
 
-bool Position(int vertex, TWPoint3 *p) {
-  double q[3];
-  if (!vertex || TWGetVertexPoint(vertex, q) != 0) return false;
-  *p = TWPointFrom(q);
-  return true;
-}
-
-bool Vertices(int edge, int v[2]) {
-  QZ_tag_t t[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(edge, t) != QZ_ERROR_no_errors) return false;
-  v[0] = t[0];
-  v[1] = t[1];
-  return true;
-}
-
-bool Tangent(int edge, int vertex, TWVector3 *t) {
-  double d[3];
-  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return false;
-  *t = TWUnitOrUnchanged(TWVectorFrom(d));
-  return true;
-}
+bool Position(int vertex, TWPoint3 *p) { return TWSMChainVertexPosition(vertex, p); }
+bool Vertices(int edge, int v[2]) { return TWSMChainEdgeVertices(edge, v); }
+bool Tangent(int edge, int vertex, TWVector3 *t) { return TWSMChainTangentAway(edge, vertex, t); }
 
 bool Normal(int face, const TWPoint3 &at, TWVector3 *n) {
   double p[3], out[3];
@@ -140,6 +122,10 @@ class ChainBuild {
     const int later = caller_.valid_count() - nonLinearCount_ - 1;
     for (int i = 0; i < later; ++i)
       if (const int st = LaterFlange(i); st != 0) return st;
+    if (p_.dataModelCode != kNoCornerClosing &&
+        TWSMCloseChainCorners(p_.namingContext, p_.body, p_.thickness, p_.dataModelCode, &p_.cornerSize,
+                              p_.featureType, p_.computeVersion) != TW_OK)
+      return TW_E_FAIL;
     return TW_OK;
   }
 

@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "contourflange/chain_walk.h"
 #include "flange/bulge_profiles.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -29,19 +30,8 @@ constexpr int kRoundEnd = 52;
 constexpr int kReliefNameKind = 1, kReliefNameVariant = 2, kReliefNameEnd = 111;
 enum ReliefFaceCode { kAgainstFace = 112, kAlongFace = 113, kAcrossBisector = 114, kOtherFace = 115 };
 
-bool Vertices(int edge, int v[2]) {
-  QZ_tag_t t[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(edge, t) != QZ_ERROR_no_errors) return false;
-  v[0] = t[0], v[1] = t[1];
-  return true;
-}
-
-bool Tangent(int edge, int vertex, TWVector3 *t) {
-  double d[3];
-  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return false;
-  *t = TWUnitOrUnchanged(TWVectorFrom(d));
-  return true;
-}
+bool Vertices(int edge, int v[2]) { return TWSMChainEdgeVertices(edge, v); }
+bool Tangent(int edge, int vertex, TWVector3 *t) { return TWSMChainTangentAway(edge, vertex, t); }
 
 int FaceCode(int face, const TWVector3 &n, const TWVector3 &q) {
   double raw[3];

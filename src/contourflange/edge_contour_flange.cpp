@@ -19,7 +19,6 @@
 #include "contourflange/connect_vertex.h"
 #include "contourflange/contour_flange_body.h"
 #include "contourflange/contour_geometry.h"
-#include "contourflange/curved_edge_bend.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/flange_bend_geometry.h"
 #include "contourflange/flange_end_cuts.h"
@@ -824,19 +823,10 @@ class EdgeFlangeBuild {
     double b1[3], b2[3];
     TWWrite(b1_, b1);
     TWWrite(b2_, b2);
-    const int st = TWSMCreateDeformedFlangeBend({.partBody = *p_.partBody,
-                                                 .connectEdge = working_,
-                                                 .layerFace = W_,
-                                                 .a = b1,
-                                                 .b = b2,
-                                                 .radius = radius_,
-                                                 .includedAngle = tw::kPi - bendAngle_,
-                                                 .neutralFactor = nf,
-                                                 .thickness = p_.thickness,
-                                                 .namingTag = 0,
-                                                 .featureType = p_.featureType,
-                                                 .computeVersion = p_.computeVersion,
-                                                 .namingOwner = p_.namingContext});
+    // The deformed bend (TWSMCreateDeformedFlangeBend) waits for the kernel to fold its strips
+    // without failing hard; until then the curved-edge bend answers failure.
+    const int st = TWSMBuildCurvedEdgeBend(*p_.partBody, working_, W_, b1, b2, radius_, tw::kPi - bendAngle_, nf,
+                                           p_.thickness, p_.featureType, p_.computeVersion, p_.namingContext);
     if (st < 0) return TW_E_FAIL;
     b1_ = TWPointFrom(b1);
     b2_ = TWPointFrom(b2);

@@ -7,9 +7,17 @@
 // Parts of the per-edge contour-flange builder that only chained flanges and curved connect
 // edges reach.
 //
+// The bend of a flange on a curved connect edge, folded as a deformed bend.
+[[nodiscard]] int TWSMBuildCurvedEdgeBend(int partBody, int workingEdge, int baseFace, double b1[3], double b2[3],
+                                          double radius, double angle, double neutralFactor, double thickness,
+                                          int featureType, unsigned computeVersion, int namingContext);
 // Joins a flange that continues the base face along a curved connect edge.
 [[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);
 // Trims the flange end at a relief vertex onto the relief face (unbent, faces replaced, rebent).
 [[nodiscard]] int TWSMTrimFlangeEndToRelief(int *flangeBody, int partBody, int *flangeFace, int partFace,
                                             int reliefVertex, double thickness, int recomputeContext, int featureType,
                                             unsigned computeVersion);
+// Closes the corners between the new flanges of a chain (the faces marked 10021) with the corner
+// treatment of the data-model code (106 for 177, 107 for 178, else 105).
+[[nodiscard]] int TWSMCloseChainCorners(int namingContext, int *body, double thickness, int dataModelCode,
+                                        const double *cornerSize, int featureType, unsigned computeVersion);

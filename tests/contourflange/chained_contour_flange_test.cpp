@@ -93,6 +93,17 @@ TEST(ChainedContourFlange, ChainsRoundTheTabMeasure) {
   EXPECT_NEAR(box.coord[4], 75, 1e-7);
 }
 
+// A chain of the connect edge alone (the host lists it as the chain) takes the caller's end
+// treatment: square ends, the flange of the secondary contour flange. An empty list is refused.
+TEST(ChainedContourFlange, SingleEdgeChainIsThePlainFlange) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  ASSERT_TRUE(front);
+  EXPECT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {}), kRefused);
+  ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {front}), kBuilt);
+  EXPECT_NEAR(kfix::Volume(tab), 73600 + 600 * M_PI, 1e-6);
+}
+
 TEST(ChainedContourFlange, RingOfFourTopEdges) {
   const QZ_tag_t tab = Tab();
   const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
@@ -187,6 +198,22 @@ TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
     TAG_LIST faces;
     EXPECT_EQ(TWSMCollectCFRowFaces(cells.front().face, &faces), TW_E_INVALIDARG);
   }
+}
+
+// Until the corners between the flanges can be closed, a chain that asks for it is refused and
+// the tab left as it was.
+TEST(ChainedContourFlange, CornerClosingIsRefusedWithThePartUnchanged) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  ASSERT_TRUE(Tokenize({front, right}));
+  const QZ_tag_t profile = StandingProfile({-100, -75, 2});
+  const snap::Part before = snap::Take(tab);
+  ChainRequest r;
+  r.tokenize = false;
+  r.dataModel = 177;
+  EXPECT_EQ(BuildChain(tab, profile, front, {right}, r), kRefused);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
 }
 
 TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {

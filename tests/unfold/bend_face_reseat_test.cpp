@@ -3,6 +3,7 @@
 // the template onto the bend, the side that moves, and the whole re-seat.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_local.h>
 
 #include <cmath>
 #include <vector>
@@ -188,6 +189,31 @@ TEST(BendFaceReseat, ReseatOnAnEqualTemplateKeepsTheBracket) {
     ExpectValid(l.body);
     QZ_tag_t body = t.body;
     QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// The face change takes a change done without the kernel's check (21451) as it takes a checked
+// one (21450); any other status fails and the block stays as it was.
+TEST(BendFaceReseat, FaceChangeAcceptsAnUncheckedChange) {
+  struct Case {
+    int armed;  // 0: none
+    int status;
+    double volume;
+  } cases[] = {{0, TW_OK, 1100}, {QZ_local_status_nocheck_c, TW_OK, 1100}, {QZ_local_status_invalid_c, TW_E_FAIL, 1000}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.armed);
+    QZ_tag_t block = kbt::Block(10, 10, 10, 5, 5, 0);
+    const int end = static_cast<int>(kbt::FaceAt(block, 0, 10));
+    ASSERT_NE(end, 0);
+    const QZ_VECTOR_t v{{1, 0, 0}};
+    QZ_tag_t move = 0;
+    ASSERT_EQ(QZ_TRANSF_create_translation(&v, &move), 0);
+    if (c.armed) ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_change:status", c.armed), 0);
+    EXPECT_EQ(TWSMChangeFacesBySurfacesAndTransform(0, nullptr, nullptr, nullptr, 1, &end, move, 0, 0, 0), c.status);
+    QZ_TEST_clear_failures();
+    EXPECT_NEAR(Volume(block), c.volume, 1e-9);
+    QZ_ENTITY_delete(1, &move);
+    QZ_ENTITY_delete(1, &block);
   }
 }
 
