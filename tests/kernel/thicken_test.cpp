@@ -114,6 +114,30 @@ TEST(ThickenTest, FailureLeavesTheSheet) {
   ExpectValid(sheet);
 }
 
+// A quarter-turn bend surface round a circle of radius ~48 as a sheet whose outer bound has a
+// 3-D curve only (no curve on the face): the offset builder read the missing curve and took the
+// process down. The bound is given its curve on the face first; this sheet still does not
+// thicken, and says so with the sheet left as it was.
+TEST(ThickenTest, ABoundWithoutItsCurveOnTheFaceIsNoCrash) {
+  int n = 0;
+  QZ_tag_t *parts = nullptr;
+  ASSERT_EQ(QZ_PART_receive(KERNEL_TEST_DATA "/ring_bend_sheet.brep", nullptr, &n, &parts), 0);
+  ASSERT_EQ(n, 1);
+  const QZ_tag_t sheet = parts[0];
+  QZ_MEMORY_free(parts);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, sheet);
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(sheet, 0.72676045526483701, 0.27323954473516299, 1e-5, nullptr, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_bad_thicken_c);
+  QZ_local_r_f(&res);
+  int type = 0;
+  ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_sheet_c);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet), faces);
+  QZ_tag_t gone = sheet;
+  QZ_ENTITY_delete(1, &gone);
+}
+
 TEST(ThickenTest, StatusesThroughTheFaultHook) {
   // 5035, 1037 and 5032 are the codes callers retry on; each comes back unchanged.
   for (QZ_error_t code : {QZ_ERROR_thicken_failed, QZ_ERROR_offset_failed, QZ_ERROR_face_face_clash}) {

@@ -28,6 +28,7 @@
 #include <Standard_Failure.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <Precision.hxx>
+#include <ShapeFix_Edge.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -214,6 +215,28 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   return exact;
 }
 
+// Every edge of every face has its curve on that face: the offset builder reads them without
+// asking. An edge with a 3-D curve only (a closed bound of a sheet made from curves, say) is given
+// its projection; false when one cannot be made.
+bool curves_on_faces(const TopoDS_Shape &sheet) {
+  ShapeFix_Edge fix;
+  for (TopExp_Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &face = TopoDS::Face(f.Current());
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+      const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
+      double a = 0, b = 0;
+      if (BRep_Tool::Degenerated(edge) || !BRep_Tool::CurveOnSurface(edge, face, a, b).IsNull()) continue;
+      try {
+        fix.FixAddPCurve(edge, face, Standard_False, Precision::Confusion());
+      } catch (const Standard_Failure &) {
+        return false;
+      }
+      if (BRep_Tool::CurveOnSurface(edge, face, a, b).IsNull()) return false;
+    }
+  }
+  return true;
+}
+
 // Argument errors come back as the call's code; geometric failures in out->code.
 QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool check_fa_fa, Thickened *out) {
   const Slot *sl;
@@ -222,6 +245,10 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   if (bd->view->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
   if (!good_distance(front) || !good_distance(back) || front + back < Precision::Confusion()) return QZ_ERROR_bad_size;
 
+  if (!curves_on_faces(bd->shape)) {
+    out->code = QZ_ERROR_offset_failed;
+    return QZ_ERROR_no_errors;
+  }
   TopoDS_Shape at_front = bd->shape;
   Handle(BRepTools_History) history = new BRepTools_History();
   std::unique_ptr<BRepOffsetAPI_MakeOffsetShape> mover;
