@@ -6,6 +6,5 @@ int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *, int, void *) { return TW_E_FA
 int TWSTSMRemoveBend(TWSTSMRemoveBendData *) { return TW_E_FAIL; }
 int TWSTSMRecreateBend(TWSTSMRecreateBendData *) { return TW_E_FAIL; }
 int TWSTSMRemoveBendsOfFaces(int *) { return TW_E_FAIL; }
-bool TWSMCollectEdgeChainBetweenEdges(int, int, TAG_LIST *) { return false; }
 int TWSMCollectSheetRegionFaces(int, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMCleanUpEdgesAtRemovedBend(int *) { return TW_E_FAIL; }

@@ -1,5 +1,5 @@
-// Bend-editing functions that other folders call before this folder is built. Each one answers
-// failure and does nothing else.
+// Bend-editing functions that other folders call. Those not built yet answer failure and do
+// nothing else.
 #pragma once
 
 #include "moniker/part_outcome.h"
@@ -17,8 +17,12 @@ struct TWSTSMRecreateBendData;
 // rebuilt bend's face. Non-negative on success.
 [[nodiscard]] int TWSTSMRemoveBendsOfFaces(int *bendFace);
 
-// Sheet regions between thickness edge chains, the chains themselves and the tidy-up after a
-// bend region is removed: answer failure (false for the chain) and change nothing.
+// The chain of edges across the sheet from edge A towards its twin B on the other layer: the
+// list is emptied and gets A, then, walking from A's first vertex, each next edge that runs
+// along A or turns in the plane through A and B's start and does not lie between two layer
+// faces (B itself and mold edges always qualify). True when the walk reached B.
 [[nodiscard]] bool TWSMCollectEdgeChainBetweenEdges(int edgeA, int edgeB, TAG_LIST *chain);
+// Sheet regions between thickness edge chains and the tidy-up after a bend region is removed:
+// answer failure and change nothing.
 [[nodiscard]] int TWSMCollectSheetRegionFaces(int face, TAG_LIST *faces);
 [[nodiscard]] int TWSMCleanUpEdgesAtRemovedBend(int *edge);

@@ -47,6 +47,8 @@ TEST(ReliefEdit, DepthWidthAndKindChangesMeasured) {
       {"width 2 to 4: each far face moves 2", 51, 51, 1.0, 4.0, kRectangularVolume - 40, 51, 1.0, 4.0},
       {"a change of 1e-5 moves nothing", 51, 51, 1.0 + 1e-5, 2.0 - 1e-5, kRectangularVolume, 51, 1.0, 2.0},
       {"rectangular to round", 51, 52, 1.0, 2.0, kRoundVolume, 52, -1, 2.0},
+      {"round to rectangular: the bottom is squared before the walls move", 52, 51, 1.0, 2.0, kRectangularVolume, 51,
+       1.0, 2.0},
   };
   for (const Case &c : cases) {
     FlangedTab t = MakeFlangedTab(20, 180, c.fromKind);
@@ -59,7 +61,9 @@ TEST(ReliefEdit, DepthWidthAndKindChangesMeasured) {
     const Read r = Recognise(t.outerBend);
     EXPECT_EQ(r.count, 2) << c.what;
     EXPECT_EQ(r.kind, c.readKind) << c.what;
-    if (c.readDepth > 0) EXPECT_NEAR(r.length1, c.readDepth, 1e-6) << c.what;
+    if (c.readDepth > 0) {
+      EXPECT_NEAR(r.length1, c.readDepth, 1e-6) << c.what;
+    }
     EXPECT_NEAR(r.length2, c.readWidth, 1e-6) << c.what;
     // Both layers carry the relief asked for, and the relief faces are named for history-free
     // editing with it.
