@@ -23,16 +23,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-QZ_tag_t EdgeAt(QZ_tag_t body, double x, double y) {
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
-    QZ_VECTOR_t a{}, b{};
-    if (QZ_EDGE_find_end_tangents(e, &a, nullptr, &b, nullptr)) continue;
-    if (std::hypot(a.coord[0] - x, a.coord[1] - y) < 1e-9 && std::hypot(b.coord[0] - x, b.coord[1] - y) < 1e-9)
-      return e;
-  }
-  return 0;
-}
-
 QZ_tag_t EdgeBetween(QZ_tag_t body, std::array<double, 3> p, std::array<double, 3> q) {
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
     QZ_VECTOR_t a{}, b{};
@@ -312,8 +302,9 @@ TEST(BreakCornerTabBend, ABendMarkedFlatIsBlendedWithoutUnbendingOrRebending) {
     Part part;
     for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, part.t.body)) {
       int props = 0;
-      if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) == 0)
+      if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) == 0) {
         ASSERT_EQ(TWSMSetSMProps(f, props | TWSMFABPropUnfolded), 0);
+      }
     }
     const double before = kfix::Volume(part.t.body);
     const std::vector<BendFace> bends = BendFaces(part.t.body);
