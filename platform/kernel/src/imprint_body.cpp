@@ -244,6 +244,15 @@ TopAbs_State state_against(const BodyData &bd, const gp_Pnt &p) {
   BRepExtrema_DistShapeShape d(faces_of(*bd.view), BRepBuilderAPI_MakeVertex(p).Vertex());
   if (d.IsDone() && d.Value() < kMatchTol) return TopAbs_ON;
   if (bd.view->body_type != QZ_BODY_type_solid_c && bd.view->body_type != QZ_BODY_type_general_c) return TopAbs_OUT;
+  // Solid by solid: the classifier keeps one intersector per face and leaks the first when a face
+  // occurs twice in what it is given, as a face two solids of one body share does.
+  bool any = false;
+  for (TopExp_Explorer ex(bd.shape, TopAbs_SOLID); ex.More(); ex.Next()) {
+    any = true;
+    BRepClass3d_SolidClassifier c(ex.Current(), p, Precision::Confusion());
+    if (c.State() == TopAbs_IN) return TopAbs_IN;
+  }
+  if (any) return TopAbs_OUT;
   BRepClass3d_SolidClassifier c(bd.shape, p, Precision::Confusion());
   return c.State() == TopAbs_IN ? TopAbs_IN : TopAbs_OUT;
 }
