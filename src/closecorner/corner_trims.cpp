@@ -73,16 +73,7 @@ bool Sheet(const TWPoint3 (&p)[4], CTWScratchBody *out) {
 
 // The unite of corner strips: disjoint results allowed, the checks on, a coarse default tolerance.
 int UniteStrips(int target, std::vector<int> tools, int featureType, unsigned version, int *count) {
-  QZ_BODY_boolean_o_t o{};
-  if (QZ_BODY_boolean_o_m(&o)) return TW_E_FAIL;
-  o.o_t_version = 14;
-  o.function = QZ_boolean_unite_c;
-  o.merge_imprinted = QZ_LOGICAL_false;
-  o.fence = QZ_boolean_fence_none_c;
-  o.allow_disjoint = QZ_LOGICAL_true;
-  o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = kUniteTolerance;
-  o.max_tol = 0.0;
+  QZ_BODY_boolean_o_t o = TWBooleanOptions(QZ_boolean_unite_c, false, true, kUniteTolerance);
   int n = 0;
   int *bodies = nullptr;
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);

@@ -18,28 +18,11 @@ namespace {
 // The kernel changed nothing (a subtraction that misses); the tool is consumed all the same.
 constexpr int kNoChange = 5072;
 
-// The library's boolean option record (version 14) with its trailing tokens.
-QZ_BODY_boolean_o_t BooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol) {
-  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
-  o.function = function;
-  o.configuration = nullptr;
-  o.matched_region = nullptr;
-  o.merge_imprinted = merge;
-  o.prune_in_solid = o.prune_in_void = o.selective_merge = QZ_LOGICAL_false;
-  o.fence = QZ_boolean_fence_none_c;
-  o.allow_disjoint = allowDisjoint;
-  o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = defaultTol;
-  o.max_tol = 0.0;
-  o.tracking = o.merge_attributes = QZ_LOGICAL_false;
-  o.empty_result = QZ_boolean_empty_result_success_c;
-  return o;
-}
 
 int OneToolBoolean(int *tool, int *target, int function, const char *reportName, int version, bool *hasResult,
                    bool merge) {
   if (!tool || !target) return TW_E_INVALIDARG;
-  QZ_BODY_boolean_o_t options = BooleanOptions(function, merge, true, tw::kPointTolerance);
+  QZ_BODY_boolean_o_t options = TWBooleanOptions(function, merge, true, tw::kPointTolerance);
   if (version == 2) {
     options.default_tol = 0.0;
     if (hasResult) options.empty_result = QZ_boolean_empty_result_report_c;
@@ -76,6 +59,23 @@ int OneToolBoolean(int *tool, int *target, int function, const char *reportName,
 
 }  // namespace
 
+QZ_BODY_boolean_o_t TWBooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol) {
+  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
+  o.function = function;
+  o.configuration = nullptr;
+  o.matched_region = nullptr;
+  o.merge_imprinted = merge;
+  o.prune_in_solid = o.prune_in_void = o.selective_merge = QZ_LOGICAL_false;
+  o.fence = QZ_boolean_fence_none_c;
+  o.allow_disjoint = allowDisjoint;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = defaultTol;
+  o.max_tol = 0.0;
+  o.tracking = o.merge_attributes = QZ_LOGICAL_false;
+  o.empty_result = QZ_boolean_empty_result_success_c;
+  return o;
+}
+
 int TW_BODY_boolean(int *tool, int *target, int function, const char *reportName, int booleanVersion,
                     bool *hasResult) {
   return OneToolBoolean(tool, target, function, reportName, booleanVersion, hasResult, true);
@@ -89,7 +89,7 @@ int TW_BODY_boolean_no_merge(int *tool, int *target, int function, const char *r
 int TW_QZ_BODY_boolean_by_version(int target, int toolCount, const int tools[], const QZ_BODY_boolean_o_s *options,
                                   int booleanVersion, int *resultCount, int **resultBodies) {
   if (booleanVersion != 2) return TW_QZ_BODY_boolean(target, toolCount, tools, options, resultCount, resultBodies);
-  QZ_BODY_boolean_o_t o = options ? *options : BooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
+  QZ_BODY_boolean_o_t o = options ? *options : TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
   o.default_tol = 0.0;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;

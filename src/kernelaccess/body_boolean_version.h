@@ -18,6 +18,11 @@ struct QZ_imprint_r_s;
 struct QZ_BODY_identify_facesets_o_s;
 struct QZ_BODY_identify_facesets_r_s;
 
+// The library's body-boolean options: the kernel's defaults (version 14 with its trailing tokens)
+// with the function, the merge of imprinted faces, disjoint results and the default tolerance set,
+// the faces checked, no fence, no tracking.
+[[nodiscard]] QZ_BODY_boolean_o_t TWBooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol);
+
 // One-tool boolean with the library's fixed options (merge_imprinted on; off in the no-merge
 // twin). 0 on success with *tool set to 0 (consumed); else the kernel's code or 21653 and *tool
 // left as it was. reportName (optional) names the problem report of the older boolean.
