@@ -174,8 +174,10 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material, &facesMaterial))
     return Fail(outcome, TW_E_FAIL);
   if (before > 0.0 || after > 0.0) {
+    // The run grows by the overrun at both ends, so it starts 'before' back from the run's
+    // start; a profile that sweeps back from the end is carried there from that point too.
     const TWVector3 u = TWUnitOrUnchanged(sweep);
-    if (!TWSMTranslateBody(profile, (facesMaterial ? -before : after) * u)) return Fail(outcome, TW_E_FAIL);
+    if (!TWSMTranslateBody(profile, -before * u)) return Fail(outcome, TW_E_FAIL);
     sweep = sweep + (before + after) * u;
   }
   if (!facesMaterial) {

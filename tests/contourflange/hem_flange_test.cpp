@@ -432,4 +432,41 @@ TEST(HemFlange, SideFacesMoveBackAndAreNamedByTheChainStart) {
   }
 }
 
+bool HasVertexAt(QZ_tag_t body, double x, double y, double z) {
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t b = ktest::Box(v);
+    if (std::fabs(b.coord[0] - x) < 1e-7 && std::fabs(b.coord[1] - y) < 1e-7 && std::fabs(b.coord[2] - z) < 1e-7)
+      return true;
+  }
+  return false;
+}
+
+TEST(HemFlange, AChainOfTwoEdgesMeetsInTheBisectingPlane) {
+  // The front (y = -75) and right (x = 100) top edges, listed either way round: both open hems
+  // run to the corner and meet in the plane x + y = 25. Along the side faces they are 200 and
+  // 150 long, 350 (6 pi + 40); each return loses a 20 x 20 triangle (400 of volume) and each
+  // curl gains the moment of its section about its side face, 112/3: 73200 + 2100 pi + 224/3.
+  const double volume = 73200 + 2100 * M_PI + 224.0 / 3;
+  for (bool frontFirst : {true, false}) {
+    SCOPED_TRACE(frontFirst ? "front edge first" : "right edge first");
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t front = TopEdge(tab);
+    const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+    std::vector<int32_t> ids{static_cast<int32_t>(front), static_cast<int32_t>(right)}, tokens{500, 501};
+    ASSERT_EQ(ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0), 0);
+    if (!frontFirst) std::swap(ids[0], ids[1]);
+    ASSERT_EQ(Build(tab, ids, Hem{}), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
+    EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
+    const QZ_BOX_t box = ktest::Box(tab);
+    const double expected[6] = {-100, -79, 0, 104, 75, 8};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-9) << i;
+    // The returns' inner and outer corners lie on the plane, 20 in from the side faces.
+    EXPECT_TRUE(HasVertexAt(tab, 80, -55, 6));
+    EXPECT_TRUE(HasVertexAt(tab, 80, -55, 8));
+  }
+}
+
 }  // namespace
+
