@@ -164,25 +164,29 @@ TEST(HemFlange, CurlsAndLoopsMeasure) {
   // A curl (211) of radius 3 through a quarter turn: the band of radii 3 to 5 about (y -75, z 5).
   // A loop (213), R 2, offset 1, a quarter turn: a reverse arc of radius T + e = 3 about
   // (y -75, z -1) through acos(3/5), band 1 to 3, then R 2 about (y -79, z 2), band 2 to 4.
+  // Swept a half turn, the second band ends square across the same diameter it started on.
   struct Case {
     const char *name;
     Hem hem;
     double volume, yMin, zMin, zMax;
   };
-  const double pi = M_PI, loop = 200 * (4 * std::acos(0.6) + 3 * pi);
+  const double pi = M_PI, loop = 200 * (4 * std::acos(0.6) + 3 * pi), halfTurn = 200 * (4 * std::acos(0.6) + 6 * pi);
   const Case cases[] = {
       {"curl", Hem{.type = 211, .radius = 3, .first = 0, .sweep = pi / 2}, 60000 + 800 * pi, -80, 0, 5},
       {"loop", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2}, 60000 + loop, -81.4, -2, 2},
       // Setback mode 2 takes R + sqrt(5^2 - 3^2) = 6 off the side.
       {"loop set back", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2, .setback = 2},
        60000 - 2400 + loop, -75.4, -2, 2},
+      {"loop, half turn", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi}, 60000 + halfTurn, -83,
+       -2, 4.4},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     const QZ_tag_t tab = Tab();
     ASSERT_EQ(Build(tab, {TopEdge(tab)}, k.hem), kBuilt);
     kfix::ExpectValid(tab);
-    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-9 * k.volume);
     const QZ_BOX_t box = ktest::Box(tab);
     EXPECT_NEAR(box.coord[1], k.yMin, 1e-7);
     EXPECT_NEAR(box.coord[2], k.zMin, 1e-7);
