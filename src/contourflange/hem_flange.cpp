@@ -456,6 +456,17 @@ bool IsLiveEdge(int edge) {
 
 }  // namespace
 
+int TWSMHemGroupOutcome(int status, int messageBefore, int *messageId) {
+  if (status == TWSM_HEM_REFUSED) {
+    if (messageId) *messageId = kHemRefusedMessage;
+    return status;
+  }
+  const bool messageSet = messageId && *messageId != messageBefore;
+  if (status >= 0 && !messageSet) return TW_OK;
+  if (messageId && !messageSet) *messageId = kHemFailedMessage;
+  return TW_E_FAIL;
+}
+
 int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
   TWSMHemParams p = params;
   if (!p.body || !p.hemEdges) return TW_E_INVALIDARG;
@@ -504,15 +515,7 @@ int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
       const CTWSyncModeScope sync;
       status = KrMCreateHemAPI(p);
     }
-    if (status == TWSM_HEM_REFUSED) {
-      if (p.messageId) *p.messageId = kHemRefusedMessage;
-      return status;
-    }
-    const bool messageSet = p.messageId && *p.messageId != messageBefore;
-    if (status < 0 || messageSet) {
-      if (p.messageId && !messageSet) *p.messageId = kHemFailedMessage;
-      return TW_E_FAIL;
-    }
+    if (const int st = TWSMHemGroupOutcome(status, messageBefore, p.messageId); st != 0) return st;
     oldFaces = TAG_LIST();
     for (const TWSMID &id : layerIds) {
       TAG_LIST found;

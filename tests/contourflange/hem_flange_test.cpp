@@ -366,6 +366,33 @@ TEST(HemFlange, HistoryFreeFailuresTellTheHost) {
   }
 }
 
+TEST(HemFlange, HistoryFreeGroupStatusesBecomeHostMessages) {
+  // No hem on a tab ends in the builders' refusal 0x807B0089, so its message is checked on the
+  // entry's answer for a group alone.
+  constexpr int kRefusal = static_cast<int>(0x807B0089u), kFail = static_cast<int>(0x80004005u);
+  struct Case {
+    const char *name;
+    int status;
+    int messageAfterGroup;  // as the group left it; 0 before the group ran
+    int answer, message;
+  };
+  const Case cases[] = {
+      {"the builders' refusal", kRefusal, 0, kRefusal, 1130},
+      {"the refusal overrides a message the group set", kRefusal, 959, kRefusal, 1130},
+      {"another failure", kFail, 0, kFail, 56},
+      {"a failure that set its message keeps it", kFail, 959, kFail, 959},
+      {"a message set on success is a failure", 0, 777, kFail, 777},
+      {"success", 0, 0, 0, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    int message = k.messageAfterGroup;
+    EXPECT_EQ(TWSMHemGroupOutcome(k.status, 0, &message), k.answer);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(TWSMHemGroupOutcome(k.status, 0, nullptr), k.answer == kRefusal ? kRefusal : k.status < 0 ? kFail : 0);
+  }
+}
+
 TEST(HemFlange, HistoryFreeHemsOnTwoSeparateEdges) {
   // The front and back top edges are two groups: each is hemmed, its new layer faces get their
   // row and column attributes, and one record holds both hems' folds.
@@ -472,5 +499,54 @@ TEST(HemFlange, AChainOfTwoEdgesMeetsInTheBisectingPlane) {
   }
 }
 
-}  // namespace
+TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
+  // A tab with its front right corner cut off (x 90 -> 100, y -75 -> -65): the front edge is
+  // hemmed first, so its fold's mold edge runs along x into the end of the corner's top edge at
+  // 45 degrees. Hemming that edge with a setback reads the surroundings of both its ends: the
+  // slanted mold edge (|t . d| = 0.71 > 0.1) refuses the relief, the free end needs none.
+  kbt::PolygonSheet outline =
+      kbt::MakePolygonSheet({{-100, -75, 0}, {90, -75, 0}, {100, -65, 0}, {100, 75, 0}, {-100, 75, 0}});
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(outline.face, QZ_LOGICAL_false, nullptr), 0);
+  const QZ_tag_t tab = outline.sheet;
+  ASSERT_EQ(ZB_api_create_tab(tab, 0, 0, 1, 2, 1), 0);
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {90, -75, 2});
+  const QZ_tag_t corner = EdgeBetween(tab, {90, -75, 2}, {100, -65, 2});
+  ASSERT_TRUE(front && corner);
+  ASSERT_EQ(Build(tab, {front}, Hem{}), kBuilt);
+  EXPECT_NEAR(kfix::Volume(tab), 59900 + 190 * (6 * M_PI + 40), 1e-9 * 71081);
 
+  const snap::Part before = snap::Take(tab);
+  int32_t message = 0;
+  Hem h;
+  h.setback = 1;
+  EXPECT_EQ(Build(tab, {corner}, h, &message), kRefused);
+  EXPECT_EQ(message, 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+
+  QZ_tag_t ends[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(corner, ends), 0);
+  for (QZ_tag_t end : ends) {
+    double p[3];
+    ASSERT_EQ(TWGetVertexPoint(end, p), 0);
+    const bool slanted = p[0] < 95;
+    SCOPED_TRACE(slanted ? "end at the mold edge" : "free end");
+    int vertex = end;
+    TAG_LIST made;
+    const TWSMHemEndReliefRequest relief{.endEdge = static_cast<int>(corner),
+                                         .endVertex = &vertex,
+                                         .reliefType = 44,
+                                         .reliefWidth = 0,
+                                         .reliefDepth = 0,
+                                         .setback = 4,
+                                         .namingContext = 0,
+                                         .startFlag = slanted ? 1 : 0,
+                                         .featureType = 150,
+                                         .computeVersion = 8,
+                                         .reliefBodies = &made};
+    EXPECT_EQ(TWSMCutHemChainEndRelief(relief), slanted ? static_cast<int>(0x80004005u) : 0);
+    EXPECT_EQ(vertex, static_cast<int>(end));
+  }
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+}
+
+}  // namespace
