@@ -11,6 +11,7 @@
 #include "base/vector_values.h"
 #include "closecorner/bend_plugs.h"
 #include "closecorner/pending.h"
+#include "closecorner/plug_queries.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "math/tolerances.h"
@@ -29,41 +30,20 @@
 #include "unfold/pair_arrays.h"
 #include "unfold/unbend_propagation.h"
 
+using namespace twplug;
+
 namespace {
 
 // P3 stands this far beyond the lines' meeting point, away from P2, so that the two lines of the
 // outline never meet end to end in one point with the flat loop's own vertex there.
 constexpr double kCornerPointPush = tw::kMinLengthFactor * tw::kLinearTolerance;
 
-TWDirection3 SnappedUnit(const TWVector3 &v) {
-  TWDirection3 d{};
-  TWSMGetSnappedUnitVector(&d, &v);
-  return d;
-}
-
 TWVector3 AsVector(const TWDirection3 &d) { return TWMathDirectionComponents(d); }
-
-bool VerticesOf(int edge, int out[2]) {
-  out[0] = out[1] = 0;
-  return QZ_EDGE_ask_vertices(edge, out) == QZ_ERROR_no_errors;
-}
-
-bool PointOf(int vertex, TWPoint3 *p) {
-  double xyz[3];
-  if (TWGetVertexPoint(vertex, xyz)) return false;
-  *p = TWPointFrom(xyz);
-  return true;
-}
 
 // The shared vertex of the two edges, 0 when none; false when a query fails.
 bool SharedVertex(int a, int b, int *vertex) {
-  int va[2], vb[2];
-  if (!VerticesOf(a, va) || !VerticesOf(b, vb)) return false;
   *vertex = 0;
-  for (int x : va)
-    for (int y : vb)
-      if (x && x == y && !*vertex) *vertex = x;
-  return true;
+  return TWSMGetCommonVertexOfEdges(a, b, vertex) == TW_OK;
 }
 
 // The first plug edge of the list of the kind; 0 when none; false when a kind cannot be read.
@@ -175,7 +155,7 @@ int TWSMMarkBendPlugCornerVertices(TAG_LIST *plugEdges, int bend, int *vertex1, 
     if (kind7 && !*vertex1) {
       if (!SharedVertex(e, kind7, &shared)) return TW_E_FAIL;
       int ends[2];
-      if (shared && !VerticesOf(e, ends)) return TW_E_FAIL;
+      if (shared && !Ends(e, ends)) return TW_E_FAIL;
       if (shared) *vertex1 = ends[0] == shared ? ends[1] : ends[0];
     }
     if (kind8 && !*vertex2) {
@@ -291,23 +271,23 @@ int TWSMComputeBendPlugCornerPoints(const TWSMBendPlugCornerRecord &r) {
   TWVector3 sum{0, 0, 0};
   for (int mold : {r.moldEdge1, r.moldEdge2}) {
     int ends[2];
-    if (!VerticesOf(mold, ends)) return TW_E_FAIL;
+    if (!Ends(mold, ends)) return TW_E_FAIL;
     TWPoint3 a{}, b{};
-    if (!PointOf(r.vertex1, &a) || !PointOf(ends[0] == r.vertex1 ? ends[1] : ends[0], &b)) return TW_E_FAIL;
+    if (!Position(r.vertex1, &a) || !Position(ends[0] == r.vertex1 ? ends[1] : ends[0], &b)) return TW_E_FAIL;
     if (!stationaryIsFace1) a = Moved(r.unbend, a), b = Moved(r.unbend, b);
     const TWVector3 u = AsVector(SnappedUnit(TWMathPointDifference(b, a)));
     sum = {sum.x + u.x, sum.y + u.y, sum.z + u.z};
   }
   const TWDirection3 bisector = SnappedUnit({sum.x / 2, sum.y / 2, sum.z / 2});
   TWPoint3 P1{}, P2{};
-  if (!PointOf(r.vertex1, &P1) || !PointOf(r.vertex2, &P2)) return TW_E_FAIL;
+  if (!Position(r.vertex1, &P1) || !Position(r.vertex2, &P2)) return TW_E_FAIL;
   if (stationaryIsFace1)
     P2 = Moved(r.unbend, P2);
   else
     P1 = Moved(r.unbend, P1);
   int ends[2];
   TWPoint3 W{};
-  if (!VerticesOf(r.otherEdge, ends) || !PointOf(ends[0] == r.vertex2 ? ends[1] : ends[0], &W)) return TW_E_FAIL;
+  if (!Ends(r.otherEdge, ends) || !Position(ends[0] == r.vertex2 ? ends[1] : ends[0], &W)) return TW_E_FAIL;
   if (stationaryIsFace1) W = Moved(r.unbend, W);
   const TWVector3 along = AsVector(SnappedUnit(TWMathPointDifference(W, P2)));
   double foot[3];
@@ -468,10 +448,10 @@ int TWSMOrderBendPlugFlatCurves(int bend, TAG_LIST *plugEdges, int flatBody, int
   if (!query_topology(flatBody, TWEdgeClass, &edges)) return TW_E_FAIL;
   for (int e : edges.to_vector()) {
     int ends[2];
-    if (!VerticesOf(e, ends)) return TW_E_FAIL;
+    if (!Ends(e, ends)) return TW_E_FAIL;
     TWPoint3 v[2]{};
     for (int k = 0; k < 2; ++k)
-      if (ends[k] && !PointOf(ends[k], &v[k])) return TW_E_FAIL;
+      if (ends[k] && !Position(ends[k], &v[k])) return TW_E_FAIL;
     for (int i = 0; i < count; ++i) {
       TWPoint3 s{}, t{};
       if (!Evaluate(curves[i], intervals[2 * i], &s) || !Evaluate(curves[i], intervals[2 * i + 1], &t))

@@ -93,9 +93,6 @@ struct TWSMBendPlugArcArgs {
 [[nodiscard]] int TWSMCollectConnectedBendPlugEdges(int startEdge, int face, TAG_LIST *edges);
 // The face the plug faces next to the edge are named from (0 when none); 0 or 0x80004005.
 [[nodiscard]] int TWSMFindBendPlugNamingFace(int bend, int edge, TAG_LIST *kind8Edges, int *face);
-// Names the flat faces the plug outline of the developed bend made (0 also without a plug).
-[[nodiscard]] int TWSMNameFlatBendPlugFaces(int bend, int flatBody, int owner, int ownerId, int option,
-                                            TWTagPairArray *pairs);
 // Cuts the plug off the refolded bend body at the plane square to the bend axis through C, trims
 // it by the cutting plane and unites the two again; 0 (also for a face that is no cylinder) or
 // 0x80004005.
@@ -104,8 +101,3 @@ struct TWSMBendPlugArcArgs {
 // and names the faces across them; 0 or the first failure.
 [[nodiscard]] int TWSMClassifyRefoldedBendPlugEdges(int flange, int face, TAG_LIST *kind8Edges, int refoldedFace,
                                                     int cornerVertex, TWPoint3 P, int ownerId, int owner);
-// Rebuilds the plugs of a face of the refold on its refolded bend body (0 without plug edges).
-[[nodiscard]] int TWSMRefoldBendPlugs(int face, int bendBody, int refoldedFace, TWTagPairArray *pairs, int ownerId,
-                                      int owner);
-// Names the plug faces the rebuilt corners of the rebent body made; 0 or the first failure.
-[[nodiscard]] int TWSMNameRefoldedBendPlugFaces(int body, int owner, int ownerId);

@@ -49,6 +49,17 @@ struct TWTagPairArray;
                                               TWTmat foldTransform, int *count, int **curves, double **intervals,
                                               int **markers);
 
+// The faces of a closed corner's bend plug through unfold and refold. After a bend is developed:
+// names the flat faces its plug outline made (0 also when the bend has no plug).
+[[nodiscard]] int TWSMNameFlatBendPlugFaces(int bend, int flatBody, int owner, int ownerId, int option,
+                                            TWTagPairArray *pairs);
+// Per face of a refold: cuts the plug off the refolded bend body, trims it and unites it again,
+// then gives the refolded plug edges their kinds and names their faces (0 without plug edges).
+[[nodiscard]] int TWSMRefoldBendPlugs(int face, int bendBody, int refoldedFace, TWTagPairArray *pairs, int ownerId,
+                                      int owner);
+// After the rebend's unite: names the plug faces the rebuilt corners made; 0 or the first failure.
+[[nodiscard]] int TWSMNameRefoldedBendPlugFaces(int body, int owner, int ownerId);
+
 // Mirrors the body in the plane through the point with the normal; 0 or negative.
 [[nodiscard]] int TWSMReflectBody(int body, TWPoint3 point, TWVector3 normal);
 // Sections the face's body at the corner plane along the direction through the other point, moving

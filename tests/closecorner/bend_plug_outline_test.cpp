@@ -44,33 +44,15 @@ QZ_VECTOR_t VertexPoint(QZ_tag_t vertex) {
 
 QZ_VECTOR_t Vec(double x, double y, double z) { return QZ_VECTOR_t{{x, y, z}}; }
 
-// The point of the outer corner arc (centre (100, 60, 4), radius 4) at the angle from the base.
-QZ_VECTOR_t OnArc(double angle) { return Vec(100, 60 + 4 * std::sin(angle), 4 - 4 * std::cos(angle)); }
-
 class BendPlugOutline : public ::testing::Test {
  protected:
   void SetUp() override {
     c_ = channelc::MakeChannelC();
     ASSERT_NE(c_.body, 0);
-    // Two cuts make three edges; the second cut goes into whichever piece holds its point.
-    for (double angle : {kPi / 6, kPi / 3}) {
-      QZ_POINT_sf_t sf{OnArc(angle)};
-      QZ_tag_t point = 0, vertex = 0, piece = 0;
-      ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
-      bool cut = false;
-      for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, c_.wallOuter))
-        if (!cut && QZ_EDGE_imprint_point(e, point, &vertex, &piece) == 0) cut = true;
-      ASSERT_TRUE(cut) << angle;
-    }
-    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, c_.wallOuter)) {
-      QZ_BOX_t box{};
-      ASSERT_EQ(QZ_TOPOL_find_box(e, &box), 0);
-      if (std::fabs(box.coord[0] - 100) > 1e-9 || std::fabs(box.coord[3] - 100) > 1e-9) continue;
-      const double low = box.coord[2];  // lowest z: 0 at the base, 4 - 4 cos 30 deg, 4 - 4 cos 60 deg
-      if (low < 1e-9) kind9_ = e;
-      else if (low < 1) kind7_ = e;
-      else kind8_ = e;
-    }
+    const channelc::WallArcPieces arc = channelc::SplitWallCornerArc(c_);
+    kind9_ = arc.atBase;
+    kind7_ = arc.middle;
+    kind8_ = arc.atWall;
     ASSERT_NE(kind9_, 0);
     ASSERT_NE(kind7_, 0);
     ASSERT_NE(kind8_, 0);
