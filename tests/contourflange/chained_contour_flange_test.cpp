@@ -85,12 +85,22 @@ TEST(ChainedContourFlange, ChainsRoundTheTabMeasure) {
   const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
   ASSERT_TRUE(front && right);
   ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {right}), kBuilt);
-  EXPECT_NEAR(kfix::Volume(tab), 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3, 87.25);
-  // The walls meet in the plane x + y = 25.
+  // Tab less the strips under the bends, walls to the mitre at their mid-thickness, and bends
+  // (3 pi of section) cut by the same plane: each is as long as at its section's centroid,
+  // 56 / (9 pi) from the axis. Bends ending square at the corner miss the wedge outside it.
+  const double mitred = 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3;
+  EXPECT_NEAR(kfix::Volume(tab), mitred, 1e-9 * mitred);
+  // The walls and bends meet in the plane x + y = 25.
   for (const Point &p : {Point{102, -77, 40}, Point{100, -75, 40}}) EXPECT_TRUE(HasVertexAt(tab, p));
   const QZ_BOX_t box = ktest::Box(tab);
+  EXPECT_NEAR(box.coord[0], -100, 1e-7);
+  EXPECT_NEAR(box.coord[1], -77, 1e-7);
   EXPECT_NEAR(box.coord[3], 102, 1e-7);
   EXPECT_NEAR(box.coord[4], 75, 1e-7);
+  EXPECT_NEAR(box.coord[5], 40, 1e-7);
+  // Tab top and bottom, each wall's two faces, the walls' one top, each bend's two cylinders and
+  // the two open ends: no face is left at the corner.
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 13u);
 }
 
 // A chain of the connect edge alone (the host lists it as the chain) takes the caller's end
@@ -112,7 +122,10 @@ TEST(ChainedContourFlange, RingOfFourTopEdges) {
                                       EdgeBetween(tab, {-100, -75, 2}, {-100, 75, 2})};
   ASSERT_TRUE(front && rest[0] && rest[1] && rest[2]);
   ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, rest), kBuilt);
-  EXPECT_NEAR(kfix::Volume(tab), 114803.88, 114.8);
+  // Tab 196 x 146 inside the bends, walls 202 and 152 long at mid-thickness, bends mitred at
+  // both ends.
+  const double ring = 57232 + 2 * (14544 + 10944) + 2052 * M_PI + 448.0 / 3;
+  EXPECT_NEAR(kfix::Volume(tab), ring, 1e-9 * ring);
   for (const Point &p : {Point{102, -77, 40}, Point{-102, -77, 40}, Point{102, 77, 40}, Point{-102, 77, 40}})
     EXPECT_TRUE(HasVertexAt(tab, p));
 }
