@@ -477,16 +477,36 @@ TEST(HemFlange, AChainOfTwoEdgesMeetsInTheBisectingPlane) {
   // run to the corner and meet in the plane x + y = 25. Along the side faces they are 200 and
   // 150 long, 350 (6 pi + 40); each return loses a 20 x 20 triangle (400 of volume) and each
   // curl gains the moment of its section about its side face, 112/3: 73200 + 2100 pi + 224/3.
+  // History-free, the chain is one group: one record, a plate triple per fold.
   const double volume = 73200 + 2100 * M_PI + 224.0 / 3;
-  for (bool frontFirst : {true, false}) {
-    SCOPED_TRACE(frontFirst ? "front edge first" : "right edge first");
+  struct Case {
+    const char *name;
+    bool frontFirst, historyFree;
+  };
+  for (const Case &k : {Case{"front edge first", true, false}, Case{"right edge first", false, false},
+                        Case{"history-free", true, true}}) {
+    SCOPED_TRACE(k.name);
     const QZ_tag_t tab = Tab();
     const QZ_tag_t front = TopEdge(tab);
     const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
     std::vector<int32_t> ids{static_cast<int32_t>(front), static_cast<int32_t>(right)}, tokens{500, 501};
     ASSERT_EQ(ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0), 0);
-    if (!frontFirst) std::swap(ids[0], ids[1]);
-    ASSERT_EQ(Build(tab, ids, Hem{}), kBuilt);
+    if (!k.frontFirst) std::swap(ids[0], ids[1]);
+    if (k.historyFree) {
+      const Hem h;
+      int32_t message = 0;
+      TWSMSyncData *sync = nullptr;
+      ASSERT_EQ(ZB_api_CreateHemFlange(tab, ids.data(), 2, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                       h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue,
+                                       0, 0.5, h.version, &message, 1, &sync),
+                kBuilt);
+      ASSERT_NE(sync, nullptr);
+      EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 150);
+      EXPECT_EQ(sync->plateTriples.size(), 2u);
+      ZBFreeSyncData(&sync);
+    } else {
+      ASSERT_EQ(Build(tab, ids, Hem{}), kBuilt);
+    }
     kfix::ExpectValid(tab);
     EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
     EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
