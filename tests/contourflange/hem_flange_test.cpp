@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/query_topology.h"
 #include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -21,6 +22,7 @@
 #include "contourflange/hem_ends.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "tinsmith/zb_api.h"
@@ -550,6 +552,8 @@ TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
     ASSERT_EQ(TWGetVertexPoint(end, p), 0);
     const bool slanted = p[0] < 95;
     SCOPED_TRACE(slanted ? "end at the mold edge" : "free end");
+    const int refused = slanted ? static_cast<int>(0x80004005u) : 0;
+    EXPECT_EQ(TWSMCheckHemEndMoldEdges(static_cast<int>(corner), static_cast<int>(end)), refused);
     int vertex = end;
     TAG_LIST made;
     const TWSMHemEndReliefRequest relief{.endEdge = static_cast<int>(corner),
@@ -563,10 +567,25 @@ TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
                                          .featureType = 150,
                                          .computeVersion = 8,
                                          .reliefBodies = &made};
-    EXPECT_EQ(TWSMCutHemChainEndRelief(relief), slanted ? static_cast<int>(0x80004005u) : 0);
+    EXPECT_EQ(TWSMCutHemChainEndRelief(relief), refused);
     EXPECT_EQ(vertex, static_cast<int>(end));
   }
   EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+
+  // On the plain tab the front hem's mold edge meets the right edge square: no refusal there.
+  const QZ_tag_t plain = Tab();
+  ASSERT_EQ(Build(plain, {TopEdge(plain)}, Hem{}), kBuilt);
+  const QZ_tag_t right = EdgeBetween(plain, {100, -75, 2}, {100, 75, 2});
+  QZ_tag_t rightEnds[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(right, rightEnds), 0);
+  int moldEdges = 0;
+  for (QZ_tag_t end : rightEnds) {
+    EXPECT_EQ(TWSMCheckHemEndMoldEdges(static_cast<int>(right), static_cast<int>(end)), 0);
+    TAG_LIST atEnd;
+    ASSERT_TRUE(query_topology(static_cast<int>(end), TWEdgeClass, &atEnd));
+    for (int e : atEnd.to_vector()) moldEdges += e && TWSMIsMoldEdge(e) ? 1 : 0;
+  }
+  EXPECT_EQ(moldEdges, 1);  // the front fold's, at the right edge's front end
 }
 
 }  // namespace
