@@ -511,5 +511,3 @@ int CCloseCornerControl_3::CutReliefCone() {
       return TW_E_FAIL;
   return 0;
 }
-
-int CCloseCornerControl_3::FillThreeBendFaceSets() { return SyncMode && MapOut ? TW_E_FAIL : 0; }
