@@ -282,6 +282,9 @@ class EdgeFlangeBuild {
     PartOutcome outcome;
     if (!TWSMComputeContourFlangeExtent(&outcome, profile_, request, P_, &D_, &straight_, &run_).Success())
       return outcome.GetStatus();
+    // A straight edge that the chain runs straight on from carries one flange over the whole
+    // straight run (the chained flange gives it the run's length): its bend is the cylinder.
+    if (!straight_ && p_.chained && TWVYIsLinearEdge(working_)) straight_ = 1;
     snapStart_ = run_.startMoved;
     snapEnd_ = run_.endMoved;
     if (straight_ && TWVYIsLinearEdge(working_) && TWVYIsPlanar(layerFace_) && p_.computeVersion >= 8) {

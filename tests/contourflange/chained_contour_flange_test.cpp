@@ -24,6 +24,7 @@
 namespace {
 
 using Point = std::array<double, 3>;
+using cftest::Cylinders;
 using cftest::EdgeBetween;
 using cftest::Tab;
 using kfix::Ask;
@@ -37,6 +38,7 @@ struct ChainRequest {
   int startCode = 76, endEndCode = 76;
   double startValue = 0, endValue = 0;
   int dataModel = 175;
+  double extent = 200;  // the first flange's run
   int version = 8;
   int historyFree = 0;
   TWSMSyncData **sync = nullptr;
@@ -59,7 +61,7 @@ int32_t BuildChain(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t connect, const std:
   const std::vector<int32_t> ids(chain.begin(), chain.end());
   return ZB_api_chained_contour_flange(
       body, profile, connect, ids.data(), static_cast<uint32_t>(ids.size()), r.thickness, r.radius, 0, 2, 1, 0, 0,
-      200, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
+      r.extent, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
       r.startValue, r.endValue, 0, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
 }
 
@@ -212,6 +214,54 @@ TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
     TAG_LIST faces;
     EXPECT_EQ(TWSMCollectCFRowFaces(cells.front().face, &faces), TW_E_INVALIDARG);
   }
+}
+
+// The front edge split at x = -30 and x = 30 (a host's imprinted points).
+std::array<QZ_tag_t, 3> SplitFrontEdge(QZ_tag_t tab) {
+  for (const double x : {-30.0, 30.0}) {
+    const QZ_tag_t edge = EdgeBetween(tab, {x < 0 ? -100 : -30, -75, 2}, {100, -75, 2});
+    const QZ_POINT_sf_t sf{{{x, -75, 2}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    if (!edge || QZ_POINT_create(&sf, &point) != 0 || QZ_EDGE_imprint_point(edge, point, &vertex, &piece) != 0)
+      return {};
+  }
+  return {EdgeBetween(tab, {-100, -75, 2}, {-30, -75, 2}), EdgeBetween(tab, {-30, -75, 2}, {30, -75, 2}),
+          EdgeBetween(tab, {30, -75, 2}, {100, -75, 2})};
+}
+
+// A chain that runs straight on over the split edge is one flange with one cylindrical bend,
+// whatever run the host gives the first flange: no mitre, no joint, the plain flange's volume.
+TEST(ChainedContourFlange, StraightRunIsOneFlange) {
+  for (const double extent : {70.0, 200.0}) {
+    SCOPED_TRACE(extent);
+    const QZ_tag_t tab = Tab();
+    const auto [left, middle, right] = SplitFrontEdge(tab);
+    ASSERT_TRUE(left && middle && right);
+    ChainRequest r;
+    r.extent = extent;
+    ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), left, {middle, right}, r), kBuilt);
+    const double plain = 73600 + 600 * M_PI;
+    EXPECT_NEAR(kfix::Volume(tab), plain, 1e-9 * plain);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 10u);
+    EXPECT_EQ(Cylinders(tab).size(), 2u);
+    kfix::ExpectValid(tab);
+  }
+}
+
+// A straight run that ends in a turn would need its mitre measured at the run's last vertex,
+// which the flange on the first edge does not do yet: refused, the tab as it was.
+TEST(ChainedContourFlange, StraightRunIntoATurnIsRefusedWithThePartUnchanged) {
+  const QZ_tag_t tab = Tab();
+  const auto [left, middle, right] = SplitFrontEdge(tab);
+  const QZ_tag_t side = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  ASSERT_TRUE(left && middle && right && side);
+  ASSERT_TRUE(Tokenize({middle, right, side, left}));
+  const QZ_tag_t profile = StandingProfile({-100, -75, 2});
+  const snap::Part before = snap::Take(tab);
+  ChainRequest r;
+  r.tokenize = false;
+  EXPECT_EQ(BuildChain(tab, profile, left, {middle, right, side}, r), kRefused);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
 }
 
 // Asking for closed corners (177 mitred, 178 relieved, with a relief too small to cut taken as a
