@@ -34,6 +34,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/sync_mode.h"
@@ -333,7 +334,7 @@ class ChainBuild {
     int lastEdge = p_.connectEdge, lastFar = far_;
     TWPoint3 runEnd = P1_;
     if (eStraight) {
-      if (StraightRun(&lastEdge, &lastFar) != TW_OK || !Position(lastFar, &runEnd)) return TW_E_FAIL;
+      if (StraightRun(caller_, &lastEdge, &lastFar) != TW_OK || !Position(lastFar, &runEnd)) return TW_E_FAIL;
       if (lastEdge != p_.connectEdge) {
         if (Straightness(lastEdge, lastFar, &eStraight) != 0 || !Corner(lastEdge, lastFar, &kindE_, &aE_))
           return TW_E_FAIL;
@@ -369,19 +370,18 @@ class ChainBuild {
     }
     ApplyStraightRule(sStraight, eStraight, &c);
     if (lastEdge == p_.connectEdge) return BuildOne(p_.profile, p_.connectEdge, P1_ - P0_, p_.extentLength, c, 1);
-    if (!RunEndIsPlain(c)) return TW_E_FAIL;
-    return BuildOne(p_.profile, p_.connectEdge, runEnd - P0_, TWDistance(P0_, runEnd), c, 1);
+    return BuildOne(p_.profile, p_.connectEdge, runEnd - P0_, TWDistance(P0_, runEnd), c, 1, lastEdge, lastFar);
   }
 
   // The chain's straight run from the edge on past its far vertex through further straight chain
   // edges that continue it: the run's last edge and its far vertex. The edges passed on are built
   // with this edge's flange (one bend, no joint between them) and get no flange of their own.
-  int StraightRun(int *edge, int *farVertex) {
+  int StraightRun(const TAG_LIST &chain, int *edge, int *farVertex) {
     if (p_.computeVersion < 8) return TW_OK;
-    for (int guard = caller_.valid_count(); guard > 0; --guard) {
+    for (int guard = chain.valid_count(); guard > 0; --guard) {
       int next = 0, straight = 0, v[2];
-      if (TWSMFindStraightContinuation(working_, *edge, *farVertex, &next, &straight) != 0) return TW_E_FAIL;
-      if (!next || !straight || !TWVYIsLinearEdge(next) || caller_.find(next) < 0 || !Vertices(next, v)) return TW_OK;
+      if (TWSMFindStraightContinuation(chain, *edge, *farVertex, &next, &straight) != 0) return TW_E_FAIL;
+      if (!next || !straight || !TWVYIsLinearEdge(next) || !Vertices(next, v)) return TW_OK;
       const int beyond = v[0] == *farVertex ? v[1] : v[0];
       if (!beyond || beyond == start_) return TW_OK;
       int token = 0;
@@ -393,15 +393,25 @@ class ChainBuild {
     return TW_OK;
   }
 
-  // The per-edge builder measures a far end's joint or treatment at its own edge's far vertex: a
-  // run over several edges can end only where nothing is to be cut.
-  static bool RunEndIsPlain(const EndCodes &c) {
-    return !c.jE && !c.arc && (c.ext == kStartEndOnly || c.ext == kNoEnds);
+  // The later records whose edges are gone and that lie on the segment a..b.
+  void CoverMergedRecords(int i, const TWPoint3 &a, const TWPoint3 &b) {
+    for (size_t j = i + 1; j < records_.size(); ++j)
+      if (!FindEdgeById(ids_[j]) && TWSMClassifyPointOnSegment(a, b, TWPointFrom(records_[j].start)) != TWSM_OUTSIDE &&
+          TWSMClassifyPointOnSegment(a, b, TWPointFrom(records_[j].end)) != TWSM_OUTSIDE)
+        covered_.push_back(ids_[j]);
+  }
+
+  TAG_LIST CurrentChain() const {
+    TAG_LIST now;
+    for (int id : ids_)
+      if (const int e = FindEdgeById(id)) now.add(e);
+    return now;
   }
 
   bool Covered(int token) const { return std::find(covered_.begin(), covered_.end(), token) != covered_.end(); }
 
-  int BuildOne(int profile, int edge, const TWVector3 &direction, double length, const EndCodes &c, int first) {
+  int BuildOne(int profile, int edge, const TWVector3 &direction, double length, const EndCodes &c, int first,
+               int runEndEdge = 0, int runEndVertex = 0) {
     double dir[3];
     TWWrite(direction, dir);
     const TWSMContourFlangeOnEdgeParams params{.partBody = p_.body,
@@ -441,7 +451,9 @@ class ChainBuild {
                                                .reliefOption = p_.reliefOption,
                                                .reserved = nullptr,
                                                .chain = &caller_,
-                                               .namingContext = p_.namingContext};
+                                               .namingContext = p_.namingContext,
+                                               .runEndEdge = runEndEdge,
+                                               .runEndVertex = runEndVertex};
     PartOutcome outcome;
     if (const int st = TWSMBuildContourFlangeOnEdge(&outcome, params).GetStatus(); st != 0) return st;
     return ForgetFlangeBaseMarkers();
@@ -484,8 +496,14 @@ class ChainBuild {
     if (Straightness(edge, startV, &sStraight) != 0 || Straightness(edge, farV, &eStraight) != 0) return TW_E_FAIL;
     int lastEdge = edge, lastFar = farV;
     TWPoint3 runEnd = farP;
-    if (eStraight && (StraightRun(&lastEdge, &lastFar) != TW_OK || !Position(lastFar, &runEnd))) return TW_E_FAIL;
-    const bool run = lastEdge != edge;
+    // The flanges built so far have replaced some of the chain's edges: the run is walked over
+    // the edges as they are now.
+    if (StraightRun(CurrentChain(), &lastEdge, &lastFar) != TW_OK || !Position(lastFar, &runEnd)) return TW_E_FAIL;
+    // A union may have merged a straight neighbour into the edge already: its flange is this one.
+    const bool merged = TWVYIsLinearEdge(edge) && TWSMClassifyPointOnSegment(startP, farP, TWPointFrom(rec.end)) ==
+                                                      TWSM_INSIDE;
+    if (merged) CoverMergedRecords(i, startP, farP);
+    const bool run = lastEdge != edge || merged;
     if (run && Straightness(lastEdge, lastFar, &eStraight) != 0) return TW_E_FAIL;
     int sArc = TWSMIsChainEdgeEndAtArc(edge, startV), eArc = TWSMIsChainEdgeEndAtArc(lastEdge, lastFar);
     sArc = sArc || sStraight;
@@ -549,13 +567,13 @@ class ChainBuild {
       if (!eArc) c.jE = eAt;
     }
     ApplyStraightRule(sStraight, eStraight, &c);
-    if (run && !RunEndIsPlain(c)) return TW_E_FAIL;
     TWVector3 direction = E - S;
     if (p_.computeVersion >= 8 && !TWVYIsLinearEdge(edge) && !Tangent(edge, sAt ? startV : farV, &direction))
       return TW_E_FAIL;
     // The flanges built before may have shortened the edge at a joint: the flange covers what is
     // left of it, not the edge's length as recorded.
-    return BuildOne(copy.Release(), edge, direction, TWDistance(startP, runEnd), c, 0);
+    return BuildOne(copy.Release(), edge, direction, TWDistance(startP, runEnd), c, 0, run ? lastEdge : 0,
+                    run ? lastFar : 0);
   }
 
   const TWSMChainedContourFlangeParams &p_;

@@ -248,20 +248,34 @@ TEST(ChainedContourFlange, StraightRunIsOneFlange) {
   }
 }
 
-// A straight run that ends in a turn would need its mitre measured at the run's last vertex,
-// which the flange on the first edge does not do yet: refused, the tab as it was.
-TEST(ChainedContourFlange, StraightRunIntoATurnIsRefusedWithThePartUnchanged) {
-  const QZ_tag_t tab = Tab();
-  const auto [left, middle, right] = SplitFrontEdge(tab);
-  const QZ_tag_t side = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
-  ASSERT_TRUE(left && middle && right && side);
-  ASSERT_TRUE(Tokenize({middle, right, side, left}));
-  const QZ_tag_t profile = StandingProfile({-100, -75, 2});
-  const snap::Part before = snap::Take(tab);
-  ChainRequest r;
-  r.tokenize = false;
-  EXPECT_EQ(BuildChain(tab, profile, left, {middle, right, side}, r), kRefused);
-  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+// A straight run that ends in a turn, first or later in the chain, is mitred at the turn as the
+// unsplit edge is: the two-edge chain's volume and faces.
+TEST(ChainedContourFlange, StraightRunsIntoATurnMeasureAsTheUnsplitEdges) {
+  for (const bool splitFront : {true, false}) {
+    SCOPED_TRACE(splitFront ? "front split" : "side split");
+    const QZ_tag_t tab = Tab();
+    QZ_tag_t connect = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    std::vector<QZ_tag_t> rest;
+    if (splitFront) {
+      const auto [left, middle, right] = SplitFrontEdge(tab);
+      connect = left;
+      rest = {middle, right, EdgeBetween(tab, {100, -75, 2}, {100, 75, 2})};
+    } else {
+      const QZ_tag_t side = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+      const QZ_POINT_sf_t sf{{{100, 0, 2}}};
+      QZ_tag_t point = 0, vertex = 0, piece = 0;
+      ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+      ASSERT_EQ(QZ_EDGE_imprint_point(side, point, &vertex, &piece), 0);
+      rest = {EdgeBetween(tab, {100, -75, 2}, {100, 0, 2}), EdgeBetween(tab, {100, 0, 2}, {100, 75, 2})};
+    }
+    for (QZ_tag_t e : rest) ASSERT_TRUE(e);
+    ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), connect, rest), kBuilt);
+    const double mitred = 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3;
+    EXPECT_NEAR(kfix::Volume(tab), mitred, 1e-9 * mitred);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 13u);
+    for (const Point &p : {Point{102, -77, 40}, Point{100, -75, 40}}) EXPECT_TRUE(HasVertexAt(tab, p));
+    kfix::ExpectValid(tab);
+  }
 }
 
 // Asking for closed corners (177 mitred, 178 relieved, with a relief too small to cut taken as a
