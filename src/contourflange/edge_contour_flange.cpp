@@ -384,8 +384,10 @@ class EdgeFlangeBuild {
     const double d = theta - kHalfPi;
     const double s = setback_;
     double y = s;
-    if (d < 0) y = std::tan(kHalfPi - theta) * s + s / std::sin(theta);
-    else if (d > 0) y = s / std::cos(d) - std::tan(d) * s;
+    // Y grows with s: a flange joined without a bend (s = 0) keeps its run whatever the angle
+    // reads, also where the angle's terms would divide by zero.
+    if (s != 0.0 && d < 0) y = std::tan(kHalfPi - theta) * s + s / std::sin(theta);
+    else if (s != 0.0 && d > 0) y = s / std::cos(d) - std::tan(d) * s;
     const TWVector3 along = start ? Unit(run_.end - run_.start) : Unit(run_.start - run_.end);
     if (start && !TWSMTranslateBody(profile_, y * along)) return TW_E_FAIL;
     extentEnd = extentEnd + y * along;
