@@ -61,24 +61,10 @@ Sliced MakeSliced() {
   return s;
 }
 
+// The sliced bracket joined again by its paired faces. Each join runs glued along the paired side
+// faces first; when that fails the full join takes over. Whichever join of the two makes each
+// step, the bracket comes back the same.
 TEST(PieceUnion, TheSlicedBracketIsJoinedAgainByFaces) {
-  Sliced s = MakeSliced();
-  ASSERT_TRUE(s.flange1 && s.bend && s.flange2 && s.cut1OnFlange && s.cut1OnBend && s.cut2OnBend && s.cut2OnFlange);
-  PutMark(s.cut1OnBend, {s.cut1OnFlange});
-  PutMark(s.cut2OnFlange, {s.cut2OnBend});
-  int base = s.flange1;
-  TAG_LIST bendPieces, detached;
-  detached.add(s.bend);
-  detached.add(s.flange2);
-  ASSERT_EQ(TWSMUniteUnfoldedPiecesByFaces(&base, &bendPieces, &detached, 0), TW_OK);
-  EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-6);
-  EXPECT_FALSE(kfix::Alive(s.bend));
-  EXPECT_FALSE(kfix::Alive(s.flange2));
-}
-
-// Each join runs glued along the paired side faces first; when that fails the full join takes
-// over. Whichever join of the two makes each step, the bracket comes back the same.
-TEST(PieceUnion, AFailedGluedJoinFallsBackToTheFullJoin) {
   const struct {
     const char *name;
     int passesBeforeFailure;  // calls of the face boolean that run before one fails; -1: none fails
