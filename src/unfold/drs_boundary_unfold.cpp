@@ -201,6 +201,7 @@ int TWSMOffsetLoopSheetToNeutralSurface(int bendFace, int *sheet, double thickne
     *sheet = 0;
     if (!TWSMMakeSheetFromFaceWithEdgeMap(bendFace, sheet, pairs)) return 0;
   }
+  if (!TWSMTightenSheetPrecisions(*sheet)) return 0;
   double p[3];
   std::vector<int> vertices;
   if (TWAskKernelList(QZ_BODY_ask_vertices, *sheet, &vertices)) return 0;

@@ -27,6 +27,13 @@ TEST_P(DevelopedBendUnbend, TheBracketLiesFlatWithTheDevelopedLengthBetweenItsEn
   const QZ_BOX_t b = ktest::Box(l.body);
   EXPECT_NEAR(b.coord[3] - b.coord[0], kFlatLength, 1e-4);
   EXPECT_NEAR(b.coord[5] - b.coord[2], 1.0, 1e-6);
+  // The bend's boundary sheet is filled from a wire; the gap of its fitted stand-in surface (7e-4)
+  // must not stay in the flat's vertices.
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, l.body)) {
+    double precision = 0;
+    ASSERT_EQ(QZ_VERTEX_ask_precision(v, &precision), 0);
+    EXPECT_LE(precision, 1e-5) << "vertex " << v;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendUnbend, ::testing::Values(3, 4));

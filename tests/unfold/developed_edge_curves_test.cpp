@@ -283,10 +283,57 @@ TEST(DevelopedPointMap, TheFlatStripKeepsOneRailPointPerRungCarriedByItsFrame) {
   EXPECT_EQ(flat2.n, 4);
   ExpectUnitRungs(flat2, 4);
   for (int j = 0; j < 4; ++j) {
-    TWTmat stored;
-    ASSERT_EQ(triangles.GetStoredFrame(j == 0 ? 0 : 2 * j - 1, &stored), 1);
-    const TWPoint3 want = TWMathTransformPoint(stored, triangles.first.data[j]);
+    TWTmat frame;
+    ASSERT_EQ(triangles.GetFrame(j == 0 ? 0 : 2 * j - 1, &frame), 1);
+    const TWPoint3 want = TWMathTransformPoint(frame, triangles.first.data[j]);
     EXPECT_NEAR(TWDistance(flat2.first.data[j], want), 0, 1e-12) << j;
+  }
+}
+
+// A triangle strip round a quarter of the cylinder of radius 1.5 about the line x = 2, z = 1,
+// its rungs 1 long along y, its first rung on z = -0.5 where the cylinder's tangent plane is that
+// plane. Triangle 0 is a chord plane, tilted half a step from it; the strip lies off the origin,
+// as a bend's neutral strip does in its working frame.
+TWFrameSequence QuarterCylinderStrip(int rungs, std::vector<TWPoint3> *onCylinder) {
+  TWFrameSequence s;
+  s.mode = TWFrameModeTriangles;
+  for (int j = 0; j < rungs; ++j) {
+    const double a = (kPi / 2) * j / (rungs - 1);
+    const TWPoint3 p{2 + 1.5 * std::sin(a), 0, 1 - 1.5 * std::cos(a)};
+    s.AddRung(p, TWPoint3{p.x, 1, p.z});
+    onCylinder->push_back(p);
+  }
+  EXPECT_EQ(s.Build(), 1);
+  return s;
+}
+
+TEST(DevelopedPointMap, TheFlatCopyOfATriangleStripLiesFlatFromItsFirstRungAndMapsBack) {
+  constexpr int kRungs = 9;
+  std::vector<TWPoint3> formedRungs;
+  const TWFrameSequence formed = QuarterCylinderStrip(kRungs, &formedRungs);
+  TWFrameSequence flat;
+  ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&formed, &flat), 1);
+  ASSERT_EQ(flat.n, kRungs);
+  // Each rung one chord of the step beyond the one before, all on z = -0.5, the first in place.
+  const double chord = 2 * 1.5 * std::sin(kPi / 4 / (kRungs - 1));
+  for (int j = 0; j < kRungs; ++j) {
+    EXPECT_NEAR(flat.first.data[j].x, 2 + j * chord, 1e-12) << j;
+    EXPECT_NEAR(flat.first.data[j].y, 0, 1e-12) << j;
+    EXPECT_NEAR(flat.first.data[j].z, -0.5, 1e-12) << j;
+    EXPECT_NEAR(flat.second.data[j].y, 1, 1e-12) << j;
+    EXPECT_NEAR(flat.second.data[j].z, -0.5, 1e-12) << j;
+  }
+  // A point on a flat rung goes back onto that rung of the formed strip (no surface is given, so
+  // only a point on a strip line can be carried).
+  for (const int j : {0, 3, kRungs - 1}) {
+    const double p[3] = {flat.first.data[j].x, 0.25, -0.5};
+    double out[3];
+    int mapped = 0;
+    ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(p, &formed, &flat, 0, out, &mapped), 0) << j;
+    ASSERT_EQ(mapped, 1) << j;
+    EXPECT_NEAR(out[0], formedRungs[j].x, 1e-12) << j;
+    EXPECT_NEAR(out[1], 0.25, 1e-12) << j;
+    EXPECT_NEAR(out[2], formedRungs[j].z, 1e-12) << j;
   }
 }
 
