@@ -11,6 +11,7 @@
 #include "base/tw_vectors.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/cf_data_model.h"
+#include "contourflange/chain_corner_closing.h"
 #include "contourflange/cf_row_column.h"
 #include "contourflange/chain_walk.h"
 #include "contourflange/contour_geometry.h"
@@ -47,8 +48,8 @@ constexpr int kNoCornerClosing = 175;
 constexpr int kSeveralSegmentsEndFlag = 81;
 constexpr int kSquareFlangeType = 56;
 constexpr int kCappedFlangeType = 54;
-constexpr double kTransformTolerance = 1e-8;
-constexpr double kStraightOnTolerance = 1e-5;  // a profile leaving along the side face needs no relief
+constexpr double kTransformTolerance = tw::kLinearTolerance;
+constexpr double kStraightOnTolerance = tw::kPointTolerance;  // a profile leaving along the side face: no bend
 
 struct EndCodes {
   int ext = kBothEnds;
@@ -124,7 +125,7 @@ class ChainBuild {
       if (const int st = LaterFlange(i); st != 0) return st;
     if (p_.dataModelCode != kNoCornerClosing &&
         TWSMCloseChainCorners(p_.namingContext, p_.body, p_.thickness, p_.dataModelCode, &p_.cornerSize,
-                              p_.featureType, p_.computeVersion) != TW_OK)
+                              p_.recomputeContext, p_.featureType, p_.computeVersion) != TW_OK)
       return TW_E_FAIL;
     return TW_OK;
   }

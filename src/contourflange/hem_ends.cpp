@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr double kMoveTolerance = 1e-8;
-constexpr double kReliefMargin = tw::kMinLengthFactor * tw::kLinearTolerance;  // 2e-6
-constexpr double kMoldSquareness = 0.1;
+constexpr double kMoveTolerance = tw::kLinearTolerance;
+constexpr double kReliefMargin = tw::kMinLengthFactor * tw::kLinearTolerance;  // 2e-6, the sliver at the end
+constexpr double kMoldSquareness = 0.1;  // |cos| of a mold edge still taken as square to the chain
 constexpr int kConvexitySmooth = 1, kConvexityConcave = 3;
 constexpr int kNoReliefType = 44;
 constexpr int kSideFaceKind = 1, kSideFaceVariant = 2;
