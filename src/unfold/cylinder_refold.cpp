@@ -12,6 +12,7 @@
 #include "base/vector_values.h"
 #include "closecorner/pending.h"
 #include "unfold/bend_plug_markers.h"
+#include "unfold/bend_plug_steps.h"
 #include "unfold/corner_open_close.h"
 #include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
