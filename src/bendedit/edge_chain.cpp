@@ -1,19 +1,27 @@
-// The thickness edge chain between an edge of one layer and its twin on the other layer.
+// The thickness edge chain between an edge of one layer and its twin on the other layer, and
+// the slab of sheet those chains bound under a sheet-metal face.
 #include <qz/qz.h>
 
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "base/common.h"
 #include "base/query_topology.h"
 #include "bendedit/pending.h"
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "unfold/twin_distance.h"
 
 namespace {
 
 constexpr double kParallelTolerance = 1e-8;
+// How closely a junction edge's partner on the other layer must lie at the sheet's thickness.
+constexpr double kThicknessMatch = 1e-8;
 
 TWVector3 Unit(const TWVector3 &v) {
   const double length = TWMathLength(v);
@@ -71,4 +79,48 @@ bool TWSMCollectEdgeChainBetweenEdges(int edgeA, int edgeB, TAG_LIST *chain) {
     vertex = vertices[0] == vertex ? vertices[1] : vertices[0];
   }
   return chain->find(edgeB) >= 0;
+}
+
+int TWSMCollectFacesWithinEdges(int face, const TAG_LIST &stopEdges, TAG_LIST *faces) {
+  faces->add(face);
+  // Breadth first over the faces across edges that are not stops; the list is the visited set.
+  for (int i = 0; i < faces->count(); ++i) {
+    const int f = (*faces)[i];
+    TAG_LIST edges;
+    if (!query_topology(f, TWEdgeClass, &edges)) {
+      if (f == face) return 0;
+      continue;
+    }
+    for (int e : edges.to_vector()) {
+      if (stopEdges.find(e) >= 0) continue;
+      if (const int across = TWSMGetOtherFaceOfEdge(e, f)) faces->add(across);
+    }
+  }
+  return 1;
+}
+
+int TWSMCollectSlabFacesOfFace(int face, TAG_LIST *faces) {
+  double T = 0.0;
+  if (TWSMGetDistanceToOtherLayerFace(face, &T) != 1 || !(T < kTWSMNoDistance)) return 1;
+  int twin = 0;
+  const int found = TWSMFindCorrespondingFaceOnOtherLayer(face, &twin);
+  if (found < 0) return found;
+  if (!twin) return TW_E_FAIL;
+  TAG_LIST junctions, twinJunctions;
+  if (const int s = TWSMGetSMNeighbourEdgesOfFace(face, &junctions); s < 0) return s;
+  if (const int s = TWSMGetSMNeighbourEdgesOfFace(twin, &twinJunctions); s < 0) return s;
+  TAG_LIST stops;
+  for (int j : junctions.to_vector()) {
+    int partner = 0;
+    for (int k : twinJunctions.to_vector())
+      if (std::abs(TWSMGetTopolDistance(j, k) - T) < kThicknessMatch) {
+        partner = k;
+        break;
+      }
+    TAG_LIST chain;
+    if (!partner || !TWSMCollectEdgeChainBetweenEdges(j, partner, &chain)) return TW_E_FAIL;
+    stops.add(chain);
+  }
+  faces->purge();
+  return TWSMCollectFacesWithinEdges(face, stops, faces) ? TW_OK : TW_E_FAIL;
 }

@@ -6,5 +6,3 @@ int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *, int, void *) { return TW_E_FA
 int TWSTSMRemoveBend(TWSTSMRemoveBendData *) { return TW_E_FAIL; }
 int TWSTSMRecreateBend(TWSTSMRecreateBendData *) { return TW_E_FAIL; }
 int TWSTSMRemoveBendsOfFaces(int *) { return TW_E_FAIL; }
-int TWSMCollectSheetRegionFaces(int, TAG_LIST *) { return TW_E_FAIL; }
-int TWSMCleanUpEdgesAtRemovedBend(int *) { return TW_E_FAIL; }

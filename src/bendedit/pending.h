@@ -22,7 +22,19 @@ struct TWSTSMRecreateBendData;
 // along A or turns in the plane through A and B's start and does not lie between two layer
 // faces (B itself and mold edges always qualify). True when the walk reached B.
 [[nodiscard]] bool TWSMCollectEdgeChainBetweenEdges(int edgeA, int edgeB, TAG_LIST *chain);
-// Sheet regions between thickness edge chains and the tidy-up after a bend region is removed:
-// answer failure and change nothing.
-[[nodiscard]] int TWSMCollectSheetRegionFaces(int face, TAG_LIST *faces);
+// Adds the face to the list, then every face reached from it across edges that are not stop
+// edges (faces already listed are not entered again). 1, or 0 when the face's edges cannot be
+// read.
+[[nodiscard]] int TWSMCollectFacesWithinEdges(int face, const TAG_LIST &stopEdges, TAG_LIST *faces);
+// The slab of sheet under a sheet-metal face: the face, its twin on the other layer and the
+// side faces between them, up to the edge chains that cross the thickness from each of the
+// face's junction edges to its partner at the thickness on the twin. 0 with the list emptied and
+// filled; 1, list untouched, when the thickness cannot be measured; 0x80004005 when the twin, a
+// partner or a chain is missing; a negative code of the junction-edge query.
+[[nodiscard]] int TWSMCollectSlabFacesOfFace(int face, TAG_LIST *faces);
+// Tidies the part at an edge where a bend region was removed, on the plain face X of the edge:
+// merges into X its plain neighbours in X's plane (not those touching a bend, nor relief faces),
+// joins the edge and its twin on the other layer with the collinear edges that continue them on
+// X (dropping a stray edge at the joint) under one fresh line, and lets the kernel check X. 0,
+// a negative code of the twin search, or 0x80004005 (changes made before a failure stay).
 [[nodiscard]] int TWSMCleanUpEdgesAtRemovedBend(int *edge);

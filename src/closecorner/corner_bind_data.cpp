@@ -40,10 +40,14 @@ int KrMRegisterCloseCornerBindData(int owner, int source, int ownerId, int body,
                              static_cast<int>(record.size()), record.data(), 1, body);
 }
 
-int KrMBindFaceFromMonikerTable(int *face, int owner, int ownerId, int body, int source, int holder) {
+int KrMNameFaceFromMonikerTable(int *face, int owner, int ownerId, int body, int source, int holder) {
   int table = 0;
   if (!face || KrMGetMonikerTableAttribute(holder, &table, nullptr) != 0) return TW_E_FAIL;
-  const int status = KrMRegisterCloseCornerBindData(owner, source, ownerId, body, table, 1, 601, *face);
+  return KrMRegisterCloseCornerBindData(owner, source, ownerId, body, table, 1, 601, *face);
+}
+
+int KrMBindFaceFromMonikerTable(int *face, int owner, int ownerId, int body, int source, int holder) {
+  const int status = KrMNameFaceFromMonikerTable(face, owner, ownerId, body, source, holder);
   // The face is named; a holder whose attributes stay only names the next face again.
   if (status == 0) (void)TWSMDeleteMonikerTableAndMarkAttributes(holder);
   return status;

@@ -9,6 +9,9 @@ inline constexpr const char *kKrMCloseCornerBindFunction = "KrMCloseCornerBpFun"
 // negative status of the name-pair query unchanged.
 [[nodiscard]] int KrMRegisterCloseCornerBindData(int owner, int source, int ownerId, int body, int tableValue, int kind,
                                                  int code, int face);
+// Names *face (kind 1, code 601) with the holder's moniker-table value, leaving the holder's
+// attributes for more faces; 0x80004005 when the holder has no table value.
+[[nodiscard]] int KrMNameFaceFromMonikerTable(int *face, int owner, int ownerId, int body, int source, int holder);
 // Names *face (kind 1, code 601) with the holder's moniker-table value and then removes the
 // holder's moniker-table and mark attributes; 0x80004005 when the holder has no table value.
 [[nodiscard]] int KrMBindFaceFromMonikerTable(int *face, int owner, int ownerId, int body, int source, int holder);

@@ -1,6 +1,7 @@
 // Walking round a corner: the corner vertices and faces of a three-bend corner, the corner vertex
 // that has mold edges, the bends at an edge's ends, and every corner edge between the faces of a
-// list. The corner-edge and bend finders themselves are published in services.h.
+// list. The corner-edge and bend finders and the corner edges between faces are published in
+// services.h.
 #pragma once
 
 #include "closecorner/services.h"
@@ -15,5 +16,3 @@
 [[nodiscard]] int TWSMFindCornerVertexWithMoldEdges(int entity, int reference, int *vertex);
 // The first bend at each end of the edge that is not at the other end.
 [[nodiscard]] int TWSMFindBendsAtEdgeEnds(int edge, int bends[2]);
-// Every corner edge between two faces of the list, each once; 0 when at least one was found.
-[[nodiscard]] int TWSMFindCornerEdgesBetweenFaces(TAG_LIST *faces, TAG_LIST *cornerEdges);

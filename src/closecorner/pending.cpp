@@ -10,6 +10,3 @@ int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *) { return TW_E_FAIL; }
 int TWSMRebuildCloseCornersForBendAngleEdit(int, int, unsigned, TAG_LIST *) { return TW_E_FAIL; }
 int TWSMRemoveCornerFillFaceAndRestoreEdge(int, int, int *) { return TW_E_FAIL; }
 int TWSMRecloseCorner(int, int, int, unsigned) { return TW_E_FAIL; }
-int TWSMBuildBendPlugFlatCurves(int, TAG_LIST *, TWTagPairArray *, int, TWTmat, int *, int **, double **, int **) {
-  return TW_E_FAIL;
-}

@@ -40,10 +40,25 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigned computeVersion);
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
 [[nodiscard]] int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
-// The flat outline of a closed corner's bend plug, in the bend frame, with its intervals and
-// plug markers (kernel arrays the caller frees); negative on failure.
-[[nodiscard]] int TWSMBuildBendPlugFlatCurves(int sheetBody, TAG_LIST *plugEdges, TWTagPairArray *pairs, int computeVersion,
-                                TWTmat frame, int *count, int **curves, double **intervals, int **marks);
+// The flat outline of a closed corner's bend plug (the plug edges without their kind-9 edges),
+// moved by the fold transform: 2, 3 or 4 curves with their intervals and plug markers, in kernel
+// arrays of four entries the caller frees (on failure too, once allocated). 0; 0x80070057 for a
+// null array pointer; 0x8007000E when an array cannot be had; the layer query's or a marker's
+// negative status; 0x80004005 otherwise.
+[[nodiscard]] int TWSMBuildBendPlugFlatCurves(int flatBody, TAG_LIST *plugEdges, TWTagPairArray *pairs, int option,
+                                              TWTmat foldTransform, int *count, int **curves, double **intervals,
+                                              int **markers);
+
+// The faces of a closed corner's bend plug through unfold and refold. After a bend is developed:
+// names the flat faces its plug outline made (0 also when the bend has no plug).
+[[nodiscard]] int TWSMNameFlatBendPlugFaces(int bend, int flatBody, int owner, int ownerId, int option,
+                                            TWTagPairArray *pairs);
+// Per face of a refold: cuts the plug off the refolded bend body, trims it and unites it again,
+// then gives the refolded plug edges their kinds and names their faces (0 without plug edges).
+[[nodiscard]] int TWSMRefoldBendPlugs(int face, int bendBody, int refoldedFace, TWTagPairArray *pairs, int ownerId,
+                                      int owner);
+// After the rebend's unite: names the plug faces the rebuilt corners made; 0 or the first failure.
+[[nodiscard]] int TWSMNameRefoldedBendPlugFaces(int body, int owner, int ownerId);
 
 // Mirrors the body in the plane through the point with the normal; 0 or negative.
 [[nodiscard]] int TWSMReflectBody(int body, TWPoint3 point, TWVector3 normal);

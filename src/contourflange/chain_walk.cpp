@@ -29,9 +29,11 @@
 namespace {
 
 constexpr int kReliefMarker = 10751;
+// A joint bend counts when its radius is this close to the new one: twice the smallest radius a
+// bend is built with, so that a radius-0 flange (held at 2e-6) still matches one.
 constexpr double kRadiusMatch = 2e-6;
-constexpr double kMinimumCylinderRadius = 1e-6;
-constexpr double kMinimumJointRadius = 200 * 1e-8;
+constexpr double kMinimumCylinderRadius = 1e-6;  // below it a cylinder is a sharp corner, no bend
+constexpr double kMinimumJointRadius = tw::kMinLengthFactor * tw::kLinearTolerance;
 constexpr int kInnerBendBit = 0x02;
 constexpr int kOuterBendBit = 0x04;
 

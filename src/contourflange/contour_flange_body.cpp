@@ -71,6 +71,55 @@ bool HasVertexMarked(int face, int value, int *vertex) {
   return false;
 }
 
+// The side faces at one end of the run lie in one plane: they merge into one face.
+int MergeRunEndSideFaces(int profile, const std::vector<int> &sheetFaces, const std::vector<int> &offsetFaces) {
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(profile, faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (QZ_tag_t face : faces.span()) {
+    if (!Alive(face) || std::ranges::count(sheetFaces, face) || std::ranges::count(offsetFaces, face)) continue;
+    TWKernelArray<QZ_tag_t> faceEdges;
+    if (QZ_FACE_ask_edges(face, faceEdges.count_out(), faceEdges.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    for (QZ_tag_t e : faceEdges.span())
+      if (Alive(e) && QZ_TOPOL_delete_redundant(e) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
+struct MitredEndsCut {
+  const TWSMMitreEnd *startMitre;         // null: the start stays square
+  const TWSMMitreEnd *farMitre;           // null: the far end stays square
+  const double *sweepDirection;           // unit, as the profile was swept
+  bool facesMaterial;                     // false: the profile swept back from the far end
+  const TWSMContourFlangeNaming *naming;  // null: the caps are not named
+};
+
+// The tilted planes take the overrun and the square caps with it (after the bends are named from
+// the caps' profile edges); the faces they leave are the caps of those ends. The kernel rebuilds
+// the body on a cut, so the caps of both ends are marked and named again.
+int CutMitredEnds(int profile, const MitredEndsCut &cut) {
+  TAG_LIST cutStartCaps, cutEndCaps;
+  if (cut.startMitre)
+    if (const int st = TWSMMakeMitredBody(profile, *cut.startMitre, &cutStartCaps); st != TW_OK) return st;
+  if (cut.farMitre)
+    if (const int st = TWSMMakeMitredBody(profile, *cut.farMitre, &cutEndCaps); st != TW_OK) return st;
+  TAG_LIST squareAlong, squareAgainst;
+  if (TWSMGetFacesFacingDirection(profile, cut.sweepDirection, &squareAlong, &squareAgainst) != 0) return TW_E_FAIL;
+  // The caps facing along the sweep lie at the run's far end unless the profile swept back from it.
+  const TAG_LIST &alongEnd = cut.facesMaterial ? cutEndCaps : cutStartCaps;
+  const bool alongCut = cut.facesMaterial ? cut.farMitre != nullptr : cut.startMitre != nullptr;
+  const TAG_LIST &againstEnd = cut.facesMaterial ? cutStartCaps : cutEndCaps;
+  const bool againstCut = cut.facesMaterial ? cut.startMitre != nullptr : cut.farMitre != nullptr;
+  const TAG_LIST &caps0 = alongCut ? alongEnd : squareAlong;
+  const TAG_LIST &caps1 = againstCut ? againstEnd : squareAgainst;
+  if (!caps0.count() || !caps1.count()) return TW_E_FAIL;
+  for (int i = 0; i < caps0.count(); ++i)
+    if (const int st = KrMSMPutAttribute(caps0[i], TWSMCFStartCap); st < 0) return st;
+  for (int i = 0; i < caps1.count(); ++i)
+    if (const int st = KrMSMPutAttribute(caps1[i], TWSMCFEndCap); st < 0) return st;
+  if (cut.naming && TWSMNameContourFlangeCaps(*cut.naming, caps0, caps1) < 0) return TW_E_FAIL;
+  return TW_OK;
+}
+
 }  // namespace
 
 int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TAG_LIST &endCaps, int n,
@@ -174,8 +223,10 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material, &facesMaterial))
     return Fail(outcome, TW_E_FAIL);
   if (before > 0.0 || after > 0.0) {
+    // The run grows by the overrun at both ends, so it starts 'before' back from the run's
+    // start; a profile that sweeps back from the end is carried there from that point too.
     const TWVector3 u = TWUnitOrUnchanged(sweep);
-    if (!TWSMTranslateBody(profile, (facesMaterial ? -before : after) * u)) return Fail(outcome, TW_E_FAIL);
+    if (!TWSMTranslateBody(profile, -before * u)) return Fail(outcome, TW_E_FAIL);
     sweep = sweep + (before + after) * u;
   }
   if (!facesMaterial) {
@@ -208,21 +259,8 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
       offsetFaces.push_back(products[i]);
     }
   }
-  // The side faces at one end of the run lie in one plane: they merge into one
-  // face.
-  if (!TWSMIsSyncMode()) {
-    TWKernelArray<QZ_tag_t> faces;
-    if (QZ_BODY_ask_faces(profile, faces.count_out(), faces.out()) != QZ_ERROR_no_errors)
-      return Fail(outcome, TW_E_FAIL);
-    for (QZ_tag_t face : faces.span()) {
-      if (!Alive(face) || std::ranges::count(sheetFaces, face) || std::ranges::count(offsetFaces, face)) continue;
-      TWKernelArray<QZ_tag_t> faceEdges;
-      if (QZ_FACE_ask_edges(face, faceEdges.count_out(), faceEdges.out()) != QZ_ERROR_no_errors)
-        return Fail(outcome, TW_E_FAIL);
-      for (QZ_tag_t e : faceEdges.span())
-        if (Alive(e) && QZ_TOPOL_delete_redundant(e) != QZ_ERROR_no_errors) return Fail(outcome, TW_E_FAIL);
-    }
-  }
+  if (!TWSMIsSyncMode() && MergeRunEndSideFaces(profile, sheetFaces, offsetFaces) != TW_OK)
+    return Fail(outcome, TW_E_FAIL);
 
   TWDirection3 d{};
   TWSMGetSnappedUnitVector(&d, &sweep);
@@ -245,30 +283,13 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
                                            sheetFaces.data()) < 0)
       return Fail(outcome, TW_E_FAIL);
   }
-  // The tilted planes take the overrun and the square caps with it (after the
-  // bends are named from the caps' profile edges); the faces they leave are
-  // the caps of those ends. The kernel rebuilds the body on a cut, so the caps
-  // of both ends are marked and named again.
   if (cutStart || cutFar) {
-    TAG_LIST cutStartCaps, cutEndCaps;
-    if (cutStart)
-      if (const int st = TWSMMakeMitredBody(profile, startMitre, &cutStartCaps); st != TW_OK) return Fail(outcome, st);
-    if (cutFar)
-      if (const int st = TWSMMakeMitredBody(profile, farMitre, &cutEndCaps); st != TW_OK) return Fail(outcome, st);
-    TAG_LIST squareAlong, squareAgainst;
-    if (TWSMGetFacesFacingDirection(profile, dd, &squareAlong, &squareAgainst) != 0) return Fail(outcome, TW_E_FAIL);
-    // The caps facing along the sweep lie at the run's far end unless the
-    // profile swept back from it.
-    const TAG_LIST &caps0 =
-        facesMaterial ? (cutFar ? cutEndCaps : squareAlong) : (cutStart ? cutStartCaps : squareAlong);
-    const TAG_LIST &caps1 =
-        facesMaterial ? (cutStart ? cutStartCaps : squareAgainst) : (cutFar ? cutEndCaps : squareAgainst);
-    if (!caps0.count() || !caps1.count()) return Fail(outcome, TW_E_FAIL);
-    for (int i = 0; i < caps0.count(); ++i)
-      if (const int st = KrMSMPutAttribute(caps0[i], TWSMCFStartCap); st < 0) return Fail(outcome, st);
-    for (int i = 0; i < caps1.count(); ++i)
-      if (const int st = KrMSMPutAttribute(caps1[i], TWSMCFEndCap); st < 0) return Fail(outcome, st);
-    if (request.nameStraightRun && TWSMNameContourFlangeCaps(naming, caps0, caps1) < 0) return Fail(outcome, TW_E_FAIL);
+    const MitredEndsCut cut{.startMitre = cutStart ? &startMitre : nullptr,
+                            .farMitre = cutFar ? &farMitre : nullptr,
+                            .sweepDirection = dd,
+                            .facesMaterial = facesMaterial,
+                            .naming = request.nameStraightRun ? &naming : nullptr};
+    if (const int st = CutMitredEnds(profile, cut); st != TW_OK) return Fail(outcome, st);
   }
   TWSMResetBodyEdgePrecision(profile);
   if (!TWSMRemoveProfileVertexMarkers(profile)) std::printf("Problem removing the vertex SM attributes");

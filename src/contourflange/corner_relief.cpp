@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr double kMinimumLength = 200 * 1e-8;
-constexpr double kDirectionMatch = 1e-5;
+constexpr double kMinimumLength = tw::kMinLengthFactor * tw::kLinearTolerance;
+constexpr double kDirectionMatch = tw::kPointTolerance;  // unit normals that agree as points do
 constexpr int kNarrowSlot = 44;
 constexpr int kRoundEnd = 52;
 constexpr int kReliefNameKind = 1, kReliefNameVariant = 2, kReliefNameEnd = 111;

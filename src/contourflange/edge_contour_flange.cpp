@@ -25,6 +25,7 @@
 #include "contourflange/flange_end_geometry.h"
 #include "contourflange/flange_extent.h"
 #include "contourflange/flange_unite.h"
+#include "contourflange/mitred_end.h"
 #include "contourflange/new_bend_factor.h"
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
@@ -281,6 +282,9 @@ class EdgeFlangeBuild {
     PartOutcome outcome;
     if (!TWSMComputeContourFlangeExtent(&outcome, profile_, request, P_, &D_, &straight_, &run_).Success())
       return outcome.GetStatus();
+    // A straight edge that the chain runs straight on from carries one flange over the whole
+    // straight run (the chained flange gives it the run's length): its bend is the cylinder.
+    if (!straight_ && p_.chained && TWVYIsLinearEdge(working_)) straight_ = 1;
     snapStart_ = run_.startMoved;
     snapEnd_ = run_.endMoved;
     if (straight_ && TWVYIsLinearEdge(working_) && TWVYIsPlanar(layerFace_) && p_.computeVersion >= 8) {
@@ -319,6 +323,7 @@ class EdgeFlangeBuild {
       }
     }
     edgeHasVertices_ = v[0] || v[1];
+    if (p_.runEndVertex && nearVertex_) farEdgeVertex_ = p_.runEndVertex;
     return 0;
   }
 
@@ -348,10 +353,13 @@ class EdgeFlangeBuild {
     if (!noBend_ && p_.computeVersion >= 8) {
       int done = 0;
       TWPoint3 &out = start ? startPoint_ : endPoint_;
+      // At the far end of a straight run the run's last edge meets the turn; the edges before it
+      // are the run itself, past which no wedge is cut.
+      const bool runEnd = !start && p_.runEndEdge;
       const TWSMCornerCutRequest cut{.partBody = *p_.partBody,
-                                     .edge = p_.connectEdge,
+                                     .edge = runEnd ? p_.runEndEdge : p_.connectEdge,
                                      .vertex = &vertex,
-                                     .connectEdges = chain_,
+                                     .connectEdges = runEnd ? nullptr : chain_,
                                      .featureType = p_.featureType,
                                      .computeVersion = p_.computeVersion,
                                      .context = p_.recomputeContext,
@@ -376,8 +384,10 @@ class EdgeFlangeBuild {
     const double d = theta - kHalfPi;
     const double s = setback_;
     double y = s;
-    if (d < 0) y = std::tan(kHalfPi - theta) * s + s / std::sin(theta);
-    else if (d > 0) y = s / std::cos(d) - std::tan(d) * s;
+    // Y grows with s: a flange joined without a bend (s = 0) keeps its run whatever the angle
+    // reads, also where the angle's terms would divide by zero.
+    if (s != 0.0 && d < 0) y = std::tan(kHalfPi - theta) * s + s / std::sin(theta);
+    else if (s != 0.0 && d > 0) y = s / std::cos(d) - std::tan(d) * s;
     const TWVector3 along = start ? Unit(run_.end - run_.start) : Unit(run_.start - run_.end);
     if (start && !TWSMTranslateBody(profile_, y * along)) return TW_E_FAIL;
     extentEnd = extentEnd + y * along;
@@ -402,7 +412,8 @@ class EdgeFlangeBuild {
       const QZ_POINT_sf_t sf{TWToKernel(TWPointFrom(q))};
       CTWScratchEntity farPoint;
       if (QZ_POINT_create(&sf, farPoint.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
-      if (const int st = TWSMComputeFlangeEndVector(setback_, farPoint.Get(), working_, thicknessFace_, p_.chained,
+      const int farEdge = p_.runEndEdge ? p_.runEndEdge : working_;
+      if (const int st = TWSMComputeFlangeEndVector(setback_, farPoint.Get(), farEdge, thicknessFace_, p_.chained,
                                                     p_.arc, p_.farJoint, &endPoint_);
           st < 0)
         return st;
@@ -437,6 +448,14 @@ class EdgeFlangeBuild {
     const bool tiltStart = endCode_ != kNoEndExtension && endCode_ != kFarEndOnly && p_.startEndValue != 0.0;
     const bool tiltFar = endCode_ != kNoEndExtension && endCode_ != kStartEndOnly && p_.endEndValue != 0.0;
     if ((tiltStart || tiltFar) && !p_.chained) return TW_E_FAIL;
+    mitreStart_ = tiltStart;
+    mitreFar_ = tiltFar;
+    const auto mitre = [&](int code, const TWPoint3 &pivot, const TWVector3 &axis, double value) {
+      return TWSMMitreEnd{
+          .runStart = run_.start, .runEnd = run_.end, .pivot = pivot, .axis = axis, .endCode = code, .value = value};
+    };
+    startMitre_ = mitre(kTWSMMitreStartEnd, startPoint_, endA_, p_.startEndValue);
+    farMitre_ = mitre(kTWSMMitreFarEnd, endPoint_, endB_, p_.endEndValue);
     const TWSMContourFlangeBodyRequest request{.bendRadius = radius_,
                                                .thickness = p_.thickness,
                                                .direction = sides_.arcDirection,
@@ -793,15 +812,18 @@ class EdgeFlangeBuild {
       return TW_E_FAIL;
     int side = 0, edge = 0;
     if (TWSMFindBaseReferenceFace(*p_.partBody, &side, &edge) < 0) return TW_E_FAIL;
+    // A mitred end cuts the bend by the wall's plane: the strip reaches past it first.
+    TWPoint3 f1 = b1_, f2 = b2_;
+    if (mitreStart_ || mitreFar_) ExtendBendStripPastMitres(&f1, &f2, &l1, &l2);
     CTWScratchBody finalBody;
-    if (TWSMBuildFinalBendBody(p_.connectEdge, W_, baseSheet_, b1_, b2_, l1, l2, arc, p_.thickness, side,
+    if (TWSMBuildFinalBendBody(p_.connectEdge, W_, baseSheet_, f1, f2, l1, l2, arc, p_.thickness, side,
                                finalBody.Out()) < 0)
       return TW_E_FAIL;
     const TWSMRefoldBodyArgs args{.sheet = finalBody.Get(),
                                   .partBody = *p_.partBody,
                                   .plate = profile_,
-                                  .P = b1_,
-                                  .Q = b2_,
+                                  .P = f1,
+                                  .Q = f2,
                                   .bendAngle = bendAngle_,
                                   .bendRadius = radius_,
                                   .neutralFactor = nf,
@@ -815,7 +837,38 @@ class EdgeFlangeBuild {
                                   .segmentId1 = segmentId_,
                                   .segmentId2 = segmentFlag_,
                                   .out = &bend_};
-    return TWSMBuildRefoldBody(args) < 0 ? TW_E_FAIL : 0;
+    if (TWSMBuildRefoldBody(args) < 0) return TW_E_FAIL;
+    return CutBendAtMitres();
+  }
+
+  // Moves the bend line's ends (f1, f2) and the flange's layer edge ends (l1, l2) outwards along
+  // the run at each mitred end, far enough for the tilted plane to cross the whole bend.
+  void ExtendBendStripPastMitres(TWPoint3 *f1, TWPoint3 *f2, TWPoint3 *l1, TWPoint3 *l2) const {
+    const TWVector3 u = Unit(run_.end - run_.start);
+    const double section = radius_ + 2 * p_.thickness;
+    const auto ends = [&](TWPoint3 *a, TWPoint3 *b) -> std::pair<TWPoint3 *, TWPoint3 *> {
+      return TWDot(*b - *a, u) >= 0 ? std::pair{a, b} : std::pair{b, a};
+    };
+    const auto [lowF, highF] = ends(f1, f2);
+    const auto [lowL, highL] = ends(l1, l2);
+    if (mitreStart_) {
+      const double reach = TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF));
+      *lowF = *lowF - reach * u;
+      *lowL = *lowL - reach * u;
+    }
+    if (mitreFar_) {
+      const double reach = TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF));
+      *highF = *highF + reach * u;
+      *highL = *highL + reach * u;
+    }
+  }
+
+  int CutBendAtMitres() {
+    if (!bend_ || !(mitreStart_ || mitreFar_)) return 0;
+    TAG_LIST cut;
+    if (mitreStart_ && TWSMMakeMitredBody(bend_, startMitre_, &cut) != TW_OK) return TW_E_FAIL;
+    if (mitreFar_ && TWSMMakeMitredBody(bend_, farMitre_, &cut) != TW_OK) return TW_E_FAIL;
+    return 0;
   }
 
   // The bend on a curved connect edge; 1 from it holds the flange back.
@@ -991,6 +1044,8 @@ class EdgeFlangeBuild {
   bool edgeHasVertices_ = false, startDone_ = false, endDone_ = false;
   TWPoint3 startPoint_{}, endPoint_{};
   TWVector3 endA_{}, endB_{};
+  bool mitreStart_ = false, mitreFar_ = false;
+  TWSMMitreEnd startMitre_{}, farMitre_{};
   int booleanVersion_ = 1;
   // Phase 3.
   int W_ = 0, M_ = 0, baseSheet_ = 0;

@@ -49,7 +49,9 @@ bool Position(int vertex, TWPoint3 *out) {
 }
 
 // The distance along the layer edge that keeps the setback s from an edge meeting it at theta.
+// Without a setback (a flange joined without a bend) nothing is kept, whatever the angle reads.
 double SetbackAlong(double s, double theta) {
+  if (s == 0.0) return 0.0;
   if (theta < kHalfPi) return s / std::sin(theta);
   if (theta > kHalfPi) return s / std::cos(theta - kHalfPi);
   return s;

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kFlagWord = 4;
-constexpr double kReliefSlack = 1e-8;
+constexpr double kReliefSlack = tw::kLinearTolerance;  // a relief may measure this much over its size
 
 bool IsBendLike(int f) { return TWSMHasSMBendAttribute(f, nullptr) || TWSMHasSMDeformBendAttribute(f, nullptr); }
 bool IsLayerFace(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr); }

@@ -162,168 +162,140 @@ double TWSMHemSetback(int setbackMode, int hemType, double thickness, double ben
   return setback;
 }
 
-int KrMCreateHemAPI(const TWSMHemParams &params) {
-  TWSMHemParams p = params;
-  // A hem type without a profile would reach the builders with nothing to build.
-  if (!TWSMIsHemType(p.hemType) || !p.hemEdges || p.hemEdges->count() == 0 || !AllFinite(p))
-    return TW_E_INVALIDARG;
-  if (p.computeVersion < kHemMinimumVersion) p.computeVersion = kHemMinimumVersion;
-  if (p.hemType == kTWSMHemFlat) p.bendRadius = TWSMClampToMinimumLength(0.0);
-  const bool sync = TWSMIsSyncMode() != 0;
-  int flangeType = kTWSMHemFlangeType;
+namespace {
 
-  const int e0 = (*p.hemEdges)[0];
-  QZ_tag_t ends[2] = {0, 0};
-  if (!e0 || QZ_EDGE_ask_vertices(e0, ends) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  int startEdge = e0, endEdge = e0;
-  int startVertex = ends[0], endVertex = ends[1];
-  bool closed = !ends[0] && !ends[1];
-  const bool chain = p.hemEdges->valid_count() > 1;
+// The chain the hem runs along: its start and end edges and vertices.
+struct HemChain {
+  int firstEdge = 0;  // E0, the first edge the caller listed
+  int startEdge = 0, endEdge = 0;
+  int startVertex = 0, endVertex = 0;
+  bool closed = false;
+  bool several = false;  // more than one edge
   bool cornerReliefs = false;
-  if (chain) {
-    // Walked away from each end of the first edge: the first vertex's side holds the chain start.
-    TAG_LIST towardsStart = *p.hemEdges, towardsEnd = *p.hemEdges;
-    startEdge = endEdge = 0;
-    if (const int st = TWSMWalkConnectEdgeChain(&towardsStart, e0, ends[1], &startEdge, &startVertex); st != 0)
-      return st;
-    if (const int st = TWSMWalkConnectEdgeChain(&towardsEnd, e0, ends[0], &endEdge, &endVertex); st != 0) return st;
-    closed = startEdge == e0 && endEdge == e0;
-    cornerReliefs = closed || (!sync && TWSMGetLayerFaceOfEdge(startEdge) == TWSMGetLayerFaceOfEdge(endEdge));
-  }
+};
 
-  double T = 0;
-  if (const int st = ThicknessAtEdge(e0, &T); st != 0) return st;
-  const double setback = TWSMHemSetback(p.setbackMode, p.hemType, T, p.bendRadius, p.offset);
+// The caller's values as the hem uses them: version 8 at least, the flat hem's fold of (nearly)
+// no radius. A hem type without a profile would reach the builders with nothing to build, so it
+// is refused before any change, like a value that is not finite.
+int NormaliseHemParams(const TWSMHemParams &given, TWSMHemParams *p) {
+  *p = given;
+  if (!TWSMIsHemType(p->hemType) || !p->hemEdges || p->hemEdges->count() == 0 || !AllFinite(*p))
+    return TW_E_INVALIDARG;
+  if (p->computeVersion < kHemMinimumVersion) p->computeVersion = kHemMinimumVersion;
+  if (p->hemType == kTWSMHemFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
+  return TW_OK;
+}
 
-  std::vector<CTWScratchBody> reliefBodies;
-  if ((p.setbackMode == 1 || p.setbackMode == 2) && !closed) {
-    for (int atStart : {1, 0}) {
-      TAG_LIST made;
-      const TWSMHemEndReliefRequest relief{.endEdge = atStart ? startEdge : endEdge,
-                                           .endVertex = atStart ? &startVertex : &endVertex,
-                                           .reliefType = p.reliefType,
-                                           .reliefWidth = p.reliefWidth,
-                                           .reliefDepth = p.reliefDepth,
-                                           .setback = setback,
-                                           .namingContext = p.namingContext,
-                                           .startFlag = atStart,
-                                           .featureType = kTWSMHemFeatureType,
-                                           .computeVersion = p.computeVersion,
-                                           .reliefBodies = &made};
-      if (const int st = TWSMCutHemChainEndRelief(relief); st != 0) return st;
-      for (int b : made.to_vector()) {
-        if (sync) reliefBodies.emplace_back(b);
-        else TWDeleteScratch(b);
-      }
+// The chain: one edge runs from its first vertex to its second; several are walked away from
+// each end of the first edge, the first vertex's side holding the chain start.
+int FindHemChain(const TWSMHemParams &p, bool sync, HemChain *c) {
+  c->firstEdge = (*p.hemEdges)[0];
+  QZ_tag_t ends[2] = {0, 0};
+  if (!c->firstEdge || QZ_EDGE_ask_vertices(c->firstEdge, ends) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  c->startEdge = c->endEdge = c->firstEdge;
+  c->startVertex = ends[0];
+  c->endVertex = ends[1];
+  c->closed = !ends[0] && !ends[1];
+  c->several = p.hemEdges->valid_count() > 1;
+  if (!c->several) return TW_OK;
+  TAG_LIST towardsStart = *p.hemEdges, towardsEnd = *p.hemEdges;
+  c->startEdge = c->endEdge = 0;
+  if (const int st = TWSMWalkConnectEdgeChain(&towardsStart, c->firstEdge, ends[1], &c->startEdge, &c->startVertex);
+      st != 0)
+    return st;
+  if (const int st = TWSMWalkConnectEdgeChain(&towardsEnd, c->firstEdge, ends[0], &c->endEdge, &c->endVertex); st != 0)
+    return st;
+  c->closed = c->startEdge == c->firstEdge && c->endEdge == c->firstEdge;
+  c->cornerReliefs =
+      c->closed || (!sync && TWSMGetLayerFaceOfEdge(c->startEdge) == TWSMGetLayerFaceOfEdge(c->endEdge));
+  return TW_OK;
+}
+
+bool SetsBack(const TWSMHemParams &p) { return p.setbackMode == 1 || p.setbackMode == 2; }
+
+// Reliefs at both open ends of a chain whose side faces move back. In history-free mode the relief bodies are
+// kept for the caller to subtract once the flange stands.
+int CutChainEndReliefs(const TWSMHemParams &p, HemChain *c, double setback, bool sync,
+                       std::vector<CTWScratchBody> *kept) {
+  if (!SetsBack(p) || c->closed) return TW_OK;
+  for (int atStart : {1, 0}) {
+    TAG_LIST made;
+    const TWSMHemEndReliefRequest relief{.endEdge = atStart ? c->startEdge : c->endEdge,
+                                         .endVertex = atStart ? &c->startVertex : &c->endVertex,
+                                         .reliefType = p.reliefType,
+                                         .reliefWidth = p.reliefWidth,
+                                         .reliefDepth = p.reliefDepth,
+                                         .setback = setback,
+                                         .namingContext = p.namingContext,
+                                         .startFlag = atStart,
+                                         .featureType = kTWSMHemFeatureType,
+                                         .computeVersion = p.computeVersion,
+                                         .reliefBodies = &made};
+    if (const int st = TWSMCutHemChainEndRelief(relief); st != 0) return st;
+    for (int b : made.to_vector()) {
+      if (sync) kept->emplace_back(b);
+      else TWDeleteScratch(b);
     }
   }
-  if (p.setbackMode == 1 || p.setbackMode == 2) {
-    TAG_LIST sides;
-    if (chain && (sync || cornerReliefs)) {
-      for (int e : p.hemEdges->to_vector())
-        if (const int side = e ? SideFaceOf(e) : 0; side) sides.add(side);
-    } else if (const int side = SideFaceOf(e0); side) {
-      sides.add(side);
-    }
-    if (const int st = TWSMOffsetHemSideFaces(sides, setback, startEdge, endEdge, &startVertex, &endVertex,
-                                              p.namingContext);
-        st != 0)
-      return st;
-  }
-  if (p.hemType == kTWSMHemRevSFold && 0.5 * T + p.offset >= p.bendRadius) {
-    if (p.messageId) *p.messageId = kReverseFoldTooDeepMessage;
-    return TW_E_FAIL;
-  }
-  if (sync) {
-    flangeType = kTWSMHemSyncFlangeType;
-    if (!TWVYIsLinearEdge(startEdge)) return TW_E_FAIL;
-  }
+  return TW_OK;
+}
 
-  CTWScratchBody profile;
-  const TWSMHemProfileRequest drawn{.startEdge = startEdge,
-                                    .startVertex = startVertex,
+// The side faces of the hemmed edges move back by the setback; outside history-free
+// mode and without corner reliefs only that of the first edge.
+int SetBackSideFaces(const TWSMHemParams &p, HemChain *c, double setback, bool sync) {
+  if (!SetsBack(p)) return TW_OK;
+  TAG_LIST sides;
+  if (c->several && (sync || c->cornerReliefs)) {
+    for (int e : p.hemEdges->to_vector())
+      if (const int side = e ? SideFaceOf(e) : 0; side) sides.add(side);
+  } else if (const int side = SideFaceOf(c->firstEdge); side) {
+    sides.add(side);
+  }
+  return TWSMOffsetHemSideFaces(sides, setback, c->startEdge, c->endEdge, &c->startVertex, &c->endVertex,
+                                p.namingContext);
+}
+
+// The profile at the chain start and the flange direction along the start edge.
+int DrawHemProfile(const TWSMHemParams &p, const HemChain &c, double thickness, CTWScratchBody *profile,
+                   double direction[3]) {
+  const TWSMHemProfileRequest drawn{.startEdge = c.startEdge,
+                                    .startVertex = c.startVertex,
                                     .hemType = p.hemType,
                                     .bendRadius = p.bendRadius,
                                     .firstLength = p.firstLength,
                                     .offset = p.offset,
                                     .secondLength = p.secondLength,
                                     .sweep = p.sweep,
-                                    .thickness = T,
+                                    .thickness = thickness,
                                     .namingContext = p.namingContext,
-                                    .profile = profile.Out()};
+                                    .profile = profile->Out()};
   if (const int st = TWSMCreateHemProfile(drawn); st != 0) return st;
-  double direction[3];
-  if (!profile.Get() || TWSMGetEdgeTangentAwayFromVertex(startEdge, startVertex, direction) != 0) return TW_E_FAIL;
+  if (!profile->Get() || TWSMGetEdgeTangentAwayFromVertex(c.startEdge, c.startVertex, direction) != 0)
+    return TW_E_FAIL;
+  return TW_OK;
+}
 
-  // Folds of half a turn or more cannot take the builder's end treatment: their end faces are
-  // turned afterwards.
-  int endCode = p.endExtensionCode == kNoEndTreatment ? kNoEndTreatment : kTreatBothEnds;
-  bool trimEnds = false;
-  if (!chain && endCode != kNoEndTreatment &&
-      (p.hemType == kTWSMHemFlat || p.hemType == kTWSMHemOpen || p.hemType == kTWSMHemClosedLoop)) {
-    endCode = kNoEndTreatment;
-    trimEnds = true;
-  }
-  const int layerFace = TWSMGetLayerFaceOfEdge(e0);
-  TAG_LIST before;
-  if (!query_topology(*p.body, TWFaceClass, &before)) return TW_E_FAIL;
-  if (chain) {
-    const CTWPendingFlangeScope pending;
-    const double chainEndValue = p.endExtensionCode == kNoEndTreatment ? p.endValue : -p.endValue;
-    const TWSMChainedContourFlangeParams flanges{.body = p.body,
-                                                 .profile = profile.Release(),
-                                                 .connectEdge = startEdge,
-                                                 .chainEdges = p.hemEdges,
-                                                 .thickness = T,
-                                                 .bendRadius = p.bendRadius,
-                                                 .extentParameter = kHemExtentParameter,
-                                                 .direction = direction,
-                                                 .extentLength = 0.0,
-                                                 .extentType = kWholeEdge,
-                                                 .bodyOption = p.bodyOption,
-                                                 .neutralFactor = p.neutralFactor,
-                                                 .reliefType = p.reliefType,
-                                                 .reliefWidth = p.reliefWidth,
-                                                 .reliefDepth = p.reliefDepth,
-                                                 .flangeType = flangeType,
-                                                 .endExtensionCode = endCode,
-                                                 .startEndCode = kSquareEnd,
-                                                 .endEndCode = kSquareEnd,
-                                                 .startEndValue = chainEndValue,
-                                                 .endEndValue = chainEndValue,
-                                                 .endFlag = kHemEndFlag,
-                                                 .dataModelCode = kHemDataModel,
-                                                 .cornerSize = 0.0,
-                                                 .jointRadius = 0.0,
-                                                 .recomputeContext = p.recomputeContext,
-                                                 .secondRecomputeContext = p.secondRecomputeContext,
-                                                 .computeVersion = p.computeVersion,
-                                                 .reliefOption = 0,
-                                                 .keepJointBends = 1,
-                                                 .featureType = kTWSMHemFeatureType,
-                                                 .namingContext = p.namingContext};
-    PartOutcome outcome;
-    if (const int st = TWSMChainedContourFlange(&outcome, flanges).GetStatus(); st != 0)
-      return MapBuilderStatus(st, p.messageId);
-    // Every bend the naming has not marked must have its partner on the other layer.
-    TAG_LIST faces;
-    if (!query_topology(*p.body, TWFaceClass, &faces)) return TW_E_FAIL;
-    for (int f : faces.to_vector()) {
-      if (!f || !TWSMHasSMBendAttribute(f, nullptr) || KrMHasMoniker(f)) continue;
-      int twin = 0;
-      if (const int st = TWSMFindCorrespondingFaceOnOtherLayer(f, &twin); st != 0) return st;
-    }
-  } else {
-    const CTWPendingFlangeScope pending;
-    CTWScratchBody baseSheet;
-    const TWSMContourFlangeOnEdgeParams flange{.partBody = p.body,
-                                               .profile = profile.Release(),
-                                               .connectEdge = startEdge,
-                                               .thickness = T,
+// What the flange builders are given besides the caller's values.
+struct HemBuild {
+  double thickness;
+  const double *direction;
+  int flangeType;
+  int endCode;
+};
+
+// A chain built by the chained contour flange with the hem's fixed values; every bend
+// the naming has not marked must then have its partner on the other layer.
+int BuildHemAlongChain(const TWSMHemParams &p, const HemChain &c, CTWScratchBody *profile, const HemBuild &b) {
+  const CTWPendingFlangeScope pending;
+  const double chainEndValue = p.endExtensionCode == kNoEndTreatment ? p.endValue : -p.endValue;
+  const TWSMChainedContourFlangeParams flanges{.body = p.body,
+                                               .profile = profile->Release(),
+                                               .connectEdge = c.startEdge,
+                                               .chainEdges = p.hemEdges,
+                                               .thickness = b.thickness,
                                                .bendRadius = p.bendRadius,
                                                .extentParameter = kHemExtentParameter,
-                                               .extentSide = kHemExtentSide,
-                                               .direction = direction,
+                                               .direction = b.direction,
                                                .extentLength = 0.0,
                                                .extentType = kWholeEdge,
                                                .bodyOption = p.bodyOption,
@@ -331,47 +303,144 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
                                                .reliefType = p.reliefType,
                                                .reliefWidth = p.reliefWidth,
                                                .reliefDepth = p.reliefDepth,
-                                               .flangeType = flangeType,
-                                               .endExtensionCode = endCode,
+                                               .flangeType = b.flangeType,
+                                               .endExtensionCode = b.endCode,
                                                .startEndCode = kSquareEnd,
                                                .endEndCode = kSquareEnd,
-                                               .startEndValue = p.endValue,
-                                               .endEndValue = p.endValue,
+                                               .startEndValue = chainEndValue,
+                                               .endEndValue = chainEndValue,
                                                .endFlag = kHemEndFlag,
                                                .dataModelCode = kHemDataModel,
                                                .cornerSize = 0.0,
-                                               .chained = 0,
-                                               .arc = 0,
-                                               .firstFlange = 1,
-                                               .startJoint = 0,
-                                               .farJoint = 0,
-                                               .baseFaceSheet = baseSheet.Out(),
+                                               .jointRadius = 0.0,
                                                .recomputeContext = p.recomputeContext,
                                                .secondRecomputeContext = p.secondRecomputeContext,
-                                               .featureType = kTWSMHemFeatureType,
                                                .computeVersion = p.computeVersion,
                                                .reliefOption = 0,
-                                               .reserved = nullptr,
-                                               .chain = nullptr,
+                                               .keepJointBends = 1,
+                                               .featureType = kTWSMHemFeatureType,
                                                .namingContext = p.namingContext};
-    PartOutcome outcome;
-    if (const int st = TWSMBuildContourFlangeOnEdge(&outcome, flange).GetStatus(); st != 0)
-      return MapBuilderStatus(st, p.messageId);
+  PartOutcome outcome;
+  if (const int st = TWSMChainedContourFlange(&outcome, flanges).GetStatus(); st != 0)
+    return MapBuilderStatus(st, p.messageId);
+  TAG_LIST faces;
+  if (!query_topology(*p.body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int f : faces.to_vector()) {
+    if (!f || !TWSMHasSMBendAttribute(f, nullptr) || KrMHasMoniker(f)) continue;
+    int twin = 0;
+    if (const int st = TWSMFindCorrespondingFaceOnOtherLayer(f, &twin); st != 0) return st;
   }
-  if (const int st = AlignFlangeLayers(*p.body, before, layerFace, startEdge); st != 0) return st;
+  return TW_OK;
+}
+
+// One edge, built by the per-edge contour flange builder.
+int BuildHemOnEdge(const TWSMHemParams &p, const HemChain &c, CTWScratchBody *profile, const HemBuild &b) {
+  const CTWPendingFlangeScope pending;
+  CTWScratchBody baseSheet;
+  const TWSMContourFlangeOnEdgeParams flange{.partBody = p.body,
+                                             .profile = profile->Release(),
+                                             .connectEdge = c.startEdge,
+                                             .thickness = b.thickness,
+                                             .bendRadius = p.bendRadius,
+                                             .extentParameter = kHemExtentParameter,
+                                             .extentSide = kHemExtentSide,
+                                             .direction = b.direction,
+                                             .extentLength = 0.0,
+                                             .extentType = kWholeEdge,
+                                             .bodyOption = p.bodyOption,
+                                             .neutralFactor = p.neutralFactor,
+                                             .reliefType = p.reliefType,
+                                             .reliefWidth = p.reliefWidth,
+                                             .reliefDepth = p.reliefDepth,
+                                             .flangeType = b.flangeType,
+                                             .endExtensionCode = b.endCode,
+                                             .startEndCode = kSquareEnd,
+                                             .endEndCode = kSquareEnd,
+                                             .startEndValue = p.endValue,
+                                             .endEndValue = p.endValue,
+                                             .endFlag = kHemEndFlag,
+                                             .dataModelCode = kHemDataModel,
+                                             .cornerSize = 0.0,
+                                             .chained = 0,
+                                             .arc = 0,
+                                             .firstFlange = 1,
+                                             .startJoint = 0,
+                                             .farJoint = 0,
+                                             .baseFaceSheet = baseSheet.Out(),
+                                             .recomputeContext = p.recomputeContext,
+                                             .secondRecomputeContext = p.secondRecomputeContext,
+                                             .featureType = kTWSMHemFeatureType,
+                                             .computeVersion = p.computeVersion,
+                                             .reliefOption = 0,
+                                             .reserved = nullptr,
+                                             .chain = nullptr,
+                                             .namingContext = p.namingContext};
+  PartOutcome outcome;
+  if (const int st = TWSMBuildContourFlangeOnEdge(&outcome, flange).GetStatus(); st != 0)
+    return MapBuilderStatus(st, p.messageId);
+  return TW_OK;
+}
+
+// The built flange's faces put on the layers of the faces they continue and its folded-back
+// folds marked; then the end faces turned where the builder was given no end treatment, and the
+// kept relief bodies subtracted.
+int FinishHem(const TWSMHemParams &p, const HemChain &c, const TAG_LIST &before, int layerFace, bool trimEnds,
+              bool sync, std::vector<CTWScratchBody> *reliefBodies) {
+  if (const int st = AlignFlangeLayers(*p.body, before, layerFace, c.startEdge); st != 0) return st;
   if (const int st = MarkFoldedBackFolds(*p.body); st != 0) return st;
   if (trimEnds) {
-    const int st = sync ? TWSMTrimHemEndsSync(*p.body, layerFace, startEdge, p.endValue)
-                        : TWSMTrimHemEnds(*p.body, layerFace, startEdge, p.endValue);
+    const int st = sync ? TWSMTrimHemEndsSync(*p.body, layerFace, c.startEdge, p.endValue)
+                        : TWSMTrimHemEnds(*p.body, layerFace, c.startEdge, p.endValue);
     if (st != 0) return st;
   }
   const int booleanVersion = TWGetBooleanVersionForFeature(&kTWSMHemFeatureType, &p.computeVersion, 0);
-  for (CTWScratchBody &relief : reliefBodies)
+  for (CTWScratchBody &relief : *reliefBodies)
     if (TW_BODY_boolean(relief.InPlace(), p.body, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
       return TW_E_FAIL;
   return TW_OK;
 }
 
+}  // namespace
+
+int KrMCreateHemAPI(const TWSMHemParams &params) {
+  TWSMHemParams p{};
+  if (const int st = NormaliseHemParams(params, &p); st != 0) return st;
+  const bool sync = TWSMIsSyncMode() != 0;
+  HemChain chain;
+  if (const int st = FindHemChain(p, sync, &chain); st != 0) return st;
+  double T = 0;
+  if (const int st = ThicknessAtEdge(chain.firstEdge, &T); st != 0) return st;
+  const double setback = TWSMHemSetback(p.setbackMode, p.hemType, T, p.bendRadius, p.offset);
+
+  std::vector<CTWScratchBody> reliefBodies;
+  if (const int st = CutChainEndReliefs(p, &chain, setback, sync, &reliefBodies); st != 0) return st;
+  if (const int st = SetBackSideFaces(p, &chain, setback, sync); st != 0) return st;
+  if (p.hemType == kTWSMHemRevSFold && 0.5 * T + p.offset >= p.bendRadius) {
+    if (p.messageId) *p.messageId = kReverseFoldTooDeepMessage;
+    return TW_E_FAIL;
+  }
+  if (sync && !TWVYIsLinearEdge(chain.startEdge)) return TW_E_FAIL;
+
+  CTWScratchBody profile;
+  double direction[3];
+  if (const int st = DrawHemProfile(p, chain, T, &profile, direction); st != 0) return st;
+  // Folds of half a turn or more cannot take the builder's end treatment: their end faces are
+  // turned afterwards.
+  HemBuild build{.thickness = T,
+                 .direction = direction,
+                 .flangeType = sync ? kTWSMHemSyncFlangeType : kTWSMHemFlangeType,
+                 .endCode = p.endExtensionCode == kNoEndTreatment ? kNoEndTreatment : kTreatBothEnds};
+  const bool trimEnds = !chain.several && build.endCode != kNoEndTreatment &&
+                        (p.hemType == kTWSMHemFlat || p.hemType == kTWSMHemOpen || p.hemType == kTWSMHemClosedLoop);
+  if (trimEnds) build.endCode = kNoEndTreatment;
+  const int layerFace = TWSMGetLayerFaceOfEdge(chain.firstEdge);
+  TAG_LIST before;
+  if (!query_topology(*p.body, TWFaceClass, &before)) return TW_E_FAIL;
+  const int built =
+      chain.several ? BuildHemAlongChain(p, chain, &profile, build) : BuildHemOnEdge(p, chain, &profile, build);
+  if (built != 0) return built;
+  return FinishHem(p, chain, before, layerFace, trimEnds, sync, &reliefBodies);
+}
 
 namespace {
 
@@ -386,6 +455,17 @@ bool IsLiveEdge(int edge) {
 }
 
 }  // namespace
+
+int TWSMHemGroupOutcome(int status, int messageBefore, int *messageId) {
+  if (status == TWSM_HEM_REFUSED) {
+    if (messageId) *messageId = kHemRefusedMessage;
+    return status;
+  }
+  const bool messageSet = messageId && *messageId != messageBefore;
+  if (status >= 0 && !messageSet) return TW_OK;
+  if (messageId && !messageSet) *messageId = kHemFailedMessage;
+  return TW_E_FAIL;
+}
 
 int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
   TWSMHemParams p = params;
@@ -435,15 +515,7 @@ int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
       const CTWSyncModeScope sync;
       status = KrMCreateHemAPI(p);
     }
-    if (status == TWSM_HEM_REFUSED) {
-      if (p.messageId) *p.messageId = kHemRefusedMessage;
-      return status;
-    }
-    const bool messageSet = p.messageId && *p.messageId != messageBefore;
-    if (status < 0 || messageSet) {
-      if (p.messageId && !messageSet) *p.messageId = kHemFailedMessage;
-      return TW_E_FAIL;
-    }
+    if (const int st = TWSMHemGroupOutcome(status, messageBefore, p.messageId); st != 0) return st;
     oldFaces = TAG_LIST();
     for (const TWSMID &id : layerIds) {
       TAG_LIST found;

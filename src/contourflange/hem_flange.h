@@ -49,6 +49,12 @@ inline constexpr int TWSM_HEM_REFUSED = static_cast<int>(0x807B0089u);
 // otherwise. A failure leaves what was done on the model: the caller's mark covers it.
 [[nodiscard]] int KrMCreateHemAPI(const TWSMHemParams &params);
 
+// What the history-free entry answers for one group's status, given the message number before
+// the group ran: 0x807B0089 sets message 1130 and is returned as it is; any other failure, or a
+// message the group set, gives 0x80004005 with message 56 unless the group set one; else 0. A
+// null message pointer is not written.
+[[nodiscard]] int TWSMHemGroupOutcome(int status, int messageBefore, int *messageId);
+
 // The history-free entry: drops the edges the naming no longer offers, hems each connected group
 // with the history-free flag set, writes the row and column attributes of each group's new faces
 // and, with sync data, the relations data model. 0; message 4723 and 0x80004005 without edges;

@@ -3,6 +3,7 @@
 // segments named so that the flange faces built from them can be found again.
 #pragma once
 
+#include "math/tolerances.h"
 #include "math/tw_math.h"
 
 // Hem types.
@@ -16,7 +17,7 @@ inline constexpr int kTWSMHemLoop = 213;        // a reverse arc, then a curl
 [[nodiscard]] constexpr bool TWSMIsHemType(int type) { return type >= kTWSMHemFlat && type <= kTWSMHemLoop; }
 
 // The fold radius a flat hem always takes.
-inline constexpr double kTWSMHemFlatRadius = 2e-6;
+inline constexpr double kTWSMHemFlatRadius = tw::kMinLengthFactor * tw::kLinearTolerance;  // 2e-6
 
 // Segment naming codes, in segment order.
 inline constexpr int kTWSMHemSegmentCodes[] = {801, 802, 803, 804};

@@ -13,6 +13,9 @@
 
 namespace {
 
+// A thousandth of the reach more keeps the tilted plane clear of the square end's own edges.
+constexpr double kOverrunMargin = 1e-3;
+
 TWVector3 Along(const TWSMMitreEnd &end) {
   return end.endCode == kTWSMMitreFarEnd ? TWMathPointDifference(end.runStart, end.runEnd)
                                          : TWMathPointDifference(end.runEnd, end.runStart);
@@ -40,7 +43,7 @@ int TWSMGetMitrePlane(const TWSMMitreEnd &end, TWPoint3 *location, TWDirection3 
 
 double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach) {
   if (end.value == 0.0) return 0.0;
-  return std::fabs(std::tan(end.value)) * reach + reach * 1e-3;
+  return std::fabs(std::tan(end.value)) * reach + reach * kOverrunMargin;
 }
 
 int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces) {
@@ -70,7 +73,7 @@ int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces) {
                                     .prune_back = QZ_LOGICAL_false,
                                     .merge_imprinted = QZ_LOGICAL_false,
                                     .check_fa = 0,
-                                    .tolerance = 1e-5,
+                                    .tolerance = tw::kPointTolerance,
                                     .max_tol = 0.0,
                                     .tracking = QZ_LOGICAL_false,
                                     .reserved = QZ_LOGICAL_false};

@@ -7,4 +7,3 @@ int TWSMBuildCurvedEdgeBend(int, int, int, double *, double *, double, double, d
 }
 int TWSMJoinTangentFlangeOnCurvedEdge(int, int, int, int) { return TW_E_FAIL; }
 int TWSMTrimFlangeEndToRelief(int *, int, int *, int, int, double, int, int, unsigned) { return TW_E_FAIL; }
-int TWSMCloseChainCorners(int, int *, double, int, const double *, int, unsigned) { return TW_E_FAIL; }

@@ -17,7 +17,3 @@
 [[nodiscard]] int TWSMTrimFlangeEndToRelief(int *flangeBody, int partBody, int *flangeFace, int partFace,
                                             int reliefVertex, double thickness, int recomputeContext, int featureType,
                                             unsigned computeVersion);
-// Closes the corners between the new flanges of a chain (the faces marked 10021) with the corner
-// treatment of the data-model code (106 for 177, 107 for 178, else 105).
-[[nodiscard]] int TWSMCloseChainCorners(int namingContext, int *body, double thickness, int dataModelCode,
-                                        const double *cornerSize, int featureType, unsigned computeVersion);

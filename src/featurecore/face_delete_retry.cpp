@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/problem_report.h"
 #include "featurecore/whole_body_operations.h"
+#include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
@@ -121,8 +122,7 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
     err = DeleteFacesUnhealed(body, facesToDelete, &rest);
     if (err) TW_DELETE_FAIL(err);
     if (!rest.empty()) {
-      QZ_BODY_boolean_o_t options;
-      TWInitDefaultBooleanOptions(&options, true);
+      const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, false, true, tw::kPointTolerance);
       int n = 0;
       TWKernelArray<QZ_tag_t> bodies;
       err = QZ_BODY_boolean(*body, static_cast<int>(rest.size()), rest.data(), &options, &n, bodies.out());
@@ -161,44 +161,11 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
   return 0;
 }
 
-QZ_BODY_boolean_o_t *TWInitDefaultBooleanOptions(QZ_BODY_boolean_o_t *o, bool allowDisjoint) {
-  *o = QZ_BODY_boolean_o_t{};
-  o->o_t_version = 14;
-  o->function = QZ_boolean_unite_c;
-  o->configuration = nullptr;
-  o->matched_region = nullptr;
-  o->merge_imprinted = QZ_LOGICAL_false;
-  o->prune_in_solid = QZ_LOGICAL_false;
-  o->prune_in_void = QZ_LOGICAL_false;
-  o->fence = QZ_boolean_fence_none_c;
-  o->allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  o->selective_merge = QZ_LOGICAL_false;
-  o->check_fa = QZ_boolean_check_fa_yes_c;
-  o->default_tol = tw::kPointTolerance;
-  o->max_tol = 0.0;
-  o->tracking = QZ_LOGICAL_false;
-  o->merge_attributes = QZ_LOGICAL_false;
-  o->keep_tools = QZ_LOGICAL_false;
-  o->imprint_complete_targ = QZ_imprint_complete_no_c;
-  o->imprint_complete_tool = QZ_imprint_complete_no_c;
-  o->blend_repair_targ = 22832;
-  o->blend_repair_tool = 22832;
-  o->nm_edge_repair = 22922;
-  o->empty_result = QZ_boolean_empty_result_success_c;
-  o->sheet_mode = 23470;
-  o->repair_tol = tw::kPointTolerance;
-  o->repair_mode = 23540;
-  return o;
-}
-
 int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, const QZ_BODY_boolean_o_t *options,
                                QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results, const bool *merge,
                                const TWWideString *reportName, const bool *retry, int *pmark) {
-  QZ_BODY_boolean_o_t opts;
-  if (options)
-    opts = *options;
-  else
-    TWInitDefaultBooleanOptions(&opts, false);
+  QZ_BODY_boolean_o_t opts =
+      options ? *options : TWBooleanOptions(QZ_boolean_unite_c, false, false, tw::kPointTolerance);
   if (merge && *merge) {
     opts.merge_imprinted = QZ_LOGICAL_true;
     opts.allow_disjoint = QZ_LOGICAL_true;
@@ -228,10 +195,10 @@ int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, cons
     if (!retrying || !failed) break;
 
     result = TWPmarkGoto(*pmark, 0);
+    // The first attempt's records are released before the second fills them, or they would leak.
+    if (!result && results) result = QZ_boolean_r_f(results);
+    if (!result && tracking) result = QZ_TOPOL_track_r_f(tracking);
     if (result) break;
-    // The first attempt's records would leak under the second's; nothing reads their release.
-    if (results) (void)QZ_boolean_r_f(results);
-    if (tracking) (void)QZ_TOPOL_track_r_f(tracking);
     opts.matched_region = TWInitBooleanMatchOptions(&matched);
     result = TW_QZ_BODY_boolean_2(target, toolCount, tools, &opts, tracking, results);
   } while (false);

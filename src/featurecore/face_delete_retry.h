@@ -14,10 +14,6 @@ struct TWWideString;
 // Code written when the deletion leaves a general body.
 inline constexpr int kTWDeleteLeftGeneralBody = 2953;
 
-// The library's boolean options: version 14, unite, fence none, face check, tolerance 1e-5 and
-// the fixed tokens; allowDisjoint as given.
-QZ_BODY_boolean_o_t *TWInitDefaultBooleanOptions(QZ_BODY_boolean_o_t *options, bool allowDisjoint);
-
 // Deletes the faces from the body without healing the gaps. *body may be replaced by a new body;
 // the list of faces to delete is emptied on success. *pmark receives the mark made on the way
 // (0 when none). 0, a kernel code, or 999 when a rebuild gave other than one body or the body

@@ -464,13 +464,8 @@ int TWSMUniteBendFillWithBend(int featureType, unsigned computeVersion, int fill
   if (bendFaces.size() < 2) {
     // Step 2 may have spent the copies already; a redo from them cannot run then.
     if (copiesUsed) return TW_E_FAIL;
-    QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
-    options.function = QZ_boolean_unite_c;
-    options.merge_imprinted = QZ_LOGICAL_true;
-    options.fence = QZ_boolean_fence_none_c;
-    options.allow_disjoint = QZ_LOGICAL_false;
-    options.check_fa = QZ_boolean_check_fa_yes_c;
-    options.default_tol = tw::kKernelFitTolerance;
+    const QZ_BODY_boolean_o_t options =
+        TWBooleanOptions(QZ_boolean_unite_c, true, false, tw::kKernelFitTolerance);
     CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
     CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     const QZ_tag_t tools[1] = {fillCopy};

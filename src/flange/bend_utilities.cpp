@@ -224,7 +224,8 @@ int TWSMRemoveFaceRegion(int body, int face, bool cleanEdges) {
     for (QZ_tag_t c : common) borders.push_back(c);
   }
   TAG_LIST region;
-  if (TWSMCollectSheetRegionFaces(face, &region) < 0) return TW_E_FAIL;
+  // 1 (no thickness) leaves the list empty, and no solid can be made of it below.
+  if (TWSMCollectSlabFacesOfFace(face, &region) < 0) return TW_E_FAIL;
   std::vector<QZ_tag_t> faces;
   for (int i = 0; i < region.count(); ++i)
     if (region[i]) faces.push_back(region[i]);

@@ -170,28 +170,8 @@ bool MergePlateFacesIntoCoplanarPartFaces(const std::vector<int> &plateFaces) {
 
 // The end-cap cut: subtract with the listed options; one body must remain.
 bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
-  QZ_BODY_boolean_o_t o{};
-  o.o_t_version = 14;
-  o.function = QZ_boolean_subtract_c;
-  o.merge_imprinted = QZ_LOGICAL_true;
-  o.prune_in_solid = QZ_LOGICAL_false;
-  o.prune_in_void = QZ_LOGICAL_false;
+  QZ_BODY_boolean_o_t o = TWBooleanOptions(QZ_boolean_subtract_c, true, allowDisjoint, tw::kPointTolerance);
   o.fence = QZ_boolean_fence_back_c;
-  o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  o.selective_merge = QZ_LOGICAL_false;
-  o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = tw::kPointTolerance;
-  o.max_tol = 0.0;
-  o.tracking = QZ_LOGICAL_false;
-  o.imprint_complete_targ = 22780;
-  o.imprint_complete_tool = 22780;
-  o.blend_repair_targ = 22832;
-  o.blend_repair_tool = 22832;
-  o.nm_edge_repair = 22922;
-  o.empty_result = 23160;
-  o.sheet_mode = 23470;
-  o.repair_tol = tw::kPointTolerance;
-  o.repair_mode = 23540;
   const QZ_tag_t tools[1] = {cap};
   QZ_TOPOL_track_r_t tracking{};
   QZ_boolean_r_t results{};

@@ -37,28 +37,9 @@ int Fail(const char *message) {
 }
 
 QZ_BODY_boolean_o_t UniteOptions() {
-  QZ_BODY_boolean_o_t o{};
-  o.o_t_version = 14;
-  o.function = QZ_boolean_unite_c;
-  o.merge_imprinted = QZ_LOGICAL_true;
-  o.prune_in_solid = QZ_LOGICAL_false;
-  o.prune_in_void = QZ_LOGICAL_false;
-  o.fence = QZ_boolean_fence_none_c;
-  o.allow_disjoint = QZ_LOGICAL_true;
-  o.selective_merge = QZ_LOGICAL_false;
-  o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = 0.0;
-  o.max_tol = 0.0;
+  QZ_BODY_boolean_o_t o = TWBooleanOptions(QZ_boolean_unite_c, true, true, 0.0);
   o.tracking = QZ_LOGICAL_true;
-  o.imprint_complete_targ = 22780;
-  o.imprint_complete_tool = 22780;
-  o.blend_repair_targ = 22832;
-  o.blend_repair_tool = 22832;
-  o.nm_edge_repair = 22922;
-  o.empty_result = 23160;
-  o.sheet_mode = 23470;
-  o.repair_tol = tw::kPointTolerance;
-  o.repair_mode = 23541;
+  o.repair_mode = 23541;  // the one token in which the tab's unite differs from the library's
   return o;
 }
 

@@ -30,15 +30,7 @@ constexpr int kReliefKind = 1, kReliefVariant = 2, kStartEnd = 110, kFinishEnd =
 constexpr double kAgainstTolerance = tw::kParallelTolerance;
 
 QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
-  QZ_BODY_boolean_o_t o = TWDefaultBooleanOptions();
-  o.function = function;
-  o.merge_imprinted = QZ_LOGICAL_true;
-  o.fence = QZ_boolean_fence_none_c;
-  o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = tw::kPointTolerance;
-  o.max_tol = 0.0;
-  return o;
+  return TWBooleanOptions(function, true, allowDisjoint, tw::kPointTolerance);
 }
 
 bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }

@@ -161,14 +161,18 @@ int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge
   }
   if (!start) return kFail;
 
-  // A point where the start edge meets the face's next edge, and a point inside the face.
+  // A point where the start edge meets the face's next edge, and a point inside the face. A next
+  // edge that runs on along the start curve (the start side split into several edges) shows no
+  // side, so it is passed over.
   TWPoint3 P0{}, Q{};
   bool closed = true;
   for (int e : TWTopologyOf(startEdge, TWEdgeClass)) {  // no neighbours: a closed edge
     if (!TWSMIsFaceOfEdge(e, face)) continue;
     int v = 0;
-    double vp[3];
+    double vp[3], offCurve = 0;
+    TWPoint3 onCurve{};
     if (!TWFindVertexSharedByEdges(startEdge, e, &v) || !v || !TWSMGetVertexPoint(v, vp) || !Midpoint(e, &Q)) continue;
+    if (ClosestOnGeom(start.Get(), Q, &onCurve, &offCurve) && offCurve <= kLinear) continue;
     P0 = Tp(vp);
     closed = false;
     break;

@@ -22,7 +22,10 @@ constexpr int kNoChange = 5072;
 int OneToolBoolean(int *tool, int *target, int function, const char *reportName, int version, bool *hasResult,
                    bool merge) {
   if (!tool || !target) return TW_E_INVALIDARG;
-  QZ_BODY_boolean_o_t options = TWBooleanOptions(function, merge, true, tw::kPointTolerance);
+  // Disjoint results are not allowed: this kernel would hand the separate pieces back as bodies
+  // of their own, and a one-tool boolean answers with the target alone, so every piece but the
+  // first would be lost. Refused, they all stay in the target.
+  QZ_BODY_boolean_o_t options = TWBooleanOptions(function, merge, false, tw::kPointTolerance);
   if (version == 2) {
     options.default_tol = 0.0;
     if (hasResult) options.empty_result = QZ_boolean_empty_result_report_c;

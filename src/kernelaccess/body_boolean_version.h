@@ -24,8 +24,9 @@ struct QZ_BODY_identify_facesets_r_s;
 [[nodiscard]] QZ_BODY_boolean_o_t TWBooleanOptions(int function, bool merge, bool allowDisjoint, double defaultTol);
 
 // One-tool boolean with the library's fixed options (merge_imprinted on; off in the no-merge
-// twin). 0 on success with *tool set to 0 (consumed); else the kernel's code or 21653 and *tool
-// left as it was. reportName (optional) names the problem report of the older boolean.
+// twin). 0 on success with *tool set to 0 (consumed) and the target holding the whole result,
+// separate pieces included; else the kernel's code or 21653 and *tool left as it was. reportName
+// (optional) names the problem report of the older boolean.
 [[nodiscard]] int TW_BODY_boolean(int *tool, int *target, int function, const char *reportName, int booleanVersion,
                     bool *hasResult);
 [[nodiscard]] int TW_BODY_boolean_no_merge(int *tool, int *target, int function, const char *reportName, int booleanVersion,

@@ -11,6 +11,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/module_values.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int kDraftAlongDirection = 5;
-constexpr double kTaperTolerance = 1e-6;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -94,7 +94,7 @@ int TaperSide(const TAG_LIST &faces, const TAG_LIST &references, const TWDirecti
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   const int status = TW_QZ_FACE_taper(static_cast<int>(f.size()), f.data(), r.data(), &d, draft->draftAngle,
-                                      kTaperTolerance, &options, tracking.Out(), result.Out());
+                                      tw::kKernelFitTolerance, &options, tracking.Out(), result.Out());
   if (status) return status;
   return result->status == QZ_local_status_ok_c ? 0 : result->status;
 }

@@ -6,6 +6,7 @@
 #include "base/common.h"
 #include "featurecore/crown_arc.h"
 #include "featurecore/whole_body_operations.h"
+#include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
@@ -14,17 +15,12 @@
 #include "moniker/monikers.h"
 
 QZ_BODY_boolean_o_t KrMFromToBooleanOptions(int function) {
-  QZ_BODY_boolean_o_t options = KrMBooleanOptions(function);
-  options.fence = QZ_boolean_fence_none_c;
-  options.check_fa = QZ_boolean_check_fa_yes_c;
-  options.max_tol = 0.0;
-  return options;
+  return KrMBooleanOptions(function);  // no fence, faces checked, no maximum tolerance
 }
 
 QZ_BODY_boolean_o_t KrMFromToFrontCutOptions() {
-  QZ_BODY_boolean_o_t options = KrMFromToBooleanOptions(QZ_boolean_subtract_c);
+  QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_subtract_c, false, true, tw::kPointTolerance);
   options.fence = QZ_boolean_fence_front_c;
-  options.allow_disjoint = QZ_LOGICAL_true;
   return options;
 }
 

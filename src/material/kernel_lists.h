@@ -9,6 +9,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/kernel_wrappers.h"
 
 // The tags an enquiry lists; empty with *status set on failure.
@@ -20,10 +21,7 @@ inline std::vector<int> KrMAskTags(TWKernelListEnquiry enquiry, int entity, int 
 
 // The kernel's default body-boolean options with the function and the library's 1e-5 gap.
 inline QZ_BODY_boolean_o_t KrMBooleanOptions(int function) {
-  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
-  options.function = function;
-  options.default_tol = tw::kPointTolerance;
-  return options;
+  return TWBooleanOptions(function, false, false, tw::kPointTolerance);
 }
 
 // Every face, edge and vertex of the topology by its distance from the point, nearest first

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/common.h"
-#include "featurecore/face_delete_retry.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"
@@ -23,9 +23,7 @@ constexpr int kSewRepair = 24240;
 // Unites the tools into the target in one boolean; 0 or 0x80004005.
 int Unite(int target, const std::vector<int> &tools, bool mergeImprinted) {
   if (tools.empty()) return TW_OK;
-  QZ_BODY_boolean_o_t options;
-  TWInitDefaultBooleanOptions(&options, true);
-  options.merge_imprinted = mergeImprinted ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, mergeImprinted, true, tw::kPointTolerance);
   options.tracking = QZ_LOGICAL_true;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;

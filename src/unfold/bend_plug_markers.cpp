@@ -73,15 +73,6 @@ int TWSMMarkFacesFromTemporaryEdgeMarkers(int body, TAG_LIST *skip) {
   return TW_OK;
 }
 
-int TWSMUnfoldBendPlugs(int bendFace, int piece, int, int, int, unsigned, TWTagPairArray *) {
-  if (TWSMFaceHasBendPlugMarks(bendFace)) return TW_E_FAIL;
-  TAG_LIST faces;
-  if (piece && !query_topology(piece, TWFaceClass, &faces)) return TW_E_FAIL;
-  for (int f : faces.to_vector())
-    if (TWSMFaceHasBendPlugMarks(f)) return TW_E_FAIL;
-  return TW_OK;
-}
-
 namespace {
 
 // The model edges paired with the body's edges, in the body's edge order.

@@ -33,11 +33,6 @@ enum TWSMBendPlugMarker {
 [[nodiscard]] bool TWSMFaceHasBendPlugMarks(int face);
 
 struct TWTagPairArray;
-// Rebuilds the closed-corner plugs of the bend face on its developed piece. 0 when the bend face
-// and the piece carry no plug mark (nothing to rebuild); 0x80004005 otherwise, as the rebuild is
-// not built yet.
-[[nodiscard]] int TWSMUnfoldBendPlugs(int bendFace, int piece, int namingFlag, int namingFeatureId, int unused,
-                        unsigned computeVersion, TWTagPairArray *pairs);
 // 1 when the model edge is a kind-9 plug edge, or becomes one now because it carries no plug
 // kind and a kind-7 model edge paired with an edge of the body shares a vertex with it; 0
 // otherwise (kinds 6 to 8, no such neighbour, a failed query).

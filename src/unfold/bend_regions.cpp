@@ -14,6 +14,7 @@
 #include "base/vector_values.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/bend_plug_markers.h"
+#include "unfold/bend_plug_steps.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"

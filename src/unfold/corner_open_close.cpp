@@ -146,20 +146,3 @@ int TWSMRecloseCornersOfBends(TAG_LIST *bends, int featureType, unsigned compute
   const CornerWalk walk{kOpenedCornerRole, false, true, OppositeOfOpened, CloseCorner, &context};
   return RunCornerWalk(walk, bends, changed);
 }
-
-int TWSMPrepareBendPlugsForRefold(int body, int, int, int) {
-  TAG_LIST faces;
-  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
-  // Rebuilding a plug through the refold is not possible yet: a marked plug stops the rebend.
-  for (int face : faces.to_vector())
-    if (TWSMFaceHasBendPlugMarks(face)) return TW_E_FAIL;
-  return TW_OK;
-}
-
-int TWSMRefoldBendPlugs(int face, int, int, TWTagPairArray *, int, int, unsigned, int, int) {
-  TAG_LIST edges;
-  if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
-  for (int edge : edges.to_vector())
-    if (TWSMIsBendPlugMapCurve(edge)) return TW_E_FAIL;
-  return TW_OK;
-}

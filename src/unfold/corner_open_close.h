@@ -13,11 +13,3 @@ struct TWTagPairArray;
 // Closes again the opened corners (role 10 faces) next to the listed bends and the bends reached
 // across them, extending the list like the opener. 0 or the first negative status.
 [[nodiscard]] int TWSMRecloseCornersOfBends(TAG_LIST *bends, int featureType, unsigned computeVersion, int *changed);
-// Classifies the faces and edges of closed-corner bend plugs of the rebent body so that the
-// corner survives the refold: 0 when the body has no plug marks; 0x80004005 otherwise, until
-// plugs can be refolded.
-[[nodiscard]] int TWSMPrepareBendPlugsForRefold(int body, int plugContext, int namingOwner, int namingFeatureId);
-// Rebuilds the closed-corner bend plugs of the flat face on its refolded piece: 0 when no edge of
-// the face is a plug edge; 0x80004005 otherwise, until plugs can be refolded.
-[[nodiscard]] int TWSMRefoldBendPlugs(int face, int piece, int sheetFace, TWTagPairArray *pairs, int namingFeatureId,
-                                      int featureType, unsigned computeVersion, int namingOwner, int plugContext);

@@ -33,6 +33,22 @@ double TWSMBoundaryWirePrecision(int boundary) {
   return tolerance;
 }
 
+bool TWSMTightenSheetPrecisions(int sheet) {
+  TAG_LIST edges, vertices;
+  if (!query_topology(sheet, TWEdgeClass, &edges) || !query_topology(sheet, TWVertexClass, &vertices)) return false;
+  // The edges first: a vertex cannot come below the edges it bounds. A precision the kernel
+  // cannot lower stays as it was.
+  for (int e : edges.to_vector()) {
+    int state = 0;
+    if (QZ_EDGE_reset_precision(e, &state)) return false;
+  }
+  for (int v : vertices.to_vector()) {
+    int state = 0;
+    if (QZ_VERTEX_reset_precision(v, &state)) return false;
+  }
+  return true;
+}
+
 PartOutcome TWSMDevelopBendFaceLoops(int face, const TWTmat &placement, TWTagPairArray *pairs,
                                      const TWSMLoopSheetStep &prepare, const TWSMLoopSheetDeveloper &develop,
                                      int *flatSheet) {

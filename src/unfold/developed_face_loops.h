@@ -32,3 +32,9 @@ using TWSMLoopSheetDeveloper = std::function<bool(int boundary, int *flat)>;
                                                    const TWSMLoopSheetDeveloper &develop, int *flatSheet);
 // The largest vertex precision of the boundary, at least 1e-6.
 [[nodiscard]] double TWSMBoundaryWirePrecision(int boundary);
+
+// Lowers the precision of each edge and vertex of the sheet to what its geometry needs. A face
+// filled from a wire is first given a span fitted to its edges, whose gap (some 1e-3 on a bend)
+// the kernel keeps in their precisions after the face's own surface is attached; left there, it
+// reaches every wire, offset and thickened edge made from the sheet. False when an enquiry fails.
+[[nodiscard]] bool TWSMTightenSheetPrecisions(int sheet);

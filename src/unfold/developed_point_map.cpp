@@ -117,8 +117,8 @@ int TWSMMapFlatPointOntoDevelopedSurface(const double point[3], const TWFrameSeq
     }
     if (frame < 0) return 1;
   }
-  TWTmat stored, inverse;
-  if (!formed->GetStoredFrame(frame, &stored) || TWMathTmatInverse(stored, &inverse)) return 0;
+  TWTmat carrying, inverse;
+  if (!formed->GetFrame(frame, &carrying) || TWMathTmatInverse(carrying, &inverse)) return 0;
   const TWPoint3 q = TWMathTransformPoint(inverse, TWPointFrom(point));
   if (onLine) {
     TWWrite(q, out);
@@ -138,7 +138,7 @@ int TWSMBuildFlatStripFromFrameSequence(const TWFrameSequence *formed, TWFrameSe
   if (formed->mode == TWFrameModeTriangles) {
     for (int j = 0; j < formed->n; ++j) {
       TWTmat frame;
-      if (!formed->GetStoredFrame(j == 0 ? 0 : 2 * j - 1, &frame)) return 0;
+      if (!formed->GetFrame(j == 0 ? 0 : 2 * j - 1, &frame)) return 0;
       flat->AddRung(TWMathTransformPoint(frame, formed->first.data[j]),
                     TWMathTransformPoint(frame, formed->second.data[j]));
     }

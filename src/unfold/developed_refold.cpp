@@ -14,6 +14,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/map_curves.h"
 #include "unfold/cylinder_refold.h"
+#include "unfold/developed_face_loops.h"
 #include "unfold/developed_point_map.h"
 #include "unfold/edge_curve_unfold.h"
 #include "unfold/kernel_transform.h"
@@ -97,6 +98,7 @@ PartOutcome TWSMRefoldBoundaryOnDevelopedSurface(int sheet, const TWFrameSequenc
   if (!TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{*out, surfaceCopy, edgeMap, &reattached}))
     return finish(TW_E_FAIL);
   if (reattached && QZ_BODY_reverse_orientation(*out)) return finish(TW_E_FAIL);
+  if (!TWSMTightenSheetPrecisions(*out)) return finish(TW_E_FAIL);
   TW_BODY_save_to_file(*out, "aftfilbody");
   return finish(TW_OK);
 }

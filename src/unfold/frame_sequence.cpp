@@ -78,7 +78,11 @@ int TWFrameSequence::BuildTriangles() {
   // A plane square to y: any axis across Z keeps it on x-y; x is the one that is.
   X = TWLength(X) < kNoDirection ? TWVector3{1, 0, 0} : TWUnitVector(X);
   const TWVector3 Y = TWUnitVector(TWCross(Z, X));
-  finalTransform = RigidTmat(TWMathMakeMatrix3(X, Y, Z, 0), TWVector3{0, 0, 0});
+  // The turn is about the first rung's first point, not the origin: the strip's first rung, where
+  // the stationary side joins it, keeps its place (about the origin a rung off it would move by its
+  // distance times the tilt of triangle 0, some 1e-3 on a bend of 257 rungs).
+  const TWTmat turn = RigidTmat(TWMathMakeMatrix3(X, Y, Z, 0), TWVector3{0, 0, 0});
+  finalTransform = RigidTmat(TWMathMakeMatrix3(X, Y, Z, 0), f[0] - TWMathTransformPoint(turn, f[0]));
 
   TWPoint3 firstDev = f[0], secondDev = s[0];
   auto lay = [&](const TWPoint3 &P, const TWPoint3 &Q, const TWPoint3 &V, const TWPoint3 &Pd, const TWPoint3 &Qd) {

@@ -3,7 +3,8 @@
 // the unbend transform of the whole strip. Mode 1 develops facets that meet along hinge lines
 // (even rail indices are rulings, each odd index the hinge between its neighbours); mode 2
 // develops a strip of triangles, triangle 2j = (first[j], second[j], first[j+1]) and
-// 2j + 1 = (first[j+1], second[j], second[j+1]), and lays the result on the x-y plane.
+// 2j + 1 = (first[j+1], second[j], second[j+1]), and turns the result about the first rung's
+// first point until it lies parallel to the x-y plane.
 #pragma once
 
 #include "base/growable_array.h"
@@ -21,7 +22,7 @@ struct TWFrameSequence {
   TWPointArray first;
   TWPointArray second;
   TWVectorArray normals;          // mode 2: the unit normal of each triangle
-  TWTmat finalTransform{};        // mode 2: the developed plane onto the x-y plane
+  TWTmat finalTransform{};        // mode 2: the developed plane turned parallel to x-y, first[0] kept
 
   // Appends one point to each rail.
   void AddRung(const TWPoint3 &a, const TWPoint3 &b);

@@ -9,6 +9,7 @@
 #include "base/query_topology.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
+#include "unfold/bend_plug_steps.h"
 #include "unfold/corner_open_close.h"
 #include "closecorner/pending.h"
 #include "diagnostics/debug_body_save.h"

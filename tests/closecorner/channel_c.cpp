@@ -137,4 +137,26 @@ ChannelC MakeChannelC() {
   return c;
 }
 
+WallArcPieces SplitWallCornerArc(const ChannelC &c) {
+  WallArcPieces pieces;
+  // The second cut goes into whichever piece holds its point.
+  for (double angle : {kPi / 6, kPi / 3}) {
+    QZ_POINT_sf_t sf{{{100, 60 + 4 * std::sin(angle), 4 - 4 * std::cos(angle)}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    if (QZ_POINT_create(&sf, &point)) return pieces;
+    bool cut = false;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, c.wallOuter))
+      if (!cut && QZ_EDGE_imprint_point(e, point, &vertex, &piece) == 0) cut = true;
+    if (!cut) return pieces;
+  }
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, c.wallOuter)) {
+    QZ_BOX_t box{};
+    if (QZ_TOPOL_find_box(e, &box) || std::fabs(box.coord[0] - 100) > 1e-9 || std::fabs(box.coord[3] - 100) > 1e-9)
+      continue;
+    const double low = box.coord[2];  // lowest z: 0 at the base, 4 - 4 cos 30 deg, 4 - 4 cos 60 deg
+    (low < 1e-9 ? pieces.atBase : low < 1 ? pieces.middle : pieces.atWall) = e;
+  }
+  return pieces;
+}
+
 }  // namespace channelc

@@ -22,4 +22,12 @@ struct ChannelC {
 // 0 members when a step fails.
 ChannelC MakeChannelC();
 
+// The wall bend's outer corner arc at x = 100 cut at 30 and 60 degrees from the base into three
+// edges: from the base's corner (100, 60, 0), the middle one, and the one ending at the wall's
+// mold line (100, 64, 4). 0 members when a cut fails.
+struct WallArcPieces {
+  QZ_tag_t atBase = 0, middle = 0, atWall = 0;
+};
+WallArcPieces SplitWallCornerArc(const ChannelC &c);
+
 }  // namespace channelc

@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "contour_test_parts.h"
 #include "contourflange/cf_row_column.h"
+#include "contourflange/chain_corner_closing.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/cf_attribute.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using Point = std::array<double, 3>;
+using cftest::Cylinders;
 using cftest::EdgeBetween;
 using cftest::Tab;
 using kfix::Ask;
@@ -36,6 +38,7 @@ struct ChainRequest {
   int startCode = 76, endEndCode = 76;
   double startValue = 0, endValue = 0;
   int dataModel = 175;
+  double extent = 200;  // the first flange's run
   int version = 8;
   int historyFree = 0;
   TWSMSyncData **sync = nullptr;
@@ -58,7 +61,7 @@ int32_t BuildChain(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t connect, const std:
   const std::vector<int32_t> ids(chain.begin(), chain.end());
   return ZB_api_chained_contour_flange(
       body, profile, connect, ids.data(), static_cast<uint32_t>(ids.size()), r.thickness, r.radius, 0, 2, 1, 0, 0,
-      200, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
+      r.extent, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
       r.startValue, r.endValue, 0, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
 }
 
@@ -85,12 +88,22 @@ TEST(ChainedContourFlange, ChainsRoundTheTabMeasure) {
   const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
   ASSERT_TRUE(front && right);
   ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {right}), kBuilt);
-  EXPECT_NEAR(kfix::Volume(tab), 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3, 87.25);
-  // The walls meet in the plane x + y = 25.
+  // Tab less the strips under the bends, walls to the mitre at their mid-thickness, and bends
+  // (3 pi of section) cut by the same plane: each is as long as at its section's centroid,
+  // 56 / (9 pi) from the axis. Bends ending square at the corner miss the wedge outside it.
+  const double mitred = 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3;
+  EXPECT_NEAR(kfix::Volume(tab), mitred, 1e-9 * mitred);
+  // The walls and bends meet in the plane x + y = 25.
   for (const Point &p : {Point{102, -77, 40}, Point{100, -75, 40}}) EXPECT_TRUE(HasVertexAt(tab, p));
   const QZ_BOX_t box = ktest::Box(tab);
+  EXPECT_NEAR(box.coord[0], -100, 1e-7);
+  EXPECT_NEAR(box.coord[1], -77, 1e-7);
   EXPECT_NEAR(box.coord[3], 102, 1e-7);
   EXPECT_NEAR(box.coord[4], 75, 1e-7);
+  EXPECT_NEAR(box.coord[5], 40, 1e-7);
+  // Tab top and bottom, each wall's two faces, the walls' one top, each bend's two cylinders and
+  // the two open ends: no face is left at the corner.
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 13u);
 }
 
 // A chain of the connect edge alone (the host lists it as the chain) takes the caller's end
@@ -112,7 +125,10 @@ TEST(ChainedContourFlange, RingOfFourTopEdges) {
                                       EdgeBetween(tab, {-100, -75, 2}, {-100, 75, 2})};
   ASSERT_TRUE(front && rest[0] && rest[1] && rest[2]);
   ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, rest), kBuilt);
-  EXPECT_NEAR(kfix::Volume(tab), 114803.88, 114.8);
+  // Tab 196 x 146 inside the bends, walls 202 and 152 long at mid-thickness, bends mitred at
+  // both ends.
+  const double ring = 57232 + 2 * (14544 + 10944) + 2052 * M_PI + 448.0 / 3;
+  EXPECT_NEAR(kfix::Volume(tab), ring, 1e-9 * ring);
   for (const Point &p : {Point{102, -77, 40}, Point{-102, -77, 40}, Point{102, 77, 40}, Point{-102, 77, 40}})
     EXPECT_TRUE(HasVertexAt(tab, p));
 }
@@ -200,20 +216,101 @@ TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
   }
 }
 
-// Until the corners between the flanges can be closed, a chain that asks for it is refused and
-// the tab left as it was.
-TEST(ChainedContourFlange, CornerClosingIsRefusedWithThePartUnchanged) {
-  const QZ_tag_t tab = Tab();
-  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
-  const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
-  ASSERT_TRUE(Tokenize({front, right}));
-  const QZ_tag_t profile = StandingProfile({-100, -75, 2});
-  const snap::Part before = snap::Take(tab);
-  ChainRequest r;
-  r.tokenize = false;
-  r.dataModel = 177;
-  EXPECT_EQ(BuildChain(tab, profile, front, {right}, r), kRefused);
-  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+// The front edge split at x = -30 and x = 30 (a host's imprinted points).
+std::array<QZ_tag_t, 3> SplitFrontEdge(QZ_tag_t tab) {
+  for (const double x : {-30.0, 30.0}) {
+    const QZ_tag_t edge = EdgeBetween(tab, {x < 0 ? -100 : -30, -75, 2}, {100, -75, 2});
+    const QZ_POINT_sf_t sf{{{x, -75, 2}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    if (!edge || QZ_POINT_create(&sf, &point) != 0 || QZ_EDGE_imprint_point(edge, point, &vertex, &piece) != 0)
+      return {};
+  }
+  return {EdgeBetween(tab, {-100, -75, 2}, {-30, -75, 2}), EdgeBetween(tab, {-30, -75, 2}, {30, -75, 2}),
+          EdgeBetween(tab, {30, -75, 2}, {100, -75, 2})};
+}
+
+// A chain that runs straight on over the split edge is one flange with one cylindrical bend,
+// whatever run the host gives the first flange: no mitre, no joint, the plain flange's volume.
+TEST(ChainedContourFlange, StraightRunIsOneFlange) {
+  for (const double extent : {70.0, 200.0}) {
+    SCOPED_TRACE(extent);
+    const QZ_tag_t tab = Tab();
+    const auto [left, middle, right] = SplitFrontEdge(tab);
+    ASSERT_TRUE(left && middle && right);
+    ChainRequest r;
+    r.extent = extent;
+    ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), left, {middle, right}, r), kBuilt);
+    const double plain = 73600 + 600 * M_PI;
+    EXPECT_NEAR(kfix::Volume(tab), plain, 1e-9 * plain);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 10u);
+    EXPECT_EQ(Cylinders(tab).size(), 2u);
+    kfix::ExpectValid(tab);
+  }
+}
+
+// A straight run that ends in a turn, first or later in the chain, is mitred at the turn as the
+// unsplit edge is: the two-edge chain's volume and faces.
+TEST(ChainedContourFlange, StraightRunsIntoATurnMeasureAsTheUnsplitEdges) {
+  for (const bool splitFront : {true, false}) {
+    SCOPED_TRACE(splitFront ? "front split" : "side split");
+    const QZ_tag_t tab = Tab();
+    QZ_tag_t connect = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    std::vector<QZ_tag_t> rest;
+    if (splitFront) {
+      const auto [left, middle, right] = SplitFrontEdge(tab);
+      connect = left;
+      rest = {middle, right, EdgeBetween(tab, {100, -75, 2}, {100, 75, 2})};
+    } else {
+      const QZ_tag_t side = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+      const QZ_POINT_sf_t sf{{{100, 0, 2}}};
+      QZ_tag_t point = 0, vertex = 0, piece = 0;
+      ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+      ASSERT_EQ(QZ_EDGE_imprint_point(side, point, &vertex, &piece), 0);
+      rest = {EdgeBetween(tab, {100, -75, 2}, {100, 0, 2}), EdgeBetween(tab, {100, 0, 2}, {100, 75, 2})};
+    }
+    for (QZ_tag_t e : rest) ASSERT_TRUE(e);
+    ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), connect, rest), kBuilt);
+    const double mitred = 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3;
+    EXPECT_NEAR(kfix::Volume(tab), mitred, 1e-9 * mitred);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 13u);
+    for (const Point &p : {Point{102, -77, 40}, Point{100, -75, 40}}) EXPECT_TRUE(HasVertexAt(tab, p));
+    kfix::ExpectValid(tab);
+  }
+}
+
+// Asking for closed corners (177 mitred, 178 relieved, with a relief too small to cut taken as a
+// mitre) builds the chain: its mitred joints already meet, so no corner edge is left between the
+// new flanges and the part measures as the plain chain.
+TEST(ChainedContourFlange, CornerClosingOfMitredJointsLeavesThemAsTheyMeet) {
+  for (const int code : {177, 178}) {
+    SCOPED_TRACE(code);
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+    ChainRequest r;
+    r.dataModel = code;
+    ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {right}, r), kBuilt);
+    const double mitred = 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3;
+    EXPECT_NEAR(kfix::Volume(tab), mitred, 1e-9 * mitred);
+    kfix::ExpectValid(tab);
+  }
+}
+
+TEST(ChainedContourFlange, CornerTreatmentOfTheDataModelCode) {
+  const struct {
+    int code;
+    double size;
+    int treatment;
+  } cases[] = {{177, 3, 106}, {178, 3, 107}, {178, 1e-6, 107}, {178, 5e-7, 106}, {176, 3, 105}, {0, 0, 105}};
+  for (const auto &c : cases) EXPECT_EQ(TWSMChainCornerTreatment(c.code, c.size), c.treatment) << c.code << " " << c.size;
+  int body = static_cast<int>(Tab());
+  const double size = 3, nan = std::nan("");
+  EXPECT_EQ(TWSMCloseChainCorners(0, nullptr, 2, 177, &size, 0, 25, 8), TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMCloseChainCorners(0, &body, 2, 177, nullptr, 0, 25, 8), TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMCloseChainCorners(0, &body, 2, 177, &nan, 0, 25, 8), TW_E_INVALIDARG);
+  // A part without new flanges has no corner to close.
+  EXPECT_EQ(TWSMCloseChainCorners(0, &body, 2, 177, &size, 0, 25, 8), TW_OK);
+  EXPECT_NEAR(kfix::Volume(body), 60000, 1e-9);
 }
 
 TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {

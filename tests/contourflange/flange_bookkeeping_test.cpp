@@ -11,9 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "base/common.h"
+#include "contourflange/chained_flange_naming.h"
 #include "contourflange/new_bend_factor.h"
 #include "contourflange/profile_checks.h"
 #include "kernel_fixtures.h"
+#include "moniker/moniker_table.h"
+#include "moniker/monikers.h"
 #include "os/os.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/temp_index_attribute.h"
@@ -101,6 +105,53 @@ TEST(FlangeBookkeeping, FindIntervalReportStaysInThePrivateFolder) {
   EXPECT_TRUE(TWOsFileExists(body.c_str()));
   for (const std::string &path : {report, script, body}) TWOsDeleteFile(path.c_str());
   EXPECT_EQ(TWSMWriteFindIntervalReport(0), static_cast<int>(0x80004005));
+}
+
+// The chained flange's bind data: four caller words (kind 2) or the name pairs of a source
+// (kind 1: -1 and each pair's second value), always after the source's moniker-table value.
+TEST(FlangeBookkeeping, ChainedContourBindData) {
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, block);
+  const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, block).front();
+  int32_t id = static_cast<int32_t>(edge), token = 77;
+  ASSERT_EQ(ZB_api_TokenizeEntities(&id, 1, &token, 0), 0);
+  ASSERT_EQ(KrMSetTopCapAttribute(0, static_cast<int>(faces[2]), 5, static_cast<int>(block)), 0);
+  const auto request = [&](int entity, int kind, int source, int pairSource) {
+    return TWSMChainBindRequest{.namingOwner = 0,
+                                .entity = entity,
+                                .namingTag = 0,
+                                .body = static_cast<int>(block),
+                                .words = {2, 203, 8, 9},
+                                .source = source,
+                                .kind = kind,
+                                .pairSource = pairSource};
+  };
+  const int e = static_cast<int>(edge);
+  KrMMonikerName capName{};
+  ASSERT_EQ(KrMGetMoniker(static_cast<int>(faces[2]), &capName), 0);
+  const struct {
+    int face, kind, pairSource;
+    std::vector<int> words;
+  } cases[] = {{static_cast<int>(faces[0]), kTWSMChainBindWords, 0, {1, 2, 77, 2, 203, 8, 9}},
+               {static_cast<int>(faces[1]), kTWSMChainBindPairs, static_cast<int>(faces[2]), {1, 1, 77, 1, -1, capName.value}},
+               {static_cast<int>(faces[3]), kTWSMChainBindPairs, static_cast<int>(faces[4]), {1, 1, 77, 0}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_EQ(TWSMRegisterChainedContourBindData(request(c.face, c.kind, e, c.pairSource)), 0);
+    std::vector<KrMBindDataRecord> records;
+    ASSERT_EQ(KrMGetBindData(c.face, &records), 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].bindFunction, "KrMChainedContourFlangeBpFun");
+    EXPECT_EQ(records[0].words, c.words);
+  }
+  // Refusals, and a null source that files nothing.
+  const int face5 = static_cast<int>(faces[5]);
+  EXPECT_EQ(TWSMRegisterChainedContourBindData(request(0, kTWSMChainBindWords, e, 0)), TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMRegisterChainedContourBindData(request(face5, 7, e, 0)), TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMRegisterChainedContourBindData(request(face5, kTWSMChainBindPairs, e, 0)), TW_E_FAIL);
+  EXPECT_EQ(TWSMRegisterChainedContourBindData(request(face5, kTWSMChainBindWords, face5, 0)), TW_E_FAIL);
+  EXPECT_EQ(TWSMRegisterChainedContourBindData(request(face5, kTWSMChainBindWords, 0, 0)), 0);
+  EXPECT_FALSE(KrMHasMoniker(face5));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
+#include "flange/relief_recognition.h"
+#include "relief_fixtures.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -86,4 +88,45 @@ TEST(HemDataModel, ANullRecordFails) {
   EXPECT_EQ(TWSMGenerateGRLDataModel(none, none, 44, 56, 0, 0, 150, 1, nullptr), static_cast<int>(0x80004005u));
 }
 
+TEST(HemDataModel, AReliefIsRecordedUpToItsGivenSize) {
+  // A flange standing on the tab with rectangular reliefs 2 wide and 1 deep at both ends of its
+  // bend: the first bend of the chain records them while they are no wider and no deeper than
+  // given (to 1e-8), and not once they measure 2e-8 over.
+  relieftest::FlangedTab t = relieftest::MakeFlangedTab(20, 180, 51, 2.0, 1.0);
+  int count = 0, kind = 0, ends[2], fars[2], walls[2];
+  double depth = 0, width = 0;
+  ASSERT_EQ(TWSMGetBendReliefInfo(t.outerBend, &count, &kind, &depth, &width, ends, fars, walls), 0);
+  ASSERT_EQ(count, 2);
+  ASSERT_EQ(kind, 51);
+  ASSERT_NEAR(width, 2, 1e-12);
+  ASSERT_NEAR(depth, 1, 1e-12);
+  TAG_LIST bases, added;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) {
+    if (!TWSMHasSMLayerFaceAttribute(f, nullptr)) continue;
+    const QZ_BOX_t box = ktest::Box(f);
+    const bool tabFace = box.coord[3] - box.coord[0] > 199 && box.coord[4] - box.coord[1] > 149;
+    (tabFace ? bases : added).add(f);
+  }
+  ASSERT_EQ(bases.count(), 2);
+  struct Case {
+    const char *name;
+    int type;
+    double width, depth;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"exactly the measured size", 51, width, depth, 2},
+      {"given wider and deeper: the test is one-sided", 51, width + 1, depth + 1, 2},
+      {"relief 2e-8 wider than given", 51, width - 2e-8, depth, 0},
+      {"relief 2e-8 deeper than given", 51, width, depth - 2e-8, 0},
+      {"another relief type", 52, width, depth, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    TWSMSyncData data;
+    ASSERT_EQ(TWSMGenerateGRLDataModel(bases, added, k.type, 56, k.width, k.depth, 150, 1, &data), 0);
+    ASSERT_EQ(data.plateTriples.size(), 1u);
+    EXPECT_EQ(data.plateTriples.begin()->records.size(), k.records);
+  }
+}
 }  // namespace

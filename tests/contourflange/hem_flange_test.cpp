@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/query_topology.h"
 #include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -21,6 +22,7 @@
 #include "contourflange/hem_ends.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "tinsmith/zb_api.h"
@@ -164,25 +166,29 @@ TEST(HemFlange, CurlsAndLoopsMeasure) {
   // A curl (211) of radius 3 through a quarter turn: the band of radii 3 to 5 about (y -75, z 5).
   // A loop (213), R 2, offset 1, a quarter turn: a reverse arc of radius T + e = 3 about
   // (y -75, z -1) through acos(3/5), band 1 to 3, then R 2 about (y -79, z 2), band 2 to 4.
+  // Swept a half turn, the second band ends square across the same diameter it started on.
   struct Case {
     const char *name;
     Hem hem;
     double volume, yMin, zMin, zMax;
   };
-  const double pi = M_PI, loop = 200 * (4 * std::acos(0.6) + 3 * pi);
+  const double pi = M_PI, loop = 200 * (4 * std::acos(0.6) + 3 * pi), halfTurn = 200 * (4 * std::acos(0.6) + 6 * pi);
   const Case cases[] = {
       {"curl", Hem{.type = 211, .radius = 3, .first = 0, .sweep = pi / 2}, 60000 + 800 * pi, -80, 0, 5},
       {"loop", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2}, 60000 + loop, -81.4, -2, 2},
       // Setback mode 2 takes R + sqrt(5^2 - 3^2) = 6 off the side.
       {"loop set back", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi / 2, .setback = 2},
        60000 - 2400 + loop, -75.4, -2, 2},
+      {"loop, half turn", Hem{.type = 213, .radius = 2, .first = 0, .offset = 1, .sweep = pi}, 60000 + halfTurn, -83,
+       -2, 4.4},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     const QZ_tag_t tab = Tab();
     ASSERT_EQ(Build(tab, {TopEdge(tab)}, k.hem), kBuilt);
     kfix::ExpectValid(tab);
-    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-9 * k.volume);
     const QZ_BOX_t box = ktest::Box(tab);
     EXPECT_NEAR(box.coord[1], k.yMin, 1e-7);
     EXPECT_NEAR(box.coord[2], k.zMin, 1e-7);
@@ -362,6 +368,33 @@ TEST(HemFlange, HistoryFreeFailuresTellTheHost) {
   }
 }
 
+TEST(HemFlange, HistoryFreeGroupStatusesBecomeHostMessages) {
+  // No hem on a tab ends in the builders' refusal 0x807B0089, so its message is checked on the
+  // entry's answer for a group alone.
+  constexpr int kRefusal = static_cast<int>(0x807B0089u), kFail = static_cast<int>(0x80004005u);
+  struct Case {
+    const char *name;
+    int status;
+    int messageAfterGroup;  // as the group left it; 0 before the group ran
+    int answer, message;
+  };
+  const Case cases[] = {
+      {"the builders' refusal", kRefusal, 0, kRefusal, 1130},
+      {"the refusal overrides a message the group set", kRefusal, 959, kRefusal, 1130},
+      {"another failure", kFail, 0, kFail, 56},
+      {"a failure that set its message keeps it", kFail, 959, kFail, 959},
+      {"a message set on success is a failure", 0, 777, kFail, 777},
+      {"success", 0, 0, 0, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    int message = k.messageAfterGroup;
+    EXPECT_EQ(TWSMHemGroupOutcome(k.status, 0, &message), k.answer);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(TWSMHemGroupOutcome(k.status, 0, nullptr), k.answer == kRefusal ? kRefusal : k.status < 0 ? kFail : 0);
+  }
+}
+
 TEST(HemFlange, HistoryFreeHemsOnTwoSeparateEdges) {
   // The front and back top edges are two groups: each is hemmed, its new layer faces get their
   // row and column attributes, and one record holds both hems' folds.
@@ -430,6 +463,129 @@ TEST(HemFlange, SideFacesMoveBackAndAreNamedByTheChainStart) {
     EXPECT_EQ(w[2], 2);
     EXPECT_EQ(w[3], code);
   }
+}
+
+bool HasVertexAt(QZ_tag_t body, double x, double y, double z) {
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t b = ktest::Box(v);
+    if (std::fabs(b.coord[0] - x) < 1e-7 && std::fabs(b.coord[1] - y) < 1e-7 && std::fabs(b.coord[2] - z) < 1e-7)
+      return true;
+  }
+  return false;
+}
+
+TEST(HemFlange, AChainOfTwoEdgesMeetsInTheBisectingPlane) {
+  // The front (y = -75) and right (x = 100) top edges, listed either way round: both open hems
+  // run to the corner and meet in the plane x + y = 25. Along the side faces they are 200 and
+  // 150 long, 350 (6 pi + 40); each return loses a 20 x 20 triangle (400 of volume) and each
+  // curl gains the moment of its section about its side face, 112/3: 73200 + 2100 pi + 224/3.
+  // History-free, the chain is one group: one record, a plate triple per fold.
+  const double volume = 73200 + 2100 * M_PI + 224.0 / 3;
+  struct Case {
+    const char *name;
+    bool frontFirst, historyFree;
+  };
+  for (const Case &k : {Case{"front edge first", true, false}, Case{"right edge first", false, false},
+                        Case{"history-free", true, true}}) {
+    SCOPED_TRACE(k.name);
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t front = TopEdge(tab);
+    const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+    std::vector<int32_t> ids{static_cast<int32_t>(front), static_cast<int32_t>(right)}, tokens{500, 501};
+    ASSERT_EQ(ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0), 0);
+    if (!k.frontFirst) std::swap(ids[0], ids[1]);
+    if (k.historyFree) {
+      const Hem h;
+      int32_t message = 0;
+      TWSMSyncData *sync = nullptr;
+      ASSERT_EQ(ZB_api_CreateHemFlange(tab, ids.data(), 2, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                       h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue,
+                                       0, 0.5, h.version, &message, 1, &sync),
+                kBuilt);
+      ASSERT_NE(sync, nullptr);
+      EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 150);
+      EXPECT_EQ(sync->plateTriples.size(), 2u);
+      ZBFreeSyncData(&sync);
+    } else {
+      ASSERT_EQ(Build(tab, ids, Hem{}), kBuilt);
+    }
+    kfix::ExpectValid(tab);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
+    EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
+    const QZ_BOX_t box = ktest::Box(tab);
+    const double expected[6] = {-100, -79, 0, 104, 75, 8};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-9) << i;
+    // The returns' inner and outer corners lie on the plane, 20 in from the side faces.
+    EXPECT_TRUE(HasVertexAt(tab, 80, -55, 6));
+    EXPECT_TRUE(HasVertexAt(tab, 80, -55, 8));
+  }
+}
+
+TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
+  // A tab with its front right corner cut off (x 90 -> 100, y -75 -> -65): the front edge is
+  // hemmed first, so its fold's mold edge runs along x into the end of the corner's top edge at
+  // 45 degrees. Hemming that edge with a setback reads the surroundings of both its ends: the
+  // slanted mold edge (|t . d| = 0.71 > 0.1) refuses the relief, the free end needs none.
+  kbt::PolygonSheet outline =
+      kbt::MakePolygonSheet({{-100, -75, 0}, {90, -75, 0}, {100, -65, 0}, {100, 75, 0}, {-100, 75, 0}});
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(outline.face, QZ_LOGICAL_false, nullptr), 0);
+  const QZ_tag_t tab = outline.sheet;
+  ASSERT_EQ(ZB_api_create_tab(tab, 0, 0, 1, 2, 1), 0);
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {90, -75, 2});
+  const QZ_tag_t corner = EdgeBetween(tab, {90, -75, 2}, {100, -65, 2});
+  ASSERT_TRUE(front && corner);
+  ASSERT_EQ(Build(tab, {front}, Hem{}), kBuilt);
+  EXPECT_NEAR(kfix::Volume(tab), 59900 + 190 * (6 * M_PI + 40), 1e-9 * 71081);
+
+  const snap::Part before = snap::Take(tab);
+  int32_t message = 0;
+  Hem h;
+  h.setback = 1;
+  EXPECT_EQ(Build(tab, {corner}, h, &message), kRefused);
+  EXPECT_EQ(message, 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+
+  QZ_tag_t ends[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(corner, ends), 0);
+  for (QZ_tag_t end : ends) {
+    double p[3];
+    ASSERT_EQ(TWGetVertexPoint(end, p), 0);
+    const bool slanted = p[0] < 95;
+    SCOPED_TRACE(slanted ? "end at the mold edge" : "free end");
+    const int refused = slanted ? static_cast<int>(0x80004005u) : 0;
+    EXPECT_EQ(TWSMCheckHemEndMoldEdges(static_cast<int>(corner), static_cast<int>(end)), refused);
+    int vertex = end;
+    TAG_LIST made;
+    const TWSMHemEndReliefRequest relief{.endEdge = static_cast<int>(corner),
+                                         .endVertex = &vertex,
+                                         .reliefType = 44,
+                                         .reliefWidth = 0,
+                                         .reliefDepth = 0,
+                                         .setback = 4,
+                                         .namingContext = 0,
+                                         .startFlag = slanted ? 1 : 0,
+                                         .featureType = 150,
+                                         .computeVersion = 8,
+                                         .reliefBodies = &made};
+    EXPECT_EQ(TWSMCutHemChainEndRelief(relief), refused);
+    EXPECT_EQ(vertex, static_cast<int>(end));
+  }
+  EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+
+  // On the plain tab the front hem's mold edge meets the right edge square: no refusal there.
+  const QZ_tag_t plain = Tab();
+  ASSERT_EQ(Build(plain, {TopEdge(plain)}, Hem{}), kBuilt);
+  const QZ_tag_t right = EdgeBetween(plain, {100, -75, 2}, {100, 75, 2});
+  QZ_tag_t rightEnds[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(right, rightEnds), 0);
+  int moldEdges = 0;
+  for (QZ_tag_t end : rightEnds) {
+    EXPECT_EQ(TWSMCheckHemEndMoldEdges(static_cast<int>(right), static_cast<int>(end)), 0);
+    TAG_LIST atEnd;
+    ASSERT_TRUE(query_topology(static_cast<int>(end), TWEdgeClass, &atEnd));
+    for (int e : atEnd.to_vector()) moldEdges += e && TWSMIsMoldEdge(e) ? 1 : 0;
+  }
+  EXPECT_EQ(moldEdges, 1);  // the front fold's, at the right edge's front end
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "base/common.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/body_boolean_version.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ TEST_F(BooleanWithRetry, WithoutRetryRunsOnceAndMakesNoMark) {
 }
 
 TEST_F(BooleanWithRetry, FailedFirstAttemptIsRolledBackAndRetriedOnACopyOfTheOptions) {
-  QZ_BODY_boolean_o_t options;
-  TWInitDefaultBooleanOptions(&options, false);
+  QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, false, false, tw::kPointTolerance);
   QZ_BODY_boolean_o_t before = options;
   // A mark the caller held before: replaced and deleted.
   QZ_tag_t partition = 0, oldMark = 0;

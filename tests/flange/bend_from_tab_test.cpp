@@ -148,13 +148,19 @@ std::vector<Read> BendFaces(QZ_tag_t body, int side) {
 }
 
 // Three strip faces folded a quarter turn at R 2: each side's bend faces share one id and carry
-// the neutral factor the strip's width gives, whatever the caller passed.
+// the neutral factor the strip's width gives, whatever the caller passed. The web's side along
+// the bend is then three edges; the web still follows the bend down: the tab, the quarter ring
+// of radii 1 and 2, 20 long, and the web (30 - 10 - w) x 20 x 1, as with one strip face.
 TEST(BendFromTab, ThreeStripFacesFoldedIntoOneBend) {
   StripPlate p = MakeStripPlate(3);
   ASSERT_TRUE(p.tab && p.web && p.tabTwin && p.webTwin);
   std::vector<int> strips(p.strips.begin(), p.strips.end());
   ASSERT_EQ(TWSMCreateBendFromTab(p.body, p.tab, 3, strips.data(), 2, kPi / 2, 0.33, 1, 0, 0, 0), 0);
   kfix::ExpectValid(p.body);
+  EXPECT_NEAR(kfix::Volume(p.body), 200 + 15 * kPi + 20 * (20 - kStrip), 1e-8);
+  const QZ_BOX_t box = ktest::Box(p.body);
+  EXPECT_NEAR(box.coord[2], -1 - (20 - kStrip), 1e-6);  // the web's far end, straight below the bend
+  EXPECT_NEAR(box.coord[3], 12, 1e-6);  // boxes carry the kernel's 1e-7 margin
   const std::vector<Read> outer = BendFaces(p.body, 0x4), inner = BendFaces(p.body, 0x2);
   ASSERT_EQ(outer.size(), 3u);
   ASSERT_EQ(inner.size(), 3u);

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <utility>
 
+#include "bendedit/pending.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "relief_fixtures.h"
+#include "sheetmetal/other_layer_faces.h"
 
 namespace {
 
@@ -111,14 +113,109 @@ TEST(BendUtilities, ThicknessSheetAtTheMoldEdge) {
   relieftest::Delete(t);
 }
 
-// The sheet region is found by bend editing; until it answers, the removal fails and the part
-// stays as it was.
-TEST(BendUtilities, FaceRegionRemovalWaitsForTheRegion) {
-  FlangedTab t = MakeFlangedTab(0, 200);
-  const snap::Part before = snap::Take(t.body);
-  EXPECT_EQ(TWSMRemoveFaceRegion(t.body, t.outerBend, true), static_cast<int>(0x80004005));
-  EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "");
-  relieftest::Delete(t);
+// The side faces x = 0 and x = 200 of the flanged tab cut across the thickness at the bend's two
+// mold lines (y = 4 on the tab side, z = 4 on the flange side), so that every slab of the sheet
+// ends at a chain of edges across the thickness.
+void CutSidesAtTheMoldLines(QZ_tag_t body) {
+  for (double x : {0.0, 200.0}) {
+    kbt::Imprint(kbt::FaceAt(body, 0, x), kbt::Line(x, 4, 0, 0, 0, 1), 0, 2);
+    for (QZ_tag_t f : kbt::FacesAt(body, 0, x))
+      if (ktest::Box(f).coord[5] > 10) kbt::Imprint(f, kbt::Line(x, 0, 4, 0, 1, 0), 0, 2);
+  }
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 14u);
+}
+
+// Each slab of the cut tab comes out whole: the face, its twin and the side and end faces
+// between them; the body keeps the rest, valid, with a plain face closing the cut.
+TEST(BendUtilities, FaceRegionRemoval) {
+  struct Case {
+    const char *what;
+    int axis;          // the face: the plane coordinate[axis] == value, or the outer bend
+    double value;
+    int slabFaces;
+    double removed;    // the slab's volume
+    size_t facesAfter;
+  } cases[] = {
+      {"flange: 200 x 2 x 26 above the bend", 1, 0.0, 5, 200 * 2 * 26, 10},
+      {"bend: a quarter ring of radii 2 and 4, 200 long", -1, 0, 4, 200 * kPi / 4 * (16 - 4), 12},
+      {"tab: 200 x 146 x 2 beyond the bend", 2, 0.0, 5, 200 * 146 * 2, 10},
+  };
+  for (const Case &c : cases) {
+    FlangedTab t = MakeFlangedTab(0, 200);
+    CutSidesAtTheMoldLines(t.body);
+    const QZ_tag_t face = c.axis < 0 ? t.outerBend : kbt::FaceAt(t.body, c.axis, c.value);
+    int twin = 0;
+    ASSERT_EQ(TWSMFindCorrespondingFaceOnOtherLayer(face, &twin), 0) << c.what;
+    TAG_LIST slab;
+    slab.add(12345);  // emptied first
+    ASSERT_EQ(TWSMCollectSlabFacesOfFace(face, &slab), 0) << c.what;
+    EXPECT_EQ(slab.valid_count(), c.slabFaces) << c.what;
+    EXPECT_EQ(slab[0], face) << c.what;
+    EXPECT_GE(slab.find(twin), 0) << c.what;
+    EXPECT_EQ(slab.find(12345), -1) << c.what;
+
+    const double before = kfix::Volume(t.body);
+    ASSERT_EQ(TWSMRemoveFaceRegion(t.body, face, true), 0) << c.what;
+    EXPECT_NEAR(kfix::Volume(t.body), before - c.removed, 1e-8) << c.what;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, t.body).size(), c.facesAfter) << c.what;
+    for (int f : slab.to_vector()) EXPECT_FALSE(kfix::Alive(f)) << c.what << " " << f;
+    kfix::ExpectValid(t.body);
+    relieftest::Delete(t);
+  }
+}
+
+// The subtraction is tried again in the body's partition when the kernel says the tool lies in
+// another; any other refusal fails the removal and leaves the part as it was.
+TEST(BendUtilities, FaceRegionRemovalSubtraction) {
+  for (const QZ_error_t refusal : {QZ_ERROR_different_partitions, QZ_ERROR_modelling_failure}) {
+    FlangedTab t = MakeFlangedTab(0, 200);
+    CutSidesAtTheMoldLines(t.body);
+    const snap::Part before = snap::Take(t.body);
+    const double volume = kfix::Volume(t.body);
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2", refusal), 0);
+    const int status = TWSMRemoveFaceRegion(t.body, kbt::FaceAt(t.body, 1, 0.0), false);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    if (refusal == QZ_ERROR_different_partitions) {
+      EXPECT_EQ(status, 0);
+      EXPECT_NEAR(kfix::Volume(t.body), volume - 200 * 2 * 26, 1e-8);
+      kfix::ExpectValid(t.body);
+    } else {
+      EXPECT_EQ(status, static_cast<int>(0x80004005));
+      EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "");
+    }
+    relieftest::Delete(t);
+  }
+}
+
+// A slab that cannot be bounded or measured is not removed, and the part stays as it was: the
+// uncut tab's side faces run on from the tab through the bend into the flange, so no chain
+// crosses the thickness at the mold lines; a face whose twin lost its attribute has no thickness
+// (the slab search answers 1 and leaves the list alone).
+TEST(BendUtilities, FaceRegionRemovalRefused) {
+  {
+    FlangedTab t = MakeFlangedTab(0, 200);
+    const snap::Part before = snap::Take(t.body);
+    TAG_LIST slab;
+    EXPECT_EQ(TWSMCollectSlabFacesOfFace(t.outerBend, &slab), static_cast<int>(0x80004005));
+    EXPECT_EQ(TWSMRemoveFaceRegion(t.body, t.outerBend, true), static_cast<int>(0x80004005));
+    EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "");
+    relieftest::Delete(t);
+  }
+  {
+    FlangedTab t = MakeFlangedTab(0, 200);
+    CutSidesAtTheMoldLines(t.body);
+    ASSERT_NE(TWSMDeleteSMFABAttribute(kbt::FaceAt(t.body, 2, 2.0)), 0);
+    const snap::Part before = snap::Take(t.body);
+    const QZ_tag_t bottom = kbt::FaceAt(t.body, 2, 0.0);
+    TAG_LIST slab;
+    slab.add(12345);
+    EXPECT_EQ(TWSMCollectSlabFacesOfFace(bottom, &slab), 1);
+    EXPECT_EQ(slab.valid_count(), 1);
+    EXPECT_EQ(slab[0], 12345);
+    EXPECT_EQ(TWSMRemoveFaceRegion(t.body, bottom, true), static_cast<int>(0x80004005));
+    EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "");
+    relieftest::Delete(t);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,44 @@ TEST_F(BodyBoolean, SubtractByEitherVersionConsumesTheTool) {
   }
 }
 
+// A result in separate pieces stays whole in the target, by either boolean, merged or not: a
+// subtraction that parts the block in two and a union of two blocks apart. No piece is left
+// behind as a body of its own.
+TEST(BodyBooleanPieces, EveryPieceStaysInTheTarget) {
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const struct {
+    const char *name;
+    int function;
+    double toolX, toolY, toolZ;  // the tool block's size, set off along x by 20 when apart
+    bool apart;
+    double volume;
+  } rows[] = {
+      // The slab stands out of the block on every other side, so it cuts clean through.
+      {"slab parts the block", QZ_boolean_subtract_c, 2, 20, 20, false, 10 * 10 * 10 - 2 * 10 * 10},
+      {"block apart united", QZ_boolean_unite_c, 10, 20, 5, true, 10 * 10 * 10 + 10 * 20 * 5},
+  };
+  for (const auto &r : rows)
+    for (int version : {1, 2})
+      for (bool merge : {true, false}) {
+        SCOPED_TRACE(testing::Message() << r.name << ", version " << version << (merge ? "" : ", no merge"));
+        const size_t bodiesBefore = kfix::Ask(QZ_PARTITION_ask_bodies, partition).size();
+        int target = kbt::Block(10, 10, 10, 0, 0, 0);
+        const int targetTag = target;
+        int tool = kbt::Block(r.toolX, r.toolY, r.toolZ, r.apart ? 20 : 0, 0, r.apart ? 0 : -5);
+        const int status = merge ? TW_BODY_boolean(&tool, &target, r.function, nullptr, version, nullptr)
+                                 : TW_BODY_boolean_no_merge(&tool, &target, r.function, nullptr, version, nullptr);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(tool, 0);
+        EXPECT_EQ(target, targetTag);
+        EXPECT_NEAR(kfix::Volume(target), r.volume, 1e-9);
+        EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, target).size(), 12u);
+        kfix::ExpectValid(target);
+        EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size(), bodiesBefore + 1);
+        QZ_ENTITY_delete(1, &target);
+      }
+}
+
 TEST_F(BodyBoolean, NewerBooleanStatusesAndCodes) {
   const struct {
     const char *armed;

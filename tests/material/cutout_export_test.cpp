@@ -207,6 +207,24 @@ TEST_F(Cutout, SecondaryTabFromClosedProfile) {
   EXPECT_FALSE(Alive(profile));
 }
 
+// A tab drawn apart from the plate is still added: the part keeps the plate and the tab, and no
+// piece is left beside it.
+TEST_F(Cutout, SecondaryTabApartFromThePlateStaysInThePart) {
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const size_t bodiesBefore = Ask(QZ_PARTITION_ask_bodies, partition).size();
+  const int32_t profile = Rectangle(20, 30, 80, 0, 0);
+  int32_t body = p.body;
+  ASSERT_EQ(ZB_api_sec_tab_closed_profile(&body, profile, p.bottom, 0, 0, 1, 2.0), 0);
+  EXPECT_EQ(body, p.body);
+  EXPECT_NEAR(Volume(body), 12000.0 + 20 * 30 * 2, kVolumeTol);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 12u);
+  EXPECT_NEAR(Box(body).coord[3], 90, 1e-9);
+  EXPECT_FALSE(Alive(profile));
+  EXPECT_EQ(Ask(QZ_PARTITION_ask_bodies, partition).size(), bodiesBefore);
+}
+
 // A finite cutout that misses the plate leaves it exactly as it was; the request succeeds with
 // the warning that the feature left no trace (137).
 TEST_F(Cutout, MissingFiniteCutLeavesPlateAndWarns) {

@@ -163,16 +163,35 @@ TEST(ProtrusionDriver, NestedProfileBecomesHole) {
   EXPECT_EQ(Ask(QZ_BODY_ask_regions, p.body).size(), 3u);
 }
 
-// Without a target the first profile becomes the body; the second is then added to it.
+// Without a target the first profile becomes the body; the second is then added to it, also
+// when the two lie apart: the body then holds both prisms, and nothing is left beside it.
 TEST(ProtrusionDriver, BaseFeatureFromTwoProfiles) {
-  const QZ_tag_t first = Square(10, 0, 0, 0);
-  Request r(0, {first, Square(10, 5, 0, 0)}, KrMExtentFinite, KrMSideAlong, 3);
-  r.q.operation = 1;
-  r.q.sheetMetalMode = 0;
-  ASSERT_EQ(r.Run(), 0);
-  EXPECT_EQ(r.target, first);
-  EXPECT_EQ(r.profiles[0].sheet, 0);
-  EXPECT_NEAR(Volume(r.target), 15 * 10 * 3, 1e-6);
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  const struct {
+    const char *name;
+    double secondX;
+    double volume;
+    size_t faces, solids;
+  } cases[] = {{"overlapping", 5, 15 * 10 * 3, 6, 1}, {"apart", 20, 2 * 10 * 10 * 3, 12, 2}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    const size_t bodiesBefore = Ask(QZ_PARTITION_ask_bodies, partition).size();
+    const QZ_tag_t first = Square(10, 0, 0, 0);
+    Request r(0, {first, Square(10, k.secondX, 0, 0)}, KrMExtentFinite, KrMSideAlong, 3);
+    r.q.operation = 1;
+    r.q.sheetMetalMode = 0;
+    ASSERT_EQ(r.Run(), 0);
+    EXPECT_EQ(r.target, first);
+    EXPECT_EQ(r.profiles[0].sheet, 0);
+    EXPECT_NEAR(Volume(r.target), k.volume, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, r.target).size(), k.faces);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, r.target).size(), k.solids + 1);  // and the void outside
+    ExpectValid(r.target);
+    EXPECT_EQ(Ask(QZ_PARTITION_ask_bodies, partition).size(), bodiesBefore + 1);  // the profiles gone, one body made
+    QZ_tag_t target = r.target;
+    QZ_ENTITY_delete(1, &target);
+  }
 }
 
 // Without a draft or crown, or without side faces, the treatment leaves the body alone.

@@ -199,6 +199,14 @@ QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz) 
   return l;
 }
 
+void Imprint(QZ_tag_t face, QZ_tag_t curve, double t0, double t1) {
+  int ne = 0, nf = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  EXPECT_EQ(QZ_FACE_imprint_curve(face, curve, t0, t1, &ne, &edges, &nf, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+}
+
 QZ_tag_t PolylineWire(const std::vector<std::array<double, 3>> &points) {
   std::vector<QZ_tag_t> lines;
   std::vector<QZ_INTERVAL_t> bounds;

@@ -67,6 +67,8 @@ double Area(QZ_tag_t topol);
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
 // The line through p along d.
 QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);
+// Imprints the curve over [t0, t1] on the face, expecting the kernel to accept it.
+void Imprint(QZ_tag_t face, QZ_tag_t curve, double t0, double t1);
 // A polynomial B-curve: vertices (x, y, z each), distinct knots and their multiplicities.
 QZ_tag_t BCurve(int degree, const std::vector<double> &vertices, const std::vector<double> &knots,
                 const std::vector<int> &mults);

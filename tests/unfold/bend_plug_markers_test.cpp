@@ -1,4 +1,6 @@
 #include "unfold/bend_plug_markers.h"
+#include "unfold/bend_plug_steps.h"
+#include "unfold/pair_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +64,23 @@ TEST(BendPlugMarkers, FaceWithPlugMarks) {
   EXPECT_TRUE(TWSMFaceHasBendPlugMarks(l.innerBend));
 }
 
-TEST(BendPlugMarkers, UnfoldOfAPluglessBendHasNothingToRebuild) {
+// The unfold names the plug faces of a developed bend only when the edge map holds a kind-8 plug
+// edge; such an edge without the plug's side edge (marker 10603) on the bend's body cannot be named.
+TEST(BendPlugMarkers, UnfoldNamesPlugFacesOnlyForAKindEightEdge) {
   const smfix::LBracket l = smfix::MakeLBracket();
   const QZ_tag_t piece = smfix::MakePlateSolid();
-  EXPECT_EQ(TWSMUnfoldBendPlugs(l.outerBend, piece, 0, -1, 0, 4, nullptr), 0);
-  // A developed plug edge on the piece, or a plug edge on the bend, needs the rebuild.
   const QZ_tag_t pieceEdge = kfix::Ask(QZ_BODY_ask_edges, piece).front();
   ASSERT_EQ(KrMSMPutAttribute(pieceEdge, kTWSMPlugLineToFirstVertex), 0);
-  EXPECT_EQ(TWSMUnfoldBendPlugs(l.outerBend, piece, 0, -1, 0, 4, nullptr), static_cast<int>(0x80004005u));
   const QZ_tag_t bendEdge = kfix::Ask(QZ_FACE_ask_edges, l.innerBend).front();
+  TWTagPairArray pairs;
+  pairs.Add(bendEdge, pieceEdge);
+  EXPECT_EQ(TWSMUnfoldBendPlugs(l.outerBend, piece, 0, -1, 0, 4, nullptr), 0);
   ASSERT_EQ(TWSMPutMapCurveAttribute(bendEdge, 7), 0);
-  EXPECT_EQ(TWSMUnfoldBendPlugs(l.innerBend, 0, 0, -1, 0, 4, nullptr), static_cast<int>(0x80004005u));
+  EXPECT_EQ(TWSMUnfoldBendPlugs(l.innerBend, piece, 0, -1, 0, 4, &pairs), 0);
+  const QZ_tag_t kind8 = kfix::Ask(QZ_FACE_ask_edges, l.innerBend).back();
+  ASSERT_EQ(TWSMPutMapCurveAttribute(kind8, 8), 0);
+  pairs.Add(kind8, pieceEdge);
+  EXPECT_EQ(TWSMUnfoldBendPlugs(l.innerBend, piece, 0, -1, 0, 4, &pairs), static_cast<int>(0x80004005u));
 }
 
 }  // namespace

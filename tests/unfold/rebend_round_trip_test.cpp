@@ -850,12 +850,24 @@ TEST(ConicalBendRoundTrip, TheBendFoldsBackOntoItsCones) {
 }  // namespace
 namespace {
 
-// Every refolded edge is a curve through carried samples and the thickening rules the bend's
-// side faces between curves on the surface: the volume comes back to 2e-5 of itself (the side
-// faces come back 6e-4 short in area).
-TEST(DevelopedBendRoundTrip, TheBracketFoldsBackWithItsVolume) {
+// Every refolded edge is a curve through carried samples on the surface. The sheets of the
+// boundary and of the refold are filled from wires, whose fitted stand-in surface would leave its
+// gap (some 1e-3) in their precisions; offset and thickened edges are fitted to that precision,
+// so the bend's arcs came back 5e-4 inside their cylinders and the side faces short in area. The
+// volume comes back to 1e-8 of itself and no edge is left looser than 1e-6. Version 4 develops a
+// triangle strip, whose flat copy must lie in the flat face's plane.
+class DevelopedBendRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(DevelopedBendRoundTrip, TheBracketFoldsBackWithItsVolume) {
   const smfix::LBracket l = drsfix::MakeDRSLBracket();
-  SurfaceBendRoundTrip(l.body, l.outerFlat1, l.outerBend, 10 * (20 + 0.75 * kPi), 2e-5, 3);
+  SurfaceBendRoundTrip(l.body, l.outerFlat1, l.outerBend, 10 * (20 + 0.75 * kPi), 1e-8, GetParam());
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l.body)) {
+    double precision = 0;
+    ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
+    EXPECT_LE(precision, 1e-6) << "edge " << e;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendRoundTrip, ::testing::Values(3, 4));
 
 }  // namespace
