@@ -2,6 +2,7 @@
 // vertex the profile lies at, vertex matching between profiles, and every refusal.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <cmath>
 
@@ -150,6 +151,28 @@ TEST(SweptBody, Refusals) {
   QZ_BODY_swept_r_t r{};
   EXPECT_EQ(QZ_BODY_make_swept_body(0, l.path, l.start, nullptr, &r), QZ_ERROR_not_an_entity);
   EXPECT_EQ(QZ_BODY_make_swept_body(l.profile, l.path, l.start, nullptr, nullptr), QZ_ERROR_bad_argument);
+}
+
+// The test switch makes the next sweep, its arguments checked, refuse with the armed status and
+// no body; a call refused for its arguments leaves it armed, and it is used up by one call.
+TEST(SweptBody, ArmedStatusRefusesOneSweep) {
+  for (int status : {QZ_sweep_status_bad_vertex_c, QZ_sweep_status_unmatched_c}) {
+    SCOPED_TRACE(status);
+    LSweep l;
+    const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, l.profile);
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_swept_body_2:status", status), 0);
+    QZ_BODY_swept_r_t r{};
+    EXPECT_EQ(QZ_BODY_make_swept_body_2(1, &l.profile, 0, &l.start, nullptr, &r), QZ_ERROR_not_an_entity);
+    ASSERT_EQ(QZ_BODY_make_swept_body_2(1, &l.profile, l.path, &l.start, nullptr, &r), 0);
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.body, 0);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, l.profile), edges);
+    QZ_BODY_swept_r_f(&r);
+    ASSERT_EQ(QZ_BODY_make_swept_body_2(1, &l.profile, l.path, &l.start, nullptr, &r), 0);
+    EXPECT_EQ(r.status, QZ_sweep_status_ok_c);
+    EXPECT_NE(r.body, 0);
+    QZ_BODY_swept_r_f(&r);
+  }
 }
 
 TEST(SweptBody, TwoProfilesMustMatch) {

@@ -247,6 +247,15 @@ extern "C" QZ_error_t QZ_BODY_make_swept_body_2(int n_profiles, const QZ_tag_t *
       rq.parallel = options->alignment == QZ_sweep_alignment_parallel_c;
       rq.simplify = options->simplify != QZ_sweep_simplify_no_c;
       if (options->have_lock_direction && !lock_along(options->lock_direction, &rq)) return QZ_ERROR_bad_argument;
+    }
+    // Test support: QZ_TEST_fail_next("QZ_BODY_make_swept_body_2:status", status) makes this call,
+    // its arguments checked, refuse with that status and no body, as a real refusal does.
+    if (QZ_error_t forced = injected_failure("QZ_BODY_make_swept_body_2:status")) {
+      out.status = forced;
+      write_swept(out, results);
+      return QZ_ERROR_no_errors;
+    }
+    if (options) {
       if (!is_none(options->twist) || !is_none(options->scale) || options->n_guides > 0) {
         out.status = QZ_sweep_status_unsupported_c;
         write_swept(out, results);
