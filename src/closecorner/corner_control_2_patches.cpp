@@ -13,6 +13,7 @@
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/name_pairs.h"
 #include "sheetmetal/bend_allowance.h"
 
@@ -184,7 +185,8 @@ int TWSMMakeLargestFaceSheetFromSurface(int surface, int *sheet) {
     double most = -1;
     for (QZ_tag_t f : faces) {
       double area = 0;
-      if (const int status = QZ_TOPOL_eval_mass_props(1, &f, 1e-5, nullptr, &area, nullptr, nullptr, nullptr, nullptr))
+      if (const int status =
+              QZ_TOPOL_eval_mass_props(1, &f, tw::kPointTolerance, nullptr, &area, nullptr, nullptr, nullptr, nullptr))
         return status;
       if (area > most) most = area, largest = f;
     }
