@@ -268,6 +268,14 @@ int CCloseCornerControl_2::ComputeCornerDirections() {
     *dirs[i] = TWMathMakeDirection(d.x, d.y, d.z);
   }
   CornerAngle = TWMathAngle(Components(DirA), Components(DirB));
+  // The corner vertex of an inner-layer corner ends the edge's collinear continuation: the far end
+  // is the one away from it.
+  double s[3], e[3];
+  if (!TW_EDGE_ask_end_points(CornerEdge, s, e)) return TW_E_FAIL;
+  CornerFarPoint = TWMathLength(TWMathPointDifference(Pt(s), CornerPoint)) >
+                           TWMathLength(TWMathPointDifference(Pt(e), CornerPoint))
+                       ? Pt(s)
+                       : Pt(e);
   return 0;
 }
 

@@ -401,10 +401,16 @@ class ChainBuild {
         covered_.push_back(ids_[j]);
   }
 
+  // The recorded edges as they are now, found in one pass over the body's edges.
   TAG_LIST CurrentChain() const {
-    TAG_LIST now;
-    for (int id : ids_)
-      if (const int e = FindEdgeById(id)) now.add(e);
+    TAG_LIST edges, now;
+    if (!query_topology(*p_.body, TWEdgeClass, &edges)) return now;
+    for (int e : edges.to_vector()) {
+      int token = 0;
+      if (e && KrMGetMonikerTableAttribute(e, &token, nullptr) == 0 &&
+          std::find(ids_.begin(), ids_.end(), token) != ids_.end())
+        now.add(e);
+    }
     return now;
   }
 

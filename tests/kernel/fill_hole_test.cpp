@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <qz/qz_test.h>
@@ -443,6 +444,72 @@ TEST(KernelFaceSurfaces, WireFaceOnACylinderIsSound) {
   ExpectValid(wire);
   QZ_tag_t all[] = {wire, cyl, curves[0], curves[1], curves[2], curves[3]};
   QZ_ENTITY_delete(6, all);
+}
+
+// A detached face given its plane the wrong way round runs against its loops; fitting it again
+// takes the side its loops give, as the rest of the box uses its edges.
+TEST(KernelFaceSurfaces, FittingTurnsAFaceBackToItsLoops) {
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t top = FaceAt(box, 2, 30);
+  ASSERT_EQ(QZ_TOPOL_detach_geom(1, &top), 0);
+  QZ_PLANE_sf_t sf{{{{0, 0, 30}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_logical_t against = QZ_LOGICAL_false;
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &top, &plane, &against), 0);
+  ASSERT_LT(NormalZ(top), -0.99);
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(top, QZ_LOGICAL_false, nullptr), 0);
+  EXPECT_NEAR(NormalZ(top), 1, 1e-12);
+  ExpectValid(box);
+  EXPECT_NEAR(kfix::Volume(box), 10 * 20 * 30, 1e-9);
+  QZ_tag_t all[] = {box, plane};
+  QZ_ENTITY_delete(2, all);
+}
+
+// The corner of a channel just after two Euler splits inside the solid: the corner face Q and
+// the two side faces beside it (each bounded by three arcs and a line), still on the plane z = 4
+// of the end face they came from. Q given its plane and the sides fitted, every face must run
+// with its shell: each side takes the side its loops give it (its old plane's normal is no
+// guide), and no vertex moves.
+TEST(KernelFaceSurfaces, FittedFacesTakeTheirSideFromTheirLoops) {
+  const QZ_tag_t body = kfix::ReceiveBody(KERNEL_TEST_DATA "/split_corner.brep");
+  ASSERT_NE(body, 0);
+  auto face_in = [&](double x0, double x1) {
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (std::fabs(b.coord[0] - x0) < 1e-6 && std::fabs(b.coord[3] - x1) < 1e-6 && std::fabs(b.coord[1] - 60) < 1e-6 &&
+          std::fabs(b.coord[4] - 66) < 1e-6 && std::fabs(b.coord[2] + 2) < 1e-6 && std::fabs(b.coord[5] - 4) < 1e-6)
+        return f;
+    }
+    return QZ_tag_t{0};
+  };
+  const QZ_tag_t q = face_in(102, 104), p1 = face_in(100, 102), p2 = face_in(100, 104);
+  ASSERT_TRUE(q && p1 && p2);
+  std::vector<std::array<double, 3>> points;
+  const auto vertices = Ask(QZ_BODY_ask_vertices, body);
+  for (QZ_tag_t v : vertices) {
+    const QZ_BOX_t b = ktest::Box(v);
+    points.push_back({b.coord[0], b.coord[1], b.coord[2]});
+  }
+  const QZ_tag_t detach[] = {q, p1, p2};
+  ASSERT_EQ(QZ_TOPOL_detach_geom(3, detach), 0);
+  const double h = 1 / std::sqrt(2.0);
+  QZ_PLANE_sf_t sf{{{{102, 66, 4}}, {{0, h, -h}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &q, &plane, &sense), 0);
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(p1, QZ_LOGICAL_false, nullptr), 0);
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(p2, QZ_LOGICAL_false, nullptr), 0);
+  ExpectValid(body);
+  EXPECT_GT(kfix::Volume(body), 22656 + 588 * M_PI);  // the channel and the corner's wedge
+  ASSERT_EQ(Ask(QZ_BODY_ask_vertices, body), vertices);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const QZ_BOX_t b = ktest::Box(vertices[i]);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(b.coord[k], points[i][k], 1e-9) << "vertex " << i;
+  }
+  QZ_tag_t all[] = {body, plane};
+  QZ_ENTITY_delete(2, all);
 }
 
 }  // namespace

@@ -119,12 +119,8 @@ TEST(ThickenTest, FailureLeavesTheSheet) {
 // process down. The bound is given its curve on the face first; this sheet still does not
 // thicken, and says so with the sheet left as it was.
 TEST(ThickenTest, ABoundWithoutItsCurveOnTheFaceIsNoCrash) {
-  int n = 0;
-  QZ_tag_t *parts = nullptr;
-  ASSERT_EQ(QZ_PART_receive(KERNEL_TEST_DATA "/ring_bend_sheet.brep", nullptr, &n, &parts), 0);
-  ASSERT_EQ(n, 1);
-  const QZ_tag_t sheet = parts[0];
-  QZ_MEMORY_free(parts);
+  const QZ_tag_t sheet = kfix::ReceiveBody(KERNEL_TEST_DATA "/ring_bend_sheet.brep");
+  ASSERT_NE(sheet, 0);
   const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, sheet);
   QZ_local_r_t res{};
   ASSERT_EQ(QZ_BODY_thicken_3(sheet, 0.72676045526483701, 0.27323954473516299, 1e-5, nullptr, nullptr, &res), 0);

@@ -77,6 +77,16 @@ std::vector<QZ_tag_t> Ask(Enquiry enquiry, QZ_tag_t entity) {
   return Take(n, tags);
 }
 
+QZ_tag_t ReceiveBody(const char *path) {
+  int n = 0;
+  QZ_tag_t *parts = nullptr;
+  EXPECT_EQ(QZ_PART_receive(path, nullptr, &n, &parts), 0);
+  EXPECT_EQ(n, 1) << path;
+  const QZ_tag_t body = n == 1 ? parts[0] : 0;
+  QZ_MEMORY_free(parts);
+  return body;
+}
+
 double Volume(QZ_tag_t body) {
   double v = 0;
   EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &v, nullptr, nullptr, nullptr, nullptr), 0);

@@ -29,6 +29,9 @@ using Enquiry = QZ_error_t (*)(QZ_tag_t, int *, QZ_tag_t **);
 // The answer of a list enquiry; fails the current test when the kernel does.
 std::vector<QZ_tag_t> Ask(Enquiry enquiry, QZ_tag_t entity);
 
+// The one body of a part file (0, failing the current test, when the file holds another count).
+QZ_tag_t ReceiveBody(const char *path);
+
 double Volume(QZ_tag_t body);
 
 // Expects the kernel's check of the body to pass with no fault.

@@ -9,6 +9,7 @@
 
 #include <qz/qz_repair.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace qzk;
 
@@ -483,15 +485,68 @@ bool edges_lie_on(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
   return true;
 }
 
+// The face's loops run with the rest of its shell: every edge it shares with one other face is
+// used once each way (edges of its own only, as on a lone sheet face, agree too). A face split
+// off inside a solid keeps the surface it came from until it is given its own, so only its loops
+// tell which side it faces; where a neighbour contradicts them the loops are no guide.
+bool loops_run_with_shell(const TopoView &v, int face) {
+  for (int e : v.face_edges(face)) {
+    const std::vector<int> &fins = v.edges[e].fins;
+    if (fins.size() > 2) return false;
+    if (fins.size() == 2 && v.fins[fins[0]].positive == v.fins[fins[1]].positive) return false;
+  }
+  return true;
+}
+
+// The side the face's loops give it by the right-hand rule: twice the vector area they bound
+// (Newell's sum over points along its fins, loop by loop; a hole's loop takes its own area off).
+// Null when the loops bound too little area to tell.
+std::optional<gp_Dir> side_of_loops(const TopoView &v, int face) {
+  constexpr int kSamples = 16;  // per fin
+  gp_Vec sum(0, 0, 0);
+  double length = 0;
+  for (int l : v.faces[face].loops) {
+    std::vector<gp_Pnt> pts;
+    for (int fi : v.loops[l].fins) {
+      const TopoView::Fin &fin = v.fins[fi];
+      BRepAdaptor_Curve c(v.edge_shapes[fin.edge]);
+      const double a = c.FirstParameter(), b = c.LastParameter();
+      for (int i = 0; i < kSamples; ++i) {
+        const double t = fin.positive ? a + (b - a) * i / kSamples : b - (b - a) * i / kSamples;
+        pts.push_back(c.Value(t));
+      }
+    }
+    if (pts.empty()) continue;
+    const gp_XYZ origin = pts.front().XYZ();  // near the loop: less cancellation
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const gp_Pnt &p = pts[i], &q = pts[(i + 1) % pts.size()];
+      sum += gp_Vec(p.XYZ() - origin).Crossed(gp_Vec(q.XYZ() - origin));
+      length += p.Distance(q);
+    }
+  }
+  constexpr double kClearCut = 1e-9;  // of the square of the loops' length
+  if (!(sum.Magnitude() > kClearCut * length * length)) return std::nullopt;
+  return gp_Dir(sum);
+}
+
+// The side the face is to keep when it moves onto a surface of its own: the one its loops give
+// when they run with its shell, else its present normal's.
+gp_Dir side_to_keep(const TopoRef &r) {
+  if (loops_run_with_shell(*r.v, r.index))
+    if (const std::optional<gp_Dir> side = side_of_loops(*r.v, r.index)) return *side;
+  return face_normal(r.v->face_shapes[r.index], nullptr);
+}
+
 // Moves one face onto the surface. With a sense, the face's normal becomes the surface's
 // (true) or its opposite, turning the face over when needed (with keep_loops its normal alone);
-// without one it keeps its side.
+// without one it faces the side side_to_keep gives, its loops running as they did.
 QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surface) &surf, const QZ_logical_t *sense,
                           bool keep_loops) {
   const QZ_tag_t face = r.bd->faces[r.index];
   const TopoDS_Face f = r.v->face_shapes[r.index];  // r's body is replaced below
   gp_Pnt at;
-  const gp_Dir n = face_normal(f, &at);
+  gp_Dir n = face_normal(f, &at);
+  if (!sense) n = side_to_keep(r);
   GeomAPI_ProjectPointOnSurf pr(at, surf);
   if (pr.NbPoints() == 0) return QZ_ERROR_cant_fit;
   double u, v;
@@ -538,7 +593,14 @@ QZ_error_t refit_face(Session &s, const TopoRef &r) {
   if (surf.IsNull()) return QZ_ERROR_cant_fit;
   TopoDS_Face fitted = face_on(surf, outer);
   if (fitted.IsNull()) return QZ_ERROR_cant_fit;
-  if (face_normal(fitted, nullptr).Dot(face_normal(used, nullptr)) < 0) fitted.Reverse();
+  // The fit keeps the loops running as the body uses them when they run with its shell (its
+  // normal follows them), else the face's side.
+  bool in_used = false, in_fitted = false;
+  const TopoDS_Edge first = TopoDS::Edge(TopExp_Explorer(outer, TopAbs_EDGE).Current());
+  const bool turn = loops_run_with_shell(*r.v, r.index)
+                        ? fin_forward(fitted, first, &in_fitted) != fin_forward(used, first, &in_used)
+                        : face_normal(fitted, nullptr).Dot(face_normal(used, nullptr)) < 0;
+  if (turn) fitted.Reverse();
   BRepTools_ReShape reshape;
   reshape.Replace(used, fitted);
   const TopoDS_Shape result = reshape.Apply(copy);

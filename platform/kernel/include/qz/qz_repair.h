@@ -34,7 +34,9 @@ QZ_error_t QZ_EDGE_make_faces_from_wire(int n_edges, const QZ_tag_t *edges, cons
 QZ_error_t QZ_FACE_attach_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, const QZ_logical_t *senses);
 /* The face moves onto a surface fitted to its edges: their plane when they lie in one, else a
  * smooth surface spanning its loop (a face with holes then answers QZ_ERROR_cant_fit). The
- * face's normal keeps its side and every tag is kept. With local_check
+ * face's loops run as they did and every tag is kept; its normal takes the side they give by the
+ * right-hand rule when they run with the rest of its shell (each edge it shares with another face
+ * used once each way), else it keeps its side. With local_check
  * the face is checked afterwards: *local_check_result is QZ_local_check_ok_c or
  * QZ_local_check_failed_c (qz_sweep.h; the fit is kept either way), without it
  * QZ_local_check_no_c. QZ_ERROR_cant_fit when no surface can be made. */
