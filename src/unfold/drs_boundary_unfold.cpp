@@ -28,7 +28,6 @@
 #include "unfold/edge_curve_unfold.h"
 #include "unfold/frame_sequence.h"
 #include "unfold/graphic_bend_unfold.h"
-#include "unfold/kernel_transform.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/transform_walk.h"
 #include "unfold/sheet_face_repair.h"
@@ -413,18 +412,8 @@ PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat
   if (!TWSMBuildBendDRSFrameSequence(bendFace, placement, &sequence, point1, point2, nf, thickness, 1, nullptr,
                                      computeVersion))
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
-  {
-    TWKernelTransform toLocal, toGlobal;
-    TWTmat inverse;
-    if (TWMathTmatInverse(*placement, &inverse) || toLocal.Make(*placement) || toGlobal.Make(inverse))
-      return TWSMFinishOutcome(outcome, TW_E_FAIL);
-    // The graphic-bend vectors and added points are carried on a best-effort basis: a face
-    // without them, or one whose points cannot be read, develops all the same.
-    (void)TWSMUnfoldGraphicBendAttributes(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, toLocal.tag(),
-                                          toGlobal.tag(), &sequence);
-    (void)TWSMUnfoldAddedGeometryPoints(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, toLocal.tag(),
-                                        toGlobal.tag(), &sequence);
-  }
+  if (!TWSMDevelopBendFaceMarkings(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, *placement, &sequence))
+    return TWSMFinishOutcome(outcome, TW_E_FAIL);
   const TWSMLoopSheetStep toNeutral = [&](int *sheet) {
     return TWSMOffsetLoopSheetToNeutralSurface(bendFace, sheet, thickness, nf, pairs) != 0;
   };

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -129,6 +130,20 @@ class NoMergeMarks {
   QZ_tag_t def_ = 0;
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };
+
+// The coinciding side faces of one join as matched regions: pair by pair, or each face of the
+// longer list against the first of the other when a merge left the lists of different lengths.
+std::vector<QZ_boolean_match_region_t> SidePairRegions(const std::vector<int> &baseFaces,
+                                                       const std::vector<int> &toolFaces) {
+  std::vector<QZ_boolean_match_region_t> regions;
+  const std::size_t n = std::max(baseFaces.size(), toolFaces.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int a = baseFaces[std::min(i, baseFaces.size() - 1)], b = toolFaces[std::min(i, toolFaces.size() - 1)];
+    regions.push_back(QZ_boolean_match_region_t{
+        .o_t_version = 1, .regions = {a, b}, .match_type = QZ_boolean_match_overlap_c, .tolerance = tw::kPointTolerance});
+  }
+  return regions;
+}
 
 }  // namespace
 
@@ -422,11 +437,21 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
     CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
     options.tracking = QZ_LOGICAL_true;
-    const int err = TW_QZ_FACE_boolean_2(static_cast<int>(baseFaces.size()), baseFaces.data(),
-                                         static_cast<int>(toolFaces.size()), toolFaces.data(), &options,
-                                         tracking.Out(), results.Out());
-    const bool joined =
-        err == QZ_ERROR_no_errors && results->result != QZ_boolean_result_failed_c && results->n_bodies == 1;
+    // The pieces meet only at the paired side faces, so the join first runs glued along them,
+    // which leaves out the intersection of every other face pair; when that does not come out
+    // as one body the full join decides.
+    const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(baseFaces, toolFaces);
+    const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
+                                           QZ_boolean_match_style_basic_c};
+    const auto join = [&](const QZ_boolean_matched_region_t *matched) {
+      options.matched_region = matched;
+      const int err = TW_QZ_FACE_boolean_2(static_cast<int>(baseFaces.size()), baseFaces.data(),
+                                           static_cast<int>(toolFaces.size()), toolFaces.data(), &options,
+                                           tracking.Out(), results.Out());
+      return err == QZ_ERROR_no_errors && results->result != QZ_boolean_result_failed_c && results->n_bodies == 1;
+    };
+    const bool glued = join(&glue);
+    const bool joined = glued || join(nullptr);
     if (joined) {
       for (int r = 0; r < tracking->n_track_records; ++r) {
         const QZ_TOPOL_track_record_t &record = tracking->track_records[r];

@@ -61,19 +61,37 @@ Sliced MakeSliced() {
   return s;
 }
 
+// The sliced bracket joined again by its paired faces. Each join runs glued along the paired side
+// faces first; when that fails the full join takes over. Whichever join of the two makes each
+// step, the bracket comes back the same.
 TEST(PieceUnion, TheSlicedBracketIsJoinedAgainByFaces) {
-  Sliced s = MakeSliced();
-  ASSERT_TRUE(s.flange1 && s.bend && s.flange2 && s.cut1OnFlange && s.cut1OnBend && s.cut2OnBend && s.cut2OnFlange);
-  PutMark(s.cut1OnBend, {s.cut1OnFlange});
-  PutMark(s.cut2OnFlange, {s.cut2OnBend});
-  int base = s.flange1;
-  TAG_LIST bendPieces, detached;
-  detached.add(s.bend);
-  detached.add(s.flange2);
-  ASSERT_EQ(TWSMUniteUnfoldedPiecesByFaces(&base, &bendPieces, &detached, 0), TW_OK);
-  EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-6);
-  EXPECT_FALSE(kfix::Alive(s.bend));
-  EXPECT_FALSE(kfix::Alive(s.flange2));
+  const struct {
+    const char *name;
+    int passesBeforeFailure;  // calls of the face boolean that run before one fails; -1: none fails
+  } cases[] = {{"all glued", -1}, {"first join in full", 0}, {"second join in full", 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Sliced s = MakeSliced();
+    ASSERT_TRUE(s.flange1 && s.bend && s.flange2 && s.cut1OnFlange && s.cut1OnBend && s.cut2OnBend && s.cut2OnFlange);
+    PutMark(s.cut1OnBend, {s.cut1OnFlange});
+    PutMark(s.cut2OnFlange, {s.cut2OnBend});
+    int base = s.flange1;
+    TAG_LIST bendPieces, detached;
+    detached.add(s.bend);
+    detached.add(s.flange2);
+    if (c.passesBeforeFailure >= 0)
+      ASSERT_EQ(QZ_TEST_fail_after("QZ_FACE_boolean_2", c.passesBeforeFailure, QZ_ERROR_modelling_failure), 0);
+    const int status = TWSMUniteUnfoldedPiecesByFaces(&base, &bendPieces, &detached, 0);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    ASSERT_EQ(status, TW_OK);
+    EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-9);
+    // The L whole again: each piece's two layer faces stay apart (their ids differ), the side
+    // faces at y = 0 and y = 10 are one each, and the two ends.
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, base).size(), 10u);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, base).size(), 24u);
+    EXPECT_FALSE(kfix::Alive(s.bend));
+    EXPECT_FALSE(kfix::Alive(s.flange2));
+  }
 }
 
 TEST(PieceUnion, APieceWithoutAPairedFaceFailsAndLeavesTheModel) {
