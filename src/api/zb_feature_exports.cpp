@@ -599,8 +599,8 @@ int DeleteChainEdgeTokens(int body, const std::set<int> &tokens) {
 
 int32_t ZB_api_chained_contour_flange(int32_t body, int32_t profile, int32_t connectEdge, const int32_t *chainEdgeIds,
                                       uint32_t chainEdgeCount, double thickness, double bendRadius,
-                                      int32_t extentParameter, int32_t extentSide, double x, double y, double z,
-                                      double extentLength, int32_t extentType, int32_t bodyOption,
+                                      int32_t extentParameter, [[maybe_unused]] int32_t extentSide, double x, double y,
+                                      double z, double extentLength, int32_t extentType, int32_t bodyOption,
                                       double neutralFactor, int32_t reliefType, double reliefWidth, double reliefDepth,
                                       int32_t flangeType, int32_t endExtensionCode, int32_t startEndCode,
                                       int32_t endEndCode, int32_t, int32_t, int32_t, int32_t, double startEndValue,
@@ -608,7 +608,7 @@ int32_t ZB_api_chained_contour_flange(int32_t body, int32_t profile, int32_t con
                                       int32_t computeVersion, int32_t reliefOption, double jointRadius,
                                       int32_t keepJointBends, int32_t *messageId, int32_t syncFlag,
                                       TWSMSyncData **syncData) {
-  (void)extentSide;  // every flange of a chain runs one way along its edge
+  // extentSide is not read: every flange of a chain runs one way along its edge.
   const bool made = syncFlag && syncData;
   if (made) *syncData = nullptr;
   if (!TWIsBodyTag(body) || !TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||

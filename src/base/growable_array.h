@@ -158,6 +158,15 @@ struct TWGrowableArray {
     return TW_OK;
   }
 
+  // Removes every element the predicate picks; the others keep their order. Nothing to refuse.
+  template <typename Pred>
+  void RemoveIf(Pred pick) {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < size; ++i)
+      if (!pick(data[i])) data[kept++] = data[i];
+    size = kept;
+  }
+
   // Storage of exactly size elements (none when empty).
   void FreeExtra() {
     if (capacity == size) return;

@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
+#include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -88,7 +89,8 @@ int OffsetFace(int face, double distance) {
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   const QZ_tag_t faces[1] = {face};
   const double offsets[1] = {distance};
-  if (TW_QZ_FACE_offset_2(1, faces, offsets, 1e-6, &options, nullptr, results.Out())) return TW_E_FAIL;
+  if (TW_QZ_FACE_offset_2(1, faces, offsets, kTWCornerFaceChangeTolerance, &options, nullptr, results.Out()))
+    return TW_E_FAIL;
   return results->status == QZ_local_status_ok_c || results->status == QZ_local_status_nocheck_c ? 0 : TW_E_FAIL;
 }
 

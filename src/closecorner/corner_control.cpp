@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_bind_data.h"
+#include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/body_boolean_version.h"
@@ -249,8 +250,10 @@ int CCloseCornerControl::MergeCornerPiecesFallback() {
         n != 1)
       return TW_E_FAIL;
   } else {
-    if (std::fabs(RadiusA - Thickness) < 2e-5 && std::fabs(RadiusB - Thickness) < 2e-5) options.default_tol = 1e-8;
-    else if (Version > 5) options.default_tol = 1e-6;
+    if (std::fabs(RadiusA - Thickness) < kTWCornerRadiusMatch && std::fabs(RadiusB - Thickness) < kTWCornerRadiusMatch)
+      options.default_tol = tw::kLinearTolerance;
+    else if (Version > 5)
+      options.default_tol = kTWCornerBooleanTolerance;
     CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
     if (TW_QZ_BODY_boolean_2(Body, static_cast<int>(toolTags.size()), toolTags.data(), &options, nullptr,
                              results.Out()) ||
@@ -284,7 +287,7 @@ int CCloseCornerControl::MergeTouchingBendPieces() {
       TWVector3 nb{};
       if (!facesB[k] || !TWVYIsPlanar(facesB[k]) || !FaceNormal(facesB[k], &nb)) continue;
       QZ_range_r_t range{};
-      touching = std::fabs(TWMathDot(Unit(na), Unit(nb)) + 1) < 1e-5 &&
+      touching = std::fabs(TWMathDot(Unit(na), Unit(nb)) + 1) < tw::kPointTolerance &&
                  QZ_TOPOL_range(facesA[i], facesB[k], nullptr, &range) == 0 &&
                  range.result == QZ_range_result_found_c && range.distance < kTouchingBendPieces;
     }
@@ -320,7 +323,7 @@ int CCloseCornerControl::MergeCoplanarNeighbourFaces(TAG_LIST *faces, int syncFl
       const int g = neighbours[k];
       TWVector3 m{};
       if (!Alive(g) || !Alive(face) || !TWVYIsPlanar(g) || !FaceNormal(g, &m) ||
-          std::fabs(1 - TWMathDot(Unit(n), Unit(m))) >= 1e-8)
+          std::fabs(1 - TWMathDot(Unit(n), Unit(m))) >= tw::kLinearTolerance)
         continue;
       if (syncFlag) {
         TAG_LIST around = Related(g, TWFaceClass);

@@ -10,6 +10,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_toolbox.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
@@ -22,13 +23,13 @@
 #include "moniker/name_pairs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
+#include "sheetmetal/closed_corner_faces.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_faces.h"
-#include "sheetmetal/closed_corner_faces.h"
 #include "sheetmetal/pending.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/bend_cut.h"
@@ -73,8 +74,8 @@ int OffsetFaces(const std::vector<QZ_tag_t> &faces, double distance, int selfInt
   options.version_token = 24330;
   std::vector<double> offsets(faces.size(), distance);
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
-  if (TW_QZ_FACE_offset_2(static_cast<int>(faces.size()), faces.data(), offsets.data(), 1e-6, &options, nullptr,
-                          results.Out()))
+  if (TW_QZ_FACE_offset_2(static_cast<int>(faces.size()), faces.data(), offsets.data(), kTWCornerFaceChangeTolerance,
+                          &options, nullptr, results.Out()))
     return TW_E_FAIL;
   return results->status == QZ_local_status_ok_c || results->status == QZ_local_status_nocheck_c ? 0 : TW_E_FAIL;
 }
@@ -85,7 +86,8 @@ int TranslateFaces(const std::vector<QZ_tag_t> &faces, const TWVector3 &v) {
   const QZ_VECTOR_t t{{v.x, v.y, v.z}};
   if (const int err = QZ_TRANSF_create_translation(&t, move.Out())) return err;
   std::vector<QZ_tag_t> transforms(faces.size(), move.Get());
-  return QZ_FACE_transform(static_cast<int>(faces.size()), faces.data(), transforms.data(), 1e-8, QZ_LOGICAL_false);
+  return QZ_FACE_transform(static_cast<int>(faces.size()), faces.data(), transforms.data(), tw::kLinearTolerance,
+                           QZ_LOGICAL_false);
 }
 
 bool Translated(int code) { return code == 0 || code == 5035; }
@@ -219,7 +221,7 @@ int CCloseCornerControl_2::SetupDataMemberThroughCornerEdge() {
     int roleA = 0, roleB = 0;
     const int a = BendEndFacesA.to_vector().front(), b = BendEndFacesB.to_vector().front();
     if (TWSMHasCloseCornerAttribute(a, &roleA) && roleA == 12 && TWSMHasCloseCornerAttribute(b, &roleB) &&
-        roleB == 12 && CornerAngle > 1e-5 && Gap < kMinimumOffset) {
+        roleB == 12 && CornerAngle > tw::kPointTolerance && Gap < kMinimumOffset) {
       MinimalGap = 1;
       Gap = 2e-5 / std::tan(CornerAngle / 2);
       const double offset = Gap > kMinimumOffset ? -Gap : -kMinimumOffset;
@@ -266,6 +268,14 @@ int CCloseCornerControl_2::ComputeCornerDirections() {
     *dirs[i] = TWMathMakeDirection(d.x, d.y, d.z);
   }
   CornerAngle = TWMathAngle(Components(DirA), Components(DirB));
+  // The corner vertex of an inner-layer corner ends the edge's collinear continuation: the far end
+  // is the one away from it.
+  double s[3], e[3];
+  if (!TW_EDGE_ask_end_points(CornerEdge, s, e)) return TW_E_FAIL;
+  CornerFarPoint = TWMathLength(TWMathPointDifference(Pt(s), CornerPoint)) >
+                           TWMathLength(TWMathPointDifference(Pt(e), CornerPoint))
+                       ? Pt(s)
+                       : Pt(e);
   return 0;
 }
 
@@ -322,7 +332,7 @@ int CCloseCornerControl_2::FindFlangesAndSideFaces() {
         const double dot = std::fabs(TWMathDot(dirs[i], Unit(n)));
         if (dot > 0.5) {
           candidates.add(fallback);
-        } else if (dot < 1e-5) {
+        } else if (dot < tw::kPointTolerance) {
           for (int k = 0; k < next.count(); ++k)
             if (next[k] && Touches(next[k], fallback)) {
               candidates.add(next[k]);
@@ -658,7 +668,8 @@ int CCloseCornerControl_2::MoveSideFaceSquare(int sideFace, int oppositeFace, in
     const int g = around[i];
     if (!g || TWVYIsPlanar(g)) continue;
     int common = 0, tangent = 0;
-    offset = (std::fabs(RadiusA - Thickness) < 1e-5 && std::fabs(RadiusB - Thickness) < 1e-5) ||
+    offset = (std::fabs(RadiusA - Thickness) < tw::kPointTolerance &&
+              std::fabs(RadiusB - Thickness) < tw::kPointTolerance) ||
              (TWSMFindCommonEdgeOfFaces(sideFace, g, &common) == 0 &&
               TWSMAreFacesTangentAlongEdge(sideFace, g, common, &tangent) && tangent);
   }
@@ -756,7 +767,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
     TWVector3 na{}, nb{};
     if (!FaceNormal(SideFaceA, &na) || !FaceNormal(SideFaceB, &nb)) return TW_E_FAIL;
     const double phi = TWMathAngle(na, nb);
-    if (kPi - phi > 1e-5 && kPi - phi < kPi / 2) {
+    if (kPi - phi > tw::kPointTolerance && kPi - phi < kPi / 2) {
       const double c = OverlapRatio * Thickness / std::tan(kPi - phi);
       if ((RadiusA - Thickness) / std::tan(kPi - phi) < c && (SyncMode || Version > 8)) return TW_E_FAIL;
       offset -= c;
@@ -803,7 +814,8 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
       CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
       const QZ_tag_t face = s, reference = g;
       const QZ_VECTOR_t direction{{u.x, u.y, u.z}};
-      if (QZ_FACE_taper(1, &face, &reference, &direction, a, 1e-6, &options, nullptr, results.Out()) ||
+      if (QZ_FACE_taper(1, &face, &reference, &direction, a, kTWCornerFaceChangeTolerance, &options, nullptr,
+                        results.Out()) ||
           (results->status != QZ_local_status_ok_c && results->status != QZ_local_status_nocheck_c))
         return TW_E_FAIL;
       if (SyncMode && shared && !restFaces.empty()) {
@@ -855,7 +867,8 @@ int CCloseCornerControl_2::BuildCornerBodies() {
     if (TWVYIsPlanar(sides[i]) && !FaceNormal(sides[i], &sideNormal[i])) return TW_E_FAIL;
   const auto square = [&](double otherAngle, const TWVector3 &normal, const TWDirection3 &dir) {
     return std::fabs(kPi / 2 - otherAngle) < kAngleTolerance && std::fabs(kPi / 2 - CornerAngle) < kAngleTolerance &&
-           (!SyncMode || std::fabs(std::fabs(TWMathDot(Unit(normal), Unit(Components(dir)))) - 1) < 1e-5);
+           (!SyncMode ||
+            std::fabs(std::fabs(TWMathDot(Unit(normal), Unit(Components(dir)))) - 1) < tw::kPointTolerance);
   };
   const int first = square(AngleB, sideNormal[0], DirA) ? MoveSideFaceSquare(SideFaceA, oa, targetB)
                                                          : MoveSideFace(SideFaceA, oa, targetB);

@@ -86,6 +86,9 @@ class CCloseCornerControl_2 : public CCloseCornerControl {
   int CornerVertex = 0;
   int SideVertexA = 0, SideVertexB = 0;
   TWPoint3 CornerPoint{};
+  // The corner edge's end away from the corner vertex, read at set-up: later slots split and
+  // replace the edge.
+  TWPoint3 CornerFarPoint{};
   TWPoint3 CornerPointA{}, CornerPointB{};
   TWPoint3 MirrorPointA{}, MirrorPointB{};
   TAG_LIST BendEndFacesA, BendEndFacesB;

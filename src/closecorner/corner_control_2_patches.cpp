@@ -8,11 +8,13 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/name_pairs.h"
 #include "sheetmetal/bend_allowance.h"
 
@@ -184,7 +186,8 @@ int TWSMMakeLargestFaceSheetFromSurface(int surface, int *sheet) {
     double most = -1;
     for (QZ_tag_t f : faces) {
       double area = 0;
-      if (const int status = QZ_TOPOL_eval_mass_props(1, &f, 1e-5, nullptr, &area, nullptr, nullptr, nullptr, nullptr))
+      if (const int status =
+              QZ_TOPOL_eval_mass_props(1, &f, tw::kPointTolerance, nullptr, &area, nullptr, nullptr, nullptr, nullptr))
         return status;
       if (area > most) most = area, largest = f;
     }
@@ -235,11 +238,10 @@ int CCloseCornerControl_2::PrepareCornerPatchSide(int side) {
 int CCloseCornerControl_2::BuildCornerPatchSurface(int side, int *surface) {
   const TWVector3 own = Unit(TWMathDirectionComponents(side == 1 ? DirA : DirB));
   const TWVector3 other = Unit(TWMathDirectionComponents(side == 1 ? DirB : DirA));
-  int ends[2] = {0, 0};
-  if (!EdgeVertices(CornerEdge, ends) || (ends[0] != CornerVertex && ends[1] != CornerVertex)) return TW_E_FAIL;
-  const int far = ends[0] == CornerVertex ? ends[1] : ends[0];
-  TWPoint3 v0{}, v1{};
-  if (!far || !VertexPoint(far, &v0) || !VertexPoint(CornerVertex, &v1)) return TW_E_FAIL;
+  // The corner line from the points read at set-up: the layer sheets of slot 2 split the corner
+  // edge, so neither its tag nor the corner vertex's need still name it.
+  const TWPoint3 v0 = CornerFarPoint, v1 = CornerPoint;
+  if (TWMathPointsEqual(v0, v1)) return TW_E_FAIL;
   const double radius = side == 1 ? RadiusA : RadiusB, angle = side == 1 ? AngleA : AngleB;
   double setback = 0, length = 0;
   if (!TWSMComputeBendAllowanceAndSetback(radius - Thickness, NeutralFactor, Thickness, angle, &setback, &length))
@@ -257,6 +259,26 @@ int CCloseCornerControl_2::BuildCornerPatchSurface(int side, int *surface) {
                                         .reference = side == 1 ? CornerPointA : CornerPointB};
   return TWSMCreateCornerPatchSurface(args, surface);
 }
+
+namespace {
+
+// The patch sheet's normal in the middle of its face: the patch is curved, so the normal needs a
+// place on it.
+bool PatchNormal(int face, TWVector3 *n) {
+  QZ_tag_t surface = 0;
+  QZ_UVBOX_t box{};
+  QZ_VECTOR_t at{};
+  if (QZ_FACE_ask_surf(face, &surface) || QZ_FACE_find_uvbox(face, &box)) return false;
+  const QZ_UV_t middle{{(box.param[0] + box.param[2]) / 2, (box.param[1] + box.param[3]) / 2}};
+  double position[3], normal[3];
+  if (QZ_SURF_eval(surface, middle, 0, 0, QZ_LOGICAL_false, &at)) return false;
+  TWWrite(at, position);
+  if (TWGetFaceNormalAtPosition(face, position, normal)) return false;
+  *n = TWMathMakeVector(normal[0], normal[1], normal[2]);
+  return true;
+}
+
+}  // namespace
 
 int CCloseCornerControl_2::CutCornerPatches() {
   if (BendsOnDifferentLayers || std::fabs(RadiusA - RadiusB) > kSameBend || std::fabs(AngleA - AngleB) > kSameBend)
@@ -278,7 +300,7 @@ int CCloseCornerControl_2::CutCornerPatches() {
     CTWScratchBody ownedSheet(sheet);
     QZ_tag_t face = 0;
     TWVector3 n{};
-    if (QZ_BODY_ask_first_face(sheet, &face) || !face || !FaceNormal(face, &n)) return TW_E_FAIL;
+    if (QZ_BODY_ask_first_face(sheet, &face) || !face || !PatchNormal(face, &n)) return TW_E_FAIL;
     if (TWMathDot(n, own) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
     if ((status = NameCornerFace(static_cast<int>(face), bend, 1, kCodeCorner, side)) < 0) return TW_E_FAIL;
     if (TWSMSectionBodyWithSheet(piece, sheet, QZ_section_keep_back_c) != 0) return TW_E_FAIL;

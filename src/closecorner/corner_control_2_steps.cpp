@@ -124,6 +124,7 @@ int CCloseCornerControl_2::CheckStepFacesAfterMerge() {
           TWPoint3 from{}, to{};
           TWVector3 step{};
           if (at >= 0 && VertexPoint(ev[at], &from) && VertexPoint(ev[1 - at], &to)) step = TWMathPointDifference(to, from);
+          // Only a step that does not run along the normal at all (nor against it) is refused.
           if (TWMathDot(step, Unit(n)) < 1e-22) return TW_E_FAIL;
           break;
         }

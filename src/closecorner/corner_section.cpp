@@ -215,7 +215,7 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made)
       // Along t onto the plane through M with normal n x c.
       const TWVector3 pn = Unit(TWMathCross(n, c1));
       const double along = TWMathDot(t, pn);
-      if (std::fabs(along) < 1e-12) return TW_E_FAIL;
+      if (std::fabs(along) < 1e-12) return TW_E_FAIL;  // t runs in the plane: no foot on it
       const double s = TWMathDot(Diff(m, args.p1), pn) / along;
       sheet.chosen = At(args.p1, Scaled(t, s));
     }

@@ -12,6 +12,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
@@ -321,7 +322,8 @@ int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
         if (props & 0x4) outer = true;
       } else if (g != faces[1 - i] && TWVYIsPlanar(g)) {
         TWVector3 gn{};
-        if (FaceNormal(g, &gn) && std::fabs(TWMathDot(Unit(gn), Unit(sideNormal))) < 1e-5) gap->endFaces[i] = g;
+        if (FaceNormal(g, &gn) && std::fabs(TWMathDot(Unit(gn), Unit(sideNormal))) < tw::kPointTolerance)
+          gap->endFaces[i] = g;
       }
     }
     if (!gap->innerBends[i] || !outer || !gap->endFaces[i]) return 0;
@@ -389,5 +391,5 @@ int TWSMTranslateCornerBodyFaces(int body, TWVector3 v) {
   const QZ_VECTOR_t t{{v.x, v.y, v.z}};
   if (QZ_TRANSF_create_translation(&t, move.Out())) return TW_E_FAIL;
   const QZ_tag_t transform = move.Get(), face = chosen;
-  return QZ_FACE_transform(1, &face, &transform, 1e-8, QZ_LOGICAL_false) ? TW_E_FAIL : 0;
+  return QZ_FACE_transform(1, &face, &transform, tw::kLinearTolerance, QZ_LOGICAL_false) ? TW_E_FAIL : 0;
 }

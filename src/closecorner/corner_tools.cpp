@@ -9,8 +9,10 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_profiles.h"
+#include "closecorner/corner_toolbox.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "featurecore/sweep_output.h"
@@ -18,6 +20,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/part_outcome.h"
 #include "sheetmetal/bend_angle.h"
@@ -25,10 +28,8 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/frames.h"
-#include "sheetmetal/sync_mode.h"
-#include "closecorner/corner_toolbox.h"
-#include "base/query_topology.h"
 #include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/sync_mode.h"
 #include "unfold/edge_refold.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/sheet_face_repair.h"
@@ -135,6 +136,7 @@ bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
   // The strip is wrapped on the outer layer and thickened in towards the axis.
   int props = 0;
   const bool outer = TWSMGetSMProps(bend, &props) >= 0 && (props & 0x4);
+  // The radius reached is the cylinder's when it lies on it, to the precision the face was cut to.
   w->radius = std::fabs(r - cyl.radius) < 1e-6 && !outer ? cyl.radius + thickness : std::fmax(r, cyl.radius);
   // The bend leaves the edge on the side where its face lies.
   w->x = Unit(TWMathCross(w->axis, w->n));
@@ -342,7 +344,7 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   if (WrapOntoBend(wrap, rho, length, 0, a.thickness, &strip, &wrapped) != 0) return TW_E_FAIL;
   // A history-free right-angle corner of the thinnest gauges is cut exactly as thick as the sheet.
   const bool exact = TWSMIsSyncMode() && a.featureType == kRightAngleFeature &&
-                     std::fabs(angle - kPi / 2) < 1e-5 && a.thickness < kThinGauge;
+                     std::fabs(angle - kPi / 2) < tw::kPointTolerance && a.thickness < kThinGauge;
   if (Thicken(wrapped, a.thickness, a.featureType, a.version, exact ? 0.0 : kThickenOffset) != 0) return TW_E_FAIL;
   *body = wrapped.Release();
   return 0;

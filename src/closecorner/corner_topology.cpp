@@ -70,6 +70,7 @@ int BodyOf(int topology) {
 
 TWVector3 Unit(const TWVector3 &v) {
   const double l = TWMathLength(v);
+  // Only a vector of no length at all is left as it is.
   return l > 1e-300 ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
 }
 

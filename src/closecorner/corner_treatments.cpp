@@ -14,6 +14,7 @@
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/face_normals.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/name_pairs.h"
 #include "moniker/sm_finders.h"
@@ -162,8 +163,8 @@ int CCloseCornerControl_2::CloseCorner() {
   // One gauge (radius 0.048, thickness 0.008, bend angles 0.015..0.04 apart, a wide corner) closes
   // a little short so that its corner bodies do not touch.
   const double spread = std::fabs(AngleA - AngleB);
-  if (CornerAngle > 2.5 && std::fabs(RadiusA - 0.048) < 1e-8 && std::fabs(Thickness - 0.008) < 1e-8 && spread > 0.015 &&
-      spread < 0.04) {
+  if (CornerAngle > 2.5 && std::fabs(RadiusA - 0.048) < tw::kLinearTolerance &&
+      std::fabs(Thickness - 0.008) < tw::kLinearTolerance && spread > 0.015 && spread < 0.04) {
     CornerPointA = Back(CornerPointA, DirA, kGaugeShift);
     CornerPointB = Back(CornerPointB, DirB, kGaugeShift);
   }

@@ -16,6 +16,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/name_pairs.h"
 #include "moniker/sm_finders.h"
@@ -25,8 +26,8 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_topology_queries.h"
-#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 
 using namespace twcc;
@@ -388,7 +389,9 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
   if (!edge || !EdgeEnds(edge, &s, &e) || !NormalAt(DividingFace, nullptr, &nK) || !NormalAt(face, nullptr, &nF))
     return TW_E_FAIL;
   const TWVector3 u = Unit(TWMathPointDifference(s, e));
-  if (std::fabs(1 - std::fabs(TWMathDot(nF, nK))) < 1e-5 || std::fabs(TWMathDot(u, nK)) < 1e-8) return 0;
+  if (std::fabs(1 - std::fabs(TWMathDot(nF, nK))) < tw::kPointTolerance ||
+      std::fabs(TWMathDot(u, nK)) < tw::kLinearTolerance)
+    return 0;
   const int thicknessFace = CornerThicknessFace();
   if (!thicknessFace) return TW_E_FAIL;
   TAG_LIST around;
@@ -511,5 +514,3 @@ int CCloseCornerControl_3::CutReliefCone() {
       return TW_E_FAIL;
   return 0;
 }
-
-int CCloseCornerControl_3::FillThreeBendFaceSets() { return SyncMode && MapOut ? TW_E_FAIL : 0; }

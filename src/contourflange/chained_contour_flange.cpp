@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/sync_mode.h"
@@ -122,7 +124,8 @@ class ChainBuild {
     if (const int st = FirstFlange(); st != 0) return st;
     const int later = caller_.valid_count() - nonLinearCount_ - 1;
     for (int i = 0; i < later; ++i)
-      if (const int st = LaterFlange(i); st != 0) return st;
+      if (!Covered(ids_[i]))
+        if (const int st = LaterFlange(i); st != 0) return st;
     if (p_.dataModelCode != kNoCornerClosing &&
         TWSMCloseChainCorners(p_.namingContext, p_.body, p_.thickness, p_.dataModelCode, &p_.cornerSize,
                               p_.recomputeContext, p_.featureType, p_.computeVersion) != TW_OK)
@@ -325,15 +328,26 @@ class ChainBuild {
 
   int FirstFlange() {
     const int sArc = TWSMIsChainEdgeEndAtArc(p_.connectEdge, start_);
-    const int eArc = TWSMIsChainEdgeEndAtArc(p_.connectEdge, far_);
     int sStraight = 0, eStraight = 0;
     if (Straightness(p_.connectEdge, start_, &sStraight) != 0 || Straightness(p_.connectEdge, far_, &eStraight) != 0)
       return TW_E_FAIL;
-    const bool isA = endA_ == p_.connectEdge, isB = endB_ == p_.connectEdge;
+    int lastEdge = p_.connectEdge, lastFar = far_;
+    TWPoint3 runEnd = P1_;
+    if (eStraight) {
+      if (StraightRun(caller_, &lastEdge, &lastFar) != TW_OK || !Position(lastFar, &runEnd)) return TW_E_FAIL;
+      if (lastEdge != p_.connectEdge) {
+        if (Straightness(lastEdge, lastFar, &eStraight) != 0 || !Corner(lastEdge, lastFar, &kindE_, &aE_))
+          return TW_E_FAIL;
+        SignRule(n0_, kindE_, &aE_);
+      }
+    }
+    const int eArc = TWSMIsChainEdgeEndAtArc(lastEdge, lastFar);
+    const bool isA = endA_ == p_.connectEdge, isB = endB_ == lastEdge;
     const bool single = caller_.valid_count() == 1 || (TWSMIsSyncMode() && caller_.valid_count() <= 1);
     EndCodes c;
-    if (single) {
-      // One edge: both ends are the chain's, with the caller's treatment.
+    if (single || (isA && isB && lastEdge != p_.connectEdge)) {
+      // One edge, or one straight run over the whole chain: both ends are the chain's, with the
+      // caller's treatment.
       c = CallerCodes();
     } else if (isA == isB) {
       c.kS = kPlainJoint + sArc, c.vS = Half(aS_, c.kS);
@@ -355,11 +369,55 @@ class ChainBuild {
       c.jS = !sArc && !sStraight;
     }
     ApplyStraightRule(sStraight, eStraight, &c);
-    const TWVector3 direction = P1_ - P0_;
-    return BuildOne(p_.profile, p_.connectEdge, direction, p_.extentLength, c, 1);
+    if (lastEdge == p_.connectEdge) return BuildOne(p_.profile, p_.connectEdge, P1_ - P0_, p_.extentLength, c, 1);
+    return BuildOne(p_.profile, p_.connectEdge, runEnd - P0_, TWDistance(P0_, runEnd), c, 1, lastEdge, lastFar);
   }
 
-  int BuildOne(int profile, int edge, const TWVector3 &direction, double length, const EndCodes &c, int first) {
+  // The chain's straight run from the edge on past its far vertex through further straight chain
+  // edges that continue it: the run's last edge and its far vertex. The edges passed on are built
+  // with this edge's flange (one bend, no joint between them) and get no flange of their own.
+  int StraightRun(const TAG_LIST &chain, int *edge, int *farVertex) {
+    if (p_.computeVersion < 8) return TW_OK;
+    for (int guard = chain.valid_count(); guard > 0; --guard) {
+      int next = 0, straight = 0, v[2];
+      if (TWSMFindStraightContinuation(chain, *edge, *farVertex, &next, &straight) != 0) return TW_E_FAIL;
+      if (!next || !straight || !TWVYIsLinearEdge(next) || !Vertices(next, v)) return TW_OK;
+      const int beyond = v[0] == *farVertex ? v[1] : v[0];
+      if (!beyond || beyond == start_) return TW_OK;
+      int token = 0;
+      if (KrMGetMonikerTableAttribute(next, &token, nullptr) != 0) return TW_E_FAIL;
+      covered_.push_back(token);
+      *edge = next;
+      *farVertex = beyond;
+    }
+    return TW_OK;
+  }
+
+  // The later records whose edges are gone and that lie on the segment a..b.
+  void CoverMergedRecords(int i, const TWPoint3 &a, const TWPoint3 &b) {
+    for (size_t j = i + 1; j < records_.size(); ++j)
+      if (!FindEdgeById(ids_[j]) && TWSMClassifyPointOnSegment(a, b, TWPointFrom(records_[j].start)) != TWSM_OUTSIDE &&
+          TWSMClassifyPointOnSegment(a, b, TWPointFrom(records_[j].end)) != TWSM_OUTSIDE)
+        covered_.push_back(ids_[j]);
+  }
+
+  // The recorded edges as they are now, found in one pass over the body's edges.
+  TAG_LIST CurrentChain() const {
+    TAG_LIST edges, now;
+    if (!query_topology(*p_.body, TWEdgeClass, &edges)) return now;
+    for (int e : edges.to_vector()) {
+      int token = 0;
+      if (e && KrMGetMonikerTableAttribute(e, &token, nullptr) == 0 &&
+          std::find(ids_.begin(), ids_.end(), token) != ids_.end())
+        now.add(e);
+    }
+    return now;
+  }
+
+  bool Covered(int token) const { return std::find(covered_.begin(), covered_.end(), token) != covered_.end(); }
+
+  int BuildOne(int profile, int edge, const TWVector3 &direction, double length, const EndCodes &c, int first,
+               int runEndEdge = 0, int runEndVertex = 0) {
     double dir[3];
     TWWrite(direction, dir);
     const TWSMContourFlangeOnEdgeParams params{.partBody = p_.body,
@@ -399,7 +457,9 @@ class ChainBuild {
                                                .reliefOption = p_.reliefOption,
                                                .reserved = nullptr,
                                                .chain = &caller_,
-                                               .namingContext = p_.namingContext};
+                                               .namingContext = p_.namingContext,
+                                               .runEndEdge = runEndEdge,
+                                               .runEndVertex = runEndVertex};
     PartOutcome outcome;
     if (const int st = TWSMBuildContourFlangeOnEdge(&outcome, params).GetStatus(); st != 0) return st;
     return ForgetFlangeBaseMarkers();
@@ -431,16 +491,27 @@ class ChainBuild {
     const int edge = FindEdgeById(ids_[i]);
     int v[2];
     if (!edge || !Vertices(edge, v)) return TW_E_FAIL;
-    const TWPoint3 S = TWPointFrom(rec.start), E = TWPointFrom(rec.end);
+    const TWPoint3 S = TWPointFrom(rec.start);
     TWPoint3 q0{}, q1{};
     if (!Position(v[0], &q0)) return TW_E_FAIL;
     if (!Position(v[1], &q1)) q1 = q0;
     const int startV = TWDistance(q0, S) < TWDistance(q1, S) ? v[0] : v[1];
     const int farV = startV == v[0] ? v[1] : v[0];
     const TWPoint3 startP = startV == v[0] ? q0 : q1, farP = startV == v[0] ? q1 : q0;
-    int sArc = TWSMIsChainEdgeEndAtArc(edge, startV), eArc = TWSMIsChainEdgeEndAtArc(edge, farV);
     int sStraight = 0, eStraight = 0;
     if (Straightness(edge, startV, &sStraight) != 0 || Straightness(edge, farV, &eStraight) != 0) return TW_E_FAIL;
+    int lastEdge = edge, lastFar = farV;
+    TWPoint3 runEnd = farP;
+    // The flanges built so far have replaced some of the chain's edges: the run is walked over
+    // the edges as they are now.
+    if (StraightRun(CurrentChain(), &lastEdge, &lastFar) != TW_OK || !Position(lastFar, &runEnd)) return TW_E_FAIL;
+    // A union may have merged a straight neighbour into the edge already: its flange is this one.
+    const bool merged = TWVYIsLinearEdge(edge) && TWSMClassifyPointOnSegment(startP, farP, TWPointFrom(rec.end)) ==
+                                                      TWSM_INSIDE;
+    if (merged) CoverMergedRecords(i, startP, farP);
+    const bool run = lastEdge != edge || merged;
+    if (run && Straightness(lastEdge, lastFar, &eStraight) != 0) return TW_E_FAIL;
+    int sArc = TWSMIsChainEdgeEndAtArc(edge, startV), eArc = TWSMIsChainEdgeEndAtArc(lastEdge, lastFar);
     sArc = sArc || sStraight;
     eArc = eArc || eStraight;
 
@@ -460,10 +531,13 @@ class ChainBuild {
     if (TWSMIsSyncMode())
       if (const int st = ReplaceFlatStart(firstEdge, pv, n, &profileDir_); st != 0) return st;
     double aS = rec.startAngle, aE = rec.endAngle;
+    int kindE = rec.endJointKind;
+    if (run && !Corner(lastEdge, lastFar, &kindE, &aE)) return TW_E_FAIL;
     SignRule(n, rec.startJointKind, &aS);
-    SignRule(n, rec.endJointKind, &aE);
+    SignRule(n, kindE, &aE);
 
-    const bool sAt = TWMathPointsEqual(startP, S), eAt = TWMathPointsEqual(farP, E);
+    const TWPoint3 E = run ? runEnd : TWPointFrom(rec.end);
+    const bool sAt = TWMathPointsEqual(startP, S), eAt = TWMathPointsEqual(runEnd, E);
     const bool atA = TWMathPointsEqual(S, A_), atB = TWMathPointsEqual(E, B_);
     const int P = sArc && eArc;
     EndCodes c;
@@ -504,7 +578,8 @@ class ChainBuild {
       return TW_E_FAIL;
     // The flanges built before may have shortened the edge at a joint: the flange covers what is
     // left of it, not the edge's length as recorded.
-    return BuildOne(copy.Release(), edge, direction, TWDistance(startP, farP), c, 0);
+    return BuildOne(copy.Release(), edge, direction, TWDistance(startP, runEnd), c, 0, run ? lastEdge : 0,
+                    run ? lastFar : 0);
   }
 
   const TWSMChainedContourFlangeParams &p_;
@@ -521,6 +596,7 @@ class ChainBuild {
   CTWScratchBody baseSheet_;  // the first flange's sheet of its base face, read by the later ones
   std::vector<int> ids_;
   std::vector<TWSMChainEdgeRecord> records_;
+  std::vector<int> covered_;  // tokens of edges built with an earlier flange's straight run
   int kindS_ = 0, kindE_ = 0;
   double aS_ = 0, aE_ = 0;
   int endFlag_ = p_.endFlag;

@@ -282,6 +282,9 @@ class EdgeFlangeBuild {
     PartOutcome outcome;
     if (!TWSMComputeContourFlangeExtent(&outcome, profile_, request, P_, &D_, &straight_, &run_).Success())
       return outcome.GetStatus();
+    // A straight edge that the chain runs straight on from carries one flange over the whole
+    // straight run (the chained flange gives it the run's length): its bend is the cylinder.
+    if (!straight_ && p_.chained && TWVYIsLinearEdge(working_)) straight_ = 1;
     snapStart_ = run_.startMoved;
     snapEnd_ = run_.endMoved;
     if (straight_ && TWVYIsLinearEdge(working_) && TWVYIsPlanar(layerFace_) && p_.computeVersion >= 8) {
@@ -320,6 +323,7 @@ class EdgeFlangeBuild {
       }
     }
     edgeHasVertices_ = v[0] || v[1];
+    if (p_.runEndVertex && nearVertex_) farEdgeVertex_ = p_.runEndVertex;
     return 0;
   }
 
@@ -349,10 +353,13 @@ class EdgeFlangeBuild {
     if (!noBend_ && p_.computeVersion >= 8) {
       int done = 0;
       TWPoint3 &out = start ? startPoint_ : endPoint_;
+      // At the far end of a straight run the run's last edge meets the turn; the edges before it
+      // are the run itself, past which no wedge is cut.
+      const bool runEnd = !start && p_.runEndEdge;
       const TWSMCornerCutRequest cut{.partBody = *p_.partBody,
-                                     .edge = p_.connectEdge,
+                                     .edge = runEnd ? p_.runEndEdge : p_.connectEdge,
                                      .vertex = &vertex,
-                                     .connectEdges = chain_,
+                                     .connectEdges = runEnd ? nullptr : chain_,
                                      .featureType = p_.featureType,
                                      .computeVersion = p_.computeVersion,
                                      .context = p_.recomputeContext,
@@ -405,7 +412,8 @@ class EdgeFlangeBuild {
       const QZ_POINT_sf_t sf{TWToKernel(TWPointFrom(q))};
       CTWScratchEntity farPoint;
       if (QZ_POINT_create(&sf, farPoint.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
-      if (const int st = TWSMComputeFlangeEndVector(setback_, farPoint.Get(), working_, thicknessFace_, p_.chained,
+      const int farEdge = p_.runEndEdge ? p_.runEndEdge : working_;
+      if (const int st = TWSMComputeFlangeEndVector(setback_, farPoint.Get(), farEdge, thicknessFace_, p_.chained,
                                                     p_.arc, p_.farJoint, &endPoint_);
           st < 0)
         return st;

@@ -47,6 +47,10 @@ struct TWSMContourFlangeOnEdgeParams {
   int *reserved;  // not read
   const TAG_LIST *chain;
   int namingContext;
+  // A chain's flange over a straight run of several edges: the run's last edge and its far
+  // vertex, where the far end is measured (0: the connect edge's own far vertex).
+  int runEndEdge = 0;
+  int runEndVertex = 0;
 };
 
 // Builds and joins the flange. Status 0; 0x80070057 for a thickness of 1e-8 or less or another

@@ -63,17 +63,19 @@ struct EndSurroundings {
   bool neighbour = false, corner = false;
 };
 
-int ReadSurroundings(int endEdge, int vertex, int layer, int side, const TWVector3 &t, EndSurroundings *out) {
+// The edge's unit direction leaving the vertex.
+int DirectionAway(int edge, int vertex, TWVector3 *t) {
+  double d[3];
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return TW_E_FAIL;
+  *t = Unit(V(d));
+  return TW_OK;
+}
+
+int ReadSurroundings(int endEdge, int vertex, int layer, int side, EndSurroundings *out) {
   TAG_LIST edges;
   if (!query_topology(vertex, TWEdgeClass, &edges)) return TW_E_FAIL;
   for (int e : edges.to_vector()) {
-    if (!e || e == endEdge) continue;
-    if (TWSMIsMoldEdge(e)) {
-      double d[3];
-      if (TWSMGetEdgeTangentAwayFromVertex(e, vertex, d) != 0) return TW_E_FAIL;
-      if (std::fabs(TWMathDot(t, Unit(V(d)))) > kMoldSquareness) return TW_E_FAIL;
-      continue;
-    }
+    if (!e || e == endEdge || TWSMIsMoldEdge(e)) continue;
     const int eLayer = TWSMGetLayerFaceOfEdge(e);
     if (TWSMEntityHasFace(e, side)) {
       if (eLayer) {
@@ -112,18 +114,31 @@ int NormalAt(int face, const double at[3], TWVector3 *n) {
 
 }  // namespace
 
+int TWSMCheckHemEndMoldEdges(int endEdge, int vertex) {
+  TWVector3 t{};
+  if (DirectionAway(endEdge, vertex, &t) != TW_OK) return TW_E_FAIL;
+  TAG_LIST edges;
+  if (!query_topology(vertex, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int e : edges.to_vector()) {
+    if (!e || e == endEdge || !TWSMIsMoldEdge(e)) continue;
+    TWVector3 d{};
+    if (DirectionAway(e, vertex, &d) != TW_OK || std::fabs(TWMathDot(t, d)) > kMoldSquareness) return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
 int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
   if (!r.endVertex || !*r.endVertex) return TW_OK;
   const int vertex = *r.endVertex;
-  double td[3];
-  if (TWSMGetEdgeTangentAwayFromVertex(r.endEdge, vertex, td) != 0) return TW_E_FAIL;
-  const TWVector3 t = Unit(V(td));
+  TWVector3 t{};
+  if (DirectionAway(r.endEdge, vertex, &t) != TW_OK) return TW_E_FAIL;
   const int L = TWSMGetLayerFaceOfEdge(r.endEdge);
   const int O = L ? TWSMGetOtherFaceOfEdge(r.endEdge, L) : 0;
   QZ_tag_t body = 0;
   if (!O || QZ_FACE_ask_body(L, &body) != QZ_ERROR_no_errors || !body) return TW_E_FAIL;
+  if (const int st = TWSMCheckHemEndMoldEdges(r.endEdge, vertex); st != 0) return st;
   EndSurroundings around;
-  if (const int st = ReadSurroundings(r.endEdge, vertex, L, O, t, &around); st != 0) return st;
+  if (const int st = ReadSurroundings(r.endEdge, vertex, L, O, &around); st != 0) return st;
   if (!around.neighbour && !around.corner) return TW_OK;
 
   int twin = 0;

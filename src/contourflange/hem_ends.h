@@ -29,6 +29,11 @@ struct TWSMHemEndReliefRequest {
 // builders' negative statuses.
 [[nodiscard]] int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &request);
 
+// Whether every mold edge at the vertex is square to the end edge there (|t . d| at most 0.1, t
+// and d the two edges' directions leaving the vertex): 0, else 0x80004005 (also when a direction
+// cannot be read).
+[[nodiscard]] int TWSMCheckHemEndMoldEdges(int endEdge, int vertex);
+
 // Moves the side faces back by the setback, all at once, and names each 110 when it holds the
 // chain start vertex, else 111. A start or end vertex the move removed is replaced by the start
 // edge's first or the end edge's second vertex. 0, or 0x80004005.

@@ -195,10 +195,10 @@ int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, cons
     if (!retrying || !failed) break;
 
     result = TWPmarkGoto(*pmark, 0);
+    // The first attempt's records are released before the second fills them, or they would leak.
+    if (!result && results) result = QZ_boolean_r_f(results);
+    if (!result && tracking) result = QZ_TOPOL_track_r_f(tracking);
     if (result) break;
-    // The first attempt's records would leak under the second's; nothing reads their release.
-    if (results) (void)QZ_boolean_r_f(results);
-    if (tracking) (void)QZ_TOPOL_track_r_f(tracking);
     opts.matched_region = TWInitBooleanMatchOptions(&matched);
     result = TW_QZ_BODY_boolean_2(target, toolCount, tools, &opts, tracking, results);
   } while (false);

@@ -496,9 +496,10 @@ int CleanTool(FromToJob &j) {
   const std::vector<int> toolFaces = tags.take();
   if (j.placeDeleteKeep) {
     int kept = 0;
-    // A failed or empty search leaves kept 0 and nothing to take off.
-    (void)TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), j.keep, &kept);
-    if (kept) TWDropEntityAttribs(kept, j.keep);
+    // A failed or empty search leaves nothing to take off.
+    if (TWFindFirstEntityWithAttribute(static_cast<int>(toolFaces.size()), toolFaces.data(), j.keep, &kept) == 0 &&
+        kept)
+      TWDropEntityAttribs(kept, j.keep);
   }
   TWDropPartAttribs(j.chosen, j.mark);
   DeleteAllBut(j.firstPieces, j.chosen);
@@ -528,9 +529,10 @@ int OpenCutFaces(FromToJob &j) {
   if (j.p.keepCutFaces) return 0;
   TAG_LIST cutFaces, allFaces;
   TWGetEntityWithId(j.idDef, j.chosen, kTWFromToCutFaceId, &cutFaces);
-  // A failed query leaves the list empty and nothing is deleted.
-  (void)query_topology(j.chosen, TWFaceClass, &allFaces);
   if (cutFaces.valid_count() == 0) return 0;
+  // A failed query lists fewer faces, or none.
+  const std::vector<int> faces = TWTopologyOf(j.chosen, TWFaceClass);
+  allFaces.add(faces.data(), static_cast<int>(faces.size()));
   int pmark = 0;
   return KrMDeleteFacesNoHeal(j.p.tool, &allFaces, &cutFaces, &pmark, j.p.errorOut);
 }

@@ -221,7 +221,7 @@ int TWSMGetBendCenterLineInfoOwners(int part, int *count, int **owners) {
   }
   if (err) {
     // A failed enquiry hands nothing out; its own code is the answer.
-    (void)TWFreeKernelArray(*owners);
+    TWReleaseKernelArrays(*owners);
     *count = 0;
   }
   return err;

@@ -197,9 +197,10 @@ bool TWSMGenerateAndPackBendCenterlineInformation(int body, int flatFace, const 
       curves->push_back({TWSM_LINE_BEND_CENTRE, code, drawn, {}});
       continue;
     }
+    // An unreadable id is null and matches no entry.
     TWSMID id{}, otherId{};
-    (void)TWSMFABAttrGetId(&attribute, &id);  // an unreadable id stays null and matches no entry
-    (void)TWSMFABAttrGetOtherId(&attribute, &otherId);
+    if (TWSMFABAttrGetId(&attribute, &id) != 0) id = TWSMID{};
+    if (TWSMFABAttrGetOtherId(&attribute, &otherId) != 0) otherId = TWSMID{};
     int match = -1;
     for (size_t i = 0; i < table.size() && match < 0; ++i)
       if (TWSMIsSameSMID(&table[i].smId, &id)) match = static_cast<int>(i);

@@ -31,6 +31,8 @@ constexpr int kFail = static_cast<int>(0x80004005);
 constexpr int kNoMemory = static_cast<int>(0x8007000E);
 constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kSnap = 10 * tw::kLinearTolerance;
+// How far a sample of an offset edge may lie off the offset surface it belongs to.
+constexpr double kOffSurface = tw::kPointTolerance;
 constexpr double kPi = std::numbers::pi;
 constexpr int kSplinePoints = QZ_ERROR_spline_points;
 constexpr int kLoopsRunWrongWay = 13826;
@@ -109,7 +111,14 @@ int TWSMMapPointAcrossBend(const TWSMBendMapping &m, TWPoint3 P, double out[3]) 
     if (!ClosestOnGeom(m.startCurve, P, &F, &L, &t)) return 0;
   } else {
     CTWScratchEntity cross(IsoCurveThrough(m.oldSurface, P, m.isV == 0));
-    if (!cross || !MeetOnce(cross.Get(), m.startCurve, &F, &t) || !LengthBetween(cross.Get(), F, P, &L)) return 0;
+    // A sample of an offset edge may lie a little off the offset surface, where the kernel will
+    // not parameterise it: its cross curve is taken through the nearest surface point.
+    TWPoint3 onSurface = P;
+    double off = 0;
+    if (!cross && ClosestOnGeom(m.oldSurface, P, &onSurface, &off) && off < kOffSurface)
+      cross.Reset(IsoCurveThrough(m.oldSurface, onSurface, m.isV == 0));
+    if (!cross || !MeetOnce(cross.Get(), m.startCurve, &F, &t) || !LengthBetween(cross.Get(), F, onSurface, &L))
+      return 0;
   }
   TWVector3 N{}, T{};
   if (!SurfaceNormal(m.newSurface, F, &N) || !CurvePoint(m.startCurve, t, nullptr, &T)) return 0;

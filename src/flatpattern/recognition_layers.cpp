@@ -10,6 +10,7 @@
 #include "base/vector_values.h"
 #include "flatpattern/fab_id_setters.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -71,16 +72,15 @@ int Pick(int body, const double origin[3], const double direction[3], bool faces
     options.n_surf_classes = 1;
     options.surf_classes = kPlaneClass;
   }
-  QZ_BODY_pick_topols_r_t picks{};
+  CTWResultRecord<QZ_BODY_pick_topols_r_t, QZ_BODY_pick_topols_r_f> picks;
   const QZ_tag_t bodies[1] = {body};
-  const int err = QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, &picks);
+  const int err = QZ_BODY_pick_topols(1, bodies, nullptr, &ray, &options, picks.Out());
   if (err == QZ_ERROR_no_errors) {
-    const int n = faces ? picks.n_faces : picks.n_edges;
-    const QZ_pick_t *p = faces ? picks.faces : picks.edges;
+    const int n = faces ? picks->n_faces : picks->n_edges;
+    const QZ_pick_t *p = faces ? picks->faces : picks->edges;
     for (int i = 0; i < n; ++i)
       hits->push_back({p[i].topol, {p[i].position.coord[0], p[i].position.coord[1], p[i].position.coord[2]}});
   }
-  (void)QZ_BODY_pick_topols_r_f(&picks);  // releasing a filled record does not fail
   return err == QZ_ERROR_no_errors ? 1 : 0;
 }
 

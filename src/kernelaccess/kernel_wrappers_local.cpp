@@ -68,8 +68,8 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
   int n = 0;
   TWKernelArray<QZ_tag_t> geoms;
   if (QZ_PART_ask_geoms(copy, &n, geoms.out()) == 0 && n > 0) {
-    (void)QZ_PART_remove_geoms(copy, n, geoms.get());  // on the debug copy only
-    TWDeleteScratch(n, geoms.get());
+    // Geometry the copy keeps goes with the copy below.
+    if (QZ_PART_remove_geoms(copy, n, geoms.get()) == QZ_ERROR_no_errors) TWDeleteScratch(n, geoms.get());
   }
   TWDeleteScratch(copy);
 }

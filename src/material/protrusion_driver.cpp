@@ -69,10 +69,8 @@ bool IsSheet(int body) {
 
 void RemoveFromAll(KrMProfileRecord *profiles, unsigned count, int index) {
   for (unsigned i = 0; i < count; ++i) {
-    for (KrMIntArray *list : {&profiles[i].nested, &profiles[i].containers}) {
-      for (int k = list->GetSize() - 1; k >= 0; --k)
-        if (list->data[k] == index) (void)list->RemoveAt(k);  // k is an index of the list
-    }
+    for (KrMIntArray *list : {&profiles[i].nested, &profiles[i].containers})
+      list->RemoveIf([index](int entry) { return entry == index; });
   }
 }
 

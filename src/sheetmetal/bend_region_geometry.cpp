@@ -318,7 +318,7 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
       int g = 0, h = 0;
       if (!TWSMFindRefThkFaceNextToFaces(*bends, &g, &h)) return TW_E_FAIL;
       W.purge();
-      (void)TWSMGetCommonEdgesOfFaces(g, h, &W);  // no common edge adds nothing
+      if (!TWSMGetCommonEdgesOfFaces(g, h, &W)) return TW_E_FAIL;  // no common edge is no failure
       TAG_LIST hList;
       hList.add(h);
       if (TakeSide(&W, &hList, true, &e1, D1, N1) || TWSMGetLinearEdgeSpan(&W, S1)) return TW_E_FAIL;

@@ -493,6 +493,11 @@ int TWSMGetBendSurfaceKind(int face, int *kind) {
   return 1;
 }
 
+int TWSMBendSurfaceKindOrNone(int face) {
+  int kind = 0;
+  return TWSMGetBendSurfaceKind(face, &kind) ? kind : 0;
+}
+
 int TWSMCopyPropertyAttributes(int from, int to) {
   const int def = KrMGetPropertyAttributeDef();
   int n = 0;

@@ -99,6 +99,8 @@ enum : int { TWSMBendCylindrical = 1, TWSMBendConical = 2, TWSMBendDeveloped = 3
 // The kind of a cylinder, a cone or another curved surface; a plane by Props (conical with
 // 0x100, developed with 0x200, else cylindrical). 1, or 0 when a query fails (*kind stays 0).
 [[nodiscard]] int TWSMGetBendSurfaceKind(int face, int *kind);
+// The kind alone, 0 when a query fails: for callers to which an unknown kind is no kind.
+[[nodiscard]] int TWSMBendSurfaceKindOrNone(int face);
 
 // ---- precision, attributes and parts --------------------------------------------------------
 // Copies the property attributes of one entity to another; 0, or 0x80004005.

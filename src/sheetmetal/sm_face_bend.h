@@ -45,6 +45,19 @@ inline constexpr int kTWSMOtherLayerChoiceFailed = 948;
 [[nodiscard]] PartOutcome TWSMGetAdjacentBendsOfFace(const TWSMID *id, int face, TAG_LIST *bends);
 // RefoldMat to the identity in every face and bend attribute of the body.
 [[nodiscard]] PartOutcome TWSMResetRefoldMatrices(int body);
+// Resets the body's refold matrices on scope exit: the matrices a step writes are working values
+// that none of it leaves behind.
+class CTWRefoldMatrixReset {
+ public:
+  explicit CTWRefoldMatrixReset(const int *body) : body_(body) {}
+  CTWRefoldMatrixReset(const CTWRefoldMatrixReset &) = delete;
+  CTWRefoldMatrixReset &operator=(const CTWRefoldMatrixReset &) = delete;
+  // A failed reset cannot change the step's answer, which is already on its way.
+  ~CTWRefoldMatrixReset() { (void)TWSMResetRefoldMatrices(*body_); }
+
+ private:
+  const int *body_;
+};
 // The face whose normal is most nearly parallel to the direction, ties broken by the distance
 // of the first vertex from the plane through the point; *face unchanged when none qualifies.
 void TWSMPickFaceMostParallelToDirection(TAG_LIST *faces, const double point[3], const double direction[3],

@@ -174,10 +174,7 @@ PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, const TWSMBendAngleEditArg
   const unsigned version = 1;  // whatever the caller passed: older results are not reproduced
   const double T = args.thickness, b = args.angle;
   // Every exit from here on leaves the refold matrices reset.
-  struct ResetOnExit {
-    int *body;
-    ~ResetOnExit() { (void)TWSMResetRefoldMatrices(*body); }  // the edit's own status is what counts
-  } reset{args.body};
+  const CTWRefoldMatrixReset reset(args.body);
   if (!TWSMResetRefoldMatrices(*args.body).Success()) return TWSMFinishOutcome(outcome, TW_E_FAIL);
 
   int reopened = 0;

@@ -291,8 +291,8 @@ int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated) {
     TWKernelArray<int> edges;
     TWKernelArray<double> distances, angles;
     // A face it cannot analyse has no listed bend edge, and so none treated.
-    (void)TWSMAnalyseFlatFaceBendEdges(f, &count, edges.out(), distances.out(), angles.out());
-    for (int i = 0; i < count; ++i) {
+    const bool analysed = TWSMAnalyseFlatFaceBendEdges(f, &count, edges.out(), distances.out(), angles.out()) != 0;
+    for (int i = 0; analysed && i < count; ++i) {
       const int e = edges[static_cast<std::size_t>(i)];
       if (distances[static_cast<std::size_t>(i)] < tw::kPointTolerance || TWSMGetOtherFaceOfEdge(e, f) == twin)
         continue;

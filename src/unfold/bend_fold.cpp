@@ -98,9 +98,7 @@ PartOutcome TWSMBendRecord::Unfold(PartOutcome *result, TWSMID callerId, double 
   int klass = 0;
   const int body = BodyOfOwner(Owner, &klass);
   if (!body) return TWSMFinishOutcome(result, TW_E_FAIL);
-  int surfaceKind = 0;
-  // The kind stays 0 when the query fails.
-  if (klass != QZ_CLASS_edge) (void)TWSMGetBendSurfaceKind(Owner, &surfaceKind);
+  const int surfaceKind = klass != QZ_CLASS_edge ? TWSMBendSurfaceKindOrNone(Owner) : 0;
 
   TWSMIDArray faceIds, bendIds, adjacent;
   if (TWSMGetNeighbourFaceAndBendIDs(body, Id, &faceIds, &bendIds) < 0) return TWSMFinishOutcome(result, TW_OK);

@@ -122,9 +122,9 @@ int TWSMMarkBoundaryEdgeIndices(int bendFace, const TWTagPairArray *pairs) {
     int count = 0;
     TWKernelArray<int> edges;
     TWKernelArray<double> distances, angles;
-    // Its result is not needed: a face it cannot analyse simply has no listed bend edge.
-    (void)TWSMAnalyseFlatFaceBendEdges(bendFace, &count, edges.out(), distances.out(), angles.out());
-    for (int i = 0; i < count; ++i) bendEdges.add(edges[static_cast<std::size_t>(i)]);
+    // A face it cannot analyse simply has no listed bend edge.
+    if (TWSMAnalyseFlatFaceBendEdges(bendFace, &count, edges.out(), distances.out(), angles.out()))
+      for (int i = 0; i < count; ++i) bendEdges.add(edges[static_cast<std::size_t>(i)]);
   }
   TWSMCopyFlatPatternMarkers(pairs);
 

@@ -184,8 +184,8 @@ int TWSMCutBendAtNewAngle(int bend, int reference, double thickness, double angl
   const TWPoint3 C = TWPointFrom(cyl.basis_set.location);
   const TWVector3 g = TWUnitVector(TWVectorFrom(cyl.basis_set.axis));
   double fa[3], fb[3];
-  (void)TWProjectPointOntoLine(TWPointFrom(a0), C, g, fa);  // the distance is not needed
-  (void)TWProjectPointOntoLine(TWPointFrom(b0), C, g, fb);  // as above
+  TWProjectPointOntoLine(TWPointFrom(a0), C, g, fa);  // the feet only; the distances are not needed
+  TWProjectPointOntoLine(TWPointFrom(b0), C, g, fb);
   TWPoint3 FA = TWPointFrom(fa), FB = TWPointFrom(fb);
   const TWVector3 h = TWUnitVector(TWPointFrom(a0) - FA);
   int props = 0;

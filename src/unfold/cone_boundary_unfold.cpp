@@ -162,18 +162,8 @@ PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, in
   double O[3], D[3];
   TWWrite(TWMathTransformPoint(*placement, TWPointFrom(location)), O);
   TWWrite(TWUnit(TWMathTransformVector(*placement, TWVectorFrom(axis))), D);
-  {
-    TWKernelTransform toLocal, toGlobal;
-    TWTmat inverse;
-    if (TWMathTmatInverse(*placement, &inverse) || toLocal.Make(*placement) || toGlobal.Make(inverse))
-      return finish(TW_E_FAIL);
-    // The graphic-bend vectors and added points are carried on a best-effort basis: a face
-    // without them, or one whose points cannot be read, develops all the same.
-    (void)TWSMUnfoldGraphicBendAttributes(bendFace, nf, thickness, radius, 0.0, O, D, alpha, toLocal.tag(),
-                                          toGlobal.tag(), nullptr);
-    (void)TWSMUnfoldAddedGeometryPoints(bendFace, nf, thickness, radius, 0.0, O, D, alpha, toLocal.tag(),
-                                        toGlobal.tag(), nullptr);
-  }
+  if (!TWSMDevelopBendFaceMarkings(bendFace, nf, thickness, radius, 0.0, O, D, alpha, *placement, nullptr))
+    return finish(TW_E_FAIL);
   const TWSMLoopSheetDeveloper develop = [&](int boundary, int *flat) {
     return TWSMMakeFlatSheetFromConeBoundary(nullptr, boundary, O, D, alpha, thickness, nf, 0, 0, namingFeatureId,
                                              flat, pairs)

@@ -161,8 +161,9 @@ int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3], co
                             double semiAngle, double thickness, double nf, double out[3]) {
   double A[3], Q[3], A2[3];
   if (!TWSMComputeConeApex(point, axisPoint, axisDirection, semiAngle, A)) return 0;
-  (void)TWSMOffsetPointTowardConeAxis(point, A, axisDirection, semiAngle, thickness - thickness * nf, Q);  // always 1
-  if (!TWSMComputeConeApex(Q, axisPoint, axisDirection, semiAngle, A2)) return 0;
+  if (!TWSMOffsetPointTowardConeAxis(point, A, axisDirection, semiAngle, thickness - thickness * nf, Q) ||
+      !TWSMComputeConeApex(Q, axisPoint, axisDirection, semiAngle, A2))
+    return 0;
   return TWSMDevelopPointOfCone(Q, A2, axisDirection, semiAngle, out);
 }
 
@@ -286,7 +287,7 @@ int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_t
   (void)TWSMGetFoldMatrixOfBendNeighbour(face, &F);  // an unreadable neighbour leaves the identity
   if (TWMathTmatInverse(F, &Finv) != 0 || !TWSMGetConeDataOfBend(face, cone, apex)) return 0;
   const TWTmat toFrame = TWMathTmatProduct(Finv, *refoldFrame);
-  (void)TWSMTransformConeData(cone, toFrame);  // always 1
+  if (!TWSMTransformConeData(cone, toFrame)) return 0;
   TWPoint3 A = TWMathTransformPoint(toFrame, TWPointFrom(apex));
   // Slide both along the frame so that the apex sits on its y axis.
   const TWVector3 shift{-A.x, 0, -A.z};

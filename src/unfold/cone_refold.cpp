@@ -127,6 +127,13 @@ PartOutcome TWSMRefoldEdgeOnCone(int edge, const double apex[3], const double ax
   return KrMSetOutcome(TW_OK);
 }
 
+std::vector<int> TWSMConeRefoldEdgeOrder(std::vector<int> edges) {
+  int shared = 0;
+  if (edges.size() == 4 && !TWFindVertexSharedByEdges(edges[0], edges[1], &shared))
+    edges = {edges[3], edges[1], edges[2], edges[0]};
+  return edges;
+}
+
 PartOutcome TWSMRefoldBoundaryOnCone(int sheet, const QZ_CONE_sf_t *cone, const double apex[3], double thickness,
                                      double K, TWTagPairArray *edgeMap, int *out) {
   if (!out) return KrMSetOutcome(TW_E_INVALIDARG);
@@ -151,11 +158,7 @@ PartOutcome TWSMRefoldBoundaryOnCone(int sheet, const QZ_CONE_sf_t *cone, const 
   };
   TAG_LIST list;
   if (!query_topology(sheet, TWEdgeClass, &list)) return finish(TW_E_FAIL);
-  std::vector<int> edges = list.to_vector();
-  int shared = 0;
-  if (edges.size() == 4 && !TWFindVertexSharedByEdges(edges[0], edges[1], &shared))
-    edges = {edges[3], edges[1], edges[2], edges[0]};
-  for (int edge : edges) {
+  for (int edge : TWSMConeRefoldEdgeOrder(list.to_vector())) {
     TWSMRefoldedEdge e;
     e.flat = edge;
     double interval[2] = {0, 0};

@@ -6,6 +6,8 @@
 
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 
@@ -27,6 +29,9 @@ struct TWTagPairArray;
 [[nodiscard]] PartOutcome TWSMRefoldEdgeOnCone(int edge, const double apex[3], const double axis[3], double semiAngle,
                                                double thickness, double K, int coneSurface, int *curve,
                                                double interval[2], int *flatType, int *kind);
+// The order the boundary refold takes a sheet's edges in: four edges whose first two share no
+// vertex go fourth, second, third, first; any other list stays as it is.
+[[nodiscard]] std::vector<int> TWSMConeRefoldEdgeOrder(std::vector<int> edges);
 // The flat one-face sheet (in the refold frame) refolded onto the cone offset by T - K T, turned
 // to face away from the axis and moved by (0, 0, -(T - K T)); new sheet in *out. Pairs and marks
 // as for the cylinder. 0x80070057 for a null sheet, else 0x80004005; nothing is left on failure.

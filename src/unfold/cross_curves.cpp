@@ -138,10 +138,7 @@ int ThroughSideAttempt(int surface, TWPoint3 Pa, TWPoint3 Pb, TWPoint3 Pc, TWPoi
       return 0;
     bool useOther = !otherLinear;
     if (otherLinear) {
-      double du = 0, dv = 0;
-      (void)TWSMGetPointToGeometryDistance(&F.x, chosen.tag, &du);  // an unfound range reads -10000
-      (void)TWSMGetPointToGeometryDistance(&F.x, other.tag, &dv);  // as above
-      useOther = dv < du;
+      useOther = TWSMPointToGeometryDistance(&F.x, other.tag) < TWSMPointToGeometryDistance(&F.x, chosen.tag);
     }
     if (useOther) {
       std::swap(chosen.tag, other.tag);

@@ -116,11 +116,14 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
   int cylinder = 0;
   bool attached = false;
   std::vector<RefoldedEdge> refolded;
-  const auto finish = [&](int status) {
+  const auto cleanUp = [&](int status) {
     if (!attached && cylinder) TWDeleteScratch(cylinder);  // the face does not hold it
     for (RefoldedEdge &e : refolded)
       if (e.curve && status) TWDeleteScratch(e.curve);  // curves no wire took up
     if (status) DeleteBody(out);
+  };
+  const auto finish = [&](int status) {
+    cleanUp(status);
     return Report(outcome, status);
   };
   const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}}, R};
@@ -135,8 +138,11 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
     PartOutcome step;
     if (!TWSMRefoldEdge(&step, edge, cylinder, R, rho, angle, thickness, &e.curve, interval, &e.flatType, &e.kind)
              .Success()) {
-      if (outcome) *outcome = step;
-      (void)finish(TW_E_FAIL);
+      cleanUp(TW_E_FAIL);
+      if (outcome) {
+        *outcome = step;
+        KrMSetOutcome(outcome, TW_E_FAIL);
+      }
       return step;
     }
     e.interval = QZ_INTERVAL_t{interval[0], interval[1]};

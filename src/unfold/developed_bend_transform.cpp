@@ -248,6 +248,50 @@ int TWSMGetAsymptoticDirections(int surface, double u, double v, double dirs[4][
   return 1;
 }
 
+// The surface parameters of the samples of a cross curve, an iso line of the surface: along it
+// the surface's parameters are an affine function of the line's own, so the two end samples and
+// the middle one are ranged onto the surface and the others placed between the ends. Ranging a
+// point onto a general surface costs tens of milliseconds; a line that the middle sample shows
+// not to be affine (off by more than the point tolerance) has every sample ranged. False when
+// the kernel cannot range.
+namespace {
+
+bool IsoLineSampleParameters(int surface, const std::vector<QZ_VECTOR_t> &points, const std::vector<double> &params,
+                             const QZ_range_o_t *options, std::vector<QZ_range_r_t> *ranges) {
+  const int n = static_cast<int>(points.size());
+  const auto rangeAll = [&] {
+    if (QZ_GEOM_range_vector_many(surface, n, points.data(), options, ranges->data())) {
+      Report("QZ_GEOM_range_vector_many");
+      return false;
+    }
+    return true;
+  };
+  const int mid = n / 2;
+  if (n < 3 || params[static_cast<std::size_t>(n - 1)] == params[0]) return rangeAll();
+  const QZ_VECTOR_t probe[3] = {points[0], points[static_cast<std::size_t>(mid)], points[static_cast<std::size_t>(n - 1)]};
+  QZ_range_r_t found[3]{};
+  if (QZ_GEOM_range_vector_many(surface, 3, probe, options, found)) {
+    Report("QZ_GEOM_range_vector_many");
+    return false;
+  }
+  const double t0 = params[0], t1 = params[static_cast<std::size_t>(n - 1)];
+  const auto between = [&](double t, int j) {
+    const double f = (t - t0) / (t1 - t0);
+    return found[0].end[0].parameters[j] + f * (found[2].end[0].parameters[j] - found[0].end[0].parameters[j]);
+  };
+  for (int j = 0; j < 2; ++j)
+    if (std::fabs(between(params[static_cast<std::size_t>(mid)], j) - found[1].end[0].parameters[j]) >
+        tw::kPointTolerance)
+      return rangeAll();
+  // Only the parameters of the first ends are read.
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < 2; ++j)
+      (*ranges)[static_cast<std::size_t>(i)].end[0].parameters[j] = between(params[static_cast<std::size_t>(i)], j);
+  return true;
+}
+
+}  // namespace
+
 // One iso-parameter scheme serves every version that reaches it.
 int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned /*version*/, TWFrameSequence *sequence) {
   TWSMPrepareBendSides(&s);
@@ -265,10 +309,7 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned /*version*/, TWFram
   sequence->mode = TWFrameModeTriangles;
   const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, 0};
   std::vector<QZ_range_r_t> ranges(n);
-  if (QZ_GEOM_range_vector_many(s.surface, n, points.data(), &options, ranges.data())) {
-    Report("QZ_GEOM_range_vector_many");
-    return 0;
-  }
+  if (!IsoLineSampleParameters(s.surface, points, params, &options, &ranges)) return 0;
   double Su = 0, Sv = 0;
   for (int i = 0; i + 1 < n; ++i) {
     Su += std::fabs(ranges[i + 1].end[0].parameters[0] - ranges[i].end[0].parameters[0]);

@@ -28,7 +28,6 @@
 #include "unfold/edge_curve_unfold.h"
 #include "unfold/frame_sequence.h"
 #include "unfold/graphic_bend_unfold.h"
-#include "unfold/kernel_transform.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/transform_walk.h"
 #include "unfold/sheet_face_repair.h"
@@ -255,6 +254,41 @@ int TWSMOffsetLoopSheetToNeutralSurface(int bendFace, int *sheet, double thickne
   return 1;
 }
 
+int TWSMMergeMoldEdgeGroups(const std::map<int, std::vector<int>> &groups, std::vector<TWSMDevelopedCurve> *table,
+                            TWTagPairArray *pairs) {
+  for (const auto &[key, members] : groups) {
+    if (members.size() < 2) continue;
+    std::vector<int> X, C;
+    std::vector<QZ_INTERVAL_t> I;
+    for (int m : members) {
+      const auto at = std::find_if(table->begin(), table->end(), [&](const TWSMDevelopedCurve &d) { return d.edge == m; });
+      if (at == table->end()) break;  // a member with no developed curve: the group stays apart
+      X.push_back(static_cast<int>(at - table->begin()));
+      C.push_back(at->curve);
+      I.push_back(at->interval);
+    }
+    if (X.size() != members.size()) continue;
+    double ends[2][3];
+    if (!TWSMGetCurveChainEndPoints(members, C, I, ends)) continue;
+    std::sort(X.begin(), X.end());
+    int line = 0;
+    double interval[2];
+    if (!TWSMCreateLineBetweenPoints(ends[0], ends[1], &line, interval)) return TW_E_FAIL;
+    for (std::size_t n = X.size() - 1; n >= 1; --n) {
+      const TWSMDevelopedCurve gone = (*table)[static_cast<std::size_t>(X[n])];
+      const int pair = TWPairArrayFindBySecond(pairs, gone.edge);
+      if (pair >= 0) (void)pairs->RemoveAt(pair);  // an index found in the array
+      TWDeleteScratch(gone.curve);
+      table->erase(table->begin() + X[n]);
+    }
+    TWSMDevelopedCurve &kept = (*table)[static_cast<std::size_t>(X[0])];
+    TWDeleteScratch(kept.curve);
+    kept.curve = line;
+    kept.interval = QZ_INTERVAL_t{interval[0], interval[1]};
+  }
+  return TW_OK;
+}
+
 PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary, const TWFrameSequence *sequence,
                                              int, int *flatSheet, TWTagPairArray *pairs) {
   if (!flatSheet) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
@@ -324,36 +358,7 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
       groups[key].push_back(pairs->data[i].second);
     }
   }
-  for (const auto &[key, members] : groups) {
-    if (members.size() < 2) continue;
-    std::vector<int> X, C;
-    std::vector<QZ_INTERVAL_t> I;
-    for (int m : members) {
-      const auto at = std::find_if(table.begin(), table.end(), [&](const TWSMDevelopedCurve &d) { return d.edge == m; });
-      if (at == table.end()) break;  // a member with no developed curve: the group stays apart
-      X.push_back(static_cast<int>(at - table.begin()));
-      C.push_back(at->curve);
-      I.push_back(at->interval);
-    }
-    if (X.size() != members.size()) continue;
-    double ends[2][3];
-    if (!TWSMGetCurveChainEndPoints(members, C, I, ends)) continue;
-    std::sort(X.begin(), X.end());
-    int line = 0;
-    double interval[2];
-    if (!TWSMCreateLineBetweenPoints(ends[0], ends[1], &line, interval)) return finish(TW_E_FAIL);
-    for (std::size_t n = X.size() - 1; n >= 1; --n) {
-      const TWSMDevelopedCurve gone = table[static_cast<std::size_t>(X[n])];
-      const int pair = TWPairArrayFindBySecond(pairs, gone.edge);
-      if (pair >= 0) (void)pairs->RemoveAt(pair);  // an index found in the array
-      TWDeleteScratch(gone.curve);
-      table.erase(table.begin() + X[n]);
-    }
-    TWSMDevelopedCurve &kept = table[static_cast<std::size_t>(X[0])];
-    TWDeleteScratch(kept.curve);
-    kept.curve = line;
-    kept.interval = QZ_INTERVAL_t{interval[0], interval[1]};
-  }
+  if (TWSMMergeMoldEdgeGroups(groups, &table, pairs)) return finish(TW_E_FAIL);
 
   const int n = static_cast<int>(table.size());
   std::vector<QZ_tag_t> curves(static_cast<std::size_t>(n));
@@ -407,18 +412,8 @@ PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat
   if (!TWSMBuildBendDRSFrameSequence(bendFace, placement, &sequence, point1, point2, nf, thickness, 1, nullptr,
                                      computeVersion))
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
-  {
-    TWKernelTransform toLocal, toGlobal;
-    TWTmat inverse;
-    if (TWMathTmatInverse(*placement, &inverse) || toLocal.Make(*placement) || toGlobal.Make(inverse))
-      return TWSMFinishOutcome(outcome, TW_E_FAIL);
-    // The graphic-bend vectors and added points are carried on a best-effort basis: a face
-    // without them, or one whose points cannot be read, develops all the same.
-    (void)TWSMUnfoldGraphicBendAttributes(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, toLocal.tag(),
-                                          toGlobal.tag(), &sequence);
-    (void)TWSMUnfoldAddedGeometryPoints(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, toLocal.tag(),
-                                        toGlobal.tag(), &sequence);
-  }
+  if (!TWSMDevelopBendFaceMarkings(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, *placement, &sequence))
+    return TWSMFinishOutcome(outcome, TW_E_FAIL);
   const TWSMLoopSheetStep toNeutral = [&](int *sheet) {
     return TWSMOffsetLoopSheetToNeutralSurface(bendFace, sheet, thickness, nf, pairs) != 0;
   };

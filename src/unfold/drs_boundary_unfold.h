@@ -9,12 +9,13 @@
 #include <qz/qz.h>
 
 #include <functional>
-
+#include <map>
 #include <vector>
 
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
+#include "unfold/developed_face_loops.h"
 
 struct TWFrameSequence;
 struct TWTagPairArray;
@@ -36,6 +37,13 @@ struct TWTagPairArray;
 [[nodiscard]] PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
                                                            const TWFrameSequence *sequence, int namingFeatureId,
                                                            int *flatSheet, TWTagPairArray *pairs);
+// Each group (key model edge -> boundary edges, taken in ascending key order) whose members'
+// developed curves form one chain becomes one straight developed curve between the chain's free
+// ends: the member with the lowest table index keeps its entry with the line, the other members'
+// entries and their pairs go. A group with a member missing from the table, or whose members form
+// no one chain, stays as it is. 0, or 0x80004005 when the line cannot be made.
+[[nodiscard]] int TWSMMergeMoldEdgeGroups(const std::map<int, std::vector<int>> &groups,
+                                          std::vector<TWSMDevelopedCurve> *table, TWTagPairArray *pairs);
 // The straight mold edges of the face that run on from the edge, both ways round its loop,
 // parallel to it (the edge itself first); 0, or 0x80004005 when a fin query fails.
 [[nodiscard]] int TWSMCollectParallelMoldEdgeChain(int face, int edge, TAG_LIST *chain);

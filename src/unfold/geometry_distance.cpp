@@ -14,3 +14,8 @@ int TWSMGetPointToGeometryDistance(const double point[3], int geometry, double *
   if (!err && range.result == QZ_range_result_found_c) *distance = range.distance;
   return err;
 }
+
+double TWSMPointToGeometryDistance(const double point[3], int geometry) {
+  double distance = kNoDistance;
+  return TWSMGetPointToGeometryDistance(point, geometry, &distance) == 0 ? distance : kNoDistance;
+}

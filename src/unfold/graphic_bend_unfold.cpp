@@ -18,6 +18,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/cone_development.h"
 #include "unfold/developed_edge_curves.h"
+#include "unfold/kernel_transform.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int TWSMUnfoldGraphicBendVector(const double *axisDirection, int face, int surfa
   if (const int err = QZ_VECTOR_transform(&p, toLocal, &local)) return Trace(err, kName);
   if (cylinder) {
     TWPoint3 flat;
-    (void)TWSMComputeAngleOfPointAboutAxis(local.coord[0], local.coord[1], local.coord[2], d, e, &flat);  // always 1
+    if (!TWSMComputeAngleOfPointAboutAxis(local.coord[0], local.coord[1], local.coord[2], d, e, &flat)) return 0;
     developed = QZ_VECTOR_t{{flat.x, flat.y, flat.z}};
   } else if (cone) {
     if (!TWSMUnfoldConeBendPoint(local.coord, axisPoint, axisDirection, alpha, T, K, developed.coord)) return 0;
@@ -169,4 +170,18 @@ int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double
   // The replaced points belong to nothing any more.
   TWDeleteScratch(static_cast<int>(old.size()), old.data());
   return 0;
+}
+
+bool TWSMDevelopBendFaceMarkings(int face, double K, double T, double d, double e, const double *axisPoint,
+                                 const double *axisDirection, double alpha, const TWTmat &placement,
+                                 const TWFrameSequence *frames) {
+  TWKernelTransform toLocal, toGlobal;
+  TWTmat inverse;
+  if (TWMathTmatInverse(placement, &inverse) || toLocal.Make(placement) || toGlobal.Make(inverse)) return false;
+  // Best effort, as the header says: the face develops whether or not its markings do.
+  (void)TWSMUnfoldGraphicBendAttributes(face, K, T, d, e, axisPoint, axisDirection, alpha, toLocal.tag(),
+                                        toGlobal.tag(), frames);
+  (void)TWSMUnfoldAddedGeometryPoints(face, K, T, d, e, axisPoint, axisDirection, alpha, toLocal.tag(), toGlobal.tag(),
+                                      frames);
+  return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 struct TWFrameSequence;
+struct TWTmat;
 
 // Develops the position in place: 0, or the code of the failing kernel call (position unchanged).
 // A development that cannot place the point leaves it where it is and answers 0.
@@ -25,3 +26,11 @@ struct TWFrameSequence;
 [[nodiscard]] int TWSMUnfoldAddedGeometryPoints(int face, double K, double T, double d, double e, const double *axisPoint,
                                   const double *axisDirection, double alpha, int toLocal, int toGlobal,
                                   const TWFrameSequence *frames);
+
+// Both of the above for a bend face developed into the frame that `placement` carries to the
+// flat, on a best-effort basis: a face without graphic-bend attributes or added points, or one
+// whose points cannot be read, develops all the same. False only when the placement has no
+// inverse or its kernel transforms cannot be made.
+[[nodiscard]] bool TWSMDevelopBendFaceMarkings(int face, double K, double T, double d, double e, const double *axisPoint,
+                                               const double *axisDirection, double alpha, const TWTmat &placement,
+                                               const TWFrameSequence *frames);

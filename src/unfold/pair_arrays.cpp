@@ -82,12 +82,7 @@ int TWSMPlaceFlatBoundaryOnXYPlane(int sheet, TWTagPairArray *pairs) {
                : 0;
   }
   if (TWSMMendSheetBody(sheet)) return 0;
-  for (std::int32_t i = 0; pairs && i < pairs->GetSize();) {
-    if (TWEntityExists(pairs->ElementAt(i)->second))
-      ++i;
-    else
-      (void)pairs->RemoveAt(i, 1);  // the index lies within the array
-  }
+  if (pairs) pairs->RemoveIf([](const auto &pair) { return !TWEntityExists(pair.second); });
   return 1;
 }
 

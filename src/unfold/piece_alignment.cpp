@@ -199,9 +199,10 @@ int TWSMAlignPieceAtEdgePair(int /*target*/, int piece, int targetSideFace, int 
   const TWPoint3 p{onPiece.origin[0], onPiece.origin[1], onPiece.origin[2]};
   const TWPoint3 q{onTarget.origin[0], onTarget.origin[1], onTarget.origin[2]};
   TWTmat move;
-  (void)TWSMComputeFrameToFrameTransform(&p, from, &q, to, &move);  // it always answers 1
   TWKernelTransform transform;
-  if (transform.Make(move) || QZ_BODY_transform(piece, transform.tag(), tw::kPointTolerance)) return TW_E_FAIL;
+  if (!TWSMComputeFrameToFrameTransform(&p, from, &q, to, &move) || transform.Make(move) ||
+      QZ_BODY_transform(piece, transform.tag(), tw::kPointTolerance))
+    return TW_E_FAIL;
   return status;
 }
 

@@ -110,9 +110,7 @@ bool ComposeOwnTransforms(R *r, const Walk &w) {
 // moves with the bend.
 bool MoveDevelopedSurfaceData(const TWSMBendRecord &r, const Walk &w) {
   if (w.op == kChangeFrame) return true;
-  int kind = 0;
-  (void)TWSMGetBendSurfaceKind(r.Owner, &kind);  // its own answer is not used: an unwritten kind reads 0
-  if (kind != TWSMBendDeveloped || r.Version >= 4) return true;
+  if (TWSMBendSurfaceKindOrNone(r.Owner) != TWSMBendDeveloped || r.Version >= 4) return true;
   return TWSMTransformBendDRSData(r.Owner, *w.T) != 0;
 }
 bool MoveDevelopedSurfaceData(const TWSMFaceRecord &, const Walk &) { return true; }

@@ -37,15 +37,6 @@ int RegisterUnbendNaming(int entity, int namingFeatureId, int body) {
   return KrMRegisterFlangeBindData(entity, namingFeatureId, body, 1, 1, 108, 0, 0, 0);
 }
 
-// The refold matrices the propagation writes are working values: none survives the driver.
-struct RefoldMatrixReset {
-  const int *body;
-  ~RefoldMatrixReset() {
-    // Clean-up on the way out; a failure here cannot change the driver's answer.
-    (void)TWSMResetRefoldMatrices(*body);
-  }
-};
-
 PartOutcome Propagate(int body, int entity, double thickness, int bend, TAG_LIST *bends, int version) {
   // The propagation takes each bend it unfolds off its list: it works on a copy.
   TAG_LIST copy;
@@ -234,7 +225,7 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
                              int namingFeatureId, int featureType, int namingFlag, int checkChaining,
                              int *resultSlot, unsigned computeVersion, int unionFlag, int faceMapFlag, int faceMap) {
   if (!body || !bends) return KrMSetOutcome(TW_E_INVALIDARG);
-  RefoldMatrixReset reset{body};
+  const CTWRefoldMatrixReset reset(body);  // the propagation's matrices do not survive the driver
   if (!namingFlag) namingFeatureId = -1;
   const unsigned V = computeVersion;
 

@@ -13,6 +13,8 @@
 #include "closecorner/bend_plugs.h"
 #include "closecorner/pending.h"
 #include "kernel_fixtures.h"
+#include "moniker/moniker_table.h"
+#include "moniker/monikers.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
@@ -208,6 +210,49 @@ TEST_F(BendPlugArcOutline, LineCrossingTwiceGivesFourCurves) {
   EXPECT_EQ(markers_[2], kTWSMPlugArc);
   EXPECT_EQ(markers_[3], kTWSMPlugLineToFirstVertex);
   ExpectJoined({P2, P3, A, B, P1});
+}
+
+// After the outline marked the corner vertex and the side edge, the unfold names the flat face
+// with the line to the corner vertex (10604) that has a vertex at the corner's place, and its
+// 10605 neighbour, from the side edge's table; a 10604 face elsewhere stays unnamed.
+TEST_F(BendPlugOutline, UnfoldNamesTheFlatPlugFacesAtTheCorner) {
+  TAG_LIST plug;
+  plug.add(kind7_);
+  plug.add(kind8_);
+  const QZ_tag_t flat = kbt::Block(10, 10, 2, 95, 55, 0);  // x 90..100, y 50..60: a corner at (100, 60, 0)
+  int count = 0;
+  TWKernelArray<int> curves, markers;
+  TWKernelArray<double> intervals;
+  ASSERT_EQ(TWSMBuildBendPlugFlatCurves(flat, &plug, &pairs_, 4, TWMathIdentityTmat(), &count, curves.out(),
+                                        intervals.out(), markers.out()),
+            0);
+  TAG_LIST sides;
+  ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(c_.body, kTWSMPlugSideEdge, &sides), 0);
+  ASSERT_EQ(sides.valid_count(), 1);
+  const QZ_tag_t holder = sides.to_vector().front();
+  QZ_tag_t table = 0;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(holder, KrMMonikerTableGetAttribDef(), &table), 0);
+  const int value[2] = {4, 321};
+  ASSERT_EQ(QZ_ATTRIB_set_ints(table, 0, 2, value), 0);
+  const QZ_tag_t W = kbt::FaceAt(flat, 0, 100), X5 = kbt::FaceAt(flat, 1, 60), far = kbt::FaceAt(flat, 0, 90);
+  ASSERT_EQ(KrMSMPutAttribute(W, kTWSMPlugFaceOfLineToFirstVertex), 0);
+  ASSERT_EQ(KrMSMPutAttribute(X5, kTWSMPlugFaceOfLineFromSecondVertex), 0);
+  ASSERT_EQ(KrMSMPutAttribute(far, kTWSMPlugFaceOfLineToFirstVertex), 0);
+  ASSERT_EQ(TWSMNameFlatBendPlugFaces(c_.wallOuter, flat, 3, 9, 4, &pairs_), 0);
+  const auto names = [](QZ_tag_t face) {
+    std::vector<KrMBindDataRecord> records;
+    EXPECT_EQ(KrMGetBindData(face, &records), 0);
+    int n = 0;
+    for (const KrMBindDataRecord &r : records) n += r.words.size() > 3 && r.words[1] == 321 && r.words[3] == 601;
+    return n;
+  };
+  EXPECT_EQ(names(W), 1);
+  EXPECT_EQ(names(X5), 1);
+  EXPECT_EQ(names(far), 0);
+  int left = 0;
+  EXPECT_EQ(KrMGetMonikerTableAttribute(holder, &left, nullptr), 1);  // used up once, after both
+  QZ_tag_t doomed = flat;
+  QZ_ENTITY_delete(1, &doomed);
 }
 
 TEST_F(BendPlugOutline, NullArrayPointerIsRefused) {

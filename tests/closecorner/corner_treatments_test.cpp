@@ -82,6 +82,25 @@ TEST_F(TrayTreatment, ClosedBendCornersFillTheQuarterAnnulusToTheBentSheet) {
   EXPECT_EQ(second, 16);
 }
 
+// With the corner patch the bend ends are cut by the patch surface instead of the bent strips:
+// the corners close (they answered 900 when the corner edge, split by the layer sheets, no longer
+// ended at the corner vertex), the tray keeps its box, and the fill differs from the strips' only
+// by the patch's own shape (118115.32755413 against 118139.53254539).
+TEST_F(TrayTreatment, CornerPatchClosesTheBendCorners) {
+  const double strips = kTrayVolume + 4 * (2 - 0.2) * (144 + 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * kPi / 3);
+  ASSERT_EQ(ZB_api_close_corner(tray_.body, edges_.data(), 4, 103, 2.0, 106, nullptr, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0,
+                                nullptr, 1),
+            0);
+  EXPECT_EQ(kfix::TypeOf(tray_.body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(tray_.body);
+  const QZ_BOX_t box = ktest::Box(tray_.body);
+  const double expected[6] = {-104, -79, 0, 104, 79, 40};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], expected[k], 1e-6) << k;
+  const double volume = kfix::Volume(tray_.body);
+  EXPECT_GT(volume, kTrayVolume + 4 * (2 - 0.2) * 144);
+  EXPECT_NEAR(volume, strips, 3e-4 * strips);
+}
+
 // The centres of the circular edges of the role, in x and y.
 std::vector<std::pair<double, double>> ArcCentres(QZ_tag_t body, int wanted) {
   std::vector<std::pair<double, double>> out;

@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "base/common.h"
@@ -18,6 +19,8 @@
 #include "moniker/name_pairs.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "moniker/sync_data.h"
+#include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -229,6 +232,52 @@ TEST_F(ThreeBendCorner, ConeWithoutTwoBendEndEdgesIsRefused) {
   const double volume = kfix::Volume(c_.body);
   EXPECT_EQ(c.CutReliefCone(), TW_E_FAIL);
   EXPECT_NEAR(kfix::Volume(c_.body), volume, 1e-9 * volume);
+}
+
+}  // namespace
+
+namespace {
+
+// In history-free mode the control lists the corner's faces for the host: the three bends with
+// their other-layer faces in the last three sets and, for an open corner, the thickness faces at
+// the corner one per set; a corner that is not open (here none closed yet) lists its role-8 faces
+// in the first set. Outside history-free mode the record stays as it was.
+TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheCornerFaces) {
+  const QZ_tag_t endA = smparts::PlaneFace(c_.body, 1, 60), endB = smparts::PlaneFace(c_.body, 2, 4),
+                 wallEnd = smparts::PlaneFace(c_.body, 0, 100);
+  for (const auto &[treatment, sync, open] : {std::tuple{105, 1, true}, std::tuple{44, 1, true},
+                                              std::tuple{106, 1, false}, std::tuple{105, 0, false}}) {
+    SCOPED_TRACE(treatment);
+    TWSMGRLFaceSets record;
+    record.CornerCode = -1;
+    TWSMCornerControl3Args args = Args(c_.outerArc, treatment);
+    args.syncMode = sync;
+    args.mapOut = &record;
+    CCloseCornerControl_3 c(args);
+    ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+    ASSERT_EQ(c.FillThreeBendFaceSets(), 0);
+    if (!sync) {
+      EXPECT_EQ(record.CornerCode, -1);
+      EXPECT_TRUE(record.FaceSet6.empty());
+      continue;
+    }
+    EXPECT_EQ(record.CornerCode, 103);
+    EXPECT_EQ(record.Kind, 2);
+    EXPECT_EQ(record.FaceSet6, (TWSMFaceSet{c.BendA, c.BendA == c_.bendB1 ? c_.bendB2 : c_.bendA2}));
+    EXPECT_EQ(record.FaceSet7, (TWSMFaceSet{c.BendB, c.BendB == c_.bendB1 ? c_.bendB2 : c_.bendA2}));
+    EXPECT_EQ(record.FaceSet8, (TWSMFaceSet{c_.wallOuter, c_.wallInner}));
+    if (open) {
+      TWSMFaceSet ends = record.FaceSet0;
+      ends.insert(record.FaceSet1.begin(), record.FaceSet1.end());
+      EXPECT_EQ(record.FaceSet0.size(), 1u);
+      EXPECT_EQ(record.FaceSet1.size(), 1u);
+      EXPECT_EQ(ends, (TWSMFaceSet{endA, endB}));
+      EXPECT_EQ(record.FaceSet2, TWSMFaceSet{wallEnd});
+    } else {
+      EXPECT_TRUE(record.FaceSet0.empty());
+      EXPECT_TRUE(record.FaceSet2.empty());
+    }
+  }
 }
 
 }  // namespace

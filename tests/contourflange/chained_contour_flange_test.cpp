@@ -24,6 +24,7 @@
 namespace {
 
 using Point = std::array<double, 3>;
+using cftest::Cylinders;
 using cftest::EdgeBetween;
 using cftest::Tab;
 using kfix::Ask;
@@ -37,6 +38,7 @@ struct ChainRequest {
   int startCode = 76, endEndCode = 76;
   double startValue = 0, endValue = 0;
   int dataModel = 175;
+  double extent = 200;  // the first flange's run
   int version = 8;
   int historyFree = 0;
   TWSMSyncData **sync = nullptr;
@@ -59,7 +61,7 @@ int32_t BuildChain(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t connect, const std:
   const std::vector<int32_t> ids(chain.begin(), chain.end());
   return ZB_api_chained_contour_flange(
       body, profile, connect, ids.data(), static_cast<uint32_t>(ids.size()), r.thickness, r.radius, 0, 2, 1, 0, 0,
-      200, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
+      r.extent, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
       r.startValue, r.endValue, 0, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
 }
 
@@ -211,6 +213,68 @@ TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
     // A layer face starts no walk along a row.
     TAG_LIST faces;
     EXPECT_EQ(TWSMCollectCFRowFaces(cells.front().face, &faces), TW_E_INVALIDARG);
+  }
+}
+
+// The front edge split at x = -30 and x = 30 (a host's imprinted points).
+std::array<QZ_tag_t, 3> SplitFrontEdge(QZ_tag_t tab) {
+  for (const double x : {-30.0, 30.0}) {
+    const QZ_tag_t edge = EdgeBetween(tab, {x < 0 ? -100 : -30, -75, 2}, {100, -75, 2});
+    const QZ_POINT_sf_t sf{{{x, -75, 2}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    if (!edge || QZ_POINT_create(&sf, &point) != 0 || QZ_EDGE_imprint_point(edge, point, &vertex, &piece) != 0)
+      return {};
+  }
+  return {EdgeBetween(tab, {-100, -75, 2}, {-30, -75, 2}), EdgeBetween(tab, {-30, -75, 2}, {30, -75, 2}),
+          EdgeBetween(tab, {30, -75, 2}, {100, -75, 2})};
+}
+
+// A chain that runs straight on over the split edge is one flange with one cylindrical bend,
+// whatever run the host gives the first flange: no mitre, no joint, the plain flange's volume.
+TEST(ChainedContourFlange, StraightRunIsOneFlange) {
+  for (const double extent : {70.0, 200.0}) {
+    SCOPED_TRACE(extent);
+    const QZ_tag_t tab = Tab();
+    const auto [left, middle, right] = SplitFrontEdge(tab);
+    ASSERT_TRUE(left && middle && right);
+    ChainRequest r;
+    r.extent = extent;
+    ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), left, {middle, right}, r), kBuilt);
+    const double plain = 73600 + 600 * M_PI;
+    EXPECT_NEAR(kfix::Volume(tab), plain, 1e-9 * plain);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 10u);
+    EXPECT_EQ(Cylinders(tab).size(), 2u);
+    kfix::ExpectValid(tab);
+  }
+}
+
+// A straight run that ends in a turn, first or later in the chain, is mitred at the turn as the
+// unsplit edge is: the two-edge chain's volume and faces.
+TEST(ChainedContourFlange, StraightRunsIntoATurnMeasureAsTheUnsplitEdges) {
+  for (const bool splitFront : {true, false}) {
+    SCOPED_TRACE(splitFront ? "front split" : "side split");
+    const QZ_tag_t tab = Tab();
+    QZ_tag_t connect = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    std::vector<QZ_tag_t> rest;
+    if (splitFront) {
+      const auto [left, middle, right] = SplitFrontEdge(tab);
+      connect = left;
+      rest = {middle, right, EdgeBetween(tab, {100, -75, 2}, {100, 75, 2})};
+    } else {
+      const QZ_tag_t side = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+      const QZ_POINT_sf_t sf{{{100, 0, 2}}};
+      QZ_tag_t point = 0, vertex = 0, piece = 0;
+      ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+      ASSERT_EQ(QZ_EDGE_imprint_point(side, point, &vertex, &piece), 0);
+      rest = {EdgeBetween(tab, {100, -75, 2}, {100, 0, 2}), EdgeBetween(tab, {100, 0, 2}, {100, 75, 2})};
+    }
+    for (QZ_tag_t e : rest) ASSERT_TRUE(e);
+    ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), connect, rest), kBuilt);
+    const double mitred = 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3;
+    EXPECT_NEAR(kfix::Volume(tab), mitred, 1e-9 * mitred);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 13u);
+    for (const Point &p : {Point{102, -77, 40}, Point{100, -75, 40}}) EXPECT_TRUE(HasVertexAt(tab, p));
+    kfix::ExpectValid(tab);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/query_topology.h"
 #include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -21,6 +22,7 @@
 #include "contourflange/hem_ends.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "tinsmith/zb_api.h"
@@ -477,16 +479,36 @@ TEST(HemFlange, AChainOfTwoEdgesMeetsInTheBisectingPlane) {
   // run to the corner and meet in the plane x + y = 25. Along the side faces they are 200 and
   // 150 long, 350 (6 pi + 40); each return loses a 20 x 20 triangle (400 of volume) and each
   // curl gains the moment of its section about its side face, 112/3: 73200 + 2100 pi + 224/3.
+  // History-free, the chain is one group: one record, a plate triple per fold.
   const double volume = 73200 + 2100 * M_PI + 224.0 / 3;
-  for (bool frontFirst : {true, false}) {
-    SCOPED_TRACE(frontFirst ? "front edge first" : "right edge first");
+  struct Case {
+    const char *name;
+    bool frontFirst, historyFree;
+  };
+  for (const Case &k : {Case{"front edge first", true, false}, Case{"right edge first", false, false},
+                        Case{"history-free", true, true}}) {
+    SCOPED_TRACE(k.name);
     const QZ_tag_t tab = Tab();
     const QZ_tag_t front = TopEdge(tab);
     const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
     std::vector<int32_t> ids{static_cast<int32_t>(front), static_cast<int32_t>(right)}, tokens{500, 501};
     ASSERT_EQ(ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0), 0);
-    if (!frontFirst) std::swap(ids[0], ids[1]);
-    ASSERT_EQ(Build(tab, ids, Hem{}), kBuilt);
+    if (!k.frontFirst) std::swap(ids[0], ids[1]);
+    if (k.historyFree) {
+      const Hem h;
+      int32_t message = 0;
+      TWSMSyncData *sync = nullptr;
+      ASSERT_EQ(ZB_api_CreateHemFlange(tab, ids.data(), 2, h.type, h.radius, h.first, h.offset, h.second, h.sweep,
+                                       h.setback, h.reliefType, h.reliefWidth, h.reliefDepth, h.endCode, h.endValue,
+                                       0, 0.5, h.version, &message, 1, &sync),
+                kBuilt);
+      ASSERT_NE(sync, nullptr);
+      EXPECT_EQ(sync->words[TWSMSyncFeatureCodeWord], 150);
+      EXPECT_EQ(sync->plateTriples.size(), 2u);
+      ZBFreeSyncData(&sync);
+    } else {
+      ASSERT_EQ(Build(tab, ids, Hem{}), kBuilt);
+    }
     kfix::ExpectValid(tab);
     EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
     EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
@@ -530,6 +552,8 @@ TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
     ASSERT_EQ(TWGetVertexPoint(end, p), 0);
     const bool slanted = p[0] < 95;
     SCOPED_TRACE(slanted ? "end at the mold edge" : "free end");
+    const int refused = slanted ? static_cast<int>(0x80004005u) : 0;
+    EXPECT_EQ(TWSMCheckHemEndMoldEdges(static_cast<int>(corner), static_cast<int>(end)), refused);
     int vertex = end;
     TAG_LIST made;
     const TWSMHemEndReliefRequest relief{.endEdge = static_cast<int>(corner),
@@ -543,10 +567,25 @@ TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
                                          .featureType = 150,
                                          .computeVersion = 8,
                                          .reliefBodies = &made};
-    EXPECT_EQ(TWSMCutHemChainEndRelief(relief), slanted ? static_cast<int>(0x80004005u) : 0);
+    EXPECT_EQ(TWSMCutHemChainEndRelief(relief), refused);
     EXPECT_EQ(vertex, static_cast<int>(end));
   }
   EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+
+  // On the plain tab the front hem's mold edge meets the right edge square: no refusal there.
+  const QZ_tag_t plain = Tab();
+  ASSERT_EQ(Build(plain, {TopEdge(plain)}, Hem{}), kBuilt);
+  const QZ_tag_t right = EdgeBetween(plain, {100, -75, 2}, {100, 75, 2});
+  QZ_tag_t rightEnds[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(right, rightEnds), 0);
+  int moldEdges = 0;
+  for (QZ_tag_t end : rightEnds) {
+    EXPECT_EQ(TWSMCheckHemEndMoldEdges(static_cast<int>(right), static_cast<int>(end)), 0);
+    TAG_LIST atEnd;
+    ASSERT_TRUE(query_topology(static_cast<int>(end), TWEdgeClass, &atEnd));
+    for (int e : atEnd.to_vector()) moldEdges += e && TWSMIsMoldEdge(e) ? 1 : 0;
+  }
+  EXPECT_EQ(moldEdges, 1);  // the front fold's, at the right edge's front end
 }
 
 }  // namespace

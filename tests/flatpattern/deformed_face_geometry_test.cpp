@@ -73,6 +73,12 @@ TEST(DeformedFaceMapping, DevelopingUnrollsTheArcLength) {
     ExpectPoint(out, out[0], 4, 0.5);
     const double expectedSign = side == 1 ? -1 : 1;  // T x N with T = +y, N = -z is -x
     EXPECT_GT(out[0] * expectedSign, 0);
+    // A point 2e-6 off the cylinder, as the samples of an offset sheet's edges can lie, is
+    // developed from the nearest surface point; one 1e-3 off is no point of the face.
+    const double onArc = out[0];
+    ASSERT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{2.500002, 4, 3}, out), 1);
+    ExpectPoint(out, onArc, 4, 0.5);
+    EXPECT_EQ(TWSMMapPointAcrossBend(m, TWPoint3{2.501, 4, 3}, out), 0);
   }
 }
 

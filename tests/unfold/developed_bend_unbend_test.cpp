@@ -7,7 +7,11 @@
 
 #include "drs_fixtures.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/drs_boundary_unfold.h"
+#include "unfold/drs_data.h"
+#include "unfold/pair_arrays.h"
 
 namespace {
 
@@ -37,5 +41,64 @@ TEST_P(DevelopedBendUnbend, TheBracketLiesFlatWithTheDevelopedLengthBetweenItsEn
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendUnbend, ::testing::Values(3, 4));
+
+}  // namespace
+
+namespace {
+
+// The edge the two faces share.
+QZ_tag_t SharedEdge(QZ_tag_t a, QZ_tag_t b) {
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, a))
+    if (kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, b), e)) return e;
+  return 0;
+}
+
+double Length(QZ_tag_t edge) {
+  double s[3], f[3];
+  EXPECT_EQ(TW_EDGE_ask_end_points(edge, s, f), 1);
+  return std::hypot(f[0] - s[0], f[1] - s[1], f[2] - s[2]);
+}
+
+// The bend's mold edge on the stationary flange split into three collinear pieces: the developed
+// boundary has one straight edge along the whole bend line, and one pair stands for the three.
+TEST(DevelopedBendBoundary, AMoldEdgeSplitInThreeDevelopsIntoOneStraightEdge) {
+  const smfix::LBracket l = drsfix::MakeDRSLBracket();
+  const QZ_tag_t mold = SharedEdge(l.outerBend, l.outerFlat1);
+  ASSERT_NE(mold, 0);
+  std::vector<QZ_tag_t> pieces = {mold};
+  for (const double y : {3.0, 7.0}) {
+    QZ_POINT_sf_t sf{{{0, y, 0}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+    for (QZ_tag_t e : pieces) {
+      if (QZ_EDGE_imprint_point(e, point, &vertex, &piece) == 0) break;
+    }
+    ASSERT_NE(piece, 0);
+    pieces.push_back(piece);
+  }
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, l.outerBend).size(), 6u);
+
+  TWTmat placement = TWMathIdentityTmat();
+  ASSERT_EQ(TWSMCreateBendDRSData(l.outerBend, 1.0, 0.5, &placement, 3), 1);
+  TWTagPairArray pairs;
+  int sheet = 0;
+  const double start[3] = {0, 0, 0};
+  ASSERT_TRUE(TWSMUnfoldDRSBendBoundary(nullptr, l.outerBend, &placement, 0.5, 1.0, start, 0, 3, 0, 0, &sheet, &pairs)
+                  .Success());
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_FACE_ask_edges, faces[0]);
+  EXPECT_EQ(edges.size(), 4u);
+  EXPECT_NEAR(kbt::Area(faces[0]), 10 * 0.75 * kPi, 1e-4);
+  int kept = 0;
+  for (int i = 0; i < pairs.size; ++i) {
+    if (!kbt::Contains(pieces, pairs.data[i].first)) continue;
+    ++kept;
+    EXPECT_TRUE(kbt::Contains(edges, pairs.data[i].second));
+    EXPECT_NEAR(Length(pairs.data[i].second), 10, 1e-9);
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(pairs.size, 4);
+}
 
 }  // namespace

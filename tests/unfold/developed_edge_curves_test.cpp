@@ -6,10 +6,12 @@
 #include <cmath>
 #include <string>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "sheetmetal/map_curves.h"
 #include "unfold/developed_edge_curves.h"
 #include "unfold/cone_refold.h"
@@ -386,6 +388,105 @@ TEST(DevelopedBoundary, AChainOfCollinearCurvesEndsAtItsFreeEnds) {
             0);
 }
 
+// The end of a developed curve's interval.
+QZ_VECTOR_t CurveEnd(const TWSMDevelopedCurve &d, int end) { return At(d.curve, d.interval.value[end]); }
+
+// Developed curves of a chain of three collinear edges (0 to 1 to 3 to 6 along x) and of a fourth
+// edge, as free lines of their own; the table holds the chain's curves out of order.
+struct SplitChain {
+  std::vector<QZ_tag_t> edges;  // the chain's three edges in order, then the fourth
+  std::vector<TWSMDevelopedCurve> table;
+  TWTagPairArray pairs;         // {model 100 + i, edges[i]}
+};
+
+SplitChain MakeSplitChain(const std::vector<int> &tableOrder) {
+  SplitChain c;
+  const QZ_tag_t wire = kbt::PolylineWire({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {6, 0, 0}, {6, 2, 0}});
+  std::vector<QZ_tag_t> sorted = kfix::Ask(QZ_BODY_ask_edges, wire);
+  const double from[4] = {0, 1, 3, 6};
+  for (int i = 0; i < 4; ++i)
+    for (QZ_tag_t e : sorted) {
+      double s[3], f[3];
+      EXPECT_EQ(TW_EDGE_ask_end_points(e, s, f), 1);
+      if (std::fabs(std::fmin(s[0], f[0]) - from[i]) < 1e-9 && (i == 3) == (std::fabs(s[1] - f[1]) > 1e-9))
+        c.edges.push_back(e);
+    }
+  EXPECT_EQ(c.edges.size(), 4u);
+  const double to[4] = {1, 3, 6, 6};
+  for (int i : tableOrder) {
+    const bool across = i == 3;
+    const QZ_tag_t line = across ? kbt::Line(6, 0, 0, 0, 1, 0) : kbt::Line(0, 0, 0, 1, 0, 0);
+    const QZ_INTERVAL_t interval = across ? QZ_INTERVAL_t{{0, 2}} : QZ_INTERVAL_t{{from[i], to[i]}};
+    c.table.push_back(TWSMDevelopedCurve{c.edges[i], line, interval});
+  }
+  for (int i = 0; i < 4; ++i) c.pairs.Add(100 + i, c.edges[i]);
+  return c;
+}
+
+// The three pieces become one line from the chain's free end to its other; the member earliest in
+// the table keeps its entry and its pair, the two later members' entries and pairs go. A group
+// with a member the table lacks, or whose members form no one chain, stays as it is.
+TEST(DevelopedBoundary, SplitCollinearPiecesMergeIntoOneLine) {
+  SplitChain c = MakeSplitChain({3, 1, 0, 2});
+  const std::map<int, std::vector<int>> groups = {{100, {c.edges[0], c.edges[1], c.edges[2]}}, {103, {c.edges[3]}}};
+  ASSERT_EQ(TWSMMergeMoldEdgeGroups(groups, &c.table, &c.pairs), 0);
+  ASSERT_EQ(c.table.size(), 2u);
+  EXPECT_EQ(c.table[0].edge, c.edges[3]);
+  EXPECT_EQ(c.table[1].edge, c.edges[1]);
+  EXPECT_EQ(ClassOf(c.table[1].curve), QZ_CLASS_line);
+  const QZ_VECTOR_t a = CurveEnd(c.table[1], 0), b = CurveEnd(c.table[1], 1);
+  EXPECT_NEAR(std::fmin(a.coord[0], b.coord[0]), 0, 1e-9);
+  EXPECT_NEAR(std::fmax(a.coord[0], b.coord[0]), 6, 1e-9);
+  EXPECT_NEAR(std::fabs(a.coord[1]) + std::fabs(b.coord[1]), 0, 1e-9);
+  ASSERT_EQ(c.pairs.size, 2);
+  EXPECT_EQ(c.pairs.data[0].first, 101);
+  EXPECT_EQ(c.pairs.data[0].second, c.edges[1]);
+  EXPECT_EQ(c.pairs.data[1].first, 103);
+
+  struct Row {
+    const char *name;
+    std::vector<int> tableOrder;
+    std::vector<int> group;
+  };
+  for (const Row &r : {Row{"a member not developed", {0, 1, 3}, {0, 1, 2}}, Row{"no one chain", {0, 2, 3}, {0, 2}}}) {
+    SplitChain k = MakeSplitChain(r.tableOrder);
+    std::vector<int> members;
+    for (int i : r.group) members.push_back(k.edges[static_cast<std::size_t>(i)]);
+    const std::vector<TWSMDevelopedCurve> before = k.table;
+    ASSERT_EQ(TWSMMergeMoldEdgeGroups({{100, members}}, &k.table, &k.pairs), 0) << r.name;
+    ASSERT_EQ(k.table.size(), before.size()) << r.name;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(k.table[i].edge, before[i].edge) << r.name;
+      EXPECT_EQ(k.table[i].curve, before[i].curve) << r.name;
+    }
+    EXPECT_EQ(k.pairs.size, 4) << r.name;
+  }
+}
+
+// A boundary of two faces: the edge between them is not developed, so the flat sheet is the
+// outline of both, its six edges round the two unit-wide squares' area.
+TEST(DevelopedBoundary, AnEdgeBetweenTwoFacesIsNotDeveloped) {
+  const TWFrameSequence strip = RaisedStrip(TWFrameModeHinged, 5);
+  const kbt::PolygonSheet outline =
+      kbt::MakePolygonSheet({{{0.5, 0.1, 5}}, {{1.5, 0.1, 5}}, {{2.5, 0.1, 5}}, {{2.5, 0.9, 5}}, {{1.5, 0.9, 5}}, {{0.5, 0.9, 5}}});
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(outline.face, QZ_LOGICAL_false, nullptr), 0);
+  int nEdges = 0, nFaces = 0;
+  QZ_tag_t *newEdges = nullptr, *newFaces = nullptr;
+  ASSERT_EQ(QZ_BODY_imprint_curve(outline.sheet, kbt::Line(1.5, 0, 5, 0, 1, 0), 0.1, 0.9, &nEdges, &newEdges, &nFaces,
+                                  &newFaces),
+            0);
+  QZ_MEMORY_free(newEdges);
+  QZ_MEMORY_free(newFaces);
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, outline.sheet).size(), 2u);
+  TWTagPairArray pairs;
+  int flat = 0;
+  ASSERT_TRUE(TWSMMakeFlatSheetFromDRSBoundary(nullptr, outline.sheet, &strip, 0, &flat, &pairs).Success());
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, flat);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(kfix::Ask(QZ_FACE_ask_edges, faces[0]).size(), 6u);
+  EXPECT_NEAR(kbt::Area(faces[0]), 1.6, 1e-9);
+}
+
 // Pairs rebuilt from the index attributes, in ascending edge-tag order: an edge holding a then b
 // keeps b, unless another edge holds b alone; then it keeps a.
 TEST(DevelopedBoundary, PairsAreRebuiltFromIndexAttributes) {
@@ -413,6 +514,27 @@ TEST(DevelopedBoundary, PairsAreRebuiltFromIndexAttributes) {
 }  // namespace
 
 namespace {
+
+// Four edges whose first two share no vertex are taken fourth, second, third, first; four in a
+// chain, or any other count, as they come.
+TEST(ConeRefoldEdge, FourEdgesWhoseFirstTwoAreApartAreReordered) {
+  const kbt::PolygonSheet square = kbt::MakePolygonSheet({{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}});
+  const kbt::PolygonSheet pentagon =
+      kbt::MakePolygonSheet({{{0, 0, 0}}, {{2, 0, 0}}, {{3, 1, 0}}, {{1, 2, 0}}, {{-1, 1, 0}}});
+  ASSERT_EQ(square.edges.size(), 4u);
+  ASSERT_EQ(pentagon.edges.size(), 5u);
+  const std::vector<QZ_tag_t> &q = square.edges, &p = pentagon.edges;
+  struct Row {
+    const char *name;
+    std::vector<int> in, out;
+  };
+  const Row rows[] = {
+      {"opposite sides first", {q[0], q[2], q[1], q[3]}, {q[3], q[2], q[1], q[0]}},
+      {"a chain", {q[0], q[1], q[2], q[3]}, {q[0], q[1], q[2], q[3]}},
+      {"five edges", {p[0], p[2], p[1], p[3], p[4]}, {p[0], p[2], p[1], p[3], p[4]}},
+  };
+  for (const Row &r : rows) EXPECT_EQ(TWSMConeRefoldEdgeOrder(r.in), r.out) << r.name;
+}
 
 // Flat edges of a developed cone sector with its apex image at (0, -20, 0): a radial line stays a
 // line, a circle about the apex an arc, any other line or circle a curve on the cone.

@@ -1,0 +1,55 @@
+#include <utility>
+
+#include "base/common.h"
+#include "closecorner/three_bend_corner_control.h"
+#include "contourflange/cf_row_column.h"
+#include "moniker/sync_data.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/three_bend_corner_faces.h"
+
+namespace {
+
+constexpr int kOpenCorner = 105, kKeepFlanges = 44, kCircularRelief = 107;
+
+}  // namespace
+
+int CCloseCornerControl_3::FillThreeBendFaceSets() {
+  if (!SyncMode || !MapOut) return 0;
+  *MapOut = TWSMGRLFaceSets{};
+  MapOut->CornerCode = ClosureCode;
+  MapOut->Kind = 2;
+  for (auto [face, set] : {std::pair{BendA, &MapOut->FaceSet6}, std::pair{BendB, &MapOut->FaceSet7},
+                           std::pair{BaseFace, &MapOut->FaceSet8}}) {
+    int other = 0;
+    if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(face, &other); status < 0) return status;
+    for (int f : {face, other})
+      if (f) set->insert(f);
+  }
+  int closed[4] = {}, corner[3] = {}, side[4] = {}, planar[2] = {};
+  if (const int status = TWSMFindCloseCornerFacesAtBend(BendA, BendB, BaseFace, closed, corner, side, planar);
+      status < 0)
+    return status;
+  const bool reliefCut = TreatmentCode == kCircularRelief && ReliefCut;
+  TWSMFaceSet *const firstThree[3] = {&MapOut->FaceSet0, &MapOut->FaceSet1, &MapOut->FaceSet2};
+  if (TreatmentCode == kOpenCorner || TreatmentCode == kKeepFlanges || reliefCut) {
+    for (int i = 0; i < 3; ++i)
+      if (corner[i]) firstThree[i]->insert(corner[i]);
+    if (reliefCut)
+      for (int i = 0; i < 4; ++i)
+        if (side[i]) firstThree[i % 2]->insert(side[i]);
+  } else {
+    for (int f : closed)
+      if (f) MapOut->FaceSet0.insert(f);
+  }
+  TWSMFaceSet *const rows[2] = {&MapOut->FaceSet3, &MapOut->FaceSet4};
+  for (int i = 0; i < 2; ++i) {
+    if (!planar[i]) continue;
+    TAG_LIST faces;
+    // A side face of a flange that is no contour flange has no row: it adds nothing.
+    const int status = TWSMCollectCFRowFaces(planar[i], &faces);
+    if (status == TW_E_INVALIDARG) continue;
+    if (status < 0) return status;
+    for (int f : faces.to_vector()) rows[i]->insert(f);
+  }
+  return FillBendFaceSets();
+}
