@@ -114,6 +114,9 @@ TEST(HemFlange, FoldsOnTheTopEdgeMeasure) {
        150 + 3 * pi + 20},
       {"S-fold, offset 0.5, second length 10", Hem{.type = 209, .offset = 0.5, .second = 10},
        72000 + 1800 * pi, -79, 11, 2, 180 + 4.5 * pi},
+      // The flat hem folds by 2e-6 whatever R is given: its return lies 4e-6 over the top face.
+      {"flat hem, R 7 given", Hem{.type = 207, .radius = 7}, 68000 + 400.0008 * pi, -77.000002, 4.000004, 2e-6,
+       170 + 1.000002 * pi},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
