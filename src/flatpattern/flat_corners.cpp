@@ -138,7 +138,7 @@ bool ReadFab(int attribute, FabFields *f) {
 // never without an attribute in between.
 bool RebuildFab(int face, const FabFields &f) {
   int old = 0;
-  (void)TWSMGetFABAttributeTag(face, &old);  // a face without one just gets the new one
+  if (!TWSMGetFABAttributeTag(face, &old)) old = 0;  // a face without one just gets the new one
   int fresh = 0;
   if (QZ_ATTRIB_create_empty(face, TWGetSMFABAttributeDef(), &fresh) != QZ_ERROR_no_errors) return false;
   const bool ok =
