@@ -281,3 +281,52 @@ TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheCornerFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the option set nothing moves, and 106 closes the corner across the flange ends: the end
+// faces and the corner's thickness face become one planar corner face through the flanges' four
+// outer end corners (the plane y - z = 62) and two fitted side faces, all role 8, the new faces
+// named 601 into the third set; the solid gains the wedge between the flange ends.
+TEST_F(ThreeBendCorner, ClosedAcrossTheFlangeEndsWithTheOptionSet) {
+  TAG_LIST edges;
+  edges.add(c_.outerArc);
+  TWSMCloseCornerParams params;
+  params.Thickness = 2;
+  params.TreatmentCode = 106;
+  params.Version = 7;
+  params.Option = 1;
+  ASSERT_EQ(TWSMCloseCorners(5, c_.body, &edges, params), 0);
+  std::vector<QZ_tag_t> cornerFaces, planar;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(f, &role) || role != 8) continue;
+    cornerFaces.push_back(f);
+    double n[3];
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    if (QZ_FACE_ask_surf(f, &surf) == 0 && QZ_ENTITY_ask_class(surf, &klass) == 0 && klass == QZ_CLASS_plane &&
+        TWGetFaceNormalAtPoint(f, nullptr, n)) {
+      planar.push_back(f);
+      EXPECT_NEAR(n[0], 0, 1e-9);
+      EXPECT_NEAR(n[1], std::sqrt(0.5), 1e-9);
+      EXPECT_NEAR(n[2], -std::sqrt(0.5), 1e-9);
+    }
+  }
+  EXPECT_EQ(cornerFaces.size(), 3u);
+  ASSERT_EQ(planar.size(), 1u);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(planar[0], &box), 0);
+  EXPECT_NEAR(box.coord[0], 102, 1e-9);
+  EXPECT_NEAR(box.coord[3], 104, 1e-9);
+  EXPECT_NEAR(box.coord[1], 60, 1e-9);
+  EXPECT_NEAR(box.coord[4], 66, 1e-9);
+  std::vector<KrMBindDataRecord> records;
+  ASSERT_EQ(KrMGetBindData(planar[0], &records), 0);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().words[3], 601);
+  kfix::ExpectValid(c_.body);
+  EXPECT_GT(kfix::Volume(c_.body), kChannelVolume + 1);
+}
+
+}  // namespace
