@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -53,8 +54,35 @@ class ThreeBendCorner : public ::testing::Test {
     return {.owner = 5, .body = c_.body, .cornerEdge = edge, .closureCode = 103, .thickness = 2,
             .treatmentCode = treatment, .diameter = 3, .bindOwnerId = 9, .version = 7};
   }
+  // Close from the outer arc with the option set.
+  [[nodiscard]] int CloseWithOption(int treatment, int *status = nullptr) {
+    TAG_LIST edges;
+    edges.add(c_.outerArc);
+    TWSMCloseCornerParams params;
+    params.Thickness = 2;
+    params.TreatmentCode = treatment;
+    params.Version = 7;
+    params.Option = 1;
+    params.Status = status;
+    const int result = TWSMCloseCorners(5, c_.body, &edges, params);
+    edgesLeft_ = edges.valid_count();
+    return result;
+  }
   channelc::ChannelC c_;
+  int edgesLeft_ = 0;
 };
+
+// Each vertex tag of the body with its place.
+std::vector<std::pair<QZ_tag_t, TWPoint3>> VertexPlaces(QZ_tag_t body) {
+  std::vector<std::pair<QZ_tag_t, TWPoint3>> places;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    if (QZ_VERTEX_ask_point(v, &point) || QZ_POINT_ask(point, &sf)) continue;
+    places.push_back({v, {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]}});
+  }
+  return places;
+}
 
 TEST_F(ThreeBendCorner, ChannelIsOneSolidOfTheSummedVolume) {
   EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
@@ -169,18 +197,10 @@ namespace {
 // treatment step (44) the driver only names the end faces, leaving the list holding the body's
 // edges.
 TEST_F(ThreeBendCorner, DriverTakesACurvedCornerEdgeToTheThreeBendControl) {
-  TAG_LIST edges;
-  edges.add(c_.outerArc);
-  TWSMCloseCornerParams params;
-  params.Thickness = 2;
-  params.TreatmentCode = 44;
-  params.Version = 7;
-  params.Option = 1;
   int status = 7;  // the word a corner before this one left
-  params.Status = &status;
-  ASSERT_EQ(TWSMCloseCorners(5, c_.body, &edges, params), 0);
+  ASSERT_EQ(CloseWithOption(44, &status), 0);
   EXPECT_EQ(status, 7);
-  EXPECT_EQ(edges.valid_count(), static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, c_.body).size()));
+  EXPECT_EQ(edgesLeft_, static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, c_.body).size()));
   int named = 0;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
     std::vector<KrMBindDataRecord> records;
@@ -289,14 +309,21 @@ namespace {
 // outer end corners (the plane y - z = 62) and two fitted side faces, all role 8, the new faces
 // named 601 into the third set; the solid gains the wedge between the flange ends.
 TEST_F(ThreeBendCorner, ClosedAcrossTheFlangeEndsWithTheOptionSet) {
-  TAG_LIST edges;
-  edges.add(c_.outerArc);
-  TWSMCloseCornerParams params;
-  params.Thickness = 2;
-  params.TreatmentCode = 106;
-  params.Version = 7;
-  params.Option = 1;
-  ASSERT_EQ(TWSMCloseCorners(5, c_.body, &edges, params), 0);
+  const auto before = VertexPlaces(c_.body);
+  QZ_BOX_t boxBefore{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
+  ASSERT_EQ(CloseWithOption(106), 0);
+  // Only faces change: every vertex keeps its tag and its place, and none is added.
+  const auto after = VertexPlaces(c_.body);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto &[v, p] : before) {
+    const auto kept = std::find_if(after.begin(), after.end(), [v = v](const auto &e) { return e.first == v; });
+    ASSERT_NE(kept, after.end()) << v;
+    ExpectPoint(kept->second, p.x, p.y, p.z);
+  }
+  QZ_BOX_t boxAfter{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 1e-9) << k;
   std::vector<QZ_tag_t> cornerFaces, planar;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
     int role = 0;
@@ -326,7 +353,12 @@ TEST_F(ThreeBendCorner, ClosedAcrossTheFlangeEndsWithTheOptionSet) {
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().words[3], 601);
   kfix::ExpectValid(c_.body);
-  EXPECT_GT(kfix::Volume(c_.body), kChannelVolume + 1);
+  // The side faces are free-form fits, so the wedge has no closed form; it holds at least the
+  // prism between the flange ends (the triangle of legs 6 in y and z, 2 deep in x, empty before)
+  // and lies in the corner's box 4 x 6 x 6.
+  const double wedge = kfix::Volume(c_.body) - kChannelVolume;
+  EXPECT_GT(wedge, 36);
+  EXPECT_LT(wedge, 144);
 }
 
 }  // namespace
