@@ -46,10 +46,7 @@ double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach) {
   return std::fabs(std::tan(end.value)) * reach + reach * kOverrunMargin;
 }
 
-int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces) {
-  TWPoint3 at{};
-  TWDirection3 n{};
-  if (const int st = TWSMGetMitrePlane(end, &at, &n); st != TW_OK) return st;
+int TWSMSectionByPlane(int body, const TWPoint3 &at, const TWDirection3 &n, TAG_LIST *cutFaces) {
   const TWVector3 nv{n.x, n.y, n.z};
   // Any direction across the normal serves as the plane's reference.
   const TWVector3 seed = std::fabs(n.x) < 0.9 ? TWVector3{1, 0, 0} : TWVector3{0, 1, 0};
@@ -82,6 +79,14 @@ int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces) {
   const int err = QZ_BODY_section_with_sheet_2(body, sheet.Get(), &options, tracking.Out(), r.Out());
   if (err != QZ_ERROR_no_errors || r->status == QZ_section_result_failed_c) return TW_E_FAIL;
   if (r->n_front != 1 || r->front[0] != body) return TW_E_FAIL;
-  for (int i = 0; i < r->n_section_faces; ++i) cutFaces->add(r->section_faces[i]);
+  if (cutFaces)
+    for (int i = 0; i < r->n_section_faces; ++i) cutFaces->add(r->section_faces[i]);
   return TW_OK;
+}
+
+int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces) {
+  TWPoint3 at{};
+  TWDirection3 n{};
+  if (const int st = TWSMGetMitrePlane(end, &at, &n); st != TW_OK) return st;
+  return TWSMSectionByPlane(body, at, n, cutFaces);
 }

@@ -35,6 +35,11 @@ struct TWSMMitreEnd {
 // cuts through every point of the body box (half-diagonal `reach` about the
 // pivot): 0 for a square end.
 double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach);
+// Sections the body (solid or sheet) by the plane through `at`, keeping the
+// side the normal points to; the faces the cut leaves on the plane are added
+// to `cutFaces` when given. The body must be one piece before and after. 0 or
+// 0x80004005.
+[[nodiscard]] int TWSMSectionByPlane(int body, const TWPoint3 &at, const TWDirection3 &n, TAG_LIST *cutFaces);
 // Cuts the solid by the end's mitre plane, keeping the part inside the run;
 // the faces the cut leaves on the plane are added to `cutFaces`. The body
 // must be one piece before and after. 0, the plane's status, or 0x80004005.
