@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -53,8 +54,35 @@ class ThreeBendCorner : public ::testing::Test {
     return {.owner = 5, .body = c_.body, .cornerEdge = edge, .closureCode = 103, .thickness = 2,
             .treatmentCode = treatment, .diameter = 3, .bindOwnerId = 9, .version = 7};
   }
+  // Close from the outer arc with the option set.
+  [[nodiscard]] int CloseWithOption(int treatment, int *status = nullptr) {
+    TAG_LIST edges;
+    edges.add(c_.outerArc);
+    TWSMCloseCornerParams params;
+    params.Thickness = 2;
+    params.TreatmentCode = treatment;
+    params.Version = 7;
+    params.Option = 1;
+    params.Status = status;
+    const int result = TWSMCloseCorners(5, c_.body, &edges, params);
+    edgesLeft_ = edges.valid_count();
+    return result;
+  }
   channelc::ChannelC c_;
+  int edgesLeft_ = 0;
 };
+
+// Each vertex tag of the body with its place.
+std::vector<std::pair<QZ_tag_t, TWPoint3>> VertexPlaces(QZ_tag_t body) {
+  std::vector<std::pair<QZ_tag_t, TWPoint3>> places;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    if (QZ_VERTEX_ask_point(v, &point) || QZ_POINT_ask(point, &sf)) continue;
+    places.push_back({v, {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]}});
+  }
+  return places;
+}
 
 TEST_F(ThreeBendCorner, ChannelIsOneSolidOfTheSummedVolume) {
   EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-6 * kChannelVolume);
@@ -169,18 +197,10 @@ namespace {
 // treatment step (44) the driver only names the end faces, leaving the list holding the body's
 // edges.
 TEST_F(ThreeBendCorner, DriverTakesACurvedCornerEdgeToTheThreeBendControl) {
-  TAG_LIST edges;
-  edges.add(c_.outerArc);
-  TWSMCloseCornerParams params;
-  params.Thickness = 2;
-  params.TreatmentCode = 44;
-  params.Version = 7;
-  params.Option = 1;
   int status = 7;  // the word a corner before this one left
-  params.Status = &status;
-  ASSERT_EQ(TWSMCloseCorners(5, c_.body, &edges, params), 0);
+  ASSERT_EQ(CloseWithOption(44, &status), 0);
   EXPECT_EQ(status, 7);
-  EXPECT_EQ(edges.valid_count(), static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, c_.body).size()));
+  EXPECT_EQ(edgesLeft_, static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, c_.body).size()));
   int named = 0;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
     std::vector<KrMBindDataRecord> records;
@@ -278,6 +298,67 @@ TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheCornerFaces) {
       EXPECT_TRUE(record.FaceSet2.empty());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With the option set nothing moves, and 106 closes the corner across the flange ends: the end
+// faces and the corner's thickness face become one planar corner face through the flanges' four
+// outer end corners (the plane y - z = 62) and two fitted side faces, all role 8, the new faces
+// named 601 into the third set; the solid gains the wedge between the flange ends.
+TEST_F(ThreeBendCorner, ClosedAcrossTheFlangeEndsWithTheOptionSet) {
+  const auto before = VertexPlaces(c_.body);
+  QZ_BOX_t boxBefore{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
+  ASSERT_EQ(CloseWithOption(106), 0);
+  // Only faces change: every vertex keeps its tag and its place, and none is added.
+  const auto after = VertexPlaces(c_.body);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto &[v, p] : before) {
+    const auto kept = std::find_if(after.begin(), after.end(), [v = v](const auto &e) { return e.first == v; });
+    ASSERT_NE(kept, after.end()) << v;
+    ExpectPoint(kept->second, p.x, p.y, p.z);
+  }
+  QZ_BOX_t boxAfter{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 1e-9) << k;
+  std::vector<QZ_tag_t> cornerFaces, planar;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(f, &role) || role != 8) continue;
+    cornerFaces.push_back(f);
+    double n[3];
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    if (QZ_FACE_ask_surf(f, &surf) == 0 && QZ_ENTITY_ask_class(surf, &klass) == 0 && klass == QZ_CLASS_plane &&
+        TWGetFaceNormalAtPoint(f, nullptr, n)) {
+      planar.push_back(f);
+      EXPECT_NEAR(n[0], 0, 1e-9);
+      EXPECT_NEAR(n[1], std::sqrt(0.5), 1e-9);
+      EXPECT_NEAR(n[2], -std::sqrt(0.5), 1e-9);
+    }
+  }
+  EXPECT_EQ(cornerFaces.size(), 3u);
+  ASSERT_EQ(planar.size(), 1u);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(planar[0], &box), 0);
+  EXPECT_NEAR(box.coord[0], 102, 1e-9);
+  EXPECT_NEAR(box.coord[3], 104, 1e-9);
+  EXPECT_NEAR(box.coord[1], 60, 1e-9);
+  EXPECT_NEAR(box.coord[4], 66, 1e-9);
+  std::vector<KrMBindDataRecord> records;
+  ASSERT_EQ(KrMGetBindData(planar[0], &records), 0);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().words[3], 601);
+  kfix::ExpectValid(c_.body);
+  // The side faces are free-form fits, so the wedge has no closed form; it holds at least the
+  // prism between the flange ends (the triangle of legs 6 in y and z, 2 deep in x, empty before)
+  // and lies in the corner's box 4 x 6 x 6.
+  const double wedge = kfix::Volume(c_.body) - kChannelVolume;
+  EXPECT_GT(wedge, 36);
+  EXPECT_LT(wedge, 144);
 }
 
 }  // namespace
