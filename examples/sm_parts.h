@@ -27,6 +27,29 @@ inline QZ_tag_t Cylinder(const double at[3], const double axis[3], double radius
   return QZ_BODY_create_solid_cyl(radius, length, &basis, &body) ? 0 : body;
 }
 
+// The quarter circle from a to b whose end tangents meet at the corner c, as an exact rational
+// quadratic B-curve over [0, 1] (its corner weighted sqrt 2 / 2): a bend profile that makes a
+// surface of no elementary class when swept. 0 when the kernel refuses.
+inline QZ_tag_t RationalQuarterCircle(const double a[3], const double c[3], const double b[3]) {
+  const double w = std::sqrt(2.0) / 2;
+  double vertices[12] = {a[0], a[1], a[2], 1, c[0] * w, c[1] * w, c[2] * w, w, b[0], b[1], b[2], 1};
+  int mult[2] = {3, 3};
+  double knots[2] = {0, 1};
+  QZ_BCURVE_sf_t sf{};
+  sf.degree = 2;
+  sf.n_vertices = 3;
+  sf.vertex_dim = 4;
+  sf.is_rational = QZ_LOGICAL_true;
+  sf.vertex = vertices;
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_knots = 2;
+  sf.knot_mult = mult;
+  sf.knot = knots;
+  sf.knot_type = QZ_knot_unset_c;
+  QZ_tag_t curve = 0;
+  return QZ_BCURVE_create(&sf, &curve) ? 0 : curve;
+}
+
 // The kernel's boolean, coplanar pieces merged unless told otherwise; the kernel's code.
 inline int Boolean(QZ_tag_t target, const std::vector<QZ_tag_t> &tools, int function, bool merge = true) {
   QZ_BODY_boolean_o_t options;

@@ -64,13 +64,11 @@ void BM_FlatPatternCurves(benchmark::State &state) {
     state.SkipWithError(("tray volume " + std::to_string(volume)).c_str());
     return;
   }
-  QZ_tag_t partition = 0, mark = 0;
-  QZ_SESSION_ask_curr_partition(&partition);
-  if (QZ_PARTITION_make_pmark(partition, &mark)) {
+  const QZ_tag_t mark = sweep.MarkNow();
+  if (!mark) {
     state.SkipWithError("no mark");
     return;
   }
-  sweep.AdoptMark(mark);
   int32_t curves = 0;
   for (auto _ : state) {
     int32_t detail = 0, count = 0, transform = 0;

@@ -51,13 +51,11 @@ void UnbendFromMark(benchmark::State &state, benchfix::SessionSweep &sweep, QZ_t
   QZ_tag_t *list = nullptr;
   QZ_BODY_ask_faces(body, &faces, &list);
   QZ_MEMORY_free(list);
-  QZ_tag_t partition = 0, mark = 0;
-  QZ_SESSION_ask_curr_partition(&partition);
-  if (QZ_PARTITION_make_pmark(partition, &mark)) {
+  const QZ_tag_t mark = sweep.MarkNow();
+  if (!mark) {
     state.SkipWithError("no mark");
     return;
   }
-  sweep.AdoptMark(mark);
   bool checked = false;
   for (auto _ : state) {
     const int32_t status =

@@ -34,10 +34,6 @@
 
 namespace {
 
-constexpr int kLayerFace1 = 10020;
-constexpr int kLayerFace2 = 10021;
-constexpr int kLine1 = 10009;
-constexpr int kLine2 = 10010;
 // Cylinders of a split bend face closer than this in radius are one surface.
 constexpr double kSameRadius = tw::kLinearTolerance;
 // A fill already on its edge stays; one that is not is moved there, and the move must not blur
@@ -123,7 +119,7 @@ int TWSMMarkFaceSidesByDirection(int *body, const TWVector3 *markDirection) {
   TAG_LIST faces;
   if (!query_topology(*body, TWFaceClass, &faces)) return TW_E_FAIL;
   for (int face : faces.to_vector()) {
-    if (HasAnyMark(face, {kLayerFace2, kLayerFace1, kLine1, kLine2})) continue;
+    if (HasAnyMark(face, {kTWSMFillLayerMarker2, kTWSMFillLayerMarker1, kTWSMBendLine1Marker, kTWSMBendLine2Marker})) continue;
     TAG_LIST edges;
     if (!query_topology(face, TWEdgeClass, &edges) || edges.valid_count() == 0) return TW_E_FAIL;
     double start[3], end[3];
@@ -249,8 +245,8 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
     ~SheetGuard() { DeleteBody(sheet); }
   } guard{&sheet};
   if (TWCreatePlanarSheetFromPoints(5, loop, &sheet) != 0) return TW_E_FAIL;
-  int status = MarkEdge(sheet, r.P1, r.P2, kLine1);
-  if (status == TW_OK) status = MarkEdge(sheet, r.P3, r.P4, kLine2);
+  int status = MarkEdge(sheet, r.P1, r.P2, kTWSMBendLine1Marker);
+  if (status == TW_OK) status = MarkEdge(sheet, r.P3, r.P4, kTWSMBendLine2Marker);
   if (status != TW_OK) return status;
   if (QZ_BODY_transform(sheet, t.a, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TW_BODY_save_to_file(sheet, "tagSheetBody");
@@ -343,8 +339,8 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
   if (QZ_BODY_ask_first_face(sheet, &first) != QZ_ERROR_no_errors || FaceNormal(first, nullptr, &sheetNormal) != TW_OK)
     return TW_E_FAIL;
   if (TWMathDot(sheetNormal, n) < 0 && QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  int status = MarkEdge(sheet, end1, end2, kLine1);
-  if (status == TW_OK) status = MarkEdge(sheet, far1, far2, kLine2);
+  int status = MarkEdge(sheet, end1, end2, kTWSMBendLine1Marker);
+  if (status == TW_OK) status = MarkEdge(sheet, far1, far2, kTWSMBendLine2Marker);
   if (status != TW_OK) return status;
   if (QZ_BODY_transform(sheet, t.a, tw::kLinearTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TW_BODY_save_to_file(sheet, "tagSheetBody");
@@ -400,7 +396,7 @@ int TWSMMergeSplitBendCylinders(int bend) {
           return TW_E_FAIL;
         }
         if (!hc || std::fabs(rh - r) >= kSameRadius) continue;
-        for (int mark : {kLayerFace2, kLayerFace1})
+        for (int mark : {kTWSMFillLayerMarker2, kTWSMFillLayerMarker1})
           if (KrMSMHasAttributeValue(h, mark) == 1 && KrMSMHasAttributeValue(f, mark) != 1 &&
               KrMSMPutAttribute(f, mark) != 0)
             return TW_E_FAIL;

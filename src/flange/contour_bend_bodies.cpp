@@ -97,8 +97,6 @@ namespace {
 
 constexpr int kBaseFaceMarker = 10011;
 constexpr int kEndFaceMarker = 10010;
-constexpr int kLayerFace1 = 10020;
-constexpr int kLayerFace2 = 10021;
 constexpr double kParallel = tw::kParallelTolerance;
 
 TWVector3 Snap(const TWVector3 &v) {
@@ -322,7 +320,8 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
     return TW_E_FAIL;
   status = TWSMCopyHoleNames(bases.front(), layer1, &pairs, a.firstNamingTag, a.secondNamingTag, a.partBody);
   if (status < 0) return status;
-  for (const auto &[face, marker, role] : {std::tuple{layer1, kLayerFace2, 102}, std::tuple{layer2, kLayerFace1, 101}}) {
+  for (const auto &[face, marker, role] :
+       {std::tuple{layer1, kTWSMFillLayerMarker2, 102}, std::tuple{layer2, kTWSMFillLayerMarker1, 101}}) {
     if (KrMSMHasAttributeValue(face, marker) != 1) continue;
     status = KrMRegisterFlangeBindData(face, a.secondNamingTag, a.partBody, 1, 1, role, a.firstNamingTag,
                                        a.sourceReference, 0);

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "math/tw_math.h"
+#include "sheetmetal/marker_attributes.h"
 #include "taglist/tag_list.h"
 
 // Temporary markers the flange builder leaves for these steps.
 inline constexpr int kTWSMFlangeBaseFaceMarker = 10011;
 inline constexpr int kTWSMFlangeCapFaceMarker = 10012;
-inline constexpr int kTWSMFillLayerMarker1 = 10020;
-inline constexpr int kTWSMFillLayerMarker2 = 10021;
 
 // Deletes the no-merge marks of the body's edges that the tool touches, except on edges both of
 // whose faces are bend thickness faces, so that a cut or union may merge there. Gives up quietly

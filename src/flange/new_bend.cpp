@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int kLayerFace1 = 10020;
-constexpr int kLayerFace2 = 10021;
 constexpr double kParallel = tw::kParallelTolerance;
 constexpr double kFarAway = 100000.0;
 // Cut strips are no sheet-metal face of their own until the split removes them.
@@ -141,7 +139,7 @@ int BendEndFace(int bend, int marker) {
     TAG_LIST faces;
     if (!query_topology(edge, TWFaceClass, &faces)) return 0;
     for (int face : faces.to_vector())
-      if (KrMSMHasAttributeValue(face, kLayerFace1) != 1 && KrMSMHasAttributeValue(face, kLayerFace2) != 1) return face;
+      if (KrMSMHasAttributeValue(face, kTWSMFillLayerMarker1) != 1 && KrMSMHasAttributeValue(face, kTWSMFillLayerMarker2) != 1) return face;
   }
   return 0;
 }
@@ -319,7 +317,7 @@ int TWSMDeleteLayerFaceAttributes(int body) {
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
   for (int face : faces.to_vector())
-    if ((KrMSMHasAttributeValue(face, kLayerFace2) == 1 || KrMSMHasAttributeValue(face, kLayerFace1) == 1) &&
+    if ((KrMSMHasAttributeValue(face, kTWSMFillLayerMarker2) == 1 || KrMSMHasAttributeValue(face, kTWSMFillLayerMarker1) == 1) &&
         !TWSMDeleteSMFABAttribute(face))
       return TW_E_FAIL;
   return TW_OK;
@@ -561,8 +559,8 @@ class NewBendBuild {
         refolded.valid_count() == 0)
       return TW_E_FAIL;
     *a_.bend = refolded.to_vector().front();
-    listA_ = FacesMarked(*a_.bend, kLayerFace2);
-    listB_ = FacesMarked(*a_.bend, kLayerFace1);
+    listA_ = FacesMarked(*a_.bend, kTWSMFillLayerMarker2);
+    listB_ = FacesMarked(*a_.bend, kTWSMFillLayerMarker1);
     for (size_t i = 0; i < listA_.size(); ++i) {
       if (KrMRemoveMoniker(listA_[i], 1) != 0) return TW_E_FAIL;
       if (i < listB_.size() && KrMRemoveMoniker(listB_[i], 1) != 0) return TW_E_FAIL;

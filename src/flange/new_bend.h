@@ -8,10 +8,9 @@
 
 #include "math/tw_math.h"
 #include "sheetmetal/bend_numbers.h"
+#include "sheetmetal/marker_attributes.h"
 
 // Temporary marker values of the new bend and its callers.
-inline constexpr int kTWSMBendLine1Marker = 10009;
-inline constexpr int kTWSMBendLine2Marker = 10010;
 inline constexpr int kTWSMBaseFaceMarker = 10011;
 inline constexpr int kTWSMNoMarker = 10000;
 inline constexpr int kTWSMNewBendFaceMarker = 10303;

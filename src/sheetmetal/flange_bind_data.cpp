@@ -126,8 +126,10 @@ int KrMBindNewBendFaces(int bendBody, int namingTag, int body, int namingOwner, 
     bool searchFailureIsOwn;  // a failed search ends with the search's own status
   };
   const Step steps[] = {
-      {10009, 107, 0, Missing::RegisterFirst, false}, {10010, 108, 0, Missing::RegisterFirst, false},
-      {10021, 102, 0, Missing::Fail, false},          {10020, 101, 0, Missing::Skip, false},
+      {kTWSMBendLine1Marker, 107, 0, Missing::RegisterFirst, false},
+      {kTWSMBendLine2Marker, 108, 0, Missing::RegisterFirst, false},
+      {kTWSMFillLayerMarker2, 102, 0, Missing::Fail, false},
+      {kTWSMFillLayerMarker1, 101, 0, Missing::Skip, false},
       {105, 105, extra2, Missing::Skip, false},       {106, 106, extra2, Missing::Skip, true},
       {103, 103, extra3, Missing::Skip, true},        {104, 104, extra3, Missing::Skip, true},
   };

@@ -12,6 +12,11 @@ enum TWSMTabCapMarker { TWSMTabCapMarker1 = 10002, TWSMTabCapMarker2 = 10003 };
 inline constexpr int kTWSMFlangeReferenceMarker = 10004;
 inline constexpr int kTWSMFlangeReferenceFallbackMarker = 10005;
 inline constexpr int kTWSMBaseEdgeMarker = 10006;
+// The new bend's two bend lines and its two layer faces, which the bend's naming reads back.
+inline constexpr int kTWSMBendLine1Marker = 10009;
+inline constexpr int kTWSMBendLine2Marker = 10010;
+inline constexpr int kTWSMFillLayerMarker1 = 10020;
+inline constexpr int kTWSMFillLayerMarker2 = 10021;
 
 // ---- temporary markers (0, 0x80070057 invalid argument, 0x80004005 failure) ----------------
 // Puts a new marker with the value (an existing one is not looked for).

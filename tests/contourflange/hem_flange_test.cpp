@@ -121,7 +121,7 @@ TEST(HemFlange, FoldsOnTheTopEdgeMeasure) {
     ASSERT_EQ(Build(tab, {TopEdge(tab)}, k.hem), kBuilt);
     kfix::ExpectValid(tab);
     EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
-    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-9 * k.volume);
     const QZ_BOX_t box = ktest::Box(tab);
     EXPECT_NEAR(box.coord[0], -100, 1e-9);
     EXPECT_NEAR(box.coord[1], k.yMin, 1e-7);
@@ -216,7 +216,7 @@ TEST(HemFlange, SetbackMovesTheSideFaceBack) {
     h.setback = k.mode;
     ASSERT_EQ(Build(tab, {TopEdge(tab)}, h), kBuilt);
     kfix::ExpectValid(tab);
-    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-4);
+    EXPECT_NEAR(kfix::Volume(tab), k.volume, 1e-9 * k.volume);
     // The curl's outer face reaches 4 beyond the moved side face.
     EXPECT_NEAR(ktest::Box(tab).coord[1], k.side - 4, 1e-7);
     EXPECT_NEAR(FlatLength(tab), k.flat, 1e-6);

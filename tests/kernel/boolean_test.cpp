@@ -613,6 +613,64 @@ TEST(KernelFaceBoolean, RegionSelectionRefusalsChangeNothing) {
   QZ_ENTITY_delete(3, all);
 }
 
+// A flat hem joined to its part: the hem's fold has radius 2e-6, so its return lies 4e-6 above the
+// part's top face. The unite's default reach (1e-5) must not close that gap: the return's lower
+// face and the fold's inner cylinder stay, and the volume is the part's and the hem's.
+TEST(KernelBoolean, UniteKeepsFacesAFewMicronsApartApart) {
+  constexpr double kRadius = 2e-6, kThick = 2.0, kGap = 2 * kRadius;
+  const double cz = kThick + kRadius, y0 = -75, x0 = -100;
+  const QZ_AXIS2_sf_t frame{{{x0, y0, cz}}, {{1, 0, 0}}, {{0, 0, 1}}};  // t = pi / 2 lies at y < -75
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> bounds;
+  for (double r : {kThick + kRadius, kRadius}) {
+    QZ_CIRCLE_sf_t c{frame, r};
+    curves.push_back(0);
+    ASSERT_EQ(QZ_CIRCLE_create(&c, &curves.back()), 0);
+    bounds.push_back(QZ_INTERVAL_t{{0, M_PI}});
+  }
+  // The part's leg below the fold, and the return: three sides of the strip y -75..-55 above it.
+  const double top = kThick + kGap + kThick, low = kThick + kGap;
+  const double pts[4][2][2] = {{{y0, 0}, {y0, kThick}}, {{y0, top}, {-55, top}}, {{-55, top}, {-55, low}},
+                               {{-55, low}, {y0, low}}};
+  for (const auto &p : pts) {
+    const double dy = p[1][0] - p[0][0], dz = p[1][1] - p[0][1], length = std::hypot(dy, dz);
+    QZ_LINE_sf_t l{{{{x0, p[0][0], p[0][1]}}, {{0, dy / length, dz / length}}}};
+    curves.push_back(0);
+    ASSERT_EQ(QZ_LINE_create(&l, &curves.back()), 0);
+    bounds.push_back(QZ_INTERVAL_t{{0, length}});
+  }
+  QZ_tag_t hem = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(static_cast<int>(curves.size()), curves.data(), bounds.data(), &hem), 0);
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &Ask(QZ_BODY_ask_edges, hem).at(0), nullptr, nullptr, &face), 0);
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, nullptr), 0);
+  const QZ_VECTOR_t along{{200, 0, 0}};
+  ASSERT_EQ(QZ_BODY_sweep(hem, &along, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  const double hem_volume = 20 * kThick * 200 + M_PI / 2 * (std::pow(kThick + kRadius, 2) - kRadius * kRadius) * 200;
+  ASSERT_NEAR(std::fabs(Volume(hem)), hem_volume, 1e-6);
+  const QZ_tag_t part = Block(200, 150, kThick, 0, 0, 0);
+  BoolRun run;
+  Boolean(&run, part, {hem}, Options(QZ_boolean_unite_c));
+  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.r.result, QZ_boolean_result_success_c);
+  ExpectValid(part);
+  EXPECT_NEAR(Volume(part), 200 * 150 * kThick + hem_volume, 1e-6);
+  EXPECT_NE(FaceAt(part, 2, low), 0);  // the return's lower face
+  EXPECT_NE(FaceAt(part, 2, kThick), 0);
+  QZ_tag_t fold = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, part)) {
+    QZ_tag_t surf = 0;
+    int cls = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+    QZ_CYL_sf_t sf{};
+    if (cls == QZ_CLASS_cyl && QZ_CYL_ask(surf, &sf) == 0 && sf.radius < 1e-5) fold = f;
+  }
+  EXPECT_NE(fold, 0);
+  QZ_ENTITY_delete(1, &part);
+  QZ_ENTITY_delete(static_cast<int>(curves.size()), curves.data());
+}
+
 }  // namespace
 
 // A body whose solids the previous checked boolean (or a one-face imprint after it) accepted goes

@@ -46,6 +46,23 @@ TEST(KernelRange, TopologyToPosition) {
     EXPECT_EQ(ClassOf(r.end[0].entity), c.on);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.end[0].vector.coord[k], c.nearest.coord[k], 1e-9);
   }
+  // From an edge alone: the foot lies 2e-6 inside the edge from its vertex, so the range ends on
+  // the edge at the foot, not on the vertex 5e-13 further away.
+  QZ_tag_t top_edge = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, box)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (b.coord[0] > 10 - 1e-9 && b.coord[2] > 10 - 1e-9 && b.coord[4] - b.coord[1] > 1) top_edge = e;
+  }
+  ASSERT_NE(top_edge, 0);
+  for (const double inside : {2e-6, 0.0}) {
+    SCOPED_TRACE(inside);
+    const QZ_VECTOR_t beside{{14.000002, -10 + inside, 10}};
+    QZ_range_r_t r{};
+    ASSERT_EQ(QZ_TOPOL_range_vector(top_edge, &beside, &kOpts, &r), 0);
+    EXPECT_NEAR(r.distance, 4.000002, 1e-12);
+    EXPECT_EQ(ClassOf(r.end[0].entity), inside > 0 ? QZ_CLASS_edge : QZ_CLASS_vertex);
+    EXPECT_NEAR(r.end[0].vector.coord[1], -10 + inside, 1e-12);
+  }
   // A bound shorter than the range: not found.
   QZ_range_o_t bounded = kOpts;
   bounded.o_t_version = 3;

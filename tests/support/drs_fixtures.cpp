@@ -10,32 +10,17 @@
 #include "bend_pair_fixtures.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
+#include "sm_parts.h"
 
 namespace drsfix {
 namespace {
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
-// The quarter circle in y = 0 about (0, 0, 2) from a to b with the tangents' corner c: a
-// rational quadratic B-curve, its corner weighted sqrt 2 / 2.
+// The quarter circle from a to b with the tangents' corner c, as an exact rational B-curve.
 QZ_tag_t QuarterArc(const double a[3], const double c[3], const double b[3]) {
-  const double w = std::sqrt(2.0) / 2;
-  double vertices[12] = {a[0], a[1], a[2], 1, c[0] * w, c[1] * w, c[2] * w, w, b[0], b[1], b[2], 1};
-  int mult[2] = {3, 3};
-  double knots[2] = {0, 1};
-  QZ_BCURVE_sf_t sf{};
-  sf.degree = 2;
-  sf.n_vertices = 3;
-  sf.vertex_dim = 4;
-  sf.is_rational = QZ_LOGICAL_true;
-  sf.vertex = vertices;
-  sf.form = QZ_BCURVE_form_unset_c;
-  sf.n_knots = 2;
-  sf.knot_mult = mult;
-  sf.knot = knots;
-  sf.knot_type = QZ_knot_unset_c;
-  QZ_tag_t curve = 0;
-  EXPECT_EQ(QZ_BCURVE_create(&sf, &curve), 0);
+  const QZ_tag_t curve = smparts::RationalQuarterCircle(a, c, b);
+  EXPECT_NE(curve, 0);
   return curve;
 }
 

@@ -24,6 +24,15 @@ class SessionSweep {
   // A mark the run made; deleted before the bodies, since it holds the partition's state.
   void AdoptMark(QZ_tag_t mark) { marks_.push_back(mark); }
 
+  // A mark of the current partition as it stands, adopted; 0 when the kernel makes none.
+  QZ_tag_t MarkNow() {
+    QZ_tag_t partition = 0, mark = 0;
+    QZ_SESSION_ask_curr_partition(&partition);
+    if (QZ_PARTITION_make_pmark(partition, &mark)) return 0;
+    AdoptMark(mark);
+    return mark;
+  }
+
   // Deletes the marks adopted and every body made since the sweep was set up.
   void Sweep() {
     swept_ = true;

@@ -12,6 +12,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRep_Builder.hxx>
@@ -20,6 +21,8 @@
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +98,30 @@ struct BooleanRunResult {
   bool failed = false;                // the modeller or the check refused it
   bool no_clash = false;
 };
+
+// The default reach narrowed below the gap of planar faces of two arguments that are parallel
+// and further apart than the library's coincidence but within the reach (the return of a flat
+// hem, 4e-6 above its part): the reach would close the gap and fold the hem away. Faces closer
+// than the coincidence are still taken as one.
+double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs) {
+  constexpr double kCoincident = 1e-6;
+  std::vector<std::vector<gp_Pln>> planes(inputs.size());
+  for (size_t k = 0; k < inputs.size(); ++k)
+    for (TopExp_Explorer x(inputs[k], TopAbs_FACE); x.More(); x.Next()) {
+      const BRepAdaptor_Surface s(TopoDS::Face(x.Current()), Standard_False);
+      if (s.GetType() == GeomAbs_Plane) planes[k].push_back(s.Plane());
+    }
+  double reach = fuzzy;
+  for (size_t a = 0; a < inputs.size(); ++a)
+    for (size_t b = a + 1; b < inputs.size(); ++b)
+      for (const gp_Pln &pa : planes[a])
+        for (const gp_Pln &pb : planes[b]) {
+          if (!pa.Axis().IsParallel(pb.Axis(), Precision::Angular())) continue;
+          const double gap = pa.Distance(pb.Location());
+          if (gap > kCoincident && gap < fuzzy) reach = std::min(reach, gap / 2);
+        }
+  return std::max(reach, std::min(fuzzy, kCoincident));
+}
 
 // The room left round the tools: the fuzzy reach and a margin for the boxes' own looseness.
 double hold_out_gap(double fuzzy, const std::vector<TopoDS_Shape> &tools) {
@@ -242,7 +269,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.fence = o.fence;
   run.check = o.check_fa == QZ_boolean_check_fa_yes_c;
   run.merge = o.merge_imprinted != 0;
-  run.fuzzy = fuzzy;
+  run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs);
   run.glue = glue;
   run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
   run.tools = tool_shapes;

@@ -132,13 +132,26 @@ void fill_end(const BRepExtrema_DistShapeShape &d, int i, bool first, const Targ
   }
 }
 
-// The minimum range between two shapes; the solution on the lowest-dimensional support first.
+// Whether solution i of the ranging names the nearest place better than solution best. The
+// ranging keeps every solution within its precision of the least distance, so a vertex 2e-6
+// from the foot on its edge comes out as well as the foot: solutions at one place (their ends
+// within the session precision) are named by the lowest-dimensional support; at distinct
+// places the nearer one wins, however little nearer.
+bool names_nearest_better(const BRepExtrema_DistShapeShape &d, int i, int best) {
+  constexpr double kSamePlace = 1e-8;
+  if (d.PointOnShape1(i).Distance(d.PointOnShape1(best)) <= kSamePlace &&
+      d.PointOnShape2(i).Distance(d.PointOnShape2(best)) <= kSamePlace)
+    return d.SupportTypeShape1(i) < d.SupportTypeShape1(best);
+  return d.PointOnShape1(i).Distance(d.PointOnShape2(i)) < d.PointOnShape1(best).Distance(d.PointOnShape2(best));
+}
+
+// The minimum range between two shapes, named as names_nearest_better says.
 QZ_range_r_t measure(const Target &a, const Target &b, const QZ_range_o_t *o) {
   BRepExtrema_DistShapeShape d(a.shape, b.shape);
   if (!d.IsDone() || d.NbSolution() < 1) return not_found();
   int best = 1;
   for (int i = 2; i <= d.NbSolution(); ++i)
-    if (d.SupportTypeShape1(i) < d.SupportTypeShape1(best)) best = i;
+    if (names_nearest_better(d, i, best)) best = i;
   if (beyond_bound(o, d.Value())) return not_found();
   QZ_range_r_t r{};
   r.result = QZ_range_result_found_c;
