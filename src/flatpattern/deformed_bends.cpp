@@ -541,6 +541,26 @@ int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TA
 
 // ---- the update driver ----------------------------------------------------------------------
 
+namespace {
+
+// True when a bend of the group follows another bend of it (its Face1Id names that bend). The
+// group's thicken, web rebuild, sweep and unite make one bend per group, so such a chain would come
+// back as a wrong body; it is refused instead.
+bool GroupChainsBendToBend(const TAG_LIST &group) {
+  const std::vector<int> bends = group.to_vector();
+  for (int f : bends) {
+    TWSMID f1{}, own{};
+    if (!IsDeformBend(f) || !Face1Id(f, &f1) || NullId(f1) || !ReadId(f, &own) || SameId(f1, own)) continue;
+    for (int g : bends) {
+      TWSMID gid{};
+      if (g != f && IsDeformBend(g) && ReadId(g, &gid) && SameId(gid, f1)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST *bends, int thickenArgA,
                             int thickenArgB, int featureType, unsigned computeVersion) {
   if (!body || !bends || bends->valid_count() == 0 || !(thickness >= kLinear)) return kBadArgument;
@@ -571,6 +591,7 @@ int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST
       done = done && ((props & TWSMFABPropUnfolded) != 0) == (developed != 0);
     }
     if (done) continue;
+    if (GroupChainsBendToBend(group)) return kFail;
     // The new state is written before the rebuild, so that the rebuilt faces carry it; a failed
     // rebuild puts the old state back.
     std::vector<int> marked;

@@ -60,4 +60,20 @@ TEST(DeformedBendExports, UnbendThenRebendRoundTrip) {
   EXPECT_NEAR(radii[1], 3, 1e-8);
 }
 
+// Two bends chained in one group cannot be developed: the unbend answers 900 and the part is as it was.
+TEST(DeformedBendExports, UnbendOfAChainOfTwoBendsFailsAndLeavesThePart) {
+  const dfix::BendChainPart d = dfix::MakeBendChainPart();
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
+  const int32_t bends[1] = {d.outerFirst};
+  EXPECT_EQ(ZB_api_unbend(d.body, d.outerPlate, 1.0, bends, 1, 2, 0, 0, 0), 900);
+  EXPECT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, d.body), faces);
+  for (QZ_tag_t f : DeformBendFaces(d.body)) {
+    int props = 0;
+    ASSERT_EQ(TWSMGetSMProps(f, &props), 0);
+    EXPECT_FALSE(props & TWSMFABPropUnfolded);
+  }
+  kfix::ExpectValid(d.body);
+}
+
 }  // namespace

@@ -290,3 +290,45 @@ TEST(DeformedBendDevelop, TheRegionFollowsTheFlatEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two bends chained in one group (the second follows the first, the web the second): the group's
+// rebuild makes one bend, so the update refuses the group and the part stays exactly as it was,
+// whichever face of the chain is named and in either direction.
+TEST(DeformedBends, AChainOfTwoBendsInOneGroupIsRefusedAndLeavesThePart) {
+  struct Case {
+    const char *name;
+    int developed;
+    bool second;
+  };
+  const Case cases[] = {{"develop from the first bend", 1, false},
+                        {"develop from the second bend", 1, true},
+                        {"fold while marked developed", 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dfix::BendChainPart d = dfix::MakeBendChainPart();
+    ASSERT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-9);
+    const QZ_tag_t named = c.second ? d.outerSecond : d.outerFirst;
+    const int marked = c.developed ? 0 : TWSMFABPropUnfolded;
+    if (!c.developed)
+      for (QZ_tag_t f : {d.outerFirst, d.outerSecond, d.innerFirst, d.innerSecond}) {
+        int a = 0;
+        ASSERT_TRUE(TWSMHasSMDeformBendAttribute(f, &a));
+        ASSERT_EQ(TWSMFABAttrSetProps(&a, PropsOf(f) | TWSMFABPropUnfolded, 1), 0);
+      }
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
+    TAG_LIST bends;
+    bends.add(named);
+    int body = d.body;
+    EXPECT_EQ(TWSMUpdateDeformedBends(&body, c.developed, 1.0, &bends, 0, 0, 0, 0), kFail);
+    EXPECT_EQ(body, d.body);
+    EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body), faces);
+    for (QZ_tag_t f : {d.outerFirst, d.outerSecond, d.innerFirst, d.innerSecond})
+      EXPECT_EQ(PropsOf(f) & TWSMFABPropUnfolded, marked);
+    kfix::ExpectValid(body);
+  }
+}
+
+}  // namespace

@@ -115,4 +115,68 @@ DeformedPart MakeDeformedPart(double nf) {
   return d;
 }
 
+double BendChainVolume() { return 300 + kPi / 2 * (9 - 4) * 10; }
+
+BendChainPart MakeBendChainPart() {
+  BendChainPart d;
+  d.body = kbt::Block(20, 10, 1, -10, 5, 0);
+  QZ_tag_t ring = CylinderAlongY(3);
+  const std::vector<QZ_tag_t> cuts = {CylinderAlongY(2), kbt::Block(6, 12, 8, -3, 5, -1)};
+  EXPECT_EQ(smparts::Boolean(ring, cuts, QZ_boolean_subtract_c, true), 0);
+  std::vector<QZ_tag_t> tools = {ring};
+  tools.push_back(kbt::Block(10, 10, 1, -5, 5, 5));
+  EXPECT_EQ(smparts::Boolean(d.body, tools, QZ_boolean_unite_c, true), 0);
+  // The cut between the two bends: the ring's faces split along y at z = 3 (a no-op where the
+  // seam already lies there).
+  for (double radius : {2.0, 3.0}) {
+    const QZ_LINE_sf_t sf{{{{radius, 0, 3}}, {{0, 1, 0}}}};
+    QZ_tag_t line = 0;
+    EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
+    EXPECT_EQ(QZ_BODY_imprint_curve(d.body, line, -1, 11, nullptr, nullptr, nullptr, nullptr), 0);
+  }
+
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, d.body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+    QZ_BOX_t box{};
+    EXPECT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+    if (klass == QZ_CLASS_cyl) {
+      QZ_CYL_sf_t sf{};
+      EXPECT_EQ(QZ_CYL_ask(surf, &sf), 0);
+      const bool first = box.coord[5] < 3 + 1e-6;
+      if (Near(sf.radius, 3)) (first ? d.outerFirst : d.outerSecond) = f;
+      else (first ? d.innerFirst : d.innerSecond) = f;
+      continue;
+    }
+    double n[3];
+    if (!TWGetFaceNormalAtPoint(f, nullptr, n)) continue;
+    if (Near(n[2], -1) && Near(box.coord[2], 0)) d.outerPlate = f;
+    else if (Near(n[2], 1) && Near(box.coord[2], 1)) d.innerPlate = f;
+    else if (Near(n[2], 1) && Near(box.coord[2], 6)) d.outerWeb = f;
+    else if (Near(n[2], -1) && Near(box.coord[2], 5)) d.innerWeb = f;
+  }
+  EXPECT_TRUE(d.outerPlate && d.innerPlate && d.outerFirst && d.innerFirst && d.outerSecond && d.innerSecond &&
+              d.outerWeb && d.innerWeb);
+  EXPECT_EQ(TWSMPairLayerFaces(d.outerPlate, d.innerPlate), 0);
+  for (QZ_tag_t f : {d.outerFirst, d.outerSecond})
+    PlaceDeformAttribute(f, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, 0.5, kPi / 2);
+  for (QZ_tag_t f : {d.innerFirst, d.innerSecond})
+    PlaceDeformAttribute(f, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, 0.5, kPi / 2);
+  PlaceDeformAttribute(d.outerWeb, TWSMFABDeformWeb, 1, 0, 10, 0.5, 0);
+  PlaceDeformAttribute(d.innerWeb, TWSMFABDeformWeb, 2, 0, 10, 0.5, 0);
+  TWSMID outerGroup{}, innerGroup{};
+  EXPECT_TRUE(TWGetNewSMIDForBody(d.body, &outerGroup));
+  EXPECT_TRUE(TWGetNewSMIDForBody(d.body, &innerGroup));
+  Link(d.outerFirst, d.outerPlate, d.outerSecond, outerGroup, d.innerFirst);
+  Link(d.innerFirst, d.innerPlate, d.innerSecond, innerGroup, d.outerFirst);
+  Link(d.outerSecond, d.outerFirst, d.outerWeb, outerGroup, d.innerSecond);
+  Link(d.innerSecond, d.innerFirst, d.innerWeb, innerGroup, d.outerSecond);
+  Link(d.outerWeb, d.outerSecond, 0, outerGroup, d.innerWeb);
+  Link(d.innerWeb, d.innerSecond, 0, innerGroup, d.outerWeb);
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(d.body, 1.0));
+  return d;
+}
+
 }  // namespace dfix

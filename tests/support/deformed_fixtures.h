@@ -33,3 +33,23 @@ double DeformedBendVolume();
 int PlaceDeformAttribute(QZ_tag_t face, int kind, int layer, int props, double radius, double nf, double angle);
 
 }  // namespace dfix
+
+namespace dfix {
+
+// The same plate, then a half ring of radii 2 and 3 about the same axis cut at z = 3 into two
+// quarter bends (x from 0 to 3), and a web 10 x 10 x 1 back over the plate (x from -10 to 0,
+// z from 5 to 6). One group per layer holds both bends: the first bend's Face1Id is the plate
+// face, its Face2Id the second bend, whose Face2Id is the web. Layer 1 is the outer side (z = 0,
+// radius 3, z = 6).
+struct BendChainPart {
+  QZ_tag_t body = 0;
+  QZ_tag_t outerPlate = 0, innerPlate = 0;
+  QZ_tag_t outerFirst = 0, innerFirst = 0;    // the bends below z = 3
+  QZ_tag_t outerSecond = 0, innerSecond = 0;  // the bends above z = 3
+  QZ_tag_t outerWeb = 0, innerWeb = 0;        // z = 6 and z = 5
+};
+BendChainPart MakeBendChainPart();
+// 200 + (pi / 2) (3^2 - 2^2) 10 + 100.
+double BendChainVolume();
+
+}  // namespace dfix
