@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fold_fixtures.h"
@@ -240,15 +241,17 @@ TEST(ExactBend, RadiusIsRefusedOrSharp) {
   QZ_ENTITY_delete(2, bodies);
 }
 
-// From compute version 8 the flange unites at the session's precision: the sharp bend keeps its
-// inner face of radius 2e-6 and the volume of that radius, every edge exact. (Before it, the
-// union's 1e-5 reach closes the 2.8e-6 wide inner face onto one edge of tolerance 3e-6.)
-TEST(ExactBend, SharpBendKeepsItsInnerFaceFromVersion8) {
+// The sharp bend keeps its inner face of radius 2e-6 and the volume of that radius, every edge
+// exact: from compute version 8 the flange unites at the session's precision, and at version 7
+// the union's 1e-5 reach no longer closes the 2.8e-6 wide inner face onto one edge of tolerance
+// 3e-6 (ten faces, not nine).
+TEST(ExactBend, SharpBendKeepsItsInnerFace) {
   constexpr double r = 2e-6;
-  for (double radius : {0.0, 1e-8}) {
-    SCOPED_TRACE(radius);
-    Flange f = MakeFlange({90, 0, 0.5}, radius, nullptr, 8);
+  for (const auto &[radius, version] : {std::pair{0.0, 8}, std::pair{1e-8, 8}, std::pair{0.0, 7}}) {
+    SCOPED_TRACE(testing::Message() << "radius " << radius << " version " << version);
+    Flange f = MakeFlange({90, 0, 0.5}, radius, nullptr, version);
     ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, f.body).size(), 10u);
     const double axis[3] = {kEdgeX, 0, kT + r};
     EXPECT_NE(smparts::CylinderFace(f.body, r, axis), 0);
     EXPECT_NE(smparts::CylinderFace(f.body, kT + r, axis), 0);
