@@ -2,7 +2,7 @@
 
 #include "base/common.h"
 #include "closecorner/three_bend_corner_control.h"
-#include "contourflange/cf_row_column.h"
+#include "sheetmetal/cf_row_faces.h"
 #include "moniker/sync_data.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/three_bend_corner_faces.h"

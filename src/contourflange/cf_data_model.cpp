@@ -6,6 +6,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "contourflange/cf_row_column.h"
+#include "sheetmetal/cf_row_faces.h"
 #include "contourflange/hem_data_model.h"
 #include "contourflange/pending.h"
 #include "moniker/fab_accessors.h"

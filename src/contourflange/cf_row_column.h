@@ -11,8 +11,3 @@
 // hem). 0 (or the status of the last column sort); 0x80004005 when an attribute service or a row
 // or column query fails; the status of a failed other-layer lookup.
 [[nodiscard]] int TWSMContourFlangeRowColumnAttribtue(const TAG_LIST *oldFaces, const TAG_LIST *newFaces, int kind);
-
-// Adds the side face and the side faces of the same row reached across its bends. 0; 0x80070057
-// when the face is a layer face or no layer-1 face with the attribute lies beside it; 0x80004005
-// when a row id cannot be read.
-[[nodiscard]] int TWSMCollectCFRowFaces(int sideFace, TAG_LIST *faces);

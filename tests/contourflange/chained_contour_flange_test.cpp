@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "contour_test_parts.h"
 #include "contourflange/cf_row_column.h"
+#include "sheetmetal/cf_row_faces.h"
 #include "contourflange/chain_corner_closing.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
