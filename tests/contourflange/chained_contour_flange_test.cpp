@@ -220,7 +220,7 @@ TEST(ChainedContourFlange, HistoryFreeRowsAndColumns) {
 // The front edge split at x = -30 and x = 30 (a host's imprinted points).
 std::array<QZ_tag_t, 3> SplitFrontEdge(QZ_tag_t tab) {
   for (const double x : {-30.0, 30.0}) {
-    const QZ_tag_t edge = EdgeBetween(tab, {x < 0 ? -100 : -30, -75, 2}, {100, -75, 2});
+    const QZ_tag_t edge = EdgeBetween(tab, {x < 0 ? -100.0 : -30.0, -75, 2}, {100, -75, 2});
     const QZ_POINT_sf_t sf{{{x, -75, 2}}};
     QZ_tag_t point = 0, vertex = 0, piece = 0;
     if (!edge || QZ_POINT_create(&sf, &point) != 0 || QZ_EDGE_imprint_point(edge, point, &vertex, &piece) != 0)
