@@ -446,6 +446,47 @@ TEST(KernelFaceSurfaces, WireFaceOnACylinderIsSound) {
   QZ_ENTITY_delete(6, all);
 }
 
+// Wires of two arcs about the x axis (radius 4, at x = 0 and 5) and the two rulings joining
+// them: the face made from each lies on that cylinder before any surface is attached, so its
+// area is the sector's to 1e-9 (a fitted span only comes near it) and positive (its loop runs
+// round it anticlockwise), also across the cylinder's seam and about the axis turned round.
+TEST(KernelFacesFromWire, ArcsAndRulingsOfACylinderSpanTheCylinder) {
+  const double r = 4, length = 5;
+  struct Case {
+    const char *name;
+    double from, to;  // angles of the rulings
+    double axis;      // +1 or -1: the arcs' axis
+  } cases[] = {{"30 to 60 degrees", M_PI / 6, M_PI / 3, 1},
+               {"across the seam", -M_PI / 4, M_PI / 3, 1},
+               {"about -x", M_PI / 6, M_PI, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{c.axis, 0, 0}}, {{0, 1, 0}}};
+    QZ_tag_t curves[4] = {};
+    QZ_INTERVAL_t bounds[4];
+    for (int k = 0; k < 2; ++k) {
+      QZ_CIRCLE_sf_t arc{frame, r};
+      arc.basis_set.location.coord[0] = length * k;
+      ASSERT_EQ(QZ_CIRCLE_create(&arc, &curves[2 * k]), 0);
+      // The circle's angle t is at (0, r cos t, c.axis r sin t).
+      bounds[2 * k] = QZ_INTERVAL_t{c.from, c.to};
+      const double t = k ? c.to : c.from;
+      QZ_LINE_sf_t ruling{{{{0, r * std::cos(t), c.axis * r * std::sin(t)}}, {{1, 0, 0}}}};
+      ASSERT_EQ(QZ_LINE_create(&ruling, &curves[2 * k + 1]), 0);
+      bounds[2 * k + 1] = QZ_INTERVAL_t{0, length};
+    }
+    QZ_tag_t wire = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+    const auto edges = Ask(QZ_BODY_ask_edges, wire);
+    ASSERT_EQ(edges.size(), 4u);
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], nullptr, nullptr, &face), 0);
+    EXPECT_NEAR(Area(face), r * (c.to - c.from) * length, 1e-9);
+    QZ_tag_t all[] = {wire, curves[0], curves[1], curves[2], curves[3]};
+    QZ_ENTITY_delete(5, all);
+  }
+}
+
 // A detached face given its plane the wrong way round runs against its loops; fitting it again
 // takes the side its loops give, as the rest of the box uses its edges.
 TEST(KernelFaceSurfaces, FittingTurnsAFaceBackToItsLoops) {
