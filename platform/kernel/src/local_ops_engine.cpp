@@ -86,6 +86,18 @@ double nearest_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *dist)
   return pr.LowerDistanceParameter();
 }
 
+// The same, taking the nearer end of a bounded curve when no foot lies inside it: a new edge's
+// intersection curve comes bounded, and a face moved far along leaves the old edge's middle off
+// its ends.
+double nearest_param_or_end(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *dist) {
+  const double t = nearest_param(c, p, dist);
+  const double a = c->FirstParameter(), b = c->LastParameter();
+  if (*dist < std::numeric_limits<double>::max() || Precision::IsInfinite(a) || Precision::IsInfinite(b)) return t;
+  const double da = p.Distance(c->Value(a)), db = p.Distance(c->Value(b));
+  *dist = std::min(da, db);
+  return da <= db ? a : b;
+}
+
 // The curve lies on the surface over [a, b] within kIntersectTol (sampled).
 bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
   constexpr int kSamples = 32;
@@ -351,7 +363,7 @@ class Modification : public BRepTools_Modification {
       if (inter.IsDone())
         for (int i = 1; i <= inter.NbLines(); ++i) {
           double d;
-          nearest_param(inter.Line(i), mid, &d);
+          nearest_param_or_end(inter.Line(i), mid, &d);
           if (d < best) best = d, made = inter.Line(i);
         }
     }
@@ -389,7 +401,8 @@ class Modification : public BRepTools_Modification {
     // Intersections come trimmed; the basis curve keeps circles periodic for closed edges.
     while (Handle(Geom_TrimmedCurve) tc = Handle(Geom_TrimmedCurve)::DownCast(made)) made = tc->BasisCurve();
     // Keep the edge's direction: compare the tangents near the old middle.
-    double t = nearest_param(made, mid, nullptr);
+    double off = 0;
+    double t = nearest_param_or_end(made, mid, &off);
     gp_Pnt p1, p2;
     gp_Vec d_new, d_old;
     made->D1(t, p1, d_new);
