@@ -101,6 +101,39 @@ void BM_MarkMoveGoto(benchmark::State &state) {
   PerFace(state, Faces(plate));
 }
 
+// The bodies of the current partition asked in a session whose history holds many dead tags:
+// `range` blocks made and deleted first (about 90 tags each), ten blocks alive. Flat times across
+// the range mean the enquiry does not walk the dead.
+void BM_AskBodiesAfterDeadHistory(benchmark::State &state) {
+  static int made_dead = 0;
+  static std::vector<QZ_tag_t> alive;
+  for (; made_dead < state.range(0); ++made_dead) {
+    QZ_tag_t block = 0;
+    QZ_BODY_create_solid_block(1, 1, 1, nullptr, &block);
+    QZ_ENTITY_delete(1, &block);
+  }
+  while (alive.size() < 10) {
+    QZ_tag_t block = 0;
+    QZ_BODY_create_solid_block(1, 1, 1, nullptr, &block);
+    alive.push_back(block);
+  }
+  QZ_tag_t partition = 0;
+  QZ_ENTITY_ask_partition(alive[0], &partition);
+  for (auto _ : state) {
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    QZ_PARTITION_ask_bodies(partition, &n, &bodies);
+    QZ_MEMORY_free(bodies);
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["dead_blocks"] = static_cast<double>(made_dead);
+  QZ_tag_t newest = 0;
+  QZ_BODY_create_solid_block(1, 1, 1, nullptr, &newest);
+  state.counters["tags_handed_out"] = static_cast<double>(newest - alive[0]);
+  QZ_ENTITY_delete(1, &newest);
+}
+BENCHMARK(BM_AskBodiesAfterDeadHistory)->Arg(0)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
+
 #define FACE_RANGE ->Arg(10)->Arg(14)->Arg(20)->Arg(25)->Arg(31)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_FaceEnquiries) FACE_RANGE;
 BENCHMARK(BM_RebindThroughScale) FACE_RANGE;
