@@ -179,6 +179,18 @@ int TaggedSheetOfFaces(const std::vector<int> &faces, CTWScratchBody *sheet) {
   return TagSheetCopies(sheet->Get(), faces);
 }
 
+// The edge the bend shares with the first deformed face that starts from it; 0 when none does.
+int EndEdgeOf(int bend) {
+  TWSMID id{};
+  if (!ReadId(bend, &id)) return 0;
+  for (int n : Faces(bend)) {
+    TWSMID f1{};
+    if (!IsDeformed(n) || !Face1Id(n, &f1) || !SameId(f1, id)) continue;
+    if (const int e = CommonEdge(n, bend)) return e;
+  }
+  return 0;
+}
+
 void AddAll(TAG_LIST *list, const std::vector<int> &tags) {
   for (int t : tags) list->add(t);
 }
@@ -216,9 +228,18 @@ int TWSMCollectDeformedBendGroup(int body, TWSMID groupId, TAG_LIST *chainFaces,
       TWSMID id{};
       if (ReadId(f, &id)) seenIds.insert(id);
     }
+    // The link out of the group: a group of chained bends links its own faces too, so the first
+    // Face2Id that names a face not collected yet leads on.
     TWSMID next{};
-    if (!Face2Id(current.front(), &next)) return kFail;
-    if (NullId(next) || seenIds.count(next)) break;
+    for (int f : current) {
+      TWSMID link{};
+      if (!Face2Id(f, &link)) return kFail;
+      if (!NullId(link) && !seenIds.count(link)) {
+        next = link;
+        break;
+      }
+    }
+    if (NullId(next)) break;
     const std::vector<int> linked = FacesWithId(body, next);
     if (linked.empty()) break;
     TWSMID g{};
@@ -269,16 +290,7 @@ int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offs
       if (std::find(edges.begin(), edges.end(), e) == edges.end()) edges.push_back(e);
   }
   if (!*firstBendFace) return kFail;
-  TWSMID firstId{};
-  if (!ReadId(*firstBendFace, &firstId)) return kFail;
-  for (int n : Faces(*firstBendFace)) {
-    TWSMID f1{};
-    if (!IsDeformed(n) || !Face1Id(n, &f1) || !SameId(f1, firstId)) continue;
-    if (const int e = CommonEdge(n, *firstBendFace)) {
-      *endEdge = e;
-      break;
-    }
-  }
+  *endEdge = EndEdgeOf(*firstBendFace);
   CTWScratchBody made;
   if (TaggedSheetOfFaces(sources, &made) != 0) return kFail;
   const std::vector<int> newEdges = Edges(made.Get());
@@ -377,6 +389,7 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     if (!ReadId(C, &cId)) return kFail;
     const std::vector<int> pieces = PiecesOf(workSheet, cId);
     if (pieces.empty()) break;
+    if (!endEdge) endEdge = EndEdgeOf(C);
     double R = 0, nf = 0, angle = 0;
     int props = 0, kind = 0;
     if (!TWSMGetBendParams(C, &R, &nf, &angle, &props, &kind)) return kFail;
@@ -541,26 +554,6 @@ int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TA
 
 // ---- the update driver ----------------------------------------------------------------------
 
-namespace {
-
-// True when a bend of the group follows another bend of it (its Face1Id names that bend). The
-// group's thicken, web rebuild, sweep and unite make one bend per group, so such a chain would come
-// back as a wrong body; it is refused instead.
-bool GroupChainsBendToBend(const TAG_LIST &group) {
-  const std::vector<int> bends = group.to_vector();
-  for (int f : bends) {
-    TWSMID f1{}, own{};
-    if (!IsDeformBend(f) || !Face1Id(f, &f1) || NullId(f1) || !ReadId(f, &own) || SameId(f1, own)) continue;
-    for (int g : bends) {
-      TWSMID gid{};
-      if (g != f && IsDeformBend(g) && ReadId(g, &gid) && SameId(gid, f1)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST *bends, int thickenArgA,
                             int thickenArgB, int featureType, unsigned computeVersion) {
   if (!body || !bends || bends->valid_count() == 0 || !(thickness >= kLinear)) return kBadArgument;
@@ -591,7 +584,6 @@ int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST
       done = done && ((props & TWSMFABPropUnfolded) != 0) == (developed != 0);
     }
     if (done) continue;
-    if (GroupChainsBendToBend(group)) return kFail;
     // The new state is written before the rebuild, so that the rebuilt faces carry it; a failed
     // rebuild puts the old state back.
     std::vector<int> marked;

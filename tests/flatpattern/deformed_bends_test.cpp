@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -293,41 +294,71 @@ TEST(DeformedBendDevelop, TheRegionFollowsTheFlatEdge) {
 
 namespace {
 
-// Two bends chained in one group (the second follows the first, the web the second): the group's
-// rebuild makes one bend, so the update refuses the group and the part stays exactly as it was,
-// whichever face of the chain is named and in either direction.
-TEST(DeformedBends, AChainOfTwoBendsInOneGroupIsRefusedAndLeavesThePart) {
-  struct Case {
-    const char *name;
-    int developed;
-    bool second;
-  };
-  const Case cases[] = {{"develop from the first bend", 1, false},
-                        {"develop from the second bend", 1, true},
-                        {"fold while marked developed", 0, false}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
+// Each deform-bend face of the body: its surface class, box and whether it is marked developed.
+struct BendFaceRead {
+  QZ_class_t klass = 0;
+  QZ_BOX_t box{};
+  bool developed = false;
+};
+std::vector<BendFaceRead> ReadBendFaces(QZ_tag_t body) {
+  std::vector<BendFaceRead> out;
+  for (QZ_tag_t f : DeformBendFaces(body)) {
+    BendFaceRead r;
+    QZ_tag_t surface = 0;
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    EXPECT_EQ(QZ_ENTITY_ask_class(surface, &r.klass), 0);
+    r.box = BoxOf(f);
+    r.developed = (PropsOf(f) & TWSMFABPropUnfolded) != 0;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// Two bends chained in one group (the second follows the first, the web the second), developed
+// from either bend: both lie flat as strips of (2 + 0.5) pi / 2 one after the other beside the
+// plate, the web beyond them, the volume unchanged; folded back, the four quarter cylinders of
+// radii 2 and 3 stand about the original axis again and the marks are cleared.
+TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
+  const double L = dfix::DeformedBendDevelopedLength();
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "develop from the second bend" : "develop from the first bend");
     dfix::BendChainPart d = dfix::MakeBendChainPart();
-    ASSERT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-9);
-    const QZ_tag_t named = c.second ? d.outerSecond : d.outerFirst;
-    const int marked = c.developed ? 0 : TWSMFABPropUnfolded;
-    if (!c.developed)
-      for (QZ_tag_t f : {d.outerFirst, d.outerSecond, d.innerFirst, d.innerSecond}) {
-        int a = 0;
-        ASSERT_TRUE(TWSMHasSMDeformBendAttribute(f, &a));
-        ASSERT_EQ(TWSMFABAttrSetProps(&a, PropsOf(f) | TWSMFABPropUnfolded, 1), 0);
-      }
-    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
     TAG_LIST bends;
-    bends.add(named);
+    bends.add(second ? d.outerSecond : d.outerFirst);
     int body = d.body;
-    EXPECT_EQ(TWSMUpdateDeformedBends(&body, c.developed, 1.0, &bends, 0, 0, 0, 0), kFail);
-    EXPECT_EQ(body, d.body);
+    ASSERT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
     EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-9);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body), faces);
-    for (QZ_tag_t f : {d.outerFirst, d.outerSecond, d.innerFirst, d.innerSecond})
-      EXPECT_EQ(PropsOf(f) & TWSMFABPropUnfolded, marked);
     kfix::ExpectValid(body);
+    QZ_BOX_t box = BoxOf(body);
+    EXPECT_NEAR(box.coord[0], -20, 1e-6);
+    EXPECT_NEAR(box.coord[3], 2 * L + 10, 1e-6);
+    EXPECT_NEAR(box.coord[2], 0, 1e-6);
+    EXPECT_NEAR(box.coord[5], 1, 1e-6);
+    std::vector<BendFaceRead> strips = ReadBendFaces(body);
+    ASSERT_EQ(strips.size(), 4u);
+    std::vector<double> starts;
+    for (const BendFaceRead &r : strips) {
+      EXPECT_EQ(r.klass, QZ_CLASS_plane);
+      EXPECT_TRUE(r.developed);
+      EXPECT_NEAR(r.box.coord[3] - r.box.coord[0], L, 1e-6);
+      starts.push_back(r.box.coord[0]);
+    }
+    std::sort(starts.begin(), starts.end());
+    EXPECT_NEAR(starts[1], 0, 1e-6);
+    EXPECT_NEAR(starts[2], L, 1e-6);
+
+    TAG_LIST back;
+    for (QZ_tag_t f : DeformBendFaces(body)) back.add(f);
+    ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &back, 0, 0, 0, 0), 0);
+    // The side faces' arcs come back as splines through their rolled-up samples.
+    EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-4);
+    kfix::ExpectValid(body);
+    box = BoxOf(body);
+    EXPECT_NEAR(box.coord[0], -20, 1e-6);
+    EXPECT_NEAR(box.coord[3], 3, 1e-6);
+    EXPECT_NEAR(box.coord[5], 6, 1e-6);
+    EXPECT_EQ(dfix::FoldedRadii(body), (std::vector<double>{2, 2, 3, 3}));
+    for (QZ_tag_t f : DeformBendFaces(body)) EXPECT_FALSE(PropsOf(f) & TWSMFABPropUnfolded);
   }
 }
 

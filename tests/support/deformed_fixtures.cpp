@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -116,6 +117,23 @@ DeformedPart MakeDeformedPart(double nf) {
 }
 
 double BendChainVolume() { return 300 + kPi / 2 * (9 - 4) * 10; }
+
+std::vector<double> FoldedRadii(QZ_tag_t body) {
+  std::vector<double> radii;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    if (!TWSMHasSMDeformBendAttribute(f, nullptr)) continue;
+    QZ_tag_t surface = 0;
+    QZ_CYL_sf_t sf{};
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    EXPECT_EQ(QZ_CYL_ask(surface, &sf), 0);
+    radii.push_back(std::round(sf.radius * 1e8) / 1e8);
+    EXPECT_NEAR(std::fabs(sf.basis_set.axis.coord[1]), 1, 1e-8);
+    EXPECT_NEAR(sf.basis_set.location.coord[0], 0, 1e-8);
+    EXPECT_NEAR(sf.basis_set.location.coord[2], 3, 1e-8);
+  }
+  std::sort(radii.begin(), radii.end());
+  return radii;
+}
 
 BendChainPart MakeBendChainPart() {
   BendChainPart d;

@@ -8,6 +8,8 @@
 
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "moniker/sm_id.h"
 
 namespace dfix {
@@ -51,5 +53,9 @@ struct BendChainPart {
 BendChainPart MakeBendChainPart();
 // 200 + (pi / 2) (3^2 - 2^2) 10 + 100.
 double BendChainVolume();
+
+// The radii of the body's deform-bend faces, sorted and rounded to 1e-8; each face is checked to
+// be a cylinder about the fixtures' axis (y-wise through x 0, z 3).
+std::vector<double> FoldedRadii(QZ_tag_t body);
 
 }  // namespace dfix
