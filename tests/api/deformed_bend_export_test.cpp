@@ -79,3 +79,25 @@ TEST(DeformedBendExports, UnbendThenRebendAChainOfTwoBends) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sweep the kernel refuses at a vertex fails the unbend as a host sees it, with the part as it was.
+TEST(DeformedBendExports, UnbendWithARefusedSweepFailsAndLeavesThePart) {
+  const dfix::DeformedPart d = dfix::MakeDeformedPart();
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
+  const int32_t bends[1] = {d.outerBend};
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_swept_body_2:status", QZ_sweep_status_bad_vertex_c), 0);
+  EXPECT_EQ(ZB_api_unbend(d.body, d.outerPlate, 1.0, bends, 1, 2, 0, 0, 0), 900);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, d.body), faces);
+  EXPECT_NEAR(kfix::Volume(d.body), 300 + dfix::DeformedBendVolume(), 1e-9);
+  for (QZ_tag_t f : DeformBendFaces(d.body)) {
+    int props = 0;
+    ASSERT_EQ(TWSMGetSMProps(f, &props), 0);
+    EXPECT_FALSE(props & TWSMFABPropUnfolded);
+  }
+  kfix::ExpectValid(d.body);
+}
+
+}  // namespace

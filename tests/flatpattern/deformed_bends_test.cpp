@@ -363,3 +363,37 @@ TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kernel refusing the sweep of the bend's new surface at a vertex (21587) or at unmatched
+// profile vertices (21588) is answered with the refused-sweep status, any other refusal with
+// 0x80004005; either way the part, its faces and the marks on both layers stay as they were.
+TEST(DeformedBends, ARefusedSweepIsAnsweredAndLeavesThePart) {
+  struct Case {
+    int sweepStatus;
+    int status;
+  };
+  const Case cases[] = {{QZ_sweep_status_bad_vertex_c, static_cast<int>(0x807B0023)},
+                        {QZ_sweep_status_unmatched_c, static_cast<int>(0x807B0023)},
+                        {QZ_sweep_status_failed_c, kFail}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sweepStatus);
+    dfix::DeformedPart d = dfix::MakeDeformedPart();
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
+    TAG_LIST bends;
+    bends.add(d.outerBend);
+    int body = d.body;
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_swept_body_2:status", c.sweepStatus), 0);
+    EXPECT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), c.status);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_EQ(body, d.body);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body), faces);
+    EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
+    EXPECT_FALSE(PropsOf(d.outerBend) & TWSMFABPropUnfolded);
+    EXPECT_FALSE(PropsOf(d.innerBend) & TWSMFABPropUnfolded);
+    kfix::ExpectValid(body);
+  }
+}
+
+}  // namespace
