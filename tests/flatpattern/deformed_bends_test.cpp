@@ -315,37 +315,48 @@ std::vector<BendFaceRead> ReadBendFaces(QZ_tag_t body) {
 }
 
 // Two bends chained in one group (the second follows the first, the web the second), developed
-// from either bend: both lie flat as strips of (2 + 0.5) pi / 2 one after the other beside the
-// plate, the web beyond them, the volume unchanged; folded back, the four quarter cylinders of
-// radii 2 and 3 stand about the original axis again and the marks are cleared.
+// from either bend: both lie flat as strips of (2 + NF) pi / 2 each, one after the other beside
+// the plate, the web beyond them, the volume that of the strips; folded back, the four quarter
+// cylinders of radii 2 and 3 stand about the original axis again and the marks are cleared. A
+// second bend of another NF than the first is developed on its own neutral layer: the shift from
+// the first bend's layer is the difference of the two layers' offsets (with the first bend at
+// NF 0.3, thickness times the sum of the NFs less 1 would shift it the wrong way).
 TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
-  const double L = dfix::DeformedBendDevelopedLength();
-  for (bool second : {false, true}) {
-    SCOPED_TRACE(second ? "develop from the second bend" : "develop from the first bend");
-    dfix::BendChainPart d = dfix::MakeBendChainPart();
+  struct Case {
+    const char *name;
+    double firstNF, secondNF;
+    bool second;
+  };
+  const Case cases[] = {{"develop from the first bend", 0.5, 0.5, false},
+                        {"develop from the second bend", 0.5, 0.5, true},
+                        {"a second bend of NF 0.3", 0.5, 0.3, false},
+                        {"a first bend of NF 0.3", 0.3, 0.5, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double L1 = (2 + c.firstNF) * kPi / 2, L2 = (2 + c.secondNF) * kPi / 2;
+    dfix::BendChainPart d = dfix::MakeBendChainPart(c.firstNF, c.secondNF);
     TAG_LIST bends;
-    bends.add(second ? d.outerSecond : d.outerFirst);
+    bends.add(c.second ? d.outerSecond : d.outerFirst);
     int body = d.body;
     ASSERT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
-    EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-9);
+    EXPECT_NEAR(kfix::Volume(body), 300 + 10 * (L1 + L2), 1e-9);
     kfix::ExpectValid(body);
     QZ_BOX_t box = BoxOf(body);
     EXPECT_NEAR(box.coord[0], -20, 1e-6);
-    EXPECT_NEAR(box.coord[3], 2 * L + 10, 1e-6);
+    EXPECT_NEAR(box.coord[3], L1 + L2 + 10, 1e-6);
     EXPECT_NEAR(box.coord[2], 0, 1e-6);
     EXPECT_NEAR(box.coord[5], 1, 1e-6);
     std::vector<BendFaceRead> strips = ReadBendFaces(body);
     ASSERT_EQ(strips.size(), 4u);
-    std::vector<double> starts;
-    for (const BendFaceRead &r : strips) {
+    std::sort(strips.begin(), strips.end(),
+              [](const BendFaceRead &a, const BendFaceRead &b) { return a.box.coord[0] < b.box.coord[0]; });
+    for (size_t k = 0; k < strips.size(); ++k) {
+      const BendFaceRead &r = strips[k];
       EXPECT_EQ(r.klass, QZ_CLASS_plane);
       EXPECT_TRUE(r.developed);
-      EXPECT_NEAR(r.box.coord[3] - r.box.coord[0], L, 1e-6);
-      starts.push_back(r.box.coord[0]);
+      EXPECT_NEAR(r.box.coord[0], k < 2 ? 0 : L1, 1e-6);
+      EXPECT_NEAR(r.box.coord[3], k < 2 ? L1 : L1 + L2, 1e-6);
     }
-    std::sort(starts.begin(), starts.end());
-    EXPECT_NEAR(starts[1], 0, 1e-6);
-    EXPECT_NEAR(starts[2], L, 1e-6);
 
     TAG_LIST back;
     for (QZ_tag_t f : DeformBendFaces(body)) back.add(f);

@@ -135,7 +135,7 @@ std::vector<double> FoldedRadii(QZ_tag_t body) {
   return radii;
 }
 
-BendChainPart MakeBendChainPart() {
+BendChainPart MakeBendChainPart(double firstNF, double secondNF) {
   BendChainPart d;
   d.body = kbt::Block(20, 10, 1, -10, 5, 0);
   QZ_tag_t ring = CylinderAlongY(3);
@@ -178,10 +178,10 @@ BendChainPart MakeBendChainPart() {
   EXPECT_TRUE(d.outerPlate && d.innerPlate && d.outerFirst && d.innerFirst && d.outerSecond && d.innerSecond &&
               d.outerWeb && d.innerWeb);
   EXPECT_EQ(TWSMPairLayerFaces(d.outerPlate, d.innerPlate), 0);
-  for (QZ_tag_t f : {d.outerFirst, d.outerSecond})
-    PlaceDeformAttribute(f, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, 0.5, kPi / 2);
-  for (QZ_tag_t f : {d.innerFirst, d.innerSecond})
-    PlaceDeformAttribute(f, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, 0.5, kPi / 2);
+  PlaceDeformAttribute(d.outerFirst, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, firstNF, kPi / 2);
+  PlaceDeformAttribute(d.outerSecond, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, secondNF, kPi / 2);
+  PlaceDeformAttribute(d.innerFirst, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, firstNF, kPi / 2);
+  PlaceDeformAttribute(d.innerSecond, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, secondNF, kPi / 2);
   PlaceDeformAttribute(d.outerWeb, TWSMFABDeformWeb, 1, 0, 10, 0.5, 0);
   PlaceDeformAttribute(d.innerWeb, TWSMFABDeformWeb, 2, 0, 10, 0.5, 0);
   TWSMID outerGroup{}, innerGroup{};
