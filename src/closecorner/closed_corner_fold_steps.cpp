@@ -587,6 +587,25 @@ int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
            QZ_FACE_simplify_geom(1, &loose, &options, &n, nullptr);
   };
   if (refit(f1) || refit(f2) || refit(x)) return TW_E_FAIL;
+  // The new edges keep the wide precision of the split and the old corner edges that of the
+  // corner's fit, their vertices as much as 6: each edge is made again on its faces and each
+  // vertex brought down to what its edges need. Left wide, a later cut along a bend line takes
+  // two corners of a flange end for one point and the unfold loses the piece between them.
+  std::vector<QZ_tag_t> edges;
+  for (int face : {f1, f2, x})
+    for (int edge : Related(face, TWEdgeClass).to_vector())
+      if (std::find(edges.begin(), edges.end(), edge) == edges.end()) edges.push_back(edge);
+  const QZ_EDGE_repair_o_t repair{3, 1, tw::kPointTolerance, QZ_LOGICAL_false, QZ_LOGICAL_false};
+  int repaired = 0;
+  if (QZ_EDGE_repair(static_cast<int>(edges.size()), edges.data(), &repair, &repaired) ||
+      repaired != QZ_EDGE_repair_ok_c)
+    return TW_E_FAIL;
+  for (QZ_tag_t edge : edges) {
+    int ends[2] = {0, 0};
+    if (!EdgeVertices(edge, ends)) return TW_E_FAIL;
+    for (int v : ends)
+      if (QZ_VERTEX_optimise(v)) return TW_E_FAIL;
+  }
   for (int face : {f1, f2, x})
     if (TWSMSetCloseCornerRoleAndValue(face, kOpenedCornerRole, 0) < 0) return TW_E_FAIL;
   return 0;

@@ -15,6 +15,7 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "taglist/tag_list.h"
+#include "tinsmith/zb_api.h"
 #include "unfold/corner_open_close.h"
 
 namespace {
@@ -22,6 +23,27 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 // The channel before its corner was closed.
 constexpr double kOpenVolume = 22656 + 588 * kPi;
+
+// The base's bottom face (z = 0 over x 0..100, y 0..60), held still by the unbends below.
+QZ_tag_t BaseBottom(QZ_tag_t body) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(f, &b) == 0 && std::abs(b.coord[2]) < 1e-9 && std::abs(b.coord[5]) < 1e-9 &&
+        std::abs(b.coord[3] - 100) < 1e-9 && std::abs(b.coord[4] - 60) < 1e-9)
+      return f;
+  }
+  return 0;
+}
+
+// ZB_api_unbend of the channel's three bends from the base's bottom; the flat's box on success.
+int UnbendAll(const channelc::ChannelC &c, QZ_BOX_t *box) {
+  const int32_t bends[3] = {static_cast<int32_t>(c.wallOuter), static_cast<int32_t>(c.bendA1),
+                            static_cast<int32_t>(c.bendB1)};
+  const int status = ZB_api_unbend(static_cast<int32_t>(c.body), static_cast<int32_t>(BaseBottom(c.body)), 2.0, bends, 3,
+                                   7, 1, 0, 0);
+  if (status == 0 && QZ_TOPOL_find_box(c.body, box)) return -1;
+  return status;
+}
 
 class CornerReopen : public ::testing::Test {
  protected:
@@ -128,6 +150,28 @@ TEST_F(CornerReopen, AnOpenedCornerIsNotOpenedAgain) {
   EXPECT_EQ(again.valid_count(), 1);
   EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
   EXPECT_EQ(FacesWithRole(10).size(), 3u);
+}
+
+// The opened corner leaves nothing the unfold would take differently from a corner never
+// closed: the channel unbends to the same flat, with its volume.
+TEST_F(CornerReopen, TheOpenedChannelUnbendsLikeOneNeverClosed) {
+  TAG_LIST bends;
+  bends.add(c_.bendA1);
+  int changed = 0;
+  ASSERT_EQ(TWSMOpenCloseCornersOfBends(&bends, 0, &changed), 0);
+  QZ_BOX_t opened{}, plain{};
+  ASSERT_EQ(UnbendAll(c_, &opened), 0);
+  EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+  kfix::ExpectValid(c_.body);
+  channelc::ChannelC never = channelc::MakeChannelC();
+  ASSERT_NE(never.body, 0);
+  ASSERT_EQ(UnbendAll(never, &plain), 0);
+  EXPECT_NEAR(kfix::Volume(never.body), kOpenVolume, 1e-9);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(opened.coord[k], plain.coord[k], 1e-9) << k;
+  // The sheet lies flat at the base's thickness.
+  EXPECT_NEAR(opened.coord[2], 0, 1e-9);
+  EXPECT_NEAR(opened.coord[5], 2, 1e-9);
+  QZ_ENTITY_delete(1, &never.body);
 }
 
 TEST_F(CornerReopen, OpeningOneCornerWithoutItsCornerFaceIsRefused) {
