@@ -40,7 +40,7 @@ TEST(DeformedBendExports, UnbendThenRebendRoundTrip) {
   ASSERT_EQ(developed.size(), 2u);
 
   ASSERT_EQ(ZB_api_rebend(developed.data(), 1, d.outerPlate, 1.0, d.body, 2, 0, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(d.body), volume, 1e-4);
+  EXPECT_NEAR(kfix::Volume(d.body), volume, 1e-9);
   ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
   EXPECT_NEAR(box.coord[3], 3, 1e-6);
   EXPECT_NEAR(box.coord[5], 13, 1e-6);
@@ -70,7 +70,7 @@ TEST(DeformedBendExports, UnbendThenRebendAChainOfTwoBends) {
   kfix::ExpectValid(d.body);
 
   ASSERT_EQ(ZB_api_rebend(developed.data(), 1, d.outerPlate, 1.0, d.body, 2, 0, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-4);
+  EXPECT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-9);
   ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
   EXPECT_NEAR(box.coord[3], 3, 1e-6);
   EXPECT_NEAR(box.coord[5], 6, 1e-6);

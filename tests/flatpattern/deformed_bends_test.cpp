@@ -85,8 +85,8 @@ TEST(DeformedBends, FoldingBackRestoresTheCylinders) {
   TAG_LIST bends;
   for (QZ_tag_t f : DeformBendFaces(body)) bends.add(f);
   ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &bends, 0, 0, 0, 0), 0);
-  // The side faces' arcs come back as splines through their rolled-up samples.
-  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-4);
+  // The side faces take exact arcs: their rolled-up samples lie on circles.
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
   kfix::ExpectValid(body);
   const std::vector<QZ_tag_t> folded = DeformBendFaces(body);
   ASSERT_EQ(folded.size(), 2u);
@@ -361,8 +361,8 @@ TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
     TAG_LIST back;
     for (QZ_tag_t f : DeformBendFaces(body)) back.add(f);
     ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &back, 0, 0, 0, 0), 0);
-    // The side faces' arcs come back as splines through their rolled-up samples.
-    EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-4);
+    // The side faces take exact arcs: their rolled-up samples lie on circles.
+    EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-9);
     kfix::ExpectValid(body);
     box = BoxOf(body);
     EXPECT_NEAR(box.coord[0], -20, 1e-6);
