@@ -197,12 +197,12 @@ int CompleteChain(TAG_LIST *edges, int startEdge) {
     int marker = 0;
     if (!across || !TWSMHasTemporarySMAttributeValue(across, kReliefMarker)) continue;
     edges->add(e);
-    if (KrMSMGetAttribute(e, &marker) != TW_OK || marker == 0)
+    if (!KrMSMGetAttribute(e, &marker) || marker == 0)
       if (KrMSMPutAttribute(e, kReliefMarker) < 0) return TW_E_FAIL;
     if (hasTwin) {
       int common = 0;
       if (TWSMFindCommonEdgeOfFaces(across, twin, &common) >= 0 && common &&
-          (KrMSMGetAttribute(common, &marker) != TW_OK || marker == 0))
+          (!KrMSMGetAttribute(common, &marker) || marker == 0))
         if (KrMSMPutAttribute(common, kReliefMarker) < 0) return TW_E_FAIL;
     }
   }
@@ -387,7 +387,7 @@ int TWSMVertexHasReliefEdge(int edge, int vertex) {
   if (!vertex || !query_topology(vertex, TWEdgeClass, &edges)) return 0;
   for (int e : edges.to_vector()) {
     int marker = 0;
-    if (e && e != edge && KrMSMGetAttribute(e, &marker) == TW_OK && marker == kReliefMarker) return 1;
+    if (e && e != edge && KrMSMGetAttribute(e, &marker) && marker == kReliefMarker) return 1;
   }
   return 0;
 }

@@ -403,30 +403,41 @@ TEST(KernelFaceSurfaces, FittingKeepsTheFaceAndItsSide) {
   QZ_ENTITY_delete(1, &post);
 }
 
+// A wire of two arcs of radius r about the x axis (turned round when axis is -1), at x = 0 and
+// length, between the angles from and to (the circle's angle t at (0, r cos t, axis r sin t)),
+// and the two rulings joining them; and the face made from it.
+struct CylinderPatch {
+  QZ_tag_t wire = 0, face = 0;
+  QZ_tag_t curves[4] = {};
+};
+void MakeCylinderPatch(double r, double length, double from, double to, double axis, CylinderPatch *out) {
+  const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{axis, 0, 0}}, {{0, 1, 0}}};
+  QZ_INTERVAL_t bounds[4];
+  for (int k = 0; k < 2; ++k) {
+    QZ_CIRCLE_sf_t arc{frame, r};
+    arc.basis_set.location.coord[0] = length * k;
+    ASSERT_EQ(QZ_CIRCLE_create(&arc, &out->curves[2 * k]), 0);
+    bounds[2 * k] = QZ_INTERVAL_t{from, to};
+    const double t = k ? to : from;
+    QZ_LINE_sf_t ruling{{{{0, r * std::cos(t), axis * r * std::sin(t)}}, {{1, 0, 0}}}};
+    ASSERT_EQ(QZ_LINE_create(&ruling, &out->curves[2 * k + 1]), 0);
+    bounds[2 * k + 1] = QZ_INTERVAL_t{0, length};
+  }
+  ASSERT_EQ(QZ_CURVE_make_wire_body(4, out->curves, bounds, &out->wire), 0);
+  const auto edges = Ask(QZ_BODY_ask_edges, out->wire);
+  ASSERT_EQ(edges.size(), 4u);
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], nullptr, nullptr, &out->face), 0);
+}
+
 // A face made from a wire of two arcs and two rulings of the cylinder of radius 4 about the x
 // axis, the arcs at x = 0 and 5 (30 to 60 degrees), then put on a copy of that cylinder: a sound
 // face with the sector's area; thickened by 1 it holds the annular sector's volume.
 TEST(KernelFaceSurfaces, WireFaceOnACylinderIsSound) {
   const double r = 4, a = M_PI / 6, b = M_PI / 3;
   const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
-  QZ_tag_t curves[4] = {};
-  QZ_INTERVAL_t bounds[4];
-  for (int k = 0; k < 2; ++k) {
-    QZ_CIRCLE_sf_t c{frame, r};
-    c.basis_set.location.coord[0] = 5.0 * k;
-    ASSERT_EQ(QZ_CIRCLE_create(&c, &curves[2 * k]), 0);
-    bounds[2 * k] = QZ_INTERVAL_t{a, b};
-    const double t = k ? b : a;
-    QZ_LINE_sf_t l{{{{0, r * std::cos(t), r * std::sin(t)}}, {{1, 0, 0}}}};
-    ASSERT_EQ(QZ_LINE_create(&l, &curves[2 * k + 1]), 0);
-    bounds[2 * k + 1] = QZ_INTERVAL_t{0, 5};
-  }
-  QZ_tag_t wire = 0;
-  ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
-  const auto edges = Ask(QZ_BODY_ask_edges, wire);
-  ASSERT_EQ(edges.size(), 4u);
-  QZ_tag_t face = 0;
-  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], nullptr, nullptr, &face), 0);
+  CylinderPatch patch;
+  ASSERT_NO_FATAL_FAILURE(MakeCylinderPatch(r, 5, a, b, 1, &patch));
+  const QZ_tag_t wire = patch.wire, face = patch.face;
   QZ_CYL_sf_t sf{frame, r};
   QZ_tag_t cyl = 0;
   ASSERT_EQ(QZ_CYL_create(&sf, &cyl), 0);
@@ -442,8 +453,32 @@ TEST(KernelFaceSurfaces, WireFaceOnACylinderIsSound) {
   // The face's edges are fitted onto the cylinder: 1e-5 of the volume.
   EXPECT_NEAR(kfix::Volume(wire) / ((b - a) / 2 * std::fabs(far * far - r * r) * 5), 1, 1e-5);
   ExpectValid(wire);
-  QZ_tag_t all[] = {wire, cyl, curves[0], curves[1], curves[2], curves[3]};
+  QZ_tag_t all[] = {wire, cyl, patch.curves[0], patch.curves[1], patch.curves[2], patch.curves[3]};
   QZ_ENTITY_delete(6, all);
+}
+
+// Wires of two arcs about the x axis (radius 4, at x = 0 and 5) and the two rulings joining
+// them: the face made from each lies on that cylinder before any surface is attached, so its
+// area is the sector's to 1e-9 (a fitted span only comes near it) and positive (its loop runs
+// round it anticlockwise), also across the cylinder's seam and about the axis turned round.
+TEST(KernelFacesFromWire, ArcsAndRulingsOfACylinderSpanTheCylinder) {
+  const double r = 4, length = 5;
+  struct Case {
+    const char *name;
+    double from, to;  // angles of the rulings
+    double axis;      // +1 or -1: the arcs' axis
+  } cases[] = {{"30 to 60 degrees", M_PI / 6, M_PI / 3, 1},
+               {"across the seam", -M_PI / 4, M_PI / 3, 1},
+               {"about -x", M_PI / 6, M_PI, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CylinderPatch patch;
+    ASSERT_NO_FATAL_FAILURE(MakeCylinderPatch(r, length, c.from, c.to, c.axis, &patch));
+    const QZ_tag_t face = patch.face;
+    EXPECT_NEAR(Area(face), r * (c.to - c.from) * length, 1e-9);
+    QZ_tag_t all[] = {patch.wire, patch.curves[0], patch.curves[1], patch.curves[2], patch.curves[3]};
+    QZ_ENTITY_delete(5, all);
+  }
 }
 
 // A detached face given its plane the wrong way round runs against its loops; fitting it again

@@ -118,20 +118,59 @@ TEST(ThickenTest, FailureLeavesTheSheet) {
 // 3-D curve only (no curve on the face): the offset builder read the missing curve and took the
 // process down. The bound is given its curve on the face first; this sheet still does not
 // thicken, and says so with the sheet left as it was.
-TEST(ThickenTest, ABoundWithoutItsCurveOnTheFaceIsNoCrash) {
+// A ring-shaped bend sheet: a quarter-turn profile of radius 4/pi about the circle of radius 48
+// at z = 1 - 4/pi, swept once round the z axis (a B-surface closed, not periodic, that way),
+// kept between profile angles 0 and 1 rad; its bounds are two closed edges with no seam between
+// them, and the outer one has no curve on the face. Thickened 2 - 4/pi outwards and 4/pi - 1
+// inwards, it is the ring whose section is the annular sector of radii 1 and 2 about the
+// profile's centre.
+TEST(ThickenTest, ARingBandWithoutASeamThickensIntoItsSolid) {
   const QZ_tag_t sheet = kfix::ReceiveBody(KERNEL_TEST_DATA "/ring_bend_sheet.brep");
   ASSERT_NE(sheet, 0);
+  QZ_tag_t original = 0;
+  ASSERT_EQ(QZ_ENTITY_copy(sheet, &original), 0);
   const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  const double front = 0.72676045526483701, back = 0.27323954473516299;  // 2 - 4/pi, 4/pi - 1
+  QZ_TOPOL_track_r_t track{};
   QZ_local_r_t res{};
-  ASSERT_EQ(QZ_BODY_thicken_3(sheet, 0.72676045526483701, 0.27323954473516299, 1e-5, nullptr, nullptr, &res), 0);
-  EXPECT_EQ(res.status, QZ_local_status_bad_thicken_c);
+  ASSERT_EQ(QZ_BODY_thicken_3(sheet, front, back, 1e-5, nullptr, &track, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
   QZ_local_r_f(&res);
-  int type = 0;
-  ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);
-  EXPECT_EQ(type, QZ_BODY_type_sheet_c);
-  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet), faces);
-  QZ_tag_t gone = sheet;
-  QZ_ENTITY_delete(1, &gone);
+  QZ_tag_t back_face = 0;
+  for (int i = 0; i < track.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &r = track.track_records[i];
+    if (r.n_original_topols == 1 && r.original_topols[0] == faces[0] && r.n_product_topols == 1)
+      back_face = r.product_topols[0];
+  }
+  QZ_TOPOL_track_r_f(&track);
+  EXPECT_EQ(kfix::TypeOf(sheet), QZ_BODY_type_solid_c);
+  ExpectValid(sheet);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 4u);  // front, back and a wall on each bound
+  ASSERT_NE(back_face, 0);
+  // Points of the sheet (the nearest to points of the ring it stands for) lie front from the
+  // sheet's face and back from its back face.
+  const double R = 48, zc = 1 - 4 / M_PI, rho = 4 / M_PI;
+  QZ_tag_t sheet_surface = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(Ask(QZ_BODY_ask_faces, original)[0], &sheet_surface), 0);
+  for (double theta : {0.0, 0.7, 2.0, 3.1, 4.4, 5.9})
+    for (double phi : {0.1, 0.5, 0.9}) {
+      const QZ_VECTOR_t ring{{(R + rho * std::cos(phi)) * std::cos(theta), (R + rho * std::cos(phi)) * std::sin(theta),
+                              zc + rho * std::sin(phi)}};
+      QZ_range_r_t on{};
+      ASSERT_EQ(QZ_GEOM_range_vector(sheet_surface, &ring, nullptr, &on), 0);
+      ASSERT_LT(on.distance, 1e-5);
+      for (auto [face, distance] : {std::pair{faces[0], front}, std::pair{back_face, back}}) {
+        QZ_range_r_t r{};
+        ASSERT_EQ(QZ_TOPOL_range_vector(face, &on.end[0].vector, nullptr, &r), 0);
+        EXPECT_NEAR(r.distance, distance, 1e-6) << theta << " " << phi;
+      }
+    }
+  // Pappus: the annular sector of radii 1 and 2 over profile angles 0..1 about the circle of
+  // radius 48 sweeps 2 pi (48 * 3/2 + 7/3 sin 1). The sheet lies 5.2e-6 off that ring, which
+  // moves the volume by about its area times that.
+  EXPECT_NEAR(Volume(sheet), 2 * M_PI * (72 + 7.0 / 3 * std::sin(1.0)), 1e-5 * 464.73);
+  for (QZ_tag_t gone : {sheet, original}) QZ_ENTITY_delete(1, &gone);
 }
 
 TEST(ThickenTest, StatusesThroughTheFaultHook) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -117,7 +118,24 @@ DeformedPart MakeDeformedPart(double nf) {
 
 double BendChainVolume() { return 300 + kPi / 2 * (9 - 4) * 10; }
 
-BendChainPart MakeBendChainPart() {
+std::vector<double> FoldedRadii(QZ_tag_t body) {
+  std::vector<double> radii;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    if (!TWSMHasSMDeformBendAttribute(f, nullptr)) continue;
+    QZ_tag_t surface = 0;
+    QZ_CYL_sf_t sf{};
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    EXPECT_EQ(QZ_CYL_ask(surface, &sf), 0);
+    radii.push_back(std::round(sf.radius * 1e8) / 1e8);
+    EXPECT_NEAR(std::fabs(sf.basis_set.axis.coord[1]), 1, 1e-8);
+    EXPECT_NEAR(sf.basis_set.location.coord[0], 0, 1e-8);
+    EXPECT_NEAR(sf.basis_set.location.coord[2], 3, 1e-8);
+  }
+  std::sort(radii.begin(), radii.end());
+  return radii;
+}
+
+BendChainPart MakeBendChainPart(double firstNF, double secondNF) {
   BendChainPart d;
   d.body = kbt::Block(20, 10, 1, -10, 5, 0);
   QZ_tag_t ring = CylinderAlongY(3);
@@ -160,10 +178,10 @@ BendChainPart MakeBendChainPart() {
   EXPECT_TRUE(d.outerPlate && d.innerPlate && d.outerFirst && d.innerFirst && d.outerSecond && d.innerSecond &&
               d.outerWeb && d.innerWeb);
   EXPECT_EQ(TWSMPairLayerFaces(d.outerPlate, d.innerPlate), 0);
-  for (QZ_tag_t f : {d.outerFirst, d.outerSecond})
-    PlaceDeformAttribute(f, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, 0.5, kPi / 2);
-  for (QZ_tag_t f : {d.innerFirst, d.innerSecond})
-    PlaceDeformAttribute(f, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, 0.5, kPi / 2);
+  PlaceDeformAttribute(d.outerFirst, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, firstNF, kPi / 2);
+  PlaceDeformAttribute(d.outerSecond, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, secondNF, kPi / 2);
+  PlaceDeformAttribute(d.innerFirst, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, firstNF, kPi / 2);
+  PlaceDeformAttribute(d.innerSecond, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, secondNF, kPi / 2);
   PlaceDeformAttribute(d.outerWeb, TWSMFABDeformWeb, 1, 0, 10, 0.5, 0);
   PlaceDeformAttribute(d.innerWeb, TWSMFABDeformWeb, 2, 0, 10, 0.5, 0);
   TWSMID outerGroup{}, innerGroup{};

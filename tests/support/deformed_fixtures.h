@@ -8,6 +8,8 @@
 
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "moniker/sm_id.h"
 
 namespace dfix {
@@ -40,7 +42,7 @@ namespace dfix {
 // quarter bends (x from 0 to 3), and a web 10 x 10 x 1 back over the plate (x from -10 to 0,
 // z from 5 to 6). One group per layer holds both bends: the first bend's Face1Id is the plate
 // face, its Face2Id the second bend, whose Face2Id is the web. Layer 1 is the outer side (z = 0,
-// radius 3, z = 6).
+// radius 3, z = 6). Each bend has its neutral factor on both layers.
 struct BendChainPart {
   QZ_tag_t body = 0;
   QZ_tag_t outerPlate = 0, innerPlate = 0;
@@ -48,8 +50,12 @@ struct BendChainPart {
   QZ_tag_t outerSecond = 0, innerSecond = 0;  // the bends above z = 3
   QZ_tag_t outerWeb = 0, innerWeb = 0;        // z = 6 and z = 5
 };
-BendChainPart MakeBendChainPart();
+BendChainPart MakeBendChainPart(double firstNF = 0.5, double secondNF = 0.5);
 // 200 + (pi / 2) (3^2 - 2^2) 10 + 100.
 double BendChainVolume();
+
+// The radii of the body's deform-bend faces, sorted and rounded to 1e-8; each face is checked to
+// be a cylinder about the fixtures' axis (y-wise through x 0, z 3).
+std::vector<double> FoldedRadii(QZ_tag_t body);
 
 }  // namespace dfix

@@ -74,56 +74,74 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar) {
   return b;
 }
 
-}  // namespace
+// A copy of a face without the given wires of it.
+TopoDS_Face without_wires(const TopoDS_Face &f, const std::vector<TopoDS_Wire> &wires) {
+  BRep_Builder bb;
+  TopoDS_Face copy = TopoDS::Face(f.EmptyCopied());
+  for (TopoDS_Iterator w(f); w.More(); w.Next())
+    if (std::none_of(wires.begin(), wires.end(), [&](const TopoDS_Wire &h) { return h.IsSame(w.Value()); }))
+      bb.Add(copy, w.Value());
+  return copy;
+}
 
-HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap,
-                           const TopoView &view)
-    : reduced_(target), history_(new BRepTools_History()) {
-  if (tools.empty() || target.IsNull() || !TopExp_Explorer(target, TopAbs_SOLID).More()) return;
-  if (TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More()) return;  // faces outside solids
-  Bnd_Box reach;
-  for (const TopoDS_Shape &t : tools) BRepBndLib::Add(t, reach, false);
-  if (reach.IsVoid()) return;
-  reach.Enlarge(gap);
-
+// The target's faces as the search for far features reads them.
+struct FaceTable {
   TopTools_IndexedMapOfShape faces;
-  TopExp::MapShapes(target, TopAbs_FACE, faces);
-  const int n = faces.Extent();
-  std::vector<char> planar(n), far(n);
-  std::vector<Bnd_Box> boxes(n);
+  std::vector<char> planar, far;
+  std::vector<Bnd_Box> boxes;
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  std::vector<std::vector<int>> faces_of;  // per edge: its distinct faces (a seam lists its face twice)
+  int size() const { return faces.Extent(); }
+  const TopoDS_Face &face(int i) const { return TopoDS::Face(faces(i + 1)); }
+};
+
+// Fills the table's faces, each with its box and whether it lies outside the reach; false when
+// none does.
+bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, FaceTable &t) {
+  TopExp::MapShapes(target, TopAbs_FACE, t.faces);
+  const int n = t.size();
+  t.planar.resize(n);
+  t.far.resize(n);
+  t.boxes.resize(n);
   bool any_far = false;
   for (int i = 0; i < n; ++i) {
-    const TopoDS_Face &f = TopoDS::Face(faces(i + 1));
-    planar[i] = is_planar(f);
-    boxes[i] = face_box(f, planar[i]);
-    far[i] = !boxes[i].IsVoid() && boxes[i].IsOut(reach);
-    any_far = any_far || far[i];
+    t.planar[i] = is_planar(t.face(i));
+    t.boxes[i] = face_box(t.face(i), t.planar[i]);
+    t.far[i] = !t.boxes[i].IsVoid() && t.boxes[i].IsOut(reach);
+    any_far = any_far || t.far[i];
   }
-  if (!any_far) return;
+  return any_far;
+}
 
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndAncestors(target, TopAbs_EDGE, TopAbs_FACE, edge_faces);
-  // The distinct faces of each edge (a seam lists its face twice).
-  std::vector<std::vector<int>> faces_of(edge_faces.Extent());
-  for (int e = 1; e <= edge_faces.Extent(); ++e) {
-    std::vector<int> &of = faces_of[e - 1];
-    for (const TopoDS_Shape &f : edge_faces(e)) {
-      const int i = faces.FindIndex(f) - 1;
+void map_edge_faces(const TopoDS_Shape &target, FaceTable &t) {
+  TopExp::MapShapesAndAncestors(target, TopAbs_EDGE, TopAbs_FACE, t.edge_faces);
+  t.faces_of.resize(t.edge_faces.Extent());
+  for (int e = 1; e <= t.edge_faces.Extent(); ++e) {
+    std::vector<int> &of = t.faces_of[e - 1];
+    for (const TopoDS_Shape &f : t.edge_faces(e)) {
+      const int i = t.faces.FindIndex(f) - 1;
       if (std::find(of.begin(), of.end(), i) == of.end()) of.push_back(i);
     }
   }
-  // The inner loops of planar faces: where a feature may end. Far faces are grouped across every
-  // other edge, so that a far face holding loops stays apart from what it holds.
-  struct InnerLoop {
-    int face;
-    TopoDS_Wire wire;  // oriented as in the face
-    int n_edges;
-  };
-  std::vector<InnerLoop> inner;
-  std::vector<std::vector<int>> loops_of_edge(edge_faces.Extent());
-  for (int i = 0; i < n; ++i) {
-    const TopoDS_Face &f = TopoDS::Face(faces(i + 1));
-    if (!planar[i]) continue;
+}
+
+// The inner loops of planar faces: where a feature may end.
+struct InnerLoop {
+  int face;
+  TopoDS_Wire wire;  // oriented as in the face
+  int n_edges;
+};
+struct InnerLoops {
+  std::vector<InnerLoop> loops;
+  std::vector<std::vector<int>> of_edge;  // per edge: the inner loops holding it
+};
+
+InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
+  InnerLoops inner;
+  inner.of_edge.resize(t.edge_faces.Extent());
+  for (int i = 0; i < t.size(); ++i) {
+    const TopoDS_Face &f = t.face(i);
+    if (!t.planar[i]) continue;
     int wires = 0;
     for (TopoDS_Iterator w(f); w.More(); w.Next()) wires += w.Value().ShapeType() == TopAbs_WIRE;
     if (wires < 2) continue;
@@ -137,97 +155,128 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
       TopTools_IndexedMapOfShape edges;
       TopExp::MapShapes(w.Value(), TopAbs_EDGE, edges);
       for (int k = 1; k <= edges.Extent(); ++k)
-        if (const int e = edge_faces.FindIndex(edges(k))) loops_of_edge[e - 1].push_back(int(inner.size()));
-      inner.push_back({i, TopoDS::Wire(w.Value()), edges.Extent()});
+        if (const int e = t.edge_faces.FindIndex(edges(k))) inner.of_edge[e - 1].push_back(int(inner.loops.size()));
+      inner.loops.push_back({i, TopoDS::Wire(w.Value()), edges.Extent()});
     }
   }
-  std::vector<int> parent(n);
+  return inner;
+}
+
+// Far faces grouped across every other edge, so that a far face holding loops stays apart from
+// what it holds; keyed by a member.
+std::unordered_map<int, std::vector<int>> far_groups(const FaceTable &t, const InnerLoops &inner) {
+  std::vector<int> parent(t.size());
   std::iota(parent.begin(), parent.end(), 0);
-  for (int e = 0; e < edge_faces.Extent(); ++e) {
-    const std::vector<int> &of = faces_of[e];
-    if (of.size() == 2 && far[of[0]] && far[of[1]] && loops_of_edge[e].empty())
+  for (int e = 0; e < t.edge_faces.Extent(); ++e) {
+    const std::vector<int> &of = t.faces_of[e];
+    if (of.size() == 2 && t.far[of[0]] && t.far[of[1]] && inner.of_edge[e].empty())
       parent[find_root(parent, of[0])] = find_root(parent, of[1]);
   }
   std::unordered_map<int, std::vector<int>> groups;
-  for (int i = 0; i < n; ++i)
-    if (far[i]) groups[find_root(parent, i)].push_back(i);
+  for (int i = 0; i < t.size(); ++i)
+    if (t.far[i]) groups[find_root(parent, i)].push_back(i);
+  return groups;
+}
 
-  // Every face's box, for the test that nothing else passes through the space a feature will be
-  // closed over (OpenCASCADE's booleans take no self-intersecting argument).
-  BOPTools_BoxTree tree;
-  tree.SetSize(n);
-  for (int i = 0; i < n; ++i)
-    if (!boxes[i].IsVoid()) tree.Add(i, Bnd_Tools::Bnd2BVH(boxes[i]));
+// The inner loops of the faces round a group on which the group's boundary runs, each with its
+// count of edges on that boundary; false when some boundary edge lies on no inner loop of the
+// face across it. `in` marks the group's faces with 1.
+bool border_loops(const FaceTable &t, const InnerLoops &inner, const std::vector<int> &members,
+                  const std::vector<char> &in, std::unordered_map<int, int> *on_border) {
+  std::unordered_set<int> seen;
+  for (int i : members)
+    for (TopExp_Explorer ex(t.faces(i + 1), TopAbs_EDGE); ex.More(); ex.Next()) {
+      const int e = t.edge_faces.FindIndex(ex.Current()) - 1;
+      const std::vector<int> &of = t.faces_of[e];
+      if (!seen.insert(e).second || std::all_of(of.begin(), of.end(), [&](int k) { return in[k] == 1; })) continue;
+      if (of.size() != 2) return false;
+      const int holder = in[of[0]] == 1 ? of[1] : of[0];
+      const std::vector<int> &loops = inner.of_edge[e];
+      const auto loop = std::find_if(loops.begin(), loops.end(), [&](int l) { return inner.loops[l].face == holder; });
+      if (loop == loops.end()) return false;
+      ++(*on_border)[*loop];
+    }
+  return true;
+}
+
+// Whether a group of far faces is a feature: its box lies outside the reach, its boundary runs
+// along whole inner loops of the faces round it (given in on_border), and no other face passes
+// through its box (OpenCASCADE's booleans take no self-intersecting argument, and the feature's
+// space will be closed over). `in` is scratch, all 0 on entry and on return.
+bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &tree, const Bnd_Box &reach,
+                const std::vector<int> &members, std::vector<char> &in, std::unordered_map<int, int> *on_border) {
+  Bnd_Box box;
+  for (int i : members) box.Add(t.boxes[i]);
+  if (!box.IsOut(reach)) return false;
+  for (int i : members) in[i] = 1;  // 1: in the feature, 2: holds one of its loops
+  bool ok = border_loops(t, inner, members, in, on_border) && !on_border->empty();
+  for (const auto &[loop, count] : *on_border) {
+    ok = ok && count == inner.loops[loop].n_edges;
+    in[inner.loops[loop].face] = 2;
+  }
+  if (ok) {
+    BOPTools_BoxTreeSelector near;
+    near.SetBox(Bnd_Tools::Bnd2BVH(box));
+    near.SetBVHSet(&tree);
+    near.Select();
+    for (const int i : near.Indices())
+      if (!in[i]) ok = false;
+  }
+  for (int i : members) in[i] = 0;
+  for (const auto &[loop, count] : *on_border) in[inner.loops[loop].face] = 0;
+  return ok;
+}
+
+}  // namespace
+
+HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap,
+                           const TopoView &view)
+    : reduced_(target), history_(new BRepTools_History()) {
+  if (tools.empty() || target.IsNull() || !TopExp_Explorer(target, TopAbs_SOLID).More()) return;
+  if (TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More()) return;  // faces outside solids
+  Bnd_Box reach;
+  for (const TopoDS_Shape &t : tools) BRepBndLib::Add(t, reach, false);
+  if (reach.IsVoid()) return;
+  reach.Enlarge(gap);
+
+  FaceTable t;
+  if (!find_far_faces(target, reach, t)) return;
+  map_edge_faces(target, t);
+  const InnerLoops inner = inner_loops_of(t, view);
+  BOPTools_BoxTree tree;  // every face's box
+  tree.SetSize(t.size());
+  for (int i = 0; i < t.size(); ++i)
+    if (!t.boxes[i].IsVoid()) tree.Add(i, Bnd_Tools::Bnd2BVH(t.boxes[i]));
   tree.Build();
+
   BRepTools_ReShape reshape;
   std::unordered_map<int, std::vector<TopoDS_Wire>> held_loops;  // face index -> wires taken out
-  std::vector<char> in(n, 0);  // 1: in the feature, 2: holds one of its loops
-  for (auto &[root, members] : groups) {
-    Bnd_Box box;
-    for (int i : members) box.Add(boxes[i]);
-    if (!box.IsOut(reach)) continue;
-    for (int i : members) in[i] = 1;
-    // The feature's boundary must run along whole inner loops of the faces round it.
+  std::vector<char> in(t.size(), 0);
+  for (auto &[root, members] : far_groups(t, inner)) {
     std::unordered_map<int, int> on_border;  // inner loop -> its edges on the feature's boundary
-    std::unordered_set<int> seen;
-    bool ok = true;
-    for (int i : members) {
-      for (TopExp_Explorer ex(faces(i + 1), TopAbs_EDGE); ex.More() && ok; ex.Next()) {
-        const int e = edge_faces.FindIndex(ex.Current()) - 1;
-        const std::vector<int> &of = faces_of[e];
-        if (!seen.insert(e).second || std::all_of(of.begin(), of.end(), [&](int k) { return in[k] == 1; })) continue;
-        if (of.size() != 2) {
-          ok = false;
-          break;
-        }
-        const int holder = in[of[0]] == 1 ? of[1] : of[0];
-        const std::vector<int> &loops = loops_of_edge[e];
-        const auto loop = std::find_if(loops.begin(), loops.end(), [&](int l) { return inner[l].face == holder; });
-        if (loop == loops.end()) ok = false;
-        else ++on_border[*loop];
-      }
-    }
-    ok = ok && !on_border.empty();
-    for (const auto &[loop, count] : on_border) {
-      ok = ok && count == inner[loop].n_edges;
-      in[inner[loop].face] = 2;
-    }
-    if (ok) {
-      BOPTools_BoxTreeSelector near;
-      near.SetBox(Bnd_Tools::Bnd2BVH(box));
-      near.SetBVHSet(&tree);
-      near.Select();
-      for (const int i : near.Indices())
-        if (!in[i]) ok = false;
-    }
-    for (int i : members) in[i] = 0;
-    for (const auto &[loop, count] : on_border) in[inner[loop].face] = 0;
-    if (!ok) continue;
+    if (!is_feature(t, inner, tree, reach, members, in, &on_border)) continue;
     Feature feature;
     for (int i : members) {
-      feature.faces.push_back(TopoDS::Face(faces(i + 1)));
-      reshape.Remove(faces(i + 1));
+      feature.faces.push_back(t.face(i));
+      reshape.Remove(t.faces(i + 1));
     }
     for (const auto &[loop, count] : on_border) {
-      feature.loops.push_back({TopoDS::Face(faces(inner[loop].face + 1)), inner[loop].wire});
-      held_loops[inner[loop].face].push_back(inner[loop].wire);
+      const InnerLoop &l = inner.loops[loop];
+      feature.loops.push_back({t.face(l.face), l.wire});
+      held_loops[l.face].push_back(l.wire);
     }
     features_.push_back(std::move(feature));
   }
   // A face both taken out and holding loops would be closed over and removed at once.
   const bool clash = std::any_of(features_.begin(), features_.end(), [&](const Feature &f) {
     return std::any_of(f.faces.begin(), f.faces.end(),
-                       [&](const TopoDS_Face &face) { return held_loops.count(faces.FindIndex(face) - 1) > 0; });
+                       [&](const TopoDS_Face &face) { return held_loops.count(t.faces.FindIndex(face) - 1) > 0; });
   });
   if (clash) features_.clear();
   if (features_.empty()) return;
-  BRep_Builder bb;
   for (const auto &[holder, wires] : held_loops) {
-    const TopoDS_Face &hf = TopoDS::Face(faces(holder + 1));
-    TopoDS_Face stand_in = TopoDS::Face(hf.EmptyCopied());
-    for (TopoDS_Iterator w(hf); w.More(); w.Next())
-      if (std::none_of(wires.begin(), wires.end(), [&](const TopoDS_Wire &h) { return h.IsSame(w.Value()); }))
-        bb.Add(stand_in, w.Value());
+    const TopoDS_Face &hf = t.face(holder);
+    const TopoDS_Face stand_in = without_wires(hf, wires);
     reshape.Replace(hf, stand_in);
     history_->AddModified(hf, stand_in);
   }

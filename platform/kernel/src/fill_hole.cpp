@@ -19,11 +19,17 @@
 #include <BRepGProp.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box2d.hxx>
 #include <Geom2d_Curve.hxx>
+#include <GeomProjLib.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <gp_Vec2d.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomLProp_SLProps.hxx>
@@ -95,6 +101,78 @@ Handle(Geom_Surface) plane_of(const TopoDS_Shape &wire) {
   return plane;
 }
 
+// The edge's curve in place, unwrapped from any trimming (which keeps the basis's parameters).
+Handle(Geom_Curve) placed_curve(const TopoDS_Edge &e, double *a, double *b) {
+  TopLoc_Location at;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(e, at, *a, *b);
+  while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+  if (!c.IsNull() && !at.IsIdentity()) c = Handle(Geom_Curve)::DownCast(c->Transformed(at.Transformation()));
+  return c;
+}
+
+// The cylinder of a wire made of arcs about one axis and lines along it (a bend's boundary,
+// developed or refolded), with each edge given its pcurve on it: exact lines in the parameters,
+// running on from edge to edge round the loop. Null when the wire is anything else or winds
+// round the axis; the caller then fits a surface.
+Handle(Geom_Surface) cylinder_with_pcurves(const TopoDS_Wire &wire) {
+  constexpr int kSamples = 16;  // per edge
+  constexpr double kParallel = 1e-9;  // radians
+  struct Run {
+    TopoDS_Edge edge;
+    Handle(Geom_Curve) curve;
+    double a, b;
+  };
+  std::vector<Run> runs;
+  Handle(Geom_Circle) arc;
+  for (BRepTools_WireExplorer x(wire); x.More(); x.Next()) {
+    Run r{.edge = x.Current(), .curve = nullptr, .a = 0, .b = 0};
+    r.curve = placed_curve(r.edge, &r.a, &r.b);
+    if (r.curve.IsNull() || BRep_Tool::Degenerated(r.edge)) return nullptr;
+    if (arc.IsNull()) arc = Handle(Geom_Circle)::DownCast(r.curve);
+    runs.push_back(r);
+  }
+  if (arc.IsNull() || runs.empty()) return nullptr;
+  const gp_Dir axis = arc->Axis().Direction();
+  const Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(arc->Position()), arc->Radius());
+  for (const Run &r : runs) {
+    const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(r.curve);
+    const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(r.curve);
+    if (line.IsNull() == circle.IsNull()) return nullptr;
+    const gp_Dir along = line.IsNull() ? circle->Axis().Direction() : line->Lin().Direction();
+    if (!along.IsParallel(axis, kParallel)) return nullptr;
+    const double allowed = std::max(kPlanarTolerance, BRep_Tool::Tolerance(r.edge));
+    for (int i = 0; i <= kSamples; ++i)
+      if (analytic_distance(cylinder, r.curve->Value(r.a + (r.b - r.a) * i / kSamples)) > allowed) return nullptr;
+  }
+  // The pcurves, each moved by whole turns to start where the one before it ends.
+  std::vector<Handle(Geom2d_Curve)> pcurves;
+  gp_Pnt2d start, end;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const Run &r = runs[k];
+    Handle(Geom2d_Curve) pc = GeomProjLib::Curve2d(r.curve, r.a, r.b, cylinder);
+    if (pc.IsNull()) return nullptr;
+    const bool reversed = r.edge.Orientation() == TopAbs_REVERSED;
+    gp_Pnt2d from = pc->Value(reversed ? r.b : r.a);
+    if (k > 0) {
+      const double turns = std::round((end.X() - from.X()) / (2 * M_PI));
+      if (turns != 0) {
+        pc = Handle(Geom2d_Curve)::DownCast(pc->Translated(gp_Vec2d(turns * 2 * M_PI, 0)));
+        from = pc->Value(reversed ? r.b : r.a);
+      }
+      if (from.Distance(end) > kPlanarTolerance) return nullptr;
+    } else {
+      start = from;
+    }
+    end = pc->Value(reversed ? r.a : r.b);
+    pcurves.push_back(pc);
+  }
+  if (end.Distance(start) > kPlanarTolerance) return nullptr;  // the loop winds round the axis
+  BRep_Builder bb;
+  for (size_t k = 0; k < runs.size(); ++k)
+    bb.UpdateEdge(runs[k].edge, pcurves[k], cylinder, TopLoc_Location(), BRep_Tool::Tolerance(runs[k].edge));
+  return Handle(Geom_Surface)(cylinder);
+}
+
 // A smooth surface through the wire's edges. The filling needs a few constraints to settle, so
 // a wire of one or two edges is handed over in pieces.
 Handle(Geom_Surface) filling_of(const TopoDS_Wire &wire) {
@@ -152,8 +230,9 @@ int turn_of(const TopoDS_Face &f) {
 }
 
 // The face on the surface bounded by the wire, the wire taken as its outer loop. On a fitted
-// surface the edges get pcurves and the tolerance of their distance from it.
-TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire) {
+// surface the edges get pcurves and the tolerance of their distance from it, unless they have
+// theirs on it already.
+TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire, bool has_pcurves = false) {
   if (!Handle(Geom_Plane)::DownCast(surf).IsNull()) {
     BRepBuilderAPI_MakeFace mf(Handle(Geom_Plane)::DownCast(surf)->Pln(), wire, Standard_True);
     return mf.IsDone() ? mf.Face() : TopoDS_Face();
@@ -164,9 +243,11 @@ TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire) {
     BRep_Builder b;
     b.MakeFace(f, surf, Precision::Confusion());
     b.Add(f, tries[k]);
-    ShapeFix_Face fix(f);
-    fix.Perform();
-    f = fix.Face();
+    if (!has_pcurves) {
+      ShapeFix_Face fix(f);
+      fix.Perform();
+      f = fix.Face();
+    }
     if (k == 1) break;  // the reversed wire is the last resort: its area would change nothing
     // The wire ran the right way round the region when the area is positive; its turn tells that
     // at a fraction of the cost of measuring the area on a fitted surface.
@@ -242,9 +323,16 @@ std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std
 
 TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form) {
   Handle(Geom_Surface) surf = plane_of(wire);
-  if (surf.IsNull() && free_form) surf = filling_of(wire);
-  if (surf.IsNull()) return TopoDS_Face();
-  TopoDS_Face f = face_on(surf, wire);
+  TopoDS_Face f;
+  if (surf.IsNull() && free_form) {
+    const Handle(Geom_Surface) cylinder = cylinder_with_pcurves(wire);
+    if (!cylinder.IsNull()) f = face_on(cylinder, wire, true);
+    if (f.IsNull()) surf = filling_of(wire);
+  }
+  if (f.IsNull()) {
+    if (surf.IsNull()) return TopoDS_Face();
+    f = face_on(surf, wire);
+  }
   if (f.IsNull() || around.IsNull()) return f;
   TopExp_Explorer first(wire, TopAbs_EDGE);
   const TopoDS_Edge &e = TopoDS::Edge(first.Current());

@@ -168,151 +168,188 @@ void plan_merge(const Session &s, AttribPlan &p, QZ_tag_t from, QZ_tag_t survivo
   }
 }
 
-}  // namespace
+// One rebind: the steps share the request, the sources and results, and the plan of tags and
+// attributes; everything up to write() only plans, so nothing in the table changes before then.
+class Rebinder {
+ public:
+  Rebinder(Session &s, const RebindRequest &req, RebindOutcome &out)
+      : s_(s), req_(req), out_(out), copy_(req.mode == RebindMode::copy) {}
 
-QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) {
-  RebindOutcome local;
-  RebindOutcome &out = outcome ? *outcome : local;
-  out = RebindOutcome{};
-  const bool copy = req.mode == RebindMode::copy;
-
-  std::vector<Source> src;
-  for (QZ_tag_t b : req.sources) {
-    const Slot *sl = s.find(b);
-    const BodyData *bd = data_of<BodyData>(sl);
-    if (!bd || sl->cls != QZ_CLASS_body) return QZ_ERROR_not_an_entity;
-    src.push_back(Source{b, sl->data, bd});
-  }
-  QZ_tag_t partition = req.partition ? req.partition : s.current_partition;
-  if (!copy && !src.empty()) partition = s.find(src[0].body)->partition;
-
-  // Faces a change leaves as they were are not walked again; a copy shares no faces with its source.
-  std::vector<const TopoView *> hints;
-  if (!copy)
-    for (const Source &sr : src) hints.push_back(sr.bd->view.get());
-  std::vector<Result> res;
-  for (const TopoDS_Shape &shape : req.results) {
-    if (shape.IsNull()) continue;
-    Result r;
-    r.shape = shape;
-    r.view = std::make_shared<TopoView>(build_view(shape, hints));
-    r.bd = std::make_shared<BodyData>();
-    r.bd->shape = shape;
-    r.bd->view = r.view;
-    res.push_back(std::move(r));
+  QZ_error_t run() {
+    if (QZ_error_t e = gather_sources()) return e;
+    build_results();
+    // ---- from here on nothing throws: plan, then write ----
+    reserve_old_tags();
+    for (int kind = 0; kind < 3; ++kind) bind_basic(kind);
+    attach_geometry();
+    used_.reserve(n_old_parts_);
+    bind_fins();
+    bind_loops();
+    bind_shells();
+    bind_regions();
+    bind_bodies();
+    // ---- write ----
+    erase_dropped_attribs();
+    for (Result &r : res_) write_result(r);
+    erase_dead_entities();
+    return QZ_ERROR_no_errors;
   }
 
-  // ---- from here on nothing throws: plan, then write ----
-  TagSet kept_tags;  // old tags that live on
-  size_t n_old = 0, n_old_parts = 0;          // old entities; of them fins, loops, shells, regions
-  for (const Source &sr : src) {
-    const BodyData &bd = *sr.bd;
-    const size_t parts = bd.fins.size() + bd.loops.size() + bd.shells.size() + bd.regions.size();
-    n_old_parts += parts;
-    n_old += parts + bd.faces.size() + bd.edges.size() + bd.vertices.size() + bd.surfs.size() + bd.curves.size() +
-             bd.points.size() + bd.construction.size() + 1;
+ private:
+  QZ_error_t gather_sources() {
+    for (QZ_tag_t b : req_.sources) {
+      const Slot *sl = s_.find(b);
+      const BodyData *bd = data_of<BodyData>(sl);
+      if (!bd || sl->cls != QZ_CLASS_body) return QZ_ERROR_not_an_entity;
+      src_.push_back(Source{b, sl->data, bd});
+    }
+    partition_ = req_.partition ? req_.partition : s_.current_partition;
+    if (!copy_ && !src_.empty()) partition_ = s_.find(src_[0].body)->partition;
+    target_lives_ = !copy_ && !src_.empty();
+    return QZ_ERROR_no_errors;
   }
-  kept_tags.reserve(n_old);  // a change keeps most of a large body
-  AttribPlan plan;
-  const bool target_lives = !copy && !src.empty() && !res.empty();
+
+  void build_results() {
+    // Faces a change leaves as they were are not walked again; a copy shares no faces with its source.
+    std::vector<const TopoView *> hints;
+    if (!copy_)
+      for (const Source &sr : src_) hints.push_back(sr.bd->view.get());
+    for (const TopoDS_Shape &shape : req_.results) {
+      if (shape.IsNull()) continue;
+      Result r;
+      r.shape = shape;
+      r.view = std::make_shared<TopoView>(build_view(shape, hints));
+      r.bd = std::make_shared<BodyData>();
+      r.bd->shape = shape;
+      r.bd->view = r.view;
+      res_.push_back(std::move(r));
+    }
+    target_lives_ = target_lives_ && !res_.empty();
+  }
+
+  void reserve_old_tags() {
+    size_t n_old = 0;  // old entities; of them fins, loops, shells, regions in n_old_parts_
+    for (const Source &sr : src_) {
+      const BodyData &bd = *sr.bd;
+      const size_t parts = bd.fins.size() + bd.loops.size() + bd.shells.size() + bd.regions.size();
+      n_old_parts_ += parts;
+      n_old += parts + bd.faces.size() + bd.edges.size() + bd.vertices.size() + bd.surfs.size() + bd.curves.size() +
+               bd.points.size() + bd.construction.size() + 1;
+    }
+    kept_tags_.reserve(n_old);  // a change keeps most of a large body
+  }
 
   // Faces, edges, vertices through the history.
-  for (int kind = 0; kind < 3; ++kind) {
-    for (auto &r : res) {
+  void bind_basic(int kind) {
+    for (auto &r : res_) {
       tags_for(*r.bd, kind).assign(count_of(*r.view, kind), 0);
       r.origin[kind].assign(count_of(*r.view, kind), {-1, -1});
     }
-    // Images of every old entity in the results, in result then view order.
-    std::vector<Images> images(src.size());
-    for (size_t si = 0; si < src.size(); ++si) {
-      const TopoView &ov = *src[si].bd->view;
-      const size_t n = tags_for(*src[si].bd, kind).size();
-      std::vector<NewKey> &flat = images[si].flat;
-      images[si].begin.reserve(n + 1);
-      for (size_t oi = 0; oi < n; ++oi) {
-        const size_t first = flat.size();
-        images[si].begin.push_back(first);
-        TopoDS_Shape o = shape_of(ov, kind, static_cast<int>(oi));
-        auto add = [&](const TopoDS_Shape &m) {
-          for (size_t ri = 0; ri < res.size(); ++ri) {
-            int ni = find_in(*res[ri].view, kind, m);
-            if (ni >= 0) flat.push_back({static_cast<int>(ri), ni});
-          }
-        };
-        if (req.history.IsNull()) {
-          add(o);
-        } else if (!req.history->IsRemoved(o)) {
-          const TopTools_ListOfShape &mods = req.history->Modified(o);
-          if (mods.IsEmpty()) add(o);
-          for (const TopoDS_Shape &m : mods) add(m);
+    std::vector<Images> images(src_.size());
+    for (size_t si = 0; si < src_.size(); ++si) images[si] = images_of(si, kind);
+    hand_on_tags(images, kind);
+    // New tags for pieces nobody handed a tag to.
+    for (auto &r : res_)
+      for (auto &t : tags_for(*r.bd, kind))
+        if (!t) {
+          t = s_.new_tag();
+          out_.created.push_back(t);
         }
-        std::sort(flat.begin() + first, flat.end());
-        flat.erase(std::unique(flat.begin() + first, flat.end()), flat.end());
+    plan_split_pieces(images, kind);
+  }
+
+  // Images of every old entity of one source in the results, in result then view order.
+  Images images_of(size_t si, int kind) const {
+    Images images;
+    const TopoView &ov = *src_[si].bd->view;
+    const size_t n = tags_for(*src_[si].bd, kind).size();
+    std::vector<NewKey> &flat = images.flat;
+    images.begin.reserve(n + 1);
+    for (size_t oi = 0; oi < n; ++oi) {
+      const size_t first = flat.size();
+      images.begin.push_back(first);
+      TopoDS_Shape o = shape_of(ov, kind, static_cast<int>(oi));
+      auto add = [&](const TopoDS_Shape &m) {
+        for (size_t ri = 0; ri < res_.size(); ++ri) {
+          int ni = find_in(*res_[ri].view, kind, m);
+          if (ni >= 0) flat.push_back({static_cast<int>(ri), ni});
+        }
+      };
+      if (req_.history.IsNull()) {
+        add(o);
+      } else if (!req_.history->IsRemoved(o)) {
+        const TopTools_ListOfShape &mods = req_.history->Modified(o);
+        if (mods.IsEmpty()) add(o);
+        for (const TopoDS_Shape &m : mods) add(m);
       }
-      images[si].begin.push_back(flat.size());
+      std::sort(flat.begin() + first, flat.end());
+      flat.erase(std::unique(flat.begin() + first, flat.end()), flat.end());
     }
-    // The first piece of each old entity takes its tag unless an earlier entity took it.
-    for (size_t si = 0; si < src.size(); ++si) {
-      const auto &otags = tags_for(*src[si].bd, kind);
+    images.begin.push_back(flat.size());
+    return images;
+  }
+
+  // The first piece of each old entity takes its tag unless an earlier entity took it.
+  void hand_on_tags(const std::vector<Images> &images, int kind) {
+    for (size_t si = 0; si < src_.size(); ++si) {
+      const auto &otags = tags_for(*src_[si].bd, kind);
       for (size_t oi = 0; oi < otags.size(); ++oi) {
         const auto imgs = images[si].of(oi);
         QZ_tag_t t = otags[oi];
         if (imgs.empty()) {
-          if (!copy) out.deleted.push_back(t);
+          if (!copy_) out_.deleted.push_back(t);
           continue;
         }
-        Result &pr = res[imgs[0].first];
+        Result &pr = res_[imgs[0].first];
         auto &orig = pr.origin[kind][imgs[0].second];
         if (orig.first < 0) orig = {static_cast<int>(si), static_cast<int>(oi)};
-        if (copy) continue;
+        if (copy_) continue;
         QZ_tag_t &slot_tag = tags_for(*pr.bd, kind)[imgs[0].second];
         if (slot_tag == 0) {
           slot_tag = t;
-          kept_tags.insert(t);
-          out.kept.push_back(t);
+          kept_tags_.insert(t);
+          out_.kept.push_back(t);
         } else {
-          out.deleted.push_back(t);
-          plan_merge(s, plan, t, slot_tag);
+          out_.deleted.push_back(t);
+          plan_merge(s_, plan_, t, slot_tag);
         }
       }
     }
-    // New tags for pieces nobody handed a tag to.
-    for (auto &r : res)
-      for (auto &t : tags_for(*r.bd, kind))
-        if (!t) {
-          t = s.new_tag();
-          out.created.push_back(t);
-        }
-    // Split pieces and copies receive attributes from their old entities.
-    for (size_t si = 0; si < src.size(); ++si) {
-      const auto &otags = tags_for(*src[si].bd, kind);
+  }
+
+  // Split pieces and copies receive attributes from their old entities.
+  void plan_split_pieces(const std::vector<Images> &images, int kind) {
+    for (size_t si = 0; si < src_.size(); ++si) {
+      const auto &otags = tags_for(*src_[si].bd, kind);
       for (size_t oi = 0; oi < otags.size(); ++oi) {
         const auto imgs = images[si].of(oi);
         std::vector<QZ_tag_t> pieces;
-        for (size_t k = copy ? 0 : 1; k < imgs.size(); ++k)
-          pieces.push_back(tags_for(*res[imgs[k].first].bd, kind)[imgs[k].second]);
-        if (!pieces.empty()) plan_split(s, plan, otags[oi], pieces, req.mode);
+        for (size_t k = copy_ ? 0 : 1; k < imgs.size(); ++k)
+          pieces.push_back(tags_for(*res_[imgs[k].first].bd, kind)[imgs[k].second]);
+        if (!pieces.empty()) plan_split(s_, plan_, otags[oi], pieces, req_.mode);
       }
     }
   }
 
   // Attached geometry follows its owner: kept where the owner kept its tag.
-  for (int kind = 0; kind < 3; ++kind) {
-    for (auto &r : res) {
-      auto &geoms = geom_for(*r.bd, kind);
-      const auto &owners = tags_for(*r.bd, kind);
-      geoms.assign(owners.size(), 0);
-      for (size_t i = 0; i < owners.size(); ++i) {
-        auto [si, oi] = r.origin[kind][i];
-        QZ_tag_t old_geom = si >= 0 ? geom_for(*src[si].bd, kind)[oi] : 0;
-        if (si >= 0 && !old_geom) {
-          geoms[i] = 0;  // a face still waiting for its surface waits on in its pieces and copies
-        } else if (!copy && si >= 0 && tags_for(*src[si].bd, kind)[oi] == owners[i]) {
-          geoms[i] = old_geom;
-          kept_tags.insert(old_geom);
-        } else {
-          geoms[i] = s.new_tag();
-          if (old_geom) plan_split(s, plan, old_geom, {geoms[i]}, RebindMode::copy);
+  void attach_geometry() {
+    for (int kind = 0; kind < 3; ++kind) {
+      for (auto &r : res_) {
+        auto &geoms = geom_for(*r.bd, kind);
+        const auto &owners = tags_for(*r.bd, kind);
+        geoms.assign(owners.size(), 0);
+        for (size_t i = 0; i < owners.size(); ++i) {
+          auto [si, oi] = r.origin[kind][i];
+          QZ_tag_t old_geom = si >= 0 ? geom_for(*src_[si].bd, kind)[oi] : 0;
+          if (si >= 0 && !old_geom) {
+            geoms[i] = 0;  // a face still waiting for its surface waits on in its pieces and copies
+          } else if (!copy_ && si >= 0 && tags_for(*src_[si].bd, kind)[oi] == owners[i]) {
+            geoms[i] = old_geom;
+            kept_tags_.insert(old_geom);
+          } else {
+            geoms[i] = s_.new_tag();
+            if (old_geom) plan_split(s_, plan_, old_geom, {geoms[i]}, RebindMode::copy);
+          }
         }
       }
     }
@@ -320,52 +357,59 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
 
   // Origin tag of a new basic entity, in the old numbering: its own tag when it continues an
   // old one, else the old tag it was copied from.
-  auto origin_tag = [&](const Result &r, int kind, int i) -> QZ_tag_t {
+  QZ_tag_t origin_tag(const Result &r, int kind, int i) const {
     auto [si, oi] = r.origin[kind][i];
-    return si < 0 ? 0 : tags_for(*src[si].bd, kind)[oi];
-  };
-  auto take = [&](QZ_tag_t old, TagSet &used) -> QZ_tag_t {
-    if (!old || !used.insert(old)) return 0;
-    if (copy) {
-      QZ_tag_t t = s.new_tag();
-      plan_split(s, plan, old, {t}, RebindMode::copy);
+    return si < 0 ? 0 : tags_for(*src_[si].bd, kind)[oi];
+  }
+
+  // The tag a new part entity takes from its old candidate: the old tag itself (a copy gets a
+  // new one carrying the copied attributes), or 0 when there is none or it was taken.
+  QZ_tag_t take(QZ_tag_t old) {
+    if (!old || !used_.insert(old)) return 0;
+    if (copy_) {
+      QZ_tag_t t = s_.new_tag();
+      plan_split(s_, plan_, old, {t}, RebindMode::copy);
       return t;
     }
-    kept_tags.insert(old);
+    kept_tags_.insert(old);
     return old;
-  };
+  }
+  QZ_tag_t take_or_new(QZ_tag_t old) {
+    QZ_tag_t t = take(old);
+    return t ? t : s_.new_tag();
+  }
 
-  TagSet used;
-  used.reserve(n_old_parts);
   // Fins by face and edge; the sense decides between the two fins of an edge on one face and
   // may have turned (reversal, reflection).
-  auto face_edge = [](QZ_tag_t face, QZ_tag_t edge) {
+  static uint64_t face_edge(QZ_tag_t face, QZ_tag_t edge) {
     return static_cast<uint64_t>(static_cast<uint32_t>(face)) << 32 | static_cast<uint32_t>(edge);
-  };
-  std::unordered_map<uint64_t, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
-  for (const auto &sr : src) {
-    const TopoView &ov = *sr.bd->view;
-    old_fins.reserve(old_fins.size() + ov.fins.size());
-    for (size_t i = 0; i < ov.fins.size(); ++i) {
-      const auto &f = ov.fins[i];
-      old_fins[face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge])].push_back({sr.bd->fins[i], f.positive});
-    }
   }
-  for (auto &r : res) {
-    const TopoView &v = *r.view;
-    r.bd->fins.assign(v.fins.size(), 0);
-    for (size_t i = 0; i < v.fins.size(); ++i) {
-      const auto &f = v.fins[i];
-      auto it = old_fins.find(face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)));
-      QZ_tag_t cand = 0;
-      if (it != old_fins.end()) {
-        for (auto [ot, pos] : it->second)
-          if (!used.count(ot) && (pos == f.positive || !cand)) cand = ot;
+  void bind_fins() {
+    std::unordered_map<uint64_t, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
+    for (const auto &sr : src_) {
+      const TopoView &ov = *sr.bd->view;
+      old_fins.reserve(old_fins.size() + ov.fins.size());
+      for (size_t i = 0; i < ov.fins.size(); ++i) {
+        const auto &f = ov.fins[i];
+        old_fins[face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge])].push_back({sr.bd->fins[i], f.positive});
       }
-      QZ_tag_t t = take(cand, used);
-      r.bd->fins[i] = t ? t : s.new_tag();
+    }
+    for (auto &r : res_) {
+      const TopoView &v = *r.view;
+      r.bd->fins.assign(v.fins.size(), 0);
+      for (size_t i = 0; i < v.fins.size(); ++i) {
+        const auto &f = v.fins[i];
+        auto it = old_fins.find(face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)));
+        QZ_tag_t cand = 0;
+        if (it != old_fins.end()) {
+          for (auto [ot, pos] : it->second)
+            if (!used_.count(ot) && (pos == f.positive || !cand)) cand = ot;
+        }
+        r.bd->fins[i] = take_or_new(cand);
+      }
     }
   }
+
   // Loops by face and the edges they share; a loop of one vertex by that vertex, which may since
   // have grown edges in the same face.
   struct OldLoop {
@@ -377,245 +421,292 @@ QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) 
     std::vector<OldLoop> loops;
     std::unordered_map<QZ_tag_t, std::vector<int>> by_edge;
   };
-  std::unordered_map<QZ_tag_t, OldLoops> old_loops;
-  for (const auto &sr : src) {
-    const TopoView &ov = *sr.bd->view;
-    for (size_t i = 0; i < ov.loops.size(); ++i) {
-      const int vx = ov.loops[i].vertex;
-      OldLoops &face_loops = old_loops[sr.bd->faces[ov.loops[i].face]];
-      const int at = static_cast<int>(face_loops.loops.size());
-      face_loops.loops.push_back({sr.bd->loops[i], vx >= 0 ? sr.bd->vertices[vx] : 0});
-      for (int f : ov.loops[i].fins) {
-        std::vector<int> &holders = face_loops.by_edge[sr.bd->edges[ov.fins[f].edge]];
-        if (holders.empty() || holders.back() != at) holders.push_back(at);
+  std::unordered_map<QZ_tag_t, OldLoops> old_loops_by_face() const {
+    std::unordered_map<QZ_tag_t, OldLoops> old_loops;
+    for (const auto &sr : src_) {
+      const TopoView &ov = *sr.bd->view;
+      for (size_t i = 0; i < ov.loops.size(); ++i) {
+        const int vx = ov.loops[i].vertex;
+        OldLoops &face_loops = old_loops[sr.bd->faces[ov.loops[i].face]];
+        const int at = static_cast<int>(face_loops.loops.size());
+        face_loops.loops.push_back({sr.bd->loops[i], vx >= 0 ? sr.bd->vertices[vx] : 0});
+        for (int f : ov.loops[i].fins) {
+          std::vector<int> &holders = face_loops.by_edge[sr.bd->edges[ov.fins[f].edge]];
+          if (holders.empty() || holders.back() != at) holders.push_back(at);
+        }
+      }
+    }
+    return old_loops;
+  }
+  void bind_loops() {
+    const auto old_loops = old_loops_by_face();
+    std::vector<size_t> shared;  // per old loop of the face: fins of the new loop on its edges
+    for (auto &r : res_) {
+      const TopoView &v = *r.view;
+      r.bd->loops.assign(v.loops.size(), 0);
+      for (size_t i = 0; i < v.loops.size(); ++i) {
+        auto it = old_loops.find(origin_tag(r, kFace, v.loops[i].face));
+        QZ_tag_t best = 0;
+        if (it != old_loops.end()) {
+          best = loop_by_edges(r, static_cast<int>(i), it->second, shared);
+          if (!best) best = loop_by_vertex(r, static_cast<int>(i), it->second);
+        }
+        r.bd->loops[i] = take_or_new(best);
       }
     }
   }
-  std::vector<size_t> shared;  // per old loop of the face: fins of the new loop on its edges
-  std::vector<int> touched;    // the old loops with any
-  for (auto &r : res) {
+  // The free old loop sharing most edges with new loop i, the first of them on a tie.
+  QZ_tag_t loop_by_edges(const Result &r, int i, const OldLoops &face_loops, std::vector<size_t> &shared) {
     const TopoView &v = *r.view;
-    r.bd->loops.assign(v.loops.size(), 0);
-    for (size_t i = 0; i < v.loops.size(); ++i) {
-      auto it = old_loops.find(origin_tag(r, kFace, v.loops[i].face));
-      QZ_tag_t best = 0;
-      if (it != old_loops.end()) {
-        // The free old loop sharing most edges with it, the first of them on a tie.
-        const OldLoops &face_loops = it->second;
-        if (shared.size() < face_loops.loops.size()) shared.resize(face_loops.loops.size(), 0);
-        touched.clear();
-        for (int f : v.loops[i].fins) {
-          auto held = face_loops.by_edge.find(origin_tag(r, kEdge, v.fins[f].edge));
-          if (held == face_loops.by_edge.end()) continue;
-          for (int k : held->second)
-            if (shared[k]++ == 0) touched.push_back(k);
-        }
-        std::sort(touched.begin(), touched.end());
-        size_t best_n = 0;
-        for (int k : touched) {
-          if (shared[k] > best_n && !used.count(face_loops.loops[k].tag))
-            best = face_loops.loops[k].tag, best_n = shared[k];
-          shared[k] = 0;
-        }
-        if (!best) {
-          std::set<QZ_tag_t> vertices;
-          for (int x : v.loop_vertices(static_cast<int>(i))) vertices.insert(origin_tag(r, kVertex, x));
-          for (const OldLoop &ol : face_loops.loops)
-            if (ol.vertex && !used.count(ol.tag) && vertices.count(ol.vertex)) {
-              best = ol.tag;
-              break;
-            }
-        }
-      }
-      QZ_tag_t t = take(best, used);
-      r.bd->loops[i] = t ? t : s.new_tag();
+    if (shared.size() < face_loops.loops.size()) shared.resize(face_loops.loops.size(), 0);
+    touched_.clear();
+    for (int f : v.loops[i].fins) {
+      auto held = face_loops.by_edge.find(origin_tag(r, kEdge, v.fins[f].edge));
+      if (held == face_loops.by_edge.end()) continue;
+      for (int k : held->second)
+        if (shared[k]++ == 0) touched_.push_back(k);
     }
+    std::sort(touched_.begin(), touched_.end());
+    QZ_tag_t best = 0;
+    size_t best_n = 0;
+    for (int k : touched_) {
+      if (shared[k] > best_n && !used_.count(face_loops.loops[k].tag)) best = face_loops.loops[k].tag, best_n = shared[k];
+      shared[k] = 0;
+    }
+    return best;
   }
+  // The free old isolated-vertex loop at one of new loop i's vertices.
+  QZ_tag_t loop_by_vertex(const Result &r, int i, const OldLoops &face_loops) const {
+    std::set<QZ_tag_t> vertices;
+    for (int x : r.view->loop_vertices(i)) vertices.insert(origin_tag(r, kVertex, x));
+    for (const OldLoop &ol : face_loops.loops)
+      if (ol.vertex && !used_.count(ol.tag) && vertices.count(ol.vertex)) return ol.tag;
+    return 0;
+  }
+
   // Shells by side and the faces, edges and vertices they hold.
-  auto side_member = [](bool inside, QZ_tag_t member) {
+  static uint64_t side_member(bool inside, QZ_tag_t member) {
     return static_cast<uint64_t>(static_cast<uint32_t>(member)) << 1 | (inside ? 1 : 0);
-  };
-  std::unordered_map<uint64_t, std::vector<QZ_tag_t>> shells_by_member;
-  std::unordered_map<QZ_tag_t, QZ_tag_t> old_shell_region;  // old shell -> old region tag
-  std::unordered_map<QZ_tag_t, QZ_tag_t> shell_old_of_new;
-  for (const auto &sr : src) {
-    const TopoView &ov = *sr.bd->view;
-    for (size_t i = 0; i < ov.shells.size(); ++i) {
-      const auto &sh = ov.shells[i];
-      QZ_tag_t st = sr.bd->shells[i];
-      old_shell_region[st] = sr.bd->regions[sh.region];
-      for (int f : sh.faces) shells_by_member[side_member(sh.inside, sr.bd->faces[f])].push_back(st);
-      for (int e : sh.edges) shells_by_member[side_member(sh.inside, sr.bd->edges[e])].push_back(st);
-      for (int x : sh.vertices) shells_by_member[side_member(sh.inside, sr.bd->vertices[x])].push_back(st);
+  }
+  void bind_shells() {
+    std::unordered_map<uint64_t, std::vector<QZ_tag_t>> shells_by_member;
+    for (const auto &sr : src_) {
+      const TopoView &ov = *sr.bd->view;
+      for (size_t i = 0; i < ov.shells.size(); ++i) {
+        const auto &sh = ov.shells[i];
+        QZ_tag_t st = sr.bd->shells[i];
+        old_shell_region_[st] = sr.bd->regions[sh.region];
+        for (int f : sh.faces) shells_by_member[side_member(sh.inside, sr.bd->faces[f])].push_back(st);
+        for (int e : sh.edges) shells_by_member[side_member(sh.inside, sr.bd->edges[e])].push_back(st);
+        for (int x : sh.vertices) shells_by_member[side_member(sh.inside, sr.bd->vertices[x])].push_back(st);
+      }
+    }
+    for (auto &r : res_) {
+      const TopoView &v = *r.view;
+      r.bd->shells.assign(v.shells.size(), 0);
+      for (size_t i = 0; i < v.shells.size(); ++i) {
+        const auto &sh = v.shells[i];
+        std::map<QZ_tag_t, size_t> votes;
+        auto vote = [&](QZ_tag_t member) {
+          auto it = shells_by_member.find(side_member(sh.inside, member));
+          if (it != shells_by_member.end())
+            for (QZ_tag_t ot : it->second) ++votes[ot];
+        };
+        for (int f : sh.faces) vote(origin_tag(r, kFace, f));
+        for (int e : sh.edges) vote(origin_tag(r, kEdge, e));
+        for (int x : sh.vertices) vote(origin_tag(r, kVertex, x));
+        QZ_tag_t best = 0;
+        size_t best_n = 0;
+        for (auto [ot, n] : votes)
+          if (!used_.count(ot) && n > best_n) best = ot, best_n = n;
+        QZ_tag_t t = take(best);
+        r.bd->shells[i] = t ? t : s_.new_tag();
+        if (t) shell_old_of_new_[r.bd->shells[i]] = best;
+      }
     }
   }
-  for (auto &r : res) {
-    const TopoView &v = *r.view;
-    r.bd->shells.assign(v.shells.size(), 0);
-    for (size_t i = 0; i < v.shells.size(); ++i) {
-      const auto &sh = v.shells[i];
-      std::map<QZ_tag_t, size_t> votes;
-      auto vote = [&](QZ_tag_t member) {
-        auto it = shells_by_member.find(side_member(sh.inside, member));
-        if (it != shells_by_member.end())
-          for (QZ_tag_t ot : it->second) ++votes[ot];
-      };
-      for (int f : sh.faces) vote(origin_tag(r, kFace, f));
-      for (int e : sh.edges) vote(origin_tag(r, kEdge, e));
-      for (int x : sh.vertices) vote(origin_tag(r, kVertex, x));
-      QZ_tag_t best = 0;
-      size_t best_n = 0;
-      for (auto [ot, n] : votes)
-        if (!used.count(ot) && n > best_n) best = ot, best_n = n;
-      QZ_tag_t t = take(best, used);
-      r.bd->shells[i] = t ? t : s.new_tag();
-      if (t) shell_old_of_new[r.bd->shells[i]] = best;
-    }
-  }
+
   // Regions: the target's void region stays with the first result; solid regions follow the
   // old region of their first matched shell.
-  for (size_t ri = 0; ri < res.size(); ++ri) {
-    Result &r = res[ri];
-    const TopoView &v = *r.view;
-    r.bd->regions.assign(v.regions.size(), 0);
-    for (size_t i = 0; i < v.regions.size(); ++i) {
-      QZ_tag_t cand = 0;
-      if (i == 0) {
-        if (ri == 0 && !src.empty()) cand = src[0].bd->regions[0];
-      } else {
-        for (int sh : v.regions[i].shells) {
-          auto m = shell_old_of_new.find(r.bd->shells[sh]);
-          if (m == shell_old_of_new.end()) continue;
-          cand = old_shell_region[m->second];
-          break;
+  void bind_regions() {
+    for (size_t ri = 0; ri < res_.size(); ++ri) {
+      Result &r = res_[ri];
+      const TopoView &v = *r.view;
+      r.bd->regions.assign(v.regions.size(), 0);
+      for (size_t i = 0; i < v.regions.size(); ++i) {
+        QZ_tag_t cand = 0;
+        if (i == 0) {
+          if (ri == 0 && !src_.empty()) cand = src_[0].bd->regions[0];
+        } else {
+          for (int sh : v.regions[i].shells) {
+            auto m = shell_old_of_new_.find(r.bd->shells[sh]);
+            if (m == shell_old_of_new_.end()) continue;
+            cand = old_shell_region_[m->second];
+            break;
+          }
         }
+        r.bd->regions[i] = take_or_new(cand);
       }
-      QZ_tag_t t = take(cand, used);
-      r.bd->regions[i] = t ? t : s.new_tag();
     }
   }
 
-  // Bodies.
-  for (size_t ri = 0; ri < res.size(); ++ri) {
-    Result &r = res[ri];
-    r.tag = (ri == 0 && target_lives) ? src[0].body : s.new_tag();
-    // Every body a change or a copy makes of the target keeps the target's own settings.
-    if (!src.empty()) r.bd->curve_nmnl_state = src[0].bd->curve_nmnl_state;
-    if (ri == 0 && target_lives) {
-      r.bd->construction = src[0].bd->construction;
-      for (QZ_tag_t g : r.bd->construction) kept_tags.insert(g);
-    } else if (!src.empty()) {
-      plan_split(s, plan, src[0].body, {r.tag}, copy ? RebindMode::copy : RebindMode::change);
+  void bind_bodies() {
+    for (size_t ri = 0; ri < res_.size(); ++ri) {
+      Result &r = res_[ri];
+      r.tag = (ri == 0 && target_lives_) ? src_[0].body : s_.new_tag();
+      // Every body a change or a copy makes of the target keeps the target's own settings.
+      if (!src_.empty()) r.bd->curve_nmnl_state = src_[0].bd->curve_nmnl_state;
+      if (ri == 0 && target_lives_) {
+        r.bd->construction = src_[0].bd->construction;
+        for (QZ_tag_t g : r.bd->construction) kept_tags_.insert(g);
+      } else if (!src_.empty()) {
+        plan_split(s_, plan_, src_[0].body, {r.tag}, copy_ ? RebindMode::copy : RebindMode::change);
+      }
+      out_.bodies.push_back(r.tag);
     }
-    out.bodies.push_back(r.tag);
+    if (target_lives_) kept_tags_.insert(src_[0].body);
   }
-  if (target_lives) kept_tags.insert(src[0].body);
 
-  // ---- write ----
-  // Slots of the results.
-  auto final_attribs = [&](QZ_tag_t owner, bool existed) -> std::shared_ptr<const AttribList> {
+  // The attributes an entity ends with: its own that survive, those moved and copied to it,
+  // each owned by it in the result's partition.
+  std::shared_ptr<const AttribList> final_attribs(QZ_tag_t owner, bool existed) {
     AttribList list;
     if (existed)
-      for (QZ_tag_t a : attribs_of(s, owner)) {
-        const AttribData *ad = data_of<AttribData>(s.find(a));
-        if (plan.deleted.count(a) || (ad && plan.purges.count({owner, ad->attdef}))) continue;
+      for (QZ_tag_t a : attribs_of(s_, owner)) {
+        const AttribData *ad = data_of<AttribData>(s_.find(a));
+        if (plan_.deleted.count(a) || (ad && plan_.purges.count({owner, ad->attdef}))) continue;
         list.push_back(a);
       }
-    auto mv = plan.moves_to.find(owner);
-    if (mv != plan.moves_to.end())
+    auto mv = plan_.moves_to.find(owner);
+    if (mv != plan_.moves_to.end())
       for (QZ_tag_t a : mv->second)
-        if (!plan.deleted.count(a)) list.push_back(a);
-    auto cp = plan.copies_to.find(owner);
-    if (cp != plan.copies_to.end())
+        if (!plan_.deleted.count(a)) list.push_back(a);
+    auto cp = plan_.copies_to.find(owner);
+    if (cp != plan_.copies_to.end())
       for (QZ_tag_t a : cp->second) {
-        const Slot *as = s.find(a);
-        if (!as || plan.deleted.count(a)) continue;
+        const Slot *as = s_.find(a);
+        if (!as || plan_.deleted.count(a)) continue;
         Slot c = *as;
         c.owner = owner;
-        c.partition = partition;
+        c.partition = partition_;
         c.attribs.reset();
-        list.push_back(s.add(c));
+        list.push_back(s_.add(c));
       }
     std::sort(list.begin(), list.end());
     for (QZ_tag_t a : list) {
-      const Slot *as = s.find(a);
-      if (as && (as->owner != owner || as->partition != partition)) {
-        Slot &e = s.edit(a);
+      const Slot *as = s_.find(a);
+      if (as && (as->owner != owner || as->partition != partition_)) {
+        Slot &e = s_.edit(a);
         e.owner = owner;
-        e.partition = partition;
+        e.partition = partition_;
       }
     }
-    if (req.mode == RebindMode::transform) {
-      list.erase(std::remove_if(list.begin(), list.end(),
-                                [&](QZ_tag_t a) {
-                                  const AttdefData *d = attdef_of(s, a);
-                                  if (d && d->transform == QZ_ATTDEF_transform_delete_c) {
-                                    s.erase(a);
-                                    return true;
-                                  }
-                                  return false;
-                                }),
-                 list.end());
-    }
+    if (req_.mode == RebindMode::transform) drop_on_transform(list);
     return list.empty() ? nullptr : std::make_shared<const AttribList>(std::move(list));
-  };
-  for (const auto &d : plan.deleted)
-    if (!plan.moved.count(d) && s.find(d)) {
-      // Attributes deleted on entities that live on (split/merge delete behaviour).
-      s.erase(d);
-    }
-  auto write = [&](QZ_tag_t tag, int cls, QZ_tag_t owner, int index) {
+  }
+  void drop_on_transform(AttribList &list) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](QZ_tag_t a) {
+                                const AttdefData *d = attdef_of(s_, a);
+                                if (d && d->transform == QZ_ATTDEF_transform_delete_c) {
+                                  s_.erase(a);
+                                  return true;
+                                }
+                                return false;
+                              }),
+               list.end());
+  }
+
+  // Attributes deleted on entities that live on (split/merge delete behaviour).
+  void erase_dropped_attribs() {
+    for (const auto &d : plan_.deleted)
+      if (!plan_.moved.count(d) && s_.find(d)) s_.erase(d);
+  }
+
+  void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index) {
     if (!tag) return;
-    bool existed = s.find(tag) != nullptr;
+    bool existed = s_.find(tag) != nullptr;
     Slot sl;
     sl.cls = cls;
     sl.owner = owner;
-    sl.partition = partition;
+    sl.partition = partition_;
     sl.index = index;
     sl.attribs = final_attribs(tag, existed);
-    s.edit(tag) = std::move(sl);
-  };
-  for (Result &r : res) {
+    s_.edit(tag) = std::move(sl);
+  }
+  void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner) {
+    for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i));
+  }
+
+  // The slots of one result.
+  void write_result(Result &r) {
     const TopoView &v = *r.view;
     const BodyData &bd = *r.bd;
-    for (size_t i = 0; i < bd.faces.size(); ++i) write(bd.faces[i], QZ_CLASS_face, r.tag, static_cast<int>(i));
-    for (size_t i = 0; i < bd.edges.size(); ++i) write(bd.edges[i], QZ_CLASS_edge, r.tag, static_cast<int>(i));
-    for (size_t i = 0; i < bd.vertices.size(); ++i) write(bd.vertices[i], QZ_CLASS_vertex, r.tag, static_cast<int>(i));
-    for (size_t i = 0; i < bd.loops.size(); ++i) write(bd.loops[i], QZ_CLASS_loop, r.tag, static_cast<int>(i));
-    for (size_t i = 0; i < bd.fins.size(); ++i) write(bd.fins[i], QZ_CLASS_fin, r.tag, static_cast<int>(i));
-    for (size_t i = 0; i < bd.shells.size(); ++i) write(bd.shells[i], QZ_CLASS_shell, r.tag, static_cast<int>(i));
-    for (size_t i = 0; i < bd.regions.size(); ++i) write(bd.regions[i], QZ_CLASS_region, r.tag, static_cast<int>(i));
+    write_all(bd.faces, QZ_CLASS_face, r.tag);
+    write_all(bd.edges, QZ_CLASS_edge, r.tag);
+    write_all(bd.vertices, QZ_CLASS_vertex, r.tag);
+    write_all(bd.loops, QZ_CLASS_loop, r.tag);
+    write_all(bd.fins, QZ_CLASS_fin, r.tag);
+    write_all(bd.shells, QZ_CLASS_shell, r.tag);
+    write_all(bd.regions, QZ_CLASS_region, r.tag);
     for (size_t i = 0; i < bd.surfs.size(); ++i)
       write(bd.surfs[i], geometry_class_of_face(v, static_cast<int>(i)), r.tag, static_cast<int>(i));
     for (size_t i = 0; i < bd.curves.size(); ++i)
       write(bd.curves[i], geometry_class_of_edge(v, static_cast<int>(i)), r.tag, static_cast<int>(i));
-    for (size_t i = 0; i < bd.points.size(); ++i) write(bd.points[i], QZ_CLASS_point, r.tag, static_cast<int>(i));
+    write_all(bd.points, QZ_CLASS_point, r.tag);
     for (QZ_tag_t g : bd.construction) {
-      const Slot *gs = s.find(g);
-      if (gs && gs->partition != partition) s.edit(g).partition = partition;
+      const Slot *gs = s_.find(g);
+      if (gs && gs->partition != partition_) s_.edit(g).partition = partition_;
     }
     write(r.tag, QZ_CLASS_body, 0, -1);
-    s.body_tags.insert(r.tag);
-    s.edit(r.tag).data = r.bd;
+    s_.body_tags.insert(r.tag);
+    s_.edit(r.tag).data = r.bd;
   }
+
   // Old entities that did not live on go, with the attributes that were not moved.
-  for (const auto &sr : src) {
-    if (copy) break;
-    const BodyData &bd = *sr.bd;
-    std::vector<QZ_tag_t> all;
-    for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions,
-                          &bd.surfs, &bd.curves, &bd.points, &bd.construction})
-      all.insert(all.end(), v->begin(), v->end());
-    all.push_back(sr.body);
-    if (!kept_tags.count(sr.body)) erase_groups_of(s, sr.body);  // a consumed body's groups go with it
-    for (QZ_tag_t t : all) {
-      if (!t || kept_tags.count(t)) continue;
-      for (QZ_tag_t a : attribs_of(s, t))
-        if (!plan.moved.count(a)) s.erase(a);
-      s.erase(t);
+  void erase_dead_entities() {
+    if (copy_) return;
+    for (const auto &sr : src_) {
+      const BodyData &bd = *sr.bd;
+      std::vector<QZ_tag_t> all;
+      for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions,
+                            &bd.surfs, &bd.curves, &bd.points, &bd.construction})
+        all.insert(all.end(), v->begin(), v->end());
+      all.push_back(sr.body);
+      if (!kept_tags_.count(sr.body)) erase_groups_of(s_, sr.body);  // a consumed body's groups go with it
+      for (QZ_tag_t t : all) {
+        if (!t || kept_tags_.count(t)) continue;
+        for (QZ_tag_t a : attribs_of(s_, t))
+          if (!plan_.moved.count(a)) s_.erase(a);
+        s_.erase(t);
+      }
     }
   }
-  return QZ_ERROR_no_errors;
+
+  Session &s_;
+  const RebindRequest &req_;
+  RebindOutcome &out_;
+  const bool copy_;
+  QZ_tag_t partition_ = 0;
+  bool target_lives_ = false;
+  std::vector<Source> src_;
+  std::vector<Result> res_;
+  TagSet kept_tags_;  // old tags that live on
+  TagSet used_;       // old part tags already handed on
+  size_t n_old_parts_ = 0;
+  AttribPlan plan_;
+  std::unordered_map<QZ_tag_t, QZ_tag_t> old_shell_region_;  // old shell -> old region tag
+  std::unordered_map<QZ_tag_t, QZ_tag_t> shell_old_of_new_;
+  std::vector<int> touched_;  // scratch of loop_by_edges: the old loops sharing any edge
+};
+
+}  // namespace
+
+QZ_error_t rebind(Session &s, const RebindRequest &req, RebindOutcome *outcome) {
+  RebindOutcome local;
+  RebindOutcome &out = outcome ? *outcome : local;
+  out = RebindOutcome{};
+  return Rebinder(s, req, out).run();
 }
 
 QZ_tag_t make_body(Session &s, const TopoDS_Shape &shape) {

@@ -13,6 +13,8 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <Extrema_ExtPC.hxx>
+#include <TopExp_Explorer.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -102,12 +104,32 @@ QZ_pick_t *kernel_picks(std::vector<QZ_pick_t> &picks, int max, int *n) {
 
 // ---- deviation ----
 
-double distance_to(const TopoDS_Edge &e, const gp_Pnt &p, gp_Pnt *nearest) {
-  BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(p).Vertex(), e);
-  if (!d.IsDone() || d.NbSolution() < 1) return 0;
-  *nearest = d.PointOnShape2(1);
-  return d.Value();
-}
+// The nearest point of an edge to given points: its vertices and the curve's interior extrema,
+// as a distance between shapes finds them, with the curve set up once for every point asked.
+class NearestOnEdge {
+ public:
+  explicit NearestOnEdge(const TopoDS_Edge &e) : curve_(e) {
+    extrema_.Initialize(curve_, curve_.FirstParameter(), curve_.LastParameter());
+    for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) ends_.push_back(BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
+  }
+  double operator()(const gp_Pnt &p, gp_Pnt *nearest) {
+    double best = -1;
+    auto offer = [&](const gp_Pnt &q) {
+      const double d = p.Distance(q);
+      if (best < 0 || d < best) best = d, *nearest = q;
+    };
+    for (const gp_Pnt &q : ends_) offer(q);
+    extrema_.Perform(p);
+    if (extrema_.IsDone())
+      for (int i = 1; i <= extrema_.NbExt(); ++i) offer(extrema_.Point(i).Value());
+    return best < 0 ? 0 : best;
+  }
+
+ private:
+  BRepAdaptor_Curve curve_;
+  Extrema_ExtPC extrema_;
+  std::vector<gp_Pnt> ends_;
+};
 
 // Golden-section search for the best parameter in [a, b] by the comparison `better`.
 double golden(double a, double b, const std::function<bool(double, double)> &better) {
@@ -137,9 +159,10 @@ void deviate(const TopoDS_Edge &from, const TopoDS_Edge &to, bool swapped, Devia
   BRepAdaptor_Curve c(from);
   const double a = c.FirstParameter(), b = c.LastParameter();
   const int n = 32;
+  NearestOnEdge distance_to(to);
   auto dist = [&](double t) {
     gp_Pnt q;
-    return distance_to(to, c.Value(t), &q);
+    return distance_to(c.Value(t), &q);
   };
   int best = 0;
   double best_d = -1;
@@ -151,7 +174,7 @@ void deviate(const TopoDS_Edge &from, const TopoDS_Edge &to, bool swapped, Devia
   double t = golden(lo, hi, [&](double x, double y) { return dist(x) > dist(y); });
   if (dist(t) < best_d) t = a + (b - a) * best / n;
   gp_Pnt p = c.Value(t), q;
-  double d = distance_to(to, p, &q);
+  double d = distance_to(p, &q);
   if (d > out->value) {
     out->value = d;
     out->on_1 = swapped ? q : p;

@@ -1,6 +1,7 @@
 // Thickening a sheet into a solid: the sheet is first moved front along its normals (its faces
 // keep their tags there), then OpenCASCADE's simple thick-solid builder adds the back faces and
 // a side face on every boundary edge. Nothing changes unless the solid is valid.
+#include "band_seam.h"
 #include "boolean_support.h"
 #include "input_checks.h"
 #include "local_ops.h"
@@ -249,24 +250,31 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     out->code = QZ_ERROR_offset_failed;
     return QZ_ERROR_no_errors;
   }
-  TopoDS_Shape at_front = bd->shape;
+  // A band round a closed surface without a seam is offset in its sound form.
+  const Handle(BRepTools_History) mended = new BRepTools_History();
+  const TopoDS_Shape sheet_shape = seamed_bands(bd->shape, mended);
+  TopoDS_Shape at_front = sheet_shape;
   Handle(BRepTools_History) history = new BRepTools_History();
   std::unique_ptr<BRepOffsetAPI_MakeOffsetShape> mover;
   if (std::fabs(front) > Precision::Confusion()) {
     mover = std::make_unique<BRepOffsetAPI_MakeOffsetShape>();
-    mover->PerformBySimple(bd->shape, front);
+    mover->PerformBySimple(sheet_shape, front);
     if (!mover->IsDone()) {
       out->code = QZ_ERROR_offset_failed;
       return QZ_ERROR_no_errors;
     }
     at_front = mover->Shape();
     TopTools_IndexedMapOfShape subs;
-    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(bd->shape, t, subs);
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(sheet_shape, t, subs);
     for (int i = 1; i <= subs.Extent(); ++i)
       for (const TopoDS_Shape &g : mover->Generated(subs(i)))
         if (g.ShapeType() == subs(i).ShapeType()) history->AddModified(subs(i), g);
   }
-  auto moved = [&](const TopoDS_Shape &x) -> TopoDS_Shape {
+  if (!sheet_shape.IsSame(bd->shape)) history = chain_histories(sub_shapes({bd->shape}), mended, history);
+  auto moved = [&](const TopoDS_Shape &sheet_sub) -> TopoDS_Shape {
+    const std::vector<TopoDS_Shape> sound = history_images(mended, sheet_sub);
+    if (sound.empty()) return TopoDS_Shape();
+    const TopoDS_Shape &x = sound.front();
     if (!mover) return x;
     for (const TopoDS_Shape &g : mover->Generated(x))
       if (g.ShapeType() == x.ShapeType()) return g;

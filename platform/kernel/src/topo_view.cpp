@@ -184,58 +184,82 @@ double enclosed_volume(const TopoDS_Shape &shell) {
   return std::abs(volume) > Precision::Confusion() ? volume : 0;
 }
 
-}  // namespace
+// One view being built: each step reads what the earlier ones made and adds one kind of part.
+class ViewBuilder {
+ public:
+  ViewBuilder(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) : shape_(shape), hints_(hints) {}
 
-TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) {
-  TopoView v;
-  v.regions.push_back(TopoView::Region{});
-  if (shape.IsNull()) {
-    v.body_type = QZ_BODY_type_empty_c;
-    return v;
+  TopoView build() {
+    v_.regions.push_back(TopoView::Region{});
+    if (shape_.IsNull()) {
+      v_.body_type = QZ_BODY_type_empty_c;
+      return std::move(v_);
+    }
+    gather(shape_, false, v_, g_);
+    v_.faces.resize(v_.face_shapes.size());
+    pick_edges();
+    pick_vertices();
+    link_edge_ends();
+    make_loops();
+    make_vertex_loops();
+    make_solid_shells();
+    make_sheet_shells();
+    make_wire_shells();
+    make_acorn_shells();
+    v_.body_type = body_type();
+    return std::move(v_);
   }
 
-  Gathered g;
-  gather(shape, false, v, g);
-  const std::vector<StoredWires> &face_wires = g.face_wires;
-  v.faces.resize(v.face_shapes.size());
-
+ private:
   // Seams (a seam of every face that uses them) and degenerate edges are not the kernel's. Two
   // pcurves on one surface do not make a seam: two faces on the same periodic surface may meet
   // along the seam line, and that edge stays between them.
   struct Use {
     int faces = 0, seam_in = 0;  // faces holding the edge; of them, faces where it is a seam
   };
-  std::unordered_map<const void *, Use> use;
-  use.reserve(g.edges.size());
-  v.edge_of.reserve(g.edges.size());
-  v.vertex_of.reserve(g.vertices.size());
-  constexpr size_t kScanned = 32;  // faces with fewer edge uses look their edges up by a scan
-  std::vector<std::pair<const void *, int>> senses;  // per edge of a face: bit 1 forward, bit 2 reversed
-  for (size_t fi = 0; fi < v.face_shapes.size(); ++fi) {
-    const TopoDS_Face &f = v.face_shapes[fi];
+  void pick_edges() {
+    std::unordered_map<const void *, Use> use;
+    use.reserve(g_.edges.size());
+    v_.edge_of.reserve(g_.edges.size());
+    v_.vertex_of.reserve(g_.vertices.size());
+    for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) count_face_uses(fi, use);
+    for (const TopoDS_Edge &e : g_.edges) {
+      const auto u = use.find(key(e));
+      const bool in_faces = u != use.end() && u->second.faces > 0;
+      if (BRep_Tool::Degenerated(e) || (in_faces && u->second.seam_in == u->second.faces)) continue;
+      if (!in_faces) faceless_.insert(key(e));
+      v_.edge_of.emplace(key(e), static_cast<int>(v_.edge_shapes.size()));
+      v_.edge_shapes.push_back(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)));
+    }
+    v_.edges.resize(v_.edge_shapes.size());
+  }
+  // Counts face fi once for each edge it holds, and once more where that edge is its seam.
+  void count_face_uses(size_t fi, std::unordered_map<const void *, Use> &use) {
+    constexpr size_t kScanned = 32;  // faces with fewer edge uses look their edges up by a scan
+    const TopoDS_Face &f = v_.face_shapes[fi];
     size_t uses = 0;
-    for (const auto &wire : face_wires[fi]) uses += wire.second.size();
-    senses.clear();
+    for (const auto &wire : g_.face_wires[fi]) uses += wire.second.size();
+    senses_.clear();
     std::unordered_map<const void *, size_t> sense_at;  // used by large faces only
     auto sense_of = [&](const void *k) -> int & {
       if (uses < kScanned) {
-        for (auto &p : senses)
+        for (auto &p : senses_)
           if (p.first == k) return p.second;
       } else if (auto it = sense_at.find(k); it != sense_at.end()) {
-        return senses[it->second].second;
+        return senses_[it->second].second;
       } else {
-        sense_at.emplace(k, senses.size());
+        sense_at.emplace(k, senses_.size());
       }
-      senses.emplace_back(k, 0);
-      return senses.back().second;
+      senses_.emplace_back(k, 0);
+      return senses_.back().second;
     };
-    for (const auto &wire : face_wires[fi])
+    for (const auto &wire : g_.face_wires[fi])
       for (const TopoDS_Edge &e : wire.second) {
         const TopAbs_Orientation o = e.Orientation();
         sense_of(key(e)) |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
       }
-    for (const auto &sense : senses) ++use[sense.first].faces;
-    for (const auto &wire : face_wires[fi])
+    for (const auto &sense : senses_) ++use[sense.first].faces;
+    for (const auto &wire : g_.face_wires[fi])
       for (const TopoDS_Edge &e : wire.second) {
         int &sense = sense_of(key(e));
         if (sense != 3) continue;
@@ -243,64 +267,53 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
         if (BRep_Tool::IsClosed(e, f)) ++use[key(e)].seam_in;
       }
   }
-  std::unordered_set<const void *> faceless;
-  for (const TopoDS_Edge &e : g.edges) {
-    const auto u = use.find(key(e));
-    const bool in_faces = u != use.end() && u->second.faces > 0;
-    if (BRep_Tool::Degenerated(e) || (in_faces && u->second.seam_in == u->second.faces)) continue;
-    if (!in_faces) faceless.insert(key(e));
-    v.edge_of.emplace(key(e), static_cast<int>(v.edge_shapes.size()));
-    v.edge_shapes.push_back(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)));
-  }
-  v.edges.resize(v.edge_shapes.size());
 
+  int add_vertex(const TopoDS_Vertex &x) {
+    const int vi = static_cast<int>(v_.vertex_shapes.size());
+    v_.vertex_of.emplace(key(x), vi);
+    v_.vertex_shapes.push_back(x);
+    return vi;
+  }
   // A vertex is the kernel's when an open edge ends at it or a wire edge holds it; a closed
-  // edge on its own is a ring.
-  std::unordered_set<const void *> seen_vertex;
-  std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends(v.edge_shapes.size());  // start, end
-  for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
-    TopoDS_Vertex &a = ends[i].first, &b = ends[i].second;
-    TopExp::Vertices(v.edge_shapes[i], a, b);
-    if (a.IsNull() || b.IsNull()) continue;
-    if (!a.IsSame(b) || faceless.count(key(v.edge_shapes[i]))) {
-      seen_vertex.insert(key(a));
-      seen_vertex.insert(key(b));
+  // edge on its own is a ring. Vertices held directly by a face lie inside it (each becomes an
+  // isolated-vertex loop); loose ones outside any edge or face are acorns.
+  void pick_vertices() {
+    std::unordered_set<const void *> seen_vertex;
+    ends_.resize(v_.edge_shapes.size());
+    for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
+      TopoDS_Vertex &a = ends_[i].first, &b = ends_[i].second;
+      TopExp::Vertices(v_.edge_shapes[i], a, b);
+      if (a.IsNull() || b.IsNull()) continue;
+      if (!a.IsSame(b) || faceless_.count(key(v_.edge_shapes[i]))) {
+        seen_vertex.insert(key(a));
+        seen_vertex.insert(key(b));
+      }
     }
+    for (const TopoDS_Vertex &x : g_.vertices)
+      if (seen_vertex.count(key(x))) add_vertex(x);
+    for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi)
+      for (TopoDS_Iterator it(v_.face_shapes[fi]); it.More(); it.Next()) {
+        if (it.Value().ShapeType() != TopAbs_VERTEX) continue;
+        const TopoDS_Vertex &x = TopoDS::Vertex(it.Value());
+        if (!v_.vertex_of.count(key(x))) face_points_.emplace_back(static_cast<int>(fi), add_vertex(x));
+      }
+    for (const TopoDS_Vertex &x : g_.loose)
+      if (!v_.vertex_of.count(key(x))) acorns_.push_back(add_vertex(x));
+    v_.vertices.resize(v_.vertex_shapes.size());
   }
-  for (const TopoDS_Vertex &x : g.vertices) {
-    if (!seen_vertex.count(key(x))) continue;
-    v.vertex_of.emplace(key(x), static_cast<int>(v.vertex_shapes.size()));
-    v.vertex_shapes.push_back(x);
-  }
-  // Vertices held directly by a face lie inside it; each becomes an isolated-vertex loop below.
-  std::vector<std::pair<int, int>> face_points;  // face, vertex
-  for (size_t fi = 0; fi < v.face_shapes.size(); ++fi)
-    for (TopoDS_Iterator it(v.face_shapes[fi]); it.More(); it.Next()) {
-      if (it.Value().ShapeType() != TopAbs_VERTEX) continue;
-      const TopoDS_Vertex &x = TopoDS::Vertex(it.Value());
-      if (v.vertex_of.count(key(x))) continue;
-      v.vertex_of.emplace(key(x), static_cast<int>(v.vertex_shapes.size()));
-      face_points.emplace_back(static_cast<int>(fi), static_cast<int>(v.vertex_shapes.size()));
-      v.vertex_shapes.push_back(x);
-    }
-  std::vector<int> acorns;
-  for (const TopoDS_Vertex &x : g.loose) {
-    if (v.vertex_of.count(key(x))) continue;
-    v.vertex_of.emplace(key(x), static_cast<int>(v.vertex_shapes.size()));
-    acorns.push_back(static_cast<int>(v.vertex_shapes.size()));
-    v.vertex_shapes.push_back(x);
-  }
-  v.vertices.resize(v.vertex_shapes.size());
-  for (size_t i = 0; i < v.edge_shapes.size(); ++i) {
-    const auto &[a, b] = ends[i];
-    TopoView::Edge &e = v.edges[i];
-    if (!a.IsNull()) e.v[0] = v.find_vertex(a);
-    if (!b.IsNull()) e.v[1] = v.find_vertex(b);
-    for (int k = 0; k < 2; ++k) {
-      if (e.v[k] < 0) continue;
-      if (k == 1 && e.v[1] == e.v[0]) continue;  // a closed edge is listed once at its vertex
-      v.vertices[e.v[k]].edges.push_back(static_cast<int>(i));
-      v.vertices[e.v[k]].starts.push_back(k == 0);
+
+  void link_edge_ends() {
+    for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
+      const auto &[a, b] = ends_[i];
+      TopoView::Edge &e = v_.edges[i];
+      if (!a.IsNull()) e.v[0] = v_.find_vertex(a);
+      if (!b.IsNull()) e.v[1] = v_.find_vertex(b);
+      for (int k = 0; k < 2; ++k) {
+        if (e.v[k] < 0) continue;
+        if (k == 1 && e.v[1] == e.v[0]) continue;  // a closed edge is listed once at its vertex
+        v_.vertices[e.v[k]].edges.push_back(static_cast<int>(i));
+        v_.vertices[e.v[k]].starts.push_back(k == 0);
+      }
     }
   }
 
@@ -308,197 +321,232 @@ TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView 
   // seams run round the period and are winding loops. Walks are the costly part: a face a hint
   // view already walked is not walked again. Each face's record: its wire count, then per wire
   // the edge count, whether it is outer, and the walk.
-  v.walk_begin.reserve(v.face_shapes.size() + 1);
-  for (size_t fi = 0; fi < v.face_shapes.size(); ++fi) {
-    const TopoDS_Face &f = v.face_shapes[fi];
-    const StoredWires &stored = face_wires[fi];
-    v.walk_begin.push_back(static_cast<int>(v.walks.size()));
-    if (!copy_hinted_walk(hints, f, stored, &v.walks)) {
-      // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there are more).
-      const TopoDS_Wire outer = stored.size() == 1 ? stored[0].first : BRepTools::OuterWire(f);
-      v.walks.push_back(static_cast<int>(stored.size()));
-      for (const auto &[w, edges] : stored) {
-        const std::vector<int> order = walk_positions(edges, w, f);
-        v.walks.push_back(static_cast<int>(order.size()));
-        v.walks.push_back(!outer.IsNull() && w.IsSame(outer) ? 1 : 0);
-        v.walks.insert(v.walks.end(), order.begin(), order.end());
+  void make_loops() {
+    v_.walk_begin.reserve(v_.face_shapes.size() + 1);
+    for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) {
+      const StoredWires &stored = g_.face_wires[fi];
+      v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
+      if (!copy_hinted_walk(hints_, v_.face_shapes[fi], stored, &v_.walks)) record_walks(fi);
+      size_t at = static_cast<size_t>(v_.walk_begin.back()) + 1;
+      for (size_t wi = 0; wi < stored.size(); ++wi) {
+        const int n_walk = v_.walks[at];
+        const bool is_outer = v_.walks[at + 1] != 0;
+        std::vector<TopoDS_Edge> occ;
+        occ.reserve(n_walk);
+        for (int k = 0; k < n_walk; ++k) occ.push_back(stored[wi].second[v_.walks[at + 2 + k]]);
+        at += 2 + n_walk;
+        make_wire_loops(static_cast<int>(fi), occ, is_outer);
       }
     }
-    size_t at = static_cast<size_t>(v.walk_begin.back()) + 1;
-    for (size_t wi = 0; wi < stored.size(); ++wi) {
-      const int n_walk = v.walks[at];
-      const bool is_outer = v.walks[at + 1] != 0;
-      std::vector<TopoDS_Edge> occ;
-      occ.reserve(n_walk);
-      for (int k = 0; k < n_walk; ++k) occ.push_back(stored[wi].second[v.walks[at + 2 + k]]);
-      at += 2 + n_walk;
-      std::vector<int> idx(occ.size());
-      bool any_hidden = false, seam = false;
-      for (size_t k = 0; k < occ.size(); ++k) {
-        idx[k] = v.find_edge(occ[k]);
-        if (idx[k] < 0) {
-          any_hidden = true;
-          if (!BRep_Tool::Degenerated(occ[k])) seam = true;
-        }
+    v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
+  }
+  void record_walks(size_t fi) {
+    const TopoDS_Face &f = v_.face_shapes[fi];
+    const StoredWires &stored = g_.face_wires[fi];
+    // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there are more).
+    const TopoDS_Wire outer = stored.size() == 1 ? stored[0].first : BRepTools::OuterWire(f);
+    v_.walks.push_back(static_cast<int>(stored.size()));
+    for (const auto &[w, edges] : stored) {
+      const std::vector<int> order = walk_positions(edges, w, f);
+      v_.walks.push_back(static_cast<int>(order.size()));
+      v_.walks.push_back(!outer.IsNull() && w.IsSame(outer) ? 1 : 0);
+      v_.walks.insert(v_.walks.end(), order.begin(), order.end());
+    }
+  }
+  // The loops of one wire of face fi, its edges in walking order.
+  void make_wire_loops(int fi, const std::vector<TopoDS_Edge> &occ, bool is_outer) {
+    std::vector<int> idx(occ.size());
+    bool any_hidden = false, seam = false;
+    for (size_t k = 0; k < occ.size(); ++k) {
+      idx[k] = v_.find_edge(occ[k]);
+      if (idx[k] < 0) {
+        any_hidden = true;
+        if (!BRep_Tool::Degenerated(occ[k])) seam = true;
       }
-      std::vector<std::vector<size_t>> chains;
-      if (!any_hidden) {
-        chains.emplace_back();
-        for (size_t k = 0; k < occ.size(); ++k) chains.back().push_back(k);
-      } else {
-        size_t h = 0;
-        while (idx[h] >= 0) ++h;
-        std::vector<size_t> cur;
-        for (size_t s = 1; s <= occ.size(); ++s) {
-          size_t k = (h + s) % occ.size();
-          if (idx[k] < 0) {
-            if (!cur.empty()) chains.push_back(cur);
-            cur.clear();
-          } else {
-            cur.push_back(k);
-          }
-        }
+    }
+    const int type = seam ? QZ_LOOP_type_winding_c : (is_outer ? QZ_LOOP_type_outer_c : QZ_LOOP_type_inner_c);
+    for (const auto &chain : visible_chains(idx, any_hidden)) {
+      if (chain.empty()) continue;
+      int li = static_cast<int>(v_.loops.size());
+      TopoView::Loop loop;
+      loop.face = fi;
+      loop.type = type;
+      for (size_t k : chain) {
+        TopoView::Fin fin;
+        fin.loop = li;
+        fin.face = fi;
+        fin.edge = idx[k];
+        fin.positive = occ[k].Orientation() != TopAbs_REVERSED;
+        int ni = static_cast<int>(v_.fins.size());
+        loop.fins.push_back(ni);
+        v_.edges[fin.edge].fins.push_back(ni);
+        v_.fins.push_back(fin);
+      }
+      size_t n = loop.fins.size();
+      for (size_t k = 0; k < n; ++k) {
+        v_.fins[loop.fins[k]].next = loop.fins[(k + 1) % n];
+        v_.fins[loop.fins[k]].prev = loop.fins[(k + n - 1) % n];
+      }
+      v_.faces[fi].loops.push_back(li);
+      v_.loops.push_back(std::move(loop));
+    }
+  }
+  // The runs of a wire's edges between its hidden ones (idx < 0), each starting after one.
+  static std::vector<std::vector<size_t>> visible_chains(const std::vector<int> &idx, bool any_hidden) {
+    std::vector<std::vector<size_t>> chains;
+    if (!any_hidden) {
+      chains.emplace_back();
+      for (size_t k = 0; k < idx.size(); ++k) chains.back().push_back(k);
+      return chains;
+    }
+    size_t h = 0;
+    while (idx[h] >= 0) ++h;
+    std::vector<size_t> cur;
+    for (size_t s = 1; s <= idx.size(); ++s) {
+      size_t k = (h + s) % idx.size();
+      if (idx[k] < 0) {
         if (!cur.empty()) chains.push_back(cur);
+        cur.clear();
+      } else {
+        cur.push_back(k);
       }
-      int type = seam ? QZ_LOOP_type_winding_c : (is_outer ? QZ_LOOP_type_outer_c : QZ_LOOP_type_inner_c);
-      for (const auto &chain : chains) {
-        if (chain.empty()) continue;
-        int li = static_cast<int>(v.loops.size());
-        TopoView::Loop loop;
-        loop.face = static_cast<int>(fi);
-        loop.type = type;
-        for (size_t k : chain) {
-          TopoView::Fin fin;
-          fin.loop = li;
-          fin.face = static_cast<int>(fi);
-          fin.edge = idx[k];
-          fin.positive = occ[k].Orientation() != TopAbs_REVERSED;
-          int ni = static_cast<int>(v.fins.size());
-          loop.fins.push_back(ni);
-          v.edges[fin.edge].fins.push_back(ni);
-          v.fins.push_back(fin);
+    }
+    if (!cur.empty()) chains.push_back(cur);
+    return chains;
+  }
+
+  void make_vertex_loops() {
+    for (auto [fi, vi] : face_points_) {
+      TopoView::Loop loop;
+      loop.face = fi;
+      loop.type = QZ_LOOP_type_vertex_c;
+      loop.vertex = vi;
+      v_.vertices[vi].loop = static_cast<int>(v_.loops.size());
+      v_.faces[fi].loops.push_back(static_cast<int>(v_.loops.size()));
+      v_.loops.push_back(std::move(loop));
+    }
+  }
+
+  int new_shell(int region, bool inside) {
+    v_.shells.push_back(TopoView::Shell{});
+    v_.shells.back().region = region;
+    v_.shells.back().inside = inside;
+    v_.regions[region].shells.push_back(static_cast<int>(v_.shells.size()) - 1);
+    return static_cast<int>(v_.shells.size()) - 1;
+  }
+  // Face fi between shells out and in; outward: its normal points away from in's region.
+  void bound_face(int fi, int out, int in, bool outward) {
+    v_.shells[out].faces.push_back(fi);
+    v_.shells[out].orients.push_back(!outward);
+    v_.shells[in].faces.push_back(fi);
+    v_.shells[in].orients.push_back(outward);
+    v_.faces[fi].front_shell = outward ? out : in;
+    v_.faces[fi].back_shell = outward ? in : out;
+  }
+  // Each solid is a solid region; each of its shells is two shells, inside and outside.
+  void make_solid_shells() {
+    for (TopExp_Explorer ex(shape_, TopAbs_SOLID); ex.More(); ex.Next()) {
+      ++n_solids_;
+      v_.regions.push_back(TopoView::Region{true, {}});
+      int r = static_cast<int>(v_.regions.size()) - 1;
+      for (TopoDS_Iterator it(ex.Current()); it.More(); it.Next()) {
+        if (it.Value().ShapeType() != TopAbs_SHELL) continue;
+        int in = new_shell(r, true);
+        int out = new_shell(0, false);
+        for (TopExp_Explorer fe(it.Value(), TopAbs_FACE); fe.More(); fe.Next()) {
+          int fi = v_.find_face(fe.Current());
+          if (fi >= 0) bound_face(fi, out, in, true);
         }
-        size_t n = loop.fins.size();
-        for (size_t k = 0; k < n; ++k) {
-          v.fins[loop.fins[k]].next = loop.fins[(k + 1) % n];
-          v.fins[loop.fins[k]].prev = loop.fins[(k + n - 1) % n];
-        }
-        v.faces[fi].loops.push_back(li);
-        v.loops.push_back(std::move(loop));
       }
     }
   }
-  v.walk_begin.push_back(static_cast<int>(v.walks.size()));
-
-  for (auto [fi, vi] : face_points) {
-    TopoView::Loop loop;
-    loop.face = fi;
-    loop.type = QZ_LOOP_type_vertex_c;
-    loop.vertex = vi;
-    v.vertices[vi].loop = static_cast<int>(v.loops.size());
-    v.faces[fi].loops.push_back(static_cast<int>(v.loops.size()));
-    v.loops.push_back(std::move(loop));
-  }
-
-  // Shells and regions.
-  auto new_shell = [&](int region, bool inside) {
-    v.shells.push_back(TopoView::Shell{});
-    v.shells.back().region = region;
-    v.shells.back().inside = inside;
-    v.regions[region].shells.push_back(static_cast<int>(v.shells.size()) - 1);
-    return static_cast<int>(v.shells.size()) - 1;
-  };
-  int n_solids = 0;
-  for (TopExp_Explorer ex(shape, TopAbs_SOLID); ex.More(); ex.Next()) {
-    ++n_solids;
-    v.regions.push_back(TopoView::Region{true, {}});
-    int r = static_cast<int>(v.regions.size()) - 1;
-    for (TopoDS_Iterator it(ex.Current()); it.More(); it.Next()) {
-      if (it.Value().ShapeType() != TopAbs_SHELL) continue;
-      int in = new_shell(r, true);
-      int out = new_shell(0, false);
-      for (TopExp_Explorer fe(it.Value(), TopAbs_FACE); fe.More(); fe.Next()) {
-        int fi = v.find_face(fe.Current());
-        if (fi < 0) continue;
-        v.shells[out].faces.push_back(fi);
-        v.shells[out].orients.push_back(false);
-        v.shells[in].faces.push_back(fi);
-        v.shells[in].orients.push_back(true);
-        v.faces[fi].front_shell = out;
-        v.faces[fi].back_shell = in;
-      }
-    }
-  }
-  int n_free_faces = 0;
-  auto add_sheet_faces = [&](const TopoDS_Shape &holder, int sh) {
+  void add_sheet_faces(const TopoDS_Shape &holder, int sh) {
     for (TopExp_Explorer fe(holder, TopAbs_FACE); fe.More(); fe.Next()) {
-      int fi = v.find_face(fe.Current());
-      if (fi < 0 || v.faces[fi].front_shell >= 0) continue;
-      ++n_free_faces;
-      v.shells[sh].faces.push_back(fi);
-      v.shells[sh].orients.push_back(true);
-      v.faces[fi].front_shell = v.faces[fi].back_shell = sh;
-    }
-  };
-  for (TopExp_Explorer ex(shape, TopAbs_SHELL, TopAbs_SOLID); ex.More(); ex.Next()) {
-    const double volume = enclosed_volume(ex.Current());
-    if (volume == 0) {
-      add_sheet_faces(ex.Current(), new_shell(0, false));
-      continue;
-    }
-    // A closed sheet encloses a void region of its own, so that the region can be made solid.
-    v.regions.push_back(TopoView::Region{false, {}});
-    const int out = new_shell(0, false), in = new_shell(static_cast<int>(v.regions.size()) - 1, true);
-    const bool outward = volume > 0;  // face normals point away from the enclosed region
-    for (TopExp_Explorer fe(ex.Current(), TopAbs_FACE); fe.More(); fe.Next()) {
-      int fi = v.find_face(fe.Current());
-      if (fi < 0 || v.faces[fi].front_shell >= 0) continue;
-      ++n_free_faces;
-      v.shells[out].faces.push_back(fi);
-      v.shells[out].orients.push_back(!outward);
-      v.shells[in].faces.push_back(fi);
-      v.shells[in].orients.push_back(outward);
-      v.faces[fi].front_shell = outward ? out : in;
-      v.faces[fi].back_shell = outward ? in : out;
+      int fi = v_.find_face(fe.Current());
+      if (fi < 0 || v_.faces[fi].front_shell >= 0) continue;
+      ++n_free_faces_;
+      v_.shells[sh].faces.push_back(fi);
+      v_.shells[sh].orients.push_back(true);
+      v_.faces[fi].front_shell = v_.faces[fi].back_shell = sh;
     }
   }
-  for (TopExp_Explorer ex(shape, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next()) {
-    int fi = v.find_face(ex.Current());
-    if (fi >= 0 && v.faces[fi].front_shell < 0) add_sheet_faces(ex.Current(), new_shell(0, false));
+  // Shells outside solids, and faces outside shells, are sheets.
+  void make_sheet_shells() {
+    for (TopExp_Explorer ex(shape_, TopAbs_SHELL, TopAbs_SOLID); ex.More(); ex.Next()) {
+      const double volume = enclosed_volume(ex.Current());
+      if (volume == 0) {
+        add_sheet_faces(ex.Current(), new_shell(0, false));
+        continue;
+      }
+      // A closed sheet encloses a void region of its own, so that the region can be made solid.
+      v_.regions.push_back(TopoView::Region{false, {}});
+      const int out = new_shell(0, false), in = new_shell(static_cast<int>(v_.regions.size()) - 1, true);
+      const bool outward = volume > 0;  // face normals point away from the enclosed region
+      for (TopExp_Explorer fe(ex.Current(), TopAbs_FACE); fe.More(); fe.Next()) {
+        int fi = v_.find_face(fe.Current());
+        if (fi < 0 || v_.faces[fi].front_shell >= 0) continue;
+        ++n_free_faces_;
+        bound_face(fi, out, in, outward);
+      }
+    }
+    for (TopExp_Explorer ex(shape_, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next()) {
+      int fi = v_.find_face(ex.Current());
+      if (fi >= 0 && v_.faces[fi].front_shell < 0) add_sheet_faces(ex.Current(), new_shell(0, false));
+    }
   }
-  auto add_wire_edges = [&](const TopoDS_Shape &holder, int sh) {
+  void add_wire_edges(const TopoDS_Shape &holder, int sh) {
     for (TopExp_Explorer ee(holder, TopAbs_EDGE); ee.More(); ee.Next()) {
-      int ei = v.find_edge(ee.Current());
-      if (ei < 0 || v.edges[ei].wire_shell >= 0) continue;
-      v.edges[ei].wire_shell = sh;
-      v.shells[sh].edges.push_back(ei);
+      int ei = v_.find_edge(ee.Current());
+      if (ei < 0 || v_.edges[ei].wire_shell >= 0) continue;
+      v_.edges[ei].wire_shell = sh;
+      v_.shells[sh].edges.push_back(ei);
     }
-  };
-  int n_wire_edges = 0;
-  for (TopExp_Explorer ex(shape, TopAbs_WIRE, TopAbs_FACE); ex.More(); ex.Next())
-    add_wire_edges(ex.Current(), new_shell(0, false));
-  for (TopExp_Explorer ex(shape, TopAbs_EDGE, TopAbs_WIRE); ex.More(); ex.Next()) {
-    int ei = v.find_edge(ex.Current());
-    if (ei >= 0 && v.edges[ei].wire_shell < 0 && v.edges[ei].fins.empty()) add_wire_edges(ex.Current(), new_shell(0, false));
   }
-  for (const auto &e : v.edges)
-    if (e.wire_shell >= 0) ++n_wire_edges;
-  for (int vi : acorns) {
-    int sh = new_shell(0, false);
-    v.vertices[vi].acorn_shell = sh;
-    v.shells[sh].vertices.push_back(vi);
+  void make_wire_shells() {
+    for (TopExp_Explorer ex(shape_, TopAbs_WIRE, TopAbs_FACE); ex.More(); ex.Next())
+      add_wire_edges(ex.Current(), new_shell(0, false));
+    for (TopExp_Explorer ex(shape_, TopAbs_EDGE, TopAbs_WIRE); ex.More(); ex.Next()) {
+      int ei = v_.find_edge(ex.Current());
+      if (ei >= 0 && v_.edges[ei].wire_shell < 0 && v_.edges[ei].fins.empty())
+        add_wire_edges(ex.Current(), new_shell(0, false));
+    }
+    for (const auto &e : v_.edges)
+      if (e.wire_shell >= 0) ++n_wire_edges_;
+  }
+  void make_acorn_shells() {
+    for (int vi : acorns_) {
+      int sh = new_shell(0, false);
+      v_.vertices[vi].acorn_shell = sh;
+      v_.shells[sh].vertices.push_back(vi);
+    }
   }
 
-  if (v.face_shapes.empty()) {
-    if (!v.edge_shapes.empty()) v.body_type = acorns.empty() ? QZ_BODY_type_wire_c : QZ_BODY_type_general_c;
-    else if (v.vertex_shapes.size() == 1) v.body_type = QZ_BODY_type_minimum_c;
-    else v.body_type = v.vertex_shapes.empty() ? QZ_BODY_type_empty_c : QZ_BODY_type_general_c;
-  } else if (n_wire_edges || !acorns.empty() || (n_solids && n_free_faces)) {
-    v.body_type = QZ_BODY_type_general_c;
-  } else {
-    v.body_type = n_solids ? QZ_BODY_type_solid_c : QZ_BODY_type_sheet_c;
+  int body_type() const {
+    if (v_.face_shapes.empty()) {
+      if (!v_.edge_shapes.empty()) return acorns_.empty() ? QZ_BODY_type_wire_c : QZ_BODY_type_general_c;
+      if (v_.vertex_shapes.size() == 1) return QZ_BODY_type_minimum_c;
+      return v_.vertex_shapes.empty() ? QZ_BODY_type_empty_c : QZ_BODY_type_general_c;
+    }
+    if (n_wire_edges_ || !acorns_.empty() || (n_solids_ && n_free_faces_)) return QZ_BODY_type_general_c;
+    return n_solids_ ? QZ_BODY_type_solid_c : QZ_BODY_type_sheet_c;
   }
-  return v;
+
+  const TopoDS_Shape &shape_;
+  const std::vector<const TopoView *> &hints_;
+  TopoView v_;
+  Gathered g_;
+  std::unordered_set<const void *> faceless_;  // edges in no face
+  std::vector<std::pair<const void *, int>> senses_;  // per edge of a face: bit 1 forward, bit 2 reversed
+  std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends_;  // per edge: start, end
+  std::vector<std::pair<int, int>> face_points_;  // face, vertex inside it
+  std::vector<int> acorns_;
+  int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0;
+};
+
+}  // namespace
+
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) {
+  return ViewBuilder(shape, hints).build();
 }
 
 std::vector<bool> TopoView::outer_wires(int face) const {
