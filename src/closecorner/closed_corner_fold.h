@@ -47,3 +47,7 @@ int TWSMMergeDoubledEdgesOfFace(int face);
 // Cuts the cone of the corner size from the closed corner at A, B, C, listing the cone's faces;
 // 0 or 0x80004005.
 [[nodiscard]] int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces);
+// Gives the face the plane through the two edges (both made straight first; the plane's normal
+// is a x b) and turns the faces across its other edges to planes and lines where they now lie
+// flat. 0 or 0x80004005.
+[[nodiscard]] int TWSMMakeFacePlanarThroughEdges(int face, int a, int b);

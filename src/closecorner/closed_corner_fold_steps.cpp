@@ -11,6 +11,7 @@
 #include "closecorner/closed_corner_fold.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -461,6 +462,165 @@ int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {
       if (TWSMPutCloseCornerAttribute(f, kFillFaceRole) < 0) return TW_E_FAIL;
       newFaces->add(f);
     }
+  }
+  return 0;
+}
+
+namespace {
+
+constexpr int kOpenedCornerRole = 10;
+
+// The first face next to the face that carries the role; 0 when none does.
+int NeighbourWithRole(int face, int role) {
+  for (int g : Related(face, TWFaceClass).to_vector())
+    if (HasRole(g, role)) return g;
+  return 0;
+}
+
+// The fin after the fin in its loop; 0 when it cannot be had.
+int NextFin(int fin) {
+  int next = 0;
+  return fin && QZ_FIN_ask_next_in_loop(fin, &next) == 0 ? next : 0;
+}
+
+// The unit start-to-end direction of an edge.
+bool EdgeDirection(int edge, TWVector3 *d) {
+  int ends[2] = {0, 0};
+  TWPoint3 s{}, e{};
+  if (!EdgeVertices(edge, ends) || !VertexPoint(ends[0], &s) || !VertexPoint(ends[1], &e)) return false;
+  *d = Unit(TWMathPointDifference(e, s));
+  return !TWMathIsZeroVector(*d);
+}
+
+// Takes the cone cut of a closed corner out: the first role-9 face next to the flange face goes,
+// the body healed over it; a cut face of two edges leaves those edges behind, deleted with the ring
+// faces they bound.
+int DeleteFillFace(int flange) {
+  const int fill = NeighbourWithRole(flange, kFillFaceRole);
+  if (!fill) return 0;
+  const std::vector<int> edges = Related(fill, TWEdgeClass).to_vector();
+  const QZ_tag_t doomed = fill;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> bodies;
+  if (QZ_FACE_delete(1, &doomed, QZ_FACE_heal_cap_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, bodies.out()) || n != 1)
+    return TW_E_FAIL;
+  if (edges.size() != 2) return 0;
+  for (int edge : edges) {
+    if (!TWEntityExists(edge)) continue;
+    int faces[2] = {0, 0};
+    if (!TwoFaces(edge, faces)) continue;
+    // The ring face is the one of the two bounded by this edge alone.
+    for (int f : faces)
+      if (Related(f, TWEdgeClass).valid_count() == 1) {
+        if (!DeleteWithFace(edge, f)) return TW_E_FAIL;
+        break;
+      }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int TWSMMakeFacePlanarThroughEdges(int face, int a, int b) {
+  const QZ_tag_t loose = face;
+  if (QZ_TOPOL_detach_geom(1, &loose) || TWSMStraightenEdge(a) || TWSMStraightenEdge(b)) return TW_E_FAIL;
+  TWVector3 da{}, db{};
+  int ends[2] = {0, 0};
+  TWPoint3 origin{};
+  if (!EdgeDirection(a, &da) || !EdgeDirection(b, &db) || !EdgeVertices(b, ends) || !VertexPoint(ends[0], &origin))
+    return TW_E_FAIL;
+  const TWVector3 normal = Unit(TWMathCross(da, db));
+  if (TWMathIsZeroVector(normal)) return TW_E_FAIL;
+  QZ_PLANE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{origin.x, origin.y, origin.z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{normal.x, normal.y, normal.z}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{da.x, da.y, da.z}};
+  QZ_tag_t plane = 0;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  if (QZ_PLANE_create(&sf, &plane) || QZ_FACE_attach_surfs(1, &loose, &plane, &sense)) return TW_E_FAIL;
+  // The faces across the other edges were bent to the old surface; where they now run flat
+  // their geometry becomes the plane or line it is.
+  for (int edge : Related(face, TWEdgeClass).to_vector()) {
+    if (edge == a || edge == b) continue;
+    int vertices[2] = {0, 0}, across = 0;
+    if (!EdgeVertices(edge, vertices) || !TWSMFindOtherFaceAcrossEdge(face, edge, &across) || !across)
+      return TW_E_FAIL;
+    const QZ_FACE_simplify_geom_o_t options{1, QZ_LOGICAL_false};
+    const QZ_tag_t target = across;
+    int n = 0;
+    if (QZ_FACE_simplify_geom(1, &target, &options, &n, nullptr)) return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
+  if (!a || !b || !cornerFace || !*cornerFace) return TW_E_INVALIDARG;
+  if (DeleteFillFace(a)) return TW_E_FAIL;
+  for (int flange : {a, b})
+    for (int edge : Related(flange, TWEdgeClass).to_vector())
+      if (const int status = TWSMSetCloseCornerRoleAndValue(edge, kRebuiltEdgeRole, 0); status < 0) return status;
+  const int x = *cornerFace;
+  const int ea = CommonEdge(a, x), eb = CommonEdge(b, x);
+  const int fa = FinOn(ea, a), fb = FinOn(eb, b);
+  // The deletes remake the fins of the joined face: the fins are found again by their edges.
+  const auto edgeOf = [](int fin) {
+    int edge = 0;
+    return fin && QZ_FIN_ask_edge(fin, &edge) == 0 ? edge : 0;
+  };
+  const int fa1 = NextFin(fa), fb1 = NextFin(fb);
+  const int a1 = edgeOf(fa1), a2 = edgeOf(NextFin(fa1)), b1 = edgeOf(fb1), b2 = edgeOf(NextFin(fb1));
+  if (!ea || !eb || !a1 || !a2 || !b1 || !b2) return TW_E_FAIL;
+  if (!DeleteWithFace(ea, a) || !DeleteWithFace(eb, b)) return TW_E_FAIL;
+  int e1 = 0, e2 = 0, f1 = 0, f2 = 0;
+  if (SplitAtFins(FinOn(a2, x), FinOn(b1, x), &e1, &f1)) return TW_E_FAIL;
+  // The second cut runs in whichever face kept both of its fins.
+  const int holder = FinOn(b2, x) && FinOn(a1, x) ? x : f1;
+  if (SplitAtFins(FinOn(b2, holder), FinOn(a1, holder), &e2, &f2)) return TW_E_FAIL;
+  if (const int status = TWSMMakeFacePlanarThroughEdges(x, e1, e2); status < 0) return status;
+  // Each face is surfaced again from its own edges: the split faces still lie on the corner's
+  // old surface. A fit that lies flat becomes the plane it is.
+  const auto refit = [](int face) {
+    const QZ_tag_t loose = face;
+    int check = 0, n = 0;
+    const QZ_FACE_simplify_geom_o_t options{1, QZ_LOGICAL_false};
+    return QZ_TOPOL_detach_geom(1, &loose) || QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, &check) ||
+           QZ_FACE_simplify_geom(1, &loose, &options, &n, nullptr);
+  };
+  if (refit(f1) || refit(f2) || refit(x)) return TW_E_FAIL;
+  // The new edges keep the wide precision of the split and the old corner edges that of the
+  // corner's fit, their vertices as much as 6: each edge is made again on its faces and each
+  // vertex brought down to what its edges need. Left wide, a later cut along a bend line takes
+  // two corners of a flange end for one point and the unfold loses the piece between them.
+  std::vector<QZ_tag_t> edges;
+  for (int face : {f1, f2, x})
+    for (int edge : Related(face, TWEdgeClass).to_vector())
+      if (std::find(edges.begin(), edges.end(), edge) == edges.end()) edges.push_back(edge);
+  const QZ_EDGE_repair_o_t repair{3, 1, tw::kPointTolerance, QZ_LOGICAL_false, QZ_LOGICAL_false};
+  int repaired = 0;
+  if (QZ_EDGE_repair(static_cast<int>(edges.size()), edges.data(), &repair, &repaired) ||
+      repaired != QZ_EDGE_repair_ok_c)
+    return TW_E_FAIL;
+  for (QZ_tag_t edge : edges) {
+    int ends[2] = {0, 0};
+    if (!EdgeVertices(edge, ends)) return TW_E_FAIL;
+    for (int v : ends)
+      if (QZ_VERTEX_optimise(v)) return TW_E_FAIL;
+  }
+  for (int face : {f1, f2, x})
+    if (TWSMSetCloseCornerRoleAndValue(face, kOpenedCornerRole, 0) < 0) return TW_E_FAIL;
+  return 0;
+}
+
+int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *newFaces) {
+  if (!newFaces) return TW_E_INVALIDARG;
+  TAG_LIST edges;
+  if (!Related(body, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int edge : edges.to_vector()) {
+    if (!TWEntityExists(edge) || !HasRole(edge, kRebuiltEdgeRole)) continue;
+    int a = 0, b = 0, c = 0;
+    // An edge that makes no corner here is left for the rebend.
+    if (TWSMFindCornerEdgeTriple(edge, &a, &b, &c) < 0 || !a || !b) continue;
+    if (TWSMRebuildCornerForAngleEdit(a, b, c, featureType, computeVersion, newFaces) < 0) return TW_E_FAIL;
   }
   return 0;
 }

@@ -154,6 +154,7 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
                                              .partBody = 0,
                                              .endCondition = params.endExtensionCode,
                                              .mitres = mitres,
+                                             .endFlag = params.endFlag,
                                              .nameStraightRun = 1,
                                              .featureType = params.featureType,
                                              .computeVersion = params.computeVersion};

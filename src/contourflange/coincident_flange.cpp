@@ -11,8 +11,9 @@
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/corner_relief.h"
 #include "contourflange/flange_bend_attributes.h"
-#include "contourflange/pending.h"
+#include "contourflange/relief_trim.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -28,14 +29,7 @@ constexpr double kCoincidence = 1e-6;
 constexpr int kMaxReliefVertices = 3;
 constexpr int kOuterBendBit = 0x04;
 
-std::vector<int> Faces(int entity, bool *ok) {
-  TAG_LIST faces;
-  *ok = query_topology(entity, TWFaceClass, &faces) != 0;
-  std::vector<int> out;
-  for (int f : faces.to_vector())
-    if (f) out.push_back(f);
-  return out;
-}
+std::vector<int> Faces(int entity, bool *ok) { return TWTopologyOf(entity, TWFaceClass, ok); }
 
 TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 
@@ -178,7 +172,7 @@ int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thicknes
   for (int g : aroundC) {
     if (static_cast<int>(vertices.size()) == kMaxReliefVertices) break;
     int value = 0;
-    if (TWSMHasSMLayerFaceAttribute(g, nullptr) || !KrMSMGetAttribute(g, &value) || value != kTWSMInsideCornerReliefFace)
+    if (TWSMHasSMLayerFaceAttribute(g, nullptr) || !KrMSMGetAttribute(g, &value) || value != kTWSMCornerReliefMarker)
       continue;
     int edge = 0;
     QZ_tag_t v[2] = {0, 0};

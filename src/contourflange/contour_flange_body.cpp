@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "contourflange/contour_geometry.h"
 #include "contourflange/contour_naming.h"
 #include "contourflange/mitred_end.h"
+#include "contourflange/mitred_sheet.h"
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
 #include "featurecore/sweep_output.h"
@@ -82,6 +84,68 @@ int MergeRunEndSideFaces(int profile, const std::vector<int> &sheetFaces, const 
     for (QZ_tag_t e : faceEdges.span())
       if (Alive(e) && QZ_TOPOL_delete_redundant(e) != QZ_ERROR_no_errors) return TW_E_FAIL;
   }
+  return TW_OK;
+}
+
+// The profile's vertex positions from one free end to the other; false for a profile that is not
+// one open chain of edges.
+bool OrderedProfilePoints(int profile, std::vector<TWPoint3> *points) {
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(profile, edges.count_out(), edges.out()) != QZ_ERROR_no_errors || edges.count() == 0)
+    return false;
+  std::vector<std::array<QZ_tag_t, 2>> ends;
+  for (QZ_tag_t e : edges.span()) {
+    std::array<QZ_tag_t, 2> v{0, 0};
+    if (QZ_EDGE_ask_vertices(e, v.data()) != QZ_ERROR_no_errors || !v[0] || !v[1] || v[0] == v[1]) return false;
+    ends.push_back(v);
+  }
+  auto uses = [&](QZ_tag_t v) {
+    return std::ranges::count_if(ends, [&](const auto &pair) { return pair[0] == v || pair[1] == v; });
+  };
+  QZ_tag_t at = 0;
+  for (const auto &pair : ends) {
+    if (uses(pair[0]) == 1) at = pair[0];
+    else if (uses(pair[1]) == 1) at = pair[1];
+    if (at) break;
+  }
+  if (!at) return false;
+  std::vector<bool> walked(ends.size(), false);
+  points->clear();
+  for (;;) {
+    double p[3];
+    if (TWGetVertexPoint(at, p) != 0) return false;
+    points->push_back({p[0], p[1], p[2]});
+    std::size_t next = ends.size();
+    for (std::size_t i = 0; i < ends.size() && next == ends.size(); ++i)
+      if (!walked[i] && (ends[i][0] == at || ends[i][1] == at)) next = i;
+    if (next == ends.size()) break;
+    walked[next] = true;
+    at = ends[next][0] == at ? ends[next][1] : ends[next][0];
+  }
+  return points->size() == ends.size() + 1;
+}
+
+// Cuts the mitred ends into the swept sheet. The profile stood at `points` shifted by
+// `startShift` when it was swept by `sweep`, so its copies at the two ends of the sheet are found
+// there. The sheet faces the material and is thickened along its normals.
+int CutMitresIntoSheet(int sheet, const std::vector<TWPoint3> &points, const TWVector3 &startShift,
+                       const TWVector3 &sweep, const TWSMMitreEnd *startMitre, const TWSMMitreEnd *farMitre,
+                       double thickness, unsigned computeVersion) {
+  auto cut = [&](const TWSMMitreEnd &end, const TWVector3 &shift) {
+    std::vector<TWPoint3> moved;
+    for (const TWPoint3 &p : points) moved.push_back(p + shift);
+    const TWSMMitredSheetParams params{.pointCount = static_cast<int>(moved.size()),
+                                       .points = moved.data(),
+                                       .thickness = thickness,
+                                       .radiusSide = 2,
+                                       .computeVersion = computeVersion,
+                                       .offsetPlane = false};
+    return TWSMMakeMitredSheet(sheet, params, end);
+  };
+  if (startMitre)
+    if (const int st = cut(*startMitre, startShift); st != TW_OK) return st;
+  if (farMitre)
+    if (const int st = cut(*farMitre, startShift + sweep); st != TW_OK) return st;
   return TW_OK;
 }
 
@@ -222,13 +286,19 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   bool facesMaterial = true;
   if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material, &facesMaterial))
     return Fail(outcome, TW_E_FAIL);
+  const bool cutSheet = request.endFlag == kTWSMMitreTheSheetEndFlag && (cutStart || cutFar);
+  std::vector<TWPoint3> profilePoints;
+  if (cutSheet && !OrderedProfilePoints(profile, &profilePoints)) return Fail(outcome, TW_E_FAIL);
+  TWVector3 startShift{0, 0, 0};
   if (before > 0.0 || after > 0.0) {
     // The run grows by the overrun at both ends, so it starts 'before' back from the run's
     // start; a profile that sweeps back from the end is carried there from that point too.
     const TWVector3 u = TWUnitOrUnchanged(sweep);
-    if (!TWSMTranslateBody(profile, -before * u)) return Fail(outcome, TW_E_FAIL);
+    startShift = -before * u;
+    if (!TWSMTranslateBody(profile, startShift)) return Fail(outcome, TW_E_FAIL);
     sweep = sweep + (before + after) * u;
   }
+  const TWVector3 sheetRun = sweep;
   if (!facesMaterial) {
     if (!TWSMTranslateBody(profile, sweep)) return Fail(outcome, TW_E_FAIL);
     sweep = TWVector3{-sweep.x, -sweep.y, -sweep.z};
@@ -240,6 +310,10 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   const int sw = QZ_BODY_sweep(profile, &path, 0, &n, laterals.out(), bases.out(), &check);
   if (sw != QZ_ERROR_no_errors || n == 0) return Fail(outcome, TW_E_FAIL);
   if (TWSMIsSyncMode()) TWTransferDMFaceAttributes(n, laterals.get(), bases.get());
+  if (cutSheet && CutMitresIntoSheet(profile, profilePoints, startShift, sheetRun, cutStart ? &startMitre : nullptr,
+                                     cutFar ? &farMitre : nullptr, request.thickness,
+                                     request.computeVersion) != TW_OK)
+    return Fail(outcome, TW_E_FAIL);
   const int version = TWGetThickenVersionForFeature(&request.featureType, &request.computeVersion, request.namingTag);
   int count = 0;
   TWKernelArray<int> sources, products;
@@ -283,7 +357,7 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
                                            sheetFaces.data()) < 0)
       return Fail(outcome, TW_E_FAIL);
   }
-  if (cutStart || cutFar) {
+  if ((cutStart || cutFar) && !cutSheet) {
     const MitredEndsCut cut{.startMitre = cutStart ? &startMitre : nullptr,
                             .farMitre = cutFar ? &farMitre : nullptr,
                             .sweepDirection = dd,

@@ -26,6 +26,10 @@ struct TWSMContourFlangeMitres {
   double startValue, endValue;
 };
 
+// End flag that cuts mitred ends into the swept sheet before it is thickened (a helix across each
+// bend) instead of sectioning the solid by the tilted plane.
+inline constexpr int kTWSMMitreTheSheetEndFlag = 80;
+
 struct TWSMContourFlangeBodyRequest {
   double bendRadius;
   double thickness;
@@ -41,6 +45,7 @@ struct TWSMContourFlangeBodyRequest {
   int partBody;
   int endCondition;  // 44 none; 29 the start end, 30 the far end, any other both mitred
   TWSMContourFlangeMitres mitres;
+  int endFlag;  // 80: mitres cut into the sheet
   int nameStraightRun;
   int featureType;
   unsigned computeVersion;

@@ -83,11 +83,7 @@ int NameBendPair(const TWSMContourFlangeNaming &naming, const TAG_LIST &caps, in
     if (!KrMSMHasAttributeValue(edge, TWSMProfileBlendArc)) continue;
     if (TWGetAdjacentEdgesInFaceLoop(edge, cap, &before, &after) != 0 || !before || !after) return TW_E_FAIL;
     const int a = SegmentId(before), b = SegmentId(after);
-    if (TWSMRegisterContourBindData(naming.namingOwner, inner, naming.namingTag, naming.partBody, 1,
-                                    TWSMContourBindInnerBend, a, b) < 0 ||
-        TWSMRegisterContourBindData(naming.namingOwner, outer, naming.namingTag, naming.partBody, 1,
-                                    TWSMContourBindOuterBend, a, b) < 0)
-      return TW_E_FAIL;
+    if (TWSMRegisterRoundedCornerBindData(naming, inner, outer, a, b) != TW_OK) return TW_E_FAIL;
     break;
   }
   // The bend attributes take the two walls beside the outer face. A bend at the profile's open
@@ -116,6 +112,16 @@ int TWSMRegisterContourBindData(int namingOwner, int entity, int namingTag, int 
   const int st = KrMRegisterBindData(namingOwner, entity, kKrMContourBindFunction, kZeroIdentifier, namingTag,
                                      record.Length(), record.bytes, 1, body);
   return st < 0 ? TW_E_FAIL : st;
+}
+
+int TWSMRegisterRoundedCornerBindData(const TWSMContourFlangeNaming &naming, int innerFace, int outerFace,
+                                      int firstId, int secondId) {
+  if (TWSMRegisterContourBindData(naming.namingOwner, innerFace, naming.namingTag, naming.partBody, 1,
+                                  TWSMContourBindInnerBend, firstId, secondId) < 0 ||
+      TWSMRegisterContourBindData(naming.namingOwner, outerFace, naming.namingTag, naming.partBody, 1,
+                                  TWSMContourBindOuterBend, firstId, secondId) < 0)
+    return TW_E_FAIL;
+  return TW_OK;
 }
 
 int TWSMNameContourFlangeCaps(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,

@@ -29,6 +29,11 @@ struct TWSMContourFlangeNaming {
 // moniker services fail.
 [[nodiscard]] int TWSMRegisterContourBindData(int namingOwner, int entity, int namingTag, int body, int kind, int role,
                                               int firstId, int secondId);
+// The kind-1 bind data of a bend rounded from a profile corner: 201 on its inner face, 202 on its
+// outer face, each after the segment ids of the profile edges on either side of the corner. 0 or
+// 0x80004005.
+[[nodiscard]] int TWSMRegisterRoundedCornerBindData(const TWSMContourFlangeNaming &naming, int innerFace,
+                                                    int outerFace, int firstId, int secondId);
 // Cap names on the caps, bind data 203 and 204 on the start and end faces, then
 // the pairs (first[i], second[i]): walls are paired as layers, bends named and
 // given bend attributes (neutral factor 0.33 until the feature sets its own). 0

@@ -27,6 +27,19 @@
 
 namespace {
 
+// The solid pieces of the body (0 when the regions cannot be read).
+int SolidPieces(int body) {
+  int n = 0, solid = 0;
+  TWKernelArray<QZ_tag_t> regions;
+  if (QZ_BODY_ask_regions(body, &n, regions.out()) != QZ_ERROR_no_errors) return 0;
+  for (int i = 0; i < n; ++i) {
+    QZ_logical_t is = QZ_LOGICAL_false;
+    if (QZ_REGION_is_solid(regions[i], &is) != QZ_ERROR_no_errors) return 0;
+    if (is) ++solid;
+  }
+  return solid;
+}
+
 constexpr int kOuterStripProps = 0x84;
 constexpr int kInnerStripProps = 0x82;
 
@@ -269,6 +282,8 @@ int TWSMCreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
   int body = r.partBody;
   if (TWSMUpdateDeformedBends(&body, 0, r.thickness, &bends, r.namingTag, r.namingOwner, r.featureType, 0) < 0)
     return TW_E_FAIL;
+  // A rebuilt bend that does not meet the part would leave it in pieces: that is no flange.
+  if (SolidPieces(r.partBody) != 1) return TW_E_FAIL;
 
   // Names of the rebuilt bend faces.
   TWSMID groups[2]{};

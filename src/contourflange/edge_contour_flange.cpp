@@ -476,6 +476,7 @@ class EdgeFlangeBuild {
                                                           .endPivot = endPoint_,
                                                           .startValue = p_.startEndValue,
                                                           .endValue = p_.endEndValue},
+                                               .endFlag = p_.endFlag,
                                                .nameStraightRun = 1,
                                                .featureType = p_.featureType,
                                                .computeVersion = p_.computeVersion};

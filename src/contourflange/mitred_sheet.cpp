@@ -146,8 +146,6 @@ bool FaceHoldsEither(QZ_tag_t face, const TWPoint3 &a, const TWPoint3 &b) {
   return topols[0] != 0 || topols[1] != 0;
 }
 
-// Cuts one profile segment's face from m0 to m1; the piece between the cut and the profile edge
-// joins `doomed`. A face of another kind, or one the cut misses, stays whole.
 // The sheet's edge between two profile points and its one face.
 int ProfileEdgeAndFace(int sheet, const TWPoint3 &p0, const TWPoint3 &p1, int *edge, QZ_tag_t *face) {
   *edge = 0;
@@ -159,11 +157,56 @@ int ProfileEdgeAndFace(int sheet, const TWPoint3 &p0, const TWPoint3 &p1, int *e
   return TW_OK;
 }
 
+// The profile's start and end markers on the profile edge's vertices, as (marker, position).
+struct MarkedVertex {
+  int marker;
+  TWPoint3 at;
+};
+
+int MarkedVerticesOf(int edge, std::vector<MarkedVertex> *marked) {
+  QZ_tag_t v[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (QZ_tag_t vertex : v) {
+    if (!vertex) continue;
+    for (int marker : {TWSMProfileStartVertex, TWSMProfileEndVertex}) {
+      if (!KrMSMHasAttributeValue(vertex, marker)) continue;
+      double at[3];
+      if (TWGetVertexPoint(vertex, at) != 0) return TW_E_FAIL;
+      marked->push_back({marker, TWPoint3{at[0], at[1], at[2]}});
+      break;
+    }
+  }
+  return TW_OK;
+}
+
+// The cut takes the deleted profile vertices' markers: a cut vertex on the run line through a
+// marked vertex gets its marker, so that the body's start and end faces can still be found.
+int PassVertexMarkers(QZ_tag_t cutEdge, const std::vector<MarkedVertex> &marked, const TWVector3 &run) {
+  QZ_tag_t v[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(cutEdge, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (QZ_tag_t vertex : v) {
+    if (!vertex) continue;
+    double at[3];
+    if (TWGetVertexPoint(vertex, at) != 0) return TW_E_FAIL;
+    const TWPoint3 p{at[0], at[1], at[2]};
+    for (const MarkedVertex &m : marked) {
+      if (TWDistance(p, FootOnLine(p, m.at, run)) > tw::kLinearTolerance) continue;
+      if (const int st = KrMSMPutAttribute(vertex, m.marker); st < 0) return st;
+      break;
+    }
+  }
+  return TW_OK;
+}
+
+// Cuts one profile segment's face from m0 to m1; the piece between the cut and the profile edge
+// joins `doomed`. A face of another kind, or one the cut misses, stays whole.
 int CutSegment(int sheet, const TWPoint3 &p0, const TWPoint3 &p1, const TWPoint3 &m0, const TWPoint3 &m1,
-               std::vector<QZ_tag_t> *doomed) {
+               const TWVector3 &run, std::vector<QZ_tag_t> *doomed) {
   int profileEdge = 0;
   QZ_tag_t face = 0;
   if (const int st = ProfileEdgeAndFace(sheet, p0, p1, &profileEdge, &face); st != TW_OK) return st;
+  std::vector<MarkedVertex> marked;
+  if (const int st = MarkedVerticesOf(profileEdge, &marked); st != TW_OK) return st;
   QZ_tag_t surface = 0;
   if (QZ_FACE_ask_surf(face, &surface) != QZ_ERROR_no_errors) return TW_E_FAIL;
   QZ_tag_t curve = 0;
@@ -208,7 +251,7 @@ int CutSegment(int sheet, const TWPoint3 &p0, const TWPoint3 &p1, const TWPoint3
   } else if (KrMHasMoniker(profileEdge) && KrMMNKRCopyMonikerAttribsFromEntityToEntity(profileEdge, cutEdge, 0) < 0) {
     return TW_E_FAIL;
   }
-  return TW_OK;
+  return PassVertexMarkers(cutEdge, marked, run);
 }
 
 }  // namespace
@@ -264,7 +307,8 @@ int TWSMMakeMitredSheet(int sheet, const TWSMMitredSheetParams &params, const TW
   }
   std::vector<QZ_tag_t> doomed;
   for (int i = 0; i + 1 < params.pointCount; ++i)
-    if (const int st = CutSegment(sheet, params.points[i], params.points[i + 1], mitre[i], mitre[i + 1], &doomed);
+    if (const int st =
+            CutSegment(sheet, params.points[i], params.points[i + 1], mitre[i], mitre[i + 1], d, &doomed);
         st != TW_OK)
       return st;
   for (QZ_tag_t face : doomed)

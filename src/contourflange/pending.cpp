@@ -6,4 +6,3 @@ int TWSMBuildCurvedEdgeBend(int, int, int, double *, double *, double, double, d
   return TW_E_FAIL;
 }
 int TWSMJoinTangentFlangeOnCurvedEdge(int, int, int, int) { return TW_E_FAIL; }
-int TWSMTrimFlangeEndToRelief(int *, int, int *, int, int, double, int, int, unsigned) { return TW_E_FAIL; }

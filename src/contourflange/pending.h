@@ -13,7 +13,3 @@
                                           int featureType, unsigned computeVersion, int namingContext);
 // Joins a flange that continues the base face along a curved connect edge.
 [[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);
-// Trims the flange end at a relief vertex onto the relief face (unbent, faces replaced, rebent).
-[[nodiscard]] int TWSMTrimFlangeEndToRelief(int *flangeBody, int partBody, int *flangeFace, int partFace,
-                                            int reliefVertex, double thickness, int recomputeContext, int featureType,
-                                            unsigned computeVersion);

@@ -179,6 +179,18 @@ int TaggedSheetOfFaces(const std::vector<int> &faces, CTWScratchBody *sheet) {
   return TagSheetCopies(sheet->Get(), faces);
 }
 
+// The edge the bend shares with the first deformed face that starts from it; 0 when none does.
+int EndEdgeOf(int bend) {
+  TWSMID id{};
+  if (!ReadId(bend, &id)) return 0;
+  for (int n : Faces(bend)) {
+    TWSMID f1{};
+    if (!IsDeformed(n) || !Face1Id(n, &f1) || !SameId(f1, id)) continue;
+    if (const int e = CommonEdge(n, bend)) return e;
+  }
+  return 0;
+}
+
 void AddAll(TAG_LIST *list, const std::vector<int> &tags) {
   for (int t : tags) list->add(t);
 }
@@ -216,9 +228,18 @@ int TWSMCollectDeformedBendGroup(int body, TWSMID groupId, TAG_LIST *chainFaces,
       TWSMID id{};
       if (ReadId(f, &id)) seenIds.insert(id);
     }
+    // The link out of the group: a group of chained bends links its own faces too, so the first
+    // Face2Id that names a face not collected yet leads on.
     TWSMID next{};
-    if (!Face2Id(current.front(), &next)) return kFail;
-    if (NullId(next) || seenIds.count(next)) break;
+    for (int f : current) {
+      TWSMID link{};
+      if (!Face2Id(f, &link)) return kFail;
+      if (!NullId(link) && !seenIds.count(link)) {
+        next = link;
+        break;
+      }
+    }
+    if (NullId(next)) break;
     const std::vector<int> linked = FacesWithId(body, next);
     if (linked.empty()) break;
     TWSMID g{};
@@ -269,16 +290,7 @@ int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offs
       if (std::find(edges.begin(), edges.end(), e) == edges.end()) edges.push_back(e);
   }
   if (!*firstBendFace) return kFail;
-  TWSMID firstId{};
-  if (!ReadId(*firstBendFace, &firstId)) return kFail;
-  for (int n : Faces(*firstBendFace)) {
-    TWSMID f1{};
-    if (!IsDeformed(n) || !Face1Id(n, &f1) || !SameId(f1, firstId)) continue;
-    if (const int e = CommonEdge(n, *firstBendFace)) {
-      *endEdge = e;
-      break;
-    }
-  }
+  if (const int e = EndEdgeOf(*firstBendFace)) *endEdge = e;
   CTWScratchBody made;
   if (TaggedSheetOfFaces(sources, &made) != 0) return kFail;
   const std::vector<int> newEdges = Edges(made.Get());
@@ -321,6 +333,12 @@ int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offs
 
 namespace {
 
+// The offset from a bend face to its neutral layer along the face's normal (outwards from the
+// material, so into it: negative).
+double NeutralOffset(int props, double nf, double thickness) {
+  return (props & TWSMFABPropInner) ? -thickness * nf : thickness * (nf - 1);
+}
+
 // The neutral sheet of a segment: its first bend on the anchor decides the offset.
 int OffsetToNeutralLayer(int anchor, TAG_LIST *faces, double thickness, int *sheet, int *firstBend, int *startEdge,
                          int *endEdge, int *anchorSurface) {
@@ -339,8 +357,25 @@ int OffsetToNeutralLayer(int anchor, TAG_LIST *faces, double thickness, int *she
   double radius = 0, nf = 0, angle = 0;
   int props = 0, kind = 0;
   if (!TWSMGetBendParams(*firstBend, &radius, &nf, &angle, &props, &kind)) return kFail;
-  const double offset = (props & TWSMFABPropInner) ? -thickness * nf : thickness * (nf - 1);
-  return TWSMMakeNeutralSheetOfDeformedFaces(anchor, faces, offset, sheet, firstBend, startEdge, endEdge, anchorSurface);
+  return TWSMMakeNeutralSheetOfDeformedFaces(anchor, faces, NeutralOffset(props, nf, thickness), sheet, firstBend,
+                                             startEdge, endEdge, anchorSurface);
+}
+
+// The new surface of a bend in the wanted state and its boundary curves: the start and end
+// curves on the old surface, the far curve on the new one; radius is the folded radius of the
+// layer the bend face lies on, length its developed length.
+struct BendSweep {
+  int startCurve = 0, endCurve = 0, isV = 0, side = 0, newSurface = 0, farCurve = 0;
+};
+int SweepBend(int bend, int anchorSurface, int startEdge, int endEdge, int developed, double radius, double length,
+              double angle, bool outer, BendSweep *out) {
+  if (TWSMGetDeformedFaceBoundaryCurves(bend, anchorSurface, startEdge, endEdge, &out->startCurve, &out->endCurve,
+                                        &out->isV, &out->side) != 0)
+    return kFail;
+  return developed ? TWSMSweepDevelopedBendSurface(SurfaceOf(bend), anchorSurface, out->startCurve, length, &out->side,
+                                                   &out->newSurface, &out->farCurve)
+                   : TWSMSweepFoldedBendSurface(bend, anchorSurface, out->startCurve, radius, angle, outer, &out->side,
+                                                &out->newSurface, &out->farCurve);
 }
 
 std::vector<int> PiecesOf(int sheet, const TWSMID &id) {
@@ -372,20 +407,17 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
   int referenceProps = 0, referenceKind = 0;
   if (!TWSMGetBendParams(C, &referenceRadius, &referenceNF, &referenceAngle, &referenceProps, &referenceKind))
     return kFail;
+  const double referenceOffset = NeutralOffset(referenceProps, referenceNF, thickness);
   while (remaining.valid_count() > 0 && C && D) {
     TWSMID cId{};
     if (!ReadId(C, &cId)) return kFail;
     const std::vector<int> pieces = PiecesOf(workSheet, cId);
     if (pieces.empty()) break;
+    if (!endEdge) endEdge = EndEdgeOf(C);
     double R = 0, nf = 0, angle = 0;
     int props = 0, kind = 0;
     if (!TWSMGetBendParams(C, &R, &nf, &angle, &props, &kind)) return kFail;
     const bool outer = (props & TWSMFABPropOuter) != 0;
-    // A later bend of the chain on another neutral layer (another NF, or the other side) would
-    // have to be developed on a shifted sheet; that is not built, and developing it on the first
-    // bend's layer would give it a wrong length, so the segment is refused.
-    if (developed && (outer != ((referenceProps & TWSMFABPropOuter) != 0) || std::fabs(referenceNF - nf) > kLinear))
-      return kFail;
     if (!anchorSurface) {
       QZ_tag_t copy = 0;
       if (QZ_ENTITY_copy(SurfaceOf(D), &copy) != QZ_ERROR_no_errors) return kFail;
@@ -393,26 +425,63 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     }
     const double Rn = outer ? R - thickness * (1 - nf) : R + thickness * nf;
     const double L = Rn * angle;
-    int cs = 0, ce = 0, isV = 0, side = 0;
-    if (TWSMGetDeformedFaceBoundaryCurves(C, anchorSurface.Get(), startEdge, endEdge, &cs, &ce, &isV, &side) != 0)
-      return kFail;
-    CTWScratchEntity startCurve(cs), endCurve(ce);
-    int ns = 0, nfar = 0;
-    const int swept = developed
-                          ? TWSMSweepDevelopedBendSurface(SurfaceOf(C), anchorSurface.Get(), cs, L, &side, &ns, &nfar)
-                          : TWSMSweepFoldedBendSurface(C, anchorSurface.Get(), cs, Rn, angle, outer, &side, &ns, &nfar);
+    // A later bend on another neutral layer (another NF, or the other side) is rebuilt from a copy
+    // of its pieces on its own layer, and the result is carried back onto the segment's layer.
+    // The shift is the difference of the two layers' offsets from the face.
+    const double shift = NeutralOffset(props, nf, thickness) - referenceOffset;
+    const bool shifted = std::fabs(shift) > kLinear;
+    CTWScratchBody shiftedSheet;
+    CTWScratchEntity shiftedAnchor;
+    int bend = C, bendStart = startEdge, bendEnd = endEdge;
+    std::vector<int> bendPieces = pieces;
+    if (shifted) {
+      TAG_LIST list;
+      AddAll(&list, pieces);
+      int sheet = 0, surface = 0;
+      if (TWSMMakeNeutralSheetOfDeformedFaces(D, &list, shift, &sheet, &bend, &bendStart, &bendEnd, &surface) != 0)
+        return kFail;
+      shiftedSheet.Reset(sheet);
+      shiftedAnchor.Reset(surface);
+      bendPieces = PiecesOf(sheet, cId);
+    }
+    BendSweep sweep;
+    const int swept = SweepBend(bend, shifted ? shiftedAnchor.Get() : anchorSurface.Get(), bendStart, bendEnd,
+                                developed, Rn, L, angle, outer, &sweep);
+    CTWScratchEntity startCurve(sweep.startCurve), endCurve(sweep.endCurve), newSurface(sweep.newSurface),
+        farCurve(sweep.farCurve);
     if (swept != 0) return swept;
-    CTWScratchEntity newSurface(ns), farCurve(nfar);
-    const TWSMBendMapping m{static_cast<int>(SurfaceOf(C)), ns, isV, cs, nfar, Rn, developed, side};
+    const TWSMBendMapping m{static_cast<int>(SurfaceOf(bend)), sweep.newSurface, sweep.isV, sweep.startCurve,
+                            sweep.farCurve, Rn, developed, sweep.side};
     TAG_LIST newSheets;
-    for (int piece : pieces) {
+    for (int piece : bendPieces) {
       int sheet = 0;
-      if (TWSMMapDeformedFaceAcrossBend(m, piece, D, &sheet) != 0) {
+      if (TWSMMapDeformedFaceAcrossBend(m, piece, D, &sheet) != 0 ||
+          (shifted && QZ_BODY_offset(sheet, -shift, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors)) {
+        if (sheet) newSheets.add(sheet);
         TWDeleteScratch(newSheets.count(), newSheets.to_vector().data());
         return kFail;
       }
       newSheets.add(sheet);
     }
+    // The faces that follow hang on the segment's layer: so does the curve they are carried onto.
+    BendSweep onLayer;
+    CTWScratchEntity layerStart, layerEnd, layerSurface, layerFar;
+    if (shifted) {
+      const double layerRadius = outer ? Rn - shift : Rn + shift;
+      const int s = SweepBend(C, anchorSurface.Get(), startEdge, endEdge, developed, layerRadius, L, angle, outer,
+                              &onLayer);
+      layerStart.Reset(onLayer.startCurve);
+      layerEnd.Reset(onLayer.endCurve);
+      layerSurface.Reset(onLayer.newSurface);
+      layerFar.Reset(onLayer.farCurve);
+      if (s != 0) {
+        TWDeleteScratch(newSheets.count(), newSheets.to_vector().data());
+        return s;
+      }
+    } else {
+      onLayer = sweep;
+    }
+    const int ns = onLayer.newSurface, ce = onLayer.endCurve, nfar = onLayer.farCurve;
     std::vector<int> following;
     for (int f : Faces(workSheet)) {
       TWSMID f1{};
@@ -541,26 +610,6 @@ int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TA
 
 // ---- the update driver ----------------------------------------------------------------------
 
-namespace {
-
-// True when a bend of the group follows another bend of it (its Face1Id names that bend). The
-// group's thicken, web rebuild, sweep and unite make one bend per group, so such a chain would come
-// back as a wrong body; it is refused instead.
-bool GroupChainsBendToBend(const TAG_LIST &group) {
-  const std::vector<int> bends = group.to_vector();
-  for (int f : bends) {
-    TWSMID f1{}, own{};
-    if (!IsDeformBend(f) || !Face1Id(f, &f1) || NullId(f1) || !ReadId(f, &own) || SameId(f1, own)) continue;
-    for (int g : bends) {
-      TWSMID gid{};
-      if (g != f && IsDeformBend(g) && ReadId(g, &gid) && SameId(gid, f1)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST *bends, int thickenArgA,
                             int thickenArgB, int featureType, unsigned computeVersion) {
   if (!body || !bends || bends->valid_count() == 0 || !(thickness >= kLinear)) return kBadArgument;
@@ -591,7 +640,6 @@ int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST
       done = done && ((props & TWSMFABPropUnfolded) != 0) == (developed != 0);
     }
     if (done) continue;
-    if (GroupChainsBendToBend(group)) return kFail;
     // The new state is written before the rebuild, so that the rebuilt faces carry it; a failed
     // rebuild puts the old state back.
     std::vector<int> marked;

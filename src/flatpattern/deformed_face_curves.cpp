@@ -61,6 +61,12 @@ QZ_tag_t CopyOf(QZ_tag_t entity) {
   return QZ_ENTITY_copy(entity, &copy) == QZ_ERROR_no_errors ? copy : 0;
 }
 bool IsPlane(QZ_tag_t surface) { return surface && ClassOf(surface) == QZ_CLASS_plane; }
+// The curve of an edge on a plane; a straight spline (an edge carried over from a swept face) is
+// taken as its line, whose derivatives hold to its ends where the spline's can stray.
+QZ_tag_t PlanarEdgeCurve(const EdgeRead &g) {
+  if (g.klass == QZ_CLASS_line || !IsStraight(g.curve)) return CopyOf(g.curve);
+  return MakeLine(g.start, g.end - g.start);
+}
 TWVector3 Side(int side, const TWVector3 &T, const TWVector3 &N) {
   return TWUnitVector(side ? TWCross(T, N) : TWCross(N, T));
 }
@@ -157,7 +163,7 @@ int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge
     if (TWSMGetIsoCurveAlongEdge(surface, startEdge, &c, &family) != 0) return kFail;
     start.Reset(c);
   } else {
-    start.Reset(CopyOf(g.curve));
+    start.Reset(PlanarEdgeCurve(g));
   }
   if (!start) return kFail;
 
@@ -197,7 +203,7 @@ int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge
     if (planar) {
       EdgeRead eg;
       if (!ReadEdge(endEdge, &eg)) return kFail;
-      end.Reset(CopyOf(eg.curve));
+      end.Reset(PlanarEdgeCurve(eg));
     } else {
       TWPoint3 m{};
       if (!Midpoint(endEdge, &m)) return kFail;

@@ -191,29 +191,70 @@ int TWSMMakeSplineThroughPoints(std::vector<TWPoint3> points, bool closed, int *
   return err;
 }
 
-int TWSMCarryEdgeCurve(const TWSMFaceCarrier &c, int edge, int *curve) {
+namespace {
+
+// The carried samples of the edge, their ends snapped onto the near or far curve.
+int CarriedSamples(const TWSMFaceCarrier &c, int edge, std::vector<TWPoint3> *mapped, bool *closed) {
   EdgeRead g;
   if (!ReadEdge(edge, &g)) return kFail;
   std::vector<TWPoint3> samples;
   std::vector<double> params;
   const double iv[2] = {g.t0, g.t1};
   if (TWSMSampleCurveForMapping(g.curve, iv, &samples, &params) != 0 || samples.size() < 2) return kFail;
-  std::vector<TWPoint3> mapped;
   try {
-    mapped.reserve(samples.size() + 1);
+    mapped->reserve(samples.size() + 1);
   } catch (...) {
     return kNoMemory;
   }
   for (const TWPoint3 &p : samples) {
     TWPoint3 q{};
     if (!c.map(p, &q)) return kFail;
-    mapped.push_back(q);
+    mapped->push_back(q);
   }
-  for (TWPoint3 *end : {&mapped.front(), &mapped.back()}) {
+  for (TWPoint3 *end : {&mapped->front(), &mapped->back()}) {
     TWPoint3 on{};
     if (NearOnCurve(c.nearCurve, *end, kSnap, &on) || NearOnCurve(c.farCurve, *end, kSnap, &on)) *end = on;
   }
-  const bool closed = TWDistance(g.start, g.end) < kLinear;
+  *closed = TWDistance(g.start, g.end) < kLinear;
+  return 0;
+}
+
+// The circle through the first, middle and last point when every point lies on it within a
+// tenth of the linear tolerance (a straight edge square to a bend, rolled up); 0 otherwise.
+QZ_tag_t CircleThroughAll(const std::vector<TWPoint3> &points) {
+  if (points.size() < 3) return 0;
+  const TWPoint3 &a = points.front(), &m = points[points.size() / 2], &b = points.back();
+  const TWVector3 u = m - a, v = b - a, n = TWCross(u, v);
+  const double nn = TWDot(n, n);
+  if (nn < kLinear * kLinear) return 0;
+  // The circumcentre of the three points.
+  const TWPoint3 centre = a + (TWDot(u, u) * TWCross(v, n) + TWDot(v, v) * TWCross(n, u)) * (0.5 / nn);
+  const double radius = TWDistance(centre, a);
+  TWVector3 axis = TWUnitVector(n);
+  const TWVector3 x = TWUnitVector(a - centre);
+  // Circles about one axis take one sense of it, whichever way their edges run: a loop of arcs and
+  // rulings of one cylinder is then laid on it with its arcs' parameters running alike.
+  {
+    const double c[3] = {axis.x, axis.y, axis.z};
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::fabs(c[i]) > std::fabs(c[k])) k = i;
+    if (c[k] < 0) axis = -axis;
+  }
+  for (const TWPoint3 &p : points)
+    if (std::fabs(TWDistance(centre, p) - radius) > kLinear / 10 || std::fabs(TWDot(p - centre, axis)) > kLinear / 10)
+      return 0;
+  const QZ_CIRCLE_sf_t sf{{{{centre.x, centre.y, centre.z}}, {{axis.x, axis.y, axis.z}}, {{x.x, x.y, x.z}}}, radius};
+  QZ_tag_t circle = 0;
+  return QZ_CIRCLE_create(&sf, &circle) == QZ_ERROR_no_errors ? circle : 0;
+}
+
+}  // namespace
+
+int TWSMCarryEdgeCurve(const TWSMFaceCarrier &c, int edge, int *curve) {
+  std::vector<TWPoint3> mapped;
+  bool closed = false;
+  if (const int s = CarriedSamples(c, edge, &mapped, &closed); s != 0) return s;
   return TWSMMakeSplineThroughPoints(mapped, closed, curve) == 0 ? 0 : kFail;
 }
 
@@ -297,7 +338,24 @@ int CarryLoopEdge(const TWSMFaceCarrier &c, int edge, bool finAlongEdge, Carried
   if (c.rigid && c.rigid(edge, &curve, iv) == 0) {
     made->push_back(curve);
   } else {
-    if (TWSMCarryEdgeCurve(c, edge, &curve) != 0) return kFail;
+    std::vector<TWPoint3> mapped;
+    bool closed = false;
+    if (CarriedSamples(c, edge, &mapped, &closed) != 0) return kFail;
+    // Carried onto a circle, the edge becomes that circle: a spline through the samples would
+    // stray from it between them.
+    if (const QZ_tag_t circle = closed ? 0 : CircleThroughAll(mapped)) {
+      made->push_back(circle);
+      const TWPoint3 a = mapped.front(), m = mapped[mapped.size() / 2], b = mapped.back();
+      double range[2];
+      char sense = 1;
+      if (!TWSMGetCurveParamRangeBetweenPoints(circle, a, b, m, range, &sense)) return kFail;
+      out->curve = circle;
+      out->t0 = range[0], out->t1 = range[1];
+      out->alongLoop = alongCurve == (sense == 1);
+      out->loopPoints = alongCurve ? std::vector<TWPoint3>{a, m, b} : std::vector<TWPoint3>{b, m, a};
+      return 0;
+    }
+    if (TWSMMakeSplineThroughPoints(mapped, closed, &curve) != 0) return kFail;
     made->push_back(curve);
     QZ_INTERVAL_t whole{};
     if (QZ_CURVE_ask_interval(curve, &whole) != QZ_ERROR_no_errors) return kFail;

@@ -40,34 +40,58 @@ TEST(DeformedBendExports, UnbendThenRebendRoundTrip) {
   ASSERT_EQ(developed.size(), 2u);
 
   ASSERT_EQ(ZB_api_rebend(developed.data(), 1, d.outerPlate, 1.0, d.body, 2, 0, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(d.body), volume, 1e-4);
+  EXPECT_NEAR(kfix::Volume(d.body), volume, 1e-9);
   ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
   EXPECT_NEAR(box.coord[3], 3, 1e-6);
   EXPECT_NEAR(box.coord[5], 13, 1e-6);
-  std::vector<double> radii;
-  for (QZ_tag_t f : DeformBendFaces(d.body)) {
-    QZ_tag_t surface = 0;
-    QZ_CYL_sf_t sf{};
-    ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
-    ASSERT_EQ(QZ_CYL_ask(surface, &sf), 0);
-    radii.push_back(sf.radius);
-    EXPECT_NEAR(sf.basis_set.location.coord[0], 0, 1e-8);
-    EXPECT_NEAR(sf.basis_set.location.coord[2], 3, 1e-8);
-  }
-  std::sort(radii.begin(), radii.end());
-  ASSERT_EQ(radii.size(), 2u);
-  EXPECT_NEAR(radii[0], 2, 1e-8);
-  EXPECT_NEAR(radii[1], 3, 1e-8);
+  EXPECT_EQ(dfix::FoldedCylinders(d.body), (std::vector<std::pair<double, double>>{{0, 2}, {0, 3}}));
 }
 
-// Two bends chained in one group cannot be developed: the unbend answers 900 and the part is as it was.
-TEST(DeformedBendExports, UnbendOfAChainOfTwoBendsFailsAndLeavesThePart) {
+// Two bends chained in one group, unbent and rebent as a host does it: the flat part keeps its
+// volume with both strips laid out beside the plate, and the rebend stands the bends up again.
+TEST(DeformedBendExports, UnbendThenRebendAChainOfTwoBends) {
   const dfix::BendChainPart d = dfix::MakeBendChainPart();
-  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
+  const double L = dfix::DeformedBendDevelopedLength();
   const int32_t bends[1] = {d.outerFirst};
-  EXPECT_EQ(ZB_api_unbend(d.body, d.outerPlate, 1.0, bends, 1, 2, 0, 0, 0), 900);
+  ASSERT_EQ(ZB_api_unbend(d.body, d.outerPlate, 1.0, bends, 1, 2, 0, 0, 0), 0);
   EXPECT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-9);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
+  EXPECT_NEAR(box.coord[3], 2 * L + 10, 1e-6);
+  EXPECT_NEAR(box.coord[5], 1, 1e-6);
+  std::vector<int32_t> developed;
+  for (QZ_tag_t f : DeformBendFaces(d.body)) {
+    int props = 0;
+    ASSERT_EQ(TWSMGetSMProps(f, &props), 0);
+    EXPECT_TRUE(props & TWSMFABPropUnfolded);
+    developed.push_back(f);
+  }
+  ASSERT_EQ(developed.size(), 4u);
+  kfix::ExpectValid(d.body);
+
+  ASSERT_EQ(ZB_api_rebend(developed.data(), 1, d.outerPlate, 1.0, d.body, 2, 0, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-9);
+  ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
+  EXPECT_NEAR(box.coord[3], 3, 1e-6);
+  EXPECT_NEAR(box.coord[5], 6, 1e-6);
+  EXPECT_EQ(dfix::FoldedCylinders(d.body), (std::vector<std::pair<double, double>>{{0, 2}, {0, 2}, {0, 3}, {0, 3}}));
+  kfix::ExpectValid(d.body);
+}
+
+}  // namespace
+
+namespace {
+
+// A sweep the kernel refuses at a vertex fails the unbend as a host sees it, with the part as it was.
+TEST(DeformedBendExports, UnbendWithARefusedSweepFailsAndLeavesThePart) {
+  const dfix::DeformedPart d = dfix::MakeDeformedPart();
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
+  const int32_t bends[1] = {d.outerBend};
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_swept_body_2:status", QZ_sweep_status_bad_vertex_c), 0);
+  EXPECT_EQ(ZB_api_unbend(d.body, d.outerPlate, 1.0, bends, 1, 2, 0, 0, 0), 900);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, d.body), faces);
+  EXPECT_NEAR(kfix::Volume(d.body), 300 + dfix::DeformedBendVolume(), 1e-9);
   for (QZ_tag_t f : DeformBendFaces(d.body)) {
     int props = 0;
     ASSERT_EQ(TWSMGetSMProps(f, &props), 0);

@@ -50,6 +50,19 @@ inline QZ_tag_t SegmentedProfile(const std::vector<std::array<double, 3>> &point
   return wire;
 }
 
+// The L profile in y = 0: 48 flat along x from x = 50, a quarter bend of radius 2 about the line
+// x 98, z 2, then 28 up at x = 100 (a wire body).
+inline QZ_tag_t LWireAt50() {
+  QZ_tag_t curves[3] = {kbt::Line(50, 0, 0, 1, 0, 0), 0, kbt::Line(100, 0, 2, 0, 0, 1)};
+  QZ_CIRCLE_sf_t c{};
+  c.basis_set = {QZ_VECTOR_t{{98, 0, 2}}, QZ_VECTOR_t{{0, -1, 0}}, QZ_VECTOR_t{{0, 0, -1}}};
+  c.radius = 2;
+  if (QZ_CIRCLE_create(&c, &curves[1]) != QZ_ERROR_no_errors) return 0;
+  const QZ_INTERVAL_t bounds[3] = {{{0, 48}}, {{0, M_PI / 2}}, {{0, 28}}};
+  QZ_tag_t wire = 0;
+  return QZ_CURVE_make_wire_body(3, curves, bounds, &wire) == QZ_ERROR_no_errors ? wire : 0;
+}
+
 // The values of a square flange on the tab's top edge at y = -75 along +x: T 2, R 2, NF 0.5,
 // the whole 200 from the start, relief 51 of 2 by 2, flange type 56, no end extension,
 // version 8; tests change what they need.

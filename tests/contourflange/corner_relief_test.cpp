@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contour_test_parts.h"
+#include "contourflange/chain_walk.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/marker_attributes.h"
@@ -163,6 +164,53 @@ TEST(CornerRelief, CornersThatGetNone) {
                                             &none),
             0);
   EXPECT_EQ(none.valid_count(), 0);
+}
+
+// The straight top edge of the body whose ends both lie on the line y = y0 (z = 2) and one of which
+// is at x = x0: an edge the relief has shortened, found without knowing its new end.
+QZ_tag_t TopEdgeOnLine(QZ_tag_t body, double y0, double x0) {
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
+    const QZ_BOX_t box = ktest::Box(e);
+    if (std::fabs(box.coord[1] - y0) < 1e-5 && std::fabs(box.coord[4] - y0) < 1e-5 && std::fabs(box.coord[2] - 2) < 1e-9 &&
+        std::fabs(box.coord[5] - 2) < 1e-9 && (std::fabs(box.coord[0] - x0) < 1e-9 || std::fabs(box.coord[3] - x0) < 1e-9))
+      return e;
+  }
+  return 0;
+}
+
+// After the relief the chain edges end at the slot: the walk takes the slot's top edges into the
+// chain and marks them, so that the chain edge's new end counts as a relief vertex (its flange
+// ends square there instead of being mitred against the slot's edge).
+TEST(CornerRelief, SlotEdgesJoinTheChainAsReliefEdges) {
+  const QZ_tag_t body = LTab();
+  ASSERT_EQ(CutAt(body, {}), 0);
+  const QZ_tag_t first = TopEdgeOnLine(body, 0, 50), second = TopEdgeOnLine(body, 0, 0);
+  const QZ_tag_t up = [&] {
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
+      const QZ_BOX_t box = ktest::Box(e);
+      if (std::fabs(box.coord[0]) < 1e-5 && std::fabs(box.coord[3]) < 1e-5 && std::fabs(box.coord[4] - 50) < 1e-9 &&
+          std::fabs(box.coord[2] - 2) < 1e-9 && std::fabs(box.coord[5] - 2) < 1e-9)
+        return e;
+    }
+    return QZ_tag_t{0};
+  }();
+  ASSERT_TRUE(first && up);
+  EXPECT_FALSE(second) << "the corner vertex is cut away";
+  QZ_tag_t v[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(first, v), 0);
+  const QZ_tag_t atSlot = VertexAt(body, 50, 0, 2) == v[0] ? v[1] : v[0];
+  EXPECT_EQ(TWSMVertexHasReliefEdge(static_cast<int>(first), static_cast<int>(atSlot)), 0) << "not walked yet";
+  TAG_LIST chain;
+  chain.add(static_cast<int>(first));
+  chain.add(static_cast<int>(up));
+  int lastEdge = 0, lastVertex = 0;
+  ASSERT_EQ(TWSMWalkConnectEdgeChain(&chain, static_cast<int>(first), static_cast<int>(atSlot), &lastEdge, &lastVertex),
+            0);
+  EXPECT_EQ(lastEdge, static_cast<int>(up));
+  EXPECT_EQ(lastVertex, static_cast<int>(VertexAt(body, 0, 50, 2)));
+  EXPECT_GT(chain.valid_count(), 2);
+  EXPECT_EQ(TWSMVertexHasReliefEdge(static_cast<int>(first), static_cast<int>(atSlot)), 1);
+  EXPECT_EQ(TWSMVertexHasReliefEdge(static_cast<int>(first), static_cast<int>(VertexAt(body, 50, 0, 2))), 0);
 }
 
 }  // namespace

@@ -83,4 +83,24 @@ TEST(CurvedEdgeBend, FlatBendAndNoThicknessAreRefused) {
   }
 }
 
+int SolidPieces(QZ_tag_t body) {
+  int solid = 0;
+  for (QZ_tag_t region : Ask(QZ_BODY_ask_regions, body)) {
+    QZ_logical_t is = QZ_LOGICAL_false;
+    EXPECT_EQ(QZ_REGION_is_solid(region, &is), 0);
+    solid += is ? 1 : 0;
+  }
+  return solid;
+}
+
+// The folded bend over the whole round edge: whatever the rebuild makes of it, success means the
+// disc is still one solid (a band folded off on its own is refused, not handed back as a flange).
+TEST(CurvedEdgeBend, RoundEdgeBendLeavesOnePieceOrFails) {
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  const int status = Bend(d, 1, M_PI / 2);
+  EXPECT_TRUE(status == TW_E_FAIL || (status == 0 && SolidPieces(d.body) == 1)) << status;
+  kfix::ExpectValid(d.body);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "contour_test_parts.h"
+#include "contourflange/contour_flange_body.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
@@ -21,9 +22,10 @@ constexpr double kSquare = 100 * (96 + 56 + 3 * M_PI);
 // The section's first moment about the vertical line through the start point.
 constexpr double kMoment = 5160 + 56.0 / 3 + 144 * M_PI;
 
-int32_t Build(QZ_tag_t profile, int extension, double startValue, double endValue) {
-  return ZB_api_base_contour_flange(profile, 2, 2, 2, 0, 1, 0, 100, 13, 2, 0, 0.5, extension, 76, 76, 0, 0, 0, 0,
-                                    startValue, endValue, 0, 0, nullptr, 0, nullptr);
+int32_t Build(QZ_tag_t profile, int extension, double startValue, double endValue, int radiusSide = 2,
+              int endFlag = 0) {
+  return ZB_api_base_contour_flange(profile, 2, 2, 2, 0, 1, 0, 100, 13, radiusSide, 0, 0.5, extension, 76, 76, 0, 0,
+                                    0, 0, startValue, endValue, endFlag, 0, nullptr, 0, nullptr);
 }
 
 QZ_tag_t LProfile() { return kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}}); }
@@ -52,6 +54,43 @@ TEST(MitredEnd, TiltedEndChangesTheVolumeByTheFirstMoment) {
     EXPECT_NEAR(box.coord[1], k.yMin, 1e-6);
     EXPECT_NEAR(box.coord[4], k.yMax, 1e-6);
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, profile).size(), 10u);
+  }
+}
+
+// End flag 80 cuts the mitre into the sheet before it is thickened: a line across each wall and a
+// helix across the bend, the thickness standing square to the sheet from the cut. Where the
+// thickness side would stand past the plane the cut is pulled in until it meets it, so every
+// segment's run-wise extent is that of the sheet (x t) or of its thickened side, and the bend's
+// extent is linear in its turn. Walls 48 (z = 0) and 28 (x = 50) for radius side 2, material
+// outside; 46 and 26 for radius side 1, material inside; the bend's section is 3 pi either way.
+TEST(MitredEnd, SheetCutMitreThickensSquareFromTheCut) {
+  struct Case {
+    int side, extension;
+    double start, end;
+    double volume;
+    double yMin, yMax;
+    std::size_t faces;
+  } cases[] = {
+      {2, 29, 0.3, 0, 15200 + 300 * M_PI + (5104 + 147 * M_PI) * std::tan(0.3), -50 * std::tan(0.3), 100, 12},
+      {2, 29, -0.3, 0, 15200 + 300 * M_PI - (5216 + 150 * M_PI) * std::tan(0.3), 0, 100, 12},
+      {2, 30, 0, 0.3, 15200 + 300 * M_PI + (5104 + 147 * M_PI) * std::tan(0.3), 0, 100 + 50 * std::tan(0.3), 12},
+      {2, 6, 0.3, 0.3, 15200 + 300 * M_PI + 2 * (5104 + 147 * M_PI) * std::tan(0.3), -50 * std::tan(0.3),
+       100 + 50 * std::tan(0.3), 14},
+      {2, 29, 0.0, 0, 15200 + 300 * M_PI, 0, 100, 10},
+      {1, 29, 0.3, 0, 14400 + 300 * M_PI + (4612 + 141 * M_PI) * std::tan(0.3), -48 * std::tan(0.3), 100, 12},
+      {1, 29, -0.3, 0, 14400 + 300 * M_PI - (4716 + 144 * M_PI) * std::tan(0.3), 0, 100, 12},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "side " << k.side << " code " << k.extension << " start " << k.start
+                                    << " end " << k.end);
+    const QZ_tag_t profile = LProfile();
+    ASSERT_EQ(Build(profile, k.extension, k.start, k.end, k.side, kTWSMMitreTheSheetEndFlag), 0);
+    kfix::ExpectValid(profile);
+    EXPECT_NEAR(kfix::Volume(profile), k.volume, 1e-9 * k.volume);
+    const QZ_BOX_t box = ktest::Box(profile);
+    EXPECT_NEAR(box.coord[1], k.yMin, 1e-6);
+    EXPECT_NEAR(box.coord[4], k.yMax, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, profile).size(), k.faces);
   }
 }
 

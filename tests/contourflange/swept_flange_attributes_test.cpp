@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -27,13 +28,8 @@ struct SweptL {
 
 SweptL MakeSweptL() {
   SweptL l;
-  QZ_tag_t curves[3] = {kbt::Line(50, 0, 0, 1, 0, 0), 0, kbt::Line(100, 0, 2, 0, 0, 1)};
-  QZ_CIRCLE_sf_t c{};
-  c.basis_set = {QZ_VECTOR_t{{98, 0, 2}}, QZ_VECTOR_t{{0, -1, 0}}, QZ_VECTOR_t{{0, 0, -1}}};
-  c.radius = 2;
-  EXPECT_EQ(QZ_CIRCLE_create(&c, &curves[1]), 0);
-  const QZ_INTERVAL_t bounds[3] = {{{0, 48}}, {{0, M_PI / 2}}, {{0, 28}}};
-  EXPECT_EQ(QZ_CURVE_make_wire_body(3, curves, bounds, &l.body), 0);
+  l.body = cftest::LWireAt50();
+  EXPECT_TRUE(l.body);
   const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
   EXPECT_EQ(QZ_BODY_spin(l.body, &axis, -M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
   // The flat leg's faces must face down, away from the bend's centre, so that the new back faces

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -84,8 +85,8 @@ TEST(DeformedBends, FoldingBackRestoresTheCylinders) {
   TAG_LIST bends;
   for (QZ_tag_t f : DeformBendFaces(body)) bends.add(f);
   ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &bends, 0, 0, 0, 0), 0);
-  // The side faces' arcs come back as splines through their rolled-up samples.
-  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-4);
+  // The side faces take exact arcs: their rolled-up samples lie on circles.
+  EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
   kfix::ExpectValid(body);
   const std::vector<QZ_tag_t> folded = DeformBendFaces(body);
   ASSERT_EQ(folded.size(), 2u);
@@ -293,40 +294,129 @@ TEST(DeformedBendDevelop, TheRegionFollowsTheFlatEdge) {
 
 namespace {
 
-// Two bends chained in one group (the second follows the first, the web the second): the group's
-// rebuild makes one bend, so the update refuses the group and the part stays exactly as it was,
-// whichever face of the chain is named and in either direction.
-TEST(DeformedBends, AChainOfTwoBendsInOneGroupIsRefusedAndLeavesThePart) {
+// Each deform-bend face of the body: its surface class, box and whether it is marked developed.
+struct BendFaceRead {
+  QZ_class_t klass = 0;
+  QZ_BOX_t box{};
+  bool developed = false;
+};
+std::vector<BendFaceRead> ReadBendFaces(QZ_tag_t body) {
+  std::vector<BendFaceRead> out;
+  for (QZ_tag_t f : DeformBendFaces(body)) {
+    BendFaceRead r;
+    QZ_tag_t surface = 0;
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+    EXPECT_EQ(QZ_ENTITY_ask_class(surface, &r.klass), 0);
+    r.box = BoxOf(f);
+    r.developed = (PropsOf(f) & TWSMFABPropUnfolded) != 0;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// Two bends chained in one group (the second follows the first, the web the second), developed
+// from either bend: both lie flat as strips of (2 + NF) pi / 2 each, one after the other beside
+// the plate, the web beyond them, the volume that of the strips; folded back, the four quarter
+// cylinders of radii 2 and 3 stand about their axes again, the volume as before, and the marks
+// are cleared. A second bend of another NF, or turning the other way (an S, where the layer that
+// was the first bend's outer face is the second's inner one), is developed on its own neutral
+// layer: the shift from the first bend's layer is the difference of the two layers' offsets
+// (with the first bend at NF 0.3, thickness times the sum of the NFs less 1 would shift it the
+// wrong way).
+TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
   struct Case {
     const char *name;
-    int developed;
+    bool s;
+    double firstNF, secondNF;
     bool second;
   };
-  const Case cases[] = {{"develop from the first bend", 1, false},
-                        {"develop from the second bend", 1, true},
-                        {"fold while marked developed", 0, false}};
+  const Case cases[] = {{"develop from the first bend", false, 0.5, 0.5, false},
+                        {"develop from the second bend", false, 0.5, 0.5, true},
+                        {"a second bend of NF 0.3", false, 0.5, 0.3, false},
+                        {"a first bend of NF 0.3", false, 0.3, 0.5, true},
+                        {"an S", true, 0.5, 0.5, false},
+                        {"an S with a second bend of NF 0.3", true, 0.5, 0.3, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    dfix::BendChainPart d = dfix::MakeBendChainPart();
-    ASSERT_NEAR(kfix::Volume(d.body), dfix::BendChainVolume(), 1e-9);
-    const QZ_tag_t named = c.second ? d.outerSecond : d.outerFirst;
-    const int marked = c.developed ? 0 : TWSMFABPropUnfolded;
-    if (!c.developed)
-      for (QZ_tag_t f : {d.outerFirst, d.outerSecond, d.innerFirst, d.innerSecond}) {
-        int a = 0;
-        ASSERT_TRUE(TWSMHasSMDeformBendAttribute(f, &a));
-        ASSERT_EQ(TWSMFABAttrSetProps(&a, PropsOf(f) | TWSMFABPropUnfolded, 1), 0);
-      }
+    const double L1 = (2 + c.firstNF) * kPi / 2, L2 = (2 + c.secondNF) * kPi / 2;
+    int body = 0;
+    TAG_LIST bends;
+    if (c.s) {
+      const dfix::SBendPart d = dfix::MakeSBendPart(c.firstNF, c.secondNF);
+      body = d.body;
+      bends.add(c.second ? d.layer1Second : d.layer1First);
+    } else {
+      const dfix::BendChainPart d = dfix::MakeBendChainPart(c.firstNF, c.secondNF);
+      body = d.body;
+      bends.add(c.second ? d.outerSecond : d.outerFirst);
+    }
+    const QZ_BOX_t folded = BoxOf(body);
+    ASSERT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), 300 + 10 * (L1 + L2), 1e-9);
+    kfix::ExpectValid(body);
+    QZ_BOX_t box = BoxOf(body);
+    EXPECT_NEAR(box.coord[0], -20, 1e-6);
+    EXPECT_NEAR(box.coord[3], L1 + L2 + 10, 1e-6);
+    EXPECT_NEAR(box.coord[2], 0, 1e-6);
+    EXPECT_NEAR(box.coord[5], 1, 1e-6);
+    std::vector<BendFaceRead> strips = ReadBendFaces(body);
+    ASSERT_EQ(strips.size(), 4u);
+    std::sort(strips.begin(), strips.end(),
+              [](const BendFaceRead &a, const BendFaceRead &b) { return a.box.coord[0] < b.box.coord[0]; });
+    for (size_t k = 0; k < strips.size(); ++k) {
+      const BendFaceRead &r = strips[k];
+      EXPECT_EQ(r.klass, QZ_CLASS_plane);
+      EXPECT_TRUE(r.developed);
+      EXPECT_NEAR(r.box.coord[0], k < 2 ? 0 : L1, 1e-6);
+      EXPECT_NEAR(r.box.coord[3], k < 2 ? L1 : L1 + L2, 1e-6);
+    }
+
+    TAG_LIST back;
+    for (QZ_tag_t f : DeformBendFaces(body)) back.add(f);
+    ASSERT_EQ(TWSMUpdateDeformedBends(&body, 0, 1.0, &back, 0, 0, 0, 0), 0);
+    // The side faces take exact arcs: their rolled-up samples lie on circles.
+    EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-9);
+    kfix::ExpectValid(body);
+    box = BoxOf(body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], folded.coord[k], 1e-6);
+    const double second = c.s ? 5 : 0;
+    std::vector<std::pair<double, double>> cylinders{{0, 2}, {0, 3}, {second, 2}, {second, 3}};
+    std::sort(cylinders.begin(), cylinders.end());
+    EXPECT_EQ(dfix::FoldedCylinders(body), cylinders);
+    for (QZ_tag_t f : DeformBendFaces(body)) EXPECT_FALSE(PropsOf(f) & TWSMFABPropUnfolded);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The kernel refusing the sweep of the bend's new surface at a vertex (21587) or at unmatched
+// profile vertices (21588) is answered with the refused-sweep status, any other refusal with
+// 0x80004005; either way the part, its faces and the marks on both layers stay as they were.
+TEST(DeformedBends, ARefusedSweepIsAnsweredAndLeavesThePart) {
+  struct Case {
+    int sweepStatus;
+    int status;
+  };
+  const Case cases[] = {{QZ_sweep_status_bad_vertex_c, static_cast<int>(0x807B0023)},
+                        {QZ_sweep_status_unmatched_c, static_cast<int>(0x807B0023)},
+                        {QZ_sweep_status_failed_c, kFail}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sweepStatus);
+    dfix::DeformedPart d = dfix::MakeDeformedPart();
     const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
     TAG_LIST bends;
-    bends.add(named);
+    bends.add(d.outerBend);
     int body = d.body;
-    EXPECT_EQ(TWSMUpdateDeformedBends(&body, c.developed, 1.0, &bends, 0, 0, 0, 0), kFail);
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_swept_body_2:status", c.sweepStatus), 0);
+    EXPECT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), c.status);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
     EXPECT_EQ(body, d.body);
-    EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-9);
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body), faces);
-    for (QZ_tag_t f : {d.outerFirst, d.outerSecond, d.innerFirst, d.innerSecond})
-      EXPECT_EQ(PropsOf(f) & TWSMFABPropUnfolded, marked);
+    EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);
+    EXPECT_FALSE(PropsOf(d.outerBend) & TWSMFABPropUnfolded);
+    EXPECT_FALSE(PropsOf(d.innerBend) & TWSMFABPropUnfolded);
     kfix::ExpectValid(body);
   }
 }

@@ -8,6 +8,9 @@
 
 #include <qz/qz.h>
 
+#include <utility>
+#include <vector>
+
 #include "moniker/sm_id.h"
 
 namespace dfix {
@@ -40,7 +43,7 @@ namespace dfix {
 // quarter bends (x from 0 to 3), and a web 10 x 10 x 1 back over the plate (x from -10 to 0,
 // z from 5 to 6). One group per layer holds both bends: the first bend's Face1Id is the plate
 // face, its Face2Id the second bend, whose Face2Id is the web. Layer 1 is the outer side (z = 0,
-// radius 3, z = 6).
+// radius 3, z = 6). Each bend has its neutral factor on both layers.
 struct BendChainPart {
   QZ_tag_t body = 0;
   QZ_tag_t outerPlate = 0, innerPlate = 0;
@@ -48,8 +51,27 @@ struct BendChainPart {
   QZ_tag_t outerSecond = 0, innerSecond = 0;  // the bends above z = 3
   QZ_tag_t outerWeb = 0, innerWeb = 0;        // z = 6 and z = 5
 };
-BendChainPart MakeBendChainPart();
+BendChainPart MakeBendChainPart(double firstNF = 0.5, double secondNF = 0.5);
 // 200 + (pi / 2) (3^2 - 2^2) 10 + 100.
 double BendChainVolume();
 
+// The axis x and radius of each deform-bend face of the body, rounded to 1e-8 and sorted; each
+// face is checked to be a cylinder about a y-wise axis at z = 3.
+std::vector<std::pair<double, double>> FoldedCylinders(QZ_tag_t body);
+
+// The same plate, then two quarter bends of radii 2 and 3 that turn opposite ways: the first about
+// the axis through (0, 3) up to the wall x from 2 to 3 at z = 3, the second about the axis through
+// (5, 3) over to a web 10 x 10 x 1 (x from 5 to 15, z from 5 to 6). Layer 1 (z = 0, z = 5) is the
+// first bend's outer face (radius 3) and the second's inner one (radius 2). One group per layer;
+// links as in the chain above. The volume is BendChainVolume's.
+struct SBendPart {
+  QZ_tag_t body = 0;
+  QZ_tag_t layer1Plate = 0, layer2Plate = 0;
+  QZ_tag_t layer1First = 0, layer2First = 0;
+  QZ_tag_t layer1Second = 0, layer2Second = 0;
+  QZ_tag_t layer1Web = 0, layer2Web = 0;
+};
+SBendPart MakeSBendPart(double firstNF = 0.5, double secondNF = 0.5);
+
 }  // namespace dfix
+
