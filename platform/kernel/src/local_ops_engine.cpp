@@ -166,6 +166,8 @@ double near_period(double t, double ref, bool periodic, double period) {
   return t + period * std::round((ref - t) / period);
 }
 
+bool same_surface(const Handle(Geom_Surface) &a, const Handle(Geom_Surface) &b);
+
 class Modification : public BRepTools_Modification {
  public:
   Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
@@ -341,6 +343,38 @@ class Modification : public BRepTools_Modification {
     if (*b < *a) std::swap(*a, *b);
   }
 
+  // A straight edge between two changed faces that go onto one surface: no intersection tells
+  // where it runs (the two surfaces are one), so it runs between where its vertices go.
+  bool follows_vertices(const TopoDS_Edge &e) const {
+    const std::vector<TopoDS_Face> fs = faces_of(e);
+    if (fs.size() != 2 || !c_.faces.count(key(fs[0])) || !c_.faces.count(key(fs[1])) ||
+        !same_surface(surface_of(fs[0]), surface_of(fs[1])))
+      return false;
+    double a = 0, b = 0;
+    Handle(Geom_Curve) c = world_curve(e, &a, &b);
+    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(e, v1, v2);
+    return !c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_Line)) && !v1.IsNull() && !v2.IsNull() && !v1.IsSame(v2);
+  }
+  // The line through the edge's vertices where they go, running the way the old curve ran; null
+  // when they meet.
+  Handle(Geom_Curve) line_through_vertices(const TopoDS_Edge &e, const Handle(Geom_Curve) &old) {
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)), v1, v2);
+    const Moved &m1 = point_of(v1), &m2 = point_of(v2);
+    const gp_Pnt p1 = m1.moved ? m1.p : BRep_Tool::Pnt(v1), p2 = m2.moved ? m2.p : BRep_Tool::Pnt(v2);
+    if (p1.Distance(p2) <= Precision::Confusion()) return nullptr;
+    gp_Dir along(gp_Vec(p1, p2));
+    double a = 0, b = 0;
+    BRep_Tool::Range(e, a, b);
+    gp_Pnt q;
+    gp_Vec was;
+    old->D1(0.5 * (a + b), q, was);
+    if (was.Dot(gp_Vec(along)) < 0) along.Reverse();
+    return new Geom_Line(p1, along);
+  }
+
   // The edge's new curve in model space, running the way the edge ran; null when unchanged.
   Handle(Geom_Curve) curve_of(const TopoDS_Edge &e) {
     auto cached = curves_.find(key(e));
@@ -362,6 +396,7 @@ class Modification : public BRepTools_Modification {
     for (const auto &f : fs)
       if (c_.faces.count(key(f))) stays = stays && lies_on_analytic(old, f0, l0, surface_of(f));
     if (stays) return out;
+    if (follows_vertices(e)) return out = line_through_vertices(e, old);
     const gp_Pnt mid = old->Value(0.5 * (f0 + l0));
     Handle(Geom_Curve) made;
     if (fs.size() == 2) {
@@ -436,6 +471,9 @@ class Modification : public BRepTools_Modification {
     if (int i = vertex_faces_.FindIndex(v); i > 0)
       for (const TopoDS_Shape &x : vertex_faces_(i)) faces.push_back(TopoDS::Face(x));
     // Guard against recursion through curve_of (it never asks points).
+    // An edge between faces on one new surface follows its vertices: it fixes none of them.
+    edges.erase(std::remove_if(edges.begin(), edges.end(), [&](const TopoDS_Edge &x) { return follows_vertices(x); }),
+                edges.end());
     int changed_edge = -1;
     for (size_t k = 0; k < edges.size() && changed_edge < 0; ++k)
       if (!curve_of(edges[k]).IsNull()) changed_edge = static_cast<int>(k);
