@@ -610,3 +610,17 @@ int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
     if (TWSMSetCloseCornerRoleAndValue(face, kOpenedCornerRole, 0) < 0) return TW_E_FAIL;
   return 0;
 }
+
+int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *newFaces) {
+  if (!newFaces) return TW_E_INVALIDARG;
+  TAG_LIST edges;
+  if (!Related(body, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int edge : edges.to_vector()) {
+    if (!TWEntityExists(edge) || !HasRole(edge, kRebuiltEdgeRole)) continue;
+    int a = 0, b = 0, c = 0;
+    // An edge that makes no corner here is left for the rebend.
+    if (TWSMFindCornerEdgeTriple(edge, &a, &b, &c) < 0 || !a || !b) continue;
+    if (TWSMRebuildCornerForAngleEdit(a, b, c, featureType, computeVersion, newFaces) < 0) return TW_E_FAIL;
+  }
+  return 0;
+}

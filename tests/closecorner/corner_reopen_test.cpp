@@ -174,6 +174,45 @@ TEST_F(CornerReopen, TheOpenedChannelUnbendsLikeOneNeverClosed) {
   QZ_ENTITY_delete(1, &never.body);
 }
 
+// The host's unbend of the closed channel opens the corner first and develops the opened part.
+TEST_F(CornerReopen, UnbendOpensTheCornerAndDevelopsTheChannel) {
+  QZ_BOX_t flat{}, plain{};
+  ASSERT_EQ(UnbendAll(c_, &flat), 0);
+  kfix::ExpectValid(c_.body);
+  EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+  channelc::ChannelC never = channelc::MakeChannelC();
+  ASSERT_NE(never.body, 0);
+  ASSERT_EQ(UnbendAll(never, &plain), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], plain.coord[k], 1e-9) << k;
+  QZ_ENTITY_delete(1, &never.body);
+  // The flat carries the opened corner's marks for the rebend: the flange ends' role-10 faces and
+  // the role-4 edges where they met the bends; no closed-corner face is left.
+  EXPECT_TRUE(FacesWithRole(8).empty());
+  EXPECT_EQ(FacesWithRole(10).size(), 2u);
+  int marked = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, c_.body)) {
+    int role = 0;
+    if (TWSMHasCloseCornerAttribute(e, &role) && role == 4) ++marked;
+  }
+  EXPECT_EQ(marked, 3);
+}
+
+TEST_F(CornerReopen, AngleEditRebuildTakesOnlyCornersItFinds) {
+  TAG_LIST made;
+  EXPECT_EQ(TWSMRebuildCloseCornersForBendAngleEdit(c_.body, 5, 7, nullptr), TW_E_INVALIDARG);
+  // No role-4 edge on the closed corner: nothing to rebuild.
+  EXPECT_EQ(TWSMRebuildCloseCornersForBendAngleEdit(c_.body, 5, 7, &made), 0);
+  EXPECT_EQ(made.valid_count(), 0);
+  // The opened corner's edges make a corner, whose patch is not built yet: a clean failure.
+  TAG_LIST bends;
+  bends.add(c_.bendA1);
+  int changed = 0;
+  ASSERT_EQ(TWSMOpenCloseCornersOfBends(&bends, 0, &changed), 0);
+  EXPECT_EQ(TWSMRebuildCloseCornersForBendAngleEdit(c_.body, 5, 7, &made), TW_E_FAIL);
+  EXPECT_EQ(made.valid_count(), 0);
+  EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+}
+
 TEST_F(CornerReopen, OpeningOneCornerWithoutItsCornerFaceIsRefused) {
   const std::vector<QZ_tag_t> closed = FacesWithRole(8);
   const double before = kfix::Volume(c_.body);
