@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "contourflange/corner_relief.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int kReliefMarker = 10751;
 // A joint bend counts when its radius is this close to the new one: twice the smallest radius a
 // bend is built with, so that a radius-0 flange (held at 2e-6) still matches one.
 constexpr double kRadiusMatch = 2e-6;
@@ -195,15 +195,15 @@ int CompleteChain(TAG_LIST *edges, int startEdge) {
     if (!e || edges->find(e) >= 0) continue;
     const int across = TWSMGetOtherFaceOfEdge(e, shared);
     int marker = 0;
-    if (!across || !TWSMHasTemporarySMAttributeValue(across, kReliefMarker)) continue;
+    if (!across || !TWSMHasTemporarySMAttributeValue(across, kTWSMCornerReliefMarker)) continue;
     edges->add(e);
     if (!KrMSMGetAttribute(e, &marker) || marker == 0)
-      if (KrMSMPutAttribute(e, kReliefMarker) < 0) return TW_E_FAIL;
+      if (KrMSMPutAttribute(e, kTWSMCornerReliefMarker) < 0) return TW_E_FAIL;
     if (hasTwin) {
       int common = 0;
       if (TWSMFindCommonEdgeOfFaces(across, twin, &common) >= 0 && common &&
           (!KrMSMGetAttribute(common, &marker) || marker == 0))
-        if (KrMSMPutAttribute(common, kReliefMarker) < 0) return TW_E_FAIL;
+        if (KrMSMPutAttribute(common, kTWSMCornerReliefMarker) < 0) return TW_E_FAIL;
     }
   }
   return TW_OK;
@@ -387,7 +387,7 @@ int TWSMVertexHasReliefEdge(int edge, int vertex) {
   if (!vertex || !query_topology(vertex, TWEdgeClass, &edges)) return 0;
   for (int e : edges.to_vector()) {
     int marker = 0;
-    if (e && e != edge && KrMSMGetAttribute(e, &marker) && marker == kReliefMarker) return 1;
+    if (e && e != edge && KrMSMGetAttribute(e, &marker) && marker == kTWSMCornerReliefMarker) return 1;
   }
   return 0;
 }

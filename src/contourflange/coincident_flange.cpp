@@ -11,6 +11,7 @@
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/corner_relief.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/relief_trim.h"
 #include "kernelaccess/face_normals.h"
@@ -171,7 +172,7 @@ int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thicknes
   for (int g : aroundC) {
     if (static_cast<int>(vertices.size()) == kMaxReliefVertices) break;
     int value = 0;
-    if (TWSMHasSMLayerFaceAttribute(g, nullptr) || !KrMSMGetAttribute(g, &value) || value != kTWSMInsideCornerReliefFace)
+    if (TWSMHasSMLayerFaceAttribute(g, nullptr) || !KrMSMGetAttribute(g, &value) || value != kTWSMCornerReliefMarker)
       continue;
     int edge = 0;
     QZ_tag_t v[2] = {0, 0};

@@ -3,9 +3,6 @@
 // unite flange and part through their coincident faces. Also the included angle of a bend face.
 #pragma once
 
-// Marker of the side faces of an inside-corner relief cut.
-inline constexpr int kTWSMInsideCornerReliefFace = 10751;
-
 // *unite set (1, or 0 when the part face borders no relief face) only when a side face of the
 // flange lies on, or back to back with, a side face of the part; the flange is then trimmed at
 // up to three relief vertices (*flangeBody may change). 0 or a failure status.

@@ -195,16 +195,17 @@ int TWSMNameAndAttributeFlangeFacePairs(int layerFace, const TWSMSweptFlangeFace
     if (start && KrMSMHasAttributeValue(start, TWSMProfileBlendArc)) {
       if (const int st = TWSMNameRoundedCornerFaces(naming, S, O, *faces.startCaps, start); st < 0) return st;
     } else if (NamePair(naming, S, O, start ? SegmentIdOf(start) : --running) != TW_OK) {
-      break;
+      return TW_E_FAIL;
     }
+    // A pair left without its names or attributes would pass for a finished flange: it fails.
     double t = 0;
-    if (!TWSMGetSurfaceDistance(S, O, &t)) break;
+    if (!TWSMGetSurfaceDistance(S, O, &t)) return TW_E_FAIL;
     int a = 0, b = 0;
     RunwiseEdges(S, faces, &a, &b);
     if (!a ||
         !TWSMPlaceFlangeFacePairAttributes(S, O, a, b, kTWSMSweptBendNeutralFactor, t, naming.smLayer,
                                            naming.layerTransform))
-      break;
+      return TW_E_FAIL;
   }
   int twin = 0;
   if (layerFace && TWSMFindCorrespondingFaceOnOtherLayer(layerFace, &twin) < 0) return TW_E_FAIL;

@@ -33,8 +33,8 @@ struct TWSMSweptFlangeFaces {
 [[nodiscard]] int TWSMNameAndAttributeSweptContourFlange(int body, int connectEdge, TWSMSweptFlangeFaces faces,
                                                          const TWSMSweptFlangeNaming &naming);
 // Names and attributes every pair, then links the deformed regions of each layer into a chain
-// starting at the face beside the start face. A pair whose naming or attributes fail ends the
-// pairs (the linking still runs). 0, or the status of a failed link.
+// starting at the face beside the start face. 0; 0x80004005 when a pair cannot be named or
+// attributed; the status of a failed link.
 [[nodiscard]] int TWSMNameAndAttributeFlangeFacePairs(int layerFace, const TWSMSweptFlangeFaces &faces,
                                                       const TWSMSweptFlangeNaming &naming);
 // The bind data of a pair swept from a rounded profile corner: (1, 1, 201, a, b) on the sheet

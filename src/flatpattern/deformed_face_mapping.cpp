@@ -230,7 +230,17 @@ QZ_tag_t CircleThroughAll(const std::vector<TWPoint3> &points) {
   // The circumcentre of the three points.
   const TWPoint3 centre = a + (TWDot(u, u) * TWCross(v, n) + TWDot(v, v) * TWCross(n, u)) * (0.5 / nn);
   const double radius = TWDistance(centre, a);
-  const TWVector3 axis = TWUnitVector(n), x = TWUnitVector(a - centre);
+  TWVector3 axis = TWUnitVector(n);
+  const TWVector3 x = TWUnitVector(a - centre);
+  // Circles about one axis take one sense of it, whichever way their edges run: a loop of arcs and
+  // rulings of one cylinder is then laid on it with its arcs' parameters running alike.
+  {
+    const double c[3] = {axis.x, axis.y, axis.z};
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::fabs(c[i]) > std::fabs(c[k])) k = i;
+    if (c[k] < 0) axis = -axis;
+  }
   for (const TWPoint3 &p : points)
     if (std::fabs(TWDistance(centre, p) - radius) > kLinear / 10 || std::fabs(TWDot(p - centre, axis)) > kLinear / 10)
       return 0;

@@ -111,6 +111,48 @@ bool Parallel(const double a[3], const double b[3]) {
   return std::fabs(1.0 - std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2])) < tw::kPointTolerance;
 }
 
+// The profile's plane, from a point of its first edge and its first face's normal; false when
+// the face has no surface to give the normal.
+bool ProfilePlane(const std::vector<int> &profileEdges, const std::vector<int> &profileFaces, TWPoint3 *on,
+                  TWVector3 *normal) {
+  double p[3], n[3];
+  if (profileEdges.empty() || profileFaces.empty() || TWGetEdgeMidPoint(profileEdges[0], p) != 0 ||
+      !Normal(profileFaces[0], n))
+    return false;
+  *on = TWMathMakePoint(p[0], p[1], p[2]);
+  *normal = TWMathMakeVector(n[0], n[1], n[2]);
+  return true;
+}
+
+// How far the edge lies from the profile's plane when it lies in a plane parallel to it (its ends
+// and middle at one height), else -1. The tool's walls stand on the profile's loops, so an edge
+// they imprint lies over a loop and this is its distance from the profile, found without
+// measuring it against every loop of the profile (which grows with the square of the loops).
+double HeightOverProfile(int edge, const TWPoint3 &on, const TWVector3 &normal) {
+  const double at[3] = {0, 0.5, 1};
+  double points[3][3];
+  if (TWEvalEdgeAtFractions(edge, 3, at, points) != 0) return -1;
+  double heights[3];
+  for (int i = 0; i < 3; ++i)
+    heights[i] = TWMathDot(TWMathPointDifference(TWMathMakePoint(points[i][0], points[i][1], points[i][2]), on), normal);
+  if (std::fabs(heights[1] - heights[0]) > tw::kLinearTolerance || std::fabs(heights[2] - heights[0]) > tw::kLinearTolerance)
+    return -1;
+  return std::fabs(heights[0]);
+}
+
+// The edge's distance from the profile: its height over the profile's plane where that is it,
+// else measured.
+int DistanceFromProfile(int edge, int profile, const TWPoint3 *on, const TWVector3 *normal, double *distance) {
+  if (on && normal) {
+    *distance = HeightOverProfile(edge, *on, *normal);
+    if (*distance >= 0) return 0;
+  }
+  QZ_range_r_t range{};
+  const int status = QZ_TOPOL_range(edge, profile, nullptr, &range);
+  *distance = range.distance;
+  return status;
+}
+
 // Whether the faces B, moved onto the faces A across the gap between them (which must be the
 // thickness), cover them one for one. The kernel calls faces coincident once they share any area,
 // so a tool that narrows or widens through the sheet would pass: a face must also be as large
@@ -311,16 +353,19 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
       } else if (!profileFaces.empty() && edges.size() == 2 * k) {
         std::vector<int> groupA, groupB;
         double d0 = 0;
+        TWPoint3 on{};
+        TWVector3 normal{};
+        const bool planar = ProfilePlane(profileEdges, profileFaces, &on, &normal);
         for (int edge : edges) {
-          QZ_range_r_t range{};
-          status = QZ_TOPOL_range(edge, profile, nullptr, &range);
+          double distance = 0;
+          status = DistanceFromProfile(edge, profile, planar ? &on : nullptr, planar ? &normal : nullptr, &distance);
           if (status) return status;
           if (groupA.empty()) {
-            d0 = range.distance;
+            d0 = distance;
             groupA.push_back(edge);
-          } else if (std::fabs(d0 - range.distance) < tw::kPointTolerance && groupA.size() < k) {
+          } else if (std::fabs(d0 - distance) < tw::kPointTolerance && groupA.size() < k) {
             groupA.push_back(edge);
-          } else if (std::fabs(thickness - std::fabs(d0 - range.distance)) < tw::kPointTolerance && groupB.size() < k) {
+          } else if (std::fabs(thickness - std::fabs(d0 - distance)) < tw::kPointTolerance && groupB.size() < k) {
             groupB.push_back(edge);
           }
         }

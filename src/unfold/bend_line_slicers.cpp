@@ -19,9 +19,11 @@
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -95,6 +97,91 @@ bool CopySheets(const std::vector<QZ_tag_t> &sheets, SheetCopies *copies) {
 struct BendLine {
   int face, edge;
 };
+
+// Where an edge lies: its ends and its middle.
+struct EdgePlace {
+  double ends[6], middle[3];
+};
+bool ReadPlace(int edge, EdgePlace *place) {
+  return TWSMGetEdgeEndPoints(edge, place->ends) && TWSMGetEdgeMidPoint(edge, place->middle) == TW_OK;
+}
+// The edge of the list that lies at the place (either way round), 0 when none.
+int EdgeAt(const std::vector<int> &edges, const EdgePlace &place) {
+  const auto near = [](const double *a, const double *b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) < tw::kPointTolerance;
+  };
+  for (int edge : edges) {
+    EdgePlace p{};
+    if (!ReadPlace(edge, &p)) continue;
+    const bool ahead = near(p.ends, place.ends) && near(p.ends + 3, place.ends + 3);
+    const bool back = near(p.ends, place.ends + 3) && near(p.ends + 3, place.ends);
+    if ((ahead || back) && near(p.middle, place.middle)) return edge;
+  }
+  return 0;
+}
+
+// A bend line the tracked cut runs along, a face beside it that is not one of the bends, and
+// where the line lay.
+struct FlangeSide {
+  int edge, face;
+  EdgePlace place;
+};
+bool NoteFlangeSides(int edge, const TAG_LIST &bendSet, std::vector<FlangeSide> *sides) {
+  if (!edge) return true;
+  std::vector<int> faces;
+  FlangeSide side{.edge = edge, .face = 0, .place = {}};
+  if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) || !ReadPlace(edge, &side.place)) return false;
+  for (int f : faces)
+    if (bendSet.find(f) < 0) {
+      side.face = f;
+      sides->push_back(side);
+    }
+  return true;
+}
+
+// A cut along a body edge leaves the edge on one piece and a new edge in its place on the other.
+// The kernel keeps the old tag on the piece it pleases, reporting nothing for the new edge, and a
+// tracking record's first product may lie on either side. The developed bends' marks name the
+// bend lines to find the flange or base piece they must meet, and the cut bend regions are set
+// aside: a line's successor is the edge of the flange face in its place.
+bool MapBendLinesToFlangeSides(const std::vector<FlangeSide> &sides, TWSMSplitEdgeMap *map) {
+  for (const FlangeSide &s : sides) {
+    if (!TWEntityExists(s.face) || (TWEntityExists(s.edge) && TWSMIsFaceOfEdge(s.edge, s.face))) continue;
+    std::vector<int> edges;
+    if (TWAskKernelList(QZ_FACE_ask_edges, s.face, &edges)) return false;
+    if (const int successor = EdgeAt(edges, s.place)) (*map)[s.edge] = successor;
+  }
+  return true;
+}
+
+// The index marks of the pieces that name an edge of the body as their partner, with where that
+// edge lies.
+struct PartnerMark {
+  int attribute;
+  std::vector<int> ints;
+  EdgePlace place;
+};
+bool MarksNamingEdgesOf(int body, const TAG_LIST *pieces, std::vector<PartnerMark> *out) {
+  const int def = TWGetTemporarySMIndexAttributeDef();
+  if (!pieces || !def) return true;
+  for (int piece : pieces->to_vector()) {
+    TWKernelArray<QZ_tag_t> attributes;
+    if (QZ_PART_ask_all_attribs(piece, def, attributes.count_out(), attributes.out())) return false;
+    for (QZ_tag_t a : attributes) {
+      TWKernelArray<int> ints;
+      QZ_tag_t partnerBody = 0;
+      if (QZ_ATTRIB_ask_ints(a, 0, ints.count_out(), ints.out())) return false;
+      if (ints.count() < 1 || !TWIsEntityOfClass(ints[0], QZ_CLASS_edge) || QZ_EDGE_ask_body(ints[0], &partnerBody) ||
+          partnerBody != body)
+        continue;
+      PartnerMark m{.attribute = static_cast<int>(a), .ints = {}, .place = {}};
+      if (!ReadPlace(ints[0], &m.place)) return false;
+      m.ints = ints.take();
+      out->push_back(std::move(m));
+    }
+  }
+  return true;
+}
 std::vector<BendLine> BendLinesToCut(const TAG_LIST &bendFaces) {
   std::vector<BendLine> lines;
   TAG_LIST accumulated;
@@ -368,6 +455,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
     bendSet.add(others);
   }
   std::vector<QZ_tag_t> sheets;
+  std::vector<FlangeSide> flangeSides;
   for (const BendLine &line : BendLinesToCut(bendFaces)) {
     const int chosen = line.face, e = line.edge;
     {
@@ -380,6 +468,8 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
       const int status = TWSMFindSlicerEdgeLoop(e, &loop, &closing, &points);
       if (status) return status;
       const std::vector<int> loopEdges = loop.to_vector();
+      for (int lineEdge : {e, closing})
+        if (!NoteFlangeSides(lineEdge, bendSet, &flangeSides)) return TW_E_FAIL;
       const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, kSlicerTolerance};
       QZ_tag_t sheet = 0;
       TWKernelArray<QZ_tag_t> made;
@@ -442,6 +532,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
         (*splitEdges)[original] = record.product_topols[0];
     }
   }
+  if (!MapBendLinesToFlangeSides(flangeSides, splitEdges)) return TW_E_FAIL;
   for (int i = 0; i < results->n_bodies; ++i) pieces->add_no_check(results->bodies[i]);
   return TW_OK;
 }
@@ -481,9 +572,12 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
 // The cut leaves the part's tag on whichever piece the kernel picks; when that is the bend's own
 // piece, which the split takes off, the caller's body would die. A kept piece takes the tag over:
 // united into the bend piece, which keeps its tag, and the bend's copy taken away again. *bendCopy
-// (when asked for) receives a copy standing for the bend piece.
+// (when asked for) receives a copy standing for the bend piece. The kept piece's edges come back
+// under new tags, so the index marks of the marked pieces that name them are moved onto the edges
+// in their places.
 template <class HoldsBend>
-static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsBend, int *bendCopy) {
+static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsBend, int *bendCopy,
+                                const TAG_LIST *marked) {
   int keep = 0;
   for (int piece : cut->to_vector())
     if (piece != body && !holdsBend(piece)) {
@@ -491,6 +585,8 @@ static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsB
       break;
     }
   if (!keep) return true;  // nothing is kept, so no tag can survive
+  std::vector<PartnerMark> carried;
+  if (!MarksNamingEdgesOf(keep, marked, &carried)) return false;
   QZ_tag_t copy = 0;
   if (QZ_ENTITY_copy(body, &copy) || (bendCopy && QZ_ENTITY_copy(body, bendCopy))) return false;
   QZ_BODY_boolean_o_t o = KrMBooleanOptions(QZ_boolean_unite_c);
@@ -506,6 +602,15 @@ static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsB
       return false;
   }
   cut->remove(keep);
+  std::vector<int> edges;
+  if (!carried.empty() && TWAskKernelList(QZ_BODY_ask_edges, body, &edges)) return false;
+  for (PartnerMark &m : carried) {
+    // A partner found nowhere leaves its piece to be united where it lies.
+    const int now = EdgeAt(edges, m.place);
+    if (!now) continue;
+    m.ints[0] = now;
+    if (QZ_ATTRIB_set_ints(m.attribute, 0, static_cast<int>(m.ints.size()), m.ints.data())) return false;
+  }
   return !holdsBend(body);
 }
 
@@ -536,7 +641,8 @@ int TWSMSetBendPiecesAside(int body, const std::vector<TWSMID> &bendIds, TAG_LIS
   };
   const bool keep = keepRemoved && removed;
   int bendCopy = 0;
-  if (cut->find(body) >= 0 && holdsBend(body) && !KeepTagOffBendPiece(body, cut, holdsBend, keep ? &bendCopy : nullptr))
+  if (cut->find(body) >= 0 && holdsBend(body) &&
+      !KeepTagOffBendPiece(body, cut, holdsBend, keep ? &bendCopy : nullptr, removed))
     return TW_E_FAIL;
   if (bendCopy) removed->add(bendCopy);
   for (int piece : cut->to_vector()) {

@@ -38,7 +38,8 @@ int TWSMChooseSlicingLayerFace(int face, int *chosen);
 [[nodiscard]] int TWSMBendIdsOfFaces(const TAG_LIST &faces, std::vector<TWSMID> *ids);
 // Takes the pieces of a cut that still hold a face with one of the bend ids out of the list: into
 // the removed list with keepRemoved, else deleted. When the body's own tag is on such a piece, a
-// kept piece takes it over, so the caller's body lives on. 0, or 0x80004005.
+// kept piece takes it over, so the caller's body lives on, and the index marks on the pieces of
+// the removed list that named its edges name the edges in their places. 0, or 0x80004005.
 [[nodiscard]] int TWSMSetBendPiecesAside(int body, const std::vector<TWSMID> &bendIds, TAG_LIST *cut, int keepRemoved,
                                          TAG_LIST *removed);
 // True when a face next to it carries the face or bend attribute.

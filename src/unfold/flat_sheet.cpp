@@ -75,6 +75,19 @@ double LargestVertexPrecision(int body) {
   return tolerance;
 }
 
+// Raises every vertex of the body to at least the precision.
+bool GiveVerticesPrecision(int body, double precision) {
+  TWKernelArray<int> vertices;
+  int n = 0;
+  if (QZ_BODY_ask_vertices(body, &n, vertices.out())) return false;
+  for (int i = 0; i < n; ++i) {
+    double p = 0;
+    if (QZ_VERTEX_ask_precision(vertices[i], &p) || (p < precision && QZ_VERTEX_set_precision(vertices[i], precision)))
+      return false;
+  }
+  return true;
+}
+
 // The plug of a closed corner developed as its own outline; its edges are marked handled.
 int DevelopPlug(int boundary, int modelEdge, int sheetSlot, unsigned version, const TWTmat &frame,
                 TWTagPairArray *pairs, std::vector<Developed> *out, TAG_LIST *handled) {
@@ -308,6 +321,11 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
     if (count != 4 || !TWSMCloseFourCurveBoundary(count, curves.data(), intervals) || makeWire())
       return fail(TW_E_FAIL);
   }
+  // A boundary with vertices looser than the wire precision (a pocket's leaning wall carried
+  // over onto the bend, say) develops into a piece that is later united with that loose
+  // geometry, a few 1e-4 off where the development puts it: its vertices take half the reach,
+  // so that the union meets them. An exact boundary keeps the vertices its joins need.
+  if (tolerance > kMinWirePrecision && !GiveVerticesPrecision(*sheet, 0.5 * options.tolerance)) return fail(TW_E_FAIL);
   TW_BODY_save_to_file(*sheet, "ubdry");
 
   for (int i = 0; i < nNew; ++i) {

@@ -39,13 +39,14 @@ Vec Unit(Vec a) {
 
 bool VertexPoint(int vertex, double p[3]) { return TWGetVertexPoint(vertex, p) == 0; }
 
-// The integers of the entity's first temporary index mark; false when it has none or they
-// cannot be read.
+// The integers of the entity's first temporary index mark (none when it has no mark); false when
+// the marks or the first one's integers cannot be read, or it holds none.
 bool FirstMark(int entity, std::vector<int> *ints) {
+  ints->clear();
   TWKernelArray<QZ_tag_t> attributes;
-  if (QZ_ENTITY_ask_attribs(entity, TWGetTemporarySMIndexAttributeDef(), attributes.count_out(), attributes.out()) ||
-      attributes.count() < 1)
+  if (QZ_ENTITY_ask_attribs(entity, TWGetTemporarySMIndexAttributeDef(), attributes.count_out(), attributes.out()))
     return false;
+  if (attributes.count() < 1) return true;
   TWKernelArray<int> values;
   if (QZ_ATTRIB_ask_ints(attributes[0], 0, values.count_out(), values.out()) || values.count() < 1) return false;
   *ints = values.take();
@@ -147,6 +148,8 @@ int TWSMAlignPieceAtEdgePair(int /*target*/, int piece, int targetSideFace, int 
     return TW_E_FAIL;
   int index = -1;
   bool swap = false;
+  // Only the developed pieces' edges carry marks: a flange or the base met at an unmarked edge is
+  // matched from the piece's mark, or by the edges' run.
   std::vector<int> marks;
   if (!FirstMark(targetEdge, &marks)) return TW_E_FAIL;
   const auto slot = [](const std::vector<int> &m, std::size_t i) { return m.size() > i ? m[i] : 0; };
@@ -159,7 +162,8 @@ int TWSMAlignPieceAtEdgePair(int /*target*/, int piece, int targetSideFace, int 
   else if (slot(marks, 2) == w[1])
     index = 1;
   std::vector<int> pieceMarks;
-  if (index < 0 && FirstMark(pieceEdge, &pieceMarks)) {
+  if (index < 0 && !FirstMark(pieceEdge, &pieceMarks)) return TW_E_FAIL;
+  if (index < 0) {
     if (slot(pieceMarks, 1) == v[0])
       index = 0;
     else if (slot(pieceMarks, 2) == v[0])

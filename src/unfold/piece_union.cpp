@@ -61,6 +61,18 @@ struct Neighbour {
   int piece, side, edge, otherSide, otherEdge;
 };
 
+// The solid regions of the body; -1 when they cannot be read.
+int SolidLumps(int body) {
+  bool ok = false;
+  int solids = 0;
+  for (int region : TWAskKernelList(QZ_BODY_ask_regions, body, &ok)) {
+    QZ_logical_t solid = QZ_LOGICAL_false;
+    if (QZ_REGION_is_solid(region, &solid)) return -1;
+    solids += solid == QZ_LOGICAL_true;
+  }
+  return ok ? solids : -1;
+}
+
 bool MoveIntoPartition(int base, TAG_LIST *a, TAG_LIST *b) {
   QZ_tag_t partition = 0;
   if (QZ_ENTITY_ask_partition(base, &partition)) return false;
@@ -206,7 +218,18 @@ int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedP
       if (placed.find(n.piece) < 0 && !place(piece, n.piece, n, true)) return TW_E_FAIL;
   if (!*base) *base = placed.to_vector().front();
   placed.remove(*base);
-  const std::vector<int> tools = placed.to_vector();
+  // A piece no mark ties to a placed one is united where it lies rather than left out of the
+  // flat: when it does not meet the others there, the union fails instead of dropping it.
+  for (TAG_LIST *list : {bendPieces, detachedPieces})
+    for (int piece : list->to_vector())
+      if (piece != *base && placed.find(piece) < 0) placed.add(piece);
+  // Where two tools meet, the kernel keeps the first one's edge: the cut pieces go first, so the
+  // bend lines keep their exact lines rather than a developed piece's fitted curves.
+  std::vector<int> tools;
+  for (int piece : placed.to_vector())
+    if (bendPieces->find(piece) >= 0) tools.push_back(piece);
+  for (int piece : placed.to_vector())
+    if (bendPieces->find(piece) < 0) tools.push_back(piece);
   if (tools.empty()) return TW_OK;
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_unite_c);
   options.fence = QZ_boolean_fence_none_c;
@@ -217,7 +240,8 @@ int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedP
       QZ_BODY_boolean_2(*base, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out());
   if (err != QZ_ERROR_no_errors || results->result == QZ_boolean_result_failed_c) return TW_E_FAIL;
   if (results->n_bodies > 0) TW_BODY_save_to_file(results->bodies[0], "unionbody");
-  return TW_OK;
+  // Pieces that do not meet come back as lumps of one body; that is no flat.
+  return SolidLumps(*base) == 1 ? TW_OK : TW_E_FAIL;
 }
 
 int TWSMMatchEdgePrecisionsAlongLoops(int faceA, int faceB, int edgeA, int edgeB) {

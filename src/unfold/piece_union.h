@@ -6,8 +6,8 @@
 #include "taglist/tag_list.h"
 
 // Aligns the detached pieces to their placed neighbours (their marked edges say which) and
-// unites them with the base (the first placed piece when *base is 0). 0, or 0x80004005; pieces
-// already moved stay moved.
+// unites them with the base (the first placed piece when *base is 0); a piece tied to none is
+// united where it lies. 0, or 0x80004005; pieces already moved stay moved.
 [[nodiscard]] int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
 // Joins the pieces to the base one neighbour at a time by face booleans of their paired cut
 // faces; every piece must be joined. 0, or 0x80004005 with the model as it was.

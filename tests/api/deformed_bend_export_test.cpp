@@ -44,7 +44,7 @@ TEST(DeformedBendExports, UnbendThenRebendRoundTrip) {
   ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
   EXPECT_NEAR(box.coord[3], 3, 1e-6);
   EXPECT_NEAR(box.coord[5], 13, 1e-6);
-  EXPECT_EQ(dfix::FoldedRadii(d.body), (std::vector<double>{2, 3}));
+  EXPECT_EQ(dfix::FoldedCylinders(d.body), (std::vector<std::pair<double, double>>{{0, 2}, {0, 3}}));
 }
 
 // Two bends chained in one group, unbent and rebent as a host does it: the flat part keeps its
@@ -74,7 +74,7 @@ TEST(DeformedBendExports, UnbendThenRebendAChainOfTwoBends) {
   ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
   EXPECT_NEAR(box.coord[3], 3, 1e-6);
   EXPECT_NEAR(box.coord[5], 6, 1e-6);
-  EXPECT_EQ(dfix::FoldedRadii(d.body), (std::vector<double>{2, 2, 3, 3}));
+  EXPECT_EQ(dfix::FoldedCylinders(d.body), (std::vector<std::pair<double, double>>{{0, 2}, {0, 2}, {0, 3}, {0, 3}}));
   kfix::ExpectValid(d.body);
 }
 

@@ -38,6 +38,7 @@ struct ChainRequest {
   int endCode = 44;
   int startCode = 76, endEndCode = 76;
   double startValue = 0, endValue = 0;
+  int endFlag = 0;
   int dataModel = 175;
   double extent = 200;  // the first flange's run
   int version = 8;
@@ -63,7 +64,7 @@ int32_t BuildChain(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t connect, const std:
   return ZB_api_chained_contour_flange(
       body, profile, connect, ids.data(), static_cast<uint32_t>(ids.size()), r.thickness, r.radius, 0, 2, 1, 0, 0,
       r.extent, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
-      r.startValue, r.endValue, 0, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
+      r.startValue, r.endValue, r.endFlag, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
 }
 
 // Straight up 38 from the connect point.
@@ -105,6 +106,20 @@ TEST(ChainedContourFlange, ChainsRoundTheTabMeasure) {
   // Tab top and bottom, each wall's two faces, the walls' one top, each bend's two cylinders and
   // the two open ends: no face is left at the corner.
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), 13u);
+}
+
+// End flag 80 cuts the walls' joint mitres into their sheets: each wall ends square where its
+// sheet meets the plane x + y = 25, so the wedge of 2 by 36 beside each joint is left out (the
+// bends are mitred as before).
+TEST(ChainedContourFlange, SheetCutJointsLeaveTheWallWedgesOut) {
+  const QZ_tag_t tab = Tab();
+  const QZ_tag_t front = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+  ASSERT_TRUE(front && right);
+  ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), front, {right}, {.endFlag = 80}), kBuilt);
+  kfix::ExpectValid(tab);
+  const double mitred = 58608 + 14472 + 10872 + 1038 * M_PI + 112.0 / 3;
+  EXPECT_NEAR(kfix::Volume(tab), mitred - 144, 1e-9 * mitred);
 }
 
 // A chain of the connect edge alone (the host lists it as the chain) takes the caller's end

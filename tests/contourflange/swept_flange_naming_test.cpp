@@ -16,6 +16,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST(SweptFlangeNaming, CapsEndsPairsAndTheRegionChain) {
   }
 }
 
-TEST(SweptFlangeNaming, RoundedCornerBindDataAndRunningIdsWithoutCaps) {
+TEST(SweptFlangeNaming, RoundedCornersRunningIdsAndRefusals) {
   // The bend swept from a rounded corner is named after the profile edges on either side.
   const SweptL l = MakeSweptL(true);
   const TWSMSweptFlangeFaces faces = FacesOf(l);
@@ -188,6 +189,14 @@ TEST(SweptFlangeNaming, RoundedCornerBindDataAndRunningIdsWithoutCaps) {
     ASSERT_EQ(TWSMFABAttrGetLayer(&a, &layer), 0);
     EXPECT_EQ(layer, 2);
   }
+  // A pair that cannot take its attributes (its thickened face carries a face attribute already)
+  // fails the naming instead of passing for a finished flange.
+  const SweptL taken = MakeSweptL(false);
+  int placed = 0;
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(taken.thick[2], &placed).Success());
+  EXPECT_EQ(TWSMNameAndAttributeSweptContourFlange(static_cast<int>(taken.body), taken.connect, FacesOf(taken),
+                                                   Naming(1)),
+            static_cast<int>(0x80004005));
   // A connect edge that is not between two faces is refused.
   EXPECT_EQ(TWSMNameAndAttributeSweptContourFlange(static_cast<int>(bare.body), 0, uncapped, Naming(2)),
             static_cast<int>(0x80004005));

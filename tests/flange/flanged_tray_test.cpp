@@ -94,9 +94,9 @@ TEST(FlangedTray, RoundTripGivesTheTrayBack) {
   const QZ_BOX_t box = ktest::Box(tray.body);
   const double expected[6] = {-104, -79, 0, 104, 79, 40};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-9) << i;
-  // The tab's four corner edges carry the 5e-6 that the flat bend pieces' wires give their
-  // vertices (half the joining reach); every other edge is at the kernel's precision.
-  ExpectExactEdges(tray.body, 5e-6 * (1 + 1e-6));
+  // The flat bend pieces' wires join exactly meeting ends, so their vertices, and the tab's
+  // corner edges after the round trip, keep the kernel's precision like every other edge.
+  ExpectExactEdges(tray.body);
   kfix::ExpectValid(tray.body);
   QZ_ENTITY_delete(1, &tray.body);
 }

@@ -317,27 +317,40 @@ std::vector<BendFaceRead> ReadBendFaces(QZ_tag_t body) {
 // Two bends chained in one group (the second follows the first, the web the second), developed
 // from either bend: both lie flat as strips of (2 + NF) pi / 2 each, one after the other beside
 // the plate, the web beyond them, the volume that of the strips; folded back, the four quarter
-// cylinders of radii 2 and 3 stand about the original axis again and the marks are cleared. A
-// second bend of another NF than the first is developed on its own neutral layer: the shift from
-// the first bend's layer is the difference of the two layers' offsets (with the first bend at
-// NF 0.3, thickness times the sum of the NFs less 1 would shift it the wrong way).
+// cylinders of radii 2 and 3 stand about their axes again, the volume as before, and the marks
+// are cleared. A second bend of another NF, or turning the other way (an S, where the layer that
+// was the first bend's outer face is the second's inner one), is developed on its own neutral
+// layer: the shift from the first bend's layer is the difference of the two layers' offsets
+// (with the first bend at NF 0.3, thickness times the sum of the NFs less 1 would shift it the
+// wrong way).
 TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
   struct Case {
     const char *name;
+    bool s;
     double firstNF, secondNF;
     bool second;
   };
-  const Case cases[] = {{"develop from the first bend", 0.5, 0.5, false},
-                        {"develop from the second bend", 0.5, 0.5, true},
-                        {"a second bend of NF 0.3", 0.5, 0.3, false},
-                        {"a first bend of NF 0.3", 0.3, 0.5, true}};
+  const Case cases[] = {{"develop from the first bend", false, 0.5, 0.5, false},
+                        {"develop from the second bend", false, 0.5, 0.5, true},
+                        {"a second bend of NF 0.3", false, 0.5, 0.3, false},
+                        {"a first bend of NF 0.3", false, 0.3, 0.5, true},
+                        {"an S", true, 0.5, 0.5, false},
+                        {"an S with a second bend of NF 0.3", true, 0.5, 0.3, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const double L1 = (2 + c.firstNF) * kPi / 2, L2 = (2 + c.secondNF) * kPi / 2;
-    dfix::BendChainPart d = dfix::MakeBendChainPart(c.firstNF, c.secondNF);
+    int body = 0;
     TAG_LIST bends;
-    bends.add(c.second ? d.outerSecond : d.outerFirst);
-    int body = d.body;
+    if (c.s) {
+      const dfix::SBendPart d = dfix::MakeSBendPart(c.firstNF, c.secondNF);
+      body = d.body;
+      bends.add(c.second ? d.layer1Second : d.layer1First);
+    } else {
+      const dfix::BendChainPart d = dfix::MakeBendChainPart(c.firstNF, c.secondNF);
+      body = d.body;
+      bends.add(c.second ? d.outerSecond : d.outerFirst);
+    }
+    const QZ_BOX_t folded = BoxOf(body);
     ASSERT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), 0);
     EXPECT_NEAR(kfix::Volume(body), 300 + 10 * (L1 + L2), 1e-9);
     kfix::ExpectValid(body);
@@ -365,10 +378,11 @@ TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
     EXPECT_NEAR(kfix::Volume(body), dfix::BendChainVolume(), 1e-9);
     kfix::ExpectValid(body);
     box = BoxOf(body);
-    EXPECT_NEAR(box.coord[0], -20, 1e-6);
-    EXPECT_NEAR(box.coord[3], 3, 1e-6);
-    EXPECT_NEAR(box.coord[5], 6, 1e-6);
-    EXPECT_EQ(dfix::FoldedRadii(body), (std::vector<double>{2, 2, 3, 3}));
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], folded.coord[k], 1e-6);
+    const double second = c.s ? 5 : 0;
+    std::vector<std::pair<double, double>> cylinders{{0, 2}, {0, 3}, {second, 2}, {second, 3}};
+    std::sort(cylinders.begin(), cylinders.end());
+    EXPECT_EQ(dfix::FoldedCylinders(body), cylinders);
     for (QZ_tag_t f : DeformBendFaces(body)) EXPECT_FALSE(PropsOf(f) & TWSMFABPropUnfolded);
   }
 }

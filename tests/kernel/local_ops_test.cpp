@@ -544,3 +544,44 @@ TEST(ReplaceSurfsTest, CylindersCrossingPlanarNeighbours) {
   EXPECT_NEAR(Volume(block), one, 1e-4);
   ExpectValid(block);
 }
+
+// The developed flat piece of a tray bend whose corner was closed: one end face lies on a swept
+// surface (the developed corner curve extruded through the thickness, z 0..2), its neighbour on
+// the plane y = -76.8. Both pushed 100 along -y sweep the end profile (4.712389 across) that far;
+// the swept face stays on its surface moved along, the neighbours reach out to them.
+TEST(FaceTransformTest, AFaceOnASweptSurfaceMovesWithItsPlanarNeighbour) {
+  const QZ_tag_t piece = kfix::ReceiveBody(KERNEL_TEST_DATA "/pushed_corner.brep");
+  ASSERT_NE(piece, 0);
+  const double before = Volume(piece);
+  ASSERT_NEAR(before, 1442.12386378, 1e-6);
+  const QZ_tag_t swept = FaceOfClass(piece, QZ_CLASS_swept), plane = kbt::FaceAt(piece, 1, -76.8);
+  ASSERT_NE(swept, 0);
+  ASSERT_NE(plane, 0);
+  const QZ_BOX_t swept_was = ktest::Box(swept);
+  const QZ_VECTOR_t by{{0, -100, 0}};
+  QZ_tag_t t = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&by, &t), 0);
+  const QZ_tag_t faces[2] = {swept, plane}, transfs[2] = {t, t};
+  QZ_FACE_transform_o_t options{};
+  options.o_t_version = 5;
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_transform_2(2, faces, transfs, 1e-6, &options, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  ExpectValid(piece);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, piece).size(), 8u);
+  EXPECT_NEAR(Volume(piece), before + 2 * 100 * (104.71238898038469 - 100), 1e-9);
+  int cls = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(swept, &cls), 0);
+  EXPECT_EQ(cls, QZ_CLASS_face);
+  QZ_tag_t surf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(swept, &surf), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_class(surf, &cls), 0);
+  EXPECT_EQ(cls, QZ_CLASS_swept);
+  const QZ_BOX_t swept_now = ktest::Box(swept);
+  for (int k : {0, 2, 3, 5}) EXPECT_NEAR(swept_now.coord[k], swept_was.coord[k], 1e-6) << k;
+  for (int k : {1, 4}) EXPECT_NEAR(swept_now.coord[k], swept_was.coord[k] - 100, 1e-6) << k;
+  EXPECT_EQ(kbt::FaceAt(piece, 1, -176.8), plane);
+  QZ_tag_t gone = piece;
+  QZ_ENTITY_delete(1, &gone);
+}

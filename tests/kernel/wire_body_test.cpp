@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -115,6 +116,58 @@ TEST(WireBodyTest, DisjointEdgeLoopsFromAnotherBody) {
   // The source is untouched.
   EXPECT_EQ(Ask(QZ_BODY_ask_edges, source), edges);
   kfix::ExpectValid(source);
+}
+
+// A triangle of lines joined with a reach of 1e-5: each vertex keeps only the tolerance its ends
+// need, the precision where they meet exactly, the gap where they do not.
+TEST(WireBodyTest, JoinedEndsGiveVerticesOnlyTheToleranceTheyNeed) {
+  constexpr double kPrecision = 1e-7;
+  for (const double gap : {0.0, 4e-6}) {  // of the second line's start from the first line's end, along y
+    SCOPED_TRACE(gap);
+    const double from[3][3] = {{0, 0, 0}, {10, gap, 0}, {10, 5, 0}}, to[3][3] = {{10, 0, 0}, {10, 5, 0}, {0, 0, 0}};
+    std::vector<QZ_tag_t> lines;
+    std::vector<QZ_INTERVAL_t> bounds;
+    for (int i = 0; i < 3; ++i) {
+      const double d[3] = {to[i][0] - from[i][0], to[i][1] - from[i][1], to[i][2] - from[i][2]};
+      const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      QZ_LINE_sf_t l{{{{from[i][0], from[i][1], from[i][2]}}, {{d[0] / length, d[1] / length, d[2] / length}}}};
+      QZ_tag_t line = 0;
+      ASSERT_EQ(QZ_LINE_create(&l, &line), 0);
+      lines.push_back(line);
+      bounds.push_back(QZ_INTERVAL_t{{0, length}});
+    }
+    QZ_CURVE_make_wire_body_o_t options{2, 1e-5, QZ_LOGICAL_false};
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body_2(3, lines.data(), bounds.data(), &options, &body, nullptr, nullptr, nullptr), 0);
+    kfix::ExpectValid(body);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, body).size(), 3u);
+    const std::vector<QZ_tag_t> vertices = Ask(QZ_BODY_ask_vertices, body);
+    ASSERT_EQ(vertices.size(), 3u);
+    for (QZ_tag_t v : vertices) {
+      QZ_tag_t point = 0;
+      QZ_POINT_sf_t at{};
+      ASSERT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
+      ASSERT_EQ(QZ_POINT_ask(point, &at), 0);
+      double precision = 0;
+      ASSERT_EQ(QZ_VERTEX_ask_precision(v, &precision), 0);
+      const bool joint = std::fabs(at.position.coord[0] - 10) < 1e-3 && std::fabs(at.position.coord[1]) < 1e-3;
+      if (!joint || gap == 0) {
+        EXPECT_LE(precision, kPrecision);
+        continue;
+      }
+      // Both ends lie within the joint's precision, which is not much more than the gap.
+      EXPECT_GE(precision, std::fabs(at.position.coord[1] - 0));
+      EXPECT_GE(precision, std::fabs(at.position.coord[1] - gap));
+      EXPECT_LE(precision, gap * 1.01);
+    }
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
+      double precision = 0;
+      ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
+      EXPECT_LE(precision, kPrecision);
+    }
+    QZ_ENTITY_delete(1, &body);
+    QZ_ENTITY_delete(3, lines.data());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -108,6 +109,35 @@ TEST_F(Cutout, NormalHoleRemovesCylinderThroughThickness) {
     const QZ_BOX_t box = Box(FaceOfClass(body, QZ_CLASS_cyl));
     EXPECT_NEAR(box.coord[0], c[0] - r, 1e-6);
     EXPECT_NEAR(box.coord[3], c[0] + r, 1e-6);
+  }
+}
+
+// A 3 x 3 grid of circles of radius 2.5 cut through the 100 x 60 x 2 plate by one cutout, the
+// profile on the top, above it or halfway down: nine walls and nine times pi r^2 t removed, the
+// same as one hole at a time.
+TEST_F(Cutout, GridOfHolesInOneCutout) {
+  const double r = 2.5, t = 2.0;
+  const int n = 3;
+  for (const double z : {t, t + 3, t / 2}) {
+    SCOPED_TRACE("profile at z = " + std::to_string(z));
+    smfix::Plate p = smfix::MakePlate(100, 60, t);
+    const double before = Volume(p.body);
+    CutRequest req;
+    const double normal[3] = {0, 0, 1};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double c[3] = {-30.0 + 30 * i, -15.0 + 15 * j, z};
+        req.profiles.push_back(Circle(r, c, normal));
+      }
+    const double plane[6] = {0, 0, z, 0, 0, 1};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = 14;
+    req.side = 6;
+    int32_t body = p.body;
+    ASSERT_EQ(Cut(&body, req), 0);
+    EXPECT_NEAR(before - Volume(body), n * n * kPi * r * r * t, kVolumeTol);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 6u + n * n);
+    ExpectValid(body);
   }
 }
 

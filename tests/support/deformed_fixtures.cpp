@@ -20,8 +20,8 @@ constexpr double kPi = std::numbers::pi;
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
-QZ_tag_t CylinderAlongY(double radius) {
-  QZ_AXIS2_sf_t basis{{{0, 0, 3}}, {{0, 1, 0}}, {{1, 0, 0}}};
+QZ_tag_t CylinderAlongY(double radius, double x = 0) {
+  QZ_AXIS2_sf_t basis{{{x, 0, 3}}, {{0, 1, 0}}, {{1, 0, 0}}};
   QZ_tag_t body = 0;
   EXPECT_EQ(QZ_BODY_create_solid_cyl(radius, 10, &basis, &body), 0);
   return body;
@@ -43,6 +43,45 @@ void Link(QZ_tag_t face, QZ_tag_t face1, QZ_tag_t face2, const TWSMID &group, QZ
   EXPECT_EQ(TWSMFABAttrSetGroupId(&a, &group, 1), 0);
   EXPECT_EQ(TWSMFABAttrSetOtherId(&a, &o, 1), 0);
 }
+
+// A face of a fixture as the classification reads it.
+struct FaceRead {
+  QZ_tag_t face = 0;
+  QZ_BOX_t box{};
+  bool cylinder = false, planar = false;
+  QZ_CYL_sf_t cyl{};
+  double normal[3] = {0, 0, 0};
+};
+std::vector<FaceRead> ReadFaces(QZ_tag_t body) {
+  std::vector<FaceRead> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    FaceRead r;
+    r.face = f;
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+    EXPECT_EQ(QZ_TOPOL_find_box(f, &r.box), 0);
+    r.cylinder = klass == QZ_CLASS_cyl;
+    if (r.cylinder) EXPECT_EQ(QZ_CYL_ask(surf, &r.cyl), 0);
+    else r.planar = TWGetFaceNormalAtPoint(f, nullptr, r.normal) != 0;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// One layer of a two-bend chain: its faces, and each bend face's side and radius.
+struct ChainFaces {
+  QZ_tag_t plate, first, second, web;
+  int firstProps;
+  double firstRadius;
+  int secondProps;
+  double secondRadius;
+};
+
+// Attributes of a two-bend chain on both layers: one group per layer, the first bend on the
+// plate, the second on the first, the web on the second; the plates paired.
+void MarkTwoBendChain(QZ_tag_t body, const ChainFaces layers[2], double firstNF, double secondNF);
 
 }  // namespace
 
@@ -118,21 +157,44 @@ DeformedPart MakeDeformedPart(double nf) {
 
 double BendChainVolume() { return 300 + kPi / 2 * (9 - 4) * 10; }
 
-std::vector<double> FoldedRadii(QZ_tag_t body) {
-  std::vector<double> radii;
+namespace {
+
+void MarkTwoBendChain(QZ_tag_t body, const ChainFaces layers[2], double firstNF, double secondNF) {
+  EXPECT_EQ(TWSMPairLayerFaces(layers[0].plate, layers[1].plate), 0);
+  TWSMID groups[2]{};
+  for (int k = 0; k < 2; ++k) {
+    const ChainFaces &l = layers[k];
+    PlaceDeformAttribute(l.first, TWSMFABDeformBend, k + 1, l.firstProps, l.firstRadius, firstNF, kPi / 2);
+    PlaceDeformAttribute(l.second, TWSMFABDeformBend, k + 1, l.secondProps, l.secondRadius, secondNF, kPi / 2);
+    PlaceDeformAttribute(l.web, TWSMFABDeformWeb, k + 1, 0, 10, 0.5, 0);
+    EXPECT_TRUE(TWGetNewSMIDForBody(body, &groups[k]));
+  }
+  for (int k = 0; k < 2; ++k) {
+    const ChainFaces &l = layers[k], &o = layers[1 - k];
+    Link(l.first, l.plate, l.second, groups[k], o.first);
+    Link(l.second, l.first, l.web, groups[k], o.second);
+    Link(l.web, l.second, 0, groups[k], o.web);
+  }
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(body, 1.0));
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> FoldedCylinders(QZ_tag_t body) {
+  std::vector<std::pair<double, double>> cylinders;
+  const auto round = [](double v) { return std::round(v * 1e8) / 1e8 + 0.0; };  // + 0.0: no -0
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
     if (!TWSMHasSMDeformBendAttribute(f, nullptr)) continue;
     QZ_tag_t surface = 0;
     QZ_CYL_sf_t sf{};
     EXPECT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
     EXPECT_EQ(QZ_CYL_ask(surface, &sf), 0);
-    radii.push_back(std::round(sf.radius * 1e8) / 1e8);
     EXPECT_NEAR(std::fabs(sf.basis_set.axis.coord[1]), 1, 1e-8);
-    EXPECT_NEAR(sf.basis_set.location.coord[0], 0, 1e-8);
     EXPECT_NEAR(sf.basis_set.location.coord[2], 3, 1e-8);
+    cylinders.emplace_back(round(sf.basis_set.location.coord[0]), round(sf.radius));
   }
-  std::sort(radii.begin(), radii.end());
-  return radii;
+  std::sort(cylinders.begin(), cylinders.end());
+  return cylinders;
 }
 
 BendChainPart MakeBendChainPart(double firstNF, double secondNF) {
@@ -153,23 +215,18 @@ BendChainPart MakeBendChainPart(double firstNF, double secondNF) {
     EXPECT_EQ(QZ_BODY_imprint_curve(d.body, line, -1, 11, nullptr, nullptr, nullptr, nullptr), 0);
   }
 
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, d.body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t klass = 0;
-    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
-    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
-    QZ_BOX_t box{};
-    EXPECT_EQ(QZ_TOPOL_find_box(f, &box), 0);
-    if (klass == QZ_CLASS_cyl) {
-      QZ_CYL_sf_t sf{};
-      EXPECT_EQ(QZ_CYL_ask(surf, &sf), 0);
+  for (const FaceRead &r : ReadFaces(d.body)) {
+    const QZ_tag_t f = r.face;
+    const QZ_BOX_t &box = r.box;
+    if (r.cylinder) {
+      const QZ_CYL_sf_t &sf = r.cyl;
       const bool first = box.coord[5] < 3 + 1e-6;
       if (Near(sf.radius, 3)) (first ? d.outerFirst : d.outerSecond) = f;
       else (first ? d.innerFirst : d.innerSecond) = f;
       continue;
     }
-    double n[3];
-    if (!TWGetFaceNormalAtPoint(f, nullptr, n)) continue;
+    if (!r.planar) continue;
+    const double *n = r.normal;
     if (Near(n[2], -1) && Near(box.coord[2], 0)) d.outerPlate = f;
     else if (Near(n[2], 1) && Near(box.coord[2], 1)) d.innerPlate = f;
     else if (Near(n[2], 1) && Near(box.coord[2], 6)) d.outerWeb = f;
@@ -177,23 +234,47 @@ BendChainPart MakeBendChainPart(double firstNF, double secondNF) {
   }
   EXPECT_TRUE(d.outerPlate && d.innerPlate && d.outerFirst && d.innerFirst && d.outerSecond && d.innerSecond &&
               d.outerWeb && d.innerWeb);
-  EXPECT_EQ(TWSMPairLayerFaces(d.outerPlate, d.innerPlate), 0);
-  PlaceDeformAttribute(d.outerFirst, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, firstNF, kPi / 2);
-  PlaceDeformAttribute(d.outerSecond, TWSMFABDeformBend, 1, TWSMFABPropOuter, 3, secondNF, kPi / 2);
-  PlaceDeformAttribute(d.innerFirst, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, firstNF, kPi / 2);
-  PlaceDeformAttribute(d.innerSecond, TWSMFABDeformBend, 2, TWSMFABPropInner, 2, secondNF, kPi / 2);
-  PlaceDeformAttribute(d.outerWeb, TWSMFABDeformWeb, 1, 0, 10, 0.5, 0);
-  PlaceDeformAttribute(d.innerWeb, TWSMFABDeformWeb, 2, 0, 10, 0.5, 0);
-  TWSMID outerGroup{}, innerGroup{};
-  EXPECT_TRUE(TWGetNewSMIDForBody(d.body, &outerGroup));
-  EXPECT_TRUE(TWGetNewSMIDForBody(d.body, &innerGroup));
-  Link(d.outerFirst, d.outerPlate, d.outerSecond, outerGroup, d.innerFirst);
-  Link(d.innerFirst, d.innerPlate, d.innerSecond, innerGroup, d.outerFirst);
-  Link(d.outerSecond, d.outerFirst, d.outerWeb, outerGroup, d.innerSecond);
-  Link(d.innerSecond, d.innerFirst, d.innerWeb, innerGroup, d.outerSecond);
-  Link(d.outerWeb, d.outerSecond, 0, outerGroup, d.innerWeb);
-  Link(d.innerWeb, d.innerSecond, 0, innerGroup, d.outerWeb);
-  EXPECT_TRUE(TWSMPlaceSMPartAttribute(d.body, 1.0));
+  const ChainFaces layers[2] = {{d.outerPlate, d.outerFirst, d.outerSecond, d.outerWeb, TWSMFABPropOuter, 3, TWSMFABPropOuter, 3},
+                                {d.innerPlate, d.innerFirst, d.innerSecond, d.innerWeb, TWSMFABPropInner, 2, TWSMFABPropInner, 2}};
+  MarkTwoBendChain(d.body, layers, firstNF, secondNF);
+  return d;
+}
+
+SBendPart MakeSBendPart(double firstNF, double secondNF) {
+  SBendPart d;
+  d.body = kbt::Block(20, 10, 1, -10, 5, 0);
+  QZ_tag_t first = CylinderAlongY(3), second = CylinderAlongY(3, 5);
+  EXPECT_EQ(smparts::Boolean(first, {CylinderAlongY(2), kbt::Block(6, 12, 8, -3, 5, -1), kbt::Block(8, 12, 6, 2, 5, 3)},
+                             QZ_boolean_subtract_c, true),
+            0);
+  EXPECT_EQ(smparts::Boolean(second,
+                             {CylinderAlongY(2, 5), kbt::Block(6, 12, 10, 8, 5, -1), kbt::Block(10, 12, 6, 5, 5, -3)},
+                             QZ_boolean_subtract_c, true),
+            0);
+  EXPECT_EQ(smparts::Boolean(d.body, {first, second, kbt::Block(10, 10, 1, 10, 5, 5)}, QZ_boolean_unite_c, true), 0);
+  for (const FaceRead &r : ReadFaces(d.body)) {
+    const QZ_tag_t f = r.face;
+    const QZ_BOX_t &box = r.box;
+    if (r.cylinder) {
+      const QZ_CYL_sf_t &sf = r.cyl;
+      const bool isFirst = Near(sf.basis_set.location.coord[0], 0);
+      const bool big = Near(sf.radius, 3);
+      (isFirst ? (big ? d.layer1First : d.layer2First) : (big ? d.layer2Second : d.layer1Second)) = f;
+      continue;
+    }
+    if (!r.planar) continue;
+    const double *n = r.normal;
+    if (Near(n[2], -1) && Near(box.coord[2], 0)) d.layer1Plate = f;
+    else if (Near(n[2], 1) && Near(box.coord[2], 1)) d.layer2Plate = f;
+    else if (Near(n[2], -1) && Near(box.coord[2], 5)) d.layer1Web = f;
+    else if (Near(n[2], 1) && Near(box.coord[2], 6)) d.layer2Web = f;
+  }
+  EXPECT_TRUE(d.layer1Plate && d.layer2Plate && d.layer1First && d.layer2First && d.layer1Second && d.layer2Second &&
+              d.layer1Web && d.layer2Web);
+  const ChainFaces layers[2] = {
+      {d.layer1Plate, d.layer1First, d.layer1Second, d.layer1Web, TWSMFABPropOuter, 3, TWSMFABPropInner, 2},
+      {d.layer2Plate, d.layer2First, d.layer2Second, d.layer2Web, TWSMFABPropInner, 2, TWSMFABPropOuter, 3}};
+  MarkTwoBendChain(d.body, layers, firstNF, secondNF);
   return d;
 }
 

@@ -8,6 +8,7 @@
 
 #include <qz/qz.h>
 
+#include <utility>
 #include <vector>
 
 #include "moniker/sm_id.h"
@@ -54,8 +55,23 @@ BendChainPart MakeBendChainPart(double firstNF = 0.5, double secondNF = 0.5);
 // 200 + (pi / 2) (3^2 - 2^2) 10 + 100.
 double BendChainVolume();
 
-// The radii of the body's deform-bend faces, sorted and rounded to 1e-8; each face is checked to
-// be a cylinder about the fixtures' axis (y-wise through x 0, z 3).
-std::vector<double> FoldedRadii(QZ_tag_t body);
+// The axis x and radius of each deform-bend face of the body, rounded to 1e-8 and sorted; each
+// face is checked to be a cylinder about a y-wise axis at z = 3.
+std::vector<std::pair<double, double>> FoldedCylinders(QZ_tag_t body);
+
+// The same plate, then two quarter bends of radii 2 and 3 that turn opposite ways: the first about
+// the axis through (0, 3) up to the wall x from 2 to 3 at z = 3, the second about the axis through
+// (5, 3) over to a web 10 x 10 x 1 (x from 5 to 15, z from 5 to 6). Layer 1 (z = 0, z = 5) is the
+// first bend's outer face (radius 3) and the second's inner one (radius 2). One group per layer;
+// links as in the chain above. The volume is BendChainVolume's.
+struct SBendPart {
+  QZ_tag_t body = 0;
+  QZ_tag_t layer1Plate = 0, layer2Plate = 0;
+  QZ_tag_t layer1First = 0, layer2First = 0;
+  QZ_tag_t layer1Second = 0, layer2Second = 0;
+  QZ_tag_t layer1Web = 0, layer2Web = 0;
+};
+SBendPart MakeSBendPart(double firstNF = 0.5, double secondNF = 0.5);
 
 }  // namespace dfix
+

@@ -2,6 +2,7 @@
 // faces lie on exact rational surfaces of the same quarter cylinders.
 #pragma once
 
+#include "fold_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
 namespace drsfix {
@@ -10,5 +11,10 @@ namespace drsfix {
 // bend faces swept from exact rational quadratic arcs instead of lying on cylinders, so the bend
 // is recorded as one on a general surface. Volume 200 + 7.5 pi as the plain bracket's.
 smfix::LBracket MakeDRSLBracket();
+
+// foldfix::MakeChannel(base, flatA, flatB, width)'s part, faces and attributes, bend A's two
+// faces swept from exact rational quadratic arcs (a bend on a general surface), bend B's from
+// circles (cylinders). The volume is the plain channel's.
+foldfix::UChannel MakeDRSChannel(double base, double flatA, double flatB, double width);
 
 }  // namespace drsfix

@@ -73,6 +73,10 @@ static void FindFacesAndMark(UChannel *c, double mid, double outerA, double inne
     else if (Near(normal[0], -1)) (Near(p[0], innerA) ? u.innerFlatA : u.outerFlatB) = f;
   }
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, u.body).size(), 14u);
+  MarkChannel(u);
+}
+
+void MarkChannel(const UChannel &u) {
   EXPECT_EQ(TWSMPairLayerFaces(u.outerBase, u.innerBase), 0);
   EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatA, u.innerFlatA), 0);
   EXPECT_EQ(TWSMPairLayerFaces(u.outerFlatB, u.innerFlatB), 0);

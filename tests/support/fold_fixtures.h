@@ -30,6 +30,9 @@ UChannel MakeUChannel();
 // flange B x from -2 to -1 up to z = 2 + flatB; y from 0 to width; same radii, thickness,
 // neutral factor and layers, each bend's Face1 the base.
 UChannel MakeChannel(double base, double flatA, double flatB, double width);
+// Gives the channel's faces their layers (outer side layer 1), bend attributes (inner radius 1,
+// thickness 1, neutral factor 0.5) and sides, and the body the part marker.
+void MarkChannel(const UChannel &u);
 
 // The bracket unbent through the export from its first flange at the version, with its flat bend
 // face and stationary face found again by their ids, as the rebend takes them (0 when not found).

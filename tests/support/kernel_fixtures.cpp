@@ -113,6 +113,16 @@ int TypeOf(QZ_tag_t body) {
   return t;
 }
 
+int SolidRegions(QZ_tag_t body) {
+  int solids = 0;
+  for (QZ_tag_t r : Ask(QZ_BODY_ask_regions, body)) {
+    QZ_logical_t solid = QZ_LOGICAL_false;
+    EXPECT_EQ(QZ_REGION_is_solid(r, &solid), 0);
+    solids += solid == QZ_LOGICAL_true;
+  }
+  return solids;
+}
+
 }  // namespace kfix
 
 namespace kbt {

@@ -43,6 +43,9 @@ bool Alive(QZ_tag_t tag);
 // The body's type (solid, sheet, wire, ...).
 int TypeOf(QZ_tag_t body);
 
+// The body's solid regions: a solid in one piece has one, pieces that do not meet one each.
+int SolidRegions(QZ_tag_t body);
+
 }  // namespace kfix
 
 // Blocks, sheets, faces found by plane and one-integer attributes, for the kernel tests of

@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -135,6 +136,68 @@ TEST(PieceUnion, AlignedPiecesAreUnitedWithTheBase) {
   ASSERT_EQ(TWSMUniteUnfoldedPieces(&base, &bendPieces, &detached), TW_OK);
   EXPECT_EQ(base, s.flange1);
   EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-6);
+}
+
+void Shift(QZ_tag_t body, double x, double y, double z) {
+  const QZ_VECTOR_t by{{x, y, z}};
+  QZ_tag_t move = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&by, &move), 0);
+  ASSERT_EQ(QZ_BODY_transform(body, move, 1e-8), 0);
+  (void)QZ_ENTITY_delete(1, &move);  // a transform left behind costs nothing
+}
+
+// As the unfold marks them: only the developed piece's edges name their partners on the cut
+// pieces, which carry no marks. The partners' side of each pair is matched from the piece's mark
+// or by the edges' run, and the pieces, set off their places, are snapped back.
+TEST(PieceUnion, MarksOnTheDevelopedPieceAloneAlignBothNeighbours) {
+  Sliced s = MakeSliced();
+  QZ_BOX_t was = ktest::Box(s.flange1);
+  for (QZ_tag_t piece : {s.bend, s.flange2}) {
+    const QZ_BOX_t b = ktest::Box(piece);
+    for (int k = 0; k < 3; ++k) {
+      was.coord[k] = std::min(was.coord[k], b.coord[k]);
+      was.coord[k + 3] = std::max(was.coord[k + 3], b.coord[k + 3]);
+    }
+  }
+  PutMark(s.cut1OnBend, {s.cut1OnFlange, 0, 0, 0});
+  PutMark(s.cut2OnBend, {s.cut2OnFlange, 0, 0, 0});
+  Shift(s.bend, 1e-3, 0, 2e-3);
+  Shift(s.flange2, 0.5, 0, -0.25);
+  int base = s.flange1;
+  TAG_LIST bendPieces, detached;
+  bendPieces.add(s.flange2);
+  detached.add(s.bend);
+  ASSERT_EQ(TWSMUniteUnfoldedPieces(&base, &bendPieces, &detached), TW_OK);
+  EXPECT_EQ(base, s.flange1);
+  EXPECT_EQ(kfix::SolidRegions(base), 1);
+  EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-9);
+  const QZ_BOX_t now = ktest::Box(base);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(now.coord[k], was.coord[k], 1e-6) << k;
+}
+
+// A cut piece no mark ties to a placed piece is united where it lies: with its neighbour it makes
+// the part whole; set apart it would leave a second lump, and the union fails rather than drop it
+// or hand the lumps on as the flat.
+TEST(PieceUnion, APieceTiedToNoneIsUnitedWhereItLies) {
+  const struct {
+    const char *name;
+    double shift;
+    int status;
+  } cases[] = {{"in place", 0, TW_OK}, {"set apart", 5, TW_E_FAIL}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Sliced s = MakeSliced();
+    PutMark(s.cut1OnBend, {s.cut1OnFlange, 0, 0, 0});
+    Shift(s.flange2, c.shift, 0, 0);
+    int base = s.flange1;
+    TAG_LIST bendPieces, detached;
+    bendPieces.add(s.flange2);
+    detached.add(s.bend);
+    ASSERT_EQ(TWSMUniteUnfoldedPieces(&base, &bendPieces, &detached), c.status);
+    if (c.status != TW_OK) continue;
+    EXPECT_EQ(kfix::SolidRegions(base), 1);
+    EXPECT_NEAR(kfix::Volume(base), 200.0 + kBendVolume, 1e-9);
+  }
 }
 
 TEST(PieceUnion, ALoneDetachedPieceBecomesTheBase) {

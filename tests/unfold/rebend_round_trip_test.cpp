@@ -871,3 +871,54 @@ TEST_P(DevelopedBendRoundTrip, TheBracketFoldsBackWithItsVolume) {
 INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendRoundTrip, ::testing::Values(3, 4));
 
 }  // namespace
+namespace {
+
+// The channel with bend A on general surfaces and bend B on cylinders, both bends unbent in the
+// one pass of version 4 (each piece aligned to its neighbour at their marked cut) and at version
+// 3 one bend after the other: the flat is 56 + 28 + 18 + two allowances of 0.75 pi long, and the
+// rebend gives the volume back.
+class DevelopedChannelRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(DevelopedChannelRoundTrip, BothBendsUnbendAndFoldBack) {
+  const foldfix::UChannel u = drsfix::MakeDRSChannel(56, 28, 18, 20);
+  const double flatLength = 102 + 1.5 * kPi, volume = 20 * flatLength;
+  // The kernel measures the rational faces to some 1e-5 here.
+  ASSERT_NEAR(kfix::Volume(u.body), volume, 1e-4);
+  const auto attributes = AttributesById(u.body);
+  const TWSMID stationaryId = foldfix::IdOf(u.outerBase);
+  const TWSMID bendIds[2] = {foldfix::IdOf(u.outerBendA), foldfix::IdOf(u.outerBendB)};
+  const int32_t bends[2] = {u.outerBendA, u.outerBendB};
+  ASSERT_EQ(ZB_api_unbend(u.body, u.outerBase, 1.0, bends, 2, GetParam(), 1, 0, 0), 0);
+  EXPECT_EQ(kfix::TypeOf(u.body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(u.body);
+  EXPECT_NEAR(kfix::Volume(u.body), volume, 1e-6 * volume);
+  const QZ_BOX_t box = ktest::Box(u.body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], flatLength, 1e-4);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 1.0, 1e-6);
+
+  std::vector<int32_t> flat;
+  for (const TWSMID &id : bendIds) {
+    TAG_LIST found;
+    ASSERT_TRUE(TWSMConvertIDtoFace(u.body, id, &found));
+    ASSERT_GT(found.valid_count(), 0);
+    flat.push_back(found.to_vector().front());
+  }
+  TAG_LIST stationaryNow;
+  ASSERT_TRUE(TWSMConvertIDtoFace(u.body, stationaryId, &stationaryNow));
+  ASSERT_GT(stationaryNow.valid_count(), 0);
+  ASSERT_EQ(ZB_api_rebend(flat.data(), 2, stationaryNow.to_vector().front(), 1.0, u.body, GetParam(), 1, 0, 0), 0);
+  EXPECT_EQ(kfix::TypeOf(u.body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(u.body);
+  EXPECT_NEAR(kfix::Volume(u.body), volume, 1e-6 * volume);
+  const auto after = AttributesById(u.body);
+  ASSERT_EQ(after.size(), attributes.size());
+  for (const auto &[key, was] : attributes) {
+    const auto it = after.find(key);
+    ASSERT_NE(it, after.end()) << key.first << "/" << key.second;
+    ExpectSameAttributes(was.second, it->second.second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DevelopedChannelRoundTrip, ::testing::Values(3, 4));
+
+}  // namespace

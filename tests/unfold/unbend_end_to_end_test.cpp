@@ -46,13 +46,7 @@ void ExpectVolume(QZ_tag_t body, double want) { EXPECT_NEAR(kfix::Volume(body), 
 
 // One solid piece: a flat left in two lumps would still have the right volume and box.
 void ExpectOneLump(QZ_tag_t body) {
-  int solid = 0;
-  for (QZ_tag_t r : kfix::Ask(QZ_BODY_ask_regions, body)) {
-    QZ_logical_t is = QZ_LOGICAL_false;
-    ASSERT_EQ(QZ_REGION_is_solid(r, &is), 0);
-    solid += is == QZ_LOGICAL_true;
-  }
-  EXPECT_EQ(solid, 1);
+  EXPECT_EQ(kfix::SolidRegions(body), 1);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_shells, body).size(), 2u) << "one shell for the solid, one for the void about it";
 }
 

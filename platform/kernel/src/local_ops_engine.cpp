@@ -28,7 +28,14 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <GeomProjLib.hxx>
+#include <BRepGProp_Domain.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepGProp_Vinert.hxx>
+#include <ElSLib.hxx>
+#include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
+#include <Geom_Line.hxx>
+#include <gp_Pln.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_Plane.hxx>
@@ -84,6 +91,18 @@ double nearest_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *dist)
   }
   if (dist) *dist = pr.LowerDistance();
   return pr.LowerDistanceParameter();
+}
+
+// The same, taking the nearer end of a bounded curve when no foot lies inside it: a new edge's
+// intersection curve comes bounded, and a face moved far along leaves the old edge's middle off
+// its ends.
+double nearest_param_or_end(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *dist) {
+  const double t = nearest_param(c, p, dist);
+  const double a = c->FirstParameter(), b = c->LastParameter();
+  if (*dist < std::numeric_limits<double>::max() || Precision::IsInfinite(a) || Precision::IsInfinite(b)) return t;
+  const double da = p.Distance(c->Value(a)), db = p.Distance(c->Value(b));
+  *dist = std::min(da, db);
+  return da <= db ? a : b;
 }
 
 // The curve lies on the surface over [a, b] within kIntersectTol (sampled).
@@ -351,7 +370,7 @@ class Modification : public BRepTools_Modification {
       if (inter.IsDone())
         for (int i = 1; i <= inter.NbLines(); ++i) {
           double d;
-          nearest_param(inter.Line(i), mid, &d);
+          nearest_param_or_end(inter.Line(i), mid, &d);
           if (d < best) best = d, made = inter.Line(i);
         }
     }
@@ -389,7 +408,8 @@ class Modification : public BRepTools_Modification {
     // Intersections come trimmed; the basis curve keeps circles periodic for closed edges.
     while (Handle(Geom_TrimmedCurve) tc = Handle(Geom_TrimmedCurve)::DownCast(made)) made = tc->BasisCurve();
     // Keep the edge's direction: compare the tangents near the old middle.
-    double t = nearest_param(made, mid, nullptr);
+    double off = 0;
+    double t = nearest_param_or_end(made, mid, &off);
     gp_Pnt p1, p2;
     gp_Vec d_new, d_old;
     made->D1(t, p1, d_new);
@@ -562,15 +582,104 @@ gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at) {
   return face.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
 }
 
+namespace {
+
+// Twice the signed area an edge of a plane face sweeps about the plane's origin, in the plane's
+// parameters (the integral of u dv - v du along the edge as the face runs it), in closed form for
+// lines and for arcs in the plane; false for any other edge.
+bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
+  double a = 0, b = 0;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);  // placed
+  if (c.IsNull()) return false;
+  Handle(Geom_Curve) basis = c;
+  while (basis->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) basis = Handle(Geom_TrimmedCurve)::DownCast(basis)->BasisCurve();
+  auto uv = [&](const gp_Pnt &p) {
+    double u = 0, v = 0;
+    ElSLib::Parameters(plane, p, u, v);
+    return gp_XY(u, v);
+  };
+  const gp_XY p = uv(c->Value(a)), q = uv(c->Value(b));
+  double twice = 0;
+  if (basis->IsKind(STANDARD_TYPE(Geom_Line))) {
+    twice = p.X() * q.Y() - q.X() * p.Y();
+  } else if (const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis)) {
+    const gp_Circ &k = circle->Circ();
+    const gp_Dir &px = plane.Position().XDirection(), &py = plane.Position().YDirection();
+    const gp_Dir &x = k.XAxis().Direction(), &y = k.YAxis().Direction();
+    // +1 or -1 for a circle in the plane (its own sense or the other); anything else is tilted.
+    const double turn = x.Dot(px) * y.Dot(py) - x.Dot(py) * y.Dot(px);
+    constexpr double kInPlane = 1e-12;
+    if (std::fabs(std::fabs(turn) - 1) > kInPlane) return false;
+    const gp_XY centre = uv(k.Location());
+    const double r = k.Radius();
+    twice = r * r * turn * (b - a) + centre.X() * (q.Y() - p.Y()) - centre.Y() * (q.X() - p.X());
+  } else {
+    return false;
+  }
+  *out = e.Orientation() == TopAbs_REVERSED ? -twice : twice;
+  return true;
+}
+
+// A plane face's share of a solid's volume about the point `about` (a third of the integral of
+// (p - about) . n over it): its plane's signed distance from that point times its area, the area
+// from its loops in closed form. False for any other face, or a plane bounded by other curves.
+bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(f);  // placed
+  if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = t->BasisSurface();
+  const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
+  if (plane.IsNull()) return false;
+  const gp_Pln pln = plane->Pln();
+  double twice = 0;
+  for (TopExp_Explorer e(f.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
+    double swept = 0;
+    if (!twice_swept_area(pln, TopoDS::Edge(e.Current()), &swept)) return false;
+    twice += swept;
+  }
+  gp_Vec n = gp_Vec(pln.Position().XDirection()).Crossed(gp_Vec(pln.Position().YDirection()));
+  if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+  *out = gp_Vec(about, pln.Location()).Dot(n) * twice / 6;
+  return true;
+}
+
+// Whether the solid encloses a volume, positive and more than the rounding of the faces' shares
+// that make it up (a solid collapsed flat sums to nothing). Planes bounded by lines and arcs take
+// their share in closed form, linear in their edges however many holes they have; the other faces
+// are integrated as the volume properties integrate them.
+bool encloses_volume(const TopoDS_Shape &solid) {
+  constexpr double kCancelled = 1e-9;  // of the sum of the shares' sizes
+  TopExp_Explorer first(solid, TopAbs_VERTEX);
+  if (!first.More()) return false;
+  const gp_Pnt about = BRep_Tool::Pnt(TopoDS::Vertex(first.Current()));  // near the solid: little cancels
+  double volume = 0, scale = 0;
+  for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
+    const TopoDS_Face &f = TopoDS::Face(x.Current());
+    double share = 0;
+    if (!plane_face_volume(f, about, &share)) {
+      BRepGProp_Face bf(f);
+      BRepGProp_Vinert integral;
+      integral.SetLocation(about);
+      if (f.NbChildren() == 0) {
+        integral.Perform(bf);
+      } else {
+        BRepGProp_Domain bd(f);
+        integral.Perform(bf, bd);
+      }
+      share = integral.Mass();
+    }
+    volume += share;
+    scale += std::fabs(share);
+  }
+  return volume > kCancelled * scale;
+}
+
+}  // namespace
+
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
   if (shape.IsNull() || !BRepCheck_Analyzer(shape).IsValid()) return false;
   TopTools_IndexedMapOfShape solids;
   TopExp::MapShapes(shape, TopAbs_SOLID, solids);
-  for (int i = 1; i <= solids.Extent(); ++i) {
-    GProp_GProps g;
-    BRepGProp::VolumeProperties(solids(i), g);
-    if (g.Mass() <= 0) return false;
-  }
+  for (int i = 1; i <= solids.Extent(); ++i)
+    if (!encloses_volume(solids(i))) return false;
   if (check_fa_fa) {
     BRepAlgoAPI_Check chk(shape, Standard_False, Standard_True);
     if (!chk.IsValid()) return false;
@@ -825,9 +934,7 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
           (c->IsStatusOnShape(so.Current()) && !all_clear(c->StatusOnShape(so.Current()))))
         return false;
     }
-    GProp_GProps g;
-    BRepGProp::VolumeProperties(so.Current(), g);
-    if (g.Mass() <= 0) return false;
+    if (!encloses_volume(so.Current())) return false;
   }
   for (TopExp_Explorer sh(result, TopAbs_SHELL); sh.More(); sh.Next())
     if (!in_solid.Contains(sh.Current()) && !old.Contains(sh.Current()) &&

@@ -15,6 +15,7 @@
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_TVertex.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
@@ -25,6 +26,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 
@@ -194,6 +196,30 @@ QZ_error_t wire_of(const std::vector<TopoDS_Edge> &edges, bool allow_disjoint, T
     *out = c;
   }
   return QZ_ERROR_no_errors;
+}
+
+// Each vertex of the wire takes only the tolerance its joined ends need: the distance from its
+// point to the end of every edge it bounds (a little over), never less than the precision. The
+// joining reach stays the caller's; ends that meet exactly give vertices of the precision.
+void fit_vertex_tolerances(const TopoDS_Shape &wire) {
+  constexpr double kMargin = 1e-3;
+  TopTools_IndexedDataMapOfShapeListOfShape edges_of;
+  TopExp::MapShapesAndUniqueAncestors(wire, TopAbs_VERTEX, TopAbs_EDGE, edges_of);
+  for (int i = 1; i <= edges_of.Extent(); ++i) {
+    const TopoDS_Vertex &v = TopoDS::Vertex(edges_of.FindKey(i));
+    const gp_Pnt p = BRep_Tool::Pnt(v);
+    double need = Precision::Confusion();
+    for (const TopoDS_Shape &e : edges_of(i)) {
+      const TopoDS_Edge &edge = TopoDS::Edge(e);
+      double a = 0, b = 0;
+      const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, a, b);
+      if (c.IsNull()) continue;
+      for (TopExp_Explorer x(edge, TopAbs_VERTEX); x.More(); x.Next())
+        if (x.Current().IsSame(v))
+          need = std::max(need, p.Distance(c->Value(BRep_Tool::Parameter(TopoDS::Vertex(x.Current()), edge))) * (1 + kMargin));
+    }
+    Handle(BRep_TVertex)::DownCast(v.TShape())->Tolerance(need);
+  }
 }
 
 // The body's edges made from each input curve, matched by the curve they carry.
@@ -366,7 +392,8 @@ extern "C" QZ_error_t QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *cu
       if (!me.IsDone()) return QZ_ERROR_modelling_failure;
       edges.push_back(me.Edge());
     }
-    // Ends within the tolerance join: each vertex reaches half of it (the edges are new, ours alone).
+    // Ends within the tolerance join: each vertex reaches half of it while the wire is made (the
+    // edges are new, ours alone), then keeps what its joined ends need.
     const double tolerance = options ? options->tolerance : 0;
     if (!std::isfinite(tolerance) || tolerance < 0) return QZ_ERROR_bad_argument;
     if (tolerance > 0) {
@@ -377,6 +404,7 @@ extern "C" QZ_error_t QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *cu
     }
     TopoDS_Shape wire;
     if (QZ_error_t e = wire_of(edges, options && options->allow_disjoint, &wire)) return e;
+    if (tolerance > 0) fit_vertex_tolerances(wire);
     *body = make_body(s, wire);
     std::vector<int> index;
     std::vector<QZ_tag_t> made = edges_by_curve(s, *body, copies, &index);
