@@ -21,6 +21,8 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <Geom2d_Line.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
@@ -679,10 +681,48 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
   return true;
 }
 
+// A cylinder face's share of a solid's volume about the point `about`, when every edge runs on a
+// straight line in the cylinder's parameters (rulings, seams, circles about the axis, helices).
+// With a, b the components of (origin - about) along the axis frame's x and y, (p - about) . n
+// dA is s r (a cos u + b sin u + r) du dv (s = +1 for a right-handed frame, else -1), which
+// Green's theorem turns into the loop integral of F(u) dv, F(u) = s r (a sin u - b cos u + r u):
+// closed form along each straight pcurve. False for any other face.
+bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(f);  // placed
+  if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = t->BasisSurface();
+  const Handle(Geom_CylindricalSurface) cylinder = Handle(Geom_CylindricalSurface)::DownCast(surface);
+  if (cylinder.IsNull()) return false;
+  const gp_Ax3 &frame = cylinder->Position();
+  const double r = cylinder->Radius(), s = frame.Direct() ? 1 : -1;
+  const gp_Vec from(about, frame.Location());
+  const double a = from.Dot(gp_Vec(frame.XDirection())), b = from.Dot(gp_Vec(frame.YDirection()));
+  auto F = [&](double u) { return s * r * (a * std::sin(u) - b * std::cos(u) + r * u); };
+  auto G = [&](double u) { return s * r * (-a * std::cos(u) - b * std::sin(u) + r * u * u / 2); };  // G' = F
+  const TopoDS_Face forward = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
+  double integral = 0;
+  for (TopExp_Explorer x(forward, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    double first = 0, last = 0;
+    Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, forward, first, last);
+    if (pc.IsNull()) return false;
+    Handle(Geom2d_Curve) basis = pc;
+    while (basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve))) basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
+    if (!basis->IsKind(STANDARD_TYPE(Geom2d_Line))) return false;
+    gp_Pnt2d p = pc->Value(first), q = pc->Value(last);
+    if (e.Orientation() == TopAbs_REVERSED) std::swap(p, q);
+    const double du = q.X() - p.X(), dv = q.Y() - p.Y();
+    constexpr double kIso = 1e-12;  // of a turn: the pcurve runs along v
+    integral += std::fabs(du) <= kIso ? F(p.X()) * dv : dv / du * (G(q.X()) - G(p.X()));
+  }
+  *out = (f.Orientation() == TopAbs_REVERSED ? -integral : integral) / 3;
+  return true;
+}
+
 // Whether the solid encloses a volume, positive and more than the rounding of the faces' shares
 // that make it up (a solid collapsed flat sums to nothing). Planes bounded by lines and arcs take
-// their share in closed form, linear in their edges however many holes they have; the other faces
-// are integrated as the volume properties integrate them.
+// their share in closed form, linear in their edges however many holes they have, and so do
+// cylinders bounded by straight pcurves; the other faces are integrated as the volume properties
+// integrate them.
 bool encloses_volume(const TopoDS_Shape &solid) {
   constexpr double kCancelled = 1e-9;  // of the sum of the shares' sizes
   TopExp_Explorer first(solid, TopAbs_VERTEX);
@@ -692,7 +732,7 @@ bool encloses_volume(const TopoDS_Shape &solid) {
   for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
     const TopoDS_Face &f = TopoDS::Face(x.Current());
     double share = 0;
-    if (!plane_face_volume(f, about, &share)) {
+    if (!plane_face_volume(f, about, &share) && !cylinder_face_volume(f, about, &share)) {
       BRepGProp_Face bf(f);
       BRepGProp_Vinert integral;
       integral.SetLocation(about);
