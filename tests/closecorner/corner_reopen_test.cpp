@@ -259,6 +259,51 @@ TEST_F(CornerReopen, AngleEditRebuildTakesOnlyCornersItFinds) {
   EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
 }
 
+// Closing one opened corner again cuts the slab behind the corner face as deep as the opposite
+// face's plane lies from the corner face's first vertex, and marks where the cut meets the bends.
+TEST_F(CornerReopen, ReclosingCutsTheSlabBehindTheCornerFace) {
+  TAG_LIST bends;
+  bends.add(c_.bendA1);
+  int changed = 0;
+  ASSERT_EQ(TWSMOpenCloseCornersOfBends(&bends, 0, &changed), 0);
+  QZ_tag_t flangeEnd = 0, otherEnd = 0;  // flange A's bend end (y = 60), flange B's (z = 4)
+  for (QZ_tag_t f : FacesWithRole(10)) {
+    QZ_BOX_t b{};
+    ASSERT_EQ(QZ_TOPOL_find_box(f, &b), 0);
+    if (std::abs(b.coord[1] - 60) < 1e-9 && std::abs(b.coord[4] - 60) < 1e-9) flangeEnd = f;
+    if (std::abs(b.coord[2] - 4) < 1e-9 && std::abs(b.coord[5] - 4) < 1e-9) otherEnd = f;
+  }
+  ASSERT_NE(flangeEnd, 0);
+  ASSERT_NE(otherEnd, 0);
+  // The corner size, where one is stored on the corner face's edges, goes with the marks.
+  const QZ_tag_t sized = kfix::Ask(QZ_FACE_ask_edges, flangeEnd).front();
+  ASSERT_EQ(TWSMSetCloseCornerSize(sized, 1.5), 0);
+  EXPECT_EQ(TWSMRecloseCorner(flangeEnd, 0, 5, 7), TW_E_INVALIDARG);
+  ASSERT_EQ(TWSMRecloseCorner(flangeEnd, otherEnd, 5, 7), 0);
+  kfix::ExpectValid(c_.body);
+  // The first vertex of the flange end is (100, 60, 2), 2 below flange B's end: the quarter
+  // annulus of the bend's end (3 pi) goes 2 deep.
+  EXPECT_NEAR(kOpenVolume - kfix::Volume(c_.body), 6 * kPi, 1e-9);
+  // The cut's face at y = 58 meets flange A's bend on both layers: those two edges are marked.
+  int marked = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, c_.body)) {
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(e, &role) || role != 4) continue;
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, e);
+    const bool onCut = std::any_of(faces.begin(), faces.end(), [](QZ_tag_t f) {
+      QZ_BOX_t b{};
+      return QZ_TOPOL_find_box(f, &b) == 0 && std::abs(b.coord[1] - 58) < 1e-9 && std::abs(b.coord[4] - 58) < 1e-9;
+    });
+    if (!onCut) continue;
+    ++marked;
+    double size = 0;
+    EXPECT_EQ(TWSMGetCloseCornerSize(e, &size), 0);
+    EXPECT_NEAR(size, 1.5, 1e-12);
+    EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](QZ_tag_t f) { return f == c_.bendA1 || f == c_.bendA2; }));
+  }
+  EXPECT_EQ(marked, 2);
+}
+
 TEST_F(CornerReopen, OpeningOneCornerWithoutItsCornerFaceIsRefused) {
   const std::vector<QZ_tag_t> closed = FacesWithRole(8);
   const double before = kfix::Volume(c_.body);
