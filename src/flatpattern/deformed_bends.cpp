@@ -493,7 +493,11 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
       TAG_LIST follow;
       AddAll(&follow, following);
       const TWSMFaceChainWalk walk{0, 1.0, newAnchor, ns, ce, nfar, 0, featureType, computeVersion, &followingSheets};
-      if (const int s = TWSMDevelopDeformedFaceChain(&follow, walk); s != 0) return s;
+      if (const int s = TWSMDevelopDeformedFaceChain(&follow, walk); s != 0) {
+        for (TAG_LIST *made : {&newSheets, &followingSheets})
+          TWDeleteScratch(made->count(), made->to_vector().data());  // the segment gives no body
+        return s;
+      }
     }
     const int lastAnchor = LastFace(newSheets[newSheets.count() - 1]);
     int piece = 0;
