@@ -101,6 +101,88 @@ void BM_MarkMoveGoto(benchmark::State &state) {
   PerFace(state, Faces(plate));
 }
 
+// The bodies of the current partition asked in a session whose history holds many dead tags:
+// `range` blocks made and deleted first (about 90 tags each), ten blocks alive. Flat times across
+// the range mean the enquiry does not walk the dead.
+void BM_AskBodiesAfterDeadHistory(benchmark::State &state) {
+  static int made_dead = 0;
+  static std::vector<QZ_tag_t> alive;
+  for (; made_dead < state.range(0); ++made_dead) {
+    QZ_tag_t block = 0;
+    QZ_BODY_create_solid_block(1, 1, 1, nullptr, &block);
+    QZ_ENTITY_delete(1, &block);
+  }
+  while (alive.size() < 10) {
+    QZ_tag_t block = 0;
+    QZ_BODY_create_solid_block(1, 1, 1, nullptr, &block);
+    alive.push_back(block);
+  }
+  QZ_tag_t partition = 0;
+  QZ_ENTITY_ask_partition(alive[0], &partition);
+  for (auto _ : state) {
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    QZ_PARTITION_ask_bodies(partition, &n, &bodies);
+    QZ_MEMORY_free(bodies);
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["dead_blocks"] = static_cast<double>(made_dead);
+  QZ_tag_t newest = 0;
+  QZ_BODY_create_solid_block(1, 1, 1, nullptr, &newest);
+  state.counters["tags_handed_out"] = static_cast<double>(newest - alive[0]);
+  QZ_ENTITY_delete(1, &newest);
+}
+BENCHMARK(BM_AskBodiesAfterDeadHistory)->Arg(0)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
+
+// A wavy bicubic B-surface over 50 x 50 and positions above it along a diagonal.
+QZ_tag_t WavySurface() {
+  static QZ_tag_t made = 0;
+  if (made) return made;
+  constexpr int kN = 6;
+  std::vector<double> poles;
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j < kN; ++j) poles.insert(poles.end(), {10.0 * i, 10.0 * j, ((i + j) % 3) * 2.0});
+  int mult[] = {4, 1, 1, 4};
+  double knots[] = {0, 1, 2, 3};
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = sf.v_degree = 3;
+  sf.n_u_vertices = sf.n_v_vertices = kN;
+  sf.vertex_dim = 3;
+  sf.is_rational = QZ_LOGICAL_false;
+  sf.vertex = poles.data();
+  sf.n_u_knots = sf.n_v_knots = 4;
+  sf.u_knot_mult = sf.v_knot_mult = mult;
+  sf.u_knot = sf.v_knot = knots;
+  QZ_BSURF_create(&sf, &made);
+  return made;
+}
+std::vector<QZ_VECTOR_t> Positions(int n) {
+  std::vector<QZ_VECTOR_t> out;
+  for (int i = 0; i < n; ++i) {
+    const double t = 50.0 * i / (n - 1);
+    out.push_back(QZ_VECTOR_t{{t, 0.8 * t + 3, 5}});
+  }
+  return out;
+}
+
+// The nearest points of many positions on one free-form surface, in one call and one by one.
+void BM_RangeManyOnBSurface(benchmark::State &state) {
+  const QZ_tag_t surface = WavySurface();
+  const std::vector<QZ_VECTOR_t> at = Positions(static_cast<int>(state.range(0)));
+  std::vector<QZ_range_r_t> ranges(at.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(QZ_GEOM_range_vector_many(surface, static_cast<int>(at.size()), at.data(), nullptr, ranges.data()));
+}
+void BM_RangeOneByOneOnBSurface(benchmark::State &state) {
+  const QZ_tag_t surface = WavySurface();
+  const std::vector<QZ_VECTOR_t> at = Positions(static_cast<int>(state.range(0)));
+  QZ_range_r_t range{};
+  for (auto _ : state)
+    for (const QZ_VECTOR_t &p : at) benchmark::DoNotOptimize(QZ_GEOM_range_vector(surface, &p, nullptr, &range));
+}
+BENCHMARK(BM_RangeManyOnBSurface)->Arg(16)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeOneByOneOnBSurface)->Arg(16)->Arg(257)->Unit(benchmark::kMillisecond);
+
 #define FACE_RANGE ->Arg(10)->Arg(14)->Arg(20)->Arg(25)->Arg(31)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_FaceEnquiries) FACE_RANGE;
 BENCHMARK(BM_RebindThroughScale) FACE_RANGE;

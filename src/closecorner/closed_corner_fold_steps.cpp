@@ -11,6 +11,8 @@
 #include "closecorner/closed_corner_fold.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
+#include "featurecore/sweep_output.h"
+#include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -608,6 +610,62 @@ int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
   }
   for (int face : {f1, f2, x})
     if (TWSMSetCloseCornerRoleAndValue(face, kOpenedCornerRole, 0) < 0) return TW_E_FAIL;
+  return 0;
+}
+
+namespace {
+
+constexpr double kCornerSizeFloor = 1e-5;
+constexpr double kRecloseThickenTolerance = 1e-8;
+
+// The first corner size above the floor on the face's edges; false when none has one.
+bool CornerSizeOnEdges(int face, double *size) {
+  for (int edge : Related(face, TWEdgeClass).to_vector()) {
+    double z = 0;
+    if (TWSMGetCloseCornerSize(edge, &z) == 0 && z > kCornerSizeFloor) {
+      *size = z;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigned computeVersion) {
+  if (!cornerFace || !oppositeFace) return TW_E_INVALIDARG;
+  double size = 0;
+  const bool sized = CornerSizeOnEdges(cornerFace, &size) || CornerSizeOnEdges(oppositeFace, &size);
+  // The slab behind the corner face reaches the opposite face's plane from its first vertex.
+  const TAG_LIST vertices = Related(cornerFace, TWVertexClass);
+  TWPoint3 v{}, onOpposite{};
+  if (vertices.valid_count() == 0 || !VertexPoint(vertices.to_vector().front(), &v)) return TW_E_FAIL;
+  if (const int status = ProjectOnPlane(oppositeFace, v, &onOpposite); status < 0) return status;
+  const double depth = TWMathLength(TWMathPointDifference(v, onOpposite));
+  TWVector3 outward{};
+  if (!FaceNormal(cornerFace, &outward) || depth <= 0) return TW_E_FAIL;
+
+  CTWScratchBody slab;
+  const QZ_tag_t faces[1] = {static_cast<QZ_tag_t>(cornerFace)};
+  if (QZ_FACE_make_sheet_body(1, faces, slab.Out()) || !slab.Get()) return TW_E_FAIL;
+  int sheetFace = 0;
+  TWVector3 sheetNormal{};
+  if (QZ_BODY_ask_first_face(slab.Get(), &sheetFace) || !FaceNormal(sheetFace, &sheetNormal)) return TW_E_FAIL;
+  if (TWMathDot(sheetNormal, outward) < 0 && QZ_BODY_reverse_orientation(slab.Get())) return TW_E_FAIL;
+  const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
+  if (TW_QZ_BODY_thicken_simple_by_version(slab.Get(), 0.0, depth, kRecloseThickenTolerance, 0, thickenVersion))
+    return TW_E_FAIL;
+  TAG_LIST cut;
+  if (TWSMBooleanAndCollectToolFaces(BodyOf(cornerFace), slab.Get(), 0, &cut, 1) < 0) return TW_E_FAIL;
+  slab.Release();  // the subtraction consumed it
+  // The corner edges for the rebuild: where the cut meets the bends.
+  for (int face : cut.to_vector())
+    for (int bend : Related(face, TWFaceClass).to_vector()) {
+      if (!TWSMHasSMBendAttribute(bend, nullptr)) continue;
+      const int edge = CommonEdge(face, bend);
+      if (!edge || TWSMPutCloseCornerAttribute(edge, kRebuiltEdgeRole) < 0) return TW_E_FAIL;
+      if (sized && TWSMSetCloseCornerSize(edge, size)) return TW_E_FAIL;
+    }
   return 0;
 }
 

@@ -11,10 +11,19 @@ namespace {
 // Roles of the edges that bound a closed corner's faces or a relief on a bend.
 bool IsRebuiltCornerRole(int role) { return (role >= 1 && role <= 3) || (role >= 16 && role <= 18); }
 
+// Roles of the faces of a closed three-bend corner (8) and of one opened to be closed again (10):
+// the unbend opens such a corner and develops the part, but the rebend cannot close it again
+// yet, so a round trip would lose it.
+bool IsReopenedCornerFaceRole(int role) { return role == 8 || role == 10; }
+
 bool FaceMeetsRebuiltCorner(int face) {
   for (int edge : Related(face, QZ_CLASS_edge).to_vector()) {
     int role = 0;
     if (TWSMHasCloseCornerAttribute(edge, &role) && IsRebuiltCornerRole(role)) return true;
+  }
+  for (int neighbour : Related(face, QZ_CLASS_face).to_vector()) {
+    int role = 0;
+    if (TWSMHasCloseCornerAttribute(neighbour, &role) && IsReopenedCornerFaceRole(role)) return true;
   }
   return false;
 }

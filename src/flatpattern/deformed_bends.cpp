@@ -552,8 +552,11 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     TAG_LIST followingSheets;
     if (const int s = CarryFollowingFaces(workSheet, cId, LastFace(newSheets[newSheets.count() - 1]), onLayer,
                                           featureType, computeVersion, &followingSheets);
-        s != 0)
+        s != 0) {
+      for (TAG_LIST *made : {&newSheets, &followingSheets})
+        TWDeleteScratch(made->count(), made->to_vector().data());  // the segment gives no body
       return s;
+    }
     const int lastAnchor = LastFace(newSheets[newSheets.count() - 1]);
     int piece = 0;
     if (TWSMUniteAndSewBodies(newSheets, followingSheets, &piece) != 0) return kFail;

@@ -153,6 +153,46 @@ int DistanceFromProfile(int edge, int profile, const TWPoint3 *on, const TWVecto
   return status;
 }
 
+// A point and the unit normal of a planar face's surface; false for any other face.
+bool PlaneOfFace(int face, TWPoint3 *on, TWVector3 *normal) {
+  QZ_tag_t surf = 0;
+  QZ_class_t cls = 0;
+  QZ_PLANE_sf_t plane{};
+  if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &cls) || cls != QZ_CLASS_plane ||
+      QZ_PLANE_ask(surf, &plane))
+    return false;
+  const QZ_VECTOR_t &p = plane.basis_set.location, &n = plane.basis_set.axis;
+  *on = TWMathMakePoint(p.coord[0], p.coord[1], p.coord[2]);
+  *normal = TWMathMakeVector(n.coord[0], n.coord[1], n.coord[2]);
+  return true;
+}
+
+// The width of the gap between two parallel faces and the move that takes face b across it onto
+// face a's surface. Two planes give them along their normal, without measuring the faces against
+// each other edge by edge (which, on faces with many holes, costs more than the cut); other faces
+// are measured, and the move joins their nearest points.
+int GapAcross(int a, int b, double *width, QZ_VECTOR_t *shift) {
+  TWPoint3 onA{}, onB{};
+  TWVector3 normalA{}, normalB{};
+  if (PlaneOfFace(a, &onA, &normalA) && PlaneOfFace(b, &onB, &normalB)) {
+    const double h = TWMathDot(TWMathPointDifference(onA, onB), normalA);
+    *width = std::fabs(h);
+    *shift = QZ_VECTOR_t{{h * normalA.x, h * normalA.y, h * normalA.z}};
+    return 0;
+  }
+  QZ_range_r_t range{};
+  const int status = QZ_TOPOL_range(a, b, nullptr, &range);
+  *width = range.distance;
+  KrMVec3Subtract(shift->coord, range.end[0].vector.coord, range.end[1].vector.coord);
+  return status;
+}
+
+bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b, double tolerance) {
+  for (int k = 0; k < 3; ++k)
+    if (a.coord[k] > b.coord[k + 3] + tolerance || b.coord[k] > a.coord[k + 3] + tolerance) return false;
+  return true;
+}
+
 // Whether the faces B, moved onto the faces A across the gap between them (which must be the
 // thickness), cover them one for one. The kernel calls faces coincident once they share any area,
 // so a tool that narrows or widens through the sheet would pass: a face must also be as large
@@ -161,23 +201,27 @@ bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<i
   if (facesA.empty() || facesA.size() != facesB.size()) return false;
   double na[3], nb[3];
   if (!Normal(facesA[0], na) || !Normal(facesB[0], nb) || !Parallel(na, nb)) return false;
-  QZ_range_r_t range{};
-  if (QZ_TOPOL_range(facesA[0], facesB[0], nullptr, &range) ||
-      std::fabs(range.distance - thickness) >= tw::kPointTolerance)
-    return false;
-  QZ_tag_t move = 0;
+  double gap = 0;
   QZ_VECTOR_t shift{};
-  KrMVec3Subtract(shift.coord, range.end[0].vector.coord, range.end[1].vector.coord);
+  if (GapAcross(facesA[0], facesB[0], &gap, &shift) || std::fabs(gap - thickness) >= tw::kPointTolerance) return false;
+  QZ_tag_t move = 0;
   if (QZ_TRANSF_create_translation(&shift, &move)) return false;
   const int status = QZ_BODY_transform(BodyOf(facesB[0]), move, tw::kLinearTolerance);
   TWDeleteScratch(move);
   if (status) return false;
+  // Faces that share area have meeting boxes: only those pairs are asked whether they coincide.
+  std::vector<QZ_BOX_t> boxesB(facesB.size());
+  for (std::size_t i = 0; i < facesB.size(); ++i)
+    if (QZ_TOPOL_find_box(facesB[i], &boxesB[i])) return false;
   for (int a : facesA) {
+    QZ_BOX_t boxA{};
+    if (QZ_TOPOL_find_box(a, &boxA)) return false;
     bool covered = false;
-    for (int b : facesB) {
+    for (std::size_t i = 0; i < facesB.size() && !covered; ++i) {
+      if (!BoxesMeet(boxA, boxesB[i], tw::kLinearTolerance)) continue;
       int result = QZ_FACE_coi_no_c;
-      if (QZ_FACE_is_coincident(a, b, tw::kLinearTolerance, nullptr, &result) == 0 &&
-          (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) && SameArea(a, b))
+      if (QZ_FACE_is_coincident(a, facesB[i], tw::kLinearTolerance, nullptr, &result) == 0 &&
+          (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) && SameArea(a, facesB[i]))
         covered = true;
     }
     if (!covered) return false;

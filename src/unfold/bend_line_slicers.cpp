@@ -31,6 +31,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/sm_queries.h"
+#include "unfold/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
 
 namespace {
@@ -199,7 +200,7 @@ std::vector<BendLine> BendLinesToCut(const TAG_LIST &bendFaces) {
 const double *OnEdge(const TWSMSlicerPoints &points) { return &points.first.x; }
 
 // Whether some bend face meets sheet or bend faces along two separate bend lines: removing it
-// must leave two pieces.
+// must leave two pieces. A developed bend's lines may come back as straight free-form curves.
 bool BendSeparatesTwoSides(const TAG_LIST &bendFaces) {
   for (int f : bendFaces.to_vector()) {
     TAG_LIST edges;
@@ -207,9 +208,9 @@ bool BendSeparatesTwoSides(const TAG_LIST &bendFaces) {
     int first = 0;
     for (int e : edges.to_vector()) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
-      if (!across || !TWSMIsSMFaceOrBend(across) || !TWVYIsLinearEdge(e)) continue;
+      if (!across || !TWSMIsSMFaceOrBend(across) || !TWSMIsEdgeStraight(e)) continue;
       if (!first) first = e;
-      else if (!TWSMAreLinearEdgesCollinear(first, e)) return true;
+      else if (!TWSMAreNearlyLinearEdgesCollinear(first, e)) return true;
     }
   }
   return false;

@@ -101,3 +101,29 @@ TEST(DeformedBendExports, UnbendWithARefusedSweepFailsAndLeavesThePart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whichever of the unbend's two sweeps the kernel refuses (the bend's new surface, or the web
+// carried after it), the host gets 900, the part stays as it was and no scratch body is left in the
+// partition.
+TEST(DeformedBendExports, UnbendRefusedAtEitherSweepLeavesThePart) {
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  for (int passes : {0, 1}) {
+    SCOPED_TRACE(passes);
+    const dfix::DeformedPart d = dfix::MakeDeformedPart();
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
+    const size_t bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition).size();
+    const int32_t bends[1] = {d.outerBend};
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_make_swept_body_2:status", passes, QZ_sweep_status_failed_c), 0);
+    EXPECT_EQ(ZB_api_unbend(d.body, d.outerPlate, 1.0, bends, 1, 2, 0, 0, 0), 900);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, d.body), faces);
+    EXPECT_NEAR(kfix::Volume(d.body), 300 + dfix::DeformedBendVolume(), 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size(), bodies);
+    kfix::ExpectValid(d.body);
+  }
+}
+
+}  // namespace

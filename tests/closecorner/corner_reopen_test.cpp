@@ -11,12 +11,14 @@
 #include "channel_c.h"
 #include "closecorner/close_corner_driver.h"
 #include "closecorner/pending.h"
+#include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/corner_open_close.h"
+#include "unfold/unbend_driver.h"
 
 namespace {
 
@@ -35,14 +37,25 @@ QZ_tag_t BaseBottom(QZ_tag_t body) {
   return 0;
 }
 
-// ZB_api_unbend of the channel's three bends from the base's bottom; the flat's box on success.
-int UnbendAll(const channelc::ChannelC &c, QZ_BOX_t *box) {
+// The unbend of the channel's three bends from the base's bottom, as the export runs it but
+// without its refusal of corners the rebend cannot close again; the flat's box on success.
+int UnbendAll(channelc::ChannelC *c, QZ_BOX_t *box) {
+  TAG_LIST bends;
+  for (QZ_tag_t b : {c->wallOuter, c->bendA1, c->bendB1}) bends.add(static_cast<int>(b));
+  int body = static_cast<int>(c->body), slot = 0;
+  const PartOutcome done = TWSMUnbendDriver(&body, static_cast<int>(BaseBottom(c->body)), 2.0, &bends, 0,
+                                            kTWSMUnbendFeatureType, 0, 1, &slot, 7, 0, 0, 0);
+  c->body = static_cast<QZ_tag_t>(body);
+  if (done.Success() && QZ_TOPOL_find_box(c->body, box)) return -1;
+  return done.GetStatus();
+}
+
+// The host's unbend and rebend of the channel's three bends; the status.
+int ExportUnbend(const channelc::ChannelC &c) {
   const int32_t bends[3] = {static_cast<int32_t>(c.wallOuter), static_cast<int32_t>(c.bendA1),
                             static_cast<int32_t>(c.bendB1)};
-  const int status = ZB_api_unbend(static_cast<int32_t>(c.body), static_cast<int32_t>(BaseBottom(c.body)), 2.0, bends, 3,
-                                   7, 1, 0, 0);
-  if (status == 0 && QZ_TOPOL_find_box(c.body, box)) return -1;
-  return status;
+  return ZB_api_unbend(static_cast<int32_t>(c.body), static_cast<int32_t>(BaseBottom(c.body)), 2.0, bends, 3, 7, 1, 0,
+                       0);
 }
 
 class CornerReopen : public ::testing::Test {
@@ -160,12 +173,12 @@ TEST_F(CornerReopen, TheOpenedChannelUnbendsLikeOneNeverClosed) {
   int changed = 0;
   ASSERT_EQ(TWSMOpenCloseCornersOfBends(&bends, 0, &changed), 0);
   QZ_BOX_t opened{}, plain{};
-  ASSERT_EQ(UnbendAll(c_, &opened), 0);
+  ASSERT_EQ(UnbendAll(&c_, &opened), 0);
   EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
   kfix::ExpectValid(c_.body);
   channelc::ChannelC never = channelc::MakeChannelC();
   ASSERT_NE(never.body, 0);
-  ASSERT_EQ(UnbendAll(never, &plain), 0);
+  ASSERT_EQ(UnbendAll(&never, &plain), 0);
   EXPECT_NEAR(kfix::Volume(never.body), kOpenVolume, 1e-9);
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(opened.coord[k], plain.coord[k], 1e-9) << k;
   // The sheet lies flat at the base's thickness.
@@ -174,15 +187,15 @@ TEST_F(CornerReopen, TheOpenedChannelUnbendsLikeOneNeverClosed) {
   QZ_ENTITY_delete(1, &never.body);
 }
 
-// The host's unbend of the closed channel opens the corner first and develops the opened part.
+// The unbend of the closed channel opens the corner first and develops the opened part.
 TEST_F(CornerReopen, UnbendOpensTheCornerAndDevelopsTheChannel) {
   QZ_BOX_t flat{}, plain{};
-  ASSERT_EQ(UnbendAll(c_, &flat), 0);
+  ASSERT_EQ(UnbendAll(&c_, &flat), 0);
   kfix::ExpectValid(c_.body);
   EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
   channelc::ChannelC never = channelc::MakeChannelC();
   ASSERT_NE(never.body, 0);
-  ASSERT_EQ(UnbendAll(never, &plain), 0);
+  ASSERT_EQ(UnbendAll(&never, &plain), 0);
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], plain.coord[k], 1e-9) << k;
   QZ_ENTITY_delete(1, &never.body);
   // The flat carries the opened corner's marks for the rebend: the flange ends' role-10 faces and
@@ -195,6 +208,39 @@ TEST_F(CornerReopen, UnbendOpensTheCornerAndDevelopsTheChannel) {
     if (TWSMHasCloseCornerAttribute(e, &role) && role == 4) ++marked;
   }
   EXPECT_EQ(marked, 3);
+}
+
+// The rebend cannot close an opened corner again yet: the host's unbend refuses the bends at a
+// closed three-bend corner, and the rebend the bends at an opened one, each with the part as it was.
+TEST_F(CornerReopen, HostRoundTripIsRefusedUntilTheCornerCanBeClosedAgain) {
+  const double closed = kfix::Volume(c_.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  EXPECT_EQ(ExportUnbend(c_), 900);
+  EXPECT_NEAR(kfix::Volume(c_.body), closed, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+  EXPECT_EQ(FacesWithRole(8).size(), 3u);
+  kfix::ExpectValid(c_.body);
+
+  std::vector<TWSMID> ids;
+  for (QZ_tag_t b : {c_.wallOuter, c_.bendA1, c_.bendB1}) ids.push_back(foldfix::IdOf(b));
+  QZ_BOX_t flat{};
+  ASSERT_EQ(UnbendAll(&c_, &flat), 0);
+  const size_t flatFaces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  // The developed bends, found again by their ids.
+  std::vector<int32_t> bends;
+  for (const TWSMID &id : ids) {
+    TAG_LIST found;
+    ASSERT_TRUE(TWSMConvertIDtoFace(static_cast<int>(c_.body), id, &found) && found.valid_count() > 0);
+    bends.push_back(found.to_vector().front());
+  }
+  EXPECT_EQ(ZB_api_rebend(bends.data(), 3, static_cast<int32_t>(BaseBottom(c_.body)), 2.0, static_cast<int32_t>(c_.body), 7,
+                          1, 0, 0),
+            900);
+  EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), flatFaces);
+  QZ_BOX_t after{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &after), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(after.coord[k], flat.coord[k], 1e-9) << k;
 }
 
 TEST_F(CornerReopen, AngleEditRebuildTakesOnlyCornersItFinds) {
@@ -211,6 +257,51 @@ TEST_F(CornerReopen, AngleEditRebuildTakesOnlyCornersItFinds) {
   EXPECT_EQ(TWSMRebuildCloseCornersForBendAngleEdit(c_.body, 5, 7, &made), TW_E_FAIL);
   EXPECT_EQ(made.valid_count(), 0);
   EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+}
+
+// Closing one opened corner again cuts the slab behind the corner face as deep as the opposite
+// face's plane lies from the corner face's first vertex, and marks where the cut meets the bends.
+TEST_F(CornerReopen, ReclosingCutsTheSlabBehindTheCornerFace) {
+  TAG_LIST bends;
+  bends.add(c_.bendA1);
+  int changed = 0;
+  ASSERT_EQ(TWSMOpenCloseCornersOfBends(&bends, 0, &changed), 0);
+  QZ_tag_t flangeEnd = 0, otherEnd = 0;  // flange A's bend end (y = 60), flange B's (z = 4)
+  for (QZ_tag_t f : FacesWithRole(10)) {
+    QZ_BOX_t b{};
+    ASSERT_EQ(QZ_TOPOL_find_box(f, &b), 0);
+    if (std::abs(b.coord[1] - 60) < 1e-9 && std::abs(b.coord[4] - 60) < 1e-9) flangeEnd = f;
+    if (std::abs(b.coord[2] - 4) < 1e-9 && std::abs(b.coord[5] - 4) < 1e-9) otherEnd = f;
+  }
+  ASSERT_NE(flangeEnd, 0);
+  ASSERT_NE(otherEnd, 0);
+  // The corner size, where one is stored on the corner face's edges, goes with the marks.
+  const QZ_tag_t sized = kfix::Ask(QZ_FACE_ask_edges, flangeEnd).front();
+  ASSERT_EQ(TWSMSetCloseCornerSize(sized, 1.5), 0);
+  EXPECT_EQ(TWSMRecloseCorner(flangeEnd, 0, 5, 7), TW_E_INVALIDARG);
+  ASSERT_EQ(TWSMRecloseCorner(flangeEnd, otherEnd, 5, 7), 0);
+  kfix::ExpectValid(c_.body);
+  // The first vertex of the flange end is (100, 60, 2), 2 below flange B's end: the quarter
+  // annulus of the bend's end (3 pi) goes 2 deep.
+  EXPECT_NEAR(kOpenVolume - kfix::Volume(c_.body), 6 * kPi, 1e-9);
+  // The cut's face at y = 58 meets flange A's bend on both layers: those two edges are marked.
+  int marked = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, c_.body)) {
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(e, &role) || role != 4) continue;
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, e);
+    const bool onCut = std::any_of(faces.begin(), faces.end(), [](QZ_tag_t f) {
+      QZ_BOX_t b{};
+      return QZ_TOPOL_find_box(f, &b) == 0 && std::abs(b.coord[1] - 58) < 1e-9 && std::abs(b.coord[4] - 58) < 1e-9;
+    });
+    if (!onCut) continue;
+    ++marked;
+    double size = 0;
+    EXPECT_EQ(TWSMGetCloseCornerSize(e, &size), 0);
+    EXPECT_NEAR(size, 1.5, 1e-12);
+    EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](QZ_tag_t f) { return f == c_.bendA1 || f == c_.bendA2; }));
+  }
+  EXPECT_EQ(marked, 2);
 }
 
 TEST_F(CornerReopen, OpeningOneCornerWithoutItsCornerFaceIsRefused) {

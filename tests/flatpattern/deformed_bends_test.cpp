@@ -42,6 +42,12 @@ std::vector<QZ_tag_t> DeformBendFaces(QZ_tag_t body) {
 
 double FullVolume() { return 300 + dfix::DeformedBendVolume(); }
 
+std::vector<QZ_tag_t> PartitionBodies() {
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  return kfix::Ask(QZ_PARTITION_ask_bodies, partition);
+}
+
 // Develops the fixture's outer bend; the body afterwards.
 int Develop(dfix::DeformedPart &d) {
   TAG_LIST bends;
@@ -392,26 +398,31 @@ TEST(DeformedBends, AChainOfTwoBendsInOneGroupDevelopsAndFoldsBack) {
 namespace {
 
 // The kernel refusing the sweep of the bend's new surface at a vertex (21587) or at unmatched
-// profile vertices (21588) is answered with the refused-sweep status, any other refusal with
-// 0x80004005; either way the part, its faces and the marks on both layers stay as they were.
+// profile vertices (21588) is answered with the refused-sweep status, any other refusal (or a
+// refusal of the web's sweep after it) with 0x80004005; either way the part, its faces and the
+// marks on both layers stay as they were, and no scratch body is left.
 TEST(DeformedBends, ARefusedSweepIsAnsweredAndLeavesThePart) {
   struct Case {
+    int passes;  // sweeps made before the refused one: 0 the bend's, 1 the web's after it
     int sweepStatus;
     int status;
   };
-  const Case cases[] = {{QZ_sweep_status_bad_vertex_c, static_cast<int>(0x807B0023)},
-                        {QZ_sweep_status_unmatched_c, static_cast<int>(0x807B0023)},
-                        {QZ_sweep_status_failed_c, kFail}};
+  const Case cases[] = {{0, QZ_sweep_status_bad_vertex_c, static_cast<int>(0x807B0023)},
+                        {0, QZ_sweep_status_unmatched_c, static_cast<int>(0x807B0023)},
+                        {0, QZ_sweep_status_failed_c, kFail},
+                        {1, QZ_sweep_status_bad_vertex_c, kFail}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.sweepStatus);
+    SCOPED_TRACE(testing::Message() << c.passes << " " << c.sweepStatus);
     dfix::DeformedPart d = dfix::MakeDeformedPart();
     const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, d.body);
     TAG_LIST bends;
     bends.add(d.outerBend);
     int body = d.body;
-    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_swept_body_2:status", c.sweepStatus), 0);
+    const size_t bodies = PartitionBodies().size();
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_make_swept_body_2:status", c.passes, c.sweepStatus), 0);
     EXPECT_EQ(TWSMUpdateDeformedBends(&body, 1, 1.0, &bends, 0, 0, 0, 0), c.status);
     ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_EQ(PartitionBodies().size(), bodies) << "no scratch body is left behind";
     EXPECT_EQ(body, d.body);
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body), faces);
     EXPECT_NEAR(kfix::Volume(body), FullVolume(), 1e-9);

@@ -1,6 +1,9 @@
 // Distances and containment on a 20 x 20 x 10 box standing on the origin; ray picks, edge
 // deviations and extreme points.
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 #include <qz/qz.h>
 
 #include <array>
@@ -140,6 +143,51 @@ TEST(KernelRange, GeometryToPosition) {
   ASSERT_EQ(QZ_GEOM_range(line, circle, &kOpts, &r), 0);
   EXPECT_NEAR(r.distance, 0, 1e-9);
   QZ_tag_t geoms[] = {plane, line, circle};
+  QZ_ENTITY_delete(3, geoms);
+}
+
+// Many positions against one bounded surface answer as one position at a time: inside and
+// outside a sphere and a torus, at a pole, above a wavy bicubic patch and beyond its bounds.
+TEST(KernelRange, ManyPositionsAnswerAsOneAtATime) {
+  QZ_SPHERE_sf_t ssf{{{{1, 2, 3}}, {{0, 0, 1}}, {{1, 0, 0}}}, 4};
+  QZ_TORUS_sf_t tsf{{{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, 10, 2};
+  QZ_tag_t sphere = 0, torus = 0, patch = 0;
+  ASSERT_EQ(QZ_SPHERE_create(&ssf, &sphere), 0);
+  ASSERT_EQ(QZ_TORUS_create(&tsf, &torus), 0);
+  std::vector<double> poles;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) poles.insert(poles.end(), {3.0 * i, 3.0 * j, ((i + j) % 3) * 1.0});
+  int mult[] = {4, 4};
+  double knots[] = {0, 1};
+  QZ_BSURF_sf_t bsf{};
+  bsf.u_degree = bsf.v_degree = 3;
+  bsf.n_u_vertices = bsf.n_v_vertices = 4;
+  bsf.vertex_dim = 3;
+  bsf.vertex = poles.data();
+  bsf.n_u_knots = bsf.n_v_knots = 2;
+  bsf.u_knot_mult = bsf.v_knot_mult = mult;
+  bsf.u_knot = bsf.v_knot = knots;
+  ASSERT_EQ(QZ_BSURF_create(&bsf, &patch), 0);
+  const QZ_VECTOR_t pts[] = {{{1, 2, 3.5}}, {{9, 2, 3}},   {{1, 2, 7}},   {{1, 2, 40}}, {{1, 6, 3}},
+                             {{0, 0, 0}},   {{12, 0, 0}},  {{10, 1, 0}},  {{-3, -4, 5}}, {{0, 30, -2}},
+                             {{4, 5, 3}},   {{2.5, 7, -1}}, {{8.9, 0.2, 2}}};
+  const int n = static_cast<int>(std::size(pts));
+  for (QZ_tag_t surface : {sphere, torus, patch}) {
+    SCOPED_TRACE(surface == sphere ? "sphere" : surface == torus ? "torus" : "patch");
+    std::vector<QZ_range_r_t> many(n);
+    ASSERT_EQ(QZ_GEOM_range_vector_many(surface, n, pts, &kOpts, many.data()), 0);
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      QZ_range_r_t one{};
+      ASSERT_EQ(QZ_GEOM_range_vector(surface, &pts[i], &kOpts, &one), 0);
+      EXPECT_EQ(many[i].result, one.result);
+      EXPECT_NEAR(many[i].distance, one.distance, 1e-12);
+      EXPECT_EQ(many[i].end[0].entity, one.end[0].entity);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(many[i].end[0].vector.coord[k], one.end[0].vector.coord[k], 1e-12);
+      for (int k = 0; k < 2; ++k) EXPECT_NEAR(many[i].end[0].parameters[k], one.end[0].parameters[k], 1e-12);
+    }
+  }
+  QZ_tag_t geoms[] = {sphere, torus, patch};
   QZ_ENTITY_delete(3, geoms);
 }
 

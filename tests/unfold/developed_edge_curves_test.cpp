@@ -16,6 +16,7 @@
 #include "unfold/developed_edge_curves.h"
 #include "unfold/cone_refold.h"
 #include "unfold/developed_point_map.h"
+#include "unfold/developed_refold.h"
 #include "unfold/refolded_boundary.h"
 #include "unfold/drs_boundary_unfold.h"
 #include "unfold/frame_sequence.h"
@@ -337,6 +338,64 @@ TEST(DevelopedPointMap, TheFlatCopyOfATriangleStripLiesFlatFromItsFirstRungAndMa
     EXPECT_NEAR(out[1], 0.25, 1e-12) << j;
     EXPECT_NEAR(out[2], formedRungs[j].z, 1e-12) << j;
   }
+}
+
+// A flat half disc on the flat copy of the raised strip, its diameter along the strip, refolded
+// onto the strip's plane z = 5: each edge is rebuilt through its carried samples, and only the
+// arc's twin is marked as the twin of a circle (kind 3); the straight edge's twin gets no kind.
+TEST(DevelopedBoundaryRefold, OnlyACircularFlatEdgeMarksItsTwin) {
+  const TWFrameSequence formed = RaisedStrip(TWFrameModeHinged, 7);
+  TWFrameSequence flat;
+  ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&formed, &flat), 1);
+  const TWPoint3 f0 = flat.first.data[0];
+  ASSERT_NEAR(flat.first.data[6].x - f0.x, 6, 1e-9);
+  ASSERT_NEAR(flat.second.data[0].y - f0.y, 1, 1e-9);
+  const double cx = f0.x + 3, cy = f0.y + 0.1, z = f0.z;
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{cx, cy, z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
+  sf.radius = 0.8;
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  std::vector<QZ_tag_t> source = {kbt::WireEdge(circle, 0, kPi), kbt::LineEdge(cx - 0.8, cy, z, cx + 0.8, cy, z)};
+  const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 1e-6};
+  QZ_tag_t sheet = 0;
+  int n = 0;
+  QZ_tag_t *made = nullptr;
+  ASSERT_EQ(QZ_EDGE_make_wire_body(2, source.data(), &options, &sheet, &n, &made), 0);
+  std::vector<QZ_tag_t> faces(static_cast<std::size_t>(n), 0);
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(n, made, nullptr, nullptr, faces.data()), 0);
+  QZ_MEMORY_free(made);
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(faces[0], QZ_LOGICAL_false, nullptr), 0);
+  const QZ_PLANE_sf_t raised{{{{0, 0, 5}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&raised, &plane), 0);
+
+  TWTagPairArray none;
+  int out = 0;
+  ASSERT_TRUE(TWSMRefoldBoundaryOnDevelopedSurface(sheet, &formed, &flat, plane, &none, &out).Success());
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, out);
+  ASSERT_EQ(edges.size(), 2u);
+  int circles = 0, unmarked = 0;
+  for (QZ_tag_t e : edges) {
+    const QZ_BOX_t b = ktest::Box(e);
+    EXPECT_NEAR(b.coord[2], 5, 1e-6);
+    EXPECT_NEAR(b.coord[5], 5, 1e-6);
+    int kind = 0;
+    const bool marked = TWSMGetMapCurveKind(e, &kind) == 0;
+    // The arc reaches 0.8 beyond its diameter; the straight twin stays on it.
+    if (b.coord[4] - b.coord[1] > 0.5) {
+      EXPECT_TRUE(marked);
+      EXPECT_EQ(kind, 3);
+      circles += marked && kind == 3;
+    } else {
+      EXPECT_FALSE(marked) << "kind " << kind;
+      unmarked += !marked;
+    }
+  }
+  EXPECT_EQ(circles, 1);
+  EXPECT_EQ(unmarked, 1);
 }
 
 TEST(DevelopedPointMap, DegenerateTriangles) {

@@ -1,5 +1,6 @@
 // The successors the tracked cut records for the bend lines it runs along: the edge that stands
-// in a line's place on the flange or base beside it, whichever piece kept the line's own tag.
+// in a line's place on the flange or base beside it, whichever piece kept the line's own tag;
+// and the cut by face removal, which must not heal a bend between two sides back into the flat.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "drs_fixtures.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -16,6 +18,8 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "unfold/bend_cut.h"
 #include "unfold/bend_line_slicers.h"
+#include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -150,6 +154,57 @@ TEST(TrackedCut, MarksNamingTheKeptPieceFollowItOntoThePart) {
     EXPECT_TRUE(SamePlace(ends, places[i].data()));
   }
   EXPECT_GT(renamed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The line of the edge as a straight degree-1 B-curve over [0, 1].
+QZ_tag_t StraightSpline(QZ_tag_t edge) {
+  double ends[6];
+  EXPECT_TRUE(TWSMGetEdgeEndPoints(edge, ends));
+  return kbt::BCurve(1, std::vector<double>(ends, ends + 6), {0, 1}, {2, 2});
+}
+
+// The flat of the bracket on a general surface (version 4), its bend's lines on the moving
+// flange's side made straight free-form curves, as a development may leave them. Removing the
+// bend's faces healed the gap back into one piece holding the whole flat, which was reported as
+// the cut (and the rebend then united the refolded bend with the flat). The bend lies between two
+// sides, so it is sliced instead; whatever comes of that, the flat is not handed on uncut.
+TEST(SplitAtFaces, ABendBetweenTwoSidesOnFreeFormLinesIsNotHealedBackIntoOnePiece) {
+  const smfix::LBracket l = drsfix::MakeDRSLBracket();
+  TWSMID bendId{}, otherId{};
+  ASSERT_EQ(TWSMGetSMID(l.outerBend, &bendId), 0);
+  ASSERT_EQ(TWSMGetSMID(l.innerBend, &otherId), 0);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
+  TAG_LIST layer1, layer2;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &layer1));
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, otherId, &layer2));
+  ASSERT_EQ(layer1.valid_count(), 1);
+  ASSERT_EQ(layer2.valid_count(), 1);
+  int replaced = 0;
+  for (const TAG_LIST *layer : {&layer1, &layer2})
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, layer->to_vector().front())) {
+      const int across = TWSMGetOtherFaceOfEdge(e, layer->to_vector().front());
+      if (!across || !TWSMHasSMFaceAttribute(across, nullptr)) continue;
+      double ends[6];
+      ASSERT_TRUE(TWSMGetEdgeEndPoints(e, ends));
+      if (ends[0] < 1) continue;  // the stationary side's line stays a line
+      const QZ_tag_t curve = StraightSpline(e);
+      ASSERT_EQ(QZ_TOPOL_detach_geom(1, &e), 0);
+      ASSERT_EQ(QZ_EDGE_attach_curves(1, &e, &curve), 0);
+      ++replaced;
+    }
+  ASSERT_EQ(replaced, 2);
+  TAG_LIST pieces, removed;
+  const int status = TWSMSplitBodiesAtFaces(l.body, layer1, layer2, &pieces, 0, 1.0, 30, 1, &removed);
+  if (status != TW_OK) return;  // refused: the rebend fails and its export restores the part
+  double total = 0;
+  for (int piece : pieces.to_vector()) total += kfix::Volume(piece);
+  EXPECT_EQ(pieces.valid_count(), 2);
+  EXPECT_NEAR(total, 200, 1e-4);  // the two flanges without the developed bend
 }
 
 }  // namespace

@@ -22,12 +22,17 @@
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Extrema_ExtPC.hxx>
 #include <Geom_CartesianPoint.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <tuple>
 #include <limits>
 
 using namespace qzk;
@@ -410,6 +415,81 @@ QZ_error_t geom_nearest(const Session &s, QZ_tag_t geom, const QZ_VECTOR_t &v, c
   return QZ_ERROR_no_errors;
 }
 
+// The nearest points of one bounded surface to many positions, its projector and the curves of
+// its bounds set up once (each set-up fills a grid over the surface, which on a free-form or
+// offset surface costs far more than a projection). A position whose projection lies no farther
+// than every bound takes it, as geom_nearest would; any other goes through geom_nearest.
+class ManyOnSurface {
+ public:
+  ManyOnSurface(QZ_tag_t geom, const Handle(Geom_Surface) &f, double u1, double u2, double v1, double v2)
+      : geom_(geom) {
+    proj_.Init(f, u1, u2, v1, v2);
+    bounds_.reserve(4);  // the extrema keep the curves' addresses
+    ext_.resize(4);
+    for (const auto &[iso, a, b] : {std::tuple{f->UIso(u1), v1, v2}, std::tuple{f->UIso(u2), v1, v2},
+                                    std::tuple{f->VIso(v1), u1, u2}, std::tuple{f->VIso(v2), u1, u2}}) {
+      bounds_.emplace_back(iso, a, b);
+      ext_[bounds_.size() - 1].Initialize(bounds_.back(), a, b);
+      ends_.push_back(iso->Value(a));
+      ends_.push_back(iso->Value(b));
+    }
+  }
+
+  // False when the position must go through geom_nearest.
+  bool nearest(const gp_Pnt &p, QZ_range_r_t *r) {
+    proj_.Perform(p);
+    if (proj_.NbPoints() == 0) return false;
+    const double d = proj_.LowerDistance();
+    for (const gp_Pnt &q : ends_)
+      if (p.Distance(q) < d) return false;
+    for (Extrema_ExtPC &e : ext_) {
+      e.Perform(p);
+      if (!e.IsDone()) return false;
+      for (int i = 1; i <= e.NbExt(); ++i)
+        if (std::sqrt(e.SquareDistance(i)) < d) return false;
+    }
+    double u = 0, v = 0;
+    proj_.LowerDistanceParameters(u, v);
+    *r = QZ_range_r_t{};
+    r->result = QZ_range_result_found_c;
+    r->distance = d;
+    r->end[0] = QZ_range_end_t{geom_, vec(proj_.NearestPoint().XYZ()), {u, v}};
+    r->end[1] = QZ_range_end_t{0, vec(p.XYZ()), {0, 0}};
+    return true;
+  }
+
+ private:
+  QZ_tag_t geom_;
+  GeomAPI_ProjectPointOnSurf proj_;
+  std::vector<GeomAdaptor_Curve> bounds_;
+  std::vector<Extrema_ExtPC> ext_;
+  std::vector<gp_Pnt> ends_;
+};
+
+QZ_error_t nearest_many(const Session &s, QZ_tag_t geom, int n, const QZ_VECTOR_t *vectors, const QZ_range_o_t *o,
+                        QZ_range_r_t *ranges) {
+  const Slot *sl = nullptr;
+  if (QZ_error_t e = need(s, geom, 0, &sl)) return e;
+  std::optional<ManyOnSurface> many;
+  if (n > 1 && is_surf_class(sl->cls)) {
+    Handle(Geom_Surface) f;
+    if (QZ_error_t e = get_surface(s, geom, &f)) return e;
+    double u1, u2, v1, v2;
+    f->Bounds(u1, u2, v1, v2);
+    if (!Precision::IsInfinite(u1) && !Precision::IsInfinite(u2) && !Precision::IsInfinite(v1) &&
+        !Precision::IsInfinite(v2))
+      many.emplace(geom, f, u1, u2, v1, v2);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (many && many->nearest(pnt(vectors[i]), &ranges[i])) {
+      if (beyond_bound(o, ranges[i].distance)) ranges[i] = not_found();
+      continue;
+    }
+    if (QZ_error_t e = geom_nearest(s, geom, vectors[i], o, &ranges[i])) return e;
+  }
+  return QZ_ERROR_no_errors;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_GEOM_range(QZ_tag_t geom_1, QZ_tag_t geom_2, const QZ_range_o_t *options,
@@ -492,9 +572,7 @@ extern "C" QZ_error_t QZ_GEOM_range_vector_many(QZ_tag_t geom, int n_vectors, co
     if (!finite_vector(vectors[i])) return refuse(__func__, QZ_ERROR_bad_argument);
   return ranging(__func__, ranges, [&](Session &s) -> QZ_error_t {
     if (n_vectors < 1 || !vectors) return QZ_ERROR_bad_argument;
-    for (int i = 0; i < n_vectors; ++i)
-      if (QZ_error_t e = geom_nearest(s, geom, vectors[i], options, &ranges[i])) return e;
-    return QZ_ERROR_no_errors;
+    return nearest_many(s, geom, n_vectors, vectors, options, ranges);
   });
 }
 
