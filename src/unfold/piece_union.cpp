@@ -21,6 +21,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "unfold/bend_face_keep.h"
 #include "unfold/boundary_edge_indices.h"
 #include "unfold/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -106,7 +107,7 @@ class NoMergeMarks {
           for (QZ_tag_t a : own) kept_.insert(a);
           continue;
         }
-        if (!ApartAcross(e, cutFaces)) continue;
+        if (!ApartAcross(e, cutFaces) && !TWSMKeepLayerFaceEdgeAtClosedCorner(e)) continue;
         QZ_tag_t attribute = 0;
         if (QZ_ATTRIB_create_empty(e, def_, &attribute)) return false;
       }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "fold_fixtures.h"
@@ -14,6 +16,7 @@
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
+#include "unfold/unbend_driver.h"
 
 namespace {
 
@@ -112,6 +115,49 @@ TEST(ClosedTray, BendsAtCornersToRebuildAreRefused) {
     EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
     QZ_ENTITY_delete(1, &tray.body);
   }
+}
+
+// Where the bends' flat pieces meet at a closed corner, the corner's faces vanish into the join;
+// each bend must still keep its own flat faces, or no bend could be refolded alone. Run as the
+// export runs the unbend, without its refusal of such corners.
+TEST(ClosedTray, BendsAtClosedCornersKeepTheirOwnFlatFaces) {
+  ClosedTray c = MakeClosedTray(106);
+  ASSERT_EQ(c.bends.size(), 4u);
+  std::vector<TWSMID> ids;
+  for (int32_t b : c.bends) {
+    ASSERT_NE(b, 0);
+    ids.push_back(foldfix::IdOf(b));
+  }
+  TAG_LIST bends;
+  for (int32_t b : c.bends) bends.add(b);
+  int body = c.tray.body, slot = 0;
+  const PartOutcome done = TWSMUnbendDriver(&body, c.bottom, 2.0, &bends, 0, kTWSMUnbendFeatureType, 0, 1, &slot, 7, 0, 0, 0);
+  ASSERT_EQ(done.GetStatus(), 0);
+  c.tray.body = body;
+  EXPECT_NEAR(kfix::Volume(body), 118143.94137517, 1e-6);
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
+  kfix::ExpectValid(body);
+  // Each bend's flat face is its own: a developed width of (R + t/2) pi/2 across the bend, and
+  // along it the bend's length with both corner extensions.
+  const double developed = 1.5 * M_PI;
+  std::vector<int32_t> flat;
+  for (const TWSMID &id : ids) {
+    TAG_LIST found;
+    ASSERT_TRUE(TWSMConvertIDtoFace(body, id, &found));
+    ASSERT_EQ(found.valid_count(), 1);
+    const int32_t face = found.to_vector().front();
+    EXPECT_EQ(std::count(flat.begin(), flat.end(), face), 0);
+    flat.push_back(face);
+    const QZ_BOX_t f = ktest::Box(face);
+    const double dx = f.coord[3] - f.coord[0], dy = f.coord[4] - f.coord[1];
+    EXPECT_NEAR(f.coord[5] - f.coord[2], 0.0, 1e-9);
+    EXPECT_NEAR(std::min(dx, dy), developed, 1e-6);
+    EXPECT_NEAR(std::max(dx, dy), dx < dy ? 153.6 : 203.6, 1e-6);
+  }
+  QZ_ENTITY_delete(1, &c.tray.body);
 }
 
 }  // namespace
