@@ -282,6 +282,31 @@ int TWSMSweepDevelopedBendSurface(int faceSurface, int anchorSurface, int startC
   return 0;
 }
 
+namespace {
+
+// A bend folded about a circle that lies in its flat face sweeps a torus: made exactly (the sweep
+// would give a spline surface whose volume is only close). 0 when the start curve is no such circle.
+QZ_tag_t FoldedRingTorus(int startCurve, const TWVector3 &faceNormal, const TWPoint3 &foldCentre, double radius) {
+  QZ_CIRCLE_sf_t c{};
+  if (!IsCircle(startCurve) || QZ_CIRCLE_ask(startCurve, &c) != QZ_ERROR_no_errors) return 0;
+  const TWVector3 axis = TWUnitVector(TWVector3{c.basis_set.axis.coord[0], c.basis_set.axis.coord[1],
+                                                c.basis_set.axis.coord[2]});
+  if (1 - std::fabs(TWDot(axis, TWUnitVector(faceNormal))) > kLinear) return 0;
+  const TWPoint3 centre{c.basis_set.location.coord[0], c.basis_set.location.coord[1], c.basis_set.location.coord[2]};
+  const TWPoint3 torusCentre = centre + TWDot(foldCentre - centre, axis) * axis;
+  const double major = TWDistance(torusCentre, foldCentre);
+  if (major <= radius + kLinear) return 0;  // a torus that meets its axis: not this case
+  const QZ_TORUS_sf_t sf{{{{torusCentre.x, torusCentre.y, torusCentre.z}},
+                          {{axis.x, axis.y, axis.z}},
+                          c.basis_set.ref_direction},
+                         major,
+                         radius};
+  QZ_tag_t torus = 0;
+  return QZ_TORUS_create(&sf, &torus) == QZ_ERROR_no_errors ? torus : 0;
+}
+
+}  // namespace
+
 int TWSMSweepFoldedBendSurface(int face, int anchorSurface, int startCurve, double radius, double angle, int outer,
                                int *side, int *surface, int *farCurve) {
   QZ_tag_t faceSurface = 0;
@@ -316,11 +341,14 @@ int TWSMSweepFoldedBendSurface(int face, int anchorSurface, int startCurve, doub
   const TWPoint3 E = C + radius * std::cos(angle) * r + radius * std::sin(angle) * W;
   if (!CurveParam(circle.Get(), E, &t1)) return kFail;
   if (t1 <= t0) t1 += kTwoPi;
-  CTWScratchBody profile(WireOfCurve(circle.Get(), t0, t1));
-  if (!profile) return kFail;
-  QZ_tag_t body = 0;
-  if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
-  CTWScratchEntity newSurface(SweptSurface(body));
+  CTWScratchEntity newSurface(FoldedRingTorus(startCurve, N, C, radius));
+  if (!newSurface) {
+    CTWScratchBody profile(WireOfCurve(circle.Get(), t0, t1));
+    if (!profile) return kFail;
+    QZ_tag_t body = 0;
+    if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
+    newSurface.Reset(SweptSurface(body));
+  }
   if (!newSurface) return kFail;
   CTWScratchEntity far(IsoAlong(newSurface.Get(), P, E, T));
   if (!far) return kFail;
