@@ -409,7 +409,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
   const TWVector3 Dt = Side(a.side, Tt, Nt);
 
   // The transform that places the face's frame on the target's: it moves faces whose anchor
-  // curves are both straight, and in mode 0 the profile.
+  // curves are both straight, and the profile.
   CTWScratchEntity placing;
   {
     const double p1[3] = {P.x, P.y, P.z}, n1[3] = {N.x, N.y, N.z}, t1[3] = {T.x, T.y, T.z};
@@ -431,22 +431,23 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
     CTWScratchEntity cross(IsoCurveThrough(a.faceSurface, P, a.isV == 0));
     if (!cross) return kFail;
     TWPoint3 q = Q0;
-    if (a.mode == 0) {
-      QZ_tag_t moved = 0;
-      if (QZ_GEOM_transform(cross.Get(), placing.Get(), kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
-      cross.Reset(moved);
-      // The end point moves with it.
-      const QZ_POINT_sf_t psf{{{q.x, q.y, q.z}}};
-      CTWScratchEntity point;
-      QZ_tag_t movedPoint = 0;
-      QZ_POINT_sf_t out{};
-      if (QZ_POINT_create(&psf, point.Out()) != QZ_ERROR_no_errors ||
-          QZ_GEOM_transform(point.Get(), placing.Get(), kLinear, &movedPoint) != QZ_ERROR_no_errors ||
-          QZ_POINT_ask(movedPoint, &out) != QZ_ERROR_no_errors)
-        return kFail;
-      TWDeleteScratch(movedPoint);  // only its position was wanted
-      q = {out.position.coord[0], out.position.coord[1], out.position.coord[2]};
-    }
+    // The cross curve stands square to the old curve; placed on the target's frame it stands
+    // square to the new one in either mode. Swept unplaced along a target that runs another way
+    // (a flat edge turned about the meeting point) it would lean, or lie in its own plane.
+    QZ_tag_t moved = 0;
+    if (QZ_GEOM_transform(cross.Get(), placing.Get(), kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
+    cross.Reset(moved);
+    // The end point moves with it.
+    const QZ_POINT_sf_t psf{{{q.x, q.y, q.z}}};
+    CTWScratchEntity point;
+    QZ_tag_t movedPoint = 0;
+    QZ_POINT_sf_t out{};
+    if (QZ_POINT_create(&psf, point.Out()) != QZ_ERROR_no_errors ||
+        QZ_GEOM_transform(point.Get(), placing.Get(), kLinear, &movedPoint) != QZ_ERROR_no_errors ||
+        QZ_POINT_ask(movedPoint, &out) != QZ_ERROR_no_errors)
+      return kFail;
+    TWDeleteScratch(movedPoint);  // only its position was wanted
+    q = {out.position.coord[0], out.position.coord[1], out.position.coord[2]};
     double c0 = 0, c1 = 0;
     if (!CurveParam(cross.Get(), Pt, &c0)) return kFail;
     if (!CurveParam(cross.Get(), q, &c1) && !(ClosestOnGeom(cross.Get(), q, &q, nullptr, &c1))) return kFail;
