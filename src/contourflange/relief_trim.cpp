@@ -142,13 +142,21 @@ int ReplaceWithReliefSurface(const std::vector<int> &faces, int relief) {
   std::vector<QZ_tag_t> surfs;
   for (size_t i = 0; i < tags.size(); ++i) {
     QZ_tag_t copy = 0;
-    if (QZ_ENTITY_copy(surf, &copy) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_ENTITY_copy(surf, &copy) != QZ_ERROR_no_errors) {
+      for (QZ_tag_t s : surfs) TWDeleteScratch(s);
+      return TW_E_FAIL;
+    }
     surfs.push_back(copy);
   }
-  // The kernel answers for the surfaces it took; a refusal leaves the faces as they were.
+  // Checked: an unchecked replacement can leave a vertex off its edges, and the rebend would then
+  // get a flat it cannot fold. A refusal leaves the faces as they were and the copies ours.
+  int check = QZ_local_check_failed_c;
   if (QZ_FACE_replace_surfs(static_cast<int>(tags.size()), tags.data(), surfs.data(), kReplaceTolerance,
-                            QZ_LOGICAL_false, nullptr) != QZ_ERROR_no_errors)
+                            QZ_LOGICAL_true, &check) != QZ_ERROR_no_errors ||
+      check != QZ_local_check_ok_c) {
     for (QZ_tag_t s : surfs) TWDeleteScratch(s);
+    return TW_E_FAIL;
+  }
   return TW_OK;
 }
 
