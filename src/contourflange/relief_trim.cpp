@@ -121,9 +121,9 @@ int FacesLookingBack(int body, const TWVector3 &t, std::vector<int> *out, TAG_LI
   return ok ? TW_OK : TW_E_FAIL;
 }
 
-// The faces take the relief face's surface: through a sheet over it, or, where the kernel does
-// not report the replacement clean, by taking copies of the surface itself.
-int ReplaceWithReliefSurface(const std::vector<int> &faces, int relief) {
+}  // namespace
+
+int TWSMReplaceFacesWithSurfaceOf(const std::vector<int> &faces, int relief) {
   QZ_tag_t surf = 0;
   QZ_logical_t orientation = QZ_LOGICAL_true;
   if (QZ_FACE_ask_oriented_surf(relief, &surf, &orientation) != QZ_ERROR_no_errors || !surf) return TW_E_FAIL;
@@ -159,6 +159,8 @@ int ReplaceWithReliefSurface(const std::vector<int> &faces, int relief) {
   }
   return TW_OK;
 }
+
+namespace {
 
 // The naming copies of the face markers put back on the trimmed flange.
 int RemarkFaces(int body, int flangeFace, bool markedIsLayerOne, const TWVector3 &t, const double at[3],
@@ -282,7 +284,7 @@ int TWSMTrimFlangeEndToRelief(int *flangeBody, int /*partBody*/, int *flangeFace
   TAG_LIST refold;
   if (FacesLookingBack(*flangeBody, t, &lookingBack, &refold) != TW_OK) return TW_E_FAIL;
   if (!lookingBack.empty())
-    if (const int st = ReplaceWithReliefSurface(lookingBack, relief); st != TW_OK) return st;
+    if (const int st = TWSMReplaceFacesWithSurfaceOf(lookingBack, relief); st != TW_OK) return st;
   PartOutcome outcome;
   if (!TWSMRebendBends(&outcome, &refold, thickness, 0, featureType, kRebendVersion, 0, 0, flangeBody, 0, 0).Success())
     return TW_E_FAIL;
