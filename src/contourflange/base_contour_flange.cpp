@@ -157,7 +157,10 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
                                              .endFlag = params.endFlag,
                                              .nameStraightRun = 1,
                                              .featureType = params.featureType,
-                                             .computeVersion = params.computeVersion};
+                                             .computeVersion = params.computeVersion,
+                                             .connectEdge = 0,
+                                             .straightConnectEdge = 1,
+                                             .smLayer = 1};
   if (!TWSMBuildContourFlangeBodyFromProfile(outcome, &body, request).Success()) return *outcome;
   if (const int st = TWSMSetNeutralFactorOnNewBends(body, params.neutralFactor, nullptr, nullptr); st < 0)
     return Fail(outcome, st);

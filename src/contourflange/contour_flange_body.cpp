@@ -17,12 +17,16 @@
 #include "contourflange/mitred_sheet.h"
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
+#include "contourflange/swept_flange_naming.h"
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_sweep.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/material_services.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sync_mode.h"
@@ -184,6 +188,194 @@ int CutMitredEnds(int profile, const MitredEndsCut &cut) {
   return TW_OK;
 }
 
+// ---- the run along a curved connect edge ----
+
+constexpr double kSweepTolerance = 1e-7;
+constexpr double kOnPlaneTolerance = 1e-6;
+
+TWPoint3 PointOf(const double p[3]) { return {p[0], p[1], p[2]}; }
+
+// The path of the sweep: a wire of the whole connect edge, whose two vertices must be the run's
+// ends; its vertex at the run's start and the edge's tangent there and at the far end.
+struct SweepPath {
+  CTWScratchBody wire;
+  QZ_tag_t startVertex = 0;
+  TWVector3 startTangent{}, endTangent{};
+};
+
+int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, SweepPath *path) {
+  int made = 0;
+  TWKernelArray<QZ_tag_t> madeEdges;
+  if (QZ_EDGE_make_wire_body(1, &connectEdge, nullptr, path->wire.Out(), &made, madeEdges.out()) !=
+          QZ_ERROR_no_errors ||
+      !path->wire || made != 1)
+    return TW_E_FAIL;
+  QZ_tag_t v[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors || !v[0] || !v[1] || v[0] == v[1])
+    return TW_E_FAIL;  // a closed edge has no run ends to sweep between
+  double a[3], b[3];
+  if (TWGetVertexPoint(v[0], a) != 0 || TWGetVertexPoint(v[1], b) != 0) return TW_E_FAIL;
+  const bool along = TWDistance(PointOf(a), start) < kOnPlaneTolerance && TWDistance(PointOf(b), end) < kOnPlaneTolerance;
+  const bool against =
+      TWDistance(PointOf(b), start) < kOnPlaneTolerance && TWDistance(PointOf(a), end) < kOnPlaneTolerance;
+  if (!along && !against) return TW_E_FAIL;  // a run over part of a curved edge is not swept
+  path->startVertex = along ? v[0] : v[1];
+  QZ_tag_t curve = 0;
+  if (QZ_EDGE_ask_curve(madeEdges[0], &curve) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  const QZ_VECTOR_t s = Q(start - TWPoint3{0, 0, 0}), e = Q(end - TWPoint3{0, 0, 0});
+  QZ_INTERVAL_t span{};
+  if (QZ_CURVE_find_vector_interval(curve, &s, &e, &span) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  QZ_VECTOR_t at[2];
+  if (QZ_CURVE_eval(curve, span.value[0], 1, at) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  path->startTangent = TWUnitOrUnchanged({at[1].coord[0], at[1].coord[1], at[1].coord[2]});
+  if (QZ_CURVE_eval(curve, span.value[1], 1, at) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  path->endTangent = TWUnitOrUnchanged({at[1].coord[0], at[1].coord[1], at[1].coord[2]});
+  return TW_OK;
+}
+
+// The flange's edges at the start of the run that lie on the profile's edges take the profile
+// edges' segment ids and rounded-corner markers, and its vertices at the profile's start and end
+// vertices take those markers, so the caps and pairs can be named.
+int CarryProfileMarkers(int profile, int flange) {
+  TWKernelArray<QZ_tag_t> profileEdges, sheetEdges, profileVertices, sheetVertices;
+  if (QZ_BODY_ask_edges(profile, profileEdges.count_out(), profileEdges.out()) != QZ_ERROR_no_errors ||
+      QZ_BODY_ask_edges(flange, sheetEdges.count_out(), sheetEdges.out()) != QZ_ERROR_no_errors ||
+      QZ_BODY_ask_vertices(profile, profileVertices.count_out(), profileVertices.out()) != QZ_ERROR_no_errors ||
+      QZ_BODY_ask_vertices(flange, sheetVertices.count_out(), sheetVertices.out()) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  for (QZ_tag_t pe : profileEdges.span()) {
+    for (QZ_tag_t se : sheetEdges.span()) {
+      if (!TWSMAreEdgesIdentical(pe, se)) continue;
+      if (KrMSMHasAttributeValue(pe, TWSMProfileBlendArc)) {
+        if (KrMSMPutAttribute(se, TWSMProfileBlendArc) < 0) return TW_E_FAIL;
+      } else if (int id = 0; KrMMNKRGetSegmentId(pe, &id) == 0 && KrMMNKRSetSegmentId(0, se, id, 0) != 0) {
+        return TW_E_FAIL;
+      }
+    }
+  }
+  for (QZ_tag_t pv : profileVertices.span()) {
+    for (const int marker : {int{TWSMProfileStartVertex}, int{TWSMProfileEndVertex}}) {
+      if (!KrMSMHasAttributeValue(pv, marker)) continue;
+      double p[3];
+      if (TWGetVertexPoint(pv, p) != 0) return TW_E_FAIL;
+      for (QZ_tag_t sv : sheetVertices.span()) {
+        double q[3];
+        if (TWGetVertexPoint(sv, q) != 0) return TW_E_FAIL;
+        if (TWDistance(PointOf(p), PointOf(q)) < kOnPlaneTolerance && KrMSMPutAttribute(sv, marker) < 0)
+          return TW_E_FAIL;
+      }
+    }
+  }
+  return TW_OK;
+}
+
+// Whether every vertex of the face lies in the plane through the point across the direction.
+bool FaceLiesInPlane(int face, const TWPoint3 &at, const TWVector3 &normal) {
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_FACE_ask_vertices(face, vertices.count_out(), vertices.out()) != QZ_ERROR_no_errors ||
+      vertices.count() == 0)
+    return false;
+  for (QZ_tag_t v : vertices.span()) {
+    double p[3];
+    if (TWGetVertexPoint(v, p) != 0 || std::fabs(TWDot(PointOf(p) - at, normal)) > kOnPlaneTolerance) return false;
+  }
+  return true;
+}
+
+// The profile swept along the curved connect edge, thickened towards the material and its faces
+// marked, named and given their deformed-region attributes; *body becomes the solid.
+int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request) {
+  const int profile = *body;
+  SweepPath path;
+  if (const int st = MakeSweepPath(request.connectEdge, request.start, request.end, &path); st != TW_OK) return st;
+  const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(kSweepTolerance);
+  CTWResultRecord<QZ_BODY_swept_r_t, QZ_BODY_swept_r_f> swept;
+  const QZ_tag_t profiles[1] = {static_cast<QZ_tag_t>(profile)};
+  if (TW_QZ_BODY_make_swept_body_2(1, profiles, path.wire.Get(), &path.startVertex, &options, swept.Out()) !=
+          QZ_ERROR_no_errors ||
+      swept->status != QZ_sweep_status_ok_c || !swept->body)
+    return TW_E_FAIL;
+  CTWScratchBody sheet(swept.Get().body);
+  swept.Get().body = 0;
+
+  // The sheet must face the material so that thickening in front of it adds the material on the
+  // profile's chosen side: the face swept from the profile's start edge is asked.
+  int startSheetFace = 0;
+  const QZ_TOPOL_track_r_t &tracking = swept->tracking;
+  for (int r = 0; r < tracking.n_track_records && !startSheetFace; ++r) {
+    const QZ_TOPOL_track_record_t &rec = tracking.track_records[r];
+    if (rec.n_original_topols == 1 && rec.original_topols[0] == request.startEdge && rec.n_product_topols >= 1)
+      startSheetFace = rec.product_topols[0];
+  }
+  double mid[3], normal[3];
+  if (!startSheetFace || TWGetEdgeMidPoint(request.startEdge, mid) != 0 ||
+      TWGetFaceNormalAtPoint(startSheetFace, mid, normal) != 1)
+    return TW_E_FAIL;
+  if (TWDot(TWVector3{normal[0], normal[1], normal[2]}, request.material) < 0 &&
+      QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+
+  constexpr int kTrackedThicken = 3;
+  int count = 0;
+  TWKernelArray<int> sources, products;
+  if (TW_QZ_BODY_thicken_by_version(sheet.Get(), request.thickness, 0, tw::kLinearTolerance, 0, kTrackedThicken,
+                                    &count, sources.out(), products.out()) != 0)
+    return TW_E_FAIL;
+  int type = 0;
+  if (QZ_BODY_ask_type(sheet.Get(), &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c) return TW_E_FAIL;
+  // Thickened in front, each sheet face moves out by the thickness and its tracked product is the
+  // back face left where the sheet lay: the products are the sheet's layer.
+  std::vector<int> sheetFaces, offsetFaces;
+  for (int i = 0; i < count; ++i) {
+    QZ_class_t a = 0, b = 0;
+    if (QZ_ENTITY_ask_class(sources[i], &a) == QZ_ERROR_no_errors &&
+        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors && a == QZ_CLASS_face && b == QZ_CLASS_face) {
+      sheetFaces.push_back(products[i]);
+      offsetFaces.push_back(sources[i]);
+    }
+  }
+  if (sheetFaces.empty()) return TW_E_FAIL;
+  if (CarryProfileMarkers(profile, sheet.Get()) != TW_OK) return TW_E_FAIL;
+
+  // The side faces in the plane across the run's start are the start caps, those across its far
+  // end the end caps; the two left over grew from the profile's free ends.
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(sheet.Get(), faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  TAG_LIST startCaps, endCaps;
+  for (QZ_tag_t f : faces.span()) {
+    const int face = static_cast<int>(f);
+    if (std::ranges::count(sheetFaces, face) || std::ranges::count(offsetFaces, face)) continue;
+    if (FaceLiesInPlane(face, request.start, path.startTangent)) startCaps.add(face);
+    else if (FaceLiesInPlane(face, request.end, path.endTangent)) endCaps.add(face);
+  }
+  if (!startCaps.count() || !endCaps.count()) return TW_E_FAIL;
+  const int pairs = static_cast<int>(sheetFaces.size());
+  int startFace = 0, endFace = 0;
+  if (TWSMMarkContourFlangeBodyFaces(sheet.Get(), startCaps, endCaps, pairs, offsetFaces.data(), sheetFaces.data(),
+                                     &startFace, &endFace) < 0)
+    return TW_E_FAIL;
+  const TWSMSweptFlangeFaces named{.startCaps = &startCaps,
+                                   .endCaps = &endCaps,
+                                   .startFace = startFace,
+                                   .endFace = endFace,
+                                   .n = pairs,
+                                   .thickFaces = offsetFaces.data(),
+                                   .sheetFaces = sheetFaces.data()};
+  const TWSMSweptFlangeNaming naming{.namingContext = request.namingTag,
+                                     .namingOwner = request.namingOwner,
+                                     .capIndex = request.namingTag ? 0 : -1,
+                                     .partBody = request.partBody,
+                                     .smLayer = request.smLayer,
+                                     .layerTransform = request.layerTransform,
+                                     .deformFlag = 0};
+  if (TWSMNameAndAttributeSweptContourFlange(sheet.Get(), request.connectEdge, named, naming) < 0) return TW_E_FAIL;
+  TWSMResetBodyEdgePrecision(sheet.Get());
+  if (!TWSMRemoveProfileVertexMarkers(sheet.Get())) std::printf("Problem removing the vertex SM attributes");
+  TWDeleteScratch(profile);  // the solid replaces the profile in the caller's slot
+  *body = sheet.Release();
+  return TW_OK;
+}
+
 }  // namespace
 
 int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TAG_LIST &endCaps, int n,
@@ -244,6 +436,11 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   if (!TWSMBlendMarkedProfileVertices(outcome, profile, request.bendRadius, request.thickness, request.radiiSwapped)
            .Success())
     return *outcome;
+  // Mitres are not cut on a run swept along a curved edge.
+  if (!request.straightConnectEdge) {
+    if (const int st = SweepAlongConnectEdge(body, request); st != TW_OK) return Fail(outcome, st);
+    return *outcome;
+  }
 
   // A mitred end is cut by its tilted plane from a run that reaches past it far
   // enough for the plane to cross the whole section; a square end (no tilt)

@@ -49,12 +49,18 @@ struct TWSMContourFlangeBodyRequest {
   int nameStraightRun;
   int featureType;
   unsigned computeVersion;
+  int connectEdge;
+  // 0: the run follows a curved connect edge, the profile is swept along it (no mitres) and the
+  // faces get the names and deformed-region attributes of a swept flange.
+  int straightConnectEdge;
+  int smLayer;  // of the connect edge's layer face: 1 puts the swept sheet's faces on layer 1
 };
 
 // Turns the wire profile in *body into the flange solid (same tag). The
 // outcome's status: 0, 0x80070057 for a profile without edges or a mitre too
 // steep to end the run, 0x807B0002 for an arc too tight for the thickness, or
-// 0x80004005.
+// 0x80004005. Swept along a curved connect edge, the run must end at the edge's
+// two vertices and *body becomes a new solid (the profile is deleted).
 PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *body,
                                                   const TWSMContourFlangeBodyRequest &request);
 // Marks caps (10002, 10003), the faces holding the profile's start and end

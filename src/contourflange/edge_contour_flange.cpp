@@ -479,7 +479,10 @@ class EdgeFlangeBuild {
                                                .endFlag = p_.endFlag,
                                                .nameStraightRun = 1,
                                                .featureType = p_.featureType,
-                                               .computeVersion = p_.computeVersion};
+                                               .computeVersion = p_.computeVersion,
+                                               .connectEdge = p_.connectEdge,
+                                               .straightConnectEdge = straight_,
+                                               .smLayer = layer_};
     PartOutcome outcome;
     if (!TWSMBuildContourFlangeBodyFromProfile(&outcome, &profile_, request).Success()) return outcome.GetStatus();
     TW_BODY_save_to_file(profile_, "cflange");

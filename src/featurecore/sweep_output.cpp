@@ -467,6 +467,19 @@ QZ_BODY_thicken_o_t TWNewerThickenOptions(bool checkFaceFace) {
   return options;
 }
 
+QZ_BODY_make_swept_body_2_o_t TWAlongPathSweepOptions(double tolerance) {
+  QZ_BODY_make_swept_body_2_o_t options{};
+  options.o_t_version = 12;
+  options.alignment = 21560;
+  options.simplify = 21520;
+  options.topology_form = 21830;
+  options.token_1 = 24310;
+  options.tolerance = tolerance;
+  options.token_2 = 23600;
+  options.token_3 = 23150;
+  return options;
+}
+
 int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double tolerance, int flag,
                                   int thickenVersion, int *count, int **sources, int **products) {
   if (thickenVersion != 3)

@@ -68,6 +68,9 @@ void TWTransferDMFaceAttributes(int count, const int *newFaces, const int *sourc
 
 // The options of the newer thicken as the thicken by version passes them.
 QZ_BODY_thicken_o_t TWNewerThickenOptions(bool checkFaceFace);
+// The options of a sweep of one profile along a path wire: the profile's frame turns with the
+// path, analytic faces where they fit.
+QZ_BODY_make_swept_body_2_o_t TWAlongPathSweepOptions(double tolerance);
 // Thicken by version: version 3 runs the newer thicken and converts its tracking (face ->
 // back face and edge -> side face pairs), any other the older thicken.
 [[nodiscard]] int TW_QZ_BODY_thicken_by_version(int sheet, double front, double back, double tolerance, int flag,

@@ -314,19 +314,6 @@ int TWSMCollectDeformBendEdgeRun(int a, int face, TAG_LIST *candidates, TAG_LIST
 
 namespace {
 
-QZ_BODY_make_swept_body_2_o_t SweepOptions() {
-  QZ_BODY_make_swept_body_2_o_t options{};
-  options.o_t_version = 12;
-  options.alignment = 21560;
-  options.simplify = 21520;
-  options.topology_form = 21830;
-  options.token_1 = 24310;
-  options.tolerance = kLinear;
-  options.token_2 = 23600;
-  options.token_3 = 23150;
-  return options;
-}
-
 // The sheet swept along one run of boundary edges of face h; 0 or a failure.
 int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *run, CTWScratchBody *sheet) {
   int curve = 0;
@@ -372,7 +359,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
   CTWScratchBody profile;
   const QZ_tag_t lineTag[1] = {line.Get()};
   if (TW_QZ_CURVE_make_wire_body(1, lineTag, &profileBound, profile.Out()) != QZ_ERROR_no_errors) return kFail;
-  const QZ_BODY_make_swept_body_2_o_t options = SweepOptions();
+  const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(kLinear);
   CTWResultRecord<QZ_BODY_swept_r_t, QZ_BODY_swept_r_f> swept;
   const QZ_tag_t profiles[1] = {profile.Get()};
   const QZ_tag_t locks[1] = {lock};

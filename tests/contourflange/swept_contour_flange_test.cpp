@@ -1,0 +1,184 @@
+// A contour flange on a curved connect edge: the L profile (48 flat from x = 50, corner rounded
+// R 2, 28 up at x = 100) on the top arc edge of a quarter cylinder (r 50, z -2..0) is swept a
+// quarter turn about z and thickened by 2 away from the bend's centre. By Pappus the solid is
+// (pi/2)(96*74 + 56*101 + 294 pi + 56/3): the flat 2 x 48 at r 74, the wall 2 x 28 at r 101 and the
+// quarter annulus 2..4 whose first moment about its axis at r 98 is 3 pi 98 + 56/3.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "contour_test_parts.h"
+#include "contourflange/contour_flange_body.h"
+#include "contourflange/profile_checks.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/marker_attributes.h"
+
+namespace {
+
+using kfix::Ask;
+
+const double kSweptL = M_PI / 2 * (96 * 74 + 56 * 101 + 294 * M_PI + 56.0 / 3);
+
+struct ArcPart {
+  QZ_tag_t body = 0, arc = 0;  // the quarter cylinder and its top arc edge (50,0,0) -> (0,50,0)
+};
+
+ArcPart MakeArcPart() {
+  ArcPart p;
+  const QZ_VECTOR_t pts[4] = {{{0, 0, -2}}, {{50, 0, -2}}, {{50, 0, 0}}, {{0, 0, 0}}};
+  const QZ_BODY_sheet_planar_o_t po{1, {{{0, 0, 0}}, {{0, -1, 0}}}};
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(4, pts, &po, &p.body), 0);
+  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
+  EXPECT_EQ(QZ_BODY_spin(p.body, &axis, M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, p.body)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[3] - 50) < 1e-9 && std::fabs(b.coord[4] - 50) < 1e-9 && std::fabs(b.coord[2]) < 1e-9)
+      p.arc = e;
+  }
+  return p;
+}
+
+// The polyline L whose edges carry the segment ids 1 (flat) and 2 (wall), its ends and its corner
+// marked as the profile checks mark them.
+QZ_tag_t MarkedL(int *flatEdge) {
+  const QZ_tag_t wire = cftest::SegmentedProfile({{50, 0, 0}, {100, 0, 0}, {100, 0, 30}});
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, wire)) {
+    const QZ_BOX_t b = ktest::Box(v);
+    const int marker = b.coord[5] > 1 ? TWSMProfileEndVertex
+                       : b.coord[0] < 51 ? TWSMProfileStartVertex
+                                         : TWSMProfileCornerPositive;
+    EXPECT_EQ(KrMSMPutAttribute(static_cast<int>(v), marker), 0);
+  }
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, wire))
+    if (ktest::Box(e).coord[5] < 1e-9) *flatEdge = static_cast<int>(e);
+  return wire;
+}
+
+TWSMContourFlangeBodyRequest SweptRequest(const ArcPart &part, int flatEdge, int smLayer) {
+  return {.bendRadius = 2,
+          .thickness = 2,
+          .direction = {0, 1, 0},
+          .startEdge = flatEdge,
+          .material = {0, 0, -1},
+          .side = 2,
+          .start = {50, 0, 0},
+          .end = {0, 50, 0},
+          .radiiSwapped = 0,
+          .layerTransform = TWMathIdentityTmat(),
+          .namingOwner = 0,
+          .namingTag = 0,
+          .partBody = static_cast<int>(part.body),
+          .endCondition = 44,
+          .mitres = {},
+          .endFlag = 0,
+          .nameStraightRun = 0,
+          .featureType = 56,
+          .computeVersion = 8,
+          .connectEdge = static_cast<int>(part.arc),
+          .straightConnectEdge = 0,
+          .smLayer = smLayer};
+}
+
+int Fab(int face) {
+  int a = 0;
+  EXPECT_TRUE(TWSMGetFABAttributeTag(face, &a));
+  return a;
+}
+
+TEST(SweptContourFlange, QuarterTurnOnAnArcEdgeMeasuredAndAttributed) {
+  for (const int smLayer : {1, 2}) {
+    SCOPED_TRACE(smLayer);
+    const ArcPart part = MakeArcPart();
+    ASSERT_TRUE(part.arc);
+    int flat = 0;
+    int body = static_cast<int>(MarkedL(&flat));
+    PartOutcome outcome;
+    ASSERT_EQ(TWSMBuildContourFlangeBodyFromProfile(&outcome, &body, SweptRequest(part, flat, smLayer)).GetStatus(),
+              0);
+    QZ_tag_t solid = static_cast<QZ_tag_t>(body);
+    EXPECT_NEAR(kfix::Volume(solid), kSweptL, 1e-9 * kSweptL);
+    EXPECT_NEAR(kSweptL, 21523.5145, 1e-4);
+    kfix::ExpectValid(solid);
+    int type = 0;
+    ASSERT_EQ(QZ_BODY_ask_type(solid, &type), 0);
+    EXPECT_EQ(type, QZ_BODY_type_solid_c);
+    const QZ_BOX_t box = ktest::Box(solid);
+    EXPECT_NEAR(box.coord[3], 102, 1e-6);
+    EXPECT_NEAR(box.coord[4], 102, 1e-6);
+    EXPECT_NEAR(box.coord[2], -2, 1e-6);
+    EXPECT_NEAR(box.coord[5], 30, 1e-6);
+
+    // Every face is marked; the pairs are the torus (a deform bend) and the plane and cylinder
+    // (deform webs).
+    int bends = 0, webs = 0, caps = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, solid)) {
+      const int face = static_cast<int>(f);
+      if (KrMSMHasAttributeValue(face, 10002) || KrMSMHasAttributeValue(face, 10003)) ++caps;
+      const bool sheet = KrMSMHasAttributeValue(face, 10210);
+      if (!sheet && !KrMSMHasAttributeValue(face, 10211)) continue;
+      int a = Fab(face), layer = 0;
+      ASSERT_EQ(TWSMFABAttrGetLayer(&a, &layer), 0);
+      EXPECT_EQ(layer, sheet == (smLayer == 1) ? 1 : 2);
+      if (TWSMHasSMDeformBendAttribute(face, nullptr)) {
+        ++bends;
+        double r = 0, nf = 0;
+        int props = 0;
+        ASSERT_EQ(TWSMFABAttrGetRadius(&a, &r), 0);
+        ASSERT_EQ(TWSMFABAttrGetNF(&a, &nf), 0);
+        ASSERT_EQ(TWSMFABAttrGetProps(&a, &props), 0);
+        EXPECT_NEAR(nf, 0.33, 1e-12);
+        EXPECT_NEAR(r, sheet ? 2 : 4, 1e-9);
+        EXPECT_TRUE(props & (sheet ? 2 : 4));
+        std::vector<int> words;
+        std::vector<KrMBindDataRecord> records;
+        ASSERT_GE(KrMGetBindData(face, &records), 0);
+        for (const KrMBindDataRecord &rec : records)
+          if (rec.bindFunction == "KrMContourBpFun") words = rec.words;
+        EXPECT_EQ(words, (std::vector<int>{1, 1, sheet ? 201 : 202, 1, 2}));
+      } else if (TWSMHasSMDeformWebAttribute(face, nullptr)) {
+        ++webs;
+        // A web's radius is the distance between its along-run edges: 48 on the flat, 28 up the wall.
+        double r = 0;
+        ASSERT_EQ(TWSMFABAttrGetRadius(&a, &r), 0);
+        const bool wall = ktest::Box(f).coord[5] > 1;
+        EXPECT_NEAR(r, wall ? 28 : 48, 1e-9);
+        KrMMonikerName name{};
+        ASSERT_EQ(KrMGetMoniker(face, &name), 0);
+        if (sheet) {
+          EXPECT_EQ(name.kind, KrMMonikerLateral);
+          EXPECT_EQ(name.value, wall ? 2 : 1);
+        } else {
+          EXPECT_EQ(name.kind, KrMMonikerRelated);
+        }
+      }
+    }
+    EXPECT_EQ(bends, 2);
+    EXPECT_EQ(webs, 4);
+    EXPECT_EQ(caps, 6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, solid).size(), 14u);
+  }
+}
+
+// A run over part of the arc is not swept: the call fails and the part keeps its volume.
+TEST(SweptContourFlange, RunOverPartOfTheArcRefused) {
+  const ArcPart part = MakeArcPart();
+  const double before = kfix::Volume(part.body);
+  int flat = 0;
+  int body = static_cast<int>(MarkedL(&flat));
+  TWSMContourFlangeBodyRequest request = SweptRequest(part, flat, 1);
+  request.end = {50 * std::cos(0.5), 50 * std::sin(0.5), 0};
+  PartOutcome outcome;
+  EXPECT_EQ(TWSMBuildContourFlangeBodyFromProfile(&outcome, &body, request).GetStatus(), static_cast<int>(0x80004005));
+  EXPECT_NEAR(kfix::Volume(part.body), before, 1e-9 * before);
+  // The slot still holds the (rounded) profile wire.
+  int type = 0;
+  ASSERT_EQ(QZ_BODY_ask_type(static_cast<QZ_tag_t>(body), &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_wire_c);
+}
+
+}  // namespace
