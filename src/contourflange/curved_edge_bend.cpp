@@ -106,6 +106,26 @@ int BendAttributeOnEdge(int edge) {
   return TWSMPlaceSMBendAttribute(edge, &attribute).Success() ? TW_OK : TW_E_FAIL;
 }
 
+// A circle in the face's plane offset in that plane is the concentric circle (the general planar
+// offset gives a spline, and the bend folded about it would be no exact torus). 0 for another
+// curve, or when the offset would pass through the centre.
+QZ_tag_t ConcentricCircle(QZ_tag_t curve, const TWVector3 &normal, const TWPoint3 &at, const TWVector3 &towards,
+                          double distance) {
+  QZ_class_t klass = 0;
+  QZ_CIRCLE_sf_t c{};
+  if (QZ_ENTITY_ask_class(curve, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_circle ||
+      QZ_CIRCLE_ask(curve, &c) != QZ_ERROR_no_errors)
+    return 0;
+  const TWVector3 axis = TWUnitVector(TWVectorFrom(c.basis_set.axis.coord));
+  if (1 - std::fabs(TWDot(axis, TWUnitVector(normal))) > tw::kLinearTolerance) return 0;
+  const TWPoint3 centre = TWPointFrom(c.basis_set.location.coord);
+  const double radius = c.radius + (TWDot(towards, at - centre) < 0 ? -distance : distance);
+  if (radius <= tw::kLinearTolerance) return 0;
+  c.radius = radius;
+  QZ_tag_t made = 0;
+  return QZ_CIRCLE_create(&c, &made) == QZ_ERROR_no_errors ? made : 0;
+}
+
 }  // namespace
 
 int TWSMImprintOffsetEdgeCurveOnFace(int face, int edge, const double direction[3], double distance,
@@ -127,9 +147,13 @@ int TWSMImprintOffsetEdgeCurveOnFace(int face, int edge, const double direction[
         QZ_CURVE_eval_with_tangent(curve, t0, 0, &p, &tangent) != QZ_ERROR_no_errors)
       return TW_E_FAIL;
     const int sense = TWDot(TWCross(D, TWVectorFrom(tangent)), TWVectorFrom(n)) >= 0 ? 1 : 0;
-    int made = 0;
-    if (TWSMOffsetPlanarCurve(curve, n, sense, distance, &made) != 0 || !made) return TW_E_FAIL;
-    *offset.Out() = made;
+    if (const QZ_tag_t ring = ConcentricCircle(curve, TWVectorFrom(n), TWPointFrom(p.coord), D, distance)) {
+      *offset.Out() = ring;
+    } else {
+      int made = 0;
+      if (TWSMOffsetPlanarCurve(curve, n, sense, distance, &made) != 0 || !made) return TW_E_FAIL;
+      *offset.Out() = made;
+    }
   } else {
     QZ_tag_t move = 0;
     const QZ_VECTOR_t by = TWToKernel(TWPoint3{} + distance * D);
@@ -201,9 +225,9 @@ int TWSMMergeAdjacentDeformBendGroups(int faceA, int faceB, int *merged) {
   return TW_OK;
 }
 
-int TWSMCreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
-  // The rebuild's neutral factor is a length over the thickness.
-  if (!r.a || !r.b || !std::isfinite(r.thickness) || r.thickness <= tw::kLinearTolerance) return TW_E_FAIL;
+namespace {
+
+int CreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
   int other = r.layerFace;
   if (const int st = TWSMFindCorrespondingFaceOnOtherLayer(r.layerFace, &other); st < 0) return st;
   int edge = r.connectEdge, otherEdge = 0;
@@ -310,4 +334,18 @@ int TWSMCreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
         return TW_E_FAIL;
   }
   return TW_OK;
+}
+
+}  // namespace
+
+int TWSMCreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
+  // The rebuild's neutral factor is a length over the thickness.
+  if (!r.a || !r.b || !std::isfinite(r.thickness) || r.thickness <= tw::kLinearTolerance) return TW_E_FAIL;
+  // The strips, their attributes and the rebuild change the part in many steps: a failure in any
+  // of them takes the part back to where it was.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(r.partBody);
+  if (!mark.Valid()) return TW_E_FAIL;
+  const int status = CreateDeformedFlangeBend(r);
+  if (status < 0) return mark.RollBack() == QZ_ERROR_no_errors ? status : TW_E_FAIL;
+  return mark.Commit() == QZ_ERROR_no_errors ? status : TW_E_FAIL;
 }

@@ -121,9 +121,9 @@ int FacesLookingBack(int body, const TWVector3 &t, std::vector<int> *out, TAG_LI
   return ok ? TW_OK : TW_E_FAIL;
 }
 
-// The faces take the relief face's surface: through a sheet over it, or, where the kernel does
-// not report the replacement clean, by taking copies of the surface itself.
-int ReplaceWithReliefSurface(const std::vector<int> &faces, int relief) {
+}  // namespace
+
+int TWSMReplaceFacesWithSurfaceOf(const std::vector<int> &faces, int relief) {
   QZ_tag_t surf = 0;
   QZ_logical_t orientation = QZ_LOGICAL_true;
   if (QZ_FACE_ask_oriented_surf(relief, &surf, &orientation) != QZ_ERROR_no_errors || !surf) return TW_E_FAIL;
@@ -142,15 +142,25 @@ int ReplaceWithReliefSurface(const std::vector<int> &faces, int relief) {
   std::vector<QZ_tag_t> surfs;
   for (size_t i = 0; i < tags.size(); ++i) {
     QZ_tag_t copy = 0;
-    if (QZ_ENTITY_copy(surf, &copy) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (QZ_ENTITY_copy(surf, &copy) != QZ_ERROR_no_errors) {
+      for (QZ_tag_t s : surfs) TWDeleteScratch(s);
+      return TW_E_FAIL;
+    }
     surfs.push_back(copy);
   }
-  // The kernel answers for the surfaces it took; a refusal leaves the faces as they were.
+  // Checked: an unchecked replacement can leave a vertex off its edges, and the rebend would then
+  // get a flat it cannot fold. A refusal leaves the faces as they were and the copies ours.
+  int check = QZ_local_check_failed_c;
   if (QZ_FACE_replace_surfs(static_cast<int>(tags.size()), tags.data(), surfs.data(), kReplaceTolerance,
-                            QZ_LOGICAL_false, nullptr) != QZ_ERROR_no_errors)
+                            QZ_LOGICAL_true, &check) != QZ_ERROR_no_errors ||
+      check != QZ_local_check_ok_c) {
     for (QZ_tag_t s : surfs) TWDeleteScratch(s);
+    return TW_E_FAIL;
+  }
   return TW_OK;
 }
+
+namespace {
 
 // The naming copies of the face markers put back on the trimmed flange.
 int RemarkFaces(int body, int flangeFace, bool markedIsLayerOne, const TWVector3 &t, const double at[3],
@@ -274,7 +284,7 @@ int TWSMTrimFlangeEndToRelief(int *flangeBody, int /*partBody*/, int *flangeFace
   TAG_LIST refold;
   if (FacesLookingBack(*flangeBody, t, &lookingBack, &refold) != TW_OK) return TW_E_FAIL;
   if (!lookingBack.empty())
-    if (const int st = ReplaceWithReliefSurface(lookingBack, relief); st != TW_OK) return st;
+    if (const int st = TWSMReplaceFacesWithSurfaceOf(lookingBack, relief); st != TW_OK) return st;
   PartOutcome outcome;
   if (!TWSMRebendBends(&outcome, &refold, thickness, 0, featureType, kRebendVersion, 0, 0, flangeBody, 0, 0).Success())
     return TW_E_FAIL;

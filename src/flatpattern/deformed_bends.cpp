@@ -103,6 +103,20 @@ int CommonEdge(int a, int b) {
   int e = 0;
   return TWSMFindCommonEdgeOfFaces(a, b, &e) == 0 ? e : 0;
 }
+// A copy of the edge, at the same place: ring edges (closed, without vertices) have no ends to
+// compare, so they match by their deviation alone.
+bool IsRingEdge(int edge) {
+  QZ_tag_t v[2] = {0, 0};
+  return QZ_EDGE_ask_vertices(edge, v) == QZ_ERROR_no_errors && !v[0] && !v[1];
+}
+bool SameEdgePlace(int edge, int copy) {
+  if (!IsRingEdge(edge) || !IsRingEdge(copy)) return TWSMAreEdgesNearlyCoincident(edge, copy);
+  const QZ_EDGE_find_deviation_o_t options{1};
+  int n = 0;
+  TWKernelArray<double> deviations;
+  return QZ_EDGE_find_deviation(edge, copy, &options, &n, deviations.out(), nullptr, nullptr) == QZ_ERROR_no_errors &&
+         n > 0 && deviations[0] <= kNear;
+}
 int BodyOf(int face) {
   QZ_tag_t body = 0;
   return QZ_FACE_ask_body(face, &body) == QZ_ERROR_no_errors ? body : 0;
@@ -153,7 +167,7 @@ int TagSheetCopies(int sheet, const std::vector<int> &sources) {
   for (int copy : copies.to_vector()) {
     for (int e : sourceEdges) {
       int index = 0;
-      if (!TWSMGetSMTempIndex(e, &index) || !TWSMAreEdgesNearlyCoincident(e, copy)) continue;
+      if (!TWSMGetSMTempIndex(e, &index) || !SameEdgePlace(e, copy)) continue;
       if (!TWSMGetSMTempIndex(copy, nullptr) && TWSMPutTemporarySMIndexAttribute(copy, index) != 0)
         return static_cast<int>(0x80004005);
       break;
@@ -297,7 +311,7 @@ int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offs
   if (newEdges.size() != edges.size()) return kFail;
   for (int e : edges) {
     for (int copy : newEdges) {
-      if (!TWSMAreEdgesNearlyCoincident(e, copy)) continue;
+      if (!SameEdgePlace(e, copy)) continue;
       int old = 0;
       if (TWSMGetSMTempIndex(copy, &old) && ClassOf(old) != QZ_CLASS_edge && !TWSMRemoveSMTempIndex(copy)) return kFail;
       if (TWSMPutTemporarySMIndexAttribute(copy, e) != 0) return kFail;
@@ -385,6 +399,60 @@ std::vector<int> PiecesOf(int sheet, const TWSMID &id) {
     if (IsDeformBend(f) && ReadId(f, &fid) && SameId(fid, id)) pieces.push_back(f);
   }
   return pieces;
+}
+
+// The faces of the sheet that hang on the bend (their Face1Id is its id), carried after the new
+// anchor onto the bend's new surface and end curves; the status.
+int CarryFollowingFaces(int workSheet, const TWSMID &bendId, int newAnchor, const BendSweep &onLayer, int featureType,
+                        unsigned computeVersion, TAG_LIST *followingSheets) {
+  std::vector<int> following;
+  for (int f : Faces(workSheet)) {
+    TWSMID f1{};
+    if (IsDeformed(f) && Face1Id(f, &f1) && SameId(f1, bendId)) following.push_back(f);
+  }
+  if (following.empty()) return 0;
+  TAG_LIST follow;
+  AddAll(&follow, following);
+  const TWSMFaceChainWalk walk{.mode = 0,
+                               .scale = 1.0,
+                               .anchorFace = newAnchor,
+                               .anchorSurface = onLayer.newSurface,
+                               .oldCurve = onLayer.endCurve,
+                               .newCurve = onLayer.farCurve,
+                               .referenceEdge = 0,
+                               .featureType = featureType,
+                               .computeVersion = computeVersion,
+                               .out = followingSheets};
+  return TWSMDevelopDeformedFaceChain(&follow, walk);
+}
+
+// The next bend of the segment on the region built so far: from the last rebuilt face *D along
+// the Face2Id links to a bend still to rebuild, found again on the region through its id, with
+// the edge it starts from. False when the links reach none.
+bool NextBendOfSegment(const TAG_LIST &remaining, int workSheet, int *D, int *C, int *startEdge) {
+  *C = 0;
+  TWSMID next{};
+  while (*D && IsDeformed(*D) && Face2Id(*D, &next) && !NullId(next)) {
+    for (int f : remaining.to_vector()) {
+      TWSMID fid{};
+      if (ReadId(f, &fid) && SameId(fid, next)) {
+        *C = f;
+        break;
+      }
+    }
+    if (*C) break;
+    const std::vector<int> inSheet = FacesWithId(workSheet, next);
+    if (inSheet.empty() || inSheet.front() == *D) break;
+    *D = inSheet.front();
+  }
+  if (!*C) return false;
+  TWSMID id{};
+  (void)ReadId(*C, &id);  // a failed read gives a null id, which names no piece
+  const std::vector<int> onSheet = PiecesOf(workSheet, id);
+  if (onSheet.empty()) return false;
+  *C = onSheet.front();
+  *startEdge = CommonEdge(*C, *D);
+  return true;
 }
 
 // One segment: its bends rebuilt in turn on the neutral layer, the faces following each bend
@@ -481,23 +549,13 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     } else {
       onLayer = sweep;
     }
-    const int ns = onLayer.newSurface, ce = onLayer.endCurve, nfar = onLayer.farCurve;
-    std::vector<int> following;
-    for (int f : Faces(workSheet)) {
-      TWSMID f1{};
-      if (IsDeformed(f) && Face1Id(f, &f1) && SameId(f1, cId)) following.push_back(f);
-    }
     TAG_LIST followingSheets;
-    if (!following.empty()) {
-      const int newAnchor = LastFace(newSheets[newSheets.count() - 1]);
-      TAG_LIST follow;
-      AddAll(&follow, following);
-      const TWSMFaceChainWalk walk{0, 1.0, newAnchor, ns, ce, nfar, 0, featureType, computeVersion, &followingSheets};
-      if (const int s = TWSMDevelopDeformedFaceChain(&follow, walk); s != 0) {
-        for (TAG_LIST *made : {&newSheets, &followingSheets})
-          TWDeleteScratch(made->count(), made->to_vector().data());  // the segment gives no body
-        return s;
-      }
+    if (const int s = CarryFollowingFaces(workSheet, cId, LastFace(newSheets[newSheets.count() - 1]), onLayer,
+                                          featureType, computeVersion, &followingSheets);
+        s != 0) {
+      for (TAG_LIST *made : {&newSheets, &followingSheets})
+        TWDeleteScratch(made->count(), made->to_vector().data());  // the segment gives no body
+      return s;
     }
     const int lastAnchor = LastFace(newSheets[newSheets.count() - 1]);
     int piece = 0;
@@ -518,31 +576,7 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     anchorSurface.Reset();
     startEdge = endEdge = 0;
     D = lastAnchor;
-    C = 0;
-    TWSMID next{};
-    while (D && IsDeformed(D) && Face2Id(D, &next) && !NullId(next)) {
-      for (int f : remaining.to_vector()) {
-        TWSMID fid{};
-        if (ReadId(f, &fid) && SameId(fid, next)) {
-          C = f;
-          break;
-        }
-      }
-      if (C) break;
-      const std::vector<int> inSheet = FacesWithId(workSheet, next);
-      if (inSheet.empty() || inSheet.front() == D) break;
-      D = inSheet.front();
-    }
-    if (!C) break;
-    // The bend is found again on the working sheet through its id.
-    const std::vector<int> onSheet = PiecesOf(workSheet, [&] {
-      TWSMID id{};
-      (void)ReadId(C, &id);  // a failed read gives a null id, which names no piece
-      return id;
-    }());
-    if (onSheet.empty()) break;
-    C = onSheet.front();
-    startEdge = CommonEdge(C, D);
+    if (!NextBendOfSegment(remaining, workSheet, &D, &C, &startEdge)) break;
   }
   *regionBody = region.Release();
   return *regionBody ? 0 : kFail;
@@ -611,6 +645,7 @@ int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TA
   TAG_LIST none;
   return TWSMUniteAndSewBodies(segments, none, regionBody);
 }
+
 
 // ---- the update driver ----------------------------------------------------------------------
 
@@ -685,6 +720,9 @@ int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST
       const int err = TW_QZ_BODY_boolean_by_version(*body, 1, tools, &options, booleanVersion, &n, &results);
       TWKernelArray<int> owned(results);
       if (err != 0 || (booleanVersion == 2 && n != 1)) return restore(kFail);
+      // The older boolean can answer 0 having left nothing of the part: that is no unite.
+      QZ_logical_t alive = QZ_LOGICAL_false;
+      if (booleanVersion != 2 && (QZ_ENTITY_is(*body, &alive) != QZ_ERROR_no_errors || !alive)) return restore(kFail);
       if (booleanVersion == 2) *body = owned[0];
     } else if (united < 0) {
       return restore(united);

@@ -282,6 +282,31 @@ int TWSMSweepDevelopedBendSurface(int faceSurface, int anchorSurface, int startC
   return 0;
 }
 
+namespace {
+
+// A bend folded about a circle that lies in its flat face sweeps a torus: made exactly (the sweep
+// would give a spline surface whose volume is only close). 0 when the start curve is no such circle.
+QZ_tag_t FoldedRingTorus(int startCurve, const TWVector3 &faceNormal, const TWPoint3 &foldCentre, double radius) {
+  QZ_CIRCLE_sf_t c{};
+  if (!IsCircle(startCurve) || QZ_CIRCLE_ask(startCurve, &c) != QZ_ERROR_no_errors) return 0;
+  const TWVector3 axis = TWUnitVector(TWVector3{c.basis_set.axis.coord[0], c.basis_set.axis.coord[1],
+                                                c.basis_set.axis.coord[2]});
+  if (1 - std::fabs(TWDot(axis, TWUnitVector(faceNormal))) > kLinear) return 0;
+  const TWPoint3 centre{c.basis_set.location.coord[0], c.basis_set.location.coord[1], c.basis_set.location.coord[2]};
+  const TWPoint3 torusCentre = centre + TWDot(foldCentre - centre, axis) * axis;
+  const double major = TWDistance(torusCentre, foldCentre);
+  if (major <= radius + kLinear) return 0;  // a torus that meets its axis: not this case
+  const QZ_TORUS_sf_t sf{{{{torusCentre.x, torusCentre.y, torusCentre.z}},
+                          {{axis.x, axis.y, axis.z}},
+                          c.basis_set.ref_direction},
+                         major,
+                         radius};
+  QZ_tag_t torus = 0;
+  return QZ_TORUS_create(&sf, &torus) == QZ_ERROR_no_errors ? torus : 0;
+}
+
+}  // namespace
+
 int TWSMSweepFoldedBendSurface(int face, int anchorSurface, int startCurve, double radius, double angle, int outer,
                                int *side, int *surface, int *farCurve) {
   QZ_tag_t faceSurface = 0;
@@ -316,11 +341,14 @@ int TWSMSweepFoldedBendSurface(int face, int anchorSurface, int startCurve, doub
   const TWPoint3 E = C + radius * std::cos(angle) * r + radius * std::sin(angle) * W;
   if (!CurveParam(circle.Get(), E, &t1)) return kFail;
   if (t1 <= t0) t1 += kTwoPi;
-  CTWScratchBody profile(WireOfCurve(circle.Get(), t0, t1));
-  if (!profile) return kFail;
-  QZ_tag_t body = 0;
-  if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
-  CTWScratchEntity newSurface(SweptSurface(body));
+  CTWScratchEntity newSurface(FoldedRingTorus(startCurve, N, C, radius));
+  if (!newSurface) {
+    CTWScratchBody profile(WireOfCurve(circle.Get(), t0, t1));
+    if (!profile) return kFail;
+    QZ_tag_t body = 0;
+    if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
+    newSurface.Reset(SweptSurface(body));
+  }
   if (!newSurface) return kFail;
   CTWScratchEntity far(IsoAlong(newSurface.Get(), P, E, T));
   if (!far) return kFail;
@@ -381,7 +409,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
   const TWVector3 Dt = Side(a.side, Tt, Nt);
 
   // The transform that places the face's frame on the target's: it moves faces whose anchor
-  // curves are both straight, and in mode 0 the profile.
+  // curves are both straight, and the profile.
   CTWScratchEntity placing;
   {
     const double p1[3] = {P.x, P.y, P.z}, n1[3] = {N.x, N.y, N.z}, t1[3] = {T.x, T.y, T.z};
@@ -403,22 +431,23 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
     CTWScratchEntity cross(IsoCurveThrough(a.faceSurface, P, a.isV == 0));
     if (!cross) return kFail;
     TWPoint3 q = Q0;
-    if (a.mode == 0) {
-      QZ_tag_t moved = 0;
-      if (QZ_GEOM_transform(cross.Get(), placing.Get(), kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
-      cross.Reset(moved);
-      // The end point moves with it.
-      const QZ_POINT_sf_t psf{{{q.x, q.y, q.z}}};
-      CTWScratchEntity point;
-      QZ_tag_t movedPoint = 0;
-      QZ_POINT_sf_t out{};
-      if (QZ_POINT_create(&psf, point.Out()) != QZ_ERROR_no_errors ||
-          QZ_GEOM_transform(point.Get(), placing.Get(), kLinear, &movedPoint) != QZ_ERROR_no_errors ||
-          QZ_POINT_ask(movedPoint, &out) != QZ_ERROR_no_errors)
-        return kFail;
-      TWDeleteScratch(movedPoint);  // only its position was wanted
-      q = {out.position.coord[0], out.position.coord[1], out.position.coord[2]};
-    }
+    // The cross curve stands square to the old curve; placed on the target's frame it stands
+    // square to the new one in either mode. Swept unplaced along a target that runs another way
+    // (a flat edge turned about the meeting point) it would lean, or lie in its own plane.
+    QZ_tag_t moved = 0;
+    if (QZ_GEOM_transform(cross.Get(), placing.Get(), kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
+    cross.Reset(moved);
+    // The end point moves with it.
+    const QZ_POINT_sf_t psf{{{q.x, q.y, q.z}}};
+    CTWScratchEntity point;
+    QZ_tag_t movedPoint = 0;
+    QZ_POINT_sf_t out{};
+    if (QZ_POINT_create(&psf, point.Out()) != QZ_ERROR_no_errors ||
+        QZ_GEOM_transform(point.Get(), placing.Get(), kLinear, &movedPoint) != QZ_ERROR_no_errors ||
+        QZ_POINT_ask(movedPoint, &out) != QZ_ERROR_no_errors)
+      return kFail;
+    TWDeleteScratch(movedPoint);  // only its position was wanted
+    q = {out.position.coord[0], out.position.coord[1], out.position.coord[2]};
     double c0 = 0, c1 = 0;
     if (!CurveParam(cross.Get(), Pt, &c0)) return kFail;
     if (!CurveParam(cross.Get(), q, &c1) && !(ClosestOnGeom(cross.Get(), q, &q, nullptr, &c1))) return kFail;

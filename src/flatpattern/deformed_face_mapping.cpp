@@ -495,6 +495,93 @@ int TWSMCarryFace(const TWSMFaceCarrier &c, int face, int outerLoop, int *sheet)
   return 0;
 }
 
+namespace {
+
+// The one edge of each of the face's loops when it has two loops, each a ring (a closed edge
+// without vertices): a band round a circle. False otherwise.
+bool RingBand(int face, int rings[2]) {
+  int nLoops = 0;
+  TWKernelArray<QZ_tag_t> loops;
+  if (QZ_FACE_ask_loops(face, &nLoops, loops.out()) != QZ_ERROR_no_errors || nLoops != 2) return false;
+  for (int i = 0; i < 2; ++i) {
+    int nFins = 0;
+    TWKernelArray<QZ_tag_t> fins;
+    QZ_tag_t edge = 0, v[2] = {0, 0};
+    if (QZ_LOOP_ask_fins(loops[i], &nFins, fins.out()) != QZ_ERROR_no_errors || nFins != 1 ||
+        QZ_FIN_ask_edge(fins[0], &edge) != QZ_ERROR_no_errors || QZ_EDGE_ask_vertices(edge, v) != QZ_ERROR_no_errors ||
+        v[0] || v[1])
+      return false;
+    rings[i] = edge;
+  }
+  return true;
+}
+
+// A band round a circle folded onto a torus about the circle's axis is the torus between its two
+// rolled-up rings, whole round the axis: made from the surface, since a face carried loop by loop
+// would start from a lone ring, which bounds nothing on a torus. *made false (and 0) when the
+// face or the surface is not of this kind.
+int CarryRingBandOntoTorus(const TWSMBendMapping &m, int face, bool *made, int *sheet) {
+  *made = false;
+  int rings[2] = {0, 0};
+  if (m.developed || ClassOf(m.newSurface) != QZ_CLASS_torus || !RingBand(face, rings)) return 0;
+  double mp[3];
+  TWPoint3 flat[3]{}, rolled[3]{};
+  EdgeRead other;
+  if (TWSMGetEdgeMidPoint(rings[0], mp) != 0 || !ReadEdge(rings[1], &other)) return kFail;
+  flat[0] = {mp[0], mp[1], mp[2]};
+  if (!ClosestOnGeom(other.curve, flat[0], &flat[1])) return kFail;
+  flat[2] = TWMidpoint(flat[0], flat[1]);  // inside the band
+  double v[3];
+  for (int k = 0; k < 3; ++k) {
+    double q[3];
+    QZ_UV_t uv{};
+    if (!TWSMMapPointAcrossBend(m, flat[k], q)) return kFail;
+    rolled[k] = {q[0], q[1], q[2]};
+    const QZ_VECTOR_t at = Qv(rolled[k]);
+    if (QZ_SURF_parameterise_vector(m.newSurface, &at, &uv) != QZ_ERROR_no_errors) return kFail;
+    v[k] = uv.param[1];
+  }
+  const auto turn = [](double a) { return a - 2 * kPi * std::floor(a / (2 * kPi)); };
+  const double span = turn(v[1] - v[0]);
+  QZ_UVBOX_t box{};
+  if (QZ_SURF_ask_uvbox(m.newSurface, &box) != QZ_ERROR_no_errors) return kFail;
+  box.param[2] = box.param[0] + 2 * kPi;
+  if (turn(v[2] - v[0]) < span) {
+    box.param[1] = v[0], box.param[3] = v[0] + span;
+  } else {
+    box.param[1] = v[1], box.param[3] = v[1] + 2 * kPi - span;
+  }
+  CTWScratchBody band;
+  QZ_tag_t newFace = 0;
+  if (QZ_SURF_make_sheet_body(m.newSurface, &box, band.Out()) != QZ_ERROR_no_errors ||
+      QZ_BODY_ask_first_face(band.Get(), &newFace) != QZ_ERROR_no_errors)
+    return kFail;
+  if (TWSMGetFABAttributeTag(face, nullptr) && TWSMCopyFABAttribute(face, newFace) != 0) return kFail;
+  int index = 0;
+  if (!TWSMGetSMTempIndex(face, &index)) index = face;
+  if (TWSMPutTemporarySMIndexAttribute(newFace, index) != 0) return kFail;
+  // Each rolled-up ring takes the index and curve kind of the ring it was made from.
+  for (int e : TWTopologyOf(band.Get(), TWEdgeClass)) {
+    EdgeRead g;
+    if (!ReadEdge(e, &g)) return kFail;
+    for (int k = 0; k < 2; ++k) {
+      TWPoint3 on{};
+      if (!NearOnCurve(g.curve, rolled[k], kSnap, &on)) continue;
+      const int source = SourceEdge(rings[k]);
+      int kind = 0;
+      if (TWSMPutTemporarySMIndexAttribute(e, source) != 0 ||
+          ((TWSMGetMapCurveKind(rings[k], &kind) == 0 || TWSMGetMapCurveKind(source, &kind) == 0) &&
+           TWSMPutMapCurveAttribute(e, kind) != 0))
+        return kFail;
+    }
+  }
+  *sheet = band.Release();
+  *made = true;
+  return 0;
+}
+
+}  // namespace
+
 // The anchor face would choose between two rings by their shared edge; the faces built here need
 // no such choice.
 int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int /*anchorFace*/, int *sheet) {
@@ -502,7 +589,9 @@ int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int /*anch
   if (!outerLoop) return kFail;
   const TWSMFaceCarrier c = BendCarrier(m);
   CTWScratchBody carried;
-  if (TWSMCarryFace(c, face, outerLoop, carried.Out()) != 0) return kFail;
+  bool band = false;
+  if (const int s = CarryRingBandOntoTorus(m, face, &band, carried.Out()); s != 0) return s;
+  if (!band && TWSMCarryFace(c, face, outerLoop, carried.Out()) != 0) return kFail;
   // Orientation: the new face faces as G does where G meets the start curve.
   for (int e : TWTopologyOf(face, TWEdgeClass)) {  // no edges: nothing to orient by
     double mp[3];

@@ -42,6 +42,18 @@ struct CurvePair {
 
 }  // namespace
 
+void TWSMMergeCloseSamples(const std::vector<QZ_VECTOR_t> &samples, const std::vector<double> &sampleParams,
+                           std::vector<QZ_VECTOR_t> *points, std::vector<double> *params) {
+  points->clear();
+  params->clear();
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (!points->empty() && TWDistance(TWPointFrom(points->back()), TWPointFrom(samples[i])) < tw::kLinearTolerance)
+      continue;
+    points->push_back(samples[i]);
+    params->push_back(sampleParams[i]);
+  }
+}
+
 void TWSMPrepareBendSides(TWSMBendSides *s) {
   if (TWDot(s->Q2 - s->Q1, s->Q4 - s->Q3) < 0) std::swap(s->Q3, s->Q4);
   const double far = TWDistance(s->Q2, s->Q4);
@@ -68,13 +80,7 @@ bool MergedSamples(const TWSMCrossCurve &c, std::vector<QZ_VECTOR_t> *points, st
     Report("QZ_CURVE_output_vectors");
     return false;
   }
-  points->clear();
-  params->clear();
-  for (size_t i = 0; i < p.size(); ++i) {
-    if (!points->empty() && TWDistance(TWPointFrom(points->back()), TWPointFrom(p[i])) < tw::kLinearTolerance) continue;
-    points->push_back(p[i]);
-    params->push_back(t[i]);
-  }
+  TWSMMergeCloseSamples(p, t, points, params);
   return true;
 }
 

@@ -4,6 +4,10 @@
 // iso-parameter lines and the strip is made of triangles.
 #pragma once
 
+#include <qz/qz.h>
+
+#include <vector>
+
 #include "math/tw_math.h"
 #include "unfold/cross_curves.h"
 
@@ -23,6 +27,10 @@ inline constexpr unsigned kTWSMIsoparamFramesVersion = 4;
 // The four asymptotic directions at (u, v) (g1, g2, -g1, -g2); 1, or 0 at an elliptic point
 // (k1 k2 > 1e-5) or when the query fails.
 [[nodiscard]] int TWSMGetAsymptoticDirections(int surface, double u, double v, double dirs[4][3]);
+// The samples of the cross curve both builders start their rulings on, with a sample
+// closer than 1e-8 to the last one kept left out (with its parameter); the first always stays.
+void TWSMMergeCloseSamples(const std::vector<QZ_VECTOR_t> &samples, const std::vector<double> &sampleParams,
+                           std::vector<QZ_VECTOR_t> *points, std::vector<double> *params);
 // Both builders' first step: side 2 turned to run the way side 1 runs, and sides that almost
 // meet at their far ends while their near ends are apart cut to their near halves.
 void TWSMPrepareBendSides(TWSMBendSides *sides);

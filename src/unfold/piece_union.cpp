@@ -353,13 +353,13 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
   return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
-int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
-  if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
-  if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
-  // Every failure below goes back to this mark.
-  CTWPartitionMark mark = CTWPartitionMark::OnEntity(*base);
-  if (!mark.Valid()) return TW_E_FAIL;
-  std::vector<int> targets, tools;  // paired side faces: on the partner's side, on the piece's side
+namespace {
+
+// The side faces to join, pair by pair: on the partner's side (targets) and on the detached
+// piece's side (tools). A mark whose partner is gone falls back on an edge of the base or a bend
+// piece that covers the marked edge collinearly. 0, or 0x80004005.
+int CollectSidePairs(int base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, std::vector<int> *targets,
+                     std::vector<int> *tools) {
   for (int piece : detachedPieces->to_vector()) {
     // Edges the cut left split in two are joined again before their marks are read.
     if (QZ_TOPOL_delete_redundant(piece)) return TW_E_FAIL;
@@ -374,7 +374,7 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
         }
       if (!partner) {
         int found = 0;
-        if (TWSMFindCollinearCoveringEdge(m.owner, *base, *bendPieces, &found)) continue;
+        if (TWSMFindCollinearCoveringEdge(m.owner, base, *bendPieces, &found)) continue;
         partner = found;
       }
       CutSide own, other;
@@ -382,19 +382,14 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       if (r == Read::Failed || p == Read::Failed || r == Read::Gone || p == Read::Gone) return TW_E_FAIL;
       if (r != Read::Found || p != Read::Found || own.layer != other.layer) continue;
       if (TWSMMatchEdgePrecisionsAlongLoops(other.side, own.side, other.edge, own.edge) < 0) return TW_E_FAIL;
-      targets.push_back(other.side);
-      tools.push_back(own.side);
+      targets->push_back(other.side);
+      tools->push_back(own.side);
     }
   }
-  NoMergeMarks marks;
-  {
-    std::vector<int> bodies{*base};
-    for (TAG_LIST *list : {bendPieces, detachedPieces})
-      for (int piece : list->to_vector()) bodies.push_back(piece);
-    std::set<int> cutFaces(targets.begin(), targets.end());
-    cutFaces.insert(tools.begin(), tools.end());
-    if (!marks.Place(bodies, cutFaces)) return TW_E_FAIL;
-  }
+  return TW_OK;
+}
+
+QZ_FACE_boolean_o_t SideJoinOptions(int keepFlag) {
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;
   options.function = QZ_boolean_unite_c;
@@ -403,11 +398,18 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
   options.default_tol = tw::kPointTolerance;
   options.merge_imprinted = QZ_LOGICAL_true;
   if (keepFlag) options.selective_merge = QZ_LOGICAL_true;
-  std::map<int, std::vector<int>> replaced;
-  // The face standing for a face that earlier joins replaced: the replacement nearest its middle.
-  const auto current = [&](int face) {
-    const auto r = replaced.find(face);
-    if (r == replaced.end() || r->second.size() < 2) return r == replaced.end() || r->second.empty() ? face : r->second.front();
+  options.tracking = QZ_LOGICAL_true;
+  return options;
+}
+
+// Faces that earlier joins replaced, each filed under the face it first stood for.
+class ReplacedFaces {
+ public:
+  // The face standing for the face now: the replacement nearest its middle.
+  int Current(int face) const {
+    const auto r = replaced_.find(face);
+    if (r == replaced_.end() || r->second.size() < 2)
+      return r == replaced_.end() || r->second.empty() ? face : r->second.front();
     double mid[3], normal[3];
     if (TWGetFaceMidPointAndNormal(face, mid, normal)) return r->second.front();
     const QZ_VECTOR_t at{{mid[0], mid[1], mid[2]}};
@@ -422,83 +424,122 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
       }
     }
     return best;
+  }
+
+  void Record(const QZ_TOPOL_track_r_t &tracking) {
+    for (int r = 0; r < tracking.n_track_records; ++r) {
+      const QZ_TOPOL_track_record_t &record = tracking.track_records[r];
+      for (int k = 0; k < record.n_original_topols; ++k) {
+        if (record.original_classes && record.original_classes[k] != QZ_CLASS_face) continue;
+        std::vector<int> &into = replaced_[record.original_topols[k]];
+        for (int j = 0; j < record.n_product_topols; ++j) into.push_back(record.product_topols[j]);
+      }
+    }
+    // A replacement replaced again is filed under the face it first stood for.
+    for (auto &[face, products] : replaced_) {
+      std::vector<int> flat;
+      for (int f : products) {
+        const auto again = replaced_.find(f);
+        if (again != replaced_.end() && again->first != face && !again->second.empty())
+          flat.insert(flat.end(), again->second.begin(), again->second.end());
+        else flat.push_back(f);
+      }
+      products = flat;
+    }
+  }
+
+ private:
+  std::map<int, std::vector<int>> replaced_;
+};
+
+// Takes out of the pair lists the pairs of the next join, as faces of the receiving body and of
+// the one piece joined to it. Moved pieces are joined to one another before they join the base:
+// a join rebuilds the whole receiving body, and the base (often most of the part) then takes one
+// join per run of touching pieces instead of one per piece.
+void TakeNextJoin(int base, const ReplacedFaces &replaced, std::vector<int> *targets, std::vector<int> *tools,
+                  std::vector<int> *baseFaces, std::vector<int> *toolFaces) {
+  int into = base;
+  for (std::size_t i = 0; i < targets->size() && into == base; ++i) {
+    const int bodyA = BodyOfFace(replaced.Current((*targets)[i])), bodyB = BodyOfFace(replaced.Current((*tools)[i]));
+    if (bodyA && bodyB && bodyA != base && bodyB != base && bodyA != bodyB) into = bodyA;
+  }
+  int partnerPiece = 0;
+  for (std::size_t i = 0; i < targets->size();) {
+    const int a = replaced.Current((*targets)[i]), b = replaced.Current((*tools)[i]);
+    const int bodyA = BodyOfFace(a), bodyB = BodyOfFace(b);
+    const bool forward = bodyA == into && bodyB != into && bodyB != base && (!partnerPiece || bodyB == partnerPiece);
+    const bool backward = bodyB == into && bodyA != into && bodyA != base && (!partnerPiece || bodyA == partnerPiece);
+    if (!forward && !backward) {
+      ++i;
+      continue;
+    }
+    if (!partnerPiece) partnerPiece = forward ? bodyB : bodyA;
+    baseFaces->push_back(forward ? a : b);
+    toolFaces->push_back(forward ? b : a);
+    targets->erase(targets->begin() + static_cast<std::ptrdiff_t>(i));
+    tools->erase(tools->begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+// One join of the faces of the receiving body with the piece's: glued along the paired side
+// faces first, and in full when that does not come out as one body. The faces it replaced are
+// recorded. False when the faces of a side cannot be merged or neither join gives one body.
+bool JoinAtSides(std::vector<int> *baseFaces, std::vector<int> *toolFaces, QZ_FACE_boolean_o_t *options,
+                 ReplacedFaces *replaced) {
+  for (std::vector<int> *several : {baseFaces, toolFaces}) {
+    if (baseFaces->size() == toolFaces->size() || several->size() < 2) continue;
+    TAG_LIST merged;
+    for (int f : *several) merged.add(f);
+    if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return false;
+    *several = merged.to_vector();
+  }
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  // The pieces meet only at the paired side faces, so the join first runs glued along them,
+  // which leaves out the intersection of every other face pair.
+  const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(*baseFaces, *toolFaces);
+  const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
+                                         QZ_boolean_match_style_basic_c};
+  const auto join = [&](const QZ_boolean_matched_region_t *matched) {
+    options->matched_region = matched;
+    const int err = TW_QZ_FACE_boolean_2(static_cast<int>(baseFaces->size()), baseFaces->data(),
+                                         static_cast<int>(toolFaces->size()), toolFaces->data(), options,
+                                         tracking.Out(), results.Out());
+    return err == QZ_ERROR_no_errors && results->result != QZ_boolean_result_failed_c && results->n_bodies == 1;
   };
+  if (!join(&glue) && !join(nullptr)) return false;
+  replaced->Record(*tracking);
+  return true;
+}
+
+}  // namespace
+
+int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
+  if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
+  if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
+  // Every failure below goes back to this mark.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(*base);
+  if (!mark.Valid()) return TW_E_FAIL;
+  std::vector<int> targets, tools;
+  if (CollectSidePairs(*base, bendPieces, detachedPieces, &targets, &tools)) return TW_E_FAIL;
+  NoMergeMarks marks;
+  {
+    std::vector<int> bodies{*base};
+    for (TAG_LIST *list : {bendPieces, detachedPieces})
+      for (int piece : list->to_vector()) bodies.push_back(piece);
+    std::set<int> cutFaces(targets.begin(), targets.end());
+    cutFaces.insert(tools.begin(), tools.end());
+    if (!marks.Place(bodies, cutFaces)) return TW_E_FAIL;
+  }
+  QZ_FACE_boolean_o_t options = SideJoinOptions(keepFlag);
+  ReplacedFaces replaced;
   const int expected = bendPieces->valid_count() + detachedPieces->valid_count();
   int steps = 0;
   for (;;) {
     std::vector<int> baseFaces, toolFaces;
-    // Moved pieces are joined to one another before they join the base: a join rebuilds the
-    // whole receiving body, and the base (often most of the part) then takes one join per run of
-    // touching pieces instead of one per piece.
-    int into = *base;
-    for (std::size_t i = 0; i < targets.size() && into == *base; ++i) {
-      const int bodyA = BodyOfFace(current(targets[i])), bodyB = BodyOfFace(current(tools[i]));
-      if (bodyA && bodyB && bodyA != *base && bodyB != *base && bodyA != bodyB) into = bodyA;
-    }
-    int partnerPiece = 0;
-    for (std::size_t i = 0; i < targets.size();) {
-      const int a = current(targets[i]), b = current(tools[i]);
-      const int bodyA = BodyOfFace(a), bodyB = BodyOfFace(b);
-      const bool forward = bodyA == into && bodyB != into && bodyB != *base && (!partnerPiece || bodyB == partnerPiece);
-      const bool backward = bodyB == into && bodyA != into && bodyA != *base && (!partnerPiece || bodyA == partnerPiece);
-      if (!forward && !backward) {
-        ++i;
-        continue;
-      }
-      if (!partnerPiece) partnerPiece = forward ? bodyB : bodyA;
-      baseFaces.push_back(forward ? a : b);
-      toolFaces.push_back(forward ? b : a);
-      targets.erase(targets.begin() + static_cast<std::ptrdiff_t>(i));
-      tools.erase(tools.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    TakeNextJoin(*base, replaced, &targets, &tools, &baseFaces, &toolFaces);
     if (baseFaces.empty() || toolFaces.empty()) break;
-    for (std::vector<int> *several : {&baseFaces, &toolFaces}) {
-      if (baseFaces.size() == toolFaces.size() || several->size() < 2) continue;
-      TAG_LIST merged;
-      for (int f : *several) merged.add(f);
-      if (TWSMMergeFacesAcrossSingleCommonEdge(&merged) < 0) return TW_E_FAIL;
-      *several = merged.to_vector();
-    }
-    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
-    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
-    options.tracking = QZ_LOGICAL_true;
-    // The pieces meet only at the paired side faces, so the join first runs glued along them,
-    // which leaves out the intersection of every other face pair; when that does not come out
-    // as one body the full join decides.
-    const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(baseFaces, toolFaces);
-    const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
-                                           QZ_boolean_match_style_basic_c};
-    const auto join = [&](const QZ_boolean_matched_region_t *matched) {
-      options.matched_region = matched;
-      const int err = TW_QZ_FACE_boolean_2(static_cast<int>(baseFaces.size()), baseFaces.data(),
-                                           static_cast<int>(toolFaces.size()), toolFaces.data(), &options,
-                                           tracking.Out(), results.Out());
-      return err == QZ_ERROR_no_errors && results->result != QZ_boolean_result_failed_c && results->n_bodies == 1;
-    };
-    const bool glued = join(&glue);
-    const bool joined = glued || join(nullptr);
-    if (joined) {
-      for (int r = 0; r < tracking->n_track_records; ++r) {
-        const QZ_TOPOL_track_record_t &record = tracking->track_records[r];
-        for (int k = 0; k < record.n_original_topols; ++k) {
-          if (record.original_classes && record.original_classes[k] != QZ_CLASS_face) continue;
-          std::vector<int> &into = replaced[record.original_topols[k]];
-          for (int j = 0; j < record.n_product_topols; ++j) into.push_back(record.product_topols[j]);
-        }
-      }
-      // A replacement replaced again is filed under the face it first stood for.
-      for (auto &[face, products] : replaced) {
-        std::vector<int> flat;
-        for (int f : products) {
-          const auto again = replaced.find(f);
-          if (again != replaced.end() && again->first != face && !again->second.empty())
-            flat.insert(flat.end(), again->second.begin(), again->second.end());
-          else flat.push_back(f);
-        }
-        products = flat;
-      }
-    }
-    if (!joined) return TW_E_FAIL;
+    if (!JoinAtSides(&baseFaces, &toolFaces, &options, &replaced)) return TW_E_FAIL;
     ++steps;
   }
   if (steps != expected || !marks.Lift(*base)) return TW_E_FAIL;

@@ -71,6 +71,15 @@ TEST(CurvedEdgeBend, StripOffTheRoundEdgeOfADisc) {
             0);
   ASSERT_NE(strip, 0);
   EXPECT_NEAR(kbt::Area(strip), M_PI * (50 * 50 - 48 * 48), 1e-6);
+  // The strip's inner bound is the concentric circle itself, so the bend folded about it is a torus.
+  int circles = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, static_cast<QZ_tag_t>(strip))) {
+    QZ_tag_t curve = 0;
+    QZ_CIRCLE_sf_t c{};
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &curve), 0);
+    if (QZ_CIRCLE_ask(curve, &c) == 0 && std::fabs(c.radius - 48) < 1e-12) ++circles;
+  }
+  EXPECT_EQ(circles, 1);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 4u);  // top ring, the rest of the top, bottom, side
 }
 
@@ -101,6 +110,12 @@ TEST(CurvedEdgeBend, RoundEdgeBendLeavesOnePieceOrFails) {
   const int status = Bend(d, 1, M_PI / 2);
   EXPECT_TRUE(status == TW_E_FAIL || (status == 0 && SolidPieces(d.body) == 1)) << status;
   kfix::ExpectValid(d.body);
+  if (status == TW_E_FAIL) {
+    // Refused after the strips were cut and the band rebuilt: the disc comes back as it was.
+    EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, d.body).size(), 2u);
+  }
 }
 
 }  // namespace

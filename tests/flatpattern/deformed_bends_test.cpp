@@ -230,61 +230,13 @@ TEST(DeformedBends, DevelopingAnIdThatNamesNoFaceDoesNothing) {
 
 namespace {
 
-// The fixture with its plate's outer face turned into a bend face (as if it were a bend already
-// laid flat), and a flat copy of that plate turned about an axis through the point, with a bend
-// attribute of the same id on its outer face: the unfold's result the deformed bend must follow.
-// The copy's edge that was the plate's edge at x = 0 is flatEdge.
-struct DevelopCase {
-  dfix::DeformedPart d;
-  QZ_tag_t flat = 0, flatEdge = 0;
-  TWSMID bendId{};
-};
-
-DevelopCase MakeDevelopCase(const QZ_VECTOR_t &through, const QZ_VECTOR_t &axis, double angle) {
-  DevelopCase c;
-  c.d = dfix::MakeDeformedPart();
-  TWSMID plateId{};
-  EXPECT_EQ(TWSMGetSMID(c.d.outerPlate, &plateId), 0);
-  EXPECT_TRUE(TWSMDeleteSMFABAttribute(c.d.outerPlate));
-  int bendAttr = dfix::PlaceDeformAttribute(c.d.outerPlate, TWSMFABBend, 1, TWSMFABPropOuter, 1, 0.5, kPi);
-  EXPECT_EQ(TWSMFABAttrSetId(&bendAttr, &plateId, 1), 0);
-  EXPECT_EQ(TWSMGetSMID(c.d.outerBend, &c.bendId), 0);
-  c.flat = kfix::MakeBox(20, 10, 1);
-  QZ_tag_t shift = 0, turn = 0;
-  const QZ_VECTOR_t by{{-10, 5, 0}};
-  EXPECT_EQ(QZ_TRANSF_create_translation(&by, &shift), 0);
-  EXPECT_EQ(QZ_BODY_transform(c.flat, shift, 1e-8), 0);
-  const QZ_tag_t bottom = kbt::FaceAt(c.flat, 2, 0);
-  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, bottom)) {
-    const QZ_BOX_t box = BoxOf(e);
-    if (std::fabs(box.coord[0]) < 1e-6 && std::fabs(box.coord[3]) < 1e-6) c.flatEdge = e;
-  }
-  EXPECT_NE(c.flatEdge, 0);
-  int flatAttr = dfix::PlaceDeformAttribute(bottom, TWSMFABBend, 1, TWSMFABPropOuter, 1, 0.5, kPi);
-  EXPECT_EQ(TWSMFABAttrSetId(&flatAttr, &plateId, 1), 0);
-  EXPECT_EQ(QZ_TRANSF_create_rotation(&through, &axis, angle, &turn), 0);
-  EXPECT_EQ(QZ_BODY_transform(c.flat, turn, 1e-8), 0);
-  return c;
-}
-
-int Develop(DevelopCase &c, int useSlicer, unsigned version, TAG_LIST *out) {
-  TAG_LIST bends, unfolded;
-  bends.add(c.d.outerPlate);
-  unfolded.add(c.flat);
-  TWSMIDArray ids;
-  ids.Add(c.bendId.word0, c.bendId.word1);
-  const int status = TWSMDevelopDeformedBends(c.d.body, 1.0, &bends, &unfolded, &ids, 0, 0, useSlicer, version, 0, out);
-  ids.RemoveAll();
-  return status;
-}
-
 // The deformed bend and its web follow the flat edge of the face they hang on; a flat edge where
 // the plate's edge was leaves them where they were: the region leaves the part and comes back as
 // a solid piece of the same place and volume.
 TEST(DeformedBendDevelop, TheRegionFollowsTheFlatEdge) {
-  DevelopCase c = MakeDevelopCase({{0, 0, 0}}, {{0, 1, 0}}, 0);
+  dfix::DevelopCase c = dfix::MakeDevelopCase({{0, 0, 0}}, {{0, 1, 0}}, 0);
   TAG_LIST out;
-  ASSERT_EQ(Develop(c, 0, 3, &out), 0);
+  ASSERT_EQ(dfix::Develop(c, 0, 3, &out), 0);
   ASSERT_EQ(out.valid_count(), 1);
   const QZ_tag_t piece = out[0];
   EXPECT_NEAR(kfix::Volume(piece), 100 + dfix::DeformedBendVolume(), 1e-6);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "deformed_fixtures.h"
 #include "flatpattern/deformed_face_curves.h"
@@ -176,6 +177,55 @@ TEST(DeformedFaceCurves, FoldedSweepEndsAtTheArcsEnd) {
       EXPECT_NEAR(p.y, y, 1e-7);
     }
   }
+}
+
+// The ring of a disc between r 48 and 50, folded a quarter turn about its inner circle on the
+// neutral radius 4 / pi: the bend is the exact torus (major 48, minor 4 / pi), and the band is
+// that torus between the circle and a quarter turn on, whole round the axis. Its area by Pappus:
+// 2 pi Rn (48 pi / 2 + Rn).
+TEST(DeformedFaceMapping, RingFoldedAboutItsCircleIsAQuarterTorus) {
+  const double rn = 4 / kPi;
+  QZ_tag_t disc = 0, face = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_circle(50, nullptr, &disc), 0);
+  ASSERT_EQ(QZ_BODY_ask_first_face(disc, &face), 0);
+  const QZ_CIRCLE_sf_t inner{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 48};
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&inner, &circle), 0);
+  int nEdges = 0, nFaces = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(face, circle, 0, 2 * kPi, &nEdges, &edges, &nFaces, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+  QZ_tag_t ring = 0, start = 0, end = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, disc))
+    if (kbt::Area(f) < 1000) ring = f;
+  ASSERT_NE(ring, 0);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, ring)) {
+    const QZ_BOX_t box = ktest::Box(e);
+    (std::fabs(box.coord[3] - 48) < 1e-9 ? start : end) = e;
+  }
+  ASSERT_TRUE(start && end);
+  int startCurve = 0, endCurve = 0, isV = 0, side = 0, surface = 0, far = 0;
+  ASSERT_EQ(TWSMGetDeformedFaceBoundaryCurves(ring, 0, start, end, &startCurve, &endCurve, &isV, &side), 0);
+  ASSERT_EQ(TWSMSweepFoldedBendSurface(ring, 0, startCurve, rn, kPi / 2, 1, &side, &surface, &far), 0);
+  QZ_TORUS_sf_t torus{};
+  ASSERT_EQ(QZ_TORUS_ask(surface, &torus), 0) << "the fold about a circle is a torus";
+  EXPECT_NEAR(torus.major_radius, 48, 1e-12);
+  EXPECT_NEAR(torus.minor_radius, rn, 1e-12);
+  EXPECT_NEAR(std::fabs(torus.basis_set.location.coord[2]), rn, 1e-12);
+
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(ring, &plane), 0);
+  const TWSMBendMapping m{static_cast<int>(plane), surface, isV, startCurve, far, rn, 0, side};
+  int sheet = 0;
+  ASSERT_EQ(TWSMMapDeformedFaceAcrossBend(m, ring, 0, &sheet), 0);
+  const std::vector<QZ_tag_t> band = kfix::Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(band.size(), 1u);
+  EXPECT_NEAR(kbt::Area(band[0]), 2 * kPi * rn * (24 * kPi + rn), 1e-9);
+  const QZ_BOX_t box = ktest::Box(sheet);
+  EXPECT_NEAR(box.coord[3], 48 + rn, 1e-9);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], rn, 1e-9);
+  kfix::ExpectValid(sheet);
 }
 
 }  // namespace

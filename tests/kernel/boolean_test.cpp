@@ -781,3 +781,37 @@ TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, plates[0]).size(), Ask(QZ_BODY_ask_faces, plates[1]).size());
   }
 }
+
+// A disc united with the ring band thickened round its rim (the band's start wall fitted, not
+// on the disc's cylinder): whatever the boolean makes of it, the answer is never success with the
+// disc gone and no body.
+TEST(KernelBoolean, AUniteNeverAnswersSuccessWithNothing) {
+  QZ_TORUS_sf_t tsf{{{{0, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}}, 48, 4 / M_PI};
+  QZ_tag_t torus = 0, band = 0, disc = 0;
+  ASSERT_EQ(QZ_TORUS_create(&tsf, &torus), 0);
+  const QZ_UVBOX_t uv{{0, 0, 2 * M_PI, M_PI / 2}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(torus, &uv, &band), 0);
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(band, 2 - 4 / M_PI, 4 / M_PI - 1, 1e-5, nullptr, nullptr, &res), 0);
+  ASSERT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(48, 1, nullptr, &disc), 0);
+  const double before = Volume(disc);
+  QZ_BODY_boolean_o_t options{};
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_unite_c;
+  QZ_boolean_r_t results{};
+  ASSERT_EQ(QZ_BODY_boolean_2(disc, 1, &band, &options, nullptr, &results), 0);
+  if (results.result == QZ_boolean_result_success_c) {
+    ASSERT_EQ(results.n_bodies, 1);
+    EXPECT_TRUE(Alive(disc));
+  } else {
+    EXPECT_EQ(results.result, QZ_boolean_result_failed_c);
+    ASSERT_TRUE(Alive(disc));
+    EXPECT_TRUE(Alive(band));
+    EXPECT_NEAR(Volume(disc), before, 1e-9);
+  }
+  QZ_boolean_r_f(&results);
+  for (QZ_tag_t b : {disc, band})
+    if (Alive(b)) QZ_ENTITY_delete(1, &b);
+}

@@ -585,3 +585,52 @@ TEST(FaceTransformTest, AFaceOnASweptSurfaceMovesWithItsPlanarNeighbour) {
   QZ_tag_t gone = piece;
   QZ_ENTITY_delete(1, &gone);
 }
+
+// A plate whose top, bottom and end x = 0 are each split in two along y = 5 (the end's split
+// line running up z): both end faces put on the plane x = y / 2. The vertices on the split line
+// have two faces on one plane each side; they go where the new plane meets the unchanged split
+// lines of the top and bottom, at x = 2.5, and the wedge x < y / 2 is gone.
+TEST(ReplaceSurfsTest, VerticesBetweenCoplanarFacesFollowTheirUnchangedEdge) {
+  for (const bool with_sheet : {false, true}) {
+    SCOPED_TRACE(with_sheet ? "replaced with a sheet" : "surfaces replaced");
+    const QZ_tag_t plate = kbt::Block(10, 10, 2, 5, 5, 0);
+    const QZ_tag_t top = kbt::FaceAt(plate, 2, 2), bottom = kbt::FaceAt(plate, 2, 0), end = kbt::FaceAt(plate, 0, 0);
+    ASSERT_NE(end, 0);
+    for (const auto &[face, z] : {std::pair{top, 2.0}, std::pair{bottom, 0.0}})
+      kbt::Imprint(face, kbt::Line(0, 5, z, 1, 0, 0), 0, 10);
+    kbt::Imprint(end, kbt::Line(0, 5, 0, 0, 0, 1), 0, 2);
+    const std::vector<QZ_tag_t> ends = kbt::FacesAt(plate, 0, 0);
+    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 9u);
+    const double k = 1 / std::sqrt(5.0);
+    QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{-2 * k, k, 0}}, {{k, 2 * k, 0}}}};
+    QZ_tag_t plane = 0;
+    ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+    if (with_sheet) {
+      QZ_tag_t sheet = 0;
+      const QZ_UVBOX_t uv{{-20, -20, 20, 20}};
+      ASSERT_EQ(QZ_SURF_make_sheet_body(plane, &uv, &sheet), 0);
+      QZ_FACE_replace_with_sheet_o_t options{2, 1e-6, QZ_check_fa_fa_no_c, 0};
+      QZ_local_r_t res{};
+      ASSERT_EQ(QZ_FACE_replace_with_sheet(2, ends.data(), sheet, &options, nullptr, &res), 0);
+      EXPECT_EQ(res.status, QZ_local_status_ok_c);
+      QZ_local_r_f(&res);
+      QZ_ENTITY_delete(1, &sheet);
+    } else {
+      const QZ_tag_t planes[2] = {plane, plane};
+      int check = 0;
+      ASSERT_EQ(QZ_FACE_replace_surfs(2, ends.data(), planes, 1e-6, QZ_LOGICAL_true, &check), 0);
+      EXPECT_EQ(check, QZ_local_check_ok_c);
+    }
+    EXPECT_NEAR(Volume(plate), 150, 1e-9);
+    ExpectValid(plate);
+    int at_split = 0;
+    for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, plate)) {
+      const QZ_BOX_t b = ktest::Box(v);
+      if (std::fabs(b.coord[1] - 5) < 1e-9 && std::fabs(b.coord[0] - 2.5) < 1e-9) ++at_split;
+    }
+    EXPECT_EQ(at_split, 2);
+    QZ_tag_t gone = plate;
+    QZ_ENTITY_delete(1, &gone);
+  }
+}

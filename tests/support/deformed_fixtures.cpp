@@ -7,10 +7,12 @@
 #include <numbers>
 
 #include "kernel_fixtures.h"
+#include "flatpattern/services.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/sm_id_array.h"
 #include "sm_parts.h"
 
 namespace dfix {
@@ -276,6 +278,49 @@ SBendPart MakeSBendPart(double firstNF, double secondNF) {
       {d.layer2Plate, d.layer2First, d.layer2Second, d.layer2Web, TWSMFABPropInner, 2, TWSMFABPropOuter, 3}};
   MarkTwoBendChain(d.body, layers, firstNF, secondNF);
   return d;
+}
+
+}  // namespace dfix
+
+namespace dfix {
+
+DevelopCase MakeDevelopCase(const QZ_VECTOR_t &through, const QZ_VECTOR_t &axis, double angle) {
+  DevelopCase c;
+  c.d = MakeDeformedPart();
+  TWSMID plateId{};
+  EXPECT_EQ(TWSMGetSMID(c.d.outerPlate, &plateId), 0);
+  EXPECT_TRUE(TWSMDeleteSMFABAttribute(c.d.outerPlate));
+  int bendAttr = PlaceDeformAttribute(c.d.outerPlate, TWSMFABBend, 1, TWSMFABPropOuter, 1, 0.5, kPi);
+  EXPECT_EQ(TWSMFABAttrSetId(&bendAttr, &plateId, 1), 0);
+  EXPECT_EQ(TWSMGetSMID(c.d.outerBend, &c.bendId), 0);
+  c.flat = kfix::MakeBox(20, 10, 1);
+  QZ_tag_t shift = 0, turn = 0;
+  const QZ_VECTOR_t by{{-10, 5, 0}};
+  EXPECT_EQ(QZ_TRANSF_create_translation(&by, &shift), 0);
+  EXPECT_EQ(QZ_BODY_transform(c.flat, shift, 1e-8), 0);
+  const QZ_tag_t bottom = kbt::FaceAt(c.flat, 2, 0);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, bottom)) {
+    QZ_BOX_t box{};
+    EXPECT_EQ(QZ_TOPOL_find_box(e, &box), 0);
+    if (std::fabs(box.coord[0]) < 1e-6 && std::fabs(box.coord[3]) < 1e-6) c.flatEdge = e;
+  }
+  EXPECT_NE(c.flatEdge, 0);
+  int flatAttr = PlaceDeformAttribute(bottom, TWSMFABBend, 1, TWSMFABPropOuter, 1, 0.5, kPi);
+  EXPECT_EQ(TWSMFABAttrSetId(&flatAttr, &plateId, 1), 0);
+  EXPECT_EQ(QZ_TRANSF_create_rotation(&through, &axis, angle, &turn), 0);
+  EXPECT_EQ(QZ_BODY_transform(c.flat, turn, 1e-8), 0);
+  return c;
+}
+
+int Develop(DevelopCase &c, int useSlicer, unsigned version, TAG_LIST *out) {
+  TAG_LIST bends, unfolded;
+  bends.add(c.d.outerPlate);
+  unfolded.add(c.flat);
+  TWSMIDArray ids;
+  ids.Add(c.bendId.word0, c.bendId.word1);
+  const int status = TWSMDevelopDeformedBends(c.d.body, 1.0, &bends, &unfolded, &ids, 0, 0, useSlicer, version, 0, out);
+  ids.RemoveAll();
+  return status;
 }
 
 }  // namespace dfix

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "moniker/sm_id.h"
+#include "taglist/tag_list.h"
 
 namespace dfix {
 
@@ -75,3 +76,19 @@ SBendPart MakeSBendPart(double firstNF = 0.5, double secondNF = 0.5);
 
 }  // namespace dfix
 
+namespace dfix {
+
+// The part with its plate's outer face turned into a bend face (as if it were a bend already
+// laid flat), and a flat copy of that plate turned about an axis through the point, with a bend
+// attribute of the same id on its outer face: the unfold's result the deformed bend must follow.
+// The copy's edge that was the plate's edge at x = 0 is flatEdge.
+struct DevelopCase {
+  DeformedPart d;
+  QZ_tag_t flat = 0, flatEdge = 0;
+  TWSMID bendId{};
+};
+DevelopCase MakeDevelopCase(const QZ_VECTOR_t &through, const QZ_VECTOR_t &axis, double angle);
+// Develops the case's deformed bend onto its flat copy; the status, the pieces in *out.
+int Develop(DevelopCase &c, int useSlicer, unsigned version, TAG_LIST *out);
+
+}  // namespace dfix

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <functional>
 #include <map>
@@ -240,6 +241,55 @@ TEST(FrameSequenceEdge, AMapCurveKindTwoBuildsNothingAndNoKindGivesACurveThrough
   EXPECT_NEAR(b.coord[0], 5.5, 1e-9);
   EXPECT_NEAR(b.coord[2], 0, 1e-12);
 }
+
+// A straight edge along x = 0 .. 5.4 over a strip whose pieces sit at x = 0, 2, 4, 6 samples at
+// x = 0, 0.9, 1.8, 2.7, 3.6, 5.4; only the sample at 3.6 goes through piece 2. That piece's frame
+// is moved to lay the sample `gap` beside an earlier developed sample: the one just before it
+// (which the kernel's own spline check also catches), or one two back, which only the developed
+// curve's rule sees. Samples closer than 1e-8 are one point of the curve; farther ones are two.
+struct CloseSampleRow {
+  const char *name;
+  double onto;  // x of the earlier sample the moved one lands beside
+  double gap;
+  int points;
+};
+void PrintTo(const CloseSampleRow &row, std::ostream *os) { *os << row.name; }
+
+class FrameSequenceCloseSamples : public ::testing::TestWithParam<CloseSampleRow> {};
+
+TEST_P(FrameSequenceCloseSamples, SamplesWithinTheLinearToleranceAreOnePoint) {
+  const CloseSampleRow &row = GetParam();
+  TWFrameSequence s = RaisedStrip(TWFrameModeHinged, 7);
+  ASSERT_EQ(s.GetFrameCount(), 4);
+  TWTmat moved = TWMathIdentityTmat();
+  moved.translation[0] = row.onto - 3.6;
+  moved.translation[1] = row.gap;
+  s.frames.data[2] = moved;
+  const QZ_tag_t edge = kbt::LineEdge(0, 0, 5, 5.4, 0, 5);
+  int curve = 0;
+  double interval[2] = {0, 0};
+  ASSERT_EQ(TWSMDevelopCurveByFrameSequence(edge, &s, &curve, interval), 0);
+  QZ_BCURVE_splinewise_t through{};
+  ASSERT_EQ(QZ_BCURVE_ask_splinewise(curve, &through), 0);
+  EXPECT_EQ(through.n_points, row.points);
+  // The curve keeps the first of the two and still runs from the first sample to the last.
+  const std::vector<QZ_VECTOR_t> knots(through.points, through.points + through.n_points);
+  QZ_BCURVE_splinewise_f(&through);
+  ASSERT_GE(knots.size(), 2u);
+  EXPECT_NEAR(knots.front().coord[0], 0, 1e-12);
+  EXPECT_NEAR(knots.back().coord[0], 5.4, 1e-12);
+  const auto kept = std::find_if(knots.begin(), knots.end(),
+                                 [&](const QZ_VECTOR_t &p) { return std::fabs(p.coord[0] - row.onto) < 1e-12; });
+  ASSERT_NE(kept, knots.end());
+  EXPECT_NEAR(kept->coord[1], 0, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, FrameSequenceCloseSamples,
+                         ::testing::Values(CloseSampleRow{"BesideTheSampleBefore", 2.7, 5e-9, 5},
+                                           CloseSampleRow{"BesideAnEarlierSample", 1.8, 5e-9, 5},
+                                           CloseSampleRow{"TwiceTheToleranceBesideTheSampleBefore", 2.7, 2e-8, 6},
+                                           CloseSampleRow{"TwiceTheToleranceBesideAnEarlierSample", 1.8, 2e-8, 6}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DevelopedPointMap, APointOnTheStartLineOffEveryPieceGoesThroughFrameZeroUnprojected) {
   const TWFrameSequence formed = RaisedStrip(TWFrameModeHinged, 5);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "drs_fixtures.h"
 #include "kernel_fixtures.h"
@@ -103,6 +104,21 @@ TEST(DRSSides, SideTwoRunsWithSideOneAndConvergingSidesAreHalved) {
       EXPECT_NEAR(got.z, want.z, 1e-12);
     }
   }
+}
+
+// The rulings start on cross-curve samples at least 1e-8 apart: a sample 6e-9 from the last one
+// kept goes with its parameter; 1.2e-8 from it (though only 6e-9 from the dropped one) it stays.
+TEST(DRSSides, CrossCurveSamplesWithinTheLinearToleranceOfTheLastKeptAreOne) {
+  const std::vector<double> xs{0, 6e-9, 1.2e-8, 3.2e-8, 1.0}, ts{0, 0.1, 0.2, 0.3, 1.0};
+  std::vector<QZ_VECTOR_t> samples;
+  for (double x : xs) samples.push_back(QZ_VECTOR_t{{x, 2, 3}});
+  std::vector<QZ_VECTOR_t> points{QZ_VECTOR_t{{9, 9, 9}}};  // stale contents are replaced
+  std::vector<double> params{9};
+  TWSMMergeCloseSamples(samples, ts, &points, &params);
+  EXPECT_EQ(params, (std::vector<double>{0, 0.2, 0.3, 1.0}));
+  std::vector<double> kept;
+  for (const QZ_VECTOR_t &p : points) kept.push_back(p.coord[0]);
+  EXPECT_EQ(kept, (std::vector<double>{0, 1.2e-8, 3.2e-8, 1.0}));
 }
 
 TEST(DRSData, InnerFaceDataLiesOnTheNeutralSurfaceAndMovesWithTheBend) {

@@ -306,6 +306,13 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   const bool no_clash = done_run.no_clash;
   Snapshot before = snapshot_of(s, sources);
   std::vector<TopoDS_Shape> pieces = pieces_of(result);
+  if (pieces.empty() && o.function == QZ_boolean_unite_c) {
+    // A union of bodies is never empty: nothing back means the boolean lost its way, and the
+    // bodies stay as they were.
+    out->status = QZ_boolean_result_failed_c;
+    out->problems.push_back(QZ_boolean_problem_modeller_c);
+    return QZ_ERROR_no_errors;
+  }
   target_piece_first(*tb->view, history, &pieces);
   RebindRequest req;
   req.sources = sources;

@@ -21,6 +21,8 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <Geom2d_Line.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
@@ -165,6 +167,8 @@ double near_period(double t, double ref, bool periodic, double period) {
   if (!periodic || period <= 0) return t;
   return t + period * std::round((ref - t) / period);
 }
+
+bool same_surface(const Handle(Geom_Surface) &a, const Handle(Geom_Surface) &b);
 
 class Modification : public BRepTools_Modification {
  public:
@@ -341,6 +345,38 @@ class Modification : public BRepTools_Modification {
     if (*b < *a) std::swap(*a, *b);
   }
 
+  // A straight edge between two changed faces that go onto one surface: no intersection tells
+  // where it runs (the two surfaces are one), so it runs between where its vertices go.
+  bool follows_vertices(const TopoDS_Edge &e) const {
+    const std::vector<TopoDS_Face> fs = faces_of(e);
+    if (fs.size() != 2 || !c_.faces.count(key(fs[0])) || !c_.faces.count(key(fs[1])) ||
+        !same_surface(surface_of(fs[0]), surface_of(fs[1])))
+      return false;
+    double a = 0, b = 0;
+    Handle(Geom_Curve) c = world_curve(e, &a, &b);
+    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(e, v1, v2);
+    return !c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_Line)) && !v1.IsNull() && !v2.IsNull() && !v1.IsSame(v2);
+  }
+  // The line through the edge's vertices where they go, running the way the old curve ran; null
+  // when they meet.
+  Handle(Geom_Curve) line_through_vertices(const TopoDS_Edge &e, const Handle(Geom_Curve) &old) {
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)), v1, v2);
+    const Moved &m1 = point_of(v1), &m2 = point_of(v2);
+    const gp_Pnt p1 = m1.moved ? m1.p : BRep_Tool::Pnt(v1), p2 = m2.moved ? m2.p : BRep_Tool::Pnt(v2);
+    if (p1.Distance(p2) <= Precision::Confusion()) return nullptr;
+    gp_Dir along(gp_Vec(p1, p2));
+    double a = 0, b = 0;
+    BRep_Tool::Range(e, a, b);
+    gp_Pnt q;
+    gp_Vec was;
+    old->D1(0.5 * (a + b), q, was);
+    if (was.Dot(gp_Vec(along)) < 0) along.Reverse();
+    return new Geom_Line(p1, along);
+  }
+
   // The edge's new curve in model space, running the way the edge ran; null when unchanged.
   Handle(Geom_Curve) curve_of(const TopoDS_Edge &e) {
     auto cached = curves_.find(key(e));
@@ -362,6 +398,7 @@ class Modification : public BRepTools_Modification {
     for (const auto &f : fs)
       if (c_.faces.count(key(f))) stays = stays && lies_on_analytic(old, f0, l0, surface_of(f));
     if (stays) return out;
+    if (follows_vertices(e)) return out = line_through_vertices(e, old);
     const gp_Pnt mid = old->Value(0.5 * (f0 + l0));
     Handle(Geom_Curve) made;
     if (fs.size() == 2) {
@@ -436,6 +473,9 @@ class Modification : public BRepTools_Modification {
     if (int i = vertex_faces_.FindIndex(v); i > 0)
       for (const TopoDS_Shape &x : vertex_faces_(i)) faces.push_back(TopoDS::Face(x));
     // Guard against recursion through curve_of (it never asks points).
+    // An edge between faces on one new surface follows its vertices: it fixes none of them.
+    edges.erase(std::remove_if(edges.begin(), edges.end(), [&](const TopoDS_Edge &x) { return follows_vertices(x); }),
+                edges.end());
     int changed_edge = -1;
     for (size_t k = 0; k < edges.size() && changed_edge < 0; ++k)
       if (!curve_of(edges[k]).IsNull()) changed_edge = static_cast<int>(k);
@@ -641,10 +681,48 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
   return true;
 }
 
+// A cylinder face's share of a solid's volume about the point `about`, when every edge runs on a
+// straight line in the cylinder's parameters (rulings, seams, circles about the axis, helices).
+// With a, b the components of (origin - about) along the axis frame's x and y, (p - about) . n
+// dA is s r (a cos u + b sin u + r) du dv (s = +1 for a right-handed frame, else -1), which
+// Green's theorem turns into the loop integral of F(u) dv, F(u) = s r (a sin u - b cos u + r u):
+// closed form along each straight pcurve. False for any other face.
+bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(f);  // placed
+  if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = t->BasisSurface();
+  const Handle(Geom_CylindricalSurface) cylinder = Handle(Geom_CylindricalSurface)::DownCast(surface);
+  if (cylinder.IsNull()) return false;
+  const gp_Ax3 &frame = cylinder->Position();
+  const double r = cylinder->Radius(), s = frame.Direct() ? 1 : -1;
+  const gp_Vec from(about, frame.Location());
+  const double a = from.Dot(gp_Vec(frame.XDirection())), b = from.Dot(gp_Vec(frame.YDirection()));
+  auto F = [&](double u) { return s * r * (a * std::sin(u) - b * std::cos(u) + r * u); };
+  auto G = [&](double u) { return s * r * (-a * std::cos(u) - b * std::sin(u) + r * u * u / 2); };  // G' = F
+  const TopoDS_Face forward = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
+  double integral = 0;
+  for (TopExp_Explorer x(forward, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    double first = 0, last = 0;
+    Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, forward, first, last);
+    if (pc.IsNull()) return false;
+    Handle(Geom2d_Curve) basis = pc;
+    while (basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve))) basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
+    if (!basis->IsKind(STANDARD_TYPE(Geom2d_Line))) return false;
+    gp_Pnt2d p = pc->Value(first), q = pc->Value(last);
+    if (e.Orientation() == TopAbs_REVERSED) std::swap(p, q);
+    const double du = q.X() - p.X(), dv = q.Y() - p.Y();
+    constexpr double kIso = 1e-12;  // of a turn: the pcurve runs along v
+    integral += std::fabs(du) <= kIso ? F(p.X()) * dv : dv / du * (G(q.X()) - G(p.X()));
+  }
+  *out = (f.Orientation() == TopAbs_REVERSED ? -integral : integral) / 3;
+  return true;
+}
+
 // Whether the solid encloses a volume, positive and more than the rounding of the faces' shares
 // that make it up (a solid collapsed flat sums to nothing). Planes bounded by lines and arcs take
-// their share in closed form, linear in their edges however many holes they have; the other faces
-// are integrated as the volume properties integrate them.
+// their share in closed form, linear in their edges however many holes they have, and so do
+// cylinders bounded by straight pcurves; the other faces are integrated as the volume properties
+// integrate them.
 bool encloses_volume(const TopoDS_Shape &solid) {
   constexpr double kCancelled = 1e-9;  // of the sum of the shares' sizes
   TopExp_Explorer first(solid, TopAbs_VERTEX);
@@ -654,7 +732,7 @@ bool encloses_volume(const TopoDS_Shape &solid) {
   for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
     const TopoDS_Face &f = TopoDS::Face(x.Current());
     double share = 0;
-    if (!plane_face_volume(f, about, &share)) {
+    if (!plane_face_volume(f, about, &share) && !cylinder_face_volume(f, about, &share)) {
       BRepGProp_Face bf(f);
       BRepGProp_Vinert integral;
       integral.SetLocation(about);

@@ -1,0 +1,73 @@
+// A deformed region developed onto a flat edge that runs another way than the edge it hangs on.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "deformed_fixtures.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/temp_index_attribute.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+QZ_BOX_t BoxOf(QZ_tag_t entity) {
+  QZ_BOX_t box{};
+  EXPECT_EQ(QZ_TOPOL_find_box(entity, &box), 0);
+  return box;
+}
+
+// The box of the footprint x 0..3, y 0..10 turned by the angle about the z-wise line through
+// (0, 5): the corners bound it.
+void TurnedFootprint(double angle, double lo[2], double hi[2]) {
+  lo[0] = lo[1] = 1e300;
+  hi[0] = hi[1] = -1e300;
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (double x : {0.0, 3.0})
+    for (double y : {0.0, 10.0}) {
+      const double p[2] = {x * c - (y - 5) * s, 5 + x * s + (y - 5) * c};
+      for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    }
+}
+
+// The flat edge is the plate's edge turned about the z-wise line through (0, 5, 0), or left where
+// it was: the bend follows it as a rigid piece, its cross curve turned with the edge (swept
+// unturned it lay in the plane of the turned edge and the sweep was flat, 0x80004005). The piece
+// keeps the region's volume, and the bend's faces stand over the turned footprint of the bend
+// from z 0 to 3.
+TEST(DeformedTurnedEdge, TheBendTurnsWithTheFlatEdge) {
+  for (double angle : {0.0, kPi / 2, kPi / 6}) {
+    SCOPED_TRACE(angle);
+    dfix::DevelopCase c = dfix::MakeDevelopCase({{0, 5, 0}}, {{0, 0, 1}}, angle);
+    int anchorEdge = 0;
+    ASSERT_EQ(TWSMFindCommonEdgeOfFaces(c.d.outerPlate, c.d.outerBend, &anchorEdge), 0);
+    ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(c.flatEdge, anchorEdge), 0);
+    TAG_LIST out;
+    ASSERT_EQ(dfix::Develop(c, 1, 4, &out), 0);
+    ASSERT_EQ(out.valid_count(), 1);
+    const double volume = 100 + 12.5 * kPi;
+    EXPECT_NEAR(kfix::Volume(out[0]), volume, 1e-9 * volume);
+    kfix::ExpectValid(out[0]);
+    double lo[2], hi[2];
+    TurnedFootprint(angle, lo, hi);
+    std::vector<QZ_BOX_t> boxes;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, out[0]))
+      if (TWSMHasSMDeformBendAttribute(f, nullptr)) boxes.push_back(BoxOf(f));
+    ASSERT_EQ(boxes.size(), 2u) << "both layers of the bend";
+    QZ_BOX_t bend = boxes[0];
+    for (int k = 0; k < 3; ++k) {
+      bend.coord[k] = std::min(bend.coord[k], boxes[1].coord[k]);
+      bend.coord[k + 3] = std::max(bend.coord[k + 3], boxes[1].coord[k + 3]);
+    }
+    const double want[6] = {lo[0], lo[1], 0, hi[0], hi[1], 3};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(bend.coord[k], want[k], 1e-6) << k;
+  }
+}
+
+}  // namespace
