@@ -3,7 +3,9 @@
 #include <qz/qz.h>
 
 #include "base/kernel_array.h"
+#include "kernelaccess/entity_class.h"
 #include "moniker/fab_accessors.h"
+#include "taglist/tag_list.h"
 
 bool TWSMKeepLayerFaceEdgeAtClosedCorner(int edge) {
   TWKernelArray<QZ_tag_t> faces;
@@ -15,4 +17,10 @@ bool TWSMKeepLayerFaceEdgeAtClosedCorner(int edge) {
       return true;
   }
   return false;
+}
+
+int TWSMCurrentBendFace(int body, int bend, const TWSMID &id) {
+  if (TWEntityExists(bend)) return bend;
+  TAG_LIST found;
+  return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
 }

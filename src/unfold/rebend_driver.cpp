@@ -33,6 +33,7 @@
 #include "unfold/drs_surfaces.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
+#include "unfold/bend_face_keep.h"
 #include "unfold/bend_face_set_refold.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/imprinted_face_naming.h"
@@ -396,7 +397,12 @@ void TWSMRebend(TWSMRebendArgs args) {
     if (status < 0) return fail(status);
     const std::vector<int> valid = args.bends->to_vector();
     if (valid.size() > 1) {
-      for (int bend : valid) {
+      std::vector<TWSMID> ids(valid.size(), TWSMID{0, 0});
+      for (std::size_t i = 0; i < valid.size(); ++i)
+        if (TWSMGetSMID(valid[i], &ids[i]) != 0) return fail(TW_E_FAIL);
+      for (std::size_t i = 0; i < valid.size(); ++i) {
+        const int bend = TWSMCurrentBendFace(*args.body, valid[i], ids[i]);
+        if (!bend) return fail(TW_E_FAIL);
         TAG_LIST single;
         single.add(bend);
         if (!core(&single)) return fail(TW_E_FAIL);
