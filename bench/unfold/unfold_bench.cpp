@@ -1,5 +1,5 @@
 // Cost of the unbend: the tray (a 200 by 150 by 2 tab with a 90 degree flange up each edge,
-// open corners) with an n by n grid of holes (5 mm, or 2 mm for the largest grid) through the tab,
+// open corners) with an n by n grid of holes (5 mm, or 2 mm for the grids of 930, 1,630 and 2,530 faces) through the tab,
 // unbent whole at compute version 4 from the tab's bottom face through the export. Each iteration
 // starts from a mark made outside the timing, and each run deletes what it made when it ends.
 // Counters: seconds_per_unbend, and faces (the complexity) so that the growth with n can be read
@@ -94,7 +94,9 @@ BENCHMARK(BM_UnbendTray)
     ->Args({5, 5})
     ->Args({10, 5})
     ->Args({20, 5})
+    ->Args({30, 2})
     ->Args({40, 2})
+    ->Args({50, 2})
     ->ArgNames({"n", "hole"})
     ->Unit(benchmark::kMillisecond);
 
