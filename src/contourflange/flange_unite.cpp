@@ -186,3 +186,9 @@ int TWSMUniteOrDeferFlangeBody(int partBody, int flangeBody) {
   if (joined != TW_E_INVALIDARG) return joined;
   return Unite(partBody, {flangeBody});
 }
+
+int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int, int flangeBody, int chained) {
+  if (!chained && !TWSMBodiesClash(partBody, flangeBody)) return TW_E_FAIL;
+  const int st = TWSMUniteOrDeferFlangeBody(partBody, flangeBody);
+  return st < 0 ? st : TW_OK;
+}

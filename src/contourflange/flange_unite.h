@@ -18,6 +18,10 @@ void TWSMAddPendingFlangeBody(int body);
 // 0 after the held-back bodies were united into it and it into the part (through coincident
 // faces, else by a plain boolean); 0x80004005 when a boolean fails or the list cannot be united.
 [[nodiscard]] int TWSMUniteOrDeferFlangeBody(int partBody, int flangeBody);
+// Joins a flange that continues the base face without a bend along a curved connect edge: its
+// flat leg's end lies on the part's edge face, so it is united with the part there. A chained
+// flange that does not touch the part yet is held back; a single one is refused (0x80004005).
+[[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);
 
 // Links the body's deformed bends to the deformed bend or web that follows each (Face2Id and
 // Face1Id), spreads each chain's group id down it, and marks the edges between adjacent webs of

@@ -5,4 +5,3 @@
 int TWSMBuildCurvedEdgeBend(int, int, int, double *, double *, double, double, double, double, int, unsigned, int) {
   return TW_E_FAIL;
 }
-int TWSMJoinTangentFlangeOnCurvedEdge(int, int, int, int) { return TW_E_FAIL; }

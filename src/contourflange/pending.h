@@ -11,5 +11,3 @@
 [[nodiscard]] int TWSMBuildCurvedEdgeBend(int partBody, int workingEdge, int baseFace, double b1[3], double b2[3],
                                           double radius, double angle, double neutralFactor, double thickness,
                                           int featureType, unsigned computeVersion, int namingContext);
-// Joins a flange that continues the base face along a curved connect edge.
-[[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);

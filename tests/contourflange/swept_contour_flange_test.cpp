@@ -17,6 +17,7 @@
 #include "moniker/monikers.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -179,6 +180,68 @@ TEST(SweptContourFlange, RunOverPartOfTheArcRefused) {
   int type = 0;
   ASSERT_EQ(QZ_BODY_ask_type(static_cast<QZ_tag_t>(body), &type), 0);
   EXPECT_EQ(type, QZ_BODY_type_wire_c);
+}
+
+// The same flange as a host makes it: a quarter-disc tab (r 50, z 0..2) and the L on its top
+// arc edge, the extent on a round edge being the angle it turns through. The flange continues
+// the tab's top face and is united with the tab at the arc edge's face.
+struct QuarterTab {
+  QZ_tag_t body = 0, arc = 0;
+};
+
+QuarterTab MakeQuarterTab() {
+  QuarterTab t;
+  t.body = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}});
+  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
+  EXPECT_EQ(QZ_BODY_spin(t.body, &axis, M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZB_api_create_tab(t.body, 0, 0, 1, 2, 1), 0);
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, t.body)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[3] - 50) < 1e-9 && std::fabs(b.coord[4] - 50) < 1e-9 && std::fabs(b.coord[2] - 2) < 1e-9)
+      t.arc = e;
+  }
+  return t;
+}
+
+int ArcFlange(const QuarterTab &t, double turn) {
+  const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {100, 0, 2}, {100, 0, 32}});
+  return ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
+                                         static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, turn, 13, 0, 0.5, 51, 2, 2, 56,
+                                         44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
+}
+
+TEST(SweptContourFlange, ThroughTheExportOnAQuarterTab) {
+  const QuarterTab t = MakeQuarterTab();
+  ASSERT_TRUE(t.arc);
+  const double tab = 1250 * M_PI;
+  ASSERT_NEAR(kfix::Volume(t.body), tab, 1e-9 * tab);
+  ASSERT_EQ(ArcFlange(t, M_PI / 2), 0);
+  EXPECT_NEAR(kfix::Volume(t.body), tab + kSweptL, 1e-9 * (tab + kSweptL));
+  kfix::ExpectValid(t.body);
+  const QZ_BOX_t box = ktest::Box(t.body);
+  EXPECT_NEAR(box.coord[3], 102, 1e-6);
+  EXPECT_NEAR(box.coord[5], 32, 1e-6);
+  // The torus pair keeps its deform-bend radii.
+  int bends = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) {
+    if (!TWSMHasSMDeformBendAttribute(static_cast<int>(f), nullptr)) continue;
+    ++bends;
+    int a = Fab(static_cast<int>(f));
+    double r = 0;
+    ASSERT_EQ(TWSMFABAttrGetRadius(&a, &r), 0);
+    EXPECT_TRUE(std::fabs(r - 2) < 1e-9 || std::fabs(r - 4) < 1e-9) << r;
+  }
+  EXPECT_EQ(bends, 2);
+}
+
+// A turn that ends inside the arc is refused with the tab as it was.
+TEST(SweptContourFlange, ExportRefusesARunOverPartOfTheArc) {
+  const QuarterTab t = MakeQuarterTab();
+  ASSERT_TRUE(t.arc);
+  const std::size_t faces = Ask(QZ_BODY_ask_faces, t.body).size();
+  EXPECT_EQ(ArcFlange(t, 0.5), 900);
+  EXPECT_NEAR(kfix::Volume(t.body), 1250 * M_PI, 1e-9 * 1250 * M_PI);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), faces);
 }
 
 }  // namespace
