@@ -160,30 +160,4 @@ TEST(ClosedTray, BendsAtClosedCornersKeepTheirOwnFlatFaces) {
   QZ_ENTITY_delete(1, &c.tray.body);
 }
 
-// The tray closed with bend ends extended, through the host's unbend and rebend: the flat of the
-// open tray's box, then the closed part again. The guard refuses both today; with it lifted the
-// unbend gives this flat, but the refold of the third bend fails (its record's refold, once two
-// neighbouring bends are folded back across the closed corners).
-TEST(ClosedTray, DISABLED_BendsAtClosedCornersRoundTrip) {
-  ClosedTray c = MakeClosedTray(106);
-  ASSERT_EQ(c.bends.size(), 4u);
-  std::vector<TWSMID> ids;
-  for (int32_t b : c.bends) ids.push_back(foldfix::IdOf(b));
-  const TWSMID bottomId = foldfix::IdOf(c.bottom);
-  ASSERT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, 7, 1, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(c.tray.body), 118143.94137517, 1e-6);
-  const QZ_BOX_t box = ktest::Box(c.tray.body);
-  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.42477796, 1e-6);
-  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.42477796, 1e-6);
-  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
-  std::vector<int32_t> flat;
-  for (const TWSMID &id : ids) flat.push_back(FaceOf(c.tray.body, id));
-  const int32_t bottom = FaceOf(c.tray.body, bottomId);
-  ASSERT_EQ(ZB_api_rebend(flat.data(), 4, bottom, 2.0, c.tray.body, 7, 1, 0, 0), 0);
-  const double closed = 118139.53254066;
-  EXPECT_NEAR(kfix::Volume(c.tray.body), closed, 1e-6 * closed);
-  kfix::ExpectValid(c.tray.body);
-  QZ_ENTITY_delete(1, &c.tray.body);
-}
-
 }  // namespace
