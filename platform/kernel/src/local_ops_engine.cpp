@@ -644,8 +644,9 @@ bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
     twice = p.X() * q.Y() - q.X() * p.Y();
   } else if (const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis)) {
     const gp_Circ &k = circle->Circ();
-    const gp_Dir &px = plane.Position().XDirection(), &py = plane.Position().YDirection();
-    const gp_Dir &x = k.XAxis().Direction(), &y = k.YAxis().Direction();
+    // Copies: the circle hands its axes out by value, so a reference to their direction would dangle.
+    const gp_Dir px = plane.Position().XDirection(), py = plane.Position().YDirection();
+    const gp_Dir x = k.XAxis().Direction(), y = k.YAxis().Direction();
     // +1 or -1 for a circle in the plane (its own sense or the other); anything else is tilted.
     const double turn = x.Dot(px) * y.Dot(py) - x.Dot(py) * y.Dot(px);
     constexpr double kInPlane = 1e-12;
