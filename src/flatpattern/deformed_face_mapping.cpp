@@ -19,6 +19,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "unfold/edge_curve_unfold.h"
@@ -224,27 +225,24 @@ int CarriedSamples(const TWSMFaceCarrier &c, int edge, std::vector<TWPoint3> *ma
 QZ_tag_t CircleThroughAll(const std::vector<TWPoint3> &points) {
   if (points.size() < 3) return 0;
   const TWPoint3 &a = points.front(), &m = points[points.size() / 2], &b = points.back();
-  const TWVector3 u = m - a, v = b - a, n = TWCross(u, v);
-  const double nn = TWDot(n, n);
-  if (nn < kLinear * kLinear) return 0;
-  // The circumcentre of the three points.
-  const TWPoint3 centre = a + (TWDot(u, u) * TWCross(v, n) + TWDot(v, v) * TWCross(n, u)) * (0.5 / nn);
-  const double radius = TWDistance(centre, a);
-  TWVector3 axis = TWUnitVector(n);
-  const TWVector3 x = TWUnitVector(a - centre);
+  const TWVector3 n = TWCross(m - a, b - a);
+  if (TWDot(n, n) < kLinear * kLinear) return 0;
+  QZ_CIRCLE_sf_t sf{};
+  if (!TWSMCircleThroughPoints(a, m, b, &sf)) return 0;
+  const TWPoint3 centre = TWPointFrom(sf.basis_set.location.coord);
+  const double radius = sf.radius;
   // Circles about one axis take one sense of it, whichever way their edges run: a loop of arcs and
   // rulings of one cylinder is then laid on it with its arcs' parameters running alike.
-  {
-    const double c[3] = {axis.x, axis.y, axis.z};
-    int k = 0;
-    for (int i = 1; i < 3; ++i)
-      if (std::fabs(c[i]) > std::fabs(c[k])) k = i;
-    if (c[k] < 0) axis = -axis;
-  }
+  double *axis = sf.basis_set.axis.coord;
+  int k = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::fabs(axis[i]) > std::fabs(axis[k])) k = i;
+  if (axis[k] < 0)
+    for (int i = 0; i < 3; ++i) axis[i] = -axis[i];
+  const TWVector3 along{axis[0], axis[1], axis[2]};
   for (const TWPoint3 &p : points)
-    if (std::fabs(TWDistance(centre, p) - radius) > kLinear / 10 || std::fabs(TWDot(p - centre, axis)) > kLinear / 10)
+    if (std::fabs(TWDistance(centre, p) - radius) > kLinear / 10 || std::fabs(TWDot(p - centre, along)) > kLinear / 10)
       return 0;
-  const QZ_CIRCLE_sf_t sf{{{{centre.x, centre.y, centre.z}}, {{axis.x, axis.y, axis.z}}, {{x.x, x.y, x.z}}}, radius};
   QZ_tag_t circle = 0;
   return QZ_CIRCLE_create(&sf, &circle) == QZ_ERROR_no_errors ? circle : 0;
 }

@@ -201,6 +201,21 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
   return true;
 }
 
+bool TWSMCircleThroughPoints(const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &c, QZ_CIRCLE_sf_t *sf) {
+  const TWVector3 u = b - a, v = c - a;
+  const TWVector3 n = TWCross(u, v);
+  const double nn = TWDot(n, n);
+  if (!(nn > 0)) return false;
+  // The centre a + (|u|^2 (v x n) + |v|^2 (n x u)) / (2 |n|^2).
+  const TWPoint3 centre = a + (TWDot(u, u) * TWCross(v, n) + TWDot(v, v) * TWCross(n, u)) / (2 * nn);
+  const TWVector3 radius = a - centre;
+  sf->basis_set.location = TWToKernel(centre);
+  sf->basis_set.axis = TWToKernel(TWUnit(n));
+  sf->basis_set.ref_direction = TWToKernel(TWUnit(radius));
+  sf->radius = TWLength(radius);
+  return sf->radius > 0;
+}
+
 int api_arc_3pt(TWPoint3 p1, TWPoint3 p2, TWPoint3 p3, char closed, int *circle, double interval[2]) {
   auto refuse = [] {
     std::printf("api_arc_3pt");

@@ -2,6 +2,8 @@
 // between two points are snapped onto principal axes, so results are exact on them.
 #pragma once
 
+#include <qz/qz.h>
+
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
@@ -48,6 +50,9 @@ struct TWSMSameSideArgs {
 // and classifies the point on a curved edge. True when a point was produced.
 [[nodiscard]] bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double point[3], int *segmentClass,
                                   int *edgeClass, int mode, int preferStart);
+// The circle through three points exactly as given (no axis snapping): centre, unit axis (along
+// (b - a) x (c - a)) and the unit radius vector to A into *sf. False when the points are collinear.
+[[nodiscard]] bool TWSMCircleThroughPoints(const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &c, QZ_CIRCLE_sf_t *sf);
 // The circle through the three points (centre on their plane, reference direction toward P1)
 // into *circle and, when asked, its parameter interval from P1 to P3 ([0, 2 pi] when closed).
 // 0; 0x80070057 for a missing output or points that are coincident or collinear; 0x80004005.

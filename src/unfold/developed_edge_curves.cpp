@@ -55,22 +55,6 @@ bool EdgeCurve(int edge, int *curve, QZ_class_t *klass, QZ_VECTOR_t ends[2], QZ_
   return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, curve, klass, ends, interval, &sense) == 0 && *curve;
 }
 
-// The circle through three points: centre, unit axis and the radius vector to the first point.
-bool CircleThroughPoints(const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &c, QZ_CIRCLE_sf_t *sf) {
-  const TWVector3 u = b - a, v = c - a;
-  const TWVector3 n = TWCross(u, v);
-  const double nn = TWDot(n, n);
-  if (!(nn > 0)) return false;
-  // The centre a + (|u|^2 (v x n) + |v|^2 (n x u)) / (2 |n|^2).
-  const TWPoint3 centre = a + (TWDot(u, u) * TWCross(v, n) + TWDot(v, v) * TWCross(n, u)) / (2 * nn);
-  const TWVector3 radius = a - centre;
-  sf->basis_set.location = TWToKernel(centre);
-  sf->basis_set.axis = TWToKernel(TWUnit(n));
-  sf->basis_set.ref_direction = TWToKernel(TWUnit(radius));
-  sf->radius = TWLength(radius);
-  return sf->radius > 0;
-}
-
 // The arc through the developed start, a developed middle point and the developed end (for a
 // closed edge the point that stands for the end). With repair, an arc whose interval could not
 // be found is rebuilt as the circle through the three points.
@@ -99,7 +83,7 @@ int DevelopArc(int edge, const PointMap &map, const ArcSamples &at, bool repair,
   int circle = 0;
   QZ_INTERVAL_t found{};
   const QZ_VECTOR_t ks = TWToKernel(S), kf = TWToKernel(F);
-  if (!CircleThroughPoints(S, Q, F, &sf) || QZ_CIRCLE_create(&sf, &circle) ||
+  if (!TWSMCircleThroughPoints(S, Q, F, &sf) || QZ_CIRCLE_create(&sf, &circle) ||
       QZ_CURVE_find_vector_interval(circle, &ks, &kf, &found))
     return TW_E_FAIL;
   *curve = circle;

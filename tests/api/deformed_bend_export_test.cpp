@@ -20,6 +20,18 @@ std::vector<QZ_tag_t> DeformBendFaces(QZ_tag_t body) {
   return out;
 }
 
+// The deformed-bend faces after an unbend, each of which must carry the unfolded property.
+std::vector<int32_t> UnfoldedDeformBendFaces(QZ_tag_t body) {
+  std::vector<int32_t> out;
+  for (QZ_tag_t f : DeformBendFaces(body)) {
+    int props = 0;
+    EXPECT_EQ(TWSMGetSMProps(f, &props), 0);
+    EXPECT_TRUE(props & TWSMFABPropUnfolded) << f;
+    out.push_back(f);
+  }
+  return out;
+}
+
 TEST(DeformedBendExports, UnbendThenRebendRoundTrip) {
   const dfix::DeformedPart d = dfix::MakeDeformedPart();
   const double volume = 300 + dfix::DeformedBendVolume();
@@ -30,13 +42,7 @@ TEST(DeformedBendExports, UnbendThenRebendRoundTrip) {
   ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
   EXPECT_NEAR(box.coord[3], dfix::DeformedBendDevelopedLength() + 10, 1e-6);
   EXPECT_NEAR(box.coord[5], 1, 1e-6);
-  std::vector<int32_t> developed;
-  for (QZ_tag_t f : DeformBendFaces(d.body)) {
-    int props = 0;
-    ASSERT_EQ(TWSMGetSMProps(f, &props), 0);
-    EXPECT_TRUE(props & TWSMFABPropUnfolded);
-    developed.push_back(f);
-  }
+  const std::vector<int32_t> developed = UnfoldedDeformBendFaces(d.body);
   ASSERT_EQ(developed.size(), 2u);
 
   ASSERT_EQ(ZB_api_rebend(developed.data(), 1, d.outerPlate, 1.0, d.body, 2, 0, 0, 0), 0);
@@ -59,13 +65,7 @@ TEST(DeformedBendExports, UnbendThenRebendAChainOfTwoBends) {
   ASSERT_EQ(QZ_TOPOL_find_box(d.body, &box), 0);
   EXPECT_NEAR(box.coord[3], 2 * L + 10, 1e-6);
   EXPECT_NEAR(box.coord[5], 1, 1e-6);
-  std::vector<int32_t> developed;
-  for (QZ_tag_t f : DeformBendFaces(d.body)) {
-    int props = 0;
-    ASSERT_EQ(TWSMGetSMProps(f, &props), 0);
-    EXPECT_TRUE(props & TWSMFABPropUnfolded);
-    developed.push_back(f);
-  }
+  const std::vector<int32_t> developed = UnfoldedDeformBendFaces(d.body);
   ASSERT_EQ(developed.size(), 4u);
   kfix::ExpectValid(d.body);
 
