@@ -615,8 +615,8 @@ int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
 
 namespace {
 
-constexpr double kCornerSizeFloor = 1e-5;
-constexpr double kRecloseThickenTolerance = 1e-8;
+constexpr double kCornerSizeFloor = 1e-5;  // a length: a stored size this small marks no corner to reclose
+constexpr double kRecloseThickenTolerance = 1e-8;  // a copy of the part's own corner face thickens exactly, so the slab is held tight
 
 // The first corner size above the floor on the face's edges; false when none has one.
 bool CornerSizeOnEdges(int face, double *size) {

@@ -190,8 +190,8 @@ int CutMitredEnds(int profile, const MitredEndsCut &cut) {
 
 // ---- the run along a curved connect edge ----
 
-constexpr double kSweepTolerance = 1e-7;
-constexpr double kOnPlaneTolerance = 1e-6;
+constexpr double kSweepTolerance = 1e-7;  // the kernel's precision: the swept faces keep exact edges
+constexpr double kOnPlaneTolerance = 1e-6;  // a length: points that coincide on the part (vertex to run end, vertex to cap plane)
 
 TWPoint3 PointOf(const double p[3]) { return {p[0], p[1], p[2]}; }
 

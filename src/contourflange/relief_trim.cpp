@@ -50,7 +50,7 @@ constexpr double kStraightEdgeMatch = 0.717;
 // The tokens the face replacement is asked with (surface fit and check level of the kernel).
 constexpr int kCheckFaces = 18341;
 constexpr int kReplaceToken = 23350;
-constexpr double kReplaceTolerance = 1e-6;
+constexpr double kReplaceTolerance = 1e-6;  // a length: how far the new surface may lie from the edges it keeps
 // The rebend runs under this compute version whatever the feature's.
 constexpr unsigned kRebendVersion = 2;
 
