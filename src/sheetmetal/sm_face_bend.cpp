@@ -47,14 +47,14 @@ bool ResolveOwner(int *owner, int *attribute, int (*findTag)(int, int *)) {
   return *attribute != 0;
 }
 
-// True when every edge the face shares with the neighbour bounds a closed corner: taken as a
-// neighbour, a bend met there would give the walks a third side to the bend.
-bool MeetsOnlyAcrossClosedCorner(int face, int neighbour) {
+// True when every edge the bend face shares with the neighbouring bend bounds a closed corner:
+// taken as a neighbour, that bend would give the walks a third side to the bend.
+bool MeetsOnlyAcrossClosedCorner(int bend, int neighbour) {
   TAG_LIST edges;
-  if (!query_topology(face, TWEdgeClass, &edges)) return false;
+  if (!query_topology(bend, TWEdgeClass, &edges)) return false;
   int shared = 0;
   for (int edge : edges.to_vector()) {
-    if (TWSMGetOtherFaceOfEdge(edge, face) != neighbour) continue;
+    if (TWSMGetOtherFaceOfEdge(edge, bend) != neighbour) continue;
     if (!TWSMIsClosedCornerEdge(edge)) return false;
     ++shared;
   }
@@ -280,7 +280,7 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
     }
     for (int n : neighbours.to_vector()) {
       if (TWSMHasSMBendAttribute(n, nullptr)) {
-        if (edgeMode || !MeetsOnlyAcrossClosedCorner(e, n)) bends.add(n);
+        if (edgeMode || !TWSMHasSMBendAttribute(e, nullptr) || !MeetsOnlyAcrossClosedCorner(e, n)) bends.add(n);
       } else if ((edgeMode || bendMode) && TWSMHasSMFaceAttribute(n, nullptr)) {
         faces.add(n);
       }

@@ -40,8 +40,9 @@ inline constexpr int kTWSMOtherLayerChoiceFailed = 948;
 // treatment's corner edge (3, 16-19). In the flat, two bends' faces meet across such edges at
 // the corner; the corner keeps them apart, so they are neither neighbours nor joined there.
 [[nodiscard]] bool TWSMIsClosedCornerEdge(int edge);
-// Appends the ids of the sheet-metal faces and bends next to the entities carrying the id;
-// bends met only across closed-corner edges are not next to it.
+// Appends the ids of the sheet-metal faces and bends next to the entities carrying the id; a bend
+// met by a bend only across closed-corner edges is not next to it (a face's bends all are: the
+// edge between a bend and its flange may carry a corner's role too).
 [[nodiscard]] int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TWSMIDArray *bendIds);
 // Appends the bends next to the face (or every face carrying the attribute's Id), on the same
 // layer, each bend id once.
