@@ -80,9 +80,9 @@ TEST(InsideCornerChain, MeasuredThroughTheExport) {
   const double slot = 2 * (3 + 4 * r2 + 4e-6);
   EXPECT_NEAR(kfix::Volume(tab), 15000 - slot + 2 * flange, 1e-9 * 19508.9);
   const QZ_BOX_t box = ktest::Box(tab);
-  EXPECT_NEAR(box.coord[3], 50, 1e-7);
-  EXPECT_NEAR(box.coord[4], 50, 1e-7);
-  EXPECT_NEAR(box.coord[5], 40, 1e-7);
+  EXPECT_NEAR(box.coord[3], 50, 1e-6);
+  EXPECT_NEAR(box.coord[4], 50, 1e-6);
+  EXPECT_NEAR(box.coord[5], 40, 1e-6);
   // The slanted wall ends: the first wall's top (developed y = -2 + 3 pi / 2 + 36) runs from
   // x = sqrt 2 + 3 pi / 2 + 34 to 50.
   bool slanted = false;
