@@ -1,6 +1,9 @@
 // Closed corners carried through the unfold and refold of one bend: the corner markings follow
-// the caller's old-to-new edge map, and corners of the newer compute versions are handed to their
-// own re-creation.
+// the caller's old-to-new edge map, and the closed corners at the bend are handed to the corner
+// re-creation. Corners of older compute versions carry the same roles and stored vectors, so they
+// are re-created like the newer ones: left open in the flat, the bend's flat piece overlapped the
+// next bend at the corner and the join of the pieces left empty loops on that bend's faces, whose
+// own development then failed.
 #include <qz/qz.h>
 
 #include <cmath>
@@ -37,14 +40,16 @@ struct FirstPass {
   bool newerCorner = false;      // an attributed old edge of a newer compute version
 };
 
-// Walks the map once: role-4 markings are copied to the new edges as they are met.
+// Walks the map once: role-4 markings are copied to the new edges as they are met (without a
+// pass, that is all it does).
 int WalkMap(TWTagPairArray *map, FirstPass *pass) {
   for (int i = 0; i < map->GetSize(); ++i) {
     const TWIntPair &pair = *map->ElementAt(i);
     int role = 0;
     if (!pair.first || !TWSMHasCloseCornerAttribute(pair.first, &role)) continue;
-    if (role == kCornerEdgeRole) pass->cornerEdges.push_back(pair.second);
     if (role == kCopiedRole && !TWSMCopyCloseCornerAttribute(pair.first, pair.second)) return TW_E_FAIL;
+    if (!pass) continue;
+    if (role == kCornerEdgeRole) pass->cornerEdges.push_back(pair.second);
     if (role == kCornerOwnEdgeRole) pass->ownEdgeSeen = true;
     int version = 0;
     if (TWSMGetCloseCornerVersion(pair.first, &version) && version > kNewestHandledVersion) pass->newerCorner = true;
@@ -120,23 +125,20 @@ int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *map) {
   return 0;
 }
 
+int TWSMCarryReopenedCornerMarks(TWTagPairArray *map) { return map ? WalkMap(map, nullptr) : TW_E_INVALIDARG; }
+
 int TWSMRecreateCloseCornersAfterUnfold(int face, int *faceA, int *faceB, TWTagPairArray *map, int featureType,
                                         unsigned computeVersion) {
   if (!map || !faceA || !faceB) return TW_E_INVALIDARG;
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
-  if (pass.newerCorner) {
-    // The newer corners' re-creation reports per corner; the bend's transfer is done either way.
+  if (pass.newerCorner || !pass.cornerEdges.empty()) {
+    // The re-creation reports per corner; the bend's transfer is done either way.
     (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 0, featureType, computeVersion);
     return 0;
   }
-  if (pass.cornerEdges.empty()) {
-    if (pass.ownEdgeSeen) (void)TWSMCentreCornerFaceAfterUnfold(face, map);  // an uncentred face is still flat
-    return 0;
-  }
-  // The older corners' sheets (planar, along a vector, from the stored vectors) are not made
-  // yet: the corner stays open in the flat.
-  return TW_E_FAIL;
+  if (pass.ownEdgeSeen) (void)TWSMCentreCornerFaceAfterUnfold(face, map);  // an uncentred face is still flat
+  return 0;
 }
 
 int TWSMRecreateCloseCornersAfterRefold(int face, double, int featureType, unsigned computeVersion, int *faceA,
@@ -145,13 +147,9 @@ int TWSMRecreateCloseCornersAfterRefold(int face, double, int featureType, unsig
   if (!BodyOf(*faceA)) return TW_E_FAIL;
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
-  if (pass.newerCorner) {
-    // The newer corners' re-creation reports per corner; the bend's transfer is done either way.
+  if (pass.newerCorner || !pass.cornerEdges.empty()) {
+    // The re-creation reports per corner; the bend's transfer is done either way.
     (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 1, featureType, computeVersion);
-    return 0;
   }
-  if (pass.cornerEdges.empty()) return 0;
-  // Refolding an older corner's faces is not possible yet: the refold stops rather than leave
-  // the corner wrong.
-  return TW_E_FAIL;
+  return 0;
 }

@@ -59,19 +59,18 @@ TEST_F(CornerTransfer, NoAttributedEdgeLeavesMapAndFaces) {
   EXPECT_EQ(b, b_.outerFlat2);
 }
 
-// Role-4 markings are copied to the new edges; a version-7 corner edge then sends the bend to the
-// newer corners' own re-creation and the entry answers 0. The same corner edge of an older
-// version is left to the older rebuild, which this bend cannot have yet.
-TEST_F(CornerTransfer, RoleFourCopiesThenNewerCornersAreHandedOn) {
+// Role-4 markings are copied to the new edges; a closed corner's edge of any compute version (none
+// stored, an older one, a newer one) then sends the bend to the corners' re-creation and the
+// entry answers 0, in both directions.
+class CornerTransferOfVersion : public CornerTransfer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CornerTransferOfVersion, RoleFourCopiesThenCornersAreHandedOn) {
+  const int version = GetParam();
   ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[0], 4, 1, 2, 3, 4, 5, 6), 0);
   ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[2], 1, 1, 0, 0, 0, 1, 0), 0);
+  if (version) ASSERT_EQ(TWSMSetCloseCornerVersion(edges_[2], version), 0);
+  ASSERT_EQ(Role(edges_[1]), 0);
   int a = b_.outerFlat1, b = b_.outerFlat2;
-  EXPECT_LT(TWSMRecreateCloseCornersAfterUnfold(b_.outerBend, &a, &b, &map_, 0, 7), 0);
-  EXPECT_LT(TWSMRecreateCloseCornersAfterRefold(b_.outerBend, 2, 0, 7, &a, &b, &map_), 0);
-  ASSERT_EQ(TWSMSetCloseCornerVersion(edges_[2], 7), 0);
-  int gone = 0;
-  ASSERT_EQ(QZ_ENTITY_delete_attribs(edges_[1], TWGetSMCloseCornerAttributeDef(), &gone), 0);
-  EXPECT_EQ(Role(edges_[1]), 0);
   EXPECT_EQ(TWSMRecreateCloseCornersAfterUnfold(b_.outerBend, &a, &b, &map_, 0, 7), 0);
   EXPECT_EQ(Role(edges_[1]), 4);
   double v[6];
@@ -79,6 +78,25 @@ TEST_F(CornerTransfer, RoleFourCopiesThenNewerCornersAreHandedOn) {
   EXPECT_EQ(v[5], 6);
   EXPECT_EQ(Role(edges_[3]), 0);  // the role-1 edge's marking is the re-creation's to carry
   EXPECT_EQ(TWSMRecreateCloseCornersAfterRefold(b_.outerBend, 2, 0, 7, &a, &b, &map_), 0);
+}
+INSTANTIATE_TEST_SUITE_P(StoredVersions, CornerTransferOfVersion, ::testing::Values(0, 6, 7));
+
+// A bend developed straight to an edited angle carries only the opened corner's role-4 marks:
+// the closed corners' own roles stay with the corner re-creation, which such a bend does not run.
+TEST_F(CornerTransfer, ReopenedMarksAloneAreCarried) {
+  EXPECT_EQ(TWSMCarryReopenedCornerMarks(nullptr), TW_E_INVALIDARG);
+  ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[0], 4, 1, 2, 3, 4, 5, 6), 0);
+  ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[2], 1, 1, 0, 0, 0, 1, 0), 0);
+  const std::vector<TWIntPair> before = Pairs();
+  EXPECT_EQ(TWSMCarryReopenedCornerMarks(&map_), 0);
+  EXPECT_TRUE(SamePairs(before, Pairs()));
+  EXPECT_EQ(Role(edges_[1]), 4);
+  double v[6];
+  ASSERT_TRUE(TWSMReadCloseCornerVectors(edges_[1], v));
+  EXPECT_EQ(v[0], 1);
+  EXPECT_EQ(v[5], 6);
+  EXPECT_EQ(Role(edges_[3]), 0);
+  EXPECT_EQ(Role(edges_[5]), 0);
 }
 
 // A role-3 corner without role-1 edges only has its face centred (nothing here to centre).
