@@ -60,18 +60,10 @@ TEST(InsideCornerChain, MeasuredThroughTheExport) {
   ASSERT_EQ(ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0), 0);
   const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, 40}});
   const int32_t chain[1] = {static_cast<int32_t>(b)};
-  const snap::Part before = snap::Take(tab);
-  const int32_t status = ZB_api_chained_contour_flange(tab, profile, a, chain, 1, 2, 2, 0, 2, 1, 0, 0, 50, 13, 0, 0.5,
-                                                       51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2,
-                                                       0, nullptr, 0, nullptr);
+  ASSERT_EQ(ZB_api_chained_contour_flange(tab, profile, a, chain, 1, 2, 2, 0, 2, 1, 0, 0, 50, 13, 0, 0.5, 51, 2, 2, 56,
+                                          44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0, nullptr, 0, nullptr),
+            0);
   kfix::ExpectValid(tab);
-  // Until the kernel's cap heal keeps the faces it keeps (on main soon), the rebend after the trim
-  // fails and the chain is refused with the tab as it was.
-  if (status == 900) {
-    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
-    return;
-  }
-  ASSERT_EQ(status, 0);
   const double r2 = std::sqrt(2.0);
   // The integral of (c - y) dy from y0 to y1.
   const auto run = [](double c, double y0, double y1) { return c * (y1 - y0) - (y1 * y1 - y0 * y0) / 2; };
