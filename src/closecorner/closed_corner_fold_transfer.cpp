@@ -42,14 +42,16 @@ struct FirstPass {
   bool newerCorner = false;      // an attributed old edge of a newer compute version
 };
 
-// Walks the map once: role-4 markings are copied to the new edges as they are met.
+// Walks the map once: role-4 markings are copied to the new edges as they are met (without a
+// pass, that is all it does).
 int WalkMap(TWTagPairArray *map, FirstPass *pass) {
   for (int i = 0; i < map->GetSize(); ++i) {
     const TWIntPair &pair = *map->ElementAt(i);
     int role = 0;
     if (!pair.first || !TWSMHasCloseCornerAttribute(pair.first, &role)) continue;
-    if (role == kCornerEdgeRole) pass->cornerEdges.push_back(pair.second);
     if (role == kCopiedRole && !TWSMCopyCloseCornerAttribute(pair.first, pair.second)) return TW_E_FAIL;
+    if (!pass) continue;
+    if (role == kCornerEdgeRole) pass->cornerEdges.push_back(pair.second);
     if (role == kCornerOwnEdgeRole) pass->ownEdgeSeen = true;
     int version = 0;
     if (TWSMGetCloseCornerVersion(pair.first, &version) && version > kNewestHandledVersion) pass->newerCorner = true;
@@ -124,6 +126,8 @@ int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *map) {
   }
   return 0;
 }
+
+int TWSMCarryReopenedCornerMarks(TWTagPairArray *map) { return map ? WalkMap(map, nullptr) : TW_E_INVALIDARG; }
 
 int TWSMRecreateCloseCornersAfterUnfold(int face, int *faceA, int *faceB, TWTagPairArray *map, int featureType,
                                         unsigned computeVersion) {

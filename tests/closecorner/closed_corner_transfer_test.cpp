@@ -84,6 +84,24 @@ TEST_P(CornerTransferOfVersion, RoleFourCopiesThenCornersAreHandedOn) {
 }
 INSTANTIATE_TEST_SUITE_P(StoredVersions, CornerTransferOfVersion, ::testing::Values(0, 6, 7));
 
+// A bend developed straight to an edited angle carries only the opened corner's role-4 marks:
+// the closed corners' own roles stay with the corner re-creation, which such a bend does not run.
+TEST_F(CornerTransfer, ReopenedMarksAloneAreCarried) {
+  EXPECT_EQ(TWSMCarryReopenedCornerMarks(nullptr), TW_E_INVALIDARG);
+  ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[0], 4, 1, 2, 3, 4, 5, 6), 0);
+  ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[2], 1, 1, 0, 0, 0, 1, 0), 0);
+  const std::vector<TWIntPair> before = Pairs();
+  EXPECT_EQ(TWSMCarryReopenedCornerMarks(&map_), 0);
+  EXPECT_TRUE(SamePairs(before, Pairs()));
+  EXPECT_EQ(Role(edges_[1]), 4);
+  double v[6];
+  ASSERT_TRUE(TWSMReadCloseCornerVectors(edges_[1], v));
+  EXPECT_EQ(v[0], 1);
+  EXPECT_EQ(v[5], 6);
+  EXPECT_EQ(Role(edges_[3]), 0);
+  EXPECT_EQ(Role(edges_[5]), 0);
+}
+
 // A role-3 corner without role-1 edges only has its face centred (nothing here to centre).
 TEST_F(CornerTransfer, RoleThreeWithoutRoleOneOnlyCentres) {
   ASSERT_EQ(TWSMPutCloseCornerAttribute(edges_[4], 3), 0);

@@ -149,6 +149,95 @@ TEST(KernelRepair, FaceDeleteHealsOrOpens) {
   QZ_ENTITY_delete(2, all);
 }
 
+// A plate x 0..10, y -4..5, z 0..2 split at y = 0 on its top, bottom and ends, its end x = 0
+// turned onto the plane x = y (volume 171, 10 faces); *gone gets the five faces in y <= 0. The
+// two end planes are not parallel, so growing neighbours meet beyond the far end.
+QZ_tag_t SlantedSplitPlate(std::vector<QZ_tag_t> *gone) {
+  const QZ_tag_t plate = Block(10, 9, 2, 5, 0.5, 0);
+  Imprint(FaceAt(plate, 2, 2), Line(0, 0, 2, 1, 0, 0), 0, 10);
+  Imprint(FaceAt(plate, 2, 0), Line(0, 0, 0, 1, 0, 0), 0, 10);
+  Imprint(FaceAt(plate, 0, 0), Line(0, 0, 0, 0, 0, 1), 0, 2);
+  Imprint(FaceAt(plate, 0, 10), Line(10, 0, 0, 0, 0, 1), 0, 2);
+  std::vector<QZ_tag_t> ends = FacesAt(plate, 0, 0);
+  EXPECT_EQ(ends.size(), 2u);
+  const double r = std::sqrt(0.5);
+  QZ_PLANE_sf_t pl{{{{0, 0, 0}}, {{-r, r, 0}}, {{0, 0, 1}}}};
+  QZ_tag_t plane = 0;
+  EXPECT_EQ(QZ_PLANE_create(&pl, &plane), 0);
+  const std::vector<QZ_tag_t> planes(ends.size(), plane);
+  int check = 0;
+  EXPECT_EQ(QZ_FACE_replace_surfs(static_cast<int>(ends.size()), ends.data(), planes.data(), 1e-8, QZ_LOGICAL_true,
+                                  &check),
+            0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  EXPECT_NEAR(Volume(plate), 171, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 10u);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, plate))
+    if (ktest::Box(f).coord[4] < 1e-9) gone->push_back(f);
+  EXPECT_EQ(gone->size(), 5u);
+  return plate;
+}
+
+// Deleting the half y <= 0 of the slanted plate. Capping closes the planar gap with y = 0 and keeps
+// every other face; growing would join the two end planes beyond x = 10 and keep a wedge that holds
+// none of the kept faces where they were: that heal fails and leaves the plate as it was.
+TEST(KernelRepair, HealKeepsTheFacesItKeepsOrFails) {
+  for (int heal : {QZ_FACE_heal_cap_c, QZ_FACE_heal_yes_c, QZ_FACE_heal_grow_c}) {
+    SCOPED_TRACE(heal);
+    std::vector<QZ_tag_t> gone;
+    QZ_tag_t plate = SlantedSplitPlate(&gone);
+    std::vector<QZ_tag_t> kept;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, plate))
+      if (!Contains(gone, f)) kept.push_back(f);
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    const QZ_error_t status =
+        QZ_FACE_delete(static_cast<int>(gone.size()), gone.data(), heal, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, &bodies);
+    if (heal == QZ_FACE_heal_cap_c) {
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{plate});
+      ExpectValid(plate);
+      EXPECT_NEAR(Volume(plate), 75, 1e-9);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 6u);
+      const QZ_BOX_t b = ktest::Box(plate);
+      const double want[6] = {0, 0, 0, 10, 5, 2};
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.coord[k], want[k], 1e-7) << k;
+      for (QZ_tag_t f : kept) EXPECT_TRUE(Alive(f));
+      for (QZ_tag_t f : gone) EXPECT_FALSE(Alive(f));
+      EXPECT_TRUE(Alive(FaceAt(plate, 1, 0)));
+    } else {
+      EXPECT_EQ(status, QZ_ERROR_modelling_failure);
+      EXPECT_EQ(n, 0);
+      EXPECT_NEAR(Volume(plate), 171, 1e-9);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 10u);
+      for (QZ_tag_t f : gone) EXPECT_TRUE(Alive(f));
+      ExpectValid(plate);
+    }
+    QZ_ENTITY_delete(1, &plate);
+  }
+}
+
+// The same half taken out into a solid of its own: both sides are capped on y = 0.
+TEST(KernelRepair, RemovedHalfAndRestBothCapped) {
+  std::vector<QZ_tag_t> gone;
+  QZ_tag_t plate = SlantedSplitPlate(&gone);
+  int n_face = 0, n_rest = 0;
+  QZ_tag_t *face_bodies = nullptr, *rest_bodies = nullptr;
+  ASSERT_EQ(QZ_FACE_remove_to_solid_bodies(static_cast<int>(gone.size()), gone.data(), QZ_FACE_heal_cap_c,
+                                           QZ_FACE_heal_cap_c, QZ_LOGICAL_false, &n_face, &face_bodies, &n_rest,
+                                           &rest_bodies),
+            0);
+  std::vector<QZ_tag_t> removed = kfix::Take(n_face, face_bodies), rest = kfix::Take(n_rest, rest_bodies);
+  ASSERT_EQ(removed.size(), 1u);
+  ASSERT_EQ(rest, std::vector<QZ_tag_t>{plate});
+  EXPECT_NEAR(Volume(plate), 75, 1e-9);
+  EXPECT_NEAR(Volume(removed[0]), 96, 1e-9);
+  ExpectValid(plate);
+  ExpectValid(removed[0]);
+  QZ_ENTITY_delete(1, &plate);
+  QZ_ENTITY_delete(1, &removed[0]);
+}
+
 TEST(KernelRepair, SheetFacesAndHoles) {
   // A 20 x 20 sheet split by an imprinted line: deleting one half leaves the other; deleting the
   // last face leaves its edges as a wire.

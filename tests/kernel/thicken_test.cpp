@@ -224,3 +224,63 @@ TEST(ThickenTest, WallsOnArcsLieOnTheArcsPlanes) {
     EXPECT_EQ(walls, 2);
   }
 }
+
+// A quarter cylinder of radius 2.5 about the y-wise line x 0, z 3, continued by the plane x 2.5 it
+// touches along y from z 3 to 13, 10 long in y, turned about the z-wise line through (0, 5, 0).
+// Its thickened edges lie where offset planes meet offset cylinders, touching (along the web) or
+// crossing (the walls at the ends of the arc). Turned off the axes, the kernel once never returned
+// there (OpenCASCADE's general intersector spins on such a pair); each turn now gives the solid of
+// the annular quarter of radii 2 and 3 and the 10 x 10 x 1 slab on it, 100 + 12.5 pi, with every
+// edge made exact.
+TEST(ThickenTest, ACylinderTouchedByAPlaneThickensTurnedAnyWay) {
+  for (double degrees : {0.0, 30.0, -30.0, 90.0, 17.0}) {
+    SCOPED_TRACE(degrees);
+    QZ_tag_t curves[2] = {};
+    const QZ_CIRCLE_sf_t arc{{{{0, 0, 3}}, {{0, -1, 0}}, {{0, 0, -1}}}, 2.5};  // from (0, 0, 0.5) to (2.5, 0, 3)
+    ASSERT_EQ(QZ_CIRCLE_create(&arc, &curves[0]), 0);
+    const QZ_LINE_sf_t web{{{{2.5, 0, 3}}, {{0, 0, 1}}}};
+    ASSERT_EQ(QZ_LINE_create(&web, &curves[1]), 0);
+    const QZ_INTERVAL_t bounds[2] = {{0, M_PI / 2}, {0, 10}};
+    QZ_tag_t profile = 0, sheet = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, bounds, &profile), 0);
+    const QZ_VECTOR_t along{{0, 1, 0}};
+    const QZ_BODY_extrude_o_t o{1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0.0},
+                                {QZ_bound_type_distance_c, QZ_LOGICAL_true, 10.0}};
+    ASSERT_EQ(QZ_BODY_extrude(profile, &along, &o, &sheet, nullptr, nullptr), 0);
+    QZ_tag_t turn = 0;
+    const QZ_VECTOR_t pivot{{0, 5, 0}}, up{{0, 0, 1}};
+    ASSERT_EQ(QZ_TRANSF_create_rotation(&pivot, &up, degrees * M_PI / 180, &turn), 0);
+    ASSERT_EQ(QZ_BODY_transform(sheet, turn, 1e-8), 0);
+    ASSERT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 2u);
+    QZ_TOPOL_track_r_t track{};
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_BODY_thicken_3(sheet, 0.5, 0.5, 1e-8, nullptr, &track, &res), 0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c);
+    QZ_TOPOL_track_r_f(&track);
+    QZ_local_r_f(&res);
+    EXPECT_EQ(kfix::TypeOf(sheet), QZ_BODY_type_solid_c);
+    ExpectValid(sheet);
+    EXPECT_NEAR(Volume(sheet), 100 + 12.5 * M_PI, 1e-9 * (100 + 12.5 * M_PI));
+    // The footprint x 0..3, y 0..10 turned about (0, 5), from z 0 to 13.
+    const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+    double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+    for (double x : {0.0, 3.0})
+      for (double y : {-5.0, 5.0}) {
+        const double at[2] = {c * x - s * y, 5 + s * x + c * y};
+        for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], at[k]), hi[k] = std::max(hi[k], at[k]);
+      }
+    const QZ_BOX_t b = Box(sheet);
+    const double want[6] = {lo[0], lo[1], 0, hi[0], hi[1], 13};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.coord[k], want[k], 1e-6) << k;
+    // Every edge of the solid is a line or a circle: the fitted edges were all made exact.
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, sheet)) {
+      QZ_tag_t curve = 0;
+      ASSERT_EQ(QZ_EDGE_ask_curve(e, &curve), 0);
+      QZ_class_t cls = 0;
+      ASSERT_EQ(QZ_ENTITY_ask_class(curve, &cls), 0);
+      EXPECT_TRUE(cls == QZ_CLASS_line || cls == QZ_CLASS_circle) << cls;
+    }
+    QZ_ENTITY_delete(1, &sheet);
+    QZ_ENTITY_delete(1, &profile);
+  }
+}

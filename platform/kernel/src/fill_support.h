@@ -6,6 +6,8 @@
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
 
+#include <qz/qz_base.h>
+
 #include <vector>
 
 namespace qzk {
@@ -20,5 +22,13 @@ std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std
 // opposite fins (so that it continues their side). Pcurves are added to the edges: the wire
 // must belong to a private copy. Null when nothing spans the wire.
 TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form);
+
+// Edges used by one face only: the open boundary of a set of faces (seams and poles excluded).
+std::vector<TopoDS_Edge> open_edges(const TopoDS_Shape &faces);
+
+// A solid of one connected set of faces (a private copy: spans add pcurves to its edges), its
+// open loops spanned as the heal token (QZ_FACE_heal_*_c) allows; caps (may be null) gets the
+// spanning faces. QZ_ERROR_modelling_failure when a loop stays open or cannot be spanned.
+QZ_error_t close_into_solid(const TopoDS_Shape &piece, int heal, TopoDS_Shape *solid, std::vector<TopoDS_Face> *caps);
 
 }  // namespace qzk

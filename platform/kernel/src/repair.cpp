@@ -3,8 +3,14 @@
 #include "input_checks.h"
 #include "boolean_support.h"
 #include "topo_view.h"
+#include "fill_support.h"
+#include "local_ops.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepClass3d_SolidExplorer.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <gp_Pnt2d.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_RemoveFeatures.hxx>
@@ -79,6 +85,8 @@ namespace {
 
 // Looser than the merge's own tolerances: geometry apart by more cannot be merged by it.
 constexpr double kApart = 1e-4, kApartAngle = 1e-6;
+// How far a point of a kept face may be from its image after a heal.
+constexpr double kKeptReach = 1e-6;
 
 bool elementary(GeomAbs_SurfaceType t) {
   return t == GeomAbs_Plane || t == GeomAbs_Cylinder || t == GeomAbs_Cone || t == GeomAbs_Sphere || t == GeomAbs_Torus;
@@ -202,6 +210,108 @@ class HealingRemoval : public BOPAlgo_RemoveFeatures {
 
 }  // namespace
 
+namespace {
+
+// The rest of the body with each gap the faces leave closed by its plane, one solid per connected
+// piece; false when some gap is not planar or its plane is one the body has: on a deleted face's
+// plane the face would only come back (nothing deleted), on a kept face's plane that face grows
+// over the gap instead.
+bool capped_rest(const TopoView &v, const TopoDS_Shape &body, const std::vector<int> &gone, TopoDS_Shape *result,
+                 Handle(BRepTools_History) *h) {
+  Handle(BRepTools_History) copied;
+  const TopoDS_Shape copy = copy_shape(body, &copied);
+  TopTools_MapOfShape doomed;
+  for (int g : gone)
+    for (const TopoDS_Shape &f : history_images(copied, v.face_shapes[g])) doomed.Add(f);
+  BRep_Builder bb;
+  TopoDS_Compound kept;  // the copy's other faces as the body uses them
+  bb.MakeCompound(kept);
+  for (TopExp_Explorer f(copy, TopAbs_FACE); f.More(); f.Next())
+    if (!doomed.Contains(f.Current())) bb.Add(kept, f.Current());
+  std::vector<TopoDS_Shape> solids;
+  for (const TopoDS_Shape &piece : pieces_of(kept)) {
+    TopoDS_Shape solid;
+    std::vector<TopoDS_Face> caps;
+    if (close_into_solid(piece, QZ_FACE_heal_cap_c, &solid, &caps)) return false;
+    for (const TopoDS_Face &cap : caps)
+      for (TopExp_Explorer f(body, TopAbs_FACE); f.More(); f.Next())
+        if (BRepAdaptor_Surface(TopoDS::Face(f.Current()), Standard_False).GetType() == GeomAbs_Plane &&
+            may_share_surface(cap, TopoDS::Face(f.Current())))
+          return false;
+    solids.push_back(solid);
+  }
+  if (solids.empty()) return false;
+  const TopoDS_Shape closed = assemble(solids);
+  if (!shape_is_valid(closed, false)) return false;
+  *result = closed;
+  *h = copied;
+  return true;
+}
+
+// Faces of the shape as it uses them (orientations composed), by their TShapes.
+std::vector<TopoDS_Face> oriented_faces(const TopoDS_Shape &shape, const TopTools_IndexedMapOfShape &of) {
+  std::vector<TopoDS_Face> out(of.Extent());
+  for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next())
+    if (const int k = of.FindIndex(x.Current())) out[k - 1] = TopoDS::Face(x.Current());
+  return out;
+}
+
+// Whether the point lies on one of the faces with the material on the side the normal says.
+bool on_faces_facing(const gp_Pnt &p, const gp_Dir &normal, const std::vector<TopoDS_Face> &faces) {
+  for (const TopoDS_Face &f : faces) {
+    const Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
+    if (surf.IsNull()) continue;
+    GeomAPI_ProjectPointOnSurf proj(p, surf);
+    if (!proj.NbPoints()) continue;
+    const double tol = std::max(kKeptReach, BRep_Tool::Tolerance(f));
+    if (proj.LowerDistance() > tol) continue;
+    double u, w;
+    proj.LowerDistanceParameters(u, w);
+    if (BRepClass_FaceClassifier(f, gp_Pnt2d(u, w), tol).State() == TopAbs_OUT) continue;
+    gp_Dir n;
+    if (face_normal_near(f, p, &n) && n.Dot(normal) > 0) return true;
+  }
+  return false;
+}
+
+// A heal grows some kept faces and leaves the others as they were; it must not move a kept face
+// elsewhere or turn the body to its other side. Each changed kept face is asked for a point inside
+// it and its corners off the deleted faces: all must lie on its images, facing the same way.
+bool keeps_kept_faces(const TopoView &v, const TopoDS_Shape &before, const std::vector<int> &gone,
+                      const TopoDS_Shape &after, const Handle(BRepTools_History) &h) {
+  TopTools_IndexedMapOfShape old_faces, new_faces, gone_vertices;
+  TopExp::MapShapes(before, TopAbs_FACE, old_faces);
+  TopExp::MapShapes(after, TopAbs_FACE, new_faces);
+  for (int g : gone) TopExp::MapShapes(v.face_shapes[g], TopAbs_VERTEX, gone_vertices);
+  const std::vector<TopoDS_Face> old_oriented = oriented_faces(before, old_faces);
+  const std::vector<TopoDS_Face> new_oriented = oriented_faces(after, new_faces);
+  for (size_t i = 0; i < v.face_shapes.size(); ++i) {
+    if (std::find(gone.begin(), gone.end(), static_cast<int>(i)) != gone.end()) continue;
+    const TopoDS_Shape &face = v.face_shapes[i];
+    std::vector<TopoDS_Face> images;
+    for (const TopoDS_Shape &m : history_images(h, face))
+      if (const int k = new_faces.FindIndex(m)) images.push_back(new_oriented[k - 1]);
+    if (images.empty()) return false;
+    if (images.size() == 1 && images[0].IsSame(face)) continue;
+    const int k = old_faces.FindIndex(face);
+    if (!k) return false;
+    const TopoDS_Face &was = old_oriented[k - 1];
+    std::vector<gp_Pnt> probes;
+    gp_Pnt inside;
+    double u = 0, w = 0;
+    if (BRepClass3d_SolidExplorer::FindAPointInTheFace(was, inside, u, w)) probes.push_back(inside);
+    for (TopExp_Explorer x(was, TopAbs_VERTEX); x.More(); x.Next())
+      if (!gone_vertices.Contains(x.Current())) probes.push_back(BRep_Tool::Pnt(TopoDS::Vertex(x.Current())));
+    for (const gp_Pnt &p : probes) {
+      gp_Dir normal;
+      if (!face_normal_near(was, p, &normal) || !on_faces_facing(p, normal, images)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
                                      QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
   (void)local_check;
@@ -214,7 +324,12 @@ extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int hea
     if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &gone)) return e;
     TopoDS_Shape result;
     Handle(BRepTools_History) h;
-    if (heal != QZ_FACE_heal_no_c && r.v->body_type == QZ_BODY_type_solid_c) {
+    const bool solid = r.v->body_type == QZ_BODY_type_solid_c;
+    // A cap leaves the kept faces as they were; where there is none to make, the neighbours grow.
+    const bool capped = heal == QZ_FACE_heal_cap_c && solid && capped_rest(*r.v, r.bd->shape, gone, &result, &h);
+    if (capped) {
+      // the kept faces are the body's own
+    } else if (heal != QZ_FACE_heal_no_c && solid) {
       HealingRemoval df;
       df.SetShape(r.bd->shape);
       TopTools_ListOfShape list;
@@ -231,6 +346,7 @@ extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int hea
         if (left.Contains(f) || !df.History()->Modified(f).IsEmpty()) return QZ_ERROR_modelling_failure;
       result = df.Shape();
       h = chain_histories(sub_shapes({r.bd->shape}), df.History(), nullptr);
+      if (!keeps_kept_faces(*r.v, r.bd->shape, gone, result, h)) return QZ_ERROR_modelling_failure;
     } else {
       result = without_faces(*r.v, gone);
     }

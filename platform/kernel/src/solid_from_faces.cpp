@@ -21,9 +21,8 @@
 
 using namespace qzk;
 
-namespace {
+namespace qzk {
 
-// Edges used by one face only: the open boundary of a set of faces (seams and poles excluded).
 std::vector<TopoDS_Edge> open_edges(const TopoDS_Shape &faces) {
   TopTools_IndexedDataMapOfShapeListOfShape users;
   TopExp::MapShapesAndUniqueAncestors(faces, TopAbs_EDGE, TopAbs_FACE, users);
@@ -37,8 +36,7 @@ std::vector<TopoDS_Edge> open_edges(const TopoDS_Shape &faces) {
   return out;
 }
 
-// A solid of one connected set of faces, its open loops spanned as the heal token allows.
-QZ_error_t close_into_solid(const TopoDS_Shape &piece, int heal, TopoDS_Shape *solid) {
+QZ_error_t close_into_solid(const TopoDS_Shape &piece, int heal, TopoDS_Shape *solid, std::vector<TopoDS_Face> *caps) {
   std::vector<std::vector<int>> members;
   std::vector<int> open;
   const std::vector<TopoDS_Wire> loops = closed_wires(open_edges(piece), &members, &open);
@@ -51,6 +49,7 @@ QZ_error_t close_into_solid(const TopoDS_Shape &piece, int heal, TopoDS_Shape *s
     const TopoDS_Face cap = cap_wire(piece, w, heal != QZ_FACE_heal_cap_c);
     if (cap.IsNull()) return QZ_ERROR_modelling_failure;
     bb.Add(shell, cap);
+    if (caps) caps->push_back(cap);
   }
   shell.Closed(BRep_Tool::IsClosed(shell));
   if (!shell.Closed()) return QZ_ERROR_modelling_failure;
@@ -61,6 +60,10 @@ QZ_error_t close_into_solid(const TopoDS_Shape &piece, int heal, TopoDS_Shape *s
   *solid = s;
   return QZ_ERROR_no_errors;
 }
+
+}  // namespace qzk
+
+namespace {
 
 QZ_error_t make_solids(Session &s, int n_faces, const QZ_tag_t *faces, int heal, bool local_check,
                        std::vector<QZ_tag_t> *bodies, std::vector<int> *checks) {
@@ -81,7 +84,7 @@ QZ_error_t make_solids(Session &s, int n_faces, const QZ_tag_t *faces, int heal,
   const TopoDS_Shape copy = copy_shape(chosen, &req.history);
   for (const TopoDS_Shape &piece : pieces_of(copy)) {
     TopoDS_Shape solid;
-    if (QZ_error_t e = close_into_solid(piece, heal, &solid)) return e;
+    if (QZ_error_t e = close_into_solid(piece, heal, &solid, nullptr)) return e;
     req.results.push_back(solid);
     checks->push_back(!local_check                        ? QZ_local_check_no_c
                       : shape_is_valid(solid, false) ? QZ_local_check_ok_c

@@ -13,8 +13,9 @@
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomAPI_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <IntAna_QuadQuadGeo.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BezierCurve.hxx>
 #include <BRepTools.hxx>
@@ -25,7 +26,6 @@
 #include <Geom_Ellipse.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
-#include <Geom_TrimmedCurve.hxx>
 #include <Standard_Failure.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <Precision.hxx>
@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace qzk;
 
@@ -118,9 +119,76 @@ Handle(Geom_Surface) exact_wall_cylinder(const TopoDS_Face &face) {
   return nullptr;
 }
 
+// The lines, circles and ellipses in which two planes, cylinders, cones, spheres or tori meet, found in
+// closed form. OpenCASCADE's general intersector also walks the surfaces' bounds, and on a plane
+// and a cylinder turned off the axes (crossing or touching) that walk may never end; the closed
+// forms always return. Empty where the pair meets in another curve or has no closed form.
+std::vector<Handle(Geom_Curve)> conics_where_they_meet(const Handle(Geom_Surface) &s1, const Handle(Geom_Surface) &s2) {
+  GeomAdaptor_Surface a1(s1), a2(s2);
+  // The closed forms take the pair in this order of kinds.
+  const auto rank = [](GeomAbs_SurfaceType t) {
+    switch (t) {
+      case GeomAbs_Plane: return 0;
+      case GeomAbs_Cylinder: return 1;
+      case GeomAbs_Sphere: return 2;
+      case GeomAbs_Cone: return 3;
+      case GeomAbs_Torus: return 4;
+      default: return -1;
+    }
+  };
+  int r1 = rank(a1.GetType()), r2 = rank(a2.GetType());
+  if (r1 < 0 || r2 < 0) return {};
+  const GeomAdaptor_Surface &p = r1 <= r2 ? a1 : a2, &q = r1 <= r2 ? a2 : a1;
+  const double tol = Precision::Confusion(), tol_angle = Precision::Angular();
+  IntAna_QuadQuadGeo meet;
+  try {
+    switch (rank(p.GetType()) * 5 + rank(q.GetType())) {
+      case 0: meet.Perform(p.Plane(), q.Plane(), tol_angle, tol); break;
+      case 1: meet.Perform(p.Plane(), q.Cylinder(), tol_angle, tol); break;
+      case 2: meet.Perform(p.Plane(), q.Sphere()); break;
+      case 3: meet.Perform(p.Plane(), q.Cone(), tol_angle, tol); break;
+      case 4: meet.Perform(p.Plane(), q.Torus(), tol); break;
+      case 6: meet.Perform(p.Cylinder(), q.Cylinder(), tol); break;
+      case 7: meet.Perform(p.Cylinder(), q.Sphere(), tol); break;
+      case 8: meet.Perform(p.Cylinder(), q.Cone(), tol); break;
+      case 9: meet.Perform(p.Cylinder(), q.Torus(), tol); break;
+      case 12: meet.Perform(p.Sphere(), q.Sphere(), tol); break;
+      case 13: meet.Perform(p.Sphere(), q.Cone(), tol); break;
+      case 14: meet.Perform(p.Sphere(), q.Torus(), tol); break;
+      case 18: meet.Perform(p.Cone(), q.Cone(), tol); break;
+      case 19: meet.Perform(p.Cone(), q.Torus(), tol); break;
+      case 24: meet.Perform(p.Torus(), q.Torus(), tol); break;
+      default: return {};
+    }
+    if (!meet.IsDone()) return {};
+    std::vector<Handle(Geom_Curve)> out;
+    // A circle about the axis of the cylinder, cone, sphere or torus it lies on takes that
+    // surface's frame, as the general intersector gives it: the edge's arc then has the same
+    // parameters as the surface's own arcs, which later operations on the solid count on.
+    const auto on_frame = [&](gp_Circ c) {
+      const gp_Ax3 frame = q.GetType() == GeomAbs_Cylinder ? q.Cylinder().Position()
+                           : q.GetType() == GeomAbs_Cone   ? q.Cone().Position()
+                           : q.GetType() == GeomAbs_Sphere ? q.Sphere().Position()
+                                                           : q.Torus().Position();
+      if (frame.Direction().IsParallel(c.Axis().Direction(), Precision::Angular()))
+        c.SetPosition(gp_Ax2(c.Location(), frame.Direction(), frame.XDirection()));
+      return c;
+    };
+    for (int i = 1; i <= meet.NbSolutions(); ++i) switch (meet.TypeInter()) {
+        case IntAna_Line: out.push_back(new Geom_Line(meet.Line(i))); break;
+        case IntAna_Circle: out.push_back(new Geom_Circle(on_frame(meet.Circle(i)))); break;
+        case IntAna_Ellipse: out.push_back(new Geom_Ellipse(meet.Ellipse(i))); break;
+        default: return {};
+      }
+    return out;
+  } catch (const Standard_Failure &) {
+    return {};
+  }
+}
+
 // The edge's curve as the intersection of its two faces' surfaces (as `surface_of` gives them),
-// when those are planes, cylinders or spheres meeting there in a line, circle or ellipse near the
-// fitted curve; null otherwise. It runs the way the edge's curve runs.
+// when those are planes, cylinders, cones, spheres or tori meeting there in a line, circle or
+// ellipse near the fitted curve; null otherwise. It runs the way the edge's curve runs.
 template <typename SurfaceOf>
 Handle(Geom_Curve) exact_curve_of(const TopoDS_Edge &e, const TopTools_ListOfShape &faces, SurfaceOf surface_of) {
   double a = 0, b = 0;
@@ -129,16 +197,9 @@ Handle(Geom_Curve) exact_curve_of(const TopoDS_Edge &e, const TopTools_ListOfSha
   const Handle(Geom_Surface) s1 = surface_of(TopoDS::Face(faces.First())), s2 = surface_of(TopoDS::Face(faces.Last()));
   const gp_Pnt mid = fitted->Value(0.5 * (a + b));
   if (analytic_distance(s1, mid) < 0 || analytic_distance(s2, mid) < 0) return nullptr;
-  GeomAPI_IntSS inter(s1, s2, Precision::Confusion());
-  if (!inter.IsDone()) return nullptr;
   Handle(Geom_Curve) best;
   double nearest = kNear;
-  for (int i = 1; i <= inter.NbLines(); ++i) {
-    Handle(Geom_Curve) c = inter.Line(i);
-    while (Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c)) c = t->BasisCurve();
-    if (!c->IsKind(STANDARD_TYPE(Geom_Line)) && !c->IsKind(STANDARD_TYPE(Geom_Circle)) &&
-        !c->IsKind(STANDARD_TYPE(Geom_Ellipse)))
-      continue;
+  for (const Handle(Geom_Curve) &c : conics_where_they_meet(s1, s2)) {
     GeomAPI_ProjectPointOnCurve on(mid, c);
     if (on.NbPoints() > 0 && on.LowerDistance() < nearest) nearest = on.LowerDistance(), best = c;
   }

@@ -352,15 +352,18 @@ QZ_error_t QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, int n_edges
 QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol);
 
 /* How QZ_FACE_delete closes the gap a deleted face leaves in a solid: every heal token lets the
- * neighbouring faces grow over it; QZ_FACE_heal_no_c leaves the gap open (the solid becomes a
- * sheet). Faces of sheets are always taken out without healing. */
+ * neighbouring faces grow over it; QZ_FACE_heal_cap_c first closes each gap whose loop is planar
+ * with a face on its plane (unless the body has a face on that plane already); QZ_FACE_heal_no_c
+ * leaves the gap open (the solid becomes a sheet). Faces of sheets are always taken out without
+ * healing. */
 enum {
   QZ_FACE_heal_yes_c = 18080, QZ_FACE_heal_cap_c = 18081, QZ_FACE_heal_no_c = 18082,
   QZ_FACE_heal_parent_c = 18083, QZ_FACE_heal_grow_c = 18084, QZ_FACE_heal_loops_c = 18085
 };
 /* Deletes faces of one body; bodies (kernel memory) are the resulting bodies, the original
  * first. allow_disjoint lets separate pieces become separate bodies; local_check is accepted.
- * A heal that cannot close the gap answers QZ_ERROR_modelling_failure and changes nothing. */
+ * A heal that cannot close the gap, or whose closure does not keep the other faces where they
+ * were (facing the same way), answers QZ_ERROR_modelling_failure and changes nothing. */
 QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
                           QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies);
 /* Takes a face out of a sheet body; the last face leaves its edges as a wire body. */
