@@ -3,7 +3,9 @@
 // re-creation. Corners of older compute versions carry the same roles and stored vectors, so they
 // are re-created like the newer ones: left open in the flat, the bend's flat piece overlapped the
 // next bend at the corner and the join of the pieces left empty loops on that bend's faces, whose
-// own development then failed.
+// own development then failed. Their own cut (older_corner_transfer) makes the same flat piece,
+// but the bends developed after it come out of the sweep with looser and looser edges (five times
+// per bend) and the third join fails, so it is not taken here yet.
 #include <qz/qz.h>
 
 #include <cmath>
