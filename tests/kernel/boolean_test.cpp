@@ -729,7 +729,8 @@ TEST(KernelBoolean, ChecksAlongAChainOfBooleansOnAHoledPlate) {
 
 // Faces with many holes are judged loop against loop only where loops come near each other; what
 // the checked boolean accepts must measure as plain OpenCASCADE's result of the same cut: new
-// holes that merge or touch the plate's edge, and a slot through kept holes.
+// holes that merge or touch the plate's edge, a slot through kept holes, and kept holes inside an
+// outer loop the cut made new.
 TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
   auto pin = [](double x, double y, double r) {
     QZ_AXIS2_sf_t at{{{x, y, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
@@ -742,6 +743,7 @@ TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
     bool holed;  // the plate has a 5 x 5 grid of holes already
     std::vector<std::array<double, 3>> pins;
     bool slot;
+    bool notch = false;  // cut into the plate's edge between two holes: the outer loop is new
   };
   std::vector<std::array<double, 3>> grid;
   for (int i = -2; i <= 2; ++i)
@@ -754,6 +756,7 @@ TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
       {"25 new holes, some merging", false, merged, false},
       {"slot through kept holes", true, {}, true},
       {"slot and new holes on a holed plate", true, {{5, 5, 1.5}, {-5, -5, 1.5}}, true},
+      {"notch into the edge of a holed plate", true, {}, false, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -763,6 +766,7 @@ TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
       std::vector<QZ_tag_t> tools;
       for (const auto &p : c.pins) tools.push_back(pin(p[0], p[1], p[2]));
       if (c.slot) tools.push_back(Block(3, 30, 3, 0, 0, -1));
+      if (c.notch) tools.push_back(Block(4, 8, 3, 5, 25, -1));
       if (plain) {
         ASSERT_EQ(QZ_TEST_boolean(plates[1], static_cast<int>(tools.size()), tools.data(), QZ_TEST_subtract_c,
                                   QZ_LOGICAL_false),
@@ -779,6 +783,34 @@ TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
     EXPECT_LT(Volume(plates[0]), 2500 - 25 * 4 * 3.14);
     EXPECT_NEAR(Volume(plates[0]), Volume(plates[1]), 1e-6);
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, plates[0]).size(), Ask(QZ_BODY_ask_faces, plates[1]).size());
+  }
+}
+
+// A 10 mm cube whose shell runs one face the wrong way (its edges meet each neighbour in the same
+// sense): a checked boolean that leaves that face as it is refuses the result and changes
+// nothing, whether the change is at the face or another body beside it.
+TEST(KernelBoolean, CheckedBooleanRefusesAShellWithAFaceTurned) {
+  struct Case {
+    const char *name;
+    int function;
+    double cx, cy, cz;  // centre of a 2 mm block
+  } cases[] = {{"unite a block beside it", QZ_boolean_unite_c, 20, 5, 5},
+               {"subtract a pocket from the turned face", QZ_boolean_subtract_c, 5, 5, 10},
+               {"unite a post on the top", QZ_boolean_unite_c, 5, 5, 11}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t cube = kfix::ReceiveBody(KERNEL_TEST_DATA "/turned_face_box.brep");
+    ASSERT_NE(cube, 0);
+    const auto faces = Ask(QZ_BODY_ask_faces, cube);
+    const QZ_tag_t tool = Block(2, 2, 2, c.cx, c.cy, c.cz - 1);
+    BoolRun run;
+    Boolean(&run, cube, {tool}, Options(c.function));
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.r.result, QZ_boolean_result_failed_c);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, cube), faces);
+    EXPECT_TRUE(Alive(tool));
+    QZ_tag_t all[] = {cube, tool};
+    QZ_ENTITY_delete(2, all);
   }
 }
 

@@ -284,3 +284,195 @@ TEST(ThickenTest, ACylinderTouchedByAPlaneThickensTurnedAnyWay) {
     QZ_ENTITY_delete(1, &profile);
   }
 }
+
+namespace {
+
+QZ_class_t ClassOf(QZ_tag_t e) {
+  QZ_class_t k = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_class(e, &k), 0);
+  return k;
+}
+
+QZ_class_t SurfaceClass(QZ_tag_t face) {
+  QZ_tag_t s = 0;
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &s), 0);
+  return ClassOf(s);
+}
+
+}  // namespace
+
+// A whole-round band of a torus thickened: the offsets of a torus are tori and the walls on its
+// two bounding circles are the cylinder and the plane of those circles, so the solid is exact and
+// its edges are circles (or seams). Its start wall is the very cylinder of a disc of that radius,
+// so disc and band unite into one solid.
+TEST(ThickenTest, AWholeRoundTorusBandThickensIntoAnExactSolid) {
+  // Tube centre circle r 48, z -1; minor 4/pi; from the top of the tube a quarter turn outwards.
+  QZ_TORUS_sf_t tsf{{{{0, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}}, 48, 4 / M_PI};
+  QZ_tag_t torus = 0, band = 0, disc = 0;
+  ASSERT_EQ(QZ_TORUS_create(&tsf, &torus), 0);
+  const QZ_UVBOX_t uv{{0, 0, 2 * M_PI, M_PI / 2}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(torus, &uv, &band), 0);
+  const std::vector<QZ_tag_t> sheet_faces = Ask(QZ_BODY_ask_faces, band);
+  ASSERT_EQ(sheet_faces.size(), 1u);
+  QZ_TOPOL_track_r_t track{};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(band, 2 - 4 / M_PI, 4 / M_PI - 1, 1e-5, nullptr, &track, &res), 0);
+  ASSERT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  QZ_tag_t back_face = 0;
+  int sides = 0;
+  for (int i = 0; i < track.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &r = track.track_records[i];
+    if (r.n_original_topols != 1 || r.n_product_topols != 1) continue;
+    if (r.original_topols[0] == sheet_faces[0]) back_face = r.product_topols[0];
+    else if (ClassOf(r.original_topols[0]) == QZ_CLASS_edge) ++sides;
+  }
+  QZ_TOPOL_track_r_f(&track);
+  ExpectValid(band);
+  // The quarter annulus 1..2 about the tube centre, by Pappus: area 3 pi / 4, centroid 28 / (9 pi)
+  // out from the tube centre.
+  EXPECT_NEAR(Volume(band), 72 * M_PI * M_PI + 14 * M_PI / 3, 1e-9);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, band);
+  ASSERT_EQ(faces.size(), 4u);
+  std::vector<QZ_class_t> kinds;
+  for (QZ_tag_t f : faces) kinds.push_back(SurfaceClass(f));
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<QZ_class_t>{QZ_CLASS_plane, QZ_CLASS_cyl, QZ_CLASS_torus, QZ_CLASS_torus}));
+  // The sheet face keeps its tag on the outer torus; its back face is the inner one.
+  ASSERT_NE(back_face, 0);
+  EXPECT_EQ(sides, 2);
+  for (auto [face, minor] : {std::pair{sheet_faces[0], 2.0}, std::pair{back_face, 1.0}}) {
+    QZ_tag_t s = 0;
+    QZ_TORUS_sf_t t{};
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &s), 0);
+    ASSERT_EQ(QZ_TORUS_ask(s, &t), 0);
+    EXPECT_NEAR(t.major_radius, 48, 1e-12);
+    EXPECT_NEAR(t.minor_radius, minor, 1e-12);
+  }
+  // Four bounding circles: r 48 at z 0 and 1, r 49 and 50 at z -1.
+  std::vector<std::pair<double, double>> circles;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, band)) {
+    QZ_tag_t c = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &c), 0);
+    if (ClassOf(c) == QZ_CLASS_line) continue;  // a seam
+    QZ_CIRCLE_sf_t circle{};
+    ASSERT_EQ(QZ_CIRCLE_ask(c, &circle), 0) << "edge " << e << " is not a circle";
+    EXPECT_NEAR(circle.basis_set.location.coord[0], 0, 1e-12);
+    EXPECT_NEAR(circle.basis_set.location.coord[1], 0, 1e-12);
+    circles.emplace_back(circle.radius, circle.basis_set.location.coord[2]);
+  }
+  std::sort(circles.begin(), circles.end());
+  ASSERT_EQ(circles.size(), 4u);
+  const std::pair<double, double> want[] = {{48, 0}, {48, 1}, {49, -1}, {50, -1}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(circles[i].first, want[i].first, 1e-12) << i;
+    EXPECT_NEAR(circles[i].second, want[i].second, 1e-12) << i;
+  }
+  // United with the disc it rims.
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(48, 1, nullptr, &disc), 0);
+  QZ_BODY_boolean_o_t options{};
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_unite_c;
+  QZ_boolean_r_t results{};
+  ASSERT_EQ(QZ_BODY_boolean_2(disc, 1, &band, &options, nullptr, &results), 0);
+  EXPECT_EQ(results.result, QZ_boolean_result_success_c);
+  QZ_boolean_r_f(&results);
+  ExpectValid(disc);
+  EXPECT_NEAR(Volume(disc), 2304 * M_PI + 72 * M_PI * M_PI + 14 * M_PI / 3, 1e-9);
+  QZ_ENTITY_delete(1, &disc);
+}
+
+// A whole-round band of a cylinder thickened inwards: a tube whose end annuli are bounded by their
+// circles alone, which unites with a lid standing on one of them (the builder's tube had a seam
+// line across each annulus, and that union came back empty).
+TEST(ThickenTest, AWholeRoundCylinderBandThickensIntoATubeThatUnites) {
+  QZ_CYL_sf_t csf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 50};
+  QZ_tag_t cyl = 0, band = 0, lid = 0;
+  ASSERT_EQ(QZ_CYL_create(&csf, &cyl), 0);
+  const QZ_UVBOX_t uv{{0, 0, 2 * M_PI, 36}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(cyl, &uv, &band), 0);
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(band, 0, 1, 1e-5, nullptr, nullptr, &res), 0);
+  ASSERT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  ExpectValid(band);
+  EXPECT_NEAR(Volume(band), 99 * M_PI * 36, 1e-9);
+  // Each face is bounded by its two circles: no seam edge across an annulus.
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, band)) EXPECT_EQ(Ask(QZ_FACE_ask_loops, f).size(), 2u) << SurfaceClass(f);
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, band)) {
+    QZ_tag_t c = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &c), 0);
+    EXPECT_EQ(ClassOf(c), QZ_CLASS_circle);
+  }
+  const QZ_AXIS2_sf_t at{{{0, 0, 36}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(50, 1, &at, &lid), 0);
+  QZ_BODY_boolean_o_t options{};
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+  options.function = QZ_boolean_unite_c;
+  QZ_boolean_r_t results{};
+  ASSERT_EQ(QZ_BODY_boolean_2(lid, 1, &band, &options, nullptr, &results), 0);
+  EXPECT_EQ(results.result, QZ_boolean_result_success_c);
+  QZ_boolean_r_f(&results);
+  ExpectValid(lid);
+  EXPECT_NEAR(Volume(lid), 99 * M_PI * 36 + 2500 * M_PI, 1e-9);
+  QZ_ENTITY_delete(1, &lid);
+}
+
+// The same for a band of a cone: a section 4 along the generator by 1.5 across it, revolved.
+// Every face is a cone (the walls stand along the normals, at the cone's angle) and every bound a
+// circle.
+TEST(ThickenTest, AWholeRoundConeBandThickensIntoAnExactSolid) {
+  QZ_CONE_sf_t csf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10, M_PI / 4};
+  QZ_tag_t cone = 0, band = 0;
+  ASSERT_EQ(QZ_CONE_create(&csf, &cone), 0);
+  const QZ_UVBOX_t uv{{0, 0, 2 * M_PI, 4}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(cone, &uv, &band), 0);
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(band, 1, 0.5, 1e-5, nullptr, nullptr, &res), 0);
+  ASSERT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  ExpectValid(band);
+  // Pappus: area 6, centroid at the generator's middle (r 10 + sqrt 2) moved 0.25 along the
+  // outward normal (cos 45 degrees of it outwards).
+  EXPECT_NEAR(Volume(band), 12 * M_PI * (10 + 9 * std::sqrt(2.0) / 8), 1e-9);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, band);
+  ASSERT_EQ(faces.size(), 4u);
+  for (QZ_tag_t f : faces) EXPECT_EQ(SurfaceClass(f), QZ_CLASS_cone);
+  int circles = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, band)) {
+    QZ_tag_t c = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &c), 0);
+    const QZ_class_t k = ClassOf(c);
+    EXPECT_TRUE(k == QZ_CLASS_circle || k == QZ_CLASS_line) << k;
+    circles += k == QZ_CLASS_circle;
+  }
+  EXPECT_EQ(circles, 4);
+  QZ_ENTITY_delete(1, &band);
+}
+
+// The torus band moved off the origin before it is thickened: the rebuilt section is placed as
+// the moved face is, so the solid is as exact as at home.
+TEST(ThickenTest, AMovedTorusBandThickensIntoTheSameExactSolid) {
+  QZ_TORUS_sf_t tsf{{{{0, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}}, 48, 4 / M_PI};
+  QZ_tag_t torus = 0, band = 0, move = 0;
+  ASSERT_EQ(QZ_TORUS_create(&tsf, &torus), 0);
+  const QZ_UVBOX_t uv{{0, 0, 2 * M_PI, M_PI / 2}};
+  ASSERT_EQ(QZ_SURF_make_sheet_body(torus, &uv, &band), 0);
+  const QZ_VECTOR_t by{{5, -3, 2}};
+  ASSERT_EQ(QZ_TRANSF_create_translation(&by, &move), 0);
+  ASSERT_EQ(QZ_BODY_transform(band, move, 1e-8), 0);
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_BODY_thicken_3(band, 2 - 4 / M_PI, 4 / M_PI - 1, 1e-5, nullptr, nullptr, &res), 0);
+  ASSERT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  ExpectValid(band);
+  EXPECT_NEAR(Volume(band), 72 * M_PI * M_PI + 14 * M_PI / 3, 1e-9);
+  std::vector<QZ_class_t> kinds;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, band)) kinds.push_back(SurfaceClass(f));
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<QZ_class_t>{QZ_CLASS_plane, QZ_CLASS_cyl, QZ_CLASS_torus, QZ_CLASS_torus}));
+  const QZ_BOX_t b = Box(band);
+  const double want[6] = {5 - 50, -3 - 50, 1, 5 + 50, -3 + 50, 3};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.coord[k], want[k], 1e-6) << k;
+  QZ_ENTITY_delete(1, &band);
+}

@@ -18,6 +18,7 @@
 #include <BRepTools.hxx>
 #include <BRepTools_Modification.hxx>
 #include <BRepTools_Modifier.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom2d_Curve.hxx>
@@ -68,6 +69,7 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace qzk {
 namespace {
@@ -880,8 +882,10 @@ bool is_plane(const TopoDS_Face &f) {
 // only where they can disagree: each inner loop against the outer one, and two inner loops only
 // where their boxes, grown by their tolerances, meet. Loops that cross, nest, or touch lie in
 // meeting boxes, and a plane's parameters are lengths, so no pair that the whole-face check would
-// refuse is skipped. Pairs of `kept` loops were judged against each other before. The whole-face
-// check compares every loop with every other, which grows with the square of the holes.
+// refuse is skipped. Pairs of `kept` loops were judged against each other before, the outer one
+// among them when it is kept, so a cut that adds a hole to a face with many judges only the new
+// hole. The whole-face check compares every loop with every other, which grows with the square
+// of the holes.
 bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &fresh,
                           const std::vector<TopoDS_Shape> &kept) {
   // The face's own wire, as `fresh` and `kept` hold them: the explorer's answer is already placed.
@@ -889,7 +893,36 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
   TopoDS_Shape outer;
   for (TopoDS_Iterator w(f, false, false); w.More() && !placed_outer.IsNull(); w.Next())
     if (w.Value().Moved(f.Location()).IsSame(placed_outer)) outer = w.Value();
-  if (outer.IsNull() || !BRepCheck_Analyzer(face_with(f, {outer})).IsValid()) return false;
+  if (outer.IsNull()) return false;
+  const bool outer_kept =
+      std::any_of(kept.begin(), kept.end(), [&](const TopoDS_Shape &w) { return w.IsSame(outer); });
+  if (!outer_kept && !BRepCheck_Analyzer(face_with(f, {outer})).IsValid()) return false;
+  // A kept loop can meet a new outer loop only where its box meets the box of one of that loop's
+  // edges; a kept loop clear of them all lies wholly inside the outer loop or wholly outside it,
+  // and one of its points says which. One classifier of the outer loop serves every such loop.
+  std::vector<Bnd_Box2d> outer_edges;
+  std::optional<BRepTopAdaptor_FClass2d> inside;
+  if (!outer_kept) {
+    const TopoDS_Face bounded = face_with(f, {outer});
+    for (TopExp_Explorer e(outer.Moved(f.Location()), TopAbs_EDGE); e.More(); e.Next()) {
+      Bnd_Box2d box;
+      BRepTools::AddUVBounds(f, TopoDS::Edge(e.Current()), box);
+      box.Enlarge(BRep_Tool::Tolerance(TopoDS::Edge(e.Current())) + BRep_Tool::MaxTolerance(e.Current(), TopAbs_VERTEX) +
+                  Precision::Confusion());
+      outer_edges.push_back(box);
+    }
+    inside.emplace(bounded, Precision::Confusion());
+  }
+  // Whether a kept loop clear of the new outer loop's edges lies inside it; false when it comes near them.
+  auto clear_inside = [&](const TopoDS_Wire &placed, const Bnd_Box2d &box) {
+    if (std::any_of(outer_edges.begin(), outer_edges.end(), [&](const Bnd_Box2d &b) { return !b.IsOut(box); }))
+      return false;
+    TopExp_Explorer e(placed, TopAbs_EDGE);
+    if (!e.More()) return false;
+    double a = 0, b = 0;
+    const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Current()), f, a, b);
+    return !pc.IsNull() && inside->Perform(pc->Value(0.5 * (a + b))) == TopAbs_IN;
+  };
   struct Loop {
     TopoDS_Shape wire;
     bool kept;
@@ -905,12 +938,11 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
       if (l.box.IsVoid()) return false;
       l.box.Enlarge(BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX) +
                     Precision::Confusion());
-      const TopoDS_Face alone = face_with(f, {outer, w});
-      if (l.kept) {
-        BRepCheck_Face c(alone);
+      if (!l.kept) {
+        if (!BRepCheck_Analyzer(face_with(f, {outer, w})).IsValid()) return false;  // its edges too: they are new
+      } else if (!outer_kept && !clear_inside(placed, l.box)) {
+        BRepCheck_Face c(face_with(f, {outer, w}));
         if (!loops_are_clear(c)) return false;
-      } else if (!BRepCheck_Analyzer(alone).IsValid()) {  // its edges too: they are new
-        return false;
       }
       inner.push_back(std::move(l));
     }
@@ -978,6 +1010,63 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   return true;
 }
 
+// Whether each edge of the shell's oriented faces is run in opposite senses by the faces it
+// joins: two faces, one each way; a seam of one face, as it lies; three or more faces, as many
+// each way (a face met again on the edge counts its second use). These are the orientation
+// analyser's rules over the same edges, but read from one pass over the faces: the analyser
+// searches a face's edge list anew for each of its edges, which grows with the square of the
+// edges of a face with many holes.
+bool faces_turn_alike(const TopoDS_Shell &shell) {
+  auto oriented = [](const TopoDS_Shape &s) {
+    return s.Orientation() == TopAbs_FORWARD || s.Orientation() == TopAbs_REVERSED;
+  };
+  TopTools_IndexedMapOfShape faces, edges;
+  TopTools_MapOfShape unoriented;  // edges some oriented face holds inside or outside: not judged
+  for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) {
+    if (faces.Contains(f.Current())) return false;  // a face twice
+    faces.Add(f.Current());
+    if (!oriented(f.Current())) continue;
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
+      if (!oriented(e.Current())) unoriented.Add(e.Current());
+  }
+  struct Fin {
+    int edge, face;
+    bool forward;
+  };
+  std::vector<Fin> fins;
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    if (!oriented(faces(i))) continue;
+    for (TopExp_Explorer e(faces(i), TopAbs_EDGE); e.More(); e.Next())
+      if (!unoriented.Contains(e.Current()) && !BRep_Tool::Degenerated(TopoDS::Edge(e.Current())))
+        fins.push_back(Fin{.edge = edges.Add(e.Current()), .face = i,
+                           .forward = e.Current().Orientation() == TopAbs_FORWARD});
+  }
+  // The fins of each edge together, in the order the faces run them.
+  std::vector<int> start(edges.Extent() + 2, 0);
+  for (const Fin &x : fins) ++start[x.edge + 1];
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<Fin> by_edge(fins.size());
+  std::vector<int> next(start.begin(), start.end() - 1);
+  for (const Fin &x : fins) by_edge[next[x.edge]++] = x;
+  for (int e = 1; e <= edges.Extent(); ++e) {
+    const Fin *g = by_edge.data() + start[e];
+    const int n = start[e + 1] - start[e];
+    if (n == 2 && g[0].face != g[1].face && g[0].forward == g[1].forward) return false;
+    if (n < 3) continue;
+    int balance = 0;
+    for (int k = 0; k < n; ++k) {
+      int first = 0;
+      while (g[first].face != g[k].face) ++first;
+      int use = k;  // the face's fin; its second fin when the face came before on the edge
+      if (first < k)
+        for (use = first + 1; g[use].face != g[k].face;) ++use;
+      balance += g[use].forward ? 1 : -1;
+    }
+    if (balance != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
@@ -1000,17 +1089,17 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
     if (!face_edges.Contains(ex.Current()) && !old.Contains(ex.Current()) &&
         !BRepCheck_Analyzer(ex.Current()).IsValid())
       return false;
-  // Shells and solids are checked whole: closure and orientation are linear in their faces.
+  // Shells and solids are checked whole, in time linear in their faces and edges.
   TopTools_MapOfShape in_solid;
   for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next()) {
     Handle(BRepCheck_Solid) sc = new BRepCheck_Solid(TopoDS::Solid(so.Current()));
     if (!all_clear(sc->Status())) return false;
     for (TopExp_Explorer sh(so.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
       in_solid.Add(sh.Current());
+      // Connected and closed as the analyser finds them; the orientation from one pass.
       Handle(BRepCheck_Shell) c = new BRepCheck_Shell(TopoDS::Shell(sh.Current()));
-      c->InContext(so.Current());
-      if (!all_clear(c->Status()) ||
-          (c->IsStatusOnShape(so.Current()) && !all_clear(c->StatusOnShape(so.Current()))))
+      if (!all_clear(c->Status()) || c->Closed() != BRepCheck_NoError ||
+          !faces_turn_alike(TopoDS::Shell(sh.Current())))
         return false;
     }
     if (!encloses_volume(so.Current())) return false;

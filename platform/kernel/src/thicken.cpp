@@ -11,6 +11,16 @@
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepTools_ReShape.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepLib.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <GC_MakeSegment.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -36,6 +46,7 @@
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
 
 #include <algorithm>
@@ -277,6 +288,200 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   return exact;
 }
 
+// A sheet of one face once round the axis of a torus, cone or cylinder, bounded by two of its
+// circles (a bend folded round a circular edge, a flange swept round one; a bound may be a fit of
+// its circle), thickens into the revolution of its section: the offsets of its meridian are arcs
+// (torus) or segments (cone, cylinder), and the walls on its bounds are
+// the planes, cylinders or cones those segments sweep. OpenCASCADE's thick solid fits the walls
+// and every bound instead, and a wall that turns periodic cannot be put back on its cylinder by a
+// local change (its seam's curves are not remade), so the whole solid is built again here and
+// the builder's solid only lends its faces, edges and vertices' history, matched by position.
+// Null when the sheet is no such band or the rebuilt solid does not match the fitted one.
+TopoDS_Shape revolved_section(const TopoDS_Shape &sheet, double front, double back) {
+  TopExp_Explorer only(sheet, TopAbs_FACE);
+  if (!only.More()) return TopoDS_Shape();
+  const TopoDS_Face face = TopoDS::Face(only.Current());
+  only.Next();
+  if (only.More()) return TopoDS_Shape();
+  const BRepAdaptor_Surface surface(face, false);
+  gp_Ax1 axis;
+  if (surface.GetType() == GeomAbs_Torus) axis = surface.Torus().Axis();
+  else if (surface.GetType() == GeomAbs_Cone) axis = surface.Cone().Axis();
+  else if (surface.GetType() == GeomAbs_Cylinder) axis = surface.Cylinder().Axis();
+  else return TopoDS_Shape();
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (std::fabs(u1 - u0 - 2 * M_PI) > Precision::PConfusion()) return TopoDS_Shape();
+  // Its bounds, seams aside, are its circles at v0 and v1 (a fit of one, within kNear, stands
+  // for it): the band is the whole ring between them.
+  const gp_Lin line(axis);
+  const auto radius_and_height = [&](const gp_Pnt &p) {
+    return std::pair{line.Distance(p), gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()))};
+  };
+  const auto on_iso_circle = [&](const gp_Pnt &p, double v) {
+    const auto [r, h] = radius_and_height(p);
+    const auto [rv, hv] = radius_and_height(surface.Value(u0, v));
+    return std::fabs(r - rv) <= kNear && std::fabs(h - hv) <= kNear;
+  };
+  bool bounded[2] = {false, false};
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
+    if (BRep_Tool::Degenerated(edge) || BRep_Tool::IsClosed(edge, face)) continue;
+    const BRepAdaptor_Curve curve(edge);
+    constexpr int kSamples = 8;
+    bool on[2] = {true, true};
+    for (int k = 0; k <= kSamples; ++k) {
+      const gp_Pnt p = curve.Value(curve.FirstParameter() + k * (curve.LastParameter() - curve.FirstParameter()) / kSamples);
+      on[0] = on[0] && on_iso_circle(p, v0);
+      on[1] = on[1] && on_iso_circle(p, v1);
+    }
+    if (on[0] == on[1]) return TopoDS_Shape();
+    bounded[on[0] ? 0 : 1] = true;
+  }
+  if (!bounded[0] || !bounded[1]) return TopoDS_Shape();
+  // The section in the half-plane of the seam: front and back layers at the band's two ends and
+  // its middle.
+  gp_Pnt layer[2][3];
+  const double v[3] = {v0, 0.5 * (v0 + v1), v1};
+  for (int i = 0; i < 3; ++i) {
+    BRepLProp_SLProps props(surface, u0, v[i], 1, Precision::Confusion());  // placed as the face is
+    if (!props.IsNormalDefined()) return TopoDS_Shape();
+    gp_Dir n = props.Normal();
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    layer[0][i] = props.Value().Translated(front * gp_Vec(n));
+    layer[1][i] = props.Value().Translated(-back * gp_Vec(n));
+  }
+  TopoDS_Shape section;
+  try {
+    TopoDS_Vertex corner[2][2];
+    for (int l = 0; l < 2; ++l)
+      for (int end = 0; end < 2; ++end) corner[l][end] = BRepBuilderAPI_MakeVertex(layer[l][2 * end]);
+    TopoDS_Edge layers[2];
+    for (int l = 0; l < 2; ++l) {
+      Handle(Geom_Curve) c;
+      if (surface.GetType() == GeomAbs_Torus) {
+        GC_MakeArcOfCircle arc(layer[l][0], layer[l][1], layer[l][2]);
+        if (!arc.IsDone()) return TopoDS_Shape();
+        c = arc.Value();
+      } else {
+        GC_MakeSegment segment(layer[l][0], layer[l][2]);
+        if (!segment.IsDone()) return TopoDS_Shape();
+        c = segment.Value();
+      }
+      layers[l] = BRepBuilderAPI_MakeEdge(c, corner[l][0], corner[l][1]);
+    }
+    // Round the section: the front layer, the far wall, the back layer, the near wall.
+    BRepBuilderAPI_MakeWire wire;
+    wire.Add(layers[0]);
+    wire.Add(BRepBuilderAPI_MakeEdge(corner[0][1], corner[1][1]));
+    wire.Add(layers[1]);
+    wire.Add(BRepBuilderAPI_MakeEdge(corner[1][0], corner[0][0]));
+    if (!wire.IsDone()) return TopoDS_Shape();
+    BRepBuilderAPI_MakeFace planar(wire.Wire(), true);
+    if (!planar.IsDone()) return TopoDS_Shape();
+    BRepPrimAPI_MakeRevol revol(planar.Face(), axis, 2 * M_PI);
+    if (!revol.IsDone()) return TopoDS_Shape();
+    section = revol.Shape();
+  } catch (const Standard_Failure &) {
+    return TopoDS_Shape();
+  }
+  TopExp_Explorer solid(section, TopAbs_SOLID);
+  if (!solid.More()) return TopoDS_Shape();
+  TopoDS_Solid out = TopoDS::Solid(solid.Current());
+  BRepLib::OrientClosedSolid(out);
+  // A flat wall is an annulus: its two circles bound it, without the sweep's seam across it.
+  BRepTools_ReShape reshape;
+  BRep_Builder bb;
+  for (TopExp_Explorer f(out, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &wall = TopoDS::Face(f.Current());
+    if (BRepAdaptor_Surface(wall, false).GetType() != GeomAbs_Plane) continue;
+    TopLoc_Location at;
+    const Handle(Geom_Surface) plane = BRep_Tool::Surface(wall, at);
+    TopoDS_Face annulus;
+    bb.MakeFace(annulus, plane, at, BRep_Tool::Tolerance(wall));
+    for (TopExp_Explorer e(wall.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
+      const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
+      if (BRep_Tool::IsClosed(edge, wall)) continue;
+      TopoDS_Wire loop;
+      bb.MakeWire(loop);
+      bb.Add(loop, edge);
+      loop.Closed(true);
+      bb.Add(annulus, loop);
+    }
+    reshape.Replace(wall, annulus.Oriented(wall.Orientation()));
+  }
+  return reshape.Apply(out);
+}
+
+// The history from the builder's solid to the same solid built exactly: each edge and vertex of
+// the one goes to the one of the other it lies on (within kNear), and each face to the face that
+// holds the partners of all its bounds; a seam of the builder's that lies on no edge is removed.
+// Null when anything else has no single partner.
+Handle(BRepTools_History) matched_history(const TopoDS_Shape &fitted, const TopoDS_Shape &exact) {
+  const auto within = [](const gp_Pnt &p, const TopoDS_Shape &s) {
+    BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(p).Vertex(), s);
+    return d.IsDone() && d.Value() <= kNear;
+  };
+  // The one shape of `of` every sample lies on; null when none or several do.
+  const auto partner = [&](const TopTools_IndexedMapOfShape &of, const std::vector<gp_Pnt> &samples) {
+    TopoDS_Shape found;
+    for (int i = 1; i <= of.Extent(); ++i) {
+      if (!std::all_of(samples.begin(), samples.end(), [&](const gp_Pnt &p) { return within(p, of(i)); })) continue;
+      if (!found.IsNull()) return TopoDS_Shape();
+      found = of(i);
+    }
+    return found;
+  };
+  Handle(BRepTools_History) h = new BRepTools_History();
+  TopTools_IndexedMapOfShape edges, vertices, own_vertices;
+  TopExp::MapShapes(exact, TopAbs_EDGE, edges);
+  TopExp::MapShapes(exact, TopAbs_VERTEX, vertices);
+  TopExp::MapShapes(fitted, TopAbs_VERTEX, own_vertices);
+  for (int i = 1; i <= own_vertices.Extent(); ++i) {
+    const TopoDS_Shape to = partner(vertices, {BRep_Tool::Pnt(TopoDS::Vertex(own_vertices(i)))});
+    if (to.IsNull()) return nullptr;
+    h->AddModified(own_vertices(i), to);
+  }
+  TopTools_IndexedDataMapOfShapeListOfShape own_edge_faces, edge_faces;
+  TopExp::MapShapesAndUniqueAncestors(fitted, TopAbs_EDGE, TopAbs_FACE, own_edge_faces);
+  TopExp::MapShapesAndUniqueAncestors(exact, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  std::vector<TopoDS_Shape> edge_to(own_edge_faces.Extent() + 1);
+  for (int i = 1; i <= own_edge_faces.Extent(); ++i) {
+    const TopoDS_Edge &e = TopoDS::Edge(own_edge_faces.FindKey(i));
+    if (BRep_Tool::Degenerated(e)) continue;
+    const BRepAdaptor_Curve c(e);
+    std::vector<gp_Pnt> samples;
+    for (double t : {0.2, 0.5, 0.8})
+      samples.push_back(c.Value(c.FirstParameter() + t * (c.LastParameter() - c.FirstParameter())));
+    edge_to[i] = partner(edges, samples);
+    if (!edge_to[i].IsNull()) {
+      h->AddModified(e, edge_to[i]);
+    } else if (own_edge_faces(i).Extent() == 1) {  // in a closed solid, a seam
+      h->Remove(e);
+    } else {
+      return nullptr;
+    }
+  }
+  TopTools_IndexedMapOfShape own_faces, faces;
+  TopExp::MapShapes(fitted, TopAbs_FACE, own_faces);
+  TopExp::MapShapes(exact, TopAbs_FACE, faces);
+  if (own_faces.Extent() != faces.Extent()) return nullptr;
+  for (int f = 1; f <= own_faces.Extent(); ++f) {
+    std::vector<TopoDS_Shape> candidates(faces.cbegin(), faces.cend());
+    for (TopExp_Explorer e(own_faces(f), TopAbs_EDGE); e.More(); e.Next()) {
+      const TopoDS_Shape &to = edge_to[own_edge_faces.FindIndex(e.Current())];
+      if (to.IsNull()) continue;
+      const TopTools_ListOfShape &beside = edge_faces.FindFromKey(to);
+      std::erase_if(candidates, [&](const TopoDS_Shape &c) {
+        return std::none_of(beside.cbegin(), beside.cend(), [&](const TopoDS_Shape &b) { return b.IsSame(c); });
+      });
+    }
+    if (candidates.size() != 1) return nullptr;
+    h->AddModified(own_faces(f), candidates.front());
+  }
+  return h;
+}
+
 // Every edge of every face has its curve on that face: the offset builder reads them without
 // asking. An edge with a 3-D curve only (a closed bound of a sheet made from curves, say) is given
 // its projection; false when one cannot be made.
@@ -356,7 +561,9 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   TopoDS_Shape solid = exact_wall_planes(maker.Shape(), layer_faces, &walls);
   Handle(BRepTools_History) exact;
   const TopoDS_Shape fitted = solid;
-  solid = exact_edges(solid, &exact);
+  const TopoDS_Shape band = revolved_section(sheet_shape, front, back);
+  if (!band.IsNull() && shape_is_valid(band, false)) exact = matched_history(solid, band);
+  solid = exact.IsNull() ? exact_edges(solid, &exact) : band;
   if (!exact.IsNull() && !shape_is_valid(solid, false)) {
     solid = fitted;  // the exact curves did not make a sound solid: the builder's fits stay
     exact.Nullify();
