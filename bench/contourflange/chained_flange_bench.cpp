@@ -100,8 +100,12 @@ void ChainRoundAPolygon(benchmark::State &state) {
                                        0, 0, 0, 0, 175, 0, 8, 0, 2, 0, nullptr, 0, nullptr)
                                  : -1;
     state.PauseTiming();
-    if (status != 0) state.SkipWithError("the chain was not built");
     sweep.Sweep();
+    // A skipped run must not resume its timer: the report then says why it stopped.
+    if (status != 0) {
+      state.SkipWithError("the chain was not built");
+      break;
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * sides);

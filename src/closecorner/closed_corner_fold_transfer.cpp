@@ -1,6 +1,6 @@
 // Closed corners carried through the unfold and refold of one bend: the corner markings follow
-// the caller's old-to-new edge map, and corners of the newer compute versions are handed to their
-// own re-creation.
+// the caller's old-to-new edge map, corners of the newer compute versions are handed to their own
+// re-creation and the older ones are cut again with their own sheets (older_corner_transfer).
 #include <qz/qz.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
+#include "closecorner/older_corner_transfer.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -37,14 +38,16 @@ struct FirstPass {
   bool newerCorner = false;      // an attributed old edge of a newer compute version
 };
 
-// Walks the map once: role-4 markings are copied to the new edges as they are met.
+// Walks the map once: role-4 markings are copied to the new edges as they are met (without a
+// pass, that is all it does).
 int WalkMap(TWTagPairArray *map, FirstPass *pass) {
   for (int i = 0; i < map->GetSize(); ++i) {
     const TWIntPair &pair = *map->ElementAt(i);
     int role = 0;
     if (!pair.first || !TWSMHasCloseCornerAttribute(pair.first, &role)) continue;
-    if (role == kCornerEdgeRole) pass->cornerEdges.push_back(pair.second);
     if (role == kCopiedRole && !TWSMCopyCloseCornerAttribute(pair.first, pair.second)) return TW_E_FAIL;
+    if (!pass) continue;
+    if (role == kCornerEdgeRole) pass->cornerEdges.push_back(pair.second);
     if (role == kCornerOwnEdgeRole) pass->ownEdgeSeen = true;
     int version = 0;
     if (TWSMGetCloseCornerVersion(pair.first, &version) && version > kNewestHandledVersion) pass->newerCorner = true;
@@ -120,13 +123,15 @@ int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *map) {
   return 0;
 }
 
+int TWSMCarryReopenedCornerMarks(TWTagPairArray *map) { return map ? WalkMap(map, nullptr) : TW_E_INVALIDARG; }
+
 int TWSMRecreateCloseCornersAfterUnfold(int face, int *faceA, int *faceB, TWTagPairArray *map, int featureType,
                                         unsigned computeVersion) {
   if (!map || !faceA || !faceB) return TW_E_INVALIDARG;
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
   if (pass.newerCorner) {
-    // The newer corners' re-creation reports per corner; the bend's transfer is done either way.
+    // The re-creation reports per corner; the bend's transfer is done either way.
     (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 0, featureType, computeVersion);
     return 0;
   }
@@ -134,24 +139,21 @@ int TWSMRecreateCloseCornersAfterUnfold(int face, int *faceA, int *faceB, TWTagP
     if (pass.ownEdgeSeen) (void)TWSMCentreCornerFaceAfterUnfold(face, map);  // an uncentred face is still flat
     return 0;
   }
-  // The older corners' sheets (planar, along a vector, from the stored vectors) are not made
-  // yet: the corner stays open in the flat.
-  return TW_E_FAIL;
+  return TWSMRebuildOlderCornersAfterUnfold(face, faceA, faceB, map, pass.cornerEdges, featureType, computeVersion);
 }
 
-int TWSMRecreateCloseCornersAfterRefold(int face, double, int featureType, unsigned computeVersion, int *faceA,
+int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureType, unsigned computeVersion, int *faceA,
                                         int *faceB, TWTagPairArray *map) {
   if (!map || !faceA || !faceB) return TW_E_INVALIDARG;
   if (!BodyOf(*faceA)) return TW_E_FAIL;
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
   if (pass.newerCorner) {
-    // The newer corners' re-creation reports per corner; the bend's transfer is done either way.
+    // The re-creation reports per corner; the bend's transfer is done either way.
     (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 1, featureType, computeVersion);
     return 0;
   }
   if (pass.cornerEdges.empty()) return 0;
-  // Refolding an older corner's faces is not possible yet: the refold stops rather than leave
-  // the corner wrong.
-  return TW_E_FAIL;
+  return TWSMRebuildOlderCornersAfterRefold(face, thickness, featureType, computeVersion, faceA, faceB, map,
+                                            pass.cornerEdges);
 }

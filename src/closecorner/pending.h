@@ -28,6 +28,10 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureType,
                                                       unsigned computeVersion, int *sheetFace, int *offsetFace,
                                                       TWTagPairArray *pairs);
+// Copies the role-4 marks of an opened corner's edges from the old edges of the map to their new
+// edges, and nothing else: a bend developed straight to an edited angle keeps the marks by which
+// the corner is closed again. 0, 0x80070057 without a map, 0x80004005 when a copy fails.
+[[nodiscard]] int TWSMCarryReopenedCornerMarks(TWTagPairArray *pairs);
 // Offsets the face across a role-3 corner of the unfolded bend so that it sits half way between
 // the bend's two flat edges; 0 or 0x80004005 (0 also when the map gives no such face).
 [[nodiscard]] int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *pairs);

@@ -12,6 +12,7 @@
 #include "base/query_topology.h"
 #include "closecorner/closed_corner_fold.h"
 #include "closecorner/corner_finders.h"
+#include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -26,6 +27,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
@@ -39,6 +41,9 @@ constexpr double kOnCornerEdge = 1e-8;
 constexpr double kSharpMargin = 1e-8;
 constexpr double kShortOfSheet = 2e-5;
 constexpr double kNoExtension = 1e-8;
+// The first line of a patch whose start lies square to the corner vertex: a short step back so
+// the patch outline keeps four sides.
+constexpr double kPatchLineOffset = 1e-5;
 constexpr double kMoveTolerance = 1e-8;
 constexpr double kTaperAngle = 0.03490658503988659;  // 2 degrees
 constexpr double kTaperTolerance = 1e-6;
@@ -100,6 +105,56 @@ bool EndInFace(int edge, int face, TWPoint3 *p) {
   if (TWSMFaceContainsPoint(s.x, s.y, s.z, face)) return *p = s, true;
   if (TWSMFaceContainsPoint(e.x, e.y, e.z, face)) return *p = e, true;
   return false;
+}
+
+// The nearest place of the topology to p, and what it lies on there.
+bool Nearest(int topology, const TWPoint3 &p, TWPoint3 *at, int *entity, double *distance) {
+  const QZ_VECTOR_t v{{p.x, p.y, p.z}};
+  QZ_range_r_t range{};
+  if (QZ_TOPOL_range_vector(topology, &v, nullptr, &range) || range.result != QZ_range_result_found_c) return false;
+  *at = Pt(range.end[0].vector.coord);
+  *entity = range.end[0].entity;
+  *distance = range.distance;
+  return true;
+}
+
+// A point inside each face: its vertices' mean brought onto the face.
+bool PointsInFaces(const TAG_LIST &faces, std::vector<TWPoint3> *points) {
+  for (int face : faces.to_vector()) {
+    TAG_LIST vertices;
+    if (!Related(face, TWVertexClass, &vertices) || vertices.to_vector().empty()) return false;
+    TWVector3 sum = TWMathMakeVector(0, 0, 0);
+    for (int v : vertices.to_vector()) {
+      TWPoint3 p{};
+      if (!VertexPoint(v, &p)) return false;
+      sum = TWMathMakeVector(sum.x + p.x, sum.y + p.y, sum.z + p.z);
+    }
+    const double n = static_cast<double>(vertices.to_vector().size());
+    TWPoint3 on{};
+    int entity = 0;
+    double distance = 0;
+    if (!Nearest(face, TWPoint3{sum.x / n, sum.y / n, sum.z / n}, &on, &entity, &distance) || entity != face)
+      return false;
+    points->push_back(on);
+  }
+  return true;
+}
+
+// The body's faces that hold the points inside them, in order.
+bool FacesAtPoints(int body, const std::vector<TWPoint3> &points, TAG_LIST *faces) {
+  TAG_LIST found;
+  for (const TWPoint3 &p : points) {
+    TWPoint3 on{};
+    int entity = 0;
+    double distance = 0;
+    QZ_class_t klass = 0;
+    if (!Nearest(body, p, &on, &entity, &distance) || distance > kMoveTolerance ||
+        QZ_ENTITY_ask_class(entity, &klass) || klass != QZ_CLASS_face)
+      return false;
+    found.add(entity);
+  }
+  *faces = found;
+  return true;
 }
 
 }  // namespace
@@ -352,13 +407,18 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   if ((std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) || Option != 0)
     return NameEndFacesOnly();
 
+  // The patches' unions may remake the flange end faces; each is found again at a point of its own.
+  std::vector<TWPoint3> atA, atB;
+  if (!PointsInFaces(FlangeEndFacesA, &atA) || !PointsInFaces(FlangeEndFacesB, &atB)) return TW_E_FAIL;
   if (const int status = BuildCornerPatches(); status < 0) return status;
+  if (!FacesAtPoints(Body, atA, &FlangeEndFacesA) || !FacesAtPoints(Body, atB, &FlangeEndFacesB)) return TW_E_FAIL;
   const TAG_LIST *lists[2] = {&FlangeEndFacesA, &FlangeEndFacesB};
   const double extensions[2] = {ExtensionA, ExtensionB};
   const TWDirection3 dirs[2] = {DirA, DirB};
   const int bends[2] = {BendA, BendB};
   for (int k = 0; k < 2; ++k) {
     const std::vector<int> faces = lists[k]->to_vector(), others = lists[1 - k]->to_vector();
+
     if (faces.size() == 1 && TreatmentCode != 44 &&
         !(others.size() == 1 && TWSMAreFacesParallel(faces.front(), others.front())))
       if (MitreEndFace(faces.front(), bends[k]) < 0) return TW_E_FAIL;
@@ -375,9 +435,151 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   return 0;
 }
 
-// The corner patches fill each bend's end up to the dividing sheet; without them a moved flange
-// end would leave its bend open, so the extension stops here until the patch sheet is built.
-int CCloseCornerControl_3::BuildCornerPatches() { return TW_E_FAIL; }
+namespace {
+
+// The foot of p on the line through `at` along the unit d.
+TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &at, const TWVector3 &d) {
+  return Move(at, d, TWMathDot(TWMathPointDifference(p, at), d));
+}
+
+bool IsCylindrical(int face) {
+  QZ_tag_t surface = 0;
+  QZ_class_t klass = 0;
+  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && surface &&
+         QZ_ENTITY_ask_class(surface, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_cyl;
+}
+
+// The patch sheet fills the wedge between a cylinder and the cylinder one thickness nearer its
+// axis. Where the bend face is the concave one (its material lies away from the axis) that would
+// put the patch in the empty space inside the bend, so the patch goes on the other layer's
+// cylinder instead, its points carried out radially through the thickness: the same stretch of
+// the bend's end, filled through the bend's own material. false when the bend cannot be read.
+bool PatchSurface(int bend, double thickness, TWPoint3 q[4], int *surface) {
+  QZ_tag_t own = 0;
+  QZ_CYL_sf_t cyl{};
+  TWVector3 n{};
+  if (QZ_FACE_ask_surf(bend, &own) || !own || QZ_CYL_ask(own, &cyl) || !NormalAt(bend, &q[0], &n)) return false;
+  const TWPoint3 origin = Pt(cyl.basis_set.location.coord);
+  const TWVector3 axis = Unit(Vec(cyl.basis_set.axis.coord));
+  const auto radial = [&](const TWPoint3 &p) {
+    return Unit(TWMathPointDifference(p, FootOnLine(p, origin, axis)));
+  };
+  *surface = static_cast<int>(own);
+  if (TWMathDot(n, radial(q[0])) >= 0) return true;
+  int other = 0;
+  QZ_tag_t otherSurface = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &other) < 0 || !other || QZ_FACE_ask_surf(other, &otherSurface) ||
+      !otherSurface)
+    return false;
+  for (int k = 0; k < 4; ++k) q[k] = Move(q[k], radial(q[k]), thickness);
+  *surface = static_cast<int>(otherSurface);
+  return true;
+}
+
+// The cylinder of a face; false when it has none.
+bool CylinderOf(int face, QZ_CYL_sf_t *cyl) {
+  QZ_tag_t surface = 0;
+  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && surface &&
+         QZ_CYL_ask(surface, cyl) == QZ_ERROR_no_errors;
+}
+
+bool SameCylinder(const QZ_CYL_sf_t &a, const QZ_CYL_sf_t &b) {
+  const TWVector3 axis = Unit(Vec(a.basis_set.axis.coord));
+  const TWVector3 off = TWMathPointDifference(Pt(b.basis_set.location.coord), Pt(a.basis_set.location.coord));
+  return std::fabs(a.radius - b.radius) < tw::kLinearTolerance &&
+         TWMathLength(TWMathCross(axis, Unit(Vec(b.basis_set.axis.coord)))) < tw::kLinearTolerance &&
+         TWMathLength(TWMathCross(off, axis)) < tw::kLinearTolerance;
+}
+
+// The faces next to the bend, the bend's end patch counted as the bend: a patch face on the
+// bend's own cylinder that the union left apart from the bend face stands in for it.
+bool FacesNextToBend(int bend, std::vector<int> *faces) {
+  QZ_CYL_sf_t own{};
+  TAG_LIST around;
+  if (!CylinderOf(bend, &own) || !Related(bend, TWFaceClass, &around)) return false;
+  std::vector<int> span{bend};
+  for (int g : around.to_vector()) {
+    QZ_CYL_sf_t other{};
+    if (CylinderOf(g, &other) && SameCylinder(own, other)) span.push_back(g);
+  }
+  for (int part : span) {
+    TAG_LIST next;
+    if (!Related(part, TWFaceClass, &next)) return false;
+    for (int g : next.to_vector())
+      if (std::find(span.begin(), span.end(), g) == span.end() && std::find(faces->begin(), faces->end(), g) == faces->end())
+        faces->push_back(g);
+  }
+  return true;
+}
+
+// Gives the body's edge that runs from a to b close-corner role 6; false when there is none. The
+// union may leave the corner vertex anywhere on the patch's short step back from it.
+bool MarkBendEndEdge(int body, const TWPoint3 &a, const TWPoint3 &b) {
+  TAG_LIST edges;
+  if (!Related(body, TWEdgeClass, &edges)) return false;
+  for (int e : edges.to_vector()) {
+    TWPoint3 s{}, t{};
+    const auto at = [](const TWPoint3 &p, const TWPoint3 &q) { return Distance(p, q) < kPatchLineOffset; };
+    if (EdgeEnds(e, &s, &t) && ((at(s, a) && at(t, b)) || (at(s, b) && at(t, a))))
+      return TWSMPutCloseCornerAttribute(e, kBendEndRole) >= 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Each bend's end is filled up to the flange's new end before the flange moves, so the bend and
+// its flange stay one sheet; side B only after side A's patch is in.
+int CCloseCornerControl_3::BuildCornerPatches() {
+  struct PatchSide {
+    int bend;
+    const TWPoint3 &vertexPoint;
+    TWPoint3 *endPoint;
+    TWVector3 dir;
+    double extension;
+    int bendBody;
+    int list;
+  };
+  const PatchSide sides[2] = {{BendA, VertexPointA, &EndPointA, Components(DirA), ExtensionA, BendBodyA, 1},
+                              {BendB, VertexPointB, &EndPointB, Components(DirB), ExtensionB, BendBodyB, 2}};
+  for (const PatchSide &s : sides) {
+    const TWPoint3 end = *s.endPoint, &vertex = s.vertexPoint;
+    // Overlapping flanges of a corner without a treatment step are cut back instead of filled.
+    const bool cutBack = TreatmentCode == 44 && s.extension < 0;
+    TWPoint3 q[4] = {end, vertex, vertex, Move(end, s.dir, s.extension)};
+    if (!cutBack) {
+      if (!BaseFaceIsOuter) q[0] = Move(end, s.dir, -1.2 * Distance(FootOnLine(vertex, end, s.dir), end));
+      q[1] = FootOnLine(q[0], vertex, s.dir);
+      if (TWMathPointsEqual(q[1], vertex)) q[1] = Move(vertex, s.dir, -kPatchLineOffset);
+    }
+    *s.endPoint = q[3];
+    int surface = 0;
+    if (!PatchSurface(s.bend, Thickness, q, &surface)) return TW_E_FAIL;
+    int made = 0;
+    TAG_LIST arcEdges;
+    if (const int status = TWSMBuildCornerPatchSheet(surface, q, Thickness, FeatureType, Version,
+                                                     &made, &arcEdges);
+        status < 0)
+      return status;
+    CTWScratchBody patch(made);
+    TAG_LIST faces;
+    if (!Related(made, TWFaceClass, &faces)) return TW_E_FAIL;
+    for (int face : faces.to_vector())
+      if (!(SyncMode && IsCylindrical(face)) && NameCornerFace(face, BaseFace, 1, 601, s.list))
+        return TW_E_FAIL;
+    if (cutBack) {
+      TAG_LIST kept;
+      if (const int status = TWSMBooleanAndCollectToolFaces(s.bendBody, made, 0, &kept, 1); status < 0) return status;
+    } else if (const int status = TWSMUniteMergingImprints(s.bendBody, made); status < 0) {
+      return status;
+    }
+    patch.Release();  // the boolean took the patch into the bend's body
+    // The patch's edge on the bend's own cylinder from the corner vertex to the new end is where
+    // the closed corner will meet the bend; a missing mark only costs the rebuild its hint.
+    if (!cutBack) (void)MarkBendEndEdge(Body, vertex, *s.endPoint);
+  }
+  return 0;
+}
 
 int CCloseCornerControl_3::MitreEndFace(int face, int) {
   const int side = ShareEdge(face, FlangeA) ? FlangeA : ShareEdge(face, FlangeB) ? FlangeB : 0;
@@ -394,14 +596,14 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
     return 0;
   const int thicknessFace = CornerThicknessFace();
   if (!thicknessFace) return TW_E_FAIL;
-  TAG_LIST around;
-  const int bend = side == FlangeA ? BendA : BendB;
-  if (!Related(bend, TWFaceClass, &around)) return TW_E_FAIL;
+  std::vector<int> around;
+  if (!FacesNextToBend(side == FlangeA ? BendA : BendB, &around)) return TW_E_FAIL;
   int g = 0;
-  for (int f : around.to_vector()) {
+  for (int f : around) {
     TWVector3 n{};
+    // A face square to F counts as facing its way: its normal is read back only to rounding.
     if (!g && !TWSMHasSMFaceAttribute(f, nullptr) && ShareEdge(f, face) && NormalAt(f, nullptr, &n) &&
-        TWMathDot(n, nF) >= 0)
+        TWMathDot(n, nF) >= -tw::kLinearTolerance)
       g = f;
   }
   int e2 = 0;

@@ -196,12 +196,33 @@ constexpr double kOnPlaneTolerance = 1e-6;  // a length: points that coincide on
 TWPoint3 PointOf(const double p[3]) { return {p[0], p[1], p[2]}; }
 
 // The path of the sweep: a wire of the whole connect edge, whose two vertices must be the run's
-// ends; its vertex at the run's start and the edge's tangent there and at the far end.
+// ends, or, for a run once round a closed edge, whose vertex (imprinted where there is none) is
+// the run's start; its vertex at the run's start and the edge's tangent there and at the far end.
 struct SweepPath {
   CTWScratchBody wire;
   QZ_tag_t startVertex = 0;
   TWVector3 startTangent{}, endTangent{};
+  bool closed = false;
 };
+
+// The vertex of a closed path edge at the point: its own, or one imprinted there on an edge that
+// has none.
+int ClosedPathVertex(QZ_tag_t edge, const QZ_tag_t v[2], const TWPoint3 &at, QZ_tag_t *vertex) {
+  if (v[0]) {
+    double p[3];
+    if (v[0] != v[1] || TWGetVertexPoint(v[0], p) != 0 || TWDistance(PointOf(p), at) >= kOnPlaneTolerance)
+      return TW_E_FAIL;  // the run must start where the closed edge does
+    *vertex = v[0];
+    return TW_OK;
+  }
+  const QZ_POINT_sf_t sf{Q(at - TWPoint3{0, 0, 0})};
+  CTWScratchEntity point;
+  QZ_tag_t split = 0;
+  if (QZ_POINT_create(&sf, point.Out()) != QZ_ERROR_no_errors ||
+      QZ_EDGE_imprint_point(edge, point.Get(), vertex, &split) != QZ_ERROR_no_errors || !*vertex)
+    return TW_E_FAIL;
+  return TW_OK;
+}
 
 int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, SweepPath *path) {
   int made = 0;
@@ -211,15 +232,21 @@ int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, S
       !path->wire || made != 1)
     return TW_E_FAIL;
   QZ_tag_t v[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors || !v[0] || !v[1] || v[0] == v[1])
-    return TW_E_FAIL;  // a closed edge has no run ends to sweep between
-  double a[3], b[3];
-  if (TWGetVertexPoint(v[0], a) != 0 || TWGetVertexPoint(v[1], b) != 0) return TW_E_FAIL;
-  const bool along = TWDistance(PointOf(a), start) < kOnPlaneTolerance && TWDistance(PointOf(b), end) < kOnPlaneTolerance;
-  const bool against =
-      TWDistance(PointOf(b), start) < kOnPlaneTolerance && TWDistance(PointOf(a), end) < kOnPlaneTolerance;
-  if (!along && !against) return TW_E_FAIL;  // a run over part of a curved edge is not swept
-  path->startVertex = along ? v[0] : v[1];
+  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  path->closed = !v[0] || v[0] == v[1];
+  if (path->closed) {
+    if (TWDistance(start, end) >= kOnPlaneTolerance) return TW_E_FAIL;  // a run over part of a closed edge
+    if (ClosedPathVertex(madeEdges[0], v, start, &path->startVertex) != TW_OK) return TW_E_FAIL;
+  } else {
+    double a[3], b[3];
+    if (TWGetVertexPoint(v[0], a) != 0 || TWGetVertexPoint(v[1], b) != 0) return TW_E_FAIL;
+    const bool along =
+        TWDistance(PointOf(a), start) < kOnPlaneTolerance && TWDistance(PointOf(b), end) < kOnPlaneTolerance;
+    const bool against =
+        TWDistance(PointOf(b), start) < kOnPlaneTolerance && TWDistance(PointOf(a), end) < kOnPlaneTolerance;
+    if (!along && !against) return TW_E_FAIL;  // a run over part of a curved edge is not swept
+    path->startVertex = along ? v[0] : v[1];
+  }
   QZ_tag_t curve = 0;
   if (QZ_EDGE_ask_curve(madeEdges[0], &curve) != QZ_ERROR_no_errors) return TW_E_FAIL;
   const QZ_VECTOR_t s = Q(start - TWPoint3{0, 0, 0}), e = Q(end - TWPoint3{0, 0, 0});
@@ -338,17 +365,18 @@ int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request
   if (CarryProfileMarkers(profile, sheet.Get()) != TW_OK) return TW_E_FAIL;
 
   // The side faces in the plane across the run's start are the start caps, those across its far
-  // end the end caps; the two left over grew from the profile's free ends.
+  // end the end caps; the two left over grew from the profile's free ends. Round a closed edge the
+  // sweep closes on itself: no caps.
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(sheet.Get(), faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TAG_LIST startCaps, endCaps;
   for (QZ_tag_t f : faces.span()) {
     const int face = static_cast<int>(f);
-    if (std::ranges::count(sheetFaces, face) || std::ranges::count(offsetFaces, face)) continue;
+    if (path.closed || std::ranges::count(sheetFaces, face) || std::ranges::count(offsetFaces, face)) continue;
     if (FaceLiesInPlane(face, request.start, path.startTangent)) startCaps.add(face);
     else if (FaceLiesInPlane(face, request.end, path.endTangent)) endCaps.add(face);
   }
-  if (!startCaps.count() || !endCaps.count()) return TW_E_FAIL;
+  if (!path.closed && (!startCaps.count() || !endCaps.count())) return TW_E_FAIL;
   const int pairs = static_cast<int>(sheetFaces.size());
   int startFace = 0, endFace = 0;
   if (TWSMMarkContourFlangeBodyFaces(sheet.Get(), startCaps, endCaps, pairs, offsetFaces.data(), sheetFaces.data(),

@@ -25,6 +25,9 @@ namespace {
 
 constexpr double kMinimumLength = tw::kMinLengthFactor * tw::kLinearTolerance;
 constexpr double kDirectionMatch = tw::kPointTolerance;  // unit normals that agree as points do
+// The slot's end reaches this far past the corner: well beyond the boolean's reach (1e-5), so the
+// part's faces at the corner are cut, not pulled onto the slot's end corners.
+constexpr double kPastCorner = 1e-4;
 constexpr int kNarrowSlot = 44;
 constexpr int kRoundEnd = 52;
 constexpr int kReliefNameKind = 1, kReliefNameVariant = 2, kReliefNameEnd = 111;
@@ -108,7 +111,7 @@ int TWSMCutCornerReliefAtVertex(int *body, const TWSMCornerReliefRequest &r) {
   const double H = W / 2, E = H / std::tan(h);
   if (E > L) L = E;
   const TWPoint3 Q = P - L * b + E * b;
-  const TWPoint3 p1 = Q + H * q, p2 = Q - H * q, p3 = p2 + (L + kMinimumLength) * b, p4 = p1 + (L + kMinimumLength) * b;
+  const TWPoint3 p1 = Q + H * q, p2 = Q - H * q, p3 = p2 + (L + kPastCorner) * b, p4 = p1 + (L + kPastCorner) * b;
   const TWPoint3 outline[5] = {p1, p2, p3, p4, p1};
   const double bulges[5] = {r.reliefType == kRoundEnd ? -1.0 : 0.0, 0, 0, 0, 0};
   CTWScratchBody tool;

@@ -349,3 +349,21 @@ int TWSMCreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
   if (status < 0) return mark.RollBack() == QZ_ERROR_no_errors ? status : TW_E_FAIL;
   return mark.Commit() == QZ_ERROR_no_errors ? status : TW_E_FAIL;
 }
+
+int TWSMBuildCurvedEdgeBend(int partBody, int workingEdge, int baseFace, double b1[3], double b2[3], double radius,
+                            double angle, double neutralFactor, double thickness, int featureType,
+                            unsigned computeVersion, int namingContext) {
+  return TWSMCreateDeformedFlangeBend({.partBody = partBody,
+                                       .connectEdge = workingEdge,
+                                       .layerFace = baseFace,
+                                       .a = b1,
+                                       .b = b2,
+                                       .radius = radius,
+                                       .includedAngle = angle,
+                                       .neutralFactor = neutralFactor,
+                                       .thickness = thickness,
+                                       .namingTag = 0,
+                                       .featureType = featureType,
+                                       .computeVersion = computeVersion,
+                                       .namingOwner = namingContext});
+}

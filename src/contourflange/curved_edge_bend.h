@@ -34,3 +34,11 @@ struct TWSMDeformedFlangeBendRequest {
 // Gives the deformed bends of a neighbouring group that of face a (then of face b). 0; 1 when a
 // or b carries no deformed-bend attribute; 0x80004005 when an attribute fails.
 [[nodiscard]] int TWSMMergeAdjacentDeformBendGroups(int faceA, int faceB, int *merged);
+
+// The bend of a contour flange on a curved connect edge (the per-edge builder's step): the
+// deformed bend above with the working edge, the base face, the bend-line ends b1 and b2 (in/out),
+// the included angle (pi less the bend angle) and no naming tag. 0; 1 when the flange is held
+// back; negative on failure.
+[[nodiscard]] int TWSMBuildCurvedEdgeBend(int partBody, int workingEdge, int baseFace, double b1[3], double b2[3],
+                                          double radius, double angle, double neutralFactor, double thickness,
+                                          int featureType, unsigned computeVersion, int namingContext);

@@ -15,6 +15,7 @@
 #include "contourflange/chain_walk.h"
 #include "contourflange/chained_flange_naming.h"
 #include "contourflange/coincident_flange.h"
+#include "contourflange/curved_edge_bend.h"
 #include "contourflange/connect_edge_ends.h"
 #include "contourflange/connect_vertex.h"
 #include "contourflange/contour_flange_body.h"
@@ -880,8 +881,6 @@ class EdgeFlangeBuild {
     double b1[3], b2[3];
     TWWrite(b1_, b1);
     TWWrite(b2_, b2);
-    // The deformed bend (TWSMCreateDeformedFlangeBend) waits for the kernel to fold its strips
-    // without failing hard; until then the curved-edge bend answers failure.
     const int st = TWSMBuildCurvedEdgeBend(*p_.partBody, working_, W_, b1, b2, radius_, tw::kPi - bendAngle_, nf,
                                            p_.thickness, p_.featureType, p_.computeVersion, p_.namingContext);
     if (st < 0) return TW_E_FAIL;

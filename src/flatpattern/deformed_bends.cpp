@@ -796,6 +796,7 @@ bool SensesAgree(int a, int b, QZ_tag_t sa, QZ_tag_t sb, int *agree) {
 int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
   std::set<int> visited;
   std::vector<CTWScratchEntity> carriedOver;  // curves and surfaces one step hands to the next
+  CTWScratchEntity previousPlacing;  // the turn that moved the last group, when it moved rigidly
   std::vector<int> group = faces->to_vector();
   while (!group.empty()) {
     QZ_INTERVAL_t iv{};
@@ -830,12 +831,25 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
     CTWScratchEntity startCurve(cs), endCurve(ce);
     int sense = 1;
     if (!SensesAgree(f, w.anchorFace, surface, w.anchorSurface, &sense)) return kFail;
-    const TWSMFaceSweepArgs args{static_cast<int>(surface), cs, ce, isV, side, w.mode, w.oldCurve, w.anchorSurface,
-                                 w.newCurve};
-    int sideOnTarget = targetSide, ns = 0, newEnd = 0, transform = 0;
-    if (TWSMSweepDevelopedFaceSurface(args, &sideOnTarget, &ns, &newEnd, &sense, &transform) != 0) return kFail;
-    CTWScratchEntity newSurface(ns), newEndCurve(newEnd), placing(transform);
+    int sideOnTarget = targetSide, ns = 0, newEnd = 0;
+    CTWScratchEntity newSurface, newEndCurve, placing;
     const bool rigid = IsStraight(w.oldCurve) && IsStraight(w.newCurve);
+    if (rigid && previousPlacing) {
+      // The group hangs on a group that moved rigidly: it moves by the same turn about the same
+      // pivot. The old and new far edges cross at no point that turn keeps (and may not meet
+      // within the new edge at all), so a turn found from them again would misplace the group.
+      if (QZ_GEOM_transform(surface, previousPlacing.Get(), kLinear, newSurface.Out()) != QZ_ERROR_no_errors ||
+          QZ_GEOM_transform(ce, previousPlacing.Get(), kLinear, newEndCurve.Out()) != QZ_ERROR_no_errors)
+        return kFail;
+      ns = newSurface.Get(), newEnd = newEndCurve.Get();
+      placing = std::move(previousPlacing);
+    } else {
+      const TWSMFaceSweepArgs args{static_cast<int>(surface), cs, ce, isV, side, w.mode, w.oldCurve, w.anchorSurface,
+                                   w.newCurve};
+      int transform = 0;
+      if (TWSMSweepDevelopedFaceSurface(args, &sideOnTarget, &ns, &newEnd, &sense, &transform) != 0) return kFail;
+      newSurface.Reset(ns), newEndCurve.Reset(newEnd), placing.Reset(transform);
+    }
     int lastSheet = 0;
     for (int g : group) {
       int sheet = 0;
@@ -900,6 +914,7 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
     carriedOver.push_back(std::move(endCurve));
     carriedOver.push_back(std::move(newSurface));
     carriedOver.push_back(std::move(newEndCurve));
+    previousPlacing = rigid ? std::move(placing) : CTWScratchEntity{};
     group = next;
   }
   return 0;
@@ -952,6 +967,10 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
           }
     }
     const bool cone = IsConeFace(A);
+    // On a cone: an edge lying along the deformed face touches it with both ends, and each of its
+    // neighbours in the loop with one, so the first edge touching with both ends is the flat edge;
+    // one touching with one end only is taken when no edge of the body touches with both.
+    int touching = 0, touchingFace = 0;
     for (int f : Faces(unfolded)) {
       TWSMID fid{};
       int l = 0;
@@ -970,7 +989,10 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
         }
         bool hit = false;
         if (cone) {
-          hit = TWSMGetDistanceFromPointToTopol(p[0], g) < kLinear || TWSMGetDistanceFromPointToTopol(p[1], g) < kLinear;
+          const bool first = TWSMGetDistanceFromPointToTopol(p[0], g) < kLinear;
+          const bool second = TWSMGetDistanceFromPointToTopol(p[1], g) < kLinear;
+          hit = first && second;
+          if (!hit && (first || second) && !touching) touching = k, touchingFace = f;
         } else {
           double foot[3];
           hit = true;
@@ -984,6 +1006,10 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
           return k;
         }
       }
+    }
+    if (touching) {
+      *flatFace = touchingFace;
+      return touching;
     }
   }
   return 0;

@@ -47,6 +47,20 @@ bool ResolveOwner(int *owner, int *attribute, int (*findTag)(int, int *)) {
   return *attribute != 0;
 }
 
+// True when every edge the bend face shares with the neighbouring bend bounds a closed corner:
+// taken as a neighbour, that bend would give the walks a third side to the bend.
+bool MeetsOnlyAcrossClosedCorner(int bend, int neighbour) {
+  TAG_LIST edges;
+  if (!query_topology(bend, TWEdgeClass, &edges)) return false;
+  int shared = 0;
+  for (int edge : edges.to_vector()) {
+    if (TWSMGetOtherFaceOfEdge(edge, bend) != neighbour) continue;
+    if (!TWSMIsClosedCornerEdge(edge)) return false;
+    ++shared;
+  }
+  return shared > 0;
+}
+
 }  // namespace
 
 int TWSMGetSMFaceRecordFromFace(int face, int attribute, TWSMFaceRecord *out) {
@@ -235,6 +249,11 @@ PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST
   return KrMSetOutcome(TW_OK);
 }
 
+bool TWSMIsClosedCornerEdge(int edge) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(edge, &role) && ((role >= 1 && role <= 3) || (role >= 16 && role <= 19));
+}
+
 int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TWSMIDArray *bendIds) {
   TAG_LIST carriers;
   if (!faceIds || !bendIds || !TWSMConvertIDtoFace(body, id, &carriers) || carriers.valid_count() == 0)
@@ -260,8 +279,11 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
         }
     }
     for (int n : neighbours.to_vector()) {
-      if (TWSMHasSMBendAttribute(n, nullptr)) bends.add(n);
-      else if ((edgeMode || bendMode) && TWSMHasSMFaceAttribute(n, nullptr)) faces.add(n);
+      if (TWSMHasSMBendAttribute(n, nullptr)) {
+        if (edgeMode || !TWSMHasSMBendAttribute(e, nullptr) || !MeetsOnlyAcrossClosedCorner(e, n)) bends.add(n);
+      } else if ((edgeMode || bendMode) && TWSMHasSMFaceAttribute(n, nullptr)) {
+        faces.add(n);
+      }
     }
   }
   int status = 0;

@@ -36,7 +36,13 @@ inline constexpr int kTWSMOtherLayerChoiceFailed = 948;
 [[nodiscard]] PartOutcome TWSMGetBendFace1(int bend, int *face);
 // The faces on the two sides of the bend, on the bend's own layer.
 [[nodiscard]] PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST *face2Side);
-// Appends the ids of the sheet-metal faces and bends next to the entities carrying the id.
+// True for an edge that bounds a closed corner: its sides (close-corner roles 1, 2) or a
+// treatment's corner edge (3, 16-19). In the flat, two bends' faces meet across such edges at
+// the corner; the corner keeps them apart, so they are neither neighbours nor joined there.
+[[nodiscard]] bool TWSMIsClosedCornerEdge(int edge);
+// Appends the ids of the sheet-metal faces and bends next to the entities carrying the id; a bend
+// met by a bend only across closed-corner edges is not next to it (a face's bends all are: the
+// edge between a bend and its flange may carry a corner's role too).
 [[nodiscard]] int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TWSMIDArray *bendIds);
 // Appends the bends next to the face (or every face carrying the attribute's Id), on the same
 // layer, each bend id once.

@@ -214,6 +214,8 @@ PartOutcome TWSMThickenUnfoldedSheetToSolid(PartOutcome *outcome, int oldFace, i
   int first = 0, opposite = 0;
   if (!TWSMThickenSheetToSolid(nullptr, sheet, thickness, featureType, computeVersion, &first, &opposite).Success())
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
+  // The corners opened before the angle edit are closed again after it from these marks.
+  if (edgeMap && TWSMCarryReopenedCornerMarks(edgeMap) < 0) return TWSMFinishOutcome(outcome, TW_E_FAIL);
   if (TWSMChamferFlatFaceBendEdges(oldFace, namingFeatureId, namingOwner, &first, &opposite, edgeMap) < 0)
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
   TW_BODY_save_to_file(*sheet, "bsweep");

@@ -17,6 +17,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/frames.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/edge_linearity.h"
 #include "unfold/kernel_transform.h"
@@ -109,6 +110,8 @@ int TWSMCarryEdgeMarksToNewEdges(int face, const TWTagPairArray *pairs) {
       if (faces[0] != face && faces[1] != face) continue;
       const int across = faces[0] == face ? faces[1] : faces[0];
       if (!TWSMIsSMFaceOrBend(across)) continue;
+      // A bend across a closed corner's edge stays apart from this piece.
+      if (TWSMHasSMBendAttribute(across, nullptr) && TWSMIsClosedCornerEdge(a)) continue;
       TAG_LIST acrossChain;
       if (TWSMCollectCollinearEdgeChain(across, a, &acrossChain) < 0) return TW_E_FAIL;
       const std::vector<int> tags = acrossChain.to_vector();

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "closecorner/close_corner_driver.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sm_parts.h"
+#include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 
 namespace channelc {
@@ -135,6 +137,27 @@ ChannelC MakeChannelC() {
   c.flangeA1 = aOut;
   c.flangeB1 = bOut;
   return c;
+}
+
+int CloseCornerWith106(const ChannelC &c) {
+  TAG_LIST edges;
+  edges.add(static_cast<int>(c.outerArc));
+  TWSMCloseCornerParams params;
+  params.Thickness = 2;
+  params.TreatmentCode = 106;
+  params.Version = 7;
+  params.Option = 1;
+  return TWSMCloseCorners(5, static_cast<int>(c.body), &edges, params);
+}
+
+QZ_tag_t BaseBottom(QZ_tag_t body) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(f, &b) == 0 && std::abs(b.coord[2]) < 1e-9 && std::abs(b.coord[5]) < 1e-9 &&
+        std::abs(b.coord[3] - 100) < 1e-9 && std::abs(b.coord[4] - 60) < 1e-9)
+      return f;
+  }
+  return 0;
 }
 
 WallArcPieces SplitWallCornerArc(const ChannelC &c) {

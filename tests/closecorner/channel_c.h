@@ -22,6 +22,14 @@ struct ChannelC {
 // 0 members when a step fails.
 ChannelC MakeChannelC();
 
+// Closes the three-bend corner at the wall bend's outer arc with treatment 106, option set, as the
+// corner driver runs it (compute version 7); the driver's status.
+int CloseCornerWith106(const ChannelC &c);
+
+// The base's bottom face (z = 0 over x 0..100, y 0..60), the face held still by unbends; 0 when
+// the body has none.
+QZ_tag_t BaseBottom(QZ_tag_t body);
+
 // The wall bend's outer corner arc at x = 100 cut at 30 and 60 degrees from the base into three
 // edges: from the base's corner (100, 60, 0), the middle one, and the one ending at the wall's
 // mold line (100, 64, 4). 0 members when a cut fails.

@@ -12,10 +12,13 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "sm_parts.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
+#include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
 
 namespace {
@@ -156,6 +159,55 @@ TEST(ClosedTray, BendsAtClosedCornersKeepTheirOwnFlatFaces) {
     EXPECT_NEAR(f.coord[5] - f.coord[2], 0.0, 1e-9);
     EXPECT_NEAR(std::min(dx, dy), developed, 1e-6);
     EXPECT_NEAR(std::max(dx, dy), dx < dy ? 153.6 : 203.6, 1e-6);
+    // Next to it lie the bottom and its own wall only: the neighbouring bends it meets across
+    // the corner's edges are no sides of it, or the refold walks would take them for one.
+    TWSMIDArray faceIds, bendIds;
+    ASSERT_EQ(TWSMGetNeighbourFaceAndBendIDs(body, id, &faceIds, &bendIds), 0);
+    EXPECT_EQ(faceIds.size, 2);
+    EXPECT_EQ(bendIds.size, 0);
+  }
+  QZ_ENTITY_delete(1, &c.tray.body);
+}
+
+// Two bends that meet at a closed corner, refolded one after the other from the flat: the second
+// refolded piece joins the part at its bend lines only, never to the first bend across the corner,
+// so no face takes a bend's attributes and each bend keeps its own two sides.
+TEST(ClosedTray, BendsMeetingAtAClosedCornerRefoldApart) {
+  ClosedTray c = MakeClosedTray(106);
+  ASSERT_EQ(c.bends.size(), 4u);
+  std::vector<TWSMID> ids;
+  for (int32_t b : c.bends) ids.push_back(foldfix::IdOf(b));
+  TAG_LIST bends;
+  for (int32_t b : c.bends) bends.add(b);
+  int body = c.tray.body, slot = 0;
+  ASSERT_EQ(TWSMUnbendDriver(&body, c.bottom, 2.0, &bends, 0, kTWSMUnbendFeatureType, 0, 1, &slot, 7, 0, 0, 0)
+                .GetStatus(),
+            0);
+  c.tray.body = body;
+  // The first two bends meet at a corner in the flat.
+  int shared = 0;
+  ASSERT_EQ(TWSMFindCommonEdgeOfFaces(FaceOf(body, ids[0]), FaceOf(body, ids[1]), &shared), 0);
+  ASSERT_NE(shared, 0);
+  for (int i : {0, 1}) {
+    TAG_LIST one;
+    one.add(FaceOf(body, ids[i]));
+    ASSERT_TRUE(TWSMRebendBends(nullptr, &one, 2.0, 0, kTWSMRebendFeatureType, 7, 0, 0, &body, 0, 0).Success()) << i;
+  }
+  kfix::ExpectValid(body);
+  for (int f : kfix::Ask(QZ_BODY_ask_faces, body))
+    EXPECT_FALSE(TWSMHasSMFaceAttribute(f, nullptr) && TWSMHasSMBendAttribute(f, nullptr)) << f;
+  for (int i : {0, 1}) {
+    const int32_t face = FaceOf(body, ids[i]);
+    ASSERT_NE(face, 0);
+    QZ_tag_t surface = 0;
+    QZ_class_t klass = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surface), 0);
+    ASSERT_EQ(QZ_ENTITY_ask_class(surface, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_cyl) << i;
+    TWSMIDArray faceIds, bendIds;
+    ASSERT_EQ(TWSMGetNeighbourFaceAndBendIDs(body, ids[i], &faceIds, &bendIds), 0);
+    EXPECT_EQ(faceIds.size, 2) << i;
+    EXPECT_EQ(bendIds.size, 0) << i;
   }
   QZ_ENTITY_delete(1, &c.tray.body);
 }

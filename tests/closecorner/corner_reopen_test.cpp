@@ -9,7 +9,6 @@
 
 #include "base/common.h"
 #include "channel_c.h"
-#include "closecorner/close_corner_driver.h"
 #include "closecorner/pending.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
@@ -26,16 +25,7 @@ constexpr double kPi = 3.141592653589793;
 // The channel before its corner was closed.
 constexpr double kOpenVolume = 22656 + 588 * kPi;
 
-// The base's bottom face (z = 0 over x 0..100, y 0..60), held still by the unbends below.
-QZ_tag_t BaseBottom(QZ_tag_t body) {
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    QZ_BOX_t b{};
-    if (QZ_TOPOL_find_box(f, &b) == 0 && std::abs(b.coord[2]) < 1e-9 && std::abs(b.coord[5]) < 1e-9 &&
-        std::abs(b.coord[3] - 100) < 1e-9 && std::abs(b.coord[4] - 60) < 1e-9)
-      return f;
-  }
-  return 0;
-}
+using channelc::BaseBottom;
 
 // The unbend of the channel's three bends from the base's bottom, as the export runs it but
 // without its refusal of corners the rebend cannot close again; the flat's box on success.
@@ -63,14 +53,7 @@ class CornerReopen : public ::testing::Test {
   void SetUp() override {
     c_ = channelc::MakeChannelC();
     ASSERT_NE(c_.body, 0);
-    TAG_LIST edges;
-    edges.add(c_.outerArc);
-    TWSMCloseCornerParams params;
-    params.Thickness = 2;
-    params.TreatmentCode = 106;
-    params.Version = 7;
-    params.Option = 1;
-    ASSERT_EQ(TWSMCloseCorners(5, c_.body, &edges, params), 0);
+    ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
     ASSERT_EQ(FacesWithRole(8).size(), 3u);
   }
   void TearDown() override {

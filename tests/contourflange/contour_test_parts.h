@@ -1,5 +1,5 @@
 // Parts and lookups the contour-flange tests share: the tab x -100..100, y -75..75, z 0..2,
-// an edge by its end points, the cylindrical faces of a body, and a profile whose edges carry
+// the L-shaped tab with an inside corner, an edge by its end points, the cylindrical faces of a body, and a profile whose edges carry
 // the host's segment ids.
 #pragma once
 
@@ -14,10 +14,25 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/material_services.h"
+#include "tinsmith/zb_api.h"
 
 namespace cftest {
 
 inline QZ_tag_t Tab() { return snap::MakeTab(200, 150, 2); }
+
+// An L of thickness 2: the square -50..50 less the quadrant x > 0, y > 0; its inside corner at
+// the origin.
+inline QZ_tag_t LTab() {
+  const double xy[6][2] = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
+  std::vector<QZ_VECTOR_t> points;
+  for (const auto &p : xy) points.push_back(QZ_VECTOR_t{{p[0], p[1], 0}});
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.axis.coord[2] = 1;
+  QZ_tag_t sheet = 0;
+  if (QZ_BODY_create_sheet_planar(6, points.data(), &options, &sheet) != QZ_ERROR_no_errors) return 0;
+  return ZB_api_create_tab(sheet, 0, 0, 1, 2, 1) == 0 ? sheet : 0;
+}
 
 inline QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const std::array<double, 3> &b) {
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {

@@ -19,21 +19,8 @@
 namespace {
 
 using cftest::EdgeBetween;
+using cftest::LTab;
 using kfix::Ask;
-
-// An L of thickness 2: the square -50..50 less the quadrant x > 0, y > 0; its inside corner at
-// the origin.
-QZ_tag_t LTab() {
-  const double xy[6][2] = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
-  std::vector<QZ_VECTOR_t> points;
-  for (const auto &p : xy) points.push_back(QZ_VECTOR_t{{p[0], p[1], 0}});
-  QZ_BODY_sheet_planar_o_t options{};
-  options.o_t_version = 1;
-  options.plane.axis.coord[2] = 1;
-  QZ_tag_t sheet = 0;
-  if (QZ_BODY_create_sheet_planar(6, points.data(), &options, &sheet) != QZ_ERROR_no_errors) return 0;
-  return ZB_api_create_tab(sheet, 0, 0, 1, 2, 1) == 0 ? sheet : 0;
-}
 
 QZ_tag_t TopFace(QZ_tag_t body) {
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
@@ -101,8 +88,20 @@ TEST(CornerRelief, SquareSlotAlongTheBisector) {
   ASSERT_EQ(CutAt(body, {}), 0);
   // W 2, D = 2 + 2 / sin(pi / 4): the slot takes 2 (2 D + 2 m - 1) of the sheet, m = 2e-6.
   const double D = 2 + 2 * std::sqrt(2.0);
-  EXPECT_NEAR(kfix::Volume(body), 15000 - 2 * (2 * D + 4e-6 - 1), 1e-4);
+  EXPECT_NEAR(kfix::Volume(body), 15000 - 2 * (2 * D + 4e-6 - 1), 1e-9);
   EXPECT_NEAR(SlotWidth(body), 2, 1e-9);
+  // The walls meet the tab's sides where the sides are: the slot's end reaches well past the
+  // corner, so the sides are not pulled onto its end corners (a chain edge running on from the
+  // corner would be skewed by 1.4e-6 and lose the next flange's profile).
+  int onSides = 0;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t b = ktest::Box(v);
+    if (std::fabs(b.coord[0]) > 2 || std::fabs(b.coord[1]) > 2 || b.coord[0] < -1e-3 || b.coord[1] < -1e-3) continue;
+    EXPECT_NEAR(std::min(b.coord[0], b.coord[1]), 0, 1e-12) << b.coord[0] << " " << b.coord[1];
+    EXPECT_NEAR(std::max(b.coord[0], b.coord[1]), std::sqrt(2.0), 1e-12);
+    ++onSides;
+  }
+  EXPECT_EQ(onSides, 4);  // top and bottom, on x = 0 and on y = 0
   // Every wall is named after its side of the corner.
   for (QZ_tag_t f : Marked(body)) {
     std::vector<KrMBindDataRecord> records;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_curve_queries.h"
@@ -116,6 +117,38 @@ TEST(CurvedEdgeBend, RoundEdgeBendLeavesOnePieceOrFails) {
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
     EXPECT_EQ(Ask(QZ_BODY_ask_edges, d.body).size(), 2u);
   }
+}
+
+// A contour flange on the whole round edge of the disc, the profile straight down 38 from it
+// (R 1, T 1): the ring r 48..50 folds a quarter turn about the circle r 48, z -1 (the bend's
+// section the quarter annulus 1..2) and the flange is the tube r 49..50 from z -1 down to -37,
+// swept once round the edge and united at the bend's end annulus:
+// 48^2 pi + 72 pi^2 + 14 pi / 3 (Pappus) + 99 pi * 36.
+// The kernel's thicken of a band once round an axis does not yet give exact walls on main, and
+// then the call answers 900 with the disc as it was.
+TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 1}, {50, 0, -37}});
+  const int status = ZB_api_secondary_contour_flange(static_cast<int>(d.body), static_cast<int>(profile),
+                                                     static_cast<int>(d.edge), 1, 1, 0, 2, 0, 1, 0, 2 * M_PI, 13, 0,
+                                                     0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr,
+                                                     0, nullptr);
+  kfix::ExpectValid(d.body);
+  if (status == 900) {
+    EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
+    return;
+  }
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(SolidPieces(d.body), 1);
+  EXPECT_NEAR(kfix::Volume(d.body), 2304 * M_PI + 72 * M_PI * M_PI + 14 * M_PI / 3 + 99 * M_PI * 36, 1e-9);
+  // Disc top and bottom, the bend's two tori, the tube's two cylinders and its end annulus.
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 7u);
+  const QZ_BOX_t box = ktest::Box(d.body);
+  EXPECT_NEAR(box.coord[0], -50, 1e-6);
+  EXPECT_NEAR(box.coord[2], -37, 1e-6);
+  EXPECT_NEAR(box.coord[5], 1, 1e-6);
 }
 
 }  // namespace

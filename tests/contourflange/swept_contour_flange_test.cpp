@@ -244,4 +244,28 @@ TEST(SweptContourFlange, ExportRefusesARunOverPartOfTheArc) {
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), faces);
 }
 
+// A flange bent off the arc edge (the profile straight up or down from it, square to the tab):
+// the curved-edge bend is built, but the deformed-bend update does not yet fold a strip along an
+// open arc into a bend the flange meets, so the call is refused after the part was changed, and
+// the tab comes back exactly as it was, with no strip, deformed-bend or bend attribute left on it.
+TEST(SweptContourFlange, ABentFlangeOffTheArcIsRefusedWithTheTabAsItWas) {
+  for (const double to : {40.0, -36.0}) {
+    SCOPED_TRACE(to);
+    const QuarterTab t = MakeQuarterTab();
+    ASSERT_TRUE(t.arc);
+    const std::size_t faces = Ask(QZ_BODY_ask_faces, t.body).size(), edges = Ask(QZ_BODY_ask_edges, t.body).size();
+    const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, to}});
+    EXPECT_EQ(ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
+                                              static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, M_PI / 2, 13, 0, 0.5, 51, 2,
+                                              2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr),
+              900);
+    EXPECT_NEAR(kfix::Volume(t.body), 1250 * M_PI, 1e-9 * 1250 * M_PI);
+    kfix::ExpectValid(t.body);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), faces);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, t.body).size(), edges);
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) EXPECT_FALSE(TWSMHasSMDeformBendAttribute(static_cast<int>(f), nullptr));
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, t.body)) EXPECT_FALSE(TWSMHasSMBendAttribute(static_cast<int>(e), nullptr));
+  }
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "deformed_fixtures.h"
 #include "kernel_fixtures.h"
@@ -208,6 +210,60 @@ TEST(DeformedBendRebuild, SweepRebuildCutsAlongTheRegionBoundary) {
     EXPECT_NEAR(kfix::Volume(d.body), c.volume, 1e-6);
     EXPECT_EQ(FaceCount(d.body), c.faces);
   }
+}
+
+// The straight edge between the plate and the bend, split in three where y is 3 and 7: the run
+// from any piece gathers all three on one curve over the whole edge, y 0 to 10, so one sheet is
+// swept along it; the rebuild by sweeps then takes the region out as it does from the whole edge.
+TEST(DeformedBendRebuild, AStraightBoundarySplitInThreeIsOneRun) {
+  const dfix::DeformedPart d = dfix::MakeDeformedPart();
+  // The bend's edges on the line x 0, z 0.
+  const auto onPlate = [&] {
+    std::vector<int> out;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, d.outerBend)) {
+      const QZ_BOX_t b = Box(e);
+      if (std::fabs(b.coord[0]) < 1e-9 && std::fabs(b.coord[3]) < 1e-9 && std::fabs(b.coord[5]) < 1e-9) out.push_back(e);
+    }
+    return out;
+  };
+  for (double y : {3.0, 7.0})
+    for (int e : onPlate())
+      if (Box(e).coord[1] < y && y < Box(e).coord[4]) {
+        const QZ_POINT_sf_t sf{{{0, y, 0}}};
+        QZ_tag_t point = 0, vertex = 0, piece = 0;
+        ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+        ASSERT_EQ(QZ_EDGE_imprint_point(e, point, &vertex, &piece), 0);
+        break;
+      }
+  const std::vector<int> pieces = onPlate();
+  ASSERT_EQ(pieces.size(), 3u);
+  TAG_LIST candidates;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, d.outerBend)) candidates.add(e);
+  for (int start : pieces) {
+    TAG_LIST run;
+    int curve = 0;
+    double interval[2];
+    ASSERT_EQ(TWSMCollectDeformBendEdgeRun(start, d.outerBend, &candidates, &run, &curve, interval), 1);
+    std::vector<int> got = run.to_vector(), want = pieces;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    double ys[2];
+    for (int k = 0; k < 2; ++k) {
+      QZ_VECTOR_t p{};
+      ASSERT_EQ(QZ_CURVE_eval(curve, interval[k], 0, &p), 0);
+      EXPECT_NEAR(p.coord[0], 0, 1e-9);
+      EXPECT_NEAR(p.coord[2], 0, 1e-9);
+      ys[k] = p.coord[1];
+    }
+    EXPECT_NEAR(std::min(ys[0], ys[1]), 0, 1e-9);
+    EXPECT_NEAR(std::max(ys[0], ys[1]), 10, 1e-9);
+  }
+  TAG_LIST faces;
+  faces.add(d.outerBend);
+  faces.add(d.outerWeb);
+  ASSERT_EQ(TWSMRebuildDeformBendBySweep(d.body, 1.0, &faces, 0, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(d.body), 200, 1e-6);
 }
 
 }  // namespace

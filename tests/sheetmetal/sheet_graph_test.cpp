@@ -11,6 +11,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_record.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/face_record.h"
@@ -160,6 +161,33 @@ TEST_F(SheetGraph, BendSidesAndNeighbours) {
   ASSERT_EQ(TWSMGetSMFaceOrBendOfEdge(edge, &sheetFace), 1);
   EXPECT_TRUE(sheetFace == l.outerFlat1 || sheetFace == l.outerBend);
   EXPECT_EQ(TWSMGetOtherFaceOfEdge(edge, l.end1), 0);
+}
+
+// A closed corner's roles on the edge between a flange and its bend (the closed tray's bend-line
+// edges carry them) leave both in each other's neighbour lists: only two bends meeting across a
+// corner's edges are kept apart.
+TEST_F(SheetGraph, CornerRolesAtABendLineKeepTheNeighbours) {
+  for (int role : {1, 2, 3, 19}) {
+    SCOPED_TRACE(role);
+    smfix::LBracket l = smfix::MakeLBracket();
+    TAG_LIST common;
+    ASSERT_TRUE(TWSMGetCommonEdgesOfFaces(l.outerFlat1, l.outerBend, &common));
+    ASSERT_EQ(common.valid_count(), 1);
+    ASSERT_EQ(TWSMPutCloseCornerAttribute(common.to_vector().front(), role), 0);
+    const TWSMID bend = IdOf(l.outerBend), flat1 = IdOf(l.outerFlat1), flat2 = IdOf(l.outerFlat2);
+    TWSMIDArray faceIds, bendIds;
+    ASSERT_EQ(TWSMGetNeighbourFaceAndBendIDs(l.body, flat1, &faceIds, &bendIds), 0);
+    EXPECT_EQ(faceIds.GetSize(), 0);
+    ASSERT_EQ(bendIds.GetSize(), 1);
+    EXPECT_TRUE(Same(bendIds.data[0], bend));
+    TWSMIDArray aroundFaces, aroundBends;
+    ASSERT_EQ(TWSMGetNeighbourFaceAndBendIDs(l.body, bend, &aroundFaces, &aroundBends), 0);
+    EXPECT_EQ(aroundFaces.GetSize(), 2);
+    EXPECT_TRUE(TWSMIDArrayHasElem(&aroundFaces, &flat1));
+    EXPECT_TRUE(TWSMIDArrayHasElem(&aroundFaces, &flat2));
+    EXPECT_EQ(aroundBends.GetSize(), 0);
+    QZ_ENTITY_delete(1, &l.body);
+  }
 }
 
 TEST_F(SheetGraph, RecordSettersWriteTheAttributeFirst) {

@@ -1,0 +1,205 @@
+// Channel C's three-bend corner (see channel_c.h) extended towards the dividing sheet y + z = 64:
+// the patches that fill each flange bend's end, the flange end faces turned parallel to the sheet,
+// and the host's close-corner request on the channel.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "base/common.h"
+#include "channel_c.h"
+#include "closecorner/three_bend_corner_control.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/sync_data.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kChannelVolume = 22656 + 588 * kPi;
+constexpr double kExtension = 6 - 2e-5;
+
+int Containment(QZ_tag_t body, double x, double y, double z) {
+  const QZ_VECTOR_t v{{x, y, z}};
+  int where = 0;
+  QZ_tag_t on = 0;
+  return QZ_BODY_contains_vector(body, &v, &where, &on) ? 0 : where;
+}
+
+// The planar face of the body whose box is the given one (1e-6); 0 when there is none.
+QZ_tag_t PlaneInBox(QZ_tag_t body, const double lo[3], const double hi[3]) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t box{};
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    if (QZ_TOPOL_find_box(f, &box) || QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) ||
+        klass != QZ_CLASS_plane)
+      continue;
+    bool in = true;
+    for (int i = 0; i < 3 && in; ++i)
+      in = std::fabs(box.coord[i] - lo[i]) < 1e-6 && std::fabs(box.coord[i + 3] - hi[i]) < 1e-6;
+    if (in) return f;
+  }
+  return 0;
+}
+
+class ThreeBendCornerPatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_ = channelc::MakeChannelC();
+    ASSERT_NE(c_.body, 0);
+  }
+  void TearDown() override {
+    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
+  }
+  // A control on the outer arc, read and measured (the option set: the extensions are measured and
+  // nothing moves), ready for its patches.
+  void Measure(CCloseCornerControl_3 *c) {
+    ASSERT_EQ(c->SetupDataMemberThroughCornerEdge(), 0);
+    c->SetControlOption(1);
+    ASSERT_EQ(c->BuildCornerBodies(), 0);
+    ASSERT_NEAR(c->ExtensionA, kExtension, 1e-9);
+    ASSERT_NEAR(c->ExtensionB, kExtension, 1e-9);
+  }
+  TWSMCornerControl3Args Args(int sync, TWSMGRLFaceSets *record) const {
+    return {.owner = 5, .body = c_.body, .cornerEdge = c_.outerArc, .closureCode = 103, .thickness = 2,
+            .treatmentCode = 106, .diameter = 3, .bindOwnerId = 9, .version = 7, .syncMode = sync,
+            .mapOut = record};
+  }
+  channelc::ChannelC c_;
+};
+
+// Each flange bend's end is filled from the bend's end down (or along) to the flange's new end:
+// on the bend's cylinders between radius 2 and 4, bounded by the end arc, the mold line and a
+// quarter-turn helix from the corner vertex to the new end. The bends' layer-1 faces here are
+// their concave ones, so the patch must lie through the bend's own thickness, not inside the
+// bend's hollow. Each patch holds (16 - 4) / 2 times its outline's area in (angle, length),
+// pi / 2 x (6 - 2e-5) / 2, that is 9 pi - 3e-5 pi (the 1e-5 step back at the corner vertex only
+// overlaps the bend). The two helical patches cross near the line where the flanges meet; that
+// shared wedge, integrated numerically, is 0.0059.
+TEST_F(ThreeBendCornerPatch, PatchesFillBothBendEndsThroughTheirThickness) {
+  CCloseCornerControl_3 c(Args(0, nullptr));
+  Measure(&c);
+  const double before = kfix::Volume(c_.body);
+  QZ_BOX_t boxBefore{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
+  // Inside a patch (flange B's bend at radius 3.54, below its old end z = 4); in the hollow of
+  // that bend (radius 1.51), where a patch laid on the concave face's axis side would go.
+  ASSERT_EQ(Containment(c_.body, 103.5, 65.5, 0), QZ_containment_out_c);
+  ASSERT_EQ(Containment(c_.body, 101.5, 65.8, -1), QZ_containment_out_c);
+
+  ASSERT_EQ(c.BuildCornerPatches(), 0);
+  EXPECT_NEAR(c.EndPointA.x, 102, 1e-9);
+  EXPECT_NEAR(c.EndPointA.y, 66, 1e-9);
+  EXPECT_NEAR(c.EndPointA.z, 4 - kExtension, 1e-9);
+  EXPECT_NEAR(c.EndPointB.x, 102, 1e-9);
+  EXPECT_NEAR(c.EndPointB.y, 60 + kExtension, 1e-9);
+  EXPECT_NEAR(c.EndPointB.z, -2, 1e-9);
+  kfix::ExpectValid(c_.body);
+  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+  const double added = kfix::Volume(c_.body) - before;
+  const double patches = 2 * (9 * kPi - 3e-5 * kPi);
+  EXPECT_GT(added, patches - 0.0062);
+  EXPECT_LT(added, patches - 0.0055);
+  // Each patch's helix on the bend's own cylinder, from the corner vertex (the union leaves that
+  // vertex within the 1e-5 step back from it) to the new end, is marked as the bend's end (role 6).
+  for (const auto &[from, to] : {std::pair{c.VertexPointA, c.EndPointA}, std::pair{c.VertexPointB, c.EndPointB}}) {
+    int marked = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, c_.body)) {
+      TWPoint3 s{}, t{};
+      int role = 0;
+      if (TWSMGetEdgeVertexPoints(e, &s, &t) != 1 || !TWSMHasCloseCornerAttribute(e, &role) || role != 6) continue;
+      if (TWMathLength(TWMathPointDifference(t, to)) > 1e-9) std::swap(s, t);
+      if (TWMathLength(TWMathPointDifference(s, from)) < 1e-5 && TWMathLength(TWMathPointDifference(t, to)) < 1e-9)
+        ++marked;
+    }
+    EXPECT_EQ(marked, 1);
+  }
+  EXPECT_EQ(Containment(c_.body, 103.5, 65.5, 0), QZ_containment_in_c);
+  EXPECT_EQ(Containment(c_.body, 101.5, 65.8, -1), QZ_containment_out_c);
+  // Both patches lie inside the corner: the part's box is unchanged (up to the 1e-7 precision the
+  // union gives its new edges).
+  QZ_BOX_t boxAfter{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
+}
+
+// Every patch face is named as a corner face, side A's into the first list and side B's into the
+// second; in history-free mode the faces on the bend's cylinders are left to the bend.
+TEST_F(ThreeBendCornerPatch, PatchFacesAreNamedIntoTheirSidesLists) {
+  std::vector<size_t> counts;
+  for (int sync : {0, 1}) {
+    SCOPED_TRACE(sync);
+    if (sync) {
+      QZ_ENTITY_delete(1, &c_.body);
+      c_ = channelc::MakeChannelC();
+      ASSERT_NE(c_.body, 0);
+    }
+    TWSMGRLFaceSets record;
+    CCloseCornerControl_3 c(Args(sync, &record));
+    Measure(&c);
+    const TWSMFaceSet endFaces[2] = {record.FaceSet0, record.FaceSet1};
+    ASSERT_EQ(c.BuildCornerPatches(), 0);
+    // Six faces to a patch: both cylinders, the faces along the mold line, the helix, the end arc
+    // and the short step back at the corner vertex.
+    EXPECT_EQ(record.FaceSet0.size() - endFaces[0].size(), sync ? 4u : 6u);
+    EXPECT_EQ(record.FaceSet1.size() - endFaces[1].size(), sync ? 4u : 6u);
+    EXPECT_TRUE(record.FaceSet2.empty());
+  }
+}
+
+// A single flange end face is turned about its edge on the bend's patch until it lies parallel to
+// the dividing sheet: flange B's end (z = 4) about the line y = 66, z = 4 and flange A's (y = 60)
+// about y = 60, z = -2, each gaining the triangle of legs 18 between its old and its new plane,
+// 2 thick: 324.
+TEST_F(ThreeBendCornerPatch, SingleEndFacesTurnParallelToTheDividingSheet) {
+  CCloseCornerControl_3 c(Args(0, nullptr));
+  Measure(&c);
+  ASSERT_EQ(c.BuildCornerPatches(), 0);
+  const double loB[3] = {102, 66, 4}, hiB[3] = {104, 84, 4}, loA[3] = {102, 60, -20}, hiA[3] = {104, 60, -2};
+  const QZ_tag_t endB = PlaneInBox(c_.body, loB, hiB), endA = PlaneInBox(c_.body, loA, hiA);
+  ASSERT_NE(endB, 0);
+  ASSERT_NE(endA, 0);
+  for (const auto &[face, bend] : {std::pair{endB, c.BendA}, std::pair{endA, c.BendB}}) {
+    const double before = kfix::Volume(c_.body);
+    ASSERT_EQ(c.MitreEndFace(face, bend), 0);
+    double n[3];
+    ASSERT_TRUE(TWGetFaceNormalAtPoint(face, nullptr, n));
+    EXPECT_NEAR(n[0], 0, 1e-9);
+    EXPECT_NEAR(std::fabs(n[1]), std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(n[1] * n[2], 0.5, 1e-9);
+    // The turn's edges on the patch carry the union's 1e-7 precision.
+    EXPECT_NEAR(kfix::Volume(c_.body) - before, 324, 1e-5);
+  }
+  kfix::ExpectValid(c_.body);
+  // Turned once, a face is parallel and is left alone.
+  const double volume = kfix::Volume(c_.body);
+  EXPECT_EQ(c.MitreEndFace(endB, c.BendA), 0);
+  EXPECT_NEAR(kfix::Volume(c_.body), volume, 1e-9 * volume);
+}
+
+// The host's request on channel C runs the whole extension. Until the flange end can be moved over
+// the patch's face on the mold line (the move sweeps that face to nothing, which the kernel does
+// not yet do) the request is refused and the channel is left exactly as it was.
+TEST_F(ThreeBendCornerPatch, HostRequestRefusedLeavesTheChannelAsItWas) {
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  const int32_t edges[1] = {static_cast<int32_t>(c_.outerArc)};
+  double diameter = 3;
+  const int32_t status = ZB_api_close_corner(static_cast<int32_t>(c_.body), edges, 1, 103, 2.0, 106, &diameter, 0, 0,
+                                             7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
+  EXPECT_NE(status, 0);
+  EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-9 * kChannelVolume);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+    int role = 0;
+    EXPECT_FALSE(TWSMHasCloseCornerAttribute(f, &role));
+  }
+  kfix::ExpectValid(c_.body);
+}
+
+}  // namespace
