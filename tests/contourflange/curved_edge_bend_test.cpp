@@ -103,20 +103,30 @@ int SolidPieces(QZ_tag_t body) {
   return solid;
 }
 
-// The folded bend over the whole round edge: whatever the rebuild makes of it, success means the
-// disc is still one solid (a band folded off on its own is refused, not handed back as a flange).
-TEST(CurvedEdgeBend, RoundEdgeBendLeavesOnePieceOrFails) {
+// The folded bend over the whole round edge, united with what is left of the disc: the ring
+// r 48..50 folds a quarter turn about the circle r 48, z -1, so the part is the disc r 48 and, by
+// Pappus, the quarter annulus 1..2 (area 3 pi / 4, centroid 28 / (9 pi) out from the tube's centre
+// in r) swept round: 2304 pi + 72 pi^2 + 14 pi / 3.
+TEST(CurvedEdgeBend, RoundEdgeBendUnitesIntoOneExactSolid) {
   const Disc d = MakeDisc();
   ASSERT_TRUE(d.body && d.top && d.edge);
-  const int status = Bend(d, 1, M_PI / 2);
-  EXPECT_TRUE(status == TW_E_FAIL || (status == 0 && SolidPieces(d.body) == 1)) << status;
+  ASSERT_EQ(Bend(d, 1, M_PI / 2), 0);
+  EXPECT_EQ(SolidPieces(d.body), 1);
   kfix::ExpectValid(d.body);
-  if (status == TW_E_FAIL) {
-    // Refused after the strips were cut and the band rebuilt: the disc comes back as it was.
-    EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
-    EXPECT_EQ(Ask(QZ_BODY_ask_edges, d.body).size(), 2u);
-  }
+  EXPECT_NEAR(kfix::Volume(d.body), 2304 * M_PI + 72 * M_PI * M_PI + 14 * M_PI / 3, 1e-9);
+}
+
+// A failure after the strips were cut and the bend folded (its thickening refused) takes the disc
+// back to exactly where it was.
+TEST(CurvedEdgeBend, RoundEdgeBendRefusedLateLeavesTheDiscAsItWas) {
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_thicken_3", QZ_ERROR_thicken_failed), 0);
+  EXPECT_EQ(Bend(d, 1, M_PI / 2), TW_E_FAIL);
+  kfix::ExpectValid(d.body);
+  EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, d.body).size(), 2u);
 }
 
 // A contour flange on the whole round edge of the disc, the profile straight down 38 from it
@@ -124,8 +134,6 @@ TEST(CurvedEdgeBend, RoundEdgeBendLeavesOnePieceOrFails) {
 // section the quarter annulus 1..2) and the flange is the tube r 49..50 from z -1 down to -37,
 // swept once round the edge and united at the bend's end annulus:
 // 48^2 pi + 72 pi^2 + 14 pi / 3 (Pappus) + 99 pi * 36.
-// The kernel's thicken of a band once round an axis does not yet give exact walls on main, and
-// then the call answers 900 with the disc as it was.
 TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
   const Disc d = MakeDisc();
   ASSERT_TRUE(d.body && d.top && d.edge);
@@ -134,13 +142,8 @@ TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
                                                      static_cast<int>(d.edge), 1, 1, 0, 2, 0, 1, 0, 2 * M_PI, 13, 0,
                                                      0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr,
                                                      0, nullptr);
-  kfix::ExpectValid(d.body);
-  if (status == 900) {
-    EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
-    return;
-  }
   ASSERT_EQ(status, 0);
+  kfix::ExpectValid(d.body);
   EXPECT_EQ(SolidPieces(d.body), 1);
   EXPECT_NEAR(kfix::Volume(d.body), 2304 * M_PI + 72 * M_PI * M_PI + 14 * M_PI / 3 + 99 * M_PI * 36, 1e-9);
   // Disc top and bottom, the bend's two tori, the tube's two cylinders and its end annulus.
