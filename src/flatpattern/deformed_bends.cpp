@@ -967,6 +967,10 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
           }
     }
     const bool cone = IsConeFace(A);
+    // On a cone: an edge lying along the deformed face touches it with both ends, and each of its
+    // neighbours in the loop with one, so the first edge touching with both ends is the flat edge;
+    // one touching with one end only is taken when no edge of the body touches with both.
+    int touching = 0, touchingFace = 0;
     for (int f : Faces(unfolded)) {
       TWSMID fid{};
       int l = 0;
@@ -985,7 +989,10 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
         }
         bool hit = false;
         if (cone) {
-          hit = TWSMGetDistanceFromPointToTopol(p[0], g) < kLinear || TWSMGetDistanceFromPointToTopol(p[1], g) < kLinear;
+          const bool first = TWSMGetDistanceFromPointToTopol(p[0], g) < kLinear;
+          const bool second = TWSMGetDistanceFromPointToTopol(p[1], g) < kLinear;
+          hit = first && second;
+          if (!hit && (first || second) && !touching) touching = k, touchingFace = f;
         } else {
           double foot[3];
           hit = true;
@@ -999,6 +1006,10 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
           return k;
         }
       }
+    }
+    if (touching) {
+      *flatFace = touchingFace;
+      return touching;
     }
   }
   return 0;
