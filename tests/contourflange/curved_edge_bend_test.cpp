@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "base/common.h"
 #include "contour_test_parts.h"
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "tinsmith/zb_api.h"
@@ -129,6 +131,14 @@ TEST(CurvedEdgeBend, RoundEdgeBendRefusedLateLeavesTheDiscAsItWas) {
   EXPECT_EQ(Ask(QZ_BODY_ask_edges, d.body).size(), 2u);
 }
 
+// A contour flange as a host asks it on the disc's whole round edge (T 1, R 1, a full turn).
+int FlangeRoundTheEdge(const Disc &d, const std::vector<std::array<double, 3>> &points) {
+  const QZ_tag_t profile = cftest::SegmentedProfile(points);
+  return ZB_api_secondary_contour_flange(static_cast<int>(d.body), static_cast<int>(profile), static_cast<int>(d.edge),
+                                         1, 1, 0, 2, 0, 1, 0, 2 * M_PI, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0,
+                                         0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
+}
+
 // A contour flange on the whole round edge of the disc, the profile straight down 38 from it
 // (R 1, T 1): the ring r 48..50 folds a quarter turn about the circle r 48, z -1 (the bend's
 // section the quarter annulus 1..2) and the flange is the tube r 49..50 from z -1 down to -37,
@@ -137,12 +147,7 @@ TEST(CurvedEdgeBend, RoundEdgeBendRefusedLateLeavesTheDiscAsItWas) {
 TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
   const Disc d = MakeDisc();
   ASSERT_TRUE(d.body && d.top && d.edge);
-  const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 1}, {50, 0, -37}});
-  const int status = ZB_api_secondary_contour_flange(static_cast<int>(d.body), static_cast<int>(profile),
-                                                     static_cast<int>(d.edge), 1, 1, 0, 2, 0, 1, 0, 2 * M_PI, 13, 0,
-                                                     0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr,
-                                                     0, nullptr);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(FlangeRoundTheEdge(d, {{50, 0, 1}, {50, 0, -37}}), 0);
   kfix::ExpectValid(d.body);
   EXPECT_EQ(SolidPieces(d.body), 1);
   EXPECT_NEAR(kfix::Volume(d.body), 2304 * M_PI + 72 * M_PI * M_PI + 14 * M_PI / 3 + 99 * M_PI * 36, 1e-9);
@@ -152,6 +157,33 @@ TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
   EXPECT_NEAR(box.coord[0], -50, 1e-6);
   EXPECT_NEAR(box.coord[2], -37, 1e-6);
   EXPECT_NEAR(box.coord[5], 1, 1e-6);
+}
+
+// Flanges once round the disc's edge that continue its top face (no bend at the edge): a flat
+// ring out to r 80 widens the disc to 80^2 pi; a ring that then turns up (its sheet has several
+// faces, which the kernel's whole-round thicken does not rebuild exactly) is refused with the disc
+// exactly as it was.
+TEST(CurvedEdgeBend, FlangesContinuingTheDiscRoundTheWholeEdge) {
+  const struct {
+    const char *name;
+    std::vector<std::array<double, 3>> profile;
+    int status;
+    double volume;
+  } cases[] = {
+      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 0, 6400 * M_PI},
+      {"ring turning up", {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}}, 900, 2500 * M_PI},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Disc d = MakeDisc();
+    ASSERT_TRUE(d.body && d.top && d.edge);
+    const snap::Part before = snap::Take(d.body);
+    EXPECT_EQ(FlangeRoundTheEdge(d, c.profile), c.status);
+    kfix::ExpectValid(d.body);
+    EXPECT_EQ(SolidPieces(d.body), 1);
+    EXPECT_NEAR(kfix::Volume(d.body), c.volume, 1e-9 * c.volume);
+    if (c.status != 0) EXPECT_EQ(snap::Diff(before, snap::Take(d.body)), "");
+  }
 }
 
 }  // namespace
