@@ -740,6 +740,19 @@ StackedHalves MakeStackedHalves() {
   return h;
 }
 
+// The side of the edge QZ_EDGE_euler_delete_with_face takes to delete the face given.
+QZ_logical_t DeletesFace(QZ_tag_t edge, QZ_tag_t face) {
+  int n = 0;
+  QZ_tag_t *fins = nullptr;
+  EXPECT_EQ(QZ_EDGE_ask_fins(edge, &n, &fins), 0);
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  QZ_tag_t first = 0;
+  EXPECT_EQ(QZ_FIN_is_positive(fins[0], &positive), 0);
+  EXPECT_EQ(QZ_FIN_ask_face(fins[0], &first), 0);
+  QZ_MEMORY_free(fins);
+  return first == face ? positive : !positive;
+}
+
 // An edge between two faces on one cylinder goes with either face: the other keeps its tag and
 // attributes and spans both, and the absorbed face's edges keep theirs.
 TEST(EulerTest, DeleteEdgeBetweenFacesOnOneCylinder) {
@@ -754,15 +767,7 @@ TEST(EulerTest, DeleteEdgeBetweenFacesOnOneCylinder) {
     kbt::Put(survivor, def, 7);
     kbt::Put(moved[0], def, 8);
     const size_t faces = Ask(QZ_BODY_ask_faces, h.body).size(), edges = Ask(QZ_BODY_ask_edges, h.body).size();
-    int n = 0;
-    QZ_tag_t *fins = nullptr;
-    ASSERT_EQ(QZ_EDGE_ask_fins(h.arc, &n, &fins), 0);
-    QZ_logical_t positive = QZ_LOGICAL_false;
-    QZ_tag_t face = 0;
-    ASSERT_EQ(QZ_FIN_is_positive(fins[0], &positive), 0);
-    ASSERT_EQ(QZ_FIN_ask_face(fins[0], &face), 0);
-    QZ_MEMORY_free(fins);
-    ASSERT_EQ(QZ_EDGE_euler_delete_with_face(h.arc, face == absorbed ? positive : !positive), 0) << delete_upper;
+    ASSERT_EQ(QZ_EDGE_euler_delete_with_face(h.arc, DeletesFace(h.arc, absorbed)), 0) << delete_upper;
     EXPECT_TRUE(Alive(survivor));
     EXPECT_FALSE(Alive(absorbed));
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, h.body).size(), faces - 1);
@@ -788,15 +793,7 @@ TEST(EulerTest, DeleteEdgeRefusesAPlaneIntoACylinder) {
     if (e != h.arc && std::fabs(Box(e).coord[2] - Box(e).coord[5]) > 1) edge = e;  // a ruling on the cut plane
   ASSERT_NE(edge, 0);
   const size_t faces = Ask(QZ_BODY_ask_faces, h.body).size();
-  int n = 0;
-  QZ_tag_t *fins = nullptr;
-  ASSERT_EQ(QZ_EDGE_ask_fins(edge, &n, &fins), 0);
-  QZ_logical_t positive = QZ_LOGICAL_false;
-  QZ_tag_t face = 0;
-  ASSERT_EQ(QZ_FIN_is_positive(fins[0], &positive), 0);
-  ASSERT_EQ(QZ_FIN_ask_face(fins[0], &face), 0);
-  QZ_MEMORY_free(fins);
-  EXPECT_EQ(QZ_EDGE_euler_delete_with_face(edge, face == h.lower ? !positive : positive), QZ_ERROR_modelling_failure);
+  EXPECT_EQ(QZ_EDGE_euler_delete_with_face(edge, !DeletesFace(edge, h.lower)), QZ_ERROR_modelling_failure);
   EXPECT_TRUE(Alive(edge));
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, h.body).size(), faces);
   EXPECT_NEAR(kfix::Volume(h.body), M_PI * 25 * 10, 1e-6);
@@ -1057,6 +1054,45 @@ TEST(VertexBlendTest, RefusalsLeaveTheWireAsItWas) {
     EXPECT_NEAR(Box(w.second).coord[2], 0, 1e-9);
   }
   EXPECT_EQ(Ask(QZ_BODY_ask_edges, straight).size(), 2u);
+}
+
+// A bend's face on the cylinder R 2 (axis along y through x = 100, z = -2, y 0..60) and a corner
+// patch's on the same cylinder (y 60..65.99998), left apart by the union that added the patch; the
+// patch carries the arc at y = 60 5e-6 off the bend's curve of it, within the edge's tolerance. The
+// arc goes with the patch's face, the bend's face keeps its tag and spans both. The old body counts
+// the 5e-6 band both faces cover twice, about 1.6e-5 of volume.
+TEST(EulerTest, DeleteEdgeJoinsAPatchOntoItsBendCylinder) {
+  const QZ_tag_t body = kfix::ReceiveBody(KERNEL_TEST_DATA "/patched_channel.brep");
+  ASSERT_NE(body, 0);
+  const double volume = kfix::Volume(body);
+  ASSERT_NEAR(volume, 24559.799105251, 1e-6);
+  QZ_tag_t bend = 0, patch = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t b = Box(f);
+    if (std::fabs(b.coord[0] - 100) > 1e-6 || std::fabs(b.coord[3] - 102) > 1e-6) continue;
+    if (std::fabs(b.coord[1]) < 1e-6 && std::fabs(b.coord[4] - 60) < 1e-6) bend = f;
+    if (std::fabs(b.coord[1] - 60) < 1e-6 && std::fabs(b.coord[4] - 65.99998) < 1e-6) patch = f;
+  }
+  ASSERT_NE(bend, 0);
+  ASSERT_NE(patch, 0);
+  int n = 0;
+  QZ_tag_t *common = nullptr;
+  ASSERT_EQ(QZ_FACE_find_edges_common(bend, patch, &n, &common), 0);
+  const QZ_tag_t arc = n == 1 ? common[0] : 0;
+  QZ_MEMORY_free(common);
+  ASSERT_NE(arc, 0);
+  const size_t faces = Ask(QZ_BODY_ask_faces, body).size();
+  ASSERT_EQ(QZ_EDGE_euler_delete_with_face(arc, DeletesFace(arc, patch)), 0);
+  EXPECT_TRUE(Alive(bend));
+  EXPECT_FALSE(Alive(patch));
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces - 1);
+  const QZ_BOX_t b = Box(bend);
+  EXPECT_NEAR(b.coord[1], 0, 1e-6);
+  EXPECT_NEAR(b.coord[4], 65.99998, 1e-6);
+  EXPECT_NEAR(kfix::Volume(body), volume, 2.5e-5);
+  ExpectValid(body);
+  QZ_tag_t gone = body;
+  QZ_ENTITY_delete(1, &gone);
 }
 
 }  // namespace

@@ -163,14 +163,20 @@ QZ_error_t onto_survivor(const TopoView &v, int deleted, int kept, int gone,
   if (!cylinder_of(kf, &kc, &ks, &kl) || !cylinder_of(gf, &gc, &gs, &gl) || !same_cylinder(gc, kc, &m))
     return QZ_ERROR_modelling_failure;
   // The turn that brings the deleted edge's curve on the absorbed face onto its curve on the survivor.
-  const TopoDS_Edge &de = TopoDS::Edge(v.edge_shapes[deleted].Oriented(TopAbs_FORWARD));
+  // A copy: the oriented edge is a temporary, which a reference would outlive.
+  const TopoDS_Edge de = TopoDS::Edge(v.edge_shapes[deleted].Oriented(TopAbs_FORWARD));
   double f, l;
   Handle(Geom2d_Curve) on_k = BRep_Tool::CurveOnSurface(de, kf, f, l), on_g = BRep_Tool::CurveOnSurface(de, gf, f, l);
   if (on_k.IsNull() || on_g.IsNull()) return QZ_ERROR_modelling_failure;
   const double mid = 0.5 * (f + l);
   const gp_Pnt2d want = on_k->Value(mid), got = m(on_g->Value(mid));
   m.u0 += 2 * M_PI * std::round((want.X() - got.X()) / (2 * M_PI));
-  if (m(on_g->Value(mid)).Distance(want) > 1e-6) return QZ_ERROR_modelling_failure;
+  // The two curves of one edge agree in space within the edge's tolerance: a face united on from
+  // a piece built apart may carry its curve a few 1e-6 off the other's.
+  const gp_Pnt2d moved = m(on_g->Value(mid));
+  if (ElSLib::Value(moved.X(), moved.Y(), kc).Distance(ElSLib::Value(want.X(), want.Y(), kc)) >
+      std::max(BRep_Tool::Tolerance(de), 1e-6))
+    return QZ_ERROR_modelling_failure;
 
   BRep_Builder b;
   for (int l : v.faces[gone].loops)
