@@ -1056,41 +1056,47 @@ TEST(VertexBlendTest, RefusalsLeaveTheWireAsItWas) {
   EXPECT_EQ(Ask(QZ_BODY_ask_edges, straight).size(), 2u);
 }
 
-// A bend's face on the cylinder R 2 (axis along y through x = 100, z = -2, y 0..60) and a corner
-// patch's on the same cylinder (y 60..65.99998), left apart by the union that added the patch; the
-// patch carries the arc at y = 60 5e-6 off the bend's curve of it, within the edge's tolerance. The
-// arc goes with the patch's face, the bend's face keeps its tag and spans both. The old body counts
-// the 5e-6 band both faces cover twice, about 1.6e-5 of volume.
+// A bend's faces on the cylinders R 2 and R 4 (axis along y through x = 100, z = -2, y 0..60) and a
+// corner patch's on the same cylinders (y 60..65.99998), left apart by the union that added the
+// patch; the patch carries the arcs at y = 60 5e-6 off the bend's curves of them, within the edges'
+// tolerance. Each arc goes with the patch's face, the bend's face keeps its tag and spans both. The
+// old body counts the 5e-6 band both faces cover twice: 1.6e-5 of volume at R 2, 5.3e-5 at R 4.
 TEST(EulerTest, DeleteEdgeJoinsAPatchOntoItsBendCylinder) {
   const QZ_tag_t body = kfix::ReceiveBody(KERNEL_TEST_DATA "/patched_channel.brep");
   ASSERT_NE(body, 0);
-  const double volume = kfix::Volume(body);
-  ASSERT_NEAR(volume, 24559.799105251, 1e-6);
-  QZ_tag_t bend = 0, patch = 0;
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
-    const QZ_BOX_t b = Box(f);
-    if (std::fabs(b.coord[0] - 100) > 1e-6 || std::fabs(b.coord[3] - 102) > 1e-6) continue;
-    if (std::fabs(b.coord[1]) < 1e-6 && std::fabs(b.coord[4] - 60) < 1e-6) bend = f;
-    if (std::fabs(b.coord[1] - 60) < 1e-6 && std::fabs(b.coord[4] - 65.99998) < 1e-6) patch = f;
+  ASSERT_NEAR(kfix::Volume(body), 24559.799105251, 1e-6);
+  for (const double r : {2.0, 4.0}) {
+    SCOPED_TRACE(r);
+    QZ_tag_t bend = 0, patch = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+      const QZ_BOX_t b = Box(f);
+      QZ_tag_t surf = 0;
+      QZ_class_t cls = 0;
+      if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &cls) || cls != QZ_CLASS_cyl) continue;
+      if (std::fabs(b.coord[0] - 100) > 1e-6 || std::fabs(b.coord[3] - (100 + r)) > 1e-6) continue;
+      if (std::fabs(b.coord[1]) < 1e-6 && std::fabs(b.coord[4] - 60) < 1e-6) bend = f;
+      if (std::fabs(b.coord[1] - 60) < 1e-6 && std::fabs(b.coord[4] - 65.99998) < 1e-6) patch = f;
+    }
+    ASSERT_NE(bend, 0);
+    ASSERT_NE(patch, 0);
+    int n = 0;
+    QZ_tag_t *common = nullptr;
+    ASSERT_EQ(QZ_FACE_find_edges_common(bend, patch, &n, &common), 0);
+    const QZ_tag_t arc = n == 1 ? common[0] : 0;
+    QZ_MEMORY_free(common);
+    ASSERT_NE(arc, 0);
+    const size_t faces = Ask(QZ_BODY_ask_faces, body).size();
+    const double volume = kfix::Volume(body);
+    ASSERT_EQ(QZ_EDGE_euler_delete_with_face(arc, DeletesFace(arc, patch)), 0);
+    EXPECT_TRUE(Alive(bend));
+    EXPECT_FALSE(Alive(patch));
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces - 1);
+    const QZ_BOX_t b = Box(bend);
+    EXPECT_NEAR(b.coord[1], 0, 1e-6);
+    EXPECT_NEAR(b.coord[4], 65.99998, 1e-6);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-4);
+    ExpectValid(body);
   }
-  ASSERT_NE(bend, 0);
-  ASSERT_NE(patch, 0);
-  int n = 0;
-  QZ_tag_t *common = nullptr;
-  ASSERT_EQ(QZ_FACE_find_edges_common(bend, patch, &n, &common), 0);
-  const QZ_tag_t arc = n == 1 ? common[0] : 0;
-  QZ_MEMORY_free(common);
-  ASSERT_NE(arc, 0);
-  const size_t faces = Ask(QZ_BODY_ask_faces, body).size();
-  ASSERT_EQ(QZ_EDGE_euler_delete_with_face(arc, DeletesFace(arc, patch)), 0);
-  EXPECT_TRUE(Alive(bend));
-  EXPECT_FALSE(Alive(patch));
-  EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces - 1);
-  const QZ_BOX_t b = Box(bend);
-  EXPECT_NEAR(b.coord[1], 0, 1e-6);
-  EXPECT_NEAR(b.coord[4], 65.99998, 1e-6);
-  EXPECT_NEAR(kfix::Volume(body), volume, 2.5e-5);
-  ExpectValid(body);
   QZ_tag_t gone = body;
   QZ_ENTITY_delete(1, &gone);
 }
