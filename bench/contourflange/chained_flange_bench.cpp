@@ -89,6 +89,9 @@ Chain MakeChain(int sides) {
 
 void ChainRoundAPolygon(benchmark::State &state) {
   const int sides = static_cast<int>(state.range(0));
+  // The first flange runs the length of its own edge (a longer run would carry it on over the
+  // next, nearly straight, edges of a fine polygon).
+  const double side = 2 * kRadius * std::sin(kPi / sides);
   for (auto _ : state) {
     state.PauseTiming();
     benchfix::SessionSweep sweep;
@@ -96,7 +99,7 @@ void ChainRoundAPolygon(benchmark::State &state) {
     state.ResumeTiming();
     const int32_t status = c.tab ? ZB_api_chained_contour_flange(
                                        c.tab, c.profile, c.connect, c.rest.data(), static_cast<uint32_t>(c.rest.size()),
-                                       kThickness, 2, 0, 2, 1, 0, 0, 200, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0,
+                                       kThickness, 2, 0, 2, 1, 0, 0, side, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0,
                                        0, 0, 0, 0, 175, 0, 8, 0, 2, 0, nullptr, 0, nullptr)
                                  : -1;
     state.PauseTiming();

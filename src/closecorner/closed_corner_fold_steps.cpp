@@ -426,8 +426,11 @@ int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces) {
       !TWSMGetBendAndFacesAtEdge(c, &bend, &otherBend, &across))
     return TW_E_FAIL;
   const TWPoint3 m = Pt(mid), k = Mid(m, Mid(pA, pB));
+  // The projection is a geometric range: it takes F1's surface, not the face.
+  int surface1 = 0;
   double onF1[3];
-  if (TWSMProjectPointOnEntity(f1, k.x, k.y, k.z, onF1)) return TW_E_FAIL;
+  if (QZ_FACE_ask_surf(f1, &surface1) || !surface1 || TWSMProjectPointOnEntity(surface1, k.x, k.y, k.z, onF1))
+    return TW_E_FAIL;
   const TWPoint3 k1 = Pt(onF1);
   // K3: the middle of the ends of F3's edges with F2 and with the bend's other-layer face.
   int e32 = 0, e3o = 0;
@@ -441,9 +444,12 @@ int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces) {
   const TWVector3 ref = Unit(TWMathCross(d, e));
   if (h <= 0 || TWMathIsZeroVector(ref)) return TW_E_FAIL;
   const QZ_AXIS2_sf_t basis{{{k3.x, k3.y, k3.z}}, {{d.x, d.y, d.z}}, {{ref.x, ref.y, ref.z}}};
-  QZ_tag_t cone = 0;
-  if (QZ_BODY_create_solid_cone(0.0, 1.05 * h, std::atan(size / h), &basis, &cone)) return TW_E_FAIL;
-  return TWSMBooleanAndCollectToolFaces(BodyOf(a), cone, 0, coneFaces, 1) < 0 ? TW_E_FAIL : 0;
+  CTWScratchEntity cone;
+  if (QZ_BODY_create_solid_cone(0.0, 1.05 * h, std::atan(size / h), &basis, cone.Out())) return TW_E_FAIL;
+  // A refused subtraction leaves the tool standing: the scratch owner takes it away then.
+  if (TWSMBooleanAndCollectToolFaces(BodyOf(a), cone.Get(), 0, coneFaces, 1) < 0) return TW_E_FAIL;
+  cone.Release();  // consumed by the subtraction
+  return 0;
 }
 
 int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {

@@ -1,11 +1,6 @@
 // Closed corners carried through the unfold and refold of one bend: the corner markings follow
-// the caller's old-to-new edge map, and the closed corners at the bend are handed to the corner
-// re-creation. Corners of older compute versions carry the same roles and stored vectors, so they
-// are re-created like the newer ones: left open in the flat, the bend's flat piece overlapped the
-// next bend at the corner and the join of the pieces left empty loops on that bend's faces, whose
-// own development then failed. Their own cut (older_corner_transfer) makes the same flat piece,
-// but the bends developed after it come out of the sweep with looser and looser edges (five times
-// per bend) and the third join fails, so it is not taken here yet.
+// the caller's old-to-new edge map, corners of the newer compute versions are handed to their own
+// re-creation and the older ones are cut again with their own sheets (older_corner_transfer).
 #include <qz/qz.h>
 
 #include <cmath>
@@ -16,6 +11,7 @@
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
+#include "closecorner/older_corner_transfer.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -134,24 +130,30 @@ int TWSMRecreateCloseCornersAfterUnfold(int face, int *faceA, int *faceB, TWTagP
   if (!map || !faceA || !faceB) return TW_E_INVALIDARG;
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
-  if (pass.newerCorner || !pass.cornerEdges.empty()) {
+  if (pass.newerCorner) {
     // The re-creation reports per corner; the bend's transfer is done either way.
     (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 0, featureType, computeVersion);
     return 0;
   }
-  if (pass.ownEdgeSeen) (void)TWSMCentreCornerFaceAfterUnfold(face, map);  // an uncentred face is still flat
-  return 0;
+  if (pass.cornerEdges.empty()) {
+    if (pass.ownEdgeSeen) (void)TWSMCentreCornerFaceAfterUnfold(face, map);  // an uncentred face is still flat
+    return 0;
+  }
+  return TWSMRebuildOlderCornersAfterUnfold(face, faceA, faceB, map, pass.cornerEdges, featureType, computeVersion);
 }
 
-int TWSMRecreateCloseCornersAfterRefold(int face, double, int featureType, unsigned computeVersion, int *faceA,
+int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureType, unsigned computeVersion, int *faceA,
                                         int *faceB, TWTagPairArray *map) {
   if (!map || !faceA || !faceB) return TW_E_INVALIDARG;
   if (!BodyOf(*faceA)) return TW_E_FAIL;
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
-  if (pass.newerCorner || !pass.cornerEdges.empty()) {
+  if (pass.newerCorner) {
     // The re-creation reports per corner; the bend's transfer is done either way.
     (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 1, featureType, computeVersion);
+    return 0;
   }
-  return 0;
+  if (pass.cornerEdges.empty()) return 0;
+  return TWSMRebuildOlderCornersAfterRefold(face, thickness, featureType, computeVersion, faceA, faceB, map,
+                                            pass.cornerEdges);
 }

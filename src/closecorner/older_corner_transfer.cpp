@@ -51,6 +51,7 @@ constexpr double kOnAxis = 1e-8;
 constexpr double kMoveTolerance = 1e-10;
 constexpr double kSurfaceTolerance = 1e-8;
 constexpr double kSectionTolerance = 1e-7;
+constexpr double kRepairReach = 1e-5;  // an edge that needs more than this stays as it is
 constexpr int kCornerEdgeRole = 1;
 constexpr int kCornerOwnEdgeRole = 3;
 constexpr int kSectionRole = 11;
@@ -317,6 +318,23 @@ int AddSectionNeighbours(const TWTagPairArray *map, int bend, int base, int e0, 
   return 0;
 }
 
+// The piece's edges made again on their faces and its vertices brought down to the precision
+// their edges need.
+int TightenPiece(int piece) {
+  TWKernelArray<QZ_tag_t> edges, vertices;
+  if (!piece || QZ_BODY_ask_edges(piece, edges.count_out(), edges.out()) ||
+      QZ_BODY_ask_vertices(piece, vertices.count_out(), vertices.out()))
+    return TW_E_FAIL;
+  QZ_EDGE_repair_o_t options{3, 1, kRepairReach, QZ_LOGICAL_false, QZ_LOGICAL_false};
+  int state = 0;
+  if (QZ_EDGE_repair(edges.count(), edges.begin(), &options, &state)) return TW_E_FAIL;
+  for (QZ_tag_t v : vertices) {
+    int reset = 0;
+    if (QZ_VERTEX_reset_precision(v, &reset)) return TW_E_FAIL;
+  }
+  return 0;
+}
+
 }  // namespace
 
 TWSMOlderCornerSheet TWSMChooseOlderCornerSheet(const TWSMOlderCornerMeasures &m) {
@@ -433,6 +451,10 @@ int TWSMRebuildOlderCornersAfterUnfold(int bend, int *faceA, int *faceB, TWTagPa
     TakeFacesBeside(cornerFace, nA, nB, faceA, faceB);
     base = baseIsA ? *faceA : *faceB;
   }
+  // The sweep leaves the developed piece's edges and vertices loose (0.0079 on the tray); a cut
+  // made in place keeps them so, the join hands them to the part and the next bend's flat sheet
+  // takes them five times over, until a join fails. They are brought down to what they need.
+  if (TightenPiece(BodyOf(*faceA)) != 0) return TW_E_FAIL;
   if (TWSMTransferCloseCornersAroundFace(*faceA, bend, side, 1, map) == 0) return 0;
   return TWSMTransferCloseCornersAroundFace(*faceB, bend, side, 1, map);
 }

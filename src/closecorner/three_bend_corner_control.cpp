@@ -512,6 +512,20 @@ bool FacesNextToBend(int bend, std::vector<int> *faces) {
   return true;
 }
 
+// Gives the body's edge that runs from a to b close-corner role 6; false when there is none. The
+// union may leave the corner vertex anywhere on the patch's short step back from it.
+bool MarkBendEndEdge(int body, const TWPoint3 &a, const TWPoint3 &b) {
+  TAG_LIST edges;
+  if (!Related(body, TWEdgeClass, &edges)) return false;
+  for (int e : edges.to_vector()) {
+    TWPoint3 s{}, t{};
+    const auto at = [](const TWPoint3 &p, const TWPoint3 &q) { return Distance(p, q) < kPatchLineOffset; };
+    if (EdgeEnds(e, &s, &t) && ((at(s, a) && at(t, b)) || (at(s, b) && at(t, a))))
+      return TWSMPutCloseCornerAttribute(e, kBendEndRole) >= 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Each bend's end is filled up to the flange's new end before the flange moves, so the bend and
@@ -560,6 +574,9 @@ int CCloseCornerControl_3::BuildCornerPatches() {
       return status;
     }
     patch.Release();  // the boolean took the patch into the bend's body
+    // The patch's edge on the bend's own cylinder from the corner vertex to the new end is where
+    // the closed corner will meet the bend; a missing mark only costs the rebuild its hint.
+    if (!cutBack) (void)MarkBendEndEdge(Body, vertex, *s.endPoint);
   }
   return 0;
 }

@@ -62,9 +62,10 @@ TEST_F(CornerTransfer, NoAttributedEdgeLeavesMapAndFaces) {
   EXPECT_EQ(b, b_.outerFlat2);
 }
 
-// Role-4 markings are copied to the new edges; a closed corner's edge of any compute version (none
-// stored, an older one, a newer one) then sends the bend to the corners' re-creation and the
-// entry answers 0, in both directions.
+// Role-4 markings are copied to the new edges; a closed corner's edge then sends the bend on (a
+// newer one to the corners' re-creation, an older one or one without a version to the older
+// corners' own cut, which finds no flange with closed corners beside this bend) and the entry
+// answers 0, in both directions.
 class CornerTransferOfVersion : public CornerTransfer, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CornerTransferOfVersion, RoleFourCopiesThenCornersAreHandedOn) {

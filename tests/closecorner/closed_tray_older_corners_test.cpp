@@ -1,6 +1,7 @@
 // The tray closed with treatment 106 (gap 0.2) at an older compute version (6) and at a newer one
 // (7): both corners carry the same roles and vectors, and the unbend, as the export runs it,
-// develops both into the same flat.
+// develops both into the same flat, the older corners through their own cut (a mitre sheet, the
+// stored vectors being of equal length) and the newer ones through their re-creation.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 

@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -14,6 +15,7 @@
 #include "kernelaccess/face_normals.h"
 #include "moniker/sync_data.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -104,6 +106,20 @@ TEST_F(ThreeBendCornerPatch, PatchesFillBothBendEndsThroughTheirThickness) {
   const double patches = 2 * (9 * kPi - 3e-5 * kPi);
   EXPECT_GT(added, patches - 0.0062);
   EXPECT_LT(added, patches - 0.0055);
+  // Each patch's helix on the bend's own cylinder, from the corner vertex (the union leaves that
+  // vertex within the 1e-5 step back from it) to the new end, is marked as the bend's end (role 6).
+  for (const auto &[from, to] : {std::pair{c.VertexPointA, c.EndPointA}, std::pair{c.VertexPointB, c.EndPointB}}) {
+    int marked = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, c_.body)) {
+      TWPoint3 s{}, t{};
+      int role = 0;
+      if (TWSMGetEdgeVertexPoints(e, &s, &t) != 1 || !TWSMHasCloseCornerAttribute(e, &role) || role != 6) continue;
+      if (TWMathLength(TWMathPointDifference(t, to)) > 1e-9) std::swap(s, t);
+      if (TWMathLength(TWMathPointDifference(s, from)) < 1e-5 && TWMathLength(TWMathPointDifference(t, to)) < 1e-9)
+        ++marked;
+    }
+    EXPECT_EQ(marked, 1);
+  }
   EXPECT_EQ(Containment(c_.body, 103.5, 65.5, 0), QZ_containment_in_c);
   EXPECT_EQ(Containment(c_.body, 101.5, 65.8, -1), QZ_containment_out_c);
   // Both patches lie inside the corner: the part's box is unchanged (up to the 1e-7 precision the

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "base/common.h"
 #include "contour_test_parts.h"
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "tinsmith/zb_api.h"
@@ -103,20 +105,38 @@ int SolidPieces(QZ_tag_t body) {
   return solid;
 }
 
-// The folded bend over the whole round edge: whatever the rebuild makes of it, success means the
-// disc is still one solid (a band folded off on its own is refused, not handed back as a flange).
-TEST(CurvedEdgeBend, RoundEdgeBendLeavesOnePieceOrFails) {
+// The folded bend over the whole round edge, united with what is left of the disc: the ring
+// r 48..50 folds a quarter turn about the circle r 48, z -1, so the part is the disc r 48 and, by
+// Pappus, the quarter annulus 1..2 (area 3 pi / 4, centroid 28 / (9 pi) out from the tube's centre
+// in r) swept round: 2304 pi + 72 pi^2 + 14 pi / 3.
+TEST(CurvedEdgeBend, RoundEdgeBendUnitesIntoOneExactSolid) {
   const Disc d = MakeDisc();
   ASSERT_TRUE(d.body && d.top && d.edge);
-  const int status = Bend(d, 1, M_PI / 2);
-  EXPECT_TRUE(status == TW_E_FAIL || (status == 0 && SolidPieces(d.body) == 1)) << status;
+  ASSERT_EQ(Bend(d, 1, M_PI / 2), 0);
+  EXPECT_EQ(SolidPieces(d.body), 1);
   kfix::ExpectValid(d.body);
-  if (status == TW_E_FAIL) {
-    // Refused after the strips were cut and the band rebuilt: the disc comes back as it was.
-    EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
-    EXPECT_EQ(Ask(QZ_BODY_ask_edges, d.body).size(), 2u);
-  }
+  EXPECT_NEAR(kfix::Volume(d.body), 2304 * M_PI + 72 * M_PI * M_PI + 14 * M_PI / 3, 1e-9);
+}
+
+// A failure after the strips were cut and the bend folded (its thickening refused) takes the disc
+// back to exactly where it was.
+TEST(CurvedEdgeBend, RoundEdgeBendRefusedLateLeavesTheDiscAsItWas) {
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_thicken_3", QZ_ERROR_thicken_failed), 0);
+  EXPECT_EQ(Bend(d, 1, M_PI / 2), TW_E_FAIL);
+  kfix::ExpectValid(d.body);
+  EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, d.body).size(), 2u);
+}
+
+// A contour flange as a host asks it on the disc's whole round edge (T 1, R 1, a full turn).
+int FlangeRoundTheEdge(const Disc &d, const std::vector<std::array<double, 3>> &points) {
+  const QZ_tag_t profile = cftest::SegmentedProfile(points);
+  return ZB_api_secondary_contour_flange(static_cast<int>(d.body), static_cast<int>(profile), static_cast<int>(d.edge),
+                                         1, 1, 0, 2, 0, 1, 0, 2 * M_PI, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0,
+                                         0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
 }
 
 // A contour flange on the whole round edge of the disc, the profile straight down 38 from it
@@ -124,23 +144,11 @@ TEST(CurvedEdgeBend, RoundEdgeBendLeavesOnePieceOrFails) {
 // section the quarter annulus 1..2) and the flange is the tube r 49..50 from z -1 down to -37,
 // swept once round the edge and united at the bend's end annulus:
 // 48^2 pi + 72 pi^2 + 14 pi / 3 (Pappus) + 99 pi * 36.
-// The kernel's thicken of a band once round an axis does not yet give exact walls on main, and
-// then the call answers 900 with the disc as it was.
 TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
   const Disc d = MakeDisc();
   ASSERT_TRUE(d.body && d.top && d.edge);
-  const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 1}, {50, 0, -37}});
-  const int status = ZB_api_secondary_contour_flange(static_cast<int>(d.body), static_cast<int>(profile),
-                                                     static_cast<int>(d.edge), 1, 1, 0, 2, 0, 1, 0, 2 * M_PI, 13, 0,
-                                                     0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr,
-                                                     0, nullptr);
+  ASSERT_EQ(FlangeRoundTheEdge(d, {{50, 0, 1}, {50, 0, -37}}), 0);
   kfix::ExpectValid(d.body);
-  if (status == 900) {
-    EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI, 1e-9);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, d.body).size(), 3u);
-    return;
-  }
-  ASSERT_EQ(status, 0);
   EXPECT_EQ(SolidPieces(d.body), 1);
   EXPECT_NEAR(kfix::Volume(d.body), 2304 * M_PI + 72 * M_PI * M_PI + 14 * M_PI / 3 + 99 * M_PI * 36, 1e-9);
   // Disc top and bottom, the bend's two tori, the tube's two cylinders and its end annulus.
@@ -149,6 +157,33 @@ TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
   EXPECT_NEAR(box.coord[0], -50, 1e-6);
   EXPECT_NEAR(box.coord[2], -37, 1e-6);
   EXPECT_NEAR(box.coord[5], 1, 1e-6);
+}
+
+// Flanges once round the disc's edge that continue its top face (no bend at the edge): a flat
+// ring out to r 80 widens the disc to 80^2 pi; a ring that then turns up (its sheet has several
+// faces, which the kernel's whole-round thicken does not rebuild exactly) is refused with the disc
+// exactly as it was.
+TEST(CurvedEdgeBend, FlangesContinuingTheDiscRoundTheWholeEdge) {
+  const struct {
+    const char *name;
+    std::vector<std::array<double, 3>> profile;
+    int status;
+    double volume;
+  } cases[] = {
+      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 0, 6400 * M_PI},
+      {"ring turning up", {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}}, 900, 2500 * M_PI},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Disc d = MakeDisc();
+    ASSERT_TRUE(d.body && d.top && d.edge);
+    const snap::Part before = snap::Take(d.body);
+    EXPECT_EQ(FlangeRoundTheEdge(d, c.profile), c.status);
+    kfix::ExpectValid(d.body);
+    EXPECT_EQ(SolidPieces(d.body), 1);
+    EXPECT_NEAR(kfix::Volume(d.body), c.volume, 1e-9 * c.volume);
+    if (c.status != 0) EXPECT_EQ(snap::Diff(before, snap::Take(d.body)), "");
+  }
 }
 
 }  // namespace

@@ -817,6 +817,42 @@ TEST(KernelBoolean, CheckedBooleanRefusesAShellWithAFaceTurned) {
 // A disc united with the ring band thickened round its rim (the band's start wall fitted, not
 // on the disc's cylinder): whatever the boolean makes of it, the answer is never success with the
 // disc gone and no body.
+// A unite whose modeller answers nothing (as OpenCASCADE once did for a band on a fitted wall)
+// fails through every entry point and leaves target and tool as they were.
+TEST(KernelBoolean, AnEmptyUniteFailsThroughEveryCall) {
+  const struct {
+    const char *name;
+    int call;  // 0 QZ_BODY_boolean_2, 1 QZ_BODY_boolean, 2 QZ_BODY_unite_bodies
+  } calls[] = {{"boolean_2", 0}, {"boolean", 1}, {"unite_bodies", 2}};
+  for (const auto &c : calls) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t box = Block(10, 10, 10, 0, 0, 0), tool = Block(4, 4, 4, 0, 0, 8);
+    const auto faces = Ask(QZ_BODY_ask_faces, box);
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:nothing", 1), 0);
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    if (c.call == 0) {
+      BoolRun run;
+      Boolean(&run, box, {tool}, Options(QZ_boolean_unite_c));
+      EXPECT_EQ(run.code, 0);
+      EXPECT_EQ(run.r.result, QZ_boolean_result_failed_c);
+    } else if (c.call == 1) {
+      QZ_BODY_boolean_o_t o = Options(QZ_boolean_unite_c);
+      EXPECT_EQ(QZ_BODY_boolean(box, 1, &tool, &o, &n, &bodies), QZ_ERROR_modelling_failure);
+    } else {
+      EXPECT_EQ(QZ_BODY_unite_bodies(box, 1, &tool, &n, &bodies), QZ_ERROR_modelling_failure);
+    }
+    EXPECT_EQ(n, 0);
+    ASSERT_TRUE(Alive(box));
+    ASSERT_TRUE(Alive(tool));
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, box), faces);
+    EXPECT_NEAR(Volume(box), 1000, 1e-9);
+    EXPECT_NEAR(Volume(tool), 64, 1e-9);
+    QZ_tag_t both[] = {box, tool};
+    QZ_ENTITY_delete(2, both);
+  }
+}
+
 TEST(KernelBoolean, AUniteNeverAnswersSuccessWithNothing) {
   QZ_TORUS_sf_t tsf{{{{0, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}}, 48, 4 / M_PI};
   QZ_tag_t torus = 0, band = 0, disc = 0;

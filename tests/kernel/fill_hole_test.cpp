@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include <qz/qz_test.h>
 
@@ -479,6 +480,65 @@ TEST(KernelFacesFromWire, ArcsAndRulingsOfACylinderSpanTheCylinder) {
     QZ_tag_t all[] = {patch.wire, patch.curves[0], patch.curves[1], patch.curves[2], patch.curves[3]};
     QZ_ENTITY_delete(5, all);
   }
+}
+
+// The patch of the cylinder of radius 4 about the x axis between two angles, 5 long, from a wire
+// whose arcs' circles turn about +x or -x, put on that cylinder about +x or about -x (whose angle
+// runs the other way): the face from the wire runs its loop as the near arc's edge and its sense
+// say, and it keeps doing so on either cylinder: the check is clean and the area the patch's.
+// Onto the cylinder of the other frame the edges' curves once kept the old parameters, a whole
+// turn apart from edge to edge where the patch lies near half a turn from them (13803).
+TEST(KernelFacesFromWire, AWireFaceGoesOntoACylinderOfEitherSense) {
+  const double r = 4, length = 5;
+  const struct {
+    const char *name;
+    double near_axis, far_axis;
+  } arcs[] = {{"both arcs about +x", 1, 1}, {"far arc about -x", 1, -1}, {"near arc about -x", -1, 1},
+              {"both arcs about -x", -1, -1}};
+  for (const auto &[from, to] : {std::pair{M_PI / 6, M_PI / 3}, std::pair{M_PI / 2, 3 * M_PI / 4}})
+    for (const double cylinder_axis : {1.0, -1.0})
+      for (const auto &c : arcs) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE("cylinder axis " + std::to_string(cylinder_axis) + ", from " + std::to_string(from));
+        QZ_tag_t curves[4] = {};
+        QZ_INTERVAL_t bounds[4];
+        for (int k = 0; k < 2; ++k) {
+          const double axis = k ? c.far_axis : c.near_axis;
+          QZ_CIRCLE_sf_t arc{{{{length * k, 0, 0}}, {{axis, 0, 0}}, {{0, 1, 0}}}, r};
+          ASSERT_EQ(QZ_CIRCLE_create(&arc, &curves[2 * k]), 0);
+          bounds[2 * k] = axis > 0 ? QZ_INTERVAL_t{from, to} : QZ_INTERVAL_t{-to, -from};  // about -x, t is -t
+          const double t = k ? to : from;
+          QZ_LINE_sf_t ruling{{{{0, r * std::cos(t), r * std::sin(t)}}, {{1, 0, 0}}}};
+          ASSERT_EQ(QZ_LINE_create(&ruling, &curves[2 * k + 1]), 0);
+          bounds[2 * k + 1] = QZ_INTERVAL_t{0, length};
+        }
+        QZ_tag_t wire = 0;
+        ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+        QZ_tag_t near_arc = 0;
+        for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, wire))
+          if (ktest::Box(e).coord[3] < 1e-9) near_arc = e;
+        ASSERT_NE(near_arc, 0);
+        QZ_tag_t face = 0;
+        const QZ_logical_t sense = QZ_LOGICAL_true;
+        ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &near_arc, &sense, nullptr, &face), 0);
+        // The near arc running up the angles about +x, the loop runs anticlockwise about the
+        // outward normal, which is either cylinder's normal.
+        const QZ_logical_t outward = c.near_axis > 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+        QZ_CYL_sf_t sf{{{{0, 0, 0}}, {{cylinder_axis, 0, 0}}, {{0, 1, 0}}}, r};
+        QZ_tag_t cyl = 0;
+        ASSERT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+        ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &cyl, &outward), 0);
+        QZ_FACE_check_o_t check{};
+        check.o_t_version = 2;
+        int n = 0;
+        QZ_check_fault_t *faults = nullptr;
+        ASSERT_EQ(QZ_FACE_check(face, &check, &n, &faults), 0);
+        EXPECT_EQ(n, 0) << "first fault " << (n ? faults[0].state : 0);
+        QZ_MEMORY_free(faults);
+        EXPECT_NEAR(Area(face), r * (to - from) * length, 1e-9);
+        QZ_tag_t all[] = {wire, cyl, curves[0], curves[1], curves[2], curves[3]};
+        QZ_ENTITY_delete(6, all);
+      }
 }
 
 // A detached face given its plane the wrong way round runs against its loops; fitting it again

@@ -302,6 +302,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
     return QZ_ERROR_no_errors;
   }
   TopoDS_Shape result = done_run.result;
+  if (injected_failure("QZ_BODY_boolean_2:nothing")) result = TopoDS_Compound();  // as OpenCASCADE may answer
   Handle(BRepTools_History) history = done_run.history;
   const bool no_clash = done_run.no_clash;
   Snapshot before = snapshot_of(s, sources);

@@ -36,6 +36,7 @@
 #include <BRepGProp_Vinert.hxx>
 #include <ElSLib.hxx>
 #include <Geom_Circle.hxx>
+#include <Geom_ElementarySurface.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_Line.hxx>
 #include <gp_Pln.hxx>
@@ -172,6 +173,20 @@ double near_period(double t, double ref, bool periodic, double period) {
 
 bool same_surface(const Handle(Geom_Surface) &a, const Handle(Geom_Surface) &b);
 
+// Whether parameters on one periodic surface say where a point lies on the other: both periodic
+// alike and, when both are placed by a frame (planes, cylinders, cones, spheres, tori), frames
+// turned alike. A cylinder about the other way round runs its angle backwards.
+bool parameters_comparable(const Handle(Geom_Surface) &a, const Handle(Geom_Surface) &b) {
+  constexpr double kSameFrame = 1e-9;  // radians
+  if (a->IsUPeriodic() != b->IsUPeriodic() || a->IsVPeriodic() != b->IsVPeriodic()) return false;
+  const Handle(Geom_ElementarySurface) ea = Handle(Geom_ElementarySurface)::DownCast(a),
+                                       eb = Handle(Geom_ElementarySurface)::DownCast(b);
+  if (ea.IsNull() || eb.IsNull()) return true;
+  const gp_Ax3 fa = ea->Position(), fb = eb->Position();  // copies: the frames are handed out by value
+  return fa.Direct() == fb.Direct() && fa.Direction().Angle(fb.Direction()) < kSameFrame &&
+         fa.XDirection().Angle(fb.XDirection()) < kSameFrame;
+}
+
 class Modification : public BRepTools_Modification {
  public:
   Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
@@ -228,15 +243,18 @@ class Modification : public BRepTools_Modification {
     c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
     if (c.IsNull()) return Standard_False;
     // Keep the pcurve on the side of the old one on periodic surfaces (both sides of a seam).
-    // Parameters on a surface of another kind mean nothing here: then every curve of the face
-    // goes within half a period of one point of the face, so its loops stay closed.
+    // Parameters on a surface of another kind or frame mean nothing here: then every curve of the
+    // face goes within half a period of one point of the face, so its loops stay closed.
     double of, ol;
     Handle(Geom2d_Curve) old2d = BRep_Tool::CurveOnSurface(e, f, of, ol);
     if (!old2d.IsNull() && (s->IsUPeriodic() || s->IsVPeriodic())) {
       const Handle(Geom_Surface) was = BRep_Tool::Surface(f);
-      const bool comparable = face_changed ? was->IsUPeriodic() == s->IsUPeriodic() && was->IsVPeriodic() == s->IsVPeriodic()
-                                           : true;
-      gp_Pnt2d o = comparable ? old2d->Value(0.5 * (of + ol)) : reference_on(f, s);
+      const bool alike = !face_changed || (was->IsUPeriodic() == s->IsUPeriodic() && was->IsVPeriodic() == s->IsVPeriodic());
+      // On a surface of another frame the middle of the face's old parameters stands for it: every
+      // curve of a face less than a turn across then lies within half a turn of it.
+      const gp_Pnt2d o = !alike                          ? reference_on(f, s)
+                         : parameters_comparable(was, s) ? old2d->Value(0.5 * (of + ol))
+                                                         : middle_on(f, was, s);
       gp_Pnt2d n = c->Value(0.5 * (a + b));
       double du = near_period(n.X(), o.X(), s->IsUPeriodic(), s->IsUPeriodic() ? s->UPeriod() : 0) - n.X();
       double dv = near_period(n.Y(), o.Y(), s->IsVPeriodic(), s->IsVPeriodic() ? s->VPeriod() : 0) - n.Y();
@@ -555,7 +573,22 @@ class Modification : public BRepTools_Modification {
     return refs_[key(f)] = uv;
   }
 
-  std::unordered_map<const void *, gp_Pnt2d> refs_;
+  gp_Pnt2d middle_on(const TopoDS_Face &f, const Handle(Geom_Surface) &was, const Handle(Geom_Surface) &s) {
+    auto cached = middles_.find(key(f));
+    if (cached != middles_.end()) return cached->second;
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    BRepTools::UVBounds(f, u0, u1, v0, v1);
+    gp_Pnt2d uv(0, 0);
+    GeomAPI_ProjectPointOnSurf pr(was->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1)), s);
+    if (pr.NbPoints()) {
+      double u, v;
+      pr.LowerDistanceParameters(u, v);
+      uv.SetCoord(u, v);
+    }
+    return middles_[key(f)] = uv;
+  }
+
+  std::unordered_map<const void *, gp_Pnt2d> refs_, middles_;
   std::unordered_map<const void *, Handle(Geom_Curve)> curves_;
   std::unordered_map<const void *, Moved> points_;
 };

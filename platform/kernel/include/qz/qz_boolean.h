@@ -126,7 +126,9 @@ QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
  * QZ_ERROR_sheet_not_through; wire and minimum tools answer QZ_ERROR_bad_boolean_tool.
  * Test support: arming QZ_TEST_fail_next("QZ_BODY_boolean_2:status", status) makes the next
  * boolean end with that result status and no change; arming "QZ_BODY_boolean_2:whole_body" (any
- * code) makes the next boolean run on the whole target, holding no far features out. */
+ * code) makes the next boolean run on the whole target, holding no far features out; arming
+ * "QZ_BODY_boolean_2:nothing" (any code) makes the next boolean's modeller answer an empty result.
+ * A unite whose result holds nothing fails (QZ_boolean_result_failed_c) and changes nothing. */
 QZ_error_t QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                              QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
 /* The older boolean: the same work, reported by code. A subtraction whose tools miss the target
