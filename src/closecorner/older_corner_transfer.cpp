@@ -478,8 +478,11 @@ int TWSMRebuildOlderCornersAfterRefold(int bend, double thickness, int featureTy
 
   TWPoint3 s{}, e{};
   if (!Ends(NewOf(map, e0), &s, &e)) return TW_E_FAIL;
+  // The range takes geometry only: the ends go onto face A's surface.
+  int surfA = 0;
   double f1[3], f2[3];
-  if (TWSMProjectPointOnEntity(*faceA, s.x, s.y, s.z, f1) < 0 || TWSMProjectPointOnEntity(*faceA, e.x, e.y, e.z, f2) < 0)
+  if (QZ_FACE_ask_surf(*faceA, &surfA) != QZ_ERROR_no_errors || !surfA ||
+      TWSMProjectPointOnEntity(surfA, s.x, s.y, s.z, f1) < 0 || TWSMProjectPointOnEntity(surfA, e.x, e.y, e.z, f2) < 0)
     return TW_E_FAIL;
   const TWPoint3 q1 = Pt(f1), q2 = Pt(f2);
   const int n0 = StraightEdgeThrough(*faceA, q1, q2);

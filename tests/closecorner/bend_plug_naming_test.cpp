@@ -54,24 +54,20 @@ QZ_tag_t VertexAt(QZ_tag_t entity, double x, double y, double z) {
   return 0;
 }
 
-class BendPlugNaming : public ::testing::Test {
+class BendPlugNaming : public channelc::ChannelCTest {
  protected:
   void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
     arc_ = channelc::SplitWallCornerArc(c_);
     ASSERT_NE(arc_.atWall, 0);
     wallEnd_ = smparts::PlaneFace(c_.body, 0, 100);
     ASSERT_NE(wallEnd_, 0);
   }
-  void TearDown() override {
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
-  }
   // Every edge at the vertex that is not a mold edge can hold the names.
   void GiveTablesAt(QZ_tag_t vertex) {
     for (QZ_tag_t e : TWTopologyOf(vertex, TWEdgeClass)) GiveTable(e);
   }
-  channelc::ChannelC c_;
   channelc::WallArcPieces arc_;
   QZ_tag_t wallEnd_ = 0;
 };

@@ -46,11 +46,11 @@ QZ_VECTOR_t VertexPoint(QZ_tag_t vertex) {
 
 QZ_VECTOR_t Vec(double x, double y, double z) { return QZ_VECTOR_t{{x, y, z}}; }
 
-class BendPlugOutline : public ::testing::Test {
+class BendPlugOutline : public channelc::ChannelCTest {
  protected:
   void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
     const channelc::WallArcPieces arc = channelc::SplitWallCornerArc(c_);
     kind9_ = arc.atBase;
     kind7_ = arc.middle;
@@ -63,10 +63,6 @@ class BendPlugOutline : public ::testing::Test {
     ASSERT_EQ(TWSMPutMapCurveAttribute(kind8_, 8), 0);
     for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, c_.body)) pairs_.Add(e, e);
   }
-  void TearDown() override {
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
-  }
-  channelc::ChannelC c_;
   QZ_tag_t kind9_ = 0, kind7_ = 0, kind8_ = 0;
   TWTagPairArray pairs_;
 };

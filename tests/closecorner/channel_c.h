@@ -6,7 +6,10 @@
 // bottom, the wall's y = 64 face and both flanges' x = 102 faces.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <qz/qz.h>
+
+#include "kernel_fixtures.h"
 
 namespace channelc {
 
@@ -37,5 +40,19 @@ struct WallArcPieces {
   QZ_tag_t atBase = 0, middle = 0, atWall = 0;
 };
 WallArcPieces SplitWallCornerArc(const ChannelC &c);
+
+// A fresh channel C for each test, deleted after it. A derived set-up calls this one first and
+// returns on its fatal failure.
+class ChannelCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_ = MakeChannelC();
+    ASSERT_NE(c_.body, 0);
+  }
+  void TearDown() override {
+    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
+  }
+  ChannelC c_;
+};
 
 }  // namespace channelc

@@ -25,11 +25,11 @@ constexpr double kPi = 3.141592653589793;
 
 double Length(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(TWMathPointDifference(a, b)); }
 
-class CornerGapLimit : public ::testing::Test {
+class CornerGapLimit : public channelc::ChannelCTest {
  protected:
   void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
     control_ = std::make_unique<CCloseCornerControl_3>(TWSMCornerControl3Args{
         .body = c_.body, .cornerEdge = c_.outerArc, .thickness = 2, .treatmentCode = 107, .version = 7});
     ASSERT_EQ(control_->SetupDataMemberThroughCornerEdge(), 0);
@@ -37,7 +37,7 @@ class CornerGapLimit : public ::testing::Test {
   void TearDown() override {
     TWSMSetSyncModeFlag(0);
     control_.reset();
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
+    channelc::ChannelCTest::TearDown();
   }
   // Side A as the relief treatment asks it.
   int Ask(double *limit, int *side, TWPoint3 *corner) const {
@@ -46,7 +46,6 @@ class CornerGapLimit : public ::testing::Test {
                                               .thickness = 2, .d1 = c.DirA, .p2 = c.VertexPointA,
                                               .p3 = c.EndPointA, .limit = limit, .side = side, .corner = corner});
   }
-  channelc::ChannelC c_;
   std::unique_ptr<CCloseCornerControl_3> control_;
 };
 
@@ -130,18 +129,15 @@ namespace {
 // Channel C with role 8 on the base's top face (next to flange A's radius-4 bend and the wall
 // bend's radius-2 face) and on the wall's y = 64 face (next to the wall bend's radius-4 face and
 // flange B's radius-2 bend); neither has a second role-8 neighbour, so no corner opens.
-class CornerWalk : public ::testing::Test {
+class CornerWalk : public channelc::ChannelCTest {
  protected:
   void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
     const QZ_tag_t top = smparts::PlaneFace(c_.body, 2, 2), wall = smparts::PlaneFace(c_.body, 1, 64);
     ASSERT_NE(top, 0);
     ASSERT_NE(wall, 0);
     for (QZ_tag_t f : {top, wall}) ASSERT_EQ(TWSMPutCloseCornerAttribute(f, role_), 0);
-  }
-  void TearDown() override {
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
   }
   TAG_LIST StartAtFlangeA() const {
     TAG_LIST bends;
@@ -150,7 +146,6 @@ class CornerWalk : public ::testing::Test {
     return bends;
   }
   int role_ = 8;
-  channelc::ChannelC c_;
 };
 
 // One pass reaches the wall bend across the base's top; repeating goes on across the wall to

@@ -37,16 +37,16 @@ int BodiesInSession() {
   return static_cast<int>(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size());
 }
 
-class CornerConeCut : public ::testing::Test {
+class CornerConeCut : public channelc::ChannelCTest {
  protected:
   void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
     bodies_ = BodiesInSession();
   }
   void TearDown() override {
     QZ_TEST_clear_failures();
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
+    channelc::ChannelCTest::TearDown();
   }
   [[nodiscard]] int Close(int treatment, double diameter, int sync) {
     TAG_LIST edges;
@@ -60,7 +60,6 @@ class CornerConeCut : public ::testing::Test {
     params.SyncMode = sync;
     return TWSMCloseCorners(5, static_cast<int>(c_.body), &edges, params);
   }
-  channelc::ChannelC c_;
   int bodies_ = 0;
 };
 

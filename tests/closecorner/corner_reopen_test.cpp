@@ -48,16 +48,13 @@ int ExportUnbend(const channelc::ChannelC &c) {
                        0);
 }
 
-class CornerReopen : public ::testing::Test {
+class CornerReopen : public channelc::ChannelCTest {
  protected:
   void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
     ASSERT_EQ(FacesWithRole(8).size(), 3u);
-  }
-  void TearDown() override {
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
   }
   std::vector<QZ_tag_t> FacesWithRole(int wanted) const {
     std::vector<QZ_tag_t> found;
@@ -67,7 +64,6 @@ class CornerReopen : public ::testing::Test {
     }
     return found;
   }
-  channelc::ChannelC c_;
 };
 
 TEST_F(CornerReopen, OpeningGivesTheEndFacesBackAndMarksThem) {

@@ -11,11 +11,11 @@
 
 namespace {
 
-class ThreeBendCornerFaces : public ::testing::Test {
+class ThreeBendCornerFaces : public channelc::ChannelCTest {
  protected:
   void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
     wallEnd_ = smparts::PlaneFace(c_.body, 0, 100);
     endA_ = smparts::PlaneFace(c_.body, 1, 60);
     endB_ = smparts::PlaneFace(c_.body, 2, 4);
@@ -23,10 +23,6 @@ class ThreeBendCornerFaces : public ::testing::Test {
     ASSERT_NE(endA_, 0);
     ASSERT_NE(endB_, 0);
   }
-  void TearDown() override {
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
-  }
-  channelc::ChannelC c_;
   QZ_tag_t wallEnd_ = 0, endA_ = 0, endB_ = 0;  // the thickness faces at x = 100, y = 60, z = 4
 };
 

@@ -48,15 +48,8 @@ QZ_tag_t PlaneInBox(QZ_tag_t body, const double lo[3], const double hi[3]) {
   return 0;
 }
 
-class ThreeBendCornerPatch : public ::testing::Test {
+class ThreeBendCornerPatch : public channelc::ChannelCTest {
  protected:
-  void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
-  }
-  void TearDown() override {
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
-  }
   // A control on the outer arc, read and measured (the option set: the extensions are measured and
   // nothing moves), ready for its patches.
   void Measure(CCloseCornerControl_3 *c) {
@@ -71,7 +64,6 @@ class ThreeBendCornerPatch : public ::testing::Test {
             .treatmentCode = 106, .diameter = 3, .bindOwnerId = 9, .version = 7, .syncMode = sync,
             .mapOut = record};
   }
-  channelc::ChannelC c_;
 };
 
 // Each flange bend's end is filled from the bend's end down (or along) to the flange's new end:

@@ -41,15 +41,8 @@ void ExpectDirection(const TWDirection3 &d, double x, double y, double z) {
   EXPECT_NEAR(d.z, z, 1e-9);
 }
 
-class ThreeBendCorner : public ::testing::Test {
+class ThreeBendCorner : public channelc::ChannelCTest {
  protected:
-  void SetUp() override {
-    c_ = channelc::MakeChannelC();
-    ASSERT_NE(c_.body, 0);
-  }
-  void TearDown() override {
-    if (kfix::Alive(c_.body)) QZ_ENTITY_delete(1, &c_.body);
-  }
   TWSMCornerControl3Args Args(QZ_tag_t edge, int treatment) const {
     return {.owner = 5, .body = c_.body, .cornerEdge = edge, .closureCode = 103, .thickness = 2,
             .treatmentCode = treatment, .diameter = 3, .bindOwnerId = 9, .version = 7};
@@ -68,7 +61,6 @@ class ThreeBendCorner : public ::testing::Test {
     edgesLeft_ = edges.valid_count();
     return result;
   }
-  channelc::ChannelC c_;
   int edgesLeft_ = 0;
 };
 
