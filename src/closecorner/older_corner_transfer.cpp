@@ -47,10 +47,10 @@ constexpr double kEdgeAngleSlack = 0.05235987755982988;  // 3 degrees either sid
 constexpr double kOpenBendAngle = 1.5629814196964147;    // bends below about 89.55 degrees get a mitre
 constexpr double kRadiusShare = 1.0 / 30.0;  // lengths this close, against the bend radius, on a blunt corner
 constexpr double kBluntCorner = 2.5;
-constexpr double kOnAxis = 1e-8;
-constexpr double kMoveTolerance = 1e-10;
-constexpr double kSurfaceTolerance = 1e-8;
-constexpr double kSectionTolerance = 1e-7;
+constexpr double kOnAxis = 1e-8;             // a stored axis vector this near the frame's axes is read as lying on them
+constexpr double kMoveTolerance = 1e-10;     // moves of the sheet and body: rigid, so far below the linear tolerance
+constexpr double kSurfaceTolerance = 1e-8;   // surface swaps and sheet replaces keep the part's edges exact
+constexpr double kSectionTolerance = 1e-7;   // the section fall-back may leave edges as loose as the cut needs
 constexpr double kRepairReach = 1e-5;  // an edge that needs more than this stays as it is
 constexpr int kCornerEdgeRole = 1;
 constexpr int kCornerOwnEdgeRole = 3;
@@ -478,8 +478,11 @@ int TWSMRebuildOlderCornersAfterRefold(int bend, double thickness, int featureTy
 
   TWPoint3 s{}, e{};
   if (!Ends(NewOf(map, e0), &s, &e)) return TW_E_FAIL;
+  // The range takes geometry only: the ends go onto face A's surface.
+  int surfA = 0;
   double f1[3], f2[3];
-  if (TWSMProjectPointOnEntity(*faceA, s.x, s.y, s.z, f1) < 0 || TWSMProjectPointOnEntity(*faceA, e.x, e.y, e.z, f2) < 0)
+  if (QZ_FACE_ask_surf(*faceA, &surfA) != QZ_ERROR_no_errors || !surfA ||
+      TWSMProjectPointOnEntity(surfA, s.x, s.y, s.z, f1) < 0 || TWSMProjectPointOnEntity(surfA, e.x, e.y, e.z, f2) < 0)
     return TW_E_FAIL;
   const TWPoint3 q1 = Pt(f1), q2 = Pt(f2);
   const int n0 = StraightEdgeThrough(*faceA, q1, q2);
