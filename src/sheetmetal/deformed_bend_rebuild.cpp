@@ -44,9 +44,11 @@ constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kPoint = tw::kPointTolerance;
 // A bend face of zero inner radius thickens at this tolerance, else its corner collapses.
 constexpr double kSharpBendThickenTolerance = 10 * kLinear;
-// The swept cutting profile reaches a little beyond both sides of the sheet.
+// The swept cutting profile reaches beyond both sides of the sheet by more than the boolean's
+// 1e-5 reach: an end only 1e-6 past the far side was pulled onto it, and on an arc run the cut
+// face then reached 1e-6 out of the part (3.3e-7 of a tab's volume too much).
 constexpr double kProfileOvershootFront = 10 * kPoint;
-constexpr double kProfileOvershootBack = 100 * kLinear;
+constexpr double kProfileOvershootBack = 10 * kPoint;
 // A run end counts as at the lock vertex within this distance.
 constexpr double kLockVertexTolerance = 100 * kLinear;
 // A web's edge on its start face may turn by up to this angle between its ends.

@@ -1,0 +1,115 @@
+// A contour flange bent a quarter turn off the open arc edge of a quarter-disc tab (r 50, z 0..2,
+// R 2, T 2), the profile straight up or down from the arc, through the export as a host makes it.
+// The tab is a spun wire mirrored onto itself across x = y, which gives its planes right-handed
+// frames; on the plain spun tab the kernel hands out its top plane's axis as -z and the flange
+// is still refused (SweptContourFlange.ABentFlangeOffTheArcIsRefusedWithTheTabAsItWas).
+//
+// The tab is cut back to the bend's start radius c, the bend is a pair of tori about z (section
+// the quarter annulus 2..4 about (c, zc)) and the wall a pair of cylinders, r c + 2 .. c + 4,
+// of height h. By Pappus (a quarter turn about z) each piece is pi / 2 times the first moment of
+// its section about z: tab pi c^2 / 2, bend (pi / 2)(3 pi c + 56 / 3), wall pi (c + 3) h.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "contour_test_parts.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+using kfix::Ask;
+
+struct QuarterTab {
+  QZ_tag_t body = 0, arc = 0;  // the tab and its top arc edge (50, 0, 2) -> (0, 50, 2)
+};
+
+QuarterTab MakeQuarterTab() {
+  QuarterTab t;
+  t.body = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}});
+  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
+  EXPECT_EQ(QZ_BODY_spin(t.body, &axis, M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  {
+    QZ_tag_t mirror = 0;
+    const QZ_VECTOR_t at{{0, 0, 0}}, normal{{M_SQRT1_2, -M_SQRT1_2, 0}};
+    EXPECT_EQ(QZ_TRANSF_create_reflection(&at, &normal, &mirror), 0);
+    EXPECT_EQ(QZ_BODY_transform(t.body, mirror, 1e-8), 0);
+  }
+  EXPECT_EQ(ZB_api_create_tab(t.body, 0, 0, 1, 2, 1), 0);
+  // The premise: the top face (the one face above z 1.5) reads as facing up.
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) {
+    double n[3] = {0, 0, 0};
+    if (ktest::Box(f).coord[2] > 1.5) {
+      EXPECT_EQ(TWGetFaceNormalAtPoint(static_cast<int>(f), nullptr, n), 1);
+      EXPECT_GT(n[2], 0.5);
+    }
+  }
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, t.body)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[3] - 50) < 1e-9 && std::fabs(b.coord[4] - 50) < 1e-9 && std::fabs(b.coord[2] - 2) < 1e-9)
+      t.arc = e;
+  }
+  return t;
+}
+
+TEST(ArcEdgeBentFlange, QuarterTurnUpOrDownMeasuredByPappus) {
+  struct Case {
+    double to;      // the profile runs from (50, 0, 2) to (50, 0, to)
+    double c, zc;   // the bend's start radius and the height of its axis circle
+    double z0, z1;  // the part's z range
+  };
+  // Up, the wall stands outside the arc (r 50..52) from z 4 to 40; down, inside it (r 48..50)
+  // from z -2 to -36.
+  for (const Case &k : {Case{40, 48, 4, 0, 40}, Case{-36, 46, -2, -36, 2}}) {
+    SCOPED_TRACE(k.to);
+    const QuarterTab t = MakeQuarterTab();
+    ASSERT_TRUE(t.arc);
+    const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, k.to}});
+    ASSERT_EQ(ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
+                                              static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, M_PI / 2, 13, 0, 0.5, 51, 2,
+                                              2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr),
+              0);
+    kfix::ExpectValid(t.body);
+    EXPECT_EQ(kfix::SolidRegions(t.body), 1);
+    // The cut that takes the flat strip out once left the tab's new rim reaching 1e-6 below its
+    // bottom face: 3.3e-7 of the tab too much.
+    const double h = std::fabs(k.to - k.zc);
+    const double volume = M_PI / 2 * k.c * k.c + M_PI / 2 * (3 * M_PI * k.c + 56.0 / 3) + M_PI * (k.c + 3) * h;
+    EXPECT_NEAR(kfix::Volume(t.body), volume, 1e-9 * volume);
+    const QZ_BOX_t box = ktest::Box(t.body);
+    EXPECT_NEAR(box.coord[3], k.c + 4, 1e-6);
+    EXPECT_NEAR(box.coord[4], k.c + 4, 1e-6);
+    EXPECT_NEAR(box.coord[2], k.z0, 1e-5);
+    EXPECT_NEAR(box.coord[5], k.z1, 1e-5);
+    // Tab: top, bottom and its two ends; bend: two tori and two end caps; wall: two cylinders,
+    // two ends and its top.
+    std::vector<double> tori;
+    int cylinders = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) {
+      QZ_tag_t surface = 0;
+      QZ_class_t klass = 0;
+      ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+      ASSERT_EQ(QZ_ENTITY_ask_class(surface, &klass), 0);
+      if (klass == QZ_CLASS_cyl) ++cylinders;
+      if (klass != QZ_CLASS_torus) continue;
+      QZ_TORUS_sf_t sf{};
+      ASSERT_EQ(QZ_TORUS_ask(surface, &sf), 0);
+      EXPECT_NEAR(sf.major_radius, k.c, 1e-9);
+      EXPECT_NEAR(sf.basis_set.location.coord[2], k.zc, 1e-9);
+      EXPECT_NEAR(std::fabs(sf.basis_set.axis.coord[2]), 1, 1e-12);
+      tori.push_back(sf.minor_radius);
+    }
+    std::sort(tori.begin(), tori.end());
+    ASSERT_EQ(tori.size(), 2u);
+    EXPECT_NEAR(tori[0], 2, 1e-9);
+    EXPECT_NEAR(tori[1], 4, 1e-9);
+    EXPECT_EQ(cylinders, 2);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), 13u);
+  }
+}
+
+}  // namespace
