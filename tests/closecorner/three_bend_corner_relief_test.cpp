@@ -125,23 +125,36 @@ TEST_F(ThreeBendCornerRelief, CutThroughBendsPlatesAndFlanges) {
   kfix::ExpectValid(c_.body);
 }
 
-// The same through the close-corner driver, as a host calls it.
+// The same through the close-corner driver, as a host calls it. In history-free mode a diameter
+// at the band's top is kept, and the relief then takes flange A's first end face, which the
+// history-free record of the corner needs: the treatment fails.
 TEST_F(ThreeBendCornerRelief, DriverCutsTheFittingRelief) {
-  TAG_LIST edges;
-  edges.add(static_cast<int>(c_.outerArc));
-  const double diameter = 12;
-  TWSMCloseCornerParams params;
-  params.Thickness = 2;
-  params.TreatmentCode = 107;
-  params.Diameter = &diameter;
-  params.Version = 7;
-  params.Option = 1;
-  const double volume = kfix::Volume(c_.body);
-  ASSERT_EQ(TWSMCloseCorners(5, static_cast<int>(c_.body), &edges, params), 0);
-  EXPECT_LT(kfix::Volume(c_.body), volume - 1);
-  EXPECT_FALSE(EdgesWithRole(c_.body, kReliefRole).empty());
-  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
-  kfix::ExpectValid(c_.body);
+  const struct {
+    int sync;
+    double diameter;
+    int status;
+  } cases[] = {{0, 12, 0}, {1, 14.902, TW_E_FAIL}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(testing::Message() << "sync " << k.sync);
+    TearDown();
+    SetUp();
+    TAG_LIST edges;
+    edges.add(static_cast<int>(c_.outerArc));
+    TWSMCloseCornerParams params;
+    params.Thickness = 2;
+    params.TreatmentCode = 107;
+    params.Diameter = &k.diameter;
+    params.Version = 7;
+    params.Option = 1;
+    params.SyncMode = k.sync;
+    const double volume = kfix::Volume(c_.body);
+    ASSERT_EQ(TWSMCloseCorners(5, static_cast<int>(c_.body), &edges, params), k.status);
+    if (k.status) continue;
+    EXPECT_LT(kfix::Volume(c_.body), volume - 1);
+    EXPECT_FALSE(EdgesWithRole(c_.body, kReliefRole).empty());
+    EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+    kfix::ExpectValid(c_.body);
+  }
 }
 
 // A disc on a flat flange wholly inside it removes an exact cylinder, pi (D/2)^2 T, and its rim
