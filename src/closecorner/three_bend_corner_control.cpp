@@ -689,8 +689,14 @@ int CCloseCornerControl_3::ApplyCircularRelief() {
   ReliefCut = flag;
   Diameter = 2 * half;
   if (!flag) return RebuildClosedCorner() < 0 || CutReliefCone() < 0 ? TW_E_FAIL : 0;
-  // The reliefs through the bends and flanges need the corner tool bodies, not built yet.
-  return TW_E_FAIL;
+  if (CutCircularReliefs(cornerA, cornerB) < 0) return TW_E_FAIL;
+  // In history-free mode a relief that took a flange's first end face leaves the record unusable.
+  for (const TAG_LIST *ends : {&FlangeEndFacesA, &FlangeEndFacesB}) {
+    if (!SyncMode || ends->valid_count() == 0) continue;
+    QZ_logical_t alive = QZ_LOGICAL_false;
+    if (QZ_ENTITY_is(ends->to_vector().front(), &alive) || !alive) return TW_E_FAIL;
+  }
+  return 0;
 }
 
 int CCloseCornerControl_3::CutReliefCone() {

@@ -50,6 +50,21 @@ class CCloseCornerControl_3 : public CCloseCornerControl {
   // The cone of the corner size between the two bend-end edges at the corner edge; 0x80004005
   // when fewer than two are marked.
   [[nodiscard]] int CutReliefCone();
+  // The circular relief about the two corner points: through both flange bends, the third bend,
+  // the faces beyond it and both flanges. 0 without cutting when a face beyond the third bend is
+  // missing.
+  [[nodiscard]] int CutCircularReliefs(TWPoint3 cornerA, TWPoint3 cornerB);
+  // The wrapped relief tool at the corner point through BendA, BendB or BaseFace (any other bend:
+  // 0x80004005), cut back to the corner and subtracted; its edges on the bend get role 3.
+  [[nodiscard]] int CutBendRelief(int face, int bend, TWPoint3 corner);
+  // A disc of the corner size about the centre through the face's sheet, named in the list; 0
+  // without cutting when the circle misses the face.
+  [[nodiscard]] int CutDiscRelief(int face, TWPoint3 centre, int list);
+  // Cut the tool back to its bend's side of the dividing sheet, or to the material side of the
+  // face across the corner edge; the tool is replaced by the one piece kept (0x80004005 and no
+  // tool otherwise).
+  [[nodiscard]] int TrimToDividingSheet(int *tool, int bend);
+  [[nodiscard]] int TrimAtCornerEdgePlane(int *tool, int bend);
 
   double BaseFaceRadius = 0.0;
   int CornerVertexA = 0, CornerVertexB = 0;
