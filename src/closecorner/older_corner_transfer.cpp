@@ -40,7 +40,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kEqualLengths = 1e-5;       // stored vectors this close in length give a mitre
 constexpr double kSkipAngle = 1e-5;          // slack of the right-angle test of a corner face
 constexpr double kEdgeAngleSlack = 0.05235987755982988;  // 3 degrees either side of the corner's half angle
@@ -340,10 +339,10 @@ int TightenPiece(int piece) {
 TWSMOlderCornerSheet TWSMChooseOlderCornerSheet(const TWSMOlderCornerMeasures &m) {
   const double lu = Length(m.u), lw = Length(m.w);
   const bool shorter = lu < lw + kEqualLengths;
-  if (m.beta / 2 + m.toG1 < kPi / 2 - kSkipAngle && m.beta / 2 + m.toG2 < kPi / 2 - kSkipAngle && shorter)
+  if (m.beta / 2 + m.toG1 < tw::kPi / 2 - kSkipAngle && m.beta / 2 + m.toG2 < tw::kPi / 2 - kSkipAngle && shorter)
     return TWSMOlderCornerSheet::Skip;
-  if (shorter && ((m.toEdge < kPi / 2 && m.toEdge > m.beta / 2 + kEdgeAngleSlack) ||
-                  (m.toEdge > kPi / 2 && m.toEdge < m.beta / 2 + kPi / 2 - kEdgeAngleSlack)))
+  if (shorter && ((m.toEdge < tw::kPi / 2 && m.toEdge > m.beta / 2 + kEdgeAngleSlack) ||
+                  (m.toEdge > tw::kPi / 2 && m.toEdge < m.beta / 2 + tw::kPi / 2 - kEdgeAngleSlack)))
     return TWSMOlderCornerSheet::Skip;
   const double gap = std::fabs(lu - lw);
   if (gap < kEqualLengths || (gap < m.radius * kRadiusShare && m.beta > kBluntCorner) || m.alpha < kOpenBendAngle)
@@ -361,7 +360,7 @@ int TWSMRebuildOlderCornersAfterUnfold(int bend, int *faceA, int *faceB, TWTagPa
   if (!side) return 0;
   double radius = 0, swept = 0;
   if (TWSMGetCylinderFaceRadius(bend, &radius) != 0) radius = 0;
-  const double alpha = TWSMFindBendAngle(bend, &swept) == 0 ? kPi - swept : 0.0;
+  const double alpha = TWSMFindBendAngle(bend, &swept) == 0 ? tw::kPi - swept : 0.0;
   const bool baseIsA = BaseFace(*faceA, *faceB, cornerEdges.front()) == *faceA;
   int base = baseIsA ? *faceA : *faceB;
   int body = BodyOf(base);

@@ -31,7 +31,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int kReliefCode = 606;
 constexpr int kReliefRole = 3;
 constexpr int kCornerCurveKind = 3;
@@ -132,7 +131,7 @@ int CCloseCornerControl_3::CutCircularReliefs(TWPoint3 cornerA, TWPoint3 cornerB
     const bool a = side == 1;
     const TWPoint3 corner = a ? cornerA : cornerB;
     const TWVector3 dir = Unit(TWMathDirectionComponents(a ? DirA : DirB));
-    const double developed = (kPi - (a ? AngleA : AngleB)) * ((a ? RadiusA : RadiusB) - (1 - NeutralFactor) * Thickness);
+    const double developed = (tw::kPi - (a ? AngleA : AngleB)) * ((a ? RadiusA : RadiusB) - (1 - NeutralFactor) * Thickness);
     const double s = Distance(corner, Foot(corner, a ? VertexPointA : VertexPointB, dir));
     TWPoint3 p{};
     if ((status = ProjectOnPlane(a ? FlangeA : FlangeB, corner, &p)) != 0) return status < 0 ? status : TW_E_FAIL;
@@ -271,7 +270,7 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   sf_circle.radius = r;
   CTWScratchEntity circle;
   if (QZ_CIRCLE_create(&sf_circle, circle.Out())) return TW_E_FAIL;
-  const QZ_error_t imprinted = QZ_FACE_imprint_curve(sf, circle.Get(), 0.0, 2 * kPi, nullptr, nullptr, nullptr, nullptr);
+  const QZ_error_t imprinted = QZ_FACE_imprint_curve(sf, circle.Get(), 0.0, 2 * tw::kPi, nullptr, nullptr, nullptr, nullptr);
   if (imprinted == QZ_ERROR_missed_face) return 0;  // the circle lies off the face: nothing to cut
   if (imprinted) return TW_E_FAIL;
   int outside = 0;

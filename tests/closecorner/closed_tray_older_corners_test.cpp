@@ -18,11 +18,6 @@
 
 namespace {
 
-int SurfaceClass(QZ_tag_t face) {
-  QZ_tag_t surf = 0;
-  QZ_class_t klass = 0;
-  return QZ_FACE_ask_surf(face, &surf) || QZ_ENTITY_ask_class(surf, &klass) ? 0 : klass;
-}
 
 class ClosedTrayOfVersion : public ::testing::TestWithParam<int> {};
 
@@ -67,7 +62,7 @@ TEST_P(ClosedTrayOfVersion, UnbendDevelopsTheClosedCorners) {
   EXPECT_EQ(kfix::SolidRegions(body), 1);
   const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, body);
   EXPECT_EQ(faces.size(), 30u);
-  for (QZ_tag_t f : faces) EXPECT_EQ(SurfaceClass(f), QZ_CLASS_plane) << f;
+  for (QZ_tag_t f : faces) EXPECT_EQ(ktest::SurfaceClass(f), QZ_CLASS_plane) << f;
   QZ_ENTITY_delete(1, &body);
 }
 

@@ -287,17 +287,8 @@ TEST(ThickenTest, ACylinderTouchedByAPlaneThickensTurnedAnyWay) {
 
 namespace {
 
-QZ_class_t ClassOf(QZ_tag_t e) {
-  QZ_class_t k = 0;
-  EXPECT_EQ(QZ_ENTITY_ask_class(e, &k), 0);
-  return k;
-}
-
-QZ_class_t SurfaceClass(QZ_tag_t face) {
-  QZ_tag_t s = 0;
-  EXPECT_EQ(QZ_FACE_ask_surf(face, &s), 0);
-  return ClassOf(s);
-}
+using ktest::ClassOf;
+using ktest::SurfaceClass;
 
 }  // namespace
 

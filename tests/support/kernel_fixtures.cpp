@@ -306,15 +306,22 @@ QZ_BOX_t Box(QZ_tag_t topol) {
   return b;
 }
 
+QZ_class_t ClassOf(QZ_tag_t entity) {
+  QZ_class_t c = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_class(entity, &c), 0);
+  return c;
+}
+
+QZ_class_t SurfaceClass(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  return surf ? ClassOf(surf) : 0;
+}
+
 QZ_tag_t FaceOfClass(QZ_tag_t body, int cls) {
   QZ_tag_t found = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t c = 0;
-    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
-    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &c), 0);
-    if (c == cls) found = f;
-  }
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (SurfaceClass(f) == cls) found = f;
   return found;
 }
 

@@ -100,5 +100,8 @@ namespace ktest {
 QZ_BOX_t Box(QZ_tag_t topol);
 // The last face of the body whose surface is of the class; 0 when none.
 QZ_tag_t FaceOfClass(QZ_tag_t body, int cls);
+// The class of an entity, and of a face's surface (0 when the query fails, which the test reports).
+QZ_class_t ClassOf(QZ_tag_t entity);
+QZ_class_t SurfaceClass(QZ_tag_t face);
 
 }  // namespace ktest
