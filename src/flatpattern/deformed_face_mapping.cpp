@@ -231,14 +231,7 @@ QZ_tag_t CircleThroughAll(const std::vector<TWPoint3> &points) {
   if (!TWSMCircleThroughPoints(a, m, b, &sf)) return 0;
   const TWPoint3 centre = TWPointFrom(sf.basis_set.location.coord);
   const double radius = sf.radius;
-  // Circles about one axis take one sense of it, whichever way their edges run: a loop of arcs and
-  // rulings of one cylinder is then laid on it with its arcs' parameters running alike.
-  double *axis = sf.basis_set.axis.coord;
-  int k = 0;
-  for (int i = 1; i < 3; ++i)
-    if (std::fabs(axis[i]) > std::fabs(axis[k])) k = i;
-  if (axis[k] < 0)
-    for (int i = 0; i < 3; ++i) axis[i] = -axis[i];
+  const double *axis = sf.basis_set.axis.coord;
   const TWVector3 along{axis[0], axis[1], axis[2]};
   for (const TWPoint3 &p : points)
     if (std::fabs(TWDistance(centre, p) - radius) > kLinear / 10 || std::fabs(TWDot(p - centre, along)) > kLinear / 10)
