@@ -669,9 +669,14 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
         NameCornerFace(face, BaseFace, 1, 601, 3))
       return TW_E_FAIL;
   }
-  if (TreatmentCode == 107 && !ReliefCut)
+  if (TreatmentCode == 107 && !ReliefCut) {
+    // The size rides on a close-corner record; the corner edge has none of its own (only the bend
+    // ends were marked), so it is marked as an edge of the corner's bodies first.
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(CornerEdge, &role)) (void)TWSMPutCloseCornerAttribute(CornerEdge, kBendEndRole);
     for (int edge : {edgeA, edgeB, CornerEdge})
       (void)TWSMSetCloseCornerSize(edge, Diameter / 2);  // the size guides a later rebuild only
+  }
   return 0;
 }
 
