@@ -1,11 +1,12 @@
 // A tray with closed corners through the unbend and rebend: corners with only named bend ends
-// unbend to the flat of the open tray with the corners' volume, while bends at a corner that the
-// unfold would have to rebuild are refused with the part unchanged.
+// unbend to the flat of the open tray with the corners' volume; corners the unfold and refold
+// rebuild go to the open tray's flat and come back closed.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "fold_fixtures.h"
@@ -24,6 +25,8 @@
 namespace {
 
 constexpr double kClosedVolume = 118034.14457254;
+// The tray closed with treatment 106 (gap 0.2, version 7), as measured when it is closed.
+constexpr double kClosedVolume106 = 118139.53254539;
 
 
 // The tray with its four corners closed, gap 0.2, bend ends trimmed; the bends and bottom found
@@ -39,7 +42,7 @@ int32_t FaceOf(int32_t body, const TWSMID &id) {
   return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
 }
 
-ClosedTray MakeClosedTray(int32_t treatment = 105) {
+ClosedTray MakeClosedTray(int32_t treatment = 105, int32_t version = 7) {
   ClosedTray c;
   c.tray = smparts::MakeFlangedTray();
   std::vector<TWSMID> ids;
@@ -47,7 +50,7 @@ ClosedTray MakeClosedTray(int32_t treatment = 105) {
   const TWSMID bottom = foldfix::IdOf(c.tray.bottom);
   const std::vector<int32_t> edges = TrayCornerEdges(c.tray);
   double diameter = 0;
-  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, treatment, &diameter, 0.2, 0, 7, 0, 0,
+  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, treatment, &diameter, 0.2, 0, version, 0, 0,
                                                0, 0, 0, 0, 0, 0, nullptr, 0) != 0)
     return c;
   for (const TWSMID &id : ids) c.bends.push_back(FaceOf(c.tray.body, id));
@@ -87,42 +90,93 @@ TEST(ClosedTray, NamedBendEndsUnbendAndRebend) {
   QZ_ENTITY_delete(1, &c.tray.body);
 }
 
-// Until the unfold and refold rebuild closed corners, a bend with an edge of a corner to rebuild
-// is refused by both, with the part as it was.
-TEST(ClosedTray, BendsAtClosedBendCornersAreRefused) {
-  ClosedTray c = MakeClosedTray(106);
+// The corner edges' roles by version: {role, version} of every edge with a close-corner record.
+std::map<std::pair<int, int>, int> CornerEdgeRoles(int32_t body) {
+  std::map<std::pair<int, int>, int> roles;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int role = 0, version = 0;
+    if (TWSMHasCloseCornerAttribute(e, &role) && TWSMGetCloseCornerVersion(e, &version)) ++roles[{role, version}];
+  }
+  return roles;
+}
+
+// The tray closed at version 7 (re-created corners) and at version 6 (the older corners' own
+// path) goes to its flat and back as a host asks: the unbend develops the corners into the flat
+// of the open tray, the rebend cuts every corner again, each bend from its own corner record
+// (the two bends at a corner meet at one edge in the flat, which holds both bends' records).
+class ClosedTrayRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(ClosedTrayRoundTrip, ThroughTheExportsRebuildsTheCorners) {
+  const int version = GetParam();
+  ClosedTray c = MakeClosedTray(106, version);
   ASSERT_EQ(c.bends.size(), 4u);
-  const double before = kfix::Volume(c.tray.body);
-  ASSERT_GT(before, kClosedVolume);
+  const double closed = kfix::Volume(c.tray.body);
+  EXPECT_NEAR(closed, kClosedVolume106, 1e-6);
+  const std::map<std::pair<int, int>, int> roles = CornerEdgeRoles(c.tray.body);
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
-  EXPECT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, 7, 1, 0, 0), 900);
-  EXPECT_EQ(ZB_api_rebend(c.bends.data(), 4, c.bottom, 2.0, c.tray.body, 7, 1, 0, 0), 900);
-  EXPECT_NEAR(kfix::Volume(c.tray.body), before, 1e-9);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces);
+  std::vector<TWSMID> ids;
+  for (int32_t b : c.bends) ids.push_back(foldfix::IdOf(b));
+  const TWSMID bottomId = foldfix::IdOf(c.bottom);
+  ASSERT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, version, 1, 0, 0), 0);
+  EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c.tray.body)) EXPECT_NE(ktest::SurfaceClass(f), QZ_CLASS_cyl) << f;
+  const QZ_BOX_t box = ktest::Box(c.tray.body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
   kfix::ExpectValid(c.tray.body);
+  std::vector<int32_t> flat;
+  for (const TWSMID &id : ids) flat.push_back(FaceOf(c.tray.body, id));
+  const int32_t bottom = FaceOf(c.tray.body, bottomId);
+  for (int32_t f : flat) ASSERT_NE(f, 0);
+  ASSERT_NE(bottom, 0);
+  ASSERT_EQ(ZB_api_rebend(flat.data(), 4, bottom, 2.0, c.tray.body, version, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106);
+  EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1);
+  kfix::ExpectValid(c.tray.body);
+  const QZ_BOX_t folded = ktest::Box(c.tray.body);
+  const double expected[6] = {-104, -79, 0, 104, 79, 40};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(folded.coord[i], expected[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces);
+  // The older corners' own walk hands on only some of their role-1 marks (see the note); the
+  // newer corners come back with every one.
+  const std::map<std::pair<int, int>, int> after = CornerEdgeRoles(c.tray.body);
+  for (int role : {1, 2}) {
+    EXPECT_EQ(roles.count({role, version}) ? roles.at({role, version}) : 0, 16) << role;
+    if (version >= 7) EXPECT_EQ(after.count({role, version}) ? after.at({role, version}) : 0, 16) << role;
+  }
   QZ_ENTITY_delete(1, &c.tray.body);
 }
 
-TEST(ClosedTray, BendsAtCornersToRebuildAreRefused) {
+INSTANTIATE_TEST_SUITE_P(ComputeVersions, ClosedTrayRoundTrip, ::testing::Values(6, 7));
+
+// A close-corner record on a bend edge that bounds no corner is no corner: the tray unbends and
+// rebends as the plain tray does.
+TEST(ClosedTray, ARecordThatBoundsNoCornerChangesNothing) {
   for (int role : {1, 2, 3}) {
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
     ASSERT_EQ(tray.status, 0);
     const QZ_tag_t edge = kfix::Ask(QZ_FACE_ask_edges, tray.bends[0]).front();
     ASSERT_EQ(TWSMPutCloseCornerAttribute(edge, role), 0);
     const double before = kfix::Volume(tray.body);
-    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, tray.body).size();
-    EXPECT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), 4, 7, 1, 0, 0), 900) << role;
-    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), faces);
-    EXPECT_EQ(ZB_api_rebend(tray.bends.data(), 4, tray.bottom, 2.0, tray.body, 7, 1, 0, 0), 900) << role;
-    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+    std::vector<TWSMID> ids;
+    for (QZ_tag_t b : tray.bends) ids.push_back(foldfix::IdOf(b));
+    const TWSMID bottomId = foldfix::IdOf(tray.bottom);
+    ASSERT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), 4, 7, 1, 0, 0), 0) << role;
+    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-6) << role;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), 30u) << role;
+    std::vector<int32_t> flat;
+    for (const TWSMID &id : ids) flat.push_back(FaceOf(tray.body, id));
+    ASSERT_EQ(ZB_api_rebend(flat.data(), 4, FaceOf(tray.body, bottomId), 2.0, tray.body, 7, 1, 0, 0), 0) << role;
+    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-6) << role;
+    kfix::ExpectValid(tray.body);
     QZ_ENTITY_delete(1, &tray.body);
   }
 }
 
 // Where the bends' flat pieces meet at a closed corner, the corner's faces vanish into the join;
 // each bend must still keep its own flat faces, or no bend could be refolded alone. Run as the
-// export runs the unbend, without its refusal of such corners.
+// export runs the unbend.
 TEST(ClosedTray, BendsAtClosedCornersKeepTheirOwnFlatFaces) {
   ClosedTray c = MakeClosedTray(106);
   ASSERT_EQ(c.bends.size(), 4u);
