@@ -405,6 +405,12 @@ int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairA
                                          .version = version,
                                          .mode = mode};
         if (TWSMRecreateCornerSection(args, &section) < 0) {
+          // Nothing after a refold cuts the corner again: left uncut, the part would come back
+          // with the corner open under a success.
+          if (mode == 1) {
+            if (moved) (void)TWTransformBodyByTmat(BodyOf(*faceA), back);  // the piece is dropped anyway
+            return TW_E_FAIL;
+          }
           cut = false;
         } else {
           int across = 0;

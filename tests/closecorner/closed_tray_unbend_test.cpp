@@ -150,6 +150,45 @@ TEST_P(ClosedTrayRoundTrip, ThroughTheExportsRebuildsTheCorners) {
 
 INSTANTIATE_TEST_SUITE_P(ComputeVersions, ClosedTrayRoundTrip, ::testing::Values(6, 7));
 
+// A corner that cannot be cut again fails the whole step and the part stays as it was: before,
+// the rebend answered 0 with the corner left open after a refold's corner section failed. One
+// tray goes through every row, each failure leaving it for the next; at the end it still makes
+// the round trip.
+TEST(ClosedTray, AFailedCornerCutLeavesThePartAsItWas) {
+  ClosedTray c = MakeClosedTray(106);
+  ASSERT_EQ(c.bends.size(), 4u);
+  std::vector<TWSMID> ids;
+  for (int32_t b : c.bends) ids.push_back(foldfix::IdOf(b));
+  const TWSMID bottomId = foldfix::IdOf(c.bottom);
+  const auto run = [&](bool unbend) {
+    std::vector<int32_t> bends;
+    for (const TWSMID &id : ids) bends.push_back(FaceOf(c.tray.body, id));
+    const int32_t bottom = FaceOf(c.tray.body, bottomId);
+    return unbend ? ZB_api_unbend(c.tray.body, bottom, 2.0, bends.data(), 4, 7, 1, 0, 0)
+                  : ZB_api_rebend(bends.data(), 4, bottom, 2.0, c.tray.body, 7, 1, 0, 0);
+  };
+  struct Row {
+    bool unbend;
+    int passes;  // corner sections cut before the one that fails: the rebend cuts 8, two per bend
+  };
+  for (const Row &row : {Row{true, 3}, Row{false, 0}, Row{false, 7}}) {
+    if (!row.unbend && kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size() != 30u) ASSERT_EQ(run(true), 0);
+    const double before = kfix::Volume(c.tray.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_section_with_sheet_2", row.passes, QZ_ERROR_modelling_failure),
+              QZ_ERROR_no_errors);
+    const int status = run(row.unbend);
+    ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
+    EXPECT_EQ(status, 900) << row.unbend << " " << row.passes;
+    EXPECT_NEAR(kfix::Volume(c.tray.body), before, 1e-9) << row.unbend << " " << row.passes;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces) << row.unbend << " " << row.passes;
+    kfix::ExpectValid(c.tray.body);
+  }
+  ASSERT_EQ(run(false), 0);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106);
+  QZ_ENTITY_delete(1, &c.tray.body);
+}
+
 // A close-corner record on a bend edge that bounds no corner is no corner: the tray unbends and
 // rebends as the plain tray does.
 TEST(ClosedTray, ARecordThatBoundsNoCornerChangesNothing) {
