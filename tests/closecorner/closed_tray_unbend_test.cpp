@@ -28,6 +28,10 @@ constexpr double kClosedVolume = 118034.14457254;
 // The tray closed with treatment 106 (gap 0.2, version 7), as measured when it is closed.
 constexpr double kClosedVolume106 = 118139.53254539;
 
+int32_t FaceOf(int32_t body, const TWSMID &id) {
+  TAG_LIST found;
+  return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
+}
 
 // The tray with its four corners closed, gap 0.2, bend ends trimmed; the bends and bottom found
 // again by their ids.
@@ -35,58 +39,70 @@ struct ClosedTray {
   smparts::FlangedTray tray;
   std::vector<int32_t> bends;
   int32_t bottom = 0;
-};
+  std::vector<TWSMID> bendIds;
+  TWSMID bottomId{0, 0};
 
-int32_t FaceOf(int32_t body, const TWSMID &id) {
-  TAG_LIST found;
-  return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
-}
+  // After a step that made the faces again.
+  void Refind() {
+    bends.clear();
+    for (const TWSMID &id : bendIds) bends.push_back(FaceOf(tray.body, id));
+    bottom = FaceOf(tray.body, bottomId);
+  }
+  int Unbend(int version = 7) {
+    return ZB_api_unbend(tray.body, bottom, 2.0, bends.data(), static_cast<int>(bends.size()), version, 1, 0, 0);
+  }
+  int Rebend(int version = 7) {
+    return ZB_api_rebend(bends.data(), static_cast<int>(bends.size()), bottom, 2.0, tray.body, version, 1, 0, 0);
+  }
+};
 
 ClosedTray MakeClosedTray(int32_t treatment = 105, int32_t version = 7) {
   ClosedTray c;
   c.tray = smparts::MakeFlangedTray();
-  std::vector<TWSMID> ids;
-  for (QZ_tag_t b : c.tray.bends) ids.push_back(foldfix::IdOf(b));
-  const TWSMID bottom = foldfix::IdOf(c.tray.bottom);
+  for (QZ_tag_t b : c.tray.bends) c.bendIds.push_back(foldfix::IdOf(b));
+  c.bottomId = foldfix::IdOf(c.tray.bottom);
   const std::vector<int32_t> edges = TrayCornerEdges(c.tray);
   double diameter = 0;
-  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, treatment, &diameter, 0.2, 0, version, 0, 0,
-                                               0, 0, 0, 0, 0, 0, nullptr, 0) != 0)
+  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, treatment, &diameter, 0.2, 0,
+                                               version, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0) != 0)
     return c;
-  for (const TWSMID &id : ids) c.bends.push_back(FaceOf(c.tray.body, id));
-  c.bottom = FaceOf(c.tray.body, bottom);
+  c.Refind();
   return c;
+}
+
+// The flat of the tray: 200 + 2 (40 - 4 + 1.5 pi) by 150 + 2 (40 - 4 + 1.5 pi), one thickness
+// deep, valid.
+void ExpectTrayFlat(int32_t body) {
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
+  kfix::ExpectValid(body);
+}
+
+// The folded tray's box, valid.
+void ExpectTrayFolded(int32_t body) {
+  const QZ_BOX_t folded = ktest::Box(body);
+  const double expected[6] = {-104, -79, 0, 104, 79, 40};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(folded.coord[i], expected[i], 1e-6) << i;
+  kfix::ExpectValid(body);
 }
 
 TEST(ClosedTray, NamedBendEndsUnbendAndRebend) {
   ClosedTray c = MakeClosedTray();
   ASSERT_EQ(c.bends.size(), 4u);
   ASSERT_NE(c.bottom, 0);
+  for (int32_t b : c.bends) ASSERT_NE(b, 0);
   ASSERT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
-  std::vector<TWSMID> ids;
-  for (int32_t b : c.bends) {
-    ASSERT_NE(b, 0);
-    ids.push_back(foldfix::IdOf(b));
-  }
-  const TWSMID bottomId = foldfix::IdOf(c.bottom);
-  ASSERT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, 7, 1, 0, 0), 0);
+  ASSERT_EQ(c.Unbend(), 0);
   EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
-  const QZ_BOX_t box = ktest::Box(c.tray.body);
-  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.424778, 1e-5);
-  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.424778, 1e-5);
-  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
-  kfix::ExpectValid(c.tray.body);
-  std::vector<int32_t> flat;
-  for (const TWSMID &id : ids) flat.push_back(FaceOf(c.tray.body, id));
-  for (int32_t f : flat) ASSERT_NE(f, 0);
-  const int32_t bottom = FaceOf(c.tray.body, bottomId);
-  ASSERT_NE(bottom, 0);
-  ASSERT_EQ(ZB_api_rebend(flat.data(), 4, bottom, 2.0, c.tray.body, 7, 1, 0, 0), 0);
+  ExpectTrayFlat(c.tray.body);
+  c.Refind();
+  for (int32_t f : c.bends) ASSERT_NE(f, 0);
+  ASSERT_NE(c.bottom, 0);
+  ASSERT_EQ(c.Rebend(), 0);
   EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
-  const QZ_BOX_t folded = ktest::Box(c.tray.body);
-  const double expected[6] = {-104, -79, 0, 104, 79, 40};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(folded.coord[i], expected[i], 1e-6) << i;
-  kfix::ExpectValid(c.tray.body);
+  ExpectTrayFolded(c.tray.body);
   QZ_ENTITY_delete(1, &c.tray.body);
 }
 
@@ -110,33 +126,20 @@ TEST_P(ClosedTrayRoundTrip, ThroughTheExportsRebuildsTheCorners) {
   const int version = GetParam();
   ClosedTray c = MakeClosedTray(106, version);
   ASSERT_EQ(c.bends.size(), 4u);
-  const double closed = kfix::Volume(c.tray.body);
-  EXPECT_NEAR(closed, kClosedVolume106, 1e-6);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-6);
   const std::map<std::pair<int, int>, int> roles = CornerEdgeRoles(c.tray.body);
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
-  std::vector<TWSMID> ids;
-  for (int32_t b : c.bends) ids.push_back(foldfix::IdOf(b));
-  const TWSMID bottomId = foldfix::IdOf(c.bottom);
-  ASSERT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, version, 1, 0, 0), 0);
+  ASSERT_EQ(c.Unbend(version), 0);
   EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c.tray.body)) EXPECT_NE(ktest::SurfaceClass(f), QZ_CLASS_cyl) << f;
-  const QZ_BOX_t box = ktest::Box(c.tray.body);
-  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.42477796, 1e-6);
-  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.42477796, 1e-6);
-  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
-  kfix::ExpectValid(c.tray.body);
-  std::vector<int32_t> flat;
-  for (const TWSMID &id : ids) flat.push_back(FaceOf(c.tray.body, id));
-  const int32_t bottom = FaceOf(c.tray.body, bottomId);
-  for (int32_t f : flat) ASSERT_NE(f, 0);
-  ASSERT_NE(bottom, 0);
-  ASSERT_EQ(ZB_api_rebend(flat.data(), 4, bottom, 2.0, c.tray.body, version, 1, 0, 0), 0);
+  ExpectTrayFlat(c.tray.body);
+  c.Refind();
+  for (int32_t f : c.bends) ASSERT_NE(f, 0);
+  ASSERT_NE(c.bottom, 0);
+  ASSERT_EQ(c.Rebend(version), 0);
   EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106);
   EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1);
-  kfix::ExpectValid(c.tray.body);
-  const QZ_BOX_t folded = ktest::Box(c.tray.body);
-  const double expected[6] = {-104, -79, 0, 104, 79, 40};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(folded.coord[i], expected[i], 1e-6) << i;
+  ExpectTrayFolded(c.tray.body);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces);
   // The older corners' own walk hands on only some of their role-1 marks (see the note); the
   // newer corners come back with every one.
@@ -157,34 +160,29 @@ INSTANTIATE_TEST_SUITE_P(ComputeVersions, ClosedTrayRoundTrip, ::testing::Values
 TEST(ClosedTray, AFailedCornerCutLeavesThePartAsItWas) {
   ClosedTray c = MakeClosedTray(106);
   ASSERT_EQ(c.bends.size(), 4u);
-  std::vector<TWSMID> ids;
-  for (int32_t b : c.bends) ids.push_back(foldfix::IdOf(b));
-  const TWSMID bottomId = foldfix::IdOf(c.bottom);
-  const auto run = [&](bool unbend) {
-    std::vector<int32_t> bends;
-    for (const TWSMID &id : ids) bends.push_back(FaceOf(c.tray.body, id));
-    const int32_t bottom = FaceOf(c.tray.body, bottomId);
-    return unbend ? ZB_api_unbend(c.tray.body, bottom, 2.0, bends.data(), 4, 7, 1, 0, 0)
-                  : ZB_api_rebend(bends.data(), 4, bottom, 2.0, c.tray.body, 7, 1, 0, 0);
-  };
   struct Row {
     bool unbend;
     int passes;  // corner sections cut before the one that fails: the rebend cuts 8, two per bend
   };
   for (const Row &row : {Row{true, 3}, Row{false, 0}, Row{false, 7}}) {
-    if (!row.unbend && kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size() != 30u) ASSERT_EQ(run(true), 0);
+    c.Refind();
+    if (!row.unbend && kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size() != 30u) {
+      ASSERT_EQ(c.Unbend(), 0);
+      c.Refind();
+    }
     const double before = kfix::Volume(c.tray.body);
     const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
     ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_section_with_sheet_2", row.passes, QZ_ERROR_modelling_failure),
               QZ_ERROR_no_errors);
-    const int status = run(row.unbend);
+    const int status = row.unbend ? c.Unbend() : c.Rebend();
     ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
     EXPECT_EQ(status, 900) << row.unbend << " " << row.passes;
     EXPECT_NEAR(kfix::Volume(c.tray.body), before, 1e-9) << row.unbend << " " << row.passes;
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces) << row.unbend << " " << row.passes;
     kfix::ExpectValid(c.tray.body);
   }
-  ASSERT_EQ(run(false), 0);
+  c.Refind();
+  ASSERT_EQ(c.Rebend(), 0);
   EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106);
   QZ_ENTITY_delete(1, &c.tray.body);
 }
