@@ -75,9 +75,7 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
                                                double thickness);
 
-// 1 when a bend of the list (either layer) has an edge of a closed corner that unfold and refold
-// would have to rebuild (close-corner roles 1-3 and 16-18), or a face of a closed or opened
-// three-bend corner beside it (roles 8 and 10), else 0. Until the corner rebuild runs in the
-// unfold and refold, and the rebend closes opened corners again, the unbend and rebend refuse
-// such bends.
+// 1 when a bend of the list (either layer) has a face of a closed or opened three-bend corner
+// beside it (roles 8 and 10), else 0. Until the rebend closes such corners again, the unbend
+// and rebend refuse those bends.
 [[nodiscard]] int TWSMBendsMeetRebuiltCorner(const TAG_LIST &bends);

@@ -634,3 +634,55 @@ TEST(ReplaceSurfsTest, VerticesBetweenCoplanarFacesFollowTheirUnchangedEdge) {
     QZ_ENTITY_delete(1, &gone);
   }
 }
+
+// A plate x 0..10, y 0..20, z 0..2 whose end y = 0 is split at x = 5; the half x 0..5 is put on a
+// vertical quadratic B-surface crossing the plane y = 0 along x = 5, so the edge it shares with the
+// planar half is a bounded B-curve. Both halves pushed 100 along -y sweep the end profile (10 x 2)
+// that far: exactly 2000 more, the edge between them moved along with them.
+TEST(FaceTransformTest, AFaceOnABSurfaceMovesWithItsPlanarNeighbour) {
+  const QZ_tag_t plate = kbt::Block(10, 20, 2, 5, 10, 0);
+  const QZ_tag_t end = kbt::FaceAt(plate, 1, 0);
+  ASSERT_NE(end, 0);
+  kbt::Imprint(end, kbt::Line(5, 0, 0, 0, 0, 1), 0, 2);
+  std::vector<QZ_tag_t> ends = kbt::FacesAt(plate, 1, 0);
+  ASSERT_EQ(ends.size(), 2u);
+  if (ktest::Box(ends[0]).coord[0] > 1) std::swap(ends[0], ends[1]);
+  // x runs -1..6 linearly in u; y(u) is the quadratic with controls -1.5, -0.5, 7.5 / 36, which is 0
+  // at u = 6 / 7, that is at x = 5; v runs z 0..2, so the B-surface ends where the plate's top and
+  // bottom cut it and the edge's intersection curve ends at the edge's vertices.
+  const double yc[3] = {-1.5, -0.5, 7.5 / 36}, xc[3] = {-1, 2.5, 6};
+  std::vector<double> vertex;
+  for (double z : {0.0, 2.0})
+    for (int i = 0; i < 3; ++i) vertex.insert(vertex.end(), {xc[i], yc[i], z});
+  const QZ_tag_t bsurf = kbt::BezierPatch(2, 1, 3, vertex);
+  ASSERT_NE(bsurf, 0);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_replace_surfs(1, &ends[0], &bsurf, 1e-6, QZ_LOGICAL_true, &check), 0);
+  ASSERT_EQ(check, QZ_local_check_ok_c);
+  ExpectValid(plate);
+  const QZ_tag_t shared = smfix::CommonEdge(ends[0], ends[1]);
+  ASSERT_NE(shared, 0);
+  QZ_tag_t curve = 0;
+  ASSERT_EQ(QZ_EDGE_ask_curve(shared, &curve), 0);
+  ASSERT_EQ(ktest::ClassOf(curve), QZ_CLASS_bcurve);
+  // The bulge adds twice the area between the B-curve and y = 0 over x 0..5: 400 + 1475 / 252.
+  const double before = Volume(plate);
+  EXPECT_NEAR(before, 102275.0 / 252, 1e-6);  // its edges are intersection fits, to 1e-7
+  const QZ_VECTOR_t by{{0, -100, 0}};
+  QZ_tag_t t = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&by, &t), 0);
+  const QZ_tag_t transfs[2] = {t, t};
+  QZ_FACE_transform_o_t options{};
+  options.o_t_version = 5;
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_transform_2(2, ends.data(), transfs, 1e-6, &options, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  ExpectValid(plate);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 7u);
+  EXPECT_NEAR(Volume(plate), before + 2000, 1e-9);
+  EXPECT_EQ(ktest::SurfaceClass(ends[0]), QZ_CLASS_bsurf);
+  EXPECT_EQ(kbt::FaceAt(plate, 1, -100), ends[1]);
+  QZ_tag_t gone = plate;
+  QZ_ENTITY_delete(1, &gone);
+}
