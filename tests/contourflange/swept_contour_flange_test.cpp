@@ -244,27 +244,31 @@ TEST(SweptContourFlange, ExportRefusesARunOverPartOfTheArc) {
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), faces);
 }
 
-// A flange bent off the arc edge (the profile straight up or down from it, square to the tab):
-// the curved-edge bend is built, but the deformed-bend update does not yet fold a strip along an
-// open arc into a bend the flange meets, so the call is refused after the part was changed, and
-// the tab comes back exactly as it was, with no strip, deformed-bend or bend attribute left on it.
-TEST(SweptContourFlange, ABentFlangeOffTheArcIsRefusedWithTheTabAsItWas) {
-  for (const double to : {40.0, -36.0}) {
-    SCOPED_TRACE(to);
+// A flange bent off the arc edge (the profile straight up or down from it, square to the tab) of
+// the tab as a spun wire makes it: its planes sit on left-handed frames, which once gave the top
+// face's normal as -z and the flange the wrong bend side (refused, 900). By Pappus, as on the
+// mirrored tab: up 2988 pi + 72 pi^2 + 28 pi / 3, down 2724 pi + 69 pi^2 + 28 pi / 3.
+TEST(SweptContourFlange, ABentFlangeOffTheSpunTabsArcMeasuresByPappus) {
+  const struct {
+    double to, volume;
+  } rows[] = {{40.0, 2988 * M_PI + 72 * M_PI * M_PI + 28 * M_PI / 3},
+              {-36.0, 2724 * M_PI + 69 * M_PI * M_PI + 28 * M_PI / 3}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.to);
     const QuarterTab t = MakeQuarterTab();
     ASSERT_TRUE(t.arc);
-    const std::size_t faces = Ask(QZ_BODY_ask_faces, t.body).size(), edges = Ask(QZ_BODY_ask_edges, t.body).size();
-    const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, to}});
-    EXPECT_EQ(ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
+    const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, row.to}});
+    ASSERT_EQ(ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
                                               static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, M_PI / 2, 13, 0, 0.5, 51, 2,
                                               2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr),
-              900);
-    EXPECT_NEAR(kfix::Volume(t.body), 1250 * M_PI, 1e-9 * 1250 * M_PI);
+              0);
     kfix::ExpectValid(t.body);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), faces);
-    EXPECT_EQ(Ask(QZ_BODY_ask_edges, t.body).size(), edges);
-    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) EXPECT_FALSE(TWSMHasSMDeformBendAttribute(static_cast<int>(f), nullptr));
-    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, t.body)) EXPECT_FALSE(TWSMHasSMBendAttribute(static_cast<int>(e), nullptr));
+    EXPECT_EQ(kfix::SolidRegions(t.body), 1);
+    EXPECT_NEAR(kfix::Volume(t.body), row.volume, 1e-9 * row.volume);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), 13u);
+    int bends = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) bends += TWSMHasSMDeformBendAttribute(static_cast<int>(f), nullptr) ? 1 : 0;
+    EXPECT_EQ(bends, 2);
   }
 }
 
