@@ -224,6 +224,15 @@ int ArcFlange(const QuarterTab &t, double turn) {
                                          44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
 }
 
+// The profile straight up or down from the arc's start to the height, bent off the arc (T 2, R 2)
+// through the turn.
+int BentArcFlange(const QuarterTab &t, double to, double turn) {
+  const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, to}});
+  return ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
+                                         static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, turn, 13, 0, 0.5, 51, 2, 2, 56,
+                                         44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
+}
+
 TEST(SweptContourFlange, ThroughTheExportOnAQuarterTab) {
   const QuarterTab t = MakeQuarterTab();
   ASSERT_TRUE(t.arc);
@@ -274,11 +283,7 @@ TEST(SweptContourFlange, ARunOverPartOfTheArcMeasuresByPappus) {
     SCOPED_TRACE(row.to);
     const QuarterTab t = MakeQuarterTab();
     ASSERT_TRUE(t.arc);
-    const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, row.to}});
-    ASSERT_EQ(ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
-                                              static_cast<int>(t.arc), kT, 2, 0, 2, 0, 1, 0, kTurn, 13, 0, 0.5, 51, 2,
-                                              2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr),
-              0);
+    ASSERT_EQ(BentArcFlange(t, row.to, kTurn), 0);
     kfix::ExpectValid(t.body);
     EXPECT_EQ(kfix::SolidRegions(t.body), 1);
     double bottom = 0;
@@ -308,11 +313,7 @@ TEST(SweptContourFlange, ABentFlangeOffTheSpunTabsArcMeasuresByPappus) {
     SCOPED_TRACE(row.to);
     const QuarterTab t = MakeQuarterTab();
     ASSERT_TRUE(t.arc);
-    const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, row.to}});
-    ASSERT_EQ(ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
-                                              static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, M_PI / 2, 13, 0, 0.5, 51, 2,
-                                              2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr),
-              0);
+    ASSERT_EQ(BentArcFlange(t, row.to, M_PI / 2), 0);
     kfix::ExpectValid(t.body);
     EXPECT_EQ(kfix::SolidRegions(t.body), 1);
     EXPECT_NEAR(kfix::Volume(t.body), row.volume, 1e-9 * row.volume);
