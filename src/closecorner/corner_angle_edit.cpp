@@ -178,10 +178,10 @@ int CutCornerDisc(int patch, int a, int b, int c, const TWPoint3 &k) {
   Segment sc{};
   if (QZ_BODY_ask_first_face(patch, &face) || !TWGetFaceNormalAtPoint(face, kk, n) || !EdgeEnds(c, cEnds, &sc))
     return TW_E_FAIL;
+  // The reference runs along C, turned into the circle's plane.
   const TWVector3 axis = Unit(Vec(n)), along = TWMathPointDifference(sc.end, sc.start);
-  const TWVector3 ref = Unit(TWMathPointDifference(
-      TWMathMakePoint(along.x, along.y, along.z),
-      TWMathMakePoint(axis.x * TWMathDot(axis, along), axis.y * TWMathDot(axis, along), axis.z * TWMathDot(axis, along))));
+  const double up = TWMathDot(axis, along);
+  const TWVector3 ref = Unit(TWMathMakeVector(along.x - up * axis.x, along.y - up * axis.y, along.z - up * axis.z));
   if (TWMathIsZeroVector(ref)) return TW_E_FAIL;
   QZ_CIRCLE_sf_t sf{};
   sf.basis_set.location = QZ_VECTOR_t{{k.x, k.y, k.z}};

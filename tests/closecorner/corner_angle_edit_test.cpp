@@ -10,6 +10,7 @@
 
 #include "channel_c.h"
 #include "closecorner/corner_angle_edit.h"
+#include "base/common.h"
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
@@ -140,6 +141,30 @@ TEST(FlatCornerAngleEdit, TheCornerIsFilledToTheSheetLessTheDiscOfItsSize) {
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, n.body).size(), static_cast<size_t>(k.faces));
     QZ_ENTITY_delete(1, &n.body);
   }
+}
+
+// Bad requests change nothing: no list, a missing edge, an edge that is no longer there.
+TEST(FlatCornerAngleEdit, BadRequestsLeaveThePlateAsItWas) {
+  Notch n = MakeNotch();
+  ASSERT_NE(n.body, 0);
+  const int a = static_cast<int>(n.a), b = static_cast<int>(n.b), c = static_cast<int>(n.c);
+  QZ_tag_t gone = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &gone), 0);
+  const int dead = static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, gone).front());
+  QZ_ENTITY_delete(1, &gone);
+  TAG_LIST made;
+  struct Case {
+    int a, b, c;
+    TAG_LIST *list;
+    int status;
+  };
+  for (const Case &k : {Case{a, b, c, nullptr, TW_E_INVALIDARG}, Case{0, b, c, &made, TW_E_INVALIDARG},
+                        Case{dead, b, c, &made, TW_E_FAIL}}) {
+    EXPECT_EQ(TWSMRebuildCornerForAngleEdit(k.a, k.b, k.c, 0, 7, k.list), k.status);
+    EXPECT_NEAR(kfix::Volume(n.body), kNotched, 1e-9);
+    EXPECT_EQ(made.valid_count(), 0);
+  }
+  QZ_ENTITY_delete(1, &n.body);
 }
 
 }  // namespace
