@@ -42,10 +42,6 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace);
 // Closes again the opened corner at the corner face with the opposite face; 0 or negative.
 [[nodiscard]] int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigned computeVersion);
-// Fills the corner at A, B and C again after a bend-angle change, listing the patch's faces;
-// 0 or negative.
-[[nodiscard]] int TWSMRebuildCornerForAngleEdit(int a, int b, int c, int featureType, unsigned computeVersion,
-                                                TAG_LIST *newFaces);
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
 [[nodiscard]] int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
 // The flat outline of a closed corner's bend plug (the plug edges without their kind-9 edges),
