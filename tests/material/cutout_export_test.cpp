@@ -256,7 +256,7 @@ TEST_F(Cutout, SeveralProfilesFailingTogetherLeaveThePlate) {
   const QZ_tag_t since = snap::HighestTag();
   for (int i = 0; i < 2; ++i)  // the joint cut, then the first hole's direct cut
     ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_faces", QZ_ERROR_modelling_failure), 0);  // its layer cut
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_body", QZ_ERROR_modelling_failure), 0);  // its layer cut
   int32_t body = p.body;
   EXPECT_EQ(Cut(&body, req), 900);
   QZ_TEST_clear_failures();
