@@ -9,6 +9,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "closecorner/closed_corner_fold.h"
+#include "closecorner/corner_angle_edit.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "featurecore/sweep_output.h"

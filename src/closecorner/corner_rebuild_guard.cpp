@@ -8,19 +8,12 @@ using namespace twcc;
 
 namespace {
 
-// Roles of the edges that bound a closed corner's faces or a relief on a bend.
-bool IsRebuiltCornerRole(int role) { return (role >= 1 && role <= 3) || (role >= 16 && role <= 18); }
-
 // Roles of the faces of a closed three-bend corner (8) and of one opened to be closed again (10):
 // the unbend opens such a corner and develops the part, but the rebend cannot close it again
 // yet, so a round trip would lose it.
 bool IsReopenedCornerFaceRole(int role) { return role == 8 || role == 10; }
 
-bool FaceMeetsRebuiltCorner(int face) {
-  for (int edge : Related(face, QZ_CLASS_edge).to_vector()) {
-    int role = 0;
-    if (TWSMHasCloseCornerAttribute(edge, &role) && IsRebuiltCornerRole(role)) return true;
-  }
+bool FaceMeetsReopenedCorner(int face) {
   for (int neighbour : Related(face, QZ_CLASS_face).to_vector()) {
     int role = 0;
     if (TWSMHasCloseCornerAttribute(neighbour, &role) && IsReopenedCornerFaceRole(role)) return true;
@@ -33,7 +26,7 @@ bool FaceMeetsRebuiltCorner(int face) {
 int TWSMBendsMeetRebuiltCorner(const TAG_LIST &bends) {
   for (int bend : bends.to_vector()) {
     int other = 0;
-    if (FaceMeetsRebuiltCorner(bend) || (OtherLayer(bend, &other) == 0 && FaceMeetsRebuiltCorner(other))) return 1;
+    if (FaceMeetsReopenedCorner(bend) || (OtherLayer(bend, &other) == 0 && FaceMeetsReopenedCorner(other))) return 1;
   }
   return 0;
 }

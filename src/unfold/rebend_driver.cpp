@@ -356,7 +356,7 @@ void TWSMRebend(TWSMRebendArgs args) {
     KrMSetOutcome(&outcome, TW_E_INVALIDARG);
     return;
   }
-  // Closed corners at the bends are not rebuilt by the refold yet: never rebend past them.
+  // Three-bend corners at the bends are not closed again by the rebend yet: never rebend past them.
   if (TWSMBendsMeetRebuiltCorner(*args.bends)) {
     KrMSetOutcome(&outcome, TW_E_FAIL);
     return;

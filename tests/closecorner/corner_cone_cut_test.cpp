@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/common.h"
@@ -66,8 +67,8 @@ class CornerConeCut : public channelc::ChannelCTest {
 // The relief's size step clears the relief flag (a half diameter inside the band falls to its
 // bottom, 3 pi / 4 - 1e-8 for channel C, in history-free mode and in the band's lower half; one
 // below the band stays). The corner is closed by the three role-8 faces of the closing treatment
-// and the size value goes on both bend-end edges (the corner edge holds no close-corner record to
-// take it).
+// and the size value goes on both bend-end edges and on the corner edge, which is marked as an
+// edge of the corner's bodies to hold it (it had no close-corner record, and the size was lost).
 TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
   const struct {
     int sync;
@@ -82,7 +83,8 @@ TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
     (void)Close(107, k.diameter, k.sync);
     EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kCornerFaceRole).size(), 3u);
     const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), kBendEndRole);
-    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(std::count(ends.begin(), ends.end(), c_.outerArc), 1);
     for (QZ_tag_t e : ends) {
       double size = -1;
       EXPECT_EQ(TWSMGetCloseCornerSize(static_cast<int>(e), &size), 0);

@@ -5,6 +5,8 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -99,19 +101,30 @@ TEST_F(ThreeBendCornerPatch, PatchesFillBothBendEndsThroughTheirThickness) {
   EXPECT_GT(added, patches - 0.0062);
   EXPECT_LT(added, patches - 0.0055);
   // Each patch's helix on the bend's own cylinder, from the corner vertex (the union leaves that
-  // vertex within the 1e-5 step back from it) to the new end, is marked as the bend's end (role 6).
-  for (const auto &[from, to] : {std::pair{c.VertexPointA, c.EndPointA}, std::pair{c.VertexPointB, c.EndPointB}}) {
+  // vertex within the 1e-5 step back from it) to the new end, is marked as the bend's end (role 6)
+  // and is an edge of the bend face itself: the patch's faces on the bend's cylinders join the
+  // bend's faces (the union left flange B's bend apart from its patch, and the corner's closing
+  // then found no bend at the marked edge).
+  for (const auto &[from, to, bend] : {std::tuple{c.VertexPointA, c.EndPointA, c.BendA},
+                                       std::tuple{c.VertexPointB, c.EndPointB, c.BendB}}) {
     int marked = 0;
     for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, c_.body)) {
       TWPoint3 s{}, t{};
       int role = 0;
       if (TWSMGetEdgeVertexPoints(e, &s, &t) != 1 || !TWSMHasCloseCornerAttribute(e, &role) || role != 6) continue;
       if (TWMathLength(TWMathPointDifference(t, to)) > 1e-9) std::swap(s, t);
-      if (TWMathLength(TWMathPointDifference(s, from)) < 1e-5 && TWMathLength(TWMathPointDifference(t, to)) < 1e-9)
+      if (TWMathLength(TWMathPointDifference(s, from)) < 1e-5 && TWMathLength(TWMathPointDifference(t, to)) < 1e-9) {
         ++marked;
+        const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, e);
+        EXPECT_EQ(std::count(faces.begin(), faces.end(), static_cast<QZ_tag_t>(bend)), 1) << "edge " << e;
+      }
     }
     EXPECT_EQ(marked, 1);
   }
+  // Flange B's bend (radius 2, along y up to 60) now runs on to the patch's end at y 66 - 2e-5.
+  QZ_BOX_t bendB{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c.BendB, &bendB), 0);
+  EXPECT_NEAR(bendB.coord[4], 60 + kExtension, 1e-6);
   EXPECT_EQ(Containment(c_.body, 103.5, 65.5, 0), QZ_containment_in_c);
   EXPECT_EQ(Containment(c_.body, 101.5, 65.8, -1), QZ_containment_out_c);
   // Both patches lie inside the corner: the part's box is unchanged (up to the 1e-7 precision the

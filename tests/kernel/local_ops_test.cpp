@@ -634,3 +634,150 @@ TEST(ReplaceSurfsTest, VerticesBetweenCoplanarFacesFollowTheirUnchangedEdge) {
     QZ_ENTITY_delete(1, &gone);
   }
 }
+
+// A plate x 0..10, y 0..20, z 0..2 whose end y = 0 is split at x = 5; the half x 0..5 is put on a
+// vertical quadratic B-surface crossing the plane y = 0 along x = 5, so the edge it shares with the
+// planar half is a bounded B-curve. Both halves pushed 100 along -y sweep the end profile (10 x 2)
+// that far: exactly 2000 more, the edge between them moved along with them.
+TEST(FaceTransformTest, AFaceOnABSurfaceMovesWithItsPlanarNeighbour) {
+  const QZ_tag_t plate = kbt::Block(10, 20, 2, 5, 10, 0);
+  const QZ_tag_t end = kbt::FaceAt(plate, 1, 0);
+  ASSERT_NE(end, 0);
+  kbt::Imprint(end, kbt::Line(5, 0, 0, 0, 0, 1), 0, 2);
+  std::vector<QZ_tag_t> ends = kbt::FacesAt(plate, 1, 0);
+  ASSERT_EQ(ends.size(), 2u);
+  if (ktest::Box(ends[0]).coord[0] > 1) std::swap(ends[0], ends[1]);
+  // x runs -1..6 linearly in u; y(u) is the quadratic with controls -1.5, -0.5, 7.5 / 36, which is 0
+  // at u = 6 / 7, that is at x = 5; v runs z 0..2, so the B-surface ends where the plate's top and
+  // bottom cut it and the edge's intersection curve ends at the edge's vertices.
+  const double yc[3] = {-1.5, -0.5, 7.5 / 36}, xc[3] = {-1, 2.5, 6};
+  std::vector<double> vertex;
+  for (double z : {0.0, 2.0})
+    for (int i = 0; i < 3; ++i) vertex.insert(vertex.end(), {xc[i], yc[i], z});
+  const QZ_tag_t bsurf = kbt::BezierPatch(2, 1, 3, vertex);
+  ASSERT_NE(bsurf, 0);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_replace_surfs(1, &ends[0], &bsurf, 1e-6, QZ_LOGICAL_true, &check), 0);
+  ASSERT_EQ(check, QZ_local_check_ok_c);
+  ExpectValid(plate);
+  const QZ_tag_t shared = smfix::CommonEdge(ends[0], ends[1]);
+  ASSERT_NE(shared, 0);
+  QZ_tag_t curve = 0;
+  ASSERT_EQ(QZ_EDGE_ask_curve(shared, &curve), 0);
+  ASSERT_EQ(ktest::ClassOf(curve), QZ_CLASS_bcurve);
+  // The bulge adds twice the area between the B-curve and y = 0 over x 0..5: 400 + 1475 / 252.
+  const double before = Volume(plate);
+  EXPECT_NEAR(before, 102275.0 / 252, 1e-6);  // its edges are intersection fits, to 1e-7
+  const QZ_VECTOR_t by{{0, -100, 0}};
+  QZ_tag_t t = 0;
+  ASSERT_EQ(QZ_TRANSF_create_translation(&by, &t), 0);
+  const QZ_tag_t transfs[2] = {t, t};
+  QZ_FACE_transform_o_t options{};
+  options.o_t_version = 5;
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_transform_2(2, ends.data(), transfs, 1e-6, &options, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  ExpectValid(plate);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), 7u);
+  EXPECT_NEAR(Volume(plate), before + 2000, 1e-9);
+  EXPECT_EQ(ktest::SurfaceClass(ends[0]), QZ_CLASS_bsurf);
+  EXPECT_EQ(kbt::FaceAt(plate, 1, -100), ends[1]);
+  QZ_tag_t gone = plate;
+  QZ_ENTITY_delete(1, &gone);
+}
+
+namespace {
+
+// The flange end face of the mitred channel below: planar, on y + z = 58, over x 102..104,
+// y 60..78, z -20..-2.
+QZ_tag_t MitredFlangeEnd(QZ_tag_t body) {
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[1] - 60) < 1e-6 && std::fabs(b.coord[4] - 78) < 1e-6 && std::fabs(b.coord[2] + 20) < 1e-6 &&
+        std::fabs(b.coord[5] + 2) < 1e-6)
+      return f;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A sheet-metal channel whose flange ends at a bend patch: the flange (x 102..104, below z = -2)
+// ends on the plane y + z = 58; above it the patch filling its bend's end runs on to y = 66 and is
+// closed underneath by a radial strip on z = -2 (x 102..104, y 60..66 - 2e-5). Moving the end
+// face along +y slides its top edge along that strip: the flange's sides x = 102 and x = 104 must
+// meet the patch's cylinders over the distance moved, and moved 6 - 2e-5 the strip is swept to
+// nothing and goes. The prism the face sweeps, 2 x 18 x d, is added.
+TEST(FaceTransformTest, AFlangeEndMovedUnderABendPatchSweepsItsStripAway) {
+  for (const double d : {1.0, 6 - 2e-5}) {
+    SCOPED_TRACE(d);
+    const QZ_tag_t body = kfix::ReceiveBody(KERNEL_TEST_DATA "/mitred_channel_end.brep");
+    ASSERT_NE(body, 0);
+    const double before = Volume(body);
+    ASSERT_NEAR(before, 25423.798502783582, 1e-6);
+    const size_t faces = Ask(QZ_BODY_ask_faces, body).size();
+    QZ_tag_t end = MitredFlangeEnd(body);
+    ASSERT_NE(end, 0);
+    const QZ_VECTOR_t by{{0, d, 0}};
+    QZ_tag_t t = 0;
+    ASSERT_EQ(QZ_TRANSF_create_translation(&by, &t), 0);
+    EXPECT_EQ(QZ_FACE_transform(1, &end, &t, 1e-8, QZ_LOGICAL_false), 0);
+    ExpectValid(body);
+    // The patch's free-form faces are integrated to 1e-9 relative.
+    EXPECT_NEAR(Volume(body), before + 36 * d, 1e-9 * before);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), d < 6 - 1e-3 ? faces : faces - 1);
+    // The face keeps its tag and lies where it was moved to.
+    ASSERT_TRUE(kfix::Alive(end));
+    const QZ_BOX_t moved = ktest::Box(end);
+    EXPECT_NEAR(moved.coord[1], 60 + d, 1e-6);
+    EXPECT_NEAR(moved.coord[4], 78 + d, 1e-6);
+    QZ_tag_t gone[2] = {body, t};
+    QZ_ENTITY_delete(2, gone);
+  }
+}
+
+// A step: a slab x 0..10, y 0..10, z 0..2 under a block x 0..10, y 0..6, z 2..4, so the slab's top
+// shows as a strip y 6..10 beyond the block's end y = 6. Moving that end along +y by d slides it
+// over the strip: the sides must run on past the strip's old corner, and at d = 4 the strip is
+// swept to nothing and goes. A move across the end with a part along it counts by its part across.
+TEST(FaceTransformTest, AnEndMovedOverAStripSweepsItAway) {
+  struct Row {
+    double dy, dz;
+    int fewer_faces;
+  };
+  for (const Row &row : {Row{2, 0, 0}, Row{4, 0, 1}, Row{4, 3, 1}}) {
+    SCOPED_TRACE(testing::Message() << row.dy << " " << row.dz);
+    const QZ_tag_t step = kbt::Block(10, 10, 2, 5, 5, 0), upper = kbt::Block(10, 6, 2, 5, 3, 2);
+    QZ_BODY_boolean_o_t o;
+    ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+    o.function = QZ_boolean_unite_c;
+    QZ_boolean_r_t united{};
+    ASSERT_EQ(QZ_BODY_boolean_2(step, 1, &upper, &o, nullptr, &united), 0);
+    QZ_boolean_r_f(&united);
+    ASSERT_NEAR(Volume(step), 320, 1e-9);
+    const size_t faces = Ask(QZ_BODY_ask_faces, step).size();
+    QZ_tag_t end = 0;
+    for (QZ_tag_t f : kbt::FacesAt(step, 1, 6)) end = f;
+    ASSERT_NE(end, 0);
+    const QZ_VECTOR_t by{{0, row.dy, row.dz}};
+    QZ_tag_t t = 0;
+    ASSERT_EQ(QZ_TRANSF_create_translation(&by, &t), 0);
+    QZ_TOPOL_track_r_t track{};
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_FACE_transform_2(1, &end, &t, 1e-8, nullptr, &track, &res), 0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c);
+    EXPECT_EQ(track.n_track_records, 1);
+    QZ_TOPOL_track_r_f(&track);
+    QZ_local_r_f(&res);
+    ExpectValid(step);
+    EXPECT_NEAR(Volume(step), 320 + 20 * row.dy, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, step).size(), faces - row.fewer_faces);
+    EXPECT_TRUE(kbt::Contains(kbt::FacesAt(step, 1, 6 + row.dy), end));
+    const QZ_BOX_t box = ktest::Box(step);
+    EXPECT_NEAR(box.coord[4], 10, 1e-9);
+    EXPECT_NEAR(box.coord[5], 4, 1e-9);
+    QZ_tag_t gone[2] = {step, t};
+    QZ_ENTITY_delete(2, gone);
+  }
+}

@@ -511,24 +511,9 @@ TEST(KernelMassProps, BSplineFacesMeasureExactly) {
   for (double y : {0.0, 10.0})
     for (const auto &p : std::vector<std::array<double, 4>>{{2, y, 0, 1}, {2 * w, y * w, 2 * w, w}, {0, y, 2, 1}})
       v.insert(v.end(), p.begin(), p.end());
-  int umult[2] = {3, 3}, vmult[2] = {2, 2};
-  double uknot[2] = {0, 1}, vknot[2] = {0, 1};
-  QZ_BSURF_sf_t sf{};
-  sf.u_degree = 2;
-  sf.v_degree = 1;
-  sf.n_u_vertices = 3;
-  sf.n_v_vertices = 2;
-  sf.vertex_dim = 4;
-  sf.is_rational = QZ_LOGICAL_true;
-  sf.vertex = v.data();
-  sf.n_u_knots = 2;
-  sf.n_v_knots = 2;
-  sf.u_knot_mult = umult;
-  sf.v_knot_mult = vmult;
-  sf.u_knot = uknot;
-  sf.v_knot = vknot;
-  QZ_tag_t surf = 0, sheet = 0;
-  ASSERT_EQ(QZ_BSURF_create(&sf, &surf), 0);
+  const QZ_tag_t surf = kbt::BezierPatch(2, 1, 4, v);
+  ASSERT_NE(surf, 0);
+  QZ_tag_t sheet = 0;
   QZ_UVBOX_t uv{{0, 0, 1, 1}};
   ASSERT_EQ(QZ_SURF_make_sheet_body(surf, &uv, &sheet), 0);
   double area = 0;

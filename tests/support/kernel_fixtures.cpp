@@ -251,6 +251,27 @@ QZ_tag_t BCurve(int degree, const std::vector<double> &vertices, const std::vect
   return curve;
 }
 
+QZ_tag_t BezierPatch(int u_degree, int v_degree, int dim, const std::vector<double> &vertices) {
+  std::vector<double> v = vertices;
+  int u_mult[2] = {u_degree + 1, u_degree + 1}, v_mult[2] = {v_degree + 1, v_degree + 1};
+  double knots[2] = {0, 1};
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = u_degree;
+  sf.v_degree = v_degree;
+  sf.n_u_vertices = u_degree + 1;
+  sf.n_v_vertices = v_degree + 1;
+  sf.vertex_dim = dim;
+  sf.is_rational = dim == 4 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  sf.vertex = v.data();
+  sf.n_u_knots = sf.n_v_knots = 2;
+  sf.u_knot_mult = u_mult;
+  sf.v_knot_mult = v_mult;
+  sf.u_knot = sf.v_knot = knots;
+  QZ_tag_t surf = 0;
+  EXPECT_EQ(QZ_BSURF_create(&sf, &surf), 0);
+  return surf;
+}
+
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1) {
   const QZ_INTERVAL_t bounds{{t0, t1}};
   QZ_tag_t wire = 0;

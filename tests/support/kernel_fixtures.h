@@ -75,6 +75,9 @@ void Imprint(QZ_tag_t face, QZ_tag_t curve, double t0, double t1);
 // A polynomial B-curve: vertices (x, y, z each), distinct knots and their multiplicities.
 QZ_tag_t BCurve(int degree, const std::vector<double> &vertices, const std::vector<double> &knots,
                 const std::vector<int> &mults);
+// A one-span B-surface over [0, 1] x [0, 1]: (u_degree + 1) x (v_degree + 1) vertices, u fastest,
+// each of `dim` numbers (4: rational, homogeneous x w, y w, z w, w).
+QZ_tag_t BezierPatch(int u_degree, int v_degree, int dim, const std::vector<double> &vertices);
 // The single edge of a wire body made of the curve over [t0, t1].
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1);
 // The edge of a wire body running straight from p to q.

@@ -3,6 +3,7 @@
 // change is a LocalChange run through the engine, so neighbours follow and tags stay.
 #include "input_checks.h"
 #include "local_ops.h"
+#include "boolean_support.h"
 #include "check_support.h"
 #include "geometry_access.h"
 
@@ -22,6 +23,11 @@
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_Failure.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <gp_Lin.hxx>
 #include <Precision.hxx>
 #include <ShapeAnalysis_Edge.hxx>
@@ -204,21 +210,167 @@ bool is_identity(const gp_Trsf &t) {
   return true;
 }
 
+constexpr double kAlongMove = 1e-9;  // radians: a neighbour this close to the move's line runs along it
+
+// Whether sliding along d carries the surface onto itself: a plane containing d, a cylinder or a
+// extrusion along it.
+bool runs_along(Handle(Geom_Surface) surface, const gp_Dir &d) {
+  while (const Handle(Geom_RectangularTrimmedSurface) t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface))
+    surface = t->BasisSurface();
+  if (const Handle(Geom_Plane) p = Handle(Geom_Plane)::DownCast(surface))
+    return std::fabs(p->Axis().Direction().Dot(d)) < kAlongMove;
+  if (const Handle(Geom_CylindricalSurface) c = Handle(Geom_CylindricalSurface)::DownCast(surface))
+    return c->Axis().Direction().IsParallel(d, kAlongMove);
+  if (const Handle(Geom_SurfaceOfLinearExtrusion) x = Handle(Geom_SurfaceOfLinearExtrusion)::DownCast(surface))
+    return x->Direction().IsParallel(d, kAlongMove);
+  return false;
+}
+
+// The prism's sides merged each into the neighbour it continues (the face across the edge that
+// swept it), and edges joined through the face's old corners where they now run straight on: the
+// body as if the face alone had moved. `continued` holds, per swept edge, that neighbour's images.
+TopoDS_Shape merge_swept_sides(const TopoDS_Shape &swept, const TopoDS_Face &face,
+                               const std::vector<std::vector<TopoDS_Shape>> &sides,
+                               const std::vector<std::vector<TopoDS_Shape>> &continued,
+                               const Handle(BRepTools_History) &h) {
+  TopTools_MapOfShape old_corners, keep;
+  for (TopExp_Explorer x(face, TopAbs_VERTEX); x.More(); x.Next()) old_corners.Add(x.Current());
+  const auto joins = [&](const TopoDS_Shape &a, const TopoDS_Shape &b) {
+    for (size_t k = 0; k < sides.size(); ++k)
+      for (const TopoDS_Shape &side : sides[k])
+        for (const TopoDS_Shape &n : continued[k])
+          if ((side.IsSame(a) && n.IsSame(b)) || (side.IsSame(b) && n.IsSame(a))) return true;
+    return false;
+  };
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndUniqueAncestors(swept, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    const TopTools_ListOfShape &fs = edge_faces(i);
+    if (fs.Extent() != 2 || !joins(fs.First(), fs.Last())) keep.Add(edge_faces.FindKey(i));
+  }
+  for (TopExp_Explorer x(swept, TopAbs_VERTEX); x.More(); x.Next())
+    if (!old_corners.Contains(x.Current())) keep.Add(x.Current());
+  ShapeUpgrade_UnifySameDomain merge(swept, Standard_True, Standard_True, Standard_False);
+  merge.KeepShapes(keep);
+  merge.Build();
+  if (merge.Shape().IsNull()) return swept;
+  h->Merge(merge.History());
+  return merge.Shape();
+}
+
+// The face's edges and vertices that the move swallowed go on as the ones that now lie where
+// they were moved to.
+void follow_moved_boundary(const TopoDS_Shape &moved, const TopoDS_Face &face, const gp_Vec &v,
+                           const Handle(BRepTools_History) &h) {
+  constexpr double kSamePlace = 1e-7;
+  auto middle = [](const TopoDS_Shape &x) {
+    if (x.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(x));
+    double a = 0, b = 0;
+    const Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(x), a, b);
+    return c.IsNull() ? gp_Pnt(Precision::Infinite(), 0, 0) : c->Value(0.5 * (a + b));
+  };
+  for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
+    for (TopExp_Explorer x(face, type); x.More(); x.Next()) {
+      if (!h->IsRemoved(x.Current())) continue;
+      const gp_Pnt to = middle(x.Current()).Translated(v);
+      for (TopExp_Explorer y(moved, type); y.More(); y.Next())
+        if (middle(y.Current()).Distance(to) < kSamePlace) {
+          h->AddModified(x.Current(), y.Current());
+          break;
+        }
+    }
+}
+
+// A face slid along v where its neighbours cannot follow on their own topology: a strip beside it
+// is swept to nothing, or a side must come to meet a face it only touched at a point. When every
+// neighbour's surface runs along v, the prism the face sweeps is joined (or taken away) and its
+// sides merge into the neighbours they continue, which is the face moved. The local status.
+int move_by_sweeping(Session &s, QZ_tag_t face_tag, const gp_Vec &v, bool check_fa_fa,
+                     std::vector<TrackRecord> *tracking) {
+  TopoRef r;
+  if (resolve(s, face_tag, QZ_CLASS_face, &r) || r.v->body_type != QZ_BODY_type_solid_c)
+    return QZ_local_status_failed_c;
+  const TopoDS_Face face = r.v->face_shapes[r.index];
+  std::vector<TopoDS_Edge> edges;
+  std::vector<std::vector<TopoDS_Shape>> across;  // per edge, the faces beyond it
+  std::vector<Handle(Geom_Surface)> neighbours;
+  for (int e : r.v->face_edges(r.index)) {
+    edges.push_back(r.v->edge_shapes[e]);
+    across.emplace_back();
+    for (int f : r.v->edge_faces(e))
+      if (f != r.index) {
+        across.back().push_back(r.v->face_shapes[f]);
+        neighbours.push_back(BRep_Tool::Surface(r.v->face_shapes[f]));
+      }
+  }
+  // The neighbours must run along the sweep. A plane moved along itself stays where it is, so a
+  // plane may sweep straight across instead when they run that way.
+  std::vector<gp_Vec> ways{v};
+  if (const Handle(Geom_Plane) p = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face))) {
+    const gp_Vec n(p->Axis().Direction());
+    ways.push_back(v.Dot(n) * n);
+  }
+  gp_Vec along;
+  for (const gp_Vec &w : ways) {
+    if (w.Magnitude() < Precision::Confusion()) continue;
+    bool all = true;
+    for (const Handle(Geom_Surface) &n : neighbours) all = all && runs_along(n, gp_Dir(w));
+    if (all) {
+      along = w;
+      break;
+    }
+  }
+  if (along.Magnitude() < Precision::Confusion()) return QZ_local_status_failed_c;
+  Handle(BRepTools_History) h;
+  std::vector<std::vector<TopoDS_Shape>> sides;
+  TopoDS_Shape out;
+  try {
+    out = sweep_face_of_solid(r.bd->shape, face, along, edges, &h, &sides);
+    if (out.IsNull() || out.ShapeType() != TopAbs_SOLID) return QZ_local_status_failed_c;
+    std::vector<std::vector<TopoDS_Shape>> continued;
+    for (const std::vector<TopoDS_Shape> &faces : across) {
+      continued.emplace_back();
+      for (const TopoDS_Shape &f : faces)
+        for (const TopoDS_Shape &image : history_images(h, f)) continued.back().push_back(image);
+    }
+    out = merge_swept_sides(out, face, sides, continued, h);
+    follow_moved_boundary(out, face, along, h);
+  } catch (const Standard_Failure &) {
+    return QZ_local_status_failed_c;
+  }
+  if (!shape_is_valid(out, check_fa_fa)) return QZ_local_status_invalid_c;
+  if (rebind_body(s, r.body, out, h, nullptr)) return QZ_local_status_failed_c;
+  if (tracking && s.find(face_tag))
+    tracking->push_back(TrackRecord{QZ_TOPOL_track_derive_c, {face_tag}, {QZ_CLASS_face}, {face_tag}});
+  return QZ_local_status_ok_c;
+}
+
 QZ_error_t transform_faces(Session &s, int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, bool check_fa_fa,
                            int *status, std::vector<TrackRecord> *tracking, bool *unmoved) {
   if (!transfs) return QZ_ERROR_bad_argument;
   *unmoved = true;
-  return change_faces(s, n_faces, faces, check_fa_fa, status, tracking,
-                      [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
-                        gp_Trsf t;
-                        if (QZ_error_t e = get_transf(s, transfs[k], &t)) return e;
-                        if (std::fabs(t.ScaleFactor() - 1) > Precision::Confusion() || t.IsNegative())
-                          return QZ_ERROR_bad_argument;  // faces move rigidly
-                        if (is_identity(t)) return QZ_ERROR_no_errors;
-                        *unmoved = false;
-                        nf->surface = Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
-                        return QZ_ERROR_no_errors;
-                      });
+  if (QZ_error_t e = change_faces(s, n_faces, faces, check_fa_fa, status, tracking,
+                                  [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+                                    gp_Trsf t;
+                                    if (QZ_error_t e = get_transf(s, transfs[k], &t)) return e;
+                                    if (std::fabs(t.ScaleFactor() - 1) > Precision::Confusion() || t.IsNegative())
+                                      return QZ_ERROR_bad_argument;  // faces move rigidly
+                                    if (is_identity(t)) return QZ_ERROR_no_errors;
+                                    *unmoved = false;
+                                    nf->surface =
+                                        Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
+                                    return QZ_ERROR_no_errors;
+                                  }))
+    return e;
+  // One face slid along a line may need topology its neighbours do not have.
+  gp_Trsf t;
+  if (local_ok(*status) || n_faces != 1 || get_transf(s, transfs[0], &t)) return QZ_ERROR_no_errors;
+  t.SetTranslationPart(gp_Vec(0, 0, 0));
+  if (!is_identity(t)) return QZ_ERROR_no_errors;
+  get_transf(s, transfs[0], &t);
+  const int swept = move_by_sweeping(s, faces[0], t.TranslationPart(), check_fa_fa, tracking);
+  if (local_ok(swept)) *status = swept;
+  return QZ_ERROR_no_errors;
 }
 
 // ---- geometry detached from topology ----

@@ -12,6 +12,9 @@
 #include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+#include <BRepTools_History.hxx>
+#include <TopoDS_Edge.hxx>
 
 #include <unordered_map>
 #include <vector>
@@ -94,6 +97,14 @@ TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &ch
 // states that are not yet consistent.
 int change_body(Session &s, QZ_tag_t body, const LocalChange &change, bool check_fa_fa,
                 std::vector<TrackRecord> *tracking, bool validate = true);
+
+// The solid with one of its faces swept along v: the face's prism joined where v leaves the solid,
+// taken away where it enters. In the history the far cap continues the face; laterals gets, for
+// each of `edges` (edges of the face), the images of the side faces it swept. Null when the
+// boolean fails; a compound when it leaves several pieces.
+TopoDS_Shape sweep_face_of_solid(const TopoDS_Shape &solid, const TopoDS_Face &face, const gp_Vec &v,
+                                 const std::vector<TopoDS_Edge> &edges, Handle(BRepTools_History) *history,
+                                 std::vector<std::vector<TopoDS_Shape>> *laterals);
 
 // Forgets that the topology's geometry was detached: new geometry has been attached to it.
 void clear_detached(QZ_tag_t topol);

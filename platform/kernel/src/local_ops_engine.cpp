@@ -35,6 +35,8 @@
 #include <BRepGProp_Face.hxx>
 #include <BRepGProp_Vinert.hxx>
 #include <ElSLib.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BezierCurve.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ElementarySurface.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -239,6 +241,12 @@ class Modification : public BRepTools_Modification {
     double pad = 0.01 * std::max(b - a, 1e-6);
     double ca = a - pad, cb = b + pad;
     if (c3->IsPeriodic() || c3->IsClosed()) ca = a, cb = b;  // nothing lies beyond a closed curve's ends
+    // Nor beyond a B-curve's: one made where two surfaces meet ends where one of them does, and
+    // its extrapolation leaves that surface. (A trimmed curve runs on along its basis.)
+    if (c3->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || c3->IsKind(STANDARD_TYPE(Geom_BezierCurve))) {
+      ca = std::max(ca, c3->FirstParameter());
+      cb = std::min(cb, c3->LastParameter());
+    }
     double ptol = kIntersectTol;
     c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
     if (c.IsNull()) return Standard_False;

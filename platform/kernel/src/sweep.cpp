@@ -146,6 +146,31 @@ std::vector<TopoDS_Shape> images_of(BRepAlgoAPI_BooleanOperation &op, const Topo
 
 }  // namespace
 
+TopoDS_Shape qzk::sweep_face_of_solid(const TopoDS_Shape &solid, const TopoDS_Face &face, const gp_Vec &v,
+                                      const std::vector<TopoDS_Edge> &edges, Handle(BRepTools_History) *history,
+                                      std::vector<std::vector<TopoDS_Shape>> *laterals) {
+  // The prism of the face joins the body where the path leaves it and is taken away where the
+  // path enters it; either way its far cap is the face in its new place.
+  const double along = v.Dot(gp_Vec(face_normal(face, nullptr)));
+  BRepPrimAPI_MakePrism prism(face, v, Standard_True, Standard_True);
+  if (!prism.IsDone()) return TopoDS_Shape();
+  std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
+  if (along > 0) op = std::make_unique<BRepAlgoAPI_Fuse>(solid, prism.Shape());
+  else op = std::make_unique<BRepAlgoAPI_Cut>(solid, prism.Shape());
+  if (!op->IsDone() || op->HasErrors()) return TopoDS_Shape();
+  const TopoDS_Shape out = single_piece(op->Shape());
+  if (out.IsNull()) return out;
+  *history = new BRepTools_History();
+  (*history)->Merge(op->History());
+  for (const TopoDS_Shape &cap : images_of(*op, prism.LastShape(face))) (*history)->AddModified(face, cap);
+  laterals->assign(edges.size(), {});
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (const TopoDS_Shape &g : prism.Generated(edges[i]))
+      if (g.ShapeType() == TopAbs_FACE)
+        for (const TopoDS_Shape &image : images_of(*op, g)) (*laterals)[i].push_back(image);
+  return out;
+}
+
 extern "C" QZ_error_t QZ_FACE_sweep(int n_faces, const QZ_tag_t *faces, const QZ_VECTOR_t *path,
                                     QZ_logical_t local_check, int *n_laterals, QZ_tag_t **laterals, QZ_tag_t **bases,
                                     int *local_check_result) {
@@ -174,34 +199,23 @@ extern "C" QZ_error_t QZ_FACE_sweep(int n_faces, const QZ_tag_t *faces, const QZ
     const TopoDS_Shape body_shape = r.bd->shape;
     const QZ_tag_t body = r.body;
 
-    // The prism of the face joins the body where the path leaves it and is taken away where the
-    // path enters it; either way its far cap is the face in its new place.
-    BRepPrimAPI_MakePrism prism(face, v, Standard_True, Standard_True);
-    if (!prism.IsDone()) return QZ_ERROR_modelling_failure;
-    std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
-    if (along > 0) op = std::make_unique<BRepAlgoAPI_Fuse>(body_shape, prism.Shape());
-    else op = std::make_unique<BRepAlgoAPI_Cut>(body_shape, prism.Shape());
-    if (!op->IsDone() || op->HasErrors()) return QZ_ERROR_modelling_failure;
-    const TopoDS_Shape out = single_piece(op->Shape());
-    if (out.IsNull() || out.ShapeType() != TopAbs_SOLID) {
+    Handle(BRepTools_History) history;
+    std::vector<std::vector<TopoDS_Shape>> swept;
+    const TopoDS_Shape out = sweep_face_of_solid(body_shape, face, v, edges, &history, &swept);
+    if (out.IsNull()) return QZ_ERROR_modelling_failure;
+    if (out.ShapeType() != TopAbs_SOLID) {
       if (local_check_result) *local_check_result = QZ_local_check_failed_c;
       return QZ_ERROR_no_errors;
     }
     if (!passes_check(out, local_check, local_check_result)) return QZ_ERROR_no_errors;
-    Handle(BRepTools_History) history = new BRepTools_History();
-    history->Merge(op->History());
-    for (const TopoDS_Shape &cap : images_of(*op, prism.LastShape(face))) history->AddModified(face, cap);
     if (QZ_error_t e = rebind_body(s, body, out, history, nullptr)) return e;
     std::vector<QZ_tag_t> lat, bas;
     for (size_t i = 0; i < edges.size(); ++i)
-      for (const TopoDS_Shape &g : prism.Generated(edges[i])) {
-        if (g.ShapeType() != TopAbs_FACE) continue;
-        for (const TopoDS_Shape &image : images_of(*op, g))
-          if (QZ_tag_t f = tag_in_body(s, body, image)) {
-            lat.push_back(f);
-            bas.push_back(edge_tags[i]);
-          }
-      }
+      for (const TopoDS_Shape &image : swept[i])
+        if (QZ_tag_t f = tag_in_body(s, body, image)) {
+          lat.push_back(f);
+          bas.push_back(edge_tags[i]);
+        }
     return hand_out(lat, bas, n_laterals, laterals, bases);
   });
 }
