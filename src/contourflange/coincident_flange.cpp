@@ -33,6 +33,14 @@ std::vector<int> Faces(int entity, bool *ok) { return TWTopologyOf(entity, TWFac
 
 TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 
+// Whether the boxes come within the coincidence distance of each other: faces whose boxes stay
+// further apart can neither coincide nor touch, and the kernel's coincidence test is not asked.
+bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) {
+  for (int k = 0; k < 3; ++k)
+    if (a.coord[k] > b.coord[k + 3] + kCoincidence || b.coord[k] > a.coord[k + 3] + kCoincidence) return false;
+  return true;
+}
+
 }  // namespace
 
 int TWSMGetBendFaceAngle(int bendFace, double *angle) {
@@ -142,11 +150,21 @@ int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thicknes
   if (!okPart || !okFlange) return TW_E_FAIL;
   QZ_FACE_is_coincident_o_t options{};
   options.o_t_version = 2;
+  // The part grows with every flange of a chain: only its faces near the flange are compared.
+  QZ_BOX_t flangeBox{};
+  if (QZ_TOPOL_find_box(*flangeBody, &flangeBox) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  std::vector<QZ_BOX_t> flangeBoxes(flangeFaces.size());
+  for (std::size_t i = 0; i < flangeFaces.size(); ++i)
+    if (QZ_TOPOL_find_box(flangeFaces[i], &flangeBoxes[i]) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int c = 0, d = 0;
   for (int pf : partFaces) {
     if (TWSMHasSMLayerFaceAttribute(pf, nullptr)) continue;
-    for (int ff : flangeFaces) {
-      if (TWSMHasSMLayerFaceAttribute(ff, nullptr)) continue;
+    QZ_BOX_t partBox{};
+    if (QZ_TOPOL_find_box(pf, &partBox) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (!BoxesMeet(partBox, flangeBox)) continue;
+    for (std::size_t i = 0; i < flangeFaces.size(); ++i) {
+      const int ff = flangeFaces[i];
+      if (!BoxesMeet(partBox, flangeBoxes[i]) || TWSMHasSMLayerFaceAttribute(ff, nullptr)) continue;
       int result = 0;
       if (QZ_FACE_is_coincident(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors) return TW_E_FAIL;
       if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(pf, ff)) {
