@@ -17,6 +17,7 @@
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Surface.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -554,8 +555,16 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   Handle(BRepTools_History) step;
   // A part near the whole is merged whole: putting it back would cost more than it saves.
   const bool small = !whole && 2 * part.Extent() < all_faces.Extent();
-  if (!small || !merge_part(shape, part, keep, edge_faces, vertex_edges, &merged, &step))
-    merged = merge_whole(shape, keep, &step);
+  bool done = false;
+  if (small) {
+    // A part OpenCASCADE refuses is left to the whole merge, which answers as it always did.
+    try {
+      done = merge_part(shape, part, keep, edge_faces, vertex_edges, &merged, &step);
+    } catch (const Standard_Failure &) {
+      done = false;
+    }
+  }
+  if (!done) merged = merge_whole(shape, keep, &step);
   if (merged.IsNull()) return shape;
   *history = chain_histories(inputs, *history, step);
   return merged;
