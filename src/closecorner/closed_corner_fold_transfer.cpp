@@ -149,9 +149,9 @@ int TWSMRecreateCloseCornersAfterRefold(int face, double thickness, int featureT
   FirstPass pass;
   if (const int status = WalkMap(map, &pass)) return status;
   if (pass.newerCorner) {
-    // The re-creation reports per corner; the bend's transfer is done either way.
-    (void)TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 1, featureType, computeVersion);
-    return 0;
+    // A corner that could not be cut again fails the refold: nothing later would cut it.
+    const int made = TWSMRecreateClosedCornersOfFace(face, faceA, faceB, map, 1, featureType, computeVersion);
+    return made < 0 ? made : 0;
   }
   if (pass.cornerEdges.empty()) return 0;
   return TWSMRebuildOlderCornersAfterRefold(face, thickness, featureType, computeVersion, faceA, faceB, map,

@@ -17,8 +17,11 @@
 #include "closecorner/corner_topology.h"
 #include "closecorner/corner_toolbox.h"
 #include "closecorner/corner_vectors.h"
+#include "closecorner/older_corner_transfer.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -85,7 +88,53 @@ int WalkCornerLoop(int face, int c, int e, const TAG_LIST &bendEdges, std::vecto
   return 0;
 }
 
+// Which side of the bend edge a corner record's stored points lie on, in the corner frame: its
+// third axis is the direction across the bend edge, so the sign of the vectors' third parts.
+double SideOfRecord(int record) {
+  TWKernelArray<int> ints;
+  TWKernelArray<double> d;
+  if (QZ_ATTRIB_ask_ints(record, 0, ints.count_out(), ints.out()) || ints.count() < 1 || !IsSideRole(ints[0]) ||
+      QZ_ATTRIB_ask_doubles(record, 1, d.count_out(), d.out()) || d.count() < 6)
+    return 0;
+  return d[2] + d[5];
+}
+
+// The record goes to the back of the edge's records: a copy is appended and the record deleted.
+bool MoveRecordToBack(int edge, int record) {
+  TWKernelArray<int> ints;
+  TWKernelArray<double> d;
+  int copy = 0;
+  if (QZ_ATTRIB_ask_ints(record, 0, ints.count_out(), ints.out()) ||
+      QZ_ATTRIB_ask_doubles(record, 1, d.count_out(), d.out()) ||
+      QZ_ATTRIB_create_empty(edge, TWGetSMCloseCornerAttributeDef(), &copy))
+    return false;
+  if ((ints.count() && QZ_ATTRIB_set_ints(copy, 0, ints.count(), ints.get())) ||
+      (d.count() && QZ_ATTRIB_set_doubles(copy, 1, d.count(), d.get()))) {
+    TWDeleteScratch(copy);
+    return false;
+  }
+  QZ_tag_t doomed = record;
+  return QZ_ENTITY_delete(1, &doomed) == QZ_ERROR_no_errors;
+}
+
 }  // namespace
+
+int TWSMBringOwnCornerRecordFirst(int edge, const TWTmat &toCorner, const TWVector3 &toward) {
+  const int def = TWGetSMCloseCornerAttributeDef();
+  TWKernelArray<QZ_tag_t> records;
+  if (!def || QZ_ENTITY_ask_attribs(edge, def, records.count_out(), records.out())) return TW_E_FAIL;
+  if (records.count() < 2) return TW_OK;
+  const double across = TWMathDot(TWMathTransformVector(toCorner, TWMathMakeVector(0, 0, 1)), toward);
+  const auto own = [&](QZ_tag_t record) { return SideOfRecord(record) * across > 0; };
+  if (own(records[0])) return TW_OK;
+  int first = -1;
+  for (int i = 1; i < records.count() && first < 0; ++i)
+    if (own(records[i])) first = i;
+  if (first < 0) return TW_OK;  // no record of this side: the first stands, as before
+  for (int i = 0; i < first; ++i)
+    if (!MoveRecordToBack(edge, records[i])) return TW_E_FAIL;
+  return TW_OK;
+}
 
 int TWSMCollectCornerTreatmentFaces(const TWTagPairArray *map, const TAG_LIST &bendEdges, int face, int h, int e,
                                     int c, TAG_LIST *faces, int *sideEdge, int *treatmentEdge) {
@@ -340,6 +389,9 @@ int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairA
       TAG_LIST section;
       bool cut = true;
       if (sideEdge) {
+        TWPoint3 c1{}, c2{};
+        if (!EdgeEnds(c, &c1, &c2) || TWSMBringOwnCornerRecordFirst(sideEdge, toCorner, Diff(Same(c1, vp) ? c2 : c1, vp)) != 0)
+          return TW_E_FAIL;
         TWVector3 v1{}, v2{};
         if (!TWSMGetCloseCornerVectors(sideEdge, &v1, &v2)) return TW_E_FAIL;
         const TWSMCornerSectionArgs args{.baseFace = flange,
@@ -353,6 +405,12 @@ int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairA
                                          .version = version,
                                          .mode = mode};
         if (TWSMRecreateCornerSection(args, &section) < 0) {
+          // Nothing after a refold cuts the corner again: left uncut, the part would come back
+          // with the corner open under a success.
+          if (mode == 1) {
+            if (moved) (void)TWTransformBodyByTmat(BodyOf(*faceA), back);  // the piece is dropped anyway
+            return TW_E_FAIL;
+          }
           cut = false;
         } else {
           int across = 0;

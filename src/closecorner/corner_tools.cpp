@@ -38,8 +38,9 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kStripHalfWidth = 10.0;
+// How far a relief tool's strip reaches past its circle along the bend: well clear of the circle.
+constexpr double kStripMargin = 1.0;
 constexpr double kToolReach = 5.0;
 constexpr double kWrappedClear = 1e-4;
 constexpr int kRightAngleFeature = 124;
@@ -185,9 +186,10 @@ namespace {
 
 // The bend's developed strip across the bend from the edge at the wrap's start, `before` short of
 // the edge and `length` + 2 `before` long, 10 either side along the axis.
-bool DevelopedStrip(const BendWrap &wrap, double length, double before, CTWScratchBody *strip) {
+bool DevelopedStrip(const BendWrap &wrap, double length, double before, CTWScratchBody *strip,
+                    double halfWidth = kStripHalfWidth) {
   const TWPoint3 start = At(wrap.axisPoint, Scaled(wrap.n, wrap.radius));
-  const TWVector3 across = Scaled(wrap.axis, kStripHalfWidth);
+  const TWVector3 across = Scaled(wrap.axis, halfWidth);
   const TWPoint3 from = At(start, Scaled(wrap.x, -before));
   const TWPoint3 corners[4] = {At(from, across), At(from, Scaled(across, -1)),
                                At(At(from, Scaled(across, -1)), Scaled(wrap.x, length + 2 * before)),
@@ -223,7 +225,7 @@ int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double befo
   std::vector<QZ_INTERVAL_t> bounds;
   const auto dropCurves = [&] { TWDeleteScratch(static_cast<int>(curves.size()), curves.data()); };
   // The refold develops a bend of this angle: the margins at both ends are part of it.
-  const double angle = kPi - (developed + 2 * before) / rho;
+  const double angle = tw::kPi - (developed + 2 * before) / rho;
   for (QZ_tag_t edge : edges) {
     PartOutcome outcome;
     int curve = 0, flatType = 0, kind = 0;
@@ -290,7 +292,7 @@ int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
   double nf = 0, angle = 0;
   if (!TWSMGetBendNF(a.bend, &nf) || TWSMFindBendAngle(a.bend, &angle) != 0) return TW_E_FAIL;
   const double rho = wrap.radius - (1 - nf) * a.thickness;
-  const double length = (kPi - angle) * rho;
+  const double length = (tw::kPi - angle) * rho;
   // The tool stands clear of the bend's own faces: the strip reaches past both bend lines and the
   // wrapped face lies outside the outer layer, the tool reaching as far inside the inner one. The
   // bend piece has no material there, and a tool face lying on a face of the bend (the Part's
@@ -317,10 +319,14 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   if (!TWSMGetBendNF(a.bend, &nf) || !TWSMGetBendRadius(a.bend, &radius) || TWSMFindBendAngle(a.bend, &angle) != 0)
     return TW_E_FAIL;
   const double rho = radius - (1 - nf) * a.thickness;
-  const double length = (kPi - angle) * rho;
+  const double length = (tw::kPi - angle) * rho;
   wrap.radius = radius;
+  // The strip reaches past the circle along the bend: a strip end inside the circle would cut the
+  // tool square there, or leave a sliver of the circle too short to thicken.
+  const double along = std::fabs(TWMathDot(Diff(a.centre, wrap.axisPoint), wrap.axis));
   CTWScratchBody strip, wrapped;
-  if (!DevelopedStrip(wrap, length, 0, &strip)) return TW_E_FAIL;
+  if (!DevelopedStrip(wrap, length, 0, &strip, std::fmax(kStripHalfWidth, along + a.radius + kStripMargin)))
+    return TW_E_FAIL;
   // The circle as two half arcs: a wire of one closed edge does not carry onto the cylinder as
   // the circle it is.
   QZ_CIRCLE_sf_t sf{};
@@ -331,7 +337,7 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   CTWScratchEntity arc, profile;
   if (QZ_CIRCLE_create(&sf, arc.Out())) return TW_E_FAIL;
   const QZ_tag_t halves[2] = {arc.Get(), arc.Get()};
-  const QZ_INTERVAL_t bounds[2] = {{{0, kPi}}, {{kPi, 2 * kPi}}};
+  const QZ_INTERVAL_t bounds[2] = {{{0, tw::kPi}}, {{tw::kPi, 2 * tw::kPi}}};
   QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
@@ -344,7 +350,7 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   if (WrapOntoBend(wrap, rho, length, 0, a.thickness, &strip, &wrapped) != 0) return TW_E_FAIL;
   // A history-free right-angle corner of the thinnest gauges is cut exactly as thick as the sheet.
   const bool exact = TWSMIsSyncMode() && a.featureType == kRightAngleFeature &&
-                     std::fabs(angle - kPi / 2) < tw::kPointTolerance && a.thickness < kThinGauge;
+                     std::fabs(angle - tw::kPi / 2) < tw::kPointTolerance && a.thickness < kThinGauge;
   if (Thicken(wrapped, a.thickness, a.featureType, a.version, exact ? 0.0 : kThickenOffset) != 0) return TW_E_FAIL;
   *body = wrapped.Release();
   return 0;

@@ -337,7 +337,9 @@ int TWSMRefoldCornerFaces(const TWSMCornerSectionArgs &args, TAG_LIST *made) {
   int f0 = args.baseFace, f1 = args.bend, f2 = args.other;
   TWPoint3 p = args.cornerPoint;
   int props = 0;
-  if (TWSMGetSMProps(f1, &props) < 0) return TW_E_FAIL;
+  // A refolded piece's faces take their sheet-metal records only after its corners are cut
+  // again; such a face, given with its other face, is cut on the layer it is.
+  if (TWSMGetSMProps(f1, &props) < 0 && (!f2 || TWSMIsSMFaceOrBend(f1))) return TW_E_FAIL;
   if (props & kOuterLayerBit) {
     if (const int status = OtherLayer(f0, &f0)) return status;
     if (const int status = ProjectOnPlane(f0, p, &p)) return status;

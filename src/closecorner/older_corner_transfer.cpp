@@ -510,16 +510,22 @@ int TWSMRebuildOlderCornersAfterRefold(int bend, double thickness, int featureTy
     TWPoint3 pk{}, pkOther{};
     if (!VertexPoint(corner.vertex, &pk)) return TW_E_FAIL;
     const TWVector3 dk = AlongFrom(e0, pk);
+    // The corner's stored vectors are measured in the frame whose first axis runs out past the
+    // corner, as the corner was closed; along the bend line they land on the far side of it.
+    const TWVector3 out = Scaled(dk, -1);
     TWVector3 u{}, w{};
     TWTmat tk{};
-    if (ProjectOnPlane(other, pk, &pkOther) != 0 || !TWSMGetCloseCornerVectors(corner.edge, &u, &w) ||
-        !FrameFromWorld(pk, dk, nS, &tk))
+    TWPoint3 c1{}, c2{};
+    if (ProjectOnPlane(other, pk, &pkOther) != 0 || !FrameFromWorld(pk, out, nS, &tk) ||
+        !Ends(corner.edge, &c1, &c2) ||
+        TWSMBringOwnCornerRecordFirst(corner.edge, tk, Diff(TWMathPointsEqual(c1, pk) ? c2 : c1, pk)) != 0 ||
+        !TWSMGetCloseCornerVectors(corner.edge, &u, &w))
       return TW_E_FAIL;
     const TWPoint3 a1 = At(pkOther, TWMathTransformVector(tk, u)), a2 = At(pkOther, TWMathTransformVector(tk, w));
     const int ownEdge = OwnCornerEdge(corner.edge);
     TAG_LIST along;
     if (TWSMCollectFacesAlongCornerEdge(base, NewOf(map, corner.edge), &along) < 0) continue;
-    const TWDirection3 direction = TWMathMakeDirection(dk.x, dk.y, dk.z);
+    const TWDirection3 direction = TWMathMakeDirection(out.x, out.y, out.z);
     const TWSMCornerSectionArgs args{.baseFace = other,
                                      .bend = *faceB,
                                      .bendEnds = &along,

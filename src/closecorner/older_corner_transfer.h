@@ -41,3 +41,12 @@ enum class TWSMOlderCornerSheet { Skip, Planar, AlongVector, FromVectors };
 // markings; forward 1 walks F the bend face's way round. 0 or 0x80004005.
 [[nodiscard]] int TWSMTransferCloseCornersAroundFace(int newFace, int bend, int sideFace, int forward,
                                                      TWTagPairArray *map);
+
+// Where the flat pieces of two bends meet at a closed corner, the corner's side edge is one edge
+// holding both bends' records, one copied onto it by each bend's unfold, in the order the bends
+// were unfolded. The other bend's record is the mirror image of this bend's (the corner frame
+// turns with the bend edge), and cut with it the corner comes out on the wrong side. This bend's
+// own record, the one whose points lie on the side `toward` points to (the corner edge's way
+// from the vertex) in the corner frame `toCorner`, is brought to the front, where every reader
+// and copier of the edge's record looks; 0 or 0x80004005.
+[[nodiscard]] int TWSMBringOwnCornerRecordFirst(int edge, const TWTmat &toCorner, const TWVector3 &toward);

@@ -7,4 +7,3 @@
 int TWSTSMCloseCornerCPFConstruction(void *, void *, int) { return TW_E_FAIL; }
 int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *) { return TW_E_FAIL; }
 int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *) { return TW_E_FAIL; }
-int TWSMRebuildCornerForAngleEdit(int, int, int, int, unsigned, TAG_LIST *) { return TW_E_FAIL; }

@@ -42,10 +42,6 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace);
 // Closes again the opened corner at the corner face with the opposite face; 0 or negative.
 [[nodiscard]] int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigned computeVersion);
-// Fills the corner at A, B and C again after a bend-angle change, listing the patch's faces;
-// 0 or negative.
-[[nodiscard]] int TWSMRebuildCornerForAngleEdit(int a, int b, int c, int featureType, unsigned computeVersion,
-                                                TAG_LIST *newFaces);
 // Rebuilds every corner at the role-4 edges of the body, listing the new faces; 0 or negative.
 [[nodiscard]] int TWSMRebuildClosedCornersAtCornerEdges(int body, TAG_LIST *newFaces);
 // The flat outline of a closed corner's bend plug (the plug edges without their kind-9 edges),
@@ -75,9 +71,3 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
                                                double thickness);
 
-// 1 when a bend of the list (either layer) has an edge of a closed corner that unfold and refold
-// would have to rebuild (close-corner roles 1-3 and 16-18), or a face of a closed or opened
-// three-bend corner beside it (roles 8 and 10), else 0. Until the corner rebuild runs in the
-// unfold and refold, and the rebend closes opened corners again, the unbend and rebend refuse
-// such bends.
-[[nodiscard]] int TWSMBendsMeetRebuiltCorner(const TAG_LIST &bends);

@@ -512,6 +512,25 @@ bool FacesNextToBend(int bend, std::vector<int> *faces) {
   return true;
 }
 
+// The union may leave the patch's faces on the bend's cylinders apart from the bend's faces there
+// (their common arc carries the patch's few 1e-6 of precision): the bend face takes its patch
+// face over, so that the bend's end and the marks on it belong to the bend, as the closing of the
+// corner expects. A face that cannot be joined stays apart.
+void JoinPatchIntoBend(int bend) {
+  QZ_CYL_sf_t own{};
+  TAG_LIST around;
+  if (!CylinderOf(bend, &own) || !Related(bend, TWFaceClass, &around)) return;
+  for (int g : around.to_vector()) {
+    QZ_CYL_sf_t other{};
+    int edge = 0, fin = 0;
+    QZ_logical_t positive = QZ_LOGICAL_false;
+    if (!CylinderOf(g, &other) || !SameCylinder(own, other) || TWSMFindCommonEdgeOfFaces(bend, g, &edge) || !edge ||
+        TWSMGetFinOfEdgeOnFace(edge, g, &fin) || QZ_FIN_is_positive(fin, &positive))
+      continue;
+    (void)QZ_EDGE_euler_delete_with_face(edge, positive);
+  }
+}
+
 // Gives the body's edge that runs from a to b close-corner role 6; false when there is none. The
 // union may leave the corner vertex anywhere on the patch's short step back from it.
 bool MarkBendEndEdge(int body, const TWPoint3 &a, const TWPoint3 &b) {
@@ -574,6 +593,11 @@ int CCloseCornerControl_3::BuildCornerPatches() {
       return status;
     }
     patch.Release();  // the boolean took the patch into the bend's body
+    if (!cutBack) {
+      JoinPatchIntoBend(s.bend);
+      int other = 0;
+      if (TWSMFindCorrespondingFaceOnOtherLayer(s.bend, &other) >= 0 && other) JoinPatchIntoBend(other);
+    }
     // The patch's edge on the bend's own cylinder from the corner vertex to the new end is where
     // the closed corner will meet the bend; a missing mark only costs the rebuild its hint.
     if (!cutBack) (void)MarkBendEndEdge(Body, vertex, *s.endPoint);
@@ -647,8 +671,10 @@ bool MarkedBendEnd(int bend, const TWPoint3 &p, int *edge) {
   if (!Related(bend, TWEdgeClass, &edges)) return false;
   for (int e : edges.to_vector()) {
     int role = 0;
+    // The patch's union leaves the vertex at the bend's corner a few 1e-6 off its place (within the
+    // vertex's own precision) while the edge's curve still ends there: the curve's end counts.
     if (!*edge && TWSMHasCloseCornerAttribute(e, &role) && role == kBendEndRole &&
-        TWSMEdgeContainsPoint(p.x, p.y, p.z, e))
+        TWSMEdgeContainsPointOrEndPoint(p.x, p.y, p.z, e))
       *edge = e;
   }
   return true;
@@ -669,9 +695,14 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
         NameCornerFace(face, BaseFace, 1, 601, 3))
       return TW_E_FAIL;
   }
-  if (TreatmentCode == 107 && !ReliefCut)
+  if (TreatmentCode == 107 && !ReliefCut) {
+    // The size rides on a close-corner record; the corner edge has none of its own (only the bend
+    // ends were marked), so it is marked as an edge of the corner's bodies first.
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(CornerEdge, &role)) (void)TWSMPutCloseCornerAttribute(CornerEdge, kBendEndRole);
     for (int edge : {edgeA, edgeB, CornerEdge})
       (void)TWSMSetCloseCornerSize(edge, Diameter / 2);  // the size guides a later rebuild only
+  }
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_comparisons.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sync_mode.h"
@@ -195,9 +196,10 @@ constexpr double kOnPlaneTolerance = 1e-6;  // a length: points that coincide on
 
 TWPoint3 PointOf(const double p[3]) { return {p[0], p[1], p[2]}; }
 
-// The path of the sweep: a wire of the whole connect edge, whose two vertices must be the run's
-// ends, or, for a run once round a closed edge, whose vertex (imprinted where there is none) is
-// the run's start; its vertex at the run's start and the edge's tangent there and at the far end.
+// The path of the sweep: a wire of the connect edge over the run (the whole edge, or the piece
+// between the run's ends imprinted on it), or, for a run once round a closed edge, whose vertex
+// (imprinted where there is none) is the run's start; its vertex at the run's start and the
+// edge's tangent there and at the far end.
 struct SweepPath {
   CTWScratchBody wire;
   QZ_tag_t startVertex = 0;
@@ -224,19 +226,73 @@ int ClosedPathVertex(QZ_tag_t edge, const QZ_tag_t v[2], const TWPoint3 &at, QZ_
   return TW_OK;
 }
 
-int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, SweepPath *path) {
+// The vertex of the wire at the point on its edge: the edge's own there, or one imprinted (the edge
+// split in two). 0 when the point is not on the edge.
+QZ_tag_t VertexOnWireEdge(QZ_tag_t edge, const TWPoint3 &at) {
+  const QZ_POINT_sf_t sf{Q(at - TWPoint3{0, 0, 0})};
+  CTWScratchEntity point;
+  QZ_tag_t vertex = 0, split = 0;
+  if (QZ_POINT_create(&sf, point.Out()) != QZ_ERROR_no_errors) return 0;
+  const QZ_error_t e = QZ_EDGE_imprint_point(edge, point.Get(), &vertex, &split);
+  return e == QZ_ERROR_no_errors || e == QZ_ERROR_at_vertex ? vertex : 0;
+}
+
+// A run over part of the edge: its ends imprinted on the wire of the whole edge, the path becomes
+// a wire of the edge between them (of a closed edge's two, the one leaving the start along the
+// run's direction), the start vertex that at the run's start.
+int CutPathToRun(QZ_tag_t edge, const TWPoint3 &start, const TWPoint3 &end, const TWVector3 &direction,
+                 SweepPath *path) {
+  const QZ_tag_t vs = VertexOnWireEdge(edge, start);
+  if (!vs) return TW_E_FAIL;
+  // The end lies on the edge or on the piece split off it.
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(path->wire.Get(), edges.count_out(), edges.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  QZ_tag_t ve = 0;
+  for (QZ_tag_t e : edges.span())
+    if (!ve) ve = VertexOnWireEdge(e, end);
+  if (!ve || ve == vs) return TW_E_FAIL;
+  if (QZ_BODY_ask_edges(path->wire.Get(), edges.count_out(), edges.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  QZ_tag_t run = 0;
+  for (QZ_tag_t e : edges.span()) {
+    QZ_tag_t v[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(e, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (!((v[0] == vs && v[1] == ve) || (v[0] == ve && v[1] == vs))) continue;
+    double t[3];
+    if (TWSMGetEdgeTangentAwayFromVertex(static_cast<int>(e), static_cast<int>(vs), t) != 0) return TW_E_FAIL;
+    if (TWDot(TWVector3{t[0], t[1], t[2]}, direction) > 0) run = e;
+  }
+  CTWScratchBody wire;
+  int made = 0;
+  TWKernelArray<QZ_tag_t> madeEdges;
+  if (!run || QZ_EDGE_make_wire_body(1, &run, nullptr, wire.Out(), &made, madeEdges.out()) != QZ_ERROR_no_errors ||
+      made != 1)
+    return TW_E_FAIL;
+  QZ_tag_t v[2] = {0, 0};
+  double a[3];
+  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors || TWGetVertexPoint(v[0], a) != 0) return TW_E_FAIL;
+  path->startVertex = TWDistance(PointOf(a), start) < kOnPlaneTolerance ? v[0] : v[1];
+  path->wire = std::move(wire);
+  return TW_OK;
+}
+
+int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, const TWVector3 &direction,
+                  SweepPath *path) {
   int made = 0;
   TWKernelArray<QZ_tag_t> madeEdges;
   if (QZ_EDGE_make_wire_body(1, &connectEdge, nullptr, path->wire.Out(), &made, madeEdges.out()) !=
           QZ_ERROR_no_errors ||
       !path->wire || made != 1)
     return TW_E_FAIL;
-  QZ_tag_t v[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  path->closed = !v[0] || v[0] == v[1];
+  QZ_tag_t v[2] = {0, 0}, curve = 0;
+  // The part's edge gives the curve: a cut to the run replaces the wire with its edge and curve.
+  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors ||
+      QZ_EDGE_ask_curve(connectEdge, &curve) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  path->closed = (!v[0] || v[0] == v[1]) && TWDistance(start, end) < kOnPlaneTolerance;
   if (path->closed) {
-    if (TWDistance(start, end) >= kOnPlaneTolerance) return TW_E_FAIL;  // a run over part of a closed edge
     if (ClosedPathVertex(madeEdges[0], v, start, &path->startVertex) != TW_OK) return TW_E_FAIL;
+  } else if (!v[0] || v[0] == v[1]) {
+    if (CutPathToRun(madeEdges[0], start, end, direction, path) != TW_OK) return TW_E_FAIL;
   } else {
     double a[3], b[3];
     if (TWGetVertexPoint(v[0], a) != 0 || TWGetVertexPoint(v[1], b) != 0) return TW_E_FAIL;
@@ -244,11 +300,9 @@ int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, S
         TWDistance(PointOf(a), start) < kOnPlaneTolerance && TWDistance(PointOf(b), end) < kOnPlaneTolerance;
     const bool against =
         TWDistance(PointOf(b), start) < kOnPlaneTolerance && TWDistance(PointOf(a), end) < kOnPlaneTolerance;
-    if (!along && !against) return TW_E_FAIL;  // a run over part of a curved edge is not swept
-    path->startVertex = along ? v[0] : v[1];
+    if (along || against) path->startVertex = along ? v[0] : v[1];
+    else if (CutPathToRun(madeEdges[0], start, end, direction, path) != TW_OK) return TW_E_FAIL;
   }
-  QZ_tag_t curve = 0;
-  if (QZ_EDGE_ask_curve(madeEdges[0], &curve) != QZ_ERROR_no_errors) return TW_E_FAIL;
   const QZ_VECTOR_t s = Q(start - TWPoint3{0, 0, 0}), e = Q(end - TWPoint3{0, 0, 0});
   QZ_INTERVAL_t span{};
   if (QZ_CURVE_find_vector_interval(curve, &s, &e, &span) != QZ_ERROR_no_errors) return TW_E_FAIL;
@@ -309,12 +363,75 @@ bool FaceLiesInPlane(int face, const TWPoint3 &at, const TWVector3 &normal) {
   return true;
 }
 
+// The sheet thickened in front by the thickness into a solid; each sheet face moves out and its
+// tracked product is the back face left where the sheet lay: the products are the sheet's layer
+// (sheetFaces), the moved faces the offset layer.
+int ThickenInFront(QZ_tag_t sheet, double thickness, std::vector<int> *sheetFaces, std::vector<int> *offsetFaces) {
+  constexpr int kTrackedThicken = 3;
+  int count = 0;
+  TWKernelArray<int> sources, products;
+  if (TW_QZ_BODY_thicken_by_version(static_cast<int>(sheet), thickness, 0, tw::kLinearTolerance, 0, kTrackedThicken,
+                                    &count, sources.out(), products.out()) != 0)
+    return TW_E_FAIL;
+  int type = 0;
+  if (QZ_BODY_ask_type(sheet, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c) return TW_E_FAIL;
+  for (int i = 0; i < count; ++i) {
+    QZ_class_t a = 0, b = 0;
+    if (QZ_ENTITY_ask_class(sources[i], &a) == QZ_ERROR_no_errors &&
+        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors && a == QZ_CLASS_face && b == QZ_CLASS_face) {
+      sheetFaces->push_back(products[i]);
+      offsetFaces->push_back(sources[i]);
+    }
+  }
+  return TW_OK;
+}
+
+// The swept sheet made solid. Once round a closed edge the kernel rebuilds a band of one face
+// only, so a sheet of several faces (a profile that turns) is thickened face by face, each face a
+// band of its own, and the rings are united.
+int ThickenSweptSheet(CTWScratchBody *sheet, double thickness, bool closed, std::vector<int> *sheetFaces,
+                      std::vector<int> *offsetFaces) {
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(sheet->Get(), faces.count_out(), faces.out()) != QZ_ERROR_no_errors || faces.count() == 0)
+    return TW_E_FAIL;
+  if (!closed || faces.count() == 1) {
+    if (ThickenInFront(sheet->Get(), thickness, sheetFaces, offsetFaces) != TW_OK) return TW_E_FAIL;
+    return sheetFaces->empty() ? TW_E_FAIL : TW_OK;
+  }
+  std::vector<CTWScratchBody> rings;
+  for (QZ_tag_t f : faces.span()) {
+    CTWScratchBody ring;
+    if (QZ_FACE_make_sheet_body(1, &f, ring.Out()) != QZ_ERROR_no_errors ||
+        ThickenInFront(ring.Get(), thickness, sheetFaces, offsetFaces) != TW_OK)
+      return TW_E_FAIL;
+    rings.push_back(std::move(ring));
+  }
+  std::vector<QZ_tag_t> tools;
+  for (std::size_t i = 1; i < rings.size(); ++i) tools.push_back(rings[i].Get());
+  int n = 0;
+  TWKernelArray<QZ_tag_t> results;
+  if (QZ_BODY_unite_bodies(rings[0].Get(), static_cast<int>(tools.size()), tools.data(), &n, results.out()) !=
+          QZ_ERROR_no_errors ||
+      n != 1)
+    return TW_E_FAIL;
+  for (std::size_t i = 1; i < rings.size(); ++i) (void)rings[i].Release();  // consumed by the union
+  // Faces the union merged or removed are no longer the layers'.
+  for (std::size_t i = sheetFaces->size(); i-- > 0;) {
+    QZ_logical_t a = QZ_LOGICAL_false, b = QZ_LOGICAL_false;
+    if (QZ_ENTITY_is((*sheetFaces)[i], &a) != QZ_ERROR_no_errors || QZ_ENTITY_is((*offsetFaces)[i], &b) != QZ_ERROR_no_errors)
+      return TW_E_FAIL;
+    if (!a || !b) return TW_E_FAIL;
+  }
+  *sheet = std::move(rings[0]);
+  return sheetFaces->empty() ? TW_E_FAIL : TW_OK;
+}
+
 // The profile swept along the curved connect edge, thickened towards the material and its faces
 // marked, named and given their deformed-region attributes; *body becomes the solid.
 int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request) {
   const int profile = *body;
   SweepPath path;
-  if (const int st = MakeSweepPath(request.connectEdge, request.start, request.end, &path); st != TW_OK) return st;
+  if (const int st = MakeSweepPath(request.connectEdge, request.start, request.end, request.direction, &path); st != TW_OK) return st;
   const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(kSweepTolerance);
   CTWResultRecord<QZ_BODY_swept_r_t, QZ_BODY_swept_r_f> swept;
   const QZ_tag_t profiles[1] = {static_cast<QZ_tag_t>(profile)};
@@ -342,26 +459,9 @@ int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request
       QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
 
-  constexpr int kTrackedThicken = 3;
-  int count = 0;
-  TWKernelArray<int> sources, products;
-  if (TW_QZ_BODY_thicken_by_version(sheet.Get(), request.thickness, 0, tw::kLinearTolerance, 0, kTrackedThicken,
-                                    &count, sources.out(), products.out()) != 0)
-    return TW_E_FAIL;
-  int type = 0;
-  if (QZ_BODY_ask_type(sheet.Get(), &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c) return TW_E_FAIL;
-  // Thickened in front, each sheet face moves out by the thickness and its tracked product is the
-  // back face left where the sheet lay: the products are the sheet's layer.
   std::vector<int> sheetFaces, offsetFaces;
-  for (int i = 0; i < count; ++i) {
-    QZ_class_t a = 0, b = 0;
-    if (QZ_ENTITY_ask_class(sources[i], &a) == QZ_ERROR_no_errors &&
-        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors && a == QZ_CLASS_face && b == QZ_CLASS_face) {
-      sheetFaces.push_back(products[i]);
-      offsetFaces.push_back(sources[i]);
-    }
-  }
-  if (sheetFaces.empty()) return TW_E_FAIL;
+  if (ThickenSweptSheet(&sheet, request.thickness, path.closed, &sheetFaces, &offsetFaces) != TW_OK)
+    return TW_E_FAIL;
   if (CarryProfileMarkers(profile, sheet.Get()) != TW_OK) return TW_E_FAIL;
 
   // The side faces in the plane across the run's start are the start caps, those across its far

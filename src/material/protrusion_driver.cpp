@@ -20,10 +20,12 @@
 #include "base/query_topology.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "material/closed_profile.h"
 #include "material/extent_drivers.h"
 #include "material/fromto_drivers.h"
 #include "material/fromto_sheets.h"
 #include "material/kernel_lists.h"
+#include "material/thickness_cut.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -138,10 +140,11 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
   }
   for (unsigned i = 0; i < n; ++i) {
     for (unsigned j = 0; j < n; ++j) {
-      if (i == j || !IsSheet(p[i].sheet) || !IsSheet(p[j].sheet)) continue;
+      // Only a box that holds the other's can hold its sheet: no copy and imprint otherwise, and
+      // no kernel query either, so that many profiles side by side cost no more than their boxes.
+      if (i == j || (!BoxHolds(boxes[i], boxes[j]) && !BoxHolds(boxes[j], boxes[i]))) continue;
+      if (!IsSheet(p[i].sheet) || !IsSheet(p[j].sheet)) continue;
       if (Find(p[i].nested, static_cast<int>(j)) >= 0 || Find(p[j].nested, static_cast<int>(i)) >= 0) continue;
-      // Only a box that holds the other's can hold its sheet: no copy and imprint otherwise.
-      if (!BoxHolds(boxes[i], boxes[j]) && !BoxHolds(boxes[j], boxes[i])) continue;
       int which = -1;
       if (KrMFindNestedProfileSheet(p[i].sheet, p[j].sheet, &which) != 0) continue;
       if (which == 1) {
@@ -323,6 +326,7 @@ struct ProtrusionJob {
   bool anySuccess = false, anyMiss = false;
   TWVector3 reference{};  // the first profile's normal, for the treatments' reversed flags
   bool haveReference = false;
+  KrMThroughCutBatch *throughCuts = nullptr;  // null unless the request's straight-through cuts are held
 };
 
 // Face-track flags, the extension mode of several profiles, the limit kinds of faces on other
@@ -504,7 +508,8 @@ void RunPass(ProtrusionJob &j, KrMProfileRecord &profile, ProfileCopies &copies,
                          .endTreatment = second,
                          .featureType = &q.featureType,
                          .faceTrackFlags = &j.faceTrack,
-                         .modified = &j.modified};
+                         .modified = &j.modified,
+                         .throughCuts = j.throughCuts};
   int *target = j.target;
   int result = 0;
   if (extent == KrMExtentFinite || extent == KrMExtentSymmetric) {
@@ -567,6 +572,24 @@ void ExtrudeProfile(ProtrusionJob &j, KrMProfileRecord &profile) {
   if (TWGetStartPointAndTangentOnProfileGeometry(&geometry, start.point, start.tangent, 0) < 0) return failProfile();
   for (int pass = 0; pass < (twoPasses ? 2 : 1) && !j.failed; ++pass) RunPass(j, profile, copies, start, pass);
   j.startTreatment.profileCopy = j.endTreatment.profileCopy = 0;
+}
+
+// Several profiles cut from a sheet-metal part, one pass each and not between limits: their
+// straight-through cuts are held and made together (the thickness cut decides which are).
+bool HoldsThroughCuts(const ProtrusionJob &j) {
+  const KrMProtrusionData &q = j.q;
+  const bool onePass = q.secondExtent == 0 || q.secondExtent == KrMExtentNone;
+  return q.operation != 1 && q.sheetMetalMode != 0 && *j.target && q.profileCount > 1 && q.profiles && onePass &&
+         q.extent != KrMExtentFromTo;
+}
+
+// Cuts what the profiles left held; its failure, or a target gone, fails the request as the
+// profile's own cut would have.
+void CutHeldTools(ProtrusionJob &j) {
+  if (!j.throughCuts) return;
+  const int status = j.throughCuts->Cut();
+  if (status) return j.Fail(status, kProtrusionFailed);
+  if (const int gone = KrMTargetGoneStatus(*j.target)) j.Fail(gone, kProtrusionFailed);
 }
 
 // No pass changed the body but some found nothing to do; or a from-to limit missed the tool.
@@ -643,8 +666,12 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
   if (!j.failed) NestProfiles(j);
   if (!j.failed) SplitSymmetricExtent(j);
   if (!j.failed) MakeOffsetLimitSheets(j);
+  KrMThroughCutBatch throughCuts;  // deletes, on a failure, whatever it still holds
+  if (HoldsThroughCuts(j)) j.throughCuts = &throughCuts;
   for (unsigned index = 0; index < q.profileCount && !j.failed && q.profiles; ++index)
     if (q.profiles[index].sheet) ExtrudeProfile(j, q.profiles[index]);
+  if (!j.failed) CutHeldTools(j);
+  j.throughCuts = nullptr;
   if (!j.failed) CheckPassOutcome(j);
   if (!j.failed && j.faceTrack && *j.target) CollectFaceTracks(j);
   const std::vector<int> facesAfter = q.skipFaceBookkeeping ? std::vector<int>{} : Faces(*j.target);

@@ -150,6 +150,8 @@ struct KrMProtrusionData {
 
 // What an extent driver hands to a profile builder (the extrusions, the through-all boolean and
 // the sheet-metal through cut); each builder reads the fields it needs.
+struct KrMThroughCutBatch;
+
 struct KrMBuildRecord {
   int *target = nullptr;
   int *tool = nullptr;
@@ -179,4 +181,5 @@ struct KrMBuildRecord {
   unsigned char *faceTrackFlags = nullptr;
   unsigned char *modified = nullptr;
   bool markProfileEdges = false;
+  KrMThroughCutBatch *throughCuts = nullptr;  // the request's held straight-through cuts; null: cut at once
 };

@@ -350,77 +350,176 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
   return status;
 }
 
+// Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
+// crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
+int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through) {
+  *through = false;
+  int status = 0;
+  Scratch scratch;
+  QZ_tag_t profile = 0;
+  status = QZ_ENTITY_copy(profileCopy, &profile);
+  if (status) return status;
+  scratch.Add(profile);
+  const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
+  if (status) return status;
+  std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
+  if (profileFaces.empty()) profileFaces = FacesOfEdges(profileEdges, &scratch);
+  QZ_tag_t toolCopy = 0;
+  status = QZ_ENTITY_copy(tool, &toolCopy);
+  if (status) return status;
+  scratch.Add(toolCopy);
+  // Only the copy is imprinted: the part stays as it is until the cut.
+  std::vector<int> edges, vertices;
+  {
+    CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
+    status = ImprintOptionsRun(toolCopy, target, false, imprint.Out());
+    edges.assign(imprint->target_edges, imprint->target_edges + imprint->n_target_edges);
+    vertices.assign(imprint->target_vertices, imprint->target_vertices + imprint->n_target_vertices);
+  }
+  if (status == QZ_ERROR_no_change) status = 0;
+  if (status) return status;
+  const std::size_t k = profileEdges.size();
+  if (edges.empty()) {
+    *through = true;
+  } else {
+    if (k == 1 && edges.size() == 3 && vertices.size() == 2) {
+      for (std::size_t i = 0; i < edges.size(); ++i)
+        if (IsLinearBetween(edges[i], vertices[0], vertices[1])) {
+          edges.erase(edges.begin() + static_cast<long>(i));
+          break;
+        }
+    }
+    if (!profileFaces.empty() && edges.size() == k) {
+      *through = CoincideAcrossThickness(profileFaces, FacesOfEdges(edges, &scratch), thickness);
+    } else if (!profileFaces.empty() && edges.size() == 2 * k) {
+      std::vector<int> groupA, groupB;
+      double d0 = 0;
+      TWPoint3 on{};
+      TWVector3 normal{};
+      const bool planar = ProfilePlane(profileEdges, profileFaces, &on, &normal);
+      for (int edge : edges) {
+        double distance = 0;
+        status = DistanceFromProfile(edge, profile, planar ? &on : nullptr, planar ? &normal : nullptr, &distance);
+        if (status) return status;
+        if (groupA.empty()) {
+          d0 = distance;
+          groupA.push_back(edge);
+        } else if (std::fabs(d0 - distance) < tw::kPointTolerance && groupA.size() < k) {
+          groupA.push_back(edge);
+        } else if (std::fabs(thickness - std::fabs(d0 - distance)) < tw::kPointTolerance && groupB.size() < k) {
+          groupB.push_back(edge);
+        }
+      }
+      if (groupA.size() == k && groupB.size() == k) {
+        *through = CoincideAcrossThickness(FacesOfEdges(groupB, &scratch), FacesOfEdges(groupA, &scratch), thickness);
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry) {
   int status = 0;
   if (KrMAskTags(QZ_BODY_ask_shells, target, &status).size() > 2) return KrMPlanarCutNotThrough;
   if (status) return status;
-  Scratch scratch;
-  bool through = false;
   if (!retry) {
-    QZ_tag_t profile = 0;
-    status = QZ_ENTITY_copy(profileCopy, &profile);
+    bool through = false;
+    status = PassesStraightThrough(target, *tool, profileCopy, thickness, &through);
     if (status) return status;
-    scratch.Add(profile);
-    const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
+    if (!through) return KrMPlanarCutNotThrough;
+  }
+  return Subtract(target, tool);
+}
+
+namespace {
+
+// Tools whose boxes come nearer than this may touch the same faces of the part: the later one is
+// tested and cut only after the earlier one (ten times the boolean's reach).
+constexpr double kHeldToolGap = 10 * tw::kPointTolerance;
+
+// A cut that is not held runs after the held ones, as it would have one profile at a time.
+int CutHeldFirst(const KrMThicknessCut &c) { return c.batch ? c.batch->Cut() : 0; }
+
+bool BoxesApart(const double a[6], const double b[6]) {
+  for (int k = 0; k < 3; ++k)
+    if (a[k] > b[k + 3] + kHeldToolGap || b[k] > a[k + 3] + kHeldToolGap) return true;
+  return false;
+}
+
+}  // namespace
+
+KrMThroughCutBatch::~KrMThroughCutBatch() {
+  Scratch scratch;
+  for (const Held &h : held_) {
+    scratch.Add(h.tool);
+    scratch.Add(h.cut.profileCopy);
+  }
+}
+
+int KrMThroughCutBatch::HoldIfStraightThrough(const KrMThicknessCut &c, bool *held) {
+  *held = false;
+  QZ_BOX_t box{};
+  if (!c.tool || !*c.tool || QZ_TOPOL_find_box(*c.tool, &box)) return 0;  // the driver cuts it alone
+  const bool near = std::any_of(held_.begin(), held_.end(), [&](const Held &h) {
+    return h.cut.target != c.target || !BoxesApart(h.box, box.coord);
+  });
+  if (near) {
+    const int status = Cut();
     if (status) return status;
-    std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
-    if (profileFaces.empty()) profileFaces = FacesOfEdges(profileEdges, &scratch);
-    QZ_tag_t toolCopy = 0;
-    status = QZ_ENTITY_copy(*tool, &toolCopy);
-    if (status) return status;
-    scratch.Add(toolCopy);
-    // Only the copy is imprinted: the part stays as it is until the cut.
-    std::vector<int> edges, vertices;
-    {
-      CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
-      status = ImprintOptionsRun(toolCopy, target, false, imprint.Out());
-      edges.assign(imprint->target_edges, imprint->target_edges + imprint->n_target_edges);
-      vertices.assign(imprint->target_vertices, imprint->target_vertices + imprint->n_target_vertices);
-    }
-    if (status == QZ_ERROR_no_change) status = 0;
-    if (status) return status;
-    const std::size_t k = profileEdges.size();
-    if (edges.empty()) {
-      through = true;
-    } else {
-      if (k == 1 && edges.size() == 3 && vertices.size() == 2) {
-        for (std::size_t i = 0; i < edges.size(); ++i)
-          if (IsLinearBetween(edges[i], vertices[0], vertices[1])) {
-            edges.erase(edges.begin() + static_cast<long>(i));
-            break;
-          }
-      }
-      if (!profileFaces.empty() && edges.size() == k) {
-        through = CoincideAcrossThickness(profileFaces, FacesOfEdges(edges, &scratch), thickness);
-      } else if (!profileFaces.empty() && edges.size() == 2 * k) {
-        std::vector<int> groupA, groupB;
-        double d0 = 0;
-        TWPoint3 on{};
-        TWVector3 normal{};
-        const bool planar = ProfilePlane(profileEdges, profileFaces, &on, &normal);
-        for (int edge : edges) {
-          double distance = 0;
-          status = DistanceFromProfile(edge, profile, planar ? &on : nullptr, planar ? &normal : nullptr, &distance);
-          if (status) return status;
-          if (groupA.empty()) {
-            d0 = distance;
-            groupA.push_back(edge);
-          } else if (std::fabs(d0 - distance) < tw::kPointTolerance && groupA.size() < k) {
-            groupA.push_back(edge);
-          } else if (std::fabs(thickness - std::fabs(d0 - distance)) < tw::kPointTolerance && groupB.size() < k) {
-            groupB.push_back(edge);
-          }
-        }
-        if (groupA.size() == k && groupB.size() == k) {
-          through = CoincideAcrossThickness(FacesOfEdges(groupB, &scratch), FacesOfEdges(groupA, &scratch), thickness);
-        }
-      }
+  }
+  int status = 0;
+  if (KrMAskTags(QZ_BODY_ask_shells, c.target, &status).size() > 2 || status) return 0;
+  bool through = false;
+  if (PassesStraightThrough(c.target, *c.tool, c.profileCopy, c.thickness, &through) || !through) return 0;
+  Held h{c, *c.tool, {}};
+  std::copy(box.coord, box.coord + 6, h.box);
+  h.cut.batch = nullptr;
+  h.cut.errorCode = nullptr;
+  held_.push_back(h);
+  *c.tool = 0;
+  *held = true;
+  return 0;
+}
+
+int KrMThroughCutBatch::Cut() {
+  if (held_.empty()) return 0;
+  std::vector<Held> held;
+  held.swap(held_);
+  std::vector<int> tools;
+  for (const Held &h : held) {
+    TWTidyRedundantTopology(h.tool);
+    tools.push_back(h.tool);
+  }
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  int status = TW_QZ_BODY_boolean_2(held[0].cut.target, static_cast<int>(tools.size()), tools.data(), &options,
+                                    tracking.Out(), results.Out());
+  if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
+  if (status == 0) {
+    for (const Held &h : held) TWDeleteScratch(h.cut.profileCopy);
+    return 0;
+  }
+  // The failed subtraction left the part as it was: each tool is cut on its own, as the driver
+  // cuts a single tool (its direct cut, else the layer cut).
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    KrMThicknessCut c = held[i].cut;
+    int tool = held[i].tool, result = 0;
+    c.tool = &tool;
+    c.errorCode = &result;
+    status = KrMThicknessCutoutDriver(c);  // deletes the profile copy
+    held[i].cut.profileCopy = 0;
+    if (tool) TWDeleteScratch(tool);  // a tool the cut did not take
+    if (status && result == 0) result = status;
+    if (result) {
+      held.erase(held.begin(), held.begin() + static_cast<long>(i) + 1);
+      held_ = std::move(held);  // the destructor deletes the tools never tried
+      return result;
     }
   }
-  if (!through && !retry) return KrMPlanarCutNotThrough;
-  return Subtract(target, tool);
+  return 0;
 }
 
 int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
@@ -579,10 +678,20 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
 }
 
 int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
+  const bool offsetLayer = c.sheetMetalMode == KrMCutMidThickness || c.sheetMetalMode == KrMCutFacingLayer;
+  if (c.batch && c.profileCopy && !offsetLayer) {
+    bool held = false;
+    const int status = c.batch->HoldIfStraightThrough(c, &held);
+    if (held) return 0;  // the batch owns the tool and the profile copy now
+    if (status) {
+      TWDeleteScratch(c.profileCopy);
+      return status;
+    }
+  }
   Scratch scratch;
   if (c.profileCopy) scratch.Add(c.profileCopy);
-  if (c.sheetMetalMode == KrMCutMidThickness || c.sheetMetalMode == KrMCutFacingLayer)
-    return KrMCutByOffsetLayerSheet(c, 1, c.sheetMetalMode == KrMCutMidThickness);
+  if (const int status = CutHeldFirst(c)) return status;
+  if (offsetLayer) return KrMCutByOffsetLayerSheet(c, 1, c.sheetMetalMode == KrMCutMidThickness);
   QZ_tag_t kept = 0;
   if (QZ_ENTITY_copy(*c.tool, &kept) == 0) scratch.Add(kept);
   int status = c.profileCopy ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false)
@@ -614,7 +723,8 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
                             .errorCode = &result,
                             .pmarkSlot = r.pmarkSlot,
                             .versionA = versionA,
-                            .versionB = static_cast<int>(r.computeVersion)};
+                            .versionB = static_cast<int>(r.computeVersion),
+                            .batch = r.throughCuts};
   const int status = byLayers ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
   if (status && result == 0) result = status;
   const int gone = KrMTargetGoneStatus(*r.target);
@@ -624,6 +734,7 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
 int KrMThicknessCutoutByLayers(const KrMThicknessCut &c) {
   Scratch scratch;
   if (c.profileCopy) scratch.Add(c.profileCopy);
+  if (const int status = CutHeldFirst(c)) return status;
   if (c.sheetMetalMode == KrMCutMidThickness || c.sheetMetalMode == KrMCutFacingLayer)
     return KrMCutByOffsetLayerSheet(c, 0, c.sheetMetalMode == KrMCutMidThickness);
   return KrMCutByThickenedLayerSheets(c, 0);

@@ -4,6 +4,8 @@
 // subtracted. A tool that passes straight through the sheet is subtracted directly.
 #pragma once
 
+#include <vector>
+
 #include "material/protrusion_records.h"
 
 struct KrMThicknessCut {
@@ -21,6 +23,35 @@ struct KrMThicknessCut {
   int *pmarkSlot = nullptr;
   int versionA = 0;
   int versionB = 0;
+  KrMThroughCutBatch *batch = nullptr;  // where a straight-through cut is held; null: cut at once
+};
+
+// The straight-through cuts of one request, held back to be subtracted together: cut one by one,
+// each subtraction walks the whole part, which grows with every hole. A tool is held only while
+// its box keeps apart from every held tool's, so that no held cut can change what another's test
+// saw; every other cut of the request first cuts what is held, so the cuts keep their order.
+class KrMThroughCutBatch {
+ public:
+  KrMThroughCutBatch() = default;
+  KrMThroughCutBatch(const KrMThroughCutBatch &) = delete;
+  KrMThroughCutBatch &operator=(const KrMThroughCutBatch &) = delete;
+  ~KrMThroughCutBatch();  // deletes the tools and profile copies still held
+
+  // Takes the cut's tool (its slot then 0) and profile copy when the tool passes straight through
+  // the sheet; cuts what is held first when the tool comes near a held one. 0, or the status of
+  // that earlier cut; *held tells whether the cut was taken.
+  int HoldIfStraightThrough(const KrMThicknessCut &cut, bool *held);
+  // Subtracts every held tool in one subtraction; when that fails, cuts each one after the other
+  // as the driver cuts a single tool. 0 or the first failing cut's status.
+  int Cut();
+
+ private:
+  struct Held {
+    KrMThicknessCut cut;
+    int tool;
+    double box[6];
+  };
+  std::vector<Held> held_;
 };
 
 // Modes of the offset-layer variant.

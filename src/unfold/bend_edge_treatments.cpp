@@ -494,15 +494,17 @@ int TWSMGroupAnalysedEdges(int edge, int count, const int *edges, const double *
   return 1;
 }
 
-int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs) {
+int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs, const std::vector<int> *keepSquare) {
   int first = 0;
   if (QZ_BODY_ask_first_face(body, &first) || !first) return TW_E_FAIL;
   Analysed a;
   if (!a.Read(face)) return TW_E_FAIL;
   return a.ForEachGroup([&](const std::vector<int> &group, double distance, double) -> int {
     std::vector<int> extend;
-    for (int g : group)
+    for (int g : group) {
+      if (keepSquare && std::find(keepSquare->begin(), keepSquare->end(), g) != keepSquare->end()) continue;
       if (const int i = PairOnFace(pairs, g, first); i >= 0) extend.push_back(pairs->data[i].second);
+    }
     if (extend.empty()) return TW_OK;
 
     TAG_LIST before;

@@ -23,8 +23,10 @@ struct TWTagPairArray;
                                          const double *angles, std::vector<int> *processed, std::vector<int> *group,
                                          double *distance, double *secondDistance);
 // Extends the body (a sheet) at the edges paired with the face's analysed edges, group by group,
-// by the group's distance; the pairs follow the kernel's replacements. 0 or 0x80004005.
-[[nodiscard]] int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs);
+// by the group's distance; the pairs follow the kernel's replacements. Face edges in keepSquare
+// are left as they are. 0 or 0x80004005.
+[[nodiscard]] int TWSMExtendFlatBodyAtBendEdges(int body, int face, TWTagPairArray *pairs,
+                                                const std::vector<int> *keepSquare = nullptr);
 // Moves the corner of the body edge paired with the flat face's edge next to it onto the mold
 // edge's line (folded as the face beyond the mold edge is), reshaping the neighbouring body edge
 // to reach it; for an edge the kernel extended without a record. 1 (also when nothing moves), 0.

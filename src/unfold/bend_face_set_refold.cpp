@@ -128,8 +128,10 @@ struct WallFiller {
 // when the face meets a leaning wall that is not such a pocket's (a rectangular opening square to
 // the axis over a floor lying on the bend with the same extent along it, its walls along the axis
 // leaning, its end walls square): the refold cannot give that wall back, and refusing beats a
-// part with slots through the bend or walls standing square.
-bool PocketWallFillers(int face, const TWTmat &frame, double thickness, double layerZ, std::vector<WallFiller> *out) {
+// part with slots through the bend or walls standing square. The rim edges along the axis go to
+// rims (when given): the refold must leave them square, as the fillers take their walls.
+bool PocketWallFillers(int face, const TWTmat &frame, double thickness, double layerZ, std::vector<WallFiller> *out,
+                       std::vector<int> *rims = nullptr) {
   std::vector<int> loops;
   if (TWAskKernelList(QZ_FACE_ask_loops, face, &loops)) return false;
   TAG_LIST lying;
@@ -170,6 +172,7 @@ bool PocketWallFillers(int face, const TWTmat &frame, double thickness, double l
         continue;
       if (f.x0 - rim.x0 > kFrameTolerance) out->push_back(WallFiller{rim.x0, f.x0, layerZ, f.z, rim.y0, rim.y1});
       if (rim.x1 - f.x1 > kFrameTolerance) out->push_back(WallFiller{rim.x1, f.x1, layerZ, f.z, rim.y0, rim.y1});
+      if (rims) rims->insert(rims->end(), rim.alongAxis.begin(), rim.alongAxis.end());
       found = true;
       break;
     }
@@ -264,9 +267,10 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
   // A pocket's leaning walls come back through fillers; any other leaning wall is refused rather
   // than refolded into a solid that is not the part.
   std::vector<WallFiller> fillers;
+  std::vector<int> rims;
   if (later && kind == TWSMBendCylindrical)
     for (int face : faces)
-      if (!PocketWallFillers(face, refoldFrame, thickness, 0, &fillers)) return failed;
+      if (!PocketWallFillers(face, refoldFrame, thickness, 0, &fillers, &rims)) return failed;
   TAG_LIST P;
   for (int face : faces) {
     int piece = 0;
@@ -274,7 +278,7 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
     if (kind == TWSMBendCylindrical)
       refolded = TWSMRefoldCylindricalBendFace(face, &refoldFrame, R, rho, angle, thickness, namingFeatureId,
                                                featureType, computeVersion, body, namingOwner, plugContext, &piece,
-                                               faceMapFlag, faceMap);
+                                               faceMapFlag, faceMap, rims);
     else if (kind == TWSMBendConical)
       refolded = TWSMRefoldConicalBendFace(face, &refoldFrame, &cone, apex, thickness, K, namingFeatureId, featureType,
                                            computeVersion, body, namingOwner, &piece);

@@ -394,10 +394,11 @@ PartOutcome TWSMRefoldFaceLyingOnBend(int face, int bendFace, int flag, const TW
 PartOutcome TWSMRefoldCylindricalBendFace(int face, const TWTmat *refoldFrame, double R, double rho, double angle,
                                           double thickness, int namingFeatureId, int featureType,
                                           unsigned computeVersion, int body, int namingOwner, int plugContext,
-                                          int *piece, int faceMapFlag, int faceMap) {
+                                          int *piece, int faceMapFlag, int faceMap, const std::vector<int> &keepSquare) {
   if (!face || !piece || !refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
   *piece = 0;
   TWSMRefoldedFaceLoops held;
+  held.keepSquare = keepSquare;
   TWTagPairArray &edgeMap = held.edgeMap;
   const auto finish = [&](int status) { return KrMSetOutcome(status); };
   TWTmat faceTransform;

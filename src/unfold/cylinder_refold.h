@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "math/tw_math.h"
 #include "moniker/part_outcome.h"
@@ -53,7 +54,8 @@ using TWSMBoundaryRefold = std::function<bool(int working, int *sheet)>;
                                                         double angle, double thickness, int namingFeatureId,
                                                         int featureType, unsigned computeVersion, int body,
                                                         int namingOwner, int plugContext, int *piece,
-                                                        int faceMapFlag, int faceMap);
+                                                        int faceMapFlag, int faceMap,
+                                                        const std::vector<int> &keepSquare = {});
 // A face lying along a cylindrical bend, refolded with it: its sheets (cut across the bend's
 // edges, moved onto the bend's layer) each refolded loop by loop, thickened and moved back off
 // the layer by the face's distance. One body per sheet into *out. 0, a passed-on status, or

@@ -299,11 +299,11 @@ int FirstFaceOf(int body) {
 
 }  // namespace
 
-int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs) {
+int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs, const std::vector<int> *keepSquare) {
   if (!sheet || QZ_FACE_make_sheet_body(1, &face, sheet) != QZ_ERROR_no_errors || !FirstFaceOf(*sheet))
     return TW_E_FAIL;
   PairIdenticalEdges(face, *sheet, pairs);
-  return TWSMExtendFlatBodyAtBendEdges(*sheet, face, pairs);
+  return TWSMExtendFlatBodyAtBendEdges(*sheet, face, pairs, keepSquare);
 }
 
 int TWSMMakeOffsetSheetsOfFaceOnBend(int face, int bendFace, double offset, double thickness, int featureType,

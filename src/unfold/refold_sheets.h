@@ -23,8 +23,10 @@ struct TWFrameSequence;
 struct TWTagPairArray;
 
 // A sheet copy of a flat face, each face edge paired with the identical sheet edge, extended at
-// its bend edges; 0, the extension's status, or 0x80004005 on a failed kernel step.
-[[nodiscard]] int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs);
+// its bend edges but those in keepSquare; 0, the extension's status, or 0x80004005 on a failed
+// kernel step.
+[[nodiscard]] int TWSMMakeSheetFromFaceWithEdgePairs(int face, int *sheet, TWTagPairArray *pairs,
+                                                     const std::vector<int> *keepSquare = nullptr);
 // The sheets of a face lying on a bend: its sheet copy cut across the bend's sheet-metal edges,
 // each piece offset by d back to the bend's layer; every piece edge is paired with the face edge
 // it came from (0 for a new one). 0 or 0x80004005; sheets made before a failure stay in *sheets.

@@ -193,7 +193,8 @@ int TWSMRefoldFaceLoops(int face, unsigned computeVersion, const TWSMLoopRefold 
                         TWSMRefoldedFaceLoops *loops, int *piece) {
   int working = face;
   if (computeVersion >= kTWSMFaceSheetRefoldVersion) {
-    if (const int status = TWSMMakeSheetFromFaceWithEdgePairs(face, &loops->faceSheet, &loops->edgeMap); status != 0)
+    if (const int status = TWSMMakeSheetFromFaceWithEdgePairs(face, &loops->faceSheet, &loops->edgeMap, &loops->keepSquare);
+        status != 0)
       return status < 0 ? status : TW_E_FAIL;
     QZ_tag_t first = 0;
     if (QZ_BODY_ask_first_face(loops->faceSheet, &first) || !first) return TW_E_FAIL;

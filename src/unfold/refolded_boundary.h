@@ -59,6 +59,7 @@ struct TWSMRefoldedFaceLoops {
   TAG_LIST inner;
   int faceSheet = 0;
   bool consumed = false;  // the loop step took the face sheet (a one-loop face)
+  std::vector<int> keepSquare;  // face edges the sheet is not extended at (rims rebuilt otherwise)
   TWSMRefoldedFaceLoops() = default;
   TWSMRefoldedFaceLoops(const TWSMRefoldedFaceLoops &) = delete;
   TWSMRefoldedFaceLoops &operator=(const TWSMRefoldedFaceLoops &) = delete;

@@ -1,11 +1,12 @@
 // A tray with closed corners through the unbend and rebend: corners with only named bend ends
-// unbend to the flat of the open tray with the corners' volume, while bends at a corner that the
-// unfold would have to rebuild are refused with the part unchanged.
+// unbend to the flat of the open tray with the corners' volume; corners the unfold and refold
+// rebuild go to the open tray's flat and come back closed.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "fold_fixtures.h"
@@ -24,7 +25,13 @@
 namespace {
 
 constexpr double kClosedVolume = 118034.14457254;
+// The tray closed with treatment 106 (gap 0.2, version 7), as measured when it is closed.
+constexpr double kClosedVolume106 = 118139.53254539;
 
+int32_t FaceOf(int32_t body, const TWSMID &id) {
+  TAG_LIST found;
+  return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
+}
 
 // The tray with its four corners closed, gap 0.2, bend ends trimmed; the bends and bottom found
 // again by their ids.
@@ -32,97 +39,187 @@ struct ClosedTray {
   smparts::FlangedTray tray;
   std::vector<int32_t> bends;
   int32_t bottom = 0;
+  std::vector<TWSMID> bendIds;
+  TWSMID bottomId{0, 0};
+
+  // After a step that made the faces again.
+  void Refind() {
+    bends.clear();
+    for (const TWSMID &id : bendIds) bends.push_back(FaceOf(tray.body, id));
+    bottom = FaceOf(tray.body, bottomId);
+  }
+  int Unbend(int version = 7) {
+    return ZB_api_unbend(tray.body, bottom, 2.0, bends.data(), static_cast<int>(bends.size()), version, 1, 0, 0);
+  }
+  int Rebend(int version = 7) {
+    return ZB_api_rebend(bends.data(), static_cast<int>(bends.size()), bottom, 2.0, tray.body, version, 1, 0, 0);
+  }
 };
 
-int32_t FaceOf(int32_t body, const TWSMID &id) {
-  TAG_LIST found;
-  return TWSMConvertIDtoFace(body, id, &found) && found.valid_count() ? found.to_vector().front() : 0;
-}
-
-ClosedTray MakeClosedTray(int32_t treatment = 105) {
+ClosedTray MakeClosedTray(int32_t treatment = 105, int32_t version = 7) {
   ClosedTray c;
   c.tray = smparts::MakeFlangedTray();
-  std::vector<TWSMID> ids;
-  for (QZ_tag_t b : c.tray.bends) ids.push_back(foldfix::IdOf(b));
-  const TWSMID bottom = foldfix::IdOf(c.tray.bottom);
+  for (QZ_tag_t b : c.tray.bends) c.bendIds.push_back(foldfix::IdOf(b));
+  c.bottomId = foldfix::IdOf(c.tray.bottom);
   const std::vector<int32_t> edges = TrayCornerEdges(c.tray);
   double diameter = 0;
-  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, treatment, &diameter, 0.2, 0, 7, 0, 0,
-                                               0, 0, 0, 0, 0, 0, nullptr, 0) != 0)
+  if (edges.size() != 4 || ZB_api_close_corner(c.tray.body, edges.data(), 4, 103, 2.0, treatment, &diameter, 0.2, 0,
+                                               version, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0) != 0)
     return c;
-  for (const TWSMID &id : ids) c.bends.push_back(FaceOf(c.tray.body, id));
-  c.bottom = FaceOf(c.tray.body, bottom);
+  c.Refind();
   return c;
+}
+
+// The flat of the tray: 200 + 2 (40 - 4 + 1.5 pi) by 150 + 2 (40 - 4 + 1.5 pi), one thickness
+// deep, valid.
+void ExpectTrayFlat(int32_t body) {
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.42477796, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
+  kfix::ExpectValid(body);
+}
+
+// The folded tray's box, valid.
+void ExpectTrayFolded(int32_t body) {
+  const QZ_BOX_t folded = ktest::Box(body);
+  const double expected[6] = {-104, -79, 0, 104, 79, 40};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(folded.coord[i], expected[i], 1e-6) << i;
+  kfix::ExpectValid(body);
 }
 
 TEST(ClosedTray, NamedBendEndsUnbendAndRebend) {
   ClosedTray c = MakeClosedTray();
   ASSERT_EQ(c.bends.size(), 4u);
   ASSERT_NE(c.bottom, 0);
+  for (int32_t b : c.bends) ASSERT_NE(b, 0);
   ASSERT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
-  std::vector<TWSMID> ids;
-  for (int32_t b : c.bends) {
-    ASSERT_NE(b, 0);
-    ids.push_back(foldfix::IdOf(b));
-  }
-  const TWSMID bottomId = foldfix::IdOf(c.bottom);
-  ASSERT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, 7, 1, 0, 0), 0);
+  ASSERT_EQ(c.Unbend(), 0);
   EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
-  const QZ_BOX_t box = ktest::Box(c.tray.body);
-  EXPECT_NEAR(box.coord[3] - box.coord[0], 281.424778, 1e-5);
-  EXPECT_NEAR(box.coord[4] - box.coord[1], 231.424778, 1e-5);
-  EXPECT_NEAR(box.coord[5] - box.coord[2], 2.0, 1e-9);
-  kfix::ExpectValid(c.tray.body);
-  std::vector<int32_t> flat;
-  for (const TWSMID &id : ids) flat.push_back(FaceOf(c.tray.body, id));
-  for (int32_t f : flat) ASSERT_NE(f, 0);
-  const int32_t bottom = FaceOf(c.tray.body, bottomId);
-  ASSERT_NE(bottom, 0);
-  ASSERT_EQ(ZB_api_rebend(flat.data(), 4, bottom, 2.0, c.tray.body, 7, 1, 0, 0), 0);
+  ExpectTrayFlat(c.tray.body);
+  c.Refind();
+  for (int32_t f : c.bends) ASSERT_NE(f, 0);
+  ASSERT_NE(c.bottom, 0);
+  ASSERT_EQ(c.Rebend(), 0);
   EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume, 1e-6);
-  const QZ_BOX_t folded = ktest::Box(c.tray.body);
-  const double expected[6] = {-104, -79, 0, 104, 79, 40};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(folded.coord[i], expected[i], 1e-6) << i;
-  kfix::ExpectValid(c.tray.body);
+  ExpectTrayFolded(c.tray.body);
   QZ_ENTITY_delete(1, &c.tray.body);
 }
 
-// Until the unfold and refold rebuild closed corners, a bend with an edge of a corner to rebuild
-// is refused by both, with the part as it was.
-TEST(ClosedTray, BendsAtClosedBendCornersAreRefused) {
+// The corner edges' roles by version: {role, version} of every edge with a close-corner record.
+std::map<std::pair<int, int>, int> CornerEdgeRoles(int32_t body) {
+  std::map<std::pair<int, int>, int> roles;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int role = 0, version = 0;
+    if (TWSMHasCloseCornerAttribute(e, &role) && TWSMGetCloseCornerVersion(e, &version)) ++roles[{role, version}];
+  }
+  return roles;
+}
+
+// The tray closed at version 7 (re-created corners) and at version 6 (the older corners' own
+// path) goes to its flat and back as a host asks: the unbend develops the corners into the flat
+// of the open tray, the rebend cuts every corner again, each bend from its own corner record
+// (the two bends at a corner meet at one edge in the flat, which holds both bends' records).
+// Before, the second bend refolded at a corner cut it from the first one's record, 5.4 short.
+class ClosedTrayRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(ClosedTrayRoundTrip, ThroughTheExportsRebuildsTheCorners) {
+  const int version = GetParam();
+  ClosedTray c = MakeClosedTray(106, version);
+  ASSERT_EQ(c.bends.size(), 4u);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-6);
+  const std::map<std::pair<int, int>, int> roles = CornerEdgeRoles(c.tray.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
+  // Twice: the rebent corners carry what the next unbend needs.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(c.Unbend(version), 0) << round;
+    EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1) << round;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c.tray.body))
+      EXPECT_NE(ktest::SurfaceClass(f), QZ_CLASS_cyl) << round << " " << f;
+    ExpectTrayFlat(c.tray.body);
+    c.Refind();
+    for (int32_t f : c.bends) ASSERT_NE(f, 0) << round;
+    ASSERT_NE(c.bottom, 0) << round;
+    ASSERT_EQ(c.Rebend(version), 0) << round;
+    EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106) << round;
+    EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1) << round;
+    ExpectTrayFolded(c.tray.body);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces) << round;
+    c.Refind();
+  }
+  // The older corners' own walk hands on only some of their role-1 marks (see the note); the
+  // newer corners come back with every one.
+  const std::map<std::pair<int, int>, int> after = CornerEdgeRoles(c.tray.body);
+  for (int role : {1, 2}) {
+    EXPECT_EQ(roles.count({role, version}) ? roles.at({role, version}) : 0, 16) << role;
+    if (version >= 7) EXPECT_EQ(after.count({role, version}) ? after.at({role, version}) : 0, 16) << role;
+  }
+  QZ_ENTITY_delete(1, &c.tray.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(ComputeVersions, ClosedTrayRoundTrip, ::testing::Values(6, 7));
+
+// A corner that cannot be cut again fails the whole step and the part stays as it was: before,
+// the rebend answered 0 with the corner left open after a refold's corner section failed. One
+// tray goes through every row, each failure leaving it for the next; at the end it still makes
+// the round trip.
+TEST(ClosedTray, AFailedCornerCutLeavesThePartAsItWas) {
   ClosedTray c = MakeClosedTray(106);
   ASSERT_EQ(c.bends.size(), 4u);
-  const double before = kfix::Volume(c.tray.body);
-  ASSERT_GT(before, kClosedVolume);
-  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
-  EXPECT_EQ(ZB_api_unbend(c.tray.body, c.bottom, 2.0, c.bends.data(), 4, 7, 1, 0, 0), 900);
-  EXPECT_EQ(ZB_api_rebend(c.bends.data(), 4, c.bottom, 2.0, c.tray.body, 7, 1, 0, 0), 900);
-  EXPECT_NEAR(kfix::Volume(c.tray.body), before, 1e-9);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces);
-  kfix::ExpectValid(c.tray.body);
+  struct Row {
+    bool unbend;
+    int passes;  // corner sections cut before the one that fails: the rebend cuts 8, two per bend
+  };
+  for (const Row &row : {Row{true, 3}, Row{false, 0}, Row{false, 7}}) {
+    c.Refind();
+    if (!row.unbend && kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size() != 30u) {
+      ASSERT_EQ(c.Unbend(), 0);
+      c.Refind();
+    }
+    const double before = kfix::Volume(c.tray.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_section_with_sheet_2", row.passes, QZ_ERROR_modelling_failure),
+              QZ_ERROR_no_errors);
+    const int status = row.unbend ? c.Unbend() : c.Rebend();
+    ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
+    EXPECT_EQ(status, 900) << row.unbend << " " << row.passes;
+    EXPECT_NEAR(kfix::Volume(c.tray.body), before, 1e-9) << row.unbend << " " << row.passes;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces) << row.unbend << " " << row.passes;
+    kfix::ExpectValid(c.tray.body);
+  }
+  c.Refind();
+  ASSERT_EQ(c.Rebend(), 0);
+  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106);
   QZ_ENTITY_delete(1, &c.tray.body);
 }
 
-TEST(ClosedTray, BendsAtCornersToRebuildAreRefused) {
+// A close-corner record on a bend edge that bounds no corner is no corner: the tray unbends and
+// rebends as the plain tray does.
+TEST(ClosedTray, ARecordThatBoundsNoCornerChangesNothing) {
   for (int role : {1, 2, 3}) {
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
     ASSERT_EQ(tray.status, 0);
     const QZ_tag_t edge = kfix::Ask(QZ_FACE_ask_edges, tray.bends[0]).front();
     ASSERT_EQ(TWSMPutCloseCornerAttribute(edge, role), 0);
     const double before = kfix::Volume(tray.body);
-    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, tray.body).size();
-    EXPECT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), 4, 7, 1, 0, 0), 900) << role;
-    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), faces);
-    EXPECT_EQ(ZB_api_rebend(tray.bends.data(), 4, tray.bottom, 2.0, tray.body, 7, 1, 0, 0), 900) << role;
-    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+    std::vector<TWSMID> ids;
+    for (QZ_tag_t b : tray.bends) ids.push_back(foldfix::IdOf(b));
+    const TWSMID bottomId = foldfix::IdOf(tray.bottom);
+    ASSERT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), 4, 7, 1, 0, 0), 0) << role;
+    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-6) << role;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), 30u) << role;
+    std::vector<int32_t> flat;
+    for (const TWSMID &id : ids) flat.push_back(FaceOf(tray.body, id));
+    ASSERT_EQ(ZB_api_rebend(flat.data(), 4, FaceOf(tray.body, bottomId), 2.0, tray.body, 7, 1, 0, 0), 0) << role;
+    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-6) << role;
+    kfix::ExpectValid(tray.body);
     QZ_ENTITY_delete(1, &tray.body);
   }
 }
 
 // Where the bends' flat pieces meet at a closed corner, the corner's faces vanish into the join;
 // each bend must still keep its own flat faces, or no bend could be refolded alone. Run as the
-// export runs the unbend, without its refusal of such corners.
+// export runs the unbend.
 TEST(ClosedTray, BendsAtClosedCornersKeepTheirOwnFlatFaces) {
   ClosedTray c = MakeClosedTray(106);
   ASSERT_EQ(c.bends.size(), 4u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/common.h"
@@ -66,9 +67,10 @@ class CornerConeCut : public channelc::ChannelCTest {
 // The relief's size step clears the relief flag (a half diameter inside the band falls to its
 // bottom, 3 pi / 4 - 1e-8 for channel C, in history-free mode and in the band's lower half; one
 // below the band stays). The corner is closed by the three role-8 faces of the closing treatment
-// and the size value goes on both bend-end edges (the corner edge holds no close-corner record to
-// take it). The cone is then cut through the closed corner: its faces take role 9, and the wider
-// cone splits two of the corner faces.
+// and the size value goes on both bend-end edges and on the corner edge, which is marked as an
+// edge of the corner's bodies to hold it (it had no close-corner record, and the size was lost).
+// The cone is then cut through the closed corner: its faces take role 9, and the wider cone splits
+// two of the corner faces.
 TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
   const struct {
     int sync;
@@ -84,7 +86,8 @@ TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
     EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kCornerFaceRole).size(), k.cornerFaces);
     EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kConeFaceRole).size(), k.coneFaces);
     const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), kBendEndRole);
-    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(std::count(ends.begin(), ends.end(), c_.outerArc), 1);
     for (QZ_tag_t e : ends) {
       double size = -1;
       EXPECT_EQ(TWSMGetCloseCornerSize(static_cast<int>(e), &size), 0);

@@ -12,11 +12,14 @@
 #include "channel_c.h"
 #include "closecorner/close_corner_driver.h"
 #include "closecorner/closed_corner_fold.h"
+#include "closecorner/corner_geometry.h"
 #include "closecorner/corner_vectors.h"
 #include "closecorner/three_bend_corner_control.h"
 #include "kernel_fixtures.h"
+#include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
 #include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/map_curves.h"
 #include "taglist/tag_list.h"
 
@@ -195,6 +198,80 @@ TEST_F(ThreeBendCornerRelief, DiscOnAFlatFlange) {
       if (!listed.count(f)) ++walls;
     EXPECT_EQ(walls, 1);
   }
+  kfix::ExpectValid(c_.body);
+}
+
+// The face across one of the base bend's mold edges that ends at the point, as the relief takes it;
+// 0 when there is none.
+QZ_tag_t FaceAcrossMoldEdgeAt(int bend, const TWPoint3 &p) {
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, bend)) {
+    TWPoint3 s{}, t{};
+    if (!TWSMIsMoldEdge(static_cast<int>(e)) || TWSMGetEdgeVertexPoints(static_cast<int>(e), &s, &t) != 1) continue;
+    if (TWMathLength(TWMathPointDifference(s, p)) > 1e-8 && TWMathLength(TWMathPointDifference(t, p)) > 1e-8) continue;
+    for (QZ_tag_t f : kfix::Ask(QZ_EDGE_ask_faces, e))
+      if (static_cast<int>(f) != bend) return f;
+  }
+  return 0;
+}
+
+// A relief of diameter 16 sits with its centre 3 pi / 4 before each flange bend's line and 2.36
+// along the bend from the corner vertex, so its circle reaches past the 10 either side of the
+// vertex that the developed strip used to span: the cut-off sliver of circle there could not be
+// thickened and the treatment failed. The tool keeps its whole circle: along the bend it spans
+// the chord at the bend line, centred on the corner point, and it holds the strip's part of the
+// disc, of area A = F(l - u) - F(-u) with F(t) = t sqrt(r^2 - t^2) + r^2 asin(t / r), u the
+// centre's offset, l = pi / 2 the developed bend, wrapped on the bend's radius 2 and thickened
+// to the axis with the tool's 1e-6 hairs: A ((2 + 1e-6)^2 - 1e-12) / 2.
+TEST_F(ThreeBendCornerRelief, ReliefPastTheBendStripKeepsItsWholeCircle) {
+  CCloseCornerControl_3 c(Args(16));
+  Prepare(&c);
+  if (HasFatalFailure()) return;
+  const struct {
+    int bend;
+    TWDirection3 dir;
+    TWPoint3 vertex, end;
+    int axis;  // the bend's axis: z for flange B's bend, y for flange A's
+  } sides[] = {{c.BendA, c.DirA, c.VertexPointA, c.EndPointA, 2}, {c.BendB, c.DirB, c.VertexPointB, c.EndPointB, 1}};
+  for (const auto &k : sides) {
+    SCOPED_TRACE(k.axis);
+    double half = 8;
+    int flag = 1;
+    TWPoint3 corner{};
+    ASSERT_EQ(TWSMComputeCornerPointAndGapLimit({.bendA = k.bend, .bendB = c.BaseFace, .third = c.CornerEdge,
+                                                 .thickness = 2, .d1 = k.dir, .p2 = k.vertex, .p3 = k.end,
+                                                 .limit = &half, .side = &flag, .corner = &corner}),
+              0);
+    ASSERT_EQ(flag, 1);
+    ASSERT_EQ(half, 8);
+    const QZ_tag_t face = FaceAcrossMoldEdgeAt(c.BaseFace, k.vertex);
+    ASSERT_NE(face, 0);
+    int tool = 0;
+    ASSERT_EQ(TWSMBuildRefoldCornerBody({.face = static_cast<int>(face), .bendEdges = k.bend, .bend = k.bend,
+                                         .p = k.vertex, .centre = corner, .thickness = 2, .radius = 8,
+                                         .featureType = 124, .version = 7},
+                                        &tool),
+              0);
+    ASSERT_NE(tool, 0);
+    const double u = corner.x - k.vertex.x, r = 8, l = kPi / 2;
+    ASSERT_NEAR(u, -3 * kPi / 4, 1e-6);
+    const auto F = [r](double t) { return t * std::sqrt(r * r - t * t) + r * r * std::asin(t / r); };
+    const double area = F(l - u) - F(-u);
+    EXPECT_NEAR(kfix::Volume(tool), area * ((2 + 1e-6) * (2 + 1e-6) - 1e-12) / 2, 1e-8);
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(tool, &box), 0);
+    const double chord = std::sqrt(r * r - u * u), mid = k.axis == 2 ? corner.z : corner.y;
+    EXPECT_NEAR(box.coord[k.axis], mid - chord, 1e-5);
+    EXPECT_NEAR(box.coord[k.axis + 3], mid + chord, 1e-5);
+    QZ_tag_t gone = tool;
+    QZ_ENTITY_delete(1, &gone);
+  }
+  // The whole treatment then cuts the relief at that size.
+  const double volume = kfix::Volume(c_.body);
+  ASSERT_EQ(c.ApplyCornerTreatment(), 0);
+  EXPECT_EQ(c.ReliefCut, 1);
+  EXPECT_EQ(c.Diameter, 16);
+  EXPECT_LT(kfix::Volume(c_.body), volume - 1);
+  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
   kfix::ExpectValid(c_.body);
 }
 

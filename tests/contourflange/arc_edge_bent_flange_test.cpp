@@ -1,8 +1,7 @@
 // A contour flange bent a quarter turn off the open arc edge of a quarter-disc tab (r 50, z 0..2,
 // R 2, T 2), the profile straight up or down from the arc, through the export as a host makes it.
 // The tab is a spun wire mirrored onto itself across x = y, which gives its planes right-handed
-// frames; on the plain spun tab the kernel hands out its top plane's axis as -z and the flange
-// is still refused (SweptContourFlange.ABentFlangeOffTheArcIsRefusedWithTheTabAsItWas).
+// frames (the plain spun tab, on left-handed ones: SweptContourFlange).
 //
 // The tab is cut back to the bend's start radius c, the bend is a pair of tori about z (section
 // the quarter annulus 2..4 about (c, zc)) and the wall a pair of cylinders, r c + 2 .. c + 4,

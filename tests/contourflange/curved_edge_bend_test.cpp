@@ -132,10 +132,10 @@ TEST(CurvedEdgeBend, RoundEdgeBendRefusedLateLeavesTheDiscAsItWas) {
 }
 
 // A contour flange as a host asks it on the disc's whole round edge (T 1, R 1, a full turn).
-int FlangeRoundTheEdge(const Disc &d, const std::vector<std::array<double, 3>> &points) {
+int FlangeRoundTheEdge(const Disc &d, const std::vector<std::array<double, 3>> &points, double turn = 2 * M_PI) {
   const QZ_tag_t profile = cftest::SegmentedProfile(points);
   return ZB_api_secondary_contour_flange(static_cast<int>(d.body), static_cast<int>(profile), static_cast<int>(d.edge),
-                                         1, 1, 0, 2, 0, 1, 0, 2 * M_PI, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0,
+                                         1, 1, 0, 2, 0, 1, 0, turn, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0,
                                          0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
 }
 
@@ -144,6 +144,40 @@ int FlangeRoundTheEdge(const Disc &d, const std::vector<std::array<double, 3>> &
 // section the quarter annulus 1..2) and the flange is the tube r 49..50 from z -1 down to -37,
 // swept once round the edge and united at the bend's end annulus:
 // 48^2 pi + 72 pi^2 + 14 pi / 3 (Pappus) + 99 pi * 36.
+// Flanges over one radian of the disc's closed edge: the run's ends are imprinted on the edge and
+// the piece between them, leaving the start along the run, is swept. A flat ring out to r 80 adds
+// (80^2 - 50^2) / 2 exactly. Bent down 38 (as round the whole edge), the disc is cut back to r 48
+// over the run and a relief goes through it at each end inside the edge: what the bottom face
+// lost beyond the strip, times T, is all the Pappus figure misses (per radian: bend
+// 36 pi + 7 / 3, tube 99 / 2 * 36).
+TEST(CurvedEdgeBend, FlangesOverPartOfTheRoundEdgeThroughTheExport) {
+  {
+    const Disc d = MakeDisc();
+    ASSERT_TRUE(d.body && d.top && d.edge);
+    ASSERT_EQ(FlangeRoundTheEdge(d, {{50, 0, 1}, {80, 0, 1}}, 1.0), 0);
+    kfix::ExpectValid(d.body);
+    EXPECT_EQ(SolidPieces(d.body), 1);
+    EXPECT_NEAR(kfix::Volume(d.body), 2500 * M_PI + 1950, 1e-9 * (2500 * M_PI + 1950));
+    EXPECT_NEAR(ktest::Box(d.body).coord[3], 80, 1e-6);
+  }
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  ASSERT_EQ(FlangeRoundTheEdge(d, {{50, 0, 1}, {50, 0, -37}}, 1.0), 0);
+  kfix::ExpectValid(d.body);
+  EXPECT_EQ(SolidPieces(d.body), 1);
+  double bottom = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, d.body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[2]) < 1e-9 && std::fabs(b.coord[5]) < 1e-9) bottom += kbt::Area(f);
+  }
+  const double strip = (2500 - 2304) / 2.0;
+  const double relief = 2500 * M_PI - strip - bottom;
+  EXPECT_GT(relief, 2 * 2 * 2);  // two reliefs, each at least its width times its depth
+  const double pappus = 2500 * M_PI - strip + 36 * M_PI + 7.0 / 3 + 99.0 / 2 * 36;
+  EXPECT_NEAR(kfix::Volume(d.body) + relief, pappus, 1e-9 * pappus);
+  EXPECT_NEAR(ktest::Box(d.body).coord[2], -37, 1e-6);
+}
+
 TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
   const Disc d = MakeDisc();
   ASSERT_TRUE(d.body && d.top && d.edge);
@@ -160,30 +194,43 @@ TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
 }
 
 // Flanges once round the disc's edge that continue its top face (no bend at the edge): a flat
-// ring out to r 80 widens the disc to 80^2 pi; a ring that then turns up (its sheet has several
-// faces, which the kernel's whole-round thicken does not rebuild exactly) is refused with the disc
-// exactly as it was.
+// ring out to r 80 widens the disc to 80^2 pi; a ring that then turns up 30 (its sheet has three
+// faces, thickened face by face and united) adds the flat r 50..79, the corner's torus ring
+// (section the quarter annulus 1..2 about r 79, z 2: 118.5 pi^2 + 14 pi / 3 by Pappus) and the
+// tube r 80..81, z 2..31.
 TEST(CurvedEdgeBend, FlangesContinuingTheDiscRoundTheWholeEdge) {
+  // The kernel revolves the thickened torus ring into surfaces of revolution, 2.1e-7 short
+  // (request f41-6 makes them tori, exact to 1e-15).
+  constexpr double kRevolvedTorusRing = 1e-6;
   const struct {
     const char *name;
     std::vector<std::array<double, 3>> profile;
-    int status;
-    double volume;
+    double volume, tolerance;
   } cases[] = {
-      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 0, 6400 * M_PI},
-      {"ring turning up", {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}}, 900, 2500 * M_PI},
+      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 6400 * M_PI, 1e-9},
+      {"ring turning up",
+       {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}},
+       (2500 + 3741 + 4669) * M_PI + 118.5 * M_PI * M_PI + 14 * M_PI / 3,
+       kRevolvedTorusRing},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const Disc d = MakeDisc();
     ASSERT_TRUE(d.body && d.top && d.edge);
-    const snap::Part before = snap::Take(d.body);
-    EXPECT_EQ(FlangeRoundTheEdge(d, c.profile), c.status);
+    ASSERT_EQ(FlangeRoundTheEdge(d, c.profile), 0);
     kfix::ExpectValid(d.body);
     EXPECT_EQ(SolidPieces(d.body), 1);
-    EXPECT_NEAR(kfix::Volume(d.body), c.volume, 1e-9 * c.volume);
-    if (c.status != 0) EXPECT_EQ(snap::Diff(before, snap::Take(d.body)), "");
+    EXPECT_NEAR(kfix::Volume(d.body), c.volume, c.tolerance * c.volume);
+    EXPECT_NEAR(ktest::Box(d.body).coord[5], c.profile.back()[2], 1e-6);
   }
+  // The rings' union refused: the call fails and the disc is exactly as it was.
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  const snap::Part before = snap::Take(d.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_unite_bodies", QZ_ERROR_modelling_failure), 0);
+  EXPECT_NE(FlangeRoundTheEdge(d, {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}}), 0);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(snap::Diff(before, snap::Take(d.body)), "");
 }
 
 }  // namespace

@@ -165,21 +165,35 @@ TEST(SweptContourFlange, QuarterTurnOnAnArcEdgeMeasuredAndAttributed) {
   }
 }
 
-// A run over part of the arc is not swept: the call fails and the part keeps its volume.
-TEST(SweptContourFlange, RunOverPartOfTheArcRefused) {
-  const ArcPart part = MakeArcPart();
-  const double before = kfix::Volume(part.body);
-  int flat = 0;
-  int body = static_cast<int>(MarkedL(&flat));
-  TWSMContourFlangeBodyRequest request = SweptRequest(part, flat, 1);
-  request.end = {50 * std::cos(0.5), 50 * std::sin(0.5), 0};
-  PartOutcome outcome;
-  EXPECT_EQ(TWSMBuildContourFlangeBodyFromProfile(&outcome, &body, request).GetStatus(), static_cast<int>(0x80004005));
-  EXPECT_NEAR(kfix::Volume(part.body), before, 1e-9 * before);
-  // The slot still holds the (rounded) profile wire.
-  int type = 0;
-  ASSERT_EQ(QZ_BODY_ask_type(static_cast<QZ_tag_t>(body), &type), 0);
-  EXPECT_EQ(type, QZ_BODY_type_wire_c);
+// A run over part of the arc sweeps that part only (0.5 / (pi / 2) of the quarter turn's
+// volume); a run whose end is off the arc fails, the part keeps its volume and the slot its
+// profile wire.
+TEST(SweptContourFlange, ARunOverPartOfTheArcSweepsThatPartOnly) {
+  const struct {
+    TWPoint3 end;
+    int status;
+  } rows[] = {{{50 * std::cos(0.5), 50 * std::sin(0.5), 0}, 0}, {{40, 10, 0}, static_cast<int>(0x80004005)}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.status);
+    const ArcPart part = MakeArcPart();
+    const double before = kfix::Volume(part.body);
+    int flat = 0;
+    int body = static_cast<int>(MarkedL(&flat));
+    TWSMContourFlangeBodyRequest request = SweptRequest(part, flat, 1);
+    request.end = row.end;
+    PartOutcome outcome;
+    EXPECT_EQ(TWSMBuildContourFlangeBodyFromProfile(&outcome, &body, request).GetStatus(), row.status);
+    EXPECT_NEAR(kfix::Volume(part.body), before, 1e-9 * before);
+    int type = 0;
+    ASSERT_EQ(QZ_BODY_ask_type(static_cast<QZ_tag_t>(body), &type), 0);
+    if (row.status != 0) {
+      EXPECT_EQ(type, QZ_BODY_type_wire_c);
+      continue;
+    }
+    EXPECT_EQ(type, QZ_BODY_type_solid_c);
+    kfix::ExpectValid(static_cast<QZ_tag_t>(body));
+    EXPECT_NEAR(kfix::Volume(static_cast<QZ_tag_t>(body)), 0.5 / (M_PI / 2) * kSweptL, 1e-9 * kSweptL);
+  }
 }
 
 // The same flange as a host makes it: a quarter-disc tab (r 50, z 0..2) and the L on its top
@@ -210,6 +224,15 @@ int ArcFlange(const QuarterTab &t, double turn) {
                                          44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
 }
 
+// The profile straight up or down from the arc's start to the height, bent off the arc (T 2, R 2)
+// through the turn.
+int BentArcFlange(const QuarterTab &t, double to, double turn) {
+  const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, to}});
+  return ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
+                                         static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, turn, 13, 0, 0.5, 51, 2, 2, 56,
+                                         44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
+}
+
 TEST(SweptContourFlange, ThroughTheExportOnAQuarterTab) {
   const QuarterTab t = MakeQuarterTab();
   ASSERT_TRUE(t.arc);
@@ -234,37 +257,70 @@ TEST(SweptContourFlange, ThroughTheExportOnAQuarterTab) {
   EXPECT_EQ(bends, 2);
 }
 
-// A turn that ends inside the arc is refused with the tab as it was.
-TEST(SweptContourFlange, ExportRefusesARunOverPartOfTheArc) {
-  const QuarterTab t = MakeQuarterTab();
-  ASSERT_TRUE(t.arc);
-  const std::size_t faces = Ask(QZ_BODY_ask_faces, t.body).size();
-  EXPECT_EQ(ArcFlange(t, 0.5), 900);
-  EXPECT_NEAR(kfix::Volume(t.body), 1250 * M_PI, 1e-9 * 1250 * M_PI);
-  EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), faces);
-}
-
-// A flange bent off the arc edge (the profile straight up or down from it, square to the tab):
-// the curved-edge bend is built, but the deformed-bend update does not yet fold a strip along an
-// open arc into a bend the flange meets, so the call is refused after the part was changed, and
-// the tab comes back exactly as it was, with no strip, deformed-bend or bend attribute left on it.
-TEST(SweptContourFlange, ABentFlangeOffTheArcIsRefusedWithTheTabAsItWas) {
-  for (const double to : {40.0, -36.0}) {
-    SCOPED_TRACE(to);
+// A turn of 0.5 that ends inside the arc: the run's ends are imprinted on the arc and the part
+// of it between them is swept. The L along the run adds 0.5 / (pi / 2) of the quarter turn's
+// volume. Bent up or down, the tab is cut back to the bend's start radius c over the run and a
+// relief goes through the tab where the bend ends inside the arc: what the bottom face lost
+// beyond the strip, times T, is all the Pappus figure (tab, bend, wall) misses.
+TEST(SweptContourFlange, ARunOverPartOfTheArcMeasuresByPappus) {
+  constexpr double kTurn = 0.5, kT = 2;
+  {
     const QuarterTab t = MakeQuarterTab();
     ASSERT_TRUE(t.arc);
-    const std::size_t faces = Ask(QZ_BODY_ask_faces, t.body).size(), edges = Ask(QZ_BODY_ask_edges, t.body).size();
-    const QZ_tag_t profile = cftest::SegmentedProfile({{50, 0, 2}, {50, 0, to}});
-    EXPECT_EQ(ZB_api_secondary_contour_flange(static_cast<int>(t.body), static_cast<int>(profile),
-                                              static_cast<int>(t.arc), 2, 2, 0, 2, 0, 1, 0, M_PI / 2, 13, 0, 0.5, 51, 2,
-                                              2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr),
-              900);
-    EXPECT_NEAR(kfix::Volume(t.body), 1250 * M_PI, 1e-9 * 1250 * M_PI);
+    ASSERT_EQ(ArcFlange(t, kTurn), 0);
     kfix::ExpectValid(t.body);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), faces);
-    EXPECT_EQ(Ask(QZ_BODY_ask_edges, t.body).size(), edges);
-    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) EXPECT_FALSE(TWSMHasSMDeformBendAttribute(static_cast<int>(f), nullptr));
-    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, t.body)) EXPECT_FALSE(TWSMHasSMBendAttribute(static_cast<int>(e), nullptr));
+    EXPECT_EQ(kfix::SolidRegions(t.body), 1);
+    const double volume = 1250 * M_PI + kTurn / (M_PI / 2) * kSweptL;
+    EXPECT_NEAR(kfix::Volume(t.body), volume, 1e-9 * volume);
+    const QZ_BOX_t box = ktest::Box(t.body);
+    EXPECT_NEAR(box.coord[3], 102, 1e-6);
+    EXPECT_NEAR(box.coord[5], 32, 1e-6);
+  }
+  const struct {
+    double to, c, zc;  // profile end height, the bend's start radius, its axis circle's height
+  } rows[] = {{40, 48, 4}, {-36, 46, -2}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.to);
+    const QuarterTab t = MakeQuarterTab();
+    ASSERT_TRUE(t.arc);
+    ASSERT_EQ(BentArcFlange(t, row.to, kTurn), 0);
+    kfix::ExpectValid(t.body);
+    EXPECT_EQ(kfix::SolidRegions(t.body), 1);
+    double bottom = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (b.coord[2] > -1e-9 && b.coord[5] < 1e-9) bottom += kbt::Area(f);
+    }
+    const double strip = kTurn / 2 * (2500 - row.c * row.c);
+    const double relief = 625 * M_PI - strip - bottom;
+    EXPECT_GT(relief, 2 * 2);  // at least the relief's width times its depth
+    const double h = std::fabs(row.to - row.zc);
+    const double pappus = kT * (625 * M_PI - strip) + kTurn * (3 * M_PI * row.c + 56.0 / 3) + kTurn * 2 * (row.c + 3) * h;
+    EXPECT_NEAR(kfix::Volume(t.body) + kT * relief, pappus, 1e-9 * pappus);
+  }
+}
+
+// A flange bent off the arc edge (the profile straight up or down from it, square to the tab) of
+// the tab as a spun wire makes it: its planes sit on left-handed frames, which once gave the top
+// face's normal as -z and the flange the wrong bend side (refused, 900). By Pappus, as on the
+// mirrored tab: up 2988 pi + 72 pi^2 + 28 pi / 3, down 2724 pi + 69 pi^2 + 28 pi / 3.
+TEST(SweptContourFlange, ABentFlangeOffTheSpunTabsArcMeasuresByPappus) {
+  const struct {
+    double to, volume;
+  } rows[] = {{40.0, 2988 * M_PI + 72 * M_PI * M_PI + 28 * M_PI / 3},
+              {-36.0, 2724 * M_PI + 69 * M_PI * M_PI + 28 * M_PI / 3}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.to);
+    const QuarterTab t = MakeQuarterTab();
+    ASSERT_TRUE(t.arc);
+    ASSERT_EQ(BentArcFlange(t, row.to, M_PI / 2), 0);
+    kfix::ExpectValid(t.body);
+    EXPECT_EQ(kfix::SolidRegions(t.body), 1);
+    EXPECT_NEAR(kfix::Volume(t.body), row.volume, 1e-9 * row.volume);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, t.body).size(), 13u);
+    int bends = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) bends += TWSMHasSMDeformBendAttribute(static_cast<int>(f), nullptr) ? 1 : 0;
+    EXPECT_EQ(bends, 2);
   }
 }
 

@@ -32,12 +32,13 @@ SweptL MakeSweptL() {
   EXPECT_TRUE(l.body);
   const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
   EXPECT_EQ(QZ_BODY_spin(l.body, &axis, -M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
-  // The flat leg's faces must face down, away from the bend's centre, so that the new back faces
-  // lie against them: outside the bend. Turning by -90 degrees makes them so.
+  // The flat leg's faces must face up, towards the bend's centre, so that the new back faces lie
+  // behind them: outside the bend. Turning by -90 degrees makes them so (the spun planes sit on
+  // left-handed frames; their normal is X x Y).
   const double at[3] = {70 * M_SQRT1_2, -70 * M_SQRT1_2, 0};
   double n[3] = {0, 0, 0};
   EXPECT_EQ(TWGetFaceNormalAtPoint(kbt::FaceAt(l.body, 2, 0.0), at, n), 1);
-  EXPECT_LT(n[2], -0.5);
+  EXPECT_GT(n[2], 0.5);
   int count = 0;
   QZ_tag_t *sheet = nullptr, *thick = nullptr;
   EXPECT_EQ(QZ_BODY_thicken(l.body, 0, kT, 1e-8, QZ_LOGICAL_false, &count, &sheet, &thick), 0);

@@ -72,6 +72,36 @@ TEST_F(FaceNormals, PlanarFacesAnswerOutwardWithAndWithoutPosition) {
   }
 }
 
+// A mirror leaves every plane on a left-handed frame, whose main direction is opposite its
+// surface normal: the plane must report the surface normal as its axis, so each face still
+// answers outward, as its surface evaluated at the face's middle says.
+TEST_F(FaceNormals, PlanarFacesOfAMirroredBoxAnswerOutward) {
+  const int box = Keep(kfix::MakeBox(10, 20, 30));
+  int mirror = 0;
+  const QZ_VECTOR_t at{{0, 0, 0}}, normal{{1, 0, 0}};
+  ASSERT_EQ(QZ_TRANSF_create_reflection(&at, &normal, &mirror), 0);
+  ASSERT_EQ(QZ_BODY_transform(box, mirror, 1e-8), 0);
+  (void)QZ_ENTITY_delete(1, &mirror);
+  const double rows[][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (const auto &dir : rows) {
+    SCOPED_TRACE(testing::Message() << dir[0] << " " << dir[1] << " " << dir[2]);
+    const int face = FaceToward(box, dir);
+    ASSERT_NE(face, 0);
+    double n[3] = {9, 9, 9}, p[3], m[3] = {9, 9, 9};
+    EXPECT_EQ(TWGetFaceNormalAtPoint(face, nullptr, n), 1);
+    ExpectXYZ(n, dir[0], dir[1], dir[2]);
+    ASSERT_EQ(TWGetFaceMidPointAndNormal(face, p, m), 0);
+    ASSERT_EQ(TWGetFaceNormalAtPosition(face, p, m), 0);
+    ExpectXYZ(m, dir[0], dir[1], dir[2]);
+    int surf = 0;
+    QZ_PLANE_sf_t plane{};
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+    ASSERT_EQ(QZ_PLANE_ask(surf, &plane), 0);
+    ASSERT_EQ(TWGetSurfaceNormalAtPoint(surf, p, m), 0);
+    ExpectXYZ(plane.basis_set.axis.coord, m[0], m[1], m[2]);
+  }
+}
+
 TEST_F(FaceNormals, ReversedSheetFaceGivesReversedNormal) {
   int sheet = 0;
   ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 6, nullptr, &sheet), 0);

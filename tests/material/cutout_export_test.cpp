@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,129 @@ TEST_F(Cutout, GridOfHolesInOneCutout) {
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 6u + n * n);
     ExpectValid(body);
   }
+}
+
+// An attribute as two models made apart can share it: its definition, and for a persistent name
+// its kind (the other fields hold the session's counts and tags, different in each model).
+std::string Comparable(const std::string &line) {
+  const std::string name = "Tinsmith/Moniker [";
+  if (line.compare(0, name.size(), name) == 0) return line.substr(0, line.find(',')) + "]";
+  return line.substr(0, line.find(' '));
+}
+
+// Every face of the part keyed by where it lies (its box to 1e-6), with its attributes and its
+// edges' attributes: two cuts that make the same holes leave the same map.
+std::map<std::vector<long>, std::vector<std::string>> FacesByPlace(QZ_tag_t body) {
+  std::map<std::vector<long>, std::vector<std::string>> out;
+  for (QZ_tag_t face : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t b = Box(face);
+    std::vector<long> key;
+    for (double c : b.coord) key.push_back(std::lround(c * 1e6));
+    std::vector<std::string> lines;
+    for (const std::string &line : snap::AttributesOf(face)) lines.push_back(Comparable(line));
+    for (QZ_tag_t edge : Ask(QZ_FACE_ask_edges, face))
+      for (const std::string &line : snap::AttributesOf(edge)) lines.push_back("edge " + Comparable(line));
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> &slot = out[key];
+    slot.insert(slot.end(), lines.begin(), lines.end());
+  }
+  return out;
+}
+
+// One cutout of several profiles leaves the plate as one cutout per profile does: the same
+// volume (to 1e-9 of the plate, and against pi r^2 t per circle and w d t per rectangle), the same
+// faces where they were, carrying the same attributes. Profiles apart, and two that overlap (the
+// second is cut after the first, through the layers); every extent that cuts through; and the
+// joint subtraction refused once, when each hole is cut on its own.
+TEST_F(Cutout, SeveralProfilesCutAsOneCutoutPerProfile) {
+  const double r = 2.5, t = 2.0, normal[3] = {0, 0, 1};
+  struct Case {
+    const char *name;
+    int32_t extent, side;
+    double distance;
+    bool overlapping, refuseJointCut;
+  } cases[] = {
+      {"through one side", 14, 1, 0.0, false, false},      {"through both sides", 14, 6, 0.0, false, false},
+      {"finite, beyond the plate", 13, 1, 5.0, false, false}, {"through all", 16, 1, 0.0, false, false},
+      {"through one side, overlapping", 14, 1, 0.0, true, false},
+      {"through both sides, overlapping", 14, 6, 0.0, true, false},
+      {"through one side, joint cut refused", 14, 1, 0.0, false, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    auto profiles = [&] {
+      std::vector<int32_t> out;
+      const double apart[][2] = {{-30, -15}, {0, -15}, {30, -15}, {-30, 15}, {0, 15}};
+      const double overlapping[][2] = {{-30, -15}, {-27, -15}, {0, 15}, {30, 15}, {-30, 15}};
+      for (const auto &xy : k.overlapping ? overlapping : apart) {
+        const double c[3] = {xy[0], xy[1], t};
+        out.push_back(Circle(r, c, normal));
+      }
+      out.push_back(Rectangle(6, 4, 30, 15 * (k.overlapping ? -1 : 1), t));
+      return out;
+    };
+    CutRequest req;
+    const double plane[6] = {0, 0, t, 0, 0, 1};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = k.extent;
+    req.side = k.side;
+    req.distance = k.distance;
+    smfix::Plate together = smfix::MakePlate(100, 60, t), apart = smfix::MakePlate(100, 60, t);
+    const double before = Volume(together.body);
+    req.profiles = profiles();
+    if (k.refuseJointCut) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+    }
+    int32_t body = together.body;
+    ASSERT_EQ(Cut(&body, req), 0);
+    QZ_TEST_clear_failures();
+    for (int32_t profile : profiles()) {
+      req.profiles = {profile};
+      body = apart.body;
+      ASSERT_EQ(Cut(&body, req), 0);
+    }
+    const double cutTogether = Volume(together.body), cutApart = Volume(apart.body);
+    EXPECT_NEAR(cutTogether, cutApart, 1e-9 * before);
+    if (!k.overlapping) {
+      EXPECT_NEAR(before - cutTogether, (5 * kPi * r * r + 24) * t, 1e-9 * before);
+    }
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, together.body).size(), Ask(QZ_BODY_ask_faces, apart.body).size());
+    const auto placesTogether = FacesByPlace(together.body), placesApart = FacesByPlace(apart.body);
+    EXPECT_EQ(placesTogether.size(), placesApart.size());
+    for (const auto &[place, attributes] : placesTogether) {
+      const auto other = placesApart.find(place);
+      ASSERT_NE(other, placesApart.end()) << "a face at x " << place[0] * 1e-6 << ", y " << place[1] * 1e-6;
+      EXPECT_EQ(attributes, other->second) << "the face at x " << place[0] * 1e-6 << ", y " << place[1] * 1e-6;
+    }
+    ExpectValid(together.body);
+  }
+}
+
+// Holes held for one joint cut that fails, of which the first then cannot be cut on its own either
+// (its direct cut and its layer cut refused): the whole cutout fails, 900, with the plate as it was
+// and nothing left behind.
+TEST_F(Cutout, SeveralProfilesFailingTogetherLeaveThePlate) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double normal[3] = {0, 0, 1};
+  CutRequest req;
+  for (const double x : {-30.0, 0.0, 30.0}) {
+    const double c[3] = {x, 0, 2};
+    req.profiles.push_back(Circle(2.5, c, normal));
+  }
+  const double plane[6] = {0, 0, 2, 0, 0, 1};
+  std::copy(plane, plane + 6, req.plane);
+  req.extent = 14;
+  const snap::Part plate = snap::Take(p.body);
+  const QZ_tag_t since = snap::HighestTag();
+  for (int i = 0; i < 2; ++i)  // the joint cut, then the first hole's direct cut
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_body", QZ_ERROR_modelling_failure), 0);  // its layer cut
+  int32_t body = p.body;
+  EXPECT_EQ(Cut(&body, req), 900);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(body, p.body);
+  EXPECT_EQ(snap::Diff(plate, snap::Take(p.body)), "");
+  EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
 }
 
 // The box of the hole's edges in a face of the 100 x 60 plate (its outer edges left out).

@@ -1,5 +1,6 @@
 #include "model_snapshot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -34,13 +35,15 @@ void Field(std::ostringstream &line, QZ_error_t (*ask)(QZ_tag_t, int, int *, T *
   QZ_MEMORY_free(values);
 }
 
-std::string Describe(QZ_tag_t owner, QZ_tag_t attrib) {
+// The attribute's definition and fields, after its owner's and its own tag when withTags.
+std::string Describe(QZ_tag_t owner, QZ_tag_t attrib, bool withTags = true) {
   std::ostringstream line;
   QZ_tag_t def = 0;
   QZ_ATTRIB_ask_attdef(attrib, &def);
   QZ_ATTDEF_sf_t sf{};
   QZ_ATTDEF_ask(def, &sf);
-  line << owner << ' ' << attrib << ' ' << (sf.name ? sf.name : "?");
+  if (withTags) line << owner << ' ' << attrib << ' ';
+  line << (sf.name ? sf.name : "?");
   for (int f = 0; f < sf.n_fields; ++f) {
     switch (sf.field_types[f]) {
       case QZ_ATTRIB_field_integer_c: Field(line, QZ_ATTRIB_ask_ints, attrib, f); break;
@@ -80,6 +83,14 @@ std::string First(const char *what, const std::vector<T> &a, const std::vector<T
 }
 
 }  // namespace
+
+std::vector<std::string> AttributesOf(QZ_tag_t owner) {
+  std::vector<std::string> lines;
+  for (QZ_tag_t a : Listed([](QZ_tag_t e, int *n, QZ_tag_t **t) { return QZ_ENTITY_ask_attribs(e, 0, n, t); }, owner))
+    lines.push_back(Describe(owner, a, false));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
 
 Part Take(QZ_tag_t body) {
   Part p;

@@ -23,6 +23,9 @@ struct Part {
 };
 
 Part Take(QZ_tag_t body);
+// The entity's attributes, each as its definition and fields without tags, sorted: what two
+// models made apart can be compared by.
+std::vector<std::string> AttributesOf(QZ_tag_t owner);
 // The first difference, in words; empty when the two are the same.
 std::string Diff(const Part &before, const Part &after);
 

@@ -307,8 +307,10 @@ QZ_CONIC_FUNCS(QZ_ELLIPSE, QZ_ELLIPSE_sf_t, Geom_Ellipse,
                if (sf->R1 < sf->R2) return QZ_ERROR_bad_size;
                *g = new Geom_Ellipse(ax, sf->R1, sf->R2),
                sf->basis_set = from_ax3(gp_Ax3(g->Position())); sf->R1 = g->MajorRadius(); sf->R2 = g->MinorRadius())
+// A left-handed frame's main direction is opposite the plane's surface normal (X × Y), which
+// every face-normal query goes by: the plane reports the right-handed frame of the same X.
 QZ_CONIC_FUNCS(QZ_PLANE, QZ_PLANE_sf_t, Geom_Plane, *g = new Geom_Plane(gp_Ax3(ax)),
-               sf->basis_set = from_ax3(g->Position()))
+               sf->basis_set = from_ax3(g->Position().Direct() ? g->Position() : gp_Ax3(g->Position().Ax2())))
 QZ_CONIC_FUNCS(QZ_CYL, QZ_CYL_sf_t, Geom_CylindricalSurface,
                if (!good_radius(sf->radius)) return QZ_ERROR_bad_size;
                *g = new Geom_CylindricalSurface(gp_Ax3(ax), sf->radius),
