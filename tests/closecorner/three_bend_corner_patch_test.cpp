@@ -50,6 +50,31 @@ QZ_tag_t PlaneInBox(QZ_tag_t body, const double lo[3], const double hi[3]) {
   return 0;
 }
 
+// y + z of every planar face of the body square to (0, 1, 1) / sqrt(2), in order.
+std::vector<double> MitredLevels(QZ_tag_t body) {
+  std::vector<double> levels;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_PLANE_sf_t plane{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
+        QZ_PLANE_ask(surf, &plane))
+      continue;
+    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
+    if (std::fabs(n[0]) > 1e-9 || std::fabs(n[1] - n[2]) > 1e-9 || std::fabs(std::fabs(n[1]) - std::sqrt(0.5)) > 1e-9)
+      continue;
+    levels.push_back(at[1] + at[2]);
+  }
+  std::sort(levels.begin(), levels.end());
+  return levels;
+}
+
+// The volume the extension adds to channel C: the two turns of the end faces (324 each), the two
+// prisms their moves sweep (2 x 18 x (6 - 2e-5) each) and the patches, 2 (9 pi - 3e-5 pi) less
+// their shared wedge of 0.0059 (integrated numerically): the bounds around it.
+constexpr double kMovedAndTurned = 2 * 324 + 2 * 36 * kExtension;
+constexpr double kPatches = 2 * (9 * kPi - 3e-5 * kPi);
+
 class ThreeBendCornerPatch : public channelc::ChannelCTest {
  protected:
   // A control on the outer arc, read and measured (the option set: the extensions are measured and
@@ -205,25 +230,11 @@ TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
   EXPECT_NEAR(c.ExtensionB, kExtension, 1e-9);
   kfix::ExpectValid(c_.body);
   EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
-  const double patches = 2 * (9 * kPi - 3e-5 * kPi), moved = 2 * 324 + 2 * 36 * kExtension;
   const double added = kfix::Volume(c_.body) - before;
-  EXPECT_GT(added, moved + patches - 0.0062);
-  EXPECT_LT(added, moved + patches - 0.0055);
+  EXPECT_GT(added, kMovedAndTurned + kPatches - 0.0062);
+  EXPECT_LT(added, kMovedAndTurned + kPatches - 0.0055);
   // The two end faces: planes square to (0, 1, 1) / sqrt(2) at y + z = 64 -+ 2e-5.
-  std::vector<double> levels;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t klass = 0;
-    QZ_PLANE_sf_t plane{};
-    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
-        QZ_PLANE_ask(surf, &plane))
-      continue;
-    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
-    if (std::fabs(n[0]) > 1e-9 || std::fabs(n[1] - n[2]) > 1e-9 || std::fabs(std::fabs(n[1]) - std::sqrt(0.5)) > 1e-9)
-      continue;
-    levels.push_back(at[1] + at[2]);
-  }
-  std::sort(levels.begin(), levels.end());
+  const std::vector<double> levels = MitredLevels(c_.body);
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_NEAR(levels[0], 64 - 2e-5, 1e-7);
   EXPECT_NEAR(levels[1], 64 + 2e-5, 1e-7);
@@ -231,6 +242,27 @@ TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
   QZ_BOX_t boxAfter{};
   ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
+}
+
+// The host's request with treatment 105 (extend only) runs the same extension through the export:
+// the flanges end on the dividing sheet, the part one valid solid, the size word left alone.
+TEST_F(ThreeBendCornerPatch, HostExtendsTheFlangesWithTreatment105) {
+  const double before = kfix::Volume(c_.body);
+  const int32_t edges[1] = {static_cast<int32_t>(c_.outerArc)};
+  double diameter = 3;
+  ASSERT_EQ(ZB_api_close_corner(static_cast<int32_t>(c_.body), edges, 1, 103, 2.0, 105, &diameter, 0, 0, 7, 0, 0, 0,
+                                0, 0, 0, 0, 0, nullptr, 0),
+            0);
+  EXPECT_EQ(diameter, 3);
+  kfix::ExpectValid(c_.body);
+  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+  const double added = kfix::Volume(c_.body) - before;
+  EXPECT_GT(added, kMovedAndTurned + kPatches - 0.0062);
+  EXPECT_LT(added, kMovedAndTurned + kPatches - 0.0055);
+  const std::vector<double> levels = MitredLevels(c_.body);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_NEAR(levels[0], 64 - 2e-5, 1e-7);
+  EXPECT_NEAR(levels[1], 64 + 2e-5, 1e-7);
 }
 
 // The host's request on channel C runs the whole extension, and then the planar corner face's
