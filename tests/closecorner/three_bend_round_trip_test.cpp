@@ -156,4 +156,27 @@ TEST_F(ThreeBendRoundTrip, AFailedCornerLeavesThePartAsItWas) {
   EXPECT_EQ(WithRole(true, 8).size(), 3u);
 }
 
+// Bends rebent one at a time leave the corner open, its marks kept, until the last of its three
+// is folded; that rebend closes it. (Closed earlier, the corner face would span the flat flanges.)
+TEST_F(ThreeBendRoundTrip, RebentBendByBendTheCornerClosesWithTheLast) {
+  const double closed = kfix::Volume(c_.body);
+  for (const std::vector<int> &order : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 0}}) {
+    SCOPED_TRACE(order.front());
+    ASSERT_EQ(Unbend(), 0);
+    for (size_t k = 0; k < order.size(); ++k) {
+      int32_t bend = Bends().at(static_cast<size_t>(order[k]));
+      ASSERT_EQ(ZB_api_rebend(&bend, 1, static_cast<int32_t>(channelc::BaseBottom(c_.body)), 2.0,
+                              static_cast<int32_t>(c_.body), 7, 1, 0, 0),
+                0)
+          << k;
+      kfix::ExpectValid(c_.body);
+      const bool last = k + 1 == order.size();
+      EXPECT_NEAR(kfix::Volume(c_.body), last ? closed : kOpenVolume, 1e-9 * closed) << k;
+      EXPECT_EQ(WithRole(true, 8).size(), last ? 3u : 0u) << k;
+      EXPECT_EQ(WithRole(true, 10).size(), last ? 0u : 2u) << k;
+      EXPECT_EQ(WithRole(false, 4).size(), last ? 0u : 3u) << k;
+    }
+  }
+}
+
 }  // namespace
