@@ -121,7 +121,7 @@ TEST_F(ThreeBendRoundTrip, HostUnbendOpensTheCornerAndRebendClosesItAgain) {
       ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
       if (klass == QZ_CLASS_plane) ++planar;
     }
-    EXPECT_GE(planar, 1);
+    EXPECT_EQ(planar, 1);
     EXPECT_TRUE(WithRole(true, 10).empty());
     EXPECT_TRUE(WithRole(false, 4).empty());
   }
