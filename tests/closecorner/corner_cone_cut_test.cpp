@@ -18,7 +18,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kBendEndRole = 6, kCornerFaceRole = 8;
+constexpr int kBendEndRole = 6, kCornerFaceRole = 8, kConeFaceRole = 9;
 
 int Role(QZ_tag_t entity) {
   int role = 0, value = 0;
@@ -69,19 +69,22 @@ class CornerConeCut : public channelc::ChannelCTest {
 // below the band stays). The corner is closed by the three role-8 faces of the closing treatment
 // and the size value goes on both bend-end edges and on the corner edge, which is marked as an
 // edge of the corner's bodies to hold it (it had no close-corner record, and the size was lost).
+// The cone is then cut through the closed corner: its faces take role 9, and the wider cone splits
+// two of the corner faces.
 TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
   const struct {
     int sync;
     double diameter, half;
-  } cases[] = {{1, 6, 3 * kPi / 4 - 1e-8}, {0, 6, 3 * kPi / 4 - 1e-8}, {1, 0.5, 0.25}};
+    size_t cornerFaces, coneFaces;
+  } cases[] = {{1, 6, 3 * kPi / 4 - 1e-8, 5, 2}, {0, 6, 3 * kPi / 4 - 1e-8, 5, 2}, {1, 0.5, 0.25, 3, 1}};
   for (const auto &k : cases) {
     SCOPED_TRACE(testing::Message() << "sync " << k.sync << ", diameter " << k.diameter);
     TearDown();
     SetUp();
-    // The cone's subtraction through the closed corner is refused by the kernel today, so the
-    // status is not held here; the closing before it is.
-    (void)Close(107, k.diameter, k.sync);
-    EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kCornerFaceRole).size(), 3u);
+    EXPECT_EQ(Close(107, k.diameter, k.sync), 0);
+    kfix::ExpectValid(c_.body);
+    EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kCornerFaceRole).size(), k.cornerFaces);
+    EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kConeFaceRole).size(), k.coneFaces);
     const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), kBendEndRole);
     ASSERT_EQ(ends.size(), 3u);
     EXPECT_EQ(std::count(ends.begin(), ends.end(), c_.outerArc), 1);

@@ -188,9 +188,55 @@ TEST_F(ThreeBendCornerPatch, SingleEndFacesTurnParallelToTheDividingSheet) {
   EXPECT_NEAR(kfix::Volume(c_.body), volume, 1e-9 * volume);
 }
 
-// The host's request on channel C runs the whole extension. Until the flange end can be moved over
-// the patch's face on the mold line (the move sweeps that face to nothing, which the kernel does
-// not yet do) the request is refused and the channel is left exactly as it was.
+// With the option clear the flanges move: each single end face is turned parallel to the dividing
+// sheet y + z = 64 and moved 6 - 2e-5 along its bend, so flange A's end lies on y + z = 64 - 2e-5
+// and flange B's on y + z = 64 + 2e-5, 2e-5 sqrt(2) apart. Each flange gains the turn's triangle
+// (324) and the prism its end sweeps, 2 x 18 x (6 - 2e-5); the patches add what they add above.
+// Moving flange A's end sweeps the patch's strip under its bend end (x 102..104, y 60..66, z -2) to
+// nothing: the strip goes.
+TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
+  CCloseCornerControl_3 c(Args(0, nullptr));
+  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+  const double before = kfix::Volume(c_.body);
+  QZ_BOX_t boxBefore{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
+  ASSERT_EQ(c.BuildCornerBodies(), 0);
+  EXPECT_NEAR(c.ExtensionA, kExtension, 1e-9);
+  EXPECT_NEAR(c.ExtensionB, kExtension, 1e-9);
+  kfix::ExpectValid(c_.body);
+  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+  const double patches = 2 * (9 * kPi - 3e-5 * kPi), moved = 2 * 324 + 2 * 36 * kExtension;
+  const double added = kfix::Volume(c_.body) - before;
+  EXPECT_GT(added, moved + patches - 0.0062);
+  EXPECT_LT(added, moved + patches - 0.0055);
+  // The two end faces: planes square to (0, 1, 1) / sqrt(2) at y + z = 64 -+ 2e-5.
+  std::vector<double> levels;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_PLANE_sf_t plane{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
+        QZ_PLANE_ask(surf, &plane))
+      continue;
+    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
+    if (std::fabs(n[0]) > 1e-9 || std::fabs(n[1] - n[2]) > 1e-9 || std::fabs(std::fabs(n[1]) - std::sqrt(0.5)) > 1e-9)
+      continue;
+    levels.push_back(at[1] + at[2]);
+  }
+  std::sort(levels.begin(), levels.end());
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_NEAR(levels[0], 64 - 2e-5, 1e-7);
+  EXPECT_NEAR(levels[1], 64 + 2e-5, 1e-7);
+  // Nothing reaches past the channel: the flanges end on the sheet inside their old box.
+  QZ_BOX_t boxAfter{};
+  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
+}
+
+// The host's request on channel C runs the whole extension, and then the planar corner face's
+// step, which joins the wall bend's planar end face into the patch's end face on its B-surface:
+// the kernel's edge deletion takes no such survivor yet (926, kernel request f48chan-2), so the
+// request is refused and the channel is left exactly as it was.
 TEST_F(ThreeBendCornerPatch, HostRequestRefusedLeavesTheChannelAsItWas) {
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
   const int32_t edges[1] = {static_cast<int32_t>(c_.outerArc)};

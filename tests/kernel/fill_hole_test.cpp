@@ -608,3 +608,94 @@ TEST(KernelFaceSurfaces, FittedFacesTakeTheirSideFromTheirLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+QZ_tag_t Arc(std::array<double, 3> centre, std::array<double, 3> axis, std::array<double, 3> reference, double r) {
+  const QZ_CIRCLE_sf_t sf{{{{centre[0], centre[1], centre[2]}}, {{axis[0], axis[1], axis[2]}},
+                           {{reference[0], reference[1], reference[2]}}},
+                          r};
+  QZ_tag_t circle = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  return circle;
+}
+
+// How far the edge's curve strays from the surface (sampled).
+double OffSurface(QZ_tag_t edge, QZ_tag_t surf) {
+  constexpr int kSamples = 32;
+  QZ_tag_t curve = 0;
+  QZ_INTERVAL_t t{};
+  EXPECT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
+  EXPECT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
+  double worst = 0;
+  for (int i = 0; i <= kSamples; ++i) {
+    QZ_VECTOR_t p{}, q{};
+    EXPECT_EQ(QZ_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / kSamples, 0, &p), 0);
+    QZ_UV_t uv{};
+    EXPECT_EQ(QZ_SURF_parameterise_vector(surf, &p, &uv), 0);
+    EXPECT_EQ(QZ_SURF_eval(surf, uv, 0, 0, QZ_LOGICAL_false, &q), 0);
+    worst = std::max(worst, std::hypot(p.coord[0] - q.coord[0], p.coord[1] - q.coord[1], p.coord[2] - q.coord[2]));
+  }
+  return worst;
+}
+
+}  // namespace
+
+// The corner of three bends closed by a fitted face: arcs of radius 4 about the y and z axes'
+// parallels and of radius 2 about the x axis' one, and the line where the flange ends meet. The
+// fitted face holds all four edges (a fit only near them left the line 6e-4 off its surface, and
+// the edges' precision followed) and takes part in booleans as a sound solid.
+TEST(KernelFaceSurfaces, FittingHoldsTheEdgesOfACornerOfBends) {
+  const double q = M_PI / 2, diagonal = 6 * std::sqrt(2.0);
+  const QZ_tag_t curves[4] = {Arc({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
+                              Line(104, 60, -2, 0, 1 / std::sqrt(2.0), 1 / std::sqrt(2.0)),
+                              Arc({100, 66, 4}, {0, 0, 1}, {1, 0, 0}, 4), Arc({100, 60, 4}, {1, 0, 0}, {0, 1, 0}, 2)};
+  const QZ_INTERVAL_t bounds[4] = {{{-q, 0}}, {{0, diagonal}}, {{-q, 0}}, {{-q, 0}}};
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
+  ASSERT_EQ(edges.size(), 4u);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  const int shared = -1;
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, &shared, &face), 0);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  QZ_tag_t surf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
+    EXPECT_LT(OffSurface(e, surf), 1e-6) << e;
+    double precision = 1;
+    ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
+    EXPECT_LT(precision, 1e-6) << e;
+  }
+  const QZ_tag_t sheet = wire;
+  ASSERT_EQ(TypeOf(sheet), QZ_BODY_type_sheet_c);
+  int n = 0;
+  QZ_tag_t *fronts = nullptr, *backs = nullptr;
+  ASSERT_EQ(QZ_BODY_thicken(sheet, 0.5, 0, 1e-6, QZ_LOGICAL_false, &n, &fronts, &backs), 0);
+  QZ_MEMORY_free(fronts);
+  QZ_MEMORY_free(backs);
+  ExpectValid(sheet);
+  const double before = kfix::Volume(sheet);
+  // A small cube about the middle of the fitted surface, which the sheet's face still lies on.
+  QZ_UVBOX_t uv{};
+  ASSERT_EQ(QZ_FACE_find_uvbox(face, &uv), 0);
+  QZ_VECTOR_t middle{};
+  ASSERT_EQ(QZ_SURF_eval(surf, QZ_UV_t{{0.5 * (uv.param[0] + uv.param[2]), 0.5 * (uv.param[1] + uv.param[3])}}, 0, 0,
+                         QZ_LOGICAL_false, &middle),
+            0);
+  QZ_tag_t pin = Block(0.3, 0.3, 0.3, middle.coord[0], middle.coord[1], middle.coord[2] - 0.15);
+  QZ_BODY_boolean_o_t o;
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t r{};
+  ASSERT_EQ(QZ_BODY_boolean_2(sheet, 1, &pin, &o, nullptr, &r), 0);
+  EXPECT_EQ(r.result, QZ_boolean_result_success_c);
+  QZ_boolean_r_f(&r);
+  ExpectValid(sheet);
+  // The cube takes the half of it on the solid's side of the face: about 0.3 x 0.3 x 0.15.
+  EXPECT_NEAR(before - kfix::Volume(sheet), 0.0135, 0.0015);
+  QZ_ENTITY_delete(1, &wire);
+}

@@ -26,6 +26,11 @@
 #include <Bnd_Box2d.hxx>
 #include <Geom2d_Curve.hxx>
 #include <GeomProjLib.hxx>
+#include <GeomConvert.hxx>
+#include <GeomFill_BSplineCurves.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Standard_Failure.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_TrimmedCurve.hxx>
@@ -173,9 +178,60 @@ Handle(Geom_Surface) cylinder_with_pcurves(const TopoDS_Wire &wire) {
   return Handle(Geom_Surface)(cylinder);
 }
 
-// A smooth surface through the wire's edges. The filling needs a few constraints to settle, so
-// a wire of one or two edges is handed over in pieces.
-Handle(Geom_Surface) filling_of(const TopoDS_Wire &wire) {
+// The patch bounded by the three or four curves of the wire (a corner of bends: arcs and a line,
+// say), holding them to the modelling tolerance: Coons's blend of polynomial sides (raised to the
+// degree 3 it needs), the stretched blend where a side is rational (an arc: Coons's blend takes
+// none, and a polynomial form of the arc made a surface of high degree the booleans cut wrongly).
+// Null for other wires, or when a curve is not held on the patch.
+Handle(Geom_Surface) patch_through(const TopoDS_Wire &wire) {
+  constexpr int kSamples = 16;  // per side
+  std::vector<Handle(Geom_BSplineCurve)> sides;
+  bool rational = false;
+  for (BRepTools_WireExplorer x(wire); x.More(); x.Next()) {
+    double a = 0, b = 0;
+    const Handle(Geom_Curve) c = placed_curve(x.Current(), &a, &b);
+    if (c.IsNull() || BRep_Tool::Degenerated(x.Current())) return nullptr;
+    Handle(Geom_BSplineCurve) side;
+    try {
+      side = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, a, b));
+    } catch (const Standard_Failure &) {
+      return nullptr;
+    }
+    if (side.IsNull()) return nullptr;
+    if (x.Current().Orientation() == TopAbs_REVERSED) side->Reverse();
+    rational = rational || side->IsRational();
+    sides.push_back(side);
+  }
+  if (sides.size() != 3 && sides.size() != 4) return nullptr;
+  if (!rational)
+    for (const Handle(Geom_BSplineCurve) &side : sides)
+      if (side->Degree() < 3) side->IncreaseDegree(3);
+  Handle(Geom_BSplineSurface) patch;
+  try {
+    const GeomFill_FillingStyle style = rational ? GeomFill_StretchStyle : GeomFill_CoonsStyle;
+    GeomFill_BSplineCurves fill;
+    if (sides.size() == 3) fill.Init(sides[0], sides[1], sides[2], style);
+    else fill.Init(sides[0], sides[1], sides[2], sides[3], style);
+    patch = fill.Surface();
+  } catch (const Standard_Failure &) {
+    return nullptr;
+  }
+  if (patch.IsNull()) return nullptr;
+  for (const Handle(Geom_BSplineCurve) &side : sides)
+    for (int i = 0; i <= kSamples; ++i) {
+      const double t = side->FirstParameter() + (side->LastParameter() - side->FirstParameter()) * i / kSamples;
+      GeomAPI_ProjectPointOnSurf on(side->Value(t), patch);
+      if (on.NbPoints() == 0 || on.LowerDistance() > kPlanarTolerance) return nullptr;
+    }
+  return patch;
+}
+
+// A smooth surface through the wire's edges: with exact_bounds the patch that holds them where
+// there is one, else a fit that comes near them. The filling needs a few constraints to settle,
+// so a wire of one or two edges is handed over in pieces.
+Handle(Geom_Surface) filling_of(const TopoDS_Wire &wire, bool exact_bounds) {
+  if (exact_bounds)
+    if (const Handle(Geom_Surface) patch = patch_through(wire)) return patch;
   std::vector<TopoDS_Edge> edges;
   for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next())
     if (!BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))) edges.push_back(TopoDS::Edge(e.Current()));
@@ -267,6 +323,15 @@ TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire, b
   return f;
 }
 
+// The face's edges and vertices take the tolerances their curves on the faces of `shape` need: a
+// span's edges may carry the tolerance of a stand-in they were fitted to before (a detached
+// face's old surface, or a fit that came only near them). They are the caller's own copies.
+void tighten_edges_of(const TopoDS_Shape &shape, const TopoDS_Face &face) {
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(face, TopAbs_EDGE, edges);
+  set_needed_tolerances(shape, edges, TopTools_MapOfShape(), true);
+}
+
 // Orientation of the edge as the face uses it, the face's own orientation included.
 bool fin_forward(const TopoDS_Shape &face, const TopoDS_Edge &edge, bool *found) {
   for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
@@ -321,13 +386,13 @@ std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std
   return wires;
 }
 
-TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form) {
+TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form, bool exact_bounds) {
   Handle(Geom_Surface) surf = plane_of(wire);
   TopoDS_Face f;
   if (surf.IsNull() && free_form) {
     const Handle(Geom_Surface) cylinder = cylinder_with_pcurves(wire);
     if (!cylinder.IsNull()) f = face_on(cylinder, wire, true);
-    if (f.IsNull()) surf = filling_of(wire);
+    if (f.IsNull()) surf = filling_of(wire, exact_bounds);
   }
   if (f.IsNull()) {
     if (surf.IsNull()) return TopoDS_Face();
@@ -385,7 +450,7 @@ QZ_error_t fill_hole(Session &s, QZ_tag_t body, int n_edges, const QZ_tag_t *edg
   for (TopExp_Explorer f(copy, TopAbs_FACE); f.More(); f.Next()) bb.Add(all, f.Current());
   std::vector<TopoDS_Face> caps;
   for (size_t w = 0; w < wires.size(); ++w) {
-    TopoDS_Face cap = cap_wire(copy, wires[w], true);
+    TopoDS_Face cap = cap_wire(copy, wires[w], true, true);
     if (cap.IsNull()) {
       for (int k : members[w]) faults->push_back(r.bd->edges[idx[k]]);
       *status = QZ_fill_hole_no_surface_c;
@@ -395,6 +460,7 @@ QZ_error_t fill_hole(Session &s, QZ_tag_t body, int n_edges, const QZ_tag_t *edg
     bb.Add(all, cap);
   }
   const TopoDS_Shape result = assemble(pieces_of(all));
+  for (const TopoDS_Face &cap : caps) tighten_edges_of(result, cap);
   const bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
   if (!shape_is_valid(result, fa_fa)) {
     for (int i : idx) faults->push_back(r.bd->edges[i]);
@@ -677,7 +743,7 @@ QZ_error_t refit_face(Session &s, const TopoRef &r) {
   for (TopExp_Explorer w(forward, TopAbs_WIRE); w.More(); w.Next()) ++n_wires;
   if (n_wires != 1) return QZ_ERROR_cant_fit;
   const TopoDS_Wire outer = BRepTools::OuterWire(forward);
-  const Handle(Geom_Surface) surf = filling_of(outer);
+  const Handle(Geom_Surface) surf = filling_of(outer, true);
   if (surf.IsNull()) return QZ_ERROR_cant_fit;
   TopoDS_Face fitted = face_on(surf, outer);
   if (fitted.IsNull()) return QZ_ERROR_cant_fit;
@@ -692,6 +758,7 @@ QZ_error_t refit_face(Session &s, const TopoRef &r) {
   BRepTools_ReShape reshape;
   reshape.Replace(used, fitted);
   const TopoDS_Shape result = reshape.Apply(copy);
+  tighten_edges_of(result, fitted);
   const Handle(BRepTools_History) h = chain_histories(sub_shapes({r.bd->shape}), copied, reshape.History());
   return rebind_body(s, r.body, result, h, nullptr);
 }

@@ -18,10 +18,11 @@ std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std
                                       std::vector<int> *open);
 
 // A face spanning the closed wire on its own edges; with free_form a non-planar wire gets a
-// filling surface. The face meets the faces of `around` that use the wire's edges with
-// opposite fins (so that it continues their side). Pcurves are added to the edges: the wire
-// must belong to a private copy. Null when nothing spans the wire.
-TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form);
+// filling surface, with exact_bounds one that holds three or four edges exactly where it can (a
+// stand-in that callers replace may come only near them). The face meets the faces of `around`
+// that use the wire's edges with opposite fins (so that it continues their side). Pcurves are
+// added to the edges: the wire must belong to a private copy. Null when nothing spans the wire.
+TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool free_form, bool exact_bounds = false);
 
 // Edges used by one face only: the open boundary of a set of faces (seams and poles excluded).
 std::vector<TopoDS_Edge> open_edges(const TopoDS_Shape &faces);

@@ -15,6 +15,8 @@
 #include <gp_Vec.hxx>
 #include <BRepTools_History.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 
 #include <unordered_map>
 #include <vector>
@@ -90,6 +92,12 @@ TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_
 // every changed face, edge and vertex to its replacement.
 TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &change,
                                 Handle(BRepTools_History) *history);
+
+// Sets each edge's tolerance to what its curves on the faces that use it in `result` need (never
+// below the kernel's least), and with vertices_too the tolerances of their vertices outside `kept`
+// to what their edges need. The shapes must be the caller's own (a copy nobody else holds).
+void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMapOfShape &edges,
+                           const TopTools_MapOfShape &kept, bool vertices_too);
 
 // Applies the change to the body and rebinds it; answers the local status (ok when done; the
 // body is unchanged otherwise). With tracking, one derive record per changed face. Without

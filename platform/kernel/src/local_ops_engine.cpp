@@ -1162,7 +1162,7 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
   TopTools_MapOfShape kept;
   for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_VERTEX})
     for (TopExp_Explorer x(input, t); x.More(); x.Next()) kept.Add(x.Current());
-  TopTools_IndexedMapOfShape edges, vertices;
+  TopTools_IndexedMapOfShape edges;
   for (TopExp_Explorer f(input, TopAbs_FACE); f.More(); f.Next()) {
     if (!change.faces.count(key(f.Current()))) continue;
     for (const TopoDS_Shape &now : history->Modified(f.Current()))
@@ -1173,8 +1173,16 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
     if (change.curves.count(key(e.Current())) || change.fresh_vertex_tolerances)
       for (const TopoDS_Shape &now : history->Modified(e.Current()))
         if (!kept.Contains(now)) edges.Add(now);
+  set_needed_tolerances(result, edges, kept, change.fresh_vertex_tolerances);
+}
+
+}  // namespace
+
+void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMapOfShape &edges,
+                           const TopTools_MapOfShape &kept, bool vertices_too) {
   // Measured against the faces that use the edge now: a copied edge still carries its curve on
   // the stand-in, which no face uses any more.
+  TopTools_IndexedMapOfShape vertices;
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndUniqueAncestors(result, TopAbs_EDGE, TopAbs_FACE, edge_faces);
   ShapeAnalysis_Edge measure;
@@ -1192,7 +1200,7 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
     for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next())
       if (!kept.Contains(v.Current())) vertices.Add(v.Current());
   }
-  if (vertices.IsEmpty() || !change.fresh_vertex_tolerances) return;
+  if (vertices.IsEmpty() || !vertices_too) return;
   TopTools_IndexedDataMapOfShapeListOfShape vertex_edges;
   TopExp::MapShapesAndUniqueAncestors(result, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
   for (int i = 1; i <= vertices.Extent(); ++i) {
@@ -1214,8 +1222,6 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
     Handle(BRep_TVertex)::DownCast(v.TShape())->Tolerance(need);
   }
 }
-
-}  // namespace
 
 TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &change,
                                 Handle(BRepTools_History) *history) {

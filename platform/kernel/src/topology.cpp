@@ -404,13 +404,51 @@ bool free_form(const TopoDS_Shape &sh) {
 // Relative error bound of the adaptive integration over free-form geometry.
 constexpr double kMassEps = 1e-9;
 
+// The box finder's search over a free-form surface stops this far short of the extreme and widens
+// its answer by as much: a surface whose extremes lie on the face's edges came out 1e-7 wider
+// than its edges.
+constexpr double kFreeFormBoxSlack = 1.5e-7;
+
+// The face's box. A free-form face reaching past its edges by no more than the search's slack
+// takes its edges' bound there: the search cannot tell such a bulge from its own widening.
+Bnd_Box face_box(const TopoDS_Face &face) {
+  Bnd_Box b;
+  BRepBndLib::AddOptimal(face, b, Standard_False, Standard_False);
+  const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face, Standard_False).GetType();
+  if (b.IsVoid() || (type != GeomAbs_BSplineSurface && type != GeomAbs_BezierSurface)) return b;
+  Bnd_Box edges;
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+    BRepBndLib::AddOptimal(e.Current(), edges, Standard_False, Standard_False);
+  if (edges.IsVoid()) return b;
+  double lo[3], hi[3], elo[3], ehi[3];
+  b.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  edges.Get(elo[0], elo[1], elo[2], ehi[0], ehi[1], ehi[2]);
+  for (int k = 0; k < 3; ++k) {
+    if (lo[k] < elo[k] && elo[k] - lo[k] <= kFreeFormBoxSlack) lo[k] = elo[k];
+    if (hi[k] > ehi[k] && hi[k] - ehi[k] <= kFreeFormBoxSlack) hi[k] = ehi[k];
+  }
+  Bnd_Box out;
+  out.Update(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  return out;
+}
+
+// The shape's box: its faces', and its edges and vertices outside any face.
+Bnd_Box shape_box(const TopoDS_Shape &shape) {
+  Bnd_Box b;
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) b.Add(face_box(TopoDS::Face(f.Current())));
+  for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next())
+    BRepBndLib::AddOptimal(e.Current(), b, Standard_False, Standard_False);
+  for (TopExp_Explorer v(shape, TopAbs_VERTEX, TopAbs_EDGE); v.More(); v.Next())
+    BRepBndLib::AddOptimal(v.Current(), b, Standard_False, Standard_False);
+  return b;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_TOPOL_find_box(QZ_tag_t topol, QZ_BOX_t *box) {
   return enquire(__func__, topol, 0, [&](Session &, const TopoRef &r) -> QZ_error_t {
     if (!box) return QZ_ERROR_bad_argument;
-    Bnd_Box b;
-    BRepBndLib::AddOptimal(shape_of(r), b, Standard_False, Standard_False);
+    const Bnd_Box b = shape_box(shape_of(r));
     if (b.IsVoid()) return QZ_ERROR_modelling_failure;
     double x0, y0, z0, x1, y1, z1;
     b.Get(x0, y0, z0, x1, y1, z1);
