@@ -10,6 +10,7 @@
 
 #include "base/common.h"
 #include "channel_c.h"
+#include "closecorner/services.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -61,6 +62,33 @@ class ThreeBendRoundTrip : public channelc::ChannelCTest {
     return found;
   }
   std::vector<TWSMID> ids_;
+};
+
+// Channel C closed with treatment 107 whose size step clears the relief flag: the corner is closed
+// and a cone of the half diameter (0.25) cut through it, its face role 9.
+class ConeClosedChannel : public channelc::ChannelCTest {
+ protected:
+  void SetUp() override {
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
+    TAG_LIST edges;
+    edges.add(static_cast<int>(c_.outerArc));
+    double diameter = 0.5;
+    TWSMCloseCornerParams params;
+    params.Thickness = 2;
+    params.TreatmentCode = 107;
+    params.Diameter = &diameter;
+    params.Version = 7;
+    params.Option = 1;
+    params.SyncMode = 1;
+    ASSERT_EQ(TWSMCloseCorners(5, static_cast<int>(c_.body), &edges, params), 0);
+    int cone = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+      int role = 0;
+      if (TWSMHasCloseCornerAttribute(f, &role) && role == 9) ++cone;
+    }
+    ASSERT_EQ(cone, 1);
+  }
 };
 
 QZ_BOX_t BoxOf(QZ_tag_t entity) {
@@ -139,7 +167,9 @@ TEST_F(ThreeBendRoundTrip, AFailedCornerLeavesThePartAsItWas) {
                          Row{false, "QZ_FACE_attach_surf_fitting", 0},
                          Row{false, "QZ_FACE_attach_surf_fitting", 1}}) {
     SCOPED_TRACE(std::string(row.call) + " " + std::to_string(row.passes));
-    if (!row.unbend && !WithRole(true, 8).empty()) ASSERT_EQ(Unbend(), 0);
+    if (!row.unbend && !WithRole(true, 8).empty()) {
+      ASSERT_EQ(Unbend(), 0);
+    }
     const double before = kfix::Volume(c_.body);
     const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
     const QZ_BOX_t box = BoxOf(c_.body);
@@ -177,6 +207,23 @@ TEST_F(ThreeBendRoundTrip, RebentBendByBendTheCornerClosesWithTheLast) {
       EXPECT_EQ(WithRole(false, 4).size(), last ? 0u : 3u) << k;
     }
   }
+}
+
+// A corner closed with the cone of treatment 107 cannot be opened yet (the kernel's cap heal of the
+// cone face through the corner's faces is refused): the unbend fails and leaves the part as it was.
+TEST_F(ConeClosedChannel, UnbendOfACornerWithItsConeLeavesThePartAsItWas) {
+  const double closed = kfix::Volume(c_.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  const QZ_BOX_t box = BoxOf(c_.body);
+  const int32_t bends[3] = {static_cast<int32_t>(c_.wallOuter), static_cast<int32_t>(c_.bendA1),
+                            static_cast<int32_t>(c_.bendB1)};
+  EXPECT_EQ(ZB_api_unbend(static_cast<int32_t>(c_.body), static_cast<int32_t>(channelc::BaseBottom(c_.body)), 2.0,
+                          bends, 3, 7, 1, 0, 0),
+            900);
+  kfix::ExpectValid(c_.body);
+  EXPECT_NEAR(kfix::Volume(c_.body), closed, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+  ExpectSameBox(BoxOf(c_.body), box, 1e-9, "part");
 }
 
 }  // namespace
