@@ -44,6 +44,8 @@ constexpr double kNoExtension = 1e-8;
 // The first line of a patch whose start lies square to the corner vertex: a short step back so
 // the patch outline keeps four sides.
 constexpr double kPatchLineOffset = 1e-5;
+// A corner vertex this close to its point is taken as on it: the kernel's rounding of a point.
+constexpr double kPinnedVertex = 1e-9;
 constexpr double kMoveTolerance = 1e-8;
 constexpr double kTaperAngle = 0.03490658503988659;  // 2 degrees
 constexpr double kTaperTolerance = 1e-6;
@@ -531,6 +533,31 @@ void JoinPatchIntoBend(int bend) {
   }
 }
 
+// The union merges the patch's corner onto the bend's corner vertex a few 1e-6 off the point where
+// the curves of its edges meet (3.3e-6 on channel C, within the vertex's precision), and lookups of
+// the corner vertex by its point then miss it: the vertex goes back onto that point. A vertex that
+// cannot be moved stays where it is.
+void PinCornerVertex(int body, const TWPoint3 &at) {
+  TAG_LIST vertices;
+  if (!Related(body, TWVertexClass, &vertices)) return;
+  for (int v : vertices.to_vector()) {
+    TWPoint3 p{};
+    if (!VertexPoint(v, &p)) continue;
+    const double off = Distance(p, at);
+    if (off >= kPatchLineOffset || off < kPinnedVertex) continue;
+    const QZ_POINT_sf_t sf{{{at.x, at.y, at.z}}};
+    QZ_tag_t point = 0;
+    const QZ_tag_t topol[1] = {static_cast<QZ_tag_t>(v)};
+    if (QZ_POINT_create(&sf, &point)) return;
+    if (QZ_TOPOL_detach_geom(1, topol) || QZ_VERTEX_attach_points(1, topol, &point)) {
+      TWDeleteScratch(point);
+      return;
+    }
+    (void)QZ_VERTEX_optimise(topol[0]);  // a tidy-up only
+    return;
+  }
+}
+
 // Gives the body's edge that runs from a to b close-corner role 6; false when there is none. The
 // union may leave the corner vertex anywhere on the patch's short step back from it.
 bool MarkBendEndEdge(int body, const TWPoint3 &a, const TWPoint3 &b) {
@@ -594,6 +621,7 @@ int CCloseCornerControl_3::BuildCornerPatches() {
     }
     patch.Release();  // the boolean took the patch into the bend's body
     if (!cutBack) {
+      PinCornerVertex(Body, vertex);
       JoinPatchIntoBend(s.bend);
       int other = 0;
       if (TWSMFindCorrespondingFaceOnOtherLayer(s.bend, &other) >= 0 && other) JoinPatchIntoBend(other);

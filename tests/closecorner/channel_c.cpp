@@ -150,6 +150,12 @@ int CloseCornerWith106(const ChannelC &c) {
   return TWSMCloseCorners(5, static_cast<int>(c.body), &edges, params);
 }
 
+int HostCloseCorner(const ChannelC &c, int treatment, double *diameter) {
+  const int32_t edges[1] = {static_cast<int32_t>(c.outerArc)};
+  return ZB_api_close_corner(static_cast<int32_t>(c.body), edges, 1, 103, 2.0, treatment, diameter, 0, 0, 7, 0, 0, 0, 0,
+                             0, 0, 0, 0, nullptr, 0);
+}
+
 QZ_tag_t BaseBottom(QZ_tag_t body) {
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
     QZ_BOX_t b{};

@@ -29,6 +29,10 @@ ChannelC MakeChannelC();
 // corner driver runs it (compute version 7); the driver's status.
 int CloseCornerWith106(const ChannelC &c);
 
+// The host's close-corner request on the wall bend's outer arc, as ZB_api_close_corner takes it
+// (closure 103, thickness 2, compute version 7, nothing else set); its status.
+int HostCloseCorner(const ChannelC &c, int treatment, double *diameter);
+
 // The base's bottom face (z = 0 over x 0..100, y 0..60), the face held still by unbends; 0 when
 // the body has none.
 QZ_tag_t BaseBottom(QZ_tag_t body);

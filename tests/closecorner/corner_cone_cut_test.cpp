@@ -5,6 +5,8 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -69,8 +71,8 @@ class CornerConeCut : public channelc::ChannelCTest {
 // below the band stays). The corner is closed by the three role-8 faces of the closing treatment
 // and the size value goes on both bend-end edges and on the corner edge, which is marked as an
 // edge of the corner's bodies to hold it (it had no close-corner record, and the size was lost).
-// The cone is then cut through the closed corner: its faces take role 9, and the wider cone splits
-// two of the corner faces.
+// The cone is then cut through the closed corner: its faces take role 9, and the wider cone
+// splits two of the corner faces.
 TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
   const struct {
     int sync;
@@ -86,14 +88,66 @@ TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
     EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kCornerFaceRole).size(), k.cornerFaces);
     EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kConeFaceRole).size(), k.coneFaces);
     const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), kBendEndRole);
-    ASSERT_EQ(ends.size(), 3u);
-    EXPECT_EQ(std::count(ends.begin(), ends.end(), c_.outerArc), 1);
+    // The two bend ends run out from the corner (x 100..102); the rest are the corner edge, the
+    // wall bend's arc on x = 100, in the pieces the cone leaves of it.
+    size_t arcPieces = 0;
+    for (QZ_tag_t e : ends) {
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(e, &box), 0);
+      if (box.coord[3] - box.coord[0] < 1e-9 && std::fabs(box.coord[0] - 100) < 1e-9) ++arcPieces;
+    }
+    EXPECT_EQ(ends.size() - arcPieces, 2u);
+    EXPECT_GE(arcPieces, 1u);
     for (QZ_tag_t e : ends) {
       double size = -1;
       EXPECT_EQ(TWSMGetCloseCornerSize(static_cast<int>(e), &size), 0);
       EXPECT_NEAR(size, k.half, 1e-9) << "edge " << e;
     }
     EXPECT_EQ(BodiesInSession(), bodies_);
+  }
+}
+
+// The cone of the closing fallback: its apex where the corner's last face meets the bend's other
+// layer (for channel C the middle of the corner, (102, 62, 2)), opened to the corner's size over
+// one height h: the cone face's half angle has tan = size / h, one h for every size, along one
+// axis. What it takes from the closed corner is more than nothing and less than the whole cone,
+// pi / 3 (1.05 size)^2 (1.05 h).
+TEST_F(CornerConeCut, ConeOpensToTheCornerSize) {
+  ASSERT_EQ(Close(106, 0, 1), 0);
+  const double closed = kfix::Volume(c_.body);
+  double height = 0;
+  QZ_VECTOR_t axis{};
+  for (const auto &[diameter, half] : {std::pair{6.0, 3 * kPi / 4 - 1e-8}, std::pair{0.5, 0.25}}) {
+    SCOPED_TRACE(diameter);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Close(107, diameter, 1), 0);
+    int cones = 0;
+    for (QZ_tag_t f : WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kConeFaceRole)) {
+      QZ_tag_t surf = 0;
+      QZ_class_t klass = 0;
+      QZ_CONE_sf_t cone{};
+      ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+      ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+      if (klass != QZ_CLASS_cone) continue;
+      ++cones;
+      ASSERT_EQ(QZ_CONE_ask(surf, &cone), 0);
+      EXPECT_NEAR(cone.radius, 0, 1e-12);
+      const double apex[3] = {102, 62, 2};
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(cone.basis_set.location.coord[i], apex[i], 1e-9) << i;
+      const double h = half / std::tan(cone.semi_angle);
+      if (height == 0) {
+        height = h;
+        axis = cone.basis_set.axis;
+      }
+      EXPECT_NEAR(h, height, 1e-9);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(cone.basis_set.axis.coord[i], axis.coord[i], 1e-12) << i;
+    }
+    EXPECT_EQ(cones, 1);
+    const double taken = closed - kfix::Volume(c_.body);
+    EXPECT_GT(taken, 1e-3);
+    EXPECT_LT(taken, kPi / 3 * (1.05 * half) * (1.05 * half) * 1.05 * height);
+    kfix::ExpectValid(c_.body);
   }
 }
 

@@ -50,6 +50,31 @@ QZ_tag_t PlaneInBox(QZ_tag_t body, const double lo[3], const double hi[3]) {
   return 0;
 }
 
+// y + z of every planar face of the body square to (0, 1, 1) / sqrt(2), in order.
+std::vector<double> MitredLevels(QZ_tag_t body) {
+  std::vector<double> levels;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_PLANE_sf_t plane{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
+        QZ_PLANE_ask(surf, &plane))
+      continue;
+    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
+    if (std::fabs(n[0]) > 1e-9 || std::fabs(n[1] - n[2]) > 1e-9 || std::fabs(std::fabs(n[1]) - std::sqrt(0.5)) > 1e-9)
+      continue;
+    levels.push_back(at[1] + at[2]);
+  }
+  std::sort(levels.begin(), levels.end());
+  return levels;
+}
+
+// The volume the extension adds to channel C: the two turns of the end faces (324 each), the two
+// prisms their moves sweep (2 x 18 x (6 - 2e-5) each) and the patches, 2 (9 pi - 3e-5 pi) less
+// their shared wedge of 0.0059 (integrated numerically): the bounds around it.
+constexpr double kMovedAndTurned = 2 * 324 + 2 * 36 * kExtension;
+constexpr double kPatches = 2 * (9 * kPi - 3e-5 * kPi);
+
 class ThreeBendCornerPatch : public channelc::ChannelCTest {
  protected:
   // A control on the outer arc, read and measured (the option set: the extensions are measured and
@@ -120,6 +145,20 @@ TEST_F(ThreeBendCornerPatch, PatchesFillBothBendEndsThroughTheirThickness) {
       }
     }
     EXPECT_EQ(marked, 1);
+  }
+  // Each corner vertex stays on its point (the union had merged it 3.3e-6 off, and lookups of the
+  // corner by its point missed it).
+  for (const TWPoint3 &corner : {c.VertexPointA, c.VertexPointB}) {
+    double nearest = 1;
+    for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, c_.body)) {
+      QZ_tag_t point = 0;
+      QZ_POINT_sf_t sf{};
+      ASSERT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
+      ASSERT_EQ(QZ_POINT_ask(point, &sf), 0);
+      nearest = std::fmin(nearest, std::hypot(sf.position.coord[0] - corner.x, sf.position.coord[1] - corner.y,
+                                              sf.position.coord[2] - corner.z));
+    }
+    EXPECT_LT(nearest, 1e-12);
   }
   // Flange B's bend (radius 2, along y up to 60) now runs on to the patch's end at y 66 - 2e-5.
   QZ_BOX_t bendB{};
@@ -193,44 +232,42 @@ TEST_F(ThreeBendCornerPatch, SingleEndFacesTurnParallelToTheDividingSheet) {
 // and flange B's on y + z = 64 + 2e-5, 2e-5 sqrt(2) apart. Each flange gains the turn's triangle
 // (324) and the prism its end sweeps, 2 x 18 x (6 - 2e-5); the patches add what they add above.
 // Moving flange A's end sweeps the patch's strip under its bend end (x 102..104, y 60..66, z -2) to
-// nothing: the strip goes.
+// nothing: the strip goes. The same through the control's slots and through the host's request
+// with treatment 105 (extend only), which leaves the size word alone.
 TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
-  CCloseCornerControl_3 c(Args(0, nullptr));
-  ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
-  const double before = kfix::Volume(c_.body);
-  QZ_BOX_t boxBefore{};
-  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
-  ASSERT_EQ(c.BuildCornerBodies(), 0);
-  EXPECT_NEAR(c.ExtensionA, kExtension, 1e-9);
-  EXPECT_NEAR(c.ExtensionB, kExtension, 1e-9);
-  kfix::ExpectValid(c_.body);
-  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
-  const double patches = 2 * (9 * kPi - 3e-5 * kPi), moved = 2 * 324 + 2 * 36 * kExtension;
-  const double added = kfix::Volume(c_.body) - before;
-  EXPECT_GT(added, moved + patches - 0.0062);
-  EXPECT_LT(added, moved + patches - 0.0055);
-  // The two end faces: planes square to (0, 1, 1) / sqrt(2) at y + z = 64 -+ 2e-5.
-  std::vector<double> levels;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t klass = 0;
-    QZ_PLANE_sf_t plane{};
-    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
-        QZ_PLANE_ask(surf, &plane))
-      continue;
-    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
-    if (std::fabs(n[0]) > 1e-9 || std::fabs(n[1] - n[2]) > 1e-9 || std::fabs(std::fabs(n[1]) - std::sqrt(0.5)) > 1e-9)
-      continue;
-    levels.push_back(at[1] + at[2]);
+  for (const bool host : {false, true}) {
+    SCOPED_TRACE(host ? "host" : "control");
+    TearDown();
+    SetUp();
+    const double before = kfix::Volume(c_.body);
+    QZ_BOX_t boxBefore{};
+    ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
+    if (host) {
+      double diameter = 3;
+      ASSERT_EQ(channelc::HostCloseCorner(c_, 105, &diameter), 0);
+      EXPECT_EQ(diameter, 3);
+    } else {
+      CCloseCornerControl_3 c(Args(0, nullptr));
+      ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+      ASSERT_EQ(c.BuildCornerBodies(), 0);
+      EXPECT_NEAR(c.ExtensionA, kExtension, 1e-9);
+      EXPECT_NEAR(c.ExtensionB, kExtension, 1e-9);
+    }
+    kfix::ExpectValid(c_.body);
+    EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+    const double added = kfix::Volume(c_.body) - before;
+    EXPECT_GT(added, kMovedAndTurned + kPatches - 0.0062);
+    EXPECT_LT(added, kMovedAndTurned + kPatches - 0.0055);
+    // The two end faces: planes square to (0, 1, 1) / sqrt(2) at y + z = 64 -+ 2e-5.
+    const std::vector<double> levels = MitredLevels(c_.body);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_NEAR(levels[0], 64 - 2e-5, 1e-7);
+    EXPECT_NEAR(levels[1], 64 + 2e-5, 1e-7);
+    // Nothing reaches past the channel: the flanges end on the sheet inside their old box.
+    QZ_BOX_t boxAfter{};
+    ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
   }
-  std::sort(levels.begin(), levels.end());
-  ASSERT_EQ(levels.size(), 2u);
-  EXPECT_NEAR(levels[0], 64 - 2e-5, 1e-7);
-  EXPECT_NEAR(levels[1], 64 + 2e-5, 1e-7);
-  // Nothing reaches past the channel: the flanges end on the sheet inside their old box.
-  QZ_BOX_t boxAfter{};
-  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
 }
 
 // The host's request on channel C runs the whole extension, and then the planar corner face's
@@ -239,11 +276,8 @@ TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
 // request is refused and the channel is left exactly as it was.
 TEST_F(ThreeBendCornerPatch, HostRequestRefusedLeavesTheChannelAsItWas) {
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
-  const int32_t edges[1] = {static_cast<int32_t>(c_.outerArc)};
   double diameter = 3;
-  const int32_t status = ZB_api_close_corner(static_cast<int32_t>(c_.body), edges, 1, 103, 2.0, 106, &diameter, 0, 0,
-                                             7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
-  EXPECT_NE(status, 0);
+  EXPECT_NE(channelc::HostCloseCorner(c_, 106, &diameter), 0);
   EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-9 * kChannelVolume);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {

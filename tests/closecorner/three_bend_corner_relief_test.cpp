@@ -160,6 +160,34 @@ TEST_F(ThreeBendCornerRelief, DriverCutsTheFittingRelief) {
   }
 }
 
+// The host's request with a fitting relief: the flanges are extended onto the dividing sheet first,
+// so each corner point's step measures from the new flange ends and lets the relief through at a
+// wider band's top than with the flanges where they were; the relief is cut through both flange
+// bends with that one diameter (above the 12 asked) on their relief edges.
+TEST_F(ThreeBendCornerRelief, HostCutsTheReliefAfterExtendingTheFlanges) {
+  const double before = kfix::Volume(c_.body);
+  double diameter = 12;
+  ASSERT_EQ(channelc::HostCloseCorner(c_, 107, &diameter), 0);
+  kfix::ExpectValid(c_.body);
+  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+  std::set<double> sizes;
+  int onFlangeBends = 0;
+  for (QZ_tag_t e : EdgesWithRole(c_.body, kReliefRole)) {
+    TWVector3 offset{}, size{};
+    if (!TWSMGetCloseCornerVectors(static_cast<int>(e), &offset, &size)) continue;
+    ++onFlangeBends;
+    sizes.insert(std::round(size.x * 1e9) / 1e9);
+  }
+  EXPECT_GE(onFlangeBends, 2);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_GT(*sizes.begin(), 15);
+  EXPECT_LT(*sizes.begin(), 16);
+  // The extension adds 1136.54 (see the patch tests); the relief takes part of it back.
+  const double added = kfix::Volume(c_.body) - before;
+  EXPECT_GT(added, 0);
+  EXPECT_LT(added, 1136.5);
+}
+
 // A disc on a flat flange wholly inside it removes an exact cylinder, pi (D/2)^2 T, and its rim
 // on the flange gets role 3; the new wall, one face, is named into the given list. A circle off the flange
 // (the imprint misses the face) cuts nothing and succeeds.
