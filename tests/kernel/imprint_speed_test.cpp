@@ -6,6 +6,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -100,6 +101,7 @@ struct ImprintOutcome {
   QZ_error_t status = 0;
   std::vector<double> new_edge_lengths, old_edge_lengths;  // target edges made by the imprint, and kept ones
   std::vector<std::array<double, 6>> edge_boxes;
+  std::vector<double> pin_face_areas;
   int pin_faces = 0, plate_faces = 0, tool_edges = 0, matched_tool_edges = 0, pin_vertices = 0;
   double pin_volume = 0, plate_volume = 0;
 };
@@ -124,7 +126,13 @@ ImprintOutcome ImprintOnCopies(QZ_tag_t pin, QZ_tag_t plate, bool imprint_tool) 
   for (int i = 0; i < r.n_tool_edges; ++i) out.matched_tool_edges += r.tool_edges[i] ? 1 : 0;
   out.pin_vertices = r.n_target_vertices;
   QZ_imprint_r_f(&r);
+  // The order of the edges follows shape addresses in OpenCASCADE: compare them as sets.
+  std::sort(out.new_edge_lengths.begin(), out.new_edge_lengths.end());
+  std::sort(out.old_edge_lengths.begin(), out.old_edge_lengths.end());
+  std::sort(out.edge_boxes.begin(), out.edge_boxes.end());
   out.pin_faces = static_cast<int>(Ask(QZ_BODY_ask_faces, target).size());
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, target)) out.pin_face_areas.push_back(kbt::Area(f));
+  std::sort(out.pin_face_areas.begin(), out.pin_face_areas.end());
   out.plate_faces = static_cast<int>(Ask(QZ_BODY_ask_faces, tool).size());
   out.pin_volume = kfix::Volume(target);
   out.plate_volume = kfix::Volume(tool);
@@ -150,6 +158,9 @@ void ExpectSameOutcome(const ImprintOutcome &fast, const ImprintOutcome &general
   EXPECT_EQ(fast.matched_tool_edges, general.matched_tool_edges);
   EXPECT_EQ(fast.pin_vertices, general.pin_vertices);
   EXPECT_EQ(fast.pin_faces, general.pin_faces);
+  ASSERT_EQ(fast.pin_face_areas.size(), general.pin_face_areas.size());
+  for (size_t i = 0; i < fast.pin_face_areas.size(); ++i)
+    EXPECT_NEAR(fast.pin_face_areas[i], general.pin_face_areas[i], 1e-9 * general.pin_face_areas[i]);
   EXPECT_EQ(fast.plate_faces, general.plate_faces);
   EXPECT_NEAR(fast.pin_volume, general.pin_volume, 1e-9 * general.pin_volume);
   EXPECT_NEAR(fast.plate_volume, general.plate_volume, 1e-9 * general.plate_volume);

@@ -12,6 +12,18 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <Bnd_Box.hxx>
 #include <ElSLib.hxx>
+#include <set>
+#include <gp_Lin.hxx>
+#include <TopoDS_Wire.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <BRepTools_History.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <ElCLib.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Circle.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -245,12 +257,199 @@ bool section_in_closed_form(const TopoDS_Shape &a, const TopoDS_Shape &b, std::v
   return true;
 }
 
+// ---- the split by closed-form circles ----
+
+// The body's face the whole circle lies on, when that is a cylinder about the circle's axis.
+int cylinder_holding(const TopoView &v, const TopoDS_Edge &e) {
+  const BRepAdaptor_Curve c(e);
+  if (c.GetType() != GeomAbs_Circle) return -1;
+  const gp_Circ circ = c.Circle();
+  for (size_t i = 0; i < v.face_shapes.size(); ++i) {
+    const BRepAdaptor_Surface fs(v.face_shapes[i], Standard_False);
+    if (fs.GetType() != GeomAbs_Cylinder) continue;
+    const gp_Cylinder cyl = fs.Cylinder();
+    if (std::abs(cyl.Radius() - circ.Radius()) < kSamePlace && cyl.Axis().IsParallel(circ.Axis(), Precision::Angular()) &&
+        gp_Lin(cyl.Axis()).Distance(circ.Location()) < kSamePlace)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A band (one loop: two whole circles and its seam used both ways) cut across by whole circles
+// starting on its seam, built piece by piece: the seam is cut at the circles' vertices and each
+// piece of the band is bounded as the band was, by the circles either side of it. False (nothing
+// changed) when the band or a circle is not of that kind.
+bool band_pieces(const TopoDS_Face &band, std::vector<TopoDS_Edge> circles, std::vector<TopoDS_Shape> *faces,
+                 std::vector<TopoDS_Shape> *seam_pieces, TopoDS_Edge *seam_out) {
+  if (!band.Location().IsIdentity()) return false;
+  TopLoc_Location sloc;
+  const Handle(Geom_Surface) surf = BRep_Tool::Surface(band, sloc);
+  const Handle(Geom_CylindricalSurface) cyl = Handle(Geom_CylindricalSurface)::DownCast(surf);
+  if (cyl.IsNull() || !sloc.IsIdentity() || !cyl->Position().Direct()) return false;
+  std::vector<TopoDS_Shape> wires;
+  for (TopoDS_Iterator w(band); w.More(); w.Next()) wires.push_back(w.Value());
+  if (wires.size() != 1) return false;
+  std::vector<TopoDS_Edge> loop;
+  for (TopoDS_Iterator e(wires[0]); e.More(); e.Next()) loop.push_back(TopoDS::Edge(e.Value()));
+  TopoDS_Edge seam;
+  for (const TopoDS_Edge &e : loop)
+    if (BRep_Tool::IsClosed(e, band)) seam = e;
+  if (loop.size() != 4 || seam.IsNull()) return false;
+  TopLoc_Location lloc;
+  double s0, s1;
+  const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(BRep_Tool::Curve(seam, lloc, s0, s1));
+  if (line.IsNull() || !lloc.IsIdentity()) return false;
+  TopoDS_Vertex va, vb;
+  TopExp::Vertices(seam, va, vb);
+  if (va.IsNull() || vb.IsNull()) return false;
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(band, u0, u1, v0, v1);
+  const gp_Ax3 &pos = cyl->Position();
+  gp_Dir x = pos.XDirection();
+  x.Rotate(pos.Axis(), u0);
+  // Each circle: its place along the seam, and the vertex it starts and ends at.
+  std::vector<std::pair<double, TopoDS_Edge>> along;
+  for (const TopoDS_Edge &c : circles) {
+    double a, b;
+    TopLoc_Location cloc;
+    const Handle(Geom_Circle) g = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(c, cloc, a, b));
+    if (g.IsNull() || !cloc.IsIdentity() || a != 0 || std::abs(b - 2 * M_PI) > Precision::PConfusion()) return false;
+    if (!g->Position().Direction().IsEqual(pos.Direction(), Precision::Angular()) ||
+        !g->Position().XDirection().IsEqual(x, Precision::Angular()))
+      return false;
+    const double t = ElCLib::Parameter(line->Lin(), g->Value(0));
+    if (t < s0 + kClearance || t > s1 - kClearance) return false;
+    along.push_back({t, c});
+  }
+  std::sort(along.begin(), along.end(), [](const auto &p, const auto &q) { return p.first < q.first; });
+  BRep_Builder bb;
+  // The band's circles: the one through the seam's first vertex, the one through its last.
+  TopoDS_Edge first_bound, last_bound;
+  for (const TopoDS_Edge &e : loop) {
+    if (e.IsSame(seam)) continue;
+    TopoDS_Vertex p, q;
+    TopExp::Vertices(e, p, q);
+    if (p.IsSame(va)) first_bound = e;
+    else if (p.IsSame(vb)) last_bound = e;
+  }
+  if (first_bound.IsNull() || last_bound.IsNull()) return false;
+  // New circles run round the axis as the band's parameter does.
+  for (auto &[t, c] : along) {
+    const double h = gp_Vec(pos.Location(), BRepAdaptor_Curve(c).Value(0)).Dot(gp_Vec(pos.Direction()));
+    bb.UpdateEdge(c, new Geom2d_Line(gp_Pnt2d(u0, h), gp_Dir2d(1, 0)), surf, sloc, BRep_Tool::Tolerance(c));
+  }
+  // The circle with the bound's place in the loop, facing as the bound did.
+  auto as_bound = [&](const TopoDS_Edge &c, const TopoDS_Edge &bound) {
+    if (c.IsSame(bound)) return bound;
+    const bool same = BRepAdaptor_Curve(bound).Circle().Axis().Direction().Dot(pos.Direction()) > 0;
+    return TopoDS::Edge(c.Oriented(same ? bound.Orientation() : TopAbs::Reverse(bound.Orientation())));
+  };
+  std::vector<TopoDS_Vertex> stops{va};
+  std::vector<double> at{s0};
+  std::vector<TopoDS_Edge> rings{first_bound};
+  for (const auto &[t, c] : along) {
+    TopoDS_Vertex p, q;
+    TopExp::Vertices(c, p, q);
+    stops.push_back(p);
+    at.push_back(t);
+    rings.push_back(c);
+  }
+  stops.push_back(vb);
+  at.push_back(s1);
+  rings.push_back(last_bound);
+  const TopoDS_Edge fwd_seam = TopoDS::Edge(seam.Oriented(TopAbs_FORWARD));
+  for (size_t k = 0; k + 1 < stops.size(); ++k) {
+    TopoDS_Edge piece = TopoDS::Edge(fwd_seam.EmptyCopied());
+    bb.Add(piece, stops[k].Oriented(TopAbs_FORWARD));
+    bb.Add(piece, stops[k + 1].Oriented(TopAbs_REVERSED));
+    bb.Range(piece, at[k], at[k + 1]);
+    for (size_t m : {k, k + 1})
+      if (m != 0 && m + 1 != stops.size())
+        bb.UpdateVertex(stops[m], at[m], piece, BRep_Tool::Tolerance(stops[m]));
+    TopoDS_Wire w;
+    bb.MakeWire(w);
+    for (const TopoDS_Edge &e : loop) {
+      if (e.IsSame(seam)) bb.Add(w, piece.Oriented(e.Orientation()));
+      else if (e.IsSame(first_bound)) bb.Add(w, as_bound(rings[k], first_bound));
+      else bb.Add(w, as_bound(rings[k + 1], last_bound));
+    }
+    w.Closed(Standard_True);
+    TopoDS_Face f = TopoDS::Face(band.EmptyCopied());
+    bb.Add(f, w.Oriented(wires[0].Orientation()));
+    faces->push_back(f);
+    seam_pieces->push_back(piece);
+  }
+  *seam_out = seam;
+  return true;
+}
+
+QZ_error_t split_band(Session &s, QZ_tag_t body, int face, const std::vector<TopoDS_Shape> &tools, Imprinted *out) {
+  const BodyData *bd = body_data(s, body);
+  const TopoDS_Face band = bd->view->face_shapes[face];
+  std::vector<TopoDS_Edge> circles;
+  for (const TopoDS_Shape &t : tools) circles.push_back(TopoDS::Edge(t));
+  std::vector<TopoDS_Shape> faces, pieces;
+  TopoDS_Edge seam;
+  if (!bd->shape.Location().IsIdentity() || !band_pieces(band, circles, &faces, &pieces, &seam))
+    return split_body(s, body, tools, out);
+  BRep_Builder bb;
+  TopoDS_Compound all;
+  bb.MakeCompound(all);
+  for (const TopoDS_Shape &f : faces) bb.Add(all, f);
+  Handle(BRepTools_ReShape) swap = new BRepTools_ReShape();
+  swap->Replace(band, all);
+  const TopoDS_Shape result = swap->Apply(bd->shape);
+  if (result.IsNull()) return split_body(s, body, tools, out);
+  if (solids_known_outward({bd->shape})) note_outward_solids(result);
+  Handle(BRepTools_History) split = new BRepTools_History();
+  for (const TopoDS_Shape &f : faces) split->AddModified(band, f);
+  for (const TopoDS_Shape &p : pieces) split->AddModified(seam, p);
+  Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), split, swap->History());
+  return rebind_imprint(s, body, result, h, split, tools, out);
+}
+
+QZ_error_t split_body_whole(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out) {
+  return split_body(s, body, tools, out);
+}
+
+// The split of the body by closed-form section edges: edges it has already are imprinted as they
+// stand, and new circles that all lie on one cylinder band are cut into it directly (the general
+// split intersects them with the whole body again). Anything else takes the general split.
+QZ_error_t split_by_closed_form(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape> &tools, Imprinted *out) {
+  const BodyData *bd = body_data(s, body);
+  std::vector<TopoDS_Shape> fresh;
+  std::set<QZ_tag_t> kept;
+  int face = -1;
+  for (const TopoDS_Shape &t : tools) {
+    const int i = bd->view->find_edge(t);
+    if (i >= 0) {
+      kept.insert(bd->edges[i]);
+      continue;
+    }
+    const int f = cylinder_holding(*bd->view, TopoDS::Edge(t));
+    if (f < 0 || (face >= 0 && f != face)) return split_body(s, body, tools, out);
+    face = f;
+    fresh.push_back(t);
+  }
+  if (!fresh.empty())
+    if (QZ_error_t e = split_band(s, body, face, fresh, out)) return e;
+  // In the body's edge order, as the general split lists them.
+  bd = body_data(s, body);
+  std::set<QZ_tag_t> on(out->edges.begin(), out->edges.end());
+  on.insert(kept.begin(), kept.end());
+  out->edges.clear();
+  for (QZ_tag_t t : bd->edges)
+    if (on.count(t)) out->edges.push_back(t);
+  return QZ_ERROR_no_errors;
+}
+
 // Imprints where the target's and the tool's shapes (the whole bodies, or some of their faces)
 // meet on the target body, and on the tool body with imprint_tool.
 QZ_error_t imprint_shapes(Session &s, QZ_tag_t target, const TopoDS_Shape &target_shape, QZ_tag_t tool,
                           const TopoDS_Shape &tool_shape, bool imprint_tool, CommonTopology *out) {
   std::vector<TopoDS_Shape> tools;
-  if (!section_in_closed_form(target_shape, tool_shape, &tools)) {
+  const bool closed_form = section_in_closed_form(target_shape, tool_shape, &tools);
+  if (!closed_form) {
     tools.clear();
     BRepAlgoAPI_Section sec(target_shape, tool_shape, Standard_False);
     sec.ComputePCurveOn1(Standard_True);
@@ -269,9 +468,10 @@ QZ_error_t imprint_shapes(Session &s, QZ_tag_t target, const TopoDS_Shape &targe
   if (tools.empty()) return QZ_ERROR_no_change;
 
   Imprinted on_target, on_tool;
-  if (QZ_error_t e = split_body(s, target, tools, &on_target)) return e;
+  const auto split = closed_form ? split_by_closed_form : split_body_whole;
+  if (QZ_error_t e = split(s, target, tools, &on_target)) return e;
   if (imprint_tool)
-    if (QZ_error_t e = split_body(s, tool, tools, &on_tool)) return e;
+    if (QZ_error_t e = split(s, tool, tools, &on_tool)) return e;
   const BodyData *tb = body_data(s, target), *ub = body_data(s, tool);
 
   const std::vector<QZ_tag_t> *tool_edges = imprint_tool ? &on_tool.edges : nullptr;
