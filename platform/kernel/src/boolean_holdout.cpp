@@ -65,12 +65,24 @@ int find_root(std::vector<int> &parent, int i) {
 }
 
 // A face's box. A planar region lies within the box of its boundary, which the edges give
-// cheaply even for a face with hundreds of loops.
-Bnd_Box face_box(const TopoDS_Face &f, bool planar) {
+// cheaply; of a face with many loops, within the box of its outer loop, which the view names
+// (every loop's edges when it does not know the face).
+Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view) {
   Bnd_Box b;
-  if (planar)
-    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) BRepBndLib::Add(e.Current(), b, false);
-  else BRepBndLib::Add(f, b, false);
+  if (!planar) {
+    BRepBndLib::Add(f, b, false);
+    return b;
+  }
+  int wires = 0;
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) wires += w.Value().ShapeType() == TopAbs_WIRE;
+  const std::vector<bool> outer = wires > 1 ? view.outer_wires(view.find_face(f)) : std::vector<bool>{};
+  const bool by_outer = static_cast<int>(outer.size()) == wires && std::count(outer.begin(), outer.end(), true) == 1;
+  int wire = -1;
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+    if (by_outer && !outer[++wire]) continue;
+    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) BRepBndLib::Add(e.Value(), b, false);
+  }
   return b;
 }
 
@@ -99,7 +111,7 @@ struct FaceTable {
 
 // Fills the table's faces, each with its box and whether it lies outside the reach; false when
 // none does.
-bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, FaceTable &t) {
+bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const TopoView &view, FaceTable &t) {
   TopExp::MapShapes(target, TopAbs_FACE, t.faces);
   const int n = t.size();
   t.planar.resize(n);
@@ -108,7 +120,7 @@ bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, FaceTable 
   bool any_far = false;
   for (int i = 0; i < n; ++i) {
     t.planar[i] = is_planar(t.face(i));
-    t.boxes[i] = face_box(t.face(i), t.planar[i]);
+    t.boxes[i] = face_box(t.face(i), t.planar[i], view);
     t.far[i] = !t.boxes[i].IsVoid() && t.boxes[i].IsOut(reach);
     any_far = any_far || t.far[i];
   }
@@ -245,7 +257,7 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
   reach.Enlarge(gap);
 
   FaceTable t;
-  if (!find_far_faces(target, reach, t)) return;
+  if (!find_far_faces(target, reach, view, t)) return;
   map_edge_faces(target, t);
   const InnerLoops inner = inner_loops_of(t, view);
   BOPTools_BoxTree tree;  // every face's box
