@@ -19,6 +19,7 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/bend_corner_edges.h"
@@ -235,6 +236,43 @@ int TWSMMergeDoubledEdgesOfFace(int face) {
   return 1;
 }
 
+namespace {
+
+bool JoinedByEdgeOf(int face, int v1, int v2) {
+  TAG_LIST edges;
+  if (!Related(face, TWEdgeClass, &edges)) return false;
+  for (int e : edges.to_vector()) {
+    int ends[2] = {0, 0};
+    if (EdgeVertices(e, ends) && ((ends[0] == v1 && ends[1] == v2) || (ends[0] == v2 && ends[1] == v1))) return true;
+  }
+  return false;
+}
+
+// A refold joins a bend's end face with its flange's end face when both lie in one plane; the
+// corner takes the bend's end only, so it is split off again along the bend's edge with the flange
+// (from v1 on one layer to v2 on the other). The flange's piece is no part of the corner: it keeps
+// none of the opened corner's marks.
+int SplitOffBendEnd(int face, int bendEnd, int v1, int v2) {
+  if (JoinedByEdgeOf(face, v1, v2)) return 0;
+  int edge = 0, piece = 0;
+  if (SplitAtFins(FinTo(face, v1), FinTo(face, v2), &edge, &piece) || TWSMStraightenEdge(edge)) return TW_E_FAIL;
+  const int flangeEnd = TWSMIsFaceOfEntity(bendEnd, piece) ? face : piece;
+  int deleted = 0;
+  return QZ_ENTITY_delete_attribs(flangeEnd, TWGetSMCloseCornerAttributeDef(), &deleted) ? TW_E_FAIL : 0;
+}
+
+// A face of the closed corner; a face an opened corner left (role 10) takes the role in place.
+int MarkCornerFace(int face) {
+  int role = 0;
+  if (TWSMHasCloseCornerAttribute(face, &role)) return TWSMSetCloseCornerRoleAndValue(face, kCornerFaceRole, 0);
+  return TWSMPutCloseCornerAttribute(face, kCornerFaceRole);
+}
+
+// How far a fitted side piece may move a corner: the refold leaves a refolded corner's edges a few
+// 1e-7 off their faces, and the fit moves the corner's vertices by as much.
+constexpr double kFittedCornerShift = 1e-6;
+}  // namespace
+
 int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
   if (!newFaces) return TW_E_INVALIDARG;
   int bA = 0, oA = 0, fA = 0, bB = 0, oB = 0, fB = 0, bC = 0, oC = 0, fC = 0;
@@ -243,9 +281,14 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
     return TW_E_FAIL;
   (void)TWSMMergeDoubledEdgesOfFace(fA);  // a face with no doubled edges is left as it was
   (void)TWSMMergeDoubledEdgesOfFace(fB);
-  const int e1 = CommonEdge(fA, fC), e2 = CommonEdge(fB, fC), e3 = CommonEdge(fA, oA), e4 = CommonEdge(fB, oB);
+  const int e3 = CommonEdge(fA, oA), e4 = CommonEdge(fB, oB);
   const int vA = EndOffFace(a, bC), vB = EndOffFace(b, bC), vC = EndOffFace(e3, oC), vD = EndOffFace(e4, oC);
-  if (!e1 || !e2 || !e3 || !e4 || !vA || !vB || !vC || !vD) return TW_E_FAIL;
+  if (!e3 || !e4 || !vA || !vB || !vC || !vD) return TW_E_FAIL;
+  if (SplitOffBendEnd(fA, a, vA, vC) || SplitOffBendEnd(fB, b, vB, vD) || !TWSMGetBendAndFacesAtEdge(a, &bA, &oA, &fA) ||
+      !TWSMGetBendAndFacesAtEdge(b, &bB, &oB, &fB))
+    return TW_E_FAIL;
+  const int e1 = CommonEdge(fA, fC), e2 = CommonEdge(fB, fC);
+  if (!e1 || !e2) return TW_E_FAIL;
   int f = 0;
   if (!TWSMFindOtherFaceAcrossEdge(bA, a, &f) || f != fA) return TW_E_FAIL;
   if (!DeleteWithFace(e1, fC) || !DeleteWithFace(e2, fB)) return TW_E_FAIL;
@@ -301,12 +344,13 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
   // them has not closed this corner.
   const int corners[4] = {vA, vB, vC, vD};
   for (int k = 0; k < 4; ++k)
-    if (!TWMathPointsEqual(PointOfVertex(corners[k]), before[k])) return TW_E_FAIL;
+    if (TWMathLength(TWMathPointDifference(PointOfVertex(corners[k]), before[k])) > kFittedCornerShift)
+      return TW_E_FAIL;
   double cornerMidAfter[3];
   if (TWSMGetEdgeMidPoint(c, cornerMidAfter) || !TWMathPointsEqual(Pt(cornerMid), Pt(cornerMidAfter)))
     return TW_E_FAIL;
   for (int face : {f1, f, f2}) {
-    if (TWSMPutCloseCornerAttribute(face, kCornerFaceRole) < 0) return TW_E_FAIL;
+    if (MarkCornerFace(face) < 0) return TW_E_FAIL;
     newFaces->add(face);
   }
   QZ_FACE_check_o_t options{};

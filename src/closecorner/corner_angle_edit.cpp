@@ -169,8 +169,10 @@ int MakePatch(int a, int b, int c, const TWPoint3 &k, CTWScratchBody *sheet) {
 int CutCornerDisc(int patch, int a, int b, int c, const TWPoint3 &k) {
   double size = 0;
   if (TWSMGetCloseCornerSize(a, &size)) return TW_E_FAIL;
-  const double half = TWSMGetTopolDistance(a, b) / 2;
-  if (size >= half) size = half - kSizeMargin;
+  if (size <= kSizeFloor) return 0;
+  const double distance = TWSMGetTopolDistance(a, b);
+  if (distance >= kTWSMNoDistance) return TW_E_FAIL;
+  if (size >= distance / 2) size = distance / 2 - kSizeMargin;
   if (size <= kSizeFloor) return 0;
   QZ_tag_t face = 0;
   double kk[3] = {k.x, k.y, k.z}, n[3];

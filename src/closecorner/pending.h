@@ -71,7 +71,3 @@ struct TWTagPairArray;
 [[nodiscard]] int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *point, TWPoint3 other,
                                                double thickness);
 
-// 1 when a bend of the list (either layer) has a face of a closed or opened three-bend corner
-// beside it (roles 8 and 10), else 0. Until the rebend closes such corners again, the unbend
-// and rebend refuse those bends.
-[[nodiscard]] int TWSMBendsMeetRebuiltCorner(const TAG_LIST &bends);

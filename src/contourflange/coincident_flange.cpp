@@ -33,6 +33,33 @@ std::vector<int> Faces(int entity, bool *ok) { return TWTopologyOf(entity, TWFac
 
 TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 
+// Whether the boxes come within the coincidence distance of each other: faces whose boxes stay
+// further apart can neither coincide nor touch, and the kernel's coincidence test is not asked.
+bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) {
+  for (int k = 0; k < 3; ++k)
+    if (a.coord[k] > b.coord[k + 3] + kCoincidence || b.coord[k] > a.coord[k + 3] + kCoincidence) return false;
+  return true;
+}
+
+// Whether both faces lie on planes that are not one plane (crossing, or parallel and apart): such
+// faces neither coincide nor touch face to face. False when either is not planar.
+bool OnDifferentPlanes(int faceA, int faceB) {
+  QZ_PLANE_sf_t p[2]{};
+  const int faces[2] = {faceA, faceB};
+  for (int k = 0; k < 2; ++k) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    if (QZ_FACE_ask_surf(faces[k], &surf) != QZ_ERROR_no_errors ||
+        QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_plane ||
+        QZ_PLANE_ask(surf, &p[k]) != QZ_ERROR_no_errors)
+      return false;
+  }
+  const TWVector3 na = TWVectorFrom(p[0].basis_set.axis), nb = TWVectorFrom(p[1].basis_set.axis);
+  if (1 - std::fabs(TWDot(na, nb)) > tw::kLinearTolerance) return true;
+  const TWVector3 apart = TWPointFrom(p[1].basis_set.location) - TWPointFrom(p[0].basis_set.location);
+  return std::fabs(TWDot(apart, na)) > kCoincidence;
+}
+
 }  // namespace
 
 int TWSMGetBendFaceAngle(int bendFace, double *angle) {
@@ -142,11 +169,23 @@ int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thicknes
   if (!okPart || !okFlange) return TW_E_FAIL;
   QZ_FACE_is_coincident_o_t options{};
   options.o_t_version = 2;
+  // The part grows with every flange of a chain: only its faces near the flange are compared.
+  QZ_BOX_t flangeBox{};
+  if (QZ_TOPOL_find_box(*flangeBody, &flangeBox) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  std::vector<QZ_BOX_t> flangeBoxes(flangeFaces.size());
+  for (std::size_t i = 0; i < flangeFaces.size(); ++i)
+    if (QZ_TOPOL_find_box(flangeFaces[i], &flangeBoxes[i]) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int c = 0, d = 0;
   for (int pf : partFaces) {
     if (TWSMHasSMLayerFaceAttribute(pf, nullptr)) continue;
-    for (int ff : flangeFaces) {
-      if (TWSMHasSMLayerFaceAttribute(ff, nullptr)) continue;
+    QZ_BOX_t partBox{};
+    if (QZ_TOPOL_find_box(pf, &partBox) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (!BoxesMeet(partBox, flangeBox)) continue;
+    for (std::size_t i = 0; i < flangeFaces.size(); ++i) {
+      const int ff = flangeFaces[i];
+      if (!BoxesMeet(partBox, flangeBoxes[i]) || TWSMHasSMLayerFaceAttribute(ff, nullptr) ||
+          OnDifferentPlanes(pf, ff))
+        continue;
       int result = 0;
       if (QZ_FACE_is_coincident(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors) return TW_E_FAIL;
       if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(pf, ff)) {

@@ -363,6 +363,69 @@ bool FaceLiesInPlane(int face, const TWPoint3 &at, const TWVector3 &normal) {
   return true;
 }
 
+// The sheet thickened in front by the thickness into a solid; each sheet face moves out and its
+// tracked product is the back face left where the sheet lay: the products are the sheet's layer
+// (sheetFaces), the moved faces the offset layer.
+int ThickenInFront(QZ_tag_t sheet, double thickness, std::vector<int> *sheetFaces, std::vector<int> *offsetFaces) {
+  constexpr int kTrackedThicken = 3;
+  int count = 0;
+  TWKernelArray<int> sources, products;
+  if (TW_QZ_BODY_thicken_by_version(static_cast<int>(sheet), thickness, 0, tw::kLinearTolerance, 0, kTrackedThicken,
+                                    &count, sources.out(), products.out()) != 0)
+    return TW_E_FAIL;
+  int type = 0;
+  if (QZ_BODY_ask_type(sheet, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c) return TW_E_FAIL;
+  for (int i = 0; i < count; ++i) {
+    QZ_class_t a = 0, b = 0;
+    if (QZ_ENTITY_ask_class(sources[i], &a) == QZ_ERROR_no_errors &&
+        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors && a == QZ_CLASS_face && b == QZ_CLASS_face) {
+      sheetFaces->push_back(products[i]);
+      offsetFaces->push_back(sources[i]);
+    }
+  }
+  return TW_OK;
+}
+
+// The swept sheet made solid. Once round a closed edge the kernel rebuilds a band of one face
+// only, so a sheet of several faces (a profile that turns) is thickened face by face, each face a
+// band of its own, and the rings are united.
+int ThickenSweptSheet(CTWScratchBody *sheet, double thickness, bool closed, std::vector<int> *sheetFaces,
+                      std::vector<int> *offsetFaces) {
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(sheet->Get(), faces.count_out(), faces.out()) != QZ_ERROR_no_errors || faces.count() == 0)
+    return TW_E_FAIL;
+  if (!closed || faces.count() == 1) {
+    if (ThickenInFront(sheet->Get(), thickness, sheetFaces, offsetFaces) != TW_OK) return TW_E_FAIL;
+    return sheetFaces->empty() ? TW_E_FAIL : TW_OK;
+  }
+  std::vector<CTWScratchBody> rings;
+  for (QZ_tag_t f : faces.span()) {
+    CTWScratchBody ring;
+    if (QZ_FACE_make_sheet_body(1, &f, ring.Out()) != QZ_ERROR_no_errors ||
+        ThickenInFront(ring.Get(), thickness, sheetFaces, offsetFaces) != TW_OK)
+      return TW_E_FAIL;
+    rings.push_back(std::move(ring));
+  }
+  std::vector<QZ_tag_t> tools;
+  for (std::size_t i = 1; i < rings.size(); ++i) tools.push_back(rings[i].Get());
+  int n = 0;
+  TWKernelArray<QZ_tag_t> results;
+  if (QZ_BODY_unite_bodies(rings[0].Get(), static_cast<int>(tools.size()), tools.data(), &n, results.out()) !=
+          QZ_ERROR_no_errors ||
+      n != 1)
+    return TW_E_FAIL;
+  for (std::size_t i = 1; i < rings.size(); ++i) (void)rings[i].Release();  // consumed by the union
+  // Faces the union merged or removed are no longer the layers'.
+  for (std::size_t i = sheetFaces->size(); i-- > 0;) {
+    QZ_logical_t a = QZ_LOGICAL_false, b = QZ_LOGICAL_false;
+    if (QZ_ENTITY_is((*sheetFaces)[i], &a) != QZ_ERROR_no_errors || QZ_ENTITY_is((*offsetFaces)[i], &b) != QZ_ERROR_no_errors)
+      return TW_E_FAIL;
+    if (!a || !b) return TW_E_FAIL;
+  }
+  *sheet = std::move(rings[0]);
+  return sheetFaces->empty() ? TW_E_FAIL : TW_OK;
+}
+
 // The profile swept along the curved connect edge, thickened towards the material and its faces
 // marked, named and given their deformed-region attributes; *body becomes the solid.
 int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request) {
@@ -396,26 +459,9 @@ int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request
       QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
 
-  constexpr int kTrackedThicken = 3;
-  int count = 0;
-  TWKernelArray<int> sources, products;
-  if (TW_QZ_BODY_thicken_by_version(sheet.Get(), request.thickness, 0, tw::kLinearTolerance, 0, kTrackedThicken,
-                                    &count, sources.out(), products.out()) != 0)
-    return TW_E_FAIL;
-  int type = 0;
-  if (QZ_BODY_ask_type(sheet.Get(), &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c) return TW_E_FAIL;
-  // Thickened in front, each sheet face moves out by the thickness and its tracked product is the
-  // back face left where the sheet lay: the products are the sheet's layer.
   std::vector<int> sheetFaces, offsetFaces;
-  for (int i = 0; i < count; ++i) {
-    QZ_class_t a = 0, b = 0;
-    if (QZ_ENTITY_ask_class(sources[i], &a) == QZ_ERROR_no_errors &&
-        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors && a == QZ_CLASS_face && b == QZ_CLASS_face) {
-      sheetFaces.push_back(products[i]);
-      offsetFaces.push_back(sources[i]);
-    }
-  }
-  if (sheetFaces.empty()) return TW_E_FAIL;
+  if (ThickenSweptSheet(&sheet, request.thickness, path.closed, &sheetFaces, &offsetFaces) != TW_OK)
+    return TW_E_FAIL;
   if (CarryProfileMarkers(profile, sheet.Get()) != TW_OK) return TW_E_FAIL;
 
   // The side faces in the plane across the run's start are the start caps, those across its far

@@ -24,6 +24,7 @@
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/body_unions.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
@@ -75,6 +76,36 @@ int FirstMarkedEdge(int entity) {
 }
 
 bool Contains(const TAG_LIST &list, int tag) { return tag && list.find(tag) >= 0; }
+
+constexpr int kOpenedCornerEdgeRole = 4;
+
+// The edges an opened corner left between its faces and the bends (role 4): the corners they bound
+// are to be closed again. false when the body's edges cannot be listed.
+bool OpenedCornerEdges(int body, std::vector<int> *marked) {
+  TAG_LIST edges;
+  if (!query_topology(body, TWEdgeClass, &edges)) return false;
+  for (int edge : edges.to_vector()) {
+    int role = 0;
+    if (TWSMHasCloseCornerAttribute(edge, &role) && role == kOpenedCornerEdgeRole) marked->push_back(edge);
+  }
+  return true;
+}
+
+// The flat keeps an opened corner's mark on one layer's edge of each bend end only (the other
+// layer's edge joins a longer flat edge there), and the refold brings back the edge without it. The
+// corner's rebuild pairs edges of one layer, so each marked edge's counterpart is marked again,
+// with its size.
+int MarkOpenedCornerEdgesOnBothLayers(const std::vector<int> &marked) {
+  for (int edge : marked) {
+    int other = 0, role = 0;
+    if (TWSMFindCorrespondingEdgeOnOtherLayer(edge, &other) < 0 || !other) continue;  // a corner on one layer
+    if (TWSMHasCloseCornerAttribute(other, &role)) continue;
+    double size = 0;
+    if (TWSMSetCloseCornerRoleAndValue(other, kOpenedCornerEdgeRole, 0)) return TW_E_FAIL;
+    if (TWSMGetCloseCornerSize(edge, &size) == 0 && size > 0 && TWSMSetCloseCornerSize(other, size)) return TW_E_FAIL;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -356,11 +387,6 @@ void TWSMRebend(TWSMRebendArgs args) {
     KrMSetOutcome(&outcome, TW_E_INVALIDARG);
     return;
   }
-  // Three-bend corners at the bends are not closed again by the rebend yet: never rebend past them.
-  if (TWSMBendsMeetRebuiltCorner(*args.bends)) {
-    KrMSetOutcome(&outcome, TW_E_FAIL);
-    return;
-  }
   const int coreType = args.featureType == kKeptFeatureType ? kKeptFeatureType : kTWSMRebendFeatureType;
   TWTmat poseBefore = TWMathIdentityTmat();
   TWSMID id{0, 0};
@@ -418,7 +444,13 @@ void TWSMRebend(TWSMRebendArgs args) {
                                 coreType, args.computeVersion) < 0)
       return fail(TW_E_FAIL);
   }
-  if (cornersChanged) {
+  // The opened corners are closed at their marked edges after the refold, whether or not the
+  // closer found one in the flat: a three-bend corner's chain of opened faces does not survive the
+  // flat (the wall bend's end joins the base's end there).
+  std::vector<int> opened;
+  if (!OpenedCornerEdges(*args.body, &opened)) return fail(TW_E_FAIL);
+  if (cornersChanged || !opened.empty()) {
+    if (MarkOpenedCornerEdgesOnBothLayers(opened) < 0) return fail(TW_E_FAIL);
     TAG_LIST newFaces;
     status = TWSMRebuildClosedCornersAtCornerEdges(*args.body, &newFaces);
     if (status < 0) return fail(status);

@@ -376,8 +376,6 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
 
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
-  // Three-bend corners at the bends are not closed again by the rebend yet: never unbend past them.
-  if (bends && TWSMBendsMeetRebuiltCorner(*bends)) return KrMSetOutcome(TW_E_FAIL);
   return TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId, kTWSMUnbendFeatureType,
                           namingFlag, 1, resultSlot, computeVersion, 0, faceMapFlag, faceMap);
 }

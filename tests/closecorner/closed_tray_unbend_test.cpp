@@ -120,6 +120,7 @@ std::map<std::pair<int, int>, int> CornerEdgeRoles(int32_t body) {
 // path) goes to its flat and back as a host asks: the unbend develops the corners into the flat
 // of the open tray, the rebend cuts every corner again, each bend from its own corner record
 // (the two bends at a corner meet at one edge in the flat, which holds both bends' records).
+// Before, the second bend refolded at a corner cut it from the first one's record, 5.4 short.
 class ClosedTrayRoundTrip : public ::testing::TestWithParam<int> {};
 
 TEST_P(ClosedTrayRoundTrip, ThroughTheExportsRebuildsTheCorners) {
@@ -129,18 +130,23 @@ TEST_P(ClosedTrayRoundTrip, ThroughTheExportsRebuildsTheCorners) {
   EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-6);
   const std::map<std::pair<int, int>, int> roles = CornerEdgeRoles(c.tray.body);
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size();
-  ASSERT_EQ(c.Unbend(version), 0);
-  EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1);
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c.tray.body)) EXPECT_NE(ktest::SurfaceClass(f), QZ_CLASS_cyl) << f;
-  ExpectTrayFlat(c.tray.body);
-  c.Refind();
-  for (int32_t f : c.bends) ASSERT_NE(f, 0);
-  ASSERT_NE(c.bottom, 0);
-  ASSERT_EQ(c.Rebend(version), 0);
-  EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106);
-  EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1);
-  ExpectTrayFolded(c.tray.body);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces);
+  // Twice: the rebent corners carry what the next unbend needs.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(c.Unbend(version), 0) << round;
+    EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1) << round;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c.tray.body))
+      EXPECT_NE(ktest::SurfaceClass(f), QZ_CLASS_cyl) << round << " " << f;
+    ExpectTrayFlat(c.tray.body);
+    c.Refind();
+    for (int32_t f : c.bends) ASSERT_NE(f, 0) << round;
+    ASSERT_NE(c.bottom, 0) << round;
+    ASSERT_EQ(c.Rebend(version), 0) << round;
+    EXPECT_NEAR(kfix::Volume(c.tray.body), kClosedVolume106, 1e-9 * kClosedVolume106) << round;
+    EXPECT_EQ(kfix::SolidRegions(c.tray.body), 1) << round;
+    ExpectTrayFolded(c.tray.body);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c.tray.body).size(), faces) << round;
+    c.Refind();
+  }
   // The older corners' own walk hands on only some of their role-1 marks (see the note); the
   // newer corners come back with every one.
   const std::map<std::pair<int, int>, int> after = CornerEdgeRoles(c.tray.body);

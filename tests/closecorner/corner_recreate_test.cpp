@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <set>
+#include <vector>
+
 #include "closecorner/corner_geometry.h"
+#include "closecorner/corner_vectors.h"
+#include "closecorner/older_corner_transfer.h"
 #include "closecorner/pending.h"
 #include "kernel_fixtures.h"
+#include "base/kernel_array.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/frames.h"
 #include "sm_parts.h"
 #include "unfold/pair_arrays.h"
 
@@ -26,6 +35,49 @@ TEST(CornerRecreate, NoPairsInTheMapRemakeNothing) {
   EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), faces);
   QZ_ENTITY_delete(1, &tray.body);
+}
+
+// A corner edge where two bends' flat pieces meet holds both bends' records, mirror images of
+// each other across the bend edge. The corner frame here is (origin, x along -x, y along -z), so
+// its third axis runs along -y; the corner edge runs from the vertex towards -x -y. The record
+// whose points lie on that side (third parts positive) comes first; the other keeps its data.
+TEST(CornerRecordChoice, TheRecordOnTheCornerEdgesSideComesFirst) {
+  TWTmat frame{};
+  ASSERT_NE(TWSMCreateFrameToFrameTransform(TWMathMakePoint(0, 0, 0), TWMathMakeVector(1, 0, 0),
+                                              TWMathMakeVector(0, 1, 0), TWMathMakePoint(0, 0, 0),
+                                              TWMathMakeVector(-1, 0, 0), TWMathMakeVector(0, 0, -1), &frame),
+            0);
+  const TWVector3 toward = TWMathMakeVector(-1.8, -1.8, 0);
+  struct Row {
+    std::vector<double> thirds;  // third parts of the records' vectors, in the order put
+    double first;                // the first record's third part after the choice
+  };
+  const Row rows[] = {{{-2, 2}, 2}, {{2, -2}, 2}, {{-2}, -2}, {{-2, -1}, -2}, {{-2, -1, 2}, 2}};
+  for (const Row &row : rows) {
+    const QZ_tag_t box = kfix::MakeBox(10, 10, 10);
+    const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, box).front();
+    for (double z : row.thirds)
+      ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edge, 1, 1.8, -2, z, 2, -2, z * 0.9), 0);
+    EXPECT_EQ(TWSMBringOwnCornerRecordFirst(static_cast<int>(edge), frame, toward), 0);
+    TWVector3 u{}, w{};
+    ASSERT_TRUE(TWSMGetCloseCornerVectors(static_cast<int>(edge), &u, &w));
+    EXPECT_EQ(u.z, row.first) << row.thirds.size();
+    EXPECT_EQ(w.z, row.first * 0.9) << row.thirds.size();
+    EXPECT_EQ(u.x, 1.8);
+    // Every record is still there, with its own data.
+    std::multiset<double> kept;
+    int n = 0;
+    QZ_tag_t *records = nullptr;
+    ASSERT_EQ(QZ_ENTITY_ask_attribs(edge, TWGetSMCloseCornerAttributeDef(), &n, &records), 0);
+    for (QZ_tag_t a : kfix::Take(n, records)) {
+      TWKernelArray<double> d;
+      ASSERT_EQ(QZ_ATTRIB_ask_doubles(a, 1, d.count_out(), d.out()), 0);
+      ASSERT_GE(d.count(), 6);
+      kept.insert(d[2]);
+    }
+    EXPECT_EQ(kept, std::multiset<double>(row.thirds.begin(), row.thirds.end()));
+    QZ_ENTITY_delete(1, &box);
+  }
 }
 
 TEST(CornerPlaneSection, CutsOnlyWhenTheOtherPointLiesBehind) {

@@ -10,12 +10,10 @@
 #include "base/common.h"
 #include "channel_c.h"
 #include "closecorner/pending.h"
-#include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "taglist/tag_list.h"
-#include "tinsmith/zb_api.h"
 #include "unfold/corner_open_close.h"
 #include "unfold/unbend_driver.h"
 
@@ -27,8 +25,8 @@ constexpr double kOpenVolume = 22656 + 588 * kPi;
 
 using channelc::BaseBottom;
 
-// The unbend of the channel's three bends from the base's bottom, as the export runs it but
-// without its refusal of corners the rebend cannot close again; the flat's box on success.
+// The unbend of the channel's three bends from the base's bottom, as the export runs it; the
+// flat's box on success.
 int UnbendAll(channelc::ChannelC *c, QZ_BOX_t *box) {
   TAG_LIST bends;
   for (QZ_tag_t b : {c->wallOuter, c->bendA1, c->bendB1}) bends.add(static_cast<int>(b));
@@ -38,14 +36,6 @@ int UnbendAll(channelc::ChannelC *c, QZ_BOX_t *box) {
   c->body = static_cast<QZ_tag_t>(body);
   if (done.Success() && QZ_TOPOL_find_box(c->body, box)) return -1;
   return done.GetStatus();
-}
-
-// The host's unbend and rebend of the channel's three bends; the status.
-int ExportUnbend(const channelc::ChannelC &c) {
-  const int32_t bends[3] = {static_cast<int32_t>(c.wallOuter), static_cast<int32_t>(c.bendA1),
-                            static_cast<int32_t>(c.bendB1)};
-  return ZB_api_unbend(static_cast<int32_t>(c.body), static_cast<int32_t>(BaseBottom(c.body)), 2.0, bends, 3, 7, 1, 0,
-                       0);
 }
 
 class CornerReopen : public channelc::ChannelCTest {
@@ -189,46 +179,14 @@ TEST_F(CornerReopen, UnbendOpensTheCornerAndDevelopsTheChannel) {
   EXPECT_EQ(marked, 3);
 }
 
-// The rebend cannot close an opened corner again yet: the host's unbend refuses the bends at a
-// closed three-bend corner, and the rebend the bends at an opened one, each with the part as it was.
-TEST_F(CornerReopen, HostRoundTripIsRefusedUntilTheCornerCanBeClosedAgain) {
-  const double closed = kfix::Volume(c_.body);
-  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
-  EXPECT_EQ(ExportUnbend(c_), 900);
-  EXPECT_NEAR(kfix::Volume(c_.body), closed, 1e-9);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
-  EXPECT_EQ(FacesWithRole(8).size(), 3u);
-  kfix::ExpectValid(c_.body);
-
-  std::vector<TWSMID> ids;
-  for (QZ_tag_t b : {c_.wallOuter, c_.bendA1, c_.bendB1}) ids.push_back(foldfix::IdOf(b));
-  QZ_BOX_t flat{};
-  ASSERT_EQ(UnbendAll(&c_, &flat), 0);
-  const size_t flatFaces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
-  // The developed bends, found again by their ids.
-  std::vector<int32_t> bends;
-  for (const TWSMID &id : ids) {
-    TAG_LIST found;
-    ASSERT_TRUE(TWSMConvertIDtoFace(static_cast<int>(c_.body), id, &found) && found.valid_count() > 0);
-    bends.push_back(found.to_vector().front());
-  }
-  EXPECT_EQ(ZB_api_rebend(bends.data(), 3, static_cast<int32_t>(BaseBottom(c_.body)), 2.0, static_cast<int32_t>(c_.body), 7,
-                          1, 0, 0),
-            900);
-  EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), flatFaces);
-  QZ_BOX_t after{};
-  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &after), 0);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(after.coord[k], flat.coord[k], 1e-9) << k;
-}
-
 TEST_F(CornerReopen, AngleEditRebuildTakesOnlyCornersItFinds) {
   TAG_LIST made;
   EXPECT_EQ(TWSMRebuildCloseCornersForBendAngleEdit(c_.body, 5, 7, nullptr), TW_E_INVALIDARG);
   // No role-4 edge on the closed corner: nothing to rebuild.
   EXPECT_EQ(TWSMRebuildCloseCornersForBendAngleEdit(c_.body, 5, 7, &made), 0);
   EXPECT_EQ(made.valid_count(), 0);
-  // The opened corner's edges make a corner, whose patch is not built yet: a clean failure.
+  // The opened corner's edges make a corner, but on the unedited channel the patch fitted over them
+  // leaves a bend at an angle, which the rebuild refuses: a clean failure, the part as it was.
   TAG_LIST bends;
   bends.add(c_.bendA1);
   int changed = 0;

@@ -194,30 +194,43 @@ TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
 }
 
 // Flanges once round the disc's edge that continue its top face (no bend at the edge): a flat
-// ring out to r 80 widens the disc to 80^2 pi; a ring that then turns up (its sheet has several
-// faces, which the kernel's whole-round thicken does not rebuild exactly) is refused with the disc
-// exactly as it was.
+// ring out to r 80 widens the disc to 80^2 pi; a ring that then turns up 30 (its sheet has three
+// faces, thickened face by face and united) adds the flat r 50..79, the corner's torus ring
+// (section the quarter annulus 1..2 about r 79, z 2: 118.5 pi^2 + 14 pi / 3 by Pappus) and the
+// tube r 80..81, z 2..31.
 TEST(CurvedEdgeBend, FlangesContinuingTheDiscRoundTheWholeEdge) {
+  // The kernel revolves the thickened torus ring into surfaces of revolution, 2.1e-7 short
+  // (request f41-6 makes them tori, exact to 1e-15).
+  constexpr double kRevolvedTorusRing = 1e-6;
   const struct {
     const char *name;
     std::vector<std::array<double, 3>> profile;
-    int status;
-    double volume;
+    double volume, tolerance;
   } cases[] = {
-      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 0, 6400 * M_PI},
-      {"ring turning up", {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}}, 900, 2500 * M_PI},
+      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 6400 * M_PI, 1e-9},
+      {"ring turning up",
+       {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}},
+       (2500 + 3741 + 4669) * M_PI + 118.5 * M_PI * M_PI + 14 * M_PI / 3,
+       kRevolvedTorusRing},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const Disc d = MakeDisc();
     ASSERT_TRUE(d.body && d.top && d.edge);
-    const snap::Part before = snap::Take(d.body);
-    EXPECT_EQ(FlangeRoundTheEdge(d, c.profile), c.status);
+    ASSERT_EQ(FlangeRoundTheEdge(d, c.profile), 0);
     kfix::ExpectValid(d.body);
     EXPECT_EQ(SolidPieces(d.body), 1);
-    EXPECT_NEAR(kfix::Volume(d.body), c.volume, 1e-9 * c.volume);
-    if (c.status != 0) EXPECT_EQ(snap::Diff(before, snap::Take(d.body)), "");
+    EXPECT_NEAR(kfix::Volume(d.body), c.volume, c.tolerance * c.volume);
+    EXPECT_NEAR(ktest::Box(d.body).coord[5], c.profile.back()[2], 1e-6);
   }
+  // The rings' union refused: the call fails and the disc is exactly as it was.
+  const Disc d = MakeDisc();
+  ASSERT_TRUE(d.body && d.top && d.edge);
+  const snap::Part before = snap::Take(d.body);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_unite_bodies", QZ_ERROR_modelling_failure), 0);
+  EXPECT_NE(FlangeRoundTheEdge(d, {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}}), 0);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(snap::Diff(before, snap::Take(d.body)), "");
 }
 
 }  // namespace

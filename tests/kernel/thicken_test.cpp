@@ -441,6 +441,44 @@ TEST(ThickenTest, AWholeRoundConeBandThickensIntoAnExactSolid) {
   QZ_ENTITY_delete(1, &band);
 }
 
+// A torus band (the rounded corner of a profile swept round a circle: major radius 79, minor 1,
+// the quarter below and outside the tube's centre) turned about its axis and thickened, out by 1 or
+// across its middle (half each way, as a sheet offset before it is thickened): the section's arcs
+// must be circles in the seam's half-plane, or the revolved faces are surfaces of revolution and
+// the volume misses by 6.8e-6 relative. Pappus on the quarter annulus r1..r2 about the tube's
+// centre: 79 (pi^2 / 2)(r2^2 - r1^2) + (2 pi / 3)(r2^3 - r1^3).
+TEST(ThickenTest, ATurnedTorusBandRevolvesIntoExactTori) {
+  const auto pappus = [](double r1, double r2) {
+    return 79 * M_PI * M_PI / 2 * (r2 * r2 - r1 * r1) + 2 * M_PI / 3 * (r2 * r2 * r2 - r1 * r1 * r1);
+  };
+  const struct {
+    double turn, front, back;
+  } rows[] = {{0.0, 1, 0}, {0.3, 1, 0}, {1.3, 1, 0}, {2.9, 1, 0}, {0.0, 0.5, 0.5}, {1.3, 0.5, 0.5}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.turn << " " << row.front << " " << row.back);
+    QZ_TORUS_sf_t tsf{{{{0, 0, 2}}, {{0, 0, 1}}, {{1, 0, 0}}}, 79, 1};
+    QZ_tag_t torus = 0, band = 0, spin = 0;
+    ASSERT_EQ(QZ_TORUS_create(&tsf, &torus), 0);
+    const QZ_UVBOX_t uv{{0, -M_PI / 2, 2 * M_PI, 0}};
+    ASSERT_EQ(QZ_SURF_make_sheet_body(torus, &uv, &band), 0);
+    const QZ_VECTOR_t at{{0, 0, 0}}, axis{{0, 0, 1}};
+    ASSERT_EQ(QZ_TRANSF_create_rotation(&at, &axis, row.turn, &spin), 0);
+    ASSERT_EQ(QZ_BODY_transform(band, spin, 1e-8), 0);
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_BODY_thicken_3(band, row.front, row.back, 1e-5, nullptr, nullptr, &res), 0);
+    ASSERT_EQ(res.status, QZ_local_status_ok_c);
+    QZ_local_r_f(&res);
+    ExpectValid(band);
+    const double want = pappus(1 - row.back, 1 + row.front);
+    EXPECT_NEAR(Volume(band), want, 1e-9 * want);
+    std::vector<QZ_class_t> kinds;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, band)) kinds.push_back(SurfaceClass(f));
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<QZ_class_t>{QZ_CLASS_plane, QZ_CLASS_cyl, QZ_CLASS_torus, QZ_CLASS_torus}));
+    QZ_ENTITY_delete(1, &band);
+  }
+}
+
 // The torus band moved off the origin before it is thickened: the rebuilt section is placed as
 // the moved face is, so the solid is as exact as at home.
 TEST(ThickenTest, AMovedTorusBandThickensIntoTheSameExactSolid) {

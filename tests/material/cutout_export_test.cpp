@@ -238,6 +238,33 @@ TEST_F(Cutout, SeveralProfilesCutAsOneCutoutPerProfile) {
   }
 }
 
+// Holes held for one joint cut that fails, of which the first then cannot be cut on its own either
+// (its direct cut and its layer cut refused): the whole cutout fails, 900, with the plate as it was
+// and nothing left behind.
+TEST_F(Cutout, SeveralProfilesFailingTogetherLeaveThePlate) {
+  smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const double normal[3] = {0, 0, 1};
+  CutRequest req;
+  for (const double x : {-30.0, 0.0, 30.0}) {
+    const double c[3] = {x, 0, 2};
+    req.profiles.push_back(Circle(2.5, c, normal));
+  }
+  const double plane[6] = {0, 0, 2, 0, 0, 1};
+  std::copy(plane, plane + 6, req.plane);
+  req.extent = 14;
+  const snap::Part plate = snap::Take(p.body);
+  const QZ_tag_t since = snap::HighestTag();
+  for (int i = 0; i < 2; ++i)  // the joint cut, then the first hole's direct cut
+    ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_make_sheet_body", QZ_ERROR_modelling_failure), 0);  // its layer cut
+  int32_t body = p.body;
+  EXPECT_EQ(Cut(&body, req), 900);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(body, p.body);
+  EXPECT_EQ(snap::Diff(plate, snap::Take(p.body)), "");
+  EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
+}
+
 // The box of the hole's edges in a face of the 100 x 60 plate (its outer edges left out).
 QZ_BOX_t HoleBox(QZ_tag_t face) {
   QZ_BOX_t hole{{1e9, 1e9, 1e9, -1e9, -1e9, -1e9}};

@@ -86,6 +86,7 @@ struct BooleanRun {
   int function = QZ_boolean_unite_c;
   int fence = QZ_boolean_fence_none_c;
   bool check = true, merge = false, glue = false, sheet_cut = false;
+  bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   double fuzzy = 0;
   std::vector<TopoDS_Shape> tools;
   const std::vector<TopoDS_Shape> *subs = nullptr;  // every sub-shape of the target and tools
@@ -178,7 +179,7 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   }
   history = chain_histories(*r.subs, history, put_back);
   result = restored;
-  if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history);
+  if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history, r.whole_merge);
   // With the check asked for, a result the analyser rejects is refused and nothing changes.
   if (r.check && !result.IsNull()) {
     std::vector<TopoDS_Shape> whole_inputs{r.target};
@@ -275,6 +276,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.tools = tool_shapes;
   run.subs = &subs;
   run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
+  run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
   // Far features held out first; whatever does not come out clean that way is run again on the
   // whole body, so holding out never changes an answer.
   BooleanRunResult done_run;

@@ -5,6 +5,11 @@
 #include <BOPTools_AlgoTools.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepGProp.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <gp_Pln.hxx>
 #include <GProp_GProps.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -12,6 +17,7 @@
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Surface.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -334,17 +340,233 @@ std::vector<TopoDS_Shape> no_merge_edges(const Session &s, const std::vector<QZ_
   return out;
 }
 
-TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> &keep_edges,
-                             const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history) {
+namespace {
+
+// Whether the merge could take the faces either side of an edge as one surface: a superset of
+// what it joins. Two planes must lie on one another within the loose reach below; two curved
+// surfaces always could; a plane and a curved analytic surface never.
+bool could_join(const TopoDS_Face &a, const TopoDS_Face &b) {
+  // Far looser than the merge's own tolerances, so that no pair it would join is passed over.
+  constexpr double kAngle = 1e-4, kGap = 1e-3;
+  TopLoc_Location la, lb;
+  const Handle(Geom_Surface) &sa = BRep_Tool::Surface(a, la), &sb = BRep_Tool::Surface(b, lb);
+  if (sa.IsNull() || sb.IsNull() || (sa == sb && la == lb)) return true;
+  const BRepAdaptor_Surface ga(a, Standard_False), gb(b, Standard_False);
+  const auto analytic = [](GeomAbs_SurfaceType t) {
+    return t == GeomAbs_Plane || t == GeomAbs_Cylinder || t == GeomAbs_Cone || t == GeomAbs_Sphere ||
+           t == GeomAbs_Torus;
+  };
+  const bool pa = ga.GetType() == GeomAbs_Plane, pb = gb.GetType() == GeomAbs_Plane;
+  if (pa && pb)
+    return ga.Plane().Axis().IsParallel(gb.Plane().Axis(), kAngle) && ga.Plane().Distance(gb.Plane().Location()) < kGap;
+  if ((pa && analytic(gb.GetType())) || (pb && analytic(ga.GetType()))) return false;
+  return true;
+}
+
+// An edge that can be joined to another at one of its ends: neither degenerate nor closed.
+bool open_edge(const TopoDS_Edge &e) {
+  if (BRep_Tool::Degenerated(e)) return false;
+  TopoDS_Vertex v1, v2;
+  TopExp::Vertices(e, v1, v2);
+  return !v1.IsNull() && !v2.IsNull() && !v1.IsSame(v2);
+}
+
+// A seam of one of its faces, or degenerate: the merge joins the edges at a vertex past these.
+bool passed_over(const TopoDS_Edge &e, const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces) {
+  if (BRep_Tool::Degenerated(e)) return true;
+  if (const TopTools_ListOfShape *fs = edge_faces.Seek(e))
+    for (const TopoDS_Shape &f : *fs)
+      if (BRep_Tool::IsClosed(e, TopoDS::Face(f))) return true;
+  return false;
+}
+
+// The faces the merge could change: both faces of an edge whose sides could be one surface, and
+// the faces along two open edges that alone meet at a vertex, seams aside (the merge joins such
+// edges).
+TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
+                                                 const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges) {
+  TopTools_MapOfShape out;
+  for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    const TopTools_ListOfShape &fs = edge_faces(i);
+    for (auto a = fs.cbegin(); a != fs.cend(); ++a)
+      for (auto b = std::next(a); b != fs.cend(); ++b)
+        if (!a->IsSame(*b) && could_join(TopoDS::Face(*a), TopoDS::Face(*b))) {
+          out.Add(*a);
+          out.Add(*b);
+        }
+  }
+  for (int i = 1; i <= vertex_edges.Extent(); ++i) {
+    std::vector<TopoDS_Edge> joined;
+    for (const TopoDS_Shape &e : vertex_edges(i))
+      if (!passed_over(TopoDS::Edge(e), edge_faces)) joined.push_back(TopoDS::Edge(e));
+    if (joined.size() != 2 || !open_edge(joined[0]) || !open_edge(joined[1])) continue;
+    for (const TopoDS_Shape &e : vertex_edges(i))
+      if (const TopTools_ListOfShape *fs = edge_faces.Seek(e))
+        for (const TopoDS_Shape &f : *fs) out.Add(f);
+  }
+  return out;
+}
+
+// The merge over the whole shape.
+TopoDS_Shape merge_whole(const TopoDS_Shape &shape, const TopTools_MapOfShape &keep, Handle(BRepTools_History) *merged) {
   ShapeUpgrade_UnifySameDomain usd(shape, Standard_True, Standard_True, Standard_False);
+  if (!keep.IsEmpty()) usd.KeepShapes(keep);
+  usd.Build();
+  *merged = usd.History();
+  return usd.Shape();
+}
+
+// The normal of a face at the middle of its parameter range, turned with the face.
+bool face_normal(const TopoDS_Face &f, gp_Dir *n) {
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(f, u0, u1, v0, v1);
+  const BRepAdaptor_Surface s(f, Standard_False);
+  gp_Pnt p;
+  gp_Vec du, dv;
+  s.D1((u0 + u1) / 2, (v0 + v1) / 2, p, du, dv);
+  const gp_Vec cross = du.Crossed(dv);
+  if (cross.Magnitude() < gp::Resolution()) return false;
+  *n = gp_Dir(f.Orientation() == TopAbs_REVERSED ? -cross : cross);
+  return true;
+}
+
+// Whether the merged face g, as given, faces the way the old face f does at f's middle.
+bool turned_like(const TopoDS_Face &f, const TopoDS_Face &g, bool *same) {
+  gp_Dir nf;
+  if (!face_normal(f, &nf)) return false;
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(f, u0, u1, v0, v1);
+  const gp_Pnt p = BRepAdaptor_Surface(f).Value((u0 + u1) / 2, (v0 + v1) / 2);
+  GeomAPI_ProjectPointOnSurf proj(p, BRep_Tool::Surface(g));
+  if (!proj.NbPoints()) return false;
+  double u, v;
+  proj.LowerDistanceParameters(u, v);
+  GeomLProp_SLProps props(BRep_Tool::Surface(g), u, v, 1, 1e-9);
+  if (!props.IsNormalDefined()) return false;
+  gp_Dir ng = props.Normal();
+  if (g.Orientation() == TopAbs_REVERSED) ng.Reverse();
+  *same = nf.Dot(ng) > 0;
+  return true;
+}
+
+// The merge over the faces it could change only, the rest of the shape kept as it is: the
+// edges and vertices those faces share with the rest are held, and the merged faces are put in
+// place of theirs. False when that cannot be done exactly (the whole merge decides then).
+bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, const TopTools_MapOfShape &keep,
+                const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
+                const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges, TopoDS_Shape *out,
+                Handle(BRepTools_History) *merged) {
+  BRep_Builder bb;
+  TopoDS_Compound region;
+  bb.MakeCompound(region);
+  std::vector<TopoDS_Shape> faces;  // as the shape holds them, each once
+  TopTools_MapOfShape placed;
+  // The faces go in shell by shell, so that the merge joins only faces of one shell, as it does
+  // over the whole shape; faces outside shells go in loose.
+  for (TopExp_Explorer sh(shape, TopAbs_SHELL); sh.More(); sh.Next()) {
+    TopoDS_Shell shell;
+    bb.MakeShell(shell);
+    bool any = false;
+    for (TopExp_Explorer f(sh.Current(), TopAbs_FACE); f.More(); f.Next())
+      if (part.Contains(f.Current()) && placed.Add(f.Current())) {
+        bb.Add(shell, f.Current());
+        faces.push_back(f.Current());
+        any = true;
+      }
+    if (any) bb.Add(region, shell);
+  }
+  for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next())
+    if (part.Contains(f.Current()) && placed.Add(f.Current())) {
+      bb.Add(region, f.Current());
+      faces.push_back(f.Current());
+    }
+  TopTools_MapOfShape hold = keep, region_edges;
+  std::vector<TopoDS_Shape> edges, border;
+  for (const TopoDS_Shape &f : faces)
+    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
+      if (region_edges.Add(e.Current())) edges.push_back(e.Current());
+  for (const TopoDS_Shape &e : edges) {
+    const TopTools_ListOfShape *fs = edge_faces.Seek(e);
+    bool outside = false;
+    if (fs)
+      for (const TopoDS_Shape &f : *fs) outside = outside || !part.Contains(f);
+    if (outside) {
+      hold.Add(e);
+      border.push_back(e);
+    }
+    for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) {
+      const TopTools_ListOfShape *es = vertex_edges.Seek(v.Current());
+      bool shared = outside;
+      if (es)
+        for (const TopoDS_Shape &other : *es) shared = shared || !region_edges.Contains(other);
+      if (shared && hold.Add(v.Current())) border.push_back(v.Current());
+    }
+  }
+  ShapeUpgrade_UnifySameDomain usd(region, Standard_True, Standard_True, Standard_False);
+  usd.KeepShapes(hold);
+  usd.Build();
+  const Handle(BRepTools_History) h = usd.History();
+  if (usd.Shape().IsNull() || h.IsNull()) return false;
+  // What the rest of the shape shares with the region must come through untouched.
+  for (const TopoDS_Shape &s : border)
+    if (h->IsRemoved(s) || !h->Modified(s).IsEmpty()) return false;
+  BRepTools_ReShape swap;
+  TopTools_MapOfShape used;
+  for (const TopoDS_Shape &f : faces) {
+    if (h->IsRemoved(f)) {
+      swap.Remove(f);
+      continue;
+    }
+    const TopTools_ListOfShape &m = h->Modified(f);
+    if (m.IsEmpty()) continue;
+    if (m.Extent() != 1 || m.First().ShapeType() != TopAbs_FACE) return false;
+    if (!used.Add(m.First())) {
+      swap.Remove(f);
+      continue;
+    }
+    bool same = true;
+    if (!turned_like(TopoDS::Face(f), TopoDS::Face(m.First()), &same)) return false;
+    swap.Replace(f, same ? m.First() : m.First().Reversed());
+  }
+  // Only faces are swapped: nothing below them needs a look.
+  *out = swap.Apply(shape, TopAbs_FACE);
+  *merged = h;
+  return !out->IsNull();
+}
+
+}  // namespace
+
+TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> &keep_edges,
+                             const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history,
+                             bool whole) {
   TopTools_MapOfShape keep;
   for (const TopoDS_Shape &e : keep_edges)
     for (const TopoDS_Shape &m : history_images(*history, e)) keep.Add(m);
-  if (!keep.IsEmpty()) usd.KeepShapes(keep);
-  usd.Build();
-  TopoDS_Shape merged = usd.Shape();
+  // The merge over a large body costs the whole body each time, though a boolean leaves most of
+  // it as the last merge left it: only the faces the merge could change go through it.
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces, vertex_edges;
+  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
+  const TopTools_MapOfShape part = whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges);
+  if (!whole && part.IsEmpty()) return shape;
+  TopTools_IndexedMapOfShape all_faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, all_faces);
+  TopoDS_Shape merged;
+  Handle(BRepTools_History) step;
+  // A part near the whole is merged whole: putting it back would cost more than it saves.
+  const bool small = !whole && 2 * part.Extent() < all_faces.Extent();
+  bool done = false;
+  if (small) {
+    // A part OpenCASCADE refuses is left to the whole merge, which answers as it always did.
+    try {
+      done = merge_part(shape, part, keep, edge_faces, vertex_edges, &merged, &step);
+    } catch (const Standard_Failure &) {
+      done = false;
+    }
+  }
+  if (!done) merged = merge_whole(shape, keep, &step);
   if (merged.IsNull()) return shape;
-  *history = chain_histories(inputs, *history, usd.History());
+  *history = chain_histories(inputs, *history, step);
   return merged;
 }
 

@@ -58,9 +58,12 @@ TopoDS_Shape assemble(const std::vector<TopoDS_Shape> &pieces);
 // Edges of the sources that carry the no-merge attribute.
 std::vector<TopoDS_Shape> no_merge_edges(const Session &s, const std::vector<QZ_tag_t> &bodies);
 // Merges faces lying on one surface and edges on one curve, keeping every image of the given
-// edges; the history of the merge is chained onto *history (which may be null: identity).
+// edges; the history of the merge is chained onto *history (which may be null: identity). Only
+// the faces the merge could change go through it unless `whole` asks for the whole shape; the
+// answer is the same either way.
 TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> &keep_edges,
-                             const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history);
+                             const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history,
+                             bool whole = false);
 
 // OpenCASCADE's booleans classify a point at infinity against every argument solid to find
 // inside-out ones, one solid classification each (on a body with many holes as dear as the

@@ -309,7 +309,17 @@ void free_sets(QZ_faceset_t *sets, int n) {
   QZ_MEMORY_free(sets);
 }
 
+bool g_general_paths_only = false;
+
 }  // namespace
+
+bool qzk::general_paths_only() { return g_general_paths_only; }
+
+// Test-only: turns the closed-form shortcuts off (on) or back on (off), so a test can compare.
+extern "C" QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on) {
+  g_general_paths_only = on != 0;
+  return QZ_ERROR_no_errors;
+}
 
 extern "C" QZ_error_t QZ_imprint_r_f(QZ_imprint_r_t *results) {
   if (!results) return QZ_ERROR_no_errors;

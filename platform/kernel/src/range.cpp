@@ -9,8 +9,13 @@
 #include "entities.h"
 #include "geometry_access.h"
 #include "topo_view.h"
+#include "imprint_support.h"
 
 #include <BRepAlgoAPI_Common.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -678,6 +683,78 @@ extern "C" QZ_error_t QZ_BODY_contains_vector(QZ_tag_t body, const QZ_VECTOR_t *
   });
 }
 
+namespace {
+
+// Planes this near are one plane, and boundary pieces this near are one piece, for the coincidence
+// answer given without the common part (the general path decides anything in between).
+constexpr double kSamePlace = 1e-9;
+
+// Where an edge of a face's boundary runs: a whole circle by its centre and radius (where its
+// seam sits does not change the region), any other piece by its ends and middle.
+struct BoundaryPiece {
+  bool circle = false;
+  gp_Pnt a, b, mid;
+  double radius = 0;
+};
+
+BoundaryPiece piece_of(const TopoDS_Edge &e) {
+  BRepAdaptor_Curve c(e);
+  const double t0 = c.FirstParameter(), t1 = c.LastParameter();
+  if (c.GetType() == GeomAbs_Circle && std::abs(t1 - t0 - 2 * M_PI) < Precision::PConfusion())
+    return {true, c.Circle().Location(), c.Circle().Location(), c.Circle().Location(), c.Circle().Radius()};
+  return {false, c.Value(t0), c.Value(t1), c.Value((t0 + t1) / 2), 0};
+}
+
+bool same_piece(const BoundaryPiece &x, const BoundaryPiece &y) {
+  if (x.circle != y.circle) return false;
+  if (x.circle) return x.a.Distance(y.a) < kSamePlace && std::abs(x.radius - y.radius) < kSamePlace;
+  const bool ends = (x.a.Distance(y.a) < kSamePlace && x.b.Distance(y.b) < kSamePlace) ||
+                    (x.a.Distance(y.b) < kSamePlace && x.b.Distance(y.a) < kSamePlace);
+  return ends && x.mid.Distance(y.mid) < kSamePlace;
+}
+
+// The pieces of the face's one loop; false when it has more loops or none.
+bool one_loop(const TopoDS_Face &f, std::vector<BoundaryPiece> *pieces) {
+  int wires = 0;
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE || ++wires > 1) return false;
+    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+      if (e.Value().ShapeType() == TopAbs_EDGE) pieces->push_back(piece_of(TopoDS::Edge(e.Value())));
+  }
+  return wires == 1 && !pieces->empty();
+}
+
+// The coincidence of two faces on parallel planes, answered without the distance search and the
+// common part when that is sure: planes apart, or one plane and one boundary loop run by the same
+// pieces (the faces are then one region, and the common part would be the whole face). Nothing
+// when the general path must decide.
+std::optional<int> planar_coincidence(const TopoDS_Face &f1, const TopoDS_Face &f2, double tol) {
+  if (general_paths_only()) return std::nullopt;
+  const BRepAdaptor_Surface s1(f1, Standard_False), s2(f2, Standard_False);
+  if (s1.GetType() != GeomAbs_Plane || s2.GetType() != GeomAbs_Plane) return std::nullopt;
+  const gp_Pln p1 = s1.Plane(), p2 = s2.Plane();
+  if (!p1.Axis().IsParallel(p2.Axis(), Precision::Angular())) return std::nullopt;
+  const double gap = p1.Distance(p2.Location());
+  // Twice the tolerance: a tilt within the angular precision cannot bring such faces within it.
+  if (gap > 2 * tol) return QZ_FACE_coi_no_c;
+  if (gap > kSamePlace) return std::nullopt;
+  std::vector<BoundaryPiece> b1, b2;
+  if (!one_loop(f1, &b1) || !one_loop(f2, &b2) || b1.size() != b2.size()) return std::nullopt;
+  for (const BoundaryPiece &x : b1)
+    if (std::none_of(b2.begin(), b2.end(), [&](const BoundaryPiece &y) { return same_piece(x, y); }))
+      return std::nullopt;
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(f1, props);
+  // The common part of a face this small might be dropped as a sliver: the general path decides.
+  if (props.Mass() <= 2 * tol) return std::nullopt;
+  gp_Dir n1, n2;
+  if (!face_normal_near(f1, props.CentreOfMass(), &n1) || !face_normal_near(f2, props.CentreOfMass(), &n2))
+    return std::nullopt;
+  return n1.Dot(n2) > 0 ? QZ_FACE_coi_same_c : QZ_FACE_coi_opposed_c;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_FACE_is_coincident(QZ_tag_t face_1, QZ_tag_t face_2, double tolerance,
                                            const QZ_FACE_is_coincident_o_t *options, int *result) {
   (void)options;
@@ -689,6 +766,10 @@ extern "C" QZ_error_t QZ_FACE_is_coincident(QZ_tag_t face_1, QZ_tag_t face_2, do
     const TopoDS_Face &f1 = r1.v->face_shapes[r1.index], &f2 = r2.v->face_shapes[r2.index];
     const double tol = std::max(tolerance, Precision::Confusion());
     *result = QZ_FACE_coi_no_c;
+    if (const std::optional<int> at_once = planar_coincidence(f1, f2, tol)) {
+      *result = *at_once;
+      return QZ_ERROR_no_errors;
+    }
     BRepExtrema_DistShapeShape d(f1, f2);
     if (!d.IsDone() || d.Value() > tol) return QZ_ERROR_no_errors;
     BRepAlgoAPI_Common common(f1, f2);

@@ -31,7 +31,10 @@
 #include <BRepTools.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <ElCLib.hxx>
 #include <Geom_Circle.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <gp_Torus.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_Line.hxx>
@@ -288,6 +291,30 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   return exact;
 }
 
+// The arc of a layer of a torus band's section from its end `from` (at p[0]) through p[1] to its
+// end `to` (at p[2]), on the circle about the tube's centre in the half-plane of the section, built
+// in that plane: a circle through three points lies in it only to rounding, and revolving it then
+// gives a surface of revolution, not the torus. Null when p[1] lies on the axis.
+TopoDS_Edge meridian_arc(const gp_Torus &torus, const gp_Pnt p[3], const TopoDS_Vertex &from, const TopoDS_Vertex &to) {
+  const gp_Lin axis(torus.Axis());
+  const gp_Pnt on_axis = ElCLib::Value(ElCLib::Parameter(axis, p[1]), axis);
+  gp_Vec radial(on_axis, p[1]);
+  radial -= radial.Dot(gp_Vec(axis.Direction())) * gp_Vec(axis.Direction());
+  if (radial.Magnitude() < Precision::Confusion()) return TopoDS_Edge();
+  const gp_Dir out(radial);
+  const gp_Pnt centre = torus.Location().Translated(torus.MajorRadius() * gp_Vec(out));
+  const gp_Circ circle(gp_Ax2(centre, gp_Dir(gp_Vec(axis.Direction()).Crossed(gp_Vec(out))), out),
+                       centre.Distance(p[0]));
+  double a = ElCLib::Parameter(circle, p[0]), b = ElCLib::Parameter(circle, p[2]);
+  const double m = ElCLib::Parameter(circle, p[1]);
+  // The trim that runs from p[0] through p[1] to p[2]; when it runs the other way, the edge does.
+  const bool forward = (a <= b) ? (m >= a && m <= b) : (m >= a || m <= b);
+  if (!forward) std::swap(a, b);
+  if (b <= a) b += 2 * M_PI;
+  const Handle(Geom_Curve) arc = new Geom_TrimmedCurve(new Geom_Circle(circle), a, b);
+  return forward ? BRepBuilderAPI_MakeEdge(arc, from, to).Edge() : BRepBuilderAPI_MakeEdge(arc, to, from).Edge();
+}
+
 // A sheet of one face once round the axis of a torus, cone or cylinder, bounded by two of its
 // circles (a bend folded round a circular edge, a flange swept round one; a bound may be a fit of
 // its circle), thickens into the revolution of its section: the offsets of its meridian are arcs
@@ -360,9 +387,9 @@ TopoDS_Shape revolved_section(const TopoDS_Shape &sheet, double front, double ba
     for (int l = 0; l < 2; ++l) {
       Handle(Geom_Curve) c;
       if (surface.GetType() == GeomAbs_Torus) {
-        GC_MakeArcOfCircle arc(layer[l][0], layer[l][1], layer[l][2]);
-        if (!arc.IsDone()) return TopoDS_Shape();
-        c = arc.Value();
+        layers[l] = meridian_arc(surface.Torus(), layer[l], corner[l][0], corner[l][1]);
+        if (layers[l].IsNull()) return TopoDS_Shape();
+        continue;
       } else {
         GC_MakeSegment segment(layer[l][0], layer[l][2]);
         if (!segment.IsDone()) return TopoDS_Shape();

@@ -1,0 +1,159 @@
+// Channel C's closed three-bend corner (see channel_c.h) through the host's unbend and rebend: the
+// unbend opens the corner and develops the channel, the rebend folds it again and closes the
+// corner at the edges the opening marked.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/common.h"
+#include "channel_c.h"
+#include "fold_fixtures.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "taglist/tag_list.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+// The channel before its corner was closed.
+constexpr double kOpenVolume = 22656 + 588 * tw::kPi;
+
+// The closed channel, its three bends found again by id after each export.
+class ThreeBendRoundTrip : public channelc::ChannelCTest {
+ protected:
+  void SetUp() override {
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
+    for (QZ_tag_t b : {c_.wallOuter, c_.bendA1, c_.bendB1}) ids_.push_back(foldfix::IdOf(b));
+  }
+  std::vector<int32_t> Bends() const {
+    std::vector<int32_t> bends;
+    for (const TWSMID &id : ids_) {
+      TAG_LIST found;
+      if (TWSMConvertIDtoFace(static_cast<int>(c_.body), id, &found) && found.valid_count() > 0)
+        bends.push_back(found.to_vector().front());
+    }
+    return bends;
+  }
+  int Unbend() const {
+    const std::vector<int32_t> bends = Bends();
+    return ZB_api_unbend(static_cast<int32_t>(c_.body), static_cast<int32_t>(channelc::BaseBottom(c_.body)), 2.0,
+                         bends.data(), static_cast<int32_t>(bends.size()), 7, 1, 0, 0);
+  }
+  int Rebend() const {
+    std::vector<int32_t> bends = Bends();
+    return ZB_api_rebend(bends.data(), static_cast<int32_t>(bends.size()),
+                         static_cast<int32_t>(channelc::BaseBottom(c_.body)), 2.0, static_cast<int32_t>(c_.body), 7, 1,
+                         0, 0);
+  }
+  std::vector<QZ_tag_t> WithRole(bool faces, int wanted) const {
+    std::vector<QZ_tag_t> found;
+    for (QZ_tag_t f : kfix::Ask(faces ? QZ_BODY_ask_faces : QZ_BODY_ask_edges, c_.body)) {
+      int role = 0;
+      if (TWSMHasCloseCornerAttribute(f, &role) && role == wanted) found.push_back(f);
+    }
+    return found;
+  }
+  std::vector<TWSMID> ids_;
+};
+
+QZ_BOX_t BoxOf(QZ_tag_t entity) {
+  QZ_BOX_t box{};
+  EXPECT_EQ(QZ_TOPOL_find_box(entity, &box), 0);
+  return box;
+}
+
+void ExpectSameBox(const QZ_BOX_t &got, const QZ_BOX_t &want, double tolerance, const std::string &what) {
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(got.coord[k], want.coord[k], tolerance) << what << " " << k;
+}
+
+TEST_F(ThreeBendRoundTrip, HostUnbendOpensTheCornerAndRebendClosesItAgain) {
+  const double closed = kfix::Volume(c_.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  const QZ_BOX_t closedBox = BoxOf(c_.body);
+  std::vector<QZ_BOX_t> cornerBoxes;
+  for (QZ_tag_t f : WithRole(true, 8)) cornerBoxes.push_back(BoxOf(f));
+  ASSERT_EQ(cornerBoxes.size(), 3u);
+
+  // Twice: the rebent corner carries what the next unbend needs to open it again.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Unbend(), 0);
+    // The open channel's flat: base 100 x 60, flange A 18 and the wall 36 beyond their bends'
+    // developed 1.5 pi, 2 thick; the corner opened, its marks left on the flat.
+    kfix::ExpectValid(c_.body);
+    EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+    const QZ_BOX_t flat = BoxOf(c_.body);
+    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 118 + 1.5 * tw::kPi, 1e-9);
+    EXPECT_NEAR(flat.coord[4] - flat.coord[1], 96 + 1.5 * tw::kPi, 1e-9);
+    EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
+    EXPECT_TRUE(WithRole(true, 8).empty());
+    EXPECT_EQ(WithRole(true, 10).size(), 2u);
+    EXPECT_EQ(WithRole(false, 4).size(), 3u);
+
+    ASSERT_EQ(Rebend(), 0);
+    kfix::ExpectValid(c_.body);
+    EXPECT_NEAR(kfix::Volume(c_.body), closed, 1e-9 * closed);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+    ExpectSameBox(BoxOf(c_.body), closedBox, 1e-6, "part");
+    // The corner's three faces again where the close put them, each named; the middle one planar.
+    // No mark of the opened corner is left.
+    const std::vector<QZ_tag_t> corner = WithRole(true, 8);
+    ASSERT_EQ(corner.size(), 3u);
+    int planar = 0;
+    for (QZ_tag_t f : corner) {
+      const QZ_BOX_t box = BoxOf(f);
+      EXPECT_TRUE(std::any_of(cornerBoxes.begin(), cornerBoxes.end(), [&](const QZ_BOX_t &want) {
+        for (int k = 0; k < 6; ++k)
+          if (std::abs(box.coord[k] - want.coord[k]) > 1e-6) return false;
+        return true;
+      })) << f;
+      EXPECT_TRUE(KrMHasMoniker(f)) << f;
+      QZ_tag_t surf = 0;
+      QZ_class_t klass = 0;
+      ASSERT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+      ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+      if (klass == QZ_CLASS_plane) ++planar;
+    }
+    EXPECT_GE(planar, 1);
+    EXPECT_TRUE(WithRole(true, 10).empty());
+    EXPECT_TRUE(WithRole(false, 4).empty());
+  }
+}
+
+// A rebend whose corner cannot be closed again fails and leaves the flat as it was; so does an
+// unbend whose corner cannot be opened, with the closed part. Afterwards the round trip succeeds.
+TEST_F(ThreeBendRoundTrip, AFailedCornerLeavesThePartAsItWas) {
+  struct Row {
+    bool unbend;
+    const char *call;  // the kernel call that fails, after as many passes
+    int passes;
+  };
+  for (const Row &row : {Row{true, "QZ_EDGE_euler_delete_with_face", 0},
+                         Row{false, "QZ_FACE_attach_surf_fitting", 0},
+                         Row{false, "QZ_FACE_attach_surf_fitting", 1}}) {
+    SCOPED_TRACE(std::string(row.call) + " " + std::to_string(row.passes));
+    if (!row.unbend && !WithRole(true, 8).empty()) ASSERT_EQ(Unbend(), 0);
+    const double before = kfix::Volume(c_.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+    const QZ_BOX_t box = BoxOf(c_.body);
+    ASSERT_EQ(QZ_TEST_fail_after(row.call, row.passes, QZ_ERROR_modelling_failure), QZ_ERROR_no_errors);
+    const int status = row.unbend ? Unbend() : Rebend();
+    ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
+    EXPECT_EQ(status, 900);
+    kfix::ExpectValid(c_.body);
+    EXPECT_NEAR(kfix::Volume(c_.body), before, 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+    ExpectSameBox(BoxOf(c_.body), box, 1e-9, "part");
+  }
+  ASSERT_EQ(Rebend(), 0);
+  EXPECT_EQ(WithRole(true, 8).size(), 3u);
+}
+
+}  // namespace
