@@ -713,12 +713,10 @@ class EdgeFlangeBuild {
           if (e && !TWSMGetNegativeTempSMIndex(e, &index) && KrMSMRemoveAttribute(e) < 0) return TW_E_FAIL;
         }
       }
-      // Unmerged: merging walks the whole part, which grows with every flange of a chain; the
-      // flange's own union merges after it, or the pieces are merged before a union that does not.
       int t = tool;
-      if (TW_BODY_boolean_no_merge(&t, p_.partBody, QZ_boolean_subtract_c, "BndRelif", booleanVersion_, nullptr) != 0)
+      if (TW_BODY_boolean(&t, p_.partBody, QZ_boolean_subtract_c, "BndRelif", booleanVersion_, nullptr) != 0)
         return TW_E_FAIL;
-      any = reliefsUnmerged_ = true;
+      any = true;
     }
     if (any && FirstMarked(*p_.partBody, kTWSMCFBaseFace, &W_) != TW_OK) return TW_E_FAIL;
     return 0;
@@ -984,12 +982,7 @@ class EdgeFlangeBuild {
       }
       bend_ = 0;
     }
-    // The relief cuts' pieces merged, for the unions that do not merge.
-    const auto mergeReliefCuts = [&] {
-      return !reliefsUnmerged_ || QZ_TOPOL_delete_redundant(*p_.partBody) == QZ_ERROR_no_errors;
-    };
     if (!straight_) {
-      if (!mergeReliefCuts()) return TW_E_FAIL;
       if (unite_) {
         const int st = TWSMUniteOrDeferFlangeBody(*p_.partBody, profile_);
         if (st < 0) return st;
@@ -1009,7 +1002,6 @@ class EdgeFlangeBuild {
           st < 0)
         return st;
     if (unite || sync) {
-      if (!mergeReliefCuts()) return TW_E_FAIL;
       if (const int st = TWSMUniteBodiesAtCoincidentFaces(*p_.partBody, profile_); st < 0) return st;
     } else if (const int err =
                    TW_BODY_boolean(&profile_, p_.partBody, QZ_boolean_unite_c, "Flange", booleanVersion_, nullptr);
@@ -1029,7 +1021,6 @@ class EdgeFlangeBuild {
   int profile_;
   double radius_ = 0;
   bool restoreNominal_ = false;
-  bool reliefsUnmerged_ = false;  // relief cuts subtracted without merging their pieces
   bool legacy_ = false, endExtension_ = false, refold_ = false, newBend_ = false, closedEdge_ = false;
   const TAG_LIST *chain_ = nullptr;
   int endCode_ = kNoEndExtension, extentType_ = 0;

@@ -107,6 +107,25 @@ int MarkOpenedCornerEdgesOnBothLayers(const std::vector<int> &marked) {
   return 0;
 }
 
+// True when no marked edge still lies on a developed (planar) bend face: every bend of the opened
+// corners is folded again, and their corners can be closed. A corner closed with a bend still flat
+// would span the flat, so until then the marks wait for the rebend that folds the last of them.
+bool OpenedCornersAreFolded(const std::vector<int> &marked) {
+  for (int edge : marked) {
+    TAG_LIST faces;
+    if (!query_topology(edge, TWFaceClass, &faces)) return false;
+    for (int face : faces.to_vector()) {
+      QZ_tag_t surface = 0;
+      QZ_class_t klass = 0;
+      if (!TWSMHasSMBendAttribute(face, nullptr)) continue;
+      if (QZ_FACE_ask_surf(face, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass) ||
+          klass == QZ_CLASS_plane)
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- stationary entity --------------------------------------------------------------------
@@ -449,7 +468,7 @@ void TWSMRebend(TWSMRebendArgs args) {
   // flat (the wall bend's end joins the base's end there).
   std::vector<int> opened;
   if (!OpenedCornerEdges(*args.body, &opened)) return fail(TW_E_FAIL);
-  if (cornersChanged || !opened.empty()) {
+  if (cornersChanged || (!opened.empty() && OpenedCornersAreFolded(opened))) {
     if (MarkOpenedCornerEdgesOnBothLayers(opened) < 0) return fail(TW_E_FAIL);
     TAG_LIST newFaces;
     status = TWSMRebuildClosedCornersAtCornerEdges(*args.body, &newFaces);

@@ -10,6 +10,7 @@
 
 #include "base/common.h"
 #include "channel_c.h"
+#include "closecorner/services.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -61,6 +62,33 @@ class ThreeBendRoundTrip : public channelc::ChannelCTest {
     return found;
   }
   std::vector<TWSMID> ids_;
+};
+
+// Channel C closed with treatment 107 whose size step clears the relief flag: the corner is closed
+// and a cone of the half diameter (0.25) cut through it, its face role 9.
+class ConeClosedChannel : public channelc::ChannelCTest {
+ protected:
+  void SetUp() override {
+    channelc::ChannelCTest::SetUp();
+    if (HasFatalFailure()) return;
+    TAG_LIST edges;
+    edges.add(static_cast<int>(c_.outerArc));
+    double diameter = 0.5;
+    TWSMCloseCornerParams params;
+    params.Thickness = 2;
+    params.TreatmentCode = 107;
+    params.Diameter = &diameter;
+    params.Version = 7;
+    params.Option = 1;
+    params.SyncMode = 1;
+    ASSERT_EQ(TWSMCloseCorners(5, static_cast<int>(c_.body), &edges, params), 0);
+    int cone = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+      int role = 0;
+      if (TWSMHasCloseCornerAttribute(f, &role) && role == 9) ++cone;
+    }
+    ASSERT_EQ(cone, 1);
+  }
 };
 
 QZ_BOX_t BoxOf(QZ_tag_t entity) {
@@ -121,7 +149,7 @@ TEST_F(ThreeBendRoundTrip, HostUnbendOpensTheCornerAndRebendClosesItAgain) {
       ASSERT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
       if (klass == QZ_CLASS_plane) ++planar;
     }
-    EXPECT_GE(planar, 1);
+    EXPECT_EQ(planar, 1);
     EXPECT_TRUE(WithRole(true, 10).empty());
     EXPECT_TRUE(WithRole(false, 4).empty());
   }
@@ -139,7 +167,9 @@ TEST_F(ThreeBendRoundTrip, AFailedCornerLeavesThePartAsItWas) {
                          Row{false, "QZ_FACE_attach_surf_fitting", 0},
                          Row{false, "QZ_FACE_attach_surf_fitting", 1}}) {
     SCOPED_TRACE(std::string(row.call) + " " + std::to_string(row.passes));
-    if (!row.unbend && !WithRole(true, 8).empty()) ASSERT_EQ(Unbend(), 0);
+    if (!row.unbend && !WithRole(true, 8).empty()) {
+      ASSERT_EQ(Unbend(), 0);
+    }
     const double before = kfix::Volume(c_.body);
     const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
     const QZ_BOX_t box = BoxOf(c_.body);
@@ -154,6 +184,46 @@ TEST_F(ThreeBendRoundTrip, AFailedCornerLeavesThePartAsItWas) {
   }
   ASSERT_EQ(Rebend(), 0);
   EXPECT_EQ(WithRole(true, 8).size(), 3u);
+}
+
+// Bends rebent one at a time leave the corner open, its marks kept, until the last of its three
+// is folded; that rebend closes it. (Closed earlier, the corner face would span the flat flanges.)
+TEST_F(ThreeBendRoundTrip, RebentBendByBendTheCornerClosesWithTheLast) {
+  const double closed = kfix::Volume(c_.body);
+  for (const std::vector<int> &order : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 0}}) {
+    SCOPED_TRACE(order.front());
+    ASSERT_EQ(Unbend(), 0);
+    for (size_t k = 0; k < order.size(); ++k) {
+      int32_t bend = Bends().at(static_cast<size_t>(order[k]));
+      ASSERT_EQ(ZB_api_rebend(&bend, 1, static_cast<int32_t>(channelc::BaseBottom(c_.body)), 2.0,
+                              static_cast<int32_t>(c_.body), 7, 1, 0, 0),
+                0)
+          << k;
+      kfix::ExpectValid(c_.body);
+      const bool last = k + 1 == order.size();
+      EXPECT_NEAR(kfix::Volume(c_.body), last ? closed : kOpenVolume, 1e-9 * closed) << k;
+      EXPECT_EQ(WithRole(true, 8).size(), last ? 3u : 0u) << k;
+      EXPECT_EQ(WithRole(true, 10).size(), last ? 0u : 2u) << k;
+      EXPECT_EQ(WithRole(false, 4).size(), last ? 0u : 3u) << k;
+    }
+  }
+}
+
+// A corner closed with the cone of treatment 107 cannot be opened yet (the kernel's cap heal of the
+// cone face through the corner's faces is refused): the unbend fails and leaves the part as it was.
+TEST_F(ConeClosedChannel, UnbendOfACornerWithItsConeLeavesThePartAsItWas) {
+  const double closed = kfix::Volume(c_.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  const QZ_BOX_t box = BoxOf(c_.body);
+  const int32_t bends[3] = {static_cast<int32_t>(c_.wallOuter), static_cast<int32_t>(c_.bendA1),
+                            static_cast<int32_t>(c_.bendB1)};
+  EXPECT_EQ(ZB_api_unbend(static_cast<int32_t>(c_.body), static_cast<int32_t>(channelc::BaseBottom(c_.body)), 2.0,
+                          bends, 3, 7, 1, 0, 0),
+            900);
+  kfix::ExpectValid(c_.body);
+  EXPECT_NEAR(kfix::Volume(c_.body), closed, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+  ExpectSameBox(BoxOf(c_.body), box, 1e-9, "part");
 }
 
 }  // namespace

@@ -199,19 +199,15 @@ TEST(CurvedEdgeBend, FlangeRoundTheWholeEdgeThroughTheExport) {
 // (section the quarter annulus 1..2 about r 79, z 2: 118.5 pi^2 + 14 pi / 3 by Pappus) and the
 // tube r 80..81, z 2..31.
 TEST(CurvedEdgeBend, FlangesContinuingTheDiscRoundTheWholeEdge) {
-  // The kernel revolves the thickened torus ring into surfaces of revolution, 2.1e-7 short
-  // (request f41-6 makes them tori, exact to 1e-15).
-  constexpr double kRevolvedTorusRing = 1e-6;
   const struct {
     const char *name;
     std::vector<std::array<double, 3>> profile;
-    double volume, tolerance;
+    double volume;
   } cases[] = {
-      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 6400 * M_PI, 1e-9},
+      {"flat ring", {{50, 0, 1}, {80, 0, 1}}, 6400 * M_PI},
       {"ring turning up",
        {{50, 0, 1}, {80, 0, 1}, {80, 0, 31}},
-       (2500 + 3741 + 4669) * M_PI + 118.5 * M_PI * M_PI + 14 * M_PI / 3,
-       kRevolvedTorusRing},
+       (2500 + 3741 + 4669) * M_PI + 118.5 * M_PI * M_PI + 14 * M_PI / 3},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +216,7 @@ TEST(CurvedEdgeBend, FlangesContinuingTheDiscRoundTheWholeEdge) {
     ASSERT_EQ(FlangeRoundTheEdge(d, c.profile), 0);
     kfix::ExpectValid(d.body);
     EXPECT_EQ(SolidPieces(d.body), 1);
-    EXPECT_NEAR(kfix::Volume(d.body), c.volume, c.tolerance * c.volume);
+    EXPECT_NEAR(kfix::Volume(d.body), c.volume, 1e-9 * c.volume);
     EXPECT_NEAR(ktest::Box(d.body).coord[5], c.profile.back()[2], 1e-6);
   }
   // The rings' union refused: the call fails and the disc is exactly as it was.

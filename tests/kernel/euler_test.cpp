@@ -1102,3 +1102,47 @@ TEST(EulerTest, DeleteEdgeJoinsAPatchOntoItsBendCylinder) {
 }
 
 }  // namespace
+
+// A face whose geometry was let go takes in its neighbour topologically, whatever its old surface:
+// the plate's end half on a B-surface, detached, absorbs the planar half across their B-curve edge,
+// and the plane y = 0 attached to it then gives the plate 10 x 20 x 2 back. Not detached, the
+// B-surface cannot take the planar half's edges: refused, the body as it was.
+TEST(EulerTest, ADetachedFaceAbsorbsItsNeighbourUntilASurfaceIsAttached) {
+  QZ_tag_t bulged = 0, flat = 0;
+  const QZ_tag_t plate = kbt::BSurfaceEndPlate(&bulged, &flat);
+  ASSERT_NE(plate, 0);
+  const size_t faces = Ask(QZ_BODY_ask_faces, plate).size();
+  int n = 0;
+  QZ_tag_t *common = nullptr;
+  ASSERT_EQ(QZ_FACE_find_edges_common(bulged, flat, &n, &common), 0);
+  ASSERT_EQ(n, 1);
+  const QZ_tag_t edge = common[0];
+  QZ_MEMORY_free(common);
+  // The fin of the bulged face decides which side goes.
+  QZ_logical_t positive_on_flat = QZ_LOGICAL_false;
+  for (QZ_tag_t fin : Ask(QZ_EDGE_ask_fins, edge)) {
+    QZ_tag_t loop = 0, face = 0;
+    ASSERT_EQ(QZ_FIN_ask_loop(fin, &loop), 0);
+    ASSERT_EQ(QZ_LOOP_ask_face(loop, &face), 0);
+    if (face == flat) ASSERT_EQ(QZ_FIN_is_positive(fin, &positive_on_flat), 0);
+  }
+  const double before = kfix::Volume(plate);
+  EXPECT_NE(QZ_EDGE_euler_delete_with_face(edge, positive_on_flat), 0);
+  EXPECT_NEAR(kfix::Volume(plate), before, 1e-12);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), faces);
+
+  ASSERT_EQ(QZ_TOPOL_detach_geom(1, &bulged), 0);
+  ASSERT_EQ(QZ_EDGE_euler_delete_with_face(edge, positive_on_flat), 0);
+  EXPECT_FALSE(kfix::Alive(flat));
+  ASSERT_TRUE(kfix::Alive(bulged));
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), faces - 1);
+  const QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, -1, 0}}, {{1, 0, 0}}}};
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_FACE_attach_surfs(1, &bulged, &plane, &sense), 0);
+  ExpectValid(plate);
+  EXPECT_NEAR(kfix::Volume(plate), 400, 1e-9);
+  QZ_tag_t gone = plate;
+  QZ_ENTITY_delete(1, &gone);
+}

@@ -6,10 +6,12 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "math/tolerances.h"
 
 // The kernel's test switch: on, the imprint and the coincidence test take their general paths.
 extern "C" QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
@@ -90,6 +92,111 @@ TEST(ImprintSpeed, CoincidenceAnswersAsTheGeneralPath) {
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, other)) {
     if (ktest::SurfaceClass(f) != QZ_CLASS_cyl) continue;
     EXPECT_EQ(Coincidence(FaceAt(post, 2, 20), f), QZ_FACE_coi_no_c);
+  }
+}
+
+// What an imprint of a pin on a plate left, to compare the two paths.
+struct ImprintOutcome {
+  QZ_error_t status = 0;
+  std::vector<double> new_edge_lengths, old_edge_lengths;  // target edges made by the imprint, and kept ones
+  std::vector<std::array<double, 6>> edge_boxes;
+  int pin_faces = 0, plate_faces = 0, tool_edges = 0, matched_tool_edges = 0, pin_vertices = 0;
+  double pin_volume = 0, plate_volume = 0;
+};
+
+// The plate imprinted on a copy of the pin (the plate too with imprint_tool), both copies deleted.
+ImprintOutcome ImprintOnCopies(QZ_tag_t pin, QZ_tag_t plate, bool imprint_tool) {
+  ImprintOutcome out;
+  QZ_tag_t target = 0, tool = 0;
+  EXPECT_EQ(QZ_ENTITY_copy(pin, &target), 0);
+  EXPECT_EQ(QZ_ENTITY_copy(plate, &tool), 0);
+  const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_edges, target);
+  QZ_BODY_imprint_o_t o{3, imprint_tool ? QZ_LOGICAL_true : QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {}};
+  QZ_imprint_r_t r{};
+  out.status = QZ_BODY_imprint_body(target, tool, &o, &r);
+  for (int i = 0; i < r.n_target_edges; ++i) {
+    const bool old = kbt::Contains(before, r.target_edges[i]);
+    (old ? out.old_edge_lengths : out.new_edge_lengths).push_back(kbt::Area(r.target_edges[i]));
+    const QZ_BOX_t b = ktest::Box(r.target_edges[i]);
+    out.edge_boxes.push_back({b.coord[0], b.coord[1], b.coord[2], b.coord[3], b.coord[4], b.coord[5]});
+  }
+  out.tool_edges = r.n_tool_edges;
+  for (int i = 0; i < r.n_tool_edges; ++i) out.matched_tool_edges += r.tool_edges[i] ? 1 : 0;
+  out.pin_vertices = r.n_target_vertices;
+  QZ_imprint_r_f(&r);
+  out.pin_faces = static_cast<int>(Ask(QZ_BODY_ask_faces, target).size());
+  out.plate_faces = static_cast<int>(Ask(QZ_BODY_ask_faces, tool).size());
+  out.pin_volume = kfix::Volume(target);
+  out.plate_volume = kfix::Volume(tool);
+  kfix::ExpectValid(target);
+  kfix::ExpectValid(tool);
+  QZ_tag_t both[] = {target, tool};
+  EXPECT_EQ(QZ_ENTITY_delete(2, both), 0);
+  return out;
+}
+
+void ExpectSameOutcome(const ImprintOutcome &fast, const ImprintOutcome &general) {
+  EXPECT_EQ(fast.status, general.status);
+  ASSERT_EQ(fast.new_edge_lengths.size(), general.new_edge_lengths.size());
+  ASSERT_EQ(fast.old_edge_lengths.size(), general.old_edge_lengths.size());
+  for (size_t i = 0; i < fast.new_edge_lengths.size(); ++i)
+    EXPECT_NEAR(fast.new_edge_lengths[i], general.new_edge_lengths[i], 1e-9);
+  for (size_t i = 0; i < fast.old_edge_lengths.size(); ++i)
+    EXPECT_NEAR(fast.old_edge_lengths[i], general.old_edge_lengths[i], 1e-9);
+  ASSERT_EQ(fast.edge_boxes.size(), general.edge_boxes.size());
+  for (size_t i = 0; i < fast.edge_boxes.size(); ++i)
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(fast.edge_boxes[i][k], general.edge_boxes[i][k], 1e-6);
+  EXPECT_EQ(fast.tool_edges, general.tool_edges);
+  EXPECT_EQ(fast.matched_tool_edges, general.matched_tool_edges);
+  EXPECT_EQ(fast.pin_vertices, general.pin_vertices);
+  EXPECT_EQ(fast.pin_faces, general.pin_faces);
+  EXPECT_EQ(fast.plate_faces, general.plate_faces);
+  EXPECT_NEAR(fast.pin_volume, general.pin_volume, 1e-9 * general.pin_volume);
+  EXPECT_NEAR(fast.plate_volume, general.plate_volume, 1e-9 * general.plate_volume);
+}
+
+TEST(ImprintSpeed, PinThroughAPlateImprintsAsTheGeneralPath) {
+  // The plate 100 x 60 x 2 on z 0..2 (x 0..100, y 0..60), pins of radius 2.5 along z.
+  const QZ_tag_t plate = Box(100, 60, 2, 0, 0, 0);
+  const double r = 2.5, circle = 2 * tw::kPi * r, plate_volume = 12000;
+  struct Case {
+    const char *what;
+    double x, y, z0, h;
+    bool imprint_tool;
+    int new_circles, old_circles, pin_faces;  // pin faces after the imprint
+  } cases[] = {
+      {"from the top face down through all", 30, 20, -248, 250, false, 1, 1, 4},
+      {"through both faces", 30, 20, -5, 15, false, 2, 0, 5},
+      {"through both faces, the plate imprinted too", 30, 20, -5, 15, true, 2, 0, 5},
+      {"from the top face down, the plate imprinted too", 30, 20, -248, 250, true, 1, 1, 4},
+      {"standing on the top face", 30, 20, 2, 10, false, 0, 1, 3},
+      {"half way into the plate", 30, 20, 1, 10, false, 1, 0, 4},
+      {"across the plate's side", 1, 20, -5, 15, false, -1, -1, -1},
+      {"clear of the plate", 200, 20, -5, 15, false, 0, 0, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t pin = Cylinder(r, c.h, c.x, c.y, c.z0);
+    const ImprintOutcome fast = ImprintOnCopies(pin, plate, c.imprint_tool);
+    ImprintOutcome general;
+    {
+      GeneralPathsOnly off;
+      general = ImprintOnCopies(pin, plate, c.imprint_tool);
+    }
+    ExpectSameOutcome(fast, general);
+    EXPECT_NEAR(fast.pin_volume, tw::kPi * r * r * c.h, 1e-9 * fast.pin_volume);
+    EXPECT_NEAR(fast.plate_volume, plate_volume, 1e-9 * plate_volume);
+    if (c.new_circles >= 0) {
+      QZ_error_t expected = QZ_ERROR_no_change;
+      if (c.new_circles + c.old_circles) expected = QZ_ERROR_no_errors;
+      EXPECT_EQ(fast.status, expected);
+      EXPECT_EQ(fast.new_edge_lengths.size(), static_cast<size_t>(c.new_circles));
+      EXPECT_EQ(fast.old_edge_lengths.size(), static_cast<size_t>(c.old_circles));
+      for (double l : fast.new_edge_lengths) EXPECT_NEAR(l, circle, 1e-9);
+      for (double l : fast.old_edge_lengths) EXPECT_NEAR(l, circle, 1e-9);
+      EXPECT_EQ(fast.pin_faces, c.pin_faces);
+    }
+    QZ_ENTITY_delete(1, &pin);
   }
 }
 

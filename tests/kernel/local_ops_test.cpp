@@ -640,25 +640,9 @@ TEST(ReplaceSurfsTest, VerticesBetweenCoplanarFacesFollowTheirUnchangedEdge) {
 // planar half is a bounded B-curve. Both halves pushed 100 along -y sweep the end profile (10 x 2)
 // that far: exactly 2000 more, the edge between them moved along with them.
 TEST(FaceTransformTest, AFaceOnABSurfaceMovesWithItsPlanarNeighbour) {
-  const QZ_tag_t plate = kbt::Block(10, 20, 2, 5, 10, 0);
-  const QZ_tag_t end = kbt::FaceAt(plate, 1, 0);
-  ASSERT_NE(end, 0);
-  kbt::Imprint(end, kbt::Line(5, 0, 0, 0, 0, 1), 0, 2);
-  std::vector<QZ_tag_t> ends = kbt::FacesAt(plate, 1, 0);
-  ASSERT_EQ(ends.size(), 2u);
-  if (ktest::Box(ends[0]).coord[0] > 1) std::swap(ends[0], ends[1]);
-  // x runs -1..6 linearly in u; y(u) is the quadratic with controls -1.5, -0.5, 7.5 / 36, which is 0
-  // at u = 6 / 7, that is at x = 5; v runs z 0..2, so the B-surface ends where the plate's top and
-  // bottom cut it and the edge's intersection curve ends at the edge's vertices.
-  const double yc[3] = {-1.5, -0.5, 7.5 / 36}, xc[3] = {-1, 2.5, 6};
-  std::vector<double> vertex;
-  for (double z : {0.0, 2.0})
-    for (int i = 0; i < 3; ++i) vertex.insert(vertex.end(), {xc[i], yc[i], z});
-  const QZ_tag_t bsurf = kbt::BezierPatch(2, 1, 3, vertex);
-  ASSERT_NE(bsurf, 0);
-  int check = 0;
-  ASSERT_EQ(QZ_FACE_replace_surfs(1, &ends[0], &bsurf, 1e-6, QZ_LOGICAL_true, &check), 0);
-  ASSERT_EQ(check, QZ_local_check_ok_c);
+  std::vector<QZ_tag_t> ends(2);
+  const QZ_tag_t plate = kbt::BSurfaceEndPlate(&ends[0], &ends[1]);
+  ASSERT_NE(plate, 0);
   ExpectValid(plate);
   const QZ_tag_t shared = smfix::CommonEdge(ends[0], ends[1]);
   ASSERT_NE(shared, 0);

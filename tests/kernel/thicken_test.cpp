@@ -2,6 +2,7 @@
 // their back faces, side faces traced to boundary edges, and failures that leave the sheet.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <algorithm>
 #include <cmath>
@@ -504,4 +505,40 @@ TEST(ThickenTest, AMovedTorusBandThickensIntoTheSameExactSolid) {
   const double want[6] = {5 - 50, -3 - 50, 1, 5 + 50, -3 + 50, 3};
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.coord[k], want[k], 1e-6) << k;
   QZ_ENTITY_delete(1, &band);
+}
+
+// A flat sheet 20 x 20 with a disc of radius 2 cut out, thickened by 2 either way: the wall of the
+// hole is the cylinder of the hole's circle (the builder fits a B-surface round it), and the
+// solid holds exactly 2 (400 - 4 pi).
+TEST(ThickenTest, TheWallOfAHoleInAFlatSheetIsItsCylinder) {
+  for (const double front : {2.0, 0.0}) {
+    SCOPED_TRACE(front);
+    const QZ_tag_t sheet = kbt::SheetZ(20, 20, 0, 0, 0);
+    QZ_tag_t pin = kfix::MakeCylinder(2, 2), down = 0;
+    const QZ_VECTOR_t by{{0, 0, -1}};
+    ASSERT_EQ(QZ_TRANSF_create_translation(&by, &down), 0);
+    ASSERT_EQ(QZ_BODY_transform(pin, down, 1e-8), 0);
+    ASSERT_EQ(QZ_TEST_boolean(sheet, 1, &pin, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+    ASSERT_EQ(Ask(QZ_BODY_ask_edges, sheet).size(), 5u);
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_BODY_thicken_3(sheet, front, 2 - front, 1e-5, nullptr, nullptr, &res), 0);
+    ASSERT_EQ(res.status, QZ_local_status_ok_c);
+    QZ_local_r_f(&res);
+    ExpectValid(sheet);
+    EXPECT_NEAR(Volume(sheet), 2 * (400 - 4 * M_PI), 1e-9 * 800);
+    int cylinders = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, sheet)) {
+      const QZ_class_t kind = SurfaceClass(f);
+      EXPECT_TRUE(kind == QZ_CLASS_plane || kind == QZ_CLASS_cyl) << kind;
+      cylinders += kind == QZ_CLASS_cyl ? 1 : 0;
+    }
+    EXPECT_EQ(cylinders, 1);
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, sheet)) {
+      QZ_tag_t curve = 0;
+      ASSERT_EQ(QZ_EDGE_ask_curve(e, &curve), 0);
+      const QZ_class_t kind = ktest::ClassOf(curve);
+      EXPECT_TRUE(kind == QZ_CLASS_line || kind == QZ_CLASS_circle) << kind;
+    }
+    QZ_ENTITY_delete(1, &sheet);
+  }
 }

@@ -272,6 +272,29 @@ QZ_tag_t BezierPatch(int u_degree, int v_degree, int dim, const std::vector<doub
   return surf;
 }
 
+QZ_tag_t BSurfaceEndPlate(QZ_tag_t *bulged, QZ_tag_t *flat) {
+  const QZ_tag_t plate = Block(10, 20, 2, 5, 10, 0);
+  const QZ_tag_t end = FaceAt(plate, 1, 0);
+  Imprint(end, Line(5, 0, 0, 0, 0, 1), 0, 2);
+  std::vector<QZ_tag_t> ends = FacesAt(plate, 1, 0);
+  EXPECT_EQ(ends.size(), 2u);
+  if (ends.size() != 2) return 0;
+  if (ktest::Box(ends[0]).coord[0] > 1) std::swap(ends[0], ends[1]);
+  // x runs -1..6 linearly in u; y(u) is the quadratic with controls -1.5, -0.5, 7.5 / 36, which is
+  // 0 at u = 6 / 7, that is at x = 5; v runs z 0..2.
+  const double yc[3] = {-1.5, -0.5, 7.5 / 36}, xc[3] = {-1, 2.5, 6};
+  std::vector<double> vertex;
+  for (double z : {0.0, 2.0})
+    for (int i = 0; i < 3; ++i) vertex.insert(vertex.end(), {xc[i], yc[i], z});
+  const QZ_tag_t bsurf = BezierPatch(2, 1, 3, vertex);
+  int check = 0;
+  EXPECT_EQ(QZ_FACE_replace_surfs(1, &ends[0], &bsurf, 1e-6, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  *bulged = ends[0];
+  *flat = ends[1];
+  return plate;
+}
+
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1) {
   const QZ_INTERVAL_t bounds{{t0, t1}};
   QZ_tag_t wire = 0;

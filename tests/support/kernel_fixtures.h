@@ -78,6 +78,10 @@ QZ_tag_t BCurve(int degree, const std::vector<double> &vertices, const std::vect
 // A one-span B-surface over [0, 1] x [0, 1]: (u_degree + 1) x (v_degree + 1) vertices, u fastest,
 // each of `dim` numbers (4: rational, homogeneous x w, y w, z w, w).
 QZ_tag_t BezierPatch(int u_degree, int v_degree, int dim, const std::vector<double> &vertices);
+// A plate x 0..10, y 0..20, z 0..2 whose end y = 0 is split at x = 5, the half x 0..5 (*bulged) put
+// on a vertical quadratic B-surface spanning z 0..2 exactly that crosses y = 0 along x = 5, so the
+// edge it shares with the planar half (*flat) is a bounded B-curve. Volume 400 + 1475 / 252.
+QZ_tag_t BSurfaceEndPlate(QZ_tag_t *bulged, QZ_tag_t *flat);
 // The single edge of a wire body made of the curve over [t0, t1].
 QZ_tag_t WireEdge(QZ_tag_t curve, double t0, double t1);
 // The edge of a wire body running straight from p to q.

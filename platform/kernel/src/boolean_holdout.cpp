@@ -74,13 +74,15 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar) {
   return b;
 }
 
-// A copy of a face without the given wires of it.
+// A copy of a face without the given wires of it. The wires are looked up in a set: a plate
+// with thousands of holes gives as many wires both ways.
 TopoDS_Face without_wires(const TopoDS_Face &f, const std::vector<TopoDS_Wire> &wires) {
   BRep_Builder bb;
+  TopTools_MapOfShape taken;
+  for (const TopoDS_Wire &w : wires) taken.Add(w);
   TopoDS_Face copy = TopoDS::Face(f.EmptyCopied());
   for (TopoDS_Iterator w(f); w.More(); w.Next())
-    if (std::none_of(wires.begin(), wires.end(), [&](const TopoDS_Wire &h) { return h.IsSame(w.Value()); }))
-      bb.Add(copy, w.Value());
+    if (!taken.Contains(w.Value())) bb.Add(copy, w.Value());
   return copy;
 }
 
@@ -152,11 +154,14 @@ InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
     for (TopoDS_Iterator w(f); w.More(); w.Next()) {
       if (w.Value().ShapeType() != TopAbs_WIRE) continue;
       if (outer[++wire]) continue;
-      TopTools_IndexedMapOfShape edges;
-      TopExp::MapShapes(w.Value(), TopAbs_EDGE, edges);
-      for (int k = 1; k <= edges.Extent(); ++k)
-        if (const int e = t.edge_faces.FindIndex(edges(k))) inner.of_edge[e - 1].push_back(int(inner.loops.size()));
-      inner.loops.push_back({i, TopoDS::Wire(w.Value()), edges.Extent()});
+      // The loop's distinct edges, by their place in the table (every edge of a face has one).
+      std::vector<int> edges;
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) edges.push_back(t.edge_faces.FindIndex(e.Value()));
+      std::sort(edges.begin(), edges.end());
+      edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+      for (const int e : edges)
+        if (e) inner.of_edge[e - 1].push_back(int(inner.loops.size()));
+      inner.loops.push_back({i, TopoDS::Wire(w.Value()), static_cast<int>(edges.size())});
     }
   }
   return inner;

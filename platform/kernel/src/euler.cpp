@@ -236,9 +236,10 @@ extern "C" QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t
     if (gone == kept) return QZ_ERROR_bad_argument;  // both sides on one face
     const TopoDS_Face &survivor = v.face_shapes[kept];
     // A plane gives any edge in it its curve on the face; a cylinder needs the absorbed face's
-    // curves carried over to its own parameters.
+    // curves carried over to its own parameters. A survivor whose geometry was let go is topology
+    // only: the absorbed face's edges keep their own curves until a surface is attached to it.
     Copies copies;
-    if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(survivor)).IsNull())
+    if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(survivor)).IsNull() && !is_detached(r.bd->faces[kept]))
       if (QZ_error_t e = onto_survivor(v, r.index, kept, gone, &copies)) return e;
 
     // The loops through the edge join into one: the survivor's run, then the absorbed face's.

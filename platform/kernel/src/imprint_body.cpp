@@ -7,6 +7,12 @@
 #include "topo_view.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <Bnd_Box.hxx>
+#include <ElSLib.hxx>
+#include <Geom_Circle.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
@@ -25,9 +31,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <map>
 #include <numeric>
+#include <tuple>
 #include <set>
 
 using namespace qzk;
@@ -95,24 +101,171 @@ QZ_error_t imprint_pair_ok(const Session &s, QZ_tag_t target, QZ_tag_t tool) {
   return QZ_ERROR_no_errors;
 }
 
+// ---- the section in closed form ----
+
+// A pair of faces is decided in closed form only with this much room round the answer: the
+// circle this far from every other boundary, parallel planes this far apart.
+constexpr double kClearance = 10 * kMatchTol;
+// Planes, and a plane and a circle, this near are on one another.
+constexpr double kSamePlace = 1e-9;
+
+struct FaceOfSection {
+  TopoDS_Face face;
+  Bnd_Box box;
+};
+
+std::vector<FaceOfSection> faces_with_boxes(const TopoDS_Shape &shape) {
+  std::vector<FaceOfSection> out;
+  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+    FaceOfSection f{TopoDS::Face(ex.Current()), {}};
+    BRepBndLib::Add(f.face, f.box, Standard_False);
+    f.box.Enlarge(kClearance);
+    out.push_back(f);
+  }
+  return out;
+}
+
+bool whole_circle(const BRepAdaptor_Curve &c) {
+  return c.GetType() == GeomAbs_Circle && std::abs(c.LastParameter() - c.FirstParameter() - 2 * M_PI) < Precision::PConfusion();
+}
+
+// True when the edge lies in the plane face clear of its boundary: no boundary edge comes near it
+// and one point of it is inside.
+bool clear_inside(const TopoDS_Face &plane_face, const gp_Pln &pln, const TopoDS_Edge &e) {
+  Bnd_Box around;
+  BRepBndLib::Add(e, around);
+  around.Enlarge(kClearance);
+  for (TopExp_Explorer ex(plane_face, TopAbs_EDGE); ex.More(); ex.Next()) {
+    Bnd_Box eb;
+    BRepBndLib::Add(ex.Current(), eb);
+    if (!eb.IsOut(around)) return false;
+  }
+  const BRepAdaptor_Curve c(e);
+  double su = 0, sv = 0;
+  ElSLib::Parameters(pln, c.Value(c.FirstParameter()), su, sv);
+  BRepClass_FaceClassifier fc(plane_face, gp_Pnt2d(su, sv), Precision::Confusion());
+  return fc.State() == TopAbs_IN;
+}
+
+void add_once(const TopoDS_Shape &e, std::vector<TopoDS_Shape> *edges) {
+  if (std::none_of(edges->begin(), edges->end(), [&](const TopoDS_Shape &x) { return x.IsSame(e); }))
+    edges->push_back(e);
+}
+
+// Where a plane meets a cylinder standing square on it, when that lies whole and clear inside both
+// faces: the cylinder face is a band bounded by whole circles and lines along its axis only. Inside
+// the band it is a new circle starting on the band's seam (where the section puts its vertex); on
+// one of the band's circles it is that edge.
+bool plane_on_cylinder(const TopoDS_Face &plane_face, const gp_Pln &pln, const TopoDS_Face &cyl_face,
+                       const BRepAdaptor_Surface &cs, std::vector<TopoDS_Shape> *edges) {
+  const gp_Cylinder cyl = cs.Cylinder();
+  const gp_Ax1 axis = cyl.Axis();
+  if (!axis.IsParallel(pln.Axis(), Precision::Angular())) return false;
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(cyl_face, u0, u1, v0, v1);
+  if (u1 - u0 < 2 * M_PI - Precision::PConfusion()) return false;
+  // Height of the plane along the cylinder's own axis, as its v parameter.
+  const double h = gp_Vec(axis.Location(), pln.Location()).Dot(gp_Vec(axis.Direction()));
+  if (h < v0 - kSamePlace || h > v1 + kSamePlace) return true;
+  TopoDS_Edge bound;
+  for (TopExp_Explorer ex(cyl_face, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(ex.Current());
+    BRepAdaptor_Curve c(e);
+    if (c.GetType() == GeomAbs_Line && c.Line().Direction().IsParallel(axis.Direction(), Precision::Angular()))
+      continue;
+    if (!whole_circle(c) || !c.Circle().Axis().IsParallel(axis, Precision::Angular())) return false;
+    const double at = std::abs(gp_Vec(axis.Location(), c.Circle().Location()).Dot(gp_Vec(axis.Direction())) - h);
+    if (at <= kSamePlace) bound = e;
+    else if (at <= kClearance) return false;
+  }
+  if (!bound.IsNull()) {
+    if (!clear_inside(plane_face, pln, bound)) return false;
+    add_once(bound, edges);
+    return true;
+  }
+  if (h < v0 + kClearance || h > v1 - kClearance) return false;
+  const gp_Pnt centre = axis.Location().Translated(h * gp_Vec(axis.Direction()));
+  gp_Dir x = cyl.Position().XDirection();
+  x.Rotate(axis, u0);
+  Handle(Geom_Circle) circle = new Geom_Circle(gp_Ax2(centre, axis.Direction(), x), cyl.Radius());
+  const TopoDS_Edge e = BRepBuilderAPI_MakeEdge(circle).Edge();
+  if (!clear_inside(plane_face, pln, e)) return false;
+  edges->push_back(e);
+  return true;
+}
+
+// The one edge of a face bounded by one whole circle, or a null edge.
+TopoDS_Edge circle_bound(const TopoDS_Face &f) {
+  TopoDS_Edge only;
+  for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
+    if (!only.IsNull() && !only.IsSame(ex.Current())) return TopoDS_Edge();
+    only = TopoDS::Edge(ex.Current());
+  }
+  return !only.IsNull() && whole_circle(BRepAdaptor_Curve(only)) ? only : TopoDS_Edge();
+}
+
+// Two faces on parallel planes: apart they do not meet; on one plane, a disc lying clear inside the
+// other face meets it along its circle.
+bool planes(const TopoDS_Face &f1, const gp_Pln &a, const TopoDS_Face &f2, const gp_Pln &b,
+            std::vector<TopoDS_Shape> *edges) {
+  if (!a.Axis().IsParallel(b.Axis(), Precision::Angular())) return false;
+  const double gap = a.Distance(b.Location());
+  if (gap > kClearance) return true;
+  if (gap > kSamePlace) return false;
+  for (const auto &[disc, other, pln] : {std::tuple{f2, f1, a}, std::tuple{f1, f2, b}}) {
+    const TopoDS_Edge e = circle_bound(disc);
+    if (!e.IsNull() && clear_inside(other, pln, e)) {
+      add_once(e, edges);
+      return true;
+    }
+  }
+  return false;
+}
+
+// One pair of faces whose boxes meet: true when closed form decides it, with the section edge
+// added to *edges when there is one.
+bool pair_in_closed_form(const TopoDS_Face &f1, const TopoDS_Face &f2, std::vector<TopoDS_Shape> *edges) {
+  const BRepAdaptor_Surface s1(f1, Standard_False), s2(f2, Standard_False);
+  const bool p1 = s1.GetType() == GeomAbs_Plane, p2 = s2.GetType() == GeomAbs_Plane;
+  if (p1 && p2) return planes(f1, s1.Plane(), f2, s2.Plane(), edges);
+  if (p1 && s2.GetType() == GeomAbs_Cylinder) return plane_on_cylinder(f1, s1.Plane(), f2, s2, edges);
+  if (p2 && s1.GetType() == GeomAbs_Cylinder) return plane_on_cylinder(f2, s2.Plane(), f1, s1, edges);
+  return false;
+}
+
+// The section of the two shapes when every pair of their faces that may meet is a pair of parallel
+// planes apart or a plane with a cylinder square on it whose circle lies clear inside both: the
+// general section finds the same circles after an approximating intersection of each pair.
+bool section_in_closed_form(const TopoDS_Shape &a, const TopoDS_Shape &b, std::vector<TopoDS_Shape> *edges) {
+  if (general_paths_only()) return false;
+  const std::vector<FaceOfSection> fa = faces_with_boxes(a), fb = faces_with_boxes(b);
+  for (const FaceOfSection &x : fa)
+    for (const FaceOfSection &y : fb)
+      if (!x.box.IsOut(y.box) && !pair_in_closed_form(x.face, y.face, edges)) return false;
+  return true;
+}
+
 // Imprints where the target's and the tool's shapes (the whole bodies, or some of their faces)
 // meet on the target body, and on the tool body with imprint_tool.
 QZ_error_t imprint_shapes(Session &s, QZ_tag_t target, const TopoDS_Shape &target_shape, QZ_tag_t tool,
                           const TopoDS_Shape &tool_shape, bool imprint_tool, CommonTopology *out) {
-  BRepAlgoAPI_Section sec(target_shape, tool_shape, Standard_False);
-  sec.ComputePCurveOn1(Standard_True);
-  sec.ComputePCurveOn2(Standard_True);
-  sec.Approximation(Standard_True);
-  sec.Build();
-  if (!sec.IsDone() || sec.HasErrors()) return QZ_ERROR_modelling_failure;
   std::vector<TopoDS_Shape> tools;
-  TopTools_MapOfShape edge_vertices;
-  for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
-    tools.push_back(ex.Current());
-    for (TopExp_Explorer v(ex.Current(), TopAbs_VERTEX); v.More(); v.Next()) edge_vertices.Add(v.Current());
+  if (!section_in_closed_form(target_shape, tool_shape, &tools)) {
+    tools.clear();
+    BRepAlgoAPI_Section sec(target_shape, tool_shape, Standard_False);
+    sec.ComputePCurveOn1(Standard_True);
+    sec.ComputePCurveOn2(Standard_True);
+    sec.Approximation(Standard_True);
+    sec.Build();
+    if (!sec.IsDone() || sec.HasErrors()) return QZ_ERROR_modelling_failure;
+    TopTools_MapOfShape edge_vertices;
+    for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
+      tools.push_back(ex.Current());
+      for (TopExp_Explorer v(ex.Current(), TopAbs_VERTEX); v.More(); v.Next()) edge_vertices.Add(v.Current());
+    }
+    for (TopExp_Explorer ex(sec.Shape(), TopAbs_VERTEX); ex.More(); ex.Next())
+      if (!edge_vertices.Contains(ex.Current())) tools.push_back(ex.Current());
   }
-  for (TopExp_Explorer ex(sec.Shape(), TopAbs_VERTEX); ex.More(); ex.Next())
-    if (!edge_vertices.Contains(ex.Current())) tools.push_back(ex.Current());
   if (tools.empty()) return QZ_ERROR_no_change;
 
   Imprinted on_target, on_tool;

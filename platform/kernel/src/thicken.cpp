@@ -43,6 +43,8 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <Precision.hxx>
 #include <ShapeFix_Edge.hxx>
+#include <ShapeFix_Face.hxx>
+#include <TopAbs.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -55,6 +57,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 using namespace qzk;
@@ -231,6 +234,95 @@ Handle(Geom_Curve) exact_curve_of(const TopoDS_Edge &e, const TopTools_ListOfSha
   return along.Dot(was) < 0 ? best->Reversed() : best;
 }
 
+// The seam of a wall round a whole circle: the cylinder's ruling it was fitted along, running the
+// way the fit runs; null when the fit strays from it.
+Handle(Geom_Curve) exact_seam_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &cylinder) {
+  double a = 0, b = 0;
+  const Handle(Geom_Curve) fitted = BRep_Tool::Curve(e, a, b);
+  const Handle(Geom_CylindricalSurface) cyl = Handle(Geom_CylindricalSurface)::DownCast(cylinder);
+  if (fitted.IsNull() || cyl.IsNull()) return nullptr;
+  const gp_Pnt p = fitted->Value(a), q = fitted->Value(b);
+  if (p.Distance(q) < Precision::Confusion()) return nullptr;
+  const Handle(Geom_Line) ruling = new Geom_Line(p, gp_Dir(gp_Vec(p, q)));
+  if (!ruling->Lin().Direction().IsParallel(cyl->Axis().Direction(), Precision::Angular())) return nullptr;
+  constexpr int kSamples = 8;
+  for (int i = 0; i <= kSamples; ++i) {
+    const gp_Pnt x = fitted->Value(a + (b - a) * i / kSamples);
+    if (ruling->Lin().Distance(x) > kNear || analytic_distance(cylinder, x) > kNear) return nullptr;
+  }
+  return Handle(Geom_Curve)(ruling);
+}
+
+bool has_seam(const TopoDS_Face &face) {
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+    if (BRep_Tool::IsClosed(TopoDS::Edge(e.Current()), face)) return true;
+  return false;
+}
+
+// A wall the builder fitted round a whole circle of the sheet (a hole's, say) is that circle's
+// cylinder. The local change cannot put it there (its seam's two curves are not remade), so the
+// face is made again on the cylinder from its own edges, which take their curves on it; the solid
+// as it was when that face is not sound. The history takes the replacement.
+TopoDS_Shape exact_closed_walls(const TopoDS_Shape &solid, const Handle(BRepTools_History) &history) {
+  BRepTools_ReShape reshape;
+  bool any = false;
+  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &face = TopoDS::Face(f.Current());
+    if (!has_seam(face)) continue;
+    const Handle(Geom_Surface) cylinder = exact_wall_cylinder(face);
+    if (cylinder.IsNull()) continue;
+    BRep_Builder bb;
+    bool ruled = true;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More() && ruled; e.Next()) {
+      const TopoDS_Edge &seam = TopoDS::Edge(e.Current());
+      if (!BRep_Tool::IsClosed(seam, face)) continue;
+      const Handle(Geom_Curve) ruling = exact_seam_of(seam, cylinder);
+      TopoDS_Vertex from, to;
+      TopExp::Vertices(TopoDS::Edge(seam.Oriented(TopAbs_FORWARD)), from, to);
+      ruled = !ruling.IsNull() && !from.IsNull() && !to.IsNull();
+      if (!ruled) break;
+      // The ruling runs from the fit's start; the edge's range goes with it.
+      bb.UpdateEdge(seam, ruling, BRep_Tool::Tolerance(seam));
+      bb.Range(seam, 0, BRep_Tool::Pnt(from).Distance(BRep_Tool::Pnt(to)));
+    }
+    if (!ruled) continue;
+    // The loops keep running as they did about the face's normal, so the cylinder's normal must be
+    // the old surface's there: the cylinder the other way round where it faces away.
+    const TopoDS_Face forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+    gp_Pnt at;
+    const gp_Dir was_normal = face_normal(forward, &at);
+    GeomAPI_ProjectPointOnSurf on(at, cylinder);
+    if (on.NbPoints() == 0) continue;
+    double u = 0, v = 0;
+    on.LowerDistanceParameters(u, v);
+    GeomLProp_SLProps props(cylinder, u, v, 1, Precision::Confusion());
+    if (!props.IsNormalDefined()) continue;
+    const Handle(Geom_Surface) facing = props.Normal().Dot(was_normal) > 0 ? cylinder : cylinder->UReversed();
+    TopoDS_Face onto;
+    bb.MakeFace(onto, facing, BRep_Tool::Tolerance(face));
+    for (TopoDS_Iterator w(forward); w.More(); w.Next()) bb.Add(onto, w.Value());
+    ShapeFix_Face fix(onto);
+    fix.FixOrientationMode() = 0;
+    fix.Perform();
+    onto = fix.Face();
+    // The face must keep its own edges (shared with its neighbours) and face the way it did.
+    TopTools_IndexedMapOfShape was, now;
+    TopExp::MapShapes(face, TopAbs_EDGE, was);
+    TopExp::MapShapes(onto, TopAbs_EDGE, now);
+    bool same = was.Extent() == now.Extent();
+    for (int i = 1; same && i <= was.Extent(); ++i) same = now.Contains(was(i));
+    if (!same) continue;
+    onto.Orientation(face.Orientation());
+    reshape.Replace(face, onto);
+    any = true;
+  }
+  if (!any) return solid;
+  const TopoDS_Shape out = reshape.Apply(solid);
+  if (!shape_is_valid(out, false)) return solid;
+  history->Merge(reshape.History());
+  return out;
+}
+
 // OpenCASCADE's thick solid fits B-curves to the offsets of the sheet's edges and to the walls'
 // edges. Where the two faces of such an edge meet in a line, circle or ellipse, that curve goes
 // onto the edge (its vertices follow), so a sheet of lines and circles on planes and cylinders
@@ -240,9 +332,15 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndUniqueAncestors(solid, TopAbs_EDGE, TopAbs_FACE, edge_faces);
   LocalChange change;
+  std::unordered_map<const void *, Handle(Geom_Surface)> walls;
   for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (Handle(Geom_Surface) cylinder = exact_wall_cylinder(face)) {
+      if (has_seam(face)) {
+        // A wall round a whole circle goes onto its cylinder afterwards; its edges now.
+        walls[face.TShape().get()] = cylinder;
+        continue;
+      }
       gp_Pnt at;
       const gp_Dir was = face_normal(face, &at);
       GeomAPI_ProjectPointOnSurf on(at, cylinder);
@@ -257,11 +355,16 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   }
   const auto surface_of = [&](const TopoDS_Face &f) {
     auto it = change.faces.find(f.TShape().get());
-    return it != change.faces.end() ? it->second.surface : BRep_Tool::Surface(f);
+    if (it != change.faces.end()) return it->second.surface;
+    auto wall = walls.find(f.TShape().get());
+    return wall != walls.end() ? wall->second : BRep_Tool::Surface(f);
   };
   for (int i = 1; i <= edge_faces.Extent(); ++i) {
     const TopoDS_Edge &e = TopoDS::Edge(edge_faces.FindKey(i));
-    if (Handle(Geom_Curve) c = exact_curve_of(e, edge_faces(i), surface_of)) {
+    const TopoDS_Face &first = TopoDS::Face(edge_faces(i).First());
+    if (edge_faces(i).Extent() == 1 && walls.count(first.TShape().get()) && BRep_Tool::IsClosed(e, first)) {
+      continue;  // the engine cannot remake a seam's two curves: it goes with its wall
+    } else if (Handle(Geom_Curve) c = exact_curve_of(e, edge_faces(i), surface_of)) {
       change.curves[e.TShape().get()] = c;
     } else if (BRep_Tool::Tolerance(e) > Precision::Confusion() && !BRep_Tool::Degenerated(e)) {
       // An exact edge the builder gave a looser tolerance than it needs keeps its curve and is
@@ -277,16 +380,19 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   for (TopExp_Explorer v(solid, TopAbs_VERTEX); v.More(); v.Next())
     if (BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())) > Precision::Confusion())
       change.points.emplace(v.Current().TShape().get(), BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
-  if (change.empty()) return solid;
-  change.fresh_tolerances = change.fresh_vertex_tolerances = true;
-  Handle(BRepTools_History) h;
-  TopoDS_Shape exact;
-  try {
-    exact = apply_local_change(solid, change, &h);
-  } catch (const Standard_Failure &) {
-    return solid;
+  Handle(BRepTools_History) h = new BRepTools_History();
+  TopoDS_Shape exact = solid;
+  if (!change.empty()) {
+    change.fresh_tolerances = change.fresh_vertex_tolerances = true;
+    try {
+      exact = apply_local_change(solid, change, &h);
+    } catch (const Standard_Failure &) {
+      return solid;
+    }
+    if (exact.IsNull()) return solid;
   }
-  if (exact.IsNull()) return solid;
+  exact = exact_closed_walls(exact, h);
+  if (exact.IsSame(solid)) return solid;
   *history = h;
   return exact;
 }
