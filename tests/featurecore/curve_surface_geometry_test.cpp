@@ -539,26 +539,8 @@ namespace {
 
 // A B-surface over [0, 1] x [0, 1] with Bezier knots in both directions (vertex counts degree + 1),
 // u fastest; rational vertices are (x w, y w, z w, w).
-QZ_tag_t BezierBSurface(int uDegree, int vDegree, bool rational, std::vector<double> vertices) {
-  int umult[2] = {uDegree + 1, uDegree + 1}, vmult[2] = {vDegree + 1, vDegree + 1};
-  double knot[2] = {0, 1};
-  QZ_BSURF_sf_t sf{};
-  sf.u_degree = uDegree;
-  sf.v_degree = vDegree;
-  sf.n_u_vertices = uDegree + 1;
-  sf.n_v_vertices = vDegree + 1;
-  sf.vertex_dim = rational ? 4 : 3;
-  sf.is_rational = rational ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  sf.vertex = vertices.data();
-  sf.form = QZ_BCURVE_form_unset_c;
-  sf.n_u_knots = sf.n_v_knots = 2;
-  sf.u_knot_mult = umult;
-  sf.v_knot_mult = vmult;
-  sf.u_knot = sf.v_knot = knot;
-  sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
-  QZ_tag_t s = 0;
-  EXPECT_EQ(QZ_BSURF_create(&sf, &s), 0);
-  return s;
+QZ_tag_t BezierBSurface(int uDegree, int vDegree, bool rational, const std::vector<double> &vertices) {
+  return kbt::BezierPatch(uDegree, vDegree, rational ? 4 : 3, vertices);
 }
 
 QZ_tag_t UnitSquare() { return BezierBSurface(1, 1, false, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}); }
