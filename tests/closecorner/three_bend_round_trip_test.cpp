@@ -241,18 +241,22 @@ TEST_F(ConeClosedChannel, UnbendOpensTheCornerWithItsConeAndRebendClosesItAgain)
   EXPECT_EQ(refused, 900);
   ExpectPartAsItWas(closed, 1e-9, faces, box, 1e-9);
 
-  ASSERT_EQ(Unbend(), 0);
-  // The same flat as the channel closed without its cone: the cone went with the corner.
-  ExpectOpenedFlat();
+  // Twice: the corner closed again carries its size to the next unbend.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Unbend(), 0);
+    // The same flat as the channel closed without its cone: the cone went with the corner.
+    ExpectOpenedFlat();
 
-  ASSERT_EQ(Rebend(), 0);
-  ExpectPartAsItWas(closed, 1e-9 * closed, faces, box, 1e-6);
-  EXPECT_EQ(WithRole(true, 8).size(), 3u);
-  const std::vector<QZ_tag_t> recut = WithRole(true, 9);
-  ASSERT_EQ(recut.size(), 1u);
-  ExpectSameBox(BoxOf(recut[0]), coneBox, 1e-6, "cone");
-  EXPECT_TRUE(WithRole(true, 10).empty());
-  EXPECT_TRUE(WithRole(false, 4).empty());
+    ASSERT_EQ(Rebend(), 0);
+    ExpectPartAsItWas(closed, 1e-9 * closed, faces, box, 1e-6);
+    EXPECT_EQ(WithRole(true, 8).size(), 3u);
+    const std::vector<QZ_tag_t> recut = WithRole(true, 9);
+    ASSERT_EQ(recut.size(), 1u);
+    ExpectSameBox(BoxOf(recut[0]), coneBox, 1e-6, "cone");
+    EXPECT_TRUE(WithRole(true, 10).empty());
+    EXPECT_TRUE(WithRole(false, 4).empty());
+  }
 }
 
 }  // namespace
