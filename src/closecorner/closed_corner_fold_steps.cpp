@@ -506,9 +506,13 @@ int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {
     int a = 0, b = 0, c = 0;
     if (TWSMFindCornerEdgeTriple(edge, &a, &b, &c) < 0 || !a || !b) return TW_E_FAIL;
     if (TWSMReplaceCornerByPlanarFace(a, b, c, newFaces) < 0) return TW_E_FAIL;
+    // The corner's size may ride on any of its three edges (an unbend keeps it on one layer's
+    // edge of one bend end only); the cone reads it from the first.
     double size = 0;
-    if (TWSMGetCloseCornerSize(a, &size)) return TW_E_FAIL;
+    for (int e : {a, b, c})
+      if (size <= 0 && TWSMGetCloseCornerSize(e, &size)) return TW_E_FAIL;
     if (size <= 0) continue;
+    if (TWSMSetCloseCornerSize(a, size)) return TW_E_FAIL;
     TAG_LIST cone;
     if (TWSMCutCornerCone(a, b, c, &cone) < 0) return TW_E_FAIL;
     for (int f : cone.to_vector()) {

@@ -24,13 +24,20 @@ namespace {
 // The channel before its corner was closed.
 constexpr double kOpenVolume = 22656 + 588 * tw::kPi;
 
-// The closed channel, its three bends found again by id after each export.
-class ThreeBendRoundTrip : public channelc::ChannelCTest {
+QZ_BOX_t BoxOf(QZ_tag_t entity) {
+  QZ_BOX_t box{};
+  EXPECT_EQ(QZ_TOPOL_find_box(entity, &box), 0);
+  return box;
+}
+
+void ExpectSameBox(const QZ_BOX_t &got, const QZ_BOX_t &want, double tolerance, const std::string &what) {
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(got.coord[k], want.coord[k], tolerance) << what << " " << k;
+}
+
+// Channel C once its corner is closed, its three bends found again by id after each export.
+class ClosedChannel : public channelc::ChannelCTest {
  protected:
-  void SetUp() override {
-    channelc::ChannelCTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
+  void RememberBends() {
     for (QZ_tag_t b : {c_.wallOuter, c_.bendA1, c_.bendB1}) ids_.push_back(foldfix::IdOf(b));
   }
   std::vector<int32_t> Bends() const {
@@ -61,15 +68,48 @@ class ThreeBendRoundTrip : public channelc::ChannelCTest {
     }
     return found;
   }
+  // The open channel's flat: base 100 x 60, flange A 18 and the wall 36 beyond their bends'
+  // developed 1.5 pi, 2 thick; the corner opened (no corner face, no cone), its marks left on it.
+  void ExpectOpenedFlat() const {
+    kfix::ExpectValid(c_.body);
+    EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+    const QZ_BOX_t flat = BoxOf(c_.body);
+    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 118 + 1.5 * tw::kPi, 1e-9);
+    EXPECT_NEAR(flat.coord[4] - flat.coord[1], 96 + 1.5 * tw::kPi, 1e-9);
+    EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
+    EXPECT_TRUE(WithRole(true, 8).empty());
+    EXPECT_TRUE(WithRole(true, 9).empty());
+    EXPECT_EQ(WithRole(true, 10).size(), 2u);
+    EXPECT_EQ(WithRole(false, 4).size(), 3u);
+  }
+  // The part valid, of the volume, face count and box it had.
+  void ExpectPartAsItWas(double volume, double volumeTolerance, size_t faces, const QZ_BOX_t &box,
+                         double boxTolerance) const {
+    kfix::ExpectValid(c_.body);
+    EXPECT_NEAR(kfix::Volume(c_.body), volume, volumeTolerance);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
+    ExpectSameBox(BoxOf(c_.body), box, boxTolerance, "part");
+  }
   std::vector<TWSMID> ids_;
+};
+
+// The channel closed by the fixture's kernel calls (treatment 106).
+class ThreeBendRoundTrip : public ClosedChannel {
+ protected:
+  void SetUp() override {
+    ClosedChannel::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
+    RememberBends();
+  }
 };
 
 // Channel C closed with treatment 107 whose size step clears the relief flag: the corner is closed
 // and a cone of the half diameter (0.25) cut through it, its face role 9.
-class ConeClosedChannel : public channelc::ChannelCTest {
+class ConeClosedChannel : public ClosedChannel {
  protected:
   void SetUp() override {
-    channelc::ChannelCTest::SetUp();
+    ClosedChannel::SetUp();
     if (HasFatalFailure()) return;
     TAG_LIST edges;
     edges.add(static_cast<int>(c_.outerArc));
@@ -88,18 +128,9 @@ class ConeClosedChannel : public channelc::ChannelCTest {
       if (TWSMHasCloseCornerAttribute(f, &role) && role == 9) ++cone;
     }
     ASSERT_EQ(cone, 1);
+    RememberBends();
   }
 };
-
-QZ_BOX_t BoxOf(QZ_tag_t entity) {
-  QZ_BOX_t box{};
-  EXPECT_EQ(QZ_TOPOL_find_box(entity, &box), 0);
-  return box;
-}
-
-void ExpectSameBox(const QZ_BOX_t &got, const QZ_BOX_t &want, double tolerance, const std::string &what) {
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(got.coord[k], want.coord[k], tolerance) << what << " " << k;
-}
 
 TEST_F(ThreeBendRoundTrip, HostUnbendOpensTheCornerAndRebendClosesItAgain) {
   const double closed = kfix::Volume(c_.body);
@@ -113,23 +144,10 @@ TEST_F(ThreeBendRoundTrip, HostUnbendOpensTheCornerAndRebendClosesItAgain) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(Unbend(), 0);
-    // The open channel's flat: base 100 x 60, flange A 18 and the wall 36 beyond their bends'
-    // developed 1.5 pi, 2 thick; the corner opened, its marks left on the flat.
-    kfix::ExpectValid(c_.body);
-    EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
-    const QZ_BOX_t flat = BoxOf(c_.body);
-    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 118 + 1.5 * tw::kPi, 1e-9);
-    EXPECT_NEAR(flat.coord[4] - flat.coord[1], 96 + 1.5 * tw::kPi, 1e-9);
-    EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
-    EXPECT_TRUE(WithRole(true, 8).empty());
-    EXPECT_EQ(WithRole(true, 10).size(), 2u);
-    EXPECT_EQ(WithRole(false, 4).size(), 3u);
+    ExpectOpenedFlat();
 
     ASSERT_EQ(Rebend(), 0);
-    kfix::ExpectValid(c_.body);
-    EXPECT_NEAR(kfix::Volume(c_.body), closed, 1e-9 * closed);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
-    ExpectSameBox(BoxOf(c_.body), closedBox, 1e-6, "part");
+    ExpectPartAsItWas(closed, 1e-9 * closed, faces, closedBox, 1e-6);
     // The corner's three faces again where the close put them, each named; the middle one planar.
     // No mark of the opened corner is left.
     const std::vector<QZ_tag_t> corner = WithRole(true, 8);
@@ -177,10 +195,7 @@ TEST_F(ThreeBendRoundTrip, AFailedCornerLeavesThePartAsItWas) {
     const int status = row.unbend ? Unbend() : Rebend();
     ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
     EXPECT_EQ(status, 900);
-    kfix::ExpectValid(c_.body);
-    EXPECT_NEAR(kfix::Volume(c_.body), before, 1e-9);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
-    ExpectSameBox(BoxOf(c_.body), box, 1e-9, "part");
+    ExpectPartAsItWas(before, 1e-9, faces, box, 1e-9);
   }
   ASSERT_EQ(Rebend(), 0);
   EXPECT_EQ(WithRole(true, 8).size(), 3u);
@@ -209,21 +224,39 @@ TEST_F(ThreeBendRoundTrip, RebentBendByBendTheCornerClosesWithTheLast) {
   }
 }
 
-// A corner closed with the cone of treatment 107 cannot be opened yet (the kernel's cap heal of the
-// cone face through the corner's faces is refused): the unbend fails and leaves the part as it was.
-TEST_F(ConeClosedChannel, UnbendOfACornerWithItsConeLeavesThePartAsItWas) {
+// A corner closed with the cone of treatment 107 opens with the unbend (the cone's hole healed over
+// by the corner's faces) and closes again with the rebend, its cone cut again.
+TEST_F(ConeClosedChannel, UnbendOpensTheCornerWithItsConeAndRebendClosesItAgain) {
   const double closed = kfix::Volume(c_.body);
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
   const QZ_BOX_t box = BoxOf(c_.body);
-  const int32_t bends[3] = {static_cast<int32_t>(c_.wallOuter), static_cast<int32_t>(c_.bendA1),
-                            static_cast<int32_t>(c_.bendB1)};
-  EXPECT_EQ(ZB_api_unbend(static_cast<int32_t>(c_.body), static_cast<int32_t>(channelc::BaseBottom(c_.body)), 2.0,
-                          bends, 3, 7, 1, 0, 0),
-            900);
-  kfix::ExpectValid(c_.body);
-  EXPECT_NEAR(kfix::Volume(c_.body), closed, 1e-9);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
-  ExpectSameBox(BoxOf(c_.body), box, 1e-9, "part");
+  const std::vector<QZ_tag_t> cone = WithRole(true, 9);
+  ASSERT_EQ(cone.size(), 1u);
+  const QZ_BOX_t coneBox = BoxOf(cone[0]);
+
+  // Should the cone's heal fail, the unbend fails and leaves the part as it was.
+  ASSERT_EQ(QZ_TEST_fail_after("QZ_FACE_delete", 0, QZ_ERROR_modelling_failure), QZ_ERROR_no_errors);
+  const int refused = Unbend();
+  ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
+  EXPECT_EQ(refused, 900);
+  ExpectPartAsItWas(closed, 1e-9, faces, box, 1e-9);
+
+  // Twice: the corner closed again carries its size to the next unbend.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Unbend(), 0);
+    // The same flat as the channel closed without its cone: the cone went with the corner.
+    ExpectOpenedFlat();
+
+    ASSERT_EQ(Rebend(), 0);
+    ExpectPartAsItWas(closed, 1e-9 * closed, faces, box, 1e-6);
+    EXPECT_EQ(WithRole(true, 8).size(), 3u);
+    const std::vector<QZ_tag_t> recut = WithRole(true, 9);
+    ASSERT_EQ(recut.size(), 1u);
+    ExpectSameBox(BoxOf(recut[0]), coneBox, 1e-6, "cone");
+    EXPECT_TRUE(WithRole(true, 10).empty());
+    EXPECT_TRUE(WithRole(false, 4).empty());
+  }
 }
 
 }  // namespace

@@ -496,4 +496,48 @@ TEST(KernelRepair, FaceDeletedFromAGeneralBodyOpensItsPiece) {
   QZ_ENTITY_delete(1, &other);
 }
 
+// A slice of a round bar, x >= 0 and |y| <= 3 of a radius-5 cylinder 10 high, its round face
+// running from u = -asin(0.6) to asin(0.6) about the seam or about the far side, with a notch
+// 2 x 2 x 2 cut through the round face at the top. Deleting the notch's faces heals the round face
+// and the top over it again. (The round face's corners lie outside the projection's own period
+// when the seam runs through it; the heal must still find them on the face.)
+TEST(KernelRepair, NotchInARoundFaceHealsAboutItsSeam) {
+  const double slice = 10 * (12 + 25 * std::asin(0.6));
+  for (double ref : {1.0, -1.0}) {
+    SCOPED_TRACE(ref);
+    const QZ_AXIS2_sf_t frame{{{0, 0, 0}}, {{0, 0, 1}}, {{ref, 0, 0}}};
+    QZ_tag_t bar = 0;
+    ASSERT_EQ(QZ_BODY_create_solid_cyl(5, 10, &frame, &bar), 0);
+    QZ_tag_t keep = Block(10, 6, 10, 5, 0, 0);
+    QZ_BODY_boolean_o_t o;
+    QZ_BODY_boolean_o_m(&o);
+    o.function = QZ_boolean_intersect_c;
+    QZ_boolean_r_t r{};
+    ASSERT_EQ(QZ_BODY_boolean_2(bar, 1, &keep, &o, nullptr, &r), 0);
+    QZ_boolean_r_f(&r);
+    ASSERT_NEAR(Volume(bar), slice, 1e-9);
+    QZ_tag_t notch = Block(2, 2, 3, 4.5, 0, 8);
+    ASSERT_EQ(QZ_TEST_boolean(bar, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_true), 0);
+    std::vector<QZ_tag_t> gone;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, bar)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (b.coord[0] > 3.5 - 1e-9 && b.coord[1] > -1 - 1e-9 && b.coord[4] < 1 + 1e-9 && b.coord[2] > 8 - 1e-9)
+        gone.push_back(f);
+    }
+    ASSERT_EQ(gone.size(), 4u);
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    ASSERT_EQ(QZ_FACE_delete(4, gone.data(), QZ_FACE_heal_cap_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, &bodies), 0);
+    EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{bar});
+    ExpectValid(bar);
+    EXPECT_NEAR(Volume(bar), slice, 1e-9);
+    // Top, bottom, x = 0, y = -3 and 3, and one round face (the heal joins pieces split at the seam).
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, bar).size(), 6u);
+    const QZ_BOX_t b = ktest::Box(bar);
+    const double want[6] = {0, -3, 0, 5, 3, 10};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.coord[k], want[k], 1e-7) << k;
+    QZ_ENTITY_delete(1, &bar);
+  }
+}
+
 }  // namespace

@@ -256,6 +256,19 @@ std::vector<TopoDS_Face> oriented_faces(const TopoDS_Shape &shape, const TopTool
   return out;
 }
 
+// Whether the surface point (u, w) lies in the face, in whichever period the face's own pcurves
+// use: the projection answers in the surface's first period, and a face on a cylinder may run in
+// the next (a corner of such a face classified in the wrong period is out of it).
+bool inside_some_period(const TopoDS_Face &f, const Geom_Surface &surf, double u, double w, double tol) {
+  const double tu = surf.IsUPeriodic() ? surf.UPeriod() : 0, tw = surf.IsVPeriodic() ? surf.VPeriod() : 0;
+  for (int i = -1; i <= 1; ++i)
+    for (int j = -1; j <= 1; ++j) {
+      if ((i && !tu) || (j && !tw)) continue;
+      if (BRepClass_FaceClassifier(f, gp_Pnt2d(u + i * tu, w + j * tw), tol).State() != TopAbs_OUT) return true;
+    }
+  return false;
+}
+
 // Whether the point lies on one of the faces with the material on the side the normal says.
 bool on_faces_facing(const gp_Pnt &p, const gp_Dir &normal, const std::vector<TopoDS_Face> &faces) {
   for (const TopoDS_Face &f : faces) {
@@ -267,7 +280,7 @@ bool on_faces_facing(const gp_Pnt &p, const gp_Dir &normal, const std::vector<To
     if (proj.LowerDistance() > tol) continue;
     double u, w;
     proj.LowerDistanceParameters(u, w);
-    if (BRepClass_FaceClassifier(f, gp_Pnt2d(u, w), tol).State() == TopAbs_OUT) continue;
+    if (!inside_some_period(f, *surf, u, w, tol)) continue;
     gp_Dir n;
     if (face_normal_near(f, p, &n) && n.Dot(normal) > 0) return true;
   }
