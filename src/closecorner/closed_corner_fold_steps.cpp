@@ -291,6 +291,10 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
   if (!e1 || !e2) return TW_E_FAIL;
   int f = 0;
   if (!TWSMFindOtherFaceAcrossEdge(bA, a, &f) || f != fA) return TW_E_FAIL;
+  // The survivor lets go of its surface first: a free-form end face (a patch's) takes no planar
+  // neighbour's edges while it holds its own, and the corner face gets its plane below anyway.
+  const QZ_tag_t survivor[1] = {fA};
+  if (QZ_TOPOL_detach_geom(1, survivor)) return TW_E_FAIL;
   if (!DeleteWithFace(e1, fC) || !DeleteWithFace(e2, fB)) return TW_E_FAIL;
 
   const int finA = FinTo(f, vA), finB = FinTo(f, vB), finC = FinTo(f, vC), finD = FinTo(f, vD);
