@@ -152,7 +152,9 @@ TEST_P(ClosedTrayRoundTrip, ThroughTheExportsRebuildsTheCorners) {
   const std::map<std::pair<int, int>, int> after = CornerEdgeRoles(c.tray.body);
   for (int role : {1, 2}) {
     EXPECT_EQ(roles.count({role, version}) ? roles.at({role, version}) : 0, 16) << role;
-    if (version >= 7) EXPECT_EQ(after.count({role, version}) ? after.at({role, version}) : 0, 16) << role;
+    if (version >= 7) {
+      EXPECT_EQ(after.count({role, version}) ? after.at({role, version}) : 0, 16) << role;
+    }
   }
   QZ_ENTITY_delete(1, &c.tray.body);
 }

@@ -79,7 +79,9 @@ Outcome MergeOn(int unmerged, QZ_tag_t (*tool)(), int function, bool whole, QZ_t
   const QZ_tag_t plate = MakePlate(unmerged);
   const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, plate);
   for (size_t i = 0; i < before.size(); ++i) kbt::Put(before[i], mark, static_cast<int>(i));
-  if (whole) EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_merge", 1), 0);
+  if (whole) {
+    EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_merge", 1), 0);
+  }
   Apply(plate, tool(), function, true);
   QZ_TEST_clear_failures();
   Outcome out;

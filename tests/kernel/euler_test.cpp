@@ -1124,7 +1124,9 @@ TEST(EulerTest, ADetachedFaceAbsorbsItsNeighbourUntilASurfaceIsAttached) {
     QZ_tag_t loop = 0, face = 0;
     ASSERT_EQ(QZ_FIN_ask_loop(fin, &loop), 0);
     ASSERT_EQ(QZ_LOOP_ask_face(loop, &face), 0);
-    if (face == flat) ASSERT_EQ(QZ_FIN_is_positive(fin, &positive_on_flat), 0);
+    if (face == flat) {
+      ASSERT_EQ(QZ_FIN_is_positive(fin, &positive_on_flat), 0);
+    }
   }
   const double before = kfix::Volume(plate);
   EXPECT_NE(QZ_EDGE_euler_delete_with_face(edge, positive_on_flat), 0);
