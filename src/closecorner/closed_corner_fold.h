@@ -25,9 +25,9 @@ struct TWSMCornerGapArgs {
 // one always in history-free mode. 0 or 0x80004005.
 [[nodiscard]] int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &args);
 
-// Unites the tool into the target with coincident imprints merged; 0, or 0x80004005 when the
-// kernel fails or reports a failed boolean.
-[[nodiscard]] int TWSMUniteMergingImprints(int target, int tool);
+// Unites the tool into the target, with coincident imprints merged or kept; 0, or 0x80004005 when
+// the kernel fails or reports a failed boolean.
+[[nodiscard]] int TWSMUniteCornerBody(int target, int tool, bool mergeImprinted);
 
 #include "taglist/tag_list.h"
 

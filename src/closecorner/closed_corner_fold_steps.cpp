@@ -119,10 +119,10 @@ int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &a) {
   return 0;
 }
 
-int TWSMUniteMergingImprints(int target, int tool) {
+int TWSMUniteCornerBody(int target, int tool, bool mergeImprinted) {
   QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
   options.function = QZ_boolean_unite_c;
-  options.merge_imprinted = QZ_LOGICAL_true;
+  options.merge_imprinted = mergeImprinted ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
   const QZ_tag_t tools[1] = {tool};
   if (TW_QZ_BODY_boolean_2(target, 1, tools, &options, nullptr, results.Out())) return TW_E_FAIL;

@@ -13,6 +13,7 @@
 #include "base/query_topology.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/corner_angle_edit.h"
+#include "closecorner/closed_corner_fold.h"
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -33,7 +34,6 @@ using namespace twcc;
 namespace {
 
 constexpr int kOpenedCornerRole = 10;
-constexpr int kFailedBoolean = 21653;
 constexpr int kFitRefused = 18103;
 constexpr double kWireTolerance = 1e-8;      // the wire joins the part's own edges end to end
 constexpr double kThickenTolerance = 1e-8;   // the patch is thickened exactly to the sheet
@@ -272,16 +272,6 @@ int MarkPatchFaces(int body, const std::vector<int> &front) {
   return 0;
 }
 
-int Unite(int target, int tool) {
-  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
-  options.function = QZ_boolean_unite_c;
-  options.merge_imprinted = QZ_LOGICAL_false;
-  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
-  const QZ_tag_t tools[1] = {tool};
-  if (TW_QZ_BODY_boolean_2(target, 1, tools, &options, nullptr, results.Out())) return TW_E_FAIL;
-  return results->result == kFailedBoolean ? TW_E_FAIL : 0;
-}
-
 }  // namespace
 
 int TWSMRebuildCornerForAngleEdit(int a, int b, int c, int featureType, unsigned computeVersion,
@@ -302,7 +292,7 @@ int TWSMRebuildCornerForAngleEdit(int a, int b, int c, int featureType, unsigned
       ThickenBehind(featureType, computeVersion, thickness, patch.Get()) || MarkPatchFaces(patch.Get(), front))
     return TW_E_FAIL;
   const std::vector<int> made = Related(patch.Get(), TWFaceClass).to_vector();
-  if (Unite(part, patch.Get())) return TW_E_FAIL;
+  if (TWSMUniteCornerBody(part, patch.Get(), false)) return TW_E_FAIL;
   patch.Release();  // the unite consumed it
   for (int f : made)
     if (TWEntityExists(f)) newFaces->add(f);

@@ -616,7 +616,7 @@ int CCloseCornerControl_3::BuildCornerPatches() {
     if (cutBack) {
       TAG_LIST kept;
       if (const int status = TWSMBooleanAndCollectToolFaces(s.bendBody, made, 0, &kept, 1); status < 0) return status;
-    } else if (const int status = TWSMUniteMergingImprints(s.bendBody, made); status < 0) {
+    } else if (const int status = TWSMUniteCornerBody(s.bendBody, made, true); status < 0) {
       return status;
     }
     patch.Release();  // the boolean took the patch into the bend's body

@@ -114,9 +114,9 @@ TEST_F(CornerGapLimit, BendWithoutAMoldEdgeAtTheVertexFails) {
 }
 
 // Two blocks sharing a face unite into one solid of both volumes.
-TEST(UniteMergingImprints, TouchingBlocksBecomeOne) {
+TEST(UniteCornerBody, TouchingBlocksMergingImprintsBecomeOne) {
   QZ_tag_t a = smparts::Block(0, 0, 0, 10, 10, 2), b = smparts::Block(10, 0, 0, 14, 10, 2);
-  ASSERT_EQ(TWSMUniteMergingImprints(a, b), 0);
+  ASSERT_EQ(TWSMUniteCornerBody(a, b, true), 0);
   EXPECT_NEAR(kfix::Volume(a), 280, 1e-9);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, a).size(), 6u);
   QZ_ENTITY_delete(1, &a);

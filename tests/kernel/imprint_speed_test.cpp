@@ -14,9 +14,6 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
-// The kernel's test switch: on, the imprint and the coincidence test take their general paths.
-extern "C" QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
-
 namespace {
 
 using kbt::FaceAt;

@@ -6,6 +6,8 @@
 #include "local_ops.h"
 #include "topo_view.h"
 
+#include <qz/qz_test.h>
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
