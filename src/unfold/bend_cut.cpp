@@ -21,6 +21,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/plane_face_queries.h"
 #include "unfold/bend_line_slicers.h"
 #include "sheetmetal/other_layer_faces.h"
 
@@ -90,24 +91,14 @@ int TWSMFindNonSMFaceAtVertex(int vertex, int *face) {
 }
 
 int TWSMProjectPointOntoFace(double out[3], int face, const double point[3]) {
+  // A plane's nearest point is its foot, without the general search.
+  if (TWSMGetOrientedPlaneNormal(face, point, out) == TW_OK) return TW_OK;
   QZ_tag_t surface = 0;
   QZ_logical_t orientation = QZ_LOGICAL_true;
   const QZ_VECTOR_t p{{point[0], point[1], point[2]}};
   QZ_range_r_t range{};
-  if (QZ_FACE_ask_oriented_surf(face, &surface, &orientation) || !surface) return TW_E_FAIL;
-  // A plane's nearest point is its foot, without the general search.
-  QZ_class_t klass = 0;
-  QZ_PLANE_sf_t plane{};
-  if (QZ_ENTITY_ask_class(surface, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_plane &&
-      QZ_PLANE_ask(surface, &plane) == QZ_ERROR_no_errors) {
-    double n[3];
-    TWNormaliseVector(n, plane.basis_set.axis.coord);
-    const double *o = plane.basis_set.location.coord;
-    const double off = (point[0] - o[0]) * n[0] + (point[1] - o[1]) * n[1] + (point[2] - o[2]) * n[2];
-    for (int i = 0; i < 3; ++i) out[i] = point[i] - off * n[i];
-    return TW_OK;
-  }
-  if (QZ_GEOM_range_vector(surface, &p, nullptr, &range) || range.result != QZ_range_result_found_c)
+  if (QZ_FACE_ask_oriented_surf(face, &surface, &orientation) || !surface ||
+      QZ_GEOM_range_vector(surface, &p, nullptr, &range) || range.result != QZ_range_result_found_c)
     return TW_E_FAIL;
   TWAssignXYZ(out, range.end[0].vector.coord);
   return TW_OK;
