@@ -62,14 +62,19 @@ Sliced MakeSliced() {
   return s;
 }
 
-// The sliced bracket joined again by its paired faces. Each join runs glued along the paired side
-// faces first; when that fails the full join takes over. Whichever join of the two makes each
-// step, the bracket comes back the same.
+// The sliced bracket joined again by its paired faces: all pieces in one union glued along every
+// pair, or, when that union is refused, one join at a time, each glued along its pairs first and
+// in full when that fails. Whichever way, the bracket comes back the same.
 TEST(PieceUnion, TheSlicedBracketIsJoinedAgainByFaces) {
   const struct {
     const char *name;
-    int passesBeforeFailure;  // calls of the face boolean that run before one fails; -1: none fails
-  } cases[] = {{"all glued", -1}, {"first join in full", 0}, {"second join in full", 1}};
+    bool unionRefused;        // the one union of all pieces
+    int passesBeforeFailure;  // calls of the face join that run before one fails; -1: none fails
+    int failures;             // face joins refused from then on
+  } cases[] = {{"in one union, no face join needed", false, 0, 4},
+               {"one join at a time, glued", true, -1, 0},
+               {"first join in full", true, 0, 1},
+               {"second join in full", true, 1, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Sliced s = MakeSliced();
@@ -80,8 +85,11 @@ TEST(PieceUnion, TheSlicedBracketIsJoinedAgainByFaces) {
     TAG_LIST bendPieces, detached;
     detached.add(s.bend);
     detached.add(s.flange2);
+    if (c.unionRefused) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2", QZ_ERROR_modelling_failure), 0);
     if (c.passesBeforeFailure >= 0)
       ASSERT_EQ(QZ_TEST_fail_after("QZ_FACE_boolean_2", c.passesBeforeFailure, QZ_ERROR_modelling_failure), 0);
+    for (int i = 1; i < c.failures; ++i)
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_boolean_2", QZ_ERROR_modelling_failure), 0);
     const int status = TWSMUniteUnfoldedPiecesByFaces(&base, &bendPieces, &detached, 0);
     ASSERT_EQ(QZ_TEST_clear_failures(), 0);
     ASSERT_EQ(status, TW_OK);
