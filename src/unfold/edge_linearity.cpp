@@ -43,11 +43,19 @@ bool EdgeOfFin(int fin, int *edge) { return QZ_FIN_ask_edge(fin, edge) == QZ_ERR
 
 }  // namespace
 
+namespace {
+
+bool NearlyCollinear(const EdgeLine &a, int edgeB) {
+  EdgeLine b;
+  if (!ReadLine(edgeB, &b) || !(Misalignment(a, b) < kNearlyParallel)) return false;
+  return OffLine(a.start, b.start, a.direction) <= kNearlyOnLine;
+}
+
+}  // namespace
+
 int TWSMAreNearlyLinearEdgesCollinear(int edgeA, int edgeB) {
-  EdgeLine a, b;
-  if (!ReadLine(edgeA, &a) || !ReadLine(edgeB, &b)) return 0;
-  if (!(Misalignment(a, b) < kNearlyParallel)) return 0;
-  return OffLine(a.start, b.start, a.direction) <= kNearlyOnLine ? 1 : 0;
+  EdgeLine a;
+  return ReadLine(edgeA, &a) && NearlyCollinear(a, edgeB) ? 1 : 0;
 }
 
 int TWSMFindCollinearCoveringEdge(int edge, int body, const TAG_LIST &bodies, int *found) {
@@ -62,7 +70,8 @@ int TWSMFindCollinearCoveringEdge(int edge, int body, const TAG_LIST &bodies, in
     if (QZ_BODY_ask_edges(b, &n, edges.out())) return TW_E_FAIL;
     for (int i = 0; i < n; ++i) {
       *found = edges[i];
-      if (TWSMAreNearlyLinearEdgesCollinear(edge, edges[i]) &&
+      // The edge's own line is read once, not once per edge of the bodies.
+      if (NearlyCollinear(e, edges[i]) &&
           TWSMGetDistanceFromPointToTopol(p0, edges[i]) < tw::kPointTolerance &&
           TWSMGetDistanceFromPointToTopol(p1, edges[i]) < tw::kPointTolerance)
         return TW_OK;
