@@ -200,10 +200,35 @@ TWPoint3 PointOfVertex(int v) {
   return p;
 }
 
-// Gives the face the plane through p0 with the normal, keeping the side it faced.
+// The loop's own normal by the right-hand rule (the sum of its corners' cross products): the side
+// a face without geometry keeps. Zero when the loop cannot be read or encloses no area.
+TWVector3 LoopTurn(int face) {
+  TWVector3 turn{0, 0, 0};
+  TWKernelArray<QZ_tag_t> loops, fins;
+  int n = 0, m = 0;
+  if (QZ_FACE_ask_loops(face, &n, loops.out()) || n < 1 || QZ_LOOP_ask_fins(loops[0], &m, fins.out())) return turn;
+  for (int i = 0; i < m; ++i) {
+    TWPoint3 p{}, q{};
+    if (!VertexPoint(FinEnd(fins[static_cast<std::size_t>(i)]), &p) ||
+        !VertexPoint(FinEnd(fins[static_cast<std::size_t>((i + 1) % m)]), &q))
+      return TWVector3{0, 0, 0};
+    const TWVector3 c = TWMathCross(TWMathMakeVector(p.x, p.y, p.z), TWMathMakeVector(q.x, q.y, q.z));
+    turn = TWMathMakeVector(turn.x + c.x, turn.y + c.y, turn.z + c.z);
+  }
+  return turn;
+}
+
+// Gives the face the plane through p0 with the normal, on the side its loop runs round (its old
+// surface's normal where the loop gives none): a face cut out of a twisted end face need not
+// face the way that surface did at any one point.
 int AttachPlane(int face, const TWPoint3 &p0, const TWVector3 &normal) {
-  double old[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, old)) return TW_E_FAIL;
+  TWVector3 side = LoopTurn(face);
+  if (TWMathIsZeroVector(side)) {
+    double old[3];
+    const double at[3] = {p0.x, p0.y, p0.z};
+    if (!TWGetFaceNormalAtPoint(face, at, old)) return TW_E_FAIL;
+    side = Vec(old);
+  }
   QZ_PLANE_sf_t sf{};
   sf.basis_set.location = QZ_VECTOR_t{{p0.x, p0.y, p0.z}};
   sf.basis_set.axis = QZ_VECTOR_t{{normal.x, normal.y, normal.z}};
@@ -211,7 +236,7 @@ int AttachPlane(int face, const TWPoint3 &p0, const TWVector3 &normal) {
   if (QZ_VECTOR_perpendicular(&sf.basis_set.axis, nullptr, &sf.basis_set.ref_direction) ||
       QZ_PLANE_create(&sf, &plane))
     return TW_E_FAIL;
-  const QZ_logical_t sense = TWMathDot(normal, Vec(old)) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  const QZ_logical_t sense = TWMathDot(normal, side) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   const QZ_tag_t faces[1] = {face};
   return QZ_FACE_attach_surfs(1, faces, &plane, &sense) ? TW_E_FAIL : 0;
 }

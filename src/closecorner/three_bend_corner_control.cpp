@@ -40,6 +40,11 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kOnCornerEdge = 1e-8;
 constexpr double kSharpMargin = 1e-8;
 constexpr double kShortOfSheet = 2e-5;
+// A corner the close then rebuilds keeps its flanges this share of the thickness short of the
+// dividing sheet, each: the bend patches (quarter-turn helices to the flanges' ends) cross each
+// other near the sheet when both reach it (by up to 0.035 at radius 2, thickness 2), and the
+// planar corner face needs a real gap between the two flange ends to span.
+constexpr double kRebuiltCornerGap = 0.05;
 constexpr double kNoExtension = 1e-8;
 // The first line of a patch whose start lies square to the corner vertex: a short step back so
 // the patch outline keeps four sides.
@@ -391,8 +396,9 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   TWPoint3 iA{}, iB{};
   if (const int status = LineMeetsFace(fromA, Components(DirA), DividingFace, &iA)) return status;
   if (const int status = LineMeetsFace(fromB, Components(DirB), DividingFace, &iB)) return status;
-  ExtensionA = Distance(iA, fromA) - kShortOfSheet;
-  ExtensionB = Distance(iB, fromB) - kShortOfSheet;
+  const double shortOfSheet = TreatmentCode == 106 && Option == 0 ? kRebuiltCornerGap * Thickness : kShortOfSheet;
+  ExtensionA = Distance(iA, fromA) - shortOfSheet;
+  ExtensionB = Distance(iB, fromB) - shortOfSheet;
 
   if (TreatmentCode == 44 && std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) {
     TWPoint3 base = VertexPointA;

@@ -59,6 +59,9 @@ using namespace qzk;
 namespace {
 
 constexpr double kPlanarTolerance = 1.0e-6;
+// The widest gap between the ends of two sides of a patch that the patch closes (the precision a
+// vertex of a refolded or united corner may have); a wider one is no corner of one patch.
+constexpr double kCornerGap = 1.0e-5;
 
 // Gives the face a surface tag (has) or takes it away; the shape is untouched.
 void set_surface_tag(Session &s, QZ_tag_t face, bool has) {
@@ -203,6 +206,25 @@ Handle(Geom_Surface) patch_through(const TopoDS_Wire &wire) {
     sides.push_back(side);
   }
   if (sides.size() != 3 && sides.size() != 4) return nullptr;
+  // The filling takes only sides that meet exactly; the wire's own corners may be a few 1e-6
+  // apart within their vertices' precision (a refolded or united corner). Each pair of ends
+  // meets at its middle, so no side moves by more than half its gap.
+  const std::vector<Handle(Geom_BSplineCurve)> exact = [&] {
+    std::vector<Handle(Geom_BSplineCurve)> copies;
+    for (const Handle(Geom_BSplineCurve) &side : sides)
+      copies.push_back(Handle(Geom_BSplineCurve)::DownCast(side->Copy()));
+    return copies;
+  }();
+  double gap = 0;
+  for (size_t k = 0; k < sides.size(); ++k) {
+    const Handle(Geom_BSplineCurve) &from = sides[k], &to = sides[(k + 1) % sides.size()];
+    const gp_Pnt end = from->EndPoint(), start = to->StartPoint();
+    gap = std::max(gap, end.Distance(start));
+    if (end.Distance(start) > kCornerGap) return nullptr;
+    const gp_Pnt mid((end.XYZ() + start.XYZ()) / 2);
+    from->SetPole(from->NbPoles(), mid);
+    to->SetPole(1, mid);
+  }
   if (!rational)
     for (const Handle(Geom_BSplineCurve) &side : sides)
       if (side->Degree() < 3) side->IncreaseDegree(3);
@@ -217,11 +239,11 @@ Handle(Geom_Surface) patch_through(const TopoDS_Wire &wire) {
     return nullptr;
   }
   if (patch.IsNull()) return nullptr;
-  for (const Handle(Geom_BSplineCurve) &side : sides)
+  for (const Handle(Geom_BSplineCurve) &side : exact)
     for (int i = 0; i <= kSamples; ++i) {
       const double t = side->FirstParameter() + (side->LastParameter() - side->FirstParameter()) * i / kSamples;
       GeomAPI_ProjectPointOnSurf on(side->Value(t), patch);
-      if (on.NbPoints() == 0 || on.LowerDistance() > kPlanarTolerance) return nullptr;
+      if (on.NbPoints() == 0 || on.LowerDistance() > kPlanarTolerance + gap / 2) return nullptr;
     }
   return patch;
 }
