@@ -426,10 +426,7 @@ int PassesStraightThrough(int target, int tool, int profileCopy, double thicknes
   *through = false;
   int status = 0;
   Scratch scratch;
-  QZ_tag_t profile = 0;
-  status = QZ_ENTITY_copy(profileCopy, &profile);
-  if (status) return status;
-  scratch.Add(profile);
+  const int profile = profileCopy;  // only read: the faces made of its edges are new bodies
   const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
   if (status) return status;
   std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
