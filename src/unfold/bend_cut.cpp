@@ -184,8 +184,14 @@ int TWSMImprintBendLineSection(int sideFace, int vertex, const double normal[3],
   return status;
 }
 
-int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int edge,
-                                    OldEntityToNewEntitiesMap *map) {
+namespace {
+
+// The line across the thickness at a bend-line end (see TWSMImprintLineAtBendEdgeVertex). With
+// sectionsOnly, a line that runs straight from the vertex to its twin on the other layer is left
+// to the cut that follows, which splits the side face there itself; a line that would not is
+// still made by the section.
+int ImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int edge, OldEntityToNewEntitiesMap *map,
+                                bool sectionsOnly) {
   int side = 0;
   if (TWSMFindNonSMFaceAtVertex(vertex, &side) || !side) return TW_E_FAIL;
   double p[3], n[3];
@@ -197,7 +203,13 @@ int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, 
   if (TWSMProjectPointOntoFace(pa, side, p) || TWSMProjectPointOntoFace(pb, side, below) ||
       !TWSMFindOtherLayerVertexNearPoint(vertex, pb, &other) || TWGetVertexPoint(other, q))
     return TW_E_FAIL;
-  const bool mismatch = Distance(pb, q) > tw::kLinearTolerance;
+  const auto section = [&]() {
+    const int status = TWSMImprintBendLineSection(side, vertex, n, edge, map);
+    if (status == TW_OK) TWSMFallbackImprintDone = 1;
+    return status;
+  };
+  if (Distance(pb, q) > tw::kLinearTolerance) return section();
+  if (sectionsOnly) return TW_OK;
   double d[3] = {q[0] - pa[0], q[1] - pa[1], q[2] - pa[2]};
   TWNormaliseVector(d, d);
   const QZ_LINE_sf_t sf{{{{pa[0], pa[1], pa[2]}}, {{d[0], d[1], d[2]}}}};
@@ -205,13 +217,6 @@ int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, 
   QZ_INTERVAL_t interval{};
   const QZ_VECTOR_t from{{pa[0], pa[1], pa[2]}}, to{{q[0], q[1], q[2]}};
   if (QZ_LINE_create(&sf, &line) || QZ_CURVE_find_vector_interval(line, &from, &to, &interval)) return TW_E_FAIL;
-  const auto section = [&]() {
-    TWDeleteScratch(line);  // the section replaces the line
-    const int status = TWSMImprintBendLineSection(side, vertex, n, edge, map);
-    if (status == TW_OK) TWSMFallbackImprintDone = 1;
-    return status;
-  };
-  if (mismatch) return section();
   int nFaces = 0;
   TWKernelArray<QZ_tag_t> newFaces;
   const int err = QZ_FACE_imprint_curve(side, line, interval.value[0], interval.value[1], nullptr, nullptr, &nFaces,
@@ -228,8 +233,8 @@ int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, 
   return TW_E_FAIL;
 }
 
-int TWSMImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const TAG_LIST &edges2,
-                                       double thickness, OldEntityToNewEntitiesMap *map) {
+int ImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const TAG_LIST &edges2, double thickness,
+                                   OldEntityToNewEntitiesMap *map, bool sectionsOnly) {
   QZ_tag_t body = 0;
   if (QZ_FACE_ask_body(bendFace, &body)) return TW_E_FAIL;
   for (const TAG_LIST *group : {&edges1, &edges2}) {
@@ -238,12 +243,24 @@ int TWSMImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, con
       if (QZ_EDGE_ask_vertices(e, ends)) return TW_E_FAIL;
       for (QZ_tag_t v : ends) {
         if (!v || !TWSMIsBendEdgeVertexToImprint(v)) continue;
-        const int status = TWSMImprintLineAtBendEdgeVertex(bendFace, v, thickness, e, map);
+        const int status = ImprintLineAtBendEdgeVertex(bendFace, v, thickness, e, map, sectionsOnly);
         if (status < 0) return status;
       }
     }
   }
   return TW_OK;
+}
+
+}  // namespace
+
+int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int edge,
+                                    OldEntityToNewEntitiesMap *map) {
+  return ImprintLineAtBendEdgeVertex(bendFace, vertex, thickness, edge, map, false);
+}
+
+int TWSMImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const TAG_LIST &edges2,
+                                       double thickness, OldEntityToNewEntitiesMap *map) {
+  return ImprintLinesAtBendEdgeVertices(bendFace, edges1, edges2, thickness, map, false);
 }
 
 PartOutcome TWSMGroupCollinearEdgesOfFace(PartOutcome *outcome, int face, TAG_LIST *neighbours1,
@@ -317,12 +334,17 @@ int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST 
   if (status < 0) return status;
   status = TWSMBendHasTreatedEdge(layer2Faces, &treated2);
   if (status < 0) return status;
+  // A bend between two sides is cut by sheets at its lines whichever way it goes on (see the
+  // split by faces), and that cut splits the side faces where the lines would have: the lines
+  // are not imprinted first, unless their faces must be filed in the map or a line would not run
+  // straight across the sheet. Cutting all bends at once builds its sheets on the lines.
+  const bool cutAtLines = !map && !(computeVersion >= 4 && allInOne) && TWSMBendSeparatesTwoSides(layer1Faces);
   bool imprinted = true;
   for (const TAG_LIST *list : {&layer1Faces, &layer2Faces})
     for (int f : list->to_vector()) {
       TAG_LIST n1, n2, g1, g2;
       (void)TWSMGroupCollinearEdgesOfFace(nullptr, f, &n1, &n2, &g1, &g2);  // it always succeeds
-      if (TWSMImprintLinesAtBendEdgeVertices(f, g1, g2, thickness, map) < 0) imprinted = false;
+      if (ImprintLinesAtBendEdgeVertices(f, g1, g2, thickness, map, cutAtLines) < 0) imprinted = false;
     }
   QZ_tag_t body = 0;
   if (QZ_FACE_ask_body(layer1Faces.to_vector().front(), &body)) return TW_E_FAIL;

@@ -199,9 +199,11 @@ std::vector<BendLine> BendLinesToCut(const TAG_LIST &bendFaces) {
 
 const double *OnEdge(const TWSMSlicerPoints &points) { return &points.first.x; }
 
+}  // namespace
+
 // Whether some bend face meets sheet or bend faces along two separate bend lines: removing it
 // must leave two pieces. A developed bend's lines may come back as straight free-form curves.
-bool BendSeparatesTwoSides(const TAG_LIST &bendFaces) {
+int TWSMBendSeparatesTwoSides(const TAG_LIST &bendFaces) {
   for (int f : bendFaces.to_vector()) {
     TAG_LIST edges;
     if (!query_topology(f, TWEdgeClass, &edges)) continue;
@@ -210,13 +212,11 @@ bool BendSeparatesTwoSides(const TAG_LIST &bendFaces) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
       if (!across || !TWSMIsSMFaceOrBend(across) || !TWSMIsEdgeStraight(e)) continue;
       if (!first) first = e;
-      else if (!TWSMAreNearlyLinearEdgesCollinear(first, e)) return true;
+      else if (!TWSMAreNearlyLinearEdgesCollinear(first, e)) return 1;
     }
   }
-  return false;
+  return 0;
 }
-
-}  // namespace
 
 int TWSMIsFaceAdjacentToSMFace(int face) {
   TAG_LIST neighbours;
@@ -708,7 +708,7 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
   // This kernel heals a gap by growing the neighbours over it, so a bend between two sides never
   // comes apart by removal: those sides would be joined again. Such a bend is sliced at once; the
   // removal, a whole-body rebuild, would only be rolled back (it was most of an unbend's time).
-  if (BendSeparatesTwoSides(faces)) return slice();
+  if (TWSMBendSeparatesTwoSides(faces)) return slice();
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
   int err = 0;

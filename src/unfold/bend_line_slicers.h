@@ -42,5 +42,8 @@ int TWSMChooseSlicingLayerFace(int face, int *chosen);
 // the removed list that named its edges name the edges in their places. 0, or 0x80004005.
 [[nodiscard]] int TWSMSetBendPiecesAside(int body, const std::vector<TWSMID> &bendIds, TAG_LIST *cut, int keepRemoved,
                                          TAG_LIST *removed);
+// True when some bend face meets sheet or bend faces along two bend lines that are not collinear:
+// taking the bend out leaves two sides, which only a cut at the lines separates.
+[[nodiscard]] int TWSMBendSeparatesTwoSides(const TAG_LIST &bendFaces);
 // True when a face next to it carries the face or bend attribute.
 [[nodiscard]] int TWSMIsFaceAdjacentToSMFace(int face);

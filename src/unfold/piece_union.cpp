@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -512,6 +513,61 @@ bool JoinAtSides(std::vector<int> *baseFaces, std::vector<int> *toolFaces, QZ_FA
   return true;
 }
 
+// Whether the paired side faces tie every piece to the base, through one another.
+bool PairsTieAllPieces(int base, const std::vector<int> &targets, const std::vector<int> &tools, int pieces) {
+  std::map<int, int> root;
+  const std::function<int(int)> find = [&](int body) {
+    auto at = root.try_emplace(body, body).first;
+    return at->second == body ? body : at->second = find(at->second);
+  };
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const int a = BodyOfFace(targets[i]), b = BodyOfFace(tools[i]);
+    if (!a || !b || a == b) return false;
+    root[find(a)] = find(b);
+  }
+  if (static_cast<int>(root.size()) != pieces + 1 || !root.count(base)) return false;
+  const int tied = find(base);
+  return std::all_of(root.begin(), root.end(), [&](const auto &entry) { return find(entry.first) == tied; });
+}
+
+// Every piece joined to the base in one union glued along all paired side faces: the base is
+// rebuilt once, not once per run of touching pieces. The cut pieces go in ahead of the developed
+// ones, as in the joins one at a time. False when the union is refused or does not come out as
+// one solid; the model is then as it was.
+bool JoinAllAtOnce(int base, const TAG_LIST &bendPieces, const TAG_LIST &detachedPieces,
+                   const std::vector<int> &targets, const std::vector<int> &tools, int keepFlag) {
+  if (!PairsTieAllPieces(base, targets, tools, bendPieces.valid_count() + detachedPieces.valid_count()))
+    return false;
+  std::vector<int> bodies;
+  for (const TAG_LIST *list : {&bendPieces, &detachedPieces})
+    for (int piece : list->to_vector())
+      if (piece != base) bodies.push_back(piece);
+  const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(targets, tools);
+  const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
+                                         QZ_boolean_match_style_basic_c};
+  const QZ_FACE_boolean_o_t join = SideJoinOptions(keepFlag);
+  QZ_BODY_boolean_o_t options{};
+  if (QZ_BODY_boolean_o_m(&options)) return false;
+  options.function = join.function;
+  options.fence = join.fence;
+  options.check_fa = join.check_fa;
+  options.default_tol = join.default_tol;
+  options.merge_imprinted = join.merge_imprinted;
+  options.selective_merge = join.selective_merge;
+  options.allow_disjoint = QZ_LOGICAL_false;
+  options.matched_region = &glue;
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(base);
+  if (!mark.Valid()) return false;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int err = QZ_BODY_boolean_2(base, static_cast<int>(bodies.size()), bodies.data(), &options, nullptr,
+                                    results.Out());
+  if (err == QZ_ERROR_no_errors && results->result == QZ_boolean_result_success_c && results->n_bodies == 1 &&
+      results->bodies[0] == base && SolidLumps(base) == 1)
+    return mark.Commit() == QZ_ERROR_no_errors;
+  (void)mark.GoBack();  // a refused union changed nothing; a union of several solids is undone
+  return false;
+}
+
 }  // namespace
 
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
@@ -531,6 +587,8 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
     cutFaces.insert(tools.begin(), tools.end());
     if (!marks.Place(bodies, cutFaces)) return TW_E_FAIL;
   }
+  if (JoinAllAtOnce(*base, *bendPieces, *detachedPieces, targets, tools, keepFlag))
+    return marks.Lift(*base) && mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
   QZ_FACE_boolean_o_t options = SideJoinOptions(keepFlag);
   ReplacedFaces replaced;
   const int expected = bendPieces->valid_count() + detachedPieces->valid_count();

@@ -57,6 +57,35 @@ TEST(BendCut, OneBendOfTheBracketSplitsByFaceRemoval) {
   }
 }
 
+// Without a map to file the side faces' pieces in, the lines across the thickness are left to the
+// cut at the bend lines: the pieces come out as the imprinted ones do, face for face.
+TEST(BendCut, WithoutAMapTheCutSplitsTheSideFacesAsTheImprintsDo) {
+  const auto cut = [](int keep, bool withMap, std::vector<std::size_t> *faces) {
+    const smfix::LBracket l = smfix::MakeLBracket();
+    TAG_LIST pieces, scratch;
+    OldEntityToNewEntitiesMap map;
+    ASSERT_TRUE(TWSMUnbendOneBendByFaceIds(nullptr, l.outerBend, 1.0, keep, 30, 1, &pieces, &scratch, nullptr,
+                                           withMap ? &map : nullptr)
+                    .Success());
+    EXPECT_EQ(map.size(), withMap ? 2u : 0u);
+    ExpectVolumes(pieces, {100.0, 100.0});
+    if (keep) ExpectVolumes(scratch, {kBendVolume});
+    for (const TAG_LIST *list : {&pieces, &scratch})
+      for (int piece : list->to_vector()) faces->push_back(kfix::Ask(QZ_BODY_ask_faces, piece).size());
+    std::sort(faces->begin(), faces->end());
+  };
+  for (int keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    std::vector<std::size_t> imprinted, cutOnly;
+    cut(keep, true, &imprinted);
+    cut(keep, false, &cutOnly);
+    EXPECT_EQ(cutOnly, imprinted);
+    // Each flange piece: its six faces; the bend piece kept: six.
+    const std::vector<std::size_t> expected = keep ? std::vector<std::size_t>{6, 6, 6} : std::vector<std::size_t>{6, 6};
+    EXPECT_EQ(imprinted, expected);
+  }
+}
+
 TEST(BendCut, ARefusedLineImprintFallsBackToThePlaneSection) {
   const smfix::LBracket l = smfix::MakeLBracket();
   TAG_LIST n1, n2, g1, g2;

@@ -72,6 +72,7 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace qzk {
@@ -762,32 +763,87 @@ bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out
   return true;
 }
 
+// A face's share of its solid's volume about `about`: planes bounded by lines and arcs in closed
+// form, linear in their edges however many holes they have, and so cylinders bounded by straight
+// pcurves; other faces integrated as the volume properties integrate them.
+double face_volume_share(const TopoDS_Face &f, const gp_Pnt &about) {
+  double share = 0;
+  if (plane_face_volume(f, about, &share) || cylinder_face_volume(f, about, &share)) return share;
+  BRepGProp_Face bf(f);
+  BRepGProp_Vinert integral;
+  integral.SetLocation(about);
+  if (f.NbChildren() == 0) {
+    integral.Perform(bf);
+  } else {
+    BRepGProp_Domain bd(f);
+    integral.Perform(bf, bd);
+  }
+  return integral.Mass();
+}
+
+// The shares of faces met before. A boolean passes most faces of a body through as they were (same
+// shape, place and sense), and the result check would otherwise integrate every face of the whole
+// body again, free-form faces numerically, on every boolean. The key holds its face, so a freed
+// face's address cannot come back as another face's; the entry keeps the face's surface and loop
+// count as well, so a face given new geometry in place is measured again. Shares are taken about a
+// grid point near the body (`reference_point`), which stays put while booleans change the body.
+class FaceShares {
+ public:
+  double share(const TopoDS_Face &f, const gp_Pnt &about) {
+    const TopAbs_Orientation o = f.Orientation();
+    if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) return face_volume_share(f, about);
+    TopLoc_Location at;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);  // as stored: the placed one is a new copy
+    const int loops = f.NbChildren();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (const Entry *e = map_.Seek(f))
+        if (e->about.IsEqual(about, 0) && e->surface == surface && e->loops == loops)
+          return o == TopAbs_REVERSED ? -e->share : e->share;
+    }
+    const double forward = face_volume_share(TopoDS::Face(f.Oriented(TopAbs_FORWARD)), about);
+    std::lock_guard<std::mutex> hold(lock_);
+    constexpr int kMostFaces = 20000;  // bounds what the held faces keep alive; a miss only costs time
+    if (map_.Extent() >= kMostFaces) map_.Clear();
+    map_.Bind(f, Entry{about, surface, loops, forward});
+    return o == TopAbs_REVERSED ? -forward : forward;
+  }
+
+ private:
+  struct Entry {
+    gp_Pnt about;
+    Handle(Geom_Surface) surface;
+    int loops;
+    double share;  // of the face turned forward
+  };
+  std::mutex lock_;
+  NCollection_DataMap<TopoDS_Shape, Entry, TopTools_ShapeMapHasher> map_;  // the key's sense is ignored
+};
+
+FaceShares &face_shares() {
+  static FaceShares *shares = new FaceShares;  // never freed: OpenCASCADE's allocator may be gone at exit
+  return *shares;
+}
+
+// The point the solid's face shares are taken about: its first vertex snapped to a coarse grid, so
+// that the point stays the same while booleans change the body (the faces' shares are kept), yet
+// lies within about a grid step of the body, so little of the sum cancels.
+gp_Pnt reference_point(const gp_Pnt &near) {
+  constexpr double kGrid = 1024;  // mm: larger than most parts, so one body keeps one point
+  auto snap = [](double x) { return kGrid * std::round(x / kGrid); };
+  return gp_Pnt(snap(near.X()), snap(near.Y()), snap(near.Z()));
+}
+
 // Whether the solid encloses a volume, positive and more than the rounding of the faces' shares
-// that make it up (a solid collapsed flat sums to nothing). Planes bounded by lines and arcs take
-// their share in closed form, linear in their edges however many holes they have, and so do
-// cylinders bounded by straight pcurves; the other faces are integrated as the volume properties
-// integrate them.
+// that make it up (a solid collapsed flat sums to nothing).
 bool encloses_volume(const TopoDS_Shape &solid) {
   constexpr double kCancelled = 1e-9;  // of the sum of the shares' sizes
   TopExp_Explorer first(solid, TopAbs_VERTEX);
   if (!first.More()) return false;
-  const gp_Pnt about = BRep_Tool::Pnt(TopoDS::Vertex(first.Current()));  // near the solid: little cancels
+  const gp_Pnt about = reference_point(BRep_Tool::Pnt(TopoDS::Vertex(first.Current())));
   double volume = 0, scale = 0;
   for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
-    const TopoDS_Face &f = TopoDS::Face(x.Current());
-    double share = 0;
-    if (!plane_face_volume(f, about, &share) && !cylinder_face_volume(f, about, &share)) {
-      BRepGProp_Face bf(f);
-      BRepGProp_Vinert integral;
-      integral.SetLocation(about);
-      if (f.NbChildren() == 0) {
-        integral.Perform(bf);
-      } else {
-        BRepGProp_Domain bd(f);
-        integral.Perform(bf, bd);
-      }
-      share = integral.Mass();
-    }
+    const double share = face_shares().share(TopoDS::Face(x.Current()), about);
     volume += share;
     scale += std::fabs(share);
   }
