@@ -372,6 +372,26 @@ int CCloseCornerControl_3::NameEndFacesOnly() {
   return 0;
 }
 
+// Whether treatment 107 will close the corner rather than cut its reliefs: the size step of the
+// relief asked with the flanges' ends where the extension takes them.
+bool CCloseCornerControl_3::ReliefWillClose() const {
+  double half = Diameter / 2;
+  int flag = 1;
+  TWPoint3 corner{};
+  const std::pair<const TWPoint3 *, double> sides[2] = {{&EndPointA, ExtensionA}, {&EndPointB, ExtensionB}};
+  const int bends[2] = {BendA, BendB};
+  const TWDirection3 dirs[2] = {DirA, DirB};
+  const TWPoint3 vertices[2] = {VertexPointA, VertexPointB};
+  for (int k = 0; k < 2; ++k) {
+    const TWSMCornerGapArgs args{.bendA = bends[k], .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
+                                 .d1 = dirs[k], .p2 = vertices[k],
+                                 .p3 = Move(*sides[k].first, Components(dirs[k]), sides[k].second), .limit = &half,
+                                 .side = &flag, .corner = &corner};
+    if (TWSMComputeCornerPointAndGapLimit(args) < 0) return false;  // the treatment itself reports it
+  }
+  return flag == 0;
+}
+
 int CCloseCornerControl_3::BuildCornerBodies() {
   TWVector3 nA{}, nB{};
   if (!NormalAt(BendA, &EndPointA, &nA) || !NormalAt(BendB, &EndPointB, &nB)) return TW_E_FAIL;
@@ -396,9 +416,12 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   TWPoint3 iA{}, iB{};
   if (const int status = LineMeetsFace(fromA, Components(DirA), DividingFace, &iA)) return status;
   if (const int status = LineMeetsFace(fromB, Components(DirB), DividingFace, &iB)) return status;
-  const double shortOfSheet = TreatmentCode == 106 && Option == 0 ? kRebuiltCornerGap * Thickness : kShortOfSheet;
-  ExtensionA = Distance(iA, fromA) - shortOfSheet;
-  ExtensionB = Distance(iB, fromB) - shortOfSheet;
+  ExtensionA = Distance(iA, fromA) - kShortOfSheet;
+  ExtensionB = Distance(iB, fromB) - kShortOfSheet;
+  if (Option == 0 && (TreatmentCode == 106 || (TreatmentCode == 107 && ReliefWillClose()))) {
+    ExtensionA += kShortOfSheet - kRebuiltCornerGap * Thickness;
+    ExtensionB += kShortOfSheet - kRebuiltCornerGap * Thickness;
+  }
 
   if (TreatmentCode == 44 && std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) {
     TWPoint3 base = VertexPointA;

@@ -271,67 +271,86 @@ TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
   }
 }
 
-// The host's request with treatment 106 on channel C: the flanges stop a tenth of the thickness
-// short of the dividing sheet y + z = 64 each (6 - 0.1), so that the bend patches do not cross near
-// it, and the corner is rebuilt across the real gap between the flanges' ends: a planar face
-// through their four corners (102 and 104, 66, -1.9) and (102 and 104, 65.9, -2), square to the
-// sheet on y - z = 67.9, between two fitted faces from the wall bend's end arcs. The extension adds
-// the turns' 2 x 324, the swept prisms 2 x 36 (6 - 0.1) and the patches 2 x 1.5 pi (6 - 0.1), less
-// 3.0e-5 where they overlap the bends at the corner vertices (measured, bounded below); the
-// rebuilt corner adds 18.384184089 more (fitted faces: measured only; the option set's corner,
-// between the unmoved flanges, adds 36.925416551).
-TEST_F(ThreeBendCornerPatch, HostRequestWith106ClosesTheCornerOnAPlanarFace) {
+// The host's request on channel C that closes the corner: treatment 106, and 107 of diameter 0.5,
+// whose size step finds no room for a relief. The flanges stop a tenth of the thickness short of
+// the dividing sheet y + z = 64 each (6 - 0.1), so that the bend patches do not cross near it, and
+// the corner is rebuilt across the real gap between the flanges' ends: a planar face through their
+// four corners (102 and 104, 66, -1.9) and (102 and 104, 65.9, -2), square to the sheet on
+// y - z = 67.9, between two fitted faces from the wall bend's end arcs. The extension adds the
+// turns' 2 x 324, the swept prisms 2 x 36 (6 - 0.1) and the patches 2 x 1.5 pi (6 - 0.1), less
+// 3.0e-5 where they overlap the bends at the corner vertices (measured, bounded below); the rebuilt
+// corner adds 18.384184089 more (fitted faces: measured only; the option set's corner, between the
+// unmoved flanges, adds 36.925416551). 107 then cuts the cone of half the diameter through the
+// corner, which takes 0.043467990 (measured).
+TEST_F(ThreeBendCornerPatch, HostRequestClosesTheCornerOnAPlanarFace) {
   constexpr double kGap = 0.1;
-  {
-    CCloseCornerControl_3 c(Args(0, nullptr));
-    ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
-    ASSERT_EQ(c.BuildCornerBodies(), 0);
-    EXPECT_NEAR(c.ExtensionA, 6 - kGap, 1e-9);
-    EXPECT_NEAR(c.ExtensionB, 6 - kGap, 1e-9);
-    const double extended = 2 * 324 + 2 * 36 * (6 - kGap) + 2 * 1.5 * kPi * (6 - kGap);
-    EXPECT_LT(kfix::Volume(c_.body) - kChannelVolume, extended);
-    EXPECT_GT(kfix::Volume(c_.body) - kChannelVolume, extended - 1e-4);
-    const std::vector<double> levels = MitredLevels(c_.body);
-    ASSERT_EQ(levels.size(), 2u);
-    EXPECT_NEAR(levels[0], 64 - kGap, 1e-7);
-    EXPECT_NEAR(levels[1], 64 + kGap, 1e-7);
-  }
-  TearDown();
-  SetUp();
-  QZ_BOX_t boxBefore{};
-  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
-  double diameter = 3;
-  ASSERT_EQ(channelc::HostCloseCorner(c_, 106, &diameter), 0);
-  kfix::ExpectValid(c_.body);
-  EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), 25u);
-  EXPECT_NEAR(kfix::Volume(c_.body), 25650.046824345, 1e-9 * 25650.046824345);
-  QZ_BOX_t boxAfter{};
-  ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
+  struct Row {
+    int treatment;
+    double diameter;
+    size_t faces;
+    double volume;
+    int cones;
+  };
+  for (const Row &row : {Row{106, 3, 25, 25650.046824345, 0}, Row{107, 0.5, 26, 25650.003356355, 1}}) {
+    SCOPED_TRACE(row.treatment);
+    TearDown();
+    SetUp();
+    {
+      CCloseCornerControl_3 c(Args(0, nullptr, row.treatment));
+      c.Diameter = row.diameter;
+      ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+      ASSERT_EQ(c.BuildCornerBodies(), 0);
+      EXPECT_NEAR(c.ExtensionA, 6 - kGap, 1e-9);
+      EXPECT_NEAR(c.ExtensionB, 6 - kGap, 1e-9);
+      const double extended = 2 * 324 + 2 * 36 * (6 - kGap) + 2 * 1.5 * kPi * (6 - kGap);
+      EXPECT_LT(kfix::Volume(c_.body) - kChannelVolume, extended);
+      EXPECT_GT(kfix::Volume(c_.body) - kChannelVolume, extended - 1e-4);
+      const std::vector<double> levels = MitredLevels(c_.body);
+      ASSERT_EQ(levels.size(), 2u);
+      EXPECT_NEAR(levels[0], 64 - kGap, 1e-7);
+      EXPECT_NEAR(levels[1], 64 + kGap, 1e-7);
+    }
+    TearDown();
+    SetUp();
+    QZ_BOX_t boxBefore{};
+    ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
+    double diameter = row.diameter;
+    ASSERT_EQ(channelc::HostCloseCorner(c_, row.treatment, &diameter), 0);
+    kfix::ExpectValid(c_.body);
+    EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), row.faces);
+    EXPECT_NEAR(kfix::Volume(c_.body), row.volume, 1e-9 * row.volume);
+    QZ_BOX_t boxAfter{};
+    ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
 
-  int corner = 0, planar = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
-    int role = 0;
-    if (!TWSMHasCloseCornerAttribute(f, &role) || role != 8) continue;
-    ++corner;
-    EXPECT_TRUE(KrMHasMoniker(f)) << f;
-    QZ_tag_t surf = 0;
-    QZ_PLANE_sf_t plane{};
-    if (QZ_FACE_ask_surf(f, &surf) || ktest::ClassOf(surf) != QZ_CLASS_plane || QZ_PLANE_ask(surf, &plane)) continue;
-    ++planar;
-    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
-    EXPECT_NEAR(n[0], 0, 1e-9);
-    EXPECT_NEAR(n[1] + n[2], 0, 1e-9);
-    EXPECT_NEAR(std::fabs(n[1]), std::sqrt(0.5), 1e-9);
-    EXPECT_NEAR(at[1] - at[2], 68 - kGap, 1e-9);
-    QZ_BOX_t box{};
-    ASSERT_EQ(QZ_TOPOL_find_box(f, &box), 0);
-    const double want[6] = {102, 66 - kGap, -2, 104, 66, -2 + kGap};
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], want[k], 1e-6) << k;
+    int corner = 0, planar = 0, cones = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+      int role = 0;
+      if (!TWSMHasCloseCornerAttribute(f, &role)) continue;
+      cones += role == 9 && ktest::SurfaceClass(f) == QZ_CLASS_cone;
+      if (role != 8) continue;
+      ++corner;
+      EXPECT_TRUE(KrMHasMoniker(f)) << f;
+      QZ_tag_t surf = 0;
+      QZ_PLANE_sf_t plane{};
+      if (QZ_FACE_ask_surf(f, &surf) || ktest::ClassOf(surf) != QZ_CLASS_plane || QZ_PLANE_ask(surf, &plane))
+        continue;
+      ++planar;
+      const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
+      EXPECT_NEAR(n[0], 0, 1e-9);
+      EXPECT_NEAR(n[1] + n[2], 0, 1e-9);
+      EXPECT_NEAR(std::fabs(n[1]), std::sqrt(0.5), 1e-9);
+      EXPECT_NEAR(at[1] - at[2], 68 - kGap, 1e-9);
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+      const double want[6] = {102, 66 - kGap, -2, 104, 66, -2 + kGap};
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], want[k], 1e-6) << k;
+    }
+    EXPECT_EQ(corner, 3);
+    EXPECT_EQ(planar, 1);
+    EXPECT_EQ(cones, row.cones);
   }
-  EXPECT_EQ(corner, 3);
-  EXPECT_EQ(planar, 1);
 }
 
 // A kernel fault in the rebuild (the fit of a side face) refuses the host's request and leaves the
