@@ -21,6 +21,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/plane_face_queries.h"
 #include "unfold/bend_line_slicers.h"
 #include "sheetmetal/other_layer_faces.h"
 
@@ -90,6 +91,8 @@ int TWSMFindNonSMFaceAtVertex(int vertex, int *face) {
 }
 
 int TWSMProjectPointOntoFace(double out[3], int face, const double point[3]) {
+  // A plane's nearest point is its foot, without the general search.
+  if (TWSMGetOrientedPlaneNormal(face, point, out) == TW_OK) return TW_OK;
   QZ_tag_t surface = 0;
   QZ_logical_t orientation = QZ_LOGICAL_true;
   const QZ_VECTOR_t p{{point[0], point[1], point[2]}};

@@ -1,11 +1,5 @@
-// Which edges of the unfolded pieces must survive the merge of coplanar faces when the pieces
-// are joined.
+// A bend's face found again after the faces round it were remade.
 #pragma once
-
-// True when the edge bounds a layer face on a closed corner's face. Where two bends' pieces meet
-// at a closed corner, such faces vanish into the join and the bends' layer faces become coplanar
-// neighbours; merged, the bends' flat faces would be one face and no bend could refold alone.
-[[nodiscard]] bool TWSMKeepLayerFaceEdgeAtClosedCorner(int edge);
 
 struct TWSMID;
 // The bend's face now: the face itself while it lives, else the body's face with the bend's id

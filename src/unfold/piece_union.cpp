@@ -22,7 +22,6 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
-#include "unfold/bend_face_keep.h"
 #include "unfold/boundary_edge_indices.h"
 #include "unfold/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -108,7 +107,7 @@ class NoMergeMarks {
           for (QZ_tag_t a : own) kept_.insert(a);
           continue;
         }
-        if (!ApartAcross(e, cutFaces) && !TWSMKeepLayerFaceEdgeAtClosedCorner(e)) continue;
+        if (!KeptApart(e, cutFaces)) continue;
         QZ_tag_t attribute = 0;
         if (QZ_ATTRIB_create_empty(e, def_, &attribute)) return false;
       }
@@ -130,17 +129,41 @@ class NoMergeMarks {
   }
 
  private:
-  static bool ApartAcross(int edge, const std::set<int> &cutFaces) {
+  // What the marks ask of a face, read once: a face meets many edges (a tab's every hole).
+  struct FaceFacts {
+    bool layer = false;
+    int idStatus = 0;  // of reading the sheet-metal id, layer faces only
+    TWSMID id{};
+    int corner = -1;  // whether it is a closed corner's face; -1 until asked
+  };
+  FaceFacts &Facts(int face) {
+    const auto [at, added] = facts_.try_emplace(face);
+    if (added) {
+      at->second.layer = TWSMHasSMLayerFaceAttribute(face, nullptr) != 0;
+      if (at->second.layer) at->second.idStatus = TWSMGetSMID(face, &at->second.id);
+    }
+    return at->second;
+  }
+  // Whether the edge must keep its faces apart in the join: between layer faces of different
+  // ids, on a cut face, or bounding a layer face on a closed corner's face (where two bends'
+  // pieces meet at a closed corner, such faces vanish into the join and the bends' layer faces
+  // become coplanar neighbours; merged, no bend could refold alone).
+  bool KeptApart(int edge, const std::set<int> &cutFaces) {
     TWKernelArray<QZ_tag_t> faces;
     if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) || faces.count() != 2) return false;
-    const bool layer0 = TWSMHasSMLayerFaceAttribute(faces[0], nullptr);
-    const bool layer1 = TWSMHasSMLayerFaceAttribute(faces[1], nullptr);
-    if (layer0 != layer1) return cutFaces.count(layer0 ? faces[1] : faces[0]) > 0;
-    if (!layer0) return false;
-    TWSMID a{}, b{};
-    if (TWSMGetSMID(faces[0], &a) < 0 || TWSMGetSMID(faces[1], &b) < 0) return false;
-    return a.word0 != b.word0 || a.word1 != b.word1;
+    const FaceFacts &a = Facts(faces[0]), &b = Facts(faces[1]);
+    if (a.layer != b.layer) {
+      const int side = a.layer ? faces[1] : faces[0];
+      if (cutFaces.count(side)) return true;
+      FaceFacts &facts = Facts(side);
+      int role = 0;
+      if (facts.corner < 0) facts.corner = TWSMHasCloseCornerAttribute(side, &role) ? 1 : 0;
+      return facts.corner == 1;
+    }
+    if (!a.layer || a.idStatus < 0 || b.idStatus < 0) return false;
+    return a.id.word0 != b.id.word0 || a.id.word1 != b.id.word1;
   }
+  std::map<int, FaceFacts> facts_;
   QZ_tag_t def_ = 0;
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };
