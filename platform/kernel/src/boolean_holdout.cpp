@@ -19,12 +19,16 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
+#include <NCollection_DataMap.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <Geom_Surface.hxx>
 #include <ElSLib.hxx>
 #include <Precision.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Pnt2d.hxx>
 
 #include <algorithm>
+#include <mutex>
 #include <memory>
 #include <numeric>
 #include <unordered_map>
@@ -109,6 +113,49 @@ struct FaceTable {
   const TopoDS_Face &face(int i) const { return TopoDS::Face(faces(i + 1)); }
 };
 
+// The boxes of faces met before, and whether each is planar: every boolean boxes every face of
+// its target, and most come back unchanged from the last one. The key holds its face, so a freed
+// face's address cannot come back as another's; the entry holds the face's surface and loop
+// count, so a face given new geometry in place is boxed again.
+class FaceBoxes {
+ public:
+  void of(const TopoDS_Face &f, const TopoView &view, char *planar, Bnd_Box *box) {
+    TopLoc_Location at;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);  // as stored: the placed one is a new copy
+    const int loops = f.NbChildren();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (const Entry *e = map_.Seek(f))
+        if (e->surface == surface && e->loops == loops) {
+          *planar = e->planar;
+          *box = e->box;
+          return;
+        }
+    }
+    *planar = is_planar(f);
+    *box = face_box(f, *planar, view);
+    std::lock_guard<std::mutex> hold(lock_);
+    constexpr int kMostFaces = 20000;  // bounds what the held faces keep alive
+    if (map_.Extent() >= kMostFaces) map_.Clear();
+    map_.Bind(f, Entry{surface, loops, *planar != 0, *box});
+  }
+
+ private:
+  struct Entry {
+    Handle(Geom_Surface) surface;
+    int loops;
+    bool planar;
+    Bnd_Box box;
+  };
+  std::mutex lock_;
+  NCollection_DataMap<TopoDS_Shape, Entry, TopTools_ShapeMapHasher> map_;  // the key's sense is ignored
+};
+
+FaceBoxes &face_boxes() {
+  static FaceBoxes *boxes = new FaceBoxes;  // never freed: OpenCASCADE's allocator may be gone at exit
+  return *boxes;
+}
+
 // Fills the table's faces, each with its box and whether it lies outside the reach; false when
 // none does.
 bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const TopoView &view, FaceTable &t) {
@@ -119,8 +166,7 @@ bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const Topo
   t.boxes.resize(n);
   bool any_far = false;
   for (int i = 0; i < n; ++i) {
-    t.planar[i] = is_planar(t.face(i));
-    t.boxes[i] = face_box(t.face(i), t.planar[i], view);
+    face_boxes().of(t.face(i), view, &t.planar[i], &t.boxes[i]);
     t.far[i] = !t.boxes[i].IsVoid() && t.boxes[i].IsOut(reach);
     any_far = any_far || t.far[i];
   }
