@@ -1,6 +1,7 @@
 #include "boolean_holdout.h"
 
 #include "boolean_support.h"
+#include "shape_memo.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -19,8 +20,6 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
-#include <NCollection_DataMap.hxx>
-#include <TopTools_ShapeMapHasher.hxx>
 #include <Geom_Surface.hxx>
 #include <ElSLib.hxx>
 #include <Precision.hxx>
@@ -28,7 +27,6 @@
 #include <gp_Pnt2d.hxx>
 
 #include <algorithm>
-#include <mutex>
 #include <memory>
 #include <numeric>
 #include <unordered_map>
@@ -113,47 +111,27 @@ struct FaceTable {
   const TopoDS_Face &face(int i) const { return TopoDS::Face(faces(i + 1)); }
 };
 
-// The boxes of faces met before, and whether each is planar: every boolean boxes every face of
-// its target, and most come back unchanged from the last one. The key holds its face, so a freed
-// face's address cannot come back as another's; the entry holds the face's surface and loop
-// count, so a face given new geometry in place is boxed again.
-class FaceBoxes {
- public:
-  void of(const TopoDS_Face &f, const TopoView &view, char *planar, Bnd_Box *box) {
-    TopLoc_Location at;
-    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);  // as stored: the placed one is a new copy
-    const int loops = f.NbChildren();
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (const Entry *e = map_.Seek(f))
-        if (e->surface == surface && e->loops == loops) {
-          *planar = e->planar;
-          *box = e->box;
-          return;
-        }
-    }
-    *planar = is_planar(f);
-    *box = face_box(f, *planar, view);
-    std::lock_guard<std::mutex> hold(lock_);
-    constexpr int kMostFaces = 20000;  // bounds what the held faces keep alive
-    if (map_.Extent() >= kMostFaces) map_.Clear();
-    map_.Bind(f, Entry{surface, loops, *planar != 0, *box});
-  }
-
- private:
-  struct Entry {
-    Handle(Geom_Surface) surface;
-    int loops;
-    bool planar;
-    Bnd_Box box;
-  };
-  std::mutex lock_;
-  NCollection_DataMap<TopoDS_Shape, Entry, TopTools_ShapeMapHasher> map_;  // the key's sense is ignored
+// A face's box and whether it is planar, as kept: every boolean boxes every face of its target,
+// and most come back unchanged from the last one. Kept with the face's surface (as stored) and
+// loop count, so a face given new geometry in place is boxed again.
+struct KeptBox {
+  Handle(Geom_Surface) surface;
+  int loops;
+  bool planar;
+  Bnd_Box box;
 };
 
-FaceBoxes &face_boxes() {
-  static FaceBoxes *boxes = new FaceBoxes;  // never freed: OpenCASCADE's allocator may be gone at exit
-  return *boxes;
+KeptBox kept_box(const TopoDS_Face &f, const TopoView &view) {
+  static ShapeMemo<KeptBox> *boxes = new ShapeMemo<KeptBox>(20000);  // never freed: OpenCASCADE's allocator may be gone at exit
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+  const int loops = f.NbChildren();
+  return boxes->get(
+      f, [&](const KeptBox &k) { return k.surface == surface && k.loops == loops; },
+      [&] {
+        const bool planar = is_planar(f);
+        return KeptBox{surface, loops, planar, face_box(f, planar, view)};
+      });
 }
 
 // Fills the table's faces, each with its box and whether it lies outside the reach; false when
@@ -166,7 +144,9 @@ bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const Topo
   t.boxes.resize(n);
   bool any_far = false;
   for (int i = 0; i < n; ++i) {
-    face_boxes().of(t.face(i), view, &t.planar[i], &t.boxes[i]);
+    const KeptBox kept = kept_box(t.face(i), view);
+    t.planar[i] = kept.planar;
+    t.boxes[i] = kept.box;
     t.far[i] = !t.boxes[i].IsVoid() && t.boxes[i].IsOut(reach);
     any_far = any_far || t.far[i];
   }
