@@ -4,6 +4,7 @@
 // projected onto the new surface, a vertex is where its new edge meets the third surface at it.
 // OpenCASCADE's modifier rebuilds the shape from these answers and shares everything else.
 #include "local_ops.h"
+#include "shape_memo.h"
 
 #include <BRepAlgoAPI_Check.hxx>
 #include <Bnd_Box2d.hxx>
@@ -72,7 +73,6 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <optional>
 
 namespace qzk {
@@ -781,48 +781,36 @@ double face_volume_share(const TopoDS_Face &f, const gp_Pnt &about) {
   return integral.Mass();
 }
 
-// The shares of faces met before. A boolean passes most faces of a body through as they were (same
-// shape, place and sense), and the result check would otherwise integrate every face of the whole
-// body again, free-form faces numerically, on every boolean. The key holds its face, so a freed
-// face's address cannot come back as another face's; the entry keeps the face's surface and loop
-// count as well, so a face given new geometry in place is measured again. Shares are taken about a
-// grid point near the body (`reference_point`), which stays put while booleans change the body.
-class FaceShares {
- public:
-  double share(const TopoDS_Face &f, const gp_Pnt &about) {
-    const TopAbs_Orientation o = f.Orientation();
-    if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) return face_volume_share(f, about);
-    TopLoc_Location at;
-    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);  // as stored: the placed one is a new copy
-    const int loops = f.NbChildren();
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (const Entry *e = map_.Seek(f))
-        if (e->about.IsEqual(about, 0) && e->surface == surface && e->loops == loops)
-          return o == TopAbs_REVERSED ? -e->share : e->share;
-    }
-    const double forward = face_volume_share(TopoDS::Face(f.Oriented(TopAbs_FORWARD)), about);
-    std::lock_guard<std::mutex> hold(lock_);
-    constexpr int kMostFaces = 20000;  // bounds what the held faces keep alive; a miss only costs time
-    if (map_.Extent() >= kMostFaces) map_.Clear();
-    map_.Bind(f, Entry{about, surface, loops, forward});
-    return o == TopAbs_REVERSED ? -forward : forward;
-  }
-
- private:
-  struct Entry {
-    gp_Pnt about;
-    Handle(Geom_Surface) surface;
-    int loops;
-    double share;  // of the face turned forward
-  };
-  std::mutex lock_;
-  NCollection_DataMap<TopoDS_Shape, Entry, TopTools_ShapeMapHasher> map_;  // the key's sense is ignored
+// A face's share as kept: worked out for the face turned forward, about `about`, on `surface`
+// (as stored) with `loops` wires. A boolean passes most faces of a body through as they were,
+// and the result check would otherwise integrate every face of the whole body again, free-form
+// faces numerically, on every boolean. Shares are taken about a grid point near the body
+// (`reference_point`), which stays put while booleans change the body.
+struct KeptShare {
+  gp_Pnt about;
+  Handle(Geom_Surface) surface;
+  int loops;
+  double share;
 };
 
-FaceShares &face_shares() {
-  static FaceShares *shares = new FaceShares;  // never freed: OpenCASCADE's allocator may be gone at exit
-  return *shares;
+double kept_share(const TopoDS_Face &f, const gp_Pnt &about) {
+  const TopAbs_Orientation o = f.Orientation();
+  if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) return face_volume_share(f, about);
+  static ShapeMemo<KeptShare> *shares = new ShapeMemo<KeptShare>(20000);  // never freed: OpenCASCADE's allocator may be gone at exit
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);  // as stored: the placed one is a new copy
+  const int loops = f.NbChildren();
+  const double forward =
+      shares
+          ->get(
+              f,
+              [&](const KeptShare &k) { return k.about.IsEqual(about, 0) && k.surface == surface && k.loops == loops; },
+              [&] {
+                return KeptShare{about, surface, loops,
+                                 face_volume_share(TopoDS::Face(f.Oriented(TopAbs_FORWARD)), about)};
+              })
+          .share;
+  return o == TopAbs_REVERSED ? -forward : forward;
 }
 
 // The point the solid's face shares are taken about: its first vertex snapped to a coarse grid, so
@@ -843,7 +831,7 @@ bool encloses_volume(const TopoDS_Shape &solid) {
   const gp_Pnt about = reference_point(BRep_Tool::Pnt(TopoDS::Vertex(first.Current())));
   double volume = 0, scale = 0;
   for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
-    const double share = face_shares().share(TopoDS::Face(x.Current()), about);
+    const double share = kept_share(TopoDS::Face(x.Current()), about);
     volume += share;
     scale += std::fabs(share);
   }
@@ -982,45 +970,26 @@ bool is_plane(const TopoDS_Face &f) {
 
 // The parameter box of a loop of a plane face (as `BRepTools::AddUVBounds` gives it) and the
 // largest tolerance of its edges and vertices, kept from one check to the next: the loops a
-// boolean hands on unchanged come back, on the same plane, at every check of their face. The key
-// holds its wire; the entry holds the surface and place the box was measured on.
-class LoopBoxes {
- public:
-  struct Box {
-    Bnd_Box2d box;
-    double tolerance;
-  };
-  Box of(const TopoDS_Face &f, const TopoDS_Wire &placed) {
-    TopLoc_Location at;
-    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (const Entry *e = map_.Seek(placed))
-        if (e->surface == surface && e->at == at) return e->box;
-    }
-    Box b;
-    BRepTools::AddUVBounds(f, placed, b.box);
-    b.tolerance = BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX);
-    std::lock_guard<std::mutex> hold(lock_);
-    constexpr int kMostLoops = 50000;  // bounds what the held wires keep alive
-    if (map_.Extent() >= kMostLoops) map_.Clear();
-    map_.Bind(placed, Entry{surface, at, b});
-    return b;
-  }
-
- private:
-  struct Entry {
-    Handle(Geom_Surface) surface;
-    TopLoc_Location at;
-    Box box;
-  };
-  std::mutex lock_;
-  NCollection_DataMap<TopoDS_Shape, Entry, TopTools_ShapeMapHasher> map_;
+// boolean hands on unchanged come back, on the same plane, at every check of their face.
+struct LoopBox {
+  Handle(Geom_Surface) surface;  // and place, that the box was measured on
+  TopLoc_Location at;
+  Bnd_Box2d box;
+  double tolerance;
 };
 
-LoopBoxes &loop_boxes() {
-  static LoopBoxes *boxes = new LoopBoxes;  // never freed, as the face shares
-  return *boxes;
+LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
+  static ShapeMemo<LoopBox> *boxes = new ShapeMemo<LoopBox>(50000);  // never freed, as the face shares
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+  return boxes->get(
+      placed, [&](const LoopBox &b) { return b.surface == surface && b.at == at; },
+      [&] {
+        LoopBox b{surface, at, {}, 0};
+        BRepTools::AddUVBounds(f, placed, b.box);
+        b.tolerance = BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX);
+        return b;
+      });
 }
 
 // The face's outer wire picked as `BRepTools::OuterWire` picks it (the last wire whose parameter
@@ -1032,7 +1001,7 @@ TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
   double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
-    const Bnd_Box2d box = loop_boxes().of(f, TopoDS::Wire(w.Value().Moved(f.Location()))).box;
+    const Bnd_Box2d box = loop_box(f, TopoDS::Wire(w.Value().Moved(f.Location()))).box;
     if (box.IsVoid()) return TopoDS_Shape();
     double a0, b0, a1, b1;
     box.Get(a0, b0, a1, b1);
@@ -1096,7 +1065,7 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
     for (const TopoDS_Shape &w : *group) {
       if (w.IsSame(outer)) continue;
       const TopoDS_Wire placed = TopoDS::Wire(w.Moved(f.Location()));
-      const LoopBoxes::Box measured = loop_boxes().of(f, placed);
+      const LoopBox measured = loop_box(f, placed);
       Loop l{.wire = w, .kept = group == &kept, .box = measured.box};
       if (l.box.IsVoid()) return false;
       l.box.Enlarge(measured.tolerance + Precision::Confusion());
