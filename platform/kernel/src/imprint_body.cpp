@@ -75,11 +75,27 @@ bool same_piece(const EdgeKey &x, const EdgeKey &y) {
   return ends && x.mid.Distance(y.mid) < kMatchTol;
 }
 
+// A curve ends this near its vertex or farther only on a body that is already broken: an edge whose
+// vertices lie farther from a piece's ends than this is not that piece.
+constexpr double kVertexReach = 1e-3;
+
+// Whether the edge's vertices may lie at the piece's ends: its curve ends lie within its vertices'
+// tolerances, so an edge failing this is no match, and it is told without evaluating its curve.
+bool may_match(const TopoDS_Edge &e, const EdgeKey &k) {
+  TopoDS_Vertex va, vb;
+  TopExp::Vertices(e, va, vb);
+  if (va.IsNull() || vb.IsNull()) return true;  // an edge without vertices: its curve decides
+  const gp_Pnt pa = BRep_Tool::Pnt(va), pb = BRep_Tool::Pnt(vb);
+  const double ra = kMatchTol + std::max(BRep_Tool::Tolerance(va), kVertexReach);
+  const double rb = kMatchTol + std::max(BRep_Tool::Tolerance(vb), kVertexReach);
+  return (pa.Distance(k.a) <= ra && pb.Distance(k.b) <= rb) || (pa.Distance(k.b) <= ra && pb.Distance(k.a) <= rb);
+}
+
 // The edge of the body (among the candidates, or any when none are given) on the same curve piece.
 QZ_tag_t matching_edge(const BodyData &bd, const EdgeKey &k, const std::vector<QZ_tag_t> *candidates) {
   for (size_t i = 0; i < bd.edges.size(); ++i) {
     if (candidates && std::find(candidates->begin(), candidates->end(), bd.edges[i]) == candidates->end()) continue;
-    if (same_piece(k, key_of(bd.view->edge_shapes[i]))) return bd.edges[i];
+    if (may_match(bd.view->edge_shapes[i], k) && same_piece(k, key_of(bd.view->edge_shapes[i]))) return bd.edges[i];
   }
   return 0;
 }
