@@ -203,6 +203,10 @@ TEST(ImprintSpeed, PinThroughAPlateImprintsAsTheGeneralPath) {
       for (double l : fast.new_edge_lengths) EXPECT_NEAR(l, circle, 1e-9);
       for (double l : fast.old_edge_lengths) EXPECT_NEAR(l, circle, 1e-9);
       EXPECT_EQ(fast.pin_faces, c.pin_faces);
+      // Imprinted on both, each circle on the pin has its partner on the plate.
+      if (c.imprint_tool) {
+        EXPECT_EQ(fast.matched_tool_edges, c.new_circles + c.old_circles);
+      }
     }
     QZ_ENTITY_delete(1, &pin);
   }

@@ -50,6 +50,7 @@
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 #include <set>
 
 using namespace qzk;
@@ -75,11 +76,27 @@ bool same_piece(const EdgeKey &x, const EdgeKey &y) {
   return ends && x.mid.Distance(y.mid) < kMatchTol;
 }
 
+// A curve ends this near its vertex or farther only on a body that is already broken: an edge whose
+// vertices lie farther from a piece's ends than this is not that piece.
+constexpr double kVertexReach = 1e-3;
+
+// Whether the edge's vertices may lie at the piece's ends: its curve ends lie within its vertices'
+// tolerances, so an edge failing this is no match, and it is told without evaluating its curve.
+bool may_match(const TopoDS_Edge &e, const EdgeKey &k) {
+  TopoDS_Vertex va, vb;
+  TopExp::Vertices(e, va, vb);
+  if (va.IsNull() || vb.IsNull()) return true;  // an edge without vertices: its curve decides
+  const gp_Pnt pa = BRep_Tool::Pnt(va), pb = BRep_Tool::Pnt(vb);
+  const double ra = kMatchTol + std::max(BRep_Tool::Tolerance(va), kVertexReach);
+  const double rb = kMatchTol + std::max(BRep_Tool::Tolerance(vb), kVertexReach);
+  return (pa.Distance(k.a) <= ra && pb.Distance(k.b) <= rb) || (pa.Distance(k.b) <= ra && pb.Distance(k.a) <= rb);
+}
+
 // The edge of the body (among the candidates, or any when none are given) on the same curve piece.
 QZ_tag_t matching_edge(const BodyData &bd, const EdgeKey &k, const std::vector<QZ_tag_t> *candidates) {
   for (size_t i = 0; i < bd.edges.size(); ++i) {
     if (candidates && std::find(candidates->begin(), candidates->end(), bd.edges[i]) == candidates->end()) continue;
-    if (same_piece(k, key_of(bd.view->edge_shapes[i]))) return bd.edges[i];
+    if (may_match(bd.view->edge_shapes[i], k) && same_piece(k, key_of(bd.view->edge_shapes[i]))) return bd.edges[i];
   }
   return 0;
 }
@@ -132,11 +149,9 @@ struct FaceOfSection {
 
 // A box holding the edge: a line's ends, a circle's extent about its axis (OpenCASCADE's bounding
 // of the curve costs far more); OpenCASCADE's box for any other curve.
-Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
+Bnd_Box quick_edge_box(const TopoDS_Edge &e, const Handle(Geom_Curve) &c, const TopLoc_Location &loc, double f,
+                       double l) {
   Bnd_Box b;
-  TopLoc_Location loc;
-  double f = 0, l = 0;
-  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, loc, f, l);
   const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
   const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(c);
   if (!line.IsNull() && !Precision::IsInfinite(f) && !Precision::IsInfinite(l)) {
@@ -150,11 +165,57 @@ Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
     for (int k = 0; k < 3; ++k) half[k] = ci.Radius() * std::sqrt(std::max(0.0, 1 - n.Coord(k + 1) * n.Coord(k + 1)));
     b.Update(o.X() - half[0], o.Y() - half[1], o.Z() - half[2], o.X() + half[0], o.Y() + half[1], o.Z() + half[2]);
   } else {
-    BRepBndLib::Add(e, b);
+    BRepBndLib::Add(e, b, Standard_False);
     return b;
   }
   b.Enlarge(BRep_Tool::Tolerance(e) + kSamePlace);
   return b;
+}
+
+// The quick boxes of edges bounded before, by edge: most of a part's edges outlive a cut (a hole
+// added to a face leaves the other holes' circles as they were), so an imprint against a part with
+// many holes bounds only the edges the last change made. An entry holds its edge, so that its
+// address is not reused while it is kept, and serves only while the edge keeps its place, curve,
+// range and tolerance; entries that only the memo still holds go as it grows.
+class EdgeBoxMemo {
+ public:
+  Bnd_Box box(const TopoDS_Edge &e) {
+    TopLoc_Location loc;
+    double f = 0, l = 0;
+    const Handle(Geom_Curve) &c = BRep_Tool::Curve(e, loc, f, l);
+    const double tol = BRep_Tool::Tolerance(e);
+    auto it = entries_.find(e.TShape().get());
+    if (it != entries_.end()) {
+      const Entry &m = it->second;
+      if (m.edge.Location().IsEqual(e.Location()) && m.curve == c.get() && m.first == f && m.last == l && m.tol == tol)
+        return m.box;
+    }
+    const Bnd_Box b = quick_edge_box(e, c, loc, f, l);
+    if (entries_.size() >= limit_) forget_unheld();
+    entries_[e.TShape().get()] = Entry{e, c.get(), f, l, tol, b};
+    return b;
+  }
+
+ private:
+  struct Entry {
+    TopoDS_Edge edge;
+    const Geom_Curve *curve;
+    double first, last, tol;
+    Bnd_Box box;
+  };
+  void forget_unheld() {
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = it->second.edge.TShape()->GetRefCount() == 1 ? entries_.erase(it) : std::next(it);
+    limit_ = std::max<size_t>(kFirstLimit, 2 * entries_.size());
+  }
+  static constexpr size_t kFirstLimit = 4096;
+  std::unordered_map<const TopoDS_TShape *, Entry> entries_;
+  size_t limit_ = kFirstLimit;
+};
+
+Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
+  thread_local EdgeBoxMemo memo;
+  return memo.box(e);
 }
 
 // Every point of a plane or cylinder face lies between two points of its boundary (on a line of
